@@ -1,0 +1,57 @@
+# vantorel_module(<folder> [DEPS <module>...] [LIBS <target>...] [EXCLUDE <file>...])
+#
+# One top-level folder is one module: a static library `vantorel_<name>` built from every .cpp
+# under the folder except tests (`*_test.cpp`), and one GoogleTest executable `<name>_test`
+# built from every `*_test.cpp`, registered with ctest. Files are found by globbing, so a new
+# package folder needs no edit here. Folder names with '-' become '_' in target names.
+function(vantorel_module folder)
+  cmake_parse_arguments(M "" "" "DEPS;LIBS;EXCLUDE" ${ARGN})
+  string(REPLACE "-" "_" name "${folder}")
+  set(root "${CMAKE_SOURCE_DIR}/${folder}")
+  file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS "${root}/*.cpp")
+  set(sources "")
+  set(tests "")
+  foreach(f IN LISTS all_sources)
+    file(RELATIVE_PATH rel "${root}" "${f}")
+    if(rel MATCHES "(^|/)testdata/")
+      continue()
+    endif()
+    if(rel IN_LIST M_EXCLUDE)
+      continue()
+    endif()
+    if(f MATCHES "_test\\.cpp$")
+      list(APPEND tests "${f}")
+    else()
+      list(APPEND sources "${f}")
+    endif()
+  endforeach()
+
+  set(deps "")
+  foreach(d IN LISTS M_DEPS)
+    string(REPLACE "-" "_" dn "${d}")
+    list(APPEND deps "vantorel_${dn}")
+  endforeach()
+
+  set(lib "vantorel_${name}")
+  if(sources)
+    add_library(${lib} STATIC ${sources})
+    target_include_directories(${lib} PUBLIC "${CMAKE_SOURCE_DIR}")
+    target_link_libraries(${lib} PUBLIC ${deps} ${M_LIBS} Threads::Threads)
+  else()
+    add_library(${lib} INTERFACE)
+    target_include_directories(${lib} INTERFACE "${CMAKE_SOURCE_DIR}")
+    target_link_libraries(${lib} INTERFACE ${deps} ${M_LIBS} Threads::Threads)
+  endif()
+
+  if(VANTOREL_TESTS AND tests)
+    add_executable(${name}_test ${tests})
+    target_link_libraries(${name}_test PRIVATE ${lib} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${name}_test PRIVATE
+      VANTOREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+      VANTOREL_SHARED_TESTDATA="${CMAKE_SOURCE_DIR}/../shared/testdata")
+    add_test(NAME ${name} COMMAND ${name}_test)
+    set_tests_properties(${name} PROPERTIES
+      WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/${folder}"
+      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
+  endif()
+endfunction()
