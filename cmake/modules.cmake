@@ -32,9 +32,19 @@ function(vantorel_module folder)
     list(APPEND deps "vantorel_${dn}")
   endforeach()
 
+  # Unity builds batch sources per package folder, so file-local names of one package never
+  # meet those of another.
+  foreach(f IN LISTS sources tests)
+    get_filename_component(dir "${f}" DIRECTORY)
+    file(RELATIVE_PATH group "${CMAKE_SOURCE_DIR}" "${dir}")
+    string(REPLACE "/" "_" group "${group}")
+    set_source_files_properties("${f}" PROPERTIES UNITY_GROUP "${group}")
+  endforeach()
+
   set(lib "vantorel_${name}")
   if(sources)
     add_library(${lib} STATIC ${sources})
+    set_target_properties(${lib} PROPERTIES UNITY_BUILD_MODE GROUP)
     target_include_directories(${lib} PUBLIC "${CMAKE_SOURCE_DIR}")
     target_link_libraries(${lib} PUBLIC ${deps} ${M_LIBS} Threads::Threads)
   else()
@@ -45,6 +55,7 @@ function(vantorel_module folder)
 
   if(VANTOREL_TESTS AND tests)
     add_executable(${name}_test ${tests})
+    set_target_properties(${name}_test PROPERTIES UNITY_BUILD_MODE GROUP)
     target_link_libraries(${name}_test PRIVATE ${lib} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name}_test PRIVATE
       VANTOREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
