@@ -10,6 +10,7 @@
 
 #include "jsonpath/jsonpath.h"
 #include "jsonpath/testutil_test.h"
+#include "support/yaml/yaml.h"
 
 namespace jsonpath {
 namespace {
@@ -26,6 +27,30 @@ std::map<std::string, std::string> LoadExclusions() {
     const auto tab = line.find('\t');
     if (tab == std::string::npos) continue;
     out[line.substr(0, tab)] = line.substr(tab + 1);
+  }
+  return out;
+}
+
+// JSON text that a YAML parser reads: non-ASCII written as it is (libyaml refuses surrogate-pair
+// escapes), with the characters YAML does not allow raw (DEL, C1 controls, noncharacters)
+// escaped. They occur only inside strings.
+std::string YamlSafeJSON(const json& value) {
+  const std::string raw = value.dump(-1, ' ', false);
+  std::string out;
+  for (std::size_t i = 0; i < raw.size();) {
+    const auto c = static_cast<unsigned char>(raw[i]);
+    std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    std::uint32_t cp = len == 1 ? c : c & (0xFF >> (len + 1));
+    for (std::size_t k = 1; k < len && i + k < raw.size(); ++k) cp = (cp << 6) | (raw[i + k] & 0x3F);
+    const bool refused = cp == 0x7F || (cp >= 0x80 && cp <= 0x9F && cp != 0x85) || cp == 0xFFFE || cp == 0xFFFF;
+    if (refused) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04X", cp);
+      out += buf;
+    } else {
+      out.append(raw, i, len);
+    }
+    i += len;
   }
   return out;
 }
@@ -53,9 +78,10 @@ TEST(ComplianceSuite, AllCasesOutsideTheExclusionsPass) {
     } else if (!path) {
       problem = "failed to parse: " + path.error().Message();
     } else {
-      const yaml::NodePtr doc = testutil::FromJSON(c["document"].dump());
+      auto doc = yaml::Parse(YamlSafeJSON(c["document"]));
+      ASSERT_TRUE(doc) << name << ": " << doc.error().Message();
       json got = json::array();
-      for (const yaml::NodePtr& n : path->Query(doc)) got.push_back(testutil::ToJSON(*n));
+      for (const yaml::NodePtr& n : path->Query(*doc)) got.push_back(testutil::ToJSON(*n));
       bool ok = false;
       if (c.contains("result")) {
         ok = got == c["result"];
