@@ -293,10 +293,8 @@ support::Error Overlay::ApplyToStrict(const NodePtr& root, std::vector<std::stri
     for (const auto& t : tz.Tokenize()) {
       if (t.Token == jsonpath::token::Token::FILTER) hasFilter = true;
     }
-    if (auto err = CheckSelector(*this, root, a)) {
-      findings.push_back(err.Message());
-      continue;
-    }
+    // A finding does not skip the action: every action runs, the findings come back together.
+    if (auto err = CheckSelector(*this, root, a)) findings.push_back(err.Message());
     std::vector<std::string> own;
     support::Error err;
     std::string kind;
