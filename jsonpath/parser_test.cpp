@@ -236,3 +236,30 @@ TEST(Parser, LegacyDialect) {
 
 }  // namespace
 }  // namespace jsonpath
+
+namespace jsonpath {
+namespace {
+
+TEST(Parser, NodeLiteralsPrintTheirTree) {
+  auto scalar = [](std::string v) {
+    auto n = std::make_shared<support::yaml::Node>();
+    n->Kind = support::yaml::Kind::Scalar;
+    n->Value = std::move(v);
+    return n;
+  };
+  support::yaml::Node seq;
+  seq.Kind = support::yaml::Kind::Sequence;
+  seq.Content = {scalar("1"), scalar("2")};
+  support::yaml::Node map;
+  map.Kind = support::yaml::Kind::Mapping;
+  map.Content = {scalar("a"), scalar("b")};
+  literal l;
+  l.node = &seq;
+  EXPECT_EQ(l.ToString(), "[1,2]");
+  l.node = &map;
+  EXPECT_EQ(l.ToString(), "{a,b}");
+  EXPECT_EQ(literal{}.ToString(), "");
+}
+
+}  // namespace
+}  // namespace jsonpath

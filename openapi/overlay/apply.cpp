@@ -13,9 +13,10 @@ using yaml::Kind;
 using yaml::Node;
 using yaml::NodePtr;
 
-class RFC9535Queryable final : public Queryable {
+// Both engines are the one JSONPath engine: the legacy one parses with the relaxed dialect.
+class PathQueryable final : public Queryable {
  public:
-  explicit RFC9535Queryable(jsonpath::JSONPath p) : path_(std::move(p)) {}
+  explicit PathQueryable(jsonpath::JSONPath p) : path_(std::move(p)) {}
   std::vector<NodePtr> Query(const NodePtr& root) const override { return path_.Query(root); }
 
  private:
@@ -163,7 +164,7 @@ support::Result<std::unique_ptr<Queryable>> Overlay::NewPath(std::string_view ex
   auto rfc = jsonpath::NewPath(expression, {jsonpath::config::WithPropertyNameExtension()});
   if (UsesRFC9535()) {
     if (!rfc) return std::unexpected(rfc.error());
-    return std::make_unique<RFC9535Queryable>(std::move(*rfc));
+    return std::make_unique<PathQueryable>(std::move(*rfc));
   }
   if (!rfc && warnings != nullptr) {
     warnings->push_back(support::Sprintf("invalid rfc9535 jsonpath %s: %s", expression, rfc.error().Message()) + "\n" +
@@ -173,7 +174,7 @@ support::Result<std::unique_ptr<Queryable>> Overlay::NewPath(std::string_view ex
   }
   auto legacy = jsonpath::NewPath(expression, {jsonpath::config::WithPropertyNameExtension(), jsonpath::config::WithLegacyDialect()});
   if (!legacy) return std::unexpected(legacy.error());
-  return std::make_unique<RFC9535Queryable>(std::move(*legacy));
+  return std::make_unique<PathQueryable>(std::move(*legacy));
 }
 
 namespace {

@@ -154,3 +154,29 @@ TEST(Apply, MergedKeysAreCopiesOfTheOverlaysNodes) {
 
 }  // namespace
 }  // namespace openapi::overlay
+
+namespace openapi::overlay {
+namespace {
+
+TEST(Apply, CopiesOfAliasChainsStaySmall) {
+  // Each level refers twice to the one below: copying alias targets once per copy keeps the
+  // copy as small as the source instead of doubling per level.
+  std::string text = "overlay: 1.0.0\nlevels:\n  l0: &l0 [x, x]\n";
+  for (int i = 1; i <= 40; ++i) {
+    text += "  l" + std::to_string(i) + ": &l" + std::to_string(i) + " [*l" + std::to_string(i - 1) + ", *l" +
+            std::to_string(i - 1) + "]\n";
+  }
+  text += "actions: [{target: $.a, update: *l40}]\n";
+  const Overlay o = Ov(text);
+  auto d = Doc("a: 1\n");
+  ASSERT_FALSE(o.ApplyTo(d));
+  const yaml::Node& a = *d->Content[0]->Content[1];
+  ASSERT_EQ(a.Kind, yaml::Kind::Alias);
+  const yaml::Node& l40 = *a.Alias;
+  ASSERT_EQ(l40.Content.size(), 2u);
+  EXPECT_EQ(l40.Content[0]->Alias.get(), l40.Content[1]->Alias.get());
+  EXPECT_NE(&l40, o.Actions[0].Update->Alias.get());
+}
+
+}  // namespace
+}  // namespace openapi::overlay
