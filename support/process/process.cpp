@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +29,8 @@ const Error ErrNotFound = New("executable file not found in $PATH");
 namespace {
 
 constexpr auto kCancelPoll = std::chrono::milliseconds(20);
+// How often the end of a child is checked where no process descriptor can be had.
+constexpr auto kExitPoll = std::chrono::milliseconds(5);
 constexpr const char* kDefaultPath = "/usr/local/bin:/usr/bin:/bin";
 
 bool IsExecutable(const std::string& path) {
@@ -85,6 +88,18 @@ std::vector<char*> PointerList(std::vector<std::string>& items) {
   for (std::string& s : items) out.push_back(s.data());
   out.push_back(nullptr);
   return out;
+}
+
+// A descriptor that becomes readable when the child ends (-1 on kernels without one). Called
+// directly: the C library's wrapper is missing from some of its headers' C++ declarations.
+int OpenPidfd(int pid) {
+#ifdef SYS_pidfd_open
+  long fd = ::syscall(SYS_pidfd_open, pid, 0);
+  return fd < 0 ? -1 : static_cast<int>(fd);
+#else
+  (void)pid;
+  return -1;
+#endif
 }
 
 void CloseFd(int& fd) {
@@ -268,12 +283,13 @@ Result<std::unique_ptr<Process>> Start(Command cmd) {
 
 Process::Process(Command cmd, int pid, bool group, int in, int out, int err)
     : cmd_(std::move(cmd)), pid_(pid), group_(group), in_(in), out_(out), err_(err),
-      started_(std::chrono::steady_clock::now()) {}
+      pidfd_(OpenPidfd(pid)), started_(std::chrono::steady_clock::now()) {}
 
 Process::~Process() {
   CloseFd(in_);
   CloseFd(out_);
   CloseFd(err_);
+  CloseFd(pidfd_);
   if (!reaped_) {
     Kill();
     int status = 0;
@@ -287,12 +303,22 @@ void Process::Kill() {
   ::kill(group_ ? -pid_ : pid_, SIGKILL);
 }
 
+bool Process::Exited() {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+}
+
 void Process::Reap(int& status) {
+  // Wait for the end without reaping, so that the pid stays ours (and Kill safe) until the
+  // lock is held.
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+  }
+  std::lock_guard lock(mu_);
   pid_t rc;
   do {
     rc = ::waitpid(pid_, &status, 0);
   } while (rc < 0 && errno == EINTR);
-  std::lock_guard lock(mu_);
   reaped_ = true;
 }
 
@@ -313,7 +339,8 @@ Result<Output> Process::Wait() {
   {
     SigpipeGuard guard;
     char buf[64 * 1024];
-    while (out_ >= 0 || err_ >= 0 || in_ >= 0) {
+    bool exited = false;
+    while (out_ >= 0 || err_ >= 0 || !exited) {
       int waitMs = -1;
       if (hasDeadline) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -331,9 +358,9 @@ Result<Output> Process::Wait() {
         }
         waitMs = waitMs < 0 ? static_cast<int>(kCancelPoll.count()) : std::min(waitMs, static_cast<int>(kCancelPoll.count()));
       }
-      pollfd pfds[3];
+      pollfd pfds[4];
       nfds_t n = 0;
-      int which[3];
+      int which[4];
       for (int s = 0; s < 2; ++s) {
         if (*readFds[s] >= 0) {
           pfds[n] = {*readFds[s], POLLIN, 0};
@@ -343,6 +370,12 @@ Result<Output> Process::Wait() {
       if (in_ >= 0) {
         pfds[n] = {in_, POLLOUT, 0};
         which[n++] = 2;
+      }
+      if (!exited && pidfd_ >= 0) {
+        pfds[n] = {pidfd_, POLLIN, 0};
+        which[n++] = 3;
+      } else if (!exited) {
+        waitMs = waitMs < 0 ? static_cast<int>(kExitPoll.count()) : std::min(waitMs, static_cast<int>(kExitPoll.count()));
       }
       int ready = ::poll(pfds, n, waitMs);
       if (ready < 0) {
@@ -354,6 +387,10 @@ Result<Output> Process::Wait() {
       try {
         for (nfds_t k = 0; k < n; ++k) {
           if (pfds[k].revents == 0) continue;
+          if (which[k] == 3) {
+            exited = Exited();
+            continue;
+          }
           if (which[k] == 2) {
             ssize_t w = ::write(in_, input.data(), input.size());
             if (w >= 0) input.remove_prefix(static_cast<std::size_t>(w));
@@ -370,6 +407,9 @@ Result<Output> Process::Wait() {
             sinks[s].Finish();
           }
         }
+        if (!exited && pidfd_ < 0) exited = Exited();
+        // Input nobody will read any more.
+        if (exited) CloseFd(in_);
       } catch (const std::exception& e) {
         callbackError = Errorf("output callback: %s", e.what());
         stop = Stop::Callback;

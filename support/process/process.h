@@ -22,8 +22,8 @@
 // process group of its own, and stopping it kills the whole group, so helpers it started go
 // too. The child is always waited for; no zombie is left, also when a `Process` is dropped.
 //
-// `Wait` returns once the child's output streams close: a helper that inherited them and
-// lives on keeps it waiting, up to the time-out when there is one.
+// `Wait` returns once the child has ended and its output streams are closed: a helper that
+// inherited them and lives on keeps it waiting, up to the time-out when there is one.
 //
 // Thread-safety: `Run` may be called from any number of threads at once. A `Process` is used
 // by one thread, except `Kill`, which may come from another thread during `Wait`.
@@ -97,12 +97,14 @@ class Process {
  private:
   friend Result<std::unique_ptr<Process>> Start(Command cmd);
   Process(Command cmd, int pid, bool group, int in, int out, int err);
+  bool Exited();
   void Reap(int& status);
 
   Command cmd_;
   int pid_;
   bool group_;
   int in_, out_, err_;
+  int pidfd_;  // readable once the child ended; -1 where the kernel has none
   std::chrono::steady_clock::time_point started_;
   std::mutex mu_;
   bool reaped_ = false;

@@ -264,6 +264,16 @@ TEST(Process, TimeoutKillsTheWholeGroup) {
   ASSERT_TRUE(fine) << fine.error().Message();
   EXPECT_EQ(fine->Stdout, "done\n");
 
+  // A child that closed its output is still bound by the time-out, and still waited for.
+  proc::Command silent = Sh("exec >&- 2>&-; sleep 30");
+  silent.Timeout = 200ms;
+  auto mute = proc::Run(silent);
+  ASSERT_FALSE(mute);
+  EXPECT_TRUE(support::Is(mute.error(), proc::ErrTimeout)) << mute.error().Message();
+  auto closedEarly = proc::Run(Sh("exec >&- 2>&-; sleep 0.2; exit 4"));
+  ASSERT_FALSE(closedEarly);
+  EXPECT_EQ(support::As<proc::Output>(closedEarly.error())->ExitCode, 4);
+
   proc::Command slow{.Program = "sleep", .Args = {"5"}, .Timeout = 1500ms};
   auto late = proc::Run(slow);
   ASSERT_FALSE(late);
