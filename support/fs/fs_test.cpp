@@ -121,6 +121,7 @@ TEST_P(FSTest, ErrorsNameOperationAndPath) {
       {"read folder", [&] { return fs_->ReadFile(P("dir")).error(); }, "read " + R + "/dir: is a directory", {}},
       {"stat missing", [&] { return fs_->Stat(P("nope")).error(); }, "stat " + R + "/nope: no such file or directory", fs::ErrNotExist},
       {"stat below a file", [&] { return fs_->Stat(P("file/x")).error(); }, "stat " + R + "/file/x: not a directory", {}},
+      {"file named as folder", [&] { return fs_->Stat(P("file/")).error(); }, "stat " + R + "/file/: not a directory", {}},
       {"lstat missing", [&] { return fs_->Lstat(P("nope")).error(); }, "lstat " + R + "/nope: no such file or directory", fs::ErrNotExist},
       {"list a file", [&] { return fs_->ReadDir(P("file")).error(); }, "open " + R + "/file: not a directory", {}},
       {"list missing", [&] { return fs_->ReadDir(P("nope")).error(); }, "open " + R + "/nope: no such file or directory", fs::ErrNotExist},
@@ -230,10 +231,19 @@ TEST_P(FSTest, RemoveAllStaysInsideThePathGiven) {
   EXPECT_TRUE(support::Is(fs_->RemoveAll(P("keep/.")), fs::ErrInvalid));
   EXPECT_TRUE(fs_->Exists(P("keep")));
 
-  // A link given as the path is removed itself, not what it points at.
+  // A link given as the path is removed itself, not what it points at, with or without a
+  // trailing slash.
   ASSERT_FALSE(fs_->Symlink(P("keep"), P("link")));
   ASSERT_FALSE(fs_->RemoveAll(P("link")));
   EXPECT_TRUE(fs_->Exists(P("keep/precious.txt")));
+  ASSERT_FALSE(fs_->Symlink(P("keep"), P("link")));
+  ASSERT_FALSE(fs_->RemoveAll(P("link/")));
+  EXPECT_FALSE(fs_->Lstat(P("link")));
+  EXPECT_TRUE(fs_->Exists(P("keep/precious.txt")));
+
+  Write("slash/slash/inner", "i");
+  ASSERT_FALSE(fs_->RemoveAll(P("slash/")));
+  EXPECT_FALSE(fs_->Exists(P("slash")));
 
   Write("single", "s");
   ASSERT_FALSE(fs_->RemoveAll(P("single")));

@@ -91,6 +91,19 @@ class MemFS final : public FS {
     return std::make_unique<MemFile>(std::string(path), loc->node, loc->node->data);
   }
 
+  Result<std::string> ReadFile(std::string_view path) override {
+    std::shared_ptr<const std::string> data;
+    {
+      std::lock_guard lock(mu_);
+      auto loc = Resolve(path, true);
+      if (!loc) return std::unexpected(MakePathError("open", std::string(path), loc.error()));
+      if (!loc->node) return std::unexpected(MakePathError("open", std::string(path), ENOENT));
+      if (loc->node->type == FileType::Directory) return std::unexpected(MakePathError("read", std::string(path), EISDIR));
+      data = loc->node->data;
+    }
+    return data ? *data : std::string();
+  }
+
   Error WriteFile(std::string_view path, std::string_view data, std::uint32_t mode) override {
     if (!path.empty() && path.back() == '/') return MakePathError("open", std::string(path), EISDIR);
     std::lock_guard lock(mu_);
@@ -171,6 +184,8 @@ class MemFS final : public FS {
 
   Error RemoveAll(std::string_view path) override {
     if (path.empty()) return {};
+    // "tree/" is the entry "tree": a trailing slash must neither pick a child nor follow a link.
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
     std::string base = Base(path);
     if (base == "." || base == "..") return MakePathError("remove", std::string(path), EINVAL);
     if (base == "/") return MakePathError("remove", std::string(path), EBUSY);

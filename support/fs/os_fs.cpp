@@ -145,6 +145,29 @@ class OSFS final : public FS {
     return std::make_unique<OSFile>(fd, p);
   }
 
+  Result<std::string> ReadFile(std::string_view path) override {
+    std::string p(path);
+    Fd fd(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return std::unexpected(MakePathError("open", p, errno));
+    // Read straight into a buffer of the file's size; keep going in case it grew meanwhile.
+    struct stat st;
+    std::size_t size = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
+    std::string out(size + 1, '\0');
+    std::size_t used = 0;
+    for (;;) {
+      if (used == out.size()) out.resize(out.size() * 2);
+      ssize_t n = ::read(fd.get(), out.data() + used, out.size() - used);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return std::unexpected(MakePathError("read", p, errno));
+      }
+      if (n == 0) break;
+      used += static_cast<std::size_t>(n);
+    }
+    out.resize(used);
+    return out;
+  }
+
   Error WriteFile(std::string_view path, std::string_view data, std::uint32_t mode) override {
     std::string p(path);
     Fd fd(::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode)));
@@ -247,6 +270,8 @@ class OSFS final : public FS {
   Error RemoveAll(std::string_view path) override {
     if (path.empty()) return {};
     std::string p(path);
+    // "tree/" is the entry "tree": a trailing slash must neither pick a child nor follow a link.
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
     std::string base = Base(p);
     if (base == "." || base == "..") return MakePathError("remove", p, EINVAL);
     if (base == "/") return MakePathError("remove", p, EBUSY);
