@@ -13,11 +13,12 @@
 //   if (!data && support::Is(data.error(), support::fs::ErrNotExist)) { ... first run ... }
 //
 // Files are created with mode 0644 and folders with 0755 unless the caller asks otherwise
-// (the operating system's umask applies on disk). `WriteFileAtomic` replaces a file so that a
+// (the operating system's umask applies on disk; in memory the mode is kept as given). `WriteFileAtomic` replaces a file so that a
 // reader sees either the old or the new content, never a torn one.
 //
 // Symbolic links: operations that name a path follow links as the system calls do, except
-// the ones about the entry itself (`Lstat`, `Remove`, `RemoveAll`, `Rename`, `Readlink`).
+// the ones about the entry itself (`Lstat`, `Remove`, `RemoveAll`, `Rename`, `Readlink`, and
+// `WriteFileAtomic`, which puts a file in place of a link rather than writing through it).
 // `Walk` and `RemoveAll` never follow a link below the path they were given, so they cannot
 // loop or wander outside it.
 //

@@ -227,6 +227,8 @@ Result<std::unique_ptr<Process>> Start(Command cmd) {
       CloseFd(p[1]);
     }
   };
+  // In this order the child's ends never sit on a standard descriptor that an earlier dup2
+  // below overwrites, even when ours are closed.
   if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0 ||
       (cmd.Stdin && ::pipe2(inPipe, O_CLOEXEC) != 0)) {
     int code = errno;

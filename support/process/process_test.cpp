@@ -355,6 +355,21 @@ TEST(Process, ChildStartsClean) {
   EXPECT_EQ(support::As<proc::Output>(term.error())->Signal, SIGTERM);
 }
 
+TEST(Process, WorksWithOurStandardStreamsClosed) {
+  // As under a CI runner without standard input, or a daemon: the pipes take the low numbers.
+  int saved[3];
+  for (int fd = 0; fd < 3; ++fd) saved[fd] = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+  for (int fd = 0; fd < 3; ++fd) ::close(fd);
+  auto out = proc::Run(proc::Command{.Program = "sh", .Args = {"-c", "cat; echo err >&2"}, .Stdin = "in\n"});
+  for (int fd = 0; fd < 3; ++fd) {
+    ::dup2(saved[fd], fd);
+    ::close(saved[fd]);
+  }
+  ASSERT_TRUE(out) << out.error().Message();
+  EXPECT_EQ(out->Stdout, "in\n");
+  EXPECT_EQ(out->Stderr, "err\n");
+}
+
 TEST(Process, ManyAtOnce) {
   std::vector<std::thread> threads;
   std::atomic<int> good{0};
