@@ -426,6 +426,37 @@ TEST_P(FSTest, WalkSkipsAndStops) {
   EXPECT_EQ(single.lines, (std::vector<std::string>{". file"}));
 }
 
+TEST_P(FSTest, WalkReportsAFolderThatCannotBeRead) {
+  Write("t/a/1", "");
+  Write("t/b/1", "");
+  const std::string root = P("t");
+  // The folder vanishes between its visit and its listing.
+  Recorder rec(root, [&](const std::string& rel, const fs::FileInfo&) {
+    if (rel == "a") {
+      EXPECT_FALSE(fs_->RemoveAll(P("t/a")));
+    }
+    return support::Error();
+  });
+  support::Error err = fs::Walk(*fs_, root, std::ref(rec));
+  EXPECT_FALSE(err);  // the callback chose to go on
+  EXPECT_EQ(rec.lines, (std::vector<std::string>{". dir", "a dir", "a dir error: open " + P("t/a") + ": no such file or directory",
+                                                 "b dir", "b/1 file"}));
+
+  Write("t/a/1", "");
+  Recorder stop(root, [&](const std::string& rel, const fs::FileInfo&) {
+    if (rel == "a") {
+      EXPECT_FALSE(fs_->RemoveAll(P("t/a")));
+    }
+    return support::Error();
+  });
+  support::Error stopped = fs::Walk(*fs_, root, [&](const std::string& path, const fs::FileInfo& info, const support::Error& e) {
+    support::Error mine = stop(path, info, e);
+    return e ? e : mine;  // this one gives the error back: the walk ends with it
+  });
+  EXPECT_TRUE(support::Is(stopped, fs::ErrNotExist));
+  EXPECT_EQ(stop.lines.back(), "a dir error: open " + P("t/a") + ": no such file or directory");
+}
+
 TEST_P(FSTest, ConcurrentWritersAndReaders) {
   constexpr int kThreads = 4, kFiles = 25;
   std::vector<std::thread> threads;

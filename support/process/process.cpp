@@ -353,7 +353,15 @@ Result<Output> Process::Wait() {
         waitMs = static_cast<int>(std::min<long long>(left.count() + 1, 1 << 30));
       }
       if (cmd_.Cancel) {
-        if (Error why = cmd_.Cancel()) {
+        Error why;
+        try {
+          why = cmd_.Cancel();
+        } catch (const std::exception& e) {
+          callbackError = Errorf("cancel callback: %s", e.what());
+          stop = Stop::Callback;
+          break;
+        }
+        if (why) {
           stop = Stop::Cancel;
           cancelCause = why;
           break;
