@@ -331,7 +331,9 @@ TEST(Process, KillDuringWaitAndNoZombies) {
 
 TEST(Process, ChildStartsClean) {
   // A descriptor of ours without close-on-exec stays out of the child.
-  int leaked = ::fcntl(::open("/dev/null", O_RDONLY), F_DUPFD, 77);
+  const int plain = ::open("/dev/null", O_RDONLY);
+  const int leaked = ::fcntl(plain, F_DUPFD, 77);
+  ::close(plain);
   ASSERT_GE(leaked, 77);
   auto fds = proc::Run(Sh("[ ! -e /proc/self/fd/" + std::to_string(leaked) + " ]"));
   EXPECT_TRUE(fds) << fds.error().Message();
