@@ -158,22 +158,22 @@ std::weak_ordering operator<=>(const SemVer& a, const SemVer& b) noexcept {
 
 support::Result<SemVer> SemVer::BumpMajor() const {
   if (Major == kMaxNumber) return std::unexpected(Overflow(*this, "major"));
-  return SemVer{Major + 1, 0, 0, {}, {}};
+  return SemVer(Major + 1, 0, 0);
 }
 
 support::Result<SemVer> SemVer::BumpMinor() const {
   if (Minor == kMaxNumber) return std::unexpected(Overflow(*this, "minor"));
-  return SemVer{Major, Minor + 1, 0, {}, {}};
+  return SemVer(Major, Minor + 1, 0);
 }
 
 support::Result<SemVer> SemVer::BumpPatch() const {
   if (Patch == kMaxNumber) return std::unexpected(Overflow(*this, "patch"));
-  return SemVer{Major, Minor, Patch + 1, {}, {}};
+  return SemVer(Major, Minor, Patch + 1);
 }
 
 support::Result<SemVer> SemVer::BumpPreRelease(std::string_view label) const {
   if (!PreRelease.empty()) {
-    SemVer next{Major, Minor, Patch, PreRelease, {}};
+    SemVer next(Major, Minor, Patch, PreRelease);
     if (AllDigits(next.PreRelease.back())) {
       next.PreRelease.back() = Increment(std::move(next.PreRelease.back()));
     } else {
@@ -182,7 +182,7 @@ support::Result<SemVer> SemVer::BumpPreRelease(std::string_view label) const {
     return next;
   }
   if (Patch == kMaxNumber) return std::unexpected(Overflow(*this, "pre-release"));
-  SemVer next{Major, Minor, Patch + 1, {}, {}};
+  SemVer next(Major, Minor, Patch + 1);
   if (!label.empty()) {
     if (auto r = ParseIdentifiers(label, true, next.PreRelease); !r.empty()) {
       return std::unexpected(support::Errorf("invalid pre-release label %q: %s", label, r));

@@ -16,8 +16,8 @@
 //
 //   auto v = support::text::ParseSemVer("v1.4.2-rc.1");
 //   if (!v) return std::unexpected(v.error());
-//   if (*v < support::text::SemVer{2, 0, 0}) ...
-//   v->BumpMinor().String();   // "1.5.0"
+//   if (*v < support::text::SemVer(2, 0, 0)) ...
+//   auto next = v->BumpMinor();   // 1.5.0; an error only when the number cannot grow
 //
 // Thread-safety: a plain value; const use from several threads is safe.
 #pragma once
@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/errors.h"
@@ -36,6 +37,12 @@ namespace support::text {
 extern const support::Error ErrInvalidSemVer;
 
 struct SemVer {
+  // Building a value checks nothing: outside text comes in through ParseSemVer.
+  SemVer() = default;
+  explicit SemVer(std::uint64_t major, std::uint64_t minor, std::uint64_t patch,
+                  std::vector<std::string> pre_release = {}, std::vector<std::string> build = {})
+      : Major(major), Minor(minor), Patch(patch), PreRelease(std::move(pre_release)), Build(std::move(build)) {}
+
   std::uint64_t Major = 0;
   std::uint64_t Minor = 0;
   std::uint64_t Patch = 0;

@@ -49,6 +49,8 @@ TEST(SemVer, ParsesValidVersionsAndPrintsThemBack) {
   EXPECT_EQ(v.Patch, 3u);
   EXPECT_EQ(v.PreRelease, (std::vector<std::string>{"rc", "1"}));
   EXPECT_EQ(v.Build, (std::vector<std::string>{"build", "7"}));
+  EXPECT_EQ(text::SemVer(1, 2, 3, {"rc", "1"}, {"build", "7"}).String(), "1.2.3-rc.1+build.7");
+  EXPECT_EQ(text::SemVer(1, 2, 3, {"rc", "1"}), v);
 }
 
 TEST(SemVer, LeadingVIsAcceptedAndDropped) {

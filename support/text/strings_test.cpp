@@ -47,6 +47,7 @@ TEST(Strings, TrimCutsWholeCodePointsOfTheSet) {
       // Invalid bytes are units of their own.
       {"\xff" "a\xff", "\xff\xc3\xa9", "a", "a\xff", "\xff" "a"},
       {"a\xa9", "\xc3\xa9", "a\xa9", "a\xa9", "a\xa9"},
+      {"a\xc3\xa9\xa9", "\xa9\xc3\xa9", "a", "a\xc3\xa9\xa9", "a"},  // a stray byte after a character
   };
   for (const auto& c : cases) {
     EXPECT_EQ(text::Trim(c.input, c.cutset), c.both) << c.input << " / " << c.cutset;

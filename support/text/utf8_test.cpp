@@ -65,6 +65,19 @@ TEST(UTF8, DecodesOneCodePoint) {
   // Decoding from a position, and past the end.
   EXPECT_EQ(text::DecodeRune("a\xe2\x82\xac", 1).Rune, 0x20ACu);
   EXPECT_EQ(text::DecodeRune("a", 5).Size, 0u);
+  // A view that ends inside a character must not be read past its end.
+  const std::string whole = "x\xe2\x82\xac";
+  for (std::size_t cut : {2u, 3u}) {
+    std::string_view view(whole.data(), cut);
+    text::DecodedRune d = text::DecodeRune(view, 1);
+    EXPECT_FALSE(d.Valid) << cut;
+    EXPECT_EQ(d.Size, 1u) << cut;
+    EXPECT_FALSE(text::ValidUTF8(view)) << cut;
+    EXPECT_EQ(text::RuneCount(view), cut) << cut;
+    std::string repaired = "x";
+    for (std::size_t k = 1; k < cut; ++k) repaired += "\xef\xbf\xbd";
+    EXPECT_EQ(text::ToValidUTF8(view), repaired) << cut;
+  }
 }
 
 TEST(UTF8, ValidationCountAndRepairAgreeOnInvalidBytes) {

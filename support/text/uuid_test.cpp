@@ -33,7 +33,7 @@ TEST(UUID, RandomUUIDsHaveVersionFourVariantBitsAndDiffer) {
     EXPECT_EQ(s[14], '4') << s;
     EXPECT_NE(std::string("89ab").find(s[19]), std::string::npos) << s;
     EXPECT_TRUE(seen.insert(s).second) << "repeated " << s;
-    for (int bit = 0; bit < 128; ++bit) bitsSet[bit] += (id->Bytes[bit / 8] >> (7 - bit % 8)) & 1;
+    for (int bit = 0; bit < 128; ++bit) bitsSet[bit] += (id->Bytes[static_cast<std::size_t>(bit / 8)] >> (7 - bit % 8)) & 1;
   }
   // The 122 random bits must each take both values; the 6 fixed ones never change.
   for (int bit = 0; bit < 128; ++bit) {
