@@ -17,8 +17,8 @@ struct Sha256Vector {
   std::string digest;
 };
 
-std::vector<Sha256Vector> NistVectors() {
-  return {
+const std::vector<Sha256Vector>& NistVectors() {
+  static const std::vector<Sha256Vector> vectors = {
       {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
       {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
       {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
@@ -27,6 +27,7 @@ std::vector<Sha256Vector> NistVectors() {
        "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
       {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
   };
+  return vectors;
 }
 
 TEST(Sha256, OneShotMatchesNistVectors) {
