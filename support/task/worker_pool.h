@@ -1,0 +1,89 @@
+// A fixed set of worker threads fed from a bounded queue.
+//
+// `WorkerPool(threads, capacity)` starts `threads` workers that take jobs from a queue of at
+// most `capacity` waiting jobs, in submission order. When the queue is full:
+//   - `Submit(job)` blocks until a place is free (or the pool is closed);
+//   - `Submit(ctx, job)` blocks too, but gives up with the context's error once it is done;
+//   - `TrySubmit(job)` fails at once with `ErrPoolFull`.
+// After `Close` every submission fails with `ErrPoolClosed`.
+//
+// Jobs are callables taking nothing and returning `support::Error` or nothing. A failing job
+// (an error, or an exception turned into a `PanicError`) does not stop the pool; `Close`
+// returns the first such error.
+//
+//   support::task::WorkerPool pool(4, 64);
+//   for (const auto& file : files) {
+//     if (support::Error err = pool.Submit([&, file] { return Format(file); })) return err;
+//   }
+//   if (support::Error err = pool.Close()) return support::Errorf("format: %w", err);
+//
+// Ownership and threads: the pool owns its threads; `Close` (also run by the destructor) lets
+// the workers finish every queued job and joins them. All members may be called from any
+// thread, except that a job must not call `Close` or destroy its own pool.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "support/context.h"
+#include "support/errors.h"
+#include "support/task/panic.h"
+
+namespace support::task {
+
+inline const Error ErrPoolClosed = New("worker pool closed");
+inline const Error ErrPoolFull = New("worker pool queue full");
+
+class WorkerPool {
+ public:
+  // `threads` and `capacity` below 1 count as 1.
+  WorkerPool(std::size_t threads, std::size_t capacity);
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  template <class F>
+  Error Submit(F&& job) {
+    return Enqueue(nullptr, detail::ToTask(std::forward<F>(job)), /*block=*/true);
+  }
+  template <class F>
+  Error Submit(const Context& ctx, F&& job) {
+    return Enqueue(&ctx, detail::ToTask(std::forward<F>(job)), /*block=*/true);
+  }
+  template <class F>
+  Error TrySubmit(F&& job) {
+    return Enqueue(nullptr, detail::ToTask(std::forward<F>(job)), /*block=*/false);
+  }
+
+  // Stops accepting jobs, wakes blocked submitters, runs what is queued and joins the workers.
+  // Returns the first error of a job; calling it again returns the same.
+  Error Close();
+
+  std::size_t Threads() const { return threads_.size(); }
+  std::size_t Capacity() const { return capacity_; }
+  // Jobs waiting in the queue (not those running).
+  std::size_t Queued() const;
+
+ private:
+  Error Enqueue(const Context* ctx, detail::TaskFn job, bool block);
+  void Work();
+
+  const std::size_t capacity_;
+  mutable std::mutex mu_;
+  std::condition_variable notEmpty_;
+  std::condition_variable notFull_;
+  std::deque<detail::TaskFn> queue_;
+  bool closed_ = false;
+  bool joined_ = false;
+  Error first_;
+  std::mutex joinMu_;  // one Close joins, others wait for it
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace support::task
