@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -75,8 +76,13 @@ class Timer {
     bool earliest = entries_.empty() || key < entries_.begin()->first;
     entries_.emplace(key, std::move(state));
     if (!started_) {
-      started_ = true;
-      std::thread([this] { Run(); }).detach();
+      try {
+        std::thread([this] { Run(); }).detach();
+        started_ = true;
+      } catch (const std::system_error&) {
+        // No thread now: the next deadline tries again, and until then `Done`, `Err` and the
+        // waits still see a passed deadline by themselves (only callbacks are late).
+      }
     } else if (earliest) {
       cv_.notify_one();
     }

@@ -28,6 +28,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -48,17 +49,20 @@ class WorkerPool {
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
+  // Queues `job`, waiting while the queue is full; `ErrPoolClosed` once the pool is closed.
   template <class F>
   Error Submit(F&& job) {
-    return Enqueue(nullptr, detail::ToTask(std::forward<F>(job)), /*block=*/true);
+    return Enqueue(nullptr, ToJob(std::forward<F>(job)), /*block=*/true);
   }
+  // As `Submit`, or the context's error when it is done first (at once when already done).
   template <class F>
   Error Submit(const Context& ctx, F&& job) {
-    return Enqueue(&ctx, detail::ToTask(std::forward<F>(job)), /*block=*/true);
+    return Enqueue(&ctx, ToJob(std::forward<F>(job)), /*block=*/true);
   }
+  // Queues `job` when there is room now, else fails with `ErrPoolFull`.
   template <class F>
   Error TrySubmit(F&& job) {
-    return Enqueue(nullptr, detail::ToTask(std::forward<F>(job)), /*block=*/false);
+    return Enqueue(nullptr, ToJob(std::forward<F>(job)), /*block=*/false);
   }
 
   // Stops accepting jobs, wakes blocked submitters, runs what is queued and joins the workers.
@@ -71,6 +75,12 @@ class WorkerPool {
   std::size_t Queued() const;
 
  private:
+  template <class F>
+  static detail::TaskFn ToJob(F&& job) {
+    // The pool has no context of its own to give a job; a job needing one captures it.
+    static_assert(std::is_invocable_v<std::decay_t<F>&>, "a job takes no arguments");
+    return detail::ToTask(std::forward<F>(job));
+  }
   Error Enqueue(const Context* ctx, detail::TaskFn job, bool block);
   void Work();
 
