@@ -9,7 +9,7 @@
 //
 //   support::task::TaskGroup group(ctx);
 //   for (size_t i = 0; i < inputs.size(); ++i) {
-//     group.Go([&, i](const support::Context& ctx) { return Fetch(ctx, inputs[i], &results[i]); });
+//     group.Go([&, i](const support::Context& c) { return Fetch(c, inputs[i], &results[i]); });
 //   }
 //   if (support::Error err = group.Wait()) return err;
 //

@@ -1,5 +1,7 @@
 #include "support/task/task_group.h"
 
+#include "support/task/channel.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -193,6 +195,29 @@ TEST(TaskGroup, ManyFailuresRaceForFirst) {
     ASSERT_EQ(matches, 1);
     EXPECT_TRUE(group.GetContext().Cause().SameAs(first));  // the cause is the error returned
   }
+}
+
+TEST(TaskGroup, FailureUnblocksTasksWaitingOnChannels) {
+  // Producers block on a channel nobody drains; the consumer fails, and the group's
+  // cancellation must free every producer rather than leave Wait hanging.
+  support::task::Channel<int> ch;
+  TaskGroup group;
+  std::atomic<int> freed{0};
+  for (int p = 0; p < 6; ++p) {
+    group.Go([&, ch, p](const Context& ctx) -> support::Error {
+      support::Error err = ch.Send(ctx, p);
+      if (support::Is(err, support::ErrCanceled)) ++freed;
+      return err;
+    });
+  }
+  support::Error bad = support::New("bad input");
+  group.Go([&, ch](const Context& ctx) -> support::Error {
+    support::Result<int> first = ch.Receive(ctx);  // takes one value, then gives up
+    return first ? bad : first.error();
+  });
+  support::Error err = group.Wait();
+  EXPECT_TRUE(err.SameAs(bad));
+  EXPECT_EQ(freed.load(), 5);
 }
 
 }  // namespace

@@ -22,15 +22,10 @@
 // thread, except that a job must not call `Close` or destroy its own pool.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
-#include <functional>
-#include <mutex>
-#include <thread>
+#include <memory>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 #include "support/context.h"
 #include "support/errors.h"
@@ -69,12 +64,14 @@ class WorkerPool {
   // Returns the first error of a job; calling it again returns the same.
   Error Close();
 
-  std::size_t Threads() const { return threads_.size(); }
-  std::size_t Capacity() const { return capacity_; }
+  std::size_t Threads() const;
+  std::size_t Capacity() const;
   // Jobs waiting in the queue (not those running).
   std::size_t Queued() const;
 
  private:
+  struct Impl;
+
   template <class F>
   static detail::TaskFn ToJob(F&& job) {
     // The pool has no context of its own to give a job; a job needing one captures it.
@@ -82,18 +79,8 @@ class WorkerPool {
     return detail::ToTask(std::forward<F>(job));
   }
   Error Enqueue(const Context* ctx, detail::TaskFn job, bool block);
-  void Work();
 
-  const std::size_t capacity_;
-  mutable std::mutex mu_;
-  std::condition_variable notEmpty_;
-  std::condition_variable notFull_;
-  std::deque<detail::TaskFn> queue_;
-  bool closed_ = false;
-  bool joined_ = false;
-  Error first_;
-  std::mutex joinMu_;  // one Close joins, others wait for it
-  std::vector<std::thread> threads_;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace support::task
