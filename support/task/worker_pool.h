@@ -19,7 +19,8 @@
 //
 // Ownership and threads: the pool owns its threads; `Close` (also run by the destructor) lets
 // the workers finish every queued job and joins them. All members may be called from any
-// thread, except that a job must not call `Close` or destroy its own pool.
+// thread, except that a job must not call `Close` or destroy its own pool, and a job that
+// submits to its own pool with `Submit` may wait for itself when the queue is full.
 #pragma once
 
 #include <cstddef>
