@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace diff_test {
 namespace {
 
 using gitdiff::contentChange;
@@ -355,3 +356,4 @@ TEST(GitdiffGoString, FileDiffAndHunkForms) {
 }
 
 }  // namespace
+}  // namespace diff_test
