@@ -75,14 +75,23 @@ std::string normalizeWhitespace(std::string_view s) {
   return out;
 }
 
-// Pre-image (' ' and '-' lines, old end flags) or post-image (' ' and '+', new end flags).
-lines fragmentOf(const patchHunk& h, size_t first, size_t last, bool oldSide) {
+// Pre-image: the ' ' and '-' lines, with their old end flags.
+lines preImage(const patchHunk& h, size_t first, size_t last) {
   lines out;
   for (size_t i = first; i < last; ++i) {
     const patchLine& l = h.lines[i];
-    if (l.kind == ' ' || l.kind == (oldSide ? '-' : '+')) {
-      out.push_back(fileLine{l.text, l.hasNewline, oldSide ? l.oldEOF : l.newEOF});
-    }
+    if (l.kind != '+') out.push_back(fileLine{l.text, l.hasNewline, l.oldEOF});
+  }
+  return out;
+}
+
+// Post-image: the ' ' and '+' lines. They are written out, so each is a real line: a blank line
+// that ends a hunk is text the diff adds (git never writes a line for the end of a file), and
+// taking it for the end of the content would drop it.
+lines postImage(const patchHunk& h) {
+  lines out;
+  for (const patchLine& l : h.lines) {
+    if (l.kind != '-') out.push_back(fileLine{l.text, l.hasNewline, false});
   }
   return out;
 }
@@ -108,9 +117,21 @@ class applySession {
  private:
   bool lineMatches(const fileLine& src, const fileLine& frag) const {
     if (src.hasNewline != frag.hasNewline) return false;
-    if (src.eofMarker != frag.eofMarker) return src.text.empty() && frag.text.empty();
+    // A blank line that closes a hunk is flagged as a possible end of the content; it still
+    // matches the same real line, "\r" of CRLF text included.
+    if (src.eofMarker != frag.eofMarker) return src.text == frag.text && (frag.text.empty() || frag.eofMarker);
     if (src.text == frag.text) return true;
     return options_.IgnoreWhitespace && normalizeWhitespace(src.text) == normalizeWhitespace(frag.text);
+  }
+
+  // The already-applied test: the post-image, real lines only, is in place at `start`.
+  bool postImageInPlace(const lines& post, i64 start) const {
+    if (start < 0 || start > n_ || static_cast<i64>(post.size()) > n_ - start) return post.empty();
+    for (size_t i = 0; i < post.size(); ++i) {
+      const fileLine& src = source_[static_cast<size_t>(start) + i];
+      if (src.eofMarker || !lineMatches(src, post[i])) return false;
+    }
+    return true;
   }
 
   bool matchFragment(const lines& frag, i64 start) const {
@@ -127,7 +148,10 @@ class applySession {
     const i64 len = static_cast<i64>(frag.size());
     if (frag.empty()) return matchEnd ? start == e_ : start <= e_;
     if (start > n_ || len > n_ - start) return false;
-    if (matchEnd && start + len != (frag.back().eofMarker ? n_ : e_)) return false;
+    // A fragment whose last line is flagged as a possible end of the content ends either at
+    // the content's end marker or, when that line is the content's real last (blank) line, at
+    // the last real line.
+    if (matchEnd && start + len != e_ && !(frag.back().eofMarker && start + len == n_)) return false;
     if (!options_.AllowOverlap) {
       for (i64 i = start; i < start + len; ++i) {
         if (consumed_[static_cast<size_t>(i)]) return false;
@@ -158,7 +182,7 @@ class applySession {
     expected = std::max(expected, cursor_);
 
     // A hunk whose result is already in place is not applied a second time.
-    if (h.newCount >= h.oldCount && expected <= n_ && matchFragment(fragmentOf(h, 0, n, false), expected)) {
+    if (h.newCount >= h.oldCount && expected <= n_ && postImageInPlace(postImage(h), expected)) {
       return false;
     }
 
@@ -180,7 +204,7 @@ class applySession {
     size_t last = n;
     const auto minContext = static_cast<std::uint64_t>(std::max<i64>(options_.MinContext, 0));
     for (;;) {
-      lines pre = fragmentOf(h, first, last, true);
+      lines pre = preImage(h, first, last);
       i64 at = findPosForFragment(pre, expected, matchBeginning, matchEnd);
       if (at >= 0) {
         applyHunk(h, first, last, at, pre.size());
@@ -220,7 +244,7 @@ class applySession {
         output_.push_back(fileLine{l.text, l.hasNewline, eof});
         ++cursor_;
       } else if (l.kind == '+') {
-        output_.push_back(fileLine{l.text, l.hasNewline, l.newEOF});
+        output_.push_back(fileLine{l.text, l.hasNewline, false});
       } else {
         ++cursor_;
       }
@@ -238,7 +262,7 @@ class applySession {
     applyConflict c;
     c.offset = output_.size();
     c.ours.assign(source_.begin() + begin, source_.begin() + end);
-    c.theirs = fragmentOf(h, 0, h.lines.size(), false);
+    c.theirs = postImage(h);
     conflicts_.push_back(std::move(c));
     copyTo(end);
   }

@@ -95,6 +95,12 @@ std::string_view firstFileHeaderToken(std::string_view rest) {
     size_t e = rest.find_last_not_of('"');
     return rest.substr(b, e - b + 1);
   }
+  // git ends a name that holds a space with a tab, so that the name can be told from a timestamp.
+  size_t tab = rest.find('\t');
+  if (tab != std::string_view::npos && tab > 0 && !IsSpace(rest.front()) &&
+      rest.substr(0, tab).find(' ') != std::string_view::npos) {
+    return rest.substr(0, tab);
+  }
   std::vector<std::string_view> fields = Fields(rest);
   return fields.empty() ? rest : fields.front();
 }
@@ -113,6 +119,17 @@ bool parseDiffLine(std::string_view line, std::string& from, std::string& to) {
   std::string_view r = line.substr(kSkip);
   if (r.find('"') == std::string_view::npos) {
     std::vector<std::string_view> f = SplitSingleSpace(r);
+    if (f.size() > 2) {
+      // git writes a path with spaces unquoted, as "a/P b/P": take the split whose halves agree.
+      for (size_t i = r.find(' '); i != std::string_view::npos; i = r.find(' ', i + 1)) {
+        std::string_view left = r.substr(0, i);
+        std::string_view right = r.substr(i + 1);
+        if (left.size() >= 2 && right.size() >= 2 && left.substr(2) == right.substr(2)) {
+          from = to = std::string(left.substr(2));
+          return true;
+        }
+      }
+    }
     if (f.size() < 2 || f[0].size() < 2 || f[1].size() < 2) return false;
     from = std::string(f[0].substr(2));
     to = std::string(f[1].substr(2));

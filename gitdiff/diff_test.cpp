@@ -126,7 +126,7 @@ TEST(GitdiffParse, MalformedInputGivesTheErrors) {
        {"unhandled git diff syntax: junk", "unexpected hunk line \"?1\"", "unexpected hunk line \"?2\""}},
       {"short diff line", "diff --git\n", {"unhandled git diff syntax: diff --git"}},
       {"one path", "diff --git a/x\n", {"unhandled git diff syntax: diff --git a/x"}},
-      {"field too short", "diff --git a/x y b/x y\n", {"unhandled git diff syntax: diff --git a/x y b/x y"}},
+      {"field too short", "diff --git a/x y\n", {"unhandled git diff syntax: diff --git a/x y"}},
       {"quoted path unclosed", "diff --git \"a/x b/y\n", {"unhandled git diff syntax: diff --git \"a/x b/y"}},
       {"carriage return stays", "diff --git a/x b/x\n@@ -1 +1 @@\n-a\r\n?b\r\n", {"unexpected hunk line \"?b\\r\""}},
   };
@@ -144,7 +144,8 @@ TEST(GitdiffParse, DiffLinePaths) {
     std::string line, from, to;
   } cases[] = {
       {"diff --git a/src/x.c b/src/y.c", "src/x.c", "src/y.c"},
-      {"diff --git a/x b/y z", "x", "y"},  // unquoted paths are cut at a space
+      {"diff --git a/x b/y z", "x", "y"},  // unquoted paths are cut at a space...
+      {"diff --git a/sp ace b/sp ace", "sp ace", "sp ace"},  // ...unless both halves name one path
       {"diff --git a/x \"b/t\\tab\"", "x", "t\\tab"},
       {"diff --git \"a/sp ace\" \"b/sp ace\"", "sp ace", "sp ace"},
       {"diff --git \"a/\\303\\251\" \"b/\\303\\251\"", "\\303\\251", "\\303\\251"},
@@ -214,6 +215,9 @@ TEST(GitdiffParse, HeaderLines) {
   EXPECT_FALSE(c.IsBinary);  // "Binary files ... differ" carries no data
 
   EXPECT_EQ(parse("diff --git a/x b/x\nsimilarity index abc\n").Files[0].SimilarityIndex, 0);
+  // A name with a space ends at git's tab; without a tab the first field is the name.
+  EXPECT_EQ(parse("diff --git a/x b/x\n--- a/sp ace\t\n").Files[0].oldFileHeaderPath, "sp ace");
+  EXPECT_EQ(parse("diff --git a/x b/x\n--- a/x 2024-01-01\n").Files[0].oldFileHeaderPath, "x");
   // An unclosed quote keeps the rest without its quotes.
   EXPECT_EQ(parse("diff --git a/x b/x\n--- \"a/x y\n").Files[0].oldFileHeaderPath, "x y");
 }
