@@ -115,54 +115,49 @@ class applySession {
   const std::vector<applyConflict>& conflicts() const { return conflicts_; }
 
  private:
-  bool lineMatches(const fileLine& src, const fileLine& frag) const {
+  // Fragments are matched in one of two readings. Read as real lines (`real`), every hunk line is
+  // a line of the file and the content's end marker matches nothing: that is what a diff written
+  // by git means. Read with end flags, a flagged blank line that closes a hunk may instead stand
+  // for the empty remainder after the content's final line break and match its end marker.
+  bool lineMatches(const fileLine& src, const fileLine& frag, bool real) const {
     if (src.hasNewline != frag.hasNewline) return false;
-    // A blank line that closes a hunk is flagged as a possible end of the content; it still
-    // matches the same real line, "\r" of CRLF text included.
-    if (src.eofMarker != frag.eofMarker) return src.text == frag.text && (frag.text.empty() || frag.eofMarker);
+    if (real) {
+      if (src.eofMarker) return false;
+    } else if (src.eofMarker != frag.eofMarker) {
+      return src.text.empty() && frag.text.empty();
+    }
     if (src.text == frag.text) return true;
     return options_.IgnoreWhitespace && normalizeWhitespace(src.text) == normalizeWhitespace(frag.text);
   }
 
-  // The already-applied test: the post-image, real lines only, is in place at `start`.
-  bool postImageInPlace(const lines& post, i64 start) const {
-    if (start < 0 || start > n_ || static_cast<i64>(post.size()) > n_ - start) return post.empty();
-    for (size_t i = 0; i < post.size(); ++i) {
-      const fileLine& src = source_[static_cast<size_t>(start) + i];
-      if (src.eofMarker || !lineMatches(src, post[i])) return false;
-    }
-    return true;
-  }
-
-  bool matchFragment(const lines& frag, i64 start) const {
+  bool matchFragment(const lines& frag, i64 start, bool real) const {
     if (frag.empty()) return true;
     if (start < 0 || start > n_ || static_cast<i64>(frag.size()) > n_ - start) return false;
     for (size_t i = 0; i < frag.size(); ++i) {
-      if (!lineMatches(source_[static_cast<size_t>(start) + i], frag[i])) return false;
+      if (!lineMatches(source_[static_cast<size_t>(start) + i], frag[i], real)) return false;
     }
     return true;
   }
 
-  bool matchFragmentAt(const lines& frag, i64 start, bool matchBeginning, bool matchEnd) const {
+  bool endsAtEOF(const lines& frag, bool real) const { return !real && !frag.empty() && frag.back().eofMarker; }
+
+  bool matchFragmentAt(const lines& frag, i64 start, bool matchBeginning, bool matchEnd, bool real) const {
     if (matchBeginning ? start != 0 : start < 0) return false;
     const i64 len = static_cast<i64>(frag.size());
     if (frag.empty()) return matchEnd ? start == e_ : start <= e_;
     if (start > n_ || len > n_ - start) return false;
-    // A fragment whose last line is flagged as a possible end of the content ends either at
-    // the content's end marker or, when that line is the content's real last (blank) line, at
-    // the last real line.
-    if (matchEnd && start + len != e_ && !(frag.back().eofMarker && start + len == n_)) return false;
+    if (matchEnd && start + len != (endsAtEOF(frag, real) ? n_ : e_)) return false;
     if (!options_.AllowOverlap) {
       for (i64 i = start; i < start + len; ++i) {
         if (consumed_[static_cast<size_t>(i)]) return false;
       }
     }
-    return matchFragment(frag, start);
+    return matchFragment(frag, start, real);
   }
 
   // Tries C, C-1, C+1, C-2, C+2 ... and returns the first start that fits, or -1.
-  i64 findPosForFragment(const lines& frag, i64 expected, bool matchBeginning, bool matchEnd) const {
-    const i64 limit = !frag.empty() && frag.back().eofMarker ? n_ : e_;
+  i64 findPosForFragment(const lines& frag, i64 expected, bool matchBeginning, bool matchEnd, bool real) const {
+    const i64 limit = endsAtEOF(frag, real) ? n_ : e_;
     i64 last = limit - static_cast<i64>(frag.size());
     if (last < 0) last = limit;
     i64 c = matchBeginning ? 0 : matchEnd ? last : expected;
@@ -171,9 +166,16 @@ class applySession {
       bool below = c - i < cursor_;
       bool beyond = c + i > last;
       if (below && beyond) return -1;
-      if (!below && matchFragmentAt(frag, c - i, matchBeginning, matchEnd)) return c - i;
-      if (i > 0 && matchFragmentAt(frag, c + i, matchBeginning, matchEnd)) return c + i;
+      if (!below && matchFragmentAt(frag, c - i, matchBeginning, matchEnd, real)) return c - i;
+      if (i > 0 && matchFragmentAt(frag, c + i, matchBeginning, matchEnd, real)) return c + i;
     }
+  }
+
+  // The real-line reading is tried first, so that a blank last line of a hunk written by git is
+  // never taken for the end of the content when both readings fit.
+  i64 findPosForFragment(const lines& frag, i64 expected, bool matchBeginning, bool matchEnd) const {
+    i64 at = findPosForFragment(frag, expected, matchBeginning, matchEnd, true);
+    return at >= 0 ? at : findPosForFragment(frag, expected, matchBeginning, matchEnd, false);
   }
 
   bool findPosAndApply(const patchHunk& h) {
@@ -182,7 +184,7 @@ class applySession {
     expected = std::max(expected, cursor_);
 
     // A hunk whose result is already in place is not applied a second time.
-    if (h.newCount >= h.oldCount && expected <= n_ && postImageInPlace(postImage(h), expected)) {
+    if (h.newCount >= h.oldCount && expected <= n_ && matchFragment(postImage(h), expected, true)) {
       return false;
     }
 

@@ -184,6 +184,37 @@ TEST(GitdiffApply, EmptyContentAndEmptyLines) {
   EXPECT_EQ(crlf.Content, "a\r\nB\r\n");
 }
 
+// A blank line that closes a hunk may stand for the end of the content; in a diff written by git
+// it is a real line, and it must apply as one.
+TEST(GitdiffApply, BlankLinesThatCloseAHunk) {
+  struct Case {
+    std::string name, content, patch, want;
+  } cases[] = {
+      {"CRLF blank context mid-file", "x\r\n\r\ny\r\nz\r\n", Patch({"@@ -1,2 +1,2 @@", "-x\r", "+X\r", " \r"}),
+       "X\r\n\r\ny\r\nz\r\n"},
+      {"blank line appended at the end", "a\n", Patch({"@@ -1 +1,2 @@", " a", "+"}), "a\n\n"},
+      {"blank last line removed", "a\nb\n\n", Patch({"@@ -2,2 +2 @@", " b", "-"}), "a\nb\n"},
+      {"second of two blank last lines removed", "a\n\n\n", Patch({"@@ -2,2 +2 @@", " ", "-"}), "a\n\n"},
+      {"blank line removed before the end", "a\n\nb\n", Patch({"@@ -1,2 +1 @@", " a", "-"}), ""},
+      // A diff that writes a line for the empty remainder after the final line break.
+      {"remainder line", "a\n", Patch({"@@ -1,2 +1,3 @@", " a", "+b", " "}), "a\nb\n"},
+  };
+  for (const Case& c : cases) {
+    auto r = Direct(c.content, c.patch);
+    if (c.want.empty()) {
+      EXPECT_EQ(r.Err.Message(), "patch miss in 1 hunk") << c.name;  // no trailing context: must end there
+      continue;
+    }
+    ASSERT_FALSE(r.Err) << c.name << ": " << r.Err.Message();
+    EXPECT_EQ(r.Content, c.want) << c.name;
+  }
+  // Applying the appended blank line again is refused as already applied.
+  EXPECT_EQ(Direct("a\n\n", Patch({"@@ -1 +1,2 @@", " a", "+"})).Err.Message(), "patch miss in 1 hunk");
+  // The incoming side of a conflict keeps its blank last line.
+  auto merged = ApplyFileWithConflicts("q\n", Patch({"@@ -1 +1,2 @@", " p", "+"}));
+  EXPECT_EQ(merged.Content, "<<<<<<< Current\nq\n=======\np\n\n>>>>>>> Incoming patch\n");
+}
+
 TEST(GitdiffApply, OptionsNormalizeAndWhitespace) {
   applyOptions o;
   o.Mode = 7;
