@@ -12,9 +12,10 @@ namespace {
 using support::Errorf;
 using i64 = std::int64_t;
 
-// One line of content, or of a fragment of a hunk.
+// One line of content, or of a fragment of a hunk. The text points into the content or the
+// hunks being applied, which outlive the session, so that lines are never copied.
 struct fileLine {
-  std::string text;
+  std::string_view text;
   bool hasNewline = false;
   // The empty remainder after the content's final line break (or, in a fragment, the hunk line
   // that stands for it), not a real line.
@@ -31,14 +32,15 @@ struct applyConflict {
 
 lines splitFileLines(std::string_view content) {
   lines out;
+  out.reserve(static_cast<size_t>(std::count(content.begin(), content.end(), '\n')) + 2);
   size_t start = 0;
   while (start < content.size()) {
     size_t nl = content.find('\n', start);
     if (nl == std::string_view::npos) {
-      out.push_back(fileLine{std::string(content.substr(start)), false, false});
+      out.push_back(fileLine{content.substr(start), false, false});
       break;
     }
-    out.push_back(fileLine{std::string(content.substr(start, nl - start)), true, false});
+    out.push_back(fileLine{content.substr(start, nl - start), true, false});
     start = nl + 1;
   }
   if (!content.empty() && content.back() == '\n') out.push_back(fileLine{{}, true, true});
@@ -101,6 +103,7 @@ class applySession {
   applySession(const applyOptions& options, std::string_view content)
       : options_(options), source_(splitFileLines(content)), consumed_(source_.size(), false) {
     n_ = static_cast<i64>(source_.size());
+    output_.reserve(source_.size() + 16);
     e_ = !source_.empty() && source_.back().eofMarker ? n_ - 1 : n_;
   }
 
@@ -281,18 +284,20 @@ class applySession {
 
 std::string renderMergeContent(const lines& output, const std::vector<applyConflict>& conflicts,
                                const conflictLabels& labels) {
+  const std::string open = "<<<<<<< " + labels.Current;
+  const std::string close = ">>>>>>> " + labels.Incoming;
   lines merged = output;
   for (auto it = conflicts.rbegin(); it != conflicts.rend(); ++it) {
     if (it->offset > merged.size()) continue;
     size_t end = std::min(merged.size(), it->offset + it->ours.size());
     lines block;
-    block.push_back(fileLine{"<<<<<<< " + labels.Current, true, false});
+    block.push_back(fileLine{open, true, false});
     block.insert(block.end(), it->ours.begin(), it->ours.end());
     block.back().hasNewline = true;
     block.push_back(fileLine{"=======", true, false});
     block.insert(block.end(), it->theirs.begin(), it->theirs.end());
     block.back().hasNewline = true;
-    block.push_back(fileLine{">>>>>>> " + labels.Incoming, true, false});
+    block.push_back(fileLine{close, true, false});
     merged.erase(merged.begin() + static_cast<std::ptrdiff_t>(it->offset),
                  merged.begin() + static_cast<std::ptrdiff_t>(end));
     merged.insert(merged.begin() + static_cast<std::ptrdiff_t>(it->offset), block.begin(), block.end());

@@ -3,7 +3,11 @@
 // Each hunk is placed by matching its old lines (context and removed lines, compared exactly and
 // with their line breaks) against the content, searching outward from the position its header
 // names; a cursor only moves forward, so hunks apply in order and never overlap. A hunk that
-// cannot be placed is unmatched:
+// cannot be placed is unmatched. Hunk lines are read as lines of the file, as git writes them;
+// only when that reading places nothing may a blank line that closes a hunk stand for the end of
+// the content (for diffs that write a line for the empty remainder after the final line break).
+// A hunk whose result is already in place is unmatched too, so a patch is not applied twice.
+// Unmatched hunks:
 //   - direct mode: any unmatched hunk fails the whole application and the content comes back
 //     unchanged together with an error such as "patch miss in 1 hunk";
 //   - merge mode: every placeable hunk is applied and each unmatched one becomes a git-style

@@ -315,6 +315,7 @@ class parser {
     if (!HasPrefix(line, "@@") || files_.empty() || state_ == parseState::stateBinary) return false;
     finalizeCurrentHunk();
     files_.back().Hunks.push_back(newHunk(line));
+    hunkHasTypedChange_ = false;
     state_ = parseState::stateHunk;
     return true;
   }
@@ -353,9 +354,7 @@ class parser {
       return;
     }
     if (HasPrefix(line, "~")) {
-      bool anyTyped = false;
-      for (const contentChange& c : h->ChangeList) anyTyped = anyTyped || !c.Type.empty();
-      if (!anyTyped) {
+      if (!hunkHasTypedChange_) {
         // Word-diff output opens a hunk with the unchanged line before the change.
         h->StartLineNumberOld = SaturatingAdd(h->StartLineNumberOld, 1);
         h->StartLineNumberNew = SaturatingAdd(h->StartLineNumberNew, 1);
@@ -365,6 +364,7 @@ class parser {
       }
     }
     constexpr std::string_view kNoNewline = "\\ No newline at end of file";
+    hunkHasTypedChange_ = hunkHasTypedChange_ || HasPrefix(line, "+") || HasPrefix(line, "-");
     if (HasPrefix(line, "+")) {
       std::string text(line.substr(1));
       h->Lines.push_back(hunkLine{'+', text, hasNewline, false, false});
@@ -420,6 +420,9 @@ class parser {
   std::vector<fileDiff> files_;
   std::vector<support::Error> errs_;
   parseState state_ = parseState::stateHeader;
+  // Whether the current hunk's change list holds a change with a type; kept here so that the
+  // word-diff rule for "~" lines stays linear.
+  bool hunkHasTypedChange_ = false;
 };
 
 // Cuts after every "\n", keeping it; a final empty piece is dropped.
