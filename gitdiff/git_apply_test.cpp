@@ -111,11 +111,14 @@ class GitApply : public ::testing::Test {
     return d;
   }
 
+  // Runs git in `dir`. Diffs are read from standard output alone, so that no warning of git's
+  // can slip into a patch; other commands report their errors in the output.
   static Outcome Git(const fs::path& dir, const std::string& args) {
+    bool diff = args.starts_with("diff");
     return Shell("git -C " + Quoted(dir.string()) +
                  " -c user.name=t -c user.email=t@example.invalid -c core.autocrlf=false -c core.safecrlf=false"
-                 " -c commit.gpgsign=false -c color.ui=never " +
-                 args + " 2>&1");
+                 " -c commit.gpgsign=false -c color.ui=never -c init.defaultBranch=main " +
+                 args + (diff ? " 2>/dev/null" : " 2>&1"));
   }
 
   static void InitRepo(const fs::path& dir) {
