@@ -150,12 +150,14 @@ class applySession {
     if (frag.empty()) return matchEnd ? start == e_ : start <= e_;
     if (start > n_ || len > n_ - start) return false;
     if (matchEnd && start + len != (endsAtEOF(frag, real) ? n_ : e_)) return false;
+    // Text first: a mismatch usually shows on the first line.
+    if (!matchFragment(frag, start, real)) return false;
     if (!options_.AllowOverlap) {
       for (i64 i = start; i < start + len; ++i) {
         if (consumed_[static_cast<size_t>(i)]) return false;
       }
     }
-    return matchFragment(frag, start, real);
+    return true;
   }
 
   // Tries C, C-1, C+1, C-2, C+2 ... and returns the first start that fits, or -1.
