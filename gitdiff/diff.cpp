@@ -218,10 +218,8 @@ class parser {
     } else if (HasPrefix(line, "rename to ")) {
       f.RenameTo = rest("rename to ");
       f.Type = fileDiffTypeModify;
-    } else if (HasPrefix(line, "new file mode ") || HasPrefix(line, "new mode ")) {
-      visitFileModeHeader(f, line);
-    } else if (HasPrefix(line, "deleted file mode ") || HasPrefix(line, "old mode ")) {
-      visitFileModeHeader(f, line);
+    } else if (visitFileModeHeader(f, line)) {
+      // "new file mode ", "new mode ", "deleted file mode ", "old mode "
     } else if (HasPrefix(line, "GIT binary patch")) {
       f.IsBinary = true;
       f.Type = fileDiffTypeModify;
@@ -236,7 +234,7 @@ class parser {
     return true;
   }
 
-  static void visitFileModeHeader(fileDiff& f, std::string_view line) {
+  static bool visitFileModeHeader(fileDiff& f, std::string_view line) {
     static constexpr struct {
       std::string_view prefix;
       bool isNew;
@@ -251,8 +249,9 @@ class parser {
       if (!HasPrefix(line, h.prefix)) continue;
       (h.isNew ? f.NewMode : f.OldMode) = std::string(line.substr(h.prefix.size()));
       f.Type = std::string(h.type);
-      return;
+      return true;
     }
+    return false;
   }
 
   static void parseIndexHeader(fileDiff& f, std::string_view rest) {
