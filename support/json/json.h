@@ -154,6 +154,7 @@ class Writer {
   Options options_;
   std::string out_;
   std::vector<Frame> frames_;
+  std::string line_start_;  // line feed, prefix and indentation for the deepest level so far
   Error err_;
   bool expect_value_ = false;  // an object key was written, its value is due
   bool done_ = false;          // the top-level value is complete

@@ -26,7 +26,7 @@ void Write(Writer& w, const J& root) {
       case nlohmann::detail::value_t::number_integer: w.Int(v.template get<std::int64_t>()); break;
       case nlohmann::detail::value_t::number_unsigned: w.Uint(v.template get<std::uint64_t>()); break;
       case nlohmann::detail::value_t::number_float: w.Double(v.template get<double>()); break;
-      case nlohmann::detail::value_t::string: w.String(v.template get_ref<const std::string&>()); break;
+      case nlohmann::detail::value_t::string: w.String(*v.template get_ptr<const typename J::string_t*>()); break;
       case nlohmann::detail::value_t::array:
         w.BeginArray();
         stack.push_back(Step{&v, v.cbegin(), {}});

@@ -27,9 +27,13 @@ void Writer::Fail(Error err) {
 }
 
 void Writer::NewLine(std::size_t depth) {
-  out_ += '\n';
-  out_ += options_.Prefix;
-  for (std::size_t i = 0; i < depth; ++i) out_ += options_.Indent;
+  // One append per line: the line start for the deepest level so far is kept ready.
+  const std::size_t need = 1 + options_.Prefix.size() + depth * options_.Indent.size();
+  if (line_start_.size() < need) {
+    line_start_ = "\n" + options_.Prefix;
+    for (std::size_t i = 0; i < depth + 8; ++i) line_start_ += options_.Indent;
+  }
+  out_.append(line_start_.data(), need);
 }
 
 bool Writer::BeforeValue() {
