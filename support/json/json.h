@@ -10,7 +10,8 @@
 //     on one line inside an indented document (`Layout`).
 //   - `Quote` / `AppendQuoted` escape one text as a JSON string, usable alone.
 //   - `Valid`, `Compact` and `Indent` check and re-lay already encoded JSON.
-//   - `WriteMap` writes a key/value range as an object, keys sorted when the options ask.
+//   - `WriteMap` writes a key/value range as an object, keys sorted when the options ask;
+//     `WriteSortedMap` always sorts them (hash maps).
 //   - nlohmann.h writes nlohmann::json and nlohmann::ordered_json values through a `Writer`,
 //     keeping the member order of ordered values.
 //
@@ -179,6 +180,29 @@ namespace detail {
 std::vector<std::size_t> SortedOrder(const std::vector<std::string_view>& keys);
 }  // namespace detail
 
+namespace detail {
+template <class Map, class WriteValue>
+void WriteMembers(Writer& w, const Map& map, WriteValue& value, bool sorted) {
+  if (!sorted) {
+    for (const auto& [key, mapped] : map) {
+      w.Key(std::string_view(key));
+      value(w, mapped);
+    }
+    return;
+  }
+  std::vector<std::string_view> keys;
+  std::vector<const typename Map::value_type*> entries;
+  for (const auto& entry : map) {
+    keys.emplace_back(std::string_view(entry.first));
+    entries.push_back(&entry);
+  }
+  for (std::size_t i : SortedOrder(keys)) {
+    w.Key(keys[i]);
+    value(w, entries[i]->second);
+  }
+}
+}  // namespace detail
+
 // Writes `map` — a range of pairs whose `first` converts to std::string_view — as one
 // object: members in the range's order, or in ascending byte order of their keys when the
 // writer's options set `SortMapKeys`. `value(writer, mapped)` writes each member's value.
@@ -187,23 +211,16 @@ std::vector<std::size_t> SortedOrder(const std::vector<std::string_view>& keys);
 template <class Map, class WriteValue>
 Writer& WriteMap(Writer& w, const Map& map, WriteValue&& value, Layout layout = Layout::Default) {
   w.BeginObject(layout);
-  if (!w.options().SortMapKeys) {
-    for (const auto& [key, mapped] : map) {
-      w.Key(std::string_view(key));
-      value(w, mapped);
-    }
-  } else {
-    std::vector<std::string_view> keys;
-    std::vector<const typename Map::value_type*> entries;
-    for (const auto& entry : map) {
-      keys.emplace_back(std::string_view(entry.first));
-      entries.push_back(&entry);
-    }
-    for (std::size_t i : detail::SortedOrder(keys)) {
-      w.Key(keys[i]);
-      value(w, entries[i]->second);
-    }
-  }
+  detail::WriteMembers(w, map, value, w.options().SortMapKeys);
+  return w.EndObject();
+}
+
+// As `WriteMap`, always in ascending byte order of the keys: for hash maps, whose own order
+// means nothing, inside output that otherwise keeps its containers' order.
+template <class Map, class WriteValue>
+Writer& WriteSortedMap(Writer& w, const Map& map, WriteValue&& value, Layout layout = Layout::Default) {
+  w.BeginObject(layout);
+  detail::WriteMembers(w, map, value, true);
   return w.EndObject();
 }
 

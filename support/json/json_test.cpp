@@ -9,6 +9,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -411,6 +412,13 @@ TEST(JsonWriteMap, ContainerOrderOrSortedBytes) {
   json::Writer log({.EscapeHTML = true, .SortMapKeys = true});
   json::WriteMap(log, fields, [](json::Writer& w, const std::string& v) { w.String(v); });
   EXPECT_EQ(Must(log.Finish()), R"({"error":"boom","url":"a\u003cb\u003e\u0026c"})");
+
+  // A hash map inside an ordered object: its keys sorted, the outer order kept.
+  json::Writer mixed;
+  mixed.BeginObject().Key("z").Int(0).Key("counts");
+  json::WriteSortedMap(mixed, std::unordered_map<std::string, int>{{"b", 2}, {"a", 1}, {"c", 3}}, int_value);
+  mixed.Key("a").Int(0).EndObject();
+  EXPECT_EQ(Must(mixed.Finish()), R"({"z":0,"counts":{"a":1,"b":2,"c":3},"a":0})");
 
   json::Writer empty({.Indent = "  ", .SortMapKeys = true});
   json::WriteMap(empty, std::map<std::string, int>{}, int_value);
