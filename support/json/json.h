@@ -48,6 +48,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -124,7 +125,7 @@ class Writer {
   // Containers open right now.
   std::size_t Depth() const { return frames_.size(); }
   // The text written so far.
-  std::string_view Text() const { return out_; }
+  std::string_view Text() const { return std::string_view(out_.data(), len_); }
   const Options& options() const { return options_; }
   // Reserves output space ahead of a write whose size is known roughly.
   void Reserve(std::size_t bytes) { out_.reserve(bytes); }
@@ -152,8 +153,26 @@ class Writer {
   void NewLine(std::size_t depth);
   void Failf(std::string message);
 
+  // The buffer is kept at a size ahead of the text (`len_` bytes of it are written), so
+  // appends are plain stores; `Finish` trims it.
+  char* Room(std::size_t n) {
+    if (out_.size() - len_ < n) Grow(n);
+    return out_.data() + len_;
+  }
+  void Put(char c) {
+    *Room(1) = c;
+    ++len_;
+  }
+  void Put(std::string_view s) {
+    std::memcpy(Room(s.size()), s.data(), s.size());
+    len_ += s.size();
+  }
+  void Grow(std::size_t n);
+  void PutQuoted(std::string_view s, std::string_view after);
+
   Options options_;
   std::string out_;
+  std::size_t len_ = 0;
   std::vector<Frame> frames_;
   std::string line_start_;  // line feed, prefix and indentation for the deepest level so far
   Error err_;

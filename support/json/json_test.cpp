@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -76,6 +77,28 @@ TEST(JsonQuote, EscapedTextIsValidJson) {
   }
 }
 
+TEST(JsonQuote, SpecialBytesAtEveryPositionOfLongText) {
+  // Plain text is skipped a word at a time; a byte that needs care must be caught wherever it
+  // sits in the word. Escaping one byte between plain letters never depends on its place.
+  auto inner = [](std::string_view s, bool html) {
+    const std::string q = json::Quote(s, html);
+    return q.substr(1, q.size() - 2);
+  };
+  for (bool html : {false, true}) {
+    for (int b = 0; b < 256; ++b) {
+      const std::string one(1, static_cast<char>(b));
+      const std::string escaped = inner(one, html);
+      for (std::size_t at = 0; at < 17; ++at) {
+        const std::string before(at, 'x'), after(20 - at, 'y');
+        ASSERT_EQ(json::Quote(before + one + after, html), "\"" + before + escaped + after + "\"")
+            << "byte " << b << " at " << at << " html " << html;
+      }
+    }
+  }
+  const std::string long_text = std::string(13, 'a') + "\xe6\x97\xa5" + std::string(9, 'b') + "\xe2\x80\xa8" + "c";
+  EXPECT_EQ(json::Quote(long_text), "\"" + std::string(13, 'a') + "\xe6\x97\xa5" + std::string(9, 'b') + "\\u2028c\"");
+}
+
 TEST(JsonWriter, Integers) {
   const std::pair<std::int64_t, const char*> ints[] = {
       {0, "0"}, {-1, "-1"}, {42, "42"},
@@ -133,6 +156,40 @@ TEST(JsonWriter, DoublesReadBackExactly) {
     const std::string text = Must(w.Finish());
     ASSERT_FALSE(json::Valid(text)) << text;
     EXPECT_EQ(std::strtod(text.c_str(), nullptr), v) << text;
+  }
+}
+
+TEST(JsonWriter, DecimalDoublesAreShortest) {
+  // Values that are short decimals take a quick path; each must read back exactly and have
+  // as few significant digits as the general shortest form.
+  auto significant = [](std::string_view t) {
+    std::size_t n = 0;
+    bool leading = true;
+    std::string digits;
+    for (char c : t) {
+      if (c == 'e' || c == 'E') break;
+      if (c < '0' || c > '9') continue;
+      if (leading && c == '0') continue;
+      leading = false;
+      digits += c;
+    }
+    while (!digits.empty() && digits.back() == '0') digits.pop_back();
+    n = digits.size();
+    return n;
+  };
+  std::mt19937_64 rng(11);
+  for (int i = 0; i < 50000; ++i) {
+    const int k = static_cast<int>(rng() % 17);
+    const std::int64_t m = static_cast<std::int64_t>(rng() % 10000000000000000ULL) >> (rng() % 50);
+    double v = static_cast<double>(m) / std::pow(10.0, k);
+    if (rng() % 2) v = -v;
+    json::Writer w;
+    w.Double(v);
+    const std::string text = Must(w.Finish());
+    ASSERT_EQ(std::strtod(text.c_str(), nullptr), v) << text;
+    char ref[64];
+    const auto r = std::to_chars(ref, ref + sizeof ref, v, std::chars_format::scientific);
+    EXPECT_EQ(significant(text), significant(std::string_view(ref, static_cast<std::size_t>(r.ptr - ref)))) << text;
   }
 }
 

@@ -6,45 +6,62 @@
 namespace support::json {
 namespace {
 
-// Iterative over an explicit stack: payloads come from outside and may nest deeply.
+// Iterative over an explicit stack: payloads come from outside and may nest deeply. Each
+// step walks the container's own storage; members to be written in key order are taken from
+// one shared pool so a step costs no allocation of its own.
 template <class J>
 void Write(Writer& w, const J& root) {
+  using Array = typename J::array_t;
+  using Object = typename J::object_t;
+  using Member = typename Object::value_type;
   struct Step {
-    const J* container;
-    typename J::const_iterator next;
-    std::vector<const typename J::object_t::value_type*> sorted;  // members in key order
-    std::size_t index = 0;
+    bool object;
+    typename Array::const_iterator ai, ae;
+    typename Object::const_iterator oi, oe;
+    std::size_t sb, si, se;  // range of `pool` (start, next, end) when written sorted
   };
+  constexpr bool kKeysSorted = std::is_same_v<Object, typename nlohmann::json::object_t>;
+  const bool sort = !kKeysSorted && w.options().SortMapKeys;
   std::vector<Step> stack;
-  const bool sort = w.options().SortMapKeys && !std::is_same_v<typename J::object_t, typename nlohmann::json::object_t>;
+  std::vector<const Member*> pool;
+  std::vector<std::string_view> keys;
+  std::vector<const Member*> members;
 
   // Writes a scalar or opens a container (pushing a step for it).
   auto visit = [&](const J& v) {
     switch (v.type()) {
       case nlohmann::detail::value_t::null: w.Null(); break;
-      case nlohmann::detail::value_t::boolean: w.Bool(v.template get<bool>()); break;
-      case nlohmann::detail::value_t::number_integer: w.Int(v.template get<std::int64_t>()); break;
-      case nlohmann::detail::value_t::number_unsigned: w.Uint(v.template get<std::uint64_t>()); break;
-      case nlohmann::detail::value_t::number_float: w.Double(v.template get<double>()); break;
-      case nlohmann::detail::value_t::string: w.String(*v.template get_ptr<const typename J::string_t*>()); break;
-      case nlohmann::detail::value_t::array:
-        w.BeginArray();
-        stack.push_back(Step{&v, v.cbegin(), {}});
+      case nlohmann::detail::value_t::boolean: w.Bool(*v.template get_ptr<const typename J::boolean_t*>()); break;
+      case nlohmann::detail::value_t::number_integer:
+        w.Int(*v.template get_ptr<const typename J::number_integer_t*>());
         break;
+      case nlohmann::detail::value_t::number_unsigned:
+        w.Uint(*v.template get_ptr<const typename J::number_unsigned_t*>());
+        break;
+      case nlohmann::detail::value_t::number_float: w.Double(*v.template get_ptr<const typename J::number_float_t*>()); break;
+      case nlohmann::detail::value_t::string: w.String(*v.template get_ptr<const typename J::string_t*>()); break;
+      case nlohmann::detail::value_t::array: {
+        const Array& a = *v.template get_ptr<const Array*>();
+        w.BeginArray();
+        stack.push_back(Step{false, a.begin(), a.end(), {}, {}, 0, 0, 0});
+        break;
+      }
       case nlohmann::detail::value_t::object: {
+        const Object& o = *v.template get_ptr<const Object*>();
         w.BeginObject();
-        Step step{&v, v.cbegin(), {}};
+        Step step{true, {}, {}, o.begin(), o.end(), 0, 0, 0};
         if (sort) {
-          const auto& members = v.template get_ref<const typename J::object_t&>();
-          std::vector<std::string_view> keys;
-          std::vector<const typename J::object_t::value_type*> entries;
-          for (const auto& m : members) {
+          keys.clear();
+          members.clear();
+          for (const Member& m : o) {
             keys.emplace_back(m.first);
-            entries.push_back(&m);
+            members.push_back(&m);
           }
-          for (std::size_t i : detail::SortedOrder(keys)) step.sorted.push_back(entries[i]);
+          step.sb = step.si = pool.size();
+          for (std::size_t i : detail::SortedOrder(keys)) pool.push_back(members[i]);
+          step.se = pool.size();
         }
-        stack.push_back(std::move(step));
+        stack.push_back(step);
         break;
       }
       case nlohmann::detail::value_t::binary: w.Fail(New("json: unsupported value: binary")); break;
@@ -55,38 +72,35 @@ void Write(Writer& w, const J& root) {
   visit(root);
   while (!stack.empty() && !w.Err()) {
     Step& top = stack.back();
-    const J& c = *top.container;
-    if (c.is_array()) {
-      if (top.next == c.cend()) {
+    if (!top.object) {
+      if (top.ai == top.ae) {
         stack.pop_back();
         w.EndArray();
         continue;
       }
-      const J& element = *top.next;
-      ++top.next;
+      const J& element = *top.ai++;
       visit(element);
       continue;
     }
+    const Member* member;
     if (sort) {
-      if (top.index == top.sorted.size()) {
+      if (top.si == top.se) {
+        pool.resize(top.sb);
         stack.pop_back();
         w.EndObject();
         continue;
       }
-      const auto* member = top.sorted[top.index++];
-      w.Key(member->first);
-      visit(member->second);
-      continue;
+      member = pool[top.si++];
+    } else {
+      if (top.oi == top.oe) {
+        stack.pop_back();
+        w.EndObject();
+        continue;
+      }
+      member = &*top.oi++;
     }
-    if (top.next == c.cend()) {
-      stack.pop_back();
-      w.EndObject();
-      continue;
-    }
-    const auto it = top.next;
-    ++top.next;
-    w.Key(it.key());
-    visit(it.value());
+    w.Key(member->first);
+    visit(member->second);
   }
 }
 

@@ -19,10 +19,20 @@ inline bool IsLineSeparator(const unsigned char* p) {
   return p[0] == 0xE2 && p[1] == 0x80 && (p[2] == 0xA8 || p[2] == 0xA9);
 }
 
+// Escapes the bytes from `p` up to `stop` (a sequence that starts before `stop` is read to
+// its end, up to `end`) into `d`, which has room for six bytes per byte read plus three.
+// Returns the end of the output and leaves `p` after the last byte read.
+char* EscapeInto(char* d, const unsigned char*& p, const unsigned char* stop, const unsigned char* end, bool html);
+
+// Texts are escaped in slices of this many bytes, so the room reserved for the worst case
+// (six output bytes per input byte) stays small for long texts.
+inline constexpr std::size_t kSlice = 4096;
+
+// Writes the shortest round-trip text of a finite double at `d` (room for 32 bytes);
+// returns the end.
+char* DoubleInto(char* d, double value);
+
 // Appends the escapes of `text` without the surrounding quotes.
 void AppendEscaped(std::string& out, std::string_view text, bool escape_html);
-
-// Appends the shortest round-trip text of a finite double.
-void AppendDouble(std::string& out, double value);
 
 }  // namespace support::json::text

@@ -18,6 +18,31 @@ std::string IndentUnit(std::string_view unit, int count) {
 
 Writer::Writer(Options options) : options_(std::move(options)) {}
 
+void Writer::Grow(std::size_t n) {
+  // Doubling keeps appends amortised constant; the new bytes are zeroed once and then
+  // overwritten, never read.
+  out_.resize(std::max({len_ + n, out_.size() * 2, std::size_t{256}}));
+}
+
+void Writer::PutQuoted(std::string_view s, std::string_view after) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* end = p + s.size();
+  // Room for the worst case of one slice, both quotes and the text that follows (at most
+  // two bytes: ": "); texts longer than a slice take several rounds.
+  char* d = Room(6 * (std::min(s.size(), text::kSlice) + 3) + 4);
+  *d++ = '"';
+  for (;;) {
+    d = text::EscapeInto(d, p, p + std::min<std::size_t>(static_cast<std::size_t>(end - p), text::kSlice), end,
+                         options_.EscapeHTML);
+    if (p >= end) break;
+    len_ = static_cast<std::size_t>(d - out_.data());
+    d = Room(6 * (text::kSlice + 3) + 4);
+  }
+  *d++ = '"';
+  for (char c : after) *d++ = c;
+  len_ = static_cast<std::size_t>(d - out_.data());
+}
+
 void Writer::Failf(std::string message) {
   if (!err_) err_ = New(std::move(message));
 }
@@ -33,7 +58,7 @@ void Writer::NewLine(std::size_t depth) {
     line_start_ = "\n" + options_.Prefix;
     for (std::size_t i = 0; i < depth + 8; ++i) line_start_ += options_.Indent;
   }
-  out_.append(line_start_.data(), need);
+  Put(std::string_view(line_start_.data(), need));
 }
 
 bool Writer::BeforeValue() {
@@ -55,8 +80,8 @@ bool Writer::BeforeValue() {
     return true;
   }
   if (!f.empty) {
-    out_ += ',';
-    if (f.spaced && !f.multiline) out_ += ' ';
+    if (f.spaced && !f.multiline) Put(", ");
+    else Put(',');
   }
   if (f.multiline) NewLine(frames_.size());
   f.empty = false;
@@ -75,8 +100,8 @@ bool Writer::BeforeKey() {
   }
   Frame& f = frames_.back();
   if (!f.empty) {
-    out_ += ',';
-    if (f.spaced && !f.multiline) out_ += ' ';
+    if (f.spaced && !f.multiline) Put(", ");
+    else Put(',');
   }
   if (f.multiline) NewLine(frames_.size());
   f.empty = false;
@@ -84,8 +109,7 @@ bool Writer::BeforeKey() {
 }
 
 void Writer::AfterKey() {
-  out_ += ':';
-  if (frames_.back().spaced) out_ += ' ';
+  Put(frames_.back().spaced ? std::string_view(": ") : std::string_view(":"));
   expect_value_ = true;
 }
 
@@ -105,7 +129,7 @@ void Writer::Open(bool object, Layout layout) {
     }
   }
   frames_.push_back(f);
-  out_ += object ? '{' : '[';
+  Put(object ? '{' : '[');
 }
 
 void Writer::Close(bool object) {
@@ -121,7 +145,7 @@ void Writer::Close(bool object) {
   const Frame f = frames_.back();
   frames_.pop_back();
   if (f.multiline && !f.empty) NewLine(frames_.size());
-  out_ += object ? '}' : ']';
+  Put(object ? '}' : ']');
   AfterValue();
 }
 
@@ -144,32 +168,30 @@ Writer& Writer::EndArray() {
 
 Writer& Writer::Key(std::string_view name) {
   if (!BeforeKey()) return *this;
-  AppendQuoted(out_, name, options_.EscapeHTML);
-  AfterKey();
+  PutQuoted(name, frames_.back().spaced ? std::string_view(": ") : std::string_view(":"));
+  expect_value_ = true;
   return *this;
 }
 
 Writer& Writer::String(std::string_view s) {
   if (!BeforeValue()) return *this;
-  AppendQuoted(out_, s, options_.EscapeHTML);
+  PutQuoted(s, {});
   AfterValue();
   return *this;
 }
 
 Writer& Writer::Int(std::int64_t value) {
   if (!BeforeValue()) return *this;
-  char buf[24];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value);
-  out_.append(buf, r.ptr);
+  char* d = Room(24);
+  len_ = static_cast<std::size_t>(std::to_chars(d, d + 24, value).ptr - out_.data());
   AfterValue();
   return *this;
 }
 
 Writer& Writer::Uint(std::uint64_t value) {
   if (!BeforeValue()) return *this;
-  char buf[24];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value);
-  out_.append(buf, r.ptr);
+  char* d = Room(24);
+  len_ = static_cast<std::size_t>(std::to_chars(d, d + 24, value).ptr - out_.data());
   AfterValue();
   return *this;
 }
@@ -182,21 +204,22 @@ Writer& Writer::Double(double value) {
     return *this;
   }
   if (!BeforeValue()) return *this;
-  text::AppendDouble(out_, value);
+  char* d = Room(32);
+  len_ = static_cast<std::size_t>(text::DoubleInto(d, value) - out_.data());
   AfterValue();
   return *this;
 }
 
 Writer& Writer::Bool(bool value) {
   if (!BeforeValue()) return *this;
-  out_ += value ? "true" : "false";
+  Put(value ? std::string_view("true") : std::string_view("false"));
   AfterValue();
   return *this;
 }
 
 Writer& Writer::Null() {
   if (!BeforeValue()) return *this;
-  out_ += "null";
+  Put(std::string_view("null"));
   AfterValue();
   return *this;
 }
@@ -211,7 +234,8 @@ Result<std::string> Writer::Finish() {
     Failf("json: no value written");
     return std::unexpected(err_);
   }
-  if (options_.TrailingNewline) out_ += '\n';
+  if (options_.TrailingNewline) Put('\n');
+  out_.resize(len_);
   // The writer is spent: a later call reports it rather than writing into a moved-from buffer.
   Failf("json: the writer has finished");
   return std::move(out_);
@@ -318,16 +342,16 @@ class RawInserter {
   Error ScanString(bool key) {
     const std::size_t start = pos_;
     const bool html = w_ && w_->options_.EscapeHTML;
-    std::string* out = nullptr;
+    Writer* out = nullptr;
     if (w_) {
       if (key ? !w_->BeforeKey() : !w_->BeforeValue()) return Error();
-      out = &w_->out_;
+      out = w_;
     }
     const auto* base = reinterpret_cast<const unsigned char*>(in_.data());
     const auto* end = base + in_.size();
     std::size_t run = pos_;  // bytes from here on are copied when the literal ends
     auto flush = [&](std::size_t upto) {
-      if (out) out->append(in_.data() + run, upto - run);
+      if (out) out->Put(in_.substr(run, upto - run));
     };
     ++pos_;
     for (;;) {
@@ -366,7 +390,7 @@ class RawInserter {
         if (n == 0) return Errorf("json: invalid UTF-8 in a string (offset %d)", static_cast<std::int64_t>(pos_));
         if (out && n == 3 && text::IsLineSeparator(base + pos_)) {
           flush(pos_);
-          *out += base[pos_ + 2] == 0xA8 ? "\\u2028" : "\\u2029";
+          out->Put(base[pos_ + 2] == 0xA8 ? std::string_view("\\u2028") : std::string_view("\\u2029"));
           run = pos_ + 3;
         }
         pos_ += n;
@@ -374,7 +398,7 @@ class RawInserter {
       }
       if (html && (c == '<' || c == '>' || c == '&')) {
         flush(pos_);
-        *out += c == '<' ? "\\u003c" : (c == '>' ? "\\u003e" : "\\u0026");
+        out->Put(c == '<' ? std::string_view("\\u003c") : (c == '>' ? std::string_view("\\u003e") : std::string_view("\\u0026")));
         run = pos_ + 1;
       }
       ++pos_;
@@ -436,7 +460,7 @@ class RawInserter {
 
   void Emit(std::size_t start) {
     if (!w_ || !w_->BeforeValue()) return;
-    w_->out_.append(in_.data() + start, pos_ - start);
+    w_->Put(in_.substr(start, pos_ - start));
     w_->AfterValue();
   }
 
@@ -453,7 +477,7 @@ Writer& Writer::Raw(std::string_view json, RawForm form) {
       return *this;
     }
     if (!BeforeValue()) return *this;
-    out_ += json;
+    Put(json);
     AfterValue();
     return *this;
   }
