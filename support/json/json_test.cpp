@@ -251,6 +251,15 @@ TEST(JsonWriter, IndentedGolden) {
 )");
 }
 
+TEST(JsonWriter, HeaderExample) {
+  json::Writer w({.Indent = "  "});
+  w.BeginObject().Key("name").String("pets").Key("tags").BeginArray();
+  w.String("a<b").Int(2).EndArray().EndObject();
+  EXPECT_EQ(w.Text().substr(0, 2), "{\n");
+  EXPECT_EQ(Must(w.Finish()), "{\n  \"name\": \"pets\",\n  \"tags\": [\n    \"a<b\",\n    2\n  ]\n}");
+  EXPECT_EQ(w.Text(), "") << "nothing is left behind once the text is taken";
+}
+
 TEST(JsonWriter, PrefixTabsAndHTML) {
   json::Writer w({.Indent = "\t", .Prefix = "> ", .EscapeHTML = true});
   w.BeginArray().String("<b>").BeginObject().Key("k&").Int(1).EndObject().EndArray();

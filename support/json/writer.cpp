@@ -236,9 +236,12 @@ Result<std::string> Writer::Finish() {
   }
   if (options_.TrailingNewline) Put('\n');
   out_.resize(len_);
+  std::string text = std::move(out_);
+  out_.clear();
+  len_ = 0;
   // The writer is spent: a later call reports it rather than writing into a moved-from buffer.
   Failf("json: the writer has finished");
-  return std::move(out_);
+  return text;
 }
 
 // Checks pre-encoded JSON and, when given a writer, writes it token by token through the
