@@ -38,6 +38,11 @@
 //   //   ]
 //   // }
 //
+// Empty objects and arrays are always "{}" and "[]". Code with a JSON form of its own (a
+// map, a record) writes through the caller's `Writer`, so nesting costs no second pass; text
+// made elsewhere goes in with `Raw`, which checks it. Pre-encoded text must be valid UTF-8:
+// the replacement of bad bytes applies to texts being escaped, not to JSON claimed as ready.
+//
 // Errors: the first failure (misuse such as a value where a key belongs, a non-finite double,
 // invalid pre-encoded JSON) is kept; later calls do nothing, and `Finish` returns the error
 // without any text. Messages begin "json: ".
