@@ -459,6 +459,13 @@ TEST(JsonReformat, CompactAndIndentRoundTrip) {
   EXPECT_EQ(Must(json::Indent(compact, "", "\t")), indented);
   EXPECT_EQ(Must(json::Indent("[1,[2]]", "//", "  ")), "[\n//  1,\n//  [\n//    2\n//  ]\n//]");
   EXPECT_EQ(ErrorOf(json::Compact("[1")), "json: unexpected end of JSON input");
+
+  // Line starts longer than the writer copies in one piece, and the levels below them again.
+  const std::string unit(7, ' ');
+  std::string want = "[";
+  for (int depth = 1; depth <= 5; ++depth) want += "\n" + json::IndentUnit(unit, depth) + (depth < 5 ? "[" : "1");
+  for (int depth = 4; depth >= 0; --depth) want += "\n" + json::IndentUnit(unit, depth) + "]";
+  EXPECT_EQ(Must(json::Indent("[[[[[1]]]]]", "", unit)), want);
 }
 
 TEST(JsonWriteMap, ContainerOrderOrSortedBytes) {

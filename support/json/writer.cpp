@@ -51,14 +51,28 @@ void Writer::Fail(Error err) {
   if (!err_ && err) err_ = std::move(err);
 }
 
+namespace {
+constexpr std::size_t kLineChunk = 16;
+}  // namespace
+
 void Writer::NewLine(std::size_t depth) {
   // One append per line: the line start for the deepest level so far is kept ready.
   const std::size_t need = 1 + options_.Prefix.size() + depth * options_.Indent.size();
-  if (line_start_.size() < need) {
+  if (line_start_.size() < need + kLineChunk) {
+    // Kept at least one chunk longer than any line start it serves, so short ones can be
+    // copied as a whole chunk.
     line_start_ = "\n" + options_.Prefix;
-    for (std::size_t i = 0; i < depth + 8; ++i) line_start_ += options_.Indent;
+    while (line_start_.size() < 1 + options_.Prefix.size() + (depth + 8) * options_.Indent.size() + kLineChunk) {
+      line_start_ += options_.Indent.empty() ? std::string_view(" ") : std::string_view(options_.Indent);
+    }
   }
-  Put(std::string_view(line_start_.data(), need));
+  char* d = Room(need + kLineChunk);
+  if (need <= kLineChunk) {
+    std::memcpy(d, line_start_.data(), kLineChunk);  // the bytes past `need` are overwritten later
+  } else {
+    std::memcpy(d, line_start_.data(), need);
+  }
+  len_ += need;
 }
 
 bool Writer::BeforeValue() {
