@@ -14,6 +14,7 @@ void Write(Writer& w, const J& root) {
   using Array = typename J::array_t;
   using Object = typename J::object_t;
   using Member = typename Object::value_type;
+  using Kind = typename J::value_t;
   struct Step {
     bool object;
     typename Array::const_iterator ai, ae;
@@ -30,23 +31,23 @@ void Write(Writer& w, const J& root) {
   // Writes a scalar or opens a container (pushing a step for it).
   auto visit = [&](const J& v) {
     switch (v.type()) {
-      case nlohmann::detail::value_t::null: w.Null(); break;
-      case nlohmann::detail::value_t::boolean: w.Bool(*v.template get_ptr<const typename J::boolean_t*>()); break;
-      case nlohmann::detail::value_t::number_integer:
+      case Kind::null: w.Null(); break;
+      case Kind::boolean: w.Bool(*v.template get_ptr<const typename J::boolean_t*>()); break;
+      case Kind::number_integer:
         w.Int(*v.template get_ptr<const typename J::number_integer_t*>());
         break;
-      case nlohmann::detail::value_t::number_unsigned:
+      case Kind::number_unsigned:
         w.Uint(*v.template get_ptr<const typename J::number_unsigned_t*>());
         break;
-      case nlohmann::detail::value_t::number_float: w.Double(*v.template get_ptr<const typename J::number_float_t*>()); break;
-      case nlohmann::detail::value_t::string: w.String(*v.template get_ptr<const typename J::string_t*>()); break;
-      case nlohmann::detail::value_t::array: {
+      case Kind::number_float: w.Double(*v.template get_ptr<const typename J::number_float_t*>()); break;
+      case Kind::string: w.String(*v.template get_ptr<const typename J::string_t*>()); break;
+      case Kind::array: {
         const Array& a = *v.template get_ptr<const Array*>();
         w.BeginArray();
         stack.push_back(Step{false, a.begin(), a.end(), {}, {}, 0, 0, 0});
         break;
       }
-      case nlohmann::detail::value_t::object: {
+      case Kind::object: {
         const Object& o = *v.template get_ptr<const Object*>();
         w.BeginObject();
         Step step{true, {}, {}, o.begin(), o.end(), 0, 0, 0};
@@ -64,8 +65,8 @@ void Write(Writer& w, const J& root) {
         stack.push_back(step);
         break;
       }
-      case nlohmann::detail::value_t::binary: w.Fail(New("json: unsupported value: binary")); break;
-      case nlohmann::detail::value_t::discarded: w.Fail(New("json: unsupported value: discarded")); break;
+      case Kind::binary: w.Fail(New("json: unsupported value: binary")); break;
+      case Kind::discarded: w.Fail(New("json: unsupported value: discarded")); break;
     }
   };
 
