@@ -1,0 +1,284 @@
+#include "cli/internal/log/log.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <thread>
+
+#include "cli/internal/charm/styles/styles.h"
+#include "support/task/channel.h"
+
+namespace log = cli::log;
+namespace term = support::term;
+
+namespace {
+
+struct Sink {
+  std::shared_ptr<std::string> out = std::make_shared<std::string>();
+  log::Writer Writer() const {
+    auto o = out;
+    return [o](std::string_view s) { o->append(s); };
+  }
+};
+
+// Each test picks its terminal; GitHub Actions is off unless a test turns it on.
+class LogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::unsetenv("GITHUB_ACTIONS");
+    term::SetDefaultRenderer({term::Profile::Ascii, true});
+  }
+  void TearDown() override {
+    ::unsetenv("GITHUB_ACTIONS");
+    term::SetDefaultRenderer({term::Profile::Ascii, true});
+  }
+  log::Logger Make() { return log::New().WithWriter(sink.Writer()); }
+  Sink sink;
+};
+
+const std::string kReset = "\x1b[0m";
+const std::string kBlue = "\x1b[38;2;103;159;225m";
+const std::string kYellow = "\x1b[38;2;251;227;49m";
+const std::string kRed = "\x1b[38;2;217;51;55m";
+const std::string kGreenBold = "\x1b[1;38;2;99;172;103m";
+const std::string kMuted = "\x1b[38;2;138;136;125m";
+
+TEST_F(LogTest, LevelFilter) {
+  struct Case {
+    std::string level;
+    std::string want;  // which of D I W E S wrote
+  } cases[] = {{"info", "IWES"}, {"warn", "WES"}, {"error", "ES"}, {"debug", "DES"}, {"INFO", "ES"}};
+  for (const auto& c : cases) {
+    sink.out->clear();
+    log::Logger l = Make().WithLevel(c.level).WithFormatter(log::PrefixedFormatter);
+    l.Debug("D");
+    l.Info("I");
+    l.Warn("W");
+    l.Error("E");
+    l.Success("S");
+    // Prefixed lines carry level words too; only the message letters after a tab count.
+    std::string msgs;
+    std::size_t pos = 0;
+    while ((pos = sink.out->find('\t', pos)) != std::string::npos) msgs += (*sink.out)[++pos];
+    EXPECT_EQ(msgs, c.want) << c.level;
+  }
+}
+
+TEST_F(LogTest, GoldenTerminal) {
+  term::SetDefaultRenderer({term::Profile::TrueColor, true});
+  log::Logger l = Make().WithLevel("debug");
+  l.Debug("d");
+  l.WithLevel("info").Info("i *b*");
+  l.WithLevel("info").Warn("w");
+  l.Error("e", log::String("k", "v"));
+  l.Success("s");
+  l.WithFormatter(log::PrefixedFormatter).Error("bad");
+  l.WithFormatter(log::PrefixedFormatter).Success("ok");
+  EXPECT_EQ(*sink.out, kMuted + "d" + kReset + "\n" +
+                           kBlue + "i " + "\x1b[1mb" + kReset + kBlue + kReset + "\n" +
+                           kYellow + "w" + kReset + "\n" +
+                           kRed + "e" + kReset + "\t{\"k\":\"v\"}\n" +
+                           kGreenBold + "s" + kReset + "\n" +
+                           "\x1b[1;38;2;217;51;55mERROR\t" + kReset + "bad\n" +
+                           "\x1b[1;38;2;103;159;225mINFO\t" + kReset + "ok\n");
+}
+
+TEST_F(LogTest, GoldenPlain) {
+  log::Logger l = Make();
+  l.Info("plain *bold* `code`");
+  l.Error("", log::Err(support::New("boom")));
+  l.Error("failed", log::Err(support::New("boom")), log::Int("n", 3));
+  l.Error("", log::Err(support::New("first")), log::Err(support::New("second")));
+  l.WithFormatter(log::PrefixedFormatter).Warn("w");
+  l.WithFormatter(log::PrefixedFormatter).WithLevel("debug").Debug("d");
+  l.WithFormatter(log::PrefixedFormatter).Info("x");
+  l.WithFormatter(log::GithubFormatter).Info("gi");
+  EXPECT_EQ(*sink.out,
+            "plain bold code\n"
+            "boom\n"
+            "failed\t{\"error\":\"boom\",\"n\":null}\n"
+            "second\n"
+            "WARN\tw\n"
+            "DEBUG\td\n"
+            "INFO\tx\n"
+            "INFO\tgi\n");
+}
+
+TEST_F(LogTest, UnknownLevelDropsTheMessage) {
+  log::Logger l;
+  EXPECT_EQ(log::BasicFormatter(l, "trace", "m", {}), "");
+  EXPECT_EQ(log::PrefixedFormatter(l, "trace", "m", {}), "m");
+  EXPECT_EQ(log::GithubFormatter(l, "trace", "m", {}), "m");
+}
+
+TEST_F(LogTest, FieldsJSON) {
+  struct Case {
+    std::vector<log::Field> fields;
+    std::string want;
+  } cases[] = {
+      {{}, ""},
+      {{log::String("b", "2"), log::String("a", "1")}, "\t{\"a\":\"1\",\"b\":\"2\"}"},
+      {{log::String("k", "1"), log::String("k", "2")}, "\t{\"k\":\"2\"}"},
+      {{log::String("t", "<a&b>")}, "\t{\"t\":\"\\u003ca\\u0026b\\u003e\"}"},
+      {{log::JSON("o", "{\"x\":[1,2]}"), log::JSON("bad", "")}, "\t{\"bad\":\"\\u003cskipped\\u003e\",\"o\":{\"x\":[1,2]}}"},
+      {{log::Bool("b", true), log::Duration("d", std::chrono::seconds(1)), log::Err(support::Error())},
+       "\t{\"\":null,\"b\":null,\"d\":null}"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(log::FieldsToJSON(c.fields), c.want);
+}
+
+struct TestValidation {
+  std::string Severity;
+  int Line, Column;
+  std::string Message() const { return "validation failed"; }
+};
+struct TestUnsupported {
+  int Line, Column;
+  std::string Message() const { return "unsupported"; }
+};
+
+TEST_F(LogTest, GoldenGithub) {
+  static bool registered = [] {
+    log::RegisterFindingReader([](const support::Error& e) -> std::optional<log::Finding> {
+      if (auto* v = support::As<TestValidation>(e)) {
+        return log::Finding{log::Finding::Kind::Validation, v->Severity, v->Line, v->Column};
+      }
+      if (auto* u = support::As<TestUnsupported>(e)) {
+        return log::Finding{log::Finding::Kind::Unsupported, "", u->Line, u->Column};
+      }
+      return std::nullopt;
+    });
+    return true;
+  }();
+  (void)registered;
+  ::setenv("GITHUB_ACTIONS", "true", 1);
+  log::Logger l = Make().WithAssociatedFile("/repo/api//specs/./openapi.yaml");
+  EXPECT_EQ(l.GetAssociatedFile(), "api//specs/./openapi.yaml");
+  support::Error hint = support::Errorf("lint: %w", support::Typed(TestValidation{"hint", 0, 0}));
+  l.Warn("", log::Err(hint));
+  l.Error("broken", log::Err(support::Typed(TestValidation{"error", 12, 5})));
+  l.Error("odd", log::Err(support::Typed(TestUnsupported{3, 0})));
+  log::New().WithWriter(sink.Writer()).Error("no file", log::Err(support::Typed(TestUnsupported{1, 1})));
+  l.Error("plain");
+  l.Success("done");
+  // Text from a document cannot forge a workflow command: the message is escaped data and
+  // the file is an escaped property.
+  l.WithAssociatedFile("a,b:c%.yaml").Error("x\n::error::forged 100%\r",
+                                            log::Err(support::Typed(TestValidation{"warn", 1, 2})));
+  EXPECT_EQ(*sink.out,
+            "::warning file=api/specs/openapi.yaml,line=-1,col=-1,title=Validation Hint::lint: validation failed\n"
+            "::error file=api/specs/openapi.yaml,line=12,col=5,title=Validation Error::broken\t{\"error\":\"validation failed\"}\n"
+            "::error file=api/specs/openapi.yaml,line=3,col=-1,title=Unsupported::odd\t{\"error\":\"unsupported\"}\n"
+            "::error file=.,line=1,col=1,title=Unsupported::no file\t{\"error\":\"unsupported\"}\n"
+            "::error::plain\n"
+            "SUCCESS\tdone\n"
+            "::error file=a%2Cb%3Ac%25.yaml,line=1,col=2,title=Validation Warning::x%0A::error::forged 100%25%0D"
+            "\t{\"error\":\"validation failed\"}\n");
+  // A validation finding anywhere in the chain wins over an unsupported one.
+  support::Error both = support::Join({support::Typed(TestUnsupported{1, 1}), support::Typed(TestValidation{"x", 2, 2})});
+  EXPECT_EQ(log::GetGithubAnnotationAttributes("", both), " file=.,line=2,col=2,title=Validation Error");
+  EXPECT_EQ(log::GetGithubAnnotationAttributes("f", support::New("plain")), "");
+}
+
+TEST_F(LogTest, AssociatedFileOnlyDropsLeadingRepo) {
+  log::Logger l;
+  EXPECT_EQ(l.WithAssociatedFile("/repo/a.yaml").GetAssociatedFile(), "a.yaml");
+  EXPECT_EQ(l.WithAssociatedFile("./repo/a.yaml").GetAssociatedFile(), "./repo/a.yaml");
+  EXPECT_EQ(l.WithAssociatedFile("repo/a.yaml").GetAssociatedFile(), "repo/a.yaml");
+}
+
+TEST_F(LogTest, WarnCaptureAndInteractiveOnly) {
+  auto captured = std::make_shared<std::vector<std::string>>();
+  // Test output is never a terminal, so an interactive-only logger writes nothing.
+  log::Logger l = Make().WithInteractiveOnly().WithWarnCapture(captured);
+  l.Warn("careful", log::String("k", "v"));
+  l.Info("hidden");
+  EXPECT_EQ(*sink.out, "");
+  ASSERT_EQ(captured->size(), 1u);
+  EXPECT_EQ((*captured)[0], "careful\t{\"k\":\"v\"}");
+  l.WithLevel("error").Warn("dropped");
+  EXPECT_EQ(captured->size(), 1u);
+  l.PrintlnUnstyled("unstyled");
+  EXPECT_EQ(*sink.out, "");
+}
+
+TEST_F(LogTest, PrintsAndNewlines) {
+  term::SetDefaultRenderer({term::Profile::TrueColor, true});
+  log::Logger l = Make();
+  l.Print("a");
+  l.Println("b");
+  l.Printf("%d-%s", 1, "c");
+  l.PrintStyled(cli::charm::styles::ErrorStyle, "d");
+  l.PrintfStyled(cli::charm::styles::ErrorStyle, "%s", "e");
+  l.PrintlnUnstyled(42);
+  l.PrintlnUnstyled("*raw*");
+  l.WithStyle(cli::charm::styles::InfoStyle).Print("f");
+  EXPECT_EQ(*sink.out, "ab\n1-c\n" + kRed + "d" + kReset + "\n" + kRed + "e" + kReset + "\n42\n*raw*\n" + kBlue + "f" +
+                           kReset);
+  log::Logger none = log::Logger();
+  none.Println("nowhere");  // no writer: nothing happens, nothing breaks
+  log::NewNoop().Error("silent");
+}
+
+TEST_F(LogTest, BuildersLeaveTheReceiverAlone) {
+  log::Logger base = Make().With({log::String("a", "1")}).Scope("outer");
+  log::Logger x = base.With({log::String("x", "1")});
+  log::Logger y = base.With({log::String("y", "1")});
+  log::Logger s = base.Scope("inner");
+  EXPECT_EQ(base.GetFields().size(), 1u);
+  EXPECT_EQ(x.GetFields().back().Key, "x");
+  EXPECT_EQ(y.GetFields().back().Key, "y");
+  EXPECT_EQ(base.GetPathPrefix(), std::vector<std::string>{"outer"});
+  EXPECT_EQ(s.GetPathPrefix(), (std::vector<std::string>{"outer", "inner"}));
+  x.Info("m", log::String("c", "2"));
+  EXPECT_EQ(*sink.out, "m\t{\"a\":\"1\",\"c\":\"2\",\"x\":\"1\"}\n");
+}
+
+TEST_F(LogTest, FromContext) {
+  support::Context bg = support::Background();
+  log::Logger fresh = log::From(bg);
+  EXPECT_EQ(fresh.GetLevel(), "info");
+  support::Context ctx = log::WithLogger(bg, Make().WithLevel("warn"));
+  EXPECT_EQ(log::From(ctx).GetLevel(), "warn");
+}
+
+TEST_F(LogTest, StepsAndGithubEvents) {
+  support::task::Channel<log::Msg> queue;  // unbuffered: each send waits for the reader
+  std::vector<log::Msg> got;
+  std::thread reader([&] {
+    for (int i = 0; i < 5; ++i) {
+      auto m = queue.Receive();
+      if (!m) return;
+      got.push_back(*m);
+    }
+  });
+  log::Logger l = Make().WithListener(queue).Scope("sources");
+  auto step = l.StartStep("Fetch");
+  step->Succeed();
+  step->Fail();  // a finished step reports nothing more
+  l.Github("  ::group::Generate (skipped)  ");
+  l.Github("::group::Compile\n");
+  l.Github("::endgroup::\n");
+  reader.join();
+  ASSERT_EQ(got.size(), 5u);
+  EXPECT_EQ(got[0].Type, log::MsgType::Step);
+  EXPECT_EQ(got[0].Step->Status, log::StepStatus::Pending);
+  EXPECT_EQ(got[0].Step->Path, (std::vector<std::string>{"sources", "Fetch"}));
+  EXPECT_EQ(got[0].Step->ID.size(), 36u);
+  EXPECT_EQ(got[1].Step->Status, log::StepStatus::Success);
+  EXPECT_EQ(got[1].Step->ID, got[0].Step->ID);
+  EXPECT_EQ(got[2].Type, log::MsgType::StepSkipped);
+  EXPECT_EQ(got[2].Msg, "::group::Generate");
+  EXPECT_EQ(got[3].Type, log::MsgType::Github);
+  EXPECT_EQ(got[3].Msg, "::group::Compile\n");
+  // Outside GitHub Actions nothing was written.
+  EXPECT_EQ(*sink.out, "");
+  ::setenv("GITHUB_ACTIONS", "true", 1);
+  Make().Github("::group::x\n");
+  EXPECT_EQ(*sink.out, "::group::x\n");
+  // Without a listener a step is inert.
+  auto noop = Make().StartStep("n");
+  noop->Succeed();
+}
+
+}  // namespace
