@@ -146,13 +146,13 @@ support::Error Load() {
     auto data = fs::OS().ReadFile(path);
     if (!data) return data.error();
     auto doc = yaml::Parse(*data);
-    if (!doc) return support::Errorf("While parsing config: %w", doc.error());
+    if (!doc) return support::Errorf("read user configuration %s: %w", path, doc.error());
     const yaml::Node& d = **doc;
     if (!d.Content.empty()) {
       const yaml::Node* top = yaml::ResolveAlias(d.Content[0].get());
       bool empty = top && top->Kind == yaml::Kind::Scalar && top->Tag == "!!null";
       if (!top || (top->Kind != yaml::Kind::Mapping && !empty)) {
-        return support::Errorf("While parsing config: %s is not a mapping", path);
+        return support::Errorf("read user configuration %s: not a mapping", path);
       }
     }
     fresh.doc = *doc;

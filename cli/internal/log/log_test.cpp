@@ -1,11 +1,15 @@
 #include "cli/internal/log/log.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <thread>
 
 #include "cli/internal/charm/styles/styles.h"
+#include "cli/internal/utils/utils.h"
 #include "support/task/channel.h"
 
 namespace log = cli::log;
@@ -279,6 +283,50 @@ TEST_F(LogTest, StepsAndGithubEvents) {
   // Without a listener a step is inert.
   auto noop = Make().StartStep("n");
   noop->Succeed();
+}
+
+}  // namespace
+
+
+namespace {
+
+// Standard output on a pseudo-terminal for the length of one test.
+class StdoutOnTerminal {
+ public:
+  StdoutOnTerminal() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    tty_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    if (tty_ < 0) return;
+    std::fflush(stdout);
+    saved_ = dup(STDOUT_FILENO);
+    dup2(tty_, STDOUT_FILENO);
+  }
+  ~StdoutOnTerminal() {
+    if (saved_ >= 0) {
+      dup2(saved_, STDOUT_FILENO);
+      close(saved_);
+    }
+    if (tty_ >= 0) close(tty_);
+    if (master_ >= 0) close(master_);
+  }
+  bool Ok() const { return saved_ >= 0; }
+
+ private:
+  int master_ = -1, tty_ = -1, saved_ = -1;
+};
+
+TEST_F(LogTest, InteractiveOnlyOnATerminal) {
+  EXPECT_FALSE(cli::utils::IsInteractive());
+  StdoutOnTerminal terminal;
+  ASSERT_TRUE(terminal.Ok());
+  EXPECT_TRUE(cli::utils::IsInteractive());
+  log::Logger l = Make().WithInteractiveOnly();
+  l.Println("shown");
+  ::setenv("GITHUB_ACTIONS", "true", 1);
+  l.Println("hidden under GitHub Actions");
+  l.PrintlnUnstyled("unstyled still shown");
+  EXPECT_EQ(*sink.out, "shown\nunstyled still shown\n");
 }
 
 }  // namespace
