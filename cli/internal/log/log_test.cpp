@@ -12,14 +12,14 @@
 #include "cli/internal/utils/utils.h"
 #include "support/task/channel.h"
 
-namespace log = cli::log;
+namespace lg = cli::log;
 namespace term = support::term;
 
 namespace {
 
 struct Sink {
   std::shared_ptr<std::string> out = std::make_shared<std::string>();
-  log::Writer Writer() const {
+  lg::Writer Writer() const {
     auto o = out;
     return [o](std::string_view s) { o->append(s); };
   }
@@ -36,7 +36,7 @@ class LogTest : public ::testing::Test {
     ::unsetenv("GITHUB_ACTIONS");
     term::SetDefaultRenderer({term::Profile::Ascii, true});
   }
-  log::Logger Make() { return log::New().WithWriter(sink.Writer()); }
+  lg::Logger Make() { return lg::New().WithWriter(sink.Writer()); }
   Sink sink;
 };
 
@@ -54,7 +54,7 @@ TEST_F(LogTest, LevelFilter) {
   } cases[] = {{"info", "IWES"}, {"warn", "WES"}, {"error", "ES"}, {"debug", "DES"}, {"INFO", "ES"}};
   for (const auto& c : cases) {
     sink.out->clear();
-    log::Logger l = Make().WithLevel(c.level).WithFormatter(log::PrefixedFormatter);
+    lg::Logger l = Make().WithLevel(c.level).WithFormatter(lg::PrefixedFormatter);
     l.Debug("D");
     l.Info("I");
     l.Warn("W");
@@ -70,14 +70,14 @@ TEST_F(LogTest, LevelFilter) {
 
 TEST_F(LogTest, GoldenTerminal) {
   term::SetDefaultRenderer({term::Profile::TrueColor, true});
-  log::Logger l = Make().WithLevel("debug");
+  lg::Logger l = Make().WithLevel("debug");
   l.Debug("d");
   l.WithLevel("info").Info("i *b*");
   l.WithLevel("info").Warn("w");
-  l.Error("e", log::String("k", "v"));
+  l.Error("e", lg::String("k", "v"));
   l.Success("s");
-  l.WithFormatter(log::PrefixedFormatter).Error("bad");
-  l.WithFormatter(log::PrefixedFormatter).Success("ok");
+  l.WithFormatter(lg::PrefixedFormatter).Error("bad");
+  l.WithFormatter(lg::PrefixedFormatter).Success("ok");
   EXPECT_EQ(*sink.out, kMuted + "d" + kReset + "\n" +
                            kBlue + "i " + "\x1b[1mb" + kReset + kBlue + kReset + "\n" +
                            kYellow + "w" + kReset + "\n" +
@@ -88,15 +88,15 @@ TEST_F(LogTest, GoldenTerminal) {
 }
 
 TEST_F(LogTest, GoldenPlain) {
-  log::Logger l = Make();
+  lg::Logger l = Make();
   l.Info("plain *bold* `code`");
-  l.Error("", log::Err(support::New("boom")));
-  l.Error("failed", log::Err(support::New("boom")), log::Int("n", 3));
-  l.Error("", log::Err(support::New("first")), log::Err(support::New("second")));
-  l.WithFormatter(log::PrefixedFormatter).Warn("w");
-  l.WithFormatter(log::PrefixedFormatter).WithLevel("debug").Debug("d");
-  l.WithFormatter(log::PrefixedFormatter).Info("x");
-  l.WithFormatter(log::GithubFormatter).Info("gi");
+  l.Error("", lg::Err(support::New("boom")));
+  l.Error("failed", lg::Err(support::New("boom")), lg::Int("n", 3));
+  l.Error("", lg::Err(support::New("first")), lg::Err(support::New("second")));
+  l.WithFormatter(lg::PrefixedFormatter).Warn("w");
+  l.WithFormatter(lg::PrefixedFormatter).WithLevel("debug").Debug("d");
+  l.WithFormatter(lg::PrefixedFormatter).Info("x");
+  l.WithFormatter(lg::GithubFormatter).Info("gi");
   EXPECT_EQ(*sink.out,
             "plain bold code\n"
             "boom\n"
@@ -109,26 +109,26 @@ TEST_F(LogTest, GoldenPlain) {
 }
 
 TEST_F(LogTest, UnknownLevelDropsTheMessage) {
-  log::Logger l;
-  EXPECT_EQ(log::BasicFormatter(l, "trace", "m", {}), "");
-  EXPECT_EQ(log::PrefixedFormatter(l, "trace", "m", {}), "m");
-  EXPECT_EQ(log::GithubFormatter(l, "trace", "m", {}), "m");
+  lg::Logger l;
+  EXPECT_EQ(lg::BasicFormatter(l, "trace", "m", {}), "");
+  EXPECT_EQ(lg::PrefixedFormatter(l, "trace", "m", {}), "m");
+  EXPECT_EQ(lg::GithubFormatter(l, "trace", "m", {}), "m");
 }
 
 TEST_F(LogTest, FieldsJSON) {
   struct Case {
-    std::vector<log::Field> fields;
+    std::vector<lg::Field> fields;
     std::string want;
   } cases[] = {
       {{}, ""},
-      {{log::String("b", "2"), log::String("a", "1")}, "\t{\"a\":\"1\",\"b\":\"2\"}"},
-      {{log::String("k", "1"), log::String("k", "2")}, "\t{\"k\":\"2\"}"},
-      {{log::String("t", "<a&b>")}, "\t{\"t\":\"\\u003ca\\u0026b\\u003e\"}"},
-      {{log::JSON("o", "{\"x\":[1,2]}"), log::JSON("bad", "")}, "\t{\"bad\":\"\\u003cskipped\\u003e\",\"o\":{\"x\":[1,2]}}"},
-      {{log::Bool("b", true), log::Duration("d", std::chrono::seconds(1)), log::Err(support::Error())},
+      {{lg::String("b", "2"), lg::String("a", "1")}, "\t{\"a\":\"1\",\"b\":\"2\"}"},
+      {{lg::String("k", "1"), lg::String("k", "2")}, "\t{\"k\":\"2\"}"},
+      {{lg::String("t", "<a&b>")}, "\t{\"t\":\"\\u003ca\\u0026b\\u003e\"}"},
+      {{lg::JSON("o", "{\"x\":[1,2]}"), lg::JSON("bad", "")}, "\t{\"bad\":\"\\u003cskipped\\u003e\",\"o\":{\"x\":[1,2]}}"},
+      {{lg::Bool("b", true), lg::Duration("d", std::chrono::seconds(1)), lg::Err(support::Error())},
        "\t{\"\":null,\"b\":null,\"d\":null}"},
   };
-  for (const auto& c : cases) EXPECT_EQ(log::FieldsToJSON(c.fields), c.want);
+  for (const auto& c : cases) EXPECT_EQ(lg::FieldsToJSON(c.fields), c.want);
 }
 
 struct TestValidation {
@@ -143,12 +143,12 @@ struct TestUnsupported {
 
 TEST_F(LogTest, GoldenGithub) {
   static bool registered = [] {
-    log::RegisterFindingReader([](const support::Error& e) -> std::optional<log::Finding> {
+    lg::RegisterFindingReader([](const support::Error& e) -> std::optional<lg::Finding> {
       if (auto* v = support::As<TestValidation>(e)) {
-        return log::Finding{log::Finding::Kind::Validation, v->Severity, v->Line, v->Column};
+        return lg::Finding{lg::Finding::Kind::Validation, v->Severity, v->Line, v->Column};
       }
       if (auto* u = support::As<TestUnsupported>(e)) {
-        return log::Finding{log::Finding::Kind::Unsupported, "", u->Line, u->Column};
+        return lg::Finding{lg::Finding::Kind::Unsupported, "", u->Line, u->Column};
       }
       return std::nullopt;
     });
@@ -156,19 +156,19 @@ TEST_F(LogTest, GoldenGithub) {
   }();
   (void)registered;
   ::setenv("GITHUB_ACTIONS", "true", 1);
-  log::Logger l = Make().WithAssociatedFile("/repo/api//specs/./openapi.yaml");
+  lg::Logger l = Make().WithAssociatedFile("/repo/api//specs/./openapi.yaml");
   EXPECT_EQ(l.GetAssociatedFile(), "api//specs/./openapi.yaml");
   support::Error hint = support::Errorf("lint: %w", support::Typed(TestValidation{"hint", 0, 0}));
-  l.Warn("", log::Err(hint));
-  l.Error("broken", log::Err(support::Typed(TestValidation{"error", 12, 5})));
-  l.Error("odd", log::Err(support::Typed(TestUnsupported{3, 0})));
-  log::New().WithWriter(sink.Writer()).Error("no file", log::Err(support::Typed(TestUnsupported{1, 1})));
+  l.Warn("", lg::Err(hint));
+  l.Error("broken", lg::Err(support::Typed(TestValidation{"error", 12, 5})));
+  l.Error("odd", lg::Err(support::Typed(TestUnsupported{3, 0})));
+  lg::New().WithWriter(sink.Writer()).Error("no file", lg::Err(support::Typed(TestUnsupported{1, 1})));
   l.Error("plain");
   l.Success("done");
   // Text from a document cannot forge a workflow command: the message is escaped data and
   // the file is an escaped property.
   l.WithAssociatedFile("a,b:c%.yaml").Error("x\n::error::forged 100%\r",
-                                            log::Err(support::Typed(TestValidation{"warn", 1, 2})));
+                                            lg::Err(support::Typed(TestValidation{"warn", 1, 2})));
   EXPECT_EQ(*sink.out,
             "::warning file=api/specs/openapi.yaml,line=-1,col=-1,title=Validation Hint::lint: validation failed\n"
             "::error file=api/specs/openapi.yaml,line=12,col=5,title=Validation Error::broken\t{\"error\":\"validation failed\"}\n"
@@ -180,12 +180,12 @@ TEST_F(LogTest, GoldenGithub) {
             "\t{\"error\":\"validation failed\"}\n");
   // A validation finding anywhere in the chain wins over an unsupported one.
   support::Error both = support::Join({support::Typed(TestUnsupported{1, 1}), support::Typed(TestValidation{"x", 2, 2})});
-  EXPECT_EQ(log::GetGithubAnnotationAttributes("", both), " file=.,line=2,col=2,title=Validation Error");
-  EXPECT_EQ(log::GetGithubAnnotationAttributes("f", support::New("plain")), "");
+  EXPECT_EQ(lg::GetGithubAnnotationAttributes("", both), " file=.,line=2,col=2,title=Validation Error");
+  EXPECT_EQ(lg::GetGithubAnnotationAttributes("f", support::New("plain")), "");
 }
 
 TEST_F(LogTest, AssociatedFileOnlyDropsLeadingRepo) {
-  log::Logger l;
+  lg::Logger l;
   EXPECT_EQ(l.WithAssociatedFile("/repo/a.yaml").GetAssociatedFile(), "a.yaml");
   EXPECT_EQ(l.WithAssociatedFile("./repo/a.yaml").GetAssociatedFile(), "./repo/a.yaml");
   EXPECT_EQ(l.WithAssociatedFile("repo/a.yaml").GetAssociatedFile(), "repo/a.yaml");
@@ -194,8 +194,8 @@ TEST_F(LogTest, AssociatedFileOnlyDropsLeadingRepo) {
 TEST_F(LogTest, WarnCaptureAndInteractiveOnly) {
   auto captured = std::make_shared<std::vector<std::string>>();
   // Test output is never a terminal, so an interactive-only logger writes nothing.
-  log::Logger l = Make().WithInteractiveOnly().WithWarnCapture(captured);
-  l.Warn("careful", log::String("k", "v"));
+  lg::Logger l = Make().WithInteractiveOnly().WithWarnCapture(captured);
+  l.Warn("careful", lg::String("k", "v"));
   l.Info("hidden");
   EXPECT_EQ(*sink.out, "");
   ASSERT_EQ(captured->size(), 1u);
@@ -208,7 +208,7 @@ TEST_F(LogTest, WarnCaptureAndInteractiveOnly) {
 
 TEST_F(LogTest, PrintsAndNewlines) {
   term::SetDefaultRenderer({term::Profile::TrueColor, true});
-  log::Logger l = Make();
+  lg::Logger l = Make();
   l.Print("a");
   l.Println("b");
   l.Printf("%d-%s", 1, "c");
@@ -219,36 +219,36 @@ TEST_F(LogTest, PrintsAndNewlines) {
   l.WithStyle(cli::charm::styles::InfoStyle).Print("f");
   EXPECT_EQ(*sink.out, "ab\n1-c\n" + kRed + "d" + kReset + "\n" + kRed + "e" + kReset + "\n42\n*raw*\n" + kBlue + "f" +
                            kReset);
-  log::Logger none = log::Logger();
+  lg::Logger none = lg::Logger();
   none.Println("nowhere");  // no writer: nothing happens, nothing breaks
-  log::NewNoop().Error("silent");
+  lg::NewNoop().Error("silent");
 }
 
 TEST_F(LogTest, BuildersLeaveTheReceiverAlone) {
-  log::Logger base = Make().With({log::String("a", "1")}).Scope("outer");
-  log::Logger x = base.With({log::String("x", "1")});
-  log::Logger y = base.With({log::String("y", "1")});
-  log::Logger s = base.Scope("inner");
+  lg::Logger base = Make().With({lg::String("a", "1")}).Scope("outer");
+  lg::Logger x = base.With({lg::String("x", "1")});
+  lg::Logger y = base.With({lg::String("y", "1")});
+  lg::Logger s = base.Scope("inner");
   EXPECT_EQ(base.GetFields().size(), 1u);
   EXPECT_EQ(x.GetFields().back().Key, "x");
   EXPECT_EQ(y.GetFields().back().Key, "y");
   EXPECT_EQ(base.GetPathPrefix(), std::vector<std::string>{"outer"});
   EXPECT_EQ(s.GetPathPrefix(), (std::vector<std::string>{"outer", "inner"}));
-  x.Info("m", log::String("c", "2"));
+  x.Info("m", lg::String("c", "2"));
   EXPECT_EQ(*sink.out, "m\t{\"a\":\"1\",\"c\":\"2\",\"x\":\"1\"}\n");
 }
 
 TEST_F(LogTest, FromContext) {
   support::Context bg = support::Background();
-  log::Logger fresh = log::From(bg);
+  lg::Logger fresh = lg::From(bg);
   EXPECT_EQ(fresh.GetLevel(), "info");
-  support::Context ctx = log::WithLogger(bg, Make().WithLevel("warn"));
-  EXPECT_EQ(log::From(ctx).GetLevel(), "warn");
+  support::Context ctx = lg::WithLogger(bg, Make().WithLevel("warn"));
+  EXPECT_EQ(lg::From(ctx).GetLevel(), "warn");
 }
 
 TEST_F(LogTest, StepsAndGithubEvents) {
-  support::task::Channel<log::Msg> queue;  // unbuffered: each send waits for the reader
-  std::vector<log::Msg> got;
+  support::task::Channel<lg::Msg> queue;  // unbuffered: each send waits for the reader
+  std::vector<lg::Msg> got;
   std::thread reader([&] {
     for (int i = 0; i < 5; ++i) {
       auto m = queue.Receive();
@@ -256,7 +256,7 @@ TEST_F(LogTest, StepsAndGithubEvents) {
       got.push_back(*m);
     }
   });
-  log::Logger l = Make().WithListener(queue).Scope("sources");
+  lg::Logger l = Make().WithListener(queue).Scope("sources");
   auto step = l.StartStep("Fetch");
   step->Succeed();
   step->Fail();  // a finished step reports nothing more
@@ -265,15 +265,15 @@ TEST_F(LogTest, StepsAndGithubEvents) {
   l.Github("::endgroup::\n");
   reader.join();
   ASSERT_EQ(got.size(), 5u);
-  EXPECT_EQ(got[0].Type, log::MsgType::Step);
-  EXPECT_EQ(got[0].Step->Status, log::StepStatus::Pending);
+  EXPECT_EQ(got[0].Type, lg::MsgType::Step);
+  EXPECT_EQ(got[0].Step->Status, lg::StepStatus::Pending);
   EXPECT_EQ(got[0].Step->Path, (std::vector<std::string>{"sources", "Fetch"}));
   EXPECT_EQ(got[0].Step->ID.size(), 36u);
-  EXPECT_EQ(got[1].Step->Status, log::StepStatus::Success);
+  EXPECT_EQ(got[1].Step->Status, lg::StepStatus::Success);
   EXPECT_EQ(got[1].Step->ID, got[0].Step->ID);
-  EXPECT_EQ(got[2].Type, log::MsgType::StepSkipped);
+  EXPECT_EQ(got[2].Type, lg::MsgType::StepSkipped);
   EXPECT_EQ(got[2].Msg, "::group::Generate");
-  EXPECT_EQ(got[3].Type, log::MsgType::Github);
+  EXPECT_EQ(got[3].Type, lg::MsgType::Github);
   EXPECT_EQ(got[3].Msg, "::group::Compile\n");
   // Outside GitHub Actions nothing was written.
   EXPECT_EQ(*sink.out, "");
@@ -321,7 +321,7 @@ TEST_F(LogTest, InteractiveOnlyOnATerminal) {
   StdoutOnTerminal terminal;
   ASSERT_TRUE(terminal.Ok());
   EXPECT_TRUE(cli::utils::IsInteractive());
-  log::Logger l = Make().WithInteractiveOnly();
+  lg::Logger l = Make().WithInteractiveOnly();
   l.Println("shown");
   ::setenv("GITHUB_ACTIONS", "true", 1);
   l.Println("hidden under GitHub Actions");
