@@ -2,10 +2,10 @@
 // attributes and the JSON of the remaining fields.
 #include <map>
 #include <mutex>
-#include <nlohmann/json.hpp>
 
 #include "cli/internal/charm/styles/styles.h"
 #include "cli/internal/log/log.h"
+#include "support/json/json.h"
 #include "support/fs/fs.h"
 
 namespace cli::log {
@@ -31,7 +31,7 @@ class ErrorValue final : public FieldValue {
   explicit ErrorValue(support::Error err) : err_(std::move(err)) {}
   const support::Error* AsError() const override { return &err_; }
   std::optional<std::string> JSON() const override {
-    return nlohmann::json(err_.Message()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return support::json::Quote(err_.Message());
   }
 
  private:
@@ -58,10 +58,6 @@ std::optional<Finding> FindFinding(const support::Error& err) {
     if (!unsupported) unsupported = f;
   }
   return unsupported;
-}
-
-std::string JSONString(std::string_view s) {
-  return nlohmann::json(std::string(s)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace
@@ -152,57 +148,38 @@ MessageParts GetMessage(std::string_view msg, std::vector<Field> fields) {
 }
 
 std::string FieldsToJSON(const std::vector<Field>& fields) {
-  // Keys in ascending byte order, a later field replacing an earlier one of the same key.
+  // Keys in ascending byte order, a later field replacing an earlier one of the same key;
+  // each value is held already encoded.
   std::map<std::string, std::string> values;
   for (const auto& f : fields) {
     std::string v;
     switch (f.Kind) {
       case FieldKind::String:
-        v = JSONString(f.String);
+        v = support::json::Quote(f.String);
         break;
       case FieldKind::Error:
         if (f.Interface && f.Interface->AsError()) {
-          v = JSONString(f.Interface->AsError()->Message());
+          v = support::json::Quote(f.Interface->AsError()->Message());
         } else if (f.Interface) {
-          v = f.Interface->JSON().value_or(JSONString("<skipped>"));
+          v = f.Interface->JSON().value_or(support::json::Quote("<skipped>"));
         } else {
           v = "null";
         }
         break;
       default:
-        if (!f.Interface) {
-          v = "null";
-        } else {
-          v = f.Interface->JSON().value_or(JSONString("<skipped>"));
-        }
+        v = f.Interface ? f.Interface->JSON().value_or(support::json::Quote("<skipped>")) : "null";
         break;
     }
     values[f.Key] = std::move(v);
   }
   if (values.empty()) return {};
-  std::string out = "\t{";
-  bool first = true;
-  for (const auto& [k, v] : values) {
-    if (!first) out += ',';
-    first = false;
-    out += JSONString(k);
-    out += ':';
-    out += v;
-  }
-  out += '}';
-  // Characters significant in HTML are written as Unicode escapes. In JSON text they can only
-  // stand inside strings, so replacing them everywhere is safe.
-  std::string escaped;
-  escaped.reserve(out.size());
-  for (char c : out) {
-    switch (c) {
-      case '<': escaped += "\\u003c"; break;
-      case '>': escaped += "\\u003e"; break;
-      case '&': escaped += "\\u0026"; break;
-      default: escaped += c;
-    }
-  }
-  return escaped;
+  // Characters significant in HTML are written as Unicode escapes.
+  support::json::Writer w(support::json::Options{.EscapeHTML = true});
+  w.BeginObject();
+  for (const auto& [k, v] : values) w.Key(k).Raw(v);
+  w.EndObject();
+  auto out = w.Finish();
+  return out ? "\t" + *out : std::string();
 }
 
 // Workflow-command data: '%', CR and LF would end or forge the command.
