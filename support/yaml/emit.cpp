@@ -192,6 +192,29 @@ class Emitter {
     }
   }
 
+  // A head comment hoisted above a "- " line is not written again at its node.
+  const std::string& Head(const Node& n) const {
+    static const std::string none;
+    return &n == hoisted_ ? none : n.HeadComment;
+  }
+
+  // The node whose head comment stands before a sequence item written compactly
+  // ("# c\n- a: 1" puts "# c" on the key a): the first entry down a chain of block
+  // collections that carry nothing else on their own line.
+  const Node* HoistableHead(const Node& item) const {
+    if (!item.HeadComment.empty()) return nullptr;
+    const Node* n = &item;
+    for (int depth = 0; depth < kMaxDepth && IsBlockCollection(*n) && n->Anchor.empty() && !CollectionTagNeeded(*n) && n->LineComment.empty();
+         ++depth) {
+      const Node* f = n->Content[0].get();
+      if (f == nullptr) return nullptr;
+      if (!f->HeadComment.empty()) return f;
+      if (n->Kind == Kind::Mapping) return nullptr;
+      n = f;
+    }
+    return nullptr;
+  }
+
   void Top(const Node& n) {
     Comment(n.HeadComment, 0);
     Value(n, -w_, Pos::Top, nullptr, false, 0);
@@ -561,13 +584,16 @@ class Emitter {
   }
 
   // Whether a mapping key can be written "key: value" rather than "? key\n: value".
-  bool SimpleKey(const Node& k) {
+  // A key's line comment stays on the key line only when a value follows on that line or
+  // below; "key: # c" with an empty value reads back as the value's comment.
+  bool SimpleKey(const Node& k, const Node* value) {
+    if (!k.LineComment.empty() && (value == nullptr || EmptyNullOK(*value))) return false;
     if (k.Kind == Kind::Alias) return true;
     if (k.Kind != Kind::Scalar) return false;
     if (k.Value.empty() && k.Anchor.empty() && !HasStyle(k.Style, Style::Tagged) && k.Style == Style::Default) return false;
     const ScalarForm f = Choose(k, false, false);
     if (f != ScalarForm::Plain && f != ScalarForm::Single && f != ScalarForm::Double) return false;
-    return k.Value.size() <= 1024 && k.LineComment.empty();
+    return k.Value.size() <= 1024;
   }
 
   // Writes a node after a prefix on the current line ("key:", "-", "?", ":" or nothing at
@@ -586,7 +612,7 @@ class Emitter {
       const Node* first = n.Content[0].get();
       const bool compact = (pos == Pos::SeqItem || pos == Pos::Complex) && props.empty() && n.LineComment.empty() &&
                            !(write_head && !n.HeadComment.empty()) && !has_key_comment && first &&
-                           first->HeadComment.empty();
+                           Head(*first).empty();
       if (compact) {
         Spaces(c - indent - 1);
         Entries(n, c, true, depth);
@@ -596,7 +622,7 @@ class Emitter {
       if (has_key_comment) LineComment(*key_comment);
       LineComment(n.LineComment);
       if (pos != Pos::Top || !props.empty() || !n.LineComment.empty()) out_ += '\n';
-      if (write_head) Comment(n.HeadComment, c);
+      if (write_head) Comment(Head(n), c);
       Entries(n, c, false, depth);
       return;
     }
@@ -626,13 +652,19 @@ class Emitter {
       for (std::size_t i = 0; i < n.Content.size(); ++i) {
         const Node* item = n.Content[i].get();
         if (!(i == 0 && inline_first)) {
-          if (item) Comment(item->HeadComment, c);
+          if (item) {
+            Comment(Head(*item), c);
+            if (const Node* h = HoistableHead(*item)) {
+              Comment(h->HeadComment, c);
+              hoisted_ = h;
+            }
+          }
           Spaces(c);
         }
         out_ += '-';
         if (item) {
           Value(*item, c, Pos::SeqItem, nullptr, false, depth + 1);
-          Comment(item->FootComment, c);
+          if (!IsBlockCollection(*item)) Comment(item->FootComment, c);
         } else {
           out_ += '\n';
         }
@@ -642,10 +674,10 @@ class Emitter {
         const Node* key = n.Content[i].get();
         const Node* value = i + 1 < n.Content.size() ? n.Content[i + 1].get() : nullptr;
         if (!(i == 0 && inline_first)) {
-          if (key) Comment(key->HeadComment, c);
+          if (key) Comment(Head(*key), c);
           Spaces(c);
         }
-        if (key == nullptr || !SimpleKey(*key)) {
+        if (key == nullptr || !SimpleKey(*key, value)) {
           out_ += '?';
           if (key) Value(*key, c, Pos::Complex, nullptr, false, depth + 1);
           else out_ += '\n';
@@ -660,8 +692,8 @@ class Emitter {
           if (value) Value(*value, c, Pos::MapValue, &key->LineComment, true, depth + 1);
           else out_ += '\n';
         }
-        if (key) Comment(key->FootComment, c);
-        if (value) Comment(value->FootComment, c);
+        if (key && !IsBlockCollection(*key)) Comment(key->FootComment, c);
+        if (value && !IsBlockCollection(*value)) Comment(value->FootComment, c);
       }
     }
     Comment(n.FootComment, c);
@@ -670,6 +702,7 @@ class Emitter {
   int w_;
   std::string out_;
   Error err_;
+  const Node* hoisted_ = nullptr;
 };
 
 }  // namespace
