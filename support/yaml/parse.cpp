@@ -6,9 +6,14 @@
 // comment of the node that ended on that line; whole-line comments wait and become the head
 // comment of the next node, the foot comment of a collection they close (when indented at
 // its level), or the document's comments before the first and after the last node.
+#include <sys/mman.h>
 #include <yaml.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstdint>
+#include <new>
 #include <unordered_map>
 
 #include "support/yaml/yaml.h"
@@ -33,13 +38,77 @@ std::string TagText(const yaml_char_t* tag) {
   return t;
 }
 
+// Nodes of one parse are carved from shared blocks instead of one heap allocation each: a
+// parse makes about one node per 8 bytes of input, and the allocator and the first touch of
+// fresh pages were most of its cost. Blocks grow from 16 KiB to 2 MiB, and the large ones
+// ask for huge pages. Each node keeps its own reference count (the tree's sharing rules are
+// unchanged); a block is freed when the last node carved from it is released, whichever
+// thread releases it.
+struct Block {
+  static constexpr std::size_t kFirst = 16 * 1024;
+  static constexpr std::size_t kLargest = 2 * 1024 * 1024;
+  std::atomic<std::size_t> live{1};  // nodes carved, plus one while the parser still carves
+  std::size_t used = 0;
+  std::size_t size = 0;
+
+  static Block* New(std::size_t size) {
+    void* mem = size >= kLargest ? std::aligned_alloc(kLargest, size) : std::malloc(size);
+    if (mem == nullptr) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    if (size >= kLargest) madvise(mem, size, MADV_HUGEPAGE);
+#endif
+    Block* b = ::new (mem) Block;
+    b->size = size;
+    b->used = (sizeof(Block) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+    return b;
+  }
+  std::size_t Room() const { return size - used; }
+  void Release() {
+    if (live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      this->~Block();
+      std::free(this);
+    }
+  }
+};
+
+// More than a node and its control block take; checked before each allocation.
+constexpr std::size_t kNodeRoom = 512;
+
+// The allocator handed to std::allocate_shared and kept in the node's control block; it
+// carves from the block it names, which the parser has checked has room.
+template <class T>
+struct BlockAllocator {
+  using value_type = T;
+  Block* owner;
+
+  explicit BlockAllocator(Block* b) : owner(b) {}
+  template <class U>
+  BlockAllocator(const BlockAllocator<U>& other) : owner(other.owner) {}
+
+  T* allocate(std::size_t n) {
+    const std::size_t bytes = (n * sizeof(T) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+    if (bytes > owner->Room()) throw std::bad_alloc();
+    void* p = reinterpret_cast<unsigned char*>(owner) + owner->used;
+    owner->used += bytes;
+    owner->live.fetch_add(1, std::memory_order_relaxed);
+    return static_cast<T*>(p);
+  }
+  void deallocate(T*, std::size_t) { owner->Release(); }
+
+  template <class U>
+  bool operator==(const BlockAllocator<U>& o) const { return owner == o.owner; }
+};
+
 class Builder {
  public:
   explicit Builder(std::string_view input) : input_(input) {
     yaml_parser_initialize(&parser_);
     yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(input.data()), input.size());
   }
-  ~Builder() { yaml_parser_delete(&parser_); }
+  ~Builder() {
+    yaml_parser_delete(&parser_);
+    if (block_) block_->Release();
+  }
   Builder(const Builder&) = delete;
   Builder& operator=(const Builder&) = delete;
 
@@ -192,16 +261,23 @@ class Builder {
   }
 
   NodePtr NewNode(Kind kind, const yaml_event_t& event) {
-    auto n = std::make_shared<Node>();
+    if (block_ == nullptr || block_->Room() < kNodeRoom) {
+      const std::size_t next = block_ == nullptr ? Block::kFirst : std::min(block_->size * 2, Block::kLargest);
+      if (block_) block_->Release();  // the parser's own hold
+      block_ = Block::New(next);
+    }
+    auto n = std::allocate_shared<Node>(BlockAllocator<Node>(block_));
     n->Kind = kind;
     n->Line = static_cast<int>(event.start_mark.line) + 1;
     n->Column = static_cast<int>(event.start_mark.column) + 1;
     return n;
   }
 
+  // Children gather on one shared stack and move into their collection, sized once, when it
+  // ends.
   void Attach(const NodePtr& node) {
     if (!stack_.empty()) {
-      stack_.back().node->Content.push_back(node);
+      children_.push_back(node);
     } else if (doc_) {
       doc_->Content.push_back(node);
     }
@@ -311,7 +387,7 @@ class Builder {
     DeclareAnchor(anchor, n);
     TakeHead(*n, !flow);
     Attach(n);
-    stack_.push_back({n, flow, static_cast<int>(event.start_mark.column)});
+    stack_.push_back({n, flow, static_cast<int>(event.start_mark.column), children_.size()});
     Advance(event);
     return {};
   }
@@ -320,6 +396,9 @@ class Builder {
     if (stack_.empty()) return;
     Open open = std::move(stack_.back());
     stack_.pop_back();
+    const auto first = children_.begin() + static_cast<std::ptrdiff_t>(open.first_child);
+    open.node->Content.assign(std::make_move_iterator(first), std::make_move_iterator(children_.end()));
+    children_.erase(first, children_.end());
     if (open.flow) {
       for (auto& c : pending_) AppendLine(open.node->FootComment, c.text);
       pending_.clear();
@@ -342,13 +421,16 @@ class Builder {
     NodePtr node;
     bool flow = false;
     int column = 0;
+    std::size_t first_child = 0;  // where its children start in children_
   };
 
   std::string_view input_;
   yaml_parser_t parser_;
+  Block* block_ = nullptr;
   std::vector<NodePtr> docs_;
   NodePtr doc_;
   std::vector<Open> stack_;
+  std::vector<NodePtr> children_;
   std::unordered_map<std::string, NodePtr> anchors_;
   bool doc_has_node_ = false;
 
