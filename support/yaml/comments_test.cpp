@@ -60,3 +60,22 @@ TEST(YamlComments, EmptyValuesLeaveCommentsToTheNextKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// Positions from the parser count characters; comments after non-ASCII text must still be
+// found whole.
+TEST(YamlComments, NonAsciiTextAndByteOrderMark) {
+  const std::string text = "a: ééé # après\nb: | # ✓ header\n  ✓✓\nc: 1 # fin\n";
+  for (const std::string& input : {text, "\xEF\xBB\xBF" + text}) {
+    auto doc = y::Parse(input);
+    ASSERT_TRUE(doc.has_value());
+    const y::Node& m = *(*doc)->Content[0];
+    EXPECT_EQ(m.Content[1]->LineComment, "# après");
+    EXPECT_EQ(m.Content[3]->LineComment, "# ✓ header");
+    EXPECT_EQ(m.Content[5]->LineComment, "# fin");
+    EXPECT_EQ(y::Emit(**doc).value(), text);
+  }
+}
+
+}  // namespace

@@ -516,11 +516,11 @@ class Emitter {
   void Flow(const Node& n, int base, int depth) {
     const bool map = n.Kind == Kind::Mapping;
     out_ += map ? '{' : '[';
-    if (n.Content.empty()) {
+    const bool multi = HasInnerComments(n);
+    if (n.Content.empty() && !multi) {
       out_ += map ? '}' : ']';
       return;
     }
-    const bool multi = HasInnerComments(n);
     const int inner = base + w_;
     const std::size_t step = map ? 2 : 1;
     for (std::size_t i = 0; i < n.Content.size(); i += step) {
