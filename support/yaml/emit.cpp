@@ -246,7 +246,23 @@ class Emitter {
       }
       if (shorthand) return t;
     }
-    return "!<" + t + ">";
+    // Verbatim, with everything outside the URI characters percent-encoded, as the parser
+    // decodes it.
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string v = "!<";
+    for (char ch : t) {
+      const auto c = static_cast<unsigned char>(ch);
+      const bool uri = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       (c != 0 && std::string_view("-;/?:@&=+$,_.!~*'()[]#").find(ch) != std::string_view::npos);
+      if (uri) {
+        v += ch;
+      } else {
+        v += '%';
+        v += hex[c >> 4];
+        v += hex[c & 0xF];
+      }
+    }
+    return v + ">";
   }
 
   // Anchor and tag written before a node, or "".

@@ -164,3 +164,20 @@ TEST(YamlEmit, RefusesWhatCannotBeWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(YamlEmit, TagsComeBackAsTheSameTag) {
+  for (const char* text : {"!!str a\n", "!local a\n", "!<tag:example.com,2000:x> a\n", "!<!a%25b%11> a\n",
+                           "%TAG !e! tag:example.com,2000:\n--- !e!thing a\n"}) {
+    auto doc = y::Parse(text);
+    ASSERT_TRUE(doc.has_value()) << text;
+    auto out = y::Emit(**doc);
+    ASSERT_TRUE(out.has_value());
+    auto again = y::Parse(*out);
+    ASSERT_TRUE(again.has_value()) << *out;
+    EXPECT_EQ((*again)->Content[0]->Tag, (*doc)->Content[0]->Tag) << *out;
+  }
+}
+
+}  // namespace
