@@ -1,5 +1,7 @@
 // libFuzzer target: parse -> emit -> parse. Any input may fail to parse; what parses must
-// emit, and what is emitted must parse back to a tree of the same shape and values.
+// emit, and what is emitted must parse back to a tree of the same shape and values, and with
+// VANTOREL_FUZZ_COMMENTS set, the same comments (styles may change where libyaml accepted a
+// plain scalar that the emitter quotes).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,10 +17,17 @@ namespace y = support::yaml;
 
 namespace {
 
+// Comments are compared too when VANTOREL_FUZZ_COMMENTS is set in the environment.
+const bool kComments = std::getenv("VANTOREL_FUZZ_COMMENTS") != nullptr;
+
 bool Same(const y::Node& a, const y::Node& b, int depth = 0) {
   if (depth > 2 * y::kMaxDepth) return false;
   if (a.Kind != b.Kind || a.Tag != b.Tag || a.Value != b.Value || a.Anchor != b.Anchor ||
       a.Content.size() != b.Content.size()) {
+    return false;
+  }
+  if (kComments && (a.HeadComment != b.HeadComment || a.LineComment != b.LineComment ||
+                    a.FootComment != b.FootComment)) {
     return false;
   }
   for (std::size_t i = 0; i < a.Content.size(); ++i) {

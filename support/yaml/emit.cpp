@@ -216,15 +216,19 @@ class Emitter {
   }
 
   void Top(const Node& n) {
+    top_ = &n;
     Comment(n.HeadComment, 0);
     Value(n, -w_, Pos::Top, nullptr, false, 0);
-    Comment(n.FootComment, 0);
+    if (!IsCollection(n)) Comment(n.FootComment, 0);
   }
 
   static bool IsBlockCollection(const Node& n) {
     return (n.Kind == Kind::Mapping || n.Kind == Kind::Sequence) && !n.Content.empty() &&
            !HasStyle(n.Style, Style::Flow);
   }
+
+  // Collections write their own foot comments (after their entries, or inside brackets).
+  static bool IsCollection(const Node& n) { return n.Kind == Kind::Mapping || n.Kind == Kind::Sequence; }
 
   static bool IsEmptyNull(const Node& n) {
     return n.Kind == Kind::Scalar && n.Value.empty() && n.Style == Style::Default &&
@@ -558,21 +562,22 @@ class Emitter {
           if (FlowKeyNeedsQuestion(*item)) out_ += "? ";
           Inline(*item, true, true, inner + w_, "", depth + 1);
           if (item->Kind == Kind::Alias) out_ += ' ';
-          if (value && EmptyNullOK(*value) && !(multi && !item->LineComment.empty())) {
+          if (value && EmptyNullOK(*value) && !(multi && (!item->LineComment.empty() || !value->HeadComment.empty()))) {
             // "{a, b: c}": a key alone has an empty value.
             if (i + step < n.Content.size()) out_ += ',';
             if (multi) LineComment(value->LineComment);
             continue;
           }
           out_ += ':';
-          if (multi && !item->LineComment.empty()) {
+          if (multi && (!item->LineComment.empty() || (value && !value->HeadComment.empty()))) {
             LineComment(item->LineComment);
             out_ += '\n';
+            if (value) Comment(value->HeadComment, inner + w_);
             Spaces(inner + w_);
           }
         }
         if (value && !EmptyNullOK(*value)) {
-          const bool own_line = multi && item && !item->LineComment.empty();
+          const bool own_line = multi && item && (!item->LineComment.empty() || !value->HeadComment.empty());
           Inline(*value, true, false, inner + w_, own_line ? "" : " ", depth + 1);
         }
         if (value) trailing = value->LineComment;
@@ -667,10 +672,16 @@ class Emitter {
     if (n.Kind == Kind::Sequence) {
       for (std::size_t i = 0; i < n.Content.size(); ++i) {
         const Node* item = n.Content[i].get();
-        if (!(i == 0 && inline_first)) {
+        // Comments above the first entry of the top collection would read back as the
+        // document's: they go below the indicator instead ("-\n  # c\n  x").
+        const bool first_of_top = i == 0 && &n == top_;
+        const bool head_below = first_of_top && item && !item->HeadComment.empty();
+        if (head_below) {
+          Spaces(c);
+        } else if (!(i == 0 && inline_first)) {
           if (item) {
             Comment(Head(*item), c);
-            if (const Node* h = HoistableHead(*item)) {
+            if (const Node* h = first_of_top ? nullptr : HoistableHead(*item)) {
               Comment(h->HeadComment, c);
               hoisted_ = h;
             }
@@ -679,8 +690,8 @@ class Emitter {
         }
         out_ += '-';
         if (item) {
-          Value(*item, c, Pos::SeqItem, nullptr, false, depth + 1);
-          if (!IsBlockCollection(*item)) Comment(item->FootComment, c);
+          Value(*item, c, Pos::SeqItem, nullptr, head_below, depth + 1);
+          if (!IsCollection(*item)) Comment(item->FootComment, c);
         } else {
           out_ += '\n';
         }
@@ -689,13 +700,17 @@ class Emitter {
       for (std::size_t i = 0; i < n.Content.size(); i += 2) {
         const Node* key = n.Content[i].get();
         const Node* value = i + 1 < n.Content.size() ? n.Content[i + 1].get() : nullptr;
+        // A parsed head comment on the top mapping's first key (written after a "?") goes
+        // below the indicator again, or it would read back as the document's; one set in code
+        // stays above the key, where it reads back as part of the document's.
+        const bool head_below = i == 0 && &n == top_ && key && !key->HeadComment.empty() && key->Line != 0;
         if (!(i == 0 && inline_first)) {
-          if (key) Comment(Head(*key), c);
+          if (key && !head_below) Comment(Head(*key), c);
           Spaces(c);
         }
-        if (key == nullptr || !SimpleKey(*key, value)) {
+        if (key == nullptr || head_below || !SimpleKey(*key, value)) {
           out_ += '?';
-          if (key) Value(*key, c, Pos::Complex, nullptr, false, depth + 1);
+          if (key) Value(*key, c, Pos::Complex, nullptr, head_below, depth + 1);
           else out_ += '\n';
           Spaces(c);
           out_ += ':';
@@ -708,8 +723,8 @@ class Emitter {
           if (value) Value(*value, c, Pos::MapValue, &key->LineComment, true, depth + 1);
           else out_ += '\n';
         }
-        if (key && !IsBlockCollection(*key)) Comment(key->FootComment, c);
-        if (value && !IsBlockCollection(*value)) Comment(value->FootComment, c);
+        if (key && !IsCollection(*key)) Comment(key->FootComment, c);
+        if (value && !IsCollection(*value)) Comment(value->FootComment, c);
       }
     }
     Comment(n.FootComment, c);
@@ -719,6 +734,7 @@ class Emitter {
   std::string out_;
   Error err_;
   const Node* hoisted_ = nullptr;
+  const Node* top_ = nullptr;
 };
 
 }  // namespace
