@@ -70,7 +70,7 @@ void BM_ParseTree(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Document().size()));
 }
-BENCHMARK(BM_ParseTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseTree)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void BM_Emit(benchmark::State& state) {
   auto doc = support::yaml::Parse(Document());

@@ -614,7 +614,14 @@ class Emitter {
     if (k.Value.empty() && k.Anchor.empty() && !HasStyle(k.Style, Style::Tagged) && k.Style == Style::Default) return false;
     const ScalarForm f = Choose(k, false, false);
     if (f != ScalarForm::Plain && f != ScalarForm::Single && f != ScalarForm::Double) return false;
-    return k.Value.size() <= 1024;
+    if (k.Value.size() <= 200) return true;
+    // Implicit keys are limited to 1024 characters as written, escapes and tags included.
+    std::string saved = std::move(out_);
+    out_.clear();
+    Inline(k, false, true, 0, "", 0);
+    const bool fits = out_.size() <= 1000;
+    out_ = std::move(saved);
+    return fits;
   }
 
   // Writes a node after a prefix on the current line ("key:", "-", "?", ":" or nothing at

@@ -181,3 +181,20 @@ TEST(YamlEmit, TagsComeBackAsTheSameTag) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(YamlEmit, LongKeysUseTheExplicitForm) {
+  // Implicit keys stop at 1024 characters as written; escapes count.
+  for (const std::string& key : {std::string(300, '\x01'), std::string(1500, 'k'), std::string(100, 'k')}) {
+    auto m = Collection(y::Kind::Mapping, {Scalar(key), Scalar("v")});
+    auto out = y::Emit(*m);
+    ASSERT_TRUE(out.has_value());
+    EXPECT_EQ(out->starts_with("? "), key.size() > 200) << *out;
+    auto back = y::Parse(*out);
+    ASSERT_TRUE(back.has_value()) << back.error().Message();
+    EXPECT_EQ((*back)->Content[0]->Content[0]->Value, key);
+  }
+}
+
+}  // namespace
