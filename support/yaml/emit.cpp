@@ -557,7 +557,8 @@ class Emitter {
       std::string trailing;
       if (map) {
         if (item == nullptr || EmptyNullOK(*item)) {
-          out_ += (value == nullptr || EmptyNullOK(*value)) ? "?" : ":";
+          // An empty key needs the explicit indicator: "{? : v}" ("{: v}" does not read back).
+          out_ += (value == nullptr || EmptyNullOK(*value)) ? "?" : "? :";
         } else {
           if (FlowKeyNeedsQuestion(*item)) out_ += "? ";
           Inline(*item, true, true, inner + w_, "", depth + 1);

@@ -198,3 +198,16 @@ TEST(YamlEmit, LongKeysUseTheExplicitForm) {
 }
 
 }  // namespace
+
+namespace {
+
+// Inputs that once came out unreadable or with comments moved.
+TEST(YamlEmit, OddPlacementsReadBack) {
+  for (const char* text : {"{?\n\n:fob r}\n", "- [\r;:\r#o\n= ]\n", "-\n#\n  a: .288\n", "-\n#\n|\n",
+                           "\n#z- L -\n?\n #z!!null x\n !!bin\n", "- [\r\r#\t \n ]\n",
+                           "o;: #z-\n#z \r?\n #z-!!nulh x\n-\n-\n"}) {
+    RoundTrip(text);
+  }
+}
+
+}  // namespace
