@@ -355,6 +355,7 @@ Error Command::ExecuteFound(std::span<const std::string> args) {
       }
     }
   }
+  parsed_args_ = positional;
   if (!Runnable()) return Help();
   if (Args) {
     if (Error err = Args(*this, positional)) return err;

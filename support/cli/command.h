@@ -181,6 +181,8 @@ class Command {
   Error ExecuteContext(std::any context, std::span<const std::string> args);
   // The command the leading words of `args` name and the arguments left for it.
   Command* Find(std::span<const std::string> args, std::vector<std::string>* rest);
+  // The positional arguments of the command's last run (flags and "--" removed).
+  const std::vector<std::string>& ParsedArgs() const { return parsed_args_; }
   // The command that the last `Execute` ran (null before).
   Command* Executed() const { return executed_; }
 
@@ -207,6 +209,7 @@ class Command {
   std::ostream* err_ = nullptr;
   bool sort_commands_ = true;
   Command* executed_ = nullptr;
+  std::vector<std::string> parsed_args_;
 };
 
 }  // namespace support::cli
