@@ -41,48 +41,78 @@ Error RunWithoutServices(fw::Command& cmd, std::span<const std::string>, Invocat
   return run.Handle(false, cmd.Context());
 }
 
+namespace {
+
+// One run of a declaration: its steps over this run's own record.
+class ErasedInvocation final : public Invocation {
+ public:
+  ErasedInvocation(std::shared_ptr<const detail::Erased> declaration, fw::Command& cmd)
+      : declaration_(std::move(declaration)), cmd_(cmd), record_(declaration_->Record->New()) {}
+  const Switches& GetSwitches() const override { return declaration_->Marks; }
+  Error Decode() override {
+    auto record = detail::GetFlagValues(cmd_, declaration_->Flags, *declaration_->Record);
+    if (!record) return record.error();
+    record_ = std::move(*record);
+    return {};
+  }
+  Error PreRun() override { return declaration_->PreRun ? declaration_->PreRun(cmd_, record_.get()) : Error(); }
+  Error Handle(bool interactive, const Context& context) override {
+    const auto& handler = interactive ? declaration_->RunInteractive : declaration_->Run;
+    if (!handler) return support::New(std::string(kInteractiveOnly));
+    return handler(context, record_.get());
+  }
+
+ private:
+  std::shared_ptr<const detail::Erased> declaration_;
+  fw::Command& cmd_;
+  std::shared_ptr<void> record_;
+};
+
+}  // namespace
+
+Command::Command(const CommandGroup& group) : group_(std::make_shared<const CommandGroup>(group)) {}
+
+support::Result<std::unique_ptr<fw::Command>> Command::Init() const {
+  if (group_) return group_->Init();
+  return detail::Init(command_);
+}
+
 namespace detail {
 
-std::unique_ptr<fw::Command> NewCommand(const CommandTexts& texts) {
-  auto cmd = std::make_unique<fw::Command>(texts.Usage);
-  cmd->Aliases = texts.Aliases;
-  cmd->Hidden = texts.Hidden;
-  cmd->Short = texts.Short;
-  cmd->Long = texts.Long;
-  if (texts.Experimental) {
-    cmd->Short = "[EXPERIMENTAL] " + texts.Short;
-    cmd->Long = "[EXPERIMENTAL] " + texts.Long;
+support::Result<std::unique_ptr<fw::Command>> Init(std::shared_ptr<const Erased> d) {
+  if (Error err = CheckFlags(d->Flags, *d->Record, d->Usage)) return std::unexpected(err);
+  auto cmd = std::make_unique<fw::Command>(d->Usage);
+  cmd->Aliases = d->Aliases;
+  cmd->Hidden = d->Hidden;
+  cmd->Short = d->Short;
+  cmd->Long = d->Long;
+  if (d->Marks.Experimental) {
+    cmd->Short = "[EXPERIMENTAL] " + d->Short;
+    cmd->Long = "[EXPERIMENTAL] " + d->Long;
     cmd->Annotations["experimental"] = "true";
   }
   cmd->PreRun = [](fw::Command& c, std::span<const std::string> args) -> Error {
     const Services& services = GetServices();
     return services.MissingFlagsPreRun ? services.MissingFlagsPreRun(c, args) : Error();
   };
+  cmd->Run = [d](fw::Command& c, std::span<const std::string> args) -> Error {
+    ErasedInvocation run(d, c);
+    const Services& services = GetServices();
+    return services.Run ? services.Run(c, args, run) : RunWithoutServices(c, args, run);
+  };
+  for (const Command& child : d->NonInteractiveSubcommands) {
+    auto built = child.Init();
+    if (!built) return std::unexpected(built.error());
+    cmd->AddCommand(std::move(*built));
+  }
+  for (const flag::Flag& f : d->Flags) {
+    if (Error err = f.Init(*cmd)) return std::unexpected(err);
+  }
   return cmd;
 }
 
-void InstallRunStep(fw::Command& cmd, std::shared_ptr<Invocation> (*make)(const void*, fw::Command&),
-                    std::shared_ptr<const void> declaration) {
-  cmd.Run = [make, declaration = std::move(declaration)](fw::Command& c, std::span<const std::string> args) -> Error {
-    std::shared_ptr<Invocation> run = make(declaration.get(), c);
-    const Services& services = GetServices();
-    return services.Run ? services.Run(c, args, *run) : RunWithoutServices(c, args, *run);
-  };
-}
-
-Error FinishCommand(fw::Command& cmd, std::span<const Command> children, std::span<const flag::Flag> flags) {
-  for (const Command& child : children) {
-    auto built = child.Init();
-    if (!built) return built.error();
-    cmd.AddCommand(std::move(*built));
-  }
-  for (const flag::Flag& f : flags) {
-    if (Error err = f.Init(cmd)) return err;
-  }
-  return {};
-}
-
-Error CheckFlags(std::span<const flag::Flag> flags, std::span<const std::string_view> keys, const std::string& usage) {
+Error CheckFlags(std::span<const flag::Flag> flags, const RecordType& record, const std::string& usage) {
+  const std::vector<std::string_view> keys = record.Keys();
   for (const flag::Flag& f : flags) {
     if (std::find(keys.begin(), keys.end(), f.GetName()) == keys.end()) {
       return support::Errorf("flag %s is missing from flags type for command %s", f.GetName(), usage);
@@ -91,8 +121,8 @@ Error CheckFlags(std::span<const flag::Flag> flags, std::span<const std::string_
   return {};
 }
 
-support::Result<DecodedValues> DecodeFlags(fw::Command& cmd, std::span<const flag::Flag> flags) {
-  DecodedValues values;
+support::Result<std::shared_ptr<void>> GetFlagValues(fw::Command& cmd, std::span<const flag::Flag> flags, const RecordType& record) {
+  std::shared_ptr<void> out = record.New();
   Error failure;
   cmd.AllFlags().VisitAll([&](const fw::Flag& option) {
     if (failure || IsGlobalFlag(option.Name)) return;
@@ -104,10 +134,11 @@ support::Result<DecodedValues> DecodeFlags(fw::Command& cmd, std::span<const fla
       failure = value.error();
       return;
     }
-    values.emplace_back(option.Name, std::move(*value));
+    auto stored = record.Assign(out.get(), option.Name, *value);
+    if (!stored) failure = stored.error();
   });
   if (failure) return std::unexpected(failure);
-  return values;
+  return out;
 }
 
 Error TypeMismatch(std::string_view key, const flag::Value& value, std::string_view field_type) {

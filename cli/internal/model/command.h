@@ -77,18 +77,26 @@ concept FlagsRecord = std::is_default_constructible_v<F> && std::is_copy_constru
   { F::Fields() } -> std::convertible_to<std::span<const Field<F>>>;
 };
 
+struct CommandGroup;
+template <class F>
+  requires FlagsRecord<F>
+struct ExecutableCommand;
+namespace detail {
+struct Erased;
+}
+
 // Anything that stands in the command tree: an executable command or a command group.
 class Command {
  public:
-  template <class T>
-    requires(!std::is_same_v<std::remove_cvref_t<T>, Command>) && requires(const T& t) { t.Init(); }
-  Command(T value)  // NOLINT: every declaration is a command
-      : init_([v = std::move(value)] { return v.Init(); }) {}
+  template <class F>
+  Command(const ExecutableCommand<F>& declaration);  // NOLINT: every declaration is a command
+  Command(const CommandGroup& group);                 // NOLINT
 
-  support::Result<std::unique_ptr<support::cli::Command>> Init() const { return init_(); }
+  support::Result<std::unique_ptr<support::cli::Command>> Init() const;
 
  private:
-  std::function<support::Result<std::unique_ptr<support::cli::Command>>()> init_;
+  std::shared_ptr<const detail::Erased> command_;
+  std::shared_ptr<const CommandGroup> group_;
 };
 
 // The switches of a declaration, as the run wrapper sees them.
@@ -142,24 +150,35 @@ support::Error RunWithoutServices(support::cli::Command& cmd, std::span<const st
 inline constexpr std::string_view kInteractiveOnly = "this command is only available in an interactive terminal";
 
 namespace detail {
-// The parts of `Init` and `GetFlagValues` that do not depend on the record.
-struct CommandTexts {
-  const std::string& Usage;
-  const std::string& Short;
-  const std::string& Long;
-  const std::vector<std::string>& Aliases;
-  bool Hidden;
-  bool Experimental;
+// What the record-independent code needs of a flags record type.
+struct RecordType {
+  std::shared_ptr<void> (*New)();
+  std::vector<std::string_view> (*Keys)();
+  // Stores `value` in the field keyed `key`; false when no field has the key.
+  support::Result<bool> (*Assign)(void* record, std::string_view key, const flag::Value& value);
 };
-std::unique_ptr<support::cli::Command> NewCommand(const CommandTexts& texts);
-support::Error FinishCommand(support::cli::Command& cmd, std::span<const Command> children, std::span<const flag::Flag> flags);
-support::Error CheckFlags(std::span<const flag::Flag> flags, std::span<const std::string_view> keys, const std::string& usage);
-// Decoded values by flag name, for every declared flag the parsed command has.
-using DecodedValues = std::vector<std::pair<std::string, flag::Value>>;
-support::Result<DecodedValues> DecodeFlags(support::cli::Command& cmd, std::span<const flag::Flag> flags);
+
+// A declaration with its record type erased: the one shape `Init` and the run step work on.
+struct Erased {
+  std::string Usage;
+  std::string Short;
+  std::string Long;
+  std::vector<std::string> Aliases;
+  std::vector<flag::Flag> Flags;
+  std::function<support::Error(support::cli::Command&, void*)> PreRun;
+  std::function<support::Error(const Context&, const void*)> Run;
+  std::function<support::Error(const Context&, const void*)> RunInteractive;
+  bool Hidden = false;
+  Switches Marks;
+  std::vector<Command> NonInteractiveSubcommands;
+  const RecordType* Record = nullptr;
+};
+
+support::Result<std::unique_ptr<support::cli::Command>> Init(std::shared_ptr<const Erased> declaration);
+support::Error CheckFlags(std::span<const flag::Flag> flags, const RecordType& record, const std::string& usage);
+support::Result<std::shared_ptr<void>> GetFlagValues(support::cli::Command& cmd, std::span<const flag::Flag> flags,
+                                                      const RecordType& record);
 support::Error TypeMismatch(std::string_view key, const flag::Value& value, std::string_view field_type);
-void InstallRunStep(support::cli::Command& cmd, std::shared_ptr<Invocation> (*make)(const void*, support::cli::Command&),
-                    std::shared_ptr<const void> declaration);
 
 template <class T>
 constexpr std::string_view FieldTypeName() {
@@ -172,28 +191,44 @@ constexpr std::string_view FieldTypeName() {
 }
 
 template <class F>
-support::Error Assign(F& record, const Field<F>& field, const flag::Value& value) {
-  return std::visit(
-      [&](auto member) -> support::Error {
-        using T = std::remove_cvref_t<decltype(record.*member)>;
-        if constexpr (std::is_same_v<T, std::optional<std::string>>) {
-          if (const auto* s = std::get_if<std::string>(&value)) {
-            record.*member = *s;
+support::Result<bool> AssignField(void* record, std::string_view key, const flag::Value& value) {
+  F& r = *static_cast<F*>(record);
+  for (const Field<F>& field : F::Fields()) {
+    if (field.Key != key) continue;
+    support::Error err = std::visit(
+        [&](auto member) -> support::Error {
+          using T = std::remove_cvref_t<decltype(r.*member)>;
+          using Held = std::conditional_t<std::is_same_v<T, std::optional<std::string>>, std::string, T>;
+          if (const auto* v = std::get_if<Held>(&value)) {
+            r.*member = *v;
             return {};
           }
-        } else {
-          if (const auto* v = std::get_if<T>(&value)) {
-            record.*member = *v;
-            return {};
-          }
-        }
-        return TypeMismatch(field.Key, value, FieldTypeName<T>());
+          return TypeMismatch(key, value, FieldTypeName<T>());
+        },
+        field.Target);
+    if (err) return std::unexpected(err);
+    return true;
+  }
+  return false;
+}
+
+template <class F>
+const RecordType& RecordTypeOf() {
+  static const RecordType type{
+      .New = []() -> std::shared_ptr<void> { return std::make_shared<F>(); },
+      .Keys = []() {
+        std::vector<std::string_view> keys;
+        for (const Field<F>& field : F::Fields()) keys.push_back(field.Key);
+        return keys;
       },
-      field.Target);
+      .Assign = &AssignField<F>,
+  };
+  return type;
 }
 }  // namespace detail
 
-template <FlagsRecord F>
+template <class F>
+  requires FlagsRecord<F>
 struct ExecutableCommand {
   std::string Usage{};  // first word: the command's name
   std::string Short{};
@@ -201,8 +236,10 @@ struct ExecutableCommand {
   std::vector<std::string> Aliases{};
   std::vector<flag::Flag> Flags{};
   std::function<support::Error(support::cli::Command&, F&)> PreRun{};
-  std::function<support::Error(const Context&, F)> Run{};
-  std::function<support::Error(const Context&, F)> RunInteractive{};
+  // Handlers get the run's record read-only; one declared to take the record by value
+  // (`Error run(const Context&, RunFlags flags)`) works on its own copy.
+  std::function<support::Error(const Context&, const F&)> Run{};
+  std::function<support::Error(const Context&, const F&)> RunInteractive{};
   bool Hidden = false;
   bool RequiresAuth = false;
   bool UsesWorkflowFile = false;
@@ -216,7 +253,58 @@ struct ExecutableCommand {
   // A fresh record from the parsed command: every declared flag's value, its default when not
   // given; a `StringFlagWithOptionalValue` that was not given leaves its field absent.
   support::Result<F> GetFlagValues(support::cli::Command& cmd) const;
+  // The declaration with its record type erased (what `Init` builds from).
+  std::shared_ptr<const detail::Erased> Erase() const;
 };
+
+// The members are defined out of the class so that a record's instantiation can be compiled
+// once (`extern template struct ExecutableCommand<R>;` beside the record, the explicit
+// instantiation in its .cpp file) instead of in every file that declares a command.
+template <class F>
+  requires FlagsRecord<F>
+support::Result<std::unique_ptr<support::cli::Command>> ExecutableCommand<F>::Init() const {
+  return detail::Init(Erase());
+}
+
+template <class F>
+  requires FlagsRecord<F>
+support::Error ExecutableCommand<F>::checkFlags() const {
+  return detail::CheckFlags(Flags, detail::RecordTypeOf<F>(), Usage);
+}
+
+template <class F>
+  requires FlagsRecord<F>
+support::Result<F> ExecutableCommand<F>::GetFlagValues(support::cli::Command& cmd) const {
+  auto record = detail::GetFlagValues(cmd, Flags, detail::RecordTypeOf<F>());
+  if (!record) return std::unexpected(record.error());
+  return *static_cast<const F*>(record->get());
+}
+
+template <class F>
+  requires FlagsRecord<F>
+std::shared_ptr<const detail::Erased> ExecutableCommand<F>::Erase() const {
+  auto e = std::make_shared<detail::Erased>();
+  e->Usage = Usage;
+  e->Short = Short;
+  e->Long = Long;
+  e->Aliases = Aliases;
+  e->Flags = Flags;
+  if (PreRun) e->PreRun = [f = PreRun](support::cli::Command& cmd, void* r) { return f(cmd, *static_cast<F*>(r)); };
+  if (Run) e->Run = [f = Run](const Context& ctx, const void* r) { return f(ctx, *static_cast<const F*>(r)); };
+  if (RunInteractive) {
+    e->RunInteractive = [f = RunInteractive](const Context& ctx, const void* r) { return f(ctx, *static_cast<const F*>(r)); };
+  }
+  e->Hidden = Hidden;
+  e->Marks = {.RequiresAuth = RequiresAuth, .UsesWorkflowFile = UsesWorkflowFile, .Experimental = Experimental,
+              .HasPreRun = static_cast<bool>(PreRun), .HasRun = static_cast<bool>(Run),
+              .HasRunInteractive = static_cast<bool>(RunInteractive)};
+  e->NonInteractiveSubcommands = NonInteractiveSubcommands;
+  e->Record = &detail::RecordTypeOf<F>();
+  return e;
+}
+
+template <class F>
+Command::Command(const ExecutableCommand<F>& declaration) : command_(declaration.Erase()) {}
 
 struct CommandGroup {
   std::string Usage{};
@@ -231,85 +319,5 @@ struct CommandGroup {
 
   support::Result<std::unique_ptr<support::cli::Command>> Init() const;
 };
-
-// ---- template members -------------------------------------------------------------------
-
-template <FlagsRecord F>
-support::Error ExecutableCommand<F>::checkFlags() const {
-  std::vector<std::string_view> keys;
-  for (const Field<F>& field : F::Fields()) keys.push_back(field.Key);
-  return detail::CheckFlags(Flags, keys, Usage);
-}
-
-template <FlagsRecord F>
-support::Result<F> ExecutableCommand<F>::GetFlagValues(support::cli::Command& cmd) const {
-  auto values = detail::DecodeFlags(cmd, Flags);
-  if (!values) return std::unexpected(values.error());
-  F record{};
-  for (const auto& [name, value] : *values) {
-    for (const Field<F>& field : F::Fields()) {
-      if (field.Key != name) continue;
-      if (support::Error err = detail::Assign(record, field, value)) return std::unexpected(err);
-      break;
-    }
-  }
-  return record;
-}
-
-namespace detail {
-template <FlagsRecord F>
-class InvocationOf final : public Invocation {
- public:
-  InvocationOf(std::shared_ptr<const ExecutableCommand<F>> declaration, support::cli::Command& cmd)
-      : declaration_(std::move(declaration)), cmd_(cmd) {
-    switches_.RequiresAuth = declaration_->RequiresAuth;
-    switches_.UsesWorkflowFile = declaration_->UsesWorkflowFile;
-    switches_.Experimental = declaration_->Experimental;
-    switches_.HasPreRun = static_cast<bool>(declaration_->PreRun);
-    switches_.HasRun = static_cast<bool>(declaration_->Run);
-    switches_.HasRunInteractive = static_cast<bool>(declaration_->RunInteractive);
-  }
-  const Switches& GetSwitches() const override { return switches_; }
-  support::Error Decode() override {
-    auto record = declaration_->GetFlagValues(cmd_);
-    if (!record) return record.error();
-    record_ = std::move(*record);
-    return {};
-  }
-  support::Error PreRun() override {
-    if (!declaration_->PreRun) return {};
-    return declaration_->PreRun(cmd_, record_);
-  }
-  support::Error Handle(bool interactive, const Context& context) override {
-    const auto& handler = interactive ? declaration_->RunInteractive : declaration_->Run;
-    if (!handler) return support::New(std::string(kInteractiveOnly));
-    return handler(context, record_);  // a copy: changes the handler makes stay its own
-  }
-
-  static std::shared_ptr<Invocation> Make(const void* declaration, support::cli::Command& cmd) {
-    auto* d = static_cast<const ExecutableCommand<F>*>(declaration);
-    // The declaration outlives the run: the run step holds it.
-    return std::make_shared<InvocationOf<F>>(std::shared_ptr<const ExecutableCommand<F>>(std::shared_ptr<const void>(), d), cmd);
-  }
-
- private:
-  std::shared_ptr<const ExecutableCommand<F>> declaration_;
-  support::cli::Command& cmd_;
-  Switches switches_;
-  F record_{};
-};
-}  // namespace detail
-
-template <FlagsRecord F>
-support::Result<std::unique_ptr<support::cli::Command>> ExecutableCommand<F>::Init() const {
-  auto copy = std::make_shared<const ExecutableCommand<F>>(*this);
-  if (support::Error err = copy->checkFlags()) return std::unexpected(err);
-  auto cmd = detail::NewCommand({copy->Usage, copy->Short, copy->Long, copy->Aliases, copy->Hidden, copy->Experimental});
-  detail::InstallRunStep(*cmd, &detail::InvocationOf<F>::Make, copy);
-  if (support::Error err = detail::FinishCommand(*cmd, copy->NonInteractiveSubcommands, copy->Flags)) {
-    return std::unexpected(err);
-  }
-  return cmd;
-}
 
 }  // namespace cli::model

@@ -1,5 +1,7 @@
 #include "cli/internal/model/commands/records.h"
 
+#include "support/cli/command.h"
+
 namespace cli::model::commands {
 
 std::span<const Field<AgentContextFlags>> AgentContextFlags::Fields() {
@@ -306,3 +308,35 @@ std::span<const Field<OrphanedFilesFlags>> OrphanedFilesFlags::Fields() {
 }
 
 }  // namespace cli::model::commands
+
+namespace cli::model {
+template struct ExecutableCommand<commands::AgentContextFlags>;
+template struct ExecutableCommand<commands::AgentFeedbackFlags>;
+template struct ExecutableCommand<commands::AgentSetupSkillsFlags>;
+template struct ExecutableCommand<commands::statusFlagsArgs>;
+template struct ExecutableCommand<commands::QuickstartFlags>;
+template struct ExecutableCommand<commands::RunFlags>;
+template struct ExecutableCommand<commands::ConfigureSourcesFlags>;
+template struct ExecutableCommand<commands::ConfigureTargetFlags>;
+template struct ExecutableCommand<commands::ConfigureGithubFlags>;
+template struct ExecutableCommand<commands::ConfigurePublishingFlags>;
+template struct ExecutableCommand<commands::ConfigureTestsFlags>;
+template struct ExecutableCommand<commands::ConfigureLocalWorkflowFlags>;
+template struct ExecutableCommand<commands::CheckUpgradeFlags>;
+template struct ExecutableCommand<commands::MigrateFlags>;
+template struct ExecutableCommand<commands::overlayCompareFlags>;
+template struct ExecutableCommand<commands::overlayValidateFlags>;
+template struct ExecutableCommand<commands::overlayApplyFlags>;
+template struct ExecutableCommand<commands::suggestFlags>;
+template struct ExecutableCommand<commands::testCmdFlags>;
+template struct ExecutableCommand<commands::DefaultCodeSamplesFlags>;
+template struct ExecutableCommand<commands::tagPromoteFlagsArgs>;
+template struct ExecutableCommand<commands::tagApplyFlagsArgs>;
+template struct ExecutableCommand<commands::CleanFlags>;
+template struct ExecutableCommand<commands::AskFlags>;
+template struct ExecutableCommand<commands::ReproFlags>;
+template struct ExecutableCommand<commands::FilesFlags>;
+template struct ExecutableCommand<commands::FromPRFlags>;
+template struct ExecutableCommand<commands::DiffFlags>;
+template struct ExecutableCommand<commands::OrphanedFilesFlags>;
+}  // namespace cli::model

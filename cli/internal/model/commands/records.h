@@ -295,3 +295,37 @@ struct OrphanedFilesFlags {
 };
 
 }  // namespace cli::model::commands
+
+namespace cli::model {
+// Compiled once, in records.cpp.
+extern template struct ExecutableCommand<commands::AgentContextFlags>;
+extern template struct ExecutableCommand<commands::AgentFeedbackFlags>;
+extern template struct ExecutableCommand<commands::AgentSetupSkillsFlags>;
+extern template struct ExecutableCommand<commands::statusFlagsArgs>;
+extern template struct ExecutableCommand<commands::QuickstartFlags>;
+extern template struct ExecutableCommand<commands::RunFlags>;
+extern template struct ExecutableCommand<commands::ConfigureSourcesFlags>;
+extern template struct ExecutableCommand<commands::ConfigureTargetFlags>;
+extern template struct ExecutableCommand<commands::ConfigureGithubFlags>;
+extern template struct ExecutableCommand<commands::ConfigurePublishingFlags>;
+extern template struct ExecutableCommand<commands::ConfigureTestsFlags>;
+extern template struct ExecutableCommand<commands::ConfigureLocalWorkflowFlags>;
+extern template struct ExecutableCommand<commands::CheckUpgradeFlags>;
+extern template struct ExecutableCommand<commands::MigrateFlags>;
+extern template struct ExecutableCommand<commands::overlayCompareFlags>;
+extern template struct ExecutableCommand<commands::overlayValidateFlags>;
+extern template struct ExecutableCommand<commands::overlayApplyFlags>;
+extern template struct ExecutableCommand<commands::suggestFlags>;
+extern template struct ExecutableCommand<commands::testCmdFlags>;
+extern template struct ExecutableCommand<commands::DefaultCodeSamplesFlags>;
+extern template struct ExecutableCommand<commands::tagPromoteFlagsArgs>;
+extern template struct ExecutableCommand<commands::tagApplyFlagsArgs>;
+extern template struct ExecutableCommand<commands::CleanFlags>;
+extern template struct ExecutableCommand<commands::AskFlags>;
+extern template struct ExecutableCommand<commands::ReproFlags>;
+extern template struct ExecutableCommand<commands::FilesFlags>;
+extern template struct ExecutableCommand<commands::FromPRFlags>;
+extern template struct ExecutableCommand<commands::DiffFlags>;
+extern template struct ExecutableCommand<commands::OrphanedFilesFlags>;
+
+}  // namespace cli::model
