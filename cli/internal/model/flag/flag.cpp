@@ -190,12 +190,17 @@ Error MapFlag::Init(fw::Command& cmd) const {
   return Marks(cmd, *this);
 }
 
+// g++ 12 at -O2 reports the list alternative of the returned variant as maybe uninitialized
+// when a map is moved into it (a known false positive of its variant move analysis).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 support::Result<Value> MapFlag::ParseValue(std::string_view text) const {
   if (text.empty() || text == "null") return Value(MapValue{});
   auto parsed = text.front() == '{' ? ParseJSONMap(text) : parseSimpleMap(text);
   if (!parsed) return std::unexpected(parsed.error());
   return Value(std::move(*parsed));
 }
+#pragma GCC diagnostic pop
 
 Error StringSliceFlag::Init(fw::Command& cmd) const {
   if (Error err = Registered(cmd, cmd.Flags().StringSlice(Name, Shorthand, DefaultValue, Description + " (comma-separated list)"))) {
