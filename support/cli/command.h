@@ -24,8 +24,11 @@
 // command does not define.
 //
 // Built in, once the root has subcommands: the `help [command]` command, the `completion`
-// command (scripts for bash, zsh and fish) and the hidden `__complete` command the scripts
-// call for candidates. Commands are listed alphabetically unless the root's sorting is
+// command (scripts for bash, zsh and fish) and the hidden `__complete` and `__completeNoDesc`
+// commands the scripts call for candidates: `PROG __complete WORDS... CURRENT` prints one
+// candidate per line ("value" or "value<TAB>description"), then ":DIRECTIVE" (see
+// `CompletionDirective`). Flag values complete as file names, filtered by the extensions of a
+// flag marked with `MarkFlagFilename`. Commands are listed alphabetically unless the root's sorting is
 // switched off (`SetSortCommands(false)`), and then in the order they were added.
 //
 // The context: a command carries a value of the caller's context type (`std::any`; the tree
