@@ -309,9 +309,14 @@ std::string Command::SuggestionsFor(std::string_view typed) const {
   return out.empty() ? out : "\n\nDid you mean this?\n" + out;
 }
 
-Error Command::Execute(std::span<const std::string> args) { return ExecuteContext(context_, args); }
+const support::Context& Command::Context() const {
+  static const support::Context background;
+  return context_ ? *context_ : background;
+}
 
-Error Command::ExecuteContext(std::any context, std::span<const std::string> args) {
+Error Command::Execute(std::span<const std::string> args) { return ExecuteContext(Context(), args); }
+
+Error Command::ExecuteContext(support::Context context, std::span<const std::string> args) {
   if (parent_) return Root().ExecuteContext(std::move(context), args);
   context_ = std::move(context);
   InitDefaults();

@@ -31,8 +31,8 @@
 // flag marked with `MarkFlagFilename`. Commands are listed alphabetically unless the root's sorting is
 // switched off (`SetSortCommands(false)`), and then in the order they were added.
 //
-// The context: a command carries a value of the caller's context type (`std::any`; the tree
-// never looks into it). The root's is set by `ExecuteContext`; a command without one of its
+// The context: a command carries a call context (`support::Context`: values, cancellation,
+// deadline; the tree never looks into it). The root's is set by `ExecuteContext`; a command without one of its
 // own takes its nearest ancestor's when it runs; steps read it with `Context()` and may
 // replace it with `SetContext()`.
 //
@@ -51,17 +51,18 @@
 // on one thread.
 #pragma once
 
-#include <any>
 #include <functional>
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "support/cli/flag.h"
+#include "support/context.h"
 #include "support/errors.h"
 
 namespace support::cli {
@@ -164,8 +165,9 @@ class Command {
   Error MarkFlagFilename(std::string_view name, std::vector<std::string> extensions);
 
   // The context (see the header comment).
-  const std::any& Context() const { return context_; }
-  void SetContext(std::any context) { context_ = std::move(context); }
+  // The command's context, or the background context when none reached it.
+  const support::Context& Context() const;
+  void SetContext(support::Context context) { context_ = std::move(context); }
 
   // Output streams; unset ones are the parent's, at the root standard output and error.
   void SetOut(std::ostream& out) { out_ = &out; }
@@ -181,7 +183,7 @@ class Command {
 
   // Runs the command line `args` (without the program name). Only on the root.
   Error Execute(std::span<const std::string> args);
-  Error ExecuteContext(std::any context, std::span<const std::string> args);
+  Error ExecuteContext(support::Context context, std::span<const std::string> args);
   // The command the leading words of `args` name and the arguments left for it.
   Command* Find(std::span<const std::string> args, std::vector<std::string>* rest);
   // The positional arguments of the command's last run (flags and "--" removed).
@@ -207,7 +209,7 @@ class Command {
   FlagSet flags_;
   FlagSet persistent_flags_;
   FlagSet all_flags_;
-  std::any context_;
+  std::optional<support::Context> context_;  // absent until set or inherited
   std::ostream* out_ = nullptr;
   std::ostream* err_ = nullptr;
   bool sort_commands_ = true;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <any>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -141,18 +140,21 @@ TEST(CommandExecute, PersistentFlagReachesSubcommand) {
   EXPECT_EQ(*p.root.PersistentFlags().GetString("logLevel"), "warn");
 }
 
+inline constexpr support::ContextKey<int> kCounter{"counter"};
+
 TEST(CommandExecute, ContextFlowsFromRootAndCanBeReplaced) {
   Program p;
   int seen = 0;
   p.root.PersistentPreRun = [](cli::Command& cmd, std::span<const std::string>) -> support::Error {
-    cmd.SetContext(std::any_cast<int>(cmd.Context()) + 1);
+    cmd.SetContext(support::WithValue(cmd.Context(), kCounter, *cmd.Context().Value(kCounter) + 1));
     return {};
   };
   p.root.Commands()[0]->Run = [&](cli::Command& cmd, std::span<const std::string>) -> support::Error {
-    seen = std::any_cast<int>(cmd.Context());
+    seen = *cmd.Context().Value(kCounter);
     return {};
   };
-  ASSERT_FALSE(p.root.ExecuteContext(41, std::vector<std::string>{"status"}));
+  auto ctx = support::WithValue(support::Background(), kCounter, 41);
+  ASSERT_FALSE(p.root.ExecuteContext(ctx, std::vector<std::string>{"status"}));
   EXPECT_EQ(seen, 42);
 }
 

@@ -35,7 +35,6 @@
 // called at start-up, before any command runs.
 #pragma once
 
-#include <any>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,6 +48,7 @@
 #include <vector>
 
 #include "cli/internal/model/flag/flag.h"
+#include "support/context.h"
 #include "support/errors.h"
 
 namespace support::cli {
@@ -58,7 +58,7 @@ class Command;
 namespace cli::model {
 
 // The call context handed to handlers. The framework carries it without looking into it.
-using Context = std::any;
+using Context = support::Context;
 
 // One field of a flags record: its binding key and where it lives. The key is the whole
 // text of the field's binding annotation: a flag fills the field whose key equals its name

@@ -12,6 +12,8 @@ namespace fw = support::cli;
 
 namespace {
 
+inline constexpr support::ContextKey<int> kRunNumber{"run number"};
+
 struct SampleFlags {
   std::string Schema;
   bool Strict = false;
@@ -217,14 +219,15 @@ TEST(ExecutableCommand, RegisteredWrapperRunsTheDeclarationSteps) {
         return support::Error();
       },
       .RunInteractive = [&](const model::Context& ctx, EmptyFlags) {
-        trace += "interactive(" + std::to_string(std::any_cast<int>(ctx)) + ") ";
+        trace += "interactive(" + std::to_string(*ctx.Value(kRunNumber)) + ") ";
         return support::Error();
       },
       .RequiresAuth = true,
   };
   Tree tree;
   tree.Add(std::move(*declaration.Init()));
-  support::Error err = tree.root->ExecuteContext(7, std::vector<std::string>{"go"});
+  support::Error err =
+      tree.root->ExecuteContext(support::WithValue(support::Background(), kRunNumber, 7), std::vector<std::string>{"go"});
   model::SetServices({});
   ASSERT_FALSE(err) << err.Message();
   EXPECT_EQ(trace, "prompt auth prerun interactive(7) ");
