@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "support/errors.h"
+#include "support/text/utf8.h"
 
 namespace support {
 
@@ -43,60 +44,6 @@ struct Spec {
   char verb = 0;
 };
 
-// Decodes one UTF-8 sequence at s[i]; returns the code point or -1 for an invalid byte, and
-// sets `len` to the number of bytes consumed (1 for an invalid byte).
-int DecodeRune(std::string_view s, size_t i, size_t& len) {
-  auto c = static_cast<unsigned char>(s[i]);
-  len = 1;
-  if (c < 0x80) return c;
-  int need = 0;
-  int cp = 0;
-  int min = 0;
-  if ((c & 0xE0) == 0xC0) { need = 1; cp = c & 0x1F; min = 0x80; }
-  else if ((c & 0xF0) == 0xE0) { need = 2; cp = c & 0x0F; min = 0x800; }
-  else if ((c & 0xF8) == 0xF0) { need = 3; cp = c & 0x07; min = 0x10000; }
-  else return -1;
-  for (int k = 1; k <= need; ++k) {
-    if (i + k >= s.size()) return -1;
-    auto cc = static_cast<unsigned char>(s[i + k]);
-    if ((cc & 0xC0) != 0x80) return -1;
-    cp = (cp << 6) | (cc & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
-  len = static_cast<size_t>(need) + 1;
-  return cp;
-}
-
-size_t RuneCount(std::string_view s) {
-  size_t n = 0;
-  for (size_t i = 0; i < s.size();) {
-    size_t len = 1;
-    DecodeRune(s, i, len);
-    i += len;
-    ++n;
-  }
-  return n;
-}
-
-void AppendUTF8(std::string& out, int cp) {
-  if (cp < 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // Printable as is inside a quoted text: graphic characters and the ASCII space. Non-ASCII
 // format, control, private-use and separator characters other than U+0020 are escaped.
 bool IsPrintable(int cp) {
@@ -122,7 +69,7 @@ void AppendQuotedRune(std::string& out, int cp, char quote, bool ascii_only) {
     return;
   }
   if (ascii_only ? (cp >= 0x20 && cp < 0x7F) : IsPrintable(cp)) {
-    AppendUTF8(out, cp);
+    text::AppendRune(out, static_cast<char32_t>(cp));
     return;
   }
   switch (cp) {
@@ -153,17 +100,16 @@ std::string QuoteWith(std::string_view s, char quote, bool ascii_only) {
   out.reserve(s.size() + 2);
   out += quote;
   for (size_t i = 0; i < s.size();) {
-    size_t len = 1;
-    int cp = DecodeRune(s, i, len);
-    if (cp < 0) {
+    text::DecodedRune d = text::DecodeRune(s, i);
+    if (!d.Valid) {
       auto b = static_cast<unsigned char>(s[i]);
       out += "\\x";
       out += kHexLower[b >> 4];
       out += kHexLower[b & 0xF];
     } else {
-      AppendQuotedRune(out, cp, quote, ascii_only);
+      AppendQuotedRune(out, static_cast<int>(d.Rune), quote, ascii_only);
     }
-    i += len;
+    i += d.Size;
   }
   out += quote;
   return out;
@@ -175,7 +121,7 @@ class Formatter {
   std::vector<size_t>* wrapped = nullptr;
 
   void Pad(std::string_view body, const Spec& spec, bool numeric = false) {
-    size_t n = RuneCount(body);
+    size_t n = text::RuneCount(body);
     if (spec.width < 0 || static_cast<size_t>(spec.width) <= n) {
       out += body;
       return;
@@ -325,9 +271,7 @@ class Formatter {
           size_t i = 0;
           int runes = 0;
           while (i < s.size() && runes < spec.precision) {
-            size_t len = 1;
-            DecodeRune(s, i, len);
-            i += len;
+            i += text::DecodeRune(s, i).Size;
             ++runes;
           }
           Pad(s.substr(0, i), spec);
@@ -340,10 +284,9 @@ class Formatter {
         if (spec.sharp && s.find('`') == std::string_view::npos) {
           bool plain = true;
           for (size_t i = 0; i < s.size();) {
-            size_t len = 1;
-            int cp = DecodeRune(s, i, len);
-            if (cp < 0 || (cp != '\t' && !IsPrintable(cp))) plain = false;
-            i += len;
+            text::DecodedRune d = text::DecodeRune(s, i);
+            if (!d.Valid || (d.Rune != '\t' && !IsPrintable(static_cast<int>(d.Rune)))) plain = false;
+            i += d.Size;
           }
           if (plain) {
             Pad("`" + std::string(s) + "`", spec);
@@ -402,7 +345,7 @@ class Formatter {
           case 'v':
             if (a.is_char) {
               std::string c;
-              AppendUTF8(c, static_cast<int>(a.i));
+              text::AppendRune(c, a.i < 0 ? text::kRuneError : static_cast<char32_t>(a.i));
               Pad(c, spec);
             } else {
               Integer(neg, mag, spec, 10, false);
@@ -415,7 +358,7 @@ class Formatter {
           case 'b': Integer(neg, mag, spec, 2, false); return;
           case 'c': {
             std::string c;
-            AppendUTF8(c, neg || mag > 0x10FFFF ? 0xFFFD : static_cast<int>(mag));
+            text::AppendRune(c, neg || mag > text::kMaxRune ? text::kRuneError : static_cast<char32_t>(mag));
             Pad(c, spec);
             return;
           }

@@ -1,0 +1,686 @@
+// The emitter: node trees to YAML text in one fixed layout.
+//
+// Layout: block collections indent their entries by the width, sequences under a key included
+// ("key:\n  - a"); a sequence item's block content starts at the item's indentation plus the
+// width ("-   a: 1" at width 4); flow collections stay on one line unless comments live inside
+// them, then each entry takes a line of its own; head comments stand on the lines before
+// their node at its indentation, line comments after it on its line separated by one blank,
+// foot comments after a collection's last entry at the entries' indentation.
+#include <algorithm>
+
+#include "support/yaml/text.h"
+#include "support/yaml/yaml.h"
+
+namespace support::yaml {
+namespace {
+
+enum class Pos { Top, MapValue, SeqItem, Complex };
+
+enum class ScalarForm { Plain, PlainMulti, Single, SingleMulti, Double, Literal, Folded };
+
+bool IsOldBoolWord(std::string_view v) {
+  static constexpr std::string_view words[] = {"y", "Y", "yes", "Yes", "YES", "n", "N", "no", "No", "NO",
+                                               "on", "On", "ON", "off", "Off", "OFF"};
+  return std::find(std::begin(words), std::end(words), v) != std::end(words);
+}
+
+// Sexagesimal numbers of YAML 1.1 ("1:20", "-3:25:45.5").
+bool IsSexagesimal(std::string_view v) {
+  std::size_t i = 0;
+  if (i < v.size() && (v[i] == '-' || v[i] == '+')) ++i;
+  if (i >= v.size() || v[i] < '0' || v[i] > '9') return false;
+  while (i < v.size() && ((v[i] >= '0' && v[i] <= '9') || v[i] == '_')) ++i;
+  int groups = 0;
+  while (i < v.size() && v[i] == ':') {
+    ++i;
+    std::size_t d = 0;
+    while (i < v.size() && v[i] >= '0' && v[i] <= '9') ++i, ++d;
+    if (d == 0 || d > 2) return false;
+    ++groups;
+  }
+  if (groups == 0) return false;
+  if (i < v.size() && v[i] == '.') {
+    ++i;
+    while (i < v.size() && ((v[i] >= '0' && v[i] <= '9') || v[i] == '_')) ++i;
+  }
+  return i == v.size();
+}
+
+bool IsStrTag(std::string_view tag) { return tag == "!!str" || tag == "!"; }
+
+bool IsFlowIndicator(char c) { return c == ',' || c == '[' || c == ']' || c == '{' || c == '}'; }
+
+// Whether every character can stand outside double quotes (see text::PlainSafeRune).
+bool SafeChars(std::string_view v) {
+  for (std::size_t i = 0; i < v.size();) {
+    char32_t cp;
+    const int n = text::DecodeRune(v, i, cp);
+    if (n == 0 || !text::PlainSafeRune(cp)) return false;
+    i += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Whether one line of text can be written plain: its own text reads back unchanged.
+// `key` is a block mapping's implicit key, which may end with ':' since ": " follows it.
+bool PlainLineOK(std::string_view v, bool flow, bool key = false) {
+  if (v.empty()) return false;
+  const char first = v.front(), last = v.back();
+  if (first == ' ' || first == '\t' || last == ' ' || last == '\t') return false;
+  if (v.find('\n') != std::string_view::npos) return false;
+  const bool block_key = key && !flow;
+  switch (first) {
+    case '-':
+    case '?':
+    case ':':
+      if (v.size() == 1) {
+        if (!(block_key && first == ':')) return false;
+      } else if (v[1] == ' ' || v[1] == '\t' || (flow && IsFlowIndicator(v[1]))) {
+        return false;
+      }
+      break;
+    case ',': case '[': case ']': case '{': case '}': case '#': case '&': case '*': case '!':
+    case '|': case '>': case '\'': case '"': case '%': case '@': case '`':
+      return false;
+    default:
+      break;
+  }
+  if ((v.starts_with("---") || v.starts_with("...")) && (v.size() == 3 || v[3] == ' ' || v[3] == '\t')) return false;
+  if (last == ':' && !block_key) return false;
+  for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+    if (v[i] == ':' && (v[i + 1] == ' ' || v[i + 1] == '\t')) return false;
+    if (flow && v[i] == ':' && IsFlowIndicator(v[i + 1])) return false;
+    if ((v[i] == ' ' || v[i] == '\t') && v[i + 1] == '#') return false;
+  }
+  if (flow) {
+    for (char c : v) {
+      if (IsFlowIndicator(c)) return false;
+    }
+  }
+  return SafeChars(v);
+}
+
+// Splits on '\n'.
+std::vector<std::string_view> Lines(std::string_view v) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t nl = v.find('\n', start);
+    if (nl == std::string_view::npos) {
+      out.push_back(v.substr(start));
+      return out;
+    }
+    out.push_back(v.substr(start, nl - start));
+    start = nl + 1;
+  }
+}
+
+// A multi-line text that plain or single-quoted folding reproduces: no blanks next to a line
+// break (folding drops them); plain text also needs non-empty first and last lines.
+bool FoldableLines(std::string_view v, bool plain) {
+  auto lines = Lines(v);
+  if (plain && (lines.front().empty() || lines.back().empty())) return false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto l = lines[i];
+    if (l.empty()) continue;
+    if (i > 0 && (l.front() == ' ' || l.front() == '\t')) return false;
+    if (i + 1 < lines.size() && (l.back() == ' ' || l.back() == '\t')) return false;
+    if (plain && (!PlainLineOK(l, false) || l.front() == '#')) return false;
+  }
+  return SafeChars(v);
+}
+
+bool HasInnerComments(const Node& n, int depth = 0) {
+  if (depth > kMaxDepth) return false;
+  if (!n.FootComment.empty()) return true;
+  for (const auto& c : n.Content) {
+    if (!c) continue;
+    if (!c->HeadComment.empty() || !c->LineComment.empty()) return true;
+    if (HasInnerComments(*c, depth + 1)) return true;
+  }
+  return false;
+}
+
+class Emitter {
+ public:
+  explicit Emitter(int width) : w_(width) {}
+
+  Error Run(const Node& node) {
+    if (node.Kind == Kind::Document) {
+      Comment(node.HeadComment, 0);
+      if (!node.Content.empty() && node.Content[0]) Top(*node.Content[0]);
+      Comment(node.FootComment, 0);
+    } else if (node.Kind == Kind::None) {
+      out_ += "null\n";
+    } else {
+      Top(node);
+    }
+    return err_;
+  }
+
+  std::string& Out() { return out_; }
+
+ private:
+  void Fail(Error e) {
+    if (!err_) err_ = std::move(e);
+  }
+
+  void Spaces(int n) {
+    if (n > 0) out_.append(static_cast<std::size_t>(n), ' ');
+  }
+
+  void Comment(const std::string& text, int col) {
+    if (text.empty()) return;
+    for (auto line : Lines(text)) {
+      if (line.empty()) continue;
+      Spaces(col);
+      if (line.front() != '#') out_ += "# ";
+      out_ += line;
+      out_ += '\n';
+    }
+  }
+
+  void LineComment(const std::string& text) {
+    if (text.empty()) return;
+    bool first = true;
+    for (auto line : Lines(text)) {
+      if (line.empty()) continue;
+      out_ += first ? " " : " ";
+      if (line.front() != '#') out_ += "# ";
+      out_ += line;
+      first = false;
+    }
+  }
+
+  void Top(const Node& n) {
+    Comment(n.HeadComment, 0);
+    Value(n, -w_, Pos::Top, nullptr, false, 0);
+    Comment(n.FootComment, 0);
+  }
+
+  static bool IsBlockCollection(const Node& n) {
+    return (n.Kind == Kind::Mapping || n.Kind == Kind::Sequence) && !n.Content.empty() &&
+           !HasStyle(n.Style, Style::Flow);
+  }
+
+  static bool IsEmptyNull(const Node& n) {
+    return n.Kind == Kind::Scalar && n.Value.empty() && n.Style == Style::Default &&
+           (n.Tag.empty() || n.Tag == "!!null");
+  }
+
+  std::string TagText(const std::string& tag) const {
+    std::string t = tag;
+    constexpr std::string_view prefix = "tag:yaml.org,2002:";
+    if (t.starts_with(prefix)) t = "!!" + t.substr(prefix.size());
+    if (t == "!") return t;
+    if (t.starts_with("!")) {
+      std::string_view suffix = std::string_view(t).substr(t.starts_with("!!") ? 2 : 1);
+      bool shorthand = !suffix.empty();
+      for (char c : suffix) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        std::string_view("-_.~/:;?@&=+$").find(c) != std::string_view::npos;
+        if (!ok) shorthand = false;
+      }
+      if (shorthand) return t;
+    }
+    return "!<" + t + ">";
+  }
+
+  // Anchor and tag written before a node, or "".
+  std::string Props(const Node& n, bool tag_needed) const {
+    std::string p;
+    if (!n.Anchor.empty()) p = "&" + n.Anchor;
+    if (tag_needed) {
+      if (!p.empty()) p += ' ';
+      p += TagText(n.Tag);
+    }
+    return p;
+  }
+
+  static bool CollectionTagNeeded(const Node& n) {
+    if (HasStyle(n.Style, Style::Tagged)) return !n.Tag.empty();
+    if (n.Tag.empty() || n.Tag == "!") return false;
+    return n.Tag != (n.Kind == Kind::Mapping ? "!!map" : "!!seq");
+  }
+
+  ScalarForm Choose(const Node& n, bool flow, bool key) {
+    const std::string& v = n.Value;
+    if (v.empty() && n.Style == Style::Default) {
+      // An empty plain scalar is null unless a tag is written before it.
+      if (n.Tag.empty() || n.Tag == "!!null") return ScalarForm::Plain;
+    }
+    if (v.empty() && n.Style == Style::Tagged) return ScalarForm::Plain;
+    if (!text::ValidUtf8(v)) {
+      Fail(Errorf("yaml: cannot emit invalid UTF-8 text %q", v));
+      return ScalarForm::Double;
+    }
+    const bool multi = v.find('\n') != std::string::npos;
+    const bool block_ok = !flow && !key;
+    if (HasStyle(n.Style, Style::Literal) || HasStyle(n.Style, Style::Folded)) {
+      if (block_ok && SafeChars(v)) return HasStyle(n.Style, Style::Literal) ? ScalarForm::Literal : ScalarForm::Folded;
+      return ScalarForm::Double;
+    }
+    if (HasStyle(n.Style, Style::SingleQuoted)) {
+      if (!multi && SafeChars(v) && v.find('\t') == std::string::npos) return ScalarForm::Single;
+      if (multi && block_ok && FoldableLines(v, false)) return ScalarForm::SingleMulti;
+      return ScalarForm::Double;
+    }
+    if (HasStyle(n.Style, Style::DoubleQuoted)) return ScalarForm::Double;
+    // Plain, or no style asked: plain when it reads back as the same value.
+    const bool tagged = HasStyle(n.Style, Style::Tagged);
+    bool tag_ok = true;
+    if (!tagged && IsStrTag(n.Tag)) {
+      // Words that YAML 1.1 readers take for booleans or numbers are quoted in nodes made in
+      // code; a parsed node keeps the plain style it was written in.
+      tag_ok = ResolvePlain(v) == "!!str" && (n.Line != 0 || (!IsOldBoolWord(v) && !IsSexagesimal(v)));
+    }
+    if (tag_ok) {
+      if (!multi && PlainLineOK(v, flow, key) && !(key && v.size() > 1024)) return ScalarForm::Plain;
+      if (multi && block_ok && n.Line != 0 && FoldableLines(v, true)) return ScalarForm::PlainMulti;
+    }
+    if (multi && block_ok && SafeChars(v)) return ScalarForm::Literal;
+    return ScalarForm::Double;
+  }
+
+  bool ScalarTagNeeded(const Node& n, ScalarForm form) const {
+    if (n.Tag.empty()) return false;
+    if (HasStyle(n.Style, Style::Tagged)) return true;
+    if (form == ScalarForm::Plain || form == ScalarForm::PlainMulti) return n.Tag != ResolvePlain(n.Value) && !IsStrTag(n.Tag);
+    return !IsStrTag(n.Tag);
+  }
+
+  void WriteDouble(std::string_view v) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    out_ += '"';
+    for (std::size_t i = 0; i < v.size();) {
+      char32_t cp;
+      int n = text::DecodeRune(v, i, cp);
+      if (n == 0) {
+        n = 1;
+        cp = 0xFFFD;
+      }
+      switch (cp) {
+        case '"': out_ += "\\\""; break;
+        case '\\': out_ += "\\\\"; break;
+        case 0: out_ += "\\0"; break;
+        case 7: out_ += "\\a"; break;
+        case 8: out_ += "\\b"; break;
+        case 9: out_ += "\\t"; break;
+        case 10: out_ += "\\n"; break;
+        case 11: out_ += "\\v"; break;
+        case 12: out_ += "\\f"; break;
+        case 13: out_ += "\\r"; break;
+        case 27: out_ += "\\e"; break;
+        case 0x85: out_ += "\\N"; break;
+        case 0xA0: out_ += "\\_"; break;
+        case 0x2028: out_ += "\\L"; break;
+        case 0x2029: out_ += "\\P"; break;
+        default:
+          if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) {
+            out_ += "\\x";
+            out_ += hex[(cp >> 4) & 0xF];
+            out_ += hex[cp & 0xF];
+          } else if (cp == 0xFEFF || cp == 0xFFFE || cp == 0xFFFF) {
+            out_ += "\\u";
+            for (int s = 12; s >= 0; s -= 4) out_ += hex[(cp >> s) & 0xF];
+          } else {
+            out_.append(v.substr(i, static_cast<std::size_t>(n)));
+          }
+      }
+      i += static_cast<std::size_t>(n);
+    }
+    out_ += '"';
+  }
+
+  void WriteSingle(std::string_view line) {
+    for (char c : line) {
+      if (c == '\'') out_ += '\'';
+      out_ += c;
+    }
+  }
+
+  // Lines of a folded plain or single-quoted text: each line break of the value is an empty
+  // line in the source, since a lone break between two lines reads as a blank.
+  void WriteFoldedLines(std::string_view v, int cont, bool single) {
+    auto lines = Lines(v);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (i > 0) {
+        out_ += '\n';
+        if (lines[i].empty()) {
+          // A closing quote on a line of its own keeps the last break.
+          if (i + 1 == lines.size()) {
+            out_ += '\n';
+            Spaces(cont);
+          }
+          continue;
+        }
+        out_ += '\n';
+        Spaces(cont);
+      }
+      if (single) WriteSingle(lines[i]);
+      else out_ += lines[i];
+    }
+  }
+
+  void WriteBlockScalar(const Node& n, bool literal, int content_indent, const std::string& line_comment) {
+    const std::string& v = n.Value;
+    out_ += literal ? '|' : '>';
+    if (!v.empty() && (v[0] == ' ' || v[0] == '\n')) out_ += static_cast<char>('0' + w_);
+    if (v.empty() || v.back() != '\n') {
+      out_ += '-';
+    } else if (v.size() == 1 || v[v.size() - 2] == '\n') {
+      out_ += '+';
+    }
+    LineComment(line_comment);
+    out_ += '\n';
+    std::string_view body = v;
+    if (!body.empty() && body.back() == '\n') body.remove_suffix(1);
+    if (v.empty()) return;
+    if (literal) {
+      for (auto line : Lines(body)) {
+        if (!line.empty()) {
+          Spaces(content_indent);
+          out_ += line;
+        }
+        out_ += '\n';
+      }
+      return;
+    }
+    // Folded: a break between two lines that do not start with a blank is written doubled.
+    bool breaks = true, leading_spaces = true;
+    bool at_line_start = true;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+      const char c = body[i];
+      if (c == '\n') {
+        if (!breaks && !leading_spaces) {
+          std::size_t k = i;
+          while (k < body.size() && body[k] == '\n') ++k;
+          if (k < body.size() && body[k] != ' ' && body[k] != '\t') out_ += '\n';
+        }
+        out_ += '\n';
+        breaks = true;
+        at_line_start = true;
+        continue;
+      }
+      if (at_line_start) {
+        Spaces(content_indent);
+        leading_spaces = c == ' ' || c == '\t';
+        at_line_start = false;
+      }
+      out_ += c;
+      breaks = false;
+    }
+    out_ += '\n';
+  }
+
+  // Writes a scalar after the current line's prefix. Returns true when it ended the line
+  // itself (block scalars, which carry their line comment on the header).
+  bool Scalar(const Node& n, bool flow, bool key, int cont, const std::string& sep) {
+    const ScalarForm form = Choose(n, flow, key);
+    const std::string props = Props(n, ScalarTagNeeded(n, form));
+    if (!props.empty()) out_ += sep + props;
+    const std::string& gap = props.empty() ? sep : std::string(" ");
+    switch (form) {
+      case ScalarForm::Plain:
+        if (n.Value.empty()) {
+          if (flow && !props.empty()) out_ += ' ';  // keep "," or ":" off the tag
+          return false;
+        }
+        out_ += gap + n.Value;
+        return false;
+      case ScalarForm::PlainMulti:
+        out_ += gap;
+        WriteFoldedLines(n.Value, cont, false);
+        return false;
+      case ScalarForm::Single:
+        out_ += gap + "'";
+        WriteSingle(n.Value);
+        out_ += "'";
+        return false;
+      case ScalarForm::SingleMulti:
+        out_ += gap + "'";
+        WriteFoldedLines(n.Value, cont, true);
+        out_ += "'";
+        return false;
+      case ScalarForm::Double:
+        out_ += gap;
+        WriteDouble(n.Value);
+        return false;
+      case ScalarForm::Literal:
+      case ScalarForm::Folded:
+        out_ += gap;
+        WriteBlockScalar(n, form == ScalarForm::Literal, std::max(cont, w_), n.LineComment);
+        return true;
+    }
+    return false;
+  }
+
+  // An empty null scalar, where the context allows one ("key:", "-", "{a}").
+  bool EmptyNullOK(const Node& n) const { return IsEmptyNull(n) && n.Anchor.empty(); }
+
+  // A node written inline: scalar, alias, flow or empty collection. `sep` goes before the
+  // first thing written. Returns true when the line has been ended.
+  bool Inline(const Node& n, bool flow, bool key, int cont, const std::string& sep, int depth) {
+    if (depth > kMaxDepth) {
+      Fail(New("yaml: exceeded max depth while emitting (is there a cycle?)"));
+      return false;
+    }
+    switch (n.Kind) {
+      case Kind::Scalar:
+        return Scalar(n, flow, key, cont, sep);
+      case Kind::Alias: {
+        std::string name = n.Value;
+        if (name.empty() && n.Alias) name = n.Alias->Anchor;
+        out_ += sep + "*" + name;
+        return false;
+      }
+      case Kind::Mapping:
+      case Kind::Sequence: {
+        const std::string props = Props(n, CollectionTagNeeded(n));
+        if (!props.empty()) out_ += sep + props;
+        out_ += props.empty() ? sep : std::string(" ");
+        Flow(n, std::max(cont, 0), depth);
+        return false;
+      }
+      case Kind::Document:
+      case Kind::None:
+        out_ += sep + "null";
+        return false;
+    }
+    return false;
+  }
+
+  void Flow(const Node& n, int base, int depth) {
+    const bool map = n.Kind == Kind::Mapping;
+    out_ += map ? '{' : '[';
+    if (n.Content.empty()) {
+      out_ += map ? '}' : ']';
+      return;
+    }
+    const bool multi = HasInnerComments(n);
+    const int inner = base + w_;
+    const std::size_t step = map ? 2 : 1;
+    for (std::size_t i = 0; i < n.Content.size(); i += step) {
+      if (multi) {
+        out_ += '\n';
+        const Node* first = n.Content[i].get();
+        if (first) Comment(first->HeadComment, inner);
+        Spaces(inner);
+      } else if (i > 0) {
+        out_ += ' ';
+      }
+      const Node* item = n.Content[i].get();
+      const Node* value = map && i + 1 < n.Content.size() ? n.Content[i + 1].get() : nullptr;
+      std::string trailing;
+      if (map) {
+        if (item == nullptr || EmptyNullOK(*item)) {
+          out_ += (value == nullptr || EmptyNullOK(*value)) ? "?" : ":";
+        } else {
+          if (FlowKeyNeedsQuestion(*item)) out_ += "? ";
+          Inline(*item, true, true, inner + w_, "", depth + 1);
+          if (item->Kind == Kind::Alias) out_ += ' ';
+          if (value && EmptyNullOK(*value) && !(multi && !item->LineComment.empty())) {
+            // "{a, b: c}": a key alone has an empty value.
+            if (i + step < n.Content.size()) out_ += ',';
+            if (multi) LineComment(value->LineComment);
+            continue;
+          }
+          out_ += ':';
+          if (multi && !item->LineComment.empty()) {
+            LineComment(item->LineComment);
+            out_ += '\n';
+            Spaces(inner + w_);
+          }
+        }
+        if (value && !EmptyNullOK(*value)) {
+          const bool own_line = multi && item && !item->LineComment.empty();
+          Inline(*value, true, false, inner + w_, own_line ? "" : " ", depth + 1);
+        }
+        if (value) trailing = value->LineComment;
+      } else if (item) {
+        if (EmptyNullOK(*item)) {
+          out_ += "!!null ''";  // an empty item cannot be written inside brackets
+        } else {
+          Inline(*item, true, false, inner, "", depth + 1);
+        }
+        trailing = item->LineComment;
+      }
+      if (i + step < n.Content.size()) out_ += ',';
+      if (multi) LineComment(trailing);
+    }
+    if (multi) {
+      out_ += '\n';
+      Comment(n.FootComment, inner);
+      Spaces(base);
+    }
+    out_ += map ? '}' : ']';
+  }
+
+  static bool FlowKeyNeedsQuestion(const Node& key) {
+    return key.Kind == Kind::Mapping || key.Kind == Kind::Sequence;
+  }
+
+  // Whether a mapping key can be written "key: value" rather than "? key\n: value".
+  bool SimpleKey(const Node& k) {
+    if (k.Kind == Kind::Alias) return true;
+    if (k.Kind != Kind::Scalar) return false;
+    if (k.Value.empty() && k.Anchor.empty() && !HasStyle(k.Style, Style::Tagged) && k.Style == Style::Default) return false;
+    const ScalarForm f = Choose(k, false, false);
+    if (f != ScalarForm::Plain && f != ScalarForm::Single && f != ScalarForm::Double) return false;
+    return k.Value.size() <= 1024 && k.LineComment.empty();
+  }
+
+  // Writes a node after a prefix on the current line ("key:", "-", "?", ":" or nothing at
+  // the top). `indent` is the column of the prefix; block content goes one width further.
+  // Always ends the line.
+  void Value(const Node& n, int indent, Pos pos, const std::string* key_comment, bool write_head, int depth) {
+    if (depth > kMaxDepth) {
+      Fail(New("yaml: exceeded max depth while emitting (is there a cycle?)"));
+      return;
+    }
+    const int c = indent + w_;
+    const std::string sep = pos == Pos::Top ? "" : " ";
+    const bool has_key_comment = key_comment && !key_comment->empty();
+    if (IsBlockCollection(n)) {
+      const std::string props = Props(n, CollectionTagNeeded(n));
+      const Node* first = n.Content[0].get();
+      const bool compact = (pos == Pos::SeqItem || pos == Pos::Complex) && props.empty() && n.LineComment.empty() &&
+                           !(write_head && !n.HeadComment.empty()) && !has_key_comment && first &&
+                           first->HeadComment.empty();
+      if (compact) {
+        Spaces(c - indent - 1);
+        Entries(n, c, true, depth);
+        return;
+      }
+      if (!props.empty()) out_ += sep + props;
+      if (has_key_comment) LineComment(*key_comment);
+      LineComment(n.LineComment);
+      if (pos != Pos::Top || !props.empty() || !n.LineComment.empty()) out_ += '\n';
+      if (write_head) Comment(n.HeadComment, c);
+      Entries(n, c, false, depth);
+      return;
+    }
+    std::string lead = sep;
+    if (EmptyNullOK(n)) {
+      if (pos == Pos::Top) out_ += "---";  // a document of one empty scalar needs its marker
+      if (has_key_comment) LineComment(*key_comment);
+      LineComment(n.LineComment);
+      out_ += '\n';
+      return;
+    }
+    if (has_key_comment || (write_head && !n.HeadComment.empty())) {
+      if (has_key_comment) LineComment(*key_comment);
+      out_ += '\n';
+      if (write_head) Comment(n.HeadComment, std::max(c, 0));
+      Spaces(std::max(c, 0));
+      lead = "";
+    }
+    if (!Inline(n, false, false, std::max(c, 0), lead, depth + 1)) {
+      LineComment(n.LineComment);
+      out_ += '\n';
+    }
+  }
+
+  void Entries(const Node& n, int c, bool inline_first, int depth) {
+    if (n.Kind == Kind::Sequence) {
+      for (std::size_t i = 0; i < n.Content.size(); ++i) {
+        const Node* item = n.Content[i].get();
+        if (!(i == 0 && inline_first)) {
+          if (item) Comment(item->HeadComment, c);
+          Spaces(c);
+        }
+        out_ += '-';
+        if (item) {
+          Value(*item, c, Pos::SeqItem, nullptr, false, depth + 1);
+          Comment(item->FootComment, c);
+        } else {
+          out_ += '\n';
+        }
+      }
+    } else {
+      for (std::size_t i = 0; i < n.Content.size(); i += 2) {
+        const Node* key = n.Content[i].get();
+        const Node* value = i + 1 < n.Content.size() ? n.Content[i + 1].get() : nullptr;
+        if (!(i == 0 && inline_first)) {
+          if (key) Comment(key->HeadComment, c);
+          Spaces(c);
+        }
+        if (key == nullptr || !SimpleKey(*key)) {
+          out_ += '?';
+          if (key) Value(*key, c, Pos::Complex, nullptr, false, depth + 1);
+          else out_ += '\n';
+          Spaces(c);
+          out_ += ':';
+          if (value) Value(*value, c, Pos::Complex, nullptr, true, depth + 1);
+          else out_ += '\n';
+        } else {
+          Inline(*key, false, true, c + w_, "", depth + 1);
+          if (key->Kind == Kind::Alias || key->Value.empty()) out_ += ' ';
+          out_ += ':';
+          if (value) Value(*value, c, Pos::MapValue, &key->LineComment, true, depth + 1);
+          else out_ += '\n';
+        }
+        if (key) Comment(key->FootComment, c);
+        if (value) Comment(value->FootComment, c);
+      }
+    }
+    Comment(n.FootComment, c);
+  }
+
+  int w_;
+  std::string out_;
+  Error err_;
+};
+
+}  // namespace
+
+Result<std::string> Emit(const Node& node, const EmitOptions& options) {
+  int width = options.Indent;
+  if (width == 0) width = 4;
+  if (width < 2 || width > 9) width = 2;
+  Emitter e(width);
+  if (Error err = e.Run(node)) return std::unexpected(err);
+  return std::move(e.Out());
+}
+
+}  // namespace support::yaml

@@ -1,0 +1,383 @@
+// Parsing: libyaml's event stream into node trees, with comments captured from the bytes.
+//
+// libyaml reports no comments, but every event carries the byte range it came from. Comments
+// can only stand in the gaps between events (a '#' inside a scalar's range is text), so the
+// builder scans each gap as it goes: a comment after a token on the same line is the line
+// comment of the node that ended on that line; whole-line comments wait and become the head
+// comment of the next node, the foot comment of a collection they close (when indented at
+// its level), or the document's comments before the first and after the last node.
+#include <yaml.h>
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "support/yaml/yaml.h"
+
+namespace support::yaml {
+namespace {
+
+struct PendingComment {
+  std::string text;
+  int column = 0;
+};
+
+void AppendLine(std::string& to, std::string_view line) {
+  if (!to.empty()) to += '\n';
+  to += line;
+}
+
+std::string TagText(const yaml_char_t* tag) {
+  std::string t(reinterpret_cast<const char*>(tag));
+  constexpr std::string_view prefix = "tag:yaml.org,2002:";
+  if (t.starts_with(prefix)) return "!!" + t.substr(prefix.size());
+  return t;
+}
+
+class Builder {
+ public:
+  explicit Builder(std::string_view input) : input_(input) {
+    yaml_parser_initialize(&parser_);
+    yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(input.data()), input.size());
+  }
+  ~Builder() { yaml_parser_delete(&parser_); }
+  Builder(const Builder&) = delete;
+  Builder& operator=(const Builder&) = delete;
+
+  // Reads documents until the stream ends, or until `max_docs` documents are complete.
+  Error Run(std::size_t max_docs) {
+    for (;;) {
+      yaml_event_t event;
+      if (!yaml_parser_parse(&parser_, &event)) return ParserError();
+      Error err = Handle(event);
+      const bool end = event.type == YAML_STREAM_END_EVENT;
+      yaml_event_delete(&event);
+      if (err) return err;
+      if (end || docs_.size() >= max_docs) return {};
+    }
+  }
+
+  std::vector<NodePtr>& Documents() { return docs_; }
+
+ private:
+  Error ParserError() const {
+    if (parser_.error == YAML_MEMORY_ERROR) return New("yaml: out of memory");
+    const char* problem = parser_.problem ? parser_.problem : "unknown error";
+    return Errorf("yaml: line %d: %s", static_cast<int>(parser_.problem_mark.line) + 1, problem);
+  }
+
+  static Error ErrorAt(const yaml_mark_t& mark, std::string_view what) {
+    return Errorf("yaml: line %d: %s", static_cast<int>(mark.line) + 1, what);
+  }
+
+  Error Handle(const yaml_event_t& event) {
+    ScanGap(event.start_mark);
+    switch (event.type) {
+      case YAML_DOCUMENT_START_EVENT:
+        doc_ = std::make_shared<Node>();
+        doc_->Kind = Kind::Document;
+        doc_->Line = static_cast<int>(event.start_mark.line) + 1;
+        doc_->Column = static_cast<int>(event.start_mark.column) + 1;
+        anchors_.clear();
+        doc_has_node_ = false;
+        break;
+      case YAML_DOCUMENT_END_EVENT:
+        if (doc_) {
+          for (auto& c : pending_) AppendLine(doc_->FootComment, c.text);
+          pending_.clear();
+          docs_.push_back(std::move(doc_));
+          doc_.reset();
+        }
+        break;
+      case YAML_STREAM_END_EVENT:
+        if (!pending_.empty()) {
+          // Comments after the last document's end marker, or an input of comments alone.
+          if (docs_.empty()) {
+            auto d = std::make_shared<Node>();
+            d->Kind = Kind::Document;
+            d->Line = 1;
+            d->Column = 1;
+            docs_.push_back(d);
+            for (auto& c : pending_) AppendLine(d->HeadComment, c.text);
+          } else {
+            for (auto& c : pending_) AppendLine(docs_.back()->FootComment, c.text);
+          }
+          pending_.clear();
+        }
+        break;
+      case YAML_SCALAR_EVENT:
+        return Scalar(event);
+      case YAML_ALIAS_EVENT:
+        return AliasEvent(event);
+      case YAML_SEQUENCE_START_EVENT:
+      case YAML_MAPPING_START_EVENT:
+        return Start(event);
+      case YAML_SEQUENCE_END_EVENT:
+      case YAML_MAPPING_END_EVENT:
+        End(event);
+        break;
+      default:
+        break;
+    }
+    Advance(event);
+    return {};
+  }
+
+  // Moves the scan position past an event's own bytes.
+  void Advance(const yaml_event_t& event) {
+    const yaml_mark_t& end = event.end_mark;
+    if (end.index <= pos_) return;
+    pos_ = end.index;
+    line_ = static_cast<int>(end.line);
+    if (end.index > event.start_mark.index) line_has_token_ = true;
+  }
+
+  // Scans input_[pos_, mark) for comments.
+  void ScanGap(const yaml_mark_t& mark) {
+    const std::size_t stop = std::min<std::size_t>(mark.index, input_.size());
+    while (pos_ < stop) {
+      const char c = input_[pos_];
+      if (c == '\n') {
+        ++line_;
+        line_has_token_ = false;
+        ++pos_;
+        continue;
+      }
+      if (c == ' ' || c == '\t' || c == '\r') {
+        ++pos_;
+        continue;
+      }
+      if (c == '#' && (pos_ == 0 || IsSpace(input_[pos_ - 1]))) {
+        std::size_t end = input_.find('\n', pos_);
+        if (end == std::string_view::npos || end > stop) end = stop;
+        const std::size_t line_start = input_.rfind('\n', pos_ == 0 ? 0 : pos_ - 1);
+        const int column = static_cast<int>(line_start == std::string_view::npos ? pos_ : pos_ - line_start - 1);
+        AddComment(Trim(input_.substr(pos_, end - pos_)), column);
+        pos_ = end;
+        continue;
+      }
+      line_has_token_ = true;
+      ++pos_;
+    }
+  }
+
+  static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+  static std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+  }
+
+  void AddComment(std::string_view text, int column) {
+    if (line_has_token_) {
+      if (last_node_ != nullptr && last_node_line_ == line_) {
+        AppendLine(last_node_->LineComment, text);
+        return;
+      }
+    }
+    pending_.push_back({std::string(text), column});
+  }
+
+  // The comments before a node: the document's when it is the first node, else the node's
+  // own; a block collection leaves them to its first entry.
+  void TakeHead(Node& node, bool block_collection) {
+    if (!doc_has_node_) {
+      doc_has_node_ = true;
+      for (auto& c : pending_) AppendLine(doc_->HeadComment, c.text);
+      pending_.clear();
+      return;
+    }
+    if (pending_.empty() || block_collection) return;
+    for (auto& c : pending_) AppendLine(node.HeadComment, c.text);
+    pending_.clear();
+  }
+
+  NodePtr NewNode(Kind kind, const yaml_event_t& event) {
+    auto n = std::make_shared<Node>();
+    n->Kind = kind;
+    n->Line = static_cast<int>(event.start_mark.line) + 1;
+    n->Column = static_cast<int>(event.start_mark.column) + 1;
+    return n;
+  }
+
+  void Attach(const NodePtr& node) {
+    if (!stack_.empty()) {
+      stack_.back().node->Content.push_back(node);
+    } else if (doc_) {
+      doc_->Content.push_back(node);
+    }
+  }
+
+  void DeclareAnchor(const yaml_char_t* anchor, const NodePtr& node) {
+    if (anchor == nullptr) return;
+    node->Anchor = reinterpret_cast<const char*>(anchor);
+    anchors_[node->Anchor] = node;
+  }
+
+  Error Scalar(const yaml_event_t& event) {
+    const auto& s = event.data.scalar;
+    NodePtr n = NewNode(Kind::Scalar, event);
+    n->Value.assign(reinterpret_cast<const char*>(s.value), s.length);
+    switch (s.style) {
+      case YAML_SINGLE_QUOTED_SCALAR_STYLE: n->Style = Style::SingleQuoted; break;
+      case YAML_DOUBLE_QUOTED_SCALAR_STYLE: n->Style = Style::DoubleQuoted; break;
+      case YAML_LITERAL_SCALAR_STYLE: n->Style = Style::Literal; break;
+      case YAML_FOLDED_SCALAR_STYLE: n->Style = Style::Folded; break;
+      default: break;
+    }
+    if (s.tag != nullptr) {
+      n->Tag = TagText(s.tag);
+      n->Style = n->Style | Style::Tagged;
+    } else if (n->Style == Style::Default) {
+      n->Tag = ResolvePlain(n->Value);
+    } else {
+      n->Tag = "!!str";
+    }
+    DeclareAnchor(s.anchor, n);
+    TakeHead(*n, false);
+    Attach(n);
+    const bool block = s.style == YAML_LITERAL_SCALAR_STYLE || s.style == YAML_FOLDED_SCALAR_STYLE;
+    if (block) HeaderComment(event, *n);
+    Advance(event);
+    if (block) {
+      // A block scalar ends at the start of the next line: nothing after it shares its line.
+      line_ = static_cast<int>(event.end_mark.line);
+      line_has_token_ = event.end_mark.column > 0 && !OnlySpacesBefore(event.end_mark.index);
+      last_node_ = nullptr;
+    } else {
+      last_node_ = n.get();
+      last_node_line_ = static_cast<int>(event.end_mark.line);
+    }
+    return {};
+  }
+
+  bool OnlySpacesBefore(std::size_t index) const {
+    for (std::size_t i = index; i > 0; --i) {
+      const char c = input_[i - 1];
+      if (c == '\n') return true;
+      if (c != ' ' && c != '\t') return false;
+    }
+    return true;
+  }
+
+  // The comment on a block scalar's header line ("key: | # note") lies inside the scalar's
+  // range, before its first line break.
+  void HeaderComment(const yaml_event_t& event, Node& node) {
+    const std::size_t start = event.start_mark.index;
+    std::size_t nl = input_.find('\n', start);
+    if (nl == std::string_view::npos || nl > event.end_mark.index) nl = std::min<std::size_t>(event.end_mark.index, input_.size());
+    for (std::size_t i = start + 1; i < nl; ++i) {
+      if (input_[i] == '#' && (input_[i - 1] == ' ' || input_[i - 1] == '\t')) {
+        AppendLine(node.LineComment, Trim(input_.substr(i, nl - i)));
+        return;
+      }
+    }
+  }
+
+  Error AliasEvent(const yaml_event_t& event) {
+    const std::string name = reinterpret_cast<const char*>(event.data.alias.anchor);
+    auto it = anchors_.find(name);
+    if (it == anchors_.end()) return ErrorAt(event.start_mark, "unknown anchor '" + name + "' referenced");
+    for (const auto& open : stack_) {
+      if (open.node == it->second) return ErrorAt(event.start_mark, "anchor '" + name + "' value contains itself");
+    }
+    NodePtr n = NewNode(Kind::Alias, event);
+    n->Value = name;
+    n->Alias = it->second;
+    TakeHead(*n, false);
+    Attach(n);
+    Advance(event);
+    last_node_ = n.get();
+    last_node_line_ = static_cast<int>(event.end_mark.line);
+    return {};
+  }
+
+  Error Start(const yaml_event_t& event) {
+    if (stack_.size() >= static_cast<std::size_t>(kMaxDepth)) {
+      return ErrorAt(event.start_mark, "exceeded max depth of " + std::to_string(kMaxDepth));
+    }
+    const bool seq = event.type == YAML_SEQUENCE_START_EVENT;
+    NodePtr n = NewNode(seq ? Kind::Sequence : Kind::Mapping, event);
+    const yaml_char_t* tag = seq ? event.data.sequence_start.tag : event.data.mapping_start.tag;
+    const yaml_char_t* anchor = seq ? event.data.sequence_start.anchor : event.data.mapping_start.anchor;
+    const bool flow = seq ? event.data.sequence_start.style == YAML_FLOW_SEQUENCE_STYLE
+                          : event.data.mapping_start.style == YAML_FLOW_MAPPING_STYLE;
+    if (tag != nullptr) {
+      n->Tag = TagText(tag);
+      n->Style = Style::Tagged;
+    } else {
+      n->Tag = seq ? "!!seq" : "!!map";
+    }
+    if (flow) n->Style = n->Style | Style::Flow;
+    DeclareAnchor(anchor, n);
+    TakeHead(*n, !flow);
+    Attach(n);
+    stack_.push_back({n, flow, static_cast<int>(event.start_mark.column)});
+    Advance(event);
+    return {};
+  }
+
+  void End(const yaml_event_t& event) {
+    if (stack_.empty()) return;
+    Open open = std::move(stack_.back());
+    stack_.pop_back();
+    if (open.flow) {
+      for (auto& c : pending_) AppendLine(open.node->FootComment, c.text);
+      pending_.clear();
+      Advance(event);
+      last_node_ = open.node.get();
+      last_node_line_ = static_cast<int>(event.end_mark.line);
+      return;
+    }
+    // The top collection leaves what follows it to the document.
+    if (stack_.empty()) return;
+    std::size_t taken = 0;
+    while (taken < pending_.size() && pending_[taken].column >= open.column) {
+      AppendLine(open.node->FootComment, pending_[taken].text);
+      ++taken;
+    }
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(taken));
+  }
+
+  struct Open {
+    NodePtr node;
+    bool flow = false;
+    int column = 0;
+  };
+
+  std::string_view input_;
+  yaml_parser_t parser_;
+  std::vector<NodePtr> docs_;
+  NodePtr doc_;
+  std::vector<Open> stack_;
+  std::unordered_map<std::string, NodePtr> anchors_;
+  bool doc_has_node_ = false;
+
+  // Comment scanning.
+  std::size_t pos_ = 0;
+  int line_ = 0;
+  bool line_has_token_ = false;
+  Node* last_node_ = nullptr;
+  int last_node_line_ = -1;
+  std::vector<PendingComment> pending_;
+};
+
+}  // namespace
+
+Result<NodePtr> Parse(std::string_view input) {
+  Builder b(input);
+  if (Error err = b.Run(1)) return std::unexpected(err);
+  if (b.Documents().empty()) {
+    auto d = std::make_shared<Node>();
+    d->Kind = Kind::Document;
+    return d;
+  }
+  return b.Documents().front();
+}
+
+Result<std::vector<NodePtr>> ParseAll(std::string_view input) {
+  Builder b(input);
+  if (Error err = b.Run(static_cast<std::size_t>(-1))) return std::unexpected(err);
+  return std::move(b.Documents());
+}
+
+}  // namespace support::yaml

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include "support/yaml/testutil_test.h"
+#include "support/yaml/yaml.h"
+
+namespace y = support::yaml;
+
+namespace {
+
+y::NodePtr Top(std::string_view text) {
+  auto doc = y::Parse(text);
+  EXPECT_TRUE(doc.has_value()) << (doc ? "" : doc.error().Message());
+  if (!doc || (*doc)->Content.empty()) return nullptr;
+  return (*doc)->Content[0];
+}
+
+TEST(YamlParse, ResolvesPlainScalarsByTheCoreSchema) {
+  struct Case {
+    const char* text;
+    const char* tag;
+  } cases[] = {
+      {"", "!!null"},        {"~", "!!null"},          {"null", "!!null"},    {"NULL", "!!null"},
+      {"Null", "!!null"},    {"nULL", "!!str"},        {"true", "!!bool"},    {"False", "!!bool"},
+      {"TRUE", "!!bool"},    {"yes", "!!str"},         {"on", "!!str"},       {"y", "!!str"},
+      {"12", "!!int"},       {"-12", "!!int"},         {"+7", "!!int"},       {"007", "!!int"},
+      {"0o17", "!!int"},     {"0x1F", "!!int"},        {"0x", "!!str"},       {"1_000", "!!str"},
+      {"1.5", "!!float"},    {"-.5", "!!float"},       {"1e3", "!!float"},    {"1.", "!!float"},
+      {".inf", "!!float"},   {"-.Inf", "!!float"},     {".NaN", "!!float"},   {".", "!!str"},
+      {"1e", "!!str"},       {"<<", "!!merge"},        {"2001-12-14", "!!timestamp"},
+      {"2001-12-14t21:59:43.10-05:00", "!!timestamp"}, {"2001-12-14 21:59:43.10 -5", "!!timestamp"},
+      {"2001-12-1", "!!str"}, {"1:20", "!!str"},       {"abc", "!!str"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(y::ResolvePlain(c.text), c.tag) << c.text;
+  }
+  // Quoted and block scalars are texts whatever they hold; an explicit tag wins.
+  auto seq = Top("['12', \"true\", !!str 5, !!int '7']");
+  ASSERT_TRUE(seq);
+  EXPECT_EQ(seq->Content[0]->Tag, "!!str");
+  EXPECT_EQ(seq->Content[1]->Tag, "!!str");
+  EXPECT_EQ(seq->Content[2]->Tag, "!!str");
+  EXPECT_TRUE(y::HasStyle(seq->Content[2]->Style, y::Style::Tagged));
+  EXPECT_EQ(seq->Content[3]->Tag, "!!int");
+  EXPECT_EQ(y::ShortTag(*seq->Content[3]), "!!int");
+}
+
+TEST(YamlParse, KeepsStylesAnchorsAliasesAndPositions) {
+  auto m = Top("a: &x 'one'\nb:\n  - \"two\"\n  - *x\nc: {d: e}\n");
+  ASSERT_TRUE(m);
+  ASSERT_EQ(m->Kind, y::Kind::Mapping);
+  ASSERT_EQ(m->Content.size(), 6u);
+  const auto& one = m->Content[1];
+  EXPECT_EQ(one->Anchor, "x");
+  EXPECT_EQ(one->Style, y::Style::SingleQuoted);
+  EXPECT_EQ(one->Line, 1);
+  EXPECT_EQ(one->Column, 4);  // the anchor starts the node
+  const auto& seq = m->Content[3];
+  EXPECT_EQ(seq->Kind, y::Kind::Sequence);
+  EXPECT_EQ(seq->Line, 3);
+  EXPECT_EQ(seq->Column, 3);
+  EXPECT_EQ(seq->Content[0]->Style, y::Style::DoubleQuoted);
+  const auto& alias = seq->Content[1];
+  EXPECT_EQ(alias->Kind, y::Kind::Alias);
+  EXPECT_EQ(alias->Value, "x");
+  EXPECT_EQ(alias->Alias.get(), one.get());  // the very node, not a copy
+  EXPECT_EQ(y::ResolveAlias(alias.get()), one.get());
+  EXPECT_EQ(y::ShortTag(*alias), "!!str");
+  EXPECT_TRUE(y::HasStyle(m->Content[5]->Style, y::Style::Flow));
+}
+
+TEST(YamlParse, DocumentsAndEmptyInput) {
+  auto empty = y::Parse("");
+  ASSERT_TRUE(empty);
+  EXPECT_EQ((*empty)->Kind, y::Kind::Document);
+  EXPECT_TRUE((*empty)->Content.empty());
+
+  auto all = y::ParseAll("a: 1\n---\nb: 2\n...\n--- [3]\n");
+  ASSERT_TRUE(all);
+  ASSERT_EQ(all->size(), 3u);
+  EXPECT_EQ((*all)[2]->Content[0]->Content[0]->Value, "3");
+  auto none = y::ParseAll("  \n");
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->empty());
+
+  // Parse takes the first document only; JSON goes through the same parser.
+  auto first = y::Parse("x\n---\n[");
+  ASSERT_TRUE(first);
+  EXPECT_EQ((*first)->Content[0]->Value, "x");
+  auto json = Top(R"({"a": [1, 2.5, "s", true, null], "b": {}})");
+  ASSERT_TRUE(json);
+  nlohmann::json j;
+  ASSERT_TRUE(y::testutil::ToJson(*json, j));
+  EXPECT_EQ(j.dump(), R"({"a":[1.0,2.5,"s",true,null],"b":{}})");
+}
+
+TEST(YamlParse, ErrorsSayWhatAndWhere) {
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"a: 1\nb: [1, 2\n", "yaml: line 3: did not find expected ',' or ']'"},
+      {"a: b: c\n", "yaml: line 1: mapping values are not allowed in this context"},
+      {"a: *nope\n", "yaml: line 1: unknown anchor 'nope' referenced"},
+      {"&a [*a]\n", "yaml: line 1: anchor 'a' value contains itself"},
+      {"a: \"\xff\"\n", "yaml: line 1: invalid leading UTF-8 octet"},
+      {"a:\n\t- b\n", "yaml: line 2: found character that cannot start any token"},
+  };
+  for (const auto& c : cases) {
+    auto r = y::Parse(c.text);
+    ASSERT_FALSE(r.has_value()) << c.text;
+    EXPECT_EQ(r.error().Message(), c.message) << c.text;
+  }
+}
+
+TEST(YamlParse, DeepNestingIsAnErrorNotACrash) {
+  std::string deep(y::kMaxDepth, '[');
+  EXPECT_TRUE(y::Parse(deep + std::string(y::kMaxDepth, ']')).has_value());
+  auto r = y::Parse("[" + deep + std::string(y::kMaxDepth + 1, ']'));
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().Message(), "yaml: line 1: exceeded max depth of 1000");
+  std::string block;
+  for (int i = 0; i <= y::kMaxDepth; ++i) block += std::string(static_cast<std::size_t>(i), ' ') + "k:\n";
+  EXPECT_FALSE(y::Parse(block).has_value());
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+// The YAML node library: text to node trees and back.
+//
+// `Parse` reads YAML (and JSON, which goes through the same parser) into a tree of shared
+// `Node`s (see node.h) that keeps everything a person wrote: key order, scalar styles, tags,
+// anchors and aliases, and comments attached to the nodes they belong to. `Emit` writes a
+// tree back; for a parsed tree the output reads back to the same tree, and a document that is
+// already in the emitter's own layout comes out byte for byte as it went in. Typed values are
+// read from and written to nodes with decode.h and encode.h.
+//
+//   auto doc = support::yaml::Parse("name: demo # the name\nitems: [a, b]\n");
+//   if (!doc) return std::unexpected(doc.error());   // "yaml: line 3: ..."
+//   support::yaml::Node& top = *(*doc)->Content[0];   // the mapping
+//   top.Content[1]->Value = "renamed";                 // edit in place
+//   auto text = support::yaml::Emit(**doc);            // "name: renamed # the name\n..."
+//
+// Resolution of plain scalars follows the YAML 1.2 core schema, decided once here:
+//   - "!!null": empty, "~", "null", "Null", "NULL";
+//   - "!!bool": "true", "True", "TRUE", "false", "False", "FALSE";
+//   - "!!int": decimal digits with an optional sign (leading zeros allowed), "0o" octal and
+//     "0x" hexadecimal;
+//   - "!!float": decimal fractions and exponents, ".inf" / ".nan" in their three casings,
+//     with a sign for infinity;
+//   - "!!timestamp": plain dates "2001-12-14" and date-times "2001-12-14T21:59:43.10-05:00"
+//     (also with a space before the time);
+//   - "!!merge": the plain key "<<";
+//   - everything else "!!str"; quoted and block scalars are "!!str" unless tagged.
+// YAML 1.1 compatibility is kept where documents in the wild rely on it: the words y, yes,
+// on, n, no, off (lower case, capitalised or capitals) stay texts in the tree, but decode into
+// a bool target as booleans, and the emitter quotes those words and sexagesimal-looking texts
+// ("1:20") so that older readers do not misread them either.
+//
+// Ownership: parsing gives fresh trees owned by the caller through `NodePtr`; the library keeps
+// nothing. Thread-safety: the functions are reentrant; a tree must not be changed while another
+// thread reads or writes it.
+//
+// Limits: nesting deeper than `kMaxDepth` is an error; aliases are never copied by the
+// parser, and every walk that follows aliases (decoding, the JSON view, equality) spends an
+// alias budget proportional to the document's size and refuses alias cycles, so an exploding
+// or self-referencing document is an error, not a hang.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/errors.h"
+#include "support/yaml/node.h"
+
+namespace support::yaml {
+
+// Deepest nesting of collections the parser accepts.
+inline constexpr int kMaxDepth = 1000;
+
+// Parses the first document of `input` and gives its document node (Kind Document). Its
+// content holds the top node, or nothing for an input without a document (empty, or only
+// comments, whose comments are then the document's head comment). Errors read
+// "yaml: line L: what is wrong".
+Result<NodePtr> Parse(std::string_view input);
+
+// Parses every document of `input`; an input without a document gives an empty list, except
+// that comments alone give one empty document holding them.
+Result<std::vector<NodePtr>> ParseAll(std::string_view input);
+
+struct EmitOptions {
+  // Spaces per nesting level: 0 means 4, any other value outside 2..9 means 2.
+  int Indent = 2;
+};
+
+// Writes `node` as one YAML document, with implicit start and end markers, "\n" line breaks,
+// non-ASCII text as it is and no line-width limit. A document node is written with its own
+// comments; any other node as the top node of a document. Each node keeps its own style where
+// that style can hold its value; otherwise (and for nodes made in code) a safe style is chosen:
+// texts that would read back as another type are double-quoted, multi-line texts are literal
+// blocks (double-quoted inside flow collections). The output ends with a line break. A
+// document without content gives only its comments (so "" reads back as it was written), a
+// document of one empty null scalar gives "---\n", a zero node (Kind None) gives "null\n".
+// Fails on texts that are not valid UTF-8 and on nesting deeper than kMaxDepth (a cycle).
+Result<std::string> Emit(const Node& node, const EmitOptions& options = {});
+
+// The tag the YAML 1.2 core schema gives a plain scalar with this text ("!!str" and so on).
+std::string_view ResolvePlain(std::string_view value);
+
+// The short tag of a node as messages show it: its own tag ("tag:yaml.org,2002:" written
+// "!!"), or the tag its kind and text resolve to ("!!map", "!!seq", "!!str" for quoted and
+// block scalars, the plain resolution for plain ones); an alias gives its target's; a document
+// gives "".
+std::string ShortTag(const Node& node);
+
+// Follows alias links to a node that is not an alias (at most the document's depth of links,
+// and never round a cycle); gives null for a broken link or a cycle.
+const Node* ResolveAlias(const Node* node);
+
+}  // namespace support::yaml
