@@ -233,7 +233,9 @@ std::string TagOf(const y::Node& n) {
 
 std::optional<bool> BoolOf(const y::Node& n, std::string_view tag) {
   const std::string& v = n.Value;
-  if (tag == "!!bool" || (!IsQuoted(n) && n.Tag.empty())) {
+  // The YAML 1.1 words count when written plain and untagged (the tree keeps them as texts).
+  const bool plain = !IsQuoted(n) && !y::HasStyle(n.Style, y::Style::Tagged) && (tag == "!!str" || n.Tag.empty());
+  if (tag == "!!bool" || plain) {
     static constexpr std::string_view kTrue[] = {"true", "True", "TRUE", "y", "Y", "yes", "Yes", "YES", "on", "On", "ON"};
     static constexpr std::string_view kFalse[] = {"false", "False", "FALSE", "n", "N", "no", "No", "NO", "off", "Off", "OFF"};
     for (auto w : kTrue)

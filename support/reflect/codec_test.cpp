@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/yaml/yaml.h"
+
 namespace codecfixture {
 
 namespace sr = support::reflect;
@@ -352,6 +354,58 @@ TEST(ReflectCodec, JsonCounterpart) {
   EXPECT_EQ(*sr::EncodeJSON(broken), "\"a\xEF\xBF\xBD\"");
   std::vector<int> list{1, 2};
   EXPECT_EQ(*sr::EncodeJSON(list, 2), "[\n  1,\n  2\n]");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReflectCodec, ParsedFileRoundTrip) {
+  constexpr std::string_view kText =
+      "zeta:\n"
+      "  kept: 1 # a comment the lock file keeps\n"
+      "lockVersion: 2.0.0\n"
+      "id: abc\n"
+      "management:\n"
+      "  docChecksum: c1\n"
+      "  unknownInner: \"x\"\n"
+      "  docVersion: \"1.0\"\n"
+      "features:\n"
+      "  - go\n"
+      "count: 16\n"
+      "enabled: yes\n";
+  auto doc = y::Parse(kText);
+  ASSERT_TRUE(doc.has_value()) << doc.error().Message();
+  Lock lock;
+  ASSERT_FALSE(sr::DecodeNode(**doc, lock));
+  EXPECT_TRUE(lock.Enabled);
+  EXPECT_EQ(lock.Management.DocVersion, "1.0");
+  auto node = sr::EncodeNode(lock);
+  ASSERT_TRUE(node.has_value());
+  auto text = y::Emit(**node);
+  ASSERT_TRUE(text.has_value()) << text.error().Message();
+  EXPECT_EQ(*text,
+            "lockVersion: 2.0.0\n"
+            "id: abc\n"
+            "management:\n"
+            "  docChecksum: c1\n"
+            "  docVersion: \"1.0\"\n"
+            "  unknownInner: \"x\"\n"
+            "features:\n"
+            "  - go\n"
+            "count: 16\n"
+            "enabled: true\n"
+            "zeta:\n"
+            "  kept: 1 # a comment the lock file keeps\n");
+
+  // Type errors carry the lines the parser counted.
+  auto bad = y::Parse("id: abc\ncount: [1]\nenabled: maybe\n");
+  ASSERT_TRUE(bad.has_value());
+  support::Error err = sr::DecodeNode(**bad, lock);
+  EXPECT_EQ(err.Message(),
+            "yaml: unmarshal errors:\n"
+            "  line 2: cannot unmarshal !!seq into int64\n"
+            "  line 3: cannot unmarshal !!str `maybe` into bool");
 }
 
 }  // namespace

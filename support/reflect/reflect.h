@@ -83,6 +83,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <complex>
 #include <cstddef>
 #include <cstdint>
@@ -568,9 +569,12 @@ template <class T>
 void Assign(void* to, const void* from) {
   *static_cast<T*>(to) = *static_cast<const T*>(from);
 }
+// Assigns from one zero value kept for the type, so that resetting instantiates nothing the
+// type's copy-assignment does not already bring.
 template <class T>
 void ResetValue(void* p) {
-  *static_cast<T*>(p) = T();
+  static const T* const zero = static_cast<const T*>(Make<T>());
+  *static_cast<T*>(p) = *zero;
 }
 template <class T>
 bool EqualValues(const void* a, const void* b) {
@@ -646,47 +650,40 @@ struct FieldDecl {
   const char* tags;
   bool embedded;
   const TypeInfo& (*type)();
-  std::ptrdiff_t (*offset)(const void* object, const unsigned char* member);
-  alignas(std::max_align_t) unsigned char member[16];
+  std::ptrdiff_t offset;
+  std::ptrdiff_t (*base_offset)(const void* object);  // bases: measured on a live object
 };
+// The offset of a data member in S. On the Itanium C++ ABI (GCC and Clang on every platform
+// we build for) a pointer to data member is exactly that offset; converting a member of a base
+// to a member of S applies the base's offset. No object is touched and no code is made per
+// field, which keeps records cheap to declare.
 template <class S, class C, class M>
 FieldDecl MemberField(const char* name, M C::* m, const char* tags, bool embedded) {
   static_assert(std::is_base_of_v<C, S> || std::is_same_v<C, S>, "field of another record");
-  static_assert(sizeof(m) <= 16);
-  FieldDecl d{name, tags, embedded, &TypeFn<M>,
-              [](const void* o, const unsigned char* mp) -> std::ptrdiff_t {
-                M C::* mm;
-                std::memcpy(&mm, mp, sizeof(mm));
-                const S* obj = static_cast<const S*>(o);
-                return reinterpret_cast<const char*>(&(obj->*mm)) - reinterpret_cast<const char*>(obj);
-              },
-              {}};
-  std::memcpy(d.member, &m, sizeof(m));
-  return d;
+  static_assert(sizeof(M S::*) == sizeof(std::ptrdiff_t), "data member pointers are offsets on this ABI");
+  M S::* in_self = m;
+  return FieldDecl{name, tags, embedded, &TypeFn<M>, std::bit_cast<std::ptrdiff_t>(in_self), nullptr};
 }
 template <class S, class B>
 FieldDecl BaseField(const char* name, const char* tags) {
   static_assert(std::is_base_of_v<B, S>, "VANTOREL_BASE names a base class of the record");
-  return FieldDecl{name, tags, true, &TypeFn<B>,
-                   [](const void* o, const unsigned char*) -> std::ptrdiff_t {
+  return FieldDecl{name, tags, true, &TypeFn<B>, 0, [](const void* o) -> std::ptrdiff_t {
                      const S* obj = static_cast<const S*>(o);
-                     return reinterpret_cast<const char*>(static_cast<const B*>(obj)) -
-                            reinterpret_cast<const char*>(obj);
-                   },
-                   {}};
+                     return reinterpret_cast<const char*>(static_cast<const B*>(obj)) - reinterpret_cast<const char*>(obj);
+                   }};
 }
 // The field name of a base: the type's name without qualifiers or template arguments.
 const char* BaseName(const char* spelled);
 
-// The non-template part of describing a record (reflect.cpp).
-const TypeInfo& BuildRecord(TypeBuilder& builder, const void* zero_object, std::span<const FieldDecl> fields);
+// The non-template part of describing a record (type_info.cpp).
+const TypeInfo& BuildRecord(TypeBuilder& builder, const ValueOps& ops, std::span<const FieldDecl> fields);
 
 template <class T>
 const TypeInfo& DescribeRecord(const char* name, std::initializer_list<FieldDecl> fields) {
-  TypeBuilder b(name, Kind::Record, typeid(T), sizeof(T), OpsFor<T>());
+  const ValueOps ops = OpsFor<T>();
+  TypeBuilder b(name, Kind::Record, typeid(T), sizeof(T), ops);
   DetectCapabilities<T>(b);
-  const T zero{};
-  return BuildRecord(b, &zero, std::span<const FieldDecl>(fields.begin(), fields.size()));
+  return BuildRecord(b, ops, std::span<const FieldDecl>(fields.begin(), fields.size()));
 }
 
 // Description of a named text type (VANTOREL_TEXT).
@@ -701,7 +698,10 @@ const TypeInfo& DescribeText(const char* name) {
 
 // Descriptions of the built-in and standard types.
 template <class T>
-struct Describer;  // no description: declare the type with VANTOREL_RECORD / VANTOREL_TEXT
+struct Describer {
+  static_assert(sizeof(T) == 0, "no description: declare the type with VANTOREL_DECLARE and VANTOREL_RECORD, or VANTOREL_TEXT");
+  static const TypeInfo& Get();
+};
 
 #define VANTOREL_REFLECT_SCALAR_(T)  \
   template <>                        \
@@ -774,8 +774,10 @@ struct Describer<std::shared_ptr<E>> {
         [](void* p) -> void* { return static_cast<P*>(p)->get(); },
         [](void* p) { static_cast<P*>(p)->reset(); },
         // Through the element's own constructors, so one control-block type serves both.
-        [](void* p) -> void* { auto& sp = *static_cast<P*>(p); sp = P(static_cast<E*>(Make<E>())); return sp.get(); },
-        [](void* p, void* e) { *static_cast<P*>(p) = P(static_cast<E*>(Clone<E>(e))); },
+        // Through the element's own constructors and destructor (called, not inlined again),
+        // so the control block adds little code per element type.
+        [](void* p) -> void* { auto& sp = *static_cast<P*>(p); sp = P(static_cast<E*>(Make<E>()), &Destroy<E>); return sp.get(); },
+        [](void* p, void* e) { *static_cast<P*>(p) = P(static_cast<E*>(Clone<E>(e)), &Destroy<E>); },
         true};
     static const TypeInfo& t = TypeBuilder(PrefixName("*", TypeOf<E>()), Kind::Optional, typeid(P), sizeof(P), OpsFor<P>())
                                    .Elem(&TypeFn<E>)

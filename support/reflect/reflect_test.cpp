@@ -138,6 +138,20 @@ struct Schema {
 VANTOREL_RECORD(Schema, "oas3.Schema", VANTOREL_FIELD(Type, "key:type"), VANTOREL_FIELD(AllOf, "key:allOf"),
                 VANTOREL_FIELD(Items, "key:items"), VANTOREL_FIELD(Properties, "key:properties"));
 
+struct First {
+  std::int64_t X = 0;
+};
+struct Second {
+  std::string Y;
+};
+struct TwoBases : First, Second {
+  int Z = 0;
+};
+VANTOREL_RECORD(First, "fixture.First", VANTOREL_FIELD(X, ""));
+VANTOREL_RECORD(Second, "fixture.Second", VANTOREL_FIELD(Y, ""));
+VANTOREL_RECORD(TwoBases, "fixture.TwoBases", VANTOREL_BASE(First, ""), VANTOREL_BASE(Second, ""), VANTOREL_FIELD(Z, ""),
+                VANTOREL_FIELD(X, "key:x"));
+
 }  // namespace fixture
 
 namespace {
@@ -251,6 +265,23 @@ TEST(ReflectTypes, RecordFieldsInDeclaredOrder) {
   // An embedded member field is marked embedded and named as declared.
   EXPECT_TRUE(TypeOf<fixture::Holder>().Field(0).Embedded());
   EXPECT_FALSE(TypeOf<fixture::Holder>().Field(1).Embedded());
+}
+
+TEST(ReflectTypes, BasesAndInheritedMembersAddressTheRightPlace) {
+  fixture::TwoBases v;
+  AnyRef r = AnyRef::Of(v);
+  EXPECT_EQ(r.Field(0).Type().Name(), "fixture.First");
+  EXPECT_EQ(r.Field(1).Type().Name(), "fixture.Second");
+  ASSERT_FALSE(r.Field(1).FieldByName("Y").SetText("second"));
+  ASSERT_FALSE(r.Field(0).FieldByName("X").SetInt(4));
+  ASSERT_FALSE(r.FieldByName("Z").SetInt(5));
+  EXPECT_EQ(v.Y, "second");
+  EXPECT_EQ(v.X, 4);
+  EXPECT_EQ(v.Z, 5);
+  // A member declared in a base, listed on the record itself.
+  ASSERT_FALSE(r.Field(3).SetInt(9));
+  EXPECT_EQ(v.X, 9);
+  EXPECT_EQ(r.Field(1).Address(), static_cast<void*>(static_cast<fixture::Second*>(&v)));
 }
 
 TEST(ReflectTypes, SelfReferentialRecords) {

@@ -175,9 +175,17 @@ const char* BaseName(const char* spelled) {
   return names->back().c_str();
 }
 
-const TypeInfo& BuildRecord(TypeBuilder& builder, const void* zero_object, std::span<const FieldDecl> fields) {
-  for (const FieldDecl& f : fields)
-    builder.Field(f.name, f.type, f.tags ? f.tags : "", f.embedded, f.offset(zero_object, f.member));
+const TypeInfo& BuildRecord(TypeBuilder& builder, const ValueOps& ops, std::span<const FieldDecl> fields) {
+  void* object = nullptr;  // made only when a base has to be measured
+  for (const FieldDecl& f : fields) {
+    std::ptrdiff_t offset = f.offset;
+    if (f.base_offset) {
+      if (!object) object = ops.make();
+      offset = f.base_offset(object);
+    }
+    builder.Field(f.name, f.type, f.tags ? f.tags : "", f.embedded, offset);
+  }
+  if (object) ops.destroy(object);
   return builder.Build();
 }
 
