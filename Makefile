@@ -1,7 +1,7 @@
 # Front door of the build. Two commands are the contract:
 #   make demo   build the release binary and run it on the bundled example
 #   make test   build the test configuration (sanitizers, unity build) and run every test
-.PHONY: demo test deps release testbuild bench clean
+.PHONY: demo test deps release bench fuzz clean
 
 JOBS ?= $(shell nproc)
 # A fresh clone in another folder reuses the compiler cache of earlier builds on this machine.
@@ -36,6 +36,13 @@ test: deps build/test/build.ninja
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOREL_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
+
+# Fuzz targets (fuzz/*.cpp) with clang and libFuzzer; run one with e.g.
+#   build/fuzz/fuzz/fuzz_yaml_roundtrip -max_total_time=60
+fuzz:
+	@scripts/install-deps clang-16 libclang-rt-16-dev
+	cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Fuzz -DCMAKE_CXX_COMPILER=clang++-16 -DVANTOREL_FUZZ=ON
+	cmake --build build/fuzz -j $(JOBS)
 
 clean:
 	rm -rf build

@@ -1,0 +1,78 @@
+#include "openapi/overlay/loader/loader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "openapi/overlay/url.h"
+#include "support/yaml/yaml.h"
+
+namespace openapi::overlay::loader {
+
+support::Result<Overlay> LoadOverlay(std::string_view path) {
+  auto o = Parse(path);
+  if (!o) return std::unexpected(support::Errorf("failed to parse overlay from path %q: %w", path, o.error()));
+  return o;
+}
+
+support::Result<std::string> GetOverlayExtendsPath(const Overlay& o) {
+  const std::string& e = o.Extends;
+  if (e.empty()) return std::unexpected(support::New("overlay does not specify an extends URL"));
+  if (e.starts_with("file://")) {
+    std::string r = e.starts_with("file:///") ? e.substr(8) : e.substr(7);
+    if (r.size() >= 2 && r[1] == ':') {
+      if constexpr (std::filesystem::path::preferred_separator != '/') {
+        for (char& c : r) {
+          if (c == '/') c = static_cast<char>(std::filesystem::path::preferred_separator);
+        }
+      }
+      return r;
+    }
+  }
+  auto u = url::Parse(e);
+  if (!u) return std::unexpected(support::Errorf("failed to parse URL %q: %w", e, u.error()));
+  if (u->Scheme != "file") return std::unexpected(support::Errorf("only file:// extends URLs are supported, not %q", e));
+  std::string p = u->Path;
+  if (p.size() > 2 && p[0] == '/' && p[2] == ':') p.erase(0, 1);
+  return p;
+}
+
+support::Result<support::yaml::NodePtr> LoadExtendsSpecification(const Overlay& o) {
+  auto path = GetOverlayExtendsPath(o);
+  if (!path) return std::unexpected(path.error());
+  return LoadSpecification(*path);
+}
+
+support::Result<support::yaml::NodePtr> LoadSpecification(std::string_view path) {
+  std::ifstream in{std::string(path), std::ios::binary};
+  if (!in) {
+    const support::Error cause = support::Errorf("open %s: %s", path, std::strerror(errno));
+    return std::unexpected(support::Errorf("failed to open schema from path %q: %w", path, cause));
+  }
+  std::stringstream buf;
+  buf << in.rdbuf();
+  auto doc = support::yaml::Parse(buf.str());
+  if (doc && (*doc)->Content.empty()) doc = std::unexpected(support::New("EOF"));
+  if (!doc) return std::unexpected(support::Errorf("failed to parse schema at path %q: %w", path, doc.error()));
+  return *doc;
+}
+
+EitherSpecification LoadEitherSpecification(std::string_view path, const Overlay& o) {
+  EitherSpecification out;
+  if (!path.empty()) {
+    out.Path = std::string(path);
+    auto doc = LoadSpecification(path);
+    if (doc) out.Node = *doc;
+    else out.Err = doc.error();
+    return out;
+  }
+  if (auto p = GetOverlayExtendsPath(o)) out.Path = *p;
+  auto doc = LoadExtendsSpecification(o);
+  if (doc) out.Node = *doc;
+  else out.Err = doc.error();
+  return out;
+}
+
+}  // namespace openapi::overlay::loader
