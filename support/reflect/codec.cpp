@@ -1,6 +1,8 @@
 // The record codec: YAML nodes and JSON text to and from described values.
 #include "support/reflect/codec.h"
 
+#include "support/json/nlohmann.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -990,10 +992,10 @@ Error DecodeJSON(std::string_view text, AnyRef out, const DecodeOptions& options
   return d.Result();
 }
 
-Result<std::string> EncodeJSON(AnyRef value, int indent) {
+Result<std::string> EncodeJSON(AnyRef value, const json::Options& options) {
   auto j = ToJson(value, 0);
   if (!j) return std::unexpected(j.error());
-  return j->dump(indent, ' ', false, Json::error_handler_t::replace);
+  return json::Marshal(*j, options);
 }
 
 }  // namespace support::reflect

@@ -51,6 +51,7 @@
 #include <vector>
 
 #include "support/errors.h"
+#include "support/json/json.h"
 #include "support/reflect/reflect.h"
 #include "support/reflect/yaml_node.h"
 
@@ -129,12 +130,12 @@ template <class T>
 Error DecodeJSON(std::string_view text, T& out, const DecodeOptions& options = {}) {
   return DecodeJSON(text, AnyRef::Of(out), options);
 }
-// `indent` < 0 gives compact text; otherwise that many spaces per level. Records keep field
-// order, maps are sorted by key; invalid UTF-8 in texts is written as U+FFFD.
-Result<std::string> EncodeJSON(AnyRef value, int indent = -1);
+// Written by support/json with `options` (compact by default): records keep field order,
+// maps are sorted by key, texts follow that package's escaping (bad UTF-8 as \ufffd).
+Result<std::string> EncodeJSON(AnyRef value, const json::Options& options = {});
 template <class T>
-Result<std::string> EncodeJSON(const T& value, int indent = -1) {
-  return EncodeJSON(AnyRef::Of(value), indent);
+Result<std::string> EncodeJSON(const T& value, const json::Options& options = {}) {
+  return EncodeJSON(AnyRef::Of(value), options);
 }
 
 }  // namespace support::reflect

@@ -349,11 +349,12 @@ TEST(ReflectCodec, JsonCounterpart) {
   EXPECT_TRUE(sr::DecodeJSON("{oops", bad).Message().starts_with("json: "));
   EXPECT_EQ(support::As<sr::TypeError>(sr::DecodeJSON("{oops", bad)), nullptr);
 
-  // Invalid UTF-8 becomes U+FFFD; indentation on request.
-  std::string broken = "a\xff";
-  EXPECT_EQ(*sr::EncodeJSON(broken), "\"a\xEF\xBF\xBD\"");
+  // The writer's conventions apply: bad UTF-8 replaced, indentation on request.
+  std::string broken = "a\xff<";
+  EXPECT_EQ(*sr::EncodeJSON(broken), "\"a\\ufffd<\"");
   std::vector<int> list{1, 2};
-  EXPECT_EQ(*sr::EncodeJSON(list, 2), "[\n  1,\n  2\n]");
+  EXPECT_EQ(*sr::EncodeJSON(list, {.Indent = "  "}), "[\n  1,\n  2\n]");
+  EXPECT_TRUE(sr::EncodeJSON(std::numeric_limits<double>::infinity()).error().Message().starts_with("json: "));
 }
 
 }  // namespace
