@@ -553,28 +553,31 @@ class TypeBuilder {
 
 namespace detail {
 
+// The value operations are kept out of line: each record's constructors and destructor are
+// then expanded once, in these functions, and every other operation calls them (this roughly
+// halves what a described record costs to compile in the sanitizer build).
 template <class T>
-void* Make() {
+[[gnu::noinline]] void* Make() {
   return new T();
 }
 template <class T>
-void* Clone(const void* p) {
+[[gnu::noinline]] void* Clone(const void* p) {
   return new T(*static_cast<const T*>(p));
 }
 template <class T>
-void Destroy(void* p) {
+[[gnu::noinline]] void Destroy(void* p) {
   delete static_cast<T*>(p);
 }
 template <class T>
-void Assign(void* to, const void* from) {
+[[gnu::noinline]] void Assign(void* to, const void* from) {
   *static_cast<T*>(to) = *static_cast<const T*>(from);
 }
 // Assigns from one zero value kept for the type, so that resetting instantiates nothing the
 // type's copy-assignment does not already bring.
 template <class T>
 void ResetValue(void* p) {
-  static const T* const zero = static_cast<const T*>(Make<T>());
-  *static_cast<T*>(p) = *zero;
+  static const void* const zero = Make<T>();
+  Assign<T>(p, zero);
 }
 template <class T>
 bool EqualValues(const void* a, const void* b) {
