@@ -205,7 +205,7 @@ class Channel {
     w.value.emplace(std::move(value));
     Block(lock, w, state_->senders, ctx);
     if (w.served) return Error();
-    if (w.interrupted) return ctx->Err();
+    if (ctx && w.interrupted) return ctx->Err();
     return ErrChannelClosed;
   }
 
@@ -219,7 +219,7 @@ class Channel {
     Waiter w;
     Block(lock, w, state_->receivers, ctx);
     if (w.served) return std::move(*w.value);
-    if (w.interrupted) return std::unexpected(ctx->Err());
+    if (ctx && w.interrupted) return std::unexpected(ctx->Err());
     return std::unexpected(ErrChannelClosed);
   }
 
