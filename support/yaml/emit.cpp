@@ -192,16 +192,43 @@ class Emitter {
     }
   }
 
+  // A head comment hoisted above a "- " line is not written again at its node.
+  const std::string& Head(const Node& n) const {
+    static const std::string none;
+    return &n == hoisted_ ? none : n.HeadComment;
+  }
+
+  // The node whose head comment stands before a sequence item written compactly
+  // ("# c\n- a: 1" puts "# c" on the key a): the first entry down a chain of block
+  // collections that carry nothing else on their own line.
+  const Node* HoistableHead(const Node& item) const {
+    if (!item.HeadComment.empty()) return nullptr;
+    const Node* n = &item;
+    for (int depth = 0; depth < kMaxDepth && IsBlockCollection(*n) && n->Anchor.empty() && !CollectionTagNeeded(*n) && n->LineComment.empty();
+         ++depth) {
+      const Node* f = n->Content[0].get();
+      if (f == nullptr) return nullptr;
+      if (!f->HeadComment.empty()) return f;
+      if (n->Kind == Kind::Mapping) return nullptr;
+      n = f;
+    }
+    return nullptr;
+  }
+
   void Top(const Node& n) {
+    top_ = &n;
     Comment(n.HeadComment, 0);
     Value(n, -w_, Pos::Top, nullptr, false, 0);
-    Comment(n.FootComment, 0);
+    if (!IsCollection(n)) Comment(n.FootComment, 0);
   }
 
   static bool IsBlockCollection(const Node& n) {
     return (n.Kind == Kind::Mapping || n.Kind == Kind::Sequence) && !n.Content.empty() &&
            !HasStyle(n.Style, Style::Flow);
   }
+
+  // Collections write their own foot comments (after their entries, or inside brackets).
+  static bool IsCollection(const Node& n) { return n.Kind == Kind::Mapping || n.Kind == Kind::Sequence; }
 
   static bool IsEmptyNull(const Node& n) {
     return n.Kind == Kind::Scalar && n.Value.empty() && n.Style == Style::Default &&
@@ -223,7 +250,23 @@ class Emitter {
       }
       if (shorthand) return t;
     }
-    return "!<" + t + ">";
+    // Verbatim, with everything outside the URI characters percent-encoded, as the parser
+    // decodes it.
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string v = "!<";
+    for (char ch : t) {
+      const auto c = static_cast<unsigned char>(ch);
+      const bool uri = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       (c != 0 && std::string_view("-;/?:@&=+$,_.!~*'()[]#").find(ch) != std::string_view::npos);
+      if (uri) {
+        v += ch;
+      } else {
+        v += '%';
+        v += hex[c >> 4];
+        v += hex[c & 0xF];
+      }
+    }
+    return v + ">";
   }
 
   // Anchor and tag written before a node, or "".
@@ -493,11 +536,11 @@ class Emitter {
   void Flow(const Node& n, int base, int depth) {
     const bool map = n.Kind == Kind::Mapping;
     out_ += map ? '{' : '[';
-    if (n.Content.empty()) {
+    const bool multi = HasInnerComments(n);
+    if (n.Content.empty() && !multi) {
       out_ += map ? '}' : ']';
       return;
     }
-    const bool multi = HasInnerComments(n);
     const int inner = base + w_;
     const std::size_t step = map ? 2 : 1;
     for (std::size_t i = 0; i < n.Content.size(); i += step) {
@@ -514,26 +557,28 @@ class Emitter {
       std::string trailing;
       if (map) {
         if (item == nullptr || EmptyNullOK(*item)) {
-          out_ += (value == nullptr || EmptyNullOK(*value)) ? "?" : ":";
+          // An empty key needs the explicit indicator: "{? : v}" ("{: v}" does not read back).
+          out_ += (value == nullptr || EmptyNullOK(*value)) ? "?" : "? :";
         } else {
           if (FlowKeyNeedsQuestion(*item)) out_ += "? ";
           Inline(*item, true, true, inner + w_, "", depth + 1);
           if (item->Kind == Kind::Alias) out_ += ' ';
-          if (value && EmptyNullOK(*value) && !(multi && !item->LineComment.empty())) {
+          if (value && EmptyNullOK(*value) && !(multi && (!item->LineComment.empty() || !value->HeadComment.empty()))) {
             // "{a, b: c}": a key alone has an empty value.
             if (i + step < n.Content.size()) out_ += ',';
             if (multi) LineComment(value->LineComment);
             continue;
           }
           out_ += ':';
-          if (multi && !item->LineComment.empty()) {
+          if (multi && (!item->LineComment.empty() || (value && !value->HeadComment.empty()))) {
             LineComment(item->LineComment);
             out_ += '\n';
+            if (value) Comment(value->HeadComment, inner + w_);
             Spaces(inner + w_);
           }
         }
         if (value && !EmptyNullOK(*value)) {
-          const bool own_line = multi && item && !item->LineComment.empty();
+          const bool own_line = multi && item && (!item->LineComment.empty() || !value->HeadComment.empty());
           Inline(*value, true, false, inner + w_, own_line ? "" : " ", depth + 1);
         }
         if (value) trailing = value->LineComment;
@@ -561,13 +606,23 @@ class Emitter {
   }
 
   // Whether a mapping key can be written "key: value" rather than "? key\n: value".
-  bool SimpleKey(const Node& k) {
+  // A key's line comment stays on the key line only when a value follows on that line or
+  // below; "key: # c" with an empty value reads back as the value's comment.
+  bool SimpleKey(const Node& k, const Node* value) {
+    if (!k.LineComment.empty() && (value == nullptr || EmptyNullOK(*value))) return false;
     if (k.Kind == Kind::Alias) return true;
     if (k.Kind != Kind::Scalar) return false;
     if (k.Value.empty() && k.Anchor.empty() && !HasStyle(k.Style, Style::Tagged) && k.Style == Style::Default) return false;
     const ScalarForm f = Choose(k, false, false);
     if (f != ScalarForm::Plain && f != ScalarForm::Single && f != ScalarForm::Double) return false;
-    return k.Value.size() <= 1024 && k.LineComment.empty();
+    if (k.Value.size() <= 200) return true;
+    // Implicit keys are limited to 1024 characters as written, escapes and tags included.
+    std::string saved = std::move(out_);
+    out_.clear();
+    Inline(k, false, true, 0, "", 0);
+    const bool fits = out_.size() <= 1000;
+    out_ = std::move(saved);
+    return fits;
   }
 
   // Writes a node after a prefix on the current line ("key:", "-", "?", ":" or nothing at
@@ -586,7 +641,7 @@ class Emitter {
       const Node* first = n.Content[0].get();
       const bool compact = (pos == Pos::SeqItem || pos == Pos::Complex) && props.empty() && n.LineComment.empty() &&
                            !(write_head && !n.HeadComment.empty()) && !has_key_comment && first &&
-                           first->HeadComment.empty();
+                           Head(*first).empty();
       if (compact) {
         Spaces(c - indent - 1);
         Entries(n, c, true, depth);
@@ -596,7 +651,7 @@ class Emitter {
       if (has_key_comment) LineComment(*key_comment);
       LineComment(n.LineComment);
       if (pos != Pos::Top || !props.empty() || !n.LineComment.empty()) out_ += '\n';
-      if (write_head) Comment(n.HeadComment, c);
+      if (write_head) Comment(Head(n), c);
       Entries(n, c, false, depth);
       return;
     }
@@ -625,14 +680,26 @@ class Emitter {
     if (n.Kind == Kind::Sequence) {
       for (std::size_t i = 0; i < n.Content.size(); ++i) {
         const Node* item = n.Content[i].get();
-        if (!(i == 0 && inline_first)) {
-          if (item) Comment(item->HeadComment, c);
+        // Comments above the first entry of the top collection would read back as the
+        // document's: they go below the indicator instead ("-\n  # c\n  x").
+        const bool first_of_top = i == 0 && &n == top_;
+        const bool head_below = first_of_top && item && !item->HeadComment.empty();
+        if (head_below) {
+          Spaces(c);
+        } else if (!(i == 0 && inline_first)) {
+          if (item) {
+            Comment(Head(*item), c);
+            if (const Node* h = first_of_top ? nullptr : HoistableHead(*item)) {
+              Comment(h->HeadComment, c);
+              hoisted_ = h;
+            }
+          }
           Spaces(c);
         }
         out_ += '-';
         if (item) {
-          Value(*item, c, Pos::SeqItem, nullptr, false, depth + 1);
-          Comment(item->FootComment, c);
+          Value(*item, c, Pos::SeqItem, nullptr, head_below, depth + 1);
+          if (!IsCollection(*item)) Comment(item->FootComment, c);
         } else {
           out_ += '\n';
         }
@@ -641,13 +708,17 @@ class Emitter {
       for (std::size_t i = 0; i < n.Content.size(); i += 2) {
         const Node* key = n.Content[i].get();
         const Node* value = i + 1 < n.Content.size() ? n.Content[i + 1].get() : nullptr;
+        // A parsed head comment on the top mapping's first key (written after a "?") goes
+        // below the indicator again, or it would read back as the document's; one set in code
+        // stays above the key, where it reads back as part of the document's.
+        const bool head_below = i == 0 && &n == top_ && key && !key->HeadComment.empty() && key->Line != 0;
         if (!(i == 0 && inline_first)) {
-          if (key) Comment(key->HeadComment, c);
+          if (key && !head_below) Comment(Head(*key), c);
           Spaces(c);
         }
-        if (key == nullptr || !SimpleKey(*key)) {
+        if (key == nullptr || head_below || !SimpleKey(*key, value)) {
           out_ += '?';
-          if (key) Value(*key, c, Pos::Complex, nullptr, false, depth + 1);
+          if (key) Value(*key, c, Pos::Complex, nullptr, head_below, depth + 1);
           else out_ += '\n';
           Spaces(c);
           out_ += ':';
@@ -660,8 +731,8 @@ class Emitter {
           if (value) Value(*value, c, Pos::MapValue, &key->LineComment, true, depth + 1);
           else out_ += '\n';
         }
-        if (key) Comment(key->FootComment, c);
-        if (value) Comment(value->FootComment, c);
+        if (key && !IsCollection(*key)) Comment(key->FootComment, c);
+        if (value && !IsCollection(*value)) Comment(value->FootComment, c);
       }
     }
     Comment(n.FootComment, c);
@@ -670,6 +741,8 @@ class Emitter {
   int w_;
   std::string out_;
   Error err_;
+  const Node* hoisted_ = nullptr;
+  const Node* top_ = nullptr;
 };
 
 }  // namespace

@@ -11,7 +11,26 @@
 // parser refuses an alias to a node that is still open (an anchor used inside its own value),
 // so parsed trees hold no cycles; code that builds nodes by hand must not create them either.
 //
-// Lines and columns count from 1 as the parser saw them; nodes made in code have 0.
+// Parsed nodes are carved from blocks shared by the nodes of one parse (see parse.cpp); each
+// node still has its own reference count, and a block's memory goes back when its last node
+// is released: holding one node of a large document keeps its block (at most 2 MiB) alive
+// besides the nodes it refers to. Nodes made in code are ordinary `std::make_shared` objects.
+//
+// Comments keep their '#' and are joined by "\n" when several lines belong to one place:
+//   - `HeadComment`: the whole-line comments just before a node (for a mapping entry, on its
+//     key; for a block collection, on its first entry);
+//   - `LineComment`: a comment after the node on the line where the node ends (after a key
+//     whose value starts on the next line, on the key; after a block scalar's header, on the
+//     scalar);
+//   - `FootComment`: whole-line comments after a collection's last entry, indented at least
+//     as far as its entries (for flow collections, before the closing bracket);
+//   - the document node holds the comments before its first node and after its last.
+// The emitter writes each one back at that place.
+//
+// Lines and columns count from 1 as the parser saw them (the column of a node with an anchor
+// or a tag is that of the anchor or tag); nodes made in code have 0, which the emitter also
+// reads as "choose a safe style": a plain text made in code that YAML 1.1 readers would take
+// for a boolean or a number ("yes", "1:20") is quoted, while a parsed one keeps its style.
 #pragma once
 
 #include <cstdint>

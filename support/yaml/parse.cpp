@@ -6,9 +6,14 @@
 // comment of the node that ended on that line; whole-line comments wait and become the head
 // comment of the next node, the foot comment of a collection they close (when indented at
 // its level), or the document's comments before the first and after the last node.
+#include <sys/mman.h>
 #include <yaml.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstdint>
+#include <new>
 #include <unordered_map>
 
 #include "support/yaml/yaml.h"
@@ -33,13 +38,81 @@ std::string TagText(const yaml_char_t* tag) {
   return t;
 }
 
+// Nodes of one parse are carved from shared blocks instead of one heap allocation each: a
+// parse makes about one node per 8 bytes of input, and the allocator and the first touch of
+// fresh pages were most of its cost. Blocks grow from 16 KiB to 2 MiB, and the large ones
+// ask for huge pages. Each node keeps its own reference count (the tree's sharing rules are
+// unchanged); a block is freed when the last node carved from it is released, whichever
+// thread releases it.
+struct Block {
+  static constexpr std::size_t kFirst = 16 * 1024;
+  static constexpr std::size_t kLargest = 2 * 1024 * 1024;
+  std::atomic<std::size_t> live{1};  // nodes carved, plus one while the parser still carves
+  std::size_t used = 0;
+  std::size_t size = 0;
+
+  static Block* New(std::size_t size) {
+    void* mem = size >= kLargest ? std::aligned_alloc(kLargest, size) : std::malloc(size);
+    if (mem == nullptr) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    if (size >= kLargest) madvise(mem, size, MADV_HUGEPAGE);
+#endif
+    Block* b = ::new (mem) Block;
+    b->size = size;
+    b->used = (sizeof(Block) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+    return b;
+  }
+  std::size_t Room() const { return size - used; }
+  void Release() {
+    if (live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      this->~Block();
+      std::free(this);
+    }
+  }
+};
+
+// More than a node and its control block take; checked before each allocation.
+constexpr std::size_t kNodeRoom = 512;
+
+// The allocator handed to std::allocate_shared and kept in the node's control block; it
+// carves from the block it names, which the parser has checked has room.
+template <class T>
+struct BlockAllocator {
+  using value_type = T;
+  Block* owner;
+
+  explicit BlockAllocator(Block* b) : owner(b) {}
+  template <class U>
+  BlockAllocator(const BlockAllocator<U>& other) : owner(other.owner) {}
+
+  T* allocate(std::size_t n) {
+    const std::size_t bytes = (n * sizeof(T) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+    if (bytes > owner->Room()) throw std::bad_alloc();
+    void* p = reinterpret_cast<unsigned char*>(owner) + owner->used;
+    owner->used += bytes;
+    owner->live.fetch_add(1, std::memory_order_relaxed);
+    return static_cast<T*>(p);
+  }
+  void deallocate(T*, std::size_t) { owner->Release(); }
+
+  template <class U>
+  bool operator==(const BlockAllocator<U>& o) const { return owner == o.owner; }
+};
+
 class Builder {
  public:
   explicit Builder(std::string_view input) : input_(input) {
+    // A UTF-8 byte order mark is not counted in marks; UTF-16 input is parsed without
+    // comments, since the scan reads UTF-8.
+    if (input.starts_with("\xEF\xBB\xBF")) bom_ = cursor_bytes_ = pos_ = 3;
+    if (input.starts_with("\xFE\xFF") || input.starts_with("\xFF\xFE")) scan_comments_ = false;
     yaml_parser_initialize(&parser_);
     yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(input.data()), input.size());
   }
-  ~Builder() { yaml_parser_delete(&parser_); }
+  ~Builder() {
+    yaml_parser_delete(&parser_);
+    if (block_) block_->Release();
+  }
   Builder(const Builder&) = delete;
   Builder& operator=(const Builder&) = delete;
 
@@ -125,39 +198,77 @@ class Builder {
   // Moves the scan position past an event's own bytes.
   void Advance(const yaml_event_t& event) {
     const yaml_mark_t& end = event.end_mark;
-    if (end.index <= pos_) return;
-    pos_ = end.index;
+    const std::size_t at = ByteOf(end);
+    if (at <= pos_) return;
+    pos_ = at;
     line_ = static_cast<int>(end.line);
     if (end.index > event.start_mark.index) line_has_token_ = true;
   }
 
+  // Length of the line break at input_[i] (CR, LF, CRLF, and the NEL, LS and PS that libyaml
+  // also takes for breaks), or 0.
+  std::size_t BreakAt(std::size_t i) const {
+    const char c = input_[i];
+    if (c == '\n') return 1;
+    if (c == '\r') return i + 1 < input_.size() && input_[i + 1] == '\n' ? 2 : 1;
+    const std::string_view rest = input_.substr(i);
+    if (rest.starts_with("\xC2\x85")) return 2;
+    if (rest.starts_with("\xE2\x80\xA8") || rest.starts_with("\xE2\x80\xA9")) return 3;
+    return 0;
+  }
+
+  std::size_t LineEnd(std::size_t from, std::size_t stop) const {
+    for (std::size_t i = from; i < stop; ++i) {
+      if (BreakAt(i) != 0) return i;
+    }
+    return stop;
+  }
+
   // Scans input_[pos_, mark) for comments.
   void ScanGap(const yaml_mark_t& mark) {
-    const std::size_t stop = std::min<std::size_t>(mark.index, input_.size());
+    if (!scan_comments_) return;
+    const std::size_t stop = ByteOf(mark);
     while (pos_ < stop) {
       const char c = input_[pos_];
-      if (c == '\n') {
+      if (const std::size_t br = BreakAt(pos_)) {
         ++line_;
         line_has_token_ = false;
+        pos_ += br;
+        continue;
+      }
+      if (c == ' ' || c == '\t') {
         ++pos_;
         continue;
       }
-      if (c == ' ' || c == '\t' || c == '\r') {
-        ++pos_;
-        continue;
-      }
-      if (c == '#' && (pos_ == 0 || IsSpace(input_[pos_ - 1]))) {
-        std::size_t end = input_.find('\n', pos_);
-        if (end == std::string_view::npos || end > stop) end = stop;
-        const std::size_t line_start = input_.rfind('\n', pos_ == 0 ? 0 : pos_ - 1);
-        const int column = static_cast<int>(line_start == std::string_view::npos ? pos_ : pos_ - line_start - 1);
-        AddComment(Trim(input_.substr(pos_, end - pos_)), column);
+      if (c == '#' && (pos_ == 0 || IsSpace(input_[pos_ - 1]) || pos_ == bom_)) {
+        const std::size_t end = LineEnd(pos_, stop);
+        std::size_t line_start = pos_;
+        while (line_start > bom_ && input_[line_start - 1] != '\n' && input_[line_start - 1] != '\r') --line_start;
+        AddComment(Trim(input_.substr(pos_, end - pos_)), static_cast<int>(pos_ - line_start));
         pos_ = end;
         continue;
       }
       line_has_token_ = true;
       ++pos_;
     }
+  }
+
+  // libyaml counts marks in characters; the scan works on bytes of UTF-8 input. Marks come
+  // nearly in order, so one cursor walked forward (and rarely back) maps them.
+  std::size_t ByteOf(const yaml_mark_t& mark) {
+    const std::size_t want = mark.index;
+    while (cursor_chars_ < want && cursor_bytes_ < input_.size()) {
+      const auto b = static_cast<unsigned char>(input_[cursor_bytes_]);
+      cursor_bytes_ += b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+      ++cursor_chars_;
+    }
+    while (cursor_chars_ > want && cursor_bytes_ > bom_) {
+      do {
+        --cursor_bytes_;
+      } while (cursor_bytes_ > bom_ && (static_cast<unsigned char>(input_[cursor_bytes_]) & 0xC0) == 0x80);
+      --cursor_chars_;
+    }
+    return std::min(cursor_bytes_, input_.size());
   }
 
   static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -178,30 +289,37 @@ class Builder {
   }
 
   // The comments before a node: the document's when it is the first node, else the node's
-  // own; a block collection leaves them to its first entry.
-  void TakeHead(Node& node, bool block_collection) {
+  // own; a block collection leaves them to its first entry, an empty scalar to what follows.
+  void TakeHead(Node& node, bool defer) {
     if (!doc_has_node_) {
       doc_has_node_ = true;
       for (auto& c : pending_) AppendLine(doc_->HeadComment, c.text);
       pending_.clear();
       return;
     }
-    if (pending_.empty() || block_collection) return;
+    if (pending_.empty() || defer) return;
     for (auto& c : pending_) AppendLine(node.HeadComment, c.text);
     pending_.clear();
   }
 
   NodePtr NewNode(Kind kind, const yaml_event_t& event) {
-    auto n = std::make_shared<Node>();
+    if (block_ == nullptr || block_->Room() < kNodeRoom) {
+      const std::size_t next = block_ == nullptr ? Block::kFirst : std::min(block_->size * 2, Block::kLargest);
+      if (block_) block_->Release();  // the parser's own hold
+      block_ = Block::New(next);
+    }
+    auto n = std::allocate_shared<Node>(BlockAllocator<Node>(block_));
     n->Kind = kind;
     n->Line = static_cast<int>(event.start_mark.line) + 1;
     n->Column = static_cast<int>(event.start_mark.column) + 1;
     return n;
   }
 
+  // Children gather on one shared stack and move into their collection, sized once, when it
+  // ends.
   void Attach(const NodePtr& node) {
     if (!stack_.empty()) {
-      stack_.back().node->Content.push_back(node);
+      children_.push_back(node);
     } else if (doc_) {
       doc_->Content.push_back(node);
     }
@@ -233,7 +351,9 @@ class Builder {
       n->Tag = "!!str";
     }
     DeclareAnchor(s.anchor, n);
-    TakeHead(*n, false);
+    // An empty value stands where the next token starts, after any comments before that
+    // token: they belong to what follows, not to it.
+    TakeHead(*n, event.start_mark.index == event.end_mark.index);
     Attach(n);
     const bool block = s.style == YAML_LITERAL_SCALAR_STYLE || s.style == YAML_FOLDED_SCALAR_STYLE;
     if (block) HeaderComment(event, *n);
@@ -241,7 +361,7 @@ class Builder {
     if (block) {
       // A block scalar ends at the start of the next line: nothing after it shares its line.
       line_ = static_cast<int>(event.end_mark.line);
-      line_has_token_ = event.end_mark.column > 0 && !OnlySpacesBefore(event.end_mark.index);
+      line_has_token_ = event.end_mark.column > 0 && !OnlySpacesBefore(ByteOf(event.end_mark));
       last_node_ = nullptr;
     } else {
       last_node_ = n.get();
@@ -262,9 +382,9 @@ class Builder {
   // The comment on a block scalar's header line ("key: | # note") lies inside the scalar's
   // range, before its first line break.
   void HeaderComment(const yaml_event_t& event, Node& node) {
-    const std::size_t start = event.start_mark.index;
-    std::size_t nl = input_.find('\n', start);
-    if (nl == std::string_view::npos || nl > event.end_mark.index) nl = std::min<std::size_t>(event.end_mark.index, input_.size());
+    if (!scan_comments_) return;
+    const std::size_t start = ByteOf(event.start_mark);
+    const std::size_t nl = LineEnd(start, input_.size());
     for (std::size_t i = start + 1; i < nl; ++i) {
       if (input_[i] == '#' && (input_[i - 1] == ' ' || input_[i - 1] == '\t')) {
         AppendLine(node.LineComment, Trim(input_.substr(i, nl - i)));
@@ -311,7 +431,7 @@ class Builder {
     DeclareAnchor(anchor, n);
     TakeHead(*n, !flow);
     Attach(n);
-    stack_.push_back({n, flow, static_cast<int>(event.start_mark.column)});
+    stack_.push_back({n, flow, static_cast<int>(event.start_mark.column), children_.size()});
     Advance(event);
     return {};
   }
@@ -320,6 +440,9 @@ class Builder {
     if (stack_.empty()) return;
     Open open = std::move(stack_.back());
     stack_.pop_back();
+    const auto first = children_.begin() + static_cast<std::ptrdiff_t>(open.first_child);
+    open.node->Content.assign(std::make_move_iterator(first), std::make_move_iterator(children_.end()));
+    children_.erase(first, children_.end());
     if (open.flow) {
       for (auto& c : pending_) AppendLine(open.node->FootComment, c.text);
       pending_.clear();
@@ -342,17 +465,24 @@ class Builder {
     NodePtr node;
     bool flow = false;
     int column = 0;
+    std::size_t first_child = 0;  // where its children start in children_
   };
 
   std::string_view input_;
   yaml_parser_t parser_;
+  Block* block_ = nullptr;
   std::vector<NodePtr> docs_;
   NodePtr doc_;
   std::vector<Open> stack_;
+  std::vector<NodePtr> children_;
   std::unordered_map<std::string, NodePtr> anchors_;
   bool doc_has_node_ = false;
 
   // Comment scanning.
+  bool scan_comments_ = true;
+  std::size_t bom_ = 0;
+  std::size_t cursor_chars_ = 0;
+  std::size_t cursor_bytes_ = 0;
   std::size_t pos_ = 0;
   int line_ = 0;
   bool line_has_token_ = false;

@@ -166,7 +166,8 @@ inline bool JsonEqual(const nlohmann::json& a, const nlohmann::json& b) {
 }
 
 // Structural equality of two trees (positions ignored); `why` tells the first difference.
-inline bool SameTree(const Node& a, const Node& b, bool comments, std::string* why, int depth = 0) {
+inline bool SameTree(const Node& a, const Node& b, bool comments, std::string* why, int depth = 0,
+                     bool styles = true) {
   auto differ = [&](const std::string& what) {
     if (why) *why = what + " at line " + std::to_string(a.Line) + " / value " + a.Value;
     return false;
@@ -176,7 +177,7 @@ inline bool SameTree(const Node& a, const Node& b, bool comments, std::string* w
   if (a.Tag != b.Tag) return differ("tag " + a.Tag + " vs " + b.Tag);
   if (a.Value != b.Value) return differ("value '" + b.Value + "'");
   if (a.Anchor != b.Anchor) return differ("anchor");
-  if (a.Style != b.Style) return differ("style " + std::to_string(static_cast<int>(a.Style)) + " vs " +
+  if (styles && a.Style != b.Style) return differ("style " + std::to_string(static_cast<int>(a.Style)) + " vs " +
                                         std::to_string(static_cast<int>(b.Style)));
   if (comments && (a.HeadComment != b.HeadComment || a.LineComment != b.LineComment || a.FootComment != b.FootComment)) {
     return differ("comments [" + a.HeadComment + "|" + a.LineComment + "|" + a.FootComment + "] vs [" + b.HeadComment +
@@ -184,7 +185,7 @@ inline bool SameTree(const Node& a, const Node& b, bool comments, std::string* w
   }
   if (a.Content.size() != b.Content.size()) return differ("content size");
   for (std::size_t i = 0; i < a.Content.size(); ++i) {
-    if (!SameTree(*a.Content[i], *b.Content[i], comments, why, depth + 1)) return false;
+    if (!SameTree(*a.Content[i], *b.Content[i], comments, why, depth + 1, styles)) return false;
   }
   return true;
 }

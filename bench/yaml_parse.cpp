@@ -1,0 +1,111 @@
+// Parsing and emitting a generated multi-megabyte OpenAPI-like document: our node tree
+// against libyaml's bare event loop over the same bytes, and the emitter against the parser.
+#include <benchmark/benchmark.h>
+#include <yaml.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "support/yaml/yaml.h"
+
+namespace {
+
+// About 5 MB: paths with operations, parameters, responses and schemas, with comments,
+// quoted and block scalars, flow collections, anchors and aliases.
+const std::string& Document() {
+  static const std::string doc = [] {
+    std::string s = "# Generated API description\nopenapi: 3.1.0\ninfo:\n  title: Bench API\n  version: \"1.0.0\"\n";
+    s += "components:\n  schemas:\n    Error: &error\n      type: object\n      properties:\n";
+    s += "        code: {type: integer, format: int32}\n        message: {type: string}\npaths:\n";
+    for (int i = 0; i < 9000; ++i) {
+      const std::string n = std::to_string(i);
+      s += "  /items/" + n + "/{id}:\n";
+      s += "    get:\n";
+      s += "      operationId: getItem" + n + " # the operation\n";
+      s += "      summary: 'Get item " + n + "'\n";
+      s += "      description: |\n        Returns the item with the given id.\n        Second line of text.\n";
+      s += "      tags: [items, \"group" + std::to_string(i % 17) + "\"]\n";
+      s += "      parameters:\n";
+      s += "        - name: id\n          in: path\n          required: true\n";
+      s += "          schema:\n            type: string\n            pattern: \"^[a-z0-9-]+$\"\n";
+      s += "        - name: limit\n          in: query\n          schema: {type: integer, minimum: 1, maximum: 100}\n";
+      s += "      responses:\n";
+      s += "        \"200\":\n          description: OK\n          content:\n            application/json:\n";
+      s += "              schema:\n                type: object\n                properties:\n";
+      s += "                  id: {type: string}\n                  price: {type: number, example: 12.5}\n";
+      s += "        default:\n          description: Error\n          content:\n            application/json:\n";
+      s += "              schema: *error\n";
+    }
+    return s;
+  }();
+  return doc;
+}
+
+void RawEvents(const std::string& text) {
+  yaml_parser_t parser;
+  yaml_parser_initialize(&parser);
+  yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  for (;;) {
+    yaml_event_t event;
+    if (!yaml_parser_parse(&parser, &event)) std::abort();
+    const bool end = event.type == YAML_STREAM_END_EVENT;
+    yaml_event_delete(&event);
+    if (end) break;
+  }
+  yaml_parser_delete(&parser);
+}
+
+void BM_LibyamlEvents(benchmark::State& state) {
+  for (auto _ : state) RawEvents(Document());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Document().size()));
+}
+BENCHMARK(BM_LibyamlEvents)->Unit(benchmark::kMillisecond);
+
+void BM_ParseTree(benchmark::State& state) {
+  for (auto _ : state) {
+    auto doc = support::yaml::Parse(Document());
+    benchmark::DoNotOptimize(doc);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Document().size()));
+}
+BENCHMARK(BM_ParseTree)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void BM_Emit(benchmark::State& state) {
+  auto doc = support::yaml::Parse(Document());
+  for (auto _ : state) {
+    auto text = support::yaml::Emit(**doc);
+    benchmark::DoNotOptimize(text);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Document().size()));
+}
+BENCHMARK(BM_Emit)->Unit(benchmark::kMillisecond);
+
+template <class F>
+double BestSeconds(F&& f) {
+  double best = 1e9;
+  for (int i = 0; i < 5; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  const double raw = BestSeconds([] { RawEvents(Document()); });
+  const double tree = BestSeconds([] { benchmark::DoNotOptimize(support::yaml::Parse(Document())); });
+  auto doc = support::yaml::Parse(Document());
+  const double emit = BestSeconds([&] { benchmark::DoNotOptimize(support::yaml::Emit(**doc)); });
+  std::printf("document: %.1f MB\n", static_cast<double>(Document().size()) / 1e6);
+  std::printf("libyaml events %.1f ms, tree %.1f ms, emit %.1f ms\n", raw * 1e3, tree * 1e3, emit * 1e3);
+  std::printf("tree / libyaml events: %.2fx (target at most 1.50x)\n", tree / raw);
+  std::printf("emit / tree parse: %.2fx (target at most 1.00x)\n", emit / tree);
+  return 0;
+}

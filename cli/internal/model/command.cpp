@@ -1,0 +1,169 @@
+#include "cli/internal/model/command.h"
+
+#include <algorithm>
+
+#include "support/cli/command.h"
+
+namespace cli::model {
+namespace fw = support::cli;
+using support::Error;
+
+namespace {
+
+Services& ServiceSlot() {
+  static Services services;
+  return services;
+}
+
+// Flags of the framework and of the root that no flags record receives.
+bool IsGlobalFlag(std::string_view name) { return name == "help" || name == "version" || name == "logLevel"; }
+
+std::string_view ValueTypeName(const flag::Value& value) {
+  switch (value.index()) {
+    case 0: return "bool";
+    case 1: return "integer";
+    case 2: return "text";
+    case 3: return "list of text";
+    default: return "map of text";
+  }
+}
+
+}  // namespace
+
+void SetServices(Services services) { ServiceSlot() = std::move(services); }
+
+const Services& GetServices() { return ServiceSlot(); }
+
+Error RunWithoutServices(fw::Command& cmd, std::span<const std::string>, Invocation& run) {
+  if (Error err = run.Decode()) return err;
+  if (Error err = run.PreRun()) return err;
+  if (!run.GetSwitches().HasRun) return support::New(std::string(kInteractiveOnly));
+  return run.Handle(false, cmd.Context());
+}
+
+namespace {
+
+// One run of a declaration: its steps over this run's own record.
+class ErasedInvocation final : public Invocation {
+ public:
+  ErasedInvocation(std::shared_ptr<const detail::Erased> declaration, fw::Command& cmd)
+      : declaration_(std::move(declaration)), cmd_(cmd), record_(declaration_->Record->New()) {}
+  const Switches& GetSwitches() const override { return declaration_->Marks; }
+  Error Decode() override {
+    auto record = detail::GetFlagValues(cmd_, declaration_->Flags, *declaration_->Record);
+    if (!record) return record.error();
+    record_ = std::move(*record);
+    return {};
+  }
+  Error PreRun() override { return declaration_->PreRun ? declaration_->PreRun(cmd_, record_.get()) : Error(); }
+  Error Handle(bool interactive, const Context& context) override {
+    const auto& handler = interactive ? declaration_->RunInteractive : declaration_->Run;
+    if (!handler) return support::New(std::string(kInteractiveOnly));
+    return handler(context, record_.get());
+  }
+
+ private:
+  std::shared_ptr<const detail::Erased> declaration_;
+  fw::Command& cmd_;
+  std::shared_ptr<void> record_;
+};
+
+}  // namespace
+
+Command::Command(const CommandGroup& group) : group_(std::make_shared<const CommandGroup>(group)) {}
+
+support::Result<std::unique_ptr<fw::Command>> Command::Init() const {
+  if (group_) return group_->Init();
+  return detail::Init(command_);
+}
+
+namespace detail {
+
+support::Result<std::unique_ptr<fw::Command>> Init(std::shared_ptr<const Erased> d) {
+  if (Error err = CheckFlags(d->Flags, *d->Record, d->Usage)) return std::unexpected(err);
+  auto cmd = std::make_unique<fw::Command>(d->Usage);
+  cmd->Aliases = d->Aliases;
+  cmd->Hidden = d->Hidden;
+  cmd->Short = d->Short;
+  cmd->Long = d->Long;
+  if (d->Marks.Experimental) {
+    cmd->Short = "[EXPERIMENTAL] " + d->Short;
+    cmd->Long = "[EXPERIMENTAL] " + d->Long;
+    cmd->Annotations["experimental"] = "true";
+  }
+  cmd->PreRun = [](fw::Command& c, std::span<const std::string> args) -> Error {
+    const Services& services = GetServices();
+    return services.MissingFlagsPreRun ? services.MissingFlagsPreRun(c, args) : Error();
+  };
+  cmd->Run = [d](fw::Command& c, std::span<const std::string> args) -> Error {
+    ErasedInvocation run(d, c);
+    const Services& services = GetServices();
+    return services.Run ? services.Run(c, args, run) : RunWithoutServices(c, args, run);
+  };
+  for (const Command& child : d->NonInteractiveSubcommands) {
+    auto built = child.Init();
+    if (!built) return std::unexpected(built.error());
+    cmd->AddCommand(std::move(*built));
+  }
+  for (const flag::Flag& f : d->Flags) {
+    if (Error err = f.Init(*cmd)) return std::unexpected(err);
+  }
+  return cmd;
+}
+
+Error CheckFlags(std::span<const flag::Flag> flags, const RecordType& record, const std::string& usage) {
+  const std::vector<std::string_view> keys = record.Keys();
+  for (const flag::Flag& f : flags) {
+    if (std::find(keys.begin(), keys.end(), f.GetName()) == keys.end()) {
+      return support::Errorf("flag %s is missing from flags type for command %s", f.GetName(), usage);
+    }
+  }
+  return {};
+}
+
+support::Result<std::shared_ptr<void>> GetFlagValues(fw::Command& cmd, std::span<const flag::Flag> flags, const RecordType& record) {
+  std::shared_ptr<void> out = record.New();
+  Error failure;
+  cmd.AllFlags().VisitAll([&](const fw::Flag& option) {
+    if (failure || IsGlobalFlag(option.Name)) return;
+    auto declared = std::find_if(flags.begin(), flags.end(), [&](const flag::Flag& f) { return f.GetName() == option.Name; });
+    if (declared == flags.end()) return;
+    if (declared->FillsOnlyWhenGiven() && !option.Changed) return;
+    auto value = declared->ParseValue(option.Val->String());
+    if (!value) {
+      failure = value.error();
+      return;
+    }
+    auto stored = record.Assign(out.get(), option.Name, *value);
+    if (!stored) failure = stored.error();
+  });
+  if (failure) return std::unexpected(failure);
+  return out;
+}
+
+Error TypeMismatch(std::string_view key, const flag::Value& value, std::string_view field_type) {
+  return support::Errorf("cannot decode the %s value of flag %q into its %s field", ValueTypeName(value), key, field_type);
+}
+
+}  // namespace detail
+
+support::Result<std::unique_ptr<fw::Command>> CommandGroup::Init() const {
+  auto cmd = std::make_unique<fw::Command>(Usage);
+  cmd->Short = Short;
+  cmd->Long = Long;
+  cmd->Aliases = Aliases;
+  cmd->Hidden = Hidden;
+  cmd->Run = [prompt = InteractiveMsg](fw::Command& c, std::span<const std::string> args) -> Error {
+    const Services& services = GetServices();
+    return services.Group ? services.Group(c, args, prompt) : c.Help();
+  };
+  for (const Command& child : Commands) {
+    auto built = child.Init();
+    if (!built) return std::unexpected(built.error());
+    if (AllowUnknownFlags) (*built)->AllowUnknownFlags = true;
+    cmd->AddCommand(std::move(*built));
+  }
+  return cmd;
+}
+
+}  // namespace cli::model

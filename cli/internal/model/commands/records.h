@@ -1,0 +1,331 @@
+// The flags records of the commands: one plain record per command with options, one field
+// per option, each bound to its flag by name in the record's `Fields()` table (the binding
+// key is the whole key text: "sessionID,omitempty" is a key no flag names). Fields without a
+// flag (`Path`, `ReproID`, `PRUrl`, `SessionID`) are filled by the command's pre-run hook.
+//
+// The tables are the one place that names the fields; once the reflection layer can list a
+// record's fields with their keys, `Fields()` becomes its listing and nothing else changes.
+//
+// The declarations that use these records are in declarations.h.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cli/internal/model/command.h"
+
+namespace cli::model::commands {
+
+struct AgentContextFlags {
+  std::string Path;
+  std::string Grep;
+  bool Regex = false;
+  std::int64_t Context = 0;
+  std::int64_t After = 0;
+  std::int64_t Before = 0;
+  bool List = false;
+  bool JSON = false;
+
+  static std::span<const Field<AgentContextFlags>> Fields();
+};
+
+struct AgentFeedbackFlags {
+  std::string Message;
+  std::string Type;
+  std::string ContextPath;
+
+  static std::span<const Field<AgentFeedbackFlags>> Fields();
+};
+
+struct AgentSetupSkillsFlags {
+  bool Auto = false;
+
+  static std::span<const Field<AgentSetupSkillsFlags>> Fields();
+};
+
+struct statusFlagsArgs {
+  std::string Output;
+
+  static std::span<const Field<statusFlagsArgs>> Fields();
+};
+
+struct QuickstartFlags {
+  bool SkipCompile = false;
+  std::string Schema;
+  std::string OutDir;
+  std::string TargetType;
+  std::string Output;
+  std::string From;
+  std::string Name;
+  std::string PackageName;
+  bool InitGit = false;
+  bool SkipInteractive = false;
+  bool MCP = false;
+
+  static std::span<const Field<QuickstartFlags>> Fields();
+};
+
+struct RunFlags {
+  std::string Target;
+  std::string Source;
+  std::string InstallationURL;
+  std::map<std::string, std::string> InstallationURLs;
+  bool Debug = false;
+  std::string Repo;
+  std::string RepoSubdir;
+  std::map<std::string, std::string> RepoSubdirs;
+  bool SkipCompile = false;
+  bool SkipTesting = false;
+  bool SkipVersioning = false;
+  bool SkipUploadSpec = false;
+  bool FrozenWorkflowLock = false;
+  bool Force = false;
+  std::string Output;
+  bool Pinned = false;
+  bool Verbose = false;
+  std::vector<std::string> RegistryTags;
+  std::string SetVersion;
+  bool Watch = false;
+  bool GitHub = false;
+  std::string GitHubRepos;
+  bool Minimal = false;
+  std::string Dependent;
+  std::string SourceLocation;
+  bool AutoYes = false;
+  bool Parallel = false;
+
+  static std::span<const Field<RunFlags>> Fields();
+};
+
+struct ConfigureSourcesFlags {
+  std::string ID;
+  bool New = false;
+  std::string Location;
+  std::string SourceName;
+  std::string AuthHeader;
+  std::string OutputPath;
+  bool NonInteractive = false;
+
+  static std::span<const Field<ConfigureSourcesFlags>> Fields();
+};
+
+struct ConfigureTargetFlags {
+  std::string ID;
+  bool New = false;
+  std::string TargetType;
+  std::string SourceID;
+  std::string TargetName;
+  std::string SDKClassName;
+  std::string PackageName;
+  std::string BaseServerURL;
+  std::string OutputDir;
+  bool NonInteractive = false;
+
+  static std::span<const Field<ConfigureTargetFlags>> Fields();
+};
+
+struct ConfigureGithubFlags {
+  std::string WorkflowDirectory;
+
+  static std::span<const Field<ConfigureGithubFlags>> Fields();
+};
+
+struct ConfigurePublishingFlags {
+  std::string WorkflowDirectory;
+  bool PyPITrustedPublishing = false;
+
+  static std::span<const Field<ConfigurePublishingFlags>> Fields();
+};
+
+struct ConfigureTestsFlags {
+  std::optional<std::string> Rebuild;
+  std::string WorkflowDirectory;
+
+  static std::span<const Field<ConfigureTestsFlags>> Fields();
+};
+
+struct ConfigureLocalWorkflowFlags {
+  std::string WorkflowDirectory;
+
+  static std::span<const Field<ConfigureLocalWorkflowFlags>> Fields();
+};
+
+struct CheckUpgradeFlags {
+  std::string Target;
+  bool All = false;
+  std::string Format;
+
+  static std::span<const Field<CheckUpgradeFlags>> Fields();
+};
+
+struct MigrateFlags {
+  std::string Directory;
+
+  static std::span<const Field<MigrateFlags>> Fields();
+};
+
+struct overlayCompareFlags {
+  std::string Before;
+  std::string After;
+  std::string Out;
+
+  static std::span<const Field<overlayCompareFlags>> Fields();
+};
+
+struct overlayValidateFlags {
+  std::string Overlay;
+
+  static std::span<const Field<overlayValidateFlags>> Fields();
+};
+
+struct overlayApplyFlags {
+  std::string Overlay;
+  std::string Schema;
+  bool Strict = false;
+  std::string Out;
+
+  static std::span<const Field<overlayApplyFlags>> Fields();
+};
+
+struct suggestFlags {
+  std::string Schema;
+  std::string Out;
+  bool Overlay = false;
+
+  static std::span<const Field<suggestFlags>> Fields();
+};
+
+struct testCmdFlags {
+  bool DisableMockserver = false;
+  bool Pinned = false;
+  std::string Target;
+  bool Verbose = false;
+
+  static std::span<const Field<testCmdFlags>> Fields();
+};
+
+struct DefaultCodeSamplesFlags {
+  std::string SchemaPath;
+  std::string Language;
+  std::string Out;
+
+  static std::span<const Field<DefaultCodeSamplesFlags>> Fields();
+};
+
+struct tagPromoteFlagsArgs {
+  std::vector<std::string> Sources;
+  std::vector<std::string> CodeSamples;
+  std::vector<std::string> Tags;
+
+  static std::span<const Field<tagPromoteFlagsArgs>> Fields();
+};
+
+struct tagApplyFlagsArgs {
+  std::string NamespaceName;
+  std::string RevisionDigest;
+  std::vector<std::string> Tags;
+
+  static std::span<const Field<tagApplyFlagsArgs>> Fields();
+};
+
+struct CleanFlags {
+  bool Global = false;
+
+  static std::span<const Field<CleanFlags>> Fields();
+};
+
+struct AskFlags {
+  std::string Message;
+  std::string SessionID;
+
+  static std::span<const Field<AskFlags>> Fields();
+};
+
+struct ReproFlags {
+  std::string ReproID;
+  std::string Directory;
+  bool UseRawWorkflow = false;
+
+  static std::span<const Field<ReproFlags>> Fields();
+};
+
+struct FilesFlags {
+  std::string OldSpec;
+  std::string NewSpec;
+  std::string OutputDir;
+  std::string Lang;
+  bool FormatToYAML = false;
+
+  static std::span<const Field<FilesFlags>> Fields();
+};
+
+struct FromPRFlags {
+  std::string PRUrl;
+  std::string OutputDir;
+  bool FormatToYAML = false;
+  bool Verbose = false;
+
+  static std::span<const Field<FromPRFlags>> Fields();
+};
+
+struct DiffFlags {
+  std::string Org;
+  std::string Workspace;
+  std::string Namespace;
+  std::string OldDigest;
+  std::string NewDigest;
+  std::string OutputDir;
+  std::string Lang;
+  bool FormatToYAML = false;
+
+  static std::span<const Field<DiffFlags>> Fields();
+};
+
+struct OrphanedFilesFlags {
+  std::string Directory;
+  bool Verbose = false;
+  bool SkipMdFiles = false;
+  bool Delete = false;
+
+  static std::span<const Field<OrphanedFilesFlags>> Fields();
+};
+
+}  // namespace cli::model::commands
+
+namespace cli::model {
+// Compiled once, in records.cpp.
+extern template struct ExecutableCommand<commands::AgentContextFlags>;
+extern template struct ExecutableCommand<commands::AgentFeedbackFlags>;
+extern template struct ExecutableCommand<commands::AgentSetupSkillsFlags>;
+extern template struct ExecutableCommand<commands::statusFlagsArgs>;
+extern template struct ExecutableCommand<commands::QuickstartFlags>;
+extern template struct ExecutableCommand<commands::RunFlags>;
+extern template struct ExecutableCommand<commands::ConfigureSourcesFlags>;
+extern template struct ExecutableCommand<commands::ConfigureTargetFlags>;
+extern template struct ExecutableCommand<commands::ConfigureGithubFlags>;
+extern template struct ExecutableCommand<commands::ConfigurePublishingFlags>;
+extern template struct ExecutableCommand<commands::ConfigureTestsFlags>;
+extern template struct ExecutableCommand<commands::ConfigureLocalWorkflowFlags>;
+extern template struct ExecutableCommand<commands::CheckUpgradeFlags>;
+extern template struct ExecutableCommand<commands::MigrateFlags>;
+extern template struct ExecutableCommand<commands::overlayCompareFlags>;
+extern template struct ExecutableCommand<commands::overlayValidateFlags>;
+extern template struct ExecutableCommand<commands::overlayApplyFlags>;
+extern template struct ExecutableCommand<commands::suggestFlags>;
+extern template struct ExecutableCommand<commands::testCmdFlags>;
+extern template struct ExecutableCommand<commands::DefaultCodeSamplesFlags>;
+extern template struct ExecutableCommand<commands::tagPromoteFlagsArgs>;
+extern template struct ExecutableCommand<commands::tagApplyFlagsArgs>;
+extern template struct ExecutableCommand<commands::CleanFlags>;
+extern template struct ExecutableCommand<commands::AskFlags>;
+extern template struct ExecutableCommand<commands::ReproFlags>;
+extern template struct ExecutableCommand<commands::FilesFlags>;
+extern template struct ExecutableCommand<commands::FromPRFlags>;
+extern template struct ExecutableCommand<commands::DiffFlags>;
+extern template struct ExecutableCommand<commands::OrphanedFilesFlags>;
+
+}  // namespace cli::model

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "support/yaml/yaml.h"
+
+namespace y = support::yaml;
+
+namespace {
+
+TEST(YamlComments, AttachToTheNodesTheyBelongTo) {
+  const char* text =
+      "# before everything\n"
+      "a: 1 # after one\n"
+      "# head of b\n"
+      "b: # after the key b\n"
+      "  - x # after x\n"
+      "  # head of y\n"
+      "  - y\n"
+      "  # foot of the list\n"
+      "c: |  # on the header\n"
+      "  text # not a comment\n"
+      "d: 'quoted # not a comment'\n"
+      "e: [p, q] # after the flow list\n"
+      "f:\n"
+      "  # head of g\n"
+      "  g: h\n"
+      "# after everything\n";
+  auto doc = y::Parse(text);
+  ASSERT_TRUE(doc.has_value()) << doc.error().Message();
+  const y::Node& d = **doc;
+  EXPECT_EQ(d.HeadComment, "# before everything");
+  EXPECT_EQ(d.FootComment, "# after everything");
+  const y::Node& m = *d.Content[0];
+  EXPECT_EQ(m.Content[1]->LineComment, "# after one");
+  EXPECT_EQ(m.Content[2]->HeadComment, "# head of b");
+  EXPECT_EQ(m.Content[2]->LineComment, "# after the key b");
+  const y::Node& list = *m.Content[3];
+  EXPECT_EQ(list.Content[0]->LineComment, "# after x");
+  EXPECT_EQ(list.Content[1]->HeadComment, "# head of y");
+  EXPECT_EQ(list.FootComment, "# foot of the list");
+  EXPECT_EQ(m.Content[5]->LineComment, "# on the header");
+  EXPECT_EQ(m.Content[5]->Value, "text # not a comment\n");
+  EXPECT_EQ(m.Content[7]->Value, "quoted # not a comment");
+  EXPECT_TRUE(m.Content[7]->LineComment.empty());
+  EXPECT_EQ(m.Content[9]->LineComment, "# after the flow list");
+  EXPECT_EQ(m.Content[11]->Content[0]->HeadComment, "# head of g");
+  // And they come back where they were.
+  auto out = y::Emit(d);
+  ASSERT_TRUE(out.has_value());
+  EXPECT_EQ(*out, std::string(text).replace(std::string(text).find("|  #"), 4, "| #"));
+}
+
+TEST(YamlComments, EmptyValuesLeaveCommentsToTheNextKey) {
+  auto doc = y::Parse("a:\n# head of b\nb: 1\nc: # on c\nd:\n");
+  ASSERT_TRUE(doc.has_value());
+  const y::Node& m = *(*doc)->Content[0];
+  EXPECT_TRUE(m.Content[1]->HeadComment.empty());
+  EXPECT_EQ(m.Content[2]->HeadComment, "# head of b");
+  EXPECT_EQ(m.Content[5]->LineComment, "# on c");  // on the empty value
+  EXPECT_EQ(y::Emit(**doc).value(), "a:\n# head of b\nb: 1\nc: # on c\nd:\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Positions from the parser count characters; comments after non-ASCII text must still be
+// found whole.
+TEST(YamlComments, NonAsciiTextAndByteOrderMark) {
+  const std::string text = "a: ééé # après\nb: | # ✓ header\n  ✓✓\nc: 1 # fin\n";
+  for (const std::string& input : {text, "\xEF\xBB\xBF" + text}) {
+    auto doc = y::Parse(input);
+    ASSERT_TRUE(doc.has_value());
+    const y::Node& m = *(*doc)->Content[0];
+    EXPECT_EQ(m.Content[1]->LineComment, "# après");
+    EXPECT_EQ(m.Content[3]->LineComment, "# ✓ header");
+    EXPECT_EQ(m.Content[5]->LineComment, "# fin");
+    EXPECT_EQ(y::Emit(**doc).value(), text);
+  }
+}
+
+}  // namespace
