@@ -2,6 +2,7 @@
 #include "support/reflect/codec.h"
 
 #include "support/json/nlohmann.h"
+#include "support/yaml/decode.h"
 
 #include <algorithm>
 #include <charconv>
@@ -261,7 +262,7 @@ class Decoder {
   Error Result() {
     if (hard_) return hard_;
     if (errors_.empty()) return {};
-    return Typed(TypeError{"yaml", std::move(errors_)});
+    return Typed(y::TypeError{std::move(errors_)});
   }
 
  private:
@@ -291,7 +292,7 @@ class Decoder {
       msg += " `" + text + "`";
     }
     msg += " into " + TargetName(target);
-    errors_.push_back({std::move(msg), n.Line});
+    errors_.push_back({std::move(msg), n.Line, n.Column});
   }
   void Record(const y::Node& n, AnyRef out, int depth);
   void Natural(const y::Node& n, AnyRef out, int depth);
@@ -299,7 +300,7 @@ class Decoder {
   const DecodeOptions& options_;
   std::size_t budget_;
   static constexpr int y_max_links_ = 1000;
-  std::vector<TypeErrorItem> errors_;
+  std::vector<y::TypeErrorItem> errors_;
   Error hard_;
 };
 
@@ -450,7 +451,7 @@ void Decoder::Record(const y::Node& n, AnyRef out, int depth) {
     if (options_.Strict) {
       auto [it, fresh] = seen.emplace(text, key->Line);
       if (!fresh) {
-        errors_.push_back({Sprintf("mapping key %q already defined at line %d", text, it->second), key->Line});
+        errors_.push_back({Sprintf("mapping key %q already defined at line %d", text, it->second), key->Line, key->Column});
         continue;
       }
     }
@@ -466,7 +467,7 @@ void Decoder::Record(const y::Node& n, AnyRef out, int depth) {
       slot.Reset();
       Value(value, &n.Content[i + 1], slot, depth + 1);
     } else if (options_.Strict) {
-      errors_.push_back({Sprintf("field %s not found in type %s", text, out.Type().Name()), key->Line});
+      errors_.push_back({Sprintf("field %s not found in type %s", text, out.Type().Name()), key->Line, key->Column});
     }
   }
 }

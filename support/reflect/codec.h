@@ -16,7 +16,10 @@
 // sorted by key. Without a catch-all, unknown keys are dropped, or reported in strict mode.
 //
 // Decoding never stops at a value that does not fit its target: each becomes one message of a
-// `TypeError` (in document order) and the rest is still read. A message reads
+// type error (in document order) and the rest is still read: for YAML the YAML library's own
+// `support::yaml::TypeError` (support/yaml/decode.h), so a configuration loader handles one
+// type whether a value went through the typed or the record decoder; for JSON the
+// `TypeError` below. A message reads
 //     cannot unmarshal <tag>[ `<text>`] into <type>
 // (the text of a scalar cut to 7 bytes and "..." when longer than 10; the type as %T prints
 // it, an optional named by its element). Strict mode adds "field <key> not found in type
@@ -39,7 +42,7 @@
 //
 //   Config cfg;
 //   if (auto err = support::reflect::DecodeNode(*doc, cfg)) {
-//     if (auto* te = support::As<support::reflect::TypeError>(err)) { /* te->Messages() */ }
+//     if (auto* te = support::As<support::yaml::TypeError>(err)) { /* te->Messages() */ }
 //   }
 //   auto node = support::reflect::EncodeNode(cfg);   // a mapping in field order
 //
@@ -62,7 +65,7 @@ struct TypeErrorItem {
   int Line = 0;         // 0 for JSON and nodes made in code
 };
 
-// The values that did not fit, in document order.
+// The JSON values that did not fit, in document order.
 struct TypeError {
   std::string Format;  // "yaml" or "json": the prefix of Message()
   std::vector<TypeErrorItem> Errors;

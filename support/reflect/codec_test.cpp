@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/yaml/decode.h"
 #include "support/yaml/yaml.h"
 
 namespace codecfixture {
@@ -250,7 +251,7 @@ TEST(ReflectCodec, TypeErrorsAreCollectedPerValue) {
                 {"management", At(10, S("1.5"))}});
   support::Error err = sr::DecodeNode(*doc, lock);
   ASSERT_TRUE(err);
-  const sr::TypeError* te = support::As<sr::TypeError>(err);
+  const y::TypeError* te = support::As<y::TypeError>(err);
   ASSERT_NE(te, nullptr);
   EXPECT_EQ(te->Messages(), (std::vector<std::string>{
                                 "cannot unmarshal !!seq into string",
@@ -274,7 +275,7 @@ TEST(ReflectCodec, StrictModeReportsUnknownAndRepeatedKeys) {
   EXPECT_FALSE(sr::DecodeNode(*doc, auth)) << "non-strict: unknown keys dropped, the last value wins";
   EXPECT_EQ(auth.Header, "c");
   support::Error err = sr::DecodeNode(*doc, auth, {.Strict = true});
-  const sr::TypeError* te = support::As<sr::TypeError>(err);
+  const y::TypeError* te = support::As<y::TypeError>(err);
   ASSERT_NE(te, nullptr);
   EXPECT_EQ(te->Messages(), (std::vector<std::string>{"field bogus not found in type workflow.Auth",
                                                       "mapping key \"authHeader\" already defined at line 1"}));
@@ -304,7 +305,7 @@ TEST(ReflectCodec, HooksAliasesAndDocuments) {
   // A hook's error ends the decoding unchanged.
   support::Error err = sr::DecodeNode(*M({{"pairs", L({M({})})}}), w);
   EXPECT_EQ(err.Message(), "pair: want a scalar");
-  EXPECT_EQ(support::As<sr::TypeError>(err), nullptr);
+  EXPECT_EQ(support::As<y::TypeError>(err), nullptr);
 
   // Alias explosions stop on the budget instead of running away.
   auto level = L({S("a")});
