@@ -3,6 +3,7 @@
 
 #include "support/json/nlohmann.h"
 #include "support/yaml/decode.h"
+#include "support/yaml/yaml.h"
 
 #include <algorithm>
 #include <charconv>
@@ -194,30 +195,6 @@ bool ParseFloat(std::string_view s, double& out) {
   return true;
 }
 
-bool IsFloatText(std::string_view s) {
-  double d;
-  if (s.empty()) return false;
-  std::string_view t = s;
-  if (t[0] == '-' || t[0] == '+') t.remove_prefix(1);
-  if (t.empty() || !(std::isdigit(static_cast<unsigned char>(t[0])) || t[0] == '.')) return false;
-  return ParseFloat(s, d);
-}
-
-// The core-schema tag of a plain scalar.
-std::string_view PlainTag(std::string_view v) {
-  if (v.empty() || v == "~" || v == "null" || v == "Null" || v == "NULL") return "!!null";
-  if (v == "true" || v == "True" || v == "TRUE" || v == "false" || v == "False" || v == "FALSE") return "!!bool";
-  std::int64_t i;
-  std::uint64_t u;
-  bool neg;
-  if (ParseInteger(v, i, u, neg)) return "!!int";
-  if (IsFloatText(v)) return "!!float";
-  if (v == ".inf" || v == "-.inf" || v == "+.inf" || v == ".Inf" || v == "-.Inf" || v == "+.Inf" || v == ".INF" ||
-      v == "-.INF" || v == "+.INF" || v == ".nan" || v == ".NaN" || v == ".NAN")
-    return "!!float";
-  return "!!str";
-}
-
 std::string TagOf(const y::Node& n) {
   switch (n.Kind) {
     case y::Kind::Mapping: return "!!map";
@@ -231,7 +208,7 @@ std::string TagOf(const y::Node& n) {
     return n.Tag;
   }
   if (IsQuoted(n)) return "!!str";
-  return std::string(PlainTag(n.Value));
+  return std::string(y::ResolvePlain(n.Value));  // nodes made in code carry no tag
 }
 
 std::optional<bool> BoolOf(const y::Node& n, std::string_view tag) {
