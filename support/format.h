@@ -13,6 +13,9 @@
 // Values are turned into `FormatArg`s by `MakeFormatArg`; a type takes part by having a
 // `String()` member, an ADL-found `ToString(const T&)`, or by being an error.
 // %T uses `TypeNameOf<T>::Get()`, which later layers specialise for their own types.
+// Two hooks found by argument-dependent lookup let a type take part without specialising:
+// `std::string VantorelTypeName(const T*)` names it for %T, and `FormatArg VantorelFormatArg(const T&)`
+// captures a value whole; support/reflect declares both for every described type.
 #pragma once
 
 #include <concepts>
@@ -55,6 +58,8 @@ struct TypeNameOf {
                        std::is_same_v<U, const char*> || std::is_same_v<U, char*> ||
                        (std::is_array_v<U> && std::is_same_v<std::remove_cv_t<std::remove_extent_t<U>>, char>))
       return "string";
+    else if constexpr (requires(const U* p) { { VantorelTypeName(p) } -> std::convertible_to<std::string>; })
+      return VantorelTypeName(static_cast<const U*>(nullptr));  // a declared name (support/reflect)
     else return DemangledName(typeid(U));
   }
 };
@@ -100,6 +105,9 @@ FormatArg MakeFormatArg(const T& v) {
     return a;
   } else if constexpr (std::is_base_of_v<Error, U>) {
     return format_detail::ErrorArg(v);
+  } else if constexpr (requires(const U& x) { { VantorelFormatArg(x) } -> std::same_as<FormatArg>; }) {
+    // Described types (support/reflect) and value handles format through their description.
+    return VantorelFormatArg(v);
   } else {
     a.type_name = TypeNameOf<U>::Get();
     if constexpr (std::is_same_v<U, bool>) {

@@ -1,0 +1,547 @@
+// Value handles: AnyRef, AnyValue, deep equality, printing and the registry.
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <mutex>
+#include <shared_mutex>
+
+#include "support/reflect/reflect.h"
+
+namespace support::reflect {
+
+namespace {
+
+std::int64_t ReadSigned(const void* p, std::size_t size) {
+  switch (size) {
+    case 1: { std::int8_t v; std::memcpy(&v, p, 1); return v; }
+    case 2: { std::int16_t v; std::memcpy(&v, p, 2); return v; }
+    case 4: { std::int32_t v; std::memcpy(&v, p, 4); return v; }
+    default: { std::int64_t v; std::memcpy(&v, p, 8); return v; }
+  }
+}
+std::uint64_t ReadUnsigned(const void* p, std::size_t size) {
+  switch (size) {
+    case 1: { std::uint8_t v; std::memcpy(&v, p, 1); return v; }
+    case 2: { std::uint16_t v; std::memcpy(&v, p, 2); return v; }
+    case 4: { std::uint32_t v; std::memcpy(&v, p, 4); return v; }
+    default: { std::uint64_t v; std::memcpy(&v, p, 8); return v; }
+  }
+}
+void WriteBytes(void* p, const void* v, std::size_t size) { std::memcpy(p, v, size); }
+
+Error KindError(const char* op, const AnyRef& r) {
+  if (!r.Valid()) return Errorf("reflect: %s on an invalid value", op);
+  return Errorf("reflect: %s on a value of type %s (kind %s)", op, r.Type().Name(), KindName(r.Kind()));
+}
+
+std::string FloatText(double v, bool single) {
+  char buf[64];
+  auto res = single ? std::to_chars(buf, buf + sizeof(buf), static_cast<float>(v)) : std::to_chars(buf, buf + sizeof(buf), v);
+  return std::string(buf, res.ptr);
+}
+
+}  // namespace
+
+bool AnyRef::Bool() const {
+  if (Kind() != reflect::Kind::Bool) return false;
+  return *static_cast<const bool*>(p_);
+}
+
+std::int64_t AnyRef::Int() const {
+  if (IsSignedInt(Kind())) return ReadSigned(p_, t_->Size());
+  return 0;
+}
+
+std::uint64_t AnyRef::Uint() const {
+  if (IsUnsignedInt(Kind())) return ReadUnsigned(p_, t_->Size());
+  return 0;
+}
+
+double AnyRef::Float() const {
+  switch (Kind()) {
+    case reflect::Kind::Float32: return *static_cast<const float*>(p_);
+    case reflect::Kind::Float64: return *static_cast<const double*>(p_);
+    default: return 0;
+  }
+}
+
+std::complex<double> AnyRef::Complex() const {
+  switch (Kind()) {
+    case reflect::Kind::Complex64: return std::complex<double>(*static_cast<const std::complex<float>*>(p_));
+    case reflect::Kind::Complex128: return *static_cast<const std::complex<double>*>(p_);
+    default: return {};
+  }
+}
+
+std::string_view AnyRef::Text() const {
+  if (Kind() != reflect::Kind::String) return {};
+  return *t_->text_ops()->text(p_);
+}
+
+Error AnyRef::SetBool(bool v) const {
+  if (Kind() != reflect::Kind::Bool) return KindError("SetBool", *this);
+  *static_cast<bool*>(p_) = v;
+  return {};
+}
+
+Error AnyRef::SetInt(std::int64_t v) const {
+  if (!IsSignedInt(Kind())) return KindError("SetInt", *this);
+  const std::size_t size = t_->Size();
+  if (size < 8) {
+    const std::int64_t max = (std::int64_t{1} << (size * 8 - 1)) - 1;
+    if (v > max || v < -max - 1) return Errorf("reflect: %d overflows %s", v, t_->Name());
+  }
+  switch (size) {
+    case 1: { auto x = static_cast<std::int8_t>(v); WriteBytes(p_, &x, 1); break; }
+    case 2: { auto x = static_cast<std::int16_t>(v); WriteBytes(p_, &x, 2); break; }
+    case 4: { auto x = static_cast<std::int32_t>(v); WriteBytes(p_, &x, 4); break; }
+    default: WriteBytes(p_, &v, 8);
+  }
+  return {};
+}
+
+Error AnyRef::SetUint(std::uint64_t v) const {
+  if (!IsUnsignedInt(Kind())) return KindError("SetUint", *this);
+  const std::size_t size = t_->Size();
+  if (size < 8 && v > (std::uint64_t{1} << (size * 8)) - 1) return Errorf("reflect: %d overflows %s", v, t_->Name());
+  switch (size) {
+    case 1: { auto x = static_cast<std::uint8_t>(v); WriteBytes(p_, &x, 1); break; }
+    case 2: { auto x = static_cast<std::uint16_t>(v); WriteBytes(p_, &x, 2); break; }
+    case 4: { auto x = static_cast<std::uint32_t>(v); WriteBytes(p_, &x, 4); break; }
+    default: WriteBytes(p_, &v, 8);
+  }
+  return {};
+}
+
+Error AnyRef::SetFloat(double v) const {
+  switch (Kind()) {
+    case reflect::Kind::Float32: *static_cast<float*>(p_) = static_cast<float>(v); return {};
+    case reflect::Kind::Float64: *static_cast<double*>(p_) = v; return {};
+    default: return KindError("SetFloat", *this);
+  }
+}
+
+Error AnyRef::SetComplex(std::complex<double> v) const {
+  switch (Kind()) {
+    case reflect::Kind::Complex64: *static_cast<std::complex<float>*>(p_) = std::complex<float>(v); return {};
+    case reflect::Kind::Complex128: *static_cast<std::complex<double>*>(p_) = v; return {};
+    default: return KindError("SetComplex", *this);
+  }
+}
+
+Error AnyRef::SetText(std::string_view v) const {
+  if (Kind() != reflect::Kind::String) return KindError("SetText", *this);
+  t_->text_ops()->text(p_)->assign(v);
+  return {};
+}
+
+std::size_t AnyRef::NumFields() const { return Kind() == reflect::Kind::Record ? t_->NumFields() : 0; }
+
+AnyRef AnyRef::Field(std::size_t i) const {
+  if (Kind() != reflect::Kind::Record || i >= t_->NumFields()) return {};
+  const FieldInfo& f = t_->Field(i);
+  return AnyRef(static_cast<char*>(p_) + f.Offset(), f.Type());
+}
+
+AnyRef AnyRef::FieldByName(std::string_view name) const {
+  if (Kind() != reflect::Kind::Record) return {};
+  const FieldInfo* f = t_->FieldByName(name);
+  if (!f) return {};
+  return AnyRef(static_cast<char*>(p_) + f->Offset(), f->Type());
+}
+
+bool AnyRef::IsNil() const {
+  if (!Valid()) return true;
+  if (Kind() == reflect::Kind::Optional) return !t_->optional_ops()->has(p_);
+  if (Kind() == reflect::Kind::Any) return static_cast<const AnyValue*>(p_)->Empty();
+  return false;
+}
+
+AnyRef AnyRef::Elem() const {
+  if (Kind() == reflect::Kind::Optional) {
+    void* e = t_->optional_ops()->get(p_);
+    return e ? AnyRef(e, *t_->Elem()) : AnyRef();
+  }
+  if (Kind() == reflect::Kind::Any) return static_cast<AnyValue*>(p_)->Ref();
+  return {};
+}
+
+AnyRef AnyRef::Emplace() const {
+  if (Kind() != reflect::Kind::Optional) return {};
+  void* e = t_->optional_ops()->emplace(p_);
+  return e ? AnyRef(e, *t_->Elem()) : AnyRef();
+}
+
+AnyRef AnyRef::EnsureElem() const {
+  if (Kind() != reflect::Kind::Optional) return {};
+  if (t_->optional_ops()->has(p_)) return Elem();
+  return Emplace();
+}
+
+void AnyRef::Reset() const {
+  if (!Valid()) return;
+  if (Kind() == reflect::Kind::Optional) t_->optional_ops()->reset(p_);
+  else t_->value_ops().reset(p_);
+}
+
+Error AnyRef::SetElem(AnyValue&& elem) const {
+  if (Kind() != reflect::Kind::Optional) return KindError("SetElem", *this);
+  if (elem.Type() == t_) return Set(elem);
+  if (elem.Type() != t_->Elem())
+    return Errorf("reflect: cannot store a %s in a %s", elem.Empty() ? std::string("<nil>") : elem.Type()->Name(), t_->Name());
+  if (!t_->optional_ops()->owning) return Errorf("reflect: cannot store a new value in borrowed %s", t_->Name());
+  t_->optional_ops()->store(p_, elem.Ref().Address());
+  return {};
+}
+
+std::size_t AnyRef::Len() const {
+  switch (Kind()) {
+    case reflect::Kind::List:
+    case reflect::Kind::Array: return t_->list_ops()->len(p_);
+    case reflect::Kind::Map: return t_->map_ops()->len(p_);
+    case reflect::Kind::String: return Text().size();
+    default: return 0;
+  }
+}
+
+AnyRef AnyRef::Index(std::size_t i) const {
+  if (Kind() != reflect::Kind::List && Kind() != reflect::Kind::Array) return {};
+  if (i >= t_->list_ops()->len(p_)) return {};
+  return AnyRef(t_->list_ops()->at(p_, i), *t_->Elem());
+}
+
+Error AnyRef::Resize(std::size_t n) const {
+  if (Kind() != reflect::Kind::List) return KindError("Resize", *this);
+  t_->list_ops()->resize(p_, n);
+  return {};
+}
+
+AnyRef AnyRef::Append() const {
+  if (Kind() != reflect::Kind::List) return {};
+  const std::size_t n = t_->list_ops()->len(p_);
+  t_->list_ops()->resize(p_, n + 1);
+  return AnyRef(t_->list_ops()->at(p_, n), *t_->Elem());
+}
+
+AnyRef AnyRef::MapGet(AnyRef key) const {
+  if (Kind() != reflect::Kind::Map || !key.Valid() || &key.Type() != t_->Key()) return {};
+  void* v = t_->map_ops()->find(p_, key.Address());
+  return v ? AnyRef(v, *t_->Elem()) : AnyRef();
+}
+
+AnyRef AnyRef::MapGetOrInsert(AnyRef key) const {
+  if (Kind() != reflect::Kind::Map || !key.Valid() || &key.Type() != t_->Key()) return {};
+  return AnyRef(t_->map_ops()->get_or_insert(p_, key.Address()), *t_->Elem());
+}
+
+Error AnyRef::MapSet(AnyRef key, AnyRef value) const {
+  if (Kind() != reflect::Kind::Map) return KindError("MapSet", *this);
+  if (!key.Valid() || &key.Type() != t_->Key())
+    return Errorf("reflect: map key of type %s given to %s", key.Valid() ? key.Type().Name() : std::string("<nil>"), t_->Name());
+  AnyRef slot = MapGetOrInsert(key);
+  return slot.Set(value);
+}
+
+bool AnyRef::MapDelete(AnyRef key) const {
+  if (Kind() != reflect::Kind::Map || !key.Valid() || &key.Type() != t_->Key()) return false;
+  return t_->map_ops()->erase(p_, key.Address());
+}
+
+std::vector<std::pair<AnyRef, AnyRef>> AnyRef::Entries() const {
+  std::vector<std::pair<AnyRef, AnyRef>> out;
+  ForEachEntry([&](AnyRef k, AnyRef v) {
+    out.emplace_back(k, v);
+    return true;
+  });
+  return out;
+}
+
+AnyValue* AnyRef::HeldAny() const { return Kind() == reflect::Kind::Any ? static_cast<AnyValue*>(p_) : nullptr; }
+
+Error AnyRef::Set(AnyRef from) const {
+  if (!Valid()) return KindError("Set", *this);
+  if (!from.Valid()) {
+    if (Kind() == reflect::Kind::Any) {
+      *HeldAny() = AnyValue();
+      return {};
+    }
+    return Errorf("reflect: cannot set %s from an invalid value", t_->Name());
+  }
+  if (&from.Type() == t_) {
+    if (from.Address() != p_) t_->value_ops().assign(p_, from.Address());
+    return {};
+  }
+  if (Kind() == reflect::Kind::Any) {
+    *HeldAny() = from.Copy();
+    return {};
+  }
+  if (from.Kind() == reflect::Kind::Any) return Set(from.Elem());
+  if (Kind() == reflect::Kind::Optional && &from.Type() == t_->Elem()) return SetElem(from.Copy());
+  return Errorf("reflect: cannot set %s from %s", t_->Name(), from.Type().Name());
+}
+
+Error AnyRef::Set(const AnyValue& from) const {
+  if (Kind() == reflect::Kind::Any) {
+    *HeldAny() = from;
+    return {};
+  }
+  return Set(from.Ref());
+}
+
+AnyValue AnyRef::Copy() const {
+  if (!Valid()) return {};
+  return AnyValue(*t_, t_->value_ops().clone(p_));
+}
+
+namespace {
+
+void AppendValue(std::string& out, AnyRef r, int depth);
+
+void AppendValue(std::string& out, AnyRef r, int depth) {
+  if (!r.Valid()) {
+    out += "<nil>";
+    return;
+  }
+  if (depth > 64) {  // values made in code may hold reference cycles
+    out += "...";
+    return;
+  }
+  const Kind k = r.Kind();
+  if (k == Kind::Bool) out += r.Bool() ? "true" : "false";
+  else if (IsSignedInt(k)) out += std::to_string(r.Int());
+  else if (IsUnsignedInt(k)) out += std::to_string(r.Uint());
+  else if (IsFloat(k)) out += FloatText(r.Float(), k == Kind::Float32);
+  else if (IsComplex(k)) {
+    auto c = r.Complex();
+    out += "(" + FloatText(c.real(), k == Kind::Complex64) + (c.imag() >= 0 ? "+" : "") +
+           FloatText(c.imag(), k == Kind::Complex64) + "i)";
+  } else if (k == Kind::String) out += r.Text();
+  else if (k == Kind::Record) {
+    out += '{';
+    for (std::size_t i = 0; i < r.NumFields(); ++i) {
+      if (i) out += ' ';
+      AppendValue(out, r.Field(i), depth + 1);
+    }
+    out += '}';
+  } else if (k == Kind::Optional) {
+    if (r.IsNil()) out += "<nil>";
+    else {
+      if (r.Type().Elem()->Kind() == Kind::Record) out += '&';
+      AppendValue(out, r.Elem(), depth + 1);
+    }
+  } else if (k == Kind::List || k == Kind::Array) {
+    out += '[';
+    for (std::size_t i = 0; i < r.Len(); ++i) {
+      if (i) out += ' ';
+      AppendValue(out, r.Index(i), depth + 1);
+    }
+    out += ']';
+  } else if (k == Kind::Map) {
+    // Entries sorted by their printed keys, so the text does not depend on hash order.
+    std::vector<std::pair<std::string, std::string>> entries;
+    r.ForEachEntry([&](AnyRef key, AnyRef value) {
+      std::string ks, vs;
+      AppendValue(ks, key, depth + 1);
+      AppendValue(vs, value, depth + 1);
+      entries.emplace_back(std::move(ks), std::move(vs));
+      return true;
+    });
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    out += "map[";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (i) out += ' ';
+      out += entries[i].first + ":" + entries[i].second;
+    }
+    out += ']';
+  } else if (k == Kind::Any) {
+    AppendValue(out, r.Elem(), depth + 1);
+  }
+}
+
+}  // namespace
+
+std::string AnyRef::String() const {
+  std::string out;
+  AppendValue(out, *this, 0);
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------
+
+AnyValue::AnyValue(const AnyValue& other) : t_(other.t_), p_(other.t_ ? other.t_->value_ops().clone(other.p_) : nullptr) {}
+
+AnyValue& AnyValue::operator=(const AnyValue& other) {
+  if (this == &other) return *this;
+  AnyValue copy(other);
+  *this = std::move(copy);
+  return *this;
+}
+
+AnyValue& AnyValue::operator=(AnyValue&& other) noexcept {
+  if (this == &other) return *this;
+  if (t_) t_->value_ops().destroy(p_);
+  t_ = other.t_;
+  p_ = other.p_;
+  other.t_ = nullptr;
+  other.p_ = nullptr;
+  return *this;
+}
+
+AnyValue::~AnyValue() {
+  if (t_) t_->value_ops().destroy(p_);
+}
+
+AnyValue AnyValue::Zero(const TypeInfo& type) { return AnyValue(type, type.value_ops().make()); }
+
+AnyValue TypeInfo::New() const { return AnyValue::Zero(*this); }
+
+bool AnyValue::IsNil() const { return Empty() || Ref().IsNil(); }
+
+bool DeepEqual(AnyRef a, AnyRef b) {
+  if (!a.Valid() || !b.Valid()) return a.Valid() == b.Valid();
+  if (&a.Type() != &b.Type()) return false;
+  if (a.Address() == b.Address()) return true;
+  const TypeInfo& t = a.Type();
+  if (t.Comparable()) return t.Equal(a.Address(), b.Address());
+  switch (t.Kind()) {
+    case Kind::Record:
+      for (std::size_t i = 0; i < t.NumFields(); ++i)
+        if (!DeepEqual(a.Field(i), b.Field(i))) return false;
+      return true;
+    case Kind::Optional:
+      if (a.IsNil() || b.IsNil()) return a.IsNil() == b.IsNil();
+      return DeepEqual(a.Elem(), b.Elem());
+    case Kind::List:
+    case Kind::Array:
+      if (a.Len() != b.Len()) return false;
+      for (std::size_t i = 0; i < a.Len(); ++i)
+        if (!DeepEqual(a.Index(i), b.Index(i))) return false;
+      return true;
+    case Kind::Map: {
+      if (a.Len() != b.Len()) return false;
+      bool equal = true;
+      a.ForEachEntry([&](AnyRef k, AnyRef v) {
+        equal = DeepEqual(v, b.MapGet(k));
+        return equal;
+      });
+      return equal;
+    }
+    case Kind::Any:
+      return DeepEqual(a.Elem(), b.Elem());
+    default:
+      return false;
+  }
+}
+
+bool operator==(const AnyValue& a, const AnyValue& b) {
+  if (a.Empty() || b.Empty()) return a.Empty() == b.Empty();
+  return DeepEqual(a.Ref(), b.Ref());
+}
+
+FormatArg VantorelFormatArg(const AnyRef& r) {
+  FormatArg a;
+  if (!r.Valid()) {
+    a.kind = FormatArg::Kind::Nil;
+    a.type_name = "<nil>";
+    return a;
+  }
+  if (r.Kind() == Kind::Any) {
+    if (r.IsNil()) {
+      a.kind = FormatArg::Kind::Nil;
+      a.type_name = "<nil>";
+      return a;
+    }
+    return VantorelFormatArg(r.Elem());
+  }
+  a.type_name = r.Type().Name();
+  const Kind k = r.Kind();
+  if (k == Kind::Bool) {
+    a.kind = FormatArg::Kind::Bool;
+    a.i = r.Bool();
+  } else if (IsSignedInt(k)) {
+    a.kind = FormatArg::Kind::Int;
+    a.i = r.Int();
+  } else if (IsUnsignedInt(k)) {
+    a.kind = FormatArg::Kind::Uint;
+    a.u = r.Uint();
+  } else if (IsFloat(k)) {
+    a.kind = FormatArg::Kind::Float;
+    a.f = r.Float();
+  } else if (k == Kind::Optional && r.IsNil()) {
+    a.kind = FormatArg::Kind::Nil;
+  } else if (k == Kind::List || k == Kind::Array) {
+    a.kind = FormatArg::Kind::List;
+    for (std::size_t i = 0; i < r.Len(); ++i) a.items.push_back(VantorelFormatArg(r.Index(i)));
+  } else {
+    a.kind = FormatArg::Kind::String;
+    a.s = r.String();
+  }
+  return a;
+}
+
+FormatArg VantorelFormatArg(const AnyValue& v) { return VantorelFormatArg(v.Ref()); }
+
+std::string VantorelTypeName(const AnyValue*) { return "interface {}"; }
+
+// ---------------------------------------------------------------------------------------
+// The registry.
+
+namespace {
+struct Registry {
+  std::shared_mutex mu;
+  std::unordered_map<const TypeInfo*, Factory> factories;
+  std::unordered_map<std::string, const TypeInfo*> by_name;
+  std::vector<const TypeInfo*> order;
+};
+Registry& TheRegistry() {
+  static auto* r = new Registry();
+  return *r;
+}
+}  // namespace
+
+void Register(const TypeInfo& type, Factory factory) {
+  Registry& r = TheRegistry();
+  std::unique_lock lock(r.mu);
+  auto [it, inserted] = r.factories.insert_or_assign(&type, factory);
+  if (inserted) r.order.push_back(&type);
+  r.by_name[type.Name()] = &type;
+}
+
+Factory FactoryOf(const TypeInfo& type) {
+  Registry& r = TheRegistry();
+  std::shared_lock lock(r.mu);
+  auto it = r.factories.find(&type);
+  return it == r.factories.end() ? nullptr : it->second;
+}
+
+bool IsRegistered(const TypeInfo& type) {
+  Registry& r = TheRegistry();
+  std::shared_lock lock(r.mu);
+  return r.factories.contains(&type);
+}
+
+const TypeInfo* FindType(std::string_view name) {
+  Registry& r = TheRegistry();
+  std::shared_lock lock(r.mu);
+  auto it = r.by_name.find(std::string(name));
+  return it == r.by_name.end() ? nullptr : it->second;
+}
+
+std::vector<const TypeInfo*> RegisteredTypes() {
+  Registry& r = TheRegistry();
+  std::shared_lock lock(r.mu);
+  return r.order;
+}
+
+AnyValue NewInstance(const TypeInfo& type) {
+  const TypeInfo& lookup = type.Deref();
+  if (Factory f = FactoryOf(lookup)) {
+    AnyValue v = f();
+    if (v.Type() == &lookup) return v;
+    // A constructor that made something else is a registration fault; the zero value keeps
+    // callers working with the type they asked for.
+  }
+  return AnyValue::Zero(lookup);
+}
+
+}  // namespace support::reflect

@@ -1,0 +1,979 @@
+// The record codec: YAML nodes and JSON text to and from described values.
+#include "support/reflect/codec.h"
+
+#include "support/json/nlohmann.h"
+#include "support/yaml/decode.h"
+#include "support/yaml/yaml.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <shared_mutex>
+#include <unordered_map>
+
+namespace support::reflect {
+
+namespace y = support::yaml;
+
+std::vector<std::string> TypeError::Messages() const {
+  std::vector<std::string> out;
+  out.reserve(Errors.size());
+  for (const auto& e : Errors) out.push_back(e.Message);
+  return out;
+}
+
+std::string TypeError::Message() const {
+  std::string out = (Format.empty() ? std::string("yaml") : Format) + ": unmarshal errors:";
+  for (const auto& e : Errors) {
+    out += "\n  ";
+    if (e.Line > 0) out += "line " + std::to_string(e.Line) + ": ";
+    out += e.Message;
+  }
+  return out;
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Key tables: per record type and format, built once.
+
+enum class Format { Yaml, Json };
+
+struct KeyField {
+  std::string key;
+  std::vector<std::uint32_t> path;  // field indices from the outer record (inline records)
+  bool omitempty = false;
+};
+
+struct KeyTable {
+  std::vector<KeyField> fields;  // in declared order, inline records expanded in place
+  std::unordered_map<std::string, std::size_t> by_key;
+  std::vector<std::uint32_t> catch_all;  // path of the inline map, empty when none
+  // Output order: field positions, with the catch-all map at the end.
+};
+
+struct KeySpec {
+  std::string name;
+  bool skip = false;
+  bool omitempty = false;
+  bool inline_ = false;
+};
+
+KeySpec SpecOf(const FieldInfo& f, Format format) {
+  KeySpec s;
+  std::optional<std::string_view> tag;
+  if (format == Format::Json) tag = f.Tag("json");
+  if (!tag) tag = f.Tag("yaml");
+  std::string_view text = tag.value_or(std::string_view());
+  std::string_view name = text.substr(0, text.find(','));
+  if (name == "-") {
+    s.skip = true;
+    return s;
+  }
+  for (std::size_t pos = text.find(','); pos != std::string_view::npos;) {
+    std::size_t next = text.find(',', pos + 1);
+    std::string_view flag = text.substr(pos + 1, next == std::string_view::npos ? std::string_view::npos : next - pos - 1);
+    if (flag == "omitempty") s.omitempty = true;
+    if (flag == "inline") s.inline_ = true;
+    pos = next;
+  }
+  if (!name.empty()) {
+    s.name = std::string(name);
+  } else if (auto key = f.Tag("key"); key && !key->empty()) {
+    s.name = std::string(*key);
+  } else {
+    if (f.Embedded()) s.inline_ = true;
+    s.name = f.Name();
+    std::transform(s.name.begin(), s.name.end(), s.name.begin(), [](unsigned char c) { return std::tolower(c); });
+  }
+  return s;
+}
+
+void BuildTable(const TypeInfo& t, Format format, std::vector<std::uint32_t>& prefix, KeyTable& table, int depth) {
+  if (depth > 32) return;  // inline records that contain themselves
+  for (const FieldInfo& f : t.Fields()) {
+    if (!f.Exported() && !f.Embedded()) continue;
+    KeySpec spec = SpecOf(f, format);
+    if (spec.skip) continue;
+    prefix.push_back(static_cast<std::uint32_t>(f.Index()));
+    const TypeInfo& ft = f.Type().Deref();
+    if (spec.inline_ && ft.Kind() == Kind::Record && !ft.Offers<NodeDecoder>() && !ft.OffersByReference<NodeDecoder>()) {
+      BuildTable(ft, format, prefix, table, depth + 1);
+    } else if (spec.inline_ && ft.Kind() == Kind::Map && ft.Key()->Kind() == Kind::String) {
+      if (table.catch_all.empty()) table.catch_all = prefix;
+    } else if (f.Exported()) {
+      if (!table.by_key.contains(spec.name)) {
+        table.by_key.emplace(spec.name, table.fields.size());
+        table.fields.push_back({spec.name, prefix, spec.omitempty});
+      }
+    }
+    prefix.pop_back();
+  }
+}
+
+const KeyTable& TableOf(const TypeInfo& t, Format format) {
+  static std::shared_mutex mu;
+  static auto* tables = new std::unordered_map<const TypeInfo*, std::unique_ptr<KeyTable>>[2];
+  auto& map = tables[format == Format::Json ? 1 : 0];
+  {
+    std::shared_lock lock(mu);
+    auto it = map.find(&t);
+    if (it != map.end()) return *it->second;
+  }
+  auto table = std::make_unique<KeyTable>();
+  std::vector<std::uint32_t> prefix;
+  BuildTable(t, format, prefix, *table, 0);
+  std::unique_lock lock(mu);
+  auto [it, inserted] = map.emplace(&t, std::move(table));
+  return *it->second;
+}
+
+// Follows a field path; optionals on the way are filled (create) or looked through.
+AnyRef Walk(AnyRef ref, const std::vector<std::uint32_t>& path, bool create) {
+  for (std::size_t i = 0; i < path.size() && ref.Valid(); ++i) {
+    if (ref.Kind() == Kind::Optional) ref = create ? ref.EnsureElem() : ref.Elem();
+    if (!ref.Valid()) return {};
+    ref = ref.Field(path[i]);
+  }
+  return ref;
+}
+
+// ---------------------------------------------------------------------------------------
+// Scalars.
+
+bool IsQuoted(const y::Node& n) {
+  return y::HasStyle(n.Style, y::Style::DoubleQuoted) || y::HasStyle(n.Style, y::Style::SingleQuoted) ||
+         y::HasStyle(n.Style, y::Style::Literal) || y::HasStyle(n.Style, y::Style::Folded);
+}
+
+bool ParseInteger(std::string_view s, std::int64_t& out_signed, std::uint64_t& out_unsigned, bool& negative) {
+  negative = false;
+  if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
+    negative = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  int base = 10;
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) base = 16, s.remove_prefix(2);
+  else if (s.size() > 2 && s[0] == '0' && (s[1] == 'o' || s[1] == 'O')) base = 8, s.remove_prefix(2);
+  if (s.empty()) return false;
+  std::uint64_t v = 0;
+  auto res = std::from_chars(s.data(), s.data() + s.size(), v, base);
+  if (res.ec != std::errc() || res.ptr != s.data() + s.size()) return false;
+  out_unsigned = v;
+  if (negative) {
+    if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1) return false;
+    out_signed = v == static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1
+                     ? std::numeric_limits<std::int64_t>::min()
+                     : -static_cast<std::int64_t>(v);
+  } else {
+    out_signed = static_cast<std::int64_t>(v);  // callers check the range through out_unsigned
+  }
+  return true;
+}
+
+bool ParseFloat(std::string_view s, double& out) {
+  std::string_view t = s;
+  bool neg = false;
+  if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
+    neg = t[0] == '-';
+    t.remove_prefix(1);
+  }
+  if (t == ".inf" || t == ".Inf" || t == ".INF") {
+    out = neg ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    return true;
+  }
+  if (s == ".nan" || s == ".NaN" || s == ".NAN") {
+    out = std::numeric_limits<double>::quiet_NaN();
+    return true;
+  }
+  auto res = std::from_chars(t.data(), t.data() + t.size(), out);
+  if (res.ec != std::errc() || res.ptr != t.data() + t.size()) return false;
+  if (neg) out = -out;
+  return true;
+}
+
+std::string TagOf(const y::Node& n) {
+  switch (n.Kind) {
+    case y::Kind::Mapping: return "!!map";
+    case y::Kind::Sequence: return "!!seq";
+    case y::Kind::Scalar: break;
+    default: return "";
+  }
+  if (!n.Tag.empty()) {
+    constexpr std::string_view long_prefix = "tag:yaml.org,2002:";
+    if (n.Tag.starts_with(long_prefix)) return "!!" + n.Tag.substr(long_prefix.size());
+    return n.Tag;
+  }
+  if (IsQuoted(n)) return "!!str";
+  return std::string(y::ResolvePlain(n.Value));  // nodes made in code carry no tag
+}
+
+std::optional<bool> BoolOf(const y::Node& n, std::string_view tag) {
+  const std::string& v = n.Value;
+  // The YAML 1.1 words count when written plain and untagged (the tree keeps them as texts).
+  const bool plain = !IsQuoted(n) && !y::HasStyle(n.Style, y::Style::Tagged) && (tag == "!!str" || n.Tag.empty());
+  if (tag == "!!bool" || plain) {
+    static constexpr std::string_view kTrue[] = {"true", "True", "TRUE", "y", "Y", "yes", "Yes", "YES", "on", "On", "ON"};
+    static constexpr std::string_view kFalse[] = {"false", "False", "FALSE", "n", "N", "no", "No", "NO", "off", "Off", "OFF"};
+    for (auto w : kTrue)
+      if (v == w) return true;
+    for (auto w : kFalse)
+      if (v == w) return false;
+  }
+  return std::nullopt;
+}
+
+std::string TargetName(const TypeInfo& t) { return t.Deref().Name(); }
+
+// ---------------------------------------------------------------------------------------
+// YAML decoding.
+
+class Decoder {
+ public:
+  Decoder(const DecodeOptions& options, std::size_t budget) : options_(options), budget_(budget) {}
+
+  void Value(const y::Node* raw, const y::NodePtr* holder, AnyRef out, int depth);
+  Error Result() {
+    if (hard_) return hard_;
+    if (errors_.empty()) return {};
+    return Typed(y::TypeError{std::move(errors_)});
+  }
+
+ private:
+  const y::Node* Resolve(const y::Node* n) {
+    for (int links = 0; n && n->Kind == y::Kind::Alias; ++links) {
+      if (links > y_max_links_ || !Pay()) {
+        Fail(New("yaml: document contains excessive aliasing"));
+        return nullptr;
+      }
+      n = n->Alias.get();
+    }
+    return n;
+  }
+  bool Pay() {
+    if (budget_ == 0) return false;
+    --budget_;
+    return true;
+  }
+  void Fail(Error e) {
+    if (!hard_) hard_ = std::move(e);
+  }
+  void Mismatch(const y::Node& n, const TypeInfo& target) {
+    std::string msg = "cannot unmarshal " + TagOf(n);
+    if (n.Kind == y::Kind::Scalar) {
+      std::string text = n.Value;
+      if (text.size() > 10) text = text.substr(0, 7) + "...";
+      msg += " `" + text + "`";
+    }
+    msg += " into " + TargetName(target);
+    errors_.push_back({std::move(msg), n.Line, n.Column});
+  }
+  void Record(const y::Node& n, AnyRef out, int depth);
+  void Natural(const y::Node& n, AnyRef out, int depth);
+
+  const DecodeOptions& options_;
+  std::size_t budget_;
+  static constexpr int y_max_links_ = 1000;
+  std::vector<y::TypeErrorItem> errors_;
+  Error hard_;
+};
+
+void ClearValue(AnyRef out) {
+  switch (out.Kind()) {
+    case Kind::Optional: out.Reset(); break;
+    case Kind::List: (void)out.Resize(0); break;
+    case Kind::Map: out.Type().map_ops()->clear(out.Address()); break;
+    case Kind::Any: *out.HeldAny() = AnyValue(); break;
+    default: break;  // scalars and records keep what they hold
+  }
+}
+
+void Decoder::Value(const y::Node* raw, const y::NodePtr* holder, AnyRef out, int depth) {
+  if (hard_ || !raw || !out.Valid()) return;
+  if (depth > 4000 || !Pay()) {
+    Fail(New(depth > 4000 ? "yaml: document nested too deeply" : "yaml: document contains excessive aliasing"));
+    return;
+  }
+  if (raw->Kind == y::Kind::Document) {
+    if (raw->Content.empty()) return;
+    Value(raw->Content[0].get(), &raw->Content[0], out, depth + 1);
+    return;
+  }
+  const TypeInfo& t = out.Type();
+  // Node holders keep the node as it stands, an alias included.
+  if (auto* node = out.As<y::Node>()) {
+    *node = *raw;
+    return;
+  }
+  if (auto* ptr = out.As<y::NodePtr>()) {
+    *ptr = holder ? *holder : std::make_shared<y::Node>(*raw);
+    return;
+  }
+  const y::Node* n = Resolve(raw);
+  if (!n) {
+    if (!hard_) Fail(New("yaml: alias without a target"));
+    return;
+  }
+  if (auto* ops = t.Ops<NodeDecoder>(true); ops && t.Kind() != Kind::Optional) {
+    if (Error err = ops->UnmarshalYAML(out.Address(), *n)) Fail(std::move(err));
+    return;
+  }
+  const std::string tag = TagOf(*n);
+  if (n->Kind == y::Kind::Scalar && tag == "!!null") {
+    ClearValue(out);
+    return;
+  }
+  const Kind k = t.Kind();
+  if (k == Kind::Optional) {
+    AnyRef elem = out.Emplace();
+    if (!elem.Valid()) {
+      Mismatch(*n, t);
+      return;
+    }
+    const y::NodePtr* h = n == raw ? holder : nullptr;
+    Value(n, h, elem, depth + 1);
+    return;
+  }
+  if (k == Kind::Any) {
+    Natural(*n, out, depth);
+    return;
+  }
+  if (k == Kind::Record) {
+    if (n->Kind != y::Kind::Mapping) return Mismatch(*n, t);
+    Record(*n, out, depth);
+    return;
+  }
+  if (k == Kind::List || k == Kind::Array) {
+    if (n->Kind != y::Kind::Sequence) return Mismatch(*n, t);
+    std::size_t count = n->Content.size();
+    if (k == Kind::List) (void)out.Resize(count);
+    else count = std::min(count, out.Len());
+    for (std::size_t i = 0; i < count && !hard_; ++i) Value(n->Content[i].get(), &n->Content[i], out.Index(i), depth + 1);
+    return;
+  }
+  if (k == Kind::Map) {
+    if (n->Kind != y::Kind::Mapping) return Mismatch(*n, t);
+    const TypeInfo& key_type = *t.Key();
+    for (std::size_t i = 0; i + 1 < n->Content.size() && !hard_; i += 2) {
+      AnyValue key = AnyValue::Zero(key_type);
+      std::size_t before = errors_.size();
+      Value(n->Content[i].get(), &n->Content[i], key.Ref(), depth + 1);
+      if (errors_.size() != before) continue;  // a key that does not fit loses its entry
+      AnyRef slot = out.MapGetOrInsert(key.Ref());
+      slot.Reset();  // a repeated key keeps only the last value
+      Value(n->Content[i + 1].get(), &n->Content[i + 1], slot, depth + 1);
+    }
+    return;
+  }
+  // Scalars from here on.
+  if (n->Kind != y::Kind::Scalar) return Mismatch(*n, t);
+  if (k == Kind::String) {
+    (void)out.SetText(n->Value);
+    return;
+  }
+  if (k == Kind::Bool) {
+    auto b = BoolOf(*n, tag);
+    if (!b) return Mismatch(*n, t);
+    (void)out.SetBool(*b);
+    return;
+  }
+  if (IsSignedInt(k) || IsUnsignedInt(k)) {
+    std::int64_t i = 0;
+    std::uint64_t u = 0;
+    bool neg = false;
+    bool ok = false;
+    if (tag == "!!int" && ParseInteger(n->Value, i, u, neg)) {
+      if (IsSignedInt(k)) ok = (neg || u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) && !out.SetInt(i);
+      else ok = !neg && !out.SetUint(u);
+    } else if (tag == "!!float") {
+      double d;
+      if (ParseFloat(n->Value, d) && std::isfinite(d) && d == std::trunc(d)) {
+        if (IsSignedInt(k)) ok = d >= -9.2233720368547758e18 && d < 9.2233720368547758e18 && !out.SetInt(static_cast<std::int64_t>(d));
+        else ok = d >= 0 && d < 1.8446744073709552e19 && !out.SetUint(static_cast<std::uint64_t>(d));
+      }
+    }
+    if (!ok) Mismatch(*n, t);
+    return;
+  }
+  if (IsFloat(k)) {
+    double d;
+    if ((tag == "!!float" || tag == "!!int") && ParseFloat(n->Value, d)) {
+      (void)out.SetFloat(d);
+      return;
+    }
+    if (tag == "!!int") {  // 0x / 0o forms
+      std::int64_t i;
+      std::uint64_t u;
+      bool neg;
+      if (ParseInteger(n->Value, i, u, neg)) {
+        (void)out.SetFloat(neg ? static_cast<double>(i) : static_cast<double>(u));
+        return;
+      }
+    }
+    return Mismatch(*n, t);
+  }
+  Mismatch(*n, t);
+}
+
+void Decoder::Record(const y::Node& n, AnyRef out, int depth) {
+  const KeyTable& table = TableOf(out.Type(), Format::Yaml);
+  std::unordered_map<std::string, int> seen;
+  for (std::size_t i = 0; i + 1 < n.Content.size() && !hard_; i += 2) {
+    const y::Node* key = Resolve(n.Content[i].get());
+    if (!key) continue;
+    const std::string& text = key->Value;
+    if (options_.Strict) {
+      auto [it, fresh] = seen.emplace(text, key->Line);
+      if (!fresh) {
+        errors_.push_back({Sprintf("mapping key %q already defined at line %d", text, it->second), key->Line, key->Column});
+        continue;
+      }
+    }
+    const y::Node* value = n.Content[i + 1].get();
+    if (auto it = table.by_key.find(text); it != table.by_key.end()) {
+      AnyRef field = Walk(out, table.fields[it->second].path, true);
+      Value(value, &n.Content[i + 1], field, depth + 1);
+    } else if (!table.catch_all.empty()) {
+      AnyRef map = Walk(out, table.catch_all, true);
+      AnyValue k = AnyValue::Zero(*map.Type().Key());
+      (void)k.Ref().SetText(text);
+      AnyRef slot = map.MapGetOrInsert(k.Ref());
+      slot.Reset();
+      Value(value, &n.Content[i + 1], slot, depth + 1);
+    } else if (options_.Strict) {
+      errors_.push_back({Sprintf("field %s not found in type %s", text, out.Type().Name()), key->Line, key->Column});
+    }
+  }
+}
+
+void Decoder::Natural(const y::Node& n, AnyRef out, int depth) {
+  AnyValue& held = *out.HeldAny();
+  if (n.Kind == y::Kind::Mapping) {
+    std::map<std::string, AnyValue> m;
+    AnyRef mr = AnyRef::Of(m);
+    for (std::size_t i = 0; i + 1 < n.Content.size() && !hard_; i += 2) {
+      const y::Node* key = Resolve(n.Content[i].get());
+      if (!key) continue;
+      AnyValue& slot = m[key->Value];
+      slot = AnyValue();
+      Value(n.Content[i + 1].get(), &n.Content[i + 1], AnyRef::Of(slot), depth + 1);
+    }
+    (void)mr;
+    held = AnyValue(std::move(m));
+    return;
+  }
+  if (n.Kind == y::Kind::Sequence) {
+    std::vector<AnyValue> list(n.Content.size());
+    for (std::size_t i = 0; i < list.size() && !hard_; ++i)
+      Value(n.Content[i].get(), &n.Content[i], AnyRef::Of(list[i]), depth + 1);
+    held = AnyValue(std::move(list));
+    return;
+  }
+  const std::string tag = TagOf(n);
+  std::int64_t i;
+  std::uint64_t u;
+  bool neg;
+  double d;
+  if (tag == "!!bool" && BoolOf(n, tag)) held = AnyValue(*BoolOf(n, tag));
+  else if (tag == "!!int" && ParseInteger(n.Value, i, u, neg)) {
+    if (neg || u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) held = AnyValue(i);
+    else held = AnyValue(u);
+  } else if ((tag == "!!float" || tag == "!!int") && ParseFloat(n.Value, d)) held = AnyValue(d);
+  else held = AnyValue(n.Value);
+}
+
+std::size_t CountNodes(const y::Node& n, std::size_t limit) {
+  std::size_t count = 1;
+  std::vector<const y::Node*> stack{&n};
+  while (!stack.empty() && count < limit) {
+    const y::Node* top = stack.back();
+    stack.pop_back();
+    for (const auto& c : top->Content) {
+      if (c) {
+        ++count;
+        stack.push_back(c.get());
+      }
+    }
+  }
+  return count;
+}
+
+// ---------------------------------------------------------------------------------------
+// YAML encoding.
+
+bool IsZero(AnyRef r, int depth = 0) {
+  if (!r.Valid() || depth > 64) return true;
+  const Kind k = r.Kind();
+  if (k == Kind::Bool) return !r.Bool();
+  if (IsSignedInt(k)) return r.Int() == 0;
+  if (IsUnsignedInt(k)) return r.Uint() == 0;
+  if (IsFloat(k)) return r.Float() == 0;
+  if (IsComplex(k)) return r.Complex() == std::complex<double>();
+  if (k == Kind::String) return r.Text().empty();
+  if (k == Kind::Optional || k == Kind::Any) return r.IsNil();
+  if (k == Kind::List || k == Kind::Map) return r.Len() == 0;
+  if (k == Kind::Array) {
+    for (std::size_t i = 0; i < r.Len(); ++i)
+      if (!IsZero(r.Index(i), depth + 1)) return false;
+    return true;
+  }
+  if (k == Kind::Record) {
+    if (r.As<y::Node>()) return r.As<y::Node>()->Kind == y::Kind::None;
+    for (std::size_t i = 0; i < r.NumFields(); ++i)
+      if (r.Type().Field(i).Exported() && !IsZero(r.Field(i), depth + 1)) return false;
+    return true;
+  }
+  return true;
+}
+
+y::NodePtr Scalar(std::string tag, std::string value) {
+  auto n = std::make_shared<y::Node>();
+  n->Kind = y::Kind::Scalar;
+  n->Tag = std::move(tag);
+  n->Value = std::move(value);
+  return n;
+}
+
+y::NodePtr Collection(y::Kind kind) {
+  auto n = std::make_shared<y::Node>();
+  n->Kind = kind;
+  n->Tag = kind == y::Kind::Mapping ? "!!map" : "!!seq";
+  return n;
+}
+
+std::string YamlFloatText(double d, bool single) {
+  if (std::isnan(d)) return ".nan";
+  if (std::isinf(d)) return d > 0 ? ".inf" : "-.inf";
+  char buf[64];
+  auto res = single ? std::to_chars(buf, buf + sizeof(buf), static_cast<float>(d)) : std::to_chars(buf, buf + sizeof(buf), d);
+  return std::string(buf, res.ptr);
+}
+
+// Map entries sorted by their keys' texts (numbers by value).
+std::vector<std::pair<AnyRef, AnyRef>> SortedEntries(AnyRef map) {
+  auto entries = map.Entries();
+  if (map.Type().Key()->Kind() == Kind::String) {
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first.Text() < b.first.Text(); });
+  } else if (IsSignedInt(map.Type().Key()->Kind())) {
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first.Int() < b.first.Int(); });
+  } else if (IsUnsignedInt(map.Type().Key()->Kind())) {
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first.Uint() < b.first.Uint(); });
+  } else {
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.first.String() < b.first.String(); });
+  }
+  return entries;
+}
+
+Result<y::NodePtr> Encode(AnyRef v, int depth) {
+  if (depth > 1000) return std::unexpected(New("reflect: value nested too deeply to encode (a reference cycle?)"));
+  if (!v.Valid()) return Scalar("!!null", "null");
+  if (auto* node = v.As<y::Node>()) return std::make_shared<y::Node>(*node);
+  if (auto* ptr = v.As<y::NodePtr>()) return *ptr ? *ptr : Scalar("!!null", "null");
+  const TypeInfo& t = v.Type();
+  if (auto* ops = t.Ops<NodeEncoder>(true); ops && t.Kind() != Kind::Optional) return ops->MarshalYAML(v.Address());
+  const Kind k = t.Kind();
+  if (k == Kind::Bool) return Scalar("!!bool", v.Bool() ? "true" : "false");
+  if (IsSignedInt(k)) return Scalar("!!int", std::to_string(v.Int()));
+  if (IsUnsignedInt(k)) return Scalar("!!int", std::to_string(v.Uint()));
+  if (IsFloat(k)) return Scalar("!!float", YamlFloatText(v.Float(), k == Kind::Float32));
+  if (k == Kind::String) return Scalar("!!str", std::string(v.Text()));
+  if (IsComplex(k)) return std::unexpected(Errorf("reflect: cannot encode a value of type %s", t.Name()));
+  if (k == Kind::Optional || k == Kind::Any) {
+    if (v.IsNil()) return Scalar("!!null", "null");
+    return Encode(v.Elem(), depth + 1);
+  }
+  if (k == Kind::List || k == Kind::Array) {
+    auto seq = Collection(y::Kind::Sequence);
+    for (std::size_t i = 0; i < v.Len(); ++i) {
+      auto item = Encode(v.Index(i), depth + 1);
+      if (!item) return item;
+      seq->Content.push_back(std::move(*item));
+    }
+    return seq;
+  }
+  if (k == Kind::Map) {
+    auto map = Collection(y::Kind::Mapping);
+    for (auto& [key, value] : SortedEntries(v)) {
+      auto kn = Encode(key, depth + 1);
+      if (!kn) return kn;
+      auto vn = Encode(value, depth + 1);
+      if (!vn) return vn;
+      map->Content.push_back(std::move(*kn));
+      map->Content.push_back(std::move(*vn));
+    }
+    return map;
+  }
+  // A record: its keyed fields in declared order, then the catch-all entries.
+  const KeyTable& table = TableOf(t, Format::Yaml);
+  auto map = Collection(y::Kind::Mapping);
+  for (const KeyField& f : table.fields) {
+    AnyRef field = Walk(v, f.path, false);
+    if (!field.Valid()) continue;  // under an empty inline reference
+    if (f.omitempty && IsZero(field)) continue;
+    auto vn = Encode(field, depth + 1);
+    if (!vn) return vn;
+    map->Content.push_back(Scalar("!!str", f.key));
+    map->Content.push_back(std::move(*vn));
+  }
+  if (!table.catch_all.empty()) {
+    AnyRef extra = Walk(v, table.catch_all, false);
+    if (extra.Valid()) {
+      for (auto& [key, value] : SortedEntries(extra)) {
+        if (table.by_key.contains(std::string(key.Text()))) continue;  // a field owns that key
+        auto vn = Encode(value, depth + 1);
+        if (!vn) return vn;
+        map->Content.push_back(Scalar("!!str", std::string(key.Text())));
+        map->Content.push_back(std::move(*vn));
+      }
+    }
+  }
+  return map;
+}
+
+// ---------------------------------------------------------------------------------------
+// JSON.
+
+using Json = nlohmann::ordered_json;
+
+std::string JsonKind(const Json& j) {
+  switch (j.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return "bool";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float: return "number";
+    case Json::value_t::string: return "string";
+    case Json::value_t::array: return "array";
+    case Json::value_t::object: return "object";
+    default: return "value";
+  }
+}
+
+y::NodePtr JsonToNode(const Json& j, int depth) {
+  if (depth > 4000) return Scalar("!!null", "null");
+  switch (j.type()) {
+    case Json::value_t::object: {
+      auto m = Collection(y::Kind::Mapping);
+      for (auto it = j.begin(); it != j.end(); ++it) {
+        m->Content.push_back(Scalar("!!str", it.key()));
+        m->Content.push_back(JsonToNode(it.value(), depth + 1));
+      }
+      return m;
+    }
+    case Json::value_t::array: {
+      auto s = Collection(y::Kind::Sequence);
+      for (const auto& e : j) s->Content.push_back(JsonToNode(e, depth + 1));
+      return s;
+    }
+    case Json::value_t::string: return Scalar("!!str", j.get<std::string>());
+    case Json::value_t::boolean: return Scalar("!!bool", j.get<bool>() ? "true" : "false");
+    case Json::value_t::number_integer: return Scalar("!!int", std::to_string(j.get<std::int64_t>()));
+    case Json::value_t::number_unsigned: return Scalar("!!int", std::to_string(j.get<std::uint64_t>()));
+    case Json::value_t::number_float: return Scalar("!!float", YamlFloatText(j.get<double>(), false));
+    default: return Scalar("!!null", "null");
+  }
+}
+
+class JsonDecoder {
+ public:
+  explicit JsonDecoder(const DecodeOptions& options) : options_(options) {}
+  void Value(const Json& j, AnyRef out, const std::string& path, int depth);
+  Error Result() {
+    if (hard_) return hard_;
+    if (errors_.empty()) return {};
+    return Typed(TypeError{"json", std::move(errors_)});
+  }
+
+ private:
+  void Mismatch(const Json& j, const TypeInfo& t, const std::string& path) {
+    std::string msg = path.empty() ? std::string() : path + ": ";
+    msg += "cannot unmarshal " + JsonKind(j) + " into " + TargetName(t);
+    errors_.push_back({std::move(msg), 0});
+  }
+  const DecodeOptions& options_;
+  std::vector<TypeErrorItem> errors_;
+  Error hard_;
+};
+
+std::string JoinPath(const std::string& path, std::string_view key) {
+  if (path.empty()) return std::string(key);
+  return path + "." + std::string(key);
+}
+
+void JsonDecoder::Value(const Json& j, AnyRef out, const std::string& path, int depth) {
+  if (hard_ || !out.Valid()) return;
+  if (depth > 4000) {
+    hard_ = New("json: document nested too deeply");
+    return;
+  }
+  if (auto* node = out.As<y::Node>()) {
+    *node = *JsonToNode(j, depth);
+    return;
+  }
+  if (auto* ptr = out.As<y::NodePtr>()) {
+    *ptr = JsonToNode(j, depth);
+    return;
+  }
+  const TypeInfo& t = out.Type();
+  if (j.is_null()) {
+    ClearValue(out);
+    return;
+  }
+  const Kind k = t.Kind();
+  if (k == Kind::Optional) {
+    AnyRef elem = out.Emplace();
+    if (!elem.Valid()) return Mismatch(j, t, path);
+    Value(j, elem, path, depth + 1);
+    return;
+  }
+  if (k == Kind::Any) {
+    AnyValue& held = *out.HeldAny();
+    if (j.is_object()) {
+      std::map<std::string, AnyValue> m;
+      for (auto it = j.begin(); it != j.end(); ++it) Value(it.value(), AnyRef::Of(m[it.key()]), JoinPath(path, it.key()), depth + 1);
+      held = AnyValue(std::move(m));
+    } else if (j.is_array()) {
+      std::vector<AnyValue> list(j.size());
+      for (std::size_t i = 0; i < list.size(); ++i) Value(j[i], AnyRef::Of(list[i]), JoinPath(path, std::to_string(i)), depth + 1);
+      held = AnyValue(std::move(list));
+    } else if (j.is_boolean()) held = AnyValue(j.get<bool>());
+    else if (j.is_number_integer() && !j.is_number_unsigned()) held = AnyValue(j.get<std::int64_t>());
+    else if (j.is_number_unsigned()) {
+      auto u = j.get<std::uint64_t>();
+      if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) held = AnyValue(static_cast<std::int64_t>(u));
+      else held = AnyValue(u);
+    } else if (j.is_number_float()) held = AnyValue(j.get<double>());
+    else held = AnyValue(j.get<std::string>());
+    return;
+  }
+  if (k == Kind::Record) {
+    if (!j.is_object()) return Mismatch(j, t, path);
+    const KeyTable& table = TableOf(t, Format::Json);
+    for (auto it = j.begin(); it != j.end() && !hard_; ++it) {
+      const std::string& key = it.key();
+      if (auto f = table.by_key.find(key); f != table.by_key.end()) {
+        Value(it.value(), Walk(out, table.fields[f->second].path, true), JoinPath(path, key), depth + 1);
+      } else if (!table.catch_all.empty()) {
+        AnyRef map = Walk(out, table.catch_all, true);
+        AnyValue kv = AnyValue::Zero(*map.Type().Key());
+        (void)kv.Ref().SetText(key);
+        AnyRef slot = map.MapGetOrInsert(kv.Ref());
+        slot.Reset();
+        Value(it.value(), slot, JoinPath(path, key), depth + 1);
+      } else if (options_.Strict) {
+        errors_.push_back({Sprintf("field %s not found in type %s", key, t.Name()), 0});
+      }
+    }
+    return;
+  }
+  if (k == Kind::List || k == Kind::Array) {
+    if (!j.is_array()) return Mismatch(j, t, path);
+    std::size_t count = j.size();
+    if (k == Kind::List) (void)out.Resize(count);
+    else count = std::min(count, out.Len());
+    for (std::size_t i = 0; i < count; ++i) Value(j[i], out.Index(i), JoinPath(path, std::to_string(i)), depth + 1);
+    return;
+  }
+  if (k == Kind::Map) {
+    if (!j.is_object()) return Mismatch(j, t, path);
+    const TypeInfo& key_type = *t.Key();
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      AnyValue key = AnyValue::Zero(key_type);
+      bool ok = false;
+      if (key_type.Kind() == Kind::String) ok = !key.Ref().SetText(it.key());
+      else if (IsSignedInt(key_type.Kind()) || IsUnsignedInt(key_type.Kind())) {
+        std::int64_t i;
+        std::uint64_t u;
+        bool neg;
+        if (ParseInteger(it.key(), i, u, neg))
+          ok = IsSignedInt(key_type.Kind()) ? !key.Ref().SetInt(i) : (!neg && !key.Ref().SetUint(u));
+      }
+      if (!ok) {
+        errors_.push_back({JoinPath(path, it.key()) + ": cannot unmarshal key into " + key_type.Name(), 0});
+        continue;
+      }
+      AnyRef slot = out.MapGetOrInsert(key.Ref());
+      slot.Reset();
+      Value(it.value(), slot, JoinPath(path, it.key()), depth + 1);
+    }
+    return;
+  }
+  if (k == Kind::String) {
+    if (!j.is_string()) return Mismatch(j, t, path);
+    (void)out.SetText(j.get_ref<const std::string&>());
+    return;
+  }
+  if (k == Kind::Bool) {
+    if (!j.is_boolean()) return Mismatch(j, t, path);
+    (void)out.SetBool(j.get<bool>());
+    return;
+  }
+  if (IsSignedInt(k) || IsUnsignedInt(k)) {
+    bool ok = false;
+    if (j.is_number_unsigned()) {
+      auto u = j.get<std::uint64_t>();
+      ok = IsSignedInt(k) ? (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) &&
+                             !out.SetInt(static_cast<std::int64_t>(u)))
+                          : !out.SetUint(u);
+    } else if (j.is_number_integer()) {
+      auto i = j.get<std::int64_t>();
+      ok = IsSignedInt(k) ? !out.SetInt(i) : (i >= 0 && !out.SetUint(static_cast<std::uint64_t>(i)));
+    }
+    if (!ok) Mismatch(j, t, path);
+    return;
+  }
+  if (IsFloat(k)) {
+    if (!j.is_number()) return Mismatch(j, t, path);
+    (void)out.SetFloat(j.get<double>());
+    return;
+  }
+  Mismatch(j, t, path);
+}
+
+Result<Json> ToJson(AnyRef v, int depth);
+
+Result<Json> NodeToJson(const y::Node* n, int depth) {
+  if (depth > 4000) return std::unexpected(New("json: node tree nested too deeply (an alias cycle?)"));
+  if (!n) return Json(nullptr);
+  switch (n->Kind) {
+    case y::Kind::Document: return n->Content.empty() ? Json(nullptr) : NodeToJson(n->Content[0].get(), depth + 1);
+    case y::Kind::Alias: return NodeToJson(n->Alias.get(), depth + 1);
+    case y::Kind::Mapping: {
+      Json o = Json::object();
+      for (std::size_t i = 0; i + 1 < n->Content.size(); i += 2) {
+        auto value = NodeToJson(n->Content[i + 1].get(), depth + 1);
+        if (!value) return value;
+        const y::Node* key = n->Content[i].get();
+        while (key && key->Kind == y::Kind::Alias) key = key->Alias.get();
+        o[key ? key->Value : std::string()] = std::move(*value);
+      }
+      return o;
+    }
+    case y::Kind::Sequence: {
+      Json a = Json::array();
+      for (const auto& c : n->Content) {
+        auto value = NodeToJson(c.get(), depth + 1);
+        if (!value) return value;
+        a.push_back(std::move(*value));
+      }
+      return a;
+    }
+    case y::Kind::Scalar: {
+      const std::string tag = TagOf(*n);
+      if (tag == "!!null") return Json(nullptr);
+      if (tag == "!!bool") {
+        if (auto b = BoolOf(*n, tag)) return Json(*b);
+      }
+      std::int64_t i;
+      std::uint64_t u;
+      bool neg;
+      if (tag == "!!int" && ParseInteger(n->Value, i, u, neg)) return neg ? Json(i) : Json(u);
+      double d;
+      if (tag == "!!float" && ParseFloat(n->Value, d) && std::isfinite(d)) return Json(d);
+      return Json(n->Value);
+    }
+    default: return Json(nullptr);
+  }
+}
+
+Result<Json> ToJson(AnyRef v, int depth) {
+  if (depth > 1000) return std::unexpected(New("reflect: value nested too deeply to encode (a reference cycle?)"));
+  if (!v.Valid()) return Json(nullptr);
+  if (auto* node = v.As<y::Node>()) return NodeToJson(node, depth);
+  if (auto* ptr = v.As<y::NodePtr>()) return NodeToJson(ptr->get(), depth);
+  const TypeInfo& t = v.Type();
+  const Kind k = t.Kind();
+  if (k == Kind::Bool) return Json(v.Bool());
+  if (IsSignedInt(k)) return Json(v.Int());
+  if (IsUnsignedInt(k)) return Json(v.Uint());
+  if (IsFloat(k)) {
+    double d = v.Float();
+    if (!std::isfinite(d)) return std::unexpected(Errorf("json: unsupported value: %v", d));
+    return Json(d);
+  }
+  if (k == Kind::String) return Json(std::string(v.Text()));
+  if (IsComplex(k)) return std::unexpected(Errorf("json: unsupported type: %s", t.Name()));
+  if (k == Kind::Optional || k == Kind::Any) {
+    if (v.IsNil()) return Json(nullptr);
+    return ToJson(v.Elem(), depth + 1);
+  }
+  if (k == Kind::List || k == Kind::Array) {
+    Json a = Json::array();
+    for (std::size_t i = 0; i < v.Len(); ++i) {
+      auto item = ToJson(v.Index(i), depth + 1);
+      if (!item) return item;
+      a.push_back(std::move(*item));
+    }
+    return a;
+  }
+  if (k == Kind::Map) {
+    Json o = Json::object();
+    for (auto& [key, value] : SortedEntries(v)) {
+      auto item = ToJson(value, depth + 1);
+      if (!item) return item;
+      o[key.Kind() == Kind::String ? std::string(key.Text()) : key.String()] = std::move(*item);
+    }
+    return o;
+  }
+  const KeyTable& table = TableOf(t, Format::Json);
+  Json o = Json::object();
+  for (const KeyField& f : table.fields) {
+    AnyRef field = Walk(v, f.path, false);
+    if (!field.Valid()) continue;
+    if (f.omitempty && IsZero(field)) continue;
+    auto item = ToJson(field, depth + 1);
+    if (!item) return item;
+    o[f.key] = std::move(*item);
+  }
+  if (!table.catch_all.empty()) {
+    AnyRef extra = Walk(v, table.catch_all, false);
+    if (extra.Valid()) {
+      for (auto& [key, value] : SortedEntries(extra)) {
+        std::string name(key.Text());
+        if (table.by_key.contains(name)) continue;
+        auto item = ToJson(value, depth + 1);
+        if (!item) return item;
+        o[name] = std::move(*item);
+      }
+    }
+  }
+  return o;
+}
+
+}  // namespace
+
+Error DecodeNode(const yaml::Node& node, AnyRef out, const DecodeOptions& options) {
+  if (!out.Valid()) return New("reflect: decode into an invalid value");
+  // Every visit and alias link is paid from one budget, so alias explosions end early.
+  const std::size_t budget = 10000 + 100 * CountNodes(node, std::size_t{1} << 40);
+  Decoder d(options, budget);
+  d.Value(&node, nullptr, out, 0);
+  return d.Result();
+}
+
+Result<yaml::NodePtr> EncodeNode(AnyRef value) { return Encode(value, 0); }
+
+Error DecodeJSON(std::string_view text, AnyRef out, const DecodeOptions& options) {
+  if (!out.Valid()) return New("reflect: decode into an invalid value");
+  Json j;
+  try {
+    j = Json::parse(text.begin(), text.end());
+  } catch (const Json::exception& e) {
+    return Errorf("json: %s", e.what());
+  }
+  JsonDecoder d(options);
+  d.Value(j, out, "", 0);
+  return d.Result();
+}
+
+Result<std::string> EncodeJSON(AnyRef value, const json::Options& options) {
+  auto j = ToJson(value, 0);
+  if (!j) return std::unexpected(j.error());
+  return json::Marshal(*j, options);
+}
+
+}  // namespace support::reflect

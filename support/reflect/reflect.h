@@ -1,0 +1,973 @@
+// Run-time type descriptions, value handles and the type registry.
+//
+// The document models are hundreds of record types, and the code that reads, fills, syncs,
+// hashes, compares and navigates them is written once, as generic code that walks a run-time
+// description of each type. This package is that description:
+//
+//   - `TypeInfo`: one immutable object per C++ type, so `&TypeOf<T>()` is the type's identity
+//     (usable as a map key). It knows the type's printable name (what %T prints), its `Kind`,
+//     its element, key and value types, for a record its fields in declared order (name,
+//     exported, embedded, type, annotations by key), how to make a zero value, and the
+//     capabilities (named operation sets) the type offers by value or through a reference.
+//   - `AnyRef`: a non-owning typed reference to a value: read and set scalars, fields by
+//     position (O(1)) or declared name (one lookup in a per-type table), list elements, map
+//     entries, optional values and held any-values.
+//   - `AnyValue`: an owned value with its type (value semantics: copies are deep). An empty
+//     `AnyValue` has no type at all; one holding a null `std::shared_ptr<T>` is a held null
+//     reference, a different thing.
+//   - The registry: a process-wide table of registered types with optional constructors,
+//     filled at start-up and read concurrently afterwards.
+//
+// Kinds of C++ types: bool; int, int8_t, int16_t, long/long long (int64), unsigned,
+// uint8_t, uint16_t, unsigned long (uint64); float, double; std::complex<float|double>;
+// std::string and named text types (`VANTOREL_TEXT`); enums (by their underlying integer);
+// records (`VANTOREL_RECORD`); optional values: std::optional<E> (owned), std::shared_ptr<E>
+// (shared reference, the usual model pointer) and E* (borrowed); maps: std::map and
+// std::unordered_map; lists: std::vector; fixed arrays: std::array; any-value: `AnyValue`.
+// Described types must be default-constructible and copyable.
+//
+// Declaring a record: one macro in a .cpp file names each field once with its annotations
+// (Go-style tag text, `key:"title" required:"true"`, or the short form `key:title`). The header
+// only declares the record's description with `VANTOREL_DECLARE`:
+//
+//   // info.h
+//   struct Info : marshaller::Model<core::Info> {        // embedded base first
+//     std::optional<std::string> Description;
+//     std::vector<Server> Servers;
+//     std::map<std::string, std::string> Labels;
+//     std::shared_ptr<extensions::Extensions> Extensions;  // extensions last
+//   };
+//   VANTOREL_DECLARE(Info);
+//
+//   // info.cpp
+//   VANTOREL_RECORD(Info, "openapi.Info",
+//       VANTOREL_BASE(marshaller::Model<core::Info>, ""),
+//       VANTOREL_FIELD(Description, "key:description"),
+//       VANTOREL_FIELD(Servers, "key:servers"),
+//       VANTOREL_FIELD(Labels, "key:labels yaml:labels,omitempty"),
+//       VANTOREL_FIELD(Extensions, "key:extensions"));
+//
+//   Info info;
+//   support::reflect::AnyRef ref = support::reflect::AnyRef::Of(info);
+//   ref.FieldByName("Description").Emplace().SetText("Pets");
+//   support::Sprintf("%T", info);   // "openapi.Info"
+//
+// A field is exported when its declared name begins with an upper-case letter. An embedded
+// field is a base class (`VANTOREL_BASE`, named after the base's type: the operations of an
+// embedded record are those of the base, which C++ inheritance gives for free) or a member
+// marked with `VANTOREL_EMBED`. Records may be declared in any order and may refer to each
+// other (a schema holding schemas): field types are resolved on first use.
+//
+// Capabilities. A capability is a struct naming an operation set:
+//
+//   struct Resetter {
+//     static constexpr std::string_view Name = "Resetter";
+//     struct Ops { void (*Reset)(void* self); };
+//     template <class T> static constexpr bool OfferedBy = requires(T& t) { t.Reset(); };
+//     template <class T> static constexpr bool OfferedByValue = false;   // optional member
+//     template <class T> static constexpr Ops Make() { return {[](void* s) { static_cast<T*>(s)->Reset(); }}; }
+//   };
+//
+// `OfferedBy<T>` tells whether a reference to a T offers the set; `OfferedByValue<T>` (when
+// the capability declares it) whether a T held by value does too. A type names the
+// capabilities it takes part in with a member alias `using VantorelCapabilities =
+// support::reflect::Capabilities<A, B, ...>;` (inherited, so a record embedding a base offers
+// what the base offers) or an ADL function `Capabilities<...> VantorelCapabilities(const T*)`;
+// when the type is described each listed capability is checked with its concept and kept when
+// it holds. `TypeInfo::Offers<C>()` answers for a value, `OffersByReference<C>()` for a
+// reference; an optional type offers everything its element offers either way.
+//
+// Thread-safety: descriptions are built on first use (thread-safe) and immutable afterwards;
+// handles are plain values with the thread-safety of what they point to; the registry takes
+// registrations at start-up and any number of concurrent readers at any time.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeinfo>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "support/errors.h"
+#include "support/format.h"
+
+namespace support::reflect {
+
+class TypeInfo;
+class AnyRef;
+class AnyValue;
+
+enum class Kind : std::uint8_t {
+  Invalid,
+  Bool,
+  Int,    // C++ int
+  Int8,
+  Int16,
+  Int64,  // long, long long
+  Uint,   // unsigned
+  Uint8,
+  Uint16,
+  Uint64,  // unsigned long, unsigned long long
+  Float32,
+  Float64,
+  Complex64,
+  Complex128,
+  String,
+  Record,
+  Optional,
+  Map,
+  List,
+  Array,
+  Any,
+};
+
+// The kind's short name as the system's messages print it ("bool", "int64", "string",
+// "struct", "ptr", "map", "slice", "array", "interface").
+std::string_view KindName(Kind kind);
+bool IsSignedInt(Kind kind);
+bool IsUnsignedInt(Kind kind);
+bool IsFloat(Kind kind);
+bool IsComplex(Kind kind);
+
+// A field's annotations, parsed once from its tag text.
+class Annotations {
+ public:
+  Annotations() = default;
+  explicit Annotations(std::string_view text);
+  // The value under `key`; absent when the key is not annotated (an empty value is present).
+  std::optional<std::string_view> Lookup(std::string_view key) const;
+  // The value under `key`, or empty.
+  std::string_view Get(std::string_view key) const;
+  const std::string& Text() const { return text_; }
+  std::span<const std::pair<std::string, std::string>> All() const { return entries_; }
+
+ private:
+  std::string text_;
+  std::vector<std::pair<std::string, std::string>> entries_;
+};
+
+class FieldInfo {
+ public:
+  const std::string& Name() const { return name_; }
+  std::size_t Index() const { return index_; }
+  bool Exported() const { return exported_; }
+  bool Embedded() const { return embedded_; }
+  const TypeInfo& Type() const { return type_(); }
+  const Annotations& Tags() const { return tags_; }
+  std::optional<std::string_view> Tag(std::string_view key) const { return tags_.Lookup(key); }
+  std::ptrdiff_t Offset() const { return offset_; }
+
+ private:
+  friend class TypeBuilder;
+  std::string name_;
+  std::size_t index_ = 0;
+  bool exported_ = false;
+  bool embedded_ = false;
+  const TypeInfo& (*type_)() = nullptr;
+  Annotations tags_;
+  std::ptrdiff_t offset_ = 0;
+};
+
+// The identity of a capability struct C: `&CapabilityOf<C>()`.
+struct CapabilityInfo {
+  std::string_view name;
+};
+template <class C>
+inline const CapabilityInfo kCapability{C::Name};
+template <class C>
+const CapabilityInfo& CapabilityOf() {
+  return kCapability<C>;
+}
+
+template <class... C>
+struct Capabilities {};
+
+// Operations of the value kinds, as tables of plain functions made once per C++ type.
+namespace detail {
+struct ValueOps {
+  void* (*make)();                          // new zero value
+  void* (*clone)(const void*);              // new copy
+  void (*destroy)(void*);                   // delete
+  void (*assign)(void*, const void*);       // copy-assign
+  void (*reset)(void*);                     // assign the zero value
+  bool (*equal)(const void*, const void*);  // operator==, null when the type has none
+};
+struct OptionalOps {
+  bool (*has)(const void*);
+  void* (*get)(void*);
+  void (*reset)(void*);
+  void* (*emplace)(void*);            // a new zero element, null for a borrowed pointer
+  void (*store)(void*, void* elem);   // moves the element in (shares for shared_ptr)
+  bool owning;
+};
+struct ListOps {
+  std::size_t (*len)(const void*);
+  void* (*at)(void*, std::size_t);
+  void (*resize)(void*, std::size_t);
+};
+struct MapOps {
+  std::size_t (*len)(const void*);
+  void* (*find)(void*, const void* key);
+  void* (*get_or_insert)(void*, const void* key);
+  bool (*erase)(void*, const void* key);
+  void (*clear)(void*);
+  // Calls fn for every entry until it answers false; std::map entries come in key order.
+  void (*each)(void*, void* ctx, bool (*fn)(void* ctx, const void* key, void* value));
+};
+struct TextOps {
+  std::string* (*text)(void*);
+};
+struct CapabilityEntry {
+  const CapabilityInfo* capability;
+  const void* ops;
+  bool by_value;
+};
+}  // namespace detail
+
+class TypeInfo {
+ public:
+  TypeInfo(const TypeInfo&) = delete;
+  TypeInfo& operator=(const TypeInfo&) = delete;
+
+  const std::string& Name() const { return name_; }
+  reflect::Kind Kind() const { return kind_; }
+  const std::type_info& CppType() const { return *cpp_; }
+  std::size_t Size() const { return size_; }
+
+  // Element type of an optional, a list, an array or a map (its value type); null otherwise.
+  const TypeInfo* Elem() const { return elem_ ? &elem_() : nullptr; }
+  // Key type of a map; null otherwise.
+  const TypeInfo* Key() const { return key_ ? &key_() : nullptr; }
+  // Length of a fixed array.
+  std::size_t ArrayLen() const { return array_len_; }
+  // The element type with one optional level removed (the type itself when not optional).
+  const TypeInfo& Deref() const { return kind_ == reflect::Kind::Optional ? *Elem() : *this; }
+
+  // Fields of a record in declared order; empty for other kinds.
+  std::span<const FieldInfo> Fields() const { return fields_; }
+  std::size_t NumFields() const { return fields_.size(); }
+  const FieldInfo& Field(std::size_t i) const { return fields_[i]; }
+  // A field by declared name: one lookup in a table built with the description; null when
+  // the record has no such field.
+  const FieldInfo* FieldByName(std::string_view name) const;
+
+  // A new zero value (a registered constructor is not consulted: see NewInstance).
+  AnyValue New() const;
+
+  // Whether a value of the type offers capability C, and the operations when it does.
+  template <class C>
+  bool Offers() const {
+    return FindCapability(CapabilityOf<C>(), false) != nullptr;
+  }
+  // Whether a reference to a value of the type offers capability C.
+  template <class C>
+  bool OffersByReference() const {
+    return FindCapability(CapabilityOf<C>(), true) != nullptr;
+  }
+  template <class C>
+  const typename C::Ops* Ops(bool by_reference = true) const {
+    return static_cast<const typename C::Ops*>(FindCapability(CapabilityOf<C>(), by_reference));
+  }
+  const void* FindCapability(const CapabilityInfo& capability, bool by_reference) const;
+  // Names of the capabilities offered through a reference, in the order they were listed.
+  std::vector<std::string_view> CapabilityNames() const;
+
+  // Whether two values of this type compare equal (false when the type has no operator==).
+  bool Equal(const void* a, const void* b) const { return ops_.equal != nullptr && ops_.equal(a, b); }
+  bool Comparable() const { return ops_.equal != nullptr; }
+
+  // Internals used by the handles.
+  const detail::ValueOps& value_ops() const { return ops_; }
+  const detail::OptionalOps* optional_ops() const { return optional_; }
+  const detail::ListOps* list_ops() const { return list_; }
+  const detail::MapOps* map_ops() const { return map_; }
+  const detail::TextOps* text_ops() const { return text_; }
+
+ private:
+  friend class TypeBuilder;
+  TypeInfo() = default;
+
+  std::string name_;
+  reflect::Kind kind_ = reflect::Kind::Invalid;
+  const std::type_info* cpp_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t array_len_ = 0;
+  const TypeInfo& (*elem_)() = nullptr;
+  const TypeInfo& (*key_)() = nullptr;
+  detail::ValueOps ops_{};
+  const detail::OptionalOps* optional_ = nullptr;
+  const detail::ListOps* list_ = nullptr;
+  const detail::MapOps* map_ = nullptr;
+  const detail::TextOps* text_ = nullptr;
+  std::vector<FieldInfo> fields_;
+  std::vector<std::pair<std::string_view, std::uint32_t>> by_name_;  // sorted by name
+  std::vector<detail::CapabilityEntry> capabilities_;
+};
+
+template <class T>
+const TypeInfo& TypeOf();
+
+// ---------------------------------------------------------------------------------------
+// Value handles.
+
+// A typed, non-owning reference to a value. Cheap to copy; valid while the value lives.
+// Operations that do not fit the kind are harmless: getters give zero values and invalid
+// handles, setters return an error and change nothing.
+class AnyRef {
+ public:
+  AnyRef() = default;
+  AnyRef(void* address, const TypeInfo& type) : p_(address), t_(&type) {}
+  template <class T>
+    requires(!std::is_same_v<std::remove_cv_t<T>, AnyRef>)
+  static AnyRef Of(T& value) {
+    return AnyRef(const_cast<std::remove_cv_t<T>*>(&value), TypeOf<std::remove_cv_t<T>>());
+  }
+
+  bool Valid() const { return p_ != nullptr && t_ != nullptr; }
+  const TypeInfo& Type() const { return *t_; }
+  reflect::Kind Kind() const { return t_ ? t_->Kind() : reflect::Kind::Invalid; }
+  void* Address() const { return p_; }
+  // The value as a T when the type is exactly T; null otherwise.
+  template <class T>
+  T* As() const {
+    return Valid() && t_ == &TypeOf<T>() ? static_cast<T*>(p_) : nullptr;
+  }
+
+  // Scalars. Int covers every signed kind (and enums), Uint every unsigned kind.
+  bool Bool() const;
+  std::int64_t Int() const;
+  std::uint64_t Uint() const;
+  double Float() const;
+  std::complex<double> Complex() const;
+  std::string_view Text() const;
+  Error SetBool(bool v) const;
+  Error SetInt(std::int64_t v) const;   // fails when v does not fit the kind
+  Error SetUint(std::uint64_t v) const;
+  Error SetFloat(double v) const;
+  Error SetComplex(std::complex<double> v) const;
+  Error SetText(std::string_view v) const;
+
+  // Records.
+  std::size_t NumFields() const;
+  AnyRef Field(std::size_t i) const;
+  AnyRef FieldByName(std::string_view name) const;
+
+  // Optionals: IsNil is true for an empty optional (and an invalid handle).
+  bool IsNil() const;
+  AnyRef Elem() const;     // the held element; invalid when empty
+  AnyRef Emplace() const;  // replaces the content by a new zero element and returns it
+  AnyRef EnsureElem() const;  // the held element, made first when empty
+  void Reset() const;      // empties an optional; any other value becomes its zero value
+  // Stores an element (moved out of `elem`, which must hold the element type exactly).
+  Error SetElem(AnyValue&& elem) const;
+
+  // Lists and arrays.
+  std::size_t Len() const;  // also the number of map entries
+  AnyRef Index(std::size_t i) const;
+  Error Resize(std::size_t n) const;
+  AnyRef Append() const;  // a new zero element at the end
+
+  // Maps. Keys are passed as handles to a value of exactly the key type.
+  AnyRef MapGet(AnyRef key) const;          // invalid when absent
+  AnyRef MapGetOrInsert(AnyRef key) const;  // a zero value is inserted when absent
+  Error MapSet(AnyRef key, AnyRef value) const;
+  bool MapDelete(AnyRef key) const;
+  // Calls fn(key, value) per entry until it returns false.
+  template <class F>
+  void ForEachEntry(F&& fn) const {
+    if (Kind() != reflect::Kind::Map) return;
+    struct Walk {
+      std::remove_reference_t<F>* fn;
+      const TypeInfo* key;
+      const TypeInfo* value;
+    } walk{&fn, t_->Key(), t_->Elem()};
+    t_->map_ops()->each(p_, &walk, [](void* ctx, const void* k, void* v) -> bool {
+      auto* w = static_cast<Walk*>(ctx);
+      return (*w->fn)(AnyRef(const_cast<void*>(k), *w->key), AnyRef(v, *w->value));
+    });
+  }
+  std::vector<std::pair<AnyRef, AnyRef>> Entries() const;
+
+  // Any-values: the held value (looked through once); invalid when empty.
+  AnyValue* HeldAny() const;
+
+  // Whole values. Set copies from a value of exactly this type; into an any-value it stores a
+  // copy of whatever it is given; into an optional it stores a copy of an element.
+  Error Set(AnyRef from) const;
+  Error Set(const AnyValue& from) const;
+  AnyValue Copy() const;
+
+  // Capability C offered through this reference (an optional is looked through when set).
+  template <class C>
+  const typename C::Ops* Ops() const {
+    return Valid() ? t_->Ops<C>(true) : nullptr;
+  }
+
+  // The value in its default printed form (%v).
+  std::string String() const;
+
+ private:
+  void* p_ = nullptr;
+  const TypeInfo* t_ = nullptr;
+};
+
+// An owned value together with its type. Copies are deep copies; moves are cheap.
+class AnyValue {
+ public:
+  AnyValue() = default;
+  template <class T>
+    requires(!std::is_same_v<std::decay_t<T>, AnyValue> && !std::is_same_v<std::decay_t<T>, AnyRef> &&
+             !std::is_same_v<std::decay_t<T>, const char*> && !std::is_array_v<std::remove_reference_t<T>>)
+  explicit AnyValue(T&& value)
+      : t_(&TypeOf<std::decay_t<T>>()), p_(new std::decay_t<T>(std::forward<T>(value))) {}
+  explicit AnyValue(const char* text) : AnyValue(std::string(text)) {}
+  // Takes ownership of `address`, a value of `type` made by its own `make` or `clone`.
+  AnyValue(const TypeInfo& type, void* address) : t_(&type), p_(address) {}
+  AnyValue(const AnyValue& other);
+  AnyValue(AnyValue&& other) noexcept : t_(other.t_), p_(other.p_) {
+    other.t_ = nullptr;
+    other.p_ = nullptr;
+  }
+  AnyValue& operator=(const AnyValue& other);
+  AnyValue& operator=(AnyValue&& other) noexcept;
+  ~AnyValue();
+
+  // A zero value of `type`.
+  static AnyValue Zero(const TypeInfo& type);
+
+  // True when the value holds nothing (no type).
+  bool Empty() const { return t_ == nullptr; }
+  // True when empty, or holding an optional that is empty (a held null reference).
+  bool IsNil() const;
+  const TypeInfo* Type() const { return t_; }
+  AnyRef Ref() const { return t_ ? AnyRef(p_, *t_) : AnyRef(); }
+  template <class T>
+  T* As() const {
+    return t_ == &TypeOf<T>() ? static_cast<T*>(p_) : nullptr;
+  }
+  // Gives up ownership of the value, leaving this empty.
+  void* Release() {
+    void* p = p_;
+    p_ = nullptr;
+    t_ = nullptr;
+    return p;
+  }
+  std::string String() const { return Ref().Valid() ? Ref().String() : "<nil>"; }
+
+  // Deep equality: same type and equal values (by the type's operator== or field by field).
+  friend bool operator==(const AnyValue& a, const AnyValue& b);
+
+ private:
+  const TypeInfo* t_ = nullptr;
+  void* p_ = nullptr;
+};
+
+// Deep equality of two referenced values of the same type: operator== where the type has
+// one, else kind by kind and field by field. Values of different types are never equal.
+bool DeepEqual(AnyRef a, AnyRef b);
+
+// %v and %T of handles print the referenced value and its type.
+FormatArg VantorelFormatArg(const AnyRef& ref);
+FormatArg VantorelFormatArg(const AnyValue& value);
+std::string VantorelTypeName(const AnyValue*);
+
+// ---------------------------------------------------------------------------------------
+// The registry.
+
+// Makes a new value of the type it was registered for.
+using Factory = AnyValue (*)();
+
+// Registers `type` (replacing an earlier registration) with an optional constructor; the type
+// is then found by name. Called at start-up, before concurrent use.
+void Register(const TypeInfo& type, Factory factory = nullptr);
+template <class T>
+void Register(Factory factory = nullptr) {
+  Register(TypeOf<T>(), factory);
+}
+// The registered constructor of `type`, or null.
+Factory FactoryOf(const TypeInfo& type);
+bool IsRegistered(const TypeInfo& type);
+// A registered type by its name, or null.
+const TypeInfo* FindType(std::string_view name);
+std::vector<const TypeInfo*> RegisteredTypes();
+// A new value of `type`: an optional type is first reduced to its element type; the
+// registered constructor is used when there is one, else the zero value is made from the
+// description.
+AnyValue NewInstance(const TypeInfo& type);
+
+// ---------------------------------------------------------------------------------------
+// Building descriptions. The templates below run once per described C++ type.
+
+class TypeBuilder {
+ public:
+  TypeBuilder(std::string name, Kind kind, const std::type_info& cpp, std::size_t size, detail::ValueOps ops);
+  TypeBuilder& Elem(const TypeInfo& (*elem)()) {
+    t_->elem_ = elem;
+    return *this;
+  }
+  TypeBuilder& Key(const TypeInfo& (*key)()) {
+    t_->key_ = key;
+    return *this;
+  }
+  TypeBuilder& ArrayLen(std::size_t n) {
+    t_->array_len_ = n;
+    return *this;
+  }
+  TypeBuilder& Optional(const detail::OptionalOps* ops) {
+    t_->optional_ = ops;
+    return *this;
+  }
+  TypeBuilder& List(const detail::ListOps* ops) {
+    t_->list_ = ops;
+    return *this;
+  }
+  TypeBuilder& Map(const detail::MapOps* ops) {
+    t_->map_ = ops;
+    return *this;
+  }
+  TypeBuilder& Text(const detail::TextOps* ops) {
+    t_->text_ = ops;
+    return *this;
+  }
+  TypeBuilder& Capability(const CapabilityInfo& cap, const void* ops, bool by_value);
+  TypeBuilder& Field(std::string name, const TypeInfo& (*type)(), std::string_view tags, bool embedded,
+                     std::ptrdiff_t offset);
+  // Finishes the description; it lives until the process ends.
+  const TypeInfo& Build();
+
+ private:
+  std::unique_ptr<TypeInfo> t_;
+};
+
+namespace detail {
+
+// The value operations are kept out of line: each record's constructors and destructor are
+// then expanded once, in these functions, and every other operation calls them (this roughly
+// halves what a described record costs to compile in the sanitizer build).
+template <class T>
+[[gnu::noinline]] void* Make() {
+  return new T();
+}
+template <class T>
+[[gnu::noinline]] void* Clone(const void* p) {
+  return new T(*static_cast<const T*>(p));
+}
+template <class T>
+[[gnu::noinline]] void Destroy(void* p) {
+  delete static_cast<T*>(p);
+}
+template <class T>
+[[gnu::noinline]] void Assign(void* to, const void* from) {
+  *static_cast<T*>(to) = *static_cast<const T*>(from);
+}
+// Assigns from one zero value kept for the type, so that resetting instantiates nothing the
+// type's copy-assignment does not already bring.
+template <class T>
+void ResetValue(void* p) {
+  static const void* const zero = Make<T>();
+  Assign<T>(p, zero);
+}
+template <class T>
+bool EqualValues(const void* a, const void* b) {
+  return *static_cast<const T*>(a) == *static_cast<const T*>(b);
+}
+template <class T>
+concept EqualityComparable = requires(const T& a, const T& b) {
+  { a == b } -> std::convertible_to<bool>;
+};
+// Containers claim operator== even when their elements have none; look inside.
+template <class T>
+struct Comparable : std::bool_constant<EqualityComparable<T>> {};
+template <class E, class A>
+struct Comparable<std::vector<E, A>> : Comparable<E> {};
+template <class E>
+struct Comparable<std::optional<E>> : Comparable<E> {};
+// References compare by address; deep equality looks through them instead.
+template <class E>
+struct Comparable<std::shared_ptr<E>> : std::false_type {};
+template <class E>
+struct Comparable<E*> : std::false_type {};
+template <class E, std::size_t N>
+struct Comparable<std::array<E, N>> : Comparable<E> {};
+template <class K, class V, class C, class A>
+struct Comparable<std::map<K, V, C, A>> : std::bool_constant<Comparable<K>::value && Comparable<V>::value> {};
+template <class K, class V, class H, class E, class A>
+struct Comparable<std::unordered_map<K, V, H, E, A>>
+    : std::bool_constant<Comparable<K>::value && Comparable<V>::value> {};
+
+template <class T>
+ValueOps OpsFor() {
+  static_assert(std::is_default_constructible_v<T> && std::is_copy_constructible_v<T>,
+                "described types must be default-constructible and copyable");
+  bool (*eq)(const void*, const void*) = nullptr;
+  if constexpr (Comparable<T>::value) eq = &EqualValues<T>;
+  return ValueOps{&Make<T>, &Clone<T>, &Destroy<T>, &Assign<T>, &ResetValue<T>, eq};
+}
+
+template <class T>
+const TypeInfo& TypeFn() {
+  return TypeOf<T>();
+}
+
+// Capability detection.
+template <class C, class T>
+constexpr bool OfferedByValue() {
+  if constexpr (requires { C::template OfferedByValue<T>; }) return C::template OfferedByValue<T>;
+  else return false;
+}
+template <class C, class T>
+const typename C::Ops* OpsTable() {
+  static constexpr typename C::Ops ops = C::template Make<T>();
+  return &ops;
+}
+template <class T, class... C>
+void DetectEach(TypeBuilder& b, Capabilities<C...>) {
+  (
+      [&] {
+        if constexpr (C::template OfferedBy<T>) b.Capability(CapabilityOf<C>(), OpsTable<C, T>(), OfferedByValue<C, T>());
+      }(),
+      ...);
+}
+template <class T>
+void DetectCapabilities(TypeBuilder& b) {
+  if constexpr (requires { typename T::VantorelCapabilities; }) DetectEach<T>(b, typename T::VantorelCapabilities{});
+  if constexpr (requires(const T* p) { VantorelCapabilities(p); })
+    DetectEach<T>(b, decltype(VantorelCapabilities(static_cast<const T*>(nullptr))){});
+}
+
+// One field of a record declaration, made by VANTOREL_FIELD / VANTOREL_EMBED / VANTOREL_BASE.
+struct FieldDecl {
+  const char* name;
+  const char* tags;
+  bool embedded;
+  const TypeInfo& (*type)();
+  std::ptrdiff_t offset;
+  std::ptrdiff_t (*base_offset)(const void* object);  // bases: measured on a live object
+};
+// The offset of a data member in S. On the Itanium C++ ABI (GCC and Clang on every platform
+// we build for) a pointer to data member is exactly that offset; converting a member of a base
+// to a member of S applies the base's offset. No object is touched and no code is made per
+// field, which keeps records cheap to declare.
+template <class S, class C, class M>
+FieldDecl MemberField(const char* name, M C::* m, const char* tags, bool embedded) {
+  static_assert(std::is_base_of_v<C, S> || std::is_same_v<C, S>, "field of another record");
+  static_assert(sizeof(M S::*) == sizeof(std::ptrdiff_t), "data member pointers are offsets on this ABI");
+  M S::* in_self = m;
+  return FieldDecl{name, tags, embedded, &TypeFn<M>, std::bit_cast<std::ptrdiff_t>(in_self), nullptr};
+}
+template <class S, class B>
+FieldDecl BaseField(const char* name, const char* tags) {
+  static_assert(std::is_base_of_v<B, S>, "VANTOREL_BASE names a base class of the record");
+  return FieldDecl{name, tags, true, &TypeFn<B>, 0, [](const void* o) -> std::ptrdiff_t {
+                     const S* obj = static_cast<const S*>(o);
+                     return reinterpret_cast<const char*>(static_cast<const B*>(obj)) - reinterpret_cast<const char*>(obj);
+                   }};
+}
+// The field name of a base: the type's name without qualifiers or template arguments.
+const char* BaseName(const char* spelled);
+
+// The non-template part of describing a record (type_info.cpp).
+const TypeInfo& BuildRecord(TypeBuilder& builder, const ValueOps& ops, std::span<const FieldDecl> fields);
+
+template <class T>
+const TypeInfo& DescribeRecord(const char* name, std::initializer_list<FieldDecl> fields) {
+  const ValueOps ops = OpsFor<T>();
+  TypeBuilder b(name, Kind::Record, typeid(T), sizeof(T), ops);
+  DetectCapabilities<T>(b);
+  return BuildRecord(b, ops, std::span<const FieldDecl>(fields.begin(), fields.size()));
+}
+
+// Description of a named text type (VANTOREL_TEXT).
+template <class T>
+const TypeInfo& DescribeText(const char* name) {
+  static const detail::TextOps text{[](void* p) -> std::string* { return &static_cast<T*>(p)->text(); }};
+  TypeBuilder b(name, Kind::String, typeid(T), sizeof(T), OpsFor<T>());
+  b.Text(&text);
+  DetectCapabilities<T>(b);
+  return b.Build();
+}
+
+// Descriptions of the built-in and standard types.
+template <class T>
+struct Describer {
+  static_assert(sizeof(T) == 0, "no description: declare the type with VANTOREL_DECLARE and VANTOREL_RECORD, or VANTOREL_TEXT");
+  static const TypeInfo& Get();
+};
+
+#define VANTOREL_REFLECT_SCALAR_(T)  \
+  template <>                        \
+  struct Describer<T> {              \
+    static const TypeInfo& Get();    \
+  }
+VANTOREL_REFLECT_SCALAR_(bool);
+VANTOREL_REFLECT_SCALAR_(int);
+VANTOREL_REFLECT_SCALAR_(std::int8_t);
+VANTOREL_REFLECT_SCALAR_(std::int16_t);
+VANTOREL_REFLECT_SCALAR_(long);
+VANTOREL_REFLECT_SCALAR_(long long);
+VANTOREL_REFLECT_SCALAR_(unsigned);
+VANTOREL_REFLECT_SCALAR_(std::uint8_t);
+VANTOREL_REFLECT_SCALAR_(std::uint16_t);
+VANTOREL_REFLECT_SCALAR_(unsigned long);
+VANTOREL_REFLECT_SCALAR_(unsigned long long);
+VANTOREL_REFLECT_SCALAR_(float);
+VANTOREL_REFLECT_SCALAR_(double);
+VANTOREL_REFLECT_SCALAR_(std::complex<float>);
+VANTOREL_REFLECT_SCALAR_(std::complex<double>);
+VANTOREL_REFLECT_SCALAR_(std::string);
+VANTOREL_REFLECT_SCALAR_(AnyValue);
+#undef VANTOREL_REFLECT_SCALAR_
+
+std::string PrefixName(std::string_view prefix, const TypeInfo& elem);
+std::string MapName(const TypeInfo& key, const TypeInfo& value);
+std::string ArrayName(std::size_t n, const TypeInfo& elem);
+Kind IntegerKind(std::size_t size, bool is_signed);
+
+template <class T>
+  requires std::is_enum_v<T>
+struct Describer<T> {
+  static const TypeInfo& Get() {
+    static const TypeInfo& t = []() -> const TypeInfo& {
+      using U = std::underlying_type_t<T>;
+      TypeBuilder b(TypeNameOf<T>::Get(), IntegerKind(sizeof(U), std::is_signed_v<U>), typeid(T), sizeof(T), OpsFor<T>());
+      DetectCapabilities<T>(b);
+      return b.Build();
+    }();
+    return t;
+  }
+};
+
+template <class E>
+struct Describer<std::optional<E>> {
+  static const TypeInfo& Get() {
+    using O = std::optional<E>;
+    static const OptionalOps ops{
+        [](const void* p) { return static_cast<const O*>(p)->has_value(); },
+        [](void* p) -> void* { auto* o = static_cast<O*>(p); return o->has_value() ? &**o : nullptr; },
+        [](void* p) { static_cast<O*>(p)->reset(); },
+        [](void* p) -> void* { return &static_cast<O*>(p)->emplace(); },
+        [](void* p, void* e) { static_cast<O*>(p)->emplace(std::move(*static_cast<E*>(e))); },
+        true};
+    static const TypeInfo& t = TypeBuilder(PrefixName("*", TypeOf<E>()), Kind::Optional, typeid(O), sizeof(O), OpsFor<O>())
+                                   .Elem(&TypeFn<E>)
+                                   .Optional(&ops)
+                                   .Build();
+    return t;
+  }
+};
+
+template <class E>
+struct Describer<std::shared_ptr<E>> {
+  static const TypeInfo& Get() {
+    using P = std::shared_ptr<E>;
+    static const OptionalOps ops{
+        [](const void* p) { return static_cast<const P*>(p)->get() != nullptr; },
+        [](void* p) -> void* { return static_cast<P*>(p)->get(); },
+        [](void* p) { static_cast<P*>(p)->reset(); },
+        // Through the element's own constructors, so one control-block type serves both.
+        // Through the element's own constructors and destructor (called, not inlined again),
+        // so the control block adds little code per element type.
+        [](void* p) -> void* { auto& sp = *static_cast<P*>(p); sp = P(static_cast<E*>(Make<E>()), &Destroy<E>); return sp.get(); },
+        [](void* p, void* e) { *static_cast<P*>(p) = P(static_cast<E*>(Clone<E>(e)), &Destroy<E>); },
+        true};
+    static const TypeInfo& t = TypeBuilder(PrefixName("*", TypeOf<E>()), Kind::Optional, typeid(P), sizeof(P), OpsFor<P>())
+                                   .Elem(&TypeFn<E>)
+                                   .Optional(&ops)
+                                   .Build();
+    return t;
+  }
+};
+
+template <class E>
+struct Describer<E*> {
+  static const TypeInfo& Get() {
+    using P = E*;
+    static const OptionalOps ops{
+        [](const void* p) { return *static_cast<const P*>(p) != nullptr; },
+        [](void* p) -> void* { return const_cast<std::remove_cv_t<E>*>(*static_cast<P*>(p)); },
+        [](void* p) { *static_cast<P*>(p) = nullptr; },
+        [](void*) -> void* { return nullptr; },  // a borrowed pointer cannot own a new element
+        [](void*, void*) {},
+        false};
+    static const TypeInfo& t = TypeBuilder(PrefixName("*", TypeOf<std::remove_cv_t<E>>()), Kind::Optional, typeid(P), sizeof(P),
+                                           OpsFor<P>())
+                                   .Elem(&TypeFn<std::remove_cv_t<E>>)
+                                   .Optional(&ops)
+                                   .Build();
+    return t;
+  }
+};
+
+template <class E, class A>
+struct Describer<std::vector<E, A>> {
+  static const TypeInfo& Get() {
+    using L = std::vector<E, A>;
+    static const ListOps ops{
+        [](const void* p) { return static_cast<const L*>(p)->size(); },
+        [](void* p, std::size_t i) -> void* { return &(*static_cast<L*>(p))[i]; },
+        [](void* p, std::size_t n) { static_cast<L*>(p)->resize(n); }};
+    static const TypeInfo& t = TypeBuilder(PrefixName("[]", TypeOf<E>()), Kind::List, typeid(L), sizeof(L), OpsFor<L>())
+                                   .Elem(&TypeFn<E>)
+                                   .List(&ops)
+                                   .Build();
+    return t;
+  }
+};
+
+template <class E, std::size_t N>
+struct Describer<std::array<E, N>> {
+  static const TypeInfo& Get() {
+    using L = std::array<E, N>;
+    static const ListOps ops{[](const void*) { return N; },
+                             [](void* p, std::size_t i) -> void* { return &(*static_cast<L*>(p))[i]; },
+                             [](void*, std::size_t) {}};
+    static const TypeInfo& t = TypeBuilder(ArrayName(N, TypeOf<E>()), Kind::Array, typeid(L), sizeof(L), OpsFor<L>())
+                                   .Elem(&TypeFn<E>)
+                                   .ArrayLen(N)
+                                   .List(&ops)
+                                   .Build();
+    return t;
+  }
+};
+
+template <class M>
+const MapOps* MapOpsFor() {
+  using K = typename M::key_type;
+  static const MapOps ops{
+      [](const void* p) { return static_cast<const M*>(p)->size(); },
+      [](void* p, const void* k) -> void* {
+        auto& m = *static_cast<M*>(p);
+        auto it = m.find(*static_cast<const K*>(k));
+        return it == m.end() ? nullptr : &it->second;
+      },
+      [](void* p, const void* k) -> void* { return &(*static_cast<M*>(p))[*static_cast<const K*>(k)]; },
+      [](void* p, const void* k) { return static_cast<M*>(p)->erase(*static_cast<const K*>(k)) > 0; },
+      [](void* p) { static_cast<M*>(p)->clear(); },
+      [](void* p, void* ctx, bool (*fn)(void*, const void*, void*)) {
+        for (auto& [k, v] : *static_cast<M*>(p))
+          if (!fn(ctx, &k, &v)) return;
+      }};
+  return &ops;
+}
+
+template <class K, class V, class C, class A>
+struct Describer<std::map<K, V, C, A>> {
+  static const TypeInfo& Get() {
+    using M = std::map<K, V, C, A>;
+    static const TypeInfo& t = TypeBuilder(MapName(TypeOf<K>(), TypeOf<V>()), Kind::Map, typeid(M), sizeof(M), OpsFor<M>())
+                                   .Key(&TypeFn<K>)
+                                   .Elem(&TypeFn<V>)
+                                   .Map(MapOpsFor<M>())
+                                   .Build();
+    return t;
+  }
+};
+
+template <class K, class V, class H, class E, class A>
+struct Describer<std::unordered_map<K, V, H, E, A>> {
+  static const TypeInfo& Get() {
+    using M = std::unordered_map<K, V, H, E, A>;
+    static const TypeInfo& t = TypeBuilder(MapName(TypeOf<K>(), TypeOf<V>()), Kind::Map, typeid(M), sizeof(M), OpsFor<M>())
+                                   .Key(&TypeFn<K>)
+                                   .Elem(&TypeFn<V>)
+                                   .Map(MapOpsFor<M>())
+                                   .Build();
+    return t;
+  }
+};
+
+std::string FormatRecordValue(AnyRef ref);
+}  // namespace detail
+
+template <class T>
+const TypeInfo& TypeOf() {
+  using U = std::remove_cv_t<T>;
+  if constexpr (requires(const U* p) { VantorelTypeOf(p); }) return VantorelTypeOf(static_cast<const U*>(nullptr));
+  else return detail::Describer<U>::Get();
+}
+
+// Base of named text types: a distinct type holding one text.
+template <class Derived>
+class NamedText {
+ public:
+  NamedText() = default;
+  NamedText(std::string v) : value_(std::move(v)) {}            // NOLINT: texts convert in
+  NamedText(std::string_view v) : value_(v) {}                  // NOLINT
+  NamedText(const char* v) : value_(v) {}                       // NOLINT
+  const std::string& str() const { return value_; }
+  std::string& text() { return value_; }
+  operator std::string_view() const { return value_; }  // NOLINT: reads as text
+  std::string String() const { return value_; }
+  bool empty() const { return value_.empty(); }
+  friend bool operator==(const NamedText& a, const NamedText& b) { return a.value_ == b.value_; }
+  friend auto operator<=>(const NamedText& a, const NamedText& b) { return a.value_ <=> b.value_; }
+
+ private:
+  std::string value_;
+};
+
+}  // namespace support::reflect
+
+template <class D>
+  requires std::is_base_of_v<support::reflect::NamedText<D>, D>
+struct std::hash<D> {
+  std::size_t operator()(const D& v) const noexcept { return std::hash<std::string>()(v.str()); }
+};
+
+// Declares the description of a record T (in T's namespace, after T, usually in its header).
+#define VANTOREL_DECLARE(T)                                          \
+  const ::support::reflect::TypeInfo& VantorelTypeOf(const T*);      \
+  std::string VantorelTypeName(const T*);                            \
+  ::support::FormatArg VantorelFormatArg(const T&)
+
+// Defines the description of record T named NAME (in T's namespace, in one .cpp file; it
+// declares T as well, so a record used in one file needs no VANTOREL_DECLARE). The remaining
+// arguments are VANTOREL_BASE / VANTOREL_FIELD / VANTOREL_EMBED in declared order, bases
+// first as C++ lays them out.
+#define VANTOREL_RECORD(T, NAME, ...)                                                       \
+  VANTOREL_DECLARE(T);                                                                      \
+  const ::support::reflect::TypeInfo& VantorelTypeOf(const T*) {                            \
+    using VantorelSelf_ = T;                                                                \
+    static const ::support::reflect::TypeInfo& t =                                          \
+        ::support::reflect::detail::DescribeRecord<VantorelSelf_>(NAME, {__VA_ARGS__});     \
+    return t;                                                                               \
+  }                                                                                         \
+  [[maybe_unused]] std::string VantorelTypeName(const T* p) { return VantorelTypeOf(p).Name(); } \
+  [[maybe_unused]] ::support::FormatArg VantorelFormatArg(const T& v) {                     \
+    return ::support::reflect::VantorelFormatArg(::support::reflect::AnyRef::Of(v));        \
+  }                                                                                         \
+  static_assert(true, "")
+
+// A field of the record: member name and annotation text.
+#define VANTOREL_FIELD(M, TAGS) \
+  ::support::reflect::detail::MemberField<VantorelSelf_>(#M, &VantorelSelf_::M, TAGS, false)
+// A member that embeds a record (a field named after its type, looked into by generic code).
+#define VANTOREL_EMBED(M, TAGS) \
+  ::support::reflect::detail::MemberField<VantorelSelf_>(#M, &VantorelSelf_::M, TAGS, true)
+// A base class as an embedded field (named after the base type).
+#define VANTOREL_BASE(B, TAGS) \
+  ::support::reflect::detail::BaseField<VantorelSelf_, B>(::support::reflect::detail::BaseName(#B), TAGS)
+
+// Defines a named text type: a distinct C++ type of kind string, named NAME for %T.
+#define VANTOREL_TEXT(T, NAME)                                                          \
+  struct T : ::support::reflect::NamedText<T> {                                         \
+    using NamedText::NamedText;                                                         \
+  };                                                                                    \
+  inline const ::support::reflect::TypeInfo& VantorelTypeOf(const T*) {                \
+    static const ::support::reflect::TypeInfo& t = ::support::reflect::detail::DescribeText<T>(NAME); \
+    return t;                                                                           \
+  }                                                                                     \
+  inline std::string VantorelTypeName(const T* p) { return VantorelTypeOf(p).Name(); } \
+  static_assert(true, "")

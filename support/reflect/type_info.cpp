@@ -1,0 +1,262 @@
+// Descriptions: annotations, the builder, records and the built-in scalar types.
+#include <algorithm>
+#include <deque>
+#include <mutex>
+
+#include "support/reflect/reflect.h"
+
+namespace support::reflect {
+
+std::string_view KindName(Kind kind) {
+  switch (kind) {
+    case Kind::Invalid: return "invalid";
+    case Kind::Bool: return "bool";
+    case Kind::Int: return "int";
+    case Kind::Int8: return "int8";
+    case Kind::Int16: return "int16";
+    case Kind::Int64: return "int64";
+    case Kind::Uint: return "uint";
+    case Kind::Uint8: return "uint8";
+    case Kind::Uint16: return "uint16";
+    case Kind::Uint64: return "uint64";
+    case Kind::Float32: return "float32";
+    case Kind::Float64: return "float64";
+    case Kind::Complex64: return "complex64";
+    case Kind::Complex128: return "complex128";
+    case Kind::String: return "string";
+    case Kind::Record: return "struct";
+    case Kind::Optional: return "ptr";
+    case Kind::Map: return "map";
+    case Kind::List: return "slice";
+    case Kind::Array: return "array";
+    case Kind::Any: return "interface";
+  }
+  return "invalid";
+}
+
+bool IsSignedInt(Kind k) { return k == Kind::Int || k == Kind::Int8 || k == Kind::Int16 || k == Kind::Int64; }
+bool IsUnsignedInt(Kind k) { return k == Kind::Uint || k == Kind::Uint8 || k == Kind::Uint16 || k == Kind::Uint64; }
+bool IsFloat(Kind k) { return k == Kind::Float32 || k == Kind::Float64; }
+bool IsComplex(Kind k) { return k == Kind::Complex64 || k == Kind::Complex128; }
+
+// Tag text: space-separated `key:"value"` or `key:value` pairs; a quoted value may hold
+// blanks and \" escapes. A malformed rest of the text is ignored, as a declaration typo should
+// not make a record unusable.
+Annotations::Annotations(std::string_view text) : text_(text) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n) {
+    while (i < n && text[i] == ' ') ++i;
+    std::size_t k = i;
+    while (i < n && text[i] != ':' && text[i] != ' ') ++i;
+    if (i >= n || text[i] != ':' || i == k) break;
+    std::string key(text.substr(k, i - k));
+    ++i;
+    std::string value;
+    if (i < n && text[i] == '"') {
+      ++i;
+      while (i < n && text[i] != '"') {
+        if (text[i] == '\\' && i + 1 < n) ++i;
+        value.push_back(text[i++]);
+      }
+      if (i < n) ++i;  // closing quote
+    } else {
+      std::size_t v = i;
+      while (i < n && text[i] != ' ') ++i;
+      value.assign(text.substr(v, i - v));
+    }
+    entries_.emplace_back(std::move(key), std::move(value));
+  }
+}
+
+std::optional<std::string_view> Annotations::Lookup(std::string_view key) const {
+  for (const auto& [k, v] : entries_)
+    if (k == key) return std::string_view(v);
+  return std::nullopt;
+}
+
+std::string_view Annotations::Get(std::string_view key) const { return Lookup(key).value_or(std::string_view()); }
+
+const FieldInfo* TypeInfo::FieldByName(std::string_view name) const {
+  auto it = std::lower_bound(by_name_.begin(), by_name_.end(), name,
+                             [](const auto& e, std::string_view n) { return e.first < n; });
+  if (it == by_name_.end() || it->first != name) return nullptr;
+  return &fields_[it->second];
+}
+
+const void* TypeInfo::FindCapability(const CapabilityInfo& capability, bool by_reference) const {
+  if (kind_ == reflect::Kind::Optional) {
+    // A reference offers what its element offers through a reference.
+    const TypeInfo* e = Elem();
+    return e ? e->FindCapability(capability, true) : nullptr;
+  }
+  for (const auto& c : capabilities_)
+    if (c.capability == &capability && (by_reference || c.by_value)) return c.ops;
+  return nullptr;
+}
+
+std::vector<std::string_view> TypeInfo::CapabilityNames() const {
+  if (kind_ == reflect::Kind::Optional) return Elem() ? Elem()->CapabilityNames() : std::vector<std::string_view>{};
+  std::vector<std::string_view> out;
+  for (const auto& c : capabilities_) out.push_back(c.capability->name);
+  return out;
+}
+
+namespace {
+// Every description ever built; they live until the process ends.
+std::mutex& InternMutex() {
+  static std::mutex m;
+  return m;
+}
+std::deque<std::unique_ptr<TypeInfo>>& Interned() {
+  static auto* all = new std::deque<std::unique_ptr<TypeInfo>>();
+  return *all;
+}
+}  // namespace
+
+TypeBuilder::TypeBuilder(std::string name, Kind kind, const std::type_info& cpp, std::size_t size, detail::ValueOps ops)
+    : t_(new TypeInfo()) {
+  t_->name_ = std::move(name);
+  t_->kind_ = kind;
+  t_->cpp_ = &cpp;
+  t_->size_ = size;
+  t_->ops_ = ops;
+}
+
+TypeBuilder& TypeBuilder::Capability(const CapabilityInfo& cap, const void* ops, bool by_value) {
+  for (auto& c : t_->capabilities_) {
+    if (c.capability == &cap) {  // listed twice (by a base and by the record): one entry
+      c.by_value = c.by_value || by_value;
+      return *this;
+    }
+  }
+  t_->capabilities_.push_back({&cap, ops, by_value});
+  return *this;
+}
+
+TypeBuilder& TypeBuilder::Field(std::string name, const TypeInfo& (*type)(), std::string_view tags, bool embedded,
+                                std::ptrdiff_t offset) {
+  FieldInfo f;
+  f.exported_ = !name.empty() && name[0] >= 'A' && name[0] <= 'Z';
+  f.name_ = std::move(name);
+  f.index_ = t_->fields_.size();
+  f.embedded_ = embedded;
+  f.type_ = type;
+  f.tags_ = Annotations(tags);
+  f.offset_ = offset;
+  t_->fields_.push_back(std::move(f));
+  return *this;
+}
+
+const TypeInfo& TypeBuilder::Build() {
+  auto& by_name = t_->by_name_;
+  for (std::uint32_t i = 0; i < t_->fields_.size(); ++i) by_name.emplace_back(t_->fields_[i].Name(), i);
+  // Stable: with a name declared twice, the first field wins.
+  std::stable_sort(by_name.begin(), by_name.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const TypeInfo* out = t_.get();
+  std::lock_guard<std::mutex> lock(InternMutex());
+  Interned().push_back(std::move(t_));
+  return *out;
+}
+
+namespace detail {
+
+const char* BaseName(const char* spelled) {
+  // "marshaller::Model<core::Info>" names the field "Model".
+  const char* end = spelled;
+  while (*end != '\0' && *end != '<') ++end;
+  const char* start = spelled;
+  for (const char* p = spelled; p < end; ++p)
+    if (*p == ':') start = p + 1;
+  static std::mutex m;
+  static auto* names = new std::deque<std::string>();
+  std::lock_guard<std::mutex> lock(m);
+  names->emplace_back(start, end);
+  return names->back().c_str();
+}
+
+const TypeInfo& BuildRecord(TypeBuilder& builder, const ValueOps& ops, std::span<const FieldDecl> fields) {
+  void* object = nullptr;  // made only when a base has to be measured
+  for (const FieldDecl& f : fields) {
+    std::ptrdiff_t offset = f.offset;
+    if (f.base_offset) {
+      if (!object) object = ops.make();
+      offset = f.base_offset(object);
+    }
+    builder.Field(f.name, f.type, f.tags ? f.tags : "", f.embedded, offset);
+  }
+  if (object) ops.destroy(object);
+  return builder.Build();
+}
+
+std::string PrefixName(std::string_view prefix, const TypeInfo& elem) {
+  std::string s(prefix);
+  s += elem.Name();
+  return s;
+}
+
+std::string MapName(const TypeInfo& key, const TypeInfo& value) { return "map[" + key.Name() + "]" + value.Name(); }
+
+std::string ArrayName(std::size_t n, const TypeInfo& elem) { return "[" + std::to_string(n) + "]" + elem.Name(); }
+
+Kind IntegerKind(std::size_t size, bool is_signed) {
+  switch (size) {
+    case 1: return is_signed ? Kind::Int8 : Kind::Uint8;
+    case 2: return is_signed ? Kind::Int16 : Kind::Uint16;
+    case 4: return is_signed ? Kind::Int : Kind::Uint;
+    default: return is_signed ? Kind::Int64 : Kind::Uint64;
+  }
+}
+
+namespace {
+template <class T>
+const TypeInfo& Scalar(Kind kind) {
+  static const TypeInfo& t = TypeBuilder(TypeNameOf<T>::Get(), kind, typeid(T), sizeof(T), OpsFor<T>()).Build();
+  return t;
+}
+}  // namespace
+
+const TypeInfo& Describer<bool>::Get() { return Scalar<bool>(Kind::Bool); }
+const TypeInfo& Describer<int>::Get() { return Scalar<int>(Kind::Int); }
+const TypeInfo& Describer<std::int8_t>::Get() { return Scalar<std::int8_t>(Kind::Int8); }
+const TypeInfo& Describer<std::int16_t>::Get() { return Scalar<std::int16_t>(Kind::Int16); }
+const TypeInfo& Describer<long>::Get() { return Scalar<long>(Kind::Int64); }
+const TypeInfo& Describer<long long>::Get() { return Scalar<long long>(Kind::Int64); }
+const TypeInfo& Describer<unsigned>::Get() { return Scalar<unsigned>(Kind::Uint); }
+const TypeInfo& Describer<std::uint8_t>::Get() { return Scalar<std::uint8_t>(Kind::Uint8); }
+const TypeInfo& Describer<std::uint16_t>::Get() { return Scalar<std::uint16_t>(Kind::Uint16); }
+const TypeInfo& Describer<unsigned long>::Get() { return Scalar<unsigned long>(Kind::Uint64); }
+const TypeInfo& Describer<unsigned long long>::Get() { return Scalar<unsigned long long>(Kind::Uint64); }
+const TypeInfo& Describer<float>::Get() { return Scalar<float>(Kind::Float32); }
+const TypeInfo& Describer<double>::Get() { return Scalar<double>(Kind::Float64); }
+
+const TypeInfo& Describer<std::complex<float>>::Get() {
+  static const TypeInfo& t =
+      TypeBuilder("complex64", Kind::Complex64, typeid(std::complex<float>), sizeof(std::complex<float>),
+                  OpsFor<std::complex<float>>())
+          .Build();
+  return t;
+}
+const TypeInfo& Describer<std::complex<double>>::Get() {
+  static const TypeInfo& t =
+      TypeBuilder("complex128", Kind::Complex128, typeid(std::complex<double>), sizeof(std::complex<double>),
+                  OpsFor<std::complex<double>>())
+          .Build();
+  return t;
+}
+const TypeInfo& Describer<std::string>::Get() {
+  static const TextOps text{[](void* p) { return static_cast<std::string*>(p); }};
+  static const TypeInfo& t =
+      TypeBuilder("string", Kind::String, typeid(std::string), sizeof(std::string), OpsFor<std::string>())
+          .Text(&text)
+          .Build();
+  return t;
+}
+const TypeInfo& Describer<AnyValue>::Get() {
+  static const TypeInfo& t =
+      TypeBuilder("interface {}", Kind::Any, typeid(AnyValue), sizeof(AnyValue), OpsFor<AnyValue>()).Build();
+  return t;
+}
+
+}  // namespace detail
+}  // namespace support::reflect

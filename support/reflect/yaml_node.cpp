@@ -1,0 +1,10 @@
+#include "support/reflect/yaml_node.h"
+
+namespace support::yaml {
+
+VANTOREL_RECORD(Node, "yaml.Node", VANTOREL_FIELD(Kind, ""), VANTOREL_FIELD(Style, ""), VANTOREL_FIELD(Tag, ""),
+                VANTOREL_FIELD(Value, ""), VANTOREL_FIELD(Anchor, ""), VANTOREL_FIELD(Alias, ""),
+                VANTOREL_FIELD(Content, ""), VANTOREL_FIELD(HeadComment, ""), VANTOREL_FIELD(LineComment, ""),
+                VANTOREL_FIELD(FootComment, ""), VANTOREL_FIELD(Line, ""), VANTOREL_FIELD(Column, ""));
+
+}  // namespace support::yaml

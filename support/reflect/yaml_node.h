@@ -1,0 +1,10 @@
+// The description of the YAML node record, so that model fields holding nodes
+// (`yaml::Node`, `yaml::NodePtr`) are described like any other field.
+#pragma once
+
+#include "support/reflect/reflect.h"
+#include "support/yaml/node.h"
+
+namespace support::yaml {
+VANTOREL_DECLARE(Node);
+}  // namespace support::yaml
