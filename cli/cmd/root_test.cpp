@@ -1,0 +1,266 @@
+#include "cli/cmd/root.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cmd/registration.h"
+#include "cli/internal/cache/cache.h"
+#include "support/cli/command.h"
+#include "support/fs/fs.h"
+#include "support/process/process.h"
+
+namespace {
+
+namespace cmd = cli::cmd;
+namespace scli = support::cli;
+namespace fs = support::fs;
+using ::testing::HasSubstr;
+
+// Sets an environment variable for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(ArtifactArch, OnlyLocalEnvironmentTakesGOARCH) {
+  struct Case {
+    const char* environment;
+    const char* goarch;
+    std::string build;
+    std::string want;
+  } cases[] = {
+      {nullptr, "arm64", "linux_amd64", "linux_amd64"},
+      {"local", "freebsd_riscv", "linux_amd64", "freebsd_riscv"},
+      {"LOCAL", "freebsd_riscv", "linux_amd64", "linux_amd64"},
+      {"local", "", "linux_amd64", "linux_amd64"},
+      {"local", nullptr, "", "windows_amd64"},
+      {"production", nullptr, "", ""},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv env("VANTOREL_ENVIRONMENT", c.environment);
+    ScopedEnv arch("GOARCH", c.goarch);
+    EXPECT_EQ(cmd::ArtifactArch(c.build), c.want) << (c.environment ? c.environment : "<unset>");
+  }
+}
+
+// A root with test rows: "zeta" records what the pre-run step put into its context.
+struct Probe {
+  std::optional<std::string> arch, version, loggerLevel;
+  int runs = 0;
+};
+
+std::vector<cmd::Registration> ProbeRows(Probe& probe) {
+  auto add = [&probe](std::string name) {
+    return [&probe, name](scli::Command& root, const cmd::RegistrationContext&) {
+      auto c = std::make_unique<scli::Command>(name);
+      c->Short = "the " + name + " command";
+      c->Run = [&probe](scli::Command& self, std::span<const std::string>) {
+        const support::Context& ctx = self.Context();
+        if (auto* a = ctx.Value(cmd::ArtifactArchContextKey)) probe.arch = *a;
+        if (auto* v = ctx.Value(cli::cache::VersionContextKey)) probe.version = *v;
+        probe.loggerLevel = cli::log::From(ctx).GetLevel();
+        ++probe.runs;
+        return support::Error();
+      };
+      root.AddCommand(std::move(c));
+      return support::Error();
+    };
+  };
+  return {{.Name = "zeta", .Register = add("zeta")},
+          {.Name = "unbuilt"},
+          {.Name = "alpha", .Register = add("alpha")}};
+}
+
+TEST(Root, HelpListsCommandsInRegistrationOrder) {
+  Probe probe;
+  auto rows = ProbeRows(probe);
+  auto root = cmd::NewRootWith("1.2.3", "linux_amd64", rows);
+  ASSERT_TRUE(root.has_value());
+  std::ostringstream out;
+  (*root)->SetOut(out);
+  std::vector<std::string> args{"--help"};
+  ASSERT_FALSE((*root)->Execute(args));
+  const std::string help = out.str();
+  const auto zeta = help.find("  zeta "), alpha = help.find("  alpha "), completion = help.find("  completion "),
+             helpCmd = help.find("  help ");
+  ASSERT_NE(zeta, std::string::npos) << help;
+  ASSERT_NE(alpha, std::string::npos) << help;
+  ASSERT_NE(completion, std::string::npos) << help;
+  ASSERT_NE(helpCmd, std::string::npos) << help;
+  EXPECT_LT(zeta, alpha);
+  EXPECT_LT(alpha, completion);
+  EXPECT_EQ(help.find("unbuilt"), std::string::npos) << "a row without a handler is never listed";
+}
+
+TEST(Root, NoDeclaredCommandIsListedBeforeItsHandlerExists) {
+  for (const cmd::Registration& row : cmd::RegistrationTable()) EXPECT_FALSE(row.Register) << row.Name;
+  ASSERT_EQ(cmd::RegistrationTable().size(), 28u);
+  EXPECT_EQ(cmd::RegistrationTable().front().Name, "agent");
+  EXPECT_EQ(cmd::RegistrationTable().back().Name, "pull");
+}
+
+TEST(Root, PreRunFillsContextAndChecksLogLevel) {
+  struct Case {
+    std::string level;
+    bool ok;
+  } cases[] = {{"info", true}, {"warn", true}, {"error", true}, {"debug", false}, {"WARN", false}, {"", false}};
+  for (const Case& c : cases) {
+    Probe probe;
+    auto rows = ProbeRows(probe);
+    auto root = cmd::NewRootWith("1.2.3", "linux_arm64", rows);
+    ASSERT_TRUE(root.has_value());
+    std::vector<std::string> args{"zeta", "--logLevel", c.level};
+    support::Error err = (*root)->Execute(args);
+    if (!c.ok) {
+      ASSERT_TRUE(err) << c.level;
+      EXPECT_EQ(err.Message(), "log level must be one of: info, warn, error");
+      EXPECT_EQ(probe.runs, 0) << "the command must not run";
+      continue;
+    }
+    ASSERT_FALSE(err) << c.level << ": " << err.Message();
+    EXPECT_EQ(probe.arch, "linux_arm64");
+    EXPECT_EQ(probe.version, "1.2.3");
+    EXPECT_EQ(probe.loggerLevel, c.level);
+    EXPECT_EQ(cmd::DefaultLogger().GetLevel(), c.level);
+  }
+  cmd::DefaultLogger() = cmd::DefaultLogger().WithLevel("info");
+}
+
+TEST(Root, LogLevelHelpListsAcceptedLevels) {
+  auto root = cmd::NewRoot("1.2.3", "linux_amd64");
+  ASSERT_TRUE(root.has_value());
+  scli::Flag* f = (*root)->PersistentFlags().Lookup("logLevel");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->Usage, "the log level (available options: [info, warn, error])");
+  EXPECT_EQ(f->DefValue, "info");
+}
+
+TEST(Root, HelpTextsPassThroughUntilMarkdownIsRendered) {
+  EXPECT_EQ(cmd::RenderMarkdown("# Overlay\n\nCommand group.\n"), "# Overlay\n\nCommand group.\n");
+  EXPECT_THAT(cmd::RootLongHelp(), ::testing::StartsWith("# Vantorel\n"));
+}
+
+// The built executable, run as a child with its own home folder.
+class Binary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto dir = fs::OS().MkdirTemp("", "root-test-*");
+    ASSERT_TRUE(dir.has_value());
+    home_ = *dir;
+  }
+  void TearDown() override { (void)fs::OS().RemoveAll(home_); }
+
+  void WriteConfig(const std::string& text) {
+    ASSERT_FALSE(fs::OS().MkdirAll(home_ + "/.vantorel"));
+    ASSERT_FALSE(fs::OS().WriteFile(home_ + "/.vantorel/config.yaml", text, 0600));
+  }
+
+  support::process::Output Run(std::vector<std::string> args, std::vector<std::string> env = {}) {
+    support::process::Command c{.Program = VANTOREL_BINARY, .Args = std::move(args)};
+    c.Env = {"HOME=" + home_, "GITHUB_ACTIONS=", "VANTOREL_ENVIRONMENT=", "VANTOREL_API_KEY=", "CLI_RUNTIME="};
+    for (std::string& e : env) c.Env.push_back(std::move(e));
+    c.Timeout = std::chrono::seconds(60);
+    auto started = support::process::Start(std::move(c));
+    EXPECT_TRUE(started.has_value());
+    if (!started) return {};
+    auto out = (*started)->Wait();
+    // A non-zero exit is an error of Wait, but its output is what the tests look at.
+    if (out) return *out;
+    const support::process::Output* failed = support::As<support::process::Output>(out.error());
+    EXPECT_NE(failed, nullptr) << out.error().Message();
+    return failed ? *failed : support::process::Output{};
+  }
+
+  std::string home_;
+};
+
+TEST_F(Binary, VersionPrintsVersionAndArchitecture) {
+  auto out = Run({"--version"}, {"VANTOREL_ENVIRONMENT=local", "GOARCH=plan9_mips"});
+  EXPECT_EQ(out.ExitCode, 0);
+  EXPECT_EQ(out.Stdout, "vantorel version " VANTOREL_CLI_VERSION "\nplan9_mips\n");
+  out = Run({"--version"}, {"VANTOREL_ENVIRONMENT=LOCAL", "GOARCH=plan9_mips"});
+  EXPECT_THAT(out.Stdout, ::testing::Not(HasSubstr("plan9_mips")));
+  EXPECT_THAT(out.Stdout, ::testing::MatchesRegex("vantorel version [^\n]+\n[a-z]+_[a-z0-9]+\n"));
+}
+
+TEST_F(Binary, BareCommandPrintsHelpGolden) {
+  auto out = Run({});
+  EXPECT_EQ(out.ExitCode, 0);
+  EXPECT_EQ(out.Stderr, "");
+  std::ifstream golden("cmd/testdata/root_help.txt");
+  ASSERT_TRUE(golden) << "golden file missing";
+  std::stringstream want;
+  want << golden.rdbuf();
+  EXPECT_EQ(out.Stdout, want.str());
+  EXPECT_EQ(Run({"--help"}).Stdout, want.str());
+}
+
+TEST_F(Binary, UserConfigurationAtStartup) {
+  EXPECT_EQ(Run({"--version"}).ExitCode, 0) << "a missing configuration is fine";
+
+  WriteConfig("vantorel_api_key: k\nvantorel_workspace_id: ws\n");
+  EXPECT_EQ(Run({"--version"}).ExitCode, 0);
+
+  WriteConfig("vantorel_api_key: [unclosed\n");
+  auto out = Run({"--version"});
+  EXPECT_EQ(out.ExitCode, 1);
+  EXPECT_EQ(out.Stdout, "") << "no command runs";
+  // One line: the error's own text, no field JSON after it.
+  ASSERT_FALSE(out.Stderr.empty());
+  EXPECT_EQ(out.Stderr.find('\n'), out.Stderr.size() - 1) << out.Stderr;
+  EXPECT_THAT(out.Stderr, ::testing::Not(HasSubstr("{")));
+
+  out = Run({"--version"}, {"GITHUB_ACTIONS=true"});
+  EXPECT_EQ(out.ExitCode, 1);
+  EXPECT_THAT(out.Stderr, ::testing::StartsWith("::error")) << out.Stderr;
+}
+
+TEST_F(Binary, ErrorsArePrintedOnceWithExitCodeOne) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string stderrText;
+  } cases[] = {
+      {{"--logLevel", "debug"}, "log level must be one of: info, warn, error\n"},
+      {{"--logLevel", "WARN"}, "log level must be one of: info, warn, error\n"},
+      {{"--nosuch"}, ""},
+      {{"nosuch"}, ""},
+  };
+  for (const Case& c : cases) {
+    auto out = Run(c.args);
+    EXPECT_EQ(out.ExitCode, 1) << c.args[0];
+    EXPECT_EQ(out.Stdout, "") << c.args[0];
+    if (!c.stderrText.empty()) {
+      EXPECT_EQ(out.Stderr, c.stderrText);
+    }
+    EXPECT_EQ(out.Stderr.find('\n'), out.Stderr.size() - 1) << out.Stderr;
+  }
+  auto ok = Run({"--logLevel", "warn"});
+  EXPECT_EQ(ok.ExitCode, 0);
+}
+
+}  // namespace
