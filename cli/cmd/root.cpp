@@ -9,6 +9,7 @@
 #include "cli/internal/charm/styles/styles.h"
 #include "cli/internal/model/commands/declarations.h"
 #include "cli/internal/utils/utils.h"
+#include "cli/cmd/help_texts.h"
 #include "cli/cmd/registration.h"
 #include "support/cli/command.h"
 
@@ -64,6 +65,7 @@ void BuildPackageValues() {
   p.built = true;
   p.rootLong = RenderMarkdown(kRootLong);
   p.declarations = model::commands::Declare({.RenderMarkdown = RenderMarkdown});
+  (void)GroupHelpTexts();  // rendered at start-up with the rest
 }
 
 std::string JoinLevels() {

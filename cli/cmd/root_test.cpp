@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cmd/help_texts.h"
 #include "cli/cmd/registration.h"
 #include "cli/internal/cache/cache.h"
 #include "support/cli/command.h"
@@ -261,6 +262,37 @@ TEST_F(Binary, ErrorsArePrintedOnceWithExitCodeOne) {
   }
   auto ok = Run({"--logLevel", "warn"});
   EXPECT_EQ(ok.ExitCode, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GroupHelpTexts, HeadingsAndStructure) {
+  const cli::cmd::HelpTexts& t = cli::cmd::GroupHelpTexts();
+  struct Case {
+    const std::string& text;
+    std::string heading;
+    std::vector<std::string> parts;
+  } cases[] = {
+      {t.Overlay, "# Overlay\n", {"Command group for working with OpenAPI Overlays."}},
+      {t.Bump, "# Bump\n", {"Examples:", "bump patch", "-v 1.2.3", "-t typescript", "bump graduate"}},
+      {t.Configure, "# Configure\n",
+       {"Configure your Vantorel workflow file.", "[Workflows](", "[GitHub Setup](", "[Publishing](", "[Testing]("}},
+      {t.Diff, "# Diff\n",
+       {"This command supports three modes:", "## Files Mode (Local)", "## From PR Mode", "## Registry Mode"}},
+      {t.Suggest, "# Suggest\n", {"language model"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_THAT(c.text, ::testing::StartsWith(c.heading));
+    std::size_t at = 0;
+    for (const std::string& part : c.parts) {
+      std::size_t found = c.text.find(part, at);
+      EXPECT_NE(found, std::string::npos) << c.heading << " lacks, in order: " << part;
+      if (found != std::string::npos) at = found;
+    }
+  }
+  EXPECT_THAT(t.BumpExample, HasSubstr("version"));
 }
 
 }  // namespace
