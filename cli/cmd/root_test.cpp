@@ -296,3 +296,49 @@ TEST(GroupHelpTexts, HeadingsAndStructure) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Root, UpdateCheckSkipsUpdateAndLanguageServer) {
+  std::vector<std::string> checked;
+  cli::cmd::SetHooks({.CheckForUpdate = [&checked](const support::Context& ctx, std::string_view version,
+                                                   std::string_view arch, support::cli::Command& c) {
+    EXPECT_EQ(ctx.Value(cli::cmd::ArtifactArchContextKey) ? *ctx.Value(cli::cmd::ArtifactArchContextKey) : "", arch);
+    EXPECT_EQ(version, "9.9.9");
+    EXPECT_EQ(cli::log::From(ctx).GetLevel(), "info") << "the check runs before the level is applied";
+    checked.push_back(c.Name());
+  }});
+  auto row = [](std::string name) {
+    return cli::cmd::Registration{
+        .Name = "", .Register = [name](support::cli::Command& root, const cli::cmd::RegistrationContext&) {
+          auto c = std::make_unique<support::cli::Command>(name);
+          c->Run = [](support::cli::Command&, std::span<const std::string>) { return support::Error(); };
+          root.AddCommand(std::move(c));
+          return support::Error();
+        }};
+  };
+  std::vector<cli::cmd::Registration> rows{row("update"), row("language-server"), row("status")};
+  for (std::string name : {"update", "language-server", "status"}) {
+    auto root = cli::cmd::NewRootWith("9.9.9", "linux_amd64", rows);
+    ASSERT_TRUE(root.has_value());
+    std::vector<std::string> args{name, "--logLevel", "warn"};
+    EXPECT_FALSE((*root)->Execute(args));
+  }
+  cli::cmd::SetHooks({});
+  cli::cmd::DefaultLogger() = cli::cmd::DefaultLogger().WithLevel("info");
+  EXPECT_EQ(checked, std::vector<std::string>{"status"});
+  EXPECT_EQ(cli::cmd::RecordedCLIVersion(), "9.9.9");
+}
+
+TEST(Root, FailingRegistrationStopsStartup) {
+  const support::Error broken = support::New("flag \"x\" declared twice");
+  std::vector<cli::cmd::Registration> rows{
+      {.Name = "bad", .Register = [&broken](support::cli::Command&, const cli::cmd::RegistrationContext&) {
+         return broken;
+       }}};
+  auto root = cli::cmd::NewRootWith("1.0.0", "linux_amd64", rows);
+  ASSERT_FALSE(root.has_value());
+  EXPECT_TRUE(support::Is(root.error(), broken));
+}
+
+}  // namespace
