@@ -1,18 +1,50 @@
-// Entry point of the vantorel executable.
-#include <cstdio>
-#include <cstring>
+// Entry point of the vantorel executable: package start-up, memory limit, architecture,
+// then the one run of the root command (see cli/cmd/root.h for the order).
+#include <string>
+#include <vector>
+
+#include "cli/cmd/root.h"
 
 #ifndef VANTOREL_VERSION
 #define VANTOREL_VERSION "0.0.0"
 #endif
 
+namespace {
+
+// The release asset flavour of this build: operating system and processor, as release
+// assets name them.
+#if defined(_WIN32)
+#define VANTOREL_OS "windows"
+#elif defined(__APPLE__)
+#define VANTOREL_OS "darwin"
+#else
+#define VANTOREL_OS "linux"
+#endif
+#if defined(__x86_64__) || defined(_M_X64)
+#define VANTOREL_CPU "amd64"
+#elif defined(__aarch64__) || defined(_M_ARM64)
+#define VANTOREL_CPU "arm64"
+#elif defined(__i386__) || defined(_M_IX86)
+#define VANTOREL_CPU "386"
+#elif defined(__arm__)
+#define VANTOREL_CPU "arm"
+#else
+#define VANTOREL_CPU ""
+#endif
+constexpr const char* kBuildArch = (VANTOREL_CPU[0] != '\0') ? VANTOREL_OS "_" VANTOREL_CPU : "";
+
+// The container's memory limit is a hint for a garbage-collected runtime's heap target; this
+// program has no collector to tune, and capping the address space instead would make large
+// documents fail where they would fit. So nothing is applied, which is also what happens
+// outside a container.
+void ApplyContainerMemoryLimit() {}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
-      std::printf("vantorel version %s\n", VANTOREL_VERSION);
-      return 0;
-    }
-  }
-  std::printf("Usage: vantorel [--version]\n\nvantorel turns API descriptions into SDKs and offers the document\nutilities API producers need. Commands arrive with the next releases.\n");
-  return argc > 1 ? 1 : 0;
+  if (int code = cli::cmd::Startup(); code != 0) return code;
+  ApplyContainerMemoryLimit();
+  const std::string arch = cli::cmd::ArtifactArch(kBuildArch);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  return cli::cmd::Execute(VANTOREL_VERSION, arch, args);
 }

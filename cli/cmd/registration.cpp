@@ -1,0 +1,51 @@
+#include "cli/cmd/registration.h"
+
+#include "cli/internal/model/command.h"
+#include "support/cli/command.h"
+
+namespace cli::cmd {
+
+support::Error AddCommand(support::cli::Command& root, const model::Command& command) {
+  support::Result<std::unique_ptr<support::cli::Command>> built = command.Init();
+  if (!built) return built.error();
+  root.AddCommand(std::move(*built));
+  return support::Error();
+}
+
+std::span<const Registration> RegistrationTable() {
+  // Rows without `Register` wait for their handlers (agent, status, ... are declared in
+  // cli/internal/model/commands, but nothing runs them yet).
+  static const Registration table[] = {
+      {.Name = "agent"},
+      {.Name = "status"},
+      {.Name = "quickstart"},
+      {.Name = "run"},
+      {.Name = "configure"},
+      {.Name = "generate"},
+      {.Name = "lint"},  // alias "validate"
+      {.Name = "mcp"},
+      {.Name = "openapi"},
+      {.Name = "migrate"},
+      {.Name = "auth"},  // registration function with login, logout, switch, status
+      {.Name = "merge"},
+      {.Name = "overlay"},
+      {.Name = "suggest"},
+      {.Name = "test"},
+      {.Name = "default-code-samples"},
+      {.Name = "update"},  // registration function, given the version and the architecture
+      {.Name = "language-server"},
+      {.Name = "bump"},
+      {.Name = "tag"},
+      {.Name = "clean"},
+      {.Name = "ask"},
+      {.Name = "repro"},
+      {.Name = "diff"},
+      {.Name = "orphaned"},
+      {.Name = "patches"},
+      {.Name = "ci"},
+      {.Name = "pull"},
+  };
+  return table;
+}
+
+}  // namespace cli::cmd
