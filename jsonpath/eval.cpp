@@ -15,6 +15,7 @@
 
 #include "jsonpath/ast.h"
 #include "jsonpath/jsonpath.h"
+#include "support/text/utf8.h"
 
 namespace jsonpath {
 namespace {
@@ -475,33 +476,6 @@ Resolved EvalArgument(const functionArgument& a, const Ctx& ctx, Slot current) {
   return r;
 }
 
-// Code points of UTF-8 text; each byte of an invalid sequence counts as one.
-std::int64_t CodePoints(std::string_view s) {
-  std::int64_t count = 0;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t len = 1;
-    std::uint32_t min = 0;
-    if (c >= 0xC2 && c <= 0xDF) len = 2, min = 0x80;
-    else if (c >= 0xE0 && c <= 0xEF) len = 3, min = 0x800;
-    else if (c >= 0xF0 && c <= 0xF4) len = 4, min = 0x10000;
-    if (len > 1) {
-      bool ok = i + len <= s.size();
-      std::uint32_t cp = c & (0xFF >> (len + 1));
-      for (std::size_t k = 1; ok && k < len; ++k) {
-        const auto d = static_cast<unsigned char>(s[i + k]);
-        if ((d & 0xC0) != 0x80) ok = false;
-        cp = (cp << 6) | (d & 0x3F);
-      }
-      if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) len = 1;
-    }
-    i += len;
-    ++count;
-  }
-  return count;
-}
-
 bool RegexTest(const functionExpr& f, const Ctx& ctx, Slot current) {
   const Resolved text = EvalArgument(*f.args[0], ctx, current);
   if (text.list || text.single.k != Value::K::Str) return false;
@@ -523,7 +497,7 @@ Value EvaluateFunction(const functionExpr& f, const Ctx& ctx, Slot current) {
     case functionType::length: {
       const Resolved a = EvalArgument(*f.args[0], ctx, current);
       if (a.list) return {};
-      if (a.single.k == Value::K::Str) return Value::Int(CodePoints(a.single.s));
+      if (a.single.k == Value::K::Str) return Value::Int(static_cast<std::int64_t>(support::text::RuneCount(a.single.s)));
       if (a.single.k == Value::K::Node) {
         if (a.single.n->Kind == Kind::Sequence) return Value::Int(static_cast<std::int64_t>(a.single.n->Content.size()));
         if (a.single.n->Kind == Kind::Mapping) return Value::Int(static_cast<std::int64_t>(a.single.n->Content.size() / 2));

@@ -53,10 +53,9 @@ bool IsFlowIndicator(char c) { return c == ',' || c == '[' || c == ']' || c == '
 // Whether every character can stand outside double quotes (see text::PlainSafeRune).
 bool SafeChars(std::string_view v) {
   for (std::size_t i = 0; i < v.size();) {
-    char32_t cp;
-    const int n = text::DecodeRune(v, i, cp);
-    if (n == 0 || !text::PlainSafeRune(cp)) return false;
-    i += static_cast<std::size_t>(n);
+    const auto r = support::text::DecodeRune(v, i);
+    if (!r.Valid || !text::PlainSafeRune(r.Rune)) return false;
+    i += r.Size;
   }
   return true;
 }
@@ -293,7 +292,7 @@ class Emitter {
       if (n.Tag.empty() || n.Tag == "!!null") return ScalarForm::Plain;
     }
     if (v.empty() && n.Style == Style::Tagged) return ScalarForm::Plain;
-    if (!text::ValidUtf8(v)) {
+    if (!support::text::ValidUTF8(v)) {
       Fail(Errorf("yaml: cannot emit invalid UTF-8 text %q", v));
       return ScalarForm::Double;
     }
@@ -336,12 +335,9 @@ class Emitter {
     static constexpr char hex[] = "0123456789ABCDEF";
     out_ += '"';
     for (std::size_t i = 0; i < v.size();) {
-      char32_t cp;
-      int n = text::DecodeRune(v, i, cp);
-      if (n == 0) {
-        n = 1;
-        cp = 0xFFFD;
-      }
+      const auto r = support::text::DecodeRune(v, i);
+      const char32_t cp = r.Rune;  // U+FFFD for an invalid byte
+      const std::size_t n = r.Size;
       switch (cp) {
         case '"': out_ += "\\\""; break;
         case '\\': out_ += "\\\\"; break;
@@ -370,7 +366,7 @@ class Emitter {
             out_.append(v.substr(i, static_cast<std::size_t>(n)));
           }
       }
-      i += static_cast<std::size_t>(n);
+      i += n;
     }
     out_ += '"';
   }
