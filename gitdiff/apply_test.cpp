@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "gitdiff/testlines_test.h"
+
 namespace apply_test {
 namespace {
 
@@ -11,14 +13,7 @@ using gitdiff::applyOptions;
 using gitdiff::ApplyFileWithConflicts;
 using gitdiff::ErrPatchConflict;
 
-std::string Join(std::initializer_list<std::string_view> lines) {
-  std::string out;
-  for (std::string_view l : lines) {
-    out.append(l);
-    out += '\n';
-  }
-  return out;
-}
+using gitdiff_test::Join;
 
 std::string Patch(std::initializer_list<std::string_view> lines) {
   return "diff --git a/f b/f\n--- a/f\n+++ b/f\n" + Join(lines);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "gitdiff/testlines_test.h"
+
 namespace diff_test {
 namespace {
 
@@ -9,14 +11,7 @@ using gitdiff::contentChange;
 using gitdiff::fileDiff;
 using gitdiff::parse;
 
-std::string Join(std::initializer_list<std::string_view> lines) {
-  std::string out;
-  for (std::string_view l : lines) {
-    out.append(l);
-    out += '\n';
-  }
-  return out;
-}
+using gitdiff_test::Join;
 
 std::vector<std::string> Messages(const gitdiff::parseResult& r) {
   std::vector<std::string> out;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "gitdiff/testlines_test.h"
+
 #include "gitdiff/apply.h"
 
 namespace patchset_test {
@@ -12,14 +14,7 @@ using gitdiff::FileSet;
 using gitdiff::ParsePatchOperations;
 using gitdiff::PatchOperation;
 
-std::string Join(std::initializer_list<std::string_view> lines) {
-  std::string out;
-  for (std::string_view l : lines) {
-    out.append(l);
-    out += '\n';
-  }
-  return out;
-}
+using gitdiff_test::Join;
 
 const std::string kCreate = Join({"diff --git a/new.txt b/new.txt", "new file mode 100644", "index 0000000..3b18e51",
                                   "--- /dev/null", "+++ b/new.txt", "@@ -0,0 +1,2 @@", "+one", "+two"});

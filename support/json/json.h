@@ -151,6 +151,7 @@ class Writer {
 
   bool BeforeValue();
   bool BeforeKey();
+  void Separate(Frame& f);
   void AfterKey();
   void AfterValue();
   void Open(bool object, Layout layout);

@@ -93,13 +93,18 @@ bool Writer::BeforeValue() {
     expect_value_ = false;
     return true;
   }
+  Separate(f);
+  return true;
+}
+
+// The comma before every member or element but the first, and its line break.
+void Writer::Separate(Frame& f) {
   if (!f.empty) {
     if (f.spaced && !f.multiline) Put(", ");
     else Put(',');
   }
   if (f.multiline) NewLine(frames_.size());
   f.empty = false;
-  return true;
 }
 
 bool Writer::BeforeKey() {
@@ -113,12 +118,7 @@ bool Writer::BeforeKey() {
     return false;
   }
   Frame& f = frames_.back();
-  if (!f.empty) {
-    if (f.spaced && !f.multiline) Put(", ");
-    else Put(',');
-  }
-  if (f.multiline) NewLine(frames_.size());
-  f.empty = false;
+  Separate(f);
   return true;
 }
 

@@ -182,8 +182,10 @@ std::string FieldsToJSON(const std::vector<Field>& fields) {
   return out ? "\t" + *out : std::string();
 }
 
-// Workflow-command data: '%', CR and LF would end or forge the command.
-std::string EscapeGithubData(std::string_view s) {
+// Workflow-command text: '%', CR and LF would end or forge the command in the data; a
+// property value must also not contain ',' (which separates properties) or ':' (which ends
+// them).
+std::string EscapeGithub(std::string_view s, bool property) {
   std::string out;
   out.reserve(s.size());
   for (char c : s) {
@@ -191,28 +193,15 @@ std::string EscapeGithubData(std::string_view s) {
       case '%': out += "%25"; break;
       case '\r': out += "%0D"; break;
       case '\n': out += "%0A"; break;
+      case ':': out += property ? "%3A" : ":"; break;
+      case ',': out += property ? "%2C" : ","; break;
       default: out += c;
     }
   }
   return out;
 }
-
-// Property values also separate properties with ',' and end them with ':'.
-std::string EscapeGithubProperty(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char c : s) {
-    switch (c) {
-      case '%': out += "%25"; break;
-      case '\r': out += "%0D"; break;
-      case '\n': out += "%0A"; break;
-      case ':': out += "%3A"; break;
-      case ',': out += "%2C"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string EscapeGithubData(std::string_view s) { return EscapeGithub(s, false); }
+std::string EscapeGithubProperty(std::string_view s) { return EscapeGithub(s, true); }
 
 std::string GetGithubAnnotationAttributes(std::string_view file, const support::Error& err) {
   if (!err) return {};
