@@ -30,11 +30,14 @@ struct Declarations;
 
 namespace cli::cmd {
 
+struct Groups;
+
 // What a registration gets from the root's set-up.
 struct RegistrationContext {
   std::string Version;
   std::string ArtifactArch;
   const model::commands::Declarations& Declarations;
+  const cmd::Groups& Groups;  // the groups with their subcommand lists (groups.h)
 };
 
 struct Registration {

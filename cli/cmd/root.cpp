@@ -9,6 +9,7 @@
 #include "cli/internal/charm/styles/styles.h"
 #include "cli/internal/model/commands/declarations.h"
 #include "cli/internal/utils/utils.h"
+#include "cli/cmd/groups.h"
 #include "cli/cmd/help_texts.h"
 #include "cli/cmd/registration.h"
 #include "support/cli/command.h"
@@ -49,6 +50,7 @@ struct Package {
   log::Logger defaultLogger = log::New().WithLevel("info");
   std::string rootLong;
   std::optional<model::commands::Declarations> declarations;
+  std::optional<Groups> groups;
   std::string recordedVersion;
   Hooks hooks;
   bool built = false;
@@ -65,7 +67,7 @@ void BuildPackageValues() {
   p.built = true;
   p.rootLong = RenderMarkdown(kRootLong);
   p.declarations = model::commands::Declare({.RenderMarkdown = RenderMarkdown});
-  (void)GroupHelpTexts();  // rendered at start-up with the rest
+  p.groups = BuildGroups(*p.declarations, GroupHelpTexts());
 }
 
 std::string JoinLevels() {
@@ -172,7 +174,8 @@ support::Result<std::unique_ptr<scli::Command>> NewRootWith(std::string_view ver
                                  support::Sprintf("the log level (available options: [%s])", JoinLevels()));
   const RegistrationContext rc{.Version = std::string(version),
                                .ArtifactArch = std::string(artifactArch),
-                               .Declarations = *Pkg().declarations};
+                               .Declarations = *Pkg().declarations,
+                               .Groups = *Pkg().groups};
   for (const Registration& row : table) {
     if (!row.Register) continue;  // not built yet: never list a command that does nothing
     if (support::Error err = row.Register(*root, rc)) {

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/cmd/groups.h"
 #include "cli/cmd/help_texts.h"
 #include "cli/cmd/registration.h"
 #include "cli/internal/cache/cache.h"
+#include "cli/internal/model/commands/declarations.h"
 #include "support/cli/command.h"
 #include "support/fs/fs.h"
 #include "support/process/process.h"
@@ -339,6 +341,50 @@ TEST(Root, FailingRegistrationStopsStartup) {
   auto root = cli::cmd::NewRootWith("1.0.0", "linux_amd64", rows);
   ASSERT_FALSE(root.has_value());
   EXPECT_TRUE(support::Is(root.error(), broken));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> ChildNames(const support::cli::Command& cmd) {
+  std::vector<std::string> names;
+  for (const support::cli::Command* child : cmd.Commands()) names.push_back(child->Name());
+  return names;
+}
+
+TEST(Groups, SubcommandsInListingOrder) {
+  const auto declarations = cli::model::commands::Declare({});
+  const cli::cmd::Groups g = cli::cmd::BuildGroups(declarations, cli::cmd::GroupHelpTexts());
+  using Names = std::vector<std::string>;
+  struct Case {
+    const cli::model::CommandGroup& group;
+    std::string name;
+    Names children;
+  } cases[] = {
+      {g.Configure, "configure",
+       {"sources", "targets", "github", "publishing", "tests", "local-workflow", "generation"}},
+      {g.Diff, "diff", {"files", "from-pr", "registry"}},
+      {g.Overlay, "overlay", {"compare", "validate", "apply"}},
+      {g.Suggest, "suggest", {"operation-ids", "error-types"}},
+      {g.Tag, "tag", {"promote", "apply"}},
+  };
+  // Under the root, whose sorting is off as in the executable.
+  support::cli::Command root("vantorel");
+  root.SetSortCommands(false);
+  for (const Case& c : cases) {
+    auto built = c.group.Init();
+    ASSERT_TRUE(built) << c.name << ": " << built.error().Message();
+    support::cli::Command& group = **built;
+    root.AddCommand(std::move(*built));
+    EXPECT_EQ(group.Name(), c.name);
+    EXPECT_FALSE(group.Short.empty()) << c.name;
+    EXPECT_EQ(ChildNames(group), c.children) << c.name;
+  }
+  const support::cli::Command* configure = root.Commands().front();
+  EXPECT_EQ(ChildNames(*configure->Commands().back()), Names{"check"});
+  EXPECT_EQ(g.Overlay.Long, cli::cmd::GroupHelpTexts().Overlay);
+  EXPECT_EQ(g.Diff.Long, cli::cmd::GroupHelpTexts().Diff);
 }
 
 }  // namespace
