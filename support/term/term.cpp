@@ -196,21 +196,36 @@ std::string Style::Render(const Renderer& r, std::string_view text) const {
     return s;
   };
   const std::string blank(widest + static_cast<std::size_t>(std::max(0, padLeft_) + std::max(0, padRight_)), ' ');
-  std::string out;
-  for (int i = 0; i < padTop_; ++i) out += styled(blank) + "\n";
-  for (std::size_t i = 0; i < lines.size(); ++i) {
+  std::vector<std::string> block;
+  for (int i = 0; i < padTop_; ++i) block.push_back(styled(blank));
+  for (std::string_view line : lines) {
     std::string body;
     if (padded) {
       body.append(static_cast<std::size_t>(std::max(0, padLeft_)), ' ');
-      body += lines[i];
-      body.append(widest - VisibleWidth(lines[i]) + static_cast<std::size_t>(std::max(0, padRight_)), ' ');
+      body += line;
+      body.append(widest - VisibleWidth(line) + static_cast<std::size_t>(std::max(0, padRight_)), ' ');
     } else {
-      body = std::string(lines[i]);
+      body = std::string(line);
     }
-    if (i > 0) out += '\n';
-    out += styled(body);
+    block.push_back(styled(body));
   }
-  for (int i = 0; i < padBottom_; ++i) out += "\n" + styled(blank);
+  for (int i = 0; i < padBottom_; ++i) block.push_back(styled(blank));
+
+  // Margins sit outside the styled block and take none of its attributes.
+  const std::string left(static_cast<std::size_t>(std::max(0, marginLeft_)), ' ');
+  const std::string right(static_cast<std::size_t>(std::max(0, marginRight_)), ' ');
+  std::size_t blockWidth = 0;
+  for (const std::string& l : block) blockWidth = std::max(blockWidth, VisibleWidth(l));
+  const std::string empty(left.size() + blockWidth + right.size(), ' ');
+  std::string out;
+  auto add = [&out, first = true](const std::string& line) mutable {
+    if (!first) out += '\n';
+    first = false;
+    out += line;
+  };
+  for (int i = 0; i < marginTop_; ++i) add(empty);
+  for (const std::string& l : block) add(left + l + right);
+  for (int i = 0; i < marginBottom_; ++i) add(empty);
   return out;
 }
 

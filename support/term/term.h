@@ -1,8 +1,8 @@
 // Terminal styling and detection: styles rendered as ANSI escape sequences.
 //
-// A `Style` is a small value (bold, italic, foreground and background colours, padding) that
-// turns a text into styled text with `Render`. Colours are `AdaptiveColor`s: one value for
-// terminals with a light background and one for dark ones, each a "#RRGGBB" text; the
+// A `Style` is a small value (bold, italic, foreground and background colours, padding and
+// margins) that turns a text into styled text with `Render`. Colours are `AdaptiveColor`s: one
+// value for terminals with a light background and one for dark ones, each a "#RRGGBB" text; the
 // `Renderer` picks the value for the background and reduces it to what the terminal shows
 // (true colour, the 256-colour cube, the 16 basic colours, or nothing at all).
 //
@@ -66,6 +66,12 @@ class Style {
     return *this;
   }
   Style& Padding(int vertical, int horizontal) { return Padding(vertical, horizontal, vertical, horizontal); }
+  // Blank space around the padded block, never styled; same order as `Padding`.
+  Style& Margin(int top, int right, int bottom, int left) {
+    marginTop_ = top; marginRight_ = right; marginBottom_ = bottom; marginLeft_ = left;
+    return *this;
+  }
+  Style& Margin(int vertical, int horizontal) { return Margin(vertical, horizontal, vertical, horizontal); }
 
   bool IsBold() const { return bold_; }
   bool IsItalic() const { return italic_; }
@@ -88,6 +94,7 @@ class Style {
   AdaptiveColor fg_;
   AdaptiveColor bg_;
   int padTop_ = 0, padRight_ = 0, padBottom_ = 0, padLeft_ = 0;
+  int marginTop_ = 0, marginRight_ = 0, marginBottom_ = 0, marginLeft_ = 0;
 };
 
 // Terminal cells taken by a text: code points, escape sequences not counted.

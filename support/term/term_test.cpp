@@ -50,6 +50,17 @@ TEST(TermStyle, EachLineStyledAndPadded) {
   EXPECT_EQ(s.Render({term::Profile::Ascii, true}, "ab"), "    \n ab \n    ");
 }
 
+TEST(TermStyle, MarginsStayUnstyled) {
+  term::Renderer tc{term::Profile::TrueColor, true};
+  term::Style s;
+  s.Bold().Margin(0, 2);
+  EXPECT_EQ(s.Render(tc, "ab"), "  \x1b[1mab\x1b[0m  ");
+  // Above and below: blank lines as wide as the block with its margins; padding inside.
+  s.Margin(1, 1, 0, 2).Padding(0, 1);
+  EXPECT_EQ(s.Render(tc, "ab"), "       \n  \x1b[1m ab \x1b[0m ");
+  EXPECT_EQ(s.Render({term::Profile::Ascii, true}, "ab"), "       \n   ab  ");
+}
+
 TEST(TermStyle, VisibleWidthSkipsEscapes) {
   EXPECT_EQ(term::VisibleWidth("\x1b[1;38;2;1;2;3mhé\x1b[0m"), 2u);
   EXPECT_EQ(term::VisibleWidth(""), 0u);

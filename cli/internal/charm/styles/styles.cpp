@@ -41,6 +41,7 @@ const Style MutedItalicStyle = Style(MutedStyle).Italic();
 const Style CaptionStyle = MutedItalicStyle;
 const Style CursorStyle = AccentDimStyle;
 const Style PlainStyle = Style();
+const Style MarginStyle = Style().Margin(1, 2);
 
 std::string MakeBold(std::string_view text) { return Style().Bold().Render(text); }
 

@@ -56,7 +56,7 @@ extern const support::term::Style MutedItalicStyle;  // MutedStyle, italic
 extern const support::term::Style CaptionStyle;      // copy of MutedItalicStyle
 extern const support::term::Style CursorStyle;       // copy of AccentDimStyle
 extern const support::term::Style PlainStyle;        // no attributes
-// MarginStyle (margins around full-screen views) comes with the full-screen toolkit.
+extern const support::term::Style MarginStyle;       // margin 1 above and below, 2 left and right
 
 // The text rendered bold, without colour.
 std::string MakeBold(std::string_view text);

@@ -16,6 +16,7 @@ TEST(Styles, BaseStylesFollowThePalette) {
   EXPECT_EQ(styles::MutedItalicStyle.Render(kDark, "a"), "\x1b[3;38;2;138;136;125ma\x1b[0m");
   EXPECT_EQ(styles::CursorStyle.Render({term::Profile::TrueColor, false}, "a"), "\x1b[38;2;175;154;4ma\x1b[0m");
   EXPECT_EQ(styles::ErrorStyle.Render({term::Profile::TrueColor, false}, "a"), "\x1b[38;2;84;18;27ma\x1b[0m");
+  EXPECT_EQ(styles::MarginStyle.Render(kDark, "a"), "     \n  a  \n     ");
 }
 
 TEST(InjectMarkdownStyles, Markers) {
