@@ -38,6 +38,10 @@
 #include "support/format.h"
 #include "support/yaml/node.h"
 
+namespace support::reflect {
+class AnyRef;
+}  // namespace support::reflect
+
 namespace openapi::validation {
 
 // How serious a finding is. Exactly "error", "warning" and "hint" are meaningful; any other text
@@ -70,11 +74,11 @@ struct Prompt {
 };
 
 // An automatic repair a linter can offer with a finding. `target` is the document or object
-// to repair; its type is agreed between the rule that made the fix and the code applying it.
+// to repair, as a typed handle, so a fix handed the wrong kind of object can refuse it.
 class Fix {
  public:
   virtual ~Fix() = default;
-  virtual support::Error Apply(void* target) = 0;
+  virtual support::Error Apply(const support::reflect::AnyRef& target) = 0;
   virtual std::string Description() const = 0;
   virtual bool Interactive() const = 0;
   virtual std::vector<Prompt> Prompts() const = 0;
