@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <typeinfo>
 
 namespace openapi::validation {
@@ -194,10 +195,13 @@ void SortValidationErrors(std::vector<support::Error>& errs) {
     findings.push_back(SortKey{f.GetLineNumber(), f.GetColumnNumber(), f.Severity.String(), f.Rule,
                                CauseText(f.UnderlyingError), f.DocumentLocation, *holder});
   }
-  std::stable_sort(findings.begin(), findings.end(),
-                   [](const SortKey& a, const SortKey& b) { return Compare(a, b) < 0; });
+  // Sorting positions rather than the keys themselves keeps the instantiated sort small.
+  std::vector<std::uint32_t> order(findings.size());
+  for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(),
+                   [&findings](std::uint32_t a, std::uint32_t b) { return Compare(findings[a], findings[b]) < 0; });
   std::size_t i = 0;
-  for (SortKey& k : findings) errs[i++] = std::move(k.err);
+  for (std::uint32_t k : order) errs[i++] = std::move(findings[k].err);
   for (support::Error& e : others) errs[i++] = std::move(e);
 }
 
