@@ -128,6 +128,8 @@ TEST(URLParse, CanonicalTextRoundTrips) {
       {"Mailto:a@b.example", "mailto:a@b.example"},
       {"http://host:/p", "http://host/p"},  // an empty port is dropped
       {"my schemas/pét.yaml", "my schemas/pét.yaml"},
+      {"/users/{id}/orders?sort={field}#/{x}", "/users/{id}/orders?sort={field}#/{x}"},
+      {"a/b:c", "a/b:c"},  // a colon after the first segment is no scheme
       {"http://[v1.fe]/", "http://[v1.fe]/"},
       {"http://[::ffff:192.0.2.1]", "http://[::ffff:192.0.2.1]"},
       {"http://[fe80::1%25eth0]/", "http://[fe80::1%25eth0]/"},

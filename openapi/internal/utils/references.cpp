@@ -8,7 +8,7 @@
 namespace openapi::internal::utils {
 namespace {
 
-std::vector<std::string_view> Split(std::string_view s, char sep) {
+std::vector<std::string_view> SplitPathParts(std::string_view s, char sep) {
   std::vector<std::string_view> parts;
   while (true) {
     std::size_t i = s.find(sep);
@@ -32,8 +32,8 @@ bool IsAbsoluteURL(std::string_view ref) {
 
 std::string JoinWindows(std::string_view base, std::string_view ref) {
   std::string_view dir = base.substr(0, base.rfind('\\'));
-  std::vector<std::string_view> parts = Split(dir, '\\');
-  for (std::string_view part : Split(ref, ref.find('/') != std::string_view::npos ? '/' : '\\')) {
+  std::vector<std::string_view> parts = SplitPathParts(dir, '\\');
+  for (std::string_view part : SplitPathParts(ref, ref.find('/') != std::string_view::npos ? '/' : '\\')) {
     if (part == ".") continue;
     if (part == "..") {
       if (parts.size() > 1) parts.pop_back();  // the first part (the drive) stays
