@@ -28,7 +28,7 @@ support::Error UnsupportedVersionError() {
   std::string list;
   for (const Version& v : kSupported) {
     if (!list.empty()) list += ", ";
-    list += support::Sprintf("%d.%d.%d", v.Major, v.Minor, v.Patch);
+    list += v.String();
   }
   return support::Errorf("overlay version must be one of: `%s`", list);
 }
