@@ -48,9 +48,9 @@ namespace openapi::validation {
 // ranks like "error", so an unknown severity is never silently downgraded.
 class Severity {
  public:
-  Severity() = default;
-  Severity(std::string text) : text_(std::move(text)) {}                 // NOLINT: a severity is its text
-  Severity(const char* text) : text_(text) {}                            // NOLINT
+  constexpr Severity() = default;
+  constexpr Severity(std::string text) : text_(std::move(text)) {}  // NOLINT: a severity is its text
+  constexpr Severity(const char* text) : text_(text) {}             // NOLINT
   const std::string& String() const { return text_; }
   // 2 for "error" (and for any unknown text), 1 for "warning", 0 for "hint".
   int Rank() const;
@@ -60,9 +60,10 @@ class Severity {
   std::string text_;
 };
 
-inline const Severity SeverityError{"error"};
-inline const Severity SeverityWarning{"warning"};
-inline const Severity SeverityHint{"hint"};
+// Initialised at compile time, so tables built during start-up may use them.
+inline constinit const Severity SeverityError{"error"};
+inline constinit const Severity SeverityWarning{"warning"};
+inline constinit const Severity SeverityHint{"hint"};
 
 // One question an interactive fix asks before it can apply.
 enum class PromptType : int { ChoiceSelect = 0, FreeText = 1 };
