@@ -9,8 +9,8 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "openapi/internal/version/version.h"
 #include "openapi/overlay/url.h"
-#include "openapi/overlay/version.h"
 #include "support/yaml/yaml.h"
 
 namespace openapi::overlay {
@@ -20,6 +20,7 @@ namespace yaml = support::yaml;
 using yaml::Kind;
 using yaml::Node;
 using yaml::NodePtr;
+using Version = openapi::internal::version::Version;
 
 const Version kSupported[] = {{1, 0, 0}, {1, 1, 0}};
 
@@ -27,7 +28,7 @@ support::Error UnsupportedVersionError() {
   std::string list;
   for (const Version& v : kSupported) {
     if (!list.empty()) list += ", ";
-    list += support::Sprintf("%d.%d.%d", v.Major, v.Minor, v.Patch);
+    list += v.String();
   }
   return support::Errorf("overlay version must be one of: `%s`", list);
 }
@@ -193,35 +194,6 @@ support::Error PutExtensions(Node& m, const Extensions& ext, std::initializer_li
 
 }  // namespace
 
-support::Result<Version> ParseVersion(std::string_view text) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t dot = text.find('.', start);
-    parts.push_back(text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
-    if (dot == std::string_view::npos) break;
-    start = dot + 1;
-  }
-  if (parts.size() != 3) return std::unexpected(support::Errorf("invalid version %s", text));
-  const char* names[] = {"major", "minor", "patch"};
-  long long values[3] = {};
-  for (int i = 0; i < 3; ++i) {
-    std::string_view part = parts[static_cast<std::size_t>(i)];
-    std::string_view digits = part;
-    if (digits.starts_with("+")) digits.remove_prefix(1);
-    long long v = 0;
-    auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
-    if (digits.empty() || ec != std::errc() || ptr != digits.data() + digits.size() || (part.starts_with("+") && digits.starts_with("-"))) {
-      const support::Error cause = support::Errorf("strconv.Atoi: parsing %q: %s", part,
-                                                   ec == std::errc::result_out_of_range ? "value out of range" : "invalid syntax");
-      return std::unexpected(support::Errorf("invalid %s version %s: %w", names[i], part, cause));
-    }
-    if (v < 0) return std::unexpected(support::Errorf("invalid %s version %s: cannot be negative", names[i], part));
-    values[i] = v;
-  }
-  return Version{values[0], values[1], values[2]};
-}
-
 bool Action::HasUpdate() const {
   if (!Update) return false;
   const Node& n = *Update;
@@ -323,9 +295,9 @@ support::Error Overlay::Format(std::string& out) const {
 }
 
 bool Overlay::IsV110OrLater() const {
-  auto v = ParseVersion(Version);
+  auto v = openapi::internal::version::Parse(Version);
   if (!v) return false;
-  return *v >= overlay::Version{1, 1, 0};
+  return *v >= openapi::internal::version::Version{1, 1, 0};
 }
 
 bool Overlay::UsesRFC9535() const {
@@ -335,9 +307,9 @@ bool Overlay::UsesRFC9535() const {
 }
 
 std::vector<support::Error> Overlay::ValidateVersion() const {
-  auto v = ParseVersion(Version);
+  auto v = openapi::internal::version::Parse(Version);
   if (!v) return {support::New("overlay version is invalid")};
-  for (const overlay::Version& s : kSupported) {
+  for (const openapi::internal::version::Version& s : kSupported) {
     if (*v == s) return {};
   }
   return {UnsupportedVersionError()};

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "openapi/overlay/version.h"
 #include "support/yaml/yaml.h"
 
 namespace openapi::overlay {
@@ -118,12 +117,6 @@ TEST(Overlay, Versions) {
   Overlay later;
   later.Version = "1.2.0";
   EXPECT_EQ(later.ValidateVersion()[0].Message(), "overlay version must be one of: `1.0.0, 1.1.0`");
-
-  EXPECT_EQ(ParseVersion("+1.2.3").value(), (Version{1, 2, 3}));
-  EXPECT_EQ(ParseVersion("1.2").error().Message(), "invalid version 1.2");
-  EXPECT_EQ(ParseVersion("1.-2.0").error().Message(), "invalid minor version -2: cannot be negative");
-  EXPECT_EQ(ParseVersion("1.2.x").error().Message(), "invalid patch version x: strconv.Atoi: parsing \"x\": invalid syntax");
-  EXPECT_EQ(ParseVersion("v1.2.3").error().Message().rfind("invalid major version v1", 0), 0u);
 }
 
 TEST(Overlay, ExtensionKeyCollidingWithAFieldIsAnError) {

@@ -1,0 +1,289 @@
+#include "openapi/validation/validation.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "openapi/validation/options.h"
+#include "support/yaml/yaml.h"
+
+namespace {
+
+namespace validation = openapi::validation;
+namespace yaml = support::yaml;
+
+yaml::NodePtr At(int line, int column) {
+  auto n = std::make_shared<yaml::Node>();
+  n->Kind = yaml::Kind::Scalar;
+  n->Line = line;
+  n->Column = column;
+  return n;
+}
+
+support::Error Finding(validation::Severity sev, std::string_view rule, std::string cause, yaml::NodePtr node,
+                       std::string location = {}) {
+  support::Error e = validation::NewNodeError(std::move(sev), rule, support::New(std::move(cause)), std::move(node));
+  return location.empty() ? e : validation::WithDocumentLocation(e, std::move(location));
+}
+
+int LineOf(const support::Error& e) {
+  const auto* f = support::As<validation::Error>(e);
+  return f ? f->GetLineNumber() : -100;
+}
+
+TEST(Severity, RankComparesTheWholeTextExactly) {
+  struct Case {
+    const char* text;
+    int rank;
+  } cases[] = {{"error", 2}, {"warning", 1}, {"hint", 0}, {"Error", 2}, {"", 2}, {"Hint", 2}, {"warning ", 2}};
+  for (const Case& c : cases) EXPECT_EQ(validation::Severity(c.text).Rank(), c.rank) << '"' << c.text << '"';
+  EXPECT_EQ(validation::SeverityWarning.String(), "warning");
+}
+
+TEST(Finding, TextNamesPlaceSeverityRuleAndCause) {
+  support::Error cause = support::New("`parameter.name` is required");
+  support::Error e = validation::NewNodeError(validation::SeverityError, validation::RuleValidationRequiredField,
+                                              cause, At(3, 3));
+  EXPECT_EQ(e.Message(), "[3:3] error validation-required-field `parameter.name` is required");
+  // The cause stays reachable through the chain, and the finding through As.
+  EXPECT_TRUE(support::Is(e, cause));
+  const auto* f = support::As<validation::Error>(e);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->GetLineNumber(), 3);
+  EXPECT_EQ(f->GetColumnNumber(), 3);
+  EXPECT_EQ(f->GetSeverity(), validation::SeverityError);
+  EXPECT_TRUE(f->Unwrap().SameAs(cause));
+  EXPECT_FALSE(f->Fix);
+
+  support::Error nowhere = Finding(validation::SeverityHint, "x-rule", "why", nullptr);
+  EXPECT_EQ(nowhere.Message(), "[-1:-1] hint x-rule why");
+  EXPECT_EQ(support::As<validation::Error>(nowhere)->GetLineNumber(), -1);
+  EXPECT_EQ(support::As<validation::Error>(nowhere)->GetColumnNumber(), -1);
+
+  support::Error external = Finding(validation::SeverityWarning, "r", "c", At(1, 2), "schemas/pet.yaml");
+  EXPECT_EQ(external.Message(), "[1:2] warning r c (document: schemas/pet.yaml)");
+  EXPECT_EQ(support::As<validation::Error>(external)->GetDocumentLocation(), "schemas/pet.yaml");
+
+  // A finding built by hand without a cause prints an empty message instead of failing.
+  validation::Error bare;
+  bare.Severity = validation::SeverityError;
+  bare.Rule = "r";
+  EXPECT_EQ(validation::MakeError(bare).Message(), "[-1:-1] error r ");
+}
+
+TEST(Finding, DocumentLocationMakesACopy) {
+  support::Error original = Finding(validation::SeverityError, "r", "c", At(1, 1));
+  support::Error wrapped = support::Errorf("external: %w", original);
+  support::Error located = validation::WithDocumentLocation(wrapped, "other.yaml");
+  EXPECT_EQ(located.Message(), "[1:1] error r c (document: other.yaml)");
+  EXPECT_EQ(original.Message(), "[1:1] error r c");
+  // An error holding no finding is handed back unchanged.
+  support::Error plain = support::New("plain");
+  EXPECT_TRUE(validation::WithDocumentLocation(plain, "x").SameAs(plain));
+}
+
+TEST(RuleCatalogue, HoldsTheBuiltInRules) {
+  const std::string_view ids[] = {
+      validation::RuleValidationRequiredField,      validation::RuleValidationTypeMismatch,
+      validation::RuleValidationDuplicateKey,       validation::RuleValidationInvalidFormat,
+      validation::RuleValidationEmptyValue,         validation::RuleValidationInvalidReference,
+      validation::RuleValidationInvalidSyntax,      validation::RuleValidationInvalidSchema,
+      validation::RuleValidationInvalidTarget,      validation::RuleValidationAllowedValues,
+      validation::RuleValidationMutuallyExclusiveFields, validation::RuleValidationOperationNotFound,
+      validation::RuleValidationOperationIdUnique,  validation::RuleValidationOperationParameters,
+      validation::RuleValidationSchemeNotFound,     validation::RuleValidationTagNotFound,
+      validation::RuleValidationSupportedVersion,   validation::RuleValidationCircularReference};
+  for (std::string_view id : ids) {
+    const validation::RuleInfo* info = validation::GetRuleInfo(id);
+    ASSERT_NE(info, nullptr) << id;
+    EXPECT_FALSE(info->Summary.empty() || info->Description.empty() || info->HowToFix.empty()) << id;
+  }
+  const validation::RuleInfo* dup = validation::GetRuleInfo("validation-duplicate-key");
+  EXPECT_EQ(dup->Summary, "Duplicate key.");
+  EXPECT_EQ(dup->Description, "Duplicate keys are not allowed in objects. Remove duplicates to avoid parsing ambiguity.");
+  EXPECT_EQ(dup->HowToFix, "Remove or rename the duplicate key.");
+  EXPECT_EQ(validation::GetRuleInfo("validation-circular-reference")->HowToFix,
+            "Refactor schemas to break the reference cycle.");
+  for (std::string_view other : {"", "validation-required", "Validation-required-field", "style-operation-id"}) {
+    EXPECT_EQ(validation::GetRuleInfo(other), nullptr) << other;
+  }
+}
+
+TEST(TypeMismatch, FormatsOnlyWithArguments) {
+  support::Error verbatim = validation::NewTypeMismatchError("", "expected %s here");
+  EXPECT_EQ(verbatim.Message(), "expected %s here");
+  support::Error formatted = validation::NewTypeMismatchError("info.contact", "expected `%s`, got `%s`", "object", "scalar");
+  EXPECT_EQ(formatted.Message(), "info.contact expected `object`, got `scalar`");
+  const auto* tm = support::As<validation::TypeMismatchError>(formatted);
+  ASSERT_NE(tm, nullptr);
+  EXPECT_EQ(tm->ParentName, "info.contact");
+  EXPECT_EQ(tm->Msg, "expected `object`, got `scalar`");
+  support::Error wrapped = validation::NewTypeMismatchError("p", "bad: %w", support::New("inner"));
+  EXPECT_EQ(wrapped.Message(), "p bad: inner");
+}
+
+// A core model and a property standing in for the model layer's: the root node, and a property
+// whose node getters fall back the way the model layer's do.
+struct TestCore {
+  yaml::NodePtr root;
+  yaml::NodePtr GetRootNode() const { return root; }
+};
+
+struct TestProperty {
+  yaml::NodePtr value;  // absent: the property is not present
+  mutable int asked = 0;
+
+  yaml::NodePtr GetValueNodeOrRoot(const yaml::NodePtr& root) const {
+    ++asked;
+    return value ? value : root;
+  }
+  yaml::NodePtr GetSliceValueNodeOrRoot(int index, const yaml::NodePtr& root) const {
+    ++asked;
+    if (!value) return root;
+    if (index >= 0 && static_cast<std::size_t>(index) < value->Content.size()) return value->Content[index];
+    return value;
+  }
+  yaml::NodePtr Pair(std::string_view key, const yaml::NodePtr& root, std::size_t offset) const {
+    ++asked;
+    if (!value) return root;
+    for (std::size_t i = 0; i + 1 < value->Content.size(); i += 2) {
+      if (value->Content[i]->Value == key) return value->Content[i + offset];
+    }
+    return value;
+  }
+  yaml::NodePtr GetMapKeyNodeOrRoot(std::string_view key, const yaml::NodePtr& root) const { return Pair(key, root, 0); }
+  yaml::NodePtr GetMapValueNodeOrRoot(std::string_view key, const yaml::NodePtr& root) const {
+    return Pair(key, root, 1);
+  }
+};
+
+TEST(Constructors, LocateTheFindingThroughTheProperty) {
+  auto doc = yaml::Parse("name: pet\nitems:\n  - a\n  - b\nheaders:\n  X-Rate: 1\n");
+  ASSERT_TRUE(doc.has_value()) << doc.error().Message();
+  yaml::NodePtr root = (*doc)->Content[0];
+  TestCore core{root};
+  TestProperty name{root->Content[1]};
+  TestProperty items{root->Content[3]};
+  TestProperty headers{root->Content[5]};
+  TestProperty missing{};
+  const auto sev = validation::SeverityError;
+  const auto rule = validation::RuleValidationInvalidFormat;
+  auto cause = [] { return support::New("bad"); };
+
+  struct Case {
+    const char* what;
+    support::Error err;
+    int line, column;
+  } cases[] = {
+      {"value", validation::NewValueError(sev, rule, cause(), core, name), 1, 7},
+      {"value absent", validation::NewValueError(sev, rule, cause(), core, missing), 1, 1},
+      {"slice element", validation::NewSliceError(sev, rule, cause(), core, items, 1), 4, 5},
+      {"slice out of range", validation::NewSliceError(sev, rule, cause(), core, items, 7), 3, 3},
+      {"map key", validation::NewMapKeyError(sev, rule, cause(), core, headers, "X-Rate"), 6, 3},
+      {"map value", validation::NewMapValueError(sev, rule, cause(), core, headers, "X-Rate"), 6, 11},
+      {"map key missing", validation::NewMapKeyError(sev, rule, cause(), core, headers, "x-rate"), 6, 3},
+      {"map absent", validation::NewMapValueError(sev, rule, cause(), core, missing, "a"), 1, 1},
+  };
+  for (const Case& c : cases) {
+    const auto* f = support::As<validation::Error>(c.err);
+    ASSERT_NE(f, nullptr) << c.what;
+    EXPECT_EQ(f->GetLineNumber(), c.line) << c.what;
+    EXPECT_EQ(f->GetColumnNumber(), c.column) << c.what;
+    EXPECT_EQ(f->Rule, rule) << c.what;
+  }
+}
+
+TEST(Constructors, NoRootMeansNoNodeAndTheGetterIsNotAsked) {
+  TestCore core{nullptr};
+  TestProperty p{At(5, 5)};
+  support::Error e = validation::NewMapKeyError(validation::SeverityWarning, "r", support::New("c"), core, p, "k");
+  EXPECT_EQ(e.Message(), "[-1:-1] warning r c");
+  EXPECT_EQ(p.asked, 0);
+}
+
+TEST(Sort, OrdersByPlaceThenSeverityTextRuleAndMessage) {
+  std::vector<support::Error> errs = {
+      Finding("warning", "r", "m", At(2, 1)),
+      Finding("error", "r", "m", At(2, 1)),
+      Finding("hint", "b", "m", At(1, 5)),
+      Finding("warning", "b", "m", At(1, 5)),
+      Finding("error", "b", "z", At(1, 1)),
+      Finding("error", "a", "z", At(1, 1)),
+      Finding("error", "a", "y", At(1, 1)),
+      Finding("error", "a", "y", At(1, 1), "b.yaml"),
+      Finding("error", "a", "y", At(1, 1), "a.yaml"),
+      Finding("hint", "r", "m", nullptr),
+  };
+  validation::SortValidationErrors(errs);
+  std::vector<std::string> got;
+  for (const auto& e : errs) got.push_back(e.Message());
+  const std::vector<std::string> want = {
+      "[-1:-1] hint r m",
+      "[1:1] error a y",
+      "[1:1] error a y (document: a.yaml)",
+      "[1:1] error a y (document: b.yaml)",
+      "[1:1] error a z",
+      "[1:1] error b z",
+      "[1:5] hint b m",  // "hint" sorts before "warning" as text
+      "[1:5] warning b m",
+      "[2:1] error r m",  // "error" before "warning"
+      "[2:1] warning r m",
+  };
+  EXPECT_EQ(got, want);
+}
+
+TEST(Sort, FindingsFirstWrappersDroppedOthersKeptInOrder) {
+  support::Error p = support::New("plain P");
+  support::Error q = support::New("plain Q");
+  support::Error at9 = Finding("error", "r", "nine", At(9, 1));
+  support::Error at2 = Finding("error", "r", "two", At(2, 1));
+  support::Error w = support::Errorf("wrapper: %w", at2);
+  std::vector<support::Error> errs = {p, at9, w, q};
+  validation::SortValidationErrors(errs);
+  ASSERT_EQ(errs.size(), 4u);
+  EXPECT_TRUE(errs[0].SameAs(at2));
+  EXPECT_TRUE(errs[1].SameAs(at9));
+  EXPECT_TRUE(errs[2].SameAs(p));
+  EXPECT_TRUE(errs[3].SameAs(q));
+
+  // Equal findings keep their relative order.
+  support::Error first = Finding("error", "r", "same", At(4, 4));
+  support::Error second = Finding("error", "r", "same", At(4, 4));
+  std::vector<support::Error> ties = {first, second};
+  validation::SortValidationErrors(ties);
+  EXPECT_TRUE(ties[0].SameAs(first));
+  EXPECT_TRUE(ties[1].SameAs(second));
+
+  std::vector<support::Error> none;
+  validation::SortValidationErrors(none);
+  EXPECT_TRUE(none.empty());
+  EXPECT_EQ(LineOf(at9), 9);
+}
+
+struct DocumentVersion {
+  int Major = 0;
+};
+struct Root {
+  std::string Name;
+};
+
+TEST(Options, ContextObjectsAreFoundByType) {
+  validation::Options empty = validation::MakeOptions({});
+  EXPECT_EQ(validation::GetContextObject<Root>(empty), nullptr);
+  EXPECT_TRUE(empty.ContextObjects.empty());
+
+  Root a{"a"}, b{"b"};
+  auto owned = std::make_shared<const DocumentVersion>(DocumentVersion{3});
+  std::vector<validation::Option> opts = {validation::WithContextObject(&a), validation::WithContextObject(owned),
+                                          validation::WithContextObject(&b)};
+  validation::Options o = validation::MakeOptions(opts);
+  ASSERT_NE(validation::GetContextObject<Root>(o), nullptr);
+  EXPECT_EQ(validation::GetContextObject<Root>(o)->Name, "b");  // the later one wins
+  EXPECT_EQ(validation::GetContextObject<DocumentVersion>(o)->Major, 3);
+  EXPECT_EQ(validation::GetContextObject<int>(o), nullptr);
+  EXPECT_EQ(o.ContextObjects.size(), 2u);
+}
+
+}  // namespace
