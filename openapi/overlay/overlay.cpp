@@ -20,7 +20,7 @@ namespace yaml = support::yaml;
 using yaml::Kind;
 using yaml::Node;
 using yaml::NodePtr;
-using Version = openapi::internal::version::Version;
+using Version = openapi::version::Version;
 
 const Version kSupported[] = {{1, 0, 0}, {1, 1, 0}};
 
@@ -295,9 +295,9 @@ support::Error Overlay::Format(std::string& out) const {
 }
 
 bool Overlay::IsV110OrLater() const {
-  auto v = openapi::internal::version::Parse(Version);
+  auto v = openapi::version::Parse(Version);
   if (!v) return false;
-  return *v >= openapi::internal::version::Version{1, 1, 0};
+  return *v >= openapi::version::Version{1, 1, 0};
 }
 
 bool Overlay::UsesRFC9535() const {
@@ -307,9 +307,9 @@ bool Overlay::UsesRFC9535() const {
 }
 
 std::vector<support::Error> Overlay::ValidateVersion() const {
-  auto v = openapi::internal::version::Parse(Version);
+  auto v = openapi::version::Parse(Version);
   if (!v) return {support::New("overlay version is invalid")};
-  for (const openapi::internal::version::Version& s : kSupported) {
+  for (const openapi::version::Version& s : kSupported) {
     if (*v == s) return {};
   }
   return {UnsupportedVersionError()};

@@ -28,7 +28,7 @@
 #include "support/errors.h"
 #include "support/reflect/reflect.h"
 
-namespace openapi::internal::interfaces {
+namespace openapi::interfaces {
 
 // Whether values of `type` offer the operation set C.
 template <class C>
@@ -77,4 +77,4 @@ struct ModelAccessor {
   }
 };
 
-}  // namespace openapi::internal::interfaces
+}  // namespace openapi::interfaces

@@ -8,7 +8,7 @@
 namespace interfaces_fixture {
 
 namespace sr = support::reflect;
-namespace interfaces = openapi::internal::interfaces;
+namespace interfaces = openapi::interfaces;
 
 // A property wrapper standing in for the model layer's: navigation goes on with its value.
 struct Property;

@@ -5,7 +5,7 @@
 #include "openapi/internal/utils/url_cache.h"
 #include "support/fs/fs.h"
 
-namespace openapi::internal::utils {
+namespace openapi::utils {
 namespace {
 
 std::vector<std::string_view> SplitPathParts(std::string_view s, char sep) {
@@ -107,4 +107,4 @@ support::Result<std::string> ReferenceClassification::JoinWith(std::string_view 
   return JoinFilePath(Original, ref);
 }
 
-}  // namespace openapi::internal::utils
+}  // namespace openapi::utils

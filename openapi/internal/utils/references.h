@@ -29,7 +29,7 @@
 #include "support/errors.h"
 #include "support/url/url.h"
 
-namespace openapi::internal::utils {
+namespace openapi::utils {
 
 enum class ReferenceType : int {
   Unknown = 0,  // only in a classification not made by ClassifyReference
@@ -52,4 +52,4 @@ struct ReferenceClassification {
 
 support::Result<ReferenceClassification> ClassifyReference(std::string_view ref);
 
-}  // namespace openapi::internal::utils
+}  // namespace openapi::utils

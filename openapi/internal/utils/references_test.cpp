@@ -6,7 +6,7 @@
 
 namespace {
 
-namespace utils = openapi::internal::utils;
+namespace utils = openapi::utils;
 using utils::ReferenceType;
 
 TEST(ClassifyReference, TellsURLsFilesAndFragmentsApart) {

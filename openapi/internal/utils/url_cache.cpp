@@ -4,7 +4,7 @@
 
 #include "support/task/concurrent_map.h"
 
-namespace openapi::internal::utils {
+namespace openapi::utils {
 
 struct URLCache::Impl {
   support::task::ConcurrentMap<std::string, support::url::URL> parsed;
@@ -26,4 +26,4 @@ URLCache& GetURLCache() {
   return cache;
 }
 
-}  // namespace openapi::internal::utils
+}  // namespace openapi::utils

@@ -17,7 +17,7 @@
 #include "support/errors.h"
 #include "support/url/url.h"
 
-namespace openapi::internal::utils {
+namespace openapi::utils {
 
 class URLCache {
  public:
@@ -37,4 +37,4 @@ class URLCache {
 // The one cache of the process.
 URLCache& GetURLCache();
 
-}  // namespace openapi::internal::utils
+}  // namespace openapi::utils

@@ -4,7 +4,7 @@
 #include <system_error>
 #include <vector>
 
-namespace openapi::internal::version {
+namespace openapi::version {
 namespace {
 
 // A signed decimal with an optional sign and leading zeros, fitting 64 bits.
@@ -62,4 +62,4 @@ support::Result<bool> IsGreaterOrEqual(std::string_view a, std::string_view b) {
   return *va >= *vb;
 }
 
-}  // namespace openapi::internal::version
+}  // namespace openapi::version

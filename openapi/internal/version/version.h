@@ -23,7 +23,7 @@
 
 #include "support/errors.h"
 
-namespace openapi::internal::version {
+namespace openapi::version {
 
 struct Version {
   long long Major = 0;
@@ -47,4 +47,4 @@ support::Result<Version> Parse(std::string_view text);
 // did not parse (a first).
 support::Result<bool> IsGreaterOrEqual(std::string_view a, std::string_view b);
 
-}  // namespace openapi::internal::version
+}  // namespace openapi::version

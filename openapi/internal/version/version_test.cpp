@@ -4,7 +4,7 @@
 
 namespace {
 
-namespace version = openapi::internal::version;
+namespace version = openapi::version;
 using version::Version;
 
 TEST(Version, ParsesThreeDecimalParts) {
