@@ -10,7 +10,7 @@
 #include <unordered_map>
 
 #include "openapi/internal/version/version.h"
-#include "openapi/overlay/url.h"
+#include "support/url/url.h"
 #include "support/yaml/yaml.h"
 
 namespace openapi::overlay {
@@ -320,7 +320,7 @@ support::Error Overlay::Validate() const {
   errs.Errors = ValidateVersion();
   if (Info.Version.empty()) errs.Errors.push_back(support::New("overlay info version must be defined"));
   if (Info.Title.empty()) errs.Errors.push_back(support::New("overlay info title must be defined"));
-  if (!Extends.empty() && !url::Parse(Extends)) errs.Errors.push_back(support::New("overlay extends must be a valid URL"));
+  if (!Extends.empty() && !support::url::Parse(Extends)) errs.Errors.push_back(support::New("overlay extends must be a valid URL"));
   if (Actions.empty()) {
     errs.Errors.push_back(support::New("overlay must define at least one action"));
   } else {

@@ -204,6 +204,24 @@ Result<URL> Parse(std::string_view text) {
   return u;
 }
 
+Result<std::string> PathUnescape(std::string_view text) {
+  auto value = [](char c) { return IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10; };
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size() || !IsHex(text[i + 1]) || !IsHex(text[i + 2])) {
+      return std::unexpected(Errorf("invalid URL escape %q", text.substr(i, 3)));
+    }
+    out += static_cast<char>(value(text[i + 1]) * 16 + value(text[i + 2]));
+    i += 2;
+  }
+  return out;
+}
+
 std::string RemoveDotSegments(std::string_view path) {
   std::string out;
   out.reserve(path.size());

@@ -60,6 +60,10 @@ struct URL {
 
 Result<URL> Parse(std::string_view text);
 
+// The text with every "%XX" replaced by its byte; a '%' without two hexadecimal digits is an
+// error "invalid URL escape \"%zz\"".
+Result<std::string> PathUnescape(std::string_view text);
+
 // The path with "." and ".." segments applied (RFC 3986 §5.2.4).
 std::string RemoveDotSegments(std::string_view path);
 

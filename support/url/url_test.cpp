@@ -197,4 +197,15 @@ TEST(URLParse, RemoveDotSegments) {
   EXPECT_EQ(url::RemoveDotSegments(""), "");
 }
 
+TEST(URLPathUnescape, DecodesEscapesAndRefusesBadOnes) {
+  EXPECT_EQ(*url::PathUnescape("/srv/a%20b%2Fc.yaml"), "/srv/a b/c.yaml");
+  EXPECT_EQ(*url::PathUnescape("%e2%82%AC"), "\xe2\x82\xac");
+  EXPECT_EQ(*url::PathUnescape(""), "");
+  for (const char* bad : {"%", "a%2", "%zz", "%g0x"}) {
+    auto r = url::PathUnescape(bad);
+    ASSERT_FALSE(r) << bad;
+    EXPECT_EQ(r.error().Message().rfind("invalid URL escape \"%", 0), 0u) << r.error().Message();
+  }
+}
+
 }  // namespace

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "openapi/overlay/url.h"
+#include "support/url/url.h"
 #include "support/yaml/yaml.h"
 
 namespace openapi::overlay::loader {
@@ -31,10 +31,12 @@ support::Result<std::string> GetOverlayExtendsPath(const Overlay& o) {
       return r;
     }
   }
-  auto u = url::Parse(e);
+  auto u = support::url::Parse(e);
   if (!u) return std::unexpected(support::Errorf("failed to parse URL %q: %w", e, u.error()));
   if (u->Scheme != "file") return std::unexpected(support::Errorf("only file:// extends URLs are supported, not %q", e));
-  std::string p = u->Path;
+  auto decoded = support::url::PathUnescape(u->Path);
+  if (!decoded) return std::unexpected(support::Errorf("failed to parse URL %q: %w", e, decoded.error()));
+  std::string p = *decoded;
   if (p.size() > 2 && p[0] == '/' && p[2] == ':') p.erase(0, 1);
   return p;
 }
