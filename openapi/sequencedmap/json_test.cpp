@@ -110,5 +110,26 @@ TEST(MapJSON, DistinctTextKeysWriteTheirOwnText) {
   EXPECT_EQ(JSON(m), R"({"get":1})");
 }
 
+struct Report {
+  std::string Title;
+  std::shared_ptr<StrInt> Counts;
+  StrInt Inline;
+};
+VANTOREL_RECORD(Report, "sequencedmap_test.Report", VANTOREL_FIELD(Title, "json:title"),
+                VANTOREL_FIELD(Counts, "json:counts"), VANTOREL_FIELD(Inline, "json:inline"));
+
+TEST(MapJSON, RecordsWrittenByTheRecordCodecKeepMapOrder) {
+  Report r{"t", std::make_shared<StrInt>(), {}};
+  r.Counts->Set("z", 1);
+  r.Counts->Set("a", 2);
+  r.Inline.Set("y", 3);
+  r.Inline.Set("b", 4);
+  auto text = support::reflect::EncodeJSON(r);
+  ASSERT_TRUE(text) << text.error().Message();
+  EXPECT_EQ(*text, R"({"title":"t","counts":{"z":1,"a":2},"inline":{"y":3,"b":4}})");
+  r.Counts = nullptr;
+  EXPECT_EQ(*support::reflect::EncodeJSON(r), R"({"title":"t","counts":null,"inline":{"y":3,"b":4}})");
+}
+
 }  // namespace
 }  // namespace sequencedmap_test

@@ -189,7 +189,8 @@ class Map {
   using ElementPtr = std::shared_ptr<ElementType>;
   using VantorelCapabilities =
       support::reflect::Capabilities<interfaces::SequencedMapInterface, jsonpointer::KeyNavigable,
-                                     support::reflect::NodeDecoder, support::reflect::NodeEncoder>;
+                                     support::reflect::NodeDecoder, support::reflect::NodeEncoder,
+                                     support::reflect::JSONEncoder>;
 
   Map() = default;
   Map(const Map& other) { CopyFrom(other); }
@@ -212,13 +213,19 @@ class Map {
 
   void Set(K key, V value) {
     init_ = true;
-    if (auto it = m_.find(key); it != m_.end()) {
+    // One hash of the key whether it is present or not.
+    auto [it, inserted] = m_.try_emplace(key, nullptr);
+    if (!inserted) {
       it->second->Value = std::move(value);
       return;
     }
-    auto e = std::make_shared<ElementType>(std::move(key), std::move(value));
-    m_.emplace(e->Key, e.get());
-    l_.push_back(std::move(e));
+    try {
+      l_.push_back(std::make_shared<ElementType>(std::move(key), std::move(value)));
+    } catch (...) {
+      m_.erase(it);  // out of memory: leave index and list as they were
+      throw;
+    }
+    it->second = l_.back().get();
   }
 
   void Add(K key, V value) { AddElement(std::make_shared<ElementType>(std::move(key), std::move(value))); }
