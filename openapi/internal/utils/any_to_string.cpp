@@ -6,7 +6,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace openapi::utils {
+namespace openapi::internal::utils {
 namespace {
 
 namespace rf = support::reflect;
@@ -56,4 +56,4 @@ std::string AnyToString(rf::AnyRef value) {
   return value.String();
 }
 
-}  // namespace openapi::utils
+}  // namespace openapi::internal::utils

@@ -12,7 +12,7 @@ namespace anytostring_test {
 namespace {
 
 namespace rf = support::reflect;
-using openapi::utils::AnyToString;
+using openapi::internal::utils::AnyToString;
 
 VANTOREL_TEXT(Method, "openapi.HTTPMethod");
 
