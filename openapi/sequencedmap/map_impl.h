@@ -276,6 +276,9 @@ struct Access {
 };
 
 support::Error NotFound(const std::string& key_text);
+support::Error NotAMapping(const support::yaml::Node& node);
+support::Error KeyDecodeFailed(const support::Error& cause);
+support::Error ValueDecodeFailed(const std::string& key, const support::Error& cause);
 support::Error ErrKeyNotString();
 
 }  // namespace detail
@@ -380,16 +383,16 @@ bool Map<K, V>::operator==(const Map& other) const {
 template <class K, class V>
 support::Error Map<K, V>::UnmarshalYAML(const support::yaml::Node& node) {
   if (node.Kind != support::yaml::Kind::Mapping)
-    return support::Errorf("cannot unmarshal %s into sequencedmap.Map", support::yaml::ShortTag(node));
+    return detail::NotAMapping(node);
   detail::Access<K, V>::Reset(*this);
   // An odd last node has no value node; it is not a pair and is left out.
   for (std::size_t i = 0; i + 1 < node.Content.size(); i += 2) {
     K key{};
     if (support::Error err = detail::DecodeYAML(*node.Content[i], key))
-      return support::Errorf("failed to decode key: %w", err);
+      return detail::KeyDecodeFailed(err);
     V value{};
     if (support::Error err = detail::DecodeYAML(*node.Content[i + 1], value))
-      return support::Errorf("failed to decode value for key %s: %w", detail::SortText(key), err);
+      return detail::ValueDecodeFailed(detail::SortText(key), err);
     Add(std::move(key), std::move(value));
   }
   return {};

@@ -26,6 +26,24 @@ int CompareBytes(std::string_view a, std::string_view b) {
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+std::vector<std::size_t> SortedPositions(const std::vector<std::string_view>& texts, bool descending) {
+  std::vector<std::size_t> order(texts.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const int c = CompareBytes(texts[a], texts[b]);
+    return descending ? c > 0 : c < 0;
+  });
+  return order;
+}
+
+support::Error NotAMapping(const support::yaml::Node& node) {
+  return support::Errorf("cannot unmarshal %s into sequencedmap.Map", support::yaml::ShortTag(node));
+}
+support::Error KeyDecodeFailed(const support::Error& cause) { return support::Errorf("failed to decode key: %w", cause); }
+support::Error ValueDecodeFailed(const std::string& key, const support::Error& cause) {
+  return support::Errorf("failed to decode value for key %s: %w", key, cause);
+}
+
 std::string FuncTypeName(std::initializer_list<const rf::TypeInfo*> args, const rf::TypeInfo* result) {
   std::string out = "func(";
   bool first = true;

@@ -125,6 +125,8 @@ std::string SortText(const K& key) {
 }
 
 int CompareBytes(std::string_view a, std::string_view b);
+// Positions 0..n-1 ordered by `texts` (byte order, largest first when `descending`).
+std::vector<std::size_t> SortedPositions(const std::vector<std::string_view>& texts, bool descending);
 
 template <class K, class V>
 struct Access;
@@ -341,34 +343,34 @@ class Map {
   void Walk(std::int64_t order, F&& visit) const {
     if (order < OrderInsertion || order > OrderKeyDescending || l_.empty()) return;
     std::vector<ElementPtr> snapshot(l_);
-    if (order == OrderKeyAscending || order == OrderKeyDescending) SortSnapshot(snapshot, order == OrderKeyDescending);
     auto step = [&](const ElementPtr& e) { return m_.find(e->Key) == m_.end() || visit(*e); };
-    if (order == OrderInsertionReverse) {
+    if (order == OrderInsertion) {
+      for (const ElementPtr& e : snapshot)
+        if (!step(e)) return;
+    } else if (order == OrderInsertionReverse) {
       for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it)
         if (!step(*it)) return;
     } else {
-      for (const ElementPtr& e : snapshot)
-        if (!step(e)) return;
+      for (std::size_t i : SortedPositions(snapshot, order == OrderKeyDescending))
+        if (!step(snapshot[i])) return;
     }
   }
 
  private:
-  static void SortSnapshot(std::vector<ElementPtr>& snapshot, bool descending) {
+  // Positions of the snapshot's elements sorted by their keys' texts. The sort itself is not a
+  // template: one copy serves every key and value type.
+  static std::vector<std::size_t> SortedPositions(const std::vector<ElementPtr>& snapshot, bool descending) {
+    std::vector<std::string_view> texts;
+    texts.reserve(snapshot.size());
     if constexpr (detail::IsTextKey<K>) {
-      std::sort(snapshot.begin(), snapshot.end(), [&](const ElementPtr& a, const ElementPtr& b) {
-        const int c = compareKeys(a->Key, b->Key);
-        return descending ? c > 0 : c < 0;
-      });
+      for (const ElementPtr& e : snapshot) texts.emplace_back(std::string_view(e->Key));
+      return detail::SortedPositions(texts, descending);
     } else {
-      // Texts made once per key, not once per comparison.
-      std::vector<std::pair<std::string, ElementPtr>> keyed;
-      keyed.reserve(snapshot.size());
-      for (ElementPtr& e : snapshot) keyed.emplace_back(detail::SortText(e->Key), std::move(e));
-      std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
-        const int c = detail::CompareBytes(a.first, b.first);
-        return descending ? c > 0 : c < 0;
-      });
-      for (std::size_t i = 0; i < keyed.size(); ++i) snapshot[i] = std::move(keyed[i].second);
+      std::vector<std::string> owned;  // made once per key, not once per comparison
+      owned.reserve(snapshot.size());
+      for (const ElementPtr& e : snapshot) owned.push_back(detail::SortText(e->Key));
+      for (const std::string& t : owned) texts.emplace_back(t);
+      return detail::SortedPositions(texts, descending);
     }
   }
 
