@@ -19,10 +19,12 @@
 // A type offers the view when it has members of the names below with these signatures (a type
 // that embeds a `Map` as a base class inherits them) and lists the capability in its
 // `VantorelCapabilities`. The view is offered through a reference (the operations take the
-// object's address), as a map's operations belong to the map object; an optional or shared
-// reference to such a type offers it through its element. `self` is always the address of an
-// existing object: an absent map (a null reference) is answered by the map package's
-// null-safe free functions, not through this table.
+// object's address), as a map's operations belong to the map object. An optional or shared
+// reference to such a type (`std::shared_ptr<Map<K, V>>`) offers it through its element, so
+// its table is found on the reference's description but is called with the element's address
+// (`ref.EnsureElem().Address()` to make the map first, as the loader does before `Init`).
+// `self` is always the address of an existing object: an absent map (a null reference) is
+// answered by the map package's null-safe free functions, not through this table.
 //
 // Untyped values are `support::reflect::AnyValue`: the run-time type is the exact C++ type,
 // so a key of a distinct text type (`HTTPMethod`) never matches plain text. An empty
