@@ -505,6 +505,28 @@ template <class K, class V>
 void DeleteAny(Map<K, V>* m, const support::reflect::AnyValue& key) {
   if (m) m->DeleteAny(key);
 }
+// Storing needs a map: on an absent one these do nothing (there is nothing to initialise).
+template <class K, class V>
+void Init(Map<K, V>* m) {
+  if (m) m->Init();
+}
+template <class K, class V>
+void SetAny(Map<K, V>* m, const support::reflect::AnyValue& key, const support::reflect::AnyValue& value) {
+  if (m) m->SetAny(key, value);
+}
+template <class K, class V>
+void AddAny(Map<K, V>* m, const support::reflect::AnyValue& key, const support::reflect::AnyValue& value) {
+  if (m) m->AddAny(key, value);
+}
+// Fixed by K and V alone: the same on an absent map.
+template <class K, class V>
+const support::reflect::TypeInfo* GetKeyType(const Map<K, V>*) {
+  return Map<K, V>().GetKeyType();
+}
+template <class K, class V>
+const support::reflect::TypeInfo* GetValueType(const Map<K, V>*) {
+  return Map<K, V>().GetValueType();
+}
 // On an absent map a mismatch is still reported; a matching pair is a precondition violation
 // and is refused with an error instead of being stored nowhere.
 template <class K, class V>

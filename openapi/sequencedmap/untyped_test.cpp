@@ -212,6 +212,11 @@ TEST(MapUntyped, TypeDescriptorsDependOnTypesOnly) {
   EXPECT_EQ(filled->GetKeyType(), uninit.GetKeyType());
   EXPECT_EQ(filled->GetValueType(), &rf::TypeOf<std::int64_t>());
   EXPECT_EQ(uninit.GetValueType(), filled->GetValueType());
+  const StrInt* absent = nullptr;
+  EXPECT_EQ(sm::GetKeyType(absent), filled->GetKeyType());
+  EXPECT_EQ(sm::GetValueType(absent), filled->GetValueType());
+  sm::Init<std::string, std::int64_t>(nullptr);
+  sm::SetAny<std::string, std::int64_t>(nullptr, S("a"), AnyValue(std::int64_t{1}));  // nothing to store into
 }
 
 // The model layer's road: from a field's run-time description, without K and V.
