@@ -70,6 +70,14 @@ TEST(MapYAML, NonMappingsAreRefusedAndLeaveTheMap) {
     EXPECT_EQ(err.Message(), tc.message);
     EXPECT_EQ(Pairs(m->All()), (Strings{"a=1", "b=2", "c=3"}));
   }
+  auto doc = y::Parse("a: 1\n");
+  ASSERT_TRUE(doc);
+  StrInt m;
+  support::Error err = m.UnmarshalYAML(**doc);  // documents are the library's to look through
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.Message(), "cannot unmarshal  into sequencedmap.Map");
+  EXPECT_FALSE(m.IsInitialized());
+
   bool b = false;
   EXPECT_FALSE(y::Decode(*Top("true"), b));  // the caller's fallback still reads the node
   EXPECT_TRUE(b);
