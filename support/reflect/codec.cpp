@@ -886,6 +886,13 @@ Result<Json> ToJson(AnyRef v, int depth) {
   if (auto* node = v.As<y::Node>()) return NodeToJson(node, depth);
   if (auto* ptr = v.As<y::NodePtr>()) return NodeToJson(ptr->get(), depth);
   const TypeInfo& t = v.Type();
+  if (auto* ops = t.Ops<JSONEncoder>(true); ops && t.Kind() != Kind::Optional) {
+    auto text = ops->MarshalJSON(v.Address());
+    if (!text) return std::unexpected(text.error());
+    Json parsed = Json::parse(text->begin(), text->end(), nullptr, false);
+    if (parsed.is_discarded()) return std::unexpected(Errorf("json: error calling MarshalJSON for type %s: invalid JSON", t.Name()));
+    return parsed;
+  }
   const Kind k = t.Kind();
   if (k == Kind::Bool) return Json(v.Bool());
   if (IsSignedInt(k)) return Json(v.Int());

@@ -38,7 +38,8 @@
 // Hooks: a type whose reference offers `NodeDecoder` (`Error UnmarshalYAML(const
 // yaml::Node&)`) or `NodeEncoder` (`Result<yaml::NodePtr> MarshalYAML() const`) reads or
 // writes itself; the capability must be listed in the type's `VantorelCapabilities`. A hook's
-// error ends the decoding and reaches the caller unchanged.
+// error ends the decoding and reaches the caller unchanged. `JSONEncoder` (`Result<std::string>
+// MarshalJSON() const`) is the same for `EncodeJSON`.
 //
 //   Config cfg;
 //   if (auto err = support::reflect::DecodeNode(*doc, cfg)) {
@@ -108,6 +109,25 @@ struct NodeEncoder {
   template <class T>
   static constexpr Ops Make() {
     return {[](const void* self) { return static_cast<const T*>(self)->MarshalYAML(); }};
+  }
+};
+
+// Capability of types that write their own JSON form (`Result<std::string> MarshalJSON()
+// const`, one JSON value): `EncodeJSON` inserts that text where it meets such a value.
+struct JSONEncoder {
+  static constexpr std::string_view Name = "JSONEncoder";
+  struct Ops {
+    Result<std::string> (*MarshalJSON)(const void* self);
+  };
+  template <class T>
+  static constexpr bool OfferedBy = requires(const T& t) {
+    { t.MarshalJSON() } -> std::same_as<Result<std::string>>;
+  };
+  template <class T>
+  static constexpr bool OfferedByValue = OfferedBy<T>;
+  template <class T>
+  static constexpr Ops Make() {
+    return {[](const void* self) { return static_cast<const T*>(self)->MarshalJSON(); }};
   }
 };
 
