@@ -231,10 +231,10 @@ struct Access {
     }
     return true;
   }
-  static void WalkKeys(const void* self, internal::interfaces::AnyKeyConsumer consumer) {
+  static void WalkKeys(const void* self, interfaces::AnyKeyConsumer consumer) {
     static_cast<const Map<K, V>*>(self)->Walk(OrderInsertion, [&](const Element<K, V>& e) { return consumer(AnyValue(e.Key)); });
   }
-  static void WalkPairs(const void* self, internal::interfaces::AnyPairConsumer consumer) {
+  static void WalkPairs(const void* self, interfaces::AnyPairConsumer consumer) {
     static_cast<const Map<K, V>*>(self)->Walk(OrderInsertion, [&](const Element<K, V>& e) {
       return consumer(AnyValue(e.Key), Box(e.Value));
     });
@@ -323,13 +323,13 @@ support::Error Map<K, V>::SetUntyped(const support::reflect::AnyValue& key, cons
 }
 
 template <class K, class V>
-internal::interfaces::AnyKeyIterator Map<K, V>::KeysAny() const {
-  return internal::interfaces::AnyKeyIterator(this, &detail::Access<K, V>::WalkKeys);
+interfaces::AnyKeyIterator Map<K, V>::KeysAny() const {
+  return interfaces::AnyKeyIterator(this, &detail::Access<K, V>::WalkKeys);
 }
 
 template <class K, class V>
-internal::interfaces::AnyPairIterator Map<K, V>::AllUntyped() const {
-  return internal::interfaces::AnyPairIterator(this, &detail::Access<K, V>::WalkPairs);
+interfaces::AnyPairIterator Map<K, V>::AllUntyped() const {
+  return interfaces::AnyPairIterator(this, &detail::Access<K, V>::WalkPairs);
 }
 
 template <class K, class V>

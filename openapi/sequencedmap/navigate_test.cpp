@@ -109,7 +109,7 @@ void Exercise(const typename M::KeyType& key, const typename M::ValueType& value
   EXPECT_EQ(static_cast<bool>(m.MarshalYAML()), !function);
   auto nav = m.NavigateWithKey("k");
   EXPECT_EQ(static_cast<bool>(nav), sm::detail::IsTextKey<typename M::KeyType>);
-  EXPECT_NE(rf::TypeOf<M>().template Ops<openapi::internal::interfaces::SequencedMapInterface>(), nullptr);
+  EXPECT_NE(rf::TypeOf<M>().template Ops<openapi::interfaces::SequencedMapInterface>(), nullptr);
   m.Delete(key);
   EXPECT_EQ(m.Len(), 0);
 }

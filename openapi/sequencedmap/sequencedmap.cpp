@@ -111,7 +111,7 @@ void WriteAnyJSON(support::json::Writer& w, rf::AnyRef v) {
     // Hash maps have no order of their own: keys ascending.
     std::vector<std::pair<std::string, rf::AnyRef>> entries;
     v.ForEachEntry([&](rf::AnyRef key, rf::AnyRef value) {
-      entries.emplace_back(internal::utils::AnyToString(key), value);
+      entries.emplace_back(utils::AnyToString(key), value);
       return true;
     });
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -121,11 +121,11 @@ void WriteAnyJSON(support::json::Writer& w, rf::AnyRef v) {
       WriteAnyJSON(w, value);
     }
     w.EndObject();
-  } else if (const auto* ops = v.Ops<internal::interfaces::SequencedMapInterface>()) {
+  } else if (const auto* ops = v.Ops<interfaces::SequencedMapInterface>()) {
     // An ordered map held untyped keeps its order.
     w.BeginObject();
     ops->AllUntyped(v.Address())([&](const rf::AnyValue& key, const rf::AnyValue& value) {
-      w.Key(internal::utils::AnyToString(key.Ref()));
+      w.Key(utils::AnyToString(key.Ref()));
       if (value.Empty()) w.Null();
       else WriteAnyJSON(w, value.Ref());
       return !w.Err();

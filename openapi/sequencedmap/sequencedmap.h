@@ -121,7 +121,7 @@ std::string SortText(const K& key) {
   else if constexpr (IsTextKey<K>) return key.str();
   else if constexpr (std::is_same_v<K, bool>) return key ? "true" : "false";
   else if constexpr (std::is_integral_v<K>) return std::to_string(key);
-  else return internal::utils::AnyToString(support::reflect::AnyRef::Of(key));
+  else return utils::AnyToString(support::reflect::AnyRef::Of(key));
 }
 
 int CompareBytes(std::string_view a, std::string_view b);
@@ -190,7 +190,7 @@ class Map {
   using ElementType = Element<K, V>;
   using ElementPtr = std::shared_ptr<ElementType>;
   using VantorelCapabilities =
-      support::reflect::Capabilities<internal::interfaces::SequencedMapInterface, jsonpointer::KeyNavigable,
+      support::reflect::Capabilities<interfaces::SequencedMapInterface, jsonpointer::KeyNavigable,
                                      support::reflect::NodeDecoder, support::reflect::NodeEncoder,
                                      support::reflect::JSONEncoder>;
 
@@ -273,8 +273,8 @@ class Map {
   void AddAny(const support::reflect::AnyValue& key, const support::reflect::AnyValue& value);
   void DeleteAny(const support::reflect::AnyValue& key);
   support::Error SetUntyped(const support::reflect::AnyValue& key, const support::reflect::AnyValue& value);
-  internal::interfaces::AnyKeyIterator KeysAny() const;
-  internal::interfaces::AnyPairIterator AllUntyped() const;
+  interfaces::AnyKeyIterator KeysAny() const;
+  interfaces::AnyPairIterator AllUntyped() const;
   const support::reflect::TypeInfo* GetKeyType() const;
   // Null for the map whose values are untyped values.
   const support::reflect::TypeInfo* GetValueType() const;
@@ -532,12 +532,12 @@ const support::reflect::TypeInfo* GetValueType(const Map<K, V>*) {
 template <class K, class V>
 support::Error SetUntyped(Map<K, V>* m, const support::reflect::AnyValue& key, const support::reflect::AnyValue& value);
 template <class K, class V>
-internal::interfaces::AnyKeyIterator KeysAny(const Map<K, V>* m) {
-  return m ? m->KeysAny() : internal::interfaces::AnyKeyIterator();
+interfaces::AnyKeyIterator KeysAny(const Map<K, V>* m) {
+  return m ? m->KeysAny() : interfaces::AnyKeyIterator();
 }
 template <class K, class V>
-internal::interfaces::AnyPairIterator AllUntyped(const Map<K, V>* m) {
-  return m ? m->AllUntyped() : internal::interfaces::AnyPairIterator();
+interfaces::AnyPairIterator AllUntyped(const Map<K, V>* m) {
+  return m ? m->AllUntyped() : interfaces::AnyPairIterator();
 }
 template <class K, class V>
 bool IsEqual(const Map<K, V>* a, const Map<K, V>* b) {

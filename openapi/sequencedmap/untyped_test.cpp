@@ -229,15 +229,15 @@ VANTOREL_RECORD(Holder, "sequencedmap_test.Holder", VANTOREL_FIELD(Map, ""), VAN
 TEST(MapUntyped, ReflectionFindsTheInterface) {
   const auto& t = rf::TypeOf<StrInt>();
   EXPECT_EQ(t.Name(), "sequencedmap.Map[string,int64]");
-  EXPECT_TRUE(t.OffersByReference<openapi::internal::interfaces::SequencedMapInterface>());
+  EXPECT_TRUE(t.OffersByReference<openapi::interfaces::SequencedMapInterface>());
   EXPECT_TRUE(t.OffersByReference<openapi::jsonpointer::KeyNavigable>());
-  EXPECT_TRUE(rf::TypeOf<std::shared_ptr<StrInt>>().Offers<openapi::internal::interfaces::SequencedMapInterface>());
+  EXPECT_TRUE(rf::TypeOf<std::shared_ptr<StrInt>>().Offers<openapi::interfaces::SequencedMapInterface>());
   EXPECT_EQ(rf::TypeOf<std::shared_ptr<StrInt>>().Name(), "*sequencedmap.Map[string,int64]");
 
   Holder h;
   rf::AnyRef field = rf::AnyRef::Of(h).FieldByName("Map");
   rf::AnyRef map = field.EnsureElem();
-  const auto* ops = map.Ops<openapi::internal::interfaces::SequencedMapInterface>();
+  const auto* ops = map.Ops<openapi::interfaces::SequencedMapInterface>();
   ASSERT_NE(ops, nullptr);
   EXPECT_FALSE(ops->IsInitialized(map.Address()));
   ops->Init(map.Address());
@@ -256,7 +256,7 @@ TEST(MapUntyped, ReflectionFindsTheInterface) {
   EXPECT_EQ(Pairs(h.Map->All()), (Strings{"b=2", "a=1"}));
 
   rf::AnyRef inl = rf::AnyRef::Of(h).FieldByName("Inline");
-  const auto* iops = inl.Ops<openapi::internal::interfaces::SequencedMapInterface>();
+  const auto* iops = inl.Ops<openapi::interfaces::SequencedMapInterface>();
   ASSERT_NE(iops, nullptr);
   iops->SetAny(inl.Address(), S("z"), AnyValue(std::int64_t{26}));
   EXPECT_EQ(h.Inline.GetOrZero("z"), 26);

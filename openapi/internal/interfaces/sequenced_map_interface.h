@@ -9,7 +9,7 @@
 // `TypeInfo` or an `AnyRef` it got from a record field, and a capability answers it with no
 // virtual table in the map and no knowledge of K and V at the caller:
 //
-//   const auto* ops = field.Ops<openapi::internal::interfaces::SequencedMapInterface>();  // AnyRef
+//   const auto* ops = field.Ops<openapi::interfaces::SequencedMapInterface>();  // AnyRef
 //   if (ops) {
 //     ops->Init(field.Address());
 //     if (auto err = ops->SetUntyped(field.Address(), AnyValue(std::string("a")), value)) ...
@@ -48,7 +48,7 @@
 #include "support/errors.h"
 #include "support/reflect/reflect.h"
 
-namespace openapi::internal::interfaces {
+namespace openapi::interfaces {
 
 // A non-owning reference to a callable, valid for the duration of the call that receives it:
 // walks hand the consumer through a function table without allocating.
@@ -158,4 +158,4 @@ struct SequencedMapInterface {
   }
 };
 
-}  // namespace openapi::internal::interfaces
+}  // namespace openapi::interfaces

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace openapi::internal::utils {
+namespace openapi::utils {
 namespace {
 
 namespace rf = support::reflect;
@@ -56,4 +56,4 @@ std::string AnyToString(rf::AnyRef value) {
   return value.String();
 }
 
-}  // namespace openapi::internal::utils
+}  // namespace openapi::utils

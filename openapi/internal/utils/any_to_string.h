@@ -16,8 +16,8 @@
 // The test is by exact type: a named text type or an int16 goes the %v way, which happens to
 // give the same characters.
 //
-//   openapi::internal::utils::AnyToString(support::reflect::AnyRef::Of(x));  // any described value
-//   openapi::internal::utils::AnyToString(1e6);                                // "1E+06"
+//   openapi::utils::AnyToString(support::reflect::AnyRef::Of(x));  // any described value
+//   openapi::utils::AnyToString(1e6);                                // "1E+06"
 //
 // Never fails; reentrant.
 #pragma once
@@ -26,7 +26,7 @@
 
 #include "support/reflect/reflect.h"
 
-namespace openapi::internal::utils {
+namespace openapi::utils {
 
 std::string AnyToString(support::reflect::AnyRef value);
 
@@ -40,4 +40,4 @@ std::string AnyToString(const T& value) {
   return AnyToString(support::reflect::AnyRef::Of(value));
 }
 
-}  // namespace openapi::internal::utils
+}  // namespace openapi::utils

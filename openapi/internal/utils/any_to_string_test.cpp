@@ -12,7 +12,7 @@ namespace anytostring_test {
 namespace {
 
 namespace rf = support::reflect;
-using openapi::internal::utils::AnyToString;
+using openapi::utils::AnyToString;
 
 VANTOREL_TEXT(Method, "openapi.HTTPMethod");
 
