@@ -10,7 +10,7 @@
 #include <yaml.h>
 
 #include <algorithm>
-#include <atomic>
+#include <ext/atomicity.h>
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
@@ -51,14 +51,16 @@ std::string TagText(const yaml_char_t* tag) {
 // thread releases it.
 //
 // While the parser carves, `live` holds a large bias instead of a count, so that carving costs
-// no atomic operation per node: a node released meanwhile takes one from the bias, and when
-// the parser moves on it swaps the bias for the number of nodes it carved.
+// nothing per node: a node released meanwhile takes one from the bias, and when the parser
+// moves on it swaps the bias for the number of nodes it carved. The count is changed the way
+// the nodes' own reference counts are (atomically once the process has a second thread, plainly
+// before), so a release costs no more than the node's own.
 struct Block {
   static constexpr std::size_t kFirst = 16 * 1024;
   static constexpr std::size_t kLargest = 2 * 1024 * 1024;
-  static constexpr std::size_t kCarving = std::size_t{1} << 48;
-  std::atomic<std::size_t> live{kCarving};
-  std::size_t carved = 0;  // the parser's own count
+  static constexpr _Atomic_word kCarving = 1 << 30;  // far more nodes than a block can hold
+  _Atomic_word live = kCarving;
+  int carved = 0;  // the parser's own count
   std::size_t used = 0;
   std::size_t size = 0;
 
@@ -79,8 +81,8 @@ struct Block {
   void Release() { Drop(1); }
 
  private:
-  void Drop(std::size_t n) {
-    if (live.fetch_sub(n, std::memory_order_acq_rel) == n) {
+  void Drop(_Atomic_word n) {
+    if (__gnu_cxx::__exchange_and_add_dispatch(&live, -n) == n) {
       this->~Block();
       std::free(this);
     }
