@@ -128,9 +128,9 @@ void MemoryTraffic(std::size_t bytes) {
 }
 
 template <class F>
-double BestSeconds(F&& f) {
+double BestSeconds(F&& f, int runs = 5) {
   double best = 1e9;
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < runs; ++i) {
     const auto start = std::chrono::steady_clock::now();
     f();
     best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -144,8 +144,13 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  const double raw = BestSeconds([] { benchmark::DoNotOptimize(RawEvents(Document())); });
-  const double tree = BestSeconds([] { benchmark::DoNotOptimize(support::yaml::Parse(Document())); });
+  // The two are timed in alternation, so that a machine whose speed drifts (shared cores)
+  // slows both alike.
+  double raw = 1e9, tree = 1e9;
+  for (int i = 0; i < 7; ++i) {
+    raw = std::min(raw, BestSeconds([] { benchmark::DoNotOptimize(RawEvents(Document())); }, 1));
+    tree = std::min(tree, BestSeconds([] { benchmark::DoNotOptimize(support::yaml::Parse(Document())); }, 1));
+  }
   // Teardown alone: the tree is built outside the clock, released inside it.
   double teardown = 1e9;
   for (int i = 0; i < 5; ++i) {
