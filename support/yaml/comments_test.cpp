@@ -76,6 +76,26 @@ TEST(YamlComments, NonAsciiTextAndByteOrderMark) {
     EXPECT_EQ(m.Content[5]->LineComment, "# fin");
     EXPECT_EQ(y::Emit(**doc).value(), text);
   }
+  // Long runs of ASCII between and after non-ASCII characters, where positions are mapped in
+  // larger steps.
+  const std::string longer =
+      "title: Café del Mar, a long plain title # the name\n"
+      "description_of_the_entry: a long plain scalar value with many words # after long\n"
+      "# head of z\n"
+      "z: ✓ then a tail text that is long enough # end\n"
+      "list: [first item, second item] # ✓ flow\n";
+  for (const std::string& input : {longer, "\xEF\xBB\xBF" + longer}) {
+    auto doc = y::Parse(input);
+    ASSERT_TRUE(doc.has_value());
+    const y::Node& m = *(*doc)->Content[0];
+    EXPECT_EQ(m.Content[1]->Value, "Café del Mar, a long plain title");
+    EXPECT_EQ(m.Content[1]->LineComment, "# the name");
+    EXPECT_EQ(m.Content[3]->LineComment, "# after long");
+    EXPECT_EQ(m.Content[4]->HeadComment, "# head of z");
+    EXPECT_EQ(m.Content[5]->LineComment, "# end");
+    EXPECT_EQ(m.Content[7]->LineComment, "# ✓ flow");
+    EXPECT_EQ(y::Emit(**doc).value(), longer);
+  }
 }
 
 }  // namespace

@@ -10,9 +10,10 @@
 #include <yaml.h>
 
 #include <algorithm>
-#include <atomic>
+#include <ext/atomicity.h>
 #include <cstdlib>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <unordered_map>
 
@@ -31,6 +32,10 @@ void AppendLine(std::string& to, std::string_view line) {
   to += line;
 }
 
+// Fills a fresh, empty string: appending skips the overlap checks of a general assignment,
+// which showed in profiles at two strings per scalar.
+void Put(std::string& to, std::string_view text) { to.append(text.data(), text.size()); }
+
 std::string TagText(const yaml_char_t* tag) {
   std::string t(reinterpret_cast<const char*>(tag));
   constexpr std::string_view prefix = "tag:yaml.org,2002:";
@@ -44,10 +49,18 @@ std::string TagText(const yaml_char_t* tag) {
 // ask for huge pages. Each node keeps its own reference count (the tree's sharing rules are
 // unchanged); a block is freed when the last node carved from it is released, whichever
 // thread releases it.
+//
+// While the parser carves, `live` holds a large bias instead of a count, so that carving costs
+// nothing per node: a node released meanwhile takes one from the bias, and when the parser
+// moves on it swaps the bias for the number of nodes it carved. The count is changed the way
+// the nodes' own reference counts are (atomically once the process has a second thread, plainly
+// before), so a release costs no more than the node's own.
 struct Block {
   static constexpr std::size_t kFirst = 16 * 1024;
   static constexpr std::size_t kLargest = 2 * 1024 * 1024;
-  std::atomic<std::size_t> live{1};  // nodes carved, plus one while the parser still carves
+  static constexpr _Atomic_word kCarving = 1 << 30;  // far more nodes than a block can hold
+  _Atomic_word live = kCarving;
+  int carved = 0;  // the parser's own count
   std::size_t used = 0;
   std::size_t size = 0;
 
@@ -63,8 +76,13 @@ struct Block {
     return b;
   }
   std::size_t Room() const { return size - used; }
-  void Release() {
-    if (live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+  // The parser is done with the block: from now on `live` counts its nodes.
+  void Retire() { Drop(kCarving - carved); }
+  void Release() { Drop(1); }
+
+ private:
+  void Drop(_Atomic_word n) {
+    if (__gnu_cxx::__exchange_and_add_dispatch(&live, -n) == n) {
       this->~Block();
       std::free(this);
     }
@@ -90,7 +108,7 @@ struct BlockAllocator {
     if (bytes > owner->Room()) throw std::bad_alloc();
     void* p = reinterpret_cast<unsigned char*>(owner) + owner->used;
     owner->used += bytes;
-    owner->live.fetch_add(1, std::memory_order_relaxed);
+    ++owner->carved;
     return static_cast<T*>(p);
   }
   void deallocate(T*, std::size_t) { owner->Release(); }
@@ -106,12 +124,13 @@ class Builder {
     // comments, since the scan reads UTF-8.
     if (input.starts_with("\xEF\xBB\xBF")) bom_ = cursor_bytes_ = pos_ = 3;
     if (input.starts_with("\xFE\xFF") || input.starts_with("\xFF\xFE")) scan_comments_ = false;
+    if (scan_comments_) ascii_chars_ = AsciiPrefix(input.substr(bom_));
     yaml_parser_initialize(&parser_);
     yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(input.data()), input.size());
   }
   ~Builder() {
     yaml_parser_delete(&parser_);
-    if (block_) block_->Release();
+    if (block_) block_->Retire();
   }
   Builder(const Builder&) = delete;
   Builder& operator=(const Builder&) = delete;
@@ -230,15 +249,18 @@ class Builder {
     const std::size_t stop = ByteOf(mark);
     while (pos_ < stop) {
       const char c = input_[pos_];
-      if (const std::size_t br = BreakAt(pos_)) {
-        ++line_;
-        line_has_token_ = false;
-        pos_ += br;
-        continue;
-      }
       if (c == ' ' || c == '\t') {
         ++pos_;
         continue;
+      }
+      // Only CR, LF and the first bytes of NEL, LS and PS can start a break.
+      if (c == '\n' || c == '\r' || c == '\xC2' || c == '\xE2') {
+        if (const std::size_t br = BreakAt(pos_)) {
+          ++line_;
+          line_has_token_ = false;
+          pos_ += br;
+          continue;
+        }
       }
       if (c == '#' && (pos_ == 0 || IsSpace(input_[pos_ - 1]) || pos_ == bom_)) {
         const std::size_t end = LineEnd(pos_, stop);
@@ -253,11 +275,39 @@ class Builder {
     }
   }
 
-  // libyaml counts marks in characters; the scan works on bytes of UTF-8 input. Marks come
+  // Length of the leading run of ASCII bytes.
+  static std::size_t AsciiPrefix(std::string_view s) {
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, s.data() + i, sizeof word);
+      if ((word & 0x8080808080808080u) != 0) break;
+    }
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    return i;
+  }
+
+  // libyaml counts marks in characters; the scan works on bytes of UTF-8 input. In the ASCII
+  // run that starts most inputs (often all of one) the two are the same; past it, marks come
   // nearly in order, so one cursor walked forward (and rarely back) maps them.
   std::size_t ByteOf(const yaml_mark_t& mark) {
     const std::size_t want = mark.index;
+    if (want <= ascii_chars_) return bom_ + want;
+    if (cursor_chars_ < ascii_chars_) {
+      cursor_chars_ = ascii_chars_;
+      cursor_bytes_ = bom_ + ascii_chars_;
+    }
     while (cursor_chars_ < want && cursor_bytes_ < input_.size()) {
+      // Eight ASCII bytes at a time, the usual case.
+      if (want - cursor_chars_ >= 8 && input_.size() - cursor_bytes_ >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, input_.data() + cursor_bytes_, sizeof word);
+        if ((word & 0x8080808080808080u) == 0) {
+          cursor_bytes_ += 8;
+          cursor_chars_ += 8;
+          continue;
+        }
+      }
       const auto b = static_cast<unsigned char>(input_[cursor_bytes_]);
       cursor_bytes_ += b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
       ++cursor_chars_;
@@ -305,7 +355,8 @@ class Builder {
   NodePtr NewNode(Kind kind, const yaml_event_t& event) {
     if (block_ == nullptr || block_->Room() < kNodeRoom) {
       const std::size_t next = block_ == nullptr ? Block::kFirst : std::min(block_->size * 2, Block::kLargest);
-      if (block_) block_->Release();  // the parser's own hold
+      if (block_) block_->Retire();
+      block_ = nullptr;
       block_ = Block::New(next);
     }
     auto n = std::allocate_shared<Node>(BlockAllocator<Node>(block_));
@@ -317,11 +368,11 @@ class Builder {
 
   // Children gather on one shared stack and move into their collection, sized once, when it
   // ends.
-  void Attach(const NodePtr& node) {
+  void Attach(NodePtr node) {
     if (!stack_.empty()) {
-      children_.push_back(node);
+      children_.push_back(std::move(node));
     } else if (doc_) {
-      doc_->Content.push_back(node);
+      doc_->Content.push_back(std::move(node));
     }
   }
 
@@ -334,7 +385,7 @@ class Builder {
   Error Scalar(const yaml_event_t& event) {
     const auto& s = event.data.scalar;
     NodePtr n = NewNode(Kind::Scalar, event);
-    n->Value.assign(reinterpret_cast<const char*>(s.value), s.length);
+    Put(n->Value, {reinterpret_cast<const char*>(s.value), s.length});
     switch (s.style) {
       case YAML_SINGLE_QUOTED_SCALAR_STYLE: n->Style = Style::SingleQuoted; break;
       case YAML_DOUBLE_QUOTED_SCALAR_STYLE: n->Style = Style::DoubleQuoted; break;
@@ -346,17 +397,18 @@ class Builder {
       n->Tag = TagText(s.tag);
       n->Style = n->Style | Style::Tagged;
     } else if (n->Style == Style::Default) {
-      n->Tag = ResolvePlain(n->Value);
+      Put(n->Tag, ResolvePlain(n->Value));
     } else {
-      n->Tag = "!!str";
+      Put(n->Tag, "!!str");
     }
     DeclareAnchor(s.anchor, n);
     // An empty value stands where the next token starts, after any comments before that
     // token: they belong to what follows, not to it.
     TakeHead(*n, event.start_mark.index == event.end_mark.index);
-    Attach(n);
+    Node* node = n.get();
+    Attach(std::move(n));
     const bool block = s.style == YAML_LITERAL_SCALAR_STYLE || s.style == YAML_FOLDED_SCALAR_STYLE;
-    if (block) HeaderComment(event, *n);
+    if (block) HeaderComment(event, *node);
     Advance(event);
     if (block) {
       // A block scalar ends at the start of the next line: nothing after it shares its line.
@@ -364,7 +416,7 @@ class Builder {
       line_has_token_ = event.end_mark.column > 0 && !OnlySpacesBefore(ByteOf(event.end_mark));
       last_node_ = nullptr;
     } else {
-      last_node_ = n.get();
+      last_node_ = node;
       last_node_line_ = static_cast<int>(event.end_mark.line);
     }
     return {};
@@ -404,9 +456,9 @@ class Builder {
     n->Value = name;
     n->Alias = it->second;
     TakeHead(*n, false);
-    Attach(n);
-    Advance(event);
     last_node_ = n.get();
+    Attach(std::move(n));
+    Advance(event);
     last_node_line_ = static_cast<int>(event.end_mark.line);
     return {};
   }
@@ -425,13 +477,13 @@ class Builder {
       n->Tag = TagText(tag);
       n->Style = Style::Tagged;
     } else {
-      n->Tag = seq ? "!!seq" : "!!map";
+      Put(n->Tag, seq ? "!!seq" : "!!map");
     }
     if (flow) n->Style = n->Style | Style::Flow;
     DeclareAnchor(anchor, n);
     TakeHead(*n, !flow);
     Attach(n);
-    stack_.push_back({n, flow, static_cast<int>(event.start_mark.column), children_.size()});
+    stack_.push_back({std::move(n), flow, static_cast<int>(event.start_mark.column), children_.size()});
     Advance(event);
     return {};
   }
@@ -481,6 +533,7 @@ class Builder {
   // Comment scanning.
   bool scan_comments_ = true;
   std::size_t bom_ = 0;
+  std::size_t ascii_chars_ = 0;  // marks up to this index need no mapping
   std::size_t cursor_chars_ = 0;
   std::size_t cursor_bytes_ = 0;
   std::size_t pos_ = 0;

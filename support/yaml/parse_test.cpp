@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+
 #include "support/yaml/testutil_test.h"
 #include "support/yaml/yaml.h"
 
@@ -121,6 +124,36 @@ TEST(YamlParse, DeepNestingIsAnErrorNotACrash) {
   std::string block;
   for (int i = 0; i <= y::kMaxDepth; ++i) block += std::string(static_cast<std::size_t>(i), ' ') + "k:\n";
   EXPECT_FALSE(y::Parse(block).has_value());
+}
+
+// Parsed nodes share memory blocks; a node kept after its tree is gone must stay whole, and
+// every block must go back once its last node is released, on whichever thread, also when
+// the parse fails half-way (the sanitizer build reports reads of freed memory and leaks).
+TEST(YamlParse, NodesOutliveTheirTreeAndReleaseTheirMemory) {
+  std::string text = "base: &base {k: v}\nitems:\n";
+  for (int i = 0; i < 5000; ++i) text += "  - {id: " + std::to_string(i) + ", ref: *base, name: item" + std::to_string(i) + "}\n";
+  y::NodePtr first, last, alias;
+  {
+    auto doc = y::Parse(text);
+    ASSERT_TRUE(doc.has_value()) << doc.error().Message();
+    const y::Node& items = *(*doc)->Content[0]->Content[3];
+    ASSERT_EQ(items.Content.size(), 5000u);
+    first = items.Content.front();
+    last = items.Content.back();
+    alias = last->Content[3];
+  }
+  EXPECT_EQ(first->Content[1]->Value, "0");
+  EXPECT_EQ(last->Content[5]->Value, "item4999");
+  ASSERT_EQ(alias->Kind, y::Kind::Alias);
+  EXPECT_EQ(alias->Alias->Content[1]->Value, "v");
+  std::thread([held = std::move(last)]() mutable { held.reset(); }).join();
+  first.reset();
+  EXPECT_EQ(alias->Alias->Anchor, "base");
+  alias.reset();
+
+  auto failed = y::Parse(text + "  - *missing\n");
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error().Message(), "yaml: line 5003: unknown anchor 'missing' referenced");
 }
 
 }  // namespace
