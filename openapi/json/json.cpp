@@ -1,9 +1,11 @@
 #include "openapi/json/json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <iterator>
 #include <span>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <vector>
 
@@ -154,6 +156,54 @@ bool HasSpaceAfterComma(const Node& sequence) {
 
 constexpr int kMaxNesting = 2 * y::kMaxDepth;
 
+// A guess at the size of the output from where the source ended (the line and column of its
+// last node), so that the buffer is not copied over and over as it grows: multi-megabyte
+// documents are written on every JSON output. Reserved room that is never written is never
+// touched; trees made in code (line 0) get no guess.
+std::size_t SizeHint(const Node& root) {
+  const Node* n = &root;
+  std::size_t line = 0, column = 0;
+  for (int hops = 0; n != nullptr && hops <= kMaxNesting; ++hops) {
+    if (static_cast<std::size_t>(n->Line) >= line) {
+      line = static_cast<std::size_t>(n->Line);
+      column = static_cast<std::size_t>(n->Column);
+    }
+    if (n->Content.empty()) break;
+    n = n->Content.back().get();
+  }
+  constexpr std::size_t kBytesPerLine = 40;
+  return std::min(line * kBytesPerLine + column, std::size_t{1} << 31);
+}
+
+// A pair of an object is a merge entry by its key's text alone.
+bool IsMergeEntry(const Node* key) {
+  return key != nullptr && key->Value.size() == 2 && key->Value[0] == '<' && key->Value[1] == '<';
+}
+
+enum class ScalarTag { Str, Number, Bool, Null, Other };
+
+// Once per scalar: compares of fixed length, which compile to a few instructions.
+ScalarTag Classify(const std::string& tag) {
+  if (tag.size() < 5 || tag[0] != '!' || tag[1] != '!') return ScalarTag::Other;
+  const char* p = tag.data() + 2;
+  switch (tag.size()) {
+    case 5:
+      if (std::memcmp(p, "str", 3) == 0) return ScalarTag::Str;
+      if (std::memcmp(p, "int", 3) == 0) return ScalarTag::Number;
+      break;
+    case 6:
+      if (std::memcmp(p, "bool", 4) == 0) return ScalarTag::Bool;
+      if (std::memcmp(p, "null", 4) == 0) return ScalarTag::Null;
+      break;
+    case 7:
+      if (std::memcmp(p, "float", 5) == 0) return ScalarTag::Number;
+      break;
+    default:
+      break;
+  }
+  return ScalarTag::Other;
+}
+
 class NodeWriter {
  public:
   NodeWriter(sj::Writer& w, const Node& root, bool compact) : w_(w), root_(root), compact_(compact) {}
@@ -263,7 +313,7 @@ class NodeWriter {
     std::vector<std::string_view> taken;
     for (std::size_t i = 0; i < count; i += 2) {
       const Node* key = n.Content[i].get();
-      if (key == nullptr || key->Value != "<<") continue;
+      if (!IsMergeEntry(key)) continue;
       const Node* source = y::ResolveAlias(n.Content[i + 1].get());
       if (source == nullptr || source->Kind != y::Kind::Mapping) continue;
       for (std::size_t j = 0; j + 1 < source->Content.size(); j += 2) {
@@ -284,38 +334,116 @@ class NodeWriter {
     }
     for (std::size_t i = 0; i < count; i += 2) {
       const Node* key = n.Content[i].get();
-      if (key != nullptr && key->Value == "<<") continue;
+      if (IsMergeEntry(key)) continue;
       pairs.push_back(key);
       pairs.push_back(n.Content[i + 1].get());
     }
   }
 
+  // Objects are written in one pass: a merge entry is looked for while the pairs are
+  // written, not before (a look ahead at every key costs a cache miss per key, since each
+  // key's node lies past the subtree of the value before it). An object that turns out to
+  // hold a merge entry after its first pair is rewound and written again with its merges
+  // expanded; from then on every object is checked before it is written, so that no
+  // object, however nested, is written more than twice.
   [[gnu::noinline]] void WriteObject(const Node& n) {
     if (!Enter()) return;
     const std::size_t count = n.Content.size() & ~std::size_t{1};
-    bool merges = false;
-    for (std::size_t i = 0; i < count && !merges; i += 2) merges = n.Content[i] && n.Content[i]->Value == "<<";
     if (n.Content.empty()) {
       w_.BeginObject(sj::Layout::Tight).EndObject();
-    } else if (merges) {
-      std::vector<const Node*> pairs;
-      pairs.reserve(count * 2);
-      ExpandMerges(n, pairs);
-      w_.BeginObject(ContainerLayout(n, pairs, true));
-      for (std::size_t i = 0; i + 1 < pairs.size() && !w_.Err(); i += 2) WriteMember(pairs[i], pairs[i + 1]);
-      w_.EndObject();
+    } else if (count >= 2 && IsMergeEntry(n.Content[0].get())) {
+      WriteExpanded(n);
+    } else if (checked_) {
+      bool merges = false;
+      for (std::size_t i = 0; i < count && !merges; i += 2) merges = IsMergeEntry(n.Content[i].get());
+      if (merges) {
+        WriteExpanded(n);
+      } else {
+        WritePairs(n, count, false);
+      }
     } else {
-      const std::span<const y::NodePtr> pairs(n.Content.data(), count);
-      w_.BeginObject(ContainerLayout(n, pairs, true));
-      for (std::size_t i = 0; i < count && !w_.Err(); i += 2) WriteMember(pairs[i].get(), pairs[i + 1].get());
-      w_.EndObject();
+      const sj::Writer::Mark mark = w_.Checkpoint();
+      const std::int64_t budget = budget_;
+      open_.push_back({&n, 0});
+      const std::size_t self = open_.size() - 1;
+      WritePairs(n, count, true);
+      open_.pop_back();
+      if (unwind_to_ == self) {
+        unwind_to_ = kNone;
+        w_.Rewind(mark);
+        budget_ = budget;
+        WriteExpanded(n);
+      }
     }
     --depth_;
   }
 
+  // The pairs as they stand; stops early when an unwinding starts or passes through.
+  // `tracked`: `n` is the innermost entry of `open_`, looking for merge entries as it goes.
+  void WritePairs(const Node& n, std::size_t count, bool tracked) {
+    const std::span<const y::NodePtr> pairs(n.Content.data(), count);
+    w_.BeginObject(ContainerLayout(n, pairs, true));
+    for (std::size_t i = 0; i < count && !w_.Err(); i += 2) {
+      if (tracked) {
+        if (IsMergeEntry(pairs[i].get())) {
+          StartUnwinding();
+          return;
+        }
+        open_.back().next = i;
+      }
+      if (i + 3 < count) Prefetch(pairs[i + 2].get(), pairs[i + 3].get());
+      WriteMember(pairs[i].get(), pairs[i + 1].get());
+      if (unwind_to_ != kNone) return;
+    }
+    w_.EndObject();
+  }
+
+  void WriteExpanded(const Node& n) {
+    std::vector<const Node*> pairs;
+    pairs.reserve(n.Content.size() * 2);
+    ExpandMerges(n, pairs);
+    w_.BeginObject(ContainerLayout(n, pairs, true));
+    for (std::size_t i = 0; i + 1 < pairs.size() && !w_.Err(); i += 2) {
+      WriteMember(pairs[i], pairs[i + 1]);
+      if (unwind_to_ != kNone) return;
+    }
+    w_.EndObject();
+  }
+
+  // The innermost open object met a merge entry late. Every object written from now on is
+  // checked first; of the objects still open, the outermost one with a merge entry among its
+  // pairs yet to come is rewritten (they would all be), else the innermost one.
+  [[gnu::noinline]] void StartUnwinding() {
+    checked_ = true;
+    unwind_to_ = open_.size() - 1;
+    for (std::size_t o = 0; o + 1 < open_.size(); ++o) {
+      const Node& m = *open_[o].node;
+      const std::size_t count = m.Content.size() & ~std::size_t{1};
+      for (std::size_t i = open_[o].next + 2; i < count; i += 2) {
+        if (IsMergeEntry(m.Content[i].get())) {
+          unwind_to_ = o;
+          return;
+        }
+      }
+    }
+  }
+
+  // Nodes are large and a collection's children lie apart (each child's subtree sits between
+  // them), so the next one is asked for while the current one is written.
+  static void Prefetch(const Node* a, const Node* b) {
+    if (a != nullptr) {
+      __builtin_prefetch(a);
+      __builtin_prefetch(reinterpret_cast<const char*>(a) + 64);
+    }
+    if (b != nullptr) {
+      __builtin_prefetch(b);
+      __builtin_prefetch(reinterpret_cast<const char*>(b) + 64);
+    }
+  }
+
   void WriteMember(const Node* key, const Node* value) {
     // An alias key is written as the text it stands for, not as the anchor's name.
-    const Node* k = key ? y::ResolveAlias(key) : nullptr;
+    const Node* k = key != nullptr && key->Kind == y::Kind::Alias ? y::ResolveAlias(key) : key;
     w_.Key(k ? std::string_view(k->Value) : std::string_view());
     WriteChild(value);
   }
@@ -326,24 +454,26 @@ class NodeWriter {
       w_.BeginArray(sj::Layout::Tight).EndArray();
     } else {
       w_.BeginArray(ContainerLayout(n, n.Content, false));
-      for (const auto& c : n.Content) {
-        if (w_.Err()) break;
-        WriteChild(c.get());
+      const std::size_t size = n.Content.size();
+      for (std::size_t i = 0; i < size && !w_.Err(); ++i) {
+        if (i + 1 < size) Prefetch(n.Content[i + 1].get(), nullptr);
+        WriteChild(n.Content[i].get());
+        if (unwind_to_ != kNone) break;
       }
-      w_.EndArray();
+      if (unwind_to_ == kNone) w_.EndArray();
     }
     --depth_;
   }
 
   // Kept out of the recursion's frames, like the other leaf work.
   [[gnu::noinline]] void WriteScalar(const Node& n) {
-    const std::string& tag = n.Tag;
     const std::string& text = n.Value;
-    if (tag == "!!str") {
+    const ScalarTag tag = Classify(n.Tag);
+    if (tag == ScalarTag::Str) {
       w_.String(text);
-    } else if (tag == "!!int" || tag == "!!float") {
+    } else if (tag == ScalarTag::Number) {
       WriteNumber(text);
-    } else if (tag == "!!bool") {
+    } else if (tag == ScalarTag::Bool) {
       if (text.size() == 4 || text.size() == 5) {
         char lower[5];
         for (std::size_t i = 0; i < text.size(); ++i) {
@@ -357,7 +487,7 @@ class NodeWriter {
         }
       }
       w_.String(text);
-    } else if (tag == "!!null") {
+    } else if (tag == ScalarTag::Null) {
       w_.Null();
     } else {
       w_.String(text);
@@ -383,6 +513,16 @@ class NodeWriter {
   int aliased_ = 0;
   std::int64_t budget_ = -1;
   std::string number_;  // reused for converted number texts
+
+  // Objects being written in one pass, outermost first, with the pair being written.
+  struct Open {
+    const Node* node;
+    std::size_t next;
+  };
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::vector<Open> open_;
+  std::size_t unwind_to_ = kNone;  // the entry of `open_` being unwound to
+  bool checked_ = false;           // a late merge entry was met: look before writing
 };
 
 }  // namespace
@@ -392,6 +532,7 @@ support::Error YAMLToJSONWithConfig(const y::NodePtr& node, std::string_view ind
   if (!node) return {};
   sj::Writer w({.Indent = sj::IndentUnit(indentation, count)});
   const bool compact = w.options().Indent.empty();
+  w.Reserve(SizeHint(*node));
   NodeWriter writer(w, *node, compact);
   std::string text;
   if (writer.Write(node.get())) {

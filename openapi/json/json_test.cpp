@@ -139,6 +139,37 @@ TEST(YAMLToJSON, MergeKeysAndAliases) {
             "{\"a\":[1,2],\"b\":[1,2],\"k\":\"name\",\"name\":\"value\"}");
 }
 
+// A merge entry after other pairs: the object's merged pairs still come first, at every
+// level, and what was written before the entry was met does not remain.
+TEST(YAMLToJSON, LateMergeEntries) {
+  const std::string_view doc =
+      "b: &b\n  bb: 1\nc: &c\n  cc: 2\n"
+      "outer:\n  list:\n    - p: 1\n      <<: *b\n    - q: 2\n  x:\n    k: 1\n    <<: *b\n  <<: *c\n"
+      "after:\n  y: 1\n  <<: *b\n";
+  const std::string want =
+      "{\"b\":{\"bb\":1},\"c\":{\"cc\":2},"
+      "\"outer\":{\"cc\":2,\"list\":[{\"bb\":1,\"p\":1},{\"q\":2}],\"x\":{\"bb\":1,\"k\":1}},"
+      "\"after\":{\"bb\":1,\"y\":1}}";
+  EXPECT_EQ(Compact(doc), want);
+  EXPECT_EQ(Write(doc), *support::json::Indent(want, "", "  "));
+
+  // Each of many nested objects meets its merge entry last; the work stays linear.
+  const int levels = 300;
+  std::string nested = "b: &b {bb: 1}\nv:\n";
+  std::string expect = "{\"b\":{\"bb\":1},\"v\":";
+  for (int i = 0; i < levels; ++i) {
+    const std::string pad(2 * (i + 1), ' ');
+    nested += pad + "k:\n";
+    expect += "{\"bb\":1,\"k\":";
+  }
+  nested += std::string(2 * (levels + 1), ' ') + "leaf\n";
+  expect += "\"leaf\"";
+  for (int i = levels - 1; i >= 0; --i) nested += std::string(2 * (i + 1), ' ') + "<<: *b\n";
+  for (int i = 0; i < levels; ++i) expect += "}";
+  expect += "}";
+  EXPECT_EQ(Compact(nested), expect);
+}
+
 TEST(YAMLToJSON, TrailingNewlineAndEmptyInput) {
   EXPECT_EQ(Write("a: 1\n", " ", 2, true), "{\n  \"a\": 1\n}\n");
   EXPECT_EQ(Write("a: 1\n", "", 0, true), "{\"a\":1}\n");
