@@ -11,9 +11,10 @@
 //     source had them;
 //   - merge keys ("<<") contribute the entries of the mapping they refer to first, then the
 //     mapping's own entries follow (so a key given both ways appears twice, the own one last);
+//     a merge entry whose value is a sequence of mappings contributes nothing;
 //   - scalars by tag: "!!null" is null; "!!bool" true or false; "!!int" and "!!float" are
 //     numbers, YAML-only forms converted to the JSON number they denote ("0x1F" 31, "+1" 1,
-//     "1_000" 1000, ".5" 0.5, "5." 5.0), and written as strings where no exact JSON number
+//     "!!int 1_000" 1000, ".5" 0.5, "5." 5.0), and written as strings where no exact JSON number
 //     exists (".inf", ".nan", "007", an integer past 64 bits in hexadecimal, octal or binary);
 //     every other scalar, any other bool text included, is a string. Keys are strings of the
 //     key's text (the text of the node an alias key stands for).
@@ -31,7 +32,6 @@
 #pragma once
 
 #include <iosfwd>
-#include <string>
 #include <string_view>
 
 #include "support/errors.h"
