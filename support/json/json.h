@@ -135,6 +135,15 @@ class Writer {
   // Reserves output space ahead of a write whose size is known roughly.
   void Reserve(std::size_t bytes) { out_.reserve(bytes); }
 
+  // A place in the output to come back to: `Rewind` drops everything written since the
+  // `Checkpoint`, as if it had never been written. For writers that learn only part-way
+  // through a container that it must be written differently (and would otherwise have to
+  // look at everything twice). The writer must still be inside the container the checkpoint
+  // was taken in; a recorded failure stays.
+  class Mark;
+  Mark Checkpoint() const;
+  void Rewind(const Mark& mark);
+
   // The complete text, moved out of the writer: fails when a failure was recorded, a
   // container is still open or no value was written. The writer is spent afterwards: any
   // later call fails.
@@ -184,6 +193,16 @@ class Writer {
   Error err_;
   bool expect_value_ = false;  // an object key was written, its value is due
   bool done_ = false;          // the top-level value is complete
+};
+
+class Writer::Mark {
+ private:
+  friend class Writer;
+  std::size_t len_ = 0;
+  std::size_t depth_ = 0;
+  Frame top_{};  // the state of the innermost open container, when there is one
+  bool expect_value_ = false;
+  bool done_ = false;
 };
 
 // Appends `text` to `out` as a JSON string (quotes included).

@@ -360,6 +360,34 @@ TEST(JsonWriter, NestedWritersShareOneWriter) {
   EXPECT_EQ(Must(w.Finish()), "[\n {\"a\": 1},\n {\"b\": 2}\n]");
 }
 
+TEST(JsonWriter, RewindDropsWhatFollowsTheCheckpoint) {
+  // Inside an indented array, after one element: the second element is written, dropped and
+  // written again differently; separators and indentation come out as if written once.
+  json::Writer w({.Indent = "  "});
+  w.BeginArray().Int(1);
+  const json::Writer::Mark mark = w.Checkpoint();
+  w.BeginObject().Key("a").BeginArray().Int(2);
+  w.Rewind(mark);
+  w.BeginObject(json::Layout::OneLine).Key("b").Int(3).EndObject().EndArray();
+  EXPECT_EQ(Must(w.Finish()), "[\n  1,\n  {\"b\": 3}\n]");
+
+  // At the top level, before anything.
+  json::Writer top;
+  const json::Writer::Mark start = top.Checkpoint();
+  top.BeginObject().Key("x");
+  top.Rewind(start);
+  top.String("y");
+  EXPECT_EQ(Must(top.Finish()), "\"y\"");
+
+  // Out of the checkpoint's container: a failure.
+  json::Writer out;
+  out.BeginArray().BeginArray();
+  const json::Writer::Mark inner = out.Checkpoint();
+  out.EndArray();
+  out.Rewind(inner);
+  EXPECT_EQ(ErrorOf(out.Finish()), "json: Rewind past the container of its checkpoint");
+}
+
 TEST(JsonRaw, LayoutFollowsTheWriter) {
   const std::string raw = " {\"b\" : [1, 2.50e+3,\n\"\\u0041\\/\"], \"a\":{}, \"c\":[ ], \"t\":true,\"f\":false,\"n\":null} ";
   json::Writer compact;

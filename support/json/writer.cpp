@@ -238,6 +238,29 @@ Writer& Writer::Null() {
   return *this;
 }
 
+Writer::Mark Writer::Checkpoint() const {
+  Mark m;
+  m.len_ = len_;
+  m.depth_ = frames_.size();
+  if (!frames_.empty()) m.top_ = frames_.back();
+  m.expect_value_ = expect_value_;
+  m.done_ = done_;
+  return m;
+}
+
+void Writer::Rewind(const Mark& mark) {
+  if (err_) return;
+  if (frames_.size() < mark.depth_ || len_ < mark.len_) {
+    Failf("json: Rewind past the container of its checkpoint");
+    return;
+  }
+  len_ = mark.len_;
+  frames_.resize(mark.depth_);
+  if (!frames_.empty()) frames_.back() = mark.top_;
+  expect_value_ = mark.expect_value_;
+  done_ = mark.done_;
+}
+
 Result<std::string> Writer::Finish() {
   if (err_) return std::unexpected(err_);
   if (!frames_.empty()) {
