@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <mutex>
+#include <set>
 #include <typeinfo>
 
 namespace openapi::validation {
@@ -129,6 +131,15 @@ int Compare(const SortKey& a, const SortKey& b) {
 }
 
 }  // namespace
+
+Severity::Severity(std::string_view text) {
+  static std::mutex mu;
+  static std::set<std::string, std::less<>> texts;  // node-based: views of its texts stay valid
+  std::lock_guard lock(mu);
+  auto it = texts.find(text);
+  if (it == texts.end()) it = texts.emplace(text).first;
+  text_ = *it;
+}
 
 int Severity::Rank() const {
   if (text_ == "warning") return 1;

@@ -46,24 +46,29 @@ namespace openapi::validation {
 
 // How serious a finding is. Exactly "error", "warning" and "hint" are meaningful; any other text
 // ranks like "error", so an unknown severity is never silently downgraded.
+//
+// A severity is a view of a text that lives as long as the process: a literal, or a text made
+// at run time (a severity read from a configuration), which is kept once in a process-wide set.
+// So severities are cheap to copy, and the constants below are initialised at compile time:
+// tables built during start-up may use them.
 class Severity {
  public:
   constexpr Severity() = default;
-  constexpr Severity(std::string text) : text_(std::move(text)) {}  // NOLINT: a severity is its text
-  constexpr Severity(const char* text) : text_(text) {}             // NOLINT
-  const std::string& String() const { return text_; }
+  template <std::size_t N>
+  constexpr Severity(const char (&literal)[N]) : text_(literal, N - 1) {}  // NOLINT: a severity is its text
+  explicit Severity(std::string_view text);
+  std::string_view String() const { return text_; }
   // 2 for "error" (and for any unknown text), 1 for "warning", 0 for "hint".
   int Rank() const;
-  friend bool operator==(const Severity&, const Severity&) = default;
+  friend bool operator==(const Severity& a, const Severity& b) { return a.text_ == b.text_; }
 
  private:
-  std::string text_;
+  std::string_view text_;
 };
 
-// Initialised at compile time, so tables built during start-up may use them.
-inline constinit const Severity SeverityError{"error"};
-inline constinit const Severity SeverityWarning{"warning"};
-inline constinit const Severity SeverityHint{"hint"};
+inline constexpr Severity SeverityError{"error"};
+inline constexpr Severity SeverityWarning{"warning"};
+inline constexpr Severity SeverityHint{"hint"};
 
 // One question an interactive fix asks before it can apply.
 enum class PromptType : int { ChoiceSelect = 0, FreeText = 1 };

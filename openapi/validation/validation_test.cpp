@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,15 @@ TEST(Severity, RankComparesTheWholeTextExactly) {
   } cases[] = {{"error", 2}, {"warning", 1}, {"hint", 0}, {"Error", 2}, {"", 2}, {"Hint", 2}, {"warning ", 2}};
   for (const Case& c : cases) EXPECT_EQ(validation::Severity(c.text).Rank(), c.rank) << '"' << c.text << '"';
   EXPECT_EQ(validation::SeverityWarning.String(), "warning");
+  // A severity made from a text at run time outlives that text and equals the constant.
+  std::optional<validation::Severity> read;
+  {
+    std::string fromConfig = "warn";
+    fromConfig += "ing";
+    read.emplace(fromConfig);
+  }
+  EXPECT_EQ(*read, validation::SeverityWarning);
+  EXPECT_EQ(read->String(), "warning");
 }
 
 TEST(Finding, TextNamesPlaceSeverityRuleAndCause) {
