@@ -57,58 +57,13 @@
 #include "support/json/json.h"
 #include "support/reflect/reflect.h"
 #include "support/reflect/yaml_node.h"
+#include "support/yaml/decode.h"
 
 namespace support::reflect {
-
-struct TypeErrorItem {
-  std::string Message;  // "cannot unmarshal !!str `abc` into int"
-  int Line = 0;         // 0 for JSON and nodes made in code
-};
-
-// The JSON values that did not fit, in document order.
-struct TypeError {
-  std::string Format;  // "yaml" or "json": the prefix of Message()
-  std::vector<TypeErrorItem> Errors;
-  std::vector<std::string> Messages() const;
-  // "yaml: unmarshal errors:" and one line per value ("\n  line 3: cannot unmarshal ...").
-  std::string Message() const;
-};
 
 struct DecodeOptions {
   // Unknown keys (without a catch-all map) and repeated keys become type errors.
   bool Strict = false;
-};
-
-// Capabilities of types that read or write their own YAML form.
-struct NodeDecoder {
-  static constexpr std::string_view Name = "NodeDecoder";
-  struct Ops {
-    Error (*UnmarshalYAML)(void* self, const yaml::Node& node);
-  };
-  template <class T>
-  static constexpr bool OfferedBy = requires(T& t, const yaml::Node& n) {
-    { t.UnmarshalYAML(n) } -> std::same_as<Error>;
-  };
-  template <class T>
-  static constexpr Ops Make() {
-    return {[](void* self, const yaml::Node& n) { return static_cast<T*>(self)->UnmarshalYAML(n); }};
-  }
-};
-struct NodeEncoder {
-  static constexpr std::string_view Name = "NodeEncoder";
-  struct Ops {
-    Result<yaml::NodePtr> (*MarshalYAML)(const void* self);
-  };
-  template <class T>
-  static constexpr bool OfferedBy = requires(const T& t) {
-    { t.MarshalYAML() } -> std::same_as<Result<yaml::NodePtr>>;
-  };
-  template <class T>
-  static constexpr bool OfferedByValue = OfferedBy<T>;
-  template <class T>
-  static constexpr Ops Make() {
-    return {[](const void* self) { return static_cast<const T*>(self)->MarshalYAML(); }};
-  }
 };
 
 // Decodes `node` (a document is looked through to its top node) into `out`.
@@ -141,4 +96,21 @@ Result<std::string> EncodeJSON(const T& value, const json::Options& options = {}
   return EncodeJSON(AnyRef::Of(value), options);
 }
 
+namespace detail {
+// DecodeNode with the options of the record decoding running on this thread (or the defaults).
+Error DecodeInherited(const yaml::Node& node, AnyRef out);
+}  // namespace detail
+
 }  // namespace support::reflect
+
+// Described types inside the YAML library's typed decoding and encoding (a hook reading its
+// parts with yaml::Decode, a std::vector of records): they go through the record codec.
+template <class T>
+  requires(support::reflect::IsRecord<T> || requires { typename T::VantorelNamedText; })
+struct support::yaml::Codec<T> {
+  static constexpr bool kFromDescription = true;
+  static support::Error Decode(const Node& node, T& out) {
+    return support::reflect::detail::DecodeInherited(node, support::reflect::AnyRef::Of(out));
+  }
+  static support::Result<NodePtr> Encode(const T& value) { return support::reflect::EncodeNode(value); }
+};

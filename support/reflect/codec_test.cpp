@@ -57,8 +57,8 @@ VANTOREL_RECORD(Lock, "lockfile.LockFile", VANTOREL_FIELD(LockVersion, "yaml:loc
                 VANTOREL_FIELD(internal, "yaml:internal"), VANTOREL_FIELD(AdditionalProperties, "yaml:,inline"));
 
 // A type that reads and writes its own form: "a|b" texts as two fields.
+// Its hooks are found without being listed.
 struct Pair {
-  using VantorelCapabilities = sr::Capabilities<sr::NodeDecoder, sr::NodeEncoder>;
   std::string A, B;
   support::Error UnmarshalYAML(const y::Node& n) {
     if (n.Kind != y::Kind::Scalar) return support::New("pair: want a scalar");
@@ -342,13 +342,13 @@ TEST(ReflectCodec, JsonCounterpart) {
 
   Lock bad;
   err = sr::DecodeJSON(R"({"count":"five","features":[1],"management":{"published":"no"}})", bad);
-  const sr::TypeError* te = support::As<sr::TypeError>(err);
+  const y::TypeError* te = support::As<y::TypeError>(err);
   ASSERT_NE(te, nullptr);
   EXPECT_EQ(te->Messages(), (std::vector<std::string>{"count: cannot unmarshal string into int64",
                                                       "features.0: cannot unmarshal number into string",
                                                       "management.published: cannot unmarshal string into bool"}));
   EXPECT_TRUE(sr::DecodeJSON("{oops", bad).Message().starts_with("json: "));
-  EXPECT_EQ(support::As<sr::TypeError>(sr::DecodeJSON("{oops", bad)), nullptr);
+  EXPECT_EQ(support::As<y::TypeError>(sr::DecodeJSON("{oops", bad)), nullptr);
 
   // The writer's conventions apply: bad UTF-8 replaced, indentation on request.
   std::string broken = "a\xff<";
