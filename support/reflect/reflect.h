@@ -760,6 +760,20 @@ void DetectCapabilities(TypeBuilder& b) {
     DetectEach<T>(b, decltype(VantorelCapabilities(static_cast<const T*>(nullptr))){});
 }
 
+template <class T, class... C>
+constexpr bool AnyOffered(Capabilities<C...>) {
+  return (C::template OfferedBy<T> || ...);
+}
+// Whether DetectCapabilities<T> finds anything (most records offer nothing: no code for them).
+template <class T>
+constexpr bool OffersAny() {
+  bool any = AnyOffered<T>(Capabilities<NodeDecoder, NodeEncoder>{});
+  if constexpr (requires { typename T::VantorelCapabilities; }) any = any || AnyOffered<T>(typename T::VantorelCapabilities{});
+  if constexpr (requires(const T* p) { VantorelCapabilities(p); })
+    any = any || AnyOffered<T>(decltype(VantorelCapabilities(static_cast<const T*>(nullptr))){});
+  return any;
+}
+
 // One field of a record declaration, made by VANTOREL_FIELD / VANTOREL_EMBED / VANTOREL_BASE.
 // A declaration is a constant table of these: declaring a record makes no code per field.
 struct FieldDecl {
@@ -793,7 +807,7 @@ struct RecordShape {
   bool polymorphic;  // the vtable pointer comes first
   bool empty;
   ValueOps ops;
-  void (*detect)(TypeBuilder&);  // the capabilities
+  void (*detect)(TypeBuilder&);  // the capabilities; null when there are none
 };
 const TypeInfo& BuildRecord(const char* name, const RecordShape& shape, std::span<const FieldDecl> fields);
 // The name of a described type (kept out of line: a string copy is sizeable code).
@@ -802,7 +816,7 @@ std::string NameOf(const TypeInfo& type);
 template <class T>
 const TypeInfo& DescribeRecord(const char* name, std::span<const FieldDecl> fields) {
   static constexpr RecordShape shape{&typeid(T),           sizeof(T),           alignof(T), std::is_polymorphic_v<T>,
-                                     std::is_empty_v<T>, OpsFor<T>(), &DetectCapabilities<T>};
+                                     std::is_empty_v<T>, OpsFor<T>(), OffersAny<T>() ? &DetectCapabilities<T> : nullptr};
   return BuildRecord(name, shape, fields);
 }
 

@@ -247,7 +247,7 @@ std::string NameOf(const TypeInfo& type) { return type.Name(); }
 
 const TypeInfo& BuildRecord(const char* name, const RecordShape& shape, std::span<const FieldDecl> fields) {
   TypeBuilder builder(name, Kind::Record, *shape.cpp, shape.size, shape.ops);
-  shape.detect(builder);
+  if (shape.detect) shape.detect(builder);
   // The record's zero value: kept for resetting, and the object bases are measured on.
   void* zero = shape.ops.make();
   std::vector<std::ptrdiff_t> offsets;
