@@ -16,16 +16,16 @@
 // sorted by key. Without a catch-all, unknown keys are dropped, or reported in strict mode.
 //
 // Decoding never stops at a value that does not fit its target: each becomes one message of a
-// type error (in document order) and the rest is still read: for YAML the YAML library's own
-// `support::yaml::TypeError` (support/yaml/decode.h), so a configuration loader handles one
-// type whether a value went through the typed or the record decoder; for JSON the
-// `TypeError` below. A message reads
+// type error (in document order) and the rest is still read. YAML decoding runs on the YAML
+// library's decoder (support/yaml/decode.h): its scalar rules, alias budget, depth limit and
+// `support::yaml::TypeError`; JSON values that do not fit are reported with the same type,
+// `Format` "json", so a configuration loader handles one type for both. A message reads
 //     cannot unmarshal <tag>[ `<text>`] into <type>
 // (the text of a scalar cut to 7 bytes and "..." when longer than 10; the type as %T prints
 // it, an optional named by its element). Strict mode adds "field <key> not found in type
 // <type>" for unknown keys and "mapping key \"<key>\" already defined at line <n>" for a key
-// given twice; otherwise a repeated key keeps the last value. Null leaves scalars and records
-// as they were, empties optionals, lists, maps and any-values.
+// given twice; otherwise a repeated key keeps the last value. Null leaves scalars, records and
+// types with hooks as they were, empties optionals, lists, maps and any-values.
 //
 // What a YAML value decodes into: bool from "!!bool" (and the words y/yes/on/n/no/off when
 // plain); integers from "!!int" (decimal, 0x, 0o) and whole "!!float" values, within range;
@@ -35,10 +35,14 @@
 // map[string]interface {}; `yaml::Node` (a copy) and `yaml::NodePtr` (shared) as they stand.
 // Aliases are followed, with a budget that stops alias explosions.
 //
-// Hooks: a type whose reference offers `NodeDecoder` (`Error UnmarshalYAML(const
-// yaml::Node&)`) or `NodeEncoder` (`Result<yaml::NodePtr> MarshalYAML() const`) reads or
-// writes itself; the capability must be listed in the type's `VantorelCapabilities`. A hook's
-// error ends the decoding and reaches the caller unchanged.
+// Hooks. A type with the YAML library's hooks (members `UnmarshalYAML` / `MarshalYAML`, or a
+// `yaml::Codec<T>` specialisation visible where the type is described) reads and writes
+// itself wherever it stands, inside records, lists and maps included. A hook that reads its
+// parts with `yaml::Decode` shares this decoding: values that do not fit there are messages
+// of the same type error, and strict mode holds for the records they reach. Any other error a
+// hook returns ends the decoding and reaches the caller unchanged. The other way round, this
+// header gives every described type a `yaml::Codec`, so `yaml::Decode` / `yaml::Encode` of,
+// say, a `std::vector<Record>` go through this codec.
 //
 //   Config cfg;
 //   if (auto err = support::reflect::DecodeNode(*doc, cfg)) {

@@ -58,6 +58,16 @@
 // marked with `VANTOREL_EMBED`. Records may be declared in any order and may refer to each
 // other (a schema holding schemas): field types are resolved on first use.
 //
+// What declaring a record costs. The declaration is a constant table (name, offset, size,
+// the field type's description function, annotation text); the only code made per record is
+// its constructor and destructor (for zero values and AnyValue). Copying, assigning and
+// resetting a record through its description walks the field table and uses each field
+// type's own operations, which all records holding that type share; so does everything in
+// this package that works on values. Hence the one rule of declaration: name every member
+// that holds state (unexported ones too). A declaration that leaves bytes of the record
+// unexplained (a member forgotten) stops the program with a message naming the record the
+// first time it is described, which any test touching the record shows.
+//
 // Capabilities. A capability is a struct naming an operation set:
 //
 //   struct Resetter {
@@ -75,7 +85,10 @@
 // what the base offers) or an ADL function `Capabilities<...> VantorelCapabilities(const T*)`;
 // when the type is described each listed capability is checked with its concept and kept when
 // it holds. `TypeInfo::Offers<C>()` answers for a value, `OffersByReference<C>()` for a
-// reference; an optional type offers everything its element offers either way.
+// reference; an optional type offers everything its element offers either way. `NodeDecoder`
+// and `NodeEncoder` (the YAML library's hooks: members `UnmarshalYAML` / `MarshalYAML` or a
+// `yaml::Codec<T>` specialisation, which must be visible where the type is described) are
+// detected for every described type without being listed.
 //
 // Thread-safety: descriptions are built on first use (thread-safe) and immutable afterwards;
 // handles are plain values with the thread-safety of what they point to; the registry takes
@@ -408,6 +421,9 @@ class TypeInfo {
 
 template <class T>
 const TypeInfo& TypeOf();
+
+// The name of a generic type's instance as %T prints it: "sequencedmap.Map[string, int]".
+std::string GenericName(std::string_view base, std::initializer_list<const TypeInfo*> args);
 
 // ---------------------------------------------------------------------------------------
 // Value handles.
@@ -809,12 +825,12 @@ struct RecordShape {
   ValueOps ops;
   void (*detect)(TypeBuilder&);  // the capabilities; null when there are none
 };
-const TypeInfo& BuildRecord(const char* name, const RecordShape& shape, std::span<const FieldDecl> fields);
+const TypeInfo& BuildRecord(std::string_view name, const RecordShape& shape, std::span<const FieldDecl> fields);
 // The name of a described type (kept out of line: a string copy is sizeable code).
 std::string NameOf(const TypeInfo& type);
 
 template <class T>
-const TypeInfo& DescribeRecord(const char* name, std::span<const FieldDecl> fields) {
+const TypeInfo& DescribeRecord(std::string_view name, std::span<const FieldDecl> fields) {
   static constexpr RecordShape shape{&typeid(T),           sizeof(T),           alignof(T), std::is_polymorphic_v<T>,
                                      std::is_empty_v<T>, OpsFor<T>(), OffersAny<T>() ? &DetectCapabilities<T> : nullptr};
   return BuildRecord(name, shape, fields);
@@ -1130,6 +1146,43 @@ struct std::hash<D> {
     return ::support::reflect::VantorelFormatArg(::support::reflect::AnyRef(const_cast<T*>(&v), VantorelTypeOf(&v))); \
   }                                                                                                     \
   static_assert(true, "")
+
+// Defines the descriptions of a class template's instances, in the header after the template
+// (in its namespace). PARAMS is the template head and T the instance, both in parentheses;
+// NAME is an expression giving the name, usually with GenericName:
+//
+//   template <class T>
+//   struct Node {
+//     std::string Key;
+//     T Value;
+//     bool Present = false;
+//   };
+//   VANTOREL_TEMPLATE_RECORD((template <class T>), (Node<T>),
+//       support::reflect::GenericName("marshaller.Node", {&support::reflect::TypeOf<T>()}),
+//       VANTOREL_FIELD(Key, ""), VANTOREL_FIELD(Value, ""), VANTOREL_FIELD(Present, ""));
+//
+//   support::Sprintf("%T", Node<std::string>{});   // "marshaller.Node[string]"
+#define VANTOREL_TEMPLATE_RECORD(PARAMS, T, NAME, ...)                                                   \
+  VANTOREL_UNPAREN_ PARAMS[[gnu::noinline]] const ::support::reflect::TypeInfo& VantorelTypeOf(            \
+      const VANTOREL_UNPAREN_ T*) {                                                                      \
+    using VantorelSelf_ = VANTOREL_UNPAREN_ T;                                                           \
+    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")             \
+    static constexpr ::support::reflect::detail::FieldDecl kFields[] = {                                 \
+        ::support::reflect::detail::FieldDecl{} __VA_OPT__(, ) __VA_ARGS__};                            \
+    _Pragma("GCC diagnostic pop")                                                                        \
+    static const ::support::reflect::TypeInfo& t = ::support::reflect::detail::DescribeRecord<VantorelSelf_>( \
+        NAME, std::span<const ::support::reflect::detail::FieldDecl>(kFields + 1, std::size(kFields) - 1)); \
+    return t;                                                                                            \
+  }                                                                                                      \
+  VANTOREL_UNPAREN_ PARAMS std::string VantorelTypeName(const VANTOREL_UNPAREN_ T* p) {                   \
+    return ::support::reflect::detail::NameOf(VantorelTypeOf(p));                                       \
+  }                                                                                                      \
+  VANTOREL_UNPAREN_ PARAMS ::support::FormatArg VantorelFormatArg(const VANTOREL_UNPAREN_ T& v) {         \
+    return ::support::reflect::VantorelFormatArg(                                                        \
+        ::support::reflect::AnyRef(const_cast<VANTOREL_UNPAREN_ T*>(&v), VantorelTypeOf(&v)));           \
+  }                                                                                                      \
+  static_assert(true, "")
+#define VANTOREL_UNPAREN_(...) __VA_ARGS__
 
 // A field of the record: member name and annotation text.
 #define VANTOREL_FIELD(M, TAGS) VANTOREL_FIELD_(M, TAGS, false)

@@ -173,6 +173,25 @@ struct Forgetful {
 };
 VANTOREL_RECORD(Forgetful, "fixture.Forgetful", VANTOREL_FIELD(Kept, ""), VANTOREL_FIELD(Last, ""));
 
+// Generic records: every instance is described by one declaration.
+template <class T>
+struct Node {
+  std::string Key;
+  T Value{};
+  bool Present = false;
+};
+VANTOREL_TEMPLATE_RECORD((template <class T>), (Node<T>), sr::GenericName("marshaller.Node", {&sr::TypeOf<T>()}),
+                         VANTOREL_FIELD(Key, "key:k"), VANTOREL_FIELD(Value, ""), VANTOREL_FIELD(Present, ""));
+
+template <class K, class V>
+struct OrderedMap {
+  std::map<K, std::size_t> m;
+  std::vector<V> l;
+};
+VANTOREL_TEMPLATE_RECORD((template <class K, class V>), (OrderedMap<K, V>),
+                         sr::GenericName("sequencedmap.Map", {&sr::TypeOf<K>(), &sr::TypeOf<V>()}),
+                         VANTOREL_FIELD(m, ""), VANTOREL_FIELD(l, ""));
+
 }  // namespace fixture
 
 namespace {
@@ -303,6 +322,24 @@ TEST(ReflectTypes, BasesAndInheritedMembersAddressTheRightPlace) {
   ASSERT_FALSE(r.Field(3).SetInt(9));
   EXPECT_EQ(v.X, 9);
   EXPECT_EQ(r.Field(1).Address(), static_cast<void*>(static_cast<fixture::Second*>(&v)));
+}
+
+TEST(ReflectTypes, GenericRecords) {
+  using Ext = fixture::Node<std::shared_ptr<Server>>;
+  using Map = fixture::OrderedMap<std::string, Ext>;
+  EXPECT_EQ(TypeOf<Ext>().Name(), "marshaller.Node[*openapi.Server]");
+  EXPECT_EQ(TypeOf<std::shared_ptr<Map>>().Name(), "*sequencedmap.Map[string, marshaller.Node[*openapi.Server]]");
+  EXPECT_NE(&TypeOf<fixture::Node<int>>(), &TypeOf<fixture::Node<bool>>());
+  EXPECT_EQ(TypeOf<Ext>().Field(0).Tag("key"), "k");
+  EXPECT_EQ(TypeOf<Map>().FieldByName("l")->Type().Elem(), &TypeOf<Ext>());
+  Map m;
+  AnyRef r = AnyRef::Of(m).FieldByName("l").Append();
+  ASSERT_FALSE(r.FieldByName("Key").SetText("x"));
+  ASSERT_FALSE(r.FieldByName("Value").Emplace().FieldByName("URL").SetText("u"));
+  ASSERT_EQ(m.l.size(), 1u);
+  EXPECT_EQ(m.l[0].Value->URL, "u");
+  EXPECT_EQ(support::Sprintf("%T %v", m.l[0], fixture::Node<int>{"k", 3, true}),
+            "marshaller.Node[*openapi.Server] {k 3 true}");
 }
 
 TEST(ReflectTypes, SelfReferentialRecords) {

@@ -167,6 +167,19 @@ const TypeInfo& TypeBuilder::Build() {
   return *out;
 }
 
+std::string GenericName(std::string_view base, std::initializer_list<const TypeInfo*> args) {
+  std::string out(base);
+  out += '[';
+  bool first = true;
+  for (const TypeInfo* a : args) {
+    if (!first) out += ", ";
+    first = false;
+    out += a ? a->Name() : std::string("<nil>");
+  }
+  out += ']';
+  return out;
+}
+
 namespace detail {
 
 // "marshaller::Model<core::Info>" names the field "Model".
@@ -184,7 +197,7 @@ std::size_t AlignUp(std::size_t n, std::size_t align) { return align <= 1 ? n : 
 // Records are copied field by field, so a member left out of the declaration would silently
 // not be copied. Members the declaration does not name leave bytes that no field and no
 // padding explains; that fault is reported at once, the first time the record is described.
-void CheckCoverage(const char* name, const RecordShape& shape, std::span<const FieldDecl> fields,
+void CheckCoverage(std::string_view name, const RecordShape& shape, std::span<const FieldDecl> fields,
                    const std::vector<std::ptrdiff_t>& offsets) {
   std::vector<std::size_t> order(fields.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -192,9 +205,9 @@ void CheckCoverage(const char* name, const RecordShape& shape, std::span<const F
   std::size_t end = shape.polymorphic ? sizeof(void*) : 0;
   auto fail = [&](std::size_t from, std::size_t to) {
     std::fprintf(stderr,
-                 "reflect: record %s leaves bytes %zu to %zu of %zu undeclared: every member must be named with "
+                 "reflect: record %.*s leaves bytes %zu to %zu of %zu undeclared: every member must be named with "
                  "VANTOREL_FIELD, VANTOREL_EMBED or VANTOREL_BASE\n",
-                 name, from, to, shape.size);
+                 static_cast<int>(name.size()), name.data(), from, to, shape.size);
     std::abort();
   };
   for (std::size_t i : order) {
@@ -245,8 +258,8 @@ void SharedFree(const SharedShape& shape, void* sp) {
 
 std::string NameOf(const TypeInfo& type) { return type.Name(); }
 
-const TypeInfo& BuildRecord(const char* name, const RecordShape& shape, std::span<const FieldDecl> fields) {
-  TypeBuilder builder(name, Kind::Record, *shape.cpp, shape.size, shape.ops);
+const TypeInfo& BuildRecord(std::string_view name, const RecordShape& shape, std::span<const FieldDecl> fields) {
+  TypeBuilder builder(std::string(name), Kind::Record, *shape.cpp, shape.size, shape.ops);
   if (shape.detect) shape.detect(builder);
   // The record's zero value: kept for resetting, and the object bases are measured on.
   void* zero = shape.ops.make();
