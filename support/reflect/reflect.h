@@ -853,10 +853,10 @@ struct Describer {
   static const TypeInfo& Get();
 };
 
-#define VANTOREL_REFLECT_SCALAR_(T)  \
-  template <>                        \
-  struct Describer<T> {              \
-    static const TypeInfo& Get();    \
+#define VANTOREL_REFLECT_SCALAR_(T) \
+  template <>                       \
+  struct Describer<T> {             \
+    static const TypeInfo& Get();   \
   }
 VANTOREL_REFLECT_SCALAR_(bool);
 VANTOREL_REFLECT_SCALAR_(int);
@@ -1112,9 +1112,9 @@ struct std::hash<D> {
 };
 
 // Declares the description of a record T (in T's namespace, after T, usually in its header).
-#define VANTOREL_DECLARE(T)                                          \
-  const ::support::reflect::TypeInfo& VantorelTypeOf(const T*);      \
-  std::string VantorelTypeName(const T*);                            \
+#define VANTOREL_DECLARE(T)                                     \
+  const ::support::reflect::TypeInfo& VantorelTypeOf(const T*); \
+  std::string VantorelTypeName(const T*);                       \
   ::support::FormatArg VantorelFormatArg(const T&)
 
 // Defines the description of record T named NAME (in T's namespace, in one .cpp file; it
@@ -1127,24 +1127,24 @@ struct std::hash<D> {
 // every record without virtual bases; the standard only guarantees it for standard-layout
 // types (a record with a base and members of its own is not one), hence the local
 // suppression of -Winvalid-offsetof around the table.
-#define VANTOREL_RECORD(T, NAME, ...)                                                                   \
-  VANTOREL_DECLARE(T);                                                                                  \
-  [[gnu::noinline]] const ::support::reflect::TypeInfo& VantorelTypeOf(const T*) {                                        \
-    using VantorelSelf_ = T;                                                                            \
-    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")            \
-    static constexpr ::support::reflect::detail::FieldDecl kFields[] = {                                \
-        ::support::reflect::detail::FieldDecl{} __VA_OPT__(, ) __VA_ARGS__};                           \
-    _Pragma("GCC diagnostic pop")                                                                       \
-    static const ::support::reflect::TypeInfo& t = ::support::reflect::detail::DescribeRecord<T>(       \
-        NAME, std::span<const ::support::reflect::detail::FieldDecl>(kFields + 1, std::size(kFields) - 1)); \
-    return t;                                                                                           \
-  }                                                                                                     \
-  [[maybe_unused]] std::string VantorelTypeName(const T* p) {                                          \
-    return ::support::reflect::detail::NameOf(VantorelTypeOf(p));                                      \
-  }                                                                                                     \
-  [[maybe_unused]] ::support::FormatArg VantorelFormatArg(const T& v) {                                 \
+#define VANTOREL_RECORD(T, NAME, ...)                                                                                 \
+  VANTOREL_DECLARE(T);                                                                                                \
+  [[gnu::noinline]] const ::support::reflect::TypeInfo& VantorelTypeOf(const T*) {                                    \
+    using VantorelSelf_ [[maybe_unused]] = T;                                                                         \
+    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")                           \
+    static constexpr ::support::reflect::detail::FieldDecl kFields[] = {                                              \
+        ::support::reflect::detail::FieldDecl{} __VA_OPT__(, ) __VA_ARGS__};                                          \
+    _Pragma("GCC diagnostic pop")                                                                                     \
+    static const ::support::reflect::TypeInfo& t = ::support::reflect::detail::DescribeRecord<T>(                     \
+        NAME, std::span<const ::support::reflect::detail::FieldDecl>(kFields + 1, std::size(kFields) - 1));           \
+    return t;                                                                                                         \
+  }                                                                                                                   \
+  [[maybe_unused]] std::string VantorelTypeName(const T* p) {                                                         \
+    return ::support::reflect::detail::NameOf(VantorelTypeOf(p));                                                     \
+  }                                                                                                                   \
+  [[maybe_unused]] ::support::FormatArg VantorelFormatArg(const T& v) {                                               \
     return ::support::reflect::VantorelFormatArg(::support::reflect::AnyRef(const_cast<T*>(&v), VantorelTypeOf(&v))); \
-  }                                                                                                     \
+  }                                                                                                                   \
   static_assert(true, "")
 
 // Defines the descriptions of a class template's instances, in the header after the template
@@ -1162,25 +1162,25 @@ struct std::hash<D> {
 //       VANTOREL_FIELD(Key, ""), VANTOREL_FIELD(Value, ""), VANTOREL_FIELD(Present, ""));
 //
 //   support::Sprintf("%T", Node<std::string>{});   // "marshaller.Node[string]"
-#define VANTOREL_TEMPLATE_RECORD(PARAMS, T, NAME, ...)                                                   \
-  VANTOREL_UNPAREN_ PARAMS[[gnu::noinline]] const ::support::reflect::TypeInfo& VantorelTypeOf(            \
-      const VANTOREL_UNPAREN_ T*) {                                                                      \
-    using VantorelSelf_ = VANTOREL_UNPAREN_ T;                                                           \
-    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")             \
-    static constexpr ::support::reflect::detail::FieldDecl kFields[] = {                                 \
-        ::support::reflect::detail::FieldDecl{} __VA_OPT__(, ) __VA_ARGS__};                            \
-    _Pragma("GCC diagnostic pop")                                                                        \
+#define VANTOREL_TEMPLATE_RECORD(PARAMS, T, NAME, ...)                                                        \
+  VANTOREL_UNPAREN_ PARAMS[[gnu::noinline]] const ::support::reflect::TypeInfo& VantorelTypeOf(               \
+      const VANTOREL_UNPAREN_ T*) {                                                                           \
+    using VantorelSelf_ [[maybe_unused]] = VANTOREL_UNPAREN_ T;                                               \
+    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")                   \
+    static constexpr ::support::reflect::detail::FieldDecl kFields[] = {                                      \
+        ::support::reflect::detail::FieldDecl{} __VA_OPT__(, ) __VA_ARGS__};                                  \
+    _Pragma("GCC diagnostic pop")                                                                             \
     static const ::support::reflect::TypeInfo& t = ::support::reflect::detail::DescribeRecord<VantorelSelf_>( \
-        NAME, std::span<const ::support::reflect::detail::FieldDecl>(kFields + 1, std::size(kFields) - 1)); \
-    return t;                                                                                            \
-  }                                                                                                      \
-  VANTOREL_UNPAREN_ PARAMS std::string VantorelTypeName(const VANTOREL_UNPAREN_ T* p) {                   \
-    return ::support::reflect::detail::NameOf(VantorelTypeOf(p));                                       \
-  }                                                                                                      \
-  VANTOREL_UNPAREN_ PARAMS ::support::FormatArg VantorelFormatArg(const VANTOREL_UNPAREN_ T& v) {         \
-    return ::support::reflect::VantorelFormatArg(                                                        \
-        ::support::reflect::AnyRef(const_cast<VANTOREL_UNPAREN_ T*>(&v), VantorelTypeOf(&v)));           \
-  }                                                                                                      \
+        NAME, std::span<const ::support::reflect::detail::FieldDecl>(kFields + 1, std::size(kFields) - 1));   \
+    return t;                                                                                                 \
+  }                                                                                                           \
+  VANTOREL_UNPAREN_ PARAMS std::string VantorelTypeName(const VANTOREL_UNPAREN_ T* p) {                       \
+    return ::support::reflect::detail::NameOf(VantorelTypeOf(p));                                             \
+  }                                                                                                           \
+  VANTOREL_UNPAREN_ PARAMS ::support::FormatArg VantorelFormatArg(const VANTOREL_UNPAREN_ T& v) {             \
+    return ::support::reflect::VantorelFormatArg(                                                             \
+        ::support::reflect::AnyRef(const_cast<VANTOREL_UNPAREN_ T*>(&v), VantorelTypeOf(&v)));                \
+  }                                                                                                           \
   static_assert(true, "")
 #define VANTOREL_UNPAREN_(...) __VA_ARGS__
 
@@ -1191,21 +1191,21 @@ struct std::hash<D> {
 // A base class as an embedded field (named after the base type).
 #define VANTOREL_BASE(B, TAGS) ::support::reflect::detail::BaseField<VantorelSelf_, B>(#B, TAGS)
 
-#define VANTOREL_FIELD_(M, TAGS, EMBEDDED)                                                          \
-  ::support::reflect::detail::FieldDecl {                                                           \
-    #M, TAGS, EMBEDDED, false, &::support::reflect::detail::TypeFn<decltype(VantorelSelf_::M)>,   \
+#define VANTOREL_FIELD_(M, TAGS, EMBEDDED)                                                         \
+  ::support::reflect::detail::FieldDecl {                                                          \
+    #M, TAGS, EMBEDDED, false, &::support::reflect::detail::TypeFn<decltype(VantorelSelf_::M)>,    \
         offsetof(VantorelSelf_, M), sizeof(VantorelSelf_::M), alignof(decltype(VantorelSelf_::M)), \
-        nullptr                                                                                     \
+        nullptr                                                                                    \
   }
 
 // Defines a named text type: a distinct C++ type of kind string, named NAME for %T.
-#define VANTOREL_TEXT(T, NAME)                                                          \
-  struct T : ::support::reflect::NamedText<T> {                                         \
-    using NamedText::NamedText;                                                         \
-  };                                                                                    \
-  inline const ::support::reflect::TypeInfo& VantorelTypeOf(const T*) {                \
+#define VANTOREL_TEXT(T, NAME)                                                                        \
+  struct T : ::support::reflect::NamedText<T> {                                                       \
+    using NamedText::NamedText;                                                                       \
+  };                                                                                                  \
+  inline const ::support::reflect::TypeInfo& VantorelTypeOf(const T*) {                               \
     static const ::support::reflect::TypeInfo& t = ::support::reflect::detail::DescribeText<T>(NAME); \
-    return t;                                                                           \
-  }                                                                                     \
-  inline std::string VantorelTypeName(const T* p) { return VantorelTypeOf(p).Name(); } \
+    return t;                                                                                         \
+  }                                                                                                   \
+  inline std::string VantorelTypeName(const T* p) { return VantorelTypeOf(p).Name(); }                \
   static_assert(true, "")
