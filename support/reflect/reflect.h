@@ -96,12 +96,11 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <complex>
 #include <cstddef>
-#include <iterator>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
