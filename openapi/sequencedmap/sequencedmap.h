@@ -191,7 +191,6 @@ class Map {
   using ElementPtr = std::shared_ptr<ElementType>;
   using VantorelCapabilities =
       support::reflect::Capabilities<interfaces::SequencedMapInterface, jsonpointer::KeyNavigable,
-                                     support::reflect::NodeDecoder, support::reflect::NodeEncoder,
                                      support::reflect::JSONEncoder>;
 
   Map() = default;

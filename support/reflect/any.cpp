@@ -181,7 +181,7 @@ AnyRef AnyRef::EnsureElem() const {
 void AnyRef::Reset() const {
   if (!Valid()) return;
   if (Kind() == reflect::Kind::Optional) t_->optional_ops()->reset(p_);
-  else t_->value_ops().reset(p_);
+  else t_->ResetValue(p_);
 }
 
 Error AnyRef::SetElem(AnyValue&& elem) const {
@@ -189,8 +189,13 @@ Error AnyRef::SetElem(AnyValue&& elem) const {
   if (elem.Type() == t_) return Set(elem);
   if (elem.Type() != t_->Elem())
     return Errorf("reflect: cannot store a %s in a %s", elem.Empty() ? std::string("<nil>") : elem.Type()->Name(), t_->Name());
-  if (!t_->optional_ops()->owning) return Errorf("reflect: cannot store a new value in borrowed %s", t_->Name());
-  t_->optional_ops()->store(p_, elem.Ref().Address());
+  const detail::OptionalOps& ops = *t_->optional_ops();
+  if (!ops.owning) return Errorf("reflect: cannot store a new value in borrowed %s", t_->Name());
+  if (ops.adopt) {
+    ops.adopt(p_, elem.Release());
+  } else {
+    t_->Elem()->AssignValue(ops.emplace(p_), elem.Ref().Address());
+  }
   return {};
 }
 
@@ -268,7 +273,7 @@ Error AnyRef::Set(AnyRef from) const {
     return Errorf("reflect: cannot set %s from an invalid value", t_->Name());
   }
   if (&from.Type() == t_) {
-    if (from.Address() != p_) t_->value_ops().assign(p_, from.Address());
+    t_->AssignValue(p_, from.Address());
     return {};
   }
   if (Kind() == reflect::Kind::Any) {
@@ -290,7 +295,7 @@ Error AnyRef::Set(const AnyValue& from) const {
 
 AnyValue AnyRef::Copy() const {
   if (!Valid()) return {};
-  return AnyValue(*t_, t_->value_ops().clone(p_));
+  return AnyValue(*t_, t_->CloneValue(p_));
 }
 
 namespace {
@@ -367,8 +372,72 @@ std::string AnyRef::String() const {
 }
 
 // ---------------------------------------------------------------------------------------
+// Value operations through the description.
 
-AnyValue::AnyValue(const AnyValue& other) : t_(other.t_), p_(other.t_ ? other.t_->value_ops().clone(other.p_) : nullptr) {}
+void* TypeInfo::CloneValue(const void* p) const {
+  if (ops_.clone) return ops_.clone(p);
+  void* out = ops_.make();
+  AssignValue(out, p);
+  return out;
+}
+
+void TypeInfo::AssignValue(void* to, const void* from) const {
+  if (to == from) return;
+  if (ops_.assign) {
+    ops_.assign(to, from);
+    return;
+  }
+  // The walks below only read `from`; the element accessors take non-const storage.
+  void* src = const_cast<void*>(from);
+  switch (kind_) {
+    case reflect::Kind::Record:
+      for (const FieldInfo& f : fields_) {
+        f.Type().AssignValue(static_cast<char*>(to) + f.Offset(), static_cast<const char*>(from) + f.Offset());
+      }
+      return;
+    case reflect::Kind::Optional:
+      if (!optional_->has(from)) {
+        optional_->reset(to);
+      } else {
+        void* dst = optional_->has(to) ? optional_->get(to) : optional_->emplace(to);
+        Elem()->AssignValue(dst, optional_->get(src));
+      }
+      return;
+    case reflect::Kind::List:
+    case reflect::Kind::Array: {
+      const std::size_t n = list_->len(from);
+      list_->resize(to, n);
+      const TypeInfo& elem = *Elem();
+      for (std::size_t i = 0; i < n; ++i) elem.AssignValue(list_->at(to, i), list_->at(src, i));
+      return;
+    }
+    case reflect::Kind::Map: {
+      map_->clear(to);
+      struct Copy {
+        const detail::MapOps* ops;
+        const TypeInfo* value;
+        void* to;
+      } copy{map_, Elem(), to};
+      map_->each(src, &copy, [](void* ctx, const void* key, void* value) {
+        auto* c = static_cast<Copy*>(ctx);
+        c->value->AssignValue(c->ops->get_or_insert(c->to, key), value);
+        return true;
+      });
+      return;
+    }
+    default:
+      return;  // every other kind has its own copy
+  }
+}
+
+void TypeInfo::ResetValue(void* p) const {
+  if (kind_ == reflect::Kind::Optional) optional_->reset(p);
+  else AssignValue(p, zero_);
+}
+
+// ---------------------------------------------------------------------------------------
+
+AnyValue::AnyValue(const AnyValue& other) : t_(other.t_), p_(other.t_ ? other.t_->CloneValue(other.p_) : nullptr) {}
 
 AnyValue& AnyValue::operator=(const AnyValue& other) {
   if (this == &other) return *this;
@@ -379,7 +448,7 @@ AnyValue& AnyValue::operator=(const AnyValue& other) {
 
 AnyValue& AnyValue::operator=(AnyValue&& other) noexcept {
   if (this == &other) return *this;
-  if (t_) t_->value_ops().destroy(p_);
+  if (t_) t_->DestroyValue(p_);
   t_ = other.t_;
   p_ = other.p_;
   other.t_ = nullptr;
@@ -388,10 +457,10 @@ AnyValue& AnyValue::operator=(AnyValue&& other) noexcept {
 }
 
 AnyValue::~AnyValue() {
-  if (t_) t_->value_ops().destroy(p_);
+  if (t_) t_->DestroyValue(p_);
 }
 
-AnyValue AnyValue::Zero(const TypeInfo& type) { return AnyValue(type, type.value_ops().make()); }
+AnyValue AnyValue::Zero(const TypeInfo& type) { return AnyValue(type, type.MakeValue()); }
 
 AnyValue TypeInfo::New() const { return AnyValue::Zero(*this); }
 

@@ -18,23 +18,6 @@ namespace support::reflect {
 
 namespace y = support::yaml;
 
-std::vector<std::string> TypeError::Messages() const {
-  std::vector<std::string> out;
-  out.reserve(Errors.size());
-  for (const auto& e : Errors) out.push_back(e.Message);
-  return out;
-}
-
-std::string TypeError::Message() const {
-  std::string out = (Format.empty() ? std::string("yaml") : Format) + ": unmarshal errors:";
-  for (const auto& e : Errors) {
-    out += "\n  ";
-    if (e.Line > 0) out += "line " + std::to_string(e.Line) + ": ";
-    out += e.Message;
-  }
-  return out;
-}
-
 namespace {
 
 // ---------------------------------------------------------------------------------------
@@ -229,56 +212,39 @@ std::optional<bool> BoolOf(const y::Node& n, std::string_view tag) {
 std::string TargetName(const TypeInfo& t) { return t.Deref().Name(); }
 
 // ---------------------------------------------------------------------------------------
-// YAML decoding.
+// YAML decoding, on the YAML library's decoder state: its alias budget and cycle guard, its
+// depth limit, its scalar rules and its collected type errors. A hook's nested decoding
+// (support/yaml/decode.h) shares all of it.
+
+// The options of the record decoding running on this thread, inherited by records that a
+// hook's nested decoding reaches (yaml::Codec of described types).
+thread_local const DecodeOptions* current_options = nullptr;
 
 class Decoder {
  public:
-  Decoder(const DecodeOptions& options, std::size_t budget) : options_(options), budget_(budget) {}
-
-  void Value(const y::Node* raw, const y::NodePtr* holder, AnyRef out, int depth);
-  Error Result() {
-    if (hard_) return hard_;
-    if (errors_.empty()) return {};
-    return Typed(y::TypeError{std::move(errors_)});
+  Decoder(const y::Node& root, const DecodeOptions& options)
+      : d_(root), options_(options), outer_options_(current_options) {
+    current_options = &options_;
   }
+  ~Decoder() { current_options = outer_options_; }
+  Decoder(const Decoder&) = delete;
+  Decoder& operator=(const Decoder&) = delete;
+
+  void Value(const y::Node& raw, const y::NodePtr* holder, AnyRef out);
+  Error Result() { return d_.Result(); }
 
  private:
-  const y::Node* Resolve(const y::Node* n) {
-    for (int links = 0; n && n->Kind == y::Kind::Alias; ++links) {
-      if (links > y_max_links_ || !Pay()) {
-        Fail(New("yaml: document contains excessive aliasing"));
-        return nullptr;
-      }
-      n = n->Alias.get();
-    }
-    return n;
-  }
-  bool Pay() {
-    if (budget_ == 0) return false;
-    --budget_;
-    return true;
-  }
-  void Fail(Error e) {
-    if (!hard_) hard_ = std::move(e);
-  }
-  void Mismatch(const y::Node& n, const TypeInfo& target) {
-    std::string msg = "cannot unmarshal " + TagOf(n);
-    if (n.Kind == y::Kind::Scalar) {
-      std::string text = n.Value;
-      if (text.size() > 10) text = text.substr(0, 7) + "...";
-      msg += " `" + text + "`";
-    }
-    msg += " into " + TargetName(target);
-    errors_.push_back({std::move(msg), n.Line, n.Column});
-  }
-  void Record(const y::Node& n, AnyRef out, int depth);
-  void Natural(const y::Node& n, AnyRef out, int depth);
+  void Resolved(const y::Node& n, const y::NodePtr* holder, AnyRef out);
+  void Mismatch(const y::Node& n, const TypeInfo& target) { d_.Mismatch(n, TargetName(target)); }
+  void Record(const y::Node& n, AnyRef out);
+  void Natural(const y::Node& n, AnyRef out);
+  void Scalar(const y::Node& n, AnyRef out);
+  // The text of a mapping key (aliases followed); false when there is none.
+  bool KeyText(const y::Node& key, std::string& text, const y::Node*& at);
 
+  y::decode_detail::Decoder d_;
   const DecodeOptions& options_;
-  std::size_t budget_;
-  static constexpr int y_max_links_ = 1000;
-  std::vector<y::TypeErrorItem> errors_;
-  Error hard_;
+  const DecodeOptions* outer_options_;
 };
 
 void ClearValue(AnyRef out) {
@@ -291,214 +257,191 @@ void ClearValue(AnyRef out) {
   }
 }
 
-void Decoder::Value(const y::Node* raw, const y::NodePtr* holder, AnyRef out, int depth) {
-  if (hard_ || !raw || !out.Valid()) return;
-  if (depth > 4000 || !Pay()) {
-    Fail(New(depth > 4000 ? "yaml: document nested too deeply" : "yaml: document contains excessive aliasing"));
-    return;
-  }
-  if (raw->Kind == y::Kind::Document) {
-    if (raw->Content.empty()) return;
-    Value(raw->Content[0].get(), &raw->Content[0], out, depth + 1);
-    return;
-  }
-  const TypeInfo& t = out.Type();
+void Decoder::Value(const y::Node& raw, const y::NodePtr* holder, AnyRef out) {
+  if (d_.Failed() || !out.Valid()) return;
   // Node holders keep the node as it stands, an alias included.
   if (auto* node = out.As<y::Node>()) {
-    *node = *raw;
+    *node = raw;
     return;
   }
   if (auto* ptr = out.As<y::NodePtr>()) {
-    *ptr = holder ? *holder : std::make_shared<y::Node>(*raw);
+    *ptr = holder ? *holder : std::make_shared<y::Node>(raw);
     return;
   }
-  const y::Node* n = Resolve(raw);
-  if (!n) {
-    if (!hard_) Fail(New("yaml: alias without a target"));
-    return;
+  if (const y::Node* n = d_.Enter(&raw)) Resolved(*n, n == &raw ? holder : nullptr, out);
+  d_.Leave();
+}
+
+void Decoder::Resolved(const y::Node& n, const y::NodePtr* holder, AnyRef out) {
+  const TypeInfo& t = out.Type();
+  const Kind k = t.Kind();
+  if (k != Kind::Optional) {
+    if (auto* hook = t.Ops<NodeDecoder>(true)) {
+      if (y::decode_detail::Decoder::IsNull(n)) return;  // as the YAML library: null leaves it
+      if (Error err = hook->UnmarshalYAML(out.Address(), n)) d_.HookError(std::move(err));
+      return;
+    }
   }
-  if (auto* ops = t.Ops<NodeDecoder>(true); ops && t.Kind() != Kind::Optional) {
-    if (Error err = ops->UnmarshalYAML(out.Address(), *n)) Fail(std::move(err));
-    return;
-  }
-  const std::string tag = TagOf(*n);
-  if (n->Kind == y::Kind::Scalar && tag == "!!null") {
+  if (y::decode_detail::Decoder::IsNull(n)) {
     ClearValue(out);
     return;
   }
-  const Kind k = t.Kind();
-  if (k == Kind::Optional) {
-    AnyRef elem = out.Emplace();
-    if (!elem.Valid()) {
-      Mismatch(*n, t);
-      return;
-    }
-    const y::NodePtr* h = n == raw ? holder : nullptr;
-    Value(n, h, elem, depth + 1);
-    return;
-  }
-  if (k == Kind::Any) {
-    Natural(*n, out, depth);
-    return;
-  }
-  if (k == Kind::Record) {
-    if (n->Kind != y::Kind::Mapping) return Mismatch(*n, t);
-    Record(*n, out, depth);
-    return;
-  }
-  if (k == Kind::List || k == Kind::Array) {
-    if (n->Kind != y::Kind::Sequence) return Mismatch(*n, t);
-    std::size_t count = n->Content.size();
-    if (k == Kind::List) (void)out.Resize(count);
-    else count = std::min(count, out.Len());
-    for (std::size_t i = 0; i < count && !hard_; ++i) Value(n->Content[i].get(), &n->Content[i], out.Index(i), depth + 1);
-    return;
-  }
-  if (k == Kind::Map) {
-    if (n->Kind != y::Kind::Mapping) return Mismatch(*n, t);
-    const TypeInfo& key_type = *t.Key();
-    for (std::size_t i = 0; i + 1 < n->Content.size() && !hard_; i += 2) {
-      AnyValue key = AnyValue::Zero(key_type);
-      std::size_t before = errors_.size();
-      Value(n->Content[i].get(), &n->Content[i], key.Ref(), depth + 1);
-      if (errors_.size() != before) continue;  // a key that does not fit loses its entry
-      AnyRef slot = out.MapGetOrInsert(key.Ref());
-      slot.Reset();  // a repeated key keeps only the last value
-      Value(n->Content[i + 1].get(), &n->Content[i + 1], slot, depth + 1);
-    }
-    return;
-  }
-  // Scalars from here on.
-  if (n->Kind != y::Kind::Scalar) return Mismatch(*n, t);
-  if (k == Kind::String) {
-    (void)out.SetText(n->Value);
-    return;
-  }
-  if (k == Kind::Bool) {
-    auto b = BoolOf(*n, tag);
-    if (!b) return Mismatch(*n, t);
-    (void)out.SetBool(*b);
-    return;
-  }
-  if (IsSignedInt(k) || IsUnsignedInt(k)) {
-    std::int64_t i = 0;
-    std::uint64_t u = 0;
-    bool neg = false;
-    bool ok = false;
-    if (tag == "!!int" && ParseInteger(n->Value, i, u, neg)) {
-      if (IsSignedInt(k)) ok = (neg || u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) && !out.SetInt(i);
-      else ok = !neg && !out.SetUint(u);
-    } else if (tag == "!!float") {
-      double d;
-      if (ParseFloat(n->Value, d) && std::isfinite(d) && d == std::trunc(d)) {
-        if (IsSignedInt(k)) ok = d >= -9.2233720368547758e18 && d < 9.2233720368547758e18 && !out.SetInt(static_cast<std::int64_t>(d));
-        else ok = d >= 0 && d < 1.8446744073709552e19 && !out.SetUint(static_cast<std::uint64_t>(d));
-      }
-    }
-    if (!ok) Mismatch(*n, t);
-    return;
-  }
-  if (IsFloat(k)) {
-    double d;
-    if ((tag == "!!float" || tag == "!!int") && ParseFloat(n->Value, d)) {
-      (void)out.SetFloat(d);
-      return;
-    }
-    if (tag == "!!int") {  // 0x / 0o forms
-      std::int64_t i;
-      std::uint64_t u;
-      bool neg;
-      if (ParseInteger(n->Value, i, u, neg)) {
-        (void)out.SetFloat(neg ? static_cast<double>(i) : static_cast<double>(u));
+  switch (k) {
+    case Kind::Optional: {
+      AnyRef elem = out.Emplace();
+      if (!elem.Valid()) return Mismatch(n, t);
+      if (auto* node = elem.As<y::Node>()) {
+        *node = n;
         return;
       }
+      if (auto* ptr = elem.As<y::NodePtr>()) {
+        *ptr = holder ? *holder : std::make_shared<y::Node>(n);
+        return;
+      }
+      return Resolved(n, holder, elem);
     }
-    return Mismatch(*n, t);
+    case Kind::Any: return Natural(n, out);
+    case Kind::Record:
+      if (n.Kind != y::Kind::Mapping) return Mismatch(n, t);
+      return Record(n, out);
+    case Kind::List:
+    case Kind::Array: {
+      if (n.Kind != y::Kind::Sequence) return Mismatch(n, t);
+      std::size_t count = n.Content.size();
+      if (k == Kind::List) (void)out.Resize(count);
+      else count = std::min(count, out.Len());
+      for (std::size_t i = 0; i < count && !d_.Failed(); ++i) {
+        if (n.Content[i]) Value(*n.Content[i], &n.Content[i], out.Index(i));
+      }
+      return;
+    }
+    case Kind::Map: {
+      if (n.Kind != y::Kind::Mapping) return Mismatch(n, t);
+      const TypeInfo& key_type = *t.Key();
+      for (std::size_t i = 0; i + 1 < n.Content.size() && !d_.Failed(); i += 2) {
+        if (!n.Content[i] || !n.Content[i + 1]) continue;
+        AnyValue key = AnyValue::Zero(key_type);
+        const std::size_t before = d_.ErrorCount();
+        Value(*n.Content[i], &n.Content[i], key.Ref());
+        if (d_.ErrorCount() != before) continue;  // a key that does not fit loses its entry
+        AnyRef slot = out.MapGetOrInsert(key.Ref());
+        slot.Reset();  // a repeated key keeps only the last value
+        Value(*n.Content[i + 1], &n.Content[i + 1], slot);
+      }
+      return;
+    }
+    default: return Scalar(n, out);
   }
-  Mismatch(*n, t);
 }
 
-void Decoder::Record(const y::Node& n, AnyRef out, int depth) {
+void Decoder::Scalar(const y::Node& n, AnyRef out) {
+  const TypeInfo& t = out.Type();
+  const Kind k = t.Kind();
+  bool ok = false;
+  if (k == Kind::String) {
+    std::string text;
+    ok = d_.String(n, text) && !out.SetText(text);
+  } else if (k == Kind::Bool) {
+    bool b = false;
+    ok = d_.Bool(n, b) && !out.SetBool(b);
+  } else if (IsSignedInt(k)) {
+    const int bits = static_cast<int>(t.Size()) * 8;
+    const std::int64_t max = bits >= 64 ? std::numeric_limits<std::int64_t>::max() : (std::int64_t{1} << (bits - 1)) - 1;
+    std::int64_t v = 0;
+    ok = d_.Int(n, v, -max - 1, max) && !out.SetInt(v);
+  } else if (IsUnsignedInt(k)) {
+    const int bits = static_cast<int>(t.Size()) * 8;
+    const std::uint64_t max = bits >= 64 ? std::numeric_limits<std::uint64_t>::max() : (std::uint64_t{1} << bits) - 1;
+    std::uint64_t v = 0;
+    ok = d_.Uint(n, v, max) && !out.SetUint(v);
+  } else if (IsFloat(k)) {
+    double v = 0;
+    ok = d_.Float(n, v) && !out.SetFloat(v);
+  }
+  if (!ok) Mismatch(n, t);
+}
+
+bool Decoder::KeyText(const y::Node& key, std::string& text, const y::Node*& at) {
+  const y::Node* k = d_.Enter(&key);
+  const bool ok = k != nullptr && k->Kind == y::Kind::Scalar;
+  if (ok) {
+    text = k->Value;
+    at = k;
+  } else if (k != nullptr) {
+    d_.Mismatch(*k, "string");
+  }
+  d_.Leave();
+  return ok;
+}
+
+void Decoder::Record(const y::Node& n, AnyRef out) {
   const KeyTable& table = TableOf(out.Type(), Format::Yaml);
   std::unordered_map<std::string, int> seen;
-  for (std::size_t i = 0; i + 1 < n.Content.size() && !hard_; i += 2) {
-    const y::Node* key = Resolve(n.Content[i].get());
-    if (!key) continue;
-    const std::string& text = key->Value;
+  for (std::size_t i = 0; i + 1 < n.Content.size() && !d_.Failed(); i += 2) {
+    if (!n.Content[i] || !n.Content[i + 1]) continue;
+    std::string text;
+    const y::Node* key = nullptr;
+    if (!KeyText(*n.Content[i], text, key)) continue;
     if (options_.Strict) {
       auto [it, fresh] = seen.emplace(text, key->Line);
       if (!fresh) {
-        errors_.push_back({Sprintf("mapping key %q already defined at line %d", text, it->second), key->Line, key->Column});
+        d_.Report(*key, Sprintf("mapping key %q already defined at line %d", text, it->second));
         continue;
       }
     }
-    const y::Node* value = n.Content[i + 1].get();
+    const y::Node& value = *n.Content[i + 1];
     if (auto it = table.by_key.find(text); it != table.by_key.end()) {
-      AnyRef field = Walk(out, table.fields[it->second].path, true);
-      Value(value, &n.Content[i + 1], field, depth + 1);
+      Value(value, &n.Content[i + 1], Walk(out, table.fields[it->second].path, true));
     } else if (!table.catch_all.empty()) {
       AnyRef map = Walk(out, table.catch_all, true);
       AnyValue k = AnyValue::Zero(*map.Type().Key());
       (void)k.Ref().SetText(text);
       AnyRef slot = map.MapGetOrInsert(k.Ref());
       slot.Reset();
-      Value(value, &n.Content[i + 1], slot, depth + 1);
+      Value(value, &n.Content[i + 1], slot);
     } else if (options_.Strict) {
-      errors_.push_back({Sprintf("field %s not found in type %s", text, out.Type().Name()), key->Line, key->Column});
+      d_.Report(*key, Sprintf("field %s not found in type %s", text, out.Type().Name()));
     }
   }
 }
 
-void Decoder::Natural(const y::Node& n, AnyRef out, int depth) {
+void Decoder::Natural(const y::Node& n, AnyRef out) {
   AnyValue& held = *out.HeldAny();
   if (n.Kind == y::Kind::Mapping) {
     std::map<std::string, AnyValue> m;
-    AnyRef mr = AnyRef::Of(m);
-    for (std::size_t i = 0; i + 1 < n.Content.size() && !hard_; i += 2) {
-      const y::Node* key = Resolve(n.Content[i].get());
-      if (!key) continue;
-      AnyValue& slot = m[key->Value];
+    for (std::size_t i = 0; i + 1 < n.Content.size() && !d_.Failed(); i += 2) {
+      if (!n.Content[i] || !n.Content[i + 1]) continue;
+      std::string text;
+      const y::Node* key = nullptr;
+      if (!KeyText(*n.Content[i], text, key)) continue;
+      AnyValue& slot = m[text];
       slot = AnyValue();
-      Value(n.Content[i + 1].get(), &n.Content[i + 1], AnyRef::Of(slot), depth + 1);
+      Value(*n.Content[i + 1], &n.Content[i + 1], AnyRef::Of(slot));
     }
-    (void)mr;
     held = AnyValue(std::move(m));
     return;
   }
   if (n.Kind == y::Kind::Sequence) {
     std::vector<AnyValue> list(n.Content.size());
-    for (std::size_t i = 0; i < list.size() && !hard_; ++i)
-      Value(n.Content[i].get(), &n.Content[i], AnyRef::Of(list[i]), depth + 1);
+    for (std::size_t i = 0; i < list.size() && !d_.Failed(); ++i) {
+      if (n.Content[i]) Value(*n.Content[i], &n.Content[i], AnyRef::Of(list[i]));
+    }
     held = AnyValue(std::move(list));
     return;
   }
-  const std::string tag = TagOf(n);
-  std::int64_t i;
-  std::uint64_t u;
-  bool neg;
-  double d;
-  if (tag == "!!bool" && BoolOf(n, tag)) held = AnyValue(*BoolOf(n, tag));
-  else if (tag == "!!int" && ParseInteger(n.Value, i, u, neg)) {
-    if (neg || u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) held = AnyValue(i);
-    else held = AnyValue(u);
-  } else if ((tag == "!!float" || tag == "!!int") && ParseFloat(n.Value, d)) held = AnyValue(d);
+  const std::string tag = y::ShortTag(n);
+  bool b = false;
+  std::int64_t i = 0;
+  std::uint64_t u = 0;
+  double d = 0;
+  std::string text;
+  if (tag == "!!bool" && d_.Bool(n, b)) held = AnyValue(b);
+  else if (tag == "!!int" && d_.Int(n, i, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()))
+    held = AnyValue(i);
+  else if (tag == "!!int" && d_.Uint(n, u, std::numeric_limits<std::uint64_t>::max())) held = AnyValue(u);
+  else if ((tag == "!!float" || tag == "!!int") && d_.Float(n, d)) held = AnyValue(d);
+  else if (d_.String(n, text)) held = AnyValue(std::move(text));
   else held = AnyValue(n.Value);
-}
-
-std::size_t CountNodes(const y::Node& n, std::size_t limit) {
-  std::size_t count = 1;
-  std::vector<const y::Node*> stack{&n};
-  while (!stack.empty() && count < limit) {
-    const y::Node* top = stack.back();
-    stack.pop_back();
-    for (const auto& c : top->Content) {
-      if (c) {
-        ++count;
-        stack.push_back(c.get());
-      }
-    }
-  }
-  return count;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -574,7 +517,11 @@ Result<y::NodePtr> Encode(AnyRef v, int depth) {
   if (auto* node = v.As<y::Node>()) return std::make_shared<y::Node>(*node);
   if (auto* ptr = v.As<y::NodePtr>()) return *ptr ? *ptr : Scalar("!!null", "null");
   const TypeInfo& t = v.Type();
-  if (auto* ops = t.Ops<NodeEncoder>(true); ops && t.Kind() != Kind::Optional) return ops->MarshalYAML(v.Address());
+  if (auto* hook = t.Ops<NodeEncoder>(true); hook && t.Kind() != Kind::Optional) {
+    auto node = hook->MarshalYAML(v.Address());
+    if (node && !*node) return Scalar("!!null", "null");  // as the YAML library writes a null hook result
+    return node;
+  }
   const Kind k = t.Kind();
   if (k == Kind::Bool) return Scalar("!!bool", v.Bool() ? "true" : "false");
   if (IsSignedInt(k)) return Scalar("!!int", std::to_string(v.Int()));
@@ -685,7 +632,7 @@ class JsonDecoder {
   Error Result() {
     if (hard_) return hard_;
     if (errors_.empty()) return {};
-    return Typed(TypeError{"json", std::move(errors_)});
+    return Typed(y::TypeError{std::move(errors_), "json"});
   }
 
  private:
@@ -695,7 +642,7 @@ class JsonDecoder {
     errors_.push_back({std::move(msg), 0});
   }
   const DecodeOptions& options_;
-  std::vector<TypeErrorItem> errors_;
+  std::vector<y::TypeErrorItem> errors_;
   Error hard_;
 };
 
@@ -955,12 +902,16 @@ Result<Json> ToJson(AnyRef v, int depth) {
 
 Error DecodeNode(const yaml::Node& node, AnyRef out, const DecodeOptions& options) {
   if (!out.Valid()) return New("reflect: decode into an invalid value");
-  // Every visit and alias link is paid from one budget, so alias explosions end early.
-  const std::size_t budget = 10000 + 100 * CountNodes(node, std::size_t{1} << 40);
-  Decoder d(options, budget);
-  d.Value(&node, nullptr, out, 0);
+  Decoder d(node, options);
+  d.Value(node, nullptr, out);
   return d.Result();
 }
+
+namespace detail {
+Error DecodeInherited(const yaml::Node& node, AnyRef out) {
+  return DecodeNode(node, out, current_options ? *current_options : DecodeOptions{});
+}
+}  // namespace detail
 
 Result<yaml::NodePtr> EncodeNode(AnyRef value) { return Encode(value, 0); }
 

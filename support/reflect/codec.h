@@ -16,16 +16,16 @@
 // sorted by key. Without a catch-all, unknown keys are dropped, or reported in strict mode.
 //
 // Decoding never stops at a value that does not fit its target: each becomes one message of a
-// type error (in document order) and the rest is still read: for YAML the YAML library's own
-// `support::yaml::TypeError` (support/yaml/decode.h), so a configuration loader handles one
-// type whether a value went through the typed or the record decoder; for JSON the
-// `TypeError` below. A message reads
+// type error (in document order) and the rest is still read. YAML decoding runs on the YAML
+// library's decoder (support/yaml/decode.h): its scalar rules, alias budget, depth limit and
+// `support::yaml::TypeError`; JSON values that do not fit are reported with the same type,
+// `Format` "json", so a configuration loader handles one type for both. A message reads
 //     cannot unmarshal <tag>[ `<text>`] into <type>
 // (the text of a scalar cut to 7 bytes and "..." when longer than 10; the type as %T prints
 // it, an optional named by its element). Strict mode adds "field <key> not found in type
 // <type>" for unknown keys and "mapping key \"<key>\" already defined at line <n>" for a key
-// given twice; otherwise a repeated key keeps the last value. Null leaves scalars and records
-// as they were, empties optionals, lists, maps and any-values.
+// given twice; otherwise a repeated key keeps the last value. Null leaves scalars, records and
+// types with hooks as they were, empties optionals, lists, maps and any-values.
 //
 // What a YAML value decodes into: bool from "!!bool" (and the words y/yes/on/n/no/off when
 // plain); integers from "!!int" (decimal, 0x, 0o) and whole "!!float" values, within range;
@@ -35,11 +35,16 @@
 // map[string]interface {}; `yaml::Node` (a copy) and `yaml::NodePtr` (shared) as they stand.
 // Aliases are followed, with a budget that stops alias explosions.
 //
-// Hooks: a type whose reference offers `NodeDecoder` (`Error UnmarshalYAML(const
-// yaml::Node&)`) or `NodeEncoder` (`Result<yaml::NodePtr> MarshalYAML() const`) reads or
-// writes itself; the capability must be listed in the type's `VantorelCapabilities`. A hook's
-// error ends the decoding and reaches the caller unchanged. `JSONEncoder` (`Result<std::string>
-// MarshalJSON() const`) is the same for `EncodeJSON`.
+// Hooks. A type with the YAML library's hooks (members `UnmarshalYAML` / `MarshalYAML`, or a
+// `yaml::Codec<T>` specialisation visible where the type is described) reads and writes
+// itself wherever it stands, inside records, lists and maps included. A hook that reads its
+// parts with `yaml::Decode` shares this decoding: values that do not fit there are messages
+// of the same type error, and strict mode holds for the records they reach. Any other error a
+// hook returns ends the decoding and reaches the caller unchanged. The other way round, this
+// header gives every described type a `yaml::Codec`, so `yaml::Decode` / `yaml::Encode` of,
+// say, a `std::vector<Record>` go through this codec. `JSONEncoder` (`Result<std::string>
+// MarshalJSON() const`, listed in the type's capabilities) writes a type's own JSON form for
+// `EncodeJSON`.
 //
 //   Config cfg;
 //   if (auto err = support::reflect::DecodeNode(*doc, cfg)) {
@@ -58,58 +63,13 @@
 #include "support/json/json.h"
 #include "support/reflect/reflect.h"
 #include "support/reflect/yaml_node.h"
+#include "support/yaml/decode.h"
 
 namespace support::reflect {
-
-struct TypeErrorItem {
-  std::string Message;  // "cannot unmarshal !!str `abc` into int"
-  int Line = 0;         // 0 for JSON and nodes made in code
-};
-
-// The JSON values that did not fit, in document order.
-struct TypeError {
-  std::string Format;  // "yaml" or "json": the prefix of Message()
-  std::vector<TypeErrorItem> Errors;
-  std::vector<std::string> Messages() const;
-  // "yaml: unmarshal errors:" and one line per value ("\n  line 3: cannot unmarshal ...").
-  std::string Message() const;
-};
 
 struct DecodeOptions {
   // Unknown keys (without a catch-all map) and repeated keys become type errors.
   bool Strict = false;
-};
-
-// Capabilities of types that read or write their own YAML form.
-struct NodeDecoder {
-  static constexpr std::string_view Name = "NodeDecoder";
-  struct Ops {
-    Error (*UnmarshalYAML)(void* self, const yaml::Node& node);
-  };
-  template <class T>
-  static constexpr bool OfferedBy = requires(T& t, const yaml::Node& n) {
-    { t.UnmarshalYAML(n) } -> std::same_as<Error>;
-  };
-  template <class T>
-  static constexpr Ops Make() {
-    return {[](void* self, const yaml::Node& n) { return static_cast<T*>(self)->UnmarshalYAML(n); }};
-  }
-};
-struct NodeEncoder {
-  static constexpr std::string_view Name = "NodeEncoder";
-  struct Ops {
-    Result<yaml::NodePtr> (*MarshalYAML)(const void* self);
-  };
-  template <class T>
-  static constexpr bool OfferedBy = requires(const T& t) {
-    { t.MarshalYAML() } -> std::same_as<Result<yaml::NodePtr>>;
-  };
-  template <class T>
-  static constexpr bool OfferedByValue = OfferedBy<T>;
-  template <class T>
-  static constexpr Ops Make() {
-    return {[](const void* self) { return static_cast<const T*>(self)->MarshalYAML(); }};
-  }
 };
 
 // Capability of types that write their own JSON form (`Result<std::string> MarshalJSON()
@@ -161,4 +121,21 @@ Result<std::string> EncodeJSON(const T& value, const json::Options& options = {}
   return EncodeJSON(AnyRef::Of(value), options);
 }
 
+namespace detail {
+// DecodeNode with the options of the record decoding running on this thread (or the defaults).
+Error DecodeInherited(const yaml::Node& node, AnyRef out);
+}  // namespace detail
+
 }  // namespace support::reflect
+
+// Described types inside the YAML library's typed decoding and encoding (a hook reading its
+// parts with yaml::Decode, a std::vector of records): they go through the record codec.
+template <class T>
+  requires(support::reflect::IsRecord<T> || requires { typename T::VantorelNamedText; })
+struct support::yaml::Codec<T> {
+  static constexpr bool kFromDescription = true;
+  static support::Error Decode(const Node& node, T& out) {
+    return support::reflect::detail::DecodeInherited(node, support::reflect::AnyRef::Of(out));
+  }
+  static support::Result<NodePtr> Encode(const T& value) { return support::reflect::EncodeNode(value); }
+};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/yaml/decode.h"
+#include "support/yaml/encode.h"
 #include "support/yaml/yaml.h"
 
 namespace codecfixture {
@@ -57,8 +58,8 @@ VANTOREL_RECORD(Lock, "lockfile.LockFile", VANTOREL_FIELD(LockVersion, "yaml:loc
                 VANTOREL_FIELD(internal, "yaml:internal"), VANTOREL_FIELD(AdditionalProperties, "yaml:,inline"));
 
 // A type that reads and writes its own form: "a|b" texts as two fields.
+// Its hooks are found without being listed.
 struct Pair {
-  using VantorelCapabilities = sr::Capabilities<sr::NodeDecoder, sr::NodeEncoder>;
   std::string A, B;
   support::Error UnmarshalYAML(const y::Node& n) {
     if (n.Kind != y::Kind::Scalar) return support::New("pair: want a scalar");
@@ -83,6 +84,45 @@ struct WithPairs {
 };
 VANTOREL_RECORD(WithPairs, "fixture.WithPairs", VANTOREL_FIELD(Pairs, "yaml:pairs"));
 
+// A type read and written by a Codec specialisation of the YAML library, not by members.
+enum class Level : std::uint8_t { Low, High };
+}  // namespace codecfixture
+
+template <>
+struct support::yaml::Codec<codecfixture::Level> {
+  static support::Error Decode(const Node& n, codecfixture::Level& out) {
+    if (n.Value != "low" && n.Value != "high") return support::New("level: want low or high");
+    out = n.Value == "low" ? codecfixture::Level::Low : codecfixture::Level::High;
+    return {};
+  }
+  static support::Result<NodePtr> Encode(const codecfixture::Level& v) {
+    return support::yaml::Encode(std::string(v == codecfixture::Level::Low ? "low" : "high"));
+  }
+};
+
+namespace codecfixture {
+// A hook that reads its parts with the YAML library's typed decoding.
+struct Limits {
+  std::map<std::string, int> Values;
+  support::Error UnmarshalYAML(const y::Node& n) { return y::Decode(n, Values); }
+};
+VANTOREL_RECORD(Limits, "fixture.Limits", VANTOREL_FIELD(Values, ""));
+
+struct Service {
+  Level Priority = Level::Low;
+  Limits Quota;
+  std::vector<Auth> Auths;
+  std::string Name;
+};
+VANTOREL_RECORD(Service, "fixture.Service", VANTOREL_FIELD(Priority, "yaml:priority"), VANTOREL_FIELD(Quota, "yaml:quota"),
+                VANTOREL_FIELD(Auths, "yaml:auths"), VANTOREL_FIELD(Name, "yaml:name"));
+
+// Reads its list with the YAML library, which reaches the described records through the codec.
+struct Team {
+  std::vector<Auth> Members;
+  support::Error UnmarshalYAML(const y::Node& n) { return y::Decode(n, Members); }
+};
+VANTOREL_RECORD(Team, "fixture.Team", VANTOREL_FIELD(Members, ""));
 }  // namespace codecfixture
 
 namespace {
@@ -320,6 +360,70 @@ TEST(ReflectCodec, HooksAliasesAndDocuments) {
   EXPECT_EQ(boom.Message(), "yaml: document contains excessive aliasing");
 }
 
+TEST(ReflectCodec, TypesWithTheirOwnHooksInsideRecords) {
+  auto doc = M({{"priority", At(1, S("high"))},
+                {"quota", At(2, M({{"cpu", At(2, S("2"))}, {"mem", At(3, S("lots"))}, {"io", At(4, S("1"))}}))},
+                {"auths", At(5, L({M({{"authHeader", At(5, S("h"))}})}))},
+                {"name", At(6, L({}))}});
+  codecfixture::Service svc;
+  support::Error err = sr::DecodeNode(*doc, svc);
+  // A value that does not fit inside a hook's part is one finding among the rest: the hook's
+  // other parts and the record's later fields are still read.
+  const y::TypeError* te = support::As<y::TypeError>(err);
+  ASSERT_NE(te, nullptr) << err.Message();
+  EXPECT_EQ(te->Messages(), (std::vector<std::string>{"cannot unmarshal !!str `lots` into int",
+                                                      "cannot unmarshal !!seq into string"}));
+  EXPECT_EQ(te->Errors[0].Line, 3);
+  EXPECT_EQ(svc.Priority, codecfixture::Level::High) << "read by the Codec specialisation";
+  EXPECT_EQ(svc.Quota.Values["cpu"], 2);
+  EXPECT_EQ(svc.Quota.Values["io"], 1) << "read after the value that did not fit";
+  ASSERT_EQ(svc.Auths.size(), 1u);
+  EXPECT_EQ(svc.Auths[0].Header, "h");
+  EXPECT_TRUE(sr::TypeOf<codecfixture::Level>().Offers<sr::NodeEncoder>());
+  EXPECT_TRUE(sr::TypeOf<codecfixture::Limits>().OffersByReference<sr::NodeDecoder>());
+  EXPECT_FALSE(sr::TypeOf<codecfixture::Auth>().OffersByReference<sr::NodeDecoder>())
+      << "the codec the record codec gives described types is not a hook of their own";
+
+  auto node = sr::EncodeNode(svc);
+  ASSERT_TRUE(node.has_value()) << node.error().Message();
+  EXPECT_EQ(Get(**node, "priority")->Value, "high");
+
+  // A hook's own failure still ends the decoding.
+  err = sr::DecodeNode(*M({{"priority", S("medium")}, {"name", S("n")}}), svc);
+  EXPECT_EQ(err.Message(), "level: want low or high");
+}
+
+TEST(ReflectCodec, YamlLibraryReachesDescribedRecords) {
+  // The YAML library's typed decoding of a list of records, from a hook and directly.
+  auto doc = M({{"members", L({M({{"authHeader", At(1, S("a"))}}), At(2, S("scalar")),
+                               M({{"authHeader", At(3, S("c"))}, {"authSecret", At(3, L({}))}})})}});
+  codecfixture::Team team;
+  support::Error err = sr::DecodeNode(*Get(*doc, "members"), team);
+  const y::TypeError* te = support::As<y::TypeError>(err);
+  ASSERT_NE(te, nullptr) << err.Message();
+  EXPECT_EQ(te->Messages(), (std::vector<std::string>{"cannot unmarshal !!str `scalar` into workflow.Auth",
+                                                      "cannot unmarshal !!seq into string"}));
+  ASSERT_EQ(team.Members.size(), 3u);
+  EXPECT_EQ(team.Members[0].Header, "a");
+  EXPECT_EQ(team.Members[2].Header, "c");
+
+  std::vector<codecfixture::Auth> direct;
+  EXPECT_NE(support::As<y::TypeError>(y::Decode(*Get(*doc, "members"), direct)), nullptr);
+  EXPECT_EQ(direct.size(), 3u);
+  auto encoded = y::Encode(direct);
+  ASSERT_TRUE(encoded.has_value());
+  ASSERT_EQ((*encoded)->Content.size(), 3u);
+  EXPECT_EQ(Keys(*(*encoded)->Content[0]), (std::vector<std::string>{"authHeader", "authSecret"}));
+
+  // Strict mode reaches records read through a hook's nested decoding.
+  err = sr::DecodeNode(*M({{"bogus", S("1")}}), team.Members[0], {.Strict = true});
+  ASSERT_NE(support::As<y::TypeError>(err), nullptr);
+  err = sr::DecodeNode(*L({M({{"bogus", At(7, S("1"))}})}), team, {.Strict = true});
+  te = support::As<y::TypeError>(err);
+  ASSERT_NE(te, nullptr);
+  EXPECT_EQ(te->Messages(), (std::vector<std::string>{"field bogus not found in type workflow.Auth"}));
+}
+
 TEST(ReflectCodec, JsonCounterpart) {
   Lock lock;
   support::Error err = sr::DecodeJSON(
@@ -342,13 +446,17 @@ TEST(ReflectCodec, JsonCounterpart) {
 
   Lock bad;
   err = sr::DecodeJSON(R"({"count":"five","features":[1],"management":{"published":"no"}})", bad);
-  const sr::TypeError* te = support::As<sr::TypeError>(err);
+  const y::TypeError* te = support::As<y::TypeError>(err);
   ASSERT_NE(te, nullptr);
   EXPECT_EQ(te->Messages(), (std::vector<std::string>{"count: cannot unmarshal string into int64",
                                                       "features.0: cannot unmarshal number into string",
                                                       "management.published: cannot unmarshal string into bool"}));
+  EXPECT_EQ(err.Message(),
+            "json: unmarshal errors:\n  count: cannot unmarshal string into int64\n"
+            "  features.0: cannot unmarshal number into string\n"
+            "  management.published: cannot unmarshal string into bool");
   EXPECT_TRUE(sr::DecodeJSON("{oops", bad).Message().starts_with("json: "));
-  EXPECT_EQ(support::As<sr::TypeError>(sr::DecodeJSON("{oops", bad)), nullptr);
+  EXPECT_EQ(support::As<y::TypeError>(sr::DecodeJSON("{oops", bad)), nullptr);
 
   // The writer's conventions apply: bad UTF-8 replaced, indentation on request.
   std::string broken = "a\xff<";

@@ -58,6 +58,16 @@
 // marked with `VANTOREL_EMBED`. Records may be declared in any order and may refer to each
 // other (a schema holding schemas): field types are resolved on first use.
 //
+// What declaring a record costs. The declaration is a constant table (name, offset, size,
+// the field type's description function, annotation text); the only code made per record is
+// its constructor and destructor (for zero values and AnyValue). Copying, assigning and
+// resetting a record through its description walks the field table and uses each field
+// type's own operations, which all records holding that type share; so does everything in
+// this package that works on values. Hence the one rule of declaration: name every member
+// that holds state (unexported ones too). A declaration that leaves bytes of the record
+// unexplained (a member forgotten) stops the program with a message naming the record the
+// first time it is described, which any test touching the record shows.
+//
 // Capabilities. A capability is a struct naming an operation set:
 //
 //   struct Resetter {
@@ -75,7 +85,10 @@
 // what the base offers) or an ADL function `Capabilities<...> VantorelCapabilities(const T*)`;
 // when the type is described each listed capability is checked with its concept and kept when
 // it holds. `TypeInfo::Offers<C>()` answers for a value, `OffersByReference<C>()` for a
-// reference; an optional type offers everything its element offers either way.
+// reference; an optional type offers everything its element offers either way. `NodeDecoder`
+// and `NodeEncoder` (the YAML library's hooks: members `UnmarshalYAML` / `MarshalYAML` or a
+// `yaml::Codec<T>` specialisation, which must be visible where the type is described) are
+// detected for every described type without being listed.
 //
 // Thread-safety: descriptions are built on first use (thread-safe) and immutable afterwards;
 // handles are plain values with the thread-safety of what they point to; the registry takes
@@ -83,11 +96,11 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <complex>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -103,11 +116,22 @@
 #include "support/errors.h"
 #include "support/format.h"
 
+namespace support::yaml {
+struct Node;
+template <class T>
+struct Codec;
+}  // namespace support::yaml
+
 namespace support::reflect {
 
 class TypeInfo;
 class AnyRef;
 class AnyValue;
+
+// A record type: declared with VANTOREL_DECLARE or VANTOREL_RECORD (named text types are
+// described too, but are texts).
+template <class T>
+concept IsRecord = requires(const T* p) { VantorelTypeOf(p); } && !requires { typename T::VantorelNamedText; };
 
 enum class Kind : std::uint8_t {
   Invalid,
@@ -194,14 +218,79 @@ const CapabilityInfo& CapabilityOf() {
 template <class... C>
 struct Capabilities {};
 
+// Capabilities of types that read or write their own YAML form through the YAML library's hooks
+// (support/yaml/decode.h): a member `Error UnmarshalYAML(const yaml::Node&)` / `Result<yaml::NodePtr>
+// MarshalYAML() const`, or a `yaml::Codec<T>` specialisation. Detected for every described
+// type; the record codec (codec.h) calls them in place of its own reading and writing.
+namespace yaml_hooks {
+template <class T>
+concept MemberDecode = requires(T& t, const yaml::Node& n) {
+  { t.UnmarshalYAML(n) } -> std::same_as<Error>;
+};
+template <class T>
+concept MemberEncode = requires(const T& t) {
+  { t.MarshalYAML() } -> std::same_as<Result<std::shared_ptr<yaml::Node>>>;
+};
+// The codec that support/reflect itself gives described types is not a hook of their own.
+template <class T>
+concept OwnCodec = !requires { yaml::Codec<T>::kFromDescription; };
+template <class T>
+concept CodecDecode = OwnCodec<T> && requires(T& t, const yaml::Node& n) {
+  { yaml::Codec<T>::Decode(n, t) } -> std::same_as<Error>;
+};
+template <class T>
+concept CodecEncode = OwnCodec<T> && requires(const T& t) {
+  { yaml::Codec<T>::Encode(t) } -> std::same_as<Result<std::shared_ptr<yaml::Node>>>;
+};
+}  // namespace yaml_hooks
+
+struct NodeDecoder {
+  static constexpr std::string_view Name = "NodeDecoder";
+  struct Ops {
+    Error (*UnmarshalYAML)(void* self, const yaml::Node& node);
+  };
+  template <class T>
+  static constexpr bool OfferedBy = yaml_hooks::MemberDecode<T> || yaml_hooks::CodecDecode<T>;
+  template <class T>
+  static constexpr Ops Make() {
+    if constexpr (yaml_hooks::MemberDecode<T>) {
+      return {[](void* self, const yaml::Node& n) { return static_cast<T*>(self)->UnmarshalYAML(n); }};
+    } else {
+      return {[](void* self, const yaml::Node& n) { return yaml::Codec<T>::Decode(n, *static_cast<T*>(self)); }};
+    }
+  }
+};
+struct NodeEncoder {
+  static constexpr std::string_view Name = "NodeEncoder";
+  struct Ops {
+    Result<std::shared_ptr<yaml::Node>> (*MarshalYAML)(const void* self);
+  };
+  template <class T>
+  static constexpr bool OfferedBy = yaml_hooks::MemberEncode<T> || yaml_hooks::CodecEncode<T>;
+  template <class T>
+  static constexpr bool OfferedByValue = OfferedBy<T>;
+  template <class T>
+  static constexpr Ops Make() {
+    if constexpr (yaml_hooks::MemberEncode<T>) {
+      return {[](const void* self) { return static_cast<const T*>(self)->MarshalYAML(); }};
+    } else {
+      return {[](const void* self) { return yaml::Codec<T>::Encode(*static_cast<const T*>(self)); }};
+    }
+  }
+};
+
 // Operations of the value kinds, as tables of plain functions made once per C++ type.
 namespace detail {
+// Made per described C++ type. Only `make` and `destroy` always call the type's own code;
+// `clone`, `assign` and `equal` do so only where that code is shared (scalars, texts, any-values,
+// references, containers of those). Records, and containers holding records, leave clone and
+// assign null and are copied by walking their description (TypeInfo::CloneValue), so declaring
+// a record expands its constructor and destructor once and nothing else.
 struct ValueOps {
   void* (*make)();                          // new zero value
-  void* (*clone)(const void*);              // new copy
   void (*destroy)(void*);                   // delete
-  void (*assign)(void*, const void*);       // copy-assign
-  void (*reset)(void*);                     // assign the zero value
+  void* (*clone)(const void*);              // new copy; null: copied through the description
+  void (*assign)(void*, const void*);       // copy-assign; null: through the description
   bool (*equal)(const void*, const void*);  // operator==, null when the type has none
 };
 struct OptionalOps {
@@ -209,7 +298,9 @@ struct OptionalOps {
   void* (*get)(void*);
   void (*reset)(void*);
   void* (*emplace)(void*);            // a new zero element, null for a borrowed pointer
-  void (*store)(void*, void* elem);   // moves the element in (shares for shared_ptr)
+  // Takes ownership of `elem` (made by the element type's make or clone); null for types
+  // that hold their element in place, which are filled by emplace and assign instead.
+  void (*adopt)(void*, void* elem);
   bool owning;
 };
 struct ListOps {
@@ -288,6 +379,16 @@ class TypeInfo {
   bool Equal(const void* a, const void* b) const { return ops_.equal != nullptr && ops_.equal(a, b); }
   bool Comparable() const { return ops_.equal != nullptr; }
 
+  // Value operations on raw storage of this type (what the handles are built on). A copy
+  // assigns declared fields one by one for records and element by element for containers of
+  // records; everything else uses the type's own copy.
+  void* MakeValue() const { return ops_.make(); }
+  void DestroyValue(void* p) const { ops_.destroy(p); }
+  void* CloneValue(const void* p) const;
+  void AssignValue(void* to, const void* from) const;
+  // Assigns the zero value (a record's as its default constructor makes it).
+  void ResetValue(void* p) const;
+
   // Internals used by the handles.
   const detail::ValueOps& value_ops() const { return ops_; }
   const detail::OptionalOps* optional_ops() const { return optional_; }
@@ -307,6 +408,7 @@ class TypeInfo {
   const TypeInfo& (*elem_)() = nullptr;
   const TypeInfo& (*key_)() = nullptr;
   detail::ValueOps ops_{};
+  const void* zero_ = nullptr;  // a zero value kept for ResetValue, made with the description
   const detail::OptionalOps* optional_ = nullptr;
   const detail::ListOps* list_ = nullptr;
   const detail::MapOps* map_ = nullptr;
@@ -318,6 +420,9 @@ class TypeInfo {
 
 template <class T>
 const TypeInfo& TypeOf();
+
+// The name of a generic type's instance as %T prints it: "sequencedmap.Map[string, int]".
+std::string GenericName(std::string_view base, std::initializer_list<const TypeInfo*> args);
 
 // ---------------------------------------------------------------------------------------
 // Value handles.
@@ -544,6 +649,10 @@ class TypeBuilder {
   TypeBuilder& Capability(const CapabilityInfo& cap, const void* ops, bool by_value);
   TypeBuilder& Field(std::string name, const TypeInfo& (*type)(), std::string_view tags, bool embedded,
                      std::ptrdiff_t offset);
+  // The zero value ResetValue assigns (owned by the description); made by Build when unset.
+  TypeBuilder& Zero(const void* zero);
+  // The description being built.
+  const TypeInfo& Peek() const { return *t_; }
   // Finishes the description; it lives until the process ends.
   const TypeInfo& Build();
 
@@ -553,31 +662,23 @@ class TypeBuilder {
 
 namespace detail {
 
-// The value operations are kept out of line: each record's constructors and destructor are
-// then expanded once, in these functions, and every other operation calls them (this roughly
-// halves what a described record costs to compile in the sanitizer build).
+// The record's constructor and destructor are expanded once, in these functions, and
+// everything else calls them.
 template <class T>
 [[gnu::noinline]] void* Make() {
   return new T();
-}
-template <class T>
-[[gnu::noinline]] void* Clone(const void* p) {
-  return new T(*static_cast<const T*>(p));
 }
 template <class T>
 [[gnu::noinline]] void Destroy(void* p) {
   delete static_cast<T*>(p);
 }
 template <class T>
-[[gnu::noinline]] void Assign(void* to, const void* from) {
-  *static_cast<T*>(to) = *static_cast<const T*>(from);
+void* Clone(const void* p) {
+  return new T(*static_cast<const T*>(p));
 }
-// Assigns from one zero value kept for the type, so that resetting instantiates nothing the
-// type's copy-assignment does not already bring.
 template <class T>
-void ResetValue(void* p) {
-  static const void* const zero = Make<T>();
-  Assign<T>(p, zero);
+void Assign(void* to, const void* from) {
+  *static_cast<T*>(to) = *static_cast<const T*>(from);
 }
 template <class T>
 bool EqualValues(const void* a, const void* b) {
@@ -607,13 +708,37 @@ template <class K, class V, class H, class E, class A>
 struct Comparable<std::unordered_map<K, V, H, E, A>>
     : std::bool_constant<Comparable<K>::value && Comparable<V>::value> {};
 
+// Types whose own copy is used: everything but records (declared with VANTOREL_DECLARE or
+// VANTOREL_RECORD) and containers that hold records by value. References copy the pointer.
 template <class T>
-ValueOps OpsFor() {
+struct NativeCopy : std::bool_constant<!IsRecord<T>> {};
+template <class E, class A>
+struct NativeCopy<std::vector<E, A>> : NativeCopy<E> {};
+template <class E>
+struct NativeCopy<std::optional<E>> : NativeCopy<E> {};
+template <class E>
+struct NativeCopy<std::shared_ptr<E>> : std::true_type {};
+template <class E>
+struct NativeCopy<E*> : std::true_type {};
+template <class E, std::size_t N>
+struct NativeCopy<std::array<E, N>> : NativeCopy<E> {};
+template <class K, class V, class C, class A>
+struct NativeCopy<std::map<K, V, C, A>> : std::bool_constant<NativeCopy<K>::value && NativeCopy<V>::value> {};
+template <class K, class V, class H, class E, class A>
+struct NativeCopy<std::unordered_map<K, V, H, E, A>>
+    : std::bool_constant<NativeCopy<K>::value && NativeCopy<V>::value> {};
+
+template <class T>
+constexpr ValueOps OpsFor() {
   static_assert(std::is_default_constructible_v<T> && std::is_copy_constructible_v<T>,
                 "described types must be default-constructible and copyable");
-  bool (*eq)(const void*, const void*) = nullptr;
-  if constexpr (Comparable<T>::value) eq = &EqualValues<T>;
-  return ValueOps{&Make<T>, &Clone<T>, &Destroy<T>, &Assign<T>, &ResetValue<T>, eq};
+  ValueOps ops{&Make<T>, &Destroy<T>, nullptr, nullptr, nullptr};
+  if constexpr (NativeCopy<T>::value) {
+    ops.clone = &Clone<T>;
+    ops.assign = &Assign<T>;
+  }
+  if constexpr (Comparable<T>::value) ops.equal = &EqualValues<T>;
+  return ops;
 }
 
 template <class T>
@@ -642,51 +767,72 @@ void DetectEach(TypeBuilder& b, Capabilities<C...>) {
 }
 template <class T>
 void DetectCapabilities(TypeBuilder& b) {
+  // Reading and writing its own YAML form needs no listing: a type with the YAML library's
+  // hooks offers it wherever it is described.
+  DetectEach<T>(b, Capabilities<NodeDecoder, NodeEncoder>{});
   if constexpr (requires { typename T::VantorelCapabilities; }) DetectEach<T>(b, typename T::VantorelCapabilities{});
   if constexpr (requires(const T* p) { VantorelCapabilities(p); })
     DetectEach<T>(b, decltype(VantorelCapabilities(static_cast<const T*>(nullptr))){});
 }
 
+template <class T, class... C>
+constexpr bool AnyOffered(Capabilities<C...>) {
+  return (C::template OfferedBy<T> || ...);
+}
+// Whether DetectCapabilities<T> finds anything (most records offer nothing: no code for them).
+template <class T>
+constexpr bool OffersAny() {
+  bool any = AnyOffered<T>(Capabilities<NodeDecoder, NodeEncoder>{});
+  if constexpr (requires { typename T::VantorelCapabilities; }) any = any || AnyOffered<T>(typename T::VantorelCapabilities{});
+  if constexpr (requires(const T* p) { VantorelCapabilities(p); })
+    any = any || AnyOffered<T>(decltype(VantorelCapabilities(static_cast<const T*>(nullptr))){});
+  return any;
+}
+
 // One field of a record declaration, made by VANTOREL_FIELD / VANTOREL_EMBED / VANTOREL_BASE.
+// A declaration is a constant table of these: declaring a record makes no code per field.
 struct FieldDecl {
-  const char* name;
+  const char* name;  // for a base, its type as spelled ("marshaller::Model<core::Info>")
   const char* tags;
   bool embedded;
+  bool base;
   const TypeInfo& (*type)();
   std::ptrdiff_t offset;
+  std::uint32_t size;  // of the member, to check that the declaration covers the record
+  std::uint32_t align;
   std::ptrdiff_t (*base_offset)(const void* object);  // bases: measured on a live object
 };
-// The offset of a data member in S. On the Itanium C++ ABI (GCC and Clang on every platform
-// we build for) a pointer to data member is exactly that offset; converting a member of a base
-// to a member of S applies the base's offset. No object is touched and no code is made per
-// field, which keeps records cheap to declare.
-template <class S, class C, class M>
-FieldDecl MemberField(const char* name, M C::* m, const char* tags, bool embedded) {
-  static_assert(std::is_base_of_v<C, S> || std::is_same_v<C, S>, "field of another record");
-  static_assert(sizeof(M S::*) == sizeof(std::ptrdiff_t), "data member pointers are offsets on this ABI");
-  M S::* in_self = m;
-  return FieldDecl{name, tags, embedded, &TypeFn<M>, std::bit_cast<std::ptrdiff_t>(in_self), nullptr};
+
+template <class S, class B>
+std::ptrdiff_t BaseOffset(const void* o) {
+  const S* obj = static_cast<const S*>(o);
+  return reinterpret_cast<const char*>(static_cast<const B*>(obj)) - reinterpret_cast<const char*>(obj);
 }
 template <class S, class B>
-FieldDecl BaseField(const char* name, const char* tags) {
+constexpr FieldDecl BaseField(const char* spelled, const char* tags) {
   static_assert(std::is_base_of_v<B, S>, "VANTOREL_BASE names a base class of the record");
-  return FieldDecl{name, tags, true, &TypeFn<B>, 0, [](const void* o) -> std::ptrdiff_t {
-                     const S* obj = static_cast<const S*>(o);
-                     return reinterpret_cast<const char*>(static_cast<const B*>(obj)) - reinterpret_cast<const char*>(obj);
-                   }};
+  return FieldDecl{spelled, tags, true, true, &TypeFn<B>, 0, sizeof(B), alignof(B), &BaseOffset<S, B>};
 }
-// The field name of a base: the type's name without qualifiers or template arguments.
-const char* BaseName(const char* spelled);
 
-// The non-template part of describing a record (type_info.cpp).
-const TypeInfo& BuildRecord(TypeBuilder& builder, const ValueOps& ops, std::span<const FieldDecl> fields);
+// What describing a record needs of the C++ type; the rest is done once, in type_info.cpp.
+struct RecordShape {
+  const std::type_info* cpp;
+  std::size_t size;
+  std::size_t align;
+  bool polymorphic;  // the vtable pointer comes first
+  bool empty;
+  ValueOps ops;
+  void (*detect)(TypeBuilder&);  // the capabilities; null when there are none
+};
+const TypeInfo& BuildRecord(std::string_view name, const RecordShape& shape, std::span<const FieldDecl> fields);
+// The name of a described type (kept out of line: a string copy is sizeable code).
+std::string NameOf(const TypeInfo& type);
 
 template <class T>
-const TypeInfo& DescribeRecord(const char* name, std::initializer_list<FieldDecl> fields) {
-  const ValueOps ops = OpsFor<T>();
-  TypeBuilder b(name, Kind::Record, typeid(T), sizeof(T), ops);
-  DetectCapabilities<T>(b);
-  return BuildRecord(b, ops, std::span<const FieldDecl>(fields.begin(), fields.size()));
+const TypeInfo& DescribeRecord(std::string_view name, std::span<const FieldDecl> fields) {
+  static constexpr RecordShape shape{&typeid(T),           sizeof(T),           alignof(T), std::is_polymorphic_v<T>,
+                                     std::is_empty_v<T>, OpsFor<T>(), OffersAny<T>() ? &DetectCapabilities<T> : nullptr};
+  return BuildRecord(name, shape, fields);
 }
 
 // Description of a named text type (VANTOREL_TEXT).
@@ -706,10 +852,10 @@ struct Describer {
   static const TypeInfo& Get();
 };
 
-#define VANTOREL_REFLECT_SCALAR_(T)  \
-  template <>                        \
-  struct Describer<T> {              \
-    static const TypeInfo& Get();    \
+#define VANTOREL_REFLECT_SCALAR_(T) \
+  template <>                       \
+  struct Describer<T> {             \
+    static const TypeInfo& Get();   \
   }
 VANTOREL_REFLECT_SCALAR_(bool);
 VANTOREL_REFLECT_SCALAR_(int);
@@ -730,10 +876,23 @@ VANTOREL_REFLECT_SCALAR_(std::string);
 VANTOREL_REFLECT_SCALAR_(AnyValue);
 #undef VANTOREL_REFLECT_SCALAR_
 
-std::string PrefixName(std::string_view prefix, const TypeInfo& elem);
-std::string MapName(const TypeInfo& key, const TypeInfo& value);
-std::string ArrayName(std::size_t n, const TypeInfo& elem);
 Kind IntegerKind(std::size_t size, bool is_signed);
+
+// Optionals, lists, arrays and maps are described from a constant table; the name ("*E",
+// "[]E", "[N]E", "map[K]V") and the rest are made once, in type_info.cpp.
+struct ContainerDecl {
+  Kind kind;
+  const std::type_info* cpp;
+  std::size_t size;
+  ValueOps ops;
+  const TypeInfo& (*elem)();
+  const TypeInfo& (*key)();
+  std::size_t array_len;
+  const OptionalOps* optional;
+  const ListOps* list;
+  const MapOps* map;
+};
+const TypeInfo& BuildContainer(const ContainerDecl& decl);
 
 template <class T>
   requires std::is_enum_v<T>
@@ -753,39 +912,73 @@ template <class E>
 struct Describer<std::optional<E>> {
   static const TypeInfo& Get() {
     using O = std::optional<E>;
-    static const OptionalOps ops{
+    static constexpr OptionalOps ops{
         [](const void* p) { return static_cast<const O*>(p)->has_value(); },
         [](void* p) -> void* { auto* o = static_cast<O*>(p); return o->has_value() ? &**o : nullptr; },
         [](void* p) { static_cast<O*>(p)->reset(); },
         [](void* p) -> void* { return &static_cast<O*>(p)->emplace(); },
-        [](void* p, void* e) { static_cast<O*>(p)->emplace(std::move(*static_cast<E*>(e))); },
+        nullptr,
         true};
-    static const TypeInfo& t = TypeBuilder(PrefixName("*", TypeOf<E>()), Kind::Optional, typeid(O), sizeof(O), OpsFor<O>())
-                                   .Elem(&TypeFn<E>)
-                                   .Optional(&ops)
-                                   .Build();
+    static constexpr ContainerDecl decl{Kind::Optional, &typeid(O), sizeof(O), OpsFor<O>(), &TypeFn<E>, nullptr, 0, &ops,
+                                        nullptr, nullptr};
+    static const TypeInfo& t = BuildContainer(decl);
     return t;
   }
+};
+
+// Shared references. Every std::shared_ptr<E> counts references the same way, so the counting
+// is done once, out of line (type_info.cpp), on std::shared_ptr<void> values: per element type
+// there are only three moves between a shared_ptr<E> and a shared_ptr<void> made in a slot
+// (a moved-from shared_ptr holds nothing; its storage is reused without its destructor).
+using SharedVoid = std::shared_ptr<void>;
+struct SharedShape {
+  void (*move_out)(void* sp, void* slot);        // makes *slot from std::move(sp)
+  void (*copy_out)(const void* sp, void* slot);  // makes *slot from sp: one more reference
+  void (*move_in)(void* sp, void* slot);         // remakes sp (holding nothing) from std::move(*slot)
+};
+void SharedReset(const SharedShape& shape, void* sp);
+void SharedAssign(const SharedShape& shape, void* to, const void* from);
+void SharedAdopt(const SharedShape& shape, void* sp, void* elem, void (*destroy)(void*));
+void SharedFree(const SharedShape& shape, void* sp);
+
+template <class E>
+struct SharedOps {
+  using P = std::shared_ptr<E>;
+  static void MoveOut(void* sp, void* slot) { ::new (slot) SharedVoid(std::move(*static_cast<P*>(sp))); }
+  static void CopyOut(const void* sp, void* slot) { ::new (slot) SharedVoid(*static_cast<const P*>(sp)); }
+  static void MoveIn(void* sp, void* slot) {
+    SharedVoid& v = *static_cast<SharedVoid*>(slot);
+    E* e = static_cast<E*>(v.get());
+    ::new (sp) P(std::move(v), e);
+  }
+  static constexpr SharedShape kShape{&MoveOut, &CopyOut, &MoveIn};
+  static void Reset(void* p) { SharedReset(kShape, p); }
+  static void Assign(void* to, const void* from) { SharedAssign(kShape, to, from); }
+  static void Adopt(void* p, void* e) { SharedAdopt(kShape, p, e, &Destroy<E>); }
+  static void* Emplace(void* p) {
+    void* e = Make<E>();
+    SharedAdopt(kShape, p, e, &Destroy<E>);
+    return e;
+  }
+  static void Free(void* p) { SharedFree(kShape, p); }
 };
 
 template <class E>
 struct Describer<std::shared_ptr<E>> {
   static const TypeInfo& Get() {
     using P = std::shared_ptr<E>;
-    static const OptionalOps ops{
+    using S = SharedOps<E>;
+    static constexpr OptionalOps ops{
         [](const void* p) { return static_cast<const P*>(p)->get() != nullptr; },
         [](void* p) -> void* { return static_cast<P*>(p)->get(); },
-        [](void* p) { static_cast<P*>(p)->reset(); },
-        // Through the element's own constructors, so one control-block type serves both.
-        // Through the element's own constructors and destructor (called, not inlined again),
-        // so the control block adds little code per element type.
-        [](void* p) -> void* { auto& sp = *static_cast<P*>(p); sp = P(static_cast<E*>(Make<E>()), &Destroy<E>); return sp.get(); },
-        [](void* p, void* e) { *static_cast<P*>(p) = P(static_cast<E*>(Clone<E>(e)), &Destroy<E>); },
+        &S::Reset,
+        &S::Emplace,
+        &S::Adopt,
         true};
-    static const TypeInfo& t = TypeBuilder(PrefixName("*", TypeOf<E>()), Kind::Optional, typeid(P), sizeof(P), OpsFor<P>())
-                                   .Elem(&TypeFn<E>)
-                                   .Optional(&ops)
-                                   .Build();
+    static constexpr ContainerDecl decl{Kind::Optional, &typeid(P), sizeof(P),
+                                        ValueOps{&Make<P>, &S::Free, nullptr, &S::Assign, nullptr},
+                                        &TypeFn<E>, nullptr, 0, &ops, nullptr, nullptr};
+    static const TypeInfo& t = BuildContainer(decl);
     return t;
   }
 };
@@ -794,18 +987,16 @@ template <class E>
 struct Describer<E*> {
   static const TypeInfo& Get() {
     using P = E*;
-    static const OptionalOps ops{
+    static constexpr OptionalOps ops{
         [](const void* p) { return *static_cast<const P*>(p) != nullptr; },
         [](void* p) -> void* { return const_cast<std::remove_cv_t<E>*>(*static_cast<P*>(p)); },
         [](void* p) { *static_cast<P*>(p) = nullptr; },
         [](void*) -> void* { return nullptr; },  // a borrowed pointer cannot own a new element
-        [](void*, void*) {},
+        nullptr,
         false};
-    static const TypeInfo& t = TypeBuilder(PrefixName("*", TypeOf<std::remove_cv_t<E>>()), Kind::Optional, typeid(P), sizeof(P),
-                                           OpsFor<P>())
-                                   .Elem(&TypeFn<std::remove_cv_t<E>>)
-                                   .Optional(&ops)
-                                   .Build();
+    static constexpr ContainerDecl decl{Kind::Optional, &typeid(P), sizeof(P), OpsFor<P>(), &TypeFn<std::remove_cv_t<E>>,
+                                        nullptr, 0, &ops, nullptr, nullptr};
+    static const TypeInfo& t = BuildContainer(decl);
     return t;
   }
 };
@@ -814,14 +1005,12 @@ template <class E, class A>
 struct Describer<std::vector<E, A>> {
   static const TypeInfo& Get() {
     using L = std::vector<E, A>;
-    static const ListOps ops{
+    static constexpr ListOps ops{
         [](const void* p) { return static_cast<const L*>(p)->size(); },
         [](void* p, std::size_t i) -> void* { return &(*static_cast<L*>(p))[i]; },
         [](void* p, std::size_t n) { static_cast<L*>(p)->resize(n); }};
-    static const TypeInfo& t = TypeBuilder(PrefixName("[]", TypeOf<E>()), Kind::List, typeid(L), sizeof(L), OpsFor<L>())
-                                   .Elem(&TypeFn<E>)
-                                   .List(&ops)
-                                   .Build();
+    static constexpr ContainerDecl decl{Kind::List, &typeid(L), sizeof(L), OpsFor<L>(), &TypeFn<E>, nullptr, 0, nullptr, &ops, nullptr};
+    static const TypeInfo& t = BuildContainer(decl);
     return t;
   }
 };
@@ -830,22 +1019,19 @@ template <class E, std::size_t N>
 struct Describer<std::array<E, N>> {
   static const TypeInfo& Get() {
     using L = std::array<E, N>;
-    static const ListOps ops{[](const void*) { return N; },
+    static constexpr ListOps ops{[](const void*) { return N; },
                              [](void* p, std::size_t i) -> void* { return &(*static_cast<L*>(p))[i]; },
                              [](void*, std::size_t) {}};
-    static const TypeInfo& t = TypeBuilder(ArrayName(N, TypeOf<E>()), Kind::Array, typeid(L), sizeof(L), OpsFor<L>())
-                                   .Elem(&TypeFn<E>)
-                                   .ArrayLen(N)
-                                   .List(&ops)
-                                   .Build();
+    static constexpr ContainerDecl decl{Kind::Array, &typeid(L), sizeof(L), OpsFor<L>(), &TypeFn<E>, nullptr, N, nullptr, &ops, nullptr};
+    static const TypeInfo& t = BuildContainer(decl);
     return t;
   }
 };
 
 template <class M>
-const MapOps* MapOpsFor() {
+struct MapOpsOf {
   using K = typename M::key_type;
-  static const MapOps ops{
+  static constexpr MapOps ops{
       [](const void* p) { return static_cast<const M*>(p)->size(); },
       [](void* p, const void* k) -> void* {
         auto& m = *static_cast<M*>(p);
@@ -859,18 +1045,18 @@ const MapOps* MapOpsFor() {
         for (auto& [k, v] : *static_cast<M*>(p))
           if (!fn(ctx, &k, &v)) return;
       }};
-  return &ops;
+};
+template <class M>
+constexpr const MapOps* MapOpsFor() {
+  return &MapOpsOf<M>::ops;
 }
 
 template <class K, class V, class C, class A>
 struct Describer<std::map<K, V, C, A>> {
   static const TypeInfo& Get() {
     using M = std::map<K, V, C, A>;
-    static const TypeInfo& t = TypeBuilder(MapName(TypeOf<K>(), TypeOf<V>()), Kind::Map, typeid(M), sizeof(M), OpsFor<M>())
-                                   .Key(&TypeFn<K>)
-                                   .Elem(&TypeFn<V>)
-                                   .Map(MapOpsFor<M>())
-                                   .Build();
+    static constexpr ContainerDecl decl{Kind::Map, &typeid(M), sizeof(M), OpsFor<M>(), &TypeFn<V>, &TypeFn<K>, 0, nullptr, nullptr, MapOpsFor<M>()};
+    static const TypeInfo& t = BuildContainer(decl);
     return t;
   }
 };
@@ -879,11 +1065,8 @@ template <class K, class V, class H, class E, class A>
 struct Describer<std::unordered_map<K, V, H, E, A>> {
   static const TypeInfo& Get() {
     using M = std::unordered_map<K, V, H, E, A>;
-    static const TypeInfo& t = TypeBuilder(MapName(TypeOf<K>(), TypeOf<V>()), Kind::Map, typeid(M), sizeof(M), OpsFor<M>())
-                                   .Key(&TypeFn<K>)
-                                   .Elem(&TypeFn<V>)
-                                   .Map(MapOpsFor<M>())
-                                   .Build();
+    static constexpr ContainerDecl decl{Kind::Map, &typeid(M), sizeof(M), OpsFor<M>(), &TypeFn<V>, &TypeFn<K>, 0, nullptr, nullptr, MapOpsFor<M>()};
+    static const TypeInfo& t = BuildContainer(decl);
     return t;
   }
 };
@@ -902,6 +1085,7 @@ const TypeInfo& TypeOf() {
 template <class Derived>
 class NamedText {
  public:
+  using VantorelNamedText = Derived;
   NamedText() = default;
   NamedText(std::string v) : value_(std::move(v)) {}            // NOLINT: texts convert in
   NamedText(std::string_view v) : value_(v) {}                  // NOLINT
@@ -927,47 +1111,100 @@ struct std::hash<D> {
 };
 
 // Declares the description of a record T (in T's namespace, after T, usually in its header).
-#define VANTOREL_DECLARE(T)                                          \
-  const ::support::reflect::TypeInfo& VantorelTypeOf(const T*);      \
-  std::string VantorelTypeName(const T*);                            \
+#define VANTOREL_DECLARE(T)                                     \
+  const ::support::reflect::TypeInfo& VantorelTypeOf(const T*); \
+  std::string VantorelTypeName(const T*);                       \
   ::support::FormatArg VantorelFormatArg(const T&)
 
 // Defines the description of record T named NAME (in T's namespace, in one .cpp file; it
 // declares T as well, so a record used in one file needs no VANTOREL_DECLARE). The remaining
 // arguments are VANTOREL_BASE / VANTOREL_FIELD / VANTOREL_EMBED in declared order, bases
-// first as C++ lays them out.
-#define VANTOREL_RECORD(T, NAME, ...)                                                       \
-  VANTOREL_DECLARE(T);                                                                      \
-  const ::support::reflect::TypeInfo& VantorelTypeOf(const T*) {                            \
-    using VantorelSelf_ = T;                                                                \
-    static const ::support::reflect::TypeInfo& t =                                          \
-        ::support::reflect::detail::DescribeRecord<VantorelSelf_>(NAME, {__VA_ARGS__});     \
-    return t;                                                                               \
-  }                                                                                         \
-  [[maybe_unused]] std::string VantorelTypeName(const T* p) { return VantorelTypeOf(p).Name(); } \
-  [[maybe_unused]] ::support::FormatArg VantorelFormatArg(const T& v) {                     \
-    return ::support::reflect::VantorelFormatArg(::support::reflect::AnyRef::Of(v));        \
-  }                                                                                         \
+// first as C++ lays them out; every member that holds state must be named (values are copied
+// field by field, and a member left out is reported when the record is first described).
+//
+// Field offsets are read with offsetof, which GCC and Clang evaluate at compile time for
+// every record without virtual bases; the standard only guarantees it for standard-layout
+// types (a record with a base and members of its own is not one), hence the local
+// suppression of -Winvalid-offsetof around the table.
+#define VANTOREL_RECORD(T, NAME, ...)                                                                                 \
+  VANTOREL_DECLARE(T);                                                                                                \
+  [[gnu::noinline]] const ::support::reflect::TypeInfo& VantorelTypeOf(const T*) {                                    \
+    using VantorelSelf_ [[maybe_unused]] = T;                                                                         \
+    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")                           \
+    static constexpr ::support::reflect::detail::FieldDecl kFields[] = {                                              \
+        ::support::reflect::detail::FieldDecl{} __VA_OPT__(, ) __VA_ARGS__};                                          \
+    _Pragma("GCC diagnostic pop")                                                                                     \
+    static const ::support::reflect::TypeInfo& t = ::support::reflect::detail::DescribeRecord<T>(                     \
+        NAME, std::span<const ::support::reflect::detail::FieldDecl>(kFields + 1, std::size(kFields) - 1));           \
+    return t;                                                                                                         \
+  }                                                                                                                   \
+  [[maybe_unused]] std::string VantorelTypeName(const T* p) {                                                         \
+    return ::support::reflect::detail::NameOf(VantorelTypeOf(p));                                                     \
+  }                                                                                                                   \
+  [[maybe_unused]] ::support::FormatArg VantorelFormatArg(const T& v) {                                               \
+    return ::support::reflect::VantorelFormatArg(::support::reflect::AnyRef(const_cast<T*>(&v), VantorelTypeOf(&v))); \
+  }                                                                                                                   \
   static_assert(true, "")
 
+// Defines the descriptions of a class template's instances, in the header after the template
+// (in its namespace). PARAMS is the template head and T the instance, both in parentheses;
+// NAME is an expression giving the name, usually with GenericName:
+//
+//   template <class T>
+//   struct Node {
+//     std::string Key;
+//     T Value;
+//     bool Present = false;
+//   };
+//   VANTOREL_TEMPLATE_RECORD((template <class T>), (Node<T>),
+//       support::reflect::GenericName("marshaller.Node", {&support::reflect::TypeOf<T>()}),
+//       VANTOREL_FIELD(Key, ""), VANTOREL_FIELD(Value, ""), VANTOREL_FIELD(Present, ""));
+//
+//   support::Sprintf("%T", Node<std::string>{});   // "marshaller.Node[string]"
+#define VANTOREL_TEMPLATE_RECORD(PARAMS, T, NAME, ...)                                                        \
+  VANTOREL_UNPAREN_ PARAMS[[gnu::noinline]] const ::support::reflect::TypeInfo& VantorelTypeOf(               \
+      const VANTOREL_UNPAREN_ T*) {                                                                           \
+    using VantorelSelf_ [[maybe_unused]] = VANTOREL_UNPAREN_ T;                                               \
+    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")                   \
+    static constexpr ::support::reflect::detail::FieldDecl kFields[] = {                                      \
+        ::support::reflect::detail::FieldDecl{} __VA_OPT__(, ) __VA_ARGS__};                                  \
+    _Pragma("GCC diagnostic pop")                                                                             \
+    static const ::support::reflect::TypeInfo& t = ::support::reflect::detail::DescribeRecord<VantorelSelf_>( \
+        NAME, std::span<const ::support::reflect::detail::FieldDecl>(kFields + 1, std::size(kFields) - 1));   \
+    return t;                                                                                                 \
+  }                                                                                                           \
+  VANTOREL_UNPAREN_ PARAMS std::string VantorelTypeName(const VANTOREL_UNPAREN_ T* p) {                       \
+    return ::support::reflect::detail::NameOf(VantorelTypeOf(p));                                             \
+  }                                                                                                           \
+  VANTOREL_UNPAREN_ PARAMS ::support::FormatArg VantorelFormatArg(const VANTOREL_UNPAREN_ T& v) {             \
+    return ::support::reflect::VantorelFormatArg(                                                             \
+        ::support::reflect::AnyRef(const_cast<VANTOREL_UNPAREN_ T*>(&v), VantorelTypeOf(&v)));                \
+  }                                                                                                           \
+  static_assert(true, "")
+#define VANTOREL_UNPAREN_(...) __VA_ARGS__
+
 // A field of the record: member name and annotation text.
-#define VANTOREL_FIELD(M, TAGS) \
-  ::support::reflect::detail::MemberField<VantorelSelf_>(#M, &VantorelSelf_::M, TAGS, false)
+#define VANTOREL_FIELD(M, TAGS) VANTOREL_FIELD_(M, TAGS, false)
 // A member that embeds a record (a field named after its type, looked into by generic code).
-#define VANTOREL_EMBED(M, TAGS) \
-  ::support::reflect::detail::MemberField<VantorelSelf_>(#M, &VantorelSelf_::M, TAGS, true)
+#define VANTOREL_EMBED(M, TAGS) VANTOREL_FIELD_(M, TAGS, true)
 // A base class as an embedded field (named after the base type).
-#define VANTOREL_BASE(B, TAGS) \
-  ::support::reflect::detail::BaseField<VantorelSelf_, B>(::support::reflect::detail::BaseName(#B), TAGS)
+#define VANTOREL_BASE(B, TAGS) ::support::reflect::detail::BaseField<VantorelSelf_, B>(#B, TAGS)
+
+#define VANTOREL_FIELD_(M, TAGS, EMBEDDED)                                                         \
+  ::support::reflect::detail::FieldDecl {                                                          \
+    #M, TAGS, EMBEDDED, false, &::support::reflect::detail::TypeFn<decltype(VantorelSelf_::M)>,    \
+        offsetof(VantorelSelf_, M), sizeof(VantorelSelf_::M), alignof(decltype(VantorelSelf_::M)), \
+        nullptr                                                                                    \
+  }
 
 // Defines a named text type: a distinct C++ type of kind string, named NAME for %T.
-#define VANTOREL_TEXT(T, NAME)                                                          \
-  struct T : ::support::reflect::NamedText<T> {                                         \
-    using NamedText::NamedText;                                                         \
-  };                                                                                    \
-  inline const ::support::reflect::TypeInfo& VantorelTypeOf(const T*) {                \
+#define VANTOREL_TEXT(T, NAME)                                                                        \
+  struct T : ::support::reflect::NamedText<T> {                                                       \
+    using NamedText::NamedText;                                                                       \
+  };                                                                                                  \
+  inline const ::support::reflect::TypeInfo& VantorelTypeOf(const T*) {                               \
     static const ::support::reflect::TypeInfo& t = ::support::reflect::detail::DescribeText<T>(NAME); \
-    return t;                                                                           \
-  }                                                                                     \
-  inline std::string VantorelTypeName(const T* p) { return VantorelTypeOf(p).Name(); } \
+    return t;                                                                                         \
+  }                                                                                                   \
+  inline std::string VantorelTypeName(const T* p) { return VantorelTypeOf(p).Name(); }                \
   static_assert(true, "")

@@ -152,6 +152,46 @@ VANTOREL_RECORD(Second, "fixture.Second", VANTOREL_FIELD(Y, ""));
 VANTOREL_RECORD(TwoBases, "fixture.TwoBases", VANTOREL_BASE(First, ""), VANTOREL_BASE(Second, ""), VANTOREL_FIELD(Z, ""),
                 VANTOREL_FIELD(X, "key:x"));
 
+// Default member initializers are part of the zero value a reset restores.
+struct Defaults {
+  int Port = 8080;
+  std::string Host = "localhost";
+  std::vector<Server> Servers;
+  std::map<std::string, Server> Named;
+  std::optional<Server> Backup;
+  std::shared_ptr<Server> Shared;
+};
+VANTOREL_RECORD(Defaults, "fixture.Defaults", VANTOREL_FIELD(Port, ""), VANTOREL_FIELD(Host, ""),
+                VANTOREL_FIELD(Servers, ""), VANTOREL_FIELD(Named, ""), VANTOREL_FIELD(Backup, ""),
+                VANTOREL_FIELD(Shared, ""));
+
+// Forgets a member: its description reports that instead of copying the record partly.
+struct Forgetful {
+  std::string Kept;
+  std::string Forgotten;
+  int Last = 0;
+};
+VANTOREL_RECORD(Forgetful, "fixture.Forgetful", VANTOREL_FIELD(Kept, ""), VANTOREL_FIELD(Last, ""));
+
+// Generic records: every instance is described by one declaration.
+template <class T>
+struct Node {
+  std::string Key;
+  T Value{};
+  bool Present = false;
+};
+VANTOREL_TEMPLATE_RECORD((template <class T>), (Node<T>), sr::GenericName("marshaller.Node", {&sr::TypeOf<T>()}),
+                         VANTOREL_FIELD(Key, "key:k"), VANTOREL_FIELD(Value, ""), VANTOREL_FIELD(Present, ""));
+
+template <class K, class V>
+struct OrderedMap {
+  std::map<K, std::size_t> m;
+  std::vector<V> l;
+};
+VANTOREL_TEMPLATE_RECORD((template <class K, class V>), (OrderedMap<K, V>),
+                         sr::GenericName("sequencedmap.Map", {&sr::TypeOf<K>(), &sr::TypeOf<V>()}),
+                         VANTOREL_FIELD(m, ""), VANTOREL_FIELD(l, ""));
+
 }  // namespace fixture
 
 namespace {
@@ -282,6 +322,24 @@ TEST(ReflectTypes, BasesAndInheritedMembersAddressTheRightPlace) {
   ASSERT_FALSE(r.Field(3).SetInt(9));
   EXPECT_EQ(v.X, 9);
   EXPECT_EQ(r.Field(1).Address(), static_cast<void*>(static_cast<fixture::Second*>(&v)));
+}
+
+TEST(ReflectTypes, GenericRecords) {
+  using Ext = fixture::Node<std::shared_ptr<Server>>;
+  using Map = fixture::OrderedMap<std::string, Ext>;
+  EXPECT_EQ(TypeOf<Ext>().Name(), "marshaller.Node[*openapi.Server]");
+  EXPECT_EQ(TypeOf<std::shared_ptr<Map>>().Name(), "*sequencedmap.Map[string, marshaller.Node[*openapi.Server]]");
+  EXPECT_NE(&TypeOf<fixture::Node<int>>(), &TypeOf<fixture::Node<bool>>());
+  EXPECT_EQ(TypeOf<Ext>().Field(0).Tag("key"), "k");
+  EXPECT_EQ(TypeOf<Map>().FieldByName("l")->Type().Elem(), &TypeOf<Ext>());
+  Map m;
+  AnyRef r = AnyRef::Of(m).FieldByName("l").Append();
+  ASSERT_FALSE(r.FieldByName("Key").SetText("x"));
+  ASSERT_FALSE(r.FieldByName("Value").Emplace().FieldByName("URL").SetText("u"));
+  ASSERT_EQ(m.l.size(), 1u);
+  EXPECT_EQ(m.l[0].Value->URL, "u");
+  EXPECT_EQ(support::Sprintf("%T %v", m.l[0], fixture::Node<int>{"k", 3, true}),
+            "marshaller.Node[*openapi.Server] {k 3 true}");
 }
 
 TEST(ReflectTypes, SelfReferentialRecords) {
@@ -479,6 +537,69 @@ TEST(ReflectHandles, AnyValuesAndNullReferences) {
   std::optional<Server> os;
   EXPECT_FALSE(AnyRef::Of(os).Set(AnyRef::Of(s1)));
   EXPECT_EQ(os, s1);
+}
+
+TEST(ReflectHandles, RecordsCopyFieldByField) {
+  Info info;
+  info.ModelName = "base part";
+  info.Title = "T";
+  info.Servers = {{"a", std::string("d")}, {"b", {}}};
+  info.Primary = std::make_shared<Server>(Server{"p", {}});
+  info.Extra = AnyValue(std::map<std::string, AnyValue>{{"k", AnyValue(1)}});
+  info.Triple = {1, 2, 3};
+  info.Labels = {{"x", "y"}};
+  info.cache = "unexported fields are copied too";
+  AnyValue copy(TypeOf<Info>(), TypeOf<Info>().CloneValue(&info));
+  Info& c = *copy.As<Info>();
+  EXPECT_TRUE(sr::DeepEqual(AnyRef::Of(info), copy.Ref()));
+  EXPECT_EQ(c.ModelName, "base part");
+  EXPECT_EQ(c.Servers, info.Servers);
+  EXPECT_EQ(c.cache, info.cache);
+  EXPECT_EQ(c.Primary, info.Primary) << "a shared reference is shared, as the record's own copy does";
+  EXPECT_EQ(info.Primary.use_count(), 2);
+  c.Servers[0].URL = "changed";
+  EXPECT_EQ(info.Servers[0].URL, "a") << "lists of records are deep copies";
+
+  // Assigning over a value that held more, and resetting to the record's own zero value.
+  fixture::Defaults d;
+  d.Port = 1;
+  d.Servers = {{"s", {}}};
+  d.Named = {{"n", {"m", {}}}};
+  d.Backup = Server{"b", {}};
+  d.Shared = info.Primary;
+  fixture::Defaults other;
+  other.Servers = {{"1", {}}, {"2", {}}, {"3", {}}};
+  other.Named = {{"gone", {}}};
+  ASSERT_FALSE(AnyRef::Of(other).Set(AnyRef::Of(d)));
+  EXPECT_EQ(other.Port, 1);
+  EXPECT_EQ(other.Servers, d.Servers);
+  EXPECT_EQ(other.Named.size(), 1u);
+  EXPECT_EQ(other.Named.at("n").URL, "m");
+  EXPECT_EQ(other.Backup, d.Backup);
+  EXPECT_EQ(other.Shared, d.Shared);
+  EXPECT_EQ(info.Primary.use_count(), 4);
+  AnyRef::Of(other).Reset();
+  EXPECT_EQ(other.Port, 8080);
+  EXPECT_EQ(other.Host, "localhost");
+  EXPECT_TRUE(other.Servers.empty());
+  EXPECT_TRUE(other.Named.empty());
+  EXPECT_FALSE(other.Backup.has_value());
+  EXPECT_EQ(other.Shared, nullptr);
+  EXPECT_EQ(info.Primary.use_count(), 3) << "the reference it held is released";
+
+  // References made and replaced through handles are counted and freed (ASan checks leaks).
+  AnyRef shared = AnyRef::Of(d).FieldByName("Shared");
+  ASSERT_FALSE(shared.Emplace().FieldByName("URL").SetText("fresh"));
+  EXPECT_EQ(d.Shared->URL, "fresh");
+  EXPECT_EQ(info.Primary.use_count(), 2);
+  std::shared_ptr<Server> keep = d.Shared;
+  shared.Reset();
+  EXPECT_EQ(keep.use_count(), 1);
+  EXPECT_EQ(keep->URL, "fresh");
+}
+
+TEST(ReflectHandlesDeathTest, UndeclaredMembersAreReported) {
+  EXPECT_DEATH(TypeOf<fixture::Forgetful>(), "record fixture.Forgetful leaves bytes 32 to 64 of 72 undeclared");
 }
 
 TEST(ReflectHandles, DeepEqualWalksRecords) {

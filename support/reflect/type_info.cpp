@@ -1,5 +1,7 @@
 // Descriptions: annotations, the builder, records and the built-in scalar types.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 
@@ -148,7 +150,13 @@ TypeBuilder& TypeBuilder::Field(std::string name, const TypeInfo& (*type)(), std
   return *this;
 }
 
+TypeBuilder& TypeBuilder::Zero(const void* zero) {
+  t_->zero_ = zero;
+  return *this;
+}
+
 const TypeInfo& TypeBuilder::Build() {
+  if (!t_->zero_) t_->zero_ = t_->ops_.make();
   auto& by_name = t_->by_name_;
   for (std::uint32_t i = 0; i < t_->fields_.size(); ++i) by_name.emplace_back(t_->fields_[i].Name(), i);
   // Stable: with a name declared twice, the first field wins.
@@ -159,45 +167,130 @@ const TypeInfo& TypeBuilder::Build() {
   return *out;
 }
 
+std::string GenericName(std::string_view base, std::initializer_list<const TypeInfo*> args) {
+  std::string out(base);
+  out += '[';
+  bool first = true;
+  for (const TypeInfo* a : args) {
+    if (!first) out += ", ";
+    first = false;
+    out += a ? a->Name() : std::string("<nil>");
+  }
+  out += ']';
+  return out;
+}
+
 namespace detail {
 
-const char* BaseName(const char* spelled) {
-  // "marshaller::Model<core::Info>" names the field "Model".
-  const char* end = spelled;
-  while (*end != '\0' && *end != '<') ++end;
-  const char* start = spelled;
-  for (const char* p = spelled; p < end; ++p)
-    if (*p == ':') start = p + 1;
-  static std::mutex m;
-  static auto* names = new std::deque<std::string>();
-  std::lock_guard<std::mutex> lock(m);
-  names->emplace_back(start, end);
-  return names->back().c_str();
+// "marshaller::Model<core::Info>" names the field "Model".
+std::string BaseName(std::string_view spelled) {
+  std::string_view name = spelled.substr(0, spelled.find('<'));
+  if (auto colon = name.rfind(':'); colon != std::string_view::npos) name.remove_prefix(colon + 1);
+  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  return std::string(name);
 }
 
-const TypeInfo& BuildRecord(TypeBuilder& builder, const ValueOps& ops, std::span<const FieldDecl> fields) {
-  void* object = nullptr;  // made only when a base has to be measured
-  for (const FieldDecl& f : fields) {
-    std::ptrdiff_t offset = f.offset;
-    if (f.base_offset) {
-      if (!object) object = ops.make();
-      offset = f.base_offset(object);
-    }
-    builder.Field(f.name, f.type, f.tags ? f.tags : "", f.embedded, offset);
+namespace {
+std::size_t AlignUp(std::size_t n, std::size_t align) { return align <= 1 ? n : (n + align - 1) / align * align; }
+
+// Records are copied field by field, so a member left out of the declaration would silently
+// not be copied. Members the declaration does not name leave bytes that no field and no
+// padding explains; that fault is reported at once, the first time the record is described.
+void CheckCoverage(std::string_view name, const RecordShape& shape, std::span<const FieldDecl> fields,
+                   const std::vector<std::ptrdiff_t>& offsets) {
+  std::vector<std::size_t> order(fields.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return offsets[a] < offsets[b]; });
+  std::size_t end = shape.polymorphic ? sizeof(void*) : 0;
+  auto fail = [&](std::size_t from, std::size_t to) {
+    std::fprintf(stderr,
+                 "reflect: record %.*s leaves bytes %zu to %zu of %zu undeclared: every member must be named with "
+                 "VANTOREL_FIELD, VANTOREL_EMBED or VANTOREL_BASE\n",
+                 static_cast<int>(name.size()), name.data(), from, to, shape.size);
+    std::abort();
+  };
+  for (std::size_t i : order) {
+    const auto offset = static_cast<std::size_t>(offsets[i]);
+    if (AlignUp(end, fields[i].align) < offset) fail(end, offset);
+    end = std::max(end, offset + fields[i].size);
   }
-  if (object) ops.destroy(object);
-  return builder.Build();
+  if (AlignUp(end, shape.align) < shape.size && !(shape.empty && fields.empty())) fail(end, shape.size);
+}
+}  // namespace
+
+// The slot a shared_ptr<void> is made in while its reference is moved about.
+struct Slot {
+  alignas(SharedVoid) unsigned char bytes[sizeof(SharedVoid)];
+  SharedVoid* get() { return std::launder(reinterpret_cast<SharedVoid*>(bytes)); }
+};
+
+void SharedReset(const SharedShape& shape, void* sp) {
+  Slot old;
+  shape.move_out(sp, old.bytes);  // sp holds nothing now
+  std::destroy_at(old.get());
 }
 
-std::string PrefixName(std::string_view prefix, const TypeInfo& elem) {
-  std::string s(prefix);
-  s += elem.Name();
-  return s;
+void SharedAssign(const SharedShape& shape, void* to, const void* from) {
+  Slot old, copy;
+  shape.copy_out(from, copy.bytes);  // first: `from` may live inside what `to` holds
+  shape.move_out(to, old.bytes);
+  shape.move_in(to, copy.bytes);
+  std::destroy_at(copy.get());
+  std::destroy_at(old.get());
 }
 
-std::string MapName(const TypeInfo& key, const TypeInfo& value) { return "map[" + key.Name() + "]" + value.Name(); }
+void SharedAdopt(const SharedShape& shape, void* sp, void* elem, void (*destroy)(void*)) {
+  Slot old, fresh;
+  ::new (fresh.bytes) SharedVoid(elem, destroy);
+  shape.move_out(sp, old.bytes);
+  shape.move_in(sp, fresh.bytes);
+  std::destroy_at(fresh.get());
+  std::destroy_at(old.get());
+}
 
-std::string ArrayName(std::size_t n, const TypeInfo& elem) { return "[" + std::to_string(n) + "]" + elem.Name(); }
+void SharedFree(const SharedShape& shape, void* sp) {
+  Slot old;
+  shape.move_out(sp, old.bytes);
+  ::operator delete(sp);  // made by `new std::shared_ptr<E>()`, holding nothing now
+  std::destroy_at(old.get());
+}
+
+std::string NameOf(const TypeInfo& type) { return type.Name(); }
+
+const TypeInfo& BuildRecord(std::string_view name, const RecordShape& shape, std::span<const FieldDecl> fields) {
+  TypeBuilder builder(std::string(name), Kind::Record, *shape.cpp, shape.size, shape.ops);
+  if (shape.detect) shape.detect(builder);
+  // The record's zero value: kept for resetting, and the object bases are measured on.
+  void* zero = shape.ops.make();
+  std::vector<std::ptrdiff_t> offsets;
+  offsets.reserve(fields.size());
+  for (const FieldDecl& f : fields) {
+    offsets.push_back(f.base_offset ? f.base_offset(zero) : f.offset);
+    builder.Field(f.base ? BaseName(f.name) : std::string(f.name), f.type, f.tags ? f.tags : "", f.embedded,
+                  offsets.back());
+  }
+  CheckCoverage(name, shape, fields, offsets);
+  return builder.Zero(zero).Build();
+}
+
+const TypeInfo& BuildContainer(const ContainerDecl& d) {
+  std::string name;
+  switch (d.kind) {
+    case Kind::Optional: name = "*" + d.elem().Name(); break;
+    case Kind::List: name = "[]" + d.elem().Name(); break;
+    case Kind::Array: name = "[" + std::to_string(d.array_len) + "]" + d.elem().Name(); break;
+    case Kind::Map: name = "map[" + d.key().Name() + "]" + d.elem().Name(); break;
+    default: break;
+  }
+  TypeBuilder b(std::move(name), d.kind, *d.cpp, d.size, d.ops);
+  b.Elem(d.elem).ArrayLen(d.array_len);
+  if (d.key) b.Key(d.key);
+  if (d.optional) b.Optional(d.optional);
+  if (d.list) b.List(d.list);
+  if (d.map) b.Map(d.map);
+  return b.Build();
+}
 
 Kind IntegerKind(std::size_t size, bool is_signed) {
   switch (size) {

@@ -15,8 +15,10 @@ std::vector<std::string> TypeError::Messages() const {
 }
 
 std::string TypeError::Message() const {
-  std::string out = "yaml: unmarshal errors:";
-  for (const auto& e : Errors) out += Sprintf("\n  line %d: %s", e.Line, e.Message);
+  std::string out = (Format.empty() ? std::string("yaml") : Format) + ": unmarshal errors:";
+  for (const auto& e : Errors) {
+    out += e.Line > 0 ? Sprintf("\n  line %d: %s", e.Line, e.Message) : "\n  " + e.Message;
+  }
   return out;
 }
 
@@ -174,6 +176,21 @@ void Decoder::Mismatch(const Node& node, const std::string& type_name) {
     value = node.Value.size() > 10 ? " `" + node.Value.substr(0, 7) + "...`" : " `" + node.Value + "`";
   }
   errors_.push_back({"cannot unmarshal " + tag + value + " into " + type_name, node.Line, node.Column});
+}
+
+void Decoder::Report(const Node& node, std::string message) {
+  errors_.push_back({std::move(message), node.Line, node.Column});
+}
+
+void Decoder::HookError(Error err) {
+  // Only a TypeError as it stands: one wrapped by the hook ("decode value: %w") is the hook's
+  // own failure and keeps its text.
+  if (const void* p = err.impl()->Payload(typeid(TypeError))) {
+    const auto& te = *static_cast<const TypeError*>(p);
+    errors_.insert(errors_.end(), te.Errors.begin(), te.Errors.end());
+    return;
+  }
+  Fail(std::move(err));
 }
 
 Error Decoder::Result() {

@@ -34,8 +34,11 @@
 //     `static support::Error Decode(const Node&, T&)` and
 //     `static support::Result<NodePtr> Encode(const T&)`.
 // A hook gets the node after documents and aliases are resolved, never a null node; it reads
-// its children with `Decode` again. An error it returns ends the whole decoding and reaches
-// the caller unchanged.
+// its children with `Decode` again (nested decodings share the outer one's alias budget). A
+// `TypeError` it returns as it stands (what a nested `Decode` gives for values that did not
+// fit) is not fatal: its messages join the outer decoding's, in place, and decoding goes on,
+// so a value of the wrong type deep inside a hook's part stays one message among the rest.
+// Any other error it returns ends the whole decoding and reaches the caller unchanged.
 //
 // Safety: every alias followed and every node visited is paid from one budget per decoding
 // (hooks' nested decodings included) of 10000 plus 100 times the size of the tree; past it
@@ -74,10 +77,14 @@ struct TypeErrorItem {
   int Column = 0;
 };
 
-// The values that did not fit, in document order.
+// The values that did not fit, in document order. The record codec (support/reflect/codec.h)
+// reports JSON values that did not fit with the same type, `Format` "json".
 struct TypeError {
   std::vector<TypeErrorItem> Errors;
+  std::string Format = "yaml";  // the prefix of Message()
   std::vector<std::string> Messages() const;
+  // "<format>: unmarshal errors:" and one line per value, "  line <n>: <message>" (without
+  // the line part for values without a position, such as nodes made in code and JSON).
   std::string Message() const;
 };
 
@@ -141,10 +148,16 @@ class Decoder {
   const Node* Enter(const Node* node);
   void Leave();
   bool Failed() const { return static_cast<bool>(hard_); }
+  std::size_t ErrorCount() const { return errors_.size(); }
   void Fail(Error err) {
     if (!hard_) hard_ = std::move(err);
   }
   void Mismatch(const Node& node, const std::string& type_name);
+  // Records one more message at the position of `node` (for decoders built on this one).
+  void Report(const Node& node, std::string message);
+  // What to do with an error a hook returned: a TypeError's messages are kept, anything else
+  // ends the decoding.
+  void HookError(Error err);
   Error Result();
 
   static bool IsNull(const Node& node);
@@ -171,10 +184,10 @@ template <class T>
 void DecodeResolved(Decoder& d, const Node& n, T& out) {
   if constexpr (HasMemberHook<T>::value) {
     if (Decoder::IsNull(n)) return;
-    if (Error err = out.UnmarshalYAML(n)) d.Fail(err);
+    if (Error err = out.UnmarshalYAML(n)) d.HookError(std::move(err));
   } else if constexpr (HasCodec<T>::value) {
     if (Decoder::IsNull(n)) return;
-    if (Error err = Codec<T>::Decode(n, out)) d.Fail(err);
+    if (Error err = Codec<T>::Decode(n, out)) d.HookError(std::move(err));
   } else if constexpr (IsOptional<T>::value) {
     if (Decoder::IsNull(n)) {
       out.reset();

@@ -18,6 +18,62 @@ Services& ServiceSlot() {
 // Flags of the framework and of the root that no flags record receives.
 bool IsGlobalFlag(std::string_view name) { return name == "help" || name == "version" || name == "logLevel"; }
 
+namespace sr = support::reflect;
+
+// A new zero record of the type, owned by the pointer.
+std::shared_ptr<void> NewRecord(const detail::RecordType& type) {
+  return std::shared_ptr<void>(type.MakeValue(), [&type](void* p) { type.DestroyValue(p); });
+}
+
+// The binding keys of a flags record's fields, in declared order.
+std::vector<std::string_view> BindingKeys(const detail::RecordType& type) {
+  std::vector<std::string_view> keys;
+  for (const sr::FieldInfo& f : type.Fields()) {
+    if (auto key = f.Tag("json"); key && !key->empty()) keys.push_back(*key);
+  }
+  return keys;
+}
+
+std::string FieldTypeName(const sr::TypeInfo& t) {
+  if (&t == &sr::TypeOf<std::string>()) return "text";
+  if (&t == &sr::TypeOf<bool>()) return "bool";
+  if (&t == &sr::TypeOf<std::int64_t>()) return "integer";
+  if (&t == &sr::TypeOf<std::vector<std::string>>()) return "list of text";
+  if (&t == &sr::TypeOf<flag::MapValue>()) return "map of text";
+  if (&t == &sr::TypeOf<std::optional<std::string>>()) return "optional text";
+  return t.Name();
+}
+
+Error TypeMismatch(std::string_view key, const flag::Value& value, std::string_view field_type);
+
+// Stores `value` in the field bound to `key`; false when no field is.
+support::Result<bool> AssignField(const detail::RecordType& type, void* record, std::string_view key,
+                                  const flag::Value& value) {
+  for (const sr::FieldInfo& f : type.Fields()) {
+    if (f.Tag("json") != key) continue;
+    sr::AnyRef field = sr::AnyRef(record, type).Field(f.Index());
+    bool stored = std::visit(
+        [&](const auto& v) {
+          using V = std::decay_t<decltype(v)>;
+          if (V* target = field.As<V>()) {
+            *target = v;
+            return true;
+          }
+          if constexpr (std::is_same_v<V, std::string>) {
+            if (auto* optional = field.As<std::optional<std::string>>()) {
+              *optional = v;
+              return true;
+            }
+          }
+          return false;
+        },
+        value);
+    if (!stored) return std::unexpected(TypeMismatch(key, value, FieldTypeName(field.Type())));
+    return true;
+  }
+  return false;
+}
+
 std::string_view ValueTypeName(const flag::Value& value) {
   switch (value.index()) {
     case 0: return "bool";
@@ -26,6 +82,10 @@ std::string_view ValueTypeName(const flag::Value& value) {
     case 3: return "list of text";
     default: return "map of text";
   }
+}
+
+Error TypeMismatch(std::string_view key, const flag::Value& value, std::string_view field_type) {
+  return support::Errorf("cannot decode the %s value of flag %q into its %s field", ValueTypeName(value), key, field_type);
 }
 
 }  // namespace
@@ -47,7 +107,7 @@ namespace {
 class ErasedInvocation final : public Invocation {
  public:
   ErasedInvocation(std::shared_ptr<const detail::Erased> declaration, fw::Command& cmd)
-      : declaration_(std::move(declaration)), cmd_(cmd), record_(declaration_->Record->New()) {}
+      : declaration_(std::move(declaration)), cmd_(cmd), record_(NewRecord(*declaration_->Record)) {}
   const Switches& GetSwitches() const override { return declaration_->Marks; }
   Error Decode() override {
     auto record = detail::GetFlagValues(cmd_, declaration_->Flags, *declaration_->Record);
@@ -112,7 +172,7 @@ support::Result<std::unique_ptr<fw::Command>> Init(std::shared_ptr<const Erased>
 }
 
 Error CheckFlags(std::span<const flag::Flag> flags, const RecordType& record, const std::string& usage) {
-  const std::vector<std::string_view> keys = record.Keys();
+  const std::vector<std::string_view> keys = BindingKeys(record);
   for (const flag::Flag& f : flags) {
     if (std::find(keys.begin(), keys.end(), f.GetName()) == keys.end()) {
       return support::Errorf("flag %s is missing from flags type for command %s", f.GetName(), usage);
@@ -122,7 +182,7 @@ Error CheckFlags(std::span<const flag::Flag> flags, const RecordType& record, co
 }
 
 support::Result<std::shared_ptr<void>> GetFlagValues(fw::Command& cmd, std::span<const flag::Flag> flags, const RecordType& record) {
-  std::shared_ptr<void> out = record.New();
+  std::shared_ptr<void> out = NewRecord(record);
   Error failure;
   cmd.AllFlags().VisitAll([&](const fw::Flag& option) {
     if (failure || IsGlobalFlag(option.Name)) return;
@@ -134,15 +194,11 @@ support::Result<std::shared_ptr<void>> GetFlagValues(fw::Command& cmd, std::span
       failure = value.error();
       return;
     }
-    auto stored = record.Assign(out.get(), option.Name, *value);
+    auto stored = AssignField(record, out.get(), option.Name, *value);
     if (!stored) failure = stored.error();
   });
   if (failure) return std::unexpected(failure);
   return out;
-}
-
-Error TypeMismatch(std::string_view key, const flag::Value& value, std::string_view field_type) {
-  return support::Errorf("cannot decode the %s value of flag %q into its %s field", ValueTypeName(value), key, field_type);
 }
 
 }  // namespace detail

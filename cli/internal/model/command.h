@@ -2,16 +2,18 @@
 // commands of the framework (`support::cli::Command`) by their `Init`.
 //
 // `ExecutableCommand<F>` is a leaf command over its flags record F: a plain record with one
-// field per flag. The record names its fields once, in `F::Fields()`, a table of
-// {binding key, member pointer} (the key is the flag's name; see `Field`). `Init` checks that
+// field per flag, described with support/reflect's VANTOREL_RECORD; a field is bound to the
+// flag named by the whole text of its `json` annotation (a key such as "sessionID,omitempty"
+// is one no flag can name, and a field without one is filled by other means). A bound field
+// holds text, bool, std::int64_t, a list of text, a map of text or optional text. `Init` checks that
 // every declared flag has a field ("flag %s is missing from flags type for command %s"),
 // builds the framework command and registers the flags; on every run `GetFlagValues` decodes
 // the parsed command line into a fresh record, defaults included, and the handlers get it:
 //
 //   struct CleanFlags {
 //     bool Global = false;
-//     static std::span<const model::Field<CleanFlags>> Fields();  // {{"global", &CleanFlags::Global}}
 //   };
+//   VANTOREL_RECORD(CleanFlags, "commands.CleanFlags", VANTOREL_FIELD(Global, R"(json:"global")"));
 //   model::ExecutableCommand<CleanFlags> clean{
 //       .Usage = "clean", .Short = "Clean up caches",
 //       .Flags = {model::flag::BooleanFlag{.Name = "global", .Description = "clean out the root directory"}},
@@ -50,6 +52,7 @@
 #include "cli/internal/model/flag/flag.h"
 #include "support/context.h"
 #include "support/errors.h"
+#include "support/reflect/reflect.h"
 
 namespace support::cli {
 class Command;
@@ -60,22 +63,9 @@ namespace cli::model {
 // The call context handed to handlers. The framework carries it without looking into it.
 using Context = support::Context;
 
-// One field of a flags record: its binding key and where it lives. The key is the whole
-// text of the field's binding annotation: a flag fills the field whose key equals its name
-// exactly, so a key such as "sessionID,omitempty" is one no flag can name.
+// A flags record: a plain value described as a record (support/reflect).
 template <class F>
-struct Field {
-  using Member = std::variant<std::string F::*, bool F::*, std::int64_t F::*, std::vector<std::string> F::*,
-                              flag::MapValue F::*, std::optional<std::string> F::*>;
-  std::string_view Key;
-  Member Target;
-};
-
-// A flags record: a plain value with a table of its fields.
-template <class F>
-concept FlagsRecord = std::is_default_constructible_v<F> && std::is_copy_constructible_v<F> && requires {
-  { F::Fields() } -> std::convertible_to<std::span<const Field<F>>>;
-};
+concept FlagsRecord = std::is_default_constructible_v<F> && std::is_copy_constructible_v<F> && support::reflect::IsRecord<F>;
 
 struct CommandGroup;
 template <class F>
@@ -150,13 +140,8 @@ support::Error RunWithoutServices(support::cli::Command& cmd, std::span<const st
 inline constexpr std::string_view kInteractiveOnly = "this command is only available in an interactive terminal";
 
 namespace detail {
-// What the record-independent code needs of a flags record type.
-struct RecordType {
-  std::shared_ptr<void> (*New)();
-  std::vector<std::string_view> (*Keys)();
-  // Stores `value` in the field keyed `key`; false when no field has the key.
-  support::Result<bool> (*Assign)(void* record, std::string_view key, const flag::Value& value);
-};
+// What the record-independent code needs of a flags record type: its description.
+using RecordType = support::reflect::TypeInfo;
 
 // A declaration with its record type erased: the one shape `Init` and the run step work on.
 struct Erased {
@@ -178,52 +163,9 @@ support::Result<std::unique_ptr<support::cli::Command>> Init(std::shared_ptr<con
 support::Error CheckFlags(std::span<const flag::Flag> flags, const RecordType& record, const std::string& usage);
 support::Result<std::shared_ptr<void>> GetFlagValues(support::cli::Command& cmd, std::span<const flag::Flag> flags,
                                                       const RecordType& record);
-support::Error TypeMismatch(std::string_view key, const flag::Value& value, std::string_view field_type);
-
-template <class T>
-constexpr std::string_view FieldTypeName() {
-  if constexpr (std::is_same_v<T, std::string>) return "text";
-  else if constexpr (std::is_same_v<T, bool>) return "bool";
-  else if constexpr (std::is_same_v<T, std::int64_t>) return "integer";
-  else if constexpr (std::is_same_v<T, std::vector<std::string>>) return "list of text";
-  else if constexpr (std::is_same_v<T, flag::MapValue>) return "map of text";
-  else return "optional text";
-}
-
-template <class F>
-support::Result<bool> AssignField(void* record, std::string_view key, const flag::Value& value) {
-  F& r = *static_cast<F*>(record);
-  for (const Field<F>& field : F::Fields()) {
-    if (field.Key != key) continue;
-    support::Error err = std::visit(
-        [&](auto member) -> support::Error {
-          using T = std::remove_cvref_t<decltype(r.*member)>;
-          using Held = std::conditional_t<std::is_same_v<T, std::optional<std::string>>, std::string, T>;
-          if (const auto* v = std::get_if<Held>(&value)) {
-            r.*member = *v;
-            return {};
-          }
-          return TypeMismatch(key, value, FieldTypeName<T>());
-        },
-        field.Target);
-    if (err) return std::unexpected(err);
-    return true;
-  }
-  return false;
-}
-
 template <class F>
 const RecordType& RecordTypeOf() {
-  static const RecordType type{
-      .New = []() -> std::shared_ptr<void> { return std::make_shared<F>(); },
-      .Keys = []() {
-        std::vector<std::string_view> keys;
-        for (const Field<F>& field : F::Fields()) keys.push_back(field.Key);
-        return keys;
-      },
-      .Assign = &AssignField<F>,
-  };
-  return type;
+  return support::reflect::TypeOf<F>();
 }
 }  // namespace detail
 

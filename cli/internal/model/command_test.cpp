@@ -23,21 +23,16 @@ struct SampleFlags {
   std::optional<std::string> Rebuild;
   std::string LogLevel;
   std::string SessionID;
-
-  static std::span<const model::Field<SampleFlags>> Fields() {
-    static const model::Field<SampleFlags> fields[] = {
-        {"schema", &SampleFlags::Schema},   {"strict", &SampleFlags::Strict},
-        {"context", &SampleFlags::Context}, {"tags", &SampleFlags::Tags},
-        {"urls", &SampleFlags::URLs},       {"rebuild", &SampleFlags::Rebuild},
-        {"logLevel", &SampleFlags::LogLevel}, {"sessionID,omitempty", &SampleFlags::SessionID},
-    };
-    return fields;
-  }
 };
 
-struct EmptyFlags {
-  static std::span<const model::Field<EmptyFlags>> Fields() { return {}; }
-};
+struct EmptyFlags {};
+
+VANTOREL_RECORD(SampleFlags, "model_test.SampleFlags", VANTOREL_FIELD(Schema, R"(json:"schema")"),
+                VANTOREL_FIELD(Strict, R"(json:"strict")"), VANTOREL_FIELD(Context, R"(json:"context")"),
+                VANTOREL_FIELD(Tags, R"(json:"tags")"), VANTOREL_FIELD(URLs, R"(json:"urls")"),
+                VANTOREL_FIELD(Rebuild, R"(json:"rebuild")"), VANTOREL_FIELD(LogLevel, R"(json:"logLevel")"),
+                VANTOREL_FIELD(SessionID, R"(json:"sessionID,omitempty")"));
+VANTOREL_RECORD(EmptyFlags, "model_test.EmptyFlags");
 
 model::ExecutableCommand<SampleFlags> Sample() {
   return {

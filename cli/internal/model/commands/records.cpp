@@ -4,308 +4,192 @@
 
 namespace cli::model::commands {
 
-std::span<const Field<AgentContextFlags>> AgentContextFlags::Fields() {
-  static const Field<AgentContextFlags> fields[] = {
-      {"path", &AgentContextFlags::Path},
-      {"grep", &AgentContextFlags::Grep},
-      {"regex", &AgentContextFlags::Regex},
-      {"context", &AgentContextFlags::Context},
-      {"after", &AgentContextFlags::After},
-      {"before", &AgentContextFlags::Before},
-      {"list", &AgentContextFlags::List},
-      {"json", &AgentContextFlags::JSON},
-  };
-  return fields;
-}
+VANTOREL_RECORD(AgentContextFlags, "commands.AgentContextFlags",
+                VANTOREL_FIELD(Path, R"(json:"path")"),
+                VANTOREL_FIELD(Grep, R"(json:"grep")"),
+                VANTOREL_FIELD(Regex, R"(json:"regex")"),
+                VANTOREL_FIELD(Context, R"(json:"context")"),
+                VANTOREL_FIELD(After, R"(json:"after")"),
+                VANTOREL_FIELD(Before, R"(json:"before")"),
+                VANTOREL_FIELD(List, R"(json:"list")"),
+                VANTOREL_FIELD(JSON, R"(json:"json")"));
 
-std::span<const Field<AgentFeedbackFlags>> AgentFeedbackFlags::Fields() {
-  static const Field<AgentFeedbackFlags> fields[] = {
-      {"message", &AgentFeedbackFlags::Message},
-      {"type", &AgentFeedbackFlags::Type},
-      {"context-path", &AgentFeedbackFlags::ContextPath},
-  };
-  return fields;
-}
+VANTOREL_RECORD(AgentFeedbackFlags, "commands.AgentFeedbackFlags",
+                VANTOREL_FIELD(Message, R"(json:"message")"),
+                VANTOREL_FIELD(Type, R"(json:"type")"),
+                VANTOREL_FIELD(ContextPath, R"(json:"context-path")"));
 
-std::span<const Field<AgentSetupSkillsFlags>> AgentSetupSkillsFlags::Fields() {
-  static const Field<AgentSetupSkillsFlags> fields[] = {
-      {"auto", &AgentSetupSkillsFlags::Auto},
-  };
-  return fields;
-}
+VANTOREL_RECORD(AgentSetupSkillsFlags, "commands.AgentSetupSkillsFlags",
+                VANTOREL_FIELD(Auto, R"(json:"auto")"));
 
-std::span<const Field<statusFlagsArgs>> statusFlagsArgs::Fields() {
-  static const Field<statusFlagsArgs> fields[] = {
-      {"output", &statusFlagsArgs::Output},
-  };
-  return fields;
-}
+VANTOREL_RECORD(statusFlagsArgs, "commands.statusFlagsArgs",
+                VANTOREL_FIELD(Output, R"(json:"output")"));
 
-std::span<const Field<QuickstartFlags>> QuickstartFlags::Fields() {
-  static const Field<QuickstartFlags> fields[] = {
-      {"skip-compile", &QuickstartFlags::SkipCompile},
-      {"schema", &QuickstartFlags::Schema},
-      {"out-dir", &QuickstartFlags::OutDir},
-      {"target", &QuickstartFlags::TargetType},
-      {"output", &QuickstartFlags::Output},
-      {"from", &QuickstartFlags::From},
-      {"name", &QuickstartFlags::Name},
-      {"package-name", &QuickstartFlags::PackageName},
-      {"init-git", &QuickstartFlags::InitGit},
-      {"skip-interactive", &QuickstartFlags::SkipInteractive},
-      {"mcp", &QuickstartFlags::MCP},
-  };
-  return fields;
-}
+VANTOREL_RECORD(QuickstartFlags, "commands.QuickstartFlags",
+                VANTOREL_FIELD(SkipCompile, R"(json:"skip-compile")"),
+                VANTOREL_FIELD(Schema, R"(json:"schema")"),
+                VANTOREL_FIELD(OutDir, R"(json:"out-dir")"),
+                VANTOREL_FIELD(TargetType, R"(json:"target")"),
+                VANTOREL_FIELD(Output, R"(json:"output")"),
+                VANTOREL_FIELD(From, R"(json:"from")"),
+                VANTOREL_FIELD(Name, R"(json:"name")"),
+                VANTOREL_FIELD(PackageName, R"(json:"package-name")"),
+                VANTOREL_FIELD(InitGit, R"(json:"init-git")"),
+                VANTOREL_FIELD(SkipInteractive, R"(json:"skip-interactive")"),
+                VANTOREL_FIELD(MCP, R"(json:"mcp")"));
 
-std::span<const Field<RunFlags>> RunFlags::Fields() {
-  static const Field<RunFlags> fields[] = {
-      {"target", &RunFlags::Target},
-      {"source", &RunFlags::Source},
-      {"installationURL", &RunFlags::InstallationURL},
-      {"installationURLs", &RunFlags::InstallationURLs},
-      {"debug", &RunFlags::Debug},
-      {"repo", &RunFlags::Repo},
-      {"repo-subdir", &RunFlags::RepoSubdir},
-      {"repo-subdirs", &RunFlags::RepoSubdirs},
-      {"skip-compile", &RunFlags::SkipCompile},
-      {"skip-testing", &RunFlags::SkipTesting},
-      {"skip-versioning", &RunFlags::SkipVersioning},
-      {"skip-upload-spec", &RunFlags::SkipUploadSpec},
-      {"frozen-workflow-lockfile", &RunFlags::FrozenWorkflowLock},
-      {"force", &RunFlags::Force},
-      {"output", &RunFlags::Output},
-      {"pinned", &RunFlags::Pinned},
-      {"verbose", &RunFlags::Verbose},
-      {"registry-tags", &RunFlags::RegistryTags},
-      {"set-version", &RunFlags::SetVersion},
-      {"watch", &RunFlags::Watch},
-      {"github", &RunFlags::GitHub},
-      {"github-repos", &RunFlags::GitHubRepos},
-      {"minimal", &RunFlags::Minimal},
-      {"dependent", &RunFlags::Dependent},
-      {"source-location", &RunFlags::SourceLocation},
-      {"auto-yes", &RunFlags::AutoYes},
-      {"parallel", &RunFlags::Parallel},
-  };
-  return fields;
-}
+VANTOREL_RECORD(RunFlags, "commands.RunFlags",
+                VANTOREL_FIELD(Target, R"(json:"target")"),
+                VANTOREL_FIELD(Source, R"(json:"source")"),
+                VANTOREL_FIELD(InstallationURL, R"(json:"installationURL")"),
+                VANTOREL_FIELD(InstallationURLs, R"(json:"installationURLs")"),
+                VANTOREL_FIELD(Debug, R"(json:"debug")"),
+                VANTOREL_FIELD(Repo, R"(json:"repo")"),
+                VANTOREL_FIELD(RepoSubdir, R"(json:"repo-subdir")"),
+                VANTOREL_FIELD(RepoSubdirs, R"(json:"repo-subdirs")"),
+                VANTOREL_FIELD(SkipCompile, R"(json:"skip-compile")"),
+                VANTOREL_FIELD(SkipTesting, R"(json:"skip-testing")"),
+                VANTOREL_FIELD(SkipVersioning, R"(json:"skip-versioning")"),
+                VANTOREL_FIELD(SkipUploadSpec, R"(json:"skip-upload-spec")"),
+                VANTOREL_FIELD(FrozenWorkflowLock, R"(json:"frozen-workflow-lockfile")"),
+                VANTOREL_FIELD(Force, R"(json:"force")"),
+                VANTOREL_FIELD(Output, R"(json:"output")"),
+                VANTOREL_FIELD(Pinned, R"(json:"pinned")"),
+                VANTOREL_FIELD(Verbose, R"(json:"verbose")"),
+                VANTOREL_FIELD(RegistryTags, R"(json:"registry-tags")"),
+                VANTOREL_FIELD(SetVersion, R"(json:"set-version")"),
+                VANTOREL_FIELD(Watch, R"(json:"watch")"),
+                VANTOREL_FIELD(GitHub, R"(json:"github")"),
+                VANTOREL_FIELD(GitHubRepos, R"(json:"github-repos")"),
+                VANTOREL_FIELD(Minimal, R"(json:"minimal")"),
+                VANTOREL_FIELD(Dependent, R"(json:"dependent")"),
+                VANTOREL_FIELD(SourceLocation, R"(json:"source-location")"),
+                VANTOREL_FIELD(AutoYes, R"(json:"auto-yes")"),
+                VANTOREL_FIELD(Parallel, R"(json:"parallel")"));
 
-std::span<const Field<ConfigureSourcesFlags>> ConfigureSourcesFlags::Fields() {
-  static const Field<ConfigureSourcesFlags> fields[] = {
-      {"id", &ConfigureSourcesFlags::ID},
-      {"new", &ConfigureSourcesFlags::New},
-      {"location", &ConfigureSourcesFlags::Location},
-      {"source-name", &ConfigureSourcesFlags::SourceName},
-      {"auth-header", &ConfigureSourcesFlags::AuthHeader},
-      {"output", &ConfigureSourcesFlags::OutputPath},
-      {"non-interactive", &ConfigureSourcesFlags::NonInteractive},
-  };
-  return fields;
-}
+VANTOREL_RECORD(ConfigureSourcesFlags, "commands.ConfigureSourcesFlags",
+                VANTOREL_FIELD(ID, R"(json:"id")"),
+                VANTOREL_FIELD(New, R"(json:"new")"),
+                VANTOREL_FIELD(Location, R"(json:"location")"),
+                VANTOREL_FIELD(SourceName, R"(json:"source-name")"),
+                VANTOREL_FIELD(AuthHeader, R"(json:"auth-header")"),
+                VANTOREL_FIELD(OutputPath, R"(json:"output")"),
+                VANTOREL_FIELD(NonInteractive, R"(json:"non-interactive")"));
 
-std::span<const Field<ConfigureTargetFlags>> ConfigureTargetFlags::Fields() {
-  static const Field<ConfigureTargetFlags> fields[] = {
-      {"id", &ConfigureTargetFlags::ID},
-      {"new", &ConfigureTargetFlags::New},
-      {"target-type", &ConfigureTargetFlags::TargetType},
-      {"source", &ConfigureTargetFlags::SourceID},
-      {"target-name", &ConfigureTargetFlags::TargetName},
-      {"sdk-class-name", &ConfigureTargetFlags::SDKClassName},
-      {"package-name", &ConfigureTargetFlags::PackageName},
-      {"base-server-url", &ConfigureTargetFlags::BaseServerURL},
-      {"output", &ConfigureTargetFlags::OutputDir},
-      {"non-interactive", &ConfigureTargetFlags::NonInteractive},
-  };
-  return fields;
-}
+VANTOREL_RECORD(ConfigureTargetFlags, "commands.ConfigureTargetFlags",
+                VANTOREL_FIELD(ID, R"(json:"id")"),
+                VANTOREL_FIELD(New, R"(json:"new")"),
+                VANTOREL_FIELD(TargetType, R"(json:"target-type")"),
+                VANTOREL_FIELD(SourceID, R"(json:"source")"),
+                VANTOREL_FIELD(TargetName, R"(json:"target-name")"),
+                VANTOREL_FIELD(SDKClassName, R"(json:"sdk-class-name")"),
+                VANTOREL_FIELD(PackageName, R"(json:"package-name")"),
+                VANTOREL_FIELD(BaseServerURL, R"(json:"base-server-url")"),
+                VANTOREL_FIELD(OutputDir, R"(json:"output")"),
+                VANTOREL_FIELD(NonInteractive, R"(json:"non-interactive")"));
 
-std::span<const Field<ConfigureGithubFlags>> ConfigureGithubFlags::Fields() {
-  static const Field<ConfigureGithubFlags> fields[] = {
-      {"workflow-directory", &ConfigureGithubFlags::WorkflowDirectory},
-  };
-  return fields;
-}
+VANTOREL_RECORD(ConfigureGithubFlags, "commands.ConfigureGithubFlags",
+                VANTOREL_FIELD(WorkflowDirectory, R"(json:"workflow-directory")"));
 
-std::span<const Field<ConfigurePublishingFlags>> ConfigurePublishingFlags::Fields() {
-  static const Field<ConfigurePublishingFlags> fields[] = {
-      {"workflow-directory", &ConfigurePublishingFlags::WorkflowDirectory},
-      {"pypi-trusted-publishing", &ConfigurePublishingFlags::PyPITrustedPublishing},
-  };
-  return fields;
-}
+VANTOREL_RECORD(ConfigurePublishingFlags, "commands.ConfigurePublishingFlags",
+                VANTOREL_FIELD(WorkflowDirectory, R"(json:"workflow-directory")"),
+                VANTOREL_FIELD(PyPITrustedPublishing, R"(json:"pypi-trusted-publishing")"));
 
-std::span<const Field<ConfigureTestsFlags>> ConfigureTestsFlags::Fields() {
-  static const Field<ConfigureTestsFlags> fields[] = {
-      {"rebuild", &ConfigureTestsFlags::Rebuild},
-      {"workflow-directory", &ConfigureTestsFlags::WorkflowDirectory},
-  };
-  return fields;
-}
+VANTOREL_RECORD(ConfigureTestsFlags, "commands.ConfigureTestsFlags",
+                VANTOREL_FIELD(Rebuild, R"(json:"rebuild")"),
+                VANTOREL_FIELD(WorkflowDirectory, R"(json:"workflow-directory")"));
 
-std::span<const Field<ConfigureLocalWorkflowFlags>> ConfigureLocalWorkflowFlags::Fields() {
-  static const Field<ConfigureLocalWorkflowFlags> fields[] = {
-      {"workflow-directory", &ConfigureLocalWorkflowFlags::WorkflowDirectory},
-  };
-  return fields;
-}
+VANTOREL_RECORD(ConfigureLocalWorkflowFlags, "commands.ConfigureLocalWorkflowFlags",
+                VANTOREL_FIELD(WorkflowDirectory, R"(json:"workflow-directory")"));
 
-std::span<const Field<CheckUpgradeFlags>> CheckUpgradeFlags::Fields() {
-  static const Field<CheckUpgradeFlags> fields[] = {
-      {"target", &CheckUpgradeFlags::Target},
-      {"all", &CheckUpgradeFlags::All},
-      {"format", &CheckUpgradeFlags::Format},
-  };
-  return fields;
-}
+VANTOREL_RECORD(CheckUpgradeFlags, "commands.CheckUpgradeFlags",
+                VANTOREL_FIELD(Target, R"(json:"target")"),
+                VANTOREL_FIELD(All, R"(json:"all")"),
+                VANTOREL_FIELD(Format, R"(json:"format")"));
 
-std::span<const Field<MigrateFlags>> MigrateFlags::Fields() {
-  static const Field<MigrateFlags> fields[] = {
-      {"directory", &MigrateFlags::Directory},
-  };
-  return fields;
-}
+VANTOREL_RECORD(MigrateFlags, "commands.MigrateFlags",
+                VANTOREL_FIELD(Directory, R"(json:"directory")"));
 
-std::span<const Field<overlayCompareFlags>> overlayCompareFlags::Fields() {
-  static const Field<overlayCompareFlags> fields[] = {
-      {"before", &overlayCompareFlags::Before},
-      {"after", &overlayCompareFlags::After},
-      {"out", &overlayCompareFlags::Out},
-  };
-  return fields;
-}
+VANTOREL_RECORD(overlayCompareFlags, "commands.overlayCompareFlags",
+                VANTOREL_FIELD(Before, R"(json:"before")"),
+                VANTOREL_FIELD(After, R"(json:"after")"),
+                VANTOREL_FIELD(Out, R"(json:"out")"));
 
-std::span<const Field<overlayValidateFlags>> overlayValidateFlags::Fields() {
-  static const Field<overlayValidateFlags> fields[] = {
-      {"overlay", &overlayValidateFlags::Overlay},
-  };
-  return fields;
-}
+VANTOREL_RECORD(overlayValidateFlags, "commands.overlayValidateFlags",
+                VANTOREL_FIELD(Overlay, R"(json:"overlay")"));
 
-std::span<const Field<overlayApplyFlags>> overlayApplyFlags::Fields() {
-  static const Field<overlayApplyFlags> fields[] = {
-      {"overlay", &overlayApplyFlags::Overlay},
-      {"schema", &overlayApplyFlags::Schema},
-      {"strict", &overlayApplyFlags::Strict},
-      {"out", &overlayApplyFlags::Out},
-  };
-  return fields;
-}
+VANTOREL_RECORD(overlayApplyFlags, "commands.overlayApplyFlags",
+                VANTOREL_FIELD(Overlay, R"(json:"overlay")"),
+                VANTOREL_FIELD(Schema, R"(json:"schema")"),
+                VANTOREL_FIELD(Strict, R"(json:"strict")"),
+                VANTOREL_FIELD(Out, R"(json:"out")"));
 
-std::span<const Field<suggestFlags>> suggestFlags::Fields() {
-  static const Field<suggestFlags> fields[] = {
-      {"schema", &suggestFlags::Schema},
-      {"out", &suggestFlags::Out},
-      {"overlay", &suggestFlags::Overlay},
-  };
-  return fields;
-}
+VANTOREL_RECORD(suggestFlags, "commands.suggestFlags",
+                VANTOREL_FIELD(Schema, R"(json:"schema")"),
+                VANTOREL_FIELD(Out, R"(json:"out")"),
+                VANTOREL_FIELD(Overlay, R"(json:"overlay")"));
 
-std::span<const Field<testCmdFlags>> testCmdFlags::Fields() {
-  static const Field<testCmdFlags> fields[] = {
-      {"disable-mockserver", &testCmdFlags::DisableMockserver},
-      {"pinned", &testCmdFlags::Pinned},
-      {"target", &testCmdFlags::Target},
-      {"verbose", &testCmdFlags::Verbose},
-  };
-  return fields;
-}
+VANTOREL_RECORD(testCmdFlags, "commands.testCmdFlags",
+                VANTOREL_FIELD(DisableMockserver, R"(json:"disable-mockserver")"),
+                VANTOREL_FIELD(Pinned, R"(json:"pinned")"),
+                VANTOREL_FIELD(Target, R"(json:"target")"),
+                VANTOREL_FIELD(Verbose, R"(json:"verbose")"));
 
-std::span<const Field<DefaultCodeSamplesFlags>> DefaultCodeSamplesFlags::Fields() {
-  static const Field<DefaultCodeSamplesFlags> fields[] = {
-      {"schema", &DefaultCodeSamplesFlags::SchemaPath},
-      {"language", &DefaultCodeSamplesFlags::Language},
-      {"out", &DefaultCodeSamplesFlags::Out},
-  };
-  return fields;
-}
+VANTOREL_RECORD(DefaultCodeSamplesFlags, "commands.DefaultCodeSamplesFlags",
+                VANTOREL_FIELD(SchemaPath, R"(json:"schema")"),
+                VANTOREL_FIELD(Language, R"(json:"language")"),
+                VANTOREL_FIELD(Out, R"(json:"out")"));
 
-std::span<const Field<tagPromoteFlagsArgs>> tagPromoteFlagsArgs::Fields() {
-  static const Field<tagPromoteFlagsArgs> fields[] = {
-      {"sources", &tagPromoteFlagsArgs::Sources},
-      {"code-samples", &tagPromoteFlagsArgs::CodeSamples},
-      {"tags", &tagPromoteFlagsArgs::Tags},
-  };
-  return fields;
-}
+VANTOREL_RECORD(tagPromoteFlagsArgs, "commands.tagPromoteFlagsArgs",
+                VANTOREL_FIELD(Sources, R"(json:"sources")"),
+                VANTOREL_FIELD(CodeSamples, R"(json:"code-samples")"),
+                VANTOREL_FIELD(Tags, R"(json:"tags")"));
 
-std::span<const Field<tagApplyFlagsArgs>> tagApplyFlagsArgs::Fields() {
-  static const Field<tagApplyFlagsArgs> fields[] = {
-      {"namespace-name", &tagApplyFlagsArgs::NamespaceName},
-      {"revision-digest", &tagApplyFlagsArgs::RevisionDigest},
-      {"tags", &tagApplyFlagsArgs::Tags},
-  };
-  return fields;
-}
+VANTOREL_RECORD(tagApplyFlagsArgs, "commands.tagApplyFlagsArgs",
+                VANTOREL_FIELD(NamespaceName, R"(json:"namespace-name")"),
+                VANTOREL_FIELD(RevisionDigest, R"(json:"revision-digest")"),
+                VANTOREL_FIELD(Tags, R"(json:"tags")"));
 
-std::span<const Field<CleanFlags>> CleanFlags::Fields() {
-  static const Field<CleanFlags> fields[] = {
-      {"global", &CleanFlags::Global},
-  };
-  return fields;
-}
+VANTOREL_RECORD(CleanFlags, "commands.CleanFlags",
+                VANTOREL_FIELD(Global, R"(json:"global")"));
 
-std::span<const Field<AskFlags>> AskFlags::Fields() {
-  static const Field<AskFlags> fields[] = {
-      {"message", &AskFlags::Message},
-      {"sessionID,omitempty", &AskFlags::SessionID},
-  };
-  return fields;
-}
+VANTOREL_RECORD(AskFlags, "commands.AskFlags",
+                VANTOREL_FIELD(Message, R"(json:"message")"),
+                VANTOREL_FIELD(SessionID, R"(json:"sessionID,omitempty")"));
 
-std::span<const Field<ReproFlags>> ReproFlags::Fields() {
-  static const Field<ReproFlags> fields[] = {
-      {"repro-id", &ReproFlags::ReproID},
-      {"directory", &ReproFlags::Directory},
-      {"use-raw-workflow", &ReproFlags::UseRawWorkflow},
-  };
-  return fields;
-}
+VANTOREL_RECORD(ReproFlags, "commands.ReproFlags",
+                VANTOREL_FIELD(ReproID, R"(json:"repro-id")"),
+                VANTOREL_FIELD(Directory, R"(json:"directory")"),
+                VANTOREL_FIELD(UseRawWorkflow, R"(json:"use-raw-workflow")"));
 
-std::span<const Field<FilesFlags>> FilesFlags::Fields() {
-  static const Field<FilesFlags> fields[] = {
-      {"old", &FilesFlags::OldSpec},
-      {"new", &FilesFlags::NewSpec},
-      {"output-dir", &FilesFlags::OutputDir},
-      {"lang", &FilesFlags::Lang},
-      {"format-to-yaml", &FilesFlags::FormatToYAML},
-  };
-  return fields;
-}
+VANTOREL_RECORD(FilesFlags, "commands.FilesFlags",
+                VANTOREL_FIELD(OldSpec, R"(json:"old")"),
+                VANTOREL_FIELD(NewSpec, R"(json:"new")"),
+                VANTOREL_FIELD(OutputDir, R"(json:"output-dir")"),
+                VANTOREL_FIELD(Lang, R"(json:"lang")"),
+                VANTOREL_FIELD(FormatToYAML, R"(json:"format-to-yaml")"));
 
-std::span<const Field<FromPRFlags>> FromPRFlags::Fields() {
-  static const Field<FromPRFlags> fields[] = {
-      {"pr-url", &FromPRFlags::PRUrl},
-      {"output-dir", &FromPRFlags::OutputDir},
-      {"format-to-yaml", &FromPRFlags::FormatToYAML},
-      {"verbose", &FromPRFlags::Verbose},
-  };
-  return fields;
-}
+VANTOREL_RECORD(FromPRFlags, "commands.FromPRFlags",
+                VANTOREL_FIELD(PRUrl, R"(json:"pr-url")"),
+                VANTOREL_FIELD(OutputDir, R"(json:"output-dir")"),
+                VANTOREL_FIELD(FormatToYAML, R"(json:"format-to-yaml")"),
+                VANTOREL_FIELD(Verbose, R"(json:"verbose")"));
 
-std::span<const Field<DiffFlags>> DiffFlags::Fields() {
-  static const Field<DiffFlags> fields[] = {
-      {"org", &DiffFlags::Org},
-      {"workspace", &DiffFlags::Workspace},
-      {"namespace", &DiffFlags::Namespace},
-      {"old", &DiffFlags::OldDigest},
-      {"new", &DiffFlags::NewDigest},
-      {"output-dir", &DiffFlags::OutputDir},
-      {"lang", &DiffFlags::Lang},
-      {"format-to-yaml", &DiffFlags::FormatToYAML},
-  };
-  return fields;
-}
+VANTOREL_RECORD(DiffFlags, "commands.DiffFlags",
+                VANTOREL_FIELD(Org, R"(json:"org")"),
+                VANTOREL_FIELD(Workspace, R"(json:"workspace")"),
+                VANTOREL_FIELD(Namespace, R"(json:"namespace")"),
+                VANTOREL_FIELD(OldDigest, R"(json:"old")"),
+                VANTOREL_FIELD(NewDigest, R"(json:"new")"),
+                VANTOREL_FIELD(OutputDir, R"(json:"output-dir")"),
+                VANTOREL_FIELD(Lang, R"(json:"lang")"),
+                VANTOREL_FIELD(FormatToYAML, R"(json:"format-to-yaml")"));
 
-std::span<const Field<OrphanedFilesFlags>> OrphanedFilesFlags::Fields() {
-  static const Field<OrphanedFilesFlags> fields[] = {
-      {"directory", &OrphanedFilesFlags::Directory},
-      {"verbose", &OrphanedFilesFlags::Verbose},
-      {"skip-md", &OrphanedFilesFlags::SkipMdFiles},
-      {"delete", &OrphanedFilesFlags::Delete},
-  };
-  return fields;
-}
+VANTOREL_RECORD(OrphanedFilesFlags, "commands.OrphanedFilesFlags",
+                VANTOREL_FIELD(Directory, R"(json:"directory")"),
+                VANTOREL_FIELD(Verbose, R"(json:"verbose")"),
+                VANTOREL_FIELD(SkipMdFiles, R"(json:"skip-md")"),
+                VANTOREL_FIELD(Delete, R"(json:"delete")"));
 
 }  // namespace cli::model::commands
 

@@ -1,10 +1,8 @@
 // The flags records of the commands: one plain record per command with options, one field
-// per option, each bound to its flag by name in the record's `Fields()` table (the binding
-// key is the whole key text: "sessionID,omitempty" is a key no flag names). Fields without a
-// flag (`Path`, `ReproID`, `PRUrl`, `SessionID`) are filled by the command's pre-run hook.
-//
-// The tables are the one place that names the fields; once the reflection layer can list a
-// record's fields with their keys, `Fields()` becomes its listing and nothing else changes.
+// per option, each bound to its flag by name through its `json` annotation (the binding key is
+// the whole annotation text: "sessionID,omitempty" is a key no flag names). Fields without a
+// key (`Path`, `ReproID`, `PRUrl`, `SessionID`) are filled by the command's pre-run hook.
+// Each record is described once, with VANTOREL_RECORD in records.cpp.
 //
 // The declarations that use these records are in declarations.h.
 #pragma once
@@ -29,29 +27,25 @@ struct AgentContextFlags {
   std::int64_t Before = 0;
   bool List = false;
   bool JSON = false;
-
-  static std::span<const Field<AgentContextFlags>> Fields();
 };
+VANTOREL_DECLARE(AgentContextFlags);
 
 struct AgentFeedbackFlags {
   std::string Message;
   std::string Type;
   std::string ContextPath;
-
-  static std::span<const Field<AgentFeedbackFlags>> Fields();
 };
+VANTOREL_DECLARE(AgentFeedbackFlags);
 
 struct AgentSetupSkillsFlags {
   bool Auto = false;
-
-  static std::span<const Field<AgentSetupSkillsFlags>> Fields();
 };
+VANTOREL_DECLARE(AgentSetupSkillsFlags);
 
 struct statusFlagsArgs {
   std::string Output;
-
-  static std::span<const Field<statusFlagsArgs>> Fields();
 };
+VANTOREL_DECLARE(statusFlagsArgs);
 
 struct QuickstartFlags {
   bool SkipCompile = false;
@@ -65,9 +59,8 @@ struct QuickstartFlags {
   bool InitGit = false;
   bool SkipInteractive = false;
   bool MCP = false;
-
-  static std::span<const Field<QuickstartFlags>> Fields();
 };
+VANTOREL_DECLARE(QuickstartFlags);
 
 struct RunFlags {
   std::string Target;
@@ -97,9 +90,8 @@ struct RunFlags {
   std::string SourceLocation;
   bool AutoYes = false;
   bool Parallel = false;
-
-  static std::span<const Field<RunFlags>> Fields();
 };
+VANTOREL_DECLARE(RunFlags);
 
 struct ConfigureSourcesFlags {
   std::string ID;
@@ -109,9 +101,8 @@ struct ConfigureSourcesFlags {
   std::string AuthHeader;
   std::string OutputPath;
   bool NonInteractive = false;
-
-  static std::span<const Field<ConfigureSourcesFlags>> Fields();
 };
+VANTOREL_DECLARE(ConfigureSourcesFlags);
 
 struct ConfigureTargetFlags {
   std::string ID;
@@ -124,134 +115,116 @@ struct ConfigureTargetFlags {
   std::string BaseServerURL;
   std::string OutputDir;
   bool NonInteractive = false;
-
-  static std::span<const Field<ConfigureTargetFlags>> Fields();
 };
+VANTOREL_DECLARE(ConfigureTargetFlags);
 
 struct ConfigureGithubFlags {
   std::string WorkflowDirectory;
-
-  static std::span<const Field<ConfigureGithubFlags>> Fields();
 };
+VANTOREL_DECLARE(ConfigureGithubFlags);
 
 struct ConfigurePublishingFlags {
   std::string WorkflowDirectory;
   bool PyPITrustedPublishing = false;
-
-  static std::span<const Field<ConfigurePublishingFlags>> Fields();
 };
+VANTOREL_DECLARE(ConfigurePublishingFlags);
 
 struct ConfigureTestsFlags {
   std::optional<std::string> Rebuild;
   std::string WorkflowDirectory;
-
-  static std::span<const Field<ConfigureTestsFlags>> Fields();
 };
+VANTOREL_DECLARE(ConfigureTestsFlags);
 
 struct ConfigureLocalWorkflowFlags {
   std::string WorkflowDirectory;
-
-  static std::span<const Field<ConfigureLocalWorkflowFlags>> Fields();
 };
+VANTOREL_DECLARE(ConfigureLocalWorkflowFlags);
 
 struct CheckUpgradeFlags {
   std::string Target;
   bool All = false;
   std::string Format;
-
-  static std::span<const Field<CheckUpgradeFlags>> Fields();
 };
+VANTOREL_DECLARE(CheckUpgradeFlags);
 
 struct MigrateFlags {
   std::string Directory;
-
-  static std::span<const Field<MigrateFlags>> Fields();
 };
+VANTOREL_DECLARE(MigrateFlags);
 
 struct overlayCompareFlags {
   std::string Before;
   std::string After;
   std::string Out;
-
-  static std::span<const Field<overlayCompareFlags>> Fields();
 };
+VANTOREL_DECLARE(overlayCompareFlags);
 
 struct overlayValidateFlags {
   std::string Overlay;
-
-  static std::span<const Field<overlayValidateFlags>> Fields();
 };
+VANTOREL_DECLARE(overlayValidateFlags);
 
 struct overlayApplyFlags {
   std::string Overlay;
   std::string Schema;
   bool Strict = false;
   std::string Out;
-
-  static std::span<const Field<overlayApplyFlags>> Fields();
 };
+VANTOREL_DECLARE(overlayApplyFlags);
 
 struct suggestFlags {
   std::string Schema;
   std::string Out;
   bool Overlay = false;
-
-  static std::span<const Field<suggestFlags>> Fields();
 };
+VANTOREL_DECLARE(suggestFlags);
 
 struct testCmdFlags {
   bool DisableMockserver = false;
   bool Pinned = false;
   std::string Target;
   bool Verbose = false;
-
-  static std::span<const Field<testCmdFlags>> Fields();
 };
+VANTOREL_DECLARE(testCmdFlags);
 
 struct DefaultCodeSamplesFlags {
   std::string SchemaPath;
   std::string Language;
   std::string Out;
-
-  static std::span<const Field<DefaultCodeSamplesFlags>> Fields();
 };
+VANTOREL_DECLARE(DefaultCodeSamplesFlags);
 
 struct tagPromoteFlagsArgs {
   std::vector<std::string> Sources;
   std::vector<std::string> CodeSamples;
   std::vector<std::string> Tags;
-
-  static std::span<const Field<tagPromoteFlagsArgs>> Fields();
 };
+VANTOREL_DECLARE(tagPromoteFlagsArgs);
 
 struct tagApplyFlagsArgs {
   std::string NamespaceName;
   std::string RevisionDigest;
   std::vector<std::string> Tags;
-
-  static std::span<const Field<tagApplyFlagsArgs>> Fields();
 };
+VANTOREL_DECLARE(tagApplyFlagsArgs);
 
 struct CleanFlags {
   bool Global = false;
-
-  static std::span<const Field<CleanFlags>> Fields();
 };
+VANTOREL_DECLARE(CleanFlags);
 
 struct AskFlags {
   std::string Message;
   std::string SessionID;
-
-  static std::span<const Field<AskFlags>> Fields();
 };
+VANTOREL_DECLARE(AskFlags);
 
 struct ReproFlags {
   std::string ReproID;
   std::string Directory;
   bool UseRawWorkflow = false;
-
-  static std::span<const Field<ReproFlags>> Fields();
 };
+VANTOREL_DECLARE(ReproFlags);
 
 struct FilesFlags {
   std::string OldSpec;
@@ -259,18 +232,16 @@ struct FilesFlags {
   std::string OutputDir;
   std::string Lang;
   bool FormatToYAML = false;
-
-  static std::span<const Field<FilesFlags>> Fields();
 };
+VANTOREL_DECLARE(FilesFlags);
 
 struct FromPRFlags {
   std::string PRUrl;
   std::string OutputDir;
   bool FormatToYAML = false;
   bool Verbose = false;
-
-  static std::span<const Field<FromPRFlags>> Fields();
 };
+VANTOREL_DECLARE(FromPRFlags);
 
 struct DiffFlags {
   std::string Org;
@@ -281,18 +252,16 @@ struct DiffFlags {
   std::string OutputDir;
   std::string Lang;
   bool FormatToYAML = false;
-
-  static std::span<const Field<DiffFlags>> Fields();
 };
+VANTOREL_DECLARE(DiffFlags);
 
 struct OrphanedFilesFlags {
   std::string Directory;
   bool Verbose = false;
   bool SkipMdFiles = false;
   bool Delete = false;
-
-  static std::span<const Field<OrphanedFilesFlags>> Fields();
 };
+VANTOREL_DECLARE(OrphanedFilesFlags);
 
 }  // namespace cli::model::commands
 
