@@ -1,0 +1,418 @@
+#include "openapi/json/json.h"
+
+#include <charconv>
+#include <iterator>
+#include <span>
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+#include "support/json/json.h"
+#include "support/yaml/yaml.h"
+
+namespace openapi::json {
+namespace y = support::yaml;
+namespace sj = support::json;
+
+namespace {
+
+using Node = y::Node;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+bool IsJSONNumber(std::string_view s) {
+  std::size_t i = 0;
+  if (i < s.size() && s[i] == '-') ++i;
+  if (i >= s.size() || !IsDigit(s[i])) return false;
+  if (s[i] == '0') {
+    ++i;
+  } else {
+    while (i < s.size() && IsDigit(s[i])) ++i;
+  }
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    if (i >= s.size() || !IsDigit(s[i])) return false;
+    while (i < s.size() && IsDigit(s[i])) ++i;
+  }
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (i >= s.size() || !IsDigit(s[i])) return false;
+    while (i < s.size() && IsDigit(s[i])) ++i;
+  }
+  return i == s.size();
+}
+
+// A number with a leading zero ("007", "-01.5") is no JSON number, and no conversion keeps
+// what the zeros may mean; it stays a string.
+bool HasLeadingZero(std::string_view s) {
+  if (s.size() <= 1) return false;
+  if (s[0] == '+' || s[0] == '-') s.remove_prefix(1);
+  return s.size() >= 2 && s[0] == '0' && IsDigit(s[1]);
+}
+
+// The JSON number a YAML number text denotes exactly, or false: a sign "+" dropped, digit
+// separators "_" removed, "0x" / "0o" / "0b" integers in decimal (up to 64 bits), a bare
+// leading or trailing decimal point completed with a zero. Infinities and NaN have no JSON
+// number.
+bool ConvertNumber(std::string_view text, std::string& out) {
+  out.clear();
+  std::string_view body = text;
+  if (!body.empty() && (body[0] == '+' || body[0] == '-')) {
+    if (body[0] == '-') out += '-';
+    body.remove_prefix(1);
+  }
+  if (body.empty() || body.front() == '_' || body.back() == '_') return false;
+  std::string digits;
+  digits.reserve(body.size());
+  for (char c : body) {
+    if (c != '_') digits += c;
+  }
+  int base = 0;
+  if (digits.size() > 2 && digits[0] == '0') {
+    switch (digits[1]) {
+      case 'x': case 'X': base = 16; break;
+      case 'o': case 'O': base = 8; break;
+      case 'b': case 'B': base = 2; break;
+      default: break;
+    }
+  }
+  if (base != 0) {
+    std::uint64_t value = 0;
+    const char* first = digits.data() + 2;
+    const char* last = digits.data() + digits.size();
+    auto [end, ec] = std::from_chars(first, last, value, base);
+    if (ec != std::errc() || end != last) return false;
+    char buf[24];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
+    if (out == "-0") out = "0";  // an integer has no negative zero
+    return true;
+  }
+  // [digits][.[digits]][(e|E)[sign]digits], with at least one digit before the exponent.
+  std::size_t i = 0;
+  std::size_t int_digits = 0;
+  while (i < digits.size() && IsDigit(digits[i])) ++i, ++int_digits;
+  out.append(int_digits == 0 ? std::string_view("0") : std::string_view(digits).substr(0, int_digits));
+  if (i < digits.size() && digits[i] == '.') {
+    ++i;
+    const std::size_t from = i;
+    while (i < digits.size() && IsDigit(digits[i])) ++i;
+    if (int_digits == 0 && i == from) return false;
+    out += '.';
+    out.append(i == from ? std::string_view("0") : std::string_view(digits).substr(from, i - from));
+  } else if (int_digits == 0) {
+    return false;
+  }
+  out.append(std::string_view(digits).substr(i));
+  return IsJSONNumber(out);
+}
+
+// Nodes of the tree, aliases not followed. The count stops at a size no real document reaches,
+// so a cycle of content built in code cannot keep it going.
+std::int64_t TreeSize(const Node& root) {
+  std::int64_t count = 0;
+  std::vector<const Node*> todo{&root};
+  while (!todo.empty() && count < (std::int64_t{1} << 24)) {
+    const Node* n = todo.back();
+    todo.pop_back();
+    ++count;
+    for (const auto& c : n->Content) {
+      if (c) todo.push_back(c.get());
+    }
+  }
+  return count;
+}
+
+// The length of a key or first element as the source had it, for telling whether a blank
+// followed it.
+std::size_t SourceLength(const Node& n) {
+  if (y::HasStyle(n.Style, y::Style::DoubleQuoted) || y::HasStyle(n.Style, y::Style::SingleQuoted)) {
+    return sj::Quote(n.Value).size();
+  }
+  return n.Value.size();
+}
+
+bool HasSpaceAfterColon(const Node& mapping) {
+  if (mapping.Kind != y::Kind::Mapping || mapping.Content.size() < 2) return true;
+  const Node* key = mapping.Content[0].get();
+  const Node* value = mapping.Content[1].get();
+  if (key == nullptr || value == nullptr || key->Line != value->Line) return true;
+  return static_cast<std::size_t>(key->Column) + SourceLength(*key) + 1 < static_cast<std::size_t>(value->Column);
+}
+
+bool HasSpaceAfterComma(const Node& sequence) {
+  if (sequence.Kind != y::Kind::Sequence || sequence.Content.size() < 2) return true;
+  const Node* first = sequence.Content[0].get();
+  const Node* second = sequence.Content[1].get();
+  if (first == nullptr || second == nullptr || first->Line != second->Line || first->Kind != y::Kind::Scalar) {
+    return true;
+  }
+  return static_cast<std::size_t>(first->Column) + SourceLength(*first) + 1 <
+         static_cast<std::size_t>(second->Column);
+}
+
+constexpr int kMaxNesting = 2 * y::kMaxDepth;
+
+class NodeWriter {
+ public:
+  NodeWriter(sj::Writer& w, const Node& root, bool compact) : w_(w), root_(root), compact_(compact) {}
+
+  // Writes `n`; false when it stands for nothing (an empty document, a broken alias).
+  bool Write(const Node* n) {
+    if (n == nullptr) return false;
+    switch (n->Kind) {
+      case y::Kind::Document:
+        return !n->Content.empty() && Write(n->Content[0].get());
+      case y::Kind::Alias:
+        return WriteAlias(*n);
+      case y::Kind::Mapping:
+        if (!Pay()) return true;
+        WriteObject(*n);
+        return true;
+      case y::Kind::Sequence:
+        if (!Pay()) return true;
+        WriteArray(*n);
+        return true;
+      case y::Kind::Scalar:
+        if (!Pay()) return true;
+        WriteScalar(*n);
+        return true;
+      default:
+        FailKind(n->Kind);
+        return true;
+    }
+  }
+
+ private:
+  // A member or element whose node stands for nothing is written as null, so the text stays
+  // JSON.
+  void WriteChild(const Node* n) {
+    if (!Write(n)) w_.Null();
+  }
+
+  [[gnu::noinline]] bool WriteAlias(const Node& n) {
+    const Node* target = y::ResolveAlias(&n);
+    if (target == nullptr) return false;
+    if (budget_ < 0) budget_ = 10000 + 100 * TreeSize(root_);
+    ++aliased_;
+    const bool wrote = Write(target);
+    --aliased_;
+    return wrote;
+  }
+
+  // Nodes written through an alias are paid from the budget.
+  bool Pay() {
+    if (aliased_ == 0) return true;
+    if (--budget_ >= 0) return true;
+    FailAliasing();
+    return false;
+  }
+
+  bool Enter() {
+    if (++depth_ <= kMaxNesting) return true;
+    FailDepth();
+    return false;
+  }
+
+  // Errors are made out of line: their formatting temporaries would otherwise take room in
+  // the frames of the recursion (sanitizer builds give every temporary its own slot).
+  [[gnu::noinline, gnu::cold]] void FailKind(y::Kind kind) {
+    w_.Fail(support::Errorf("unknown node kind: %v", static_cast<std::uint32_t>(kind)));
+  }
+  [[gnu::noinline, gnu::cold]] void FailAliasing() { w_.Fail(support::New("json: document contains excessive aliasing")); }
+  [[gnu::noinline, gnu::cold]] void FailDepth() {
+    w_.Fail(support::Errorf("json: exceeded max depth of %d", kMaxNesting));
+  }
+
+  static const Node* Ptr(const Node* n) { return n; }
+  static const Node* Ptr(const y::NodePtr& n) { return n.get(); }
+
+  // `nodes`: what will be written of the collection (for a mapping, keys and values after
+  // merge expansion), only looked at for a flow collection spread over several lines.
+  template <class Range>
+  [[gnu::noinline]] sj::Layout ContainerLayout(const Node& n, const Range& nodes, bool object) const {
+    if (compact_) return sj::Layout::Default;
+    if (!y::HasStyle(n.Style, y::Style::Flow)) return sj::Layout::MultiLine;
+    bool one_line = true;
+    for (const auto& c : n.Content) {
+      if (c && c->Line != n.Line) {
+        one_line = false;
+        break;
+      }
+    }
+    if (one_line) {
+      const bool spaced = object ? HasSpaceAfterColon(n) : HasSpaceAfterComma(n);
+      return spaced ? sj::Layout::OneLine : sj::Layout::Tight;
+    }
+    // A flow collection spread over lines stays on one line only when everything written
+    // sits on the line where it begins.
+    if (std::begin(nodes) == std::end(nodes)) return sj::Layout::OneLine;
+    const Node* first = Ptr(*std::begin(nodes));
+    if (first == nullptr) return sj::Layout::OneLine;
+    if (first->Line != n.Line) return sj::Layout::MultiLine;
+    for (const auto& c : nodes) {
+      if (Ptr(c) && Ptr(c)->Line != first->Line) return sj::Layout::MultiLine;
+    }
+    return sj::Layout::OneLine;
+  }
+
+  // The merge entries' pairs first (the first pair per key wins), then the own pairs.
+  [[gnu::noinline]] static void ExpandMerges(const Node& n, std::vector<const Node*>& pairs) {
+    const std::size_t count = n.Content.size() & ~std::size_t{1};
+    std::vector<std::string_view> taken;
+    for (std::size_t i = 0; i < count; i += 2) {
+      const Node* key = n.Content[i].get();
+      if (key == nullptr || key->Value != "<<") continue;
+      const Node* source = y::ResolveAlias(n.Content[i + 1].get());
+      if (source == nullptr || source->Kind != y::Kind::Mapping) continue;
+      for (std::size_t j = 0; j + 1 < source->Content.size(); j += 2) {
+        const Node* k = source->Content[j].get();
+        const std::string_view text = k ? std::string_view(k->Value) : std::string_view();
+        bool seen = false;
+        for (std::string_view t : taken) {
+          if (t == text) {
+            seen = true;
+            break;
+          }
+        }
+        if (seen) continue;
+        taken.push_back(text);
+        pairs.push_back(k);
+        pairs.push_back(source->Content[j + 1].get());
+      }
+    }
+    for (std::size_t i = 0; i < count; i += 2) {
+      const Node* key = n.Content[i].get();
+      if (key != nullptr && key->Value == "<<") continue;
+      pairs.push_back(key);
+      pairs.push_back(n.Content[i + 1].get());
+    }
+  }
+
+  [[gnu::noinline]] void WriteObject(const Node& n) {
+    if (!Enter()) return;
+    const std::size_t count = n.Content.size() & ~std::size_t{1};
+    bool merges = false;
+    for (std::size_t i = 0; i < count && !merges; i += 2) merges = n.Content[i] && n.Content[i]->Value == "<<";
+    if (n.Content.empty()) {
+      w_.BeginObject(sj::Layout::Tight).EndObject();
+    } else if (merges) {
+      std::vector<const Node*> pairs;
+      pairs.reserve(count * 2);
+      ExpandMerges(n, pairs);
+      w_.BeginObject(ContainerLayout(n, pairs, true));
+      for (std::size_t i = 0; i + 1 < pairs.size() && !w_.Err(); i += 2) WriteMember(pairs[i], pairs[i + 1]);
+      w_.EndObject();
+    } else {
+      const std::span<const y::NodePtr> pairs(n.Content.data(), count);
+      w_.BeginObject(ContainerLayout(n, pairs, true));
+      for (std::size_t i = 0; i < count && !w_.Err(); i += 2) WriteMember(pairs[i].get(), pairs[i + 1].get());
+      w_.EndObject();
+    }
+    --depth_;
+  }
+
+  void WriteMember(const Node* key, const Node* value) {
+    // An alias key is written as the text it stands for, not as the anchor's name.
+    const Node* k = key ? y::ResolveAlias(key) : nullptr;
+    w_.Key(k ? std::string_view(k->Value) : std::string_view());
+    WriteChild(value);
+  }
+
+  [[gnu::noinline]] void WriteArray(const Node& n) {
+    if (!Enter()) return;
+    if (n.Content.empty()) {
+      w_.BeginArray(sj::Layout::Tight).EndArray();
+    } else {
+      w_.BeginArray(ContainerLayout(n, n.Content, false));
+      for (const auto& c : n.Content) {
+        if (w_.Err()) break;
+        WriteChild(c.get());
+      }
+      w_.EndArray();
+    }
+    --depth_;
+  }
+
+  // Kept out of the recursion's frames, like the other leaf work.
+  [[gnu::noinline]] void WriteScalar(const Node& n) {
+    const std::string& tag = n.Tag;
+    const std::string& text = n.Value;
+    if (tag == "!!str") {
+      w_.String(text);
+    } else if (tag == "!!int" || tag == "!!float") {
+      WriteNumber(text);
+    } else if (tag == "!!bool") {
+      if (text.size() == 4 || text.size() == 5) {
+        char lower[5];
+        for (std::size_t i = 0; i < text.size(); ++i) {
+          const char c = text[i];
+          lower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        const std::string_view word(lower, text.size());
+        if (word == "true" || word == "false") {
+          w_.Bool(word == "true");
+          return;
+        }
+      }
+      w_.String(text);
+    } else if (tag == "!!null") {
+      w_.Null();
+    } else {
+      w_.String(text);
+    }
+  }
+
+  void WriteNumber(const std::string& text) {
+    if (HasLeadingZero(text)) {
+      w_.String(text);
+    } else if (IsJSONNumber(text)) {
+      w_.Raw(text, sj::RawForm::Verbatim);
+    } else if (ConvertNumber(text, number_)) {
+      w_.Raw(number_, sj::RawForm::Verbatim);
+    } else {
+      w_.String(text);
+    }
+  }
+
+  sj::Writer& w_;
+  const Node& root_;
+  bool compact_;
+  int depth_ = 0;
+  int aliased_ = 0;
+  std::int64_t budget_ = -1;
+  std::string number_;  // reused for converted number texts
+};
+
+}  // namespace
+
+support::Error YAMLToJSONWithConfig(const y::NodePtr& node, std::string_view indentation, int count,
+                                    bool trailingNewline, std::ostream& out) {
+  if (!node) return {};
+  sj::Writer w({.Indent = sj::IndentUnit(indentation, count)});
+  const bool compact = w.options().Indent.empty();
+  NodeWriter writer(w, *node, compact);
+  std::string text;
+  if (writer.Write(node.get())) {
+    auto done = w.Finish();
+    if (!done) return done.error();
+    text = std::move(*done);
+  } else if (w.Err()) {
+    return w.Err();
+  }
+  if (trailingNewline) {
+    if (text.empty() || text.back() != '\n') text += '\n';
+  } else if (!text.empty() && text.back() == '\n') {
+    text.pop_back();
+  }
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (!out) return support::New("json: writing the output failed");
+  return {};
+}
+
+support::Error YAMLToJSON(const y::NodePtr& node, int indentation, std::ostream& out) {
+  return YAMLToJSONWithConfig(node, " ", indentation, true, out);
+}
+
+}  // namespace openapi::json
