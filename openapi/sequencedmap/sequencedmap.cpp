@@ -19,6 +19,10 @@ std::string MapTypeName(const rf::TypeInfo& key, const rf::TypeInfo& value) {
   return "sequencedmap.Map[" + key.Name() + "," + value.Name() + "]";
 }
 
+std::string ElementTypeName(const rf::TypeInfo& key, const rf::TypeInfo& value) {
+  return "sequencedmap.Element[" + key.Name() + "," + value.Name() + "]";
+}
+
 namespace detail {
 
 int CompareBytes(std::string_view a, std::string_view b) {

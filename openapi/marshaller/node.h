@@ -1,0 +1,228 @@
+// The property node: one property of a core model as it stands in, or goes to, a YAML document.
+//
+// A core model keeps, for every document key it knows, a `Node<T>`: the key text, the key's
+// YAML node, the typed value, the value's YAML node, and whether the property counts as
+// present. Lists and ordered maps of core models hold property nodes too (the `x-` extensions
+// of every model are a `Map<std::string, Node<yaml::NodePtr>>`). One template serves every
+// value type; its operations do three jobs here:
+//
+//   - giving the value: `GetValue` (an owned any-value of exactly T: an empty reference stays a
+//     typed empty reference), `GetValueType` (T itself, a reference type not reduced to its
+//     element) and `GetNavigableNode` (a reference to `Value`, for JSON pointer navigation);
+//   - recording presence: `SetPresent`;
+//   - locating: `GetKeyNode`, `GetValueNode` give the recorded nodes whatever `Present` says;
+//     the `...OrRoot` operations give the most specific node for the property, for one list
+//     element or for one map entry, and fall back to the root node the caller passes (the
+//     owning core model's mapping), so that a finding about a missing or unreadable property
+//     points at the model itself. A property that is not present counts as having no nodes
+//     there. Lines are the YAML library's (counted from 1); -1 stands for no node.
+//
+// Reading a property (`Unmarshal`) and writing one back (`SyncValue`) belong to the model
+// layer's reader and syncer, which add them beside the operations here.
+//
+//   marshaller::Node<std::string> title{.Key = "title", .KeyNode = k, .Value = "Pets", .ValueNode = v,
+//                                       .Present = true};
+//   title.GetValueNodeOrRoot(root);     // v
+//   title.GetValueNodeOrRootLine(root); // v->Line
+//   servers.GetSliceValueNodeOrRoot(7, root);   // the sequence node itself when there is no 8th
+//
+// Generic code reaches these operations through the reflection capabilities `NodeAccessor`
+// and `ValueNodeAccessor` (and `interfaces::NavigableNoder`), and the finding constructors of
+// openapi/validation through their getter concepts. The type description of every `Node<T>`
+// ("marshaller.Node[T]") is a record of the five fields `Key`, `KeyNode`, `Value`,
+// `ValueNode` and `Present`, in that order; generic code recognises property nodes by them.
+// Descriptions of the basic value types are instantiated once, in node.cpp.
+//
+// Ownership: YAML nodes are shared with the document tree, never copied. A property node is a
+// plain value: models hold it inline, containers hold copies.
+//
+// Thread-safety: no locks. One task writes a property node at a time; readers share it once
+// the writers are joined.
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
+
+#include "openapi/internal/interfaces/interfaces.h"
+#include "openapi/sequencedmap/sequencedmap.h"
+#include "support/errors.h"
+#include "support/reflect/reflect.h"
+#include "support/reflect/yaml_node.h"
+#include "support/yaml/node.h"
+
+namespace openapi::marshaller {
+
+// `GetValue` → the value as an owned any-value; `GetValueType` → the declared value type.
+struct NodeAccessor {
+  static constexpr std::string_view Name = "NodeAccessor";
+  struct Ops {
+    support::reflect::AnyValue (*GetValue)(const void* self);
+    const support::reflect::TypeInfo& (*GetValueType)(const void* self);
+  };
+  template <class T>
+  static constexpr bool OfferedBy = requires(const T& t) {
+    { t.GetValue() } -> std::same_as<support::reflect::AnyValue>;
+    { t.GetValueType() } -> std::same_as<const support::reflect::TypeInfo&>;
+  };
+  template <class T>
+  static constexpr bool OfferedByValue = OfferedBy<T>;
+  template <class T>
+  static constexpr Ops Make() {
+    return {[](const void* s) { return static_cast<const T*>(s)->GetValue(); },
+            [](const void* s) -> const support::reflect::TypeInfo& { return static_cast<const T*>(s)->GetValueType(); }};
+  }
+};
+
+// `GetValueNode` → the recorded value node (null when there is none).
+struct ValueNodeAccessor {
+  static constexpr std::string_view Name = "valueNodeAccessor";
+  struct Ops {
+    support::yaml::NodePtr (*GetValueNode)(const void* self);
+  };
+  template <class T>
+  static constexpr bool OfferedBy = requires(const T& t) {
+    { t.GetValueNode() } -> std::same_as<support::yaml::NodePtr>;
+  };
+  template <class T>
+  static constexpr bool OfferedByValue = OfferedBy<T>;
+  template <class T>
+  static constexpr Ops Make() {
+    return {[](const void* s) { return static_cast<const T*>(s)->GetValueNode(); }};
+  }
+};
+
+namespace detail {
+// The non-template parts of the locating operations (node.cpp).
+int LineOf(const support::yaml::NodePtr& node);
+support::yaml::NodePtr NodeOrRoot(bool present, const support::yaml::NodePtr& node, const support::yaml::NodePtr& root);
+support::yaml::NodePtr SliceEntryOrRoot(bool present, const support::yaml::NodePtr& value, std::int64_t index,
+                                        const support::yaml::NodePtr& root);
+support::yaml::NodePtr MapEntryOrRoot(bool present, const support::yaml::NodePtr& value, std::string_view key,
+                                      const support::yaml::NodePtr& root, bool want_key);
+std::string NodeTypeName(const support::reflect::TypeInfo& value);
+}  // namespace detail
+
+template <class T>
+struct Node {
+  using ValueType = T;
+  using VantorelCapabilities =
+      support::reflect::Capabilities<NodeAccessor, ValueNodeAccessor, interfaces::NavigableNoder>;
+
+  std::string Key;
+  support::yaml::NodePtr KeyNode;
+  T Value{};
+  support::yaml::NodePtr ValueNode;
+  bool Present = false;
+
+  // --- the value
+
+  support::reflect::AnyValue GetValue() const { return support::reflect::AnyValue(Value); }
+  const support::reflect::TypeInfo& GetValueType() const { return support::reflect::TypeOf<T>(); }
+  // Navigation goes on into `Value` itself; never an error.
+  support::Result<support::reflect::AnyRef> GetNavigableNode() const { return support::reflect::AnyRef::Of(Value); }
+
+  // --- presence
+
+  void SetPresent(bool present) { Present = present; }
+
+  // --- locating
+
+  support::yaml::NodePtr GetKeyNode() const { return KeyNode; }
+  support::yaml::NodePtr GetKeyNodeOrRoot(const support::yaml::NodePtr& root) const {
+    return detail::NodeOrRoot(Present, KeyNode, root);
+  }
+  int GetKeyNodeOrRootLine(const support::yaml::NodePtr& root) const { return detail::LineOf(GetKeyNodeOrRoot(root)); }
+
+  support::yaml::NodePtr GetValueNode() const { return ValueNode; }
+  support::yaml::NodePtr GetValueNodeOrRoot(const support::yaml::NodePtr& root) const {
+    return detail::NodeOrRoot(Present, ValueNode, root);
+  }
+  int GetValueNodeOrRootLine(const support::yaml::NodePtr& root) const {
+    return detail::LineOf(GetValueNodeOrRoot(root));
+  }
+
+  // The element node at `index` of the (alias-resolved) value node; the value node itself when
+  // the index is outside it; root when the property is not present or has no node.
+  support::yaml::NodePtr GetSliceValueNodeOrRoot(std::int64_t index, const support::yaml::NodePtr& root) const {
+    return detail::SliceEntryOrRoot(Present, ValueNode, index, root);
+  }
+  // The key (value) node of the first entry of the (alias-resolved) value node whose key text
+  // is `key`, byte for byte (keys are not alias-resolved); the value node itself without such
+  // an entry; root when the property is not present or has no node.
+  support::yaml::NodePtr GetMapKeyNodeOrRoot(std::string_view key, const support::yaml::NodePtr& root) const {
+    return detail::MapEntryOrRoot(Present, ValueNode, key, root, true);
+  }
+  int GetMapKeyNodeOrRootLine(std::string_view key, const support::yaml::NodePtr& root) const {
+    return detail::LineOf(GetMapKeyNodeOrRoot(key, root));
+  }
+  support::yaml::NodePtr GetMapValueNodeOrRoot(std::string_view key, const support::yaml::NodePtr& root) const {
+    return detail::MapEntryOrRoot(Present, ValueNode, key, root, false);
+  }
+};
+
+// The description of `Node<T>`: a record "marshaller.Node[T]" with the five fields.
+template <class T>
+const support::reflect::TypeInfo& VantorelTypeOf(const Node<T>*) {
+  using N = Node<T>;
+  namespace rd = support::reflect::detail;
+  static const support::reflect::TypeInfo& t = []() -> const support::reflect::TypeInfo& {
+    const rd::ValueOps ops = rd::OpsFor<N>();
+    support::reflect::TypeBuilder b(detail::NodeTypeName(support::reflect::TypeOf<T>()), support::reflect::Kind::Record,
+                                    typeid(N), sizeof(N), ops);
+    rd::DetectCapabilities<N>(b);
+    const rd::FieldDecl fields[] = {
+        rd::MemberField<N>("Key", &N::Key, "", false),
+        rd::MemberField<N>("KeyNode", &N::KeyNode, "", false),
+        rd::MemberField<N>("Value", &N::Value, "", false),
+        rd::MemberField<N>("ValueNode", &N::ValueNode, "", false),
+        rd::MemberField<N>("Present", &N::Present, "", false),
+    };
+    return rd::BuildRecord(b, ops, fields);
+  }();
+  return t;
+}
+template <class T>
+std::string VantorelTypeName(const Node<T>* p) {
+  return VantorelTypeOf(p).Name();
+}
+template <class T>
+support::FormatArg VantorelFormatArg(const Node<T>& v) {
+  return support::reflect::VantorelFormatArg(support::reflect::AnyRef::Of(v));
+}
+
+// Instantiated in node.cpp: the descriptions of the basic value types, and the ordered maps of
+// property nodes that the core layer's string maps and extensions use.
+#define VANTOREL_MARSHALLER_NODE_TYPES_(X)                                              \
+  X(std::string)                                                                        \
+  X(bool)                                                                               \
+  X(std::int64_t)                                                                       \
+  X(double)                                                                             \
+  X(support::yaml::Node)                                                                \
+  X(std::shared_ptr<std::string>)                                                       \
+  X(std::shared_ptr<bool>)                                                              \
+  X(std::shared_ptr<std::int64_t>)                                                      \
+  X(std::shared_ptr<double>)                                                            \
+  X(support::yaml::NodePtr)                                                             \
+  X(std::vector<std::string>)                                                           \
+  X(std::vector<Node<std::string>>)                                                     \
+  X(std::vector<Node<support::yaml::NodePtr>>)                                          \
+  X(std::shared_ptr<sequencedmap::Map<std::string, std::string>>)                       \
+  X(std::shared_ptr<sequencedmap::Map<std::string, Node<std::string>>>)                 \
+  X(std::shared_ptr<sequencedmap::Map<std::string, Node<support::yaml::NodePtr>>>)
+
+#define VANTOREL_MARSHALLER_EXTERN_(...) \
+  extern template const support::reflect::TypeInfo& VantorelTypeOf(const Node<__VA_ARGS__>*);
+VANTOREL_MARSHALLER_NODE_TYPES_(VANTOREL_MARSHALLER_EXTERN_)
+#undef VANTOREL_MARSHALLER_EXTERN_
+
+}  // namespace openapi::marshaller
+
+namespace openapi::sequencedmap {
+extern template class Map<std::string, marshaller::Node<std::string>>;
+extern template class Map<std::string, marshaller::Node<support::yaml::NodePtr>>;
+}  // namespace openapi::sequencedmap
