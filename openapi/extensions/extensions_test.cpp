@@ -178,8 +178,8 @@ TEST(Extensions, PopulateRefusesOtherSources) {
   } cases[] = {
       {r::AnyValue(std::string("x")), "string"},
       {r::AnyValue(), "<nil>"},
-      {r::AnyValue(*core), "sequencedmap.Map[string,marshaller.Node[*yaml.Node]]"},  // not a reference
-      {r::AnyValue(std::make_shared<ext::Map>()), "*sequencedmap.Map[string,*yaml.Node]"},
+      {r::AnyValue(*core), "sequencedmap.Map[string, marshaller.Node[*yaml.Node]]"},  // not a reference
+      {r::AnyValue(std::make_shared<ext::Map>()), "*sequencedmap.Map[string, *yaml.Node]"},
   };
   for (const auto& c : cases) {
     auto e = ext::New();
@@ -248,7 +248,7 @@ TEST(Extensions, RegisteredFactories) {
   EXPECT_NE(r::FactoryOf(r::TypeOf<ext::Extensions>()), nullptr);
 
   const r::TypeInfo& element = r::TypeOf<ext::Element>().Deref();
-  EXPECT_EQ(element.Name(), "sequencedmap.Element[string,*yaml.Node]");
+  EXPECT_EQ(element.Name(), "sequencedmap.Element[string, *yaml.Node]");
   EXPECT_NE(r::FactoryOf(element), nullptr);
   r::AnyValue e = r::NewInstance(r::TypeOf<ext::Element>());
   ASSERT_NE((e.As<openapi::sequencedmap::Element<std::string, ext::Extension>>()), nullptr);

@@ -35,8 +35,6 @@ NodePtr MapEntryOrRoot(bool present, const NodePtr& value, std::string_view key,
   return value;
 }
 
-std::string NodeTypeName(const support::reflect::TypeInfo& value) { return "marshaller.Node[" + value.Name() + "]"; }
-
 }  // namespace detail
 
 #define VANTOREL_MARSHALLER_INSTANTIATE_(...) \

@@ -104,7 +104,6 @@ support::yaml::NodePtr SliceEntryOrRoot(bool present, const support::yaml::NodeP
                                         const support::yaml::NodePtr& root);
 support::yaml::NodePtr MapEntryOrRoot(bool present, const support::yaml::NodePtr& value, std::string_view key,
                                       const support::yaml::NodePtr& root, bool want_key);
-std::string NodeTypeName(const support::reflect::TypeInfo& value);
 }  // namespace detail
 
 template <class T>
@@ -166,34 +165,10 @@ struct Node {
 };
 
 // The description of `Node<T>`: a record "marshaller.Node[T]" with the five fields.
-template <class T>
-const support::reflect::TypeInfo& VantorelTypeOf(const Node<T>*) {
-  using N = Node<T>;
-  namespace rd = support::reflect::detail;
-  static const support::reflect::TypeInfo& t = []() -> const support::reflect::TypeInfo& {
-    const rd::ValueOps ops = rd::OpsFor<N>();
-    support::reflect::TypeBuilder b(detail::NodeTypeName(support::reflect::TypeOf<T>()), support::reflect::Kind::Record,
-                                    typeid(N), sizeof(N), ops);
-    rd::DetectCapabilities<N>(b);
-    const rd::FieldDecl fields[] = {
-        rd::MemberField<N>("Key", &N::Key, "", false),
-        rd::MemberField<N>("KeyNode", &N::KeyNode, "", false),
-        rd::MemberField<N>("Value", &N::Value, "", false),
-        rd::MemberField<N>("ValueNode", &N::ValueNode, "", false),
-        rd::MemberField<N>("Present", &N::Present, "", false),
-    };
-    return rd::BuildRecord(b, ops, fields);
-  }();
-  return t;
-}
-template <class T>
-std::string VantorelTypeName(const Node<T>* p) {
-  return VantorelTypeOf(p).Name();
-}
-template <class T>
-support::FormatArg VantorelFormatArg(const Node<T>& v) {
-  return support::reflect::VantorelFormatArg(support::reflect::AnyRef::Of(v));
-}
+VANTOREL_TEMPLATE_RECORD((template <class T>), (Node<T>),
+                         support::reflect::GenericName("marshaller.Node", {&support::reflect::TypeOf<T>()}),
+                         VANTOREL_FIELD(Key, ""), VANTOREL_FIELD(KeyNode, ""), VANTOREL_FIELD(Value, ""),
+                         VANTOREL_FIELD(ValueNode, ""), VANTOREL_FIELD(Present, ""));
 
 // Instantiated in node.cpp: the descriptions of the basic value types, and the ordered maps of
 // property nodes that the core layer's string maps and extensions use.

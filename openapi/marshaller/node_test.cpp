@@ -215,7 +215,7 @@ TEST(NodeType, MapsOfPropertyNodesWork) {
   ASSERT_TRUE(ok);
   EXPECT_EQ(got.As<m::Node<std::string>>()->Value, "1");
   using CoreMap = openapi::sequencedmap::Map<std::string, m::Node<y::NodePtr>>;
-  EXPECT_EQ(r::TypeOf<std::shared_ptr<CoreMap>>().Name(), "*sequencedmap.Map[string,marshaller.Node[*yaml.Node]]");
+  EXPECT_EQ(r::TypeOf<std::shared_ptr<CoreMap>>().Name(), "*sequencedmap.Map[string, marshaller.Node[*yaml.Node]]");
 }
 
 TEST(NodeFindings, ConstructorsPlaceFindingsThroughTheProperty) {

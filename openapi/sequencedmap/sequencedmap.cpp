@@ -16,11 +16,7 @@ namespace rf = support::reflect;
 support::Error ErrNilMap() { return support::New("sequencedmap.Map is nil"); }
 
 std::string MapTypeName(const rf::TypeInfo& key, const rf::TypeInfo& value) {
-  return "sequencedmap.Map[" + key.Name() + "," + value.Name() + "]";
-}
-
-std::string ElementTypeName(const rf::TypeInfo& key, const rf::TypeInfo& value) {
-  return "sequencedmap.Element[" + key.Name() + "," + value.Name() + "]";
+  return rf::GenericName("sequencedmap.Map", {&key, &value});
 }
 
 namespace detail {

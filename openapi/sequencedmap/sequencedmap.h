@@ -589,27 +589,11 @@ std::string VantorelTypeName(const Map<K, V>* p) {
 }
 
 // The description of an element type, for registries that make elements: a record
-// "sequencedmap.Element[K,V]" with the fields `Key` and `Value`.
-std::string ElementTypeName(const support::reflect::TypeInfo& key, const support::reflect::TypeInfo& value);
-template <class K, class V>
-const support::reflect::TypeInfo& VantorelTypeOf(const Element<K, V>*) {
-  using E = Element<K, V>;
-  namespace rd = support::reflect::detail;
-  static const support::reflect::TypeInfo& t = []() -> const support::reflect::TypeInfo& {
-    const rd::ValueOps ops = rd::OpsFor<E>();
-    support::reflect::TypeBuilder b(ElementTypeName(support::reflect::TypeOf<K>(), support::reflect::TypeOf<V>()),
-                                    support::reflect::Kind::Record, typeid(E), sizeof(E), ops);
-    rd::DetectCapabilities<E>(b);
-    const rd::FieldDecl fields[] = {rd::MemberField<E>("Key", &E::Key, "", false),
-                                    rd::MemberField<E>("Value", &E::Value, "", false)};
-    return rd::BuildRecord(b, ops, fields);
-  }();
-  return t;
-}
-template <class K, class V>
-std::string VantorelTypeName(const Element<K, V>* p) {
-  return VantorelTypeOf(p).Name();
-}
+// "sequencedmap.Element[K, V]" with the fields `Key` and `Value`.
+VANTOREL_TEMPLATE_RECORD((template <class K, class V>), (Element<K, V>),
+                         support::reflect::GenericName("sequencedmap.Element", {&support::reflect::TypeOf<K>(),
+                                                                                &support::reflect::TypeOf<V>()}),
+                         VANTOREL_FIELD(Key, ""), VANTOREL_FIELD(Value, ""));
 
 }  // namespace openapi::sequencedmap
 

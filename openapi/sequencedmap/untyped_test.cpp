@@ -228,11 +228,11 @@ VANTOREL_RECORD(Holder, "sequencedmap_test.Holder", VANTOREL_FIELD(Map, ""), VAN
 
 TEST(MapUntyped, ReflectionFindsTheInterface) {
   const auto& t = rf::TypeOf<StrInt>();
-  EXPECT_EQ(t.Name(), "sequencedmap.Map[string,int64]");
+  EXPECT_EQ(t.Name(), "sequencedmap.Map[string, int64]");
   EXPECT_TRUE(t.OffersByReference<openapi::interfaces::SequencedMapInterface>());
   EXPECT_TRUE(t.OffersByReference<openapi::jsonpointer::KeyNavigable>());
   EXPECT_TRUE(rf::TypeOf<std::shared_ptr<StrInt>>().Offers<openapi::interfaces::SequencedMapInterface>());
-  EXPECT_EQ(rf::TypeOf<std::shared_ptr<StrInt>>().Name(), "*sequencedmap.Map[string,int64]");
+  EXPECT_EQ(rf::TypeOf<std::shared_ptr<StrInt>>().Name(), "*sequencedmap.Map[string, int64]");
 
   Holder h;
   rf::AnyRef field = rf::AnyRef::Of(h).FieldByName("Map");
