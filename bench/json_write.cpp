@@ -1,69 +1,19 @@
 // Writing a multi-megabyte JSON document: support::json against nlohmann::json::dump() of the
-// same ordered tree, compact and indented. The document is generated here: an OpenAPI-like
-// tree of paths, operations, parameters, responses and schemas, with texts that need escapes
-// (quotes, line breaks, tabs, non-ASCII, HTML characters) and integer and float numbers.
+// same ordered tree, compact and indented, on the generated document of bench/document.h.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "bench/document.h"
 #include "support/json/json.h"
 #include "support/json/nlohmann.h"
 
 namespace {
 
-using Tree = nlohmann::ordered_json;
-
-Tree Schema(int i) {
-  Tree s;
-  s["type"] = "object";
-  s["description"] = "A \"pet\" record #" + std::to_string(i) + "\nwith <b>notes</b> & caf\xc3\xa9 \xe2\x9c\x93\tend";
-  Tree props;
-  for (int p = 0; p < 6; ++p) {
-    Tree prop;
-    prop["type"] = p % 2 ? "integer" : "string";
-    prop["format"] = p % 2 ? "int64" : "uuid";
-    prop["example"] = p % 2 ? Tree(i * 1000 + p) : Tree("ex-" + std::to_string(p));
-    prop["minimum"] = 0.5 * p + 1e-3 * i;
-    prop["maximum"] = 1e21 * (p + 1);
-    props["field_" + std::to_string(p)] = std::move(prop);
-  }
-  s["properties"] = std::move(props);
-  s["required"] = Tree::array({"field_0", "field_2"});
-  s["nullable"] = (i % 3) == 0;
-  return s;
-}
-
-Tree Document(int paths) {
-  Tree doc;
-  doc["openapi"] = "3.1.0";
-  doc["info"] = {{"title", "Bench API"}, {"version", "1.0.0"}};
-  Tree all;
-  for (int i = 0; i < paths; ++i) {
-    Tree item;
-    for (const char* method : {"get", "post", "delete"}) {
-      Tree op;
-      op["operationId"] = std::string(method) + "Pet" + std::to_string(i);
-      op["summary"] = "Does \"" + std::string(method) + "\" on pet " + std::to_string(i) + " \xe2\x80\x94 quickly";
-      op["tags"] = Tree::array({"pets", "v" + std::to_string(i % 7)});
-      Tree params = Tree::array();
-      for (int p = 0; p < 3; ++p) {
-        params.push_back({{"name", "q" + std::to_string(p)},
-                          {"in", p ? "query" : "path"},
-                          {"required", p == 0},
-                          {"schema", {{"type", "integer"}, {"default", p * 10}}}});
-      }
-      op["parameters"] = std::move(params);
-      op["responses"] = {{"200", {{"description", "OK\r\n"}, {"content", {{"application/json", {{"schema", Schema(i)}}}}}}},
-                         {"404", {{"description", "Not <found>"}}}};
-      item[method] = std::move(op);
-    }
-    all["/pets/" + std::to_string(i) + "/{id}"] = std::move(item);
-  }
-  doc["paths"] = std::move(all);
-  return doc;
-}
+using bench::Tree;
+using bench::Document;
 
 const Tree& Doc() {
   static const Tree doc = Document(1500);
