@@ -110,22 +110,6 @@ bool ConvertNumber(std::string_view text, std::string& out) {
   return IsJSONNumber(out);
 }
 
-// Nodes of the tree, aliases not followed. The count stops at a size no real document reaches,
-// so a cycle of content built in code cannot keep it going.
-std::int64_t TreeSize(const Node& root) {
-  std::int64_t count = 0;
-  std::vector<const Node*> todo{&root};
-  while (!todo.empty() && count < (std::int64_t{1} << 24)) {
-    const Node* n = todo.back();
-    todo.pop_back();
-    ++count;
-    for (const auto& c : n->Content) {
-      if (c) todo.push_back(c.get());
-    }
-  }
-  return count;
-}
-
 // The length of a key or first element as the source had it, for telling whether a blank
 // followed it.
 std::size_t SourceLength(const Node& n) {
@@ -244,7 +228,7 @@ class NodeWriter {
   [[gnu::noinline]] bool WriteAlias(const Node& n) {
     const Node* target = y::ResolveAlias(&n);
     if (target == nullptr) return false;
-    if (budget_ < 0) budget_ = 10000 + 100 * TreeSize(root_);
+    if (budget_ < 0) budget_ = y::AliasBudget(root_);
     ++aliased_;
     const bool wrote = Write(target);
     --aliased_;

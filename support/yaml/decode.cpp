@@ -7,6 +7,20 @@
 
 namespace support::yaml {
 
+std::int64_t AliasBudget(const Node& root) {
+  std::int64_t count = 0;
+  std::vector<const Node*> todo{&root};
+  while (!todo.empty() && count < (std::int64_t{1} << 24)) {
+    const Node* n = todo.back();
+    todo.pop_back();
+    ++count;
+    for (const auto& c : n->Content) {
+      if (c) todo.push_back(c.get());
+    }
+  }
+  return 10000 + 100 * count;
+}
+
 std::vector<std::string> TypeError::Messages() const {
   std::vector<std::string> out;
   out.reserve(Errors.size());
@@ -29,20 +43,6 @@ thread_local Decoder* current = nullptr;
 
 // Effective nesting with aliases expanded; deeper is refused before the stack runs out.
 constexpr std::size_t kMaxDecodeDepth = 2 * kMaxDepth;
-
-std::int64_t TreeSize(const Node& root) {
-  std::int64_t count = 0;
-  std::vector<const Node*> todo{&root};
-  while (!todo.empty() && count < (std::int64_t{1} << 40)) {
-    const Node* n = todo.back();
-    todo.pop_back();
-    ++count;
-    for (const auto& c : n->Content) {
-      if (c) todo.push_back(c.get());
-    }
-  }
-  return count;
-}
 
 bool ParseSignedText(std::string_view v, bool& negative, std::uint64_t& magnitude) {
   negative = false;
@@ -124,7 +124,7 @@ bool Base64Decode(std::string_view in, std::string& out) {
 
 Decoder::Decoder(const Node& root) : parent_(current) {
   current = this;
-  if (parent_ == nullptr) budget_ = 10000 + 100 * TreeSize(root);
+  if (parent_ == nullptr) budget_ = AliasBudget(root);
 }
 
 Decoder::~Decoder() { current = parent_; }

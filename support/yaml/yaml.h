@@ -39,6 +39,7 @@
 // or self-referencing document is an error, not a hang.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,12 @@ namespace support::yaml {
 
 // Deepest nesting of collections the parser accepts.
 inline constexpr int kMaxDepth = 1000;
+
+// The budget of one walk that follows aliases over the tree at `root`: 10000 plus 100 per node
+// of the tree as it stands (aliases not followed). The count stops at 2^24 nodes, which already
+// gives a budget no real walk exhausts, so a content cycle built in code cannot keep it going.
+// Every node reached through an alias is paid from it.
+std::int64_t AliasBudget(const Node& root);
 
 // Parses the first document of `input` and gives its document node (Kind Document). Its
 // content holds the top node, or nothing for an input without a document (empty, or only
