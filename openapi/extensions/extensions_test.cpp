@@ -5,6 +5,7 @@
 #include "openapi/internal/interfaces/sequenced_map_interface.h"
 #include "openapi/jsonpointer/key_navigable.h"
 #include "support/yaml/decode.h"
+#include "support/yaml/top_test.h"
 #include "support/yaml/yaml.h"
 
 namespace {
@@ -15,11 +16,7 @@ namespace r = support::reflect;
 namespace y = support::yaml;
 using y::NodePtr;
 
-NodePtr Top(std::string_view text) {
-  auto doc = y::Parse(text);
-  EXPECT_TRUE(doc.has_value()) << text;
-  return (*doc)->Content.at(0);
-}
+using support::yaml::testing::Top;
 
 // The extensions of a mapping text, each entry an element of `New`.
 std::shared_ptr<ext::Extensions> FromText(std::string_view text) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "openapi/validation/validation.h"
+#include "support/yaml/top_test.h"
 #include "support/yaml/yaml.h"
 
 namespace {
@@ -12,12 +13,7 @@ namespace r = support::reflect;
 namespace y = support::yaml;
 using y::NodePtr;
 
-// The top node of a one-document text.
-NodePtr Top(std::string_view text) {
-  auto doc = y::Parse(text);
-  EXPECT_TRUE(doc.has_value()) << text;
-  return (*doc)->Content.at(0);
-}
+using support::yaml::testing::Top;
 
 // A property node read from the entry `key` of a mapping text.
 template <class T = NodePtr>

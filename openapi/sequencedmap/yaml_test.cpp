@@ -8,6 +8,7 @@
 #include "support/reflect/codec.h"
 #include "support/yaml/decode.h"
 #include "support/yaml/encode.h"
+#include "support/yaml/top_test.h"
 #include "support/yaml/yaml.h"
 
 namespace sequencedmap_test {
@@ -15,11 +16,7 @@ namespace {
 
 namespace y = support::yaml;
 
-y::NodePtr Top(std::string_view text) {
-  auto doc = y::Parse(text);
-  EXPECT_TRUE(doc) << text;
-  return doc && !(*doc)->Content.empty() ? (*doc)->Content[0] : std::make_shared<y::Node>();
-}
+using support::yaml::testing::Top;
 
 std::string Emit(const y::NodePtr& n) {
   auto text = y::Emit(*n);

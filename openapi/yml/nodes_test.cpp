@@ -8,6 +8,7 @@
 
 #include "openapi/yml/config.h"
 #include "support/reflect/reflect.h"
+#include "support/yaml/top_test.h"
 #include "support/yaml/yaml.h"
 
 namespace {
@@ -17,11 +18,7 @@ namespace y = support::yaml;
 namespace r = support::reflect;
 using y::NodePtr;
 
-NodePtr Top(std::string_view text) {
-  auto doc = y::Parse(text);
-  EXPECT_TRUE(doc.has_value()) << text;
-  return (*doc)->Content.at(0);
-}
+using support::yaml::testing::Top;
 
 NodePtr Scalar(std::string value, std::string tag = "!!str") {
   auto n = std::make_shared<y::Node>();
