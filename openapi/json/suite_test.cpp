@@ -11,54 +11,18 @@
 #include <sstream>
 
 #include "openapi/json/json.h"
+#include "support/yaml/testutil_test.h"
 #include "support/yaml/yaml.h"
 
 namespace fs = std::filesystem;
 namespace y = support::yaml;
+namespace tu = support::yaml::testutil;
 
 namespace {
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// "<case> <reason>" lines; '#' starts a comment line.
-std::map<std::string, std::string> ReadList(const fs::path& p) {
-  std::map<std::string, std::string> out;
-  std::istringstream lines(ReadFile(p));
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    const auto sp = line.find(' ');
-    out[line.substr(0, sp)] = sp == std::string::npos ? "" : line.substr(sp + 1);
-  }
-  return out;
-}
-
-// Numbers compare by value, whatever their written form (1.0 and 1, 1e3 and 1000).
-bool SameValue(const nlohmann::json& a, const nlohmann::json& b) {
-  if (a.is_number() && b.is_number()) return a.get<double>() == b.get<double>();
-  if (a.type() != b.type()) return false;
-  if (a.is_object()) {
-    if (a.size() != b.size()) return false;
-    for (auto it = a.begin(); it != a.end(); ++it) {
-      auto other = b.find(it.key());
-      if (other == b.end() || !SameValue(*it, *other)) return false;
-    }
-    return true;
-  }
-  if (a.is_array()) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      if (!SameValue(a[i], b[i])) return false;
-    }
-    return true;
-  }
-  return a == b;
-}
+using tu::JsonEqual;
+using tu::ReadCaseList;
+using tu::ReadFile;
 
 std::vector<nlohmann::json> ReadValues(const std::string& text) {
   std::vector<nlohmann::json> values;
@@ -100,7 +64,7 @@ std::string RunCase(const fs::path& dir) {
       return layout + ": " + std::to_string(got.size()) + " documents, in.json has " + std::to_string(want.size());
     }
     for (std::size_t i = 0; i < got.size(); ++i) {
-      if (!SameValue(got[i], want[i])) {
+      if (!JsonEqual(got[i], want[i])) {
         return layout + " document " + std::to_string(i) + " differs:\n--- want\n" + want[i].dump() + "\n--- got\n" +
                got[i].dump();
       }
@@ -112,8 +76,8 @@ std::string RunCase(const fs::path& dir) {
 TEST(YAMLToJSONSuite, AgreesWithInJSON) {
   const fs::path root = fs::path(VANTOREL_SHARED_TESTDATA) / "yaml-test-suite";
   if (!fs::exists(root)) GTEST_SKIP() << "YAML test suite not found at " << root;
-  auto skip = ReadList(fs::path(VANTOREL_SOURCE_DIR) / "support/yaml/testdata/suite_out_of_scope.txt");
-  for (auto& [id, why] : ReadList(fs::path(VANTOREL_SOURCE_DIR) / "openapi/json/testdata/suite_exclusions.txt")) {
+  auto skip = ReadCaseList(fs::path(VANTOREL_SOURCE_DIR) / "support/yaml/testdata/suite_out_of_scope.txt");
+  for (auto& [id, why] : ReadCaseList(fs::path(VANTOREL_SOURCE_DIR) / "openapi/json/testdata/suite_exclusions.txt")) {
     skip[id] = why;
   }
   std::vector<fs::path> cases;

@@ -15,24 +15,11 @@ namespace tu = support::yaml::testutil;
 
 namespace {
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using tu::ReadFile;
 
-// Cases left out, one a line: "<case> <reason>".
+// Cases left out, with their reasons.
 std::map<std::string, std::string> OutOfScope() {
-  std::map<std::string, std::string> out;
-  std::istringstream lines(ReadFile(fs::path(VANTOREL_SOURCE_DIR) / "support/yaml/testdata/suite_out_of_scope.txt"));
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    const auto sp = line.find(' ');
-    out[line.substr(0, sp)] = sp == std::string::npos ? "" : line.substr(sp + 1);
-  }
-  return out;
+  return tu::ReadCaseList(fs::path(VANTOREL_SOURCE_DIR) / "support/yaml/testdata/suite_out_of_scope.txt");
 }
 
 // What one case checks; an empty string means it passed.

@@ -1,15 +1,40 @@
-// Helpers shared by the YAML tests: the test-suite event notation of a tree, a JSON view of
-// a tree, and tree equality.
+// Helpers shared by the YAML tests and the test-suite tables of other packages: reading the
+// suite's files and case lists, the test-suite event notation of a tree, a JSON view of a tree,
+// JSON value equality and tree equality.
 #pragma once
 
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "support/yaml/yaml.h"
 
 namespace support::yaml::testutil {
+
+inline std::string ReadFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A list of cases, one a line: "<case> <reason>"; '#' starts a comment line.
+inline std::map<std::string, std::string> ReadCaseList(const std::filesystem::path& p) {
+  std::map<std::string, std::string> out;
+  std::istringstream lines(ReadFile(p));
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const auto sp = line.find(' ');
+    out[line.substr(0, sp)] = sp == std::string::npos ? "" : line.substr(sp + 1);
+  }
+  return out;
+}
 
 inline std::string FullTag(const std::string& tag) {
   if (tag.starts_with("!!")) return "tag:yaml.org,2002:" + tag.substr(2);
