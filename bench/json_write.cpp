@@ -1,7 +1,6 @@
 // Writing a multi-megabyte JSON document: support::json against nlohmann::json::dump() of the
 // same ordered tree, compact and indented, on the generated document of bench/document.h.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
@@ -90,15 +89,4 @@ BENCHMARK(OursStreaming)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-// Multi-megabyte output buffers would otherwise be fresh mappings on every iteration, and
-// the page faults of filling them (costly on virtual machines) would swamp both writers
-// alike; keeping freed memory in the heap measures the writers themselves.
-int main(int argc, char** argv) {
-  mallopt(M_MMAP_THRESHOLD, 512 << 20);
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+#include "bench/warm_heap_main.h"

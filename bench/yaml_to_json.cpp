@@ -4,7 +4,6 @@
 // back, one-line arrays included) and from a YAML block rendering of it (every collection spread
 // over lines).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -160,15 +159,4 @@ BENCHMARK_CAPTURE(Nlohmann, indented, true)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-// Multi-megabyte output buffers would otherwise be fresh mappings on every iteration, and
-// the page faults of filling them (costly on virtual machines) would swamp both writers
-// alike; keeping freed memory in the heap measures the writers themselves.
-int main(int argc, char** argv) {
-  mallopt(M_MMAP_THRESHOLD, 512 << 20);
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+#include "bench/warm_heap_main.h"

@@ -36,8 +36,8 @@ constexpr std::array<CatalogueEntry, 18> kCatalogue = {{
       "Provide the required field in the document."}},
     {RuleValidationTypeMismatch,
      {"Type mismatch.",
-      "Values must match the schema types defined in the specification. Mismatched types can break tooling and "
-      "validation.",
+      "Values must match the schema types defined in the "
+      "specification. Mismatched types can break tooling and validation.",
       "Update the value to match the schema type or adjust the schema."}},
     {RuleValidationDuplicateKey,
      {"Duplicate key.", "Duplicate keys are not allowed in objects. Remove duplicates to avoid parsing ambiguity.",
@@ -78,7 +78,8 @@ constexpr std::array<CatalogueEntry, 18> kCatalogue = {{
       "Remove one of the conflicting fields."}},
     {RuleValidationOperationNotFound,
      {"Operation not found.",
-      "Referenced operations must exist in the specification. Missing operations indicate a broken link.",
+      "Referenced operations must exist in the "
+      "specification. Missing operations indicate a broken link.",
       "Add the operation or fix the reference."}},
     {RuleValidationOperationIdUnique,
      {"Duplicate operationId.",

@@ -205,36 +205,47 @@ concept MapValueNodeGetter = requires(const T& p, std::string_view key, const su
 support::Error NewNodeError(Severity severity, std::string_view rule, support::Error cause,
                             support::yaml::NodePtr node);
 
+namespace detail {
+// The finding at the node `locate` picks given the core's root; no node without a root (and
+// then `locate` is not asked).
+template <CoreModeler Core, class Locate>
+support::Error NewLocatedError(Severity severity, std::string_view rule, support::Error cause, const Core& core,
+                               Locate locate) {
+  support::yaml::NodePtr root = core.GetRootNode();
+  support::yaml::NodePtr node = root ? support::yaml::NodePtr(locate(root)) : nullptr;
+  return NewNodeError(std::move(severity), rule, std::move(cause), std::move(node));
+}
+}  // namespace detail
+
 template <CoreModeler Core, ValueNodeGetter Getter>
 support::Error NewValueError(Severity severity, std::string_view rule, support::Error cause, const Core& core,
                              const Getter& property) {
-  support::yaml::NodePtr root = core.GetRootNode();
-  support::yaml::NodePtr node = root ? support::yaml::NodePtr(property.GetValueNodeOrRoot(root)) : nullptr;
-  return NewNodeError(std::move(severity), rule, std::move(cause), std::move(node));
+  return detail::NewLocatedError(severity, rule, std::move(cause), core,
+                                 [&](const support::yaml::NodePtr& root) { return property.GetValueNodeOrRoot(root); });
 }
 
 template <CoreModeler Core, SliceNodeGetter Getter>
 support::Error NewSliceError(Severity severity, std::string_view rule, support::Error cause, const Core& core,
                              const Getter& property, int index) {
-  support::yaml::NodePtr root = core.GetRootNode();
-  support::yaml::NodePtr node = root ? support::yaml::NodePtr(property.GetSliceValueNodeOrRoot(index, root)) : nullptr;
-  return NewNodeError(std::move(severity), rule, std::move(cause), std::move(node));
+  return detail::NewLocatedError(severity, rule, std::move(cause), core, [&](const support::yaml::NodePtr& root) {
+    return property.GetSliceValueNodeOrRoot(index, root);
+  });
 }
 
 template <CoreModeler Core, MapKeyNodeGetter Getter>
 support::Error NewMapKeyError(Severity severity, std::string_view rule, support::Error cause, const Core& core,
                               const Getter& property, std::string_view key) {
-  support::yaml::NodePtr root = core.GetRootNode();
-  support::yaml::NodePtr node = root ? support::yaml::NodePtr(property.GetMapKeyNodeOrRoot(key, root)) : nullptr;
-  return NewNodeError(std::move(severity), rule, std::move(cause), std::move(node));
+  return detail::NewLocatedError(severity, rule, std::move(cause), core, [&](const support::yaml::NodePtr& root) {
+    return property.GetMapKeyNodeOrRoot(key, root);
+  });
 }
 
 template <CoreModeler Core, MapValueNodeGetter Getter>
 support::Error NewMapValueError(Severity severity, std::string_view rule, support::Error cause, const Core& core,
                                 const Getter& property, std::string_view key) {
-  support::yaml::NodePtr root = core.GetRootNode();
-  support::yaml::NodePtr node = root ? support::yaml::NodePtr(property.GetMapValueNodeOrRoot(key, root)) : nullptr;
-  return NewNodeError(std::move(severity), rule, std::move(cause), std::move(node));
+  return detail::NewLocatedError(severity, rule, std::move(cause), core, [&](const support::yaml::NodePtr& root) {
+    return property.GetMapValueNodeOrRoot(key, root);
+  });
 }
 
 // ---- ordering
