@@ -16,7 +16,7 @@
 
 namespace {
 
-// About 5 MB: paths with operations, parameters, responses and schemas, with comments,
+// About 8 MB: paths with operations, parameters, responses and schemas, with comments,
 // quoted and block scalars, flow collections, anchors and aliases.
 const std::string& Document() {
   static const std::string doc = [] {
@@ -141,6 +141,11 @@ double BestSeconds(F&& f, int runs = 5) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The first parse of the process takes all its memory fresh from the system; later ones reuse
+  // what earlier trees gave back. The ratio below is of later parses, as the libyaml loop's own
+  // allocations are served from memory it already used.
+  Document();
+  const double first = BestSeconds([] { benchmark::DoNotOptimize(support::yaml::Parse(Document())); }, 1);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
@@ -167,6 +172,7 @@ int main(int argc, char** argv) {
   std::printf("document: %.1f MB, %zu nodes\n", static_cast<double>(Document().size()) / 1e6, nodes);
   std::printf("libyaml events %.1f ms, tree %.1f ms (of which teardown %.1f ms), emit %.1f ms\n", raw * 1e3,
               tree * 1e3, teardown * 1e3, emit * 1e3);
+  std::printf("first tree of the process (all memory fresh from the system): %.1f ms\n", first * 1e3);
   std::printf("memory of the nodes alone (%zu x %zu bytes: fault in, write, read, release): %.1f ms;\n", nodes,
               sizeof(support::yaml::Node), traffic * 1e3);
   std::printf("  libyaml events plus that memory: %.2fx libyaml events\n", (raw + traffic) / raw);

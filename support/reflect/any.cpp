@@ -75,7 +75,7 @@ std::complex<double> AnyRef::Complex() const {
 
 std::string_view AnyRef::Text() const {
   if (Kind() != reflect::Kind::String) return {};
-  return *t_->text_ops()->text(p_);
+  return t_->text_ops()->get(p_);
 }
 
 Error AnyRef::SetBool(bool v) const {
@@ -131,7 +131,7 @@ Error AnyRef::SetComplex(std::complex<double> v) const {
 
 Error AnyRef::SetText(std::string_view v) const {
   if (Kind() != reflect::Kind::String) return KindError("SetText", *this);
-  t_->text_ops()->text(p_)->assign(v);
+  t_->text_ops()->set(p_, v);
   return {};
 }
 

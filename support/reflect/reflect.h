@@ -318,7 +318,8 @@ struct MapOps {
   void (*each)(void*, void* ctx, bool (*fn)(void* ctx, const void* key, void* value));
 };
 struct TextOps {
-  std::string* (*text)(void*);
+  std::string_view (*get)(const void*);
+  void (*set)(void*, std::string_view);
 };
 struct CapabilityEntry {
   const CapabilityInfo* capability;
@@ -838,7 +839,8 @@ const TypeInfo& DescribeRecord(std::string_view name, std::span<const FieldDecl>
 // Description of a named text type (VANTOREL_TEXT).
 template <class T>
 const TypeInfo& DescribeText(const char* name) {
-  static const detail::TextOps text{[](void* p) -> std::string* { return &static_cast<T*>(p)->text(); }};
+  static const detail::TextOps text{[](const void* p) -> std::string_view { return static_cast<const T*>(p)->str(); },
+                                    [](void* p, std::string_view v) { *static_cast<T*>(p) = T(v); }};
   TypeBuilder b(name, Kind::String, typeid(T), sizeof(T), OpsFor<T>());
   b.Text(&text);
   DetectCapabilities<T>(b);

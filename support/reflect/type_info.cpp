@@ -338,7 +338,8 @@ const TypeInfo& Describer<std::complex<double>>::Get() {
   return t;
 }
 const TypeInfo& Describer<std::string>::Get() {
-  static const TextOps text{[](void* p) { return static_cast<std::string*>(p); }};
+  static const TextOps text{[](const void* p) -> std::string_view { return *static_cast<const std::string*>(p); },
+                            [](void* p, std::string_view v) { static_cast<std::string*>(p)->assign(v); }};
   static const TypeInfo& t =
       TypeBuilder("string", Kind::String, typeid(std::string), sizeof(std::string), OpsFor<std::string>())
           .Text(&text)

@@ -1,5 +1,12 @@
 #include "support/reflect/yaml_node.h"
 
+namespace support::reflect::detail {
+const TypeInfo& Describer<yaml::CompactText>::Get() {
+  static const TypeInfo& t = DescribeText<yaml::CompactText>("string");
+  return t;
+}
+}  // namespace support::reflect::detail
+
 namespace support::yaml {
 
 VANTOREL_RECORD(Node, "yaml.Node", VANTOREL_FIELD(Kind, ""), VANTOREL_FIELD(Style, ""), VANTOREL_FIELD(Tag, ""),

@@ -50,6 +50,11 @@ bool IsStrTag(std::string_view tag) { return tag == "!!str" || tag == "!"; }
 
 bool IsFlowIndicator(char c) { return c == ',' || c == '[' || c == ']' || c == '{' || c == '}'; }
 
+// "---" or "..." alone or before a blank: at the start of a line, it ends the document.
+bool IsDocumentMarker(std::string_view line) {
+  return (line.starts_with("---") || line.starts_with("...")) && (line.size() == 3 || line[3] == ' ' || line[3] == '\t');
+}
+
 // Whether every character can stand outside double quotes (see text::PlainSafeRune).
 bool SafeChars(std::string_view v) {
   for (std::size_t i = 0; i < v.size();) {
@@ -84,7 +89,7 @@ bool PlainLineOK(std::string_view v, bool flow, bool key = false) {
     default:
       break;
   }
-  if ((v.starts_with("---") || v.starts_with("...")) && (v.size() == 3 || v[3] == ' ' || v[3] == '\t')) return false;
+  if (IsDocumentMarker(v)) return false;
   if (last == ':' && !block_key) return false;
   for (std::size_t i = 0; i + 1 < v.size(); ++i) {
     if (v[i] == ':' && (v[i + 1] == ' ' || v[i + 1] == '\t')) return false;
@@ -194,7 +199,7 @@ class Emitter {
   // A head comment hoisted above a "- " line is not written again at its node.
   const std::string& Head(const Node& n) const {
     static const std::string none;
-    return &n == hoisted_ ? none : n.HeadComment;
+    return &n == hoisted_ ? none : n.HeadComment.str();
   }
 
   // The node whose head comment stands before a sequence item written compactly
@@ -379,7 +384,8 @@ class Emitter {
   }
 
   // Lines of a folded plain or single-quoted text: each line break of the value is an empty
-  // line in the source, since a lone break between two lines reads as a blank.
+  // line in the source, since a lone break between two lines reads as a blank. At the left
+  // margin, a line that would read as a document marker is indented by one (folding drops it).
   void WriteFoldedLines(std::string_view v, int cont, bool single) {
     auto lines = Lines(v);
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -394,7 +400,7 @@ class Emitter {
           continue;
         }
         out_ += '\n';
-        Spaces(cont);
+        Spaces(cont == 0 && IsDocumentMarker(lines[i]) ? 1 : cont);
       }
       if (single) WriteSingle(lines[i]);
       else out_ += lines[i];
@@ -724,7 +730,7 @@ class Emitter {
           Inline(*key, false, true, c + w_, "", depth + 1);
           if (key->Kind == Kind::Alias || key->Value.empty()) out_ += ' ';
           out_ += ':';
-          if (value) Value(*value, c, Pos::MapValue, &key->LineComment, true, depth + 1);
+          if (value) Value(*value, c, Pos::MapValue, &key->LineComment.str(), true, depth + 1);
           else out_ += '\n';
         }
         if (key && !IsCollection(*key)) Comment(key->FootComment, c);

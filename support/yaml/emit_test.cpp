@@ -205,7 +205,9 @@ namespace {
 TEST(YamlEmit, OddPlacementsReadBack) {
   for (const char* text : {"{?\n\n:fob r}\n", "- [\r;:\r#o\n= ]\n", "-\n#\n  a: .288\n", "-\n#\n|\n",
                            "\n#z- L -\n?\n #z!!null x\n !!bin\n", "- [\r\r#\t \n ]\n",
-                           "o;: #z-\n#z \r?\n #z-!!nulh x\n-\n-\n"}) {
+                           "o;: #z-\n#z \r?\n #z-!!nulh x\n-\n-\n",
+                           // later lines of a top-level text that would end the document
+                           "'a\n\n ---\n\n b'\n", "'x\n\n ... y'\n", "\"a\\n...\\nb\\n\"\n"}) {
     RoundTrip(text);
   }
 }

@@ -14,7 +14,8 @@
 // Parsed nodes are carved from blocks shared by the nodes of one parse (see parse.cpp); each
 // node still has its own reference count, and a block's memory goes back when its last node
 // is released: holding one node of a large document keeps its block (at most 2 MiB) alive
-// besides the nodes it refers to. Nodes made in code are ordinary `std::make_shared` objects.
+// besides the nodes it refers to. The process keeps up to 256 MiB of released 2 MiB blocks
+// for later parses. Nodes made in code are ordinary `std::make_shared` objects.
 //
 // Comments keep their '#' and are joined by "\n" when several lines belong to one place:
 //   - `HeadComment`: the whole-line comments just before a node (for a mapping entry, on its
@@ -36,6 +37,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace support::yaml {
@@ -67,22 +70,115 @@ constexpr Style operator&(Style a, Style b) {
 }
 constexpr bool HasStyle(Style set, Style flag) { return (set & flag) != Style::Default; }
 
+// A text held in one pointer, for the node's fields that are usually empty (comments,
+// anchors) or one of a few standard values (resolved tags): empty is a null pointer, the
+// standard tags point at texts shared by the whole process, anything else is the field's own
+// heap copy. A parsed document has about one node per 8 bytes of input, so the node's size is
+// much of what a parse costs; this keeps five of its texts at 8 bytes each instead of 32.
+//
+// It reads as a `std::string` (`str()`, and conversions to `const std::string&` and
+// `std::string_view`), compares with any text, and is assigned from any text. Where an
+// expression needs the string itself (`+`, a template taking `std::string`), use `str()`.
+class CompactText {
+ public:
+  CompactText() noexcept = default;
+  CompactText(std::string_view text) { Assign(text); }  // NOLINT: texts convert in
+  CompactText(const char* text) { Assign(text); }       // NOLINT
+  CompactText(const std::string& text) { Assign(text); }  // NOLINT
+  CompactText(const CompactText& other) : p_(other.p_) {
+    if ((p_ & kOwned) != 0) {
+      p_ = 0;
+      Assign(other.str());
+    }
+  }
+  CompactText(CompactText&& other) noexcept : p_(other.p_) { other.p_ = 0; }
+  CompactText& operator=(const CompactText& other) {
+    if (this != &other) {
+      CompactText copy(other);
+      Swap(copy);
+    }
+    return *this;
+  }
+  CompactText& operator=(CompactText&& other) noexcept {
+    CompactText taken(std::move(other));
+    Swap(taken);
+    return *this;
+  }
+  CompactText& operator=(std::string_view text) {
+    CompactText copy(text);
+    Swap(copy);
+    return *this;
+  }
+  CompactText& operator=(const char* text) { return *this = std::string_view(text); }
+  CompactText& operator=(const std::string& text) { return *this = std::string_view(text); }
+  ~CompactText() { Reset(); }
+
+  const std::string& str() const noexcept { return p_ == 0 ? Empty() : *Ptr(); }
+  operator const std::string&() const noexcept { return str(); }  // NOLINT: reads as text
+  operator std::string_view() const noexcept { return str(); }    // NOLINT
+
+  bool empty() const noexcept { return p_ == 0 || Ptr()->empty(); }
+  std::size_t size() const noexcept { return str().size(); }
+  const char* data() const noexcept { return str().data(); }
+  const char* c_str() const noexcept { return str().c_str(); }
+  bool starts_with(std::string_view prefix) const noexcept { return str().starts_with(prefix); }
+  bool ends_with(std::string_view suffix) const noexcept { return str().ends_with(suffix); }
+  std::string substr(std::size_t pos, std::size_t n = std::string::npos) const { return str().substr(pos, n); }
+
+  // The field's own string, to change in place (made first when the text is empty or shared).
+  std::string& text();
+  CompactText& operator+=(std::string_view more) {
+    text() += more;
+    return *this;
+  }
+  void clear() noexcept { Reset(); }
+
+  friend bool operator==(const CompactText& a, const CompactText& b) noexcept {
+    return a.p_ == b.p_ || a.str() == b.str();
+  }
+  friend bool operator==(const CompactText& a, std::string_view b) noexcept { return a.str() == b; }
+  friend bool operator==(const CompactText& a, const char* b) noexcept { return a.str() == b; }
+  friend bool operator==(const CompactText& a, const std::string& b) noexcept { return a.str() == b; }
+  friend std::string operator+(const CompactText& a, std::string_view b) { return a.str() + std::string(b); }
+  friend std::string operator+(std::string_view a, const CompactText& b) { return std::string(a) + b.str(); }
+  friend std::string operator+(const std::string& a, const CompactText& b) { return a + b.str(); }
+  friend std::string operator+(const char* a, const CompactText& b) { return a + b.str(); }
+
+ private:
+  static constexpr std::uintptr_t kOwned = 1;
+  static const std::string& Empty() noexcept;
+  const std::string* Ptr() const noexcept { return reinterpret_cast<const std::string*>(p_ & ~kOwned); }
+  void Assign(std::string_view text);
+  void Reset() noexcept {
+    if ((p_ & kOwned) != 0) DeleteOwned();
+    p_ = 0;
+  }
+  void DeleteOwned() noexcept;
+  void Swap(CompactText& other) noexcept { std::swap(p_, other.p_); }
+
+  std::uintptr_t p_ = 0;
+};
+
 struct Node;
 using NodePtr = std::shared_ptr<Node>;
 
 // Field names follow the document model's own spelling (`Kind`, `Value`, `Content`), so code
 // that walks nodes reads the same everywhere.
 struct Node {
+  // Written out so that `Node()` only sets the members below: a defaulted constructor would
+  // have the whole node cleared first, a cost per parsed value.
+  Node() noexcept {}  // NOLINT(modernize-use-equals-default)
+
   yaml::Kind Kind = yaml::Kind::None;
   yaml::Style Style = yaml::Style::Default;
-  std::string Tag;     // resolved tag in short form ("!!str"); empty when unresolved
+  CompactText Tag;     // resolved tag in short form ("!!str"); empty when unresolved
   std::string Value;   // scalar text; the anchor name for an alias node
-  std::string Anchor;  // anchor declared on this node, without '&'
+  CompactText Anchor;  // anchor declared on this node, without '&'
   NodePtr Alias;       // target of an alias node
   std::vector<NodePtr> Content;
-  std::string HeadComment;
-  std::string LineComment;
-  std::string FootComment;
+  CompactText HeadComment;
+  CompactText LineComment;
+  CompactText FootComment;
   int Line = 0;
   int Column = 0;
 };

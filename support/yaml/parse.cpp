@@ -14,22 +14,53 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <unordered_map>
 
 #include "support/yaml/yaml.h"
 
+// Under the address sanitizer, node memory that was given back is marked unreadable, so a
+// node used after its release is reported even though its block lives on.
+#if defined(__SANITIZE_ADDRESS__)
+#define VANTOREL_YAML_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VANTOREL_YAML_ASAN 1
+#endif
+#endif
+#ifdef VANTOREL_YAML_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace support::yaml {
 namespace {
+
+void MarkReleased([[maybe_unused]] void* p, [[maybe_unused]] std::size_t size) {
+#ifdef VANTOREL_YAML_ASAN
+  ASAN_POISON_MEMORY_REGION(p, size);
+#endif
+}
+
+void MarkInUse([[maybe_unused]] void* p, [[maybe_unused]] std::size_t size) {
+#ifdef VANTOREL_YAML_ASAN
+  ASAN_UNPOISON_MEMORY_REGION(p, size);
+#endif
+}
 
 struct PendingComment {
   std::string text;
   int column = 0;
 };
 
-void AppendLine(std::string& to, std::string_view line) {
-  if (!to.empty()) to += '\n';
-  to += line;
+void AppendLine(CompactText& to, std::string_view line) {
+  if (to.empty()) {
+    to = line;
+    return;
+  }
+  std::string& text = to.text();
+  text += '\n';
+  text += line;
 }
 
 // Fills a fresh, empty string: appending skips the overlap checks of a general assignment,
@@ -50,6 +81,10 @@ std::string TagText(const yaml_char_t* tag) {
 // unchanged); a block is freed when the last node carved from it is released, whichever
 // thread releases it.
 //
+// Large blocks given back are kept, up to `kKeptBytes`, for the parses that follow: fresh
+// memory from the system must be faulted in and cleared, which cost a repeated parse (a
+// language server's, or a run that reads many files) more than building its tree did.
+//
 // While the parser carves, `live` holds a large bias instead of a count, so that carving costs
 // nothing per node: a node released meanwhile takes one from the bias, and when the parser
 // moves on it swaps the bias for the number of nodes it carved. The count is changed the way
@@ -64,12 +99,17 @@ struct Block {
   std::size_t used = 0;
   std::size_t size = 0;
 
+  static constexpr std::size_t kKeptBytes = 256 * 1024 * 1024;
+
   static Block* New(std::size_t size) {
-    void* mem = size >= kLargest ? std::aligned_alloc(kLargest, size) : std::malloc(size);
-    if (mem == nullptr) throw std::bad_alloc();
+    void* mem = size == kLargest ? Kept().Take() : nullptr;
+    if (mem == nullptr) {
+      mem = size == kLargest ? std::aligned_alloc(kLargest, size) : std::malloc(size);
+      if (mem == nullptr) throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
-    if (size >= kLargest) madvise(mem, size, MADV_HUGEPAGE);
+      if (size == kLargest) madvise(mem, size, MADV_HUGEPAGE);
 #endif
+    }
     Block* b = ::new (mem) Block;
     b->size = size;
     b->used = (sizeof(Block) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
@@ -83,9 +123,38 @@ struct Block {
  private:
   void Drop(_Atomic_word n) {
     if (__gnu_cxx::__exchange_and_add_dispatch(&live, -n) == n) {
+      const std::size_t bytes = size;
       this->~Block();
-      std::free(this);
+      if (bytes != kLargest || !Kept().Put(this)) std::free(this);
     }
+  }
+
+  // The large blocks kept for reuse; releases may come from any thread.
+  class KeptBlocks {
+   public:
+    void* Take() {
+      std::lock_guard lock(mu_);
+      if (free_.empty()) return nullptr;
+      void* mem = free_.back();
+      free_.pop_back();
+      MarkInUse(mem, kLargest);
+      return mem;
+    }
+    bool Put(void* mem) {
+      std::lock_guard lock(mu_);
+      if (free_.size() >= kKeptBytes / kLargest) return false;
+      free_.push_back(mem);
+      MarkReleased(mem, kLargest);
+      return true;
+    }
+
+   private:
+    std::mutex mu_;
+    std::vector<void*> free_;
+  };
+  static KeptBlocks& Kept() {
+    static KeptBlocks* kept = new KeptBlocks;  // never destroyed: blocks may be released at exit
+    return *kept;
   }
 };
 
@@ -111,7 +180,10 @@ struct BlockAllocator {
     ++owner->carved;
     return static_cast<T*>(p);
   }
-  void deallocate(T*, std::size_t) { owner->Release(); }
+  void deallocate(T* p, std::size_t n) {
+    MarkReleased(p, n * sizeof(T));
+    owner->Release();
+  }
 
   template <class U>
   bool operator==(const BlockAllocator<U>& o) const { return owner == o.owner; }
@@ -397,9 +469,9 @@ class Builder {
       n->Tag = TagText(s.tag);
       n->Style = n->Style | Style::Tagged;
     } else if (n->Style == Style::Default) {
-      Put(n->Tag, ResolvePlain(n->Value));
+      n->Tag = ResolvePlain(n->Value);
     } else {
-      Put(n->Tag, "!!str");
+      n->Tag = "!!str";
     }
     DeclareAnchor(s.anchor, n);
     // An empty value stands where the next token starts, after any comments before that
@@ -477,7 +549,7 @@ class Builder {
       n->Tag = TagText(tag);
       n->Style = Style::Tagged;
     } else {
-      Put(n->Tag, seq ? "!!seq" : "!!map");
+      n->Tag = seq ? "!!seq" : "!!map";
     }
     if (flow) n->Style = n->Style | Style::Flow;
     DeclareAnchor(anchor, n);

@@ -156,4 +156,32 @@ TEST(YamlParse, NodesOutliveTheirTreeAndReleaseTheirMemory) {
   EXPECT_EQ(failed.error().Message(), "yaml: line 5003: unknown anchor 'missing' referenced");
 }
 
+// The memory of a released tree is used again by the next parse: trees built into it, one
+// after another and side by side, come out whole (the sanitizer build reports any read of a
+// released node).
+TEST(YamlParse, LaterParsesReuseReleasedMemory) {
+  std::string text = "# items\nitems:\n";
+  for (int i = 0; i < 12000; ++i) {
+    text += "  - {id: " + std::to_string(i) + ", name: 'item " + std::to_string(i) + "'}  # n" + std::to_string(i) + "\n";
+  }
+  auto once = y::Parse(text);
+  ASSERT_TRUE(once.has_value()) << once.error().Message();
+  const std::string expected = y::Emit(**once).value();
+  y::NodePtr kept = (*once)->Content[0]->Content[1]->Content[11999];
+  once->reset();
+  for (int round = 0; round < 2; ++round) {
+    auto a = y::Parse(text);
+    auto b = y::Parse(text);
+    ASSERT_TRUE(a.has_value() && b.has_value());
+    EXPECT_EQ(y::Emit(**a).value(), expected);
+    a->reset();
+    EXPECT_EQ(y::Emit(**b).value(), expected);
+    const y::Node& items = *(*b)->Content[0]->Content[1];
+    EXPECT_EQ(items.Content[7]->Content[3]->Value, "item 7");
+    EXPECT_EQ(items.Content[7]->LineComment, "# n7");
+  }
+  EXPECT_EQ(kept->Content[3]->Value, "item 11999");
+  EXPECT_EQ(kept->LineComment, "# n11999");
+}
+
 }  // namespace
