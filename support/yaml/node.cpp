@@ -19,25 +19,22 @@ const std::array<const std::string*, 10>& StandardTags() {
   return *tags;
 }
 
-// Equal texts of 5 to 16 bytes, compared as two overlapping words each (a call to memcmp cost
+// The first and the last sizeof(Word) bytes of two texts of one length agree.
+template <class Word>
+bool SameEnds(std::string_view a, std::string_view b) {
+  Word x[2], y[2];
+  std::memcpy(&x[0], a.data(), sizeof(Word));
+  std::memcpy(&x[1], a.data() + a.size() - sizeof(Word), sizeof(Word));
+  std::memcpy(&y[0], b.data(), sizeof(Word));
+  std::memcpy(&y[1], b.data() + b.size() - sizeof(Word), sizeof(Word));
+  return x[0] == y[0] && x[1] == y[1];
+}
+
+// Equal texts of 4 to 16 bytes, compared as two overlapping words each (a call to memcmp cost
 // more than the rest of the lookup).
 bool SameBytes(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  const std::size_t n = a.size();
-  if (n >= 8) {
-    std::uint64_t x[2], y[2];
-    std::memcpy(&x[0], a.data(), 8);
-    std::memcpy(&x[1], a.data() + n - 8, 8);
-    std::memcpy(&y[0], b.data(), 8);
-    std::memcpy(&y[1], b.data() + n - 8, 8);
-    return x[0] == y[0] && x[1] == y[1];
-  }
-  std::uint32_t x[2], y[2];
-  std::memcpy(&x[0], a.data(), 4);
-  std::memcpy(&x[1], a.data() + n - 4, 4);
-  std::memcpy(&y[0], b.data(), 4);
-  std::memcpy(&y[1], b.data() + n - 4, 4);
-  return x[0] == y[0] && x[1] == y[1];
+  return a.size() >= 8 ? SameEnds<std::uint64_t>(a, b) : SameEnds<std::uint32_t>(a, b);
 }
 
 // The standard tag spelled `text`, if it is one: chosen by length and first letter, then
