@@ -254,14 +254,14 @@ class Emitter {
       }
       if (shorthand) return t;
     }
-    // Verbatim, with everything outside the URI characters percent-encoded, as the parser
-    // decodes it.
+    // Verbatim, with everything outside the URI characters the parser reads in a tag ('#' is
+    // not one) percent-encoded, as the parser decodes it.
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string v = "!<";
     for (char ch : t) {
       const auto c = static_cast<unsigned char>(ch);
       const bool uri = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       (c != 0 && std::string_view("-;/?:@&=+$,_.!~*'()[]#").find(ch) != std::string_view::npos);
+                       (c != 0 && std::string_view("-;/?:@&=+$,_.!~*'()[]").find(ch) != std::string_view::npos);
       if (uri) {
         v += ch;
       } else {

@@ -168,7 +168,7 @@ TEST(YamlEmit, RefusesWhatCannotBeWritten) {
 namespace {
 
 TEST(YamlEmit, TagsComeBackAsTheSameTag) {
-  for (const char* text : {"!!str a\n", "!local a\n", "!<tag:example.com,2000:x> a\n", "!<!a%25b%11> a\n",
+  for (const char* text : {"!!str a\n", "!local a\n", "!<tag:example.com,2000:x> a\n", "!<!a%25b%11> a\n", "!%23 a\n",
                            "%TAG !e! tag:example.com,2000:\n--- !e!thing a\n"}) {
     auto doc = y::Parse(text);
     ASSERT_TRUE(doc.has_value()) << text;
