@@ -132,6 +132,7 @@ struct Block {
   // The large blocks kept for reuse; releases may come from any thread.
   class KeptBlocks {
    public:
+    KeptBlocks() { free_.reserve(kKeptBytes / kLargest); }  // so that keeping never allocates
     void* Take() {
       std::lock_guard lock(mu_);
       if (free_.empty()) return nullptr;
