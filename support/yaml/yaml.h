@@ -30,7 +30,8 @@
 // ("1:20") so that older readers do not misread them either.
 //
 // Ownership: parsing gives fresh trees owned by the caller through `NodePtr`; the library keeps
-// nothing. Thread-safety: the functions are reentrant; a tree must not be changed while another
+// no part of them, only (up to 256 MiB) memory that released trees gave back, for the parses
+// that follow. Thread-safety: the functions are reentrant; a tree must not be changed while another
 // thread reads or writes it.
 //
 // Limits: nesting deeper than `kMaxDepth` is an error; aliases are never copied by the
