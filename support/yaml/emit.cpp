@@ -410,7 +410,9 @@ class Emitter {
   void WriteBlockScalar(const Node& n, bool literal, int content_indent, const std::string& line_comment) {
     const std::string& v = n.Value;
     out_ += literal ? '|' : '>';
-    if (!v.empty() && (v[0] == ' ' || v[0] == '\n')) out_ += static_cast<char>('0' + w_);
+    // The reader finds the indentation from the first line unless told: a text that starts
+    // with a blank, a tab or an empty line needs it given.
+    if (!v.empty() && (v[0] == ' ' || v[0] == '\t' || v[0] == '\n')) out_ += static_cast<char>('0' + w_);
     if (v.empty() || v.back() != '\n') {
       out_ += '-';
     } else if (v.size() == 1 || v[v.size() - 2] == '\n') {

@@ -207,7 +207,9 @@ TEST(YamlEmit, OddPlacementsReadBack) {
                            "\n#z- L -\n?\n #z!!null x\n !!bin\n", "- [\r\r#\t \n ]\n",
                            "o;: #z-\n#z \r?\n #z-!!nulh x\n-\n-\n",
                            // later lines of a top-level text that would end the document
-                           "'a\n\n ---\n\n b'\n", "'x\n\n ... y'\n", "\"a\\n...\\nb\\n\"\n"}) {
+                           "'a\n\n ---\n\n b'\n", "'x\n\n ... y'\n", "\"a\\n...\\nb\\n\"\n",
+                           // a block text whose first line starts with a tab
+                           ">1\n \t      2`\n  \t    ", "k: |2\n  \tx\n"}) {
     RoundTrip(text);
   }
 }
