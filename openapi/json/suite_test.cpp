@@ -23,6 +23,7 @@ namespace {
 using tu::JsonEqual;
 using tu::ReadCaseList;
 using tu::ReadFile;
+using tu::SuiteCases;
 
 std::vector<nlohmann::json> ReadValues(const std::string& text) {
   std::vector<nlohmann::json> values;
@@ -80,13 +81,7 @@ TEST(YAMLToJSONSuite, AgreesWithInJSON) {
   for (auto& [id, why] : ReadCaseList(fs::path(VANTOREL_SOURCE_DIR) / "openapi/json/testdata/suite_exclusions.txt")) {
     skip[id] = why;
   }
-  std::vector<fs::path> cases;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    if (e.is_regular_file() && e.path().filename() == "in.json" && !fs::exists(e.path().parent_path() / "error")) {
-      cases.push_back(e.path().parent_path());
-    }
-  }
-  std::sort(cases.begin(), cases.end());
+  const auto cases = SuiteCases(root, "in.json", false);
   int passed = 0, skipped = 0;
   for (const auto& dir : cases) {
     const std::string id = fs::relative(dir, root).generic_string();

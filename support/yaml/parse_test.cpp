@@ -4,18 +4,14 @@
 #include <thread>
 
 #include "support/yaml/testutil_test.h"
+#include "support/yaml/top_test.h"
 #include "support/yaml/yaml.h"
 
 namespace y = support::yaml;
 
 namespace {
 
-y::NodePtr Top(std::string_view text) {
-  auto doc = y::Parse(text);
-  EXPECT_TRUE(doc.has_value()) << (doc ? "" : doc.error().Message());
-  if (!doc || (*doc)->Content.empty()) return nullptr;
-  return (*doc)->Content[0];
-}
+using support::yaml::testing::Top;
 
 TEST(YamlParse, ResolvesPlainScalarsByTheCoreSchema) {
   struct Case {
@@ -38,7 +34,7 @@ TEST(YamlParse, ResolvesPlainScalarsByTheCoreSchema) {
   }
   // Quoted and block scalars are texts whatever they hold; an explicit tag wins.
   auto seq = Top("['12', \"true\", !!str 5, !!int '7']");
-  ASSERT_TRUE(seq);
+  ASSERT_EQ(seq->Content.size(), 4u);
   EXPECT_EQ(seq->Content[0]->Tag, "!!str");
   EXPECT_EQ(seq->Content[1]->Tag, "!!str");
   EXPECT_EQ(seq->Content[2]->Tag, "!!str");
@@ -49,7 +45,6 @@ TEST(YamlParse, ResolvesPlainScalarsByTheCoreSchema) {
 
 TEST(YamlParse, KeepsStylesAnchorsAliasesAndPositions) {
   auto m = Top("a: &x 'one'\nb:\n  - \"two\"\n  - *x\nc: {d: e}\n");
-  ASSERT_TRUE(m);
   ASSERT_EQ(m->Kind, y::Kind::Mapping);
   ASSERT_EQ(m->Content.size(), 6u);
   const auto& one = m->Content[1];
@@ -90,7 +85,7 @@ TEST(YamlParse, DocumentsAndEmptyInput) {
   ASSERT_TRUE(first);
   EXPECT_EQ((*first)->Content[0]->Value, "x");
   auto json = Top(R"({"a": [1, 2.5, "s", true, null], "b": {}})");
-  ASSERT_TRUE(json);
+  ASSERT_EQ(json->Kind, y::Kind::Mapping);
   nlohmann::json j;
   ASSERT_TRUE(y::testutil::ToJson(*json, j));
   EXPECT_EQ(j.dump(), R"({"a":[1.0,2.5,"s",true,null],"b":{}})");

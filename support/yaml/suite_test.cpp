@@ -86,11 +86,7 @@ TEST(YamlSuite, EveryCase) {
   const fs::path root = fs::path(VANTOREL_SHARED_TESTDATA) / "yaml-test-suite";
   if (!fs::exists(root)) GTEST_SKIP() << "YAML test suite not found at " << root;
   const auto skip = OutOfScope();
-  std::vector<fs::path> cases;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    if (e.is_regular_file() && e.path().filename() == "in.yaml") cases.push_back(e.path().parent_path());
-  }
-  std::sort(cases.begin(), cases.end());
+  const auto cases = tu::SuiteCases(root, "in.yaml");
   int passed = 0, skipped = 0, failed = 0;
   for (const auto& dir : cases) {
     const std::string id = fs::relative(dir, root).generic_string();

@@ -5,12 +5,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/yaml/yaml.h"
 
@@ -34,6 +36,20 @@ inline std::map<std::string, std::string> ReadCaseList(const std::filesystem::pa
     out[line.substr(0, sp)] = sp == std::string::npos ? "" : line.substr(sp + 1);
   }
   return out;
+}
+
+// The case folders of the YAML test suite under `root` that hold a file named `file`, in
+// order; folders marked "error" are left out when `with_error` is false.
+inline std::vector<std::filesystem::path> SuiteCases(const std::filesystem::path& root, const std::string& file,
+                                                     bool with_error = true) {
+  std::vector<std::filesystem::path> cases;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    if (!e.is_regular_file() || e.path().filename() != file) continue;
+    if (!with_error && std::filesystem::exists(e.path().parent_path() / "error")) continue;
+    cases.push_back(e.path().parent_path());
+  }
+  std::sort(cases.begin(), cases.end());
+  return cases;
 }
 
 inline std::string FullTag(const std::string& tag) {
