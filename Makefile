@@ -28,9 +28,13 @@ test: deps build/test/build.ninja
 	@start=$$(date +%s); \
 	cmake --build build/test -j $(JOBS) || exit 1; \
 	built=$$(date +%s); \
+	rm -f build/test/skipped-suites.txt; \
 	(cd build/test && ctest --output-on-failure -j $(JOBS)); rc=$$?; \
 	done=$$(date +%s); \
 	echo "build: $$((built - start))s, tests: $$((done - built))s"; \
+	if [ -s build/test/skipped-suites.txt ]; then \
+	  echo "skipped conformance suites: $$(sort -u build/test/skipped-suites.txt | paste -sd ';' | sed 's/;/; /g')"; \
+	fi; \
 	exit $$rc
 
 bench: deps

@@ -57,12 +57,12 @@ function(vantorel_module folder)
     add_executable(${name}_test ${tests})
     set_target_properties(${name}_test PROPERTIES UNITY_BUILD_MODE GROUP)
     target_link_libraries(${name}_test PRIVATE ${lib} GTest::gtest GTest::gmock GTest::gtest_main)
-    target_compile_definitions(${name}_test PRIVATE
-      VANTOREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-      VANTOREL_SHARED_TESTDATA="${CMAKE_SOURCE_DIR}/../shared/testdata")
+    # Folders reach the tests through the environment (support/testing/testdata.h), never as
+    # compile definitions: an absolute path in a compile command defeats the compiler cache of
+    # a clone in another folder.
     add_test(NAME ${name} COMMAND ${name}_test)
     set_tests_properties(${name} PROPERTIES
       WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/${folder}"
-      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
+      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;VANTOREL_SOURCE_DIR=${CMAKE_SOURCE_DIR};VANTOREL_SHARED_TESTDATA=${CMAKE_SOURCE_DIR}/../shared/testdata;VANTOREL_BINARY=$<TARGET_FILE:vantorel>;VANTOREL_SKIP_LOG=${CMAKE_BINARY_DIR}/skipped-suites.txt")
   endif()
 endfunction()

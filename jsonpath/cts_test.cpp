@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "support/testing/testdata.h"
 #include "jsonpath/jsonpath.h"
 #include "jsonpath/testutil_test.h"
 #include "support/yaml/yaml.h"
@@ -56,8 +57,8 @@ std::string YamlSafeJSON(const json& value) {
 }
 
 TEST(ComplianceSuite, AllCasesOutsideTheExclusionsPass) {
-  const std::filesystem::path file = std::filesystem::path(VANTOREL_SHARED_TESTDATA) / "jsonpath-cts" / "cts.json";
-  if (!std::filesystem::exists(file)) GTEST_SKIP() << "compliance suite not found at " << file;
+  const std::filesystem::path file = support::testing::SharedSuite("jsonpath-cts/cts.json");
+  if (file.empty()) GTEST_SKIP() << "compliance suite not found in " << support::testing::SharedTestdata();
   std::ifstream in(file);
   const json suite = json::parse(in);
   const auto exclusions = LoadExclusions();

@@ -1,3 +1,4 @@
+#include "support/testing/testdata.h"
 #include "cli/cmd/root.h"
 
 #include <gmock/gmock.h>
@@ -184,7 +185,7 @@ class Binary : public ::testing::Test {
   }
 
   support::process::Output Run(std::vector<std::string> args, std::vector<std::string> env = {}) {
-    support::process::Command c{.Program = VANTOREL_BINARY, .Args = std::move(args)};
+    support::process::Command c{.Program = support::testing::Binary().string(), .Args = std::move(args)};
     c.Env = {"HOME=" + home_, "GITHUB_ACTIONS=", "VANTOREL_ENVIRONMENT=", "VANTOREL_API_KEY=", "CLI_RUNTIME="};
     for (std::string& e : env) c.Env.push_back(std::move(e));
     c.Timeout = std::chrono::seconds(60);

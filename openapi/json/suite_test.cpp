@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "support/testing/testdata.h"
 #include "openapi/json/json.h"
 #include "support/yaml/testutil_test.h"
 #include "support/yaml/yaml.h"
@@ -75,10 +76,10 @@ std::string RunCase(const fs::path& dir) {
 }
 
 TEST(YAMLToJSONSuite, AgreesWithInJSON) {
-  const fs::path root = fs::path(VANTOREL_SHARED_TESTDATA) / "yaml-test-suite";
-  if (!fs::exists(root)) GTEST_SKIP() << "YAML test suite not found at " << root;
-  auto skip = ReadCaseList(fs::path(VANTOREL_SOURCE_DIR) / "support/yaml/testdata/suite_out_of_scope.txt");
-  for (auto& [id, why] : ReadCaseList(fs::path(VANTOREL_SOURCE_DIR) / "openapi/json/testdata/suite_exclusions.txt")) {
+  const fs::path root = support::testing::SharedSuite("yaml-test-suite");
+  if (root.empty()) GTEST_SKIP() << "YAML test suite not found in " << support::testing::SharedTestdata();
+  auto skip = ReadCaseList(support::testing::SourcePath("support/yaml/testdata/suite_out_of_scope.txt"));
+  for (auto& [id, why] : ReadCaseList(support::testing::SourcePath("openapi/json/testdata/suite_exclusions.txt"))) {
     skip[id] = why;
   }
   const auto cases = SuiteCases(root, "in.json", false);

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/testing/testdata.h"
 #include "support/yaml/testutil_test.h"
 #include "support/yaml/yaml.h"
 
@@ -12,7 +13,7 @@ namespace tu = support::yaml::testutil;
 namespace {
 
 std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(VANTOREL_SOURCE_DIR) + "/support/yaml/testdata/" + name, std::ios::binary);
+  std::ifstream in(support::testing::SourcePath("support/yaml/testdata") / name, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();

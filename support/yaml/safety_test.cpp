@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/testing/testdata.h"
 #include "support/yaml/decode.h"
 #include "support/yaml/testutil_test.h"
 #include "support/yaml/yaml.h"
@@ -34,8 +35,8 @@ void Exercise(const std::string& text, const std::string& label) {
 // and single bytes replaced by characters that mean something to YAML.
 TEST(YamlSafety, DamagedInputNeitherCrashesNorWritesUnreadableText) {
   std::vector<std::string> inputs;
-  const fs::path root = fs::path(VANTOREL_SHARED_TESTDATA) / "yaml-test-suite";
-  if (fs::exists(root)) {
+  const fs::path root = support::testing::SharedSuite("yaml-test-suite");
+  if (!root.empty()) {
     for (const auto& e : fs::recursive_directory_iterator(root)) {
       if (e.is_regular_file() && e.path().filename() == "in.yaml") {
         std::ifstream in(e.path(), std::ios::binary);
@@ -46,7 +47,7 @@ TEST(YamlSafety, DamagedInputNeitherCrashesNorWritesUnreadableText) {
     }
   }
   for (const char* f : {"canonical.yaml", "reindent.yaml", "sample.json"}) {
-    std::ifstream in(std::string(VANTOREL_SOURCE_DIR) + "/support/yaml/testdata/" + f, std::ios::binary);
+    std::ifstream in(support::testing::SourcePath("support/yaml/testdata") / f, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     inputs.push_back(s.str());

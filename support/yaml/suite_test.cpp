@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "support/testing/testdata.h"
 #include "support/yaml/testutil_test.h"
 #include "support/yaml/yaml.h"
 
@@ -19,7 +20,7 @@ using tu::ReadFile;
 
 // Cases left out, with their reasons.
 std::map<std::string, std::string> OutOfScope() {
-  return tu::ReadCaseList(fs::path(VANTOREL_SOURCE_DIR) / "support/yaml/testdata/suite_out_of_scope.txt");
+  return tu::ReadCaseList(support::testing::SourcePath("support/yaml/testdata/suite_out_of_scope.txt"));
 }
 
 // What one case checks; an empty string means it passed.
@@ -83,8 +84,8 @@ std::string RunCase(const fs::path& dir) {
 }
 
 TEST(YamlSuite, EveryCase) {
-  const fs::path root = fs::path(VANTOREL_SHARED_TESTDATA) / "yaml-test-suite";
-  if (!fs::exists(root)) GTEST_SKIP() << "YAML test suite not found at " << root;
+  const fs::path root = support::testing::SharedSuite("yaml-test-suite");
+  if (root.empty()) GTEST_SKIP() << "YAML test suite not found in " << support::testing::SharedTestdata();
   const auto skip = OutOfScope();
   const auto cases = tu::SuiteCases(root, "in.yaml");
   int passed = 0, skipped = 0, failed = 0;
