@@ -17,8 +17,8 @@
 // reader sees either the old or the new content, never a torn one.
 //
 // Symbolic links: operations that name a path follow links as the system calls do, except
-// the ones about the entry itself (`Lstat`, `Remove`, `RemoveAll`, `Rename`, `Readlink`, and
-// `WriteFileAtomic`, which puts a file in place of a link rather than writing through it).
+// the ones about the entry itself (`Lstat`, `Remove`, `RemoveAll`, `Rename`, `Readlink`).
+// `WriteFileAtomic` on a link replaces the file the link leads to and keeps the link.
 // `Walk` and `RemoveAll` never follow a link below the path they were given, so they cannot
 // loop or wander outside it.
 //
@@ -41,6 +41,8 @@
 namespace support::fs {
 
 inline constexpr std::uint32_t kFileMode = 0644;
+// Links followed in one path before ELOOP, as the kernel's limit.
+inline constexpr int kMaxLinkHops = 40;
 inline constexpr std::uint32_t kDirMode = 0755;
 
 // Sentinels matched by the errors of every operation (through `Errno`).
@@ -106,7 +108,9 @@ class FS {
   // its mode.
   virtual Error WriteFile(std::string_view path, std::string_view data, std::uint32_t mode = kFileMode) = 0;
   // Writes a temporary file beside `path`, flushes it to disk and renames it over `path`. An
-  // existing regular file's mode is kept; the temporary file is removed on failure.
+  // existing regular file's mode is kept; the temporary file is removed on failure. When
+  // `path` is a symbolic link (or a chain of them), the file it leads to is replaced that way
+  // (the temporary file beside it) and the link stays.
   virtual Error WriteFileAtomic(std::string_view path, std::string_view data, std::uint32_t mode = kFileMode) = 0;
 
   virtual Result<FileInfo> Stat(std::string_view path) = 0;   // follows a final link

@@ -306,13 +306,36 @@ TEST_P(FSTest, WriteFileAtomicReplacesWholly) {
   EXPECT_EQ(Names(""), (std::vector<std::string>{"dir", "gen.lock", "private", "script"}));
   EXPECT_TRUE(Names("dir").empty());
 
-  // A link in the way is replaced by the file; what it pointed at is not written through.
-  Write("shared/config", "shared");
-  ASSERT_FALSE(fs_->Symlink(P("shared/config"), P("linked")));
-  ASSERT_FALSE(fs_->WriteFileAtomic(P("linked"), "mine"));
-  EXPECT_TRUE(fs_->Lstat(P("linked"))->IsRegular());
-  EXPECT_EQ(*fs_->ReadFile(P("linked")), "mine");
-  EXPECT_EQ(*fs_->ReadFile(P("shared/config")), "shared");
+}
+
+TEST_P(FSTest, WriteFileAtomicWritesThroughLinks) {
+  // A file kept elsewhere and linked in (a dotfiles checkout): the link stays, the file it leads
+  // to takes the new content, keeps its mode, and no temporary file is left beside either.
+  ASSERT_FALSE(fs_->Mkdir(P("dotfiles")));
+  ASSERT_FALSE(fs_->WriteFile(P("dotfiles/config.yaml"), "old", 0600));
+  ASSERT_FALSE(fs_->Symlink("dotfiles/config.yaml", P("relative")));
+  ASSERT_FALSE(fs_->WriteFileAtomic(P("relative"), "v2"));
+  EXPECT_FALSE(fs_->Lstat(P("relative"))->IsRegular());
+  EXPECT_EQ(*fs_->Readlink(P("relative")), "dotfiles/config.yaml");
+  EXPECT_EQ(*fs_->ReadFile(P("dotfiles/config.yaml")), "v2");
+  EXPECT_EQ(fs_->Stat(P("dotfiles/config.yaml"))->Mode, 0600u);
+
+  // An absolute target, through a chain of two links.
+  ASSERT_FALSE(fs_->Symlink(P("relative"), P("chain")));
+  ASSERT_FALSE(fs_->WriteFileAtomic(P("chain"), "v3"));
+  EXPECT_EQ(*fs_->ReadFile(P("dotfiles/config.yaml")), "v3");
+  EXPECT_EQ(Names("dotfiles"), (std::vector<std::string>{"config.yaml"}));
+  EXPECT_EQ(Names(""), (std::vector<std::string>{"chain", "dotfiles", "relative"}));
+
+  // A link to a missing file creates that file; a loop is refused and writes nothing.
+  ASSERT_FALSE(fs_->Symlink("dotfiles/new.yaml", P("dangling")));
+  ASSERT_FALSE(fs_->WriteFileAtomic(P("dangling"), "fresh"));
+  EXPECT_EQ(*fs_->ReadFile(P("dotfiles/new.yaml")), "fresh");
+  ASSERT_FALSE(fs_->Symlink("loop-b", P("loop-a")));
+  ASSERT_FALSE(fs_->Symlink("loop-a", P("loop-b")));
+  support::Error err = fs_->WriteFileAtomic(P("loop-a"), "x");
+  EXPECT_EQ(err.Message(), "open " + P("loop-a") + ": too many levels of symbolic links");
+  EXPECT_FALSE(fs_->Lstat(P("loop-a"))->IsRegular());
 }
 
 TEST_P(FSTest, MkdirTempMakesPrivateUniqueFolders) {

@@ -10,8 +10,6 @@
 namespace support::fs {
 namespace {
 
-constexpr int kMaxLinkHops = 40;  // as the kernel's limit before ELOOP
-
 struct MemNode {
   FileType type = FileType::Regular;
   std::uint32_t mode = 0;
@@ -126,7 +124,7 @@ class MemFS final : public FS {
   Error WriteFileAtomic(std::string_view path, std::string_view data, std::uint32_t mode) override {
     if (!path.empty() && path.back() == '/') return MakePathError("open", std::string(path), EISDIR);
     std::lock_guard lock(mu_);
-    auto loc = Resolve(path, false);
+    auto loc = Resolve(path, true);  // a final link is written through, as on disk
     if (!loc) return MakePathError("open", std::string(path), loc.error());
     if (loc->name.empty()) return MakePathError("open", std::string(path), EISDIR);
     if (loc->node && loc->node->type == FileType::Directory) return MakePathError("rename", std::string(path), EISDIR);

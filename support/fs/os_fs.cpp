@@ -180,12 +180,17 @@ class OSFS final : public FS {
   Error WriteFileAtomic(std::string_view path, std::string_view data, std::uint32_t mode) override {
     std::string p(path);
     if (!p.empty() && p.back() == '/') return MakePathError("open", p, EISDIR);
-    std::string dir = Dir(p);
-    std::string base = Base(p);
+    // A link (a configuration file kept in a dotfiles checkout, say) stays a link: the file it
+    // leads to is the one replaced, with the temporary file beside it so the rename stays on
+    // one file system. Messages keep naming the path the caller gave.
+    auto target = FollowLinks(p);
+    if (!target) return MakePathError("open", p, target.error());
+    std::string dir = Dir(*target);
+    std::string base = Base(*target);
     if (base == "/" || base == "." || base == "..") return MakePathError("open", p, EISDIR);
     bool keepMode = false;
     struct stat st;
-    if (::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (::lstat(target->c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
       mode = st.st_mode & 07777;
       keepMode = true;
     }
@@ -205,12 +210,28 @@ class OSFS final : public FS {
     if (int code = WriteAll(fd.get(), data)) return fail("write", code);
     if (::fsync(fd.get()) != 0) return fail("sync", errno);
     if (int code = fd.Close()) return fail("close", code);
-    if (::rename(tmp.c_str(), p.c_str()) != 0) return fail("rename", errno);
+    if (::rename(tmp.c_str(), target->c_str()) != 0) return fail("rename", errno);
     // Make the rename itself durable. Some file systems cannot sync a folder; the data is
     // safely in place either way, so that is not a failure.
     Fd dirfd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dirfd.get() >= 0) ::fsync(dirfd.get());
     return {};
+  }
+
+  // The path a chain of final links leads to (the path itself when it is no link). A link
+  // whose target is missing leads to that target, which the write then creates.
+  static std::expected<std::string, int> FollowLinks(std::string p) {
+    for (int hops = 0;; ++hops) {
+      struct stat st;
+      if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+      if (hops >= kMaxLinkHops) return std::unexpected(ELOOP);
+      std::string buf(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+      ssize_t n = ::readlink(p.c_str(), buf.data(), buf.size());
+      if (n < 0) return std::unexpected(errno);
+      if (static_cast<std::size_t>(n) >= buf.size()) return std::unexpected(ENAMETOOLONG);
+      buf.resize(static_cast<std::size_t>(n));
+      p = !buf.empty() && buf[0] == '/' ? buf : Dir(p) + "/" + buf;
+    }
   }
 
   Result<FileInfo> Stat(std::string_view path) override { return StatWith(path, false); }
