@@ -190,16 +190,144 @@ struct BlockAllocator {
   bool operator==(const BlockAllocator<U>& o) const { return owner == o.owner; }
 };
 
+// libyaml reads NEL (U+0085), LS (U+2028) and PS (U+2029) as line breaks, as YAML 1.1 did: it
+// folds them inside scalars, drops the blanks after them and counts a new line. In YAML 1.2,
+// which the tree follows, they are ordinary characters. So that no value changes silently,
+// the parser is given a copy of the input in which each of them is replaced by a stand-in of
+// the same length in bytes and in characters, that libyaml takes for an ordinary character
+// and that the input holds nowhere, neither as such nor as the hexadecimal digits of an
+// escape; the stand-ins in scalar values are turned back afterwards, and comments are taken
+// from the original bytes. Marks and byte offsets are the same in both texts.
+class BreakCharacters {
+ public:
+  // Prepares the copy when `input` (UTF-8, from byte `from` on) holds any of the three.
+  void Prepare(std::string_view input, std::size_t from) {
+    if (!HoldsAny(input, from)) return;
+    // The stand-ins: one of two bytes for NEL, private-use characters of three for LS and PS.
+    const std::uint32_t nel = Choose(input, 0x7FF, 0x100, 0);
+    const std::uint32_t ls = Choose(input, 0xF8FF, 0xE000, 0);
+    const std::uint32_t ps = Choose(input, 0xF8FF, 0xE000, ls);
+    if (nel == 0 || ls == 0 || ps == 0) return;  // keep libyaml's reading rather than guess
+    Encode(nel, nel_);
+    Encode(ls, ls_);
+    Encode(ps, ps_);
+    text_.assign(input);
+    for (std::size_t i = Next(input, from); i != std::string_view::npos; i = Next(input, i + 1)) {
+      const std::string_view with = input[i] == '\xC2' ? std::string_view(nel_, 2)
+                                    : input[i + 2] == '\xA8' ? std::string_view(ls_, 3)
+                                                             : std::string_view(ps_, 3);
+      text_.replace(i, with.size(), with);
+    }
+    active_ = true;
+  }
+
+  bool Active() const { return active_; }
+  // The text to parse.
+  std::string_view Text(std::string_view input) const { return active_ ? std::string_view(text_) : input; }
+
+  // Turns the stand-ins in a scalar's value back into the characters they stand for.
+  void Restore(std::string& value) const {
+    for (std::size_t i = 0; i + 1 < value.size(); ++i) {
+      if (value.compare(i, 2, nel_, 2) == 0) {
+        value.replace(i, 2, "\xC2\x85");
+        ++i;
+      } else if (value.compare(i, 3, ls_, 3) == 0) {
+        value.replace(i, 3, "\xE2\x80\xA8");
+        i += 2;
+      } else if (value.compare(i, 3, ps_, 3) == 0) {
+        value.replace(i, 3, "\xE2\x80\xA9");
+        i += 2;
+      }
+    }
+  }
+
+ private:
+  // Whether `s` holds NEL, LS or PS from `from` on: a fast scan for the usual case of none.
+  static bool HoldsAny(std::string_view s, std::size_t from) {
+    auto scan = [&](char lead, auto matches) {
+      for (std::size_t i = from; i < s.size();) {
+        const void* hit = std::memchr(s.data() + i, lead, s.size() - i);
+        if (hit == nullptr) return false;
+        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - s.data());
+        if (matches(at)) return true;
+        i = at + 1;
+      }
+      return false;
+    };
+    return scan('\xC2', [&](std::size_t at) { return at + 1 < s.size() && s[at + 1] == '\x85'; }) ||
+           scan('\xE2', [&](std::size_t at) {
+             return at + 2 < s.size() && s[at + 1] == '\x80' && (s[at + 2] == '\xA8' || s[at + 2] == '\xA9');
+           });
+  }
+
+  // The position of the next NEL, LS or PS at or after `i`.
+  static std::size_t Next(std::string_view s, std::size_t i) {
+    for (; i + 1 < s.size(); ++i) {
+      const char c = s[i];
+      if (c == '\xC2' && s[i + 1] == '\x85') return i;
+      if (c == '\xE2' && i + 2 < s.size() && s[i + 1] == '\x80' && (s[i + 2] == '\xA8' || s[i + 2] == '\xA9')) return i;
+    }
+    return std::string_view::npos;
+  }
+
+  static void Encode(std::uint32_t cp, char* out) {
+    if (cp < 0x800) {
+      out[0] = static_cast<char>(0xC0 | (cp >> 6));
+      out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out[0] = static_cast<char>(0xE0 | (cp >> 12));
+      out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+
+  static bool ContainsFolded(std::string_view s, std::string_view hex) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::search(s.begin(), s.end(), hex.begin(), hex.end(), [&](char a, char b) { return lower(a) == lower(b); }) !=
+           s.end();
+  }
+
+  // A code point from `high` down to `low` (other than `taken`) that the input holds neither
+  // as UTF-8 nor as the four hexadecimal digits an escape would name it by; 0 when the first
+  // few candidates are all used (an input made to defeat this keeps libyaml's reading).
+  static std::uint32_t Choose(std::string_view input, std::uint32_t high, std::uint32_t low, std::uint32_t taken) {
+    constexpr int kTries = 16;
+    int tries = 0;
+    for (std::uint32_t cp = high; cp >= low && tries < kTries; --cp) {
+      if (cp == taken) continue;
+      ++tries;
+      char bytes[3];
+      Encode(cp, bytes);
+      if (input.find(std::string_view(bytes, cp < 0x800 ? 2 : 3)) != std::string_view::npos) continue;
+      static constexpr char kHex[] = "0123456789abcdef";
+      const char hex[4] = {kHex[(cp >> 12) & 0xF], kHex[(cp >> 8) & 0xF], kHex[(cp >> 4) & 0xF], kHex[cp & 0xF]};
+      if (ContainsFolded(input, std::string_view(hex, 4))) continue;
+      return cp;
+    }
+    return 0;
+  }
+
+  bool active_ = false;
+  std::string text_;
+  char nel_[2] = {};
+  char ls_[3] = {};
+  char ps_[3] = {};
+};
+
 class Builder {
  public:
-  explicit Builder(std::string_view input) : input_(input) {
+  explicit Builder(std::string_view input) : source_(input) {
     // A UTF-8 byte order mark is not counted in marks; UTF-16 input is parsed without
     // comments, since the scan reads UTF-8.
     if (input.starts_with("\xEF\xBB\xBF")) bom_ = cursor_bytes_ = pos_ = 3;
-    if (input.starts_with("\xFE\xFF") || input.starts_with("\xFF\xFE")) scan_comments_ = false;
-    if (scan_comments_) ascii_chars_ = AsciiPrefix(input.substr(bom_));
+    if (IsUtf16(input)) scan_comments_ = false;
+    if (scan_comments_) {
+      ascii_chars_ = AsciiPrefix(input.substr(bom_));
+      breaks_.Prepare(input, bom_ + ascii_chars_);
+    }
+    input_ = breaks_.Text(input);
     yaml_parser_initialize(&parser_);
-    yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(input.data()), input.size());
+    yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(input_.data()), input_.size());
   }
   ~Builder() {
     yaml_parser_delete(&parser_);
@@ -224,10 +352,45 @@ class Builder {
   std::vector<NodePtr>& Documents() { return docs_; }
 
  private:
+  static bool IsUtf16(std::string_view input) { return input.starts_with("\xFE\xFF") || input.starts_with("\xFF\xFE"); }
+
   Error ParserError() const {
     if (parser_.error == YAML_MEMORY_ERROR) return New("yaml: out of memory");
     const char* problem = parser_.problem ? parser_.problem : "unknown error";
+    if (parser_.error == YAML_READER_ERROR) {
+      // Faults in the bytes (bad UTF-8, control characters) come with a byte offset, not a mark.
+      const auto [line, column] = LineAndColumn(parser_.problem_offset);
+      return Errorf("yaml: line %d: %s at column %d", line, problem, column);
+    }
     return Errorf("yaml: line %d: %s", static_cast<int>(parser_.problem_mark.line) + 1, problem);
+  }
+
+  // The line and column (from 1, in characters) of a byte offset of the input. Lines end at
+  // LF, CR and CRLF.
+  std::pair<int, int> LineAndColumn(std::size_t offset) const {
+    const std::string_view in = source_.substr(0, std::min(offset, source_.size()));
+    const bool utf16 = IsUtf16(source_);
+    const bool big_endian = source_.starts_with("\xFE\xFF");
+    const std::size_t step = utf16 ? 2 : 1;
+    int line = 1, column = 1;
+    for (std::size_t i = utf16 ? 2 : bom_; i + step <= in.size(); i += step) {
+      std::uint32_t unit = static_cast<unsigned char>(in[i]);
+      if (utf16) {
+        const std::uint32_t other = static_cast<unsigned char>(in[i + 1]);
+        unit = big_endian ? (unit << 8 | other) : (other << 8 | unit);
+      }
+      if (unit == '\n' || unit == '\r') {
+        const bool crlf = unit == '\r' && i + 2 * step <= in.size() &&
+                          (utf16 ? (big_endian ? in[i + 2] == 0 && in[i + 3] == '\n' : in[i + 2] == '\n' && in[i + 3] == 0)
+                                 : in[i + 1] == '\n');
+        if (crlf) i += step;
+        ++line;
+        column = 1;
+      } else if (utf16 ? (unit < 0xDC00 || unit > 0xDFFF) : (unit & 0xC0) != 0x80) {
+        ++column;  // continuation bytes and low surrogates belong to the character before
+      }
+    }
+    return {line, column};
   }
 
   static Error ErrorAt(const yaml_mark_t& mark, std::string_view what) {
@@ -298,7 +461,7 @@ class Builder {
   }
 
   // Length of the line break at input_[i] (CR, LF, CRLF, and the NEL, LS and PS that libyaml
-  // also takes for breaks), or 0.
+  // also takes for breaks where no stand-ins replace them), or 0.
   std::size_t BreakAt(std::size_t i) const {
     const char c = input_[i];
     if (c == '\n') return 1;
@@ -339,7 +502,7 @@ class Builder {
         const std::size_t end = LineEnd(pos_, stop);
         std::size_t line_start = pos_;
         while (line_start > bom_ && input_[line_start - 1] != '\n' && input_[line_start - 1] != '\r') --line_start;
-        AddComment(Trim(input_.substr(pos_, end - pos_)), static_cast<int>(pos_ - line_start));
+        AddComment(Trim(source_.substr(pos_, end - pos_)), static_cast<int>(pos_ - line_start));
         pos_ = end;
         continue;
       }
@@ -459,6 +622,7 @@ class Builder {
     const auto& s = event.data.scalar;
     NodePtr n = NewNode(Kind::Scalar, event);
     Put(n->Value, {reinterpret_cast<const char*>(s.value), s.length});
+    if (breaks_.Active()) breaks_.Restore(n->Value);
     switch (s.style) {
       case YAML_SINGLE_QUOTED_SCALAR_STYLE: n->Style = Style::SingleQuoted; break;
       case YAML_DOUBLE_QUOTED_SCALAR_STYLE: n->Style = Style::DoubleQuoted; break;
@@ -512,7 +676,7 @@ class Builder {
     const std::size_t nl = LineEnd(start, input_.size());
     for (std::size_t i = start + 1; i < nl; ++i) {
       if (input_[i] == '#' && (input_[i - 1] == ' ' || input_[i - 1] == '\t')) {
-        AppendLine(node.LineComment, Trim(input_.substr(i, nl - i)));
+        AppendLine(node.LineComment, Trim(source_.substr(i, nl - i)));
         return;
       }
     }
@@ -593,7 +757,9 @@ class Builder {
     std::size_t first_child = 0;  // where its children start in children_
   };
 
-  std::string_view input_;
+  std::string_view source_;  // the input as given
+  BreakCharacters breaks_;
+  std::string_view input_;  // what libyaml reads and the scan walks: the source, or its copy
   yaml_parser_t parser_;
   Block* block_ = nullptr;
   std::vector<NodePtr> docs_;

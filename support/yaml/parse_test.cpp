@@ -100,14 +100,61 @@ TEST(YamlParse, ErrorsSayWhatAndWhere) {
       {"a: b: c\n", "yaml: line 1: mapping values are not allowed in this context"},
       {"a: *nope\n", "yaml: line 1: unknown anchor 'nope' referenced"},
       {"&a [*a]\n", "yaml: line 1: anchor 'a' value contains itself"},
-      {"a: \"\xff\"\n", "yaml: line 1: invalid leading UTF-8 octet"},
       {"a:\n\t- b\n", "yaml: line 2: found character that cannot start any token"},
+      // Faults in the bytes themselves are placed by their offset in the input.
+      {"a: \"\xff\"\n", "yaml: line 1: invalid leading UTF-8 octet at column 5"},
+      {"{\n  \"a\": 1,\n  \"b\": \"x\x80y\"\n}", "yaml: line 3: invalid leading UTF-8 octet at column 10"},
+      {"a: 1\nb: 2\nc: \xff\n", "yaml: line 3: invalid leading UTF-8 octet at column 4"},
+      {"a: 1\r\nb: 2\r\n\xc3\x9f: \xc3", "yaml: line 3: incomplete UTF-8 octet sequence at column 4"},
+      {"a: 1\nb: \x01\n", "yaml: line 2: control characters are not allowed at column 4"},
+      {"\xef\xbb\xbf" "a: \xff\n", "yaml: line 1: invalid leading UTF-8 octet at column 4"},
   };
   for (const auto& c : cases) {
     auto r = y::Parse(c.text);
     ASSERT_FALSE(r.has_value()) << c.text;
     EXPECT_EQ(r.error().Message(), c.message) << c.text;
   }
+}
+
+// NEL, LS and PS are ordinary characters in YAML 1.2 (libyaml reads them as line breaks):
+// values, keys, comments and positions keep them as the source has them.
+TEST(YamlParse, NextLineAndSeparatorCharactersAreText) {
+  const std::string nel = "\u0085", ls = "\u2028", ps = "\u2029";
+  struct Case {
+    std::string text, key, value;
+  } cases[] = {
+      {"{\"a\": \"x" + ls + " y\"}", "a", "x" + ls + " y"},
+      {"{\"a\": \"x" + ps + "  y\"}", "a", "x" + ps + "  y"},
+      {"{\"a\": \"x" + nel + "y\"}", "a", "x" + nel + "y"},
+      {"a: x" + ls + " y\n", "a", "x" + ls + " y"},
+      {"a: x" + ls + "y\n", "a", "x" + ls + "y"},
+      {"a: 'x" + nel + " y'\n", "a", "x" + nel + " y"},
+      {"{a: x" + ps + " y}\n", "a", "x" + ps + " y"},
+      {"a: |\n  x" + ls + "  y\n", "a", "x" + ls + "  y\n"},
+      {"a: >\n  x" + nel + " y\n  z\n", "a", "x" + nel + " y z\n"},
+      {"k" + ls + "ey: v\n", "k" + ls + "ey", "v"},
+      {ls + ": v\n", ls, "v"},
+      // An escape that gives a private-use character stays that character.
+      {"a: \"\\ue000\\uF8FF\\u07ff" + ls + nel + "\"\n", "a", "\ue000\uf8ff\u07ff" + ls + nel},
+      {"\xc3\x9f: \"\\u2028" + ps + "\"\n", "\xc3\x9f", ls + ps},
+  };
+  for (const Case& c : cases) {
+    const y::NodePtr top = Top(c.text);
+    ASSERT_EQ(top->Kind, y::Kind::Mapping) << c.text;
+    ASSERT_EQ(top->Content.size(), 2u) << c.text;
+    EXPECT_EQ(top->Content[0]->Value, c.key) << c.text;
+    EXPECT_EQ(top->Content[1]->Value, c.value) << c.text;
+  }
+
+  // Only line feeds and carriage returns end lines; comments keep the characters.
+  auto doc = y::Parse("# one" + ls + "two\na: x" + nel + "y # three" + ps + "\nb: 1\n");
+  ASSERT_TRUE(doc) << doc.error().Message();
+  EXPECT_EQ((*doc)->HeadComment, "# one" + ls + "two");
+  const y::Node& m = *(*doc)->Content[0];
+  ASSERT_EQ(m.Content.size(), 4u);
+  EXPECT_EQ(m.Content[1]->LineComment, "# three" + ps);
+  EXPECT_EQ(m.Content[2]->Line, 3);
+  EXPECT_EQ(m.Content[3]->Column, 4);
 }
 
 TEST(YamlParse, DeepNestingIsAnErrorNotACrash) {

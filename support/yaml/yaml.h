@@ -62,7 +62,9 @@ std::int64_t AliasBudget(const Node& root);
 // Parses the first document of `input` and gives its document node (Kind Document). Its
 // content holds the top node, or nothing for an input without a document (empty, or only
 // comments, whose comments are then the document's head comment). Errors read
-// "yaml: line L: what is wrong".
+// "yaml: line L: what is wrong"; a fault in the bytes themselves (invalid UTF-8, a control
+// character) adds " at column C". As in YAML 1.2, only LF and CR break lines: NEL, LS and PS
+// are ordinary characters of values and comments.
 Result<NodePtr> Parse(std::string_view input);
 
 // Parses every document of `input`; an input without a document gives an empty list, except
