@@ -160,5 +160,42 @@ TEST(MapEquality, CyclesEnd) {
   b->Content.clear();
 }
 
+// Values held untyped follow the rules of typed values: NaN equals nothing, a function equals
+// nothing unless both are null, and a node that contains itself ends the walk.
+TEST(MapEquality, UntypedValuesCompareLikeTypedOnes) {
+  using Anys = sm::Map<std::string, AnyValue>;
+  Anys nan;
+  nan.Set("a", AnyValue(std::nan("")));
+  EXPECT_FALSE(nan.IsEqual(&nan));
+  Anys nan2;
+  nan2.Set("a", AnyValue(std::nan("")));
+  EXPECT_FALSE(nan.IsEqual(&nan2));
+
+  Anys fn;
+  fn.Set("go", AnyValue(sm::NameSanitizer([](const std::string& s) { return s; })));
+  EXPECT_FALSE(fn.IsEqual(&fn));
+  Anys nulls, nulls2;
+  nulls.Set("go", AnyValue(sm::NameSanitizer()));
+  nulls2.Set("go", AnyValue(sm::NameSanitizer()));
+  EXPECT_TRUE(nulls.IsEqual(&nulls));
+  EXPECT_TRUE(nulls.IsEqual(&nulls2));
+  EXPECT_FALSE(nulls.IsEqual(&fn));
+
+  auto a = std::make_shared<support::yaml::Node>();
+  a->Kind = support::yaml::Kind::Sequence;
+  a->Content.push_back(a);
+  auto b = std::make_shared<support::yaml::Node>();
+  b->Kind = support::yaml::Kind::Sequence;
+  b->Content.push_back(b);
+  Anys m1, m2;
+  m1.Set("x", AnyValue(a));
+  m2.Set("x", AnyValue(b));
+  EXPECT_TRUE(m1.IsEqual(&m2));
+  b->Value = "other";
+  EXPECT_FALSE(m1.IsEqual(&m2));
+  a->Content.clear();  // break the cycles for the leak checker
+  b->Content.clear();
+}
+
 }  // namespace
 }  // namespace sequencedmap_test

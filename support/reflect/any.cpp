@@ -466,40 +466,69 @@ AnyValue TypeInfo::New() const { return AnyValue::Zero(*this); }
 
 bool AnyValue::IsNil() const { return Empty() || Ref().IsNil(); }
 
-bool DeepEqual(AnyRef a, AnyRef b) {
+namespace {
+
+// The pairs of referenced targets being compared on the way down from the top. A pair met again
+// on that path counts as equal: the comparison of the pair in progress decides, so values that
+// refer to themselves (trees with back links built in code) end the walk instead of the stack.
+struct EqualPath {
+  std::vector<std::pair<const void*, const void*>> pairs;
+  bool Holds(const void* a, const void* b) const {
+    for (const auto& p : pairs)
+      if (p.first == a && p.second == b) return true;
+    return false;
+  }
+};
+
+bool DeepEqualOn(AnyRef a, AnyRef b, EqualPath& path) {
   if (!a.Valid() || !b.Valid()) return a.Valid() == b.Valid();
   if (&a.Type() != &b.Type()) return false;
-  if (a.Address() == b.Address()) return true;
   const TypeInfo& t = a.Type();
+  // The type's own equality first, also for a value compared with itself: NaN equals nothing,
+  // and types with rules of their own (functions: equal only when both are null) keep them.
   if (t.Comparable()) return t.Equal(a.Address(), b.Address());
+  if (a.Address() == b.Address()) return true;
   switch (t.Kind()) {
     case Kind::Record:
       for (std::size_t i = 0; i < t.NumFields(); ++i)
-        if (!DeepEqual(a.Field(i), b.Field(i))) return false;
+        if (!DeepEqualOn(a.Field(i), b.Field(i), path)) return false;
       return true;
-    case Kind::Optional:
+    case Kind::Optional: {
       if (a.IsNil() || b.IsNil()) return a.IsNil() == b.IsNil();
-      return DeepEqual(a.Elem(), b.Elem());
+      const AnyRef ea = a.Elem(), eb = b.Elem();
+      if (path.Holds(ea.Address(), eb.Address())) return true;
+      path.pairs.emplace_back(ea.Address(), eb.Address());
+      const bool equal = DeepEqualOn(ea, eb, path);
+      path.pairs.pop_back();
+      return equal;
+    }
     case Kind::List:
     case Kind::Array:
       if (a.Len() != b.Len()) return false;
       for (std::size_t i = 0; i < a.Len(); ++i)
-        if (!DeepEqual(a.Index(i), b.Index(i))) return false;
+        if (!DeepEqualOn(a.Index(i), b.Index(i), path)) return false;
       return true;
     case Kind::Map: {
       if (a.Len() != b.Len()) return false;
       bool equal = true;
       a.ForEachEntry([&](AnyRef k, AnyRef v) {
-        equal = DeepEqual(v, b.MapGet(k));
+        equal = DeepEqualOn(v, b.MapGet(k), path);
         return equal;
       });
       return equal;
     }
     case Kind::Any:
-      return DeepEqual(a.Elem(), b.Elem());
+      return DeepEqualOn(a.Elem(), b.Elem(), path);
     default:
       return false;
   }
+}
+
+}  // namespace
+
+bool DeepEqual(AnyRef a, AnyRef b) {
+  EqualPath path;
+  return DeepEqualOn(a, b, path);
 }
 
 bool operator==(const AnyValue& a, const AnyValue& b) {

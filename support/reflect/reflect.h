@@ -291,7 +291,7 @@ struct ValueOps {
   void (*destroy)(void*);                   // delete
   void* (*clone)(const void*);              // new copy; null: copied through the description
   void (*assign)(void*, const void*);       // copy-assign; null: through the description
-  bool (*equal)(const void*, const void*);  // operator==, null when the type has none
+  bool (*equal)(const void*, const void*);  // operator== (or the type's own rule), null when none
 };
 struct OptionalOps {
   bool (*has)(const void*);
@@ -580,8 +580,10 @@ class AnyValue {
   void* p_ = nullptr;
 };
 
-// Deep equality of two referenced values of the same type: operator== where the type has
-// one, else kind by kind and field by field. Values of different types are never equal.
+// Deep equality of two referenced values of the same type: the type's own equality where it
+// has one (operator==, so NaN equals nothing, not even itself), else kind by kind and field by
+// field. Values of different types are never equal. References are followed; a pair of
+// targets met again on the way down (a value that refers to itself) counts as equal.
 bool DeepEqual(AnyRef a, AnyRef b);
 
 // %v and %T of handles print the referenced value and its type.
@@ -699,6 +701,10 @@ struct Comparable<std::optional<E>> : Comparable<E> {};
 // References compare by address; deep equality looks through them instead.
 template <class E>
 struct Comparable<std::shared_ptr<E>> : std::false_type {};
+// An any-value's operator== is deep equality itself; a walk that meets one looks inside, so
+// that its guard against values that refer to themselves carries on below.
+template <>
+struct Comparable<AnyValue> : std::false_type {};
 template <class E>
 struct Comparable<E*> : std::false_type {};
 template <class E, std::size_t N>

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 #include "support/format.h"
+#include "support/reflect/yaml_node.h"
 
 namespace fixture {
 
@@ -619,6 +621,44 @@ TEST(ReflectHandles, DeepEqualWalksRecords) {
   EXPECT_FALSE(sr::DeepEqual(AnyRef::Of(a), AnyRef::Of(b)));
   b.Extra = AnyValue(1);
   EXPECT_TRUE(sr::DeepEqual(AnyRef::Of(a), AnyRef::Of(b)));
+}
+
+TEST(ReflectHandles, DeepEqualOfNaNAndCycles) {
+  // NaN equals nothing, itself included.
+  double nan = std::nan("");
+  EXPECT_FALSE(sr::DeepEqual(AnyRef::Of(nan), AnyRef::Of(nan)));
+  AnyValue boxed(nan);
+  EXPECT_FALSE(boxed == boxed);
+  std::vector<double> list{1, nan};
+  EXPECT_FALSE(sr::DeepEqual(AnyRef::Of(list), AnyRef::Of(list)));
+
+  // Nodes that contain themselves: a pair of targets met again on the way down counts as
+  // equal, so the walk ends; everything else is still compared.
+  using support::yaml::Node;
+  auto a = std::make_shared<Node>();
+  auto b = std::make_shared<Node>();
+  a->Content = {a, nullptr};
+  b->Content = {b, nullptr};
+  EXPECT_TRUE(sr::DeepEqual(AnyRef::Of(a), AnyRef::Of(b)));
+  // A loop of two nodes unfolds to the same tree as a loop of one.
+  auto c = std::make_shared<Node>();
+  auto d = std::make_shared<Node>();
+  c->Content = {d, nullptr};
+  d->Content = {c, nullptr};
+  EXPECT_TRUE(sr::DeepEqual(AnyRef::Of(a), AnyRef::Of(c)));
+  d->Line = 2;
+  EXPECT_FALSE(sr::DeepEqual(AnyRef::Of(a), AnyRef::Of(c)));
+  a->Content[1] = std::make_shared<Node>();
+  b->Content[1] = std::make_shared<Node>();
+  a->Content[1]->Value = "x";
+  b->Content[1]->Value = "y";
+  EXPECT_FALSE(sr::DeepEqual(AnyRef::Of(a), AnyRef::Of(b)));
+  b->Content[1]->Value = "x";
+  EXPECT_TRUE(sr::DeepEqual(AnyRef::Of(a), AnyRef::Of(b)));
+  a->Content.clear();  // break the cycles for the leak checker
+  b->Content.clear();
+  c->Content.clear();
+  d->Content.clear();
 }
 
 TEST(ReflectHandles, PrintedForm) {
