@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <charconv>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
 #include <vector>
 
+#include "openapi/yml/nodes.h"
 #include "support/json/json.h"
 #include "support/yaml/yaml.h"
 
@@ -110,32 +112,73 @@ bool ConvertNumber(std::string_view text, std::string& out) {
   return IsJSONNumber(out);
 }
 
-// The length of a key or first element as the source had it, for telling whether a blank
-// followed it.
-std::size_t SourceLength(const Node& n) {
-  if (y::HasStyle(n.Style, y::Style::DoubleQuoted) || y::HasStyle(n.Style, y::Style::SingleQuoted)) {
-    return sj::Quote(n.Value).size();
+// Characters of a UTF-8 text (the unit of the columns the parser gives).
+std::size_t Chars(std::string_view s) {
+  std::size_t n = 0;
+  for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+// Whether a double-quoted text may have been written with escapes in the source: anything but
+// printable ASCII, and the characters writers often escape ("\/").
+bool MayBeEscaped(std::string_view s) {
+  for (char c : s) {
+    if (c < 0x20 || c > 0x7E || c == '"' || c == '\\' || c == '/') return true;
   }
-  return n.Value.size();
+  return false;
+}
+
+// The length in characters a scalar had in the source, and whether that length is certain: a
+// plain text's is its own, a single-quoted text's has its quotes and doubled quotes; a
+// double-quoted text's is certain only when nothing in it may have been escaped, otherwise the
+// shortest form it can have had (written with the writer's own escapes) stands in. A tag or an
+// anchor in front makes it uncertain.
+struct Length {
+  std::size_t chars;
+  bool certain;
+};
+Length SourceLength(const Node& n) {
+  const bool decorated = y::HasStyle(n.Style, y::Style::Tagged) || !n.Anchor.empty();
+  if (y::HasStyle(n.Style, y::Style::DoubleQuoted)) {
+    if (!MayBeEscaped(n.Value)) return {n.Value.size() + 2, !decorated};
+    return {Chars(sj::Quote(n.Value)), false};
+  }
+  if (y::HasStyle(n.Style, y::Style::SingleQuoted)) {
+    return {Chars(n.Value) + 2 + static_cast<std::size_t>(std::count(n.Value.begin(), n.Value.end(), '\'')), !decorated};
+  }
+  return {Chars(n.Value), !decorated};
+}
+
+// Whether a blank followed a scalar before its neighbour on the same line (a key and its
+// value, an element and the next), decided by the first of the `count` neighbour pairs (`at(i)`
+// gives pair i) whose source length is certain; without one, by the first pair's shortest
+// length.
+template <class At>
+bool SpacedAfter(std::size_t count, At at) {
+  std::optional<bool> guess;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto [first, next] = at(i);
+    if (first == nullptr || next == nullptr || first->Line != next->Line || first->Kind != y::Kind::Scalar) continue;
+    const Length len = SourceLength(*first);
+    const bool spaced = static_cast<std::size_t>(first->Column) + len.chars + 1 < static_cast<std::size_t>(next->Column);
+    if (len.certain) return spaced;
+    if (!guess) guess = spaced;
+  }
+  return guess.value_or(true);
 }
 
 bool HasSpaceAfterColon(const Node& mapping) {
   if (mapping.Kind != y::Kind::Mapping || mapping.Content.size() < 2) return true;
-  const Node* key = mapping.Content[0].get();
-  const Node* value = mapping.Content[1].get();
-  if (key == nullptr || value == nullptr || key->Line != value->Line) return true;
-  return static_cast<std::size_t>(key->Column) + SourceLength(*key) + 1 < static_cast<std::size_t>(value->Column);
+  return SpacedAfter(mapping.Content.size() / 2, [&](std::size_t i) {
+    return std::pair(mapping.Content[2 * i].get(), mapping.Content[2 * i + 1].get());
+  });
 }
 
 bool HasSpaceAfterComma(const Node& sequence) {
   if (sequence.Kind != y::Kind::Sequence || sequence.Content.size() < 2) return true;
-  const Node* first = sequence.Content[0].get();
-  const Node* second = sequence.Content[1].get();
-  if (first == nullptr || second == nullptr || first->Line != second->Line || first->Kind != y::Kind::Scalar) {
-    return true;
-  }
-  return static_cast<std::size_t>(first->Column) + SourceLength(*first) + 1 <
-         static_cast<std::size_t>(second->Column);
+  return SpacedAfter(sequence.Content.size() - 1, [&](std::size_t i) {
+    return std::pair(sequence.Content[i].get(), sequence.Content[i + 1].get());
+  });
 }
 
 constexpr int kMaxNesting = 2 * y::kMaxDepth;
@@ -159,10 +202,8 @@ std::size_t SizeHint(const Node& root) {
   return std::min(line * kBytesPerLine + column, std::size_t{1} << 31);
 }
 
-// A pair of an object is a merge entry by its key's text alone.
-bool IsMergeEntry(const Node* key) {
-  return key != nullptr && key->Value.size() == 2 && key->Value[0] == '<' && key->Value[1] == '<';
-}
+// A pair of an object is a merge entry by the rule every expansion shares.
+bool IsMergeEntry(const Node* key) { return openapi::yml::IsMergeKey(key); }
 
 enum class ScalarTag { Str, Number, Bool, Null, Other };
 
@@ -291,39 +332,6 @@ class NodeWriter {
     return sj::Layout::OneLine;
   }
 
-  // The merge entries' pairs first (the first pair per key wins), then the own pairs.
-  [[gnu::noinline]] static void ExpandMerges(const Node& n, std::vector<const Node*>& pairs) {
-    const std::size_t count = n.Content.size() & ~std::size_t{1};
-    std::vector<std::string_view> taken;
-    for (std::size_t i = 0; i < count; i += 2) {
-      const Node* key = n.Content[i].get();
-      if (!IsMergeEntry(key)) continue;
-      const Node* source = y::ResolveAlias(n.Content[i + 1].get());
-      if (source == nullptr || source->Kind != y::Kind::Mapping) continue;
-      for (std::size_t j = 0; j + 1 < source->Content.size(); j += 2) {
-        const Node* k = source->Content[j].get();
-        const std::string_view text = k ? std::string_view(k->Value) : std::string_view();
-        bool seen = false;
-        for (std::string_view t : taken) {
-          if (t == text) {
-            seen = true;
-            break;
-          }
-        }
-        if (seen) continue;
-        taken.push_back(text);
-        pairs.push_back(k);
-        pairs.push_back(source->Content[j + 1].get());
-      }
-    }
-    for (std::size_t i = 0; i < count; i += 2) {
-      const Node* key = n.Content[i].get();
-      if (IsMergeEntry(key)) continue;
-      pairs.push_back(key);
-      pairs.push_back(n.Content[i + 1].get());
-    }
-  }
-
   // Objects are written in one pass: a merge entry is looked for while the pairs are
   // written, not before (a look ahead at every key costs a cache miss per key, since each
   // key's node lies past the subtree of the value before it). An object that turns out to
@@ -382,13 +390,26 @@ class NodeWriter {
     w_.EndObject();
   }
 
-  void WriteExpanded(const Node& n) {
-    std::vector<const Node*> pairs;
-    pairs.reserve(n.Content.size() * 2);
-    ExpandMerges(n, pairs);
+  // The pairs after merge expansion (the merged ones first). What merge keys bring in stands
+  // for nodes written elsewhere too, so it is paid from the alias budget like what an alias
+  // brings in.
+  [[gnu::noinline]] void WriteExpanded(const Node& n) {
+    if (budget_ < 0) budget_ = y::AliasBudget(root_);
+    std::vector<y::NodePtr> storage;
+    const std::span<const y::NodePtr> pairs = openapi::yml::resolveMergeKeys(n.Content, storage, nullptr, &budget_);
+    if (budget_ < 0) {
+      FailAliasing();
+      return;
+    }
+    std::size_t own = 0;
+    for (std::size_t i = 0; i + 1 < n.Content.size(); i += 2) own += IsMergeEntry(n.Content[i].get()) ? 0 : 2;
+    const std::size_t merged = pairs.size() - own;
     w_.BeginObject(ContainerLayout(n, pairs, true));
     for (std::size_t i = 0; i + 1 < pairs.size() && !w_.Err(); i += 2) {
-      WriteMember(pairs[i], pairs[i + 1]);
+      const bool brought = i < merged;
+      aliased_ += brought;
+      WriteMember(pairs[i].get(), pairs[i + 1].get());
+      aliased_ -= brought;
       if (unwind_to_ != kNone) return;
     }
     w_.EndObject();

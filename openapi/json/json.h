@@ -8,10 +8,12 @@
 //   - with an empty indentation unit the output is compact; otherwise each object or array is
 //     spread one member per line, except a flow collection that sat on one line in the source,
 //     which stays on one line, with or without blanks after its colons and commas as the
-//     source had them;
-//   - merge keys ("<<") contribute the entries of the mapping they refer to first, then the
-//     mapping's own entries follow (so a key given both ways appears twice, the own one last);
-//     a merge entry whose value is a sequence of mappings contributes nothing;
+//     source had them (the source's spacing is read from the columns of the first entries
+//     whose length in the source is certain);
+//   - merge keys are expanded by the rule the model layer uses (openapi/yml `resolveMergeKeys`):
+//     a plain "<<" (or one tagged !!merge) brings in the entries of the mapping, or of each
+//     mapping of the sequence, it refers to, earlier sources winning; they come first, and a
+//     key the mapping gives itself wins over a merged one; a quoted "<<" is an ordinary key;
 //   - scalars by tag: "!!null" is null; "!!bool" true or false; "!!int" and "!!float" are
 //     numbers, YAML-only forms converted to the JSON number they denote ("0x1F" 31, "+1" 1,
 //     "!!int 1_000" 1000, ".5" 0.5, "5." 5.0), and written as strings where no exact JSON number
@@ -25,7 +27,7 @@
 //   if (support::Error err = openapi::json::YAMLToJSONWithConfig(doc, " ", 2, true, out)) ...
 //
 // Safety: aliases are followed with a budget (10000 plus 100 times the tree's size in nodes
-// written through aliases) and a nesting limit, so a document that explodes through aliases,
+// written through aliases or brought in by merge keys) and a nesting limit, so a document that explodes through aliases,
 // or a cycle built in code, is an error instead of a flood of output or a crash.
 //
 // Thread-safety: reentrant; the tree must not change while it is written.

@@ -52,6 +52,16 @@ TEST(YAMLToJSON, KeepsOneLineFlowCollections) {
       {"{\"a\": 1,\n \"b\": 2}", "{\n  \"a\": 1,\n  \"b\": 2\n}"},
       {"[1,\n 2]", "[\n  1,\n  2\n]"},
       {"{\n\"a\": [1, 2]\n}", "{\n  \"a\": [1, 2]\n}"},
+      // The blanks do not depend on the characters of the texts: columns count characters, and
+      // a text whose source length is uncertain (it may have been written with escapes) leaves
+      // the decision to the next one.
+      {"{\"a\": [\"\u00df\", \"b\"]}", "{\"a\": [\"\u00df\", \"b\"]}"},
+      {"{\"\u00df\": 1, \"b\": [\"\u65e5\u672c\", 2]}", "{\"\u00df\": 1, \"b\": [\"\u65e5\u672c\", 2]}"},
+      {"{\"\u00df\":1,\"b\":[\"\u65e5\u672c\",2]}", "{\"\u00df\":1,\"b\":[\"\u65e5\u672c\",2]}"},
+      {"x: [\u00df, b]\ny: [\u65e5\u672c,b]\n", "{\n  \"x\": [\"\u00df\", \"b\"],\n  \"y\": [\"\u65e5\u672c\",\"b\"]\n}"},
+      {"{\"\\u00e9t\\u00e9\":1,\"b\":2}", "{\"\u00e9t\u00e9\":1,\"b\":2}"},
+      {"[\"a\\/b\",\"c\",\"d\"]", "[\"a/b\",\"c\",\"d\"]"},
+      {"{'it''s': 1, b: 2}", "{\"it's\": 1, \"b\": 2}"},
   };
   for (const Case& c : cases) EXPECT_EQ(Write(c.in), c.out) << c.in;
 }
@@ -129,14 +139,28 @@ TEST(YAMLToJSON, ConvertsYAMLOnlyNumberForms) {
 }
 
 TEST(YAMLToJSON, MergeKeysAndAliases) {
-  // A key merged in and given directly is written twice, the merged value first.
-  EXPECT_EQ(Compact("base: &b {a: 1}\nm:\n  <<: *b\n  a: 2\n"), "{\"base\":{\"a\":1},\"m\":{\"a\":1,\"a\":2}}");
-  // The first merged pair per key wins; a sequence of sources contributes nothing here.
-  EXPECT_EQ(Compact("x: &x {k: 1, j: 2}\ny: &y {k: 3}\nm: {<<: *x, <<: *y, z: 0}\nn: {<<: [*x]}\n"),
-            "{\"x\":{\"k\":1,\"j\":2},\"y\":{\"k\":3},\"m\":{\"k\":1,\"j\":2,\"z\":0},\"n\":{}}");
-  // Aliases are written as the node they stand for; an alias key by its target's text.
-  EXPECT_EQ(Compact("a: &v [1, 2]\nb: *v\nk: &key name\n*key : value\n"),
-            "{\"a\":[1,2],\"b\":[1,2],\"k\":\"name\",\"name\":\"value\"}");
+  struct Case {
+    std::string_view in, out;
+  };
+  const Case cases[] = {
+      // The mapping's own keys win over merged ones; merged pairs come first.
+      {"base: &b {a: 1, c: 3}\nm:\n  <<: *b\n  a: 2\n", "{\"base\":{\"a\":1,\"c\":3},\"m\":{\"c\":3,\"a\":2}}"},
+      // The earlier merge source wins, also within a sequence of sources.
+      {"x: &x {k: 1, j: 2}\ny: &y {k: 3}\nm: {<<: *x, <<: *y, z: 0}\nn: {<<: [*x]}\n",
+       "{\"x\":{\"k\":1,\"j\":2},\"y\":{\"k\":3},\"m\":{\"k\":1,\"j\":2,\"z\":0},\"n\":{\"k\":1,\"j\":2}}"},
+      {"a: &a {x: 1, w: 9}\nb: &b {x: 2, y: 2}\nm: {<<: [*a, *b], w: 0}\n",
+       "{\"a\":{\"x\":1,\"w\":9},\"b\":{\"x\":2,\"y\":2},\"m\":{\"x\":1,\"y\":2,\"w\":0}}"},
+      // A merged mapping's own merge keys are expanded first.
+      {"b: &b {bb: 1}\nm: &m {<<: *b, own: 2}\nn: {<<: *m}\n",
+       "{\"b\":{\"bb\":1},\"m\":{\"bb\":1,\"own\":2},\"n\":{\"bb\":1,\"own\":2}}"},
+      // Only a plain "<<" (or one tagged !!merge) merges; a quoted one is an ordinary key.
+      {"{\"m\": {\"<<\": {\"x\": 2}, \"y\": 3}}", "{\"m\":{\"<<\":{\"x\":2},\"y\":3}}"},
+      {"m: {'<<': {x: 2}, y: 3}\n", "{\"m\":{\"<<\":{\"x\":2},\"y\":3}}"},
+      {"m: {!!merge '<<': {x: 2}, y: 3}\n", "{\"m\":{\"x\":2,\"y\":3}}"},
+      // Aliases are written as the node they stand for; an alias key by its target's text.
+      {"a: &v [1, 2]\nb: *v\nk: &key name\n*key : value\n", "{\"a\":[1,2],\"b\":[1,2],\"k\":\"name\",\"name\":\"value\"}"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Compact(c.in), c.out) << c.in;
 }
 
 // A merge entry after other pairs: the object's merged pairs still come first, at every
@@ -203,6 +227,17 @@ TEST(YAMLToJSON, FailuresWriteNothing) {
             ", *" + prev + ", *" + prev + ", *" + prev + ", *" + prev + ", *" + prev + "]\n";
   }
   err = YAMLToJSONWithConfig(Doc(bomb), "", 0, false, out);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.Message(), "json: document contains excessive aliasing");
+  EXPECT_EQ(out.str(), "");
+  // So does one that explodes through merge keys: what a merge brings in is paid for too.
+  std::string merges = "l0: &l0 {a: [x, x, x, x, x, x, x, x, x, x]}\n";
+  for (int level = 1; level <= 5; ++level) {
+    merges += "l" + std::to_string(level) + ": &l" + std::to_string(level) + " {";
+    for (int k = 0; k < 10; ++k) merges += std::string(k ? ", " : "") + "k" + std::to_string(k) + ": {<<: *l" + std::to_string(level - 1) + "}";
+    merges += "}\n";
+  }
+  err = YAMLToJSONWithConfig(Doc(merges), "", 0, false, out);
   ASSERT_TRUE(err);
   EXPECT_EQ(err.Message(), "json: document contains excessive aliasing");
   EXPECT_EQ(out.str(), "");

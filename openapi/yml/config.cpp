@@ -38,8 +38,10 @@ struct Layout {
 
 // Format and indentation from the bytes. Only the first significant line (neither blank nor a
 // comment) can make a document JSON: a YAML document may well have a flow mapping starting a
-// later line, and reading that as JSON would write a YAML source back as JSON.
-Layout InspectBytes(std::string_view bytes) {
+// later line, and reading that as JSON would write a YAML source back as JSON. A first line
+// that opens a list counts when the document is one flow sequence (`flow_list`): "[" may also
+// open a flow key of a block mapping.
+Layout InspectBytes(std::string_view bytes, bool flow_list) {
   Layout out;
   const std::string_view text = TrimUnicodeSpace(bytes);
   bool found = false;
@@ -54,7 +56,7 @@ Layout InspectBytes(std::string_view bytes) {
 
     const std::string_view trimmed = TrimUnicodeSpace(line);
     if (trimmed.empty() || trimmed.front() == '#') continue;
-    const bool opens_json = first && trimmed.front() == '{';
+    const bool opens_json = first && (trimmed.front() == '{' || (trimmed.front() == '[' && flow_list));
     first = false;
     if (opens_json) {
       out.format = OutputFormatJSON;
@@ -181,6 +183,13 @@ y::Style MostFrequent(const std::vector<y::Style>& styles) {
   return best;
 }
 
+// Whether the parsed document is one flow sequence.
+bool IsFlowList(const y::NodePtr& root) {
+  const y::Node* top = root.get();
+  if (top != nullptr && top->Kind == y::Kind::Document) top = top->Content.empty() ? nullptr : top->Content[0].get();
+  return top != nullptr && top->Kind == y::Kind::Sequence && y::HasStyle(top->Style, y::Style::Flow);
+}
+
 }  // namespace
 
 std::string_view IndentationStyle::ToIndent() const {
@@ -206,7 +215,7 @@ std::shared_ptr<Config> GetConfigFromContext(const support::Context& ctx) {
 
 std::shared_ptr<Config> GetConfigFromDoc(std::string_view bytes, const y::NodePtr& root) {
   auto config = std::make_shared<Config>(DefaultConfig());
-  const Layout layout = InspectBytes(bytes);
+  const Layout layout = InspectBytes(bytes, IsFlowList(root));
   config->OutputFormat = layout.format;
   config->OriginalFormat = layout.format;
   config->Indentation = layout.width;

@@ -100,7 +100,8 @@ std::shared_ptr<Config> GetConfigFromContext(const support::Context& ctx);
 // A new `Config` detected from a document's source bytes and its parsed root (a document
 // node or its top node; null is allowed and then only the bytes count):
 //   - format: "json" when the first line that is neither blank nor a comment begins with "{",
-//     else "yaml" (both `OutputFormat` and `OriginalFormat`);
+//     or begins with "[" and the root is one flow sequence, else "yaml" (both `OutputFormat`
+//     and `OriginalFormat`);
 //   - indentation: from the first line indented deeper than the least indented line so far,
 //     the run of spaces or tabs past that least indentation (width and "space"/"tab");
 //     without one, 2 and "space";

@@ -36,6 +36,13 @@ TEST(Config, DetectsFormatAndIndentation) {
       // Indentation past line 10 still counts when nothing was indented before.
       {"a: 1\nb: 2\nc: 3\nd: 4\ne: 5\nf: 6\ng: 7\nh: 8\ni: 9\nj: 10\nk: 11\nl:\n   m: 1\n", "yaml", 3, "space", true},
       {"l:\n      m: 1\n", "yaml", 6, "space", true},
+      // A document that is one flow sequence is JSON, like one flow mapping.
+      {"[\n  {\"a\": 1}\n]\n", "json", 2, "space", true},
+      {"[\n    [\n        1\n    ]\n]", "json", 4, "space", false},
+      {"[1, 2]\n", "json", 2, "space", true},
+      // A "[" that starts a key of a block mapping, or that is no document at all, is not.
+      {"[a, b]: 1\nc:\n    d: 2\n", "yaml", 4, "space", true},
+      {"[\n  {\"a\": 1}\n", "yaml", 2, "space", true},
   };
   for (const Case& c : cases) {
     auto cfg = Detect(c.text);

@@ -39,22 +39,25 @@ bool KeyMatches(const NodePtr& key, std::string_view text) {
   return target != nullptr && target->Value == text;
 }
 
-bool IsMergeKey(const NodePtr& key) {
-  return key && key->Kind == y::Kind::Scalar && key->Tag == "!!merge" && key->Value == "<<";
-}
+std::span<const NodePtr> Expand(std::span<const NodePtr> content, std::vector<NodePtr>& storage, MergeVisited& visited,
+                                std::int64_t* budget, int depth);
 
 struct Merger {
   std::unordered_set<std::string_view> explicit_keys;
   std::unordered_set<std::string_view> merged_keys;
   std::vector<NodePtr>& merged;
+  MergeVisited& visited;
+  std::int64_t* budget;
+  int depth;
 
-  void CollectMapping(const NodePtr& mapping, MergeVisited* visited) {
-    MergeVisited own;
-    if (visited == nullptr) visited = &own;
-    if (!visited->insert(mapping.get()).second) return;
+  bool Spent() const { return budget != nullptr && *budget < 0; }
+
+  void CollectMapping(const NodePtr& mapping) {
+    if (Spent() || !visited.insert(mapping.get()).second) return;
     std::vector<NodePtr> storage;
-    const std::span<const NodePtr> pairs = resolveMergeKeys(mapping->Content, storage, visited);
-    for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+    const std::span<const NodePtr> pairs = Expand(mapping->Content, storage, visited, budget, depth + 1);
+    for (std::size_t i = 0; i + 1 < pairs.size() && !Spent(); i += 2) {
+      if (budget != nullptr) --*budget;
       if (!pairs[i]) continue;
       const std::string& text = KeyText(*pairs[i]);
       if (explicit_keys.contains(text) || !merged_keys.insert(text).second) continue;
@@ -63,17 +66,43 @@ struct Merger {
     }
   }
 
-  void Collect(const NodePtr& source, MergeVisited* visited) {
+  void Collect(const NodePtr& source) {
     if (source->Kind == y::Kind::Sequence) {
       for (const NodePtr& element : source->Content) {
         NodePtr m = ResolveAlias(element);
-        if (m && m->Kind == y::Kind::Mapping) CollectMapping(m, visited);
+        if (m && m->Kind == y::Kind::Mapping) CollectMapping(m);
       }
     } else if (source->Kind == y::Kind::Mapping) {
-      CollectMapping(source, visited);
+      CollectMapping(source);
     }
   }
 };
+
+std::span<const NodePtr> Expand(std::span<const NodePtr> content, std::vector<NodePtr>& storage, MergeVisited& visited,
+                                std::int64_t* budget, int depth) {
+  const std::span<const NodePtr> pairs = content.first(content.size() & ~std::size_t{1});
+  if (pairs.size() < 2) return pairs;
+  bool any_merge = false;
+  for (std::size_t i = 0; i < pairs.size() && !any_merge; i += 2) any_merge = IsMergeKey(pairs[i]);
+  if (!any_merge) return pairs;
+
+  std::vector<NodePtr> merged;
+  Merger merger{{}, {}, merged, visited, budget, depth};
+  for (std::size_t i = 0; i < pairs.size(); i += 2) {
+    if (pairs[i] && !IsMergeKey(pairs[i])) merger.explicit_keys.insert(KeyText(*pairs[i]));
+  }
+  for (std::size_t i = 0; i < pairs.size() && depth < y::kMaxDepth; i += 2) {
+    if (!IsMergeKey(pairs[i])) continue;
+    if (NodePtr source = ResolveAlias(pairs[i + 1])) merger.Collect(source);
+  }
+  storage = std::move(merged);
+  for (std::size_t i = 0; i < pairs.size(); i += 2) {
+    if (IsMergeKey(pairs[i])) continue;
+    storage.push_back(pairs[i]);
+    storage.push_back(pairs[i + 1]);
+  }
+  return storage;
+}
 
 bool Equal(const NodePtr& a0, const NodePtr& b0, int depth) {
   if (!a0 || !b0) return !a0 && !b0;
@@ -227,29 +256,9 @@ std::span<const std::string_view> TypeToYamlTags(const r::TypeInfo* type) {
 }
 
 std::span<const NodePtr> resolveMergeKeys(std::span<const NodePtr> content, std::vector<NodePtr>& storage,
-                                          MergeVisited* visited) {
-  const std::span<const NodePtr> pairs = content.first(content.size() & ~std::size_t{1});
-  if (pairs.size() < 2) return pairs;
-  bool any_merge = false;
-  for (std::size_t i = 0; i < pairs.size() && !any_merge; i += 2) any_merge = IsMergeKey(pairs[i]);
-  if (!any_merge) return pairs;
-
-  std::vector<NodePtr> merged;
-  Merger merger{{}, {}, merged};
-  for (std::size_t i = 0; i < pairs.size(); i += 2) {
-    if (pairs[i] && !IsMergeKey(pairs[i])) merger.explicit_keys.insert(KeyText(*pairs[i]));
-  }
-  for (std::size_t i = 0; i < pairs.size(); i += 2) {
-    if (!IsMergeKey(pairs[i])) continue;
-    if (NodePtr source = ResolveAlias(pairs[i + 1])) merger.Collect(source, visited);
-  }
-  storage = std::move(merged);
-  for (std::size_t i = 0; i < pairs.size(); i += 2) {
-    if (IsMergeKey(pairs[i])) continue;
-    storage.push_back(pairs[i]);
-    storage.push_back(pairs[i + 1]);
-  }
-  return storage;
+                                          MergeVisited* visited, std::int64_t* budget) {
+  MergeVisited own;
+  return Expand(content, storage, visited != nullptr ? *visited : own, budget, 0);
 }
 
 }  // namespace openapi::yml

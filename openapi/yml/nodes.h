@@ -20,6 +20,7 @@
 // reads it.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 #include <unordered_set>
@@ -95,17 +96,31 @@ std::span<const std::string_view> TypeToYamlTags(const support::reflect::TypeInf
 // Mappings already expanded by one `resolveMergeKeys` call and its nested expansions.
 using MergeVisited = std::unordered_set<const Node*>;
 
+// Whether `key` is a merge key: a scalar tagged "!!merge" with the text "<<". The parser tags a
+// plain "<<" so; a quoted "<<" is an ordinary key unless tagged explicitly. Every expansion of
+// merge keys (the model layer's, the JSON writer's) goes by this one rule.
+inline bool IsMergeKey(const Node* key) {
+  return key != nullptr && key->Value.size() == 2 && key->Value[0] == '<' && key->Value[1] == '<' &&
+         key->Kind == support::yaml::Kind::Scalar && key->Tag == "!!merge";
+}
+inline bool IsMergeKey(const NodePtr& key) { return IsMergeKey(key.get()); }
+
 // The key and value nodes of a mapping's `content`, alternately, with merge keys expanded:
 // first the pairs merged in (merge keys in order; a sequence value merges its mappings in
 // order; nested merges are expanded first; explicit keys of the mapping and keys taken from an
-// earlier source win), then the mapping's own pairs without the merge keys. A merge key is a
-// scalar tagged "!!merge" with the text "<<". An odd trailing entry is dropped.
+// earlier source win), then the mapping's own pairs without the merge keys (`IsMergeKey`). An
+// odd trailing entry is dropped.
 //
 // The result is a view: of `content` itself when there is nothing to expand, otherwise of
 // `storage`, which it fills. The nodes are the source's own, not copies. `visited` stops a
 // mapping that merges itself (through aliases) from being expanded twice; the model layer
-// passes none.
+// passes none. Merges nested deeper than `support::yaml::kMaxDepth` are not expanded (only code
+// or a document made to exhaust the stack builds such chains).
+//
+// `budget`, when given, pays one for every pair a merge source offers, at any depth; once it is
+// spent the expansion stops early and leaves it negative, so that a walk with an alias budget
+// can refuse a document that explodes through merge keys.
 std::span<const NodePtr> resolveMergeKeys(std::span<const NodePtr> content, std::vector<NodePtr>& storage,
-                                          MergeVisited* visited = nullptr);
+                                          MergeVisited* visited = nullptr, std::int64_t* budget = nullptr);
 
 }  // namespace openapi::yml

@@ -256,8 +256,13 @@ TEST(MergeKeys, Expand) {
             (Strings{"deep", "1", "own", "2", "more", "3"}));
   // Non-mapping sources contribute nothing.
   EXPECT_EQ(Merged(Top("m: {<<: [1, {k: v}], <<: text, z: 0}\n")->Content[1]), (Strings{"k", "v", "z", "0"}));
-  // A quoted "<<" is an ordinary key.
+  // A quoted "<<" is an ordinary key, unless it is tagged as a merge key.
   EXPECT_EQ(Merged(Top("m: {'<<': {a: 1}}\n")->Content[1]).size(), 2u);
+  EXPECT_EQ(Merged(Top("m: {\"<<\": {a: 1}, b: 2}\n")->Content[1]).size(), 4u);
+  EXPECT_EQ(Merged(Top("m: {!!merge '<<': {a: 1}, b: 2}\n")->Content[1]), (Strings{"a", "1", "b", "2"}));
+  EXPECT_TRUE(yml::IsMergeKey(Top("<<: 1\n")->Content[0]));
+  EXPECT_FALSE(yml::IsMergeKey(Top("'<<': 1\n")->Content[0]));
+  EXPECT_FALSE(yml::IsMergeKey(Top("!!str <<: 1\n")->Content[0]));
 }
 
 TEST(MergeKeys, ShapesAndCycles) {
