@@ -58,7 +58,8 @@
 
 namespace jsonpath {
 
-// Deepest nesting of filters, parentheses, negations and function calls the parser accepts.
+// Deepest nesting the parser accepts inside a filter: each parenthesis, negation, function
+// call and nested filter is one level ("!(" is one), so $[?(((@.a)))] is nested 3 levels deep.
 inline constexpr int kMaxNestingDepth = 64;
 
 struct jsonPathAST;

@@ -119,6 +119,10 @@ class Parser {
   // Spends one unit of work and enters one level of nesting when `nest`; false with `fatal_`
   // set once a bound is passed.
   bool enter(bool nest);
+  // Parses one level of nesting (a nested filter, a parenthesis, a negation, a call) with
+  // `parse`; the deepest level allowed is kMaxNestingDepth.
+  template <class F>
+  auto nested(F parse) -> decltype(parse());
   bool atEnd() const { return current_ >= toks_.size(); }
   Token kind() const { return atEnd() ? Token::ILLEGAL : toks_[current_].Token; }
   bool is(Token t) const { return !atEnd() && toks_[current_].Token == t; }
@@ -149,7 +153,8 @@ class Parser {
   std::size_t current_ = 0;
   std::vector<mode> modes_{mode::normal};
   config::Config config_;
-  int depth_ = 0;
+  int depth_ = 0;    // levels of nesting inside the outermost filter
+  int filters_ = 0;  // filters being parsed
   std::size_t work_ = 0;
   support::Error fatal_;
 };
@@ -165,6 +170,16 @@ bool Parser::enter(bool nest) {
     return false;
   }
   return true;
+}
+
+template <class F>
+auto Parser::nested(F parse) -> decltype(parse()) {
+  if (!enter(true)) return std::unexpected(fatal_);
+  ++depth_;
+  auto r = parse();
+  --depth_;
+  if (fatal_) return std::unexpected(fatal_);
+  return r;
 }
 
 support::Result<std::unique_ptr<jsonPathAST>> Parser::parse() {
@@ -367,8 +382,14 @@ R<slice> Parser::parseSliceSelector() {
 }
 
 R<selector> Parser::parseFilterSelector() {
-  ++current_;  // the "?"
-  auto expr = parseLogicalOrExpr();
+  auto expression = [&] {
+    ++current_;  // the "?"
+    return parseLogicalOrExpr();
+  };
+  // The outermost filter is level 0; a filter inside it nests one level deeper.
+  ++filters_;
+  auto expr = filters_ > 1 ? nested(expression) : expression();
+  --filters_;
   if (!expr) return std::unexpected(expr.error());
   auto sel = std::make_unique<selector>();
   sel->kind = selectorSubKind::filter;
@@ -400,10 +421,8 @@ R<logicalAndExpr> Parser::parseLogicalAndExpr() {
 }
 
 R<basicExpr> Parser::parseBasicExpr() {
-  if (!enter(true)) return std::unexpected(fatal_);
-  ++depth_;
+  if (!enter(false)) return std::unexpected(fatal_);
   auto r = parseBasicExprInner();
-  --depth_;
   if (fatal_) return std::unexpected(fatal_);
   return r;
 }
@@ -413,8 +432,10 @@ R<basicExpr> Parser::parseBasicExprInner() {
   const std::size_t start = current_;
   auto out = std::make_unique<basicExpr>();
   if (is(Token::PAREN_LEFT)) {
-    ++current_;
-    auto e = parseLogicalOrExpr();
+    auto e = nested([&] {
+      ++current_;
+      return parseLogicalOrExpr();
+    });
     if (!e) return std::unexpected(e.error());
     if (!is(Token::PAREN_RIGHT)) return std::unexpected(failHere("expected ')'"));
     ++current_;
@@ -423,8 +444,13 @@ R<basicExpr> Parser::parseBasicExprInner() {
     return out;
   }
   if (is(Token::NOT)) {
-    ++current_;
-    auto e = parseLogicalOrExpr();
+    auto negated = [&] {
+      ++current_;
+      return parseLogicalOrExpr();
+    };
+    // "!(" is one level: the parenthesis counts it.
+    const bool paren = current_ + 1 < toks_.size() && toks_[current_ + 1].Token == Token::PAREN_LEFT;
+    auto e = paren ? negated() : nested(negated);
     if (!e) return std::unexpected(e.error());
     logicalOrExpr& or_ = **e;
     if (or_.expressions.size() == 1 && or_.expressions[0]->expressions.size() == 1 &&
@@ -589,12 +615,11 @@ segmentList Parser::parseSingleQuery() {
 }
 
 R<functionExpr> Parser::parseFunctionExpr() {
-  if (!enter(true)) return std::unexpected(fatal_);
-  ++depth_;
-  auto r = parseFunctionExprInner();
-  --depth_;
-  if (fatal_) return std::unexpected(fatal_);
-  return r;
+  // Only a call nests: a name that is not followed by "(" fails at once.
+  const bool call = current_ + 1 < toks_.size() && toks_[current_ + 1].Token == Token::PAREN_LEFT;
+  if (call) return nested([&] { return parseFunctionExprInner(); });
+  if (!enter(false)) return std::unexpected(fatal_);
+  return parseFunctionExprInner();
 }
 
 R<functionExpr> Parser::parseFunctionExprInner() {

@@ -72,6 +72,56 @@ TEST(Parser, CombinedFailureHoldsBothReports) {
   EXPECT_NE(count.error().Message().find("count function only supports containers"), std::string::npos);
 }
 
+// Reports that reach users only inside the combined report of the two readings of an
+// expression (as a test, then as a comparison).
+TEST(Parser, CombinedFailureNamesEachCause) {
+  struct Case {
+    std::string expr, want;
+  } cases[] = {
+      {"$[?1 == match(@.a, 'x')]",
+       "Error at line 1, column 3: could not parse query: expected either testExpr [err: "
+       "Error at line 1, column 3: expected '(' after function\n$[?1 == match(@.a, 'x')]\n   ^\n"
+       "] or comparisonExpr: [err: "
+       "Error at line 1, column 23: match result cannot be compared\n$[?1 == match(@.a, 'x')]\n                       ^\n]\n"
+       "$[?1 == match(@.a, 'x')]\n   ^\n"},
+      {"$[?1 == search(@.a, 'x')]",
+       "Error at line 1, column 3: could not parse query: expected either testExpr [err: "
+       "Error at line 1, column 3: expected '(' after function\n$[?1 == search(@.a, 'x')]\n   ^\n"
+       "] or comparisonExpr: [err: "
+       "Error at line 1, column 24: search result cannot be compared\n$[?1 == search(@.a, 'x')]\n                        ^\n]\n"
+       "$[?1 == search(@.a, 'x')]\n   ^\n"},
+      {"$[?1 == ]",
+       "Error at line 1, column 3: could not parse query: expected either testExpr [err: "
+       "Error at line 1, column 3: expected '(' after function\n$[?1 == ]\n   ^\n"
+       "] or comparisonExpr: [err: "
+       "Error at line 1, column 8: expected literal or query\n$[?1 == ]\n        ^\n]\n"
+       "$[?1 == ]\n   ^\n"},
+      {"$[?count(@.*)]",
+       "Error at line 1, column 3: could not parse query: expected either testExpr [err: "
+       "Error at line 1, column 13: count function must be compared\n$[?count(@.*)]\n             ^\n"
+       "] or comparisonExpr: [err: "
+       "Error at line 1, column 13: expected comparison operator\n$[?count(@.*)]\n             ^\n]\n"
+       "$[?count(@.*)]\n   ^....\n"},
+      {"$[?match(@.a)]",
+       "Error at line 1, column 3: could not parse query: expected either testExpr [err: "
+       "Error at line 1, column 12: expected ','\n$[?match(@.a)]\n            ^\n"
+       "] or comparisonExpr: [err: "
+       "Error at line 1, column 12: expected literal or query\n$[?match(@.a)]\n            ^\n]\n"
+       "$[?match(@.a)]\n   ^....\n"},
+      {"$[?length(==)]",
+       "Error at line 1, column 3: could not parse query: expected either testExpr [err: "
+       "Error at line 1, column 10: unexpected token for function argument\n$[?length(==)]\n          ^.\n"
+       "] or comparisonExpr: [err: "
+       "Error at line 1, column 10: expected literal or query\n$[?length(==)]\n          ^.\n]\n"
+       "$[?length(==)]\n   ^.....\n"},
+  };
+  for (const Case& c : cases) {
+    auto p = NewPath(c.expr);
+    ASSERT_FALSE(p) << c.expr;
+    EXPECT_EQ(p.error().Message(), c.want) << c.expr;
+  }
+}
+
 TEST(Parser, Accepts) {
   for (const char* e : {"$", "$.[0]", "$['a' 'b']", "$['a' 0]", "$[0:2,5]", "$[::0]", "$[9007199254740991]",
                         "$[?@.a == 9007199254740992]", "$[?@.a[?@.b == 1] == 2]", "$[?length(@.a) > 1]",
@@ -160,6 +210,11 @@ TEST(Parser, CanonicalText) {
       {"$[?count(@.*)>=2]", "$[?count(@.*) >= 2]"},
       {"$[?value(@..x)!=null]", "$[?value(@..x) != null]"},
       {"$[?@.a==true]", "$[?@.a == true]"},
+      {"$['a' 'b']", "$['a', 'b']"},
+      {"$[0:2,5]", "$[0:2, 5]"},
+      {"$.[0]", "$[0]"},
+      // "!" negates the whole disjunction after it.
+      {"$[?!(@.a) || @.b]", "$[?!((@.a) || @.b)]"},
   };
   for (const Case& c : cases) {
     auto p = NewPath(c.expr);
@@ -205,13 +260,29 @@ TEST(Parser, NestingIsBounded) {
   ASSERT_FALSE(c);
   EXPECT_NE(c.error().Message().find("too complex"), std::string::npos);
 
-  // Moderate nesting parses.
-  std::string ok = "$[?";
-  for (int i = 0; i < 30; ++i) ok += "(";
-  ok += "@.a";
-  for (int i = 0; i < 30; ++i) ok += ")";
-  ok += "]";
-  EXPECT_TRUE(NewPath(ok));
+  // The message states the limit: parentheses, negations and calls inside a filter nest up to
+  // kMaxNestingDepth levels, one more fails.
+  auto parens = [](int n) {
+    return "$[?" + std::string(static_cast<std::size_t>(n), '(') + "@.a" + std::string(static_cast<std::size_t>(n), ')') + "]";
+  };
+  auto negations = [](int n) { return "$[?" + std::string(static_cast<std::size_t>(n), '!') + "@.a]"; };
+  auto negatedParens = [](int n) {
+    std::string e = "$[?";
+    for (int i = 0; i < n; ++i) e += "!(";
+    return e + "@.a" + std::string(static_cast<std::size_t>(n), ')') + "]";
+  };
+  const std::string tooDeep = "expression nested too deeply (more than 64 levels)";
+  EXPECT_TRUE(NewPath(parens(kMaxNestingDepth))) << NewPath(parens(kMaxNestingDepth)).error().Message();
+  EXPECT_EQ(Header(parens(kMaxNestingDepth + 1)), "Error at line 1, column 67: " + tooDeep);
+  EXPECT_TRUE(NewPath(negations(kMaxNestingDepth)));
+  EXPECT_EQ(Header(negations(kMaxNestingDepth + 1)), "Error at line 1, column 67: " + tooDeep);
+  EXPECT_TRUE(NewPath(negatedParens(kMaxNestingDepth)));
+  EXPECT_EQ(Header(negatedParens(kMaxNestingDepth + 1)), "Error at line 1, column 132: " + tooDeep);
+  // A call inside the deepest parenthesis is one level more.
+  std::string call = "$[?" + std::string(kMaxNestingDepth - 1, '(') + "length(@.a) > 1" + std::string(kMaxNestingDepth - 1, ')') + "]";
+  EXPECT_TRUE(NewPath(call)) << NewPath(call).error().Message();
+  call = "$[?" + std::string(kMaxNestingDepth, '(') + "length(@.a) > 1" + std::string(kMaxNestingDepth, ')') + "]";
+  EXPECT_EQ(Header(call), "Error at line 1, column 67: " + tooDeep);
 }
 
 TEST(Parser, LegacyDialect) {
