@@ -4,6 +4,7 @@
 #include "jsonpath/jsonpath.h"
 #include "jsonpath/token/token.h"
 #include "openapi/overlay/overlay.h"
+#include "support/reflect/yaml_node.h"
 
 namespace openapi::overlay {
 namespace {
@@ -144,16 +145,18 @@ void RemoveNode(const std::unordered_map<const Node*, Node*>& parents, const Nod
   }
 }
 
+// The action's fields in declaration order, as %v prints a record: nodes in their own record
+// form ("&{kind style tag value ...}", "<nil>" for none).
 std::string ActionText(const Action& a) {
   std::string ext = "map[";
   bool first = true;
   for (const auto& [k, v] : a.Extensions) {
     if (!first) ext += ' ';
     first = false;
-    ext += k + ":" + (v ? v->Value : std::string());
+    ext += k + ":" + support::reflect::AnyRef::Of(v).String();
   }
   ext += "]";
-  const std::string update = a.HasUpdate() ? "<node>" : "<nil>";
+  const std::string update = support::reflect::AnyRef::Of(a.Update).String();
   return support::Sprintf("{%s %s %s %s %t %s}", ext, a.Target, a.Description, update, a.Remove, a.Copy);
 }
 
@@ -230,6 +233,9 @@ support::Error ApplyCopy(const Overlay& o, const NodePtr& root, std::vector<std:
     return {};
   }
   if (from.size() > 1) {
+    // In strict mode this is a finding of the selector check, which goes on with the next
+    // action; the copy is not made.
+    if (strict) return {};
     return support::Errorf("copy source path %q matched multiple nodes (%d), expected exactly one", a.Copy, from.size());
   }
   auto target = o.NewPath(a.Target, warnings);

@@ -134,6 +134,26 @@ TEST(Apply, StrictFindingsAndWarnings) {
   const Outcome noKind = Apply("overlay: 1.1.0\nactions: [{target: $.a, description: d}]", "a: 1\n", true);
   EXPECT_EQ(noKind.err, "unknown action type: {map[] $.a d <nil> false }");
   EXPECT_EQ(Apply("overlay: 1.1.0\nactions: [{target: $.a, description: d}]", "a: 1\n", false).err, "");
+
+  // A copy whose source selects several nodes is a finding, reported once; the next action runs.
+  const Outcome several = Apply("overlay: 1.1.0\nactions: [{target: $.b, copy: '$.l[*]'}, {target: $.c, update: 1}]",
+                                "l: [1, 2]\nb: 0\nc: 0\n", true);
+  EXPECT_EQ(several.err,
+            "error applying overlay (strict): copy source selector \"$.l[*]\" matched multiple nodes (2), expected "
+            "exactly one");
+  EXPECT_EQ(several.doc, "l: [1, 2]\nb: 0\nc: 1\n");
+  EXPECT_TRUE(several.warnings.empty());
+}
+
+// The action of an "unknown action type" is printed in its record text form, nodes included.
+TEST(Apply, UnknownActionPrintsTheRecord) {
+  Overlay o = Ov("overlay: 1.1.0\nactions: [{target: $.a, description: d, x-note: n}]");
+  o.Actions[0].Update = std::make_shared<yaml::Node>();  // an empty node: no update
+  auto d = Doc("a: 1\n");
+  std::vector<std::string> warnings;
+  const support::Error err = o.ApplyToStrict(d, warnings);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.Message(), "unknown action type: {map[x-note:&{8 0 !!str n  <nil> []    2 49}] $.a d &{0 0    <nil> []    0 0} false }");
 }
 
 TEST(Apply, MergedKeysAreCopiesOfTheOverlaysNodes) {

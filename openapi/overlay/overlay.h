@@ -101,9 +101,10 @@ struct Overlay {
   // Runs the actions in order on the tree under `root`; the first error stops the run, the
   // actions before it stay applied.
   support::Error ApplyTo(const support::yaml::NodePtr& root) const;
-  // Also checks that every selector selects something. Fills `warnings` (replacing what it
-  // held) and gives the selector findings as one error at the end; an action's hard error
-  // ends the run at once and leaves no warnings.
+  // Also checks that every selector selects something and that a copy's source selects
+  // exactly one node. Fills `warnings` (replacing what it held) and gives the selector findings
+  // as one error at the end (a copy whose source count is wrong is not made; the run goes on);
+  // an action's hard error ends the run at once and leaves no warnings.
   support::Error ApplyToStrict(const support::yaml::NodePtr& root, std::vector<std::string>& warnings) const;
 };
 
