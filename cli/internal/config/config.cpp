@@ -1,9 +1,11 @@
 #include "cli/internal/config/config.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include <cstdlib>
 
@@ -108,6 +110,46 @@ support::Result<std::string> HomeDir() {
   return std::string(home);
 }
 
+// Creates `path` holding `text` (mode 0600), failing with ErrExist when something stands there
+// already, even if it appeared a moment ago: the content goes to a temporary file beside it,
+// which is then renamed (or linked) to the final name in a way that never replaces an entry,
+// so readers see no file or a whole one.
+support::Error CreateNew(const std::string& path, std::string_view text) {
+  const std::string dir = fs::Dir(path);
+  std::string tmp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    tmp = dir + "/.config.yaml." + std::to_string(::getpid()) + "." + std::to_string(attempt) + ".tmp";
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno != EEXIST || attempt >= 100)) return fs::MakePathError("open", path, errno);
+  }
+  int code = 0;
+  for (std::string_view rest = text; code == 0 && !rest.empty();) {
+    const ssize_t n = ::write(fd, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) code = n < 0 ? errno : EIO;
+    else rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (code == 0 && ::fsync(fd) != 0) code = errno;
+  if (::close(fd) != 0 && code == 0) code = errno;
+  bool moved = false;
+  if (code == 0) {
+    moved = ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0;
+    if (!moved) code = errno;
+    // File systems that cannot rename without replacing can still link without replacing.
+    if (code == EINVAL || code == ENOSYS || code == ENOTSUP) code = ::link(tmp.c_str(), path.c_str()) != 0 ? errno : 0;
+  }
+  if (!moved) ::unlink(tmp.c_str());
+  if (code == EEXIST) return fs::MakePathError("open", path, support::Errorf("%w", fs::ErrExist));
+  if (code != 0) return fs::MakePathError("write", path, code);
+  // Make the new name durable; a folder that cannot be synced still holds the file.
+  if (const int dirfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirfd >= 0) {
+    ::fsync(dirfd);
+    ::close(dirfd);
+  }
+  return {};
+}
+
 support::Error Save() {
   Store& s = TheStore();
   if (s.dir.empty()) return support::New("user configuration not loaded");
@@ -117,18 +159,17 @@ support::Error Save() {
   if (!text) return text.error();
   if (!s.fileExisted) {
     // First save: create config.yaml, but never over a file another run created meanwhile.
-    if (auto info = fs::OS().Lstat(s.path); info) {
-      return fs::MakePathError("open", s.path, support::Errorf("%w", fs::ErrExist));
-    }
+    if (support::Error err = CreateNew(s.path, *text)) return err;
+    s.fileExisted = true;
+    return {};
   }
   // The replacement keeps the mode of the file it replaces: tighten an older file first, so
-  // the new content is never readable by others, not even for a moment.
-  if (auto info = fs::OS().Lstat(s.path); info && info->IsRegular() && (info->Mode & 0777) != 0600) {
+  // the new content is never readable by others, not even for a moment. A link (the file kept
+  // in a dotfiles checkout) is written through, so it is the file it leads to that counts.
+  if (auto info = fs::OS().Stat(s.path); info && info->IsRegular() && (info->Mode & 0777) != 0600) {
     if (::chmod(s.path.c_str(), 0600) != 0) return fs::MakePathError("chmod", s.path, errno);
   }
-  if (support::Error err = fs::OS().WriteFileAtomic(s.path, *text, 0600)) return err;
-  s.fileExisted = true;
-  return {};
+  return fs::OS().WriteFileAtomic(s.path, *text, 0600);
 }
 
 }  // namespace

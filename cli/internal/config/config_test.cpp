@@ -160,6 +160,46 @@ TEST_F(ConfigTest, SessionWithoutSlugs) {
   EXPECT_EQ(config::GetAuthenticatedWorkspaces(), std::vector<std::string>{"@"});
 }
 
+// A configuration kept elsewhere (a dotfiles checkout) and linked in: saves write the file the
+// link leads to, keep the link, and leave the file readable by its owner alone.
+TEST_F(ConfigTest, LinkedFileIsWrittenThroughTheLink) {
+  const std::string dotfiles = home_ + "/dotfiles";
+  ASSERT_FALSE(fs::OS().MkdirAll(dotfiles));
+  ASSERT_FALSE(fs::OS().WriteFile(dotfiles + "/vantorel.yaml", "vantorel_api_key: old # mine\n", 0644));
+  ASSERT_FALSE(fs::OS().MkdirAll(dir_));
+  ASSERT_FALSE(fs::OS().Symlink("../dotfiles/vantorel.yaml", dir_ + "/config.yaml"));
+  ASSERT_FALSE(config::Load());
+  EXPECT_EQ(config::GetVantorelAPIKey(), "old");
+  ASSERT_FALSE(config::SetVantorelAPIKey("new"));
+
+  auto link = fs::OS().Lstat(dir_ + "/config.yaml");
+  ASSERT_TRUE(link);
+  EXPECT_TRUE(link->IsSymlink());
+  EXPECT_EQ(fs::OS().Readlink(dir_ + "/config.yaml").value_or(""), "../dotfiles/vantorel.yaml");
+  EXPECT_EQ(fs::OS().ReadFile(dotfiles + "/vantorel.yaml").value_or(""), "vantorel_api_key: new # mine\n");
+  EXPECT_EQ(Mode(dotfiles + "/vantorel.yaml"), 0600u);
+  auto entries = fs::OS().ReadDir(dotfiles);
+  ASSERT_TRUE(entries);
+  EXPECT_EQ(entries->size(), 1u);  // no temporary file left beside the target
+  ASSERT_FALSE(config::Load());
+  EXPECT_EQ(config::GetVantorelAPIKey(), "new");
+}
+
+// The first save creates config.yaml, but never over one that another run created meanwhile.
+TEST_F(ConfigTest, FirstSaveKeepsAFileThatAppearedMeanwhile) {
+  ASSERT_FALSE(config::Load());
+  Write("config.yaml", "vantorel_api_key: theirs\n");
+  const support::Error err = config::SetVantorelAPIKey("mine");
+  ASSERT_TRUE(err);
+  EXPECT_TRUE(support::Is(err, fs::ErrExist)) << err.Message();
+  EXPECT_EQ(err.Message(), "open " + dir_ + "/config.yaml: file already exists");
+  EXPECT_EQ(Read("config.yaml"), "vantorel_api_key: theirs\n");
+  auto entries = fs::OS().ReadDir(dir_);
+  ASSERT_TRUE(entries);
+  EXPECT_EQ(entries->size(), 1u);  // no temporary file left behind
+  EXPECT_EQ(config::GetVantorelAPIKey(), "mine");  // the in-memory value stays changed
+}
+
 TEST_F(ConfigTest, SaveFailureIsReturned) {
   ASSERT_FALSE(config::Load());
   // A file where the folder should be.
