@@ -144,24 +144,34 @@ TEST(MapEquality, YAMLNodesCompareTheirPositions) {
   EXPECT_TRUE(m1.IsEqual(&m3));
 }
 
+// A node whose child points back at it, as hand-built trees with parent links can.
+support::yaml::NodePtr SelfContaining() {
+  auto n = std::make_shared<support::yaml::Node>();
+  n->Kind = support::yaml::Kind::Sequence;
+  n->Content.push_back(n);
+  return n;
+}
+
 TEST(MapEquality, CyclesEnd) {
-  // A node whose child points back at it, as hand-built trees with parent links can.
-  auto a = std::make_shared<support::yaml::Node>();
-  a->Kind = support::yaml::Kind::Sequence;
-  a->Content.push_back(a);
-  auto b = std::make_shared<support::yaml::Node>();
-  b->Kind = support::yaml::Kind::Sequence;
-  b->Content.push_back(b);
+  auto a = SelfContaining();
+  auto b = SelfContaining();
   sm::Map<std::string, support::yaml::NodePtr> m1, m2;
   m1.Set("x", a);
   m2.Set("x", b);
   EXPECT_TRUE(m1.IsEqual(&m2));
+  // Held as untyped values too.
+  sm::Map<std::string, AnyValue> u1, u2;
+  u1.Set("x", AnyValue(a));
+  u2.Set("x", AnyValue(b));
+  EXPECT_TRUE(u1.IsEqual(&u2));
+  b->Value = "other";
+  EXPECT_FALSE(u1.IsEqual(&u2));
   a->Content.clear();  // break the cycles for the leak checker
   b->Content.clear();
 }
 
-// Values held untyped follow the rules of typed values: NaN equals nothing, a function equals
-// nothing unless both are null, and a node that contains itself ends the walk.
+// Values held untyped follow the rules of typed values: NaN equals nothing, and a function
+// equals nothing unless both are null.
 TEST(MapEquality, UntypedValuesCompareLikeTypedOnes) {
   using Anys = sm::Map<std::string, AnyValue>;
   Anys nan;
@@ -180,21 +190,6 @@ TEST(MapEquality, UntypedValuesCompareLikeTypedOnes) {
   EXPECT_TRUE(nulls.IsEqual(&nulls));
   EXPECT_TRUE(nulls.IsEqual(&nulls2));
   EXPECT_FALSE(nulls.IsEqual(&fn));
-
-  auto a = std::make_shared<support::yaml::Node>();
-  a->Kind = support::yaml::Kind::Sequence;
-  a->Content.push_back(a);
-  auto b = std::make_shared<support::yaml::Node>();
-  b->Kind = support::yaml::Kind::Sequence;
-  b->Content.push_back(b);
-  Anys m1, m2;
-  m1.Set("x", AnyValue(a));
-  m2.Set("x", AnyValue(b));
-  EXPECT_TRUE(m1.IsEqual(&m2));
-  b->Value = "other";
-  EXPECT_FALSE(m1.IsEqual(&m2));
-  a->Content.clear();  // break the cycles for the leak checker
-  b->Content.clear();
 }
 
 }  // namespace

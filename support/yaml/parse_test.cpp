@@ -114,6 +114,11 @@ TEST(YamlParse, ErrorsSayWhatAndWhere) {
     ASSERT_FALSE(r.has_value()) << c.text;
     EXPECT_EQ(r.error().Message(), c.message) << c.text;
   }
+  // UTF-16 input is placed by its code units.
+  const std::string utf16("\xFF\xFE" "a\0:\0 \0\n\0b\0:\0 \0\x00\xDC", 18);
+  auto r = y::Parse(utf16);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().Message(), "yaml: line 2: unexpected low surrogate area at column 4");
 }
 
 // NEL, LS and PS are ordinary characters in YAML 1.2 (libyaml reads them as line breaks):

@@ -11,6 +11,9 @@
 // exists, always parsed as YAML; saves rewrite that file (or create `config.yaml`). The file
 // holds keys in clear text, so it is written atomically (a parallel run reads the old or the
 // new file, never half of one) with mode 0600, and a folder the save has to create gets 0700.
+// A file that is a symbolic link (kept in a dotfiles checkout) is written through: the file it
+// leads to is replaced and the link stays. The first save creates config.yaml and fails,
+// changing nothing on disk, when one appeared meanwhile.
 //
 //   if (support::Error err = config::Load()) { ... exit 1 ... }
 //   std::string key = config::GetVantorelAPIKey();   // VANTOREL_API_KEY wins when set
