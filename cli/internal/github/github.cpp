@@ -63,71 +63,58 @@ std::string WithDetail(std::string text, const std::string& detail) {
 
 }  // namespace
 
+// The fields of each record under GitHub's keys, for reading and writing alike.
+template <class Asset, class Fn>
+void AssetFields(Asset& a, Fn&& f) {
+  f("id", a.ID);
+  f("url", a.URL);
+  f("name", a.Name);
+  f("label", a.Label);
+  f("content_type", a.ContentType);
+  f("state", a.State);
+  f("size", a.Size);
+  f("download_count", a.DownloadCount);
+  f("created_at", a.CreatedAt);
+  f("updated_at", a.UpdatedAt);
+  f("browser_download_url", a.BrowserDownloadURL);
+}
+
+template <class Release, class Fn>
+void ReleaseFields(Release& r, Fn&& f) {
+  f("id", r.ID);
+  f("tag_name", r.TagName);
+  f("target_commitish", r.TargetCommitish);
+  f("name", r.Name);
+  f("body", r.Body);
+  f("draft", r.Draft);
+  f("prerelease", r.Prerelease);
+  f("created_at", r.CreatedAt);
+  f("published_at", r.PublishedAt);
+  f("url", r.URL);
+  f("html_url", r.HTMLURL);
+  f("assets_url", r.AssetsURL);
+  f("upload_url", r.UploadURL);
+  f("tarball_url", r.TarballURL);
+  f("zipball_url", r.ZipballURL);
+}
+
 void to_json(json& j, const ReleaseAsset& a) {
   j = json::object();
-  Write(j, "id", a.ID);
-  Write(j, "url", a.URL);
-  Write(j, "name", a.Name);
-  Write(j, "label", a.Label);
-  Write(j, "content_type", a.ContentType);
-  Write(j, "state", a.State);
-  Write(j, "size", a.Size);
-  Write(j, "download_count", a.DownloadCount);
-  Write(j, "created_at", a.CreatedAt);
-  Write(j, "updated_at", a.UpdatedAt);
-  Write(j, "browser_download_url", a.BrowserDownloadURL);
+  AssetFields(a, [&](const char* key, const auto& v) { Write(j, key, v); });
 }
 
 void from_json(const json& j, ReleaseAsset& a) {
-  Read(j, "id", a.ID);
-  Read(j, "url", a.URL);
-  Read(j, "name", a.Name);
-  Read(j, "label", a.Label);
-  Read(j, "content_type", a.ContentType);
-  Read(j, "state", a.State);
-  Read(j, "size", a.Size);
-  Read(j, "download_count", a.DownloadCount);
-  Read(j, "created_at", a.CreatedAt);
-  Read(j, "updated_at", a.UpdatedAt);
-  Read(j, "browser_download_url", a.BrowserDownloadURL);
+  AssetFields(a, [&](const char* key, auto& v) { Read(j, key, v); });
 }
 
 void to_json(json& j, const RepositoryRelease& r) {
   j = json::object();
-  Write(j, "id", r.ID);
-  Write(j, "tag_name", r.TagName);
-  Write(j, "target_commitish", r.TargetCommitish);
-  Write(j, "name", r.Name);
-  Write(j, "body", r.Body);
-  Write(j, "draft", r.Draft);
-  Write(j, "prerelease", r.Prerelease);
-  Write(j, "created_at", r.CreatedAt);
-  Write(j, "published_at", r.PublishedAt);
-  Write(j, "url", r.URL);
-  Write(j, "html_url", r.HTMLURL);
-  Write(j, "assets_url", r.AssetsURL);
-  Write(j, "upload_url", r.UploadURL);
-  Write(j, "tarball_url", r.TarballURL);
-  Write(j, "zipball_url", r.ZipballURL);
+  ReleaseFields(r, [&](const char* key, const auto& v) { Write(j, key, v); });
   j["assets"] = r.Assets;
 }
 
 void from_json(const json& j, RepositoryRelease& r) {
-  Read(j, "id", r.ID);
-  Read(j, "tag_name", r.TagName);
-  Read(j, "target_commitish", r.TargetCommitish);
-  Read(j, "name", r.Name);
-  Read(j, "body", r.Body);
-  Read(j, "draft", r.Draft);
-  Read(j, "prerelease", r.Prerelease);
-  Read(j, "created_at", r.CreatedAt);
-  Read(j, "published_at", r.PublishedAt);
-  Read(j, "url", r.URL);
-  Read(j, "html_url", r.HTMLURL);
-  Read(j, "assets_url", r.AssetsURL);
-  Read(j, "upload_url", r.UploadURL);
-  Read(j, "tarball_url", r.TarballURL);
-  Read(j, "zipball_url", r.ZipballURL);
+  ReleaseFields(r, [&](const char* key, auto& v) { Read(j, key, v); });
   Read(j, "assets", r.Assets);
 }
 
@@ -139,14 +126,6 @@ support::Result<std::vector<RepositoryRelease>> DecodeReleases(std::string_view 
   } catch (const json::exception& e) {
     return std::unexpected(support::Errorf("decode releases: %s", std::string(e.what())));
   }
-}
-
-std::string RateLimitError::Message() const {
-  return WithDetail(support::Sprintf("%s %s: %s", Method, URL, Status), Detail);
-}
-
-std::string AbuseRateLimitError::Message() const {
-  return WithDetail(support::Sprintf("%s %s: %s", Method, URL, Status), Detail);
 }
 
 std::string ErrorResponse::Message() const {
@@ -164,28 +143,24 @@ support::Result<std::string> Client::Fetch(const std::string& path) const {
   if (!res) return std::unexpected(res.error());
   if (res->StatusCode == 200) return std::move(res->Body);
 
-  const std::string detail = DetailOf(res->Body);
+  ErrorResponse answer{
+      .StatusCode = res->StatusCode, .Method = "GET", .URL = url, .Status = res->Status, .Detail = DetailOf(res->Body)};
   if (res->StatusCode == 403 || res->StatusCode == 429) {
     if (res->Header.Has("X-RateLimit-Remaining") && HeaderInt(res->Header, "X-RateLimit-Remaining", -1) == 0) {
       RateLimitError e{.Limit = HeaderInt(res->Header, "X-RateLimit-Limit", 0),
                        .Remaining = 0,
                        .Reset = std::chrono::system_clock::time_point(
                            std::chrono::seconds(HeaderInt(res->Header, "X-RateLimit-Reset", 0))),
-                       .Method = "GET",
-                       .URL = url,
-                       .Status = res->Status,
-                       .Detail = detail};
+                       .Response = std::move(answer)};
       return std::unexpected(support::Typed(std::move(e)));
     }
-    const bool secondary = res->Header.Has("Retry-After") || detail.find("secondary rate limit") != std::string::npos;
-    if (secondary) {
-      AbuseRateLimitError e{.Method = "GET", .URL = url, .Status = res->Status, .Detail = detail};
+    if (res->Header.Has("Retry-After") || answer.Detail.find("secondary rate limit") != std::string::npos) {
+      AbuseRateLimitError e{.RetryAfter = std::nullopt, .Response = std::move(answer)};
       if (int after = HeaderInt(res->Header, "Retry-After", -1); after >= 0) e.RetryAfter = std::chrono::seconds(after);
       return std::unexpected(support::Typed(std::move(e)));
     }
   }
-  ErrorResponse e{.StatusCode = res->StatusCode, .Method = "GET", .URL = url, .Status = res->Status, .Detail = detail};
-  return std::unexpected(support::Typed(std::move(e)));
+  return std::unexpected(support::Typed(std::move(answer)));
 }
 
 support::Result<std::vector<RepositoryRelease>> Client::ListReleases(std::string_view owner,

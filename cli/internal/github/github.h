@@ -80,11 +80,9 @@ void from_json(const nlohmann::json& j, RepositoryRelease& r);
 // Decodes a JSON array of release objects; "decode releases: <reason>" on failure.
 support::Result<std::vector<RepositoryRelease>> DecodeReleases(std::string_view json);
 
-// GitHub's primary rate limit was reached.
-struct RateLimitError {
-  int Limit = 0;      // requests per hour GitHub allows this caller
-  int Remaining = 0;
-  std::chrono::system_clock::time_point Reset{};  // when the window starts again
+// An answer other than 200: "GET <url>: 404 Not Found <GitHub's message>".
+struct ErrorResponse {
+  int StatusCode = 0;
   std::string Method{};
   std::string URL{};
   std::string Status{};
@@ -92,24 +90,20 @@ struct RateLimitError {
   std::string Message() const;
 };
 
+// GitHub's primary rate limit was reached.
+struct RateLimitError {
+  int Limit = 0;  // requests per hour GitHub allows this caller
+  int Remaining = 0;
+  std::chrono::system_clock::time_point Reset{};  // when the window starts again
+  ErrorResponse Response{};
+  std::string Message() const { return Response.Message(); }
+};
+
 // GitHub's secondary rate limit was reached.
 struct AbuseRateLimitError {
   std::optional<std::chrono::seconds> RetryAfter{};
-  std::string Method{};
-  std::string URL{};
-  std::string Status{};
-  std::string Detail{};
-  std::string Message() const;
-};
-
-// Any other answer but 200.
-struct ErrorResponse {
-  int StatusCode = 0;
-  std::string Method{};
-  std::string URL{};
-  std::string Status{};
-  std::string Detail{};
-  std::string Message() const;
+  ErrorResponse Response{};
+  std::string Message() const { return Response.Message(); }
 };
 
 struct ClientOptions {
