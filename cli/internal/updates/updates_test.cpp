@@ -232,6 +232,13 @@ TEST_F(Updates, DownloadDirectThenThroughTheEndpoint) {
   auto unreachable = up::downloadCLI(dir, "https://127.0.0.1:1/acme/cli/releases/download/v1/x.zip", 5);
   ASSERT_FALSE(unreachable);
   EXPECT_THAT(Msg(unreachable.error()), StartsWith("Get \"https://127.0.0.1:1/acme/cli/releases/download/v1/x.zip\": "));
+
+  // Downloads go over https only.
+  const std::string plainURL = "http://127.0.0.1:1/acme/cli/releases/download/v1/x.zip";
+  auto insecure = up::downloadCLI(dir, plainURL, 5);
+  ASSERT_FALSE(insecure);
+  EXPECT_THAT(Msg(insecure.error()), StartsWith("Get \"" + plainURL + "\": "));
+  EXPECT_THAT(Msg(insecure.error()), HasSubstr("not supported"));
 }
 
 TEST_F(Updates, DownloadRefusesNamesThatAreNotAFileInTheFolder) {
