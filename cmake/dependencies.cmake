@@ -6,6 +6,13 @@ find_package(OpenSSL REQUIRED)
 find_package(Threads REQUIRED)
 pkg_check_modules(YAML REQUIRED IMPORTED_TARGET yaml-0.1)
 pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+# cpp-httplib: only its library is linked here; its compile definitions would reach every
+# file that links `support`, so support/http/server.cpp, its one user, states them itself.
+pkg_check_modules(HTTPLIB REQUIRED cpp-httplib)
+add_library(vantorel_httplib INTERFACE)
+target_link_libraries(vantorel_httplib INTERFACE ${HTTPLIB_LINK_LIBRARIES})
+pkg_check_modules(ARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 if(VANTOREL_TESTS)
   find_package(GTest REQUIRED)
 endif()

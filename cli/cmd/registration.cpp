@@ -1,5 +1,6 @@
 #include "cli/cmd/registration.h"
 
+#include "cli/cmd/update.h"
 #include "cli/internal/model/command.h"
 #include "support/cli/command.h"
 
@@ -32,7 +33,10 @@ std::span<const Registration> RegistrationTable() {
       {.Name = "suggest"},
       {.Name = "test"},
       {.Name = "default-code-samples"},
-      {.Name = "update"},  // registration function, given the version and the architecture
+      {.Name = "update",
+       .Register = [](support::cli::Command& root, const RegistrationContext& rc) {
+         return updateInit(root, rc.Version, rc.ArtifactArch);
+       }},
       {.Name = "language-server"},
       {.Name = "bump"},
       {.Name = "tag"},

@@ -12,6 +12,7 @@
 #include "cli/cmd/groups.h"
 #include "cli/cmd/help_texts.h"
 #include "cli/cmd/registration.h"
+#include "cli/cmd/update.h"
 #include "support/cli/command.h"
 
 namespace cli::cmd {
@@ -52,7 +53,7 @@ struct Package {
   std::optional<model::commands::Declarations> declarations;
   std::optional<Groups> groups;
   std::string recordedVersion;
-  Hooks hooks;
+  Hooks hooks{.CheckForUpdate = checkForUpdate, .InteractiveExec = {}};
   bool built = false;
 };
 

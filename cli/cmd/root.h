@@ -14,8 +14,9 @@
 // the CLI version ("vantorel.version") and, once `logLevel` is checked, a copy of the default
 // logger ("cli-logger-context") into the context of whichever command runs.
 //
-// Seams for later subsystems, all empty today (see `Hooks`): the update check run by the
-// pre-run step, and the interactive root menu of the terminal UI toolkit. Without a menu, or
+// Seams for other subsystems (see `Hooks`): the update check run by the pre-run step
+// (`checkForUpdate` of update.h unless replaced), and the interactive root menu of the
+// terminal UI toolkit (empty today). Without a menu, or
 // when standard output is no terminal, the bare command prints the root's help.
 //
 //   int code = cli::cmd::Startup();

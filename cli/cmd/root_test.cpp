@@ -122,7 +122,10 @@ TEST(Root, HelpListsCommandsInRegistrationOrder) {
 }
 
 TEST(Root, NoDeclaredCommandIsListedBeforeItsHandlerExists) {
-  for (const cmd::Registration& row : cmd::RegistrationTable()) EXPECT_FALSE(row.Register) << row.Name;
+  // Only the rows whose handlers are built register anything.
+  for (const cmd::Registration& row : cmd::RegistrationTable()) {
+    EXPECT_EQ(static_cast<bool>(row.Register), row.Name == "update") << row.Name;
+  }
   ASSERT_EQ(cmd::RegistrationTable().size(), 28u);
   EXPECT_EQ(cmd::RegistrationTable().front().Name, "agent");
   EXPECT_EQ(cmd::RegistrationTable().back().Name, "pull");

@@ -1,0 +1,188 @@
+#include "support/http/http.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+namespace http = support::http;
+
+// Requests to the fake servers must not leave through a proxy of the machine.
+const bool kNoProxy = [] {
+  for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(v);
+  return true;
+}();
+
+std::unique_ptr<http::Server> MustStart(http::Handler h, http::ServerOptions o = {}) {
+  auto s = http::Server::Start(std::move(h), std::move(o));
+  EXPECT_TRUE(s.has_value()) << (s ? "" : s.error().Message());
+  return s ? std::move(*s) : nullptr;
+}
+
+TEST(HTTP, StatusLinesAndQueryEscaping) {
+  EXPECT_EQ(http::StatusLine(404), "404 Not Found");
+  EXPECT_EQ(http::StatusLine(503), "503 Service Unavailable");
+  EXPECT_EQ(http::StatusLine(201), "201 Created");
+  EXPECT_EQ(http::StatusLine(299), "299 ");
+  EXPECT_EQ(http::QueryEscape("v1.2.3"), "v1.2.3");
+  EXPECT_EQ(http::QueryEscape("a b&c=d/é"), "a+b%26c%3Dd%2F%C3%A9");
+  struct Case {
+    const char* url;
+    bool loopback;
+  };
+  for (const Case& c : {Case{"http://127.0.0.1:8080/x", true}, Case{"http://localhost/", true},
+                        Case{"http://[::1]:1/", true}, Case{"http://127.1.2.3/", true},
+                        Case{"http://127.0.0.1.evil.example/", false}, Case{"http://example.com/", false},
+                        Case{"not a url", false}, Case{"http://10.0.0.1/", false}}) {
+    EXPECT_EQ(http::IsLoopbackURL(c.url), c.loopback) << c.url;
+  }
+}
+
+TEST(HTTP, RequestAndResponseTravelIntact) {
+  auto server = MustStart([](const http::ServerRequest& req, http::ServerResponse& res) {
+    if (req.Path == "/missing") {
+      res.Status = 404;
+      return;
+    }
+    res.Status = 200;
+    res.Header.Set("X-Seen-Method", req.Method);
+    res.Header.Set("X-Seen-Type", req.Header.Get("content-type"));
+    res.Header.Set("X-Seen-Q", req.Param("q"));
+    res.Body = req.Body;
+  });
+  ASSERT_TRUE(server);
+  http::Client client({.Timeout = std::chrono::seconds(5)});
+  http::Request req{.Method = "POST", .URL = server->URL() + "/echo?q=a+b", .Body = R"({"x":1})"};
+  req.Header.Set("Content-Type", "application/json");
+  auto res = client.Do(req);
+  ASSERT_TRUE(res) << res.error().Message();
+  EXPECT_EQ(res->StatusCode, 200);
+  EXPECT_EQ(res->Status, "200 OK");
+  EXPECT_EQ(res->Body, R"({"x":1})");
+  EXPECT_EQ(res->Header.Get("x-seen-method"), "POST");
+  EXPECT_EQ(res->Header.Get("X-Seen-Type"), "application/json");
+  EXPECT_EQ(res->Header.Get("X-Seen-Q"), "a b");
+
+  auto missing = client.Get(server->URL() + "/missing");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->Status, "404 Not Found");
+
+  // A sink gets 2xx bodies only; others are collected as usual.
+  std::string streamed;
+  http::Request get{.URL = server->URL() + "/echo"};
+  get.Method = "POST";
+  get.Body = "streamed body";
+  get.BodySink = [&](std::string_view chunk) {
+    streamed.append(chunk);
+    return support::Error();
+  };
+  auto ok = client.Do(get);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(streamed, "streamed body");
+  EXPECT_EQ(ok->Body, "");
+  get.URL = server->URL() + "/missing";
+  streamed.clear();
+  auto notFound = client.Do(get);
+  ASSERT_TRUE(notFound);
+  EXPECT_EQ(streamed, "");
+}
+
+TEST(HTTP, TransportFailuresAndTimeOut) {
+  std::atomic<bool> release{false};
+  auto slow = MustStart([&](const http::ServerRequest&, http::ServerResponse& res) {
+    for (int i = 0; i < 300 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    res.Body = "late";
+  });
+  ASSERT_TRUE(slow);
+  http::Client quick({.Timeout = std::chrono::milliseconds(300)});
+  auto start = std::chrono::steady_clock::now();
+  auto res = quick.Get(slow->URL() + "/");
+  auto took = std::chrono::steady_clock::now() - start;
+  release = true;
+  ASSERT_FALSE(res);
+  EXPECT_TRUE(support::Is(res.error(), http::ErrTimeout)) << res.error().Message();
+  EXPECT_LT(took, std::chrono::seconds(2));
+  EXPECT_TRUE(res.error().Message().starts_with("Get \"" + slow->URL() + "/\": ")) << res.error().Message();
+
+  // A port nobody listens on.
+  int port = 0;
+  {
+    auto gone = MustStart([](const http::ServerRequest&, http::ServerResponse&) {});
+    ASSERT_TRUE(gone);
+    port = gone->Port();
+  }
+  auto refused = quick.Get(support::Sprintf("http://127.0.0.1:%d/x", port));
+  ASSERT_FALSE(refused);
+  EXPECT_NE(support::As<http::TransportError>(refused.error()), nullptr);
+  EXPECT_FALSE(support::Is(refused.error(), http::ErrTimeout));
+}
+
+TEST(HTTP, TLSIsVerifiedAgainstTheGivenRoots) {
+  auto pki = http::MakeTestPKI();
+  ASSERT_TRUE(pki) << pki.error().Message();
+  auto server = MustStart([](const http::ServerRequest&, http::ServerResponse& res) { res.Body = "secure"; },
+                          {.CertPEM = pki->ServerCertPEM, .KeyPEM = pki->ServerKeyPEM});
+  ASSERT_TRUE(server);
+  EXPECT_TRUE(server->URL().starts_with("https://127.0.0.1:"));
+
+  http::Client trusting({.Timeout = std::chrono::seconds(5), .CABundlePEM = pki->CACertPEM});
+  auto ok = trusting.Get(server->URL() + "/");
+  ASSERT_TRUE(ok) << ok.error().Message();
+  EXPECT_EQ(ok->Body, "secure");
+
+  // The system store does not know the test CA, and another CA does not vouch for it.
+  auto other = http::MakeTestPKI();
+  ASSERT_TRUE(other);
+  for (const http::Client& c : {http::Client({.Timeout = std::chrono::seconds(5)}),
+                                http::Client({.Timeout = std::chrono::seconds(5), .CABundlePEM = other->CACertPEM})}) {
+    auto refused = c.Get(server->URL() + "/");
+    ASSERT_FALSE(refused);
+    EXPECT_NE(support::As<http::TransportError>(refused.error()), nullptr);
+  }
+}
+
+TEST(HTTP, AuthorizationStaysWithTheFirstOrigin) {
+  std::string seenAuthB;
+  bool hitB = false;
+  auto b = MustStart([&](const http::ServerRequest& req, http::ServerResponse& res) {
+    hitB = true;
+    seenAuthB = req.Header.Get("Authorization");
+    res.Body = "b";
+  });
+  ASSERT_TRUE(b);
+  std::string seenAuthA;
+  auto a = MustStart([&](const http::ServerRequest& req, http::ServerResponse& res) {
+    if (req.Path == "/away") {
+      res.Status = 302;
+      res.Header.Set("Location", b->URL() + "/landed");
+      return;
+    }
+    if (req.Path == "/here") {
+      res.Status = 302;
+      res.Header.Set("Location", "/landed");
+      return;
+    }
+    seenAuthA = req.Header.Get("Authorization");
+    res.Body = "a";
+  });
+  ASSERT_TRUE(a);
+  http::Client client({.Timeout = std::chrono::seconds(5)});
+  http::Headers auth{{"Authorization", "Bearer secret-token"}};
+
+  auto away = client.Get(a->URL() + "/away", auth);
+  ASSERT_TRUE(away) << away.error().Message();
+  EXPECT_EQ(away->Body, "b");
+  EXPECT_EQ(away->URL, b->URL() + "/landed");
+  EXPECT_TRUE(hitB);
+  EXPECT_EQ(seenAuthB, "");
+
+  auto here = client.Get(a->URL() + "/here", auth);
+  ASSERT_TRUE(here);
+  EXPECT_EQ(here->Body, "a");
+  EXPECT_EQ(seenAuthA, "Bearer secret-token");
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// The server over cpp-httplib: one catch-all route per method, served from a thread of its own.
+// The Debian library is built with these; its classes differ without them.
+#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
+#define CPPHTTPLIB_OPENSSL_SUPPORT
+#endif
+#ifndef CPPHTTPLIB_ZLIB_SUPPORT
+#define CPPHTTPLIB_ZLIB_SUPPORT
+#endif
+#ifndef CPPHTTPLIB_BROTLI_SUPPORT
+#define CPPHTTPLIB_BROTLI_SUPPORT
+#endif
+#include <httplib.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <thread>
+
+#include "support/http/http.h"
+
+namespace support::http {
+
+struct Server::Impl {
+  std::unique_ptr<httplib::Server> server;
+  std::thread thread;
+  int port = 0;
+  bool tls = false;
+};
+
+namespace {
+
+void Serve(const Handler& handler, const httplib::Request& in, httplib::Response& out) {
+  ServerRequest req;
+  req.Method = in.method;
+  req.Path = in.path;
+  req.Target = in.target;
+  req.Body = in.body;
+  for (const auto& [k, v] : in.headers) req.Header.Add(k, v);
+  for (const auto& [k, v] : in.params) req.Query.emplace(k, v);
+  ServerResponse res;
+  handler(req, res);
+  out.status = res.Status;
+  std::string contentType = res.Header.Get("Content-Type");
+  for (const auto& [k, v] : res.Header.Fields()) {
+    if (k != "Content-Type") out.set_header(k, v);
+  }
+  out.set_content(res.Body, contentType.empty() ? "text/plain" : contentType);
+}
+
+}  // namespace
+
+Server::Server(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Server::~Server() { Stop(); }
+
+Result<std::unique_ptr<Server>> Server::Start(Handler handler, ServerOptions options) {
+  auto impl = std::make_unique<Impl>();
+  if (!options.CertPEM.empty() || !options.KeyPEM.empty()) {
+    BIO* certBio = BIO_new_mem_buf(options.CertPEM.data(), static_cast<int>(options.CertPEM.size()));
+    X509* cert = PEM_read_bio_X509(certBio, nullptr, nullptr, nullptr);
+    BIO_free(certBio);
+    BIO* keyBio = BIO_new_mem_buf(options.KeyPEM.data(), static_cast<int>(options.KeyPEM.size()));
+    EVP_PKEY* key = PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr);
+    BIO_free(keyBio);
+    if (cert == nullptr || key == nullptr) {
+      X509_free(cert);
+      EVP_PKEY_free(key);
+      return std::unexpected(New("start server: unreadable certificate or key"));
+    }
+    auto ssl = std::make_unique<httplib::SSLServer>(cert, key);  // takes references of its own
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    if (!ssl->is_valid()) return std::unexpected(New("start server: TLS set-up failed"));
+    impl->server = std::move(ssl);
+    impl->tls = true;
+  } else {
+    impl->server = std::make_unique<httplib::Server>();
+  }
+  auto route = [handler = std::move(handler)](const httplib::Request& in, httplib::Response& out) {
+    Serve(handler, in, out);
+  };
+  httplib::Server& s = *impl->server;
+  s.Get(".*", route);
+  s.Post(".*", route);
+  s.Put(".*", route);
+  s.Delete(".*", route);
+  s.Patch(".*", route);
+  if (options.Port == 0) {
+    impl->port = s.bind_to_any_port("127.0.0.1");
+  } else {
+    impl->port = s.bind_to_port("127.0.0.1", options.Port) ? options.Port : -1;
+  }
+  if (impl->port <= 0) return std::unexpected(New("start server: cannot listen on 127.0.0.1"));
+  impl->thread = std::thread([srv = impl->server.get()] { srv->listen_after_bind(); });
+  // `stop` is only heard once the accept loop runs.
+  for (int i = 0; i < 5000 && !s.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return std::unique_ptr<Server>(new Server(std::move(impl)));
+}
+
+int Server::Port() const { return impl_->port; }
+
+std::string Server::URL() const {
+  return support::Sprintf("%s://127.0.0.1:%d", impl_->tls ? "https" : "http", impl_->port);
+}
+
+void Server::Stop() {
+  if (!impl_ || !impl_->thread.joinable()) return;
+  impl_->server->stop();
+  impl_->thread.join();
+}
+
+}  // namespace support::http
