@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/jsonschema/regex.h"
+#include "support/jsonschema/test_util.h"
 #include "support/testing/testdata.h"
 
 namespace js = support::jsonschema;
@@ -243,13 +244,6 @@ TEST(JsonSchema, CompiledSchemaIsSharedAcrossThreadsAndOutlivesItsCompiler) {
   EXPECT_EQ(LeavesOf(schema->Validate(bad)).size(), 2u);
 }
 
-std::string ReadFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST(JsonSchema, OpenApiDialectsCompileOfflineAndReportAtTheInstanceLocation) {
   const auto root = support::testing::SharedSuite("oas-meta-schemas");
   if (root.empty()) GTEST_SKIP() << "OpenAPI meta-schemas not found";
@@ -263,8 +257,8 @@ TEST(JsonSchema, OpenApiDialectsCompileOfflineAndReportAtTheInstanceLocation) {
   for (const auto& d : dialects) {
     SCOPED_TRACE(d.dialect);
     js::Compiler c;
-    ASSERT_FALSE(c.AddResource(std::string("https://spec.openapis.org/") + d.meta, ReadFile(root / (std::string(d.meta) + ".json"))));
-    ASSERT_FALSE(c.AddResource("schema.json", ReadFile(root / (std::string(d.dialect) + ".json"))));
+    ASSERT_FALSE(c.AddResource(std::string("https://spec.openapis.org/") + d.meta, js::test::ReadFile(root / (std::string(d.meta) + ".json"))));
+    ASSERT_FALSE(c.AddResource("schema.json", js::test::ReadFile(root / (std::string(d.dialect) + ".json"))));
     auto schema = c.Compile("schema.json");
     ASSERT_TRUE(schema) << schema.error().Message();
 
