@@ -91,8 +91,11 @@ struct Compiler::Impl {
   std::unordered_map<std::string, Resource*> by_uri;
   std::unordered_map<const json*, Resource*> owner;
   std::unordered_map<const json*, const Node*> memo;
-  std::vector<const json*> memo_added;  // this Compile call's, rolled back on failure
+  // This Compile call's nodes and dynamic-anchor lists, forgotten when it fails.
+  std::vector<const json*> memo_added;
+  std::vector<Resource*> dynamic_added;
   int depth = 0;
+  StackGuard stack;
 
   // --- Resources -------------------------------------------------------------------------
 
@@ -329,7 +332,7 @@ struct Compiler::Impl {
 
   Result<const Node*> CompileAt(const json& n, Resource* res, const std::string& location) {
     if (auto it = memo.find(&n); it != memo.end()) return it->second;
-    if (depth >= prog->options.MaxSchemaDepth) {
+    if (depth >= prog->options.MaxSchemaDepth || stack.Exhausted()) {
       return std::unexpected(Errorf("%s: schemas nest deeper than %d levels", location, prog->options.MaxSchemaDepth));
     }
     auto own = owner.find(&n);
@@ -356,6 +359,7 @@ struct Compiler::Impl {
   Error DynamicNodes(Resource& res) {
     if (res.dynamic_nodes_done) return {};
     res.dynamic_nodes_done = true;
+    dynamic_added.push_back(&res);
     for (const auto& [name, value] : res.dynamic_anchors) {
       auto node = CompileAt(*value, &res, res.uri + "#" + name);
       if (!node) return node.error();
@@ -660,11 +664,17 @@ Error Compiler::AddResource(std::string_view uri, std::string_view json_text) {
 Result<Schema> Compiler::Compile(std::string_view uri) {
   Impl& m = *impl_;
   m.memo_added.clear();
+  m.dynamic_added.clear();
+  m.stack = StackGuard();
   m.depth = 0;
   auto fail = [&](const Error& err) -> Result<Schema> {
     // Nodes of a failed compilation may be incomplete: forget them so that a later
-    // compilation builds its own.
+    // compilation builds its own. No schema handed out before can reach them.
     for (const json* n : m.memo_added) m.memo.erase(n);
+    for (Resource* r : m.dynamic_added) {
+      r->dynamic_nodes.clear();
+      r->dynamic_nodes_done = false;
+    }
     return std::unexpected(Errorf("compile %q: %w", uri, err));
   };
   auto named = Named(uri);

@@ -203,6 +203,16 @@ TEST(JsonSchema, BoundsOnDepthAndReferenceLoops) {
   ASSERT_TRUE(too_deep);
   EXPECT_NE(too_deep.Message().find("deeper than 64 levels"), std::string::npos) << too_deep.Message();
 
+  // At the default bounds, the deepest instance the reader takes is refused without
+  // exhausting the stack, also on a thread of its own.
+  const auto recursive = MustCompile(R"({"anyOf": [{"type": "array", "items": {"$ref": "#"}}, {"type": "object", "additionalProperties": {"$ref": "#"}}]})");
+  const auto deepest = J(std::string(999, '[') + std::string(999, ']'));
+  std::thread([&] {
+    const support::Error e = recursive.Validate(deepest);
+    EXPECT_TRUE(e);
+    EXPECT_FALSE(recursive.Validate(J(std::string(60, '[') + std::string(60, ']'))));
+  }).join();
+
   // Schema nesting is bounded while compiling.
   std::string nested;
   for (int i = 0; i < 40; ++i) nested += R"({"not": )";

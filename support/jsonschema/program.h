@@ -133,8 +133,21 @@ struct Schema::Program {
   std::deque<Pattern> patterns;
 };
 
-struct EvalBounds {
-  int max_instance_depth;
+// How much of the thread's stack compiling and validating may use, on top of where they
+// started: recursion follows the nesting of schemas and instances, and this bound turns
+// anything deeper than the explicit limits catch into an error instead of an overflow.
+// Threads that validate need this much stack beyond what they use already (the default
+// thread stack is 8 MiB).
+inline constexpr std::uintptr_t kStackBudget = std::uintptr_t{3} << 20;
+
+class StackGuard {
+ public:
+  StackGuard() : base_(Here()) {}
+  bool Exhausted() const { return base_ - Here() > kStackBudget; }  // stacks grow downwards
+
+ private:
+  static std::uintptr_t Here() { return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)); }
+  std::uintptr_t base_;
 };
 
 }  // namespace support::jsonschema

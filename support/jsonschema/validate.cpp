@@ -19,10 +19,6 @@ namespace {
 using Node = Schema::Node;
 using Errors = std::vector<ValidationError>;
 
-// A generous bound on nested schema applications; it only matters for schemas whose
-// references lead through many distinct schemas without moving into the instance.
-constexpr int kMaxEvalDepth = 2048;
-
 std::string Quoted(const std::vector<std::string>& names) {
   std::string out;
   for (const auto& n : names) {
@@ -135,9 +131,8 @@ class Evaluator {
       if (!s.bool_value && errs) Leaf(errs, s, Kind::FalseSchema, "", "false schema does not allow any value");
       return s.bool_value;
     }
-    if (++eval_depth_ > kMaxEvalDepth) {
-      --eval_depth_;
-      if (errs) Leaf(errs, s, Kind::TooDeep, "", "schemas apply to each other too deeply");
+    if (stack_.Exhausted()) {
+      if (errs) Leaf(errs, s, Kind::TooDeep, "", "the instance and its schemas nest too deeply to validate");
       return false;
     }
     const bool pushed = scope_.empty() || scope_.back() != s.resource;
@@ -150,7 +145,6 @@ class Evaluator {
     }
     const bool ok = Keywords(s, inst, track, errs);
     if (pushed) scope_.pop_back();
-    --eval_depth_;
     return ok;
   }
 
@@ -605,7 +599,7 @@ class Evaluator {
   }
 
   int max_instance_depth_;
-  int eval_depth_ = 0;
+  StackGuard stack_;
   std::vector<PathPart> path_;
   std::vector<const Resource*> scope_;
   std::vector<std::pair<const Node*, const json*>> refs_;
