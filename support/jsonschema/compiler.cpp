@@ -442,26 +442,29 @@ struct Compiler::Impl {
       return true;
     };
 
-    // Core: references.
-    if (const json* ref = at("$ref")) {
-      if (!ref->is_string()) return bad("$ref", "a string");
+    // Core: references, resolved against the resource's base URI and compiled now.
+    auto reference = [&](const char* key, const Node*& out, Target* where) -> Error {
+      const json* ref = at(key);
+      if (!ref) return {};
+      if (!ref->is_string()) return bad(key, "a string");
       auto target = ResolveRef(res, ref->get_ref<const std::string&>());
-      if (!target) return Errorf("%s: %w", Child(loc, "$ref"), target.error());
+      if (!target) return Errorf("%s: %w", Child(loc, key), target.error());
       auto c = CompileAt(*target->value, target->resource, target->location);
       if (!c) return c.error();
-      node.ref = *c;
-      if (draft4) return {};  // the other keywords beside a draft-4 $ref are ignored
+      out = *c;
+      *where = std::move(*target);
+      return {};
+    };
+    Target target{};
+    if (auto err = reference("$ref", node.ref, &target)) return err;
+    if (draft4 && node.ref) return {};  // the other keywords beside a draft-4 $ref are ignored
+    if (!draft4) {
+      if (auto err = reference("$dynamicRef", node.dynamic_ref, &target)) return err;
     }
-    if (const json* ref = at("$dynamicRef"); ref && !draft4) {
-      if (!ref->is_string()) return bad("$dynamicRef", "a string");
-      auto target = ResolveRef(res, ref->get_ref<const std::string&>());
-      if (!target) return Errorf("%s: %w", Child(loc, "$dynamicRef"), target.error());
-      auto c = CompileAt(*target->value, target->resource, target->location);
-      if (!c) return c.error();
-      node.dynamic_ref = *c;
-      if (!target->anchor.empty() && target->value->is_object()) {
-        auto a = target->value->find("$dynamicAnchor");
-        if (a != target->value->end() && *a == target->anchor) node.dynamic_anchor_name = target->anchor;
+    if (node.dynamic_ref) {
+      if (!target.anchor.empty() && target.value->is_object()) {
+        auto a = target.value->find("$dynamicAnchor");
+        if (a != target.value->end() && *a == target.anchor) node.dynamic_anchor_name = target.anchor;
       }
     }
 

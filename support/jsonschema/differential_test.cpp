@@ -14,8 +14,8 @@
 #include <unistd.h>
 
 #include "support/jsonschema/jsonschema.h"
-#include "support/jsonschema/test_util.h"
 #include "support/testing/testdata.h"
+#include "support/yaml/testutil_test.h"
 
 namespace js = support::jsonschema;
 namespace fs = std::filesystem;
@@ -48,7 +48,7 @@ nlohmann::json PythonVerdicts(const nlohmann::json& cases, std::string& error) {
   if (std::system(cmd.c_str()) != 0) {
     error = "python3 failed: " + cmd;
   } else {
-    out = nlohmann::json::parse(js::test::ReadFile(dir / "verdicts.json"), nullptr, false);
+    out = nlohmann::json::parse(support::yaml::testutil::ReadFile(dir / "verdicts.json"), nullptr, false);
   }
   fs::remove_all(dir);
   return out;
@@ -86,7 +86,7 @@ void Compare(const nlohmann::json& cases) {
 
 TEST(JsonSchemaDifferential, FixtureCasesGiveTheSameVerdicts) {
   if (!PythonHasJsonSchema()) GTEST_SKIP() << "python3-jsonschema is not installed: differential check skipped";
-  Compare(nlohmann::json::parse(js::test::ReadFile(support::testing::SourcePath("support/jsonschema/testdata/differential.json"))));
+  Compare(nlohmann::json::parse(support::yaml::testutil::ReadFile(support::testing::SourcePath("support/jsonschema/testdata/differential.json"))));
 }
 
 TEST(JsonSchemaDifferential, SuiteSchemasAgainstTheirMetaSchemaGiveTheSameVerdicts) {
@@ -98,7 +98,7 @@ TEST(JsonSchemaDifferential, SuiteSchemasAgainstTheirMetaSchemaGiveTheSameVerdic
     nlohmann::json schemas = nlohmann::json::array();
     for (const auto& e : fs::directory_iterator(root / "tests" / draft)) {
       if (e.path().extension() != ".json") continue;
-      for (const auto& c : nlohmann::json::parse(js::test::ReadFile(e.path()))) schemas.push_back(c["schema"]);
+      for (const auto& c : nlohmann::json::parse(support::yaml::testutil::ReadFile(e.path()))) schemas.push_back(c["schema"]);
     }
     // The meta-schema is the schema; the suite's schemas are its instances.
     nlohmann::json meta_doc = {{"$ref", std::string(meta)}};

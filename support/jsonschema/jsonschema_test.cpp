@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "support/jsonschema/regex.h"
-#include "support/jsonschema/test_util.h"
 #include "support/testing/testdata.h"
+#include "support/yaml/testutil_test.h"
 
 namespace js = support::jsonschema;
 
@@ -267,8 +267,8 @@ TEST(JsonSchema, OpenApiDialectsCompileOfflineAndReportAtTheInstanceLocation) {
   for (const auto& d : dialects) {
     SCOPED_TRACE(d.dialect);
     js::Compiler c;
-    ASSERT_FALSE(c.AddResource(std::string("https://spec.openapis.org/") + d.meta, js::test::ReadFile(root / (std::string(d.meta) + ".json"))));
-    ASSERT_FALSE(c.AddResource("schema.json", js::test::ReadFile(root / (std::string(d.dialect) + ".json"))));
+    ASSERT_FALSE(c.AddResource(std::string("https://spec.openapis.org/") + d.meta, support::yaml::testutil::ReadFile(root / (std::string(d.meta) + ".json"))));
+    ASSERT_FALSE(c.AddResource("schema.json", support::yaml::testutil::ReadFile(root / (std::string(d.dialect) + ".json"))));
     auto schema = c.Compile("schema.json");
     ASSERT_TRUE(schema) << schema.error().Message();
 

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "support/jsonschema/jsonschema.h"
-#include "support/jsonschema/test_util.h"
 #include "support/testing/testdata.h"
+#include "support/yaml/testutil_test.h"
 
 namespace js = support::jsonschema;
 namespace fs = std::filesystem;
@@ -35,7 +35,7 @@ std::string Trim(std::string s) {
 // "<draft>/<file> | <case> | <test>" of every excluded test.
 std::set<std::string> Exclusions() {
   std::set<std::string> out;
-  std::istringstream in(js::test::ReadFile(support::testing::SourcePath("support/jsonschema/testdata/suite_exclusions.txt")));
+  std::istringstream in(support::yaml::testutil::ReadFile(support::testing::SourcePath("support/jsonschema/testdata/suite_exclusions.txt")));
   for (std::string line; std::getline(in, line);) {
     if (line.empty() || line[0] == '#') continue;
     std::vector<std::string> parts;
@@ -57,7 +57,7 @@ const Remotes& LoadRemotes(const fs::path& root) {
     Remotes r;
     for (const auto& e : fs::recursive_directory_iterator(root / "remotes")) {
       if (!e.is_regular_file() || e.path().extension() != ".json") continue;
-      auto v = js::ParseJSON(js::test::ReadFile(e.path()));
+      auto v = js::ParseJSON(support::yaml::testutil::ReadFile(e.path()));
       if (!v) continue;
       r.docs.emplace_back("http://localhost:1234/" + fs::relative(e.path(), root / "remotes").generic_string(), *v);
     }
@@ -95,7 +95,7 @@ class Suite {
 
  private:
   void RunFile(const std::string& name, const fs::path& file, js::Draft dialect, Tally& t) {
-    const auto cases = nlohmann::json::parse(js::test::ReadFile(file));
+    const auto cases = nlohmann::json::parse(support::yaml::testutil::ReadFile(file));
     for (const auto& c : cases) {
       js::Compiler compiler(js::Options{.DefaultDraft = dialect});
       for (const auto& [uri, doc] : LoadRemotes(root_).docs) {

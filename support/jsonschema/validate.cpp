@@ -249,20 +249,36 @@ class Evaluator {
   bool Strings(const Node& s, const json& inst, Errors* errs) {
     bool ok = true;
     const auto& text = inst.get_ref<const std::string&>();
-    if (s.max_length || s.min_length) {
-      const std::size_t n = CodePoints(text);
-      if (s.max_length && n > *s.max_length) {
-        VANTOREL_FAIL();
-        Leaf(errs, s, Kind::MaxLength, "maxLength", "length must be <= " + std::to_string(*s.max_length) + ", but got " + std::to_string(n));
-      }
-      if (s.min_length && n < *s.min_length) {
-        VANTOREL_FAIL();
-        Leaf(errs, s, Kind::MinLength, "minLength", "length must be >= " + std::to_string(*s.min_length) + ", but got " + std::to_string(n));
-      }
+    if ((s.max_length || s.min_length) && !Count(s, CodePoints(text), s.max_length, s.min_length, "characters", errs)) {
+      VANTOREL_FAIL();
     }
     if (s.pattern && !RE2::PartialMatch(text, *s.pattern->re)) {
       VANTOREL_FAIL();
       Leaf(errs, s, Kind::Pattern, "pattern", "'" + text + "' does not match pattern '" + s.pattern->source + "'");
+    }
+    return ok;
+  }
+
+  // maxItems/minItems, maxProperties/minProperties and maxLength/minLength: `n` of `what`
+  // against the bounds. Kept out of line so that the recursive frames stay small.
+  [[gnu::noinline]] bool Count(const Node& s, std::size_t n, std::optional<std::uint64_t> max, std::optional<std::uint64_t> min,
+                               std::string_view what, Errors* errs) {
+    struct Names {
+      Kind max_kind, min_kind;
+      const char *max, *min;
+    };
+    const Names names = what == "items"        ? Names{Kind::MaxItems, Kind::MinItems, "maxItems", "minItems"}
+                        : what == "properties" ? Names{Kind::MaxProperties, Kind::MinProperties, "maxProperties", "minProperties"}
+                                               : Names{Kind::MaxLength, Kind::MinLength, "maxLength", "minLength"};
+    bool ok = true;
+    for (const bool upper : {true, false}) {
+      const auto& bound = upper ? max : min;
+      if (!bound || (upper ? n <= *bound : n >= *bound)) continue;
+      if (!errs) return false;
+      ok = false;
+      Leaf(errs, s, upper ? names.max_kind : names.min_kind, upper ? names.max : names.min,
+           std::string("must have at ") + (upper ? "most " : "least ") + std::to_string(*bound) + " " + std::string(what) +
+               ", but has " + std::to_string(n));
     }
     return ok;
   }
@@ -401,14 +417,7 @@ class Evaluator {
   bool Arrays(const Node& s, const json& inst, Evaluated* track, Errors* errs) {
     bool ok = true;
     const std::size_t n = inst.size();
-    if (s.max_items && n > *s.max_items) {
-      VANTOREL_FAIL();
-      Leaf(errs, s, Kind::MaxItems, "maxItems", "must have at most " + std::to_string(*s.max_items) + " items, but has " + std::to_string(n));
-    }
-    if (s.min_items && n < *s.min_items) {
-      VANTOREL_FAIL();
-      Leaf(errs, s, Kind::MinItems, "minItems", "must have at least " + std::to_string(*s.min_items) + " items, but has " + std::to_string(n));
-    }
+    if (!Count(s, n, s.max_items, s.min_items, "items", errs)) VANTOREL_FAIL();
     if (s.unique_items && !Unique(inst)) {
       VANTOREL_FAIL();
       Leaf(errs, s, Kind::UniqueItems, "uniqueItems", "items must be unique");
@@ -470,14 +479,7 @@ class Evaluator {
   bool Objects(const Node& s, const json& inst, Evaluated* track, Errors* errs) {
     bool ok = true;
     const std::size_t n = inst.size();
-    if (s.max_properties && n > *s.max_properties) {
-      VANTOREL_FAIL();
-      Leaf(errs, s, Kind::MaxProperties, "maxProperties", "must have at most " + std::to_string(*s.max_properties) + " properties, but has " + std::to_string(n));
-    }
-    if (s.min_properties && n < *s.min_properties) {
-      VANTOREL_FAIL();
-      Leaf(errs, s, Kind::MinProperties, "minProperties", "must have at least " + std::to_string(*s.min_properties) + " properties, but has " + std::to_string(n));
-    }
+    if (!Count(s, n, s.max_properties, s.min_properties, "properties", errs)) VANTOREL_FAIL();
     if (!s.required.empty()) {
       std::vector<std::string> missing;
       for (const auto& name : s.required) {
