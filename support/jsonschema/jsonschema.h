@@ -16,7 +16,10 @@
 //
 // Bounds: instance nesting deeper than `Options::MaxInstanceDepth` and schema nesting deeper
 // than `Options::MaxSchemaDepth` are errors; a chain of references that comes back to the same
-// schema without moving into the instance is reported as a reference loop.
+// schema without moving into the instance is reported as a reference loop. Compiling and
+// validating use at most 3 MiB of the calling thread's stack and report anything that would
+// need more as nesting too deep (an optimised build reaches the default depth limits well
+// within it).
 //
 // Failed validation returns an error carrying a `ValidationError` tree (reach it with
 // `support::As<jsonschema::ValidationError>(err)`): every node has the instance location as

@@ -210,7 +210,7 @@ TEST(JsonSchema, BoundsOnDepthAndReferenceLoops) {
   std::thread([&] {
     const support::Error e = recursive.Validate(deepest);
     EXPECT_TRUE(e);
-    EXPECT_FALSE(recursive.Validate(J(std::string(60, '[') + std::string(60, ']'))));
+    EXPECT_FALSE(recursive.Validate(J(std::string(200, '[') + std::string(200, ']'))));
   }).join();
 
   // Schema nesting is bounded while compiling.

@@ -157,10 +157,36 @@ class Evaluator {
     if (!errs) return false; \
   } while (0)
 
+  // The recursive steps are kept out of line, each with its own frame, so that the frames
+  // on the stack while descending into an instance stay small.
   bool Keywords(const Node& s, const json& inst, Evaluated* track, Errors* errs) {
     bool ok = true;
-    const Draft draft = s.draft;
+    if ((s.types || s.const_value || s.enum_values) && !Values(s, inst, errs)) VANTOREL_FAIL();
+    if (inst.is_number()) {
+      if (!Numbers(s, inst, errs)) VANTOREL_FAIL();
+    } else if (inst.is_string()) {
+      if (!Strings(s, inst, errs)) VANTOREL_FAIL();
+    }
 
+    if (s.ref && !Ref(s, *s.ref, inst, track, errs, "$ref")) VANTOREL_FAIL();
+    if (s.dynamic_ref) {
+      const Node* target = s.dynamic_ref;
+      if (!s.dynamic_anchor_name.empty()) target = DynamicTarget(s.dynamic_anchor_name, target);
+      if (!Ref(s, *target, inst, track, errs, "$dynamicRef")) VANTOREL_FAIL();
+    }
+    if (!InPlace(s, inst, track, errs)) VANTOREL_FAIL();
+    if (inst.is_array()) {
+      if (!Arrays(s, inst, track, errs)) VANTOREL_FAIL();
+    } else if (inst.is_object()) {
+      if (!Objects(s, inst, track, errs)) VANTOREL_FAIL();
+    }
+    return ok;
+  }
+
+  // type, const and enum.
+  [[gnu::noinline]] bool Values(const Node& s, const json& inst, Errors* errs) {
+    bool ok = true;
+    const Draft draft = s.draft;
     if (s.types && !(s.types & TypeBits(inst, draft))) {
       if (!errs) return false;
       ok = false;
@@ -187,24 +213,6 @@ class Evaluator {
         Leaf(errs, s, Kind::Enum, "enum", "value must be one of " + Short(*s.enum_values));
       }
     }
-    if (inst.is_number()) {
-      if (!Numbers(s, inst, errs)) VANTOREL_FAIL();
-    } else if (inst.is_string()) {
-      if (!Strings(s, inst, errs)) VANTOREL_FAIL();
-    }
-
-    if (s.ref && !Ref(s, *s.ref, inst, track, errs, "$ref")) VANTOREL_FAIL();
-    if (s.dynamic_ref) {
-      const Node* target = s.dynamic_ref;
-      if (!s.dynamic_anchor_name.empty()) target = DynamicTarget(s.dynamic_anchor_name, target);
-      if (!Ref(s, *target, inst, track, errs, "$dynamicRef")) VANTOREL_FAIL();
-    }
-    if (!InPlace(s, inst, track, errs)) VANTOREL_FAIL();
-    if (inst.is_array()) {
-      if (!Arrays(s, inst, track, errs)) VANTOREL_FAIL();
-    } else if (inst.is_object()) {
-      if (!Objects(s, inst, track, errs)) VANTOREL_FAIL();
-    }
     return ok;
   }
 
@@ -214,7 +222,7 @@ class Evaluator {
     return out;
   }
 
-  bool Numbers(const Node& s, const json& inst, Errors* errs) {
+  [[gnu::noinline]] bool Numbers(const Node& s, const json& inst, Errors* errs) {
     bool ok = true;
     auto check = [&](const json* bound, bool exclusive, bool below, Kind kind, const char* keyword) {
       if (!bound) return true;
@@ -246,7 +254,7 @@ class Evaluator {
     return ok;
   }
 
-  bool Strings(const Node& s, const json& inst, Errors* errs) {
+  [[gnu::noinline]] bool Strings(const Node& s, const json& inst, Errors* errs) {
     bool ok = true;
     const auto& text = inst.get_ref<const std::string&>();
     if ((s.max_length || s.min_length) && !Count(s, CodePoints(text), s.max_length, s.min_length, "characters", errs)) {
@@ -317,7 +325,7 @@ class Evaluator {
     return ok;
   }
 
-  bool InPlace(const Node& s, const json& inst, Evaluated* track, Errors* errs) {
+  [[gnu::noinline]] bool InPlace(const Node& s, const json& inst, Evaluated* track, Errors* errs) {
     bool ok = true;
     if (!s.all_of.empty()) {
       Errors sub;
@@ -414,7 +422,7 @@ class Evaluator {
     return ok;
   }
 
-  bool Arrays(const Node& s, const json& inst, Evaluated* track, Errors* errs) {
+  [[gnu::noinline]] bool Arrays(const Node& s, const json& inst, Evaluated* track, Errors* errs) {
     bool ok = true;
     const std::size_t n = inst.size();
     if (!Count(s, n, s.max_items, s.min_items, "items", errs)) VANTOREL_FAIL();
@@ -476,7 +484,7 @@ class Evaluator {
     return ok;
   }
 
-  bool Objects(const Node& s, const json& inst, Evaluated* track, Errors* errs) {
+  [[gnu::noinline]] bool Objects(const Node& s, const json& inst, Evaluated* track, Errors* errs) {
     bool ok = true;
     const std::size_t n = inst.size();
     if (!Count(s, n, s.max_properties, s.min_properties, "properties", errs)) VANTOREL_FAIL();
@@ -490,9 +498,7 @@ class Evaluator {
       }
       if (!missing.empty()) {
         ok = false;
-        ValidationError& e = Leaf(errs, s, Kind::Required, "required",
-                                  (missing.size() == 1 ? "missing property " : "missing properties ") + Quoted(missing));
-        e.ErrorKind.Missing = std::move(missing);
+        Names(errs, s, Kind::Required, "required", "missing ", "", std::move(missing));
       }
     }
     for (const auto& [name, needed] : s.dependent_required) {
@@ -548,11 +554,7 @@ class Evaluator {
           }
         }
       }
-      if (!extra.empty()) {
-        ValidationError& e = Leaf(errs, s, Kind::AdditionalProperties, "additionalProperties",
-                                  (extra.size() == 1 ? "additional property " : "additional properties ") + Quoted(extra) + " not allowed");
-        e.ErrorKind.Missing = std::move(extra);
-      }
+      if (!extra.empty()) Names(errs, s, Kind::AdditionalProperties, "additionalProperties", "additional ", " not allowed", std::move(extra));
     }
     if (s.unevaluated_properties && track) {
       std::vector<std::string> extra;
@@ -568,11 +570,7 @@ class Evaluator {
         }
       }
       std::fill(track->props.begin(), track->props.end(), 1);
-      if (!extra.empty()) {
-        ValidationError& e = Leaf(errs, s, Kind::UnevaluatedProperties, "unevaluatedProperties",
-                                  (extra.size() == 1 ? "unevaluated property " : "unevaluated properties ") + Quoted(extra) + " not allowed");
-        e.ErrorKind.Missing = std::move(extra);
-      }
+      if (!extra.empty()) Names(errs, s, Kind::UnevaluatedProperties, "unevaluatedProperties", "unevaluated ", " not allowed", std::move(extra));
     }
     return ok;
   }
@@ -583,6 +581,13 @@ class Evaluator {
     out.reserve(path_.size());
     for (const auto& p : path_) out.push_back(p.key ? *p.key : std::to_string(p.index));
     return out;
+  }
+
+  // A failure about property names: "<before>property 'a'<after>" or "<before>properties 'a', 'b'<after>".
+  [[gnu::noinline]] void Names(Errors* errs, const Node& s, Kind kind, const char* keyword, const char* before, const char* after,
+                               std::vector<std::string> names) {
+    std::string message = std::string(before) + (names.size() == 1 ? "property " : "properties ") + Quoted(names) + after;
+    Leaf(errs, s, kind, keyword, std::move(message)).ErrorKind.Missing = std::move(names);
   }
 
   ValidationError& Leaf(Errors* errs, const Node& s, Kind kind, std::string_view keyword, std::string message) {
