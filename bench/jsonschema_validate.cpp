@@ -3,8 +3,7 @@
 // of compiling a dialect's meta-schema set. Prints "ratio validate/parse: X" at the end.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
+#include <map>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -107,35 +106,29 @@ BENCHMARK(Validate)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(CompileDialect, draft2020_12, js::kDraft2020_12)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(CompileDialect, draft4, js::kDraft4)->Unit(benchmark::kMicrosecond);
 
-template <class F>
-double Best(F f) {
-  double best = 1e30;
-  for (int i = 0; i < 7; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+// The console output, plus the times of the runs the ratio is made of.
+class Reporter : public benchmark::ConsoleReporter {
+ public:
+  Reporter() : ConsoleReporter(OO_None) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& r : runs) seconds[r.benchmark_name()] = r.GetAdjustedRealTime() / 1e3;  // reported in ms
+    ConsoleReporter::ReportRuns(runs);
   }
-  return best;
-}
+  std::map<std::string, double> seconds;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  Reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-
-  const Inputs& in = Data();
-  const js::Schema& schema = MetaSchema();
-  const double parse = Best([&] { benchmark::DoNotOptimize(ParseAll(in)); });
-  const double validate = Best([&] { benchmark::DoNotOptimize(ValidateAll(in, schema)); });
-  const double compile = Best([] {
-    js::Compiler c;
-    benchmark::DoNotOptimize(c.Compile(js::kDraft2020_12));
-  });
-  std::printf("%zu schemas, %.2f MB of JSON: parse %.2f ms, validate %.2f ms; compiling the 2020-12 set %.2f ms\n",
-              in.values.size(), static_cast<double>(in.bytes) / 1e6, parse * 1e3, validate * 1e3, compile * 1e3);
-  std::printf("ratio validate/parse: %.2f\n", validate / parse);
+  const auto parse = reporter.seconds.find("Parse"), validate = reporter.seconds.find("Validate");
+  if (parse == reporter.seconds.end() || validate == reporter.seconds.end()) return 0;  // filtered out
+  std::printf("%zu schemas, %.2f MB of JSON: parse %.2f ms, validate %.2f ms\n", Data().values.size(),
+              static_cast<double>(Data().bytes) / 1e6, parse->second * 1e3, validate->second * 1e3);
+  std::printf("ratio validate/parse: %.2f\n", validate->second / parse->second);
   return 0;
 }
