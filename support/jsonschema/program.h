@@ -1,0 +1,153 @@
+// The compiled form of schemas, shared by the compiler (which builds it) and the evaluator
+// (which only reads it). Internal to the package.
+#pragma once
+
+#include <re2/re2.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "support/jsonschema/jsonschema.h"
+
+namespace support::jsonschema {
+
+using json = nlohmann::json;
+
+// Vocabularies whose keywords a schema resource applies.
+enum Vocab : std::uint32_t {
+  kCore = 1,
+  kApplicator = 2,
+  kUnevaluated = 4,
+  kValidation = 8,
+  kMetaData = 16,
+  kFormatAnnotation = 32,
+  kContent = 64,
+  kAllVocabs = 127,
+};
+
+struct Dialect {
+  Draft draft = Draft::Draft2020_12;
+  std::uint32_t vocabs = kAllVocabs;
+};
+
+// JSON types as a bit set.
+enum TypeBit : std::uint8_t {
+  kNull = 1,
+  kBoolean = 2,
+  kObject = 4,
+  kArray = 8,
+  kNumber = 16,   // any number
+  kString = 32,
+  kInteger = 64,  // a number the draft counts as an integer
+};
+
+struct Resource {
+  std::string uri;  // absolute, without fragment
+  const json* root = nullptr;
+  Dialect dialect;
+  std::unordered_map<std::string, const json*> anchors;
+  std::unordered_map<std::string, const json*> dynamic_anchors;
+  // The compiled schemas of `dynamic_anchors`, filled when any schema of this resource is
+  // compiled, so that evaluation can find them by name.
+  std::vector<std::pair<std::string, const Schema::Node*>> dynamic_nodes;
+  bool dynamic_nodes_done = false;
+};
+
+struct Pattern {
+  std::string source;  // as written
+  std::unique_ptr<RE2> re;
+};
+
+struct Schema::Node {
+  const Resource* resource = nullptr;
+  std::string location;  // absolute URI with a JSON-pointer fragment
+  Draft draft = Draft::Draft2020_12;
+
+  bool is_bool = false;
+  bool bool_value = true;
+  // Keeps unevaluated* bookkeeping: set on schemas with unevaluatedItems/Properties.
+  bool tracks_unevaluated = false;
+
+  // Validation vocabulary.
+  std::uint8_t types = 0;  // 0: no `type`
+  std::vector<std::string> type_names;
+  const json* const_value = nullptr;
+  const json* enum_values = nullptr;
+  std::optional<double> multiple_of;
+  const json* multiple_of_json = nullptr;
+  const json* maximum = nullptr;
+  const json* minimum = nullptr;
+  const json* exclusive_maximum = nullptr;  // numeric form
+  const json* exclusive_minimum = nullptr;
+  bool draft4_exclusive_max = false;  // draft 4 boolean form
+  bool draft4_exclusive_min = false;
+  std::optional<std::uint64_t> max_length, min_length;
+  const Pattern* pattern = nullptr;
+  std::optional<std::uint64_t> max_items, min_items;
+  bool unique_items = false;
+  std::optional<std::uint64_t> max_contains, min_contains;
+  std::optional<std::uint64_t> max_properties, min_properties;
+  std::vector<std::string> required;
+  std::vector<std::pair<std::string, std::vector<std::string>>> dependent_required;
+
+  // Applicator vocabulary.
+  std::vector<const Node*> all_of, any_of, one_of;
+  const Node* not_ = nullptr;
+  const Node* if_ = nullptr;
+  const Node* then_ = nullptr;
+  const Node* else_ = nullptr;
+  std::vector<std::pair<std::string, const Node*>> dependent_schemas;
+  std::vector<const Node*> prefix_items;  // 2020-12 prefixItems, draft 4 array-form items
+  const Node* items = nullptr;            // applies past prefix_items
+  bool items_is_additional = false;       // draft 4: `items` here came from additionalItems
+  const Node* contains = nullptr;
+  std::unordered_map<std::string, const Node*> properties;
+  std::vector<std::pair<const Pattern*, const Node*>> pattern_properties;
+  const Node* additional_properties = nullptr;
+  const Node* property_names = nullptr;
+  const Node* unevaluated_items = nullptr;
+  const Node* unevaluated_properties = nullptr;
+
+  // Core.
+  const Node* ref = nullptr;
+  const Node* dynamic_ref = nullptr;
+  std::string dynamic_anchor_name;  // set when `dynamic_ref` is resolved dynamically
+
+  // Keyword locations, for error reports.
+  std::string KeywordLocation(std::string_view keyword) const;
+};
+
+// Everything a compiled schema needs, owned together and kept alive by every `Schema`.
+struct Schema::Program {
+  Options options;
+  std::vector<std::shared_ptr<const json>> documents;
+  std::deque<Resource> resources;
+  std::deque<Node> nodes;
+  std::deque<Pattern> patterns;
+};
+
+// How much of the thread's stack compiling and validating may use, on top of where they
+// started: recursion follows the nesting of schemas and instances, and this bound turns
+// anything deeper than the explicit limits catch into an error instead of an overflow.
+// Threads that validate need this much stack beyond what they use already (the default
+// thread stack is 8 MiB).
+inline constexpr std::uintptr_t kStackBudget = std::uintptr_t{3} << 20;
+
+class StackGuard {
+ public:
+  StackGuard() : base_(Here()) {}
+  bool Exhausted() const { return base_ - Here() > kStackBudget; }  // stacks grow downwards
+
+ private:
+  static std::uintptr_t Here() { return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)); }
+  std::uintptr_t base_;
+};
+
+}  // namespace support::jsonschema
