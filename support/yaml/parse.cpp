@@ -227,11 +227,12 @@ class Builder {
   Error ParserError() const {
     if (parser_.error == YAML_MEMORY_ERROR) return New("yaml: out of memory");
     const char* problem = parser_.problem ? parser_.problem : "unknown error";
-    return Errorf("yaml: line %d: %s", static_cast<int>(parser_.problem_mark.line) + 1, problem);
+    return ErrorAt(parser_.problem_mark, problem);
   }
 
   static Error ErrorAt(const yaml_mark_t& mark, std::string_view what) {
-    return Errorf("yaml: line %d: %s", static_cast<int>(mark.line) + 1, what);
+    const int line = static_cast<int>(mark.line) + 1;
+    return Typed(SyntaxError{line, static_cast<int>(mark.column) + 1, Sprintf("yaml: line %d: %s", line, what)});
   }
 
   Error Handle(const yaml_event_t& event) {
