@@ -58,7 +58,10 @@ support::Result<std::string> Write(const std::string& path, sr::AnyRef value, co
   auto bytes = yamlfile::Encode(existing, value, 2);
   if (!bytes) return std::unexpected(support::Errorf("could not marshal %s: %w", path, bytes.error()));
   if (!o.dontWrite && !(existing && *existing == *bytes)) {
-    if (auto err = Files(o).WriteFileAtomic(path, *bytes, kGenFileMode)) return std::unexpected(support::Errorf("could not write gen.yaml: %w", err));
+    // A new target has no configuration directory yet.
+    support::Error err = Files(o).MkdirAll(fs::Dir(path), 0755);
+    if (!err) err = Files(o).WriteFileAtomic(path, *bytes, kGenFileMode);
+    if (err) return std::unexpected(support::Errorf("could not write gen.yaml: %w", err));
   }
   return bytes;
 }
@@ -118,6 +121,14 @@ support::Result<Config> Load(std::string_view dir, std::span<const Option> list)
     }
     if (auto it = cfg_map->find("configVersion"); it != cfg_map->end())
       if (auto* s = it->second.As<std::string>()) version = *s;
+    if (version == kConfigVersion || !o.UpgradeFunc) {
+      // Files of the current layout must read into their records before anything is written.
+      if (auto lock = lockfile::Load(lock_data); !lock) return std::unexpected(support::Errorf("could not parse gen.lock: %w", lock.error()));
+      Configuration probe;
+      if (auto err = yamlfile::Decode(config_path, config_data, probe, {.Overlay = true})) {
+        return std::unexpected(support::Errorf("could not unmarshal gen.yaml: %w", err));
+      }
+    }
     if (version != kConfigVersion && o.UpgradeFunc) {
       auto up = upgrade(version, std::move(*cfg_map), std::move(lock_mapping), o.UpgradeFunc);
       if (!up) return std::unexpected(up.error());
