@@ -1,4 +1,5 @@
 // Migration of old workflow files: the pinned CLI version and code-sample registry locations.
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdlib>

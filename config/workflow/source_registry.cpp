@@ -1,4 +1,6 @@
 // Registry locations of sources and code samples.
+#include <algorithm>
+
 #include "config/workflow/workflow.h"
 #include "support/text/strings.h"
 
