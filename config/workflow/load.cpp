@@ -40,6 +40,15 @@ support::Result<workspace::FindWorkspaceResult> Find(std::string_view dir, std::
 
 std::string DefaultPath(std::string_view dir, std::string_view file) { return fs::Join(fs::Join(dir, ".vantorel"), file); }
 
+// A file that must exist; not finding it names the path expected and stays a not-found error.
+support::Result<workspace::FindWorkspaceResult> FindExisting(std::string_view dir, std::string_view file, fs::FS* given) {
+  auto found = Find(dir, file, given);
+  if (!found && support::Is(found.error(), fs::ErrNotExist)) {
+    return std::unexpected(support::Errorf("%w in %s", found.error(), DefaultPath(dir, file)));
+  }
+  return found;
+}
+
 // Whether two values of one type write the same YAML.
 bool SameValue(sr::AnyRef a, sr::AnyRef b) {
   auto x = sr::EncodeNode(a);
@@ -192,13 +201,8 @@ std::string LocalOverridePath(std::string_view workflowPath) {
 void Workflow::Merge(const Workflow& override) { MergeValue(sr::AnyRef::Of(*this), sr::AnyRef::Of(override)); }
 
 support::Result<Loaded> Load(std::string_view dir, fs::FS* given) {
-  auto found = Find(dir, "workflow.yaml", given);
-  if (!found) {
-    if (support::Is(found.error(), fs::ErrNotExist)) {
-      return std::unexpected(support::Errorf("%w in %s", found.error(), DefaultPath(dir, "workflow.yaml")));
-    }
-    return std::unexpected(found.error());
-  }
+  auto found = FindExisting(dir, "workflow.yaml", given);
+  if (!found) return std::unexpected(found.error());
   auto both = ReadBoth(Files(given), found->Path, found->Data);
   if (!both) return std::unexpected(both.error());
   return Loaded{std::move(both->merged), found->Path};
@@ -213,10 +217,11 @@ support::Error Save(std::string_view dir, const Workflow& workflow, fs::FS* give
   if (auto found = Find(dir, "workflow.yaml", given)) {
     path = found->Path;
     existing = found->Data;
-    // What Load would give now; on a file that no longer reads, the caller's workflow is kept.
-    if (auto both = ReadBoth(files, path, found->Data)) {
-      Revert(sr::AnyRef::Of(effective), sr::AnyRef::Of(both->merged), sr::AnyRef::Of(both->base));
-    }
+    // What Load would give now. A file that no longer reads is not overwritten: its text
+    // (and what the override would keep out of it) cannot be told apart from the caller's.
+    auto both = ReadBoth(files, path, found->Data);
+    if (!both) return both.error();
+    Revert(sr::AnyRef::Of(effective), sr::AnyRef::Of(both->merged), sr::AnyRef::Of(both->base));
   } else if (!support::Is(found.error(), fs::ErrNotExist)) {
     return found.error();
   }
@@ -228,13 +233,8 @@ support::Error Save(std::string_view dir, const Workflow& workflow, fs::FS* give
 }
 
 support::Result<LockFile> LoadLockfile(std::string_view dir, fs::FS* given) {
-  auto found = Find(dir, "workflow.lock", given);
-  if (!found) {
-    if (support::Is(found.error(), fs::ErrNotExist)) {
-      return std::unexpected(support::Errorf("%w in %s", found.error(), DefaultPath(dir, "workflow.lock")));
-    }
-    return std::unexpected(found.error());
-  }
+  auto found = FindExisting(dir, "workflow.lock", given);
+  if (!found) return std::unexpected(found.error());
   LockFile lock;
   if (auto err = yamlfile::Decode(found->Path, found->Data, lock)) {
     return std::unexpected(support::Errorf("failed to unmarshal workflow.lock: %w", err));

@@ -5,7 +5,8 @@
 // existing file is changed in place (comments, key order, quoting and unknown keys survive,
 // and an unchanged workflow leaves the file byte for byte as it was); a value that the caller
 // did not change since `Load` and that came from the local override is written as the shared
-// file had it, so local paths, versions and credentials never reach `workflow.yaml`.
+// file had it, so local paths, versions and credentials never reach `workflow.yaml`. A
+// workflow file or override that does not read is not overwritten (Save fails as Load would).
 //
 // `SaveLockfile` writes `workflow.lock` afresh, four spaces per level; a credential in the
 // recorded workflow that is not a secret reference is written as "" and its key path is

@@ -351,6 +351,11 @@ TEST(WorkflowFile, SaveKeepsTheFileAndTheOverrideOutOfIt) {
   ASSERT_FALSE(wf::Save("/p", loaded->Workflow, fs.get()));
   EXPECT_NE(Get(*fs, "/p/.vantorel/workflow.yaml").find("output: ./chosen"), std::string::npos);
 
+  Put(*fs, "/p/.vantorel/workflow.local.yaml", "targets: [\n");
+  auto refused = wf::Save("/p", loaded->Workflow, fs.get());
+  ASSERT_TRUE(refused);
+  EXPECT_TRUE(refused.Message().starts_with("failed to unmarshal workflow.local.yaml: ")) << refused.Message();
+
   auto fresh = support::fs::NewMemFS();
   auto err = wf::Save("/q", loaded->Workflow, fresh.get());
   ASSERT_TRUE(err);
