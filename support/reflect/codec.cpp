@@ -25,18 +25,8 @@ namespace {
 
 enum class Format { Yaml, Json };
 
-struct KeyField {
-  std::string key;
-  std::vector<std::uint32_t> path;  // field indices from the outer record (inline records)
-  bool omitempty = false;
-};
-
-struct KeyTable {
-  std::vector<KeyField> fields;  // in declared order, inline records expanded in place
-  std::unordered_map<std::string, std::size_t> by_key;
-  std::vector<std::uint32_t> catch_all;  // path of the inline map, empty when none
-  // Output order: field positions, with the catch-all map at the end.
-};
+using detail::KeyField;
+using detail::KeyTable;
 
 struct KeySpec {
   std::string name;
@@ -288,7 +278,7 @@ void Decoder::Resolved(const y::Node& n, const y::NodePtr* holder, AnyRef out) {
   }
   switch (k) {
     case Kind::Optional: {
-      AnyRef elem = out.Emplace();
+      AnyRef elem = options_.Overlay && !out.IsNil() ? out.Elem() : out.Emplace();
       if (!elem.Valid()) return Mismatch(n, t);
       if (auto* node = elem.As<y::Node>()) {
         *node = n;
@@ -911,6 +901,12 @@ namespace detail {
 Error DecodeInherited(const yaml::Node& node, AnyRef out) {
   return DecodeNode(node, out, current_options ? *current_options : DecodeOptions{});
 }
+}  // namespace detail
+
+namespace detail {
+const KeyTable& YamlKeysOf(const TypeInfo& record) { return TableOf(record, Format::Yaml); }
+AnyRef FieldAt(AnyRef record, const std::vector<std::uint32_t>& path, bool create) { return Walk(record, path, create); }
+bool IsZeroValue(AnyRef value) { return IsZero(value); }
 }  // namespace detail
 
 Result<yaml::NodePtr> EncodeNode(AnyRef value) { return Encode(value, 0); }

@@ -57,6 +57,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "support/errors.h"
@@ -70,6 +71,10 @@ namespace support::reflect {
 struct DecodeOptions {
   // Unknown keys (without a catch-all map) and repeated keys become type errors.
   bool Strict = false;
+  // Decoding over a value that already holds data (settings laid over their defaults): a
+  // present optional value is filled in place rather than replaced, so the keys a text leaves
+  // out keep what the value held at every depth.
+  bool Overlay = false;
 };
 
 // Capability of types that write their own JSON form (`Result<std::string> MarshalJSON()
@@ -122,6 +127,25 @@ Result<std::string> EncodeJSON(const T& value, const json::Options& options = {}
 }
 
 namespace detail {
+// The YAML keys of a record as this codec reads and writes them, for operations that work
+// beside it (codec_update.h): each key with its field path from the record (inline records
+// expanded) and its omitempty flag, in output order, and the path of the catch-all map.
+struct KeyField {
+  std::string key;
+  std::vector<std::uint32_t> path;
+  bool omitempty = false;
+};
+struct KeyTable {
+  std::vector<KeyField> fields;
+  std::unordered_map<std::string, std::size_t> by_key;
+  std::vector<std::uint32_t> catch_all;  // empty when the record has none
+};
+const KeyTable& YamlKeysOf(const TypeInfo& record);
+// Follows a field path; optionals on the way are filled (create) or looked through.
+AnyRef FieldAt(AnyRef record, const std::vector<std::uint32_t>& path, bool create);
+// Whether omitempty leaves the value out.
+bool IsZeroValue(AnyRef value);
+
 // DecodeNode with the options of the record decoding running on this thread (or the defaults).
 Error DecodeInherited(const yaml::Node& node, AnyRef out);
 }  // namespace detail

@@ -360,9 +360,9 @@ class Builder {
     if (parser_.error == YAML_READER_ERROR) {
       // Faults in the bytes (bad UTF-8, control characters) come with a byte offset, not a mark.
       const auto [line, column] = LineAndColumn(parser_.problem_offset);
-      return Errorf("yaml: line %d: %s at column %d", line, problem, column);
+      return Typed(SyntaxError{line, column, Sprintf("yaml: line %d: %s at column %d", line, problem, column)});
     }
-    return Errorf("yaml: line %d: %s", static_cast<int>(parser_.problem_mark.line) + 1, problem);
+    return ErrorAt(parser_.problem_mark, problem);
   }
 
   // The line and column (from 1, in characters) of a byte offset of the input. Lines end at
@@ -394,7 +394,8 @@ class Builder {
   }
 
   static Error ErrorAt(const yaml_mark_t& mark, std::string_view what) {
-    return Errorf("yaml: line %d: %s", static_cast<int>(mark.line) + 1, what);
+    const int line = static_cast<int>(mark.line) + 1;
+    return Typed(SyntaxError{line, static_cast<int>(mark.column) + 1, Sprintf("yaml: line %d: %s", line, what)});
   }
 
   Error Handle(const yaml_event_t& event) {

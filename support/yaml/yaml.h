@@ -59,6 +59,15 @@ inline constexpr int kMaxDepth = 1000;
 // Every node reached through an alias is paid from it.
 std::int64_t AliasBudget(const Node& root);
 
+// The payload of a syntax error from `Parse` (reach it with `support::As<SyntaxError>`): where
+// the parser stopped, counted from 1, and the error's text.
+struct SyntaxError {
+  int Line = 0;
+  int Column = 0;
+  std::string Text;
+  std::string Message() const { return Text; }
+};
+
 // Parses the first document of `input` and gives its document node (Kind Document). Its
 // content holds the top node, or nothing for an input without a document (empty, or only
 // comments, whose comments are then the document's head comment). Errors read
