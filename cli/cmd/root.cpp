@@ -54,6 +54,7 @@ struct Package {
   std::string recordedVersion;
   Hooks hooks;
   bool built = false;
+  support::Error markdownError;  // the first help text that could not be rendered
 };
 
 Package& Pkg() {
@@ -125,7 +126,13 @@ log::Logger& DefaultLogger() { return Pkg().defaultLogger; }
 
 const std::string& RecordedCLIVersion() { return Pkg().recordedVersion; }
 
-std::string RenderMarkdown(std::string_view markdown) { return std::string(markdown); }
+std::string RenderMarkdown(std::string_view markdown) {
+  support::Result<std::string> rendered = utils::RenderMarkdown(markdown);
+  if (rendered) return std::move(*rendered);
+  // Start-up reports the first failure and ends with exit status 1.
+  if (!Pkg().markdownError) Pkg().markdownError = rendered.error();
+  return std::string(markdown);
+}
 
 const std::string& RootLongHelp() {
   BuildPackageValues();
@@ -134,6 +141,10 @@ const std::string& RootLongHelp() {
 
 int Startup() {
   BuildPackageValues();
+  if (Pkg().markdownError) {
+    DefaultLogger().Error("", log::Err(Pkg().markdownError));
+    return 1;
+  }
   if (support::Error err = config::Load()) {
     DefaultLogger().Error("", log::Err(err));
     return 1;
