@@ -153,7 +153,8 @@ struct MarkdownRenderer::Impl {
     for (std::string_view line : SplitLines(block)) {
       if (!start) out += '\n';
       // Blank lines take no indentation of blanks.
-      if (start || !line.empty() || rest.find_first_not_of(' ') != std::string_view::npos) out += start ? first : rest;
+      std::string_view prefix = start ? first : rest;
+      if (!line.empty() || prefix.find_first_not_of(' ') != std::string_view::npos) out += prefix;
       out += line;
       start = false;
     }

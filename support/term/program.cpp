@@ -354,7 +354,9 @@ Error Program::Run() {
 
     exec(model_.Init());
     local.push_back(TerminalSize(opts_.Output));
-    std::optional<Clock::time_point> escDeadline;
+    // When a lone escape byte (or an unfinished sequence) counts as complete.
+    bool escPending = false;
+    Clock::time_point escDeadline{};
     while (!quit) {
       {
         std::lock_guard lock(shared_->mu);
@@ -382,7 +384,7 @@ Error Program::Run() {
         if (timeout < 0 || v < timeout) timeout = v;
       };
       for (const Timer& t : timers) soonest(t.at);
-      if (escDeadline) soonest(*escDeadline);
+      if (escPending) soonest(escDeadline);
       pollfd fds[3] = {{opts_.Input, POLLIN, 0}, {shared_->wake[0], POLLIN, 0}, {winch[0], POLLIN, 0}};
       int n = ::poll(fds, 3, timeout);
       if (n < 0 && errno != EINTR) {
@@ -394,6 +396,7 @@ Error Program::Run() {
         Drain(winch[0]);
         local.push_back(TerminalSize(opts_.Output));
       }
+      bool gotInput = false;
       if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
         char buf[1024];
         ssize_t got = ::read(opts_.Input, buf, sizeof buf);
@@ -401,15 +404,22 @@ Error Program::Run() {
           result = got == 0 ? New("read input: end of input") : Errno("read input");
           break;
         }
-        if (got > 0) decoder.Feed(std::string_view(buf, static_cast<std::size_t>(got)));
-        escDeadline.reset();
+        if (got > 0) {
+          decoder.Feed(std::string_view(buf, static_cast<std::size_t>(got)));
+          gotInput = true;
+        }
       }
-      const bool late = escDeadline && Clock::now() >= *escDeadline;
+      const bool late = escPending && !gotInput && Clock::now() >= escDeadline;
       while (auto k = decoder.Next(late)) {
         if (k->Name != "unknown") local.push_back(KeyMsg{std::move(*k)});
       }
-      escDeadline.reset();
-      if (decoder.Pending()) escDeadline = Clock::now() + opts_.EscTimeout;
+      // The wait for the rest of a sequence starts with the bytes that began it.
+      if (!decoder.Pending()) {
+        escPending = false;
+      } else if (gotInput || !escPending) {
+        escPending = true;
+        escDeadline = Clock::now() + opts_.EscTimeout;
+      }
       const auto fired = Clock::now();
       for (std::size_t i = 0; i < timers.size();) {
         if (timers[i].at <= fired) {

@@ -63,7 +63,7 @@ class TransformAccessor : public support::term::Accessor {
 };
 
 struct SuggestionCallbackConfig {
-  std::vector<std::string> FileExtensions;
+  std::vector<std::string> FileExtensions{};
   bool IsDirectories = false;
 };
 

@@ -15,6 +15,7 @@
 
 #include "support/browser/browser.h"
 #include "support/cli/command.h"
+#include "support/fs/fs.h"
 #include "support/term/markdown.h"
 #include "support/term/term.h"
 #include "support/text/strings.h"
@@ -26,11 +27,11 @@ namespace {
 namespace stdfs = std::filesystem;
 
 support::Error FromErrno(std::string_view op, const std::string& path, int e) {
-  return support::Errorf("%s %s: %s", op, path, std::strerror(e));
+  return support::fs::MakePathError(std::string(op), path, e);
 }
 
 support::Error FromCode(std::string_view op, const std::string& path, const std::error_code& ec) {
-  return support::Errorf("%s %s: %s", op, path, ec.message());
+  return support::fs::MakePathError(std::string(op), path, ec.value());
 }
 
 constexpr int kMarkdownWrap = 120;
@@ -43,7 +44,7 @@ std::vector<std::string> GetCommandParts(support::cli::Command& cmd) {
   std::vector<std::string> parts = support::text::Split(cmd.CommandPath(), " ");
   cmd.AllFlags().Visit([&parts](const support::cli::Flag& f) {
     std::string value = f.Val ? f.Val->String() : std::string();
-    if (f.Val && f.Val->Type() == "stringSlice" && value.size() >= 2) value = value.substr(1, value.size() - 2);
+    if (f.Val && f.Val->Type() == "strings" && value.size() >= 2) value = value.substr(1, value.size() - 2);
     parts.push_back("--" + f.Name + "=" + value);
   });
   return parts;

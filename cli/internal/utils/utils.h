@@ -10,7 +10,8 @@
 //   if (support::Error err = utils::WriteStringToFile("out/report.md", text)) ...
 //   support::Result<std::string> help = utils::RenderMarkdown("# Run\n\nRuns the workflow.");
 //
-// Errors are returned unwrapped, as the operating system reported them. Nothing here logs.
+// Errors are returned unwrapped, as the operating system reported them ("open x.yaml: no such
+// file or directory", matching support::fs::ErrNotExist). Nothing here logs.
 //
 // Thread-safety: every function may be called from any thread; `RenderMarkdown` shares one
 // renderer, made on first use.
