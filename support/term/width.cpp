@@ -15,7 +15,8 @@ int RuneWidth(char32_t r) {
 }
 
 std::size_t EscapeLength(std::string_view s, std::size_t pos) {
-  if (pos + 1 >= s.size() || s[pos] != '\x1b') return 0;
+  if (pos >= s.size() || s[pos] != '\x1b') return 0;
+  if (pos + 1 >= s.size()) return 1;
   const char kind = s[pos + 1];
   if (kind == '[') {
     std::size_t j = pos + 2;
@@ -31,7 +32,11 @@ std::size_t EscapeLength(std::string_view s, std::size_t pos) {
     }
     return j - pos;
   }
-  return 0;
+  // Any other escape takes the printable byte after it (a two-byte sequence), or stands
+  // alone. Either way it stays one piece, so wrapping never joins a stray escape byte and
+  // the text after it into a sequence that was not there.
+  if (kind >= 0x20 && kind <= 0x7e) return 2;
+  return 1;
 }
 
 namespace {
@@ -70,8 +75,8 @@ void WrapLine(std::string_view line, std::size_t width, std::string& out) {
   std::size_t curW = 0;  // its width
   std::string word;      // the word being read (with its escapes)
   std::size_t wordW = 0;
-  std::string spaces;    // blanks between `cur` and `word`
-  std::size_t spacesW = 0;
+  std::size_t blanks = 0;  // blanks between `cur` and `word`
+  std::string blankEsc;    // escape sequences met among them, kept whole
   bool first = true;
   auto emit = [&] {
     if (!first) out += '\n';
@@ -80,21 +85,25 @@ void WrapLine(std::string_view line, std::size_t width, std::string& out) {
     cur.clear();
     curW = 0;
   };
+  // The blanks go into the line, or are dropped at a break; their escapes always stay.
+  auto placeBlanks = [&](bool keep) {
+    if (keep) {
+      cur.append(blanks, ' ');
+      curW += blanks;
+    }
+    cur += blankEsc;
+    blanks = 0;
+    blankEsc.clear();
+  };
   auto flushWord = [&] {
     if (word.empty()) return;
-    if (curW + spacesW + wordW <= width) {
-      cur += spaces;
-      curW += spacesW;
+    if (curW + blanks + wordW <= width) {
+      placeBlanks(true);
     } else {
-      // The blanks at a break are dropped; escape sequences among them stay.
       if (curW > 0) emit();
-      for (char c : spaces) {
-        if (c != ' ') cur += c;
-      }
+      placeBlanks(false);
     }
-    spaces.clear();
-    spacesW = 0;
-    if (wordW <= width || width == 0) {
+    if (wordW <= width) {
       cur += word;
       curW += wordW;
     } else {
@@ -111,33 +120,26 @@ void WrapLine(std::string_view line, std::size_t width, std::string& out) {
   };
   Walk(line,
        [&](std::string_view e) {
-         if (word.empty() && !spaces.empty()) {
-           spaces += e;
-         } else if (word.empty()) {
-           cur += e;
-         } else {
+         if (!word.empty()) {
            word += e;
+         } else if (blanks > 0) {
+           blankEsc += e;
+         } else {
+           cur += e;
          }
        },
        [&](std::string_view r, int cw) {
          if (r == " ") {
            flushWord();
-           spaces += ' ';
-           spacesW += 1;
+           ++blanks;
          } else {
            word += r;
            wordW += static_cast<std::size_t>(cw);
          }
        });
   flushWord();
-  // Trailing blanks are kept when they fit; escape sequences among them always stay.
-  if (curW + spacesW <= width) {
-    cur += spaces;
-  } else {
-    for (char c : spaces) {
-      if (c != ' ') cur += c;
-    }
-  }
+  // Trailing blanks are kept when they fit.
+  placeBlanks(curW + blanks <= width);
   emit();
 }
 

@@ -4,7 +4,8 @@
 // A code point takes the cells the Unicode tables give it (utf8proc): most take one, East
 // Asian wide characters and emoji two, combining marks, zero-width joiners and control
 // characters none. An invalid UTF-8 byte takes one cell (it is shown as U+FFFD). Escape
-// sequences — CSI ("\x1b[" … final byte) and OSC ("\x1b]" … BEL or "\x1b\\") — take none.
+// sequences — CSI ("\x1b[" … final byte), OSC ("\x1b]" … BEL or "\x1b\\") and the two-byte
+// escapes — take none.
 //
 //   support::term::StringWidth("\x1b[1mhé\x1b[0m");   // 2
 //   support::term::StringWidth("日本");                 // 4
@@ -23,8 +24,9 @@ namespace support::term {
 // Cells taken by one code point.
 int RuneWidth(char32_t r);
 
-// Length in bytes of the escape sequence starting at `pos` (0 when none starts there). An
-// unfinished sequence runs to the end of the text.
+// Length in bytes of the escape sequence starting at `pos` (0 when no escape byte is there).
+// An unfinished CSI or OSC runs to the end of the text; any other escape byte takes the
+// printable byte after it, or is a sequence of its own.
 std::size_t EscapeLength(std::string_view s, std::size_t pos);
 
 // Cells taken by the widest line of `s`.

@@ -9,8 +9,9 @@
 // command for it. So code after a prompt runs only when the user answered.
 //
 //   std::string choice;
-//   auto form = charm::NewForm(support::term::NewForm-like groups...,
-//                              {charm::WithTitle("Pick a target"), charm::WithNoSpaces()});
+//   auto groups = std::vector{charm::NewSelectPrompt("Target", "", support::term::NewOptions({"a", "b"}), &choice)};
+//   charm::FormModel form = charm::NewForm(std::make_shared<support::term::Form>(groups),
+//                                          {charm::WithTitle("Pick a target"), charm::WithNoSpaces()});
 //   if (auto run = form.ExecuteForm(); !run) return run.error();   // no terminal, input closed
 //   use(choice);
 //

@@ -1,6 +1,9 @@
 // The prompts as a person uses them: the driver runs in a private tmux server (80×24), keys
 // are typed with send-keys and the screen is read back with capture-pane.
+#include <signal.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -40,8 +43,9 @@ class Tmux {
   // Starts `command` (a shell line) in an 80×24 window; the line "[exit N]" follows its end.
   void Start(const std::string& command) {
     // The environment goes on the command line: tmux sets TERM for its panes itself.
-    std::string line = "env";
+    std::string line = "export";
     for (const std::string& e : env_) line += " " + Quote(e);
+    line += ";";
     std::vector<std::string> args{"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "24", "-s", "t"};
     args.push_back(line + " " + command + "; echo \"[exit $?]\"; sleep 120");
     auto out = Run(args);
@@ -61,6 +65,12 @@ class Tmux {
   void Resize(int width) {
     auto out = Run({"resize-window", "-t", "t", "-x", std::to_string(width), "-y", "24"});
     ASSERT_TRUE(out.has_value()) << out.error().Message();
+  }
+
+  // The process id of the pane's shell.
+  int PanePid() {
+    auto out = Run({"display-message", "-p", "-t", "t", "#{pane_pid}"});
+    return out ? std::atoi(out->Stdout.c_str()) : 0;
   }
 
   std::string Screen(bool escapes = false) {
@@ -213,6 +223,35 @@ TEST_F(Tui, RedirectedOutputTakesTheNonInteractivePath) {
   EXPECT_EQ(content, "");
   EXPECT_THAT(t.Screen(), ::testing::Not(::testing::HasSubstr("alpha")));
   std::filesystem::remove(file);
+}
+
+// The children of a process, from /proc.
+std::vector<int> Children(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  std::vector<int> out;
+  for (int c; in >> c;) out.push_back(c);
+  return out;
+}
+
+TEST_F(Tui, TerminalRestoredAfterSigterm) {
+  const std::string dir = ::testing::TempDir() + "tui-sig-" + std::to_string(::getpid());
+  std::filesystem::create_directories(dir);
+  Tmux t(kEnv);
+  t.Start("stty -g > " + Quote(dir + "/before") + "; " + Command({"form-select", "Pick", "alpha", "beta"}) +
+          "; echo \"[driver $?]\"; stty -g > " + Quote(dir + "/after"));
+  ASSERT_TRUE(t.WaitForText("> alpha")) << t.Screen();
+  const std::vector<int> kids = Children(t.PanePid());
+  ASSERT_EQ(kids.size(), 1u);
+  ASSERT_EQ(::kill(kids[0], SIGTERM), 0);
+  ASSERT_TRUE(t.WaitForText("[exit 0]")) << t.Screen();
+  EXPECT_THAT(t.Screen(), ::testing::HasSubstr("[driver 143]"));
+  auto read = [](const std::string& f) {
+    std::ifstream in(f);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  EXPECT_FALSE(read(dir + "/before").empty());
+  EXPECT_EQ(read(dir + "/before"), read(dir + "/after"));  // raw mode undone
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(Tui, DumbTerminalRefusesToStart) {
