@@ -141,6 +141,9 @@ Renderer DetectRenderer(int fd) {
 
 std::optional<bool> QueryDarkBackground(int in, int out, int timeoutMs) {
   if (!IsTerminal(in) || !IsTerminal(out)) return std::nullopt;
+  // A process in the background must not touch the terminal's modes (it would be stopped).
+  // (A terminal that is not ours to control has no foreground for us and is fine.)
+  if (const pid_t fg = ::tcgetpgrp(in); fg >= 0 && fg != ::getpgrp()) return std::nullopt;
   termios saved{};
   if (::tcgetattr(in, &saved) != 0) return std::nullopt;
   termios raw = saved;

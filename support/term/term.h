@@ -1,5 +1,13 @@
 // Terminal styling and detection: styles rendered as ANSI escape sequences.
 //
+// This is the base of the terminal UI toolkit; its other parts are
+//   width.h     cell widths, word wrap and cutting of styled text
+//   keys.h      the decoder of the keys a terminal sends
+//   program.h   the event loop (model, update, view, commands) with inline drawing
+//   widgets.h   text input, spinner, paginator, paged list
+//   form.h      forms of confirmations, selections and text inputs, with themes
+//   markdown.h  Markdown rendered for the terminal
+//
 // A `Style` is a small value (bold, italic, foreground and background colours, padding,
 // margins, a border, a width with word wrap, a horizontal alignment, an inline switch) that
 // turns a text into a styled block with `Render`. Widths are terminal cells (support/term/
@@ -59,8 +67,8 @@ bool IsTerminal(int fd);
 
 // Asks the terminal on `in`/`out` for its background colour (OSC 11) and waits at most
 // `timeoutMs` for the answer: true for a dark background, false for a light one, nothing
-// without an answer. Both descriptors must be terminals; the terminal is put in raw mode for
-// the wait and restored after.
+// without an answer. Both descriptors must be terminals and this process in the terminal's
+// foreground; the terminal leaves canonical mode for the wait and is restored after.
 std::optional<bool> QueryDarkBackground(int in, int out, int timeoutMs);
 
 // The characters of a border: four edges, four corners and the five joints of inner rules.
