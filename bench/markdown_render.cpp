@@ -9,6 +9,7 @@
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <cstdio>
@@ -89,20 +90,24 @@ void BM_CmarkHtml(benchmark::State& state) {
 }
 BENCHMARK(BM_CmarkHtml);
 
-// Microseconds per pass: the best of several rounds of half a second's passes.
-double PerPass(std::size_t (*pass)()) {
-  double best = 1e300;
-  for (int round = 0; round < 5; ++round) {
+// Microseconds per pass of each renderer: rounds of a tenth of a second each, taken in
+// turns so that both see the same machine, and the best round of each counts.
+std::pair<double, double> PerPass() {
+  auto round = [](std::size_t (*pass)()) {
     const auto start = std::chrono::steady_clock::now();
     int n = 0;
     while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(100)) {
       benchmark::DoNotOptimize(pass());
       ++n;
     }
-    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / n;
-    if (us < best) best = us;
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / n;
+  };
+  double terminal = 1e300, html = 1e300;
+  for (int i = 0; i < 10; ++i) {
+    terminal = std::min(terminal, round(TerminalPass));
+    html = std::min(html, round(HtmlPass));
   }
-  return best;
+  return {terminal, html};
 }
 
 }  // namespace
@@ -112,8 +117,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  const double terminal = PerPass(TerminalPass);
-  const double html = PerPass(HtmlPass);
+  const auto [terminal, html] = PerPass();
   std::printf("markdown_render: terminal %.1f us, html %.1f us per pass over %zu texts: ratio %.2f (limit 3.00)\n",
               terminal, html, HelpTexts().size(), terminal / html);
   return 0;

@@ -61,9 +61,10 @@ MarkdownStyleSheet Sheet(bool dark) {
 // The width left inside an indentation (0 stays "no wrapping").
 int Narrow(int w, int by) { return w == 0 ? 0 : std::max(1, w - by); }
 
-std::string TypeString(cmark_node* n) {
+// True when the node's type (an extension's, such as "table") has that name.
+bool IsType(cmark_node* n, const char* name) {
   const char* t = cmark_node_get_type_string(n);
-  return t ? t : "";
+  return t != nullptr && std::strcmp(t, name) == 0;
 }
 
 std::string_view Literal(cmark_node* n) {
@@ -116,7 +117,7 @@ struct MarkdownRenderer::Impl {
           break;
         }
         default:
-          if (TypeString(n) == "strikethrough") {
+          if (IsType(n, "strikethrough")) {
             Nested(n, out, strike, around);
           } else {
             Inlines(n, out, around);
@@ -230,7 +231,7 @@ struct MarkdownRenderer::Impl {
         std::string out;
         for (cmark_node* item = cmark_node_first_child(n); item; item = cmark_node_next(item)) {
           std::string marker = ordered ? std::to_string(number++) + ". " : "• ";
-          if (TypeString(item) == "tasklist") {
+          if (IsType(item, "tasklist")) {
             marker += cmark_gfm_extensions_get_tasklist_item_checked(item) ? "[✓] " : "[ ] ";
           }
           const int mw = static_cast<int>(StringWidth(marker));
@@ -245,7 +246,7 @@ struct MarkdownRenderer::Impl {
       }
       case CMARK_NODE_ITEM: return Children(n, w, tight);
       default:
-        if (TypeString(n) == "table") return Table(n);
+        if (IsType(n, "table")) return Table(n);
         return Children(n, w, tight);
     }
   }
