@@ -184,7 +184,10 @@ support::Result<std::string> RenderMarkdown(std::string_view text) {
   static std::once_flag once;
   static std::optional<support::Result<support::term::MarkdownRenderer>> renderer;
   std::call_once(once, [] {
-    const support::term::Renderer& colors = support::term::DefaultRenderer();
+    // Help texts are printed on standard output: its terminal decides the colours, the
+    // process-wide renderer the background.
+    support::term::Renderer colors = support::term::DetectRenderer(STDOUT_FILENO);
+    colors.DarkBackground = support::term::DefaultRenderer().DarkBackground;
     renderer = support::term::MarkdownRenderer::New(
         {.Sheet = colors.DarkBackground ? support::term::DarkMarkdownStyle() : support::term::LightMarkdownStyle(),
          .WordWrap = kMarkdownWrap,

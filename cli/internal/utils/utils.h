@@ -62,8 +62,9 @@ support::Error MoveFile(const std::string& src, const std::string& dst);
 support::Error OpenInBrowser(std::string_view url);
 
 // The Markdown text rendered for the terminal (wrapped at 120 columns, dark or light styles
-// after the terminal's background), or the text unchanged when CLI_RUNTIME is "docs". Fails
-// when the renderer cannot be made or the text cannot be rendered.
+// after the terminal's background, colours only when standard output is a terminal), or the
+// text unchanged when CLI_RUNTIME is "docs". Fails when the renderer cannot be made or the
+// text cannot be rendered.
 support::Result<std::string> RenderMarkdown(std::string_view text);
 
 }  // namespace cli::utils
