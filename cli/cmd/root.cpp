@@ -55,6 +55,7 @@ struct Package {
   std::string recordedVersion;
   Hooks hooks{.CheckForUpdate = checkForUpdate, .InteractiveExec = {}};
   bool built = false;
+  support::Error markdownError;  // the first help text that could not be rendered
 };
 
 Package& Pkg() {
@@ -126,7 +127,13 @@ log::Logger& DefaultLogger() { return Pkg().defaultLogger; }
 
 const std::string& RecordedCLIVersion() { return Pkg().recordedVersion; }
 
-std::string RenderMarkdown(std::string_view markdown) { return std::string(markdown); }
+std::string RenderMarkdown(std::string_view markdown) {
+  support::Result<std::string> rendered = utils::RenderMarkdown(markdown);
+  if (rendered) return std::move(*rendered);
+  // Start-up reports the first failure and ends with exit status 1.
+  if (!Pkg().markdownError) Pkg().markdownError = rendered.error();
+  return std::string(markdown);
+}
 
 const std::string& RootLongHelp() {
   BuildPackageValues();
@@ -135,6 +142,10 @@ const std::string& RootLongHelp() {
 
 int Startup() {
   BuildPackageValues();
+  if (Pkg().markdownError) {
+    DefaultLogger().Error("", log::Err(Pkg().markdownError));
+    return 1;
+  }
   if (support::Error err = config::Load()) {
     DefaultLogger().Error("", log::Err(err));
     return 1;

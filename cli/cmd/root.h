@@ -55,9 +55,9 @@ log::Logger& DefaultLogger();
 // The CLI version recorded by `Execute` (read by the CI action steps).
 const std::string& RecordedCLIVersion();
 
-// Renders a built-in Markdown help text for the terminal. There is no Markdown renderer yet,
-// so every text is passed through unchanged; with CLI_RUNTIME "docs" it stays unchanged for
-// good. This is the one place the renderer plugs in.
+// Renders a built-in Markdown help text for the terminal (utils::RenderMarkdown); with
+// CLI_RUNTIME "docs" the text stays unchanged. A failure is kept for `Startup`, which ends
+// the process with it, and the text is then returned unrendered.
 std::string RenderMarkdown(std::string_view markdown);
 
 // The root's long help text, rendered (Markdown source, see `RenderMarkdown`).

@@ -167,9 +167,17 @@ TEST(Root, LogLevelHelpListsAcceptedLevels) {
   EXPECT_EQ(f->DefValue, "info");
 }
 
-TEST(Root, HelpTextsPassThroughUntilMarkdownIsRendered) {
-  EXPECT_EQ(cmd::RenderMarkdown("# Overlay\n\nCommand group.\n"), "# Overlay\n\nCommand group.\n");
-  EXPECT_THAT(cmd::RootLongHelp(), ::testing::StartsWith("# Vantorel\n"));
+TEST(Root, HelpTextsRenderForTheTerminal) {
+  // Rendered: the heading's marks are gone, the text is indented; under CLI_RUNTIME=docs the
+  // Markdown comes back as written.
+  const std::string md = "# Overlay\n\nCommand group.\n";
+  std::string rendered = cmd::RenderMarkdown(md);
+  EXPECT_EQ(rendered.find("# Overlay"), std::string::npos) << rendered;
+  EXPECT_NE(rendered.find("  Command group."), std::string::npos) << rendered;
+  EXPECT_THAT(cmd::RootLongHelp(), ::testing::Not(::testing::StartsWith("# Vantorel\n")));
+  ::setenv("CLI_RUNTIME", "docs", 1);
+  EXPECT_EQ(cmd::RenderMarkdown(md), md);
+  ::unsetenv("CLI_RUNTIME");
 }
 
 // The built executable, run as a child with its own home folder.
@@ -281,13 +289,15 @@ TEST(GroupHelpTexts, HeadingsAndStructure) {
     std::string heading;
     std::vector<std::string> parts;
   } cases[] = {
-      {t.Overlay, "# Overlay\n", {"Command group for working with OpenAPI Overlays."}},
-      {t.Bump, "# Bump\n", {"Examples:", "bump patch", "-v 1.2.3", "-t typescript", "bump graduate"}},
-      {t.Configure, "# Configure\n",
-       {"Configure your Vantorel workflow file.", "[Workflows](", "[GitHub Setup](", "[Publishing](", "[Testing]("}},
-      {t.Diff, "# Diff\n",
+      // Rendered for the terminal (no colours here): the title heading is set off by blanks.
+      {t.Overlay, "\n   Overlay \n", {"Command group for working with OpenAPI Overlays."}},
+      {t.Bump, "\n   Bump \n", {"Examples:", "bump patch", "-v 1.2.3", "-t typescript", "bump graduate"}},
+      {t.Configure, "\n   Configure \n",
+       {"Configure your Vantorel workflow file.", "Workflows https://", "GitHub Setup https://", "Publishing https://",
+        "Testing https://"}},
+      {t.Diff, "\n   Diff \n",
        {"This command supports three modes:", "## Files Mode (Local)", "## From PR Mode", "## Registry Mode"}},
-      {t.Suggest, "# Suggest\n", {"language model"}},
+      {t.Suggest, "\n   Suggest \n", {"language model"}},
   };
   for (const Case& c : cases) {
     EXPECT_THAT(c.text, ::testing::StartsWith(c.heading));

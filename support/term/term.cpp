@@ -1,6 +1,11 @@
 #include "support/term/term.h"
 
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
+
+#include <cctype>
+#include <chrono>
 
 #include <algorithm>
 #include <array>
@@ -10,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "support/text/utf8.h"
+#include "support/term/width.h"
 
 namespace support::term {
 namespace {
@@ -134,9 +139,71 @@ Renderer DetectRenderer(int fd) {
   return r;
 }
 
+std::optional<bool> QueryDarkBackground(int in, int out, int timeoutMs) {
+  if (!IsTerminal(in) || !IsTerminal(out)) return std::nullopt;
+  // A process in the background must not touch the terminal's modes (it would be stopped).
+  // (A terminal that is not ours to control has no foreground for us and is fine.)
+  if (const pid_t fg = ::tcgetpgrp(in); fg >= 0 && fg != ::getpgrp()) return std::nullopt;
+  termios saved{};
+  if (::tcgetattr(in, &saved) != 0) return std::nullopt;
+  termios raw = saved;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  if (::tcsetattr(in, TCSANOW, &raw) != 0) return std::nullopt;
+  // The device-attributes request after the colour query is answered by every terminal, so
+  // a terminal that ignores the colour query ends the wait early.
+  static constexpr std::string_view kQuery = "\x1b]11;?\x07\x1b[c";
+  std::optional<bool> dark;
+  if (::write(out, kQuery.data(), kQuery.size()) == static_cast<ssize_t>(kQuery.size())) {
+    std::string answer;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (true) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      pollfd p{in, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+      char buf[256];
+      ssize_t n = ::read(in, buf, sizeof buf);
+      if (n <= 0) break;
+      answer.append(buf, static_cast<std::size_t>(n));
+      std::size_t da = answer.find("\x1b[?");
+      if (da != std::string::npos && answer.find('c', da) != std::string::npos) break;
+    }
+    // "\x1b]11;rgb:RRRR/GGGG/BBBB" followed by BEL or ST; each channel has 1 to 4 hex digits.
+    if (std::size_t at = answer.find("]11;rgb:"); at != std::string::npos) {
+      std::string_view rest = std::string_view(answer).substr(at + 8);
+      double channel[3] = {0, 0, 0};
+      bool ok = true;
+      for (int c = 0; c < 3 && ok; ++c) {
+        std::size_t n = 0;
+        unsigned v = 0;
+        while (n < rest.size() && n < 4 && std::isxdigit(static_cast<unsigned char>(rest[n]))) {
+          v = v * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(rest[n])) ? rest[n] - '0' : (std::tolower(static_cast<unsigned char>(rest[n])) - 'a' + 10));
+          ++n;
+        }
+        ok = n > 0;
+        channel[c] = ok ? v / static_cast<double>((1u << (4 * n)) - 1) : 0;
+        rest.remove_prefix(n);
+        if (c < 2) ok = ok && !rest.empty() && rest[0] == '/';
+        if (c < 2 && ok) rest.remove_prefix(1);
+      }
+      if (ok) dark = 0.2126 * channel[0] + 0.7152 * channel[1] + 0.0722 * channel[2] < 0.5;
+    }
+  }
+  ::tcsetattr(in, TCSANOW, &saved);
+  return dark;
+}
+
 const Renderer& DefaultRenderer() {
   std::lock_guard lock(g_mu);
-  if (!g_renderer) g_renderer = DetectRenderer(STDERR_FILENO);
+  if (!g_renderer) {
+    Renderer r = DetectRenderer(STDERR_FILENO);
+    if (r.ColorProfile != Profile::Ascii) {
+      if (auto dark = QueryDarkBackground(STDIN_FILENO, STDOUT_FILENO, 150)) r.DarkBackground = *dark;
+    }
+    g_renderer = r;
+  }
   return *g_renderer;
 }
 
@@ -145,87 +212,217 @@ void SetDefaultRenderer(Renderer r) {
   g_renderer = r;
 }
 
-std::size_t VisibleWidth(std::string_view text) {
-  std::size_t width = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
-      std::size_t j = i + 2;
-      while (j < text.size() && !(text[j] >= 0x40 && text[j] <= 0x7e)) ++j;
-      i = j < text.size() ? j + 1 : j;
-      continue;
-    }
-    auto d = text::DecodeRune(text, i);
-    i += d.Size > 0 ? d.Size : 1;
-    ++width;
-  }
-  return width;
-}
+std::size_t VisibleWidth(std::string_view text) { return StringWidth(text); }
 
 std::string Style::Sequence(const Renderer& r) const {
   if (r.ColorProfile == Profile::Ascii) return {};
   std::string seq;
   if (bold_) seq += "1";
   if (italic_) seq += seq.empty() ? "3" : ";3";
+  if (reverse_) seq += seq.empty() ? "7" : ";7";
   AppendColor(seq, r, fg_, false);
   AppendColor(seq, r, bg_, true);
   if (seq.empty()) return {};
   return "\x1b[" + seq + "m";
 }
 
-std::string Style::Render(const Renderer& r, std::string_view text) const {
+int Style::HorizontalFrameSize() const {
+  int n = std::max(0, padLeft_) + std::max(0, padRight_) + std::max(0, marginLeft_) + std::max(0, marginRight_);
+  if (border_) {
+    if (borderLeft_) n += static_cast<int>(StringWidth(border_->Left));
+    if (borderRight_) n += static_cast<int>(StringWidth(border_->Right));
+  }
+  return n;
+}
+
+namespace {
+
+std::string Repeat(std::string_view glyph, std::size_t cells) {
+  std::string out;
+  const std::size_t w = StringWidth(glyph);
+  if (w == 0) return out;
+  out.reserve(glyph.size() * (cells / w));
+  for (std::size_t i = 0; i + w <= cells; i += w) out += glyph;
+  return out;
+}
+
+// `line` placed in `width` cells at `pos`.
+std::string Place(std::string_view line, std::size_t width, Position pos) {
+  const std::size_t w = StringWidth(line);
+  if (w >= width) return std::string(line);
+  const std::size_t gap = width - w;
+  std::size_t left = 0;
+  if (pos >= 1.0) {
+    left = gap;
+  } else if (pos > 0.0) {
+    left = static_cast<std::size_t>(static_cast<double>(gap) * pos);
+  }
+  std::string out(left, ' ');
+  out += line;
+  out.append(gap - left, ' ');
+  return out;
+}
+
+}  // namespace
+
+std::string Style::Render(const Renderer& r, std::string_view input) const {
   const std::string open = Sequence(r);
-  std::vector<std::string_view> lines;
-  for (std::size_t start = 0;;) {
-    std::size_t nl = text.find('\n', start);
-    lines.push_back(text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
-    if (nl == std::string_view::npos) break;
-    start = nl + 1;
-  }
-  const bool padded = padTop_ > 0 || padBottom_ > 0 || padLeft_ > 0 || padRight_ > 0;
-  std::size_t widest = 0;
-  if (padded) {
-    for (auto l : lines) widest = std::max(widest, VisibleWidth(l));
-  }
   auto styled = [&](std::string_view body) {
+    if (open.empty() || body.empty()) return std::string(body);
     std::string s;
-    if (open.empty()) return std::string(body);
     s.reserve(open.size() + body.size() + kReset.size());
     s += open;
     s += body;
     s += kReset;
     return s;
   };
-  const std::string blank(widest + static_cast<std::size_t>(std::max(0, padLeft_) + std::max(0, padRight_)), ' ');
-  std::vector<std::string> block;
-  for (int i = 0; i < padTop_; ++i) block.push_back(styled(blank));
-  for (std::string_view line : lines) {
-    std::string body;
-    if (padded) {
-      body.append(static_cast<std::size_t>(std::max(0, padLeft_)), ' ');
-      body += line;
-      body.append(widest - VisibleWidth(line) + static_cast<std::size_t>(std::max(0, padRight_)), ' ');
-    } else {
-      body = std::string(line);
+  if (inline_) {
+    std::string flat;
+    for (char c : input) {
+      if (c != '\n') flat += c;
     }
-    block.push_back(styled(body));
+    return styled(flat);
   }
-  for (int i = 0; i < padBottom_; ++i) block.push_back(styled(blank));
+
+  const int padL = std::max(0, padLeft_), padR = std::max(0, padRight_);
+  std::string wrapped;
+  std::string_view text = input;
+  if (width_ > 0) {
+    wrapped = Wrap(input, std::max(1, width_ - padL - padR));
+    text = wrapped;
+  }
+  std::vector<std::string_view> lines = SplitLines(text);
+  const bool padded = padTop_ > 0 || padBottom_ > 0 || padL > 0 || padR > 0;
+  const bool block = padded || width_ > 0 || border_.has_value() || align_ > 0.0;
+  std::size_t inner = 0;  // cells of a line inside the padding
+  if (block) {
+    for (auto l : lines) inner = std::max(inner, StringWidth(l));
+    if (width_ > 0) inner = std::max(inner, static_cast<std::size_t>(std::max(0, width_ - padL - padR)));
+  }
+  const std::string blank(inner + static_cast<std::size_t>(padL + padR), ' ');
+  std::vector<std::string> body;
+  body.reserve(lines.size() + static_cast<std::size_t>(std::max(0, padTop_) + std::max(0, padBottom_)));
+  for (int i = 0; i < padTop_; ++i) body.push_back(styled(blank));
+  for (std::string_view line : lines) {
+    if (!block) {
+      body.push_back(styled(line));
+      continue;
+    }
+    std::string b(static_cast<std::size_t>(padL), ' ');
+    b += Place(line, inner, align_);
+    b.append(static_cast<std::size_t>(padR), ' ');
+    body.push_back(styled(b));
+  }
+  for (int i = 0; i < padBottom_; ++i) body.push_back(styled(blank));
+
+  if (border_) {
+    Style edge;
+    edge.Foreground(borderFg_);
+    const std::string edgeOpen = edge.Sequence(r);
+    auto paint = [&](std::string_view glyphs) {
+      if (edgeOpen.empty() || glyphs.empty()) return std::string(glyphs);
+      std::string s = edgeOpen;
+      s += glyphs;
+      s += kReset;
+      return s;
+    };
+    const Border& b = *border_;
+    const std::size_t w = blank.size();
+    std::vector<std::string> framed;
+    framed.reserve(body.size() + 2);
+    const std::string left = borderLeft_ ? paint(b.Left) : "";
+    const std::string right = borderRight_ ? paint(b.Right) : "";
+    auto rule = [&](std::string_view l, std::string_view mid, std::string_view rr) {
+      std::string s;
+      if (borderLeft_) s += l;
+      s += Repeat(mid, w);
+      if (borderRight_) s += rr;
+      return paint(s);
+    };
+    if (borderTop_) framed.push_back(rule(b.TopLeft, b.Top, b.TopRight));
+    for (std::string& line : body) framed.push_back(left + line + right);
+    if (borderBottom_) framed.push_back(rule(b.BottomLeft, b.Bottom, b.BottomRight));
+    body = std::move(framed);
+  }
 
   // Margins sit outside the styled block and take none of its attributes.
   const std::string left(static_cast<std::size_t>(std::max(0, marginLeft_)), ' ');
   const std::string right(static_cast<std::size_t>(std::max(0, marginRight_)), ' ');
-  std::size_t blockWidth = 0;
-  for (const std::string& l : block) blockWidth = std::max(blockWidth, VisibleWidth(l));
-  const std::string empty(left.size() + blockWidth + right.size(), ' ');
+  const bool margins = marginTop_ > 0 || marginBottom_ > 0 || !left.empty() || !right.empty();
   std::string out;
+  if (!margins) {
+    for (std::size_t i = 0; i < body.size(); ++i) {
+      if (i > 0) out += '\n';
+      out += body[i];
+    }
+    return out;
+  }
+  std::size_t blockWidth = 0;
+  for (const std::string& l : body) blockWidth = std::max(blockWidth, StringWidth(l));
+  const std::string empty(left.size() + blockWidth + right.size(), ' ');
   auto add = [&out, first = true](const std::string& line) mutable {
     if (!first) out += '\n';
     first = false;
     out += line;
   };
   for (int i = 0; i < marginTop_; ++i) add(empty);
-  for (const std::string& l : block) add(left + l + right);
+  for (const std::string& l : body) add(left + l + right);
   for (int i = 0; i < marginBottom_; ++i) add(empty);
+  return out;
+}
+
+const Border& NormalBorder() {
+  static const Border b{"─", "─", "│", "│", "┌", "┐", "└", "┘", "├", "┤", "┼", "┬", "┴"};
+  return b;
+}
+
+const Border& RoundedBorder() {
+  static const Border b{"─", "─", "│", "│", "╭", "╮", "╰", "╯", "├", "┤", "┼", "┬", "┴"};
+  return b;
+}
+
+const Border& HiddenBorder() {
+  static const Border b{" ", " ", " ", " ", " ", " ", " ", " ", " ", " ", " ", " ", " "};
+  return b;
+}
+
+std::string JoinHorizontal(Position pos, std::span<const std::string> blocks) {
+  std::vector<std::vector<std::string_view>> split;
+  std::vector<std::size_t> widths;
+  std::size_t tallest = 0;
+  for (const std::string& b : blocks) {
+    split.push_back(SplitLines(b));
+    widths.push_back(StringWidth(b));
+    tallest = std::max(tallest, split.back().size());
+  }
+  std::string out;
+  for (std::size_t row = 0; row < tallest; ++row) {
+    if (row > 0) out += '\n';
+    for (std::size_t i = 0; i < split.size(); ++i) {
+      const std::size_t h = split[i].size();
+      const std::size_t gap = tallest - h;
+      std::size_t top = pos >= 1.0 ? gap : static_cast<std::size_t>(static_cast<double>(gap) * std::max(0.0, pos));
+      std::string_view line;
+      if (row >= top && row - top < h) line = split[i][row - top];
+      out += line;
+      out.append(widths[i] - std::min(widths[i], StringWidth(line)), ' ');
+    }
+  }
+  return out;
+}
+
+std::string JoinVertical(Position pos, std::span<const std::string> blocks) {
+  std::size_t widest = 0;
+  for (const std::string& b : blocks) widest = std::max(widest, StringWidth(b));
+  std::string out;
+  bool first = true;
+  for (const std::string& b : blocks) {
+    for (std::string_view line : SplitLines(b)) {
+      if (!first) out += '\n';
+      first = false;
+      out += Place(line, widest, pos);
+    }
+  }
   return out;
 }
 

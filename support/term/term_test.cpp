@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <vector>
 #include <stdlib.h>
 
 #include <cstdlib>
@@ -125,6 +132,143 @@ TEST(TermDetect, TerminalProfileFromEnvironment) {
   }
   close(tty);
   close(master);
+}
+
+}  // namespace
+
+#include <thread>
+
+#include "support/term/program.h"
+
+namespace {
+
+struct Pty {
+  int master = -1, tty = -1;
+  Pty() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+    tty = open(ptsname(master), O_RDWR | O_NOCTTY);
+  }
+  ~Pty() {
+    if (tty >= 0) close(tty);
+    if (master >= 0) close(master);
+  }
+};
+
+TEST(TermDetect, BackgroundAskedOfTheTerminal) {
+  struct Case {
+    std::string answer;
+    std::optional<bool> dark;
+  } cases[] = {
+      {"\x1b]11;rgb:ffff/ffff/ffff\x07\x1b[?62;c", false},
+      {"\x1b]11;rgb:1c1c/1b1b/1616\x1b\\\x1b[?62;c", true},
+      {"\x1b]11;rgb:f/f/f\x07\x1b[?1;2c", false},
+      {"\x1b[?1;2c", std::nullopt},  // the colour query ignored, the device answer ends the wait
+  };
+  for (const auto& c : cases) {
+    Pty p;
+    ASSERT_GE(p.tty, 0);
+    std::thread terminal([&] {
+      char buf[64];
+      std::string got;
+      while (got.find("\x1b[c") == std::string::npos) {
+        ssize_t n = read(p.master, buf, sizeof buf);
+        if (n <= 0) return;
+        got.append(buf, static_cast<std::size_t>(n));
+      }
+      [[maybe_unused]] ssize_t w = write(p.master, c.answer.data(), c.answer.size());
+    });
+    EXPECT_EQ(term::QueryDarkBackground(p.tty, p.tty, 2000), c.dark) << c.answer;
+    terminal.join();
+  }
+  // Not a terminal: nothing is asked.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  EXPECT_EQ(term::QueryDarkBackground(fds[0], fds[1], 10), std::nullopt);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+struct Echo : term::Model {
+  std::vector<std::string> keys;
+  int sizes = 0;
+  term::Cmd Init() override { return {}; }
+  term::Cmd Update(const term::Msg& m) override {
+    if (std::any_cast<term::WindowSizeMsg>(&m)) ++sizes;
+    if (const auto* k = std::any_cast<term::KeyMsg>(&m)) {
+      keys.push_back(k->String());
+      if (k->String() == "q") return term::Quit();
+    }
+    return {};
+  }
+  std::string View() override { return keys.empty() ? "waiting" : ""; }
+};
+
+TEST(Program, RunsOnATerminalAndRestoresIt) {
+  Pty p;
+  ASSERT_GE(p.tty, 0);
+  termios before{};
+  ASSERT_EQ(tcgetattr(p.tty, &before), 0);
+  const char* oldTerm = std::getenv("TERM");
+  std::string savedTerm = oldTerm ? oldTerm : "";
+  ::setenv("TERM", "xterm", 1);
+  // Keys typed, a lone escape after a pause, and "q" to end.
+  std::thread typist([&] {
+    [[maybe_unused]] ssize_t w = write(p.master, "a\x1b[B", 4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    w = write(p.master, "\x1b", 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    w = write(p.master, "q", 1);
+  });
+  // Drain what the loop draws so it never blocks on a full terminal.
+  std::atomic<bool> done{false};
+  std::string screen;
+  std::thread reader([&] {
+    char buf[256];
+    while (!done) {
+      pollfd pfd{p.master, POLLIN, 0};
+      if (poll(&pfd, 1, 20) > 0) {
+        ssize_t n = read(p.master, buf, sizeof buf);
+        if (n > 0) screen.append(buf, static_cast<std::size_t>(n));
+      }
+    }
+  });
+  Echo m;
+  const term::ProgramOption opts[] = {term::WithInput(p.tty), term::WithOutput(p.tty)};
+  support::Error err = term::Program(m, opts).Run();
+  typist.join();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  done = true;
+  reader.join();
+  EXPECT_FALSE(err) << err.Message();
+  EXPECT_EQ(m.keys, (std::vector<std::string>{"a", "down", "esc", "q"}));
+  EXPECT_EQ(m.sizes, 1);
+  EXPECT_NE(screen.find("waiting"), std::string::npos);
+  EXPECT_NE(screen.find("\x1b[?25h"), std::string::npos);  // the cursor shown again
+  termios after{};
+  ASSERT_EQ(tcgetattr(p.tty, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+
+  // TERM=dumb and descriptors that are no terminals refuse to start.
+  ::setenv("TERM", "dumb", 1);
+  err = term::Program(m, opts).Run();
+  ASSERT_TRUE(err);
+  EXPECT_NE(err.Message().find("TERM=dumb"), std::string::npos);
+  ::setenv("TERM", "xterm", 1);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const term::ProgramOption piped[] = {term::WithInput(fds[0]), term::WithOutput(p.tty)};
+  err = term::Program(m, piped).Run();
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.Message(), "input is not a terminal");
+  close(fds[0]);
+  close(fds[1]);
+  if (oldTerm) {
+    ::setenv("TERM", savedTerm.c_str(), 1);
+  } else {
+    ::unsetenv("TERM");
+  }
 }
 
 }  // namespace

@@ -1,6 +1,13 @@
 #include "cli/internal/charm/styles/styles.h"
 
+#include <unistd.h>
+
 #include <array>
+
+#include "cli/internal/utils/utils.h"
+#include "support/format.h"
+#include "support/term/program.h"
+#include "support/term/width.h"
 
 namespace cli::charm::styles {
 namespace {
@@ -105,6 +112,146 @@ std::string InjectMarkdownStyles(const support::term::Renderer& r, std::string_v
 
 std::string InjectMarkdownStyles(std::string_view text) {
   return InjectMarkdownStyles(support::term::DefaultRenderer(), text);
+}
+
+Screen CurrentScreen() { return {support::term::DefaultRenderer(), TerminalWidth()}; }
+
+int TerminalWidth() {
+  if (!support::term::IsTerminal(STDOUT_FILENO)) return 0;
+  return support::term::TerminalSize(STDOUT_FILENO).Width;
+}
+
+Style LeftBorder(const support::term::AdaptiveColor& colour) {
+  return Style()
+      .SetBorder(support::term::NormalBorder(), false, false, false, true)
+      .BorderForeground(colour)
+      .Padding(0, 0, 0, 1);
+}
+
+std::string MakeBoxed(std::string_view text, std::string_view light, std::string_view dark, double alignment) {
+  return MakeBoxed(CurrentScreen(), text, light, dark, alignment);
+}
+
+std::string MakeBoxed(const Screen& screen, std::string_view text, std::string_view light, std::string_view dark,
+                      double alignment) {
+  const std::string styled = InjectMarkdownStyles(screen.Colors, text);
+  const int textWidth = static_cast<int>(support::term::StringWidth(styled));
+  Style box = Style()
+                  .SetBorder(support::term::RoundedBorder())
+                  .BorderForeground({std::string(light), std::string(dark)})
+                  .Padding(0, 1)
+                  .Align(alignment);
+  const int width = std::min(textWidth + 2, screen.Width - 2);
+  if (width > 0) box.Width(width);
+  return box.Render(screen.Colors, styled);
+}
+
+namespace {
+
+struct MessageLook {
+  Style heading;
+  Style line;
+  const support::term::AdaptiveColor* colour;
+  bool instructional;
+};
+
+std::string Message(const Screen& screen, const MessageLook& look, std::string_view heading, double alignment,
+                    std::span<const std::string> lines) {
+  const std::string title = utils::CapitalizeFirst(heading);
+  std::string text = look.instructional ? look.heading.Render(screen.Colors, title + "\n")
+                                        : look.heading.Render(screen.Colors, title);
+  for (const std::string& line : lines) {
+    text += look.instructional ? "\n\n" : "\n";
+    text += look.line.Render(screen.Colors, line);
+  }
+  return MakeBoxed(screen, text, look.colour->Light, look.colour->Dark, alignment);
+}
+
+}  // namespace
+
+std::string RenderSuccessMessage(const Screen& screen, std::string_view heading, std::span<const std::string> lines) {
+  return Message(screen, {SuccessStyle, MutedStyle, &Palette.Green, false}, heading, 0.5, lines);
+}
+
+std::string RenderWarningMessage(const Screen& screen, std::string_view heading, std::span<const std::string> lines) {
+  return Message(screen, {WarningStyle, MutedStyle, &Palette.Yellow, false}, heading, 0.5, lines);
+}
+
+std::string RenderInfoMessage(const Screen& screen, std::string_view heading, std::span<const std::string> lines) {
+  return Message(screen, {Fg(Palette.Blue).Bold(), Fg(Palette.Blue), &Palette.Blue, false}, heading, 0.5, lines);
+}
+
+std::string RenderErrorMessage(const Screen& screen, std::string_view heading, double alignment,
+                               std::span<const std::string> lines) {
+  return Message(screen, {Fg(Palette.Red).Bold(), Fg(Palette.Red), &Palette.Red, false}, heading, alignment, lines);
+}
+
+std::string RenderInstructionalError(const Screen& screen, std::string_view heading,
+                                     std::span<const std::string> lines) {
+  return Message(screen, {ErrorStyle, ErrorStyle, &Palette.Red, true}, heading, 0, lines);
+}
+
+std::string RenderInstructionalMessage(const Screen& screen, std::string_view heading,
+                                       std::span<const std::string> lines) {
+  return Message(screen, {InfoStyle, InfoStyle, &Palette.Blue, true}, heading, 0, lines);
+}
+
+std::string MakeSection(std::string_view title, std::string_view content, std::string_view light,
+                        std::string_view dark) {
+  return MakeSection(CurrentScreen(), title, content, light, dark);
+}
+
+std::string MakeSection(const Screen& screen, std::string_view title, std::string_view content,
+                        std::string_view light, std::string_view dark) {
+  return support::Sprintf("%s\n\n%s\n\n%s", MakeBreak(screen, title, "─", light, dark, true), content,
+                          MakeBreak(screen, title, "─", light, dark, false));
+}
+
+std::string MakeBreak(std::string_view title, std::string_view character, std::string_view light,
+                      std::string_view dark, bool downArrow) {
+  return MakeBreak(CurrentScreen(), title, character, light, dark, downArrow);
+}
+
+std::string MakeBreak(const Screen& screen, std::string_view title, std::string_view character,
+                      std::string_view light, std::string_view dark, bool downArrow) {
+  auto repeat = [character](int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += character;
+    return out;
+  };
+  std::string line;
+  if (title.empty()) {
+    line = repeat(screen.Width);
+  } else {
+    const std::string_view arrow = downArrow ? " ↓ " : " ↑ ";
+    const int fill = (screen.Width - static_cast<int>(support::term::StringWidth(title)) -
+                      2 * static_cast<int>(support::term::StringWidth(arrow))) /
+                     2;
+    const std::string filler = repeat(fill);
+    line = filler;
+    line += arrow;
+    line += title;
+    line += arrow;
+    line += filler;
+  }
+  return Style().Bold().Foreground({std::string(light), std::string(dark)}).Render(screen.Colors, line);
+}
+
+std::string RenderKeymapLegend(std::span<const std::string> keys, std::span<const std::string> labels) {
+  return RenderKeymapLegend(support::term::DefaultRenderer(), keys, labels);
+}
+
+std::string RenderKeymapLegend(const support::term::Renderer& r, std::span<const std::string> keys,
+                               std::span<const std::string> labels) {
+  std::string out;
+  const std::size_t n = std::min(keys.size(), labels.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    out += keys[i];
+    out += ' ';
+    out += MutedStyle.Render(r, labels[i]);
+    out += "  ";
+  }
+  return out;
 }
 
 }  // namespace cli::charm::styles

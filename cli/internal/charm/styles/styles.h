@@ -1,4 +1,5 @@
-// The CLI's one look: the colour palette, the base styles and inline Markdown markers.
+// The CLI's one look: the colour palette, the base styles, inline Markdown markers and the
+// framed messages, sections, rule lines and key legends every command prints.
 //
 // Every console text of the CLI takes its colours from `Palette` (fourteen adaptive colours,
 // one value for light and one for dark terminal backgrounds) and its look from the base
@@ -9,15 +10,24 @@
 //   logger.Println(styles::InfoStyle.Render("Generating *typescript* SDK"));
 //   std::string s = styles::InjectMarkdownStyles("run `vantorel run` first");
 //
+// The renderers return text and print nothing:
+//
+//   logger.Println(styles::RenderSuccessMessage("generation complete", "3 files written"));
+//   logger.Println(styles::MakeSection("Summary", body, styles::Palette.Blue.Light, styles::Palette.Blue.Dark));
+//
 // Rendering goes through the process-wide terminal renderer (support/term): without a
-// terminal, with NO_COLOR or TERM=dumb, styles render as the plain text.
+// terminal, with NO_COLOR or TERM=dumb, styles render as the plain text. Boxes and rules
+// take the width of the terminal on standard output; the overloads taking a `Screen` draw
+// for a given renderer and width instead.
 //
 // Thread-safety: the palette and the base styles are constants after start-up; every
 // function may be called from any thread.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/term/term.h"
 
@@ -67,5 +77,82 @@ std::string MakeBold(std::string_view text);
 // colour around the span goes on. Unmatched markers stay.
 std::string InjectMarkdownStyles(std::string_view text);
 std::string InjectMarkdownStyles(const support::term::Renderer& r, std::string_view text);
+
+// Where a text is drawn: the colours and the terminal width (0: no terminal).
+struct Screen {
+  support::term::Renderer Colors;
+  int Width = 0;
+};
+// The process-wide renderer and the width of the terminal on standard output.
+Screen CurrentScreen();
+
+// The columns of the terminal on standard output; 0 when it is not a terminal.
+int TerminalWidth();
+
+// A style drawing a "│" bar of the normal border in `colour` before every line, padding 1.
+support::term::Style LeftBorder(const support::term::AdaptiveColor& colour);
+
+// The text (inline Markdown applied) in a rounded box in the given colour, with one column of
+// padding on each side, its lines placed at `alignment` (0 left, 0.5 centre, 1 right). A text
+// wider than the terminal is word-wrapped so that the box spans the terminal.
+std::string MakeBoxed(std::string_view text, std::string_view light, std::string_view dark, double alignment);
+std::string MakeBoxed(const Screen& screen, std::string_view text, std::string_view light, std::string_view dark,
+                      double alignment);
+
+// Framed messages: the heading with its first letter upper-cased, then one line per body line.
+std::string RenderSuccessMessage(const Screen& screen, std::string_view heading, std::span<const std::string> lines);
+std::string RenderWarningMessage(const Screen& screen, std::string_view heading, std::span<const std::string> lines);
+std::string RenderInfoMessage(const Screen& screen, std::string_view heading, std::span<const std::string> lines);
+std::string RenderErrorMessage(const Screen& screen, std::string_view heading, double alignment,
+                               std::span<const std::string> lines);
+// Left-aligned, with two blank lines under the heading and one between lines.
+std::string RenderInstructionalError(const Screen& screen, std::string_view heading,
+                                     std::span<const std::string> lines);
+std::string RenderInstructionalMessage(const Screen& screen, std::string_view heading,
+                                       std::span<const std::string> lines);
+
+template <class... Lines>
+std::string RenderSuccessMessage(std::string_view heading, const Lines&... lines) {
+  return RenderSuccessMessage(CurrentScreen(), heading, std::vector<std::string>{std::string(lines)...});
+}
+template <class... Lines>
+std::string RenderWarningMessage(std::string_view heading, const Lines&... lines) {
+  return RenderWarningMessage(CurrentScreen(), heading, std::vector<std::string>{std::string(lines)...});
+}
+template <class... Lines>
+std::string RenderInfoMessage(std::string_view heading, const Lines&... lines) {
+  return RenderInfoMessage(CurrentScreen(), heading, std::vector<std::string>{std::string(lines)...});
+}
+template <class... Lines>
+std::string RenderErrorMessage(std::string_view heading, double alignment, const Lines&... lines) {
+  return RenderErrorMessage(CurrentScreen(), heading, alignment, std::vector<std::string>{std::string(lines)...});
+}
+template <class... Lines>
+std::string RenderInstructionalError(std::string_view heading, const Lines&... lines) {
+  return RenderInstructionalError(CurrentScreen(), heading, std::vector<std::string>{std::string(lines)...});
+}
+template <class... Lines>
+std::string RenderInstructionalMessage(std::string_view heading, const Lines&... lines) {
+  return RenderInstructionalMessage(CurrentScreen(), heading, std::vector<std::string>{std::string(lines)...});
+}
+
+// The content between two rules carrying the title, arrows down above and up below.
+std::string MakeSection(std::string_view title, std::string_view content, std::string_view light,
+                        std::string_view dark);
+std::string MakeSection(const Screen& screen, std::string_view title, std::string_view content,
+                        std::string_view light, std::string_view dark);
+
+// One bold rule line across the terminal in the colour: the character repeated, or with a
+// title between arrows (" ↓ " or " ↑ ") in its middle. When the title does not fit, or no
+// width is known, the filler is empty.
+std::string MakeBreak(std::string_view title, std::string_view character, std::string_view light,
+                      std::string_view dark, bool downArrow);
+std::string MakeBreak(const Screen& screen, std::string_view title, std::string_view character,
+                      std::string_view light, std::string_view dark, bool downArrow);
+
+// "key label  " for each pair, labels muted. Lists of unequal length use the common part.
+std::string RenderKeymapLegend(std::span<const std::string> keys, std::span<const std::string> labels);
+std::string RenderKeymapLegend(const support::term::Renderer& r, std::span<const std::string> keys,
+                               std::span<const std::string> labels);
 
 }  // namespace cli::charm::styles
