@@ -28,7 +28,9 @@ TEST(EnsureVantorelDir, GitIgnoreLines) {
     const auto before = fs->Stat("/p/.vantorel/.gitignore");
     ASSERT_FALSE(ws::EnsureVantorelDir("/p", fs.get())) << c.name;
     EXPECT_EQ(Get(*fs, "/p/.vantorel/.gitignore"), c.after) << c.name;
-    if (c.before && c.after == *c.before) EXPECT_EQ(fs->Stat("/p/.vantorel/.gitignore")->ModTimeUnixNano, before->ModTimeUnixNano);
+    if (c.before && c.after == *c.before) {
+      EXPECT_EQ(fs->Stat("/p/.vantorel/.gitignore")->ModTimeUnixNano, before->ModTimeUnixNano);
+    }
   }
 }
 
@@ -53,7 +55,7 @@ TEST(FindWorkspace, PlacesInOrder) {
   auto gen = ws::FindWorkspace("/x/y/z", {.FindFile = "workflow.yaml", .Recursive = true, .FS = fs.get()});
   EXPECT_EQ(gen->Path, "/x/.gen/workflow.yaml");
 
-  auto dir = ws::FindWorkspace("/x/.gen", {.FS = fs.get()});
+  auto dir = ws::FindWorkspace("/x/.gen", {.FindFile = "", .FS = fs.get()});
   EXPECT_EQ(dir->Path, "/x/.gen");
   EXPECT_EQ(dir->Data, "");
 }
@@ -75,9 +77,9 @@ TEST(FindWorkspace, NotFoundAndFailures) {
   ASSERT_FALSE(blocked.has_value());
   EXPECT_TRUE(blocked.error().Message().starts_with("failed to stat /q/.vantorel/gen.yaml: ")) << blocked.error().Message();
 
-  EXPECT_EQ(ws::FindWorkspaceTempDir("/none", {.FS = fs.get()}), "/none/.vantorel/temp");
+  EXPECT_EQ(ws::FindWorkspaceTempDir("/none", {.FindFile = "", .FS = fs.get()}), "/none/.vantorel/temp");
   Put(*fs, "/w/.vantorel/x", "");
-  EXPECT_EQ(ws::FindWorkspaceTempDir("/w", {.FS = fs.get()}), "/w/.vantorel/temp");
+  EXPECT_EQ(ws::FindWorkspaceTempDir("/w", {.FindFile = "", .FS = fs.get()}), "/w/.vantorel/temp");
 }
 
 }  // namespace

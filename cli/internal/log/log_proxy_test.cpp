@@ -6,10 +6,13 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "cli/internal/cache/cache.h"
+#include "cli/internal/config/config.h"
+#include "support/fs/fs.h"
 #include "support/http/http.h"
 
 namespace {
@@ -105,19 +108,33 @@ TEST_F(LogProxy, FailuresArePrintedNeverReturned) {
   // The time-out (5 seconds unless changed).
   EXPECT_EQ(lg::LogProxyOptions().Timeout, std::chrono::seconds(5));
   printed.clear();
-  delayMs = 1500;
+  // The answer comes well after the time-out, so even a loaded machine tells them apart.
+  delayMs = 3000;
   opts.Timeout = std::chrono::milliseconds(200);
   auto start = std::chrono::steady_clock::now();
   ASSERT_FALSE(lg::sendToLogProxy(Ctx(), "error", "m", nullptr, opts));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_EQ(printed, "failure sending log to vantorel.");
   delayMs = 0;
 
-  // No key: the one error, and nothing is sent.
+  // No key: the one error, and nothing is sent. The key is in neither the environment nor the
+  // user configuration (another test of this executable may have loaded one with a key).
   printed.clear();
   const std::size_t sent = seen.size();
   unsetenv("VANTOREL_API_KEY");
+  auto home = support::fs::OS().MkdirTemp("", "log-proxy-home-*");
+  ASSERT_TRUE(home.has_value());
+  const char* oldHome = getenv("HOME");
+  const std::optional<std::string> savedHome = oldHome ? std::optional<std::string>(oldHome) : std::nullopt;
+  setenv("HOME", home->c_str(), 1);
+  ASSERT_FALSE(cli::config::Load());
   support::Error err = lg::sendToLogProxy(Ctx(), "error", "m", nullptr, opts);
+  if (savedHome) {
+    setenv("HOME", savedHome->c_str(), 1);
+  } else {
+    unsetenv("HOME");
+  }
+  (void)support::fs::OS().RemoveAll(*home);
   ASSERT_TRUE(err);
   EXPECT_EQ(err.Message(), "VANTOREL_API_KEY not found");
   EXPECT_EQ(printed, "");
