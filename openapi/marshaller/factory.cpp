@@ -74,7 +74,7 @@ void Store(const rf::TypeInfo& type, std::shared_ptr<const CachedFieldMaps> tabl
 
 template <class T>
 void Builtin() {
-  rf::Register(rf::TypeOf<T>(), [] { return rf::AnyValue(T{}); });
+  rf::Register(rf::TypeOf<T>(), [] { return rf::AnyValue(rf::TypeOf<T>(), rf::detail::Make<T>()); });
   if (rf::TypeOf<T>().Kind() == rf::Kind::Record) Store(rf::TypeOf<T>(), BuildTable(rf::TypeOf<T>()));
 }
 

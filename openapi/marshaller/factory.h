@@ -49,7 +49,9 @@ struct CachedFieldMaps {
 void RegisterType(const support::reflect::TypeInfo& type, support::reflect::Factory factory = nullptr);
 template <class T>
 void RegisterType() {
-  RegisterType(support::reflect::TypeOf<T>(), [] { return support::reflect::AnyValue(T{}); });
+  // Made in place: a wide record is neither zeroed twice nor moved.
+  RegisterType(support::reflect::TypeOf<T>(),
+               [] { return support::reflect::AnyValue(support::reflect::TypeOf<T>(), support::reflect::detail::Make<T>()); });
 }
 
 // A new value of `type` (an optional type is reduced to its element type first).

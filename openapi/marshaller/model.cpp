@@ -1,5 +1,7 @@
 #include "openapi/marshaller/model.h"
 
+#include "support/reflect/yaml_node.h"
+
 namespace openapi::marshaller::detail {
 
 namespace rf = support::reflect;

@@ -138,13 +138,71 @@ support::yaml::NodePtr MapEntryOrRoot(bool present, const support::yaml::NodePtr
                                       const support::yaml::NodePtr& root, bool want_key);
 }  // namespace detail
 
+// The key text of a property node, in one pointer: a property read from a document refers to
+// its model's lasting copy of the key (the field table's), so that the many property nodes of
+// wide records cost no allocation and 8 bytes for their key; any other text is the node's own
+// heap copy. It reads as a `std::string` and compares with any text.
+class KeyText {
+ public:
+  KeyText() noexcept = default;
+  KeyText(std::string_view text) { Assign(text); }        // NOLINT: texts convert in
+  KeyText(const char* text) { Assign(text); }             // NOLINT
+  KeyText(const std::string& text) { Assign(text); }      // NOLINT
+  KeyText(const KeyText& other) : p_(other.p_) {
+    if (p_ & kOwned) {
+      p_ = 0;
+      Assign(other.str());
+    }
+  }
+  KeyText(KeyText&& other) noexcept : p_(other.p_) { other.p_ = 0; }
+  KeyText& operator=(const KeyText& other) {
+    if (this != &other) {
+      KeyText copy(other);
+      std::swap(p_, copy.p_);
+    }
+    return *this;
+  }
+  KeyText& operator=(KeyText&& other) noexcept {
+    KeyText taken(std::move(other));
+    std::swap(p_, taken.p_);
+    return *this;
+  }
+  ~KeyText() { Reset(); }
+  // A key that refers to `text`, which must outlive it (a field table's key).
+  static KeyText Lasting(const std::string& text) {
+    KeyText k;
+    k.p_ = reinterpret_cast<std::uintptr_t>(&text);
+    return k;
+  }
+
+  const std::string& str() const noexcept { return p_ ? *reinterpret_cast<const std::string*>(p_ & ~kOwned) : Empty(); }
+  operator const std::string&() const noexcept { return str(); }  // NOLINT: reads as text
+  operator std::string_view() const noexcept { return str(); }    // NOLINT
+  bool empty() const noexcept { return str().empty(); }
+  std::size_t size() const noexcept { return str().size(); }
+  const char* c_str() const noexcept { return str().c_str(); }
+  friend bool operator==(const KeyText& a, const KeyText& b) noexcept { return a.str() == b.str(); }
+  friend bool operator==(const KeyText& a, std::string_view b) noexcept { return a.str() == b; }
+  friend bool operator==(const KeyText& a, const char* b) noexcept { return a.str() == b; }
+  friend bool operator==(const KeyText& a, const std::string& b) noexcept { return a.str() == b; }
+  friend std::string operator+(const KeyText& a, std::string_view b) { return a.str() + std::string(b); }
+  friend std::string operator+(std::string_view a, const KeyText& b) { return std::string(a) + b.str(); }
+
+ private:
+  static constexpr std::uintptr_t kOwned = 1;
+  static const std::string& Empty() noexcept;
+  void Assign(std::string_view text);
+  void Reset() noexcept;
+  std::uintptr_t p_ = 0;
+};
+
 template <class T>
 struct Node {
   using ValueType = T;
   using VantorelCapabilities =
       support::reflect::Capabilities<NodeAccessor, ValueNodeAccessor, interfaces::NavigableNoder, NodeMutator>;
 
-  std::string Key;
+  KeyText Key;
   support::yaml::NodePtr KeyNode;
   T Value{};
   support::yaml::NodePtr ValueNode;
@@ -202,6 +260,18 @@ struct Node {
     return detail::MapEntryOrRoot(Present, ValueNode, key, root, false);
   }
 };
+
+}  // namespace openapi::marshaller
+
+namespace support::reflect::detail {
+// A key text reads and prints as a string.
+template <>
+struct Describer<openapi::marshaller::KeyText> {
+  static const TypeInfo& Get();
+};
+}  // namespace support::reflect::detail
+
+namespace openapi::marshaller {
 
 // The description of `Node<T>`: a record "marshaller.Node[T]" with the five fields.
 VANTOREL_TEMPLATE_RECORD((template <class T>), (Node<T>),

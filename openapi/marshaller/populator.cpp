@@ -7,6 +7,12 @@
 #include "openapi/marshaller/node.h"
 #include "support/reflect/yaml_node.h"
 
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
+#include <vector>
+
 namespace openapi::marshaller {
 
 namespace rf = support::reflect;
@@ -26,17 +32,89 @@ using CoreMap = sequencedmap::Map<std::string, Node<NodePtr>>;
 
 std::string NameOf(const AnyRef& r) { return r.Valid() ? r.Type().Name() : std::string("<nil>"); }
 
+// What populating needs to know of a type, found once per type description.
+struct Shape {
+  // A property node: where its value and value node lie.
+  bool node = false;
+  std::ptrdiff_t value = 0;
+  const TypeInfo* value_type = nullptr;
+  std::ptrdiff_t value_node = -1;
+  // As a target.
+  const ContextAwarePopulator::Ops* context_hook = nullptr;
+  const Populator::Ops* hook = nullptr;
+  const SeqMap::Ops* seqmap = nullptr;
+  const CoreSetter::Ops* setter = nullptr;
+  bool embedded_map_type = false;  // a core model with an ordered map embedded
+  // As a core record: its fields in declared order.
+  struct Field {
+    std::size_t index;
+    std::ptrdiff_t offset;
+    const TypeInfo* type;
+    bool embedded, core_base, extensions, direct, node;
+  };
+  std::vector<Field> fields;
+};
+
+std::unique_ptr<Shape> BuildShape(const TypeInfo& t) {
+  auto s = std::make_unique<Shape>();
+  if (t.Kind() == Kind::Record && t.Offers<NodeAccessor>()) {
+    if (const rf::FieldInfo* f = t.FieldByName("Value")) {
+      s->node = true;
+      s->value = f->Offset();
+      s->value_type = &f->Type();
+      if (const rf::FieldInfo* vn = t.FieldByName("ValueNode"); vn && &vn->Type() == &rf::TypeOf<NodePtr>())
+        s->value_node = vn->Offset();
+    }
+  }
+  s->context_hook = t.Ops<ContextAwarePopulator>(true);
+  s->hook = t.Ops<Populator>(true);
+  s->seqmap = t.Ops<SeqMap>(true);
+  s->setter = t.Ops<CoreSetter>(true);
+  const TypeInfo& d = t.Deref();
+  s->embedded_map_type = d.OffersByReference<SeqMap>() && d.OffersByReference<CoreModeler>();
+  if (t.Kind() == Kind::Record) {
+    for (const rf::FieldInfo& f : t.Fields()) {
+      if (!f.Exported()) continue;
+      s->fields.push_back({f.Index(), f.Offset(), &f.Type(), f.Embedded(), &f.Type() == &rf::TypeOf<CoreModel>(),
+                           f.Name() == "Extensions", f.Tags().Get("populatorValue") == "true",
+                           f.Type().Offers<NodeAccessor>()});
+    }
+  }
+  return s;
+}
+
+const Shape& ShapeOf(const TypeInfo& t) {
+  // A small cache per thread in front of the shared table: populating asks for a handful of
+  // types again and again.
+  struct Slot {
+    const TypeInfo* type = nullptr;
+    const Shape* shape = nullptr;
+  };
+  thread_local Slot cache[256];
+  Slot& slot = cache[(reinterpret_cast<std::uintptr_t>(&t) >> 4) & 255];
+  if (slot.type == &t) return *slot.shape;
+  static std::shared_mutex mu;
+  static auto* shapes = new std::unordered_map<const TypeInfo*, std::unique_ptr<Shape>>();
+  const Shape* found = nullptr;
+  {
+    std::shared_lock lock(mu);
+    if (auto it = shapes->find(&t); it != shapes->end()) found = it->second.get();
+  }
+  if (!found) {
+    auto built = BuildShape(t);
+    std::unique_lock lock(mu);
+    found = shapes->try_emplace(&t, std::move(built)).first->second.get();
+  }
+  slot = {&t, found};
+  return *found;
+}
+
 // The value of a property node (read in place, not copied), or the source itself.
 AnyRef Unwrap(AnyRef source) {
   if (!source.Valid() || source.Kind() != Kind::Record) return source;
-  if (!source.Type().Offers<NodeAccessor>()) return source;
-  const rf::FieldInfo* f = source.Type().FieldByName("Value");
-  if (!f) return source;
-  return AnyRef(static_cast<char*>(source.Address()) + f->Offset(), f->Type());
-}
-
-bool IsEmbeddedSequencedMapType(const TypeInfo& t) {
-  return t.OffersByReference<SeqMap>() && t.OffersByReference<CoreModeler>();
+  const Shape& s = ShapeOf(source.Type());
+  if (!s.node) return source;
+  return AnyRef(static_cast<char*>(source.Address()) + s.value, *s.value_type);
 }
 
 Error PopulateValue(AnyRef source, AnyRef target, PopulationContext* ctx);
@@ -132,15 +210,23 @@ Error PopulateValue(AnyRef source, AnyRef target, PopulationContext* ctx) {
   }
   AnyRef work = target;
   if (target.Kind() == Kind::Optional) {
-    if (Error err = target.SetElem(CreateInstance(*target.Type().Elem()))) return err;
-    work = target.Elem();
+    // Always new storage. Scalars, texts, lists and maps are their zero values whoever
+    // registered them; records come from their constructors.
+    const TypeInfo& elem = *target.Type().Elem();
+    if (elem.Kind() == Kind::Record) {
+      if (Error err = target.SetElem(CreateInstance(elem))) return err;
+      work = target.Elem();
+    } else {
+      work = target.Emplace();
+      if (!work.Valid()) return Errorf("cannot convert %v to %v", source.Type().Name(), target.Type().Name());
+    }
   }
-  const TypeInfo& t = work.Type();
-  if (const auto* hook = t.Ops<ContextAwarePopulator>(true)) return hook->PopulateWithContext(work.Address(), source, ctx);
-  if (const auto* hook = t.Ops<Populator>(true)) return hook->Populate(work.Address(), source);
-  if (const auto* map = t.Ops<SeqMap>(true); map && !IsEmbeddedSequencedMapType(source.Type().Deref()))
+  const Shape& t = ShapeOf(work.Type());
+  if (const auto* hook = t.context_hook) return hook->PopulateWithContext(work.Address(), source, ctx);
+  if (const auto* hook = t.hook) return hook->Populate(work.Address(), source);
+  if (const auto* map = t.seqmap; map && !ShapeOf(source.Type()).embedded_map_type)
     return PopulateSequencedMap(source, work.Address(), *map, ctx);
-  if (const auto* setter = t.Ops<CoreSetter>(true)) {
+  if (const auto* setter = t.setter) {
     if (Error err = PopulateModelWithContext(source, work, ctx)) return err;
     setter->ShareCore(work.Address(), source);
     return {};
@@ -229,38 +315,34 @@ Error PopulateModelWithContext(AnyRef source, AnyRef target, PopulationContext* 
     return Errorf("expected `struct`, got `%s`", source.Valid() ? rf::KindName(source.Kind()) : "invalid");
   if (target.Kind() == Kind::Optional) target = target.EnsureElem();
   const TypeInfo& st = source.Type();
-  for (const rf::FieldInfo& f : st.Fields()) {
-    if (!f.Exported()) continue;
-    AnyRef counterpart = target.Field(f.Index());
+  char* base = static_cast<char*>(source.Address());
+  for (const Shape::Field& f : ShapeOf(st).fields) {
+    AnyRef counterpart = target.Field(f.index);
     if (!counterpart.Valid()) continue;
-    AnyRef value(static_cast<char*>(source.Address()) + f.Offset(), f.Type());
+    AnyRef value(base + f.offset, *f.type);
     if (value.Kind() == Kind::Optional && value.IsNil()) continue;
-    if (f.Embedded()) {
+    if (f.embedded) {
+      if (f.core_base) continue;
       const SeqMap::Ops* ops = nullptr;
-      if (&f.Type() == &rf::TypeOf<CoreModel>()) continue;
       if (void* view = MapView(counterpart, ops))
         if (Error err = PopulateSequencedMap(value, view, *ops, ctx)) return err;
       continue;
     }
-    if (f.Name() == "Extensions") {
-      if (Error err = PopulateExtensions(value, counterpart, st, f)) return err;
+    if (f.extensions) {
+      if (Error err = PopulateExtensions(value, counterpart, st, st.Field(f.index))) return err;
       continue;
     }
-    const bool direct = f.Tags().Get("populatorValue") == "true";
-    if (!direct) {
-      if (!f.Type().Offers<NodeAccessor>()) return Errorf("expected NodeAccessor, got %v", f.Type().Name());
+    if (!f.direct) {
+      if (!f.node) return Errorf("expected NodeAccessor, got %v", f.type->Name());
+      const Shape& node = ShapeOf(*f.type);
       AnyRef property = value;
-      value = Unwrap(value);
+      value = AnyRef(static_cast<char*>(property.Address()) + node.value, *node.value_type);
       // A list cannot be absent: an empty one of a property that was not in the document
       // stands for an absent list (`key: []` is present and stays).
-      if (value.Kind() == Kind::List && value.Len() == 0) {
-        const rf::FieldInfo* vn = property.Type().FieldByName("ValueNode");
-        const NodePtr* node = vn ? AnyRef(static_cast<char*>(property.Address()) + vn->Offset(), vn->Type()).As<NodePtr>()
-                                 : nullptr;
-        if (node && !*node) {
-          counterpart.Reset();
-          continue;
-        }
+      if (value.Kind() == Kind::List && value.Len() == 0 && node.value_node >= 0 &&
+          !*reinterpret_cast<const NodePtr*>(static_cast<char*>(property.Address()) + node.value_node)) {
+        counterpart.Reset();
+        continue;
       }
     }
     if (Error err = PopulateValue(value, counterpart, ctx)) return err;

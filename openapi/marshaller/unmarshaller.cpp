@@ -128,7 +128,7 @@ PropertyLayout LayoutOf(const TypeInfo& t) {
   const rf::FieldInfo* value_node = t.FieldByName("ValueNode");
   const rf::FieldInfo* present = t.FieldByName("Present");
   if (!key || !key_node || !value || !value_node || !present) return l;
-  if (&key->Type() != &rf::TypeOf<std::string>() || &key_node->Type() != &rf::TypeOf<NodePtr>() ||
+  if (&key->Type() != &rf::TypeOf<KeyText>() || &key_node->Type() != &rf::TypeOf<NodePtr>() ||
       &value_node->Type() != &rf::TypeOf<NodePtr>() || &present->Type() != &rf::TypeOf<bool>())
     return l;
   l = {true, key->Offset(), key_node->Offset(), value->Offset(), value_node->Offset(), present->Offset(), &value->Type()};
@@ -406,8 +406,8 @@ std::string CutValue(const std::string& v) {
 }
 
 // The kind and tag check: true when the node fits.
-bool ValidateNodeKind(Reader& r, const NodePtr& node, y::Kind expected, const Parent& parent, const TypeInfo* type,
-                      std::string_view expected_name) {
+bool ValidateNodeKind(Reader& r, const y::Node* node, const NodePtr& original, y::Kind expected, const Parent& parent,
+                      const TypeInfo* type, std::string_view expected_name) {
   std::span<const std::string_view> tags;
   static constexpr std::string_view kMap[] = {"!!map"};
   static constexpr std::string_view kSeq[] = {"!!seq"};
@@ -419,12 +419,13 @@ bool ValidateNodeKind(Reader& r, const NodePtr& node, y::Kind expected, const Pa
     const std::string_view tag = node->Tag.str();
     for (std::string_view t : tags)
       if (t == tag) return true;
-    TypeMismatch(r, parent, support::Sprintf("expected `%s`, got `%s`", expected_name, ReadableTag(tag)), node);
+    TypeMismatch(r, parent, support::Sprintf("expected `%s`, got `%s`", expected_name, ReadableTag(tag)),
+                 yml::ResolveAlias(original));
     return false;
   }
   const std::string found =
       node->Kind == y::Kind::Scalar ? CutValue(node->Value) : std::string(KindWord(node->Kind));
-  TypeMismatch(r, parent, support::Sprintf("expected `%s`, got `%s`", expected_name, found), node);
+  TypeMismatch(r, parent, support::Sprintf("expected `%s`, got `%s`", expected_name, found), yml::ResolveAlias(original));
   return false;
 }
 
@@ -471,7 +472,7 @@ bool FastScalar(const y::Node& n, AnyRef out) {
   return false;
 }
 
-Error DecodeNode(Reader& r, const Parent& parent, const NodePtr& resolved, AnyRef out) {
+Error DecodeNode(Reader& r, const Parent& parent, const y::Node* resolved, const NodePtr& original, AnyRef out) {
   if (!resolved) return support::New("node is nil");
   if (resolved->Kind == y::Kind::Scalar) {
     if (out.Kind() == Kind::Optional) {
@@ -493,7 +494,7 @@ Error DecodeNode(Reader& r, const Parent& parent, const NodePtr& resolved, AnyRe
       if (!joined.empty()) joined += ", ";
       joined += m;
     }
-    TypeMismatch(r, parent, std::move(joined), resolved);
+    TypeMismatch(r, parent, std::move(joined), yml::ResolveAlias(original));
     return {};
   }
   return err;
@@ -507,7 +508,7 @@ Error DispatchPlanned(Reader& r, const Parent& parent, const NodePtr& node, AnyR
 Error ReadModel(Reader& r, const Parent& parent, const NodePtr& node, AnyRef record, const Plan& plan);
 Error ReadSequencedMap(Reader& r, const Parent& parent, const NodePtr& node, AnyRef map, const SeqMap::Ops& ops);
 Error ReadProperty(Reader& r, const Parent& parent, const NodePtr& key, const NodePtr& value, AnyRef prop,
-                   const Plan& plan);
+                   const Plan& plan, const std::string* lasting_key = nullptr);
 
 std::string TypeName(const AnyRef& r) { return r.Valid() ? r.Type().Name() : std::string("<nil>"); }
 
@@ -533,7 +534,7 @@ Error ReadMapping(Reader& r, const Parent& parent, const NodePtr& node, AnyRef t
   const TypeInfo& t = *plan.target;
   if (t.Kind() == Kind::Record) {
     if (plan.core) return ReadModel(r, parent, node, record, plan);
-    return DecodeNode(r, parent, resolved, record);
+    return DecodeNode(r, parent, resolved.get(), node, record);
   }
   if (t.Kind() == Kind::Map) {
     return Errorf("currently unsupported out kind: `%v` (type: `%s`) at line `%d`, column `%d`", rf::KindName(t.Kind()),
@@ -543,7 +544,7 @@ Error ReadMapping(Reader& r, const Parent& parent, const NodePtr& node, AnyRef t
                 t.Name(), resolved->Line, resolved->Column);
 }
 
-Error ReadSequence(Reader& r, const Parent& parent, const NodePtr& resolved, AnyRef target, const Plan& plan) {
+Error ReadSequence(Reader& r, const Parent& parent, const y::Node* resolved, AnyRef target, const Plan& plan) {
   AnyRef list = target;
   if (plan.optional) list = target.EnsureElem();
   if (!list.Valid() || list.Kind() != Kind::List) {
@@ -562,8 +563,8 @@ Error ReadSequence(Reader& r, const Parent& parent, const NodePtr& resolved, Any
 }
 
 Error DispatchPlanned(Reader& r, const Parent& parent, const NodePtr& node, AnyRef target, const Plan& plan) {
-  bool through = false;
-  NodePtr resolved = Resolve(node, through);
+  const bool through = node && node->Kind == y::Kind::Alias;
+  const y::Node* resolved = through ? y::ResolveAlias(node.get()) : node.get();
   if (!resolved) return {};
   if (++r.depth > kMaxReadDepth) {
     --r.depth;
@@ -616,16 +617,17 @@ Error DispatchPlanned(Reader& r, const Parent& parent, const NodePtr& node, AnyR
       return ReadSequencedMap(r, parent, node, self, *plan.seqmap);
     }
     case Way::Record:
-      if (!plan.embedded_map && !ValidateNodeKind(r, resolved, y::Kind::Mapping, parent, nullptr, "object")) return {};
+      if (!plan.embedded_map && !ValidateNodeKind(r, resolved, node, y::Kind::Mapping, parent, nullptr, "object"))
+        return {};
       return ReadMapping(r, parent, node, target, plan);
     case Way::List:
-      if (!ValidateNodeKind(r, resolved, y::Kind::Sequence, parent, nullptr, "sequence")) return {};
+      if (!ValidateNodeKind(r, resolved, node, y::Kind::Sequence, parent, nullptr, "sequence")) return {};
       return ReadSequence(r, parent, resolved, target, plan);
     case Way::Scalar:
-      if (!ValidateNodeKind(r, resolved, y::Kind::Scalar, parent, plan.type, plan.target->Name())) return {};
-      return DecodeNode(r, parent, resolved, target);
+      if (!ValidateNodeKind(r, resolved, node, y::Kind::Scalar, parent, plan.type, plan.target->Name())) return {};
+      return DecodeNode(r, parent, resolved, node, target);
     case Way::PlainMap:
-      if (!ValidateNodeKind(r, resolved, y::Kind::Mapping, parent, nullptr, "object")) return {};
+      if (!ValidateNodeKind(r, resolved, node, y::Kind::Mapping, parent, nullptr, "object")) return {};
       return ReadMapping(r, parent, node, target, plan);
   }
   return {};
@@ -642,7 +644,7 @@ Error Dispatch(Reader& r, const Parent& parent, const NodePtr& node, AnyRef targ
 // Property nodes.
 
 Error ReadProperty(Reader& r, const Parent& parent, const NodePtr& key, const NodePtr& value, AnyRef prop,
-                   const Plan& plan) {
+                   const Plan& plan, const std::string* lasting_key) {
   const PropertyLayout& l = plan.property;
   if (!l.direct) {
     // A property type of another layout reads itself.
@@ -652,9 +654,10 @@ Error ReadProperty(Reader& r, const Parent& parent, const NodePtr& key, const No
     return {};
   }
   char* base = static_cast<char*>(prop.Address());
-  bool through = false;
-  if (NodePtr k = Resolve(key, through)) {
-    *reinterpret_cast<std::string*>(base + l.key) = k->Value;
+  if (const y::Node* k = key && key->Kind == y::Kind::Alias ? y::ResolveAlias(key.get()) : key.get()) {
+    auto& text = *reinterpret_cast<KeyText*>(base + l.key);
+    if (lasting_key && *lasting_key == k->Value) text = KeyText::Lasting(*lasting_key);
+    else text = k->Value;
     *reinterpret_cast<NodePtr*>(base + l.key_node) = key;
   }
   *reinterpret_cast<NodePtr*>(base + l.value_node) = value;
@@ -801,7 +804,16 @@ Error ReadModel(Reader& r, const Parent& parent, const NodePtr& node, AnyRef rec
   std::vector<std::string> unknown;
   std::vector<std::size_t> extension_entries;
   std::vector<NodePtr> embedded_nodes;
-  std::vector<bool> seen(m.required.size(), false);
+  // Required keys seen: bits of one word for the usual few, a list beyond.
+  std::uint64_t seen_bits = 0;
+  std::vector<bool> seen_more(m.required.size() > 64 ? m.required.size() : 0, false);
+  auto see = [&](int slot) {
+    if (slot < 64) seen_bits |= std::uint64_t{1} << slot;
+    else seen_more[static_cast<std::size_t>(slot)] = true;
+  };
+  auto seen = [&](std::size_t slot) {
+    return slot < 64 ? (seen_bits >> slot & 1) != 0 : static_cast<bool>(seen_more[slot]);
+  };
   for (std::size_t k = 0; k < e.size(); ++k) {
     if (!duplicate.empty() && duplicate[k]) continue;
     const y::Node* kn = y::ResolveAlias(e.key(k).get());
@@ -820,8 +832,8 @@ Error ReadModel(Reader& r, const Parent& parent, const NodePtr& node, AnyRef rec
       }
       if (fp.optional) prop = field.Elem();
       const Parent at{&model, key};
-      if (Error err = ReadProperty(r, at, e.key(k), e.value(k), prop, fp)) return err;
-      if (f->required_slot >= 0) seen[static_cast<std::size_t>(f->required_slot)] = true;
+      if (Error err = ReadProperty(r, at, e.key(k), e.value(k), prop, fp, &f->key)) return err;
+      if (f->required_slot >= 0) see(f->required_slot);
     } else if (m.has_extensions && key.size() >= 2 && key[0] == 'x' && key[1] == '-') {
       extension_entries.push_back(k);
     } else if (m.has_embedded && embedded) {
@@ -838,7 +850,7 @@ Error ReadModel(Reader& r, const Parent& parent, const NodePtr& node, AnyRef rec
       if (Error err = UnmarshalExtension(e.key(k), e.value(k), ext)) return err;
   }
   for (std::size_t i = 0; i < m.required.size(); ++i) {
-    if (seen[i]) continue;
+    if (seen(i)) continue;
     AddFinding(r, validation::SeverityError, validation::RuleValidationRequiredField,
                support::New(support::Sprintf("`%s.%s` is required", m.model, m.required[i])), resolved);
   }

@@ -9,8 +9,8 @@
 #include "openapi/marshaller/factory.h"
 #include "openapi/marshaller/load.h"
 #include "openapi/marshaller/testdata/models.h"
-#include "openapi/marshaller/testdata/models_impl.h"
 #include "openapi/validation/validation.h"
+#include "openapi/yml/nodes.h"
 #include "support/testing/testdata.h"
 #include "support/yaml/yaml.h"
 

@@ -6,7 +6,8 @@
 // their own hooks, a schema-like record as wide as a real schema (52 keyed properties) and
 // high-level twins with trailing fields.
 //
-// Include models_impl.h exactly once per executable: it holds the descriptions.
+// Include models_impl.h exactly once per executable: it holds the descriptions (the module's
+// tests compile it in testmodels/models_test.cpp).
 #pragma once
 
 #include <memory>

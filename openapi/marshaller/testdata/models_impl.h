@@ -1,4 +1,5 @@
-// The descriptions and hooks of the test models (models.h). Include once per executable.
+// The descriptions and hooks of the test models (models.h). Include once per executable, with
+// models_maps.h (the ordered maps of the models' value types).
 #pragma once
 
 #include <mutex>
@@ -174,19 +175,4 @@ void Register() {
   });
 }
 
-// Ordered maps of the family's own value types.
 }  // namespace openapi::marshaller::testmodels
-
-#include "openapi/sequencedmap/map_impl.h"
-namespace openapi::sequencedmap {
-namespace tm = openapi::marshaller::testmodels;
-template class Map<std::string, std::shared_ptr<tm::core::SchemaOrRef>>;
-template class Map<std::string, std::shared_ptr<tm::SchemaOrRef>>;
-template class Map<std::string, std::shared_ptr<tm::core::MediaType>>;
-template class Map<std::string, std::shared_ptr<tm::MediaType>>;
-template class Map<std::string, std::shared_ptr<tm::core::Response>>;
-template class Map<std::string, std::shared_ptr<tm::Response>>;
-template class Map<std::string, std::shared_ptr<tm::core::PathItem>>;
-template class Map<std::string, std::shared_ptr<tm::PathItem>>;
-template class Map<tm::VariableName, std::string>;
-}  // namespace openapi::sequencedmap
