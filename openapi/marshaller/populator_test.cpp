@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <atomic>
 
 #include "openapi/extensions/extensions.h"
 #include "openapi/marshaller/load.h"
@@ -240,6 +242,23 @@ TEST(Loading, ExtensionModels) {
   auto none = openapi::extensions::UnmarshalExtensionModel(support::Context(), hand.get(), "x-logo", &untouched);
   ASSERT_TRUE(none.has_value());
   EXPECT_EQ(untouched.URL, "u");
+}
+
+TEST(Loading, SeveralDocumentsAtOnce) {
+  tm::Register();
+  std::vector<std::thread> threads;
+  std::atomic<int> ok{0};
+  for (int i = 0; i < 4; ++i) {
+    threads.emplace_back([&] {
+      for (int j = 0; j < 5; ++j) {
+        tm::Document doc;
+        auto found = m::UnmarshalBytes(support::Context(), kDocument, rf::AnyRef::Of(doc));
+        if (found && found->empty() && doc.Paths && doc.Paths->Len() == 1) ++ok;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(ok.load(), 20);
 }
 
 // Real example documents load into the OpenAPI-shaped test models without hard errors.

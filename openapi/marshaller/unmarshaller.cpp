@@ -875,8 +875,10 @@ Error ReadModel(Reader& r, const Parent& parent, const NodePtr& node, AnyRef rec
 
 Error ReadEntry(Reader& r, const Parent& parent, const NodePtr& key, const NodePtr& value, AnyRef out) {
   const Plan& plan = PlanFor(out.Type());
-  if (plan.way == Way::Property && !plan.optional) return ReadProperty(r, parent, key, value, out, plan);
-  return Dispatch(r, parent, value, out);
+  if (plan.way != Way::Property) return Dispatch(r, parent, value, out);
+  AnyRef prop = Filled(out, plan);
+  if (!prop.Valid()) return Errorf("expected NodeMutator, got `%s`", TypeName(out));
+  return ReadProperty(r, parent, key, value, prop, plan);
 }
 
 Error ReadSequencedMap(Reader& r, const Parent& parent, const NodePtr& node, AnyRef map, const SeqMap::Ops& ops) {
