@@ -15,10 +15,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <memory>
 #include <string>
 
 #include "bench/api_yaml.h"
 #include "openapi/marshaller/load.h"
+#include "openapi/marshaller/populator.h"
+#include "openapi/marshaller/unmarshaller.h"
 #include "openapi/marshaller/testdata/models.h"
 #include "openapi/marshaller/testdata/models_impl.h"
 #include "openapi/marshaller/testdata/models_maps.h"
@@ -43,14 +46,16 @@ void Uncount(void* p) {
 }
 }  // namespace
 
-void* operator new(std::size_t n) {
+// Out of line, so that no call site pairs a new expression with the free below (the
+// replacement owns both ends).
+[[gnu::noinline]] void* operator new(std::size_t n) {
   void* p = std::malloc(n ? n : 1);
   if (!p) throw std::bad_alloc();
   Count(p);
   return p;
 }
 void* operator new[](std::size_t n) { return ::operator new(n); }
-void operator delete(void* p) noexcept {
+[[gnu::noinline]] void operator delete(void* p) noexcept {
   Uncount(p);
   std::free(p);
 }
@@ -142,6 +147,22 @@ int main(int argc, char** argv) {
     parse = std::min(parse, Seconds([] { benchmark::DoNotOptimize(support::yaml::Parse(Document())); }));
     load = std::min(load, Seconds(Load));
   }
+  // Where a load's time goes: reading the core layer, populating, and releasing the models.
+  double read = 1e9, populate = 1e9, release = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    auto t = support::yaml::Parse(Document());
+    auto doc = std::make_unique<tm::Document>();
+    read = std::min(read, Seconds([&] {
+      if (!m::UnmarshalCore(support::Context(), "", *t, *doc->GetCore())) std::abort();
+    }));
+    populate = std::min(populate, Seconds([&] {
+      if (m::PopulateWithContext(rf::AnyRef::Of(*doc->GetCore()), rf::AnyRef::Of(*doc), nullptr)) std::abort();
+    }));
+    t->reset();
+    release = std::min(release, Seconds([&] { doc.reset(); }));
+  }
+  std::printf("of a load: read the core layer %.1f ms, populate %.1f ms, release the models %.1f ms\n", read * 1e3,
+              populate * 1e3, release * 1e3);
   std::printf("document: %.1f MB; parse %.1f ms, load %.1f ms\n", static_cast<double>(Document().size()) / 1e6,
               parse * 1e3, load * 1e3);
   std::printf("load_vs_parse: %.2f (target at most 3)\n", load / parse);
