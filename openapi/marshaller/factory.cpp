@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
 
 #include "openapi/internal/interfaces/sequenced_map_interface.h"
 #include "openapi/marshaller/node.h"
+#include "openapi/marshaller/type_table.h"
 #include "support/reflect/yaml_node.h"
 
 namespace openapi::marshaller {
@@ -16,12 +16,8 @@ namespace rf = support::reflect;
 
 namespace {
 
-struct FieldCache {
-  std::shared_mutex mu;
-  std::unordered_map<const rf::TypeInfo*, std::shared_ptr<const CachedFieldMaps>> tables;
-};
-FieldCache& TheCache() {
-  static auto* c = new FieldCache();
+detail::TypeTable<CachedFieldMaps>& TheCache() {
+  static auto* c = new detail::TypeTable<CachedFieldMaps>();
   return *c;
 }
 
@@ -43,8 +39,8 @@ bool RequiredByDefault(const rf::TypeInfo& field) {
   }
 }
 
-std::shared_ptr<const CachedFieldMaps> BuildTable(const rf::TypeInfo& type) {
-  auto table = std::make_shared<CachedFieldMaps>();
+std::unique_ptr<CachedFieldMaps> BuildTable(const rf::TypeInfo& type) {
+  auto table = std::make_unique<CachedFieldMaps>();
   for (const rf::FieldInfo& f : type.Fields()) {
     if (f.Embedded() || !f.Exported()) continue;
     const std::string_view key = f.Tags().Get("key");
@@ -66,11 +62,7 @@ std::shared_ptr<const CachedFieldMaps> BuildTable(const rf::TypeInfo& type) {
   return table;
 }
 
-void Store(const rf::TypeInfo& type, std::shared_ptr<const CachedFieldMaps> table) {
-  FieldCache& c = TheCache();
-  std::unique_lock lock(c.mu);
-  c.tables.insert_or_assign(&type, std::move(table));
-}
+void Store(const rf::TypeInfo& type, std::unique_ptr<CachedFieldMaps> table) { TheCache().Put(type, std::move(table)); }
 
 template <class T>
 void Builtin() {
@@ -126,17 +118,7 @@ void BuildFieldCacheForType(const rf::TypeInfo& type) {
 
 const CachedFieldMaps& GetFieldMapCached(const rf::TypeInfo& type) {
   RegisterBuiltinTypes();
-  FieldCache& c = TheCache();
-  {
-    std::shared_lock lock(c.mu);
-    if (auto it = c.tables.find(&type); it != c.tables.end()) return *it->second;
-  }
-  // Built outside the lock; a table that another thread stored meanwhile stays (tables are
-  // never replaced by a lookup, so references handed out stay valid).
-  auto table = BuildTable(type);
-  std::unique_lock lock(c.mu);
-  auto [it, inserted] = c.tables.try_emplace(&type, std::move(table));
-  return *it->second;
+  return TheCache().Get(type, BuildTable);
 }
 
 }  // namespace openapi::marshaller

@@ -5,12 +5,10 @@
 #include "openapi/marshaller/factory.h"
 #include "openapi/marshaller/model.h"
 #include "openapi/marshaller/node.h"
+#include "openapi/marshaller/type_table.h"
 #include "support/reflect/yaml_node.h"
 
 #include <memory>
-#include <mutex>
-#include <shared_mutex>
-#include <unordered_map>
 #include <vector>
 
 namespace openapi::marshaller {
@@ -93,18 +91,8 @@ const Shape& ShapeOf(const TypeInfo& t) {
   thread_local Slot cache[256];
   Slot& slot = cache[(reinterpret_cast<std::uintptr_t>(&t) >> 4) & 255];
   if (slot.type == &t) return *slot.shape;
-  static std::shared_mutex mu;
-  static auto* shapes = new std::unordered_map<const TypeInfo*, std::unique_ptr<Shape>>();
-  const Shape* found = nullptr;
-  {
-    std::shared_lock lock(mu);
-    if (auto it = shapes->find(&t); it != shapes->end()) found = it->second.get();
-  }
-  if (!found) {
-    auto built = BuildShape(t);
-    std::unique_lock lock(mu);
-    found = shapes->try_emplace(&t, std::move(built)).first->second.get();
-  }
+  static auto* shapes = new detail::TypeTable<Shape>();
+  const Shape* found = &shapes->Get(t, BuildShape);
   slot = {&t, found};
   return *found;
 }

@@ -3,12 +3,11 @@
 #include <atomic>
 #include <charconv>
 #include <cstring>
-#include <mutex>
-#include <shared_mutex>
 #include <unordered_map>
 
 #include "openapi/internal/interfaces/sequenced_map_interface.h"
 #include "openapi/marshaller/factory.h"
+#include "openapi/marshaller/type_table.h"
 #include "openapi/validation/validation.h"
 #include "openapi/yml/nodes.h"
 #include "support/reflect/codec.h"
@@ -161,26 +160,9 @@ std::unique_ptr<Plan> BuildPlan(const TypeInfo& type) {
   return p;
 }
 
-struct PlanCache {
-  std::shared_mutex mu;
-  std::unordered_map<const TypeInfo*, std::unique_ptr<Plan>> plans;
-  std::unordered_map<const TypeInfo*, std::unique_ptr<ModelPlan>> models;
-};
-PlanCache& Plans() {
-  static auto* c = new PlanCache();
-  return *c;
-}
-
 const Plan& PlanFor(const TypeInfo& type) {
-  PlanCache& c = Plans();
-  {
-    std::shared_lock lock(c.mu);
-    if (auto it = c.plans.find(&type); it != c.plans.end()) return *it->second;
-  }
-  auto built = BuildPlan(type);
-  std::unique_lock lock(c.mu);
-  auto [it, inserted] = c.plans.try_emplace(&type, std::move(built));
-  return *it->second;
+  static auto* plans = new detail::TypeTable<Plan>();
+  return plans->Get(type, BuildPlan);
 }
 
 // A core model's keyed properties, looked up by document key without allocating.
@@ -290,19 +272,11 @@ std::unique_ptr<ModelPlan> BuildModelPlan(const TypeInfo& t) {
 
 const ModelPlan& Plan::Model() const {
   const ModelPlan* p = model.load(std::memory_order_acquire);
-  if (p) return *p;
-  PlanCache& c = Plans();
-  {
-    std::shared_lock lock(c.mu);
-    if (auto it = c.models.find(target); it != c.models.end()) p = it->second.get();
-  }
   if (!p) {
-    auto built = BuildModelPlan(*target);
-    std::unique_lock lock(c.mu);
-    auto [it, inserted] = c.models.try_emplace(target, std::move(built));
-    p = it->second.get();
+    static auto* models = new detail::TypeTable<ModelPlan>();
+    p = &models->Get(*target, BuildModelPlan);
+    model.store(p, std::memory_order_release);
   }
-  model.store(p, std::memory_order_release);
   return *p;
 }
 
