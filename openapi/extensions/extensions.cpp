@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "openapi/marshaller/unmarshaller.h"
 #include "openapi/yml/nodes.h"
 #include "support/format.h"
 #include "support/yaml/decode.h"
@@ -84,6 +85,26 @@ bool IsEqual(const Extensions* a, const Extensions* b) {
   if (!a) return Len(b) == 0;
   return a->IsEqual(b);
 }
+
+namespace detail {
+
+support::Result<std::pair<marshaller::Findings, bool>> UnmarshalExtensionModelInto(const support::Context& ctx,
+                                                                                   const Extensions* e,
+                                                                                   std::string_view key, rf::AnyRef core,
+                                                                                   rf::AnyRef model) {
+  if (!e) return std::unexpected(NilExtensions());
+  if (!e->IsInitialized() || !e->Has(std::string(key))) return std::unexpected(support::Error(ErrNotFound));
+  const std::shared_ptr<CoreMap>& from = e->GetCore();
+  if (!from) return std::pair<marshaller::Findings, bool>{{}, false};
+  auto [entry, found] = from->Get(std::string(key));
+  if (!found) return std::pair<marshaller::Findings, bool>{{}, false};
+  auto findings = marshaller::UnmarshalCore(ctx, "", entry.ValueNode, core);
+  if (!findings) return std::unexpected(findings.error());
+  if (support::Error err = marshaller::PopulateWithContext(core, model, nullptr)) return std::unexpected(err);
+  return std::pair<marshaller::Findings, bool>{std::move(*findings), true};
+}
+
+}  // namespace detail
 
 template <class T>
 support::Result<T> GetExtensionValue(const Extensions* e, std::string_view key) {

@@ -37,7 +37,9 @@
 
 #include "openapi/errors/errors.h"
 #include "openapi/marshaller/node.h"
+#include "openapi/marshaller/populator.h"
 #include "openapi/sequencedmap/sequencedmap.h"
+#include "support/context.h"
 #include "support/errors.h"
 #include "support/reflect/reflect.h"
 #include "support/yaml/node.h"
@@ -57,6 +59,10 @@ inline constexpr errors::Error ErrNotFound{"not found"};
 
 class Extensions : public Map {
  public:
+  // Beside the map's own capabilities: what populating fills a high-level model's extensions
+  // through.
+  using VantorelCapabilities = support::reflect::Capabilities<marshaller::ExtensionMap, marshaller::Populator>;
+
   Extensions() = default;
 
   // Replaces the map by a new, empty one; the core map stays.
@@ -107,5 +113,32 @@ extern template support::Result<std::vector<std::string>> GetExtensionValue<std:
                                                                                                       std::string_view);
 extern template support::Result<std::map<std::string, std::string>>
 GetExtensionValue<std::map<std::string, std::string>>(const Extensions*, std::string_view);
+
+namespace detail {
+// Reads the core entry `key` of `e` into `core` and fills `model` from it; false (and nothing
+// read) when `e` has no core map or the core map lacks the key.
+support::Result<std::pair<marshaller::Findings, bool>> UnmarshalExtensionModelInto(const support::Context& ctx,
+                                                                                   const Extensions* e,
+                                                                                   std::string_view key,
+                                                                                   support::reflect::AnyRef core,
+                                                                                   support::reflect::AnyRef model);
+}  // namespace detail
+
+// Reads the extension `key` into a model of its own: its value node is read into a new core
+// model (H::CoreType) and a new H is filled from it and stored in `out`, with the reading's
+// findings. A null `e` gives the nil-extensions error, a key missing from the map `ErrNotFound`;
+// extensions without a core map (built by hand), or whose core map lacks the key, give no
+// findings and leave `out` as it was.
+template <class H>
+marshaller::ReadResult UnmarshalExtensionModel(const support::Context& ctx, const Extensions* e,
+                                               std::string_view key, H* out) {
+  typename H::CoreType core;
+  H model;
+  auto read = detail::UnmarshalExtensionModelInto(ctx, e, key, support::reflect::AnyRef::Of(core),
+                                                  support::reflect::AnyRef::Of(model));
+  if (!read) return std::unexpected(read.error());
+  if (read->second && out) *out = std::move(model);
+  return std::move(read->first);
+}
 
 }  // namespace openapi::extensions

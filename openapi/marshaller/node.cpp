@@ -3,7 +3,31 @@
 #include "openapi/sequencedmap/map_impl.h"
 #include "openapi/yml/nodes.h"
 
+namespace support::reflect::detail {
+const TypeInfo& Describer<openapi::marshaller::KeyText>::Get() {
+  static const TypeInfo& t = DescribeText<openapi::marshaller::KeyText>("string");
+  return t;
+}
+}  // namespace support::reflect::detail
+
 namespace openapi::marshaller {
+
+const std::string& KeyText::Empty() noexcept {
+  static const std::string* empty = new std::string();
+  return *empty;
+}
+
+void KeyText::Assign(std::string_view text) {
+  Reset();
+  if (text.empty()) return;
+  p_ = reinterpret_cast<std::uintptr_t>(new std::string(text)) | kOwned;
+}
+
+void KeyText::Reset() noexcept {
+  if (p_ & kOwned) delete reinterpret_cast<std::string*>(p_ & ~kOwned);
+  p_ = 0;
+}
+
 namespace detail {
 
 using support::yaml::NodePtr;

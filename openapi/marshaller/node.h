@@ -17,8 +17,8 @@
 //     points at the model itself. A property that is not present counts as having no nodes
 //     there. Lines are the YAML library's (counted from 1); -1 stands for no node.
 //
-// Reading a property (`Unmarshal`) and writing one back (`SyncValue`) belong to the model
-// layer's reader and syncer, which add them beside the operations here.
+// Reading a property (`Unmarshal`, through `NodeMutator`) is the model layer's reader
+// (unmarshaller.h); writing one back (`SyncValue`) belongs to its syncer.
 //
 //   marshaller::Node<std::string> title{.Key = "title", .KeyNode = k, .Value = "Pets", .ValueNode = v,
 //                                       .Present = true};
@@ -50,6 +50,7 @@
 
 #include "openapi/internal/interfaces/interfaces.h"
 #include "openapi/sequencedmap/sequencedmap.h"
+#include "support/context.h"
 #include "support/errors.h"
 #include "support/reflect/reflect.h"
 #include "support/reflect/yaml_node.h"
@@ -96,7 +97,38 @@ struct ValueNodeAccessor {
   }
 };
 
+// What every reader of the layer gives: the findings (validation findings of
+// openapi/validation, as error values) or one hard error, which comes without findings.
+using Findings = std::vector<support::Error>;
+using ReadResult = support::Result<Findings>;
+
+// `SetPresent` and `Unmarshal` (context, parent name, key node, value node): what the reader
+// drives a property node through; offered by a reference to every `Node<T>`. Writing a
+// property back (`SyncValue`) comes with the syncer.
+struct NodeMutator {
+  static constexpr std::string_view Name = "NodeMutator";
+  struct Ops {
+    void (*SetPresent)(void* self, bool present);
+    ReadResult (*Unmarshal)(void* self, const support::Context& ctx, std::string_view parent,
+                            const support::yaml::NodePtr& key, const support::yaml::NodePtr& value);
+  };
+  template <class T>
+  static constexpr bool OfferedBy = requires(T& t, const support::Context& c, const support::yaml::NodePtr& n) {
+    t.SetPresent(true);
+    { t.Unmarshal(c, std::string_view(), n, n) } -> std::same_as<ReadResult>;
+  };
+  template <class T>
+  static constexpr Ops Make() {
+    return {[](void* s, bool p) { static_cast<T*>(s)->SetPresent(p); },
+            [](void* s, const support::Context& c, std::string_view parent, const support::yaml::NodePtr& k,
+               const support::yaml::NodePtr& v) { return static_cast<T*>(s)->Unmarshal(c, parent, k, v); }};
+  }
+};
+
 namespace detail {
+// Reads one property node (`self`, a Node<T>) from its key and value nodes (unmarshaller.cpp).
+ReadResult UnmarshalProperty(const support::Context& ctx, std::string_view parent, const support::yaml::NodePtr& key,
+                             const support::yaml::NodePtr& value, support::reflect::AnyRef self);
 // The non-template parts of the locating operations (node.cpp).
 int LineOf(const support::yaml::NodePtr& node);
 support::yaml::NodePtr NodeOrRoot(bool present, const support::yaml::NodePtr& node, const support::yaml::NodePtr& root);
@@ -106,13 +138,71 @@ support::yaml::NodePtr MapEntryOrRoot(bool present, const support::yaml::NodePtr
                                       const support::yaml::NodePtr& root, bool want_key);
 }  // namespace detail
 
+// The key text of a property node, in one pointer: a property read from a document refers to
+// its model's lasting copy of the key (the field table's), so that the many property nodes of
+// wide records cost no allocation and 8 bytes for their key; any other text is the node's own
+// heap copy. It reads as a `std::string` and compares with any text.
+class KeyText {
+ public:
+  KeyText() noexcept = default;
+  KeyText(std::string_view text) { Assign(text); }        // NOLINT: texts convert in
+  KeyText(const char* text) { Assign(text); }             // NOLINT
+  KeyText(const std::string& text) { Assign(text); }      // NOLINT
+  KeyText(const KeyText& other) : p_(other.p_) {
+    if (p_ & kOwned) {
+      p_ = 0;
+      Assign(other.str());
+    }
+  }
+  KeyText(KeyText&& other) noexcept : p_(other.p_) { other.p_ = 0; }
+  KeyText& operator=(const KeyText& other) {
+    if (this != &other) {
+      KeyText copy(other);
+      std::swap(p_, copy.p_);
+    }
+    return *this;
+  }
+  KeyText& operator=(KeyText&& other) noexcept {
+    KeyText taken(std::move(other));
+    std::swap(p_, taken.p_);
+    return *this;
+  }
+  ~KeyText() { Reset(); }
+  // A key that refers to `text`, which must outlive it (a field table's key).
+  static KeyText Lasting(const std::string& text) {
+    KeyText k;
+    k.p_ = reinterpret_cast<std::uintptr_t>(&text);
+    return k;
+  }
+
+  const std::string& str() const noexcept { return p_ ? *reinterpret_cast<const std::string*>(p_ & ~kOwned) : Empty(); }
+  operator const std::string&() const noexcept { return str(); }  // NOLINT: reads as text
+  operator std::string_view() const noexcept { return str(); }    // NOLINT
+  bool empty() const noexcept { return str().empty(); }
+  std::size_t size() const noexcept { return str().size(); }
+  const char* c_str() const noexcept { return str().c_str(); }
+  friend bool operator==(const KeyText& a, const KeyText& b) noexcept { return a.str() == b.str(); }
+  friend bool operator==(const KeyText& a, std::string_view b) noexcept { return a.str() == b; }
+  friend bool operator==(const KeyText& a, const char* b) noexcept { return a.str() == b; }
+  friend bool operator==(const KeyText& a, const std::string& b) noexcept { return a.str() == b; }
+  friend std::string operator+(const KeyText& a, std::string_view b) { return a.str() + std::string(b); }
+  friend std::string operator+(std::string_view a, const KeyText& b) { return std::string(a) + b.str(); }
+
+ private:
+  static constexpr std::uintptr_t kOwned = 1;
+  static const std::string& Empty() noexcept;
+  void Assign(std::string_view text);
+  void Reset() noexcept;
+  std::uintptr_t p_ = 0;
+};
+
 template <class T>
 struct Node {
   using ValueType = T;
   using VantorelCapabilities =
-      support::reflect::Capabilities<NodeAccessor, ValueNodeAccessor, interfaces::NavigableNoder>;
+      support::reflect::Capabilities<NodeAccessor, ValueNodeAccessor, interfaces::NavigableNoder, NodeMutator>;
 
-  std::string Key;
+  KeyText Key;
   support::yaml::NodePtr KeyNode;
   T Value{};
   support::yaml::NodePtr ValueNode;
@@ -125,9 +215,16 @@ struct Node {
   // Navigation goes on into `Value` itself; never an error.
   support::Result<support::reflect::AnyRef> GetNavigableNode() const { return support::reflect::AnyRef::Of(Value); }
 
-  // --- presence
+  // --- presence and reading
 
   void SetPresent(bool present) { Present = present; }
+
+  // Records the key node (when given: `Key` becomes its text) and the value node, and reads
+  // the value into `Value`; `Present` tells whether that gave no finding and no hard error.
+  ReadResult Unmarshal(const support::Context& ctx, std::string_view parent, const support::yaml::NodePtr& key,
+                       const support::yaml::NodePtr& value) {
+    return detail::UnmarshalProperty(ctx, parent, key, value, support::reflect::AnyRef::Of(*this));
+  }
 
   // --- locating
 
@@ -164,6 +261,18 @@ struct Node {
   }
 };
 
+}  // namespace openapi::marshaller
+
+namespace support::reflect::detail {
+// A key text reads and prints as a string.
+template <>
+struct Describer<openapi::marshaller::KeyText> {
+  static const TypeInfo& Get();
+};
+}  // namespace support::reflect::detail
+
+namespace openapi::marshaller {
+
 // The description of `Node<T>`: a record "marshaller.Node[T]" with the five fields.
 VANTOREL_TEMPLATE_RECORD((template <class T>), (Node<T>),
                          support::reflect::GenericName("marshaller.Node", {&support::reflect::TypeOf<T>()}),
@@ -175,11 +284,13 @@ VANTOREL_TEMPLATE_RECORD((template <class T>), (Node<T>),
 #define VANTOREL_MARSHALLER_NODE_TYPES_(X)                                              \
   X(std::string)                                                                        \
   X(bool)                                                                               \
+  X(support::reflect::Int)                                                              \
   X(std::int64_t)                                                                       \
   X(double)                                                                             \
   X(support::yaml::Node)                                                                \
   X(std::shared_ptr<std::string>)                                                       \
   X(std::shared_ptr<bool>)                                                              \
+  X(std::shared_ptr<support::reflect::Int>)                                             \
   X(std::shared_ptr<std::int64_t>)                                                      \
   X(std::shared_ptr<double>)                                                            \
   X(support::yaml::NodePtr)                                                             \

@@ -192,6 +192,9 @@ class Map {
   using VantorelCapabilities =
       support::reflect::Capabilities<interfaces::SequencedMapInterface, jsonpointer::KeyNavigable,
                                      support::reflect::JSONEncoder>;
+  // Its description shows no fields: copies, assignments and resets through it use the map's
+  // own copy, which keeps the entries.
+  using VantorelNativeCopy = void;
 
   Map() = default;
   Map(const Map& other) { CopyFrom(other); }

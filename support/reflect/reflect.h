@@ -18,7 +18,8 @@
 //   - The registry: a process-wide table of registered types with optional constructors,
 //     filled at start-up and read concurrently afterwards.
 //
-// Kinds of C++ types: bool; int, int8_t, int16_t, long/long long (int64), unsigned,
+// Kinds of C++ types: bool; int, int8_t, int16_t, long (int64), long long (64 bits, named
+// "int": the documents' word-size integer), unsigned,
 // uint8_t, uint16_t, unsigned long (uint64); float, double; std::complex<float|double>;
 // std::string and named text types (`VANTOREL_TEXT`); enums (by their underlying integer);
 // records (`VANTOREL_RECORD`); optional values: std::optional<E> (owned), std::shared_ptr<E>
@@ -81,8 +82,8 @@
 // `OfferedBy<T>` tells whether a reference to a T offers the set; `OfferedByValue<T>` (when
 // the capability declares it) whether a T held by value does too. A type names the
 // capabilities it takes part in with a member alias `using VantorelCapabilities =
-// support::reflect::Capabilities<A, B, ...>;` (inherited, so a record embedding a base offers
-// what the base offers) or an ADL function `Capabilities<...> VantorelCapabilities(const T*)`;
+// support::reflect::Capabilities<A, B, ...>;` (a record offers what each of its declared bases
+// lists as well as its own list, each checked against the record) or an ADL function `Capabilities<...> VantorelCapabilities(const T*)`;
 // when the type is described each listed capability is checked with its concept and kept when
 // it holds. `TypeInfo::Offers<C>()` answers for a value, `OffersByReference<C>()` for a
 // reference; an optional type offers everything its element offers either way. `NodeDecoder`
@@ -127,6 +128,9 @@ namespace support::reflect {
 class TypeInfo;
 class AnyRef;
 class AnyValue;
+
+// The documents' word-size integer: 64 bits, described as "int" (std::int64_t is "int64").
+using Int = long long;
 
 // A record type: declared with VANTOREL_DECLARE or VANTOREL_RECORD (named text types are
 // described too, but are texts).
@@ -717,8 +721,12 @@ struct Comparable<std::unordered_map<K, V, H, E, A>>
 
 // Types whose own copy is used: everything but records (declared with VANTOREL_DECLARE or
 // VANTOREL_RECORD) and containers that hold records by value. References copy the pointer.
+// A record whose C++ copy is complete (one described by hand with no fields, such as the ordered
+// map, whose entries live in members its description does not show) says so with a member
+// `using VantorelNativeCopy = void;`; a record deriving from it inherits the mark, and its own
+// copy constructor copies the base too.
 template <class T>
-struct NativeCopy : std::bool_constant<!IsRecord<T>> {};
+struct NativeCopy : std::bool_constant<!IsRecord<T> || requires { typename T::VantorelNativeCopy; }> {};
 template <class E, class A>
 struct NativeCopy<std::vector<E, A>> : NativeCopy<E> {};
 template <class E>
@@ -808,6 +816,8 @@ struct FieldDecl {
   std::uint32_t size;  // of the member, to check that the declaration covers the record
   std::uint32_t align;
   std::ptrdiff_t (*base_offset)(const void* object);  // bases: measured on a live object
+  // Bases: the capabilities the base lists, each checked against the record and made for it.
+  void (*detect)(TypeBuilder&) = nullptr;
 };
 
 template <class S, class B>
@@ -815,10 +825,26 @@ std::ptrdiff_t BaseOffset(const void* o) {
   const S* obj = static_cast<const S*>(o);
   return reinterpret_cast<const char*>(static_cast<const B*>(obj)) - reinterpret_cast<const char*>(obj);
 }
+// The capabilities a base B lists (its own member list or its ADL list), offered by the record S
+// where S itself satisfies them: so a record with two listing bases, or with a list of its own
+// beside a listing base, offers the union, each with operations made for S.
+template <class S, class B>
+void DetectFromBase(TypeBuilder& b) {
+  if constexpr (requires { typename B::VantorelCapabilities; }) DetectEach<S>(b, typename B::VantorelCapabilities{});
+  if constexpr (requires(const B* p) { VantorelCapabilities(p); })
+    DetectEach<S>(b, decltype(VantorelCapabilities(static_cast<const B*>(nullptr))){});
+}
+template <class S, class B>
+constexpr void (*BaseDetector())(TypeBuilder&) {
+  if constexpr (requires { typename B::VantorelCapabilities; } || requires(const B* p) { VantorelCapabilities(p); })
+    return &DetectFromBase<S, B>;
+  else
+    return nullptr;
+}
 template <class S, class B>
 constexpr FieldDecl BaseField(const char* spelled, const char* tags) {
   static_assert(std::is_base_of_v<B, S>, "VANTOREL_BASE names a base class of the record");
-  return FieldDecl{spelled, tags, true, true, &TypeFn<B>, 0, sizeof(B), alignof(B), &BaseOffset<S, B>};
+  return FieldDecl{spelled, tags, true, true, &TypeFn<B>, 0, sizeof(B), alignof(B), &BaseOffset<S, B>, BaseDetector<S, B>()};
 }
 
 // What describing a record needs of the C++ type; the rest is done once, in type_info.cpp.

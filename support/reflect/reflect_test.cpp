@@ -194,6 +194,54 @@ VANTOREL_TEMPLATE_RECORD((template <class K, class V>), (OrderedMap<K, V>),
                          sr::GenericName("sequencedmap.Map", {&sr::TypeOf<K>(), &sr::TypeOf<V>()}),
                          VANTOREL_FIELD(m, ""), VANTOREL_FIELD(l, ""));
 
+// Two bases that list capabilities, and a record listing its own beside a listing base.
+struct Labelled {
+  using VantorelCapabilities = sr::Capabilities<Labeller>;
+  std::string Name;
+  std::string Label() const { return "label:" + Name; }
+};
+struct Resettable {
+  using VantorelCapabilities = sr::Capabilities<Resetter>;
+  int Count = 0;
+  void Reset() { Count = 0; }
+};
+struct BothListing : Labelled, Resettable {
+  bool Flag = false;
+};
+VANTOREL_RECORD(Labelled, "fixture.Labelled", VANTOREL_FIELD(Name, ""));
+VANTOREL_RECORD(Resettable, "fixture.Resettable", VANTOREL_FIELD(Count, ""));
+VANTOREL_RECORD(BothListing, "fixture.BothListing", VANTOREL_BASE(Labelled, ""), VANTOREL_BASE(Resettable, ""),
+                VANTOREL_FIELD(Flag, ""));
+struct OwnBeside : Labelled {
+  using VantorelCapabilities = sr::Capabilities<Resetter>;
+  int Count = 0;
+  void Reset() { Count = 0; }
+};
+VANTOREL_RECORD(OwnBeside, "fixture.OwnBeside", VANTOREL_BASE(Labelled, ""), VANTOREL_FIELD(Count, ""));
+
+// A value described with no fields that copies itself (as the ordered map does), held by value
+// in a record and as a base.
+struct SelfCopying {
+  using VantorelNativeCopy = void;
+  std::map<std::string, int> entries;
+};
+inline const sr::TypeInfo& VantorelTypeOf(const SelfCopying*) {
+  static const sr::TypeInfo& t = sr::TypeBuilder("fixture.SelfCopying", sr::Kind::Record, typeid(SelfCopying),
+                                                 sizeof(SelfCopying), sr::detail::OpsFor<SelfCopying>())
+                                     .Build();
+  return t;
+}
+struct HoldsSelfCopying {
+  SelfCopying Inner;
+  std::vector<SelfCopying> Many;
+};
+VANTOREL_RECORD(HoldsSelfCopying, "fixture.HoldsSelfCopying", VANTOREL_FIELD(Inner, ""), VANTOREL_FIELD(Many, ""));
+struct DerivesSelfCopying : SelfCopying {
+  std::string Extra;
+};
+VANTOREL_RECORD(DerivesSelfCopying, "fixture.DerivesSelfCopying", VANTOREL_BASE(SelfCopying, ""),
+                VANTOREL_FIELD(Extra, ""));
+
 }  // namespace fixture
 
 namespace {
@@ -218,6 +266,7 @@ TEST(ReflectTypes, KindsAndNames) {
       {TypeOf<std::int8_t>(), Kind::Int8, "int8"},
       {TypeOf<std::int16_t>(), Kind::Int16, "int16"},
       {TypeOf<std::int64_t>(), Kind::Int64, "int64"},
+      {TypeOf<long long>(), Kind::Int64, "int"},
       {TypeOf<unsigned>(), Kind::Uint, "uint"},
       {TypeOf<std::uint8_t>(), Kind::Uint8, "uint8"},
       {TypeOf<std::uint16_t>(), Kind::Uint16, "uint16"},
@@ -381,6 +430,54 @@ TEST(ReflectTypes, Capabilities) {
   EXPECT_FALSE(TypeOf<Server>().OffersByReference<fixture::Labeller>());
   EXPECT_FALSE(TypeOf<std::vector<Info>>().OffersByReference<fixture::Labeller>());
   EXPECT_FALSE(TypeOf<int>().OffersByReference<fixture::Labeller>());
+}
+
+TEST(ReflectTypes, CapabilitiesOfEveryListingBase) {
+  // Two listing bases: the record offers both, each working on the record (the second base
+  // lies at an offset).
+  fixture::BothListing both;
+  both.Name = "b";
+  both.Count = 3;
+  AnyRef r = AnyRef::Of(both);
+  ASSERT_NE(r.Ops<fixture::Labeller>(), nullptr);
+  EXPECT_EQ(r.Ops<fixture::Labeller>()->Label(r.Address()), "label:b");
+  ASSERT_NE(r.Ops<fixture::Resetter>(), nullptr);
+  r.Ops<fixture::Resetter>()->Reset(r.Address());
+  EXPECT_EQ(both.Count, 0);
+  // Its own list beside a listing base: its own and the base's.
+  fixture::OwnBeside own;
+  own.Name = "o";
+  own.Count = 2;
+  AnyRef o = AnyRef::Of(own);
+  EXPECT_EQ(TypeOf<fixture::OwnBeside>().CapabilityNames(), (std::vector<std::string_view>{"Resetter", "Labeller"}));
+  EXPECT_EQ(o.Ops<fixture::Labeller>()->Label(o.Address()), "label:o");
+  o.Ops<fixture::Resetter>()->Reset(o.Address());
+  EXPECT_EQ(own.Count, 0);
+}
+
+TEST(ReflectHandles, SelfCopyingValuesKeepTheirContent) {
+  fixture::HoldsSelfCopying h;
+  h.Inner.entries = {{"a", 1}, {"b", 2}};
+  h.Many.resize(2);
+  h.Many[1].entries = {{"c", 3}};
+  AnyValue copy = AnyRef::Of(h).Copy();
+  const auto& c = *copy.As<fixture::HoldsSelfCopying>();
+  EXPECT_EQ(c.Inner.entries, h.Inner.entries);
+  ASSERT_EQ(c.Many.size(), 2u);
+  EXPECT_EQ(c.Many[1].entries, h.Many[1].entries);
+  fixture::HoldsSelfCopying other;
+  ASSERT_FALSE(AnyRef::Of(other).Set(AnyRef::Of(h)));
+  EXPECT_EQ(other.Inner.entries.size(), 2u);
+  AnyRef::Of(other).Reset();
+  EXPECT_TRUE(other.Inner.entries.empty());
+  EXPECT_TRUE(other.Many.empty());
+
+  fixture::DerivesSelfCopying d;
+  d.entries = {{"x", 9}};
+  d.Extra = "e";
+  AnyValue dc = AnyRef::Of(d).Copy();
+  EXPECT_EQ(dc.As<fixture::DerivesSelfCopying>()->entries, d.entries);
+  EXPECT_EQ(dc.As<fixture::DerivesSelfCopying>()->Extra, "e");
 }
 
 TEST(ReflectHandles, ScalarsThroughFields) {

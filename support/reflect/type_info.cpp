@@ -261,6 +261,8 @@ std::string NameOf(const TypeInfo& type) { return type.Name(); }
 const TypeInfo& BuildRecord(std::string_view name, const RecordShape& shape, std::span<const FieldDecl> fields) {
   TypeBuilder builder(std::string(name), Kind::Record, *shape.cpp, shape.size, shape.ops);
   if (shape.detect) shape.detect(builder);
+  for (const FieldDecl& f : fields)
+    if (f.detect) f.detect(builder);
   // The record's zero value: kept for resetting, and the object bases are measured on.
   void* zero = shape.ops.make();
   std::vector<std::ptrdiff_t> offsets;
@@ -314,7 +316,13 @@ const TypeInfo& Describer<int>::Get() { return Scalar<int>(Kind::Int); }
 const TypeInfo& Describer<std::int8_t>::Get() { return Scalar<std::int8_t>(Kind::Int8); }
 const TypeInfo& Describer<std::int16_t>::Get() { return Scalar<std::int16_t>(Kind::Int16); }
 const TypeInfo& Describer<long>::Get() { return Scalar<long>(Kind::Int64); }
-const TypeInfo& Describer<long long>::Get() { return Scalar<long long>(Kind::Int64); }
+// `long long` is the documents' word-size integer, named "int" as their messages name it;
+// `long` (std::int64_t) is the explicit 64-bit integer, "int64".
+const TypeInfo& Describer<long long>::Get() {
+  static const TypeInfo& t =
+      TypeBuilder("int", Kind::Int64, typeid(long long), sizeof(long long), OpsFor<long long>()).Build();
+  return t;
+}
 const TypeInfo& Describer<unsigned>::Get() { return Scalar<unsigned>(Kind::Uint); }
 const TypeInfo& Describer<std::uint8_t>::Get() { return Scalar<std::uint8_t>(Kind::Uint8); }
 const TypeInfo& Describer<std::uint16_t>::Get() { return Scalar<std::uint16_t>(Kind::Uint16); }

@@ -1,0 +1,150 @@
+// The core model record: what every node-carrying model keeps about itself as a whole.
+//
+// A core model is the node-level twin of a high-level model: each of its document properties
+// is a property node (`Node<T>`, node.h), and its first member is `CoreModel`, which adds the
+// YAML node the model was read from, the document node when the model is the top of a
+// document, two validity flags, the formatting detected from the source and the keys of the
+// source mapping that matched no property. Core models derive from it, and the base is
+// declared first with the model's name:
+//
+//   struct Info : marshaller::CoreModel {
+//     marshaller::Node<std::string> Title;
+//     marshaller::Node<std::shared_ptr<std::string>> Description;
+//     std::shared_ptr<extensions::CoreMap> Extensions;
+//   };
+//   VANTOREL_RECORD(Info, "core.Info", VANTOREL_BASE(marshaller::CoreModel, "model:info"),
+//       VANTOREL_FIELD(Title, "key:title"), VANTOREL_FIELD(Description, "key:description"),
+//       VANTOREL_FIELD(Extensions, "key:extensions"));
+//
+// Generic code drives core models through the capability `CoreModeler` (and `RootNodeAccessor`),
+// which every record deriving from `CoreModel` offers through a reference.
+//
+// Ownership: YAML nodes are shared with the document tree. Thread-safety: none; one task
+// writes a core model at a time and readers share it afterwards.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "openapi/yml/config.h"
+#include "support/errors.h"
+#include "support/reflect/reflect.h"
+#include "support/yaml/node.h"
+
+namespace openapi::yml {
+// The formatting record as a value the descriptions copy whole (it has no document fields).
+const support::reflect::TypeInfo& VantorelTypeOf(const Config*);
+}  // namespace openapi::yml
+
+namespace openapi::marshaller {
+
+struct CoreModel;
+
+// The operations the engine drives every core model through, in slot order (writing, which
+// needs `Marshal`, comes with the writer).
+struct CoreModeler {
+  static constexpr std::string_view Name = "CoreModeler";
+  using NodePtr = support::yaml::NodePtr;
+  struct Ops {
+    void (*DetermineValidity)(void* self, std::span<const support::Error> findings);
+    std::shared_ptr<yml::Config> (*GetConfig)(const void* self);
+    NodePtr (*GetRootNode)(const void* self);
+    std::vector<std::string> (*GetUnknownProperties)(const void* self);
+    bool (*GetValid)(const void* self);
+    bool (*GetValidYaml)(const void* self);
+    void (*SetConfig)(void* self, std::shared_ptr<yml::Config> config);
+    void (*SetDocumentNode)(void* self, NodePtr node);
+    void (*SetRootNode)(void* self, NodePtr node);
+    void (*SetUnknownProperties)(void* self, std::vector<std::string> keys);
+    void (*SetValid)(void* self, bool valid, bool valid_yaml);
+  };
+  template <class T>
+  static constexpr bool OfferedBy = std::is_base_of_v<CoreModel, T>;
+  template <class T>
+  static constexpr Ops Make();
+};
+
+// `GetRootNode`, answered by core models and by high-level models.
+struct RootNodeAccessor {
+  static constexpr std::string_view Name = "RootNodeAccessor";
+  struct Ops {
+    support::yaml::NodePtr (*GetRootNode)(const void* self);
+  };
+  template <class T>
+  static constexpr bool OfferedBy = requires(const T& t) {
+    { t.GetRootNode() } -> std::convertible_to<support::yaml::NodePtr>;
+  };
+  template <class T>
+  static constexpr bool OfferedByValue = OfferedBy<T>;
+  template <class T>
+  static constexpr Ops Make() {
+    return {[](const void* s) -> support::yaml::NodePtr { return static_cast<const T*>(s)->GetRootNode(); }};
+  }
+};
+
+struct CoreModel {
+  using VantorelCapabilities = support::reflect::Capabilities<CoreModeler, RootNodeAccessor>;
+  using NodePtr = support::yaml::NodePtr;
+
+  // The node the model was read from, as handed to the reader (an alias stays an alias); for
+  // the top model of a document its top node.
+  NodePtr RootNode;
+  // The document node, on the top model of a document only.
+  NodePtr DocumentNode;
+  // After reading: no finding at all below the model. After syncing: every required
+  // property is present.
+  bool Valid = false;
+  // After reading: no type mismatch below the model.
+  bool ValidYaml = false;
+  // The formatting detected from the source, on the top model of a document.
+  std::shared_ptr<yml::Config> Config;
+  // Keys of the source mapping that matched nothing, in document order.
+  std::vector<std::string> UnknownProperties;
+
+  const NodePtr& GetRootNode() const { return RootNode; }
+  // -1 without a root node.
+  int GetRootNodeLine() const { return RootNode ? RootNode->Line : -1; }
+  // Sets the root node; a document node wrapping the model then holds exactly that node.
+  void SetRootNode(NodePtr node);
+  void SetDocumentNode(NodePtr node) { DocumentNode = std::move(node); }
+  bool GetValid() const { return Valid; }
+  bool GetValidYaml() const { return ValidYaml; }
+  // Valid when there is no finding; valid YAML when none is (or wraps) a type mismatch.
+  void DetermineValidity(std::span<const support::Error> findings);
+  void SetValid(bool valid, bool valid_yaml) {
+    Valid = valid && valid_yaml;
+    ValidYaml = valid_yaml;
+  }
+  void SetConfig(std::shared_ptr<yml::Config> config) { Config = std::move(config); }
+  const std::shared_ptr<yml::Config>& GetConfig() const { return Config; }
+  void SetUnknownProperties(std::vector<std::string> keys) { UnknownProperties = std::move(keys); }
+  const std::vector<std::string>& GetUnknownProperties() const { return UnknownProperties; }
+};
+VANTOREL_DECLARE(CoreModel);
+
+// Trampolines to the CoreModel base of T (which need not lie at T's own address).
+template <class T>
+constexpr CoreModeler::Ops CoreModeler::Make() {
+  return {
+      [](void* s, std::span<const support::Error> f) { static_cast<T*>(s)->DetermineValidity(f); },
+      [](const void* s) { return static_cast<const T*>(s)->Config; },
+      [](const void* s) { return static_cast<const T*>(s)->RootNode; },
+      [](const void* s) { return static_cast<const T*>(s)->UnknownProperties; },
+      [](const void* s) { return static_cast<const T*>(s)->Valid; },
+      [](const void* s) { return static_cast<const T*>(s)->ValidYaml; },
+      [](void* s, std::shared_ptr<yml::Config> c) { static_cast<T*>(s)->SetConfig(std::move(c)); },
+      [](void* s, NodePtr n) { static_cast<T*>(s)->SetDocumentNode(std::move(n)); },
+      [](void* s, NodePtr n) { static_cast<T*>(s)->SetRootNode(std::move(n)); },
+      [](void* s, std::vector<std::string> k) { static_cast<T*>(s)->SetUnknownProperties(std::move(k)); },
+      [](void* s, bool v, bool y) { static_cast<T*>(s)->SetValid(v, y); },
+  };
+}
+
+// Whether a finding is, or wraps, a type mismatch.
+bool IsTypeMismatch(const support::Error& finding);
+
+}  // namespace openapi::marshaller

@@ -1,0 +1,124 @@
+#include "openapi/marshaller/factory.h"
+
+#include <complex>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "openapi/internal/interfaces/sequenced_map_interface.h"
+#include "openapi/marshaller/node.h"
+#include "openapi/marshaller/type_table.h"
+#include "support/reflect/yaml_node.h"
+
+namespace openapi::marshaller {
+
+namespace rf = support::reflect;
+
+namespace {
+
+detail::TypeTable<CachedFieldMaps>& TheCache() {
+  static auto* c = new detail::TypeTable<CachedFieldMaps>();
+  return *c;
+}
+
+// Whether a keyed field is required when its annotations do not say: property nodes of
+// texts, booleans, numbers and records are; of optional values, lists, arrays and maps not;
+// anything that is not a property node is not.
+bool RequiredByDefault(const rf::TypeInfo& field) {
+  const auto* ops = field.Ops<NodeAccessor>(false);
+  if (!ops) return false;
+  rf::AnyValue zero = rf::AnyValue::Zero(field);
+  const rf::TypeInfo& value = ops->GetValueType(zero.Ref().Address());
+  switch (value.Kind()) {
+    case rf::Kind::Optional:
+    case rf::Kind::Map:
+    case rf::Kind::List:
+    case rf::Kind::Array: return false;
+    case rf::Kind::Record: return !value.OffersByReference<interfaces::SequencedMapInterface>();
+    default: return true;
+  }
+}
+
+std::unique_ptr<CachedFieldMaps> BuildTable(const rf::TypeInfo& type) {
+  auto table = std::make_unique<CachedFieldMaps>();
+  for (const rf::FieldInfo& f : type.Fields()) {
+    if (f.Embedded() || !f.Exported()) continue;
+    const std::string_view key = f.Tags().Get("key");
+    if (key.empty()) continue;
+    bool required = false;
+    if (auto r = f.Tag("required"); r && !r->empty()) required = *r == "true";
+    else required = RequiredByDefault(f.Type());
+    const int index = static_cast<int>(f.Index());
+    CachedFieldInfo info{f.Name(), index, required, std::string(key), true, key == "extensions"};
+    table->Fields.insert_or_assign(std::string(key), std::move(info));
+    if (key == "extensions") {
+      table->ExtensionIndex = index;
+      table->HasExtensions = true;
+      continue;
+    }
+    table->FieldIndexes.insert_or_assign(std::string(key), index);
+    if (required) table->RequiredFields.insert_or_assign(std::string(key), true);
+  }
+  return table;
+}
+
+void Store(const rf::TypeInfo& type, std::unique_ptr<CachedFieldMaps> table) { TheCache().Put(type, std::move(table)); }
+
+template <class T>
+void Builtin() {
+  rf::Register(rf::TypeOf<T>(), [] { return rf::AnyValue(rf::TypeOf<T>(), rf::detail::Make<T>()); });
+  if (rf::TypeOf<T>().Kind() == rf::Kind::Record) Store(rf::TypeOf<T>(), BuildTable(rf::TypeOf<T>()));
+}
+
+template <class... T>
+void Builtins() {
+  (Builtin<T>(), ...);
+}
+
+}  // namespace
+
+void RegisterBuiltinTypes() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    using rf::Int;
+    using UInt = unsigned long long;
+    using C64 = std::complex<float>;
+    using C128 = std::complex<double>;
+    Builtins<std::string, bool, Int, std::int8_t, std::int16_t, std::int32_t, std::int64_t, UInt, std::uint8_t,
+             std::uint16_t, std::uint32_t, std::uint64_t, float, double, C64, C128>();
+    Builtins<Node<std::string>, Node<bool>, Node<Int>>();
+    // A list of booleans is left out: std::vector<bool> holds bits, not values the description
+    // can address.
+    Builtins<std::vector<std::string>, std::vector<Int>, std::vector<std::int8_t>,
+             std::vector<std::int16_t>, std::vector<std::int32_t>, std::vector<std::int64_t>, std::vector<UInt>,
+             std::vector<std::uint8_t>, std::vector<std::uint16_t>, std::vector<std::uint32_t>,
+             std::vector<std::uint64_t>, std::vector<float>, std::vector<double>, std::vector<C64>,
+             std::vector<C128>>();
+    Builtins<support::yaml::Node, Node<support::yaml::NodePtr>>();
+    Builtins<sequencedmap::Map<std::string, Node<support::yaml::NodePtr>>,
+             sequencedmap::Map<std::string, Node<std::string>>, sequencedmap::Map<std::string, std::string>>();
+  });
+}
+
+void RegisterType(const rf::TypeInfo& type, rf::Factory factory) {
+  RegisterBuiltinTypes();
+  rf::Register(type, factory);
+  if (type.Kind() == rf::Kind::Record) Store(type, BuildTable(type));
+}
+
+rf::AnyValue CreateInstance(const rf::TypeInfo& type) {
+  RegisterBuiltinTypes();
+  return rf::NewInstance(type);
+}
+
+void BuildFieldCacheForType(const rf::TypeInfo& type) {
+  if (type.Kind() != rf::Kind::Record) return;
+  Store(type, BuildTable(type));
+}
+
+const CachedFieldMaps& GetFieldMapCached(const rf::TypeInfo& type) {
+  RegisterBuiltinTypes();
+  return TheCache().Get(type, BuildTable);
+}
+
+}  // namespace openapi::marshaller

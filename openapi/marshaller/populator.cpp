@@ -1,0 +1,341 @@
+#include "openapi/marshaller/populator.h"
+
+#include "openapi/internal/interfaces/sequenced_map_interface.h"
+#include "openapi/marshaller/core_model.h"
+#include "openapi/marshaller/factory.h"
+#include "openapi/marshaller/model.h"
+#include "openapi/marshaller/node.h"
+#include "openapi/marshaller/type_table.h"
+#include "support/reflect/yaml_node.h"
+
+#include <memory>
+#include <vector>
+
+namespace openapi::marshaller {
+
+namespace rf = support::reflect;
+namespace y = support::yaml;
+using rf::AnyRef;
+using rf::AnyValue;
+using rf::Kind;
+using rf::TypeInfo;
+using support::Error;
+using support::Errorf;
+using y::NodePtr;
+using SeqMap = interfaces::SequencedMapInterface;
+
+namespace {
+
+using CoreMap = sequencedmap::Map<std::string, Node<NodePtr>>;
+
+std::string NameOf(const AnyRef& r) { return r.Valid() ? r.Type().Name() : std::string("<nil>"); }
+
+// What populating needs to know of a type, found once per type description.
+struct Shape {
+  // A property node: where its value and value node lie.
+  bool node = false;
+  std::ptrdiff_t value = 0;
+  const TypeInfo* value_type = nullptr;
+  std::ptrdiff_t value_node = -1;
+  // As a target.
+  const ContextAwarePopulator::Ops* context_hook = nullptr;
+  const Populator::Ops* hook = nullptr;
+  const SeqMap::Ops* seqmap = nullptr;
+  const CoreSetter::Ops* setter = nullptr;
+  bool embedded_map_type = false;  // a core model with an ordered map embedded
+  // As a core record: its fields in declared order.
+  struct Field {
+    std::size_t index;
+    std::ptrdiff_t offset;
+    const TypeInfo* type;
+    bool embedded, core_base, extensions, direct, node;
+  };
+  std::vector<Field> fields;
+};
+
+std::unique_ptr<Shape> BuildShape(const TypeInfo& t) {
+  auto s = std::make_unique<Shape>();
+  if (t.Kind() == Kind::Record && t.Offers<NodeAccessor>()) {
+    if (const rf::FieldInfo* f = t.FieldByName("Value")) {
+      s->node = true;
+      s->value = f->Offset();
+      s->value_type = &f->Type();
+      if (const rf::FieldInfo* vn = t.FieldByName("ValueNode"); vn && &vn->Type() == &rf::TypeOf<NodePtr>())
+        s->value_node = vn->Offset();
+    }
+  }
+  s->context_hook = t.Ops<ContextAwarePopulator>(true);
+  s->hook = t.Ops<Populator>(true);
+  s->seqmap = t.Ops<SeqMap>(true);
+  s->setter = t.Ops<CoreSetter>(true);
+  const TypeInfo& d = t.Deref();
+  s->embedded_map_type = d.OffersByReference<SeqMap>() && d.OffersByReference<CoreModeler>();
+  if (t.Kind() == Kind::Record) {
+    for (const rf::FieldInfo& f : t.Fields()) {
+      if (!f.Exported()) continue;
+      s->fields.push_back({f.Index(), f.Offset(), &f.Type(), f.Embedded(), &f.Type() == &rf::TypeOf<CoreModel>(),
+                           f.Name() == "Extensions", f.Tags().Get("populatorValue") == "true",
+                           f.Type().Offers<NodeAccessor>()});
+    }
+  }
+  return s;
+}
+
+const Shape& ShapeOf(const TypeInfo& t) {
+  // A small cache per thread in front of the shared table: populating asks for a handful of
+  // types again and again.
+  struct Slot {
+    const TypeInfo* type = nullptr;
+    const Shape* shape = nullptr;
+  };
+  thread_local Slot cache[256];
+  Slot& slot = cache[(reinterpret_cast<std::uintptr_t>(&t) >> 4) & 255];
+  if (slot.type == &t) return *slot.shape;
+  static auto* shapes = new detail::TypeTable<Shape>();
+  const Shape* found = &shapes->Get(t, BuildShape);
+  slot = {&t, found};
+  return *found;
+}
+
+// The value of a property node (read in place, not copied), or the source itself.
+AnyRef Unwrap(AnyRef source) {
+  if (!source.Valid() || source.Kind() != Kind::Record) return source;
+  const Shape& s = ShapeOf(source.Type());
+  if (!s.node) return source;
+  return AnyRef(static_cast<char*>(source.Address()) + s.value, *s.value_type);
+}
+
+Error PopulateValue(AnyRef source, AnyRef target, PopulationContext* ctx);
+
+Error PopulateSequencedMap(AnyRef source, void* target, const SeqMap::Ops& ops, PopulationContext* ctx) {
+  if (!source.Valid()) return {};
+  const std::string passed = NameOf(source);
+  while (source.Kind() == Kind::Optional) {
+    if (source.IsNil()) return {};
+    source = source.Elem();
+  }
+  const SeqMap::Ops* from = source.Ops<SeqMap>();
+  if (!from) return Errorf("expected source to be SequencedMap, got %s", passed);
+  ops.Init(target);
+  const TypeInfo* value_type = ops.GetValueType(target);
+  const TypeInfo* key_type = ops.GetKeyType(target);
+  if (!value_type || !key_type) return Errorf("expected source to be SequencedMap, got %s", passed);
+  const bool optional = value_type->Kind() == Kind::Optional;
+  Error failure;
+  from->AllUntyped(source.Address())([&](const AnyValue& key, const AnyValue& value) {
+    AnyValue made = CreateInstance(*value_type);
+    AnyValue slot_value;
+    AnyRef slot;
+    if (optional) {
+      slot_value = AnyValue::Zero(*value_type);
+      if ((failure = slot_value.Ref().SetElem(std::move(made)))) return false;
+      slot = slot_value.Ref().Elem();
+    } else {
+      slot_value = std::move(made);
+      slot = slot_value.Ref();
+    }
+    if ((failure = PopulateWithContext(value.Ref(), slot, ctx))) return false;
+    Error err = ops.SetUntyped(target, key, slot_value);
+    if (err && key.Type() && key.Type()->Kind() == Kind::String && key_type->Kind() == Kind::String) {
+      AnyValue converted = AnyValue::Zero(*key_type);
+      if (!converted.Ref().SetText(key.Ref().Text())) err = ops.SetUntyped(target, converted, slot_value);
+    }
+    failure = err;
+    return !failure;
+  });
+  return failure;
+}
+
+// The map view of a slot, made ready; null when the slot is no ordered map.
+void* MapView(AnyRef slot, const SeqMap::Ops*& ops) {
+  ops = slot.Ops<SeqMap>();
+  if (!ops) return nullptr;
+  if (slot.Kind() == Kind::Optional) {
+    if (slot.IsNil())
+      if (Error err = slot.SetElem(CreateInstance(*slot.Type().Elem()))) return nullptr;
+    return slot.Elem().Address();
+  }
+  if (!ops->IsInitialized(slot.Address())) ops->Init(slot.Address());
+  return slot.Address();
+}
+
+Error Convert(AnyRef source, AnyRef work) {
+  const Kind from = source.Kind(), to = work.Kind();
+  if (&source.Type() == &work.Type()) return work.Set(source);
+  if (to == Kind::Any) return work.Set(source);
+  if (from == Kind::String && to == Kind::String) return work.SetText(source.Text());
+  const bool from_int = rf::IsSignedInt(from), from_uint = rf::IsUnsignedInt(from), from_float = rf::IsFloat(from);
+  if (from_int || from_uint || from_float) {
+    if (rf::IsSignedInt(to)) {
+      return from_float ? work.SetInt(static_cast<std::int64_t>(source.Float()))
+                        : work.SetInt(from_int ? source.Int() : static_cast<std::int64_t>(source.Uint()));
+    }
+    if (rf::IsUnsignedInt(to)) {
+      return from_float ? work.SetUint(static_cast<std::uint64_t>(source.Float()))
+                        : work.SetUint(from_uint ? source.Uint() : static_cast<std::uint64_t>(source.Int()));
+    }
+    if (rf::IsFloat(to)) {
+      return work.SetFloat(from_float ? source.Float()
+                                      : (from_int ? static_cast<double>(source.Int()) : static_cast<double>(source.Uint())));
+    }
+  }
+  return Errorf("cannot convert %v to %v", source.Type().Name(), work.Type().Name());
+}
+
+Error PopulateValue(AnyRef source, AnyRef target, PopulationContext* ctx) {
+  if (!source.Valid() || (source.Kind() == Kind::Any && source.IsNil())) {
+    target.Reset();
+    return {};
+  }
+  source = Unwrap(source);
+  if (!source.Valid()) {
+    target.Reset();
+    return {};
+  }
+  if (source.Kind() == Kind::Optional && source.IsNil() && target.Kind() == Kind::Optional) {
+    target.Reset();
+    return {};
+  }
+  AnyRef work = target;
+  if (target.Kind() == Kind::Optional) {
+    // Always new storage. Scalars, texts, lists and maps are their zero values whoever
+    // registered them; records come from their constructors.
+    const TypeInfo& elem = *target.Type().Elem();
+    if (elem.Kind() == Kind::Record) {
+      if (Error err = target.SetElem(CreateInstance(elem))) return err;
+      work = target.Elem();
+    } else {
+      work = target.Emplace();
+      if (!work.Valid()) return Errorf("cannot convert %v to %v", source.Type().Name(), target.Type().Name());
+    }
+  }
+  const Shape& t = ShapeOf(work.Type());
+  if (const auto* hook = t.context_hook) return hook->PopulateWithContext(work.Address(), source, ctx);
+  if (const auto* hook = t.hook) return hook->Populate(work.Address(), source);
+  if (const auto* map = t.seqmap; map && !ShapeOf(source.Type()).embedded_map_type)
+    return PopulateSequencedMap(source, work.Address(), *map, ctx);
+  if (const auto* setter = t.setter) {
+    if (Error err = PopulateModelWithContext(source, work, ctx)) return err;
+    setter->ShareCore(work.Address(), source);
+    return {};
+  }
+  AnyRef value = source;
+  if (value.Kind() == Kind::Optional) value = value.IsNil() ? AnyRef() : value.Elem();
+  if (!value.Valid()) {
+    work.Reset();
+    return {};
+  }
+  if (value.Kind() == Kind::List && work.Kind() == Kind::List) {
+    const std::size_t n = value.Len();
+    if (Error err = work.Resize(0)) return err;
+    if (Error err = work.Resize(n)) return err;
+    for (std::size_t i = 0; i < n; ++i) {
+      PopulationContext copy;
+      if (ctx) copy = *ctx;
+      if (Error err = PopulateValue(Unwrap(value.Index(i)), work.Index(i), &copy)) return err;
+    }
+    return {};
+  }
+  return Convert(value, work);
+}
+
+Error PopulateExtensions(AnyRef core_field, AnyRef counterpart, const TypeInfo& record, const rf::FieldInfo& f) {
+  const auto* map = core_field.As<std::shared_ptr<CoreMap>>();
+  if (!map) {
+    return Errorf("expected ExtensionCoreMap, got %v (interface type: %v, field name: %s.%s)", NameOf(core_field),
+                  NameOf(core_field), record.Name(), f.Name());
+  }
+  AnyRef ext = counterpart;
+  if (counterpart.Kind() == Kind::Optional) {
+    if (Error err = counterpart.SetElem(CreateInstance(*counterpart.Type().Elem()))) return err;
+    ext = counterpart.Elem();
+  }
+  const auto* ops = ext.Valid() && counterpart.Kind() == Kind::Optional ? ext.Ops<ExtensionMap>() : nullptr;
+  if (!ops) {
+    return Errorf("expected ExtensionMap, got %v (interface type: %v, target field: %s)", NameOf(counterpart),
+                  NameOf(ext), f.Name());
+  }
+  ops->Init(ext.Address());
+  if (*map) {
+    (*map)->All()([&](const std::string& key, const Node<NodePtr>& node) {
+      ops->Set(ext.Address(), key, node.Value);
+      return true;
+    });
+  }
+  ops->SetCore(ext.Address(), core_field);
+  return {};
+}
+
+}  // namespace
+
+Error PopulateWithContext(AnyRef source, AnyRef target, PopulationContext* ctx) {
+  source = Unwrap(source);
+  if (source.Valid()) {
+    const TypeInfo& st = source.Type();
+    const TypeInfo& tt = target.Type();
+    if (&tt == &rf::TypeOf<NodePtr>() && &st == &rf::TypeOf<y::Node>()) {
+      *target.As<NodePtr>() = std::make_shared<y::Node>(*source.As<y::Node>());
+      return {};
+    }
+    if (&tt == &rf::TypeOf<y::Node>() && &st == &rf::TypeOf<NodePtr>()) {
+      if (const NodePtr& n = *source.As<NodePtr>()) *target.As<y::Node>() = *n;
+      return {};
+    }
+    if (&tt == &rf::TypeOf<NodePtr>() && &st == &rf::TypeOf<NodePtr>()) {
+      const NodePtr& n = *source.As<NodePtr>();
+      *target.As<NodePtr>() = n ? std::make_shared<y::Node>(*n) : nullptr;
+      return {};
+    }
+    if (&tt == &rf::TypeOf<std::shared_ptr<NodePtr>>() && &st == &rf::TypeOf<NodePtr>()) {
+      *target.As<std::shared_ptr<NodePtr>>() = std::make_shared<NodePtr>(*source.As<NodePtr>());
+      return {};
+    }
+  }
+  return PopulateValue(source, target, ctx);
+}
+
+Error PopulateModelWithContext(AnyRef source, AnyRef target, PopulationContext* ctx) {
+  if (source.Kind() == Kind::Optional) {
+    if (source.IsNil()) return {};
+    source = source.Elem();
+  }
+  if (!source.Valid() || source.Kind() != Kind::Record)
+    return Errorf("expected `struct`, got `%s`", source.Valid() ? rf::KindName(source.Kind()) : "invalid");
+  if (target.Kind() == Kind::Optional) target = target.EnsureElem();
+  const TypeInfo& st = source.Type();
+  char* base = static_cast<char*>(source.Address());
+  for (const Shape::Field& f : ShapeOf(st).fields) {
+    AnyRef counterpart = target.Field(f.index);
+    if (!counterpart.Valid()) continue;
+    AnyRef value(base + f.offset, *f.type);
+    if (value.Kind() == Kind::Optional && value.IsNil()) continue;
+    if (f.embedded) {
+      if (f.core_base) continue;
+      const SeqMap::Ops* ops = nullptr;
+      if (void* view = MapView(counterpart, ops))
+        if (Error err = PopulateSequencedMap(value, view, *ops, ctx)) return err;
+      continue;
+    }
+    if (f.extensions) {
+      if (Error err = PopulateExtensions(value, counterpart, st, st.Field(f.index))) return err;
+      continue;
+    }
+    if (!f.direct) {
+      if (!f.node) return Errorf("expected NodeAccessor, got %v", f.type->Name());
+      const Shape& node = ShapeOf(*f.type);
+      AnyRef property = value;
+      value = AnyRef(static_cast<char*>(property.Address()) + node.value, *node.value_type);
+      // A list cannot be absent: an empty one of a property that was not in the document
+      // stands for an absent list (`key: []` is present and stays).
+      if (value.Kind() == Kind::List && value.Len() == 0 && node.value_node >= 0 &&
+          !*reinterpret_cast<const NodePtr*>(static_cast<char*>(property.Address()) + node.value_node)) {
+        counterpart.Reset();
+        continue;
+      }
+    }
+    if (Error err = PopulateValue(value, counterpart, ctx)) return err;
+  }
+  return {};
+}
+
+}  // namespace openapi::marshaller

@@ -1,0 +1,1016 @@
+#include "openapi/marshaller/unmarshaller.h"
+
+#include <atomic>
+#include <charconv>
+#include <cstring>
+#include <unordered_map>
+
+#include "openapi/internal/interfaces/sequenced_map_interface.h"
+#include "openapi/marshaller/factory.h"
+#include "openapi/marshaller/type_table.h"
+#include "openapi/validation/validation.h"
+#include "openapi/yml/nodes.h"
+#include "support/reflect/codec.h"
+#include "support/reflect/yaml_node.h"
+#include "support/yaml/decode.h"
+#include "support/yaml/yaml.h"
+
+namespace openapi::marshaller {
+
+namespace rf = support::reflect;
+namespace y = support::yaml;
+using rf::AnyRef;
+using rf::AnyValue;
+using rf::Kind;
+using rf::TypeInfo;
+using support::Error;
+using support::Errorf;
+using y::NodePtr;
+using SeqMap = interfaces::SequencedMapInterface;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Parent names, built only when a finding needs one.
+
+struct Parent {
+  const Parent* up = nullptr;
+  std::string_view part;
+  std::int64_t index = -1;  // a list position instead of `part`
+
+  void AppendTo(std::string& out) const {
+    if (up) {
+      up->AppendTo(out);
+      out += '.';
+    }
+    if (index >= 0) out += std::to_string(index);
+    else out += part;
+  }
+  std::string str() const {
+    std::string out;
+    AppendTo(out);
+    return out;
+  }
+};
+
+// ---------------------------------------------------------------------------------------
+// How a type is read, decided once per type description.
+
+enum class Way : std::uint8_t {
+  NodePtrSlot,   // a reference to a YAML node: kept as it stands
+  NodeRecord,    // a YAML node record: a copy
+  Property,      // a property node
+  Hook,          // reads itself
+  SequencedMap,  // an ordered map
+  Record,        // a record (a core model or a plain record), through unmarshalMapping
+  List,
+  Scalar,
+  PlainMap,  // a map: refused by unmarshalMapping
+};
+
+struct ModelPlan;
+struct Plan;
+const Plan& PlanFor(const TypeInfo& type);
+
+// The layout of a Node<T> as the reader fills it directly.
+struct PropertyLayout {
+  bool direct = false;
+  std::ptrdiff_t key = 0, key_node = 0, value = 0, value_node = 0, present = 0;
+  const TypeInfo* value_type = nullptr;
+};
+
+struct Plan {
+  const TypeInfo* type = nullptr;
+  const TypeInfo* target = nullptr;  // with one optional level removed
+  Way way = Way::Scalar;
+  bool optional = false;
+  bool core = false;           // the target is a core model (first member CoreModel)
+  bool embedded_map = false;   // a core model that is an ordered map too
+  const NodeMutator::Ops* mutator = nullptr;
+  const Unmarshallable::Ops* hook = nullptr;
+  const SeqMap::Ops* seqmap = nullptr;
+  PropertyLayout property;
+  // Filled on first use (records refer to themselves).
+  mutable std::atomic<const Plan*> elem{nullptr};
+  mutable std::atomic<const Plan*> value_plan{nullptr};
+  mutable std::atomic<const ModelPlan*> model{nullptr};
+
+  const Plan& Elem() const {
+    const Plan* p = elem.load(std::memory_order_acquire);
+    if (!p) {
+      p = &PlanFor(*target->Elem());
+      elem.store(p, std::memory_order_release);
+    }
+    return *p;
+  }
+  const Plan& Value() const {
+    const Plan* p = value_plan.load(std::memory_order_acquire);
+    if (!p) {
+      p = &PlanFor(*property.value_type);
+      value_plan.store(p, std::memory_order_release);
+    }
+    return *p;
+  }
+  const ModelPlan& Model() const;
+};
+
+bool IsCoreRecord(const TypeInfo& t) {
+  return t.Kind() == Kind::Record && t.NumFields() > 0 && t.Field(0).Embedded() &&
+         &t.Field(0).Type() == &rf::TypeOf<CoreModel>() && t.Field(0).Offset() == 0;
+}
+
+PropertyLayout LayoutOf(const TypeInfo& t) {
+  PropertyLayout l;
+  const rf::FieldInfo* key = t.FieldByName("Key");
+  const rf::FieldInfo* key_node = t.FieldByName("KeyNode");
+  const rf::FieldInfo* value = t.FieldByName("Value");
+  const rf::FieldInfo* value_node = t.FieldByName("ValueNode");
+  const rf::FieldInfo* present = t.FieldByName("Present");
+  if (!key || !key_node || !value || !value_node || !present) return l;
+  if (&key->Type() != &rf::TypeOf<KeyText>() || &key_node->Type() != &rf::TypeOf<NodePtr>() ||
+      &value_node->Type() != &rf::TypeOf<NodePtr>() || &present->Type() != &rf::TypeOf<bool>())
+    return l;
+  l = {true, key->Offset(), key_node->Offset(), value->Offset(), value_node->Offset(), present->Offset(), &value->Type()};
+  return l;
+}
+
+std::unique_ptr<Plan> BuildPlan(const TypeInfo& type) {
+  auto p = std::make_unique<Plan>();
+  p->type = &type;
+  p->optional = type.Kind() == Kind::Optional;
+  p->target = &type.Deref();
+  const TypeInfo& t = *p->target;
+  p->mutator = type.Ops<NodeMutator>(true);
+  p->hook = type.Ops<Unmarshallable>(true);
+  p->seqmap = type.Ops<SeqMap>(true);
+  p->core = IsCoreRecord(t);
+  p->embedded_map = p->core && p->seqmap;
+  if (&t == &rf::TypeOf<y::Node>() && !p->optional) p->way = Way::NodeRecord;
+  else if (&type == &rf::TypeOf<NodePtr>()) p->way = Way::NodePtrSlot;
+  else if (p->mutator) {
+    p->way = Way::Property;
+    p->property = LayoutOf(t);
+  } else if (p->embedded_map) p->way = Way::Record;
+  else if (p->hook) p->way = Way::Hook;
+  else if (p->seqmap) p->way = Way::SequencedMap;
+  else if (t.Kind() == Kind::Record) p->way = Way::Record;
+  else if (t.Kind() == Kind::List) p->way = Way::List;
+  else if (t.Kind() == Kind::Map) p->way = Way::PlainMap;
+  else p->way = Way::Scalar;
+  return p;
+}
+
+const Plan& PlanFor(const TypeInfo& type) {
+  static auto* plans = new detail::TypeTable<Plan>();
+  return plans->Get(type, BuildPlan);
+}
+
+// A core model's keyed properties, looked up by document key without allocating.
+struct ModelField {
+  std::string key;
+  std::string name;
+  std::ptrdiff_t offset = 0;
+  const TypeInfo* type = nullptr;
+  int required_slot = -1;  // position in `required`, when required
+  mutable std::atomic<const Plan*> plan{nullptr};
+  const Plan& Get() const {
+    const Plan* p = plan.load(std::memory_order_acquire);
+    if (!p) {
+      p = &PlanFor(*type);
+      plan.store(p, std::memory_order_release);
+    }
+    return *p;
+  }
+};
+
+struct ModelPlan {
+  // A layout fault, reported when a mapping is read into the record.
+  enum class Fault { None, NoFields, FirstNotCore, NoModelTag } fault = Fault::None;
+  std::string model;
+  std::vector<std::unique_ptr<ModelField>> fields;
+  std::vector<std::int32_t> table;  // open addressing over `fields`, -1 empty
+  std::size_t mask = 0;
+  std::vector<std::string> required;  // declared order
+  bool has_extensions = false;
+  std::ptrdiff_t ext_offset = 0;
+  const TypeInfo* ext_type = nullptr;
+  bool has_embedded = false;
+  std::ptrdiff_t embedded_offset = 0;
+  const TypeInfo* embedded_type = nullptr;
+
+  const ModelField* Find(std::string_view key) const {
+    if (table.empty()) return nullptr;
+    std::size_t i = std::hash<std::string_view>()(key) & mask;
+    for (;;) {
+      const std::int32_t f = table[i];
+      if (f < 0) return nullptr;
+      if (fields[static_cast<std::size_t>(f)]->key == key) return fields[static_cast<std::size_t>(f)].get();
+      i = (i + 1) & mask;
+    }
+  }
+};
+
+std::unique_ptr<ModelPlan> BuildModelPlan(const TypeInfo& t) {
+  auto m = std::make_unique<ModelPlan>();
+  if (t.NumFields() == 0) {
+    m->fault = ModelPlan::Fault::NoFields;
+    return m;
+  }
+  if (!IsCoreRecord(t)) {
+    m->fault = ModelPlan::Fault::FirstNotCore;
+    return m;
+  }
+  m->model = std::string(t.Field(0).Tags().Get("model"));
+  if (m->model.empty()) {
+    m->fault = ModelPlan::Fault::NoModelTag;
+    return m;
+  }
+  const CachedFieldMaps& cached = GetFieldMapCached(t);
+  for (const rf::FieldInfo& f : t.Fields()) {
+    if (f.Embedded() || !f.Exported()) continue;
+    const std::string_view key = f.Tags().Get("key");
+    if (key.empty()) continue;
+    auto it = cached.Fields.find(std::string(key));
+    if (it == cached.Fields.end() || it->second.Index != static_cast<int>(f.Index())) continue;  // a later twin won
+    if (it->second.IsExtensions) {
+      m->has_extensions = true;
+      m->ext_offset = f.Offset();
+      m->ext_type = &f.Type();
+      continue;
+    }
+    auto field = std::make_unique<ModelField>();
+    field->key = std::string(key);
+    field->name = f.Name();
+    field->offset = f.Offset();
+    field->type = &f.Type();
+    if (cached.RequiredFields.contains(field->key)) {
+      field->required_slot = static_cast<int>(m->required.size());
+      m->required.push_back(field->key);
+    }
+    m->fields.push_back(std::move(field));
+  }
+  // The last embedded field offering the map view receives the entries no property takes.
+  for (const rf::FieldInfo& f : t.Fields()) {
+    if (!f.Embedded() || f.Index() == 0) continue;
+    if (f.Type().Ops<SeqMap>(true)) {
+      m->has_embedded = true;
+      m->embedded_offset = f.Offset();
+      m->embedded_type = &f.Type();
+    }
+  }
+  std::size_t size = 8;
+  while (size < m->fields.size() * 2) size *= 2;
+  m->table.assign(size, -1);
+  m->mask = size - 1;
+  for (std::size_t i = 0; i < m->fields.size(); ++i) {
+    std::size_t slot = std::hash<std::string_view>()(m->fields[i]->key) & m->mask;
+    while (m->table[slot] >= 0) slot = (slot + 1) & m->mask;
+    m->table[slot] = static_cast<std::int32_t>(i);
+  }
+  return m;
+}
+
+const ModelPlan& Plan::Model() const {
+  const ModelPlan* p = model.load(std::memory_order_acquire);
+  if (!p) {
+    static auto* models = new detail::TypeTable<ModelPlan>();
+    p = &models->Get(*target, BuildModelPlan);
+    model.store(p, std::memory_order_release);
+  }
+  return *p;
+}
+
+// ---------------------------------------------------------------------------------------
+// The reader of one tree: its findings, alias budget and depth.
+
+struct Reader {
+  const support::Context& ctx;
+  Findings& out;
+  std::int64_t budget = -1;  // computed at the first alias
+  NodePtr root;              // the tree the budget is measured on
+  int depth = 0;
+  int under_alias = 0;
+};
+
+thread_local Reader* current = nullptr;
+
+// Installs a reader for an entry call, or joins the one a reading hook was called from.
+class ReaderScope {
+ public:
+  ReaderScope(const support::Context& ctx, Findings& out, const NodePtr& root)
+      : own_{ctx, out, -1, root, 0, 0}, outer_(current) {
+    if (outer_) {
+      // A hook's nested read: its findings go to the hook's own list, the budget and depth stay
+      // the document's.
+      own_.budget = outer_->budget;
+      own_.root = outer_->root;
+      own_.depth = outer_->depth;
+      own_.under_alias = outer_->under_alias;
+    }
+    current = &own_;
+  }
+  ~ReaderScope() {
+    if (outer_) outer_->budget = own_.budget;
+    current = outer_;
+  }
+  Reader& get() { return own_; }
+
+ private:
+  Reader own_;
+  Reader* outer_;
+};
+
+Error ExcessiveAliasing() { return support::New("yaml: document contains excessive aliasing"); }
+
+// Pays for one node reached through an alias.
+Error Pay(Reader& r, std::int64_t n = 1) {
+  if (r.under_alias == 0) return {};
+  if (r.budget < 0) r.budget = r.root ? y::AliasBudget(*r.root) : 10000;
+  r.budget -= n;
+  if (r.budget < 0) return ExcessiveAliasing();
+  return {};
+}
+
+// Resolves `node`, paying for the alias links followed; `through` tells whether one was.
+NodePtr Resolve(const NodePtr& node, bool& through) {
+  through = node && node->Kind == y::Kind::Alias;
+  if (!through) return node;
+  return yml::ResolveAlias(node);
+}
+
+// ---------------------------------------------------------------------------------------
+// Findings.
+
+void AddFinding(Reader& r, validation::Severity severity, std::string_view rule, Error cause, NodePtr node) {
+  r.out.push_back(validation::NewNodeError(severity, rule, std::move(cause), std::move(node)));
+}
+
+void TypeMismatch(Reader& r, const Parent& parent, std::string msg, const NodePtr& node) {
+  AddFinding(r, validation::SeverityError, validation::RuleValidationTypeMismatch,
+             validation::NewTypeMismatchError(parent.str(), msg), node);
+}
+
+std::string_view ReadableTag(std::string_view tag) {
+  if (tag == "!!seq") return "sequence";
+  if (tag == "!!str") return "string";
+  if (tag == "!!int") return "int";
+  if (tag == "!!map") return "object";
+  if (tag == "!!bool") return "bool";
+  if (tag == "!!null") return "null";
+  if (tag == "!!float") return "float";
+  return tag;
+}
+
+std::string_view KindWord(y::Kind kind) {
+  switch (kind) {
+    case y::Kind::Document: return "document";
+    case y::Kind::Sequence: return "sequence";
+    case y::Kind::Mapping: return "object";
+    default: return "unknown";
+  }
+}
+
+// The scalar's text as a kind finding shows it: half of a text shorter than 7 bytes, else its
+// first 7 bytes, with "..." when cut; a cut never splits a UTF-8 sequence.
+std::string CutValue(const std::string& v) {
+  std::size_t keep = v.size() < 7 ? v.size() / 2 : 7;
+  if (keep >= v.size()) return v;
+  while (keep > 0 && (static_cast<unsigned char>(v[keep]) & 0xC0) == 0x80) --keep;
+  return v.substr(0, keep) + "...";
+}
+
+// The kind and tag check: true when the node fits.
+bool ValidateNodeKind(Reader& r, const y::Node* node, const NodePtr& original, y::Kind expected, const Parent& parent,
+                      const TypeInfo* type, std::string_view expected_name) {
+  std::span<const std::string_view> tags;
+  static constexpr std::string_view kMap[] = {"!!map"};
+  static constexpr std::string_view kSeq[] = {"!!seq"};
+  if (type) tags = yml::TypeToYamlTags(type);
+  else if (expected_name == "object") tags = kMap;
+  else if (expected_name == "sequence") tags = kSeq;
+  if (node->Kind == expected) {
+    if (tags.empty()) return true;
+    const std::string_view tag = node->Tag.str();
+    for (std::string_view t : tags)
+      if (t == tag) return true;
+    TypeMismatch(r, parent, support::Sprintf("expected `%s`, got `%s`", expected_name, ReadableTag(tag)),
+                 yml::ResolveAlias(original));
+    return false;
+  }
+  const std::string found =
+      node->Kind == y::Kind::Scalar ? CutValue(node->Value) : std::string(KindWord(node->Kind));
+  TypeMismatch(r, parent, support::Sprintf("expected `%s`, got `%s`", expected_name, found), yml::ResolveAlias(original));
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Scalars.
+
+bool IsNullTag(const y::Node& n) { return n.Tag == "!!null"; }
+
+// The common scalar targets without the record codec; false when the codec must decide.
+bool FastScalar(const y::Node& n, AnyRef out) {
+  const Kind k = out.Kind();
+  const std::string_view tag = n.Tag.str();
+  if (k == Kind::String) {
+    if (tag == "!!binary") return false;
+    if (auto* s = out.As<std::string>()) *s = n.Value;
+    else (void)out.SetText(n.Value);
+    return true;
+  }
+  if (k == Kind::Bool) {
+    if (tag != "!!bool") return false;
+    const std::string& v = n.Value;
+    if (v == "true" || v == "True" || v == "TRUE") return !out.SetBool(true);
+    if (v == "false" || v == "False" || v == "FALSE") return !out.SetBool(false);
+    return false;
+  }
+  if (rf::IsSignedInt(k) && tag == "!!int") {
+    std::int64_t v = 0;
+    const char* b = n.Value.data();
+    const char* e = b + n.Value.size();
+    if (b != e && *b == '+') ++b;
+    auto [p, ec] = std::from_chars(b, e, v);
+    if (ec != std::errc() || p != e) return false;
+    return !out.SetInt(v);
+  }
+  if (k == Kind::Float64 && (tag == "!!float" || tag == "!!int")) {
+    double v = 0;
+    const char* b = n.Value.data();
+    const char* e = b + n.Value.size();
+    if (b != e && *b == '+') ++b;
+    auto [p, ec] = std::from_chars(b, e, v, std::chars_format::general);
+    if (ec != std::errc() || p != e || (b != e && (*b == 'i' || *b == 'n' || *b == 'I' || *b == 'N'))) return false;
+    return !out.SetFloat(v);
+  }
+  return false;
+}
+
+Error DecodeNode(Reader& r, const Parent& parent, const y::Node* resolved, const NodePtr& original, AnyRef out) {
+  if (!resolved) return support::New("node is nil");
+  if (resolved->Kind == y::Kind::Scalar) {
+    if (out.Kind() == Kind::Optional) {
+      if (IsNullTag(*resolved)) {
+        out.Reset();
+        return {};
+      }
+      AnyRef elem = out.EnsureElem();
+      if (elem.Valid() && FastScalar(*resolved, elem)) return {};
+    } else if (FastScalar(*resolved, out)) {
+      return {};
+    }
+  }
+  Error err = rf::DecodeNode(*resolved, out);
+  if (!err) return {};
+  if (const auto* te = support::As<y::TypeError>(err)) {
+    std::string joined;
+    for (const std::string& m : te->Messages()) {
+      if (!joined.empty()) joined += ", ";
+      joined += m;
+    }
+    TypeMismatch(r, parent, std::move(joined), yml::ResolveAlias(original));
+    return {};
+  }
+  return err;
+}
+
+// ---------------------------------------------------------------------------------------
+// The dispatch.
+
+Error Dispatch(Reader& r, const Parent& parent, const NodePtr& node, AnyRef target);
+Error DispatchPlanned(Reader& r, const Parent& parent, const NodePtr& node, AnyRef target, const Plan& plan);
+Error ReadModel(Reader& r, const Parent& parent, const NodePtr& node, AnyRef record, const Plan& plan);
+Error ReadSequencedMap(Reader& r, const Parent& parent, const NodePtr& node, AnyRef map, const SeqMap::Ops& ops);
+Error ReadProperty(Reader& r, const Parent& parent, const NodePtr& key, const NodePtr& value, AnyRef prop,
+                   const Plan& plan, const std::string* lasting_key = nullptr);
+
+std::string TypeName(const AnyRef& r) { return r.Valid() ? r.Type().Name() : std::string("<nil>"); }
+
+// An empty optional slot gets a new element first; the element (or the slot) is returned.
+AnyRef Filled(AnyRef target, const Plan& plan) {
+  if (!plan.optional) return target;
+  if (target.IsNil()) {
+    if (Error err = target.SetElem(CreateInstance(*plan.target))) return {};
+  }
+  return target.Elem();
+}
+
+Error ReadMapping(Reader& r, const Parent& parent, const NodePtr& node, AnyRef target, const Plan& plan) {
+  AnyRef record = target;
+  if (plan.optional) {
+    // Always a new instance, whether or not the slot held one.
+    if (Error err = target.SetElem(CreateInstance(*plan.target))) return err;
+    record = target.Elem();
+  }
+  bool through = false;
+  NodePtr resolved = Resolve(node, through);
+  if (!resolved) return {};
+  const TypeInfo& t = *plan.target;
+  if (t.Kind() == Kind::Record) {
+    if (plan.core) return ReadModel(r, parent, node, record, plan);
+    return DecodeNode(r, parent, resolved.get(), node, record);
+  }
+  if (t.Kind() == Kind::Map) {
+    return Errorf("currently unsupported out kind: `%v` (type: `%s`) at line `%d`, column `%d`", rf::KindName(t.Kind()),
+                  t.Name(), resolved->Line, resolved->Column);
+  }
+  return Errorf("expected struct or map, got `%s` (type: `%s`) at line `%d`, column `%d`", rf::KindName(t.Kind()),
+                t.Name(), resolved->Line, resolved->Column);
+}
+
+Error ReadSequence(Reader& r, const Parent& parent, const y::Node* resolved, AnyRef target, const Plan& plan) {
+  AnyRef list = target;
+  if (plan.optional) list = target.EnsureElem();
+  if (!list.Valid() || list.Kind() != Kind::List) {
+    return Errorf("expected `slice`, got `%s` (type: `%s`) at line `%d`, column `%d`", rf::KindName(target.Kind()),
+                  TypeName(target), resolved->Line, resolved->Column);
+  }
+  const std::size_t n = resolved->Content.size();
+  list.Reset();
+  if (Error err = list.Resize(n)) return err;
+  const Plan& elem = plan.Elem();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Parent at{&parent, {}, static_cast<std::int64_t>(i)};
+    if (Error err = DispatchPlanned(r, at, resolved->Content[i], list.Index(i), elem)) return err;
+  }
+  return {};
+}
+
+Error DispatchPlanned(Reader& r, const Parent& parent, const NodePtr& node, AnyRef target, const Plan& plan) {
+  const bool through = node && node->Kind == y::Kind::Alias;
+  const y::Node* resolved = through ? y::ResolveAlias(node.get()) : node.get();
+  if (!resolved) return {};
+  if (++r.depth > kMaxReadDepth) {
+    --r.depth;
+    return Errorf("yaml: exceeded max depth of %d", kMaxReadDepth);
+  }
+  struct Leave {
+    Reader& r;
+    bool through;
+    ~Leave() {
+      --r.depth;
+      if (through) --r.under_alias;
+    }
+  } leave{r, through};
+  if (through) ++r.under_alias;
+  if (Error err = Pay(r)) return err;
+
+  switch (plan.way) {
+    case Way::NodePtrSlot:
+      *static_cast<NodePtr*>(target.Address()) = node;
+      return {};
+    case Way::NodeRecord:
+      *static_cast<y::Node*>(target.Address()) = *node;
+      return {};
+    case Way::Property: {
+      AnyRef prop = Filled(target, plan);
+      if (!prop.Valid()) {
+        return Errorf("expected NodeMutator, got `%s` at line `%d`, column `%d`", TypeName(target), resolved->Line,
+                      resolved->Column);
+      }
+      return ReadProperty(r, parent, nullptr, node, prop, plan);
+    }
+    case Way::Hook: {
+      AnyRef self = Filled(target, plan);
+      if (!self.Valid()) {
+        return Errorf("expected Unmarshallable, got `%s` at line `%d`, column `%d`", TypeName(target), resolved->Line,
+                      resolved->Column);
+      }
+      auto found = plan.hook->Unmarshal(self.Address(), r.ctx, parent.str(), node);
+      if (!found) return found.error();
+      if (plan.core) static_cast<CoreModel*>(self.Address())->SetRootNode(node);
+      for (Error& f : *found) r.out.push_back(std::move(f));
+      return {};
+    }
+    case Way::SequencedMap: {
+      AnyRef self = Filled(target, plan);
+      if (!self.Valid()) {
+        return Errorf("expected sequencedMapInterface, got `%s` at line `%d`, column `%d`", TypeName(target),
+                      resolved->Line, resolved->Column);
+      }
+      return ReadSequencedMap(r, parent, node, self, *plan.seqmap);
+    }
+    case Way::Record:
+      if (!plan.embedded_map && !ValidateNodeKind(r, resolved, node, y::Kind::Mapping, parent, nullptr, "object"))
+        return {};
+      return ReadMapping(r, parent, node, target, plan);
+    case Way::List:
+      if (!ValidateNodeKind(r, resolved, node, y::Kind::Sequence, parent, nullptr, "sequence")) return {};
+      return ReadSequence(r, parent, resolved, target, plan);
+    case Way::Scalar:
+      if (!ValidateNodeKind(r, resolved, node, y::Kind::Scalar, parent, plan.type, plan.target->Name())) return {};
+      return DecodeNode(r, parent, resolved, node, target);
+    case Way::PlainMap:
+      if (!ValidateNodeKind(r, resolved, node, y::Kind::Mapping, parent, nullptr, "object")) return {};
+      return ReadMapping(r, parent, node, target, plan);
+  }
+  return {};
+}
+
+Error Dispatch(Reader& r, const Parent& parent, const NodePtr& node, AnyRef target) {
+  // An any-value holding a value is read into that value.
+  while (target.Kind() == Kind::Any && !target.IsNil()) target = target.Elem();
+  if (!target.Valid()) return support::New("cannot read into an invalid value");
+  return DispatchPlanned(r, parent, node, target, PlanFor(target.Type()));
+}
+
+// ---------------------------------------------------------------------------------------
+// Property nodes.
+
+Error ReadProperty(Reader& r, const Parent& parent, const NodePtr& key, const NodePtr& value, AnyRef prop,
+                   const Plan& plan, const std::string* lasting_key) {
+  const PropertyLayout& l = plan.property;
+  if (!l.direct) {
+    // A property type of another layout reads itself.
+    auto found = plan.mutator->Unmarshal(prop.Address(), r.ctx, parent.str(), key, value);
+    if (!found) return found.error();
+    for (Error& f : *found) r.out.push_back(std::move(f));
+    return {};
+  }
+  char* base = static_cast<char*>(prop.Address());
+  if (const y::Node* k = key && key->Kind == y::Kind::Alias ? y::ResolveAlias(key.get()) : key.get()) {
+    auto& text = *reinterpret_cast<KeyText*>(base + l.key);
+    if (lasting_key && *lasting_key == k->Value) text = KeyText::Lasting(*lasting_key);
+    else text = k->Value;
+    *reinterpret_cast<NodePtr*>(base + l.key_node) = key;
+  }
+  *reinterpret_cast<NodePtr*>(base + l.value_node) = value;
+  const std::size_t before = r.out.size();
+  Error err = DispatchPlanned(r, parent, value, AnyRef(base + l.value, *l.value_type), plan.Value());
+  *reinterpret_cast<bool*>(base + l.present) = !err && r.out.size() == before;
+  return err;
+}
+
+// Entry k of a mapping's (merge-expanded) content.
+struct Entries {
+  std::span<const NodePtr> nodes;
+  std::size_t size() const { return nodes.size() / 2; }
+  const NodePtr& key(std::size_t k) const { return nodes[2 * k]; }
+  const NodePtr& value(std::size_t k) const { return nodes[2 * k + 1]; }
+};
+
+// Marks every occurrence of a key but the last and reports each later occurrence against the
+// line of the first. Keys are taken from resolved key nodes (`resolved`) or as they stand.
+void ScanDuplicates(Reader& r, const Entries& e, std::vector<bool>& duplicate, bool resolved_keys) {
+  const std::size_t n = e.size();
+  auto key_of = [&](std::size_t k) -> const y::Node* {
+    const y::Node* kn = e.key(k).get();
+    return resolved_keys ? y::ResolveAlias(kn) : kn;
+  };
+  struct Info {
+    int first_line;
+    std::size_t last;
+  };
+  auto report = [&](const y::Node* kn, const NodePtr& at, int first_line) {
+    const std::string msg = resolved_keys
+                                ? support::Sprintf("mapping key `%q` at line `%d` is a duplicate; previous definition at line `%d`",
+                                                   kn->Value, kn->Line, first_line)
+                                : support::Sprintf("mapping key %q at line %d is a duplicate; previous definition at line %d",
+                                                   kn->Value, kn->Line, first_line);
+    AddFinding(r, validation::SeverityWarning, validation::RuleValidationDuplicateKey, support::New(msg), at);
+  };
+  auto mark = [&](std::size_t k) {
+    if (duplicate.empty()) duplicate.assign(n, false);
+    duplicate[k] = true;
+  };
+  if (n <= 16) {
+    for (std::size_t k = 1; k < n; ++k) {
+      const y::Node* kn = key_of(k);
+      if (!kn) continue;
+      // The first and the latest earlier occurrence of this key.
+      std::ptrdiff_t first = -1, last = -1;
+      for (std::size_t j = 0; j < k; ++j) {
+        const y::Node* other = key_of(j);
+        if (!other || other->Value != kn->Value) continue;
+        if (first < 0) first = static_cast<std::ptrdiff_t>(j);
+        last = static_cast<std::ptrdiff_t>(j);
+      }
+      if (first < 0) continue;
+      mark(static_cast<std::size_t>(last));
+      report(kn, resolved_keys ? yml::ResolveAlias(e.key(k)) : e.key(k), key_of(static_cast<std::size_t>(first))->Line);
+    }
+    return;
+  }
+  std::unordered_map<std::string_view, Info> seen;
+  seen.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const y::Node* kn = key_of(k);
+    if (!kn) continue;
+    auto [it, inserted] = seen.try_emplace(kn->Value, Info{kn->Line, k});
+    if (inserted) continue;
+    mark(it->second.last);
+    report(kn, resolved_keys ? yml::ResolveAlias(e.key(k)) : e.key(k), it->second.first_line);
+    it->second.last = k;
+  }
+}
+
+// Prepares an embedded ordered map field and gives its address (null when it is none).
+void* InitEmbeddedMap(AnyRef field, const SeqMap::Ops& ops) {
+  if (field.Kind() == Kind::Optional) {
+    if (field.IsNil())
+      if (Error err = field.SetElem(CreateInstance(*field.Type().Elem()))) return nullptr;
+    AnyRef elem = field.Elem();
+    if (!elem.Valid()) return nullptr;
+    ops.Init(elem.Address());
+    return elem.Address();
+  }
+  if (!ops.IsInitialized(field.Address())) ops.Init(field.Address());
+  return field.Address();
+}
+
+std::string_view NodeKindName(y::Kind k) {
+  switch (k) {
+    case y::Kind::Document: return "document";
+    case y::Kind::Sequence: return "sequence";
+    case y::Kind::Scalar: return "scalar";
+    case y::Kind::Alias: return "alias";
+    default: return "unknown";
+  }
+}
+
+Error ReadModel(Reader& r, const Parent& parent, const NodePtr& node, AnyRef record, const Plan& plan) {
+  bool through = false;
+  NodePtr resolved = Resolve(node, through);
+  if (!resolved) return {};
+  const TypeInfo& t = record.Type();
+  if (t.Kind() != Kind::Record) {
+    return Errorf("expected a struct, got `%s` (type: `%s`) at line `%d`, column `%d`", rf::KindName(t.Kind()), t.Name(),
+                  resolved->Line, resolved->Column);
+  }
+  const ModelPlan& m = plan.Model();
+  switch (m.fault) {
+    case ModelPlan::Fault::NoFields:
+      return Errorf("expected embedded CoreModel field, got `%s` at line `%d`, column `%d`", t.Name(), resolved->Line,
+                    resolved->Column);
+    case ModelPlan::Fault::FirstNotCore:
+      return Errorf("expected embedded CoreModel field to be of type CoreModel, got `%s` at line `%d`, column `%d`",
+                    t.Name(), resolved->Line, resolved->Column);
+    case ModelPlan::Fault::NoModelTag:
+      return Errorf("expected embedded CoreModel field to have a 'model' tag, got `%s` at line `%d`, column `%d`",
+                    t.Name(), resolved->Line, resolved->Column);
+    case ModelPlan::Fault::None: break;
+  }
+  if (resolved->Kind != y::Kind::Mapping) {
+    TypeMismatch(r, parent, support::Sprintf("expected `object`, got `%s`", NodeKindName(resolved->Kind)), resolved);
+    return {};
+  }
+  char* base = static_cast<char*>(record.Address());
+  auto* core = reinterpret_cast<CoreModel*>(base);
+  core->SetRootNode(node);
+  const std::size_t start = r.out.size();
+
+  void* embedded = nullptr;
+  const SeqMap::Ops* embedded_ops = nullptr;
+  if (m.has_embedded) {
+    embedded_ops = m.embedded_type->Ops<SeqMap>(true);
+    embedded = InitEmbeddedMap(AnyRef(base + m.embedded_offset, *m.embedded_type), *embedded_ops);
+  }
+
+  std::vector<NodePtr> storage;
+  Entries e{yml::resolveMergeKeys(resolved->Content, storage)};
+  if (!storage.empty())
+    if (Error err = Pay(r, static_cast<std::int64_t>(storage.size() / 2))) return err;
+
+  std::vector<bool> duplicate;
+  ScanDuplicates(r, e, duplicate, true);
+
+  const Parent model{nullptr, m.model};
+  std::vector<std::string> unknown;
+  std::vector<std::size_t> extension_entries;
+  std::vector<NodePtr> embedded_nodes;
+  // Required keys seen: bits of one word for the usual few, a list beyond.
+  std::uint64_t seen_bits = 0;
+  std::vector<bool> seen_more(m.required.size() > 64 ? m.required.size() : 0, false);
+  auto see = [&](int slot) {
+    if (slot < 64) seen_bits |= std::uint64_t{1} << slot;
+    else seen_more[static_cast<std::size_t>(slot)] = true;
+  };
+  auto seen = [&](std::size_t slot) {
+    return slot < 64 ? (seen_bits >> slot & 1) != 0 : static_cast<bool>(seen_more[slot]);
+  };
+  for (std::size_t k = 0; k < e.size(); ++k) {
+    if (!duplicate.empty() && duplicate[k]) continue;
+    const y::Node* kn = y::ResolveAlias(e.key(k).get());
+    if (!kn) continue;
+    const std::string& key = kn->Value;
+    if (const ModelField* f = m.Find(key)) {
+      const Plan& fp = f->Get();
+      AnyRef field(base + f->offset, *f->type);
+      if (fp.way != Way::Property) {
+        return Errorf("expected field `%s` to be marshaller.Node, got `%s` at line `%d`, column `%d` (key: `%s`)", f->name,
+                      f->type->Name(), e.key(k)->Line, e.key(k)->Column, key);
+      }
+      AnyRef prop = field;
+      if (fp.optional && field.IsNil()) {
+        if (Error err = field.SetElem(CreateInstance(*fp.target))) return err;
+      }
+      if (fp.optional) prop = field.Elem();
+      const Parent at{&model, key};
+      if (Error err = ReadProperty(r, at, e.key(k), e.value(k), prop, fp, &f->key)) return err;
+      if (f->required_slot >= 0) see(f->required_slot);
+    } else if (m.has_extensions && key.size() >= 2 && key[0] == 'x' && key[1] == '-') {
+      extension_entries.push_back(k);
+    } else if (m.has_embedded && embedded) {
+      embedded_nodes.push_back(e.key(k));
+      embedded_nodes.push_back(e.value(k));
+    } else {
+      unknown.push_back(key);
+    }
+  }
+
+  if (m.has_extensions) {
+    AnyRef ext(base + m.ext_offset, *m.ext_type);
+    for (std::size_t k : extension_entries)
+      if (Error err = UnmarshalExtension(e.key(k), e.value(k), ext)) return err;
+  }
+  for (std::size_t i = 0; i < m.required.size(); ++i) {
+    if (seen(i)) continue;
+    AddFinding(r, validation::SeverityError, validation::RuleValidationRequiredField,
+               support::New(support::Sprintf("`%s.%s` is required", m.model, m.required[i])), resolved);
+  }
+  if (embedded) {
+    auto copy = std::make_shared<y::Node>();
+    copy->Kind = resolved->Kind;
+    copy->Style = resolved->Style;
+    copy->Tag = resolved->Tag;
+    copy->Anchor = resolved->Anchor;
+    copy->Line = resolved->Line;
+    copy->Column = resolved->Column;
+    copy->Content = std::move(embedded_nodes);
+    if (Error err = ReadSequencedMap(r, model, copy, AnyRef(embedded, *m.embedded_type), *embedded_ops)) return err;
+  }
+  if (!unknown.empty()) core->SetUnknownProperties(std::move(unknown));
+  core->DetermineValidity(std::span<const Error>(r.out).subspan(start));
+  return {};
+}
+
+// ---------------------------------------------------------------------------------------
+// Ordered maps.
+
+Error ReadEntry(Reader& r, const Parent& parent, const NodePtr& key, const NodePtr& value, AnyRef out) {
+  const Plan& plan = PlanFor(out.Type());
+  if (plan.way != Way::Property) return Dispatch(r, parent, value, out);
+  AnyRef prop = Filled(out, plan);
+  if (!prop.Valid()) return Errorf("expected NodeMutator, got `%s`", TypeName(out));
+  return ReadProperty(r, parent, key, value, prop, plan);
+}
+
+Error ReadSequencedMap(Reader& r, const Parent& parent, const NodePtr& node, AnyRef map, const SeqMap::Ops& ops) {
+  bool through = false;
+  NodePtr resolved = Resolve(node, through);
+  if (!resolved) return support::New("node is nil");
+  if (resolved->Kind != y::Kind::Mapping) {
+    TypeMismatch(r, parent,
+                 support::Sprintf("expected mapping node for sequenced map, got %v", static_cast<int>(resolved->Kind)),
+                 resolved);
+    return {};
+  }
+  void* self = map.Address();
+  ops.Init(self);
+  std::vector<NodePtr> storage;
+  Entries e{yml::resolveMergeKeys(resolved->Content, storage)};
+  if (!storage.empty())
+    if (Error err = Pay(r, static_cast<std::int64_t>(storage.size() / 2))) return err;
+  std::vector<bool> duplicate;
+  ScanDuplicates(r, e, duplicate, false);
+
+  const TypeInfo* value_type = ops.GetValueType(self);
+  const TypeInfo* key_type = ops.GetKeyType(self);
+  if (!value_type || !key_type) return Errorf("expected sequencedMapInterface, got `%s`", TypeName(map));
+  const bool optional = value_type->Kind() == Kind::Optional;
+  std::vector<std::pair<AnyValue, AnyValue>> read;
+  read.reserve(e.size());
+  for (std::size_t k = 0; k < e.size(); ++k) {
+    if (!duplicate.empty() && duplicate[k]) continue;
+    NodePtr kn = yml::ResolveAlias(e.key(k));
+    if (!kn) return support::New("failed to resolve key node alias");
+    AnyValue value;
+    AnyRef slot;
+    if (optional) {
+      value = AnyValue::Zero(*value_type);
+      if (Error err = value.Ref().SetElem(CreateInstance(*value_type->Elem()))) return err;
+      slot = value.Ref().Elem();
+    } else {
+      value = CreateInstance(*value_type);
+      slot = value.Ref();
+    }
+    const Parent at{&parent, kn->Value};
+    if (Error err = ReadEntry(r, at, e.key(k), e.value(k), slot)) return err;
+    AnyValue key;
+    if (key_type == &rf::TypeOf<std::string>()) key = AnyValue(kn->Value);
+    else {
+      key = AnyValue::Zero(*key_type);
+      if (Error err = key.Ref().SetText(kn->Value)) key = AnyValue(kn->Value);
+    }
+    read.emplace_back(std::move(key), std::move(value));
+  }
+  for (auto& [key, value] : read)
+    if (Error err = ops.SetUntyped(self, key, value)) return err;
+  return {};
+}
+
+// The root a reader measures its alias budget on: the document the node belongs to, as far as
+// it is known here (the node itself).
+ReadResult Run(const support::Context& ctx, const NodePtr& root, auto&& body) {
+  Findings out;
+  ReaderScope scope(ctx, out, root);
+  if (Error err = body(scope.get())) return std::unexpected(err);
+  return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Entry points.
+
+ReadResult UnmarshalCore(const support::Context& ctx, std::string_view parent, const NodePtr& node, AnyRef out) {
+  NodePtr top = node;
+  NodePtr document;
+  if (node && node->Kind == y::Kind::Document) {
+    if (node->Content.size() != 1) {
+      return std::unexpected(Errorf("expected 1 node, got `%d` at line `%d`, column `%d`",
+                                    static_cast<int>(node->Content.size()), node->Line, node->Column));
+    }
+    document = node;
+    top = node->Content[0];
+  }
+  // Through an outer reference that is not empty, and held any-values.
+  AnyRef target = out;
+  for (;;) {
+    if (target.Kind() == Kind::Optional && !target.IsNil()) target = target.Elem();
+    else if (target.Kind() == Kind::Any && !target.IsNil()) target = target.Elem();
+    else break;
+  }
+  if (document && target.Valid() && IsCoreRecord(target.Type()))
+    static_cast<CoreModel*>(target.Address())->SetDocumentNode(document);
+  if (!target.Valid()) return std::unexpected(support::New("cannot read into an invalid value"));
+  const Parent p{nullptr, parent};
+  return Run(ctx, node, [&](Reader& r) { return Dispatch(r, p, top, target); });
+}
+
+ReadResult UnmarshalKeyValuePair(const support::Context& ctx, std::string_view parent, const NodePtr& key,
+                                 const NodePtr& value, AnyRef out) {
+  AnyRef target = out;
+  while (target.Kind() == Kind::Any && !target.IsNil()) target = target.Elem();
+  if (!target.Valid()) return std::unexpected(support::New("cannot read into an invalid value"));
+  const Plan& plan = PlanFor(target.Type());
+  if (plan.way != Way::Property) return UnmarshalCore(ctx, parent, value, out);
+  const Parent p{nullptr, parent};
+  return Run(ctx, value, [&](Reader& r) -> Error {
+    AnyRef prop = Filled(target, plan);
+    if (!prop.Valid()) return Errorf("field `%s` is a nil pointer and cannot be set", "value");
+    return ReadProperty(r, p, key, value, prop, plan);
+  });
+}
+
+ReadResult UnmarshalModel(const support::Context& ctx, const NodePtr& node, AnyRef out) {
+  AnyRef target = out;
+  for (;;) {
+    if ((target.Kind() == Kind::Optional || target.Kind() == Kind::Any) && !target.IsNil()) target = target.Elem();
+    else break;
+  }
+  if (!target.Valid()) return std::unexpected(support::New("cannot read into an invalid value"));
+  const Parent p{nullptr, ""};
+  const Plan& plan = PlanFor(target.Type());
+  return Run(ctx, node, [&](Reader& r) { return ReadModel(r, p, node, target, plan); });
+}
+
+Error UnmarshalExtension(const NodePtr& key, const NodePtr& value, AnyRef field) {
+  NodePtr kn = yml::ResolveAlias(key);
+  if (!kn) return {};
+  NodePtr resolved = yml::ResolveAlias(value);
+  using CoreMapPtr = std::shared_ptr<sequencedmap::Map<std::string, Node<NodePtr>>>;
+  auto* slot = field.As<CoreMapPtr>();
+  if (!slot) {
+    if (field.Valid() && field.Kind() != Kind::Optional) {
+      return Errorf("the Extensions field is not settable (field type: %v) at line %d, column %d", TypeName(field),
+                    kn->Line, kn->Column);
+    }
+    return Errorf("expected ExtensionCoreMap, got %v (field type: %v) at line %d, column %d", TypeName(field),
+                  TypeName(field), kn->Line, kn->Column);
+  }
+  if (!*slot) *slot = std::make_shared<sequencedmap::Map<std::string, Node<NodePtr>>>();
+  (*slot)->Init();
+  Node<NodePtr> entry;
+  entry.Key = kn->Value;
+  entry.KeyNode = key;
+  entry.Value = resolved;
+  entry.ValueNode = value;
+  (*slot)->Set(kn->Value, std::move(entry));
+  return {};
+}
+
+namespace detail {
+
+ReadResult UnmarshalProperty(const support::Context& ctx, std::string_view parent, const NodePtr& key,
+                             const NodePtr& value, AnyRef self) {
+  const Plan& plan = PlanFor(self.Type());
+  if (plan.way != Way::Property || !plan.property.direct)
+    return std::unexpected(Errorf("expected NodeMutator, got `%s`", TypeName(self)));
+  const Parent p{nullptr, parent};
+  return Run(ctx, value, [&](Reader& r) { return ReadProperty(r, p, key, value, self, plan); });
+}
+
+}  // namespace detail
+
+}  // namespace openapi::marshaller
