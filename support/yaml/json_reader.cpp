@@ -1,0 +1,439 @@
+// The JSON reader (see json_reader.h).
+//
+// simdjson's On-Demand parser finds the structure of the document (and checks its UTF-8 and its
+// strings' characters) and hands out each value's raw token with its place in the input; the
+// reader makes the nodes itself: strings are unescaped here and numbers and literals are kept
+// as written, so that the texts are exactly those the YAML parser would give. Positions come
+// from one cursor that walks the input forward from node to node, counting lines and characters
+// the way the YAML parser does.
+#include "support/yaml/json_reader.h"
+
+#include <simdjson.h>
+
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#include "support/yaml/node_blocks.h"
+#include "support/yaml/yaml.h"
+
+namespace support::yaml {
+// Named, so that a unity build of the package keeps these apart from the parser's own helpers.
+namespace json_reading {
+namespace {
+
+namespace od = simdjson::ondemand;
+
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighs = 0x8080808080808080u;
+
+std::uint64_t Load8(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// Nonzero when some byte of `word` is zero.
+constexpr std::uint64_t HasZero(std::uint64_t word) { return (word - kOnes) & ~word & kHighs; }
+
+// Nonzero when some byte of `word` is outside the printable ASCII range 0x20..0x7E.
+constexpr std::uint64_t HasNonPrintable(std::uint64_t word) {
+  const std::uint64_t low = (word - kOnes * 0x20) & ~word;  // a byte below 0x20
+  return (word | low | HasZero(word ^ (kOnes * 0x7F))) & kHighs;
+}
+
+// Nonzero when some byte of `word` is '"' or '\\'.
+constexpr std::uint64_t HasQuoteOrBackslash(std::uint64_t word) {
+  return HasZero(word ^ (kOnes * '"')) | HasZero(word ^ (kOnes * '\\'));
+}
+
+// Lines, columns and character indexes as the YAML parser counts them (from 0 here): every
+// character is one column, CR, LF, CR LF, NEL, LINE SEPARATOR and PARAGRAPH SEPARATOR end a
+// line. The offsets asked for never go back, so the input is walked once.
+class Cursor {
+ public:
+  // `text` is valid UTF-8 followed by at least 8 readable bytes.
+  explicit Cursor(std::string_view text) : text_(text) {}
+
+  // Walks to byte `at`; false when a character on the way is one the YAML parser refuses.
+  bool AdvanceTo(std::size_t at) {
+    const char* const data = text_.data();
+    while (pos_ < at) {
+      if (at - pos_ >= 8 && HasNonPrintable(Load8(data + pos_)) == 0) {
+        pos_ += 8;
+        column_ += 8;
+        chars_ += 8;
+        continue;
+      }
+      const auto c = static_cast<unsigned char>(data[pos_]);
+      if (c >= 0x20 && c < 0x7F) {
+        Step(1);
+      } else if (c == '\n') {
+        Break(1);
+      } else if (c == '\r') {
+        Break(pos_ + 1 < text_.size() && data[pos_ + 1] == '\n' ? 2 : 1);
+      } else if (c == '\t') {
+        Step(1);
+      } else if (c < 0x80) {
+        return false;  // other C0 controls and DEL
+      } else if (!NonAscii(c)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  int Line() const { return line_ + 1; }
+  int Column() const { return column_ + 1; }
+  int ZeroBasedLine() const { return line_; }
+  std::size_t Chars() const { return chars_; }
+
+ private:
+  void Step(std::size_t bytes) {
+    pos_ += bytes;
+    ++column_;
+    ++chars_;
+  }
+  void Break(std::size_t bytes) {
+    pos_ += bytes;
+    ++line_;
+    column_ = 0;
+    chars_ += bytes;
+  }
+
+  // One multi-byte character at pos_ (the input is valid UTF-8).
+  bool NonAscii(unsigned char lead) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text_[pos_ + i]) & 0x3Fu; };
+    if (lead < 0xE0) {
+      const char32_t cp = ((lead & 0x1Fu) << 6) | byte(1);
+      if (cp == 0x85) {
+        Break(2);
+        --chars_;  // one character
+        return true;
+      }
+      if (cp < 0xA0) return false;  // C1 controls
+      Step(2);
+      return true;
+    }
+    if (lead < 0xF0) {
+      const char32_t cp = ((lead & 0x0Fu) << 12) | (byte(1) << 6) | byte(2);
+      if (cp == 0x2028 || cp == 0x2029) {
+        Break(3);
+        chars_ -= 2;
+        return true;
+      }
+      if (cp == 0xFFFE || cp == 0xFFFF) return false;
+      Step(3);
+      return true;
+    }
+    Step(4);
+    return true;
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  int line_ = 0;
+  int column_ = 0;
+  std::size_t chars_ = 0;
+};
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Four hexadecimal digits at `p`.
+bool Hex4(const char* p, char32_t& cp) {
+  cp = 0;
+  for (int i = 0; i < 4; ++i) {
+    const char c = p[i];
+    char32_t d;
+    if (c >= '0' && c <= '9') d = static_cast<char32_t>(c - '0');
+    else if (c >= 'a' && c <= 'f') d = static_cast<char32_t>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F') d = static_cast<char32_t>(c - 'A' + 10);
+    else return false;
+    cp = cp << 4 | d;
+  }
+  return true;
+}
+
+// The first '"' or '\\' at or after `p` (a string's end is always ahead, and the input is
+// padded, so whole words may be read).
+const char* NextQuoteOrBackslash(const char* p) {
+  while (HasQuoteOrBackslash(Load8(p)) == 0) p += 8;
+  while (*p != '"' && *p != '\\') ++p;
+  return p;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// JSON's number grammar: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][-+]?[0-9]+)?
+bool IsJsonNumber(std::string_view s) {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t from = i;
+    while (i < s.size() && IsDigit(s[i])) ++i;
+    return i > from;
+  };
+  if (i < s.size() && s[i] == '-') ++i;
+  if (i < s.size() && s[i] == '0') {
+    ++i;
+  } else if (!digits()) {
+    return false;
+  }
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    if (!digits()) return false;
+  }
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+    if (!digits()) return false;
+  }
+  return i == s.size();
+}
+
+// Fills a fresh, empty string the way the YAML parser does, so that both give it the same
+// capacity.
+void Put(std::string& to, std::string_view text) { to.append(text.data(), text.size()); }
+
+// The tags the reader gives, made once.
+struct Tags {
+  CompactText str{"!!str"}, map{"!!map"}, seq{"!!seq"}, boolean{"!!bool"}, null{"!!null"};
+};
+const Tags& StandardTags() {
+  static const Tags* tags = new Tags;  // never destroyed: nodes released at exit still point at its texts
+  return *tags;
+}
+
+class Reader {
+ public:
+  // `text` is the document after any byte order mark, padded for simdjson.
+  explicit Reader(std::string_view text) : base_(text.data()), cursor_(text), tags_(StandardTags()) {}
+
+  // Builds the node of `value` and those inside it; false to decline the input.
+  bool Value(od::value& value, int depth) {
+    const std::string_view token = value.raw_json_token();
+    if (token.empty()) return false;
+    const std::size_t at = static_cast<std::size_t>(token.data() - base_);
+    switch (token[0]) {
+      case '{': return Mapping(value, at, depth);
+      case '[': return Sequence(value, at, depth);
+      case '"': return String(token.data() + 1, at);
+      default: return Plain(token, at);
+    }
+  }
+
+  // Walks the rest of the input; false to decline it.
+  bool Finish(std::size_t size) { return cursor_.AdvanceTo(size); }
+
+  // The node of the top value, once `Value` has built it.
+  NodePtr Top() { return children_.empty() ? nullptr : std::move(children_.front()); }
+
+ private:
+  // A node at byte `at`, added to the children of the open collection; null to decline.
+  Node* Add(Kind kind, std::size_t at) {
+    if (!cursor_.AdvanceTo(at)) return nullptr;
+    NodePtr n = carver_.New();
+    n->Kind = kind;
+    n->Line = cursor_.Line();
+    n->Column = cursor_.Column();
+    Node* node = n.get();
+    children_.push_back(std::move(n));
+    return node;
+  }
+
+  // The children gathered since `first` become the content of `node`, sized once.
+  void Close(Node& node, std::size_t first) {
+    const auto from = children_.begin() + static_cast<std::ptrdiff_t>(first);
+    node.Content.assign(std::make_move_iterator(from), std::make_move_iterator(children_.end()));
+    children_.erase(from, children_.end());
+  }
+
+  bool Mapping(od::value& value, std::size_t at, int depth) {
+    if (depth >= kMaxDepth) return false;
+    od::object object;
+    if (value.get_object().get(object) != simdjson::SUCCESS) return false;
+    Node* node = Add(Kind::Mapping, at);
+    if (node == nullptr) return false;
+    node->Tag = tags_.map;
+    node->Style = Style::Flow;
+    const std::size_t first = children_.size();
+    for (auto item : object) {
+      od::field field;
+      if (std::move(item).get(field) != simdjson::SUCCESS) return false;
+      const char* key = field.key().raw();
+      if (!String(key, static_cast<std::size_t>(key - 1 - base_))) return false;
+      const int key_line = cursor_.ZeroBasedLine();
+      const std::size_t key_chars = cursor_.Chars();
+      od::value& item_value = field.value();
+      const std::string_view token = item_value.raw_json_token();
+      if (token.empty()) return false;
+      if (!KeyReaches(token.data(), key_line, key_chars)) return false;
+      if (!Value(item_value, depth + 1)) return false;
+    }
+    Close(*node, first);
+    return true;
+  }
+
+  // The YAML parser takes a key only when its ':' is on the key's line and at most 1024
+  // characters after the key's start. Only blanks stand between the ':' and the value.
+  bool KeyReaches(const char* value, int key_line, std::size_t key_chars) {
+    const char* colon = value - 1;
+    while (*colon != ':') --colon;
+    if (!cursor_.AdvanceTo(static_cast<std::size_t>(colon - base_))) return false;
+    return cursor_.ZeroBasedLine() == key_line && cursor_.Chars() - key_chars <= 1024;
+  }
+
+  bool Sequence(od::value& value, std::size_t at, int depth) {
+    if (depth >= kMaxDepth) return false;
+    od::array array;
+    if (value.get_array().get(array) != simdjson::SUCCESS) return false;
+    Node* node = Add(Kind::Sequence, at);
+    if (node == nullptr) return false;
+    node->Tag = tags_.seq;
+    node->Style = Style::Flow;
+    const std::size_t first = children_.size();
+    for (auto item : array) {
+      od::value item_value;
+      if (std::move(item).get(item_value) != simdjson::SUCCESS) return false;
+      if (!Value(item_value, depth + 1)) return false;
+    }
+    Close(*node, first);
+    return true;
+  }
+
+  // A string whose text starts at `p`, just after its opening quote at byte `at`.
+  bool String(const char* p, std::size_t at) {
+    Node* node = Add(Kind::Scalar, at);
+    if (node == nullptr) return false;
+    node->Tag = tags_.str;
+    node->Style = Style::DoubleQuoted;
+    const char* q = NextQuoteOrBackslash(p);
+    if (*q == '"') {
+      Put(node->Value, {p, static_cast<std::size_t>(q - p)});
+      return true;
+    }
+    scratch_.assign(p, q);
+    while (*q == '\\') {
+      switch (q[1]) {
+        case '"': case '\\': case '/': scratch_ += q[1]; q += 2; break;
+        case 'b': scratch_ += '\b'; q += 2; break;
+        case 'f': scratch_ += '\f'; q += 2; break;
+        case 'n': scratch_ += '\n'; q += 2; break;
+        case 'r': scratch_ += '\r'; q += 2; break;
+        case 't': scratch_ += '\t'; q += 2; break;
+        case 'u': {
+          char32_t cp;
+          if (!Hex4(q + 2, cp)) return false;
+          q += 6;
+          if (cp >= 0xDC00 && cp <= 0xDFFF) return false;  // a low surrogate alone
+          if (cp >= 0xD800 && cp <= 0xDBFF) {
+            char32_t low;
+            if (q[0] != '\\' || q[1] != 'u' || !Hex4(q + 2, low) || low < 0xDC00 || low > 0xDFFF) return false;
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+            q += 6;
+          }
+          AppendUtf8(scratch_, cp);
+          break;
+        }
+        default: return false;
+      }
+      const char* next = NextQuoteOrBackslash(q);
+      scratch_.append(q, next);
+      q = next;
+    }
+    Put(node->Value, scratch_);
+    return true;
+  }
+
+  // A number, true, false or null: a plain scalar with its text as written.
+  bool Plain(std::string_view token, std::size_t at) {
+    while (!token.empty() && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' ||
+                              token.back() == '\r')) {
+      token.remove_suffix(1);
+    }
+    const CompactText* tag = nullptr;
+    if (token == "true" || token == "false") {
+      tag = &tags_.boolean;
+    } else if (token == "null") {
+      tag = &tags_.null;
+    } else if (!IsJsonNumber(token)) {
+      return false;
+    }
+    Node* node = Add(Kind::Scalar, at);
+    if (node == nullptr) return false;
+    Put(node->Value, token);
+    if (tag != nullptr) {
+      node->Tag = *tag;
+    } else {
+      node->Tag = ResolvePlain(token);
+    }
+    return true;
+  }
+
+  const char* base_;
+  Cursor cursor_;
+  const Tags& tags_;
+  detail::NodeCarver carver_;
+  std::vector<NodePtr> children_;  // the children of the open collections, in order
+  std::string scratch_;
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The YAML parser refuses a tab before the top collection, and after it once a line has
+// ended.
+bool HasTab(std::string_view blanks) { return blanks.find('\t') != std::string_view::npos; }
+
+std::optional<NodePtr> Read(std::string_view input) {
+  if (input.starts_with("\xEF\xBB\xBF")) input.remove_prefix(3);  // not counted in positions
+  std::size_t start = 0;
+  while (start < input.size() && IsBlank(input[start])) ++start;
+  if (start == input.size() || (input[start] != '{' && input[start] != '[')) return std::nullopt;
+  std::size_t end = input.size();
+  while (IsBlank(input[end - 1])) --end;
+  if (HasTab(input.substr(0, start)) || HasTab(input.substr(end))) return std::nullopt;
+
+  const simdjson::padded_string text(input);
+  od::parser parser;
+  od::document document;
+  if (parser.iterate(text).get(document) != simdjson::SUCCESS) return std::nullopt;
+  od::value top;
+  if (document.get_value().get(top) != simdjson::SUCCESS) return std::nullopt;
+  Reader reader(text);
+  if (!reader.Value(top, 0)) return std::nullopt;
+  // Nothing may follow the top value.
+  if (document.current_location().error() != simdjson::OUT_OF_BOUNDS) return std::nullopt;
+  if (!reader.Finish(input.size())) return std::nullopt;
+
+  NodePtr node = reader.Top();
+  if (node == nullptr) return std::nullopt;
+  auto doc = std::make_shared<Node>();
+  doc->Kind = Kind::Document;
+  doc->Line = node->Line;
+  doc->Column = node->Column;
+  doc->Content.push_back(std::move(node));
+  return doc;
+}
+
+}  // namespace
+}  // namespace json_reading
+
+std::optional<NodePtr> ReadJson(std::string_view input) { return json_reading::Read(input); }
+
+}  // namespace support::yaml
