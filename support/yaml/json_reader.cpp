@@ -10,6 +10,8 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -24,6 +26,9 @@ namespace json_reading {
 namespace {
 
 namespace od = simdjson::ondemand;
+
+// Words are read as little-endian: the first byte is the lowest.
+static_assert(std::endian::native == std::endian::little);
 
 constexpr std::uint64_t kOnes = 0x0101010101010101u;
 constexpr std::uint64_t kHighs = 0x8080808080808080u;
@@ -43,6 +48,12 @@ constexpr std::uint64_t HasNonPrintable(std::uint64_t word) {
   return (word | low | HasZero(word ^ (kOnes * 0x7F))) & kHighs;
 }
 
+// 0x80 in each byte of `word` that is `c`, 0 in the others.
+constexpr std::uint64_t BytesEqual(std::uint64_t word, char c) {
+  const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
+  return ~(((x & ~kHighs) + ~kHighs) | x) & kHighs;
+}
+
 // Nonzero when some byte of `word` is '"' or '\\'.
 constexpr std::uint64_t HasQuoteOrBackslash(std::uint64_t word) {
   return HasZero(word ^ (kOnes * '"')) | HasZero(word ^ (kOnes * '\\'));
@@ -60,10 +71,24 @@ class Cursor {
   bool AdvanceTo(std::size_t at) {
     const char* const data = text_.data();
     while (pos_ < at) {
-      if (at - pos_ >= 8 && HasNonPrintable(Load8(data + pos_)) == 0) {
-        pos_ += 8;
-        column_ += 8;
-        chars_ += 8;
+      // Up to eight bytes at a time while they are printable ASCII and line feeds, the usual
+      // case; bytes past `at` are read as spaces.
+      const std::size_t n = std::min<std::size_t>(at - pos_, 8);
+      std::uint64_t word = Load8(data + pos_);
+      if (n < 8) {
+        const std::uint64_t keep = ~std::uint64_t{0} >> (64 - 8 * n);
+        word = (word & keep) | (kOnes * ' ' & ~keep);
+      }
+      const std::uint64_t feeds = BytesEqual(word, '\n');
+      if (HasNonPrintable(word ^ ((feeds >> 7) * ('\n' ^ ' '))) == 0) {
+        if (feeds == 0) {
+          column_ += static_cast<int>(n);
+        } else {
+          line_ += static_cast<int>(((feeds >> 7) * kOnes) >> 56);  // the number of feeds
+          column_ = static_cast<int>(n) - 1 - (63 - std::countl_zero(feeds)) / 8;  // the bytes after the last
+        }
+        pos_ += n;
+        chars_ += n;
         continue;
       }
       const auto c = static_cast<unsigned char>(data[pos_]);
@@ -82,6 +107,13 @@ class Cursor {
       }
     }
     return true;
+  }
+
+  // Moves over `bytes` printable ASCII bytes, known to be such.
+  void Skip(std::size_t bytes) {
+    pos_ += bytes;
+    column_ += static_cast<int>(bytes);
+    chars_ += bytes;
   }
 
   int Line() const { return line_ + 1; }
@@ -172,11 +204,22 @@ bool Hex4(const char* p, char32_t& cp) {
 }
 
 // The first '"' or '\\' at or after `p` (a string's end is always ahead, and the input is
-// padded, so whole words may be read).
-const char* NextQuoteOrBackslash(const char* p) {
-  while (HasQuoteOrBackslash(Load8(p)) == 0) p += 8;
-  while (*p != '"' && *p != '\\') ++p;
-  return p;
+// padded, so whole words may be read). `odd` becomes nonzero when a byte before it is not
+// printable ASCII.
+const char* NextQuoteOrBackslash(const char* p, std::uint64_t& odd) {
+  for (;; p += 8) {
+    const std::uint64_t word = Load8(p);
+    const std::uint64_t stops = HasQuoteOrBackslash(word);
+    if (stops == 0) {
+      odd |= HasNonPrintable(word);
+      continue;
+    }
+    // The lowest flag is exact; the bytes from it on are read as spaces.
+    const int k = std::countr_zero(stops) / 8;
+    const std::uint64_t before = k == 0 ? 0 : ~std::uint64_t{0} >> (64 - 8 * k);
+    odd |= HasNonPrintable((word & before) | (kOnes * ' ' & ~before));
+    return p + k;
+  }
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -323,9 +366,11 @@ class Reader {
     if (node == nullptr) return false;
     node->Tag = tags_.str;
     node->Style = Style::DoubleQuoted;
-    const char* q = NextQuoteOrBackslash(p);
+    std::uint64_t odd = 0;
+    const char* q = NextQuoteOrBackslash(p, odd);
     if (*q == '"') {
       Put(node->Value, {p, static_cast<std::size_t>(q - p)});
+      SkipPlain(p, q, odd);
       return true;
     }
     scratch_.assign(p, q);
@@ -353,12 +398,19 @@ class Reader {
         }
         default: return false;
       }
-      const char* next = NextQuoteOrBackslash(q);
+      const char* next = NextQuoteOrBackslash(q, odd);
       scratch_.append(q, next);
       q = next;
     }
     Put(node->Value, scratch_);
+    SkipPlain(p, q, odd);
     return true;
+  }
+
+  // A string of printable ASCII (escapes are) is one column a byte: the cursor, which stands at
+  // its opening quote, moves past its closing quote at `end` without walking it again.
+  void SkipPlain(const char* text, const char* end, std::uint64_t odd) {
+    if (odd == 0) cursor_.Skip(static_cast<std::size_t>(end + 1 - (text - 1)));
   }
 
   // A number, true, false or null: a plain scalar with its text as written.
@@ -400,17 +452,33 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 // ended.
 bool HasTab(std::string_view blanks) { return blanks.find('\t') != std::string_view::npos; }
 
-std::optional<NodePtr> Read(std::string_view input) {
-  if (input.starts_with("\xEF\xBB\xBF")) input.remove_prefix(3);  // not counted in positions
-  std::size_t start = 0;
-  while (start < input.size() && IsBlank(input[start])) ++start;
-  if (start == input.size() || (input[start] != '{' && input[start] != '[')) return std::nullopt;
-  std::size_t end = input.size();
-  while (IsBlank(input[end - 1])) --end;
-  if (HasTab(input.substr(0, start)) || HasTab(input.substr(end))) return std::nullopt;
+// simdjson reads up to SIMDJSON_PADDING bytes past the end of its input. Memory is mapped a page
+// (4 KiB or more) at a time, so when those bytes lie in the page of the input's last byte they
+// can be read and the input is used where it lies; otherwise it is copied. Under the address
+// sanitizer, which watches every byte, it is always copied.
+bool PaddingReadable(std::string_view input) {
+#ifdef VANTOREL_YAML_ASAN
+  (void)input;
+  return false;
+#else
+  constexpr std::uintptr_t kPage = 4096;
+  const auto last = reinterpret_cast<std::uintptr_t>(input.data()) + input.size() - 1;
+  return last / kPage == (last + simdjson::SIMDJSON_PADDING) / kPage;
+#endif
+}
 
-  const simdjson::padded_string text(input);
-  od::parser parser;
+simdjson::padded_string_view WithPadding(std::string_view input) {
+  return simdjson::padded_string_view(input.data(), input.size(), input.size() + simdjson::SIMDJSON_PADDING);
+}
+
+// Reads `input` (after any byte order mark) with `parser`.
+std::optional<NodePtr> ReadWith(od::parser& parser, std::string_view input) {
+  simdjson::padded_string copy;
+  simdjson::padded_string_view text = WithPadding(input);
+  if (!PaddingReadable(input)) {
+    copy = simdjson::padded_string(input);
+    text = copy;
+  }
   od::document document;
   if (parser.iterate(text).get(document) != simdjson::SUCCESS) return std::nullopt;
   od::value top;
@@ -429,6 +497,29 @@ std::optional<NodePtr> Read(std::string_view input) {
   doc->Column = node->Column;
   doc->Content.push_back(std::move(node));
   return doc;
+}
+
+// Each thread keeps a parser for documents up to kKeptInput: its buffers, sized for the largest
+// document it read, would otherwise be fresh memory on every parse, and faulting that in cost
+// many times what finding the document's structure did. Larger documents get a parser of
+// their own.
+constexpr std::size_t kKeptInput = 64 * 1024 * 1024;
+
+std::optional<NodePtr> Read(std::string_view input) {
+  if (input.starts_with("\xEF\xBB\xBF")) input.remove_prefix(3);  // not counted in positions
+  std::size_t start = 0;
+  while (start < input.size() && IsBlank(input[start])) ++start;
+  if (start == input.size() || (input[start] != '{' && input[start] != '[')) return std::nullopt;
+  std::size_t end = input.size();
+  while (IsBlank(input[end - 1])) --end;
+  if (HasTab(input.substr(0, start)) || HasTab(input.substr(end))) return std::nullopt;
+
+  if (input.size() <= kKeptInput) {
+    thread_local od::parser kept;
+    return ReadWith(kept, input);
+  }
+  od::parser own;
+  return ReadWith(own, input);
 }
 
 }  // namespace
