@@ -17,6 +17,7 @@
 #include <iterator>
 #include <string>
 
+#include "support/text/utf8.h"
 #include "support/yaml/node_blocks.h"
 #include "support/yaml/yaml.h"
 
@@ -170,24 +171,6 @@ class Cursor {
   std::size_t chars_ = 0;
 };
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // Four hexadecimal digits at `p`.
 bool Hex4(const char* p, char32_t& cp) {
   cp = 0;
@@ -307,22 +290,30 @@ class Reader {
     children_.erase(from, children_.end());
   }
 
-  bool Mapping(od::value& value, std::size_t at, int depth) {
-    if (depth >= kMaxDepth) return false;
-    od::object object;
-    if (value.get_object().get(object) != simdjson::SUCCESS) return false;
-    Node* node = Add(Kind::Mapping, at);
-    if (node == nullptr) return false;
-    node->Tag = tags_.map;
+  // The node of a collection, flow style like all JSON; null to decline.
+  Node* Open(Kind kind, std::size_t at, int depth) {
+    if (depth >= kMaxDepth) return nullptr;
+    Node* node = Add(kind, at);
+    if (node == nullptr) return nullptr;
+    node->Tag = kind == Kind::Mapping ? tags_.map : tags_.seq;
     node->Style = Style::Flow;
+    return node;
+  }
+
+  bool Mapping(od::value& value, std::size_t at, int depth) {
+    Node* node = Open(Kind::Mapping, at, depth);
+    od::object object;
+    if (node == nullptr || value.get_object().get(object) != simdjson::SUCCESS) return false;
     const std::size_t first = children_.size();
     for (auto item : object) {
       od::field field;
       if (std::move(item).get(field) != simdjson::SUCCESS) return false;
       const char* key = field.key().raw();
-      if (!String(key, static_cast<std::size_t>(key - 1 - base_))) return false;
+      const auto key_at = static_cast<std::size_t>(key - 1 - base_);
+      if (!cursor_.AdvanceTo(key_at)) return false;
       const int key_line = cursor_.ZeroBasedLine();
       const std::size_t key_chars = cursor_.Chars();
+      if (!String(key, key_at)) return false;
       od::value& item_value = field.value();
       const std::string_view token = item_value.raw_json_token();
       if (token.empty()) return false;
@@ -343,13 +334,9 @@ class Reader {
   }
 
   bool Sequence(od::value& value, std::size_t at, int depth) {
-    if (depth >= kMaxDepth) return false;
+    Node* node = Open(Kind::Sequence, at, depth);
     od::array array;
-    if (value.get_array().get(array) != simdjson::SUCCESS) return false;
-    Node* node = Add(Kind::Sequence, at);
-    if (node == nullptr) return false;
-    node->Tag = tags_.seq;
-    node->Style = Style::Flow;
+    if (node == nullptr || value.get_array().get(array) != simdjson::SUCCESS) return false;
     const std::size_t first = children_.size();
     for (auto item : array) {
       od::value item_value;
@@ -393,7 +380,7 @@ class Reader {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
             q += 6;
           }
-          AppendUtf8(scratch_, cp);
+          support::text::AppendRune(scratch_, cp);
           break;
         }
         default: return false;

@@ -45,7 +45,9 @@
 //
 // Ownership: parsing gives fresh trees owned by the caller through `NodePtr`; the library keeps
 // no part of them, only (up to 256 MiB) memory that released trees gave back, for the parses
-// that follow. Thread-safety: the functions are reentrant; a tree must not be changed while another
+// that follow, and in each thread that read JSON the JSON reader's buffers, sized for the
+// largest document of at most 64 MiB it read (of which about half a byte per input byte is in
+// use). Thread-safety: the functions are reentrant; a tree must not be changed while another
 // thread reads or writes it.
 //
 // Limits: nesting deeper than `kMaxDepth` is an error; aliases are never copied by the
