@@ -318,7 +318,7 @@ int main(int argc, char** argv) {
   json_tree->reset();
   yaml_tree->reset();
   double json_raw = 1e9, json_path = 1e9, json_yaml_path = 1e9;
-  for (int i = 0; i < 7; ++i) {
+  for (int i = 0; i < 11; ++i) {
     json_raw = std::min(json_raw, BestSeconds([&] { benchmark::DoNotOptimize(RawEvents(json)); }, 1));
     json_path = std::min(json_path, BestSeconds([&] { benchmark::DoNotOptimize(support::yaml::Parse(json)); }, 1));
     json_yaml_path = std::min(

@@ -110,6 +110,39 @@ class Cursor {
     return true;
   }
 
+  // Walks to byte `at` over JSON's own syntax, all ASCII: blanks, punctuation, numbers,
+  // literals and strings already walked.
+  void SkipSyntax(std::size_t at) {
+    const char* const data = text_.data();
+    while (pos_ < at) {
+      // Up to eight bytes at a time while there is no carriage return; bytes past `at` are
+      // read as spaces.
+      const std::size_t n = std::min<std::size_t>(at - pos_, 8);
+      std::uint64_t word = Load8(data + pos_);
+      if (n < 8) {
+        const std::uint64_t keep = ~std::uint64_t{0} >> (64 - 8 * n);
+        word = (word & keep) | (kOnes * ' ' & ~keep);
+      }
+      if (BytesEqual(word, '\r') == 0) {
+        const std::uint64_t feeds = BytesEqual(word, '\n');
+        if (feeds == 0) {
+          column_ += static_cast<int>(n);
+        } else {
+          line_ += static_cast<int>(((feeds >> 7) * kOnes) >> 56);  // the number of feeds
+          column_ = static_cast<int>(n) - 1 - (63 - std::countl_zero(feeds)) / 8;  // the bytes after the last
+        }
+        pos_ += n;
+        chars_ += n;
+      } else if (data[pos_] == '\r') {
+        Break(pos_ + 1 < text_.size() && data[pos_ + 1] == '\n' ? 2 : 1);
+      } else if (data[pos_] == '\n') {
+        Break(1);
+      } else {
+        Step(1);
+      }
+    }
+  }
+
   // Moves over `bytes` printable ASCII bytes, known to be such.
   void Skip(std::size_t bytes) {
     pos_ += bytes;
@@ -117,6 +150,7 @@ class Cursor {
     chars_ += bytes;
   }
 
+  std::size_t Position() const { return pos_; }
   int Line() const { return line_ + 1; }
   int Column() const { return column_ + 1; }
   int ZeroBasedLine() const { return line_; }
@@ -242,8 +276,8 @@ struct Tags {
   CompactText str{"!!str"}, map{"!!map"}, seq{"!!seq"}, boolean{"!!bool"}, null{"!!null"};
 };
 const Tags& StandardTags() {
-  static const Tags* tags = new Tags;  // never destroyed: nodes released at exit still point at its texts
-  return *tags;
+  static const Tags tags;
+  return tags;
 }
 
 class Reader {
@@ -251,7 +285,9 @@ class Reader {
   // `text` is the document after any byte order mark, padded for simdjson.
   explicit Reader(std::string_view text) : base_(text.data()), cursor_(text), tags_(StandardTags()) {}
 
-  // Builds the node of `value` and those inside it; false to decline the input.
+  // Builds the node of `value` and those inside it; false to decline the input. Strings are
+  // taken through simdjson: one passed over unread may be followed by a ':' even in an array.
+  // Numbers and literals are passed over; their text is checked here.
   bool Value(od::value& value, int depth) {
     const std::string_view token = value.raw_json_token();
     if (token.empty()) return false;
@@ -259,21 +295,24 @@ class Reader {
     switch (token[0]) {
       case '{': return Mapping(value, at, depth);
       case '[': return Sequence(value, at, depth);
-      case '"': return String(token.data() + 1, at);
+      case '"': {
+        od::raw_json_string raw;
+        return value.get_raw_json_string().get(raw) == simdjson::SUCCESS && String(raw.raw(), at);
+      }
       default: return Plain(token, at);
     }
   }
 
-  // Walks the rest of the input; false to decline it.
-  bool Finish(std::size_t size) { return cursor_.AdvanceTo(size); }
+  // Walks the rest of the input.
+  void Finish(std::size_t size) { cursor_.SkipSyntax(size); }
 
   // The node of the top value, once `Value` has built it.
   NodePtr Top() { return children_.empty() ? nullptr : std::move(children_.front()); }
 
  private:
-  // A node at byte `at`, added to the children of the open collection; null to decline.
+  // A node at byte `at`, added to the children of the open collection.
   Node* Add(Kind kind, std::size_t at) {
-    if (!cursor_.AdvanceTo(at)) return nullptr;
+    cursor_.SkipSyntax(at);
     NodePtr n = carver_.New();
     n->Kind = kind;
     n->Line = cursor_.Line();
@@ -294,7 +333,6 @@ class Reader {
   Node* Open(Kind kind, std::size_t at, int depth) {
     if (depth >= kMaxDepth) return nullptr;
     Node* node = Add(kind, at);
-    if (node == nullptr) return nullptr;
     node->Tag = kind == Kind::Mapping ? tags_.map : tags_.seq;
     node->Style = Style::Flow;
     return node;
@@ -310,7 +348,7 @@ class Reader {
       if (std::move(item).get(field) != simdjson::SUCCESS) return false;
       const char* key = field.key().raw();
       const auto key_at = static_cast<std::size_t>(key - 1 - base_);
-      if (!cursor_.AdvanceTo(key_at)) return false;
+      cursor_.SkipSyntax(key_at);
       const int key_line = cursor_.ZeroBasedLine();
       const std::size_t key_chars = cursor_.Chars();
       if (!String(key, key_at)) return false;
@@ -329,7 +367,7 @@ class Reader {
   bool KeyReaches(const char* value, int key_line, std::size_t key_chars) {
     const char* colon = value - 1;
     while (*colon != ':') --colon;
-    if (!cursor_.AdvanceTo(static_cast<std::size_t>(colon - base_))) return false;
+    cursor_.SkipSyntax(static_cast<std::size_t>(colon - base_));
     return cursor_.ZeroBasedLine() == key_line && cursor_.Chars() - key_chars <= 1024;
   }
 
@@ -350,15 +388,13 @@ class Reader {
   // A string whose text starts at `p`, just after its opening quote at byte `at`.
   bool String(const char* p, std::size_t at) {
     Node* node = Add(Kind::Scalar, at);
-    if (node == nullptr) return false;
     node->Tag = tags_.str;
     node->Style = Style::DoubleQuoted;
     std::uint64_t odd = 0;
     const char* q = NextQuoteOrBackslash(p, odd);
     if (*q == '"') {
       Put(node->Value, {p, static_cast<std::size_t>(q - p)});
-      SkipPlain(p, q, odd);
-      return true;
+      return SkipString(p, q, odd);
     }
     scratch_.assign(p, q);
     while (*q == '\\') {
@@ -390,14 +426,17 @@ class Reader {
       q = next;
     }
     Put(node->Value, scratch_);
-    SkipPlain(p, q, odd);
-    return true;
+    return SkipString(p, q, odd);
   }
 
-  // A string of printable ASCII (escapes are) is one column a byte: the cursor, which stands at
-  // its opening quote, moves past its closing quote at `end` without walking it again.
-  void SkipPlain(const char* text, const char* end, std::uint64_t odd) {
-    if (odd == 0) cursor_.Skip(static_cast<std::size_t>(end + 1 - (text - 1)));
+  // Moves the cursor, which stands at the opening quote, past the closing quote at `end`: a
+  // string of printable ASCII (escapes are) is one column a byte; any other is walked character
+  // by character, and declined when it holds one the YAML parser refuses.
+  bool SkipString(const char* text, const char* end, std::uint64_t odd) {
+    const auto bytes = static_cast<std::size_t>(end + 1 - (text - 1));
+    if (odd != 0) return cursor_.AdvanceTo(cursor_.Position() + bytes);
+    cursor_.Skip(bytes);
+    return true;
   }
 
   // A number, true, false or null: a plain scalar with its text as written.
@@ -415,7 +454,6 @@ class Reader {
       return false;
     }
     Node* node = Add(Kind::Scalar, at);
-    if (node == nullptr) return false;
     Put(node->Value, token);
     if (tag != nullptr) {
       node->Tag = *tag;
@@ -474,7 +512,7 @@ std::optional<NodePtr> ReadWith(od::parser& parser, std::string_view input) {
   if (!reader.Value(top, 0)) return std::nullopt;
   // Nothing may follow the top value.
   if (document.current_location().error() != simdjson::OUT_OF_BOUNDS) return std::nullopt;
-  if (!reader.Finish(input.size())) return std::nullopt;
+  reader.Finish(input.size());
 
   NodePtr node = reader.Top();
   if (node == nullptr) return std::nullopt;

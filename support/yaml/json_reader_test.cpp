@@ -23,8 +23,11 @@ namespace {
 
 std::string Nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
-std::string LongKey(std::size_t length, std::string_view before_colon = "") {
-  return "{\"" + std::string(length, 'k') + "\"" + std::string(before_colon) + ":1}";
+// A key of `length` characters `unit`.
+std::string LongKey(std::size_t length, std::string_view before_colon = "", std::string_view unit = "k") {
+  std::string key;
+  for (std::size_t i = 0; i < length; ++i) key += unit;
+  return "{\"" + key + "\"" + std::string(before_colon) + ":1}";
 }
 
 TEST(JsonReader, TakesJsonAsTheYamlParserReadsIt) {
@@ -34,7 +37,7 @@ TEST(JsonReader, TakesJsonAsTheYamlParserReadsIt) {
       R"(["\"\\\/\b\f\n\r\t", "\u0041\u00e9\u4e2d\u0000z", "\u2028\u2029\u0085", "a\/b"])",
       // Numbers keep their text; tags follow the plain-scalar rules.
       "[0, -0, 12, -12, 1.5, -0.0, 1e5, 1E+5, 1e-5, 2.5E-3, 123456789012345678901234567890, "
-      "-9.87654321e-300, 1e400, 100000000000000000000000e-10]",
+      "-9.87654321e-300, 1e400, -1e-400, 100000000000000000000000e-10]",
       "[true, false, null, \"true\", \"null\", \"12\"]",
       // Texts that would mean something else unquoted.
       R"(["#x", "&a", "*b", "!t", "- x", "? y", "a: b", "---", "...", "", " ", "%YAML", "@", "`"])",
@@ -49,7 +52,7 @@ TEST(JsonReader, TakesJsonAsTheYamlParserReadsIt) {
       "{\"cl\xC3\xA9\": \"v\xC3\xA4lue \xE2\x9C\x93\", \"\xE6\x97\xA5\xE6\x9C\xAC\": [\"\xF0\x9F\x98\x80\", 1],\n"
       " \"\xC3\xA9\xC3\xA9\": {\"\xE2\x9C\x93\": true}, \"x\": \"\xEF\xBB\xBF\xE2\x80\x94\"}",
       // Keys up to the length the YAML parser still takes.
-      LongKey(1022), LongKey(1020, "  "),
+      LongKey(1022), LongKey(1020, "  "), LongKey(1022, "", "\xC3\xA9"),
       // As deep as the YAML parser goes.
       Nested(y::kMaxDepth),
   };
@@ -66,7 +69,8 @@ TEST(JsonReader, DeclinesWhatItCannotReadExactlyAsTheYamlParser) {
       // YAML beyond JSON, and JSON mistakes the YAML parser reads in its own way.
       "{\"a\": 1,}", "[1, 2,]", "{'a': 1}", "{a: 1}", "[1] # note", "[1, # note\n 2]", "{\"a\": 1}\n---\n[2]",
       "[1]\n[2]", "[1]\n...\n", "{\"a\"}", "[\"a\" \"b\"]", "[1 2]", "{\"a\": 1}}", "[*x]", "[!!str 1]",
-      "[\"a\tb\"]", "\n[1]x",
+      "[\"a\tb\"]", "\n[1]x", "[\"b\", \"a\": \"c\"]", "{\"a\": [\"b\",\n\"a\": \"c\", \"d\"]]}", "[1}", "{\"a\": 1]",
+      "[true false]", "[null: 1]",
       // Numbers and literals outside JSON's grammar.
       "[01]", "[1.]", "[.5]", "[+1]", "[0x10]", "[1e]", "[-]", "[NaN]", "[Infinity]", "[tru]", "[nul]",
       "[True]", "[1_000]",
@@ -78,6 +82,7 @@ TEST(JsonReader, DeclinesWhatItCannotReadExactlyAsTheYamlParser) {
       "[\"\xEF\xBF\xBF\"]", std::string("[\"a\0b\"]", 7), std::string("\xFF\xFE[\x00]\x00", 6),
       // Tabs where the YAML parser refuses them, keys whose ':' it does not find.
       "\t[1]", " \t\n[1]", "[1]\n\t", "{\"a\"\n: 1}", "{\"a\xE2\x80\xA8\": 1}", LongKey(1023), LongKey(1021, "  "),
+      LongKey(1023, "", "\xC3\xA9"),
       // Deeper than the YAML parser goes.
       Nested(y::kMaxDepth + 1),
   };
