@@ -73,23 +73,12 @@ class Cursor {
     const char* const data = text_.data();
     while (pos_ < at) {
       // Up to eight bytes at a time while they are printable ASCII and line feeds, the usual
-      // case; bytes past `at` are read as spaces.
+      // case.
       const std::size_t n = std::min<std::size_t>(at - pos_, 8);
-      std::uint64_t word = Load8(data + pos_);
-      if (n < 8) {
-        const std::uint64_t keep = ~std::uint64_t{0} >> (64 - 8 * n);
-        word = (word & keep) | (kOnes * ' ' & ~keep);
-      }
+      const std::uint64_t word = Window(n);
       const std::uint64_t feeds = BytesEqual(word, '\n');
       if (HasNonPrintable(word ^ ((feeds >> 7) * ('\n' ^ ' '))) == 0) {
-        if (feeds == 0) {
-          column_ += static_cast<int>(n);
-        } else {
-          line_ += static_cast<int>(((feeds >> 7) * kOnes) >> 56);  // the number of feeds
-          column_ = static_cast<int>(n) - 1 - (63 - std::countl_zero(feeds)) / 8;  // the bytes after the last
-        }
-        pos_ += n;
-        chars_ += n;
+        Over(n, feeds);
         continue;
       }
       const auto c = static_cast<unsigned char>(data[pos_]);
@@ -115,24 +104,11 @@ class Cursor {
   void SkipSyntax(std::size_t at) {
     const char* const data = text_.data();
     while (pos_ < at) {
-      // Up to eight bytes at a time while there is no carriage return; bytes past `at` are
-      // read as spaces.
+      // Up to eight bytes at a time while there is no carriage return.
       const std::size_t n = std::min<std::size_t>(at - pos_, 8);
-      std::uint64_t word = Load8(data + pos_);
-      if (n < 8) {
-        const std::uint64_t keep = ~std::uint64_t{0} >> (64 - 8 * n);
-        word = (word & keep) | (kOnes * ' ' & ~keep);
-      }
+      const std::uint64_t word = Window(n);
       if (BytesEqual(word, '\r') == 0) {
-        const std::uint64_t feeds = BytesEqual(word, '\n');
-        if (feeds == 0) {
-          column_ += static_cast<int>(n);
-        } else {
-          line_ += static_cast<int>(((feeds >> 7) * kOnes) >> 56);  // the number of feeds
-          column_ = static_cast<int>(n) - 1 - (63 - std::countl_zero(feeds)) / 8;  // the bytes after the last
-        }
-        pos_ += n;
-        chars_ += n;
+        Over(n, BytesEqual(word, '\n'));
       } else if (data[pos_] == '\r') {
         Break(pos_ + 1 < text_.size() && data[pos_ + 1] == '\n' ? 2 : 1);
       } else if (data[pos_] == '\n') {
@@ -157,6 +133,26 @@ class Cursor {
   std::size_t Chars() const { return chars_; }
 
  private:
+  // The `n` bytes at pos_ (1 to 8), those past them read as spaces.
+  std::uint64_t Window(std::size_t n) const {
+    const std::uint64_t word = Load8(text_.data() + pos_);
+    if (n == 8) return word;
+    const std::uint64_t keep = ~std::uint64_t{0} >> (64 - 8 * n);
+    return (word & keep) | (kOnes * ' ' & ~keep);
+  }
+
+  // Moves over `n` one-byte characters, of which those flagged in `feeds` are line feeds.
+  void Over(std::size_t n, std::uint64_t feeds) {
+    if (feeds == 0) {
+      column_ += static_cast<int>(n);
+    } else {
+      line_ += static_cast<int>(((feeds >> 7) * kOnes) >> 56);  // the number of feeds
+      column_ = static_cast<int>(n) - 1 - (63 - std::countl_zero(feeds)) / 8;  // the bytes after the last
+    }
+    pos_ += n;
+    chars_ += n;
+  }
+
   void Step(std::size_t bytes) {
     pos_ += bytes;
     ++column_;
