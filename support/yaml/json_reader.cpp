@@ -284,8 +284,10 @@ class Reader {
   // Builds the node of `value` and those inside it; false to decline the input. Strings are
   // taken through simdjson: one passed over unread may be followed by a ':' even in an array.
   // Numbers and literals are passed over; their text is checked here.
-  bool Value(od::value& value, int depth) {
-    const std::string_view token = value.raw_json_token();
+  bool Value(od::value& value, int depth) { return Value(value, value.raw_json_token(), depth); }
+
+  // The same, given the value's raw token.
+  bool Value(od::value& value, std::string_view token, int depth) {
     if (token.empty()) return false;
     const std::size_t at = static_cast<std::size_t>(token.data() - base_);
     switch (token[0]) {
@@ -352,7 +354,7 @@ class Reader {
       const std::string_view token = item_value.raw_json_token();
       if (token.empty()) return false;
       if (!KeyReaches(token.data(), key_line, key_chars)) return false;
-      if (!Value(item_value, depth + 1)) return false;
+      if (!Value(item_value, token, depth + 1)) return false;
     }
     Close(*node, first);
     return true;
