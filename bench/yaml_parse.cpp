@@ -1,8 +1,16 @@
 // Parsing and emitting a generated multi-megabyte OpenAPI-like document: our node tree
 // against libyaml's bare event loop over the same bytes, and the emitter against the parser.
+// The same document written as JSON is read through the JSON reader, against libyaml's event
+// loop and the YAML parser over those bytes, with the memory each reader needs.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <malloc.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <yaml.h>
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +21,7 @@
 #include <string>
 
 #include "bench/api_yaml.h"
+#include "support/yaml/json_reader.h"
 #include "support/yaml/yaml.h"
 
 namespace {
@@ -79,6 +88,18 @@ std::size_t CountNodes(const support::yaml::Node& node) {
   return n;
 }
 
+// Node for node equal, positions included.
+bool SameTree(const support::yaml::Node& a, const support::yaml::Node& b) {
+  if (a.Kind != b.Kind || a.Style != b.Style || a.Tag != b.Tag || a.Value != b.Value || a.Line != b.Line ||
+      a.Column != b.Column || a.Content.size() != b.Content.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.Content.size(); ++i) {
+    if (!SameTree(*a.Content[i], *b.Content[i])) return false;
+  }
+  return true;
+}
+
 // The memory traffic of any tree that holds one `Node` per value, without building one: fresh
 // memory taken the way the parser takes it (2 MiB blocks that may be huge pages), faulted in
 // and written once as construction does, read once as teardown does, and given back.
@@ -103,6 +124,110 @@ void MemoryTraffic(std::size_t bytes) {
   munmap(mem, size + kBlock);
 }
 
+// The node tree as JSON data (aliases followed; the document holds no cycles).
+nlohmann::ordered_json ToJson(const support::yaml::Node& node) {
+  namespace y = support::yaml;
+  const y::Node& n = *y::ResolveAlias(&node);
+  switch (n.Kind) {
+    case y::Kind::Document: return ToJson(*n.Content[0]);
+    case y::Kind::Mapping: {
+      auto out = nlohmann::ordered_json::object();
+      for (std::size_t i = 0; i + 1 < n.Content.size(); i += 2) out[n.Content[i]->Value] = ToJson(*n.Content[i + 1]);
+      return out;
+    }
+    case y::Kind::Sequence: {
+      auto out = nlohmann::ordered_json::array();
+      for (const auto& c : n.Content) out.push_back(ToJson(*c));
+      return out;
+    }
+    default: break;
+  }
+  const std::string tag = y::ShortTag(n);
+  if (tag == "!!int") return std::stoll(n.Value);
+  if (tag == "!!float") return std::stod(n.Value);
+  if (tag == "!!bool") return n.Value == "true";
+  if (tag == "!!null") return nullptr;
+  return n.Value;
+}
+
+// What `f` writes to a pipe from a child process: work done there leaves the parent's heap and
+// the parser's kept blocks as they were.
+template <class F>
+std::string InChild(F&& f) {
+  int fds[2];
+  if (pipe(fds) != 0) std::abort();
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid < 0) std::abort();
+  if (pid == 0) {
+    close(fds[0]);
+    const std::string out = f();
+    for (std::size_t done = 0; done < out.size();) {
+      const ssize_t n = write(fds[1], out.data() + done, out.size() - done);
+      if (n <= 0) _exit(1);
+      done += static_cast<std::size_t>(n);
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string out;
+  char buf[1 << 16];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+  return out;
+}
+
+// The generated document written as JSON, indented by two as large descriptions usually are.
+const std::string& JsonDocument() {
+  static const std::string doc = InChild([] { return ToJson(**support::yaml::Parse(Document())).dump(2); });
+  return doc;
+}
+
+long StatusKb(const char* field) {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (f == nullptr) return -1;
+  char line[256];
+  long kb = -1;
+  const std::size_t len = std::strlen(field);
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    if (std::strncmp(line, field, len) == 0 && line[len] == ':') kb = std::atol(line + len + 1);
+  }
+  std::fclose(f);
+  return kb;
+}
+
+// What one parse of `text` needs, measured in a fresh child process: the rise of its peak
+// resident memory, and the heap its tree holds once the parse is over.
+struct Memory {
+  double peak_mb = -1;
+  double tree_mb = -1;
+};
+
+template <class P>
+Memory MemoryOf(const std::string& text, P&& parse) {
+  const std::string out = InChild([&] {
+    if (int fd = open("/proc/self/clear_refs", O_WRONLY); fd >= 0) {  // restarts the peak count
+      if (write(fd, "5", 1) != 1) return std::string("-1 -1");
+      close(fd);
+    }
+    const long before = StatusKb("VmRSS");
+    const struct mallinfo2 heap_before = mallinfo2();
+    auto tree = parse(text);
+    const struct mallinfo2 heap_after = mallinfo2();
+    const long peak = StatusKb("VmHWM");
+    benchmark::DoNotOptimize(tree);
+    const double heap = static_cast<double>((heap_after.uordblks + heap_after.hblkhd) -
+                                            (heap_before.uordblks + heap_before.hblkhd));
+    return std::to_string(static_cast<double>(peak - before) / 1024) + " " + std::to_string(heap / (1 << 20));
+  });
+  Memory m;
+  std::sscanf(out.c_str(), "%lf %lf", &m.peak_mb, &m.tree_mb);
+  return m;
+}
+
 template <class F>
 double BestSeconds(F&& f, int runs = 5) {
   double best = 1e9;
@@ -121,6 +246,10 @@ int main(int argc, char** argv) {
   // what earlier trees gave back. The ratio below is of later parses, as the libyaml loop's own
   // allocations are served from memory it already used.
   Document();
+  // Memory first, while the parent has parsed nothing (its kept blocks would serve the children).
+  const Memory json_memory = MemoryOf(JsonDocument(), [](const std::string& t) { return support::yaml::Parse(t); });
+  const Memory yaml_memory =
+      MemoryOf(JsonDocument(), [](const std::string& t) { return support::yaml::ParseWithLibyaml(t); });
   const double first = BestSeconds([] { benchmark::DoNotOptimize(support::yaml::Parse(Document())); }, 1);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
@@ -154,5 +283,34 @@ int main(int argc, char** argv) {
   std::printf("  libyaml events plus that memory: %.2fx libyaml events\n", (raw + traffic) / raw);
   std::printf("tree / libyaml events: %.2fx (target at most 1.50x)\n", tree / raw);
   std::printf("emit / tree parse: %.2fx (target at most 1.00x)\n", emit / tree);
-  return 0;
+
+  // The same document as JSON.
+  const std::string& json = JsonDocument();
+  auto json_tree = support::yaml::Parse(json);
+  auto yaml_tree = support::yaml::ParseWithLibyaml(json);
+  if (!json_tree || !yaml_tree || !support::yaml::ReadJson(json)) std::abort();
+  const bool same = SameTree(**json_tree, **yaml_tree);
+  const std::size_t json_nodes = CountNodes(**json_tree);
+  json_tree->reset();
+  yaml_tree->reset();
+  double json_raw = 1e9, json_path = 1e9, json_yaml_path = 1e9;
+  for (int i = 0; i < 11; ++i) {
+    json_raw = std::min(json_raw, BestSeconds([&] { benchmark::DoNotOptimize(RawEvents(json)); }, 1));
+    json_path = std::min(json_path, BestSeconds([&] { benchmark::DoNotOptimize(support::yaml::Parse(json)); }, 1));
+    json_yaml_path = std::min(
+        json_yaml_path, BestSeconds([&] { benchmark::DoNotOptimize(support::yaml::ParseWithLibyaml(json)); }, 1));
+  }
+  const double mb = static_cast<double>(json.size()) / (1 << 20);
+  std::printf("\njson document: %.1f MB, %zu nodes; both readers give the same tree: %s\n",
+              static_cast<double>(json.size()) / 1e6, json_nodes, same ? "yes" : "NO");
+  std::printf("libyaml events %.1f ms, json path tree %.1f ms, yaml path tree %.1f ms (teardown included)\n",
+              json_raw * 1e3, json_path * 1e3, json_yaml_path * 1e3);
+  std::printf("json path / libyaml events: %.3f (target at most 0.25); json path / yaml path: %.3f\n",
+              json_path / json_raw, json_path / json_yaml_path);
+  std::printf("peak memory of one parse: json path %.1f MB, yaml path %.1f MB (%.2f and %.2f bytes per input byte)\n",
+              json_memory.peak_mb, yaml_memory.peak_mb, json_memory.peak_mb / mb, yaml_memory.peak_mb / mb);
+  // The JSON path keeps its parser for the next document, so its heap holds more than the tree;
+  // the tree itself is the YAML path's, allocation for allocation.
+  std::printf("tree: %.1f MB, %.2f bytes per input byte\n", yaml_memory.tree_mb, yaml_memory.tree_mb / mb);
+  return same ? 0 : 1;
 }

@@ -1,8 +1,8 @@
 // The YAML node library: text to node trees and back.
 //
-// `Parse` reads YAML (and JSON, which goes through the same parser) into a tree of shared
-// `Node`s (see node.h) that keeps everything a person wrote: key order, scalar styles, tags,
-// anchors and aliases, and comments attached to the nodes they belong to. `Emit` writes a
+// `Parse` reads YAML (and JSON) into a tree of shared `Node`s (see node.h) that keeps everything
+// a person wrote: key order, scalar styles, tags, anchors and aliases, and comments attached to
+// the nodes they belong to. `Emit` writes a
 // tree back; for a parsed tree the output reads back to the same tree, and a document that is
 // already in the emitter's own layout comes out byte for byte as it went in. Typed values are
 // read from and written to nodes with decode.h and encode.h.
@@ -29,9 +29,25 @@
 // a bool target as booleans, and the emitter quotes those words and sexagesimal-looking texts
 // ("1:20") so that older readers do not misread them either.
 //
+// JSON input takes a faster road to the same tree: when the first character after an optional
+// byte order mark and blanks is '{' or '[', a JSON reader tries the input first, and the YAML
+// parser reads it only if the reader declines. The reader takes one strictly valid JSON
+// document that the YAML parser would read without complaint, and gives the tree, positions and
+// texts the YAML parser gives for the same bytes (so messages and emitted text are the same). It
+// declines comments, trailing commas, single quotes, unquoted keys and other YAML syntax, a
+// second document, invalid UTF-8, nesting deeper than kMaxDepth, numbers and escapes outside
+// JSON's grammar, lone surrogates, the characters the YAML parser refuses, tabs before or after
+// the top collection, and keys whose ':' is on a later line or more than 1024 characters on.
+// Two things differ, and there JSON's reading holds: a surrogate pair (two escapes \uXXXX, a
+// high and a low surrogate) is the one character it encodes (the YAML parser refuses it), and
+// a raw NEL, LINE SEPARATOR or PARAGRAPH SEPARATOR inside a string stays as written (the YAML
+// parser folds it like a line break; for the lines of what follows, both count it as one).
+//
 // Ownership: parsing gives fresh trees owned by the caller through `NodePtr`; the library keeps
 // no part of them, only (up to 256 MiB) memory that released trees gave back, for the parses
-// that follow. Thread-safety: the functions are reentrant; a tree must not be changed while another
+// that follow, and in each thread that read JSON the JSON reader's buffers, sized for the
+// largest document of at most 64 MiB it read (of which about half a byte per input byte is in
+// use). Thread-safety: the functions are reentrant; a tree must not be changed while another
 // thread reads or writes it.
 //
 // Limits: nesting deeper than `kMaxDepth` is an error; aliases are never copied by the

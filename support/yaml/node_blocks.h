@@ -1,0 +1,185 @@
+// The memory that parsed nodes are carved from, shared by the two readers of the package (the
+// YAML parser in parse.cpp and the JSON reader in json_reader.cpp), so that both build trees
+// the same way and released blocks serve either (internal to the package).
+#pragma once
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <ext/atomicity.h>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "support/yaml/node.h"
+
+// Under the address sanitizer, node memory that was given back is marked unreadable, so a
+// node used after its release is reported even though its block lives on.
+#if defined(__SANITIZE_ADDRESS__)
+#define VANTOREL_YAML_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VANTOREL_YAML_ASAN 1
+#endif
+#endif
+#ifdef VANTOREL_YAML_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace support::yaml::detail {
+
+inline void MarkReleased([[maybe_unused]] void* p, [[maybe_unused]] std::size_t size) {
+#ifdef VANTOREL_YAML_ASAN
+  ASAN_POISON_MEMORY_REGION(p, size);
+#endif
+}
+
+inline void MarkInUse([[maybe_unused]] void* p, [[maybe_unused]] std::size_t size) {
+#ifdef VANTOREL_YAML_ASAN
+  ASAN_UNPOISON_MEMORY_REGION(p, size);
+#endif
+}
+// Nodes of one parse are carved from shared blocks instead of one heap allocation each: a
+// parse makes about one node per 8 bytes of input, and the allocator and the first touch of
+// fresh pages were most of its cost. Blocks grow from 16 KiB to 2 MiB, and the large ones
+// ask for huge pages. Each node keeps its own reference count (the tree's sharing rules are
+// unchanged); a block is freed when the last node carved from it is released, whichever
+// thread releases it.
+//
+// Large blocks given back are kept, up to `kKeptBytes`, for the parses that follow: fresh
+// memory from the system must be faulted in and cleared, which cost a repeated parse (a
+// language server's, or a run that reads many files) more than building its tree did.
+//
+// While the parser carves, `live` holds a large bias instead of a count, so that carving costs
+// nothing per node: a node released meanwhile takes one from the bias, and when the parser
+// moves on it swaps the bias for the number of nodes it carved. The count is changed the way
+// the nodes' own reference counts are (atomically once the process has a second thread, plainly
+// before), so a release costs no more than the node's own.
+struct Block {
+  static constexpr std::size_t kFirst = 16 * 1024;
+  static constexpr std::size_t kLargest = 2 * 1024 * 1024;
+  static constexpr _Atomic_word kCarving = 1 << 30;  // far more nodes than a block can hold
+  _Atomic_word live = kCarving;
+  int carved = 0;  // the parser's own count
+  std::size_t used = 0;
+  std::size_t size = 0;
+
+  static constexpr std::size_t kKeptBytes = 256 * 1024 * 1024;
+
+  static Block* New(std::size_t size) {
+    void* mem = size == kLargest ? Kept().Take() : nullptr;
+    if (mem == nullptr) {
+      mem = size == kLargest ? std::aligned_alloc(kLargest, size) : std::malloc(size);
+      if (mem == nullptr) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+      if (size == kLargest) madvise(mem, size, MADV_HUGEPAGE);
+#endif
+    }
+    Block* b = ::new (mem) Block;
+    b->size = size;
+    b->used = (sizeof(Block) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+    return b;
+  }
+  std::size_t Room() const { return size - used; }
+  // The parser is done with the block: from now on `live` counts its nodes.
+  void Retire() { Drop(kCarving - carved); }
+  void Release() { Drop(1); }
+
+ private:
+  void Drop(_Atomic_word n) {
+    if (__gnu_cxx::__exchange_and_add_dispatch(&live, -n) == n) {
+      const std::size_t bytes = size;
+      this->~Block();
+      if (bytes != kLargest || !Kept().Put(this)) std::free(this);
+    }
+  }
+
+  // The large blocks kept for reuse; releases may come from any thread.
+  class KeptBlocks {
+   public:
+    KeptBlocks() { free_.reserve(kKeptBytes / kLargest); }  // so that keeping never allocates
+    void* Take() {
+      std::lock_guard lock(mu_);
+      if (free_.empty()) return nullptr;
+      void* mem = free_.back();
+      free_.pop_back();
+      MarkInUse(mem, kLargest);
+      return mem;
+    }
+    bool Put(void* mem) {
+      std::lock_guard lock(mu_);
+      if (free_.size() >= kKeptBytes / kLargest) return false;
+      free_.push_back(mem);
+      MarkReleased(mem, kLargest);
+      return true;
+    }
+
+   private:
+    std::mutex mu_;
+    std::vector<void*> free_;
+  };
+  static KeptBlocks& Kept() {
+    static KeptBlocks* kept = new KeptBlocks;  // never destroyed: blocks may be released at exit
+    return *kept;
+  }
+};
+
+// More than a node and its control block take; checked before each allocation.
+constexpr std::size_t kNodeRoom = 512;
+
+// The allocator handed to std::allocate_shared and kept in the node's control block; it
+// carves from the block it names, which the parser has checked has room.
+template <class T>
+struct BlockAllocator {
+  using value_type = T;
+  Block* owner;
+
+  explicit BlockAllocator(Block* b) : owner(b) {}
+  template <class U>
+  BlockAllocator(const BlockAllocator<U>& other) : owner(other.owner) {}
+
+  T* allocate(std::size_t n) {
+    const std::size_t bytes = (n * sizeof(T) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+    if (bytes > owner->Room()) throw std::bad_alloc();
+    void* p = reinterpret_cast<unsigned char*>(owner) + owner->used;
+    owner->used += bytes;
+    ++owner->carved;
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t n) {
+    MarkReleased(p, n * sizeof(T));
+    owner->Release();
+  }
+
+  template <class U>
+  bool operator==(const BlockAllocator<U>& o) const { return owner == o.owner; }
+};
+
+// The nodes of one parse, carved in order from blocks that grow from 16 KiB to 2 MiB.
+class NodeCarver {
+ public:
+  NodeCarver() = default;
+  ~NodeCarver() {
+    if (block_) block_->Retire();
+  }
+  NodeCarver(const NodeCarver&) = delete;
+  NodeCarver& operator=(const NodeCarver&) = delete;
+
+  NodePtr New() {
+    if (block_ == nullptr || block_->Room() < kNodeRoom) {
+      const std::size_t next = block_ == nullptr ? Block::kFirst : std::min(block_->size * 2, Block::kLargest);
+      if (block_) block_->Retire();
+      block_ = nullptr;
+      block_ = Block::New(next);
+    }
+    return std::allocate_shared<Node>(BlockAllocator<Node>(block_));
+  }
+
+ private:
+  Block* block_ = nullptr;
+};
+
+}  // namespace support::yaml::detail
