@@ -36,13 +36,6 @@ inline std::string TreeDifference(const Node& a, const Node& b, bool values = tr
   return "";
 }
 
-// Whether `input` holds a raw NEL, LINE SEPARATOR or PARAGRAPH SEPARATOR, which the YAML parser
-// folds inside strings where the JSON reader keeps them.
-inline bool HasFoldedBreak(std::string_view input) {
-  return input.find("\xC2\x85") != std::string_view::npos || input.find("\xE2\x80\xA8") != std::string_view::npos ||
-         input.find("\xE2\x80\xA9") != std::string_view::npos;
-}
-
 // Whether `input` holds what looks like a surrogate escape ("\uD83D"), which the YAML parser
 // refuses and the JSON reader reads as half of a pair.
 inline bool HasSurrogateEscape(std::string_view input) {
@@ -80,13 +73,8 @@ inline JsonComparison CompareJsonReader(std::string_view input) {
     out.problem = "the YAML parser reads " + std::to_string(slow->size()) + " documents";
     return out;
   }
-  const bool folded = HasFoldedBreak(input);
-  out.problem = TreeDifference(**fast, *slow->front(), !folded);
+  out.problem = TreeDifference(**fast, *slow->front());
   if (!out.problem.empty()) return out;
-  if (folded) {
-    out.known = TreeDifference(**fast, *slow->front()) != "";
-    if (out.known) return out;
-  }
   auto a = Emit(**fast), b = Emit(*slow->front());
   if (a.has_value() != b.has_value() || (a && *a != *b)) out.problem = "emitted texts differ";
   return out;

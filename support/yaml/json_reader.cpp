@@ -61,8 +61,9 @@ constexpr std::uint64_t HasQuoteOrBackslash(std::uint64_t word) {
 }
 
 // Lines, columns and character indexes as the YAML parser counts them (from 0 here): every
-// character is one column, CR, LF, CR LF, NEL, LINE SEPARATOR and PARAGRAPH SEPARATOR end a
-// line. The offsets asked for never go back, so the input is walked once.
+// character is one column, CR, LF and CR LF end a line (NEL, LINE SEPARATOR and PARAGRAPH
+// SEPARATOR are ordinary characters, as in YAML 1.2). The offsets asked for never go back, so
+// the input is walked once.
 class Cursor {
  public:
   // `text` is valid UTF-8 followed by at least 8 readable bytes.
@@ -170,22 +171,12 @@ class Cursor {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text_[pos_ + i]) & 0x3Fu; };
     if (lead < 0xE0) {
       const char32_t cp = ((lead & 0x1Fu) << 6) | byte(1);
-      if (cp == 0x85) {
-        Break(2);
-        --chars_;  // one character
-        return true;
-      }
-      if (cp < 0xA0) return false;  // C1 controls
+      if (cp < 0xA0 && cp != 0x85) return false;  // C1 controls other than NEL
       Step(2);
       return true;
     }
     if (lead < 0xF0) {
       const char32_t cp = ((lead & 0x0Fu) << 12) | (byte(1) << 6) | byte(2);
-      if (cp == 0x2028 || cp == 0x2029) {
-        Break(3);
-        chars_ -= 2;
-        return true;
-      }
       if (cp == 0xFFFE || cp == 0xFFFF) return false;
       Step(3);
       return true;

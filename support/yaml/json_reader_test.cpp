@@ -51,6 +51,8 @@ TEST(JsonReader, TakesJsonAsTheYamlParserReadsIt) {
       // Columns count characters, not bytes.
       "{\"cl\xC3\xA9\": \"v\xC3\xA4lue \xE2\x9C\x93\", \"\xE6\x97\xA5\xE6\x9C\xAC\": [\"\xF0\x9F\x98\x80\", 1],\n"
       " \"\xC3\xA9\xC3\xA9\": {\"\xE2\x9C\x93\": true}, \"x\": \"\xEF\xBB\xBF\xE2\x80\x94\"}",
+      // NEL, LINE SEPARATOR and PARAGRAPH SEPARATOR are characters like any other, in keys too.
+      "{\"a\xE2\x80\xA8\": 1, \"b\xC2\x85\": [\"\xE2\x80\xA9\"]}",
       // Keys up to the length the YAML parser still takes.
       LongKey(1022), LongKey(1020, "  "), LongKey(1022, "", "\xC3\xA9"),
       // As deep as the YAML parser goes.
@@ -81,7 +83,7 @@ TEST(JsonReader, DeclinesWhatItCannotReadExactlyAsTheYamlParser) {
       "[\"\xFF\"]", "[\"\xC3\"]", "[\"\xED\xA0\x80\"]", "[\"\x7F\"]", "[\"\xC2\x80\"]", "[\"\xEF\xBF\xBE\"]",
       "[\"\xEF\xBF\xBF\"]", std::string("[\"a\0b\"]", 7), std::string("\xFF\xFE[\x00]\x00", 6),
       // Tabs where the YAML parser refuses them, keys whose ':' it does not find.
-      "\t[1]", " \t\n[1]", "[1]\n\t", "{\"a\"\n: 1}", "{\"a\xE2\x80\xA8\": 1}", LongKey(1023), LongKey(1021, "  "),
+      "\t[1]", " \t\n[1]", "[1]\n\t", "{\"a\"\n: 1}", LongKey(1023), LongKey(1021, "  "),
       LongKey(1023, "", "\xC3\xA9"),
       // Deeper than the YAML parser goes.
       Nested(y::kMaxDepth + 1),
@@ -116,16 +118,19 @@ TEST(JsonReader, IsTheDefaultForJsonInput) {
   ASSERT_EQ(all->size(), 1u);
   EXPECT_EQ((*all)[0]->Content[0]->Content[1]->Value, "\xF0\x9F\x98\x80");
 
-  // A line separator inside a string is a character of the string, and still ends the line for
-  // the positions of what follows, as the YAML parser counts them.
-  auto ls = y::Parse("[\"a\xE2\x80\xA8 b\", 1]");
-  ASSERT_TRUE(ls);
-  const auto& seq = *(*ls)->Content[0];
-  EXPECT_EQ(seq.Content[0]->Value, "a\xE2\x80\xA8 b");
-  EXPECT_EQ(seq.Content[1]->Line, 2);
-  EXPECT_EQ(seq.Content[1]->Column, 6);
-  const auto known = tu::CompareJsonReader("[\"a\xE2\x80\xA8 b\", 1]");
-  EXPECT_TRUE(known.taken && known.known && known.problem.empty()) << known.problem;
+  // NEL, LINE SEPARATOR and PARAGRAPH SEPARATOR are characters of the string and end no line,
+  // as the YAML parser reads them too.
+  for (const std::string sep : {"\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"}) {
+    const std::string text = "[\"a" + sep + " b\", 1]";
+    auto ls = y::Parse(text);
+    ASSERT_TRUE(ls);
+    const auto& seq = *(*ls)->Content[0];
+    EXPECT_EQ(seq.Content[0]->Value, "a" + sep + " b");
+    EXPECT_EQ(seq.Content[1]->Line, 1);
+    EXPECT_EQ(seq.Content[1]->Column, 10);
+    const auto same = tu::CompareJsonReader(text);
+    EXPECT_TRUE(same.taken && !same.known && same.problem.empty()) << same.problem;
+  }
 
   // Positions: lines from 1, columns in characters from 1, the document at its top node.
   auto pos = y::Parse("\n  {\"\xC3\xA9\xC3\xA9\": [1,\n   \"x\"]}");

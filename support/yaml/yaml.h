@@ -38,10 +38,8 @@
 // second document, invalid UTF-8, nesting deeper than kMaxDepth, numbers and escapes outside
 // JSON's grammar, lone surrogates, the characters the YAML parser refuses, tabs before or after
 // the top collection, and keys whose ':' is on a later line or more than 1024 characters on.
-// Two things differ, and there JSON's reading holds: a surrogate pair (two escapes \uXXXX, a
-// high and a low surrogate) is the one character it encodes (the YAML parser refuses it), and
-// a raw NEL, LINE SEPARATOR or PARAGRAPH SEPARATOR inside a string stays as written (the YAML
-// parser folds it like a line break; for the lines of what follows, both count it as one).
+// One thing differs, and there JSON's reading holds: a surrogate pair (two escapes \uXXXX, a
+// high and a low surrogate) is the one character it encodes (the YAML parser refuses it).
 //
 // Ownership: parsing gives fresh trees owned by the caller through `NodePtr`; the library keeps
 // no part of them, only (up to 256 MiB) memory that released trees gave back, for the parses
