@@ -26,7 +26,6 @@ namespace bench {
 struct Ratio {
   std::string name;      // the benchmark measured
   std::string baseline;  // what it is compared with
-  std::string target;    // optional, printed after the figure: "at most 1.20x"
 };
 
 // Multi-megabyte output buffers would otherwise be fresh mappings on every iteration, and the
@@ -74,10 +73,8 @@ inline int RunWithSummary(int argc, char** argv, const std::vector<Ratio>& ratio
     const double t = reporter.Time(r.name), base = reporter.Time(r.baseline);
     if (t <= 0 || base <= 0) {
       std::printf("%s / %s: not measured\n", r.name.c_str(), r.baseline.c_str());
-    } else if (r.target.empty()) {
-      std::printf("%s / %s: %.2fx\n", r.name.c_str(), r.baseline.c_str(), t / base);
     } else {
-      std::printf("%s / %s: %.2fx (target %s)\n", r.name.c_str(), r.baseline.c_str(), t / base, r.target.c_str());
+      std::printf("%s / %s: %.2fx\n", r.name.c_str(), r.baseline.c_str(), t / base);
     }
   }
   return 0;
