@@ -74,7 +74,7 @@ inline int RunWithSummary(int argc, char** argv, const std::vector<Ratio>& ratio
     if (t <= 0 || base <= 0) {
       std::printf("%s / %s: not measured\n", r.name.c_str(), r.baseline.c_str());
     } else {
-      std::printf("%s / %s: %.2fx\n", r.name.c_str(), r.baseline.c_str(), t / base);
+      std::printf("%s / %s: %.3gx\n", r.name.c_str(), r.baseline.c_str(), t / base);
     }
   }
   return 0;
