@@ -1,12 +1,13 @@
 # Front door of the build. Two commands are the contract:
 #   make demo   build the release binary and run it on the bundled example
 #   make test   build the test configuration (sanitizers, unity build) and run every test
+# and two more for developers:
+#   make bench [BENCH=<name>]   build the benchmarks in release and run each once (bench/README.md)
+#   make fuzz                   build the libFuzzer targets with clang
 .PHONY: demo test deps release bench fuzz clean
 
-JOBS ?= $(shell nproc)
-# A fresh clone in another folder reuses the compiler cache of earlier builds on this machine.
-export CCACHE_BASEDIR := $(CURDIR)
-export CCACHE_NOHASHDIR := true
+# One compiler process per core, capped so that each has 1.5 GB of the machine's memory.
+JOBS ?= $(shell scripts/jobs)
 export CCACHE_MAXSIZE ?= 10G
 
 deps:
@@ -24,22 +25,26 @@ release: deps build/release/build.ninja
 demo: release
 	@scripts/demo build/release/vantorel
 
+# After the tests: the durations, the compiler cache's hits and misses of this build, and any
+# test or conformance suite that was skipped (scripts/test-report).
 test: deps build/test/build.ninja
-	@start=$$(date +%s); \
+	@before=$$(scripts/test-report --ccache-counts); start=$$(date +%s); \
 	cmake --build build/test -j $(JOBS) || exit 1; \
-	built=$$(date +%s); \
-	rm -f build/test/skipped-suites.txt; \
+	built=$$(date +%s); after=$$(scripts/test-report --ccache-counts); \
+	rm -rf build/test/skipped-suites.txt build/test/test-results; \
 	(cd build/test && ctest --output-on-failure -j $(JOBS)); rc=$$?; \
 	done=$$(date +%s); \
 	echo "build: $$((built - start))s, tests: $$((done - built))s"; \
-	if [ -s build/test/skipped-suites.txt ]; then \
-	  echo "skipped conformance suites: $$(sort -u build/test/skipped-suites.txt | paste -sd ';' | sed 's/;/; /g')"; \
-	fi; \
+	scripts/test-report build/test "$$before" "$$after"; \
 	exit $$rc
 
+# The benchmarks run in release without the test executables, each once, after all are built.
 bench: deps
-	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOREL_BENCH=ON
-	cmake --build build/bench -j $(JOBS)
+	@if [ -n "$(BENCH)" ] && [ ! -f bench/$(BENCH).cpp ]; then \
+	  echo "no benchmark bench/$(BENCH).cpp; there are: $$(cd bench && ls *.cpp | sed 's/\.cpp$$//' | paste -sd ' ')" >&2; exit 2; \
+	fi
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOREL_BENCH=ON -DVANTOREL_TESTS=OFF
+	cmake --build build/bench -j $(JOBS) --target run_bench$(if $(BENCH),_$(BENCH))
 
 # Fuzz targets (fuzz/*.cpp) with clang and libFuzzer; run one with e.g.
 #   build/fuzz/fuzz/fuzz_yaml_roundtrip -max_total_time=60

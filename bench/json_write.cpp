@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bench/document.h"
+#include "bench/summary.h"
 #include "support/json/json.h"
 #include "support/json/nlohmann.h"
 
@@ -89,4 +90,10 @@ BENCHMARK(OursStreaming)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-#include "bench/warm_heap_main.h"
+int main(int argc, char** argv) {
+  bench::KeepFreedMemory();
+  return bench::RunWithSummary(argc, argv,
+                               {{"Ours/compact", "Theirs/compact"},
+                                {"Ours/indented", "Theirs/indented"},
+                                {"OursStreaming", "Theirs/compact"}});
+}

@@ -1,10 +1,11 @@
 // JSONPath evaluation over a multi-megabyte document, beside the time to parse that document.
 //
-//   make bench && build/bench/bench/bench_jsonpath_eval
+//   make bench BENCH=jsonpath_eval
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "bench/summary.h"
 #include "jsonpath/jsonpath.h"
 #include "support/yaml/yaml.h"
 
@@ -70,4 +71,12 @@ BENCHMARK_CAPTURE(BM_Query, descendant_wildcard, "$..*")->Unit(benchmark::kMilli
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// Each query against reading the document it runs on.
+int main(int argc, char** argv) {
+  return bench::RunWithSummary(argc, argv,
+                               {{"BM_Query/descendant_filter", "BM_ParseDocument"},
+                                {"BM_Query/descendant_name", "BM_ParseDocument"},
+                                {"BM_Query/schemas_with_match", "BM_ParseDocument"},
+                                {"BM_Query/keys_by_pattern", "BM_ParseDocument"},
+                                {"BM_Query/descendant_wildcard", "BM_ParseDocument"}});
+}

@@ -1,7 +1,7 @@
 // The ordered map against what it replaces by hand: a std::unordered_map for lookups plus a
 // std::vector of keys for the order. 1e6 text keys, integer values.
 //
-//   make bench && build/bench/bench/bench_sequencedmap
+//   make bench BENCH=sequencedmap
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/summary.h"
 #include "openapi/sequencedmap/sequencedmap.h"
 
 namespace {
@@ -122,4 +123,9 @@ BENCHMARK(BM_BaselineIterate)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench::RunWithSummary(argc, argv,
+                               {{"BM_MapSet", "BM_BaselineSet"},
+                                {"BM_MapGet", "BM_BaselineGet"},
+                                {"BM_MapIterate", "BM_BaselineIterate"}});
+}

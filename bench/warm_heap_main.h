@@ -1,18 +1,11 @@
-// The entry of the writing benchmarks. Multi-megabyte output buffers would otherwise be fresh
-// mappings on every iteration, and the page faults of filling them (costly on virtual
-// machines) would swamp every writer alike; keeping freed memory in the heap measures the
-// writers themselves. Include it once, at the end of a benchmark's .cpp.
+// The entry of a writing benchmark without summary lines: keeps freed memory in the heap (see
+// bench::KeepFreedMemory) and runs the benchmarks. Include it once, at the end of a benchmark's
+// .cpp; a benchmark with baselines calls bench::RunWithSummary from its own main instead.
 #pragma once
 
-#include <benchmark/benchmark.h>
-#include <malloc.h>
+#include "bench/summary.h"
 
 int main(int argc, char** argv) {
-  mallopt(M_MMAP_THRESHOLD, 512 << 20);
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  bench::KeepFreedMemory();
+  return bench::RunWithSummary(argc, argv, {});
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench/document.h"
+#include "bench/summary.h"
 #include "openapi/json/json.h"
 #include "support/yaml/yaml.h"
 
@@ -159,4 +160,11 @@ BENCHMARK_CAPTURE(Nlohmann, indented, true)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-#include "bench/warm_heap_main.h"
+int main(int argc, char** argv) {
+  bench::KeepFreedMemory();
+  return bench::RunWithSummary(argc, argv,
+                               {{"Ours/json_source_compact", "Nlohmann/compact"},
+                                {"Ours/yaml_source_compact", "Nlohmann/compact"},
+                                {"Ours/json_source_indented", "Nlohmann/indented"},
+                                {"Ours/yaml_source_indented", "Nlohmann/indented"}});
+}

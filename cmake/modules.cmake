@@ -1,11 +1,19 @@
-# vantorel_module(<folder> [DEPS <module>...] [LIBS <target>...] [EXCLUDE <file>...])
+# vantorel_module(<folder> [DEPS <module>...] [LIBS <target>...] [EXCLUDE <file>...]
+#                 [SPLIT_SOURCES <package folder>=<units>...] [SPLIT_TESTS <package folder>=<units>...])
 #
 # One top-level folder is one module: a static library `vantorel_<name>` built from every .cpp
 # under the folder except tests (`*_test.cpp`), and one GoogleTest executable `<name>_test`
 # built from every `*_test.cpp`, registered with ctest. Files are found by globbing, so a new
 # package folder needs no edit here. Folder names with '-' become '_' in target names.
+#
+# The unity build compiles each package folder's sources as one unit and its tests as another.
+# SPLIT_SOURCES and SPLIT_TESTS spread the sources or the tests of a package whose unit is among
+# the slowest to compile over several units of about equal size, e.g. `SPLIT_TESTS support/task=2`:
+# one long unit holds up a build on two cores and takes well over a gigabyte of memory, while
+# each extra unit costs the parsing of the package's headers once more. Which packages to split
+# is measured (the compile steps in build/test/.ninja_log of a cold build), not guessed.
 function(vantorel_module folder)
-  cmake_parse_arguments(M "" "" "DEPS;LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(M "" "" "DEPS;LIBS;EXCLUDE;SPLIT_SOURCES;SPLIT_TESTS" ${ARGN})
   string(REPLACE "-" "_" name "${folder}")
   set(root "${CMAKE_SOURCE_DIR}/${folder}")
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS "${root}/*.cpp")
@@ -40,6 +48,8 @@ function(vantorel_module folder)
     string(REPLACE "/" "_" group "${group}")
     set_source_files_properties("${f}" PROPERTIES UNITY_GROUP "${group}")
   endforeach()
+  _vantorel_split_unity("${folder}" "${sources}" "${M_SPLIT_SOURCES}")
+  _vantorel_split_unity("${folder}" "${tests}" "${M_SPLIT_TESTS}")
 
   set(lib "vantorel_${name}")
   if(sources)
@@ -59,10 +69,59 @@ function(vantorel_module folder)
     target_link_libraries(${name}_test PRIVATE ${lib} GTest::gtest GTest::gmock GTest::gtest_main)
     # Folders reach the tests through the environment (support/testing/testdata.h), never as
     # compile definitions: an absolute path in a compile command defeats the compiler cache of
-    # a clone in another folder.
+    # a clone in another folder. Each executable also writes an XML report of its tests, from
+    # which `make test` names the tests that skipped (scripts/test-report).
     add_test(NAME ${name} COMMAND ${name}_test)
     set_tests_properties(${name} PROPERTIES
       WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/${folder}"
-      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;VANTOREL_SOURCE_DIR=${CMAKE_SOURCE_DIR};VANTOREL_SHARED_TESTDATA=${CMAKE_SOURCE_DIR}/../shared/testdata;VANTOREL_BINARY=$<TARGET_FILE:vantorel>;VANTOREL_SKIP_LOG=${CMAKE_BINARY_DIR}/skipped-suites.txt")
+      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;VANTOREL_SOURCE_DIR=${CMAKE_SOURCE_DIR};VANTOREL_SHARED_TESTDATA=${CMAKE_SOURCE_DIR}/../shared/testdata;VANTOREL_BINARY=$<TARGET_FILE:vantorel>;VANTOREL_SKIP_LOG=${CMAKE_BINARY_DIR}/skipped-suites.txt;GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-results/")
   endif()
+endfunction()
+
+# Spreads the files of each package named in `splits` (<package folder>=<units>) over that many
+# unity groups of about equal size: the largest file first, each into the group that holds the
+# fewest bytes so far (ties to the lower number). Group names append the number to the
+# package's own group.
+function(_vantorel_split_unity module files splits)
+  foreach(split IN LISTS splits)
+    if(NOT split MATCHES "^(.+)=([1-9][0-9]*)$")
+      message(FATAL_ERROR "vantorel_module(${module}): a split is <package folder>=<units>, not '${split}'")
+    endif()
+    set(package "${CMAKE_MATCH_1}")
+    math(EXPR last "${CMAKE_MATCH_2} - 1")
+    set(sized "")
+    foreach(f IN LISTS files)
+      get_filename_component(dir "${f}" DIRECTORY)
+      file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${dir}")
+      if(rel STREQUAL package)
+        file(SIZE "${f}" size)
+        # Zero-padded, so that sorting the text sorts the sizes.
+        string(LENGTH "${size}" digits)
+        math(EXPR pad "12 - ${digits}")
+        string(REPEAT "0" ${pad} zeros)
+        list(APPEND sized "${zeros}${size}|${f}")
+      endif()
+    endforeach()
+    if(NOT sized)
+      message(FATAL_ERROR "vantorel_module(${module}): the split '${split}' names no folder with such files")
+    endif()
+    list(SORT sized ORDER DESCENDING)
+    foreach(i RANGE ${last})
+      set(load_${i} 0)
+    endforeach()
+    foreach(entry IN LISTS sized)
+      string(REGEX MATCH "^0*([0-9]+)\\|(.*)$" _ "${entry}")
+      set(size "${CMAKE_MATCH_1}")
+      set(f "${CMAKE_MATCH_2}")
+      set(best 0)
+      foreach(i RANGE ${last})
+        if(load_${i} LESS load_${best})
+          set(best ${i})
+        endif()
+      endforeach()
+      math(EXPR load_${best} "${load_${best}} + ${size}")
+      get_source_file_property(group "${f}" UNITY_GROUP)
+      set_source_files_properties("${f}" PROPERTIES UNITY_GROUP "${group}_${best}")
+    endforeach()
+  endforeach()
 endfunction()

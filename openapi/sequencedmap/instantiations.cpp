@@ -1,4 +1,5 @@
-// The maps of basic and shared types (see instantiations.h).
+// The maps of texts, nodes and values (see instantiations.h); those of numbers and functions are
+// in instantiations_numbers.cpp.
 #include "openapi/sequencedmap/instantiations.h"
 
 #include "openapi/sequencedmap/map_impl.h"
@@ -11,11 +12,5 @@ template class Map<std::string, support::reflect::AnyValue>;
 template class Map<std::string, std::vector<std::string>>;
 template class Map<std::string, std::shared_ptr<Map<std::string, support::yaml::Node>>>;
 template class Map<std::string, support::yaml::Node>;
-template class Map<std::string, EnumSanitizer>;
-template class Map<std::string, NameSanitizer>;
-template class Map<std::string, std::map<std::string, std::int64_t>>;
-template class Map<std::int64_t, std::string>;
-template class Map<std::string, std::vector<std::int64_t>>;
-template class Map<std::string, std::int64_t>;
 
 }  // namespace openapi::sequencedmap

@@ -194,7 +194,7 @@ y::NodePtr LockDocument() {
 
 TEST(ReflectCodec, DecodeByKeysWithCatchAllMaps) {
   Lock lock;
-  lock.Note = "stale";
+  lock.Note.emplace("stale");
   ASSERT_FALSE(sr::DecodeNode(*LockDocument(), lock));
   EXPECT_EQ(lock.LockVersion, "2.0.0");
   EXPECT_EQ(lock.ID, "abc") << "the key annotation names the field when yaml does not";

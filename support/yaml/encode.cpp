@@ -38,12 +38,15 @@ std::string FormatDouble(double v) {
   const int exponent = std::stoi(sci.substr(e + 1));
   if (exponent < -4 || exponent >= 21) {
     // Two-digit exponents at least, as in 1e+06.
-    std::string mantissa = sci.substr(0, e);
-    std::string exp = sci.substr(e + 1);
-    const char sign = exp[0] == '-' ? '-' : '+';
-    if (exp[0] == '-' || exp[0] == '+') exp.erase(0, 1);
-    if (exp.size() < 2) exp.insert(0, "0");
-    return mantissa + "e" + sign + exp;
+    std::string_view digits = std::string_view(sci).substr(e + 1);
+    const char sign = digits.front() == '-' ? '-' : '+';
+    if (digits.front() == '-' || digits.front() == '+') digits.remove_prefix(1);
+    std::string out(sci, 0, e);
+    out += 'e';
+    out += sign;
+    if (digits.size() < 2) out += '0';
+    out += digits;
+    return out;
   }
   auto [fend, fec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
   if (fec != std::errc()) return sci;
