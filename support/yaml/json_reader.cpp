@@ -10,6 +10,10 @@
 
 #include <simdjson.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -104,6 +108,23 @@ class Cursor {
   // literals and strings already walked.
   void SkipSyntax(std::size_t at) {
     const char* const data = text_.data();
+#ifdef __SSE2__
+    // Sixteen bytes at a time over the indentation of large documents, while there is no
+    // carriage return.
+    while (pos_ + 16 <= at) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos_));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))) != 0) break;
+      const auto feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+      if (feeds == 0) {
+        column_ += 16;
+      } else {
+        line_ += std::popcount(feeds);
+        column_ = std::countl_zero(feeds) - 16;  // the bytes after the last feed
+      }
+      pos_ += 16;
+      chars_ += 16;
+    }
+#endif
     while (pos_ < at) {
       // Up to eight bytes at a time while there is no carriage return.
       const std::size_t n = std::min<std::size_t>(at - pos_, 8);
@@ -267,10 +288,20 @@ const Tags& StandardTags() {
   return tags;
 }
 
+// From this size on, a document makes nodes enough to fill whole 2 MiB blocks, and its nodes
+// are carved from those alone (see detail::NodeCarver).
+constexpr std::size_t kLargeInput = 512 * 1024;
+
+std::vector<NodePtr>& KeptChildren() {
+  thread_local std::vector<NodePtr> children;
+  return children;
+}
+
 class Reader {
  public:
   // `text` is the document after any byte order mark, padded for simdjson.
-  explicit Reader(std::string_view text) : base_(text.data()), cursor_(text), tags_(StandardTags()) {}
+  explicit Reader(std::string_view text)
+      : base_(text.data()), cursor_(text), tags_(StandardTags()), carver_(text.size() >= kLargeInput) {}
 
   // Builds the node of `value` and those inside it; false to decline the input. Strings are
   // taken through simdjson: one passed over unread may be followed by a ':' even in an array.
@@ -291,6 +322,10 @@ class Reader {
       default: return Plain(token, at);
     }
   }
+
+  ~Reader() { children_.clear(); }  // what a declined input left
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
 
   // Walks the rest of the input.
   void Finish(std::size_t size) { cursor_.SkipSyntax(size); }
@@ -456,7 +491,9 @@ class Reader {
   Cursor cursor_;
   const Tags& tags_;
   detail::NodeCarver carver_;
-  std::vector<NodePtr> children_;  // the children of the open collections, in order
+  // The children of the open collections, in order: a stack kept by the thread, so that a
+  // parse finds it grown already.
+  std::vector<NodePtr>& children_ = KeptChildren();
   std::string scratch_;
 };
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <ext/atomicity.h>
 #include <memory>
@@ -158,10 +159,37 @@ struct BlockAllocator {
   bool operator==(const BlockAllocator<U>& o) const { return owner == o.owner; }
 };
 
-// The nodes of one parse, carved in order from blocks that grow from 16 KiB to 2 MiB.
+// The block the calling thread's carver is carving from, for `AlignedBlockAllocator`.
+inline thread_local Block* carving_block = nullptr;
+
+// An allocator without state, for nodes carved from large blocks only: those are aligned to
+// their size, so a node's block is found from its address. Kept in each node's control block,
+// it takes no room there, where `BlockAllocator`'s pointer costs 16 bytes a node (the control
+// block is rounded up to 16).
+template <class T>
+struct AlignedBlockAllocator {
+  using value_type = T;
+
+  AlignedBlockAllocator() = default;
+  template <class U>
+  AlignedBlockAllocator(const AlignedBlockAllocator<U>&) {}
+
+  T* allocate(std::size_t n) { return BlockAllocator<T>(carving_block).allocate(n); }
+  void deallocate(T* p, std::size_t n) {
+    MarkReleased(p, n * sizeof(T));
+    reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(p) & ~(Block::kLargest - 1))->Release();
+  }
+
+  template <class U>
+  bool operator==(const AlignedBlockAllocator<U>&) const { return true; }
+};
+
+// The nodes of one parse, carved in order from blocks that grow from 16 KiB to 2 MiB, or, for
+// a parse that will make many nodes (`large`), from 2 MiB blocks only, each node a little
+// smaller (see `AlignedBlockAllocator`).
 class NodeCarver {
  public:
-  NodeCarver() = default;
+  explicit NodeCarver(bool large = false) : large_(large) {}
   ~NodeCarver() {
     if (block_) block_->Retire();
   }
@@ -170,16 +198,23 @@ class NodeCarver {
 
   NodePtr New() {
     if (block_ == nullptr || block_->Room() < kNodeRoom) {
-      const std::size_t next = block_ == nullptr ? Block::kFirst : std::min(block_->size * 2, Block::kLargest);
+      const std::size_t next = block_ != nullptr ? std::min(block_->size * 2, Block::kLargest)
+                               : large_           ? Block::kLargest
+                                                  : Block::kFirst;
       if (block_) block_->Retire();
       block_ = nullptr;
       block_ = Block::New(next);
+    }
+    if (large_) {
+      carving_block = block_;
+      return std::allocate_shared<Node>(AlignedBlockAllocator<Node>());
     }
     return std::allocate_shared<Node>(BlockAllocator<Node>(block_));
   }
 
  private:
   Block* block_ = nullptr;
+  bool large_;
 };
 
 }  // namespace support::yaml::detail
