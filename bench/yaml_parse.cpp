@@ -309,8 +309,9 @@ int main(int argc, char** argv) {
               json_path / json_raw, json_path / json_yaml_path);
   std::printf("peak memory of one parse: json path %.1f MB, yaml path %.1f MB (%.2f and %.2f bytes per input byte)\n",
               json_memory.peak_mb, yaml_memory.peak_mb, json_memory.peak_mb / mb, yaml_memory.peak_mb / mb);
-  // The JSON path keeps its parser for the next document, so its heap holds more than the tree;
-  // the tree itself is the YAML path's, allocation for allocation.
+  // The JSON path keeps its parser for the next document, so its heap holds more than its tree;
+  // the figure below is the YAML path's tree (the JSON path's nodes of a large document are 16
+  // bytes smaller each: they carry no allocator pointer).
   std::printf("tree: %.1f MB, %.2f bytes per input byte\n", yaml_memory.tree_mb, yaml_memory.tree_mb / mb);
   return same ? 0 : 1;
 }
