@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "openapi/validation/options.h"
+#include "support/testing/testdata.h"
 #include "support/yaml/yaml.h"
 
 namespace {
@@ -95,82 +97,25 @@ TEST(Finding, DocumentLocationMakesACopy) {
 }
 
 TEST(RuleCatalogue, HoldsTheBuiltInRules) {
+  // The expected texts, one rule a line (testdata/rule_catalogue.txt).
   struct Entry {
-    std::string_view id, summary, description, howToFix;
-  } entries[] = {
-      {"validation-required-field",
-       "Missing required field.",
-       "Required fields must be present in the document. Missing required fields cause validation to fail.",
-       "Provide the required field in the document."},
-      {"validation-type-mismatch",
-       "Type mismatch.",
-       "Values must match the schema types defined in the specification. Mismatched types can break tooling and validation.",
-       "Update the value to match the schema type or adjust the schema."},
-      {"validation-duplicate-key",
-       "Duplicate key.",
-       "Duplicate keys are not allowed in objects. Remove duplicates to avoid parsing ambiguity.",
-       "Remove or rename the duplicate key."},
-      {"validation-invalid-format",
-       "Invalid format.",
-       "Values must match the specified format. Invalid formats can lead to runtime or interoperability issues.",
-       "Use a value that conforms to the required format."},
-      {"validation-empty-value",
-       "Empty value.",
-       "Values must not be empty when the field requires content. Empty values typically indicate missing data.",
-       "Provide a non-empty value."},
-      {"validation-invalid-reference",
-       "Invalid reference.",
-       "References must resolve to existing components or locations. Broken references prevent correct validation and resolution.",
-       "Fix the $ref target or define the referenced component."},
-      {"validation-invalid-syntax",
-       "Invalid syntax.",
-       "Documents must be valid YAML or JSON. Syntax errors prevent parsing.",
-       "Correct the syntax errors in the document."},
-      {"validation-invalid-schema",
-       "Invalid schema.",
-       "Schemas must be valid according to the OpenAPI/JSON Schema rules. Invalid schemas can make the document unusable for tooling.",
-       "Correct schema keywords and values to match the specification."},
-      {"validation-invalid-target",
-       "Invalid target.",
-       "Validation targets must exist and be valid for the context. Invalid targets typically indicate a bad reference path.",
-       "Point to a valid target or adjust the reference context."},
-      {"validation-allowed-values",
-       "Value not allowed.",
-       "Values must be one of the allowed values. Using disallowed values violates the specification.",
-       "Use a value from the allowed set."},
-      {"validation-mutually-exclusive-fields",
-       "Mutually exclusive fields.",
-       "Mutually exclusive fields cannot be used together. Choose one of the conflicting fields.",
-       "Remove one of the conflicting fields."},
-      {"validation-operation-not-found",
-       "Operation not found.",
-       "Referenced operations must exist in the specification. Missing operations indicate a broken link.",
-       "Add the operation or fix the reference."},
-      {"validation-operation-id-unique",
-       "Duplicate operationId.",
-       "Operation IDs must be unique across the specification. Duplicate IDs cause conflicts in tooling.",
-       "Assign unique operationId values."},
-      {"validation-operation-parameters",
-       "Invalid operation parameters.",
-       "Operation parameters must be valid and correctly defined. Invalid parameters can break request handling.",
-       "Fix parameter definitions and resolve invalid references."},
-      {"validation-scheme-not-found",
-       "Security scheme not found.",
-       "Referenced security schemes must be defined. Missing schemes make security requirements invalid.",
-       "Define the security scheme or fix the scheme reference."},
-      {"validation-tag-not-found",
-       "Tag not found.",
-       "Operation tags should be defined in the top-level tags array. Undefined tags make documentation inconsistent.",
-       "Add the tag to the top-level tags array or fix the tag name."},
-      {"validation-supported-version",
-       "Unsupported OpenAPI version.",
-       "The document must use a supported OpenAPI version. Unsupported versions may not be parsed correctly.",
-       "Update the document to a supported OpenAPI version."},
-      {"validation-circular-reference",
-       "Circular reference.",
-       "Schemas must not contain circular references that cannot be resolved. Unresolvable cycles can break validation and tooling.",
-       "Refactor schemas to break the reference cycle."},
+    std::string id, summary, description, howToFix;
   };
+  std::vector<Entry> entries;
+  std::ifstream in(support::testing::SourcePath("openapi/validation/testdata/rule_catalogue.txt"));
+  ASSERT_TRUE(in) << "openapi/validation/testdata/rule_catalogue.txt not found";
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> fields;
+    for (std::size_t from = 0;;) {
+      const std::size_t bar = line.find(" | ", from);
+      fields.push_back(line.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
+      if (bar == std::string::npos) break;
+      from = bar + 3;
+    }
+    ASSERT_EQ(fields.size(), 4u) << line;
+    entries.push_back({fields[0], fields[1], fields[2], fields[3]});
+  }
   const std::string_view ids[] = {
       validation::RuleValidationRequiredField,      validation::RuleValidationTypeMismatch,
       validation::RuleValidationDuplicateKey,       validation::RuleValidationInvalidFormat,
