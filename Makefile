@@ -13,10 +13,10 @@ export CCACHE_MAXSIZE ?= 10G
 deps:
 	@scripts/install-deps
 
-build/release/build.ninja:
+build/release/build.ninja: | deps
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 
-build/test/build.ninja:
+build/test/build.ninja: | deps
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Test -DCMAKE_UNITY_BUILD=ON
 
 release: deps build/release/build.ninja
