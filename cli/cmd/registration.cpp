@@ -1,5 +1,6 @@
 #include "cli/cmd/registration.h"
 
+#include "cli/cmd/overlay.h"
 #include "cli/cmd/update.h"
 #include "cli/internal/model/command.h"
 #include "support/cli/command.h"
@@ -29,7 +30,7 @@ std::span<const Registration> RegistrationTable() {
       {.Name = "migrate"},
       {.Name = "auth"},  // registration function with login, logout, switch, status
       {.Name = "merge"},
-      {.Name = "overlay"},
+      {.Name = "overlay", .Register = overlayInit},
       {.Name = "suggest"},
       {.Name = "test"},
       {.Name = "default-code-samples"},

@@ -231,6 +231,11 @@ support::Result<Overlay> Parse(std::string_view path) {
   if (ec) {
     return std::unexpected(support::Errorf("failed to get absolute path for %q: %w", path, support::New(ec.message())));
   }
+  // A folder opens like a file and reads as nothing; say what it is instead.
+  if (std::filesystem::is_directory(abs, ec)) {
+    const support::Error cause = support::Errorf("read %s: %s", abs.string(), std::strerror(EISDIR));
+    return std::unexpected(support::Errorf("failed to read overlay file at path %q: %w", path, cause));
+  }
   std::ifstream in(abs, std::ios::binary);
   if (!in) {
     const support::Error cause = support::Errorf("open %s: %s", abs.string(), std::strerror(errno));
@@ -242,7 +247,9 @@ support::Result<Overlay> Parse(std::string_view path) {
     const support::Error cause = support::Errorf("read %s: %s", abs.string(), std::strerror(errno));
     return std::unexpected(support::Errorf("failed to read overlay file at path %q: %w", path, cause));
   }
-  return ParseText(buf.str());
+  auto o = ParseText(buf.str());
+  if (!o) return std::unexpected(yaml::WithColumn(o.error()));
+  return o;
 }
 
 support::Result<std::string> Overlay::ToString() const {

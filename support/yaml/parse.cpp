@@ -678,4 +678,12 @@ Result<std::vector<NodePtr>> ParseAllWithLibyaml(std::string_view input) {
   return std::move(b.Documents());
 }
 
+Error WithColumn(const Error& err) {
+  const SyntaxError* syntax = As<SyntaxError>(err);
+  if (!syntax || syntax->Column <= 0 || syntax->Text.find(" at column ") != std::string::npos) return err;
+  SyntaxError out = *syntax;
+  out.Text += Sprintf(" at column %d", out.Column);
+  return Typed(std::move(out));
+}
+
 }  // namespace support::yaml

@@ -82,6 +82,10 @@ struct SyntaxError {
   std::string Message() const { return Text; }
 };
 
+// A syntax error whose text names its line but not its column gets " at column C" added, for
+// messages that send a user to a place in a file; any other error comes back unchanged.
+Error WithColumn(const Error& err);
+
 // Parses the first document of `input` and gives its document node (Kind Document). Its
 // content holds the top node, or nothing for an input without a document (empty, or only
 // comments, whose comments are then the document's head comment). Errors read

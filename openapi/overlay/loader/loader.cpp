@@ -48,6 +48,11 @@ support::Result<support::yaml::NodePtr> LoadExtendsSpecification(const Overlay& 
 }
 
 support::Result<support::yaml::NodePtr> LoadSpecification(std::string_view path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(std::filesystem::path(path), ec)) {
+    const support::Error cause = support::Errorf("read %s: %s", path, std::strerror(EISDIR));
+    return std::unexpected(support::Errorf("failed to open schema from path %q: %w", path, cause));
+  }
   std::ifstream in{std::string(path), std::ios::binary};
   if (!in) {
     const support::Error cause = support::Errorf("open %s: %s", path, std::strerror(errno));
@@ -57,7 +62,9 @@ support::Result<support::yaml::NodePtr> LoadSpecification(std::string_view path)
   buf << in.rdbuf();
   auto doc = support::yaml::Parse(buf.str());
   if (doc && (*doc)->Content.empty()) doc = std::unexpected(support::New("EOF"));
-  if (!doc) return std::unexpected(support::Errorf("failed to parse schema at path %q: %w", path, doc.error()));
+  if (!doc) {
+    return std::unexpected(support::Errorf("failed to parse schema at path %q: %w", path, support::yaml::WithColumn(doc.error())));
+  }
   return *doc;
 }
 
