@@ -1,5 +1,7 @@
 # Front door of the build. Two commands are the contract:
-#   make demo   build the release binary and run it on the bundled example
+#   make demo   build the release binary and run the overlay commands on the bundled example:
+#               validate examples/bookstore.overlay.yaml, apply it to examples/bookstore.yaml
+#               and compare the document with an edited copy (scripts/demo)
 #   make test   build the test configuration (sanitizers, unity build) and run every test
 # and two more for developers:
 #   make bench [BENCH=<name>]   build the benchmarks in release and run each once (bench/README.md)

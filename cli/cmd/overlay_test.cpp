@@ -41,8 +41,12 @@ class OverlayCommand : public ::testing::Test {
   }
   void TearDown() override { (void)fs::OS().RemoveAll(dir_); }
 
+  // `vantorel overlay ARGS...`
   support::process::Output Run(std::vector<std::string> args) {
     args.insert(args.begin(), "overlay");
+    return RunBinary(std::move(args));
+  }
+  support::process::Output RunBinary(std::vector<std::string> args) {
     support::process::Command c{.Program = support::testing::Binary().string(), .Args = std::move(args), .Dir = dir_};
     c.Env = {"HOME=" + dir_ + "/home", "GITHUB_ACTIONS=", "VANTOREL_ENVIRONMENT=", "CLI_RUNTIME=", "NO_COLOR="};
     c.Timeout = std::chrono::seconds(60);
@@ -97,6 +101,17 @@ TEST_F(OverlayCommand, Validate) {
   auto missingFlag = Run({"validate"});
   EXPECT_EQ(missingFlag.ExitCode, 1);
   EXPECT_THAT(missingFlag.Stderr, HasSubstr("\"overlay\""));
+}
+
+TEST_F(OverlayCommand, DocumentFlagsCompleteDocumentFileNames) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"__complete", "overlay", "apply", "--schema", ""},
+                                               {"__complete", "overlay", "compare", "--before", ""},
+                                               {"__complete", "overlay", "compare", "-a", ""}}) {
+    auto out = RunBinary(args);
+    EXPECT_EQ(out.ExitCode, 0) << out.Stderr;
+    // The extensions, then the directive that filters file names by them.
+    EXPECT_EQ(out.Stdout, "yaml\nyml\njson\n:8\n") << args[3];
+  }
 }
 
 TEST_F(OverlayCommand, ProductsGoToStandardOutputAndNothingElse) {
