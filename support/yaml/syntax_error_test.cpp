@@ -23,4 +23,20 @@ TEST(SyntaxError, CarriesLineAndColumnBesideTheUnchangedText) {
   EXPECT_EQ(unknown.error().Message(), "yaml: line 1: unknown anchor 'nope' referenced");
 }
 
+TEST(SyntaxError, WithColumnNamesTheColumnOnce) {
+  namespace yaml = support::yaml;
+  auto unknown = yaml::Parse("a: *nope\n");
+  ASSERT_FALSE(unknown.has_value());
+  const support::Error located = yaml::WithColumn(unknown.error());
+  EXPECT_EQ(located.Message(), "yaml: line 1: unknown anchor 'nope' referenced at column 4");
+  ASSERT_NE(support::As<yaml::SyntaxError>(located), nullptr);
+  EXPECT_EQ(support::As<yaml::SyntaxError>(located)->Column, 4);
+  EXPECT_EQ(yaml::WithColumn(located).Message(), located.Message());
+
+  auto bytes = yaml::Parse("a: \x01\n");  // a byte fault names its column already
+  ASSERT_FALSE(bytes.has_value());
+  EXPECT_EQ(yaml::WithColumn(bytes.error()).Message(), bytes.error().Message());
+  EXPECT_EQ(yaml::WithColumn(support::New("other")).Message(), "other");
+}
+
 }  // namespace
