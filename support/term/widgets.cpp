@@ -245,6 +245,7 @@ void List::SetItems(std::vector<ListItem> items) {
 }
 
 int List::RowsPerItem() const {
+  if (ItemRows > 0) return ItemRows;
   for (const ListItem& i : items_) {
     if (!i.Description.empty()) return 3;  // title, description, blank line
   }
@@ -311,6 +312,7 @@ std::string List::View() const {
     const bool selected = idx == cursor_;
     if (i > start) out += '\n';
     if (Render) {
+      if (i > start) out.append(static_cast<std::size_t>(std::max(0, Spacing)), '\n');
       out += Render(idx, items_[idx], selected);
       continue;
     }
