@@ -306,6 +306,7 @@ bool List::Update(const Msg& msg) {
 std::string List::View() const {
   std::string out;
   if (!Title.empty()) out += TitleStyle.Render(Title) + "\n\n";
+  if (items_.empty()) out += "No items.";
   auto [start, end] = Pages.SliceBounds(static_cast<int>(items_.size()));
   for (int i = start; i < end; ++i) {
     const std::size_t idx = static_cast<std::size_t>(i);

@@ -139,6 +139,7 @@ struct ListKeyMap {
 
 // A paged list with a cursor. Items are drawn by `Render` (index, item, selected); the
 // default draws the title, and the description under it, with "> " before the selected one.
+// A list without items says "No items.".
 class List {
  public:
   std::string Title;

@@ -161,6 +161,7 @@ TEST_F(Prompts, FewItemsNeedNoPagesAndAnEmptyListChoosesNothing) {
   Tmux t(kEnv);
   t.Start(Command({"select", "Nothing here"}));
   ASSERT_TRUE(t.WaitForText("Nothing here")) << t.Screen();
+  EXPECT_THAT(t.Screen(), HasSubstr("No items."));
   t.Keys({"Enter"});
   ASSERT_TRUE(t.WaitForText("[exit 0]")) << t.Screen();
   EXPECT_THAT(t.Screen(), HasSubstr("\n[]\n[exit 0]"));
