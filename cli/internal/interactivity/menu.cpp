@@ -114,7 +114,8 @@ support::Error GetMissingFlags(fw::Command& command) {
   auto asked = RequestFlagValues(command.CommandPath(), flags);
   if (!asked) return asked.error();
   if (!asked->empty()) {
-    // Flags live outside the set that was just built, so the echo sees the new values.
+    // The answers went into the command's own flags (the set shares them), so the echo shows
+    // them; a flag value that must not be shown would be masked in GetFullCommandString.
     log::From(command.Context())
         .Printf("\n%s %s\n", base::MutedItalicStyle.Render("Running command"),
                 base::InfoStyle.Render(utils::GetFullCommandString(command)));

@@ -12,6 +12,8 @@ namespace term = support::term;
 namespace base = cli::charm::styles;
 
 constexpr int kPerPage = 5;
+// The left and right padding of `tabWindowStyle`.
+constexpr int kWindowPadding = 2;
 
 std::string Repeat(std::string_view s, int n) {
   std::string out;
@@ -62,7 +64,7 @@ std::string tabsModel::ActiveContents() {
   if (Tabs.empty()) return {};
   Tab& t = Tabs[activeTab];
   t.paginator.Page = static_cast<int>(t.activeItem) / kPerPage;
-  const int p = Styles().tabWindowStyle.HorizontalFrameSize() - 2;  // the padding, not the border
+  const int p = kWindowPadding;
   if (t.inspecting && t.activeItem < t.Content.size() && t.Content[t.activeItem].DetailedView) {
     return term::Style().Width(width - p).Padding(0, 1, 0, 1).Render(*t.Content[t.activeItem].DetailedView);
   }
