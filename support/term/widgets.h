@@ -89,7 +89,7 @@ class Spinner {
  public:
   Spinner();
   std::vector<std::string> Frames{"⣾", "⣽", "⣻", "⢿", "⡿", "⣟", "⣯", "⣷"};
-  std::chrono::milliseconds Interval{100};
+  std::chrono::nanoseconds Interval{std::chrono::milliseconds(100)};
   Style Look;
 
   // The command that advances the spinner; start it from `Init`.

@@ -65,8 +65,7 @@ struct running {
 term::Spinner InitSpinner() {
   term::Spinner s;
   s.Frames = {"▱▱▱", "▰▱▱", "▰▰▱", "▰▰▰", "▰▰▱", "▰▱▱", "▱▱▱"};
-  // One seventh of a second (142857142 ns) in the loop's millisecond timers.
-  s.Interval = std::chrono::milliseconds(142);
+  s.Interval = std::chrono::nanoseconds(142857142);  // a seventh of a second
   s.Look = term::Style().Foreground(base::Palette.Yellow);
   return s;
 }

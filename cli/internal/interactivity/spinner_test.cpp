@@ -11,7 +11,7 @@ namespace {
 TEST(Spinner, SevenFramesASeventhOfASecondApart) {
   support::term::Spinner s = ia::InitSpinner();
   EXPECT_EQ(s.Frames, (std::vector<std::string>{"▱▱▱", "▰▱▱", "▰▰▱", "▰▰▰", "▰▰▱", "▰▱▱", "▱▱▱"}));
-  EXPECT_EQ(s.Interval.count(), 142);
+  EXPECT_EQ(s.Interval, std::chrono::nanoseconds(142857142));
   EXPECT_EQ(s.View(), "▱▱▱");
 }
 
