@@ -61,6 +61,9 @@ support::Error InteractiveExec(fw::Command& command, std::span<const std::string
   if (chosen == nullptr) return {};
   chosen->SetContext(command.Context());
   if (support::Error err = GetMissingFlags(*chosen)) return err;
+  // A group without subcommands comes back as itself; running its own step again (this one)
+  // would never end, so it shows its help instead.
+  if (chosen == &command) return command.Help();
   if (chosen->Run) return chosen->Run(*chosen, args);
   return {};
 }

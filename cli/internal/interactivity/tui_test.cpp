@@ -111,6 +111,15 @@ TEST_F(Prompts, SubGroupMenuKeepsTheTitle) {
   EXPECT_THAT(t.Screen(), Not(HasSubstr("Running command")));
 }
 
+TEST_F(Prompts, GroupWithoutSubcommandsShowsItsHelp) {
+  Tmux t(kEnv);
+  t.Start(Command({"menu"}));
+  ASSERT_TRUE(t.WaitForText("│ alpha")) << t.Screen();
+  t.Keys({"Down", "Down", "Enter"});
+  ASSERT_TRUE(t.WaitForText("[exit 0]")) << t.Screen();
+  EXPECT_THAT(t.Screen(), HasSubstr("Usage:\n  tool epsilon [flags]"));
+}
+
 TEST_F(Prompts, EscAndCtrlCLeaveMenusAndFormsWithStatusZero) {
   for (bool inForm : {false, true}) {
     for (const char* key : {"Escape", "C-c"}) {

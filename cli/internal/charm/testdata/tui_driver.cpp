@@ -17,7 +17,7 @@
 //
 // The tree of `menu`: the group "tool" holding `alpha` (required --name/-n "the name",
 // optional list --tags "the tags") and the group `beta` holding `gamma` (required --level,
-// no shorthand) and `delta` (optional --mode). A command that runs prints "ran " and its full
+// no shorthand) and `delta` (optional --mode), and the group `epsilon` without subcommands. A command that runs prints "ran " and its full
 // command line (and one "tag=[T]" line per tag); errors go to standard error, exit status 1.
 //
 // Exit status 0 after an answer (and after leaving with esc or ctrl+c, printing nothing), 1
@@ -106,6 +106,10 @@ int Menu(const std::vector<std::string>& args) {
   auto* delta = beta->AddCommand(Leaf("delta", "run delta"));
   delta->Flags().String("mode", "m", "", "the mode");
   root.AddCommand(std::move(beta));
+  auto epsilon = std::make_unique<scli::Command>("epsilon");
+  epsilon->Short = "an empty group";
+  epsilon->Run = ia::InteractiveRunFn("Pick a command");
+  root.AddCommand(std::move(epsilon));
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   return Finish(root.ExecuteContext(support::Background(), rest));
 }
