@@ -12,7 +12,9 @@
 #include "cli/cmd/groups.h"
 #include "cli/cmd/help_texts.h"
 #include "cli/cmd/registration.h"
+#include "cli/cmd/services.h"
 #include "cli/cmd/update.h"
+#include "cli/internal/interactivity/menu.h"
 #include "support/cli/command.h"
 
 namespace cli::cmd {
@@ -53,7 +55,7 @@ struct Package {
   std::optional<model::commands::Declarations> declarations;
   std::optional<Groups> groups;
   std::string recordedVersion;
-  Hooks hooks{.CheckForUpdate = checkForUpdate, .InteractiveExec = {}};
+  Hooks hooks{.CheckForUpdate = checkForUpdate, .InteractiveExec = interactivity::InteractiveExec};
   bool built = false;
   support::Error markdownError;  // the first help text that could not be rendered
 };
@@ -67,6 +69,7 @@ void BuildPackageValues() {
   Package& p = Pkg();
   if (p.built) return;
   p.built = true;
+  InstallServices();
   p.rootLong = RenderMarkdown(kRootLong);
   p.declarations = model::commands::Declare({.RenderMarkdown = RenderMarkdown});
   p.groups = BuildGroups(*p.declarations, GroupHelpTexts());
@@ -107,8 +110,7 @@ scli::Command::RunFn PreRunStep(std::string version, std::string arch) {
 }
 
 support::Error RootExec(scli::Command& cmd, std::span<const std::string> args) {
-  // The menu needs the terminal UI toolkit; until it is registered the bare command prints
-  // its help on terminals too.
+  // Without a menu hook (tests may clear it) the bare command prints its help on terminals too.
   if (!utils::IsInteractive() || !Pkg().hooks.InteractiveExec) return cmd.Help();
   log::Logger l = log::From(cmd.Context()).WithInteractiveOnly();
   l.PrintStyled(charm::styles::StrongStyle, "Welcome to the Vantorel CLI!\n");

@@ -15,9 +15,11 @@
 // logger ("cli-logger-context") into the context of whichever command runs.
 //
 // Seams for other subsystems (see `Hooks`): the update check run by the pre-run step
-// (`checkForUpdate` of update.h unless replaced), and the interactive root menu of the
-// terminal UI toolkit (empty today). Without a menu, or
-// when standard output is no terminal, the bare command prints the root's help.
+// (`checkForUpdate` of update.h unless replaced), and the interactive root menu
+// (`interactivity::InteractiveExec` unless replaced). Without a menu, or when standard output
+// is no terminal, the bare command prints the root's help. The services of the declared
+// commands (missing-flag prompts, group menus) are installed by the package start-up
+// (services.h).
 //
 //   int code = cli::cmd::Startup();
 //   if (code == 0) code = cli::cmd::Execute(version, cli::cmd::ArtifactArch(kBuildArch), args);

@@ -136,7 +136,10 @@ bool Command::IsAvailableCommand() const {
 }
 
 FlagSet& Command::AllFlags() {
+  // The set is rebuilt on every call; its sorting switch belongs to the command.
+  const bool sort = all_flags_.SortFlags();
   all_flags_ = FlagSet(Name());
+  all_flags_.SetSortFlags(sort);
   for (const auto& f : flags_.All()) all_flags_.AddShared(f);
   for (const auto& f : persistent_flags_.All()) all_flags_.AddShared(f);
   for (Command* p = parent_; p; p = p->parent_) {
@@ -148,6 +151,7 @@ FlagSet& Command::AllFlags() {
 FlagSet Command::InheritedFlags() const {
   FlagSet local = LocalFlags();
   FlagSet inherited(Name());
+  inherited.SetSortFlags(all_flags_.SortFlags());
   for (Command* p = parent_; p; p = p->parent_) {
     for (const auto& f : p->persistent_flags_.All()) {
       if (!local.Lookup(f->Name)) inherited.AddShared(f);
@@ -158,6 +162,7 @@ FlagSet Command::InheritedFlags() const {
 
 FlagSet Command::LocalFlags() const {
   FlagSet local(Name());
+  local.SetSortFlags(all_flags_.SortFlags());
   for (const auto& f : flags_.All()) local.AddShared(f);
   for (const auto& f : persistent_flags_.All()) local.AddShared(f);
   return local;

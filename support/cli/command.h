@@ -154,6 +154,8 @@ class Command {
   const FlagSet& Flags() const { return flags_; }
   FlagSet& PersistentFlags() { return persistent_flags_; }
   // Everything this command parses: own, own persistent, then inherited persistent flags.
+  // Switching this set's sorting off (`SetSortFlags(false)`) lasts: it orders the command's
+  // flags by definition from then on, in help too.
   FlagSet& AllFlags();
   // Inherited persistent flags that no nearer flag shadows.
   FlagSet InheritedFlags() const;

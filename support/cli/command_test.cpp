@@ -329,3 +329,21 @@ TEST(CommandHelp, HiddenCommandRunsButIsNotListed) {
   ASSERT_FALSE(p.Run({"ci"}));
   EXPECT_EQ(p.trace, "persistent(ci) run(ci) ");
 }
+
+namespace {
+TEST(CommandFlags, SortingSwitchedOffOnAllFlagsLastsIntoHelp) {
+  cli::Command root("prog");
+  root.PersistentFlags().String("logLevel", "", "info", "the log level");
+  auto* sub = root.AddCommand(std::make_unique<cli::Command>("sub"));
+  sub->Run = [](cli::Command&, std::span<const std::string>) { return support::Error(); };
+  sub->Flags().String("zeta", "", "", "z");
+  sub->Flags().String("alpha", "", "", "a");
+  EXPECT_LT(sub->HelpText().find("--alpha"), sub->HelpText().find("--zeta"));
+  sub->AllFlags().SetSortFlags(false);
+  std::vector<std::string> names;
+  sub->AllFlags().VisitAll([&](const cli::Flag& f) { names.push_back(f.Name); });
+  // HelpText added the help flag to the command.
+  EXPECT_EQ(names, (std::vector<std::string>{"zeta", "alpha", "help", "logLevel"}));
+  EXPECT_GT(sub->HelpText().find("--alpha"), sub->HelpText().find("--zeta"));
+}
+}  // namespace

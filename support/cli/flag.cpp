@@ -56,7 +56,7 @@ class StringValue final : public Value {
 
 // A list flag given several times collects the items of every occurrence; the first one
 // replaces the default.
-class StringSliceValue final : public Value {
+class StringSliceValue final : public SliceValue {
  public:
   explicit StringSliceValue(std::vector<std::string> v) : v_(std::move(v)) {}
   Error Set(std::string_view text) override {
@@ -72,6 +72,11 @@ class StringSliceValue final : public Value {
     } else {
       v_.insert(v_.end(), items.begin(), items.end());
     }
+    return {};
+  }
+  Error Replace(std::span<const std::string> items) override {
+    v_.assign(items.begin(), items.end());
+    set_ = true;
     return {};
   }
   std::string String() const override { return "[" + WriteCSVRecord(v_) + "]"; }
@@ -357,12 +362,23 @@ Result<std::vector<std::string>> FlagSet::GetStringSlice(std::string_view name) 
   });
 }
 
+std::vector<Flag*> FlagSet::Ordered() const {
+  std::vector<Flag*> out;
+  out.reserve(flags_.size());
+  if (sort_) {
+    for (const auto& [name, flag] : by_name_) out.push_back(flag);
+  } else {
+    for (const auto& flag : flags_) out.push_back(flag.get());
+  }
+  return out;
+}
+
 void FlagSet::VisitAll(const std::function<void(const Flag&)>& fn) const {
-  for (const auto& [name, flag] : by_name_) fn(*flag);
+  for (Flag* flag : Ordered()) fn(*flag);
 }
 
 void FlagSet::Visit(const std::function<void(const Flag&)>& fn) const {
-  for (const auto& [name, flag] : by_name_) {
+  for (Flag* flag : Ordered()) {
     if (flag->Changed) fn(*flag);
   }
 }
@@ -467,7 +483,7 @@ std::string FlagSet::FlagUsages() const {
   };
   std::vector<Line> lines;
   std::size_t width = 0;
-  for (const auto& [name, f] : by_name_) {
+  for (Flag* f : Ordered()) {
     if (f->Hidden || !f->Deprecated.empty()) continue;
     Line line;
     line.left = f->Shorthand.empty() ? "      --" + f->Name : "  -" + f->Shorthand + ", --" + f->Name;

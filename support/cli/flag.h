@@ -59,6 +59,13 @@ class Value {
   virtual std::string Type() const = 0;
 };
 
+// A value holding a list of texts, which a caller can replace as a whole (`Set` appends to a
+// list given before).
+class SliceValue : public Value {
+ public:
+  virtual Error Replace(std::span<const std::string> items) = 0;
+};
+
 struct Flag {
   std::string Name;
   std::string Shorthand;  // empty or one ASCII character
@@ -120,9 +127,14 @@ class FlagSet {
   Result<std::string> GetString(std::string_view name) const;
   Result<std::vector<std::string>> GetStringSlice(std::string_view name) const;
 
-  // Every flag, in name order; `Visit` only the changed ones.
+  // Every flag, in name order (in definition order once sorting is off); `Visit` only the
+  // changed ones.
   void VisitAll(const std::function<void(const Flag&)>& fn) const;
   void Visit(const std::function<void(const Flag&)>& fn) const;
+  // Sorting by name (on by default) orders `VisitAll`, `Visit` and `FlagUsages`; off, they
+  // follow the definition order.
+  void SetSortFlags(bool sort) { sort_ = sort; }
+  bool SortFlags() const { return sort_; }
   // Flags in definition order.
   const std::vector<std::shared_ptr<Flag>>& All() const { return flags_; }
 
@@ -139,7 +151,8 @@ class FlagSet {
   // Number of positional arguments before "--", or -1 when there was none.
   int ArgsLenAtDash() const { return args_len_at_dash_; }
 
-  // The help listing of the visible flags, one per line, aligned, in name order.
+  // The help listing of the visible flags, one per line, aligned, in name order (see
+  // `SetSortFlags`).
   std::string FlagUsages() const;
 
  private:
@@ -148,7 +161,11 @@ class FlagSet {
   Error ParseLong(std::string_view arg, std::span<const std::string>& rest, const ParseOptions& options);
   Error ParseShortGroup(std::string_view arg, std::span<const std::string>& rest, const ParseOptions& options);
 
+  // The flags in visiting order.
+  std::vector<Flag*> Ordered() const;
+
   std::string name_;
+  bool sort_ = true;
   std::vector<std::shared_ptr<Flag>> flags_;
   std::map<std::string, Flag*, std::less<>> by_name_;
   std::map<char, Flag*> by_shorthand_;

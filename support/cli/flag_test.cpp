@@ -226,3 +226,42 @@ TEST(FlagUsages, AlignedListingInNameOrder) {
       "  -v, --verbose                 verbose output\n";
   EXPECT_EQ(set.FlagUsages(), want);
 }
+
+TEST(FlagSet, SortingOffVisitsAndListsInDefinitionOrder) {
+  cli::FlagSet set("cmd");
+  set.String("zeta", "z", "", "last by name");
+  set.Bool("alpha", "", false, "first by name");
+  set.StringSlice("mid", "", {}, "in between");
+  ASSERT_FALSE(set.Set("alpha", "true"));
+  ASSERT_FALSE(set.Set("zeta", "x"));
+  auto names = [&](bool changedOnly) {
+    std::vector<std::string> out;
+    auto collect = [&](const cli::Flag& f) { out.push_back(f.Name); };
+    changedOnly ? set.Visit(collect) : set.VisitAll(collect);
+    return out;
+  };
+  EXPECT_EQ(names(false), (std::vector<std::string>{"alpha", "mid", "zeta"}));
+  set.SetSortFlags(false);
+  EXPECT_EQ(names(false), (std::vector<std::string>{"zeta", "alpha", "mid"}));
+  EXPECT_EQ(names(true), (std::vector<std::string>{"zeta", "alpha"}));
+  EXPECT_EQ(set.FlagUsages(),
+            "  -z, --zeta string   last by name\n"
+            "      --alpha         first by name\n"
+            "      --mid strings   in between\n");
+}
+
+TEST(FlagSet, ListValueReplacedAsAWhole) {
+  cli::FlagSet set("cmd");
+  set.StringSlice("tags", "", {"default"}, "tags");
+  ASSERT_FALSE(set.Set("tags", "x"));
+  auto* list = dynamic_cast<cli::SliceValue*>(set.Lookup("tags")->Val.get());
+  ASSERT_NE(list, nullptr);
+  // Items are taken as they are: no CSV reading, no trimming.
+  const std::vector<std::string> items{"a", " b", "\"q\""};
+  ASSERT_FALSE(list->Replace(items));
+  EXPECT_EQ(*set.GetStringSlice("tags"), items);
+  // A later `Set` appends to the replaced list, as a repeated flag would.
+  ASSERT_FALSE(set.Set("tags", "c"));
+  EXPECT_EQ(set.GetStringSlice("tags")->size(), 4u);
+  EXPECT_EQ(dynamic_cast<cli::SliceValue*>(set.String("name", "", "", "")->Val.get()), nullptr);
+}

@@ -65,7 +65,7 @@ Cmd Batch(std::vector<Cmd> cmds) {
   return c;
 }
 
-Cmd Tick(std::chrono::milliseconds d, std::function<Msg()> fn) {
+Cmd Tick(std::chrono::nanoseconds d, std::function<Msg()> fn) {
   Cmd c;
   c.kind_ = Cmd::Kind::Tick;
   c.delay_ = d;

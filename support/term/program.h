@@ -84,12 +84,12 @@ class Cmd {
   friend class Program;
   friend Cmd Quit();
   friend Cmd Batch(std::vector<Cmd> cmds);
-  friend Cmd Tick(std::chrono::milliseconds d, std::function<Msg()> fn);
+  friend Cmd Tick(std::chrono::nanoseconds d, std::function<Msg()> fn);
   enum class Kind { None, Func, Quit, Batch, Tick };
   Kind kind_ = Kind::None;
   std::function<Msg()> fn_;
   std::vector<Cmd> batch_;
-  std::chrono::milliseconds delay_{0};
+  std::chrono::nanoseconds delay_{0};
 };
 
 // Stops the loop.
@@ -97,7 +97,7 @@ Cmd Quit();
 // Runs all commands (empty ones are dropped); none left: no command; one: that one.
 Cmd Batch(std::vector<Cmd> cmds);
 // `fn`'s message after `d`.
-Cmd Tick(std::chrono::milliseconds d, std::function<Msg()> fn);
+Cmd Tick(std::chrono::nanoseconds d, std::function<Msg()> fn);
 
 class Model {
  public:

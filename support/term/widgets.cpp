@@ -245,6 +245,7 @@ void List::SetItems(std::vector<ListItem> items) {
 }
 
 int List::RowsPerItem() const {
+  if (ItemRows > 0) return ItemRows;
   for (const ListItem& i : items_) {
     if (!i.Description.empty()) return 3;  // title, description, blank line
   }
@@ -305,12 +306,14 @@ bool List::Update(const Msg& msg) {
 std::string List::View() const {
   std::string out;
   if (!Title.empty()) out += TitleStyle.Render(Title) + "\n\n";
+  if (items_.empty()) out += "No items.";
   auto [start, end] = Pages.SliceBounds(static_cast<int>(items_.size()));
   for (int i = start; i < end; ++i) {
     const std::size_t idx = static_cast<std::size_t>(i);
     const bool selected = idx == cursor_;
     if (i > start) out += '\n';
     if (Render) {
+      if (i > start) out.append(static_cast<std::size_t>(std::max(0, Spacing)), '\n');
       out += Render(idx, items_[idx], selected);
       continue;
     }

@@ -89,7 +89,7 @@ class Spinner {
  public:
   Spinner();
   std::vector<std::string> Frames{"⣾", "⣽", "⣻", "⢿", "⡿", "⣟", "⣯", "⣷"};
-  std::chrono::milliseconds Interval{100};
+  std::chrono::nanoseconds Interval{std::chrono::milliseconds(100)};
   Style Look;
 
   // The command that advances the spinner; start it from `Init`.
@@ -139,6 +139,7 @@ struct ListKeyMap {
 
 // A paged list with a cursor. Items are drawn by `Render` (index, item, selected); the
 // default draws the title, and the description under it, with "> " before the selected one.
+// A list without items says "No items.".
 class List {
  public:
   std::string Title;
@@ -147,12 +148,19 @@ class List {
   Paginator Pages;
   bool ShowPaginator = true;
   std::function<std::string(std::size_t, const ListItem&, bool)> Render;
+  // Rows one item takes on screen, the blank rows after it included; 0: 3 when some item has
+  // a description (title, description, blank), else 1. Set it with a `Render` of your own.
+  int ItemRows = 0;
+  // Blank lines between two items drawn by `Render`.
+  int Spacing = 0;
 
   explicit List(std::vector<ListItem> items = {});
   void SetItems(std::vector<ListItem> items);
   const std::vector<ListItem>& Items() const { return items_; }
   // Room for the list, in rows: sets how many items a page holds.
   void SetSize(int width, int height);
+  int Width() const { return width_; }
+  int Height() const { return height_; }
   std::size_t Index() const { return cursor_; }
   void Select(std::size_t i);
   const ListItem* SelectedItem() const;
