@@ -59,10 +59,12 @@ constexpr std::uint64_t BytesEqual(std::uint64_t word, char c) {
   return ~(((x & ~kHighs) + ~kHighs) | x) & kHighs;
 }
 
+#ifndef __SSE2__
 // Nonzero when some byte of `word` is '"' or '\\'.
 constexpr std::uint64_t HasQuoteOrBackslash(std::uint64_t word) {
   return HasZero(word ^ (kOnes * '"')) | HasZero(word ^ (kOnes * '\\'));
 }
+#endif
 
 // Lines, columns and character indexes as the YAML parser counts them (from 0 here): every
 // character is one column, CR, LF and CR LF end a line (NEL, LINE SEPARATOR and PARAGRAPH
