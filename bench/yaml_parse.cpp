@@ -13,11 +13,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "bench/api_yaml.h"
@@ -228,13 +228,21 @@ Memory MemoryOf(const std::string& text, P&& parse) {
   return m;
 }
 
+// The CPU time of the process, in seconds: on a shared machine, wall time would also count the
+// moments the process waited for a core (bench/README.md). Page faults count, as system time.
+double CpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 template <class F>
 double BestSeconds(F&& f, int runs = 5) {
   double best = 1e9;
   for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = CpuSeconds();
     f();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    best = std::min(best, CpuSeconds() - start);
   }
   return best;
 }
@@ -265,9 +273,9 @@ int main(int argc, char** argv) {
   double teardown = 1e9;
   for (int i = 0; i < 5; ++i) {
     auto built = support::yaml::Parse(Document());
-    const auto start = std::chrono::steady_clock::now();
+    const double start = CpuSeconds();
     built->reset();
-    teardown = std::min(teardown, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    teardown = std::min(teardown, CpuSeconds() - start);
   }
   auto doc = support::yaml::Parse(Document());
   const double emit = BestSeconds([&] { benchmark::DoNotOptimize(support::yaml::Emit(**doc)); });

@@ -59,10 +59,12 @@ constexpr std::uint64_t BytesEqual(std::uint64_t word, char c) {
   return ~(((x & ~kHighs) + ~kHighs) | x) & kHighs;
 }
 
+#ifndef __SSE2__
 // Nonzero when some byte of `word` is '"' or '\\'.
 constexpr std::uint64_t HasQuoteOrBackslash(std::uint64_t word) {
   return HasZero(word ^ (kOnes * '"')) | HasZero(word ^ (kOnes * '\\'));
 }
+#endif
 
 // Lines, columns and character indexes as the YAML parser counts them (from 0 here): every
 // character is one column, CR, LF and CR LF end a line (NEL, LINE SEPARATOR and PARAGRAPH
@@ -70,7 +72,7 @@ constexpr std::uint64_t HasQuoteOrBackslash(std::uint64_t word) {
 // the input is walked once.
 class Cursor {
  public:
-  // `text` is valid UTF-8 followed by at least 8 readable bytes.
+  // `text` is valid UTF-8 followed by at least 16 readable bytes.
   explicit Cursor(std::string_view text) : text_(text) {}
 
   // Walks to byte `at`; false when a character on the way is one the YAML parser refuses.
@@ -109,22 +111,23 @@ class Cursor {
   void SkipSyntax(std::size_t at) {
     const char* const data = text_.data();
 #ifdef __SSE2__
-    // Sixteen bytes at a time over the indentation of large documents, while there is no
-    // carriage return.
-    while (pos_ + 16 <= at) {
+    // Sixteen bytes at a time, those past `at` masked off (the input is padded).
+    while (pos_ < at) {
+      const std::size_t n = std::min<std::size_t>(at - pos_, 16);
       const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos_));
-      if (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))) != 0) break;
-      const auto feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
-      if (feeds == 0) {
-        column_ += 16;
-      } else {
-        line_ += std::popcount(feeds);
-        column_ = std::countl_zero(feeds) - 16;  // the bytes after the last feed
+      const unsigned within = (1u << n) - 1;
+      const unsigned returns = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
+      const unsigned feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+      if ((returns & within) == 0) {
+        Over16(n, feeds & within);
+        continue;
       }
-      pos_ += 16;
-      chars_ += 16;
+      // Up to the first carriage return, then the line break it starts.
+      const auto k = static_cast<std::size_t>(std::countr_zero(returns));
+      Over16(k, feeds & ((1u << k) - 1));
+      Break(pos_ + 1 < text_.size() && data[pos_ + 1] == '\n' ? 2 : 1);
     }
-#endif
+#else
     while (pos_ < at) {
       // Up to eight bytes at a time while there is no carriage return.
       const std::size_t n = std::min<std::size_t>(at - pos_, 8);
@@ -139,6 +142,7 @@ class Cursor {
         Step(1);
       }
     }
+#endif
   }
 
   // Moves over `bytes` printable ASCII bytes, known to be such.
@@ -173,6 +177,28 @@ class Cursor {
     }
     pos_ += n;
     chars_ += n;
+  }
+
+  // Moves over `n` (up to 16) one-byte characters, of which those flagged in the bits of
+  // `feeds` are line feeds.
+  void Over16(std::size_t n, unsigned feeds) {
+    if (feeds == 0) {
+      column_ += static_cast<int>(n);
+    } else {
+      line_ += (feeds & (feeds - 1)) == 0 ? 1 : Count16(feeds);
+      column_ = static_cast<int>(n) - 1 - (31 - std::countl_zero(feeds));  // the bytes after the last
+    }
+    pos_ += n;
+    chars_ += n;
+  }
+
+  // The bits set in a 16-bit mask, counted without the population count instruction, which
+  // the baseline instruction set lacks.
+  static int Count16(unsigned x) {
+    x = x - ((x >> 1) & 0x5555u);
+    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+    x = (x + (x >> 4)) & 0x0F0Fu;
+    return static_cast<int>((x + (x >> 8)) & 0x1Fu);
   }
 
   void Step(std::size_t bytes) {
@@ -232,6 +258,24 @@ bool Hex4(const char* p, char32_t& cp) {
 // padded, so whole words may be read). `odd` becomes nonzero when a byte before it is not
 // printable ASCII.
 const char* NextQuoteOrBackslash(const char* p, std::uint64_t& odd) {
+#ifdef __SSE2__
+  // Sixteen bytes at a time; a byte below 0x20 or from 0x7F on is not printable ASCII (a byte
+  // from 0x80 on is negative as a signed one).
+  for (;; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto stops = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')))));
+    const auto others = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)))));
+    if (stops == 0) {
+      odd |= others;
+      continue;
+    }
+    const int k = std::countr_zero(stops);
+    odd |= others & ((1u << k) - 1);
+    return p + k;
+  }
+#else
   for (;; p += 8) {
     const std::uint64_t word = Load8(p);
     const std::uint64_t stops = HasQuoteOrBackslash(word);
@@ -245,6 +289,7 @@ const char* NextQuoteOrBackslash(const char* p, std::uint64_t& odd) {
     odd |= HasNonPrintable((word & before) | (kOnes * ' ' & ~before));
     return p + k;
   }
+#endif
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -346,27 +391,42 @@ class Reader {
     return node;
   }
 
-  // The children gathered since `first` become the content of `node`, sized once.
-  void Close(Node& node, std::size_t first) {
-    const auto from = children_.begin() + static_cast<std::ptrdiff_t>(first);
-    node.Content.assign(std::make_move_iterator(from), std::make_move_iterator(children_.end()));
-    children_.erase(from, children_.end());
+  // Where a collection opens. Its node is carved when it closes, after the nodes inside it, so
+  // that the nodes, their texts and the lists of their children lie in memory in the order in
+  // which the tree is released (see detail::AlignedBlockAllocator::destroy).
+  struct Opened {
+    int line;
+    int column;
+    std::size_t first;  // its first child in children_
+  };
+
+  // Walks to a collection at byte `at`; false to decline.
+  bool Open(std::size_t at, int depth, Opened& opened) {
+    if (depth >= kMaxDepth) return false;
+    cursor_.SkipSyntax(at);
+    opened = {cursor_.Line(), cursor_.Column(), children_.size()};
+    return true;
   }
 
-  // The node of a collection, flow style like all JSON; null to decline.
-  Node* Open(Kind kind, std::size_t at, int depth) {
-    if (depth >= kMaxDepth) return nullptr;
-    Node* node = Add(kind, at);
-    node->Tag = kind == Kind::Mapping ? tags_.map : tags_.seq;
-    node->Style = Style::Flow;
-    return node;
+  // The collection's node, flow style like all JSON, holding the children gathered since it
+  // opened (its content sized once); added to the children of the collection around it.
+  void Close(Kind kind, const Opened& opened) {
+    NodePtr n = carver_.New();
+    n->Kind = kind;
+    n->Tag = kind == Kind::Mapping ? tags_.map : tags_.seq;
+    n->Style = Style::Flow;
+    n->Line = opened.line;
+    n->Column = opened.column;
+    const auto from = children_.begin() + static_cast<std::ptrdiff_t>(opened.first);
+    n->Content.assign(std::make_move_iterator(from), std::make_move_iterator(children_.end()));
+    children_.erase(from, children_.end());
+    children_.push_back(std::move(n));
   }
 
   bool Mapping(od::value& value, std::size_t at, int depth) {
-    Node* node = Open(Kind::Mapping, at, depth);
+    Opened opened;
     od::object object;
-    if (node == nullptr || value.get_object().get(object) != simdjson::SUCCESS) return false;
-    const std::size_t first = children_.size();
+    if (!Open(at, depth, opened) || value.get_object().get(object) != simdjson::SUCCESS) return false;
     for (auto item : object) {
       od::field field;
       if (std::move(item).get(field) != simdjson::SUCCESS) return false;
@@ -382,7 +442,7 @@ class Reader {
       if (!KeyReaches(token.data(), key_line, key_chars)) return false;
       if (!Value(item_value, token, depth + 1)) return false;
     }
-    Close(*node, first);
+    Close(Kind::Mapping, opened);
     return true;
   }
 
@@ -396,16 +456,15 @@ class Reader {
   }
 
   bool Sequence(od::value& value, std::size_t at, int depth) {
-    Node* node = Open(Kind::Sequence, at, depth);
+    Opened opened;
     od::array array;
-    if (node == nullptr || value.get_array().get(array) != simdjson::SUCCESS) return false;
-    const std::size_t first = children_.size();
+    if (!Open(at, depth, opened) || value.get_array().get(array) != simdjson::SUCCESS) return false;
     for (auto item : array) {
       od::value item_value;
       if (std::move(item).get(item_value) != simdjson::SUCCESS) return false;
       if (!Value(item_value, depth + 1)) return false;
     }
-    Close(*node, first);
+    Close(Kind::Sequence, opened);
     return true;
   }
 

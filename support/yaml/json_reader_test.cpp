@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/testing/testdata.h"
@@ -144,6 +145,49 @@ TEST(JsonReader, IsTheDefaultForJsonInput) {
   EXPECT_EQ(map.Content[1]->Content[1]->Column, 4);
   EXPECT_EQ(map.Content[1]->Content[0]->Tag, "!!int");
   EXPECT_EQ(map.Content[1]->Content[1]->Style, y::Style::DoubleQuoted);
+}
+
+// A large document's nodes come from the reader's large blocks and are released children last
+// first; nodes kept after their tree is gone stay whole, on whichever thread they are released,
+// and later parses into the released memory give the same tree (the sanitizer build reports
+// any read of a released node).
+TEST(JsonReader, LargeDocumentsOutliveTheirTreeAndReuseItsMemory) {
+  std::string text = "{\n  \"items\": [\n";
+  for (int i = 0; i < 6000; ++i) {
+    text += std::string(i == 0 ? "" : ",\n") + "    {\"id\": " + std::to_string(i) + ", \"name\": \"item number " +
+            std::to_string(i) + " of the list\", \"tags\": [\"a\", {\"b\": [true, null]}], \"note\": \"\xC3\xA9\\n\"}";
+  }
+  text += "\n  ],\n  \"end\": {}\n}\n";
+  ASSERT_GT(text.size(), 512u * 1024);
+  const auto same = tu::CompareJsonReader(text);
+  ASSERT_TRUE(same.taken);
+  EXPECT_EQ(same.problem, "");
+
+  auto once = y::Parse(text);
+  ASSERT_TRUE(once.has_value());
+  const std::string expected = y::Emit(**once).value();
+  const y::Node& items = *(*once)->Content[0]->Content[1];
+  ASSERT_EQ(items.Content.size(), 6000u);
+  y::NodePtr first = items.Content.front(), last = items.Content.back();
+  y::NodePtr inner = last->Content[5]->Content[1];
+  once->reset();
+  EXPECT_EQ(first->Content[3]->Value, "item number 0 of the list");
+  EXPECT_EQ(last->Content[7]->Value, "\xC3\xA9\n");
+  EXPECT_EQ(last->Line, 6002);
+  ASSERT_EQ(inner->Kind, y::Kind::Mapping);
+  EXPECT_EQ(inner->Content[1]->Content[1]->Tag, "!!null");
+  std::thread([held = std::move(last)]() mutable { held.reset(); }).join();
+  EXPECT_EQ(inner->Content[0]->Value, "b");
+  inner.reset();
+  for (int round = 0; round < 2; ++round) {
+    auto a = y::Parse(text);
+    auto b = y::Parse(text);
+    ASSERT_TRUE(a.has_value() && b.has_value());
+    EXPECT_EQ(y::Emit(**a).value(), expected);
+    a->reset();
+    EXPECT_EQ(y::Emit(**b).value(), expected);
+  }
+  EXPECT_EQ(first->Content[1]->Value, "0");
 }
 
 // Every file under `root` that `wanted` picks, compared; documents the reader declines are only
