@@ -100,7 +100,8 @@ TEST_F(OverlayCommand, Validate) {
 
   auto missingFlag = Run({"validate"});
   EXPECT_EQ(missingFlag.ExitCode, 1);
-  EXPECT_THAT(missingFlag.Stderr, HasSubstr("\"overlay\""));
+  // Without a terminal the pre-run step reports every missing required flag with its help.
+  EXPECT_THAT(missingFlag.Stderr, HasSubstr("missing required flags: \n  --overlay (-o) - the overlay file to use\n"));
 }
 
 TEST_F(OverlayCommand, DocumentFlagsCompleteDocumentFileNames) {
