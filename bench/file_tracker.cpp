@@ -55,10 +55,10 @@ const std::string& OutDir() {
   return dir;
 }
 
-void TrackAll() {
+void TrackAll(bool lockFile = true) {
   support::Context ctx = generator::logging::WithLogger(
       support::Context(), generator::logging::NewWriterLogger(generator::logging::Level::Error, {}, {}));
-  generator::filetracking::Tracker tracker(ctx, {.OutDir = OutDir(), .GenLockId = "bench", .FS = &support::fs::OS()});
+  generator::filetracking::Tracker tracker(ctx, {.OutDir = OutDir(), .GenLockId = "bench", .FS = &support::fs::OS(), .SkipTempLockFile = !lockFile});
   std::vector<std::thread> workers;
   for (int t = 0; t < kThreads; ++t) {
     workers.emplace_back([&tracker, t] {
@@ -102,8 +102,10 @@ double BestSeconds(F&& f) {
 
 int main(int argc, char** argv) {
   (void)Contents();  // built before any timing
-  const double tracker = BestSeconds(TrackAll);
+  const double tracker = BestSeconds([] { TrackAll(); });
   const double hash = BestSeconds(HashAll);
+  const double noLock = BestSeconds([] { TrackAll(false); });
+  std::printf("without the temporary lock file: %.0f ms\n", noLock * 1e3);
   std::printf("ratio tracker/hash (wall, best of 5): %.2f (%.0f ms / %.0f ms)\n", tracker / hash, tracker * 1e3, hash * 1e3);
   int rc = bench::RunWithSummary(argc, argv, {{"BM_Tracker/process_time/real_time", "BM_HashOneThread/process_time/real_time"}});
   (void)support::fs::OS().RemoveAll(OutDir());

@@ -63,7 +63,64 @@ support::Result<std::shared_ptr<const re2::RE2>> CompilePattern(std::string_view
 // --- temporary lock file
 
 lockFile::~lockFile() {
+  StopWriter();
   if (fd_ >= 0) ::close(fd_);
+}
+
+void lockFile::Append(std::string_view line, logging::LoggerPtr log) {
+  std::lock_guard lock(queueMu_);
+  if (!writer_.joinable()) writer_ = std::thread([this] { WriterLoop(); });
+  pending_.append(line);
+  pending_ += '\n';
+  pendingLog_ = std::move(log);
+}
+
+void lockFile::WriterLoop() {
+  std::unique_lock lock(queueMu_);
+  for (;;) {
+    // A few milliseconds of lines go out in one write; the task is never woken for it.
+    queueCv_.wait_for(lock, std::chrono::milliseconds(2), [&] { return stop_ || flush_; });
+    if (!pending_.empty()) {
+      std::string batch;
+      batch.swap(pending_);
+      logging::LoggerPtr log = pendingLog_;
+      writing_ = true;
+      lock.unlock();
+      support::Error err;
+      {
+        std::lock_guard file(mu_);
+        err = WriteRaw(batch);
+      }
+      if (err && log) log->Error("Failed to write to file tracker lock file", {logging::Err(err)});
+      lock.lock();
+      writing_ = false;
+      continue;  // look again before sleeping: more may have come meanwhile
+    }
+    flush_ = false;
+    idleCv_.notify_all();
+    if (stop_) return;
+  }
+}
+
+void lockFile::Flush() {
+  std::unique_lock lock(queueMu_);
+  if (!writer_.joinable()) return;
+  flush_ = true;
+  queueCv_.notify_one();
+  idleCv_.wait(lock, [&] { return pending_.empty() && !writing_; });
+}
+
+void lockFile::StopWriter() {
+  {
+    std::lock_guard lock(queueMu_);
+    if (!writer_.joinable()) return;
+    stop_ = true;
+    queueCv_.notify_one();
+  }
+  writer_.join();
+  std::lock_guard lock(queueMu_);
+  writer_ = std::thread();
+  stop_ = false;
 }
 
 support::Error lockFile::CheckFolder() {
@@ -129,7 +186,14 @@ support::Result<std::pair<std::unique_ptr<lockFile>, std::vector<std::string>>> 
 }
 
 support::Error lockFile::WriteLine(std::string_view line) {
+  Flush();  // the lines handed over before go first
+  std::string text(line);
+  text += '\n';
   std::lock_guard lock(mu_);
+  return WriteRaw(text);
+}
+
+support::Error lockFile::WriteRaw(std::string_view text) {
   if (isDestroyed_) return support::Errorf("file tracking lock file %s has already been destroyed", path_);
   const bool open = IsOS(fs_) ? fd_ >= 0 : mem_.has_value();
   if (!open) {
@@ -148,8 +212,6 @@ support::Error lockFile::WriteLine(std::string_view line) {
       mem_ = existing ? std::move(*existing) : std::string();
     }
   }
-  std::string text(line);
-  text += '\n';
   if (IsOS(fs_)) {
     std::string_view rest = text;
     while (!rest.empty()) {
@@ -168,6 +230,7 @@ support::Error lockFile::WriteLine(std::string_view line) {
 }
 
 support::Error lockFile::Destroy() {
+  StopWriter();
   std::lock_guard lock(mu_);
   const bool open = IsOS(fs_) ? fd_ >= 0 : mem_.has_value();
   if (!open || isDestroyed_) return {};
@@ -182,6 +245,62 @@ support::Error lockFile::Destroy() {
   return support::Join(errs);
 }
 
+// --- hand-off queue
+
+support::Error handoff::Send(fileWithContent item) {
+  // The item stays here: its sender waits until the task is done with it, and then frees it
+  // on its own thread.
+  std::shared_ptr<Group> group;
+  bool wakeTask = false;
+  {
+    std::lock_guard lock(mu_);
+    if (closed_) return support::task::ErrChannelClosed;
+    items_.push_back(&item);
+    group = open_;
+    wakeTask = taskWaiting_;
+  }
+  if (wakeTask) taskCv_.notify_one();
+  {
+    std::unique_lock wait(group->mu);
+    group->cv.wait(wait, [&] { return group->done; });
+  }
+  // Release is chained: each released sender wakes the next, so the task wakes only one.
+  group->cv.notify_one();
+  return {};
+}
+
+std::vector<fileWithContent*> handoff::Take() {
+  std::unique_lock lock(mu_);
+  taskWaiting_ = true;
+  taskCv_.wait(lock, [&] { return !items_.empty() || closed_; });
+  taskWaiting_ = false;
+  std::vector<fileWithContent*> batch;
+  batch.swap(items_);
+  taken_ = open_;
+  open_ = std::make_shared<Group>();
+  return batch;
+}
+
+void handoff::Release() {
+  std::shared_ptr<Group> group;
+  {
+    std::lock_guard lock(mu_);
+    group = std::move(taken_);
+  }
+  if (!group) return;
+  {
+    std::lock_guard lock(group->mu);
+    group->done = true;
+  }
+  group->cv.notify_one();
+}
+
+void handoff::Close() {
+  std::lock_guard lock(mu_);
+  closed_ = true;
+  taskCv_.notify_one();
+}
+
 // --- tracker
 
 Tracker::Tracker(const support::Context& ctx, Options options) : Options_(std::move(options)), log_(logging::From(ctx)) {
@@ -194,8 +313,12 @@ Tracker::Tracker(const support::Context& ctx, Options options) : Options_(std::m
   }
   newFiles_ = std::make_shared<TrackedFiles>();
   for (const char* p : kDefaultUntrackedPatterns) untrackedPatterns_.push_back(*CompilePattern(p));
-  filesChan_.emplace(0);
+  filesChan_ = std::make_shared<handoff>();
   task_ = std::thread([this] { Run(); });
+}
+
+std::unique_ptr<Tracker> NewTracker(const support::Context& ctx, Options options) {
+  return std::make_unique<Tracker>(ctx, std::move(options));
 }
 
 Tracker::~Tracker() {
@@ -217,45 +340,49 @@ void Tracker::Record(const std::string& path, const std::string& checksum) {
 }
 
 void Tracker::Run() {
-  support::task::Channel<fileWithContent> chan = *filesChan_;
-  while (std::optional<fileWithContent> item = chan.Receive()) {
-    try {
-      if (item->untrack) {
-        std::lock_guard lock(newFilesMu_);
-        newFiles_->Delete(item->path);
-        continue;
-      }
-      std::string checksum;
-      if (!Options_.SkipChecksums) {
-        auto sum = Checksum(item->data);
-        if (sum) {
-          checksum = std::move(*sum);
-        } else {
-          log_->Error("Failed to compute checksum hash", {logging::String("file", item->path), logging::Err(sum.error())});
-        }
-      }
-      Record(item->path, checksum);
-      if (!Options_.SkipTempLockFile && lockFile_) {
-        if (support::Error err = lockFile_->WriteLine(item->path)) {
-          log_->Error("Failed to write to file tracker lock file", {logging::Err(err)});
-        }
-      }
-    } catch (const std::exception& e) {
-      log_->Error("Failed to track file", {logging::String("file", item->path), logging::String("error", e.what())});
-    }
+  std::shared_ptr<handoff> chan = filesChan_;
+  for (;;) {
+    std::vector<fileWithContent*> batch = chan->Take();
+    if (batch.empty()) return;  // closed and drained
+    for (fileWithContent* one : batch) Process(*one);
+    chan->Release();
   }
 }
 
-void Tracker::TrackFile(std::string_view path, std::string content) {
+void Tracker::Process(fileWithContent& item) {
+  try {
+    if (item.untrack) {
+      std::lock_guard lock(newFilesMu_);
+      newFiles_->Delete(item.path);
+      return;
+    }
+    std::string checksum;
+    if (!Options_.SkipChecksums) {
+      auto sum = Checksum(item.data);
+      if (sum) {
+        checksum = std::move(*sum);
+      } else {
+        log_->Error("Failed to compute checksum hash", {logging::String("file", item.path), logging::Err(sum.error())});
+      }
+    }
+    Record(item.path, checksum);
+    if (!Options_.SkipTempLockFile && lockFile_) lockFile_->Append(item.path, log_);
+  } catch (const std::exception& e) {
+    // The task outlives any one item: a failure to record is reported, not raised.
+    log_->Error("Failed to track file", {logging::String("file", item.path), logging::String("error", e.what())});
+  }
+}
+
+void Tracker::TrackFile(std::string_view path, std::string_view content) {
   if (IsUntrackedPatternFile(path)) return;
   if (isClosed_) throw std::logic_error("File tracker has already been closed");
-  std::optional<support::task::Channel<fileWithContent>> chan;
+  std::shared_ptr<handoff> chan;
   {
     std::lock_guard lock(resultMu_);
     chan = filesChan_;
   }
   if (!chan) throw std::logic_error("File tracker has already been closed");
-  fileWithContent item{std::string(path), Options_.SkipChecksums ? std::string() : std::move(content), false};
+  fileWithContent item{std::string(path), Options_.SkipChecksums ? std::string_view() : content, false};
   if (chan->Send(std::move(item))) throw std::logic_error("File tracker has already been closed");
 }
 
@@ -295,7 +422,7 @@ void Tracker::UpdateTrackedFileChecksum(std::string_view path, std::string_view 
 
 void Tracker::UntrackFile(std::string_view path) {
   if (IsUntrackedPatternFile(path)) return;
-  std::optional<support::task::Channel<fileWithContent>> chan;
+  std::shared_ptr<handoff> chan;
   {
     std::lock_guard lock(resultMu_);
     chan = filesChan_;
@@ -345,6 +472,7 @@ FileTrackerResult Tracker::GetResult() {
     }
     if (task_.joinable()) task_.join();
   }
+  if (lockFile_) lockFile_->Flush();
   return FileTrackerResult{newFiles_, previousFiles_};
 }
 
