@@ -107,7 +107,9 @@ int main(int argc, char** argv) {
   const double noLock = BestSeconds([] { TrackAll(false); });
   std::printf("without the temporary lock file: %.0f ms\n", noLock * 1e3);
   std::printf("ratio tracker/hash (wall, best of 5): %.2f (%.0f ms / %.0f ms)\n", tracker / hash, tracker * 1e3, hash * 1e3);
-  int rc = bench::RunWithSummary(argc, argv, {{"BM_Tracker/process_time/real_time", "BM_HashOneThread/process_time/real_time"}});
+  // The table's CPU column counts every thread of the process; the ratio above is the one
+  // that matters (wall time of the whole hand-over against one thread hashing).
+  int rc = bench::RunWithSummary(argc, argv, {});
   (void)support::fs::OS().RemoveAll(OutDir());
   return rc;
 }

@@ -36,7 +36,7 @@ const Files& Inputs() {
       const std::string line = "    const value" + std::to_string(i) + " = compute(" + std::to_string(i % 113) + ");\n";
       base += line;
       ours += (i % 500 == 17) ? "    // edited by hand\n" + line : line;
-      theirs += (i % 700 == 3) ? "    const value" + std::to_string(i) + " = computeV2(" + std::to_string(i % 113) + ");\n" : line;
+      theirs += (i % 700 == 17) ? "    const value" + std::to_string(i) + " = computeV2(" + std::to_string(i % 113) + ");\n" : line;
     }
     (void)os.WriteFile(files.base, base);
     (void)os.WriteFile(files.ours, ours);

@@ -5,6 +5,8 @@
 #include <random>
 #include <sstream>
 
+#include <re2/re2.h>
+
 #include "support/process/process.h"
 
 namespace generator::filetracking {
@@ -85,6 +87,25 @@ TEST(Ignore, MissingRootAndBadInput) {
   ASSERT_FALSE(bad);
   EXPECT_NE(bad.error().Message().find("/out/sub/.genignore:2: invalid pattern \"[z-a]\""), std::string::npos)
       << bad.error().Message();
+}
+
+// Lines of regular-expression characters either compile or fail with an error; never a crash.
+TEST(Ignore, ArbitraryLinesCompileOrFail) {
+  const std::string alphabet = "ab/*?.[]()|^${}+\\!# \r";
+  std::mt19937 rng(18102);
+  int failed = 0;
+  for (int i = 0; i < 3000; ++i) {
+    std::string line;
+    for (int n = static_cast<int>(rng() % 12); n > 0; --n) line += alphabet[rng() % alphabet.size()];
+    auto p = compileIgnoreLine(line);
+    if (!p) {
+      ++failed;
+      EXPECT_NE(p.error().Message().find("invalid pattern"), std::string::npos);
+      continue;
+    }
+    if (*p) (void)RE2::PartialMatch("a/b/c.ts", *(*p)->Pattern);
+  }
+  EXPECT_GT(failed, 0);
 }
 
 // git's own matcher as the oracle, on generated rule sets from the forms where the dialect
