@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <unordered_map>
 
 namespace generator::merge {
 
@@ -27,14 +28,41 @@ std::size_t CommonSuffix(Seq a, Seq b) {
   return i;
 }
 
-// The first position at or after `from` where `needle` occurs in `hay`.
-std::optional<std::size_t> Find(Seq hay, Seq needle, std::size_t from = 0) {
-  if (needle.size() > hay.size() || from > hay.size() - needle.size()) return std::nullopt;
-  auto it = std::search(hay.begin() + static_cast<std::ptrdiff_t>(from), hay.end(),
-                        std::boyer_moore_horspool_searcher(needle.begin(), needle.end()));
-  if (it == hay.end()) return std::nullopt;
-  return static_cast<std::size_t>(it - hay.begin());
-}
+// Finds one needle in sequences: Horspool's skip table over the needle's last element
+// positions, kept for repeated searches of the same needle.
+class Finder {
+ public:
+  explicit Finder(Seq needle) : needle_(needle) {
+    if (needle.size() < 2) return;
+    skip_.reserve(needle.size());
+    for (std::size_t i = 0; i + 1 < needle.size(); ++i) skip_[needle[i]] = needle.size() - 1 - i;
+  }
+  // The first position at or after `from` where the needle occurs in `hay`.
+  std::optional<std::size_t> In(Seq hay, std::size_t from = 0) const {
+    const std::size_t m = needle_.size();
+    if (m > hay.size() || from > hay.size() - m) return std::nullopt;
+    if (m == 0) return from;
+    const std::uint32_t last = needle_[m - 1];
+    std::size_t i = from;
+    while (i + m <= hay.size()) {
+      const std::uint32_t c = hay[i + m - 1];
+      if (c == last && std::equal(needle_.begin(), needle_.end() - 1, hay.begin() + static_cast<std::ptrdiff_t>(i))) return i;
+      if (m < 2) {
+        ++i;
+        continue;
+      }
+      auto it = skip_.find(c);
+      i += it == skip_.end() ? m : it->second;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  Seq needle_;
+  std::unordered_map<std::uint32_t, std::size_t> skip_;
+};
+
+std::optional<std::size_t> Find(Seq hay, Seq needle, std::size_t from = 0) { return Finder(needle).In(hay, from); }
 
 void Append(std::vector<Diff>& out, DiffOp op, Seq items) { out.push_back(Diff{op, ToVec(items)}); }
 
@@ -48,7 +76,8 @@ std::optional<HalfMatch> HalfMatchI(Seq longtext, Seq shorttext, std::size_t i) 
   Seq seed = longtext.subspan(i, longtext.size() / 4);
   std::size_t bestLen = 0;
   HalfMatch best;
-  std::optional<std::size_t> j = Find(shorttext, seed);
+  const Finder finder(seed);
+  std::optional<std::size_t> j = finder.In(shorttext);
   while (j) {
     const std::size_t prefix = CommonPrefix(longtext.subspan(i), shorttext.subspan(*j));
     const std::size_t suffix = CommonSuffix(longtext.first(i), shorttext.first(*j));
@@ -60,7 +89,7 @@ std::optional<HalfMatch> HalfMatchI(Seq longtext, Seq shorttext, std::size_t i) 
       best.shortA = shorttext.first(*j - suffix);
       best.shortB = shorttext.subspan(*j + prefix);
     }
-    j = Find(shorttext, seed, *j + 1);
+    j = finder.In(shorttext, *j + 1);
   }
   if (bestLen * 2 >= longtext.size()) return best;
   return std::nullopt;

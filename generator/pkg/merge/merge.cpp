@@ -253,6 +253,8 @@ Merged merge3Way(std::string_view base, std::string_view ours, std::string_view 
   const auto oursLines = splitAfter(ours);
   const auto theirsLines = splitAfter(theirs);
   linesToCharsMux mux;
+  mux.index.reserve(baseLines.size() + oursLines.size() / 8 + theirsLines.size() / 8 + 16);
+  mux.lines.reserve(baseLines.size() + 16);
   const auto b = mux.Encode(baseLines);
   const auto o = mux.Encode(oursLines);
   const auto t = mux.Encode(theirsLines);
