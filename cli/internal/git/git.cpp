@@ -106,6 +106,18 @@ std::string Trim(std::string s) {
   return s.substr(b);
 }
 
+// Reads remote.origin.url from the configuration rather than through the library's remote lookup,
+// which leaks memory in the version Debian ships.
+support::Error HasOrigin(git_repository* repo) {
+  git_config* raw = nullptr;
+  int rc = git_repository_config_snapshot(&raw, repo);
+  lib::Config cfg(raw);
+  if (rc != 0) return lib::LastError(rc);
+  const char* url = nullptr;
+  if (git_config_get_string(&url, raw, "remote.origin.url") != 0) return support::New("remote not found");
+  return {};
+}
+
 const support::Error ErrRootNotFound = support::New("repository root not found");
 const support::Error ErrNotInitialized = support::New("repository not initialized");
 
@@ -347,10 +359,7 @@ support::Error Repository::setConflictStateNative(const std::string& path, const
 
 support::Error Repository::FetchRef(const std::string& refspec) const {
   if (!repo_) return {};
-  git_remote* remote = nullptr;
-  int rc = git_remote_lookup(&remote, repo_.get(), "origin");
-  lib::Remote owned(remote);
-  if (rc != 0) return support::Errorf("remote 'origin' not found: %w", lib::LastError(rc));
+  if (support::Error err = HasOrigin(repo_.get())) return support::Errorf("remote 'origin' not found: %w", err);
   support::process::Command cmd{.Program = exec_.Program, .Args = {"fetch", "--force", "origin", refspec}, .Dir = Root()};
   cmd.Env = exec_.Env;
   for (std::string& e : CredentialEnv(Root())) cmd.Env.push_back(std::move(e));
@@ -361,10 +370,7 @@ support::Error Repository::FetchRef(const std::string& refspec) const {
 
 support::Error Repository::PushRef(const std::string& refspec) const {
   if (!repo_) return {};
-  git_remote* remote = nullptr;
-  int rc = git_remote_lookup(&remote, repo_.get(), "origin");
-  lib::Remote owned(remote);
-  if (rc != 0) return support::Errorf("remote 'origin' not found: %w", lib::LastError(rc));
+  if (support::Error err = HasOrigin(repo_.get())) return support::Errorf("remote 'origin' not found: %w", err);
   support::process::Command cmd{.Program = exec_.Program, .Args = {"push", "origin", refspec}, .Dir = Root()};
   cmd.Env = exec_.Env;
   for (std::string& e : CredentialEnv(Root())) cmd.Env.push_back(std::move(e));

@@ -122,6 +122,7 @@ support::Result<ExistingPR> Git::FindExistingPR(const std::string& branch, const
 
 support::Error Git::checkoutRef(const std::string& fullRef, bool create) const {
   git_repository* r = repo_.get();
+  RefreshIndex(r);
   if (create) {
     git_object* head = nullptr;
     int rc = git_revparse_single(&head, r, "HEAD^{commit}");
@@ -154,11 +155,8 @@ support::Result<std::string> Git::FindAndCheckoutBranch(const std::string& branc
     return std::unexpected(
         support::Errorf("error getting worktree: %w", support::New("worktree not available in a bare repository")));
   }
-  {
-    git_remote* remote = nullptr;
-    int rc = git_remote_lookup(&remote, repo_.get(), "origin");
-    lib::Remote owned(remote);
-    if (rc != 0) return std::unexpected(support::Errorf("error getting remote: %w", lib::LastError(rc)));
+  if (support::Error err = HasOrigin(repo_.get())) {
+    return std::unexpected(support::Errorf("error getting remote: %w", err));
   }
   const std::string spec = support::Sprintf("refs/heads/%s:refs/heads/%s", branch, branch);
   if (support::Error err = FetchRefspec(repo_.get(), RemoteAuth{accessToken_, gitHost()}, spec)) {
@@ -280,12 +278,7 @@ support::Result<std::vector<std::string>> Git::findNonCICommits(const std::strin
 support::Error Git::DeleteBranch(const std::string& branch) const {
   if (!repo_) return ErrRepoNotCloned;
   logging::Info("Deleting branch %s", branch);
-  {
-    git_remote* remote = nullptr;
-    int rc = git_remote_lookup(&remote, repo_.get(), "origin");
-    lib::Remote owned(remote);
-    if (rc != 0) return support::Errorf("error getting remote: %w", lib::LastError(rc));
-  }
+  if (support::Error err = HasOrigin(repo_.get())) return support::Errorf("error getting remote: %w", err);
   if (support::Error err = environment::CheckBranchName(branch)) return support::Errorf("error deleting branch: %w", err);
   const std::string ref = "refs/heads/" + branch;
   // A branch the remote does not have is a failure too: nothing was deleted.

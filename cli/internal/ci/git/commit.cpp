@@ -35,6 +35,8 @@ support::Result<std::string> Git::localCommit(const std::string& message) const 
   int rc = git_repository_index(&rawIndex, r);
   lib::Index index(rawIndex);
   if (rc != 0) return std::unexpected(lib::LastError(rc));
+  // The system git staged the changes: read the index afresh from disk.
+  if (rc = git_index_read(rawIndex, 1); rc != 0) return std::unexpected(lib::LastError(rc));
   // Every modified or deleted tracked file joins what is staged already.
   if (rc = git_index_update_all(rawIndex, nullptr, nullptr, nullptr); rc != 0) return std::unexpected(lib::LastError(rc));
   if (rc = git_index_write(rawIndex); rc != 0) return std::unexpected(lib::LastError(rc));
@@ -107,6 +109,7 @@ support::Result<github::Tree> Git::createAndPushTree(const github::Reference& re
   int rc = git_repository_index(&rawIndex, r);
   lib::Index index(rawIndex);
   if (rc != 0) return std::unexpected(lib::LastError(rc));
+  if (rc = git_index_read(rawIndex, 1); rc != 0) return std::unexpected(lib::LastError(rc));
   git_status_options so = GIT_STATUS_OPTIONS_INIT;
   so.show = GIT_STATUS_SHOW_INDEX_ONLY;
   git_status_list* rawList = nullptr;
@@ -159,6 +162,7 @@ support::Result<github::Tree> Git::createAndPushTree(const github::Reference& re
 
 support::Error Git::resetWorktree(const std::string& branch) const {
   logging::Debug(opts_.Env, "Resetting local repository with remote branch %s", branch);
+  RefreshIndex(repo_.get());
   git_object* head = nullptr;
   int rc = git_revparse_single(&head, repo_.get(), "HEAD^{commit}");
   lib::Object owned(head);

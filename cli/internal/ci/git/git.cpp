@@ -69,6 +69,14 @@ std::string HostOf(std::string_view url) {
   return std::string(rest);
 }
 
+void RefreshIndex(git_repository* repo) {
+  git_index* idx = nullptr;
+  if (git_repository_index(&idx, repo) == 0) {
+    git_index_read(idx, 1);
+    git_index_free(idx);
+  }
+}
+
 // ---- free operations ----
 
 std::string GetRepo(const EnvLookup& env) {
@@ -198,6 +206,7 @@ support::Result<Dirty> Git::CheckDirDirty(const std::string& dir, const std::map
     return std::unexpected(
         support::Errorf("error getting worktree: %w", support::New("worktree not available in a bare repository")));
   }
+  RefreshIndex(repo_.get());
   git_status_options so = GIT_STATUS_OPTIONS_INIT;
   so.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
   so.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS;

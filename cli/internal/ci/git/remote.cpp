@@ -45,12 +45,36 @@ git_remote_callbacks Callbacks(Session& s) {
   return cb;
 }
 
+}  // namespace
+
+support::Result<lib::Remote> Origin(git_repository* repo);
+
+support::Error HasOrigin(git_repository* repo) {
+  auto r = Origin(repo);
+  return r ? support::Error() : r.error();
+}
+
 support::Result<lib::Remote> Origin(git_repository* repo) {
-  git_remote* remote = nullptr;
-  int rc = git_remote_lookup(&remote, repo, "origin");
+  // The URL straight from the configuration: the library's lookup by name leaks memory in the
+  // version Debian ships (a regular-expression match over the configuration is never freed).
+  git_config* raw = nullptr;
+  int rc = git_repository_config_snapshot(&raw, repo);
+  lib::Config cfg(raw);
   if (rc != 0) return std::unexpected(lib::LastError(rc));
+  const char* url = nullptr;
+  if (rc = git_config_get_string(&url, raw, "remote.origin.url"); rc != 0) {
+    return std::unexpected(support::New("remote not found"));
+  }
+  git_remote* remote = nullptr;
+  git_remote_create_options opts = GIT_REMOTE_CREATE_OPTIONS_INIT;
+  opts.repository = repo;
+  // url.<base>.insteadOf rewrites are not applied: reading them leaks in that version too.
+  opts.flags = GIT_REMOTE_CREATE_SKIP_INSTEADOF | GIT_REMOTE_CREATE_SKIP_DEFAULT_FETCHSPEC;
+  if (rc = git_remote_create_with_opts(&remote, url, &opts); rc != 0) return std::unexpected(lib::LastError(rc));
   return lib::Remote(remote);
 }
+
+namespace {
 
 struct Heads {
   std::vector<std::pair<std::string, std::string>> refs;  // name, hash

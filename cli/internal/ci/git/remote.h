@@ -3,12 +3,14 @@
 // host. Internal to this package.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/errors.h"
 
 struct git_repository;
+struct git_remote;
 
 namespace cli::ci::git {
 
@@ -24,10 +26,15 @@ support::Error FetchRefspec(git_repository* repo, const RemoteAuth& auth, const 
 // Pushes refspecs; a rejected reference fails with "failed to push some refs: <ref>: <reason>".
 support::Error PushRefspecs(git_repository* repo, const RemoteAuth& auth, const std::vector<std::string>& refspecs);
 
+// Whether the repository has the remote "origin"; "remote not found" without one.
+support::Error HasOrigin(git_repository* repo);
+
 // Helpers shared by the package's files.
 std::string GoStrings(const std::vector<std::string>& list);
 std::string CleanSlashPath(std::string_view path);
 std::string HostOf(std::string_view url);
 extern const support::Error ErrRepoNotCloned;
+// Reads the index afresh from disk: the git children we run change it behind the library.
+void RefreshIndex(git_repository* repo);
 
 }  // namespace cli::ci::git
