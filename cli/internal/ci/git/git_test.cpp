@@ -343,6 +343,19 @@ TEST_F(CIGit, FindExistingPRSearchesEveryPage) {
   EXPECT_EQ(none->Branch, "vantorel-sdk-regen-5");
 }
 
+TEST_F(CIGit, APIBaseComesFromGITHUB_API_URL) {
+  gh.OnList("GET /api/v3/repos/acme/sdk/pulls", json::array({PR(2, "vantorel-sdk-regen-1")}));
+  env.vars["GITHUB_API_URL"] = gh.URL() + "/api/v3/";
+  Options o = Opts();
+  o.APIBaseURL.clear();
+  Git g = Git::New(kToken, o);
+  ASSERT_FALSE(g.OpenRepo());
+  EXPECT_EQ(g.GetClient().Options().BaseURL, gh.URL() + "/api/v3");
+  auto found = g.FindExistingPR("", "run-workflow");
+  ASSERT_TRUE(found && found->PR) << (found ? "" : found.error().Message());
+  EXPECT_EQ(found->PR->Number, 2);
+}
+
 TEST_F(CIGit, FindExistingPRChecksTheBaseOffMain) {
   json prs = json::array();
   prs.push_back(PR(7, "vantorel-sdk-regen-feature-x-1", "main"));
