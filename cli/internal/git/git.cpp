@@ -143,6 +143,8 @@ support::Error ConfigureURLRewrite(const std::string& repoDir, const std::string
   if (host.empty() || host.find_first_of("/\\@ \t\r\n") != std::string::npos) {
     return support::Errorf("invalid git host %q", host);
   }
+  // The helper prints the token on a line of git's credential protocol.
+  if (token.find_first_of(std::string("\n\r\0", 3)) != std::string::npos) return support::New("invalid access token");
   CredentialTable& t = Credentials();
   std::lock_guard lock(t.mu);
   t.byRoot[Normal(repoDir)] = Credential{host, token};

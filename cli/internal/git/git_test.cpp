@@ -143,6 +143,7 @@ TEST_F(LocalGit, URLRewriteCarriesNoTokenInConfiguration) {
   EXPECT_TRUE(CredentialEnv((root / "repo").string()).empty());
   ASSERT_FALSE(ConfigureURLRewrite((root / "repo").string(), "git.example", "tok-123"));
   EXPECT_TRUE(ConfigureURLRewrite((root / "repo").string(), "evil.example/x@y", "tok"));
+  EXPECT_TRUE(ConfigureURLRewrite((root / "repo").string(), "git.example", "tok\nhost=evil.example"));
   auto env = CredentialEnv((root / "repo" / "sub").string());
   ASSERT_FALSE(env.empty());
   EXPECT_EQ(env.back(), "VANTOREL_GIT_CREDENTIAL=tok-123");
