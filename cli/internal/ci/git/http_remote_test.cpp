@@ -177,5 +177,24 @@ TEST_F(HTTPRemote, AWrongTokenFailsOnceWithoutShowingIt) {
   EXPECT_EQ(accepted.load(), 0);
 }
 
+// The local transport of the git library runs no hooks; over HTTP the server's receive-pack does.
+TEST_F(HTTPRemote, ARefusedMergePushIsAnError) {
+  sb.Git(sb.origin, {"branch", "vantorel-sdk-regen-7", "main"});
+  Git g = Git::New(kHTTPToken, Opts());
+  ASSERT_FALSE(g.OpenRepo());
+  ::testing::internal::CaptureStdout();
+  auto checkedOut = g.FindAndCheckoutBranch("vantorel-sdk-regen-7");
+  WriteFile(sb.work / "sdk" / "r.txt", "r\n");
+  sb.Commit(sb.work, "ci: r");
+  WriteFile(sb.origin / "hooks" / "pre-receive", "#!/bin/sh\nexit 1\n");
+  fs::permissions(sb.origin / "hooks" / "pre-receive", fs::perms::owner_all);
+  auto r = g.MergeBranch("vantorel-sdk-regen-7");
+  std::string out = ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(checkedOut) << checkedOut.error().Message() << out;
+  ASSERT_FALSE(r) << out;
+  EXPECT_EQ(r.error().Message(), "error pushing changes: failed to push some refs: refs/heads/main: pre-receive hook declined");
+  EXPECT_EQ(sb.Trimmed(sb.origin, {"log", "--format=%s", "main"}), "initial");
+}
+
 }  // namespace
 }  // namespace cli::ci::git
