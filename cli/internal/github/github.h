@@ -210,6 +210,9 @@ struct Blob {
   std::string SHA{};
 };
 
+// The page number of the "next" relation of a Link header; 0 when there is none.
+int NextPage(std::string_view link);
+
 void from_json(const nlohmann::json& j, Label& l);
 void from_json(const nlohmann::json& j, PullRequest& pr);
 void from_json(const nlohmann::json& j, CommitFile& f);

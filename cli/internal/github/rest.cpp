@@ -60,33 +60,6 @@ support::Error SendOnly(const Client& c, std::string_view method, const std::str
   return a ? support::Error() : a.error();
 }
 
-// The page number of the "next" relation of a Link header; 0 when there is none.
-int NextPage(std::string_view link) {
-  while (!link.empty()) {
-    std::size_t comma = link.find(',');
-    std::string_view part = link.substr(0, comma);
-    if (part.find("rel=\"next\"") != std::string_view::npos) {
-      std::size_t lt = part.find('<'), gt = part.find('>');
-      if (lt == std::string_view::npos || gt == std::string_view::npos || gt < lt) return 0;
-      std::string_view url = part.substr(lt + 1, gt - lt - 1);
-      for (std::string_view key : {"?page=", "&page="}) {
-        if (std::size_t at = url.find(key); at != std::string_view::npos) {
-          int n = 0;
-          for (std::size_t i = at + key.size(); i < url.size() && std::isdigit(static_cast<unsigned char>(url[i])); ++i) {
-            if (n > 1000000) return 0;
-            n = n * 10 + (url[i] - '0');
-          }
-          return n;
-        }
-      }
-      return 0;
-    }
-    if (comma == std::string_view::npos) break;
-    link.remove_prefix(comma + 1);
-  }
-  return 0;
-}
-
 template <class T>
 support::Result<std::vector<T>> All(const Client& c, const std::string& path, int perPage, const char* what,
                                     const char* arrayKey = nullptr) {
@@ -114,6 +87,32 @@ json LabelBody(const Label& l) {
 }
 
 }  // namespace
+
+int NextPage(std::string_view link) {
+  while (!link.empty()) {
+    std::size_t comma = link.find(',');
+    std::string_view part = link.substr(0, comma);
+    if (part.find("rel=\"next\"") != std::string_view::npos) {
+      std::size_t lt = part.find('<'), gt = part.find('>');
+      if (lt == std::string_view::npos || gt == std::string_view::npos || gt < lt) return 0;
+      std::string_view url = part.substr(lt + 1, gt - lt - 1);
+      for (std::string_view key : {"?page=", "&page="}) {
+        if (std::size_t at = url.find(key); at != std::string_view::npos) {
+          int n = 0;
+          for (std::size_t i = at + key.size(); i < url.size() && std::isdigit(static_cast<unsigned char>(url[i])); ++i) {
+            if (n > 1000000) return 0;
+            n = n * 10 + (url[i] - '0');
+          }
+          return n;
+        }
+      }
+      return 0;
+    }
+    if (comma == std::string_view::npos) break;
+    link.remove_prefix(comma + 1);
+  }
+  return 0;
+}
 
 void from_json(const json& j, PullRequestBranch& b) {
   Get(j, "label", b.Label);
