@@ -120,7 +120,7 @@ support::Result<ExistingPR> Git::FindExistingPR(const std::string& branch, const
   return ExistingPR{branch, std::nullopt};
 }
 
-support::Error Git::checkoutRef(const std::string& fullRef, bool create) const {
+support::Error Git::checkoutRef(const std::string& fullRef, bool create, const std::string& baseline) const {
   git_repository* r = repo_.get();
   RefreshIndex(r);
   if (create) {
@@ -143,8 +143,30 @@ support::Error Git::checkoutRef(const std::string& fullRef, bool create) const {
   if (rc != 0) return lib::LastError(rc);
   git_checkout_options opts = GIT_CHECKOUT_OPTIONS_INIT;
   opts.checkout_strategy = GIT_CHECKOUT_SAFE;
+  lib::Tree base;
+  if (!baseline.empty()) {
+    git_oid id;
+    git_commit* c = nullptr;
+    if (git_oid_fromstr(&id, baseline.c_str()) == 0 && git_commit_lookup(&c, r, &id) == 0) {
+      lib::Commit owned(c);
+      git_tree* t = nullptr;
+      if (git_commit_tree(&t, c) == 0) base.reset(t);
+    }
+    opts.baseline = base.get();
+  }
   if (rc = git_checkout_tree(r, target, &opts); rc != 0) return lib::LastError(rc);
   if (rc = git_repository_set_head(r, fullRef.c_str()); rc != 0) return lib::LastError(rc);
+  if (base) {
+    // The index still holds the old commit's entries: bring it to the new one, keeping the files.
+    git_index* rawIndex = nullptr;
+    if (rc = git_repository_index(&rawIndex, r); rc != 0) return lib::LastError(rc);
+    lib::Index index(rawIndex);
+    git_tree* t = nullptr;
+    if (rc = git_commit_tree(&t, reinterpret_cast<git_commit*>(target)); rc != 0) return lib::LastError(rc);
+    lib::Tree ownedTree(t);
+    if (rc = git_index_read_tree(rawIndex, t); rc != 0) return lib::LastError(rc);
+    if (rc = git_index_write(rawIndex); rc != 0) return lib::LastError(rc);
+  }
   return {};
 }
 
@@ -158,13 +180,24 @@ support::Result<std::string> Git::FindAndCheckoutBranch(const std::string& branc
   if (support::Error err = HasOrigin(repo_.get())) {
     return std::unexpected(support::Errorf("error getting remote: %w", err));
   }
+  // When the branch is the one checked out, the fetch moves it under the worktree.
+  std::string baseline;
+  {
+    git_reference* head = nullptr;
+    if (git_repository_head(&head, repo_.get()) == 0) {
+      lib::Reference owned(head);
+      if (std::string(git_reference_name(head)) == "refs/heads/" + branch && git_reference_target(head)) {
+        baseline = lib::Hex(*git_reference_target(head));
+      }
+    }
+  }
   const std::string spec = support::Sprintf("refs/heads/%s:refs/heads/%s", branch, branch);
   if (support::Error err = FetchRefspec(repo_.get(), RemoteAuth{accessToken_, gitHost()}, spec)) {
     if (!support::Is(err, ErrAlreadyUpToDate)) {
       return std::unexpected(support::Errorf("error fetching remote: %w", err));
     }
   }
-  if (support::Error err = checkoutRef("refs/heads/" + branch, false)) {
+  if (support::Error err = checkoutRef("refs/heads/" + branch, false, baseline)) {
     return std::unexpected(support::Errorf("error checking out branch: %w", err));
   }
   logging::Info("Found existing branch %s", branch);

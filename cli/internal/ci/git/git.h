@@ -172,7 +172,9 @@ class Git {
   std::string gitHost() const;
   support::Result<std::string> runGit(const std::string& dir, const std::vector<std::string>& args) const;
   support::Error configureSystemGitAuth() const;
-  support::Error checkoutRef(const std::string& fullRef, bool create) const;
+  // Checks a branch out. `baseline` names the commit the worktree holds when it is not HEAD's
+  // (a fetch moved the checked-out branch), so the files the fetch changed are updated.
+  support::Error checkoutRef(const std::string& fullRef, bool create, const std::string& baseline = {}) const;
   support::Error fetchBranch(const std::string& refspec) const;
   support::Error pushRefspec(const std::string& refspec, bool detectUpToDate) const;
   support::Error rebaseAndPush() const;

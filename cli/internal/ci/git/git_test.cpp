@@ -463,6 +463,21 @@ TEST_F(CIGit, FindNonCICommitsClassifiesEachLine) {
   EXPECT_TRUE(sb.TakeCalls().size() == 1u);  // only the one valid log
 }
 
+// The checked-out branch moved on the remote (a signed commit GitHub made): the fetch brings the
+// worktree and the index along.
+TEST_F(CIGit, CheckingOutTheCurrentBranchAfterItMovedUpdatesTheFiles) {
+  PushFromOther("vantorel-sdk-regen-3", "sdk/a.txt", "ci: one", "vantorelbot");
+  Git g = Open();
+  ASSERT_TRUE(g.FindAndCheckoutBranch("vantorel-sdk-regen-3"));
+  WriteFile(sb.work / "sdk" / "local.txt", "kept\n");  // untracked work survives
+  PushFromOther("vantorel-sdk-regen-3", "sdk/a.txt", "ci: two", "vantorelbot", true);
+  auto again = g.FindAndCheckoutBranch("vantorel-sdk-regen-3");
+  ASSERT_TRUE(again) << again.error().Message();
+  EXPECT_EQ(ReadAll(sb.work / "sdk" / "a.txt"), "ci: two\n");
+  EXPECT_EQ(sb.Trimmed(sb.work, {"rev-parse", "HEAD"}), sb.Trimmed(sb.origin, {"rev-parse", "vantorel-sdk-regen-3"}));
+  EXPECT_EQ(sb.Trimmed(sb.work, {"status", "--porcelain"}), "?? sdk/local.txt");
+}
+
 TEST_F(CIGit, MissingBranchIsCreatedLocallyAndDeleteNeedsTheRemote) {
   Git g = Open();
   ::testing::internal::CaptureStdout();
