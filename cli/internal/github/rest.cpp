@@ -244,7 +244,12 @@ support::Result<Label> Client::CreateLabel(std::string_view owner, std::string_v
 
 support::Result<Label> Client::EditLabel(std::string_view owner, std::string_view repo, std::string_view name,
                                          const Label& label) const {
-  return SendDecode<Label>(*this, "PATCH", RepoPath(owner, repo) + "/labels/" + Seg(name), LabelBody(label), "label");
+  // The label is named by the path; the body renames it only when asked ("new_name").
+  json body = json::object();
+  if (label.Name != name) body["new_name"] = label.Name;
+  if (label.Description) body["description"] = *label.Description;
+  if (!label.Color.empty()) body["color"] = label.Color;
+  return SendDecode<Label>(*this, "PATCH", RepoPath(owner, repo) + "/labels/" + Seg(name), body, "label");
 }
 
 support::Error Client::AddLabelsToIssue(std::string_view owner, std::string_view repo, std::int64_t number,

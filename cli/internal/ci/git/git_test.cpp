@@ -866,7 +866,7 @@ TEST_F(CIGit, UpsertLabelTypesSeesEveryPage) {
   EXPECT_TRUE(gh.Matching("POST", "/repos/acme/sdk/labels").empty());
   auto edits = gh.Matching("PATCH", "/repos/acme/sdk/labels/");
   ASSERT_EQ(edits.size(), 1u);
-  EXPECT_EQ(json::parse(edits[0].Body), (json{{"name", "major"}, {"description", "Major version bump"}}));
+  EXPECT_EQ(json::parse(edits[0].Body), (json{{"description", "Major version bump"}}));
 
   // All present and matching: only the listing.
   gh.Clear();
