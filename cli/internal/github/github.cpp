@@ -133,18 +133,34 @@ std::string ErrorResponse::Message() const {
 }
 
 support::Result<std::string> Client::Fetch(const std::string& path) const {
+  support::Result<Answer> answer = Send("GET", path);
+  if (!answer) return std::unexpected(answer.error());
+  return std::move(answer->Body);
+}
+
+support::Result<Client::Answer> Client::Send(std::string_view method, const std::string& path,
+                                             const std::string& body) const {
   const std::string url = opts_.BaseURL + path;
   http::Client client({.Timeout = opts_.Timeout, .CABundlePEM = opts_.CABundlePEM});
-  http::Request req{.URL = url};
+  http::Request req{.Method = std::string(method), .URL = url};
   req.Header.Set("Accept", "application/vnd.github+json");
   req.Header.Set("X-GitHub-Api-Version", "2022-11-28");
+  if (!body.empty()) {
+    req.Header.Set("Content-Type", "application/json");
+    req.Body = body;
+  }
   if (!opts_.Token.empty()) req.Header.Set("Authorization", "Bearer " + opts_.Token);
   support::Result<http::Response> res = client.Do(req);
   if (!res) return std::unexpected(res.error());
-  if (res->StatusCode == 200) return std::move(res->Body);
+  if (res->StatusCode >= 200 && res->StatusCode < 300) {
+    return Answer{.StatusCode = res->StatusCode, .Body = std::move(res->Body), .Link = res->Header.Get("Link")};
+  }
 
-  ErrorResponse answer{
-      .StatusCode = res->StatusCode, .Method = "GET", .URL = url, .Status = res->Status, .Detail = DetailOf(res->Body)};
+  ErrorResponse answer{.StatusCode = res->StatusCode,
+                       .Method = std::string(method),
+                       .URL = url,
+                       .Status = res->Status,
+                       .Detail = DetailOf(res->Body)};
   if (res->StatusCode == 403 || res->StatusCode == 429) {
     if (res->Header.Has("X-RateLimit-Remaining") && HeaderInt(res->Header, "X-RateLimit-Remaining", -1) == 0) {
       RateLimitError e{.Limit = HeaderInt(res->Header, "X-RateLimit-Limit", 0),

@@ -25,11 +25,17 @@
 // GitHub's keys, so a record written to a cache reads back the same. This header declares
 // nlohmann::json's converters through its forward header only.
 //
+// Pull requests, labels, comments, comparisons and git data are the calls the CI integration
+// makes; `Paginate` is the one paging helper: it asks for page numbers on the client's own base
+// URL (taken from the "next" relation of the Link header), never for a URL the answer names, so
+// the token stays with the API origin.
+//
 // Thread-safety: a `Client` is an immutable value; calls may run on several threads at once.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
@@ -113,6 +119,105 @@ struct ClientOptions {
   std::string CABundlePEM{};  // tests only (see support/http)
 };
 
+// ---- Pull requests, issues, labels, comparisons and git data ----
+
+struct Label {
+  std::int64_t ID = 0;
+  std::string Name{};
+  std::optional<std::string> Description{};  // absent: GitHub sent none
+  std::string Color{};
+};
+
+struct PullRequestBranch {
+  std::string Label{};
+  std::string Ref{};
+  std::string SHA{};
+};
+
+struct PullRequest {
+  std::int64_t Number = 0;
+  std::string State{};
+  std::string Title{};
+  std::string Body{};
+  std::string HTMLURL{};
+  std::string URL{};
+  PullRequestBranch Head{};
+  PullRequestBranch Base{};
+  std::vector<Label> Labels{};
+  std::optional<bool> MaintainerCanModify{};
+};
+
+struct NewPullRequest {
+  std::string Title{};
+  std::string Head{};
+  std::string Base{};
+  std::string Body{};
+  bool MaintainerCanModify = true;
+};
+
+struct CommitFile {
+  std::string SHA{};
+  std::string Filename{};
+  std::string Status{};
+};
+
+struct IssueComment {
+  std::int64_t ID = 0;
+  std::string Body{};
+  std::string HTMLURL{};
+};
+
+struct ReviewComment {
+  std::string Body{};
+  std::string Path{};
+  int Line = 0;
+  std::string CommitID{};
+};
+
+struct GitObject {
+  std::string Type{};
+  std::string SHA{};
+};
+
+struct Reference {
+  std::string Ref{};
+  GitObject Object{};
+};
+
+// An entry of a tree to create. A deletion is sent with "sha": null; otherwise exactly one of
+// `SHA` and `Content` is sent.
+struct NewTreeEntry {
+  std::string Path{};
+  std::string Mode{};  // "100644", "100755", "120000", …
+  std::string Type = "blob";
+  std::optional<std::string> SHA{};
+  std::optional<std::string> Content{};
+  bool Delete = false;
+};
+
+struct Tree {
+  std::string SHA{};
+};
+
+struct Commit {
+  std::string SHA{};
+  std::string Message{};
+  Tree TreeRef{};
+  std::vector<std::string> Parents{};  // their SHAs
+};
+
+struct Blob {
+  std::string SHA{};
+};
+
+// The page number of the "next" relation of a Link header; 0 when there is none.
+int NextPage(std::string_view link);
+
+void from_json(const nlohmann::json& j, Label& l);
+void from_json(const nlohmann::json& j, PullRequest& pr);
+void from_json(const nlohmann::json& j, CommitFile& f);
+void from_json(const nlohmann::json& j, IssueComment& c);
+
 class Client {
  public:
   explicit Client(ClientOptions options) : opts_(std::move(options)) {}
@@ -122,6 +227,70 @@ class Client {
   support::Result<RepositoryRelease> GetReleaseByTag(std::string_view owner, std::string_view repo,
                                                      std::string_view tag) const;
   const ClientOptions& Options() const { return opts_; }
+
+  // Pull requests. `ListPullRequests` pages through every open pull request (with `head`
+  // "owner:ref" when given); `ListPullRequestFiles` through every file, 100 a page.
+  support::Result<std::vector<PullRequest>> ListPullRequests(std::string_view owner, std::string_view repo,
+                                                             std::string_view head = {}) const;
+  support::Result<PullRequest> GetPullRequest(std::string_view owner, std::string_view repo, std::int64_t number) const;
+  support::Result<PullRequest> CreatePullRequest(std::string_view owner, std::string_view repo,
+                                                 const NewPullRequest& pr) const;
+  // Sends the title, body, state, base branch and maintainer-can-modify of `pr`.
+  support::Result<PullRequest> EditPullRequest(std::string_view owner, std::string_view repo, std::int64_t number,
+                                               const PullRequest& pr) const;
+  support::Result<std::vector<CommitFile>> ListPullRequestFiles(std::string_view owner, std::string_view repo,
+                                                                std::int64_t number) const;
+  support::Error CreateReviewComment(std::string_view owner, std::string_view repo, std::int64_t number,
+                                     const ReviewComment& comment) const;
+
+  // Labels. `ListLabels` pages through every label of the repository.
+  support::Result<std::vector<Label>> ListLabels(std::string_view owner, std::string_view repo) const;
+  support::Result<Label> CreateLabel(std::string_view owner, std::string_view repo, const Label& label) const;
+  support::Result<Label> EditLabel(std::string_view owner, std::string_view repo, std::string_view name,
+                                   const Label& label) const;
+  support::Error AddLabelsToIssue(std::string_view owner, std::string_view repo, std::int64_t number,
+                                  const std::vector<std::string>& names) const;
+  support::Error RemoveLabelForIssue(std::string_view owner, std::string_view repo, std::int64_t number,
+                                     std::string_view name) const;
+
+  // Issue comments. `ListIssueComments` reads the first page only (GitHub's default size).
+  support::Result<IssueComment> CreateIssueComment(std::string_view owner, std::string_view repo, std::int64_t number,
+                                                   std::string_view body) const;
+  support::Result<std::vector<IssueComment>> ListIssueComments(std::string_view owner, std::string_view repo,
+                                                               std::int64_t number) const;
+  support::Error DeleteIssueComment(std::string_view owner, std::string_view repo, std::int64_t id) const;
+
+  // The files of every page of base...head, 100 a page.
+  support::Result<std::vector<CommitFile>> CompareCommitFiles(std::string_view owner, std::string_view repo,
+                                                              std::string_view base, std::string_view head) const;
+
+  // Git data. Reference names are full ("refs/heads/x").
+  support::Result<Reference> GetRef(std::string_view owner, std::string_view repo, std::string_view ref) const;
+  support::Result<Reference> CreateRef(std::string_view owner, std::string_view repo, std::string_view ref,
+                                       std::string_view sha) const;
+  support::Result<Reference> UpdateRef(std::string_view owner, std::string_view repo, std::string_view ref,
+                                       std::string_view sha, bool force) const;
+  support::Result<Tree> CreateTree(std::string_view owner, std::string_view repo, std::string_view baseTree,
+                                   const std::vector<NewTreeEntry>& entries) const;
+  support::Result<Commit> GetCommit(std::string_view owner, std::string_view repo, std::string_view sha) const;
+  support::Result<Commit> CreateCommit(std::string_view owner, std::string_view repo, std::string_view message,
+                                       std::string_view tree, const std::vector<std::string>& parents) const;
+  // Stores bytes of any kind as a blob (sent in Base64).
+  support::Result<Blob> CreateBlob(std::string_view owner, std::string_view repo, std::string_view bytes) const;
+
+  // One answer of the API: the body and the headers of a 2xx response.
+  struct Answer {
+    int StatusCode = 0;
+    std::string Body{};
+    std::string Link{};  // the "Link" header
+  };
+  // Sends one request to the API base (`path` begins with "/", may hold a query); a JSON body
+  // when `body` is not empty. Answers other than 2xx are errors as described above.
+  support::Result<Answer> Send(std::string_view method, const std::string& path, const std::string& body = {}) const;
+  // Requests `path` page after page (`per_page`, then `page` from the "next" relation of each
+  // answer's Link header) and hands each body to `page`, until GitHub names no next page.
+  support::Error Paginate(const std::string& path, int perPage,
+                          const std::function<support::Error(const std::string& body)>& page) const;
 
  private:
   support::Result<std::string> Fetch(const std::string& path) const;

@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <nlohmann/json.hpp>
+
+#include "cli/internal/github/github.h"
+#include "support/http/http.h"
+
+namespace cli::github {
+namespace {
+
+TEST(GitHubREST, NextPageOfALinkHeader) {
+  struct {
+    const char* link;
+    int want;
+  } cases[] = {
+      {R"(<https://api.github.com/x?per_page=100&page=2>; rel="next", <https://api.github.com/x?page=3>; rel="last")", 2},
+      {R"(<https://api.github.com/x?page=1>; rel="prev", <https://api.github.com/x?page=3&per_page=2>; rel="next")", 3},
+      {R"(<https://api.github.com/x?page=3>; rel="last")", 0},
+      {R"(<https://api.github.com/x?per_page=2>; rel="next")", 0},
+      {R"(garbage rel="next")", 0},
+      {"", 0},
+      {R"(<?page=99999999999999>; rel="next")", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NextPage(c.link), c.want) << c.link;
+}
+
+TEST(GitHubREST, PagingStopsWhenNoPageFollowsAndErrorsCarryGitHubsMessage) {
+  std::atomic<int> calls{0};
+  auto srv = support::http::Server::Start([&](const support::http::ServerRequest& req, support::http::ServerResponse& res) {
+    ++calls;
+    if (req.Path == "/loop") {
+      // Names the same page again: a broken server must not keep the client asking.
+      res.Header.Set("Link", "<http://x/loop?page=1>; rel=\"next\"");
+      res.Body = "[]";
+      return;
+    }
+    res.Status = 422;
+    res.Body = R"({"message":"Validation Failed"})";
+  });
+  ASSERT_TRUE(srv);
+  Client c({.Token = "t", .BaseURL = (*srv)->URL()});
+  int pages = 0;
+  EXPECT_FALSE(c.Paginate("/loop", 10, [&](const std::string&) {
+    ++pages;
+    return support::Error();
+  }));
+  EXPECT_EQ(pages, 1);
+  auto r = c.CreatePullRequest("o", "r", NewPullRequest{.Title = "x"});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().Message(), "POST " + (*srv)->URL() + "/repos/o/r/pulls: 422 Unprocessable Entity Validation Failed");
+  const ErrorResponse* e = support::As<ErrorResponse>(r.error());
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->StatusCode, 422);
+}
+
+}  // namespace
+}  // namespace cli::github
