@@ -371,6 +371,14 @@ TEST(Declarations, SharedFlagsAreIndependentCopies) {
 }
 
 TEST(Declarations, RequiredFlagsAreCheckedBeforeTheHandler) {
+  // Without services (no missing-flag prompt as pre-run step) the framework's own check
+  // answers; other tests of this executable may have installed the CLI's services.
+  const model::Services saved = model::GetServices();
+  model::SetServices({});
+  struct Restore {
+    const model::Services& services;
+    ~Restore() { model::SetServices(services); }
+  } restore{saved};
   cmds::Declarations d = Declared();
   fw::Command root("vantorel");
   root.SilenceErrors = true;
