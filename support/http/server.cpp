@@ -13,6 +13,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "support/http/http.h"
@@ -36,12 +37,37 @@ void Serve(const Handler& handler, const httplib::Request& in, httplib::Response
   req.Body = in.body;
   for (const auto& [k, v] : in.headers) req.Header.Add(k, v);
   for (const auto& [k, v] : in.params) req.Query.emplace(k, v);
+  // cpp-httplib's own multipart reader fills `files` for multipart/form-data bodies; its map
+  // is sorted by name, so the parts are put back in the order they stand in the body.
+  std::vector<std::pair<std::size_t, ServerPart>> parts;
+  for (const auto& [name, file] : in.files) {
+    std::size_t at = in.body.find("name=\"" + file.name + "\"");
+    while (std::any_of(parts.begin(), parts.end(), [&](const auto& p) { return p.first == at; })) {
+      at = in.body.find("name=\"" + file.name + "\"", at + 1);
+    }
+    parts.push_back({at, ServerPart{file.name, file.filename, file.content_type, file.content}});
+  }
+  std::stable_sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& p : parts) req.Parts.push_back(std::move(p.second));
   ServerResponse res;
   handler(req, res);
   out.status = res.Status;
   std::string contentType = res.Header.Get("Content-Type");
   for (const auto& [k, v] : res.Header.Fields()) {
     if (k != "Content-Type") out.set_header(k, v);
+  }
+  if (res.Stream) {
+    auto stream = std::move(res.Stream);
+    out.set_chunked_content_provider(contentType.empty() ? "text/plain" : contentType,
+                                     [stream](std::size_t, httplib::DataSink& sink) {
+                                       bool ok = stream([&](std::string_view chunk) {
+                                         return sink.is_writable() && sink.write(chunk.data(), chunk.size());
+                                       });
+                                       if (!ok) return false;
+                                       sink.done();
+                                       return true;
+                                     });
+    return;
   }
   out.set_content(res.Body, contentType.empty() ? "text/plain" : contentType);
 }
