@@ -86,10 +86,6 @@ class Hop {
     if (opts.ConnectTimeout.count() > 0) {
       curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(opts.ConnectTimeout.count()));
     }
-    if (opts.StallTimeout.count() > 0) {
-      curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-      curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(opts.StallTimeout.count()));
-    }
     if (!opts.UserAgent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, opts.UserAgent.c_str());
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
@@ -140,9 +136,23 @@ class Hop {
   bool Valid() const { return easy_ != nullptr && multi_ != nullptr; }
 
   // Drives the transfer until `enough()` holds or it ends. The error, if any, is the hop's.
+  // A stall is a stretch of `StallTimeout` in which no byte moves either way (the time a
+  // streamed body waits for its reader does not count: the loop does not run then).
   template <class F>
   Error RunUntil(F enough, std::chrono::steady_clock::time_point deadline) {
+    auto lastProgress = std::chrono::steady_clock::now();
+    curl_off_t lastBytes = -1;
     while (!done_ && !enough()) {
+      curl_off_t down = 0, up = 0;
+      curl_easy_getinfo(easy_, CURLINFO_SIZE_DOWNLOAD_T, &down);
+      curl_easy_getinfo(easy_, CURLINFO_SIZE_UPLOAD_T, &up);
+      if (down + up != lastBytes) {
+        lastBytes = down + up;
+        lastProgress = std::chrono::steady_clock::now();
+      } else if (opts_.StallTimeout.count() > 0 && std::chrono::steady_clock::now() - lastProgress >= opts_.StallTimeout) {
+        return Transport(req_, url_, Sprintf("no data moved for %d s (stalled)", static_cast<long long>(opts_.StallTimeout.count())),
+                         true, false);
+      }
       if (req_.Ctx.Done()) {
         return Transport(req_, url_, req_.Ctx.Err().Message(), Is(req_.Ctx.Err(), ErrDeadlineExceeded), false,
                          req_.Ctx.Err());
