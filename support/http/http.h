@@ -207,7 +207,9 @@ struct ServerRequest {
   Headers Header{};
   std::multimap<std::string, std::string> Query{};  // decoded query parameters
   std::string Body{};
-  std::vector<ServerPart> Parts{};  // multipart/form-data bodies, in order
+  // A multipart/form-data body, read by the server library's own parser, part by part in order
+  // (`Body` stays empty then).
+  std::vector<ServerPart> Parts{};
   // The first value of a query parameter; empty when absent.
   std::string Param(const std::string& name) const;
 };

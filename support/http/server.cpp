@@ -13,7 +13,6 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
-#include <algorithm>
 #include <thread>
 
 #include "support/http/http.h"
@@ -29,7 +28,8 @@ struct Server::Impl {
 
 namespace {
 
-void Serve(const Handler& handler, const httplib::Request& in, httplib::Response& out) {
+void Serve(const Handler& handler, const httplib::Request& in, httplib::Response& out,
+           const httplib::ContentReader* reader) {
   ServerRequest req;
   req.Method = in.method;
   req.Path = in.path;
@@ -37,18 +37,25 @@ void Serve(const Handler& handler, const httplib::Request& in, httplib::Response
   req.Body = in.body;
   for (const auto& [k, v] : in.headers) req.Header.Add(k, v);
   for (const auto& [k, v] : in.params) req.Query.emplace(k, v);
-  // cpp-httplib's own multipart reader fills `files` for multipart/form-data bodies; its map
-  // is sorted by name, so the parts are put back in the order they stand in the body.
-  std::vector<std::pair<std::size_t, ServerPart>> parts;
-  for (const auto& [name, file] : in.files) {
-    std::size_t at = in.body.find("name=\"" + file.name + "\"");
-    while (std::any_of(parts.begin(), parts.end(), [&](const auto& p) { return p.first == at; })) {
-      at = in.body.find("name=\"" + file.name + "\"", at + 1);
+  if (reader != nullptr) {
+    if (in.is_multipart_form_data()) {
+      // cpp-httplib's own multipart reader, part by part in the order of the body.
+      (*reader)(
+          [&](const httplib::MultipartFormData& file) {
+            req.Parts.push_back(ServerPart{file.name, file.filename, file.content_type, std::string()});
+            return true;
+          },
+          [&](const char* data, std::size_t len) {
+            if (!req.Parts.empty()) req.Parts.back().Content.append(data, len);
+            return true;
+          });
+    } else {
+      (*reader)([&](const char* data, std::size_t len) {
+        req.Body.append(data, len);
+        return true;
+      });
     }
-    parts.push_back({at, ServerPart{file.name, file.filename, file.content_type, file.content}});
   }
-  std::stable_sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (auto& p : parts) req.Parts.push_back(std::move(p.second));
   ServerResponse res;
   handler(req, res);
   out.status = res.Status;
@@ -101,15 +108,16 @@ Result<std::unique_ptr<Server>> Server::Start(Handler handler, ServerOptions opt
   } else {
     impl->server = std::make_unique<httplib::Server>();
   }
-  auto route = [handler = std::move(handler)](const httplib::Request& in, httplib::Response& out) {
-    Serve(handler, in, out);
+  auto route = [handler](const httplib::Request& in, httplib::Response& out) { Serve(handler, in, out, nullptr); };
+  auto withBody = [handler](const httplib::Request& in, httplib::Response& out, const httplib::ContentReader& reader) {
+    Serve(handler, in, out, &reader);
   };
   httplib::Server& s = *impl->server;
   s.Get(".*", route);
-  s.Post(".*", route);
-  s.Put(".*", route);
-  s.Delete(".*", route);
-  s.Patch(".*", route);
+  s.Post(".*", withBody);
+  s.Put(".*", withBody);
+  s.Delete(".*", withBody);
+  s.Patch(".*", withBody);
   if (options.Port == 0) {
     impl->port = s.bind_to_any_port("127.0.0.1");
   } else {
