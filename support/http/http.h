@@ -216,6 +216,8 @@ struct ServerRequest {
 
 struct ServerResponse {
   int Status = 200;
+  // Without "Content-Type" the body goes as text/plain; with it set to empty text an empty
+  // body goes without one (cpp-httplib labels every non-empty body).
   Headers Header{};
   std::string Body{};
   // When set, the body is sent in chunks: `Stream` is called with a writer and may write,

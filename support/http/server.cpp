@@ -76,6 +76,10 @@ void Serve(const Handler& handler, const httplib::Request& in, httplib::Response
                                      });
     return;
   }
+  if (contentType.empty() && res.Header.Has("Content-Type")) {
+    out.body = res.Body;  // a Content-Type set to empty text: the response goes without one
+    return;
+  }
   out.set_content(res.Body, contentType.empty() ? "text/plain" : contentType);
 }
 
