@@ -141,7 +141,9 @@ support::Result<CallResult> RunOperation(const sdkConfiguration& cfg, const supp
   }
   // 13. retry configuration
   std::optional<retry::Config> retryConfig = o.Retries ? o.Retries : (config.RetryConfig ? config.RetryConfig : op.BuiltInRetry);
-  const hooks::Hooks& hooks = config.Hooks ? *config.Hooks : *std::make_shared<hooks::Hooks>();
+  static const hooks::Hooks kNoHooks;
+  const hooks::Hooks& hooks = config.Hooks ? *config.Hooks : kNoHooks;
+  if (!config.Client) config.Client = utils::NewDefaultHTTPClient(kDefaultExchangeTimeout);
   HTTPClient& client = *config.Client;
 
   auto sendOnce = [&]() -> support::Result<utils::ResponsePtr> {
@@ -218,7 +220,7 @@ support::Result<CallResult> RunOperation(const sdkConfiguration& cfg, const supp
     out.Matched = static_cast<int>(i);
     if (declared.Contents.empty()) {
       bool error = declared.Status[0] == '4' || declared.Status[0] == '5';
-      if (error) return std::unexpected(sdkError("API error occurred"));
+      if (error) return std::unexpected(sdkError(declared.Message));
       return out;
     }
     for (const DeclaredContent& content : declared.Contents) {
@@ -252,7 +254,7 @@ support::Result<CallResult> RunOperation(const sdkConfiguration& cfg, const supp
           }
           return std::unexpected(sdkerrors::AsError(std::move(record)));
         }
-        case Decoding::SDKErrorMessage: return std::unexpected(sdkError("API error occurred"));
+        case Decoding::SDKErrorMessage: return std::unexpected(sdkError(content.Message));
       }
     }
     return std::unexpected(sdkError(support::Sprintf("unknown content-type received: %s", out.ContentType)));

@@ -73,10 +73,13 @@ enum class Decoding { None, JSONModel, Stream, Text, ErrorModel, SDKErrorMessage
 struct DeclaredContent {
   std::string ContentType{};
   Decoding Decode = Decoding::None;
+  std::string Message = "API error occurred";  // Decoding::SDKErrorMessage
 };
 struct DeclaredResponse {
   std::string Status{};  // "200" or a class "2XX"
-  std::vector<DeclaredContent> Contents{};  // empty: no body
+  // Empty: no body (an error class then fails with an SDKError of `Message`).
+  std::vector<DeclaredContent> Contents{};
+  std::string Message = "API error occurred";
 };
 
 struct OperationDescriptor {

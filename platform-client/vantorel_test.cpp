@@ -297,6 +297,12 @@ TEST(PlatformClient, ResponsesOutsideTheDeclaredOnesBecomeSDKErrors) {
   auto bad = PostEvents(client.Events->Configuration(), {});
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().Message(), "API error occurred: Status 400\nbad");
+  pc::OperationDescriptor custom = ValidateAPIKeyOp();
+  custom.Responses[1] = {"4XX", {{"application/json", pc::Decoding::SDKErrorMessage, "quota exceeded"}}};
+  svc.Script({{.Status = 403, .Body = "{}"}});
+  auto quota = pc::RunOperation(cfg, {}, custom, rf::AnyRef(), rf::AnyRef(), [](std::size_t) { return rf::AnyRef(); }, {});
+  ASSERT_FALSE(quota);
+  EXPECT_EQ(quota.error().Message(), "quota exceeded: Status 403\n{}");
   svc.Script({{.Status = 200, .Body = "{not json"}});
   auto garbled = ValidateAPIKey(cfg);
   ASSERT_FALSE(garbled);

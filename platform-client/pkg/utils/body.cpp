@@ -70,7 +70,7 @@ support::Error encodeMultipartFormDataFile(MultipartWriter& w, const std::string
   std::string fileName;
   std::optional<std::string> content;
   for (const rf::FieldInfo& f : v.Type().Fields()) {
-    multipartFormTag tag = parseMultipartFormTag(f);
+    multipartFormTag tag = MultipartFormTagOf(f);
     rf::AnyRef fv = Follow(v.Field(f.Index()));
     if (tag.Content) {
       if (!fv.Valid()) continue;
@@ -96,7 +96,7 @@ support::Result<std::string> encodeMultipartFormData(std::string& out, rf::AnyRe
     for (const rf::FieldInfo& f : v.Type().Fields()) {
       rf::AnyRef fv = v.Field(f.Index());
       if (isNil(fv)) continue;
-      multipartFormTag tag = parseMultipartFormTag(f);
+      multipartFormTag tag = MultipartFormTagOf(f);
       rf::AnyRef followed = Follow(fv);
       support::Error err;
       if (tag.File) {
@@ -127,14 +127,14 @@ support::Error encodeFormData(std::string_view fieldName, std::string& out, rf::
     for (const rf::FieldInfo& f : v.Type().Fields()) {
       rf::AnyRef fv = v.Field(f.Index());
       if (isNil(fv)) continue;
-      formTag tag = parseFormTag(f);
+      formTag tag = FormTagOf(f);
       if (tag.JSON) {
         auto json = MarshalJSON(fv, &f.Tags(), true);
         if (!json) return json.error();
         form[tag.Name] = {*json};
       } else if (tag.Style == "form") {
         auto pairs = populateForm(tag.Name, tag.Explode, fv, ",", std::nullopt,
-                                  [](const rf::FieldInfo& inner) { return parseFormTag(inner).Name; });
+                                  [](const rf::FieldInfo& inner) { return FormTagOf(inner).Name; });
         for (auto& [k, vs] : pairs) form[k].insert(form[k].end(), vs.begin(), vs.end());
       }
     }
@@ -191,7 +191,7 @@ support::Result<SerializedBody> serializeRequestBody(rf::AnyRef request, bool nu
   rf::AnyRef v = Follow(request);
   if (v.Kind() != rf::Kind::Record) return serializeContentType(fieldName, MethodContentType(method), v, &tags);
   if (const rf::FieldInfo* f = v.Type().FieldByName(fieldName)) {
-    if (auto tag = getRequestTag(*f)) {
+    if (const auto& tag = RequestTagOf(*f)) {
       rf::AnyRef fv = v.Field(f->Index());
       if (isNil(fv) && !nullable && optional) return SerializedBody{};
       return serializeContentType(fieldName, tag->MediaType, fv, &f->Tags());

@@ -45,7 +45,7 @@ support::Error parseSecuritySchemeValue(Pending& p, const securityTag& scheme, c
 support::Error handleBasicAuthScheme(Pending& p, rf::AnyRef record) {
   std::string user, password;
   for (const rf::FieldInfo& f : record.Type().Fields()) {
-    auto tag = parseSecurityTag(f);
+    const auto& tag = SecurityTagOf(f);
     if (!tag) return tag.error();
     if (!*tag) continue;
     if ((*tag)->Name == "username") user = valToString(record.Field(f.Index()));
@@ -64,7 +64,7 @@ support::Error parseSecurityScheme(Pending& p, const securityTag& scheme, rf::An
   for (const rf::FieldInfo& f : v.Type().Fields()) {
     rf::AnyRef fv = v.Field(f.Index());
     if (isNil(fv)) continue;
-    auto tag = parseSecurityTag(f);
+    const auto& tag = SecurityTagOf(f);
     if (!tag) return tag.error();
     if (!*tag || (*tag)->Name.empty()) break;
     if (support::Error err = parseSecuritySchemeValue(p, scheme, **tag, fv)) return err;
@@ -85,7 +85,7 @@ support::Error PopulateSecurity(const support::Context& ctx, Request& req, const
     for (const rf::FieldInfo& f : v.Type().Fields()) {
       rf::AnyRef fv = v.Field(f.Index());
       if (isNil(fv)) continue;
-      auto tag = parseSecurityTag(f);
+      const auto& tag = SecurityTagOf(f);
       if (!tag) return tag.error();
       if (!*tag) continue;
       const securityTag& st = **tag;
@@ -94,7 +94,7 @@ support::Error PopulateSecurity(const support::Context& ctx, Request& req, const
         rf::AnyRef opt = Follow(fv);
         if (opt.Valid() && opt.Kind() == rf::Kind::Record) {
           for (const rf::FieldInfo& inner : opt.Type().Fields()) {
-            auto it = parseSecurityTag(inner);
+            const auto& it = SecurityTagOf(inner);
             if (!it) return it.error();
             if (*it && (*it)->Scheme) {
               if ((err = parseSecurityScheme(p, **it, opt.Field(inner.Index())))) break;

@@ -42,6 +42,10 @@ std::string Lower(std::string_view s) {
 
 struct CachedTags {
   std::optional<paramTag> path, query, header;
+  std::optional<requestTag> request;
+  multipartFormTag multipart;
+  formTag form;
+  support::Result<std::optional<securityTag>> security;
 };
 
 const CachedTags& CacheOf(const rf::FieldInfo& field) {
@@ -55,6 +59,10 @@ const CachedTags& CacheOf(const rf::FieldInfo& field) {
   tags->path = parseParamTag("pathParam", field, "simple", false);
   tags->query = parseParamTag("queryParam", field, "form", true);
   tags->header = parseParamTag("header", field, "simple", false);
+  tags->request = getRequestTag(field);
+  tags->multipart = parseMultipartFormTag(field);
+  tags->form = parseFormTag(field);
+  tags->security = parseSecurityTag(field);
   std::unique_lock lock(mu);
   auto [it, inserted] = cache->emplace(&field, std::move(tags));
   return *it->second;
@@ -201,6 +209,12 @@ std::optional<std::string> parseDefaultTag(const rf::FieldInfo& field) {
 const std::optional<paramTag>& PathParamOf(const rf::FieldInfo& field) { return CacheOf(field).path; }
 const std::optional<paramTag>& QueryParamOf(const rf::FieldInfo& field) { return CacheOf(field).query; }
 const std::optional<paramTag>& HeaderParamOf(const rf::FieldInfo& field) { return CacheOf(field).header; }
+const std::optional<requestTag>& RequestTagOf(const rf::FieldInfo& field) { return CacheOf(field).request; }
+const multipartFormTag& MultipartFormTagOf(const rf::FieldInfo& field) { return CacheOf(field).multipart; }
+const formTag& FormTagOf(const rf::FieldInfo& field) { return CacheOf(field).form; }
+const support::Result<std::optional<securityTag>>& SecurityTagOf(const rf::FieldInfo& field) {
+  return CacheOf(field).security;
+}
 
 rf::AnyRef Follow(rf::AnyRef value) {
   for (int guard = 0; value.Valid() && guard < 64; ++guard) {

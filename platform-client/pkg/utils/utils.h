@@ -115,6 +115,10 @@ std::optional<std::string> parseDefaultTag(const rf::FieldInfo& field);
 const std::optional<paramTag>& PathParamOf(const rf::FieldInfo& field);
 const std::optional<paramTag>& QueryParamOf(const rf::FieldInfo& field);
 const std::optional<paramTag>& HeaderParamOf(const rf::FieldInfo& field);
+const std::optional<requestTag>& RequestTagOf(const rf::FieldInfo& field);
+const multipartFormTag& MultipartFormTagOf(const rf::FieldInfo& field);
+const formTag& FormTagOf(const rf::FieldInfo& field);
+const support::Result<std::optional<securityTag>>& SecurityTagOf(const rf::FieldInfo& field);
 
 // ---- value text ----
 
