@@ -1,6 +1,6 @@
 // libFuzzer target for the platform client's tag-driven JSON reader: any input must decode or
 // fail with a message, never crash, into a record that uses every annotation kind the reader
-// knows (const, default, integer and number as strings, date-times, dates, extra members).
+// knows (const, default, integer, number, bigint and decimal forms, date-times, dates, extra members).
 // What decodes must encode again.
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform-client/pkg/types/date.h"
+#include "platform-client/pkg/types/numbers.h"
 #include "platform-client/pkg/utils/utils.h"
 #include "support/datetime/datetime.h"
 
@@ -31,6 +32,8 @@ struct Annotated {
   std::optional<platform_client::types::Date> Day;
   std::vector<Item> Items;
   std::map<std::string, support::datetime::DateTime> Stamps;
+  platform_client::types::BigInt Huge;
+  platform_client::types::Decimal Price;
   std::map<std::string, support::reflect::AnyValue> Extra;
 };
 VANTOREL_RECORD(Annotated, "fuzz.Annotated", VANTOREL_FIELD(Kind, "const:\"v1\" json:\"kind\""),
@@ -38,7 +41,8 @@ VANTOREL_RECORD(Annotated, "fuzz.Annotated", VANTOREL_FIELD(Kind, "const:\"v1\" 
                 VANTOREL_FIELD(Big, "integer:\"string\" json:\"big\""), VANTOREL_FIELD(Ratio, "number:\"string\" json:\"ratio\""),
                 VANTOREL_FIELD(When, "json:\"when,omitempty\""), VANTOREL_FIELD(Day, "json:\"day,omitempty\""),
                 VANTOREL_FIELD(Items, "json:\"items\""), VANTOREL_FIELD(Stamps, "json:\"stamps\""),
-                VANTOREL_FIELD(Extra, "additionalProperties:\"true\" json:\"-\""));
+                VANTOREL_FIELD(Huge, "bigint:\"string\" json:\"huge\""),
+                VANTOREL_FIELD(Price, "decimal:\"number\" json:\"price\""), VANTOREL_FIELD(Extra, "additionalProperties:\"true\" json:\"-\""));
 
 }  // namespace fuzz_target
 

@@ -3,8 +3,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "platform-client/pkg/types/date.h"
+#include "platform-client/pkg/types/numbers.h"
 #include "platform-client/pkg/utils/utils.h"
 #include "support/datetime/datetime.h"
 #include "support/json/json.h"
@@ -42,6 +44,8 @@ MemberName NameOf(const rf::FieldInfo& f) {
 
 bool IsDateTime(const rf::TypeInfo& t) { return &t == &rf::TypeOf<support::datetime::DateTime>(); }
 bool IsDate(const rf::TypeInfo& t) { return &t == &rf::TypeOf<types::Date>(); }
+bool IsBigInt(const rf::TypeInfo& t) { return &t == &rf::TypeOf<types::BigInt>(); }
+bool IsDecimal(const rf::TypeInfo& t) { return &t == &rf::TypeOf<types::Decimal>(); }
 const rf::TypeInfo& Followed(const rf::TypeInfo& t) {
   const rf::TypeInfo* p = &t;
   while (p->Kind() == rf::Kind::Optional && p->Elem()) p = p->Elem();
@@ -76,6 +80,73 @@ support::Result<Json> ParseJson(std::string_view data) {
   Json j = Json::parse(data.begin(), data.end(), nullptr, false);
   if (j.is_discarded()) return std::unexpected(support::Errorf("invalid JSON: %q", std::string(data.substr(0, 64))));
   return j;
+}
+
+// Raw members and items: the texts of the values exactly as written (numbers keep their
+// digits), after the whole text was checked to be JSON.
+std::size_t SkipSpace(std::string_view s, std::size_t i) {
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+  return i;
+}
+
+// The end of the value starting at i (valid JSON assumed).
+std::size_t ValueEnd(std::string_view s, std::size_t i) {
+  if (i >= s.size()) return i;
+  if (s[i] == '"') {
+    for (++i; i < s.size(); ++i) {
+      if (s[i] == '\\') ++i;
+      else if (s[i] == '"') return i + 1;
+    }
+    return i;
+  }
+  if (s[i] == '{' || s[i] == '[') {
+    int depth = 0;
+    for (; i < s.size(); ++i) {
+      char c = s[i];
+      if (c == '"') {
+        i = ValueEnd(s, i) - 1;
+      } else if (c == '{' || c == '[') {
+        ++depth;
+      } else if (c == '}' || c == ']') {
+        if (--depth == 0) return i + 1;
+      }
+    }
+    return i;
+  }
+  while (i < s.size() && s[i] != ',' && s[i] != '}' && s[i] != ']' && s[i] != ' ' && s[i] != '\t' && s[i] != '\n' &&
+         s[i] != '\r') {
+    ++i;
+  }
+  return i;
+}
+
+// For an object: (key, raw value) in order; for an array: ("", raw item). Null when the text
+// is not JSON or not of that kind.
+std::optional<std::vector<std::pair<std::string, std::string_view>>> RawParts(std::string_view s, bool object) {
+  if (!Json::accept(s.begin(), s.end())) return std::nullopt;
+  std::vector<std::pair<std::string, std::string_view>> out;
+  std::size_t i = SkipSpace(s, 0);
+  if (i >= s.size() || s[i] != (object ? '{' : '[')) return std::nullopt;
+  i = SkipSpace(s, i + 1);
+  if (i < s.size() && s[i] == (object ? '}' : ']')) return out;
+  while (i < s.size()) {
+    std::string key;
+    if (object) {
+      std::size_t end = ValueEnd(s, i);
+      key = Json::parse(s.substr(i, end - i)).get<std::string>();
+      i = SkipSpace(s, end);
+      i = SkipSpace(s, i + 1);  // the colon
+    }
+    std::size_t end = ValueEnd(s, i);
+    out.emplace_back(std::move(key), s.substr(i, end - i));
+    i = SkipSpace(s, end);
+    if (i < s.size() && s[i] == ',') {
+      i = SkipSpace(s, i + 1);
+      continue;
+    }
+    break;
+  }
+  return out;
 }
 
 // Stores through optionals, creating them when absent.
@@ -115,6 +186,18 @@ support::Result<std::string> marshalValue(rf::AnyRef value, const rf::Annotation
     return ObjectOf(members);
   }
   if (IsDateTime(t)) return "\"" + valToString(v) + "\"";
+  if (auto* big = v.As<types::BigInt>()) {
+    return TagOf(tags, "bigint") == "string" ? "\"" + big->String() + "\"" : big->String();
+  }
+  if (auto* dec = v.As<types::Decimal>(); dec && TagOf(tags, "decimal") == "number") {
+    bool exact = false;
+    double d = dec->Float64(&exact);
+    if (exact) return dec->String();
+    if (!std::isfinite(d)) return std::unexpected(support::Errorf("json: unsupported value: %s", dec->String()));
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.6f", d);
+    return std::string(buf);
+  }
   return StandardJSON(value);
 }
 
@@ -153,28 +236,38 @@ support::Error unmarshalValue(std::string_view data, rf::AnyRef target, const rf
     return Materialise(target).SetFloat(d);
   }
   if (k == rf::Kind::List) {
-    auto j = ParseJson(data);
-    if (!j) return j.error();
-    if (!j->is_array()) return support::Errorf("cannot unmarshal %s into %s", std::string(data.substr(0, 32)), t.Name());
+    auto items = RawParts(data, false);
+    if (!items) return support::Errorf("cannot unmarshal %s into %s", std::string(data.substr(0, 32)), t.Name());
     rf::AnyRef list = Materialise(target);
-    if (support::Error err = list.Resize(j->size())) return err;
-    for (std::size_t i = 0; i < j->size(); ++i) {
-      if (support::Error err = unmarshalValue((*j)[i].dump(), list.Index(i), tags, disallowUnknown)) return err;
+    if (support::Error err = list.Resize(items->size())) return err;
+    for (std::size_t i = 0; i < items->size(); ++i) {
+      if (support::Error err = unmarshalValue((*items)[i].second, list.Index(i), tags, disallowUnknown)) return err;
     }
     return {};
   }
   if (k == rf::Kind::Map && t.Elem() && IsPlainValue(Followed(*t.Elem()))) {
-    auto j = ParseJson(data);
-    if (!j) return j.error();
-    if (!j->is_object()) return support::Errorf("cannot unmarshal %s into %s", std::string(data.substr(0, 32)), t.Name());
+    auto members = RawParts(data, true);
+    if (!members) return support::Errorf("cannot unmarshal %s into %s", std::string(data.substr(0, 32)), t.Name());
     rf::AnyRef map = Materialise(target);
     map.Reset();
-    for (auto it = j->begin(); it != j->end(); ++it) {
+    for (const auto& [name, raw] : *members) {
       rf::AnyValue key = rf::AnyValue::Zero(*t.Key());
-      if (support::Error err = key.Ref().SetText(it.key())) return err;
+      if (support::Error err = key.Ref().SetText(name)) return err;
       rf::AnyRef slot = map.MapGetOrInsert(key.Ref());
-      if (support::Error err = unmarshalValue(it.value().dump(), slot, tags, disallowUnknown)) return err;
+      if (support::Error err = unmarshalValue(raw, slot, tags, disallowUnknown)) return err;
     }
+    return {};
+  }
+  if (IsBigInt(t) && TagOf(tags, "bigint") != "string") {
+    types::BigInt big;
+    if (support::Error err = big.UnmarshalJSON(data)) return err;
+    *Materialise(target).As<types::BigInt>() = big;
+    return {};
+  }
+  if (IsDecimal(t) && TagOf(tags, "decimal") != "number") {
+    types::Decimal dec;
+    if (support::Error err = dec.UnmarshalJSON(data)) return err;
+    *Materialise(target).As<types::Decimal>() = dec;
     return {};
   }
   if (IsDateTime(t)) {
@@ -188,6 +281,20 @@ support::Error unmarshalValue(std::string_view data, rf::AnyRef target, const rf
     }
     if (err) return support::Errorf("failed to parse string as time.Time: %w", err);
     *Materialise(target).As<support::datetime::DateTime>() = parsed;
+    return {};
+  }
+  if (IsBigInt(t) && TagOf(tags, "bigint") == "string") {
+    std::string s;
+    support::Error err = stringValue(s);
+    support::Result<types::BigInt> big = err ? support::Result<types::BigInt>(std::unexpected(err)) : types::BigInt::Parse(s);
+    if (!big || s.empty() || s[0] == '+') return support::Errorf("failed to parse string as %s", t.Name());
+    *Materialise(target).As<types::BigInt>() = *big;
+    return {};
+  }
+  if (IsDecimal(t) && TagOf(tags, "decimal") == "number") {
+    auto dec = types::Decimal::Parse(data);
+    if (!dec) return support::Errorf("failed to parse number as %s", t.Name());
+    *Materialise(target).As<types::Decimal>() = *dec;
     return {};
   }
   if (IsDate(t)) {
@@ -218,6 +325,8 @@ std::string handleDefaultConstValue(std::string_view text, rf::AnyRef value, con
   const rf::TypeInfo& t = Followed(value.Type());
   const std::string quoted = "\"" + std::string(text) + "\"";
   if (IsDateTime(t) || IsDate(t)) return quoted;
+  if (IsBigInt(t)) return TagOf(tags, "bigint") == "string" ? quoted : std::string(text);
+  if (IsDecimal(t)) return TagOf(tags, "decimal") == "number" ? std::string(text) : quoted;
   switch (t.Kind()) {
     case rf::Kind::Int64: return TagOf(tags, "integer") == "string" ? quoted : std::string(text);
     case rf::Kind::Float64: return TagOf(tags, "number") == "string" ? quoted : std::string(text);
@@ -273,8 +382,10 @@ support::Error UnmarshalJSON(std::string_view data, rf::AnyRef target, const rf:
   auto parsed = ParseJson(data);
   if (!parsed) return parsed.error();
   if (!parsed->is_object()) return support::Errorf("json: cannot unmarshal %s into Go value of type %s", std::string(data.substr(0, 32)), t.Name());
+  auto members = RawParts(data, true);
+  if (!members) return support::Errorf("invalid JSON: %q", std::string(data.substr(0, 64)));
   std::map<std::string, std::string> raw;
-  for (auto it = parsed->begin(); it != parsed->end(); ++it) raw[it.key()] = it.value().dump();
+  for (const auto& [name, text] : *members) raw[name] = std::string(text);
   rf::AnyRef record = Materialise(target);
   const rf::FieldInfo* extra = nullptr;
   for (const rf::FieldInfo& f : t.Fields()) {

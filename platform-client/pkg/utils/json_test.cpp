@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform-client/pkg/types/date.h"
+#include "platform-client/pkg/types/numbers.h"
 #include "platform-client/pkg/utils/utils.h"
 #include "support/datetime/datetime.h"
 #include "support/reflect/codec.h"
@@ -160,6 +161,48 @@ TEST(PlatformJSON, DateValues) {
   ASSERT_FALSE(u::UnmarshalJSON(R"(["2024-05-01","2024-05-02"])", rf::AnyRef::Of(days), nullptr, false, false));
   ASSERT_EQ(days.size(), 2u);
   EXPECT_EQ(*u::MarshalJSON(rf::AnyRef::Of(days), nullptr, true), R"(["2024-05-01","2024-05-02"])");
+}
+
+struct Amounts {
+  types::BigInt Quoted;
+  types::BigInt Bare;
+  types::Decimal Exact;
+  types::Decimal Approx;
+  types::Decimal Text;
+  std::optional<types::BigInt> Missing;
+};
+VANTOREL_RECORD(Amounts, "test.Amounts", VANTOREL_FIELD(Quoted, "bigint:\"string\" json:\"quoted\""),
+                VANTOREL_FIELD(Bare, "json:\"bare\""), VANTOREL_FIELD(Exact, "decimal:\"number\" json:\"exact\""),
+                VANTOREL_FIELD(Approx, "decimal:\"number\" json:\"approx\""), VANTOREL_FIELD(Text, "json:\"text\""),
+                VANTOREL_FIELD(Missing, "default:\"12\" json:\"missing\""));
+
+TEST(PlatformJSON, ArbitraryPrecisionNumbers) {
+  Amounts a;
+  ASSERT_FALSE(u::UnmarshalJSON(
+      R"({"quoted":"-123456789012345678901234567890","bare":98765432109876543210987654321,"exact":0.5,"approx":0.1,"text":"1.50"})",
+      rf::AnyRef::Of(a), nullptr, false, false));
+  EXPECT_EQ(a.Quoted.String(), "-123456789012345678901234567890");
+  EXPECT_EQ(a.Bare.String(), "98765432109876543210987654321");  // every digit kept
+  EXPECT_EQ(a.Exact.String(), "0.5");
+  EXPECT_EQ(a.Text.String(), "1.50");
+  ASSERT_TRUE(a.Missing);
+  EXPECT_EQ(a.Missing->String(), "12");
+  EXPECT_EQ(u::valToString(rf::AnyRef::Of(a.Quoted)), "-123456789012345678901234567890");
+  EXPECT_EQ(Marshal(a),
+            R"({"approx":0.100000,"bare":98765432109876543210987654321,"exact":0.5,"missing":12,)"
+            R"("quoted":"-123456789012345678901234567890","text":"1.50"})");
+  Amounts bad;
+  EXPECT_EQ(u::UnmarshalJSON(R"({"quoted":12})", rf::AnyRef::Of(bad), nullptr, false, false).Message(),
+            "failed to parse string as big.Int");
+  EXPECT_EQ(u::UnmarshalJSON(R"({"exact":"0.5"})", rf::AnyRef::Of(bad), nullptr, false, false).Message(),
+            "failed to parse number as decimal.Big");
+  bool exact = true;
+  types::Decimal::Parse("1e400")->Float64(&exact);
+  EXPECT_FALSE(exact);
+  types::Decimal::Parse("-2.25e2")->Float64(&exact);
+  EXPECT_TRUE(exact);
+  EXPECT_FALSE(types::Decimal::Parse("1."));
+  EXPECT_FALSE(types::BigInt::Parse("12a"));
 }
 
 }  // namespace json_test

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform-client/pkg/types/date.h"
+#include "platform-client/pkg/types/numbers.h"
 #include "platform-client/pkg/utils/utils.h"
 #include "support/datetime/datetime.h"
 
@@ -245,7 +246,8 @@ bool isNil(rf::AnyRef value) {
 }
 
 bool IsPlainValue(const rf::TypeInfo& type) {
-  return &type == &rf::TypeOf<support::datetime::DateTime>() || &type == &rf::TypeOf<types::Date>();
+  return &type == &rf::TypeOf<support::datetime::DateTime>() || &type == &rf::TypeOf<types::Date>() ||
+         &type == &rf::TypeOf<types::BigInt>() || &type == &rf::TypeOf<types::Decimal>();
 }
 
 bool IsModelRecord(const rf::TypeInfo& type) { return type.Kind() == rf::Kind::Record && !IsPlainValue(type); }
@@ -255,6 +257,8 @@ std::string valToString(rf::AnyRef value) {
   if (!v.Valid()) return "<nil>";
   const rf::TypeInfo& t = v.Type();
   if (auto* d = v.As<types::Date>()) return d->String();
+  if (auto* b = v.As<types::BigInt>()) return b->String();
+  if (auto* x = v.As<types::Decimal>()) return x->String();
   if (auto* dt = v.As<support::datetime::DateTime>()) return support::datetime::FormatRFC3339(*dt);
   switch (t.Kind()) {
     case rf::Kind::String: return std::string(v.Text());
