@@ -366,6 +366,24 @@ TEST(PlatformClient, CredentialsStayOffRedirectsToOtherOrigins) {
   EXPECT_EQ(seen[0].Header.Get("Accept"), "application/json");
 }
 
+TEST(PlatformClient, OneClientServesSeveralThreads) {
+  FakeService svc;
+  svc.Script({{.Status = 200, .Body = R"({"workspace_id":"w"})"}});
+  pc::Vantorel client = pc::New({pc::WithServerURL(svc.URL()), pc::WithSecurity({.APIKey = "k"})});
+  std::atomic<int> ok{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 5; ++i) {
+        if (auto r = ValidateAPIKey(client.Auth->Configuration()); r && r->WorkspaceID == "w") ++ok;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(ok, 20);
+  EXPECT_EQ(svc.Requests().size(), 20u);
+}
+
 // ---- hooks ----
 
 struct Recorder : pc::hooks::beforeRequestHook, pc::hooks::afterSuccessHook, pc::hooks::afterErrorHook {

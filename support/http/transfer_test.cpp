@@ -127,6 +127,32 @@ TEST(HTTPTransfer, StalledServerEndsWithinTheStallLimit) {
   EXPECT_LT(took, 4s);
 }
 
+TEST(HTTPTransfer, AStreamedBodyThatStallsFailsItsReader) {
+  std::atomic<bool> release{false};
+  auto server = MustStart([&](const http::ServerRequest&, http::ServerResponse& res) {
+    res.Stream = [&](const std::function<bool(std::string_view)>& write) {
+      if (!write("head")) return false;
+      Hold(release, 8s);
+      return false;
+    };
+  });
+  ASSERT_TRUE(server);
+  http::Client client({.StallTimeout = 1s});
+  http::Request req{.URL = server->URL() + "/stall"};
+  req.StreamResponse = true;
+  auto res = client.Do(req);
+  ASSERT_TRUE(res) << res.error().Message();
+  // The caller may take its time before reading: that is no stall.
+  std::this_thread::sleep_for(1500ms);
+  auto start = std::chrono::steady_clock::now();
+  auto body = http::ReadAll(*res->BodyStream, 1 << 20);
+  auto took = std::chrono::steady_clock::now() - start;
+  release = true;
+  ASSERT_FALSE(body);
+  EXPECT_TRUE(support::Is(body.error(), http::ErrTimeout)) << body.error().Message();
+  EXPECT_LT(took, 4s);
+}
+
 TEST(HTTPTransfer, RefusedConnectionIsNeitherTimeoutNorTemporary) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
