@@ -1,11 +1,16 @@
-// The client over libcurl's easy interface: one handle per exchange.
+// The client over libcurl's multi interface: one easy handle per hop, driven by a loop that
+// also watches the request's context, so cancellation ends a transfer at once. Redirects are
+// followed here rather than by libcurl, which would forward custom headers to any origin.
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
 #include "support/http/http.h"
+#include "support/url/url.h"
 
 namespace support::http {
 namespace {
@@ -15,137 +20,394 @@ void GlobalInit() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-struct EasyDeleter {
-  void operator()(CURL* h) const noexcept { curl_easy_cleanup(h); }
-};
-struct ListDeleter {
-  void operator()(curl_slist* l) const noexcept { curl_slist_free_all(l); }
+Error Transport(const Request& req, const std::string& url, std::string reason, bool timedOut, bool temporary,
+                Error cause = {}) {
+  TransportError t{.Method = req.Method, .URL = url, .Reason = std::move(reason), .TimedOut = timedOut,
+                   .Temporary = temporary};
+  return Typed(std::move(t), std::move(cause));
+}
+
+bool IsTemporaryCode(CURLcode rc) { return rc == CURLE_RECV_ERROR || rc == CURLE_SEND_ERROR; }
+
+// The URL as the debug log shows it: no user information, query or fragment.
+std::string LoggedURL(const std::string& text) {
+  auto u = url::Parse(text);
+  if (!u) return "<unparsable URL>";
+  u->HasUserInfo = false;
+  u->UserInfo.clear();
+  u->HasQuery = false;
+  u->Query.clear();
+  u->HasFragment = false;
+  u->Fragment.clear();
+  return u->String();
+}
+
+struct Origin {
+  std::string scheme, host, port;
+  friend bool operator==(const Origin&, const Origin&) = default;
 };
 
-// What the callbacks fill in while the exchange runs.
-struct Exchange {
-  CURL* handle = nullptr;
-  const Request* request = nullptr;
-  Response response{};
-  Error sinkError{};
-  bool streaming = false;
-  bool decided = false;  // whether `streaming` was settled for the final response
-};
+Origin OriginOf(const std::string& text) {
+  Origin o;
+  auto u = url::Parse(text);
+  if (!u) return o;
+  o.scheme = u->Scheme;
+  o.host = u->Host;
+  std::transform(o.host.begin(), o.host.end(), o.host.begin(), [](unsigned char c) { return std::tolower(c); });
+  o.port = u->Port.empty() ? (o.scheme == "https" ? "443" : "80") : u->Port;
+  return o;
+}
 
-std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* ex = static_cast<Exchange*>(user);
-  std::string_view line(data, size * count);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  if (line.starts_with("HTTP/")) {
-    // A new response begins (after a redirect or an interim 1xx answer): forget the last one's.
-    ex->response.Header = Headers();
-    ex->decided = false;
+// One hop: an easy handle inside its own multi handle, with what the callbacks fill in.
+class Hop {
+ public:
+  Hop(const ClientOptions& opts, const Request& req, std::string url, std::string method, const Headers& headers,
+      bool withBody, bool streaming)
+      : opts_(opts), req_(req), url_(std::move(url)), method_(std::move(method)), streaming_(streaming) {
+    easy_ = curl_easy_init();
+    multi_ = curl_multi_init();
+    if (easy_ == nullptr || multi_ == nullptr) return;
+    CURL* h = easy_;
+    curl_easy_setopt(h, CURLOPT_URL, url_.c_str());
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf_);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    const char* protocols = opts.HTTPSOnly ? "https" : "http,https";
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, protocols);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!opts.CABundlePEM.empty()) {
+      curl_blob blob{.data = const_cast<char*>(opts.CABundlePEM.data()),
+                     .len = opts.CABundlePEM.size(),
+                     .flags = CURL_BLOB_COPY};
+      curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+      curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+    }
+    if (opts.ConnectTimeout.count() > 0) {
+      curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(opts.ConnectTimeout.count()));
+    }
+    if (!opts.UserAgent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, opts.UserAgent.c_str());
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
+
+    if (method_ == "HEAD") {
+      curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    } else if (withBody && req.BodyStream) {
+      curl_easy_setopt(h, CURLOPT_POST, 1L);
+      curl_easy_setopt(h, CURLOPT_READFUNCTION, OnRead);
+      curl_easy_setopt(h, CURLOPT_READDATA, this);
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(std::max<std::int64_t>(req.BodyLength, 0)));
+      curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method_.c_str());
+    } else if (method_ != "GET" || (withBody && !req.Body.empty())) {
+      const std::string& body = withBody ? req.Body : empty_;
+      curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method_.c_str());
+      curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    }
+    auto append = [&](const std::string& line) {
+      if (curl_slist* next = curl_slist_append(list_, line.c_str())) list_ = next;
+    };
+    for (const auto& [name, value] : headers.Fields()) {
+      // "Name;" is libcurl's way of sending a header with an empty value.
+      append(value.empty() ? name + ";" : name + ": " + value);
+    }
+    // libcurl adds "Expect: 100-continue" to larger bodies; servers need not support it.
+    if (!headers.Has("Expect")) append("Expect:");
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, list_);
+    curl_multi_add_handle(multi_, easy_);
+    if (req.Ctx.CanBeDone()) {
+      CURLM* m = multi_;
+      wake_ = AfterFunc(req.Ctx, [m] { curl_multi_wakeup(m); });
+    }
+  }
+
+  ~Hop() {
+    wake_.Stop();
+    if (multi_ != nullptr && easy_ != nullptr) curl_multi_remove_handle(multi_, easy_);
+    if (easy_ != nullptr) curl_easy_cleanup(easy_);
+    if (multi_ != nullptr) curl_multi_cleanup(multi_);
+    curl_slist_free_all(list_);
+  }
+  Hop(const Hop&) = delete;
+  Hop& operator=(const Hop&) = delete;
+
+  bool Valid() const { return easy_ != nullptr && multi_ != nullptr; }
+
+  // Drives the transfer until `enough()` holds or it ends. The error, if any, is the hop's.
+  // A stall is a stretch of `StallTimeout` in which no byte moves either way (the time a
+  // streamed body waits for its reader does not count: the loop does not run then).
+  template <class F>
+  Error RunUntil(F enough, std::chrono::steady_clock::time_point deadline) {
+    auto lastProgress = std::chrono::steady_clock::now();
+    curl_off_t lastBytes = -1;
+    while (!done_ && !enough()) {
+      curl_off_t down = 0, up = 0;
+      curl_easy_getinfo(easy_, CURLINFO_SIZE_DOWNLOAD_T, &down);
+      curl_easy_getinfo(easy_, CURLINFO_SIZE_UPLOAD_T, &up);
+      if (down + up != lastBytes) {
+        lastBytes = down + up;
+        lastProgress = std::chrono::steady_clock::now();
+      } else if (opts_.StallTimeout.count() > 0 && std::chrono::steady_clock::now() - lastProgress >= opts_.StallTimeout) {
+        return Transport(req_, url_, Sprintf("no data moved for %d s (stalled)", static_cast<long long>(opts_.StallTimeout.count())),
+                         true, false);
+      }
+      if (req_.Ctx.Done()) {
+        return Transport(req_, url_, req_.Ctx.Err().Message(), Is(req_.Ctx.Err(), ErrDeadlineExceeded), false,
+                         req_.Ctx.Err());
+      }
+      if (deadline != std::chrono::steady_clock::time_point{} && std::chrono::steady_clock::now() >= deadline) {
+        return TimeoutError();
+      }
+      int running = 0;
+      curl_multi_perform(multi_, &running);
+      int left = 0;
+      while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+        if (msg->msg == CURLMSG_DONE) {
+          done_ = true;
+          result_ = msg->data.result;
+        }
+      }
+      if (done_ || enough()) break;
+      curl_multi_poll(multi_, nullptr, 0, 100, nullptr);
+    }
+    if (done_ && result_ != CURLE_OK && !(enough() && headersDone_ && streaming_ && buffer_.size() > 0)) {
+      return Failure();
+    }
+    return {};
+  }
+
+  Error Failure() const {
+    if (sinkError_) return sinkError_;
+    if (tooLarge_) return Errorf("%w: more than %d bytes", ErrBodyTooLarge, static_cast<long long>(opts_.MaxBodyBytes));
+    if (readError_) return readError_;
+    std::string reason = errbuf_[0] != '\0' ? std::string(errbuf_) : std::string(curl_easy_strerror(result_));
+    return Transport(req_, url_, std::move(reason), result_ == CURLE_OPERATION_TIMEDOUT, IsTemporaryCode(result_));
+  }
+  Error TimeoutError() const {
+    return Transport(req_, url_, "request timed out (client time-out exceeded)", true, false);
+  }
+
+  int StatusCode() const {
+    long code = 0;
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
+    return static_cast<int>(code);
+  }
+  std::string RedirectURL() const {
+    char* target = nullptr;
+    curl_easy_getinfo(easy_, CURLINFO_REDIRECT_URL, &target);
+    return target != nullptr ? std::string(target) : std::string();
+  }
+  bool Done() const { return done_; }
+  bool Failed() const { return done_ && result_ != CURLE_OK; }
+  bool HeadersDone() const { return headersDone_; }
+  Headers& ResponseHeaders() { return headers_; }
+  std::string& Buffer() { return buffer_; }
+  const std::string& URL() const { return url_; }
+  void Pause(bool on) {
+    if (!done_) curl_easy_pause(easy_, on ? CURLPAUSE_RECV : CURLPAUSE_CONT);
+  }
+
+ private:
+  static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* hop = static_cast<Hop*>(user);
+    std::string_view line(data, size * count);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.starts_with("HTTP/")) {
+      // A new header block (after an interim 1xx answer): forget the last one's.
+      hop->headers_ = Headers();
+      return size * count;
+    }
+    if (line.empty()) {
+      if (hop->StatusCode() >= 200) hop->headersDone_ = true;
+      return size * count;
+    }
+    if (auto colon = line.find(':'); colon != std::string_view::npos) {
+      std::string_view value = line.substr(colon + 1);
+      while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+      hop->headers_.Add(std::string(line.substr(0, colon)), std::string(value));
+    }
     return size * count;
   }
-  if (auto colon = line.find(':'); colon != std::string_view::npos) {
-    std::string_view value = line.substr(colon + 1);
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-    ex->response.Header.Add(std::string(line.substr(0, colon)), std::string(value));
-  }
-  return size * count;
-}
 
-std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* ex = static_cast<Exchange*>(user);
-  std::string_view chunk(data, size * count);
-  if (!ex->decided) {
-    long code = 0;
-    curl_easy_getinfo(ex->handle, CURLINFO_RESPONSE_CODE, &code);
-    ex->streaming = ex->request->BodySink && code >= 200 && code < 300;
-    ex->decided = true;
-  }
-  if (!ex->streaming) {
-    ex->response.Body.append(chunk);
+  static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* hop = static_cast<Hop*>(user);
+    std::string_view chunk(data, size * count);
+    hop->headersDone_ = true;
+    int code = hop->StatusCode();
+    bool sink = hop->req_.BodySink && !hop->streaming_ && code >= 200 && code < 300;
+    if (sink) {
+      if (Error err = hop->req_.BodySink(chunk)) {
+        hop->sinkError_ = err;
+        return CURL_WRITEFUNC_ERROR;
+      }
+      return chunk.size();
+    }
+    if (!hop->streaming_ && hop->buffer_.size() + chunk.size() > hop->opts_.MaxBodyBytes) {
+      hop->tooLarge_ = true;
+      return CURL_WRITEFUNC_ERROR;
+    }
+    hop->buffer_.append(chunk);
     return chunk.size();
   }
-  if (Error err = ex->request->BodySink(chunk)) {
-    ex->sinkError = err;
-    return CURL_WRITEFUNC_ERROR;
-  }
-  return chunk.size();
-}
 
-Error Transport(const Request& req, std::string reason, bool timedOut) {
-  TransportError t{.Method = req.Method, .URL = req.URL, .Reason = std::move(reason), .TimedOut = timedOut};
-  return Typed(std::move(t));
-}
+  static std::size_t OnRead(char* out, std::size_t size, std::size_t count, void* user) {
+    auto* hop = static_cast<Hop*>(user);
+    auto n = hop->req_.BodyStream->Read(out, size * count);
+    if (!n) {
+      hop->readError_ = n.error();
+      return CURL_READFUNC_ABORT;
+    }
+    return *n;
+  }
+
+  const ClientOptions& opts_;
+  const Request& req_;
+  std::string url_;
+  std::string method_;
+  bool streaming_;
+  std::string empty_;
+  CURL* easy_ = nullptr;
+  CURLM* multi_ = nullptr;
+  curl_slist* list_ = nullptr;
+  Registration wake_;
+  char errbuf_[CURL_ERROR_SIZE] = {};
+  Headers headers_;
+  std::string buffer_;
+  bool headersDone_ = false;
+  bool done_ = false;
+  bool tooLarge_ = false;
+  CURLcode result_ = CURLE_OK;
+  Error sinkError_;
+  Error readError_;
+};
+
+// The body of a streamed response: the hop (and a copy of the request it reads) lives here
+// until the stream is closed or dropped.
+class LiveBody final : public BodyReader {
+ public:
+  LiveBody(std::unique_ptr<Request> req, std::unique_ptr<ClientOptions> opts, std::unique_ptr<Hop> hop,
+           std::chrono::steady_clock::time_point deadline)
+      : req_(std::move(req)), opts_(std::move(opts)), hop_(std::move(hop)), deadline_(deadline) {
+    hop_->Pause(true);  // a paused transfer is not judged stalled while the caller does not read
+  }
+  Result<std::size_t> Read(char* out, std::size_t size) override {
+    std::lock_guard lock(mu_);
+    if (!hop_ || size == 0) return 0;
+    if (pos_ >= hop_->Buffer().size()) {
+      hop_->Buffer().clear();
+      pos_ = 0;
+      if (hop_->Done()) {
+        if (Error err = failure_) return std::unexpected(err);
+        if (hop_->Failed()) return std::unexpected(hop_->Failure());
+        return 0;
+      }
+      hop_->Pause(false);
+      Error err = hop_->RunUntil([&] { return !hop_->Buffer().empty(); }, deadline_);
+      hop_->Pause(true);
+      if (err && hop_->Buffer().empty()) return std::unexpected(err);
+      if (err) failure_ = err;
+      if (hop_->Buffer().empty()) return 0;
+    }
+    std::size_t n = std::min(size, hop_->Buffer().size() - pos_);
+    std::memcpy(out, hop_->Buffer().data() + pos_, n);
+    pos_ += n;
+    return n;
+  }
+  void Close() override {
+    std::lock_guard lock(mu_);
+    hop_.reset();
+  }
+
+ private:
+  std::mutex mu_;
+  std::unique_ptr<Request> req_;
+  std::unique_ptr<ClientOptions> opts_;
+  std::unique_ptr<Hop> hop_;
+  std::chrono::steady_clock::time_point deadline_;
+  std::size_t pos_ = 0;
+  Error failure_;
+};
+
+bool IsRedirect(int code) { return code == 301 || code == 302 || code == 303 || code == 307 || code == 308; }
 
 }  // namespace
 
-Result<Response> Client::Do(const Request& req) const {
+Result<Response> Client::Do(const Request& original) const {
   GlobalInit();
-  std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
-  if (!handle) return std::unexpected(Transport(req, "cannot create a transfer", false));
-  CURL* h = handle.get();
-  Exchange ex{.handle = h, .request = &req};
-  char errbuf[CURL_ERROR_SIZE] = {};
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  const Clock::time_point deadline = opts_.Timeout.count() > 0 ? start + opts_.Timeout : Clock::time_point{};
+  // A streamed response outlives this call, and its hop reads the request and the options.
+  auto req = std::make_unique<Request>(original);
+  auto opts = std::make_unique<ClientOptions>(opts_);
+  std::string url = req->URL;
+  std::string method = req->Method;
+  Headers headers = req->Header;
+  bool withBody = true;
+  const Origin first = OriginOf(url);
+  bool credentialsDropped = false;
 
-  curl_easy_setopt(h, CURLOPT_URL, req.URL.c_str());
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  const char* protocols = opts_.HTTPSOnly ? "https" : "http,https";
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, protocols);
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(opts_.MaxRedirects));
-  // Credentials and "Authorization" stay with the origin of the first request.
-  curl_easy_setopt(h, CURLOPT_UNRESTRICTED_AUTH, 0L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!opts_.CABundlePEM.empty()) {
-    curl_blob blob{.data = const_cast<char*>(opts_.CABundlePEM.data()),
-                   .len = opts_.CABundlePEM.size(),
-                   .flags = CURL_BLOB_COPY};
-    curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
-    curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
-  }
-  if (opts_.Timeout.count() > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(opts_.Timeout.count()));
-  if (!opts_.UserAgent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, opts_.UserAgent.c_str());
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &ex);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
+  for (int hops = 0;; ++hops) {
+    if (!credentialsDropped && !(OriginOf(url) == first)) {
+      for (const char* name : {"Authorization", "Cookie", "Proxy-Authorization"}) headers.Del(name);
+      for (const std::string& name : req->CredentialHeaders) headers.Del(name);
+      credentialsDropped = true;
+    }
+    if (opts->DebugLog) opts->DebugLog(Sprintf("--> %s %s", method, LoggedURL(url)));
+    auto hop = std::make_unique<Hop>(*opts, *req, url, method, headers, withBody, req->StreamResponse);
+    if (!hop->Valid()) return std::unexpected(Transport(*req, url, "cannot create a transfer", false, false));
+    Error err = hop->RunUntil([&] { return req->StreamResponse && hop->HeadersDone(); }, deadline);
+    if (err) {
+      if (opts->DebugLog) opts->DebugLog(Sprintf("<-- error %s", LoggedURL(url)));
+      return std::unexpected(err);
+    }
+    int code = hop->StatusCode();
+    if (opts->DebugLog) {
+      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+      opts->DebugLog(Sprintf("<-- %s %s (%d ms)", StatusLine(code), LoggedURL(url), static_cast<long long>(ms)));
+    }
+    std::string target = IsRedirect(code) ? hop->RedirectURL() : std::string();
+    bool replayable = !req->BodyStream || !withBody || code == 301 || code == 302 || code == 303;
+    if (!target.empty() && replayable) {
+      if (hops >= opts->MaxRedirects) {
+        return std::unexpected(
+            Transport(*req, url, Sprintf("stopped after %d redirects", opts->MaxRedirects), false, false));
+      }
+      Origin next = OriginOf(target);
+      if (next.scheme != "http" && next.scheme != "https") {
+        return std::unexpected(Transport(*req, url, Sprintf("redirect to unsupported scheme %q", next.scheme), false, false));
+      }
+      if ((OriginOf(url).scheme == "https" || opts->HTTPSOnly) && next.scheme == "http") {
+        return std::unexpected(Transport(*req, url, "redirect from https to http refused", false, false));
+      }
+      if ((code == 301 || code == 302 || code == 303) && method != "GET" && method != "HEAD") {
+        method = "GET";
+        withBody = false;
+        headers.Del("Content-Type");
+        headers.Del("Content-Length");
+      }
+      url = std::move(target);
+      continue;
+    }
 
-  if (req.Method == "HEAD") {
-    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-  } else if (req.Method != "GET" || !req.Body.empty()) {
-    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, req.Method.c_str());
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, req.Body.data());
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.Body.size()));
+    Response res;
+    res.StatusCode = code;
+    res.Status = StatusLine(code);
+    res.URL = url;
+    res.Header = std::move(hop->ResponseHeaders());
+    if (req->StreamResponse) {
+      if (hop->Done() && hop->Buffer().empty()) {
+        res.BodyStream = StringReader(std::string());
+      } else {
+        res.BodyStream = std::make_shared<LiveBody>(std::move(req), std::move(opts), std::move(hop), deadline);
+      }
+    } else {
+      res.Body = std::move(hop->Buffer());
+    }
+    return res;
   }
-
-  curl_slist* raw = nullptr;
-  auto append = [&](const std::string& line) {
-    if (curl_slist* next = curl_slist_append(raw, line.c_str())) raw = next;
-  };
-  for (const auto& [name, value] : req.Header.Fields()) {
-    // "Name;" is libcurl's way of sending a header with an empty value.
-    append(value.empty() ? name + ";" : name + ": " + value);
-  }
-  // libcurl adds "Expect: 100-continue" to larger bodies; servers need not support it.
-  if (!req.Header.Has("Expect")) append("Expect:");
-  std::unique_ptr<curl_slist, ListDeleter> list(raw);
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, raw);
-
-  CURLcode rc = curl_easy_perform(h);
-  if (rc != CURLE_OK) {
-    if (ex.sinkError) return std::unexpected(ex.sinkError);
-    std::string reason = errbuf[0] != '\0' ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
-    return std::unexpected(Transport(req, std::move(reason), rc == CURLE_OPERATION_TIMEDOUT));
-  }
-  long code = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
-  ex.response.StatusCode = static_cast<int>(code);
-  ex.response.Status = StatusLine(ex.response.StatusCode);
-  char* effective = nullptr;
-  curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective);
-  ex.response.URL = effective != nullptr ? effective : req.URL;
-  return std::move(ex.response);
 }
 
 }  // namespace support::http

@@ -16,6 +16,41 @@ bool EqualFold(std::string_view a, std::string_view b) {
 }  // namespace
 
 const Error ErrTimeout = New("request timed out");
+const Error ErrBodyTooLarge = New("response body too large");
+
+namespace {
+class MemoryReader final : public BodyReader {
+ public:
+  explicit MemoryReader(std::string bytes) : bytes_(std::move(bytes)) {}
+  Result<std::size_t> Read(char* out, std::size_t size) override {
+    std::size_t n = std::min(size, bytes_.size() - pos_);
+    std::copy_n(bytes_.data() + pos_, n, out);
+    pos_ += n;
+    return n;
+  }
+  void Close() override { pos_ = bytes_.size(); }
+
+ private:
+  std::string bytes_;
+  std::size_t pos_ = 0;
+};
+}  // namespace
+
+std::shared_ptr<BodyReader> StringReader(std::string bytes) { return std::make_shared<MemoryReader>(std::move(bytes)); }
+
+Result<std::string> ReadAll(BodyReader& reader, std::size_t limit) {
+  std::string out;
+  char buf[16384];
+  for (;;) {
+    auto n = reader.Read(buf, sizeof buf);
+    if (!n) return std::unexpected(n.error());
+    if (*n == 0) return out;
+    if (out.size() + *n > limit) {
+      return std::unexpected(Errorf("%w: more than %d bytes", ErrBodyTooLarge, static_cast<long long>(limit)));
+    }
+    out.append(buf, *n);
+  }
+}
 
 Headers::Headers(std::initializer_list<std::pair<std::string, std::string>> fields) : fields_(fields) {}
 

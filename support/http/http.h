@@ -3,22 +3,39 @@
 // files only.
 //
 // Client. One `Client` holds settings; every `Do` is one exchange on a fresh connection set-up:
-//   - `Timeout` bounds the whole exchange (connect, TLS, redirects, body); zero means none.
+//   - `Timeout` bounds the whole exchange (connect, TLS, redirects, body, also a body read
+//     later from `Response::BodyStream`); zero means none. `ConnectTimeout` bounds each
+//     connection set-up and `StallTimeout` ends a transfer that moves no byte for that long
+//     (whole seconds; neither can be turned off, so a silent server never hangs a command).
 //     A time-out fails with an error matching `ErrTimeout`.
+//   - `Request::Ctx` binds the exchange to a context: its cancellation or deadline ends the
+//     transfer at once with an error that matches the context's error.
 //   - Proxies come from the environment as libcurl reads it (http_proxy, https_proxy,
 //     HTTPS_PROXY, all_proxy, no_proxy).
 //   - TLS certificates are always verified against the system's store, peer and host name.
 //     There is no switch to turn verification off. `CABundlePEM` replaces the trusted roots
 //     with the given PEM text; it exists so that tests can trust a CA they made, and is never
 //     read from the environment.
-//   - Redirects are followed (http and https only, or https alone with `HTTPSOnly`; at most
-//     `MaxRedirects`). An
-//     "Authorization" header is sent to the host and port of the first request only: a
-//     redirect to any other origin goes without it.
+//   - Redirects are followed here, hop by hop (http and https only, or https alone with
+//     `HTTPSOnly`; at most `MaxRedirects`; never from https to http). 301, 302 and 303 turn a
+//     request other than GET or HEAD into a GET without body; 307 and 308 repeat method and
+//     body (a streamed body cannot be repeated: the redirect response is returned). A redirect
+//     to another origin (scheme, host, port) drops "Authorization", "Cookie",
+//     "Proxy-Authorization" and every header named in `Request::CredentialHeaders`, for that
+//     hop and all later ones.
+//   - Request bodies come from memory (`Body`, sent again as they are on every redirect or
+//     retry) or from a stream (`BodyStream`) with a declared length (`BodyLength`).
+//   - Response bodies are collected into `Response::Body`, at most `MaxBodyBytes` (more fails
+//     with `ErrBodyTooLarge`), or with `Request::StreamResponse` handed over unread as
+//     `Response::BodyStream`, which stays readable after `Do` returns (the transfer runs as it
+//     is read; `Close` ends it).
+//   - `DebugLog` receives one line per request and per response: method, URL without user
+//     information, query or fragment, status and time; never header values or bodies.
 //   - `Response::Status` is the status line text as "404 Not Found" (code and the standard
 //     reason phrase; "" after the code when the code has no standard phrase).
 //   - Transport failures read `Get "<url>": <reason>` (method in title case), carry
-//     `TransportError`, and leave no response.
+//     `TransportError` (which says whether it was a time-out or a temporary failure such as a
+//     reset connection; a refused connection is neither), and leave no response.
 //
 //   support::http::Client client({.Timeout = std::chrono::seconds(5)});
 //   auto res = client.Do({.Method = "POST", .URL = url, .Body = json,
@@ -49,12 +66,32 @@
 #include <utility>
 #include <vector>
 
+#include "support/context.h"
 #include "support/errors.h"
 
 namespace support::http {
 
 // Matches every failure caused by the client's time-out.
 extern const Error ErrTimeout;
+// A body read whole was larger than its limit.
+extern const Error ErrBodyTooLarge;
+
+// A readable byte stream (request or response body).
+class BodyReader {
+ public:
+  virtual ~BodyReader() = default;
+  // Up to `size` bytes into `out`; 0 at the end of the stream.
+  virtual Result<std::size_t> Read(char* out, std::size_t size) = 0;
+  // Ends the stream early; reading afterwards gives the end. Idempotent.
+  virtual void Close() {}
+};
+
+// A stream over bytes held in memory.
+std::shared_ptr<BodyReader> StringReader(std::string bytes);
+// Reads a stream to its end; more than `limit` bytes fail with `ErrBodyTooLarge`.
+Result<std::string> ReadAll(BodyReader& reader, std::size_t limit);
+
+inline constexpr std::size_t kDefaultMaxBodyBytes = std::size_t{256} << 20;
 
 // Header fields in order; names compare without regard to case.
 class Headers {
@@ -81,14 +118,25 @@ struct Request {
   std::string Body{};
   // Receives the body of a final 2xx response instead of `Response::Body`.
   std::function<Error(std::string_view chunk)> BodySink{};
+  // Cancellation and deadline of the exchange.
+  Context Ctx{};
+  // A streamed request body of `BodyLength` bytes, used instead of `Body` when set.
+  std::shared_ptr<BodyReader> BodyStream{};
+  std::int64_t BodyLength = -1;
+  // Hand the final response's body over unread in `Response::BodyStream`.
+  bool StreamResponse = false;
+  // Headers that carry credentials, dropped with "Authorization" and "Cookie" on a redirect
+  // to another origin.
+  std::vector<std::string> CredentialHeaders{};
 };
 
 struct Response {
   int StatusCode = 0;
   std::string Status{};  // "200 OK"
   Headers Header{};      // of the final response
-  std::string Body{};    // empty when streamed to `BodySink`
+  std::string Body{};    // empty when streamed to `BodySink` or `BodyStream`
   std::string URL{};     // the final URL, after redirects
+  std::shared_ptr<BodyReader> BodyStream{};  // with `Request::StreamResponse`
 };
 
 // A failure before a response arrived.
@@ -97,12 +145,18 @@ struct TransportError {
   std::string URL{};
   std::string Reason{};
   bool TimedOut = false;
+  // A failure that may pass by itself (a connection reset, an interrupted send or receive).
+  bool Temporary = false;
   std::string Message() const;
   bool Is(const Error& target) const;
 };
 
 struct ClientOptions {
   std::chrono::milliseconds Timeout{0};
+  std::chrono::milliseconds ConnectTimeout{std::chrono::seconds(30)};
+  std::chrono::seconds StallTimeout{60};
+  std::size_t MaxBodyBytes = kDefaultMaxBodyBytes;
+  std::function<void(std::string_view line)> DebugLog{};
   std::string CABundlePEM{};  // tests only: trust exactly these roots
   int MaxRedirects = 10;
   std::string UserAgent = "vantorel";
@@ -138,6 +192,14 @@ bool IsLoopbackURL(std::string_view url);
 
 // ---- Server ----
 
+// One part of a multipart/form-data request body, as the server's own parser reads it.
+struct ServerPart {
+  std::string Name{};
+  std::string FileName{};
+  std::string ContentType{};
+  std::string Content{};
+};
+
 struct ServerRequest {
   std::string Method{};
   std::string Path{};    // without the query
@@ -145,14 +207,22 @@ struct ServerRequest {
   Headers Header{};
   std::multimap<std::string, std::string> Query{};  // decoded query parameters
   std::string Body{};
+  // A multipart/form-data body, read by the server library's own parser, part by part in order
+  // (`Body` stays empty then).
+  std::vector<ServerPart> Parts{};
   // The first value of a query parameter; empty when absent.
   std::string Param(const std::string& name) const;
 };
 
 struct ServerResponse {
   int Status = 200;
+  // Without "Content-Type" the body goes as text/plain; with it set to empty text an empty
+  // body goes without one (cpp-httplib labels every non-empty body).
   Headers Header{};
   std::string Body{};
+  // When set, the body is sent in chunks: `Stream` is called with a writer and may write,
+  // sleep and write again; returning false (or a failed write) drops the connection.
+  std::function<bool(const std::function<bool(std::string_view)>& write)> Stream{};
 };
 
 using Handler = std::function<void(const ServerRequest&, ServerResponse&)>;

@@ -28,7 +28,8 @@ struct Server::Impl {
 
 namespace {
 
-void Serve(const Handler& handler, const httplib::Request& in, httplib::Response& out) {
+void Serve(const Handler& handler, const httplib::Request& in, httplib::Response& out,
+           const httplib::ContentReader* reader) {
   ServerRequest req;
   req.Method = in.method;
   req.Path = in.path;
@@ -36,12 +37,48 @@ void Serve(const Handler& handler, const httplib::Request& in, httplib::Response
   req.Body = in.body;
   for (const auto& [k, v] : in.headers) req.Header.Add(k, v);
   for (const auto& [k, v] : in.params) req.Query.emplace(k, v);
+  if (reader != nullptr) {
+    if (in.is_multipart_form_data()) {
+      // cpp-httplib's own multipart reader, part by part in the order of the body.
+      (*reader)(
+          [&](const httplib::MultipartFormData& file) {
+            req.Parts.push_back(ServerPart{file.name, file.filename, file.content_type, std::string()});
+            return true;
+          },
+          [&](const char* data, std::size_t len) {
+            if (!req.Parts.empty()) req.Parts.back().Content.append(data, len);
+            return true;
+          });
+    } else {
+      (*reader)([&](const char* data, std::size_t len) {
+        req.Body.append(data, len);
+        return true;
+      });
+    }
+  }
   ServerResponse res;
   handler(req, res);
   out.status = res.Status;
   std::string contentType = res.Header.Get("Content-Type");
   for (const auto& [k, v] : res.Header.Fields()) {
     if (k != "Content-Type") out.set_header(k, v);
+  }
+  if (res.Stream) {
+    auto stream = std::move(res.Stream);
+    out.set_chunked_content_provider(contentType.empty() ? "text/plain" : contentType,
+                                     [stream](std::size_t, httplib::DataSink& sink) {
+                                       bool ok = stream([&](std::string_view chunk) {
+                                         return sink.is_writable() && sink.write(chunk.data(), chunk.size());
+                                       });
+                                       if (!ok) return false;
+                                       sink.done();
+                                       return true;
+                                     });
+    return;
+  }
+  if (contentType.empty() && res.Header.Has("Content-Type")) {
+    out.body = res.Body;  // a Content-Type set to empty text: the response goes without one
+    return;
   }
   out.set_content(res.Body, contentType.empty() ? "text/plain" : contentType);
 }
@@ -75,15 +112,16 @@ Result<std::unique_ptr<Server>> Server::Start(Handler handler, ServerOptions opt
   } else {
     impl->server = std::make_unique<httplib::Server>();
   }
-  auto route = [handler = std::move(handler)](const httplib::Request& in, httplib::Response& out) {
-    Serve(handler, in, out);
+  auto route = [handler](const httplib::Request& in, httplib::Response& out) { Serve(handler, in, out, nullptr); };
+  auto withBody = [handler](const httplib::Request& in, httplib::Response& out, const httplib::ContentReader& reader) {
+    Serve(handler, in, out, &reader);
   };
   httplib::Server& s = *impl->server;
   s.Get(".*", route);
-  s.Post(".*", route);
-  s.Put(".*", route);
-  s.Delete(".*", route);
-  s.Patch(".*", route);
+  s.Post(".*", withBody);
+  s.Put(".*", withBody);
+  s.Delete(".*", withBody);
+  s.Patch(".*", withBody);
   if (options.Port == 0) {
     impl->port = s.bind_to_any_port("127.0.0.1");
   } else {

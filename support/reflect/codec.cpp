@@ -23,7 +23,7 @@ namespace {
 // ---------------------------------------------------------------------------------------
 // Key tables: per record type and format, built once.
 
-enum class Format { Yaml, Json };
+enum class Format { Yaml, Json, JsonDeclared };
 
 using detail::KeyField;
 using detail::KeyTable;
@@ -38,7 +38,7 @@ struct KeySpec {
 KeySpec SpecOf(const FieldInfo& f, Format format) {
   KeySpec s;
   std::optional<std::string_view> tag;
-  if (format == Format::Json) tag = f.Tag("json");
+  if (format != Format::Yaml) tag = f.Tag("json");
   if (!tag) tag = f.Tag("yaml");
   std::string_view text = tag.value_or(std::string_view());
   std::string_view name = text.substr(0, text.find(','));
@@ -60,7 +60,9 @@ KeySpec SpecOf(const FieldInfo& f, Format format) {
   } else {
     if (f.Embedded()) s.inline_ = true;
     s.name = f.Name();
-    std::transform(s.name.begin(), s.name.end(), s.name.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (format != Format::JsonDeclared) {
+      std::transform(s.name.begin(), s.name.end(), s.name.begin(), [](unsigned char c) { return std::tolower(c); });
+    }
   }
   return s;
 }
@@ -89,8 +91,8 @@ void BuildTable(const TypeInfo& t, Format format, std::vector<std::uint32_t>& pr
 
 const KeyTable& TableOf(const TypeInfo& t, Format format) {
   static std::shared_mutex mu;
-  static auto* tables = new std::unordered_map<const TypeInfo*, std::unique_ptr<KeyTable>>[2];
-  auto& map = tables[format == Format::Json ? 1 : 0];
+  static auto* tables = new std::unordered_map<const TypeInfo*, std::unique_ptr<KeyTable>>[3];
+  auto& map = tables[static_cast<int>(format)];
   {
     std::shared_lock lock(mu);
     auto it = map.find(&t);
@@ -656,6 +658,12 @@ void JsonDecoder::Value(const Json& j, AnyRef out, const std::string& path, int 
     return;
   }
   const TypeInfo& t = out.Type();
+  if (t.Kind() != Kind::Optional) {
+    if (auto* ops = t.Ops<JSONDecoder>(true)) {
+      if (Error err = ops->UnmarshalJSON(out.Address(), j.dump())) hard_ = err;
+      return;
+    }
+  }
   if (j.is_null()) {
     ClearValue(out);
     return;
@@ -689,7 +697,7 @@ void JsonDecoder::Value(const Json& j, AnyRef out, const std::string& path, int 
   }
   if (k == Kind::Record) {
     if (!j.is_object()) return Mismatch(j, t, path);
-    const KeyTable& table = TableOf(t, Format::Json);
+    const KeyTable& table = TableOf(t, options_.DeclaredNames ? Format::JsonDeclared : Format::Json);
     for (auto it = j.begin(); it != j.end() && !hard_; ++it) {
       const std::string& key = it.key();
       if (auto f = table.by_key.find(key); f != table.by_key.end()) {
@@ -771,7 +779,7 @@ void JsonDecoder::Value(const Json& j, AnyRef out, const std::string& path, int 
   Mismatch(j, t, path);
 }
 
-Result<Json> ToJson(AnyRef v, int depth);
+Result<Json> ToJson(AnyRef v, int depth, const EncodeOptions& layout);
 
 Result<Json> NodeToJson(const y::Node* n, int depth) {
   if (depth > 4000) return std::unexpected(New("json: node tree nested too deeply (an alias cycle?)"));
@@ -817,7 +825,7 @@ Result<Json> NodeToJson(const y::Node* n, int depth) {
   }
 }
 
-Result<Json> ToJson(AnyRef v, int depth) {
+Result<Json> ToJson(AnyRef v, int depth, const EncodeOptions& layout) {
   if (depth > 1000) return std::unexpected(New("reflect: value nested too deeply to encode (a reference cycle?)"));
   if (!v.Valid()) return Json(nullptr);
   if (auto* node = v.As<y::Node>()) return NodeToJson(node, depth);
@@ -843,12 +851,12 @@ Result<Json> ToJson(AnyRef v, int depth) {
   if (IsComplex(k)) return std::unexpected(Errorf("json: unsupported type: %s", t.Name()));
   if (k == Kind::Optional || k == Kind::Any) {
     if (v.IsNil()) return Json(nullptr);
-    return ToJson(v.Elem(), depth + 1);
+    return ToJson(v.Elem(), depth + 1, layout);
   }
   if (k == Kind::List || k == Kind::Array) {
     Json a = Json::array();
     for (std::size_t i = 0; i < v.Len(); ++i) {
-      auto item = ToJson(v.Index(i), depth + 1);
+      auto item = ToJson(v.Index(i), depth + 1, layout);
       if (!item) return item;
       a.push_back(std::move(*item));
     }
@@ -857,19 +865,19 @@ Result<Json> ToJson(AnyRef v, int depth) {
   if (k == Kind::Map) {
     Json o = Json::object();
     for (auto& [key, value] : SortedEntries(v)) {
-      auto item = ToJson(value, depth + 1);
+      auto item = ToJson(value, depth + 1, layout);
       if (!item) return item;
       o[key.Kind() == Kind::String ? std::string(key.Text()) : key.String()] = std::move(*item);
     }
     return o;
   }
-  const KeyTable& table = TableOf(t, Format::Json);
+  const KeyTable& table = TableOf(t, layout.DeclaredNames ? Format::JsonDeclared : Format::Json);
   Json o = Json::object();
   for (const KeyField& f : table.fields) {
     AnyRef field = Walk(v, f.path, false);
     if (!field.Valid()) continue;
-    if (f.omitempty && IsZero(field)) continue;
-    auto item = ToJson(field, depth + 1);
+    if (f.omitempty && !(layout.OmitEmptyKeepsRecords && field.Kind() == Kind::Record) && IsZero(field)) continue;
+    auto item = ToJson(field, depth + 1, layout);
     if (!item) return item;
     o[f.key] = std::move(*item);
   }
@@ -879,7 +887,7 @@ Result<Json> ToJson(AnyRef v, int depth) {
       for (auto& [key, value] : SortedEntries(extra)) {
         std::string name(key.Text());
         if (table.by_key.contains(name)) continue;
-        auto item = ToJson(value, depth + 1);
+        auto item = ToJson(value, depth + 1, layout);
         if (!item) return item;
         o[name] = std::move(*item);
       }
@@ -924,8 +932,8 @@ Error DecodeJSON(std::string_view text, AnyRef out, const DecodeOptions& options
   return d.Result();
 }
 
-Result<std::string> EncodeJSON(AnyRef value, const json::Options& options) {
-  auto j = ToJson(value, 0);
+Result<std::string> EncodeJSON(AnyRef value, const json::Options& options, const EncodeOptions& layout) {
+  auto j = ToJson(value, 0, layout);
   if (!j) return std::unexpected(j.error());
   return json::Marshal(*j, options);
 }

@@ -75,6 +75,17 @@ struct DecodeOptions {
   // present optional value is filled in place rather than replaced, so the keys a text leaves
   // out keep what the value held at every depth.
   bool Overlay = false;
+  // JSON only: a field without a name of its own is keyed by its declared name exactly as
+  // written (not lower-cased).
+  bool DeclaredNames = false;
+};
+
+// How `EncodeJSON` lays out records beyond the writer's options.
+struct EncodeOptions {
+  // `omitempty` never leaves out a record held by value (an absent optional one still goes).
+  bool OmitEmptyKeepsRecords = false;
+  // A field without a name of its own is keyed by its declared name exactly as written.
+  bool DeclaredNames = false;
 };
 
 // Capability of types that write their own JSON form (`Result<std::string> MarshalJSON()
@@ -93,6 +104,23 @@ struct JSONEncoder {
   template <class T>
   static constexpr Ops Make() {
     return {[](const void* self) { return static_cast<const T*>(self)->MarshalJSON(); }};
+  }
+};
+
+// Capability of types that read their own JSON form (`Error UnmarshalJSON(std::string_view)`,
+// given the raw text of one JSON value, also "null"): `DecodeJSON` hands such values over.
+struct JSONDecoder {
+  static constexpr std::string_view Name = "JSONDecoder";
+  struct Ops {
+    Error (*UnmarshalJSON)(void* self, std::string_view json);
+  };
+  template <class T>
+  static constexpr bool OfferedBy = requires(T& t, std::string_view s) {
+    { t.UnmarshalJSON(s) } -> std::same_as<Error>;
+  };
+  template <class T>
+  static constexpr Ops Make() {
+    return {[](void* self, std::string_view s) { return static_cast<T*>(self)->UnmarshalJSON(s); }};
   }
 };
 
@@ -120,10 +148,10 @@ Error DecodeJSON(std::string_view text, T& out, const DecodeOptions& options = {
 }
 // Written by support/json with `options` (compact by default): records keep field order,
 // maps are sorted by key, texts follow that package's escaping (bad UTF-8 as \ufffd).
-Result<std::string> EncodeJSON(AnyRef value, const json::Options& options = {});
+Result<std::string> EncodeJSON(AnyRef value, const json::Options& options = {}, const EncodeOptions& layout = {});
 template <class T>
-Result<std::string> EncodeJSON(const T& value, const json::Options& options = {}) {
-  return EncodeJSON(AnyRef::Of(value), options);
+Result<std::string> EncodeJSON(const T& value, const json::Options& options = {}, const EncodeOptions& layout = {}) {
+  return EncodeJSON(AnyRef::Of(value), options, layout);
 }
 
 namespace detail {

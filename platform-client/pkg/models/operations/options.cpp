@@ -1,0 +1,17 @@
+#include "platform-client/pkg/models/operations/options.h"
+
+#include <algorithm>
+
+namespace platform_client::operations {
+
+Option WithRetries(retry::Config config) {
+  return [config = std::move(config)](Options& o, std::span<const std::string_view> supported) -> support::Error {
+    if (std::find(supported.begin(), supported.end(), SupportedOptionRetries) == supported.end()) {
+      return support::New("unsupported option");
+    }
+    o.Retries = config;
+    return {};
+  };
+}
+
+}  // namespace platform_client::operations

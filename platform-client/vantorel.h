@@ -1,0 +1,180 @@
+// The platform client: `Vantorel`, built once by `New`, with its thirteen resource groups,
+// each holding a copy of the configuration as it stood at the end of `New`.
+//
+//   auto client = platform_client::New({platform_client::WithSecurity(security),
+//                                       platform_client::WithWorkspaceID("ws")});
+//
+// Every operation runs one call sequence (`RunOperation`), driven by its descriptor: URL and
+// parameters from the annotated request record, body, headers, security, retries (the call's
+// `WithRetries`, else the client's, else the operation's own), hooks, then decoding of the
+// response by declared status and content type into a model, a stream, text, or an error
+// (`sdkerrors::Error`, `sdkerrors::SDKError`). Errors carry a short prefix per step
+// ("error generating URL: %w", "error sending request: %w") with the cause attached.
+//
+// Settings, not constants: the production server URL and the User-Agent's language tag and
+// module path are build settings (see CMakeLists.txt).
+//
+// Thread-safety: after `New`, operations only read their group's configuration; one client may
+// serve several threads at once.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform-client/internal/globals/globals.h"
+#include "platform-client/internal/hooks/hooks.h"
+#include "platform-client/pkg/models/operations/options.h"
+#include "platform-client/pkg/models/shared/security.h"
+#include "platform-client/pkg/retry/config.h"
+#include "platform-client/pkg/utils/utils.h"
+
+namespace platform_client {
+
+using HTTPClient = utils::HTTPClient;
+
+// The production endpoint, the language tag and the module path of the User-Agent.
+extern const std::string kProductionServerURL;
+extern const std::string kLanguage;
+extern const std::string kModulePath;
+
+// The server table: "prod" only.
+const std::map<std::string, std::string>& ServerList();
+
+struct sdkConfiguration {
+  std::shared_ptr<HTTPClient> Client{};
+  std::optional<utils::SecuritySource> Security{};
+  std::string ServerURL{};
+  std::string Server{};
+  std::string Language = kLanguage;
+  std::string OpenAPIDocVersion = "0.4.0";
+  std::string SDKVersion = "3.26.7";
+  std::string GenVersion = "2.597.9";
+  std::string UserAgent{};
+  globals::Globals Globals{};
+  std::optional<retry::Config> RetryConfig{};
+  std::shared_ptr<hooks::Hooks> Hooks{};
+  std::optional<std::chrono::milliseconds> Timeout{};
+
+  // The base URL and the server variables (always empty). Without `ServerURL`, an empty
+  // `Server` becomes "prod" first.
+  std::pair<std::string, std::map<std::string, std::string>> GetServerDetails();
+};
+
+// ---- the operation runner ----
+
+enum class Decoding { None, JSONModel, Stream, Text, ErrorModel, SDKErrorMessage };
+
+struct DeclaredContent {
+  std::string ContentType{};
+  Decoding Decode = Decoding::None;
+  std::string Message = "API error occurred";  // Decoding::SDKErrorMessage
+};
+struct DeclaredResponse {
+  std::string Status{};  // "200" or a class "2XX"
+  // Empty: no body (an error class then fails with an SDKError of `Message`).
+  std::vector<DeclaredContent> Contents{};
+  std::string Message = "API error occurred";
+};
+
+struct OperationDescriptor {
+  std::string Method{};
+  std::string PathTemplate{};
+  std::string OperationID{};
+  std::string Accept = "application/json";
+  bool Secured = true;
+  std::vector<std::string> RetryCodes{"429", "500", "502", "503", "504"};
+  std::optional<retry::Config> BuiltInRetry{};
+  bool HasBody = false;
+  std::string BodyField{};
+  std::string BodyMethod = "json";
+  std::string BodyTag{};
+  bool BodyOptional = false;
+  bool HasQuery = false;
+  bool HasHeaders = false;
+  std::vector<DeclaredResponse> Responses{};
+};
+
+// What a call gives back: the response record's common part and its payload.
+struct CallResult {
+  int StatusCode = 0;
+  std::string ContentType{};
+  utils::ResponsePtr RawResponse{};
+  int Matched = -1;  // index of the declared response, -1 for none
+  Decoding Decoded = Decoding::None;
+  std::string Text{};                                // Decoding::Text
+  std::shared_ptr<support::http::BodyReader> Stream{};  // Decoding::Stream
+};
+
+// `request` (the request record, or the body record itself) and `globals` may be invalid
+// handles. `target(i)` gives the model that a JSON body of declared response i decodes into.
+support::Result<CallResult> RunOperation(const sdkConfiguration& config, const support::Context& ctx,
+                                         const OperationDescriptor& op, support::reflect::AnyRef request,
+                                         support::reflect::AnyRef globals,
+                                         const std::function<support::reflect::AnyRef(std::size_t)>& target,
+                                         std::span<const operations::Option> options);
+
+// ---- resource groups and the root ----
+
+#define VANTOREL_PLATFORM_GROUP(NAME)                                       \
+  class NAME {                                                              \
+   public:                                                                  \
+    explicit NAME(sdkConfiguration c) : sdkConfiguration_(std::move(c)) {}  \
+    const sdkConfiguration& Configuration() const { return sdkConfiguration_; } \
+                                                                            \
+   private:                                                                 \
+    sdkConfiguration sdkConfiguration_;                                     \
+  }
+VANTOREL_PLATFORM_GROUP(Artifacts);
+VANTOREL_PLATFORM_GROUP(Auth);
+VANTOREL_PLATFORM_GROUP(CodeSamples);
+VANTOREL_PLATFORM_GROUP(Github);
+VANTOREL_PLATFORM_GROUP(Organizations);
+VANTOREL_PLATFORM_GROUP(PublishingTokens);
+VANTOREL_PLATFORM_GROUP(Reports);
+VANTOREL_PLATFORM_GROUP(SchemaStore);
+VANTOREL_PLATFORM_GROUP(ShortURLs);
+VANTOREL_PLATFORM_GROUP(Subscriptions);
+VANTOREL_PLATFORM_GROUP(Suggest);
+VANTOREL_PLATFORM_GROUP(Workspaces);
+VANTOREL_PLATFORM_GROUP(Events);
+#undef VANTOREL_PLATFORM_GROUP
+
+class Vantorel {
+ public:
+  std::shared_ptr<platform_client::Artifacts> Artifacts;
+  std::shared_ptr<platform_client::Auth> Auth;
+  std::shared_ptr<platform_client::CodeSamples> CodeSamples;
+  std::shared_ptr<platform_client::Github> Github;
+  std::shared_ptr<platform_client::Organizations> Organizations;
+  std::shared_ptr<platform_client::PublishingTokens> PublishingTokens;
+  std::shared_ptr<platform_client::Reports> Reports;
+  std::shared_ptr<platform_client::SchemaStore> SchemaStore;
+  std::shared_ptr<platform_client::ShortURLs> ShortURLs;
+  std::shared_ptr<platform_client::Subscriptions> Subscriptions;
+  std::shared_ptr<platform_client::Suggest> Suggest;
+  std::shared_ptr<platform_client::Workspaces> Workspaces;
+  std::shared_ptr<platform_client::Events> Events;
+  platform_client::sdkConfiguration sdkConfiguration;
+};
+
+using SDKOption = std::function<void(Vantorel&)>;
+
+Vantorel New(std::span<const SDKOption> options = {});
+inline Vantorel New(std::initializer_list<SDKOption> options) {
+  return New(std::span<const SDKOption>(options.begin(), options.size()));
+}
+SDKOption WithServerURL(std::string serverURL);
+SDKOption WithClient(std::shared_ptr<HTTPClient> client);
+SDKOption WithSecurity(shared::Security security);
+SDKOption WithWorkspaceID(std::string workspaceID);
+
+// The limit of the default client on each exchange.
+inline constexpr std::chrono::seconds kDefaultExchangeTimeout{60};
+
+}  // namespace platform_client
