@@ -195,7 +195,7 @@ class CallContext {
   double NumberArgument(std::size_t i) const;
   HostValue This() const;
   // The context of the run in progress (its deadline and cancellation).
-  const Context& context() const;
+  Context context() const;
   // The script call stack, one "NAME (FILE:LINE:COL(N))" line per frame, innermost first.
   std::vector<std::string> Stack() const;
 

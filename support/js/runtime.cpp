@@ -700,7 +700,6 @@ JSObject* RuntimeState::HostErrorValue(const Error& err) {
   if (!message) return nullptr;
   JS::RootedValue exn(cx);
   JS::RootedObject stack(cx);
-  if (!JS::CaptureCurrentStack(cx, &stack, JS::StackCapture(JS::MaxFrames(64)))) return nullptr;
   JS::RootedString file(cx, JS_GetEmptyString(cx));
   if (!JS::CreateError(cx, JSEXN_ERR, stack, file, 0, 0, nullptr, message, JS::NothingHandleValue, &exn)) {
     return nullptr;
@@ -1692,16 +1691,15 @@ HostValue CallContext::This() const {
   return r ? std::move(*r) : HostValue();
 }
 
-const Context& CallContext::context() const {
-  static const Context background;
+Context CallContext::context() const {
   const auto& contexts = runtime_->state().contexts;
-  return contexts.empty() ? background : contexts.back();
+  return contexts.empty() ? Background() : contexts.back();
 }
 
 std::vector<std::string> CallContext::Stack() const {
   JSContext* cx = runtime_->state().cx;
   JS::RootedObject stack(cx);
-  if (!JS::CaptureCurrentStack(cx, &stack, JS::StackCapture(JS::MaxFrames(64)))) {
+  if (!JS::CaptureCurrentStack(cx, &stack, JS::StackCapture(JS::AllFrames()))) {
     JS_ClearPendingException(cx);
     return {};
   }
