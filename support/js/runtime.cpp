@@ -37,6 +37,7 @@
 #include <unordered_set>
 
 #include "support/js/js.h"
+#include "support/js/wasm_binary.h"
 
 namespace support::js {
 
@@ -76,6 +77,11 @@ class Engine {
     --live_;
     cv_.notify_all();
   }
+  // The runtime that compiles WebAssembly modules (made on first use, ended at exit).
+  Runtime& Compiler() {
+    std::call_once(compiler_once_, [this] { compiler_ = new Runtime(); });
+    return *compiler_;
+  }
 
  private:
   void Start(std::unique_lock<std::mutex>& lock) {
@@ -104,6 +110,8 @@ class Engine {
 
   void Stop();
 
+  std::once_flag compiler_once_;
+  Runtime* compiler_ = nullptr;
   std::mutex mu_;
   std::condition_variable cv_;
   bool started_ = false;
@@ -413,10 +421,10 @@ struct WasmInstance::State {
   std::uint64_t id = 0;
   std::shared_ptr<const WasmModule::State> module;
   std::optional<int> exit_code;
+  ~State();
 };
 
 struct WasmModule::State {
-  std::vector<std::uint8_t> bytes;
   RefPtr<JS::WasmModule> compiled;
   std::vector<WasmModule::Export> exports;
   std::vector<WasmModule::Import> imports;
@@ -465,15 +473,13 @@ struct RuntimeState : std::enable_shared_from_this<RuntimeState> {
     std::unique_ptr<JS::PersistentRootedObject> instance;
     std::unique_ptr<JS::PersistentRootedObject> memory;
     std::shared_ptr<const WasmModule::State> module;
-    WasmInstance::State* state = nullptr;
     std::optional<int> exit_code;
   };
   std::unordered_map<std::uint64_t, InstanceEntry> instances;
   std::vector<std::unique_ptr<HostFunction>> host_functions;  // global ones, for the runtime's life
   std::vector<std::unique_ptr<WasmHostFunction>> wasm_functions;
   std::vector<Context> contexts;  // the contexts of the calls in progress, innermost last
-  int wasm_exit_pending = -1;
-  std::optional<int> wasm_exit_code;
+  std::optional<int> wasm_exit_code;  // set by a host import that ends the instance's run
 
   // Budgets: guarded by budget_mu (the watchdog and Interrupt touch them from other threads).
   std::mutex budget_mu;
@@ -602,6 +608,8 @@ class Watchdog {
 }  // namespace
 
 void Engine::Stop() {
+  delete compiler_;
+  compiler_ = nullptr;
   Watchdog::Get().Stop();
   {
     std::unique_lock lock(mu_);
@@ -621,6 +629,18 @@ Function::State::~State() {
     raw_rt->handles.erase(handle);
   } else {
     raw_rt->Post([raw_rt, handle] { raw_rt->handles.erase(handle); });
+  }
+}
+
+WasmInstance::State::~State() {
+  auto rt = runtime.lock();
+  if (!rt || id == 0) return;
+  std::uint64_t handle = id;
+  RuntimeState* raw_rt = rt.get();
+  if (t_current == raw_rt) {
+    raw_rt->instances.erase(handle);
+  } else {
+    raw_rt->Post([raw_rt, handle] { raw_rt->instances.erase(handle); });
   }
 }
 
@@ -1918,5 +1938,396 @@ void Runtime::ClearInterrupt() {
 void Runtime::ClearModuleCache() {
   (void)state_->RunOnThread([this] { state_->modules.clear(); });
 }
+
+
+// ---------------------------------------------------------------------------------------------
+// WebAssembly.
+
+namespace {
+
+struct WasmImportHolder {
+  WasmHostFunction fn;
+  std::vector<char> params, results;
+  std::uint64_t instance = 0;
+};
+void FinalizeWasmImport(JS::GCContext*, JSObject* obj) {
+  delete JS::GetMaybePtrFromReservedSlot<WasmImportHolder>(obj, 0);
+}
+constexpr JSClassOps kWasmImportOps = {nullptr, nullptr, nullptr, nullptr, nullptr,
+                                       nullptr, FinalizeWasmImport, nullptr, nullptr, nullptr};
+constexpr JSClass kWasmImportClass = {"WasmImport", JSCLASS_HAS_RESERVED_SLOTS(1) | JSCLASS_FOREGROUND_FINALIZE,
+                                      &kWasmImportOps, nullptr, nullptr, nullptr};
+
+// The memory of an instance: the buffer of its exported memory, looked up at every access
+// because it moves when the memory grows.
+bool MemoryBytes(RuntimeState* rt, std::uint64_t instance, std::uint8_t*& data, std::size_t& length) {
+  data = nullptr;
+  length = 0;
+  auto it = rt->instances.find(instance);
+  if (it == rt->instances.end() || !it->second.memory) return false;
+  JSContext* cx = rt->cx;
+  JS::RootedObject memory(cx, *it->second.memory);
+  JS::RootedValue buffer(cx);
+  if (!JS_GetProperty(cx, memory, "buffer", &buffer) || !buffer.isObject()) {
+    JS_ClearPendingException(cx);
+    return false;
+  }
+  bool shared = false;
+  JS::GetArrayBufferLengthAndData(&buffer.toObject(), &length, &shared, &data);
+  return data != nullptr || length == 0;
+}
+
+class Caller final : public WasmCaller {
+ public:
+  Caller(RuntimeState* rt, std::uint64_t instance) : rt_(rt), instance_(instance) {}
+  Result<std::string> Read(std::uint64_t offset, std::uint64_t length) override {
+    std::uint8_t* data;
+    std::size_t size;
+    MemoryBytes(rt_, instance_, data, size);
+    if (offset > size || length > size - offset) {
+      return std::unexpected(Errorf("read: out of bounds: offset %d length %d", offset, length));
+    }
+    return std::string(reinterpret_cast<const char*>(data + offset), length);
+  }
+  Error Write(std::uint64_t offset, std::string_view bytes) override {
+    std::uint8_t* data;
+    std::size_t size;
+    MemoryBytes(rt_, instance_, data, size);
+    if (offset > size || bytes.size() > size - offset) {
+      return Errorf("write: out of bounds: offset %d length %d", offset, bytes.size());
+    }
+    if (!bytes.empty()) std::memcpy(data + offset, bytes.data(), bytes.size());
+    return {};
+  }
+  std::uint64_t MemorySize() override {
+    std::uint8_t* data;
+    std::size_t size;
+    MemoryBytes(rt_, instance_, data, size);
+    return size;
+  }
+  void Exit(int code) override { rt_->wasm_exit_code = code; }
+
+ private:
+  RuntimeState* rt_;
+  std::uint64_t instance_;
+};
+
+bool IntegerOf(JSContext* cx, JS::HandleValue v, std::int64_t& out) {
+  if (v.isBigInt()) {
+    out = JS::ToBigInt64(v.toBigInt());
+    return true;
+  }
+  if (v.isNumber()) {
+    double d = v.toNumber();
+    if (std::isnan(d) || std::trunc(d) != d || d < -9.2233720368547758e18 || d >= 9.2233720368547758e18) return false;
+    out = static_cast<std::int64_t>(d);
+    return true;
+  }
+  (void)cx;
+  return false;
+}
+
+// An integer in the script form of a WebAssembly value type.
+bool WasmValue(JSContext* cx, char type, std::int64_t v, JS::MutableHandleValue out, Error& err) {
+  switch (type) {
+    case 'i':
+      if (v < INT32_MIN || v > UINT32_MAX) {
+        err = Errorf("argument %d does not fit an i32", v);
+        return false;
+      }
+      out.setInt32(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
+      return true;
+    case 'I': {
+      JS::BigInt* b = JS::NumberToBigInt(cx, v);
+      if (!b) return false;
+      out.setBigInt(b);
+      return true;
+    }
+    case 'f':
+    case 'F': out.setDouble(static_cast<double>(v)); return true;
+    default: err = New("unsupported WebAssembly value type"); return false;
+  }
+}
+
+bool CallWasmImport(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  JSObject* holder_obj = &::js::GetFunctionNativeReserved(&args.callee(), 0).toObject();
+  auto* holder = JS::GetMaybePtrFromReservedSlot<WasmImportHolder>(holder_obj, 0);
+  RuntimeState* rt = StateOf(cx);
+  std::vector<std::int64_t> ints(args.length());
+  for (unsigned i = 0; i < args.length(); ++i) {
+    if (!IntegerOf(cx, args[i], ints[i])) ints[i] = 0;
+  }
+  Caller caller(rt, holder->instance);
+  Result<std::vector<std::int64_t>> result;
+  try {
+    result = holder->fn(caller, ints);
+  } catch (const std::exception& e) {
+    result = std::unexpected(Errorf("%w: %s", ErrFunctionPanic, e.what()));
+  }
+  if (rt->wasm_exit_code) return false;  // ends the run, uncatchable
+  if (!result) {
+    {
+      std::lock_guard lock(rt->budget_mu);
+      if (rt->stop_applies()) return false;
+    }
+    return ThrowHostError(cx, result.error());
+  }
+  if (result->size() != holder->results.size()) {
+    return ThrowHostError(cx, Errorf("host import gave %d results, want %d", result->size(), holder->results.size()));
+  }
+  Error err;
+  if (holder->results.empty()) {
+    args.rval().setUndefined();
+  } else if (holder->results.size() == 1) {
+    if (!WasmValue(cx, holder->results[0], (*result)[0], args.rval(), err)) return err ? ThrowHostError(cx, err) : false;
+  } else {
+    JS::RootedObject arr(cx, JS::NewArrayObject(cx, result->size()));
+    if (!arr) return false;
+    JS::RootedValue e(cx);
+    for (std::size_t i = 0; i < result->size(); ++i) {
+      if (!WasmValue(cx, holder->results[i], (*result)[i], &e, err)) return err ? ThrowHostError(cx, err) : false;
+      if (!JS_SetElement(cx, arr, static_cast<uint32_t>(i), e)) return false;
+    }
+    args.rval().setObject(*arr);
+  }
+  return true;
+}
+
+bool GetWebAssembly(JSContext* cx, JS::HandleObject global, const char* name, JS::MutableHandleObject out) {
+  JS::RootedValue wasm(cx), ctor(cx);
+  if (!JS_GetProperty(cx, global, "WebAssembly", &wasm) || !wasm.isObject()) return false;
+  JS::RootedObject w(cx, &wasm.toObject());
+  if (!JS_GetProperty(cx, w, name, &ctor) || !ctor.isObject()) return false;
+  out.set(&ctor.toObject());
+  return true;
+}
+
+}  // namespace
+
+Result<WasmModule> WasmModule::Compile(std::span<const std::uint8_t> bytes) {
+  auto layout = wasm_binary::Read(bytes);
+  if (!layout) return std::unexpected(layout.error());
+  auto state = std::make_shared<State>();
+  for (auto& e : layout->exports) state->exports.push_back({e.name, e.signature.params, e.signature.results});
+  for (auto& i : layout->imports) state->imports.push_back({i.module, i.name, i.signature.params, i.signature.results});
+  Runtime& compiler = Engine::Get().Compiler();
+  RuntimeState& rt = compiler.state();
+  auto r = Enter(rt, Background(), [&](JSContext* cx, JS::MutableHandleValue, Error& err) {
+    JS::RootedObject global(cx, *rt.global);
+    JS::RootedObject ctor(cx);
+    if (!GetWebAssembly(cx, global, "Module", &ctor)) {
+      err = New("WebAssembly is not available");
+      return false;
+    }
+    JS::RootedObject array(cx, JS::NewArrayBuffer(cx, bytes.size()));
+    if (!array) return false;
+    {
+      bool shared = false;
+      JS::AutoCheckCannotGC nogc;
+      std::uint8_t* data = JS::GetArrayBufferData(array, &shared, nogc);
+      if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
+    }
+    JS::RootedValueArray<1> args(cx);
+    args[0].setObject(*array);
+    JS::RootedValue cv(cx, JS::ObjectValue(*ctor));
+    JS::RootedObject module(cx);
+    if (!JS::Construct(cx, cv, JS::HandleValueArray(args), &module)) return false;
+    state->compiled = JS::GetWasmModule(module);
+    if (!state->compiled) {
+      err = New("WebAssembly module could not be shared");
+      return false;
+    }
+    return true;
+  });
+  if (!r) return std::unexpected(Errorf("compile WebAssembly module: %w", r.error()));
+  WasmModule m;
+  m.state_ = std::move(state);
+  return m;
+}
+
+const std::vector<WasmModule::Export>& WasmModule::FunctionExports() const { return state_->exports; }
+const std::vector<WasmModule::Import>& WasmModule::FunctionImports() const { return state_->imports; }
+
+Result<WasmInstance> Runtime::Instantiate(const WasmModule& module, std::vector<WasmImport> imports) {
+  if (!module.state()) return std::unexpected(New("no WebAssembly module"));
+  auto inst = std::make_shared<WasmInstance::State>();
+  inst->runtime = state_;
+  inst->module = module.state();
+  RuntimeState& rt = *state_;
+  auto r = Enter(rt, Background(), [&](JSContext* cx, JS::MutableHandleValue, Error& err) {
+    std::uint64_t id = rt.next_id++;
+    JS::RootedObject global(cx, *rt.global);
+    JS::RootedObject module_obj(cx, module.state()->compiled->createObject(cx));
+    if (!module_obj) return false;
+    JS::RootedObject import_obj(cx, JS_NewPlainObject(cx));
+    if (!import_obj) return false;
+    for (const auto& want : module.state()->imports) {
+      const WasmImport* given = nullptr;
+      for (const auto& i : imports) {
+        if (i.module == want.module && i.name == want.name) given = &i;
+      }
+      if (!given) {
+        err = Errorf("missing WebAssembly import %s.%s", want.module, want.name);
+        return false;
+      }
+      JS::RootedValue ns(cx);
+      if (!JS_GetProperty(cx, import_obj, want.module.c_str(), &ns)) return false;
+      if (!ns.isObject()) {
+        JS::RootedObject o(cx, JS_NewPlainObject(cx));
+        if (!o) return false;
+        ns.setObject(*o);
+        if (!JS_SetProperty(cx, import_obj, want.module.c_str(), ns)) return false;
+      }
+      JS::RootedObject ns_obj(cx, &ns.toObject());
+      JS::RootedObject holder(cx, JS_NewObject(cx, &kWasmImportClass));
+      if (!holder) return false;
+      JS::SetReservedSlot(holder, 0,
+                          JS::PrivateValue(new WasmImportHolder{given->call, want.params, want.results, id}));
+      JSFunction* f = ::js::NewFunctionWithReserved(cx, CallWasmImport, static_cast<unsigned>(want.params.size()), 0,
+                                                    want.name.c_str());
+      if (!f) return false;
+      JS::RootedObject fo(cx, JS_GetFunctionObject(f));
+      ::js::SetFunctionNativeReserved(fo, 0, JS::ObjectValue(*holder));
+      JS::RootedValue fv(cx, JS::ObjectValue(*fo));
+      if (!JS_SetProperty(cx, ns_obj, want.name.c_str(), fv)) return false;
+    }
+    JS::RootedObject ctor(cx);
+    if (!GetWebAssembly(cx, global, "Instance", &ctor)) {
+      err = New("WebAssembly is not available");
+      return false;
+    }
+    JS::RootedValueArray<2> args(cx);
+    args[0].setObject(*module_obj);
+    args[1].setObject(*import_obj);
+    JS::RootedValue cv(cx, JS::ObjectValue(*ctor));
+    JS::RootedObject instance(cx);
+    if (!JS::Construct(cx, cv, JS::HandleValueArray(args), &instance)) return false;
+    JS::RootedValue exports(cx);
+    if (!JS_GetProperty(cx, instance, "exports", &exports) || !exports.isObject()) return false;
+    JS::RootedObject exports_obj(cx, &exports.toObject());
+    RuntimeState::InstanceEntry entry;
+    entry.instance = std::make_unique<JS::PersistentRootedObject>(cx, exports_obj);
+    JS::RootedValue memory(cx);
+    if (!JS_GetProperty(cx, exports_obj, "memory", &memory)) return false;
+    if (memory.isObject()) entry.memory = std::make_unique<JS::PersistentRootedObject>(cx, &memory.toObject());
+    entry.module = module.state();
+    rt.instances.emplace(id, std::move(entry));
+    inst->id = id;
+    return true;
+  });
+  if (!r) return std::unexpected(Errorf("instantiate WebAssembly module: %w", r.error()));
+  WasmInstance out;
+  out.state_ = std::move(inst);
+  return out;
+}
+
+Result<std::vector<std::int64_t>> WasmInstance::Call(const Context& ctx, std::string_view name,
+                                                     std::span<const std::int64_t> args) {
+  auto rt_ptr = state_ ? state_->runtime.lock() : nullptr;
+  if (!rt_ptr) return std::unexpected(ErrRuntimeClosed);
+  RuntimeState& rt = *rt_ptr;
+  const WasmModule::Export* sig = nullptr;
+  for (const auto& e : state_->module->exports) {
+    if (e.name == name) sig = &e;
+  }
+  if (!sig) return std::unexpected(Errorf("WebAssembly export %s is not a function", name));
+  if (args.size() != sig->params.size()) {
+    return std::unexpected(Errorf("%s takes %d arguments, not %d", name, sig->params.size(), args.size()));
+  }
+  std::vector<std::int64_t> results;
+  std::string fname(name);
+  state_->exit_code.reset();
+  auto r = Enter(rt, ctx, [&](JSContext* cx, JS::MutableHandleValue, Error& err) {
+    auto it = rt.instances.find(state_->id);
+    if (it == rt.instances.end()) {
+      err = New("WebAssembly instance is gone");
+      return false;
+    }
+    JS::RootedObject exports(cx, *it->second.instance);
+    JS::RootedValue f(cx);
+    if (!JS_GetProperty(cx, exports, fname.c_str(), &f)) return false;
+    JS::RootedValueVector argv(cx);
+    JS::RootedValue v(cx);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      if (!WasmValue(cx, sig->params[i], args[i], &v, err)) return false;
+      if (!argv.append(v)) return false;
+    }
+    JS::RootedValue rval(cx);
+    rt.wasm_exit_code.reset();
+    if (!JS_CallFunctionValue(cx, nullptr, f, argv, &rval)) {
+      if (rt.wasm_exit_code && !JS_IsExceptionPending(cx)) {
+        state_->exit_code = rt.wasm_exit_code;
+        rt.wasm_exit_code.reset();
+        return true;
+      }
+      rt.wasm_exit_code.reset();
+      return false;
+    }
+    auto take = [&](JS::HandleValue value, char type) {
+      std::int64_t n = 0;
+      if (!IntegerOf(cx, value, n)) {
+        err = Errorf("result of %s does not fit an integer", fname);
+        return false;
+      }
+      if (type == 'i' && (n < INT32_MIN || n > INT32_MAX)) {
+        err = Errorf("result of %s does not fit an i32", fname);
+        return false;
+      }
+      results.push_back(n);
+      return true;
+    };
+    if (sig->results.size() == 1) {
+      if (!take(rval, sig->results[0])) return false;
+    } else if (sig->results.size() > 1) {
+      if (!rval.isObject()) return false;
+      JS::RootedObject arr(cx, &rval.toObject());
+      JS::RootedValue e(cx);
+      for (std::size_t i = 0; i < sig->results.size(); ++i) {
+        if (!JS_GetElement(cx, arr, static_cast<uint32_t>(i), &e) || !take(e, sig->results[i])) return false;
+      }
+    }
+    return true;
+  });
+  if (!r) return std::unexpected(r.error());
+  return results;
+}
+
+Result<std::string> WasmInstance::Read(std::uint64_t offset, std::uint64_t length) {
+  auto rt = state_ ? state_->runtime.lock() : nullptr;
+  if (!rt) return std::unexpected(ErrRuntimeClosed);
+  Result<std::string> out;
+  Error post = rt->RunOnThread([&] {
+    JSAutoRealm realm(rt->cx, *rt->global);
+    out = Caller(rt.get(), state_->id).Read(offset, length);
+  });
+  if (post) return std::unexpected(post);
+  return out;
+}
+
+Error WasmInstance::Write(std::uint64_t offset, std::string_view bytes) {
+  auto rt = state_ ? state_->runtime.lock() : nullptr;
+  if (!rt) return ErrRuntimeClosed;
+  Error out;
+  Error post = rt->RunOnThread([&] {
+    JSAutoRealm realm(rt->cx, *rt->global);
+    out = Caller(rt.get(), state_->id).Write(offset, bytes);
+  });
+  return post ? post : out;
+}
+
+Result<std::uint64_t> WasmInstance::MemorySize() {
+  auto rt = state_ ? state_->runtime.lock() : nullptr;
+  if (!rt) return std::unexpected(ErrRuntimeClosed);
+  std::uint64_t size = 0;
+  Error post = rt->RunOnThread([&] {
+    JSAutoRealm realm(rt->cx, *rt->global);
+    size = Caller(rt.get(), state_->id).MemorySize();
+  });
+  if (post) return std::unexpected(post);
+  return size;
+}
+
+std::optional<int> WasmInstance::ExitCode() const { return state_ ? state_->exit_code : std::nullopt; }
 
 }  // namespace support::js
