@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
@@ -613,6 +614,9 @@ void Engine::Stop() {
   Watchdog::Get().Stop();
   {
     std::unique_lock lock(mu_);
+    // A runtime still alive at exit (one kept for the life of the process) still uses the
+    // engine: the process ends without shutting it down.
+    if (live_ != 0) return;
     stopping_ = true;
     cv_.notify_all();
   }
@@ -739,34 +743,43 @@ JSObject* RuntimeState::HostErrorValue(const Error& err) {
 
 namespace {
 
+// Calls a host function; a C++ exception stops here as a host error.
+Result<HostValue> Guarded(const HostFunction& fn, CallContext& call) {
+  try {
+    return fn(call);
+  } catch (const std::exception& e) {
+    return std::unexpected(Errorf("%w: %s", ErrFunctionPanic, e.what()));
+  } catch (...) {
+    return std::unexpected(Errorf("%w: %s", ErrFunctionPanic, "unknown exception"));
+  }
+}
+
 bool CallHost(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  JSObject* holder = &::js::GetFunctionNativeReserved(&args.callee(), 0).toObject();
-  auto* fn = JS::GetMaybePtrFromReservedSlot<HostFunction>(holder, 0);
-  RuntimeState* rt = StateOf(cx);
+  // Slot 0 holds the function itself; slot 1 the object whose finalizer releases it.
+  auto* fn = static_cast<HostFunction*>(::js::GetFunctionNativeReserved(&args.callee(), 0).toPrivate());
+  RuntimeState* rt = t_current;  // the runtime whose thread this is: the one calling
   CallContext call = rt->MakeCall(&args);
-  Result<HostValue> result;
-  try {
-    result = (*fn)(call);
-  } catch (const std::exception& e) {
-    result = std::unexpected(Errorf("%w: %s", ErrFunctionPanic, e.what()));
-  } catch (...) {
-    result = std::unexpected(Errorf("%w: %s", ErrFunctionPanic, "unknown exception"));
-  }
-  if (!result) {
-    {
-      std::lock_guard lock(rt->budget_mu);
-      if (rt->stop_applies()) return false;  // a stop passes on through the script, uncatchable
+  Result<HostValue> result = Guarded(*fn, call);
+  if (result) [[likely]] {
+    // Numbers, the usual answer, without the general conversion.
+    if (result->kind() == HostValue::Kind::Float64) {
+      args.rval().setNumber(result->AsNumber());
+      return true;
     }
-    if (JS_IsExceptionPending(cx)) return false;
-    return ThrowHostError(cx, result.error());
+    Error err;
+    if (!rt->ToJS(*result, args.rval(), 0, err)) {
+      if (JS_IsExceptionPending(cx)) return false;
+      return ThrowHostError(cx, err);
+    }
+    return true;
   }
-  Error err;
-  if (!rt->ToJS(*result, args.rval(), 0, err)) {
-    if (JS_IsExceptionPending(cx)) return false;
-    return ThrowHostError(cx, err);
+  {
+    std::lock_guard lock(rt->budget_mu);
+    if (rt->stop_applies()) return false;  // a stop passes on through the script, uncatchable
   }
-  return true;
+  if (JS_IsExceptionPending(cx)) return false;
+  return ThrowHostError(cx, result.error());
 }
 
 }  // namespace
@@ -775,10 +788,12 @@ bool CallHost(JSContext* cx, unsigned argc, JS::Value* vp) {
 JSFunction* RuntimeState::MakeHostFunction(const char* name, HostFunction fn, unsigned nargs) {
   JS::RootedObject holder(cx, JS_NewObject(cx, &kHostFunctionClass));
   if (!holder) return nullptr;
-  JS::SetReservedSlot(holder, 0, JS::PrivateValue(new HostFunction(std::move(fn))));
+  auto* stored = new HostFunction(std::move(fn));
+  JS::SetReservedSlot(holder, 0, JS::PrivateValue(stored));
   JSFunction* f = ::js::NewFunctionWithReserved(cx, CallHost, nargs, 0, name);
   if (!f) return nullptr;
-  ::js::SetFunctionNativeReserved(JS_GetFunctionObject(f), 0, JS::ObjectValue(*holder));
+  ::js::SetFunctionNativeReserved(JS_GetFunctionObject(f), 0, JS::PrivateValue(stored));
+  ::js::SetFunctionNativeReserved(JS_GetFunctionObject(f), 1, JS::ObjectValue(*holder));
   return f;
 }
 
@@ -806,7 +821,7 @@ bool RuntimeState::ToJS(const HostValue& v, JS::MutableHandleValue out, int dept
       out.setBigInt(b);
       return true;
     }
-    case HostValue::Kind::Float64: out.setDouble(v.AsNumber()); return true;
+    case HostValue::Kind::Float64: out.setNumber(v.AsNumber()); return true;  // -0 stays a double
     case HostValue::Kind::BigInt: {
       const std::string& d = v.AsBigInt()->decimal;
       std::u16string u(d.begin(), d.end());
@@ -1700,9 +1715,10 @@ HostValue CallContext::Argument(std::size_t i) const {
 
 double CallContext::NumberArgument(std::size_t i) const {
   auto* args = static_cast<JS::CallArgs*>(args_);
-  if (i >= args->length()) return std::nan("");
-  JS::HandleValue v = (*args)[static_cast<unsigned>(i)];
-  return v.isNumber() ? v.toNumber() : std::nan("");
+  if (i >= args->length()) [[unlikely]] return std::numeric_limits<double>::quiet_NaN();
+  const JS::Value& v = (*args)[static_cast<unsigned>(i)].get();
+  if (v.isInt32()) return v.toInt32();
+  return v.isDouble() ? v.toDouble() : std::numeric_limits<double>::quiet_NaN();
 }
 
 HostValue CallContext::This() const {
