@@ -1389,9 +1389,15 @@ void RuntimeState::RunJobs() { ::js::RunJobs(cx); }
 // Enters one call: the run's budget becomes a frame the watchdog watches.
 Error RuntimeState::StartCall(const Context& ctx) {
   contexts.push_back(ctx);
+  bool first = false;
+  {
+    std::lock_guard lock(budget_mu);
+    frames.push_back(BudgetFrame{ctx});
+    first = frames.size() == 1;
+  }
+  // Outside budget_mu: the watchdog takes its own lock first, then that one.
+  if (first) Watchdog::Get().Add(this);
   std::lock_guard lock(budget_mu);
-  frames.push_back(BudgetFrame{ctx});
-  if (frames.size() == 1) Watchdog::Get().Add(this);
   if (interrupt_reason) return Errorf("%w: %s", ErrInterrupted, *interrupt_reason);
   if (stop_error && frames.size() > stop_depth) return stop_error;
   if (ctx.Done()) return Errorf("%w: %w", ErrInterrupted, ctx.Cause());

@@ -167,6 +167,12 @@ TEST(WasmTest, WasiCommands) {
       EXPECT_EQ(r->stderr_bytes, c.err) << c.args[1];
     }
   }
+  WasiCommand misc;
+  misc.args = {"probe", "misc"};
+  misc.env = {{"HOME", "/nowhere"}};
+  auto m2 = RunWasi(Background(), rt, *m, misc);
+  ASSERT_TRUE(m2) << WasmText(m2.error());
+  EXPECT_EQ(m2->stdout_bytes, "clocks ok, random ok, HOME=/nowhere\n");
   // A large input passes through in pieces.
   WasiCommand big;
   big.args = {"probe", "cat"};

@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
+#include <unistd.h>
 
 int main(int argc, char** argv) {
   const char* mode = argc > 1 ? argv[1] : "";
@@ -28,6 +30,16 @@ int main(int argc, char** argv) {
     }
     fprintf(stderr, "refused: %s\n", strerror(errno));
     return 1;
+  }
+  if (strcmp(mode, "misc") == 0) {  // clocks, random bytes and the environment
+    struct timespec real, mono;
+    unsigned char a[16] = {0}, b[16] = {0};
+    int clocks = clock_gettime(CLOCK_REALTIME, &real) == 0 && clock_gettime(CLOCK_MONOTONIC, &mono) == 0 &&
+                 real.tv_sec > 1600000000;
+    int random = getentropy(a, sizeof a) == 0 && getentropy(b, sizeof b) == 0 && memcmp(a, b, sizeof a) != 0;
+    const char* home = getenv("HOME");
+    printf("clocks %s, random %s, HOME=%s\n", clocks ? "ok" : "bad", random ? "ok" : "bad", home ? home : "(none)");
+    return 0;
   }
   if (strcmp(mode, "spin") == 0) {
     volatile unsigned n = 0;
