@@ -69,13 +69,15 @@ class Engine {
     return parent_;
   }
 
-  void AddRuntime() {
+  void AddRuntime(RuntimeState* rt) {
     std::lock_guard lock(mu_);
     ++live_;
+    runtimes_.insert(rt);
   }
-  void RemoveRuntime() {
+  void RemoveRuntime(RuntimeState* rt) {
     std::lock_guard lock(mu_);
     --live_;
+    runtimes_.erase(rt);
     cv_.notify_all();
   }
   // The runtime that compiles WebAssembly modules (made on first use, ended at exit).
@@ -112,12 +114,14 @@ class Engine {
   void Stop();
 
   std::once_flag compiler_once_;
+  friend struct RuntimeState;
   Runtime* compiler_ = nullptr;
   std::mutex mu_;
   std::condition_variable cv_;
   bool started_ = false;
   bool stopping_ = false;
   int live_ = 0;
+  std::set<RuntimeState*> runtimes_;
   JSRuntime* parent_ = nullptr;
   std::thread thread_;
 };
@@ -490,6 +494,12 @@ struct RuntimeState : std::enable_shared_from_this<RuntimeState> {
   std::size_t stop_depth = SIZE_MAX;
   bool stop_applies() const { return interrupt_reason || (stop_error && frames.size() > stop_depth); }
 
+  // Ends the runtime's thread (after the task in progress, which is interrupted with `reason`
+  // when given); idempotent.
+  void StopThread(const char* reason);
+  std::mutex join_mu;
+  bool joined = false;
+
   void Post(std::function<void()> fn);
   Error RunOnThread(const std::function<void()>& fn);
   void ThreadMain();
@@ -611,13 +621,19 @@ class Watchdog {
 void Engine::Stop() {
   delete compiler_;
   compiler_ = nullptr;
+  // Runtimes kept for the life of the process are ended here: their scripts are stopped and
+  // their threads end their contexts, before the engine shuts down.
+  std::vector<RuntimeState*> left;
+  {
+    std::lock_guard lock(mu_);
+    left.assign(runtimes_.begin(), runtimes_.end());
+  }
+  for (RuntimeState* rt : left) rt->StopThread("the process is exiting");
   Watchdog::Get().Stop();
   {
     std::unique_lock lock(mu_);
-    // A runtime still alive at exit (one kept for the life of the process) still uses the
-    // engine: the process ends without shutting it down.
-    if (live_ != 0) return;
     stopping_ = true;
+    live_ = 0;
     cv_.notify_all();
   }
   if (thread_.joinable()) thread_.join();
@@ -1634,8 +1650,13 @@ void RuntimeState::ThreadMain() {
     }
     Teardown();
   }
-  JS_DestroyContext(cx);
-  cx = nullptr;
+  JSContext* ended = cx;
+  {
+    // Other threads request interrupts of cx under this lock.
+    std::lock_guard lock(budget_mu);
+    cx = nullptr;
+  }
+  JS_DestroyContext(ended);
 }
 
 void RuntimeState::Teardown() {
@@ -1755,7 +1776,7 @@ Runtime::Runtime(RuntimeOptions options) : state_(std::make_shared<RuntimeState>
   state_->owner = this;
   state_->options = std::move(options);
   Engine::Get().Parent();
-  Engine::Get().AddRuntime();
+  Engine::Get().AddRuntime(state_.get());
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, kThreadStack + state_->options.stack_bytes);
@@ -1769,14 +1790,26 @@ Runtime::Runtime(RuntimeOptions options) : state_(std::make_shared<RuntimeState>
   pthread_attr_destroy(&attr);
 }
 
-Runtime::~Runtime() {
+void RuntimeState::StopThread(const char* reason) {
+  std::lock_guard join_lock(join_mu);
+  if (joined) return;
   {
-    std::lock_guard lock(state_->mu);
-    state_->stopping = true;
-    state_->cv.notify_all();
+    std::lock_guard lock(mu);
+    stopping = true;
+    cv.notify_all();
   }
-  if (state_->thread_started) pthread_join(state_->thread, nullptr);
-  Engine::Get().RemoveRuntime();
+  if (reason) {
+    std::lock_guard lock(budget_mu);
+    interrupt_reason = reason;
+    if (cx) JS_RequestInterruptCallback(cx);
+  }
+  if (thread_started) pthread_join(thread, nullptr);
+  joined = true;
+}
+
+Runtime::~Runtime() {
+  state_->StopThread(nullptr);
+  Engine::Get().RemoveRuntime(state_.get());
 }
 
 namespace {
