@@ -303,16 +303,38 @@ const HostValue* HostValue::Find(std::string_view key) const {
 }
 
 namespace {
+// A number as a script's String() gives it: the shortest digits that read back as the same
+// number, in fixed notation from 1e-6 up to 1e21 and in exponent notation beyond.
 std::string NumberText(double d) {
   if (std::isnan(d)) return "NaN";
   if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
   if (d == 0) return "0";
-  char buf[32];
-  for (int precision = 1; precision <= 17; ++precision) {
-    std::snprintf(buf, sizeof buf, "%.*g", precision, d);
-    if (std::strtod(buf, nullptr) == d) break;
+  std::string sign = d < 0 ? "-" : "";
+  double a = std::fabs(d);
+  char buf[40];
+  int precision = 1;
+  for (; precision <= 17; ++precision) {
+    std::snprintf(buf, sizeof buf, "%.*e", precision - 1, a);
+    if (std::strtod(buf, nullptr) == a) break;
   }
-  return buf;
+  // buf is "D.DDDDe±XX": the digits and the exponent.
+  std::string digits;
+  const char* p = buf;
+  for (; *p && *p != 'e'; ++p) {
+    if (*p != '.') digits += *p;
+  }
+  int exponent = std::atoi(p + 1);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  const int k = static_cast<int>(digits.size());
+  const int n = exponent + 1;
+  if (k <= n && n <= 21) return sign + digits + std::string(static_cast<std::size_t>(n - k), '0');
+  if (0 < n && n <= 21) return sign + digits.substr(0, static_cast<std::size_t>(n)) + "." + digits.substr(static_cast<std::size_t>(n));
+  if (-6 < n && n <= 0) return sign + "0." + std::string(static_cast<std::size_t>(-n), '0') + digits;
+  std::string out = sign + digits.substr(0, 1);
+  if (k > 1) out += "." + digits.substr(1);
+  out += n - 1 >= 0 ? "e+" : "e-";
+  out += std::to_string(std::abs(n - 1));
+  return out;
 }
 }  // namespace
 

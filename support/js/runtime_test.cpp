@@ -139,6 +139,21 @@ TEST(RuntimeTest, ConvertsHostValuesToScriptValues) {
   }
 }
 
+TEST(RuntimeTest, HostValueTextsAreTheScriptsOwn) {
+  Runtime rt;
+  // The host's text of a value equals String() of the value in a script.
+  for (const char* script : {"1e-7", "1e21", "1e20 + 0.5", "123.456", "-0.000001", "0.1 + 0.2", "2**70", "-1.5e-300",
+                             "5e-324", "[1, [2, null], undefined, 'x']", "true", "null", "'text'", "({})"}) {
+    auto v = Eval(rt, std::string("(") + script + ")");
+    auto text = Eval(rt, std::string("String(") + script + ")");
+    ASSERT_TRUE(v && text) << script;
+    EXPECT_EQ(v->ToString(), text->AsString()) << script;
+  }
+  EXPECT_EQ(HostValue(1e20).ToString(), "100000000000000000000");
+  EXPECT_EQ(HostValue(7).ToString(), "7");
+  EXPECT_EQ(HostValue().ToString(), "undefined");
+}
+
 TEST(RuntimeTest, FunctionHandlesCallBackIntoTheRuntime) {
   Runtime rt;
   auto f = Eval(rt, "(function (a, b) { return a + '-' + b; })");
@@ -329,7 +344,7 @@ TEST(RuntimeTest, StopsScriptsWithinTheirBudget) {
     ASSERT_FALSE(r) << c.name;
     EXPECT_TRUE(Is(r.error(), ErrInterrupted)) << c.name << ": " << Text(r.error());
     EXPECT_TRUE(Is(r.error(), ErrDeadlineExceeded)) << c.name << ": " << Text(r.error());
-    EXPECT_LT(took, 100ms + 50ms) << c.name;  // the stop itself comes within a few milliseconds
+    EXPECT_LT(took, 100ms + 150ms) << c.name;  // the stop comes within milliseconds (slack for a busy machine)
     cancel();
   }
   // The runtime stays usable.

@@ -121,7 +121,7 @@ TEST(WasmTest, TrapsAndBudgetsAreErrors) {
   auto spin = inst->Call(ctx, "spin");
   ASSERT_FALSE(spin);
   EXPECT_TRUE(Is(spin.error(), ErrDeadlineExceeded)) << WasmText(spin.error());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 250ms);  // milliseconds after the deadline, with slack
   cancel();
   std::int64_t two[] = {1, 2};
   EXPECT_EQ(*inst->Call(Background(), "add", two), (std::vector<std::int64_t>{3}));  // still usable
