@@ -206,6 +206,15 @@ TEST(RuntimeTest, HostFunctionsAndTheirFailures) {
     return HostValue(v.at(static_cast<std::size_t>(c.NumberArgument(0))));
   }));
   EXPECT_EQ(*Eval(rt, "args(1, 2)"), HostValue(List{2, "undefined", HostValue()}));
+  EXPECT_EQ(*Eval(rt, "args.call('self')"), HostValue(List{0, "undefined", "self"}));
+  // The script call stack as a host function sees it, innermost first.
+  ASSERT_FALSE(rt.SetGlobalFunction("stack", [](CallContext& c) -> Result<HostValue> {
+    List lines;
+    for (auto& l : c.Stack()) lines.emplace_back(l);
+    return HostValue(std::move(lines));
+  }));
+  EXPECT_EQ(*rt.Run(Background(), "s.js", "function a() { return stack(); }\na()"),
+            HostValue(List{"a (s.js:1:23(0))", "<anonymous> (s.js:2:1(0))"}));
 
   // A host error is thrown as an Error the script can catch, with the message...
   EXPECT_EQ(*Eval(rt, "try { fail() } catch (e) { (e instanceof Error) + ' ' + e.message }"),
