@@ -506,10 +506,13 @@ struct RuntimeState : std::enable_shared_from_this<RuntimeState> {
   std::vector<std::unique_ptr<HostFunction>> host_functions;  // global ones, for the runtime's life
   std::vector<std::unique_ptr<WasmHostFunction>> wasm_functions;
   std::vector<Context> contexts;  // the contexts of the calls in progress, innermost last
+  std::vector<Registration> context_watches;  // one per call in progress, as contexts
   std::optional<int> wasm_exit_code;  // set by a host import that ends the instance's run
 
   // Budgets: guarded by budget_mu (the watchdog and Interrupt touch them from other threads).
-  std::mutex budget_mu;
+  // Recursive: checking a context can end it (a passed deadline) and run its callbacks, which
+  // check the budgets again, on the same thread.
+  std::recursive_mutex budget_mu;
   std::vector<BudgetFrame> frames;
   std::optional<std::string> interrupt_reason;
   Error stop_error;
@@ -611,6 +614,9 @@ class Watchdog {
     }
   }
 
+  // Stops what runs past its budget: called by the watchdog, and at once by a context that
+  // ends (so a deadline or a cancellation does not wait for the next round).
+ public:
   static void Check(RuntimeState* rt, bool over) {
     std::lock_guard lock(rt->budget_mu);
     bool request = rt->interrupt_reason.has_value();
@@ -630,6 +636,7 @@ class Watchdog {
     if (request && rt->cx) JS_RequestInterruptCallback(rt->cx);
   }
 
+ private:
   std::mutex mu_;
   std::condition_variable cv_;
   std::set<RuntimeState*> active_;
@@ -1435,6 +1442,8 @@ Error RuntimeState::StartCall(const Context& ctx) {
   }
   // Outside budget_mu: the watchdog takes its own lock first, then that one.
   if (first) Watchdog::Get().Add(this);
+  context_watches.push_back(ctx.CanBeDone() ? AfterFunc(ctx, [this] { Watchdog::Check(this, false); })
+                                            : Registration());
   std::lock_guard lock(budget_mu);
   if (interrupt_reason) return Errorf("%w: %s", ErrInterrupted, *interrupt_reason);
   if (stop_error && frames.size() > stop_depth) return stop_error;
@@ -1444,6 +1453,8 @@ Error RuntimeState::StartCall(const Context& ctx) {
 
 void RuntimeState::EndCall() {
   contexts.pop_back();
+  context_watches.back().Stop();  // waits for a callback in progress; it takes budget_mu
+  context_watches.pop_back();
   bool outermost = false;
   {
     std::lock_guard lock(budget_mu);
