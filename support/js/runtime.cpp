@@ -600,7 +600,6 @@ class Watchdog {
  private:
   void Loop() {
     std::unique_lock lock(mu_);
-    int tick = 0;
     while (!stopping_) {
       if (active_.empty()) {
         cv_.wait(lock, [this] { return stopping_ || !active_.empty(); });
@@ -608,9 +607,11 @@ class Watchdog {
       }
       bool over = false;
       std::size_t limit = g_resident_limit;
-      if (limit != 0 && tick++ % 2 == 0) over = ResidentBytes() > limit;
+      if (limit != 0) over = ResidentBytes() > limit;
       for (RuntimeState* rt : active_) Check(rt, over);
-      cv_.wait_for(lock, std::chrono::milliseconds(3));
+      // Deadlines, cancellations and interrupts stop a script at once by themselves; the rounds
+      // catch what has no event of its own (the resident size).
+      cv_.wait_for(lock, std::chrono::milliseconds(8));
     }
   }
 
