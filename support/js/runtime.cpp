@@ -539,7 +539,7 @@ struct RuntimeState : std::enable_shared_from_this<RuntimeState> {
   bool ToHostInto(JS::HandleValue v, HostValue& out, int depth, std::vector<JSObject*>& seen, Error& err);
   Function MakeFunction(JS::HandleObject fn);
   JSObject* WrapHostObject(const HostObject& obj, Error& err);
-  JSObject* PrototypeFor(const reflect::TypeInfo& type, Error& err);
+  JSObject* PrototypeFor(const reflect::TypeInfo& type);
   JSFunction* MakeHostFunction(const char* name, HostFunction fn, unsigned nargs);
   JSObject* HostErrorValue(const Error& err);
 
@@ -1266,7 +1266,7 @@ bool MethodCall(JSContext* cx, unsigned argc, JS::Value* vp) {
 
 }  // namespace
 
-JSObject* RuntimeState::PrototypeFor(const reflect::TypeInfo& type, Error& err) {
+JSObject* RuntimeState::PrototypeFor(const reflect::TypeInfo& type) {
   auto it = prototypes.find(&type);
   if (it != prototypes.end()) return *it->second;
   JS::RootedObject proto(cx, JS_NewPlainObject(cx));
@@ -1294,7 +1294,6 @@ JSObject* RuntimeState::PrototypeFor(const reflect::TypeInfo& type, Error& err) 
       if (!JS_DefineProperty(cx, proto, name.c_str(), fv, 0)) return nullptr;
     }
   }
-  (void)err;
   prototypes.emplace(&type, std::make_unique<JS::PersistentRootedObject>(cx, proto));
   return proto;
 }
@@ -1320,7 +1319,7 @@ JSObject* RuntimeState::WrapHostObject(const HostObject& obj, Error& err) {
     err = Errorf("only records can be host objects, not %s", type.Name());
     return nullptr;
   }
-  JS::RootedObject proto(cx, PrototypeFor(type, err));
+  JS::RootedObject proto(cx, PrototypeFor(type));
   if (!proto) return nullptr;
   JS::RootedObject o(cx, JS_NewObjectWithGivenProto(cx, &kHostObjectClass, proto));
   if (!o) return nullptr;
@@ -1334,10 +1333,6 @@ JSObject* RuntimeState::WrapHostObject(const HostObject& obj, Error& err) {
 // Exceptions.
 
 namespace {
-struct HostCarried {
-  std::string Message() const { return "host error"; }
-};
-
 std::string FrameText(JSContext* cx, JS::HandleObject frame) {
   JS::RootedString source(cx), name(cx);
   uint32_t line = 0, column = 0;
@@ -1910,7 +1905,6 @@ Result<HostValue> Runtime::Call(const Context& ctx, const Function& fn, std::spa
     if (!state_->ToJS(HostValue(fn), &f, 0, err)) return false;
     JS::RootedValueVector argv(cx);
     if (!ConvertArgs(*state_, args, argv, err)) return false;
-    JS::RootedValue self(cx);
     return JS_CallFunctionValue(cx, nullptr, f, argv, rval);
   });
 }
