@@ -19,6 +19,9 @@ pkg_check_modules(LIBGIT2 REQUIRED IMPORTED_TARGET libgit2)
 pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
 # Its .pc file names both the parser and the extensions library.
 pkg_check_modules(CMARK REQUIRED IMPORTED_TARGET libcmark-gfm)
+# The ECMAScript and WebAssembly engine behind support/js; only support/js/*.cpp include its
+# headers.
+pkg_check_modules(MOZJS REQUIRED IMPORTED_TARGET mozjs-102)
 if(VANTOREL_TESTS)
   find_package(GTest REQUIRED)
 endif()

@@ -74,7 +74,7 @@ function(vantorel_module folder)
     add_test(NAME ${name} COMMAND ${name}_test)
     set_tests_properties(${name} PROPERTIES
       WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/${folder}"
-      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;VANTOREL_SOURCE_DIR=${CMAKE_SOURCE_DIR};VANTOREL_SHARED_TESTDATA=${CMAKE_SOURCE_DIR}/../shared/testdata;VANTOREL_BINARY=$<TARGET_FILE:vantorel>;VANTOREL_SKIP_LOG=${CMAKE_BINARY_DIR}/skipped-suites.txt;GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-results/")
+      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;VANTOREL_SOURCE_DIR=${CMAKE_SOURCE_DIR};VANTOREL_SHARED_TESTDATA=${CMAKE_SOURCE_DIR}/../shared/testdata;VANTOREL_BINARY=$<TARGET_FILE:vantorel>;VANTOREL_BUILD_DIR=${CMAKE_BINARY_DIR};VANTOREL_SKIP_LOG=${CMAKE_BINARY_DIR}/skipped-suites.txt;GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-results/")
   endif()
 endfunction()
 

@@ -6,6 +6,7 @@
 //   VANTOREL_SOURCE_DIR       the source tree (the repository's top folder)
 //   VANTOREL_SHARED_TESTDATA  the outside conformance data (../shared/testdata beside the tree)
 //   VANTOREL_BINARY           the built `vantorel` executable
+//   VANTOREL_BUILD_DIR        the build folder (for files the test build makes, such as modules)
 //   VANTOREL_SKIP_LOG         a file that collects one line per skipped conformance suite
 // Run by hand from the build folder, an executable falls back to finding the source tree by
 // walking up from the working directory (ctest starts each one in its module's folder).
@@ -53,6 +54,9 @@ inline std::filesystem::path SharedTestdata() {
 
 // The built executable, for tests that run it as a user would.
 inline std::filesystem::path Binary() { return FromEnv("VANTOREL_BINARY"); }
+
+// The build folder, where the test build leaves files it makes for the tests.
+inline std::filesystem::path BuildDir() { return FromEnv("VANTOREL_BUILD_DIR"); }
 
 // Notes a suite that a test could not run, so that `make test` names it at its end.
 inline void RecordSkippedSuite(std::string_view suite, const std::filesystem::path& where) {

@@ -1,0 +1,36 @@
+// Reads the signatures of a WebAssembly module's imported and exported functions from its
+// binary form (the type, import, function and export sections), without compiling it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "support/errors.h"
+
+namespace support::js::wasm_binary {
+
+struct Signature {
+  std::vector<char> params;   // 'i' i32, 'I' i64, 'f' f32, 'F' f64, 'v' v128, 'r' a reference
+  std::vector<char> results;
+};
+
+struct FunctionImport {
+  std::string module, name;
+  Signature signature;
+};
+
+struct FunctionExport {
+  std::string name;
+  Signature signature;
+};
+
+struct Layout {
+  std::vector<FunctionImport> imports;
+  std::vector<FunctionExport> exports;
+};
+
+Result<Layout> Read(std::span<const std::uint8_t> bytes);
+
+}  // namespace support::js::wasm_binary

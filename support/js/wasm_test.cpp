@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "support/js/js.h"
+#include "support/testing/testdata.h"
+
+namespace support::js {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string WasmText(const Error& e) { return e ? e.Message() : "<nil>"; }
+
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// A module the test build made from support/js/testdata/wasm, or a recorded skip.
+std::optional<WasmModule> Built(const char* name) {
+  auto path = support::testing::BuildDir() / "wasm" / name;
+  if (support::testing::BuildDir().empty() || !std::filesystem::exists(path)) {
+    support::testing::RecordSkippedSuite("WebAssembly test programs (clang-14 for wasm32-wasi)", path);
+    return std::nullopt;
+  }
+  auto m = WasmModule::Compile(ReadBytes(path));
+  EXPECT_TRUE(m) << WasmText(m.error());
+  if (!m) return std::nullopt;
+  return *m;
+}
+
+WasmImport HostAdd() {
+  return {"env", "host_add", [](WasmCaller&, std::span<const std::int64_t> a) -> Result<std::vector<std::int64_t>> {
+            return std::vector<std::int64_t>{a[0] + a[1]};
+          }};
+}
+
+TEST(WasmTest, CompilesOnceAndInstantiatesInAnyRuntime) {
+  auto m = Built("lib.wasm");
+  if (!m) GTEST_SKIP() << "lib.wasm was not built";
+  std::vector<std::string> names;
+  for (const auto& e : m->FunctionExports()) names.push_back(e.name);
+  EXPECT_NE(std::find(names.begin(), names.end(), "add64"), names.end());
+  ASSERT_EQ(m->FunctionImports().size(), 1u);
+  EXPECT_EQ(m->FunctionImports()[0].name, "host_add");
+
+  Runtime a, b;
+  auto ia = a.Instantiate(*m, {HostAdd()});
+  ASSERT_TRUE(ia) << WasmText(ia.error());
+  auto start = std::chrono::steady_clock::now();
+  auto ib = b.Instantiate(*m, {HostAdd()});
+  auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(ib) << WasmText(ib.error());
+  EXPECT_LT(took, 50ms);  // well under a millisecond in a release build
+
+  std::int64_t two[] = {40, 2};
+  EXPECT_EQ(*ia->Call(Background(), "add", two), (std::vector<std::int64_t>{42}));
+  std::int64_t big[] = {INT64_MAX - 1, 1};
+  EXPECT_EQ(*ib->Call(Background(), "add64", big), (std::vector<std::int64_t>{INT64_MAX}));
+  std::int64_t one[] = {5};
+  EXPECT_EQ(*ia->Call(Background(), "neg", one), (std::vector<std::int64_t>{-5}));
+  EXPECT_EQ(*ia->Call(Background(), "via_host", one), (std::vector<std::int64_t>{2010}));
+  // Arguments must fit their types and match in number.
+  std::int64_t wide[] = {std::int64_t{1} << 40, 1};
+  EXPECT_EQ(WasmText(ia->Call(Background(), "add", wide).error()), "argument 1099511627776 does not fit an i32");
+  EXPECT_EQ(WasmText(ia->Call(Background(), "add", one).error()), "add takes 2 arguments, not 1");
+  EXPECT_EQ(WasmText(ia->Call(Background(), "nothing", one).error()), "WebAssembly export nothing is not a function");
+  // A missing import is an error of the instantiation.
+  auto missing = a.Instantiate(*m, {});
+  ASSERT_FALSE(missing);
+  EXPECT_NE(WasmText(missing.error()).find("missing WebAssembly import env.host_add"), std::string::npos);
+  // Bytes that are no module.
+  std::uint8_t junk[] = {1, 2, 3};
+  EXPECT_FALSE(WasmModule::Compile(junk));
+}
+
+TEST(WasmTest, MemoryAccessIsBoundsCheckedAndFollowsGrowth) {
+  auto m = Built("lib.wasm");
+  if (!m) GTEST_SKIP() << "lib.wasm was not built";
+  Runtime rt;
+  auto inst = rt.Instantiate(*m, {HostAdd()});
+  ASSERT_TRUE(inst);
+  auto at = inst->Call(Background(), "buffer");
+  ASSERT_TRUE(at);
+  auto text = inst->Read(static_cast<std::uint64_t>((*at)[0]), 15);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(*text, "hello from wasm");
+  ASSERT_FALSE(inst->Write(static_cast<std::uint64_t>((*at)[0]), std::string("\x01\x02\x03", 3)));
+  std::int64_t args[] = {(*at)[0], 3};
+  EXPECT_EQ(*inst->Call(Background(), "sum", args), (std::vector<std::int64_t>{6}));
+
+  std::uint64_t size = *inst->MemorySize();
+  EXPECT_EQ(WasmText(inst->Read(size - 2, 4).error()),
+            "read: out of bounds: offset " + std::to_string(size - 2) + " length 4");
+  EXPECT_TRUE(inst->Write(size, "x"));
+  std::int64_t pages[] = {2};
+  auto old = inst->Call(Background(), "grow", pages);
+  ASSERT_TRUE(old);
+  EXPECT_EQ(static_cast<std::uint64_t>((*old)[0]) * 65536, size);
+  EXPECT_EQ(*inst->MemorySize(), size + 2 * 65536);
+  ASSERT_FALSE(inst->Write(size + 65536, "after growth"));
+  EXPECT_EQ(*inst->Read(size + 65536, 12), "after growth");
+}
+
+TEST(WasmTest, TrapsAndBudgetsAreErrors) {
+  auto m = Built("lib.wasm");
+  if (!m) GTEST_SKIP() << "lib.wasm was not built";
+  Runtime rt;
+  auto inst = rt.Instantiate(*m, {HostAdd()});
+  ASSERT_TRUE(inst);
+  auto trap = inst->Call(Background(), "trap");
+  ASSERT_FALSE(trap);
+  EXPECT_NE(WasmText(trap.error()).find("RuntimeError: unreachable executed"), std::string::npos) << WasmText(trap.error());
+
+  auto [ctx, cancel] = WithTimeout(Background(), 50ms);
+  auto start = std::chrono::steady_clock::now();
+  auto spin = inst->Call(ctx, "spin");
+  ASSERT_FALSE(spin);
+  EXPECT_TRUE(Is(spin.error(), ErrDeadlineExceeded)) << WasmText(spin.error());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 250ms);  // milliseconds after the deadline, with slack
+  cancel();
+  std::int64_t two[] = {1, 2};
+  EXPECT_EQ(*inst->Call(Background(), "add", two), (std::vector<std::int64_t>{3}));  // still usable
+
+  // A host import that fails stops the call with its error.
+  auto failing = rt.Instantiate(*m, {{"env", "host_add", [](WasmCaller&, std::span<const std::int64_t>)
+                                                             -> Result<std::vector<std::int64_t>> {
+                                        return std::unexpected(New("host says no"));
+                                      }}});
+  ASSERT_TRUE(failing);
+  std::int64_t one[] = {1};
+  auto r = failing->Call(Background(), "via_host", one);
+  ASSERT_FALSE(r);
+  EXPECT_NE(WasmText(r.error()).find("host says no"), std::string::npos);
+}
+
+TEST(WasmTest, WasiCommands) {
+  auto m = Built("probe.wasm");
+  if (!m) GTEST_SKIP() << "probe.wasm was not built";
+  Runtime rt;
+  struct Case {
+    std::vector<std::string> args;
+    std::string in;
+    int code;
+    std::string out, err;
+  } cases[] = {
+      {{"probe", "cat"}, "hello, wasi\n", 0, "HELLO, WASI\n", ""},
+      {{"probe", "args", "two words", "ü"}, "", 4, "[probe][args][two words][ü]\n", ""},
+      {{"probe", "fail"}, "", 7, "", "something went wrong\n"},
+      {{"probe", "open"}, "", 1, "", ""},
+  };
+  for (const auto& c : cases) {
+    WasiCommand cmd;
+    cmd.args = c.args;
+    cmd.stdin_bytes = c.in;
+    auto r = RunWasi(Background(), rt, *m, cmd);
+    ASSERT_TRUE(r) << c.args[1] << ": " << WasmText(r.error());
+    EXPECT_EQ(r->exit_code, c.code) << c.args[1];
+    EXPECT_EQ(r->stdout_bytes, c.out) << c.args[1];
+    if (c.args[1] == "open") {
+      EXPECT_TRUE(r->stderr_bytes.starts_with("refused: ")) << r->stderr_bytes;
+    } else {
+      EXPECT_EQ(r->stderr_bytes, c.err) << c.args[1];
+    }
+  }
+  WasiCommand misc;
+  misc.args = {"probe", "misc"};
+  misc.env = {{"HOME", "/nowhere"}};
+  auto m2 = RunWasi(Background(), rt, *m, misc);
+  ASSERT_TRUE(m2) << WasmText(m2.error());
+  EXPECT_EQ(m2->stdout_bytes, "clocks ok, random ok, HOME=/nowhere\n");
+  // A large input passes through in pieces.
+  WasiCommand big;
+  big.args = {"probe", "cat"};
+  big.stdin_bytes = std::string(300000, 'x');
+  auto r = RunWasi(Background(), rt, *m, big);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->stdout_bytes, std::string(300000, 'X'));
+  // An endless command is stopped by its context.
+  auto [ctx, cancel] = WithTimeout(Background(), 50ms);
+  WasiCommand spin;
+  spin.args = {"probe", "spin"};
+  auto s = RunWasi(ctx, rt, *m, spin);
+  ASSERT_FALSE(s);
+  EXPECT_TRUE(Is(s.error(), ErrInterrupted)) << WasmText(s.error());
+  cancel();
+}
+
+TEST(WasmTest, InstancesOnManyThreads) {
+  auto m = Built("lib.wasm");
+  if (!m) GTEST_SKIP() << "lib.wasm was not built";
+  std::vector<std::thread> threads;
+  std::atomic<int> good{0};
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&, i] {
+      Runtime rt;
+      auto inst = rt.Instantiate(*m, {HostAdd()});
+      std::int64_t args[] = {i, 1};
+      if (inst && *inst->Call(Background(), "add", args) == std::vector<std::int64_t>{i + 1}) ++good;
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(good.load(), 8);
+}
+
+}  // namespace
+}  // namespace support::js
