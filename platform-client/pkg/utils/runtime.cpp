@@ -1,4 +1,5 @@
 // Security, retries, response matching and the default HTTP client.
+#include <charconv>
 #include <cmath>
 #include <mutex>
 #include <random>
