@@ -489,9 +489,7 @@ std::string TypeName(const AnyRef& r) { return r.Valid() ? r.Type().Name() : std
 // An empty optional slot gets a new element first; the element (or the slot) is returned.
 AnyRef Filled(AnyRef target, const Plan& plan) {
   if (!plan.optional) return target;
-  if (target.IsNil()) {
-    if (Error err = target.SetElem(CreateInstance(*plan.target))) return {};
-  }
+  if (target.IsNil()) return EmplaceInstance(target);
   return target.Elem();
 }
 
@@ -499,8 +497,8 @@ Error ReadMapping(Reader& r, const Parent& parent, const NodePtr& node, AnyRef t
   AnyRef record = target;
   if (plan.optional) {
     // Always a new instance, whether or not the slot held one.
-    if (Error err = target.SetElem(CreateInstance(*plan.target))) return err;
-    record = target.Elem();
+    record = EmplaceInstance(target);
+    if (!record.Valid()) return Errorf("cannot make a new %s", plan.target->Name());
   }
   bool through = false;
   NodePtr resolved = Resolve(node, through);
@@ -707,9 +705,7 @@ void ScanDuplicates(Reader& r, const Entries& e, std::vector<bool>& duplicate, b
 // Prepares an embedded ordered map field and gives its address (null when it is none).
 void* InitEmbeddedMap(AnyRef field, const SeqMap::Ops& ops) {
   if (field.Kind() == Kind::Optional) {
-    if (field.IsNil())
-      if (Error err = field.SetElem(CreateInstance(*field.Type().Elem()))) return nullptr;
-    AnyRef elem = field.Elem();
+    AnyRef elem = field.IsNil() ? EmplaceInstance(field) : field.Elem();
     if (!elem.Valid()) return nullptr;
     ops.Init(elem.Address());
     return elem.Address();
@@ -801,10 +797,10 @@ Error ReadModel(Reader& r, const Parent& parent, const NodePtr& node, AnyRef rec
                       f->type->Name(), e.key(k)->Line, e.key(k)->Column, key);
       }
       AnyRef prop = field;
-      if (fp.optional && field.IsNil()) {
-        if (Error err = field.SetElem(CreateInstance(*fp.target))) return err;
+      if (fp.optional) {
+        prop = field.IsNil() ? EmplaceInstance(field) : field.Elem();
+        if (!prop.Valid()) return Errorf("cannot make a new %s", fp.target->Name());
       }
-      if (fp.optional) prop = field.Elem();
       const Parent at{&model, key};
       if (Error err = ReadProperty(r, at, e.key(k), e.value(k), prop, fp, &f->key)) return err;
       if (f->required_slot >= 0) see(f->required_slot);
@@ -878,6 +874,33 @@ Error ReadSequencedMap(Reader& r, const Parent& parent, const NodePtr& node, Any
   const TypeInfo* key_type = ops.GetKeyType(self);
   if (!value_type || !key_type) return Errorf("expected sequencedMapInterface, got `%s`", TypeName(map));
   const bool optional = value_type->Kind() == Kind::Optional;
+  // In place where the map offers it: each entry is read straight into its value's place, with
+  // no untyped copy of key and value per entry. Keys are distinct here (duplicates are
+  // skipped), so the entries land in document order as they would by `SetUntyped`.
+  if (ops.SlotUntyped && (optional || !detail::HasOwnFactory(*value_type))) {
+    bool in_place = true;
+    for (std::size_t k = 0; k < e.size() && in_place; ++k) {
+      if (!duplicate.empty() && duplicate[k]) continue;
+      const y::Node* kn = y::ResolveAlias(e.key(k).get());
+      if (!kn) return support::New("failed to resolve key node alias");
+      const std::int64_t before = ops.Len(self);
+      AnyRef slot = ops.SlotUntyped(self, kn->Value);
+      if (!slot.Valid()) {
+        in_place = false;  // keys not made from text: the untyped way below
+        break;
+      }
+      if (optional) {
+        slot.Reset();
+        slot = EmplaceInstance(slot);
+        if (!slot.Valid()) return Errorf("cannot make a new %s", value_type->Elem()->Name());
+      } else if (ops.Len(self) == before) {
+        slot.Reset();  // a key already in the map gets a new value
+      }
+      const Parent at{&parent, kn->Value};
+      if (Error err = ReadEntry(r, at, e.key(k), e.value(k), slot)) return err;
+    }
+    if (in_place) return {};
+  }
   std::vector<std::pair<AnyValue, AnyValue>> read;
   read.reserve(e.size());
   for (std::size_t k = 0; k < e.size(); ++k) {
@@ -888,8 +911,8 @@ Error ReadSequencedMap(Reader& r, const Parent& parent, const NodePtr& node, Any
     AnyRef slot;
     if (optional) {
       value = AnyValue::Zero(*value_type);
-      if (Error err = value.Ref().SetElem(CreateInstance(*value_type->Elem()))) return err;
-      slot = value.Ref().Elem();
+      slot = EmplaceInstance(value.Ref());
+      if (!slot.Valid()) return Errorf("cannot make a new %s", value_type->Elem()->Name());
     } else {
       value = CreateInstance(*value_type);
       slot = value.Ref();

@@ -277,6 +277,14 @@ class Map {
   support::Error SetUntyped(const support::reflect::AnyValue& key, const support::reflect::AnyValue& value);
   interfaces::AnyKeyIterator KeysAny() const;
   interfaces::AnyPairIterator AllUntyped() const;
+  // In place, without copies: hands each entry's key and value to the consumer in entry order
+  // (the consumer must not change the map); false when the values are untyped values, which
+  // have no place of their own.
+  bool WalkRefs(interfaces::AnyRefPairConsumer consumer) const;
+  // The value of the entry whose key is made from `key` (a new entry with the zero value last
+  // when there is none, as `Set` places it); invalid when K is not made from text or the
+  // values are untyped values.
+  support::reflect::AnyRef SlotUntyped(std::string_view key);
   const support::reflect::TypeInfo* GetKeyType() const;
   // Null for the map whose values are untyped values.
   const support::reflect::TypeInfo* GetValueType() const;

@@ -989,9 +989,12 @@ struct SharedOps {
   static void Reset(void* p) { SharedReset(kShape, p); }
   static void Assign(void* to, const void* from) { SharedAssign(kShape, to, from); }
   static void Adopt(void* p, void* e) { SharedAdopt(kShape, p, e, &Destroy<E>); }
+  // One allocation for the element and its reference count (adopting a separately made
+  // element would take a second block per value).
   static void* Emplace(void* p) {
-    void* e = Make<E>();
-    SharedAdopt(kShape, p, e, &Destroy<E>);
+    P made = std::make_shared<E>();
+    E* e = made.get();
+    *static_cast<P*>(p) = std::move(made);
     return e;
   }
   static void Free(void* p) { SharedFree(kShape, p); }
