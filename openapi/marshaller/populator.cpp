@@ -117,6 +117,9 @@ AnyRef Unwrap(AnyRef source) {
 }
 
 Error PopulateValue(AnyRef source, AnyRef target, PopulationContext* ctx);
+// Populates the record `target`; `fresh` tells that it was just made as its description makes
+// it, so that fields of absent properties are already empty and need no reset.
+Error PopulateModel(AnyRef source, AnyRef target, PopulationContext* ctx, bool fresh);
 
 Error PopulateSequencedMap(AnyRef source, void* target, const SeqMap::Ops& ops, PopulationContext* ctx) {
   if (!source.Valid()) return {};
@@ -135,6 +138,7 @@ Error PopulateSequencedMap(AnyRef source, void* target, const SeqMap::Ops& ops, 
   Error failure;
   // In place where both maps offer it: no untyped copy of key and value per entry.
   if (from->WalkRefs && ops.SlotUntyped && (optional || !detail::HasOwnFactory(*value_type))) {
+    if (ops.Reserve) ops.Reserve(target, static_cast<std::size_t>(ops.Len(target) + from->Len(source.Address())));
     bool in_place = true;
     const bool offered = from->WalkRefs(source.Address(), [&](AnyRef key, AnyRef value) {
       if (key.Kind() != Kind::String) {
@@ -239,6 +243,7 @@ Error PopulateValue(AnyRef source, AnyRef target, PopulationContext* ctx) {
     return {};
   }
   AnyRef work = target;
+  bool fresh = false;
   if (target.Kind() == Kind::Optional) {
     // Always new storage. Scalars, texts, lists and maps are their zero values whoever
     // registered them; records come from their constructors.
@@ -246,6 +251,7 @@ Error PopulateValue(AnyRef source, AnyRef target, PopulationContext* ctx) {
     if (elem.Kind() == Kind::Record) {
       work = EmplaceInstance(target);
       if (!work.Valid()) return Errorf("cannot make a new %s", elem.Name());
+      fresh = !detail::HasOwnFactory(elem);
     } else {
       work = target.Emplace();
       if (!work.Valid()) return Errorf("cannot convert %v to %v", source.Type().Name(), target.Type().Name());
@@ -257,7 +263,7 @@ Error PopulateValue(AnyRef source, AnyRef target, PopulationContext* ctx) {
   if (const auto* map = t.seqmap; map && !ShapeOf(source.Type()).embedded_map_type)
     return PopulateSequencedMap(source, work.Address(), *map, ctx);
   if (const auto* setter = t.setter) {
-    if (Error err = PopulateModelWithContext(source, work, ctx)) return err;
+    if (Error err = PopulateModel(source, work, ctx, fresh)) return err;
     setter->ShareCore(work.Address(), source);
     return {};
   }
@@ -311,6 +317,7 @@ Error PopulateExtensions(AnyRef core_field, AnyRef counterpart, const TypeInfo& 
 }  // namespace
 
 Error PopulateWithContext(AnyRef source, AnyRef target, PopulationContext* ctx) {
+  const rf::CarveScope carving;  // the models of one populating are made and released together
   source = Unwrap(source);
   if (source.Valid()) {
     const TypeInfo& st = source.Type();
@@ -337,6 +344,13 @@ Error PopulateWithContext(AnyRef source, AnyRef target, PopulationContext* ctx) 
 }
 
 Error PopulateModelWithContext(AnyRef source, AnyRef target, PopulationContext* ctx) {
+  const rf::CarveScope carving;
+  return PopulateModel(source, target, ctx, false);
+}
+
+namespace {
+
+Error PopulateModel(AnyRef source, AnyRef target, PopulationContext* ctx, bool fresh) {
   if (source.Kind() == Kind::Optional) {
     if (source.IsNil()) return {};
     source = source.Elem();
@@ -360,7 +374,7 @@ Error PopulateModelWithContext(AnyRef source, AnyRef target, PopulationContext* 
     if (f.has && !f.has(base + f.offset)) {
       // An absent property node held by reference empties its twin, as an absent one held
       // by value does; other empty references leave the twin alone.
-      if (f.node && !f.direct) counterpart.Reset();
+      if (f.node && !f.direct && !fresh) counterpart.Reset();
       continue;
     }
     if (f.embedded) {
@@ -393,5 +407,7 @@ Error PopulateModelWithContext(AnyRef source, AnyRef target, PopulationContext* 
   }
   return {};
 }
+
+}  // namespace
 
 }  // namespace openapi::marshaller

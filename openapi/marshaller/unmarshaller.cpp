@@ -484,6 +484,19 @@ Error ReadSequencedMap(Reader& r, const Parent& parent, const NodePtr& node, Any
 Error ReadProperty(Reader& r, const Parent& parent, const NodePtr& key, const NodePtr& value, AnyRef prop,
                    const Plan& plan, const std::string* lasting_key = nullptr);
 
+// The dotted name of `parent` for a hook, in a buffer kept per reading depth, so that the many
+// hook calls of a large document take no allocation for it (a nested read uses a deeper
+// buffer and leaves the caller's name intact).
+std::string_view NameAt(const Reader& r, const Parent& parent) {
+  thread_local std::vector<std::string> names;
+  const auto depth = static_cast<std::size_t>(r.depth);
+  if (names.size() <= depth) names.resize(depth + 1);
+  std::string& name = names[depth];
+  name.clear();
+  parent.AppendTo(name);
+  return name;
+}
+
 std::string TypeName(const AnyRef& r) { return r.Valid() ? r.Type().Name() : std::string("<nil>"); }
 
 // An empty optional slot gets a new element first; the element (or the slot) is returned.
@@ -574,7 +587,7 @@ Error DispatchPlanned(Reader& r, const Parent& parent, const NodePtr& node, AnyR
         return Errorf("expected Unmarshallable, got `%s` at line `%d`, column `%d`", TypeName(target), resolved->Line,
                       resolved->Column);
       }
-      auto found = plan.hook->Unmarshal(self.Address(), r.ctx, parent.str(), node);
+      auto found = plan.hook->Unmarshal(self.Address(), r.ctx, NameAt(r, parent), node);
       if (!found) return found.error();
       if (plan.core) static_cast<CoreModel*>(self.Address())->SetRootNode(node);
       for (Error& f : *found) r.out.push_back(std::move(f));
@@ -878,6 +891,7 @@ Error ReadSequencedMap(Reader& r, const Parent& parent, const NodePtr& node, Any
   // no untyped copy of key and value per entry. Keys are distinct here (duplicates are
   // skipped), so the entries land in document order as they would by `SetUntyped`.
   if (ops.SlotUntyped && (optional || !detail::HasOwnFactory(*value_type))) {
+    if (ops.Reserve) ops.Reserve(self, static_cast<std::size_t>(ops.Len(self)) + e.size());
     bool in_place = true;
     for (std::size_t k = 0; k < e.size() && in_place; ++k) {
       if (!duplicate.empty() && duplicate[k]) continue;
@@ -935,6 +949,7 @@ Error ReadSequencedMap(Reader& r, const Parent& parent, const NodePtr& node, Any
 // The root a reader measures its alias budget on: the document the node belongs to, as far as
 // it is known here (the node itself).
 ReadResult Run(const support::Context& ctx, const NodePtr& root, auto&& body) {
+  const rf::CarveScope carving;  // the records of one read are made and released together
   Findings out;
   ReaderScope scope(ctx, out, root);
   if (Error err = body(scope.get())) return std::unexpected(err);

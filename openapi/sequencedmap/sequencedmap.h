@@ -285,6 +285,11 @@ class Map {
   // when there is none, as `Set` places it); invalid when K is not made from text or the
   // values are untyped values.
   support::reflect::AnyRef SlotUntyped(std::string_view key);
+  // Makes room for `n` entries in all, so that filling the map does not grow it step by step.
+  void Reserve(std::size_t n) {
+    m_.reserve(n);
+    l_.reserve(n);
+  }
   const support::reflect::TypeInfo* GetKeyType() const;
   // Null for the map whose values are untyped values.
   const support::reflect::TypeInfo* GetValueType() const;

@@ -129,6 +129,7 @@ struct SequencedMapInterface {
     // invalid reference, where a map cannot offer them).
     bool (*WalkRefs)(const void* self, AnyRefPairConsumer consumer) = nullptr;
     support::reflect::AnyRef (*SlotUntyped)(void* self, std::string_view key) = nullptr;
+    void (*Reserve)(void* self, std::size_t n) = nullptr;  // room for n entries in all
   };
 
   template <class T>
@@ -162,6 +163,7 @@ struct SequencedMapInterface {
         [](void* s, const AnyValue& k, const AnyValue& v) { return static_cast<T*>(s)->SetUntyped(k, v); },
         WalkRefsOf<T>(),
         SlotOf<T>(),
+        ReserveOf<T>(),
     };
   }
 
@@ -170,6 +172,14 @@ struct SequencedMapInterface {
   static constexpr auto WalkRefsOf() -> bool (*)(const void*, AnyRefPairConsumer) {
     if constexpr (requires(const T& c, AnyRefPairConsumer f) { { c.WalkRefs(f) } -> std::same_as<bool>; }) {
       return [](const void* s, AnyRefPairConsumer f) { return static_cast<const T*>(s)->WalkRefs(f); };
+    } else {
+      return nullptr;
+    }
+  }
+  template <class T>
+  static constexpr auto ReserveOf() -> void (*)(void*, std::size_t) {
+    if constexpr (requires(T& t, std::size_t n) { t.Reserve(n); }) {
+      return [](void* s, std::size_t n) { static_cast<T*>(s)->Reserve(n); };
     } else {
       return nullptr;
     }
