@@ -353,7 +353,7 @@ support::reflect::AnyRef Map<K, V>::SlotUntyped(std::string_view key) {
     auto [it, inserted] = m_.try_emplace(k, nullptr);
     if (inserted) {
       try {
-        l_.push_back(std::make_shared<ElementType>(std::move(k), V{}));
+        l_.push_back(detail::MakeElement<ElementType>(std::move(k), V{}));
       } catch (...) {
         m_.erase(it);
         throw;

@@ -265,6 +265,7 @@ thread_local int carving_depth = 0;
 
 void* CarveBytes(std::size_t bytes) {
   bytes = (bytes + 15) & ~std::size_t{15};
+  if (bytes > kCarveBlock - kCarveHeader) throw std::bad_alloc();  // callers carve small values only
   CarveBlock* b = carving_block;
   if (!b || b->used + bytes > kCarveBlock) {
     void* mem = std::aligned_alloc(kCarveBlock, kCarveBlock);
