@@ -173,8 +173,9 @@ int main(int argc, char** argv) {
   PrintBytes<m::Node<std::string>>("property node of a text");
   PrintBytes<m::Node<std::shared_ptr<std::string>>>("property node of an optional text");
   PrintBytes<m::Node<bool>>("property node of a boolean");
+  PrintBytes<std::shared_ptr<m::Node<std::shared_ptr<std::string>>>>("property node held by reference");
   PrintBytes<m::CoreModel>("CoreModel");
-  PrintBytes<tm::core::Schema>("core schema (52 properties)");
+  PrintBytes<tm::core::Schema>("core schema (52 properties by reference)");
   PrintBytes<tm::Schema>("high-level schema");
   PrintBytes<tm::core::Operation>("core operation");
   PrintBytes<tm::Operation>("high-level operation");

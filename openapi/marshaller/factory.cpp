@@ -3,7 +3,10 @@
 #include <complex>
 #include <cstdint>
 #include <memory>
+#include <atomic>
 #include <mutex>
+#include <shared_mutex>
+#include <unordered_set>
 
 #include "openapi/internal/interfaces/sequenced_map_interface.h"
 #include "openapi/marshaller/node.h"
@@ -25,9 +28,11 @@ detail::TypeTable<CachedFieldMaps>& TheCache() {
 // texts, booleans, numbers and records are; of optional values, lists, arrays and maps not;
 // anything that is not a property node is not.
 bool RequiredByDefault(const rf::TypeInfo& field) {
-  const auto* ops = field.Ops<NodeAccessor>(false);
+  // A property node held by reference counts as the node itself.
+  const rf::TypeInfo& node = field.Kind() == rf::Kind::Optional ? *field.Elem() : field;
+  const auto* ops = node.Ops<NodeAccessor>(false);
   if (!ops) return false;
-  rf::AnyValue zero = rf::AnyValue::Zero(field);
+  rf::AnyValue zero = rf::AnyValue::Zero(node);
   const rf::TypeInfo& value = ops->GetValueType(zero.Ref().Address());
   switch (value.Kind()) {
     case rf::Kind::Optional:
@@ -63,6 +68,31 @@ std::unique_ptr<CachedFieldMaps> BuildTable(const rf::TypeInfo& type) {
 }
 
 void Store(const rf::TypeInfo& type, std::unique_ptr<CachedFieldMaps> table) { TheCache().Put(type, std::move(table)); }
+
+// The types registered with a constructor of their own (not the default one): they are made
+// by it, never in place. Read on every creation, so an empty set costs no lock.
+struct CustomFactories {
+  std::shared_mutex mu;
+  std::unordered_set<const rf::TypeInfo*> types;
+  std::atomic<std::size_t> count{0};
+};
+CustomFactories& Custom() {
+  static auto* c = new CustomFactories();
+  return *c;
+}
+void MarkCustom(const rf::TypeInfo& type, bool custom) {
+  CustomFactories& c = Custom();
+  std::unique_lock lock(c.mu);
+  if (custom) c.types.insert(&type);
+  else c.types.erase(&type);
+  c.count.store(c.types.size(), std::memory_order_release);
+}
+bool IsCustom(const rf::TypeInfo& type) {
+  CustomFactories& c = Custom();
+  if (c.count.load(std::memory_order_acquire) == 0) return false;
+  std::shared_lock lock(c.mu);
+  return c.types.contains(&type);
+}
 
 template <class T>
 void Builtin() {
@@ -102,13 +132,36 @@ void RegisterBuiltinTypes() {
 
 void RegisterType(const rf::TypeInfo& type, rf::Factory factory) {
   RegisterBuiltinTypes();
+  MarkCustom(type, factory != nullptr);
   rf::Register(type, factory);
   if (type.Kind() == rf::Kind::Record) Store(type, BuildTable(type));
 }
 
+namespace detail {
+void RegisterDefaultType(const rf::TypeInfo& type, rf::Factory factory) {
+  RegisterBuiltinTypes();
+  MarkCustom(type, false);
+  rf::Register(type, factory);
+  if (type.Kind() == rf::Kind::Record) Store(type, BuildTable(type));
+}
+bool HasOwnFactory(const rf::TypeInfo& type) {
+  RegisterBuiltinTypes();
+  return IsCustom(type);
+}
+}  // namespace detail
+
 rf::AnyValue CreateInstance(const rf::TypeInfo& type) {
   RegisterBuiltinTypes();
   return rf::NewInstance(type);
+}
+
+rf::AnyRef EmplaceInstance(rf::AnyRef slot) {
+  if (!slot.Valid() || slot.Kind() != rf::Kind::Optional) return {};
+  const rf::TypeInfo& elem = *slot.Type().Elem();
+  RegisterBuiltinTypes();
+  if (elem.Kind() != rf::Kind::Optional && !IsCustom(elem)) return slot.Emplace();
+  if (support::Error err = slot.SetElem(CreateInstance(elem))) return {};
+  return slot.Elem();
 }
 
 void BuildFieldCacheForType(const rf::TypeInfo& type) {

@@ -47,15 +47,31 @@ struct CachedFieldMaps {
 // Registers T with a constructor making its zero value (for a list, a present empty list),
 // and builds T's field table when T is a record. Replaces an earlier registration.
 void RegisterType(const support::reflect::TypeInfo& type, support::reflect::Factory factory = nullptr);
+namespace detail {
+// Registers a constructor that makes what the type's description makes (its value-initialised
+// value), so that `EmplaceInstance` may build the value in place instead.
+void RegisterDefaultType(const support::reflect::TypeInfo& type, support::reflect::Factory factory);
+// Whether `type` was registered with a constructor of its own (one that may make something
+// other than the value-initialised value).
+bool HasOwnFactory(const support::reflect::TypeInfo& type);
+}  // namespace detail
 template <class T>
 void RegisterType() {
   // Made in place: a wide record is neither zeroed twice nor moved.
-  RegisterType(support::reflect::TypeOf<T>(),
-               [] { return support::reflect::AnyValue(support::reflect::TypeOf<T>(), support::reflect::detail::Make<T>()); });
+  detail::RegisterDefaultType(support::reflect::TypeOf<T>(), [] {
+    return support::reflect::AnyValue(support::reflect::TypeOf<T>(), support::reflect::detail::Make<T>());
+  });
 }
 
 // A new value of `type` (an optional type is reduced to its element type first).
 support::reflect::AnyValue CreateInstance(const support::reflect::TypeInfo& type);
+
+// Fills the reference `slot` (an optional type) with a new value of its element type, as
+// `SetElem(CreateInstance(element))` would, and gives the element; an invalid reference when
+// the slot cannot own a value. An element whose constructor is the default one (registered by
+// `RegisterType<T>()`, or never registered) is made in place: a shared reference then takes one
+// allocation for the value and its count instead of two.
+support::reflect::AnyRef EmplaceInstance(support::reflect::AnyRef slot);
 
 // The field table of a record type (built and stored on a miss). Shared and never changed.
 const CachedFieldMaps& GetFieldMapCached(const support::reflect::TypeInfo& type);

@@ -49,8 +49,16 @@ struct Shape {
     std::ptrdiff_t offset;
     const TypeInfo* type;
     bool embedded, core_base, extensions, direct, node;
+    bool (*has)(const void*);  // for a reference: whether it holds a value
   };
   std::vector<Field> fields;
+  // As a target record: where each field (by position) lies.
+  struct Slot {
+    std::ptrdiff_t offset;
+    const TypeInfo* type;
+  };
+  std::vector<Slot> slots;
+  std::size_t size = 0;
 };
 
 std::unique_ptr<Shape> BuildShape(const TypeInfo& t) {
@@ -70,12 +78,15 @@ std::unique_ptr<Shape> BuildShape(const TypeInfo& t) {
   s->setter = t.Ops<CoreSetter>(true);
   const TypeInfo& d = t.Deref();
   s->embedded_map_type = d.OffersByReference<SeqMap>() && d.OffersByReference<CoreModeler>();
+  s->size = t.Size();
   if (t.Kind() == Kind::Record) {
     for (const rf::FieldInfo& f : t.Fields()) {
+      s->slots.push_back({f.Offset(), &f.Type()});
       if (!f.Exported()) continue;
+      const bool reference = f.Type().Kind() == Kind::Optional && f.Type().optional_ops();
       s->fields.push_back({f.Index(), f.Offset(), &f.Type(), f.Embedded(), &f.Type() == &rf::TypeOf<CoreModel>(),
                            f.Name() == "Extensions", f.Tags().Get("populatorValue") == "true",
-                           f.Type().Offers<NodeAccessor>()});
+                           f.Type().Offers<NodeAccessor>(), reference ? f.Type().optional_ops()->has : nullptr});
     }
   }
   return s;
@@ -106,6 +117,9 @@ AnyRef Unwrap(AnyRef source) {
 }
 
 Error PopulateValue(AnyRef source, AnyRef target, PopulationContext* ctx);
+// Populates the record `target`; `fresh` tells that it was just made as its description makes
+// it, so that fields of absent properties are already empty and need no reset.
+Error PopulateModel(AnyRef source, AnyRef target, PopulationContext* ctx, bool fresh);
 
 Error PopulateSequencedMap(AnyRef source, void* target, const SeqMap::Ops& ops, PopulationContext* ctx) {
   if (!source.Valid()) return {};
@@ -122,16 +136,49 @@ Error PopulateSequencedMap(AnyRef source, void* target, const SeqMap::Ops& ops, 
   if (!value_type || !key_type) return Errorf("expected source to be SequencedMap, got %s", passed);
   const bool optional = value_type->Kind() == Kind::Optional;
   Error failure;
+  // In place where both maps offer it: no untyped copy of key and value per entry.
+  if (from->WalkRefs && ops.SlotUntyped && (optional || !detail::HasOwnFactory(*value_type))) {
+    if (ops.Reserve) ops.Reserve(target, static_cast<std::size_t>(ops.Len(target) + from->Len(source.Address())));
+    bool in_place = true;
+    const bool offered = from->WalkRefs(source.Address(), [&](AnyRef key, AnyRef value) {
+      if (key.Kind() != Kind::String) {
+        in_place = false;
+        return false;
+      }
+      const std::int64_t before = ops.Len(target);
+      AnyRef slot = ops.SlotUntyped(target, key.Text());
+      if (!slot.Valid()) {
+        in_place = false;
+        return false;
+      }
+      if (optional) {
+        slot.Reset();
+        slot = EmplaceInstance(slot);
+        if (!slot.Valid()) {
+          failure = Errorf("cannot make a new %s", value_type->Elem()->Name());
+          return false;
+        }
+      } else if (ops.Len(target) == before) {
+        slot.Reset();
+      }
+      failure = PopulateWithContext(value, slot, ctx);
+      return !failure;
+    });
+    if (offered && in_place) return failure;
+    if (failure) return failure;
+  }
   from->AllUntyped(source.Address())([&](const AnyValue& key, const AnyValue& value) {
-    AnyValue made = CreateInstance(*value_type);
     AnyValue slot_value;
     AnyRef slot;
     if (optional) {
       slot_value = AnyValue::Zero(*value_type);
-      if ((failure = slot_value.Ref().SetElem(std::move(made)))) return false;
-      slot = slot_value.Ref().Elem();
+      slot = EmplaceInstance(slot_value.Ref());
+      if (!slot.Valid()) {
+        failure = Errorf("cannot make a new %s", value_type->Elem()->Name());
+        return false;
+      }
     } else {
-      slot_value = std::move(made);
+      slot_value = CreateInstance(*value_type);
       slot = slot_value.Ref();
     }
     if ((failure = PopulateWithContext(value.Ref(), slot, ctx))) return false;
@@ -151,9 +198,8 @@ void* MapView(AnyRef slot, const SeqMap::Ops*& ops) {
   ops = slot.Ops<SeqMap>();
   if (!ops) return nullptr;
   if (slot.Kind() == Kind::Optional) {
-    if (slot.IsNil())
-      if (Error err = slot.SetElem(CreateInstance(*slot.Type().Elem()))) return nullptr;
-    return slot.Elem().Address();
+    AnyRef elem = slot.IsNil() ? EmplaceInstance(slot) : slot.Elem();
+    return elem.Valid() ? elem.Address() : nullptr;
   }
   if (!ops->IsInitialized(slot.Address())) ops->Init(slot.Address());
   return slot.Address();
@@ -197,13 +243,15 @@ Error PopulateValue(AnyRef source, AnyRef target, PopulationContext* ctx) {
     return {};
   }
   AnyRef work = target;
+  bool fresh = false;
   if (target.Kind() == Kind::Optional) {
     // Always new storage. Scalars, texts, lists and maps are their zero values whoever
     // registered them; records come from their constructors.
     const TypeInfo& elem = *target.Type().Elem();
     if (elem.Kind() == Kind::Record) {
-      if (Error err = target.SetElem(CreateInstance(elem))) return err;
-      work = target.Elem();
+      work = EmplaceInstance(target);
+      if (!work.Valid()) return Errorf("cannot make a new %s", elem.Name());
+      fresh = !detail::HasOwnFactory(elem);
     } else {
       work = target.Emplace();
       if (!work.Valid()) return Errorf("cannot convert %v to %v", source.Type().Name(), target.Type().Name());
@@ -215,7 +263,7 @@ Error PopulateValue(AnyRef source, AnyRef target, PopulationContext* ctx) {
   if (const auto* map = t.seqmap; map && !ShapeOf(source.Type()).embedded_map_type)
     return PopulateSequencedMap(source, work.Address(), *map, ctx);
   if (const auto* setter = t.setter) {
-    if (Error err = PopulateModelWithContext(source, work, ctx)) return err;
+    if (Error err = PopulateModel(source, work, ctx, fresh)) return err;
     setter->ShareCore(work.Address(), source);
     return {};
   }
@@ -247,8 +295,8 @@ Error PopulateExtensions(AnyRef core_field, AnyRef counterpart, const TypeInfo& 
   }
   AnyRef ext = counterpart;
   if (counterpart.Kind() == Kind::Optional) {
-    if (Error err = counterpart.SetElem(CreateInstance(*counterpart.Type().Elem()))) return err;
-    ext = counterpart.Elem();
+    ext = EmplaceInstance(counterpart);
+    if (!ext.Valid()) return Errorf("cannot make a new %s", counterpart.Type().Elem()->Name());
   }
   const auto* ops = ext.Valid() && counterpart.Kind() == Kind::Optional ? ext.Ops<ExtensionMap>() : nullptr;
   if (!ops) {
@@ -269,6 +317,7 @@ Error PopulateExtensions(AnyRef core_field, AnyRef counterpart, const TypeInfo& 
 }  // namespace
 
 Error PopulateWithContext(AnyRef source, AnyRef target, PopulationContext* ctx) {
+  const rf::CarveScope carving;  // the models of one populating are made and released together
   source = Unwrap(source);
   if (source.Valid()) {
     const TypeInfo& st = source.Type();
@@ -295,6 +344,13 @@ Error PopulateWithContext(AnyRef source, AnyRef target, PopulationContext* ctx) 
 }
 
 Error PopulateModelWithContext(AnyRef source, AnyRef target, PopulationContext* ctx) {
+  const rf::CarveScope carving;
+  return PopulateModel(source, target, ctx, false);
+}
+
+namespace {
+
+Error PopulateModel(AnyRef source, AnyRef target, PopulationContext* ctx, bool fresh) {
   if (source.Kind() == Kind::Optional) {
     if (source.IsNil()) return {};
     source = source.Elem();
@@ -302,13 +358,25 @@ Error PopulateModelWithContext(AnyRef source, AnyRef target, PopulationContext* 
   if (!source.Valid() || source.Kind() != Kind::Record)
     return Errorf("expected `struct`, got `%s`", source.Valid() ? rf::KindName(source.Kind()) : "invalid");
   if (target.Kind() == Kind::Optional) target = target.EnsureElem();
+  if (!target.Valid() || target.Kind() != Kind::Record) return {};
   const TypeInfo& st = source.Type();
   char* base = static_cast<char*>(source.Address());
-  for (const Shape::Field& f : ShapeOf(st).fields) {
-    AnyRef counterpart = target.Field(f.index);
-    if (!counterpart.Valid()) continue;
+  const Shape& from = ShapeOf(st);
+  const Shape& to = ShapeOf(target.Type());
+  char* target_base = static_cast<char*>(target.Address());
+  // The source was read a while ago and is no longer cached: ask for all of it at once, so
+  // that its lines arrive together instead of one miss per field.
+  for (std::size_t line = 0; line < from.size; line += 64) __builtin_prefetch(base + line);
+  for (const Shape::Field& f : from.fields) {
+    if (f.index >= to.slots.size()) continue;
+    AnyRef counterpart(target_base + to.slots[f.index].offset, *to.slots[f.index].type);
     AnyRef value(base + f.offset, *f.type);
-    if (value.Kind() == Kind::Optional && value.IsNil()) continue;
+    if (f.has && !f.has(base + f.offset)) {
+      // An absent property node held by reference empties its twin, as an absent one held
+      // by value does; other empty references leave the twin alone.
+      if (f.node && !f.direct && !fresh) counterpart.Reset();
+      continue;
+    }
     if (f.embedded) {
       if (f.core_base) continue;
       const SeqMap::Ops* ops = nullptr;
@@ -322,7 +390,9 @@ Error PopulateModelWithContext(AnyRef source, AnyRef target, PopulationContext* 
     }
     if (!f.direct) {
       if (!f.node) return Errorf("expected NodeAccessor, got %v", f.type->Name());
-      const Shape& node = ShapeOf(*f.type);
+      if (value.Kind() == Kind::Optional) value = value.Elem();  // a property node held by reference
+      const Shape& node = ShapeOf(value.Type());
+      if (!node.node) return Errorf("expected NodeAccessor, got %v", f.type->Name());
       AnyRef property = value;
       value = AnyRef(static_cast<char*>(property.Address()) + node.value, *node.value_type);
       // A list cannot be absent: an empty one of a property that was not in the document
@@ -337,5 +407,7 @@ Error PopulateModelWithContext(AnyRef source, AnyRef target, PopulationContext* 
   }
   return {};
 }
+
+}  // namespace
 
 }  // namespace openapi::marshaller

@@ -9,6 +9,7 @@
 #include <atomic>
 
 #include "openapi/extensions/extensions.h"
+#include "openapi/marshaller/factory.h"
 #include "openapi/marshaller/load.h"
 #include "openapi/marshaller/testdata/models.h"
 #include "openapi/validation/validation.h"
@@ -160,6 +161,35 @@ TEST(Populating, ModelBaseLocatesPropertiesAndCopiesOnWrite) {
   info.SetCoreAny(rf::AnyRef::Of(text));
   info.SetCore(nullptr);
   EXPECT_EQ(info.GetCore()->Title.Value, "two");
+}
+
+// A wide record holds its property nodes by reference: only the keys present get a node, and
+// populating reads a missing node as an absent property (its twin is emptied).
+TEST(Populating, PropertyNodesHeldByReference) {
+  tm::core::Schema core;
+  auto found = m::UnmarshalCore(support::Context(), "", *support::yaml::Parse("title: T\nrequired: []\n"), core);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_TRUE(found->empty());
+  ASSERT_NE(core.Title, nullptr);
+  EXPECT_EQ(*core.Title->Value, "T");
+  EXPECT_EQ(core.Title->Key, "title");
+  EXPECT_EQ(core.Format, nullptr) << "an absent property has no node";
+  ASSERT_NE(core.Required, nullptr);
+  EXPECT_TRUE(core.Required->Present);
+  EXPECT_FALSE(m::GetFieldMapCached(rf::TypeOf<tm::core::Schema>()).RequiredFields.contains("title"));
+
+  tm::Schema high;
+  high.Format = "stale";
+  high.Pattern = "stale";
+  ASSERT_FALSE(m::PopulateModelWithContext(rf::AnyRef::Of(core), rf::AnyRef::Of(high), nullptr));
+  EXPECT_EQ(high.Title, "T");
+  EXPECT_FALSE(high.Format.has_value()) << "absent: the twin is emptied";
+  EXPECT_FALSE(high.Pattern.has_value());
+  ASSERT_TRUE(high.Required.has_value()) << "`required: []` is present";
+  EXPECT_TRUE(high.Required->empty());
+  high.SetCore(&core);
+  EXPECT_EQ(high.GetPropertyLine("Title"), 1);
+  EXPECT_EQ(high.GetPropertyNode("Format"), nullptr);
 }
 
 TEST(Populating, FailuresAndConversions) {

@@ -484,14 +484,25 @@ Error ReadSequencedMap(Reader& r, const Parent& parent, const NodePtr& node, Any
 Error ReadProperty(Reader& r, const Parent& parent, const NodePtr& key, const NodePtr& value, AnyRef prop,
                    const Plan& plan, const std::string* lasting_key = nullptr);
 
+// The dotted name of `parent` for a hook, in a buffer kept per reading depth, so that the many
+// hook calls of a large document take no allocation for it (a nested read uses a deeper
+// buffer and leaves the caller's name intact).
+std::string_view NameAt(const Reader& r, const Parent& parent) {
+  thread_local std::vector<std::string> names;
+  const auto depth = static_cast<std::size_t>(r.depth);
+  if (names.size() <= depth) names.resize(depth + 1);
+  std::string& name = names[depth];
+  name.clear();
+  parent.AppendTo(name);
+  return name;
+}
+
 std::string TypeName(const AnyRef& r) { return r.Valid() ? r.Type().Name() : std::string("<nil>"); }
 
 // An empty optional slot gets a new element first; the element (or the slot) is returned.
 AnyRef Filled(AnyRef target, const Plan& plan) {
   if (!plan.optional) return target;
-  if (target.IsNil()) {
-    if (Error err = target.SetElem(CreateInstance(*plan.target))) return {};
-  }
+  if (target.IsNil()) return EmplaceInstance(target);
   return target.Elem();
 }
 
@@ -499,8 +510,8 @@ Error ReadMapping(Reader& r, const Parent& parent, const NodePtr& node, AnyRef t
   AnyRef record = target;
   if (plan.optional) {
     // Always a new instance, whether or not the slot held one.
-    if (Error err = target.SetElem(CreateInstance(*plan.target))) return err;
-    record = target.Elem();
+    record = EmplaceInstance(target);
+    if (!record.Valid()) return Errorf("cannot make a new %s", plan.target->Name());
   }
   bool through = false;
   NodePtr resolved = Resolve(node, through);
@@ -576,7 +587,7 @@ Error DispatchPlanned(Reader& r, const Parent& parent, const NodePtr& node, AnyR
         return Errorf("expected Unmarshallable, got `%s` at line `%d`, column `%d`", TypeName(target), resolved->Line,
                       resolved->Column);
       }
-      auto found = plan.hook->Unmarshal(self.Address(), r.ctx, parent.str(), node);
+      auto found = plan.hook->Unmarshal(self.Address(), r.ctx, NameAt(r, parent), node);
       if (!found) return found.error();
       if (plan.core) static_cast<CoreModel*>(self.Address())->SetRootNode(node);
       for (Error& f : *found) r.out.push_back(std::move(f));
@@ -707,9 +718,7 @@ void ScanDuplicates(Reader& r, const Entries& e, std::vector<bool>& duplicate, b
 // Prepares an embedded ordered map field and gives its address (null when it is none).
 void* InitEmbeddedMap(AnyRef field, const SeqMap::Ops& ops) {
   if (field.Kind() == Kind::Optional) {
-    if (field.IsNil())
-      if (Error err = field.SetElem(CreateInstance(*field.Type().Elem()))) return nullptr;
-    AnyRef elem = field.Elem();
+    AnyRef elem = field.IsNil() ? EmplaceInstance(field) : field.Elem();
     if (!elem.Valid()) return nullptr;
     ops.Init(elem.Address());
     return elem.Address();
@@ -801,10 +810,10 @@ Error ReadModel(Reader& r, const Parent& parent, const NodePtr& node, AnyRef rec
                       f->type->Name(), e.key(k)->Line, e.key(k)->Column, key);
       }
       AnyRef prop = field;
-      if (fp.optional && field.IsNil()) {
-        if (Error err = field.SetElem(CreateInstance(*fp.target))) return err;
+      if (fp.optional) {
+        prop = field.IsNil() ? EmplaceInstance(field) : field.Elem();
+        if (!prop.Valid()) return Errorf("cannot make a new %s", fp.target->Name());
       }
-      if (fp.optional) prop = field.Elem();
       const Parent at{&model, key};
       if (Error err = ReadProperty(r, at, e.key(k), e.value(k), prop, fp, &f->key)) return err;
       if (f->required_slot >= 0) see(f->required_slot);
@@ -878,6 +887,34 @@ Error ReadSequencedMap(Reader& r, const Parent& parent, const NodePtr& node, Any
   const TypeInfo* key_type = ops.GetKeyType(self);
   if (!value_type || !key_type) return Errorf("expected sequencedMapInterface, got `%s`", TypeName(map));
   const bool optional = value_type->Kind() == Kind::Optional;
+  // In place where the map offers it: each entry is read straight into its value's place, with
+  // no untyped copy of key and value per entry. Keys are distinct here (duplicates are
+  // skipped), so the entries land in document order as they would by `SetUntyped`.
+  if (ops.SlotUntyped && (optional || !detail::HasOwnFactory(*value_type))) {
+    if (ops.Reserve) ops.Reserve(self, static_cast<std::size_t>(ops.Len(self)) + e.size());
+    bool in_place = true;
+    for (std::size_t k = 0; k < e.size() && in_place; ++k) {
+      if (!duplicate.empty() && duplicate[k]) continue;
+      const y::Node* kn = y::ResolveAlias(e.key(k).get());
+      if (!kn) return support::New("failed to resolve key node alias");
+      const std::int64_t before = ops.Len(self);
+      AnyRef slot = ops.SlotUntyped(self, kn->Value);
+      if (!slot.Valid()) {
+        in_place = false;  // keys not made from text: the untyped way below
+        break;
+      }
+      if (optional) {
+        slot.Reset();
+        slot = EmplaceInstance(slot);
+        if (!slot.Valid()) return Errorf("cannot make a new %s", value_type->Elem()->Name());
+      } else if (ops.Len(self) == before) {
+        slot.Reset();  // a key already in the map gets a new value
+      }
+      const Parent at{&parent, kn->Value};
+      if (Error err = ReadEntry(r, at, e.key(k), e.value(k), slot)) return err;
+    }
+    if (in_place) return {};
+  }
   std::vector<std::pair<AnyValue, AnyValue>> read;
   read.reserve(e.size());
   for (std::size_t k = 0; k < e.size(); ++k) {
@@ -888,8 +925,8 @@ Error ReadSequencedMap(Reader& r, const Parent& parent, const NodePtr& node, Any
     AnyRef slot;
     if (optional) {
       value = AnyValue::Zero(*value_type);
-      if (Error err = value.Ref().SetElem(CreateInstance(*value_type->Elem()))) return err;
-      slot = value.Ref().Elem();
+      slot = EmplaceInstance(value.Ref());
+      if (!slot.Valid()) return Errorf("cannot make a new %s", value_type->Elem()->Name());
     } else {
       value = CreateInstance(*value_type);
       slot = value.Ref();
@@ -912,6 +949,7 @@ Error ReadSequencedMap(Reader& r, const Parent& parent, const NodePtr& node, Any
 // The root a reader measures its alias budget on: the document the node belongs to, as far as
 // it is known here (the node itself).
 ReadResult Run(const support::Context& ctx, const NodePtr& root, auto&& body) {
+  const rf::CarveScope carving;  // the records of one read are made and released together
   Findings out;
   ReaderScope scope(ctx, out, root);
   if (Error err = body(scope.get())) return std::unexpected(err);

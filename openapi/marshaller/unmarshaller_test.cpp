@@ -256,13 +256,13 @@ TEST_F(Reading, HooksReadThemselvesAndCallBack) {
   tm::core::Schema schema;
   findings = Read("type: [string, 'null']\nitems: {type: integer, minimum: 1}\nrequired: []\n", schema);
   EXPECT_TRUE(findings.empty()) << Texts(findings)[0];
-  ASSERT_NE(schema.Type.Value, nullptr);
-  EXPECT_TRUE(schema.Type.Value->isMany);
-  ASSERT_EQ(schema.Type.Value->many.size(), 2u);
-  EXPECT_EQ(schema.Type.Value->many[1].Value, "null");
-  ASSERT_NE(schema.Items.Value->Object, nullptr);
-  EXPECT_EQ(*schema.Items.Value->Object->Minimum.Value, 1.0);
-  EXPECT_TRUE(schema.Required.Present);
+  ASSERT_NE(schema.Type->Value, nullptr);
+  EXPECT_TRUE(schema.Type->Value->isMany);
+  ASSERT_EQ(schema.Type->Value->many.size(), 2u);
+  EXPECT_EQ(schema.Type->Value->many[1].Value, "null");
+  ASSERT_NE(schema.Items->Value->Object, nullptr);
+  EXPECT_EQ(*schema.Items->Value->Object->Minimum->Value, 1.0);
+  EXPECT_TRUE(schema.Required->Present);
   findings = Read("type: {a: 1}\n", schema);
   EXPECT_EQ(Texts(findings), (std::vector<std::string>{"[1:7] error validation-type-mismatch schema.type expected "
                                                        "string or sequence"}));

@@ -333,6 +333,38 @@ interfaces::AnyPairIterator Map<K, V>::AllUntyped() const {
 }
 
 template <class K, class V>
+bool Map<K, V>::WalkRefs(interfaces::AnyRefPairConsumer consumer) const {
+  if constexpr (std::is_same_v<V, support::reflect::AnyValue>) {
+    return false;
+  } else {
+    for (const auto& e : l_)
+      if (!consumer(support::reflect::AnyRef::Of(e->Key), support::reflect::AnyRef::Of(e->Value))) break;
+    return true;
+  }
+}
+
+template <class K, class V>
+support::reflect::AnyRef Map<K, V>::SlotUntyped(std::string_view key) {
+  if constexpr (std::is_same_v<V, support::reflect::AnyValue> || !std::is_constructible_v<K, std::string_view>) {
+    return {};
+  } else {
+    init_ = true;
+    K k(key);
+    auto [it, inserted] = m_.try_emplace(k, nullptr);
+    if (inserted) {
+      try {
+        l_.push_back(detail::MakeElement<ElementType>(std::move(k), V{}));
+      } catch (...) {
+        m_.erase(it);
+        throw;
+      }
+      it->second = l_.back().get();
+    }
+    return support::reflect::AnyRef::Of(it->second->Value);
+  }
+}
+
+template <class K, class V>
 const support::reflect::TypeInfo* Map<K, V>::GetKeyType() const {
   return &support::reflect::TypeOf<K>();
 }

@@ -98,6 +98,18 @@ struct Element {
 template <class K, class V>
 using ElementPtr = std::shared_ptr<Element<K, V>>;
 
+namespace detail {
+// A new element; carved from the thread's blocks while a carving scope is open (a document
+// being read), like the other values made then (support/reflect's `CarveScope`).
+template <class E, class... A>
+std::shared_ptr<E> MakeElement(A&&... args) {
+  if (support::reflect::detail::carving_depth > 0 && sizeof(E) <= support::reflect::detail::kCarveLargest &&
+      alignof(E) <= 16)
+    return std::allocate_shared<E>(support::reflect::detail::CarvedAllocator<E>(), std::forward<A>(args)...);
+  return std::make_shared<E>(std::forward<A>(args)...);
+}
+}  // namespace detail
+
 // `GetKey` and `GetValue` of no element (what `First`, `Last` and `At` give when there is
 // none): the zero key and the zero value.
 template <class K, class V>
@@ -224,7 +236,7 @@ class Map {
       return;
     }
     try {
-      l_.push_back(std::make_shared<ElementType>(std::move(key), std::move(value)));
+      l_.push_back(detail::MakeElement<ElementType>(std::move(key), std::move(value)));
     } catch (...) {
       m_.erase(it);  // out of memory: leave index and list as they were
       throw;
@@ -232,7 +244,7 @@ class Map {
     it->second = l_.back().get();
   }
 
-  void Add(K key, V value) { AddElement(std::make_shared<ElementType>(std::move(key), std::move(value))); }
+  void Add(K key, V value) { AddElement(detail::MakeElement<ElementType>(std::move(key), std::move(value))); }
 
   void Delete(const K& key) {
     auto it = m_.find(key);
@@ -277,6 +289,19 @@ class Map {
   support::Error SetUntyped(const support::reflect::AnyValue& key, const support::reflect::AnyValue& value);
   interfaces::AnyKeyIterator KeysAny() const;
   interfaces::AnyPairIterator AllUntyped() const;
+  // In place, without copies: hands each entry's key and value to the consumer in entry order
+  // (the consumer must not change the map); false when the values are untyped values, which
+  // have no place of their own.
+  bool WalkRefs(interfaces::AnyRefPairConsumer consumer) const;
+  // The value of the entry whose key is made from `key` (a new entry with the zero value last
+  // when there is none, as `Set` places it); invalid when K is not made from text or the
+  // values are untyped values.
+  support::reflect::AnyRef SlotUntyped(std::string_view key);
+  // Makes room for `n` entries in all, so that filling the map does not grow it step by step.
+  void Reserve(std::size_t n) {
+    m_.reserve(n);
+    l_.reserve(n);
+  }
   const support::reflect::TypeInfo* GetKeyType() const;
   // Null for the map whose values are untyped values.
   const support::reflect::TypeInfo* GetValueType() const;
@@ -318,7 +343,7 @@ class Map {
     init_ = other.init_;
     l_.reserve(other.l_.size());
     for (const ElementPtr& e : other.l_) {
-      auto copy = std::make_shared<ElementType>(e->Key, e->Value);
+      auto copy = detail::MakeElement<ElementType>(e->Key, e->Value);
       m_.emplace(copy->Key, copy.get());
       l_.push_back(std::move(copy));
     }

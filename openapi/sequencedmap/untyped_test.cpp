@@ -264,5 +264,35 @@ TEST(MapUntyped, ReflectionFindsTheInterface) {
   EXPECT_FALSE(iops->GetAny(inl.Address(), S("z")).second);
 }
 
+// The in-place view: entries handed by reference in order, and value places made or found by
+// key text (a present key keeps its place).
+TEST(MapUntyped, InPlaceView) {
+  StrInt m;
+  m.Reserve(4);
+  rf::AnyRef a = m.SlotUntyped("a");
+  ASSERT_TRUE(a.Valid());
+  ASSERT_FALSE(a.SetInt(1));
+  ASSERT_FALSE(m.SlotUntyped("b").SetInt(2));
+  ASSERT_FALSE(m.SlotUntyped("a").SetInt(3));
+  EXPECT_EQ(m.Len(), 2);
+  std::vector<std::string> seen;
+  EXPECT_TRUE(m.WalkRefs([&](rf::AnyRef k, rf::AnyRef v) {
+    seen.push_back(std::string(k.Text()) + "=" + std::to_string(v.Int()));
+    return true;
+  }));
+  EXPECT_EQ(seen, (std::vector<std::string>{"a=3", "b=2"}));
+
+  sm::Map<std::int64_t, std::string> numbers;
+  EXPECT_FALSE(numbers.SlotUntyped("1").Valid()) << "keys not made from text";
+  Anys untyped;
+  EXPECT_FALSE(untyped.SlotUntyped("a").Valid());
+  EXPECT_FALSE(untyped.WalkRefs([](rf::AnyRef, rf::AnyRef) { return true; }));
+  const auto* ops = rf::TypeOf<StrInt>().Ops<openapi::interfaces::SequencedMapInterface>();
+  ASSERT_NE(ops, nullptr);
+  EXPECT_NE(ops->WalkRefs, nullptr);
+  EXPECT_NE(ops->SlotUntyped, nullptr);
+  EXPECT_NE(ops->Reserve, nullptr);
+}
+
 }  // namespace
 }  // namespace sequencedmap_test

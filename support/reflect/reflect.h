@@ -619,6 +619,21 @@ std::vector<const TypeInfo*> RegisteredTypes();
 // description.
 AnyValue NewInstance(const TypeInfo& type);
 
+// While a scope is alive on a thread (scopes nest), the shared values that descriptions make
+// there (`Emplace` of a `std::shared_ptr`) are carved from 2 MiB blocks of that thread's
+// instead of taking a heap block each, so that making and releasing the hundreds of thousands
+// of small records of a large document costs no allocator call per record. A block goes back
+// when the last value carved from it is released, from whichever thread: one value kept keeps
+// its block (at most 2 MiB). Values made outside a scope, and values larger than 16 KiB, are
+// ordinary heap values.
+class CarveScope {
+ public:
+  CarveScope() noexcept;
+  ~CarveScope();
+  CarveScope(const CarveScope&) = delete;
+  CarveScope& operator=(const CarveScope&) = delete;
+};
+
 // ---------------------------------------------------------------------------------------
 // Building descriptions. The templates below run once per described C++ type.
 
@@ -960,6 +975,26 @@ struct Describer<std::optional<E>> {
   }
 };
 
+// Carving (`CarveScope`): the shared values a thread makes through the descriptions are cut
+// from that thread's 2 MiB blocks instead of taking one heap block each.
+extern thread_local int carving_depth;
+void* CarveBytes(std::size_t bytes);  // 16-byte aligned, from the thread's current block
+void ReleaseCarved(void* p) noexcept;  // one value of its block released (from any thread)
+constexpr std::size_t kCarveLargest = 16 * 1024;  // larger values take their own heap block
+template <class T>
+struct CarvedAllocator {
+  using value_type = T;
+  CarvedAllocator() = default;
+  template <class U>
+  CarvedAllocator(const CarvedAllocator<U>&) {}  // NOLINT: rebinding
+  T* allocate(std::size_t n) { return static_cast<T*>(CarveBytes(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t) noexcept { ReleaseCarved(p); }
+  template <class U>
+  bool operator==(const CarvedAllocator<U>&) const {
+    return true;
+  }
+};
+
 // Shared references. Every std::shared_ptr<E> counts references the same way, so the counting
 // is done once, out of line (type_info.cpp), on std::shared_ptr<void> values: per element type
 // there are only three moves between a shared_ptr<E> and a shared_ptr<void> made in a slot
@@ -989,9 +1024,14 @@ struct SharedOps {
   static void Reset(void* p) { SharedReset(kShape, p); }
   static void Assign(void* to, const void* from) { SharedAssign(kShape, to, from); }
   static void Adopt(void* p, void* e) { SharedAdopt(kShape, p, e, &Destroy<E>); }
+  // One allocation for the element and its reference count (adopting a separately made
+  // element would take a second block per value).
   static void* Emplace(void* p) {
-    void* e = Make<E>();
-    SharedAdopt(kShape, p, e, &Destroy<E>);
+    P made = carving_depth > 0 && sizeof(E) <= kCarveLargest && alignof(E) <= 16
+                 ? std::allocate_shared<E>(CarvedAllocator<E>())
+                 : std::make_shared<E>();
+    E* e = made.get();
+    *static_cast<P*>(p) = std::move(made);
     return e;
   }
   static void Free(void* p) { SharedFree(kShape, p); }

@@ -815,3 +815,33 @@ TEST(ReflectRegistry, ConcurrentReadsAndFirstDescriptions) {
 }
 
 }  // namespace
+
+// Shared values made inside a carving scope come from the thread's blocks, outlive the scope
+// and may be released from another thread; outside a scope they are ordinary heap values.
+TEST(ReflectCarving, ValuesOutliveTheScopeAndAreReleasedAnywhere) {
+  namespace rf = support::reflect;
+  std::vector<std::shared_ptr<std::string>> kept(3000);
+  {
+    const rf::CarveScope outer;
+    {
+      const rf::CarveScope inner;  // nested: the same blocks
+      for (auto& p : kept) {
+        rf::AnyRef slot = rf::AnyRef::Of(p);
+        ASSERT_FALSE(slot.Emplace().SetText(std::string(40, 'x')));
+      }
+    }
+  }
+  for (const auto& p : kept) ASSERT_EQ(*p, std::string(40, 'x'));
+  // Neighbours share a block (blocks are aligned to their 2 MiB).
+  const auto block = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) >> 21; };
+  EXPECT_EQ(block(kept[0].get()), block(kept[1].get()));
+  std::thread other([&] {
+    for (std::size_t i = 0; i < kept.size(); i += 2) kept[i].reset();
+  });
+  other.join();
+  for (std::size_t i = 1; i < kept.size(); i += 2) EXPECT_EQ(kept[i]->size(), 40u);
+  kept.clear();
+  std::shared_ptr<int> plain;
+  rf::AnyRef::Of(plain).Emplace();
+  EXPECT_NE(plain, nullptr);
+}

@@ -1,9 +1,11 @@
 // Descriptions: annotations, the builder, records and the built-in scalar types.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <new>
 
 #include "support/reflect/reflect.h"
 
@@ -240,6 +242,49 @@ void SharedAssign(const SharedShape& shape, void* to, const void* from) {
   std::destroy_at(old.get());
 }
 
+// Carving blocks: a header (the count of values still carved from the block, plus one while
+// the thread still carves from it) and the values, cut in order. Blocks are aligned to their
+// size, so a value's block is found from its address.
+namespace {
+constexpr std::size_t kCarveBlock = std::size_t{2} << 20;
+struct CarveBlock {
+  std::atomic<std::int64_t> live{1};
+  std::size_t used = 0;
+};
+constexpr std::size_t kCarveHeader = (sizeof(CarveBlock) + 15) & ~std::size_t{15};
+thread_local CarveBlock* carving_block = nullptr;
+void Drop(CarveBlock* b) noexcept {
+  if (b->live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    b->~CarveBlock();
+    std::free(b);
+  }
+}
+}  // namespace
+
+thread_local int carving_depth = 0;
+
+void* CarveBytes(std::size_t bytes) {
+  bytes = (bytes + 15) & ~std::size_t{15};
+  if (bytes > kCarveBlock - kCarveHeader) throw std::bad_alloc();  // callers carve small values only
+  CarveBlock* b = carving_block;
+  if (!b || b->used + bytes > kCarveBlock) {
+    void* mem = std::aligned_alloc(kCarveBlock, kCarveBlock);
+    if (!mem) throw std::bad_alloc();
+    auto* fresh = ::new (mem) CarveBlock();
+    fresh->used = kCarveHeader;
+    if (b) Drop(b);
+    carving_block = b = fresh;
+  }
+  void* p = reinterpret_cast<unsigned char*>(b) + b->used;
+  b->used += bytes;
+  b->live.fetch_add(1, std::memory_order_relaxed);
+  return p;
+}
+
+void ReleaseCarved(void* p) noexcept {
+  Drop(reinterpret_cast<CarveBlock*>(reinterpret_cast<std::uintptr_t>(p) & ~(kCarveBlock - 1)));
+}
+
 void SharedAdopt(const SharedShape& shape, void* sp, void* elem, void (*destroy)(void*)) {
   Slot old, fresh;
   ::new (fresh.bytes) SharedVoid(elem, destroy);
@@ -361,4 +406,13 @@ const TypeInfo& Describer<AnyValue>::Get() {
 }
 
 }  // namespace detail
+
+CarveScope::CarveScope() noexcept { ++detail::carving_depth; }
+
+CarveScope::~CarveScope() {
+  if (--detail::carving_depth == 0 && detail::carving_block) {
+    detail::Drop(detail::carving_block);
+    detail::carving_block = nullptr;
+  }
+}
 }  // namespace support::reflect

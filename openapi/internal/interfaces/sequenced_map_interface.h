@@ -71,6 +71,7 @@ class FunctionRef<R(A...)> {
 
 using AnyKeyConsumer = FunctionRef<bool(const support::reflect::AnyValue&)>;
 using AnyPairConsumer = FunctionRef<bool(const support::reflect::AnyValue&, const support::reflect::AnyValue&)>;
+using AnyRefPairConsumer = FunctionRef<bool(support::reflect::AnyRef, support::reflect::AnyRef)>;
 
 // Iterator over untyped keys: call it with a consumer to walk once.
 class AnyKeyIterator {
@@ -123,6 +124,12 @@ struct SequencedMapInterface {
     std::int64_t (*Len)(const void* self);
     void (*SetAny)(void* self, const AnyValue& key, const AnyValue& value);
     support::Error (*SetUntyped)(void* self, const AnyValue& key, const AnyValue& value);
+    // The in-place view, for copying maps without an untyped copy per entry; null where the
+    // type has no `WalkRefs` and `SlotUntyped` (`WalkRefs` answers false, `SlotUntyped` an
+    // invalid reference, where a map cannot offer them).
+    bool (*WalkRefs)(const void* self, AnyRefPairConsumer consumer) = nullptr;
+    support::reflect::AnyRef (*SlotUntyped)(void* self, std::string_view key) = nullptr;
+    void (*Reserve)(void* self, std::size_t n) = nullptr;  // room for n entries in all
   };
 
   template <class T>
@@ -154,7 +161,36 @@ struct SequencedMapInterface {
         [](const void* s) { return static_cast<const T*>(s)->Len(); },
         [](void* s, const AnyValue& k, const AnyValue& v) { static_cast<T*>(s)->SetAny(k, v); },
         [](void* s, const AnyValue& k, const AnyValue& v) { return static_cast<T*>(s)->SetUntyped(k, v); },
+        WalkRefsOf<T>(),
+        SlotOf<T>(),
+        ReserveOf<T>(),
     };
+  }
+
+ private:
+  template <class T>
+  static constexpr auto WalkRefsOf() -> bool (*)(const void*, AnyRefPairConsumer) {
+    if constexpr (requires(const T& c, AnyRefPairConsumer f) { { c.WalkRefs(f) } -> std::same_as<bool>; }) {
+      return [](const void* s, AnyRefPairConsumer f) { return static_cast<const T*>(s)->WalkRefs(f); };
+    } else {
+      return nullptr;
+    }
+  }
+  template <class T>
+  static constexpr auto ReserveOf() -> void (*)(void*, std::size_t) {
+    if constexpr (requires(T& t, std::size_t n) { t.Reserve(n); }) {
+      return [](void* s, std::size_t n) { static_cast<T*>(s)->Reserve(n); };
+    } else {
+      return nullptr;
+    }
+  }
+  template <class T>
+  static constexpr auto SlotOf() -> support::reflect::AnyRef (*)(void*, std::string_view) {
+    if constexpr (requires(T& t, std::string_view k) { { t.SlotUntyped(k) } -> std::same_as<support::reflect::AnyRef>; }) {
+      return [](void* s, std::string_view k) { return static_cast<T*>(s)->SlotUntyped(k); };
+    } else {
+      return nullptr;
+    }
   }
 };
 

@@ -36,6 +36,12 @@ VANTOREL_TEXT(VariableName, "testmodels.VariableName");
 
 namespace core {
 
+// The schema-like record is wide and in a document mostly absent: it holds its property nodes
+// by reference, so that an absent property costs one pointer instead of a whole node, and the
+// reader makes a node when its key turns up. Copies of the record share the nodes.
+template <class T>
+using PropertyRef = std::shared_ptr<Node<T>>;
+
 struct Schema;
 struct SchemaOrRef;
 
@@ -61,58 +67,58 @@ struct SchemaOrRef : CoreModel {
 VANTOREL_DECLARE(SchemaOrRef);
 
 struct Schema : CoreModel {
-  Node<std::shared_ptr<core::TypeUnion>> Type;
-  Node<std::shared_ptr<std::string>> Format;
-  Node<std::shared_ptr<std::string>> Title;
-  Node<std::shared_ptr<std::string>> Description;
-  Node<NodePtr> Default;
-  Node<NodePtr> Example;
-  Node<std::vector<NodePtr>> Examples;
-  Node<std::vector<NodePtr>> Enum;
-  Node<NodePtr> Const;
-  Node<std::shared_ptr<double>> MultipleOf;
-  Node<std::shared_ptr<double>> Maximum;
-  Node<std::shared_ptr<double>> ExclusiveMaximum;
-  Node<std::shared_ptr<double>> Minimum;
-  Node<std::shared_ptr<double>> ExclusiveMinimum;
-  Node<std::shared_ptr<Int>> MaxLength;
-  Node<std::shared_ptr<Int>> MinLength;
-  Node<std::shared_ptr<std::string>> Pattern;
-  Node<std::shared_ptr<Int>> MaxItems;
-  Node<std::shared_ptr<Int>> MinItems;
-  Node<std::shared_ptr<bool>> UniqueItems;
-  Node<std::shared_ptr<Int>> MaxContains;
-  Node<std::shared_ptr<Int>> MinContains;
-  Node<std::shared_ptr<Int>> MaxProperties;
-  Node<std::shared_ptr<Int>> MinProperties;
-  Node<std::vector<Node<std::string>>> Required;
-  Node<std::shared_ptr<Map<std::string, Node<std::string>>>> DependentRequired;
-  Node<std::shared_ptr<Map<std::string, std::shared_ptr<core::SchemaOrRef>>>> Properties;
-  Node<std::shared_ptr<Map<std::string, std::shared_ptr<core::SchemaOrRef>>>> PatternProperties;
-  Node<std::shared_ptr<core::SchemaOrRef>> AdditionalProperties;
-  Node<std::shared_ptr<core::SchemaOrRef>> PropertyNames;
-  Node<std::shared_ptr<core::SchemaOrRef>> Items;
-  Node<std::vector<std::shared_ptr<core::SchemaOrRef>>> PrefixItems;
-  Node<std::shared_ptr<core::SchemaOrRef>> Contains;
-  Node<std::vector<std::shared_ptr<core::SchemaOrRef>>> AllOf;
-  Node<std::vector<std::shared_ptr<core::SchemaOrRef>>> AnyOf;
-  Node<std::vector<std::shared_ptr<core::SchemaOrRef>>> OneOf;
-  Node<std::shared_ptr<core::SchemaOrRef>> Not;
-  Node<std::shared_ptr<core::SchemaOrRef>> If;
-  Node<std::shared_ptr<core::SchemaOrRef>> Then;
-  Node<std::shared_ptr<core::SchemaOrRef>> Else;
-  Node<std::shared_ptr<Map<std::string, std::shared_ptr<core::SchemaOrRef>>>> DependentSchemas;
-  Node<std::shared_ptr<core::SchemaOrRef>> UnevaluatedItems;
-  Node<std::shared_ptr<core::SchemaOrRef>> UnevaluatedProperties;
-  Node<std::shared_ptr<bool>> Nullable;
-  Node<std::shared_ptr<bool>> ReadOnly;
-  Node<std::shared_ptr<bool>> WriteOnly;
-  Node<std::shared_ptr<bool>> Deprecated;
-  Node<std::shared_ptr<std::string>> ContentEncoding;
-  Node<std::shared_ptr<std::string>> ContentMediaType;
-  Node<std::shared_ptr<std::string>> ID;
-  Node<std::shared_ptr<std::string>> Anchor;
-  Node<std::shared_ptr<std::string>> Comment;
+  PropertyRef<std::shared_ptr<core::TypeUnion>> Type;
+  PropertyRef<std::shared_ptr<std::string>> Format;
+  PropertyRef<std::shared_ptr<std::string>> Title;
+  PropertyRef<std::shared_ptr<std::string>> Description;
+  PropertyRef<NodePtr> Default;
+  PropertyRef<NodePtr> Example;
+  PropertyRef<std::vector<NodePtr>> Examples;
+  PropertyRef<std::vector<NodePtr>> Enum;
+  PropertyRef<NodePtr> Const;
+  PropertyRef<std::shared_ptr<double>> MultipleOf;
+  PropertyRef<std::shared_ptr<double>> Maximum;
+  PropertyRef<std::shared_ptr<double>> ExclusiveMaximum;
+  PropertyRef<std::shared_ptr<double>> Minimum;
+  PropertyRef<std::shared_ptr<double>> ExclusiveMinimum;
+  PropertyRef<std::shared_ptr<Int>> MaxLength;
+  PropertyRef<std::shared_ptr<Int>> MinLength;
+  PropertyRef<std::shared_ptr<std::string>> Pattern;
+  PropertyRef<std::shared_ptr<Int>> MaxItems;
+  PropertyRef<std::shared_ptr<Int>> MinItems;
+  PropertyRef<std::shared_ptr<bool>> UniqueItems;
+  PropertyRef<std::shared_ptr<Int>> MaxContains;
+  PropertyRef<std::shared_ptr<Int>> MinContains;
+  PropertyRef<std::shared_ptr<Int>> MaxProperties;
+  PropertyRef<std::shared_ptr<Int>> MinProperties;
+  PropertyRef<std::vector<Node<std::string>>> Required;
+  PropertyRef<std::shared_ptr<Map<std::string, Node<std::string>>>> DependentRequired;
+  PropertyRef<std::shared_ptr<Map<std::string, std::shared_ptr<core::SchemaOrRef>>>> Properties;
+  PropertyRef<std::shared_ptr<Map<std::string, std::shared_ptr<core::SchemaOrRef>>>> PatternProperties;
+  PropertyRef<std::shared_ptr<core::SchemaOrRef>> AdditionalProperties;
+  PropertyRef<std::shared_ptr<core::SchemaOrRef>> PropertyNames;
+  PropertyRef<std::shared_ptr<core::SchemaOrRef>> Items;
+  PropertyRef<std::vector<std::shared_ptr<core::SchemaOrRef>>> PrefixItems;
+  PropertyRef<std::shared_ptr<core::SchemaOrRef>> Contains;
+  PropertyRef<std::vector<std::shared_ptr<core::SchemaOrRef>>> AllOf;
+  PropertyRef<std::vector<std::shared_ptr<core::SchemaOrRef>>> AnyOf;
+  PropertyRef<std::vector<std::shared_ptr<core::SchemaOrRef>>> OneOf;
+  PropertyRef<std::shared_ptr<core::SchemaOrRef>> Not;
+  PropertyRef<std::shared_ptr<core::SchemaOrRef>> If;
+  PropertyRef<std::shared_ptr<core::SchemaOrRef>> Then;
+  PropertyRef<std::shared_ptr<core::SchemaOrRef>> Else;
+  PropertyRef<std::shared_ptr<Map<std::string, std::shared_ptr<core::SchemaOrRef>>>> DependentSchemas;
+  PropertyRef<std::shared_ptr<core::SchemaOrRef>> UnevaluatedItems;
+  PropertyRef<std::shared_ptr<core::SchemaOrRef>> UnevaluatedProperties;
+  PropertyRef<std::shared_ptr<bool>> Nullable;
+  PropertyRef<std::shared_ptr<bool>> ReadOnly;
+  PropertyRef<std::shared_ptr<bool>> WriteOnly;
+  PropertyRef<std::shared_ptr<bool>> Deprecated;
+  PropertyRef<std::shared_ptr<std::string>> ContentEncoding;
+  PropertyRef<std::shared_ptr<std::string>> ContentMediaType;
+  PropertyRef<std::shared_ptr<std::string>> ID;
+  PropertyRef<std::shared_ptr<std::string>> Anchor;
+  PropertyRef<std::shared_ptr<std::string>> Comment;
   CoreExtensions Extensions;
 };
 VANTOREL_DECLARE(Schema);

@@ -142,7 +142,7 @@ support::Error TypeUnion::Populate(support::reflect::AnyRef source) {
   } else {
     Single = c->single;
   }
-  SetCoreAny(source);
+  ShareCore(source);
   return {};
 }
 
