@@ -1,5 +1,7 @@
 #include "platform-client/vantorel.h"
 
+#include <atomic>
+
 #include "platform-client/pkg/models/sdkerrors/sdkerrors.h"
 
 namespace platform_client {
@@ -70,6 +72,23 @@ bool StatusMeets(const std::string& declared, int status) {
 
 support::Error SendError(const support::Error& cause) { return support::Errorf("error sending request: %w", cause); }
 
+// A streamed request body that remembers whether a send has begun reading it: such a body
+// cannot be sent again, since part of it is gone.
+class OnceBody final : public support::http::BodyReader {
+ public:
+  explicit OnceBody(std::shared_ptr<support::http::BodyReader> inner) : inner_(std::move(inner)) {}
+  support::Result<std::size_t> Read(char* out, std::size_t size) override {
+    started_.store(true);
+    return inner_->Read(out, size);
+  }
+  void Close() override { inner_->Close(); }
+  bool Started() const { return started_.load(); }
+
+ private:
+  std::shared_ptr<support::http::BodyReader> inner_;
+  std::atomic<bool> started_{false};
+};
+
 }  // namespace
 
 support::Result<CallResult> RunOperation(const sdkConfiguration& cfg, const support::Context& callerCtx,
@@ -119,7 +138,9 @@ support::Result<CallResult> RunOperation(const sdkConfiguration& cfg, const supp
   req.Method = op.Method;
   req.URL = *url;
   req.Body = body.Bytes;
-  req.BodyStream = body.Stream;
+  std::shared_ptr<OnceBody> streamed = body.Stream ? std::make_shared<OnceBody>(body.Stream) : nullptr;
+  req.BodyStream = streamed;
+  req.ContentLength = body.Length;
   // 9. headers
   req.Header.Set("Accept", op.Accept);
   req.Header.Set("User-Agent", config.UserAgent);
@@ -156,7 +177,14 @@ support::Result<CallResult> RunOperation(const sdkConfiguration& cfg, const supp
   utils::ResponsePtr httpRes;
   if (retryConfig) {
     // 14. with retries
+    std::string lastOutcome;
     auto result = utils::Retry(ctx, *retryConfig, op.RetryCodes, [&]() -> support::Result<utils::ResponsePtr> {
+      if (streamed && streamed->Started()) {
+        return std::unexpected(retry::Permanent(support::Errorf(
+            "error sending request: cannot retry after %s: the request body is a stream the earlier attempt has "
+            "already read",
+            lastOutcome)));
+      }
       auto [prepared, hookErr] = hooks.BeforeRequest(hookCtx, req);
       if (hookErr) {
         if (support::As<retry::PermanentError>(hookErr) || support::As<retry::TemporaryError>(hookErr)) {
@@ -167,10 +195,13 @@ support::Result<CallResult> RunOperation(const sdkConfiguration& cfg, const supp
       auto res = client.Do(prepared);
       if (!res || !*res) {
         support::Error err = !res ? SendError(res.error()) : support::New("error sending request: no response");
+        lastOutcome = err.Message();
         auto [r, e] = hooks.AfterError(hookCtx, nullptr, err);
         if (e) return std::unexpected(e);
+        if (r) lastOutcome = "status " + std::to_string(r->StatusCode);
         return r;
       }
+      lastOutcome = "status " + std::to_string((*res)->StatusCode);
       return *res;
     });
     if (!result) return std::unexpected(result.error());

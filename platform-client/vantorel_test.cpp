@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform-client/pkg/models/sdkerrors/sdkerrors.h"
+#include "platform-client/pkg/types/stream.h"
 
 namespace vantorel_test {
 
@@ -122,6 +123,25 @@ pc::OperationDescriptor GetBlobOp() {
           .OperationID = "getBlob",
           .Accept = "application/octet-stream",
           .Responses = {{"2XX", {{"application/octet-stream", pc::Decoding::Stream}}}, {"4XX", {}}, kError5XX}};
+}
+
+struct UploadBlobRequest {
+  pc::types::Stream RequestBody;
+};
+VANTOREL_RECORD(UploadBlobRequest, "operations.UploadBlobRequest",
+                VANTOREL_FIELD(RequestBody, "request:\"mediaType=application/octet-stream\""));
+
+pc::OperationDescriptor UploadBlobOp() {
+  return {.Method = "PUT",
+          .PathTemplate = "/v1/blob",
+          .OperationID = "uploadBlob",
+          .RetryCodes = {"503"},
+          .BuiltInRetry = pc::retry::Config{"backoff", pc::retry::BackoffStrategy{100, 2000, 1.5, 60000}, true},
+          .HasBody = true,
+          .BodyField = "RequestBody",
+          .BodyMethod = "raw",
+          .BodyTag = "request:\"mediaType=application/octet-stream\"",
+          .Responses = {{"2XX", {}}, {"4XX", {}}, kError5XX}};
 }
 
 // The one-line operations of the tests.
@@ -258,6 +278,68 @@ TEST(PlatformClient, PostEventsUsesItsOwnRetriesAndTheClientWorkspace) {
   svc.Script({{.Status = 200}});
   ASSERT_TRUE(PostEvents(client.Events->Configuration(), absent));
   EXPECT_EQ(svc.Requests().back().Body, "null");
+}
+
+TEST(PlatformClient, AStreamedBodyIsSentOnceAndNeverResentHalfRead) {
+  NoWaits noWaits;
+  FakeService svc;
+  pc::Vantorel client = pc::New({pc::WithServerURL(svc.URL())});
+  auto upload = [&](std::string bytes, std::span<const pc::operations::Option> opts = {}) {
+    UploadBlobRequest req{pc::types::StreamOf(std::move(bytes))};
+    return pc::RunOperation(client.Events->Configuration(), {}, UploadBlobOp(), rf::AnyRef::Of(req), rf::AnyRef(),
+                            [](std::size_t) { return rf::AnyRef(); }, opts);
+  };
+  svc.Script({{.Status = 200, .ContentType = ""}});
+  auto sent = upload("blob bytes");
+  ASSERT_TRUE(sent) << sent.error().Message();
+  auto seen = svc.Requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].Body, "blob bytes");
+  EXPECT_EQ(seen[0].Header.Get("Content-Length"), "10");
+  EXPECT_EQ(seen[0].Header.Get("Content-Type"), "application/octet-stream");
+
+  // A 503 asks for another try, but the stream is spent: the call fails and says why.
+  svc.Script({{.Status = 503, .Body = R"({"message":"busy","status_code":503})"}, {.Status = 200, .ContentType = ""}});
+  auto retried = upload("blob bytes");
+  ASSERT_FALSE(retried);
+  EXPECT_EQ(retried.error().Message(),
+            "error sending request: cannot retry after status 503: the request body is a stream the earlier attempt "
+            "has already read");
+  EXPECT_EQ(svc.Requests().size(), 2u);  // one more attempt only
+  EXPECT_EQ(noWaits.waits.size(), 1u);  // the wait before the attempt that was refused
+
+  // A stream no attempt has read yet (the connection failed before the body went) is sent on
+  // the next attempt.
+  class FlakyClient final : public u::HTTPClient {
+   public:
+    support::Result<u::ResponsePtr> Do(const u::Request& req) override {
+      if (++calls == 1) {
+        return std::unexpected(support::Typed(
+            http::TransportError{.Method = "PUT", .URL = req.URL, .Reason = "connection reset", .Temporary = true}));
+      }
+      auto bytes = http::ReadAll(*req.BodyStream, 1 << 20);
+      if (!bytes) return std::unexpected(bytes.error());
+      body = *bytes;
+      length = req.ContentLength;
+      auto res = std::make_shared<u::Response>();
+      res->StatusCode = 200;
+      res->Status = "200 OK";
+      res->Body = http::StringReader("");
+      return res;
+    }
+    int calls = 0;
+    std::string body;
+    std::int64_t length = 0;
+  };
+  auto flaky = std::make_shared<FlakyClient>();
+  pc::Vantorel viaFlaky = pc::New({pc::WithServerURL(svc.URL()), pc::WithClient(flaky)});
+  UploadBlobRequest req{pc::types::StreamOf("second try")};
+  auto again = pc::RunOperation(viaFlaky.Events->Configuration(), {}, UploadBlobOp(), rf::AnyRef::Of(req), rf::AnyRef(),
+                                [](std::size_t) { return rf::AnyRef(); }, {});
+  ASSERT_TRUE(again) << again.error().Message();
+  EXPECT_EQ(flaky->calls, 2);
+  EXPECT_EQ(flaky->body, "second try");
+  EXPECT_EQ(flaky->length, 10);
 }
 
 TEST(PlatformClient, ResponsesOutsideTheDeclaredOnesBecomeSDKErrors) {

@@ -98,7 +98,8 @@ class Hop {
       curl_easy_setopt(h, CURLOPT_POST, 1L);
       curl_easy_setopt(h, CURLOPT_READFUNCTION, OnRead);
       curl_easy_setopt(h, CURLOPT_READDATA, this);
-      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(std::max<std::int64_t>(req.BodyLength, 0)));
+      // An unknown length (-1) goes in chunks (HTTP/1.1 chunked transfer coding).
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(std::max<std::int64_t>(req.BodyLength, -1)));
       curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method_.c_str());
     } else if (method_ != "GET" || (withBody && !req.Body.empty())) {
       const std::string& body = withBody ? req.Body : empty_;

@@ -24,7 +24,8 @@
 //     "Proxy-Authorization" and every header named in `Request::CredentialHeaders`, for that
 //     hop and all later ones.
 //   - Request bodies come from memory (`Body`, sent again as they are on every redirect or
-//     retry) or from a stream (`BodyStream`) with a declared length (`BodyLength`).
+//     retry) or from a stream (`BodyStream`) with a declared length (`BodyLength`), or in
+//     chunks (chunked transfer coding) when the length is unknown (-1).
 //   - Response bodies are collected into `Response::Body`, at most `MaxBodyBytes` (more fails
 //     with `ErrBodyTooLarge`), or with `Request::StreamResponse` handed over unread as
 //     `Response::BodyStream`, which stays readable after `Do` returns (the transfer runs as it
@@ -120,7 +121,8 @@ struct Request {
   std::function<Error(std::string_view chunk)> BodySink{};
   // Cancellation and deadline of the exchange.
   Context Ctx{};
-  // A streamed request body of `BodyLength` bytes, used instead of `Body` when set.
+  // A streamed request body of `BodyLength` bytes (-1: unknown, sent in chunks), used instead
+  // of `Body` when set.
   std::shared_ptr<BodyReader> BodyStream{};
   std::int64_t BodyLength = -1;
   // Hand the final response's body over unread in `Response::BodyStream`.

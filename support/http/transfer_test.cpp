@@ -63,6 +63,13 @@ TEST(HTTPTransfer, StreamedBodiesBothWays) {
   ASSERT_TRUE(body) << body.error().Message();
   EXPECT_EQ(*body, "first,second");
   EXPECT_EQ(res->Body, "");
+
+  // A stream of unknown length goes in chunks.
+  http::Request chunked{.Method = "POST", .URL = server->URL() + "/up"};
+  chunked.BodyStream = http::StringReader("no length declared");
+  auto sent = client.Do(chunked);
+  ASSERT_TRUE(sent) << sent.error().Message();
+  EXPECT_EQ(sent->Header.Get("X-Got"), "no length declared");
 }
 
 TEST(HTTPTransfer, ContextCancellationAndDeadlineEndTheTransfer) {

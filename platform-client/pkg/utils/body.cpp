@@ -2,6 +2,11 @@
 #include <openssl/rand.h>
 #include <re2/re2.h>
 
+#include <algorithm>
+#include <cstring>
+#include <tuple>
+
+#include "platform-client/pkg/types/stream.h"
 #include "platform-client/pkg/utils/utils.h"
 
 namespace platform_client::utils {
@@ -38,26 +43,158 @@ std::string EscapeQuotes(std::string_view s) {
   return out;
 }
 
-// A multipart writer: parts framed by the boundary, headers in ascending name order.
+// A body under construction: bytes in memory, with streams (multipart file contents) between
+// them. Without streams it is one buffer, which every attempt can send again.
+class BodyBuilder {
+ public:
+  std::string& Bytes() { return segments_.back().bytes; }
+  void AddStream(const types::Stream& s) {
+    segments_.back().stream = s;
+    segments_.emplace_back();
+    ++streams_;
+  }
+  bool HasStreams() const { return streams_ > 0; }
+  // The bytes when there are no streams.
+  std::string TakeBytes() { return std::move(segments_.front().bytes); }
+  // The whole body as one stream, and its length (-1 when a stream's length is unknown).
+  std::pair<std::shared_ptr<support::http::BodyReader>, std::int64_t> TakeStream();
+
+ private:
+  struct Segment {
+    std::string bytes;
+    std::optional<types::Stream> stream;  // read after `bytes`
+  };
+  std::vector<Segment> segments_ = std::vector<Segment>(1);
+  int streams_ = 0;
+};
+
+// A stream held to its declared length: one that ends early or holds more fails the read
+// (and with it the transfer) rather than corrupting the body around it. The read that reaches
+// the declared length also makes sure the source ends there, since a sender stops asking once
+// it has the bytes it announced.
+class LengthCheckedReader final : public support::http::BodyReader {
+ public:
+  explicit LengthCheckedReader(types::Stream s) : s_(std::move(s)) {}
+  support::Result<std::size_t> Read(char* out, std::size_t size) override {
+    if (s_.Length < 0) return s_.Reader->Read(out, size);
+    auto left = static_cast<std::uint64_t>(s_.Length) - read_;
+    if (left == 0) {
+      if (support::Error err = CheckEnd()) return std::unexpected(err);
+      return std::size_t{0};
+    }
+    auto n = s_.Reader->Read(out, static_cast<std::size_t>(std::min<std::uint64_t>(size, left)));
+    if (!n) return n;
+    if (*n == 0) {
+      return std::unexpected(
+          support::Errorf("request body stream ended after %d of its declared %d bytes", read_, s_.Length));
+    }
+    read_ += *n;
+    if (read_ == static_cast<std::uint64_t>(s_.Length)) {
+      if (support::Error err = CheckEnd()) return std::unexpected(err);
+    }
+    return n;
+  }
+  void Close() override { s_.Reader->Close(); }
+
+ private:
+  support::Error CheckEnd() {
+    if (checked_) return {};
+    checked_ = true;
+    char probe;
+    auto extra = s_.Reader->Read(&probe, 1);
+    if (!extra) return extra.error();
+    if (*extra > 0) return support::Errorf("request body stream holds more than its declared %d bytes", s_.Length);
+    return {};
+  }
+
+  types::Stream s_;
+  std::uint64_t read_ = 0;
+  bool checked_ = false;
+};
+
+// Bytes and streams one after the other.
+class SequenceReader final : public support::http::BodyReader {
+ public:
+  struct Piece {
+    std::string bytes;
+    std::shared_ptr<support::http::BodyReader> stream;
+  };
+  explicit SequenceReader(std::vector<Piece> pieces) : pieces_(std::move(pieces)) {}
+  support::Result<std::size_t> Read(char* out, std::size_t size) override {
+    while (at_ < pieces_.size()) {
+      Piece& p = pieces_[at_];
+      if (p.stream) {
+        auto n = p.stream->Read(out, size);
+        if (!n || *n > 0) return n;
+        p.stream.reset();
+      } else if (offset_ < p.bytes.size()) {
+        std::size_t n = std::min(size, p.bytes.size() - offset_);
+        std::memcpy(out, p.bytes.data() + offset_, n);
+        offset_ += n;
+        return n;
+      }
+      ++at_;
+      offset_ = 0;
+    }
+    return std::size_t{0};
+  }
+  void Close() override {
+    for (Piece& p : pieces_) {
+      if (p.stream) p.stream->Close();
+    }
+    at_ = pieces_.size();
+  }
+
+ private:
+  std::vector<Piece> pieces_;
+  std::size_t at_ = 0;
+  std::size_t offset_ = 0;
+};
+
+std::pair<std::shared_ptr<support::http::BodyReader>, std::int64_t> BodyBuilder::TakeStream() {
+  std::vector<SequenceReader::Piece> pieces;
+  std::int64_t length = 0;
+  for (Segment& seg : segments_) {
+    if (length >= 0) length += static_cast<std::int64_t>(seg.bytes.size());
+    pieces.push_back({std::move(seg.bytes), nullptr});
+    if (seg.stream) {
+      length = seg.stream->Length < 0 || length < 0 ? -1 : length + seg.stream->Length;
+      pieces.push_back({std::string(), std::make_shared<LengthCheckedReader>(*seg.stream)});
+    }
+  }
+  return {std::make_shared<SequenceReader>(std::move(pieces)), length};
+}
+
+// A multipart writer: parts framed by the boundary, headers in ascending name order. A part's
+// content is text or a stream, which is read only when the body is sent.
 class MultipartWriter {
  public:
-  MultipartWriter(std::string& out, std::string boundary) : out_(out), boundary_(std::move(boundary)) {}
+  MultipartWriter(BodyBuilder& out, std::string boundary) : out_(out), boundary_(std::move(boundary)) {}
   void Part(std::vector<std::pair<std::string, std::string>> headers, std::string_view content) {
-    if (parts_++ > 0) out_ += "\r\n";
-    out_ += "--" + boundary_ + "\r\n";
-    std::sort(headers.begin(), headers.end());
-    for (const auto& [k, v] : headers) out_ += k + ": " + v + "\r\n";
-    out_ += "\r\n";
-    out_.append(content);
+    Head(std::move(headers));
+    out_.Bytes().append(content);
+  }
+  void StreamPart(std::vector<std::pair<std::string, std::string>> headers, const types::Stream& content) {
+    Head(std::move(headers));
+    out_.AddStream(content);
   }
   void Field(std::string_view name, std::string_view text) {
     Part({{"Content-Disposition", "form-data; name=\"" + EscapeQuotes(name) + "\""}}, text);
   }
-  void Close() { out_ += "\r\n--" + boundary_ + "--\r\n"; }
+  void Close() { out_.Bytes() += "\r\n--" + boundary_ + "--\r\n"; }
   std::string ContentType() const { return "multipart/form-data; boundary=" + boundary_; }
 
  private:
-  std::string& out_;
+  void Head(std::vector<std::pair<std::string, std::string>> headers) {
+    std::string& out = out_.Bytes();
+    if (parts_++ > 0) out += "\r\n";
+    out += "--" + boundary_ + "\r\n";
+    std::sort(headers.begin(), headers.end());
+    for (const auto& [k, v] : headers) out += k + ": " + v + "\r\n";
+    out += "\r\n";
+  }
+
+  BodyBuilder& out_;
   std::string boundary_;
   int parts_ = 0;
 };
@@ -69,25 +206,36 @@ support::Error encodeMultipartFormDataFile(MultipartWriter& w, const std::string
   }
   std::string fileName;
   std::optional<std::string> content;
+  std::optional<types::Stream> stream;
   for (const rf::FieldInfo& f : v.Type().Fields()) {
     multipartFormTag tag = MultipartFormTagOf(f);
     rf::AnyRef fv = Follow(v.Field(f.Index()));
     if (tag.Content) {
       if (!fv.Valid()) continue;
-      if (auto* bytes = fv.As<std::string>()) content = *bytes;
+      if (auto* bytes = fv.As<std::string>()) {
+        content = *bytes;
+      } else if (auto* s = fv.As<types::Stream>(); s && !s->Empty()) {
+        stream = *s;
+      } else if (fv.Kind() == rf::Kind::List && fv.Type().Elem()->Kind() == rf::Kind::Uint8) {
+        std::string b;
+        for (std::size_t i = 0; i < fv.Len(); ++i) b += static_cast<char>(fv.Index(i).Uint());
+        content = std::move(b);
+      }
     } else if (!tag.Name.empty()) {
       fileName = valToString(fv);
     }
   }
-  if (fileName.empty() || !content) return support::New("invalid multipart/form-data file");
-  w.Part({{"Content-Disposition",
-           "form-data; name=\"" + EscapeQuotes(fieldName) + "\"; filename=\"" + EscapeQuotes(fileName) + "\""},
-          {"Content-Type", "application/octet-stream"}},
-         *content);
+  if (fileName.empty() || (!content && !stream)) return support::New("invalid multipart/form-data file");
+  std::vector<std::pair<std::string, std::string>> headers{
+      {"Content-Disposition",
+       "form-data; name=\"" + EscapeQuotes(fieldName) + "\"; filename=\"" + EscapeQuotes(fileName) + "\""},
+      {"Content-Type", "application/octet-stream"}};
+  if (stream) w.StreamPart(std::move(headers), *stream);
+  else w.Part(std::move(headers), *content);
   return {};
 }
 
-support::Result<std::string> encodeMultipartFormData(std::string& out, rf::AnyRef value) {
+support::Result<std::string> encodeMultipartFormData(BodyBuilder& out, rf::AnyRef value) {
   rf::AnyRef v = Follow(value);
   auto boundary = RandomBoundary();
   if (!boundary) return std::unexpected(boundary.error());
@@ -162,11 +310,23 @@ support::Result<SerializedBody> serializeContentType(std::string_view fieldName,
     if (!json) return std::unexpected(json.error());
     buf = std::move(*json);
   } else if (RE2::PartialMatch(mediaType, MultipartPattern())) {
-    auto type = encodeMultipartFormData(buf, value);
+    BodyBuilder builder;
+    auto type = encodeMultipartFormData(builder, value);
     if (!type) return std::unexpected(type.error());
     body.ContentType = *type;
+    if (builder.HasStreams()) {
+      body.Bytes.reset();
+      std::tie(body.Stream, body.Length) = builder.TakeStream();
+    } else {
+      buf = builder.TakeBytes();
+    }
   } else if (RE2::PartialMatch(mediaType, FormPattern())) {
     if (support::Error err = encodeFormData(fieldName, buf, value)) return std::unexpected(err);
+  } else if (auto* stream = Follow(value).As<types::Stream>()) {
+    // The stream itself is the body, read as it is sent.
+    body.Bytes.reset();
+    body.Stream = std::make_shared<LengthCheckedReader>(*stream);
+    body.Length = stream->Length;
   } else {
     rf::AnyRef v = Follow(value);
     if (v.Kind() == rf::Kind::String) {

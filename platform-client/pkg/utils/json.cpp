@@ -7,6 +7,7 @@
 
 #include "platform-client/pkg/types/date.h"
 #include "platform-client/pkg/types/numbers.h"
+#include "platform-client/pkg/types/stream.h"
 #include "platform-client/pkg/utils/utils.h"
 #include "support/datetime/datetime.h"
 #include "support/json/json.h"
@@ -164,6 +165,7 @@ support::Result<std::string> marshalValue(rf::AnyRef value, const rf::Annotation
   rf::AnyRef v = Follow(value);
   const rf::TypeInfo& t = v.Type();
   const rf::Kind k = t.Kind();
+  if (v.As<types::Stream>()) return std::unexpected(support::New(std::string(types::kStreamJSONError)));
   if (k == rf::Kind::Int64 && TagOf(tags, "integer") == "string") return "\"" + std::to_string(v.Int()) + "\"";
   if (k == rf::Kind::Float64 && TagOf(tags, "number") == "string") return "\"" + valToString(v) + "\"";
   if (k == rf::Kind::List || k == rf::Kind::Array) {
@@ -206,6 +208,7 @@ support::Error unmarshalValue(std::string_view data, rf::AnyRef target, const rf
   if (IsNullText(data)) return StandardUnmarshal(data, target, disallowUnknown);
   const rf::TypeInfo& t = Followed(target.Type());
   const rf::Kind k = t.Kind();
+  if (&t == &rf::TypeOf<types::Stream>()) return support::New(std::string(types::kStreamJSONError));
   auto stringValue = [&](std::string& out) -> support::Error {
     auto j = ParseJson(data);
     if (!j) return j.error();

@@ -9,6 +9,7 @@
 
 #include "platform-client/pkg/types/date.h"
 #include "platform-client/pkg/types/numbers.h"
+#include "platform-client/pkg/types/stream.h"
 #include "platform-client/pkg/utils/utils.h"
 #include "support/datetime/datetime.h"
 
@@ -235,6 +236,7 @@ rf::AnyRef Follow(rf::AnyRef value) {
 
 bool isNil(rf::AnyRef value) {
   if (!value.Valid()) return true;
+  if (auto* s = value.As<types::Stream>()) return s->Empty();
   switch (value.Kind()) {
     case rf::Kind::Optional: return value.IsNil();
     case rf::Kind::Any: {

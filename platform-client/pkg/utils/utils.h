@@ -45,7 +45,7 @@ struct Request {
   std::string URL{};
   support::http::Headers Header{};
   // A body held in memory is sent whole on every attempt; a streamed body (`BodyStream`, with
-  // `ContentLength`) once.
+  // `ContentLength`, -1 when unknown) once.
   std::optional<std::string> Body{};
   std::shared_ptr<support::http::BodyReader> BodyStream{};
   std::int64_t ContentLength = -1;
@@ -170,10 +170,18 @@ std::string WithQuery(std::string_view url, std::string_view query);
 
 // ---- bodies ----
 
+// A body is built in memory, except where the request holds a `types::Stream`: a stream as
+// the body itself, or as the content of multipart file parts (the body is then the parts'
+// bytes with the streams read between them as it is sent). A stream declared with a length
+// must give exactly that many bytes, or the read fails and with it the send. A streamed body
+// can be sent once; the call sequence refuses to send it again after an attempt has begun
+// reading it.
 struct SerializedBody {
   // Absent: no body. Else the bytes in memory, or a stream.
   std::optional<std::string> Bytes{};
   std::shared_ptr<support::http::BodyReader> Stream{};
+  // Of the stream; -1 when unknown (sent in chunks).
+  std::int64_t Length = -1;
   std::string ContentType{};
   bool Present() const { return Bytes.has_value() || Stream != nullptr; }
 };
