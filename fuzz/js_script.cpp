@@ -29,6 +29,12 @@ support::js::Runtime& FuzzRuntime() {
 }
 }  // namespace
 
+// The engine keeps objects it allocates with malloc reachable only from its garbage-collected
+// heap, which it maps itself and the leak checker does not scan; every such object would be
+// reported as a leak after the first input. Leaks of the layer are caught by its tests, which
+// shut the engine down before the leak check runs at exit.
+extern "C" int __lsan_is_turned_off() { return 1; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   support::js::SetResidentLimit(std::size_t{3} << 30);
   auto& rt = FuzzRuntime();

@@ -39,6 +39,7 @@
 
 #include "support/js/js.h"
 #include "support/js/wasm_binary.h"
+#include "support/text/utf8.h"
 
 namespace support::js {
 
@@ -762,6 +763,22 @@ bool ThrowHostError(JSContext* cx, const Error& err) {
 }
 
 bool ThrowText(JSContext* cx, std::string_view text) { return ThrowHostError(cx, New(std::string(text))); }
+
+// Hands a script's source to the engine. The engine's compiler does not always return on
+// malformed UTF-8 (a stray byte after an identifier kept it busy for ever), so the text is
+// checked first and refused with the offset of the first bad byte.
+bool InitSource(JSContext* cx, JS::SourceText<mozilla::Utf8Unit>& text, std::string_view source) {
+  if (!support::text::ValidUTF8(source)) {
+    std::size_t pos = 0;
+    while (pos < source.size()) {
+      auto r = support::text::DecodeRune(source, pos);
+      if (!r.Valid) break;
+      pos += r.Size;
+    }
+    return ThrowText(cx, "malformed UTF-8 character sequence at offset " + std::to_string(pos));
+  }
+  return text.init(cx, source.data(), source.size(), JS::SourceOwnership::Borrowed);
+}
 
 }  // namespace
 
@@ -1562,7 +1579,7 @@ bool Require(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CompileOptions options(cx);
   options.setFileAndLine(path.c_str(), 1);
   JS::SourceText<mozilla::Utf8Unit> text;
-  if (!text.init(cx, code.data(), code.size(), JS::SourceOwnership::Borrowed)) return false;
+  if (!InitSource(cx, text, code)) return false;
   static const char* const kArgs[] = {"exports", "require", "module", "__filename", "__dirname"};
   JS::RootedObjectVector env(cx);
   JS::RootedFunction fn(cx, JS::CompileFunction(cx, env, options, nullptr, 5, kArgs, text));
@@ -1894,7 +1911,7 @@ Result<HostValue> Runtime::Run(const Context& ctx, std::string_view name, std::s
     co.setFileAndLine(file.c_str(), options.starting_line ? options.starting_line : 1);
     if (options.strict) co.setForceStrictMode();
     JS::SourceText<mozilla::Utf8Unit> text;
-    if (!text.init(cx, source.data(), source.size(), JS::SourceOwnership::Borrowed)) return false;
+    if (!InitSource(cx, text, source)) return false;
     return JS::Evaluate(cx, co, text, rval);
   });
 }

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -262,6 +263,16 @@ TEST(RuntimeTest, ExceptionTexts) {
     ASSERT_FALSE(r) << c.name;
     EXPECT_EQ(Text(r.error()), c.want) << c.name;
   }
+  // Malformed UTF-8 never reaches the compiler (it did not return on this one), in scripts and modules.
+  auto bytes = rt.Run(Background(), "bytes.js", "6/5_\xff\xff\xff\xff\xff\xff\xff\xff" "260");
+  ASSERT_FALSE(bytes);
+  EXPECT_THAT(Text(bytes.error()), ::testing::HasSubstr("malformed UTF-8 character sequence at offset 4"));
+  RuntimeOptions withModule;
+  withModule.loader = [](const std::string&) -> Result<std::string> { return std::string("exports.v = '\xc3';"); };
+  Runtime modules(std::move(withModule));
+  auto required = modules.Run(Background(), "main.js", "require('./m.js').v");
+  ASSERT_FALSE(required);
+  EXPECT_THAT(Text(required.error()), ::testing::HasSubstr("malformed UTF-8 character sequence at offset 13"));
   auto line = rt.Run(Background(), "block.js", "\n\nthrow new Error('x')", RunOptions{.starting_line = 10});
   EXPECT_EQ(Text(line.error()), "Error: x\n\tat <anonymous> (block.js:12:7(0))");
 }

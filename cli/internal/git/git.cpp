@@ -437,7 +437,8 @@ support::Error Repository::checkout(const std::string& name, bool create) const 
   int rc = git_revparse_single(&target, repo_.get(), (ref + "^{commit}").c_str());
   lib::Object owned(target);
   if (rc != 0) return lib::LastError(rc);
-  git_checkout_options opts = GIT_CHECKOUT_OPTIONS_INIT;
+  git_checkout_options opts;
+  git_checkout_options_init(&opts, GIT_CHECKOUT_OPTIONS_VERSION);
   opts.checkout_strategy = GIT_CHECKOUT_SAFE;
   if (rc = git_checkout_tree(repo_.get(), target, &opts); rc != 0) return lib::LastError(rc);
   if (rc = git_repository_set_head(repo_.get(), ref.c_str()); rc != 0) return lib::LastError(rc);
@@ -479,7 +480,8 @@ support::Result<Repository> InitLocalRepository(const std::string& dir) {
     }
   }
   git_buf_dispose(&path);
-  git_repository_init_options opts = GIT_REPOSITORY_INIT_OPTIONS_INIT;
+  git_repository_init_options opts;
+  git_repository_init_options_init(&opts, GIT_REPOSITORY_INIT_OPTIONS_VERSION);
   opts.flags = GIT_REPOSITORY_INIT_MKPATH;
   const std::string head = "refs/heads/" + branch;
   opts.initial_head = head.c_str();

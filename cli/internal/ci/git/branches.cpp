@@ -141,7 +141,8 @@ support::Error Git::checkoutRef(const std::string& fullRef, bool create, const s
   rc = git_reference_peel(&target, ref, GIT_OBJECT_COMMIT);
   lib::Object ownedTarget(target);
   if (rc != 0) return lib::LastError(rc);
-  git_checkout_options opts = GIT_CHECKOUT_OPTIONS_INIT;
+  git_checkout_options opts;
+  git_checkout_options_init(&opts, GIT_CHECKOUT_OPTIONS_VERSION);
   opts.checkout_strategy = GIT_CHECKOUT_SAFE;
   lib::Tree base;
   if (!baseline.empty()) {

@@ -110,7 +110,8 @@ support::Result<github::Tree> Git::createAndPushTree(const github::Reference& re
   lib::Index index(rawIndex);
   if (rc != 0) return std::unexpected(lib::LastError(rc));
   if (rc = git_index_read(rawIndex, 1); rc != 0) return std::unexpected(lib::LastError(rc));
-  git_status_options so = GIT_STATUS_OPTIONS_INIT;
+  git_status_options so;
+  git_status_options_init(&so, GIT_STATUS_OPTIONS_VERSION);
   so.show = GIT_STATUS_SHOW_INDEX_ONLY;
   git_status_list* rawList = nullptr;
   rc = git_status_list_new(&rawList, r, &so);

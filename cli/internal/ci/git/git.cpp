@@ -207,7 +207,8 @@ support::Result<Dirty> Git::CheckDirDirty(const std::string& dir, const std::map
         support::Errorf("error getting worktree: %w", support::New("worktree not available in a bare repository")));
   }
   RefreshIndex(repo_.get());
-  git_status_options so = GIT_STATUS_OPTIONS_INIT;
+  git_status_options so;
+  git_status_options_init(&so, GIT_STATUS_OPTIONS_VERSION);
   so.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
   so.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS;
   git_status_list* rawList = nullptr;

@@ -38,7 +38,8 @@ int PushStatus(const char* ref, const char* status, void* payload) {
 }
 
 git_remote_callbacks Callbacks(Session& s) {
-  git_remote_callbacks cb = GIT_REMOTE_CALLBACKS_INIT;
+  git_remote_callbacks cb;
+  git_remote_init_callbacks(&cb, GIT_REMOTE_CALLBACKS_VERSION);
   cb.credentials = Credentials;
   cb.push_update_reference = PushStatus;
   cb.payload = &s;
@@ -66,7 +67,8 @@ support::Result<lib::Remote> Origin(git_repository* repo) {
     return std::unexpected(support::New("remote not found"));
   }
   git_remote* remote = nullptr;
-  git_remote_create_options opts = GIT_REMOTE_CREATE_OPTIONS_INIT;
+  git_remote_create_options opts;
+  git_remote_create_options_init(&opts, GIT_REMOTE_CREATE_OPTIONS_VERSION);
   opts.repository = repo;
   // url.<base>.insteadOf rewrites are not applied: reading them leaks in that version too.
   opts.flags = GIT_REMOTE_CREATE_SKIP_INSTEADOF | GIT_REMOTE_CREATE_SKIP_DEFAULT_FETCHSPEC;
@@ -123,7 +125,8 @@ support::Error FetchRefspec(git_repository* repo, const RemoteAuth& auth, const 
   auto remote = Origin(repo);
   if (!remote) return remote.error();
   Session s{&auth, false, {}};
-  git_fetch_options fo = GIT_FETCH_OPTIONS_INIT;
+  git_fetch_options fo;
+  git_fetch_options_init(&fo, GIT_FETCH_OPTIONS_VERSION);
   fo.callbacks = Callbacks(s);
   std::vector<char*> specs{refspec.empty() ? nullptr : const_cast<char*>(refspec.c_str())};
   git_strarray arr{specs.data(), specs.size()};
@@ -135,7 +138,8 @@ support::Error PushRefspecs(git_repository* repo, const RemoteAuth& auth, const 
   auto remote = Origin(repo);
   if (!remote) return remote.error();
   Session s{&auth, false, {}};
-  git_push_options po = GIT_PUSH_OPTIONS_INIT;
+  git_push_options po;
+  git_push_options_init(&po, GIT_PUSH_OPTIONS_VERSION);
   po.callbacks = Callbacks(s);
   std::vector<char*> specs;
   for (const std::string& r : refspecs) specs.push_back(const_cast<char*>(r.c_str()));

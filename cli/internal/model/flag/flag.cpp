@@ -193,7 +193,9 @@ Error MapFlag::Init(fw::Command& cmd) const {
 // g++ 12 at -O2 reports the list alternative of the returned variant as maybe uninitialized
 // when a map is moved into it (a known false positive of its variant move analysis).
 #pragma GCC diagnostic push
+#if !defined(__clang__)  // clang has no such warning
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 support::Result<Value> MapFlag::ParseValue(std::string_view text) const {
   if (text.empty() || text == "null") return Value(MapValue{});
   auto parsed = text.front() == '{' ? ParseJSONMap(text) : parseSimpleMap(text);
