@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "bench/summary.h"
 #include "config/lockfile/normalized_sha1_hasher.h"
 #include "support/hash/digests.h"
 
@@ -68,17 +69,6 @@ BENCHMARK(BM_PlainSHA1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NormalizedSHA1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NormalizedSHA1Stream)->Unit(benchmark::kMillisecond);
 
-template <class F>
-double BestSeconds(F&& f) {
-  double best = 1e9;
-  for (int i = 0; i < 5; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,8 +77,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   // The same comparison once more outside the framework, best of five, for the summary line.
-  const double plain = BestSeconds([] { benchmark::DoNotOptimize(support::hash::Sha1Hex(Content())); });
-  const double normalized = BestSeconds([] { benchmark::DoNotOptimize(config::lockfile::HashNormalizedSHA1(std::string_view(Content()))); });
+  const double plain = bench::BestWallSeconds([] { benchmark::DoNotOptimize(support::hash::Sha1Hex(Content())); });
+  const double normalized = bench::BestWallSeconds([] { benchmark::DoNotOptimize(config::lockfile::HashNormalizedSHA1(std::string_view(Content()))); });
   std::printf("ratio normalized/sha1: %.2f\n", normalized / plain);
   return 0;
 }

@@ -93,17 +93,6 @@ double LayerLoop() {
   return r->AsNumber();
 }
 
-template <class F>
-double BestSeconds(F&& f, int rounds) {
-  double best = 1e9;
-  for (int i = 0; i < rounds; ++i) {
-    auto start = std::chrono::steady_clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
-}
-
 void BM_Runtime(benchmark::State& state) {
   for (auto _ : state) ReadyRuntime();
 }
@@ -133,10 +122,10 @@ int main(int argc, char** argv) {
   double runtime = 1e9, bare = 1e9, host = 1e9, raw = 1e9;
   if (LayerLoop() != 200000.0 * 3.5) std::abort();
   for (int i = 0; i < 5; ++i) {
-    runtime = std::min(runtime, BestSeconds(ReadyRuntime, 5));
-    bare = std::min(bare, BestSeconds(BareContext, 5));
-    host = std::min(host, BestSeconds(LayerLoop, 3));
-    WithBareContext(true, [&](JSContext* cx) { raw = std::min(raw, BestSeconds([&] { RawLoop(cx); }, 3)); });
+    runtime = std::min(runtime, bench::BestWallSeconds(ReadyRuntime, 5));
+    bare = std::min(bare, bench::BestWallSeconds(BareContext, 5));
+    host = std::min(host, bench::BestWallSeconds(LayerLoop, 3));
+    WithBareContext(true, [&](JSContext* cx) { raw = std::min(raw, bench::BestWallSeconds([&] { RawLoop(cx); }, 3)); });
   }
   std::printf("ready runtime %.2f ms, bare context %.2f ms; 200000 host calls %.2f ms, raw natives %.2f ms\n",
               runtime * 1e3, bare * 1e3, host * 1e3, raw * 1e3);
@@ -152,7 +141,7 @@ int main(int argc, char** argv) {
     if (module) {
       support::js::Runtime rt;
       (void)rt.Instantiate(*module);
-      const double instantiate = BestSeconds([&] { (void)rt.Instantiate(*module); }, 20);
+      const double instantiate = bench::BestWallSeconds([&] { (void)rt.Instantiate(*module); }, 20);
       std::printf("instantiate the 4 MB formatter module: %.3f ms (target under 1 ms)\n", instantiate * 1e3);
       std::fflush(stdout);
     }

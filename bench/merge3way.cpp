@@ -72,23 +72,12 @@ void BM_GitMergeFile(benchmark::State& state) {
 BENCHMARK(BM_Merge3Way)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GitMergeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-template <class F>
-double BestSeconds(F&& f) {
-  double best = 1e9;
-  for (int i = 0; i < 5; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   (void)Inputs();
-  const double ours = BestSeconds(Ours);
-  const double git = BestSeconds(Git);
+  const double ours = bench::BestWallSeconds(Ours);
+  const double git = bench::BestWallSeconds(Git);
   std::printf("ratio merge3Way/git merge-file (wall, best of 5): %.2f (%.1f ms / %.1f ms)\n", ours / git, ours * 1e3, git * 1e3);
   int rc = bench::RunWithSummary(argc, argv, {});
   (void)support::fs::OS().RemoveAll(Inputs().dir);

@@ -16,12 +16,46 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace bench {
+
+// The shortest of `runs` runs of `f`, in seconds of wall time (for work spread over threads)
+// or of the process's CPU time (for one thread's work, so that waiting for a core slows
+// neither side of a ratio).
+template <class F>
+double BestWallSeconds(F&& f, int runs = 5) {
+  double best = 1e9;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return best;
+}
+
+inline double ProcessCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+template <class F>
+double BestCpuSeconds(F&& f, int runs = 5) {
+  double best = 1e9;
+  for (int i = 0; i < runs; ++i) {
+    const double start = ProcessCpuSeconds();
+    f();
+    best = std::min(best, ProcessCpuSeconds() - start);
+  }
+  return best;
+}
 
 struct Ratio {
   std::string name;      // the benchmark measured

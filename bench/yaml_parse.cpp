@@ -20,6 +20,7 @@
 #include <ctime>
 #include <string>
 
+#include "bench/summary.h"
 #include "bench/api_yaml.h"
 #include "support/yaml/json_reader.h"
 #include "support/yaml/yaml.h"
@@ -228,24 +229,8 @@ Memory MemoryOf(const std::string& text, P&& parse) {
   return m;
 }
 
-// The CPU time of the process, in seconds: on a shared machine, wall time would also count the
+// Times are the process's CPU time: on a shared machine, wall time would also count the
 // moments the process waited for a core (bench/README.md). Page faults count, as system time.
-double CpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-template <class F>
-double BestSeconds(F&& f, int runs = 5) {
-  double best = 1e9;
-  for (int i = 0; i < runs; ++i) {
-    const double start = CpuSeconds();
-    f();
-    best = std::min(best, CpuSeconds() - start);
-  }
-  return best;
-}
 
 }  // namespace
 
@@ -258,7 +243,7 @@ int main(int argc, char** argv) {
   const Memory json_memory = MemoryOf(JsonDocument(), [](const std::string& t) { return support::yaml::Parse(t); });
   const Memory yaml_memory =
       MemoryOf(JsonDocument(), [](const std::string& t) { return support::yaml::ParseWithLibyaml(t); });
-  const double first = BestSeconds([] { benchmark::DoNotOptimize(support::yaml::Parse(Document())); }, 1);
+  const double first = bench::BestCpuSeconds([] { benchmark::DoNotOptimize(support::yaml::Parse(Document())); }, 1);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
@@ -266,22 +251,22 @@ int main(int argc, char** argv) {
   // slows both alike.
   double raw = 1e9, tree = 1e9;
   for (int i = 0; i < 7; ++i) {
-    raw = std::min(raw, BestSeconds([] { benchmark::DoNotOptimize(RawEvents(Document())); }, 1));
-    tree = std::min(tree, BestSeconds([] { benchmark::DoNotOptimize(support::yaml::Parse(Document())); }, 1));
+    raw = std::min(raw, bench::BestCpuSeconds([] { benchmark::DoNotOptimize(RawEvents(Document())); }, 1));
+    tree = std::min(tree, bench::BestCpuSeconds([] { benchmark::DoNotOptimize(support::yaml::Parse(Document())); }, 1));
   }
   // Teardown alone: the tree is built outside the clock, released inside it.
   double teardown = 1e9;
   for (int i = 0; i < 5; ++i) {
     auto built = support::yaml::Parse(Document());
-    const double start = CpuSeconds();
+    const double start = bench::ProcessCpuSeconds();
     built->reset();
-    teardown = std::min(teardown, CpuSeconds() - start);
+    teardown = std::min(teardown, bench::ProcessCpuSeconds() - start);
   }
   auto doc = support::yaml::Parse(Document());
-  const double emit = BestSeconds([&] { benchmark::DoNotOptimize(support::yaml::Emit(**doc)); });
+  const double emit = bench::BestCpuSeconds([&] { benchmark::DoNotOptimize(support::yaml::Emit(**doc)); });
   const std::size_t nodes = CountNodes(**doc);
   const std::size_t node_bytes = nodes * sizeof(support::yaml::Node);
-  const double traffic = BestSeconds([&] { MemoryTraffic(node_bytes); });
+  const double traffic = bench::BestCpuSeconds([&] { MemoryTraffic(node_bytes); });
   std::printf("document: %.1f MB, %zu nodes\n", static_cast<double>(Document().size()) / 1e6, nodes);
   std::printf("libyaml events %.1f ms, tree %.1f ms (of which teardown %.1f ms), emit %.1f ms\n", raw * 1e3,
               tree * 1e3, teardown * 1e3, emit * 1e3);
@@ -303,10 +288,10 @@ int main(int argc, char** argv) {
   yaml_tree->reset();
   double json_raw = 1e9, json_path = 1e9, json_yaml_path = 1e9;
   for (int i = 0; i < 11; ++i) {
-    json_raw = std::min(json_raw, BestSeconds([&] { benchmark::DoNotOptimize(RawEvents(json)); }, 1));
-    json_path = std::min(json_path, BestSeconds([&] { benchmark::DoNotOptimize(support::yaml::Parse(json)); }, 1));
+    json_raw = std::min(json_raw, bench::BestCpuSeconds([&] { benchmark::DoNotOptimize(RawEvents(json)); }, 1));
+    json_path = std::min(json_path, bench::BestCpuSeconds([&] { benchmark::DoNotOptimize(support::yaml::Parse(json)); }, 1));
     json_yaml_path = std::min(
-        json_yaml_path, BestSeconds([&] { benchmark::DoNotOptimize(support::yaml::ParseWithLibyaml(json)); }, 1));
+        json_yaml_path, bench::BestCpuSeconds([&] { benchmark::DoNotOptimize(support::yaml::ParseWithLibyaml(json)); }, 1));
   }
   const double mb = static_cast<double>(json.size()) / (1 << 20);
   std::printf("\njson document: %.1f MB, %zu nodes; both readers give the same tree: %s\n",

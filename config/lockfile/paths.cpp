@@ -46,7 +46,7 @@ support::Result<std::string> Resolve(fs::FS& files, const std::string& path) {
     std::string joined = target->starts_with("/") ? *target : fs::Join(cur, *target);
     for (std::size_t j = i + 1; j < rest.size(); ++j) joined = fs::Join(joined, rest[j]);
     rest = support::text::Split(fs::Clean(joined), "/");
-    cur = "/";
+    cur.assign(1, '/');  // not `= "/"`: g++ 12 reports a false -Wrestrict on that when inlined
     i = static_cast<std::size_t>(-1);  // start over on the new path
   }
   return cur;
