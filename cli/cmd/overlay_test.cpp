@@ -14,6 +14,7 @@
 #include "openapi/json/json.h"
 #include "support/fs/fs.h"
 #include "support/process/process.h"
+#include "support/testing/binary.h"
 #include "support/testing/testdata.h"
 #include "support/yaml/yaml.h"
 
@@ -47,17 +48,8 @@ class OverlayCommand : public ::testing::Test {
     return RunBinary(std::move(args));
   }
   support::process::Output RunBinary(std::vector<std::string> args) {
-    support::process::Command c{.Program = support::testing::Binary().string(), .Args = std::move(args), .Dir = dir_};
-    c.Env = {"HOME=" + dir_ + "/home", "GITHUB_ACTIONS=", "VANTOREL_ENVIRONMENT=", "CLI_RUNTIME=", "NO_COLOR="};
-    c.Timeout = std::chrono::seconds(60);
-    auto started = support::process::Start(std::move(c));
-    EXPECT_TRUE(started.has_value());
-    if (!started) return {};
-    auto out = (*started)->Wait();
-    if (out) return *out;
-    const support::process::Output* failed = support::As<support::process::Output>(out.error());
-    EXPECT_NE(failed, nullptr) << out.error().Message();
-    return failed ? *failed : support::process::Output{};
+    return support::testing::RunBinary(
+        std::move(args), {"HOME=" + dir_ + "/home", "GITHUB_ACTIONS=", "VANTOREL_ENVIRONMENT=", "CLI_RUNTIME=", "NO_COLOR="}, dir_);
   }
 
   std::string Read(const std::string& name) {

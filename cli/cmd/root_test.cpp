@@ -1,4 +1,5 @@
 #include "support/testing/testdata.h"
+#include "support/testing/binary.h"
 #include "cli/cmd/root.h"
 
 #include <gmock/gmock.h>
@@ -196,19 +197,9 @@ class Binary : public ::testing::Test {
   }
 
   support::process::Output Run(std::vector<std::string> args, std::vector<std::string> env = {}) {
-    support::process::Command c{.Program = support::testing::Binary().string(), .Args = std::move(args)};
-    c.Env = {"HOME=" + home_, "GITHUB_ACTIONS=", "VANTOREL_ENVIRONMENT=", "VANTOREL_API_KEY=", "CLI_RUNTIME="};
-    for (std::string& e : env) c.Env.push_back(std::move(e));
-    c.Timeout = std::chrono::seconds(60);
-    auto started = support::process::Start(std::move(c));
-    EXPECT_TRUE(started.has_value());
-    if (!started) return {};
-    auto out = (*started)->Wait();
-    // A non-zero exit is an error of Wait, but its output is what the tests look at.
-    if (out) return *out;
-    const support::process::Output* failed = support::As<support::process::Output>(out.error());
-    EXPECT_NE(failed, nullptr) << out.error().Message();
-    return failed ? *failed : support::process::Output{};
+    std::vector<std::string> all{"HOME=" + home_, "GITHUB_ACTIONS=", "VANTOREL_ENVIRONMENT=", "VANTOREL_API_KEY=", "CLI_RUNTIME="};
+    for (std::string& e : env) all.push_back(std::move(e));
+    return support::testing::RunBinary(std::move(args), std::move(all));
   }
 
   std::string home_;
