@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <stdexcept>
 #include <utility>
 
@@ -18,6 +19,7 @@ namespace fs = support::fs;
 namespace {
 
 constexpr std::size_t kMaxLockLine = 64 * 1024;
+constexpr std::chrono::microseconds kFirstSenderSpin{200};
 
 const char* const kDefaultUntrackedPatterns[] = {
     R"(^(internal/sdk/)?CONTRIBUTING\.md)", R"(^README\.md)",          R"(^(internal/sdk/)?\.gitignore)",
@@ -250,19 +252,27 @@ support::Error lockFile::Destroy() {
 
 support::Error handoff::Send(fileWithContent item) {
   std::shared_ptr<Batch> batch;
-  bool wakeTask = false;
+  bool wakeTask = false, first = false;
   {
     std::lock_guard lock(mu_);
     if (closed_) return support::task::ErrChannelClosed;
+    first = items_.empty();
     items_.push_back(std::move(item));
     batch = open_;
     wakeTask = taskWaiting_;
   }
   if (wakeTask) taskCv_.notify_one();
-  batch->taken.wait(0, std::memory_order_acquire);
-  // The first sender awake wakes the others of its batch.
-  int expected = 1;
-  if (batch->taken.compare_exchange_strong(expected, 2, std::memory_order_acq_rel)) batch->taken.notify_all();
+  if (!first) {
+    batch->taken.wait(0);
+    return {};
+  }
+  // The batch's first sender stays awake for a while (about the time the task takes for a
+  // batch), so that the task need not wake anyone, and then wakes the others.
+  const auto until = std::chrono::steady_clock::now() + kFirstSenderSpin;
+  while (batch->taken.load() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  batch->firstSleeps.store(true);
+  batch->taken.wait(0);
+  batch->taken.notify_all();
   return {};
 }
 
@@ -278,8 +288,8 @@ bool handoff::Take(std::vector<fileWithContent>& batch) {
     batch.swap(items_);
     taken = std::exchange(open_, std::make_shared<Batch>());
   }
-  taken->taken.store(1, std::memory_order_release);
-  taken->taken.notify_one();
+  taken->taken.store(1);
+  if (taken->firstSleeps.load()) taken->taken.notify_all();
   return true;
 }
 

@@ -137,10 +137,10 @@ class handoff {
   void Close();
 
  private:
-  // The senders of one batch sleep on the batch's own flag: 0 waiting, 1 taken, 2 taken and
-  // the batch's senders woken.
+  // The senders of one batch wait on the batch's own flag.
   struct Batch {
-    std::atomic<int> taken{0};
+    std::atomic<int> taken{0};            // 1 once the task has taken the batch
+    std::atomic<bool> firstSleeps{false};  // the first sender no longer watches `taken`
   };
   std::mutex mu_;
   std::condition_variable taskCv_;
