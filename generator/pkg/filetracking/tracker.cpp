@@ -270,6 +270,8 @@ support::Error handoff::Send(fileWithContent item) {
   // batch), so that the task need not wake anyone, and then wakes the others.
   const auto until = std::chrono::steady_clock::now() + kFirstSenderSpin;
   while (batch->taken.load() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  // Both flags are sequentially consistent: either the task sees `firstSleeps` and wakes the
+  // batch, or this wait sees the take.
   batch->firstSleeps.store(true);
   batch->taken.wait(0);
   batch->taken.notify_all();

@@ -124,9 +124,10 @@ struct fileWithContent {
 // The hand-off queue without buffer between the senders and the checksum task. A send
 // completes when the task has taken the item. The task takes every waiting item at once,
 // which completes their sends, and records them while the senders prepare their next files;
-// at most one item per sender waits and one batch is being recorded. The task wakes one
-// sender of a batch and that one the others, so the task pays for one wake-up per batch
-// (waking a thread costs about as much as hashing a file).
+// at most one item per sender waits and one batch is being recorded. The first sender of a
+// batch watches for the take for a while (yielding) and then wakes the others, so the task
+// wakes no one unless that sender has gone to sleep (a wake-up costs the waker about as much
+// as hashing a file).
 class handoff {
  public:
   // Fails with `support::task::ErrChannelClosed` once the queue is closed.
