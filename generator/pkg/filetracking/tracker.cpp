@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <stdexcept>
+#include <utility>
 
 #include "config/lockfile/normalized_sha1_hasher.h"
 
@@ -17,6 +19,7 @@ namespace fs = support::fs;
 namespace {
 
 constexpr std::size_t kMaxLockLine = 64 * 1024;
+constexpr std::chrono::microseconds kFirstSenderSpin{200};
 
 const char* const kDefaultUntrackedPatterns[] = {
     R"(^(internal/sdk/)?CONTRIBUTING\.md)", R"(^README\.md)",          R"(^(internal/sdk/)?\.gitignore)",
@@ -248,51 +251,48 @@ support::Error lockFile::Destroy() {
 // --- hand-off queue
 
 support::Error handoff::Send(fileWithContent item) {
-  // The item stays here: its sender waits until the task is done with it, and then frees it
-  // on its own thread.
-  std::shared_ptr<Group> group;
-  bool wakeTask = false;
+  std::shared_ptr<Batch> batch;
+  bool wakeTask = false, first = false;
   {
     std::lock_guard lock(mu_);
     if (closed_) return support::task::ErrChannelClosed;
-    items_.push_back(&item);
-    group = open_;
+    first = items_.empty();
+    items_.push_back(std::move(item));
+    batch = open_;
     wakeTask = taskWaiting_;
   }
   if (wakeTask) taskCv_.notify_one();
-  {
-    std::unique_lock wait(group->mu);
-    group->cv.wait(wait, [&] { return group->done; });
+  if (!first) {
+    batch->taken.wait(0);
+    return {};
   }
-  // Release is chained: each released sender wakes the next, so the task wakes only one.
-  group->cv.notify_one();
+  // The batch's first sender stays awake for a while (about the time the task takes for a
+  // batch), so that the task need not wake anyone, and then wakes the others.
+  const auto until = std::chrono::steady_clock::now() + kFirstSenderSpin;
+  while (batch->taken.load() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  // Both flags are sequentially consistent: either the task sees `firstSleeps` and wakes the
+  // batch, or this wait sees the take.
+  batch->firstSleeps.store(true);
+  batch->taken.wait(0);
+  batch->taken.notify_all();
   return {};
 }
 
-std::vector<fileWithContent*> handoff::Take() {
-  std::unique_lock lock(mu_);
-  taskWaiting_ = true;
-  taskCv_.wait(lock, [&] { return !items_.empty() || closed_; });
-  taskWaiting_ = false;
-  std::vector<fileWithContent*> batch;
-  batch.swap(items_);
-  taken_ = open_;
-  open_ = std::make_shared<Group>();
-  return batch;
-}
-
-void handoff::Release() {
-  std::shared_ptr<Group> group;
+bool handoff::Take(std::vector<fileWithContent>& batch) {
+  batch.clear();  // keeps the room for the senders to fill again
+  std::shared_ptr<Batch> taken;
   {
-    std::lock_guard lock(mu_);
-    group = std::move(taken_);
+    std::unique_lock lock(mu_);
+    taskWaiting_ = true;
+    taskCv_.wait(lock, [&] { return !items_.empty() || closed_; });
+    taskWaiting_ = false;
+    if (items_.empty()) return false;
+    batch.swap(items_);
+    taken = std::exchange(open_, std::make_shared<Batch>());
   }
-  if (!group) return;
-  {
-    std::lock_guard lock(group->mu);
-    group->done = true;
-  }
-  group->cv.notify_one();
+  taken->taken.store(1);
+  if (taken->firstSleeps.load()) taken->taken.notify_all();
+  return true;
 }
 
 void handoff::Close() {
@@ -332,20 +332,18 @@ support::Result<std::string> Tracker::Checksum(std::string_view content) const {
   return "sha1:" + *hex;
 }
 
-void Tracker::Record(const std::string& path, const std::string& checksum) {
+void Tracker::Record(std::string path, std::string checksum) {
   TrackedFile fresh;
-  fresh.LastWriteChecksum = checksum;
+  fresh.LastWriteChecksum = std::move(checksum);
   std::lock_guard lock(newFilesMu_);
-  newFiles_->Set(path, std::move(fresh));
+  newFiles_->Set(std::move(path), std::move(fresh));
 }
 
 void Tracker::Run() {
   std::shared_ptr<handoff> chan = filesChan_;
-  for (;;) {
-    std::vector<fileWithContent*> batch = chan->Take();
-    if (batch.empty()) return;  // closed and drained
-    for (fileWithContent* one : batch) Process(*one);
-    chan->Release();
+  std::vector<fileWithContent> batch;
+  while (chan->Take(batch)) {
+    for (fileWithContent& one : batch) Process(one);
   }
 }
 
@@ -365,8 +363,8 @@ void Tracker::Process(fileWithContent& item) {
         log_->Error("Failed to compute checksum hash", {logging::String("file", item.path), logging::Err(sum.error())});
       }
     }
-    Record(item.path, checksum);
     if (!Options_.SkipTempLockFile && lockFile_) lockFile_->Append(item.path, log_);
+    Record(std::move(item.path), std::move(checksum));
   } catch (const std::exception& e) {
     // The task outlives any one item: a failure to record is reported, not raised.
     log_->Error("Failed to track file", {logging::String("file", item.path), logging::String("error", e.what())});
@@ -382,7 +380,7 @@ void Tracker::TrackFile(std::string_view path, std::string_view content) {
     chan = filesChan_;
   }
   if (!chan) throw std::logic_error("File tracker has already been closed");
-  fileWithContent item{std::string(path), Options_.SkipChecksums ? std::string_view() : content, false};
+  fileWithContent item{std::string(path), Options_.SkipChecksums ? std::string() : std::string(content), false};
   if (chan->Send(std::move(item))) throw std::logic_error("File tracker has already been closed");
 }
 

@@ -2,9 +2,10 @@
 //
 // Every generated file passes `TrackFile`, which hands path and content to the tracker's own
 // checksum task through a queue without buffer (the caller waits until the task has taken
-// and recorded its item, so no file is held beyond its sender's). The task records "sha1:" and the normalised
-// SHA-1 of the content (config/lockfile/normalized_sha1_hasher.h) in `newFiles`, in the order
-// paths were first recorded, and appends the path to the temporary lock file
+// its item, so no more than a file per sender and the batch being recorded are held). The
+// task records "sha1:" and the normalised SHA-1 of the content
+// (config/lockfile/normalized_sha1_hasher.h) in `newFiles`, in the order paths were first
+// recorded, and appends the path to the temporary lock file
 // `<out>/.vantorel/generated-files-<gen.lock id>.lock`. That file is removed by `Close` once
 // `gen.lock` is saved; a run that died leaves it behind, and the next run reads its lines as
 // `PreviousFiles` (orphan candidates).
@@ -113,44 +114,41 @@ class lockFile {
 // Opens a leftover temporary lock file (without creating it) and reads its lines.
 support::Result<std::pair<std::unique_ptr<lockFile>, std::vector<std::string>>> newLockFile(const Options& options);
 
-// One item of the hand-off queue.
-// The content is not copied: its sender waits until the task is done with it.
+// One item of the hand-off queue; it owns a copy of the content, made on the sender's thread.
 struct fileWithContent {
   std::string path;
-  std::string_view data;
+  std::string data;
   bool untrack = false;
 };
 
-// The hand-off queue without buffer between the senders and the checksum task. A sender waits
-// until the task has taken its item and recorded it. Items that wait together are taken
-// together and their senders released together, so that the task pays for one wake-up per
-// group rather than one per file (waking a thread costs about as much as hashing a file).
+// The hand-off queue without buffer between the senders and the checksum task. A send
+// completes when the task has taken the item. The task takes every waiting item at once,
+// which completes their sends, and records them while the senders prepare their next files;
+// at most one item per sender waits and one batch is being recorded. The first sender of a
+// batch watches for the take for a while (yielding) and then wakes the others, so the task
+// wakes no one unless that sender has gone to sleep (a wake-up costs the waker about as much
+// as hashing a file).
 class handoff {
  public:
   // Fails with `support::task::ErrChannelClosed` once the queue is closed.
   support::Error Send(fileWithContent item);
-  // The items waiting now, in arrival order (waits for one); empty once closed and drained.
-  // They stay valid until `Release`.
-  std::vector<fileWithContent*> Take();
-  // Releases the senders of the items the last `Take` returned.
-  void Release();
+  // Replaces `batch` (the items done with) by the items waiting now, in arrival order, and
+  // releases their senders; waits for one. False once closed and drained.
+  bool Take(std::vector<fileWithContent>& batch);
   void Close();
 
  private:
-  // Senders sleep on their group's own lock and condition (no spinning), apart from the
-  // queue's lock.
-  struct Group {
-    std::mutex mu;
-    std::condition_variable cv;
-    bool done = false;
+  // The senders of one batch wait on the batch's own flag.
+  struct Batch {
+    std::atomic<int> taken{0};            // 1 once the task has taken the batch
+    std::atomic<bool> firstSleeps{false};  // the first sender no longer watches `taken`
   };
   std::mutex mu_;
   std::condition_variable taskCv_;
   bool taskWaiting_ = false;
   bool closed_ = false;
-  std::vector<fileWithContent*> items_;
-  std::shared_ptr<Group> open_ = std::make_shared<Group>();  // the group new senders join
-  std::shared_ptr<Group> taken_;                              // the group being recorded
+  std::vector<fileWithContent> items_;
+  std::shared_ptr<Batch> open_ = std::make_shared<Batch>();  // the batch new senders join
 };
 
 class Tracker {
@@ -160,9 +158,8 @@ class Tracker {
   Tracker(const Tracker&) = delete;
   Tracker& operator=(const Tracker&) = delete;
 
-  // Queues a file; returns once the checksum task has taken and recorded it (the content is
-  // read in place meanwhile). Raises std::logic_error ("File tracker has already been
-  // closed") after `Close` or `GetResult`.
+  // Queues a copy of the file; returns once the checksum task has taken it. Raises
+  // std::logic_error ("File tracker has already been closed") after `Close` or `GetResult`.
   void TrackFile(std::string_view path, std::string_view content);
   // Records a file at once on this thread.
   support::Error TrackFileImmediate(std::string_view path, std::string_view content);
@@ -186,7 +183,7 @@ class Tracker {
  private:
   void Run();
   void Process(fileWithContent& item);
-  void Record(const std::string& path, const std::string& checksum);
+  void Record(std::string path, std::string checksum);
   support::Result<std::string> Checksum(std::string_view content) const;
 
   std::shared_ptr<handoff> filesChan_;

@@ -166,16 +166,44 @@ TEST(Tracker, LockFileIsNotOpenedThroughALink) {
 }
 
 TEST(Tracker, ManyThreadsTrackConcurrently) {
+  // Every sender reuses one buffer, overwritten as soon as `TrackFile` returns: the task hashes
+  // its own copy. Half of the files are untracked again by their sender.
   Fixture f;
   Tracker t(support::Context(), f.Opts());
+  auto content = [](int i, int j) { return "content " + std::to_string(i) + "/" + std::to_string(j) + "\r\n"; };
   std::vector<std::thread> threads;
   for (int i = 0; i < 8; ++i) {
-    threads.emplace_back([&t, i] {
-      for (int j = 0; j < 50; ++j) t.TrackFile("f" + std::to_string(i) + "_" + std::to_string(j), "c");
+    threads.emplace_back([&t, &content, i] {
+      std::string buffer;
+      for (int j = 0; j < 50; ++j) {
+        const std::string path = "f" + std::to_string(i) + "_" + std::to_string(j);
+        buffer = content(i, j);
+        t.TrackFile(path, buffer);
+        buffer.assign(buffer.size(), '#');
+        if (j % 2 == 1) t.UntrackFile(path);
+      }
     });
   }
   for (auto& th : threads) th.join();
-  EXPECT_EQ(t.GetResult().NewFiles->Len(), 400);
+  auto result = t.GetResult();
+  ASSERT_EQ(result.NewFiles->Len(), 200);
+  for (int i = 0; i < 8; ++i) {
+    for (int j = 0; j < 50; j += 2) {
+      const std::string path = "f" + std::to_string(i) + "_" + std::to_string(j);
+      EXPECT_EQ(result.NewFiles->GetOrZero(path).LastWriteChecksum, Sum(content(i, j))) << path;
+    }
+  }
+  // The lock file lists the tracked paths in the order the task took them, which is the
+  // order of the records (the untracked ones being left out there).
+  std::vector<std::string> lines, tracked;
+  std::string text = *f.mem->ReadFile(f.LockPath());
+  for (std::size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1) {
+    std::string line = text.substr(at, nl - at);
+    if ((std::stoi(line.substr(line.find('_') + 1)) % 2) == 0) tracked.push_back(line);
+    lines.push_back(std::move(line));
+  }
+  EXPECT_EQ(lines.size(), 400u);
+  EXPECT_EQ(tracked, Keys(*result.NewFiles));
 }
 
 }  // namespace
