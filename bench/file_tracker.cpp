@@ -87,24 +87,13 @@ void BM_HashOneThread(benchmark::State& state) {
 BENCHMARK(BM_Tracker)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_HashOneThread)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-template <class F>
-double BestSeconds(F&& f) {
-  double best = 1e9;
-  for (int i = 0; i < 5; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   (void)Contents();  // built before any timing
-  const double tracker = BestSeconds([] { TrackAll(); });
-  const double hash = BestSeconds(HashAll);
-  const double noLock = BestSeconds([] { TrackAll(false); });
+  const double tracker = bench::BestWallSeconds([] { TrackAll(); });
+  const double hash = bench::BestWallSeconds(HashAll);
+  const double noLock = bench::BestWallSeconds([] { TrackAll(false); });
   std::printf("without the temporary lock file: %.0f ms\n", noLock * 1e3);
   std::printf("ratio tracker/hash (wall, best of 5): %.2f (%.0f ms / %.0f ms)\n", tracker / hash, tracker * 1e3, hash * 1e3);
   // The table's CPU column counts every thread of the process; the ratio above is the one
