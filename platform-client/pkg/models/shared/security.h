@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform-client/pkg/utils/records.h"
 #include "support/reflect/reflect.h"
 
 namespace platform_client::shared {
@@ -13,9 +14,10 @@ struct Security {
   std::optional<std::string> Bearer{};
   std::optional<std::string> WorkspaceIdentifier{};
 
-  const std::optional<std::string>& GetAPIKey() const { return APIKey; }
-  const std::optional<std::string>& GetBearer() const { return Bearer; }
-  const std::optional<std::string>& GetWorkspaceIdentifier() const { return WorkspaceIdentifier; }
+  VANTOREL_PLATFORM_RECORD(Security);
+  VANTOREL_GET(APIKey);
+  VANTOREL_GET(Bearer);
+  VANTOREL_GET(WorkspaceIdentifier);
 };
 VANTOREL_DECLARE(Security);
 

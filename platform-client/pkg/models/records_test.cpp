@@ -1,0 +1,179 @@
+// Every platform record through one generic round trip, and the hand-written bodies that a
+// round trip cannot show.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "platform-client/pkg/models/operations/enums.h"
+#include "platform-client/pkg/models/shared/enums.h"
+#include "platform-client/pkg/models/shared/security.h"
+#include "platform-client/pkg/models/shared/workspace.h"
+#include "platform-client/pkg/utils/utils.h"
+#include "support/datetime/datetime.h"
+
+namespace records_test {
+
+namespace shared = platform_client::shared;
+namespace operations = platform_client::operations;
+namespace u = platform_client::utils;
+namespace rf = support::reflect;
+
+template <class... T>
+struct TypeList {};
+
+using Records = TypeList<shared::Security, shared::Workspace, shared::Organization, shared::WorkspaceAndOrganization,
+                         shared::WorkspaceSettings, shared::WorkspaceToken, shared::SSOMetadata, shared::User,
+                         shared::WorkspaceTeamResponse, shared::Relationship, shared::WorkspaceInviteResponse,
+                         shared::APIKeyDetails, shared::Claims, shared::AccessTokenUser, shared::Workspaces,
+                         shared::AccessToken, shared::PublishingToken>;
+
+using Enums = TypeList<shared::HTTPMethod, shared::TargetResource, shared::Type, shared::RevisionContentsMetadataType,
+                       shared::Format, shared::SuggestionType, shared::SuggestRequestBodySuggestionType,
+                       operations::CodeSamplesJobStatus, operations::Format>;
+
+// A valid value of every enumeration, so that filled records read back.
+template <class... E>
+std::map<const rf::TypeInfo*, std::string> EnumValues(TypeList<E...>) {
+  return {{&rf::TypeOf<E>(), std::string(E::kValues[std::size(E::kValues) - 1])}...};
+}
+
+const support::datetime::DateTime& SampleTime() {
+  static const support::datetime::DateTime t = *support::datetime::ParseRFC3339("2024-05-01T10:20:30.123456789+02:00");
+  return t;
+}
+
+// Gives every field a value that is not its zero value: optionals present, lists and maps
+// with one entry, records filled field by field.
+void Fill(rf::AnyRef v, const std::map<const rf::TypeInfo*, std::string>& enums, int depth = 0) {
+  ASSERT_LT(depth, 12) << v.Type().Name();
+  if (auto* t = v.As<support::datetime::DateTime>()) {
+    *t = SampleTime();
+    return;
+  }
+  switch (v.Kind()) {
+    case rf::Kind::Bool: ASSERT_FALSE(v.SetBool(true)); return;
+    case rf::Kind::Int:
+    case rf::Kind::Int8:
+    case rf::Kind::Int16:
+    case rf::Kind::Int64: ASSERT_FALSE(v.SetInt(7)); return;
+    case rf::Kind::Float32:
+    case rf::Kind::Float64: ASSERT_FALSE(v.SetFloat(1.5)); return;
+    case rf::Kind::String: {
+      auto e = enums.find(&v.Type());
+      ASSERT_FALSE(v.SetText(e != enums.end() ? e->second : "text-" + v.Type().Name()));
+      return;
+    }
+    case rf::Kind::Optional: Fill(v.Emplace(), enums, depth + 1); return;
+    case rf::Kind::List: Fill(v.Append(), enums, depth + 1); return;
+    case rf::Kind::Map: {
+      rf::AnyValue key = rf::AnyValue::Zero(*v.Type().Key());
+      ASSERT_FALSE(key.Ref().SetText("k"));
+      Fill(v.MapGetOrInsert(key.Ref()), enums, depth + 1);
+      return;
+    }
+    case rf::Kind::Any: ASSERT_FALSE(v.Set(rf::AnyValue(std::string("any")))); return;
+    case rf::Kind::Record:
+      for (std::size_t i = 0; i < v.NumFields(); ++i) Fill(v.Field(i), enums, depth + 1);
+      return;
+    default: FAIL() << "no sample for " << v.Type().Name();
+  }
+}
+
+template <class T>
+void RoundTrip(const std::map<const rf::TypeInfo*, std::string>& enums) {
+  SCOPED_TRACE(rf::TypeOf<T>().Name());
+  T in{};
+  Fill(rf::AnyRef::Of(in), enums);
+  if (::testing::Test::HasFailure()) return;
+  auto json = u::MarshalJSON(rf::AnyRef::Of(in), nullptr, true);
+  ASSERT_TRUE(json) << json.error().Message();
+  T out{};
+  ASSERT_FALSE(u::UnmarshalJSON(*json, rf::AnyRef::Of(out), nullptr, true, false)) << *json;
+  EXPECT_TRUE(rf::DeepEqual(rf::AnyRef::Of(in), rf::AnyRef::Of(out))) << *json;
+}
+
+template <class... T>
+void RoundTripAll(TypeList<T...>) {
+  const auto enums = EnumValues(Enums{});
+  (RoundTrip<T>(enums), ...);
+}
+
+TEST(PlatformRecords, EveryRecordRoundTripsThroughJSON) { RoundTripAll(Records{}); }
+
+template <class T>
+std::string Write(const T& v) {
+  auto json = u::MarshalJSON(rf::AnyRef::Of(const_cast<T&>(v)), nullptr, true);
+  return json ? *json : "error: " + json.error().Message();
+}
+template <class T>
+T Read(std::string_view json) {
+  T v{};
+  support::Error err = u::UnmarshalJSON(json, rf::AnyRef::Of(v), nullptr, true, false);
+  EXPECT_FALSE(err) << err.Message();
+  return v;
+}
+
+TEST(PlatformRecords, AccountBodies) {
+  // Required members always written, optional ones only when set; date-times in full.
+  shared::Workspace w;
+  w.CreatedAt = SampleTime();
+  w.ID = "w1";
+  EXPECT_EQ(Write(w),
+            R"({"created_at":"2024-05-01T10:20:30.123456789+02:00","id":"w1","name":"","organization_id":"","slug":"",)"
+            R"("updated_at":"0001-01-01T00:00:00Z","verified":false})");
+  w.TelemetryDisabled = false;
+  EXPECT_NE(Write(w).find(R"("telemetry_disabled":false)"), std::string::npos);
+
+  // Undeclared members are ignored, also inside nested records.
+  auto wo = Read<shared::WorkspaceAndOrganization>(
+      R"({"workspace":{"id":"w1","slug":"s","extra":{"a":[1]}},"organization":{"internal":true,"x":1},"more":2})");
+  EXPECT_EQ(wo.Workspace.Slug, "s");
+  EXPECT_EQ(wo.Organization.Internal, std::optional<bool>(true));
+  auto key = Read<shared::APIKeyDetails>(
+      R"({"org_slug":"o","telemetry_disabled":true,"workspace_created_at":"2024-05-01T10:20:30.5-07:00","workspace_id":"i","workspace_slug":"ws","plan":"x"})");
+  EXPECT_EQ(key.OrgSlug, "o");
+  EXPECT_TRUE(key.TelemetryDisabled);
+  EXPECT_EQ(support::datetime::FormatRFC3339(key.WorkspaceCreatedAt), "2024-05-01T10:20:30.5-07:00");
+
+  // A required list: no list is null, an empty one [].
+  shared::WorkspaceTeamResponse team;
+  EXPECT_EQ(Write(team), R"({"users":null})");
+  team.Users.emplace();
+  EXPECT_EQ(Write(team), R"({"users":[]})");
+  EXPECT_FALSE(Read<shared::WorkspaceTeamResponse>(R"({"users":null})").Users.has_value());
+  EXPECT_TRUE(Read<shared::WorkspaceTeamResponse>(R"({"users":[]})").Users.has_value());
+
+  // Claims: written as {}, whatever arrives is ignored.
+  shared::AccessToken at;
+  at.AccessToken = "t";
+  EXPECT_EQ(Write(at), R"({"access_token":"t","claims":{},"user":{}})");
+  EXPECT_EQ(Read<shared::AccessToken>(R"({"access_token":"t","claims":{"sub":"u","exp":1},"user":{"id":"u"}})").User.ID,
+            std::optional<std::string>("u"));
+
+  // The enumeration of a publishing token is checked when read.
+  shared::PublishingToken pt;
+  support::Error err = u::UnmarshalJSON(R"({"target_resource":"Document"})", rf::AnyRef::Of(pt), nullptr, true, false);
+  ASSERT_TRUE(err);
+  EXPECT_NE(err.Message().find("invalid value for TargetResource: Document"), std::string::npos) << err.Message();
+}
+
+TEST(PlatformRecords, GettersOnAbsentRecords) {
+  EXPECT_EQ(shared::Workspace::GetName(nullptr), "");
+  EXPECT_FALSE(shared::Workspace::GetVerified(nullptr));
+  EXPECT_EQ(shared::Workspace::GetCreatedAt(nullptr), support::datetime::DateTime{});
+  EXPECT_FALSE(shared::Workspace::GetInactive(nullptr).has_value());
+  EXPECT_EQ(shared::AccessToken::GetClaims(nullptr), shared::Claims{});
+  EXPECT_EQ(shared::AccessToken::GetUser(nullptr).ID, std::nullopt);
+  EXPECT_FALSE(shared::AccessToken::GetWorkspaces(nullptr).has_value());
+  auto users = shared::WorkspaceTeamResponse::GetUsers(nullptr);
+  ASSERT_TRUE(users.has_value());
+  EXPECT_TRUE(users->empty());
+  shared::Workspace w;
+  w.Slug = "s";
+  EXPECT_EQ(w.GetSlug(), "s");
+  EXPECT_EQ(shared::Workspace::GetSlug(&w), "s");
+}
+
+}  // namespace records_test
