@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "platform-client/pkg/models/operations/enums.h"
+#include "platform-client/pkg/models/operations/workspace.h"
 #include "platform-client/pkg/models/shared/enums.h"
 #include "platform-client/pkg/models/shared/security.h"
 #include "platform-client/pkg/models/shared/workspace.h"
@@ -27,7 +28,17 @@ using Records = TypeList<shared::Security, shared::Workspace, shared::Organizati
                          shared::WorkspaceSettings, shared::WorkspaceToken, shared::SSOMetadata, shared::User,
                          shared::WorkspaceTeamResponse, shared::Relationship, shared::WorkspaceInviteResponse,
                          shared::APIKeyDetails, shared::Claims, shared::AccessTokenUser, shared::Workspaces,
-                         shared::AccessToken, shared::PublishingToken>;
+                         shared::AccessToken, shared::PublishingToken,
+                         // operations
+                         operations::WorkspaceParam, operations::GetAccessTokenRequest,
+                         operations::GetOrganizationRequest, operations::PublishingTokenRequest,
+                         operations::CreatePublishingTokenRequestBody,
+                         operations::UpdatePublishingTokenExpirationRequestBody,
+                         operations::UpdatePublishingTokenExpirationRequest,
+                         operations::GetPublishingTokenPublicMetadataResponseBody,
+                         operations::CreateWorkspaceTokenRequest, operations::DeleteWorkspaceTokenRequest,
+                         operations::GrantUserAccessToWorkspaceRequest, operations::RevokeUserAccessToWorkspaceRequest,
+                         operations::UpdateWorkspaceDetailsRequest, operations::UpdateWorkspaceSettingsRequest>;
 
 using Enums = TypeList<shared::HTTPMethod, shared::TargetResource, shared::Type, shared::RevisionContentsMetadataType,
                        shared::Format, shared::SuggestionType, shared::SuggestRequestBodySuggestionType,
@@ -174,6 +185,41 @@ TEST(PlatformRecords, GettersOnAbsentRecords) {
   w.Slug = "s";
   EXPECT_EQ(w.GetSlug(), "s");
   EXPECT_EQ(shared::Workspace::GetSlug(&w), "s");
+}
+
+TEST(PlatformRecords, WorkspaceOperationBodiesAndParameters) {
+  operations::CreatePublishingTokenRequestBody create;
+  create.ValidUntil = SampleTime();
+  EXPECT_EQ(Write(create),
+            R"({"target_id":"","target_resource":"","token_name":"","valid_until":"2024-05-01T10:20:30.123456789+02:00"})");
+  operations::UpdatePublishingTokenExpirationRequestBody update;
+  EXPECT_EQ(Write(update), R"({"valid_until":"0001-01-01T00:00:00Z"})");
+  update.TokenName = "n";
+  EXPECT_EQ(Write(update), R"({"token_name":"n","valid_until":"0001-01-01T00:00:00Z"})");
+
+  // The request's workspace id wins over the globals; an absent one is taken from them.
+  operations::GetWorkspaceGlobals globals;
+  globals.WorkspaceID = "from-globals";
+  operations::GetWorkspaceRequest request;
+  auto url = u::GenerateURL({}, "https://api.test", "/v1/workspace/{workspace_id}", rf::AnyRef::Of(request),
+                            rf::AnyRef::Of(globals));
+  ASSERT_TRUE(url) << url.error().Message();
+  EXPECT_EQ(*url, "https://api.test/v1/workspace/from-globals");
+  request.WorkspaceID = "own id";
+  url = u::GenerateURL({}, "https://api.test", "/v1/workspace/{workspace_id}", rf::AnyRef::Of(request),
+                       rf::AnyRef::Of(globals));
+  ASSERT_TRUE(url) << url.error().Message();
+  EXPECT_EQ(*url, "https://api.test/v1/workspace/own%20id");
+
+  // Response records: getters on an absent record, payload lists kept as received.
+  EXPECT_FALSE(operations::GetOrganizationsResponse::GetOrganizations(nullptr).has_value());
+  EXPECT_EQ(operations::GetOrganizationsResponse::GetStatusCode(nullptr), 0);
+  EXPECT_EQ(operations::GetOrganizationsResponse::GetRawResponse(nullptr), nullptr);
+  EXPECT_FALSE(operations::GetPublishingTokenTargetByIDResponse::GetRes(nullptr).has_value());
+  operations::GetOrganizationsResponse orgs;
+  ASSERT_FALSE(u::UnmarshalJSON("[]", rf::AnyRef::Of(orgs.Organizations), nullptr, true, false));
+  ASSERT_TRUE(orgs.GetOrganizations().has_value());
+  EXPECT_TRUE(orgs.GetOrganizations()->empty());
 }
 
 }  // namespace records_test
