@@ -8,6 +8,7 @@
 
 #include "platform-client/pkg/models/operations/enums.h"
 #include "platform-client/pkg/models/operations/workspace.h"
+#include "platform-client/pkg/models/shared/cli_event.h"
 #include "platform-client/pkg/models/shared/enums.h"
 #include "platform-client/pkg/models/shared/security.h"
 #include "platform-client/pkg/models/shared/workspace.h"
@@ -28,7 +29,7 @@ using Records = TypeList<shared::Security, shared::Workspace, shared::Organizati
                          shared::WorkspaceSettings, shared::WorkspaceToken, shared::SSOMetadata, shared::User,
                          shared::WorkspaceTeamResponse, shared::Relationship, shared::WorkspaceInviteResponse,
                          shared::APIKeyDetails, shared::Claims, shared::AccessTokenUser, shared::Workspaces,
-                         shared::AccessToken, shared::PublishingToken,
+                         shared::AccessToken, shared::PublishingToken, shared::CliEvent,
                          // operations
                          operations::WorkspaceParam, operations::GetAccessTokenRequest,
                          operations::GetOrganizationRequest, operations::PublishingTokenRequest,
@@ -42,7 +43,8 @@ using Records = TypeList<shared::Security, shared::Workspace, shared::Organizati
 
 using Enums = TypeList<shared::HTTPMethod, shared::TargetResource, shared::Type, shared::RevisionContentsMetadataType,
                        shared::Format, shared::SuggestionType, shared::SuggestRequestBodySuggestionType,
-                       operations::CodeSamplesJobStatus, operations::Format>;
+                       operations::CodeSamplesJobStatus, operations::Format, shared::InteractionType,
+                       shared::GenerateBumpType, shared::OpenapiDiffBumpType>;
 
 // A valid value of every enumeration, so that filled records read back.
 template <class... E>
@@ -98,6 +100,10 @@ void RoundTrip(const std::map<const rf::TypeInfo*, std::string>& enums) {
   T in{};
   Fill(rf::AnyRef::Of(in), enums);
   if (::testing::Test::HasFailure()) return;
+  if (rf::TypeOf<T>().NumFields() > 0) {
+    T zero{};
+    ASSERT_FALSE(rf::DeepEqual(rf::AnyRef::Of(in), rf::AnyRef::Of(zero)));
+  }
   auto json = u::MarshalJSON(rf::AnyRef::Of(in), nullptr, true);
   ASSERT_TRUE(json) << json.error().Message();
   T out{};
@@ -220,6 +226,44 @@ TEST(PlatformRecords, WorkspaceOperationBodiesAndParameters) {
   ASSERT_FALSE(u::UnmarshalJSON("[]", rf::AnyRef::Of(orgs.Organizations), nullptr, true, false));
   ASSERT_TRUE(orgs.GetOrganizations().has_value());
   EXPECT_TRUE(orgs.GetOrganizations()->empty());
+}
+
+TEST(PlatformRecords, CliEventBodies) {
+  // Only the nine required keys when nothing else is set.
+  shared::CliEvent minimal;
+  minimal.InteractionType = "CLI_EXEC";
+  EXPECT_EQ(Write(minimal),
+            R"({"created_at":"0001-01-01T00:00:00Z","execution_id":"","id":"","interaction_type":"CLI_EXEC",)"
+            R"("local_started_at":"0001-01-01T00:00:00Z","success":false,"vantorel_api_key_name":"","vantorel_version":"",)"
+            R"("workspace_id":""})");
+  shared::CliEvent event = Read<shared::CliEvent>(
+      R"({"id":"e","interaction_type":"TARGET_GENERATE","generate_bump_type":"prerelease","duration_ms":12,)"
+      R"("local_completed_at":"2024-05-01T10:20:30.000000001-03:30","unknown":{"x":1},"success":true})");
+  EXPECT_EQ(event.GenerateBumpType, std::optional<shared::GenerateBumpType>("prerelease"));
+  EXPECT_EQ(event.DurationMs, std::optional<std::int64_t>(12));
+  ASSERT_TRUE(event.LocalCompletedAt);
+  EXPECT_EQ(support::datetime::FormatRFC3339(*event.LocalCompletedAt), "2024-05-01T10:20:30.000000001-03:30");
+  EXPECT_NE(Write(event).find(R"("local_completed_at":"2024-05-01T10:20:30.000000001-03:30")"), std::string::npos);
+
+  struct Refusal {
+    const char* body;
+    const char* message;
+  };
+  for (const Refusal& c : {Refusal{R"({"interaction_type":"cli_exec"})", "invalid value for InteractionType: cli_exec"},
+                           Refusal{R"({"openapi_diff_bump_type":"custom"})", "invalid value for OpenapiDiffBumpType: custom"},
+                           Refusal{R"({"generate_bump_type":"Major"})", "invalid value for GenerateBumpType: Major"}}) {
+    shared::CliEvent e;
+    support::Error err = u::UnmarshalJSON(c.body, rf::AnyRef::Of(e), nullptr, true, false);
+    ASSERT_TRUE(err) << c.body;
+    EXPECT_NE(err.Message().find(c.message), std::string::npos) << err.Message();
+  }
+  shared::CliEvent bad;
+  EXPECT_TRUE(u::UnmarshalJSON(R"({"success":"yes"})", rf::AnyRef::Of(bad), nullptr, true, false));
+
+  EXPECT_FALSE(shared::CliEvent::GetDurationMs(nullptr).has_value());
+  EXPECT_FALSE(shared::CliEvent::GetSuccess(nullptr));
+  EXPECT_EQ(shared::CliEvent::GetInteractionType(nullptr), shared::InteractionType());
+  EXPECT_EQ(*shared::OpenapiDiffBumpType("minor").ToPointer(), shared::OpenapiDiffBumpType("minor"));
 }
 
 }  // namespace records_test
