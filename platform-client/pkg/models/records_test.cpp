@@ -10,6 +10,8 @@
 #include "platform-client/pkg/models/operations/workspace.h"
 #include "platform-client/pkg/models/shared/cli_event.h"
 #include "platform-client/pkg/models/shared/enums.h"
+#include "platform-client/pkg/models/shared/github.h"
+#include "platform-client/pkg/models/shared/registry.h"
 #include "platform-client/pkg/models/shared/security.h"
 #include "platform-client/pkg/models/shared/workspace.h"
 #include "platform-client/pkg/utils/utils.h"
@@ -30,6 +32,20 @@ using Records = TypeList<shared::Security, shared::Workspace, shared::Organizati
                          shared::WorkspaceTeamResponse, shared::Relationship, shared::WorkspaceInviteResponse,
                          shared::APIKeyDetails, shared::Claims, shared::AccessTokenUser, shared::Workspaces,
                          shared::AccessToken, shared::PublishingToken, shared::CliEvent,
+                         // registry
+                         shared::RevisionContentsMetadata, shared::RemoteSourceSubscriptionSettings,
+                         shared::CompositeSpecMetadata, shared::Namespace, shared::GetNamespacesResponse,
+                         shared::Revision, shared::GetRevisionsResponse, shared::Tag, shared::GetTagsResponse,
+                         shared::AddTags, shared::Annotations, shared::V2Descriptor, shared::Manifest,
+                         shared::PreflightRequest, shared::PreflightToken, shared::RemoteDocument, shared::RemoteSource,
+                         // GitHub
+                         shared::GithubConfigureCodeSamplesRequest, shared::Auth, shared::WorkflowDocument,
+                         shared::GithubConfigureCodeSamplesResponse, shared::GithubConfigureMintlifyRepoRequest,
+                         shared::GithubConfigureTargetRequest, shared::GithubGetActionResponse,
+                         shared::GithubMissingPublishingSecretsResponse, shared::PullRequestMetadata,
+                         shared::GithubPublishingPRResponse, shared::Actions, shared::Secrets,
+                         shared::GithubSetupStateResponse, shared::GithubStorePublishingSecretsRequest,
+                         shared::GithubTriggerActionRequest,
                          // operations
                          operations::WorkspaceParam, operations::GetAccessTokenRequest,
                          operations::GetOrganizationRequest, operations::PublishingTokenRequest,
@@ -264,6 +280,48 @@ TEST(PlatformRecords, CliEventBodies) {
   EXPECT_FALSE(shared::CliEvent::GetSuccess(nullptr));
   EXPECT_EQ(shared::CliEvent::GetInteractionType(nullptr), shared::InteractionType());
   EXPECT_EQ(*shared::OpenapiDiffBumpType("minor").ToPointer(), shared::OpenapiDiffBumpType("minor"));
+}
+
+TEST(PlatformRecords, RegistryAndGithubBodies) {
+  // A namespace without its optional members is valid; they stay null.
+  auto ns = Read<shared::Namespace>(R"({"id":"n","name":"api","created_at":"2024-05-01T10:20:30Z","updated_at":"2024-05-01T10:20:30Z"})");
+  EXPECT_EQ(ns.Name, "api");
+  EXPECT_FALSE(ns.GetArchivedAt() || ns.GetCompositeSpecMetadata() || ns.GetLatestRevisionMetadata() || ns.GetPublic());
+
+  // Tags: missing and null are no list, [] an empty one; the empty list only for an absent record.
+  auto rev = Read<shared::Revision>(R"({"digest":"sha256:1"})");
+  EXPECT_FALSE(rev.GetTags().has_value());
+  EXPECT_NE(Write(rev).find(R"("tags":null)"), std::string::npos) << Write(rev);
+  rev.Tags.emplace();
+  EXPECT_NE(Write(rev).find(R"("tags":[])"), std::string::npos) << Write(rev);
+  EXPECT_EQ(shared::Revision::GetTags(nullptr), std::optional<std::vector<std::string>>(std::vector<std::string>{}));
+  EXPECT_EQ(shared::GetNamespacesResponse::GetItems(nullptr)->size(), 0u);
+  EXPECT_FALSE(shared::Manifest::GetLayers(nullptr).has_value());
+
+  // An enumeration outside its values fails the enclosing listing.
+  shared::GetNamespacesResponse listing;
+  support::Error err = u::UnmarshalJSON(R"({"items":[{"latest_revision_metadata":{"type":"openapi_bundle"}}]})",
+                                        rf::AnyRef::Of(listing), nullptr, true, false);
+  ASSERT_TRUE(err);
+  EXPECT_NE(err.Message().find("invalid value for RevisionContentsMetadataType: openapi_bundle"), std::string::npos)
+      << err.Message();
+  EXPECT_EQ(Read<shared::RevisionContentsMetadata>(R"({"type":"OPENAPI_BUNDLE"})").Type.str(), "OPENAPI_BUNDLE");
+
+  shared::RemoteSource source;
+  source.Inputs.emplace(1);
+  EXPECT_EQ(Write(source), R"({"inputs":[{"registry_url":""}],"output":{"registry_url":""}})");
+  shared::Manifest manifest = Read<shared::Manifest>(
+      R"({"schemaVersion":2,"layers":[{"digest":"d","size":3,"annotations":{"org.opencontainers.image.title":"t"}}]})");
+  ASSERT_TRUE(manifest.Layers && manifest.Layers->size() == 1);
+  EXPECT_EQ((*manifest.Layers)[0].Annotations->OrgOpencontainersImageTitle, std::optional<std::string>("t"));
+
+  shared::GithubTriggerActionRequest trigger;
+  trigger.GenLockID = "g";
+  EXPECT_EQ(Write(trigger), R"({"gen_lock_id":"g","org":"","repo_name":""})");
+  shared::GithubStorePublishingSecretsRequest secrets;
+  EXPECT_EQ(Write(secrets), R"({"generate_gen_lock_id":""})");
+  auto action = Read<shared::GithubGetActionResponse>("{}");
+  EXPECT_FALSE(action.RunStatus || action.RunURL);
 }
 
 }  // namespace records_test
