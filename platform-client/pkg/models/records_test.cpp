@@ -12,6 +12,7 @@
 #include "platform-client/pkg/models/shared/enums.h"
 #include "platform-client/pkg/models/shared/github.h"
 #include "platform-client/pkg/models/shared/registry.h"
+#include "platform-client/pkg/models/shared/service.h"
 #include "platform-client/pkg/models/shared/security.h"
 #include "platform-client/pkg/models/shared/workspace.h"
 #include "platform-client/pkg/utils/utils.h"
@@ -46,6 +47,11 @@ using Records = TypeList<shared::Security, shared::Workspace, shared::Organizati
                          shared::GithubPublishingPRResponse, shared::Actions, shared::Secrets,
                          shared::GithubSetupStateResponse, shared::GithubStorePublishingSecretsRequest,
                          shared::GithubTriggerActionRequest,
+                         // code samples, suggestions, reports, schema store, short links, targets
+                         shared::SchemaFile, shared::CodeSampleSchemaInput, shared::UsageSnippet, shared::UsageSnippets,
+                         shared::Diagnostic, shared::License, shared::OASInfo, shared::OASOperation, shared::OASSummary,
+                         shared::SuggestRequestBody, shared::SuggestOptsOld, shared::SuggestItemsRequestBody,
+                         shared::Report, shared::SchemaStoreItem, shared::ShortURL, shared::TargetSDK,
                          // operations
                          operations::WorkspaceParam, operations::GetAccessTokenRequest,
                          operations::GetOrganizationRequest, operations::PublishingTokenRequest,
@@ -322,6 +328,43 @@ TEST(PlatformRecords, RegistryAndGithubBodies) {
   EXPECT_EQ(Write(secrets), R"({"generate_gen_lock_id":""})");
   auto action = Read<shared::GithubGetActionResponse>("{}");
   EXPECT_FALSE(action.RunStatus || action.RunURL);
+}
+
+TEST(PlatformRecords, ServiceBodies) {
+  // Any value: read as received, whatever its JSON kind.
+  for (const char* method : {R"("get")", "7", R"({"verb":"GET"})"}) {
+    auto snippet = Read<shared::UsageSnippet>(std::string(R"({"code":"c","method":)") + method + "}");
+    EXPECT_FALSE(snippet.GetMethod().Empty()) << method;
+    auto again = u::MarshalJSON(rf::AnyRef::Of(snippet.Method), nullptr, true);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, method);
+  }
+
+  shared::SuggestRequestBody suggest;
+  suggest.SuggestionType = "method-names";
+  EXPECT_NE(Write(suggest).find(R"("diagnostics":null)"), std::string::npos) << Write(suggest);
+  suggest.Diagnostics.emplace();
+  EXPECT_NE(Write(suggest).find(R"("diagnostics":[])"), std::string::npos) << Write(suggest);
+  shared::SuggestOptsOld opts;
+  opts.SuggestionType = "diagnostics-only";
+  EXPECT_EQ(Write(opts), R"({"suggestion_type":"diagnostics-only"})");
+  EXPECT_EQ(Write(shared::Report{}), "{}");
+
+  auto target = Read<shared::TargetSDK>(
+      R"({"generate_gen_lock_id":"g","generate_target":"go","id":"t","last_event_created_at":"2024-05-01T10:20:30Z",)"
+      R"("last_event_id":"e","last_event_interaction_type":"TARGET_GENERATE"})");
+  EXPECT_EQ(target.LastEventInteractionType.str(), "TARGET_GENERATE");
+  EXPECT_FALSE(target.GetSuccess() || target.GetCommitHead() || target.GetLastPublishCreatedAt() ||
+               target.GetGenerateNumberOfOperationsUsed());
+  shared::TargetSDK wrong;
+  EXPECT_TRUE(u::UnmarshalJSON(R"({"last_event_interaction_type":"tombstone"})", rf::AnyRef::Of(wrong), nullptr, true, false));
+  shared::SchemaStoreItem item;
+  support::Error err = u::UnmarshalJSON(R"({"format":"toml"})", rf::AnyRef::Of(item), nullptr, true, false);
+  ASSERT_TRUE(err);
+  EXPECT_NE(err.Message().find("invalid value for Format: toml"), std::string::npos) << err.Message();
+
+  EXPECT_FALSE(shared::CodeSampleSchemaInput::GetOperationIds(nullptr).has_value());
+  EXPECT_TRUE(shared::UsageSnippet::GetMethod(nullptr).Empty());
 }
 
 }  // namespace records_test
