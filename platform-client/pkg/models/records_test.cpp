@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "platform-client/pkg/models/operations/enums.h"
+#include "platform-client/pkg/models/operations/integrations.h"
 #include "platform-client/pkg/models/operations/workspace.h"
 #include "platform-client/pkg/models/shared/cli_event.h"
 #include "platform-client/pkg/models/shared/enums.h"
@@ -61,7 +62,17 @@ using Records = TypeList<shared::Security, shared::Workspace, shared::Organizati
                          operations::GetPublishingTokenPublicMetadataResponseBody,
                          operations::CreateWorkspaceTokenRequest, operations::DeleteWorkspaceTokenRequest,
                          operations::GrantUserAccessToWorkspaceRequest, operations::RevokeUserAccessToWorkspaceRequest,
-                         operations::UpdateWorkspaceDetailsRequest, operations::UpdateWorkspaceSettingsRequest>;
+                         operations::UpdateWorkspaceDetailsRequest, operations::UpdateWorkspaceSettingsRequest,
+                         operations::CheckGithubAccessRequest, operations::GithubTargetRequest,
+                         operations::GithubCheckPublishingSecretsRequest, operations::GetGitHubActionRequest,
+                         operations::LinkGithubAccessRequest, operations::GetWorkspaceEventsByTargetRequest,
+                         operations::GetWorkspaceTargetsRequest, operations::GetWorkspaceTargetsDeprecatedRequest,
+                         operations::PostWorkspaceEventsRequest, operations::SearchWorkspaceEventsRequest,
+                         operations::MethodPaths, operations::GetCodeSamplesRequest,
+                         operations::GetCodeSamplePreviewAsyncRequest, operations::GenerateCodeSamplePreviewAsyncResponseBody,
+                         operations::GetCodeSamplePreviewAsyncResponseBody, operations::SuggestRequest,
+                         operations::SuggestOpenAPIRequestBody, operations::SuggestOpenAPIRequest,
+                         operations::SuggestOpenAPIRegistryRequest>;
 
 using Enums = TypeList<shared::HTTPMethod, shared::TargetResource, shared::Type, shared::RevisionContentsMetadataType,
                        shared::Format, shared::SuggestionType, shared::SuggestRequestBodySuggestionType,
@@ -365,6 +376,56 @@ TEST(PlatformRecords, ServiceBodies) {
 
   EXPECT_FALSE(shared::CodeSampleSchemaInput::GetOperationIds(nullptr).has_value());
   EXPECT_TRUE(shared::UsageSnippet::GetMethod(nullptr).Empty());
+}
+
+std::string QueryOf(rf::AnyRef params) {
+  u::Request req;
+  req.URL = "https://api.test/v1/x";
+  support::Error err = u::PopulateQueryParams(support::Context(), req, params, rf::AnyRef());
+  return err ? "error: " + err.Message() : u::QueryOf(req.URL);
+}
+
+TEST(PlatformRecords, IntegrationOperationParametersAndBodies) {
+  operations::SearchWorkspaceEventsRequest search;
+  search.Limit = 5;
+  EXPECT_EQ(QueryOf(rf::AnyRef::Of(search)), "limit=5");
+  search.Success = false;
+  search.InteractionType = shared::InteractionType("CLI_EXEC");
+  EXPECT_EQ(QueryOf(rf::AnyRef::Of(search)), "interaction_type=CLI_EXEC&limit=5&success=false");
+
+  operations::GetCodeSamplesRequest samples;
+  samples.RegistryURL = "r";
+  samples.OperationIds = std::vector<std::string>{"a", "b"};
+  EXPECT_EQ(QueryOf(rf::AnyRef::Of(samples)), "operation_ids=a&operation_ids=b&registry_url=r");
+  EXPECT_FALSE(operations::GetCodeSamplesRequest::GetLanguages(nullptr).has_value());
+
+  operations::GetWorkspaceTargetsRequest targets;
+  targets.AfterLastEventCreatedAt = SampleTime();
+  EXPECT_EQ(QueryOf(rf::AnyRef::Of(targets)), "after_last_event_created_at=2024-05-01T10%3A20%3A30.123456789%2B02%3A00");
+
+  // The event list: an empty list is sent as [], the getter of an absent request gives an empty list.
+  operations::PostWorkspaceEventsRequest post;
+  post.RequestBody.emplace();
+  auto body = u::SerializeRequestBody(support::Context(), rf::AnyRef::Of(post), false, false, "RequestBody", "json", "");
+  ASSERT_TRUE(body) << body.error().Message();
+  EXPECT_EQ(*body->Bytes, "[]");
+  EXPECT_TRUE(operations::PostWorkspaceEventsRequest::GetRequestBody(nullptr).has_value());
+
+  // A multipart suggestion body: the options as JSON text and the document as a file part.
+  operations::SuggestOpenAPIRequest suggest;
+  suggest.XSessionID = "s";
+  suggest.RequestBody.Opts = shared::SuggestOptsOld{std::nullopt, shared::SuggestionType("method-names")};
+  suggest.RequestBody.Schema.Content = rf::AnyValue(std::string("openapi: 3.1.0"));
+  suggest.RequestBody.Schema.FileName = "api.yaml";
+  auto multipart =
+      u::SerializeRequestBody(support::Context(), rf::AnyRef::Of(suggest), false, false, "RequestBody", "multipart", "");
+  ASSERT_TRUE(multipart) << multipart.error().Message();
+  ASSERT_TRUE(multipart->Bytes);
+  EXPECT_NE(multipart->ContentType.find("multipart/form-data; boundary="), std::string::npos);
+  EXPECT_NE(multipart->Bytes->find("name=\"opts\"\r\n\r\n{\"suggestion_type\":\"method-names\"}"), std::string::npos)
+      << *multipart->Bytes;
+  EXPECT_NE(multipart->Bytes->find("name=\"schema\"; filename=\"api.yaml\""), std::string::npos) << *multipart->Bytes;
+  EXPECT_NE(multipart->Bytes->find("openapi: 3.1.0"), std::string::npos);
 }
 
 }  // namespace records_test
