@@ -8,6 +8,7 @@
 
 #include "platform-client/pkg/models/operations/enums.h"
 #include "platform-client/pkg/models/operations/integrations.h"
+#include "platform-client/pkg/models/operations/registry.h"
 #include "platform-client/pkg/models/operations/workspace.h"
 #include "platform-client/pkg/models/shared/cli_event.h"
 #include "platform-client/pkg/models/shared/enums.h"
@@ -72,7 +73,14 @@ using Records = TypeList<shared::Security, shared::Workspace, shared::Organizati
                          operations::GetCodeSamplePreviewAsyncRequest, operations::GenerateCodeSamplePreviewAsyncResponseBody,
                          operations::GetCodeSamplePreviewAsyncResponseBody, operations::SuggestRequest,
                          operations::SuggestOpenAPIRequestBody, operations::SuggestOpenAPIRequest,
-                         operations::SuggestOpenAPIRegistryRequest>;
+                         operations::SuggestOpenAPIRegistryRequest, operations::GetBlobRequest,
+                         operations::GetManifestRequest, operations::GetRevisionsRequest, operations::GetTagsRequest,
+                         operations::ListRemoteSourcesRequest, operations::PostTagsRequest,
+                         operations::ArchiveNamespaceRequestBody, operations::ArchiveNamespaceRequest,
+                         operations::SetVisibilityRequestBody, operations::SetVisibilityRequest,
+                         operations::ReportSignedURLRequest, operations::UploadReportRequestBody,
+                         operations::CreateSchemaStoreItemRequestBody, operations::GetSchemaStoreItemRequestBody,
+                         operations::URLBody, operations::SubscriptionNamespaceRequest>;
 
 using Enums = TypeList<shared::HTTPMethod, shared::TargetResource, shared::Type, shared::RevisionContentsMetadataType,
                        shared::Format, shared::SuggestionType, shared::SuggestRequestBodySuggestionType,

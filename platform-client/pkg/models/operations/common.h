@@ -37,7 +37,7 @@ struct Response {
 #define VANTOREL_PLATFORM_RESPONSE(NAME, TYPE, FIELD) \
   struct NAME : ::platform_client::operations::Response { \
     TYPE FIELD{};                                         \
-    VANTOREL_PLATFORM_RECORD(NAME);                       \
+    VANTOREL_PLATFORM_RECORD(::platform_client::operations::NAME); \
     VANTOREL_GET(FIELD);                                  \
   }
 
