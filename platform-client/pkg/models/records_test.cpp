@@ -436,4 +436,27 @@ TEST(PlatformRecords, IntegrationOperationParametersAndBodies) {
   EXPECT_NE(multipart->Bytes->find("openapi: 3.1.0"), std::string::npos);
 }
 
+TEST(PlatformRecords, CredentialsArePrintedMasked) {
+  shared::Security security{"key-123", "bearer-456", "ws-1"};
+  shared::WorkspaceToken token;
+  token.Key = "tok-789";
+  token.Name = "ci";
+  shared::AccessToken access;
+  access.AccessToken = "acc-000";
+  shared::PublishingToken publishing;
+  publishing.Token = "pub-111";
+  shared::GithubStorePublishingSecretsRequest secrets;
+  secrets.Secrets = std::map<std::string, std::string>{{"NPM_TOKEN", "npm-222"}};
+  shared::Auth auth{"x-api-key", "hdr-333"};
+  const std::string printed = support::Sprintf("%v %v %v %v %v %v", security, token, access, publishing, secrets, auth);
+  for (const char* secret : {"key-123", "bearer-456", "tok-789", "acc-000", "pub-111", "npm-222", "hdr-333"}) {
+    EXPECT_EQ(printed.find(secret), std::string::npos) << secret << " in " << printed;
+  }
+  EXPECT_NE(printed.find("ws-1"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("NPM_TOKEN"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("ci"), std::string::npos) << printed;
+  EXPECT_EQ(token.Key, "tok-789");  // the record itself is untouched
+  EXPECT_EQ(Write(token).find("tok-789") != std::string::npos, true);
+}
+
 }  // namespace records_test

@@ -19,6 +19,10 @@
 //   };
 //   Revision::GetTags(nullptr);   // an empty list
 //
+// Credentials. `VANTOREL_PLATFORM_MASKED_RECORD(T, NAME, "Field Other", fields...)` declares a
+// record like `VANTOREL_RECORD`, except that its printed form (%v) shows the named text or map
+// fields masked, so a credential never reaches a log line or an error text through it.
+//
 // JSON hooks. `VANTOREL_PLATFORM_JSON_HOOKS()` in the body gives the record `MarshalJSON` and
 // `UnmarshalJSON` that hand the whole record to the annotation-driven walker as a nested value
 // (undeclared keys ignored); the record codec and the walker then use them wherever the record
@@ -58,6 +62,13 @@ support::Error UnmarshalRecordJSON(std::string_view data, T& record) {
   return UnmarshalJSON(data, rf::AnyRef::Of(record), nullptr, false, false);
 }
 
+// What a printed credential shows in place of its value.
+inline constexpr std::string_view kMaskedCredential = "********";
+
+// Replaces the present, non-empty values of the named fields (space-separated) of `record` by
+// the mask: a text, or every value of a map of texts.
+void MaskFields(rf::AnyRef record, std::string_view names);
+
 }  // namespace platform_client::utils
 
 #define VANTOREL_PLATFORM_RECORD(T) using VantorelPlatformSelf_ = T
@@ -79,4 +90,25 @@ support::Error UnmarshalRecordJSON(std::string_view data, T& record) {
       ::support::reflect::Capabilities<::support::reflect::JSONEncoder, ::support::reflect::JSONDecoder>;       \
   ::support::Result<std::string> MarshalJSON() const { return ::platform_client::utils::MarshalRecordJSON(*this); } \
   ::support::Error UnmarshalJSON(std::string_view data) { return ::platform_client::utils::UnmarshalRecordJSON(data, *this); } \
+  static_assert(true, "")
+
+#define VANTOREL_PLATFORM_MASKED_RECORD(T, NAME, MASKED, ...)                                                         \
+  [[gnu::noinline]] const ::support::reflect::TypeInfo& VantorelTypeOf(const T*) {                                    \
+    using VantorelSelf_ [[maybe_unused]] = T;                                                                         \
+    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")                           \
+    static constexpr ::support::reflect::detail::FieldDecl kFields[] = {                                              \
+        ::support::reflect::detail::FieldDecl{} __VA_OPT__(, ) __VA_ARGS__};                                          \
+    _Pragma("GCC diagnostic pop")                                                                                     \
+    static const ::support::reflect::TypeInfo& t = ::support::reflect::detail::DescribeRecord<T>(                     \
+        NAME, std::span<const ::support::reflect::detail::FieldDecl>(kFields + 1, std::size(kFields) - 1));           \
+    return t;                                                                                                         \
+  }                                                                                                                   \
+  [[maybe_unused]] std::string VantorelTypeName(const T* p) {                                                         \
+    return ::support::reflect::detail::NameOf(VantorelTypeOf(p));                                                     \
+  }                                                                                                                   \
+  [[maybe_unused]] ::support::FormatArg VantorelFormatArg(const T& v) {                                               \
+    T masked = v;                                                                                                     \
+    ::platform_client::utils::MaskFields(::support::reflect::AnyRef::Of(masked), MASKED);                             \
+    return ::support::reflect::VantorelFormatArg(::support::reflect::AnyRef::Of(masked));                             \
+  }                                                                                                                   \
   static_assert(true, "")

@@ -19,7 +19,7 @@ VANTOREL_RECORD(GetGitHubActionRequest, "operations.GetGitHubActionRequest",
                 VANTOREL_FIELD(Repo, "queryParam:\"style=form,explode=true,name=repo\""),
                 VANTOREL_FIELD(TargetName, "queryParam:\"style=form,explode=true,name=targetName\""));
 
-VANTOREL_RECORD(LinkGithubAccessRequest, "operations.LinkGithubAccessRequest",
+VANTOREL_PLATFORM_MASKED_RECORD(LinkGithubAccessRequest, "operations.LinkGithubAccessRequest", "GithubOidcToken",
                 VANTOREL_FIELD(GithubOidcToken, "queryParam:\"style=form,explode=true,name=github_oidc_token\""),
                 VANTOREL_FIELD(GithubOrg, "queryParam:\"style=form,explode=true,name=github_org\""),
                 VANTOREL_FIELD(InstallationID, "queryParam:\"style=form,explode=true,name=installation_id\""));

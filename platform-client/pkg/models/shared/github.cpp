@@ -7,7 +7,7 @@ VANTOREL_RECORD(GithubConfigureCodeSamplesRequest, "shared.GithubConfigureCodeSa
                 VANTOREL_FIELD(Repo, "json:\"repo\""),
                 VANTOREL_FIELD(TargetName, "json:\"targetName\""));
 
-VANTOREL_RECORD(Auth, "shared.Auth",
+VANTOREL_PLATFORM_MASKED_RECORD(Auth, "shared.Auth", "Secret",
                 VANTOREL_FIELD(Header, "json:\"header\""),
                 VANTOREL_FIELD(Secret, "json:\"secret\""));
 
@@ -67,7 +67,7 @@ VANTOREL_RECORD(GithubSetupStateResponse, "shared.GithubSetupStateResponse",
                 VANTOREL_FIELD(AppInstalled, "json:\"app_installed\""),
                 VANTOREL_FIELD(Secrets, "json:\"secrets\""));
 
-VANTOREL_RECORD(GithubStorePublishingSecretsRequest, "shared.GithubStorePublishingSecretsRequest",
+VANTOREL_PLATFORM_MASKED_RECORD(GithubStorePublishingSecretsRequest, "shared.GithubStorePublishingSecretsRequest", "Secrets",
                 VANTOREL_FIELD(GenerateGenLockID, "json:\"generate_gen_lock_id\""),
                 VANTOREL_FIELD(Secrets, "json:\"secrets,omitempty\""));
 

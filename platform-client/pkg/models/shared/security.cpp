@@ -2,7 +2,7 @@
 
 namespace platform_client::shared {
 
-VANTOREL_RECORD(Security, "shared.Security",
+VANTOREL_PLATFORM_MASKED_RECORD(Security, "shared.Security", "APIKey Bearer",
                 VANTOREL_FIELD(APIKey, "security:\"scheme,type=apiKey,subtype=header,name=x-api-key\""),
                 VANTOREL_FIELD(Bearer, "security:\"scheme,type=http,subtype=bearer,name=Authorization\""),
                 VANTOREL_FIELD(WorkspaceIdentifier,

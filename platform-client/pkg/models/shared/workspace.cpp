@@ -24,7 +24,7 @@ VANTOREL_RECORD(WorkspaceSettings, "shared.WorkspaceSettings", VANTOREL_FIELD(Cr
                 VANTOREL_FIELD(UpdatedAt, "json:\"updated_at\""), VANTOREL_FIELD(WebhookURL, "json:\"webhook_url\""),
                 VANTOREL_FIELD(WorkspaceID, "json:\"workspace_id\""));
 
-VANTOREL_RECORD(WorkspaceToken, "shared.WorkspaceToken", VANTOREL_FIELD(Alg, "json:\"alg\""),
+VANTOREL_PLATFORM_MASKED_RECORD(WorkspaceToken, "shared.WorkspaceToken", "Key", VANTOREL_FIELD(Alg, "json:\"alg\""),
                 VANTOREL_FIELD(CreatedAt, "json:\"created_at\""),
                 VANTOREL_FIELD(CreatedBy, "json:\"created_by,omitempty\""),
                 VANTOREL_FIELD(CreatedByName, "json:\"created_by_name,omitempty\""),
@@ -78,11 +78,11 @@ VANTOREL_RECORD(Workspaces, "shared.Workspaces", VANTOREL_FIELD(ID, "json:\"id,o
                 VANTOREL_FIELD(Name, "json:\"name,omitempty\""),
                 VANTOREL_FIELD(UpdatedAt, "json:\"updated_at,omitempty\""));
 
-VANTOREL_RECORD(AccessToken, "shared.AccessToken", VANTOREL_FIELD(AccessToken, "json:\"access_token\""),
+VANTOREL_PLATFORM_MASKED_RECORD(AccessToken, "shared.AccessToken", "AccessToken", VANTOREL_FIELD(AccessToken, "json:\"access_token\""),
                 VANTOREL_FIELD(Claims, "json:\"claims\""), VANTOREL_FIELD(User, "json:\"user\""),
                 VANTOREL_FIELD(Workspaces, "json:\"workspaces,omitempty\""));
 
-VANTOREL_RECORD(PublishingToken, "shared.PublishingToken", VANTOREL_FIELD(CreatedAt, "json:\"created_at\""),
+VANTOREL_PLATFORM_MASKED_RECORD(PublishingToken, "shared.PublishingToken", "Token", VANTOREL_FIELD(CreatedAt, "json:\"created_at\""),
                 VANTOREL_FIELD(CreatedBy, "json:\"created_by\""), VANTOREL_FIELD(ID, "json:\"id\""),
                 VANTOREL_FIELD(OrganizationID, "json:\"organization_id\""),
                 VANTOREL_FIELD(TargetID, "json:\"target_id\""),
