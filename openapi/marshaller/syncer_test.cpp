@@ -219,6 +219,58 @@ TEST(Syncing, HooksAndMergeKeys) {
   EXPECT_EQ(Write(*r), merged);
 }
 
+TEST(Syncing, RequiredPropertiesAliasesAndAbsentElements) {
+  // A plain text property without a `required` mark is required; `port` is marked not required.
+  tm::Document doc = Load("openapi: 3.1.0\ninfo: {version: '1'}\nservers:\n  - url: &u https://a\n  - url: *u\n");
+  Sync(doc);
+  EXPECT_FALSE(doc.GetCore()->Info.Value.GetValid());
+  EXPECT_TRUE(doc.GetCore()->Info.Value.GetValidYaml());
+  EXPECT_TRUE(doc.Servers[0]->GetCore()->GetValid());
+  doc.Info.Title = "T";
+  NodePtr root = Sync(doc);
+  EXPECT_TRUE(doc.GetCore()->Info.Value.GetValid());
+  // Editing a value behind an alias edits the anchored node.
+  doc.Servers[1]->URL = "https://z";
+  doc.Servers.push_back(nullptr);  // an absent element leaves no entry
+  root = Sync(doc);
+  EXPECT_EQ(doc.Servers.size(), 3u);
+  EXPECT_EQ(doc.GetCore()->Servers.Value.size(), 2u);
+  EXPECT_EQ(Write(root), "openapi: 3.1.0\ninfo: {version: '1', title: T}\nservers:\n  - url: &u https://z\n  - url: *u\n");
+}
+
+TEST(Syncing, PropertyNodes) {
+  tm::Register();
+  m::Node<std::shared_ptr<std::string>> property;
+  std::shared_ptr<std::string> absent;
+  auto r = property.SyncValue(support::Context(), "k", rf::AnyRef::Of(absent));
+  ASSERT_TRUE(r.has_value());
+  ASSERT_NE(r->KeyNode, nullptr);
+  EXPECT_EQ(r->KeyNode->Value, "k");
+  EXPECT_EQ(r->ValueNode, nullptr);
+  const NodePtr key = r->KeyNode;
+  std::string text = "v";
+  r = property.SyncValue(support::Context(), "k", rf::AnyRef::Of(text));
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->KeyNode, key);
+  ASSERT_NE(r->ValueNode, nullptr);
+  EXPECT_EQ(r->ValueNode->Value, "v");
+  EXPECT_EQ(*property.Value, "v");
+  // A named text type is written as text.
+  std::string plain;
+  tm::ParameterIn in("query");
+  auto node = m::SyncValue(support::Context(), rf::AnyRef::Of(in), rf::AnyRef::Of(plain), nullptr, false);
+  ASSERT_TRUE(node.has_value());
+  EXPECT_EQ(plain, "query");
+  EXPECT_EQ((*node)->Value, "query");
+  // Map values that are property nodes keep their keys.
+  tm::Document doc = Load(kDocument);
+  doc.Servers[0]->Variables->Set(tm::VariableName("region"), "us");
+  Sync(doc);
+  const auto& entry = doc.Servers[0]->GetCore()->Variables.Value->Get("region").first;
+  EXPECT_EQ(entry.Key, "region");
+  EXPECT_EQ(entry.KeyNode->Value, "region");
+}
+
 TEST(Syncing, Failures) {
   EXPECT_EQ(m::Sync(support::Context(), rf::AnyRef()).error().Message(), "nil model");
   std::shared_ptr<tm::Info> none;
