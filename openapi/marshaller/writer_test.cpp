@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
 #include "openapi/json/json.h"
 #include "openapi/marshaller/load.h"
 #include "openapi/marshaller/testdata/models.h"
+#include "openapi/yml/nodes.h"
+#include "support/testing/testdata.h"
 #include "support/yaml/yaml.h"
 
 namespace writer_tests {
@@ -114,6 +118,44 @@ TEST(Writing, StyleResetEndsOnCycles) {
   EXPECT_EQ(mapping->Style, y::Style::Default);
   EXPECT_EQ(key->Style, y::Style::SingleQuoted);
   mapping->Content.clear();  // break the cycle for the leak checker
+}
+
+// Every case of the YAML test suite with a mapping on top (and no duplicate key) loads into the
+// map-like model and is written, unedited, exactly as the emitter writes its parsed tree.
+TEST(Writing, YamlTestSuiteRoundTrips) {
+  const auto root = support::testing::SharedSuite("yaml-test-suite");
+  if (root.empty()) GTEST_SKIP() << "YAML test suite not found";
+  tm::Register();
+  int written = 0;
+  for (const auto& dir : std::filesystem::directory_iterator(root)) {
+    const auto file = dir.path() / "in.yaml";
+    if (!std::filesystem::exists(file)) continue;
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    const std::string text = buffer.str();
+    auto tree = y::Parse(text);
+    if (!tree || (*tree)->Content.size() != 1) continue;
+    NodePtr top = openapi::yml::ResolveAlias((*tree)->Content[0]);
+    if (!top || top->Kind != y::Kind::Mapping) continue;
+    tm::AnyMapping any;
+    auto found = m::UnmarshalBytes(support::Context(), text, rf::AnyRef::Of(any));
+    if (!found || !found->empty()) continue;  // duplicate keys are not written back as they were
+    const auto& config = *any.GetCore()->GetConfig();
+    std::ostringstream expected;
+    if (config.OutputFormat.str() == "json") {
+      ASSERT_FALSE(openapi::json::YAMLToJSONWithConfig((*tree)->Content[0],
+                                                      config.IndentationStyle.str() == "tab" ? "\t" : " ",
+                                                      config.Indentation, config.TrailingNewline, expected));
+    } else {
+      auto emitted = y::Emit(**tree, y::EmitOptions{config.Indentation});
+      if (!emitted) continue;
+      expected << *emitted;
+    }
+    EXPECT_EQ(Marshal(rf::AnyRef::Of(any)), expected.str()) << dir.path();
+    ++written;
+  }
+  EXPECT_GT(written, 100);
 }
 
 }  // namespace writer_tests
