@@ -158,4 +158,37 @@ TEST(Writing, YamlTestSuiteRoundTrips) {
   EXPECT_GT(written, 100);
 }
 
+// The JSON documents of the JSON Schema suite's remotes come back, unedited, exactly as the JSON
+// writer writes their trees in the detected formatting.
+TEST(Writing, JsonRemotesRoundTrip) {
+  const auto root = support::testing::SharedSuite("json-schema-test-suite/remotes");
+  if (root.empty()) GTEST_SKIP() << "JSON Schema suite not found";
+  tm::Register();
+  int written = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (entry.path().extension() != ".json") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    const std::string text = buffer.str();
+    auto tree = y::Parse(text);
+    if (!tree || (*tree)->Content.size() != 1) continue;
+    NodePtr top = openapi::yml::ResolveAlias((*tree)->Content[0]);
+    if (!top || top->Kind != y::Kind::Mapping) continue;
+    tm::AnyMapping any;
+    auto found = m::UnmarshalBytes(support::Context(), text, rf::AnyRef::Of(any));
+    ASSERT_TRUE(found.has_value()) << entry.path();
+    if (!found->empty()) continue;
+    const auto& config = *any.GetCore()->GetConfig();
+    ASSERT_EQ(config.OutputFormat.str(), "json") << entry.path();
+    std::ostringstream expected;
+    ASSERT_FALSE(openapi::json::YAMLToJSONWithConfig((*tree)->Content[0],
+                                                    config.IndentationStyle.str() == "tab" ? "\t" : " ",
+                                                    config.Indentation, config.TrailingNewline, expected));
+    EXPECT_EQ(Marshal(rf::AnyRef::Of(any)), expected.str()) << entry.path();
+    ++written;
+  }
+  EXPECT_GT(written, 10);
+}
+
 }  // namespace writer_tests
