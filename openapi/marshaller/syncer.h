@@ -29,7 +29,10 @@
 //     new node. An absent element (an empty reference) is dropped from the list and from the
 //     sequence; an absent map value removes its key.
 //   - A plain (non-optional) high-level list that is empty and whose core list had no node
-//     stands for an absent list, as populating reads it.
+//     stands for an absent list, as populating reads it; likewise a plain scalar left at its
+//     zero value for a property that a read model does not have (no node, not present) stays
+//     absent, so an unedited document gains no `port: 0`. A model built in code (no root node)
+//     writes every plain property.
 //
 // Syncing makes no findings: it succeeds or returns one hard error, and what was synced before
 // an error stays synced. Thread-safety: none; the model, its core and the node tree are written
