@@ -217,6 +217,21 @@ TEST(Syncing, HooksAndMergeKeys) {
   auto r = m::Sync(support::Context(), rf::AnyRef::Of(mapping));
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(Write(*r), merged);
+  // A key the mapping has through a merge key counts as present; a new value gets a pair of
+  // its own and leaves the merge source alone.
+  tm::AnyMapping top;
+  const std::string with_merge = "<<: {a: 1}\nb: 2\n";
+  ASSERT_TRUE(m::UnmarshalBytes(support::Context(), with_merge, rf::AnyRef::Of(top)).has_value());
+  r = m::Sync(support::Context(), rf::AnyRef::Of(top));
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(Write(*r), with_merge);
+  top.Set("a", Scalar("3", "!!int"));
+  r = m::Sync(support::Context(), rf::AnyRef::Of(top));
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(Write(*r), "<<: {a: 1}\nb: 2\na: 3\n");
+  r = m::Sync(support::Context(), rf::AnyRef::Of(top));
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(Write(*r), "<<: {a: 1}\nb: 2\na: 3\n");
 }
 
 TEST(Syncing, RequiredPropertiesAliasesAndAbsentElements) {
