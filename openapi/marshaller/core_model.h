@@ -29,6 +29,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <span>
 #include <string>
@@ -36,6 +37,7 @@
 #include <vector>
 
 #include "openapi/yml/config.h"
+#include "support/context.h"
 #include "support/errors.h"
 #include "support/reflect/reflect.h"
 #include "support/yaml/node.h"
@@ -49,8 +51,7 @@ namespace openapi::marshaller {
 
 struct CoreModel;
 
-// The operations the engine drives every core model through, in slot order (writing, which
-// needs `Marshal`, comes with the writer).
+// The operations the engine drives every core model through, in slot order.
 struct CoreModeler {
   static constexpr std::string_view Name = "CoreModeler";
   using NodePtr = support::yaml::NodePtr;
@@ -61,6 +62,7 @@ struct CoreModeler {
     std::vector<std::string> (*GetUnknownProperties)(const void* self);
     bool (*GetValid)(const void* self);
     bool (*GetValidYaml)(const void* self);
+    support::Error (*Marshal)(const void* self, const support::Context& ctx, std::ostream& out);
     void (*SetConfig)(void* self, std::shared_ptr<yml::Config> config);
     void (*SetDocumentNode)(void* self, NodePtr node);
     void (*SetRootNode)(void* self, NodePtr node);
@@ -128,6 +130,8 @@ struct CoreModel {
   const std::shared_ptr<yml::Config>& GetConfig() const { return Config; }
   void SetUnknownProperties(std::vector<std::string> keys) { UnknownProperties = std::move(keys); }
   const std::vector<std::string>& GetUnknownProperties() const { return UnknownProperties; }
+  // Renders the node tree (writer.h) in the formatting of the `Config` the context carries.
+  support::Error Marshal(const support::Context& ctx, std::ostream& out) const;
 };
 VANTOREL_DECLARE(CoreModel);
 
@@ -141,6 +145,7 @@ constexpr CoreModeler::Ops CoreModeler::Make() {
       [](const void* s) { return static_cast<const T*>(s)->UnknownProperties; },
       [](const void* s) { return static_cast<const T*>(s)->Valid; },
       [](const void* s) { return static_cast<const T*>(s)->ValidYaml; },
+      [](const void* s, const support::Context& c, std::ostream& o) { return static_cast<const T*>(s)->Marshal(c, o); },
       [](void* s, std::shared_ptr<yml::Config> c) { static_cast<T*>(s)->SetConfig(std::move(c)); },
       [](void* s, NodePtr n) { static_cast<T*>(s)->SetDocumentNode(std::move(n)); },
       [](void* s, NodePtr n) { static_cast<T*>(s)->SetRootNode(std::move(n)); },

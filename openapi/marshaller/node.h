@@ -102,24 +102,37 @@ struct ValueNodeAccessor {
 using Findings = std::vector<support::Error>;
 using ReadResult = support::Result<Findings>;
 
-// `SetPresent` and `Unmarshal` (context, parent name, key node, value node): what the reader
-// drives a property node through; offered by a reference to every `Node<T>`. Writing a
-// property back (`SyncValue`) comes with the syncer.
+// The key node and value node a property stands at after `SyncValue` (the value node is null
+// when the value became absent).
+struct SyncedNodes {
+  support::yaml::NodePtr KeyNode;
+  support::yaml::NodePtr ValueNode;
+};
+
+// `SetPresent`, `SyncValue` (context, key, high-level value) and `Unmarshal` (context, parent
+// name, key node, value node): what the reader and the syncer (syncer.h) drive a property node
+// through; offered by a reference to every `Node<T>`.
 struct NodeMutator {
   static constexpr std::string_view Name = "NodeMutator";
   struct Ops {
     void (*SetPresent)(void* self, bool present);
+    support::Result<SyncedNodes> (*SyncValue)(void* self, const support::Context& ctx, std::string_view key,
+                                              support::reflect::AnyRef value);
     ReadResult (*Unmarshal)(void* self, const support::Context& ctx, std::string_view parent,
                             const support::yaml::NodePtr& key, const support::yaml::NodePtr& value);
   };
   template <class T>
   static constexpr bool OfferedBy = requires(T& t, const support::Context& c, const support::yaml::NodePtr& n) {
     t.SetPresent(true);
+    { t.SyncValue(c, std::string_view(), support::reflect::AnyRef()) } -> std::same_as<support::Result<SyncedNodes>>;
     { t.Unmarshal(c, std::string_view(), n, n) } -> std::same_as<ReadResult>;
   };
   template <class T>
   static constexpr Ops Make() {
     return {[](void* s, bool p) { static_cast<T*>(s)->SetPresent(p); },
+            [](void* s, const support::Context& c, std::string_view key, support::reflect::AnyRef v) {
+              return static_cast<T*>(s)->SyncValue(c, key, v);
+            },
             [](void* s, const support::Context& c, std::string_view parent, const support::yaml::NodePtr& k,
                const support::yaml::NodePtr& v) { return static_cast<T*>(s)->Unmarshal(c, parent, k, v); }};
   }
@@ -129,6 +142,9 @@ namespace detail {
 // Reads one property node (`self`, a Node<T>) from its key and value nodes (unmarshaller.cpp).
 ReadResult UnmarshalProperty(const support::Context& ctx, std::string_view parent, const support::yaml::NodePtr& key,
                              const support::yaml::NodePtr& value, support::reflect::AnyRef self);
+// Writes `value` into one property node (`self`, a Node<T>) under `key` (syncer.cpp).
+support::Result<SyncedNodes> SyncProperty(const support::Context& ctx, std::string_view key,
+                                          support::reflect::AnyRef value, support::reflect::AnyRef self);
 // The non-template parts of the locating operations (node.cpp).
 int LineOf(const support::yaml::NodePtr& node);
 support::yaml::NodePtr NodeOrRoot(bool present, const support::yaml::NodePtr& node, const support::yaml::NodePtr& root);
@@ -224,6 +240,17 @@ struct Node {
   ReadResult Unmarshal(const support::Context& ctx, std::string_view parent, const support::yaml::NodePtr& key,
                        const support::yaml::NodePtr& value) {
     return detail::UnmarshalProperty(ctx, parent, key, value, support::reflect::AnyRef::Of(*this));
+  }
+
+  // --- writing back
+
+  // `Key` becomes `key`, `KeyNode` that key's node (kept when there is one, else new), and
+  // `value` (a high-level value) is synced into `Value` from `ValueNode`; gives the key node and
+  // the value node (null when the value is absent). On an error `ValueNode` is unchanged.
+  // `Present` is left to the caller.
+  support::Result<SyncedNodes> SyncValue(const support::Context& ctx, std::string_view key,
+                                         support::reflect::AnyRef value) {
+    return detail::SyncProperty(ctx, key, value, support::reflect::AnyRef::Of(*this));
   }
 
   // --- locating

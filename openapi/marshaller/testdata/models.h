@@ -20,6 +20,7 @@
 #include "openapi/marshaller/model.h"
 #include "openapi/marshaller/node.h"
 #include "openapi/marshaller/populator.h"
+#include "openapi/marshaller/syncer.h"
 #include "openapi/marshaller/unmarshaller.h"
 #include "openapi/sequencedmap/sequencedmap.h"
 
@@ -45,24 +46,28 @@ using PropertyRef = std::shared_ptr<Node<T>>;
 struct Schema;
 struct SchemaOrRef;
 
-// `string | [string]`, read by its own hook.
+// `string | [string]`, read and synced by its own hooks.
 struct TypeUnion : CoreModel {
-  using VantorelCapabilities = support::reflect::Capabilities<Unmarshallable>;
+  using VantorelCapabilities = support::reflect::Capabilities<Unmarshallable, Syncer>;
   std::string single;
   std::vector<Node<std::string>> many;
   bool isMany = false;
   ReadResult Unmarshal(const support::Context& ctx, std::string_view parent, const NodePtr& node);
+  support::Result<NodePtr> SyncChanges(const support::Context& ctx, support::reflect::AnyRef model,
+                                       const NodePtr& node);
 };
 VANTOREL_DECLARE(TypeUnion);
 
-// A `$ref` or an inline schema, read by its own hook.
+// A `$ref` or an inline schema, read and synced by its own hooks.
 struct SchemaOrRef : CoreModel {
-  using VantorelCapabilities = support::reflect::Capabilities<Unmarshallable>;
+  using VantorelCapabilities = support::reflect::Capabilities<Unmarshallable, Syncer>;
   Node<std::shared_ptr<std::string>> Ref;
   Node<std::shared_ptr<std::string>> Summary;
   Node<std::shared_ptr<std::string>> Description;
   std::shared_ptr<Schema> Object;
   ReadResult Unmarshal(const support::Context& ctx, std::string_view parent, const NodePtr& node);
+  support::Result<NodePtr> SyncChanges(const support::Context& ctx, support::reflect::AnyRef model,
+                                       const NodePtr& node);
 };
 VANTOREL_DECLARE(SchemaOrRef);
 

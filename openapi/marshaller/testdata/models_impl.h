@@ -152,6 +152,67 @@ support::Error SchemaOrRef::Populate(support::reflect::AnyRef source) {
   return {};
 }
 
+namespace core {
+
+namespace {
+// The high-level record a hook is handed (directly or through references).
+template <class T>
+T* HighLevel(support::reflect::AnyRef model) {
+  while (model.Kind() == support::reflect::Kind::Optional && !model.IsNil()) model = model.Elem();
+  return model.As<T>();
+}
+// `node` when it (alias-resolved) is of `kind`, else none.
+NodePtr OfKind(const NodePtr& node, support::yaml::Kind kind) {
+  NodePtr r = yml::ResolveAlias(node);
+  return r && r->Kind == kind ? node : nullptr;
+}
+}  // namespace
+
+support::Result<NodePtr> TypeUnion::SyncChanges(const support::Context& ctx, support::reflect::AnyRef model,
+                                                const NodePtr& node) {
+  auto* hl = HighLevel<testmodels::TypeUnion>(model);
+  if (!hl) return std::unexpected(support::Errorf("expected a type union, got %s", model.Valid() ? model.Type().Name() : "<nil>"));
+  support::Result<NodePtr> r;
+  if (hl->Single) {
+    isMany = false;
+    many.clear();
+    r = SyncValue(ctx, support::reflect::AnyRef::Of(*hl->Single), support::reflect::AnyRef::Of(single),
+                  OfKind(node, support::yaml::Kind::Scalar), false);
+  } else {
+    isMany = true;
+    single.clear();
+    r = SyncValue(ctx, support::reflect::AnyRef::Of(hl->Many), support::reflect::AnyRef::Of(many),
+                  OfKind(node, support::yaml::Kind::Sequence), false);
+  }
+  if (!r) return r;
+  SetRootNode(*r);
+  SetValid(true, true);
+  hl->SetCore(this);
+  return r;
+}
+
+support::Result<NodePtr> SchemaOrRef::SyncChanges(const support::Context& ctx, support::reflect::AnyRef model,
+                                                  const NodePtr& node) {
+  auto* hl = HighLevel<testmodels::SchemaOrRef>(model);
+  if (!hl) return std::unexpected(support::Errorf("expected a schema or reference, got %s", model.Valid() ? model.Type().Name() : "<nil>"));
+  if (hl->Ref) {
+    Object.reset();
+    return SyncValue(ctx, model, support::reflect::AnyRef::Of(*this), Ref.Present ? node : nullptr, true);
+  }
+  support::Result<NodePtr> r = SyncValue(ctx, support::reflect::AnyRef::Of(hl->Object),
+                                         support::reflect::AnyRef::Of(Object), Ref.Present ? nullptr : node, false);
+  if (!r) return r;
+  Ref = {};
+  Summary = {};
+  Description = {};
+  SetRootNode(*r);
+  SetValid(true, true);
+  hl->SetCore(this);
+  return r;
+}
+
+}  // namespace core
+
 void Register() {
   static std::once_flag once;
   std::call_once(once, [] {

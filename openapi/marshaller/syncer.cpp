@@ -1,0 +1,690 @@
+#include "openapi/marshaller/syncer.h"
+
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "openapi/internal/interfaces/sequenced_map_interface.h"
+#include "openapi/internal/utils/any_to_string.h"
+#include "openapi/marshaller/core_model.h"
+#include "openapi/marshaller/factory.h"
+#include "openapi/marshaller/model.h"
+#include "openapi/marshaller/populator.h"
+#include "openapi/marshaller/type_table.h"
+#include "openapi/yml/config.h"
+#include "openapi/yml/nodes.h"
+#include "support/reflect/codec.h"
+#include "support/reflect/yaml_node.h"
+
+namespace openapi::marshaller {
+
+namespace rf = support::reflect;
+namespace y = support::yaml;
+using rf::AnyRef;
+using rf::AnyValue;
+using rf::Kind;
+using rf::TypeInfo;
+using support::Context;
+using support::Error;
+using support::Errorf;
+using support::Result;
+using y::NodePtr;
+using SeqMap = interfaces::SequencedMapInterface;
+using CoreExtMap = sequencedmap::Map<std::string, Node<NodePtr>>;
+
+namespace syncing {
+
+std::unexpected<Error> Fail(Error err) { return std::unexpected(std::move(err)); }
+
+std::string KindOf(const AnyRef& r) { return std::string(rf::KindName(r.Kind())); }
+std::string TypeName(const AnyRef& r) { return r.Valid() ? r.Type().Name() : std::string("<nil>"); }
+
+bool IsEmptyRef(const AnyRef& r) { return r.Kind() == Kind::Optional && r.IsNil(); }
+
+// The last reference of a chain of references (or the value itself when it is none).
+AnyRef Innermost(AnyRef v) {
+  while (v.Kind() == Kind::Optional && !v.IsNil() && v.Elem().Kind() == Kind::Optional) v = v.Elem();
+  return v;
+}
+
+// What a chain of references and any-values ends in; invalid at an empty one.
+AnyRef Underlying(AnyRef v) {
+  for (int guard = 0; v.Valid() && guard < 64; ++guard) {
+    if (v.Kind() == Kind::Optional) {
+      if (v.IsNil()) return {};
+      v = v.Elem();
+    } else if (v.Kind() == Kind::Any) {
+      AnyValue* held = v.HeldAny();
+      if (!held) return {};
+      v = held->Ref();
+    } else {
+      return v;
+    }
+  }
+  return v.Kind() == Kind::Optional || v.Kind() == Kind::Any ? AnyRef() : v;
+}
+
+const TypeInfo& BaseType(const TypeInfo* t) {
+  while (t->Kind() == Kind::Optional && t->Elem()) t = t->Elem();
+  return *t;
+}
+
+// Fills the target chain level by level as deep as the source has values; gives the innermost
+// reference of the target (or the target itself when it is no reference).
+AnyRef DerefInit(AnyRef target, AnyRef source) {
+  for (int guard = 0; guard < 64; ++guard) {
+    if (IsEmptyRef(target) && source.Valid() && !IsEmptyRef(source)) EmplaceInstance(target);
+    if (target.Kind() != Kind::Optional || target.IsNil() || target.Elem().Kind() != Kind::Optional) return target;
+    target = target.Elem();
+    if (source.Kind() == Kind::Optional && !source.IsNil()) source = source.Elem();
+  }
+  return target;
+}
+
+// The value a target handle refers to (invalid for an empty reference).
+AnyRef Pointee(const AnyRef& handle) {
+  if (handle.Kind() != Kind::Optional) return handle;
+  return handle.IsNil() ? AnyRef() : handle.Elem();
+}
+
+Error Convert(AnyRef source, AnyRef work) {
+  const Kind from = source.Kind(), to = work.Kind();
+  if (&source.Type() == &work.Type()) return work.Set(source);
+  if (from == Kind::String && to == Kind::String) return work.SetText(source.Text());
+  if (from == Kind::Bool && to == Kind::Bool) return work.SetBool(source.Bool());
+  if (rf::IsSignedInt(from) && rf::IsSignedInt(to)) return work.SetInt(source.Int());
+  if (rf::IsUnsignedInt(from) && rf::IsUnsignedInt(to)) return work.SetUint(source.Uint());
+  if (rf::IsFloat(from) && rf::IsFloat(to)) return work.SetFloat(source.Float());
+  if (rf::IsComplex(from) && rf::IsComplex(to)) return work.SetComplex(source.Complex());
+  return Errorf("cannot convert %v to %v", source.Type().Name(), work.Type().Name());
+}
+
+// Whether the scalar `node` (alias-resolved) already reads as `value`.
+bool ReadsAs(const NodePtr& node, const AnyRef& value) {
+  NodePtr n = yml::ResolveAlias(node);
+  if (!n || n->Kind != y::Kind::Scalar || !value.Type().Comparable()) return false;
+  AnyValue decoded = AnyValue::Zero(value.Type());
+  if (rf::DecodeNode(*n, decoded.Ref())) return false;
+  return value.Type().Equal(decoded.Ref().Address(), value.Address());
+}
+
+// The entry `key` of `mapping`: its own pair, or else the pair a merge key brings in.
+struct Entry {
+  NodePtr key, value;
+  bool found = false, own = false;
+};
+Entry FindEntry(const Context& ctx, const NodePtr& mapping, std::string_view key) {
+  yml::MapElement own = yml::GetMapElementNodes(ctx, mapping, key);
+  if (own.Found) return {own.KeyNode, own.ValueNode, true, true};
+  NodePtr m = yml::ResolveAlias(mapping);
+  if (!m || m->Kind != y::Kind::Mapping) return {};
+  bool merges = false;
+  for (std::size_t i = 0; i + 1 < m->Content.size(); i += 2) merges = merges || yml::IsMergeKey(m->Content[i]);
+  if (!merges) return {};
+  std::vector<NodePtr> storage;
+  std::int64_t budget = 1 << 20;
+  std::span<const NodePtr> pairs = yml::resolveMergeKeys(m->Content, storage, nullptr, &budget);
+  for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+    NodePtr k = yml::ResolveAlias(pairs[i]);
+    if (k && k->Value == key) return {pairs[i], pairs[i + 1], true, false};
+  }
+  return {};
+}
+
+// Puts `value` under `key` into `mapping`. A key present only through a merge key stays as
+// it is while its value is still the merged node; a new value gets a pair of its own with a
+// new key node. Gives the mapping (new when there was none) and sets `key_node` to the key
+// node the pair holds.
+NodePtr PutEntry(const Context& ctx, std::string_view key, NodePtr& key_node, const NodePtr& value,
+                 const NodePtr& mapping) {
+  if (!mapping) return yml::CreateOrUpdateMapNodeElement(ctx, key, key_node, value, mapping);
+  Entry e = FindEntry(ctx, mapping, key);
+  if (e.found && !e.own) {
+    if (e.value == value || yml::ResolveAlias(e.value) == yml::ResolveAlias(value)) {
+      key_node = e.key;
+      return mapping;
+    }
+    if (key_node == e.key) key_node = nullptr;
+  } else if (e.found) {
+    key_node = e.key;
+  }
+  return yml::CreateOrUpdateMapNodeElement(ctx, key, key_node, value, mapping);
+}
+
+Result<NodePtr> SyncAny(const Context& ctx, AnyRef source, AnyRef target, const NodePtr& value_node, bool skip_hook,
+                        std::string_view key);
+Result<NodePtr> SyncChanges(const Context& ctx, AnyRef source, AnyRef target, const NodePtr& value_node);
+
+// --- the pairing of a high-level record with its core record, found once per pair of types
+
+struct Plan {
+  enum class What { EmbeddedMap, Extensions, Property };
+  struct Field {
+    What what = What::Property;
+    std::ptrdiff_t target_offset = 0;
+    const TypeInfo* target_type = nullptr;
+    std::ptrdiff_t source_offset = -1;  // -1: no counterpart
+    const TypeInfo* source_type = nullptr;
+    std::string key;
+    bool required = false;
+    const NodeMutator::Ops* mutator = nullptr;
+    // For a plain high-level scalar: its zero value, and where the property node records
+    // `Present` and its value node.
+    std::shared_ptr<AnyValue> zero;
+    std::ptrdiff_t present = -1, value_node = -1;
+  };
+  std::vector<Field> fields;
+  const CoreModeler::Ops* core = nullptr;
+  const CoreSetter::Ops* setter = nullptr;
+};
+
+bool RequiredField(const rf::FieldInfo& f) {
+  std::optional<std::string_view> mark = f.Tag("required");
+  if (mark && !mark->empty()) return *mark == "true";
+  const TypeInfo& node = f.Type().Deref();
+  if (!node.Offers<NodeAccessor>() || node.Kind() != Kind::Record) return false;
+  const rf::FieldInfo* value = node.FieldByName("Value");
+  if (!value) return false;
+  const Kind k = value->Type().Kind();
+  return k != Kind::Optional && k != Kind::Map && k != Kind::List && k != Kind::Array;
+}
+
+std::unique_ptr<Plan> BuildPlan(const TypeInfo& source, const TypeInfo& target) {
+  auto plan = std::make_unique<Plan>();
+  plan->core = target.Ops<CoreModeler>(true);
+  plan->setter = source.Ops<CoreSetter>(true);
+  for (const rf::FieldInfo& f : target.Fields()) {
+    if (!f.Exported()) continue;
+    if (f.Embedded()) {
+      if (&f.Type() == &rf::TypeOf<CoreModel>()) continue;
+      if (!f.Type().Deref().Ops<SeqMap>(true)) continue;
+      Plan::Field p;
+      p.what = Plan::What::EmbeddedMap;
+      p.target_offset = f.Offset();
+      p.target_type = &f.Type();
+      if (f.Index() < source.NumFields() && source.Field(f.Index()).Exported()) {
+        p.source_offset = source.Field(f.Index()).Offset();
+        p.source_type = &source.Field(f.Index()).Type();
+      }
+      plan->fields.push_back(std::move(p));
+      continue;
+    }
+    std::string_view key = f.Tags().Get("key");
+    if (key.empty()) continue;
+    Plan::Field p;
+    p.what = key == "extensions" ? Plan::What::Extensions : Plan::What::Property;
+    p.target_offset = f.Offset();
+    p.target_type = &f.Type();
+    p.key = std::string(key);
+    if (const rf::FieldInfo* s = source.FieldByName(f.Name()); s && s->Exported()) {
+      p.source_offset = s->Offset();
+      p.source_type = &s->Type();
+    }
+    p.required = RequiredField(f);
+    const TypeInfo& node = f.Type().Deref();
+    if (p.source_type && p.source_type->Kind() != Kind::Optional && p.source_type->Kind() != Kind::Record &&
+        p.source_type->Kind() != Kind::List && p.source_type->Comparable() && node.Kind() == Kind::Record) {
+      const rf::FieldInfo* present = node.FieldByName("Present");
+      const rf::FieldInfo* value_node = node.FieldByName("ValueNode");
+      if (present && value_node && &present->Type() == &rf::TypeOf<bool>() &&
+          &value_node->Type() == &rf::TypeOf<NodePtr>()) {
+        p.zero = std::make_shared<AnyValue>(AnyValue::Zero(*p.source_type));
+        p.present = present->Offset();
+        p.value_node = value_node->Offset();
+      }
+    }
+    p.mutator = f.Type().Deref().Ops<NodeMutator>(true);
+    plan->fields.push_back(std::move(p));
+  }
+  return plan;
+}
+
+const Plan& PlanOf(const TypeInfo& source, const TypeInfo& target) {
+  struct Hash {
+    std::size_t operator()(const std::pair<const TypeInfo*, const TypeInfo*>& k) const {
+      return std::hash<const void*>()(k.first) * 31 ^ std::hash<const void*>()(k.second);
+    }
+  };
+  static std::shared_mutex mu;
+  static auto* plans =
+      new std::unordered_map<std::pair<const TypeInfo*, const TypeInfo*>, std::unique_ptr<Plan>, Hash>();
+  const auto key = std::make_pair(&source, &target);
+  {
+    std::shared_lock lock(mu);
+    if (auto it = plans->find(key); it != plans->end()) return *it->second;
+  }
+  std::unique_ptr<Plan> built = BuildPlan(source, target);
+  std::unique_lock lock(mu);
+  auto [it, inserted] = plans->try_emplace(key, std::move(built));
+  return *it->second;
+}
+
+// --- lists
+
+NodePtr SourceRoot(const AnyRef& element) {
+  AnyRef v = Underlying(element);
+  if (!v.Valid()) return nullptr;
+  if (const auto* ops = v.Type().Ops<RootNodeAccessor>(true)) return ops->GetRootNode(v.Address());
+  return nullptr;
+}
+
+NodePtr TargetNode(const AnyRef& element) {
+  AnyRef v = Pointee(element);
+  if (!v.Valid()) return nullptr;
+  if (const auto* ops = v.Type().Ops<RootNodeAccessor>(true)) return ops->GetRootNode(v.Address());
+  if (const auto* ops = v.Type().Ops<ValueNodeAccessor>(true)) return ops->GetValueNode(v.Address());
+  return nullptr;
+}
+
+Result<NodePtr> SyncArraySlice(const Context& ctx, AnyRef source, bool plain, AnyRef target,
+                               const NodePtr& value_node) {
+  if (source.Kind() != Kind::List) return Fail(Errorf("expected source to be slice, got %s", KindOf(source)));
+  AnyRef list = Pointee(target);
+  if (!list.Valid() || list.Kind() != Kind::List)
+    return Fail(Errorf("expected target to be slice, got %s", KindOf(target)));
+  const std::size_t n = source.Len();
+  if (plain && n == 0 && !value_node) {
+    // An empty list that never had a node stands for an absent one.
+    list.Reset();
+    return NodePtr();
+  }
+  const TypeInfo& elem_type = *list.Type().Elem();
+  std::vector<NodePtr> existing;
+  if (NodePtr seq = yml::ResolveAlias(value_node); seq && seq->Kind == y::Kind::Sequence) existing = seq->Content;
+  const std::size_t old = list.Len();
+  // The target's nodes, indexed once.
+  std::unordered_map<const y::Node*, std::size_t> by_node;
+  for (std::size_t i = 0; i < old; ++i)
+    if (NodePtr tn = TargetNode(list.Index(i))) by_node.try_emplace(tn.get(), i);
+  std::vector<AnyValue> slots(n);
+  std::vector<NodePtr> nodes(n);
+  std::vector<char> paired(n, 0), target_taken(old, 0);
+  std::unordered_set<const y::Node*> nodes_taken;
+  auto take_node = [&](std::size_t i) -> NodePtr {
+    if (i >= existing.size() || !existing[i] || !nodes_taken.insert(existing[i].get()).second) return nullptr;
+    return existing[i];
+  };
+  std::vector<NodePtr> roots(n);
+  // First the elements that have a node of their own, by identity.
+  for (std::size_t j = 0; j < n; ++j) {
+    roots[j] = SourceRoot(source.Index(j));
+    if (!roots[j]) continue;
+    auto it = by_node.find(roots[j].get());
+    if (it == by_node.end() || target_taken[it->second]) continue;
+    target_taken[it->second] = 1;
+    slots[j] = list.Index(it->second).Copy();
+    nodes[j] = take_node(it->second);
+    paired[j] = 1;
+  }
+  // Then the others, by position, where that position is still free.
+  for (std::size_t j = 0; j < n; ++j) {
+    if (paired[j]) continue;
+    if (!roots[j] && j < old && !target_taken[j]) {
+      target_taken[j] = 1;
+      slots[j] = list.Index(j).Copy();
+    } else {
+      slots[j] = elem_type.Kind() == Kind::Optional ? AnyValue::Zero(elem_type) : CreateInstance(elem_type);
+    }
+    nodes[j] = take_node(j);
+  }
+  std::vector<NodePtr> out;
+  std::vector<std::size_t> kept;
+  out.reserve(n);
+  std::unordered_set<const y::Node*> placed;
+  for (std::size_t j = 0; j < n; ++j) {
+    Result<NodePtr> r = SyncAny(ctx, source.Index(j), slots[j].Ref(), nodes[j], false, {});
+    if (!r) return r;
+    if (!*r) continue;  // an absent element is dropped
+    NodePtr node = *r;
+    if (!placed.insert(node.get()).second) node = std::make_shared<y::Node>(*node);
+    out.push_back(std::move(node));
+    kept.push_back(j);
+  }
+  if (Error err = list.Resize(0)) return Fail(err);
+  for (std::size_t j : kept) {
+    AnyRef slot = list.Append();
+    if (Error err = slot.Set(slots[j])) return Fail(err);
+  }
+  return yml::CreateOrUpdateSliceNode(ctx, std::move(out), value_node);
+}
+
+// --- ordered maps
+
+Result<NodePtr> SyncSequencedMap(const Context& ctx, const SeqMap::Ops& ops, void* view, AnyRef source,
+                                 NodePtr mapping) {
+  ops.Init(view);
+  AnyRef src = Underlying(source);
+  const SeqMap::Ops* from = src.Valid() ? src.Type().Ops<SeqMap>(true) : nullptr;
+  if (!from) return Fail(Errorf("SyncSequencedMapChanges expected model to be a MapGetter, got %s", TypeName(source)));
+  const TypeInfo* key_type = ops.GetKeyType(view);
+  const TypeInfo* value_type = ops.GetValueType(view);
+  if (!key_type || !value_type) return Fail(Errorf("not implemented"));
+  bool had_entries = false;
+  std::unordered_set<std::string> seen;
+  Error failure;
+  auto entry = [&](AnyRef key, AnyRef value) -> bool {
+    had_entries = true;
+    std::string text = utils::AnyToString(key);
+    AnyValue k = key.Copy();
+    if (&key.Type() != key_type) {
+      AnyValue converted = AnyValue::Zero(*key_type);
+      if (key_type->Kind() == Kind::String && !converted.Ref().SetText(text)) k = std::move(converted);
+    }
+    auto [current, found] = ops.GetAny(view, k);
+    AnyValue work = found ? std::move(current) : AnyValue::Zero(*value_type);
+    Entry e = FindEntry(ctx, mapping, text);
+    Result<NodePtr> r = SyncAny(ctx, value, work.Ref(), e.value, false, text);
+    if (!r) {
+      failure = r.error();
+      return false;
+    }
+    if (!*r) return true;  // an absent value: the key goes below
+    ops.SetAny(view, k, work);
+    NodePtr key_node = yml::CreateOrUpdateKeyNode(ctx, text, e.own ? e.key : nullptr);
+    mapping = PutEntry(ctx, text, key_node, *r, mapping);
+    seen.insert(std::move(text));
+    return true;
+  };
+  bool walked = false;
+  if (from->WalkRefs) walked = from->WalkRefs(src.Address(), entry);
+  if (failure) return Fail(failure);
+  if (!walked) {
+    had_entries = false;
+    from->AllUntyped(src.Address())([&](const AnyValue& k, const AnyValue& v) {
+      AnyValue vv = v;
+      return entry(k.Ref(), vv.Ref());
+    });
+    if (failure) return Fail(failure);
+  }
+  std::vector<AnyValue> gone;
+  ops.KeysAny(view)([&](const AnyValue& k) {
+    if (!seen.contains(utils::AnyToString(k.Ref()))) gone.push_back(k);
+    return true;
+  });
+  for (const AnyValue& k : gone) {
+    std::string text = utils::AnyToString(k.Ref());
+    ops.DeleteAny(view, k);
+    mapping = yml::DeleteMapNodeElement(ctx, text, mapping);
+  }
+  if (!had_entries && !mapping) {
+    mapping = std::make_shared<y::Node>();
+    mapping->Kind = y::Kind::Mapping;
+  }
+  return mapping;
+}
+
+// --- extensions
+
+Result<NodePtr> SyncExtensions(const Context& ctx, AnyRef source, AnyRef target, NodePtr mapping) {
+  AnyRef src = Underlying(source);
+  if (!src.Valid()) return mapping;
+  const SeqMap::Ops* from = src.Type().Ops<SeqMap>(true);
+  if (!from || from->GetValueType(src.Address()) != &rf::TypeOf<NodePtr>())
+    return Fail(Errorf("expected ExtensionSourceIterator, got %v", src.Type().Name()));
+  auto* slot = target.As<std::shared_ptr<CoreExtMap>>();
+  if (!slot) return Fail(Errorf("expected ExtensionCoreMap, got %v", TypeName(target)));
+  if (!*slot) *slot = std::make_shared<CoreExtMap>();
+  CoreExtMap& core = **slot;
+  core.Init();
+  std::unordered_set<std::string> seen;
+  Error failure;
+  from->AllUntyped(src.Address())([&](const AnyValue& k, const AnyValue& v) {
+    std::string key = utils::AnyToString(k.Ref());
+    const NodePtr* given = v.Ref().As<NodePtr>();
+    NodePtr node = given ? *given : nullptr;
+    seen.insert(key);
+    auto [entry, found] = core.Get(key);
+    NodePtr place;
+    if (!node) {
+      entry.Value = nullptr;
+      core.Set(key, std::move(entry));
+      return true;
+    }
+    if (found) {
+      if (node != entry.Value) {
+        entry.Value = node;
+        if (entry.ValueNode && entry.ValueNode->Kind == y::Kind::Alias) entry.ValueNode->Alias = node;
+        else entry.ValueNode = node;
+      }
+      NodePtr value_node = entry.ValueNode;
+      Result<SyncedNodes> r = entry.SyncValue(ctx, key, AnyRef::Of(value_node));
+      if (!r) {
+        failure = r.error();
+        return false;
+      }
+      entry.KeyNode = r->KeyNode;
+      entry.ValueNode = r->ValueNode;
+      entry.Value = yml::ResolveAlias(r->ValueNode);
+      place = r->ValueNode;
+    } else {
+      entry = Node<NodePtr>{.Key = key, .KeyNode = yml::CreateOrUpdateKeyNode(ctx, key, nullptr), .Value = node,
+                            .ValueNode = node, .Present = false};
+      place = node;
+    }
+    mapping = PutEntry(ctx, key, entry.KeyNode, place, mapping);
+    core.Set(key, std::move(entry));
+    return true;
+  });
+  if (failure) return Fail(failure);
+  std::vector<std::string> gone;
+  core.All()([&](const std::string& key, const Node<NodePtr>& entry) {
+    if (!entry.Value || !seen.contains(key)) gone.push_back(key);
+    return true;
+  });
+  for (const std::string& key : gone) {
+    mapping = yml::DeleteMapNodeElement(ctx, key, mapping);
+    core.Delete(key);
+  }
+  if (const auto* link = src.Type().Ops<ExtensionMap>(true)) link->SetCore(src.Address(), target);
+  return mapping;
+}
+
+// --- records
+
+Result<NodePtr> SyncChanges(const Context& ctx, AnyRef source, AnyRef target, const NodePtr& value_node) {
+  if (!source.Valid()) return Fail(Errorf("syncChanges expected source to be a pointer, got %s", KindOf(source)));
+  if (!target.Valid()) return Fail(Errorf("syncChanges expected target to be a pointer, got %s", KindOf(target)));
+  if (IsEmptyRef(source)) return Fail(Errorf("not implemented"));
+  if (IsEmptyRef(target) && !EmplaceInstance(target).Valid())
+    return Fail(Errorf("cannot make a new %s", target.Type().Elem()->Name()));
+  AnyRef s = Underlying(source);
+  AnyRef t = Underlying(target);
+  if (!s.Valid() || s.Kind() != Kind::Record)
+    return Fail(Errorf("syncChanges expected `struct`, got `%s`", TypeName(source)));
+  if (!t.Valid() || t.Kind() != Kind::Record)
+    return Fail(Errorf("SyncChanges expected target to implement CoreModeler, got %s", TypeName(target)));
+  const Plan& plan = PlanOf(s.Type(), t.Type());
+  char* sb = static_cast<char*>(s.Address());
+  char* tb = static_cast<char*>(t.Address());
+  NodePtr node = value_node;
+  bool valid = true;
+  for (const Plan::Field& f : plan.fields) {
+    AnyRef slot(tb + f.target_offset, *f.target_type);
+    AnyRef from = f.source_offset >= 0 ? AnyRef(sb + f.source_offset, *f.source_type) : AnyRef();
+    if (f.what == Plan::What::EmbeddedMap) {
+      if (IsEmptyRef(slot)) EmplaceInstance(slot);
+      AnyRef view = Pointee(slot);
+      const SeqMap::Ops* ops = view.Valid() ? view.Type().Ops<SeqMap>(true) : nullptr;
+      if (!ops) continue;
+      Result<NodePtr> r = SyncSequencedMap(ctx, *ops, view.Address(), from, node);
+      if (!r) return r;
+      node = *r;
+      continue;
+    }
+    if (!from.Valid()) continue;
+    if (IsEmptyRef(slot) && IsEmptyRef(from)) continue;
+    if (f.what == Plan::What::Extensions) {
+      Result<NodePtr> r = SyncExtensions(ctx, from, slot, node);
+      if (!r) return r;
+      node = *r;
+      continue;
+    }
+    if (!f.mutator) return Fail(Errorf("syncChanges expected NodeMutator, got %s", f.target_type->Name()));
+    if (IsEmptyRef(slot) && !EmplaceInstance(slot).Valid())
+      return Fail(Errorf("cannot make a new %s", f.target_type->Elem()->Name()));
+    AnyRef property = Pointee(slot);
+    if (f.zero && node) {
+      // A plain value left at zero for a property the document does not have stays absent,
+      // as reading gives zero for an absent property.
+      const char* pb = static_cast<const char*>(property.Address());
+      if (!*reinterpret_cast<const bool*>(pb + f.present) && !*reinterpret_cast<const NodePtr*>(pb + f.value_node) &&
+          f.source_type->Equal(from.Address(), f.zero->Ref().Address())) {
+        if (f.required) valid = false;
+        continue;
+      }
+    }
+    Result<SyncedNodes> r = f.mutator->SyncValue(property.Address(), ctx, f.key, from);
+    if (!r) return Fail(r.error());
+    if (r->ValueNode) {
+      NodePtr key_node = r->KeyNode;
+      node = PutEntry(ctx, f.key, key_node, r->ValueNode, node);
+      f.mutator->SetPresent(property.Address(), true);
+    } else {
+      node = yml::DeleteMapNodeElement(ctx, f.key, node);
+      f.mutator->SetPresent(property.Address(), false);
+    }
+    if (valid && f.required && !r->ValueNode) valid = false;
+  }
+  if (!node) {
+    node = std::make_shared<y::Node>();
+    node->Kind = y::Kind::Mapping;
+    node->Tag = "!!map";
+    node->Style = y::Style::Flow;
+  }
+  if (!plan.core) return Fail(Errorf("SyncChanges expected target to implement CoreModeler, got %s", t.Type().Name()));
+  plan.core->SetRootNode(t.Address(), node);
+  if (plan.setter) plan.setter->SetCoreAny(s.Address(), t);
+  plan.core->SetValid(t.Address(), valid, true);
+  return node;
+}
+
+Result<NodePtr> SyncAny(const Context& ctx, AnyRef source, AnyRef target, const NodePtr& value_node, bool skip_hook,
+                        std::string_view key) {
+  if (!target.Valid())
+    return Fail(Errorf("SyncValue expected target to be a pointer, got %s", KindOf(target)));
+  AnyRef src = Innermost(source);
+  AnyRef handle = DerefInit(target, source);
+  if (!src.Valid() || IsEmptyRef(src) || (src.Kind() == Kind::Any && !src.HeldAny())) {
+    if (AnyRef p = Pointee(handle); p.Valid()) p.Reset();
+    return NodePtr();
+  }
+  AnyRef pointee = Pointee(handle);
+  if (pointee.Valid()) {
+    if (const auto* mutator = pointee.Type().Ops<NodeMutator>(true)) {
+      Result<SyncedNodes> r = mutator->SyncValue(pointee.Address(), ctx, key, source);
+      if (!r) return Fail(r.error());
+      return r->ValueNode;
+    }
+  }
+  AnyRef u = Underlying(src);
+  if (!u.Valid()) {
+    if (pointee.Valid()) pointee.Reset();
+    return NodePtr();
+  }
+  const TypeInfo& t = BaseType(&handle.Type());
+  if (u.Kind() != t.Kind())
+    return Fail(Errorf("SyncValue expected target to be %s, got %s", rf::KindName(u.Kind()), rf::KindName(t.Kind())));
+  switch (u.Kind()) {
+    case Kind::List:
+    case Kind::Array:
+      return SyncArraySlice(ctx, u, src.Kind() == Kind::List, handle, value_node);
+    case Kind::Map:
+      return Fail(Errorf("not implemented"));
+    case Kind::Record: {
+      if (auto* slot = handle.As<NodePtr>()) {
+        const NodePtr* given = src.As<NodePtr>();
+        NodePtr node = given ? *given : std::make_shared<y::Node>(*u.As<y::Node>());
+        // An unchanged copy keeps the node of the tree.
+        if (*slot && node != *slot && yml::EqualNodes(*slot, node)) {
+          if (given) *const_cast<NodePtr*>(given) = *slot;
+          return value_node ? value_node : *slot;
+        }
+        *slot = node;
+        return node;
+      }
+      if (!pointee.Valid()) return Fail(Errorf("cannot make a new %s", t.Name()));
+      if (!skip_hook) {
+        if (const auto* hook = pointee.Type().Ops<Syncer>(true))
+          return hook->SyncChanges(pointee.Address(), ctx, src, value_node);
+        const auto* map = pointee.Type().Ops<SeqMap>(true);
+        if (map && !pointee.Type().Ops<CoreModeler>(true)) return SyncSequencedMap(ctx, *map, pointee.Address(), src, value_node);
+      }
+      return SyncChanges(ctx, src, pointee, value_node);
+    }
+    default: {
+      AnyValue converted;
+      AnyRef value = u;
+      if (&u.Type() != &t) {
+        converted = AnyValue::Zero(t);
+        if (Error err = Convert(u, converted.Ref())) return Fail(err);
+        value = converted.Ref();
+      }
+      if (IsEmptyRef(handle) && !EmplaceInstance(handle).Valid()) return Fail(Errorf("cannot make a new %s", t.Name()));
+      AnyRef store = Pointee(handle);
+      if (Error err = store.Set(value)) return Fail(err);
+      // A node that already reads as the value keeps its text, tag and style.
+      if (value_node && ReadsAs(value_node, value)) return value_node;
+      NodePtr node = yml::CreateOrUpdateScalarNode(ctx, value, value_node);
+      if (!node) return Fail(Errorf("cannot encode %s", t.Name()));
+      return node;
+    }
+  }
+}
+
+}  // namespace syncing
+
+namespace detail {
+
+Result<SyncedNodes> SyncProperty(const Context& ctx, std::string_view key, AnyRef value, AnyRef self) {
+  struct Shape {
+    std::ptrdiff_t key, key_node, value, value_node;
+    const TypeInfo* value_type;
+  };
+  static auto* shapes = new TypeTable<Shape>();
+  const Shape& s = shapes->Get(self.Type(), [](const TypeInfo& t) {
+    auto out = std::make_unique<Shape>();
+    out->key = t.FieldByName("Key")->Offset();
+    out->key_node = t.FieldByName("KeyNode")->Offset();
+    out->value = t.FieldByName("Value")->Offset();
+    out->value_node = t.FieldByName("ValueNode")->Offset();
+    out->value_type = &t.FieldByName("Value")->Type();
+    return out;
+  });
+  char* base = static_cast<char*>(self.Address());
+  *reinterpret_cast<KeyText*>(base + s.key) = KeyText(key);
+  auto& key_node = *reinterpret_cast<NodePtr*>(base + s.key_node);
+  key_node = yml::CreateOrUpdateKeyNode(ctx, key, key_node);
+  auto& value_node = *reinterpret_cast<NodePtr*>(base + s.value_node);
+  Result<NodePtr> r = syncing::SyncAny(ctx, value, AnyRef(base + s.value, *s.value_type), value_node, false, {});
+  if (!r) return syncing::Fail(r.error());
+  value_node = *r;
+  return SyncedNodes{key_node, value_node};
+}
+
+}  // namespace detail
+
+Result<NodePtr> SyncValue(const Context& ctx, AnyRef source, AnyRef target, const NodePtr& value_node,
+                          bool skip_hook) {
+  return syncing::SyncAny(ctx, source, target, value_node, skip_hook, {});
+}
+
+Result<NodePtr> Sync(const Context& ctx, AnyRef model) {
+  using namespace syncing;
+  AnyRef m = Underlying(model);
+  if (!m.Valid()) return Fail(Errorf("nil model"));
+  const auto* access = m.Type().Ops<CoreAccessor>(true);
+  if (!access) return Fail(Errorf("core model does not implement CoreModeler"));
+  AnyRef core = access->GetCore(m.Address());
+  const auto* modeler = core.Valid() ? core.Type().Ops<CoreModeler>(true) : nullptr;
+  if (!modeler) return Fail(Errorf("core model does not implement CoreModeler"));
+  Context inner = ctx;
+  if (std::shared_ptr<yml::Config> config = modeler->GetConfig(core.Address())) inner = yml::ContextWithConfig(ctx, config);
+  return SyncAny(inner, m, core, modeler->GetRootNode(core.Address()), false, {});
+}
+
+}  // namespace openapi::marshaller

@@ -1,0 +1,309 @@
+#include "openapi/marshaller/syncer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "openapi/extensions/extensions.h"
+#include "openapi/marshaller/load.h"
+#include "openapi/marshaller/testdata/models.h"
+#include "openapi/yml/nodes.h"
+#include "support/yaml/yaml.h"
+
+namespace sync_tests {
+
+namespace m = openapi::marshaller;
+namespace tm = openapi::marshaller::testmodels;
+namespace rf = support::reflect;
+namespace y = support::yaml;
+using support::yaml::NodePtr;
+
+constexpr std::string_view kDocument =
+    "openapi: 3.1.0\n"
+    "info:\n"
+    "  title: Pets # the name\n"
+    "  version: 1.0\n"
+    "  x-logo: {url: l}\n"
+    "  x-id: 7\n"
+    "servers:\n"
+    "  - url: https://a # first\n"
+    "    variables: {region: eu, tier: gold}\n"
+    "  - url: https://b # second\n"
+    "  - url: https://c\n"
+    "paths:\n"
+    "  /pets:\n"
+    "    get:\n"
+    "      operationId: list\n"
+    "      summary: yes\n"
+    "      tags: [a, b]\n"
+    "      responses:\n"
+    "        '200':\n"
+    "          description: 'OK'\n"
+    "          content:\n"
+    "            application/json:\n"
+    "              schema: {type: array, items: {$ref: '#/components/schemas/Pet'}}\n"
+    "              example: {id: 1}\n"
+    "components:\n"
+    "  schemas:\n"
+    "    Pet: {type: object, required: [id], properties: {id: {type: integer}}}\n";
+
+tm::Document Load(std::string_view text) {
+  tm::Register();
+  tm::Document doc;
+  auto found = m::UnmarshalBytes(support::Context(), text, rf::AnyRef::Of(doc));
+  EXPECT_TRUE(found.has_value()) << (found ? "" : found.error().Message());
+  return doc;
+}
+
+NodePtr Scalar(std::string text, std::string tag = "!!str") {
+  auto n = std::make_shared<y::Node>();
+  n->Kind = y::Kind::Scalar;
+  n->Tag = std::move(tag);
+  n->Value = std::move(text);
+  return n;
+}
+
+std::string Write(const NodePtr& node) {
+  auto out = y::Emit(*node);
+  EXPECT_TRUE(out.has_value());
+  return out ? *out : std::string();
+}
+
+NodePtr Sync(tm::Document& doc) {
+  auto r = m::Sync(support::Context(), rf::AnyRef::Of(doc));
+  EXPECT_TRUE(r.has_value()) << (r ? "" : r.error().Message());
+  return r ? *r : nullptr;
+}
+
+TEST(Syncing, UneditedDocumentKeepsEveryNodeAndByte) {
+  tm::Document doc = Load(kDocument);
+  const NodePtr root = doc.GetRootNode();
+  const std::string before = Write(root);
+  const NodePtr title_key = doc.Info.GetPropertyNode("Title");
+  const NodePtr example = doc.Paths->Get("/pets").first->Get->Responses->Get("200").first->Content->Get("application/json")
+                              .first->GetCore()->Example.ValueNode;
+  const NodePtr server_b = doc.Servers[1]->GetRootNode();
+  ASSERT_TRUE(title_key && example && server_b);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(Sync(doc), root);
+    EXPECT_EQ(Write(root), before);  // `version: 1.0` stays plain, `yes` stays `yes`
+  }
+  EXPECT_EQ(doc.Info.GetPropertyNode("Title"), title_key);
+  EXPECT_EQ(doc.Servers[1]->GetRootNode(), server_b);
+  EXPECT_EQ(doc.Paths->Get("/pets").first->Get->Responses->Get("200").first->Content->Get("application/json")
+                .first->GetCore()->Example.ValueNode,
+            example);
+  EXPECT_TRUE(doc.GetCore()->GetValid());
+}
+
+TEST(Syncing, EditsChangeOnlyWhatTheyTouch) {
+  tm::Document doc = Load(kDocument);
+  const NodePtr root = doc.GetRootNode();
+  auto get = doc.Paths->Get("/pets").first->Get;
+  const NodePtr summary_node = get->GetCore()->Summary.ValueNode;
+  get->Summary = "edited";                 // keeps its node
+  auto ok = get->Responses->Get("200").first;
+  ok->Description = "Fine";                // keeps its quotes
+  get->OperationID.reset();                // removed
+  get->Description = "new";                // appended
+  doc.Info.Title = "Cats";                 // the comment stays
+  doc.Info.Description = "All cats";
+  EXPECT_EQ(Sync(doc), root);
+  EXPECT_EQ(get->GetCore()->Summary.ValueNode, summary_node);
+  EXPECT_FALSE(get->GetCore()->OperationID.Present);
+  EXPECT_TRUE(get->GetCore()->OperationID.Value != nullptr);  // the core's reference stays, emptied
+  const std::string out = Write(root);
+  EXPECT_NE(out.find("summary: edited\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("description: 'Fine'\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("operationId"), std::string::npos) << out;
+  EXPECT_NE(out.find("  title: Cats # the name\n  version: 1.0\n  x-logo: {url: l}\n  x-id: 7\n  description: All cats\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("      tags: [a, b]\n      responses:"), std::string::npos) << out;
+  EXPECT_NE(out.find("description: new\n"), std::string::npos) << out;
+}
+
+TEST(Syncing, ListsPairElementsByNodeAndPosition) {
+  tm::Document doc = Load(kDocument);
+  NodePtr a = doc.Servers[0]->GetRootNode(), b = doc.Servers[1]->GetRootNode(), c = doc.Servers[2]->GetRootNode();
+  // Reorder and remove the middle one, then append a new server made in code.
+  std::swap(doc.Servers[0], doc.Servers[2]);
+  doc.Servers.erase(doc.Servers.begin() + 1);
+  auto fresh = std::make_shared<tm::Server>();
+  fresh->URL = "https://d";
+  doc.Servers.push_back(fresh);
+  auto get = doc.Paths->Get("/pets").first->Get;
+  const NodePtr tags = get->GetCore()->Tags.ValueNode;
+  const NodePtr tag_a = openapi::yml::ResolveAlias(tags)->Content[0];
+  get->Tags = std::vector<std::string>{"b", "a", "c"};
+  NodePtr root = Sync(doc);
+  const NodePtr servers = openapi::yml::GetMapElementNodes(support::Context(), root, "servers").ValueNode;
+  ASSERT_EQ(servers->Content.size(), 3u);
+  EXPECT_EQ(servers->Content[0], c);
+  EXPECT_EQ(servers->Content[1], a);
+  EXPECT_NE(servers->Content[2], b);
+  EXPECT_EQ(doc.Servers[2]->GetRootNode(), servers->Content[2]);
+  EXPECT_EQ(doc.GetCore()->Servers.Value.size(), 3u);
+  EXPECT_EQ(openapi::yml::ResolveAlias(tags)->Content[0], tag_a);
+  EXPECT_EQ(tag_a->Value, "b");
+  const std::string out = Write(root);
+  EXPECT_NE(out.find("  - url: https://c\n  - url: https://a # first\n    variables: {region: eu, tier: gold}\n  - url: https://d\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("tags: [b, a, c]"), std::string::npos) << out;
+  // The same model twice: the second gets a node of its own.
+  doc.Servers.push_back(doc.Servers[0]);
+  root = Sync(doc);
+  EXPECT_NE(servers->Content[0], servers->Content[3]);
+  // Empty and absent lists.
+  get->Tags = std::vector<std::string>{};
+  Sync(doc);
+  EXPECT_NE(Write(root).find("tags: []"), std::string::npos);
+  get->Tags.reset();
+  Sync(doc);
+  EXPECT_EQ(Write(root).find("tags:"), std::string::npos);
+}
+
+TEST(Syncing, OrderedMapsAndExtensionsKeepTheirPlaces) {
+  tm::Document doc = Load(kDocument);
+  auto& server = *doc.Servers[0];
+  const NodePtr eu = server.GetCore()->Variables.Value->Get("region").first.ValueNode;
+  server.Variables->Set(tm::VariableName("region"), "us");
+  server.Variables->Delete(tm::VariableName("tier"));
+  server.Variables->Set(tm::VariableName("zone"), "1");
+  doc.Info.Extensions->Set("x-id", Scalar("8", "!!int"));
+  doc.Info.Extensions->Delete("x-logo");
+  doc.Info.Extensions->Set("x-new", Scalar("nv"));
+  NodePtr root = Sync(doc);
+  EXPECT_EQ(server.GetCore()->Variables.Value->Get("region").first.ValueNode, eu);
+  const std::string out = Write(root);
+  EXPECT_NE(out.find("variables: {region: us, zone: \"1\"}"), std::string::npos) << out;
+  EXPECT_NE(out.find("  x-id: 8\n  x-new: nv\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("x-logo"), std::string::npos) << out;
+  EXPECT_EQ(doc.GetCore()->Info.Value.Extensions->Len(), 2);
+}
+
+TEST(Syncing, ModelsBuiltInCodeWriteKeysInDeclaredOrder) {
+  tm::Register();
+  tm::Info info;
+  info.Version = "2";
+  info.Title = "T";
+  info.Description = "d";
+  auto r = m::Sync(support::Context(), rf::AnyRef::Of(info));
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(Write(*r), "title: T\ndescription: d\nversion: \"2\"\n");
+  tm::Components empty;
+  r = m::Sync(support::Context(), rf::AnyRef::Of(empty));
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(Write(*r), "{}\n");
+}
+
+TEST(Syncing, HooksAndMergeKeys) {
+  tm::Document doc = Load(kDocument);
+  auto schemas = doc.Components->Schemas;
+  auto pet = schemas->Get("Pet").first;
+  pet->Object->Type->Single.reset();
+  pet->Object->Type->Many = {"object", "null"};
+  auto media = doc.Paths->Get("/pets").first->Get->Responses->Get("200").first->Content->Get("application/json").first;
+  media->Schema->Object->Items->Ref = "#/components/schemas/Other";
+  const std::string out = Write(Sync(doc));
+  EXPECT_NE(out.find("Pet: {type: [object, \"null\"], required: [id]"), std::string::npos) << out;
+  EXPECT_NE(out.find("items: {$ref: '#/components/schemas/Other'}"), std::string::npos) << out;
+
+  tm::AnyMapping mapping;
+  tm::Register();
+  const std::string merged = "base: &b {x: 1}\nm:\n  <<: *b\n  y: 2\n";
+  ASSERT_TRUE(m::UnmarshalBytes(support::Context(), merged, rf::AnyRef::Of(mapping)).has_value());
+  auto r = m::Sync(support::Context(), rf::AnyRef::Of(mapping));
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(Write(*r), merged);
+  // A key the mapping has through a merge key counts as present; a new value gets a pair of
+  // its own and leaves the merge source alone.
+  tm::AnyMapping top;
+  const std::string with_merge = "<<: {a: 1}\nb: 2\n";
+  ASSERT_TRUE(m::UnmarshalBytes(support::Context(), with_merge, rf::AnyRef::Of(top)).has_value());
+  r = m::Sync(support::Context(), rf::AnyRef::Of(top));
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(Write(*r), with_merge);
+  top.Set("a", Scalar("3", "!!int"));
+  r = m::Sync(support::Context(), rf::AnyRef::Of(top));
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(Write(*r), "<<: {a: 1}\nb: 2\na: 3\n");
+  r = m::Sync(support::Context(), rf::AnyRef::Of(top));
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(Write(*r), "<<: {a: 1}\nb: 2\na: 3\n");
+}
+
+TEST(Syncing, RequiredPropertiesAliasesAndAbsentElements) {
+  // A plain text property without a `required` mark is required; `port` is marked not required.
+  tm::Document doc = Load("openapi: 3.1.0\ninfo: {version: '1'}\nservers:\n  - url: &u https://a\n  - url: *u\n");
+  Sync(doc);
+  EXPECT_FALSE(doc.GetCore()->Info.Value.GetValid());
+  EXPECT_TRUE(doc.GetCore()->Info.Value.GetValidYaml());
+  EXPECT_TRUE(doc.Servers[0]->GetCore()->GetValid());
+  doc.Info.Title = "T";
+  NodePtr root = Sync(doc);
+  EXPECT_TRUE(doc.GetCore()->Info.Value.GetValid());
+  // Editing a value behind an alias edits the anchored node.
+  doc.Servers[1]->URL = "https://z";
+  doc.Servers.push_back(nullptr);  // an absent element leaves no entry
+  root = Sync(doc);
+  EXPECT_EQ(doc.Servers.size(), 3u);
+  EXPECT_EQ(doc.GetCore()->Servers.Value.size(), 2u);
+  EXPECT_EQ(Write(root), "openapi: 3.1.0\ninfo: {version: '1', title: T}\nservers:\n  - url: &u https://z\n  - url: *u\n");
+}
+
+TEST(Syncing, PropertyNodes) {
+  tm::Register();
+  m::Node<std::shared_ptr<std::string>> property;
+  std::shared_ptr<std::string> absent;
+  auto r = property.SyncValue(support::Context(), "k", rf::AnyRef::Of(absent));
+  ASSERT_TRUE(r.has_value());
+  ASSERT_NE(r->KeyNode, nullptr);
+  EXPECT_EQ(r->KeyNode->Value, "k");
+  EXPECT_EQ(r->ValueNode, nullptr);
+  const NodePtr key = r->KeyNode;
+  std::string text = "v";
+  r = property.SyncValue(support::Context(), "k", rf::AnyRef::Of(text));
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->KeyNode, key);
+  ASSERT_NE(r->ValueNode, nullptr);
+  EXPECT_EQ(r->ValueNode->Value, "v");
+  EXPECT_EQ(*property.Value, "v");
+  // A named text type is written as text.
+  std::string plain;
+  tm::ParameterIn in("query");
+  auto node = m::SyncValue(support::Context(), rf::AnyRef::Of(in), rf::AnyRef::Of(plain), nullptr, false);
+  ASSERT_TRUE(node.has_value());
+  EXPECT_EQ(plain, "query");
+  EXPECT_EQ((*node)->Value, "query");
+  // Map values that are property nodes keep their keys.
+  tm::Document doc = Load(kDocument);
+  doc.Servers[0]->Variables->Set(tm::VariableName("region"), "us");
+  Sync(doc);
+  const auto& entry = doc.Servers[0]->GetCore()->Variables.Value->Get("region").first;
+  EXPECT_EQ(entry.Key, "region");
+  EXPECT_EQ(entry.KeyNode->Value, "region");
+}
+
+TEST(Syncing, Failures) {
+  EXPECT_EQ(m::Sync(support::Context(), rf::AnyRef()).error().Message(), "nil model");
+  std::shared_ptr<tm::Info> none;
+  EXPECT_EQ(m::Sync(support::Context(), rf::AnyRef::Of(none)).error().Message(), "nil model");
+  tm::Info info;
+  std::vector<std::string> list;
+  auto r = m::SyncValue(support::Context(), rf::AnyRef::Of(info), rf::AnyRef::Of(list), nullptr, false);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().Message(), "SyncValue expected target to be struct, got slice");
+  EXPECT_EQ(m::SyncValue(support::Context(), rf::AnyRef::Of(info), rf::AnyRef(), nullptr, false).error().Message(),
+            "SyncValue expected target to be a pointer, got invalid");
+  // An empty source empties the target and gives no node.
+  std::shared_ptr<std::string> absent;
+  std::string text = "x";
+  r = m::SyncValue(support::Context(), rf::AnyRef::Of(absent), rf::AnyRef::Of(text), nullptr, false);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(*r, nullptr);
+  EXPECT_EQ(text, "");
+}
+
+}  // namespace sync_tests
