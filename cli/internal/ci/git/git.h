@@ -38,6 +38,8 @@
 #include <vector>
 
 #include "cli/internal/ci/environment/environment.h"
+#include "cli/internal/ci/releases/releases.h"
+#include "cli/internal/ci/versionbumps/versionbumps.h"
 #include "cli/internal/git/git.h"
 #include "cli/internal/github/github.h"
 #include "support/context.h"
@@ -88,6 +90,28 @@ struct ChangedFiles {
   std::vector<std::string> Paths{};
   std::optional<std::int64_t> Number{};
 };
+
+// The request of `CreateOrUpdatePR`, built by the finalize step.
+struct PRInfo {
+  std::string BranchName{};                           // head: the automation branch
+  const releases::ReleasesInfo* ReleaseInfo = nullptr;  // only VantorelVersion is read
+  std::string PreviousGenVersion{};
+  github::PullRequest* PR = nullptr;  // the open pull request of the branch; null: create one
+  bool SourceGeneration = false;
+  std::string LintingReportURL{};
+  std::string ChangesReportURL{};
+  std::string OpenAPIChangeSummary{};
+  versionbumps::VersioningInfo VersioningInfo{};
+};
+
+// The largest pull-request body GitHub takes, in bytes.
+inline constexpr std::size_t kMaxPRBodyBytes = 65536;
+// A body over `limit` bytes cut to at most `limit` - 3 bytes, at a UTF-8 character boundary,
+// followed by "..."; a shorter body unchanged.
+std::string truncateBody(std::string body, std::size_t limit = kMaxPRBodyBytes);
+
+// The documentation page on setting up the GitHub integration (named in the permission hint).
+inline constexpr const char* kGitHubSetupDocsURL = "https://www.vantorel.dev/docs/integrations/github-setup";
 
 struct SuggestionPR {
   std::optional<std::int64_t> Number{};
@@ -152,6 +176,11 @@ class Git {
   void SetPRLabels(const support::Context& ctx, const std::string& owner, const std::string& repo,
                    std::int64_t number, const LabelMap& labels, const std::vector<github::Label>& current,
                    const std::vector<github::Label>& desired) const;
+
+  // Generation pull requests: opens the pull request of `info.BranchName`, or refreshes the
+  // title, body and bump label of `info.PR` (whose title and body are set even on failure).
+  // PR_CREATION_PAT, when set, authenticates the create or update call only.
+  support::Result<github::PullRequest> CreateOrUpdatePR(PRInfo& info) const;
 
   // Suggestion pull requests and comments.
   support::Result<SuggestionPR> CreateSuggestionPR(const std::string& branch, const std::string& output) const;

@@ -971,5 +971,194 @@ TEST(CIGitFree, SanitizeExplanations) {
   EXPECT_EQ(sanitizeExplanations("~a~"), "\\~a\\~");
 }
 
+
+// ---- generation pull requests ----
+
+json BumpLabels() {
+  json labels = json::array();
+  for (const auto& [name, desc] : BumpLabelTable()) labels.push_back(json{{"name", name}, {"description", desc}});
+  return labels;
+}
+
+versioning::MergedVersionReport Bump(const std::string& type, const std::string& version) {
+  versioning::VersionReport r;
+  r.Key = "go";
+  r.BumpType = type;
+  r.NewVersion = version;
+  r.PRReport = "## Go changes";
+  return versioning::MergedVersionReport{{r}};
+}
+
+TEST(CIGitFree, TruncateBodyKeepsCharactersWhole) {
+  EXPECT_EQ(truncateBody(std::string(65536, 'a')), std::string(65536, 'a'));
+  EXPECT_EQ(truncateBody(std::string(65537, 'a')), std::string(65533, 'a') + "...");
+  // A four-byte character straddling the cut is dropped whole.
+  std::string body = std::string(65531, 'a') + "\xF0\x9F\x90\x9D" + "tail";
+  EXPECT_EQ(truncateBody(body), std::string(65531, 'a') + "...");
+  EXPECT_EQ(truncateBody("héllo", 5), "h...");
+}
+
+TEST_F(CIGit, CreateOrUpdatePRCreatesWithTitleBodyAndLabel) {
+  gh.OnList("GET /repos/acme/sdk/labels", BumpLabels());
+  json created = PR(7, "vantorel-sdk-regen-1");
+  gh.OnJSON("POST /repos/acme/sdk/pulls", created, 201);
+  gh.OnJSON("POST /repos/acme/sdk/issues/7/labels", json::array());
+  env.vars["GITHUB_WORKFLOW"] = "Generate";
+  env.vars["PR_CREATION_PAT"] = "pat-token-1";
+  Git g = Open(kToken);
+  releases::ReleasesInfo rel;
+  rel.VantorelVersion = "1.300.0";
+  PRInfo info;
+  info.BranchName = "vantorel-sdk-regen-1";
+  info.ReleaseInfo = &rel;
+  info.VersioningInfo.VersionReport = Bump("minor", "1.3.0");
+  ::testing::internal::CaptureStdout();
+  auto pr = g.CreateOrUpdatePR(info);
+  std::string out = ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(pr) << pr.error().Message();
+  EXPECT_EQ(pr->Number, 7);
+  EXPECT_NE(out.find("INFO:  Starting: Create or Update PR"), std::string::npos) << out;
+  EXPECT_NE(out.find("INFO:  Creating PR"), std::string::npos) << out;
+  EXPECT_NE(out.find("INFO:  PR: https://github.example/acme/sdk/pull/7"), std::string::npos) << out;
+  EXPECT_EQ(out.find("pat-token-1"), std::string::npos);
+
+  auto posts = gh.Matching("POST", "/repos/acme/sdk/pulls");
+  ASSERT_EQ(posts.size(), 1u);
+  json sent = json::parse(posts[0].Body);
+  EXPECT_EQ(sent["title"], "chore: 🐝 Update SDK - Generate 1.3.0");
+  EXPECT_EQ(sent["head"], "vantorel-sdk-regen-1");
+  EXPECT_EQ(sent["base"], "main");
+  EXPECT_EQ(sent["maintainer_can_modify"], true);
+  std::string body = sent["body"];
+  EXPECT_TRUE(body.starts_with("# SDK update\n## Versioning\n\nVersion Bump Type: [minor] - 🤖 (automated)")) << body;
+  EXPECT_NE(body.find("## Go changes\n\nBased on [Vantorel CLI](https://github.com/vantorel/vantorel) 1.300.0\n"),
+            std::string::npos)
+      << body;
+  // The token of PR_CREATION_PAT goes with the create call only.
+  EXPECT_EQ(posts[0].Auth, "Bearer pat-token-1");
+  for (const Recorded& r : gh.Requests()) {
+    if (r.Path != "/repos/acme/sdk/pulls") {
+      EXPECT_EQ(r.Auth, std::string("Bearer ") + kToken) << r.Method << " " << r.Path;
+    }
+  }
+  auto adds = gh.Matching("POST", "/repos/acme/sdk/issues/7/labels");
+  ASSERT_EQ(adds.size(), 1u);
+  EXPECT_EQ(json::parse(adds[0].Body), (json{{"labels", {"minor"}}}));
+}
+
+TEST_F(CIGit, CreateOrUpdatePRWithoutBumpCreatesUnlabelled) {
+  gh.OnList("GET /repos/acme/sdk/labels", BumpLabels());
+  gh.OnJSON("POST /repos/acme/sdk/pulls", PR(8, "b"), 201);
+  env.vars["GITHUB_REF"] = "main";
+  Git g = Open(kToken);
+  PRInfo info;
+  info.BranchName = "b";
+  info.VersioningInfo.VersionReport = Bump("none", "");
+  ::testing::internal::CaptureStdout();
+  auto pr = g.CreateOrUpdatePR(info);
+  ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(pr) << pr.error().Message();
+  json sent = json::parse(gh.Matching("POST", "/repos/acme/sdk/pulls")[0].Body);
+  EXPECT_EQ(sent["base"], "main");
+  EXPECT_TRUE(gh.Matching("POST", "/repos/acme/sdk/issues/").empty());
+  EXPECT_EQ(gh.Matching("GET", "/repos/acme/sdk/labels").size(), 1u);
+}
+
+TEST_F(CIGit, CreateOrUpdatePRUpdatesAndReconcilesLabels) {
+  gh.OnList("GET /repos/acme/sdk/labels", BumpLabels());
+  json current = PR(9, "b");
+  current["labels"] = json::array({json{{"name", "minor"}}, json{{"name", "documentation"}}});
+  current["maintainer_can_modify"] = true;
+  gh.OnJSON("PATCH /repos/acme/sdk/pulls/9", current);
+  gh.OnJSON("DELETE /repos/acme/sdk/issues/9/labels/minor", json::array());
+  env.vars["PR_CREATION_PAT"] = "pat-token-2";
+  Git g = Open(kToken);
+  github::PullRequest existing;
+  existing.Number = 9;
+  existing.State = "open";
+  existing.Base.Ref = "main";
+  existing.MaintainerCanModify = true;
+  existing.Body = std::string(70000, 'x');
+  PRInfo info;
+  info.PR = &existing;
+  info.SourceGeneration = true;
+  info.VersioningInfo.VersionReport = Bump("none", "");
+  ::testing::internal::CaptureStdout();
+  auto pr = g.CreateOrUpdatePR(info);
+  std::string out = ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(pr) << pr.error().Message();
+  EXPECT_NE(out.find("INFO:  Updating PR"), std::string::npos) << out;
+  auto patches = gh.Matching("PATCH", "/repos/acme/sdk/pulls/9");
+  ASSERT_EQ(patches.size(), 1u);
+  EXPECT_EQ(patches[0].Auth, "Bearer pat-token-2");
+  json sent = json::parse(patches[0].Body);
+  EXPECT_EQ(sent["title"], "chore: 🐝 Update Specs - ");
+  EXPECT_EQ(sent["body"], "Update of compiled sources## Go changes\n");
+  EXPECT_EQ(sent["state"], "open");
+  EXPECT_EQ(sent["base"], "main");
+  EXPECT_EQ(existing.Body, "Update of compiled sources## Go changes\n");
+  // No bump: the stale bump label goes, other labels stay.
+  auto deletes = gh.Matching("DELETE", "/repos/acme/sdk/issues/9/labels/");
+  ASSERT_EQ(deletes.size(), 1u);
+  EXPECT_EQ(deletes[0].Path, "/repos/acme/sdk/issues/9/labels/minor");
+  EXPECT_EQ(deletes[0].Auth, std::string("Bearer ") + kToken);
+
+  // A failed update is returned; nothing is labelled, the record keeps the new texts.
+  gh.Clear();
+  gh.OnJSON("PATCH /repos/acme/sdk/pulls/9", json{{"message", "Server Error"}}, 500);
+  existing.Title = "old";
+  ::testing::internal::CaptureStdout();
+  pr = g.CreateOrUpdatePR(info);
+  ::testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(pr);
+  EXPECT_TRUE(pr.error().Message().starts_with("failed to update PR: PATCH ")) << pr.error().Message();
+  EXPECT_EQ(existing.Title, "chore: 🐝 Update Specs - ");
+  EXPECT_TRUE(gh.Matching("DELETE", "/repos/acme/sdk/issues/").empty());
+}
+
+TEST_F(CIGit, CreateOrUpdatePRLongBodiesAndRefusals) {
+  gh.OnList("GET /repos/acme/sdk/labels", BumpLabels());
+  gh.OnJSON("POST /repos/acme/sdk/pulls", PR(3, "b"), 201);
+  Git g = Open(kToken);
+  versioning::MergedVersionReport report = Bump("custom", "");
+  PRInfo info;
+  info.BranchName = "b";
+  info.VersioningInfo.VersionReport = report;
+  const std::size_t heading = std::string("# SDK update\n").size();
+  for (auto [size, want] : {std::pair<std::size_t, std::size_t>{65536, 65536}, {65537, 65536}}) {
+    info.VersioningInfo.VersionReport->Reports[0].PRReport = std::string(size - heading - 1, 'r');
+    gh.Clear();
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(g.CreateOrUpdatePR(info));
+    ::testing::internal::GetCapturedStdout();
+    std::string body = json::parse(gh.Matching("POST", "/repos/acme/sdk/pulls")[0].Body)["body"];
+    EXPECT_EQ(body.size(), want);
+    if (size > 65536) {
+      EXPECT_TRUE(body.ends_with("rr..."));
+    }
+  }
+
+  struct Case {
+    std::string message, want;
+  };
+  const Case cases[] = {
+      {"GitHub Actions is not permitted to create or approve pull requests.",
+       "\nNavigate to Settings > Actions > Workflow permissions and ensure that allow GitHub Actions to create and "
+       "approve pull requests is checked. For more information see https://www.vantorel.dev/docs/integrations/github-setup"},
+      {"Validation Failed", ""},
+  };
+  for (const auto& c : cases) {
+    gh.OnJSON("POST /repos/acme/sdk/pulls", json{{"message", c.message}}, 403);
+    ::testing::internal::CaptureStdout();
+    auto pr = g.CreateOrUpdatePR(info);
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(pr);
+    const std::string msg = pr.error().Message();
+    EXPECT_TRUE(msg.starts_with("failed to create PR: POST ")) << msg;
+    EXPECT_NE(msg.find(c.message), std::string::npos) << msg;
+    EXPECT_TRUE(msg.ends_with(c.want.empty() ? c.message : c.want)) << msg;
+  }
+}
+
 }  // namespace
 }  // namespace cli::ci::git
