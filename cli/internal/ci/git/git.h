@@ -113,6 +113,27 @@ std::string truncateBody(std::string body, std::size_t limit = kMaxPRBodyBytes);
 // The documentation page on setting up the GitHub integration (named in the permission hint).
 inline constexpr const char* kGitHubSetupDocsURL = "https://www.vantorel.dev/docs/integrations/github-setup";
 
+// Reports a publishing event of the package in `dir` ("success" or "failed", the registry name);
+// supplied by the CI steps.
+using PublishingEventFunc =
+    std::function<support::Error(const std::string& dir, const std::string& status, const std::string& registry)>;
+
+// The largest release body GitHub takes, in bytes, and what marks a finished publication.
+inline constexpr std::size_t kMaxReleaseBodyBytes = 125000;
+inline constexpr std::string_view kReleaseTruncationNotice =
+    "\n\n> [!NOTE]\n> Release notes truncated \u2014 exceeded GitHub's 125000 character limit.";
+inline constexpr std::string_view kPublishingCompleted = "Publishing Completed";
+inline constexpr std::string_view kPublishingCompletedSuffix = "\n\nPublishing Completed";
+
+// The body cut to its longest valid UTF-8 prefix that leaves room for the truncation notice and
+// `reserved` bytes, with the notice appended; a body that fits unchanged. `reserved` is at most
+// 124917.
+std::string truncateReleaseBody(std::string_view body, std::size_t reserved);
+// [path "/"] "v" version; no prefix for an empty path, "." or "./".
+std::string ReleaseTag(std::string_view version, std::string_view path);
+// The release-tool configuration for Terraform providers, with CRLF line ends.
+std::string_view GoreleaserConfig();
+
 struct SuggestionPR {
   std::optional<std::int64_t> Number{};
   std::string HeadSHA{};
@@ -181,6 +202,16 @@ class Git {
   // title, body and bump label of `info.PR` (whose title and body are set even on failure).
   // PR_CREATION_PAT, when set, authenticates the create or update call only.
   support::Result<github::PullRequest> CreateOrUpdatePR(PRInfo& info) const;
+
+  // GitHub releases: one per package of `languages`; Terraform through the release tool.
+  // `targetNotes` is null when the release comes from RELEASES.md.
+  support::Error CreateRelease(const std::string& releaseNotes,
+                               const std::map<std::string, releases::LanguageReleaseInfo>& languages,
+                               std::map<std::string, std::string>& outputs, const releases::TargetReleaseNotes* targetNotes,
+                               const PublishingEventFunc& publishingEvent) const;
+  support::Error SetReleaseToPublished(const std::string& version, const std::string& dir) const;
+  support::Error AttachMCPReleaseTag(const std::string& dir, const std::string& tag,
+                                     std::map<std::string, std::string>& outputs) const;
 
   // Suggestion pull requests and comments.
   support::Result<SuggestionPR> CreateSuggestionPR(const std::string& branch, const std::string& output) const;

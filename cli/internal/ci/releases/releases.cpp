@@ -125,7 +125,9 @@ std::vector<std::string> SplitSections(std::string_view text) {
   }
 }
 
-std::string FormatLocal(std::chrono::system_clock::time_point t) {
+}  // namespace
+
+std::string FormatReleaseTime(std::chrono::system_clock::time_point t) {
   std::time_t tt = std::chrono::system_clock::to_time_t(t);
   std::tm tm{};
   ::localtime_r(&tt, &tm);
@@ -133,6 +135,8 @@ std::string FormatLocal(std::chrono::system_clock::time_point t) {
   std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
   return buf;
 }
+
+namespace {
 
 std::string ErrnoText(int err) { return std::strerror(err); }
 
@@ -306,7 +310,7 @@ support::Result<ReleasesInfo> GetReleaseInfoFromGenerationFiles(std::string_view
   if (!loaded) return std::unexpected(loaded.error());
   const auto& mgmt = loaded->LockFile->Management;
   ReleasesInfo info;
-  info.ReleaseTitle = FormatLocal(environment::StartTime());
+  info.ReleaseTitle = FormatReleaseTime(environment::StartTime());
   info.DocVersion = mgmt.DocVersion;
   info.VantorelVersion = mgmt.VantorelVersion;
   info.GenerationVersion = mgmt.GenerationVersion;

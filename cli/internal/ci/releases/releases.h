@@ -15,6 +15,7 @@
 // Thread-safety: plain values and functions; the file operations are not serialised.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <string_view>
@@ -89,6 +90,9 @@ std::string_view LabelOf(std::string_view language);
 std::string PackageLink(std::string_view language, std::string_view name, std::string_view version,
                         std::string_view path, const EnvLookup& env = ProcessEnv,
                         const Settings& settings = DefaultSettings());
+
+// A moment in local time as "2024-03-05 14:07:09" (the release title and release-name form).
+std::string FormatReleaseTime(std::chrono::system_clock::time_point t);
 
 // GITHUB_WORKSPACE / directory / RELEASES.md, cleaned.
 std::string GetReleasesPath(std::string_view dir, const EnvLookup& env = ProcessEnv);
