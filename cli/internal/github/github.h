@@ -83,6 +83,17 @@ void from_json(const nlohmann::json& j, ReleaseAsset& a);
 void to_json(nlohmann::json& j, const RepositoryRelease& r);
 void from_json(const nlohmann::json& j, RepositoryRelease& r);
 
+// A release to create: `Prerelease` is sent only when true, `MakeLatest` only when non-empty.
+// Without a draft flag the release is published at once.
+struct NewRelease {
+  std::string TagName{};
+  std::string TargetCommitish{};
+  std::string Name{};
+  std::string Body{};
+  bool Prerelease = false;
+  std::string MakeLatest{};
+};
+
 // Decodes a JSON array of release objects; "decode releases: <reason>" on failure.
 support::Result<std::vector<RepositoryRelease>> DecodeReleases(std::string_view json);
 
@@ -226,6 +237,13 @@ class Client {
   // GET /repos/{owner}/{repo}/releases/tags/{tag}.
   support::Result<RepositoryRelease> GetReleaseByTag(std::string_view owner, std::string_view repo,
                                                      std::string_view tag) const;
+  // POST /repos/{owner}/{repo}/releases.
+  support::Result<RepositoryRelease> CreateRelease(std::string_view owner, std::string_view repo,
+                                                   const NewRelease& release) const;
+  // PATCH /repos/{owner}/{repo}/releases/{id} with the record's tag, target, name, body, draft
+  // and pre-release fields.
+  support::Result<RepositoryRelease> EditRelease(std::string_view owner, std::string_view repo, std::int64_t id,
+                                                 const RepositoryRelease& release) const;
   const ClientOptions& Options() const { return opts_; }
 
   // Pull requests. `ListPullRequests` pages through every open pull request (with `head`

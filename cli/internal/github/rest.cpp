@@ -222,6 +222,26 @@ support::Result<PullRequest> Client::EditPullRequest(std::string_view owner, std
                                  "pull request");
 }
 
+support::Result<RepositoryRelease> Client::CreateRelease(std::string_view owner, std::string_view repo,
+                                                       const NewRelease& release) const {
+  json body{{"tag_name", release.TagName},
+            {"target_commitish", release.TargetCommitish},
+            {"name", release.Name},
+            {"body", release.Body}};
+  if (release.Prerelease) body["prerelease"] = true;
+  if (!release.MakeLatest.empty()) body["make_latest"] = release.MakeLatest;
+  return SendDecode<RepositoryRelease>(*this, "POST", RepoPath(owner, repo) + "/releases", body, "release");
+}
+
+support::Result<RepositoryRelease> Client::EditRelease(std::string_view owner, std::string_view repo, std::int64_t id,
+                                                     const RepositoryRelease& release) const {
+  json body{{"tag_name", release.TagName}, {"name", release.Name},      {"body", release.Body},
+            {"draft", release.Draft},      {"prerelease", release.Prerelease}};
+  if (!release.TargetCommitish.empty()) body["target_commitish"] = release.TargetCommitish;
+  return SendDecode<RepositoryRelease>(*this, "PATCH", RepoPath(owner, repo) + "/releases/" + std::to_string(id), body,
+                                       "release");
+}
+
 support::Result<std::vector<CommitFile>> Client::ListPullRequestFiles(std::string_view owner, std::string_view repo,
                                                                       std::int64_t number) const {
   return All<CommitFile>(*this, RepoPath(owner, repo) + "/pulls/" + std::to_string(number) + "/files", 100,

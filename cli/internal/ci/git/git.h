@@ -38,6 +38,8 @@
 #include <vector>
 
 #include "cli/internal/ci/environment/environment.h"
+#include "cli/internal/ci/releases/releases.h"
+#include "cli/internal/ci/versionbumps/versionbumps.h"
 #include "cli/internal/git/git.h"
 #include "cli/internal/github/github.h"
 #include "support/context.h"
@@ -88,6 +90,49 @@ struct ChangedFiles {
   std::vector<std::string> Paths{};
   std::optional<std::int64_t> Number{};
 };
+
+// The request of `CreateOrUpdatePR`, built by the finalize step.
+struct PRInfo {
+  std::string BranchName{};                           // head: the automation branch
+  const releases::ReleasesInfo* ReleaseInfo = nullptr;  // only VantorelVersion is read
+  std::string PreviousGenVersion{};
+  github::PullRequest* PR = nullptr;  // the open pull request of the branch; null: create one
+  bool SourceGeneration = false;
+  std::string LintingReportURL{};
+  std::string ChangesReportURL{};
+  std::string OpenAPIChangeSummary{};
+  versionbumps::VersioningInfo VersioningInfo{};
+};
+
+// The largest pull-request body GitHub takes, in bytes.
+inline constexpr std::size_t kMaxPRBodyBytes = 65536;
+// A body over `limit` bytes cut to at most `limit` - 3 bytes, at a UTF-8 character boundary,
+// followed by "..."; a shorter body unchanged.
+std::string truncateBody(std::string body, std::size_t limit = kMaxPRBodyBytes);
+
+// The documentation page on setting up the GitHub integration (named in the permission hint).
+inline constexpr const char* kGitHubSetupDocsURL = "https://www.vantorel.dev/docs/integrations/github-setup";
+
+// Reports a publishing event of the package in `dir` ("success" or "failed", the registry name);
+// supplied by the CI steps.
+using PublishingEventFunc =
+    std::function<support::Error(const std::string& dir, const std::string& status, const std::string& registry)>;
+
+// The largest release body GitHub takes, in bytes, and what marks a finished publication.
+inline constexpr std::size_t kMaxReleaseBodyBytes = 125000;
+inline constexpr std::string_view kReleaseTruncationNotice =
+    "\n\n> [!NOTE]\n> Release notes truncated \u2014 exceeded GitHub's 125000 character limit.";
+inline constexpr std::string_view kPublishingCompleted = "Publishing Completed";
+inline constexpr std::string_view kPublishingCompletedSuffix = "\n\nPublishing Completed";
+
+// The body cut to its longest valid UTF-8 prefix that leaves room for the truncation notice and
+// `reserved` bytes, with the notice appended; a body that fits unchanged. `reserved` is at most
+// 124917.
+std::string truncateReleaseBody(std::string_view body, std::size_t reserved);
+// [path "/"] "v" version; no prefix for an empty path, "." or "./".
+std::string ReleaseTag(std::string_view version, std::string_view path);
+// The release-tool configuration for Terraform providers, with CRLF line ends.
+std::string_view GoreleaserConfig();
 
 struct SuggestionPR {
   std::optional<std::int64_t> Number{};
@@ -152,6 +197,21 @@ class Git {
   void SetPRLabels(const support::Context& ctx, const std::string& owner, const std::string& repo,
                    std::int64_t number, const LabelMap& labels, const std::vector<github::Label>& current,
                    const std::vector<github::Label>& desired) const;
+
+  // Generation pull requests: opens the pull request of `info.BranchName`, or refreshes the
+  // title, body and bump label of `info.PR` (whose title and body are set even on failure).
+  // PR_CREATION_PAT, when set, authenticates the create or update call only.
+  support::Result<github::PullRequest> CreateOrUpdatePR(PRInfo& info) const;
+
+  // GitHub releases: one per package of `languages`; Terraform through the release tool.
+  // `targetNotes` is null when the release comes from RELEASES.md.
+  support::Error CreateRelease(const std::string& releaseNotes,
+                               const std::map<std::string, releases::LanguageReleaseInfo>& languages,
+                               std::map<std::string, std::string>& outputs, const releases::TargetReleaseNotes* targetNotes,
+                               const PublishingEventFunc& publishingEvent) const;
+  support::Error SetReleaseToPublished(const std::string& version, const std::string& dir) const;
+  support::Error AttachMCPReleaseTag(const std::string& dir, const std::string& tag,
+                                     std::map<std::string, std::string>& outputs) const;
 
   // Suggestion pull requests and comments.
   support::Result<SuggestionPR> CreateSuggestionPR(const std::string& branch, const std::string& output) const;

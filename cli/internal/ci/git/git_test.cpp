@@ -4,6 +4,11 @@
 
 #include "cli/internal/ci/git/fixture_for_test.h"
 #include "support/text/base64.h"
+#include "support/text/utf8.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 namespace cli::ci::git {
 namespace {
@@ -969,6 +974,466 @@ TEST(CIGitFree, SanitizeExplanations) {
   EXPECT_EQ(sanitizeExplanations("\x1b[31mRemoved\x1b[0m"), "Removed");
   EXPECT_EQ(sanitizeExplanations("a\x1b[31 no end"), "a\x1b[31 no end");
   EXPECT_EQ(sanitizeExplanations("~a~"), "\\~a\\~");
+}
+
+
+// ---- generation pull requests ----
+
+json BumpLabels() {
+  json labels = json::array();
+  for (const auto& [name, desc] : BumpLabelTable()) labels.push_back(json{{"name", name}, {"description", desc}});
+  return labels;
+}
+
+versioning::MergedVersionReport Bump(const std::string& type, const std::string& version) {
+  versioning::VersionReport r;
+  r.Key = "go";
+  r.BumpType = type;
+  r.NewVersion = version;
+  r.PRReport = "## Go changes";
+  return versioning::MergedVersionReport{{r}};
+}
+
+TEST(CIGitFree, TruncateBodyKeepsCharactersWhole) {
+  EXPECT_EQ(truncateBody(std::string(65536, 'a')), std::string(65536, 'a'));
+  EXPECT_EQ(truncateBody(std::string(65537, 'a')), std::string(65533, 'a') + "...");
+  // A four-byte character straddling the cut is dropped whole.
+  std::string body = std::string(65531, 'a') + "\xF0\x9F\x90\x9D" + "tail";
+  EXPECT_EQ(truncateBody(body), std::string(65531, 'a') + "...");
+  EXPECT_EQ(truncateBody("héllo", 5), "h...");
+}
+
+TEST_F(CIGit, CreateOrUpdatePRCreatesWithTitleBodyAndLabel) {
+  gh.OnList("GET /repos/acme/sdk/labels", BumpLabels());
+  json created = PR(7, "vantorel-sdk-regen-1");
+  gh.OnJSON("POST /repos/acme/sdk/pulls", created, 201);
+  gh.OnJSON("POST /repos/acme/sdk/issues/7/labels", json::array());
+  env.vars["GITHUB_WORKFLOW"] = "Generate";
+  env.vars["PR_CREATION_PAT"] = "pat-token-1";
+  Git g = Open(kToken);
+  releases::ReleasesInfo rel;
+  rel.VantorelVersion = "1.300.0";
+  PRInfo info;
+  info.BranchName = "vantorel-sdk-regen-1";
+  info.ReleaseInfo = &rel;
+  info.VersioningInfo.VersionReport = Bump("minor", "1.3.0");
+  ::testing::internal::CaptureStdout();
+  auto pr = g.CreateOrUpdatePR(info);
+  std::string out = ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(pr) << pr.error().Message();
+  EXPECT_EQ(pr->Number, 7);
+  EXPECT_NE(out.find("INFO:  Starting: Create or Update PR"), std::string::npos) << out;
+  EXPECT_NE(out.find("INFO:  Creating PR"), std::string::npos) << out;
+  EXPECT_NE(out.find("INFO:  PR: https://github.example/acme/sdk/pull/7"), std::string::npos) << out;
+  EXPECT_EQ(out.find("pat-token-1"), std::string::npos);
+
+  auto posts = gh.Matching("POST", "/repos/acme/sdk/pulls");
+  ASSERT_EQ(posts.size(), 1u);
+  json sent = json::parse(posts[0].Body);
+  EXPECT_EQ(sent["title"], "chore: 🐝 Update SDK - Generate 1.3.0");
+  EXPECT_EQ(sent["head"], "vantorel-sdk-regen-1");
+  EXPECT_EQ(sent["base"], "main");
+  EXPECT_EQ(sent["maintainer_can_modify"], true);
+  std::string body = sent["body"];
+  EXPECT_TRUE(body.starts_with("# SDK update\n## Versioning\n\nVersion Bump Type: [minor] - 🤖 (automated)")) << body;
+  EXPECT_NE(body.find("## Go changes\n\nBased on [Vantorel CLI](https://github.com/vantorel/vantorel) 1.300.0\n"),
+            std::string::npos)
+      << body;
+  // The token of PR_CREATION_PAT goes with the create call only.
+  EXPECT_EQ(posts[0].Auth, "Bearer pat-token-1");
+  for (const Recorded& r : gh.Requests()) {
+    if (r.Path != "/repos/acme/sdk/pulls") {
+      EXPECT_EQ(r.Auth, std::string("Bearer ") + kToken) << r.Method << " " << r.Path;
+    }
+  }
+  auto adds = gh.Matching("POST", "/repos/acme/sdk/issues/7/labels");
+  ASSERT_EQ(adds.size(), 1u);
+  EXPECT_EQ(json::parse(adds[0].Body), (json{{"labels", {"minor"}}}));
+}
+
+TEST_F(CIGit, CreateOrUpdatePRWithoutBumpCreatesUnlabelled) {
+  gh.OnList("GET /repos/acme/sdk/labels", BumpLabels());
+  gh.OnJSON("POST /repos/acme/sdk/pulls", PR(8, "b"), 201);
+  env.vars["GITHUB_REF"] = "main";
+  Git g = Open(kToken);
+  PRInfo info;
+  info.BranchName = "b";
+  info.VersioningInfo.VersionReport = Bump("none", "");
+  ::testing::internal::CaptureStdout();
+  auto pr = g.CreateOrUpdatePR(info);
+  ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(pr) << pr.error().Message();
+  json sent = json::parse(gh.Matching("POST", "/repos/acme/sdk/pulls")[0].Body);
+  EXPECT_EQ(sent["base"], "main");
+  EXPECT_TRUE(gh.Matching("POST", "/repos/acme/sdk/issues/").empty());
+  EXPECT_EQ(gh.Matching("GET", "/repos/acme/sdk/labels").size(), 1u);
+}
+
+TEST_F(CIGit, CreateOrUpdatePRUpdatesAndReconcilesLabels) {
+  gh.OnList("GET /repos/acme/sdk/labels", BumpLabels());
+  json current = PR(9, "b");
+  current["labels"] = json::array({json{{"name", "minor"}}, json{{"name", "documentation"}}});
+  current["maintainer_can_modify"] = true;
+  gh.OnJSON("PATCH /repos/acme/sdk/pulls/9", current);
+  gh.OnJSON("DELETE /repos/acme/sdk/issues/9/labels/minor", json::array());
+  env.vars["PR_CREATION_PAT"] = "pat-token-2";
+  Git g = Open(kToken);
+  github::PullRequest existing;
+  existing.Number = 9;
+  existing.State = "open";
+  existing.Base.Ref = "main";
+  existing.MaintainerCanModify = true;
+  existing.Body = std::string(70000, 'x');
+  PRInfo info;
+  info.PR = &existing;
+  info.SourceGeneration = true;
+  info.VersioningInfo.VersionReport = Bump("none", "");
+  ::testing::internal::CaptureStdout();
+  auto pr = g.CreateOrUpdatePR(info);
+  std::string out = ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(pr) << pr.error().Message();
+  EXPECT_NE(out.find("INFO:  Updating PR"), std::string::npos) << out;
+  auto patches = gh.Matching("PATCH", "/repos/acme/sdk/pulls/9");
+  ASSERT_EQ(patches.size(), 1u);
+  EXPECT_EQ(patches[0].Auth, "Bearer pat-token-2");
+  json sent = json::parse(patches[0].Body);
+  EXPECT_EQ(sent["title"], "chore: 🐝 Update Specs - ");
+  EXPECT_EQ(sent["body"], "Update of compiled sources## Go changes\n");
+  EXPECT_EQ(sent["state"], "open");
+  EXPECT_EQ(sent["base"], "main");
+  EXPECT_EQ(existing.Body, "Update of compiled sources## Go changes\n");
+  // No bump: the stale bump label goes, other labels stay.
+  auto deletes = gh.Matching("DELETE", "/repos/acme/sdk/issues/9/labels/");
+  ASSERT_EQ(deletes.size(), 1u);
+  EXPECT_EQ(deletes[0].Path, "/repos/acme/sdk/issues/9/labels/minor");
+  EXPECT_EQ(deletes[0].Auth, std::string("Bearer ") + kToken);
+
+  // A failed update is returned; nothing is labelled, the record keeps the new texts.
+  gh.Clear();
+  gh.OnJSON("PATCH /repos/acme/sdk/pulls/9", json{{"message", "Server Error"}}, 500);
+  existing.Title = "old";
+  ::testing::internal::CaptureStdout();
+  pr = g.CreateOrUpdatePR(info);
+  ::testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(pr);
+  EXPECT_TRUE(pr.error().Message().starts_with("failed to update PR: PATCH ")) << pr.error().Message();
+  EXPECT_EQ(existing.Title, "chore: 🐝 Update Specs - ");
+  EXPECT_TRUE(gh.Matching("DELETE", "/repos/acme/sdk/issues/").empty());
+}
+
+TEST_F(CIGit, CreateOrUpdatePRLongBodiesAndRefusals) {
+  gh.OnList("GET /repos/acme/sdk/labels", BumpLabels());
+  gh.OnJSON("POST /repos/acme/sdk/pulls", PR(3, "b"), 201);
+  Git g = Open(kToken);
+  versioning::MergedVersionReport report = Bump("custom", "");
+  PRInfo info;
+  info.BranchName = "b";
+  info.VersioningInfo.VersionReport = report;
+  const std::size_t heading = std::string("# SDK update\n").size();
+  for (auto [size, want] : {std::pair<std::size_t, std::size_t>{65536, 65536}, {65537, 65536}}) {
+    info.VersioningInfo.VersionReport->Reports[0].PRReport = std::string(size - heading - 1, 'r');
+    gh.Clear();
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(g.CreateOrUpdatePR(info));
+    ::testing::internal::GetCapturedStdout();
+    std::string body = json::parse(gh.Matching("POST", "/repos/acme/sdk/pulls")[0].Body)["body"];
+    EXPECT_EQ(body.size(), want);
+    if (size > 65536) {
+      EXPECT_TRUE(body.ends_with("rr..."));
+    }
+  }
+
+  struct Case {
+    std::string message, want;
+  };
+  const Case cases[] = {
+      {"GitHub Actions is not permitted to create or approve pull requests.",
+       "\nNavigate to Settings > Actions > Workflow permissions and ensure that allow GitHub Actions to create and "
+       "approve pull requests is checked. For more information see https://www.vantorel.dev/docs/integrations/github-setup"},
+      {"Validation Failed", ""},
+  };
+  for (const auto& c : cases) {
+    gh.OnJSON("POST /repos/acme/sdk/pulls", json{{"message", c.message}}, 403);
+    ::testing::internal::CaptureStdout();
+    auto pr = g.CreateOrUpdatePR(info);
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(pr);
+    const std::string msg = pr.error().Message();
+    EXPECT_TRUE(msg.starts_with("failed to create PR: POST ")) << msg;
+    EXPECT_NE(msg.find(c.message), std::string::npos) << msg;
+    EXPECT_TRUE(msg.ends_with(c.want.empty() ? c.message : c.want)) << msg;
+  }
+}
+
+
+// ---- GitHub releases ----
+
+TEST(CIGitFree, ReleaseTagsBodiesAndToolConfiguration) {
+  EXPECT_EQ(ReleaseTag("1.4.0", "sdk/go"), "sdk/go/v1.4.0");
+  for (const char* path : {"", ".", "./"}) EXPECT_EQ(ReleaseTag("1.4.0", path), "v1.4.0") << path;
+
+  EXPECT_EQ(kReleaseTruncationNotice.size(), 83u);
+  EXPECT_EQ(truncateReleaseBody("short", 22), "short");
+  std::string fits(124917 - 22, 'a');
+  EXPECT_EQ(truncateReleaseBody(fits, 22), fits);
+  std::string cut = truncateReleaseBody(std::string(200000, 'a'), 22);
+  EXPECT_EQ(cut.size() + 22, 125000u);
+  EXPECT_TRUE(cut.ends_with(kReleaseTruncationNotice));
+  // A three-byte character across the cut is left out whole.
+  std::string wide = std::string(124894, 'a') + "\xE2\x80\x94" + std::string(10, 'b');
+  cut = truncateReleaseBody(wide, 22);
+  EXPECT_EQ(cut.size() + 22, 125000u - 1);
+  EXPECT_TRUE(support::text::ValidUTF8(cut));
+  // An invalid sequence before the cut ends the kept part.
+  std::string broken = std::string(10, 'a') + "\xFF" + std::string(200000, 'b');
+  EXPECT_EQ(truncateReleaseBody(broken, 22), std::string(10, 'a') + std::string(kReleaseTruncationNotice));
+
+  std::string_view config = GoreleaserConfig();
+  for (std::size_t i = 0; i < config.size(); ++i) {
+    if (config[i] == '\n') {
+      ASSERT_TRUE(i > 0 && config[i - 1] == '\r') << i;
+    }
+  }
+  for (const char* needle : {"go mod tidy", "CGO_ENABLED=0", "-trimpath", "main.version", "main.commit", "freebsd",
+                             "format: zip", "_SHA256SUMS", "algorithm: sha256", "GPG_FINGERPRINT", "--detach-sign",
+                             "terraform-registry-manifest.json", "draft: false"}) {
+    EXPECT_NE(config.find(needle), std::string_view::npos) << needle;
+  }
+}
+
+struct Event {
+  std::string dir, status, registry;
+};
+
+class CIGitReleases : public CIGit {
+ protected:
+  PublishingEventFunc Recorder() {
+    return [this](const std::string& d, const std::string& st, const std::string& r) {
+      events.push_back({d, st, r});
+      return support::Error();
+    };
+  }
+  releases::LanguageReleaseInfo Pkg(const std::string& version, const std::string& path = ".") {
+    releases::LanguageReleaseInfo p;
+    p.Version = version;
+    p.Path = path;
+    return p;
+  }
+  std::vector<Event> events;
+};
+
+TEST_F(CIGitReleases, CreatesReleasesWithPrereleaseFlagsAndEvents) {
+  gh.OnJSON("POST /repos/acme/sdk/releases", json{{"id", 1}}, 201);
+  WriteFile(sb.work / "ts" / ".vantorel" / "gen.yaml",
+            "configVersion: 2.0.0\ntypescript:\n  version: 2.0.0\n  enableMCPServer: true\n");
+  Git g = Open(kToken);
+  const std::string head = sb.Trimmed(sb.work, {"rev-parse", "HEAD"});
+  std::map<std::string, releases::LanguageReleaseInfo> langs{
+      {"typescript", Pkg("2.0.0-beta.1", "ts")}, {"go", Pkg("1.4.0", "sdk/go")}, {"python", Pkg("2.0.0")}};
+  std::map<std::string, std::string> outputs;
+  ::testing::internal::CaptureStdout();
+  support::Error err = g.CreateRelease("\n\n## notes", langs, outputs, nullptr, Recorder());
+  std::string out = ::testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(err) << err.Message();
+  EXPECT_TRUE(out.starts_with("Creating release\n")) << out;
+  auto posts = gh.Matching("POST", "/repos/acme/sdk/releases");
+  ASSERT_EQ(posts.size(), 3u);
+  std::map<std::string, json> byTag;
+  for (const Recorded& r : posts) {
+    json j = json::parse(r.Body);
+    byTag[j["tag_name"]] = j;
+    EXPECT_EQ(r.Auth, std::string("Bearer ") + kToken);
+  }
+  const json& ts = byTag.at("ts/v2.0.0-beta.1");
+  EXPECT_EQ(ts["prerelease"], true);
+  EXPECT_EQ(ts["make_latest"], "false");
+  EXPECT_EQ(ts["target_commitish"], head);
+  EXPECT_EQ(ts["body"], "# Generated by Vantorel CLI\n\n## notes");
+  EXPECT_FALSE(ts.contains("draft"));
+  EXPECT_TRUE(std::string(ts["name"]).starts_with("typescript - ts/v2.0.0-beta.1 - 20")) << ts["name"];
+  const json& py = byTag.at("v2.0.0");
+  EXPECT_FALSE(py.contains("prerelease"));
+  EXPECT_FALSE(py.contains("make_latest"));
+  ASSERT_TRUE(byTag.count("sdk/go/v1.4.0"));
+  // MCP server enabled in the TypeScript target: its tag is announced; go sends its event.
+  EXPECT_EQ(outputs["mcp_release_typescript"], "ts/v2.0.0-beta.1");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].dir, "sdk/go");
+  EXPECT_EQ(events[0].status, "success");
+  EXPECT_EQ(events[0].registry, "go");
+
+  // Per-target notes are used only with INPUT_ENABLE_SDK_CHANGELOG "true".
+  gh.Clear();
+  releases::TargetReleaseNotes notes;
+  notes.Notes["python"] = "\n[acme 2.0.0](x)\nFixed.\n";
+  outputs.clear();
+  env.vars["INPUT_ENABLE_SDK_CHANGELOG"] = "true";
+  ::testing::internal::CaptureStdout();
+  ASSERT_FALSE(g.CreateRelease("generic", {{"python", Pkg("2.0.0")}, {"typescript", Pkg("3.0.0")}}, outputs, &notes,
+                               Recorder()));
+  out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Release Notes Body: \n\n[acme 2.0.0](x)\nFixed.\n\n\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("No MCP server present ... skipping MCP binary tagging\n"), std::string::npos) << out;
+  EXPECT_EQ(outputs.count("mcp_release_typescript"), 0u);
+  posts = gh.Matching("POST", "/repos/acme/sdk/releases");
+  ASSERT_EQ(posts.size(), 2u);
+  EXPECT_EQ(json::parse(posts[0].Body)["body"], "# Generated by Vantorel CLI\n[acme 2.0.0](x)\nFixed.\n");
+  EXPECT_EQ(json::parse(posts[1].Body)["body"], "# Generated by Vantorel CLI" "generic");
+}
+
+TEST_F(CIGitReleases, RerunAfterPublicationAndFailures) {
+  gh.On("POST /repos/acme/sdk/releases", [](const support::http::ServerRequest& req, support::http::ServerResponse& res) {
+    json j = json::parse(req.Body);
+    if (j["tag_name"] == "v1.0.0") {
+      res.Status = 422;
+      res.Body = R"({"message":"Validation Failed"})";
+    } else {
+      res.Status = 201;
+      res.Body = R"({"id":2})";
+    }
+  });
+  gh.OnJSON("GET /repos/acme/sdk/releases/tags/v1.0.0", json{{"id", 5}, {"body", "x\n\nPublishing Completed"}});
+  Git g = Open(kToken);
+  std::map<std::string, std::string> outputs{{"publish_csharp", "true"}};
+  ::testing::internal::CaptureStdout();
+  support::Error err = g.CreateRelease("n", {{"csharp", Pkg("1.0.0")}, {"typescript", Pkg("1.1.0")}}, outputs, nullptr,
+                                       Recorder());
+  std::string out = ::testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(err) << err.Message();
+  EXPECT_NE(out.find("a github release with tag v1.0.0 has already been published ... skipping publishing\n"
+                     "to publish this version again please check with your package managed delete the github tag and "
+                     "release\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(outputs["publish_csharp"], "false");
+  EXPECT_EQ(outputs.count("publish_typescript"), 0u);
+  // The language after the existing release is still released.
+  EXPECT_EQ(gh.Matching("POST", "/repos/acme/sdk/releases").size(), 2u);
+  EXPECT_TRUE(events.empty());
+
+  // No existing release: a failed event with the language's registry, and the error.
+  gh.OnJSON("GET /repos/acme/sdk/releases/tags/v1.0.0", json{{"message", "Not Found"}}, 404);
+  ::testing::internal::CaptureStdout();
+  err = g.CreateRelease("n", {{"typescript", Pkg("1.0.0")}}, outputs, nullptr, Recorder());
+  ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(err);
+  EXPECT_TRUE(err.Message().starts_with("failed to create release for tag v1.0.0: POST ")) << err.Message();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].status, "failed");
+  EXPECT_EQ(events[0].registry, "npm");
+  EXPECT_EQ(events[0].dir, ".");
+
+  Options o = Opts();
+  o.StartDir = sb.root.string();
+  Git closed = Git::New("", o);
+  EXPECT_EQ(closed.CreateRelease("n", {}, outputs, nullptr, {}).Message(), "repo not cloned");
+  EXPECT_EQ(closed.SetReleaseToPublished("1.0.0", ".").Message(), "repo not cloned");
+}
+
+TEST_F(CIGitReleases, MarkingPublishedTwiceLeavesOneMarker) {
+  json release{{"id", 12}, {"tag_name", "sdk/v1.0.0"}, {"name", "n"}, {"body", "# Generated"}};
+  gh.On("GET /repos/acme/sdk/releases/tags/sdk%2Fv1.0.0",
+        [&](const support::http::ServerRequest&, support::http::ServerResponse& res) { res.Body = release.dump(); });
+  gh.On("GET /repos/acme/sdk/releases/tags/sdk/v1.0.0",
+        [&](const support::http::ServerRequest&, support::http::ServerResponse& res) { res.Body = release.dump(); });
+  gh.On("PATCH /repos/acme/sdk/releases/12", [&](const support::http::ServerRequest& req, support::http::ServerResponse& res) {
+    release = json::parse(req.Body);
+    release["id"] = 12;
+    res.Body = release.dump();
+  });
+  Git g = Open(kToken);
+  ASSERT_FALSE(g.SetReleaseToPublished("1.0.0", "sdk"));
+  ASSERT_FALSE(g.SetReleaseToPublished("1.0.0", "sdk"));
+  auto patches = gh.Matching("PATCH", "/repos/acme/sdk/releases/12");
+  ASSERT_EQ(patches.size(), 2u);
+  EXPECT_EQ(json::parse(patches[0].Body)["body"], "# Generated\n\nPublishing Completed");
+  EXPECT_EQ(json::parse(patches[1].Body)["body"], "# Generated\n\nPublishing Completed");
+
+  // No release behind the tag: nothing to mark; a failed lookup is an error.
+  gh.OnJSON("GET /repos/acme/sdk/releases/tags/v2.0.0", json::object());
+  EXPECT_FALSE(g.SetReleaseToPublished("2.0.0", "."));
+  support::Error err = g.SetReleaseToPublished("3.0.0", ".");
+  ASSERT_TRUE(err);
+  EXPECT_TRUE(err.Message().starts_with("failed to get release for tag v3.0.0: ")) << err.Message();
+}
+
+// A stand-in for the release tool, first on PATH, that records what it was given.
+class StubReleaseTool {
+ public:
+  explicit StubReleaseTool(const fs::path& dir, int exitCode) : dir_(dir) {
+    fs::create_directories(dir_);
+    WriteFile(dir_ / "goreleaser",
+              "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + (dir_ / "args").string() + "'\n"
+              "pwd > '" + (dir_ / "pwd").string() + "'\n"
+              "env | grep -E '^(GORELEASER_|GITHUB_TOKEN=|GPG_FINGERPRINT=)' | sort > '" + (dir_ / "env").string() + "'\n"
+              "cp \"$4\" '" + (dir_ / "config").string() + "'\n"
+              "exit " + std::to_string(exitCode) + "\n");
+    fs::permissions(dir_ / "goreleaser", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    saved_ = path ? path : "";
+    ::setenv("PATH", (dir_.string() + ":" + saved_).c_str(), 1);
+  }
+  ~StubReleaseTool() { ::setenv("PATH", saved_.c_str(), 1); }
+  std::string Read(const char* name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+ private:
+  fs::path dir_;
+  std::string saved_;
+};
+
+TEST_F(CIGitReleases, TerraformGoesThroughTheReleaseTool) {
+  env.vars["INPUT_GITHUB_ACCESS_TOKEN"] = kToken;
+  env.vars["INPUT_GPG_FINGERPRINT"] = "ABCDEF";
+  Git g = Open(kToken);
+  std::map<std::string, std::string> outputs;
+  releases::LanguageReleaseInfo tf = Pkg("0.3.0", "tf");
+  tf.PreviousVersion = "0.2.0";
+  {
+    StubReleaseTool tool(sb.root / "bin", 0);
+    ::testing::internal::CaptureStdout();
+    support::Error err = g.CreateRelease("n", {{"terraform", tf}}, outputs, nullptr, Recorder());
+    std::string out = ::testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(err) << err.Message();
+    EXPECT_EQ(out.find(kToken), std::string::npos) << out;
+    std::string args = tool.Read("args");
+    EXPECT_TRUE(args.starts_with("release\n--clean\n--config\n")) << args;
+    std::string configPath = args.substr(std::string("release\n--clean\n--config\n").size());
+    configPath.pop_back();
+    EXPECT_TRUE(fs::path(configPath).filename().string().starts_with(".goreleaser-")) << configPath;
+    EXPECT_TRUE(configPath.ends_with(".yml"));
+    EXPECT_FALSE(fs::exists(configPath));
+    EXPECT_EQ(tool.Read("config"), GoreleaserConfig());
+    EXPECT_EQ(tool.Read("env"), std::string("GITHUB_TOKEN=") + kToken +
+                                    "\nGORELEASER_CURRENT_TAG=tf/v0.3.0\nGORELEASER_PREVIOUS_TAG=0.2.0\nGPG_FINGERPRINT=ABCDEF\n");
+    EXPECT_EQ(fs::canonical(tool.Read("pwd").substr(0, tool.Read("pwd").size() - 1)), fs::canonical(sb.work));
+  }
+  EXPECT_EQ(sb.Trimmed(sb.work, {"tag", "-l"}), "v0.3.0");
+  EXPECT_TRUE(gh.Requests().empty());
+
+  // A failing tool: the error, and the configuration is still removed.
+  StubReleaseTool failing(sb.root / "bin2", 3);
+  tf.Version = "0.4.0";
+  ::testing::internal::CaptureStdout();
+  support::Error err = g.CreateRelease("n", {{"terraform", tf}}, outputs, nullptr, Recorder());
+  ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(err);
+  EXPECT_TRUE(err.Message().starts_with("failed to run goreleaser: ")) << err.Message();
+  std::string args = failing.Read("args");
+  std::string configPath = args.substr(std::string("release\n--clean\n--config\n").size());
+  configPath.pop_back();
+  EXPECT_FALSE(fs::exists(configPath));
+
+  // The tag exists already: no tool run.
+  ::testing::internal::CaptureStdout();
+  err = g.CreateRelease("n", {{"terraform", tf}}, outputs, nullptr, Recorder());
+  ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(err);
+  EXPECT_TRUE(err.Message().starts_with("failed to create tag: ")) << err.Message();
 }
 
 }  // namespace
