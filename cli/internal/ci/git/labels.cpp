@@ -4,30 +4,27 @@
 
 #include "cli/internal/ci/git/git.h"
 #include "cli/internal/ci/logging/logging.h"
+#include "cli/internal/ci/versionbumps/versionbumps.h"
 #include "support/format.h"
 
 namespace cli::ci::git {
 
 namespace logging = cli::ci::logging;
+namespace versionbumps = cli::ci::versionbumps;
 
 const std::vector<std::pair<std::string, std::string>>& BumpLabelTable() {
-  static const std::vector<std::pair<std::string, std::string>> table{
-      {"major", "Major version bump"},
-      {"minor", "Minor version bump"},
-      {"patch", "Patch version bump"},
-      {"graduate", "Graduate prerelease to stable"},
-      {"prerelease", "Bump by a prerelease version"},
-      {"custom", "A custom version was applied"},
-  };
+  // The labels are the bump types, in their table's order, with its descriptions.
+  static const std::vector<std::pair<std::string, std::string>> table = [] {
+    std::vector<std::pair<std::string, std::string>> t;
+    for (const auto& b : versionbumps::BumpTypes()) t.emplace_back(std::string(b.Type), std::string(b.Description));
+    return t;
+  }();
   return table;
 }
 
 namespace {
 
-bool IsBumpType(const std::string& name) {
-  const auto& t = BumpLabelTable();
-  return std::any_of(t.begin(), t.end(), [&](const auto& e) { return e.first == name; });
-}
+bool IsBumpType(const std::string& name) { return versionbumps::IsKnownBumpType(name); }
 
 }  // namespace
 
