@@ -12,6 +12,8 @@
 
 namespace openapi::marshaller {
 
+using support::Error;
+
 namespace {
 
 namespace y = support::yaml;

@@ -158,6 +158,8 @@ std::string sanitizeExplanations(std::string_view text);
 
 // "already up-to-date": a push with nothing to send.
 extern const support::Error ErrAlreadyUpToDate;
+// "repo not cloned": an operation that needs the local repository was called before `OpenRepo`.
+extern const support::Error ErrRepoNotCloned;
 
 class Git {
  public:

@@ -33,7 +33,6 @@ support::Error HasOrigin(git_repository* repo);
 std::string GoStrings(const std::vector<std::string>& list);
 std::string CleanSlashPath(std::string_view path);
 std::string HostOf(std::string_view url);
-extern const support::Error ErrRepoNotCloned;
 // Reads the index afresh from disk: the git children we run change it behind the library.
 void RefreshIndex(git_repository* repo);
 
