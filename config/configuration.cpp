@@ -146,7 +146,8 @@ std::vector<SDKGenConfigField> GetGenerationDefaults(bool newSDK) {
   std::vector<SDKGenConfigField> rows;
   rows.reserve(29);
   SDKGenConfigField url = Row("baseServerURL", T(""),
-                              "The base URL of the server. This value will be used if global servers are not defined in the spec.");
+                              "The base URL of the server. This value will be used if global servers are not "
+                              "defined in the OpenAPI document.");
   url.ValidationRegex = R"(^(https?):\/\/([\w\-]+\.)+\w+(\/.*)?$)";
   url.ValidationMessage = "Must be a valid server URL";
   rows.push_back(std::move(url));

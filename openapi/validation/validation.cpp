@@ -36,8 +36,7 @@ constexpr std::array<CatalogueEntry, 18> kCatalogue = {{
       "Provide the required field in the document."}},
     {RuleValidationTypeMismatch,
      {"Type mismatch.",
-      "Values must match the schema types defined in the "
-      "specification. Mismatched types can break tooling and validation.",
+      "Values must match the schema types defined in the document. Mismatched types can break tooling and validation.",
       "Update the value to match the schema type or adjust the schema."}},
     {RuleValidationDuplicateKey,
      {"Duplicate key.", "Duplicate keys are not allowed in objects. Remove duplicates to avoid parsing ambiguity.",
@@ -62,7 +61,7 @@ constexpr std::array<CatalogueEntry, 18> kCatalogue = {{
      {"Invalid schema.",
       "Schemas must be valid according to the OpenAPI/JSON Schema rules. Invalid schemas can make the document "
       "unusable for tooling.",
-      "Correct schema keywords and values to match the specification."}},
+      "Correct schema keywords and values to match the OpenAPI/JSON Schema rules."}},
     {RuleValidationInvalidTarget,
      {"Invalid target.",
       "Validation targets must exist and be valid for the context. Invalid targets typically indicate a bad "
@@ -70,7 +69,7 @@ constexpr std::array<CatalogueEntry, 18> kCatalogue = {{
       "Point to a valid target or adjust the reference context."}},
     {RuleValidationAllowedValues,
      {"Value not allowed.",
-      "Values must be one of the allowed values. Using disallowed values violates the specification.",
+      "Values must be one of the allowed values. Using disallowed values makes the document invalid.",
       "Use a value from the allowed set."}},
     {RuleValidationMutuallyExclusiveFields,
      {"Mutually exclusive fields.",
@@ -78,12 +77,11 @@ constexpr std::array<CatalogueEntry, 18> kCatalogue = {{
       "Remove one of the conflicting fields."}},
     {RuleValidationOperationNotFound,
      {"Operation not found.",
-      "Referenced operations must exist in the "
-      "specification. Missing operations indicate a broken link.",
+      "Referenced operations must exist in the document. Missing operations indicate a broken link.",
       "Add the operation or fix the reference."}},
     {RuleValidationOperationIdUnique,
      {"Duplicate operationId.",
-      "Operation IDs must be unique across the specification. Duplicate IDs cause conflicts in tooling.",
+      "Operation IDs must be unique across the document. Duplicate IDs cause conflicts in tooling.",
       "Assign unique operationId values."}},
     {RuleValidationOperationParameters,
      {"Invalid operation parameters.",
