@@ -2,18 +2,11 @@
 #include <cctype>
 
 #include "support/http/http.h"
+#include "support/text/strings.h"
 #include "support/url/url.h"
 
 namespace support::http {
-namespace {
-
-bool EqualFold(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-}  // namespace
+using support::text::EqualFold;
 
 const Error ErrTimeout = New("request timed out");
 const Error ErrBodyTooLarge = New("response body too large");

@@ -51,7 +51,7 @@ std::chrono::nanoseconds RetryAfterDelay(std::string_view header, const datetime
     constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max() / 1'000'000'000;
     return std::chrono::seconds(std::min(seconds, kMax));
   }
-  auto date = datetime::ParseRFC1123(header);
+  auto date = datetime::ParseHTTPDate(header);  // the IMF-fixdate and the two obsolete forms
   if (!date) return std::chrono::nanoseconds(0);
   auto d = date->Sub(now);
   return d.count() > 0 ? d : std::chrono::nanoseconds(0);

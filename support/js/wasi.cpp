@@ -1,8 +1,10 @@
 // A WASI preview 1 host for command modules: arguments, environment, standard input from a
 // buffer, standard output and error into buffers, clocks and random bytes. No directory is
 // opened for the module, so every file-system call is refused.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <random>
 
 #include "support/js/js.h"
@@ -44,7 +46,24 @@ std::uint32_t ReadU32(const std::string& s, std::size_t at) {
 using Args = std::span<const std::int64_t>;
 using Out = Result<std::vector<std::int64_t>>;
 auto Code(std::int64_t c) { return Out(std::vector<std::int64_t>{c}); }
-std::uint32_t A(Args a, std::size_t i) { return static_cast<std::uint32_t>(a[i]); }
+// Argument i as the unsigned 32-bit value WASI passes; RunWasi has checked the count of the
+// functions that read arguments, and any other gets zero past the end rather than a stray read.
+std::uint32_t A(Args a, std::size_t i) { return i < a.size() ? static_cast<std::uint32_t>(a[i]) : 0; }
+
+// What one call may add to the captured standard output or error.
+constexpr std::uint64_t kMaxWriteBytes = std::uint64_t{64} << 20;
+
+// Parameter and result counts of the functions this host implements; a module that declares
+// one of them otherwise is refused before it runs.
+const std::map<std::string, std::pair<std::size_t, std::size_t>>& Signatures() {
+  static const std::map<std::string, std::pair<std::size_t, std::size_t>> table{
+      {"args_sizes_get", {2, 1}}, {"args_get", {2, 1}},      {"environ_sizes_get", {2, 1}},
+      {"environ_get", {2, 1}},    {"fd_write", {4, 1}},      {"fd_read", {4, 1}},
+      {"proc_exit", {1, 0}},      {"clock_time_get", {3, 1}}, {"clock_res_get", {2, 1}},
+      {"random_get", {2, 1}},     {"sched_yield", {0, 1}},
+  };
+  return table;
+}
 
 // Writes a list of strings the way args_get and environ_get give them: pointers at `ptrs`,
 // NUL-terminated texts at `buf`.
@@ -81,16 +100,20 @@ WasmHostFunction WasiFunction(const std::string& name, const std::shared_ptr<Was
       std::uint32_t fd = A(a, 0);
       if (fd != 1 && fd != 2) return Code(kBadF);
       std::string& out = fd == 1 ? st->result.stdout_bytes : st->result.stderr_bytes;
-      std::uint32_t total = 0;
+      auto iovs = c.Read(A(a, 1), 8ull * A(a, 2));  // the whole vector, bounds-checked once
+      if (!iovs) return std::unexpected(iovs.error());
+      std::uint64_t total = 0;
       for (std::uint32_t i = 0; i < A(a, 2); ++i) {
-        auto iov = c.Read(A(a, 1) + 8 * i, 8);
-        if (!iov) return std::unexpected(iov.error());
-        auto bytes = c.Read(ReadU32(*iov, 0), ReadU32(*iov, 4));
+        const std::uint32_t len = ReadU32(*iovs, 8 * i + 4);
+        if (total + len > kMaxWriteBytes) {
+          return std::unexpected(Errorf("fd_write: one call writes more than %d bytes", kMaxWriteBytes));
+        }
+        auto bytes = c.Read(ReadU32(*iovs, 8 * i), len);
         if (!bytes) return std::unexpected(bytes.error());
         out += *bytes;
-        total += static_cast<std::uint32_t>(bytes->size());
+        total += bytes->size();
       }
-      if (Error e = c.Write(A(a, 3), U32(total))) return std::unexpected(e);
+      if (Error e = c.Write(A(a, 3), U32(static_cast<std::uint32_t>(total)))) return std::unexpected(e);
       return Code(kSuccess);
     };
   }
@@ -98,12 +121,12 @@ WasmHostFunction WasiFunction(const std::string& name, const std::shared_ptr<Was
     return [st](WasmCaller& c, Args a) -> Out {
       if (A(a, 0) != 0) return Code(kBadF);
       const std::string& in = st->command->stdin_bytes;
+      auto iovs = c.Read(A(a, 1), 8ull * A(a, 2));
+      if (!iovs) return std::unexpected(iovs.error());
       std::uint32_t total = 0;
       for (std::uint32_t i = 0; i < A(a, 2); ++i) {
-        auto iov = c.Read(A(a, 1) + 8 * i, 8);
-        if (!iov) return std::unexpected(iov.error());
-        std::size_t n = std::min<std::size_t>(ReadU32(*iov, 4), in.size() - st->stdin_pos);
-        if (Error e = c.Write(ReadU32(*iov, 0), std::string_view(in).substr(st->stdin_pos, n))) {
+        std::size_t n = std::min<std::size_t>(ReadU32(*iovs, 8 * i + 4), in.size() - st->stdin_pos);
+        if (Error e = c.Write(ReadU32(*iovs, 8 * i), std::string_view(in).substr(st->stdin_pos, n))) {
           return std::unexpected(e);
         }
         st->stdin_pos += n;
@@ -178,10 +201,15 @@ WasmHostFunction WasiFunction(const std::string& name, const std::shared_ptr<Was
   }
   if (name == "random_get") {
     return [](WasmCaller& c, Args a) -> Out {
-      std::random_device rd;
-      std::string bytes(A(a, 1), '\0');
-      for (auto& b : bytes) b = static_cast<char>(rd());
-      if (Error e = c.Write(A(a, 0), bytes)) return std::unexpected(e);
+      const std::uint64_t at = A(a, 0), len = A(a, 1);
+      if (len > c.MemorySize() || at > c.MemorySize() - len) return Code(kInval);  // before allocating
+      static thread_local std::random_device rd;
+      std::string bytes(len, '\0');
+      for (std::size_t i = 0; i < bytes.size(); i += 4) {
+        const std::uint32_t r = rd();
+        std::memcpy(bytes.data() + i, &r, std::min<std::size_t>(4, bytes.size() - i));
+      }
+      if (Error e = c.Write(at, bytes)) return std::unexpected(e);
       return Code(kSuccess);
     };
   }
@@ -197,6 +225,13 @@ Result<WasiResult> RunWasi(const Context& ctx, Runtime& rt, const WasmModule& mo
   std::vector<WasmImport> imports = command.imports;
   for (const auto& imp : module.FunctionImports()) {
     if (imp.module != "wasi_snapshot_preview1") continue;
+    if (auto sig = Signatures().find(imp.name); sig != Signatures().end()) {
+      if (imp.params.size() != sig->second.first || imp.results.size() != sig->second.second) {
+        return std::unexpected(Errorf("WASI import %s: the module declares %d parameters and %d results, want %d and %d",
+                                      imp.name, imp.params.size(), imp.results.size(), sig->second.first,
+                                      sig->second.second));
+      }
+    }
     WasmHostFunction fn = WasiFunction(imp.name, st);
     if (imp.results.empty()) {
       // Functions without a result (proc_exit) give none back.

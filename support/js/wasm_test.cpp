@@ -138,6 +138,26 @@ TEST(WasmTest, TrapsAndBudgetsAreErrors) {
   EXPECT_NE(WasmText(r.error()).find("host says no"), std::string::npos);
 }
 
+TEST(WasmTest, WasiImportsWithTheWrongSignatureAreRefused) {
+  // (import "wasi_snapshot_preview1" "fd_write" (func (result i32))) and an empty _start.
+  const std::vector<std::uint8_t> bytes = {
+      0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00,                                            // header
+      0x01, 0x08, 0x02, 0x60, 0x00, 0x01, 0x7f, 0x60, 0x00, 0x00,                                // types
+      0x02, 0x23, 0x01, 0x16, 'w', 'a', 's', 'i', '_', 's', 'n', 'a', 'p', 's', 'h', 'o', 't', '_',
+      'p', 'r', 'e', 'v', 'i', 'e', 'w', '1', 0x08, 'f', 'd', '_', 'w', 'r', 'i', 't', 'e', 0x00, 0x00,  // import
+      0x03, 0x02, 0x01, 0x01,                                                                    // functions
+      0x07, 0x0a, 0x01, 0x06, '_', 's', 't', 'a', 'r', 't', 0x00, 0x01,                          // export
+      0x0a, 0x04, 0x01, 0x02, 0x00, 0x0b,                                                        // code
+  };
+  auto m = WasmModule::Compile(bytes);
+  ASSERT_TRUE(m) << m.error().Message();
+  Runtime rt;
+  auto r = RunWasi(Background(), rt, *m, WasiCommand{});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().Message(),
+            "WASI import fd_write: the module declares 0 parameters and 1 results, want 4 and 1");
+}
+
 TEST(WasmTest, WasiCommands) {
   auto m = Built("probe.wasm");
   if (!m) GTEST_SKIP() << "probe.wasm was not built";

@@ -99,8 +99,11 @@ struct Updater {
   // The value behind one key of a record or map; invalid when the value writes no such key.
   static AnyRef Child(AnyRef v, bool record, const std::string& key) {
     if (!record) {
-      for (auto& [k, value] : v.Entries()) {
-        if ((k.Kind() == Kind::String ? std::string(k.Text()) : k.String()) == key) return value;
+      // A key that reads from the text is found directly; others by their printed form.
+      AnyValue k = AnyValue::Zero(*v.Type().Key());
+      if (!k.Ref().SetText(key)) return v.MapGet(k.Ref());
+      for (auto& [ek, value] : v.Entries()) {
+        if ((ek.Kind() == Kind::String ? std::string(ek.Text()) : ek.String()) == key) return value;
       }
       return {};
     }

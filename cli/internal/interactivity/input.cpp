@@ -55,11 +55,6 @@ term::Style Summary() { return term::Style(base::SuccessStyle).Margin(0, 2, 1, 2
 // that yields nothing; being a command, it also marks a key as taken by the form.
 charm::Cmd FocusCommand() { return term::Tick(std::chrono::milliseconds(0), nullptr); }
 
-[[noreturn]] void ExitFailed() {
-  std::fflush(nullptr);
-  std::_Exit(1);
-}
-
 }  // namespace
 
 MultiInput NewMultiInput(std::string title, std::string description, bool inputsRequired, std::vector<InputField> inputs) {
@@ -148,7 +143,7 @@ std::string MultiInput::View() {
 
 std::map<std::string, std::string> MultiInput::Run() {
   auto run = charm::RunModel(*this);
-  if (!run) ExitFailed();
+  if (!run) ExitTerminalUIFailed(run.error());
   std::map<std::string, std::string> out;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     if (!inputModels[i].Value().empty()) out[inputs[i].Name] = inputModels[i].Value();
@@ -196,7 +191,7 @@ std::string SimpleInput::View() {
 
 std::string SimpleInput::Run() {
   auto run = charm::RunModel(*this);
-  if (!run) ExitFailed();
+  if (!run) ExitTerminalUIFailed(run.error());
   return inputModel.Value();
 }
 

@@ -74,8 +74,7 @@ charm::Cmd listSelect::Update(const charm::Msg& msg) {
 charm::Cmd listSelect::HandleKeypress(const std::string& key) {
   if (key != "enter") return {};
   const term::List& l = list->list;
-  const std::size_t per = static_cast<std::size_t>(std::max(1, l.Pages.PerPage));
-  const std::size_t index = static_cast<std::size_t>(l.Pages.Page) * per + l.Index() % per;
+  const std::size_t index = static_cast<std::size_t>(l.Index());
   if (index < count_) choose(index);
   // Enter ends the selection, with or without a choice.
   return term::Quit();
@@ -115,10 +114,7 @@ int listSelect::Pages() const { return list->list.Pages.TotalPages; }
 
 void runSelection(listSelect& model) {
   auto run = charm::RunModel(model);
-  if (!run) {
-    std::fflush(nullptr);
-    std::_Exit(1);
-  }
+  if (!run) ExitTerminalUIFailed(run.error());
 }
 
 }  // namespace cli::interactivity

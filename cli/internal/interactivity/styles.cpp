@@ -1,5 +1,8 @@
 #include "cli/internal/interactivity/styles.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "cli/internal/charm/styles/styles.h"
 
 namespace cli::interactivity {
@@ -79,6 +82,13 @@ std::string ButtonWithHelperText::View() const {
     style.Foreground(Button.Disabled ? base::Palette.Red : base::Palette.Green);
   }
   return Button.View() + "\n" + style.Render(helper);
+}
+
+void ExitTerminalUIFailed(const support::Error& err) {
+  std::fflush(nullptr);
+  std::fprintf(stderr, "error: terminal UI failed: %s\n", err.Message().c_str());
+  std::fflush(stderr);
+  std::_Exit(1);
 }
 
 }  // namespace cli::interactivity

@@ -17,6 +17,7 @@
 
 #include <string>
 
+#include "support/errors.h"
 #include "support/term/term.h"
 
 namespace cli::interactivity {
@@ -46,6 +47,10 @@ struct PackageStyles {
 
 // The package styles, built on first call.
 const PackageStyles& Styles();
+
+// Ends the process with status 1 when a terminal UI could not run, after flushing what was
+// printed and saying on standard error what failed.
+[[noreturn]] void ExitTerminalUIFailed(const support::Error& err);
 
 struct Button {
   std::string Label{};

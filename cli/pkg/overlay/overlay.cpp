@@ -57,7 +57,7 @@ support::Result<Summary> Compare(std::span<const std::string> schemas, std::ostr
   }
   auto text = o->ToString();
   if (!text) return std::unexpected(support::Errorf("failed to format overlay: %w", text.error()));
-  if (support::Error err = Write(out, *text)) return std::unexpected(support::Errorf("failed to format overlay: %w", err));
+  if (support::Error err = Write(out, *text)) return std::unexpected(support::Errorf("failed to write overlay: %w", err));
   return Summarize(*o);
 }
 

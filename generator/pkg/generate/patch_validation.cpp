@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "config/lockfile/normalized_sha1_hasher.h"
+#include "generator/pkg/filetracking/safe_path.h"
 #include "support/text/strings.h"
 
 namespace generator::generate {
@@ -189,7 +190,12 @@ bool patchValidator::isUserModifiedTrackedFile(std::string_view path) const {
   auto [entry, found] = LockFile->TrackedFiles->Get(trackingPathForVirtualFile(path));
   if (!found || entry.LastWriteChecksum.empty()) return false;
   const std::string rel = entry.MovedTo.empty() ? std::string(path) : entry.MovedTo;
-  auto data = Files().ReadFile(fs::Join(OutDir.empty() ? "." : OutDir, rel));
+  // `moved_to` comes from the lock file: a path that leaves the output folder or passes a link
+  // is never read, and counts as modified so that the operation guarded by this is refused.
+  auto disk = filetracking::SafeOutputPath(Files(), OutDir.empty() ? "." : OutDir, rel,
+                                           filetracking::FinalElement::NoLink);
+  if (!disk) return true;
+  auto data = Files().ReadFile(*disk);
   if (!data) return false;
   auto sum = config::lockfile::HashNormalizedSHA1(*data);
   if (!sum) return false;

@@ -144,6 +144,11 @@ TEST(PatchOperations, OverwriteAndRemovalGuards) {
   p.Disk("src/nosum.ts", "whatever\n");
   EXPECT_FALSE(p.V("true").validatePatchOperations({Op("delete", "src/nosum.ts", "")}, {}));
   EXPECT_FALSE(p.V("true").validatePatchOperations({Op("delete", "src/gen.ts", "")}, {}));
+  // A `moved_to` from the lock file that leaves the output folder is never read: it counts as
+  // modified, so the removal is refused even though the file outside holds the generated text.
+  ASSERT_FALSE(p.mem->WriteFile("/outside.ts", "generated\n"));
+  p.Tracked("src/escape.ts", "generated\n", false, "../outside.ts");
+  EXPECT_TRUE(p.V().isUserModifiedTrackedFile("../outside.ts"));
 }
 
 TEST(PatchOperations, KindsRefused) {

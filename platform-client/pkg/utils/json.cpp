@@ -374,11 +374,8 @@ support::Result<std::string> MarshalJSON(rf::AnyRef value, const rf::Annotations
 
 support::Error UnmarshalJSON(std::string_view data, rf::AnyRef target, const rf::Annotations* tags, bool topLevel,
                              bool disallowUnknown) {
-  if (!target.Valid() || target.Kind() != rf::Kind::Optional) {
-    // The target must be a reference: a handle to storage, which every valid AnyRef is; an
-    // invalid handle stands for Go's non-pointer.
-    if (!target.Valid()) return support::New("v must be a pointer");
-  }
+  // The target must be a handle to storage, which every valid AnyRef is.
+  if (!target.Valid()) return support::New("v must be a pointer");
   const rf::TypeInfo& t = Followed(target.Type());
   if (!IsModelRecord(t)) return unmarshalValue(data, target, tags, disallowUnknown);
   if (topLevel || IsNullText(data)) return StandardUnmarshal(data, target, disallowUnknown);

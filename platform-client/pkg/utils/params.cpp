@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform-client/pkg/utils/utils.h"
+#include "support/text/strings.h"
 #include "support/url/url.h"
 
 namespace platform_client::utils {
@@ -11,14 +12,7 @@ constexpr char kHex[] = "0123456789ABCDEF";
 
 std::string QueryEscape(std::string_view s) { return support::http::QueryEscape(s); }
 
-std::string Join(const std::vector<std::string>& items, std::string_view sep) {
-  std::string out;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) out += sep;
-    out += items[i];
-  }
-  return out;
-}
+using support::text::Join;
 
 bool IsBodyField(const rf::FieldInfo& f) {
   auto r = f.Tag("request");

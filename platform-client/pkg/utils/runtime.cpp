@@ -7,6 +7,7 @@
 #include "platform-client/pkg/utils/utils.h"
 #include "support/datetime/datetime.h"
 #include "support/text/base64.h"
+#include "support/text/strings.h"
 
 namespace platform_client::utils {
 
@@ -19,10 +20,7 @@ struct Pending {
 };
 
 std::string prefixBearer(const std::string& text) {
-  std::string lower = text.substr(0, 7);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (text.size() >= 7 && lower == "bearer ") return text;
-  return "Bearer " + text;
+  return support::text::HasPrefixFold(text, "bearer ") ? text : "Bearer " + text;
 }
 
 support::Error parseSecuritySchemeValue(Pending& p, const securityTag& scheme, const securityTag& field,
@@ -140,17 +138,6 @@ support::http::RetryClock Clock() {
   return Env().Clock;
 }
 
-bool CodeMatches(const std::string& code, int status) {
-  if (code.find_first_of("xX") != std::string::npos) {
-    if (code.empty() || !std::isdigit(static_cast<unsigned char>(code[0]))) return false;
-    return status / 100 == code[0] - '0';
-  }
-  int n = 0;
-  auto [end, ec] = std::from_chars(code.data(), code.data() + code.size(), n);
-  if (ec != std::errc() || end != code.data() + code.size()) return false;
-  return n == status;
-}
-
 }  // namespace
 
 void SetRetryEnvironmentForTest(RetryEnvironment env) {
@@ -198,10 +185,8 @@ support::Result<ResponsePtr> Retry(const support::Context& ctx, const retry::Con
     }
     last = *res;
     if (!last) return support::New("no response");
-    for (const std::string& code : statusCodes) {
-      if (CodeMatches(code, last->StatusCode)) {
-        return support::Typed(retry::TemporaryError{retryIntervalFromResponse(last.get()), "request failed"});
-      }
+    if (MatchStatusCodes(statusCodes, last->StatusCode)) {
+      return support::Typed(retry::TemporaryError{retryIntervalFromResponse(last.get()), "request failed"});
     }
     return {};
   });

@@ -291,18 +291,9 @@ support::Error UpdateReleasesFile(std::string_view dir, const ReleasesInfo& rele
 support::Result<ReleasesInfo> GetLastReleaseInfo(std::string_view dir, const EnvLookup& env, const Settings& s) {
   const std::string path = GetReleasesPath(dir, env);
   logging::Debug(env, "Reading releases file at %s", path);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return std::unexpected(support::Errorf("error reading releases file: %w",
-                                           support::New(support::Sprintf("open %s: %s", path, ErrnoText(errno)))));
-  }
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  if (in.bad()) {
-    return std::unexpected(support::Errorf("error reading releases file: %w",
-                                           support::New(support::Sprintf("read %s", path))));
-  }
-  return ParseReleases(buf.str(), s);
+  auto data = support::fs::OS().ReadFile(path);
+  if (!data) return std::unexpected(support::Errorf("error reading releases file: %w", data.error()));
+  return ParseReleases(*data, s);
 }
 
 support::Result<ReleasesInfo> GetReleaseInfoFromGenerationFiles(std::string_view dir, const EnvLookup& env) {
