@@ -38,6 +38,7 @@
 #include <unordered_set>
 
 #include "support/js/js.h"
+#include "support/fs/fs.h"
 #include "support/js/wasm_binary.h"
 #include "support/text/utf8.h"
 
@@ -1512,38 +1513,6 @@ bool ConsoleCall(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
-std::string Dirname(const std::string& path) {
-  auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-std::string CleanPath(const std::string& path) {
-  bool absolute = !path.empty() && path[0] == '/';
-  std::vector<std::string> parts;
-  std::size_t i = 0;
-  while (i <= path.size()) {
-    std::size_t j = path.find('/', i);
-    if (j == std::string::npos) j = path.size();
-    std::string part = path.substr(i, j - i);
-    if (part == "..") {
-      if (!parts.empty() && parts.back() != "..") {
-        parts.pop_back();
-      } else if (!absolute) {
-        parts.push_back(part);
-      }
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    i = j + 1;
-  }
-  std::string out = absolute ? "/" : "";
-  for (std::size_t k = 0; k < parts.size(); ++k) {
-    if (k) out += "/";
-    out += parts[k];
-  }
-  return out.empty() ? "." : out;
-}
-
 bool Require(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   RuntimeState* rt = StateOf(cx);
@@ -1552,11 +1521,10 @@ bool Require(JSContext* cx, unsigned argc, JS::Value* vp) {
   std::string path = name;
   if (name.starts_with("./") || name.starts_with("../")) {
     JS::AutoFilename caller;
-    std::string base;
-    if (JS::DescribeScriptedCaller(cx, &caller) && caller.get()) base = Dirname(caller.get());
-    path = base.empty() ? name : base + "/" + name;
+    // Relative to the requiring script's folder ("/" for a script at the root).
+    if (JS::DescribeScriptedCaller(cx, &caller) && caller.get()) path = support::fs::Dir(caller.get()) + "/" + name;
   }
-  path = CleanPath(path);
+  path = support::fs::Clean(path);
   if (auto it = rt->modules.find(path); it != rt->modules.end()) {
     // A module still loading (a cycle) gives its exports so far.
     JS::RootedObject module(cx, *it->second);
@@ -1592,7 +1560,7 @@ bool Require(JSContext* cx, unsigned argc, JS::Value* vp) {
   fargs[1].set(req);
   fargs[2].setObject(*module);
   JSString* file = NewString(cx, path);
-  JSString* dir = file ? NewString(cx, Dirname(path)) : nullptr;
+  JSString* dir = file ? NewString(cx, support::fs::Dir(path)) : nullptr;
   if (!dir) return false;
   fargs[3].setString(file);
   fargs[4].setString(dir);

@@ -316,6 +316,19 @@ TEST(RuntimeTest, RequireLoadsModulesWithTheCycleRule) {
   EXPECT_EQ(loads, before + 2);
 }
 
+TEST(RuntimeTest, RequireFromAScriptAtTheRootStaysAtTheRoot) {
+  std::vector<std::string> asked;
+  RuntimeOptions o;
+  o.loader = [&](const std::string& path) -> Result<std::string> {
+    asked.push_back(path);
+    return std::string("exports.v = 1;");
+  };
+  Runtime rt(std::move(o));
+  auto r = rt.Run(Background(), "/main.js", "require('./a.js').v + require('../b.js').v");
+  ASSERT_TRUE(r) << Text(r.error());
+  EXPECT_EQ(asked, (std::vector<std::string>{"/a.js", "/b.js"}));
+}
+
 TEST(RuntimeTest, ConsoleAndRandomGoToTheHost) {
   std::vector<std::pair<ConsoleLevel, std::vector<HostValue>>> lines;
   RuntimeOptions o;
