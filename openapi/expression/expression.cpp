@@ -103,6 +103,9 @@ std::pair<std::size_t, std::uint32_t> CodePoint(std::string_view text, std::size
     if ((c >> 6) != 2) return {1, 0xFFFD};
     cp = (cp << 6) | (c & 0x3F);
   }
+  // Overlong forms, surrogates and values past U+10FFFF are no characters either.
+  static constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kLeast[len] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return {1, 0xFFFD};
   return {len, cp};
 }
 
@@ -178,7 +181,7 @@ std::vector<Expression> ExtractExpressions(std::string_view text) {
         if (next == '#') {
           pointer = true;
         } else {
-          collected += '}';
+          collected.append(text.substr(chars[i].pos, chars[i].len));
           emit();
           continue;
         }

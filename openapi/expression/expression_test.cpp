@@ -107,6 +107,8 @@ TEST(Expression, ExtractAndIsExpression) {
   EXPECT_EQ(texts("$a$b"), V{}) << "a second $ drops the open expression";
   EXPECT_EQ(texts("{$x.y#/{a}}"), (V{"{$x.y#/{a}}"}));
   EXPECT_EQ(texts("\xC3\xA9$inputs.\xE2\x9C\x93"), (V{"$inputs.\xE2\x9C\x93"})) << "characters, not bytes";
+  EXPECT_EQ(texts("$x\xC1\xBD y"), V{}) << "an overlong form of } is no closing brace";
+  EXPECT_EQ(texts("{$x\xC1\xBD}"), (V{"{$x\xC1\xBD}"})) << "bytes that form no character are kept as they are";
 
   for (const char* yes : {"$url", "{$url}", "$request.body#/a"}) EXPECT_TRUE(Expression(yes).IsExpression()) << yes;
   for (const char* no : {"$url ", "$foo", "see $url", "$url please", ""}) EXPECT_FALSE(Expression(no).IsExpression()) << no;

@@ -425,40 +425,28 @@ std::string_view TokenPatternSource() { return kToken; }
 
 namespace detail {
 
-std::string Escape(std::string_view token) {
+namespace {
+// `text` with every `from` replaced by `to`, scanning left to right.
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
   std::string out;
-  out.reserve(token.size());
-  for (char c : token) {
-    if (c == '~') out += "~0";
-    else if (c == '/') out += "~1";
-    else out += c;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.substr(i, from.size()) == from) {
+      out += to;
+      i += from.size() - 1;
+    } else {
+      out += text[i];
+    }
   }
   return out;
 }
+}  // namespace
+
+std::string Escape(std::string_view token) { return ReplaceAll(ReplaceAll(token, "~", "~0"), "/", "~1"); }
 
 std::string Unescape(std::string_view token) {
   if (token.find('~') == std::string_view::npos) return std::string(token);
-  std::string slashes;
-  slashes.reserve(token.size());
-  for (std::size_t i = 0; i < token.size(); ++i) {
-    if (token[i] == '~' && i + 1 < token.size() && token[i + 1] == '1') {
-      slashes += '/';
-      ++i;
-    } else {
-      slashes += token[i];
-    }
-  }
-  std::string out;
-  out.reserve(slashes.size());
-  for (std::size_t i = 0; i < slashes.size(); ++i) {
-    if (slashes[i] == '~' && i + 1 < slashes.size() && slashes[i + 1] == '0') {
-      out += '~';
-      ++i;
-    } else {
-      out += slashes[i];
-    }
-  }
-  return out;
+  return ReplaceAll(ReplaceAll(token, "~1", "/"), "~0", "~");
 }
 
 }  // namespace detail

@@ -122,6 +122,12 @@ TEST(EitherValue, MismatchesInsideTheLeftSideStayWithIt) {
   const auto* tm_error = support::As<val::TypeMismatchError>((*found)[0]);
   ASSERT_NE(tm_error, nullptr);
   EXPECT_NE(tm_error->ParentName, "schema");
+
+  vc::EitherValue<tm::core::Info, bool> flag;
+  auto right = Read(flag, "true", "schema");
+  ASSERT_TRUE(right.has_value());
+  EXPECT_TRUE(right->empty()) << "only the matching side's findings are returned";
+  EXPECT_TRUE(flag.IsRight && flag.Right.Value);
 }
 
 TEST(EitherValue, AHardErrorOnOneSideIsReportedWithTheOtherSidesFindings) {
