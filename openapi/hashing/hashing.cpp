@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <memory>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -9,6 +11,7 @@
 
 #include "openapi/internal/interfaces/interfaces.h"
 #include "openapi/internal/interfaces/sequenced_map_interface.h"
+#include "openapi/marshaller/type_table.h"
 #include "openapi/values/left_right.h"
 #include "support/reflect/yaml_node.h"
 #include "support/yaml/node.h"
@@ -65,11 +68,65 @@ void AppendScalar(std::string& out, AnyRef v) {
 void AppendQuoted(std::string& out, std::string_view text) {
   if (text.empty()) return;
   out += '"';
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
+  for (;;) {
+    const std::size_t special = text.find_first_of("\"\\");
+    out.append(text.substr(0, special));
+    if (special == std::string_view::npos) break;
+    out += '\\';
+    out += text[special];
+    text.remove_prefix(special + 1);
   }
   out += '"';
+}
+
+// What the walk needs of a record type, found once per type: whether it is a YAML node or a
+// plain ordered map, and its fields that count, with their places and types.
+struct RecordPlan {
+  enum class Mode { Named, EmbeddedMap, EmbeddedEither };
+  struct Field {
+    std::ptrdiff_t offset;
+    const TypeInfo* type;
+    std::string name;
+    Mode mode;
+  };
+  bool node = false;
+  bool ordered_map = false;
+  std::vector<Field> fields;
+};
+
+std::unique_ptr<RecordPlan> BuildPlan(const TypeInfo& t) {
+  auto p = std::make_unique<RecordPlan>();
+  p->node = &t == &rf::TypeOf<y::Node>();
+  p->ordered_map = t.OffersByReference<SeqMap>() && !t.OffersByReference<interfaces::ModelAccessor>();
+  for (const rf::FieldInfo& f : t.Fields()) {
+    const TypeInfo& ft = f.Type();
+    if (f.Embedded()) {
+      const TypeInfo& inner = ft.Deref();
+      if (inner.OffersByReference<SeqMap>()) p->fields.push_back({f.Offset(), &ft, f.Name(), RecordPlan::Mode::EmbeddedMap});
+      else if (inner.OffersByReference<values::LeftRightTester>())
+        p->fields.push_back({f.Offset(), &ft, f.Name(), RecordPlan::Mode::EmbeddedEither});
+      continue;
+    }
+    if (!f.Exported() || f.Name() == "Extensions") continue;
+    p->fields.push_back({f.Offset(), &ft, f.Name(), RecordPlan::Mode::Named});
+  }
+  return p;
+}
+
+const RecordPlan& PlanOf(const TypeInfo& t) {
+  // A small cache per thread in front of the shared table: a walk asks for a few types again
+  // and again.
+  struct Slot {
+    const TypeInfo* type = nullptr;
+    const RecordPlan* plan = nullptr;
+  };
+  thread_local Slot cache[256];
+  Slot& slot = cache[(reinterpret_cast<std::uintptr_t>(&t) >> 4) & 255];
+  if (slot.type == &t) return *slot.plan;
+  static auto* plans = new marshaller::detail::TypeTable<RecordPlan>();
+  const RecordPlan* found = &plans->Get(t, BuildPlan);
+  slot = {&t, found};
+  return *found;
 }
 
 class Canon {
@@ -120,19 +177,11 @@ class Canon {
     path_.pop_back();
   }
 
-  static bool IsPlainOrderedMap(const TypeInfo& t) {
-    return t.OffersByReference<SeqMap>() && !t.OffersByReference<interfaces::ModelAccessor>();
-  }
-
   void Reference(AnyRef v) {
     if (v.IsNil()) return;
     AnyRef elem = v.Elem();
     if (!elem.Valid()) return;
-    Guarded(elem.Address(), [&] {
-      if (elem.Kind() == Kind::Record && &elem.Type() == &rf::TypeOf<y::Node>()) return NodeText(*elem.As<y::Node>());
-      if (IsPlainOrderedMap(elem.Type())) return OrderedMap(elem);
-      Value(elem);
-    });
+    Guarded(elem.Address(), [&] { Value(elem); });
   }
 
   void List(AnyRef v) {
@@ -201,32 +250,37 @@ class Canon {
   }
 
   void Record(AnyRef v) {
-    if (&v.Type() == &rf::TypeOf<y::Node>()) return NodeText(*v.As<y::Node>());
-    if (IsPlainOrderedMap(v.Type())) return OrderedMap(v);
-    Fields(v);
+    const RecordPlan& plan = PlanOf(v.Type());
+    if (plan.node) return NodeText(*static_cast<const y::Node*>(v.Address()));
+    if (plan.ordered_map) return OrderedMap(v);
+    Fields(v, plan);
   }
 
-  void Fields(AnyRef v) {
+  void Fields(AnyRef v, const RecordPlan& plan) {
     const std::size_t mark = out_.size();
     out_ += '{';
-    for (const rf::FieldInfo& f : v.Type().Fields()) {
-      AnyRef field = v.Field(f.Index());
-      if (f.Embedded()) {
-        AnyRef inner = field;
-        if (inner.Kind() == Kind::Optional) {
-          if (inner.IsNil()) continue;
-          inner = inner.Elem();
+    char* base = static_cast<char*>(v.Address());
+    for (const RecordPlan::Field& f : plan.fields) {
+      AnyRef field(base + f.offset, *f.type);
+      if (f.type->Kind() == Kind::Optional && !f.type->optional_ops()->has(field.Address())) continue;
+      switch (f.mode) {
+        case RecordPlan::Mode::EmbeddedMap:
+          OrderedMap(field.Kind() == Kind::Optional ? field.Elem() : field);
+          break;
+        case RecordPlan::Mode::EmbeddedEither: {
+          AnyRef inner = field.Kind() == Kind::Optional ? field.Elem() : field;
+          Fields(inner, PlanOf(inner.Type()));
+          break;
         }
-        if (inner.Type().OffersByReference<SeqMap>()) OrderedMap(inner);
-        else if (inner.Type().OffersByReference<values::LeftRightTester>()) Fields(inner);
-        continue;
+        case RecordPlan::Mode::Named: {
+          const std::size_t before = out_.size();
+          out_ += f.name;
+          const std::size_t named = out_.size();
+          Value(field);
+          if (out_.size() == named) out_.resize(before);
+          break;
+        }
       }
-      if (!f.Exported() || f.Name() == "Extensions") continue;
-      const std::size_t before = out_.size();
-      out_ += f.Name();
-      const std::size_t named = out_.size();
-      Value(field);
-      if (out_.size() == named) out_.resize(before);
     }
     Close(mark, '}');
   }
@@ -265,6 +319,7 @@ std::uint64_t Fnv1a64(std::string_view bytes) {
 
 std::string CanonicalText(AnyRef value) {
   std::string out;
+  out.reserve(256);  // most values hashed on their own are small records
   Canon(out).Top(value);
   return out;
 }
