@@ -114,6 +114,7 @@ class Navigator {
   // Navigation of `v` with the parts from `next` on, at position `pos`.
   Result<AnyValue> Navigate(AnyRef v, std::size_t next, const std::string& pos) {
     if (next == parts_.size()) {
+      while (v.Kind() == Kind::Any && !v.IsNil()) v = v.Elem();  // the held value is the target
       if (v.Valid() && IsNodePtr(v.Type())) return Yaml(*v.As<y::NodePtr>(), nullptr, next, pos);
       if (v.Valid() && IsNodeRecord(v.Type())) return Yaml(std::make_shared<y::Node>(*v.As<y::Node>()), nullptr, next, pos);
       return v.Valid() ? v.Copy() : AnyValue();

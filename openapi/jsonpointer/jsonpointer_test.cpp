@@ -9,6 +9,7 @@
 #include "openapi/jsonpointer/index_navigable.h"
 #include "openapi/marshaller/load.h"
 #include "openapi/marshaller/testdata/models.h"
+#include "openapi/sequencedmap/sequencedmap.h"
 #include "support/yaml/yaml.h"
 
 namespace jsonpointer_tests {
@@ -216,6 +217,12 @@ TEST(JSONPointer, PlainRecordsMapsAndLists) {
   ASSERT_TRUE(item.has_value());
   EXPECT_EQ(*item->As<int>(), 20);
   EXPECT_EQ(jp::GetTarget(src, JSONPointer("/"))->As<Plain>()->Name, "n");
+  auto untyped = openapi::sequencedmap::New<std::string, rf::AnyValue>();
+  untyped->Set("a", rf::AnyValue(std::string("held")));
+  auto held = jp::GetTarget(rf::AnyRef::Of(untyped), JSONPointer("/a"));
+  ASSERT_TRUE(held.has_value()) << held.error().Message();
+  ASSERT_NE(held->As<std::string>(), nullptr) << "an untyped value gives what it holds";
+  EXPECT_EQ(*held->As<std::string>(), "held");
 
   EXPECT_EQ(ErrorAt(src, "/ByNumber/x"), "not found -- key x cannot be converted to int at /ByNumber/x");
   EXPECT_EQ(ErrorAt(src, "/ByNumber/0"), "not found -- key 0 not found in map at /ByNumber/0") << "a zero value";
