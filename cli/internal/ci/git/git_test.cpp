@@ -1332,8 +1332,6 @@ TEST_F(CIGitReleases, RerunAfterPublicationAndFailures) {
 
 TEST_F(CIGitReleases, MarkingPublishedTwiceLeavesOneMarker) {
   json release{{"id", 12}, {"tag_name", "sdk/v1.0.0"}, {"name", "n"}, {"body", "# Generated"}};
-  gh.On("GET /repos/acme/sdk/releases/tags/sdk%2Fv1.0.0",
-        [&](const support::http::ServerRequest&, support::http::ServerResponse& res) { res.Body = release.dump(); });
   gh.On("GET /repos/acme/sdk/releases/tags/sdk/v1.0.0",
         [&](const support::http::ServerRequest&, support::http::ServerResponse& res) { res.Body = release.dump(); });
   gh.On("PATCH /repos/acme/sdk/releases/12", [&](const support::http::ServerRequest& req, support::http::ServerResponse& res) {
@@ -1348,6 +1346,10 @@ TEST_F(CIGitReleases, MarkingPublishedTwiceLeavesOneMarker) {
   ASSERT_EQ(patches.size(), 2u);
   EXPECT_EQ(json::parse(patches[0].Body)["body"], "# Generated\n\nPublishing Completed");
   EXPECT_EQ(json::parse(patches[1].Body)["body"], "# Generated\n\nPublishing Completed");
+  // The tag reaches GitHub as the rest of the path, its slash unescaped.
+  for (const auto& get : gh.Matching("GET", "/repos/acme/sdk/releases/tags/")) {
+    EXPECT_EQ(get.Target, "/repos/acme/sdk/releases/tags/sdk/v1.0.0");
+  }
 
   // No release behind the tag: nothing to mark; a failed lookup is an error.
   gh.OnJSON("GET /repos/acme/sdk/releases/tags/v2.0.0", json::object());
