@@ -48,6 +48,10 @@
 
 namespace cli::ci::git {
 
+// The REST client, named so even where the CI's own presentation package (cli::ci::github) is
+// declared too.
+namespace github = ::cli::github;
+
 using environment::EnvLookup;
 
 // The public GitHub host and web address, used when GITHUB_SERVER_URL gives none (settings).

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "cli/internal/ci/git/git.h"  // after summary.h: both name a github package
 #include "cli/internal/log/log.h"
 #include "generator/pkg/errors/errors.h"
 
