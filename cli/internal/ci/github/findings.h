@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/internal/ci/utils/utils.h"
 #include "generator/pkg/errors/errors.h"
 #include "support/errors.h"
 
@@ -39,14 +40,6 @@ inline int SeverityRank(std::string_view severity) {
   if (severity == generator::errors::SeverityWarn) return 1;
   if (severity == generator::errors::SeverityHint) return 2;
   return 0;
-}
-
-inline std::string UpperASCII(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
 }
 
 // A text for one table cell: line breaks become "<br>", which a table row can hold.

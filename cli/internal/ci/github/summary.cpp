@@ -80,7 +80,7 @@ std::vector<std::vector<std::string>> LintingRows(const std::vector<support::Err
     const Finding f = Classify(err);
     switch (f.kind) {
       case FindingKind::Validation:
-        rows.push_back({UpperASCII(f.validation->Severity), "validation", CellText(f.validation->Error()),
+        rows.push_back({utils::ToUpper(f.validation->Severity), "validation", CellText(f.validation->Error()),
                         std::to_string(f.line)});
         break;
       case FindingKind::Unsupported:

@@ -47,7 +47,7 @@ void FindingRows(const SpecValidationResult& r, std::string& out) {
     const Finding f = Classify(err);
     switch (f.kind) {
       case FindingKind::Validation:
-        out += support::Sprintf("| %s | %s | %s | %s |\n", UpperASCII(f.validation->Severity),
+        out += support::Sprintf("| %s | %s | %s | %s |\n", utils::ToUpper(f.validation->Severity),
                                 EscapeCell(f.validation->Rule), EscapeCell(f.validation->Message),
                                 std::to_string(f.line));
         break;
