@@ -1163,6 +1163,19 @@ TEST_F(CIGit, CreateOrUpdatePRLongBodiesAndRefusals) {
     EXPECT_NE(msg.find(c.message), std::string::npos) << msg;
     EXPECT_TRUE(msg.ends_with(c.want.empty() ? c.message : c.want)) << msg;
   }
+
+  // The documentation host is a setting, shared with the pull-request texts.
+  Options o = Opts();
+  o.Texts.DocsHost = "https://docs.example";
+  Git custom = Git::New(kToken, o);
+  ASSERT_FALSE(custom.OpenRepo());
+  gh.OnJSON("POST /repos/acme/sdk/pulls", json{{"message", cases[0].message}}, 403);
+  ::testing::internal::CaptureStdout();
+  auto refused = custom.CreateOrUpdatePR(info);
+  ::testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().Message().ends_with("see https://docs.example/docs/integrations/github-setup"))
+      << refused.error().Message();
 }
 
 
