@@ -81,9 +81,11 @@ void GenerateChangesSummary(const support::Context& ctx, std::string_view report
 void GenerateWorkflowSummary(const support::Context& ctx, const WorkflowSummary& summary,
                              const EnvLookup& env = ProcessEnv, const Settings& settings = DefaultSettings());
 
-// The pull-request comment of the validation step. It begins with the marker line
-// "<!-- vantorel-validation-comment -->", by which the step finds and replaces its earlier
-// comments. "|" and line breaks inside table cells are escaped ("\|", "<br>"), so a finding's
+// What marks the validation step's comments, so that each run replaces the earlier ones.
+inline constexpr std::string_view kValidationCommentMarker = "<!-- vantorel-validation-comment -->";
+
+// The pull-request comment of the validation step. It begins with the marker line, by which the
+// step finds and replaces its earlier comments. "|" and line breaks inside table cells are escaped ("\|", "<br>"), so a finding's
 // text cannot break its row.
 std::string BuildValidationComment(const std::vector<SpecValidationResult>& results);
 

@@ -66,7 +66,8 @@ void FindingRows(const SpecValidationResult& r, std::string& out) {
 }  // namespace
 
 std::string BuildValidationComment(const std::vector<SpecValidationResult>& results) {
-  std::string out = "<!-- vantorel-validation-comment -->\n## OpenAPI Spec Validation\n\n";
+  std::string out(kValidationCommentMarker);
+  out += "\n## OpenAPI Spec Validation\n\n";
   if (results.empty()) return out + "No specs found to validate.\n";
 
   out += "| Spec | Status | Errors | Warnings | Hints | Skipped Ops |\n";
