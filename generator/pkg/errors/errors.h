@@ -44,9 +44,9 @@ inline constexpr Error ErrUnsupportedFeature{"unsupported feature"};
 inline constexpr Error ErrExtensionUnmarshal{"failed to unmarshal extension"};
 
 using Severity = std::string;
-inline constexpr std::string_view SeverityError = "error";
-inline constexpr std::string_view SeverityWarn = "warn";
-inline constexpr std::string_view SeverityHint = "hint";
+inline constexpr const char* SeverityError = "error";
+inline constexpr const char* SeverityWarn = "warn";
+inline constexpr const char* SeverityHint = "hint";
 
 struct ValidationError {
   std::string Message{};

@@ -24,7 +24,7 @@ TEST(GeneratorErrors, ValidationErrorText) {
        "validation error: [line 12:5] M: C"},
       {{.Message = "M", .Node = At(3, 0), .Severity = "error"}, "validation error: [line 3] M"},
       {{.Message = "M", .Node = At(0, 4), .Severity = "hint"}, "validation hint: M"},
-      {{.Message = "bad", .Severity = "warn", .Rule = "rule-x"}, "validation warn: rule-x - bad"},
+      {{.Message = "bad", .Severity = errors::SeverityWarn, .Rule = "rule-x"}, "validation warn: rule-x - bad"},
       {{.Message = "bad", .Node = At(2, 1), .Cause = support::New("why"), .Severity = "error", .Rule = "r"},
        "validation error: [line 2:1] r - bad: why"},
   };
