@@ -21,6 +21,7 @@
 // Thread-safety: the summaries append to one file; callers run them one at a time.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -80,6 +81,22 @@ void GenerateChangesSummary(const support::Context& ctx, std::string_view report
 // The diagram of the generation steps, or a failure notice with a support link.
 void GenerateWorkflowSummary(const support::Context& ctx, const WorkflowSummary& summary,
                              const EnvLookup& env = ProcessEnv, const Settings& settings = DefaultSettings());
+
+// The same for any type that offers `ToMermaidDiagram` (the runner's step tree), without its
+// deriving from `WorkflowSummary`.
+template <class T>
+  requires(!std::derived_from<T, WorkflowSummary>) && requires(const T& t) {
+    { t.ToMermaidDiagram() } -> std::convertible_to<support::Result<std::string>>;
+  }
+void GenerateWorkflowSummary(const support::Context& ctx, const T& steps, const EnvLookup& env = ProcessEnv,
+                             const Settings& settings = DefaultSettings()) {
+  struct Adapter final : WorkflowSummary {
+    const T& steps;
+    explicit Adapter(const T& s) : steps(s) {}
+    support::Result<std::string> ToMermaidDiagram() const override { return steps.ToMermaidDiagram(); }
+  };
+  GenerateWorkflowSummary(ctx, static_cast<const WorkflowSummary&>(Adapter(steps)), env, settings);
+}
 
 // What marks the validation step's comments, so that each run replaces the earlier ones.
 inline constexpr std::string_view kValidationCommentMarker = "<!-- vantorel-validation-comment -->";

@@ -258,6 +258,14 @@ TEST_F(Summaries, WorkflowSummary) {
                            "try again or [contact support](mailto:help@example.com).\n");
   EXPECT_NE(logs->find("failed to generate github workflow summary"), std::string::npos) << *logs;
   EXPECT_NE(logs->find("no steps"), std::string::npos) << *logs;
+
+  // Any step tree with a diagram will do, without deriving from WorkflowSummary.
+  struct Steps {
+    support::Result<std::string> ToMermaidDiagram() const { return std::string("D"); }
+  };
+  fs::remove(dir / "summary.md");
+  GenerateWorkflowSummary(ctx, Steps{}, Env());
+  EXPECT_TRUE(StepSummary().ends_with("step above_\nD\n")) << StepSummary();
 }
 
 TEST_F(Summaries, FailuresAreCaughtAtTheBoundary) {
