@@ -218,7 +218,7 @@ void GenerateChangesSummary(const support::Context& ctx, std::string_view report
       logger.Infof("wrote changes summary to %q", path);
     }
 
-    const std::string body = summary.Text.empty() ? std::string("No specification changes") : summary.Text;
+    const std::string body = summary.Text.empty() ? std::string("No OpenAPI document changes") : summary.Text;
     (void)versioning::AddVersionReport(
         versioning::VersionReport{.Key = "openapi_change_summary",
                                   .Priority = 5,

@@ -205,7 +205,7 @@ TEST_F(Summaries, ChangesSummaryWritesTheFileAndTheReport) {
   EXPECT_EQ(reports[0]["pr_report"], "<details>\n<summary>OpenAPI Change Summary</summary>\n" + colored +
                                          "\n\n[View full report](https://r.example/c)\n</details>\n");
 
-  // Nothing changed: the "No specification changes" block, no generation demanded; an
+  // Nothing changed: the "No OpenAPI document changes" block, no generation demanded; an
   // existing file is truncated.
   fs::remove(dir / "reports.jsonl");
   GenerateChangesSummary(ctx, "", changes::Summary{.Bump = "none", .Text = ""}, Env());
@@ -214,7 +214,7 @@ TEST_F(Summaries, ChangesSummaryWritesTheFileAndTheReport) {
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0]["must_generate"], false);
   EXPECT_EQ(reports[0]["pr_report"],
-            "<details>\n<summary>OpenAPI Change Summary</summary>\nNo specification changes\n</details>\n");
+            "<details>\n<summary>OpenAPI Change Summary</summary>\nNo OpenAPI document changes\n</details>\n");
 }
 
 TEST_F(Summaries, ChangesFileInAMissingDirectory) {
