@@ -1,0 +1,34 @@
+// The discriminator object of a schema: which property tells the variants apart.
+//
+// Getters are free functions that accept a null object and answer the zero value.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "openapi/extensions/extensions.h"
+#include "openapi/jsonschema/oas3/core/discriminator.h"
+#include "openapi/marshaller/model.h"
+#include "openapi/sequencedmap/sequencedmap.h"
+
+namespace openapi::jsonschema::oas3 {
+
+struct Discriminator : marshaller::Model<core::Discriminator> {
+  std::string PropertyName;
+  std::shared_ptr<sequencedmap::Map<std::string, std::string>> Mapping;
+  std::optional<std::string> DefaultMapping;
+  std::shared_ptr<extensions::Extensions> Extensions;
+
+  // Same property name, default mapping, mapping entries and extensions (an absent
+  // extensions map differs from an empty one).
+  bool IsEqual(const Discriminator* other) const;
+};
+VANTOREL_DECLARE(Discriminator);
+
+std::string GetPropertyName(const Discriminator* d);
+std::shared_ptr<sequencedmap::Map<std::string, std::string>> GetMapping(const Discriminator* d);
+std::string GetDefaultMapping(const Discriminator* d);
+std::shared_ptr<extensions::Extensions> GetExtensions(const Discriminator* d);
+
+}  // namespace openapi::jsonschema::oas3

@@ -1,0 +1,29 @@
+// The external-documentation object, shared by schemas, tags, operations and the document.
+//
+// Getters are free functions that accept a null object and answer the zero value.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "openapi/extensions/extensions.h"
+#include "openapi/jsonschema/oas3/core/external_documentation.h"
+#include "openapi/marshaller/model.h"
+
+namespace openapi::jsonschema::oas3 {
+
+struct ExternalDocumentation : marshaller::Model<core::ExternalDocumentation> {
+  std::optional<std::string> Description;
+  std::string URL;
+  std::shared_ptr<extensions::Extensions> Extensions;
+
+  bool IsEqual(const ExternalDocumentation* other) const;
+};
+VANTOREL_DECLARE(ExternalDocumentation);
+
+std::string GetDescription(const ExternalDocumentation* e);
+std::string GetURL(const ExternalDocumentation* e);
+std::shared_ptr<extensions::Extensions> GetExtensions(const ExternalDocumentation* e);
+
+}  // namespace openapi::jsonschema::oas3

@@ -1,0 +1,154 @@
+#include "openapi/jsonschema/oas3/registry.h"
+
+#include <array>
+#include <shared_mutex>
+
+#include "openapi/jsonschema/oas3/schema.h"
+#include "openapi/jsonschema/oas3/walk.h"
+#include "support/url/url.h"
+
+namespace openapi::jsonschema::oas3 {
+
+VANTOREL_RECORD(SchemaRegistryImpl, "oas3.SchemaRegistryImpl", VANTOREL_FIELD(idToSchema, ""),
+                VANTOREL_FIELD(anchorToSchema, ""), VANTOREL_FIELD(documentBase, ""));
+
+namespace {
+
+// Each registry's lock, chosen by its address from a fixed set (the record holds only data).
+std::shared_mutex& LockOf(const void* p) {
+  static std::array<std::shared_mutex, 32> locks;
+  return locks[(reinterpret_cast<std::uintptr_t>(p) >> 4) % locks.size()];
+}
+
+std::string CutFragment(const std::string& s) {
+  const std::size_t hash = s.find('#');
+  return hash == std::string::npos ? s : s.substr(0, hash);
+}
+
+std::string buildAnchorKey(const std::string& base, const std::string& anchor) {
+  return CutFragment(base) + "#" + anchor;
+}
+
+}  // namespace
+
+std::string normalizeURI(const std::string& uri) {
+  if (uri.empty()) return uri;
+  auto parsed = support::url::Parse(uri);
+  if (!parsed) return uri;
+  return parsed->String();
+}
+
+std::string normalizeDocumentBaseURI(const std::string& uri) {
+  if (uri.empty()) return uri;
+  return normalizeURI(CutFragment(uri));
+}
+
+bool IsAbsoluteURI(const std::string& uri) {
+  if (uri.empty()) return false;
+  auto parsed = support::url::Parse(uri);
+  return parsed && !parsed->Scheme.empty();
+}
+
+std::string ExtractAnchor(const std::string& ref) {
+  const std::size_t hash = ref.find('#');
+  if (hash == std::string::npos || hash + 1 == ref.size() || ref[hash + 1] == '/') return {};
+  return ref.substr(hash + 1);
+}
+
+std::string ResolveURI(const std::string& base, const std::string& ref) {
+  if (ref.empty()) return base;
+  if (!IsAbsoluteURI(ref) && !base.empty()) {
+    auto b = support::url::Parse(base);
+    auto r = support::url::Parse(ref);
+    if (b && r) return normalizeURI(b->ResolveReference(*r).String());
+  }
+  return normalizeURI(ref);
+}
+
+std::string getParentJSONPointer(const std::string& pointer) {
+  if (pointer.empty() || pointer == "/") return {};
+  const std::size_t last = pointer.rfind('/');
+  if (last == std::string::npos || last == 0) return {};
+  return pointer.substr(0, last);
+}
+
+SchemaRegistryImpl::SchemaRegistryImpl(std::string document_base) : documentBase(normalizeURI(document_base)) {}
+
+std::shared_ptr<SchemaRegistryImpl> NewSchemaRegistry(const std::string& document_base) {
+  return std::make_shared<SchemaRegistryImpl>(document_base);
+}
+
+std::string SchemaRegistryImpl::computeBaseURI(const Schema& schema, const std::string& parent_base) const {
+  const std::string& inherited = parent_base.empty() ? documentBase : parent_base;
+  if (!schema.ID || schema.ID->empty()) return inherited;
+  const std::string rest = CutFragment(*schema.ID);
+  if (IsAbsoluteURI(rest)) return normalizeURI(rest);
+  return ResolveURI(inherited, rest);
+}
+
+support::Error SchemaRegistryImpl::RegisterSchema(JSONSchema<Referenceable>* value, const std::string& parent_base) {
+  if (!value || value->IsBool() || !value->Left) return {};
+  std::unique_lock lock(LockOf(this));
+  Schema& schema = *value->Left;
+  const std::string base = computeBaseURI(schema, parent_base);
+  schema.effectiveBaseURI = base;
+  if (schema.ID && !schema.ID->empty() && !base.empty()) {
+    auto [it, inserted] = idToSchema.try_emplace(base, value);
+    if (!inserted && it->second != value)
+      return support::Errorf("duplicate $id detected: %q is already registered", base);
+  }
+  if (schema.Anchor && !schema.Anchor->empty()) {
+    const std::string key = buildAnchorKey(base, *schema.Anchor);
+    auto [it, inserted] = anchorToSchema.try_emplace(key, value);
+    if (!inserted && it->second != value)
+      return support::Errorf("duplicate $anchor detected: %q in scope %q is already registered", *schema.Anchor, base);
+  }
+  return {};
+}
+
+JSONSchema<Referenceable>* SchemaRegistryImpl::LookupByID(const std::string& uri) const {
+  std::shared_lock lock(LockOf(this));
+  auto it = idToSchema.find(CutFragment(normalizeURI(uri)));
+  return it == idToSchema.end() ? nullptr : it->second;
+}
+
+JSONSchema<Referenceable>* SchemaRegistryImpl::LookupByAnchor(const std::string& base, const std::string& anchor) const {
+  std::shared_lock lock(LockOf(this));
+  auto it = anchorToSchema.find(buildAnchorKey(normalizeURI(base), anchor));
+  return it == anchorToSchema.end() ? nullptr : it->second;
+}
+
+std::string SchemaRegistryImpl::GetBaseURI(const JSONSchema<Referenceable>* value) const {
+  if (value && !value->IsBool() && value->Left && !value->Left->effectiveBaseURI.empty())
+    return value->Left->effectiveBaseURI;
+  return documentBase;
+}
+
+void registerSchemaInRegistry(const support::Context& ctx, JSONSchema<Referenceable>* root, SchemaRegistry* registry,
+                              const std::string& base) {
+  if (!root || !registry) return;
+  SchemaMatcher matcher;
+  matcher.Schema = [&](JSONSchema<Referenceable>* value) -> support::Error {
+    if (!value || value->IsBool() || !value->Left) return {};
+    const Schema* enclosing = value->enclosingSchema;
+    const std::string parent_base =
+        enclosing && !enclosing->effectiveBaseURI.empty() ? enclosing->effectiveBaseURI : base;
+    if (!registry->RegisterSchema(value, parent_base)) value->Left->owningDocument = support::reflect::AnyValue(root);
+    return {};
+  };
+  Walk(ctx, root, [&](const SchemaWalkItem& item) {
+    (void)item.Match(matcher);
+    return true;
+  });
+}
+
+void setupRemoteSchemaRegistry(const support::Context& ctx, JSONSchema<Referenceable>* target,
+                               const std::string& location) {
+  if (!target || target->IsBool() || !target->Left) return;
+  if (SchemaRegistry* owner = target->Left->GetSchemaRegistry(); owner && !owner->GetDocumentBaseURI().empty()) return;
+  target->documentBaseURI = location;
+  if (SchemaRegistry* registry = target->GetSchemaRegistry())
+    registerSchemaInRegistry(ctx, target, registry, location);
+}
+
+}  // namespace openapi::jsonschema::oas3

@@ -1,0 +1,74 @@
+// The `$id` and `$anchor` registry of one document, and the URI rules for base URIs.
+//
+// While a document is filled, every schema registers itself with the registry of its owning
+// document: under its effective base URI when it has a `$id`, and under that base plus "#" and
+// its `$anchor` when it has one. Lookups normalise the URI and ignore its fragment.
+//
+//   auto registry = NewSchemaRegistry("https://example.com/doc.json");
+//   registry->RegisterSchema(value, "");              // value has `$id: pet.json`
+//   registry->LookupByID("https://example.com/pet.json#/x");   // value
+//
+// Ownership: the registry refers to schema values owned by its document (never owns them).
+// Thread-safety: `RegisterSchema` and the lookups lock the registry; any number of threads may
+// use one registry at once.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "openapi/jsonschema/oas3/json_schema.h"
+#include "support/errors.h"
+
+namespace openapi::jsonschema::oas3 {
+
+class SchemaRegistry {
+ public:
+  virtual ~SchemaRegistry() = default;
+  virtual std::string GetBaseURI(const JSONSchema<Referenceable>* schema) const = 0;
+  virtual std::string GetDocumentBaseURI() const = 0;
+  virtual JSONSchema<Referenceable>* LookupByAnchor(const std::string& base, const std::string& anchor) const = 0;
+  virtual JSONSchema<Referenceable>* LookupByID(const std::string& uri) const = 0;
+  virtual support::Error RegisterSchema(JSONSchema<Referenceable>* schema, const std::string& parent_base) = 0;
+};
+
+class SchemaRegistryImpl : public SchemaRegistry {
+ public:
+  explicit SchemaRegistryImpl(std::string document_base = {});
+  std::string GetBaseURI(const JSONSchema<Referenceable>* schema) const override;
+  std::string GetDocumentBaseURI() const override { return documentBase; }
+  JSONSchema<Referenceable>* LookupByAnchor(const std::string& base, const std::string& anchor) const override;
+  JSONSchema<Referenceable>* LookupByID(const std::string& uri) const override;
+  support::Error RegisterSchema(JSONSchema<Referenceable>* schema, const std::string& parent_base) override;
+
+  // Held for the description; read through the operations above.
+  std::unordered_map<std::string, JSONSchema<Referenceable>*> idToSchema;
+  std::unordered_map<std::string, JSONSchema<Referenceable>*> anchorToSchema;
+  std::string documentBase;
+
+ private:
+  std::string computeBaseURI(const Schema& schema, const std::string& parent_base) const;
+};
+VANTOREL_DECLARE(SchemaRegistryImpl);
+
+std::shared_ptr<SchemaRegistryImpl> NewSchemaRegistry(const std::string& document_base);
+
+// URI helpers.
+bool IsAbsoluteURI(const std::string& uri);
+std::string ExtractAnchor(const std::string& ref);
+std::string ResolveURI(const std::string& base, const std::string& ref);
+std::string normalizeURI(const std::string& uri);
+std::string normalizeDocumentBaseURI(const std::string& uri);
+
+// Registers every schema object of `root`'s tree (parents first) in `registry`; a successful
+// registration makes `root` the object's owning document. Errors are not reported.
+void registerSchemaInRegistry(const support::Context& ctx, JSONSchema<Referenceable>* root, SchemaRegistry* registry,
+                              const std::string& base);
+// Gives a loaded document root or resolution target its own registry under `location`, unless
+// it already belongs to a document with a base.
+void setupRemoteSchemaRegistry(const support::Context& ctx, JSONSchema<Referenceable>* target,
+                               const std::string& location);
+// The text before the last "/" when that is not the first character; else empty.
+std::string getParentJSONPointer(const std::string& pointer);
+
+}  // namespace openapi::jsonschema::oas3

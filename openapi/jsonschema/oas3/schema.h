@@ -1,0 +1,153 @@
+// The schema object: the JSON Schema 2020-12 keywords and the OpenAPI additions.
+//
+// A `Schema` is filled from its core twin (core/schema.h) by the model layer; while it is
+// filled it records the value that holds it (`parent`), the document that owns its registry
+// (`owningDocument`) and registers its `$id` and `$anchor` there, computing its effective base
+// URI before its own keywords are filled, so that a `$id` changes the base of every schema
+// below it.
+//
+//   schema->GetType();          // ["string"] for `type: string`
+//   schema->IsReferenceOnly();  // a `$ref` and nothing else
+//
+// Getters answer the zero value for an absent keyword; the free `Get…` forms below also accept
+// a null schema.
+//
+// Ownership: a `Schema` owns nothing exclusively: sub-schemas, lists, maps and YAML nodes may
+// be shared by shallow copies. `parent` and `owningDocument` are non-owning back-links into the
+// document that owns the schema. Thread-safety: none; one task writes a schema at a time, and
+// it must not be read while it is being filled.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "openapi/extensions/extensions.h"
+#include "openapi/jsonschema/oas3/core/schema.h"
+#include "openapi/jsonschema/oas3/discriminator.h"
+#include "openapi/jsonschema/oas3/external_documentation.h"
+#include "openapi/jsonschema/oas3/json_schema.h"
+#include "openapi/jsonschema/oas3/xml.h"
+#include "openapi/marshaller/model.h"
+#include "openapi/references/reference.h"
+#include "openapi/values/either_value.h"
+
+namespace openapi::jsonschema::oas3 {
+
+VANTOREL_TEXT(SchemaType, "oas3.SchemaType");
+
+using NodePtr = support::yaml::NodePtr;
+using TypeValue = values::EitherValue<std::vector<SchemaType>, values::core::TypeList, SchemaType, std::string>;
+using JSONSchemaList = std::vector<JSONSchemaRef>;
+
+struct Schema : marshaller::Model<core::Schema> {
+  using VantorelCapabilities =
+      support::reflect::Capabilities<marshaller::CoreAccessor, marshaller::CoreSetter, marshaller::RootNodeAccessor,
+                                     interfaces::ModelAccessor, marshaller::ContextAwarePopulator>;
+
+  std::optional<references::Reference> Ref;
+  std::shared_ptr<values::BoolOrNumber> ExclusiveMaximum;
+  std::shared_ptr<values::BoolOrNumber> ExclusiveMinimum;
+  std::shared_ptr<TypeValue> Type;
+  std::optional<JSONSchemaList> AllOf;
+  std::optional<JSONSchemaList> OneOf;
+  std::optional<JSONSchemaList> AnyOf;
+  std::shared_ptr<oas3::Discriminator> Discriminator;
+  std::optional<std::vector<NodePtr>> Examples;
+  std::optional<JSONSchemaList> PrefixItems;
+  JSONSchemaRef Contains;
+  std::optional<std::int64_t> MinContains;
+  std::optional<std::int64_t> MaxContains;
+  JSONSchemaRef If;
+  JSONSchemaRef Else;
+  JSONSchemaRef Then;
+  std::shared_ptr<JSONSchemaMap> DependentSchemas;
+  std::shared_ptr<JSONSchemaMap> PatternProperties;
+  JSONSchemaRef PropertyNames;
+  JSONSchemaRef UnevaluatedItems;
+  JSONSchemaRef UnevaluatedProperties;
+  JSONSchemaRef Items;
+  std::optional<std::string> Anchor;
+  std::optional<std::string> ID;
+  JSONSchemaRef Not;
+  std::shared_ptr<JSONSchemaMap> Properties;
+  std::shared_ptr<JSONSchemaMap> Defs;
+  std::optional<std::string> Title;
+  std::optional<double> MultipleOf;
+  std::optional<double> Maximum;
+  std::optional<double> Minimum;
+  std::optional<std::int64_t> MaxLength;
+  std::optional<std::int64_t> MinLength;
+  std::optional<std::string> Pattern;
+  std::optional<std::string> ContentEncoding;
+  std::optional<std::string> ContentMediaType;
+  JSONSchemaRef ContentSchema;
+  std::optional<std::string> Format;
+  std::optional<std::int64_t> MaxItems;
+  std::optional<std::int64_t> MinItems;
+  std::optional<bool> UniqueItems;
+  std::optional<std::int64_t> MaxProperties;
+  std::optional<std::int64_t> MinProperties;
+  std::optional<std::vector<std::string>> Required;
+  std::optional<std::vector<NodePtr>> Enum;
+  JSONSchemaRef AdditionalProperties;
+  std::optional<std::string> Description;
+  NodePtr Default;
+  NodePtr Const;
+  std::optional<bool> Nullable;
+  std::optional<bool> ReadOnly;
+  std::optional<bool> WriteOnly;
+  std::shared_ptr<ExternalDocumentation> ExternalDocs;
+  NodePtr Example;
+  std::optional<bool> Deprecated;
+  // `$schema` (a member cannot share its record's name).
+  std::optional<std::string> SchemaKeyword;
+  std::shared_ptr<oas3::XML> XML;
+  std::shared_ptr<extensions::Extensions> Extensions;
+
+  // Fields of the high-level layer only (non-owning links; see the header comment).
+  JSONSchema<Referenceable>* parent = nullptr;
+  support::reflect::AnyValue owningDocument;  // a borrowed pointer to the owning document
+  std::string effectiveBaseURI;
+
+  // --- getters (absent keywords give the zero value)
+  std::string GetRef() const { return Ref ? Ref->str() : std::string(); }
+  std::vector<SchemaType> GetType() const;
+  std::int64_t GetMinItems() const { return MinItems.value_or(0); }
+  std::shared_ptr<extensions::Extensions> GetExtensions() const;
+
+  bool IsReference() const { return Ref && !Ref->empty(); }
+  bool IsReferenceOnly() const;
+
+  JSONSchema<Referenceable>* GetParent() const { return parent; }
+  void SetParent(JSONSchema<Referenceable>* p) { parent = p; }
+  ProviderRef GetOwningDocument() const { return ProviderOf(owningDocument); }
+  // A null document clears the link; a document offering `SchemaRegistryProvider` is kept;
+  // anything else changes nothing.
+  void SetOwningDocument(const support::reflect::AnyValue& document);
+  const std::string& GetEffectiveBaseURI() const { return effectiveBaseURI; }
+  void SetEffectiveBaseURI(std::string uri) { effectiveBaseURI = std::move(uri); }
+  SchemaRegistry* GetSchemaRegistry() const { return GetOwningDocument().GetSchemaRegistry(); }
+
+  support::Error PopulateWithContext(support::reflect::AnyRef source, marshaller::PopulationContext* ctx);
+
+  // Structural equality (YAML positions, links and base URIs play no part).
+  bool IsEqual(const Schema* other) const;
+  // A new schema sharing every sub-object, with new top-level lists and maps.
+  std::shared_ptr<Schema> ShallowCopy() const;
+};
+VANTOREL_DECLARE(Schema);
+
+// Null-safe getters.
+std::string GetRef(const Schema* s);
+std::vector<SchemaType> GetType(const Schema* s);
+std::int64_t GetMinItems(const Schema* s);
+bool IsReferenceOnly(const Schema* s);
+std::shared_ptr<extensions::Extensions> GetExtensions(const Schema* s);
+
+// Registers the high-level types with the type factory (idempotent; runs at start-up).
+void RegisterTypes();
+
+}  // namespace openapi::jsonschema::oas3
