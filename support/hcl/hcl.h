@@ -48,6 +48,9 @@ struct Token {
   TokenType Type = TokenType::Invalid;
   std::string Bytes;
   int SpacesBefore = 0;  // blanks written before the token
+  // The blanks as they stood in the source (tabs included), written in place of
+  // `SpacesBefore` spaces until the layout pass rewrites the spacing.
+  std::string Blanks;
   int Line = 0;          // where it began, counted from 1 (0 for tokens made by code)
   int Column = 0;
 };

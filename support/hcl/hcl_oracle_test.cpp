@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/hcl/hcl.h"
 #include "support/process/process.h"
+#include "support/fs/fs.h"
 #include "support/testing/testdata.h"
 
 namespace hcl = support::hcl;
@@ -52,13 +51,6 @@ const std::string& Oracle(std::string* why) {
   return path;
 }
 
-std::string ReadFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 }  // namespace
 
 TEST(HclOracle, LayoutAgreesWithTheLibraryFormatter) {
@@ -68,7 +60,7 @@ TEST(HclOracle, LayoutAgreesWithTheLibraryFormatter) {
 
   std::vector<std::pair<std::string, std::string>> inputs;
   for (const auto& e : std::filesystem::directory_iterator(support::testing::SourcePath("support/hcl/testdata"))) {
-    inputs.emplace_back(e.path().filename().string(), ReadFile(e.path()));
+    inputs.emplace_back(e.path().filename().string(), support::fs::OS().ReadFile(e.path().string()).value());
   }
   const char* snippets[] = {
       "a=1\nbbb =  2\n",

@@ -3,23 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/fs/fs.h"
 #include "support/testing/testdata.h"
 
 namespace hcl = support::hcl;
 
 namespace {
-
-std::string ReadFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 std::vector<std::filesystem::path> Fixtures() {
   std::vector<std::filesystem::path> out;
@@ -45,13 +37,18 @@ TEST(HclLex, TokensGiveBackTheSourceByteForByte) {
   auto fixtures = Fixtures();
   ASSERT_FALSE(fixtures.empty());
   for (const auto& path : fixtures) {
-    std::string src = ReadFile(path);
+    std::string src = support::fs::OS().ReadFile(path.string()).value();
     hcl::Diagnostics diags;
     EXPECT_EQ(hcl::TokensBytes(hcl::Lex(src, diags)), src) << path;
     auto parsed = hcl::Parse(src, path.filename().string());
     ASSERT_FALSE(parsed.Diags.HasErrors()) << path << ": " << parsed.Diags.Items[0].String(path.string());
     EXPECT_EQ(hcl::TokensBytes(parsed.Tree.AllTokens()), src) << path;
   }
+  // Tabs between tokens come back as tabs until the layout rewrites the spacing.
+  const std::string tabs = "b {\n\ta =\t1 \t# c\n}\t";
+  hcl::Diagnostics diags;
+  EXPECT_EQ(hcl::TokensBytes(hcl::Lex(tabs, diags)), tabs);
+  EXPECT_EQ(hcl::Format(tabs), "b {\n  a = 1 # c\n} ");
 }
 
 TEST(HclLex, TemplatesHeredocsAndCommentsAreTokensOfTheirOwn) {

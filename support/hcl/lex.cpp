@@ -19,7 +19,11 @@ Token NewToken(TokenType type, std::string bytes) {
 std::string TokensBytes(const Tokens& tokens) {
   std::string out;
   for (const Token& t : tokens) {
-    out.append(static_cast<std::size_t>(t.SpacesBefore), ' ');
+    if (!t.Blanks.empty()) {
+      out += t.Blanks;
+    } else {
+      out.append(static_cast<std::size_t>(t.SpacesBefore), ' ');
+    }
     out += t.Bytes;
   }
   return out;
@@ -101,6 +105,9 @@ class Lexer {
     t.Type = type;
     t.Bytes = std::string(src_.substr(pos_, end - pos_));
     t.SpacesBefore = static_cast<int>(pos_ - lastEnd_);
+    if (src_.substr(lastEnd_, pos_ - lastEnd_).find('\t') != std::string_view::npos) {
+      t.Blanks = std::string(src_.substr(lastEnd_, pos_ - lastEnd_));
+    }
     t.Line = line_;
     t.Column = Col(pos_);
     for (std::size_t i = pos_; i < end; ++i) {

@@ -205,6 +205,7 @@ void Align(std::vector<Line>& lines) {
 }  // namespace
 
 void FormatTokens(Tokens& tokens) {
+  for (Token& t : tokens) t.Blanks.clear();
   std::vector<Line> lines = SplitLines(tokens);
   Indent(lines);
   Space(lines);

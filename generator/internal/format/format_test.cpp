@@ -7,26 +7,19 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "generator/internal/format/testdata/go_sources.h"
 #include "support/process/process.h"
+#include "support/fs/fs.h"
 #include "support/testing/testdata.h"
 
 namespace format = generator::format;
 namespace process = support::process;
 
 namespace {
-
-std::string ReadFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 bool HaveGofmt() { return process::LookPath("gofmt").has_value(); }
 
@@ -148,7 +141,7 @@ TEST(FormatGo, EqualsGofmtOnGeneratedAndDistributionSources) {
     bool big = std::filesystem::file_size(sources[i]) > 65536;
     if (i % 20 == 0 || (big && large < 30)) {
       large += big;
-      files.emplace_back(sources[i].string(), ReadFile(sources[i]));
+      files.emplace_back(sources[i].string(), support::fs::OS().ReadFile(sources[i].string()).value());
     }
   }
   if (sources.empty()) std::cerr << "the Go distribution's sources were not found under " << root << "\n";
