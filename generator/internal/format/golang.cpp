@@ -13,6 +13,8 @@ namespace process = support::process;
 
 // A formatter that runs longer than this is stuck, not slow.
 constexpr auto kGofmtTimeout = std::chrono::minutes(2);
+// Below this size a child's whole heap stays small enough to never collect it.
+constexpr std::size_t kNoCollectBelow = 1 << 20;
 
 std::string Trimmed(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == ' ' || s.back() == '\r')) s.pop_back();
@@ -26,6 +28,11 @@ support::Result<std::string> formatGo(const support::Context& ctx, std::string_v
   cmd.Program = "gofmt";
   cmd.Stdin = std::string(content);
   cmd.Timeout = kGofmtTimeout;
+  // One file per child: the Go runtime's extra worker threads only cost start-up time here (the
+  // callers already run in parallel), and for files of ordinary size neither does collecting
+  // garbage. The output does not depend on either.
+  cmd.Env = {"GOMAXPROCS=1"};
+  if (content.size() < kNoCollectBelow) cmd.Env.emplace_back("GOGC=off");
   if (ctx.CanBeDone()) {
     cmd.Cancel = [ctx] { return ctx.Err(); };
   }
