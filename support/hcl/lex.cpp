@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/hcl/hcl.h"
+#include "support/text/utf8.h"
 
 namespace support::hcl {
 
@@ -49,15 +50,10 @@ bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool IsIdentStart(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80; }
 bool IsIdentContinue(unsigned char c) { return IsIdentStart(c) || IsDigit(c) || c == '-'; }
 
-// The length of a well-formed UTF-8 sequence at `s`, or 0.
+// The length of a well-formed UTF-8 sequence at the start of `s`, or 0.
 std::size_t Utf8Length(std::string_view s) {
-  auto c = static_cast<unsigned char>(s[0]);
-  std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-  if (n == 0 || n > s.size()) return 0;
-  for (std::size_t i = 1; i < n; ++i) {
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0;
-  }
-  return n;
+  text::DecodedRune r = text::DecodeRune(s);
+  return r.Valid ? r.Size : 0;
 }
 
 enum class Mode : std::uint8_t { Brace, Interp, Quoted, Heredoc };

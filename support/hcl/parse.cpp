@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/hcl/hcl.h"
+#include "support/text/utf8.h"
 
 namespace support::hcl {
 namespace {
@@ -14,27 +15,6 @@ namespace {
 using T = TokenType;
 
 bool IsLineComment(const Token& t) { return t.Type == T::Comment && !t.Bytes.empty() && t.Bytes.back() == '\n'; }
-
-// Appends the code point `cp` as UTF-8; false for values that are no code point.
-bool AppendUtf8(std::string* out, std::uint32_t cp) {
-  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-  if (cp < 0x80) {
-    out->push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-  return true;
-}
 
 // Stops parsing at the first error; caught in `Parse`, never leaves this file.
 struct Stop {};
@@ -553,18 +533,19 @@ bool UnescapeQuoted(std::string_view lit, std::string* out, std::string* problem
       case 'u':
       case 'U': {
         std::size_t n = sel == 'u' ? 4 : 8;
-        std::uint32_t cp = 0;
+        char32_t cp = 0;
         bool ok = i + 1 + n <= lit.size();
         for (std::size_t k = 0; ok && k < n; ++k) {
           char h = lit[i + 1 + k];
           int v = h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10 : h >= 'A' && h <= 'F' ? h - 'A' + 10 : -1;
           if (v < 0) ok = false;
-          cp = cp * 16 + static_cast<std::uint32_t>(v < 0 ? 0 : v);
+          cp = cp * 16 + static_cast<char32_t>(v < 0 ? 0 : v);
         }
-        if (!ok || !AppendUtf8(out, cp)) {
+        if (!ok || !text::ValidRune(cp)) {
           *problem = "The \\" + std::string(1, sel) + " escape must be followed by " + std::to_string(n) + " hexadecimal digits of a code point.";
           return false;
         }
+        text::AppendRune(*out, cp);
         i += n;
         break;
       }
