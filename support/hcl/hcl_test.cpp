@@ -113,16 +113,16 @@ TEST(HclParse, ErrorsAreDiagnosticsWithErrorSeverity) {
       {"a = {x = 1 y = 2}\n", "Missing attribute separator"},
       {"a = x ? y\n", "Missing false expression in conditional"},
       {"a = <<EOT\nno end\n", "Unterminated template string"},
+      {"a = <<EOT\nx\nEOT", "Unterminated template string"},
+      {"a = \"caf\xe9\"\n", "Invalid character encoding"},
       {"a = /* open\n", "Unterminated comment"},
       {"a = 1 ~ 2\n", "Invalid character"},
-      {"a = \"\xff\"\n", ""},
       {"a = x.0.1\n", "Invalid legacy index syntax"},
       {"1 = 2\n", "Argument or block definition required"},
       {"}\n", "Argument or block definition required"},
   };
   for (const auto& c : cases) {
     auto r = hcl::Parse(c.src, "t.tf");
-    if (c.summary.empty()) continue;  // text inside strings is not checked for encoding
     ASSERT_TRUE(r.Diags.HasErrors()) << c.src;
     EXPECT_EQ(r.Diags.Items[0].Summary, c.summary) << c.src;
     EXPECT_EQ(r.Diags.Items[0].Level, hcl::Severity::Error);

@@ -106,6 +106,11 @@ class Lexer {
     }
     t.Line = line_;
     t.Column = Col(pos_);
+    // Text in strings and heredocs must be UTF-8 as much as the code around it (comments are
+    // taken as they are).
+    if ((type == TokenType::QuotedLit || type == TokenType::StringLit) && !text::ValidUTF8(t.Bytes)) {
+      Error("Invalid character encoding", "All input files must be UTF-8 encoded.");
+    }
     for (std::size_t i = pos_; i < end; ++i) {
       if (src_[i] == '\n') {
         ++line_;
@@ -297,7 +302,8 @@ class Lexer {
       while (At(i) == ' ' || At(i) == '\t') ++i;
       if (src_.substr(i, f.Marker.size()) == f.Marker) {
         std::size_t after = i + f.Marker.size();
-        if (after == src_.size() || At(after) == '\n' || (At(after) == '\r' && At(after + 1) == '\n')) {
+        // The end marker needs its line end, also on the last line.
+        if (At(after) == '\n' || (At(after) == '\r' && At(after + 1) == '\n')) {
           Emit(TokenType::CHeredoc, after);
           stack_.pop_back();
           return;
