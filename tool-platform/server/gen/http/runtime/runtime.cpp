@@ -13,6 +13,20 @@ namespace tool_platform::server::gen::http::runtime {
 namespace shttp = support::http;
 namespace er = tool_platform::server::gen::errors;
 
+namespace {
+
+// A field by declared name, also inside embedded records.
+rf::AnyRef FieldNamed(rf::AnyRef record, std::string_view name) {
+  if (rf::AnyRef f = record.FieldByName(name); f.Valid()) return f;
+  for (const rf::FieldInfo& f : record.Type().Fields()) {
+    if (!f.Embedded() || f.Type().Kind() != rf::Kind::Record) continue;
+    if (rf::AnyRef inner = FieldNamed(record.Field(f.Index()), name); inner.Valid()) return inner;
+  }
+  return {};
+}
+
+}  // namespace
+
 EncoderMaker JSONEncoderMaker() {
   return [](shttp::Request& request) -> Encoder {
     return [&request](rf::AnyRef value) -> support::Error {
@@ -81,7 +95,7 @@ support::Error InvalidType(const Operation& op, const std::any& payload) {
 
 // The text of a payload field, or nothing when it is an absent optional.
 std::optional<std::string> ParamValue(rf::AnyRef payload, std::string_view field) {
-  rf::AnyRef v = payload.FieldByName(field);
+  rf::AnyRef v = FieldNamed(payload, field);
   if (!v.Valid()) return std::nullopt;
   if (v.Kind() == rf::Kind::Optional) {
     if (v.IsNil()) return std::nullopt;
@@ -252,20 +266,6 @@ support::Result<rf::AnyValue> DecodeResponse(const Operation& op, const shttp::R
   }
   return std::unexpected(InvalidResponse(op, response.StatusCode, BodyText(response)));
 }
-
-namespace {
-
-// A field by declared name, also inside embedded records.
-rf::AnyRef FieldNamed(rf::AnyRef record, std::string_view name) {
-  if (rf::AnyRef f = record.FieldByName(name); f.Valid()) return f;
-  for (const rf::FieldInfo& f : record.Type().Fields()) {
-    if (!f.Embedded() || f.Type().Kind() != rf::Kind::Record) continue;
-    if (rf::AnyRef inner = FieldNamed(record.Field(f.Index()), name); inner.Valid()) return inner;
-  }
-  return {};
-}
-
-}  // namespace
 
 void ConvertInto(rf::AnyRef from, rf::AnyRef to) {
   if (!from.Valid() || !to.Valid()) return;

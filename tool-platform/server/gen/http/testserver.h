@@ -1,0 +1,67 @@
+// For the clients' tests: a server on 127.0.0.1 that records what it receives and answers
+// with a set reply, and the way the tests send a built request through support/http.
+#pragma once
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "support/http/http.h"
+#include "tool-platform/server/gen/http/runtime/runtime.h"
+
+namespace tool_platform::server::gen::http::testing {
+
+class RecordingServer {
+ public:
+  RecordingServer() {
+    for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(v);
+    auto s = support::http::Server::Start([this](const support::http::ServerRequest& req, support::http::ServerResponse& res) {
+      std::lock_guard lock(mu_);
+      last_ = req;
+      res.Status = status_;
+      res.Header.Set("Content-Type", "application/json");
+      res.Body = body_;
+    });
+    if (s) server_ = std::move(*s);
+  }
+  bool Running() const { return server_ != nullptr; }
+  // "127.0.0.1:<port>".
+  std::string Host() const { return "127.0.0.1:" + std::to_string(server_->Port()); }
+  void Reply(int status, std::string body) {
+    std::lock_guard lock(mu_);
+    status_ = status;
+    body_ = std::move(body);
+  }
+  support::http::ServerRequest Last() const {
+    std::lock_guard lock(mu_);
+    return last_;
+  }
+
+ private:
+  mutable std::mutex mu_;
+  support::http::ServerRequest last_;
+  int status_ = 200;
+  std::string body_ = "{}";
+  std::unique_ptr<support::http::Server> server_;
+};
+
+inline runtime::Doer TestDoer() {
+  return [client = support::http::Client({.Timeout = std::chrono::seconds(10)})](const support::http::Request& r) {
+    return client.Do(r);
+  };
+}
+
+// Builds, encodes, sends and decodes one operation the way the API wrappers do.
+template <class Client, class Build>
+support::Result<support::reflect::AnyValue> RoundTrip(const Client& client, const runtime::Operation& op, Build build,
+                                                      const std::any& payload) {
+  auto request = (client.*build)(nullptr, payload);
+  if (!request) return std::unexpected(request.error());
+  if (auto err = runtime::EncodeRequest(op, *request, payload, client.Encoder())) return std::unexpected(err);
+  auto response = runtime::Send(op, TestDoer(), *request);
+  if (!response) return std::unexpected(response.error());
+  return runtime::DecodeResponse(op, *response, client.Decoder());
+}
+
+}  // namespace tool_platform::server::gen::http::testing
