@@ -61,7 +61,7 @@ TEST(ReflectCodecCaseFold, NullReadsAsAbsentAndWrongTypesFail) {
   auto err = rf::DecodeJSON(R"({"Fault":"yes"})", f, kFold);
   ASSERT_TRUE(err);
   EXPECT_NE(support::As<support::yaml::TypeError>(err), nullptr);
-  EXPECT_NE(err.Message().find("fault"), std::string::npos) << err.Message();
+  EXPECT_NE(err.Message().find("Fault: cannot unmarshal string into bool"), std::string::npos) << err.Message();
 }
 
 TEST(ReflectCodecByteString, Base64TextBothWays) {
