@@ -230,10 +230,10 @@ support::Result<rf::AnyValue> FromHeaders(const Operation& op, const shttp::Resp
   if (!findings.Empty()) return std::unexpected(Validation(op, findings.Result()));
   rf::AnyValue result = rf::AnyValue::Zero(op.wire.result());
   rf::AnyRef r = result.Ref();
-  (void)r.FieldByName("ContentType").SetText(type);
-  (void)r.FieldByName("ContentLength").SetInt(length);
-  (void)r.FieldByName("LastModified").SetText(modified);
-  if (rf::AnyRef origin = r.FieldByName("AccessControlAllowOrigin"); origin.Valid()) {
+  (void)FieldNamed(r, "ContentType").SetText(type);
+  (void)FieldNamed(r, "ContentLength").SetInt(length);
+  (void)FieldNamed(r, "LastModified").SetText(modified);
+  if (rf::AnyRef origin = FieldNamed(r, "AccessControlAllowOrigin"); origin.Valid()) {
     std::string value = h.Get("Access-Control-Allow-Origin");
     if (!value.empty()) (void)origin.Emplace().SetText(value);
   }
