@@ -93,11 +93,47 @@ TEST(ToolPlatformDispatch, EveryOperationAndKind) {
                                                   R"(]: invalid response: "timeout" is missing from body; "fault" is missing from body)");
       EXPECT_NE(support::As<er::ToolPlatformError>(c->cause), nullptr);
     }
+    // A 200: the operation's result record, or the findings on an empty object, or (serve
+    // operations) the header checks.
+    auto ok = Dispatch(*op, Answer(200, "{}"));
+    switch (op->wire.success) {
+      case rt::Success::None: EXPECT_TRUE(ok && ok->Empty()); break;
+      case rt::Success::Headers:
+        ASSERT_NE(ClientErrorOf(ok), nullptr);
+        EXPECT_EQ(ClientErrorOf(ok)->name, "validation_error");
+        break;
+      case rt::Success::JSONBody:
+        if (ok) {
+          EXPECT_EQ(ok->Type(), &op->wire.result());
+        } else {
+          ASSERT_NE(ClientErrorOf(ok), nullptr) << ok.error().Message();
+          EXPECT_EQ(ClientErrorOf(ok)->name, "validation_error");
+          EXPECT_EQ(ClientErrorOf(ok)->method, op->method);
+        }
+        break;
+    }
     // A 204 (and every status outside the table) is no answer of these operations.
     auto no_content = Dispatch(*op, Answer(204, ""));
     ASSERT_NE(ClientErrorOf(no_content), nullptr);
     EXPECT_EQ(ClientErrorOf(no_content)->name, "invalid_response");
   }
+}
+
+TEST(ToolPlatformDispatch, AnEmptyErrorBodyGivesSixFindingsInOrder) {
+  auto result = Dispatch(kc::kVerifyKeyOperation, Answer(403, "{}"));
+  const auto* c = ClientErrorOf(result);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->name, "validation_error");
+  EXPECT_EQ(c->message,
+            R"(invalid response: "name" is missing from body; "id" is missing from body; "message" is missing from body; )"
+            R"("temporary" is missing from body; "timeout" is missing from body; "fault" is missing from body)");
+  const auto* merged = support::As<er::ToolPlatformError>(c->cause);
+  ASSERT_NE(merged, nullptr);
+  EXPECT_EQ(merged->name, "missing_field");
+  EXPECT_EQ(merged->field, "name");
+  ASSERT_EQ(merged->history.size(), 6u);
+  EXPECT_EQ(merged->history[5].field, "fault");
+  EXPECT_NE(merged->history[0].id, merged->history[1].id);
 }
 
 TEST(ToolPlatformDispatch, StatusesOutsideTheKinds) {
@@ -138,7 +174,9 @@ TEST(ToolPlatformDispatch, StatusesOutsideTheKinds) {
     SCOPED_TRACE(std::to_string(c.status) + " " + c.body.substr(0, 20));
     auto result = Dispatch(op, Answer(c.status, c.body, c.header));
     ASSERT_FALSE(result);
-    if (!c.message.empty()) EXPECT_EQ(result.error().Message(), c.message);
+    if (!c.message.empty()) {
+      EXPECT_EQ(result.error().Message(), c.message);
+    }
     if (c.name.empty()) {
       const auto* e = support::As<er::ToolPlatformError>(result.error());
       ASSERT_NE(e, nullptr);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/reflect/codec.h"
-#include "tool-platform/server/gen/http/testserver.h"
+#include "tool-platform/server/gen/http/testing.h"
 
 namespace {
 
@@ -14,22 +14,9 @@ namespace rt = tool_platform::server::gen::http::runtime;
 namespace rf = support::reflect;
 namespace tst = tool_platform::server::gen::http::testing;
 
-template <class T>
-T Decode(const std::string& json) {
-  T body;
-  auto err = rt::DecodeJSONBody(json, rf::AnyRef::Of(body));
-  EXPECT_FALSE(err) << err.Message();
-  return body;
-}
-
-std::vector<std::string> Findings(const support::Error& err) {
-  std::vector<std::string> out;
-  if (const auto* e = support::As<er::ToolPlatformError>(err))
-    for (const auto& h : e->History()) out.push_back(h.message);
-  return out;
-}
-
-std::string Missing(const std::string& key) { return "\"" + key + "\" is missing from body"; }
+using tst::Decode;
+using tst::Findings;
+using tst::Missing;
 
 const std::string kAsset = R"({"id":"a","kind":"functions","sha256":"00","content_type":"application/zip",
   "content_length":0,"created_at":"2024-01-01T00:00:00Z","updated_at":"2024-01-01T00:00:00.5Z"})";

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/reflect/codec.h"
-#include "tool-platform/server/gen/http/testserver.h"
+#include "tool-platform/server/gen/http/testing.h"
 
 namespace {
 
@@ -14,22 +14,9 @@ namespace rt = tool_platform::server::gen::http::runtime;
 namespace rf = support::reflect;
 namespace tst = tool_platform::server::gen::http::testing;
 
-template <class T>
-T Decode(const std::string& json) {
-  T body;
-  auto err = rt::DecodeJSONBody(json, rf::AnyRef::Of(body));
-  EXPECT_FALSE(err) << err.Message();
-  return body;
-}
-
-std::vector<std::string> Findings(const support::Error& err) {
-  std::vector<std::string> out;
-  if (const auto* e = support::As<er::ToolPlatformError>(err))
-    for (const auto& h : e->History()) out.push_back(h.message);
-  return out;
-}
-
-std::string Missing(const std::string& key) { return "\"" + key + "\" is missing from body"; }
+using tst::Decode;
+using tst::Findings;
+using tst::Missing;
 
 const char* kDeployment = R"({"id":"d1","created_at":"2024-05-01T10:00:00Z","organization_id":"o","project_id":"p",
   "user_id":"u","openapiv3_assets":[],"status":"any text","packages":[],"openapiv3_tool_count":3,

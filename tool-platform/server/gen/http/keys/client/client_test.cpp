@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/reflect/codec.h"
-#include "tool-platform/server/gen/http/testserver.h"
+#include "tool-platform/server/gen/http/testing.h"
 
 namespace {
 
@@ -14,20 +14,9 @@ namespace rt = tool_platform::server::gen::http::runtime;
 namespace rf = support::reflect;
 namespace tst = tool_platform::server::gen::http::testing;
 
-template <class T>
-T Decode(const std::string& json) {
-  T body;
-  auto err = rt::DecodeJSONBody(json, rf::AnyRef::Of(body));
-  EXPECT_FALSE(err) << err.Message();
-  return body;
-}
-
-std::vector<std::string> Findings(const support::Error& err) {
-  std::vector<std::string> out;
-  if (const auto* e = support::As<er::ToolPlatformError>(err))
-    for (const auto& h : e->History()) out.push_back(h.message);
-  return out;
-}
+using tst::Decode;
+using tst::Findings;
+using tst::Missing;
 
 const char* kKey = R"({"id":"k","organization_id":"o","created_by_user_id":"u","name":"n","key_prefix":"mirl_",
   "scopes":[],"created_at":"2024-01-01T00:00:00Z","updated_at":"2024-01-02T00:00:00+02:00"})";

@@ -1,13 +1,18 @@
 // For the clients' tests: a server on 127.0.0.1 that records what it receives and answers
-// with a set reply, and the way the tests send a built request through support/http.
+// with a set reply, the way the tests send a built request through support/http, and the
+// reading of bodies and findings.
 #pragma once
 
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "support/http/http.h"
+#include "tool-platform/server/gen/errors/errors.h"
 #include "tool-platform/server/gen/http/runtime/runtime.h"
 
 namespace tool_platform::server::gen::http::testing {
@@ -63,5 +68,24 @@ support::Result<support::reflect::AnyValue> RoundTrip(const Client& client, cons
   if (!response) return std::unexpected(response.error());
   return runtime::DecodeResponse(op, *response, client.Decoder());
 }
+
+// A body record read as the standard decoder reads it; a failure fails the test.
+template <class T>
+T Decode(const std::string& json) {
+  T body;
+  auto err = runtime::DecodeJSONBody(json, support::reflect::AnyRef::Of(body));
+  EXPECT_FALSE(err) << err.Message();
+  return body;
+}
+
+// The messages of the findings merged into a validation's error, in order.
+inline std::vector<std::string> Findings(const support::Error& err) {
+  std::vector<std::string> out;
+  if (const auto* e = support::As<errors::ToolPlatformError>(err))
+    for (const auto& h : e->History()) out.push_back(h.message);
+  return out;
+}
+
+inline std::string Missing(const std::string& key) { return "\"" + key + "\" is missing from body"; }
 
 }  // namespace tool_platform::server::gen::http::testing
