@@ -38,11 +38,11 @@ shttp::Response Answer(int status, std::string body, std::string errorName = "")
   return r;
 }
 
-support::Result<support::reflect::AnyValue> Dispatch(const rt::Operation& op, const shttp::Response& r) {
+support::Result<std::any> Dispatch(const rt::Operation& op, const shttp::Response& r) {
   return rt::DecodeResponse(op, r, rt::JSONDecoderMaker());
 }
 
-const er::ToolPlatformClientError* ClientErrorOf(const support::Result<support::reflect::AnyValue>& r) {
+const er::ToolPlatformClientError* ClientErrorOf(const support::Result<std::any>& r) {
   return r ? nullptr : support::As<er::ToolPlatformClientError>(r.error());
 }
 
@@ -97,14 +97,14 @@ TEST(ToolPlatformDispatch, EveryOperationAndKind) {
     // operations) the header checks.
     auto ok = Dispatch(*op, Answer(200, "{}"));
     switch (op->wire.success) {
-      case rt::Success::None: EXPECT_TRUE(ok && ok->Empty()); break;
+      case rt::Success::None: EXPECT_TRUE(ok && !ok->has_value()); break;
       case rt::Success::Headers:
         ASSERT_NE(ClientErrorOf(ok), nullptr);
         EXPECT_EQ(ClientErrorOf(ok)->name, "validation_error");
         break;
       case rt::Success::JSONBody:
         if (ok) {
-          EXPECT_EQ(ok->Type(), &op->wire.result());
+          EXPECT_TRUE(ok->has_value());
         } else {
           ASSERT_NE(ClientErrorOf(ok), nullptr) << ok.error().Message();
           EXPECT_EQ(ClientErrorOf(ok)->name, "validation_error");
@@ -212,7 +212,7 @@ TEST(ToolPlatformDispatch, SuccessWithoutBodyAndStreamedBodies) {
   // revokeKey has no result: its 200 body is not decoded.
   auto revoked = Dispatch(kc::kRevokeKeyOperation, Answer(200, "not json"));
   ASSERT_TRUE(revoked) << revoked.error().Message();
-  EXPECT_TRUE(revoked->Empty());
+  EXPECT_FALSE(revoked->has_value());
   // Error bodies handed over as a stream read as collected ones.
   shttp::Response r = Answer(409, "");
   r.BodyStream = shttp::StringReader(R"({"name":"c","id":"1","message":"taken","temporary":true,"timeout":false,"fault":false})");

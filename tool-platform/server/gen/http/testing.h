@@ -25,7 +25,8 @@ class RecordingServer {
       std::lock_guard lock(mu_);
       last_ = req;
       res.Status = status_;
-      res.Header.Set("Content-Type", "application/json");
+      res.Header = headers_;
+      if (!res.Header.Has("Content-Type")) res.Header.Set("Content-Type", "application/json");
       res.Body = body_;
     });
     if (s) server_ = std::move(*s);
@@ -33,10 +34,11 @@ class RecordingServer {
   bool Running() const { return server_ != nullptr; }
   // "127.0.0.1:<port>".
   std::string Host() const { return "127.0.0.1:" + std::to_string(server_->Port()); }
-  void Reply(int status, std::string body) {
+  void Reply(int status, std::string body, support::http::Headers headers = {}) {
     std::lock_guard lock(mu_);
     status_ = status;
     body_ = std::move(body);
+    headers_ = std::move(headers);
   }
   support::http::ServerRequest Last() const {
     std::lock_guard lock(mu_);
@@ -48,6 +50,7 @@ class RecordingServer {
   support::http::ServerRequest last_;
   int status_ = 200;
   std::string body_ = "{}";
+  support::http::Headers headers_;
   std::unique_ptr<support::http::Server> server_;
 };
 
@@ -59,8 +62,8 @@ inline runtime::Doer TestDoer() {
 
 // Builds, encodes, sends and decodes one operation the way the API wrappers do.
 template <class Client, class Build>
-support::Result<support::reflect::AnyValue> RoundTrip(const Client& client, const runtime::Operation& op, Build build,
-                                                      const std::any& payload) {
+support::Result<std::any> RoundTrip(const Client& client, const runtime::Operation& op, Build build,
+                                         const std::any& payload) {
   auto request = (client.*build)(nullptr, payload);
   if (!request) return std::unexpected(request.error());
   if (auto err = runtime::EncodeRequest(op, *request, payload, client.Encoder())) return std::unexpected(err);

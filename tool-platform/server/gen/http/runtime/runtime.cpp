@@ -132,6 +132,8 @@ support::Result<shttp::Request> BuildRequest(std::string_view scheme, std::strin
   }
   request.Method = std::string(op.wire.http_method);
   request.URL = std::move(url);
+  // A serve answer's body is handed on unread, never collected here.
+  request.StreamResponse = op.wire.success == Success::Headers;
   if (ctx) request.Ctx = *ctx;
   return request;
 }
@@ -242,12 +244,16 @@ support::Result<rf::AnyValue> FromHeaders(const Operation& op, const shttp::Resp
 
 }  // namespace
 
-support::Result<rf::AnyValue> DecodeResponse(const Operation& op, const shttp::Response& response,
-                                             const DecoderMaker& decoder) {
+support::Result<std::any> DecodeResponse(const Operation& op, const shttp::Response& response,
+                                         const DecoderMaker& decoder) {
   if (response.StatusCode == op.success_status) {
     switch (op.wire.success) {
-      case Success::None: return rf::AnyValue();
-      case Success::Headers: return FromHeaders(op, response);
+      case Success::None: return std::any();
+      case Success::Headers: {
+        auto result = FromHeaders(op, response);
+        if (!result) return std::unexpected(result.error());
+        return op.wire.box(std::move(*result), response);
+      }
       case Success::JSONBody: break;
     }
     rf::AnyValue body = rf::AnyValue::Zero(op.wire.success_body());
@@ -256,7 +262,7 @@ support::Result<rf::AnyValue> DecodeResponse(const Operation& op, const shttp::R
       return std::unexpected(Validation(op, findings));
     rf::AnyValue result = rf::AnyValue::Zero(op.wire.result());
     ConvertInto(body.Ref(), result.Ref());
-    return result;
+    return op.wire.box(std::move(result), response);
   }
   if (er::SelectErrorKind(response.StatusCode, response.Header)) {
     er::ErrorBody body;

@@ -16,8 +16,10 @@
 //   auto res = Send(op, doer, *req);                                  // "request_error"
 //   auto result = DecodeResponse(op, *res, JSONDecoderMaker());       // result or error
 //
-// Payloads and results are untyped (`std::any` in, `support::reflect::AnyValue` out); the
-// payload must be the operation's payload record (for uploads its request-data record).
+// Payloads and results are untyped (`std::any`, as the endpoints take and give them): the
+// payload must be the operation's payload record (for uploads its request-data record); the
+// result is the operation's result record (for the serve operations its response-data record
+// holding the answer's body stream, unread; nothing for an operation without a result).
 // The access fields of a payload travel only as the headers "Mirl-Key", "Mirl-Session",
 // "Mirl-Project" (and "Mirl-Chat-Session"), each only when present; they are marked as
 // credentials of the request (dropped on a redirect to another origin) and never logged.
@@ -98,6 +100,8 @@ struct Wire {
   const rf::TypeInfo& (*success_body)() = nullptr;
   const errors::Rules* success_rules = nullptr;
   const rf::TypeInfo& (*result)() = nullptr;
+  // The result as the endpoint gives it, from the converted record and the answer.
+  std::any (*box)(rf::AnyValue&& result, const support::http::Response& response) = nullptr;
 };
 
 struct Operation {
@@ -131,7 +135,7 @@ support::Result<support::http::Response> Send(const Operation& op, const Doer& d
 // The response dispatch of every operation: the success status by the operation's success
 // kind; 400, 401, 403, 404, 409, 415, 422, 502 and 500 with a known error name through the
 // error body into the operation's `ToolPlatformError`; anything else "invalid_response".
-support::Result<rf::AnyValue> DecodeResponse(const Operation& op, const support::http::Response& response,
+support::Result<std::any> DecodeResponse(const Operation& op, const support::http::Response& response,
                                              const DecoderMaker& decoder);
 
 // The whole body of a response as text: collected, or read from its stream until its end or a
@@ -179,6 +183,15 @@ template <class T>
 const rf::TypeInfo& TypeFn() {
   return rf::TypeOf<T>();
 }
+template <class R>
+std::any Boxed(rf::AnyValue&& result, const support::http::Response&) {
+  return std::any(std::move(*result.As<R>()));
+}
+// A serve operation's response data: its result and the answer's body, unread.
+template <class D>
+std::any BoxedWithBody(rf::AnyValue&& result, const support::http::Response& response) {
+  return std::any(D{std::move(*result.As<decltype(D::Result)>()), response.BodyStream});
+}
 
 // The wire form of an operation whose success is a JSON body.
 template <class Payload, class Body, class Result, const errors::Rules& R>
@@ -192,7 +205,8 @@ constexpr Wire JSONWire(std::string_view method, std::string_view path, std::str
               .payload_name = payload_name,
               .success_body = &TypeFn<Body>,
               .success_rules = &R,
-              .result = &TypeFn<Result>};
+              .result = &TypeFn<Result>,
+              .box = &Boxed<Result>};
 }
 
 // The HTTP settings of a service's client.

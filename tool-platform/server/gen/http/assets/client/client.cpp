@@ -46,7 +46,7 @@ constexpr Param kIDQuery[] = {{"id", "ID"}};
 constexpr Param kIDProjectQuery[] = {{"id", "ID"}, {"project_id", "ProjectID"}};
 constexpr Param kTokenQuery[] = {{"token", "Token"}};
 
-template <class Form, class Result>
+template <class Form, class Data>
 constexpr runtime::Wire ServeWire(std::string_view path, std::string_view payload_name, std::span<const Param> headers,
                                   std::span<const Param> query) {
   return runtime::Wire{.http_method = "GET",
@@ -56,7 +56,8 @@ constexpr runtime::Wire ServeWire(std::string_view path, std::string_view payloa
                        .payload = &runtime::PayloadOf<Form>,
                        .payload_name = payload_name,
                        .success = runtime::Success::Headers,
-                       .result = &TypeFn<Result>};
+                       .result = &TypeFn<decltype(Data::Result)>,
+                       .box = &runtime::BoxedWithBody<Data>};
 }
 
 template <class Data, class Body, class Result, const errors::Rules& R>
@@ -68,7 +69,7 @@ constexpr runtime::Wire UploadWire(std::string_view path, std::string_view paylo
 }
 
 constexpr runtime::Wire kServeImageWire =
-    ServeWire<svc::ServeImageForm, svc::ServeImageResult>("/rpc/assets.serveImage", "assets.ServeImageForm", {}, kIDQuery);
+    ServeWire<svc::ServeImageForm, svc::ServeImageResponseData>("/rpc/assets.serveImage", "assets.ServeImageForm", {}, kIDQuery);
 constexpr runtime::Wire kUploadImageWire =
     UploadWire<svc::UploadImageRequestData, UploadImageResponseBody, svc::UploadImageResult, kAssetHolderRules>(
         "/rpc/assets.uploadImage", "assets.UploadImageRequestData", kUploadHeaders);
@@ -85,9 +86,9 @@ constexpr runtime::Wire kFetchOpenAPIv3FromURLWire = [] {
   w.request_body = &runtime::BodyFrom<FetchOpenAPIv3FromURLRequestBody>;
   return w;
 }();
-constexpr runtime::Wire kServeOpenAPIv3Wire = ServeWire<svc::ServeOpenAPIv3Form, svc::ServeOpenAPIv3Result>(
+constexpr runtime::Wire kServeOpenAPIv3Wire = ServeWire<svc::ServeOpenAPIv3Form, svc::ServeOpenAPIv3ResponseData>(
     "/rpc/assets.serveOpenAPIv3", "assets.ServeOpenAPIv3Form", kKeySession, kIDProjectQuery);
-constexpr runtime::Wire kServeFunctionWire = ServeWire<svc::ServeFunctionForm, svc::ServeFunctionResult>(
+constexpr runtime::Wire kServeFunctionWire = ServeWire<svc::ServeFunctionForm, svc::ServeFunctionResponseData>(
     "/rpc/assets.serveFunction", "assets.ServeFunctionForm", kKeySession, kIDProjectQuery);
 constexpr runtime::Wire kListAssetsWire =
     JSONWire<svc::ListAssetsPayload, ListAssetsResponseBody, svc::ListAssetsResult, kListAssetsRules>(
@@ -96,7 +97,7 @@ constexpr runtime::Wire kUploadChatAttachmentWire =
     UploadWire<svc::UploadChatAttachmentRequestData, UploadChatAttachmentResponseBody, svc::UploadChatAttachmentResult,
                kUploadChatAttachmentRules>("/rpc/assets.uploadChatAttachment", "assets.UploadChatAttachmentRequestData",
                                            kChatUploadHeaders);
-constexpr runtime::Wire kServeChatAttachmentWire = ServeWire<svc::ServeChatAttachmentForm, svc::ServeChatAttachmentResult>(
+constexpr runtime::Wire kServeChatAttachmentWire = ServeWire<svc::ServeChatAttachmentForm, svc::ServeChatAttachmentResponseData>(
     "/rpc/assets.serveChatAttachment", "assets.ServeChatAttachmentForm", kKeySessionChat, kIDProjectQuery);
 constexpr runtime::Wire kCreateSignedChatAttachmentURLWire = [] {
   auto w = JSONWire<svc::CreateSignedChatAttachmentURLForm, CreateSignedChatAttachmentURLResponseBody,
@@ -107,7 +108,7 @@ constexpr runtime::Wire kCreateSignedChatAttachmentURLWire = [] {
   return w;
 }();
 constexpr runtime::Wire kServeChatAttachmentSignedWire =
-    ServeWire<svc::ServeChatAttachmentSignedForm, svc::ServeChatAttachmentSignedResult>(
+    ServeWire<svc::ServeChatAttachmentSignedForm, svc::ServeChatAttachmentSignedResponseData>(
         "/rpc/assets.serveChatAttachmentSigned", "assets.ServeChatAttachmentSignedForm", {}, kTokenQuery);
 
 }  // namespace

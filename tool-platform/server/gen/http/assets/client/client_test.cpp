@@ -102,7 +102,7 @@ TEST(AssetsRequests, BodiesQueriesAndHeadersOnTheWire) {
   auto seen = server.Last();
   EXPECT_EQ(seen.Header.Get("Mirl-Chat-Session"), "chat");
   EXPECT_EQ(seen.Body, R"({"id":"i","project_id":"p","ttl_seconds":600})");
-  EXPECT_EQ(signed_url->As<as::CreateSignedChatAttachmentURLResult>()->ExpiresAt, "2024-01-01T00:00:00Z");
+  EXPECT_EQ(std::any_cast<as::CreateSignedChatAttachmentURLResult>(&*signed_url)->ExpiresAt, "2024-01-01T00:00:00Z");
 
   // Serve operations: the query in sorted keys, form escaping; the result from the headers.
   server.Reply(200, "document bytes");
@@ -117,6 +117,21 @@ TEST(AssetsRequests, BodiesQueriesAndHeadersOnTheWire) {
   EXPECT_FALSE(seen.Header.Has("Mirl-Key"));
   ASSERT_FALSE(served) << "the test server sends no Last-Modified";
   EXPECT_EQ(served.error().Message(), R"([assets serveOpenAPIv3]: invalid response: "last_modified" is missing from header)");
+
+  server.Reply(200, "function archive", {{"Content-Type", "application/zip"}, {"Last-Modified", "Mon, 01 Jan 2024 00:00:00 GMT"}});
+  as::ServeFunctionForm fn;
+  fn.ID = "f";
+  auto function = tst::RoundTrip(client, ac::kServeFunctionOperation, &ac::Client::BuildServeFunctionRequest, fn);
+  ASSERT_TRUE(function) << function.error().Message();
+  const auto* archive = std::any_cast<as::ServeFunctionResponseData>(&*function);
+  ASSERT_TRUE(archive);
+  EXPECT_EQ(archive->Result.ContentType, "application/zip");
+  EXPECT_EQ(archive->Result.ContentLength, 16);
+  ASSERT_TRUE(archive->Body) << "the body is handed on unread";
+  auto bytes = support::http::ReadAll(*archive->Body, 1024);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(*bytes, "function archive");
+  archive->Body->Close();
 
   ASSERT_TRUE(client.BuildServeImageRequest(nullptr, as::ServeImageForm{}));
   (void)tst::RoundTrip(client, ac::kServeImageOperation, &ac::Client::BuildServeImageRequest, as::ServeImageForm{});
@@ -144,7 +159,7 @@ TEST(AssetsRequests, BodiesQueriesAndHeadersOnTheWire) {
   EXPECT_EQ(seen.Header.Get("Content-Length"), "12");
   EXPECT_EQ(seen.Header.Get("Mirl-Key"), "k");
   EXPECT_FALSE(seen.Header.Has("Mirl-Project"));
-  EXPECT_EQ(uploaded->As<as::UploadOpenAPIv3Result>()->Asset.ID, "a");
+  EXPECT_EQ(std::any_cast<as::UploadOpenAPIv3Result>(&*uploaded)->Asset.ID, "a");
 
   // An upload builder given another record.
   auto wrong = client.BuildUploadFunctionsRequest(nullptr, data);
@@ -187,7 +202,9 @@ TEST(AssetsResponses, ServeHeaderChecks) {
       continue;
     }
     ASSERT_TRUE(result) << result.error().Message();
-    const auto* served = result->As<as::ServeImageResult>();
+    const auto* data = std::any_cast<as::ServeImageResponseData>(&*result);
+    ASSERT_TRUE(data);
+    const auto* served = &data->Result;
     ASSERT_TRUE(served);
     EXPECT_EQ(served->ContentType, "image/png");
     EXPECT_EQ(served->ContentLength, 3);

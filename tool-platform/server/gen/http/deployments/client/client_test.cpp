@@ -226,7 +226,7 @@ TEST(DeploymentsRequests, BuildersAndEncodersOnTheWire) {
     EXPECT_EQ(req->CredentialHeaders, (std::vector<std::string>{"Mirl-Key", "Mirl-Project"}));
   }
   EXPECT_FALSE(seen.Header.Has("Mirl-Session"));
-  const auto* typed = result->As<dp::GetDeploymentLogsResult>();
+  const auto* typed = std::any_cast<dp::GetDeploymentLogsResult>(&*result);
   ASSERT_TRUE(typed);
   EXPECT_EQ(typed->Status, "ok");
   EXPECT_EQ(typed->NextCursor, "n");
