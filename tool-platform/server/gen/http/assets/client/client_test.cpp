@@ -161,6 +161,15 @@ TEST(AssetsRequests, BodiesQueriesAndHeadersOnTheWire) {
   EXPECT_FALSE(seen.Header.Has("Mirl-Project"));
   EXPECT_EQ(std::any_cast<as::UploadOpenAPIv3Result>(&*uploaded)->Asset.ID, "a");
 
+  // An upload without a body goes without one.
+  as::UploadImageRequestData empty;
+  empty.Payload.ContentType = "image/png";
+  empty.Payload.ContentLength = 5;
+  auto none = tst::RoundTrip(client, ac::kUploadImageOperation, &ac::Client::BuildUploadImageRequest, empty);
+  ASSERT_TRUE(none) << none.error().Message();
+  EXPECT_TRUE(server.Last().Body.empty());
+  EXPECT_EQ(server.Last().Header.Get("Content-Type"), "image/png");
+
   // An upload builder given another record.
   auto wrong = client.BuildUploadFunctionsRequest(nullptr, data);
   ASSERT_FALSE(wrong);
