@@ -17,6 +17,12 @@
 
 namespace tool_platform::server::gen::http::testing {
 
+// The short names the tests use (`using namespace` of this one).
+namespace er = ::tool_platform::server::gen::errors;
+namespace rt = ::tool_platform::server::gen::http::runtime;
+namespace rf = ::support::reflect;
+namespace tst = ::tool_platform::server::gen::http::testing;
+
 class RecordingServer {
  public:
   RecordingServer() {

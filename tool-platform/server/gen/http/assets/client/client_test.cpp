@@ -9,14 +9,7 @@ namespace {
 
 namespace ac = tool_platform::server::gen::http::assets::client;
 namespace as = tool_platform::server::gen::assets;
-namespace er = tool_platform::server::gen::errors;
-namespace rt = tool_platform::server::gen::http::runtime;
-namespace rf = support::reflect;
-namespace tst = tool_platform::server::gen::http::testing;
-
-using tst::Decode;
-using tst::Findings;
-using tst::Missing;
+using namespace tool_platform::server::gen::http::testing;  // NOLINT: the tests' helpers and short names
 
 const std::string kAsset = R"({"id":"a","kind":"functions","sha256":"00","content_type":"application/zip",
   "content_length":0,"created_at":"2024-01-01T00:00:00Z","updated_at":"2024-01-01T00:00:00.5Z"})";

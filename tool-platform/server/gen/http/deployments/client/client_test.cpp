@@ -9,14 +9,7 @@ namespace {
 
 namespace dc = tool_platform::server::gen::http::deployments::client;
 namespace dp = tool_platform::server::gen::deployments;
-namespace er = tool_platform::server::gen::errors;
-namespace rt = tool_platform::server::gen::http::runtime;
-namespace rf = support::reflect;
-namespace tst = tool_platform::server::gen::http::testing;
-
-using tst::Decode;
-using tst::Findings;
-using tst::Missing;
+using namespace tool_platform::server::gen::http::testing;  // NOLINT: the tests' helpers and short names
 
 const char* kDeployment = R"({"id":"d1","created_at":"2024-05-01T10:00:00Z","organization_id":"o","project_id":"p",
   "user_id":"u","openapiv3_assets":[],"status":"any text","packages":[],"openapiv3_tool_count":3,

@@ -9,14 +9,7 @@ namespace {
 
 namespace kc = tool_platform::server::gen::http::keys::client;
 namespace ks = tool_platform::server::gen::keys;
-namespace er = tool_platform::server::gen::errors;
-namespace rt = tool_platform::server::gen::http::runtime;
-namespace rf = support::reflect;
-namespace tst = tool_platform::server::gen::http::testing;
-
-using tst::Decode;
-using tst::Findings;
-using tst::Missing;
+using namespace tool_platform::server::gen::http::testing;  // NOLINT: the tests' helpers and short names
 
 const char* kKey = R"({"id":"k","organization_id":"o","created_by_user_id":"u","name":"n","key_prefix":"mirl_",
   "scopes":[],"created_at":"2024-01-01T00:00:00Z","updated_at":"2024-01-02T00:00:00+02:00"})";
