@@ -167,23 +167,11 @@ support::Error MergeToolPlatformErrors(const support::Error& first, const suppor
 }
 
 void Findings::Add(ToolPlatformError finding) {
-  if (foreign_) {
-    foreign_ = MergeToolPlatformErrors(foreign_, ToError(std::move(finding)));
-    return;
-  }
   if (!merged_) merged_ = std::move(finding);
   else MergeInto(*merged_, finding);
 }
 
-void Findings::Add(const support::Error& err) {
-  if (!err) return;
-  if (const auto* e = support::As<ToolPlatformError>(err); e && !foreign_) return Add(*e);
-  foreign_ = MergeToolPlatformErrors(Result(), err);
-  merged_.reset();
-}
-
 support::Error Findings::Result() const {
-  if (foreign_) return foreign_;
   if (!merged_) return {};
   return ToError(*merged_);
 }

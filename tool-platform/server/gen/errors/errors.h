@@ -109,17 +109,15 @@ std::optional<ToolPlatformError> CheckFormat(std::string_view name, std::string_
 // Nothing when `pattern` (RE2, compiled once per process) finds a match in `value`.
 std::optional<ToolPlatformError> CheckPattern(std::string_view name, std::string_view value, std::string_view pattern);
 
-// Collects the findings of one validation in order.
+// Merges the findings of one validation in order, in place.
 class Findings {
  public:
   void Add(ToolPlatformError finding);
-  void Add(const support::Error& err);  // another validation's merged findings
   bool Empty() const { return !merged_; }
   support::Error Result() const;
 
  private:
   std::optional<ToolPlatformError> merged_;
-  support::Error foreign_;  // a first error that is not a ToolPlatformError
 };
 
 // ---- Error kinds and the error body ----
