@@ -88,3 +88,13 @@ vantorel_embed(vantorel_support MetaSchemaFiles
         draft2020-12/meta/format-assertion.json
         draft2020-12/meta/content.json
         draft-04/schema.json)
+
+# openapi/jsonschema/oas3: the OpenAPI schema-object meta-schemas (3.0, 3.1, 3.2).
+vantorel_embed(vantorel_openapi OASMetaSchemaFiles
+  NAMESPACE openapi::jsonschema::oas3
+  BASE "${CMAKE_SOURCE_DIR}/openapi/jsonschema/oas3/metaschemas"
+  FILES 3.0/schema.json
+        3.1/meta.json
+        3.1/dialect.json
+        3.2/meta.json
+        3.2/dialect.json)

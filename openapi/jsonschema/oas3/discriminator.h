@@ -5,11 +5,15 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "openapi/extensions/extensions.h"
 #include "openapi/jsonschema/oas3/core/discriminator.h"
 #include "openapi/marshaller/model.h"
+#include "openapi/validation/options.h"
+#include "support/context.h"
 #include "openapi/sequencedmap/sequencedmap.h"
 
 namespace openapi::jsonschema::oas3 {
@@ -23,6 +27,8 @@ struct Discriminator : marshaller::Model<core::Discriminator> {
   // Same property name, default mapping, mapping entries and extensions (an absent
   // extensions map differs from an empty one).
   bool IsEqual(const Discriminator* other) const;
+  // Structural checks of the object's own; sets `Valid`. The options are not read.
+  std::vector<support::Error> Validate(const support::Context& ctx, std::span<const validation::Option> opts = {});
 };
 VANTOREL_DECLARE(Discriminator);
 

@@ -5,11 +5,15 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "openapi/extensions/extensions.h"
 #include "openapi/jsonschema/oas3/core/external_documentation.h"
 #include "openapi/marshaller/model.h"
+#include "openapi/validation/options.h"
+#include "support/context.h"
 
 namespace openapi::jsonschema::oas3 {
 
@@ -19,6 +23,8 @@ struct ExternalDocumentation : marshaller::Model<core::ExternalDocumentation> {
   std::shared_ptr<extensions::Extensions> Extensions;
 
   bool IsEqual(const ExternalDocumentation* other) const;
+  // Structural checks of the object's own; sets `Valid`. The options are not read.
+  std::vector<support::Error> Validate(const support::Context& ctx, std::span<const validation::Option> opts = {});
 };
 VANTOREL_DECLARE(ExternalDocumentation);
 

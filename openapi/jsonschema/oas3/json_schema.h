@@ -25,12 +25,15 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "openapi/extensions/extensions.h"
 #include "openapi/jsonschema/oas3/core/schema.h"
 #include "openapi/marshaller/populator.h"
 #include "openapi/references/reference.h"
+#include "openapi/validation/options.h"
 #include "openapi/values/either_value.h"
 #include "support/reflect/reflect.h"
 
@@ -97,6 +100,9 @@ struct JSONSchema<Referenceable> : SchemaOrBool {
   references::Reference GetReference() const { return references::Reference(GetRef()); }
 
   std::shared_ptr<extensions::Extensions> GetExtensions() const;
+
+  // `Validate` of the schema object; nothing for a boolean schema.
+  std::vector<support::Error> Validate(const support::Context& ctx, std::span<const validation::Option> opts = {});
 
   // Structural equality of the either-values; resolution state and links play no part.
   bool IsEqual(const JSONSchema* other) const;

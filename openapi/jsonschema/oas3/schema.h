@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@
 #include "openapi/jsonschema/oas3/xml.h"
 #include "openapi/marshaller/model.h"
 #include "openapi/references/reference.h"
+#include "openapi/validation/options.h"
 #include "openapi/values/either_value.h"
 
 namespace openapi::jsonschema::oas3 {
@@ -133,12 +135,28 @@ struct Schema : marshaller::Model<core::Schema> {
 
   support::Error PopulateWithContext(support::reflect::AnyRef source, marshaller::PopulationContext* ctx);
 
+  // Checks the schema against the OpenAPI meta-schema of its dialect (the `$schema` when it
+  // names the 3.0 or 3.1 dialect, else the version of the `ParentDocumentVersion` context
+  // object, else 3.1); sets `Valid`.
+  std::vector<support::Error> Validate(const support::Context& ctx, std::span<const validation::Option> opts = {});
+
   // Structural equality (YAML positions, links and base URIs play no part).
   bool IsEqual(const Schema* other) const;
   // A new schema sharing every sub-object, with new top-level lists and maps.
   std::shared_ptr<Schema> ShallowCopy() const;
 };
 VANTOREL_DECLARE(Schema);
+
+// The versions of the document around a schema, handed to validation as a context object.
+struct ParentDocumentVersion {
+  std::optional<std::string> OpenAPI;
+  std::optional<std::string> Arazzo;
+};
+
+// The dialect keys: the identifiers of the meta-schemas schemas are checked against.
+inline constexpr std::string_view kDialect30 = "https://spec.openapis.org/oas/3.0/dialect/2024-10-18";
+inline constexpr std::string_view kDialect31 = "https://spec.openapis.org/oas/3.1/meta/2024-11-10";
+inline constexpr std::string_view kDialect32 = "https://spec.openapis.org/oas/3.2/meta/2025-09-17";
 
 // Null-safe getters.
 std::string GetRef(const Schema* s);

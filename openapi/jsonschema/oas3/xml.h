@@ -5,11 +5,15 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "openapi/extensions/extensions.h"
 #include "openapi/jsonschema/oas3/core/xml.h"
 #include "openapi/marshaller/model.h"
+#include "openapi/validation/options.h"
+#include "support/context.h"
 
 namespace openapi::jsonschema::oas3 {
 
@@ -22,6 +26,8 @@ struct XML : marshaller::Model<core::XML> {
   std::shared_ptr<extensions::Extensions> Extensions;
 
   bool IsEqual(const XML* other) const;
+  // Structural checks of the object's own; sets `Valid`. The options are not read.
+  std::vector<support::Error> Validate(const support::Context& ctx, std::span<const validation::Option> opts = {});
 };
 VANTOREL_DECLARE(XML);
 

@@ -1,0 +1,252 @@
+// Validation of schema objects against the OpenAPI meta-schemas, and the structural checks of
+// the discriminator, XML and external-documentation objects.
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "openapi/json/json.h"
+#include "openapi/jsonpointer/jsonpointer.h"
+#include "openapi/jsonschema/oas3/schema.h"
+#include "openapi/validation/validation.h"
+#include "openapi/yml/nodes.h"
+#include "support/embed.h"
+#include "support/jsonschema/jsonschema.h"
+#include "support/url/url.h"
+
+namespace openapi::jsonschema::oas3 {
+
+// The meta-schema files embedded by the build (cmake/embed.cmake).
+std::span<const support::EmbeddedFile> OASMetaSchemaFiles();
+
+namespace {
+
+namespace js = support::jsonschema;
+namespace v = openapi::validation;
+using support::Error;
+using support::Errorf;
+
+std::string_view EmbeddedFile(std::string_view name) {
+  for (const support::EmbeddedFile& f : OASMetaSchemaFiles())
+    if (f.Name == name) return f.Data;
+  return {};
+}
+
+struct Resource {
+  std::string_view uri;
+  std::string_view file;
+};
+
+// The resources of each dialect, in the order they are added; "schema.json" is compiled.
+const std::map<std::string_view, std::vector<Resource>>& DialectResources() {
+  static const auto* table = new std::map<std::string_view, std::vector<Resource>>{
+      {kDialect30, {{"schema.json", "3.0/schema.json"}}},
+      {kDialect31, {{kDialect31, "3.1/meta.json"}, {"schema.json", "3.1/dialect.json"}}},
+      {kDialect32, {{kDialect32, "3.2/meta.json"}, {"schema.json", "3.2/dialect.json"}}},
+  };
+  return *table;
+}
+
+// The compiled validator of each dialect, made once under one lock. A built-in document that
+// fails to compile is reported to every caller instead of stopping the process.
+support::Result<js::Schema> initValidation(std::string_view dialect) {
+  static std::mutex mu;
+  static auto* compiled = new std::map<std::string_view, support::Result<js::Schema>>();
+  std::lock_guard lock(mu);
+  if (auto it = compiled->find(dialect); it != compiled->end()) return it->second;
+  auto build = [&]() -> support::Result<js::Schema> {
+    auto it = DialectResources().find(dialect);
+    if (it == DialectResources().end()) return std::unexpected(support::New("unsupported schema"));
+    js::Compiler compiler;
+    for (const Resource& r : it->second) {
+      if (Error err = compiler.AddResource(r.uri, EmbeddedFile(r.file))) return std::unexpected(err);
+    }
+    return compiler.Compile("schema.json");
+  };
+  auto [it, inserted] = compiled->emplace(dialect, build());
+  return it->second;
+}
+
+std::string_view ChooseDialect(const Schema& s, const ParentDocumentVersion* version) {
+  if (s.SchemaKeyword && (*s.SchemaKeyword == kDialect31 || *s.SchemaKeyword == kDialect30))
+    return *s.SchemaKeyword == kDialect31 ? kDialect31 : kDialect30;
+  if (version && version->OpenAPI && version->OpenAPI->size() >= 3) {
+    const std::string_view v = *version->OpenAPI;
+    if (v.starts_with("3.2")) return kDialect32;
+    if (v.starts_with("3.1")) return kDialect31;
+    if (v.starts_with("3.0")) return kDialect30;
+  }
+  return kDialect31;
+}
+
+// The YAML node at the instance location, aliases followed; null when the path leaves the tree.
+support::yaml::NodePtr NodeAt(const support::Context& ctx, support::yaml::NodePtr node,
+                              const std::vector<std::string>& parts) {
+  for (const std::string& part : parts) {
+    node = yml::ResolveAlias(node);
+    if (!node) return nullptr;
+    if (node->Kind == support::yaml::Kind::Mapping) {
+      node = yml::GetMapElementNodes(ctx, node, part).ValueNode;
+    } else if (node->Kind == support::yaml::Kind::Sequence) {
+      std::size_t i = 0;
+      try {
+        i = std::stoul(part);
+      } catch (...) {
+        return nullptr;
+      }
+      if (i >= node->Content.size()) return nullptr;
+      node = node->Content[i];
+    } else {
+      return nullptr;
+    }
+  }
+  return node;
+}
+
+std::string Join(const std::vector<std::string>& parts, std::string_view sep, bool quote) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i) out += sep;
+    out += quote ? "`" + parts[i] + "`" : parts[i];
+  }
+  return out;
+}
+
+void getRootCauses(const support::Context& ctx, const js::ValidationError& tree, const support::yaml::NodePtr& root,
+                   std::vector<Error>& out) {
+  for (const js::ValidationError& child : tree.Causes) {
+    if (!child.Causes.empty()) {
+      getRootCauses(ctx, child, root, out);
+      continue;
+    }
+    const std::vector<std::string>& location =
+        child.InstanceLocation.empty() ? child.ErrorKind.KeywordPath : child.InstanceLocation;
+    support::yaml::NodePtr node = NodeAt(ctx, root, location);
+    // An error at the schema itself whose keyword is not written there is the root's.
+    if (!node && child.InstanceLocation.empty()) node = root;
+    if (!node) {
+      out.push_back(v::NewNodeError(v::SeverityError, v::RuleValidationInvalidTarget,
+                                    Errorf("failed to locate %s", jsonpointer::PartsToJSONPointer(location)), root));
+      continue;
+    }
+    const std::string path = "schema." + Join(child.InstanceLocation, ".", false);
+    const js::ErrorKind& kind = child.ErrorKind;
+    if (kind.Kind == js::Kind::Type) {
+      const std::string want =
+          kind.Want.size() == 1 ? "`" + kind.Want[0] + "`" : "one of [" + Join(kind.Want, ", ", true) + "]";
+      out.push_back(v::NewNodeError(v::SeverityError, v::RuleValidationTypeMismatch,
+                                    v::NewTypeMismatchError(path, "expected %s, got `%s`", want, kind.Got), node));
+    } else if (kind.Kind == js::Kind::Required) {
+      std::string message = kind.Message;
+      for (char& c : message)
+        if (c == '\'') c = '`';
+      out.push_back(v::NewNodeError(v::SeverityError, v::RuleValidationRequiredField,
+                                    Errorf("`%s` %s", path, message), node));
+    } else {
+      out.push_back(v::NewNodeError(v::SeverityError, v::RuleValidationInvalidSchema,
+                                    Errorf("%s %s", path, kind.Message), node));
+    }
+  }
+}
+
+void SetValidity(bool& valid, const marshaller::CoreModel* core, const std::vector<Error>& findings) {
+  valid = findings.empty() && core && core->GetValid();
+}
+
+}  // namespace
+
+std::vector<Error> Schema::Validate(const support::Context& ctx, std::span<const v::Option> opts) {
+  const v::Options options = v::MakeOptions(opts);
+  const ParentDocumentVersion* version = v::GetContextObject<ParentDocumentVersion>(options);
+  const core::Schema* c = GetCore();
+  const support::yaml::NodePtr root = c ? c->GetRootNode() : nullptr;
+  std::vector<Error> findings;
+  if (IsReference()) {
+    if (Error err = references::Validate(*Ref)) {
+      const support::yaml::NodePtr key = c && c->Ref && c->Ref->Present && c->Ref->KeyNode ? c->Ref->KeyNode : root;
+      findings.push_back(v::NewNodeError(v::SeverityError, v::RuleValidationInvalidReference, err, key));
+    }
+  }
+  const std::string_view dialect = ChooseDialect(*this, version);
+  const auto syntax = [&](const Error& cause) {
+    return std::vector<Error>{v::NewNodeError(v::SeverityError, v::RuleValidationInvalidSyntax,
+                                              Errorf("schema is not valid json: %w", cause), root)};
+  };
+  std::ostringstream buffer;
+  if (root) {
+    if (Error err = json::YAMLToJSONWithConfig(root, "", 0, true, buffer)) return syntax(err);
+  }
+  auto instance = js::ParseJSON(buffer.str());
+  if (!instance) return syntax(instance.error());
+  auto compiled = initValidation(dialect);
+  if (!compiled) {
+    findings.push_back(v::NewNodeError(v::SeverityError, v::RuleValidationInvalidSchema,
+                                       Errorf("schema invalid: %s", compiled.error().Message()), root));
+  } else if (Error err = compiled->Validate(*instance)) {
+    if (const auto* tree = support::As<js::ValidationError>(err)) {
+      getRootCauses(ctx, *tree, root, findings);
+    } else {
+      findings.push_back(v::NewNodeError(v::SeverityError, v::RuleValidationInvalidSchema,
+                                         Errorf("schema invalid: %s", err.Message()), root));
+    }
+  }
+  SetValidity(Valid, c, findings);
+  return findings;
+}
+
+std::vector<Error> JSONSchema<Referenceable>::Validate(const support::Context& ctx, std::span<const v::Option> opts) {
+  if (IsBool() || !Left) return {};
+  return Left->Validate(ctx, opts);
+}
+
+std::vector<Error> Discriminator::Validate(const support::Context&, std::span<const v::Option>) {
+  std::vector<Error> findings;
+  const core::Discriminator* c = GetCore();
+  if (c && c->PropertyName.Present && PropertyName.empty())
+    findings.push_back(v::NewValueError(v::SeverityError, v::RuleValidationRequiredField,
+                                        support::New("`discriminator.propertyName` is required"), *c,
+                                        c->PropertyName));
+  if (c && c->DefaultMapping.Present && DefaultMapping.value_or("").empty())
+    findings.push_back(v::NewValueError(v::SeverityError, v::RuleValidationEmptyValue,
+                                        support::New("discriminator.defaultMapping cannot be empty"), *c,
+                                        c->DefaultMapping));
+  SetValidity(Valid, c, findings);
+  return findings;
+}
+
+std::vector<Error> XML::Validate(const support::Context&, std::span<const v::Option>) {
+  std::vector<Error> findings;
+  const core::XML* c = GetCore();
+  if (c && Namespace) {
+    auto parsed = support::url::Parse(*Namespace);
+    if (!parsed) {
+      findings.push_back(v::NewValueError(v::SeverityWarning, v::RuleValidationInvalidFormat,
+                                          Errorf("xml.namespace is not a valid uri: %w", parsed.error()), *c,
+                                          c->Namespace));
+    } else if (!parsed->IsAbs()) {
+      findings.push_back(v::NewValueError(v::SeverityWarning, v::RuleValidationInvalidFormat,
+                                          Errorf("xml.namespace must be an absolute uri: %s", *Namespace), *c,
+                                          c->Namespace));
+    }
+  }
+  SetValidity(Valid, c, findings);
+  return findings;
+}
+
+std::vector<Error> ExternalDocumentation::Validate(const support::Context&, std::span<const v::Option>) {
+  std::vector<Error> findings;
+  const core::ExternalDocumentation* c = GetCore();
+  if (c && c->URL.Present) {
+    if (c->URL.Value.empty()) {
+      findings.push_back(v::NewValueError(v::SeverityError, v::RuleValidationRequiredField,
+                                          support::New("`externalDocumentation.url` is required"), *c, c->URL));
+    } else if (auto parsed = support::url::Parse(c->URL.Value); !parsed) {
+      findings.push_back(v::NewValueError(v::SeverityWarning, v::RuleValidationInvalidFormat,
+                                          Errorf("externalDocumentation.url is not a valid uri: %w", parsed.error()),
+                                          *c, c->URL));
+    }
+  }
+  SetValidity(Valid, c, findings);
+  return findings;
+}
+
+}  // namespace openapi::jsonschema::oas3
