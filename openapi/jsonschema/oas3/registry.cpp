@@ -5,6 +5,8 @@
 
 #include "openapi/jsonschema/oas3/schema.h"
 #include "openapi/jsonschema/oas3/walk.h"
+#include "openapi/jsonpointer/jsonpointer.h"
+#include "openapi/marshaller/load.h"
 #include "support/url/url.h"
 
 namespace openapi::jsonschema::oas3 {
@@ -149,6 +151,34 @@ void setupRemoteSchemaRegistry(const support::Context& ctx, JSONSchema<Reference
   target->documentBaseURI = location;
   if (SchemaRegistry* registry = target->GetSchemaRegistry())
     registerSchemaInRegistry(ctx, target, registry, location);
+}
+
+support::Result<UnmarshalResult> unmarshaler(const support::Context& ctx, const support::yaml::NodePtr& node,
+                                             bool skip_validation) {
+  auto schema = std::make_shared<JSONSchema<Referenceable>>();
+  auto read = marshaller::UnmarshalNode(ctx, "", node, support::reflect::AnyRef::Of(*schema));
+  if (!read) return std::unexpected(read.error());
+  UnmarshalResult out{std::move(schema), {}};
+  if (!skip_validation) out.Findings = std::move(*read);
+  return out;
+}
+
+support::Result<JSONSchemaRef> navigateJSONPointer(const support::Context& ctx, const JSONSchemaRef& root,
+                                                   const std::string& pointer) {
+  if (!root || root->IsBool() || !root->Left)
+    return std::unexpected(support::New("cannot navigate within nil or boolean schema"));
+  if (pointer.empty() || pointer == "/") return root;
+  auto target = jsonpointer::GetTarget(support::reflect::AnyRef::Of(*root), jsonpointer::JSONPointer(pointer),
+                                       {jsonpointer::WithStructTags("key")});
+  if (!target) return std::unexpected(support::Errorf("failed to navigate JSON pointer %s: %w", pointer, target.error()));
+  if (const auto* found = target->As<JSONSchemaRef>()) return *found;
+  if (const auto* found = target->As<JSONSchema<Referenceable>>()) return std::make_shared<JSONSchema<Referenceable>>(*found);
+  if (const auto* node = target->As<support::yaml::NodePtr>()) {
+    auto read = unmarshaler(ctx, *node, true);
+    if (!read) return std::unexpected(support::Errorf("failed to unmarshal YAML node at %s: %w", pointer, read.error()));
+    return read->Schema;
+  }
+  return std::unexpected(support::Errorf("navigation result at %s is not a JSONSchema: %T", pointer, *target));
 }
 
 }  // namespace openapi::jsonschema::oas3

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "openapi/jsonschema/oas3/json_schema.h"
 #include "support/errors.h"
@@ -68,6 +69,18 @@ void registerSchemaInRegistry(const support::Context& ctx, JSONSchema<Referencea
 // it already belongs to a document with a base.
 void setupRemoteSchemaRegistry(const support::Context& ctx, JSONSchema<Referenceable>* target,
                                const std::string& location);
+// A new schema value read from `node` through the model layer, with its findings (none when
+// `skip_validation` is set).
+struct UnmarshalResult {
+  JSONSchemaRef Schema;
+  std::vector<support::Error> Findings;
+};
+support::Result<UnmarshalResult> unmarshaler(const support::Context& ctx, const support::yaml::NodePtr& node,
+                                             bool skip_validation);
+// The schema value `pointer` names inside `root` (document keys); a YAML node found on the way
+// is read into a new value.
+support::Result<JSONSchemaRef> navigateJSONPointer(const support::Context& ctx, const JSONSchemaRef& root,
+                                                   const std::string& pointer);
 // The text before the last "/" when that is not the first character; else empty.
 std::string getParentJSONPointer(const std::string& pointer);
 

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "openapi/jsonschema/oas3/registry.h"
+#include "openapi/jsonschema/oas3/schema.h"
+#include "openapi/jsonschema/oas3/walk.h"
+#include "openapi/marshaller/load.h"
+#include "openapi/yml/nodes.h"
+#include "support/testing/testdata.h"
+#include "support/yaml/yaml.h"
+
+namespace openapi::jsonschema::oas3 {
+namespace {
+
+JSONSchemaRef FromYAML(std::string_view yaml) {
+  auto value = std::make_shared<JSONSchema<Referenceable>>();
+  auto r = marshaller::UnmarshalBytes(support::Context(), yaml, support::reflect::AnyRef::Of(*value));
+  EXPECT_TRUE(r.has_value()) << (r ? "" : r.error().Message());
+  return value;
+}
+
+TEST(RegistryTest, RegisterAndLookUp) {
+  auto registry = NewSchemaRegistry("/specs/openapi.yaml");
+  auto outer = FromYAML("$id: pet.json\nproperties: {a: {}}");
+  ASSERT_FALSE(registry->RegisterSchema(outer.get(), ""));
+  EXPECT_EQ(outer->GetSchema()->GetEffectiveBaseURI(), "/specs/pet.json");
+  EXPECT_EQ(registry->LookupByID("/specs/pet.json#/a"), outer.get());
+  EXPECT_EQ(registry->GetBaseURI(nullptr), "/specs/openapi.yaml");
+
+  // A second schema under the same identifier is rejected; the first stays.
+  auto other = FromYAML("$id: /specs/pet.json");
+  const support::Error dup = registry->RegisterSchema(other.get(), "");
+  ASSERT_TRUE(dup);
+  EXPECT_EQ(dup.Message(), R"(duplicate $id detected: "/specs/pet.json" is already registered)");
+  EXPECT_EQ(registry->LookupByID("/specs/pet.json"), outer.get());
+  EXPECT_FALSE(registry->RegisterSchema(outer.get(), "")) << "the same value again is accepted";
+
+  // A fragment-only `$id` keeps the parent's base and collides with it.
+  auto fragment = FromYAML("$id: '#pet'");
+  EXPECT_TRUE(registry->RegisterSchema(fragment.get(), "/specs/pet.json"));
+  EXPECT_EQ(fragment->GetSchema()->GetEffectiveBaseURI(), "/specs/pet.json");
+
+  // Anchors: the same name under two bases is fine, twice under one base is not.
+  auto a1 = FromYAML("$anchor: item");
+  auto a2 = FromYAML("$anchor: item");
+  auto a3 = FromYAML("$anchor: item");
+  EXPECT_FALSE(registry->RegisterSchema(a1.get(), "/specs/a.json"));
+  EXPECT_FALSE(registry->RegisterSchema(a2.get(), "/specs/b.json"));
+  const support::Error dup_anchor = registry->RegisterSchema(a3.get(), "/specs/a.json");
+  ASSERT_TRUE(dup_anchor);
+  EXPECT_EQ(dup_anchor.Message(),
+            R"(duplicate $anchor detected: "item" in scope "/specs/a.json" is already registered)");
+  EXPECT_EQ(registry->LookupByAnchor("/specs/b.json", "item"), a2.get());
+  EXPECT_EQ(registry->LookupByAnchor("", "item"), nullptr);
+}
+
+TEST(RegistryTest, NavigateJSONPointer) {
+  auto root = FromYAML("properties:\n  name: {type: string}\n$defs:\n  a: {title: A}\n");
+  EXPECT_EQ(navigateJSONPointer(support::Context(), root, "/")->get(), root.get());
+  auto name = navigateJSONPointer(support::Context(), root, "/properties/name");
+  ASSERT_TRUE(name) << name.error().Message();
+  EXPECT_EQ(name->get(), root->GetSchema()->Properties->GetOrZero("name").get());
+  auto def = navigateJSONPointer(support::Context(), root, "/$defs/a");
+  ASSERT_TRUE(def) << def.error().Message();
+  EXPECT_EQ((*def)->GetSchema()->Title, "A");
+  EXPECT_TRUE(navigateJSONPointer(support::Context(), root, "/properties/missing").error().Message().starts_with(
+      "failed to navigate JSON pointer /properties/missing: "));
+  EXPECT_EQ(navigateJSONPointer(support::Context(), FromYAML("true"), "/").error().Message(),
+            "cannot navigate within nil or boolean schema");
+}
+
+// Every identifier the suite's references name is found under the base URI the references
+// imply: the referring schema's effective base resolved with the reference.
+TEST(RegistryTest, JSONSchemaTestSuiteIdentifiers) {
+  const auto dir = support::testing::SharedSuite("json-schema-test-suite/tests/draft2020-12");
+  if (dir.empty()) GTEST_SKIP() << "JSON Schema Test Suite not found";
+  int found = 0;
+  for (const char* name : {"anchor.json", "optional/id.json", "ref.json"}) {
+    std::ifstream in(dir / name);
+    std::stringstream text;
+    text << in.rdbuf();
+    auto doc = support::yaml::Parse(text.str());
+    ASSERT_TRUE(doc && *doc);
+    support::yaml::NodePtr groups = yml::ResolveAlias(*doc);
+    if (groups->Kind == support::yaml::Kind::Document) groups = groups->Content[0];
+    for (const auto& group : groups->Content) {
+      const auto schema_node = yml::GetMapElementNodes(support::Context(), group, "schema").ValueNode;
+      const std::string description = yml::GetMapElementNodes(support::Context(), group, "description").ValueNode->Value;
+      SCOPED_TRACE(std::string(name) + ": " + description);
+      auto root = std::make_shared<JSONSchema<Referenceable>>();
+      ASSERT_TRUE(marshaller::UnmarshalNode(support::Context(), "", schema_node, support::reflect::AnyRef::Of(*root)));
+      SchemaRegistry* registry = root->GetSchemaRegistry();
+      // The identifiers the tree declares, by effective base (and anchor).
+      std::vector<JSONSchema<Referenceable>*> values;
+      Walk(support::Context(), root.get(), [&](const SchemaWalkItem& item) {
+        (void)item.Match({.Schema = [&](JSONSchema<Referenceable>* v) -> support::Error {
+          if (v->GetSchema()) values.push_back(v);
+          return {};
+        }});
+        return true;
+      });
+      for (JSONSchema<Referenceable>* v : values) {
+        const Schema& s = *v->GetSchema();
+        if (!s.Ref) continue;
+        const std::string base = s.GetEffectiveBaseURI();
+        const std::string target = ResolveURI(base, s.GetRef());
+        const std::string anchor = ExtractAnchor(s.GetRef());
+        // The schema the reference names, when the tree declares it.
+        JSONSchema<Referenceable>* declared = nullptr;
+        for (JSONSchema<Referenceable>* d : values) {
+          const Schema& ds = *d->GetSchema();
+          const std::string doc_part = target.substr(0, target.find('#'));
+          if (!anchor.empty() && ds.Anchor == anchor && ds.GetEffectiveBaseURI() == doc_part) declared = d;
+          if (anchor.empty() && target.find('#') == std::string::npos && ds.ID && !ds.ID->empty() &&
+              ds.GetEffectiveBaseURI() == target && !declared)
+            declared = d;
+        }
+        if (!declared) continue;
+        SCOPED_TRACE(s.GetRef());
+        JSONSchema<Referenceable>* got = anchor.empty()
+                                             ? registry->LookupByID(target)
+                                             : registry->LookupByAnchor(target.substr(0, target.find('#')), anchor);
+        EXPECT_EQ(got, declared) << "base " << base << " target " << target;
+        ++found;
+      }
+    }
+  }
+  EXPECT_GT(found, 15);
+}
+
+}  // namespace
+}  // namespace openapi::jsonschema::oas3
