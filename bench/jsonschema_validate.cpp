@@ -1,6 +1,9 @@
 // Validating every schema of the shared benchmark document against the draft 2020-12
 // meta-schema, compiled once, against nlohmann's parse of the same JSON bytes, plus the cost
 // of compiling a dialect's meta-schema set. Prints "ratio validate/parse: X" at the end.
+// The same schema positions are also validated through the schema model (their YAML written as
+// JSON, read and checked against the compiled OpenAPI 3.1 dialect), against the YAML tree parse
+// of the same bytes: "ratio model-validate/parse: X".
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -10,7 +13,11 @@
 #include <vector>
 
 #include "bench/document.h"
+#include "openapi/jsonschema/oas3/schema.h"
+#include "openapi/marshaller/load.h"
+#include "openapi/validation/options.h"
 #include "support/jsonschema/jsonschema.h"
+#include "support/yaml/yaml.h"
 
 namespace {
 
@@ -101,7 +108,51 @@ void CompileDialect(benchmark::State& state, std::string_view uri) {
   }
 }
 
+namespace oas3 = openapi::jsonschema::oas3;
+
+// The schema positions read into the model once, outside the timed loop.
+const std::vector<oas3::JSONSchemaRef>& Models() {
+  static const std::vector<oas3::JSONSchemaRef> models = [] {
+    std::vector<oas3::JSONSchemaRef> out;
+    for (const auto& t : Data().texts) {
+      auto value = std::make_shared<oas3::JSONSchema<oas3::Referenceable>>();
+      if (!openapi::marshaller::UnmarshalBytes(support::Context(), t, support::reflect::AnyRef::Of(*value))) {
+        std::fprintf(stderr, "a schema of the document does not load\n");
+        std::abort();
+      }
+      out.push_back(std::move(value));
+    }
+    return out;
+  }();
+  return models;
+}
+
+void YAMLParse(benchmark::State& state) {
+  const Inputs& in = Data();
+  for (auto _ : state) {
+    for (const auto& t : in.texts) {
+      auto tree = support::yaml::Parse(t);
+      benchmark::DoNotOptimize(tree);
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(in.bytes) * state.iterations());
+}
+
+void ModelValidate(benchmark::State& state) {
+  const auto& models = Models();
+  const oas3::ParentDocumentVersion version{"3.1.0", std::nullopt};
+  const openapi::validation::Option opts[] = {openapi::validation::WithContextObject(&version)};
+  for (auto _ : state) {
+    std::size_t findings = 0;
+    for (const auto& m : models) findings += m->Validate(support::Context(), opts).size();
+    if (findings != 0) state.SkipWithError("a schema of the document does not validate");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(Data().bytes) * state.iterations());
+}
+
 BENCHMARK(Parse)->Unit(benchmark::kMillisecond);
+BENCHMARK(YAMLParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(ModelValidate)->Unit(benchmark::kMillisecond);
 BENCHMARK(Validate)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(CompileDialect, draft2020_12, js::kDraft2020_12)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(CompileDialect, draft4, js::kDraft4)->Unit(benchmark::kMicrosecond);
@@ -125,6 +176,9 @@ int main(int argc, char** argv) {
   Reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  const auto yaml = reporter.seconds.find("YAMLParse"), model = reporter.seconds.find("ModelValidate");
+  if (yaml != reporter.seconds.end() && model != reporter.seconds.end())
+    std::printf("ratio model-validate/parse: %.2f\n", model->second / yaml->second);
   const auto parse = reporter.seconds.find("Parse"), validate = reporter.seconds.find("Validate");
   if (parse == reporter.seconds.end() || validate == reporter.seconds.end()) return 0;  // filtered out
   std::printf("%zu schemas, %.2f MB of JSON: parse %.2f ms, validate %.2f ms\n", Data().values.size(),

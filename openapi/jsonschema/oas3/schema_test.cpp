@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "openapi/jsonschema/oas3/registry.h"
 #include "openapi/jsonschema/oas3/schema.h"
 #include "openapi/jsonschema/oas3/walk.h"
 #include "openapi/marshaller/load.h"
+#include "openapi/marshaller/writer.h"
 
 namespace openapi::jsonschema::oas3 {
 namespace {
@@ -174,6 +177,59 @@ TEST(SchemaTest, EqualityAndShallowCopy) {
   EXPECT_EQ(source->GetSchema()->Properties->Len(), 2);
   copy->GetSchema()->Properties->GetOrZero("a")->GetSchema()->Description = "y";
   EXPECT_EQ(source->GetSchema()->Properties->GetOrZero("a")->GetSchema()->Description, "y");
+}
+
+TEST(SchemaTest, EditsAreWrittenBack) {
+  auto root = Load("type: object\nproperties:\n  name:\n    type: string\n  flag: true\n");
+  root->GetSchema()->Properties->GetOrZero("name")->GetSchema()->Description = "the name";
+  root->GetSchema()->Title = "Pet";
+  std::ostringstream out;
+  ASSERT_FALSE(marshaller::Marshal(support::Context(), support::reflect::AnyRef::Of(*root), out));
+  EXPECT_EQ(out.str(),
+            "type: object\nproperties:\n  name:\n    type: string\n    description: the name\n  flag: true\ntitle: Pet\n");
+
+  std::ostringstream none;
+  EXPECT_FALSE(marshaller::Marshal(support::Context(), support::reflect::AnyRef(), none));
+  EXPECT_EQ(none.str(), "");
+}
+
+TEST(SchemaTest, EitherSidesAndPositions) {
+  auto b = Load("true");
+  EXPECT_TRUE(b->IsRight());
+  EXPECT_TRUE(b->RightValue());
+  auto word = std::make_shared<JSONSchema<Referenceable>>();
+  auto findings = marshaller::UnmarshalBytes(support::Context(), "hello", support::reflect::AnyRef::Of(*word));
+  ASSERT_TRUE(findings);
+  ASSERT_EQ(findings->size(), 1u);
+  EXPECT_NE((*findings)[0].Message().find("failed to validate either Schema"), std::string::npos)
+      << (*findings)[0].Message();
+  EXPECT_NE((*findings)[0].Message().find("or bool"), std::string::npos);
+
+  // A schema made in code has no position.
+  auto made = NewJSONSchemaFromSchema(std::make_shared<Schema>());
+  EXPECT_EQ(made->GetRootNode(), nullptr);
+  EXPECT_EQ(made->GetRootNodeLine(), -1);
+  EXPECT_EQ(made->GetSchema()->GetPropertyLine("NoSuchField"), -1);
+  EXPECT_EQ(support::Sprintf("%T", *made), "oas3.JSONSchema[oas3.Referenceable]");
+
+  // A source that is not a core schema is refused with its type.
+  Schema s;
+  int wrong = 0;
+  EXPECT_EQ(s.PopulateWithContext(support::reflect::AnyRef::Of(wrong), nullptr).Message(),
+            "expected *core.Schema or core.Schema, got int");
+}
+
+TEST(SchemaTest, RecursiveDocumentsLoadWalkAndCopyCleanly) {
+  // Aliases make a tree that refers to one node many times; the model stays a tree of values.
+  auto root = Load("$defs:\n  a: &a {type: object, properties: {x: {type: string}}}\n  b: {properties: {y: *a, z: *a}}\n");
+  int items = 0;
+  Walk(support::Context(), root.get(), [&](const SchemaWalkItem&) { return ++items > 0; });
+  EXPECT_GT(items, 8);
+  auto copy = root->ShallowCopy();
+  EXPECT_TRUE(IsEqual(root.get(), copy.get()));
+  auto y = navigateJSONPointer(support::Context(), root, "/$defs/b/properties/y");
+  ASSERT_TRUE(y);
+  EXPECT_EQ((*y)->GetSchema()->GetType(), std::vector<SchemaType>{"object"});
 }
 
 }  // namespace
