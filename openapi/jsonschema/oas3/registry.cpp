@@ -1,6 +1,7 @@
 #include "openapi/jsonschema/oas3/registry.h"
 
 #include <array>
+#include <mutex>
 #include <shared_mutex>
 
 #include "openapi/jsonschema/oas3/schema.h"

@@ -2,6 +2,7 @@
 // the discriminator, XML and external-documentation objects.
 #include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "openapi/json/json.h"
@@ -12,6 +13,7 @@
 #include "support/embed.h"
 #include "support/jsonschema/jsonschema.h"
 #include "support/url/url.h"
+#include "support/yaml/yaml.h"
 
 namespace openapi::jsonschema::oas3 {
 
@@ -148,6 +150,84 @@ void getRootCauses(const support::Context& ctx, const js::ValidationError& tree,
   }
 }
 
+// The JSON value of a YAML tree built directly, for the common shapes: mappings, sequences and
+// scalars of the core tags, as the JSON writer renders them. False for anything the writer
+// treats specially (aliases, merge keys, numbers it rewrites, deep nesting): those take the
+// text path.
+bool ValidUTF8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (len == 0 || i + len > s.size()) return false;
+    for (std::size_t k = 1; k < len; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 0x2) return false;
+    if (len == 2 && c < 0xC2) return false;
+    if (len == 3) {
+      const auto c1 = static_cast<unsigned char>(s[i + 1]);
+      if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0)) return false;
+    }
+    if (len == 4) {
+      const auto c1 = static_cast<unsigned char>(s[i + 1]);
+      if ((c == 0xF0 && c1 < 0x90) || c > 0xF4 || (c == 0xF4 && c1 >= 0x90)) return false;
+    }
+    i += len;
+  }
+  return true;
+}
+
+bool DirectJSON(const support::yaml::Node* n, nlohmann::json& out, int depth) {
+  if (!n || depth > 2 * support::yaml::kMaxDepth) return false;
+  switch (n->Kind) {
+    case support::yaml::Kind::Document:
+      return n->Content.size() == 1 && DirectJSON(n->Content[0].get(), out, depth);
+    case support::yaml::Kind::Mapping: {
+      out = nlohmann::json::object();
+      for (std::size_t i = 0; i + 1 < n->Content.size(); i += 2) {
+        const support::yaml::Node* key = n->Content[i].get();
+        if (!key || key->Kind != support::yaml::Kind::Scalar || yml::IsMergeKey(key) || !ValidUTF8(key->Value))
+          return false;
+        if (!DirectJSON(n->Content[i + 1].get(), out[key->Value], depth + 1)) return false;
+      }
+      return true;
+    }
+    case support::yaml::Kind::Sequence: {
+      out = nlohmann::json::array();
+      for (const auto& e : n->Content) {
+        out.emplace_back();
+        if (!DirectJSON(e.get(), out.back(), depth + 1)) return false;
+      }
+      return true;
+    }
+    case support::yaml::Kind::Scalar: {
+      const std::string& tag = n->Tag;
+      const std::string& text = n->Value;
+      if (!ValidUTF8(text)) return false;
+      if (tag == "!!null") {
+        out = nullptr;
+      } else if (tag == "!!bool") {
+        std::string lower = text;
+        for (char& c : lower)
+          if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (lower == "true" || lower == "false") out = lower == "true";
+        else out = text;
+      } else if (tag == "!!int" || tag == "!!float") {
+        // Plain JSON numbers only (no leading zero, sign, hexadecimal or special values).
+        const bool plain = !text.empty() && text.find_first_not_of("0123456789.eE+-") == std::string::npos &&
+                           text[0] != '+' && !(text.size() > 1 && text[0] == '0' && text[1] != '.') &&
+                           !(text.size() > 2 && text[0] == '-' && text[1] == '0' && text[2] != '.');
+        if (!plain) return false;
+        out = nlohmann::json::parse(text, nullptr, false);
+        if (out.is_discarded() || !out.is_number()) return false;
+      } else {
+        out = text;
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 void SetValidity(bool& valid, const marshaller::CoreModel* core, const std::vector<Error>& findings) {
   valid = findings.empty() && core && core->GetValid();
 }
@@ -171,16 +251,23 @@ std::vector<Error> Schema::Validate(const support::Context& ctx, std::span<const
     return std::vector<Error>{v::NewNodeError(v::SeverityError, v::RuleValidationInvalidSyntax,
                                               Errorf("schema is not valid json: %w", cause), root)};
   };
-  std::ostringstream buffer;
-  if (root) {
-    if (Error err = json::YAMLToJSONWithConfig(root, "", 0, true, buffer)) return syntax(err);
+  support::Result<js::Value> instance = js::Value();
+  if (nlohmann::json direct; root && DirectJSON(root.get(), direct, 0)) {
+    instance = js::Value(std::move(direct));
+  } else {
+    std::ostringstream buffer;
+    if (root) {
+      if (Error err = json::YAMLToJSONWithConfig(root, "", 0, true, buffer)) return syntax(err);
+    }
+    instance = js::ParseJSON(buffer.str());
+    if (!instance) return syntax(instance.error());
   }
-  auto instance = js::ParseJSON(buffer.str());
-  if (!instance) return syntax(instance.error());
   auto compiled = initValidation(dialect);
   if (!compiled) {
     findings.push_back(v::NewNodeError(v::SeverityError, v::RuleValidationInvalidSchema,
                                        Errorf("schema invalid: %s", compiled.error().Message()), root));
+  } else if (compiled->IsValid(instance->Json())) {
+    // The verdict alone is cheaper than the error tree; the tree is built only for failures.
   } else if (Error err = compiled->Validate(*instance)) {
     if (const auto* tree = support::As<js::ValidationError>(err)) {
       getRootCauses(ctx, *tree, root, findings);
