@@ -94,11 +94,13 @@ TEST(RegistryTest, JSONSchemaTestSuiteIdentifiers) {
       SchemaRegistry* registry = root->GetSchemaRegistry();
       // The identifiers the tree declares, by effective base (and anchor).
       std::vector<JSONSchema<Referenceable>*> values;
+      SchemaMatcher collect;
+      collect.Schema = [&](JSONSchema<Referenceable>* v) -> support::Error {
+        if (v->GetSchema()) values.push_back(v);
+        return {};
+      };
       Walk(support::Context(), root.get(), [&](const SchemaWalkItem& item) {
-        (void)item.Match({.Schema = [&](JSONSchema<Referenceable>* v) -> support::Error {
-          if (v->GetSchema()) values.push_back(v);
-          return {};
-        }});
+        (void)item.Match(collect);
         return true;
       });
       for (JSONSchema<Referenceable>* v : values) {

@@ -99,6 +99,32 @@ TEST(SchemaValidateTest, FindingsPointAtTheOffendingNodes) {
   EXPECT_TRUE(Read("true")->Validate(support::Context()).empty());
 }
 
+// Values the JSON writer renders in its own way (aliases, merge keys, rewritten numbers) are
+// validated as written out.
+TEST(SchemaValidateTest, YAMLFormsAsJSON) {
+  struct Case {
+    std::string yaml;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"minimum: 0x1F", true},
+      {"minimum: 1e3", true},
+      {"minimum: -2.5", true},
+      {"minimum: .inf", false},
+      {"minLength: '3'", false},
+      {"properties: {a: &s {type: string}, b: *s}", true},
+      {"properties: {a: &s {minLength: x}, b: *s}", false},
+      {"<<: {type: string}\nminLength: 1", true},
+      {"<<: {minLength: x}", false},
+      {"enum: [null, true, 1, a]", true},
+      {"title: !custom x", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.yaml);
+    EXPECT_EQ(ValidateIn(Read(c.yaml), "3.1.0").empty(), c.valid);
+  }
+}
+
 TEST(SchemaValidateTest, SmallObjects) {
   auto s = Read(R"(
 discriminator: {propertyName: '', defaultMapping: ''}

@@ -5,10 +5,9 @@
 // calls the `SchemaMatcher` callback for the object's kind (`Any` first). The walk never
 // follows a `$ref`. The consumer returns false to stop the walk at once.
 //
-//   Walk(ctx, schema, [&](const SchemaWalkItem& item) {
-//     (void)item.Match({.Schema = [&](JSONSchema<Referenceable>* s) -> support::Error { ...; return {}; }});
-//     return true;
-//   });
+//   SchemaMatcher m;
+//   m.Schema = [&](JSONSchema<Referenceable>* s) -> support::Error { ...; return {}; };
+//   Walk(ctx, schema, [&](const SchemaWalkItem& item) { (void)item.Match(m); return true; });
 //
 // Thread-safety: the walk reads the tree without locks; it must not change meanwhile.
 #pragma once
