@@ -23,14 +23,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& f : schema->Validate(support::Context(), opts))
       if (f.Message().empty()) __builtin_trap();
   }
-  std::size_t items = 0;
+  std::size_t items = 0, schemas = 0;
+  oas3::SchemaMatcher matcher;
+  matcher.Any = [&](support::reflect::AnyRef) -> support::Error {
+    ++items;
+    return {};
+  };
+  matcher.Schema = [&](oas3::JSONSchema<oas3::Referenceable>* s) -> support::Error {
+    if (!s) __builtin_trap();
+    ++schemas;
+    return {};
+  };
   if (!oas3::Walk(support::Context(), schema.get(), [&](const oas3::SchemaWalkItem& item) {
-        ++items;
-        (void)item.Match({});
+        (void)item.Match(matcher);
+        (void)oas3::ToJSONPointer(item.Location);
         return true;
       }))
     __builtin_trap();
-  if (items == 0) __builtin_trap();
+  if (items == 0 || schemas == 0 || schemas > items) __builtin_trap();
   // NaN keywords make a schema unequal to itself; the copy must agree with the source either way.
   auto copy = schema->ShallowCopy();
   if (oas3::IsEqual(schema.get(), schema.get()) != oas3::IsEqual(schema.get(), copy.get())) __builtin_trap();

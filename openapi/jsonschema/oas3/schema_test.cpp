@@ -232,5 +232,57 @@ TEST(SchemaTest, RecursiveDocumentsLoadWalkAndCopyCleanly) {
   EXPECT_EQ((*y)->GetSchema()->GetType(), std::vector<SchemaType>{"object"});
 }
 
+TEST(SchemaTest, MatchFunctions) {
+  auto root = Load("discriminator: {propertyName: k}\nitems: true\n");
+  std::vector<std::string> calls;
+  SchemaMatcher any_only;
+  any_only.Any = [&](support::reflect::AnyRef o) -> support::Error {
+    calls.push_back(o.Valid() ? o.Type().Name() : "none");
+    return {};
+  };
+  SchemaMatcher failing;
+  failing.Any = [](support::reflect::AnyRef) -> support::Error { return support::New("stop"); };
+  failing.Schema = [&](JSONSchema<Referenceable>*) -> support::Error {
+    calls.push_back("schema");
+    return {};
+  };
+  std::vector<std::string> errors;
+  Walk(support::Context(), root.get(), [&](const SchemaWalkItem& item) {
+    (void)item.Match(any_only);
+    errors.push_back(item.Match(failing).Message());
+    EXPECT_FALSE(item.Match(SchemaMatcher{}));
+    return true;
+  });
+  const std::vector<std::string> want = {"oas3.JSONSchema[oas3.Referenceable]", "oas3.Discriminator", "none",
+                                         "oas3.JSONSchema[oas3.Referenceable]", "none"};
+  EXPECT_EQ(calls, want) << "Any sees every kind; an error from Any keeps Schema from running";
+  EXPECT_EQ(errors, std::vector<std::string>(5, "stop"));
+}
+
+TEST(SchemaTest, ValueLinksRegistryAndBaseURI) {
+  auto root = Load("$id: 'https://example.com/a.json#frag'\nproperties: {p: {type: string}}\n");
+  EXPECT_EQ(root->GetDocumentBaseURI(), "https://example.com/a.json");
+  EXPECT_EQ(root->GetSchemaRegistry()->GetDocumentBaseURI(), "https://example.com/a.json");
+  EXPECT_EQ(root->GetSchemaRegistry(), root->GetSchemaRegistry());
+  auto plain = Load("{}");
+  EXPECT_EQ(plain->GetDocumentBaseURI(), "");
+  EXPECT_EQ(plain->GetSchemaRegistry()->GetDocumentBaseURI(), "");
+  // A loaded root owns the registry of its schemas.
+  Schema* p = root->GetSchema()->Properties->GetOrZero("p")->GetSchema().get();
+  EXPECT_EQ(p->GetSchemaRegistry(), root->GetSchemaRegistry());
+
+  auto copy = root->ShallowCopy();
+  EXPECT_EQ(copy->GetSchemaRegistry(), root->GetSchemaRegistry());
+  EXPECT_NE(copy->GetSchema(), root->GetSchema());
+  EXPECT_EQ(copy->GetSchema()->Properties->GetOrZero("p"), root->GetSchema()->Properties->GetOrZero("p"));
+  EXPECT_EQ(copy->GetRootNode(), nullptr) << "the copy's model part starts empty";
+  EXPECT_TRUE(IsEqual(copy.get(), root.get()));
+
+  auto empty_ref = Load("$ref: ''");
+  EXPECT_FALSE(empty_ref->IsReference());
+  EXPECT_EQ(empty_ref->GetRef(), "");
+  EXPECT_TRUE(Load("$ref: '#/a'")->IsReference());
+}
+
 }  // namespace
 }  // namespace openapi::jsonschema::oas3

@@ -131,7 +131,8 @@ SchemaMatchFunc getSchemaMatchFunc(T* object) {
   const GetSpecific specific = it == table.end() ? nullptr : it->second;
   return [object, specific](const SchemaMatcher& m) -> support::Error {
     if (m.Any) {
-      if (support::Error err = m.Any(rf::AnyRef::Of(*object))) return err;
+      // An extensions item of an object without `x-` keys carries none.
+      if (support::Error err = m.Any(object ? rf::AnyRef::Of(*object) : rf::AnyRef())) return err;
     }
     return specific ? specific(m, object) : support::Error();
   };

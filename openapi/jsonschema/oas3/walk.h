@@ -30,6 +30,7 @@ struct SchemaMatcher {
   std::function<support::Error(oas3::XML*)> XML;
   std::function<support::Error(ExternalDocumentation*)> ExternalDocs;
   std::function<support::Error(extensions::Extensions*)> Extensions;
+  // Every visited object; an invalid handle for the extensions of an object without `x-` keys.
   std::function<support::Error(support::reflect::AnyRef)> Any;
 };
 
