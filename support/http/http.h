@@ -142,6 +142,9 @@ struct Response {
 };
 
 // A failure before a response arrived.
+// A request that got no answer. Its message names the method and the address with the values
+// of its query replaced by "REDACTED": queries can carry signed tokens, and transport failures
+// end up in logs.
 struct TransportError {
   std::string Method{};
   std::string URL{};
@@ -152,6 +155,9 @@ struct TransportError {
   std::string Message() const;
   bool Is(const Error& target) const;
 };
+
+// `url` with the value of every query member replaced by "REDACTED" (keys and the fragment kept).
+std::string RedactQueryValues(std::string_view url);
 
 struct ClientOptions {
   std::chrono::milliseconds Timeout{0};

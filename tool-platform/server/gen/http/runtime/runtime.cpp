@@ -58,7 +58,7 @@ int JSONDepth(std::string_view text) {
 
 support::Error DecodeJSONBody(std::string_view text, rf::AnyRef into) {
   if (text.size() > kMaxResponseBodyBytes)
-    return support::Errorf("body of %d bytes exceeds the limit of %d bytes", text.size(), kMaxResponseBodyBytes);
+    return support::Errorf("body exceeds the limit of %d bytes", kMaxResponseBodyBytes);
   if (JSONDepth(text) > kMaxResponseDepth)
     return support::Errorf("body nested deeper than %d levels", kMaxResponseDepth);
   return rf::DecodeJSON(text, into, rf::DecodeOptions{.CaseInsensitiveKeys = true});
