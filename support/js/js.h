@@ -255,6 +255,21 @@ std::size_t ResidentLimit();
 class WasmModule;
 class WasmInstance;
 
+// A script parsed once and run in any number of runtimes on any thread: the parse is kept as
+// the engine's serialised compilation result, which each runtime turns into code without
+// parsing again. Cheap to copy.
+class CompiledScript {
+ public:
+  // A syntax error is a `ScriptException` error.
+  static Result<CompiledScript> Compile(std::string_view name, std::string_view source, RunOptions options = {});
+  bool Valid() const { return state_ != nullptr; }
+  struct State;
+  const State& state() const { return *state_; }
+
+ private:
+  std::shared_ptr<const State> state_;
+};
+
 // A WebAssembly host import: integer arguments in, integer results out.
 class WasmCaller;
 using WasmHostFunction = std::function<Result<std::vector<std::int64_t>>(WasmCaller&, std::span<const std::int64_t>)>;
@@ -275,6 +290,8 @@ class Runtime {
   // jobs run before it returns. A syntax error or an uncaught exception is a
   // `ScriptException` error (with the host error it carries as its cause).
   Result<HostValue> Run(const Context& ctx, std::string_view name, std::string_view source, RunOptions options = {});
+  // Runs a compiled script in the global scope, like `Run`.
+  Result<HostValue> RunCompiled(const Context& ctx, const CompiledScript& script);
   // Calls a function handle with `this` undefined.
   Result<HostValue> Call(const Context& ctx, const Function& fn, std::span<const HostValue> args);
   // Calls the global function of that name; "failed to find function: NAME" when it is not one.

@@ -19,7 +19,9 @@
 #include <js/Stack.h>
 #include <js/String.h>
 #include <js/Symbol.h>
+#include <js/Transcoding.h>
 #include <js/WasmModule.h>
+#include <js/experimental/JSStencil.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -71,15 +73,18 @@ class Engine {
     return parent_;
   }
 
-  void AddRuntime(RuntimeState* rt) {
+  // False once the process is exiting: a runtime made then (by a thread that still runs) would
+  // outlive the engine.
+  bool AddRuntime(RuntimeState* rt) {
     std::lock_guard lock(mu_);
+    if (closing_) return false;
     ++live_;
     runtimes_.insert(rt);
+    return true;
   }
   void RemoveRuntime(RuntimeState* rt) {
     std::lock_guard lock(mu_);
-    --live_;
-    runtimes_.erase(rt);
+    if (runtimes_.erase(rt) != 0) --live_;
     cv_.notify_all();
   }
   // The runtime that compiles WebAssembly modules (made on first use, ended at exit).
@@ -121,6 +126,7 @@ class Engine {
   std::mutex mu_;
   std::condition_variable cv_;
   bool started_ = false;
+  bool closing_ = false;
   bool stopping_ = false;
   int live_ = 0;
   std::set<RuntimeState*> runtimes_;
@@ -658,6 +664,7 @@ void Engine::Stop() {
   std::vector<RuntimeState*> left;
   {
     std::lock_guard lock(mu_);
+    closing_ = true;
     left.assign(runtimes_.begin(), runtimes_.end());
   }
   for (RuntimeState* rt : left) rt->StopThread("the process is exiting");
@@ -1790,7 +1797,10 @@ Runtime::Runtime(RuntimeOptions options) : state_(std::make_shared<RuntimeState>
   state_->owner = this;
   state_->options = std::move(options);
   Engine::Get().Parent();
-  Engine::Get().AddRuntime(state_.get());
+  if (!Engine::Get().AddRuntime(state_.get())) {
+    state_->start_error = ErrRuntimeClosed;
+    return;
+  }
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, kThreadStack + state_->options.stack_bytes);
@@ -1881,6 +1891,65 @@ Result<HostValue> Runtime::Run(const Context& ctx, std::string_view name, std::s
     JS::SourceText<mozilla::Utf8Unit> text;
     if (!InitSource(cx, text, source)) return false;
     return JS::Evaluate(cx, co, text, rval);
+  });
+}
+
+struct CompiledScript::State {
+  std::string name;
+  RunOptions options;
+  std::vector<std::uint8_t> bytes;  // the encoded stencil
+};
+
+Result<CompiledScript> CompiledScript::Compile(std::string_view name, std::string_view source, RunOptions options) {
+  auto state = std::make_shared<State>();
+  state->name = std::string(name);
+  state->options = options;
+  // Parsed on the engine's compiler runtime; the encoded result is independent of it.
+  Runtime& compiler = Engine::Get().Compiler();
+  RuntimeState& rt = compiler.state();
+  Error failure;
+  auto r = Enter(rt, Background(), [&](JSContext* cx, JS::MutableHandleValue, Error& err) {
+    JS::CompileOptions co(cx);
+    co.setFileAndLine(state->name.c_str(), options.starting_line ? options.starting_line : 1);
+    if (options.strict) co.setForceStrictMode();
+    JS::SourceText<mozilla::Utf8Unit> text;
+    if (!InitSource(cx, text, source)) return false;
+    RefPtr<JS::Stencil> stencil = JS::CompileGlobalScriptToStencil(cx, co, text);
+    if (!stencil) return false;
+    JS::TranscodeBuffer buffer;
+    if (JS::EncodeStencil(cx, stencil, buffer) != JS::TranscodeResult::Ok) {
+      JS_ClearPendingException(cx);
+      err = Errorf("compile %s: the compiled script cannot be encoded", state->name);
+      return false;
+    }
+    state->bytes.assign(buffer.begin(), buffer.end());
+    return true;
+  });
+  if (!r) return std::unexpected(r.error());
+  CompiledScript out;
+  out.state_ = std::move(state);
+  return out;
+}
+
+Result<HostValue> Runtime::RunCompiled(const Context& ctx, const CompiledScript& script) {
+  if (!script.Valid()) return std::unexpected(New("run: the compiled script is empty"));
+  const CompiledScript::State& s = script.state();
+  return Enter(*state_, ctx, [&](JSContext* cx, JS::MutableHandleValue rval, Error& err) {
+    JS::CompileOptions co(cx);
+    co.setFileAndLine(s.name.c_str(), s.options.starting_line ? s.options.starting_line : 1);
+    if (s.options.strict) co.setForceStrictMode();
+    JS::DecodeOptions decode(co);
+    JS::TranscodeRange range(s.bytes.data(), s.bytes.size());
+    RefPtr<JS::Stencil> stencil;
+    if (JS::DecodeStencil(cx, decode, range, getter_AddRefs(stencil)) != JS::TranscodeResult::Ok || !stencil) {
+      JS_ClearPendingException(cx);
+      err = Errorf("run %s: the compiled script cannot be decoded", s.name);
+      return false;
+    }
+    JS::InstantiateOptions instantiate(co);
+    JS::RootedScript code(cx, JS::InstantiateGlobalStencil(cx, instantiate, stencil));
+    if (!code) return false;
+    return JS_ExecuteScript(cx, code, rval);
   });
 }
 
