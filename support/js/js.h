@@ -53,6 +53,8 @@ class Runtime;
 class CallContext;
 class HostValue;
 struct RuntimeState;
+struct DebugHooks;
+class SourceMap;
 
 // Errors of the layer (others wrap them with %w).
 inline const Error ErrInterrupted = New("script interrupted");
@@ -317,6 +319,19 @@ class Runtime {
 
   // Drops every module `require` has loaded.
   void ClearModuleCache();
+
+  // Debugger services (support/js/debug.h). Each may be called from any thread, also while the
+  // runtime's thread is stopped in a hook; it takes effect at the runtime's next entry or
+  // interrupt. No hooks (the default, or null) detach the debugger.
+  void SetDebugHooks(std::shared_ptr<const DebugHooks> hooks);
+  // The lines of a file where new-line events are raised; an empty list clears the file's.
+  void SetBreakpointLines(std::string file, std::vector<int> lines);
+  // The source map of the script run under `name` (null removes it): debugger positions of that
+  // script are positions of its source, and breakpoint lines of the source are found through it.
+  void SetSourceMap(std::string name, std::shared_ptr<const SourceMap> map);
+  // Stops the running script at its next step with a pause event, or the next script at its
+  // first step when none runs. Nothing happens without hooks.
+  void RequestPause();
 
   // WebAssembly: instantiate a compiled module here with these host imports.
   Result<WasmInstance> Instantiate(const WasmModule& module, std::vector<WasmImport> imports = {});
