@@ -97,6 +97,25 @@ TEST(DebugTest, NoHooksNoEventsAndBreakpointLinesOnly) {
   EXPECT_TRUE(seen.empty());
 }
 
+TEST(DebugTest, ChangesFromAnotherThreadWhileStopped) {
+  Runtime rt;
+  std::vector<int> lines;
+  rt.SetDebugHooks(Hooks([&](DebugStop& stop) {
+    lines.push_back(stop.position.line);
+    if (stop.event == DebugEvent::DebuggerStatement) {
+      // The server's thread sets a breakpoint while the script waits here.
+      std::thread([&] { rt.SetBreakpointLines("later.js", {4}); }).join();
+    } else {
+      std::thread([&] { rt.SetDebugHooks(nullptr); }).join();  // and detaches at the next stop
+    }
+    return DebugResume::Continue();
+  }));
+  auto r = rt.Run(Background(), "later.js", "debugger;\nlet a = 1;\nfor (let i = 0; i < 2; i++) {\n  a += i;\n}\ndebugger;\na");
+  ASSERT_TRUE(r) << Text(r.error());
+  EXPECT_EQ(*r, HostValue(2));
+  EXPECT_THAT(lines, ::testing::ElementsAre(1, 4));
+}
+
 TEST(DebugTest, ThrowsSayWhetherACatchClauseHandlesThem) {
   struct Case {
     const char* name;

@@ -90,6 +90,12 @@ class Engine {
     if (runtimes_.erase(rt) != 0) --live_;
     cv_.notify_all();
   }
+  // Called by a runtime's thread before it ends its context: at once, except while the process
+  // exits, when it waits until every runtime has left its task loop.
+  void AwaitTeardown() {
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, [this] { return !closing_ || teardown_; });
+  }
   // The runtime that compiles WebAssembly modules (made on first use, ended at exit).
   Runtime& Compiler() {
     std::call_once(compiler_once_, [this] { compiler_ = new Runtime(); });
@@ -130,6 +136,7 @@ class Engine {
   std::condition_variable cv_;
   bool started_ = false;
   bool closing_ = false;
+  bool teardown_ = false;
   bool stopping_ = false;
   int live_ = 0;
   std::set<RuntimeState*> runtimes_;
@@ -532,6 +539,7 @@ struct RuntimeState : std::enable_shared_from_this<RuntimeState> {
   // compartment of its own, invisible to scripts) and the hooks in force.
   JS::PersistentRootedObject* debug_global = nullptr;
   std::shared_ptr<const DebugHooks> debug_active;
+  int in_debug_hook = 0;  // changes wait until the hook in progress has returned
   void DebugSync();
   bool CreateDebugger();
   DebugPosition MapDebugPosition(const std::string& url, int line, int column);
@@ -549,6 +557,12 @@ struct RuntimeState : std::enable_shared_from_this<RuntimeState> {
   // Ends the runtime's thread (after the task in progress, which is interrupted with `reason`
   // when given); idempotent.
   void StopThread(const char* reason);
+  // The first half of a stop: no further tasks, the running one interrupted; no wait.
+  void BeginStop(const char* reason);
+  // Waits until the thread has left its task loop (it then waits for the engine's word before
+  // it ends its context, when the process is exiting).
+  void AwaitLoopEnd();
+  bool loop_ended = false;  // guarded by mu
   std::mutex join_mu;
   bool joined = false;
 
@@ -676,17 +690,28 @@ class Watchdog {
 }  // namespace
 
 void Engine::Stop() {
-  delete compiler_;
-  compiler_ = nullptr;
   // Runtimes kept for the life of the process are ended here: their scripts are stopped and
-  // their threads end their contexts, before the engine shuts down.
-  std::vector<RuntimeState*> left;
+  // their threads end their contexts, before the engine shuts down. No context is ended while
+  // another runtime still runs a script (the engine does not survive that at exit): every
+  // thread first leaves its task loop, then all end their contexts.
+  // (Shared, since another thread may drop its runtime meanwhile.)
+  std::vector<std::shared_ptr<RuntimeState>> left;
   {
     std::lock_guard lock(mu_);
     closing_ = true;
-    left.assign(runtimes_.begin(), runtimes_.end());
+    for (RuntimeState* rt : runtimes_) left.push_back(rt->shared_from_this());
   }
-  for (RuntimeState* rt : left) rt->StopThread("the process is exiting");
+  for (const auto& rt : left) rt->BeginStop("the process is exiting");
+  for (const auto& rt : left) rt->AwaitLoopEnd();
+  {
+    std::lock_guard lock(mu_);
+    teardown_ = true;
+    cv_.notify_all();
+  }
+  for (const auto& rt : left) rt->StopThread(nullptr);
+  left.clear();
+  delete compiler_;
+  compiler_ = nullptr;
   Watchdog::Get().Stop();
   {
     std::unique_lock lock(mu_);
@@ -759,9 +784,13 @@ bool InterruptCallback(JSContext* cx) {
   }
   // A debugger change (hooks, breakpoints, a pause) is taken up here, except while the
   // debugger's own code runs.
-  if (rt->debug_dirty.load() &&
-      (!rt->debug_global || JS::GetCurrentRealmOrNull(cx) != JS::GetObjectRealmOrNull(*rt->debug_global))) {
-    rt->DebugSync();
+  if (rt->debug_dirty.load()) {
+    if (rt->in_debug_hook == 0 &&
+        (!rt->debug_global || JS::GetCurrentRealmOrNull(cx) != JS::GetObjectRealmOrNull(*rt->debug_global))) {
+      rt->DebugSync();
+    } else {
+      JS_RequestInterruptCallback(cx);  // again, once the debugger's own code is done
+    }
   }
   return true;
 }
@@ -1697,6 +1726,12 @@ void RuntimeState::ThreadMain() {
       }
       task();
     }
+    {
+      std::lock_guard lock(mu);
+      loop_ended = true;
+      cv.notify_all();
+    }
+    Engine::Get().AwaitTeardown();
     Teardown();
   }
   JSContext* ended = cx;
@@ -1845,9 +1880,7 @@ Runtime::Runtime(RuntimeOptions options) : state_(std::make_shared<RuntimeState>
   pthread_attr_destroy(&attr);
 }
 
-void RuntimeState::StopThread(const char* reason) {
-  std::lock_guard join_lock(join_mu);
-  if (joined) return;
+void RuntimeState::BeginStop(const char* reason) {
   {
     std::lock_guard lock(mu);
     stopping = true;
@@ -1858,6 +1891,18 @@ void RuntimeState::StopThread(const char* reason) {
     interrupt_reason = reason;
     if (cx) JS_RequestInterruptCallback(cx);
   }
+}
+
+void RuntimeState::AwaitLoopEnd() {
+  if (!thread_started) return;
+  std::unique_lock lock(mu);
+  cv.wait(lock, [this] { return loop_ended; });
+}
+
+void RuntimeState::StopThread(const char* reason) {
+  std::lock_guard join_lock(join_mu);
+  if (joined) return;
+  BeginStop(reason);
   if (thread_started) pthread_join(thread, nullptr);
   joined = true;
 }
@@ -1882,7 +1927,7 @@ Result<HostValue> Enter(RuntimeState& rt, const Context& ctx, Body&& body) {
       result = std::unexpected(err);
       return;
     }
-    if (rt.debug_dirty.load()) rt.DebugSync();
+    if (rt.debug_dirty.load() && rt.in_debug_hook == 0) rt.DebugSync();
     JS::RootedValue rval(cx);
     Error err;
     bool ok = body(cx, &rval, err);
@@ -2810,11 +2855,15 @@ bool DebugHookNative(JSContext* cx, unsigned argc, JS::Value* vp) {
   DebugStop::Impl impl{rt};
   stop.impl = &impl;
   DebugResume resume;
+  ++rt->in_debug_hook;
   try {
     resume = hooks->on_event(stop);
   } catch (...) {
     resume = DebugResume::Continue();
   }
+  --rt->in_debug_hook;
+  // A change made meanwhile is taken up at the script's next interrupt check.
+  if (rt->debug_dirty.load()) JS_RequestInterruptCallback(cx);
   JS_ClearPendingException(cx);
   args.rval().setInt32(resume.max_depth);
   return true;

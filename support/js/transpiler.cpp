@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <list>
@@ -386,43 +387,80 @@ std::string Quote(std::string_view s) {
 }  // namespace
 
 Result<TranspileResult> Transpiler::Bundle(const Context& ctx, const BundleRequest& request) {
-  HostValue args[] = {request.name, request.source};
-  auto imports = state_->Call(ctx, "__vantorelImports", args);
-  if (!imports) return std::unexpected(Errorf("transpiler: %w", imports.error()));
-  TranspileResult out;
-  std::vector<std::pair<std::string, std::string>> modules;  // specifier, JavaScript
-  if (const List* list = imports->AsList()) {
-    for (const auto& item : *list) {
-      const List* f = item.AsList();
-      if (!f || f->size() != 3) continue;
-      const std::string& spec = (*f)[0].AsString();
-      bool seen = false;
-      for (const auto& m : modules) seen = seen || m.first == spec;
-      if (seen) continue;
-      std::optional<std::string> text = request.resolver ? request.resolver(spec) : std::nullopt;
-      if (!text) {
-        out.errors.push_back(Diagnostic{.text = "could not resolve \"" + spec + "\"",
-                                        .file = request.name,
-                                        .line = static_cast<int>((*f)[1].AsInt()),
-                                        .column = static_cast<int>((*f)[2].AsInt()),
-                                        .has_location = true});
-        continue;
-      }
-      auto dep = Transpile(ctx, {.name = spec, .source = *text, .target = TranspileTarget::ES2020,
-                                 .module = ModuleFormat::CommonJS});
-      if (!dep) return std::unexpected(dep.error());
-      if (!dep->errors.empty()) {
-        out.errors.insert(out.errors.end(), dep->errors.begin(), dep->errors.end());
-        continue;
-      }
-      modules.emplace_back(spec, std::move(dep->code));
-    }
-  }
   auto main = Transpile(ctx, {.name = request.name, .source = request.source, .target = TranspileTarget::ES2020,
                               .module = ModuleFormat::CommonJS, .map = SourceMapMode::Separate});
   if (!main) return std::unexpected(main.error());
-  out.errors.insert(out.errors.end(), main->errors.begin(), main->errors.end());
+  TranspileResult out;
+  out.errors = main->errors;
   out.warnings = main->warnings;
+  if (!out.errors.empty()) return out;
+
+  // The imports a file's code still makes once transpiled (imports used only as types are gone),
+  // each with its position in the file where the file names it.
+  struct Import {
+    std::string specifier;
+    std::string file;
+    int line = 0, column = 0;
+    bool located = false;
+  };
+  auto imports_of = [&](const std::string& name, const std::string& source, const std::string& code)
+      -> Result<std::vector<Import>> {
+    HostValue in_source[] = {name, source};
+    auto written = state_->Call(ctx, "__vantorelImports", in_source);
+    if (!written) return std::unexpected(Errorf("transpiler: %w", written.error()));
+    HostValue in_code[] = {name, code};
+    auto kept = state_->Call(ctx, "__vantorelImports", in_code);
+    if (!kept) return std::unexpected(Errorf("transpiler: %w", kept.error()));
+    std::vector<Import> list;
+    for (const auto& k : kept->AsList() ? *kept->AsList() : List{}) {
+      const List* kf = k.AsList();
+      if (!kf || kf->empty()) continue;
+      Import imp{(*kf)[0].AsString(), name};
+      for (const auto& w : written->AsList() ? *written->AsList() : List{}) {
+        const List* wf = w.AsList();
+        if (wf && wf->size() == 3 && (*wf)[0].AsString() == imp.specifier) {
+          imp.line = static_cast<int>((*wf)[1].AsInt());
+          imp.column = static_cast<int>((*wf)[2].AsInt());
+          imp.located = true;
+          break;
+        }
+      }
+      list.push_back(std::move(imp));
+    }
+    return list;
+  };
+
+  std::vector<std::pair<std::string, std::string>> modules;  // specifier, JavaScript
+  auto pending = imports_of(request.name, request.source, main->code);
+  if (!pending) return std::unexpected(pending.error());
+  std::vector<Import> queue = std::move(*pending);
+  std::vector<std::string> done;
+  for (std::size_t i = 0; i < queue.size(); ++i) {
+    const Import imp = queue[i];
+    if (std::find(done.begin(), done.end(), imp.specifier) != done.end()) continue;
+    done.push_back(imp.specifier);
+    std::optional<std::string> text = request.resolver ? request.resolver(imp.specifier) : std::nullopt;
+    if (!text) {
+      out.errors.push_back(Diagnostic{.text = "could not resolve \"" + imp.specifier + "\"",
+                                      .file = imp.located ? imp.file : std::string(),
+                                      .line = imp.line,
+                                      .column = imp.column,
+                                      .has_location = imp.located});
+      continue;
+    }
+    auto dep = Transpile(ctx, {.name = imp.specifier, .source = *text, .target = TranspileTarget::ES2020,
+                               .module = ModuleFormat::CommonJS});
+    if (!dep) return std::unexpected(dep.error());
+    if (!dep->errors.empty()) {
+      out.errors.insert(out.errors.end(), dep->errors.begin(), dep->errors.end());
+      continue;
+    }
+    // An answered module's own imports are answered the same way.
+    auto nested = imports_of(imp.specifier, *text, dep->code);
+    if (!nested) return std::unexpected(nested.error());
+    queue.insert(queue.end(), nested->begin(), nested->end());
+    modules.emplace_back(imp.specifier, std::move(dep->code));
+  }
   if (!out.errors.empty()) return out;
 
   // The prologue: the answered modules, each a function run once on first `require`.

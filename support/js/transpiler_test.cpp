@@ -287,6 +287,17 @@ TEST(TranspilerTest, ServesRequestsFromManyThreads) {
   EXPECT_EQ(*v, HostValue(4));
 }
 
+TEST(TranspilerTest, AnEndedContextFailsTheRequestOnly) {
+  auto [ctx, cancel] = WithCancel(Background());
+  cancel();
+  auto out = Service().Transpile(ctx, {.name = "x.ts", .source = "let x: number = 1;\n", .use_cache = false});
+  ASSERT_FALSE(out);
+  EXPECT_THAT(Text(out.error()), ::testing::HasSubstr("transpiler: "));
+  auto again = Service().Transpile(Background(), {.name = "x.ts", .source = "let x: number = 1;\n", .use_cache = false});
+  ASSERT_TRUE(again) << Text(again.error());
+  EXPECT_EQ(again->code, "let x = 1;\n");
+}
+
 TEST(TranspilerTest, EmbedsTheCompilerAndItsLicence) {
   EXPECT_EQ(Transpiler::Version(), "5.9.3");
   EXPECT_THAT(Transpiler::License(), ::testing::HasSubstr("Apache License"));
@@ -361,7 +372,10 @@ TEST(TranspilerTest, BundlesARuleFileThatExtendsTheTypesPackage) {
 }
 
 TEST(TranspilerTest, AnImportOfAnyOtherPackageFailsAtItsPosition) {
-  const std::string src = "import { Rule } from \"@vantorel-api/openapi-linter-types\";\nimport fs from \"fs\";\nconst x = require('left-pad');\n";
+  const std::string src =
+      "import { Rule } from \"@vantorel-api/openapi-linter-types\";\nimport fs from \"fs\";\nconst x = require('left-pad');\n"
+      "import type { T } from \"only-types\";\nimport { U } from \"used-as-type\";\n"
+      "export const y: T | U | null = fs ? x : new Rule();\n";
   auto out = Service().Bundle(Background(), {.name = "r.ts", .source = src, .resolver = TypesResolver});
   ASSERT_TRUE(out) << Text(out.error());
   ASSERT_EQ(out->errors.size(), 2u);
