@@ -239,6 +239,29 @@ TEST(DebugTest, EvaluatesInFramesAndLeavesThemAsTheyWere) {
   EXPECT_THAT(out[3], ::testing::HasSubstr("TypeError"));
 }
 
+TEST(DebugTest, AnInterruptEndsAnEvaluationAndThenTheScript) {
+  Runtime rt;
+  Error eval_error;
+  rt.SetDebugHooks(Hooks([&](DebugStop& stop) {
+    std::thread interrupter([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      rt.Interrupt("terminate");
+    });
+    auto v = stop.Eval(0, "for (;;) {}");
+    interrupter.join();
+    if (!v) eval_error = v.error();
+    return DebugResume::Continue();
+  }));
+  auto r = rt.Run(Background(), "stuck.js", "let n = 0;\ndebugger;\nn = 1;\nn");
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(Is(r.error(), ErrInterrupted)) << Text(r.error());
+  EXPECT_TRUE(Is(eval_error, ErrInterrupted)) << Text(eval_error);
+  rt.ClearInterrupt();
+  auto n = rt.Run(Background(), "after.js", "n");
+  ASSERT_TRUE(n) << Text(n.error());
+  EXPECT_EQ(*n, HostValue(0));  // the script ended before its next line
+}
+
 TEST(DebugTest, ScopesOfABlockInAWithInClosuresAndAssignment) {
   Runtime rt;
   std::vector<std::string> kinds;
