@@ -207,6 +207,8 @@ TEST(DebugTest, EvaluatesInFramesAndLeavesThemAsTheyWere) {
     auto type = stop.Eval(0, "null.prop");
     EXPECT_FALSE(type);
     if (!type) out.push_back(Text(type.error()));
+    // An evaluated assignment changes the variable.
+    EXPECT_TRUE(stop.Eval(0, "z = 10"));
     // A debugger statement inside an evaluation is not an event.
     EXPECT_TRUE(stop.Eval(0, "(function () { debugger; return 1; })()"));
     auto obj = stop.Eval(0, "({ a: 1, get b() { return 2; }, c: [1] })");
@@ -225,13 +227,13 @@ TEST(DebugTest, EvaluatesInFramesAndLeavesThemAsTheyWere) {
   }));
   auto r = rt.Run(Background(), "eval.js",
                   "function inner(x) {\n"     // 1
-                  "  const y = 2;\n"          // 2
+                  "  const y = 2; let z = 0;\n"  // 2
                   "  debugger;\n"             // 3
-                  "  return x + y;\n"         // 4
+                  "  return x + y + z;\n"     // 4
                   "}\nlet outerOnly = 'caller';\n"  // 5-6
                   "inner(4);\n");
   ASSERT_TRUE(r) << Text(r.error());
-  EXPECT_EQ(*r, HostValue(6));  // the evaluations changed nothing
+  EXPECT_EQ(*r, HostValue(16));  // only the assignment changed the frame
   ASSERT_EQ(out.size(), 4u);
   EXPECT_EQ(out[0], "42");
   EXPECT_EQ(out[1], "caller");
@@ -266,7 +268,7 @@ TEST(DebugTest, ScopesOfABlockInAWithInClosuresAndAssignment) {
   Runtime rt;
   std::vector<std::string> kinds;
   std::vector<std::string> names;
-  Error set_error, missing;
+  Error set_error, missing, with_error, with_missing;
   rt.SetDebugHooks(Hooks([&](DebugStop& stop) {
     if (stop.event != DebugEvent::DebuggerStatement) return DebugResume::Continue();
     auto scopes = stop.Scopes(0);
@@ -289,6 +291,13 @@ TEST(DebugTest, ScopesOfABlockInAWithInClosuresAndAssignment) {
         break;
       }
     }
+    for (std::size_t i = 0; i < scopes.size(); ++i) {
+      if (scopes[i].kind == "with") {
+        auto seven = stop.Eval(0, "7");
+        if (seven) with_error = stop.SetVariable(0, i, "w", *seven);
+        with_missing = stop.SetVariable(0, i, "absent", *seven);
+      }
+    }
     return DebugResume::Continue();
   }));
   auto r = rt.Run(Background(), "with.js",
@@ -309,9 +318,11 @@ TEST(DebugTest, ScopesOfABlockInAWithInClosuresAndAssignment) {
                   "result;\n",
                   RunOptions{.strict = false});
   ASSERT_TRUE(r) << Text(r.error());
-  EXPECT_EQ(*r, HostValue("c10059l"));  // the assignment took effect
+  EXPECT_EQ(*r, HostValue("c10079l"));  // the assignments took effect
   EXPECT_FALSE(set_error) << Text(set_error);
+  EXPECT_FALSE(with_error) << Text(with_error);
   EXPECT_EQ(Text(missing), "variable \"nope\" not found");
+  EXPECT_EQ(Text(with_missing), "variable \"absent\" not found");
   EXPECT_THAT(kinds, ::testing::ElementsAre("block", "with", "function", "function-name", "function-lexical",
                                             "function", "global-lexical", "global"));
   ASSERT_EQ(names.size(), 8u);
