@@ -91,7 +91,7 @@ class DebugStop {
   bool caught = false;
   DebugValue exception;
 
-  // Innermost first.
+  // Innermost first; scripted frames only (the engine shows none for native functions).
   std::vector<DebugFrame> CallStack();
   std::vector<DebugEnvironment> Scopes(std::size_t frame);
   // Evaluates an expression in a frame's scope with every hook suppressed; a syntax error, a

@@ -168,7 +168,12 @@ struct Transpiler::State {
   void StartWorker() {
     ++loading;
     std::thread([this] {
-      auto worker = Load();
+      Result<std::shared_ptr<Worker>> worker = std::unexpected(New("transpiler: the compiler failed to load"));
+      try {
+        worker = Load();
+      } catch (const std::exception& e) {
+        worker = std::unexpected(Errorf("transpiler: load the compiler: %s", e.what()));
+      }
       std::lock_guard lock(mu);
       --loading;
       if (worker) {
