@@ -2,6 +2,7 @@
 #include "support/js/sourcemap.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -9,14 +10,16 @@ namespace support::js {
 
 namespace {
 
-int Base64Digit(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
+// The value of each base64 digit (RFC 4648's standard alphabet), -1 for other bytes.
+constexpr auto kDigitValues = [] {
+  constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::array<std::int8_t, 256> values{};
+  values.fill(-1);
+  for (std::size_t i = 0; i < alphabet.size(); ++i) values[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
+  return values;
+}();
+
+int Base64Digit(char c) { return kDigitValues[static_cast<unsigned char>(c)]; }
 
 // Decodes one VLQ value at `pos`; a value beyond 32 bits, a bad digit or a value cut short is
 // an error naming the offset.

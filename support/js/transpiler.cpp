@@ -197,9 +197,7 @@ struct Transpiler::State {
     });
     if (!compiled) return std::unexpected(Errorf("transpiler: load the compiler: %w", compiled.error()));
     auto worker = std::make_shared<Worker>();
-    RuntimeOptions options;
-    options.max_heap_bytes = std::size_t{1} << 30;
-    worker->rt = std::make_unique<Runtime>(std::move(options));
+    worker->rt = std::make_unique<Runtime>();
     if (auto r = worker->rt->RunCompiled(Background(), *compiled); !r) {
       return std::unexpected(Errorf("transpiler: load the compiler: %w", r.error()));
     }
