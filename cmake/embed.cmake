@@ -88,3 +88,6 @@ vantorel_embed(vantorel_support MetaSchemaFiles
         draft2020-12/meta/format-assertion.json
         draft2020-12/meta/content.json
         draft-04/schema.json)
+
+# support/js: the TypeScript compiler of the transpiler service (assembled, not a byte array).
+include("${CMAKE_SOURCE_DIR}/support/js/typescript.cmake")
