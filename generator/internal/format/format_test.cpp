@@ -13,7 +13,6 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,10 +20,12 @@
 #include "generator/internal/format/testdata/go_sources.h"
 #include "support/process/process.h"
 #include "support/fs/fs.h"
+#include "support/testing/env.h"
 #include "support/testing/testdata.h"
 
 namespace format = generator::format;
 namespace process = support::process;
+using support::testing::ScopedEnv;
 
 namespace {
 
@@ -123,32 +124,6 @@ TEST(Format, UnchangedOutsideTheTable) {
 namespace {
 
 constexpr const char* kServerOverride = "VANTOREL_GOFMT_SERVER";
-
-// Sets or removes one environment variable for a scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // The formatter's server, where the build places it: beside the test executable.
 bool HaveServer() {
