@@ -336,6 +336,24 @@ TEST(FormatGo, SyntaxErrorCarriesGofmtsMessage) {
   }
 }
 
+TEST(FormatGo, FragmentsAsGofmtTakesThem) {
+  if (!HaveGofmt()) GTEST_SKIP() << "gofmt is not installed (golang-go)";
+  // Declarations and statements without a package clause, with the white space around them
+  // kept; white space alone; the build-constraint lines gofmt rewrites; numbers it normalises.
+  for (const char* source : {"", " \n\n", "x := 1", "\n\n  \tx:=1\ny:=2 // two\n\n ", "func f(){}\nvar  a=1",
+                             "  var x   =1 // c\n", "a+b", "\tfoo()\n\t// trailing\n", "import \"b\"\nimport \"a\"\n",
+                             "// +build linux\n\npackage x\n", "x := 0X1p-2\ny:=0B101\nz:=0O17\n", "\r\npackage x\r\nvar  y=1\r\n"}) {
+    auto gofmt = process::Run({.Program = "gofmt", .Stdin = source});
+    ASSERT_TRUE(gofmt) << source << ": " << gofmt.error().Message();
+    for (const char* server : {static_cast<const char*>(nullptr), ""}) {
+      ScopedEnv env(kServerOverride, server);
+      auto out = format::Format(support::Context(), "go", "x.go", source);
+      ASSERT_TRUE(out) << source << ": " << out.error().Message();
+      EXPECT_EQ(*out, gofmt->Stdout) << (server ? "gofmt child" : "server") << ": " << source;
+    }
+  }
+}
+
 TEST(FormatGo, MissingGofmtIsAnError) {
   auto empty = std::filesystem::temp_directory_path() / "format-empty-path";
   std::filesystem::create_directories(empty);

@@ -307,7 +307,8 @@ Outcome Server::Exchange(const support::Context& ctx, std::string_view source, s
 // The servers of the process: idle ones waiting for a file, and a count of all started.
 class Pool {
  public:
-  ~Pool() {
+  // Stops the idle servers; a server given back later is stopped then.
+  void Close() {
     std::vector<std::unique_ptr<Server>> idle;
     {
       std::lock_guard lock(mu_);
@@ -381,9 +382,15 @@ class Pool {
   bool closed_ = false;
 };
 
+// The pool lives as long as the process, so that a thread still formatting while the process
+// exits gives its server back to a pool that exists; the servers are stopped at exit.
 Pool& Servers() {
-  static Pool pool;
-  return pool;
+  static Pool* const pool = [] {
+    auto* made = new Pool;
+    std::atexit([] { Servers().Close(); });
+    return made;
+  }();
+  return *pool;
 }
 
 }  // namespace
