@@ -2,9 +2,10 @@
 //
 // Each body record has one list of checks in the order its findings must come: required keys
 // ("%q is missing from body"), then value checks on present keys (the slug pattern and its
-// length, an enumeration, the date-time format, each under "body.<key>"), then nested records
-// and the non-null entries of lists, whose findings follow with the same contexts (no list key,
-// no index). `Validate` runs every check, never stopping early, and merges the findings in
+// length, an enumeration, the date-time format, a list's greatest number of entries, each
+// under "body.<key>"), nested records and the non-null entries of lists, whose findings follow
+// with the same contexts (no list key, no index). The list runs in its own order, so a record
+// can check its own keys between nested validations, as the toolset record does. `Validate` runs every check, never stopping early, and merges the findings in
 // order into one `ToolPlatformError`.
 //
 //   constexpr Check kPackage[] = {Required("id"), Required("name"), Required("version")};
@@ -12,7 +13,7 @@
 //   support::Error err = Validate(body, kPackageRules);   // empty when valid
 //
 // Keys are the records' JSON keys (their `json` annotations). A key is present when its field
-// is a set optional (absent and null read alike) or a plain value.
+// is a set optional or a held free-form value (absent and null read alike) or a plain value.
 //
 // Thread-safety: the tables are constants; `Validate` only reads the body.
 #pragma once
@@ -30,7 +31,7 @@ namespace tool_platform::server::gen::errors {
 inline constexpr std::string_view kSlugPattern = "^[a-z0-9_-]{1,128}$";
 inline constexpr std::int64_t kSlugMaxLength = 40;
 
-enum class CheckKind : std::uint8_t { Required, Slug, Enum, DateTime, Nested, Each };
+enum class CheckKind : std::uint8_t { Required, Slug, Enum, DateTime, MaxItems, Nested, Each };
 
 struct Rules;
 
@@ -39,6 +40,7 @@ struct Check {
   std::string_view key;
   const Rules* nested = nullptr;
   std::span<const std::string_view> allowed = {};
+  std::int64_t bound = 0;  // MaxItems: the greatest number of entries
 };
 
 struct Rules {
@@ -51,6 +53,10 @@ constexpr Check OneOf(std::string_view key, std::span<const std::string_view> al
   return {CheckKind::Enum, key, nullptr, allowed};
 }
 constexpr Check DateTimeOf(std::string_view key) { return {CheckKind::DateTime, key}; }
+// A list of at most `bound` entries (a length finding with the list received).
+constexpr Check MaxItemsOf(std::string_view key, std::int64_t bound) {
+  return {CheckKind::MaxItems, key, nullptr, {}, bound};
+}
 constexpr Check NestedIn(std::string_view key, const Rules& rules) { return {CheckKind::Nested, key, &rules}; }
 constexpr Check EachIn(std::string_view key, const Rules& rules) { return {CheckKind::Each, key, &rules}; }
 

@@ -109,7 +109,7 @@ std::optional<std::string> ParamValue(rf::AnyRef payload, std::string_view field
 }
 
 bool IsAccessHeader(std::string_view name) {
-  for (const Param& p : {kMirlKey, kMirlSession, kMirlProject, kMirlChatSession})
+  for (const Param& p : {kMirlKey, kMirlSession, kMirlProject, kMirlChatSession, kAuthorizationKey})
     if (p.name == name) return true;
   return false;
 }
