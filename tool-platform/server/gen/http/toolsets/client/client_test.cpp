@@ -645,7 +645,7 @@ TEST(ToolsetsRequests, BuildersAndEncodersOnTheWire) {
     ASSERT_TRUE(r) << r.error().Message();
     EXPECT_EQ(*std::any_cast<bool>(&*r), std::string(answer) == "true");
   }
-  for (const char* answer : {R"({"available":true})", R"("true")", "1"}) {
+  for (const char* answer : {R"({"available":true})", R"("true")", "1", " null\n", ""}) {
     server.Reply(200, answer);
     auto r = tst::RoundTrip(client, tc::kCheckMCPSlugAvailabilityOperation, &tc::Client::BuildCheckMCPSlugAvailabilityRequest, check);
     ASSERT_FALSE(r) << answer;
