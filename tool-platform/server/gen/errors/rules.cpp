@@ -42,8 +42,8 @@ support::FormatArg ListArg(rf::AnyRef list) {
 
 std::string Name(std::string_view key) { return "body." + std::string(key); }
 
-void Run(rf::AnyRef body, const Rules& rules, Findings& out) {
-  for (const Check& c : rules.checks) {
+void Run(rf::AnyRef body, std::span<const Check> checks, Findings& out) {
+  for (const Check& c : checks) {
     rf::AnyRef field = FieldOf(body, c.key);
     if (c.kind == CheckKind::Required) {
       if (!Present(field)) out.Add(NewMissingFieldFinding(c.key, "body"));
@@ -75,12 +75,12 @@ void Run(rf::AnyRef body, const Rules& rules, Findings& out) {
         if (count > c.bound) out.Add(NewLengthFinding(Name(c.key), ListArg(v), count, c.bound, false));
         break;
       }
-      case CheckKind::Nested: Run(v, *c.nested, out); break;
+      case CheckKind::Nested: Run(v, {c.nested, c.nested_count}, out); break;
       case CheckKind::Each:
         for (std::size_t i = 0; i < v.Len(); ++i) {
           rf::AnyRef entry = v.Index(i);
           if (!Present(entry)) continue;  // a null entry is kept, never checked
-          Run(Value(entry), *c.nested, out);
+          Run(Value(entry), {c.nested, c.nested_count}, out);
         }
         break;
       case CheckKind::Required: break;
@@ -92,7 +92,7 @@ void Run(rf::AnyRef body, const Rules& rules, Findings& out) {
 
 support::Error Validate(rf::AnyRef body, const Rules& rules) {
   Findings out;
-  Run(body, rules, out);
+  Run(body, rules.checks, out);
   return out.Result();
 }
 

@@ -18,6 +18,7 @@
 // Thread-safety: the tables are constants; `Validate` only reads the body.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -38,7 +39,9 @@ struct Rules;
 struct Check {
   CheckKind kind;
   std::string_view key;
-  const Rules* nested = nullptr;
+  // Nested, Each: the checks of the nested record or of each entry.
+  const Check* nested = nullptr;
+  std::size_t nested_count = 0;
   std::span<const std::string_view> allowed = {};
   std::int64_t bound = 0;  // MaxItems: the greatest number of entries
 };
@@ -50,15 +53,29 @@ struct Rules {
 constexpr Check Required(std::string_view key) { return {CheckKind::Required, key}; }
 constexpr Check SlugOf(std::string_view key) { return {CheckKind::Slug, key}; }
 constexpr Check OneOf(std::string_view key, std::span<const std::string_view> allowed) {
-  return {CheckKind::Enum, key, nullptr, allowed};
+  return {CheckKind::Enum, key, nullptr, 0, allowed};
 }
 constexpr Check DateTimeOf(std::string_view key) { return {CheckKind::DateTime, key}; }
 // A list of at most `bound` entries (a length finding with the list received).
 constexpr Check MaxItemsOf(std::string_view key, std::int64_t bound) {
-  return {CheckKind::MaxItems, key, nullptr, {}, bound};
+  return {CheckKind::MaxItems, key, nullptr, 0, {}, bound};
 }
-constexpr Check NestedIn(std::string_view key, const Rules& rules) { return {CheckKind::Nested, key, &rules}; }
-constexpr Check EachIn(std::string_view key, const Rules& rules) { return {CheckKind::Each, key, &rules}; }
+// The nested record's checks, or each present entry's, given as a record's rules or as its
+// list of checks itself.
+constexpr Check NestedIn(std::string_view key, const Rules& rules) {
+  return {CheckKind::Nested, key, rules.checks.data(), rules.checks.size()};
+}
+constexpr Check EachIn(std::string_view key, const Rules& rules) {
+  return {CheckKind::Each, key, rules.checks.data(), rules.checks.size()};
+}
+template <std::size_t N>
+constexpr Check NestedIn(std::string_view key, const Check (&checks)[N]) {
+  return {CheckKind::Nested, key, checks, N};
+}
+template <std::size_t N>
+constexpr Check EachIn(std::string_view key, const Check (&checks)[N]) {
+  return {CheckKind::Each, key, checks, N};
+}
 
 support::Error Validate(support::reflect::AnyRef body, const Rules& rules);
 template <class T>

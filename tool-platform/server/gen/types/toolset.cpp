@@ -16,15 +16,16 @@ VANTOREL_RECORD(ResourceEntry, "types.ResourceEntry", VANTOREL_FIELD(Type, ""), 
                 VANTOREL_FIELD(ResourceUrn, ""), VANTOREL_FIELD(Name, ""), VANTOREL_FIELD(URI, ""));
 VANTOREL_RECORD(PromptTemplateEntry, "types.PromptTemplateEntry", VANTOREL_FIELD(ID, ""), VANTOREL_FIELD(Name, ""),
                 VANTOREL_FIELD(Kind, ""));
-VANTOREL_RECORD(ToolsetEntry, "types.ToolsetEntry", VANTOREL_FIELD(ID, ""), VANTOREL_FIELD(ProjectID, ""),
+VANTOREL_RECORD(ToolsetFields, "types.ToolsetFields", VANTOREL_FIELD(ID, ""), VANTOREL_FIELD(ProjectID, ""),
                 VANTOREL_FIELD(OrganizationID, ""), VANTOREL_FIELD(Name, ""), VANTOREL_FIELD(Slug, ""),
                 VANTOREL_FIELD(Description, ""), VANTOREL_FIELD(DefaultEnvironmentSlug, ""),
                 VANTOREL_FIELD(SecurityVariables, ""), VANTOREL_FIELD(ServerVariables, ""),
-                VANTOREL_FIELD(FunctionEnvironmentVariables, ""), VANTOREL_FIELD(Tools, ""),
-                VANTOREL_FIELD(ToolUrns, ""), VANTOREL_FIELD(Resources, ""), VANTOREL_FIELD(ResourceUrns, ""),
-                VANTOREL_FIELD(PromptTemplates, ""), VANTOREL_FIELD(McpSlug, ""), VANTOREL_FIELD(McpIsPublic, ""),
+                VANTOREL_FIELD(FunctionEnvironmentVariables, ""), VANTOREL_FIELD(ToolUrns, ""),
+                VANTOREL_FIELD(ResourceUrns, ""), VANTOREL_FIELD(McpSlug, ""), VANTOREL_FIELD(McpIsPublic, ""),
                 VANTOREL_FIELD(McpEnabled, ""), VANTOREL_FIELD(ToolSelectionMode, ""),
                 VANTOREL_FIELD(CustomDomainID, ""), VANTOREL_FIELD(CreatedAt, ""), VANTOREL_FIELD(UpdatedAt, ""));
+VANTOREL_RECORD(ToolsetEntry, "types.ToolsetEntry", VANTOREL_BASE(ToolsetFields, ""), VANTOREL_FIELD(Tools, ""),
+                VANTOREL_FIELD(Resources, ""), VANTOREL_FIELD(PromptTemplates, ""));
 VANTOREL_RECORD(CanonicalToolAttributes, "types.CanonicalToolAttributes", VANTOREL_FIELD(VariationID, ""),
                 VANTOREL_FIELD(Name, ""), VANTOREL_FIELD(Description, ""), VANTOREL_FIELD(Confirm, ""),
                 VANTOREL_FIELD(ConfirmPrompt, ""), VANTOREL_FIELD(Summarizer, ""));
@@ -86,16 +87,9 @@ VANTOREL_RECORD(OAuthProxyServerForm, "types.OAuthProxyServerForm", VANTOREL_FIE
                 VANTOREL_FIELD(TokenEndpointAuthMethodsSupported, ""), VANTOREL_FIELD(EnvironmentSlug, ""));
 VANTOREL_RECORD(ExternalOAuthServerForm, "types.ExternalOAuthServerForm", VANTOREL_FIELD(Slug, ""),
                 VANTOREL_FIELD(Metadata, ""));
-VANTOREL_RECORD(Toolset, "types.Toolset", VANTOREL_FIELD(ID, ""), VANTOREL_FIELD(ProjectID, ""),
-                VANTOREL_FIELD(OrganizationID, ""), VANTOREL_FIELD(AccountType, ""), VANTOREL_FIELD(Name, ""),
-                VANTOREL_FIELD(Slug, ""), VANTOREL_FIELD(Description, ""), VANTOREL_FIELD(DefaultEnvironmentSlug, ""),
-                VANTOREL_FIELD(SecurityVariables, ""), VANTOREL_FIELD(ServerVariables, ""),
-                VANTOREL_FIELD(FunctionEnvironmentVariables, ""), VANTOREL_FIELD(OauthEnablementMetadata, ""),
-                VANTOREL_FIELD(Tools, ""), VANTOREL_FIELD(ToolUrns, ""), VANTOREL_FIELD(ToolsetVersion, ""),
-                VANTOREL_FIELD(Resources, ""), VANTOREL_FIELD(ResourceUrns, ""), VANTOREL_FIELD(PromptTemplates, ""),
-                VANTOREL_FIELD(McpSlug, ""), VANTOREL_FIELD(McpIsPublic, ""), VANTOREL_FIELD(McpEnabled, ""),
-                VANTOREL_FIELD(ToolSelectionMode, ""), VANTOREL_FIELD(CustomDomainID, ""),
-                VANTOREL_FIELD(ExternalOauthServer, ""), VANTOREL_FIELD(OauthProxyServer, ""),
-                VANTOREL_FIELD(CreatedAt, ""), VANTOREL_FIELD(UpdatedAt, ""));
+VANTOREL_RECORD(Toolset, "types.Toolset", VANTOREL_BASE(ToolsetFields, ""), VANTOREL_FIELD(AccountType, ""),
+                VANTOREL_FIELD(OauthEnablementMetadata, ""), VANTOREL_FIELD(Tools, ""),
+                VANTOREL_FIELD(ToolsetVersion, ""), VANTOREL_FIELD(Resources, ""), VANTOREL_FIELD(PromptTemplates, ""),
+                VANTOREL_FIELD(ExternalOauthServer, ""), VANTOREL_FIELD(OauthProxyServer, ""));
 
 }  // namespace tool_platform::server::gen::types

@@ -84,7 +84,8 @@ struct PromptTemplateEntry {
 };
 VANTOREL_DECLARE(PromptTemplateEntry);
 
-struct ToolsetEntry {
+// The fields that a toolset and its entry in a listing share (the base of both).
+struct ToolsetFields {
   std::string ID;
   std::string ProjectID;
   std::string OrganizationID;
@@ -95,18 +96,23 @@ struct ToolsetEntry {
   std::optional<Entries<SecurityVariable>> SecurityVariables;
   std::optional<Entries<ServerVariable>> ServerVariables;
   std::optional<Entries<FunctionEnvironmentVariable>> FunctionEnvironmentVariables;
-  Entries<ToolEntry> Tools;
   std::vector<std::string> ToolUrns;
-  Entries<ResourceEntry> Resources;
   std::vector<std::string> ResourceUrns;
-  Entries<PromptTemplateEntry> PromptTemplates;
   std::optional<types::Slug> McpSlug;
   std::optional<bool> McpIsPublic;
   std::optional<bool> McpEnabled;
-  std::string ToolSelectionMode;
+  std::string ToolSelectionMode;  // free text
   std::optional<std::string> CustomDomainID;
   std::string CreatedAt;
   std::string UpdatedAt;
+};
+VANTOREL_DECLARE(ToolsetFields);
+
+// A toolset in a listing: its tools, resources and prompt templates as short entries.
+struct ToolsetEntry : ToolsetFields {
+  Entries<ToolEntry> Tools;
+  Entries<ResourceEntry> Resources;
+  Entries<PromptTemplateEntry> PromptTemplates;
 };
 VANTOREL_DECLARE(ToolsetEntry);
 
@@ -313,34 +319,15 @@ VANTOREL_DECLARE(ExternalOAuthServerForm);
 
 // ---- The toolset ----
 
-struct Toolset {
-  std::string ID;
-  std::string ProjectID;
-  std::string OrganizationID;
-  std::string AccountType;
-  std::string Name;
-  types::Slug Slug;
-  std::optional<std::string> Description;
-  std::optional<types::Slug> DefaultEnvironmentSlug;
-  std::optional<Entries<SecurityVariable>> SecurityVariables;
-  std::optional<Entries<ServerVariable>> ServerVariables;
-  std::optional<Entries<FunctionEnvironmentVariable>> FunctionEnvironmentVariables;
+struct Toolset : ToolsetFields {
+  std::string AccountType;  // free text
   types::OAuthEnablementMetadata OauthEnablementMetadata;
   Entries<Tool> Tools;
-  std::vector<std::string> ToolUrns;
   std::int64_t ToolsetVersion = 0;
   Entries<Resource> Resources;
-  std::vector<std::string> ResourceUrns;
   Entries<types::PromptTemplate> PromptTemplates;
-  std::optional<types::Slug> McpSlug;
-  std::optional<bool> McpIsPublic;
-  std::optional<bool> McpEnabled;
-  std::string ToolSelectionMode;
-  std::optional<std::string> CustomDomainID;
   std::optional<ExternalOAuthServer> ExternalOauthServer;
   std::optional<OAuthProxyServer> OauthProxyServer;
-  std::string CreatedAt;
-  std::string UpdatedAt;
 };
 VANTOREL_DECLARE(Toolset);
 

@@ -54,7 +54,7 @@ VANTOREL_RECORD(ResourceEntryResponseBody, "client.ResourceEntryResponseBody", V
 VANTOREL_RECORD(PromptTemplateEntryResponseBody, "client.PromptTemplateEntryResponseBody",
                 VANTOREL_FIELD(ID, "json:\"id\""), VANTOREL_FIELD(Name, "json:\"name\""),
                 VANTOREL_FIELD(Kind, "json:\"kind\""));
-VANTOREL_RECORD(ToolsetEntryResponseBody, "client.ToolsetEntryResponseBody", VANTOREL_FIELD(ID, "json:\"id\""),
+VANTOREL_RECORD(ToolsetFieldsResponseBody, "client.ToolsetFieldsResponseBody", VANTOREL_FIELD(ID, "json:\"id\""),
                 VANTOREL_FIELD(ProjectID, "json:\"project_id\""),
                 VANTOREL_FIELD(OrganizationID, "json:\"organization_id\""), VANTOREL_FIELD(Name, "json:\"name\""),
                 VANTOREL_FIELD(Slug, "json:\"slug\""), VANTOREL_FIELD(Description, "json:\"description\""),
@@ -62,15 +62,16 @@ VANTOREL_RECORD(ToolsetEntryResponseBody, "client.ToolsetEntryResponseBody", VAN
                 VANTOREL_FIELD(SecurityVariables, "json:\"security_variables\""),
                 VANTOREL_FIELD(ServerVariables, "json:\"server_variables\""),
                 VANTOREL_FIELD(FunctionEnvironmentVariables, "json:\"function_environment_variables\""),
-                VANTOREL_FIELD(Tools, "json:\"tools\""), VANTOREL_FIELD(ToolUrns, "json:\"tool_urns\""),
-                VANTOREL_FIELD(Resources, "json:\"resources\""),
-                VANTOREL_FIELD(ResourceUrns, "json:\"resource_urns\""),
-                VANTOREL_FIELD(PromptTemplates, "json:\"prompt_templates\""),
+                VANTOREL_FIELD(ToolUrns, "json:\"tool_urns\""), VANTOREL_FIELD(ResourceUrns, "json:\"resource_urns\""),
                 VANTOREL_FIELD(McpSlug, "json:\"mcp_slug\""), VANTOREL_FIELD(McpIsPublic, "json:\"mcp_is_public\""),
                 VANTOREL_FIELD(McpEnabled, "json:\"mcp_enabled\""),
                 VANTOREL_FIELD(ToolSelectionMode, "json:\"tool_selection_mode\""),
                 VANTOREL_FIELD(CustomDomainID, "json:\"custom_domain_id\""),
                 VANTOREL_FIELD(CreatedAt, "json:\"created_at\""), VANTOREL_FIELD(UpdatedAt, "json:\"updated_at\""));
+VANTOREL_RECORD(ToolsetEntryResponseBody, "client.ToolsetEntryResponseBody",
+                VANTOREL_BASE(ToolsetFieldsResponseBody, ""), VANTOREL_FIELD(Tools, "json:\"tools\""),
+                VANTOREL_FIELD(Resources, "json:\"resources\""),
+                VANTOREL_FIELD(PromptTemplates, "json:\"prompt_templates\""));
 VANTOREL_RECORD(CanonicalToolAttributesResponseBody, "client.CanonicalToolAttributesResponseBody",
                 VANTOREL_FIELD(VariationID, "json:\"variation_id\""), VANTOREL_FIELD(Name, "json:\"name\""),
                 VANTOREL_FIELD(Description, "json:\"description\""), VANTOREL_FIELD(Confirm, "json:\"confirm\""),
@@ -163,28 +164,14 @@ VANTOREL_RECORD(OAuthProxyServerResponseBody, "client.OAuthProxyServerResponseBo
                 VANTOREL_FIELD(ProjectID, "json:\"project_id\""), VANTOREL_FIELD(Slug, "json:\"slug\""),
                 VANTOREL_FIELD(OauthProxyProviders, "json:\"oauth_proxy_providers\""),
                 VANTOREL_FIELD(CreatedAt, "json:\"created_at\""), VANTOREL_FIELD(UpdatedAt, "json:\"updated_at\""));
-VANTOREL_RECORD(ToolsetResponseBody, "client.ToolsetResponseBody", VANTOREL_FIELD(ID, "json:\"id\""),
-                VANTOREL_FIELD(ProjectID, "json:\"project_id\""),
-                VANTOREL_FIELD(OrganizationID, "json:\"organization_id\""),
-                VANTOREL_FIELD(AccountType, "json:\"account_type\""), VANTOREL_FIELD(Name, "json:\"name\""),
-                VANTOREL_FIELD(Slug, "json:\"slug\""), VANTOREL_FIELD(Description, "json:\"description\""),
-                VANTOREL_FIELD(DefaultEnvironmentSlug, "json:\"default_environment_slug\""),
-                VANTOREL_FIELD(SecurityVariables, "json:\"security_variables\""),
-                VANTOREL_FIELD(ServerVariables, "json:\"server_variables\""),
-                VANTOREL_FIELD(FunctionEnvironmentVariables, "json:\"function_environment_variables\""),
+VANTOREL_RECORD(ToolsetResponseBody, "client.ToolsetResponseBody", VANTOREL_BASE(ToolsetFieldsResponseBody, ""),
+                VANTOREL_FIELD(AccountType, "json:\"account_type\""),
                 VANTOREL_FIELD(OauthEnablementMetadata, "json:\"oauth_enablement_metadata\""),
-                VANTOREL_FIELD(Tools, "json:\"tools\""), VANTOREL_FIELD(ToolUrns, "json:\"tool_urns\""),
-                VANTOREL_FIELD(ToolsetVersion, "json:\"toolset_version\""),
+                VANTOREL_FIELD(Tools, "json:\"tools\""), VANTOREL_FIELD(ToolsetVersion, "json:\"toolset_version\""),
                 VANTOREL_FIELD(Resources, "json:\"resources\""),
-                VANTOREL_FIELD(ResourceUrns, "json:\"resource_urns\""),
                 VANTOREL_FIELD(PromptTemplates, "json:\"prompt_templates\""),
-                VANTOREL_FIELD(McpSlug, "json:\"mcp_slug\""), VANTOREL_FIELD(McpIsPublic, "json:\"mcp_is_public\""),
-                VANTOREL_FIELD(McpEnabled, "json:\"mcp_enabled\""),
-                VANTOREL_FIELD(ToolSelectionMode, "json:\"tool_selection_mode\""),
-                VANTOREL_FIELD(CustomDomainID, "json:\"custom_domain_id\""),
                 VANTOREL_FIELD(ExternalOauthServer, "json:\"external_oauth_server\""),
-                VANTOREL_FIELD(OauthProxyServer, "json:\"oauth_proxy_server\""),
-                VANTOREL_FIELD(CreatedAt, "json:\"created_at\""), VANTOREL_FIELD(UpdatedAt, "json:\"updated_at\""));
+                VANTOREL_FIELD(OauthProxyServer, "json:\"oauth_proxy_server\""));
 VANTOREL_RECORD(ListToolsetsResponseBody, "client.ListToolsetsResponseBody", VANTOREL_FIELD(Toolsets, "json:\"toolsets\""));
 
 namespace {

@@ -172,7 +172,7 @@ struct PromptTemplateEntryResponseBody {
   std::optional<std::string> Kind;
 };
 VANTOREL_DECLARE(PromptTemplateEntryResponseBody);
-struct ToolsetEntryResponseBody {
+struct ToolsetFieldsResponseBody {
   std::optional<std::string> ID;
   std::optional<std::string> ProjectID;
   std::optional<std::string> OrganizationID;
@@ -183,11 +183,8 @@ struct ToolsetEntryResponseBody {
   BodyList<SecurityVariableResponseBody> SecurityVariables;
   BodyList<ServerVariableResponseBody> ServerVariables;
   BodyList<FunctionEnvironmentVariableResponseBody> FunctionEnvironmentVariables;
-  BodyList<ToolEntryResponseBody> Tools;
   std::optional<std::vector<std::string>> ToolUrns;
-  BodyList<ResourceEntryResponseBody> Resources;
   std::optional<std::vector<std::string>> ResourceUrns;
-  BodyList<PromptTemplateEntryResponseBody> PromptTemplates;
   std::optional<std::string> McpSlug;
   std::optional<bool> McpIsPublic;
   std::optional<bool> McpEnabled;
@@ -195,6 +192,12 @@ struct ToolsetEntryResponseBody {
   std::optional<std::string> CustomDomainID;
   std::optional<std::string> CreatedAt;
   std::optional<std::string> UpdatedAt;
+};
+VANTOREL_DECLARE(ToolsetFieldsResponseBody);
+struct ToolsetEntryResponseBody : ToolsetFieldsResponseBody {
+  BodyList<ToolEntryResponseBody> Tools;
+  BodyList<ResourceEntryResponseBody> Resources;
+  BodyList<PromptTemplateEntryResponseBody> PromptTemplates;
 };
 VANTOREL_DECLARE(ToolsetEntryResponseBody);
 struct CanonicalToolAttributesResponseBody {
@@ -359,34 +362,15 @@ struct OAuthProxyServerResponseBody {
   std::optional<std::string> UpdatedAt;
 };
 VANTOREL_DECLARE(OAuthProxyServerResponseBody);
-struct ToolsetResponseBody {
-  std::optional<std::string> ID;
-  std::optional<std::string> ProjectID;
-  std::optional<std::string> OrganizationID;
+struct ToolsetResponseBody : ToolsetFieldsResponseBody {
   std::optional<std::string> AccountType;
-  std::optional<std::string> Name;
-  std::optional<std::string> Slug;
-  std::optional<std::string> Description;
-  std::optional<std::string> DefaultEnvironmentSlug;
-  BodyList<SecurityVariableResponseBody> SecurityVariables;
-  BodyList<ServerVariableResponseBody> ServerVariables;
-  BodyList<FunctionEnvironmentVariableResponseBody> FunctionEnvironmentVariables;
   std::optional<OAuthEnablementMetadataResponseBody> OauthEnablementMetadata;
   BodyList<ToolResponseBody> Tools;
-  std::optional<std::vector<std::string>> ToolUrns;
   std::optional<std::int64_t> ToolsetVersion;
   BodyList<ResourceResponseBody> Resources;
-  std::optional<std::vector<std::string>> ResourceUrns;
   BodyList<PromptTemplateResponseBody> PromptTemplates;
-  std::optional<std::string> McpSlug;
-  std::optional<bool> McpIsPublic;
-  std::optional<bool> McpEnabled;
-  std::optional<std::string> ToolSelectionMode;
-  std::optional<std::string> CustomDomainID;
   std::optional<ExternalOAuthServerResponseBody> ExternalOauthServer;
   std::optional<OAuthProxyServerResponseBody> OauthProxyServer;
-  std::optional<std::string> CreatedAt;
-  std::optional<std::string> UpdatedAt;
 };
 VANTOREL_DECLARE(ToolsetResponseBody);
 
@@ -425,49 +409,35 @@ inline constexpr std::string_view kEngines[] = {"mustache"};
 inline constexpr std::string_view kPromptKinds[] = {"prompt", "higher_order_tool"};
 inline constexpr std::string_view kTransportTypes[] = {"streamable-http", "sse"};
 inline constexpr std::string_view kProviderTypes[] = {"custom", "mirl"};
-}  // namespace checks
-
-inline constexpr errors::Rules kSecurityVariableRules{checks::kSecurityVariable};
-inline constexpr errors::Rules kServerVariableRules{checks::kServerVariable};
-inline constexpr errors::Rules kFunctionEnvironmentVariableRules{checks::kFunctionEnvironmentVariable};
-inline constexpr errors::Rules kOAuthEnablementMetadataRules{checks::kOAuthEnablementMetadata};
-inline constexpr errors::Rules kToolEntryRules{checks::kToolEntry};
-inline constexpr errors::Rules kResourceEntryRules{checks::kResourceEntry};
-inline constexpr errors::Rules kPromptTemplateEntryRules{checks::kPromptTemplateEntry};
-inline constexpr errors::Rules kResponseFilterRules{checks::kResponseFilter};
-inline constexpr errors::Rules kCanonicalToolAttributesRules{checks::kCanonicalToolAttributes};
-inline constexpr errors::Rules kToolVariationRules{checks::kToolVariation};
-
-namespace checks {
 inline constexpr Check kToolsetEntry[] = {
     Required("id"), Required("project_id"), Required("organization_id"), Required("name"), Required("slug"),
     Required("tools"), Required("tool_selection_mode"), Required("prompt_templates"), Required("tool_urns"),
     Required("resources"), Required("resource_urns"), Required("created_at"), Required("updated_at"), SlugOf("slug"),
-    SlugOf("default_environment_slug"), EachIn("security_variables", kSecurityVariableRules),
-    EachIn("server_variables", kServerVariableRules),
-    EachIn("function_environment_variables", kFunctionEnvironmentVariableRules), EachIn("tools", kToolEntryRules),
-    EachIn("resources", kResourceEntryRules), EachIn("prompt_templates", kPromptTemplateEntryRules), SlugOf("mcp_slug"),
+    SlugOf("default_environment_slug"), EachIn("security_variables", kSecurityVariable),
+    EachIn("server_variables", kServerVariable),
+    EachIn("function_environment_variables", kFunctionEnvironmentVariable), EachIn("tools", kToolEntry),
+    EachIn("resources", kResourceEntry), EachIn("prompt_templates", kPromptTemplateEntry), SlugOf("mcp_slug"),
     DateTimeOf("created_at"), DateTimeOf("updated_at")};
 inline constexpr Check kHTTPToolDefinition[] = {
     Required("summary"), Required("tags"), Required("http_method"), Required("path"), Required("schema"),
     Required("deployment_id"), Required("asset_id"), Required("id"), Required("project_id"), Required("name"),
     Required("canonical_name"), Required("description"), Required("tool_urn"), Required("created_at"),
-    Required("updated_at"), NestedIn("response_filter", kResponseFilterRules), DateTimeOf("created_at"),
-    DateTimeOf("updated_at"), NestedIn("canonical", kCanonicalToolAttributesRules),
-    NestedIn("variation", kToolVariationRules)};
+    Required("updated_at"), NestedIn("response_filter", kResponseFilter), DateTimeOf("created_at"),
+    DateTimeOf("updated_at"), NestedIn("canonical", kCanonicalToolAttributes),
+    NestedIn("variation", kToolVariation)};
 inline constexpr Check kFunctionToolDefinition[] = {
     Required("deployment_id"), Required("asset_id"), Required("function_id"), Required("runtime"), Required("id"),
     Required("project_id"), Required("name"), Required("canonical_name"), Required("description"), Required("schema"),
     Required("tool_urn"), Required("created_at"), Required("updated_at"), DateTimeOf("created_at"),
-    DateTimeOf("updated_at"), NestedIn("canonical", kCanonicalToolAttributesRules),
-    NestedIn("variation", kToolVariationRules)};
+    DateTimeOf("updated_at"), NestedIn("canonical", kCanonicalToolAttributes),
+    NestedIn("variation", kToolVariation)};
 inline constexpr Check kPromptTemplate[] = {
     Required("id"), Required("history_id"), Required("name"), Required("prompt"), Required("engine"), Required("kind"),
     Required("tools_hint"), Required("tool_urn"), Required("created_at"), Required("updated_at"),
     Required("project_id"), Required("canonical_name"), Required("description"), Required("schema"),
     OneOf("engine", kEngines), OneOf("kind", kPromptKinds), MaxItemsOf("tools_hint", 20),
     MaxItemsOf("tool_urns_hint", 20), DateTimeOf("created_at"), DateTimeOf("updated_at"),
-    NestedIn("canonical", kCanonicalToolAttributesRules), NestedIn("variation", kToolVariationRules)};
+    NestedIn("canonical", kCanonicalToolAttributes), NestedIn("variation", kToolVariation)};
 inline constexpr Check kExternalMCPToolDefinition[] = {
     Required("id"), Required("tool_urn"), Required("deployment_external_mcp_id"), Required("deployment_id"),
     Required("registry_id"), Required("name"), Required("slug"), Required("remote_url"), Required("transport_type"),
@@ -485,36 +455,16 @@ inline constexpr Check kOAuthProxyProvider[] = {
     Required("token_endpoint"), Required("created_at"), Required("updated_at"), SlugOf("slug"),
     OneOf("provider_type", kProviderTypes), SlugOf("environment_slug"), DateTimeOf("created_at"),
     DateTimeOf("updated_at")};
-}  // namespace checks
-
-inline constexpr errors::Rules kToolsetEntryRules{checks::kToolsetEntry};
-inline constexpr errors::Rules kHTTPToolDefinitionRules{checks::kHTTPToolDefinition};
-inline constexpr errors::Rules kFunctionToolDefinitionRules{checks::kFunctionToolDefinition};
-inline constexpr errors::Rules kPromptTemplateRules{checks::kPromptTemplate};
-inline constexpr errors::Rules kExternalMCPToolDefinitionRules{checks::kExternalMCPToolDefinition};
-inline constexpr errors::Rules kFunctionResourceDefinitionRules{checks::kFunctionResourceDefinition};
-inline constexpr errors::Rules kExternalOAuthServerRules{checks::kExternalOAuthServer};
-inline constexpr errors::Rules kOAuthProxyProviderRules{checks::kOAuthProxyProvider};
-
-namespace checks {
-inline constexpr Check kListToolsets[] = {Required("toolsets"), EachIn("toolsets", kToolsetEntryRules)};
-inline constexpr Check kTool[] = {NestedIn("http_tool_definition", kHTTPToolDefinitionRules),
-                                  NestedIn("function_tool_definition", kFunctionToolDefinitionRules),
-                                  NestedIn("prompt_template", kPromptTemplateRules),
-                                  NestedIn("external_mcp_tool_definition", kExternalMCPToolDefinitionRules)};
-inline constexpr Check kResource[] = {NestedIn("function_resource_definition", kFunctionResourceDefinitionRules)};
+inline constexpr Check kListToolsets[] = {Required("toolsets"), EachIn("toolsets", kToolsetEntry)};
+inline constexpr Check kTool[] = {NestedIn("http_tool_definition", kHTTPToolDefinition),
+                                  NestedIn("function_tool_definition", kFunctionToolDefinition),
+                                  NestedIn("prompt_template", kPromptTemplate),
+                                  NestedIn("external_mcp_tool_definition", kExternalMCPToolDefinition)};
+inline constexpr Check kResource[] = {NestedIn("function_resource_definition", kFunctionResourceDefinition)};
 inline constexpr Check kOAuthProxyServer[] = {
     Required("id"), Required("project_id"), Required("slug"), Required("created_at"), Required("updated_at"),
-    SlugOf("slug"), EachIn("oauth_proxy_providers", kOAuthProxyProviderRules), DateTimeOf("created_at"),
+    SlugOf("slug"), EachIn("oauth_proxy_providers", kOAuthProxyProvider), DateTimeOf("created_at"),
     DateTimeOf("updated_at")};
-}  // namespace checks
-
-inline constexpr errors::Rules kListToolsetsRules{checks::kListToolsets};
-inline constexpr errors::Rules kToolRules{checks::kTool};
-inline constexpr errors::Rules kResourceRules{checks::kResource};
-inline constexpr errors::Rules kOAuthProxyServerRules{checks::kOAuthProxyServer};
-
-namespace checks {
 // The toolset's own keys and slugs, then its variables, metadata, tools, resources, prompt
 // templates, MCP slug and OAuth servers, then its dates.
 inline constexpr Check kToolset[] = {
@@ -522,20 +472,20 @@ inline constexpr Check kToolset[] = {
     Required("slug"), Required("tools"), Required("tool_selection_mode"), Required("toolset_version"),
     Required("prompt_templates"), Required("tool_urns"), Required("resources"), Required("resource_urns"),
     Required("oauth_enablement_metadata"), Required("created_at"), Required("updated_at"), SlugOf("slug"),
-    SlugOf("default_environment_slug"), EachIn("security_variables", kSecurityVariableRules),
-    EachIn("server_variables", kServerVariableRules),
-    EachIn("function_environment_variables", kFunctionEnvironmentVariableRules),
-    NestedIn("oauth_enablement_metadata", kOAuthEnablementMetadataRules), EachIn("tools", kToolRules),
-    EachIn("resources", kResourceRules), EachIn("prompt_templates", kPromptTemplateRules), SlugOf("mcp_slug"),
-    NestedIn("external_oauth_server", kExternalOAuthServerRules), NestedIn("oauth_proxy_server", kOAuthProxyServerRules),
+    SlugOf("default_environment_slug"), EachIn("security_variables", kSecurityVariable),
+    EachIn("server_variables", kServerVariable),
+    EachIn("function_environment_variables", kFunctionEnvironmentVariable),
+    NestedIn("oauth_enablement_metadata", kOAuthEnablementMetadata), EachIn("tools", kTool),
+    EachIn("resources", kResource), EachIn("prompt_templates", kPromptTemplate), SlugOf("mcp_slug"),
+    NestedIn("external_oauth_server", kExternalOAuthServer), NestedIn("oauth_proxy_server", kOAuthProxyServer),
     DateTimeOf("created_at"), DateTimeOf("updated_at")};
 }  // namespace checks
 
-inline constexpr errors::Rules kToolsetRules{checks::kToolset};
-
 // ---- Validators ----
 
-#define TOOL_PLATFORM_TOOLSETS_VALIDATOR_(Record) \
+// `k<Record>Rules` and `Validate<Record>ResponseBody` of every record.
+#define TOOL_PLATFORM_TOOLSETS_VALIDATOR_(Record)                              \
+  inline constexpr errors::Rules k##Record##Rules{checks::k##Record};          \
   inline constexpr auto& Validate##Record##ResponseBody = runtime::ValidateWith<Record##ResponseBody, k##Record##Rules>;
 #define TOOL_PLATFORM_TOOLSETS_RECORDS(X)                                                                           \
   X(ListToolsets) X(ToolsetEntry) X(ToolEntry) X(ResourceEntry) X(PromptTemplateEntry) X(SecurityVariable)         \
