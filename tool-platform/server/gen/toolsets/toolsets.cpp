@@ -14,11 +14,10 @@ VANTOREL_RECORD(UpdateToolsetPayload, "toolsets.UpdateToolsetPayload", VANTOREL_
                 VANTOREL_FIELD(McpEnabled, ""), VANTOREL_FIELD(McpSlug, ""), VANTOREL_FIELD(McpIsPublic, ""),
                 VANTOREL_FIELD(CustomDomainID, ""), VANTOREL_FIELD(ToolSelectionMode, ""));
 VANTOREL_RECORD(SlugPayload, "toolsets.SlugPayload", VANTOREL_BASE(Access, ""), VANTOREL_FIELD(Slug, ""));
-VANTOREL_RECORD(DeleteToolsetPayload, "toolsets.DeleteToolsetPayload", VANTOREL_BASE(SlugPayload, ""));
-VANTOREL_RECORD(GetToolsetPayload, "toolsets.GetToolsetPayload", VANTOREL_BASE(SlugPayload, ""));
-VANTOREL_RECORD(CheckMCPSlugAvailabilityPayload, "toolsets.CheckMCPSlugAvailabilityPayload", VANTOREL_BASE(SlugPayload, ""));
-VANTOREL_RECORD(CloneToolsetPayload, "toolsets.CloneToolsetPayload", VANTOREL_BASE(SlugPayload, ""));
-VANTOREL_RECORD(RemoveOAuthServerPayload, "toolsets.RemoveOAuthServerPayload", VANTOREL_BASE(SlugPayload, ""));
+#define TOOL_PLATFORM_TOOLSETS_SLUG_PAYLOAD_(Op) \
+  VANTOREL_RECORD(Op##Payload, "toolsets." #Op "Payload", VANTOREL_BASE(SlugPayload, ""));
+TOOL_PLATFORM_TOOLSETS_SLUG_PAYLOADS(TOOL_PLATFORM_TOOLSETS_SLUG_PAYLOAD_)
+#undef TOOL_PLATFORM_TOOLSETS_SLUG_PAYLOAD_
 VANTOREL_RECORD(AddExternalOAuthServerPayload, "toolsets.AddExternalOAuthServerPayload", VANTOREL_BASE(SlugPayload, ""),
                 VANTOREL_FIELD(ExternalOauthServer, ""));
 VANTOREL_RECORD(AddOAuthProxyServerPayload, "toolsets.AddOAuthProxyServerPayload", VANTOREL_BASE(SlugPayload, ""),

@@ -60,16 +60,14 @@ struct SlugPayload : Access {
   types::Slug Slug;
 };
 VANTOREL_DECLARE(SlugPayload);
-struct DeleteToolsetPayload : SlugPayload {};
-VANTOREL_DECLARE(DeleteToolsetPayload);
-struct GetToolsetPayload : SlugPayload {};
-VANTOREL_DECLARE(GetToolsetPayload);
-struct CheckMCPSlugAvailabilityPayload : SlugPayload {};
-VANTOREL_DECLARE(CheckMCPSlugAvailabilityPayload);
-struct CloneToolsetPayload : SlugPayload {};
-VANTOREL_DECLARE(CloneToolsetPayload);
-struct RemoveOAuthServerPayload : SlugPayload {};
-VANTOREL_DECLARE(RemoveOAuthServerPayload);
+// X(Op): the operations whose payload is the slug and the access fields alone, one record each.
+#define TOOL_PLATFORM_TOOLSETS_SLUG_PAYLOADS(X) \
+  X(DeleteToolset) X(GetToolset) X(CheckMCPSlugAvailability) X(CloneToolset) X(RemoveOAuthServer)
+#define TOOL_PLATFORM_TOOLSETS_SLUG_PAYLOAD_(Op) \
+  struct Op##Payload : SlugPayload {};          \
+  VANTOREL_DECLARE(Op##Payload);
+TOOL_PLATFORM_TOOLSETS_SLUG_PAYLOADS(TOOL_PLATFORM_TOOLSETS_SLUG_PAYLOAD_)
+#undef TOOL_PLATFORM_TOOLSETS_SLUG_PAYLOAD_
 
 struct AddExternalOAuthServerPayload : SlugPayload {
   std::optional<types::ExternalOAuthServerForm> ExternalOauthServer;
