@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -159,8 +160,8 @@ To Convert(const From& from) {
   return out;
 }
 
-// A converter by name: of a present value, the new record; of a reference (null when absent),
-// a new record or null.
+// A converter by name: of a present value, the new record; of a reference or an optional value
+// (null or empty when absent), a new record or an absent one.
 template <class To, class From>
 struct Converter {
   To operator()(const From& from) const { return Convert<To>(from); }
@@ -168,6 +169,10 @@ struct Converter {
     return from ? std::make_shared<To>(Convert<To>(*from)) : nullptr;
   }
   std::shared_ptr<To> operator()(const std::shared_ptr<From>& from) const { return (*this)(from.get()); }
+  std::optional<To> operator()(const std::optional<From>& from) const {
+    if (!from) return std::nullopt;
+    return Convert<To>(*from);
+  }
 };
 
 // Names made from these templates by the service packages.

@@ -465,6 +465,10 @@ TEST(ToolsetsConversion, EntriesListsAndFreeFormValues) {
   auto shared = std::make_shared<tc::HTTPToolDefinitionResponseBody>();
   shared->Path = "/x";
   EXPECT_EQ(tc::unmarshalHTTPToolDefinitionResponseBodyToTypesHTTPToolDefinition(shared)->Path, "/x");
+  tc::ToolResponseBody tool;
+  EXPECT_FALSE(tc::unmarshalPromptTemplateResponseBodyToTypesPromptTemplate(tool.PromptTemplate));
+  tool.PromptTemplate.emplace().Kind = "prompt";
+  EXPECT_EQ(tc::unmarshalPromptTemplateResponseBodyToTypesPromptTemplate(tool.PromptTemplate)->Kind, "prompt");
 }
 
 TEST(ToolsetsConversion, UnvalidatedBodiesConvertWithoutFailing) {
