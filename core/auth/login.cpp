@@ -18,6 +18,7 @@
 #include "core/auth/session.h"
 #include "platform-client/pkg/utils/utils.h"
 #include "support/browser/browser.h"
+#include "support/hash/hex.h"
 
 namespace core::auth {
 
@@ -36,16 +37,11 @@ void WriteStdout(std::string_view text) {
   std::fflush(stdout);
 }
 
+// 128 random bits from the cryptographic source, as 32 hexadecimal digits.
 support::Result<std::string> RandomState() {
-  unsigned char bytes[16];
+  std::uint8_t bytes[16];
   if (RAND_bytes(bytes, sizeof bytes) != 1) return std::unexpected(support::New("login: no random source for the login state"));
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out += kHex[b >> 4];
-    out += kHex[b & 0xF];
-  }
-  return out;
+  return support::hash::EncodeHex(std::span<const std::uint8_t>(bytes, sizeof bytes));
 }
 
 bool SameState(const std::string& want, const std::string& got) {

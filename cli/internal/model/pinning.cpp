@@ -107,18 +107,23 @@ Error ChildFailure(const Error& err) {
   return err;
 }
 
+// Writes the text to a file opened with `flags` and closes it; failures are the caller's to ignore.
+void WriteAndClose(const char* path, int flags, std::uint32_t mode, std::string_view text) {
+  int fd = ::open(path, flags | O_WRONLY | O_CLOEXEC, mode);
+  if (fd < 0) return;
+  while (!text.empty()) {
+    ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+}
+
 void AppendStepSummary(std::string_view markdown) {
   const char* path = std::getenv("GITHUB_STEP_SUMMARY");
   if (path == nullptr || *path == '\0') return;
-  int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  while (!markdown.empty()) {
-    ssize_t n = ::write(fd, markdown.data(), markdown.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    markdown.remove_prefix(static_cast<std::size_t>(n));
-  }
-  ::close(fd);
+  WriteAndClose(path, O_APPEND | O_CREAT, 0644, markdown);
 }
 
 support::Result<std::string> FileSha256(const std::string& path) {
@@ -169,17 +174,7 @@ void reportNoRollback(const Error& err) {
   struct stat st{};
   if (::lstat(dir, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) return;
   const std::string file = std::string(dir) + "/" + std::string(kPinnedResultFile);
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  const std::string message = inner->Message();
-  std::string_view text = message;
-  while (!text.empty()) {
-    ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  ::close(fd);
+  WriteAndClose(file.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW, 0600, inner->Message());
 }
 
 Error promoteVersion(const support::Context& ctx, const std::string& installed) {
