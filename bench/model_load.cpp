@@ -69,11 +69,8 @@ namespace m = openapi::marshaller;
 namespace tm = openapi::marshaller::testmodels;
 namespace rf = support::reflect;
 
-// About 10 MB: the parse benchmark's document (bench/api_yaml.h), scaled.
-const std::string& Document() {
-  static const std::string doc = bench::ApiYaml(11000);
-  return doc;
-}
+// About 10 MB: the parse benchmark's document, scaled (bench/api_yaml.h).
+const std::string& Document() { return bench::ModelDocument(); }
 
 std::size_t HeapInUse() {
   const struct mallinfo2 mi = mallinfo2();
