@@ -203,6 +203,24 @@ TEST_F(Pinning, PinnedVersionFromTheEnvironmentIsWrittenBack) {
   EXPECT_EQ(ReadFile(fakes.RunningExe()).find("1.300.0"), std::string::npos) << "no promotion for a number";
 }
 
+TEST_F(Pinning, ALocalOverrideKeepsTheFileAndNeverPromotesOrFallsBack) {
+  const std::string text = "workflowVersion: 1.0.0\nsources: {}\n";
+  Workflow(text);
+  ASSERT_FALSE(fs::OS().WriteFile(project + "/.vantorel/workflow.local.yaml", "workflowVersion: 1.0.0\n"));
+  Install("1.300.0", 0);
+  const std::string running = ReadFile(fakes.RunningExe());
+  ASSERT_FALSE(Run({}).err);
+  EXPECT_EQ(Children(), (std::vector<std::string>{"1.300.0 run --pinned"}));
+  EXPECT_EQ(ReadFile(project + "/.vantorel/workflow.yaml"), text);
+  EXPECT_EQ(ReadFile(fakes.RunningExe()), running);
+
+  Install("1.300.0", 2);
+  Install("1.290.0", 0);
+  Lock("1.290.0");
+  EXPECT_EQ(Run({}).err.Message(), "failed to run with version 1.300.0: exit status 2");
+  EXPECT_EQ(Children().size(), 2u);
+}
+
 TEST_F(Pinning, AVersionThatCannotBeInstalledFallsBackOrFails) {
   Workflow("workflowVersion: 1.0.0\nvantorelVersion: Latest\n");
   Outcome o = Run({});
