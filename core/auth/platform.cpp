@@ -21,11 +21,32 @@ pc::OperationDescriptor Get(std::string path, std::string id) {
   return {.Method = "GET", .PathTemplate = std::move(path), .OperationID = std::move(id), .Responses = StandardResponses()};
 }
 
-template <class R>
-void FillResponse(R& out, const pc::CallResult& r) {
-  out.StatusCode = r.StatusCode;
-  out.ContentType = r.ContentType;
-  out.RawResponse = r.RawResponse;
+// Refuses to send a key where it may not go, then runs the operation.
+support::Result<pc::CallResult> Call(const pc::sdkConfiguration& config, const support::Context& ctx,
+                                     const pc::OperationDescriptor& op, rf::AnyRef request, rf::AnyRef target,
+                                     std::span<const operations::Option> options) {
+  pc::sdkConfiguration c = config;
+  const std::string server = c.GetServerDetails().first;
+  if (op.Secured && c.Security && !KeyMayTravelTo(server)) {
+    return std::unexpected(support::Errorf(
+        "refusing to send the API key to %s: only an https address or a loopback address may receive it", server));
+  }
+  operations::WorkspaceParam globals{c.Globals.WorkspaceID};
+  return pc::RunOperation(c, ctx, op, request, rf::AnyRef::Of(globals), [&](std::size_t) { return target; }, options);
+}
+
+// One call decoded into the response record R, whose member `payload` receives the body.
+template <class R, class P>
+support::Result<R> Invoke(const pc::sdkConfiguration& config, const support::Context& ctx,
+                          const pc::OperationDescriptor& op, rf::AnyRef request, P R::*payload,
+                          std::span<const operations::Option> options = {}) {
+  R out;
+  auto r = Call(config, ctx, op, request, rf::AnyRef::Of(out.*payload), options);
+  if (!r) return std::unexpected(r.error());
+  out.StatusCode = r->StatusCode;
+  out.ContentType = r->ContentType;
+  out.RawResponse = r->RawResponse;
+  return out;
 }
 
 class RuntimePlatform final : public Platform {
@@ -34,69 +55,39 @@ class RuntimePlatform final : public Platform {
 
   support::Result<operations::ValidateAPIKeyResponse> ValidateAPIKey(
       const support::Context& ctx, std::span<const operations::Option> options) override {
-    operations::ValidateAPIKeyResponse out;
-    auto r = Call(client_.Auth->Configuration(), ctx, Get("/v1/auth/validate", "validateApiKey"), rf::AnyRef(),
-                  rf::AnyRef::Of(out.APIKeyDetails), options);
-    if (!r) return std::unexpected(r.error());
-    FillResponse(out, *r);
-    return out;
+    return Invoke(client_.Auth->Configuration(), ctx, Get("/v1/auth/validate", "validateApiKey"), rf::AnyRef(),
+                  &operations::ValidateAPIKeyResponse::APIKeyDetails, options);
   }
 
   support::Result<operations::GetWorkspaceResponse> GetWorkspaceByID(const support::Context& ctx,
                                                                      const std::string& workspaceID) override {
-    operations::GetWorkspaceResponse out;
     operations::GetWorkspaceRequest request{workspaceID};
-    auto r = Call(client_.Workspaces->Configuration(), ctx, Get("/v1/workspace/{workspace_id}", "getWorkspace"),
-                  rf::AnyRef::Of(request), rf::AnyRef::Of(out.Workspace), {});
-    if (!r) return std::unexpected(r.error());
-    FillResponse(out, *r);
-    return out;
+    return Invoke(client_.Workspaces->Configuration(), ctx, Get("/v1/workspace/{workspace_id}", "getWorkspace"),
+                  rf::AnyRef::Of(request), &operations::GetWorkspaceResponse::Workspace);
   }
 
   support::Result<operations::GetOrganizationResponse> GetOrganization(const support::Context& ctx,
                                                                        const std::string& organizationID) override {
-    operations::GetOrganizationResponse out;
     operations::GetOrganizationRequest request{organizationID};
-    auto r = Call(client_.Organizations->Configuration(), ctx,
+    return Invoke(client_.Organizations->Configuration(), ctx,
                   Get("/v1/organization/{organizationID}", "getOrganization"), rf::AnyRef::Of(request),
-                  rf::AnyRef::Of(out.Organization), {});
-    if (!r) return std::unexpected(r.error());
-    FillResponse(out, *r);
-    return out;
+                  &operations::GetOrganizationResponse::Organization);
   }
 
   support::Result<operations::CreateResponse> CreateShortURL(const support::Context& ctx,
                                                              const std::string& url) override {
-    operations::CreateResponse out;
     operations::CreateRequestBody body{url};
-    pc::OperationDescriptor op{.Method = "POST",
-                               .PathTemplate = "/v1/short_urls",
-                               .OperationID = "create",
-                               .HasBody = true,
-                               .BodyField = "Request",
-                               .BodyTag = "request:\"mediaType=application/json\"",
-                               .Responses = StandardResponses()};
-    auto r = Call(client_.ShortURLs->Configuration(), ctx, op, rf::AnyRef::Of(body), rf::AnyRef::Of(out.ShortURL), {});
-    if (!r) return std::unexpected(r.error());
-    FillResponse(out, *r);
-    return out;
+    const pc::OperationDescriptor op{.Method = "POST",
+                                     .PathTemplate = "/v1/short_urls",
+                                     .OperationID = "create",
+                                     .HasBody = true,
+                                     .BodyField = "Request",
+                                     .BodyTag = "request:\"mediaType=application/json\"",
+                                     .Responses = StandardResponses()};
+    return Invoke(client_.ShortURLs->Configuration(), ctx, op, rf::AnyRef::Of(body), &operations::CreateResponse::ShortURL);
   }
 
  private:
-  static support::Result<pc::CallResult> Call(const pc::sdkConfiguration& config, const support::Context& ctx,
-                                              const pc::OperationDescriptor& op, rf::AnyRef request, rf::AnyRef target,
-                                              std::span<const operations::Option> options) {
-    pc::sdkConfiguration c = config;
-    const std::string server = c.GetServerDetails().first;
-    if (op.Secured && c.Security && !KeyMayTravelTo(server)) {
-      return std::unexpected(support::Errorf(
-          "refusing to send the API key to %s: only an https address or a loopback address may receive it", server));
-    }
-    operations::WorkspaceParam globals{c.Globals.WorkspaceID};
-    return pc::RunOperation(c, ctx, op, request, rf::AnyRef::Of(globals),
-                            [&](std::size_t) { return target; }, options);
-  }
-
   pc::Vantorel client_;
 };
 

@@ -367,7 +367,7 @@ TEST_F(Pinning, TwoProcessesPromotingAtOnce) {
   EXPECT_FALSE(fs::OS().Exists(installed));
 }
 
-TEST(PinningHelpers, ReleasedFlagAndLockfile) {
+TEST(PinningReleasedFlag, OnlyVersionsAfter1_256_0) {
   EXPECT_FALSE(model::pinningWasReleased("1.256.0"));
   EXPECT_TRUE(model::pinningWasReleased("1.256.1"));
   EXPECT_TRUE(model::pinningWasReleased("v2.0.0"));
