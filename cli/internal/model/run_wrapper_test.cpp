@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include "cli/cmd/registration.h"
 #include "cli/cmd/root.h"
@@ -14,6 +17,7 @@
 #include "core/auth/fakes_for_test.h"
 #include "core/auth/session.h"
 #include "support/cli/command.h"
+#include "support/process/process.h"
 
 namespace {
 
@@ -161,6 +165,52 @@ TEST_F(RunWrapper, APinnedChildLeavesItsNoRollbackFailureForTheParent) {
   EXPECT_FALSE(Execute(Declare(true, false), {"--name", "ok"}));
   EXPECT_FALSE(fs::OS().Exists(*dir + "/result"));
   (void)fs::OS().RemoveAll(*dir);
+}
+
+// On a terminal: this executable, started again inside a pseudo-terminal for this one test,
+// runs a command with both handlers and says which ran; run otherwise, it has nothing to do.
+TEST(RunWrapperTerminal, ReportsTheHandlerChosenOnATerminal) {
+  if (std::getenv("RUN_WRAPPER_TTY_CHILD") == nullptr) return;
+  cmd::SetHooks({});  // no update check from the terminal
+  cmd::InstallServices();
+  std::string ran = "none";
+  auto handler = [&ran](std::string which) {
+    return [&ran, which](const model::Context&, const NameFlags&) {
+      ran = which;
+      return support::Error();
+    };
+  };
+  model::ExecutableCommand<NameFlags> d{.Usage = "doit", .Short = "do it", .Run = handler("run"),
+                                        .RunInteractive = handler("interactive")};
+  const cmd::Registration row{.Name = "doit", .Register = [d](support::cli::Command& root, const cmd::RegistrationContext&) {
+                                return cmd::AddCommand(root, d);
+                              }};
+  auto root = cmd::NewRootWith("1.0.0", "linux_amd64", std::span(&row, 1));
+  std::vector<std::string> args{"doit"};
+  support::Error err = root ? (*root)->Execute(args) : root.error();
+  std::printf("handler=%s error=%s\n", ran.c_str(), err ? err.Message().c_str() : "");
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
+TEST(RunWrapperTerminal, TheInteractiveHandlerRunsOnATerminalOutsideGitHubActions) {
+  auto script = support::process::LookPath("script");
+  if (!script) GTEST_SKIP() << "no script(1) to make a pseudo-terminal";
+  char self[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  const std::string child =
+      std::string(self, static_cast<std::size_t>(n)) + " --gtest_filter=RunWrapperTerminal.ReportsTheHandlerChosenOnATerminal";
+  cli::testing::TempHome home;
+  for (const auto& [gha, want] : {std::pair<std::string, std::string>{"", "handler=interactive"}, {"true", "handler=run"}}) {
+    support::process::Command c{.Program = *script, .Args = {"-qec", child, "/dev/null"},
+                                .Env = {"RUN_WRAPPER_TTY_CHILD=1", "GITHUB_ACTIONS=" + gha, "HOME=" + home.Path(),
+                                        "VANTOREL_API_KEY=", "GTEST_OUTPUT="}};
+    c.Timeout = std::chrono::seconds(60);
+    auto out = support::process::Run(c);
+    ASSERT_TRUE(out) << out.error().Message();
+    EXPECT_THAT(out->Stdout, HasSubstr(want + " error=")) << "GITHUB_ACTIONS=" << gha << "\n" << out->Stdout;
+  }
 }
 
 }  // namespace
