@@ -48,8 +48,9 @@
 // 2xx response chunk by chunk (an error it returns aborts the exchange with that error);
 // other responses are collected into `Response::Body` as usual.
 //
-// Server. `Server` listens on 127.0.0.1 (an ephemeral port unless one is asked for), over TLS
-// when given a certificate and key in PEM, and passes every request to one handler. It serves
+// Server. `Server` listens on 127.0.0.1 (an ephemeral port unless one is asked for; a port
+// that another socket listens on is refused, never shared), over TLS when given a certificate
+// and key in PEM, and passes every request to one handler. It serves
 // from its own threads until `Stop` or destruction.
 //
 // Thread-safety: a `Client` is an immutable value and may be used from several threads at
