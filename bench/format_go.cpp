@@ -1,6 +1,7 @@
-// Formatting generated Go files: 300 model files through `Format` on 4 threads (one gofmt
-// child per file, as the template workers do) against one `gofmt -l` run over the same files.
-// The work happens in child processes, so the two are compared by wall time, best of five.
+// Formatting generated Go files: 300 model files through `Format` on 4 threads, as the template
+// workers call it (the formatter's servers, vantorel-gofmt, started on the first round and kept),
+// against one `gofmt -l` run over the same files. The work happens in child processes, so the
+// two are compared by wall time, best of five.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -81,6 +82,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   (void)Files();
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "vantorel-gofmt")) {
+    std::printf("vantorel-gofmt is not beside the benchmark: Format runs one gofmt per file\n");
+  }
   // The table; its CPU columns count only this process, not the formatter children.
   int rc = bench::RunWithSummary(argc, argv, {});
   const double ours = bench::BestWallSeconds(FormatAll);

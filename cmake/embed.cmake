@@ -98,3 +98,6 @@ vantorel_embed(vantorel_openapi OASMetaSchemaFiles
         3.1/dialect.json
         3.2/meta.json
         3.2/dialect.json)
+
+# support/js: the TypeScript compiler of the transpiler service (assembled, not a byte array).
+include("${CMAKE_SOURCE_DIR}/support/js/typescript.cmake")

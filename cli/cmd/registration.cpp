@@ -1,5 +1,7 @@
 #include "cli/cmd/registration.h"
 
+#include "cli/cmd/auth.h"
+#include "cli/cmd/clean.h"
 #include "cli/cmd/overlay.h"
 #include "cli/cmd/update.h"
 #include "cli/internal/model/command.h"
@@ -28,7 +30,7 @@ std::span<const Registration> RegistrationTable() {
       {.Name = "mcp"},
       {.Name = "openapi"},
       {.Name = "migrate"},
-      {.Name = "auth"},  // registration function with login, logout, switch, status
+      {.Name = "auth", .Register = [](support::cli::Command& root, const RegistrationContext&) { return authInit(root); }},
       {.Name = "merge"},
       {.Name = "overlay", .Register = overlayInit},
       {.Name = "suggest"},
@@ -41,7 +43,7 @@ std::span<const Registration> RegistrationTable() {
       {.Name = "language-server"},
       {.Name = "bump"},
       {.Name = "tag"},
-      {.Name = "clean"},
+      {.Name = "clean", .Register = cleanInit},
       {.Name = "ask"},
       {.Name = "repro"},
       {.Name = "diff"},

@@ -34,6 +34,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/internal/cache/cache.h"
 #include "cli/internal/log/log.h"
 #include "support/context.h"
 #include "support/errors.h"
@@ -45,7 +46,7 @@ class Command;
 namespace cli::cmd {
 
 // Where the release lookup finds the artifact architecture in a command's context.
-inline constexpr support::ContextKey<std::string> ArtifactArchContextKey{"cli-artifact-arch"};
+using cache::ArtifactArchContextKey;
 
 // The values accepted by `logLevel`, in the order the help text lists them.
 const std::vector<std::string>& LogLevels();

@@ -125,7 +125,9 @@ TEST(Root, HelpListsCommandsInRegistrationOrder) {
 TEST(Root, NoDeclaredCommandIsListedBeforeItsHandlerExists) {
   // Only the rows whose handlers are built register anything.
   for (const cmd::Registration& row : cmd::RegistrationTable()) {
-    EXPECT_EQ(static_cast<bool>(row.Register), row.Name == "update" || row.Name == "overlay") << row.Name;
+    EXPECT_EQ(static_cast<bool>(row.Register),
+              row.Name == "update" || row.Name == "overlay" || row.Name == "auth" || row.Name == "clean")
+        << row.Name;
   }
   ASSERT_EQ(cmd::RegistrationTable().size(), 28u);
   EXPECT_EQ(cmd::RegistrationTable().front().Name, "agent");

@@ -3,13 +3,14 @@
 #include <string>
 
 #include "cli/internal/interactivity/menu.h"
+#include "cli/internal/model/run_wrapper.h"
 
 namespace cli::cmd {
 
 model::Services BuildServices() {
   return model::Services{
       .MissingFlagsPreRun = interactivity::GetMissingFlagsPreRun,
-      .Run = {},
+      .Run = model::RunCommand,
       .Group = [](support::cli::Command& cmd, std::span<const std::string> args, const std::string& prompt) {
         return interactivity::InteractiveRunFn(prompt)(cmd, args);
       },

@@ -46,6 +46,7 @@ TEST(Services, MissingFlagsAndGroupMenusWiredIntoDeclaredCommands) {
   if (cli::utils::IsInteractive()) GTEST_SKIP() << "standard output is a terminal: the cases need the non-interactive path";
   const model::Services services = cmd::BuildServices();
   EXPECT_TRUE(services.MissingFlagsPreRun);
+  EXPECT_TRUE(services.Run) << "the shared run wrapper";
   EXPECT_TRUE(services.Group);
   cmd::InstallServices();
   std::string ran;

@@ -7,6 +7,7 @@
 #include "cli/internal/log/log.h"
 #include "cli/internal/updates/updates.h"
 #include "cli/internal/utils/utils.h"
+#include "cli/internal/utils/workflow.h"
 #include "support/cli/command.h"
 #include "support/term/term.h"
 
@@ -23,9 +24,15 @@ term::Style BlockColours() { return term::Style().Bold().Foreground(kYellow).Bac
 term::Style BlockStyle() { return BlockColours().Padding(1, 2); }
 term::Style CommandStyle() { return term::Style().Bold().Foreground(kDark).Background(kYellow); }
 
+// The workflow found from the working directory; none when it cannot be loaded.
+std::optional<WorkflowPin> FromWorkflowFile() {
+  auto loaded = utils::GetWorkflow();
+  if (!loaded) return std::nullopt;
+  return WorkflowPin{.VantorelVersion = loaded->Workflow.VantorelVersion.str()};
+}
+
 WorkflowLookup& Lookup() {
-  // No project configuration loader is wired in yet: no workflow is seen.
-  static WorkflowLookup lookup = [] { return std::optional<WorkflowPin>(); };
+  static WorkflowLookup lookup = FromWorkflowFile;
   return lookup;
 }
 
@@ -37,7 +44,7 @@ void WriteStdout(std::string_view text) {
 }  // namespace
 
 void SetWorkflowLookup(WorkflowLookup lookup) {
-  Lookup() = lookup ? std::move(lookup) : [] { return std::optional<WorkflowPin>(); };
+  Lookup() = lookup ? std::move(lookup) : WorkflowLookup(FromWorkflowFile);
 }
 
 std::string UpdateNotice(std::string_view newerVersion) {

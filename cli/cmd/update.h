@@ -11,8 +11,8 @@
 // (one second per lookup, cached for a minute) and prints a notice through the context's
 // logger. It never fails and prints nothing else.
 //
-// The workflow of the current folder is read through `SetWorkflowLookup`'s function; until the
-// project configuration files are loaded there, the lookup reports no workflow.
+// The workflow of the current folder is read with `utils::GetWorkflow` unless
+// `SetWorkflowLookup` replaces the lookup (tests).
 //
 // Thread-safety: the command's thread only; the setters are for start-up and tests.
 #pragma once

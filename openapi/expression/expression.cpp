@@ -7,6 +7,7 @@
 
 #include "openapi/marshaller/factory.h"
 #include "support/yaml/decode.h"
+#include "support/yaml/yaml.h"
 
 namespace openapi::expression {
 
@@ -250,7 +251,8 @@ Error Expression::Validate() const {
 support::Result<ValueOrExpression> GetValueOrExpressionValue(const support::yaml::NodePtr& node) {
   if (!node) return ValueOrExpression{};
   if (node->Kind != support::yaml::Kind::Scalar) return ValueOrExpression{node, nullptr};
-  const std::string_view tag = node->Tag.str();
+  // The tag as the YAML decoder resolves it: long forms, the bare "!" and unresolved tags too.
+  const std::string tag = support::yaml::ShortTag(*node);
   Error failed;
   if (tag == "!!int") {
     std::int64_t i = 0;

@@ -116,8 +116,14 @@ TEST(Expression, ExtractAndIsExpression) {
 
 TEST(Expression, ValueOrExpression) {
   const auto top = [](std::string_view text) { return (*support::yaml::Parse(text))->Content[0]; };
-  for (const char* text : {"$statusCode", "'$statusCode'"}) {
-    auto r = ex::GetValueOrExpressionValue(top(text));
+  // Tags resolve as the YAML decoder resolves them: the bare "!" and the long form are text.
+  auto untagged = std::make_shared<support::yaml::Node>();
+  untagged->Kind = support::yaml::Kind::Scalar;
+  untagged->Value = "$statusCode";
+  for (const auto& node : {top("$statusCode"), top("'$statusCode'"), top("! $statusCode"),
+                           top("!<tag:yaml.org,2002:str> $statusCode"), untagged}) {
+    auto r = ex::GetValueOrExpressionValue(node);
+    const std::string text = node->Value;
     ASSERT_TRUE(r.has_value());
     ASSERT_TRUE(r->Expression) << text;
     EXPECT_EQ(r->Expression->str(), "$statusCode");

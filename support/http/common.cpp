@@ -74,7 +74,33 @@ std::string TransportError::Message() const {
   for (std::size_t i = 1; i < method.size(); ++i) {
     method[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(method[i])));
   }
-  return support::Sprintf("%s %q: %s", method, URL, Reason);
+  return support::Sprintf("%s %q: %s", method, RedactQueryValues(URL), Reason);
+}
+
+std::string RedactQueryValues(std::string_view url) {
+  const auto query = url.find('?');
+  if (query == std::string_view::npos) return std::string(url);
+  const auto fragment = url.find('#', query);
+  const std::string_view members = url.substr(query + 1, fragment == std::string_view::npos ? std::string_view::npos
+                                                                                               : fragment - query - 1);
+  std::string out(url.substr(0, query + 1));
+  std::size_t start = 0;
+  while (start <= members.size()) {
+    auto end = members.find('&', start);
+    if (end == std::string_view::npos) end = members.size();
+    const auto member = members.substr(start, end - start);
+    const auto eq = member.find('=');
+    if (start > 0) out += '&';
+    if (eq == std::string_view::npos || eq + 1 == member.size()) {
+      out += member;
+    } else {
+      out += member.substr(0, eq + 1);
+      out += "REDACTED";
+    }
+    start = end + 1;
+  }
+  if (fragment != std::string_view::npos) out += url.substr(fragment);
+  return out;
 }
 
 bool TransportError::Is(const Error& target) const { return TimedOut && target.SameAs(ErrTimeout); }

@@ -48,8 +48,9 @@
 // 2xx response chunk by chunk (an error it returns aborts the exchange with that error);
 // other responses are collected into `Response::Body` as usual.
 //
-// Server. `Server` listens on 127.0.0.1 (an ephemeral port unless one is asked for), over TLS
-// when given a certificate and key in PEM, and passes every request to one handler. It serves
+// Server. `Server` listens on 127.0.0.1 (an ephemeral port unless one is asked for; a port
+// that another socket listens on is refused, never shared), over TLS when given a certificate
+// and key in PEM, and passes every request to one handler. It serves
 // from its own threads until `Stop` or destruction.
 //
 // Thread-safety: a `Client` is an immutable value and may be used from several threads at
@@ -142,6 +143,9 @@ struct Response {
 };
 
 // A failure before a response arrived.
+// A request that got no answer. Its message names the method and the address with the values
+// of its query replaced by "REDACTED": queries can carry signed tokens, and transport failures
+// end up in logs.
 struct TransportError {
   std::string Method{};
   std::string URL{};
@@ -152,6 +156,9 @@ struct TransportError {
   std::string Message() const;
   bool Is(const Error& target) const;
 };
+
+// `url` with the value of every query member replaced by "REDACTED" (keys and the fragment kept).
+std::string RedactQueryValues(std::string_view url);
 
 struct ClientOptions {
   std::chrono::milliseconds Timeout{0};

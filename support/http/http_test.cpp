@@ -118,6 +118,16 @@ TEST(HTTP, TransportFailuresAndTimeOut) {
   ASSERT_FALSE(refused);
   EXPECT_NE(support::As<http::TransportError>(refused.error()), nullptr);
   EXPECT_FALSE(support::Is(refused.error(), http::ErrTimeout));
+
+  // Query values can be signed tokens: a failure's message never shows them.
+  auto leaked = quick.Get(support::Sprintf("http://127.0.0.1:%d/x?token=query-secret&flag&empty=#frag", port));
+  ASSERT_FALSE(leaked);
+  EXPECT_TRUE(leaked.error().Message().starts_with(
+      support::Sprintf("Get \"http://127.0.0.1:%d/x?token=REDACTED&flag&empty=#frag\": ", port)))
+      << leaked.error().Message();
+  EXPECT_EQ(http::RedactQueryValues("https://h/p?a=1&b=two&c"), "https://h/p?a=REDACTED&b=REDACTED&c");
+  EXPECT_EQ(http::RedactQueryValues("https://h/p"), "https://h/p");
+  EXPECT_EQ(http::RedactQueryValues("https://h/p?"), "https://h/p?");
 }
 
 TEST(HTTP, TLSIsVerifiedAgainstTheGivenRoots) {

@@ -117,6 +117,13 @@ Result<std::unique_ptr<Server>> Server::Start(Handler handler, ServerOptions opt
     Serve(handler, in, out, &reader);
   };
   httplib::Server& s = *impl->server;
+  // The library's default shares the port with any other socket of this user that asks for
+  // the same (SO_REUSEPORT): a port in use must fail instead, so that no other process can
+  // take part of the requests.
+  s.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   s.Get(".*", route);
   s.Post(".*", withBody);
   s.Put(".*", withBody);

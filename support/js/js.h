@@ -53,6 +53,8 @@ class Runtime;
 class CallContext;
 class HostValue;
 struct RuntimeState;
+struct DebugHooks;
+class SourceMap;
 
 // Errors of the layer (others wrap them with %w).
 inline const Error ErrInterrupted = New("script interrupted");
@@ -255,6 +257,21 @@ std::size_t ResidentLimit();
 class WasmModule;
 class WasmInstance;
 
+// A script parsed once and run in any number of runtimes on any thread: the parse is kept as
+// the engine's serialised compilation result, which each runtime turns into code without
+// parsing again. Cheap to copy.
+class CompiledScript {
+ public:
+  // A syntax error is a `ScriptException` error.
+  static Result<CompiledScript> Compile(std::string_view name, std::string_view source, RunOptions options = {});
+  bool Valid() const { return state_ != nullptr; }
+  struct State;
+  const State& state() const { return *state_; }
+
+ private:
+  std::shared_ptr<const State> state_;
+};
+
 // A WebAssembly host import: integer arguments in, integer results out.
 class WasmCaller;
 using WasmHostFunction = std::function<Result<std::vector<std::int64_t>>(WasmCaller&, std::span<const std::int64_t>)>;
@@ -275,6 +292,8 @@ class Runtime {
   // jobs run before it returns. A syntax error or an uncaught exception is a
   // `ScriptException` error (with the host error it carries as its cause).
   Result<HostValue> Run(const Context& ctx, std::string_view name, std::string_view source, RunOptions options = {});
+  // Runs a compiled script in the global scope, like `Run`.
+  Result<HostValue> RunCompiled(const Context& ctx, const CompiledScript& script);
   // Calls a function handle with `this` undefined.
   Result<HostValue> Call(const Context& ctx, const Function& fn, std::span<const HostValue> args);
   // Calls the global function of that name; "failed to find function: NAME" when it is not one.
@@ -300,6 +319,19 @@ class Runtime {
 
   // Drops every module `require` has loaded.
   void ClearModuleCache();
+
+  // Debugger services (support/js/debug.h). Each may be called from any thread, also while the
+  // runtime's thread is stopped in a hook; it takes effect at the runtime's next entry or
+  // interrupt. No hooks (the default, or null) detach the debugger.
+  void SetDebugHooks(std::shared_ptr<const DebugHooks> hooks);
+  // The lines of a file where new-line events are raised; an empty list clears the file's.
+  void SetBreakpointLines(std::string file, std::vector<int> lines);
+  // The source map of the script run under `name` (null removes it): debugger positions of that
+  // script are positions of its source, and breakpoint lines of the source are found through it.
+  void SetSourceMap(std::string name, std::shared_ptr<const SourceMap> map);
+  // Stops the running script at its next step with a pause event, or the next script at its
+  // first step when none runs. Nothing happens without hooks.
+  void RequestPause();
 
   // WebAssembly: instantiate a compiled module here with these host imports.
   Result<WasmInstance> Instantiate(const WasmModule& module, std::vector<WasmImport> imports = {});

@@ -8,6 +8,7 @@
 #include <js/BuildId.h>
 #include <js/CompilationAndEvaluation.h>
 #include <js/Conversions.h>
+#include <js/Debug.h>
 #include <js/ErrorReport.h>
 #include <js/Exception.h>
 #include <js/Initialization.h>
@@ -19,7 +20,9 @@
 #include <js/Stack.h>
 #include <js/String.h>
 #include <js/Symbol.h>
+#include <js/Transcoding.h>
 #include <js/WasmModule.h>
+#include <js/experimental/JSStencil.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -39,6 +42,8 @@
 
 #include "support/js/js.h"
 #include "support/fs/fs.h"
+#include "support/js/debug.h"
+#include "support/js/sourcemap.h"
 #include "support/js/wasm_binary.h"
 #include "support/text/utf8.h"
 
@@ -71,16 +76,25 @@ class Engine {
     return parent_;
   }
 
-  void AddRuntime(RuntimeState* rt) {
+  // False once the process is exiting: a runtime made then (by a thread that still runs) would
+  // outlive the engine.
+  bool AddRuntime(RuntimeState* rt) {
     std::lock_guard lock(mu_);
+    if (closing_) return false;
     ++live_;
     runtimes_.insert(rt);
+    return true;
   }
   void RemoveRuntime(RuntimeState* rt) {
     std::lock_guard lock(mu_);
-    --live_;
-    runtimes_.erase(rt);
+    if (runtimes_.erase(rt) != 0) --live_;
     cv_.notify_all();
+  }
+  // Called by a runtime's thread before it ends its context: at once, except while the process
+  // exits, when it waits until every runtime has left its task loop.
+  void AwaitTeardown() {
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, [this] { return !closing_ || teardown_; });
   }
   // The runtime that compiles WebAssembly modules (made on first use, ended at exit).
   Runtime& Compiler() {
@@ -121,6 +135,8 @@ class Engine {
   std::mutex mu_;
   std::condition_variable cv_;
   bool started_ = false;
+  bool closing_ = false;
+  bool teardown_ = false;
   bool stopping_ = false;
   int live_ = 0;
   std::set<RuntimeState*> runtimes_;
@@ -511,6 +527,23 @@ struct RuntimeState : std::enable_shared_from_this<RuntimeState> {
   std::vector<Registration> context_watches;  // one per call in progress, as contexts
   std::optional<int> wasm_exit_code;  // set by a host import that ends the instance's run
 
+  // Debugger: what other threads set (under debug_mu), taken up on the runtime's thread at its
+  // next entry or interrupt when `debug_dirty` says it changed.
+  std::mutex debug_mu;
+  std::shared_ptr<const DebugHooks> debug_hooks;
+  std::map<std::string, std::vector<int>> breakpoint_lines;
+  std::map<std::string, std::shared_ptr<const SourceMap>> source_maps;
+  std::atomic<bool> debug_dirty{false};
+  std::atomic<bool> pause_requested{false};
+  // The runtime's thread only: the debugger's own global (made when hooks first attach, in a
+  // compartment of its own, invisible to scripts) and the hooks in force.
+  JS::PersistentRootedObject* debug_global = nullptr;
+  std::shared_ptr<const DebugHooks> debug_active;
+  int in_debug_hook = 0;  // changes wait until the hook in progress has returned
+  void DebugSync();
+  bool CreateDebugger();
+  DebugPosition MapDebugPosition(const std::string& url, int line, int column);
+
   // Budgets: guarded by budget_mu (the watchdog and Interrupt touch them from other threads).
   // Recursive: checking a context can end it (a passed deadline) and run its callbacks, which
   // check the budgets again, on the same thread.
@@ -524,6 +557,12 @@ struct RuntimeState : std::enable_shared_from_this<RuntimeState> {
   // Ends the runtime's thread (after the task in progress, which is interrupted with `reason`
   // when given); idempotent.
   void StopThread(const char* reason);
+  // The first half of a stop: no further tasks, the running one interrupted; no wait.
+  void BeginStop(const char* reason);
+  // Waits until the thread has left its task loop (it then waits for the engine's word before
+  // it ends its context, when the process is exiting).
+  void AwaitLoopEnd();
+  bool loop_ended = false;  // guarded by mu
   std::mutex join_mu;
   bool joined = false;
 
@@ -651,16 +690,28 @@ class Watchdog {
 }  // namespace
 
 void Engine::Stop() {
-  delete compiler_;
-  compiler_ = nullptr;
   // Runtimes kept for the life of the process are ended here: their scripts are stopped and
-  // their threads end their contexts, before the engine shuts down.
-  std::vector<RuntimeState*> left;
+  // their threads end their contexts, before the engine shuts down. No context is ended while
+  // another runtime still runs a script (the engine does not survive that at exit): every
+  // thread first leaves its task loop, then all end their contexts.
+  // (Shared, since another thread may drop its runtime meanwhile.)
+  std::vector<std::shared_ptr<RuntimeState>> left;
   {
     std::lock_guard lock(mu_);
-    left.assign(runtimes_.begin(), runtimes_.end());
+    closing_ = true;
+    for (RuntimeState* rt : runtimes_) left.push_back(rt->shared_from_this());
   }
-  for (RuntimeState* rt : left) rt->StopThread("the process is exiting");
+  for (const auto& rt : left) rt->BeginStop("the process is exiting");
+  for (const auto& rt : left) rt->AwaitLoopEnd();
+  {
+    std::lock_guard lock(mu_);
+    teardown_ = true;
+    cv_.notify_all();
+  }
+  for (const auto& rt : left) rt->StopThread(nullptr);
+  left.clear();
+  delete compiler_;
+  compiler_ = nullptr;
   Watchdog::Get().Stop();
   {
     std::unique_lock lock(mu_);
@@ -727,8 +778,21 @@ RuntimeState* StateOf(JSContext* cx) { return static_cast<RuntimeState*>(JS_GetC
 
 bool InterruptCallback(JSContext* cx) {
   RuntimeState* rt = StateOf(cx);
-  std::lock_guard lock(rt->budget_mu);
-  return !rt->stop_applies();
+  {
+    std::lock_guard lock(rt->budget_mu);
+    if (rt->stop_applies()) return false;
+  }
+  // A debugger change (hooks, breakpoints, a pause) is taken up here, except while the
+  // debugger's own code runs.
+  if (rt->debug_dirty.load()) {
+    if (rt->in_debug_hook == 0 &&
+        (!rt->debug_global || JS::GetCurrentRealmOrNull(cx) != JS::GetObjectRealmOrNull(*rt->debug_global))) {
+      rt->DebugSync();
+    } else {
+      JS_RequestInterruptCallback(cx);  // again, once the debugger's own code is done
+    }
+  }
+  return true;
 }
 
 void SweepIdentity(JSTracer* trc, void* data) {
@@ -1662,6 +1726,12 @@ void RuntimeState::ThreadMain() {
       }
       task();
     }
+    {
+      std::lock_guard lock(mu);
+      loop_ended = true;
+      cv.notify_all();
+    }
+    Engine::Get().AwaitTeardown();
     Teardown();
   }
   JSContext* ended = cx;
@@ -1674,6 +1744,9 @@ void RuntimeState::ThreadMain() {
 }
 
 void RuntimeState::Teardown() {
+  delete debug_global;
+  debug_global = nullptr;
+  debug_active.reset();
   handles.clear();
   modules.clear();
   prototypes.clear();
@@ -1790,7 +1863,10 @@ Runtime::Runtime(RuntimeOptions options) : state_(std::make_shared<RuntimeState>
   state_->owner = this;
   state_->options = std::move(options);
   Engine::Get().Parent();
-  Engine::Get().AddRuntime(state_.get());
+  if (!Engine::Get().AddRuntime(state_.get())) {
+    state_->start_error = ErrRuntimeClosed;
+    return;
+  }
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, kThreadStack + state_->options.stack_bytes);
@@ -1804,9 +1880,7 @@ Runtime::Runtime(RuntimeOptions options) : state_(std::make_shared<RuntimeState>
   pthread_attr_destroy(&attr);
 }
 
-void RuntimeState::StopThread(const char* reason) {
-  std::lock_guard join_lock(join_mu);
-  if (joined) return;
+void RuntimeState::BeginStop(const char* reason) {
   {
     std::lock_guard lock(mu);
     stopping = true;
@@ -1817,6 +1891,18 @@ void RuntimeState::StopThread(const char* reason) {
     interrupt_reason = reason;
     if (cx) JS_RequestInterruptCallback(cx);
   }
+}
+
+void RuntimeState::AwaitLoopEnd() {
+  if (!thread_started) return;
+  std::unique_lock lock(mu);
+  cv.wait(lock, [this] { return loop_ended; });
+}
+
+void RuntimeState::StopThread(const char* reason) {
+  std::lock_guard join_lock(join_mu);
+  if (joined) return;
+  BeginStop(reason);
   if (thread_started) pthread_join(thread, nullptr);
   joined = true;
 }
@@ -1841,6 +1927,7 @@ Result<HostValue> Enter(RuntimeState& rt, const Context& ctx, Body&& body) {
       result = std::unexpected(err);
       return;
     }
+    if (rt.debug_dirty.load() && rt.in_debug_hook == 0) rt.DebugSync();
     JS::RootedValue rval(cx);
     Error err;
     bool ok = body(cx, &rval, err);
@@ -1881,6 +1968,65 @@ Result<HostValue> Runtime::Run(const Context& ctx, std::string_view name, std::s
     JS::SourceText<mozilla::Utf8Unit> text;
     if (!InitSource(cx, text, source)) return false;
     return JS::Evaluate(cx, co, text, rval);
+  });
+}
+
+struct CompiledScript::State {
+  std::string name;
+  RunOptions options;
+  std::vector<std::uint8_t> bytes;  // the encoded stencil
+};
+
+Result<CompiledScript> CompiledScript::Compile(std::string_view name, std::string_view source, RunOptions options) {
+  auto state = std::make_shared<State>();
+  state->name = std::string(name);
+  state->options = options;
+  // Parsed on the engine's compiler runtime; the encoded result is independent of it.
+  Runtime& compiler = Engine::Get().Compiler();
+  RuntimeState& rt = compiler.state();
+  Error failure;
+  auto r = Enter(rt, Background(), [&](JSContext* cx, JS::MutableHandleValue, Error& err) {
+    JS::CompileOptions co(cx);
+    co.setFileAndLine(state->name.c_str(), options.starting_line ? options.starting_line : 1);
+    if (options.strict) co.setForceStrictMode();
+    JS::SourceText<mozilla::Utf8Unit> text;
+    if (!InitSource(cx, text, source)) return false;
+    RefPtr<JS::Stencil> stencil = JS::CompileGlobalScriptToStencil(cx, co, text);
+    if (!stencil) return false;
+    JS::TranscodeBuffer buffer;
+    if (JS::EncodeStencil(cx, stencil, buffer) != JS::TranscodeResult::Ok) {
+      JS_ClearPendingException(cx);
+      err = Errorf("compile %s: the compiled script cannot be encoded", state->name);
+      return false;
+    }
+    state->bytes.assign(buffer.begin(), buffer.end());
+    return true;
+  });
+  if (!r) return std::unexpected(r.error());
+  CompiledScript out;
+  out.state_ = std::move(state);
+  return out;
+}
+
+Result<HostValue> Runtime::RunCompiled(const Context& ctx, const CompiledScript& script) {
+  if (!script.Valid()) return std::unexpected(New("run: the compiled script is empty"));
+  const CompiledScript::State& s = script.state();
+  return Enter(*state_, ctx, [&](JSContext* cx, JS::MutableHandleValue rval, Error& err) {
+    JS::CompileOptions co(cx);
+    co.setFileAndLine(s.name.c_str(), s.options.starting_line ? s.options.starting_line : 1);
+    if (s.options.strict) co.setForceStrictMode();
+    JS::DecodeOptions decode(co);
+    JS::TranscodeRange range(s.bytes.data(), s.bytes.size());
+    RefPtr<JS::Stencil> stencil;
+    if (JS::DecodeStencil(cx, decode, range, getter_AddRefs(stencil)) != JS::TranscodeResult::Ok || !stencil) {
+      JS_ClearPendingException(cx);
+      err = Errorf("run %s: the compiled script cannot be decoded", s.name);
+      return false;
+    }
+    JS::InstantiateOptions instantiate(co);
+    JS::RootedScript code(cx, JS::InstantiateGlobalStencil(cx, instantiate, stencil));
+    if (!code) return false;
+    return JS_ExecuteScript(cx, code, rval);
   });
 }
 
@@ -2397,5 +2543,610 @@ Result<std::uint64_t> WasmInstance::MemorySize() {
 }
 
 std::optional<int> WasmInstance::ExitCode() const { return state_ ? state_->exit_code : std::nullopt; }
+
+// ---------------------------------------------------------------------------------------------
+// Debugger services, on the engine's Debugger API: a Debugger in a global of its own
+// compartment runs the script below; it calls `__hook` at every event and answers the
+// `DebugStop` requests.
+//
+// Two rules keep the engine standing (it crashes otherwise): no exception may leave a Debugger
+// hook, so `uncaughtExceptionHook` is always set and every hook returns a value; and debuggee
+// code never runs through an unwrapped object inside a hook, only through the Debugger's own
+// calls (`getProperty`, `setProperty`, `executeInGlobalWithBindings`, `Frame.eval`), with every
+// hook suppressed meanwhile.
+
+// The stop's requests run on the runtime's thread, inside the hook.
+struct DebugStop::Impl {
+  RuntimeState* rt = nullptr;
+};
+
+namespace {
+
+constexpr std::string_view kDebuggerScript = R"js(
+(function (g) {
+  "use strict";
+  const dbg = new Debugger();
+  const dg = dbg.addDebuggee(g.__debuggee);
+  let enabled = true;
+  let suppress = 0;       // hooks do nothing while the debugger itself runs debuggee code
+  let maxDepth = -1;      // new lines of frames up to this depth are events (-1: none)
+  let stepFrom = -1;      // the depth of the stop the step began at
+  let pausePending = false;
+  let breakpoints = [];   // [file, Set of lines]
+  const lineOf = new WeakMap();  // frame -> the line it was last seen on
+  let handles = [];       // objects handed out during a stop
+  let stopFrame = null;
+  let lastThrown, lastThrownFrame = null, thrownOnce = false;
+
+  dbg.uncaughtExceptionHook = function () { return undefined; };
+
+  function matches(url, file) {
+    return !!url && !!file && (url === file || url.endsWith("/" + file) || file.endsWith("/" + url));
+  }
+  function bpLines(script) {
+    for (const [file, lines] of breakpoints) if (matches(script.url, file)) return lines;
+    return null;
+  }
+  function depthOf(frame) { let d = 0; for (let f = frame.older; f; f = f.older) d++; return d; }
+  function out(v) {
+    if (v instanceof Debugger.Object) { handles.push(v); return [1, handles.length, v.class, v.callable]; }
+    if (v !== null && typeof v === "object") return [0, undefined];  // optimised out, uninitialised
+    return [0, v];
+  }
+  function wantsSteps(frame) {
+    if (pausePending) return true;
+    if (maxDepth >= 0 && depthOf(frame) <= maxDepth) return true;
+    const lines = frame.script ? bpLines(frame.script) : null;
+    return !!(lines && lines.has(lineOf.get(frame)));  // to see it leave a breakpoint's line
+  }
+  function onStep() { return arrive(this, false); }
+  function onPop() {
+    // A step that returns to the caller finds the caller's line new.
+    // (Returns of calls a step over passes are not: their caller is still on its line.)
+    if (maxDepth >= 0 && this.older && depthOf(this) <= stepFrom) lineOf.delete(this.older);
+    return undefined;
+  }
+  function watch(frame) {
+    if (!frame.script) return;
+    frame.onStep = wantsSteps(frame) ? onStep : undefined;
+    frame.onPop = maxDepth >= 0 ? onPop : undefined;
+  }
+  function onEnter(frame) {
+    if (!suppress && enabled) watch(frame);
+    return undefined;
+  }
+  function resumeWith(depth) {
+    maxDepth = depth;
+    for (let f = dbg.getNewestFrame(); f; f = f.older) watch(f);
+    dbg.onEnterFrame = maxDepth >= 0 || pausePending ? onEnter : undefined;
+  }
+  function textOf(v) {
+    if (!(v instanceof Debugger.Object)) return String(v);
+    const c = dg.executeInGlobalWithBindings("String(__value)", { __value: v });
+    return c && "return" in c && typeof c.return === "string" ? c.return : "[object " + v.class + "]";
+  }
+  function report(event, frame, caught, value) {
+    handles = [];
+    stopFrame = frame;
+    let url = "", line = 0, column = 0;
+    if (frame.script) {
+      const loc = frame.script.getOffsetLocation(frame.offset);
+      url = frame.script.url || "";
+      line = loc.lineNumber;
+      column = loc.columnNumber + 1;
+    }
+    const at = depthOf(frame);
+    const depth = g.__hook(event, at, url, line, column, !!caught, event === 2 ? out(value) : [0, undefined]);
+    stopFrame = null;
+    handles = [];
+    stepFrom = at;
+    resumeWith(typeof depth === "number" ? depth : -1);
+    return g.__interrupted() ? null : undefined;  // null ends the script at once
+  }
+  function arrive(frame, fromBreakpoint) {
+    if (suppress || !enabled || !frame.script) return undefined;
+    if (pausePending) {
+      pausePending = false;
+      return report(3, frame);
+    }
+    const loc = frame.script.getOffsetLocation(frame.offset);
+    // A frame whose line was forgotten (a step returned into it) takes its next step as new.
+    if (!loc.isEntryPoint && !fromBreakpoint && lineOf.has(frame)) return undefined;
+    const line = loc.lineNumber;
+    if (lineOf.get(frame) === line) return undefined;
+    lineOf.set(frame, line);
+    const lines = bpLines(frame.script);
+    if ((lines && lines.has(line)) || (maxDepth >= 0 && depthOf(frame) <= maxDepth)) return report(0, frame);
+    watch(frame);
+    return undefined;
+  }
+  const bpHandler = { hit(frame) { return arrive(frame, true); } };
+  function install(script) {
+    const lines = bpLines(script);
+    if (lines) {
+      for (const line of lines) {
+        let offsets = [];
+        try { offsets = script.getPossibleBreakpointOffsets({ line }); } catch (e) {}
+        for (const o of offsets) script.setBreakpoint(o, bpHandler);
+      }
+    }
+    for (const child of script.getChildScripts()) install(child);
+  }
+  dbg.onNewScript = function (script) {
+    if (enabled) install(script);
+    return undefined;
+  };
+  dbg.onDebuggerStatement = function (frame) {
+    return suppress || !enabled ? undefined : report(1, frame);
+  };
+  dbg.onExceptionUnwind = function (frame, value) {
+    if (suppress || !enabled) return undefined;
+    // One event per throw: not again while it unwinds through the callers, nor when the same
+    // object is thrown again.
+    if (thrownOnce && lastThrown === value) {
+      if (value !== null && typeof value === "object") return undefined;
+      try { if (lastThrownFrame && (lastThrownFrame === frame || lastThrownFrame.older === frame)) { lastThrownFrame = frame; return undefined; } } catch (e) {}
+    }
+    thrownOnce = true;
+    lastThrown = value;
+    lastThrownFrame = frame;
+    let caught = false;
+    for (let f = frame; f && !caught; f = f.older) {
+      try { caught = !!(f.script && f.script.isInCatchScope(f.offset)); } catch (e) {}
+    }
+    return report(2, frame, caught, value);
+  };
+
+  function frameAt(k) {
+    let f = stopFrame;
+    for (let i = 0; f && i < k; i++) f = f.older;
+    return f;
+  }
+  function kindOf(env) {
+    if (env.type === "with") return "with";
+    if (env.type === "object") return "global";
+    if (env.scopeKind === "function") return "function";
+    if (env.scopeKind === "function lexical") return "function-lexical";
+    if (env.scopeKind === "named lambda" || env.scopeKind === "strict named lambda") return "function-name";
+    if (env.parent && env.parent.type === "object" && !env.parent.parent) return "global-lexical";
+    return "block";
+  }
+  function ownEnumerable(obj) {
+    const list = [];
+    for (const name of obj.getOwnPropertyNames()) {
+      const d = obj.getOwnPropertyDescriptor(name);
+      if (!d || !d.enumerable) continue;
+      let v;
+      if ("value" in d) {
+        v = d.value;
+      } else if (d.get) {
+        const c = obj.getProperty ? obj.getProperty(name) : d.get.call(obj);
+        v = c && "return" in c ? c.return : undefined;
+      }
+      list.push([name, out(v)]);
+    }
+    return list;
+  }
+  function guarded(fn) {
+    suppress++;
+    try { return fn(); } finally { suppress--; }
+  }
+
+  g.__configure = function (on, bps) {
+    breakpoints = bps.map(([file, lines]) => [file, new Set(lines)]);
+    enabled = on;
+    dbg.enabled = on;
+    dbg.clearAllBreakpoints();
+    if (on) {
+      for (const s of dbg.findScripts()) install(s);
+    } else {
+      maxDepth = -1;
+      pausePending = false;
+    }
+    resumeWith(maxDepth);
+  };
+  g.__pause = function () {
+    pausePending = true;
+    resumeWith(maxDepth);
+  };
+  g.__stack = function () {
+    const list = [];
+    for (let f = stopFrame; f; f = f.older) {
+      let name = "", url = "", line = 0, column = 0;
+      if (f.callee) name = f.callee.displayName || f.callee.name || "";
+      if (f.script) {
+        const loc = f.script.getOffsetLocation(f.offset);
+        url = f.script.url || "";
+        line = loc.lineNumber;
+        column = loc.columnNumber + 1;
+      }
+      list.push([name, url, line, column]);
+    }
+    return list;
+  };
+  g.__scopes = function (k) {
+    const f = frameAt(k);
+    if (!f) return [];
+    return guarded(() => {
+      const list = [];
+      for (let env = f.environment; env; env = env.parent) {
+        const kind = kindOf(env);
+        const b = kind === "with" || kind === "global" ? ownEnumerable(env.object)
+                                                       : env.names().map((n) => [n, out(env.getVariable(n))]);
+        list.push([kind, b]);
+      }
+      return list;
+    });
+  };
+  // [0 or 1, …] a value; [2, text] a thrown value; [3, text] an interruption.
+  g.__eval = function (k, expression) {
+    const f = frameAt(k);
+    if (!f) return [2, "invalid frame index: " + k];
+    return guarded(() => {
+      const c = f.eval(expression);
+      if (c === null) return [3, "interrupted"];
+      if ("throw" in c) return [2, textOf(c.throw)];
+      return out(c.return);
+    });
+  };
+  // "" when done, "\0" when the name is not found, else the error's text.
+  g.__set = function (k, index, name, id, value) {
+    const f = frameAt(k);
+    if (!f) return "invalid frame index: " + k;
+    let env = f.environment;
+    for (let i = 0; env && i < index; i++) env = env.parent;
+    if (!env) return "invalid scope index: " + index;
+    const v = id ? handles[id - 1] : value;
+    return guarded(() => {
+      try {
+        const kind = kindOf(env);
+        if (kind === "with" || kind === "global") {
+          if (!env.object.getOwnPropertyDescriptor(name)) return "\0";
+          const c = env.object.setProperty(name, v);
+          if (c && "throw" in c) return textOf(c.throw);
+          return c && c.return === false ? "cannot assign to " + name : "";
+        }
+        if (env.names().indexOf(name) < 0) return "\0";
+        env.setVariable(name, v);
+        return "";
+      } catch (e) {
+        return String(e);
+      }
+    });
+  };
+  g.__props = function (id) { return handles[id - 1] ? guarded(() => ownEnumerable(handles[id - 1])) : []; };
+  g.__text = function (id, value) { return guarded(() => (id ? (handles[id - 1] ? textOf(handles[id - 1]) : "") : String(value))); };
+})(globalThis);
+)js";
+
+RuntimeState* DebugState(JSContext* cx) { return StateOf(cx); }
+
+DebugValue DebugValueOf(const HostValue& v) {
+  DebugValue out;
+  const List* l = v.AsList();
+  if (l && l->size() >= 4 && (*l)[0].AsInt() == 1) {
+    out.object = static_cast<std::uint64_t>((*l)[1].AsInt());
+    out.class_name = (*l)[2].AsString();
+    out.callable = (*l)[3].AsBool();
+  } else {
+    out.primitive = std::make_shared<HostValue>(l && l->size() >= 2 ? (*l)[1] : HostValue());
+  }
+  return out;
+}
+
+bool DebugHookNative(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  RuntimeState* rt = DebugState(cx);
+  args.rval().setInt32(-1);
+  std::shared_ptr<const DebugHooks> hooks = rt->debug_active;
+  if (!hooks || !hooks->on_event || args.length() < 7) return true;
+  DebugStop stop;
+  stop.event = static_cast<DebugEvent>(args[0].isInt32() ? args[0].toInt32() : 0);
+  stop.depth = args[1].isInt32() ? args[1].toInt32() : 0;
+  std::string url = args[2].isString() ? StringToUtf8(cx, args[2].toString()).value_or("") : "";
+  int line = args[3].isNumber() ? static_cast<int>(args[3].toNumber()) : 0;
+  int column = args[4].isNumber() ? static_cast<int>(args[4].toNumber()) : 0;
+  stop.position = rt->MapDebugPosition(url, line, column);
+  stop.caught = args[5].isBoolean() && args[5].toBoolean();
+  if (stop.event == DebugEvent::Exception) {
+    auto exc = rt->ToHost(args[6]);
+    stop.exception = DebugValueOf(exc ? *exc : HostValue());
+  }
+  DebugStop::Impl impl{rt};
+  stop.impl = &impl;
+  DebugResume resume;
+  ++rt->in_debug_hook;
+  try {
+    resume = hooks->on_event(stop);
+  } catch (...) {
+    resume = DebugResume::Continue();
+  }
+  --rt->in_debug_hook;
+  // A change made meanwhile is taken up at the script's next interrupt check.
+  if (rt->debug_dirty.load()) JS_RequestInterruptCallback(cx);
+  JS_ClearPendingException(cx);
+  args.rval().setInt32(resume.max_depth);
+  return true;
+}
+
+bool DebugInterruptedNative(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  RuntimeState* rt = DebugState(cx);
+  std::lock_guard lock(rt->budget_mu);
+  args.rval().setBoolean(rt->stop_applies());
+  return true;
+}
+
+bool PathMatches(std::string_view url, std::string_view file) {
+  if (url.empty() || file.empty()) return false;
+  auto ends = [](std::string_view a, std::string_view b) {
+    return a.size() > b.size() && a.substr(a.size() - b.size()) == b && a[a.size() - b.size() - 1] == '/';
+  };
+  return url == file || ends(url, file) || ends(file, url);
+}
+
+// A source of a map as a path beside the script the map belongs to.
+std::string ResolveSource(const std::string& script, const std::string& source) {
+  if (source.empty()) return script;
+  if (source.front() == '/' || source.find("://") != std::string::npos) return source;
+  auto slash = script.rfind('/');
+  if (slash == std::string::npos) return support::fs::Clean(source);
+  return support::fs::Clean(script.substr(0, slash + 1) + source);
+}
+
+// Calls a function of the debugger's global with host arguments; its result as a host value.
+HostValue CallDebugger(RuntimeState* rt, const char* name, std::span<const HostValue> args) {
+  JSContext* cx = rt->cx;
+  if (!rt->debug_global) return HostValue();
+  JSAutoRealm realm(cx, *rt->debug_global);
+  JS::RootedValueVector argv(cx);
+  Error err;
+  JS::RootedValue v(cx);
+  for (const auto& a : args) {
+    if (!rt->ToJS(a, &v, 0, err) || !argv.append(v)) {
+      JS_ClearPendingException(cx);
+      return HostValue();
+    }
+  }
+  JS::RootedObject g(cx, *rt->debug_global);
+  JS::RootedValue rval(cx);
+  if (!JS_CallFunctionName(cx, g, name, argv, &rval)) {
+    JS_ClearPendingException(cx);
+    return HostValue();
+  }
+  auto host = rt->ToHost(rval);
+  if (!host) return HostValue();
+  return *host;
+}
+
+HostValue DebugArg(const DebugValue& v) {
+  return v.IsObject() ? HostValue() : v.Primitive();
+}
+
+}  // namespace
+
+const HostValue& DebugValue::Primitive() const {
+  static const HostValue undefined;
+  return primitive ? *primitive : undefined;
+}
+
+bool RuntimeState::CreateDebugger() {
+  JS::RealmOptions options;
+  options.creationOptions().setNewCompartmentAndZone().setInvisibleToDebugger(true);
+  JS::RootedObject dg(cx, JS_NewGlobalObject(cx, &kGlobalClass, nullptr, JS::DontFireOnNewGlobalHook, options));
+  if (!dg) return false;
+  {
+    JSAutoRealm realm(cx, dg);
+    if (!JS::InitRealmStandardClasses(cx) || !JS_DefineDebuggerObject(cx, dg)) return false;
+    JS::RootedObject debuggee(cx, *global);
+    if (!JS_WrapObject(cx, &debuggee)) return false;
+    if (!JS_DefineProperty(cx, dg, "__debuggee", debuggee, 0)) return false;
+    if (!JS_DefineFunction(cx, dg, "__hook", DebugHookNative, 7, 0)) return false;
+    if (!JS_DefineFunction(cx, dg, "__interrupted", DebugInterruptedNative, 0, 0)) return false;
+    JS::CompileOptions co(cx);
+    co.setFileAndLine("<debugger>", 1);
+    JS::SourceText<mozilla::Utf8Unit> text;
+    if (!text.init(cx, kDebuggerScript.data(), kDebuggerScript.size(), JS::SourceOwnership::Borrowed)) return false;
+    JS::RootedValue ignored(cx);
+    if (!JS::Evaluate(cx, co, text, &ignored)) return false;
+  }
+  debug_global = new JS::PersistentRootedObject(cx, dg);
+  return true;
+}
+
+void RuntimeState::DebugSync() {
+  debug_dirty = false;
+  std::shared_ptr<const DebugHooks> hooks;
+  List bps;
+  {
+    std::lock_guard lock(debug_mu);
+    hooks = debug_hooks;
+    // Breakpoint lines of a mapped source become lines of the script it was compiled to.
+    for (const auto& [file, lines] : breakpoint_lines) {
+      bool mapped = false;
+      for (const auto& [script, map] : source_maps) {
+        for (std::size_t i = 0; map && i < map->Sources().size(); ++i) {
+          if (!PathMatches(ResolveSource(script, map->Sources()[i]), file)) continue;
+          mapped = true;
+          List generated;
+          for (int line : lines) {
+            for (MapPosition p : map->GeneratedOf(i, line - 1)) generated.emplace_back(p.line + 1);
+          }
+          bps.emplace_back(List{script, std::move(generated)});
+        }
+      }
+      if (!mapped) {
+        List plain;
+        for (int line : lines) plain.emplace_back(line);
+        bps.emplace_back(List{file, std::move(plain)});
+      }
+    }
+  }
+  bool pause = pause_requested.exchange(false);
+  if (!hooks && !debug_global) return;
+  if (!debug_global && !CreateDebugger()) {
+    JS_ClearPendingException(cx);
+    return;
+  }
+  debug_active = hooks;
+  HostValue configure[] = {hooks != nullptr, HostValue(std::move(bps))};
+  CallDebugger(this, "__configure", configure);
+  if (pause && hooks) CallDebugger(this, "__pause", {});
+}
+
+DebugPosition RuntimeState::MapDebugPosition(const std::string& url, int line, int column) {
+  DebugPosition p{url, line, column};
+  std::shared_ptr<const SourceMap> map;
+  {
+    std::lock_guard lock(debug_mu);
+    if (auto it = source_maps.find(url); it != source_maps.end()) map = it->second;
+  }
+  if (!map || line <= 0) return p;
+  if (auto at = map->OriginalOf(ToMap({line, std::max(column, 1)}))) {
+    EnginePosition e = ToEngine(at->position);
+    p = DebugPosition{ResolveSource(url, at->source), e.line, e.column};
+  }
+  return p;
+}
+
+namespace {
+RuntimeState* StopState(DebugStop::Impl* impl) { return impl ? impl->rt : nullptr; }
+}  // namespace
+
+std::vector<DebugFrame> DebugStop::CallStack() {
+  std::vector<DebugFrame> out;
+  RuntimeState* rt = StopState(impl);
+  if (!rt) return out;
+  HostValue list = CallDebugger(rt, "__stack", {});
+  if (!list.AsList()) return out;
+  for (const auto& f : *list.AsList()) {
+    const List* l = f.AsList();
+    if (!l || l->size() < 4) continue;
+    out.push_back(DebugFrame{(*l)[0].AsString(), rt->MapDebugPosition((*l)[1].AsString(), static_cast<int>((*l)[2].AsInt()),
+                                                                      static_cast<int>((*l)[3].AsInt()))});
+  }
+  return out;
+}
+
+std::vector<DebugEnvironment> DebugStop::Scopes(std::size_t frame) {
+  std::vector<DebugEnvironment> out;
+  RuntimeState* rt = StopState(impl);
+  if (!rt) return out;
+  HostValue args[] = {static_cast<long long>(frame)};
+  HostValue list = CallDebugger(rt, "__scopes", args);
+  if (!list.AsList()) return out;
+  for (const auto& e : *list.AsList()) {
+    const List* l = e.AsList();
+    if (!l || l->size() < 2 || !(*l)[1].AsList()) continue;
+    DebugEnvironment env{(*l)[0].AsString(), {}};
+    for (const auto& b : *(*l)[1].AsList()) {
+      const List* pair = b.AsList();
+      if (!pair || pair->size() < 2) continue;
+      env.bindings.push_back(DebugBinding{(*pair)[0].AsString(), DebugValueOf((*pair)[1])});
+    }
+    out.push_back(std::move(env));
+  }
+  return out;
+}
+
+Result<DebugValue> DebugStop::Eval(std::size_t frame, std::string_view expression) {
+  RuntimeState* rt = StopState(impl);
+  if (!rt) return std::unexpected(New("the stop has ended"));
+  HostValue args[] = {static_cast<long long>(frame), std::string(expression)};
+  HostValue r = CallDebugger(rt, "__eval", args);
+  const List* l = r.AsList();
+  if (!l || l->empty()) return std::unexpected(New("evaluation failed"));
+  std::int64_t kind = (*l)[0].AsInt();
+  if (kind == 2) return std::unexpected(New(l->size() > 1 ? (*l)[1].AsString() : std::string("evaluation failed")));
+  if (kind == 3) {
+    std::lock_guard lock(rt->budget_mu);
+    if (rt->interrupt_reason) return std::unexpected(Errorf("%w: %s", ErrInterrupted, *rt->interrupt_reason));
+    if (rt->stop_error) return std::unexpected(rt->stop_error);
+    return std::unexpected(ErrInterrupted);
+  }
+  return DebugValueOf(r);
+}
+
+Error DebugStop::SetVariable(std::size_t frame, std::size_t environment, std::string_view name, const DebugValue& value) {
+  RuntimeState* rt = StopState(impl);
+  if (!rt) return New("the stop has ended");
+  HostValue args[] = {static_cast<long long>(frame), static_cast<long long>(environment), std::string(name),
+                      static_cast<long long>(value.object), DebugArg(value)};
+  HostValue r = CallDebugger(rt, "__set", args);
+  const std::string& text = r.AsString();
+  if (r.kind() != HostValue::Kind::String) return New("assignment failed");
+  if (text.empty()) return {};
+  if (text == std::string(1, '\0')) return Errorf("variable %q not found", std::string(name));
+  return New(text);
+}
+
+std::vector<DebugBinding> DebugStop::Properties(const DebugValue& object) {
+  std::vector<DebugBinding> out;
+  RuntimeState* rt = StopState(impl);
+  if (!rt || !object.IsObject()) return out;
+  HostValue args[] = {static_cast<long long>(object.object)};
+  HostValue list = CallDebugger(rt, "__props", args);
+  if (!list.AsList()) return out;
+  for (const auto& b : *list.AsList()) {
+    const List* pair = b.AsList();
+    if (pair && pair->size() >= 2) out.push_back(DebugBinding{(*pair)[0].AsString(), DebugValueOf((*pair)[1])});
+  }
+  return out;
+}
+
+std::string DebugStop::Text(const DebugValue& value) {
+  RuntimeState* rt = StopState(impl);
+  if (!rt) return value.IsObject() ? "" : value.Primitive().ToString();
+  HostValue args[] = {static_cast<long long>(value.object), DebugArg(value)};
+  return CallDebugger(rt, "__text", args).AsString();
+}
+
+void Runtime::SetDebugHooks(std::shared_ptr<const DebugHooks> hooks) {
+  {
+    std::lock_guard lock(state_->debug_mu);
+    state_->debug_hooks = std::move(hooks);
+  }
+  state_->debug_dirty = true;
+  std::lock_guard lock(state_->budget_mu);
+  if (state_->cx) JS_RequestInterruptCallback(state_->cx);
+}
+
+void Runtime::SetBreakpointLines(std::string file, std::vector<int> lines) {
+  {
+    std::lock_guard lock(state_->debug_mu);
+    if (lines.empty()) {
+      state_->breakpoint_lines.erase(file);
+    } else {
+      state_->breakpoint_lines[std::move(file)] = std::move(lines);
+    }
+  }
+  state_->debug_dirty = true;
+  std::lock_guard lock(state_->budget_mu);
+  if (state_->cx) JS_RequestInterruptCallback(state_->cx);
+}
+
+void Runtime::SetSourceMap(std::string name, std::shared_ptr<const SourceMap> map) {
+  {
+    std::lock_guard lock(state_->debug_mu);
+    if (map) {
+      state_->source_maps[std::move(name)] = std::move(map);
+    } else {
+      state_->source_maps.erase(name);
+    }
+    if (state_->breakpoint_lines.empty()) return;
+  }
+  state_->debug_dirty = true;
+}
+
+void Runtime::RequestPause() {
+  {
+    std::lock_guard lock(state_->debug_mu);
+    if (!state_->debug_hooks) return;
+  }
+  state_->pause_requested = true;
+  state_->debug_dirty = true;
+  std::lock_guard lock(state_->budget_mu);
+  if (state_->cx) JS_RequestInterruptCallback(state_->cx);
+}
 
 }  // namespace support::js

@@ -229,8 +229,8 @@ Result<std::unique_ptr<Process>> Start(Command cmd) {
   };
   // In this order the child's ends never sit on a standard descriptor that an earlier dup2
   // below overwrites, even when ours are closed.
-  if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0 ||
-      (cmd.Stdin && ::pipe2(inPipe, O_CLOEXEC) != 0)) {
+  if (!cmd.InheritStdio && (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0 ||
+                            (cmd.Stdin && ::pipe2(inPipe, O_CLOEXEC) != 0))) {
     int code = errno;
     closeAll();
     return fail(Errorf("pipe: %w", fs::ErrnoError(code)));
@@ -238,13 +238,17 @@ Result<std::unique_ptr<Process>> Start(Command cmd) {
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (cmd.Stdin) {
-    posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+  if (cmd.InheritStdio) {
+    // Descriptors 0 to 2 stay as they are.
   } else {
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (cmd.Stdin) {
+      posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    }
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
   }
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
   // Descriptors opened elsewhere without close-on-exec must not leak into the child.
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   if (!cmd.Dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, cmd.Dir.c_str());

@@ -58,6 +58,9 @@ struct Command {
   std::vector<std::string> Env{};
   bool InheritEnv = true;
   std::optional<std::string> Stdin{};  // written to the child's input; none: /dev/null
+  // The child shares our standard input, output and error (a terminal stays a terminal):
+  // nothing is captured, streamed or fed, and `Stdin`, `OnStdout` and `OnStderr` are unused.
+  bool InheritStdio = false;
   std::chrono::milliseconds Timeout{0};  // zero: no limit
   // When set, output is handed over line by line instead of being captured.
   LineFunc OnStdout{};

@@ -75,6 +75,24 @@ TEST(Process, CapturesOutputAndExitStatus) {
   EXPECT_EQ(support::As<proc::Output>(signalled.error())->ExitCode, -1);
 }
 
+TEST(Process, InheritedStreamsAreSharedNotCaptured) {
+  proc::Command c = Sh("printf 'to the terminal\\n'; printf 'and its errors\\n' >&2; exit 4");
+  c.InheritStdio = true;
+  c.Stdin = "ignored";
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  auto out = proc::Run(c);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(out);
+  const auto* o = support::As<proc::Output>(out.error());
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->ExitCode, 4);
+  EXPECT_EQ(o->Stdout, "");
+  EXPECT_EQ(printed, "to the terminal\n");
+  EXPECT_EQ(err, "and its errors\n");
+}
+
 TEST(Process, ArgumentsReachTheChildVerbatim) {
   const std::vector<std::string> args = {"a b", "", "$HOME", "x; rm -rf /", "'q'", "\"dq\"", "*", "tab\there", "ünï"};
   proc::Command cmd{.Program = "printf", .Args = {"[%s]\\n"}};

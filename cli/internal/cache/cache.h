@@ -46,6 +46,9 @@ inline constexpr support::ConstantError ErrCacheMiss{"cache miss"};
 
 // The CLI version the root command puts in every command's context ("vantorel.version").
 inline constexpr support::ContextKey<std::string> VersionContextKey{"vantorel.version"};
+// The artifact architecture the root command puts beside it ("cli-artifact-arch"), read by the
+// release lookup and the version pinning.
+inline constexpr support::ContextKey<std::string> ArtifactArchContextKey{"cli-artifact-arch"};
 
 using Clock = std::chrono::system_clock;
 

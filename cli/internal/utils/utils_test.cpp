@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/internal/utils/workflow.h"
 #include "support/cli/command.h"
 
 namespace utils = cli::utils;
@@ -123,6 +124,28 @@ TEST(Utils, OpenInBrowserOnlyForWebAddresses) {
     ASSERT_TRUE(err) << url;
     EXPECT_NE(err.Message().find("unsupported URL scheme"), std::string::npos) << err.Message();
   }
+}
+
+TEST_F(TempDir, WorkflowFoundAboveMovesIntoTheProject) {
+  stdfs::create_directories(Path("project/.vantorel"));
+  stdfs::create_directories(Path("project/a/b"));
+  std::ofstream(Path("project/.vantorel/workflow.yaml")) << "workflowVersion: 1.0.0\nvantorelVersion: 1.2.3\n";
+  const stdfs::path old = stdfs::current_path();
+  stdfs::current_path(dir_);
+  auto missing = utils::GetWorkflowAndDir();
+  EXPECT_FALSE(missing);
+  EXPECT_EQ(stdfs::current_path(), stdfs::path(dir_)) << "unchanged without a workflow";
+
+  stdfs::current_path(Path("project/a/b"));
+  auto found = utils::GetWorkflow();
+  ASSERT_TRUE(found) << found.error().Message();
+  EXPECT_EQ(found->Path, Path("project/.vantorel/workflow.yaml"));
+  auto project = utils::GetWorkflowAndDir();
+  ASSERT_TRUE(project) << project.error().Message();
+  EXPECT_EQ(project->ProjectDir, Path("project"));
+  EXPECT_EQ(project->Workflow.VantorelVersion.str(), "1.2.3");
+  EXPECT_EQ(stdfs::current_path(), stdfs::path(Path("project")));
+  stdfs::current_path(old);
 }
 
 }  // namespace

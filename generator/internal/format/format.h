@@ -8,10 +8,12 @@
 //   if (!out) { log the error; write `content` unformatted; }
 //
 // Formatters:
-//   - Go: the Go toolchain's own formatter, `gofmt`, run as a child process (content on its
-//     standard input, no shell), so the output is the canonical layout byte for byte. A file
-//     that does not parse yields gofmt's message; a machine without gofmt yields an error
-//     saying so, for each Go file.
+//   - Go: gofmt's own steps from the Go standard library, so the output is the canonical
+//     layout byte for byte: `vantorel-gofmt`, a server program beside the executable
+//     (VANTOREL_GOFMT_SERVER names another; empty: none), kept running for the process, one
+//     per formatting thread; where it is missing or fails, `gofmt` as a child process
+//     (content on its standard input, no shell). A file that does not parse yields gofmt's
+//     message; without the server and gofmt, an error saying so, for each Go file.
 //   - HCL (Terraform files): `tfFormat`, over the token-keeping reader and writer of
 //     support/hcl; it never fails.
 //   - TypeScript/JavaScript, Python, Java and PHP run through the four dprint formatter
@@ -58,7 +60,7 @@ enum class Formatter { None, Go, HCL, TypeScript, Python, PHP, Java, Ruby, CShar
 // The dispatch by target name and path ending, with the switches consulted.
 Formatter formatterFor(std::string_view target, std::string_view path);
 
-// The Go toolchain's canonical layout of a Go source file.
+// The Go toolchain's canonical layout of a Go source file, as `gofmt` prints its standard input.
 support::Result<std::string> formatGo(const support::Context& ctx, std::string_view content);
 
 // One dprint formatter instance (a plugin for one language).

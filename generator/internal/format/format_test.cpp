@@ -1,12 +1,18 @@
 #include "generator/internal/format/format.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,10 +20,12 @@
 #include "generator/internal/format/testdata/go_sources.h"
 #include "support/process/process.h"
 #include "support/fs/fs.h"
+#include "support/testing/env.h"
 #include "support/testing/testdata.h"
 
 namespace format = generator::format;
 namespace process = support::process;
+using support::testing::ScopedEnv;
 
 namespace {
 
@@ -113,17 +121,68 @@ TEST(Format, UnchangedOutsideTheTable) {
   }
 }
 
-TEST(FormatGo, EqualsGofmtOnGeneratedAndDistributionSources) {
-  if (!HaveGofmt()) GTEST_SKIP() << "gofmt is not installed (golang-go)";
-  std::vector<std::pair<std::string, std::string>> files;  // path, content
-  const auto tmp = std::filesystem::temp_directory_path() / ("format-go-" + std::to_string(::getpid()));
+namespace {
+
+constexpr const char* kServerOverride = "VANTOREL_GOFMT_SERVER";
+
+// The formatter's server, where the build places it: beside the test executable.
+bool HaveServer() {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "vantorel-gofmt");
+}
+
+struct Child {
+  pid_t pid;
+  std::string name;
+  char state;
+};
+// Our child processes, from /proc.
+std::vector<Child> Children() {
+  std::vector<Child> out;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // "pid (name) state ppid ...", where the name may hold anything.
+    std::size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 4 > stat.size()) continue;
+    char state = stat[close + 2];
+    long ppid = std::strtol(stat.c_str() + close + 4, nullptr, 10);
+    if (ppid == ::getpid()) out.push_back({std::stoi(pid), stat.substr(open + 1, close - open - 1), state});
+  }
+  return out;
+}
+std::vector<pid_t> LiveServers() {
+  std::vector<pid_t> out;
+  for (const Child& c : Children()) {
+    if (c.name == "vantorel-gofmt" && c.state != 'Z') out.push_back(c.pid);
+  }
+  return out;
+}
+std::vector<pid_t> Zombies() {
+  std::vector<pid_t> out;
+  for (const Child& c : Children()) {
+    if (c.state == 'Z') out.push_back(c.pid);
+  }
+  return out;
+}
+
+struct GoFile {
+  std::string path, content;
+};
+
+// Generated model files (written to `tmp`) and a share of the Go distribution's sources: every
+// 20th in path order, and up to 30 larger than 64 KiB.
+std::vector<GoFile> GoCorpus(const std::filesystem::path& tmp, int generated) {
+  std::vector<GoFile> files;
   std::filesystem::create_directories(tmp);
-  for (int i = 0; i < 120; ++i) {
+  for (int i = 0; i < generated; ++i) {
     auto p = tmp / ("pet" + std::to_string(i) + ".go");
     std::ofstream(p, std::ios::binary) << format::testdata::GeneratedGoFile(i);
-    files.emplace_back(p.string(), format::testdata::GeneratedGoFile(i));
+    files.push_back({p.string(), format::testdata::GeneratedGoFile(i)});
   }
-  // Every 20th source of the Go distribution, in path order, and every large one among them.
   const std::filesystem::path root = "/usr/lib/go/src";
   std::vector<std::filesystem::path> sources;
   std::error_code ec;
@@ -141,20 +200,23 @@ TEST(FormatGo, EqualsGofmtOnGeneratedAndDistributionSources) {
     bool big = std::filesystem::file_size(sources[i]) > 65536;
     if (i % 20 == 0 || (big && large < 30)) {
       large += big;
-      files.emplace_back(sources[i].string(), support::fs::OS().ReadFile(sources[i].string()).value());
+      files.push_back({sources[i].string(), support::fs::OS().ReadFile(sources[i].string()).value()});
     }
   }
   if (sources.empty()) std::cerr << "the Go distribution's sources were not found under " << root << "\n";
-  EXPECT_GT(large, 0u);
+  return files;
+}
 
-  // Four workers at once, as template workers call it.
+// Formats every file through `Format` on four threads at once, as template workers call it,
+// and compares with `gofmt <file>`: one entry per file, empty where they agree.
+std::vector<std::string> CompareWithGofmt(const std::vector<GoFile>& files) {
   std::vector<std::string> problems(files.size());
   std::vector<std::thread> workers;
   for (int w = 0; w < 4; ++w) {
     workers.emplace_back([&, w] {
       for (std::size_t i = static_cast<std::size_t>(w); i < files.size(); i += 4) {
-        auto got = format::Format(support::Context(), "go", files[i].first, files[i].second);
-        auto want = process::Run({.Program = "gofmt", .Args = {files[i].first}});
+        auto got = format::Format(support::Context(), "go", files[i].path, files[i].content);
+        auto want = process::Run({.Program = "gofmt", .Args = {files[i].path}});
         if (!want) {
           if (got) problems[i] = "gofmt failed but Format did not";
         } else if (!got) {
@@ -166,29 +228,166 @@ TEST(FormatGo, EqualsGofmtOnGeneratedAndDistributionSources) {
     });
   }
   for (auto& t : workers) t.join();
-  std::filesystem::remove_all(tmp);
-  for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(problems[i], "") << files[i].first;
+  return problems;
+}
+
+}  // namespace
+
+TEST(FormatGo, EqualsGofmtOnGeneratedAndDistributionSources) {
+  if (!HaveGofmt()) GTEST_SKIP() << "gofmt is not installed (golang-go)";
+  const auto tmp = std::filesystem::temp_directory_path() / ("format-go-" + std::to_string(::getpid()));
+  const std::vector<GoFile> files = GoCorpus(tmp, 120);
   EXPECT_GE(files.size(), 300u);
+  auto problems = CompareWithGofmt(files);
+  std::filesystem::remove_all(tmp);
+  for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(problems[i], "") << files[i].path;
+  // The files went through the servers, one per formatting thread.
+  if (HaveServer()) {
+    EXPECT_GE(LiveServers().size(), 1u);
+    EXPECT_LE(LiveServers().size(), 4u);
+  } else {
+    std::cerr << "vantorel-gofmt was not built (no go toolchain): every file went to gofmt\n";
+  }
+}
+
+TEST(FormatGo, FallsBackToGofmtWithoutAWorkingServer) {
+  if (!HaveGofmt()) GTEST_SKIP() << "gofmt is not installed (golang-go)";
+  const auto tmp = std::filesystem::temp_directory_path() / ("format-go-fallback-" + std::to_string(::getpid()));
+  std::vector<GoFile> files = GoCorpus(tmp, 8);  // the first is larger than a socket's buffer
+  files.resize(12);
+  files.push_back({(tmp / "bad.go").string(), "package x\nvar = 1\nfunc f( {\n"});
+  std::ofstream(files.back().path, std::ios::binary) << files.back().content;
+  const std::string missing = (tmp / "nosuch").string(), exitsAtOnce = process::LookPath("true").value(),
+                    echoes = process::LookPath("cat").value();
+  struct Case {
+    const char* what;
+    const char* server;
+  } cases[] = {
+      {"no server", ""},
+      {"server missing", missing.c_str()},
+      {"server ends at once", exitsAtOnce.c_str()},
+      {"server answers nonsense", echoes.c_str()},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv env(kServerOverride, c.server);
+    auto problems = CompareWithGofmt(files);
+    for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(problems[i], "") << c.what << ": " << files[i].path;
+    EXPECT_EQ(Zombies(), std::vector<pid_t>()) << c.what;
+  }
+  std::filesystem::remove_all(tmp);
+}
+
+TEST(FormatGo, ReplacesAKilledServer) {
+  if (!HaveGofmt()) GTEST_SKIP() << "gofmt is not installed (golang-go)";
+  if (!HaveServer()) GTEST_SKIP() << "vantorel-gofmt was not built (no go toolchain)";
+  std::vector<std::string> sources, want;
+  for (int i = 1; i < 41; ++i) {
+    sources.push_back(format::testdata::GeneratedGoFile(i));
+    want.push_back(process::Run({.Program = "gofmt", .Stdin = sources.back()}).value().Stdout);
+  }
+  constexpr int kRounds = 300, kKillAt = 80;
+  std::atomic<int> done = 0;
+  std::vector<std::string> problems(kRounds);
+  std::vector<std::thread> workers;
+  for (int w = 0; w < 4; ++w) {
+    workers.emplace_back([&, w] {
+      for (int r = w; r < kRounds; r += 4) {
+        const std::size_t i = static_cast<std::size_t>(r) % sources.size();
+        auto got = format::Format(support::Context(), "go", "pet.go", sources[i]);
+        if (!got) {
+          problems[static_cast<std::size_t>(r)] = got.error().Message();
+        } else if (*got != want[i]) {
+          problems[static_cast<std::size_t>(r)] = "output differs";
+        }
+        ++done;
+      }
+    });
+  }
+  // Every server dies at once, in the middle of the run; by then each has answered.
+  while (done < kKillAt) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const std::vector<pid_t> killed = LiveServers();
+  for (pid_t pid : killed) ::kill(pid, SIGKILL);
+  for (auto& t : workers) t.join();
+  EXPECT_FALSE(killed.empty());
+  for (int r = 0; r < kRounds; ++r) EXPECT_EQ(problems[static_cast<std::size_t>(r)], "") << "file " << r;
+  // New servers took over, and the dead ones were reaped.
+  const std::vector<pid_t> now = LiveServers();
+  EXPECT_FALSE(now.empty());
+  for (pid_t pid : now) EXPECT_EQ(std::count(killed.begin(), killed.end(), pid), 0) << pid;
+  EXPECT_EQ(Zombies(), std::vector<pid_t>());
 }
 
 TEST(FormatGo, SyntaxErrorCarriesGofmtsMessage) {
   if (!HaveGofmt()) GTEST_SKIP() << "gofmt is not installed (golang-go)";
-  auto out = format::Format(support::Context(), "go", "bad.go", "package x\nfunc f( {\n");
-  ASSERT_FALSE(out);
-  EXPECT_NE(out.error().Message().find("format go: <standard input>:2:"), std::string::npos) << out.error().Message();
+  for (const char* source : {"package x\nfunc f( {\n", "package x\nvar = 1\nvar = 2\nfunc f( {\n", "x := := 1\n"}) {
+    auto gofmt = process::Run({.Program = "gofmt", .Stdin = source});
+    const auto* failed = gofmt ? nullptr : support::As<process::Output>(gofmt.error());
+    ASSERT_NE(failed, nullptr) << source;
+    std::string want = "format go: " + failed->Stderr;
+    while (want.back() == '\n') want.pop_back();
+    // Through the server, and through a gofmt child.
+    for (const char* server : {static_cast<const char*>(nullptr), ""}) {
+      ScopedEnv env(kServerOverride, server);
+      auto out = format::Format(support::Context(), "go", "bad.go", source);
+      ASSERT_FALSE(out) << source;
+      EXPECT_EQ(out.error().Message(), want) << (server ? "gofmt child" : "server");
+      EXPECT_NE(out.error().Message().find("format go: <standard input>:"), std::string::npos);
+    }
+  }
+}
+
+TEST(FormatGo, FragmentsAsGofmtTakesThem) {
+  if (!HaveGofmt()) GTEST_SKIP() << "gofmt is not installed (golang-go)";
+  // Declarations and statements without a package clause, with the white space around them
+  // kept; white space alone; the build-constraint lines gofmt rewrites; numbers it normalises.
+  for (const char* source : {"", " \n\n", "x := 1", "\n\n  \tx:=1\ny:=2 // two\n\n ", "func f(){}\nvar  a=1",
+                             "  var x   =1 // c\n", "a+b", "\tfoo()\n\t// trailing\n", "import \"b\"\nimport \"a\"\n",
+                             "// +build linux\n\npackage x\n", "x := 0X1p-2\ny:=0B101\nz:=0O17\n", "\r\npackage x\r\nvar  y=1\r\n"}) {
+    auto gofmt = process::Run({.Program = "gofmt", .Stdin = source});
+    ASSERT_TRUE(gofmt) << source << ": " << gofmt.error().Message();
+    for (const char* server : {static_cast<const char*>(nullptr), ""}) {
+      ScopedEnv env(kServerOverride, server);
+      auto out = format::Format(support::Context(), "go", "x.go", source);
+      ASSERT_TRUE(out) << source << ": " << out.error().Message();
+      EXPECT_EQ(*out, gofmt->Stdout) << (server ? "gofmt child" : "server") << ": " << source;
+    }
+  }
 }
 
 TEST(FormatGo, MissingGofmtIsAnError) {
-  const char* old = std::getenv("PATH");
-  std::string saved = old ? old : "";
   auto empty = std::filesystem::temp_directory_path() / "format-empty-path";
   std::filesystem::create_directories(empty);
-  ::setenv("PATH", empty.c_str(), 1);
-  auto out = format::Format(support::Context(), "go", "x.go", "package x\n");
-  ::setenv("PATH", saved.c_str(), 1);
-  ASSERT_FALSE(out);
-  EXPECT_NE(out.error().Message().find("gofmt was not found"), std::string::npos) << out.error().Message();
-  EXPECT_TRUE(support::Is(out.error(), process::ErrNotFound));
+  ScopedEnv path("PATH", empty.c_str());
+  {
+    ScopedEnv noServer(kServerOverride, "");
+    auto out = format::Format(support::Context(), "go", "x.go", "package x\n");
+    ASSERT_FALSE(out);
+    EXPECT_NE(out.error().Message().find("gofmt was not found"), std::string::npos) << out.error().Message();
+    EXPECT_TRUE(support::Is(out.error(), process::ErrNotFound));
+  }
+  // The server needs no gofmt.
+  if (HaveServer()) {
+    auto out = format::Format(support::Context(), "go", "x.go", "package  x\n");
+    ASSERT_TRUE(out) << out.error().Message();
+    EXPECT_EQ(*out, "package x\n");
+  }
+}
+
+TEST(FormatGo, CancelledContextIsAnError) {
+  auto [ctx, cancel] = support::WithCancel(support::Context());
+  cancel();
+  for (const char* server : {static_cast<const char*>(nullptr), ""}) {
+    ScopedEnv env(kServerOverride, server);
+    auto out = format::Format(ctx, "go", "x.go", "package  x\n");
+    ASSERT_FALSE(out);
+    EXPECT_TRUE(support::Is(out.error(), support::ErrCanceled)) << out.error().Message();
+  }
+  // The server it did not reach stays usable.
+  if (HaveGofmt()) {
+    auto out = format::Format(support::Context(), "go", "x.go", "package  x\n");
+    ASSERT_TRUE(out) << out.error().Message();
+    EXPECT_EQ(*out, "package x\n");
+  }
 }
 
 TEST(FormatJava, TextPassesKeepTheirLineLossCases) {

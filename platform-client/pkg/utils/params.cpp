@@ -10,8 +10,6 @@ namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
-std::string QueryEscape(std::string_view s) { return support::http::QueryEscape(s); }
-
 using support::text::Join;
 
 bool IsBodyField(const rf::FieldInfo& f) {

@@ -81,7 +81,7 @@ struct paramTag {
   std::string Style;
   bool Explode = false;
   std::string ParamName;
-  std::string Serialization;
+  std::string Serialization = {};
   bool Inline = false;
 };
 struct requestTag {

@@ -55,6 +55,7 @@ bool WriteAll(int fd, std::string_view text) {
   while (!text.empty()) {
     ssize_t n = ::write(fd, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;  // a write that writes nothing sets no cause of its own
     if (n <= 0) return false;
     text.remove_prefix(static_cast<std::size_t>(n));
   }

@@ -26,14 +26,24 @@ rf::AnyRef FieldOf(rf::AnyRef record, std::string_view key) {
   return {};
 }
 
-bool Present(rf::AnyRef v) { return v.Valid() && (v.Kind() != rf::Kind::Optional || !v.IsNil()); }
+bool Present(rf::AnyRef v) {
+  return v.Valid() && ((v.Kind() != rf::Kind::Optional && v.Kind() != rf::Kind::Any) || !v.IsNil());
+}
 
 rf::AnyRef Value(rf::AnyRef v) { return v.Kind() == rf::Kind::Optional ? v.Elem() : v; }
 
+// A list of texts as a length finding prints it.
+support::FormatArg ListArg(rf::AnyRef list) {
+  support::FormatArg arg;
+  arg.kind = support::FormatArg::Kind::List;
+  for (std::size_t i = 0; i < list.Len(); ++i) arg.items.push_back(support::MakeFormatArg(std::string(list.Index(i).Text())));
+  return arg;
+}
+
 std::string Name(std::string_view key) { return "body." + std::string(key); }
 
-void Run(rf::AnyRef body, const Rules& rules, Findings& out) {
-  for (const Check& c : rules.checks) {
+void Run(rf::AnyRef body, std::span<const Check> checks, Findings& out) {
+  for (const Check& c : checks) {
     rf::AnyRef field = FieldOf(body, c.key);
     if (c.kind == CheckKind::Required) {
       if (!Present(field)) out.Add(NewMissingFieldFinding(c.key, "body"));
@@ -60,12 +70,17 @@ void Run(rf::AnyRef body, const Rules& rules, Findings& out) {
       case CheckKind::DateTime:
         if (auto f = CheckFormat(Name(c.key), v.Text(), "date-time")) out.Add(std::move(*f));
         break;
-      case CheckKind::Nested: Run(v, *c.nested, out); break;
+      case CheckKind::MaxItems: {
+        auto count = static_cast<std::int64_t>(v.Len());
+        if (count > c.bound) out.Add(NewLengthFinding(Name(c.key), ListArg(v), count, c.bound, false));
+        break;
+      }
+      case CheckKind::Nested: Run(v, {c.nested, c.nested_count}, out); break;
       case CheckKind::Each:
         for (std::size_t i = 0; i < v.Len(); ++i) {
           rf::AnyRef entry = v.Index(i);
           if (!Present(entry)) continue;  // a null entry is kept, never checked
-          Run(Value(entry), *c.nested, out);
+          Run(Value(entry), {c.nested, c.nested_count}, out);
         }
         break;
       case CheckKind::Required: break;
@@ -77,7 +92,7 @@ void Run(rf::AnyRef body, const Rules& rules, Findings& out) {
 
 support::Error Validate(rf::AnyRef body, const Rules& rules) {
   Findings out;
-  Run(body, rules, out);
+  Run(body, rules.checks, out);
   return out.Result();
 }
 

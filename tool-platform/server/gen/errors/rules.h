@@ -2,9 +2,10 @@
 //
 // Each body record has one list of checks in the order its findings must come: required keys
 // ("%q is missing from body"), then value checks on present keys (the slug pattern and its
-// length, an enumeration, the date-time format, each under "body.<key>"), then nested records
-// and the non-null entries of lists, whose findings follow with the same contexts (no list key,
-// no index). `Validate` runs every check, never stopping early, and merges the findings in
+// length, an enumeration, the date-time format, a list's greatest number of entries, each
+// under "body.<key>"), nested records and the non-null entries of lists, whose findings follow
+// with the same contexts (no list key, no index). The list runs in its own order, so a record
+// can check its own keys between nested validations, as the toolset record does. `Validate` runs every check, never stopping early, and merges the findings in
 // order into one `ToolPlatformError`.
 //
 //   constexpr Check kPackage[] = {Required("id"), Required("name"), Required("version")};
@@ -12,11 +13,12 @@
 //   support::Error err = Validate(body, kPackageRules);   // empty when valid
 //
 // Keys are the records' JSON keys (their `json` annotations). A key is present when its field
-// is a set optional (absent and null read alike) or a plain value.
+// is a set optional or a held free-form value (absent and null read alike) or a plain value.
 //
 // Thread-safety: the tables are constants; `Validate` only reads the body.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -30,15 +32,18 @@ namespace tool_platform::server::gen::errors {
 inline constexpr std::string_view kSlugPattern = "^[a-z0-9_-]{1,128}$";
 inline constexpr std::int64_t kSlugMaxLength = 40;
 
-enum class CheckKind : std::uint8_t { Required, Slug, Enum, DateTime, Nested, Each };
+enum class CheckKind : std::uint8_t { Required, Slug, Enum, DateTime, MaxItems, Nested, Each };
 
 struct Rules;
 
 struct Check {
   CheckKind kind;
   std::string_view key;
-  const Rules* nested = nullptr;
+  // Nested, Each: the checks of the nested record or of each entry.
+  const Check* nested = nullptr;
+  std::size_t nested_count = 0;
   std::span<const std::string_view> allowed = {};
+  std::int64_t bound = 0;  // MaxItems: the greatest number of entries
 };
 
 struct Rules {
@@ -48,11 +53,29 @@ struct Rules {
 constexpr Check Required(std::string_view key) { return {CheckKind::Required, key}; }
 constexpr Check SlugOf(std::string_view key) { return {CheckKind::Slug, key}; }
 constexpr Check OneOf(std::string_view key, std::span<const std::string_view> allowed) {
-  return {CheckKind::Enum, key, nullptr, allowed};
+  return {CheckKind::Enum, key, nullptr, 0, allowed};
 }
 constexpr Check DateTimeOf(std::string_view key) { return {CheckKind::DateTime, key}; }
-constexpr Check NestedIn(std::string_view key, const Rules& rules) { return {CheckKind::Nested, key, &rules}; }
-constexpr Check EachIn(std::string_view key, const Rules& rules) { return {CheckKind::Each, key, &rules}; }
+// A list of at most `bound` entries (a length finding with the list received).
+constexpr Check MaxItemsOf(std::string_view key, std::int64_t bound) {
+  return {CheckKind::MaxItems, key, nullptr, 0, {}, bound};
+}
+// The nested record's checks, or each present entry's, given as a record's rules or as its
+// list of checks itself.
+constexpr Check NestedIn(std::string_view key, const Rules& rules) {
+  return {CheckKind::Nested, key, rules.checks.data(), rules.checks.size()};
+}
+constexpr Check EachIn(std::string_view key, const Rules& rules) {
+  return {CheckKind::Each, key, rules.checks.data(), rules.checks.size()};
+}
+template <std::size_t N>
+constexpr Check NestedIn(std::string_view key, const Check (&checks)[N]) {
+  return {CheckKind::Nested, key, checks, N};
+}
+template <std::size_t N>
+constexpr Check EachIn(std::string_view key, const Check (&checks)[N]) {
+  return {CheckKind::Each, key, checks, N};
+}
 
 support::Error Validate(support::reflect::AnyRef body, const Rules& rules);
 template <class T>

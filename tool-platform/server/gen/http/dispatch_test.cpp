@@ -12,6 +12,7 @@
 #include "tool-platform/server/gen/http/deployments/client/client.h"
 #include "tool-platform/server/gen/http/keys/client/client.h"
 #include "tool-platform/server/gen/http/runtime/runtime.h"
+#include "tool-platform/server/gen/http/toolsets/client/client.h"
 
 namespace {
 
@@ -20,12 +21,14 @@ namespace rt = tool_platform::server::gen::http::runtime;
 namespace dc = tool_platform::server::gen::http::deployments::client;
 namespace kc = tool_platform::server::gen::http::keys::client;
 namespace ac = tool_platform::server::gen::http::assets::client;
+namespace tc = tool_platform::server::gen::http::toolsets::client;
 namespace shttp = support::http;
 
 std::vector<const rt::Operation*> AllOperations() {
   std::vector<const rt::Operation*> all;
   for (auto list : {std::span<const rt::Operation* const>(dc::kOperations), std::span<const rt::Operation* const>(kc::kOperations),
-                     std::span<const rt::Operation* const>(ac::kOperations)})
+                     std::span<const rt::Operation* const>(ac::kOperations),
+                     std::span<const rt::Operation* const>(tc::kOperations)})
     all.insert(all.end(), list.begin(), list.end());
   return all;
 }
@@ -59,8 +62,9 @@ TEST(ToolPlatformDispatch, EveryFamilyNameIsTheSharedOne) {
   TOOL_PLATFORM_DEPLOYMENTS_OPERATIONS(CHECK_FAMILIES_, dc)
   TOOL_PLATFORM_KEYS_OPERATIONS(CHECK_FAMILIES_, kc)
   TOOL_PLATFORM_ASSETS_OPERATIONS(CHECK_FAMILIES_, ac)
-  EXPECT_EQ(families, 240);
-  EXPECT_EQ(AllOperations().size(), 24u);
+  TOOL_PLATFORM_TOOLSETS_OPERATIONS(CHECK_FAMILIES_, tc)
+  EXPECT_EQ(families, 340);
+  EXPECT_EQ(AllOperations().size(), 34u);
 }
 
 TEST(ToolPlatformDispatch, EveryOperationAndKind) {
@@ -93,9 +97,10 @@ TEST(ToolPlatformDispatch, EveryOperationAndKind) {
                                                   R"(]: invalid response: "timeout" is missing from body; "fault" is missing from body)");
       EXPECT_NE(support::As<er::ToolPlatformError>(c->cause), nullptr);
     }
-    // A 200: the operation's result record, or the findings on an empty object, or (serve
-    // operations) the header checks.
-    auto ok = Dispatch(*op, Answer(200, "{}"));
+    // The success status: the operation's result record, or the findings on an empty object
+    // (a decoding failure where the answer is a bare value), or (serve operations) the header
+    // checks.
+    auto ok = Dispatch(*op, Answer(op->success_status, "{}"));
     switch (op->wire.success) {
       case rt::Success::None: EXPECT_TRUE(ok && !ok->has_value()); break;
       case rt::Success::Headers:
@@ -105,6 +110,9 @@ TEST(ToolPlatformDispatch, EveryOperationAndKind) {
       case rt::Success::JSONBody:
         if (ok) {
           EXPECT_TRUE(ok->has_value());
+        } else if (&op->wire.success_body() == &support::reflect::TypeOf<bool>()) {
+          ASSERT_NE(ClientErrorOf(ok), nullptr);
+          EXPECT_EQ(ClientErrorOf(ok)->name, "decoding_error");
         } else {
           ASSERT_NE(ClientErrorOf(ok), nullptr) << ok.error().Message();
           EXPECT_EQ(ClientErrorOf(ok)->name, "validation_error");
@@ -112,8 +120,8 @@ TEST(ToolPlatformDispatch, EveryOperationAndKind) {
         }
         break;
     }
-    // A 204 (and every status outside the table) is no answer of these operations.
-    auto no_content = Dispatch(*op, Answer(204, ""));
+    // A 204 (200 where 204 is the success) and every status outside the table is no answer.
+    auto no_content = Dispatch(*op, Answer(op->success_status == 204 ? 200 : 204, ""));
     ASSERT_NE(ClientErrorOf(no_content), nullptr);
     EXPECT_EQ(ClientErrorOf(no_content)->name, "invalid_response");
   }

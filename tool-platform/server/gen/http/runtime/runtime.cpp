@@ -58,9 +58,16 @@ int JSONDepth(std::string_view text) {
 
 support::Error DecodeJSONBody(std::string_view text, rf::AnyRef into) {
   if (text.size() > kMaxResponseBodyBytes)
-    return support::Errorf("body of %d bytes exceeds the limit of %d bytes", text.size(), kMaxResponseBodyBytes);
+    return support::Errorf("body exceeds the limit of %d bytes", kMaxResponseBodyBytes);
   if (JSONDepth(text) > kMaxResponseDepth)
     return support::Errorf("body nested deeper than %d levels", kMaxResponseDepth);
+  // A bare value (the answer of checkMCPSlugAvailability) has no absent state: null is not one.
+  if (rf::Kind k = into.Kind(); k == rf::Kind::Bool || k == rf::Kind::String || rf::IsSignedInt(k)) {
+    std::string_view t = text;
+    while (!t.empty() && std::string_view(" \t\r\n").find(t.front()) != std::string_view::npos) t.remove_prefix(1);
+    while (!t.empty() && std::string_view(" \t\r\n").find(t.back()) != std::string_view::npos) t.remove_suffix(1);
+    if (t == "null") return support::Errorf("json: cannot unmarshal null into %s", into.Type().Name());
+  }
   return rf::DecodeJSON(text, into, rf::DecodeOptions{.CaseInsensitiveKeys = true});
 }
 
@@ -109,7 +116,7 @@ std::optional<std::string> ParamValue(rf::AnyRef payload, std::string_view field
 }
 
 bool IsAccessHeader(std::string_view name) {
-  for (const Param& p : {kMirlKey, kMirlSession, kMirlProject, kMirlChatSession})
+  for (const Param& p : {kMirlKey, kMirlSession, kMirlProject, kMirlChatSession, kAuthorizationKey})
     if (p.name == name) return true;
   return false;
 }

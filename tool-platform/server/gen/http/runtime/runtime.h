@@ -21,7 +21,8 @@
 // result is the operation's result record (for the serve operations its response-data record
 // holding the answer's body stream, unread; nothing for an operation without a result).
 // The access fields of a payload travel only as the headers "Mirl-Key", "Mirl-Session",
-// "Mirl-Project" (and "Mirl-Chat-Session"), each only when present; they are marked as
+// "Mirl-Project" (and "Mirl-Chat-Session", or "Authorization" for the key where an operation
+// takes it there), each only when present; they are marked as
 // credentials of the request (dropped on a redirect to another origin) and never logged.
 //
 // Thread-safety: descriptors are constants; every function may run on several threads.
@@ -32,6 +33,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -118,6 +120,11 @@ inline constexpr Param kMirlSession{"Mirl-Session", "SessionToken"};
 inline constexpr Param kMirlProject{"Mirl-Project", "ProjectSlugInput"};
 inline constexpr Param kMirlChatSession{"Mirl-Chat-Session", "ChatSessionsToken"};
 inline constexpr Param kAccessHeaders[] = {kMirlKey, kMirlSession, kMirlProject};
+// The API key as the bare value of "Authorization", for the operations that take it there.
+inline constexpr Param kAuthorizationKey{"Authorization", "ApikeyToken"};
+
+// The checks of a success body that is taken as it is (a bare JSON value).
+inline constexpr errors::Rules kNoChecks{};
 
 // The request of an operation: method, scheme "://" host path, no query, no body (an upload's
 // stream as its body), bound to `ctx` when given. "invalid_url" when the text is no URL;
@@ -152,6 +159,21 @@ To Convert(const From& from) {
   ConvertInto(rf::AnyRef::Of(from), rf::AnyRef::Of(out));
   return out;
 }
+
+// A converter by name: of a present value, the new record; of a reference or an optional value
+// (null or empty when absent), a new record or an absent one.
+template <class To, class From>
+struct Converter {
+  To operator()(const From& from) const { return Convert<To>(from); }
+  std::shared_ptr<To> operator()(const From* from) const {
+    return from ? std::make_shared<To>(Convert<To>(*from)) : nullptr;
+  }
+  std::shared_ptr<To> operator()(const std::shared_ptr<From>& from) const { return (*this)(from.get()); }
+  std::optional<To> operator()(const std::optional<From>& from) const {
+    if (!from) return std::nullopt;
+    return Convert<To>(*from);
+  }
+};
 
 // Names made from these templates by the service packages.
 template <class T, const errors::Rules& R>

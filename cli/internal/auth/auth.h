@@ -1,0 +1,39 @@
+// The CLI's platform session: the stored key re-used, or the browser login, with the result
+// recorded in the user configuration; logging out; and the optional confirmation of the
+// workspace before a command runs.
+//
+// The run wrapper calls `Authenticate` (force off) for commands that require login and
+// `UseExistingAPIKeyIfAvailable` for the others, then `ConfirmWorkspace`; `auth login` forces
+// a browser login. The key comes from VANTOREL_API_KEY or the user configuration
+// (`config::GetVantorelAPIKey`); a key that validates is recorded as the default with its
+// workspace (the customer id only after a browser login), unless the default workspace is
+// the reserved "self". Keys are never printed or logged.
+//
+//   auto session = cli::auth::Authenticate(ctx, /*force=*/false);
+//   if (!session) return session.error();
+//   if (auto err = cli::auth::ConfirmWorkspace(*session)) return err;   // "command cancelled by user"
+//
+// Thread-safety: the command's task only (the user configuration has no lock). `SetConfirm`
+// is for tests.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "support/context.h"
+#include "support/errors.h"
+
+namespace cli::auth {
+
+support::Result<support::Context> Authenticate(const support::Context& ctx, bool force);
+support::Result<support::Context> UseExistingAPIKeyIfAvailable(const support::Context& ctx);
+support::Error Logout(const support::Context& ctx);
+// Asks only when VANTOREL_CONFIRM_WORKSPACE is set and the context carries a session whose
+// workspace and organisation can be looked up; fails only when the user declines.
+support::Error ConfirmWorkspace(const support::Context& ctx);
+
+// The yes/no question of `ConfirmWorkspace` (interactivity::SimpleConfirm unless replaced).
+using ConfirmFn = std::function<bool(std::string question, bool defaultAnswer)>;
+void SetConfirm(ConfirmFn confirm);
+
+}  // namespace cli::auth

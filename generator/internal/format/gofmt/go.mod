@@ -1,0 +1,3 @@
+module vantorel-gofmt
+
+go 1.19
