@@ -33,4 +33,10 @@ inline std::string ApiYaml(int paths) {
   return s;
 }
 
+// The ~10 MB document of the model layer's benchmarks (bench_model_load, bench_model_write).
+inline const std::string& ModelDocument() {
+  static const std::string doc = ApiYaml(11000);
+  return doc;
+}
+
 }  // namespace bench

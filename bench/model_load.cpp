@@ -70,10 +70,7 @@ namespace tm = openapi::marshaller::testmodels;
 namespace rf = support::reflect;
 
 // About 10 MB: the parse benchmark's document (bench/api_yaml.h), scaled.
-const std::string& Document() {
-  static const std::string doc = bench::ApiYaml(11000);
-  return doc;
-}
+const std::string& Document() { return bench::ModelDocument(); }
 
 std::size_t HeapInUse() {
   const struct mallinfo2 mi = mallinfo2();

@@ -28,11 +28,8 @@ namespace m = openapi::marshaller;
 namespace tm = openapi::marshaller::testmodels;
 namespace rf = support::reflect;
 
-// The document of bench_model_load: the parse benchmark's generator at the same scale.
-const std::string& Document() {
-  static const std::string doc = bench::ApiYaml(11000);
-  return doc;
-}
+// About 10 MB: the parse benchmark's document (bench/api_yaml.h), scaled.
+const std::string& Document() { return bench::ModelDocument(); }
 
 void Edit(tm::Document& doc) {
   int operations = 0;
@@ -90,6 +87,26 @@ int main(int argc, char** argv) {
     parse = std::min(parse, bench::BestCpuSeconds([] { benchmark::DoNotOptimize(support::yaml::Parse(Document())); }, 1));
     pipeline = std::min(pipeline, bench::BestCpuSeconds([] { benchmark::DoNotOptimize(EditAndWrite()); }, 1));
   }
+  // Where the pipeline's time goes: loading, editing, syncing the edits, writing (an unedited
+  // sync and the emitter), releasing the models and the tree.
+  double load = 1e9, edit = 1e9, sync = 1e9, write = 1e9, release = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    auto doc = std::make_unique<tm::Document>();
+    load = std::min(load, bench::BestCpuSeconds([&] {
+      if (!m::UnmarshalBytes(support::Context(), Document(), rf::AnyRef::Of(*doc))) std::abort();
+    }, 1));
+    edit = std::min(edit, bench::BestCpuSeconds([&] { Edit(*doc); }, 1));
+    sync = std::min(sync, bench::BestCpuSeconds([&] {
+      if (!m::Sync(support::Context(), rf::AnyRef::Of(*doc))) std::abort();
+    }, 1));
+    write = std::min(write, bench::BestCpuSeconds([&] {
+      std::ostringstream out;
+      if (m::Marshal(support::Context(), rf::AnyRef::Of(*doc), out)) std::abort();
+    }, 1));
+    release = std::min(release, bench::BestCpuSeconds([&] { doc.reset(); }, 1));
+  }
+  std::printf("of the pipeline: load %.1f ms, edit %.1f ms, sync %.1f ms, write %.1f ms, release %.1f ms\n",
+              load * 1e3, edit * 1e3, sync * 1e3, write * 1e3, release * 1e3);
   std::printf("document: %.1f MB; parse %.1f ms, load + edit + write %.1f ms\n",
               static_cast<double>(Document().size()) / 1e6, parse * 1e3, pipeline * 1e3);
   std::printf("edit_write_vs_parse: %.2f (target at most 4)\n", pipeline / parse);

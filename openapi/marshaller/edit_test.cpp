@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "openapi/json/json.h"
 #include "openapi/marshaller/load.h"
 #include "openapi/marshaller/testdata/models.h"
+#include "openapi/marshaller/testdata/written.h"
 #include "openapi/marshaller/writer.h"
 #include "openapi/yml/nodes.h"
 #include "support/testing/testdata.h"
@@ -85,15 +85,7 @@ TEST(EditingExamples, EveryDocumentRoundTripsAndTakesEdits) {
       if (findings.empty()) {
         auto tree = y::Parse(text);
         ASSERT_TRUE(tree.has_value());
-        std::ostringstream expected;
-        if (config.OutputFormat.str() == "json") {
-          ASSERT_FALSE(openapi::json::YAMLToJSONWithConfig((*tree)->Content[0],
-                                                          config.IndentationStyle.str() == "tab" ? "\t" : " ",
-                                                          config.Indentation, config.TrailingNewline, expected));
-        } else {
-          expected << *y::Emit(**tree, y::EmitOptions{config.Indentation});
-        }
-        EXPECT_EQ(Write(doc), expected.str()) << entry.path();
+        EXPECT_EQ(Write(doc), tm::UneditedWrite(*tree, config)) << entry.path();
       }
       // The edits, and what they should read back as.
       std::vector<std::string> summaries, operation_ids;
@@ -179,7 +171,7 @@ TEST(EditingExamples, ListsMapsCommentsAliasesAndMergeKeys) {
   // Unedited, it is written as the emitter writes its tree (which drops the blank lines).
   auto tree = y::Parse(text);
   ASSERT_TRUE(tree.has_value());
-  EXPECT_EQ(Write(doc), *y::Emit(**tree, y::EmitOptions{2}));
+  EXPECT_EQ(Write(doc), tm::UneditedWrite(*tree, *doc.GetCore()->GetConfig()));
   auto find_pets = doc.Paths->Get("/pets").first->Get;
   ASSERT_TRUE(find_pets && find_pets->Parameters.size() == 2);
 

@@ -22,6 +22,7 @@
 #include "openapi/yml/nodes.h"
 #include "support/reflect/codec.h"
 #include "support/reflect/yaml_node.h"
+#include "support/yaml/yaml.h"
 
 namespace openapi::marshaller {
 
@@ -110,6 +111,10 @@ Error Convert(AnyRef source, AnyRef work) {
 bool ReadsAs(const NodePtr& node, const AnyRef& value) {
   NodePtr n = yml::ResolveAlias(node);
   if (!n || n->Kind != y::Kind::Scalar || !value.Type().Comparable()) return false;
+  // Texts, the common case: a scalar of these tags decodes into text as its own text.
+  if (value.Kind() == Kind::String &&
+      (n->Tag == "!!str" || n->Tag == "!!int" || n->Tag == "!!float" || n->Tag == "!!bool"))
+    return n->Value == value.Text();
   AnyValue decoded = AnyValue::Zero(value.Type());
   if (rf::DecodeNode(*n, decoded.Ref())) return false;
   return value.Type().Equal(decoded.Ref().Address(), value.Address());
@@ -369,6 +374,10 @@ struct Plan {
     std::string key;
     bool required = false;
     const NodeMutator::Ops* mutator = nullptr;
+    // Whether the target or the source is an empty reference, without a handle (most
+    // properties of a wide record are absent on both sides).
+    bool (*target_has)(const void*) = nullptr;
+    bool (*source_has)(const void*) = nullptr;
     // For a plain high-level scalar: its zero value, and where the property node records
     // `Present` and its value node.
     std::shared_ptr<AnyValue> zero;
@@ -435,6 +444,8 @@ std::unique_ptr<Plan> BuildPlan(const TypeInfo& source, const TypeInfo& target) 
       }
     }
     p.mutator = f.Type().Deref().Ops<NodeMutator>(true);
+    if (f.Type().Kind() == Kind::Optional) p.target_has = f.Type().optional_ops()->has;
+    if (p.source_type && p.source_type->Kind() == Kind::Optional) p.source_has = p.source_type->optional_ops()->has;
     plan->fields.push_back(std::move(p));
   }
   return plan;
@@ -477,6 +488,55 @@ NodePtr TargetNode(const AnyRef& element) {
   return nullptr;
 }
 
+// Nodes met while one list is synced: searched linearly while few (most lists are short),
+// hashed once there are more.
+class NodeSet {
+ public:
+  // False when the node was in the set already.
+  bool Insert(const y::Node* n) {
+    if (hashed_.empty() && small_.size() < kSmall) {
+      if (std::find(small_.begin(), small_.end(), n) != small_.end()) return false;
+      small_.push_back(n);
+      return true;
+    }
+    if (hashed_.empty()) hashed_.insert(small_.begin(), small_.end());
+    return hashed_.insert(n).second;
+  }
+
+ private:
+  static constexpr std::size_t kSmall = 16;
+  std::vector<const y::Node*> small_;
+  std::unordered_set<const y::Node*> hashed_;
+};
+
+// The first position of each node among a list's target elements, likewise.
+class NodePositions {
+ public:
+  void Add(const y::Node* n, std::size_t i) {
+    if (!hashed_.empty() || small_.size() >= kSmall) {
+      if (hashed_.empty())
+        for (const auto& [node, at] : small_) hashed_.try_emplace(node, at);
+      hashed_.try_emplace(n, i);
+      return;
+    }
+    if (!Find(n)) small_.emplace_back(n, i);
+  }
+  std::optional<std::size_t> Find(const y::Node* n) const {
+    if (!hashed_.empty()) {
+      auto it = hashed_.find(n);
+      return it == hashed_.end() ? std::nullopt : std::optional<std::size_t>(it->second);
+    }
+    for (const auto& [node, at] : small_)
+      if (node == n) return at;
+    return std::nullopt;
+  }
+
+ private:
+  static constexpr std::size_t kSmall = 16;
+  std::vector<std::pair<const y::Node*, std::size_t>> small_;
+  std::unordered_map<const y::Node*, std::size_t> hashed_;
+};
+
 Result<NodePtr> SyncArraySlice(const Context& ctx, AnyRef source, bool plain, AnyRef target,
                                const NodePtr& value_node) {
   if (source.Kind() != Kind::List) return Fail(Errorf("expected source to be slice, got %s", KindOf(source)));
@@ -494,15 +554,15 @@ Result<NodePtr> SyncArraySlice(const Context& ctx, AnyRef source, bool plain, An
   if (NodePtr seq = yml::ResolveAlias(value_node); seq && seq->Kind == y::Kind::Sequence) existing = seq->Content;
   const std::size_t old = list.Len();
   // The target's nodes, indexed once.
-  std::unordered_map<const y::Node*, std::size_t> by_node;
+  NodePositions by_node;
   for (std::size_t i = 0; i < old; ++i)
-    if (NodePtr tn = TargetNode(list.Index(i))) by_node.try_emplace(tn.get(), i);
+    if (NodePtr tn = TargetNode(list.Index(i))) by_node.Add(tn.get(), i);
   std::vector<AnyValue> slots(n);
   std::vector<NodePtr> nodes(n);
   std::vector<char> paired(n, 0), target_taken(old, 0);
-  std::unordered_set<const y::Node*> nodes_taken;
+  NodeSet nodes_taken;
   auto take_node = [&](std::size_t i) -> NodePtr {
-    if (i >= existing.size() || !existing[i] || !nodes_taken.insert(existing[i].get()).second) return nullptr;
+    if (i >= existing.size() || !existing[i] || !nodes_taken.Insert(existing[i].get())) return nullptr;
     return existing[i];
   };
   std::vector<NodePtr> roots(n);
@@ -510,11 +570,11 @@ Result<NodePtr> SyncArraySlice(const Context& ctx, AnyRef source, bool plain, An
   for (std::size_t j = 0; j < n; ++j) {
     roots[j] = SourceRoot(source.Index(j));
     if (!roots[j]) continue;
-    auto it = by_node.find(roots[j].get());
-    if (it == by_node.end() || target_taken[it->second]) continue;
-    target_taken[it->second] = 1;
-    slots[j] = list.Index(it->second).Copy();
-    nodes[j] = take_node(it->second);
+    std::optional<std::size_t> at = by_node.Find(roots[j].get());
+    if (!at || target_taken[*at]) continue;
+    target_taken[*at] = 1;
+    slots[j] = list.Index(*at).Copy();
+    nodes[j] = take_node(*at);
     paired[j] = 1;
   }
   // Then the others, by position, where that position is still free.
@@ -531,13 +591,13 @@ Result<NodePtr> SyncArraySlice(const Context& ctx, AnyRef source, bool plain, An
   std::vector<NodePtr> out;
   std::vector<std::size_t> kept;
   out.reserve(n);
-  std::unordered_set<const y::Node*> placed;
+  NodeSet placed;
   for (std::size_t j = 0; j < n; ++j) {
     Result<NodePtr> r = SyncAny(ctx, source.Index(j), slots[j].Ref(), nodes[j], false, {});
     if (!r) return r;
     if (!*r) continue;  // an absent element is dropped
     NodePtr node = *r;
-    if (!placed.insert(node.get()).second) node = std::make_shared<y::Node>(*node);
+    if (!placed.Insert(node.get())) node = std::make_shared<y::Node>(*node);
     out.push_back(std::move(node));
     kept.push_back(j);
   }
@@ -717,7 +777,7 @@ Result<NodePtr> SyncChanges(const Context& ctx, AnyRef source, AnyRef target, co
       continue;
     }
     if (!from.Valid()) continue;
-    if (IsEmptyRef(slot) && IsEmptyRef(from)) continue;
+    if (f.target_has && f.source_has && !f.target_has(slot.Address()) && !f.source_has(from.Address())) continue;
     if (f.what == Plan::What::Extensions) {
       if (Error err = SyncExtensions(ctx, from, slot, mapping)) return Fail(err);
       continue;
