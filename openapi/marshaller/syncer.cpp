@@ -620,7 +620,7 @@ Error SyncSequencedMap(const Context& ctx, const SeqMap::Ops& ops, void* view, A
   const TypeInfo* value_type = ops.GetValueType(view);
   if (!key_type || !value_type) return Errorf("not implemented");
   bool had_entries = false;
-  std::unordered_set<std::string> seen;
+  std::vector<std::string> seen;  // the keys stored, each once
   Error failure;
   auto entry = [&](AnyRef key, AnyRef value) -> bool {
     had_entries = true;
@@ -648,7 +648,7 @@ Error SyncSequencedMap(const Context& ctx, const SeqMap::Ops& ops, void* view, A
         if (NodePtr* k_slot = p.FieldByName("KeyNode").As<NodePtr>(); k_slot && PropertyValueNode(work.Ref()))
           *k_slot = key_node;
     ops.SetAny(view, k, work);
-    seen.insert(std::move(text));
+    seen.push_back(std::move(text));
     return true;
   };
   bool walked = false;
@@ -662,18 +662,22 @@ Error SyncSequencedMap(const Context& ctx, const SeqMap::Ops& ops, void* view, A
     });
     if (failure) return failure;
   }
-  std::vector<AnyValue> gone;
-  std::unordered_set<std::string> gone_texts;
-  ops.KeysAny(view)([&](const AnyValue& k) {
-    std::string text = utils::AnyToString(k.Ref());
-    if (!seen.contains(text)) {
-      gone.push_back(k);
-      gone_texts.insert(std::move(text));
-    }
-    return true;
-  });
-  for (const AnyValue& k : gone) ops.DeleteAny(view, k);
-  mapping.DeleteAll(gone_texts);
+  // Keys that the target has beyond those stored go; usually there are none.
+  if (ops.Len(view) != static_cast<std::int64_t>(seen.size())) {
+    const std::unordered_set<std::string_view> stored(seen.begin(), seen.end());
+    std::vector<AnyValue> gone;
+    std::unordered_set<std::string> gone_texts;
+    ops.KeysAny(view)([&](const AnyValue& k) {
+      std::string text = utils::AnyToString(k.Ref());
+      if (!stored.contains(text)) {
+        gone.push_back(k);
+        gone_texts.insert(std::move(text));
+      }
+      return true;
+    });
+    for (const AnyValue& k : gone) ops.DeleteAny(view, k);
+    mapping.DeleteAll(gone_texts);
+  }
   if (!had_entries && !mapping.Mapping()) {
     auto empty = std::make_shared<y::Node>();
     empty->Kind = y::Kind::Mapping;
