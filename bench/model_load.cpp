@@ -69,7 +69,7 @@ namespace m = openapi::marshaller;
 namespace tm = openapi::marshaller::testmodels;
 namespace rf = support::reflect;
 
-// About 10 MB: the parse benchmark's document (bench/api_yaml.h), scaled.
+// About 10 MB: the parse benchmark's document, scaled (bench/api_yaml.h).
 const std::string& Document() { return bench::ModelDocument(); }
 
 std::size_t HeapInUse() {

@@ -70,11 +70,23 @@ function(vantorel_module folder)
     # Folders reach the tests through the environment (support/testing/testdata.h), never as
     # compile definitions: an absolute path in a compile command defeats the compiler cache of
     # a clone in another folder. Each executable also writes an XML report of its tests, from
-    # which `make test` names the tests that skipped (scripts/test-report).
+    # which `make test` names the tests that skipped (scripts/test-report). Each suite has its
+    # own temporary folder, named after the build folder, so that what the product keeps in
+    # the system temporary folder (the CLI's update lock, say) is not shared with test runs of
+    # other checkouts on the same machine. It lies outside the checkout: tests that expect no
+    # git repository around a temporary folder must not find this one.
+    string(MD5 build_key "${CMAKE_BINARY_DIR}")
+    string(SUBSTRING "${build_key}" 0 12 build_key)
+    set(tmp_root "$ENV{TMPDIR}")
+    if(NOT tmp_root)
+      set(tmp_root "/tmp")
+    endif()
+    set(tmp "${tmp_root}/vantorel-tests-${build_key}/${name}")
+    file(MAKE_DIRECTORY "${tmp}")
     add_test(NAME ${name} COMMAND ${name}_test)
     set_tests_properties(${name} PROPERTIES
       WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/${folder}"
-      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;VANTOREL_SOURCE_DIR=${CMAKE_SOURCE_DIR};VANTOREL_SHARED_TESTDATA=${CMAKE_SOURCE_DIR}/../shared/testdata;VANTOREL_BINARY=$<TARGET_FILE:vantorel>;VANTOREL_BUILD_DIR=${CMAKE_BINARY_DIR};VANTOREL_SKIP_LOG=${CMAKE_BINARY_DIR}/skipped-suites.txt;GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-results/")
+      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;VANTOREL_SOURCE_DIR=${CMAKE_SOURCE_DIR};VANTOREL_SHARED_TESTDATA=${CMAKE_SOURCE_DIR}/../shared/testdata;VANTOREL_BINARY=$<TARGET_FILE:vantorel>;VANTOREL_BUILD_DIR=${CMAKE_BINARY_DIR};VANTOREL_SKIP_LOG=${CMAKE_BINARY_DIR}/skipped-suites.txt;GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-results/;TMPDIR=${tmp}")
   endif()
 endfunction()
 

@@ -1,12 +1,21 @@
 // Outside texts the CI integration reads: GitHub's Link headers, branch names from the event
-// payload and the environment, commit subjects, and word diffs.
+// payload and the environment, commit subjects, word diffs, releases files, versions,
+// pull-request bodies and change summaries.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include <re2/re2.h>
+
+#include <string>
+
 #include "cli/internal/ci/environment/environment.h"
+#include "cli/internal/ci/github/summary.h"
 #include "cli/internal/ci/git/git.h"
+#include "cli/internal/ci/releases/releases.h"
+#include "cli/internal/ci/versionbumps/versionbumps.h"
 #include "cli/internal/github/github.h"
+#include "support/text/semver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -17,5 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)cli::ci::git::sanitizeExplanations(text);
   auto none = [](const std::string&) { return std::string(); };
   (void)cli::ci::git::IsGitDiffSignificant(text, {{"1.0.0", "1.0.1"}}, none);
+  (void)cli::ci::releases::ParseReleases(text);
+  (void)support::text::ParseSemVer(text);
+  (void)support::text::ParseSemVer(text, support::text::SemVerMode::Permissive);
+  (void)cli::ci::versionbumps::parseBumpFromPRBody(text);
+  std::string cleaned(text);
+  RE2::GlobalReplace(&cleaned, cli::ci::github::TerminalEscapePattern(), "");
   return 0;
 }

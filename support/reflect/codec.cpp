@@ -2,6 +2,7 @@
 #include "support/reflect/codec.h"
 
 #include "support/json/nlohmann.h"
+#include "support/text/base64.h"
 #include "support/yaml/decode.h"
 #include "support/yaml/yaml.h"
 
@@ -643,6 +644,24 @@ std::string JoinPath(const std::string& path, std::string_view key) {
   return path + "." + std::string(key);
 }
 
+bool EqualFoldASCII(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + ('a' - 'A'));
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + ('a' - 'A'));
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The first field whose key equals `key` without regard to ASCII letter case.
+const KeyField* FoldedKey(const KeyTable& table, std::string_view key) {
+  for (const KeyField& f : table.fields)
+    if (EqualFoldASCII(f.key, key)) return &f;
+  return nullptr;
+}
+
 void JsonDecoder::Value(const Json& j, AnyRef out, const std::string& path, int depth) {
   if (hard_ || !out.Valid()) return;
   if (depth > 4000) {
@@ -655,6 +674,17 @@ void JsonDecoder::Value(const Json& j, AnyRef out, const std::string& path, int 
   }
   if (auto* ptr = out.As<y::NodePtr>()) {
     *ptr = JsonToNode(j, depth);
+    return;
+  }
+  if (auto* bytes = out.As<ByteString>()) {
+    if (j.is_null()) return;
+    if (!j.is_string()) return Mismatch(j, out.Type(), path);
+    auto raw = text::DecodeBase64(j.get_ref<const std::string&>());
+    if (!raw) {
+      errors_.push_back({(path.empty() ? std::string() : path + ": ") + raw.error().Message(), 0});
+      return;
+    }
+    *bytes = ByteString(std::move(*raw));
     return;
   }
   const TypeInfo& t = out.Type();
@@ -700,8 +730,11 @@ void JsonDecoder::Value(const Json& j, AnyRef out, const std::string& path, int 
     const KeyTable& table = TableOf(t, options_.DeclaredNames ? Format::JsonDeclared : Format::Json);
     for (auto it = j.begin(); it != j.end() && !hard_; ++it) {
       const std::string& key = it.key();
-      if (auto f = table.by_key.find(key); f != table.by_key.end()) {
-        Value(it.value(), Walk(out, table.fields[f->second].path, true), JoinPath(path, key), depth + 1);
+      const KeyField* field = nullptr;
+      if (auto f = table.by_key.find(key); f != table.by_key.end()) field = &table.fields[f->second];
+      else if (options_.CaseInsensitiveKeys) field = FoldedKey(table, key);
+      if (field) {
+        Value(it.value(), Walk(out, field->path, true), JoinPath(path, key), depth + 1);
       } else if (!table.catch_all.empty()) {
         AnyRef map = Walk(out, table.catch_all, true);
         AnyValue kv = AnyValue::Zero(*map.Type().Key());
@@ -830,6 +863,7 @@ Result<Json> ToJson(AnyRef v, int depth, const EncodeOptions& layout) {
   if (!v.Valid()) return Json(nullptr);
   if (auto* node = v.As<y::Node>()) return NodeToJson(node, depth);
   if (auto* ptr = v.As<y::NodePtr>()) return NodeToJson(ptr->get(), depth);
+  if (auto* bytes = v.As<ByteString>()) return Json(text::EncodeBase64(bytes->str()));
   const TypeInfo& t = v.Type();
   if (auto* ops = t.Ops<JSONEncoder>(true); ops && t.Kind() != Kind::Optional) {
     auto text = ops->MarshalJSON(v.Address());

@@ -78,7 +78,15 @@ struct DecodeOptions {
   // JSON only: a field without a name of its own is keyed by its declared name exactly as
   // written (not lower-cased).
   bool DeclaredNames = false;
+  // JSON only: a key that names no field exactly is matched to the first field, in output
+  // order, whose key equals it without regard to ASCII letter case ("ID" reads into "id").
+  bool CaseInsensitiveKeys = false;
 };
+
+// A byte string. JSON carries it as a text in the standard Base64 alphabet with padding (RFC
+// 4648 section 4), read strictly: a text that is not such Base64 is a type error of the value.
+// Elsewhere (YAML, %v) it is a text of its raw bytes.
+VANTOREL_TEXT(ByteString, "[]uint8");
 
 // How `EncodeJSON` lays out records beyond the writer's options.
 struct EncodeOptions {

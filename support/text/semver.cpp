@@ -92,10 +92,11 @@ support::Error Overflow(const SemVer& v, std::string_view part) {
 
 }  // namespace
 
-support::Result<SemVer> ParseSemVer(std::string_view text) {
+support::Result<SemVer> ParseSemVer(std::string_view text, SemVerMode mode) {
   auto fail = [&](std::string_view reason) {
     return std::unexpected(support::Errorf("%w %q: %s", ErrInvalidSemVer, text, reason));
   };
+  const bool permissive = mode == SemVerMode::Permissive;
   std::string_view s = text;
   if (!s.empty() && s[0] == 'v') s.remove_prefix(1);
   SemVer v;
@@ -106,20 +107,36 @@ support::Result<SemVer> ParseSemVer(std::string_view text) {
     s = s.substr(0, plus);
     if (auto r = ParseIdentifiers(build, false, v.Build); !r.empty()) return fail(r);
   }
-  if (std::size_t dash = s.find('-'); dash != std::string_view::npos) {
-    std::string_view pre = s.substr(dash + 1);
-    s = s.substr(0, dash);
+  // The numbers end at the first "-", or in the permissive mode at the first character that is
+  // neither a digit nor a dot, where a pre-release may begin with a letter.
+  std::size_t end = s.find('-');
+  if (permissive) {
+    end = s.find_first_not_of("0123456789.");
+    if (end != std::string_view::npos && s[end] != '-' && !IsIdentChar(s[end])) {
+      return fail("invalid character in version");
+    }
+  }
+  if (end != std::string_view::npos) {
+    std::string_view pre = s.substr(s[end] == '-' ? end + 1 : end);
+    s = s.substr(0, end);
     if (auto r = ParseIdentifiers(pre, true, v.PreRelease); !r.empty()) return fail(r);
   }
 
   std::uint64_t* numbers[] = {&v.Major, &v.Minor, &v.Patch};
   for (int i = 0; i < 3; ++i) {
     std::size_t dot = s.find('.');
-    if (i < 2 && dot == std::string_view::npos) return fail("want MAJOR.MINOR.PATCH");
-    if (i == 2 && dot != std::string_view::npos) return fail("want MAJOR.MINOR.PATCH");
-    std::string_view part = i < 2 ? s.substr(0, dot) : s;
+    const bool last = dot == std::string_view::npos;
+    if (!permissive && i < 2 && last) return fail("want MAJOR.MINOR.PATCH");
+    if (i == 2 && !last) return fail(permissive ? "want at most three version numbers" : "want MAJOR.MINOR.PATCH");
+    std::string_view part = last ? s : s.substr(0, dot);
+    if (permissive && part.size() > 1) {
+      // Leading zeros are allowed: skip them, keeping one digit.
+      std::size_t nonzero = part.find_first_not_of('0');
+      part.remove_prefix(nonzero == std::string_view::npos ? part.size() - 1 : nonzero);
+    }
     if (auto r = ParseNumber(part, *numbers[i]); !r.empty()) return fail(r);
-    if (i < 2) s.remove_prefix(dot + 1);
+    if (last) break;
+    s.remove_prefix(dot + 1);
   }
   return v;
 }

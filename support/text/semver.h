@@ -8,6 +8,11 @@
 // not kept: `String()` never prints it, so "v1.2.3" and "1.2.3" are the same version with
 // the same text. Nothing else is tolerated (no "V", no spaces, no missing parts).
 //
+// A permissive mode reads the looser versions that package registries and tags carry: one to
+// three numbers (missing ones are 0, leading zeros allowed), and a pre-release after "-" or
+// starting directly with a letter ("1.0.0rc1" has the pre-release "rc1"); identifiers and build
+// metadata follow the strict rules. A parsed value prints in the strict form ("1.0.0-rc1").
+//
 // Order is semver.org's precedence (§11): numbers numerically, then a version with a
 // pre-release before the same version without; pre-release identifiers pairwise, numeric
 // ones numerically and before alphanumeric ones, alphanumeric ones in ASCII order, and a
@@ -69,8 +74,10 @@ struct SemVer {
   friend bool operator==(const SemVer& a, const SemVer& b) noexcept { return (a <=> b) == 0; }
 };
 
+enum class SemVerMode { Strict, Permissive };
+
 // Parses a version as described above; errors wrap ErrInvalidSemVer and name the fault.
-support::Result<SemVer> ParseSemVer(std::string_view text);
+support::Result<SemVer> ParseSemVer(std::string_view text, SemVerMode mode = SemVerMode::Strict);
 
 // Negative, zero or positive as `a` has lower, equal or higher precedence than `b`.
 int CompareSemVer(const SemVer& a, const SemVer& b) noexcept;

@@ -204,3 +204,48 @@ TEST(SemVer, BumpsRefuseToOverflowAndBadLabels) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SemVer, PermissiveModeReadsLooseVersions) {
+  struct Case {
+    std::string input;
+    std::string want;  // the strict text of the value
+  };
+  const std::vector<Case> cases = {
+      {"1.2.0", "1.2.0"},
+      {"v1.2.0-beta.1", "1.2.0-beta.1"},
+      {"1.0.0rc1", "1.0.0-rc1"},
+      {"1.2", "1.2.0"},
+      {"3", "3.0.0"},
+      {"2b3", "2.0.0-b3"},
+      {"01.002.0003", "1.2.3"},
+      {"1.2.3-rc.1+build.7", "1.2.3-rc.1+build.7"},
+      {"1.2rc.1+b", "1.2.0-rc.1+b"},
+  };
+  for (const Case& c : cases) {
+    auto v = text::ParseSemVer(c.input, text::SemVerMode::Permissive);
+    ASSERT_TRUE(v) << c.input << ": " << v.error().Message();
+    EXPECT_EQ(v->String(), c.want) << c.input;
+  }
+  // The strict mode refuses the loose forms.
+  for (std::string_view loose : {"1.0.0rc1", "1.2", "01.2.3"}) EXPECT_FALSE(text::ParseSemVer(loose)) << loose;
+
+  const std::vector<std::pair<std::string, std::string>> bad = {
+      {"not-a-version", "empty version number"},
+      {"", "empty version number"},
+      {"1.2.3.4", "want at most three version numbers"},
+      {"1.2.", "empty version number"},
+      {"1.2.3_x", "invalid character in version"},
+      {"1.2.3-", "empty pre-release identifier"},
+      {"1.2.3-01", "numeric pre-release identifier has a leading zero"},
+      {"1.2.3+", "empty build identifier"},
+  };
+  for (const auto& [input, reason] : bad) {
+    auto v = text::ParseSemVer(input, text::SemVerMode::Permissive);
+    ASSERT_FALSE(v) << input;
+    EXPECT_EQ(v.error().Message(), "invalid semantic version " + support::Quote(input) + ": " + reason);
+  }
+}
+
+}  // namespace

@@ -191,6 +191,7 @@ class Builder {
       breaks_.Prepare(input, bom_ + ascii_chars_);
     }
     input_ = breaks_.Text(input);
+    if (!input_.data()) input_ = std::string_view("", 0);  // the parser refuses a null text, even an empty one
     yaml_parser_initialize(&parser_);
     yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(input_.data()), input_.size());
   }

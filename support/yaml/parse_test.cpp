@@ -71,6 +71,9 @@ TEST(YamlParse, DocumentsAndEmptyInput) {
   ASSERT_TRUE(empty);
   EXPECT_EQ((*empty)->Kind, y::Kind::Document);
   EXPECT_TRUE((*empty)->Content.empty());
+  auto null_text = y::Parse(std::string_view());  // an empty view without storage
+  ASSERT_TRUE(null_text);
+  EXPECT_TRUE((*null_text)->Content.empty());
 
   auto all = y::ParseAll("a: 1\n---\nb: 2\n...\n--- [3]\n");
   ASSERT_TRUE(all);

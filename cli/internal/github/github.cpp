@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/internal/github/path.h"
 #include "support/format.h"
 #include "support/http/http.h"
 
@@ -9,6 +10,8 @@ namespace cli::github {
 namespace {
 
 namespace http = support::http;
+using detail::PathSegment;
+using detail::PathSegments;
 using nlohmann::json;
 
 template <class T>
@@ -27,15 +30,6 @@ void Write(json& j, const char* key, const T& value) {
     if (value == 0) return;
   }
   j[key] = value;
-}
-
-// A path segment escaped for a URL path.
-std::string PathSegment(std::string_view s) {
-  std::string out = http::QueryEscape(s);
-  // '+' means a space in a query only; in a path it stands for itself.
-  std::string fixed;
-  for (char c : out) fixed += c == '+' ? std::string("%20") : std::string(1, c);
-  return fixed;
 }
 
 std::string DetailOf(const std::string& body) {
@@ -189,7 +183,7 @@ support::Result<std::vector<RepositoryRelease>> Client::ListReleases(std::string
 support::Result<RepositoryRelease> Client::GetReleaseByTag(std::string_view owner, std::string_view repo,
                                                            std::string_view tag) const {
   auto body = Fetch(
-      support::Sprintf("/repos/%s/%s/releases/tags/%s", PathSegment(owner), PathSegment(repo), PathSegment(tag)));
+      support::Sprintf("/repos/%s/%s/releases/tags/%s", PathSegment(owner), PathSegment(repo), PathSegments(tag)));
   if (!body) return std::unexpected(body.error());
   try {
     json doc = json::parse(*body);

@@ -234,7 +234,8 @@ class Client {
   explicit Client(ClientOptions options) : opts_(std::move(options)) {}
   // GET /repos/{owner}/{repo}/releases: the first page, as GitHub orders it.
   support::Result<std::vector<RepositoryRelease>> ListReleases(std::string_view owner, std::string_view repo) const;
-  // GET /repos/{owner}/{repo}/releases/tags/{tag}.
+  // GET /repos/{owner}/{repo}/releases/tags/{tag}. The route takes the tag as the rest of the
+  // path, so a path-prefixed tag ("sdk/go/v1.4.0") keeps its slashes; each part is escaped.
   support::Result<RepositoryRelease> GetReleaseByTag(std::string_view owner, std::string_view repo,
                                                      std::string_view tag) const;
   // POST /repos/{owner}/{repo}/releases.

@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/internal/github/github.h"
+#include "cli/internal/github/path.h"
 #include "support/format.h"
 #include "support/http/http.h"
 #include "support/text/base64.h"
@@ -11,27 +12,12 @@ namespace {
 
 using nlohmann::json;
 
-// One path segment, escaped.
-std::string Seg(std::string_view s) {
-  std::string out;
-  for (char c : support::http::QueryEscape(s)) out += c == '+' ? std::string("%20") : std::string(1, c);
-  return out;
-}
+using detail::PathSegment;
+using detail::PathSegments;
 
-// A path of several segments ("heads/feature/x"), each escaped, slashes kept.
-std::string Segs(std::string_view s) {
-  std::string out;
-  for (;;) {
-    std::size_t slash = s.find('/');
-    out += Seg(s.substr(0, slash));
-    if (slash == std::string_view::npos) break;
-    out += '/';
-    s.remove_prefix(slash + 1);
-  }
-  return out;
+std::string RepoPath(std::string_view owner, std::string_view repo) {
+  return "/repos/" + PathSegment(owner) + "/" + PathSegment(repo);
 }
-
-std::string RepoPath(std::string_view owner, std::string_view repo) { return "/repos/" + Seg(owner) + "/" + Seg(repo); }
 
 template <class T>
 void Get(const json& j, const char* key, T& out) {
@@ -269,7 +255,7 @@ support::Result<Label> Client::EditLabel(std::string_view owner, std::string_vie
   if (label.Name != name) body["new_name"] = label.Name;
   if (label.Description) body["description"] = *label.Description;
   if (!label.Color.empty()) body["color"] = label.Color;
-  return SendDecode<Label>(*this, "PATCH", RepoPath(owner, repo) + "/labels/" + Seg(name), body, "label");
+  return SendDecode<Label>(*this, "PATCH", RepoPath(owner, repo) + "/labels/" + PathSegment(name), body, "label");
 }
 
 support::Error Client::AddLabelsToIssue(std::string_view owner, std::string_view repo, std::int64_t number,
@@ -280,7 +266,8 @@ support::Error Client::AddLabelsToIssue(std::string_view owner, std::string_view
 
 support::Error Client::RemoveLabelForIssue(std::string_view owner, std::string_view repo, std::int64_t number,
                                            std::string_view name) const {
-  return SendOnly(*this, "DELETE", RepoPath(owner, repo) + "/issues/" + std::to_string(number) + "/labels/" + Seg(name));
+  return SendOnly(*this, "DELETE",
+                  RepoPath(owner, repo) + "/issues/" + std::to_string(number) + "/labels/" + PathSegment(name));
 }
 
 support::Result<IssueComment> Client::CreateIssueComment(std::string_view owner, std::string_view repo,
@@ -301,13 +288,14 @@ support::Error Client::DeleteIssueComment(std::string_view owner, std::string_vi
 
 support::Result<std::vector<CommitFile>> Client::CompareCommitFiles(std::string_view owner, std::string_view repo,
                                                                     std::string_view base, std::string_view head) const {
-  return All<CommitFile>(*this, RepoPath(owner, repo) + "/compare/" + Segs(base) + "..." + Segs(head), 100,
+  return All<CommitFile>(*this,
+                         RepoPath(owner, repo) + "/compare/" + PathSegments(base) + "..." + PathSegments(head), 100,
                          "comparison", "files");
 }
 
 static std::string RefPath(std::string_view ref) {
   if (ref.starts_with("refs/")) ref.remove_prefix(5);
-  return Segs(ref);
+  return PathSegments(ref);
 }
 
 support::Result<Reference> Client::GetRef(std::string_view owner, std::string_view repo, std::string_view ref) const {
@@ -346,7 +334,8 @@ support::Result<Tree> Client::CreateTree(std::string_view owner, std::string_vie
 }
 
 support::Result<Commit> Client::GetCommit(std::string_view owner, std::string_view repo, std::string_view sha) const {
-  return SendDecode<Commit>(*this, "GET", RepoPath(owner, repo) + "/git/commits/" + Seg(sha), nullptr, "commit");
+  return SendDecode<Commit>(*this, "GET", RepoPath(owner, repo) + "/git/commits/" + PathSegment(sha), nullptr,
+                            "commit");
 }
 
 support::Result<Commit> Client::CreateCommit(std::string_view owner, std::string_view repo, std::string_view message,
@@ -360,4 +349,27 @@ support::Result<Blob> Client::CreateBlob(std::string_view owner, std::string_vie
   return SendDecode<Blob>(*this, "POST", RepoPath(owner, repo) + "/git/blobs", body, "blob");
 }
 
+namespace detail {
+
+std::string PathSegment(std::string_view s) {
+  if (s == "." || s == "..") return s == "." ? "%2E" : "%2E%2E";
+  std::string out;
+  // '+' means a space in a query only; in a path it stands for itself.
+  for (char c : support::http::QueryEscape(s)) out += c == '+' ? std::string("%20") : std::string(1, c);
+  return out;
+}
+
+std::string PathSegments(std::string_view s) {
+  std::string out;
+  for (;;) {
+    std::size_t slash = s.find('/');
+    out += PathSegment(s.substr(0, slash));
+    if (slash == std::string_view::npos) break;
+    out += '/';
+    s.remove_prefix(slash + 1);
+  }
+  return out;
+}
+
+}  // namespace detail
 }  // namespace cli::github

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "cli/internal/github/github.h"
 #include "support/http/http.h"
@@ -52,6 +54,25 @@ TEST(GitHubREST, PagingStopsWhenNoPageFollowsAndErrorsCarryGitHubsMessage) {
   const ErrorResponse* e = support::As<ErrorResponse>(r.error());
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->StatusCode, 422);
+}
+
+TEST(GitHubREST, ReleaseTagsKeepTheirSlashesAndCannotLeaveTheRoute) {
+  std::vector<std::string> targets;
+  auto srv = support::http::Server::Start([&](const support::http::ServerRequest& req, support::http::ServerResponse& res) {
+    targets.push_back(req.Target);
+    res.Body = R"({"id":7,"tag_name":"x"})";
+  });
+  ASSERT_TRUE(srv);
+  Client c({.BaseURL = (*srv)->URL()});
+  for (const char* tag : {"sdk/go/v1.4.0", "v1.0.0", "../../../user", "a b/./c?d"}) {
+    auto r = c.GetReleaseByTag("acme", "sdk", tag);
+    ASSERT_TRUE(r) << r.error().Message();
+    EXPECT_EQ(r->ID, 7);
+  }
+  EXPECT_EQ(targets, (std::vector<std::string>{"/repos/acme/sdk/releases/tags/sdk/go/v1.4.0",
+                                                "/repos/acme/sdk/releases/tags/v1.0.0",
+                                                "/repos/acme/sdk/releases/tags/%2E%2E/%2E%2E/%2E%2E/user",
+                                                "/repos/acme/sdk/releases/tags/a%20b/%2E/c%3Fd"}));
 }
 
 }  // namespace

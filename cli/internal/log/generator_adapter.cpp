@@ -1,5 +1,7 @@
 #include "cli/internal/log/generator_adapter.h"
 
+#include "generator/pkg/errors/errors.h"
+
 namespace cli::log {
 
 namespace {
@@ -48,6 +50,25 @@ class LoggerAdapter final : public gl::Logger {
   cli::log::Logger Apply(const gl::Fields& f) const { return f.empty() ? l_ : l_.With(Convert(f)); }
   cli::log::Logger l_;
 };
+
+// GitHub annotations locate the generator's findings: validation findings by severity, line and
+// column, unsupported ones (and the items skipped for them) by line.
+const bool kGeneratorFindingsRegistered = [] {
+  namespace ge = generator::errors;
+  RegisterFindingReader([](const support::Error& err) -> std::optional<Finding> {
+    if (const auto* v = support::As<ge::ValidationError>(err)) {
+      return Finding{Finding::Kind::Validation, v->Severity, v->GetLineNumber(), v->GetColumnNumber()};
+    }
+    if (const auto* u = support::As<ge::UnsupportedError>(err)) {
+      return Finding{Finding::Kind::Unsupported, "", u->GetLineNumber(), u->GetColumnNumber()};
+    }
+    if (const auto* s = support::As<ge::SkippedError>(err)) {
+      return Finding{Finding::Kind::Unsupported, "", s->GetLineNumber(), s->GetColumnNumber()};
+    }
+    return std::nullopt;
+  });
+  return true;
+}();
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "generator/pkg/errors/errors.h"
 #include "support/task/channel.h"
 
 namespace cli::log {
@@ -39,6 +40,30 @@ TEST(GeneratorLogger, StepsReachTheListener) {
     if (m->Step) seen.push_back(std::string(StepStatusText(m->Step->Status)) + " " + m->Step->Path.back());
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"pending Rendering", "success Rendering"}));
+}
+
+}  // namespace
+}  // namespace cli::log
+
+namespace cli::log {
+namespace {
+
+TEST(GeneratorLogger, AnnotationsLocateGeneratorFindings) {
+  namespace ge = generator::errors;
+  auto node = std::make_shared<support::yaml::Node>();
+  node->Line = 12;
+  node->Column = 5;
+  const support::Error validation = support::Errorf(
+      "extension: %w", ge::MakeError(ge::ValidationError{.Message = "bad", .Node = node, .Severity = "warn"}));
+  EXPECT_EQ(GetGithubAnnotationAttributes("api/openapi.yaml", validation),
+            " file=api/openapi.yaml,line=12,col=5,title=Validation Warning");
+  const support::Error unsupported = ge::MakeError(ge::UnsupportedError{.Message = "webhooks", .Node = node});
+  EXPECT_EQ(GetGithubAnnotationAttributes("a.yaml", unsupported), " file=a.yaml,line=12,col=5,title=Unsupported");
+  auto why = std::make_shared<const ge::UnsupportedError>(ge::UnsupportedError{.Message = "xml", .Node = node});
+  const support::Error skipped =
+      ge::MakeError(ge::SkippedError{.SkippedEntity = {"op", "operation"}, .UnsupportedError = why});
+  EXPECT_EQ(GetGithubAnnotationAttributes("a.yaml", skipped), " file=a.yaml,line=12,col=5,title=Unsupported");
+  EXPECT_EQ(GetGithubAnnotationAttributes("a.yaml", support::New("plain")), "");
 }
 
 }  // namespace

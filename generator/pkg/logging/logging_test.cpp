@@ -169,7 +169,7 @@ TEST(WarningLogger, DropsRepeatsAndUnsupportedInValidationRuns) {
 
   auto validating = std::make_shared<WarningLogger>(true, [&](const support::Error&) { ++hooked; });
   auto vctx = WithWarningLogger(ctx, validating);
-  LogWarning(vctx, "unsupported", support::Typed(errors::UnsupportedError{"no webhooks"}));
+  LogWarning(vctx, "unsupported", errors::MakeError(errors::UnsupportedError{.Message = "no webhooks"}));
   LogWarning(vctx, "unsupported", errors::ErrUnsupportedFeature.Wrap(support::New("x")));
   EXPECT_TRUE(validating->GetWarnings().empty());
   EXPECT_EQ(hooked, 3);

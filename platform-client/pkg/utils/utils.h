@@ -31,6 +31,7 @@
 #include "support/context.h"
 #include "support/errors.h"
 #include "support/http/http.h"
+#include "support/http/query.h"
 #include "support/reflect/reflect.h"
 
 namespace platform_client::utils {
@@ -80,7 +81,7 @@ struct paramTag {
   std::string Style;
   bool Explode = false;
   std::string ParamName;
-  std::string Serialization;
+  std::string Serialization = {};
   bool Inline = false;
 };
 struct requestTag {
@@ -148,11 +149,10 @@ std::string ReplaceParameters(std::string_view text, const std::map<std::string,
 support::Error PopulateQueryParams(const support::Context& ctx, Request& req, rf::AnyRef queryParams, rf::AnyRef globals);
 void PopulateHeaders(const support::Context& ctx, Request& req, rf::AnyRef headerParams, rf::AnyRef globals);
 
-// Query values: names to texts in order.
-using Values = std::map<std::string, std::vector<std::string>>;
-// Names ascending, query-component escaping, "&" between pairs.
-std::string EncodeValues(const Values& values);
-Values ParseQuery(std::string_view query);
+// Query values and their form encoding (names ascending), shared with the other clients.
+using support::http::EncodeValues;
+using support::http::ParseQuery;
+using support::http::Values;
 using FieldNameFn = std::function<std::string(const rf::FieldInfo&)>;
 Values populateForm(std::string_view name, bool explode, rf::AnyRef value, std::string_view delimiter,
                     const std::optional<std::string>& defaultValue, const FieldNameFn& fieldName);
@@ -165,8 +165,8 @@ std::string CanonicalHeaderKey(std::string_view name);
 // segments resolved, a trailing "/" of the path kept.
 support::Result<std::string> JoinURLPath(std::string_view base, std::string_view path);
 // The URL's query ("" when none) and the URL with its query replaced.
-std::string QueryOf(std::string_view url, bool* present = nullptr);
-std::string WithQuery(std::string_view url, std::string_view query);
+using support::http::QueryOf;
+using support::http::WithQuery;
 
 // ---- bodies ----
 

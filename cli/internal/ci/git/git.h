@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "cli/internal/ci/environment/environment.h"
+#include "cli/internal/ci/prdescription/prdescription.h"
 #include "cli/internal/ci/releases/releases.h"
 #include "cli/internal/ci/versionbumps/versionbumps.h"
 #include "cli/internal/git/git.h"
@@ -47,6 +48,10 @@
 #include "versioning/version_report.h"
 
 namespace cli::ci::git {
+
+// The REST client, named so even where the CI's own presentation package (cli::ci::github) is
+// declared too.
+namespace github = ::cli::github;
 
 using environment::EnvLookup;
 
@@ -67,6 +72,8 @@ struct Options {
   std::string APIBaseURL{};    // empty: GITHUB_API_URL, else the build's default
   std::string CABundlePEM{};   // tests only
   std::function<std::int64_t()> Now{};  // Unix seconds; the clock by default
+  // Web addresses of pull-request texts and hints (the documentation host among them).
+  prdescription::Settings Texts = prdescription::DefaultSettings();
 };
 
 // The answer of `IsGitDiffSignificant`: significant together with a parse error.
@@ -110,8 +117,9 @@ inline constexpr std::size_t kMaxPRBodyBytes = 65536;
 // followed by "..."; a shorter body unchanged.
 std::string truncateBody(std::string body, std::size_t limit = kMaxPRBodyBytes);
 
-// The documentation page on setting up the GitHub integration (named in the permission hint).
-inline constexpr const char* kGitHubSetupDocsURL = "https://www.vantorel.dev/docs/integrations/github-setup";
+// The documentation page on setting up the GitHub integration (named in the permission hint),
+// on the documentation host.
+inline constexpr std::string_view kGitHubSetupDocsPath = "/docs/integrations/github-setup";
 
 // Reports a publishing event of the package in `dir` ("success" or "failed", the registry name);
 // supplied by the CI steps.

@@ -1163,6 +1163,19 @@ TEST_F(CIGit, CreateOrUpdatePRLongBodiesAndRefusals) {
     EXPECT_NE(msg.find(c.message), std::string::npos) << msg;
     EXPECT_TRUE(msg.ends_with(c.want.empty() ? c.message : c.want)) << msg;
   }
+
+  // The documentation host is a setting, shared with the pull-request texts.
+  Options o = Opts();
+  o.Texts.DocsHost = "https://docs.example";
+  Git custom = Git::New(kToken, o);
+  ASSERT_FALSE(custom.OpenRepo());
+  gh.OnJSON("POST /repos/acme/sdk/pulls", json{{"message", cases[0].message}}, 403);
+  ::testing::internal::CaptureStdout();
+  auto refused = custom.CreateOrUpdatePR(info);
+  ::testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().Message().ends_with("see https://docs.example/docs/integrations/github-setup"))
+      << refused.error().Message();
 }
 
 
@@ -1332,8 +1345,6 @@ TEST_F(CIGitReleases, RerunAfterPublicationAndFailures) {
 
 TEST_F(CIGitReleases, MarkingPublishedTwiceLeavesOneMarker) {
   json release{{"id", 12}, {"tag_name", "sdk/v1.0.0"}, {"name", "n"}, {"body", "# Generated"}};
-  gh.On("GET /repos/acme/sdk/releases/tags/sdk%2Fv1.0.0",
-        [&](const support::http::ServerRequest&, support::http::ServerResponse& res) { res.Body = release.dump(); });
   gh.On("GET /repos/acme/sdk/releases/tags/sdk/v1.0.0",
         [&](const support::http::ServerRequest&, support::http::ServerResponse& res) { res.Body = release.dump(); });
   gh.On("PATCH /repos/acme/sdk/releases/12", [&](const support::http::ServerRequest& req, support::http::ServerResponse& res) {
@@ -1348,6 +1359,10 @@ TEST_F(CIGitReleases, MarkingPublishedTwiceLeavesOneMarker) {
   ASSERT_EQ(patches.size(), 2u);
   EXPECT_EQ(json::parse(patches[0].Body)["body"], "# Generated\n\nPublishing Completed");
   EXPECT_EQ(json::parse(patches[1].Body)["body"], "# Generated\n\nPublishing Completed");
+  // The tag reaches GitHub as the rest of the path, its slash unescaped.
+  for (const auto& get : gh.Matching("GET", "/repos/acme/sdk/releases/tags/")) {
+    EXPECT_EQ(get.Target, "/repos/acme/sdk/releases/tags/sdk/v1.0.0");
+  }
 
   // No release behind the tag: nothing to mark; a failed lookup is an error.
   gh.OnJSON("GET /repos/acme/sdk/releases/tags/v2.0.0", json::object());

@@ -35,7 +35,7 @@ support::Result<github::PullRequest> Git::CreateOrUpdatePR(PRInfo& info) const {
   if (info.ReleaseInfo != nullptr) in.VantorelVersion = info.ReleaseInfo->VantorelVersion;
   in.ManualBump = info.VersioningInfo.ManualBump;
   in.VersionReport = info.VersioningInfo.VersionReport;
-  auto description = prdescription::Generate(in);
+  auto description = prdescription::Generate(in, opts_.Texts);
   if (!description) return std::unexpected(description.error());
 
   const versioning::MergedVersionReport* report =
@@ -76,7 +76,7 @@ support::Result<github::PullRequest> Git::CreateOrUpdatePR(PRInfo& info) const {
           std::string::npos) {
         hint = std::string("\nNavigate to Settings > Actions > Workflow permissions and ensure that allow GitHub Actions "
                            "to create and approve pull requests is checked. For more information see ") +
-               kGitHubSetupDocsURL;
+               opts_.Texts.DocsHost + std::string(kGitHubSetupDocsPath);
       }
       return std::unexpected(support::Errorf("failed to create PR: %w%s", created.error(), hint));
     }

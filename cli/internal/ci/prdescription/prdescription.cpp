@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/internal/ci/utils/utils.h"
 #include "support/format.h"
 #include "support/text/strings.h"
 
@@ -12,21 +13,8 @@ namespace {
 
 using nlohmann::json;
 
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
+using utils::ToLower;
+using utils::ToUpper;
 
 template <class T>
 void Get(const json& j, const char* key, T& out) {
@@ -122,14 +110,14 @@ std::string buildTitle(const Input& in) {
     title = "chore: 🐝 Update Specs - " + in.WorkflowName;
   } else {
     title = "chore: 🐝 Update SDK - " + in.WorkflowName;
-    if (!in.SpecifiedTarget.empty() && Upper(title).find(Upper(in.SpecifiedTarget)) == std::string::npos) {
-      title += " " + Upper(in.SpecifiedTarget);
+    if (!in.SpecifiedTarget.empty() && ToUpper(title).find(ToUpper(in.SpecifiedTarget)) == std::string::npos) {
+      title += " " + ToUpper(in.SpecifiedTarget);
     }
   }
   if (!in.FeatureBranch.empty()) {
     title += " [" + in.FeatureBranch + "]";
   } else if (!in.SourceBranch.empty()) {
-    auto lower = Lower(in.SourceBranch);
+    auto lower = ToLower(in.SourceBranch);
     if (lower != "main" && lower != "master") title += " [" + sanitizeBranchName(in.SourceBranch) + "]";
   }
   if (in.VersionReport) {

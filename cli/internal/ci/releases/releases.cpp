@@ -20,6 +20,7 @@
 #include "config/io.h"
 #include "support/format.h"
 #include "support/fs/fs.h"
+#include "support/text/semver.h"
 
 namespace cli::ci::releases {
 namespace {
@@ -349,20 +350,16 @@ bool TargetReleaseNotes::HasReleaseNotesForTarget(std::string_view language) con
 
 bool LanguageReleaseInfo::IsPrerelease() const {
   logging::Info("version is %v", Version);
-  // The permissive form: an optional "v", one or more numbers, a pre-release after "-" or
-  // beginning with a letter, and an optional build part.
-  static const RE2 permissive(
-      R"(v?\d+(?:\.\d+)*(?:-([0-9A-Za-z-]+(?:\.[0-9A-Za-z-]+)*)|([A-Za-z][0-9A-Za-z-]*(?:\.[0-9A-Za-z-]+)*))?)"
-      R"((?:\+[0-9A-Za-z-]+(?:\.[0-9A-Za-z-]+)*)?)");
-  std::string dashed, lettered;
-  if (!RE2::FullMatch(Version, permissive, &dashed, &lettered)) {
+  auto version = support::text::ParseSemVer(Version, support::text::SemVerMode::Permissive);
+  if (!version) {
     logging::Error(
         "error parsing version when deciding if it is a prerelease. Therefore assuming it is not a prerelease. "
         "Version is %v. Error details: %v",
-        Version, support::Sprintf("invalid semantic version %q", Version));
+        Version, version.error());
     return false;
   }
-  const std::string pre = dashed.empty() ? lettered : dashed;
+  std::string pre;
+  for (const std::string& id : version->PreRelease) pre += (pre.empty() ? "" : ".") + id;
   logging::Info("prerelease part: %v", pre);
   return !pre.empty();
 }

@@ -3,6 +3,22 @@
 #include "support/format.h"
 
 namespace cli::ci::utils {
+
+std::string ToUpper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+std::string ToLower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
 namespace {
 
 std::string Value(const std::map<std::string, support::reflect::AnyValue>& cfg, const std::string& key) {

@@ -19,6 +19,10 @@
 
 namespace cli::ci::versionbumps {
 
+// The REST client, named so even where the CI's own presentation package (cli::ci::github) is
+// declared too.
+namespace github = ::cli::github;
+
 inline constexpr std::string_view BumpMajor = "major";
 inline constexpr std::string_view BumpMinor = "minor";
 inline constexpr std::string_view BumpPatch = "patch";

@@ -1,0 +1,111 @@
+// Formatting of generated files, just before they are written.
+//
+// `Format` picks a formatter from the run's target name and the file's path ending (the
+// table in `formatterFor`), runs it and returns the bytes to write. Content that begins with
+// the no-format marker "__VANTOREL_NO_FORMAT__" is returned without it, unformatted.
+//
+//   auto out = format::Format(ctx, "go", "pkg/models/pet.go", content);
+//   if (!out) { log the error; write `content` unformatted; }
+//
+// Formatters:
+//   - Go: the Go toolchain's own formatter, `gofmt`, run as a child process (content on its
+//     standard input, no shell), so the output is the canonical layout byte for byte. A file
+//     that does not parse yields gofmt's message; a machine without gofmt yields an error
+//     saying so, for each Go file.
+//   - HCL (Terraform files): `tfFormat`, over the token-keeping reader and writer of
+//     support/hcl; it never fails.
+//   - TypeScript/JavaScript, Python, Java and PHP run through the four dprint formatter
+//     instances, C# and Ruby through their command modules. Those engines are not part of this
+//     build yet: `formatTypeScript`, `formatPython`, `formatJava`, `formatPHP`, `formatCSharp`
+//     and `formatRuby` return the content unchanged, as for a formatter that is switched off.
+//     The Java and PHP text passes around their plugins are here (`formatJavaWith`,
+//     `formatPHPWith`) and take the instance to call.
+//
+// Java, Ruby and C# formatting is off unless `SetFormattingEnabled` switched it on for the
+// key "java", "ruby", "csharp" or "unity".
+//
+// Thread-safety: `Format` may be called from any number of threads at once. The Go and HCL
+// formatters share no state; the dprint instances are used under one lock; the switch table
+// is read under a reader lock and written under the writer lock.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/context.h"
+#include "support/errors.h"
+#include "support/hcl/hcl.h"
+
+namespace generator::format {
+
+// The bytes that keep a generated file from being formatted, when they begin it.
+inline constexpr std::string_view kNoFormatMarker = "__VANTOREL_NO_FORMAT__";
+
+// Formats `content` for the target named `target`; `path` is the file's path as the caller
+// writes it. Errors come only from the Go formatter and the TypeScript and Python plugins.
+support::Result<std::string> Format(const support::Context& ctx, std::string_view target, std::string_view path,
+                                    std::string_view content);
+
+// Switches formatting for `key` (a target name) on or off, for the rest of the process.
+void SetFormattingEnabled(std::string_view key, bool enabled);
+// True only when the key was switched on.
+bool isFormattingEnabled(std::string_view key);
+
+// Which formatter a file gets.
+enum class Formatter { None, Go, HCL, TypeScript, Python, PHP, Java, Ruby, CSharp };
+// The dispatch by target name and path ending, with the switches consulted.
+Formatter formatterFor(std::string_view target, std::string_view path);
+
+// The Go toolchain's canonical layout of a Go source file.
+support::Result<std::string> formatGo(const support::Context& ctx, std::string_view content);
+
+// One dprint formatter instance (a plugin for one language).
+class dprintFormatter {
+ public:
+  virtual ~dprintFormatter() = default;
+  virtual support::Result<std::string> Format(const support::Context& ctx, std::string_view path,
+                                              std::string_view content) = 0;
+};
+
+// Prepares the four dprint instances once per process, on first use; a call made while the
+// preparation runs waits for it. The error of a failed preparation is returned to every call.
+support::Error ensureDPrint();
+
+support::Result<std::string> formatTypeScript(std::string_view path, std::string_view content);
+support::Result<std::string> formatPython(std::string_view path, std::string_view content);
+support::Result<std::string> formatJava(std::string_view path, std::string_view content);
+support::Result<std::string> formatPHP(std::string_view path, std::string_view content);
+support::Result<std::string> formatCSharp(const support::Context& ctx, std::string_view path, std::string_view content);
+support::Result<std::string> formatRuby(const support::Context& ctx, std::string_view path, std::string_view content);
+
+// The Java passes around the plugin: trailing empty `//` comments dropped, line comments after
+// annotations made block comments, the plugin run, comma lines after line comments dropped.
+// A plugin error returns the content passed in, with no error.
+support::Result<std::string> formatJavaWith(dprintFormatter& plugin, std::string_view path, std::string_view content);
+// Each line's trailing `//` with nothing after it removed; the number of lines is kept.
+std::string stripTrailingEmptyComments(std::string_view text);
+// The two text passes before the plugin (steps one and two of `formatJavaWith`).
+std::string javaBeforePlugin(std::string_view text);
+// The pass after the plugin.
+std::string javaAfterPlugin(std::string_view text);
+
+// The PHP plugin run, with its failure rule (content back, no error) and the line feed rule.
+support::Result<std::string> formatPHPWith(dprintFormatter& plugin, std::string_view path, std::string_view content);
+// Input that had no final line feed gets none back.
+std::string phpKeepMissingLineFeed(std::string_view input, std::string formatted);
+
+// The HCL formatter for Terraform configuration files. It has no fields.
+struct tfFormat {
+  // The file in the canonical layout with older syntax brought up to date; content that does
+  // not parse comes back untouched.
+  std::string formatSourceCode(std::string_view content, std::string_view fileName) const;
+  void formatBody(support::hcl::Body& body, const std::vector<std::string>& blockTypes) const;
+  // A string that holds nothing but one interpolation becomes the bare expression.
+  support::hcl::Tokens formatValueExpr(const support::hcl::Tokens& tokens) const;
+  // Older type spellings ("string", bare list) in their current form.
+  support::hcl::Tokens formatTypeExpr(const support::hcl::Tokens& tokens) const;
+};
+
+}  // namespace generator::format

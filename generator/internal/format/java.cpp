@@ -1,0 +1,75 @@
+// The text passes of the Java and PHP formatters around their plugins. The expressions are
+// RE2's: leftmost-first matching, and `\s` (tab, line feed, form feed, carriage return,
+// space) running across line breaks in the multi-line ones, which the passes rely on.
+#include <re2/re2.h>
+
+#include <string>
+
+#include "generator/internal/format/format.h"
+
+namespace generator::format {
+namespace {
+
+const RE2& EmptyTrailingComment() {
+  static const RE2 re(R"(\s*//\s*$)");
+  return re;
+}
+const RE2& AnnotationComment() {
+  static const RE2 re(R"((?m)^(\s*@\w+(?:\([^)]*\))?)\s*//\s*(.+?)\s*$)");
+  return re;
+}
+const RE2& CommaLineAfterComment() {
+  static const RE2 re(R"((?m)(^[ \t]*//.+\n)[ \t]*,[ \t]*\n)");
+  return re;
+}
+
+}  // namespace
+
+std::string stripTrailingEmptyComments(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t start = 0;
+  while (true) {
+    std::size_t nl = text.find('\n', start);
+    std::string line(text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
+    RE2::GlobalReplace(&line, EmptyTrailingComment(), "");
+    out += line;
+    if (nl == std::string_view::npos) break;
+    out += '\n';
+    start = nl + 1;
+  }
+  return out;
+}
+
+std::string javaBeforePlugin(std::string_view text) {
+  std::string out = stripTrailingEmptyComments(text);
+  RE2::GlobalReplace(&out, AnnotationComment(), R"(\1 /* \2 */)");
+  return out;
+}
+
+std::string javaAfterPlugin(std::string_view text) {
+  std::string out(text);
+  RE2::GlobalReplace(&out, CommaLineAfterComment(), R"(\1)");
+  return out;
+}
+
+support::Result<std::string> formatJavaWith(dprintFormatter& plugin, std::string_view path, std::string_view content) {
+  auto formatted = plugin.Format(support::Context(), path, javaBeforePlugin(content));
+  if (!formatted) return std::string(content);
+  return javaAfterPlugin(*formatted);
+}
+
+std::string phpKeepMissingLineFeed(std::string_view input, std::string formatted) {
+  if (!input.empty() && input.back() != '\n') {
+    while (!formatted.empty() && formatted.back() == '\n') formatted.pop_back();
+  }
+  return formatted;
+}
+
+support::Result<std::string> formatPHPWith(dprintFormatter& plugin, std::string_view path, std::string_view content) {
+  auto formatted = plugin.Format(support::Context(), path, content);
+  if (!formatted) return std::string(content);
+  return phpKeepMissingLineFeed(content, std::move(*formatted));
+}
+
+}  // namespace generator::format

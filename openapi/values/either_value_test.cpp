@@ -1,0 +1,244 @@
+#include "openapi/values/either_value.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "openapi/extensions/extensions.h"
+#include "openapi/jsonpointer/jsonpointer.h"
+#include "openapi/marshaller/load.h"
+#include "openapi/marshaller/testdata/models.h"
+#include "openapi/marshaller/writer.h"
+#include "openapi/validation/validation.h"
+#include "support/yaml/yaml.h"
+
+namespace either_tests {
+
+namespace m = openapi::marshaller;
+namespace tm = openapi::marshaller::testmodels;
+namespace v = openapi::values;
+namespace vc = openapi::values::core;
+namespace val = openapi::validation;
+namespace rf = support::reflect;
+namespace y = support::yaml;
+using y::NodePtr;
+
+// A high-level instance over texts for the `type` keyword, for these tests (the document model's
+// own one holds schema type names).
+using Types = v::EitherValue<std::vector<std::string>, vc::TypeList, std::string, std::string>;
+
+// A core model without its model name: reading a mapping into it is a hard error.
+struct Unnamed : m::CoreModel {
+  m::Node<std::string> Name;
+};
+VANTOREL_RECORD(Unnamed, "either_tests.Unnamed", VANTOREL_BASE(m::CoreModel, ""), VANTOREL_FIELD(Name, "key:name"));
+
+namespace core {
+struct Bounds : m::CoreModel {
+  m::Node<std::shared_ptr<vc::BoolOrNumber>> Minimum;
+  m::Node<std::shared_ptr<vc::TypesOrType>> Type;
+  std::shared_ptr<openapi::extensions::CoreMap> Extensions;
+};
+VANTOREL_RECORD(Bounds, "core.Bounds", VANTOREL_BASE(m::CoreModel, "model:bounds"), VANTOREL_FIELD(Minimum, "key:minimum"),
+                VANTOREL_FIELD(Type, "key:type"), VANTOREL_FIELD(Extensions, "key:extensions"));
+}  // namespace core
+
+struct Bounds : m::Model<core::Bounds> {
+  std::shared_ptr<v::BoolOrNumber> Minimum;
+  std::shared_ptr<Types> Type;
+  std::shared_ptr<openapi::extensions::Extensions> Extensions;
+};
+VANTOREL_RECORD(Bounds, "either_tests.Bounds", VANTOREL_BASE(m::Model<core::Bounds>, ""), VANTOREL_FIELD(Minimum, ""),
+                VANTOREL_FIELD(Type, ""), VANTOREL_FIELD(Extensions, ""));
+
+NodePtr Parse(std::string_view text) {
+  auto doc = y::Parse(text);
+  EXPECT_TRUE(doc.has_value());
+  return doc ? (*doc)->Content[0] : nullptr;
+}
+
+template <class E>
+m::ReadResult Read(E& e, std::string_view text, std::string_view parent = "exclusiveMinimum") {
+  return m::UnmarshalCore(support::Context(), parent, Parse(text), e);
+}
+
+TEST(EitherValue, ReadsTheSideThatFits) {
+  vc::BoolOrNumber flag, number;
+  auto f = Read(flag, "true");
+  ASSERT_TRUE(f && f->empty());
+  EXPECT_TRUE(flag.IsLeft);
+  EXPECT_FALSE(flag.IsRight);
+  EXPECT_TRUE(flag.Left.Value);
+  auto n = Read(number, "3.5");
+  ASSERT_TRUE(n && n->empty()) << (n ? "" : n.error().Message());
+  EXPECT_TRUE(number.IsRight);
+  EXPECT_EQ(number.Right.Value, 3.5);
+  EXPECT_EQ(number.RootNode->Value, "3.5");
+
+  vc::TypesOrType list, single;
+  ASSERT_TRUE(Read(list, "[string, 'null']", "type").has_value());
+  EXPECT_TRUE(list.IsLeft);
+  ASSERT_EQ(list.Left.Value.size(), 2u);
+  EXPECT_EQ(list.Left.Value[1].Value, "null");
+  ASSERT_TRUE(Read(single, "string", "type").has_value());
+  EXPECT_TRUE(single.IsRight);
+  EXPECT_EQ(single.Right.Value, "string");
+
+  // Navigation goes on into the side that was read.
+  auto r = m::UnmarshalCore(support::Context(), "type", Parse("[a, b]"), list);
+  ASSERT_TRUE(r.has_value());
+  auto target = openapi::jsonpointer::GetTarget(rf::AnyRef::Of(list), openapi::jsonpointer::JSONPointer("/1"));
+  ASSERT_TRUE(target.has_value()) << target.error().Message();
+  EXPECT_EQ(target->As<m::Node<std::string>>()->Value, "b");
+}
+
+TEST(EitherValue, BothSidesMismatchedMergeIntoOneFinding) {
+  vc::BoolOrNumber e;
+  NodePtr seq = Parse("[1, 2]");
+  auto found = m::UnmarshalCore(support::Context(), "exclusiveMinimum", seq, e);
+  ASSERT_TRUE(found.has_value());
+  ASSERT_EQ(found->size(), 1u);
+  const auto* finding = support::As<val::Error>((*found)[0]);
+  ASSERT_NE(finding, nullptr);
+  EXPECT_EQ(finding->UnderlyingError.Message(),
+            "exclusiveMinimum failed to validate either bool [exclusiveMinimum expected `bool`, got `sequence`] or "
+            "float64 [exclusiveMinimum expected `float64`, got `sequence`]");
+  EXPECT_EQ(finding->Severity, val::SeverityError);
+  EXPECT_EQ(finding->Rule, val::RuleValidationTypeMismatch);
+  EXPECT_EQ(finding->Node, seq);
+  EXPECT_NE(support::As<val::TypeMismatchError>((*found)[0]), nullptr);
+  EXPECT_FALSE(e.IsLeft || e.IsRight) << "a failed read sets neither side";
+}
+
+TEST(EitherValue, MismatchesInsideTheLeftSideStayWithIt) {
+  vc::EitherValue<tm::core::Info, bool> e;
+  auto found = Read(e, "{title: [1, 2], version: '1'}", "schema");
+  ASSERT_TRUE(found.has_value());
+  EXPECT_TRUE(e.IsLeft);
+  ASSERT_EQ(found->size(), 1u);
+  const auto* tm_error = support::As<val::TypeMismatchError>((*found)[0]);
+  ASSERT_NE(tm_error, nullptr);
+  EXPECT_NE(tm_error->ParentName, "schema");
+
+  vc::EitherValue<tm::core::Info, bool> flag;
+  auto right = Read(flag, "true", "schema");
+  ASSERT_TRUE(right.has_value());
+  EXPECT_TRUE(right->empty()) << "only the matching side's findings are returned";
+  EXPECT_TRUE(flag.IsRight && flag.Right.Value);
+}
+
+TEST(EitherValue, AHardErrorOnOneSideIsReportedWithTheOtherSidesFindings) {
+  vc::EitherValue<Unnamed, bool> e;
+  auto found = Read(e, "{name: x}", "p");
+  ASSERT_FALSE(found.has_value());
+  const std::string text = found.error().Message();
+  EXPECT_TRUE(text.starts_with("unable to marshal into either Unnamed or bool: ")) << text;
+  EXPECT_NE(text.find("\nright type validation failed: [[1:1] error validation-type-mismatch p expected `bool`, got `object`]"),
+            std::string::npos)
+      << text;
+  EXPECT_FALSE(e.IsLeft || e.IsRight);
+}
+
+TEST(EitherValue, Helpers) {
+  const support::Error direct = val::NewNodeError(val::SeverityWarning, "rule-w", val::NewTypeMismatchError("p", "w"), nullptr);
+  const support::Error worse = val::NewNodeError(val::SeverityError, "rule-e", support::New("e"), nullptr);
+  const support::Error second = val::NewNodeError(val::SeverityError, "rule-e2", support::New("e2"), nullptr);
+  const support::Error child = val::NewNodeError(val::SeverityError, "rule-c", val::NewTypeMismatchError("q", "c"), nullptr);
+  const std::vector<support::Error> all{direct, worse, second, child};
+  auto split = vc::filterChildErrors("p", all);
+  ASSERT_EQ(split.direct.size(), 3u);
+  ASSERT_EQ(split.child.size(), 1u);
+  EXPECT_TRUE(vc::hasTypeMismatchErrors("p", all));
+  EXPECT_FALSE(vc::hasTypeMismatchErrors("r", all));
+  auto worst = vc::getWorstSeverityAndRule(split.direct);
+  EXPECT_EQ(worst.severity, "error");
+  EXPECT_EQ(worst.rule, "rule-e") << "the first of the most severe";
+  EXPECT_EQ(vc::getWorstSeverityAndRule(std::vector<support::Error>{support::New("plain")}).rule,
+            "validation-type-mismatch");
+  EXPECT_EQ(vc::getUnwrappedErrors(std::vector<support::Error>{direct, support::New("plain")}), "p w, plain");
+  EXPECT_EQ(vc::typeToName(rf::TypeOf<bool>()), "bool");
+  EXPECT_EQ(vc::typeToName(rf::TypeOf<double>()), "float64");
+  EXPECT_EQ(vc::typeToName(rf::TypeOf<std::string>()), "string");
+  EXPECT_EQ(vc::typeToName(rf::TypeOf<vc::TypeList>()), "sequence");
+  EXPECT_EQ(vc::typeToName(rf::TypeOf<tm::core::Schema>()), "Schema");
+  EXPECT_EQ(vc::typeToName(rf::TypeOf<std::shared_ptr<tm::core::Schema>>()), "");
+}
+
+TEST(EitherValue, HighLevelSidesEqualityAndNavigation) {
+  v::BoolOrNumber three, three_point_zero, no_left, zero;
+  three.Right = std::make_shared<double>(3);
+  three_point_zero.Right = std::make_shared<double>(3.0);
+  no_left.Left = std::make_shared<bool>(false);
+  zero.Right = std::make_shared<double>(0);
+  EXPECT_TRUE(three.IsEqual(&three_point_zero));
+  EXPECT_FALSE(no_left.IsEqual(&zero)) << "different sides";
+  EXPECT_FALSE(v::LeftValue(&three));
+  EXPECT_EQ(v::RightValue(&three), 3);
+  EXPECT_FALSE(v::IsLeft<v::BoolOrNumber>(nullptr));
+  EXPECT_TRUE(v::IsEqual<v::BoolOrNumber>(nullptr, nullptr));
+  EXPECT_FALSE(v::IsEqual<v::BoolOrNumber>(&three, nullptr));
+
+  Types absent, empty;
+  absent.Left = nullptr;
+  empty.Left = std::make_shared<std::vector<std::string>>();
+  EXPECT_TRUE(absent.IsEqual(&empty)) << "an absent list equals an empty one";
+
+  v::BoolOrNumber neither;
+  EXPECT_TRUE(neither.IsLeft() && neither.IsRight());
+  auto nav = neither.GetNavigableNode();
+  ASSERT_FALSE(nav.has_value());
+  EXPECT_EQ(nav.error().Message(), "EitherValue has no value set");
+  vc::BoolOrNumber core;
+  auto synced = core.SyncChanges(support::Context(), rf::AnyRef::Of(neither), nullptr);
+  ASSERT_FALSE(synced.has_value());
+  EXPECT_EQ(synced.error().Message(), "EitherValue has neither Left nor Right set");
+  int not_a_record = 0;
+  EXPECT_EQ(core.SyncChanges(support::Context(), rf::AnyRef::Of(not_a_record), nullptr).error().Message(),
+            "expected `struct`, got `int`");
+  EXPECT_EQ(neither.PopulateWithContext(rf::AnyRef::Of(not_a_record), nullptr).Message(),
+            "source is not an *core.EitherValue[bool, float64]");
+}
+
+constexpr std::string_view kDocument = "minimum: 3 # low\ntype: [a, b]\n";
+
+// Load, edit one side, sync and write: the node is kept for the same side and rebuilt for the
+// other.
+TEST(EitherValue, RoundTripThroughTheModelLayer) {
+  Bounds b;
+  auto found = m::UnmarshalBytes(support::Context(), kDocument, rf::AnyRef::Of(b));
+  ASSERT_TRUE(found.has_value() && found->empty()) << (found ? "" : found.error().Message());
+  ASSERT_TRUE(b.Minimum && b.Minimum->Right);
+  EXPECT_EQ(*b.Minimum->Right, 3);
+  EXPECT_FALSE(b.Minimum->Left);
+  ASSERT_TRUE(b.Type && b.Type->Left);
+  EXPECT_EQ(*b.Type->Left, (std::vector<std::string>{"a", "b"}));
+
+  auto target = openapi::jsonpointer::GetTarget(rf::AnyRef::Of(b), openapi::jsonpointer::JSONPointer("/type/1"));
+  ASSERT_TRUE(target.has_value()) << target.error().Message();
+  EXPECT_EQ(*target->As<std::string>(), "b");
+
+  const NodePtr before = b.GetCore()->Minimum.ValueNode;
+  *b.Minimum->Right = 4;
+  ASSERT_TRUE(m::Sync(support::Context(), rf::AnyRef::Of(b)).has_value());
+  const NodePtr same = b.GetCore()->Minimum.Value->RootNode;
+  EXPECT_EQ(same, before) << "the same side keeps its node";
+  EXPECT_EQ(same->Value, "4");
+  EXPECT_TRUE(b.GetCore()->Minimum.Value->IsRight);
+
+  b.Minimum->Right.reset();
+  b.Minimum->Left = std::make_shared<bool>(true);
+  b.Type->Left.reset();
+  b.Type->Right = std::make_shared<std::string>("string");
+  std::ostringstream out;
+  ASSERT_FALSE(m::Marshal(support::Context(), rf::AnyRef::Of(b), out));
+  const NodePtr rebuilt = b.GetCore()->Minimum.Value->RootNode;
+  EXPECT_NE(rebuilt, before) << "the other side gets a new node";
+  EXPECT_TRUE(b.GetCore()->Minimum.Value->IsLeft);
+  EXPECT_FALSE(b.GetCore()->Minimum.Value->IsRight);
+  EXPECT_EQ(out.str(), "minimum: true\ntype: string\n");
+}
+
+}  // namespace either_tests
