@@ -33,7 +33,7 @@ inline std::string ApiYaml(int paths) {
   return s;
 }
 
-// The ~10 MB document of the model benchmarks (loading, hashing): the description above, scaled.
+// The ~10 MB document of the model benchmarks (loading, writing, hashing): the description above, scaled.
 inline const std::string& ModelDocument() {
   static const std::string doc = ApiYaml(11000);
   return doc;

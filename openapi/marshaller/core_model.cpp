@@ -6,12 +6,7 @@
 namespace openapi::yml {
 
 const support::reflect::TypeInfo& VantorelTypeOf(const Config*) {
-  namespace d = support::reflect::detail;
-  static const support::reflect::TypeInfo& t =
-      support::reflect::TypeBuilder("yml.Config", support::reflect::Kind::Record, typeid(Config), sizeof(Config),
-                                    d::ValueOps{&d::Make<Config>, &d::Destroy<Config>, &d::Clone<Config>,
-                                                &d::Assign<Config>, &d::EqualValues<Config>})
-          .Build();
+  static const support::reflect::TypeInfo& t = support::reflect::detail::DescribeOpaque<Config>("yml.Config");
   return t;
 }
 

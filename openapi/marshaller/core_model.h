@@ -132,6 +132,16 @@ struct CoreModel {
   const std::vector<std::string>& GetUnknownProperties() const { return UnknownProperties; }
   // Renders the node tree (writer.h) in the formatting of the `Config` the context carries.
   support::Error Marshal(const support::Context& ctx, std::ostream& out) const;
+
+  // Where the root node stands below `document` (the root node of a whole document, or its
+  // document node), found by a depth-first search in document order: a JSON Pointer (RFC 6901;
+  // "/" for the document root itself, so "/paths/~1pets/get") or a JSON Path ("$",
+  // "$.paths['/pets'].get", "$.responses[200]"). A node below an anchor is found at the anchor,
+  // a root node that is a mapping key where its value is. Empty when there is no root node or
+  // document, when the root node is not below it, or lies under a key that is empty or not a
+  // scalar, and when the search runs out of its alias budget (alias_walk.h).
+  std::string GetJSONPointer(const NodePtr& document) const;
+  std::string GetJSONPath(const NodePtr& document) const;
 };
 VANTOREL_DECLARE(CoreModel);
 

@@ -1,6 +1,7 @@
 #include "openapi/marshaller/model.h"
 
 #include "support/reflect/yaml_node.h"
+#include "support/task/concurrent_map.h"
 
 namespace openapi::marshaller::detail {
 
@@ -22,6 +23,64 @@ NodePtr PropertyKeyNode(const rf::TypeInfo& core_type, const void* core, std::st
   if (!field.FieldByName("ValueNode").Valid() || !field.FieldByName("Present").Valid()) return nullptr;
   const NodePtr* key = field.FieldByName("KeyNode").As<NodePtr>();
   return key ? *key : nullptr;
+}
+
+// The three caches: objects references resolved to, raw document bytes, parsed trees.
+struct DocumentCaches {
+  support::task::ConcurrentMap<std::string, rf::AnyValue> objects;
+  support::task::ConcurrentMap<std::string, DocumentBytes> documents;
+  support::task::ConcurrentMap<std::string, rf::AnyValue> trees;
+};
+
+CacheSlot::~CacheSlot() = default;
+
+std::shared_ptr<DocumentCaches> CacheSlot::Ensure() {
+  std::shared_ptr<DocumentCaches> have = caches_.load(std::memory_order_acquire);
+  if (!have) {
+    auto made = std::make_shared<DocumentCaches>();
+    // Of several first callers one stores its maps; the others take those.
+    if (caches_.compare_exchange_strong(have, made, std::memory_order_acq_rel)) have = std::move(made);
+  }
+  return have;
+}
+
+void CacheSlot::Init() { Ensure(); }
+
+namespace {
+template <class V>
+std::pair<V, bool> Lookup(const std::shared_ptr<DocumentCaches>& caches,
+                          support::task::ConcurrentMap<std::string, V> DocumentCaches::*map, std::string_view key) {
+  if (!caches) return {V(), false};
+  std::optional<V> found = ((*caches).*map).Get(std::string(key));
+  if (!found) return {V(), false};
+  return {std::move(*found), true};
+}
+}  // namespace
+
+std::pair<rf::AnyValue, bool> CacheSlot::GetExternalDocument(std::string_view key) const {
+  return Lookup(caches_.load(std::memory_order_acquire), &DocumentCaches::trees, key);
+}
+
+std::pair<DocumentBytes, bool> CacheSlot::GetReferenceDocument(std::string_view key) const {
+  return Lookup(caches_.load(std::memory_order_acquire), &DocumentCaches::documents, key);
+}
+
+std::pair<rf::AnyValue, bool> CacheSlot::GetReferencedObject(std::string_view key) const {
+  return Lookup(caches_.load(std::memory_order_acquire), &DocumentCaches::objects, key);
+}
+
+void CacheSlot::StoreExternalDocument(std::string_view key, rf::AnyValue value) {
+  Ensure()->trees.Set(std::string(key), std::move(value));
+}
+
+void CacheSlot::StoreReferenceDocument(std::string_view key, DocumentBytes bytes) {
+  // A null buffer is kept as an empty one, so that a found document always has its bytes.
+  if (!bytes) bytes = std::make_shared<const std::string>();
+  Ensure()->documents.Set(std::string(key), std::move(bytes));
+}
+
+void CacheSlot::StoreReferencedObject(std::string_view key, rf::AnyValue value) {
+  Ensure()->objects.Set(std::string(key), std::move(value));
 }
 
 }  // namespace openapi::marshaller::detail

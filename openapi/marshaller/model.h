@@ -22,12 +22,33 @@
 // `SetCoreAny` copy the record they are given: later changes of the caller's record do not
 // reach the model. YAML nodes, lists' and maps' shared parts stay shared as the copy makes them.
 //
-// Thread-safety: none; one task writes a model at a time.
+// Every model also carries the document caches of reference resolution (`ResolutionTarget`):
+// the objects references resolved to, the raw bytes of the documents they pointed into and
+// those documents' parsed trees, each a concurrent map from a text key (compared byte for
+// byte) to the value stored. Only root documents are used as resolution targets, so in use
+// the caches belong to one root document. The maps are made by `InitCache` (or by the first
+// store) and never dropped; a copy of a model made after that shares them, one made before
+// does not see them.
+//
+//   doc.InitCache();
+//   doc.StoreReferencedObjectInCache("https://x/a.yaml#/S", support::reflect::AnyValue(schema));
+//   auto [object, found] = doc.GetCachedReferencedObject("https://x/a.yaml#/S");
+//
+// Store objects and trees as references (`std::shared_ptr<T>`): lookups hand out copies of
+// the stored any-value, which then share the object; stored bytes are handed out as the very
+// buffer that was stored.
+//
+// Thread-safety: none for the core and `Valid`; one task writes a model at a time. The cache
+// operations may be called from any number of tasks at once, `InitCache` included (of several
+// first calls one makes the maps and all use those), and so may a store before `InitCache`.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "openapi/internal/interfaces/interfaces.h"
 #include "openapi/marshaller/core_model.h"
@@ -77,7 +98,88 @@ struct CoreAccessor {
   }
 };
 
+// The byte sequence of a document kept in the caches: shared, never changed once stored.
+using DocumentBytes = std::shared_ptr<const std::string>;
+
+// The seven cache operations of a model, as the reference resolver reaches the caches of its
+// root document. Lookups through a null model answer not found.
+struct ResolutionTarget {
+  static constexpr std::string_view Name = "ResolutionTarget";
+  using AnyValue = support::reflect::AnyValue;
+  struct Ops {
+    std::pair<AnyValue, bool> (*GetCachedExternalDocument)(const void* self, std::string_view key);
+    std::pair<DocumentBytes, bool> (*GetCachedReferenceDocument)(const void* self, std::string_view key);
+    std::pair<AnyValue, bool> (*GetCachedReferencedObject)(const void* self, std::string_view key);
+    void (*InitCache)(void* self);
+    void (*StoreExternalDocumentInCache)(void* self, std::string_view key, AnyValue value);
+    void (*StoreReferenceDocumentInCache)(void* self, std::string_view key, DocumentBytes bytes);
+    void (*StoreReferencedObjectInCache)(void* self, std::string_view key, AnyValue value);
+  };
+  template <class T>
+  static constexpr bool OfferedBy = requires(T& t, std::string_view k, AnyValue v, DocumentBytes b) {
+    t.GetCachedExternalDocument(k);
+    t.GetCachedReferenceDocument(k);
+    t.GetCachedReferencedObject(k);
+    t.InitCache();
+    t.StoreExternalDocumentInCache(k, v);
+    t.StoreReferenceDocumentInCache(k, b);
+    t.StoreReferencedObjectInCache(k, v);
+  };
+  template <class T>
+  static constexpr Ops Make() {
+    return {
+        [](const void* s, std::string_view k) {
+          return s ? static_cast<const T*>(s)->GetCachedExternalDocument(k) : std::pair<AnyValue, bool>();
+        },
+        [](const void* s, std::string_view k) {
+          return s ? static_cast<const T*>(s)->GetCachedReferenceDocument(k) : std::pair<DocumentBytes, bool>();
+        },
+        [](const void* s, std::string_view k) {
+          return s ? static_cast<const T*>(s)->GetCachedReferencedObject(k) : std::pair<AnyValue, bool>();
+        },
+        [](void* s) { static_cast<T*>(s)->InitCache(); },
+        [](void* s, std::string_view k, AnyValue v) { static_cast<T*>(s)->StoreExternalDocumentInCache(k, std::move(v)); },
+        [](void* s, std::string_view k, DocumentBytes b) {
+          static_cast<T*>(s)->StoreReferenceDocumentInCache(k, std::move(b));
+        },
+        [](void* s, std::string_view k, AnyValue v) { static_cast<T*>(s)->StoreReferencedObjectInCache(k, std::move(v)); },
+    };
+  }
+};
+
 namespace detail {
+struct DocumentCaches;  // model.cpp: the three concurrent maps
+
+// The one member that holds a model's caches: an atomic shared reference to the maps, null
+// until they are made. Copies share the maps the original has at that moment.
+class CacheSlot {
+ public:
+  using AnyValue = support::reflect::AnyValue;
+  CacheSlot() = default;
+  CacheSlot(const CacheSlot& other) : caches_(other.caches_.load(std::memory_order_acquire)) {}
+  CacheSlot& operator=(const CacheSlot& other) {
+    if (this != &other) caches_.store(other.caches_.load(std::memory_order_acquire), std::memory_order_release);
+    return *this;
+  }
+  ~CacheSlot();
+
+  void Init();
+  std::pair<AnyValue, bool> GetExternalDocument(std::string_view key) const;
+  std::pair<DocumentBytes, bool> GetReferenceDocument(std::string_view key) const;
+  std::pair<AnyValue, bool> GetReferencedObject(std::string_view key) const;
+  void StoreExternalDocument(std::string_view key, AnyValue value);
+  void StoreReferenceDocument(std::string_view key, DocumentBytes bytes);
+  void StoreReferencedObject(std::string_view key, AnyValue value);
+  // Whether the maps were made (for tests).
+  bool Made() const { return caches_.load(std::memory_order_acquire) != nullptr; }
+
+ private:
+  // The maps, made first when there are none (one maker wins a race; all use its maps).
+  std::shared_ptr<DocumentCaches> Ensure();
+  std::atomic<std::shared_ptr<DocumentCaches>> caches_;
+};
+VANTOREL_OPAQUE(CacheSlot, "marshaller.documentCaches");
+
 // The non-template parts of the base (model.cpp).
 support::yaml::NodePtr PropertyKeyNode(const support::reflect::TypeInfo& core_type, const void* core,
                                        std::string_view name);
@@ -88,8 +190,8 @@ template <class Core>
 class Model {
  public:
   using CoreType = Core;
-  using VantorelCapabilities =
-      support::reflect::Capabilities<CoreAccessor, CoreSetter, RootNodeAccessor, interfaces::ModelAccessor>;
+  using VantorelCapabilities = support::reflect::Capabilities<CoreAccessor, CoreSetter, RootNodeAccessor,
+                                                               interfaces::ModelAccessor, ResolutionTarget>;
 
   // Set by the model type's validation; never by this layer.
   bool Valid = false;
@@ -135,14 +237,41 @@ class Model {
     else SetCoreAny(value);
   }
 
+  // The document caches. Lookups never make the maps: before `InitCache` every key misses.
+  std::pair<support::reflect::AnyValue, bool> GetCachedExternalDocument(std::string_view key) const {
+    return caches.GetExternalDocument(key);
+  }
+  // Found with the very buffer that was stored (an empty text for a stored null).
+  std::pair<DocumentBytes, bool> GetCachedReferenceDocument(std::string_view key) const {
+    return caches.GetReferenceDocument(key);
+  }
+  std::pair<support::reflect::AnyValue, bool> GetCachedReferencedObject(std::string_view key) const {
+    return caches.GetReferencedObject(key);
+  }
+  // Makes the maps the model does not have yet; maps that exist keep their entries.
+  void InitCache() { caches.Init(); }
+  // Stores replace what the key held; a store before `InitCache` makes the maps first.
+  void StoreExternalDocumentInCache(std::string_view key, support::reflect::AnyValue value) {
+    caches.StoreExternalDocument(key, std::move(value));
+  }
+  void StoreReferenceDocumentInCache(std::string_view key, DocumentBytes bytes) {
+    caches.StoreReferenceDocument(key, std::move(bytes));
+  }
+  void StoreReferencedObjectInCache(std::string_view key, support::reflect::AnyValue value) {
+    caches.StoreReferencedObject(key, std::move(value));
+  }
+  // Whether the caches were made (by `InitCache` or a store).
+  bool HasCaches() const { return caches.Made(); }
+
  private:
   template <class T>
   friend const support::reflect::TypeInfo& VantorelTypeOf(const Model<T>*);
   std::shared_ptr<Core> core;
+  detail::CacheSlot caches;
 };
 
 VANTOREL_TEMPLATE_RECORD((template <class Core>), (Model<Core>),
                          support::reflect::GenericName("marshaller.Model", {&support::reflect::TypeOf<Core>()}),
-                         VANTOREL_FIELD(Valid, ""), VANTOREL_FIELD(core, ""));
+                         VANTOREL_FIELD(Valid, ""), VANTOREL_FIELD(core, ""), VANTOREL_FIELD(caches, ""));
 
 }  // namespace openapi::marshaller

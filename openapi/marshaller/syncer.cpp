@@ -2,7 +2,9 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -20,6 +22,7 @@
 #include "openapi/yml/nodes.h"
 #include "support/reflect/codec.h"
 #include "support/reflect/yaml_node.h"
+#include "support/yaml/yaml.h"
 
 namespace openapi::marshaller {
 
@@ -108,53 +111,251 @@ Error Convert(AnyRef source, AnyRef work) {
 bool ReadsAs(const NodePtr& node, const AnyRef& value) {
   NodePtr n = yml::ResolveAlias(node);
   if (!n || n->Kind != y::Kind::Scalar || !value.Type().Comparable()) return false;
+  // Texts, the common case: a scalar of these tags decodes into text as its own text.
+  if (value.Kind() == Kind::String &&
+      (n->Tag == "!!str" || n->Tag == "!!int" || n->Tag == "!!float" || n->Tag == "!!bool"))
+    return n->Value == value.Text();
   AnyValue decoded = AnyValue::Zero(value.Type());
   if (rf::DecodeNode(*n, decoded.Ref())) return false;
   return value.Type().Equal(decoded.Ref().Address(), value.Address());
 }
 
-// The entry `key` of `mapping`: its own pair, or else the pair a merge key brings in.
+// The entry `key` of a mapping: its own pair, or else the pair a merge key brings in.
 struct Entry {
   NodePtr key, value;
   bool found = false, own = false;
 };
-Entry FindEntry(const Context& ctx, const NodePtr& mapping, std::string_view key) {
-  yml::MapElement own = yml::GetMapElementNodes(ctx, mapping, key);
-  if (own.Found) return {own.KeyNode, own.ValueNode, true, true};
-  NodePtr m = yml::ResolveAlias(mapping);
-  if (!m || m->Kind != y::Kind::Mapping) return {};
-  bool merges = false;
-  for (std::size_t i = 0; i + 1 < m->Content.size(); i += 2) merges = merges || yml::IsMergeKey(m->Content[i]);
-  if (!merges) return {};
-  std::vector<NodePtr> storage;
-  std::int64_t budget = 1 << 20;
-  std::span<const NodePtr> pairs = yml::resolveMergeKeys(m->Content, storage, nullptr, &budget);
-  for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
-    NodePtr k = yml::ResolveAlias(pairs[i]);
-    if (k && k->Value == key) return {pairs[i], pairs[i + 1], true, false};
+
+// One mapping as a sync edits it: finds entries, puts values and removes keys as the node
+// helpers of openapi/yml do, but with the pairs of a large mapping indexed by key text once
+// (and kept up to date), so that syncing a map of n entries costs O(n) lookups instead of n
+// scans of the mapping. Small mappings are scanned as they are.
+class MappingEditor {
+ public:
+  MappingEditor(const Context& ctx, NodePtr mapping) : ctx_(ctx), mapping_(std::move(mapping)) {}
+  MappingEditor(const MappingEditor&) = delete;
+  MappingEditor& operator=(const MappingEditor&) = delete;
+
+  const NodePtr& Mapping() const { return mapping_; }
+  // Gives the editor a mapping when it has none.
+  void Adopt(NodePtr mapping) {
+    if (!mapping_) mapping_ = std::move(mapping);
   }
-  return {};
+
+  Entry Find(std::string_view key) {
+    y::Node* m = Target();
+    if (!m) return {};
+    if (std::optional<std::size_t> i = OwnPair(key)) return {m->Content[*i], m->Content[*i + 1], true, true};
+    return Merged(key);
+  }
+
+  // Puts `value` under `key` and sets `key_node` to the key node the pair holds. A key present
+  // only through a merge key stays as it is while its value is still the merged node; a new
+  // value gets a pair of its own with a new key node, so no node ends up in two mappings.
+  void Put(std::string_view key, NodePtr& key_node, const NodePtr& value) {
+    y::Node* m = Target();
+    if (!m) {
+      if (!mapping_) mapping_ = yml::CreateOrUpdateMapNodeElement(ctx_, key, key_node, value, nullptr);
+      else mapping_ = yml::CreateOrUpdateMapNodeElement(ctx_, key, key_node, value, mapping_);
+      indexed_ = false;
+      return;
+    }
+    if (std::optional<std::size_t> i = OwnPair(key)) {
+      key_node = m->Content[*i];
+      m->Content[*i + 1] = value;
+      return;
+    }
+    Entry e = Merged(key);
+    if (e.found) {
+      if (e.value == value || yml::ResolveAlias(e.value) == yml::ResolveAlias(value)) {
+        key_node = e.key;
+        return;
+      }
+      if (key_node == e.key) key_node = nullptr;
+    }
+    key_node = yml::CreateOrUpdateKeyNode(ctx_, key, key_node);
+    m->Content.push_back(key_node);
+    m->Content.push_back(value);
+    if (indexed_) IndexPair(m->Content.size() - 2);
+  }
+
+  // Whether the mapping has a merge key (read once).
+  bool HasMerges() {
+    if (!has_merges_) {
+      y::Node* m = Target();
+      bool merges = false;
+      for (std::size_t i = 0; m && i + 1 < m->Content.size() && !merges; i += 2) merges = yml::IsMergeKey(m->Content[i]);
+      has_merges_ = merges;
+    }
+    return *has_merges_;
+  }
+
+  // Removes the first pair whose key node (as it stands, aliases not resolved) has the text.
+  void Delete(std::string_view key) {
+    mapping_ = yml::DeleteMapNodeElement(ctx_, key, mapping_);
+    indexed_ = false;
+  }
+  // Deletes each key as `Delete` does, in one pass over the mapping.
+  void DeleteAll(const std::unordered_set<std::string>& keys) {
+    if (keys.empty() || !mapping_) return;
+    NodePtr m = yml::ResolveAlias(mapping_);
+    if (!m) {
+      mapping_ = nullptr;
+      return;
+    }
+    std::unordered_set<std::string_view> removed;
+    std::vector<NodePtr> kept;
+    kept.reserve(m->Content.size());
+    std::size_t i = 0;
+    for (; i + 1 < m->Content.size(); i += 2) {
+      const NodePtr& k = m->Content[i];
+      if (k && keys.contains(k->Value) && removed.insert(*keys.find(k->Value)).second) continue;
+      kept.push_back(k);
+      kept.push_back(m->Content[i + 1]);
+    }
+    for (; i < m->Content.size(); ++i) kept.push_back(m->Content[i]);
+    m->Content = std::move(kept);
+    indexed_ = false;
+  }
+
+ private:
+  static constexpr std::size_t kScanPairs = 16;  // mappings up to this size are scanned
+
+  y::Node* Target() {
+    if (!mapping_) return nullptr;
+    // The tree is the sync's to edit: the const view the resolver gives is dropped here.
+    auto* m = const_cast<y::Node*>(y::ResolveAlias(mapping_.get()));
+    return m && m->Kind == y::Kind::Mapping ? m : nullptr;
+  }
+
+  static bool KeyIs(const NodePtr& k, std::string_view text) {
+    if (!k) return false;
+    if (k->Value == text) return true;
+    if (k->Kind != y::Kind::Alias) return false;
+    const y::Node* target = y::ResolveAlias(k.get());
+    return target && target->Value == text;
+  }
+
+  // The content position of the first own pair whose key has the text (directly or through
+  // its alias).
+  std::optional<std::size_t> OwnPair(std::string_view key) {
+    y::Node* m = Target();
+    if (!m) return std::nullopt;
+    if (m->Content.size() / 2 <= kScanPairs) {
+      for (std::size_t i = 0; i + 1 < m->Content.size(); i += 2)
+        if (KeyIs(m->Content[i], key)) return i;
+      return std::nullopt;
+    }
+    if (!indexed_) {
+      own_.clear();
+      own_.reserve(m->Content.size() / 2);
+      for (std::size_t i = 0; i + 1 < m->Content.size(); i += 2) IndexPair(i);
+      indexed_ = true;
+    }
+    auto it = own_.find(key);
+    if (it == own_.end()) return std::nullopt;
+    return it->second;
+  }
+
+  void IndexPair(std::size_t i) {
+    const NodePtr& k = Target()->Content[i];
+    if (!k) return;
+    own_.try_emplace(k->Value, i);
+    if (k->Kind == y::Kind::Alias)
+      if (const y::Node* t = y::ResolveAlias(k.get())) own_.try_emplace(t->Value, i);
+  }
+
+  // The pair a merge key brings in under `key` (merge sources are expanded once per editor).
+  Entry Merged(std::string_view key) {
+    y::Node* m = Target();
+    if (!m) return {};
+    if (!merges_read_) {
+      merges_read_ = true;
+      if (HasMerges()) {
+        std::vector<NodePtr> storage;
+        std::int64_t budget = 1 << 20;
+        std::span<const NodePtr> pairs = yml::resolveMergeKeys(m->Content, storage, nullptr, &budget);
+        std::unordered_set<const y::Node*> own;
+        for (std::size_t i = 0; i < m->Content.size(); i += 2) own.insert(m->Content[i].get());
+        for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+          NodePtr k = yml::ResolveAlias(pairs[i]);
+          if (k && !own.contains(pairs[i].get())) merged_.try_emplace(k->Value, pairs[i], pairs[i + 1]);
+        }
+      }
+    }
+    auto it = merged_.find(key);
+    if (it == merged_.end()) return {};
+    return {it->second.first, it->second.second, true, false};
+  }
+
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  using ByText = std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>>;
+
+  const Context& ctx_;
+  NodePtr mapping_;
+  ByText own_;
+  bool indexed_ = false;
+  bool merges_read_ = false;
+  std::optional<bool> has_merges_;
+  std::unordered_map<std::string, std::pair<NodePtr, NodePtr>, TextHash, std::equal_to<>> merged_;
+};
+
+// A copy of the tree at `n` that declares no anchor (the original keeps it); aliases stay
+// aliases of the original targets.
+NodePtr CopyTree(const NodePtr& n, int depth = 0) {
+  if (!n) return nullptr;
+  auto c = std::make_shared<y::Node>(*n);
+  c->Anchor = "";
+  if (c->Kind != y::Kind::Alias && depth < y::kMaxDepth)
+    for (NodePtr& child : c->Content) child = CopyTree(child, depth + 1);
+  return c;
 }
 
-// Puts `value` under `key` into `mapping`. A key present only through a merge key stays as
-// it is while its value is still the merged node; a new value gets a pair of its own with a
-// new key node. Gives the mapping (new when there was none) and sets `key_node` to the key
-// node the pair holds.
-NodePtr PutEntry(const Context& ctx, std::string_view key, NodePtr& key_node, const NodePtr& value,
-                 const NodePtr& mapping) {
-  if (!mapping) return yml::CreateOrUpdateMapNodeElement(ctx, key, key_node, value, mapping);
-  Entry e = FindEntry(ctx, mapping, key);
-  if (e.found && !e.own) {
-    if (e.value == value || yml::ResolveAlias(e.value) == yml::ResolveAlias(value)) {
-      key_node = e.key;
-      return mapping;
-    }
-    if (key_node == e.key) key_node = nullptr;
-  } else if (e.found) {
-    key_node = e.key;
-  }
-  return yml::CreateOrUpdateMapNodeElement(ctx, key, key_node, value, mapping);
+// The value node slot of a property node (a handle to one, or to a reference to one).
+NodePtr* PropertyValueNode(AnyRef v) {
+  v = Pointee(v);
+  if (!v.Valid() || v.Kind() != Kind::Record || !v.Type().Offers<NodeAccessor>()) return nullptr;
+  return v.FieldByName("ValueNode").As<NodePtr>();
 }
+
+// A value that a merge key brings into a mapping is synced into a copy of the merge source's
+// node, never into the source itself, which the anchor's owner and every other mapping that
+// merges it share. Unchanged, the merged pair stays as it was (the models keep the source's
+// node); changed, the copy becomes a pair of the mapping's own.
+class MergeGuard {
+ public:
+  // The node to sync the entry's value from; `target` is the core value being synced.
+  NodePtr Begin(const Entry& e, AnyRef target) {
+    if (!e.found || e.own || !e.value) return e.value;
+    source_ = e.value;
+    copy_ = CopyTree(e.value);
+    slot_ = PropertyValueNode(target);
+    if (slot_ && *slot_ == source_) *slot_ = copy_;
+    else slot_ = nullptr;
+    return copy_;
+  }
+  // The node that stands for the value after the sync gave `synced`.
+  NodePtr End(const NodePtr& synced, AnyRef source, AnyRef target) {
+    if (!source_ || synced != copy_ || !yml::EqualNodes(copy_, source_)) return synced;
+    if (slot_) *slot_ = source_;
+    // A model synced into the copy takes the source's node back, in both layers.
+    AnyRef core = Underlying(slot_ ? Pointee(target).FieldByName("Value") : target);
+    if (const auto* modeler = core.Valid() ? core.Type().Ops<CoreModeler>(true) : nullptr) {
+      modeler->SetRootNode(core.Address(), source_);
+      AnyRef model = Underlying(source);
+      if (const auto* setter = model.Valid() ? model.Type().Ops<CoreSetter>(true) : nullptr)
+        setter->SetCoreAny(model.Address(), core);
+    }
+    return source_;
+  }
+
+ private:
+  NodePtr source_, copy_;
+  NodePtr* slot_ = nullptr;
+};
 
 Result<NodePtr> SyncAny(const Context& ctx, AnyRef source, AnyRef target, const NodePtr& value_node, bool skip_hook,
                         std::string_view key);
@@ -173,6 +374,10 @@ struct Plan {
     std::string key;
     bool required = false;
     const NodeMutator::Ops* mutator = nullptr;
+    // Whether the target or the source is an empty reference, without a handle (most
+    // properties of a wide record are absent on both sides).
+    bool (*target_has)(const void*) = nullptr;
+    bool (*source_has)(const void*) = nullptr;
     // For a plain high-level scalar: its zero value, and where the property node records
     // `Present` and its value node.
     std::shared_ptr<AnyValue> zero;
@@ -239,6 +444,8 @@ std::unique_ptr<Plan> BuildPlan(const TypeInfo& source, const TypeInfo& target) 
       }
     }
     p.mutator = f.Type().Deref().Ops<NodeMutator>(true);
+    if (f.Type().Kind() == Kind::Optional) p.target_has = f.Type().optional_ops()->has;
+    if (p.source_type && p.source_type->Kind() == Kind::Optional) p.source_has = p.source_type->optional_ops()->has;
     plan->fields.push_back(std::move(p));
   }
   return plan;
@@ -281,6 +488,55 @@ NodePtr TargetNode(const AnyRef& element) {
   return nullptr;
 }
 
+// Nodes met while one list is synced: searched linearly while few (most lists are short),
+// hashed once there are more.
+class NodeSet {
+ public:
+  // False when the node was in the set already.
+  bool Insert(const y::Node* n) {
+    if (hashed_.empty() && small_.size() < kSmall) {
+      if (std::find(small_.begin(), small_.end(), n) != small_.end()) return false;
+      small_.push_back(n);
+      return true;
+    }
+    if (hashed_.empty()) hashed_.insert(small_.begin(), small_.end());
+    return hashed_.insert(n).second;
+  }
+
+ private:
+  static constexpr std::size_t kSmall = 16;
+  std::vector<const y::Node*> small_;
+  std::unordered_set<const y::Node*> hashed_;
+};
+
+// The first position of each node among a list's target elements, likewise.
+class NodePositions {
+ public:
+  void Add(const y::Node* n, std::size_t i) {
+    if (!hashed_.empty() || small_.size() >= kSmall) {
+      if (hashed_.empty())
+        for (const auto& [node, at] : small_) hashed_.try_emplace(node, at);
+      hashed_.try_emplace(n, i);
+      return;
+    }
+    if (!Find(n)) small_.emplace_back(n, i);
+  }
+  std::optional<std::size_t> Find(const y::Node* n) const {
+    if (!hashed_.empty()) {
+      auto it = hashed_.find(n);
+      return it == hashed_.end() ? std::nullopt : std::optional<std::size_t>(it->second);
+    }
+    for (const auto& [node, at] : small_)
+      if (node == n) return at;
+    return std::nullopt;
+  }
+
+ private:
+  static constexpr std::size_t kSmall = 16;
+  std::vector<std::pair<const y::Node*, std::size_t>> small_;
+  std::unordered_map<const y::Node*, std::size_t> hashed_;
+};
+
 Result<NodePtr> SyncArraySlice(const Context& ctx, AnyRef source, bool plain, AnyRef target,
                                const NodePtr& value_node) {
   if (source.Kind() != Kind::List) return Fail(Errorf("expected source to be slice, got %s", KindOf(source)));
@@ -298,15 +554,15 @@ Result<NodePtr> SyncArraySlice(const Context& ctx, AnyRef source, bool plain, An
   if (NodePtr seq = yml::ResolveAlias(value_node); seq && seq->Kind == y::Kind::Sequence) existing = seq->Content;
   const std::size_t old = list.Len();
   // The target's nodes, indexed once.
-  std::unordered_map<const y::Node*, std::size_t> by_node;
+  NodePositions by_node;
   for (std::size_t i = 0; i < old; ++i)
-    if (NodePtr tn = TargetNode(list.Index(i))) by_node.try_emplace(tn.get(), i);
+    if (NodePtr tn = TargetNode(list.Index(i))) by_node.Add(tn.get(), i);
   std::vector<AnyValue> slots(n);
   std::vector<NodePtr> nodes(n);
   std::vector<char> paired(n, 0), target_taken(old, 0);
-  std::unordered_set<const y::Node*> nodes_taken;
+  NodeSet nodes_taken;
   auto take_node = [&](std::size_t i) -> NodePtr {
-    if (i >= existing.size() || !existing[i] || !nodes_taken.insert(existing[i].get()).second) return nullptr;
+    if (i >= existing.size() || !existing[i] || !nodes_taken.Insert(existing[i].get())) return nullptr;
     return existing[i];
   };
   std::vector<NodePtr> roots(n);
@@ -314,11 +570,11 @@ Result<NodePtr> SyncArraySlice(const Context& ctx, AnyRef source, bool plain, An
   for (std::size_t j = 0; j < n; ++j) {
     roots[j] = SourceRoot(source.Index(j));
     if (!roots[j]) continue;
-    auto it = by_node.find(roots[j].get());
-    if (it == by_node.end() || target_taken[it->second]) continue;
-    target_taken[it->second] = 1;
-    slots[j] = list.Index(it->second).Copy();
-    nodes[j] = take_node(it->second);
+    std::optional<std::size_t> at = by_node.Find(roots[j].get());
+    if (!at || target_taken[*at]) continue;
+    target_taken[*at] = 1;
+    slots[j] = list.Index(*at).Copy();
+    nodes[j] = take_node(*at);
     paired[j] = 1;
   }
   // Then the others, by position, where that position is still free.
@@ -335,13 +591,13 @@ Result<NodePtr> SyncArraySlice(const Context& ctx, AnyRef source, bool plain, An
   std::vector<NodePtr> out;
   std::vector<std::size_t> kept;
   out.reserve(n);
-  std::unordered_set<const y::Node*> placed;
+  NodeSet placed;
   for (std::size_t j = 0; j < n; ++j) {
     Result<NodePtr> r = SyncAny(ctx, source.Index(j), slots[j].Ref(), nodes[j], false, {});
     if (!r) return r;
     if (!*r) continue;  // an absent element is dropped
     NodePtr node = *r;
-    if (!placed.insert(node.get()).second) node = std::make_shared<y::Node>(*node);
+    if (!placed.Insert(node.get())) node = std::make_shared<y::Node>(*node);
     out.push_back(std::move(node));
     kept.push_back(j);
   }
@@ -355,17 +611,16 @@ Result<NodePtr> SyncArraySlice(const Context& ctx, AnyRef source, bool plain, An
 
 // --- ordered maps
 
-Result<NodePtr> SyncSequencedMap(const Context& ctx, const SeqMap::Ops& ops, void* view, AnyRef source,
-                                 NodePtr mapping) {
+Error SyncSequencedMap(const Context& ctx, const SeqMap::Ops& ops, void* view, AnyRef source, MappingEditor& mapping) {
   ops.Init(view);
   AnyRef src = Underlying(source);
   const SeqMap::Ops* from = src.Valid() ? src.Type().Ops<SeqMap>(true) : nullptr;
-  if (!from) return Fail(Errorf("SyncSequencedMapChanges expected model to be a MapGetter, got %s", TypeName(source)));
+  if (!from) return Errorf("SyncSequencedMapChanges expected model to be a MapGetter, got %s", TypeName(source));
   const TypeInfo* key_type = ops.GetKeyType(view);
   const TypeInfo* value_type = ops.GetValueType(view);
-  if (!key_type || !value_type) return Fail(Errorf("not implemented"));
+  if (!key_type || !value_type) return Errorf("not implemented");
   bool had_entries = false;
-  std::unordered_set<std::string> seen;
+  std::vector<std::string> seen;  // the keys stored, each once
   Error failure;
   auto entry = [&](AnyRef key, AnyRef value) -> bool {
     had_entries = true;
@@ -377,57 +632,70 @@ Result<NodePtr> SyncSequencedMap(const Context& ctx, const SeqMap::Ops& ops, voi
     }
     auto [current, found] = ops.GetAny(view, k);
     AnyValue work = found ? std::move(current) : AnyValue::Zero(*value_type);
-    Entry e = FindEntry(ctx, mapping, text);
-    Result<NodePtr> r = SyncAny(ctx, value, work.Ref(), e.value, false, text);
+    Entry e = mapping.Find(text);
+    MergeGuard merged;
+    Result<NodePtr> r = SyncAny(ctx, value, work.Ref(), merged.Begin(e, work.Ref()), false, text);
     if (!r) {
       failure = r.error();
       return false;
     }
     if (!*r) return true;  // an absent value: the key goes below
-    ops.SetAny(view, k, work);
+    const NodePtr node = merged.End(*r, value, work.Ref());
     NodePtr key_node = yml::CreateOrUpdateKeyNode(ctx, text, e.own ? e.key : nullptr);
-    mapping = PutEntry(ctx, text, key_node, *r, mapping);
-    seen.insert(std::move(text));
+    mapping.Put(text, key_node, node);
+    if (e.found && !e.own)
+      if (AnyRef p = Pointee(work.Ref()); p.Valid() && p.Kind() == Kind::Record)
+        if (NodePtr* k_slot = p.FieldByName("KeyNode").As<NodePtr>(); k_slot && PropertyValueNode(work.Ref()))
+          *k_slot = key_node;
+    ops.SetAny(view, k, work);
+    seen.push_back(std::move(text));
     return true;
   };
   bool walked = false;
   if (from->WalkRefs) walked = from->WalkRefs(src.Address(), entry);
-  if (failure) return Fail(failure);
+  if (failure) return failure;
   if (!walked) {
     had_entries = false;
     from->AllUntyped(src.Address())([&](const AnyValue& k, const AnyValue& v) {
       AnyValue vv = v;
       return entry(k.Ref(), vv.Ref());
     });
-    if (failure) return Fail(failure);
+    if (failure) return failure;
   }
-  std::vector<AnyValue> gone;
-  ops.KeysAny(view)([&](const AnyValue& k) {
-    if (!seen.contains(utils::AnyToString(k.Ref()))) gone.push_back(k);
-    return true;
-  });
-  for (const AnyValue& k : gone) {
-    std::string text = utils::AnyToString(k.Ref());
-    ops.DeleteAny(view, k);
-    mapping = yml::DeleteMapNodeElement(ctx, text, mapping);
+  // Keys that the target has beyond those stored go; usually there are none.
+  if (ops.Len(view) != static_cast<std::int64_t>(seen.size())) {
+    const std::unordered_set<std::string_view> stored(seen.begin(), seen.end());
+    std::vector<AnyValue> gone;
+    std::unordered_set<std::string> gone_texts;
+    ops.KeysAny(view)([&](const AnyValue& k) {
+      std::string text = utils::AnyToString(k.Ref());
+      if (!stored.contains(text)) {
+        gone.push_back(k);
+        gone_texts.insert(std::move(text));
+      }
+      return true;
+    });
+    for (const AnyValue& k : gone) ops.DeleteAny(view, k);
+    mapping.DeleteAll(gone_texts);
   }
-  if (!had_entries && !mapping) {
-    mapping = std::make_shared<y::Node>();
-    mapping->Kind = y::Kind::Mapping;
+  if (!had_entries && !mapping.Mapping()) {
+    auto empty = std::make_shared<y::Node>();
+    empty->Kind = y::Kind::Mapping;
+    mapping.Adopt(std::move(empty));
   }
-  return mapping;
+  return {};
 }
 
 // --- extensions
 
-Result<NodePtr> SyncExtensions(const Context& ctx, AnyRef source, AnyRef target, NodePtr mapping) {
+Error SyncExtensions(const Context& ctx, AnyRef source, AnyRef target, MappingEditor& mapping) {
   AnyRef src = Underlying(source);
-  if (!src.Valid()) return mapping;
+  if (!src.Valid()) return {};
   const SeqMap::Ops* from = src.Type().Ops<SeqMap>(true);
   if (!from || from->GetValueType(src.Address()) != &rf::TypeOf<NodePtr>())
-    return Fail(Errorf("expected ExtensionSourceIterator, got %v", src.Type().Name()));
+    return Errorf("expected ExtensionSourceIterator, got %v", src.Type().Name());
   auto* slot = target.As<std::shared_ptr<CoreExtMap>>();
-  if (!slot) return Fail(Errorf("expected ExtensionCoreMap, got %v", TypeName(target)));
+  if (!slot) return Errorf("expected ExtensionCoreMap, got %v", TypeName(target));
   if (!*slot) *slot = std::make_shared<CoreExtMap>();
   CoreExtMap& core = **slot;
   core.Init();
@@ -466,22 +734,20 @@ Result<NodePtr> SyncExtensions(const Context& ctx, AnyRef source, AnyRef target,
                             .ValueNode = node, .Present = false};
       place = node;
     }
-    mapping = PutEntry(ctx, key, entry.KeyNode, place, mapping);
+    mapping.Put(key, entry.KeyNode, place);
     core.Set(key, std::move(entry));
     return true;
   });
-  if (failure) return Fail(failure);
-  std::vector<std::string> gone;
+  if (failure) return failure;
+  std::unordered_set<std::string> gone;
   core.All()([&](const std::string& key, const Node<NodePtr>& entry) {
-    if (!entry.Value || !seen.contains(key)) gone.push_back(key);
+    if (!entry.Value || !seen.contains(key)) gone.insert(key);
     return true;
   });
-  for (const std::string& key : gone) {
-    mapping = yml::DeleteMapNodeElement(ctx, key, mapping);
-    core.Delete(key);
-  }
+  for (const std::string& key : gone) core.Delete(key);
+  mapping.DeleteAll(gone);
   if (const auto* link = src.Type().Ops<ExtensionMap>(true)) link->SetCore(src.Address(), target);
-  return mapping;
+  return {};
 }
 
 // --- records
@@ -501,7 +767,7 @@ Result<NodePtr> SyncChanges(const Context& ctx, AnyRef source, AnyRef target, co
   const Plan& plan = PlanOf(s.Type(), t.Type());
   char* sb = static_cast<char*>(s.Address());
   char* tb = static_cast<char*>(t.Address());
-  NodePtr node = value_node;
+  MappingEditor mapping(ctx, value_node);
   bool valid = true;
   for (const Plan::Field& f : plan.fields) {
     AnyRef slot(tb + f.target_offset, *f.target_type);
@@ -511,24 +777,20 @@ Result<NodePtr> SyncChanges(const Context& ctx, AnyRef source, AnyRef target, co
       AnyRef view = Pointee(slot);
       const SeqMap::Ops* ops = view.Valid() ? view.Type().Ops<SeqMap>(true) : nullptr;
       if (!ops) continue;
-      Result<NodePtr> r = SyncSequencedMap(ctx, *ops, view.Address(), from, node);
-      if (!r) return r;
-      node = *r;
+      if (Error err = SyncSequencedMap(ctx, *ops, view.Address(), from, mapping)) return Fail(err);
       continue;
     }
     if (!from.Valid()) continue;
-    if (IsEmptyRef(slot) && IsEmptyRef(from)) continue;
+    if (f.target_has && f.source_has && !f.target_has(slot.Address()) && !f.source_has(from.Address())) continue;
     if (f.what == Plan::What::Extensions) {
-      Result<NodePtr> r = SyncExtensions(ctx, from, slot, node);
-      if (!r) return r;
-      node = *r;
+      if (Error err = SyncExtensions(ctx, from, slot, mapping)) return Fail(err);
       continue;
     }
     if (!f.mutator) return Fail(Errorf("syncChanges expected NodeMutator, got %s", f.target_type->Name()));
     if (IsEmptyRef(slot) && !EmplaceInstance(slot).Valid())
       return Fail(Errorf("cannot make a new %s", f.target_type->Elem()->Name()));
     AnyRef property = Pointee(slot);
-    if (f.zero && node) {
+    if (f.zero && mapping.Mapping()) {
       // A plain value left at zero for a property the document does not have stays absent,
       // as reading gives zero for an absent property.
       const char* pb = static_cast<const char*>(property.Address());
@@ -538,18 +800,25 @@ Result<NodePtr> SyncChanges(const Context& ctx, AnyRef source, AnyRef target, co
         continue;
       }
     }
+    MergeGuard merged;
+    const bool through_merge = mapping.HasMerges();
+    if (through_merge) merged.Begin(mapping.Find(f.key), property);
     Result<SyncedNodes> r = f.mutator->SyncValue(property.Address(), ctx, f.key, from);
     if (!r) return Fail(r.error());
+    if (through_merge) r->ValueNode = merged.End(r->ValueNode, from, property);
     if (r->ValueNode) {
       NodePtr key_node = r->KeyNode;
-      node = PutEntry(ctx, f.key, key_node, r->ValueNode, node);
+      mapping.Put(f.key, key_node, r->ValueNode);
+      if (through_merge)
+        if (NodePtr* k_slot = property.FieldByName("KeyNode").As<NodePtr>()) *k_slot = key_node;
       f.mutator->SetPresent(property.Address(), true);
     } else {
-      node = yml::DeleteMapNodeElement(ctx, f.key, node);
+      mapping.Delete(f.key);
       f.mutator->SetPresent(property.Address(), false);
     }
     if (valid && f.required && !r->ValueNode) valid = false;
   }
+  NodePtr node = mapping.Mapping();
   if (!node) {
     node = std::make_shared<y::Node>();
     node->Kind = y::Kind::Mapping;
@@ -612,7 +881,11 @@ Result<NodePtr> SyncAny(const Context& ctx, AnyRef source, AnyRef target, const 
         if (const auto* hook = pointee.Type().Ops<Syncer>(true))
           return hook->SyncChanges(pointee.Address(), ctx, src, value_node);
         const auto* map = pointee.Type().Ops<SeqMap>(true);
-        if (map && !pointee.Type().Ops<CoreModeler>(true)) return SyncSequencedMap(ctx, *map, pointee.Address(), src, value_node);
+        if (map && !pointee.Type().Ops<CoreModeler>(true)) {
+          MappingEditor mapping(ctx, value_node);
+          if (Error err = SyncSequencedMap(ctx, *map, pointee.Address(), src, mapping)) return Fail(err);
+          return mapping.Mapping();
+        }
       }
       return SyncChanges(ctx, src, pointee, value_node);
     }

@@ -20,9 +20,11 @@
 //   - A value that reads as the value already in its node leaves the node untouched (an
 //     unedited `version: 1.0` read as text stays a plain 1.0; `yes` stays `yes`), and a raw
 //     YAML node value structurally equal to the node in the tree keeps the tree's node.
-//   - A key that a mapping has through a merge key (`<<`) counts as present: when the synced
-//     value is still the merged node, nothing is appended; a new value is appended under a
-//     new key node, so no node ends up in two mappings.
+//   - A key that a mapping has through a merge key (`<<`) counts as present. Its value is
+//     synced into a copy of the merge source's node, never into the source itself, which the
+//     anchor's owner and every other mapping merging it share: unchanged, nothing is appended
+//     and the models keep the source's node; changed, the copy is appended under a new key
+//     node, so no node ends up in two mappings and no edit leaks into the merge source.
 //   - Map values that are property nodes are synced with their own key.
 //   - Lists: no node goes into a sequence twice and no element writes over another's data: a
 //     second claimant of an already paired target element or node gets a new instance and a
@@ -33,6 +35,9 @@
 //     zero value for a property that a read model does not have (no node, not present) stays
 //     absent, so an unedited document gains no `port: 0`. A model built in code (no root node)
 //     writes every plain property.
+//
+// Speed: the pairs of a large mapping are indexed by key text once per sync of it and the
+// elements of a list by root node once per list, so a map or list of n entries syncs in O(n).
 //
 // Syncing makes no findings: it succeeds or returns one hard error, and what was synced before
 // an error stays synced. Thread-safety: none; the model, its core and the node tree are written

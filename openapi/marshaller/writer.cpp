@@ -1,10 +1,9 @@
 #include "openapi/marshaller/writer.h"
 
-#include <cstdint>
 #include <ostream>
-#include <unordered_set>
 
 #include "openapi/json/json.h"
+#include "openapi/marshaller/alias_walk.h"
 #include "openapi/marshaller/core_model.h"
 #include "openapi/marshaller/model.h"
 #include "openapi/marshaller/syncer.h"
@@ -18,44 +17,31 @@ namespace {
 
 namespace y = support::yaml;
 
-// The number of nodes reachable without following aliases (bounded by depth).
-std::int64_t TreeSize(const y::Node* n, int depth) {
-  if (!n || depth > y::kMaxDepth) return 0;
-  std::int64_t size = 1;
-  for (const y::NodePtr& c : n->Content) size += TreeSize(c.get(), depth + 1);
-  return size;
-}
-
 struct StyleReset {
   const yml::Config& config;
-  std::int64_t budget;
-  std::unordered_set<const y::Node*> path;
+  detail::AliasWalk walk;
 
-  void Visit(const y::NodePtr& node, bool key) {
-    if (!node || budget < 0 || path.size() > static_cast<std::size_t>(y::kMaxDepth)) return;
-    if (!path.insert(node.get()).second) return;  // already on the current path: a cycle
+  void Visit(const y::NodePtr& node, bool key, bool via_alias) {
+    if (!walk.Enter(node.get(), via_alias)) return;
     if (node->Kind == y::Kind::Scalar && node->Tag == "!!str")
       node->Style = key ? config.KeyStringStyle : config.ValueStringStyle;
     else
       node->Style = y::Style::Default;
     if (node->Kind == y::Kind::Mapping) {
-      for (std::size_t i = 0; i < node->Content.size(); ++i) Visit(node->Content[i], i % 2 == 0);
+      for (std::size_t i = 0; i < node->Content.size(); ++i) Visit(node->Content[i], i % 2 == 0, false);
     } else if (node->Kind == y::Kind::Document || node->Kind == y::Kind::Sequence) {
-      for (const y::NodePtr& c : node->Content) Visit(c, false);
+      for (const y::NodePtr& c : node->Content) Visit(c, false, false);
     }
-    if (node->Kind == y::Kind::Alias && node->Alias) {
-      --budget;
-      Visit(node->Alias, key);
-    }
-    path.erase(node.get());
+    if (node->Kind == y::Kind::Alias && node->Alias) Visit(node->Alias, key, true);
+    walk.Leave();
   }
 };
 
 }  // namespace
 
 void resetNodeStylesForYAMLRecursive(const y::NodePtr& node, const yml::Config& config, bool key) {
-  StyleReset reset{config, 10000 + 100 * TreeSize(node.get(), 0), {}};
-  reset.Visit(node, key);
+  StyleReset reset{config, detail::AliasWalk(node.get())};
+  reset.Visit(node, key, false);
 }
 
 Error CoreModel::Marshal(const support::Context& ctx, std::ostream& out) const {

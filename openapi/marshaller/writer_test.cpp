@@ -10,6 +10,7 @@
 #include "openapi/json/json.h"
 #include "openapi/marshaller/load.h"
 #include "openapi/marshaller/testdata/models.h"
+#include "openapi/marshaller/testdata/written.h"
 #include "openapi/yml/nodes.h"
 #include "support/testing/testdata.h"
 #include "support/yaml/yaml.h"
@@ -74,14 +75,9 @@ TEST(Writing, YamlRoundTripsAndEdits) {
 TEST(Writing, JsonSourcesAndFormats) {
   const std::string text = "{\n  \"openapi\": \"3.1.0\",\n  \"info\": {\"title\": \"T\", \"version\": \"1\"}\n}\n";
   tm::Document doc = LoadModel<tm::Document>(text);
-  std::ostringstream expected;
   auto tree = y::Parse(text);
   ASSERT_TRUE(tree.has_value());
-  const auto& config = *doc.GetCore()->GetConfig();
-  ASSERT_FALSE(openapi::json::YAMLToJSONWithConfig((*tree)->Kind == y::Kind::Document ? (*tree)->Content[0] : *tree,
-                                                  config.IndentationStyle.str() == "tab" ? "\t" : " ",
-                                                  config.Indentation, config.TrailingNewline, expected));
-  EXPECT_EQ(Marshal(rf::AnyRef::Of(doc)), expected.str());
+  EXPECT_EQ(Marshal(rf::AnyRef::Of(doc)), tm::UneditedWrite(*tree, *doc.GetCore()->GetConfig()));
   // Written as YAML, the JSON source is laid out in blocks, and stays so.
   SetFormat(doc, "yaml");
   const std::string yaml = Marshal(rf::AnyRef::Of(doc));
@@ -142,17 +138,12 @@ TEST(Writing, YamlTestSuiteRoundTrips) {
     auto found = m::UnmarshalBytes(support::Context(), text, rf::AnyRef::Of(any));
     if (!found || !found->empty()) continue;  // duplicate keys are not written back as they were
     const auto& config = *any.GetCore()->GetConfig();
-    std::ostringstream expected;
-    if (config.OutputFormat.str() == "json") {
-      ASSERT_FALSE(openapi::json::YAMLToJSONWithConfig((*tree)->Content[0],
-                                                      config.IndentationStyle.str() == "tab" ? "\t" : " ",
-                                                      config.Indentation, config.TrailingNewline, expected));
-    } else {
-      auto emitted = y::Emit(**tree, y::EmitOptions{config.Indentation});
-      if (!emitted) continue;
-      expected << *emitted;
+    std::optional<std::string> expected = tm::UneditedWrite(*tree, config);
+    if (!expected) {
+      ASSERT_NE(config.OutputFormat.str(), "json") << dir.path();
+      continue;  // the emitter refuses the tree
     }
-    EXPECT_EQ(Marshal(rf::AnyRef::Of(any)), expected.str()) << dir.path();
+    EXPECT_EQ(Marshal(rf::AnyRef::Of(any)), *expected) << dir.path();
     ++written;
   }
   EXPECT_GT(written, 100);
@@ -181,11 +172,9 @@ TEST(Writing, JsonRemotesRoundTrip) {
     if (!found->empty()) continue;
     const auto& config = *any.GetCore()->GetConfig();
     ASSERT_EQ(config.OutputFormat.str(), "json") << entry.path();
-    std::ostringstream expected;
-    ASSERT_FALSE(openapi::json::YAMLToJSONWithConfig((*tree)->Content[0],
-                                                    config.IndentationStyle.str() == "tab" ? "\t" : " ",
-                                                    config.Indentation, config.TrailingNewline, expected));
-    EXPECT_EQ(Marshal(rf::AnyRef::Of(any)), expected.str()) << entry.path();
+    std::optional<std::string> expected = tm::UneditedWrite(*tree, config);
+    ASSERT_TRUE(expected.has_value()) << entry.path();
+    EXPECT_EQ(Marshal(rf::AnyRef::Of(any)), *expected) << entry.path();
     ++written;
   }
   EXPECT_GT(written, 10);

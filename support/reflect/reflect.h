@@ -67,7 +67,9 @@
 // this package that works on values. Hence the one rule of declaration: name every member
 // that holds state (unexported ones too). A declaration that leaves bytes of the record
 // unexplained (a member forgotten) stops the program with a message naming the record the
-// first time it is described, which any test touching the record shows.
+// first time it is described, which any test touching the record shows. A member that holds
+// no data for generic code and cannot be described field by field (an atomic handle to a cache)
+// is named too, with a type declared `VANTOREL_OPAQUE`: it is copied whole and never looked into.
 //
 // Capabilities. A capability is a struct naming an operation set:
 //
@@ -740,8 +742,10 @@ struct Comparable<std::unordered_map<K, V, H, E, A>>
 // map, whose entries live in members its description does not show) says so with a member
 // `using VantorelNativeCopy = void;`; a record deriving from it inherits the mark, and its own
 // copy constructor copies the base too.
+// An opaque value (VANTOREL_OPAQUE) copies itself too.
 template <class T>
-struct NativeCopy : std::bool_constant<!IsRecord<T> || requires { typename T::VantorelNativeCopy; }> {};
+struct NativeCopy : std::bool_constant<!IsRecord<T> || requires { typename T::VantorelNativeCopy; } ||
+                                       requires(const T* p) { VantorelOpaque(p); }> {};
 template <class E, class A>
 struct NativeCopy<std::vector<E, A>> : NativeCopy<E> {};
 template <class E>
@@ -890,6 +894,18 @@ const TypeInfo& DescribeText(const char* name) {
                                     [](void* p, std::string_view v) { *static_cast<T*>(p) = T(v); }};
   TypeBuilder b(name, Kind::String, typeid(T), sizeof(T), OpsFor<T>());
   b.Text(&text);
+  DetectCapabilities<T>(b);
+  return b.Build();
+}
+
+// Description of an opaque value (VANTOREL_OPAQUE): a record without fields that copies,
+// assigns and compares itself.
+template <class T>
+const TypeInfo& DescribeOpaque(const char* name) {
+  ValueOps ops = OpsFor<T>();
+  ops.clone = &Clone<T>;
+  ops.assign = &Assign<T>;
+  TypeBuilder b(name, Kind::Record, typeid(T), sizeof(T), ops);
   DetectCapabilities<T>(b);
   return b.Build();
 }
@@ -1270,6 +1286,30 @@ struct std::hash<D> {
         offsetof(VantorelSelf_, M), sizeof(VantorelSelf_::M), alignof(decltype(VantorelSelf_::M)), \
         nullptr                                                                                    \
   }
+
+// Declares T (in T's namespace, after T) an opaque value: described as a record without
+// fields, named NAME, that generic code carries along but never looks into. Copying,
+// assigning, resetting and comparing it (where it has operator==) use T's own operations, so a
+// record holding one, copied through its description, copies it as C++ does. For members whose
+// state is no document data and cannot be described field by field: a shared handle to a
+// cache, an atomic slot.
+//
+//   class CacheSlot {                  // default-constructible and copyable
+//    public:
+//     CacheSlot(const CacheSlot& other) : map_(other.map_.load()) {}  // copies share the map
+//     ...
+//    private:
+//     std::atomic<std::shared_ptr<Map>> map_;
+//   };
+//   VANTOREL_OPAQUE(CacheSlot, "pkg.cacheSlot");
+#define VANTOREL_OPAQUE(T, NAME)                                                                        \
+  [[maybe_unused]] inline void VantorelOpaque(const T*) {}                                             \
+  inline const ::support::reflect::TypeInfo& VantorelTypeOf(const T*) {                               \
+    static const ::support::reflect::TypeInfo& t = ::support::reflect::detail::DescribeOpaque<T>(NAME); \
+    return t;                                                                                          \
+  }                                                                                                    \
+  inline std::string VantorelTypeName(const T* p) { return VantorelTypeOf(p).Name(); }                 \
+  static_assert(true, "")
 
 // Defines a named text type: a distinct C++ type of kind string, named NAME for %T.
 #define VANTOREL_TEXT(T, NAME)                                                                        \

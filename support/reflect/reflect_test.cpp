@@ -242,6 +242,30 @@ struct DerivesSelfCopying : SelfCopying {
 VANTOREL_RECORD(DerivesSelfCopying, "fixture.DerivesSelfCopying", VANTOREL_BASE(SelfCopying, ""),
                 VANTOREL_FIELD(Extra, ""));
 
+// An opaque member: an atomic shared handle that copies share, and that no field names.
+class SharedSlot {
+ public:
+  SharedSlot() = default;
+  SharedSlot(const SharedSlot& other) : value_(other.value_.load()) {}
+  SharedSlot& operator=(const SharedSlot& other) {
+    value_.store(other.value_.load());
+    return *this;
+  }
+  std::shared_ptr<int> Get() const { return value_.load(); }
+  void Set(std::shared_ptr<int> v) { value_.store(std::move(v)); }
+
+ private:
+  std::atomic<std::shared_ptr<int>> value_;
+};
+VANTOREL_OPAQUE(SharedSlot, "fixture.sharedSlot");
+struct HoldsOpaque {
+  std::string Name;
+  SharedSlot slot;
+  std::vector<SharedSlot> slots;
+};
+VANTOREL_RECORD(HoldsOpaque, "fixture.HoldsOpaque", VANTOREL_FIELD(Name, ""), VANTOREL_FIELD(slot, ""),
+                VANTOREL_FIELD(slots, ""));
+
 }  // namespace fixture
 
 namespace {
@@ -478,6 +502,34 @@ TEST(ReflectHandles, SelfCopyingValuesKeepTheirContent) {
   AnyValue dc = AnyRef::Of(d).Copy();
   EXPECT_EQ(dc.As<fixture::DerivesSelfCopying>()->entries, d.entries);
   EXPECT_EQ(dc.As<fixture::DerivesSelfCopying>()->Extra, "e");
+}
+
+// An opaque member is described without fields and copied whole: copies made through the
+// description share what its handle refers to; resetting empties it; equality passes it over.
+TEST(ReflectHandles, OpaqueMembersAreCopiedWhole) {
+  const sr::TypeInfo& t = TypeOf<fixture::SharedSlot>();
+  EXPECT_EQ(t.Kind(), Kind::Record);
+  EXPECT_EQ(t.NumFields(), 0u);
+  EXPECT_EQ(t.Name(), "fixture.sharedSlot");
+  fixture::HoldsOpaque h;
+  h.Name = "n";
+  h.slot.Set(std::make_shared<int>(7));
+  h.slots.resize(1);
+  h.slots[0].Set(std::make_shared<int>(8));
+  ASSERT_EQ(TypeOf<fixture::HoldsOpaque>().NumFields(), 3u);  // described, and covering the record
+  AnyValue copy = AnyRef::Of(h).Copy();
+  auto& c = *copy.As<fixture::HoldsOpaque>();
+  EXPECT_EQ(c.Name, "n");
+  EXPECT_EQ(c.slot.Get(), h.slot.Get());
+  ASSERT_EQ(c.slots.size(), 1u);
+  EXPECT_EQ(c.slots[0].Get(), h.slots[0].Get());
+  EXPECT_TRUE(sr::DeepEqual(AnyRef::Of(h), AnyRef::Of(c)));
+  fixture::HoldsOpaque other;
+  ASSERT_FALSE(AnyRef::Of(other).Set(AnyRef::Of(h)));
+  EXPECT_EQ(other.slot.Get(), h.slot.Get());
+  AnyRef::Of(other).Reset();
+  EXPECT_EQ(other.slot.Get(), nullptr);
+  EXPECT_NE(h.slot.Get(), nullptr);
 }
 
 TEST(ReflectHandles, ScalarsThroughFields) {

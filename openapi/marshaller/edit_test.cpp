@@ -1,0 +1,245 @@
+// Edits of loaded example documents, written back with `Marshal`: what was edited changes,
+// everything else (key order, comments, anchors, styles) stays.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "openapi/marshaller/load.h"
+#include "openapi/marshaller/testdata/models.h"
+#include "openapi/marshaller/testdata/written.h"
+#include "openapi/marshaller/writer.h"
+#include "openapi/yml/nodes.h"
+#include "support/testing/testdata.h"
+#include "support/yaml/yaml.h"
+
+namespace edit_tests {
+
+namespace m = openapi::marshaller;
+namespace tm = openapi::marshaller::testmodels;
+namespace rf = support::reflect;
+namespace y = support::yaml;
+using y::NodePtr;
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+std::pair<tm::Document, std::vector<support::Error>> Load(std::string_view text) {
+  tm::Register();
+  tm::Document doc;
+  auto found = m::UnmarshalBytes(support::Context(), text, rf::AnyRef::Of(doc));
+  EXPECT_TRUE(found.has_value()) << (found ? "" : found.error().Message());
+  return {std::move(doc), found ? *found : std::vector<support::Error>{}};
+}
+
+std::string Write(tm::Document& doc) {
+  std::ostringstream out;
+  support::Error err = m::Marshal(support::Context(), rf::AnyRef::Of(doc), out);
+  EXPECT_FALSE(err) << err.Message();
+  return out.str();
+}
+
+NodePtr Scalar(std::string text) {
+  auto n = std::make_shared<y::Node>();
+  n->Kind = y::Kind::Scalar;
+  n->Tag = "!!str";
+  n->Value = std::move(text);
+  return n;
+}
+
+// Calls f(path, item) for every path item, f(operation) for every operation.
+template <class P, class O>
+void EachPath(tm::Document& doc, P&& on_path, O&& on_operation) {
+  if (!doc.Paths) return;
+  doc.Paths->All()([&](const std::string& path, const std::shared_ptr<tm::PathItem>& item) {
+    if (!item) return true;
+    on_path(path, *item);
+    for (const auto& op : {item->Get, item->Post, item->Delete})
+      if (op) on_operation(*op);
+    return true;
+  });
+}
+
+// Every example document: written unedited it is exactly what the emitter (or the JSON writer)
+// makes of its parsed tree; edited (a text in every operation, one parameter fewer in each, an
+// `x-` key on every path item, servers reversed, a property removed and one added), it reads
+// back with exactly those edits.
+TEST(EditingExamples, EveryDocumentRoundTripsAndTakesEdits) {
+  const auto root = support::testing::SharedSuite("oas-examples");
+  if (root.empty()) GTEST_SKIP() << "OpenAPI examples not found";
+  int edited = 0;
+  for (const char* dir : {"3.0/yaml", "3.1/yaml", "3.0/json"}) {
+    if (!std::filesystem::exists(root / dir)) continue;
+    for (const auto& entry : std::filesystem::directory_iterator(root / dir)) {
+      if (!entry.is_regular_file()) continue;
+      const std::string text = ReadFile(entry.path());
+      auto [doc, findings] = Load(text);
+      const auto config = *doc.GetCore()->GetConfig();
+      if (findings.empty()) {
+        auto tree = y::Parse(text);
+        ASSERT_TRUE(tree.has_value());
+        EXPECT_EQ(Write(doc), tm::UneditedWrite(*tree, config)) << entry.path();
+      }
+      // The edits, and what they should read back as.
+      std::vector<std::string> summaries, operation_ids;
+      std::vector<std::size_t> parameters;
+      int n = 0;
+      EachPath(
+          doc, [](const std::string&, tm::PathItem& item) {
+            if (!item.Extensions) item.Extensions = std::make_shared<openapi::extensions::Extensions>();
+            item.Extensions->Set("x-edited", Scalar("yes"));
+          },
+          [&](tm::Operation& op) {
+            op.Summary = "Edited " + std::to_string(n++);
+            if (!op.Parameters.empty()) op.Parameters.erase(op.Parameters.begin());
+            op.Deprecated = true;
+            summaries.push_back(*op.Summary);
+            operation_ids.push_back(op.OperationID.value_or(""));
+            parameters.push_back(op.Parameters.size());
+          });
+      std::reverse(doc.Servers.begin(), doc.Servers.end());
+      std::vector<std::string> urls;
+      for (const auto& s : doc.Servers) urls.push_back(s ? s->URL : "");
+      doc.Info.Description.reset();
+      doc.Info.Title = "Edited title";
+      const std::string written = Write(doc);
+
+      auto [back, again] = Load(written);
+      EXPECT_EQ(back.Info.Title, "Edited title") << entry.path();
+      EXPECT_FALSE(back.Info.Description.has_value()) << entry.path();
+      std::vector<std::string> back_urls;
+      for (const auto& s : back.Servers) back_urls.push_back(s ? s->URL : "");
+      EXPECT_EQ(back_urls, urls) << entry.path();
+      std::size_t i = 0;
+      EachPath(
+          back,
+          [&](const std::string& path, tm::PathItem& item) {
+            ASSERT_TRUE(item.Extensions) << path;
+            auto [node, found] = item.Extensions->Get("x-edited");
+            EXPECT_TRUE(found && node && node->Value == "yes") << entry.path() << " " << path;
+          },
+          [&](tm::Operation& op) {
+            ASSERT_LT(i, summaries.size());
+            EXPECT_EQ(op.Summary.value_or(""), summaries[i]) << entry.path();
+            EXPECT_EQ(op.OperationID.value_or(""), operation_ids[i]) << entry.path();
+            EXPECT_EQ(op.Parameters.size(), parameters[i]) << entry.path();
+            EXPECT_EQ(op.Deprecated, std::optional<bool>(true)) << entry.path();
+            ++i;
+          });
+      EXPECT_EQ(i, summaries.size()) << entry.path();
+      // Written twice, the edited document stays as it is.
+      EXPECT_EQ(Write(doc), written) << entry.path();
+      ++edited;
+    }
+  }
+  EXPECT_GT(edited, 10);
+}
+
+std::string Replace(std::string text, std::string_view from, std::string_view to) {
+  const auto at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// The pet store, with comments on its parameters and servers that share values through an
+// anchor, an alias and a merge key.
+std::string PetStore() {
+  const auto root = support::testing::SharedSuite("oas-examples");
+  if (root.empty()) return "";
+  std::string text = ReadFile(root / "3.0/yaml/petstore-expanded.yaml");
+  text = Replace(text, "        - name: tags\n", "        # by tags\n        - name: tags # the filter\n");
+  text = Replace(text, "        - name: limit\n", "        # paging\n        - name: limit\n");
+  text = Replace(text, "servers:\n  - url: http://petstore.swagger.io/api\n",
+                 "servers:\n  - url: &api http://petstore.swagger.io/api\n    variables: &vars {region: eu, tier: gold}\n"
+                 "  - url: *api\n    variables:\n      <<: *vars\n      zone: a\n");
+  return text;
+}
+
+TEST(EditingExamples, ListsMapsCommentsAliasesAndMergeKeys) {
+  const std::string text = PetStore();
+  if (text.empty()) GTEST_SKIP() << "OpenAPI examples not found";
+  auto [doc, findings] = Load(text);
+  EXPECT_TRUE(findings.empty());
+  // Unedited, it is written as the emitter writes its tree (which drops the blank lines).
+  auto tree = y::Parse(text);
+  ASSERT_TRUE(tree.has_value());
+  EXPECT_EQ(Write(doc), tm::UneditedWrite(*tree, *doc.GetCore()->GetConfig()));
+  auto find_pets = doc.Paths->Get("/pets").first->Get;
+  ASSERT_TRUE(find_pets && find_pets->Parameters.size() == 2);
+
+  // Models in a list reordered: their comments go with them.
+  std::swap(find_pets->Parameters[0], find_pets->Parameters[1]);
+  // A list of scalars added, then reordered, shortened and appended to.
+  find_pets->Tags = std::vector<std::string>{"pets", "read", "list"};
+  std::string out = Write(doc);
+  EXPECT_NE(out.find("      parameters:\n        # paging\n        - name: limit\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("        # by tags\n        - name: tags # the filter\n          in: query\n"), std::string::npos)
+      << out;
+  EXPECT_LT(out.find("name: limit"), out.find("name: tags"));
+  EXPECT_NE(out.find("tags:\n        - pets\n        - read\n        - list\n"), std::string::npos) << out;
+  *find_pets->Tags = {"list", "pets", "new"};
+  out = Write(doc);
+  EXPECT_NE(out.find("tags:\n        - list\n        - pets\n        - new\n"), std::string::npos) << out;
+  // Removing the last element of a list of models.
+  find_pets->Parameters.pop_back();
+  out = Write(doc);
+  EXPECT_EQ(out.find("# by tags"), std::string::npos) << out;
+  EXPECT_NE(out.find("# paging\n        - name: limit\n"), std::string::npos) << out;
+
+  // The merging mapping: a merged value left alone stays merged; one changed gets a pair of its
+  // own and leaves the merge source (the first server's variables) alone.
+  auto& first = *doc.Servers[0];
+  auto& second = *doc.Servers[1];
+  second.Variables->Set(tm::VariableName("region"), "ap");
+  out = Write(doc);
+  EXPECT_NE(out.find("    variables: &vars {region: eu, tier: gold}\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("    variables:\n      <<: *vars\n      zone: a\n      region: ap\npaths:"), std::string::npos)
+      << out;
+  // Map entries changed, removed and added in place; a value behind the alias is edited at its
+  // anchor. The merging mapping keeps what it had through the merge: the removed entry becomes
+  // its own.
+  first.Variables->Set(tm::VariableName("region"), "us");
+  first.Variables->Delete(tm::VariableName("tier"));
+  first.Variables->Set(tm::VariableName("zone"), "b");
+  second.URL = "https://pets.example/api";
+  first.URL = second.URL;
+  out = Write(doc);
+  EXPECT_NE(out.find("  - url: &api https://pets.example/api\n    variables: &vars {region: us, zone: b}\n"
+                     "  - url: *api\n    variables:\n      <<: *vars\n      zone: a\n      region: ap\n      tier: gold\n"),
+            std::string::npos)
+      << out;
+  auto [back, again] = Load(out);
+  ASSERT_EQ(back.Servers.size(), 2u);
+  EXPECT_EQ(back.Servers[0]->Variables->Len(), 2);
+  EXPECT_EQ(back.Servers[1]->Variables->Get(tm::VariableName("region")).first, "ap");
+  EXPECT_EQ(back.Servers[1]->Variables->Get(tm::VariableName("tier")).first, "gold");
+  EXPECT_EQ(back.Servers[1]->URL, "https://pets.example/api");
+
+  // Optional properties and extensions: added, changed, removed.
+  doc.Info.Description.reset();
+  find_pets->Deprecated = true;
+  doc.Info.Extensions = std::make_shared<openapi::extensions::Extensions>();
+  doc.Info.Extensions->Set("x-audience", Scalar("public"));
+  out = Write(doc);
+  EXPECT_EQ(out.find("  description: A sample API"), std::string::npos) << out;
+  EXPECT_NE(out.find("    name: Apache 2.0\n    url: https://www.apache.org/licenses/LICENSE-2.0.html\n  x-audience: public\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("        - new\n      deprecated: true\n    post:"), std::string::npos) << out;
+  doc.Info.Extensions->Set("x-audience", Scalar("internal"));
+  out = Write(doc);
+  EXPECT_NE(out.find("  x-audience: internal\n"), std::string::npos) << out;
+  doc.Info.Extensions->Delete("x-audience");
+  out = Write(doc);
+  EXPECT_EQ(out.find("x-audience"), std::string::npos) << out;
+}
+
+}  // namespace edit_tests
