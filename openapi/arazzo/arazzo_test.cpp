@@ -1,0 +1,280 @@
+#include "openapi/arazzo/arazzo.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "openapi/marshaller/writer.h"
+#include "openapi/validation/validation.h"
+#include "support/testing/testdata.h"
+
+namespace openapi::arazzo {
+namespace {
+
+constexpr std::string_view kDoc = R"(arazzo: 1.0.1
+info:
+  title: Pets # the title
+  version: 1.0.0
+sourceDescriptions:
+  - name: petStore
+    url: ./pets.yaml
+    type: openapi
+workflows:
+  - workflowId: buy
+    summary: Buy a pet
+    steps:
+      - stepId: find
+        operationId: findPets
+        parameters:
+          - name: status
+            in: query
+            value: available
+          - reference: $components.parameters.page
+            value: 2
+        successCriteria:
+          - condition: $statusCode == 200
+          - context: $response.body
+            condition: $.pets.length > 0
+            type:
+              type: jsonpath
+              version: draft-goessner-dispatch-jsonpath-00
+          - context: $response.body
+            condition: '^ok'
+            type: regex
+        onSuccess:
+          - reference: $components.successActions.done
+      - stepId: find
+        operationId: other
+components:
+  parameters:
+    page:
+      name: page
+      in: query
+      value: 1
+  successActions:
+    done:
+      name: done
+      type: end
+)";
+
+support::Result<Loaded> Load(std::string_view text, std::vector<Option> opts = {}) {
+  std::istringstream in{std::string(text)};
+  return Unmarshal(support::Context(), in, opts);
+}
+
+std::vector<std::string> Messages(const std::vector<support::Error>& errs) {
+  std::vector<std::string> out;
+  for (const auto& e : errs) out.push_back(e.Message());
+  return out;
+}
+
+TEST(ArazzoModel, LoadsBothLayersAndFinds) {
+  auto loaded = Load(kDoc);
+  ASSERT_TRUE(loaded) << loaded.error().Message();
+  EXPECT_TRUE(loaded->findings.empty()) << testing::PrintToString(Messages(loaded->findings));
+  const Arazzo& doc = *loaded->document;
+  EXPECT_EQ(doc.Arazzo, "1.0.1");
+  EXPECT_EQ(doc.Info.Title, "Pets");
+  ASSERT_TRUE(Find(doc.SourceDescriptions, "petStore"));
+  EXPECT_FALSE(Find(doc.SourceDescriptions, "PetStore"));
+  auto wf = Find(doc.Workflows, "buy");
+  ASSERT_TRUE(wf);
+  EXPECT_FALSE(Find(doc.Workflows, "nope"));
+  ASSERT_EQ(wf->Steps.size(), 2u);
+  auto step = Find(wf->Steps, "find");
+  EXPECT_EQ(step, wf->Steps[0]);  // the first of two equal ids
+  EXPECT_EQ(std::string(*step->OperationID), "findPets");
+
+  ASSERT_EQ(step->Parameters.size(), 2u);
+  const auto& inline_param = *step->Parameters[0];
+  EXPECT_FALSE(inline_param.IsReference());
+  ASSERT_TRUE(inline_param.Object);
+  EXPECT_EQ(inline_param.Object->Name, "status");
+  EXPECT_EQ(std::string(*inline_param.Object->In), "query");
+  const auto& ref_param = *step->Parameters[1];
+  EXPECT_TRUE(ref_param.IsReference());
+  EXPECT_FALSE(ref_param.Object);
+  auto resolved = ref_param.Get(doc.Components.get());
+  ASSERT_TRUE(resolved);
+  EXPECT_EQ(resolved->Name, "page");
+  EXPECT_FALSE(ref_param.GetReferencedObject(nullptr));
+  ASSERT_EQ(step->OnSuccess.size(), 1u);
+  EXPECT_EQ(step->OnSuccess[0]->Get(doc.Components.get())->Name, "done");
+
+  ASSERT_EQ(step->SuccessCriteria.size(), 3u);
+  EXPECT_EQ(step->SuccessCriteria[0]->Type.GetType(), "simple");
+  EXPECT_FALSE(step->SuccessCriteria[0]->Type.IsTypeProvided());
+  EXPECT_EQ(step->SuccessCriteria[1]->Type.GetType(), "jsonpath");
+  EXPECT_EQ(step->SuccessCriteria[1]->Type.GetVersion(), "draft-goessner-dispatch-jsonpath-00");
+  EXPECT_FALSE(step->SuccessCriteria[1]->Type.Type);
+  EXPECT_EQ(step->SuccessCriteria[2]->Type.GetType(), "regex");
+  EXPECT_FALSE(step->SuccessCriteria[2]->Type.ExpressionType);
+}
+
+TEST(ArazzoModel, ComponentTypesAndKeyOrder) {
+  EXPECT_EQ(typeToComponentType<Parameter>(), "parameters");
+  EXPECT_EQ(typeToComponentType<SuccessAction>(), "successActions");
+  EXPECT_EQ(typeToComponentType<FailureAction>(), "failureActions");
+  auto loaded = Load(R"(arazzo: 1.0.0
+info: {title: t, version: v}
+sourceDescriptions: [{name: a, url: a.yaml, type: openapi}]
+workflows: []
+components:
+  parameters:
+    b: {name: b, value: 1}
+    a: {name: a, value: 1}
+    c: {name: c, value: 1}
+)");
+  ASSERT_TRUE(loaded);
+  std::vector<std::string> keys;
+  loaded->document->Components->Parameters->Keys()([&](const std::string& k) {
+    keys.push_back(k);
+    return true;
+  });
+  EXPECT_EQ(keys, (std::vector<std::string>{"b", "a", "c"}));
+}
+
+TEST(ArazzoModel, LoadingErrorsAndSkipValidation) {
+  auto empty = Load("");
+  ASSERT_FALSE(empty);
+  EXPECT_NE(empty.error().Message().find("failed to unmarshal Arazzo document: "), std::string::npos);
+
+  constexpr std::string_view kNoWorkflows = "arazzo: 1.0.0\ninfo: {title: t, version: v}\nsourceDescriptions: []\n";
+  auto skipped = Load(kNoWorkflows, {WithSkipValidation()});
+  ASSERT_TRUE(skipped);
+  EXPECT_TRUE(skipped->findings.empty());
+  auto checked = Load(kNoWorkflows);
+  ASSERT_TRUE(checked);
+  EXPECT_EQ(Messages(checked->findings), (std::vector<std::string>{"[1:1] error validation-required-field `arazzo.workflows` is required"}));
+}
+
+TEST(ArazzoModel, UnionShapeMismatches) {
+  auto loaded = Load(R"(arazzo: 1.0.0
+info: {title: t, version: v}
+sourceDescriptions: [{name: a, url: a.yaml, type: openapi}]
+workflows:
+  - workflowId: w
+    parameters:
+      - [not, an, object]
+    steps:
+      - stepId: s
+        successCriteria:
+          - condition: $statusCode == 200
+            type: [a]
+      - stepId: t
+        parameters:
+          - reference: $components.parameters.p
+            name: x
+            in: query
+          - name: y
+)");
+  ASSERT_TRUE(loaded) << loaded.error().Message();
+  auto msgs = Messages(loaded->findings);
+  auto has = [&](std::string_view needle) {
+    for (const auto& m : msgs)
+      if (m.find(needle) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(has("reusable expected `object`, got sequence")) << testing::PrintToString(msgs);
+  EXPECT_TRUE(has("criterionTypeUnion expected string or object, got sequence")) << testing::PrintToString(msgs);
+  EXPECT_TRUE(has("`parameter.value` is required")) << testing::PrintToString(msgs);
+  const auto& wf = *loaded->document->Workflows[0];
+  ASSERT_EQ(wf.Parameters.size(), 1u);
+  EXPECT_FALSE(wf.Parameters[0]->Object);
+  EXPECT_FALSE(wf.Parameters[0]->Reference);
+  const auto& t = *wf.Steps[1];
+  EXPECT_TRUE(t.Parameters[0]->IsReference());
+  EXPECT_FALSE(t.Parameters[0]->Object);
+  EXPECT_EQ(t.Parameters[0]->GetCore()->GetUnknownProperties(), (std::vector<std::string>{"name", "in"}));
+}
+
+TEST(ArazzoValidate, DocumentFindings) {
+  struct Case {
+    std::string_view name, text, message, rule;
+    int line;
+  };
+  const Case cases[] = {
+      {"too new", "arazzo: 1.0.2\n", "arazzo.version only Arazzo versions between `1.0.0` and `1.0.1` are supported",
+       validation::RuleValidationSupportedVersion, 1},
+      {"too old", "arazzo: 0.9.9\n", "arazzo.version only Arazzo versions between `1.0.0` and `1.0.1` are supported",
+       validation::RuleValidationSupportedVersion, 1},
+      {"bad version", "arazzo: '1.0'\n", "arazzo.version is invalid `1.0`: invalid version 1.0",
+       validation::RuleValidationInvalidFormat, 1},
+      {"empty title", "arazzo: 1.0.0\ninfo: {title: '', version: v}\n", "`info.title` is required",
+       validation::RuleValidationRequiredField, 2},
+      {"bad type", "arazzo: 1.0.0\nsourceDescriptions:\n  - {name: a, url: a.yaml, type: OpenAPI}\n",
+       "sourceDescription.type must be one of [`openapi, arazzo`]", validation::RuleValidationAllowedValues, 3},
+      {"duplicate source",
+       "arazzo: 1.0.0\nsourceDescriptions:\n  - {name: a, url: a.yaml, type: openapi}\n  - {name: a, url: b.yaml, "
+       "type: openapi}\n",
+       "sourceDescription.name `a` is not unique", validation::RuleValidationDuplicateKey, 4},
+      {"duplicate workflow", "arazzo: 1.0.0\nworkflows:\n  - {workflowId: w, steps: []}\n  - {workflowId: w, steps: []}\n",
+       "workflow.workflowId `w` is not unique", validation::RuleValidationDuplicateKey, 4},
+      {"component key",
+       "arazzo: 1.0.0\ncomponents:\n  parameters:\n    my param: {name: p, value: 1}\n",
+       "components.parameters key must be a valid key [`^[a-zA-Z0-9\\.\\-_]+$`]: `my param`",
+       validation::RuleValidationInvalidFormat, 4},
+  };
+  constexpr std::string_view kRest =
+      "info: {title: t, version: v}\nsourceDescriptions: [{name: z, url: z.yaml, type: openapi}]\nworkflows: []\n";
+  for (const auto& c : cases) {
+    // Fill in whatever top-level keys the case leaves out, after its own lines.
+    std::string text(c.text);
+    std::istringstream rest{std::string(kRest)};
+    for (std::string line; std::getline(rest, line);)
+      if (text.find(line.substr(0, line.find(':') + 1)) == std::string::npos) text += line + "\n";
+    auto loaded = Load(text);
+    ASSERT_TRUE(loaded) << c.name;
+    ASSERT_EQ(loaded->findings.size(), 1u) << c.name << ": " << testing::PrintToString(Messages(loaded->findings));
+    const auto* f = support::As<validation::Error>(loaded->findings[0]);
+    ASSERT_TRUE(f) << c.name;
+    EXPECT_TRUE(loaded->findings[0].Message().ends_with(std::string(" ") + std::string(c.rule) + " " + std::string(c.message)))
+        << c.name << ": " << loaded->findings[0].Message();
+    EXPECT_EQ(f->Rule, c.rule) << c.name;
+    EXPECT_EQ(f->GetLineNumber(), c.line) << c.name;
+  }
+}
+
+TEST(ArazzoModel, RoundTripKeepsUneditedLines) {
+  auto loaded = Load(kDoc);
+  ASSERT_TRUE(loaded);
+  Arazzo& doc = *loaded->document;
+  doc.Workflows[0]->Summary = "Buy a pet now";
+  // A criterion's type turns from an expression type into text.
+  auto& crit = *doc.Workflows[0]->Steps[0]->SuccessCriteria[1];
+  crit.Type.ExpressionType.reset();
+  crit.Type.Type = criterion::CriterionType("jsonpath");
+  ASSERT_FALSE(doc.Sync(support::Context()));
+  std::ostringstream out;
+  ASSERT_FALSE(marshaller::Marshal(support::Context(), support::reflect::AnyRef::Of(doc), out));
+  std::string want(kDoc);
+  auto replace = [&](std::string_view from, std::string_view to) {
+    auto at = want.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    want.replace(at, from.size(), to);
+  };
+  replace("summary: Buy a pet\n", "summary: Buy a pet now\n");
+  replace("            type:\n              type: jsonpath\n              version: draft-goessner-dispatch-jsonpath-00\n",
+          "            type: jsonpath\n");
+  EXPECT_EQ(out.str(), want);
+}
+
+TEST(ArazzoCorpus, ExamplesLoad) {
+  auto dir = support::testing::SharedSuite("arazzo/examples");
+  if (dir.empty()) GTEST_SKIP() << "no Arazzo examples";
+  int count = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    std::string name = e.path().filename().string();
+    if (name.find("arazzo") == std::string::npos || e.path().extension() != ".yaml") continue;
+    std::ifstream in(e.path());
+    auto loaded = Unmarshal(support::Context(), in);
+    ASSERT_TRUE(loaded) << name << ": " << loaded.error().Message();
+    EXPECT_TRUE(loaded->findings.empty()) << name << ": " << testing::PrintToString(Messages(loaded->findings));
+    ++count;
+  }
+  EXPECT_EQ(count, 6);
+}
+
+}  // namespace
+}  // namespace openapi::arazzo
