@@ -35,7 +35,7 @@ workflows:
         successCriteria:
           - condition: $statusCode == 200
           - context: $response.body
-            condition: $.pets.length > 0
+            condition: $.pets[0]
             type:
               type: jsonpath
               version: draft-goessner-dispatch-jsonpath-00
@@ -72,7 +72,9 @@ std::vector<std::string> Messages(const std::vector<support::Error>& errs) {
 TEST(ArazzoModel, LoadsBothLayersAndFinds) {
   auto loaded = Load(kDoc);
   ASSERT_TRUE(loaded) << loaded.error().Message();
-  EXPECT_TRUE(loaded->findings.empty()) << testing::PrintToString(Messages(loaded->findings));
+  // Both holders of the duplicated step id are reported.
+  const std::string dup = "error validation-duplicate-key step.stepId must be unique within the workflow, found `2` steps with the same stepId";
+  EXPECT_EQ(Messages(loaded->findings), (std::vector<std::string>{"[13:17] " + dup, "[33:17] " + dup}));
   const Arazzo& doc = *loaded->document;
   EXPECT_EQ(doc.Arazzo, "1.0.1");
   EXPECT_EQ(doc.Info.Title, "Pets");
@@ -215,6 +217,37 @@ TEST(ArazzoValidate, DocumentFindings) {
        "arazzo: 1.0.0\ncomponents:\n  parameters:\n    my param: {name: p, value: 1}\n",
        "components.parameters key must be a valid key [`^[a-zA-Z0-9\\.\\-_]+$`]: `my param`",
        validation::RuleValidationInvalidFormat, 4},
+      {"no step target", "arazzo: 1.0.0\nworkflows:\n  - workflowId: w\n    steps:\n      - stepId: s\n",
+       "step at least one of operationId, operationPath or workflowId fields must be set",
+       validation::RuleValidationRequiredField, 5},
+      {"bad step id", "arazzo: 1.0.0\nworkflows:\n  - workflowId: w\n    steps:\n      - {stepId: 's t', operationId: o}\n",
+       "step.stepId must be a valid name [`^[A-Za-z0-9_\\-]+$`]: `s t`", validation::RuleValidationInvalidFormat, 5},
+      {"unknown workflow", "arazzo: 1.0.0\nworkflows:\n  - workflowId: w\n    steps:\n      - {stepId: s, workflowId: x}\n",
+       "step.workflowId referencing workflow `x` not found", validation::RuleValidationInvalidReference, 5},
+      {"unknown source", "arazzo: 1.0.0\nworkflows:\n  - workflowId: w\n    steps:\n      - {stepId: s, operationId: '$sourceDescriptions.y.op'}\n",
+       "step.operationId referencing sourceDescription `y` not found", validation::RuleValidationInvalidReference, 5},
+      {"depends on", "arazzo: 1.0.0\nworkflows:\n  - workflowId: w\n    dependsOn: [v]\n    steps: []\n",
+       "workflow.dependsOn workflowId `v` not found", validation::RuleValidationInvalidReference, 4},
+      {"xpath version",
+       "arazzo: 1.0.0\nworkflows:\n  - workflowId: w\n    steps:\n      - stepId: s\n        operationId: o\n"
+       "        successCriteria:\n          - {context: $response.body, condition: /a, type: {type: xpath, version: xpath-40}}\n",
+       "version must be one of [`xpath-30, xpath-20, xpath-10`]", validation::RuleValidationAllowedValues, 8},
+      {"type case",
+       "arazzo: 1.0.0\nworkflows:\n  - workflowId: w\n    steps:\n      - stepId: s\n        operationId: o\n"
+       "        successCriteria:\n          - {context: $response.body, condition: '(', type: Regex}\n",
+       "type must be one of [`simple, regex, jsonpath, xpath`]", validation::RuleValidationAllowedValues, 8},
+      {"bad regex",
+       "arazzo: 1.0.0\nworkflows:\n  - workflowId: w\n    steps:\n      - stepId: s\n        operationId: o\n"
+       "        successCriteria:\n          - {context: $response.body, condition: '(', type: regex}\n",
+       "invalid regex expression: missing ): (", validation::RuleValidationInvalidSyntax, 8},
+      {"operator",
+       "arazzo: 1.0.0\nworkflows:\n  - workflowId: w\n    steps:\n      - stepId: s\n        operationId: o\n"
+       "        successCriteria:\n          - condition: $statusCode =< 200\n",
+       "operator must be one of [`<, <=, >, >=, ==, !=, !, &&, ||`]", validation::RuleValidationAllowedValues, 8},
+      {"no context",
+       "arazzo: 1.0.0\nworkflows:\n  - workflowId: w\n    steps:\n      - stepId: s\n        operationId: o\n"
+       "        successCriteria:\n          - {condition: $.a, type: jsonpath}\n",
+       "context is required, if type is set", validation::RuleValidationRequiredField, 8},
   };
   constexpr std::string_view kRest =
       "info: {title: t, version: v}\nsourceDescriptions: [{name: z, url: z.yaml, type: openapi}]\nworkflows: []\n";
@@ -234,6 +267,25 @@ TEST(ArazzoValidate, DocumentFindings) {
     EXPECT_EQ(f->Rule, c.rule) << c.name;
     EXPECT_EQ(f->GetLineNumber(), c.line) << c.name;
   }
+}
+
+TEST(ArazzoCriterion, NewCondition) {
+  auto c = criterion::newCondition("$response.body#/name == 'John Smith'");
+  ASSERT_TRUE(c && *c);
+  EXPECT_EQ(std::string((*c)->Expression), "$response.body#/name");
+  EXPECT_EQ(std::string((*c)->Operator), "==");
+  EXPECT_EQ((*c)->Value, "'John Smith'");
+  for (std::string_view none : {"$statusCode == 200 && $x == 1", "200 == $statusCode", "$a == 1 2", "", "$a || b c"}) {
+    auto r = criterion::newCondition(none);
+    ASSERT_TRUE(r) << none;
+    EXPECT_FALSE(*r) << none;
+  }
+  auto bad = criterion::newCondition("$statusCode");
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().Message(), "condition must at least be in the format [expression] [operator] [value]");
+  auto empty_value = criterion::newCondition("$statusCode == ");
+  ASSERT_TRUE(empty_value && *empty_value);
+  EXPECT_EQ(Messages((*empty_value)->Validate(nullptr)).size(), 1u);
 }
 
 TEST(ArazzoModel, RoundTripKeepsUneditedLines) {

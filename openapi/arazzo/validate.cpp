@@ -2,6 +2,7 @@
 #include <re2/re2.h>
 
 #include <cctype>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -91,6 +92,156 @@ void ValidateComponentKeys(std::string_view name, const std::shared_ptr<Map>& ma
   });
 }
 
+
+constexpr std::string_view kStepIDPattern = R"(^[A-Za-z0-9_\-]+$)";
+constexpr std::string_view kOutputNamePattern = R"(^[a-zA-Z0-9\.\-_]+$)";
+
+const RE2& StepIDPattern() {
+  static const RE2 re{std::string(kStepIDPattern)};
+  return re;
+}
+const RE2& OutputNamePattern() {
+  static const RE2 re{std::string(kOutputNamePattern)};
+  return re;
+}
+
+bool HasSource(const Arazzo& doc, std::string_view name) { return Find(doc.SourceDescriptions, name) != nullptr; }
+
+// Makes the finding of a rule at the place a check reports to.
+using Report = std::function<support::Error(std::string_view rule, support::Error cause)>;
+
+template <class Core, class Prop>
+Report AtField(const Core& c, const Prop& prop) {
+  return [&c, &prop](std::string_view rule, support::Error cause) { return At(rule, std::move(cause), c, prop); };
+}
+
+// The checks of an expression that must name a source description: its syntax, its kind and
+// the source it names, each reported on its own.
+void CheckSourceExpression(const Arazzo& doc, const expression::Expression& e, std::string_view field,
+                           std::string_view referencing, const Report& report, Errors& out) {
+  if (support::Error err = e.Validate())
+    out.push_back(report(v::RuleValidationInvalidSyntax,
+                         support::Errorf("%s expression is invalid: %w", std::string(field), err)));
+  auto parts = e.GetParts();
+  if (parts.Type != expression::ExpressionTypeSourceDescriptions)
+    out.push_back(report(v::RuleValidationInvalidSyntax,
+                         support::Errorf("%s must be a sourceDescriptions expression%s, got `%s`", std::string(field),
+                                         std::string(field == "workflow.dependsOn" ? " if not a workflowId" : ""),
+                                         parts.Type.str())));
+  if (!HasSource(doc, parts.Reference))
+    out.push_back(report(v::RuleValidationInvalidReference,
+                         support::Errorf("%s %s `%s` not found", std::string(field), std::string(referencing),
+                                         parts.Reference)));
+}
+
+template <class Core, class Prop>
+void CheckOutputs(std::string_view owner, const std::shared_ptr<ExpressionMap>& outputs, const Core& c,
+                  const Prop& prop, Errors& out) {
+  if (!outputs) return;
+  outputs->All()([&](const std::string& name, const expression::Expression& e) {
+    if (!RE2::FullMatch(name, OutputNamePattern()))
+      out.push_back(v::NewMapKeyError(v::SeverityError, v::RuleValidationInvalidFormat,
+                                      support::Errorf("%s.outputs name must be a valid name [`%s`]: `%s`",
+                                                      std::string(owner), std::string(kOutputNamePattern), name),
+                                      c, prop, name));
+    if (support::Error err = e.Validate())
+      out.push_back(v::NewMapValueError(v::SeverityError, v::RuleValidationInvalidSyntax,
+                                        support::Errorf("%s.outputs expression is invalid: %w", std::string(owner), err),
+                                        c, prop, name));
+    return true;
+  });
+}
+
+void ValidateStep(const Arazzo& doc, const Workflow& wf, const Step& step, Errors& out) {
+  const core::Step* c = step.GetCore();
+  if (!c) return;
+  if (c->StepID.Present && step.StepID.empty()) {
+    out.push_back(At(v::RuleValidationRequiredField, support::Errorf("step.stepId is required"), *c, c->StepID));
+  } else if (!step.StepID.empty()) {
+    if (!RE2::FullMatch(step.StepID, StepIDPattern()))
+      out.push_back(At(v::RuleValidationInvalidFormat,
+                       support::Errorf("step.stepId must be a valid name [`%s`]: `%s`", std::string(kStepIDPattern),
+                                       step.StepID),
+                       *c, c->StepID));
+    int same = 0;
+    for (const auto& s : wf.Steps) same += s && s->StepID == step.StepID;
+    if (same >= 2)
+      out.push_back(At(v::RuleValidationDuplicateKey,
+                       support::Errorf("step.stepId must be unique within the workflow, found `%d` steps with the same stepId", same),
+                       *c, c->StepID));
+  }
+  int targets = step.OperationID.has_value() + step.OperationPath.has_value() + step.WorkflowID.has_value();
+  if (targets == 0)
+    out.push_back(v::NewNodeError(v::SeverityError, v::RuleValidationRequiredField,
+                                  support::Errorf("step at least one of operationId, operationPath or workflowId fields must be set"),
+                                  c->GetRootNode()));
+  else if (targets > 1)
+    out.push_back(v::NewNodeError(v::SeverityError, v::RuleValidationMutuallyExclusiveFields,
+                                  support::Errorf("step only one of operationId, operationPath or workflowId can be set"),
+                                  c->GetRootNode()));
+  if (step.OperationID) {
+    int openapi_sources = 0;
+    for (const auto& sd : doc.SourceDescriptions) openapi_sources += sd && sd->Type.str() == SourceDescriptionTypeOpenAPI;
+    if (step.OperationID->IsExpression())
+      CheckSourceExpression(doc, *step.OperationID, "step.operationId", "referencing sourceDescription",
+                            AtField(*c, c->OperationID), out);
+    else if (openapi_sources > 1)
+      out.push_back(At(v::RuleValidationInvalidSyntax,
+                       support::Errorf("step.operationId must be a valid expression if there are multiple OpenAPI source descriptions"),
+                       *c, c->OperationID));
+  }
+  if (step.OperationPath) {
+    CheckSourceExpression(doc, *step.OperationPath, "step.operationPath", "referencing sourceDescription",
+                          AtField(*c, c->OperationPath), out);
+    auto parts = step.OperationPath->GetParts();
+    if (parts.Parts.size() != 1 || parts.Parts[0] != "url")
+      out.push_back(At(v::RuleValidationInvalidSyntax,
+                       support::Errorf("step.operationPath must reference the url of a sourceDescription"), *c,
+                       c->OperationPath));
+    if (parts.JSONPointer.empty())
+      out.push_back(At(v::RuleValidationRequiredField,
+                       support::Errorf("step.operationPath must contain a json pointer to the operation path within the sourceDescription"),
+                       *c, c->OperationPath));
+  }
+  if (step.WorkflowID) {
+    if (step.WorkflowID->IsExpression())
+      CheckSourceExpression(doc, *step.WorkflowID, "step.workflowId", "referencing sourceDescription",
+                            AtField(*c, c->WorkflowID), out);
+    else if (!Find(doc.Workflows, step.WorkflowID->str()))
+      out.push_back(At(v::RuleValidationInvalidReference,
+                       support::Errorf("step.workflowId referencing workflow `%s` not found", step.WorkflowID->str()), *c,
+                       c->WorkflowID));
+  }
+  if (step.RequestBody && step.WorkflowID)
+    out.push_back(At(v::RuleValidationMutuallyExclusiveFields,
+                     support::Errorf("step.requestBody should not be set when workflowId is set"), *c, c->RequestBody));
+  for (const auto& crit : step.SuccessCriteria)
+    if (crit)
+      for (auto& e : crit->Validate()) out.push_back(std::move(e));
+  CheckOutputs("step", step.Outputs, *c, c->Outputs, out);
+}
+
+void ValidateWorkflow(const Arazzo& doc, const Workflow& wf, Errors& out) {
+  const core::Workflow* c = wf.GetCore();
+  if (!c) return;
+  if (c->WorkflowID.Present && wf.WorkflowID.empty())
+    out.push_back(At(v::RuleValidationRequiredField, support::Errorf("workflow.workflowId is required"), *c, c->WorkflowID));
+  for (std::size_t i = 0; i < wf.DependsOn.size(); ++i) {
+    const auto& dep = wf.DependsOn[i];
+    Report at_entry = [&](std::string_view rule, support::Error cause) {
+      return v::NewSliceError(v::SeverityError, rule, std::move(cause), *c, c->DependsOn, static_cast<int>(i));
+    };
+    if (dep.IsExpression())
+      CheckSourceExpression(doc, dep, "workflow.dependsOn", "sourceDescription", at_entry, out);
+    else if (!Find(doc.Workflows, dep.str()))
+      out.push_back(at_entry(v::RuleValidationInvalidReference,
+                             support::Errorf("workflow.dependsOn workflowId `%s` not found", dep.str())));
+  }
+  for (const auto& step : wf.Steps)
+    if (step) ValidateStep(doc, wf, *step, out);
+  CheckOutputs("workflow", wf.Outputs, *c, c->Outputs, out);
+}
+
 }  // namespace
 
 std::vector<support::Error> Arazzo::Validate(const support::Context&) const {
@@ -121,6 +272,7 @@ std::vector<support::Error> Arazzo::Validate(const support::Context&) const {
   for (std::size_t i = 0; i < Workflows.size(); ++i) {
     const auto& wf = Workflows[i];
     if (!wf) continue;
+    ValidateWorkflow(*this, *wf, out);
     if (!ids.insert(wf->WorkflowID).second)
       out.push_back(v::NewSliceError(v::SeverityError, v::RuleValidationDuplicateKey,
                                      support::Errorf("workflow.workflowId `%s` is not unique", wf->WorkflowID), *c,

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "openapi/arazzo/core/arazzo.h"
 #include "openapi/expression/expression.h"
@@ -30,6 +31,7 @@ struct CriterionExpressionType : marshaller::Model<core::CriterionExpressionType
   CriterionType Type;
   CriterionTypeVersion Version;
   bool IsTypeProvided() const { return !Type.empty(); }
+  std::vector<support::Error> Validate() const;
 };
 VANTOREL_DECLARE(CriterionExpressionType);
 
@@ -54,6 +56,9 @@ struct Condition {
   expression::Expression Expression;
   criterion::Operator Operator;
   std::string Value;  // the third part as written, quotes kept
+
+  // Every finding is located at `node`.
+  std::vector<support::Error> Validate(const support::yaml::NodePtr& node) const;
 };
 
 // No condition and no error for text that is not a simple three-part condition.
@@ -67,6 +72,7 @@ struct Criterion : marshaller::Model<core::Criterion> {
 
   support::Result<std::optional<criterion::Condition>> GetCondition() const { return newCondition(Condition); }
   support::Error Sync(const support::Context& ctx);
+  std::vector<support::Error> Validate() const;
 };
 VANTOREL_DECLARE(Criterion);
 
