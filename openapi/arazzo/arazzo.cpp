@@ -82,13 +82,6 @@ struct ComponentName<FailureAction> {
   static constexpr std::string_view kName = "FailureAction";
 };
 
-// The components map that holds objects of type T.
-template <class T>
-const std::shared_ptr<sequencedmap::Map<std::string, std::shared_ptr<T>>>* ComponentMap(const Components& c) {
-  if constexpr (std::is_same_v<T, Parameter>) return &c.Parameters;
-  else if constexpr (std::is_same_v<T, SuccessAction>) return &c.SuccessActions;
-  else return &c.FailureActions;
-}
 }  // namespace
 
 template <class T>
@@ -112,7 +105,7 @@ std::shared_ptr<T> Reusable<T>::GetReferencedObject(const Components* components
   if (parts.Type != expression::ExpressionTypeComponents || parts.Reference.empty() || parts.Parts.size() != 1)
     return nullptr;
   if (parts.Reference != typeToComponentType<T>()) return nullptr;
-  const auto& map = *ComponentMap<T>(*components);
+  const auto& map = ComponentMapOf<T>(*components);
   if (!map || !map->Has(parts.Parts[0])) return nullptr;
   return map->GetOrZero(parts.Parts[0]);
 }

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "openapi/arazzo/core/arazzo.h"
@@ -212,6 +213,14 @@ struct Components : marshaller::Model<core::Components> {
   arazzo::Extensions Extensions;
 };
 VANTOREL_DECLARE(Components);
+
+// The components map that holds objects of type T.
+template <class T>
+const std::shared_ptr<sequencedmap::Map<std::string, std::shared_ptr<T>>>& ComponentMapOf(const Components& c) {
+  if constexpr (std::is_same_v<T, Parameter>) return c.Parameters;
+  else if constexpr (std::is_same_v<T, SuccessAction>) return c.SuccessActions;
+  else return c.FailureActions;
+}
 
 struct Arazzo : marshaller::Model<core::Arazzo> {
   std::string Arazzo;

@@ -191,6 +191,7 @@ workflows:
   EXPECT_EQ(t.Parameters[0]->GetCore()->GetUnknownProperties(), (std::vector<std::string>{"name", "in"}));
 }
 
+#define W "arazzo: 1.0.0\nworkflows:\n  - workflowId: w\n    steps:\n      - stepId: s\n        operationId: o\n"
 TEST(ArazzoValidate, DocumentFindings) {
   struct Case {
     std::string_view name, text, message, rule;
@@ -248,6 +249,40 @@ TEST(ArazzoValidate, DocumentFindings) {
        "arazzo: 1.0.0\nworkflows:\n  - workflowId: w\n    steps:\n      - stepId: s\n        operationId: o\n"
        "        successCriteria:\n          - {condition: $.a, type: jsonpath}\n",
        "context is required, if type is set", validation::RuleValidationRequiredField, 8},
+      {"goto without target", W "        onSuccess:\n          - {name: a, type: goto}\n",
+       "`successAction`.workflowId or stepId is required", validation::RuleValidationRequiredField, 8},
+      {"retry after", W "        onFailure:\n          - {name: a, type: retry, retryAfter: -1, retryLimit: 0}\n",
+       "failureAction.retryAfter must be greater than or equal to 0", validation::RuleValidationAllowedValues, 8},
+      {"end with limit", W "        onFailure:\n          - {name: a, type: end, retryLimit: 3}\n",
+       "failureAction.retryLimit is not allowed when type: end is specified",
+       validation::RuleValidationMutuallyExclusiveFields, 8},
+      {"step elsewhere", W "        onSuccess:\n          - {name: a, type: goto, stepId: zz}\n",
+       "`successAction`.stepId value `zz` does not exist in workflow `w`", validation::RuleValidationInvalidReference, 8},
+      {"success retry", W "        onSuccess:\n          - {name: a, type: retry}\n",
+       "successAction.type must be one of [`end, goto`]", validation::RuleValidationAllowedValues, 8},
+      {"unused component",
+       "arazzo: 1.0.0\ncomponents:\n  successActions:\n    again: {name: a, type: goto, stepId: s}\n",
+       "`successAction`.stepId value `s` does not exist in any parent workflows",
+       validation::RuleValidationInvalidReference, 4},
+      {"missing component", W "        onSuccess:\n          - reference: $components.successActions.none\n",
+       "`reusableSuccessAction`.reference to missing component `none`, components.`successActions` not present",
+       validation::RuleValidationInvalidReference, 8},
+      {"not a map", W "        onSuccess:\n          - reference: $components.inputs.x\n",
+       "reference to `inputs` is not valid, valid components are [parameters, successActions, failureActions]",
+       validation::RuleValidationInvalidReference, 8},
+      {"wrong map", W "        parameters:\n          - reference: $components.successActions.x\n",
+       "`reusableParameter`.reference expected a `parameters` reference got `successActions`",
+       validation::RuleValidationTypeMismatch, 8},
+      {"value on action",
+       W "        onSuccess:\n          - {reference: $components.successActions.x, value: 1}\n"
+         "components:\n  successActions:\n    x: {name: x, type: end}\n",
+       "reusableParameter.value is not allowed when object is not a parameter",
+       validation::RuleValidationMutuallyExclusiveFields, 8},
+      {"in missing", W "        parameters:\n          - {name: p, value: 1}\n",
+       "parameter.in is required within a step when workflowId is not set", validation::RuleValidationRequiredField, 8},
+      {"in bad", W "        parameters:\n          - {name: p, in: body, value: 1}\n",
+       "parameter.in must be one of [`path, query, header, cookie`] but was `body`",
+       validation::RuleValidationAllowedValues, 8},
   };
   constexpr std::string_view kRest =
       "info: {title: t, version: v}\nsourceDescriptions: [{name: z, url: z.yaml, type: openapi}]\nworkflows: []\n";
@@ -267,6 +302,29 @@ TEST(ArazzoValidate, DocumentFindings) {
     EXPECT_EQ(f->Rule, c.rule) << c.name;
     EXPECT_EQ(f->GetLineNumber(), c.line) << c.name;
   }
+}
+
+#undef W
+
+TEST(ArazzoValidate, ComponentActionUsedByAWorkflow) {
+  auto loaded = Load(R"(arazzo: 1.0.0
+info: {title: t, version: v}
+sourceDescriptions: [{name: z, url: z.yaml, type: openapi}]
+workflows:
+  - workflowId: w
+    steps:
+      - stepId: s
+        operationId: o
+        onSuccess:
+          - reference: $components.successActions.again
+      - stepId: retry
+        operationId: o
+components:
+  successActions:
+    again: {name: a, type: goto, stepId: retry}
+)");
+  ASSERT_TRUE(loaded);
+  EXPECT_TRUE(loaded->findings.empty()) << testing::PrintToString(Messages(loaded->findings));
 }
 
 TEST(ArazzoCriterion, NewCondition) {

@@ -3,7 +3,10 @@
 
 #include <cctype>
 #include <functional>
+#include <map>
+#include <optional>
 #include <set>
+#include <type_traits>
 #include <string>
 
 #include "openapi/arazzo/arazzo.h"
@@ -78,19 +81,6 @@ void ValidateSourceDescription(const SourceDescription& sd, Errors& out) {
                      support::Errorf("sourceDescription.type must be one of [`%s`]", "openapi, arazzo"), *c, c->Type));
 }
 
-template <class Map, class Prop>
-void ValidateComponentKeys(std::string_view name, const std::shared_ptr<Map>& map, const core::Components& c,
-                           const Prop& prop, Errors& out) {
-  if (!map) return;
-  map->Keys()([&](const std::string& key) {
-    if (!RE2::FullMatch(key, ComponentKeyPattern()))
-      out.push_back(v::NewMapKeyError(v::SeverityError, v::RuleValidationInvalidFormat,
-                                      support::Errorf("components.%s key must be a valid key [`%s`]: `%s`",
-                                                      std::string(name), std::string(kComponentKeyPattern), key),
-                                      c, prop, key));
-    return true;
-  });
-}
 
 
 constexpr std::string_view kStepIDPattern = R"(^[A-Za-z0-9_\-]+$)";
@@ -152,7 +142,240 @@ void CheckOutputs(std::string_view owner, const std::shared_ptr<ExpressionMap>& 
   });
 }
 
-void ValidateStep(const Arazzo& doc, const Workflow& wf, const Step& step, Errors& out) {
+
+// What a nested check knows of where it runs: the document, the enclosing workflow and step,
+// and the component key when a component is validated.
+struct Scope {
+  const Arazzo* doc = nullptr;
+  const Workflow* workflow = nullptr;
+  const Step* step = nullptr;
+  std::optional<std::string> componentKey;
+  // Component key → the workflows whose steps reference that component action (built once per
+  // validation of the document).
+  const std::map<std::string, std::vector<const Workflow*>>* actionUsers = nullptr;
+};
+
+void ValidateParameter(const Scope& sc, const Parameter& p, Errors& out) {
+  const core::Parameter* c = p.GetCore();
+  if (!c) return;
+  if (c->Name.Present && p.Name.empty())
+    out.push_back(At(v::RuleValidationRequiredField, support::Errorf("parameter fieldname is required"), *c, c->Name));
+  std::string in = p.In ? p.In->str() : std::string();
+  if (in != InPath && in != InQuery && in != InHeader && in != InCookie) {
+    if (in.empty()) {
+      if (sc.step && !sc.step->WorkflowID)
+        out.push_back(At(v::RuleValidationRequiredField,
+                         support::Errorf("parameter.in is required within a step when workflowId is not set"), *c, c->In));
+    } else {
+      out.push_back(At(v::RuleValidationAllowedValues,
+                       support::Errorf("parameter.in must be one of [`%s`] but was `%s`", "path, query, header, cookie", in),
+                       *c, c->In));
+    }
+  }
+  if (c->Value.Present && !p.Value) {
+    out.push_back(At(v::RuleValidationRequiredField, support::Errorf("`parameter.value` is required"), *c, c->Value));
+  } else if (p.Value) {
+    auto ve = expression::GetValueOrExpressionValue(p.Value);
+    if (!ve)
+      out.push_back(At(v::RuleValidationInvalidSyntax, support::Errorf("%s", ve.error().Message()), *c, c->Value));
+    else if (ve->Expression)
+      if (support::Error err = ve->Expression->Validate())
+        out.push_back(At(v::RuleValidationInvalidSyntax, support::Errorf("%s", err.Message()), *c, c->Value));
+  }
+}
+
+// The targets of a goto or retry action.
+template <class Core>
+void ValidateActionTargets(const Scope& sc, std::string_view parentType, const std::optional<expression::Expression>& workflowID,
+                           const std::optional<std::string>& stepID, const Core& c, bool required, Errors& out) {
+  NodePtr node = c.WorkflowID.GetValueNodeOrRoot(c.GetRootNode());
+  auto add = [&](std::string_view rule, support::Error cause) {
+    out.push_back(v::NewNodeError(v::SeverityError, rule, std::move(cause), node));
+  };
+  const std::string pt(parentType);
+  if (required && !workflowID && !stepID)
+    add(v::RuleValidationRequiredField, support::Errorf("`%s`.workflowId or stepId is required", pt));
+  if (workflowID && stepID)
+    add(v::RuleValidationMutuallyExclusiveFields,
+        support::Errorf("`%s`.workflowId and stepId are mutually exclusive, only one can be specified", pt));
+  if (workflowID) {
+    if (workflowID->IsExpression()) {
+      if (support::Error err = workflowID->Validate())
+        add(v::RuleValidationInvalidSyntax, support::Errorf("`%s`.workflowId expression is invalid: %w", pt, err));
+      auto parts = workflowID->GetParts();
+      if (parts.Type != expression::ExpressionTypeSourceDescriptions)
+        add(v::RuleValidationInvalidSyntax,
+            support::Errorf("`%s`.workflowId must be a sourceDescriptions expression, got `%s`", pt, parts.Type.str()));
+      if (!HasSource(*sc.doc, parts.Reference))
+        add(v::RuleValidationInvalidReference,
+            support::Errorf("`%s`.sourceDescription value `%s` not found", pt, parts.Reference));
+    } else if (!Find(sc.doc->Workflows, workflowID->str())) {
+      add(v::RuleValidationInvalidReference,
+          support::Errorf("`%s`.workflowId value `%s` does not exist", pt, workflowID->str()));
+    }
+  }
+  if (stepID) {
+    if (sc.workflow) {
+      if (!Find(sc.workflow->Steps, *stepID))
+        add(v::RuleValidationInvalidReference,
+            support::Errorf("`%s`.stepId value `%s` does not exist in workflow `%s`", pt, *stepID, sc.workflow->WorkflowID));
+    } else if (sc.componentKey && sc.actionUsers) {
+      bool found = false;
+      if (auto it = sc.actionUsers->find(*sc.componentKey); it != sc.actionUsers->end())
+        for (const Workflow* wf : it->second) found = found || Find(wf->Steps, *stepID) != nullptr;
+      if (!found)
+        add(v::RuleValidationInvalidReference,
+            support::Errorf("`%s`.stepId value `%s` does not exist in any parent workflows", pt, *stepID));
+    }
+  }
+}
+
+void ValidateCriteria(const std::vector<criterion::Criterion>& criteria, Errors& out) {
+  for (const auto& crit : criteria)
+    for (auto& e : crit.Validate()) out.push_back(std::move(e));
+}
+
+void ValidateSuccessAction(const Scope& sc, const SuccessAction& a, Errors& out) {
+  const core::SuccessAction* c = a.GetCore();
+  if (!c) return;
+  if (c->Name.Present && a.Name.empty())
+    out.push_back(At(v::RuleValidationRequiredField, support::Errorf("successAction.name is required"), *c, c->Name));
+  if (a.Type.str() == ActionTypeEnd) {
+    if (a.WorkflowID)
+      out.push_back(At(v::RuleValidationMutuallyExclusiveFields,
+                       support::Errorf("successAction.workflowId is not allowed when type: end is specified"), *c, c->WorkflowID));
+    if (a.StepID)
+      out.push_back(At(v::RuleValidationMutuallyExclusiveFields,
+                       support::Errorf("successAction.stepId is not allowed when type: end is specified"), *c, c->StepID));
+  } else if (a.Type.str() == ActionTypeGoto) {
+    ValidateActionTargets(sc, "successAction", a.WorkflowID, a.StepID, *c, true, out);
+  } else {
+    out.push_back(At(v::RuleValidationAllowedValues, support::Errorf("successAction.type must be one of [`%s`]", "end, goto"),
+                     *c, c->Type));
+  }
+  ValidateCriteria(a.Criteria, out);
+}
+
+void ValidateFailureAction(const Scope& sc, const FailureAction& a, Errors& out) {
+  const core::FailureAction* c = a.GetCore();
+  if (!c) return;
+  if (c->Name.Present && a.Name.empty())
+    out.push_back(At(v::RuleValidationRequiredField, support::Errorf("failureAction.name is required"), *c, c->Name));
+  auto notAllowed = [&](bool present, std::string_view field, std::string_view type, const auto& prop) {
+    if (present)
+      out.push_back(At(v::RuleValidationMutuallyExclusiveFields,
+                       support::Errorf("failureAction.%s is not allowed when type: %s is specified", std::string(field),
+                                       std::string(type)),
+                       *c, prop));
+  };
+  const std::string& type = a.Type.str();
+  if (type == ActionTypeEnd) {
+    notAllowed(a.WorkflowID.has_value(), "workflowId", "end", c->WorkflowID);
+    notAllowed(a.StepID.has_value(), "stepId", "end", c->StepID);
+    notAllowed(a.RetryAfter.has_value(), "retryAfter", "end", c->RetryAfter);
+    notAllowed(a.RetryLimit.has_value(), "retryLimit", "end", c->RetryLimit);
+  } else if (type == ActionTypeGoto) {
+    ValidateActionTargets(sc, "failureAction", a.WorkflowID, a.StepID, *c, true, out);
+    notAllowed(a.RetryAfter.has_value(), "retryAfter", "goto", c->RetryAfter);
+    notAllowed(a.RetryLimit.has_value(), "retryLimit", "goto", c->RetryLimit);
+  } else if (type == ActionTypeRetry) {
+    ValidateActionTargets(sc, "failureAction", a.WorkflowID, a.StepID, *c, false, out);
+    if (a.RetryAfter && *a.RetryAfter < 0)
+      out.push_back(At(v::RuleValidationAllowedValues,
+                       support::Errorf("failureAction.retryAfter must be greater than or equal to 0"), *c, c->RetryAfter));
+    if (a.RetryLimit && *a.RetryLimit < 0)
+      out.push_back(At(v::RuleValidationAllowedValues,
+                       support::Errorf("failureAction.retryLimit must be greater than or equal to 0"), *c, c->RetryLimit));
+  } else {
+    out.push_back(At(v::RuleValidationAllowedValues,
+                     support::Errorf("failureAction.type must be one of [`%s`]", "end, goto, retry"), *c, c->Type));
+  }
+  ValidateCriteria(a.Criteria, out);
+}
+
+void ValidateObject(const Scope& sc, const Parameter& p, Errors& out) { ValidateParameter(sc, p, out); }
+void ValidateObject(const Scope& sc, const SuccessAction& a, Errors& out) { ValidateSuccessAction(sc, a, out); }
+void ValidateObject(const Scope& sc, const FailureAction& a, Errors& out) { ValidateFailureAction(sc, a, out); }
+
+template <class T>
+std::string_view ReusableLabel() {
+  if constexpr (std::is_same_v<T, Parameter>) return "reusableParameter";
+  else if constexpr (std::is_same_v<T, SuccessAction>) return "reusableSuccessAction";
+  else return "reusableFailureAction";
+}
+
+// A reusable entry: an inline object is validated as itself; a reference must name an
+// existing component of the right map, which is then validated where it is referenced.
+template <class T>
+void ValidateReusable(const Scope& sc, const Reusable<T>& r, Errors& out) {
+  const auto* c = r.GetCore();
+  if (!c) return;
+  const std::string label(ReusableLabel<T>());
+  const std::string want = typeToComponentType<T>();
+  if (want != "parameters" && r.Value)
+    out.push_back(At(v::RuleValidationMutuallyExclusiveFields,
+                     support::Errorf("reusableParameter.value is not allowed when object is not a parameter"), *c, c->Value));
+  if (!r.Reference) {
+    if (r.Object) ValidateObject(sc, *r.Object, out);
+    return;
+  }
+  auto ref = [&](std::string_view rule, support::Error cause) { out.push_back(At(rule, std::move(cause), *c, c->Reference)); };
+  if (support::Error err = r.Reference->Validate()) {
+    ref(v::RuleValidationInvalidSyntax, support::Errorf("`%s`.reference is invalid: %w", label, err));
+    return;
+  }
+  auto parts = r.Reference->GetParts();
+  if (parts.Type != expression::ExpressionTypeComponents) {
+    ref(v::RuleValidationInvalidSyntax,
+        support::Errorf("`%s`.reference must be a components expression, got `%s`", label, parts.Type.str()));
+    return;
+  }
+  if (parts.Reference.empty() || parts.Parts.size() != 1) {
+    ref(v::RuleValidationInvalidSyntax,
+        support::Errorf("`%s`.reference must be a components expression with 3 parts, got `%s`", label, r.Reference->str()));
+    return;
+  }
+  const std::string& name = parts.Reference;
+  if (name != "parameters" && name != "successActions" && name != "failureActions") {
+    ref(v::RuleValidationInvalidReference,
+        support::Errorf("reference to `%s` is not valid, valid components are [parameters, successActions, failureActions]", name));
+    return;
+  }
+  if (name != want) {
+    ref(v::RuleValidationTypeMismatch,
+        support::Errorf("`%s`.reference expected a `%s` reference got `%s`", label, want, name));
+    return;
+  }
+  const Components* comps = sc.doc->Components.get();
+  const auto* map = comps ? &ComponentMapOf<T>(*comps) : nullptr;
+  if (!map || !*map) {
+    ref(v::RuleValidationInvalidReference,
+        support::Errorf("`%s`.reference to missing component `%s`, components.`%s` not present", label, parts.Parts[0], name));
+    return;
+  }
+  if (!(*map)->Has(parts.Parts[0])) {
+    ref(v::RuleValidationInvalidReference,
+        support::Errorf("`%s`.reference to missing component `%s`, components.`%s`.`%s` not present", label, parts.Parts[0],
+                        name, parts.Parts[0]));
+    return;
+  }
+  if (auto obj = (*map)->GetOrZero(parts.Parts[0])) {
+    Scope inner = sc;
+    inner.componentKey = parts.Parts[0];
+    ValidateObject(inner, *obj, out);
+  }
+}
+
+template <class T>
+void ValidateReusables(const Scope& sc, const std::vector<std::shared_ptr<Reusable<T>>>& list, Errors& out) {
+  for (const auto& r : list)
+    if (r) ValidateReusable(sc, *r, out);
+}
+
+void ValidateStep(const Scope& outer, const Workflow& wf, const Step& step, Errors& out) {
+  const Arazzo& doc = *outer.doc;
+  Scope sc = outer;
+  sc.step = &step;
   const core::Step* c = step.GetCore();
   if (!c) return;
   if (c->StepID.Present && step.StepID.empty()) {
@@ -215,13 +438,19 @@ void ValidateStep(const Arazzo& doc, const Workflow& wf, const Step& step, Error
   if (step.RequestBody && step.WorkflowID)
     out.push_back(At(v::RuleValidationMutuallyExclusiveFields,
                      support::Errorf("step.requestBody should not be set when workflowId is set"), *c, c->RequestBody));
+  ValidateReusables(sc, step.Parameters, out);
+  ValidateReusables(sc, step.OnSuccess, out);
+  ValidateReusables(sc, step.OnFailure, out);
   for (const auto& crit : step.SuccessCriteria)
     if (crit)
       for (auto& e : crit->Validate()) out.push_back(std::move(e));
   CheckOutputs("step", step.Outputs, *c, c->Outputs, out);
 }
 
-void ValidateWorkflow(const Arazzo& doc, const Workflow& wf, Errors& out) {
+void ValidateWorkflow(const Scope& outer, const Workflow& wf, Errors& out) {
+  const Arazzo& doc = *outer.doc;
+  Scope sc = outer;
+  sc.workflow = &wf;
   const core::Workflow* c = wf.GetCore();
   if (!c) return;
   if (c->WorkflowID.Present && wf.WorkflowID.empty())
@@ -238,8 +467,32 @@ void ValidateWorkflow(const Arazzo& doc, const Workflow& wf, Errors& out) {
                              support::Errorf("workflow.dependsOn workflowId `%s` not found", dep.str())));
   }
   for (const auto& step : wf.Steps)
-    if (step) ValidateStep(doc, wf, *step, out);
+    if (step) ValidateStep(sc, wf, *step, out);
+  ValidateReusables(sc, wf.SuccessActions, out);
+  ValidateReusables(sc, wf.FailureActions, out);
+  ValidateReusables(sc, wf.Parameters, out);
   CheckOutputs("workflow", wf.Outputs, *c, c->Outputs, out);
+}
+
+template <class Map, class Prop>
+void ValidateComponentKeys(std::string_view name, const std::shared_ptr<Map>& map, const core::Components& c,
+                           const Prop& prop, const Scope& sc, Errors& out) {
+  if (!map) return;
+  map->Keys()([&](const std::string& key) {
+    if (!RE2::FullMatch(key, ComponentKeyPattern()))
+      out.push_back(v::NewMapKeyError(v::SeverityError, v::RuleValidationInvalidFormat,
+                                      support::Errorf("components.%s key must be a valid key [`%s`]: `%s`",
+                                                      std::string(name), std::string(kComponentKeyPattern), key),
+                                      c, prop, key));
+    if constexpr (!std::is_same_v<Map, jsonschema::oas3::JSONSchemaMap>) {
+      if (auto obj = map->GetOrZero(key)) {
+        Scope inner = sc;
+        inner.componentKey = key;
+        ValidateObject(inner, *obj, out);
+      }
+    }
+    return true;
+  });
 }
 
 }  // namespace
@@ -258,6 +511,26 @@ std::vector<support::Error> Arazzo::Validate(const support::Context&) const {
                      *c, c->Arazzo));
   }
   ValidateInfo(Info, out);
+  // Component action key → the workflows whose steps reference it, built once.
+  std::map<std::string, std::vector<const Workflow*>> users;
+  for (const auto& wf : Workflows) {
+    if (!wf) continue;
+    auto note = [&](const auto& list) {
+      for (const auto& r : list) {
+        if (!r || !r->Reference) continue;
+        auto parts = r->Reference->GetParts();
+        if (!parts.Parts.empty()) users[parts.Parts[0]].push_back(wf.get());
+      }
+    };
+    for (const auto& step : wf->Steps)
+      if (step) {
+        note(step->OnSuccess);
+        note(step->OnFailure);
+      }
+  }
+  Scope scope;
+  scope.doc = this;
+  scope.actionUsers = &users;
   std::set<std::string> names;
   for (std::size_t i = 0; i < SourceDescriptions.size(); ++i) {
     const auto& sd = SourceDescriptions[i];
@@ -272,7 +545,7 @@ std::vector<support::Error> Arazzo::Validate(const support::Context&) const {
   for (std::size_t i = 0; i < Workflows.size(); ++i) {
     const auto& wf = Workflows[i];
     if (!wf) continue;
-    ValidateWorkflow(*this, *wf, out);
+    ValidateWorkflow(scope, *wf, out);
     if (!ids.insert(wf->WorkflowID).second)
       out.push_back(v::NewSliceError(v::SeverityError, v::RuleValidationDuplicateKey,
                                      support::Errorf("workflow.workflowId `%s` is not unique", wf->WorkflowID), *c,
@@ -280,10 +553,10 @@ std::vector<support::Error> Arazzo::Validate(const support::Context&) const {
   }
   if (Components) {
     if (const core::Components* cc = Components->GetCore()) {
-      ValidateComponentKeys("inputs", Components->Inputs, *cc, cc->Inputs, out);
-      ValidateComponentKeys("parameters", Components->Parameters, *cc, cc->Parameters, out);
-      ValidateComponentKeys("successActions", Components->SuccessActions, *cc, cc->SuccessActions, out);
-      ValidateComponentKeys("failureActions", Components->FailureActions, *cc, cc->FailureActions, out);
+      ValidateComponentKeys("inputs", Components->Inputs, *cc, cc->Inputs, scope, out);
+      ValidateComponentKeys("parameters", Components->Parameters, *cc, cc->Parameters, scope, out);
+      ValidateComponentKeys("successActions", Components->SuccessActions, *cc, cc->SuccessActions, scope, out);
+      ValidateComponentKeys("failureActions", Components->FailureActions, *cc, cc->FailureActions, scope, out);
     }
   }
   return out;
