@@ -244,10 +244,14 @@ paths:
         x-note: yes
       callbacks:
         onEvent:
-          "{$request.body#/url}": *pets
+          "{$request.body#/url}": &hook
+            post:
+              responses:
+                "204": *ok
   /copy: *pets
   /other:
     put: *list
+    post: *list
     parameters:
       - $ref: "#/components/parameters/limit"
       - name: q
