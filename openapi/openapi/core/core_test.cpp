@@ -394,3 +394,71 @@ TEST(CoreReference, ChoosesTheFormByTheRefKey) {
 
 }  // namespace
 }  // namespace openapi::openapi::core
+
+namespace openapi::openapi::core {
+namespace {
+
+// A small high-level pair over the reference twin: an example and a reference to one.
+struct HExample : marshaller::Model<Example> {
+  std::shared_ptr<std::string> Summary;
+};
+VANTOREL_RECORD(HExample, "test.Example", VANTOREL_BASE(marshaller::Model<Example>, ""), VANTOREL_FIELD(Summary, ""));
+struct HRef : marshaller::Model<Reference<Example>> {
+  std::shared_ptr<std::string> Reference;
+  std::shared_ptr<std::string> Summary;
+  std::shared_ptr<std::string> Description;
+  std::shared_ptr<HExample> Object;
+};
+VANTOREL_RECORD(HRef, "test.Reference", VANTOREL_BASE(marshaller::Model<core::Reference<Example>>, ""),
+                VANTOREL_FIELD(Reference, ""), VANTOREL_FIELD(Summary, ""), VANTOREL_FIELD(Description, ""),
+                VANTOREL_FIELD(Object, ""));
+
+std::string Emit(const y::NodePtr& node) {
+  if (!node) return "<null>";
+  auto text = y::Emit(*node);
+  return text ? *text : "<error>";
+}
+
+TEST(CoreReference, SyncRewritesTheNodeToTheHeldForm) {
+  RegisterCoreTypes();
+  support::Context ctx;
+  auto tree = y::Parse("$ref: '#/a'\ndescription: d\nx-k: 1\n");
+  ASSERT_TRUE(tree.has_value());
+  Reference<Example> ref;
+  ASSERT_TRUE(ref.Unmarshal(ctx, "", (*tree)->Content[0]).has_value());
+
+  // Unchanged reference: only `$ref` and `description` stay.
+  HRef same;
+  same.Reference = std::make_shared<std::string>("#/a");
+  same.Description = std::make_shared<std::string>("d");
+  auto node = ref.SyncChanges(ctx, rf::AnyRef::Of(same), ref.RootNode);
+  ASSERT_TRUE(node.has_value()) << node.error().Message();
+  EXPECT_EQ(Emit(*node), "$ref: '#/a'\ndescription: d\n");
+
+  // To the inline form.
+  HRef inline_form;
+  inline_form.Object = std::make_shared<HExample>();
+  inline_form.Object->Summary = std::make_shared<std::string>("s");
+  node = ref.SyncChanges(ctx, rf::AnyRef::Of(inline_form), ref.RootNode);
+  ASSERT_TRUE(node.has_value()) << node.error().Message();
+  EXPECT_EQ(Emit(*node).find("$ref"), std::string::npos) << Emit(*node);
+  EXPECT_NE(Emit(*node).find("summary: s"), std::string::npos) << Emit(*node);
+  ASSERT_NE(ref.Object, nullptr);
+  EXPECT_FALSE(ref.Reference.Present);
+
+  // And back to a `$ref`.
+  HRef back;
+  back.Reference = std::make_shared<std::string>("#/b");
+  node = ref.SyncChanges(ctx, rf::AnyRef::Of(back), ref.RootNode);
+  ASSERT_TRUE(node.has_value()) << node.error().Message();
+  EXPECT_EQ(ref.Object, nullptr);
+  EXPECT_EQ(Emit(*node), "$ref: \"#/b\"\n");
+
+  int not_a_record = 0;
+  auto bad = ref.SyncChanges(ctx, rf::AnyRef::Of(not_a_record), ref.RootNode);
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_EQ(bad.error().Message(), "Reference.SyncChanges expected a struct, got int");
+}
+
+}  // namespace
+}  // namespace openapi::openapi::core
