@@ -53,6 +53,24 @@ void FilterPairs(const NodePtr& mapping, Keep&& keep) {
   mapping->Content = std::move(kept);
 }
 
+// Whether the mapping has a `$ref` key, also one written through an alias. The plain keys are
+// scanned directly; a mapping with a merge key takes the full lookup.
+bool HasRefKey(const support::Context& ctx, const NodePtr& mapping) {
+  const auto& content = mapping->Content;
+  for (std::size_t i = 0; i < content.size(); i += 2) {
+    const NodePtr& k = content[i];
+    if (!k) continue;
+    if (k->Kind == y::Kind::Scalar) {
+      if (k->Value == "$ref") return true;
+      if (k->Value == "<<") return yml::GetMapElementNodes(ctx, mapping, "$ref").Found;
+      continue;
+    }
+    const NodePtr resolved = yml::ResolveAlias(k);
+    if (resolved && resolved->Kind == y::Kind::Scalar && resolved->Value == "$ref") return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 marshaller::ReadResult UnmarshalReference(const support::Context& ctx, std::string_view parent,
@@ -60,7 +78,7 @@ marshaller::ReadResult UnmarshalReference(const support::Context& ctx, std::stri
   const NodePtr resolved = yml::ResolveAlias(node);
   if (!resolved) return std::unexpected(support::New("node is nil"));
   if (resolved->Kind == y::Kind::Mapping) {
-    if (yml::GetMapElementNodes(ctx, resolved, "$ref").Found) {
+    if (HasRefKey(ctx, resolved)) {
       // The reference form: the reference's own properties, read by the record reader.
       return marshaller::UnmarshalModel(ctx, node, parts.self);
     }
