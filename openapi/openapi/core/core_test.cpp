@@ -348,6 +348,35 @@ TEST(CoreTwins, RequiredKeysAndHeldValues) {
   EXPECT_TRUE(req.Has("x-other"));
 }
 
+// Findings of an operation's held responses and of the maps, one case per fault.
+TEST(CoreTwins, FindingsOfOperationsAndMaps) {
+  RegisterCoreTypes();
+  struct Case {
+    std::string text, contains, absent;
+  };
+  const std::vector<Case> cases = {
+      {"responses: [a]\n", "operation.responses", "is required"},
+      {"responses: ~\n", "operation.responses expected `object`", "is required"},
+      {"responses:\n  \"200\": {}\n", "`response.description` is required", ""},
+      {"callbacks: [a]\nresponses: {}\n", "expected mapping node for sequenced map", ""},
+      {"parameters:\n  - [a]\nresponses: {}\n", "reference expected `object`, got sequence", ""},
+      {"responses:\n  200: {description: a}\n  \"200\": {description: b}\n", "duplicate", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Operation op;
+    const std::string text = Messages(Read(c.text, op));
+    EXPECT_NE(text.find(c.contains), std::string::npos) << text;
+    if (!c.absent.empty()) {
+      EXPECT_EQ(text.find(c.absent), std::string::npos) << text;
+    }
+  }
+  Operation op;
+  EXPECT_TRUE(Read("responses:\n  200: {description: a}\n  \"200\": {description: b}\n", op).size() == 1);
+  ASSERT_EQ(op.Responses.Value.Len(), 1);
+  EXPECT_EQ(op.Responses.Value.Get("200").first->Object->Description.Value, "b");
+}
+
 TEST(CoreReference, ChoosesTheFormByTheRefKey) {
   RegisterCoreTypes();
   struct Case {
