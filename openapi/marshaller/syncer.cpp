@@ -476,7 +476,8 @@ std::unique_ptr<Plan> BuildPlan(const TypeInfo& source, const TypeInfo& target) 
   return plan;
 }
 
-const Plan& PlanOf(const TypeInfo& source, const TypeInfo& target) {
+// The plans of all pairs of types, shared by all threads.
+const Plan& PlanFromTable(const TypeInfo& source, const TypeInfo& target) {
   struct Hash {
     std::size_t operator()(const std::pair<const TypeInfo*, const TypeInfo*>& k) const {
       return std::hash<const void*>()(k.first) * 31 ^ std::hash<const void*>()(k.second);
@@ -494,6 +495,21 @@ const Plan& PlanOf(const TypeInfo& source, const TypeInfo& target) {
   std::unique_lock lock(mu);
   auto [it, inserted] = plans->try_emplace(key, std::move(built));
   return *it->second;
+}
+
+const Plan& PlanOf(const TypeInfo& source, const TypeInfo& target) {
+  // Asked for every record synced: a small cache per thread in front of the shared table.
+  struct Cached {
+    const TypeInfo *source = nullptr, *target = nullptr;
+    const Plan* plan = nullptr;
+  };
+  thread_local Cached cache[64];
+  const std::uintptr_t h = reinterpret_cast<std::uintptr_t>(&source) ^ (reinterpret_cast<std::uintptr_t>(&target) * 7);
+  Cached& hit = cache[(h >> 4) & 63];
+  if (hit.source == &source && hit.target == &target) return *hit.plan;
+  const Plan& found = PlanFromTable(source, target);
+  hit = {&source, &target, &found};
+  return found;
 }
 
 // --- lists
@@ -944,7 +960,14 @@ Result<SyncedNodes> SyncProperty(const Context& ctx, std::string_view key, AnyRe
     const TypeInfo* value_type;
   };
   static auto* shapes = new TypeTable<Shape>();
-  const Shape& s = shapes->Get(self.Type(), [](const TypeInfo& t) {
+  // Every property synced asks for its shape: a small cache per thread in front of the table.
+  struct Cached {
+    const TypeInfo* type = nullptr;
+    const Shape* shape = nullptr;
+  };
+  thread_local Cached cache[64];
+  Cached& hit = cache[(reinterpret_cast<std::uintptr_t>(&self.Type()) >> 4) & 63];
+  if (hit.type != &self.Type()) hit = {&self.Type(), &shapes->Get(self.Type(), [](const TypeInfo& t) {
     auto out = std::make_unique<Shape>();
     out->key = t.FieldByName("Key")->Offset();
     out->key_node = t.FieldByName("KeyNode")->Offset();
@@ -952,7 +975,8 @@ Result<SyncedNodes> SyncProperty(const Context& ctx, std::string_view key, AnyRe
     out->value_node = t.FieldByName("ValueNode")->Offset();
     out->value_type = &t.FieldByName("Value")->Type();
     return out;
-  });
+  })};
+  const Shape& s = *hit.shape;
   char* base = static_cast<char*>(self.Address());
   // A key that already has the text stays as it is: a key read from the document refers to
   // its field table's text, and rewriting it would give every property a heap copy.
