@@ -124,12 +124,13 @@ Error Convert(AnyRef source, AnyRef work) {
 
 // Whether the scalar `node` (alias-resolved) already reads as `value`.
 bool ReadsAs(const NodePtr& node, const AnyRef& value) {
-  NodePtr n = yml::ResolveAlias(node);
+  const y::Node* n = node->Kind == y::Kind::Alias ? y::ResolveAlias(node.get()) : node.get();
   if (!n || n->Kind != y::Kind::Scalar || !value.Type().Comparable()) return false;
   // Texts, the common case: a scalar of these tags decodes into text as its own text.
-  if (value.Kind() == Kind::String &&
-      (n->Tag == "!!str" || n->Tag == "!!int" || n->Tag == "!!float" || n->Tag == "!!bool"))
-    return n->Value == value.Text();
+  if (value.Kind() == Kind::String) {
+    const std::string_view tag = n->Tag;
+    if (tag == "!!str" || tag == "!!int" || tag == "!!float" || tag == "!!bool") return n->Value == value.Text();
+  }
   AnyValue decoded = AnyValue::Zero(value.Type());
   if (rf::DecodeNode(*n, decoded.Ref())) return false;
   return value.Type().Equal(decoded.Ref().Address(), value.Address());
@@ -940,7 +941,9 @@ Result<NodePtr> SyncAny(const Context& ctx, AnyRef source, AnyRef target, const 
       }
       if (IsEmptyRef(handle) && !EmplaceInstance(handle).Valid()) return Fail(Errorf("cannot make a new %s", t.Name()));
       AnyRef store = Pointee(handle);
-      if (Error err = store.Set(value)) return Fail(err);
+      // An unchanged value is not written again.
+      if (&store.Type() != &value.Type() || !store.Type().Equal(store.Address(), value.Address()))
+        if (Error err = store.Set(value)) return Fail(err);
       // A node that already reads as the value keeps its text, tag and style.
       if (value_node && ReadsAs(value_node, value)) return value_node;
       NodePtr node = yml::CreateOrUpdateScalarNode(ctx, value, value_node);
