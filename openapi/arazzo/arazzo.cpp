@@ -129,13 +129,7 @@ support::Result<Loaded> Unmarshal(const support::Context& ctx, std::istream& in,
   return out;
 }
 
-support::Error Arazzo::Sync(const support::Context& ctx) {
-  core::Arazzo* c = GetCore();
-  if (!c) return support::Errorf("document has no core");
-  auto r = marshaller::SyncValue(ctx, support::reflect::AnyRef::Of(*this), support::reflect::AnyRef::Of(*c),
-                                 c->GetRootNode(), false);
-  return r ? support::Error() : r.error();
-}
+support::Error Arazzo::Sync(const support::Context& ctx) { return criterion::SyncModel(ctx, *this); }
 
 void RegisterTypes() {
   static std::once_flag once;

@@ -355,6 +355,14 @@ TEST(ArazzoModel, RoundTripKeepsUneditedLines) {
   auto& crit = *doc.Workflows[0]->Steps[0]->SuccessCriteria[1];
   crit.Type.ExpressionType.reset();
   crit.Type.Type = criterion::CriterionType("jsonpath");
+  // An inline parameter becomes a reference; a step is added.
+  auto& param = *doc.Workflows[0]->Steps[0]->Parameters[0];
+  param.Object.reset();
+  param.Reference = expression::Expression("$components.parameters.page");
+  auto added = std::make_shared<Step>();
+  added->StepID = "pay";
+  added->OperationID = expression::Expression("pay");
+  doc.Workflows[0]->Steps.push_back(added);
   ASSERT_FALSE(doc.Sync(support::Context()));
   std::ostringstream out;
   ASSERT_FALSE(marshaller::Marshal(support::Context(), support::reflect::AnyRef::Of(doc), out));
@@ -367,6 +375,9 @@ TEST(ArazzoModel, RoundTripKeepsUneditedLines) {
   replace("summary: Buy a pet\n", "summary: Buy a pet now\n");
   replace("            type:\n              type: jsonpath\n              version: draft-goessner-dispatch-jsonpath-00\n",
           "            type: jsonpath\n");
+  replace("          - name: status\n            in: query\n            value: available\n",
+          "          - reference: $components.parameters.page\n");
+  replace("        operationId: other\n", "        operationId: other\n      - stepId: pay\n        operationId: pay\n");
   EXPECT_EQ(out.str(), want);
 }
 

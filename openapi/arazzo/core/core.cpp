@@ -144,15 +144,17 @@ support::Result<NodePtr> Reusable<T>::SyncChanges(const support::Context& ctx, s
                                            rec.Valid() ? rec.Type().Name() : "invalid"));
   support::reflect::AnyRef object = rec.FieldByName("Object");
   support::Result<NodePtr> r;
+  // A node that held the other shape is not reused: its keys belong to that shape.
+  const bool was_reference = Reference.Present;
   if (!object.Valid() || object.IsNil()) {
     Object.reset();
-    r = marshaller::SyncValue(ctx, rec, support::reflect::AnyRef::Of(*this), node, true);
+    r = marshaller::SyncValue(ctx, rec, support::reflect::AnyRef::Of(*this), was_reference ? node : nullptr, true);
     if (!r) return r;
     SetValid(true, true);
   } else {
     Reference = {};
     Value = {};
-    r = marshaller::SyncValue(ctx, object, support::reflect::AnyRef::Of(Object), node, false);
+    r = marshaller::SyncValue(ctx, object, support::reflect::AnyRef::Of(Object), was_reference ? nullptr : node, false);
     if (!r) return r;
     if (Object) SetValid(Object->Valid && Object->ValidYaml, Object->ValidYaml);
   }

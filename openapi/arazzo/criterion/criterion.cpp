@@ -84,13 +84,7 @@ support::Result<std::optional<Condition>> newCondition(std::string_view text) {
   return std::optional<Condition>(std::move(c));
 }
 
-support::Error Criterion::Sync(const support::Context& ctx) {
-  core::Criterion* c = GetCore();
-  if (!c) return support::Errorf("criterion has no core");
-  auto r = marshaller::SyncValue(ctx, support::reflect::AnyRef::Of(*this), support::reflect::AnyRef::Of(*c),
-                                 c->GetRootNode(), false);
-  return r ? support::Error() : r.error();
-}
+support::Error Criterion::Sync(const support::Context& ctx) { return SyncModel(ctx, *this); }
 
 void RegisterTypes() {
   static std::once_flag once;

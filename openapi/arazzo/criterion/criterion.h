@@ -19,9 +19,20 @@
 #include "openapi/extensions/extensions.h"
 #include "openapi/marshaller/model.h"
 #include "openapi/marshaller/populator.h"
+#include "openapi/marshaller/syncer.h"
 #include "support/errors.h"
 
 namespace openapi::arazzo::criterion {
+
+// Writes the high-level model `m` back into its core and the core's YAML nodes.
+template <class M>
+support::Error SyncModel(const support::Context& ctx, M& m) {
+  auto* c = m.GetCore();
+  if (!c) return support::Errorf("%s has no core", support::reflect::TypeOf<M>().Name());
+  auto r = marshaller::SyncValue(ctx, support::reflect::AnyRef::Of(m), support::reflect::AnyRef::Of(*c),
+                                 c->GetRootNode(), false);
+  return r ? support::Error() : r.error();
+}
 
 VANTOREL_TEXT(CriterionType, "criterion.CriterionType");
 VANTOREL_TEXT(CriterionTypeVersion, "criterion.CriterionTypeVersion");
