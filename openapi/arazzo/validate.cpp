@@ -372,6 +372,95 @@ void ValidateReusables(const Scope& sc, const std::vector<std::shared_ptr<Reusab
     if (r) ValidateReusable(sc, *r, out);
 }
 
+// RFC 2045 media type: token "/" token, then any "; attribute=value" parameters.
+support::Error ParseMediaType(std::string_view text) {
+  auto is_token = [](std::string_view t) {
+    if (t.empty()) return false;
+    for (unsigned char ch : t)
+      if (ch <= 0x20 || ch >= 0x7f || std::string_view("()<>@,;:\\\"/[]?=").find(static_cast<char>(ch)) != std::string_view::npos)
+        return false;
+    return true;
+  };
+  auto trim = [](std::string_view t) {
+    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+    return t;
+  };
+  std::string_view head = trim(text.substr(0, text.find(';')));
+  std::size_t slash = head.find('/');
+  if (slash == std::string_view::npos) return support::Errorf("mime: no media type");
+  if (!is_token(head.substr(0, slash)) || !is_token(head.substr(slash + 1)))
+    return support::Errorf("mime: expected token after slash");
+  for (std::size_t at = text.find(';'); at != std::string_view::npos;) {
+    std::size_t next = text.find(';', at + 1);
+    std::string_view param = trim(text.substr(at + 1, next == std::string_view::npos ? std::string_view::npos : next - at - 1));
+    std::size_t eq = param.find('=');
+    if (eq == std::string_view::npos || !is_token(trim(param.substr(0, eq))) || trim(param.substr(eq + 1)).empty())
+      return support::Errorf("mime: invalid media parameter");
+    at = next;
+  }
+  return {};
+}
+
+void ValidateRequestBody(const RequestBody& body, Errors& out) {
+  const core::RequestBody* c = body.GetCore();
+  if (!c) return;
+  if (body.ContentType)
+    if (support::Error err = ParseMediaType(*body.ContentType))
+      out.push_back(At(v::RuleValidationInvalidFormat, support::Errorf("requestBody.contentType is not valid: %w", err), *c,
+                       c->ContentType));
+  if (body.Payload)
+    if (auto ve = expression::GetValueOrExpressionValue(body.Payload); ve && ve->Expression)
+      if (support::Error err = ve->Expression->Validate())
+        out.push_back(At(v::RuleValidationInvalidSyntax, support::Errorf("requestBody.payload expression is not valid: %w", err),
+                         *c, c->Payload));
+  for (const auto& r : body.Replacements) {
+    if (!r) continue;
+    const core::PayloadReplacement* rc = r->GetCore();
+    if (!rc) continue;
+    if (rc->Target.Present && r->Target.empty())
+      out.push_back(At(v::RuleValidationRequiredField, support::Errorf("payloadReplacement.target is required"), *rc, rc->Target));
+    if (support::Error err = r->Target.Validate())
+      out.push_back(At(v::RuleValidationInvalidSyntax, support::Errorf("payloadReplacement.target is invalid: %w", err), *rc,
+                       rc->Target));
+    if (rc->Value.Present && !r->Value) {
+      out.push_back(At(v::RuleValidationRequiredField, support::Errorf("payloadReplacement.value is required"), *rc, rc->Value));
+    } else if (r->Value) {
+      auto ve = expression::GetValueOrExpressionValue(r->Value);
+      support::Error err = !ve ? ve.error() : ve->Expression ? ve->Expression->Validate() : support::Error();
+      if (err)
+        out.push_back(At(v::RuleValidationInvalidSyntax, support::Errorf("payloadReplacement.value is invalid: %w", err), *rc,
+                         rc->Value));
+    }
+  }
+}
+
+// Duplicates in a step's list of reusables: references by their text, inline objects by
+// `key` (name "." in, or name "." type).
+template <class T, class Key>
+void CheckDuplicates(const std::vector<std::shared_ptr<Reusable<T>>>& list, std::string_view field, std::string_view what,
+                     std::string_view second, const Key& key, const core::Step& c, const auto& prop, Errors& out) {
+  std::set<std::string> refs, inlines;
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    const auto& r = list[k];
+    if (!r) continue;
+    support::Error cause;
+    if (r->Reference) {
+      if (!refs.insert(r->Reference->str()).second)
+        cause = support::Errorf("step.%s duplicate %s found with reference `%s`", std::string(field), std::string(what),
+                                r->Reference->str());
+    } else if (r->Object) {
+      auto [name, other] = key(*r->Object);
+      if (!inlines.insert(name + "." + other).second)
+        cause = support::Errorf("step.%s duplicate %s found with name `%s` and %s `%v`", std::string(field),
+                                std::string(what), name, std::string(second), other);
+    }
+    if (cause)
+      out.push_back(v::NewSliceError(v::SeverityError, v::RuleValidationDuplicateKey, std::move(cause), c, prop,
+                                     static_cast<int>(k)));
+  }
+}
+
 void ValidateStep(const Scope& outer, const Workflow& wf, const Step& step, Errors& out) {
   const Arazzo& doc = *outer.doc;
   Scope sc = outer;
@@ -438,6 +527,14 @@ void ValidateStep(const Scope& outer, const Workflow& wf, const Step& step, Erro
   if (step.RequestBody && step.WorkflowID)
     out.push_back(At(v::RuleValidationMutuallyExclusiveFields,
                      support::Errorf("step.requestBody should not be set when workflowId is set"), *c, c->RequestBody));
+  if (step.RequestBody) ValidateRequestBody(*step.RequestBody, out);
+  CheckDuplicates(step.Parameters, "parameters", "parameter", "in",
+                  [](const Parameter& p) { return std::pair(p.Name, p.In ? p.In->str() : std::string()); }, *c,
+                  c->Parameters, out);
+  CheckDuplicates(step.OnSuccess, "onSuccess", "successAction", "type",
+                  [](const SuccessAction& a) { return std::pair(a.Name, a.Type.str()); }, *c, c->OnSuccess, out);
+  CheckDuplicates(step.OnFailure, "onFailure", "failureAction", "type",
+                  [](const FailureAction& a) { return std::pair(a.Name, a.Type.str()); }, *c, c->OnFailure, out);
   ValidateReusables(sc, step.Parameters, out);
   ValidateReusables(sc, step.OnSuccess, out);
   ValidateReusables(sc, step.OnFailure, out);
