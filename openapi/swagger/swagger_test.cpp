@@ -138,4 +138,158 @@ TEST(SwaggerModel, MapsRoutingAndWrappers) {
   ASSERT_EQ(l.doc->Security.size(), 1u);
   EXPECT_TRUE(l.doc->Security[0]->Has("x-key")) << "x- keys of a requirement are scheme names";
 }
+
+// Findings of whole documents: each case is a document and the findings it must give, as
+// "[line:column] severity rule message".
+TEST(SwaggerValidation, Findings) {
+  struct Case {
+    std::string yaml;
+    std::vector<std::string> want;
+  };
+  const std::string head = "swagger: '2.0'\ninfo: {title: T, version: '1'}\n";  // lines 1-2
+  const std::vector<Case> cases = {
+      {"swagger: '2.0.1'\ninfo: {title: T, version: '1'}\npaths: {}\n",
+       {"[1:10] error validation-supported-version swagger must be '2.0'"}},
+      {"swagger: ''\ninfo: {title: T, version: '1'}\npaths: {}\n",
+       {"[1:10] error validation-required-field `swagger` is required"}},
+      {head + "basePath: v1\npaths: {}\n",
+       {"[3:11] error validation-invalid-syntax basePath must start with a leading slash '/'"}},
+      {head + "basePath: ''\nschemes: [http, ftp]\npaths: {}\n",
+       {"[4:10] error validation-allowed-values scheme must be one of [http, https, ws, wss], got `ftp`"}},
+      {head + "tags: [{name: a}, {name: a}, {name: a}, {name: ''}]\npaths: {}\n",
+       {"[3:7] error validation-duplicate-key tag name `a` must be unique",
+        "[3:7] error validation-duplicate-key tag name `a` must be unique",
+        "[3:48] error validation-required-field `tag.name` is required"}},
+      {head +
+           "paths:\n"
+           "  /a: {get: {operationId: x, responses: {default: {description: d}}}}\n"
+           "  b: {get: {operationId: x, responses: {}}}\n",
+       {"[4:3] error validation-duplicate-key operationId `x` must be unique among all operations",
+        "[5:3] error validation-invalid-syntax path `b` must begin with a slash '/'",
+        "[5:40] error validation-required-field responses must contain at least one response code or default"}},
+      {head + "paths:\n  /a:\n    get: {description: d}\n",
+       {"[5:10] error validation-required-field `operation.responses` is required",
+        "[5:10] error validation-required-field `operation.responses` is required"}},
+      {head +
+           "paths:\n"
+           "  /a/{id}:\n"
+           "    post:\n"
+           "      responses: {default: {description: d}}\n"
+           "      parameters:\n"
+           "        - {name: id, in: path, type: string}\n"
+           "        - {name: f, in: query, type: file}\n"
+           "        - {name: g, in: formData, type: file}\n"
+           "        - {name: h, in: header, type: array, items: {type: string}, collectionFormat: multi}\n"
+           "        - {name: q, in: query, type: array, items: {type: string}, collectionFormat: multi}\n"
+           "        - {name: b, in: body}\n"
+           "        - {name: c, in: cookie}\n",
+       {"[8:11] error validation-required-field parameter.in=path requires required=true",
+        "[9:38] error validation-allowed-values parameter.type=file requires in=formData",
+        "[9:38] error validation-required-field parameter with type=file requires operation to have consumes "
+        "defined",
+        "[10:41] error validation-required-field parameter with type=file requires operation to have consumes "
+        "defined",
+        "[11:87] error validation-allowed-values collectionFormat='multi' is only valid for in=query or "
+        "in=formData",
+        "[13:11] error validation-required-field parameter.schema is required for in=body",
+        "[14:11] error validation-required-field parameter.type is required for non-body parameters",
+        "[14:25] error validation-allowed-values parameter.in must be one of [`query, header, path, formData, "
+        "body`]"}},
+      {head +
+           "paths: {}\n"
+           "securityDefinitions:\n"
+           "  a: {type: oauth2, flow: accessCode, scopes: {}}\n"
+           "  b: {type: oauth2, flow: implicit, scopes: {}}\n"
+           "  k: {type: apiKey, name: k, in: header}\n"
+           "  n: {name: x}\n"
+           "security:\n"
+           "  - {k: [], missing: []}\n"
+           "  - {k: [read]}\n",
+       {"[5:6] error validation-required-field securityScheme.authorizationUrl is required for flow=accessCode",
+        "[5:6] error validation-required-field securityScheme.tokenUrl is required for flow=accessCode",
+        "[6:6] error validation-required-field securityScheme.authorizationUrl is required for flow=implicit",
+        "[8:6] error validation-allowed-values securityScheme.type must be one of [`basic, apiKey, oauth2`]",
+        "[8:6] error validation-required-field `securityScheme.type` is required",
+        "[10:5] error validation-scheme-not-found security requirement `missing` does not match any security "
+        "scheme in securityDefinitions",
+        "[11:5] error validation-allowed-values security requirement `k` must have empty scopes array for "
+        "non-oauth2 security scheme (type=`apiKey`)"}},
+      {head +
+           "paths:\n"
+           "  /a:\n"
+           "    post:\n"
+           "      parameters:\n"
+           "        - {name: b, in: body, schema: {type: number, maximum: 1, exclusiveMaximum: true}}\n"
+           "      responses: {default: {description: d}}\n",
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.yaml);
+    Loaded l = Load(c.yaml);
+    ASSERT_TRUE(l.doc);
+    EXPECT_EQ(Texts(l.findings), c.want);
+  }
+}
+
+TEST(SwaggerLoading, OptionsAndFaults) {
+  std::istringstream empty("");
+  EXPECT_FALSE(sw::Unmarshal(support::Context(), empty).has_value()) << "an empty input is an error";
+
+  Loaded skipped = Load("swagger: '3'\ninfo: {}\n", true);
+  ASSERT_TRUE(skipped.doc);
+  EXPECT_TRUE(skipped.findings.empty()) << "skipping validation drops every finding";
+
+  // `$ref: null` reads as an empty reference text.
+  Loaded null_ref = Load(std::string(kMinimal) +
+                         "responses: {}\n"
+                         "x-paths: &p\n"
+                         "  a: 1\n"
+                         "definitions: {}\n",
+                         true);
+  ASSERT_TRUE(null_ref.doc);
+  Loaded refs = Load(
+      "swagger: '2.0'\ninfo: {title: T, version: '1'}\n"
+      "paths:\n  /a:\n    parameters: [{$ref: null}]\n    get: {responses: {default: {$ref: ~}}}\n");
+  ASSERT_TRUE(refs.doc);
+  auto item = refs.doc->Paths->GetOrZero("/a");
+  ASSERT_TRUE(item && item->Parameters.size() == 1 && item->Parameters[0]);
+  ASSERT_TRUE(item->Parameters[0]->IsReference());
+  EXPECT_EQ(item->Parameters[0]->Reference->str(), "");
+  ASSERT_TRUE(item->Get()->Responses->GetDefault());
+  EXPECT_TRUE(item->Get()->Responses->GetDefault()->IsReference());
+  for (const auto& t : Texts(refs.findings)) EXPECT_EQ(t.find("type-mismatch"), std::string::npos) << t;
+}
+
+TEST(SwaggerWriting, ByteIdenticalAndLocalEdits) {
+  const std::string text =
+      "swagger: \"2.0\"\n"
+      "info:\n"
+      "  title: T\n"
+      "  version: \"1\"\n"
+      "paths:\n"
+      "  /a:\n"
+      "    get:\n"
+      "      operationId: first\n"
+      "      responses:\n"
+      "        \"200\":\n"
+      "          description: ok\n"
+      "  /b:\n"
+      "    get:\n"
+      "      operationId: second\n"
+      "      responses:\n"
+      "        default:\n"
+      "          $ref: '#/responses/d'\n"
+      "responses:\n"
+      "  d:\n"
+      "    description: d\n";
+  Loaded l = Load(text);
+  ASSERT_TRUE(l.doc);
+  EXPECT_EQ(Texts(l.findings), std::vector<std::string>{});
+  EXPECT_EQ(Written(*l.doc), text);
+  l.doc->Paths->GetOrZero("/b")->Get()->OperationID = "renamed";
+  std::string want = text;
+  want.replace(want.find("second"), 6, "renamed");
+  EXPECT_EQ(Written(*l.doc), want) << "only the renamed line changes";
+}
+
 }  // namespace

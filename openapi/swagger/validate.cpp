@@ -203,7 +203,7 @@ Findings Swagger::Validate(const support::Context& ctx, Options opts) {
   CheckMediaTypes(out, *c, c->Produces, Produces, "");
   std::vector<validation::Option> with_doc(opts.begin(), opts.end());
   with_doc.push_back(validation::WithContextObject<swagger::Swagger>(this));
-  if (c->Paths.Present && Paths) Append(out, Paths->Validate(ctx, with_doc));
+  if (Paths) Append(out, Paths->Validate(ctx, with_doc));
   std::set<std::string> tag_names;
   for (const auto& tag : Tags) {
     if (!tag) continue;

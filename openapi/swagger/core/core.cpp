@@ -70,7 +70,7 @@ VANTOREL_RECORD(Operation, "core.Operation", VANTOREL_BASE(CoreModel, "model:ope
                 VANTOREL_FIELD(Description, "key:description"), VANTOREL_FIELD(ExternalDocs, "key:externalDocs"),
                 VANTOREL_FIELD(OperationID, "key:operationId"), VANTOREL_FIELD(Consumes, "key:consumes"),
                 VANTOREL_FIELD(Produces, "key:produces"), VANTOREL_FIELD(Parameters, "key:parameters"),
-                VANTOREL_FIELD(Responses, "key:responses"), VANTOREL_FIELD(Schemes, "key:schemes"),
+                VANTOREL_FIELD(Responses, R"(key:"responses" required:"true")"), VANTOREL_FIELD(Schemes, "key:schemes"),
                 VANTOREL_FIELD(Deprecated, "key:deprecated"), VANTOREL_FIELD(Security, "key:security"), VS_EXT);
 VANTOREL_RECORD(PathItem, "core.PathItem", VANTOREL_BASE(CoreModel, "model:pathItem"),
                 VANTOREL_BASE(OperationMap, ""), VANTOREL_FIELD(Ref, R"(key:"$ref")"),
@@ -82,12 +82,13 @@ VANTOREL_RECORD(SecurityScheme, "core.SecurityScheme", VANTOREL_BASE(CoreModel, 
                 VANTOREL_FIELD(Name, "key:name"), VANTOREL_FIELD(In, "key:in"), VANTOREL_FIELD(Flow, "key:flow"),
                 VANTOREL_FIELD(AuthorizationURL, "key:authorizationUrl"), VANTOREL_FIELD(TokenURL, "key:tokenUrl"),
                 VANTOREL_FIELD(Scopes, "key:scopes"), VS_EXT);
-// `swagger` is the one key declared required explicitly; `paths` is held by value.
+// `swagger` is declared required; so are the objects held by value that are ordered maps
+// (`paths` here, `responses` of an operation), which the model layer would take for optional.
 VANTOREL_RECORD(Swagger, "core.Swagger", VANTOREL_BASE(CoreModel, "model:swagger"),
                 VANTOREL_FIELD(Swagger, R"(key:"swagger" required:"true")"), VANTOREL_FIELD(Info, "key:info"),
                 VANTOREL_FIELD(Host, "key:host"), VANTOREL_FIELD(BasePath, "key:basePath"),
                 VANTOREL_FIELD(Schemes, "key:schemes"), VANTOREL_FIELD(Consumes, "key:consumes"),
-                VANTOREL_FIELD(Produces, "key:produces"), VANTOREL_FIELD(Paths, "key:paths"),
+                VANTOREL_FIELD(Produces, "key:produces"), VANTOREL_FIELD(Paths, R"(key:"paths" required:"true")"),
                 VANTOREL_FIELD(Definitions, "key:definitions"), VANTOREL_FIELD(Parameters, "key:parameters"),
                 VANTOREL_FIELD(Responses, "key:responses"),
                 VANTOREL_FIELD(SecurityDefinitions, "key:securityDefinitions"),
