@@ -1,5 +1,7 @@
 #include "openapi/swagger/swagger.h"
 
+#include "openapi/jsonschema/oas3/schema.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -290,6 +292,32 @@ TEST(SwaggerWriting, ByteIdenticalAndLocalEdits) {
   std::string want = text;
   want.replace(want.find("second"), 6, "renamed");
   EXPECT_EQ(Written(*l.doc), want) << "only the renamed line changes";
+}
+
+// A Swagger discriminator is the name of the property: it loads without a finding, is held as
+// the discriminator's property name and is written back as text.
+TEST(SwaggerSchemas, TextDiscriminator) {
+  const std::string text =
+      "swagger: \"2.0\"\n"
+      "info:\n"
+      "  title: T\n"
+      "  version: \"1\"\n"
+      "paths: {}\n"
+      "definitions:\n"
+      "  Pet:\n"
+      "    type: object\n"
+      "    discriminator: petType\n"
+      "    properties:\n"
+      "      petType:\n"
+      "        type: string\n";
+  Loaded l = Load(text);
+  ASSERT_TRUE(l.doc && l.doc->Definitions);
+  EXPECT_EQ(Texts(l.findings), std::vector<std::string>{});
+  auto pet = l.doc->Definitions->GetOrZero("Pet");
+  ASSERT_TRUE(pet && pet->GetSchema());
+  ASSERT_TRUE(pet->GetSchema()->Discriminator);
+  EXPECT_EQ(pet->GetSchema()->Discriminator->PropertyName, "petType");
+  EXPECT_EQ(Written(*l.doc), text);
 }
 
 }  // namespace
