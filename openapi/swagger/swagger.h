@@ -122,24 +122,28 @@ struct Tag : Model<core::Tag> {
 };
 VANTOREL_DECLARE(Tag);
 
+// The value keywords shared by `Items`, `Header` and non-body `Parameter`s, from `items` on.
+#define VANTOREL_SWAGGER_VALUE_KEYWORDS \
+  std::shared_ptr<swagger::Items> Items;                       \
+  std::optional<swagger::CollectionFormat> CollectionFormat;   \
+  NodePtr Default;                                             \
+  std::optional<double> Maximum;                               \
+  std::optional<bool> ExclusiveMaximum;                        \
+  std::optional<double> Minimum;                               \
+  std::optional<bool> ExclusiveMinimum;                        \
+  std::optional<std::int64_t> MaxLength;                       \
+  std::optional<std::int64_t> MinLength;                       \
+  std::optional<std::string> Pattern;                          \
+  std::optional<std::int64_t> MaxItems;                        \
+  std::optional<std::int64_t> MinItems;                        \
+  std::optional<bool> UniqueItems;                             \
+  std::vector<NodePtr> Enum;                                   \
+  std::optional<double> MultipleOf;
+
 struct Items : Model<core::Items> {
   std::string Type;
   std::optional<std::string> Format;
-  std::shared_ptr<swagger::Items> Items;
-  std::optional<swagger::CollectionFormat> CollectionFormat;
-  NodePtr Default;
-  std::optional<double> Maximum;
-  std::optional<bool> ExclusiveMaximum;
-  std::optional<double> Minimum;
-  std::optional<bool> ExclusiveMinimum;
-  std::optional<std::int64_t> MaxLength;
-  std::optional<std::int64_t> MinLength;
-  std::optional<std::string> Pattern;
-  std::optional<std::int64_t> MaxItems;
-  std::optional<std::int64_t> MinItems;
-  std::optional<bool> UniqueItems;
-  std::vector<NodePtr> Enum;
-  std::optional<double> MultipleOf;
+  VANTOREL_SWAGGER_VALUE_KEYWORDS
   ExtensionsPtr Extensions;
   Findings Validate(const support::Context& ctx, Options opts = {});
 };
@@ -149,21 +153,7 @@ struct Header : Model<core::Header> {
   std::optional<std::string> Description;
   std::string Type;
   std::optional<std::string> Format;
-  std::shared_ptr<swagger::Items> Items;
-  std::optional<swagger::CollectionFormat> CollectionFormat;
-  NodePtr Default;
-  std::optional<double> Maximum;
-  std::optional<bool> ExclusiveMaximum;
-  std::optional<double> Minimum;
-  std::optional<bool> ExclusiveMinimum;
-  std::optional<std::int64_t> MaxLength;
-  std::optional<std::int64_t> MinLength;
-  std::optional<std::string> Pattern;
-  std::optional<std::int64_t> MaxItems;
-  std::optional<std::int64_t> MinItems;
-  std::optional<bool> UniqueItems;
-  std::vector<NodePtr> Enum;
-  std::optional<double> MultipleOf;
+  VANTOREL_SWAGGER_VALUE_KEYWORDS
   ExtensionsPtr Extensions;
   Findings Validate(const support::Context& ctx, Options opts = {});
 };
@@ -178,21 +168,7 @@ struct Parameter : Model<core::Parameter> {
   std::optional<std::string> Type;
   std::optional<std::string> Format;
   std::optional<bool> AllowEmptyValue;
-  std::shared_ptr<swagger::Items> Items;
-  std::optional<swagger::CollectionFormat> CollectionFormat;
-  NodePtr Default;
-  std::optional<double> Maximum;
-  std::optional<bool> ExclusiveMaximum;
-  std::optional<double> Minimum;
-  std::optional<bool> ExclusiveMinimum;
-  std::optional<std::int64_t> MaxLength;
-  std::optional<std::int64_t> MinLength;
-  std::optional<std::string> Pattern;
-  std::optional<std::int64_t> MaxItems;
-  std::optional<std::int64_t> MinItems;
-  std::optional<bool> UniqueItems;
-  std::vector<NodePtr> Enum;
-  std::optional<double> MultipleOf;
+  VANTOREL_SWAGGER_VALUE_KEYWORDS
   ExtensionsPtr Extensions;
   // Context objects read: the `Operation` (file parameters).
   Findings Validate(const support::Context& ctx, Options opts = {});

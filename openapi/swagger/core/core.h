@@ -145,24 +145,28 @@ struct Tag : CoreModel {
 };
 VANTOREL_DECLARE(Tag);
 
+// The value keywords shared by `Items`, `Header` and non-body `Parameter`s, from `items` on.
+#define VANTOREL_SWAGGER_CORE_VALUE_KEYWORDS \
+  Node<std::shared_ptr<core::Items>> Items;   \
+  OptText CollectionFormat;                   \
+  Node<NodePtr> Default;                      \
+  OptNumber Maximum;                          \
+  OptFlag ExclusiveMaximum;                   \
+  OptNumber Minimum;                          \
+  OptFlag ExclusiveMinimum;                   \
+  OptCount MaxLength;                         \
+  OptCount MinLength;                         \
+  OptText Pattern;                            \
+  OptCount MaxItems;                          \
+  OptCount MinItems;                          \
+  OptFlag UniqueItems;                        \
+  Node<std::vector<Node<NodePtr>>> Enum;      \
+  OptNumber MultipleOf;
+
 struct Items : CoreModel {
   Node<std::string> Type;
   OptText Format;
-  Node<std::shared_ptr<core::Items>> Items;
-  OptText CollectionFormat;
-  Node<NodePtr> Default;
-  OptNumber Maximum;
-  OptFlag ExclusiveMaximum;
-  OptNumber Minimum;
-  OptFlag ExclusiveMinimum;
-  OptCount MaxLength;
-  OptCount MinLength;
-  OptText Pattern;
-  OptCount MaxItems;
-  OptCount MinItems;
-  OptFlag UniqueItems;
-  Node<std::vector<Node<NodePtr>>> Enum;
-  OptNumber MultipleOf;
+  VANTOREL_SWAGGER_CORE_VALUE_KEYWORDS
   CoreExtensions Extensions;
 };
 VANTOREL_DECLARE(Items);
@@ -171,21 +175,7 @@ struct Header : CoreModel {
   OptText Description;
   Node<std::string> Type;
   OptText Format;
-  Node<std::shared_ptr<core::Items>> Items;
-  OptText CollectionFormat;
-  Node<NodePtr> Default;
-  OptNumber Maximum;
-  OptFlag ExclusiveMaximum;
-  OptNumber Minimum;
-  OptFlag ExclusiveMinimum;
-  OptCount MaxLength;
-  OptCount MinLength;
-  OptText Pattern;
-  OptCount MaxItems;
-  OptCount MinItems;
-  OptFlag UniqueItems;
-  Node<std::vector<Node<NodePtr>>> Enum;
-  OptNumber MultipleOf;
+  VANTOREL_SWAGGER_CORE_VALUE_KEYWORDS
   CoreExtensions Extensions;
 };
 VANTOREL_DECLARE(Header);
@@ -199,21 +189,7 @@ struct Parameter : CoreModel {
   OptText Type;
   OptText Format;
   OptFlag AllowEmptyValue;
-  Node<std::shared_ptr<core::Items>> Items;
-  OptText CollectionFormat;
-  Node<NodePtr> Default;
-  OptNumber Maximum;
-  OptFlag ExclusiveMaximum;
-  OptNumber Minimum;
-  OptFlag ExclusiveMinimum;
-  OptCount MaxLength;
-  OptCount MinLength;
-  OptText Pattern;
-  OptCount MaxItems;
-  OptCount MinItems;
-  OptFlag UniqueItems;
-  Node<std::vector<Node<NodePtr>>> Enum;
-  OptNumber MultipleOf;
+  VANTOREL_SWAGGER_CORE_VALUE_KEYWORDS
   CoreExtensions Extensions;
 };
 VANTOREL_DECLARE(Parameter);
