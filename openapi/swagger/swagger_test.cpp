@@ -1,6 +1,7 @@
 #include "openapi/swagger/swagger.h"
 
 #include "openapi/jsonschema/oas3/schema.h"
+#include "openapi/swagger/matcher.h"
 
 #include <gtest/gtest.h>
 
@@ -318,6 +319,24 @@ TEST(SwaggerSchemas, TextDiscriminator) {
   ASSERT_TRUE(pet->GetSchema()->Discriminator);
   EXPECT_EQ(pet->GetSchema()->Discriminator->PropertyName, "petType");
   EXPECT_EQ(Written(*l.doc), text);
+}
+
+TEST(SwaggerMatcher, TableHandsOutEachTypesCallback) {
+  sw::Matcher m;
+  int seen = 0;
+  m.Operation = [&](sw::Operation*) {
+    ++seen;
+    return support::Error();
+  };
+  const auto* op = sw::GetMatchHandler<sw::Operation>();
+  ASSERT_NE(op, nullptr);
+  auto f = op->GetSpecific(m);
+  ASSERT_TRUE(f);
+  sw::Operation o;
+  EXPECT_FALSE(f(&o));
+  EXPECT_EQ(seen, 1);
+  ASSERT_NE(sw::GetMatchHandler<sw::Tag>(), nullptr);
+  EXPECT_FALSE(sw::GetMatchHandler<sw::Tag>()->GetSpecific(m)) << "no callback set";
 }
 
 }  // namespace
