@@ -8,6 +8,8 @@
 #include "openapi/jsonschema/oas3/core/xml.h"
 #include "openapi/marshaller/factory.h"
 #include "openapi/sequencedmap/map_impl.h"
+#include "openapi/marshaller/model.h"
+#include "openapi/yml/nodes.h"
 
 namespace openapi::sequencedmap {
 template class Map<std::string, jsonschema::oas3::core::SchemaRef>;
@@ -20,7 +22,50 @@ using marshaller::CoreModel;
 
 VANTOREL_RECORD(Discriminator, "core.Discriminator", VANTOREL_BASE(CoreModel, "model:discriminator"),
                 VANTOREL_FIELD(PropertyName, "key:propertyName"), VANTOREL_FIELD(Mapping, "key:mapping"),
-                VANTOREL_FIELD(DefaultMapping, "key:defaultMapping"), VANTOREL_FIELD(Extensions, "key:extensions"));
+                VANTOREL_FIELD(DefaultMapping, "key:defaultMapping"), VANTOREL_FIELD(Extensions, "key:extensions"),
+                VANTOREL_FIELD(textForm, ""));
+
+marshaller::ReadResult Discriminator::Unmarshal(const support::Context& ctx, std::string_view parent,
+                                                const support::yaml::NodePtr& node) {
+  support::yaml::NodePtr resolved = yml::ResolveAlias(node);
+  textForm = resolved && resolved->Kind == support::yaml::Kind::Scalar && resolved->Tag == "!!str";
+  if (!textForm) return marshaller::UnmarshalModel(ctx, node, support::reflect::AnyRef::Of(*this));
+  (void)parent;
+  PropertyName = {};
+  PropertyName.Value = resolved->Value;
+  PropertyName.ValueNode = node;
+  PropertyName.Present = true;
+  SetRootNode(node);
+  SetValid(true, true);
+  return marshaller::Findings{};
+}
+
+support::Result<support::yaml::NodePtr> Discriminator::SyncChanges(const support::Context& ctx,
+                                                                   support::reflect::AnyRef model,
+                                                                   const support::yaml::NodePtr& node) {
+  while (model.Kind() == support::reflect::Kind::Optional && !model.IsNil()) model = model.Elem();
+  const auto nil = [&](std::string_view field) {
+    support::reflect::AnyRef f = model.FieldByName(field);
+    return !f.Valid() || f.IsNil();
+  };
+  support::reflect::AnyRef name = model.Valid() ? model.FieldByName("PropertyName") : support::reflect::AnyRef();
+  if (textForm && name.Valid() && nil("Mapping") && nil("DefaultMapping") && nil("Extensions")) {
+    support::yaml::NodePtr resolved = yml::ResolveAlias(node);
+    support::yaml::NodePtr out = yml::CreateOrUpdateScalarNode(
+        ctx, name, resolved && resolved->Kind == support::yaml::Kind::Scalar ? node : nullptr);
+    PropertyName.Value = std::string(name.Text());
+    PropertyName.ValueNode = out;
+    SetRootNode(out);
+    SetValid(true, true);
+    if (const auto* ops = model.Ops<marshaller::CoreSetter>())
+      ops->SetCoreAny(model.Address(), support::reflect::AnyRef::Of(*this));
+    return out;
+  }
+  textForm = false;
+  support::yaml::NodePtr resolved = yml::ResolveAlias(node);
+  return marshaller::SyncValue(ctx, model, support::reflect::AnyRef::Of(*this),
+                               resolved && resolved->Kind == support::yaml::Kind::Mapping ? node : nullptr, true);
+}
 VANTOREL_RECORD(XML, "core.XML", VANTOREL_BASE(CoreModel, "model:xml"), VANTOREL_FIELD(Name, "key:name"),
                 VANTOREL_FIELD(Namespace, "key:namespace"), VANTOREL_FIELD(Prefix, "key:prefix"),
                 VANTOREL_FIELD(Attribute, "key:attribute"), VANTOREL_FIELD(Wrapped, "key:wrapped"),

@@ -1,0 +1,342 @@
+#include "openapi/swagger/swagger.h"
+
+#include "openapi/jsonschema/oas3/schema.h"
+#include "openapi/swagger/matcher.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "openapi/marshaller/writer.h"
+#include "openapi/validation/validation.h"
+#include "support/testing/testdata.h"
+
+namespace {
+
+namespace sw = openapi::swagger;
+namespace v = openapi::validation;
+
+struct Loaded {
+  std::shared_ptr<sw::Swagger> doc;
+  sw::Findings findings;
+};
+
+Loaded Load(const std::string& text, bool skip = false) {
+  std::istringstream in(text);
+  std::vector<sw::UnmarshalOption> opts;
+  if (skip) opts.push_back(sw::WithSkipValidation());
+  auto r = sw::Unmarshal(support::Context(), in, opts);
+  EXPECT_TRUE(r.has_value()) << (r ? "" : r.error().Message());
+  if (!r) return {};
+  return {r->first, r->second};
+}
+
+// "[line:column] severity rule message" of each finding.
+std::vector<std::string> Texts(const sw::Findings& findings) {
+  std::vector<std::string> out;
+  for (const auto& f : findings) {
+    const auto* e = support::As<v::Error>(f);
+    out.push_back(e ? e->Message() : f.Message());
+  }
+  return out;
+}
+
+std::string Written(sw::Swagger& doc) {
+  std::ostringstream out;
+  support::Error err = openapi::marshaller::Marshal(support::Context(), support::reflect::AnyRef::Of(doc), out);
+  EXPECT_FALSE(err) << err.Message();
+  return out.str();
+}
+
+std::string Read(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+const char* const kMinimal =
+    "swagger: '2.0'\n"
+    "info: {title: T, version: '1'}\n"
+    "paths: {}\n";
+
+TEST(SwaggerExamples, LoadCleanAndRoundTrip) {
+  const auto root = support::testing::SharedSuite("oas-examples/2.0");
+  if (root.empty()) GTEST_SKIP() << "no Swagger examples";
+  int seen = 0;
+  for (const char* dir : {"yaml", "json"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(root / dir)) {
+      SCOPED_TRACE(entry.path().string());
+      const std::string text = Read(entry.path());
+      Loaded l = Load(text);
+      ASSERT_TRUE(l.doc);
+      EXPECT_EQ(Texts(l.findings), std::vector<std::string>{});
+      EXPECT_EQ(l.doc->Swagger, "2.0");
+      ASSERT_TRUE(l.doc->Paths);
+      EXPECT_GT(l.doc->Paths->Len(), 0);
+      const std::string once = Written(*l.doc);
+      Loaded again = Load(once);
+      ASSERT_TRUE(again.doc);
+      EXPECT_EQ(Written(*again.doc), once) << "writing is idempotent";
+      ++seen;
+    }
+  }
+  EXPECT_GE(seen, 14);
+}
+
+TEST(SwaggerModel, MapsRoutingAndWrappers) {
+  Loaded l = Load(
+      "swagger: '2.0'\n"
+      "info: {title: T, version: '1'}\n"
+      "paths:\n"
+      "  x-only: 1\n"
+      "  /a: &item\n"
+      "    $ref: '#/x'\n"
+      "    parameters: [{$ref: '#/parameters/p'}, {name: q, in: query, type: string}]\n"
+      "    x-e: 1\n"
+      "    get: &op\n"
+      "      operationId: one\n"
+      "      responses:\n"
+      "        default: {description: d}\n"
+      "        200: {description: ok}\n"
+      "        '404': {$ref: '#/responses/nf'}\n"
+      "    GET: *op\n"
+      "    trace: {responses: {default: {description: x}}}\n"
+      "  /b: *item\n"
+      "parameters:\n"
+      "  p: {name: p, in: query, type: string}\n"
+      "responses:\n"
+      "  nf: {description: not found}\n"
+      "security:\n"
+      "  - x-key: []\n"
+      "securityDefinitions:\n"
+      "  x-key: {type: apiKey, name: k, in: header}\n",
+      true);
+  ASSERT_TRUE(l.doc && l.doc->Paths);
+  auto& paths = *l.doc->Paths;
+  EXPECT_EQ(paths.Len(), 2) << "an anchored path item is an entry like any other";
+  ASSERT_TRUE(paths.Extensions);
+  EXPECT_EQ(paths.Extensions->Len(), 1);
+  auto item = paths.GetOrZero("/b");
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->Len(), 3) << "get, GET and trace; $ref, parameters and x- keys are no entries";
+  EXPECT_EQ(item->Ref.value_or(""), "#/x");
+  ASSERT_EQ(item->Parameters.size(), 2u);
+  EXPECT_TRUE(item->Parameters[0]->IsReference());
+  EXPECT_EQ(item->Parameters[0]->Reference->str(), "#/parameters/p");
+  ASSERT_TRUE(item->Parameters[1]->Object);
+  EXPECT_EQ(item->Parameters[1]->Object->Name, "q");
+  ASSERT_TRUE(item->Get());
+  EXPECT_EQ(sw::GetOperationID(item->Get()), "one");
+  EXPECT_EQ(item->GetOperation(sw::HTTPMethod("GET")) != nullptr, true) << "keys kept as written";
+  EXPECT_EQ(item->Post(), nullptr);
+  EXPECT_EQ(sw::GetOperation(nullptr, sw::HTTPMethod("get")), nullptr);
+  auto& responses = *item->Get()->Responses;
+  EXPECT_EQ(responses.Len(), 2) << "default is no entry";
+  ASSERT_TRUE(responses.GetDefault());
+  EXPECT_EQ(responses.GetDefault()->Object->Description, "d");
+  EXPECT_TRUE(responses.GetOrZero("404")->IsReference());
+  ASSERT_EQ(l.doc->Security.size(), 1u);
+  EXPECT_TRUE(l.doc->Security[0]->Has("x-key")) << "x- keys of a requirement are scheme names";
+}
+
+// Findings of whole documents: each case is a document and the findings it must give, as
+// "[line:column] severity rule message".
+TEST(SwaggerValidation, Findings) {
+  struct Case {
+    std::string yaml;
+    std::vector<std::string> want;
+  };
+  const std::string head = "swagger: '2.0'\ninfo: {title: T, version: '1'}\n";  // lines 1-2
+  const std::vector<Case> cases = {
+      {"swagger: '2.0.1'\ninfo: {title: T, version: '1'}\npaths: {}\n",
+       {"[1:10] error validation-supported-version swagger must be '2.0'"}},
+      {"swagger: ''\ninfo: {title: T, version: '1'}\npaths: {}\n",
+       {"[1:10] error validation-required-field `swagger` is required"}},
+      {head + "basePath: v1\npaths: {}\n",
+       {"[3:11] error validation-invalid-syntax basePath must start with a leading slash '/'"}},
+      {head + "basePath: ''\nschemes: [http, ftp]\npaths: {}\n",
+       {"[4:10] error validation-allowed-values scheme must be one of [http, https, ws, wss], got `ftp`"}},
+      {head + "tags: [{name: a}, {name: a}, {name: a}, {name: ''}]\npaths: {}\n",
+       {"[3:7] error validation-duplicate-key tag name `a` must be unique",
+        "[3:7] error validation-duplicate-key tag name `a` must be unique",
+        "[3:48] error validation-required-field `tag.name` is required"}},
+      {head +
+           "paths:\n"
+           "  /a: {get: {operationId: x, responses: {default: {description: d}}}}\n"
+           "  b: {get: {operationId: x, responses: {}}}\n",
+       {"[4:3] error validation-duplicate-key operationId `x` must be unique among all operations",
+        "[5:3] error validation-invalid-syntax path `b` must begin with a slash '/'",
+        "[5:40] error validation-required-field responses must contain at least one response code or default"}},
+      {head + "paths:\n  /a:\n    get: {description: d}\n",
+       {"[5:10] error validation-required-field `operation.responses` is required",
+        "[5:10] error validation-required-field `operation.responses` is required"}},
+      {head +
+           "paths:\n"
+           "  /a/{id}:\n"
+           "    post:\n"
+           "      responses: {default: {description: d}}\n"
+           "      parameters:\n"
+           "        - {name: id, in: path, type: string}\n"
+           "        - {name: f, in: query, type: file}\n"
+           "        - {name: g, in: formData, type: file}\n"
+           "        - {name: h, in: header, type: array, items: {type: string}, collectionFormat: multi}\n"
+           "        - {name: q, in: query, type: array, items: {type: string}, collectionFormat: multi}\n"
+           "        - {name: b, in: body}\n"
+           "        - {name: c, in: cookie}\n",
+       {"[8:11] error validation-required-field parameter.in=path requires required=true",
+        "[9:38] error validation-allowed-values parameter.type=file requires in=formData",
+        "[9:38] error validation-required-field parameter with type=file requires operation to have consumes "
+        "defined",
+        "[10:41] error validation-required-field parameter with type=file requires operation to have consumes "
+        "defined",
+        "[11:87] error validation-allowed-values collectionFormat='multi' is only valid for in=query or "
+        "in=formData",
+        "[13:11] error validation-required-field parameter.schema is required for in=body",
+        "[14:11] error validation-required-field parameter.type is required for non-body parameters",
+        "[14:25] error validation-allowed-values parameter.in must be one of [`query, header, path, formData, "
+        "body`]"}},
+      {head +
+           "paths: {}\n"
+           "securityDefinitions:\n"
+           "  a: {type: oauth2, flow: accessCode, scopes: {}}\n"
+           "  b: {type: oauth2, flow: implicit, scopes: {}}\n"
+           "  k: {type: apiKey, name: k, in: header}\n"
+           "  n: {name: x}\n"
+           "security:\n"
+           "  - {k: [], missing: []}\n"
+           "  - {k: [read]}\n",
+       {"[5:6] error validation-required-field securityScheme.authorizationUrl is required for flow=accessCode",
+        "[5:6] error validation-required-field securityScheme.tokenUrl is required for flow=accessCode",
+        "[6:6] error validation-required-field securityScheme.authorizationUrl is required for flow=implicit",
+        "[8:6] error validation-allowed-values securityScheme.type must be one of [`basic, apiKey, oauth2`]",
+        "[8:6] error validation-required-field `securityScheme.type` is required",
+        "[10:5] error validation-scheme-not-found security requirement `missing` does not match any security "
+        "scheme in securityDefinitions",
+        "[11:5] error validation-allowed-values security requirement `k` must have empty scopes array for "
+        "non-oauth2 security scheme (type=`apiKey`)"}},
+      {head +
+           "paths:\n"
+           "  /a:\n"
+           "    post:\n"
+           "      parameters:\n"
+           "        - {name: b, in: body, schema: {type: number, maximum: 1, exclusiveMaximum: true}}\n"
+           "      responses: {default: {description: d}}\n",
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.yaml);
+    Loaded l = Load(c.yaml);
+    ASSERT_TRUE(l.doc);
+    EXPECT_EQ(Texts(l.findings), c.want);
+  }
+}
+
+TEST(SwaggerLoading, OptionsAndFaults) {
+  std::istringstream empty("");
+  EXPECT_FALSE(sw::Unmarshal(support::Context(), empty).has_value()) << "an empty input is an error";
+
+  Loaded skipped = Load("swagger: '3'\ninfo: {}\n", true);
+  ASSERT_TRUE(skipped.doc);
+  EXPECT_TRUE(skipped.findings.empty()) << "skipping validation drops every finding";
+
+  // `$ref: null` reads as an empty reference text.
+  Loaded null_ref = Load(std::string(kMinimal) +
+                         "responses: {}\n"
+                         "x-paths: &p\n"
+                         "  a: 1\n"
+                         "definitions: {}\n",
+                         true);
+  ASSERT_TRUE(null_ref.doc);
+  Loaded refs = Load(
+      "swagger: '2.0'\ninfo: {title: T, version: '1'}\n"
+      "paths:\n  /a:\n    parameters: [{$ref: null}]\n    get: {responses: {default: {$ref: ~}}}\n");
+  ASSERT_TRUE(refs.doc);
+  auto item = refs.doc->Paths->GetOrZero("/a");
+  ASSERT_TRUE(item && item->Parameters.size() == 1 && item->Parameters[0]);
+  ASSERT_TRUE(item->Parameters[0]->IsReference());
+  EXPECT_EQ(item->Parameters[0]->Reference->str(), "");
+  ASSERT_TRUE(item->Get()->Responses->GetDefault());
+  EXPECT_TRUE(item->Get()->Responses->GetDefault()->IsReference());
+  for (const auto& t : Texts(refs.findings)) EXPECT_EQ(t.find("type-mismatch"), std::string::npos) << t;
+}
+
+TEST(SwaggerWriting, ByteIdenticalAndLocalEdits) {
+  const std::string text =
+      "swagger: \"2.0\"\n"
+      "info:\n"
+      "  title: T\n"
+      "  version: \"1\"\n"
+      "paths:\n"
+      "  /a:\n"
+      "    get:\n"
+      "      operationId: first\n"
+      "      responses:\n"
+      "        \"200\":\n"
+      "          description: ok\n"
+      "  /b:\n"
+      "    get:\n"
+      "      operationId: second\n"
+      "      responses:\n"
+      "        default:\n"
+      "          $ref: '#/responses/d'\n"
+      "responses:\n"
+      "  d:\n"
+      "    description: d\n";
+  Loaded l = Load(text);
+  ASSERT_TRUE(l.doc);
+  EXPECT_EQ(Texts(l.findings), std::vector<std::string>{});
+  EXPECT_EQ(Written(*l.doc), text);
+  l.doc->Paths->GetOrZero("/b")->Get()->OperationID = "renamed";
+  std::string want = text;
+  want.replace(want.find("second"), 6, "renamed");
+  EXPECT_EQ(Written(*l.doc), want) << "only the renamed line changes";
+}
+
+// A Swagger discriminator is the name of the property: it loads without a finding, is held as
+// the discriminator's property name and is written back as text.
+TEST(SwaggerSchemas, TextDiscriminator) {
+  const std::string text =
+      "swagger: \"2.0\"\n"
+      "info:\n"
+      "  title: T\n"
+      "  version: \"1\"\n"
+      "paths: {}\n"
+      "definitions:\n"
+      "  Pet:\n"
+      "    type: object\n"
+      "    discriminator: petType\n"
+      "    properties:\n"
+      "      petType:\n"
+      "        type: string\n";
+  Loaded l = Load(text);
+  ASSERT_TRUE(l.doc && l.doc->Definitions);
+  EXPECT_EQ(Texts(l.findings), std::vector<std::string>{});
+  auto pet = l.doc->Definitions->GetOrZero("Pet");
+  ASSERT_TRUE(pet && pet->GetSchema());
+  ASSERT_TRUE(pet->GetSchema()->Discriminator);
+  EXPECT_EQ(pet->GetSchema()->Discriminator->PropertyName, "petType");
+  EXPECT_EQ(Written(*l.doc), text);
+}
+
+TEST(SwaggerMatcher, TableHandsOutEachTypesCallback) {
+  sw::Matcher m;
+  int seen = 0;
+  m.Operation = [&](sw::Operation*) {
+    ++seen;
+    return support::Error();
+  };
+  const auto* op = sw::GetMatchHandler<sw::Operation>();
+  ASSERT_NE(op, nullptr);
+  auto f = op->GetSpecific(m);
+  ASSERT_TRUE(f);
+  sw::Operation o;
+  EXPECT_FALSE(f(&o));
+  EXPECT_EQ(seen, 1);
+  ASSERT_NE(sw::GetMatchHandler<sw::Tag>(), nullptr);
+  EXPECT_FALSE(sw::GetMatchHandler<sw::Tag>()->GetSpecific(m)) << "no callback set";
+}
+
+}  // namespace
