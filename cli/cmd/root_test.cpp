@@ -1,3 +1,4 @@
+#include "support/testing/env.h"
 #include "support/testing/testdata.h"
 #include "support/testing/binary.h"
 #include "cli/cmd/root.h"
@@ -28,29 +29,7 @@ namespace scli = support::cli;
 namespace fs = support::fs;
 using ::testing::HasSubstr;
 
-// Sets an environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using support::testing::ScopedEnv;
 
 TEST(ArtifactArch, OnlyLocalEnvironmentTakesGOARCH) {
   struct Case {

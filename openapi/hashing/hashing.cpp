@@ -114,19 +114,8 @@ std::unique_ptr<RecordPlan> BuildPlan(const TypeInfo& t) {
 }
 
 const RecordPlan& PlanOf(const TypeInfo& t) {
-  // A small cache per thread in front of the shared table: a walk asks for a few types again
-  // and again.
-  struct Slot {
-    const TypeInfo* type = nullptr;
-    const RecordPlan* plan = nullptr;
-  };
-  thread_local Slot cache[256];
-  Slot& slot = cache[(reinterpret_cast<std::uintptr_t>(&t) >> 4) & 255];
-  if (slot.type == &t) return *slot.plan;
   static auto* plans = new marshaller::detail::TypeTable<RecordPlan>();
-  const RecordPlan* found = &plans->Get(t, BuildPlan);
-  slot = {&t, found};
-  return *found;
+  return plans->GetCached(t, BuildPlan);
 }
 
 class Canon {

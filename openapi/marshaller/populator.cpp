@@ -93,19 +93,8 @@ std::unique_ptr<Shape> BuildShape(const TypeInfo& t) {
 }
 
 const Shape& ShapeOf(const TypeInfo& t) {
-  // A small cache per thread in front of the shared table: populating asks for a handful of
-  // types again and again.
-  struct Slot {
-    const TypeInfo* type = nullptr;
-    const Shape* shape = nullptr;
-  };
-  thread_local Slot cache[256];
-  Slot& slot = cache[(reinterpret_cast<std::uintptr_t>(&t) >> 4) & 255];
-  if (slot.type == &t) return *slot.shape;
   static auto* shapes = new detail::TypeTable<Shape>();
-  const Shape* found = &shapes->Get(t, BuildShape);
-  slot = {&t, found};
-  return *found;
+  return shapes->GetCached(t, BuildShape);
 }
 
 // The value of a property node (read in place, not copied), or the source itself.

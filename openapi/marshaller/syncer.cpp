@@ -47,11 +47,24 @@ std::unexpected<Error> Fail(Error err) { return std::unexpected(std::move(err));
 std::string KindOf(const AnyRef& r) { return std::string(rf::KindName(r.Kind())); }
 std::string TypeName(const AnyRef& r) { return r.Valid() ? r.Type().Name() : std::string("<nil>"); }
 
-bool IsEmptyRef(const AnyRef& r) { return r.Kind() == Kind::Optional && r.IsNil(); }
+// References are looked through on every value a sync visits: these read the reference's
+// operations directly instead of through the handle's out-of-line calls.
+inline bool RefHas(const AnyRef& r) { return r.Type().optional_ops()->has(r.Address()); }
+// The element of a non-empty reference `r` (invalid when it holds none).
+inline AnyRef RefElem(const AnyRef& r) {
+  void* e = r.Type().optional_ops()->get(r.Address());
+  return e ? AnyRef(e, *r.Type().Elem()) : AnyRef();
+}
+
+inline bool IsEmptyRef(const AnyRef& r) { return r.Kind() == Kind::Optional && !RefHas(r); }
 
 // The last reference of a chain of references (or the value itself when it is none).
 AnyRef Innermost(AnyRef v) {
-  while (v.Kind() == Kind::Optional && !v.IsNil() && v.Elem().Kind() == Kind::Optional) v = v.Elem();
+  while (v.Kind() == Kind::Optional) {
+    AnyRef e = RefElem(v);
+    if (e.Kind() != Kind::Optional) break;
+    v = e;
+  }
   return v;
 }
 
@@ -59,8 +72,8 @@ AnyRef Innermost(AnyRef v) {
 AnyRef Underlying(AnyRef v) {
   for (int guard = 0; v.Valid() && guard < 64; ++guard) {
     if (v.Kind() == Kind::Optional) {
-      if (v.IsNil()) return {};
-      v = v.Elem();
+      v = RefElem(v);
+      if (!v.Valid()) return {};
     } else if (v.Kind() == Kind::Any) {
       AnyValue* held = v.HeldAny();
       if (!held) return {};
@@ -82,17 +95,19 @@ const TypeInfo& BaseType(const TypeInfo* t) {
 AnyRef DerefInit(AnyRef target, AnyRef source) {
   for (int guard = 0; guard < 64; ++guard) {
     if (IsEmptyRef(target) && source.Valid() && !IsEmptyRef(source)) EmplaceInstance(target);
-    if (target.Kind() != Kind::Optional || target.IsNil() || target.Elem().Kind() != Kind::Optional) return target;
-    target = target.Elem();
-    if (source.Kind() == Kind::Optional && !source.IsNil()) source = source.Elem();
+    if (target.Kind() != Kind::Optional) return target;
+    AnyRef next = RefElem(target);
+    if (next.Kind() != Kind::Optional) return target;
+    target = next;
+    if (source.Kind() == Kind::Optional && RefHas(source)) source = RefElem(source);
   }
   return target;
 }
 
 // The value a target handle refers to (invalid for an empty reference).
-AnyRef Pointee(const AnyRef& handle) {
+inline AnyRef Pointee(const AnyRef& handle) {
   if (handle.Kind() != Kind::Optional) return handle;
-  return handle.IsNil() ? AnyRef() : handle.Elem();
+  return RefElem(handle);
 }
 
 Error Convert(AnyRef source, AnyRef work) {
@@ -109,15 +124,26 @@ Error Convert(AnyRef source, AnyRef work) {
 
 // Whether the scalar `node` (alias-resolved) already reads as `value`.
 bool ReadsAs(const NodePtr& node, const AnyRef& value) {
-  NodePtr n = yml::ResolveAlias(node);
+  const y::Node* n = node->Kind == y::Kind::Alias ? y::ResolveAlias(node.get()) : node.get();
   if (!n || n->Kind != y::Kind::Scalar || !value.Type().Comparable()) return false;
   // Texts, the common case: a scalar of these tags decodes into text as its own text.
-  if (value.Kind() == Kind::String &&
-      (n->Tag == "!!str" || n->Tag == "!!int" || n->Tag == "!!float" || n->Tag == "!!bool"))
-    return n->Value == value.Text();
+  if (value.Kind() == Kind::String) {
+    const std::string_view tag = n->Tag;
+    if (tag == "!!str" || tag == "!!int" || tag == "!!float" || tag == "!!bool") return n->Value == value.Text();
+  }
   AnyValue decoded = AnyValue::Zero(value.Type());
   if (rf::DecodeNode(*n, decoded.Ref())) return false;
   return value.Type().Equal(decoded.Ref().Address(), value.Address());
+}
+
+// The key node for `key`: `node` as it is when it (or its alias target) already has the text,
+// else as the node helpers make or update it.
+NodePtr KeyNode(const Context& ctx, std::string_view key, const NodePtr& node) {
+  if (node) {
+    const y::Node* target = node->Kind == y::Kind::Alias ? y::ResolveAlias(node.get()) : node.get();
+    if (target && target->Value == key) return node;
+  }
+  return yml::CreateOrUpdateKeyNode(ctx, key, node);
 }
 
 // The entry `key` of a mapping: its own pair, or else the pair a merge key brings in.
@@ -173,7 +199,7 @@ class MappingEditor {
       }
       if (key_node == e.key) key_node = nullptr;
     }
-    key_node = yml::CreateOrUpdateKeyNode(ctx_, key, key_node);
+    key_node = KeyNode(ctx_, key, key_node);
     m->Content.push_back(key_node);
     m->Content.push_back(value);
     if (indexed_) IndexPair(m->Content.size() - 2);
@@ -451,7 +477,8 @@ std::unique_ptr<Plan> BuildPlan(const TypeInfo& source, const TypeInfo& target) 
   return plan;
 }
 
-const Plan& PlanOf(const TypeInfo& source, const TypeInfo& target) {
+// The plans of all pairs of types, shared by all threads.
+const Plan& PlanFromTable(const TypeInfo& source, const TypeInfo& target) {
   struct Hash {
     std::size_t operator()(const std::pair<const TypeInfo*, const TypeInfo*>& k) const {
       return std::hash<const void*>()(k.first) * 31 ^ std::hash<const void*>()(k.second);
@@ -469,6 +496,21 @@ const Plan& PlanOf(const TypeInfo& source, const TypeInfo& target) {
   std::unique_lock lock(mu);
   auto [it, inserted] = plans->try_emplace(key, std::move(built));
   return *it->second;
+}
+
+const Plan& PlanOf(const TypeInfo& source, const TypeInfo& target) {
+  // Asked for every record synced: a small cache per thread in front of the shared table.
+  struct Cached {
+    const TypeInfo *source = nullptr, *target = nullptr;
+    const Plan* plan = nullptr;
+  };
+  thread_local Cached cache[64];
+  const std::uintptr_t h = reinterpret_cast<std::uintptr_t>(&source) ^ (reinterpret_cast<std::uintptr_t>(&target) * 7);
+  Cached& hit = cache[(h >> 4) & 63];
+  if (hit.source == &source && hit.target == &target) return *hit.plan;
+  const Plan& found = PlanFromTable(source, target);
+  hit = {&source, &target, &found};
+  return found;
 }
 
 // --- lists
@@ -641,7 +683,7 @@ Error SyncSequencedMap(const Context& ctx, const SeqMap::Ops& ops, void* view, A
     }
     if (!*r) return true;  // an absent value: the key goes below
     const NodePtr node = merged.End(*r, value, work.Ref());
-    NodePtr key_node = yml::CreateOrUpdateKeyNode(ctx, text, e.own ? e.key : nullptr);
+    NodePtr key_node = KeyNode(ctx, text, e.own ? e.key : nullptr);
     mapping.Put(text, key_node, node);
     if (e.found && !e.own)
       if (AnyRef p = Pointee(work.Ref()); p.Valid() && p.Kind() == Kind::Record)
@@ -899,7 +941,9 @@ Result<NodePtr> SyncAny(const Context& ctx, AnyRef source, AnyRef target, const 
       }
       if (IsEmptyRef(handle) && !EmplaceInstance(handle).Valid()) return Fail(Errorf("cannot make a new %s", t.Name()));
       AnyRef store = Pointee(handle);
-      if (Error err = store.Set(value)) return Fail(err);
+      // An unchanged value is not written again.
+      if (&store.Type() != &value.Type() || !store.Type().Equal(store.Address(), value.Address()))
+        if (Error err = store.Set(value)) return Fail(err);
       // A node that already reads as the value keeps its text, tag and style.
       if (value_node && ReadsAs(value_node, value)) return value_node;
       NodePtr node = yml::CreateOrUpdateScalarNode(ctx, value, value_node);
@@ -919,7 +963,14 @@ Result<SyncedNodes> SyncProperty(const Context& ctx, std::string_view key, AnyRe
     const TypeInfo* value_type;
   };
   static auto* shapes = new TypeTable<Shape>();
-  const Shape& s = shapes->Get(self.Type(), [](const TypeInfo& t) {
+  // Every property synced asks for its shape: a small cache per thread in front of the table.
+  struct Cached {
+    const TypeInfo* type = nullptr;
+    const Shape* shape = nullptr;
+  };
+  thread_local Cached cache[64];
+  Cached& hit = cache[(reinterpret_cast<std::uintptr_t>(&self.Type()) >> 4) & 63];
+  if (hit.type != &self.Type()) hit = {&self.Type(), &shapes->Get(self.Type(), [](const TypeInfo& t) {
     auto out = std::make_unique<Shape>();
     out->key = t.FieldByName("Key")->Offset();
     out->key_node = t.FieldByName("KeyNode")->Offset();
@@ -927,11 +978,14 @@ Result<SyncedNodes> SyncProperty(const Context& ctx, std::string_view key, AnyRe
     out->value_node = t.FieldByName("ValueNode")->Offset();
     out->value_type = &t.FieldByName("Value")->Type();
     return out;
-  });
+  })};
+  const Shape& s = *hit.shape;
   char* base = static_cast<char*>(self.Address());
-  *reinterpret_cast<KeyText*>(base + s.key) = KeyText(key);
+  // A key that already has the text stays as it is: a key read from the document refers to
+  // its field table's text, and rewriting it would give every property a heap copy.
+  if (auto& k = *reinterpret_cast<KeyText*>(base + s.key); k != key) k = KeyText(key);
   auto& key_node = *reinterpret_cast<NodePtr*>(base + s.key_node);
-  key_node = yml::CreateOrUpdateKeyNode(ctx, key, key_node);
+  key_node = syncing::KeyNode(ctx, key, key_node);
   auto& value_node = *reinterpret_cast<NodePtr*>(base + s.value_node);
   Result<NodePtr> r = syncing::SyncAny(ctx, value, AnyRef(base + s.value, *s.value_type), value_node, false, {});
   if (!r) return syncing::Fail(r.error());

@@ -4,6 +4,7 @@
 // wins (values of one type are equal). Stored values are never freed, so references stay valid.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -29,6 +30,23 @@ class TypeTable {
     auto [it, inserted] = values_.try_emplace(&type, built.get());
     if (inserted) kept_.push_back(std::move(built));
     return *it->second;
+  }
+  // `Get` with a small cache per thread in front of the table, for walks that ask for a few
+  // types again and again. Only for tables that never take a `Put`: a cached value is not
+  // replaced.
+  template <class Build>
+  const V& GetCached(const support::reflect::TypeInfo& type, Build&& build) {
+    struct Slot {
+      const TypeTable* table = nullptr;
+      const support::reflect::TypeInfo* type = nullptr;
+      const V* value = nullptr;
+    };
+    thread_local Slot cache[256];
+    Slot& slot = cache[(reinterpret_cast<std::uintptr_t>(&type) >> 4) & 255];
+    if (slot.table == this && slot.type == &type) return *slot.value;
+    const V& found = Get(type, std::forward<Build>(build));
+    slot = {this, &type, &found};
+    return found;
   }
   // Stores a new value for `type` (a registration); the earlier one stays alive for whoever
   // still refers to it.

@@ -1,4 +1,5 @@
 #include "support/process/process.h"
+#include "support/process/spawn.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -254,24 +255,11 @@ Result<std::unique_ptr<Process>> Start(Command cmd) {
   if (!cmd.Dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, cmd.Dir.c_str());
 
   const bool group = cmd.Timeout.count() > 0 || cmd.Cancel != nullptr;
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-  if (group) {
-    flags |= POSIX_SPAWN_SETPGROUP;
-    posix_spawnattr_setpgroup(&attr, 0);
-  }
-  posix_spawnattr_setflags(&attr, flags);
+  const CleanStart start(group ? POSIX_SPAWN_SETPGROUP : 0);
 
   pid_t pid = -1;
-  int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
+  int rc = ::posix_spawn(&pid, program.c_str(), &actions, start.Attributes(), argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
   if (rc != 0) {
     closeAll();
     return fail(fs::MakePathError("start", program, rc));

@@ -1,3 +1,4 @@
+#include "support/testing/env.h"
 #include "support/process/process.h"
 
 #include <fcntl.h>
@@ -23,21 +24,7 @@ using namespace std::chrono_literals;
 proc::Command Sh(std::string script) { return proc::Command{.Program = "sh", .Args = {"-c", std::move(script)}}; }
 
 // Restores an environment variable when the test ends.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* key, const std::string& value) : key_(key) {
-    if (const char* old = std::getenv(key)) old_ = old;
-    ::setenv(key, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) ::setenv(key_, old_->c_str(), 1);
-    else ::unsetenv(key_);
-  }
-
- private:
-  const char* key_;
-  std::optional<std::string> old_;
-};
+using support::testing::ScopedEnv;
 
 // True once `pid` is gone or only a zombie waiting for its new parent.
 bool ProcessEnded(int pid) {

@@ -34,6 +34,7 @@
 
 #include "generator/internal/format/format.h"
 #include "support/process/process.h"
+#include "support/process/spawn.h"
 
 extern char** environ;
 
@@ -191,22 +192,13 @@ std::unique_ptr<Server> Server::Start(const std::string& path) {
   posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  // A clean start: no signal blocked or ignored because one of our threads had it so.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  const support::process::CleanStart start;
 
   std::string program = path;
   char* argv[] = {program.data(), nullptr};
   pid_t pid = -1;
-  int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attr, argv, environ);
+  int rc = ::posix_spawn(&pid, path.c_str(), &actions, start.Attributes(), argv, environ);
   posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
   ::close(ends[1]);
   if (rc != 0) {
     ::close(ends[0]);
