@@ -1,6 +1,7 @@
 #include "openapi/jsonschema/oas3/json_schema.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "openapi/jsonschema/oas3/registry.h"
 #include "openapi/jsonschema/oas3/schema.h"
@@ -96,7 +97,7 @@ std::string JSONSchemaR::GetDocumentBaseURI() const {
 
 SchemaRegistry* JSONSchemaR::GetSchemaRegistry() {
   // A copy arrives with its source's registry and a flag that has not run: keep what is there.
-  registryOnce.Run([this] {
+  std::call_once(registryOnce.Get(), [this] {
     if (!schemaRegistry) schemaRegistry = NewSchemaRegistry(GetDocumentBaseURI());
   });
   return schemaRegistry.get();

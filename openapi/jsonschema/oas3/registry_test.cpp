@@ -218,6 +218,12 @@ TEST(RegistryTest, RegistryMadeOncePerValue) {
   EXPECT_EQ(before->GetSchemaRegistry(), before->GetSchemaRegistry());
   type.DestroyValue(before);
   type.DestroyValue(after);
+
+  // A value that made its registry and is then given another's fields (none) makes one anew.
+  auto target = NewJSONSchemaFromBool(false);
+  ASSERT_NE(target->GetSchemaRegistry(), nullptr);
+  *target = *NewJSONSchemaFromBool(true);
+  EXPECT_NE(target->GetSchemaRegistry(), nullptr);
 }
 
 }  // namespace
