@@ -963,14 +963,8 @@ Result<SyncedNodes> SyncProperty(const Context& ctx, std::string_view key, AnyRe
     const TypeInfo* value_type;
   };
   static auto* shapes = new TypeTable<Shape>();
-  // Every property synced asks for its shape: a small cache per thread in front of the table.
-  struct Cached {
-    const TypeInfo* type = nullptr;
-    const Shape* shape = nullptr;
-  };
-  thread_local Cached cache[64];
-  Cached& hit = cache[(reinterpret_cast<std::uintptr_t>(&self.Type()) >> 4) & 63];
-  if (hit.type != &self.Type()) hit = {&self.Type(), &shapes->Get(self.Type(), [](const TypeInfo& t) {
+  // Every property synced asks for its shape: the table's per-thread cache answers.
+  const Shape& s = shapes->GetCached(self.Type(), [](const TypeInfo& t) {
     auto out = std::make_unique<Shape>();
     out->key = t.FieldByName("Key")->Offset();
     out->key_node = t.FieldByName("KeyNode")->Offset();
@@ -978,8 +972,7 @@ Result<SyncedNodes> SyncProperty(const Context& ctx, std::string_view key, AnyRe
     out->value_node = t.FieldByName("ValueNode")->Offset();
     out->value_type = &t.FieldByName("Value")->Type();
     return out;
-  })};
-  const Shape& s = *hit.shape;
+  });
   char* base = static_cast<char*>(self.Address());
   // A key that already has the text stays as it is: a key read from the document refers to
   // its field table's text, and rewriting it would give every property a heap copy.
