@@ -1,6 +1,6 @@
 #include "openapi/jsonschema/oas3/json_schema.h"
 
-#include <array>
+#include <algorithm>
 #include <mutex>
 
 #include "openapi/jsonschema/oas3/registry.h"
@@ -21,10 +21,15 @@ using JSONSchemaR = JSONSchema<Referenceable>;
 using JSONSchemaC = JSONSchema<Concrete>;
 VANTOREL_RECORD(JSONSchemaR, "oas3.JSONSchema[oas3.Referenceable]",
                 ::support::reflect::detail::BaseField<VantorelSelf_, SchemaOrBool::ModelBase>("Model", ""),
-                VANTOREL_FIELD(Left, ""), VANTOREL_FIELD(Right, ""), VANTOREL_FIELD(parent, ""),
+                VANTOREL_FIELD(Left, ""), VANTOREL_FIELD(Right, ""), VANTOREL_FIELD(referenceResolutionCache, ""),
+                VANTOREL_FIELD(validationErrsCache, ""), VANTOREL_FIELD(circularErrorFound, ""),
+                VANTOREL_FIELD(resolvedSchemaCache, ""), VANTOREL_FIELD(parent, ""),
                 VANTOREL_FIELD(topLevelParent, ""), VANTOREL_FIELD(enclosingSchema, ""),
-                VANTOREL_FIELD(schemaRegistry, ""), VANTOREL_FIELD(documentBaseURI, ""));
+                VANTOREL_FIELD(schemaRegistry, ""), VANTOREL_FIELD(documentBaseURI, ""),
+                VANTOREL_FIELD(registryOnce, ""));
 VANTOREL_RECORD(JSONSchemaC, "oas3.JSONSchema[oas3.Concrete]", VANTOREL_FIELD(value, ""));
+VANTOREL_RECORD(ReferenceChainEntry, "oas3.ReferenceChainEntry", VANTOREL_FIELD(Schema, ""),
+                VANTOREL_FIELD(Reference, ""));
 
 ProviderRef ProviderOf(const rf::AnyValue& document) {
   if (document.IsNil()) return {};
@@ -60,6 +65,10 @@ bool IsEqual(const JSONSchemaR* a, const JSONSchemaR* b) {
 
 std::shared_ptr<JSONSchemaR> JSONSchemaR::ShallowCopy() const {
   auto out = std::make_shared<JSONSchemaR>();
+  out->referenceResolutionCache = referenceResolutionCache;
+  out->validationErrsCache = validationErrsCache;
+  out->circularErrorFound = circularErrorFound;
+  out->resolvedSchemaCache = resolvedSchemaCache;
   out->parent = parent;
   out->topLevelParent = topLevelParent;
   out->enclosingSchema = enclosingSchema;
@@ -86,18 +95,85 @@ std::string JSONSchemaR::GetDocumentBaseURI() const {
   return base.empty() ? std::string() : normalizeDocumentBaseURI(base);
 }
 
+SchemaRegistry* JSONSchemaR::GetSchemaRegistry() {
+  // A copy arrives with its source's registry and a flag that has not run: keep what is there.
+  std::call_once(registryOnce.Get(), [this] {
+    if (!schemaRegistry) schemaRegistry = NewSchemaRegistry(GetDocumentBaseURI());
+  });
+  return schemaRegistry.get();
+}
+
+std::string JSONSchemaR::GetAbsRef() const {
+  if (!IsReference()) return {};
+  if (!referenceResolutionCache) return GetRef();
+  return referenceResolutionCache->AbsoluteDocumentPath + "#" + references::GetJSONPointer(GetReference());
+}
+
+bool JSONSchemaR::IsResolved() const {
+  if (!IsReference() || resolvedSchemaCache) return true;
+  if (referenceResolutionCache && referenceResolutionCache->Object) return true;
+  return circularErrorFound;
+}
+
+JSONSchemaC JSONSchemaR::GetResolvedSchema() {
+  if (!IsResolved()) return {};
+  if (resolvedSchemaCache) return resolvedSchemaCache;
+  // No reference is its own concrete view; it is not cached, so that a shallow copy of it
+  // answers with itself too.
+  if (!IsReference()) return ConcreteView(this);
+  // Follow the stored targets; the references passed are remembered, so a chain that comes
+  // back to one of them ends without an answer.
+  std::vector<JSONSchemaR*> chain{this};
+  JSONSchemaC found;
+  for (JSONSchemaR* cur = this;;) {
+    JSONSchemaR* next = cur->referenceResolutionCache ? cur->referenceResolutionCache->Object.get() : nullptr;
+    if (!next || std::find(chain.begin(), chain.end(), next) != chain.end()) return {};
+    if (!next->IsReference()) {
+      found = ConcreteView(next);
+      break;
+    }
+    if (next->resolvedSchemaCache) {
+      found = next->resolvedSchemaCache;
+      break;
+    }
+    if (!next->IsResolved()) return {};
+    chain.push_back(next);
+    cur = next;
+  }
+  for (JSONSchemaR* r : chain) r->resolvedSchemaCache = found;
+  return found;
+}
+
+support::Result<JSONSchemaC> JSONSchemaR::MustGetResolvedSchema() {
+  JSONSchemaC out = GetResolvedSchema();
+  if (!out && IsReference()) return std::unexpected(support::Errorf("unresolved reference, resolve first"));
+  return out;
+}
+
+std::shared_ptr<JSONSchemaR::ResolveResult> JSONSchemaR::GetReferenceResolutionInfo() const {
+  return IsReference() ? referenceResolutionCache : nullptr;
+}
+
 namespace {
-// Registries are made once per value; a few shared locks keep that sound without a member.
-std::mutex& CreationLock(const void* p) {
-  static std::array<std::mutex, 16> locks;
-  return locks[(reinterpret_cast<std::uintptr_t>(p) >> 4) % locks.size()];
+std::optional<ReferenceChainEntry> EntryFor(JSONSchemaR* value) {
+  if (!value || !value->IsReference()) return std::nullopt;
+  return ReferenceChainEntry{value, value->GetReference()};
 }
 }  // namespace
 
-SchemaRegistry* JSONSchemaR::GetSchemaRegistry() {
-  std::lock_guard lock(CreationLock(this));
-  if (!schemaRegistry) schemaRegistry = NewSchemaRegistry(GetDocumentBaseURI());
-  return schemaRegistry.get();
+std::optional<ReferenceChainEntry> JSONSchemaR::GetTopLevelReference() const { return EntryFor(topLevelParent); }
+
+std::optional<ReferenceChainEntry> JSONSchemaR::GetImmediateReference() const { return EntryFor(parent); }
+
+std::vector<ReferenceChainEntry> JSONSchemaR::GetReferenceChain() const {
+  std::vector<ReferenceChainEntry> out;
+  std::vector<const JSONSchemaR*> seen;
+  for (JSONSchemaR* cur = parent; cur && std::find(seen.begin(), seen.end(), cur) == seen.end(); cur = cur->parent) {
+    seen.push_back(cur);
+    if (auto entry = EntryFor(cur)) out.push_back(std::move(*entry));
+  }
+  std::reverse(out.begin(), out.end());
+  return out;
 }
 
 JSONSchemaRef NewJSONSchemaFromSchema(std::shared_ptr<Schema> schema) {

@@ -14,13 +14,18 @@
 // Ownership: a value owns its schema object and its boolean (the embedded either-value). The
 // links `parent`, `topLevelParent` and `enclosingSchema` are non-owning back-links to values
 // owned by their document's tree; they may form cycles and never keep anything alive. A
-// concrete view does not own the value it shows. The registry is shared (`shared_ptr`) by the
+// concrete view does not own the value it shows, nor does the resolved-schema cache. A stored
+// resolution result owns its target when the resolution built it (a document read for the
+// reference) and only borrows it when the target lives in a document tree. The registry is shared (`shared_ptr`) by the
 // values tied to it. A document (the OpenAPI root, or a root `JSONSchema`) owns its schemas and
 // must outlive every link into them.
 //
 // Thread-safety: none for writes; a value is written by one task at a time while a document is
-// loaded. `GetSchemaRegistry` makes the registry once under a lock, so documents shared after
-// loading stay sound; the registry itself is safe for concurrent use.
+// loaded. `GetSchemaRegistry` makes the registry once (a once-flag of the value's own), so
+// documents shared after loading stay sound; the registry itself is safe for concurrent use.
+// A copy of a value (through C++ or its description) shares the registry its source holds at
+// that moment and has a once-flag of its own that has not run: its first `GetSchemaRegistry`
+// keeps that shared registry, or makes one when there was none.
 #pragma once
 
 #include <memory>
@@ -31,10 +36,13 @@
 
 #include "openapi/extensions/extensions.h"
 #include "openapi/jsonschema/oas3/core/schema.h"
+#include "openapi/jsonschema/oas3/sync.h"
 #include "openapi/marshaller/populator.h"
 #include "openapi/references/reference.h"
+#include "openapi/references/resolve_result.h"
 #include "openapi/validation/options.h"
 #include "openapi/values/either_value.h"
+#include "support/errors.h"
 #include "support/reflect/reflect.h"
 
 namespace openapi::jsonschema::oas3 {
@@ -85,6 +93,47 @@ ProviderRef ProviderOf(const support::reflect::AnyValue& document);
 using SchemaOrBool = values::EitherValue<Schema, core::Schema, bool, bool>;
 
 template <>
+struct JSONSchema<Referenceable>;
+
+// The concrete view: a non-owning handle over a value of the document view.
+template <>
+struct JSONSchema<Concrete> {
+  JSONSchema<Referenceable>* value = nullptr;
+
+  JSONSchema<Referenceable>* operator->() const { return value; }
+  JSONSchema<Referenceable>* Get() const { return value; }
+  explicit operator bool() const { return value != nullptr; }
+  friend bool operator==(const JSONSchema& a, const JSONSchema& b) { return a.value == b.value; }
+};
+VANTOREL_DECLARE(JSONSchema<Concrete>);
+
+// The validation findings a resolution step kept on a value: one list, shared by shallow
+// copies, never looked into by generic code.
+class FindingsList {
+ public:
+  FindingsList() = default;
+  explicit FindingsList(std::vector<support::Error> findings)
+      : list_(std::make_shared<const std::vector<support::Error>>(std::move(findings))) {}
+  std::span<const support::Error> Get() const {
+    return list_ ? std::span<const support::Error>(*list_) : std::span<const support::Error>();
+  }
+  // Whether two holders hold the same list (not equal contents).
+  bool SameList(const FindingsList& other) const { return list_ == other.list_; }
+  friend bool operator==(const FindingsList&, const FindingsList&) { return true; }
+
+ private:
+  std::shared_ptr<const std::vector<support::Error>> list_;
+};
+VANTOREL_OPAQUE(FindingsList, "oas3.findings");
+
+// One step of a reference chain: the reference value (a link) and its `$ref` as written.
+struct ReferenceChainEntry {
+  JSONSchema<Referenceable>* Schema = nullptr;
+  references::Reference Reference;
+};
+VANTOREL_DECLARE(ReferenceChainEntry);
+
+template <>
 struct JSONSchema<Referenceable> : SchemaOrBool {
   using VantorelCapabilities =
       support::reflect::Capabilities<marshaller::ContextAwarePopulator, interfaces::NavigableNoder,
@@ -119,6 +168,32 @@ struct JSONSchema<Referenceable> : SchemaOrBool {
   // The value's own registry, made on first use.
   SchemaRegistry* GetSchemaRegistry();
 
+  // Resolution state, as a resolution leaves it (see `referenceResolutionCache` below).
+  using ResolveResult = references::ResolveResult<JSONSchema>;
+  // Empty when no reference; the `$ref` as written while no result is stored; else the
+  // stored document path, "#" and the `$ref`'s JSON pointer ("#" even when that is empty).
+  std::string GetAbsRef() const;
+  // True for no reference, a reference with a target (cached or stored) or one that closed
+  // a cycle.
+  bool IsResolved() const;
+  // The target at the end of the chain of stored targets (this value when it is no
+  // reference); empty while unresolved, for a chain without an end and round a cycle. The
+  // answer is kept in `resolvedSchemaCache` of each reference on the way.
+  JSONSchema<Concrete> GetResolvedSchema();
+  JSONSchema<Concrete> GetResolvedObject() { return GetResolvedSchema(); }
+  // `GetResolvedSchema`, or the error "unresolved reference, resolve first" where a
+  // reference has no target.
+  support::Result<JSONSchema<Concrete>> MustGetResolvedSchema();
+  // The stored result (a prepared context included); null for a value that is no reference.
+  std::shared_ptr<ResolveResult> GetReferenceResolutionInfo() const;
+
+  // Reference chains, read from the `parent` / `topLevelParent` links resolution wrote.
+  std::optional<ReferenceChainEntry> GetTopLevelReference() const;
+  std::optional<ReferenceChainEntry> GetImmediateReference() const;
+  // From the farthest reference reached through `parent` links to the nearest; each value
+  // at most once, so cyclic links end the list.
+  std::vector<ReferenceChainEntry> GetReferenceChain() const;
+
   JSONSchema* GetParent() const { return parent; }
   void SetParent(JSONSchema* p) { parent = p; }
   JSONSchema* GetTopLevelParent() const { return topLevelParent; }
@@ -128,26 +203,25 @@ struct JSONSchema<Referenceable> : SchemaOrBool {
   void SetDocumentBaseURI(std::string uri) { documentBaseURI = std::move(uri); }
   void SetSchemaRegistry(std::shared_ptr<SchemaRegistryImpl> registry) { schemaRegistry = std::move(registry); }
 
+  // The result of the last successful resolution step, or a context prepared for one (a
+  // result without `Object`); null before either. Shared by shallow copies.
+  std::shared_ptr<ResolveResult> referenceResolutionCache;
+  // The findings of the step that resolved the value.
+  FindingsList validationErrsCache;
+  // The value's resolution closed a cycle.
+  bool circularErrorFound = false;
+  // The concrete target once `GetResolvedSchema` found it (a link, empty until then).
+  JSONSchema<Concrete> resolvedSchemaCache;
   // Non-owning back-links (see the header comment).
   JSONSchema* parent = nullptr;
   JSONSchema* topLevelParent = nullptr;
   Schema* enclosingSchema = nullptr;
   std::shared_ptr<SchemaRegistryImpl> schemaRegistry;
   std::string documentBaseURI;
+  // Guards the one-time making of `schemaRegistry` in `GetSchemaRegistry`.
+  OnceSlot registryOnce;
 };
 VANTOREL_DECLARE(JSONSchema<Referenceable>);
-
-// The concrete view: a non-owning handle over a value of the document view.
-template <>
-struct JSONSchema<Concrete> {
-  JSONSchema<Referenceable>* value = nullptr;
-
-  JSONSchema<Referenceable>* operator->() const { return value; }
-  JSONSchema<Referenceable>* Get() const { return value; }
-  explicit operator bool() const { return value != nullptr; }
-  friend bool operator==(const JSONSchema& a, const JSONSchema& b) { return a.value == b.value; }
-};
-VANTOREL_DECLARE(JSONSchema<Concrete>);
 
 using JSONSchemaRef = std::shared_ptr<JSONSchema<Referenceable>>;
 using JSONSchemaMap = sequencedmap::Map<std::string, JSONSchemaRef>;

@@ -1,6 +1,5 @@
 #include "openapi/jsonschema/oas3/registry.h"
 
-#include <array>
 #include <mutex>
 #include <shared_mutex>
 
@@ -13,15 +12,9 @@
 namespace openapi::jsonschema::oas3 {
 
 VANTOREL_RECORD(SchemaRegistryImpl, "oas3.SchemaRegistryImpl", VANTOREL_FIELD(idToSchema, ""),
-                VANTOREL_FIELD(anchorToSchema, ""), VANTOREL_FIELD(documentBase, ""));
+                VANTOREL_FIELD(anchorToSchema, ""), VANTOREL_FIELD(documentBase, ""), VANTOREL_FIELD(mu, ""));
 
 namespace {
-
-// Each registry's lock, chosen by its address from a fixed set (the record holds only data).
-std::shared_mutex& LockOf(const void* p) {
-  static std::array<std::shared_mutex, 32> locks;
-  return locks[(reinterpret_cast<std::uintptr_t>(p) >> 4) % locks.size()];
-}
 
 std::string CutFragment(const std::string& s) {
   const std::size_t hash = s.find('#');
@@ -91,7 +84,7 @@ std::string SchemaRegistryImpl::computeBaseURI(const Schema& schema, const std::
 
 support::Error SchemaRegistryImpl::RegisterSchema(JSONSchema<Referenceable>* value, const std::string& parent_base) {
   if (!value || value->IsBool() || !value->Left) return {};
-  std::unique_lock lock(LockOf(this));
+  std::unique_lock lock(mu.Get());
   Schema& schema = *value->Left;
   const std::string base = computeBaseURI(schema, parent_base);
   schema.effectiveBaseURI = base;
@@ -110,13 +103,13 @@ support::Error SchemaRegistryImpl::RegisterSchema(JSONSchema<Referenceable>* val
 }
 
 JSONSchema<Referenceable>* SchemaRegistryImpl::LookupByID(const std::string& uri) const {
-  std::shared_lock lock(LockOf(this));
+  std::shared_lock lock(mu.Get());
   auto it = idToSchema.find(CutFragment(normalizeURI(uri)));
   return it == idToSchema.end() ? nullptr : it->second;
 }
 
 JSONSchema<Referenceable>* SchemaRegistryImpl::LookupByAnchor(const std::string& base, const std::string& anchor) const {
-  std::shared_lock lock(LockOf(this));
+  std::shared_lock lock(mu.Get());
   auto it = anchorToSchema.find(buildAnchorKey(normalizeURI(base), anchor));
   return it == anchorToSchema.end() ? nullptr : it->second;
 }
@@ -125,6 +118,24 @@ std::string SchemaRegistryImpl::GetBaseURI(const JSONSchema<Referenceable>* valu
   if (value && !value->IsBool() && value->Left && !value->Left->effectiveBaseURI.empty())
     return value->Left->effectiveBaseURI;
   return documentBase;
+}
+
+JSONSchemaRef NewReferencedScheme(const support::Context&, const references::Reference& ref,
+                                  JSONSchema<Concrete> resolved) {
+  auto schema = std::make_shared<Schema>();
+  schema->Ref = ref;
+  JSONSchemaRef out = NewJSONSchemaFromSchema(std::move(schema));
+  if (resolved) {
+    auto target = std::make_shared<JSONSchema<Referenceable>>();
+    target->Left = resolved->Left;
+    target->Right = resolved->Right;
+    out->referenceResolutionCache = std::make_shared<JSONSchema<Referenceable>::ResolveResult>();
+    out->referenceResolutionCache->Object = std::move(target);
+    out->resolvedSchemaCache = resolved;
+    out->parent = out.get();
+    out->topLevelParent = out.get();
+  }
+  return out;
 }
 
 void registerSchemaInRegistry(const support::Context& ctx, JSONSchema<Referenceable>* root, SchemaRegistry* registry,

@@ -9,8 +9,10 @@
 //   registry->LookupByID("https://example.com/pet.json#/x");   // value
 //
 // Ownership: the registry refers to schema values owned by its document (never owns them).
-// Thread-safety: `RegisterSchema` and the lookups lock the registry; any number of threads may
-// use one registry at once.
+// Thread-safety: `RegisterSchema` and the lookups take the registry's own lock (writers alone,
+// readers together); any number of threads may use one registry at once. A copy of a registry
+// copies its maps and has a lock of its own, unlocked; it must not be taken while another
+// thread registers in the source.
 #pragma once
 
 #include <memory>
@@ -46,6 +48,8 @@ class SchemaRegistryImpl : public SchemaRegistry {
   std::unordered_map<std::string, JSONSchema<Referenceable>*> idToSchema;
   std::unordered_map<std::string, JSONSchema<Referenceable>*> anchorToSchema;
   std::string documentBase;
+  // Guards the two maps.
+  mutable RecordLock mu;
 
  private:
   std::string computeBaseURI(const Schema& schema, const std::string& parent_base) const;
@@ -69,6 +73,12 @@ void registerSchemaInRegistry(const support::Context& ctx, JSONSchema<Referencea
 // it already belongs to a document with a base.
 void setupRemoteSchemaRegistry(const support::Context& ctx, JSONSchema<Referenceable>* target,
                                const std::string& location);
+// A new value holding only the `$ref` `ref`. With `resolved`, it is a resolved reference:
+// its stored result's object is a new value (owned by the result) sharing `resolved`'s schema
+// and boolean, its resolved-schema cache is `resolved` (which must outlive it), and it is its
+// own `parent` and `topLevelParent`. The context is not used.
+JSONSchemaRef NewReferencedScheme(const support::Context& ctx, const references::Reference& ref,
+                                  JSONSchema<Concrete> resolved = {});
 // A new schema value read from `node` through the model layer, with its findings (none when
 // `skip_validation` is set).
 struct UnmarshalResult {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "openapi/jsonschema/oas3/registry.h"
 #include "openapi/jsonschema/oas3/schema.h"
@@ -130,6 +132,98 @@ TEST(RegistryTest, JSONSchemaTestSuiteIdentifiers) {
     }
   }
   EXPECT_GT(found, 15);
+}
+
+// Registrations and lookups from several threads at once; each registry has a lock of its own.
+TEST(RegistryTest, ConcurrentRegistrationAndLookup) {
+  constexpr int kThreads = 6, kEach = 40;
+  auto registry = NewSchemaRegistry("https://example.com/doc.json");
+  auto other = NewSchemaRegistry("https://example.com/other.json");
+  std::vector<JSONSchemaRef> values;
+  for (int i = 0; i < kThreads * kEach; ++i) {
+    auto schema = std::make_shared<Schema>();
+    schema->ID = "s" + std::to_string(i) + ".json";
+    schema->Anchor = "a" + std::to_string(i);
+    values.push_back(NewJSONSchemaFromSchema(schema));
+  }
+  std::atomic<int> wrong = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = t * kEach; i < (t + 1) * kEach; ++i) {
+        SchemaRegistry* into = i % 2 ? other.get() : registry.get();
+        if (into->RegisterSchema(values[i].get(), "")) ++wrong;
+        const std::string base = into->GetDocumentBaseURI();
+        const std::string uri = ResolveURI(base, "s" + std::to_string(i) + ".json");
+        if (into->LookupByID(uri) != values[i].get()) ++wrong;
+        if (into->LookupByAnchor(uri, "a" + std::to_string(i)) != values[i].get()) ++wrong;
+        // A lookup of an identifier another thread may be registering right now.
+        (void)into->LookupByID(ResolveURI(base, "s" + std::to_string((i + kEach) % (kThreads * kEach)) + ".json"));
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(registry->idToSchema.size() + other->idToSchema.size(), std::size_t(kThreads * kEach));
+}
+
+// A copied registry has its own lock: copying a registry whose lock is held neither blocks nor
+// leaves the copy locked, and the copy holds the maps of the moment.
+TEST(RegistryTest, CopyHasItsOwnUnlockedLock) {
+  auto value = NewJSONSchemaFromSchema(std::make_shared<Schema>());
+  value->GetSchema()->ID = "a.json";
+  SchemaRegistryImpl source("https://example.com/doc.json");
+  ASSERT_FALSE(source.RegisterSchema(value.get(), ""));
+  std::shared_lock held(source.mu.Get());
+  const auto& type = support::reflect::TypeOf<SchemaRegistryImpl>();
+  auto* copy = static_cast<SchemaRegistryImpl*>(type.CloneValue(&source));
+  SchemaRegistryImpl native(source);
+  for (SchemaRegistryImpl* r : {copy, &native}) {
+    ASSERT_TRUE(r->mu.Get().try_lock()) << "the copy's lock starts unlocked";
+    r->mu.Get().unlock();
+    EXPECT_NE(&r->mu.Get(), &source.mu.Get());
+    EXPECT_EQ(r->LookupByID("https://example.com/a.json"), value.get());
+    auto later = NewJSONSchemaFromSchema(std::make_shared<Schema>());
+    later->GetSchema()->ID = "b.json";
+    EXPECT_FALSE(r->RegisterSchema(later.get(), ""));
+    EXPECT_EQ(source.idToSchema.size(), 1u) << "the source's maps are not shared";
+  }
+  type.DestroyValue(copy);
+}
+
+// The registry of a value is made once however many threads ask first; a copy keeps the
+// registry its source had and makes its own only when there was none.
+TEST(RegistryTest, RegistryMadeOncePerValue) {
+  for (int round = 0; round < 20; ++round) {
+    auto value = NewJSONSchemaFromSchema(std::make_shared<Schema>());
+    value->GetSchema()->ID = "https://example.com/r.json";
+    std::vector<SchemaRegistry*> seen(8);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < seen.size(); ++t)
+      threads.emplace_back([&, t] { seen[t] = value->GetSchemaRegistry(); });
+    for (auto& th : threads) th.join();
+    ASSERT_NE(seen[0], nullptr);
+    for (SchemaRegistry* r : seen) ASSERT_EQ(r, seen[0]);
+    EXPECT_EQ(seen[0]->GetDocumentBaseURI(), "https://example.com/r.json");
+  }
+  const auto& type = support::reflect::TypeOf<JSONSchema<Referenceable>>();
+  auto fresh = NewJSONSchemaFromBool(true);
+  auto* before = static_cast<JSONSchema<Referenceable>*>(type.CloneValue(fresh.get()));
+  SchemaRegistry* made = fresh->GetSchemaRegistry();
+  auto* after = static_cast<JSONSchema<Referenceable>*>(type.CloneValue(fresh.get()));
+  JSONSchema<Referenceable> native(*fresh);
+  EXPECT_EQ(after->GetSchemaRegistry(), made);
+  EXPECT_EQ(native.GetSchemaRegistry(), made);
+  EXPECT_NE(before->GetSchemaRegistry(), made) << "copied before the registry existed: a registry of its own";
+  EXPECT_EQ(before->GetSchemaRegistry(), before->GetSchemaRegistry());
+  type.DestroyValue(before);
+  type.DestroyValue(after);
+
+  // A value that made its registry and is then given another's fields (none) makes one anew.
+  auto target = NewJSONSchemaFromBool(false);
+  ASSERT_NE(target->GetSchemaRegistry(), nullptr);
+  *target = *NewJSONSchemaFromBool(true);
+  EXPECT_NE(target->GetSchemaRegistry(), nullptr);
 }
 
 }  // namespace
