@@ -300,74 +300,111 @@ AnyValue AnyRef::Copy() const {
 
 namespace {
 
-void AppendValue(std::string& out, AnyRef r, int depth);
+// The printed form of a value. Values made in code may link back to themselves (parent links)
+// or share parts many times over, so the walk never re-enters a value on its own path and stops
+// after a fixed number of values: either way the rest is "...".
+class Printer {
+ public:
+  explicit Printer(std::string& out) : out_(out) {}
 
-void AppendValue(std::string& out, AnyRef r, int depth) {
-  if (!r.Valid()) {
-    out += "<nil>";
-    return;
+  void Append(AnyRef r) {
+    if (!r.Valid()) {
+      out_ += "<nil>";
+      return;
+    }
+    if (budget_ == 0 || depth_ > 64) {
+      out_ += "...";
+      return;
+    }
+    --budget_;
+    ++depth_;
+    struct Leave {
+      int& depth;
+      ~Leave() { --depth; }
+    } leave{depth_};
+    const Kind k = r.Kind();
+    if (k == Kind::Bool) out_ += r.Bool() ? "true" : "false";
+    else if (IsSignedInt(k)) out_ += std::to_string(r.Int());
+    else if (IsUnsignedInt(k)) out_ += std::to_string(r.Uint());
+    else if (IsFloat(k)) out_ += FloatText(r.Float(), k == Kind::Float32);
+    else if (IsComplex(k)) {
+      auto c = r.Complex();
+      out_ += "(" + FloatText(c.real(), k == Kind::Complex64) + (c.imag() >= 0 ? "+" : "") +
+              FloatText(c.imag(), k == Kind::Complex64) + "i)";
+    } else if (k == Kind::String) out_ += r.Text();
+    else if (k == Kind::Record) {
+      out_ += '{';
+      for (std::size_t i = 0; i < r.NumFields(); ++i) {
+        if (i) out_ += ' ';
+        Append(r.Field(i));
+      }
+      out_ += '}';
+    } else if (k == Kind::Optional) {
+      if (r.IsNil()) out_ += "<nil>";
+      else {
+        if (r.Type().Elem()->Kind() == Kind::Record) out_ += '&';
+        Enter(r.Elem());
+      }
+    } else if (k == Kind::List || k == Kind::Array) {
+      out_ += '[';
+      for (std::size_t i = 0; i < r.Len(); ++i) {
+        if (i) out_ += ' ';
+        Append(r.Index(i));
+      }
+      out_ += ']';
+    } else if (k == Kind::Map) {
+      // Entries sorted by their printed keys, so the text does not depend on hash order.
+      std::vector<std::pair<std::string, std::string>> entries;
+      r.ForEachEntry([&](AnyRef key, AnyRef value) {
+        std::string ks, vs;
+        Printer keys(ks, *this), values(vs, *this);
+        keys.Append(key);
+        values.Append(value);
+        const std::size_t spent = (budget_ - keys.budget_) + (budget_ - values.budget_);
+        budget_ = spent < budget_ ? budget_ - spent : 0;
+        entries.emplace_back(std::move(ks), std::move(vs));
+        return budget_ > 0;
+      });
+      std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      out_ += "map[";
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i) out_ += ' ';
+        out_ += entries[i].first + ":" + entries[i].second;
+      }
+      out_ += ']';
+    } else if (k == Kind::Any) {
+      Enter(r.Elem());
+    }
   }
-  if (depth > 64) {  // values made in code may hold reference cycles
-    out += "...";
-    return;
+
+  // The root, or a value reached through a link: printed unless it is already on the path.
+  void Enter(AnyRef r) {
+    const std::pair<const void*, const TypeInfo*> at{r.Valid() ? r.Address() : nullptr,
+                                                    r.Valid() ? &r.Type() : nullptr};
+    if (at.first != nullptr && std::find(path_.begin(), path_.end(), at) != path_.end()) {
+      out_ += "...";
+      return;
+    }
+    path_.push_back(at);
+    Append(r);
+    path_.pop_back();
   }
-  const Kind k = r.Kind();
-  if (k == Kind::Bool) out += r.Bool() ? "true" : "false";
-  else if (IsSignedInt(k)) out += std::to_string(r.Int());
-  else if (IsUnsignedInt(k)) out += std::to_string(r.Uint());
-  else if (IsFloat(k)) out += FloatText(r.Float(), k == Kind::Float32);
-  else if (IsComplex(k)) {
-    auto c = r.Complex();
-    out += "(" + FloatText(c.real(), k == Kind::Complex64) + (c.imag() >= 0 ? "+" : "") +
-           FloatText(c.imag(), k == Kind::Complex64) + "i)";
-  } else if (k == Kind::String) out += r.Text();
-  else if (k == Kind::Record) {
-    out += '{';
-    for (std::size_t i = 0; i < r.NumFields(); ++i) {
-      if (i) out += ' ';
-      AppendValue(out, r.Field(i), depth + 1);
-    }
-    out += '}';
-  } else if (k == Kind::Optional) {
-    if (r.IsNil()) out += "<nil>";
-    else {
-      if (r.Type().Elem()->Kind() == Kind::Record) out += '&';
-      AppendValue(out, r.Elem(), depth + 1);
-    }
-  } else if (k == Kind::List || k == Kind::Array) {
-    out += '[';
-    for (std::size_t i = 0; i < r.Len(); ++i) {
-      if (i) out += ' ';
-      AppendValue(out, r.Index(i), depth + 1);
-    }
-    out += ']';
-  } else if (k == Kind::Map) {
-    // Entries sorted by their printed keys, so the text does not depend on hash order.
-    std::vector<std::pair<std::string, std::string>> entries;
-    r.ForEachEntry([&](AnyRef key, AnyRef value) {
-      std::string ks, vs;
-      AppendValue(ks, key, depth + 1);
-      AppendValue(vs, value, depth + 1);
-      entries.emplace_back(std::move(ks), std::move(vs));
-      return true;
-    });
-    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    out += "map[";
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (i) out += ' ';
-      out += entries[i].first + ":" + entries[i].second;
-    }
-    out += ']';
-  } else if (k == Kind::Any) {
-    AppendValue(out, r.Elem(), depth + 1);
-  }
-}
+
+ private:
+  Printer(std::string& out, const Printer& outer)
+      : out_(out), path_(outer.path_), budget_(outer.budget_), depth_(outer.depth_) {}
+
+  std::string& out_;
+  std::vector<std::pair<const void*, const TypeInfo*>> path_;
+  std::size_t budget_ = 100000;  // values printed at most
+  int depth_ = 0;
+};
 
 }  // namespace
 
 std::string AnyRef::String() const {
   std::string out;
-  AppendValue(out, *this, 0);
+  Printer(out).Enter(*this);
   return out;
 }
 

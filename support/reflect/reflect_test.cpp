@@ -1,5 +1,6 @@
 #include "support/reflect/reflect.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -820,6 +821,30 @@ TEST(ReflectHandles, PrintedForm) {
   std::shared_ptr<Server> p = std::make_shared<Server>(Server{"u", std::string("d")});
   EXPECT_EQ(AnyRef::Of(p).String(), "&{u d}");
   EXPECT_EQ(support::Sprintf("%d", AnyValue(std::vector<int>{1, 2})), "[1 2]");
+}
+
+struct Linked {
+  std::string Name;
+  std::shared_ptr<Linked> Left, Right;
+};
+VANTOREL_RECORD(Linked, "fixture.Linked", VANTOREL_FIELD(Name, ""), VANTOREL_FIELD(Left, ""), VANTOREL_FIELD(Right, ""));
+
+// Values made in code may link back to themselves or share parts many times over: printing (and
+// so %T and %v of them) stays short and quick.
+TEST(ReflectHandles, PrintedFormOfLinkedValues) {
+  auto loop = std::make_shared<Linked>(Linked{"a", nullptr, nullptr});
+  loop->Left = loop;
+  EXPECT_EQ(AnyRef::Of(*loop).String(), "{a &... <nil>}");
+  loop->Left.reset();
+
+  // Forty levels whose two links lead to the same value: 2^40 paths.
+  auto shared = std::make_shared<Linked>(Linked{"leaf", nullptr, nullptr});
+  for (int i = 0; i < 40; ++i) shared = std::make_shared<Linked>(Linked{"n", shared, shared});
+  const auto start = std::chrono::steady_clock::now();
+  const std::string text = AnyRef::Of(*shared).String();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_TRUE(text.ends_with("...}")) << text.substr(text.size() - 40);
+  EXPECT_EQ(support::Sprintf("%T", *shared), "fixture.Linked");
 }
 
 struct Registered {
