@@ -2,12 +2,15 @@
 // the YAML tree parse of the same bytes, both measured in the same run.
 //
 // Printed: `ratio core-read/parse` (reading the parsed tree into the twins, against parsing the
-// bytes into that tree; target at most 2).
+// bytes into that tree; target at most 2). The document is JSON text, which the parser reads on
+// its fast JSON road; a second line, `ratio core-read/parse (YAML block text)`, measures the same
+// document written as YAML block text, read by the YAML parser, and the core read of that tree.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "bench/document.h"
@@ -35,13 +38,44 @@ const support::yaml::NodePtr& Tree() {
   return tree;
 }
 
-void ReadCore() {
+// Every node in the emitter's default style, so that the text is written in block style.
+void ClearStyles(support::yaml::Node& n) {
+  n.Style = support::yaml::Style::Default;
+  for (const auto& c : n.Content)
+    if (c) ClearStyles(*c);
+}
+
+// The same document as YAML block text.
+const std::string& YamlText() {
+  static const std::string text = [] {
+    auto t = support::yaml::Parse(Text());
+    if (!t) std::abort();
+    ClearStyles(**t);
+    auto out = support::yaml::Emit(**t);
+    if (!out) std::abort();
+    return *out;
+  }();
+  return text;
+}
+
+const support::yaml::NodePtr& YamlTree() {
+  static const support::yaml::NodePtr tree = [] {
+    auto t = support::yaml::Parse(YamlText());
+    if (!t) std::abort();
+    return *t;
+  }();
+  return tree;
+}
+
+void ReadCoreOf(const support::yaml::NodePtr& tree) {
   core::OpenAPI doc;
   support::Context ctx;
-  auto findings = openapi::marshaller::UnmarshalCore(ctx, "", Tree(), doc);
+  auto findings = openapi::marshaller::UnmarshalCore(ctx, "", tree, doc);
   if (!findings || !findings->empty()) std::abort();
   benchmark::DoNotOptimize(doc);
 }
+
+void ReadCore() { ReadCoreOf(Tree()); }
 
 void Parse(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(support::yaml::Parse(Text()));
@@ -69,5 +103,25 @@ int main(int argc, char** argv) {
   std::printf("document: %.1f MB; parse %.1f ms, core read %.1f ms\n", static_cast<double>(Text().size()) / 1e6,
               parse * 1e3, read * 1e3);
   std::printf("ratio core-read/parse: %.2f (target at most 2)\n", read / parse);
+  // Where a core read's time goes: reading into the twins, and releasing them.
+  double fill = 1e9, release = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    auto doc = std::make_unique<core::OpenAPI>();
+    fill = std::min(fill, bench::BestCpuSeconds([&] {
+      auto findings = openapi::marshaller::UnmarshalCore(support::Context(), "", Tree(), *doc);
+      if (!findings || !findings->empty()) std::abort();
+    }, 1));
+    release = std::min(release, bench::BestCpuSeconds([&] { doc.reset(); }, 1));
+  }
+  std::printf("of a core read: reading %.1f ms, releasing the twins %.1f ms\n", fill * 1e3, release * 1e3);
+  YamlTree();
+  double yaml_parse = 1e9, yaml_read = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    yaml_parse = std::min(yaml_parse, bench::BestCpuSeconds([] { benchmark::DoNotOptimize(support::yaml::Parse(YamlText())); }, 1));
+    yaml_read = std::min(yaml_read, bench::BestCpuSeconds([] { ReadCoreOf(YamlTree()); }, 1));
+  }
+  std::printf("YAML block text of the same document: %.1f MB; parse %.1f ms, core read %.1f ms\n",
+              static_cast<double>(YamlText().size()) / 1e6, yaml_parse * 1e3, yaml_read * 1e3);
+  std::printf("ratio core-read/parse (YAML block text): %.2f\n", yaml_read / yaml_parse);
   return rc;
 }

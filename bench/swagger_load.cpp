@@ -1,7 +1,10 @@
 // Loading and validating Swagger 2.0 documents (the petstore examples of the shared test data),
 // against the YAML tree parse of the same bytes, both measured in the same run.
 //
-// Printed, per document: `ratio swagger-load/parse: X` (target at most 3).
+// Printed, per document: `ratio swagger-load/parse: X` (target at most 3). JSON documents are
+// parsed on the parser's fast JSON road; for each of them a second line,
+// `ratio swagger-load/parse (as YAML block text): X`, measures the same document written as
+// YAML block text, which the YAML parser reads, loaded against the parse of that text.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,12 +12,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench/summary.h"
+#include "openapi/marshaller/populator.h"
+#include "openapi/marshaller/unmarshaller.h"
 #include "openapi/swagger/swagger.h"
+#include "openapi/yml/config.h"
 #include "support/context.h"
 #include "support/testing/testdata.h"
 #include "support/yaml/yaml.h"
@@ -43,11 +50,58 @@ std::vector<Document> Documents() {
   return out;
 }
 
+// Every node in the emitter's default style, so that the text is written in block style.
+void ClearStyles(support::yaml::Node& n) {
+  n.Style = support::yaml::Style::Default;
+  for (const auto& c : n.Content)
+    if (c) ClearStyles(*c);
+}
+
+// A JSON document as YAML block text.
+std::string AsYamlBlock(const std::string& json) {
+  auto t = support::yaml::Parse(json);
+  if (!t) std::abort();
+  ClearStyles(**t);
+  auto out = support::yaml::Emit(**t);
+  if (!out) std::abort();
+  return *out;
+}
+
 void Load(const std::string& text) {
   std::istringstream in(text);
   auto loaded = openapi::swagger::Unmarshal(support::Context(), in);
   if (!loaded || !loaded->second.empty()) std::abort();
   benchmark::DoNotOptimize(loaded);
+}
+
+// Where one load's time goes: parsing, detecting the formatting, reading the core layer,
+// populating, validating, and releasing the models and the tree (CPU microseconds, the best of
+// many runs each).
+void PrintSplit(const Document& d) {
+  namespace m = openapi::marshaller;
+  namespace rf = support::reflect;
+  double parse = 1e9, config = 1e9, read = 1e9, populate = 1e9, validate = 1e9, release = 1e9;
+  for (int i = 0; i < 200; ++i) {
+    support::yaml::NodePtr tree;
+    parse = std::min(parse, bench::BestCpuSeconds([&] { tree = *support::yaml::Parse(d.text); }, 1));
+    auto doc = std::make_shared<openapi::swagger::Swagger>();
+    config = std::min(config, bench::BestCpuSeconds([&] {
+      doc->GetCore()->SetConfig(openapi::yml::GetConfigFromDoc(d.text, tree));
+    }, 1));
+    read = std::min(read, bench::BestCpuSeconds([&] {
+      if (!m::UnmarshalCore(support::Context(), "", tree, *doc->GetCore())) std::abort();
+    }, 1));
+    populate = std::min(populate, bench::BestCpuSeconds([&] {
+      if (m::PopulateWithContext(rf::AnyRef::Of(*doc->GetCore()), rf::AnyRef::Of(*doc), nullptr)) std::abort();
+    }, 1));
+    validate = std::min(validate, bench::BestCpuSeconds([&] { benchmark::DoNotOptimize(doc->Validate(support::Context())); }, 1));
+    release = std::min(release, bench::BestCpuSeconds([&] {
+      doc.reset();
+      tree.reset();
+    }, 1));
+  }
+  std::printf("%s: of a load (us): parse %.1f, formatting %.1f, core read %.1f, populate %.1f, validate %.1f, release %.1f\n",
+              d.name.c_str(), parse * 1e6, config * 1e6, read * 1e6, populate * 1e6, validate * 1e6, release * 1e6);
 }
 
 }  // namespace
@@ -80,5 +134,17 @@ int main(int argc, char** argv) {
     }
     std::printf("%s: ratio swagger-load/parse: %.2f (target at most 3)\n", d.name.c_str(), load / parse);
   }
+  for (const auto& d : docs) {
+    if (d.name.rfind("json/", 0) != 0) continue;
+    const std::string yaml = AsYamlBlock(d.text);
+    double parse = 1e9, load = 1e9;
+    for (int i = 0; i < 5; ++i) {
+      parse = std::min(parse, bench::BestCpuSeconds([&] { benchmark::DoNotOptimize(support::yaml::Parse(yaml)); }, 20));
+      load = std::min(load, bench::BestCpuSeconds([&] { Load(yaml); }, 20));
+    }
+    std::printf("%s: ratio swagger-load/parse (as YAML block text): %.2f\n", d.name.c_str(), load / parse);
+  }
+  for (const auto& d : docs)
+    if (d.name == "json/petstore.json" || d.name == "yaml/petstore.yaml") PrintSplit(d);
   return rc;
 }
