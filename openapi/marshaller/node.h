@@ -142,6 +142,13 @@ namespace detail {
 // Reads one property node (`self`, a Node<T>) from its key and value nodes (unmarshaller.cpp).
 ReadResult UnmarshalProperty(const support::Context& ctx, std::string_view parent, const support::yaml::NodePtr& key,
                              const support::yaml::NodePtr& value, support::reflect::AnyRef self);
+// Whether reading `value` into the property node `self` (with no key node) would give nothing
+// but a type mismatch of the value itself, named after the reader's parent, told by the node's
+// kind and tag alone. When it would, records what that read records (the value node; not
+// present) and gives true, so that a caller trying several readings can skip this one; else
+// changes nothing. Aliased values, reads under an alias and reads near the depth bound are
+// never decided here (false).
+bool MismatchesAtOnce(support::reflect::AnyRef self, const support::yaml::NodePtr& value);
 // Writes `value` into one property node (`self`, a Node<T>) under `key` (syncer.cpp).
 support::Result<SyncedNodes> SyncProperty(const support::Context& ctx, std::string_view key,
                                           support::reflect::AnyRef value, support::reflect::AnyRef self);

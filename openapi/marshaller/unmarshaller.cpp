@@ -379,20 +379,31 @@ std::string CutValue(const std::string& v) {
   return v.substr(0, keep) + "...";
 }
 
+// The tags a node of the expected kind may carry (empty: any).
+std::span<const std::string_view> ExpectedTags(const TypeInfo* type, std::string_view expected_name) {
+  static constexpr std::string_view kMap[] = {"!!map"};
+  static constexpr std::string_view kSeq[] = {"!!seq"};
+  if (type) return yml::TypeToYamlTags(type);
+  if (expected_name == "object") return kMap;
+  if (expected_name == "sequence") return kSeq;
+  return {};
+}
+
+bool TagFits(const y::Node* node, std::span<const std::string_view> tags) {
+  if (tags.empty()) return true;
+  const std::string_view tag = node->Tag.str();
+  for (std::string_view t : tags)
+    if (t == tag) return true;
+  return false;
+}
+
 // The kind and tag check: true when the node fits.
 bool ValidateNodeKind(Reader& r, const y::Node* node, const NodePtr& original, y::Kind expected, const Parent& parent,
                       const TypeInfo* type, std::string_view expected_name) {
-  std::span<const std::string_view> tags;
-  static constexpr std::string_view kMap[] = {"!!map"};
-  static constexpr std::string_view kSeq[] = {"!!seq"};
-  if (type) tags = yml::TypeToYamlTags(type);
-  else if (expected_name == "object") tags = kMap;
-  else if (expected_name == "sequence") tags = kSeq;
+  const std::span<const std::string_view> tags = ExpectedTags(type, expected_name);
   if (node->Kind == expected) {
-    if (tags.empty()) return true;
+    if (TagFits(node, tags)) return true;
     const std::string_view tag = node->Tag.str();
-    for (std::string_view t : tags)
-      if (t == tag) return true;
     TypeMismatch(r, parent, support::Sprintf("expected `%s`, got `%s`", expected_name, ReadableTag(tag)),
                  yml::ResolveAlias(original));
     return false;
@@ -1039,6 +1050,43 @@ Error UnmarshalExtension(const NodePtr& key, const NodePtr& value, AnyRef field)
 }
 
 namespace detail {
+
+bool MismatchesAtOnce(AnyRef self, const NodePtr& value) {
+  // Aliased values, reads under an alias (both pay the alias budget) and reads near the depth
+  // bound take the full read, whose costs and errors are its own.
+  if (!value || value->Kind == y::Kind::Alias || !self.Valid()) return false;
+  if (const Reader* r = current; r && (r->under_alias != 0 || r->depth + 2 > kMaxReadDepth)) return false;
+  const Plan& plan = PlanFor(self.Type());
+  if (plan.way != Way::Property || !plan.property.direct) return false;
+  const Plan& vp = plan.Value();
+  y::Kind expected;
+  std::span<const std::string_view> tags;
+  switch (vp.way) {
+    case Way::List:
+      expected = y::Kind::Sequence;
+      tags = ExpectedTags(nullptr, "sequence");
+      break;
+    case Way::Scalar:
+      expected = y::Kind::Scalar;
+      tags = ExpectedTags(vp.type, vp.target->Name());
+      break;
+    case Way::Record:
+      if (vp.embedded_map) return false;
+      [[fallthrough]];
+    case Way::PlainMap:
+      expected = y::Kind::Mapping;
+      tags = ExpectedTags(nullptr, "object");
+      break;
+    default: return false;
+  }
+  if (value->Kind == expected && TagFits(value.get(), tags)) return false;
+  // What the read leaves: the value node recorded, the property not present.
+  const PropertyLayout& l = plan.property;
+  char* base = static_cast<char*>(self.Address());
+  *reinterpret_cast<NodePtr*>(base + l.value_node) = value;
+  *reinterpret_cast<bool*>(base + l.present) = false;
+  return true;
+}
 
 ReadResult UnmarshalProperty(const support::Context& ctx, std::string_view parent, const NodePtr& key,
                              const NodePtr& value, AnyRef self) {

@@ -342,3 +342,53 @@ TEST_F(Reading, YamlTestSuiteMappings) {
 }
 
 }  // namespace
+
+namespace {
+
+// What `MismatchesAtOnce` decides must be what the full read gives: one type mismatch of the
+// value itself, the value node recorded and the property not present; and it leaves alone
+// what it does not decide.
+template <class T>
+void ExpectSameAsFullRead(std::string_view text, bool ruled_out) {
+  SCOPED_TRACE(std::string(text));
+  NodePtr doc = Doc(text);
+  ASSERT_TRUE(doc);
+  const NodePtr& value = doc->Content[0];
+  m::Node<T> quick, full;
+  EXPECT_EQ(m::detail::MismatchesAtOnce(rf::AnyRef::Of(quick), value), ruled_out);
+  auto found = m::UnmarshalCore(support::Context(), "side", value, full);
+  ASSERT_TRUE(found.has_value());
+  if (!ruled_out) {
+    EXPECT_EQ(quick.ValueNode, nullptr);
+    return;
+  }
+  ASSERT_EQ(found->size(), 1u);
+  const auto* mismatch = support::As<v::TypeMismatchError>((*found)[0]);
+  ASSERT_NE(mismatch, nullptr);
+  EXPECT_EQ(mismatch->ParentName, "side");
+  EXPECT_EQ(quick.ValueNode, full.ValueNode);
+  EXPECT_EQ(quick.Present, full.Present);
+  EXPECT_FALSE(quick.Present);
+}
+
+}  // namespace
+
+TEST(Unmarshal, MismatchAtOnceAgreesWithTheFullRead) {
+  ExpectSameAsFullRead<std::vector<m::Node<std::string>>>("string\n", true);
+  ExpectSameAsFullRead<std::vector<m::Node<std::string>>>("{a: 1}\n", true);
+  ExpectSameAsFullRead<std::vector<m::Node<std::string>>>("[a, b]\n", false);
+  ExpectSameAsFullRead<bool>("3.5\n", true);
+  ExpectSameAsFullRead<bool>("[1]\n", true);
+  ExpectSameAsFullRead<bool>("true\n", false);
+  ExpectSameAsFullRead<double>("true\n", true);
+  ExpectSameAsFullRead<double>("1e3\n", false);
+  ExpectSameAsFullRead<std::shared_ptr<std::string>>("{a: 1}\n", true);
+  ExpectSameAsFullRead<std::shared_ptr<std::string>>("~\n", false);
+  ExpectSameAsFullRead<tm::core::Info>("[x]\n", true);
+  ExpectSameAsFullRead<tm::core::Info>("{title: t}\n", false);
+  // An aliased value pays the alias budget on its way: never decided at once.
+  NodePtr doc = Doc("a: &x [1]\nb: *x\n");
+  m::Node<bool> side;
+  EXPECT_FALSE(m::detail::MismatchesAtOnce(rf::AnyRef::Of(side), doc->Content[0]->Content[3]));
+  EXPECT_EQ(side.ValueNode, nullptr);
+}

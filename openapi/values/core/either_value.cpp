@@ -118,16 +118,23 @@ marshaller::ReadResult Unmarshal(const support::Context& ctx, std::string_view p
   sides.core->SetRootNode(node);
   *sides.is_left = false;
   *sides.is_right = false;
-  marshaller::ReadResult left = marshaller::UnmarshalCore(ctx, parent, node, sides.left);
-  if (left && !hasTypeMismatchErrors(parent, *left)) {
-    *sides.is_left = true;
-    return left;
+  // A left side that the node's kind or tag already rules out is not read: it would only give
+  // its own type mismatch. Its findings are read after all when neither side fits.
+  const bool left_ruled_out = marshaller::detail::MismatchesAtOnce(sides.left, node);
+  marshaller::ReadResult left;
+  if (!left_ruled_out) {
+    left = marshaller::UnmarshalCore(ctx, parent, node, sides.left);
+    if (left && !hasTypeMismatchErrors(parent, *left)) {
+      *sides.is_left = true;
+      return left;
+    }
   }
   marshaller::ReadResult right = marshaller::UnmarshalCore(ctx, parent, node, sides.right);
   if (right && !hasTypeMismatchErrors(parent, *right)) {
     *sides.is_right = true;
     return right;
   }
+  if (left_ruled_out) left = marshaller::UnmarshalCore(ctx, parent, node, sides.left);
   const std::string left_name = typeToName(*sides.left_type);
   const std::string right_name = typeToName(*sides.right_type);
   if (!left || !right) {
