@@ -15,6 +15,7 @@
 
 #include "bench/document.h"
 #include "bench/summary.h"
+#include "bench/yaml_block.h"
 #include "openapi/marshaller/unmarshaller.h"
 #include "openapi/openapi/core/core.h"
 #include "support/context.h"
@@ -30,40 +31,18 @@ const std::string& Text() {
 }
 
 const support::yaml::NodePtr& Tree() {
-  static const support::yaml::NodePtr tree = [] {
-    auto t = support::yaml::Parse(Text());
-    if (!t) std::abort();
-    return *t;
-  }();
+  static const support::yaml::NodePtr tree = bench::ParseOrAbort(Text());
   return tree;
-}
-
-// Every node in the emitter's default style, so that the text is written in block style.
-void ClearStyles(support::yaml::Node& n) {
-  n.Style = support::yaml::Style::Default;
-  for (const auto& c : n.Content)
-    if (c) ClearStyles(*c);
 }
 
 // The same document as YAML block text.
 const std::string& YamlText() {
-  static const std::string text = [] {
-    auto t = support::yaml::Parse(Text());
-    if (!t) std::abort();
-    ClearStyles(**t);
-    auto out = support::yaml::Emit(**t);
-    if (!out) std::abort();
-    return *out;
-  }();
+  static const std::string text = bench::AsYamlBlock(Text());
   return text;
 }
 
 const support::yaml::NodePtr& YamlTree() {
-  static const support::yaml::NodePtr tree = [] {
-    auto t = support::yaml::Parse(YamlText());
-    if (!t) std::abort();
-    return *t;
-  }();
+  static const support::yaml::NodePtr tree = bench::ParseOrAbort(YamlText());
   return tree;
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/summary.h"
+#include "bench/yaml_block.h"
 #include "openapi/marshaller/populator.h"
 #include "openapi/marshaller/unmarshaller.h"
 #include "openapi/swagger/swagger.h"
@@ -48,23 +49,6 @@ std::vector<Document> Documents() {
   }
   std::sort(out.begin(), out.end(), [](const Document& a, const Document& b) { return a.name < b.name; });
   return out;
-}
-
-// Every node in the emitter's default style, so that the text is written in block style.
-void ClearStyles(support::yaml::Node& n) {
-  n.Style = support::yaml::Style::Default;
-  for (const auto& c : n.Content)
-    if (c) ClearStyles(*c);
-}
-
-// A JSON document as YAML block text.
-std::string AsYamlBlock(const std::string& json) {
-  auto t = support::yaml::Parse(json);
-  if (!t) std::abort();
-  ClearStyles(**t);
-  auto out = support::yaml::Emit(**t);
-  if (!out) std::abort();
-  return *out;
 }
 
 void Load(const std::string& text) {
@@ -136,7 +120,7 @@ int main(int argc, char** argv) {
   }
   for (const auto& d : docs) {
     if (d.name.rfind("json/", 0) != 0) continue;
-    const std::string yaml = AsYamlBlock(d.text);
+    const std::string yaml = bench::AsYamlBlock(d.text);
     double parse = 1e9, load = 1e9;
     for (int i = 0; i < 5; ++i) {
       parse = std::min(parse, bench::BestCpuSeconds([&] { benchmark::DoNotOptimize(support::yaml::Parse(yaml)); }, 20));
