@@ -162,7 +162,7 @@ std::unique_ptr<Plan> BuildPlan(const TypeInfo& type) {
 
 const Plan& PlanFor(const TypeInfo& type) {
   static auto* plans = new detail::TypeTable<Plan>();
-  return plans->Get(type, BuildPlan);
+  return plans->GetCached(type, BuildPlan);
 }
 
 // A core model's keyed properties, looked up by document key without allocating.
@@ -286,8 +286,8 @@ const ModelPlan& Plan::Model() const {
 struct Reader {
   const support::Context& ctx;
   Findings& out;
-  std::int64_t budget = -1;  // computed at the first alias
-  NodePtr root;              // the tree the budget is measured on
+  std::int64_t budget = -1;       // computed at the first alias
+  const y::Node* root = nullptr;  // the tree the budget is measured on (alive for the read)
   int depth = 0;
   int under_alias = 0;
 };
@@ -298,7 +298,7 @@ thread_local Reader* current = nullptr;
 class ReaderScope {
  public:
   ReaderScope(const support::Context& ctx, Findings& out, const NodePtr& root)
-      : own_{ctx, out, -1, root, 0, 0}, outer_(current) {
+      : own_{ctx, out, -1, root.get(), 0, 0}, outer_(current) {
     if (outer_) {
       // A hook's nested read: its findings go to the hook's own list, the budget and depth stay
       // the document's.
@@ -331,11 +331,17 @@ Error Pay(Reader& r, std::int64_t n = 1) {
   return {};
 }
 
-// Resolves `node`, paying for the alias links followed; `through` tells whether one was.
-NodePtr Resolve(const NodePtr& node, bool& through) {
+// Resolves `node` as yml::ResolveAlias does (null for a loop), as a reference into the tree
+// rather than a copy; `through` tells whether an alias link was followed.
+const NodePtr& Resolve(const NodePtr& node, bool& through) {
+  static const NodePtr kNone;
   through = node && node->Kind == y::Kind::Alias;
-  if (!through) return node;
-  return yml::ResolveAlias(node);
+  const NodePtr* at = &node;
+  for (int hops = 0; *at && (*at)->Kind == y::Kind::Alias; ++hops) {
+    if (hops > y::kMaxDepth) return kNone;
+    at = &(*at)->Alias;
+  }
+  return *at;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -525,7 +531,7 @@ Error ReadMapping(Reader& r, const Parent& parent, const NodePtr& node, AnyRef t
     if (!record.Valid()) return Errorf("cannot make a new %s", plan.target->Name());
   }
   bool through = false;
-  NodePtr resolved = Resolve(node, through);
+  const NodePtr& resolved = Resolve(node, through);
   if (!resolved) return {};
   const TypeInfo& t = *plan.target;
   if (t.Kind() == Kind::Record) {
@@ -750,7 +756,7 @@ std::string_view NodeKindName(y::Kind k) {
 
 Error ReadModel(Reader& r, const Parent& parent, const NodePtr& node, AnyRef record, const Plan& plan) {
   bool through = false;
-  NodePtr resolved = Resolve(node, through);
+  const NodePtr& resolved = Resolve(node, through);
   if (!resolved) return {};
   const TypeInfo& t = record.Type();
   if (t.Kind() != Kind::Record) {
@@ -877,7 +883,7 @@ Error ReadEntry(Reader& r, const Parent& parent, const NodePtr& key, const NodeP
 
 Error ReadSequencedMap(Reader& r, const Parent& parent, const NodePtr& node, AnyRef map, const SeqMap::Ops& ops) {
   bool through = false;
-  NodePtr resolved = Resolve(node, through);
+  const NodePtr& resolved = Resolve(node, through);
   if (!resolved) return support::New("node is nil");
   if (resolved->Kind != y::Kind::Mapping) {
     TypeMismatch(r, parent,
@@ -973,15 +979,14 @@ ReadResult Run(const support::Context& ctx, const NodePtr& root, auto&& body) {
 // Entry points.
 
 ReadResult UnmarshalCore(const support::Context& ctx, std::string_view parent, const NodePtr& node, AnyRef out) {
-  NodePtr top = node;
-  NodePtr document;
-  if (node && node->Kind == y::Kind::Document) {
+  const NodePtr* top = &node;
+  const bool document = node && node->Kind == y::Kind::Document;
+  if (document) {
     if (node->Content.size() != 1) {
       return std::unexpected(Errorf("expected 1 node, got `%d` at line `%d`, column `%d`",
                                     static_cast<int>(node->Content.size()), node->Line, node->Column));
     }
-    document = node;
-    top = node->Content[0];
+    top = &node->Content[0];
   }
   // Through an outer reference that is not empty, and held any-values.
   AnyRef target = out;
@@ -991,10 +996,10 @@ ReadResult UnmarshalCore(const support::Context& ctx, std::string_view parent, c
     else break;
   }
   if (document && target.Valid() && IsCoreRecord(target.Type()))
-    static_cast<CoreModel*>(target.Address())->SetDocumentNode(document);
+    static_cast<CoreModel*>(target.Address())->SetDocumentNode(node);
   if (!target.Valid()) return std::unexpected(support::New("cannot read into an invalid value"));
   const Parent p{nullptr, parent};
-  return Run(ctx, node, [&](Reader& r) { return Dispatch(r, p, top, target); });
+  return Run(ctx, node, [&](Reader& r) { return Dispatch(r, p, *top, target); });
 }
 
 ReadResult UnmarshalKeyValuePair(const support::Context& ctx, std::string_view parent, const NodePtr& key,
