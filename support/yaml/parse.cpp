@@ -588,6 +588,9 @@ class Builder {
     TakeHead(*n, !flow);
     Attach(n);
     stack_.push_back({std::move(n), flow, static_cast<int>(event.start_mark.column), children_.size()});
+    // A block collection's event reaches from its tag or anchor to its first entry, so the
+    // comments after the properties ("key: !t # note") lie inside it: they are scanned like a gap.
+    if (!flow && (tag != nullptr || anchor != nullptr)) ScanGap(event.end_mark);
     Advance(event);
     return {};
   }
