@@ -73,6 +73,21 @@ TEST(YamlComments, AfterTheTagOrAnchorOfABlockCollection) {
   }
 }
 
+// The foot comment of a tagged block collection is measured against its entries' column, not
+// its tag's, so it stays the collection's when written back (the smallest input fuzzing found).
+TEST(YamlComments, FootOfATaggedBlockCollection) {
+  auto doc = y::Parse("t:\n !\n-\n #");
+  ASSERT_TRUE(doc.has_value()) << doc.error().Message();
+  EXPECT_EQ((*doc)->Content[0]->Content[1]->FootComment, "#");
+  auto out = y::Emit(**doc);
+  ASSERT_TRUE(out.has_value());
+  EXPECT_EQ(*out, "t: !\n  -\n  #\n");
+  auto again = y::Parse(*out);
+  ASSERT_TRUE(again.has_value()) << *out;
+  EXPECT_EQ((*again)->Content[0]->Content[1]->FootComment, "#");
+  EXPECT_TRUE((*again)->FootComment.empty());
+}
+
 TEST(YamlComments, EmptyValuesLeaveCommentsToTheNextKey) {
   auto doc = y::Parse("a:\n# head of b\nb: 1\nc: # on c\nd:\n");
   ASSERT_TRUE(doc.has_value());
