@@ -19,7 +19,7 @@
 namespace {
 
 namespace m = openapi::marshaller;
-namespace tm = openapi::marshaller::testmodels;
+namespace models = openapi::marshaller::testmodels;
 
 // Writes `model` in its own format, then in each of the two formats.
 template <class Model>
@@ -41,9 +41,9 @@ void WriteAll(Model& model) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  tm::Register();
+  models::Register();
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  tm::Document doc;
+  models::Document doc;
   auto found = m::UnmarshalBytes(support::Context(), input, support::reflect::AnyRef::Of(doc));
   if (found) {
     // Every finding is a located validation finding.
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WriteAll(doc);
   }
   if (auto tree = support::yaml::Parse(input)) {
-    tm::AnyMapping any;
+    models::AnyMapping any;
     if (m::UnmarshalNode(support::Context(), "", *tree, support::reflect::AnyRef::Of(any))) WriteAll(any);
   }
   return 0;

@@ -49,6 +49,45 @@ TEST(YamlComments, AttachToTheNodesTheyBelongTo) {
   EXPECT_EQ(*out, std::string(text).replace(std::string(text).find("|  #"), 4, "| #"));
 }
 
+// A comment after the tag or anchor of a block collection is kept, on the key, and written
+// back after the properties; the last input is the smallest one found by fuzzing.
+TEST(YamlComments, AfterTheTagOrAnchorOfABlockCollection) {
+  struct Case {
+    const char* text;
+    const char* comment;
+    const char* emitted;
+  };
+  for (const Case& c : {Case{"a: !t # x\n  - b\n", "# x", "a: !t # x\n  - b\n"},
+                        Case{"a: &m # x\n  b: 1\n", "# x", "a: &m # x\n  b: 1\n"},
+                        Case{"a: #\n !\n-", "#", "a: ! #\n  -\n"}}) {
+    auto doc = y::Parse(c.text);
+    ASSERT_TRUE(doc.has_value()) << doc.error().Message();
+    const y::Node& m = *(*doc)->Content[0];
+    EXPECT_EQ(m.Content[0]->LineComment, c.comment) << c.text;
+    auto out = y::Emit(**doc);
+    ASSERT_TRUE(out.has_value()) << c.text;
+    EXPECT_EQ(*out, c.emitted);
+    auto again = y::Parse(*out);
+    ASSERT_TRUE(again.has_value()) << *out;
+    EXPECT_EQ((*again)->Content[0]->Content[0]->LineComment, c.comment) << *out;
+  }
+}
+
+// The foot comment of a tagged block collection is measured against its entries' column, not
+// its tag's, so it stays the collection's when written back (the smallest input fuzzing found).
+TEST(YamlComments, FootOfATaggedBlockCollection) {
+  auto doc = y::Parse("t:\n !\n-\n #");
+  ASSERT_TRUE(doc.has_value()) << doc.error().Message();
+  EXPECT_EQ((*doc)->Content[0]->Content[1]->FootComment, "#");
+  auto out = y::Emit(**doc);
+  ASSERT_TRUE(out.has_value());
+  EXPECT_EQ(*out, "t: !\n  -\n  #\n");
+  auto again = y::Parse(*out);
+  ASSERT_TRUE(again.has_value()) << *out;
+  EXPECT_EQ((*again)->Content[0]->Content[1]->FootComment, "#");
+  EXPECT_TRUE((*again)->FootComment.empty());
+}
+
 TEST(YamlComments, EmptyValuesLeaveCommentsToTheNextKey) {
   auto doc = y::Parse("a:\n# head of b\nb: 1\nc: # on c\nd:\n");
   ASSERT_TRUE(doc.has_value());

@@ -587,7 +587,13 @@ class Builder {
     DeclareAnchor(anchor, n);
     TakeHead(*n, !flow);
     Attach(n);
-    stack_.push_back({std::move(n), flow, static_cast<int>(event.start_mark.column), children_.size()});
+    // A block collection's event reaches from its tag or anchor to its first entry: the entries'
+    // column, which its foot comments must reach, is where the event ends, and the comments after
+    // the properties ("key: !t # note") lie inside it, so they are scanned like a gap.
+    const bool properties = !flow && (tag != nullptr || anchor != nullptr);
+    const yaml_mark_t& indent = properties ? event.end_mark : event.start_mark;
+    stack_.push_back({std::move(n), flow, static_cast<int>(indent.column), children_.size()});
+    if (properties) ScanGap(event.end_mark);
     Advance(event);
     return {};
   }
