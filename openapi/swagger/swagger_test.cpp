@@ -173,6 +173,19 @@ TEST(SwaggerValidation, Findings) {
       {head + "paths:\n  /a:\n    get: {description: d}\n",
        {"[5:10] error validation-required-field `operation.responses` is required",
         "[5:10] error validation-required-field `operation.responses` is required"}},
+      // A body schema and responses whose reading gave a finding are there all the same: only the
+      // reading findings are reported.
+      {head +
+           "paths:\n"
+           "  /a:\n"
+           "    get:\n"
+           "      parameters: [{name: b, in: body, schema: {type: string, type: string}}]\n"
+           "      responses:\n"
+           "        default: {description: d, headers: {h: {type: string}, h: {type: string}}}\n",
+       {"[6:63] warning validation-duplicate-key mapping key `\"type\"` at line `6` is a duplicate; previous "
+        "definition at line `6`",
+        "[8:64] warning validation-duplicate-key mapping key \"h\" at line 8 is a duplicate; previous definition at "
+        "line 8"}},
       {head +
            "paths:\n"
            "  /a/{id}:\n"
