@@ -29,7 +29,8 @@
 // Progress goes to stderr. The exit code is 1 when a well-formed document fails to read or
 // load, a loaded one does not round-trip, or an unexcluded disagreement exists; 2 on bad usage
 // or a missing corpus.
-#include <zlib.h>
+#include <archive.h>
+#include <archive_entry.h>
 
 #include <algorithm>
 #include <chrono>
@@ -37,6 +38,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -77,23 +79,21 @@ std::optional<std::string> ReadFile(const fs::path& p) {
 
 // The content of a gzip stream; nullopt when it is no complete gzip stream.
 std::optional<std::string> Gunzip(std::string_view data) {
-  z_stream z{};
-  if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return std::nullopt;
-  std::string out(std::max<std::size_t>(data.size() * 8, 1 << 16), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  int rc = Z_OK;
-  while (rc == Z_OK) {
-    if (z.total_out == out.size()) out.resize(out.size() * 2);
-    z.next_out = reinterpret_cast<Bytef*>(out.data() + z.total_out);
-    z.avail_out = static_cast<uInt>(out.size() - z.total_out);
-    rc = inflate(&z, Z_NO_FLUSH);
+  std::unique_ptr<archive, int (*)(archive*)> a(archive_read_new(), archive_read_free);
+  archive_read_support_filter_gzip(a.get());
+  archive_read_support_format_raw(a.get());
+  archive_entry* entry = nullptr;
+  if (archive_read_open_memory(a.get(), data.data(), data.size()) != ARCHIVE_OK ||
+      archive_read_next_header(a.get(), &entry) != ARCHIVE_OK || archive_filter_code(a.get(), 0) != ARCHIVE_FILTER_GZIP)
+    return std::nullopt;
+  std::string out;
+  char buf[1 << 16];
+  for (;;) {
+    const la_ssize_t n = archive_read_data(a.get(), buf, sizeof buf);
+    if (n < 0) return std::nullopt;
+    if (n == 0) return out;
+    out.append(buf, static_cast<std::size_t>(n));
   }
-  const bool ok = rc == Z_STREAM_END;
-  out.resize(z.total_out);
-  inflateEnd(&z);
-  if (!ok) return std::nullopt;
-  return out;
 }
 
 bool HasSuffix(std::string_view s, std::string_view suffix) {
@@ -237,7 +237,7 @@ struct Source {
 
 struct SwaggerCounts {
   std::size_t documents = 0, loaded = 0, clean = 0, agree = 0;
-  std::size_t not_parsed = 0, other = 0, hard = 0, not_round_trip = 0, disagree = 0, excluded = 0;
+  std::size_t not_parsed = 0, unread_json = 0, other = 0, hard = 0, not_round_trip = 0, disagree = 0, excluded = 0;
 };
 
 // path → reason
@@ -333,6 +333,10 @@ SwaggerCounts ReadSwaggerCorpus(const std::vector<Source>& sources, const suppor
       auto tree = yaml::Parse(*text);
       if (!tree) {
         ++c.not_parsed;
+        const bool json = nlohmann::json::accept(*text);
+        if (json) ++c.unread_json;
+        std::fprintf(stderr, "swagger-corpus: %s: %s: %s\n", json ? "WELL-FORMED JSON DOES NOT PARSE" : "does not parse",
+                     rel.c_str(), tree.error().Message().c_str());
         continue;
       }
       if (TopScalar(*tree, "swagger") != "2.0") {
@@ -455,11 +459,12 @@ int main(int argc, char** argv) {
   for (const auto& [path, reason] : exclusions)
     if (!used.contains(path)) std::fprintf(stderr, "swagger-corpus: exclusion no longer needed: %s\n", path.c_str());
   std::printf(
-      "swagger-corpus: not-parsed=%zu not-swagger-2.0=%zu hard_errors=%zu no-round-trip=%zu disagreements=%zu "
-      "excluded=%zu (%.0f s)\n",
-      sc.not_parsed, sc.other, sc.hard, sc.not_round_trip, sc.disagree, sc.excluded, Since(swagger_start));
+      "swagger-corpus: not-parsed=%zu (of which valid JSON %zu) not-swagger-2.0=%zu hard_errors=%zu "
+      "no-round-trip=%zu disagreements=%zu excluded=%zu (%.0f s)\n",
+      sc.not_parsed, sc.unread_json, sc.other, sc.hard, sc.not_round_trip, sc.disagree, sc.excluded, Since(swagger_start));
   std::printf("swagger-corpus: documents=%zu loaded=%zu clean=%zu agree=%zu\n", sc.documents, sc.loaded, sc.clean,
               sc.agree);
-  const bool ok = oas.hard == 0 && oas.unread_json == 0 && sc.hard == 0 && sc.not_round_trip == 0 && sc.disagree == 0;
+  const bool ok = oas.hard == 0 && oas.unread_json == 0 && sc.hard == 0 && sc.unread_json == 0 &&
+                  sc.not_round_trip == 0 && sc.disagree == 0;
   return ok ? 0 : 1;
 }
