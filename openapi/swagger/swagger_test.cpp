@@ -308,6 +308,41 @@ TEST(SwaggerWriting, ByteIdenticalAndLocalEdits) {
   EXPECT_EQ(Written(*l.doc), want) << "only the renamed line changes";
 }
 
+// A list under a schema's `items` (draft 4's tuple form) reads as neither a schema nor a
+// boolean: it gets a type-mismatch finding and is written back as it was.
+TEST(SwaggerSchemas, TupleItemsWrittenBackUnchanged) {
+  const std::string text =
+      "swagger: \"2.0\"\n"
+      "info:\n"
+      "  title: T\n"
+      "  version: \"1\"\n"
+      "paths: {}\n"
+      "definitions:\n"
+      "  Pair:\n"
+      "    type: array\n"
+      "    items:\n"
+      "      - type: string\n"
+      "      - type: integer\n"
+      "  Flow:\n"
+      "    type: array\n"
+      "    items: [{type: string}]\n";
+  Loaded l = Load(text);
+  ASSERT_TRUE(l.doc);
+  const std::vector<std::string> findings = Texts(l.findings);
+  ASSERT_EQ(findings.size(), 2u);
+  for (const std::string& f : findings) EXPECT_NE(f.find("validation-type-mismatch"), std::string::npos) << f;
+  EXPECT_EQ(Written(*l.doc), text);
+  Loaded again = Load(Written(*l.doc));
+  ASSERT_TRUE(again.doc);
+  EXPECT_EQ(Texts(again.findings), findings);
+
+  // So is a collection where text belongs.
+  const std::string title = "swagger: \"2.0\"\ninfo:\n  title: [a, b]\n  version: {v: 1}\npaths: {}\n";
+  Loaded t = Load(title);
+  ASSERT_TRUE(t.doc);
+  EXPECT_EQ(Written(*t.doc), title);
+}
+
 // A Swagger discriminator is the name of the property: it loads without a finding, is held as
 // the discriminator's property name and is written back as text.
 TEST(SwaggerSchemas, TextDiscriminator) {
