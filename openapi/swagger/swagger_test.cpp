@@ -308,16 +308,19 @@ TEST(SwaggerWriting, ByteIdenticalAndLocalEdits) {
   EXPECT_EQ(Written(*l.doc), want) << "only the renamed line changes";
 }
 
+// A document up to its definitions, which follow.
+const char* const kDefinitions =
+    "swagger: \"2.0\"\n"
+    "info:\n"
+    "  title: T\n"
+    "  version: \"1\"\n"
+    "paths: {}\n"
+    "definitions:\n";
+
 // A list under a schema's `items` (draft 4's tuple form) reads as neither a schema nor a
 // boolean: it gets a type-mismatch finding and is written back as it was.
 TEST(SwaggerSchemas, TupleItemsWrittenBackUnchanged) {
-  const std::string text =
-      "swagger: \"2.0\"\n"
-      "info:\n"
-      "  title: T\n"
-      "  version: \"1\"\n"
-      "paths: {}\n"
-      "definitions:\n"
+  const std::string text = std::string(kDefinitions) +
       "  Pair:\n"
       "    type: array\n"
       "    items:\n"
@@ -346,13 +349,7 @@ TEST(SwaggerSchemas, TupleItemsWrittenBackUnchanged) {
 // A Swagger discriminator is the name of the property: it loads without a finding, is held as
 // the discriminator's property name and is written back as text.
 TEST(SwaggerSchemas, TextDiscriminator) {
-  const std::string text =
-      "swagger: \"2.0\"\n"
-      "info:\n"
-      "  title: T\n"
-      "  version: \"1\"\n"
-      "paths: {}\n"
-      "definitions:\n"
+  const std::string text = std::string(kDefinitions) +
       "  Pet:\n"
       "    type: object\n"
       "    discriminator: petType\n"
