@@ -3,10 +3,18 @@
 #               validate examples/bookstore.overlay.yaml, apply it to examples/bookstore.yaml
 #               and compare the document with an edited copy (scripts/demo)
 #   make test   build the test configuration (sanitizers, unity build) and run every test
-# and two more for developers:
+# and three more for developers:
 #   make bench [BENCH=<name>]   build the benchmarks in release and run each once (bench/README.md)
 #   make fuzz                   build the libFuzzer targets with clang
-.PHONY: demo test deps release bench fuzz clean
+#   make corpus                 read outside corpora of API descriptions end to end (never part of
+#                               `make test`): installs the Swagger fixtures of Debian's go-openapi
+#                               packages and the npm packages of bench/corpus (npm ci, as locked),
+#                               builds bench/corpus_check.cpp in release and runs it over every
+#                               OpenAPI 3.x document of the APIs.guru corpus and every Swagger 2.0
+#                               document (bench/README.md); it prints the lines
+#                                 corpus: documents=N read=R hard_errors=H
+#                                 swagger-corpus: documents=N loaded=L clean=C agree=A
+.PHONY: demo test deps release bench fuzz corpus clean
 
 # One compiler process per core, capped so that each has 1.5 GB of the machine's memory.
 JOBS ?= $(shell scripts/jobs)
@@ -43,7 +51,7 @@ test: deps build/test/build.ninja
 # The benchmarks run in release without the test executables, each once, after all are built.
 bench: deps
 	@if [ -n "$(BENCH)" ] && [ ! -f bench/$(BENCH).cpp ]; then \
-	  echo "no benchmark bench/$(BENCH).cpp; there are: $$(cd bench && ls *.cpp | sed 's/\.cpp$$//' | paste -sd ' ')" >&2; exit 2; \
+	  echo "no benchmark bench/$(BENCH).cpp; there are: $$(cd bench && ls *.cpp | grep -vx corpus_check.cpp | sed 's/\.cpp$$//' | paste -sd ' ')" >&2; exit 2; \
 	fi
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOREL_BENCH=ON -DVANTOREL_TESTS=OFF
 	cmake --build build/bench -j $(JOBS) --target run_bench$(if $(BENCH),_$(BENCH))
@@ -54,6 +62,24 @@ fuzz:
 	@scripts/install-deps clang-16 libclang-rt-16-dev
 	cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Fuzz -DCMAKE_CXX_COMPILER=clang++-16 -DVANTOREL_FUZZ=ON
 	cmake --build build/fuzz -j $(JOBS)
+
+# The Swagger fixtures are test data of these Debian packages (their `fixtures` folders).
+CORPUS_DEBS := golang-github-go-openapi-spec-dev golang-github-go-openapi-loads-dev \
+               golang-github-go-openapi-analysis-dev golang-github-go-openapi-validate-dev
+
+# npm ci runs again only when the lock file changed since the last install.
+corpus:
+	@scripts/install-deps $(CORPUS_DEBS)
+	@if [ ! bench/corpus/node_modules/.package-lock.json -nt bench/corpus/package-lock.json ]; then \
+	  echo "corpus: npm ci in bench/corpus" >&2; \
+	  (cd bench/corpus && npm ci --no-audit --no-fund --ignore-scripts) || exit 1; \
+	fi
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOREL_BENCH=ON -DVANTOREL_TESTS=OFF
+	cmake --build build/bench -j $(JOBS) --target corpus_check
+	@start=$$(date +%s); \
+	build/bench/bench/corpus_check bench/corpus bench/corpus/exclusions.txt \
+	  $$(dpkg -L $(CORPUS_DEBS) | grep '/fixtures$$' | sort -u); rc=$$?; \
+	echo "corpus: $$(( $$(date +%s) - start ))s"; exit $$rc
 
 clean:
 	rm -rf build

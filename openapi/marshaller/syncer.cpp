@@ -942,10 +942,12 @@ Result<NodePtr> SyncAny(const Context& ctx, AnyRef source, AnyRef target, const 
       if (IsEmptyRef(handle) && !EmplaceInstance(handle).Valid()) return Fail(Errorf("cannot make a new %s", t.Name()));
       AnyRef store = Pointee(handle);
       // An unchanged value is not written again.
-      if (&store.Type() != &value.Type() || !store.Type().Equal(store.Address(), value.Address()))
+      const bool unchanged = &store.Type() == &value.Type() && store.Type().Equal(store.Address(), value.Address());
+      if (!unchanged)
         if (Error err = store.Set(value)) return Fail(err);
-      // A node that already reads as the value keeps its text, tag and style.
-      if (value_node && ReadsAs(value_node, value)) return value_node;
+      // A node that already reads as the value keeps its text, tag and style; so does the
+      // collection of an unchanged value, which read as none (a finding said so).
+      if (value_node && (ReadsAs(value_node, value) || (unchanged && yml::IsCollectionNode(value_node)))) return value_node;
       NodePtr node = yml::CreateOrUpdateScalarNode(ctx, value, value_node);
       if (!node) return Fail(Errorf("cannot encode %s", t.Name()));
       return node;

@@ -325,7 +325,7 @@ void RegisterTypes();
 }  // namespace openapi::swagger
 
 namespace openapi::sequencedmap {
-namespace sw = openapi::swagger;
+namespace sw = ::openapi::swagger;
 extern template class Map<std::string, std::shared_ptr<sw::Header>>;
 extern template class Map<std::string, std::shared_ptr<sw::ReferencedResponse>>;
 extern template class Map<sw::HTTPMethod, std::shared_ptr<sw::Operation>>;

@@ -173,6 +173,19 @@ TEST(SwaggerValidation, Findings) {
       {head + "paths:\n  /a:\n    get: {description: d}\n",
        {"[5:10] error validation-required-field `operation.responses` is required",
         "[5:10] error validation-required-field `operation.responses` is required"}},
+      // A body schema and responses whose reading gave a finding are there all the same: only the
+      // reading findings are reported.
+      {head +
+           "paths:\n"
+           "  /a:\n"
+           "    get:\n"
+           "      parameters: [{name: b, in: body, schema: {type: string, type: string}}]\n"
+           "      responses:\n"
+           "        default: {description: d, headers: {h: {type: string}, h: {type: string}}}\n",
+       {"[6:63] warning validation-duplicate-key mapping key `\"type\"` at line `6` is a duplicate; previous "
+        "definition at line `6`",
+        "[8:64] warning validation-duplicate-key mapping key \"h\" at line 8 is a duplicate; previous definition at "
+        "line 8"}},
       {head +
            "paths:\n"
            "  /a/{id}:\n"
@@ -295,16 +308,48 @@ TEST(SwaggerWriting, ByteIdenticalAndLocalEdits) {
   EXPECT_EQ(Written(*l.doc), want) << "only the renamed line changes";
 }
 
+// A document up to its definitions, which follow.
+const char* const kDefinitions =
+    "swagger: \"2.0\"\n"
+    "info:\n"
+    "  title: T\n"
+    "  version: \"1\"\n"
+    "paths: {}\n"
+    "definitions:\n";
+
+// A list under a schema's `items` (draft 4's tuple form) reads as neither a schema nor a
+// boolean: it gets a type-mismatch finding and is written back as it was.
+TEST(SwaggerSchemas, TupleItemsWrittenBackUnchanged) {
+  const std::string text = std::string(kDefinitions) +
+      "  Pair:\n"
+      "    type: array\n"
+      "    items:\n"
+      "      - type: string\n"
+      "      - type: integer\n"
+      "  Flow:\n"
+      "    type: array\n"
+      "    items: [{type: string}]\n";
+  Loaded l = Load(text);
+  ASSERT_TRUE(l.doc);
+  const std::vector<std::string> findings = Texts(l.findings);
+  ASSERT_EQ(findings.size(), 2u);
+  for (const std::string& f : findings) EXPECT_NE(f.find("validation-type-mismatch"), std::string::npos) << f;
+  EXPECT_EQ(Written(*l.doc), text);
+  Loaded again = Load(Written(*l.doc));
+  ASSERT_TRUE(again.doc);
+  EXPECT_EQ(Texts(again.findings), findings);
+
+  // So is a collection where text belongs.
+  const std::string title = "swagger: \"2.0\"\ninfo:\n  title: [a, b]\n  version: {v: 1}\npaths: {}\n";
+  Loaded t = Load(title);
+  ASSERT_TRUE(t.doc);
+  EXPECT_EQ(Written(*t.doc), title);
+}
+
 // A Swagger discriminator is the name of the property: it loads without a finding, is held as
 // the discriminator's property name and is written back as text.
 TEST(SwaggerSchemas, TextDiscriminator) {
-  const std::string text =
-      "swagger: \"2.0\"\n"
-      "info:\n"
-      "  title: T\n"
-      "  version: \"1\"\n"
-      "paths: {}\n"
-      "definitions:\n"
+  const std::string text = std::string(kDefinitions) +
       "  Pet:\n"
       "    type: object\n"
       "    discriminator: petType\n"

@@ -55,6 +55,13 @@ void SetValidity(bool& valid, const Core* core, const Findings& findings) {
   valid = findings.empty() && core && core->GetValid();
 }
 
+// Whether the document gives the property's key. `Present` says more: that reading its value gave
+// no finding, so a value with a finding somewhere inside is given but not `Present`.
+template <class Property>
+bool Given(const Property& property) {
+  return property.Present || property.KeyNode != nullptr;
+}
+
 template <class Core, class Property>
 Error MissingValue(const Core& core, const Property& property, std::string message) {
   return v::NewValueError(v::SeverityError, v::RuleValidationRequiredField, support::New(std::move(message)), core,
@@ -339,7 +346,7 @@ Findings Operation::Validate(const support::Context& ctx, Options opts) {
   Findings out;
   const core::Operation* c = GetCore();
   if (!c) return out;
-  if (!c->Responses.Present) {
+  if (!Given(c->Responses)) {
     out.push_back(v::NewNodeError(v::SeverityError, v::RuleValidationRequiredField,
                                   support::New("`operation.responses` is required"), c->GetRootNode()));
   } else if (Responses) {
@@ -381,6 +388,8 @@ Findings Parameter::Validate(const support::Context& ctx, Options opts) {
         std::vector<validation::Option> schema_opts(opts.begin(), opts.end());
         schema_opts.push_back(validation::WithContextObject(&kVersion));
         Append(out, Schema->Validate(ctx, schema_opts));
+      } else if (Given(c->Schema) && !c->Schema.Present) {
+        // Given, but read with findings, which tell what is wrong with it.
       } else {
         out.push_back(MissingValue(*c, c->Schema, "parameter.schema is required for in=body"));
       }

@@ -241,4 +241,38 @@ TEST(EitherValue, RoundTripThroughTheModelLayer) {
   EXPECT_EQ(out.str(), "minimum: true\ntype: string\n");
 }
 
+// A value that read as neither side is written back as it stands until a side is set in code,
+// which then replaces its node.
+TEST(EitherValue, ReadAsNeitherKeepsItsNodeUntilEdited) {
+  constexpr std::string_view text = "minimum: [1, 2]\ntype: {a: 1}\n";
+  const auto load = [&](Bounds& b) {
+    auto found = m::UnmarshalBytes(support::Context(), text, rf::AnyRef::Of(b));
+    ASSERT_TRUE(found.has_value()) << found.error().Message();
+    EXPECT_EQ(found->size(), 2u);
+  };
+  const auto written = [](Bounds& b) {
+    std::ostringstream out;
+    EXPECT_FALSE(m::Marshal(support::Context(), rf::AnyRef::Of(b), out));
+    return out.str();
+  };
+  Bounds b;
+  load(b);
+  EXPECT_EQ(written(b), text);
+  EXPECT_EQ(written(b), text) << "a second write too";
+
+  Bounds right;
+  load(right);
+  *right.Minimum->Right = 5.5;
+  right.Type->Right = std::make_shared<std::string>("string");
+  EXPECT_EQ(written(right), "minimum: 5.5\ntype: string\n");
+
+  Bounds left;
+  load(left);
+  left.Minimum->Right.reset();
+  left.Minimum->Left = std::make_shared<bool>(false);
+  left.Type->Right.reset();
+  left.Type->Left = std::make_shared<std::vector<std::string>>(std::vector<std::string>{"x"});
+  EXPECT_EQ(written(left), "minimum: false\ntype:\n  - x\n");
+}
+
 }  // namespace either_tests

@@ -144,6 +144,11 @@ NodePtr ResolveAlias(const NodePtr& node) {
   return *at;
 }
 
+bool IsCollectionNode(const NodePtr& node) {
+  const NodePtr target = ResolveAlias(node);
+  return target && (target->Kind == y::Kind::Mapping || target->Kind == y::Kind::Sequence);
+}
+
 MapElement GetMapElementNodes(const support::Context& /*ctx*/, const NodePtr& mapping, std::string_view key) {
   const NodePtr m = ResolveAlias(mapping);
   if (!m || m->Kind != y::Kind::Mapping) return {};
@@ -168,7 +173,7 @@ NodePtr CreateOrUpdateKeyNode(const support::Context& ctx, std::string_view key,
 NodePtr CreateOrUpdateScalarNode(const support::Context& ctx, const r::AnyRef& value, const NodePtr& valueNode) {
   auto encoded = r::EncodeNode(value);
   if (!encoded || !*encoded) return nullptr;
-  if (NodePtr target = ResolveAlias(valueNode)) {
+  if (NodePtr target = ResolveAlias(valueNode); target && !IsCollectionNode(target)) {
     target->Value = (*encoded)->Value;
     target->Tag = (*encoded)->Tag;
     return valueNode;

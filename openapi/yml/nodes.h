@@ -44,6 +44,9 @@ using support::yaml::NodePtr;
 // build) gives null. Null and non-alias nodes come back unchanged.
 NodePtr ResolveAlias(const NodePtr& node);
 
+// Whether `node` stands for a mapping or a sequence (through aliases, as `ResolveAlias`).
+bool IsCollectionNode(const NodePtr& node);
+
 // The key and value nodes of the first entry of `mapping` (alias-resolved) whose key text is
 // `key`, or whose key is an alias to a node with that text. The nodes are given as they stand
 // in the mapping (aliases not resolved). Not found, or `mapping` not a mapping: nulls, false.
@@ -59,9 +62,11 @@ MapElement GetMapElementNodes(const support::Context& ctx, const NodePtr& mappin
 NodePtr CreateOrUpdateKeyNode(const support::Context& ctx, std::string_view key, const NodePtr& keyNode);
 
 // `value` encoded as YAML (support/reflect/codec.h). With a `valueNode` that resolves to a
-// node, that node takes the encoded text and tag and keeps its kind, style and everything
-// else; `valueNode` is returned. Otherwise the encoded node is returned, in the context's
-// value style when it is a "!!str" scalar. A value that cannot be encoded gives null.
+// node other than a mapping or sequence, that node takes the encoded text and tag and keeps
+// its kind, style and everything else; `valueNode` is returned. Otherwise (a collection stays
+// untouched, since a scalar's text and tag would turn it into a tagged collection) the encoded
+// node is returned, in the context's value style when it is a "!!str" scalar. A value that
+// cannot be encoded gives null.
 NodePtr CreateOrUpdateScalarNode(const support::Context& ctx, const support::reflect::AnyRef& value,
                                  const NodePtr& valueNode);
 

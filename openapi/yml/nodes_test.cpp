@@ -135,6 +135,26 @@ TEST(ScalarNodes, EncodeUpdateOrCreate) {
   EXPECT_EQ(made->Tag, "!!bool");
   EXPECT_EQ(made->Style, y::Style::Default);
 
+  // A mapping or sequence, also through an alias, stays as it is: the encoded node is new.
+  for (const char* text : {"a: [1, 2]\n", "a: {b: 1}\n", "a: &x [1]\nb: *x\n"}) {
+    const NodePtr top = Top(text);
+    NodePtr collection = top->Content.back();
+    const NodePtr target = yml::ResolveAlias(collection);
+    const std::string tag = target->Tag;
+    const std::size_t size = target->Content.size();
+    made = yml::CreateOrUpdateScalarNode(ctx, r::AnyRef::Of(flag), collection);
+    ASSERT_NE(made, nullptr) << text;
+    EXPECT_NE(made, collection) << text;
+    EXPECT_EQ(made->Kind, y::Kind::Scalar) << text;
+    EXPECT_EQ(made->Value, "true") << text;
+    EXPECT_EQ(target->Tag, tag) << text;
+    EXPECT_EQ(target->Value, "") << text;
+    EXPECT_EQ(target->Content.size(), size) << text;
+    EXPECT_TRUE(yml::IsCollectionNode(collection)) << text;
+  }
+  EXPECT_FALSE(yml::IsCollectionNode(existing));
+  EXPECT_FALSE(yml::IsCollectionNode(AliasTo(nullptr)));
+
   // A value the encoder refuses gives nothing and changes nothing.
   std::complex<double> c{1, 2};
   EXPECT_EQ(yml::CreateOrUpdateScalarNode(ctx, r::AnyRef::Of(c), existing), nullptr);

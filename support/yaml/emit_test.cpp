@@ -57,6 +57,23 @@ TEST(YamlEmit, DocumentInOwnLayoutIsByteIdentical) {
   EXPECT_EQ(RoundTrip(text), text);
 }
 
+// C1 controls read from JSON strings are written escaped in double quotes, whatever style the
+// node asks for, and read back as the same characters.
+TEST(YamlEmit, ControlCharactersAreEscapedAndReadBack) {
+  const std::string json = "{\"a\xC2\x80\": \"x\xC2\x9F y\xC2\x85\", \"b\": [\"\xC2\x8D\"]}";
+  EXPECT_EQ(RoundTrip(json), "{\"a\\x80\": \"x\\x9F y\\N\", \"b\": [\"\\x8D\"]}\n");
+  for (y::Style style : {y::Style::Default, y::Style::SingleQuoted, y::Style::Literal, y::Style::Folded}) {
+    auto top = Collection(y::Kind::Mapping, {Scalar("k"), Scalar("l\xC2\x80ine\nnext\xC2\x9F")});
+    top->Content[1]->Style = style;
+    auto out = y::Emit(*top);
+    ASSERT_TRUE(out) << out.error().Message();
+    EXPECT_EQ(*out, "k: \"l\\x80ine\\nnext\\x9F\"\n");
+    auto again = y::Parse(*out);
+    ASSERT_TRUE(again) << *out;
+    EXPECT_EQ((*again)->Content[0]->Content[1]->Value, "l\xC2\x80ine\nnext\xC2\x9F");
+  }
+}
+
 TEST(YamlEmit, OtherLayoutsKeepTheTreeAndComments) {
   const std::string out = RoundTrip(Fixture("reindent.yaml"));
   EXPECT_NE(out.find("  items:\n    - one\n    - two # second\n"), std::string::npos) << out;

@@ -216,9 +216,7 @@ class Cursor {
   // One multi-byte character at pos_ (the input is valid UTF-8).
   bool NonAscii(unsigned char lead) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text_[pos_ + i]) & 0x3Fu; };
-    if (lead < 0xE0) {
-      const char32_t cp = ((lead & 0x1Fu) << 6) | byte(1);
-      if (cp < 0xA0 && cp != 0x85) return false;  // C1 controls other than NEL
+    if (lead < 0xE0) {  // C1 controls too, which the YAML parser takes in quoted scalars
       Step(2);
       return true;
     }

@@ -29,7 +29,7 @@ namespace support::yaml {
 // trailing commas, single quotes, unquoted keys and other YAML flow syntax; a second document
 // or anything after the first; invalid UTF-8; nesting deeper than kMaxDepth; numbers outside
 // JSON's grammar; escapes JSON does not know and lone surrogates; characters the YAML parser
-// refuses (DEL, C1 controls other than NEL, U+FFFE, U+FFFF); tabs before or after the top
+// refuses (DEL, U+FFFE, U+FFFF); tabs before or after the top
 // collection; and a key whose ':' the YAML parser would not find (on a later line, or more
 // than 1024 characters after the key's start).
 //

@@ -54,6 +54,8 @@ TEST(JsonReader, TakesJsonAsTheYamlParserReadsIt) {
       " \"\xC3\xA9\xC3\xA9\": {\"\xE2\x9C\x93\": true}, \"x\": \"\xEF\xBB\xBF\xE2\x80\x94\"}",
       // NEL, LINE SEPARATOR and PARAGRAPH SEPARATOR are characters like any other, in keys too.
       "{\"a\xE2\x80\xA8\": 1, \"b\xC2\x85\": [\"\xE2\x80\xA9\"]}",
+      // C1 controls, which JSON allows in strings and YAML in quoted scalars, in keys too.
+      "{\"\xC2\x80k\xC2\x9F\": [\"\xC2\x80\", \"a\xC2\x8D\xC2\x85\xC2\x9F" "b\", 1],\n \"x\": \"\xC2\x90\"}",
       // Keys up to the length the YAML parser still takes.
       LongKey(1022), LongKey(1020, "  "), LongKey(1022, "", "\xC3\xA9"),
       // As deep as the YAML parser goes.
@@ -81,7 +83,7 @@ TEST(JsonReader, DeclinesWhatItCannotReadExactlyAsTheYamlParser) {
       R"(["\x41"])", R"(["\a"])", R"(["\u12"])", R"(["\ud800"])", R"(["\ud800\u0041"])", R"(["\udc00"])",
       R"(["\U0001F600"])",
       // Bytes and characters the YAML parser refuses.
-      "[\"\xFF\"]", "[\"\xC3\"]", "[\"\xED\xA0\x80\"]", "[\"\x7F\"]", "[\"\xC2\x80\"]", "[\"\xEF\xBF\xBE\"]",
+      "[\"\xFF\"]", "[\"\xC3\"]", "[\"\xED\xA0\x80\"]", "[\"\x7F\"]", "[\"\xEF\xBF\xBE\"]",
       "[\"\xEF\xBF\xBF\"]", std::string("[\"a\0b\"]", 7), std::string("\xFF\xFE[\x00]\x00", 6),
       // Tabs where the YAML parser refuses them, keys whose ':' it does not find.
       "\t[1]", " \t\n[1]", "[1]\n\t", "{\"a\"\n: 1}", LongKey(1023), LongKey(1021, "  "),

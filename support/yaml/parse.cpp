@@ -57,31 +57,55 @@ using detail::kNodeRoom;
 
 // libyaml reads NEL (U+0085), LS (U+2028) and PS (U+2029) as line breaks, as YAML 1.1 did: it
 // folds them inside scalars, drops the blanks after them and counts a new line. In YAML 1.2,
-// which the tree follows, they are ordinary characters. So that no value changes silently,
-// the parser is given a copy of the input in which each of them is replaced by a stand-in of
-// the same length in bytes and in characters, that libyaml takes for an ordinary character
-// and that the input holds nowhere, neither as such nor as the hexadecimal digits of an
-// escape; the stand-ins in scalar values are turned back afterwards, and comments are taken
-// from the original bytes. Marks and byte offsets are the same in both texts.
+// which the tree follows, they are ordinary characters. And libyaml refuses the other C1
+// controls (U+0080 to U+009F) anywhere, where YAML 1.2 allows them inside quoted scalars, as
+// JSON does in strings. So that no value changes silently and such JSON reads, the parser is
+// given a copy of the input in which each of these characters is replaced by a stand-in of the
+// same length in bytes and in characters, that libyaml takes for an ordinary character and
+// that the input holds nowhere, neither as such nor as the hexadecimal digits of an escape;
+// the stand-ins in scalar values are turned back afterwards, and comments are taken from the
+// original bytes. Marks and byte offsets are the same in both texts. The builder refuses a C1
+// control outside a quoted scalar's text (see `Controls`).
 class BreakCharacters {
  public:
-  // Prepares the copy when `input` (UTF-8, from byte `from` on) holds any of the three.
+  // Prepares the copy when `input` (UTF-8, from byte `from` on) holds any of them.
   void Prepare(std::string_view input, std::size_t from) {
     if (!HoldsAny(input, from)) return;
-    // The stand-ins: one of two bytes for NEL, private-use characters of three for LS and PS.
-    const std::uint32_t nel = Choose(input, 0x7FF, 0x100, 0);
-    const std::uint32_t ls = Choose(input, 0xF8FF, 0xE000, 0);
-    const std::uint32_t ps = Choose(input, 0xF8FF, 0xE000, ls);
-    if (nel == 0 || ls == 0 || ps == 0) return;  // keep libyaml's reading rather than guess
-    Encode(nel, nel_);
-    Encode(ls, ls_);
-    Encode(ps, ps_);
+    std::vector<bool> used = Used(input);
+    std::vector<std::uint32_t> taken;
+    // The stand-ins: one of two bytes for NEL and each C1 control, private-use characters of
+    // three for LS and PS.
+    std::uint32_t of[0x20] = {};
+    std::uint32_t ls = 0, ps = 0;
+    for (std::size_t i = Next(input, from); i != std::string_view::npos; i = Next(input, i + 1)) {
+      std::uint32_t* slot = input[i] == '\xC2' ? &of[static_cast<unsigned char>(input[i + 1]) - 0x80]
+                            : input[i + 2] == '\xA8' ? &ls
+                                                     : &ps;
+      if (*slot == 0) {
+        const bool two = input[i] == '\xC2';
+        *slot = Choose(used, two ? 0x7FF : 0xF8FF, two ? 0x100 : 0xE000, taken);
+        if (*slot == 0) {  // keep libyaml's reading rather than guess
+          swaps_.clear();
+          controls_.clear();
+          return;
+        }
+        taken.push_back(*slot);
+        Swap swap;
+        swap.size = two ? 2 : 3;
+        Encode(*slot, swap.stand_in);
+        std::memcpy(swap.original, input.data() + i, swap.size);
+        swaps_.push_back(swap);
+      }
+      if (input[i] == '\xC2' && input[i + 1] != '\x85') controls_.push_back(i);
+    }
     text_.assign(input);
     for (std::size_t i = Next(input, from); i != std::string_view::npos; i = Next(input, i + 1)) {
-      const std::string_view with = input[i] == '\xC2' ? std::string_view(nel_, 2)
-                                    : input[i + 2] == '\xA8' ? std::string_view(ls_, 3)
-                                                             : std::string_view(ps_, 3);
-      text_.replace(i, with.size(), with);
+      for (const Swap& swap : swaps_) {
+        if (input.compare(i, swap.size, swap.original, swap.size) == 0) {
+          text_.replace(i, swap.size, swap.stand_in, swap.size);
+          break;
+        }
+      }
     }
     active_ = true;
   }
@@ -90,24 +114,34 @@ class BreakCharacters {
   // The text to parse.
   std::string_view Text(std::string_view input) const { return active_ ? std::string_view(text_) : input; }
 
+  // The byte offsets of the C1 controls other than NEL, in order.
+  const std::vector<std::size_t>& Controls() const { return controls_; }
+
   // Turns the stand-ins in a scalar's value back into the characters they stand for.
   void Restore(std::string& value) const {
     for (std::size_t i = 0; i + 1 < value.size(); ++i) {
-      if (value.compare(i, 2, nel_, 2) == 0) {
-        value.replace(i, 2, "\xC2\x85");
-        ++i;
-      } else if (value.compare(i, 3, ls_, 3) == 0) {
-        value.replace(i, 3, "\xE2\x80\xA8");
-        i += 2;
-      } else if (value.compare(i, 3, ps_, 3) == 0) {
-        value.replace(i, 3, "\xE2\x80\xA9");
-        i += 2;
+      if (static_cast<unsigned char>(value[i]) < 0xC4) continue;  // no stand-in starts lower
+      for (const Swap& swap : swaps_) {
+        if (value.compare(i, swap.size, swap.stand_in, swap.size) == 0) {
+          value.replace(i, swap.size, swap.original, swap.size);
+          i += swap.size - 1;
+          break;
+        }
       }
     }
   }
 
  private:
-  // Whether `s` holds NEL, LS or PS from `from` on: a fast scan for the usual case of none.
+  struct Swap {
+    char original[3] = {};
+    char stand_in[3] = {};
+    std::size_t size = 0;
+  };
+
+  static bool IsC1(char c) { return static_cast<unsigned char>(c) >= 0x80 && static_cast<unsigned char>(c) < 0xA0; }
+
+  // Whether `s` holds NEL, LS, PS or a C1 control from `from` on: a fast scan for the usual
+  // case of none.
   static bool HoldsAny(std::string_view s, std::size_t from) {
     auto scan = [&](char lead, auto matches) {
       for (std::size_t i = from; i < s.size();) {
@@ -119,17 +153,17 @@ class BreakCharacters {
       }
       return false;
     };
-    return scan('\xC2', [&](std::size_t at) { return at + 1 < s.size() && s[at + 1] == '\x85'; }) ||
+    return scan('\xC2', [&](std::size_t at) { return at + 1 < s.size() && IsC1(s[at + 1]); }) ||
            scan('\xE2', [&](std::size_t at) {
              return at + 2 < s.size() && s[at + 1] == '\x80' && (s[at + 2] == '\xA8' || s[at + 2] == '\xA9');
            });
   }
 
-  // The position of the next NEL, LS or PS at or after `i`.
+  // The position of the next NEL, LS, PS or C1 control at or after `i`.
   static std::size_t Next(std::string_view s, std::size_t i) {
     for (; i + 1 < s.size(); ++i) {
       const char c = s[i];
-      if (c == '\xC2' && s[i + 1] == '\x85') return i;
+      if (c == '\xC2' && IsC1(s[i + 1])) return i;
       if (c == '\xE2' && i + 2 < s.size() && s[i + 1] == '\x80' && (s[i + 2] == '\xA8' || s[i + 2] == '\xA9')) return i;
     }
     return std::string_view::npos;
@@ -146,37 +180,54 @@ class BreakCharacters {
     }
   }
 
-  static bool ContainsFolded(std::string_view s, std::string_view hex) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return std::search(s.begin(), s.end(), hex.begin(), hex.end(), [&](char a, char b) { return lower(a) == lower(b); }) !=
-           s.end();
+  static int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
   }
 
-  // A code point from `high` down to `low` (other than `taken`) that the input holds neither
-  // as UTF-8 nor as the four hexadecimal digits an escape would name it by; 0 when the first
-  // few candidates are all used (an input made to defeat this keeps libyaml's reading).
-  static std::uint32_t Choose(std::string_view input, std::uint32_t high, std::uint32_t low, std::uint32_t taken) {
-    constexpr int kTries = 16;
-    int tries = 0;
-    for (std::uint32_t cp = high; cp >= low && tries < kTries; --cp) {
-      if (cp == taken) continue;
-      ++tries;
-      char bytes[3];
-      Encode(cp, bytes);
-      if (input.find(std::string_view(bytes, cp < 0x800 ? 2 : 3)) != std::string_view::npos) continue;
-      static constexpr char kHex[] = "0123456789abcdef";
-      const char hex[4] = {kHex[(cp >> 12) & 0xF], kHex[(cp >> 8) & 0xF], kHex[(cp >> 4) & 0xF], kHex[cp & 0xF]};
-      if (ContainsFolded(input, std::string_view(hex, 4))) continue;
-      return cp;
+  // The code points below U+10000 that `input` holds as UTF-8 or names by four hexadecimal
+  // digits in a row (in either case), as an escape would.
+  static std::vector<bool> Used(std::string_view input) {
+    std::vector<bool> used(0x10000);
+    for (std::size_t i = 0; i < input.size(); ++i) {
+      const auto b = static_cast<unsigned char>(input[i]);
+      if (b >= 0xC0 && b < 0xE0 && i + 1 < input.size()) {
+        used[((b & 0x1Fu) << 6) | (static_cast<unsigned char>(input[i + 1]) & 0x3Fu)] = true;
+      } else if (b >= 0xE0 && b < 0xF0 && i + 2 < input.size()) {
+        used[((b & 0x0Fu) << 12) | ((static_cast<unsigned char>(input[i + 1]) & 0x3Fu) << 6) |
+             (static_cast<unsigned char>(input[i + 2]) & 0x3Fu)] = true;
+      }
+    }
+    unsigned value = 0;
+    int run = 0;
+    for (const char c : input) {
+      const int d = HexDigit(c);
+      if (d < 0) {
+        run = 0;
+        continue;
+      }
+      value = ((value << 4) | static_cast<unsigned>(d)) & 0xFFFFu;
+      if (++run >= 4) used[value] = true;
+    }
+    return used;
+  }
+
+  // A code point from `high` down to `low`, neither used by the input nor `taken`; 0 when
+  // there is none (an input made to defeat this keeps libyaml's reading).
+  static std::uint32_t Choose(const std::vector<bool>& used, std::uint32_t high, std::uint32_t low,
+                              const std::vector<std::uint32_t>& taken) {
+    for (std::uint32_t cp = high; cp >= low; --cp) {
+      if (!used[cp] && std::find(taken.begin(), taken.end(), cp) == taken.end()) return cp;
     }
     return 0;
   }
 
   bool active_ = false;
   std::string text_;
-  char nel_[2] = {};
-  char ls_[3] = {};
-  char ps_[3] = {};
+  std::vector<Swap> swaps_;
+  std::vector<std::size_t> controls_;
 };
 
 class Builder {
@@ -266,6 +317,9 @@ class Builder {
 
   Error Handle(const yaml_event_t& event) {
     ScanGap(event.start_mark);
+    if (!breaks_.Controls().empty()) {
+      if (Error err = CheckControls(event)) return err;
+    }
     switch (event.type) {
       case YAML_DOCUMENT_START_EVENT:
         doc_ = std::make_shared<Node>();
@@ -315,6 +369,27 @@ class Builder {
     }
     Advance(event);
     return {};
+  }
+
+  // A C1 control other than NEL may stand only in the text of a quoted scalar: refuses those
+  // up to the end of `event` that stand elsewhere, as libyaml refuses all of them.
+  Error CheckControls(const yaml_event_t& event) {
+    const auto& controls = breaks_.Controls();
+    const bool quoted = event.type == YAML_SCALAR_EVENT && (event.data.scalar.style == YAML_SINGLE_QUOTED_SCALAR_STYLE ||
+                                                            event.data.scalar.style == YAML_DOUBLE_QUOTED_SCALAR_STYLE);
+    // A scalar's range takes in its anchor and tag too, but libyaml refuses any character
+    // there that is not ASCII.
+    const std::size_t start = ByteOf(event.start_mark);
+    const std::size_t end = ByteOf(event.end_mark);
+    for (; next_control_ < controls.size() && controls[next_control_] < end; ++next_control_) {
+      if (!quoted || controls[next_control_] < start) return ControlError(controls[next_control_]);
+    }
+    return {};
+  }
+
+  Error ControlError(std::size_t offset) const {
+    const auto [line, column] = LineAndColumn(offset);
+    return Typed(SyntaxError{line, column, Sprintf("yaml: line %d: control characters are not allowed at column %d", line, column)});
   }
 
   // Moves the scan position past an event's own bytes.
@@ -632,6 +707,7 @@ class Builder {
 
   std::string_view source_;  // the input as given
   BreakCharacters breaks_;
+  std::size_t next_control_ = 0;  // the first of breaks_.Controls() not yet checked
   std::string_view input_;  // what libyaml reads and the scan walks: the source, or its copy
   yaml_parser_t parser_;
   Block* block_ = nullptr;

@@ -165,6 +165,50 @@ TEST(YamlParse, NextLineAndSeparatorCharactersAreText) {
   EXPECT_EQ(m.Content[3]->Column, 4);
 }
 
+// C1 controls other than NEL (U+0080 to U+009F) are text inside quoted scalars, as in JSON
+// strings, and refused anywhere else, where libyaml refuses them all.
+TEST(YamlParse, ControlCharactersStandOnlyInQuotedScalars) {
+  const std::string c80 = "\u0080", c8d = "\u008d", c9f = "\u009f", nel = "\u0085", ls = "\u2028";
+  struct Taken {
+    std::string text, key, value;
+  } taken[] = {
+      {"{\"a\": \"x" + c80 + "y\"}", "a", "x" + c80 + "y"},
+      {"\"k" + c9f + "\": 'v" + c8d + " w'\n", "k" + c9f, "v" + c8d + " w"},
+      // Folded across lines, next to NEL and LS, and beside an escape of the same character.
+      {"a: \"x" + c80 + "\n  " + c9f + nel + ls + "\\x80\"\n", "a", "x" + c80 + " " + c9f + nel + ls + c80},
+      {"- &n \"" + c8d + "\"\n- *n\n", "", ""},
+  };
+  for (const Taken& c : taken) {
+    auto doc = y::Parse(c.text);
+    ASSERT_TRUE(doc) << c.text << "\n" << doc.error().Message();
+    const y::Node& top = *(*doc)->Content[0];
+    if (top.Kind == y::Kind::Sequence) {
+      ASSERT_EQ(top.Content.size(), 2u);
+      EXPECT_EQ(top.Content[0]->Value, c8d);
+      continue;
+    }
+    ASSERT_EQ(top.Content.size(), 2u) << c.text;
+    EXPECT_EQ(top.Content[0]->Value, c.key) << c.text;
+    EXPECT_EQ(top.Content[1]->Value, c.value) << c.text;
+  }
+
+  struct Refused {
+    std::string text, message;
+  } refused[] = {
+      {"a: x" + c80 + "\n", "yaml: line 1: control characters are not allowed at column 5"},
+      {"a: \"x\"\nb" + c9f + ": 1\n", "yaml: line 2: control characters are not allowed at column 2"},
+      {"a: |\n  x" + c80 + "\n", "yaml: line 2: control characters are not allowed at column 4"},
+      {"a: 1 # n" + c8d + "\n", "yaml: line 1: control characters are not allowed at column 9"},
+      {"[\"" + c80 + "\", x" + c80 + "]", "yaml: line 1: control characters are not allowed at column 8"},
+      {"a: \"" + c80 + "\"\n" + "# " + c9f, "yaml: line 2: control characters are not allowed at column 3"},
+  };
+  for (const Refused& c : refused) {
+    auto doc = y::Parse(c.text);
+    ASSERT_FALSE(doc.has_value()) << c.text;
+    EXPECT_EQ(doc.error().Message(), c.message) << c.text;
+  }
+}
+
 TEST(YamlParse, DeepNestingIsAnErrorNotACrash) {
   std::string deep(y::kMaxDepth, '[');
   EXPECT_TRUE(y::Parse(deep + std::string(y::kMaxDepth, ']')).has_value());

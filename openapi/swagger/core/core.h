@@ -306,7 +306,7 @@ void RegisterCoreTypes();
 }  // namespace openapi::swagger::core
 
 namespace openapi::sequencedmap {
-namespace sc = openapi::swagger::core;
+namespace sc = ::openapi::swagger::core;
 extern template class Map<std::string, marshaller::Node<std::shared_ptr<sc::Header>>>;
 extern template class Map<std::string, marshaller::Node<std::shared_ptr<sc::ReferencedResponse>>>;
 extern template class Map<std::string, sc::ScopeList>;

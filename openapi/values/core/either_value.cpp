@@ -169,8 +169,10 @@ Result<NodePtr> SyncChanges(const support::Context& ctx, AnyRef model, const Nod
   const AnyRef right = h.FieldByName("Right");
   const bool has_left = Holds(left);
   const bool has_right = Holds(right);
-  // A changed shape gets a new node instead of being written into the old one.
-  const NodePtr current = (has_left && *sides.is_right) || (has_right && *sides.is_left) ? nullptr : node;
+  // A changed shape gets a new node instead of being written into the old one; so does a left
+  // side set on a value that read as neither (the right side it was given stays unchanged,
+  // and the node with it).
+  const NodePtr current = (has_left && !*sides.is_left) || (has_right && *sides.is_left) ? nullptr : node;
   *sides.is_left = false;
   *sides.is_right = false;
   const auto write = [&](AnyRef source, AnyRef side, bool* flag) -> Result<NodePtr> {
