@@ -41,6 +41,7 @@ TEST(MediaType, ValidateFindingsUnderTheirKey) {
        {"1:11 validation-mutually-exclusive-fields mediaType.encoding is mutually exclusive with "
         "mediaType.prefixEncoding and mediaType.itemEncoding"}},
       {"empty key", "", "itemEncoding: {}\n", {}},
+
       {"nested encodings are validated", "multipart/mixed",
        "encoding:\n  a: {style: simple}\nprefixEncoding:\n  - {contentType: 'a/b; c'}\nitemEncoding: {style: matrix}\n",
        {"2:14 validation-allowed-values encoding.style must be one of [`form, spaceDelimited, pipeDelimited, "
@@ -57,6 +58,24 @@ TEST(MediaType, ValidateFindingsUnderTheirKey) {
     auto opts = c.key ? Under(c.key) : std::vector<validation::Option>{};
     EXPECT_EQ(Findings<MediaType>(c.yaml, opts), c.want);
   }
+}
+
+TEST(MediaType, ReadsTheKeysOfEveryVersion) {
+  auto loaded = testing::Load<MediaType>("itemSchema: {type: object}\nitemEncoding: {contentType: text/plain}\n"
+                                         "prefixEncoding: [{}, {style: simple}]\nexample: {a: 1}\n");
+  EXPECT_TRUE(loaded.findings.empty()) << testing::Describe(loaded.findings)[0];
+  const MediaType& m = *loaded.object;
+  ASSERT_NE(m.GetItemSchema(), nullptr);
+  EXPECT_EQ(m.GetItemEncoding()->GetContentTypeValue(), "text/plain");
+  ASSERT_EQ(m.GetPrefixEncoding().size(), 2u);
+  EXPECT_NE(m.GetExample(), nullptr);
+  // An entry that is absent (here dropped in memory) is skipped.
+  loaded.object->PrefixEncoding[1].reset();
+  support::Context ctx;
+  EXPECT_TRUE(loaded.object->Validate(ctx, Under("multipart/mixed")).empty());
+  const MediaType* none = nullptr;
+  EXPECT_TRUE(AbsentOr(none).GetPrefixEncoding().empty());
+  EXPECT_EQ(AbsentOr(none).GetEncoding(), nullptr);
 }
 
 TEST(Encoding, ValidateFindings) {
