@@ -26,22 +26,15 @@ std::mutex& ReferenceInitMutex() {
 
 template <class T, class C>
 void Reference<T, C>::ensureMutex() const {
-  std::shared_ptr<std::once_flag> once;
-  {
-    std::lock_guard<std::mutex> lock(detail::ReferenceInitMutex());
-    if (!initMutex.value) initMutex.value = std::make_shared<std::once_flag>();
-    once = initMutex.value;
-  }
-  // Every user of the lock passes through the flag first, so all see the lock it made.
-  std::call_once(*once, [this] {
+  // Flag and lock are made under one process-wide mutex: a copy taken between the making of
+  // its source's flag and lock shares a flag that has already run, so the lock is checked
+  // again here, and never outside that mutex. Once made, neither pointer changes.
+  std::lock_guard<std::mutex> lock(detail::ReferenceInitMutex());
+  if (!initMutex.value) initMutex.value = std::make_shared<std::once_flag>();
+  std::call_once(*initMutex.value, [this] {
     if (!cacheMutex.value) cacheMutex.value = std::make_shared<std::shared_mutex>();
   });
-  // A copy taken between the making of the flag and of the lock shares a flag that has run
-  // for its source only.
-  if (!cacheMutex.value) {
-    std::lock_guard<std::mutex> lock(detail::ReferenceInitMutex());
-    if (!cacheMutex.value) cacheMutex.value = std::make_shared<std::shared_mutex>();
-  }
+  if (!cacheMutex.value) cacheMutex.value = std::make_shared<std::shared_mutex>();
 }
 
 template <class T, class C>
@@ -101,6 +94,10 @@ support::Error Reference<T, C>::Populate(rf::AnyRef source) {
     Summary = c->Summary.Value ? std::optional<std::string>(*c->Summary.Value) : std::nullopt;
     Description = c->Description.Value ? std::optional<std::string>(*c->Description.Value) : std::nullopt;
   } else if (c->Object) {
+    // The inline form: nothing of an earlier `$ref` form stays beside the object.
+    Reference.reset();
+    Summary.reset();
+    Description.reset();
     std::shared_ptr<typename T::CoreType> object = c->Object;
     if (support::Error err = marshaller::PopulateWithContext(rf::AnyRef::Of(object), rf::AnyRef::Of(Object), nullptr))
       return err;

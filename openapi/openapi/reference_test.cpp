@@ -50,6 +50,18 @@ TEST(Reference, InlineFormHoldsTheObject) {
   EXPECT_EQ(ref.GetReferenceResolutionInfo(), nullptr);
 }
 
+TEST(Reference, RepopulatingInlineDropsTheEarlierRef) {
+  auto byRef = testing::Load<ReferencedExample>("$ref: '#/components/examples/e'\nsummary: s\n");
+  auto inline_ = testing::Load<ReferencedExample>("summary: own\nvalue: 1\n");
+  ReferencedExample ref = *byRef.object;
+  ASSERT_TRUE(ref.IsReference());
+  ASSERT_FALSE(ref.Populate(rf::AnyRef::Of(*inline_.object->GetCore())));
+  EXPECT_FALSE(ref.IsReference());
+  EXPECT_FALSE(ref.Summary.has_value());
+  ASSERT_NE(ref.GetObject(), nullptr);
+  EXPECT_EQ(ref.GetObject()->GetSummary(), "own");
+}
+
 TEST(Reference, Validate) {
   support::Context ctx;
   auto bad = testing::Load<ReferencedParameter>("$ref: '#/components/parameters'\n");

@@ -118,7 +118,7 @@ std::vector<support::Error> ServerVariable::Validate(const support::Context&, st
                &core::ServerVariable::Default);
   if (Present(c, &core::ServerVariable::Enum) && std::find(Enum.begin(), Enum.end(), Default) == Enum.end()) {
     std::string list;
-    for (const auto& e : Enum) list += (list.empty() ? "" : ", ") + e;
+    for (std::size_t i = 0; i < Enum.size(); ++i) list += (i ? ", " : "") + Enum[i];
     AddFinding(findings, v::RuleValidationAllowedValues,
                support::Errorf("serverVariable.default must be one of [`%s`]", list), c,
                &core::ServerVariable::Default);

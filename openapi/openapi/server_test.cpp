@@ -44,6 +44,9 @@ TEST(Server, ValidateFindings) {
        "url: https://x/\nvariables:\n  v:\n    default: c\n    enum: [a, b]\n  w:\n    default: c\n    enum: []\n",
        {"4:14 validation-allowed-values serverVariable.default must be one of [`a, b`]",
         "7:14 validation-allowed-values serverVariable.default must be one of [``]"}},
+      {"empty first enum value keeps its separator",
+       "url: https://x/\nvariables:\n  v:\n    default: c\n    enum: ['', a]\n",
+       {"4:14 validation-allowed-values serverVariable.default must be one of [`, a`]"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
