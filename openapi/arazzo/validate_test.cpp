@@ -242,6 +242,58 @@ components:
   EXPECT_EQ(workflow + component, static_cast<int>(msgs.size())) << testing::PrintToString(msgs);
 }
 
+TEST(ArazzoValidate, StepTargetsAndActionTargets) {
+  struct Case {
+    std::string_view name, step;  // the lines of the step at line 10, from line 11 on, indented by eight spaces
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"plain id with two sources", "operationId: listPets\n",
+       {"[11:22] error validation-invalid-syntax step.operationId must be a valid expression if there are multiple "
+        "OpenAPI source descriptions"}},
+      {"source expression", "operationId: $sourceDescriptions.petstore.listPets\n", {}},
+      {"operation path", "operationPath: '{$sourceDescriptions.petstore.url}#/paths/~1pets/get'\n", {}},
+      {"path without pointer", "operationPath: '{$sourceDescriptions.petstore.url}'\n",
+       {"[11:24] error validation-required-field step.operationPath must contain a json pointer to the operation path "
+        "within the sourceDescription"}},
+      {"path not the url", "operationPath: '$sourceDescriptions.petstore.spec#/paths'\n",
+       // A pointer inside an unbraced expression is a syntax error of its own.
+       {"[11:24] error validation-invalid-syntax step.operationPath expression is invalid: expression is not valid, json "
+        "pointers are not allowed in current context: $sourceDescriptions.petstore.spec#/paths",
+        "[11:24] error validation-invalid-syntax step.operationPath must reference the url of a sourceDescription"}},
+      {"two targets", "operationId: $sourceDescriptions.nope.op\n        workflowId: nowhere\n",
+       {"[10:9] error validation-mutually-exclusive-fields step only one of operationId, operationPath or workflowId can "
+        "be set",
+        "[11:22] error validation-invalid-reference step.operationId referencing sourceDescription `nope` not found",
+        "[12:21] error validation-invalid-reference step.workflowId referencing workflow `nowhere` not found"}},
+      {"charset", "workflowId: w\n        requestBody: {contentType: application/json; charset=utf-8}\n",
+       {"[12:22] error validation-mutually-exclusive-fields step.requestBody should not be set when workflowId is set"}},
+      {"empty target",
+       "operationId: $sourceDescriptions.petstore.op\n        requestBody:\n          replacements: [{target: '', value: 1}]\n",
+       {"[13:35] error validation-invalid-syntax payloadReplacement.target is invalid: validation error -- jsonpointer "
+        "must not be empty",
+        "[13:35] error validation-required-field payloadReplacement.target is required"}},
+      {"action with both targets",
+       "operationId: $sourceDescriptions.petstore.op\n        onSuccess:\n"
+       "          - {name: a, type: goto, workflowId: $sourceDescriptions.other.flow, stepId: zz}\n",
+       {"[13:47] error validation-invalid-reference `successAction`.sourceDescription value `other` not found",
+        "[13:47] error validation-invalid-reference `successAction`.stepId value `zz` does not exist in workflow `w`",
+        "[13:47] error validation-mutually-exclusive-fields `successAction`.workflowId and stepId are mutually "
+        "exclusive, only one can be specified"}},
+      {"missing workflow", "operationId: $sourceDescriptions.petstore.op\n        onFailure:\n"
+                           "          - {name: a, type: goto, workflowId: gone}\n",
+       {"[13:47] error validation-invalid-reference `failureAction`.workflowId value `gone` does not exist"}},
+  };
+  for (const auto& c : cases) {
+    std::string text =
+        "arazzo: 1.0.0\ninfo: {title: t, version: v}\nsourceDescriptions:\n  - {name: petstore, url: a.yaml, type: "
+        "openapi}\n  - {name: other2, url: b.yaml, type: openapi}\nworkflows:\n  - workflowId: w\n    dependsOn: "
+        "[$sourceDescriptions.petstore]\n    steps:\n      - stepId: s\n        " +
+        std::string(c.step);
+    EXPECT_EQ(Texts(LoadFindings(text)), c.want) << c.name;
+  }
+}
+
 #define STEP                                                                                               \
   "arazzo: 1.0.0\ninfo: {title: t, version: v}\nsourceDescriptions: [{name: api, url: api.yaml, type: openapi}]\n" \
   "workflows:\n  - workflowId: w\n    steps:\n      - stepId: s\n        operationId: o\n"
