@@ -58,6 +58,12 @@ bool IsDocumentMarker(std::string_view line) {
 // Whether every character can stand outside double quotes (see text::PlainSafeRune).
 bool SafeChars(std::string_view v) {
   for (std::size_t i = 0; i < v.size();) {
+    // ASCII, most of any text, is checked by its byte.
+    if (const auto b = static_cast<unsigned char>(v[i]); b < 0x80) {
+      if ((b < 0x20 && b != '\n' && b != '\t') || b == 0x7F) return false;
+      ++i;
+      continue;
+    }
     const auto r = support::text::DecodeRune(v, i);
     if (!r.Valid || !text::PlainSafeRune(r.Rune)) return false;
     i += r.Size;
@@ -91,17 +97,25 @@ bool PlainLineOK(std::string_view v, bool flow, bool key = false) {
   }
   if (IsDocumentMarker(v)) return false;
   if (last == ':' && !block_key) return false;
-  for (std::size_t i = 0; i + 1 < v.size(); ++i) {
-    if (v[i] == ':' && (v[i + 1] == ' ' || v[i + 1] == '\t')) return false;
-    if (flow && v[i] == ':' && IsFlowIndicator(v[i + 1])) return false;
-    if ((v[i] == ' ' || v[i] == '\t') && v[i + 1] == '#') return false;
-  }
-  if (flow) {
-    for (char c : v) {
-      if (IsFlowIndicator(c)) return false;
+  // One pass over the text: ": ", " #", flow indicators in flow context, and whether every
+  // byte is printable ASCII (then the character check below is already done).
+  bool ascii = true;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const char c = v[i];
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x80) {
+      ascii = false;
+      continue;
+    }
+    if ((b < 0x20 && c != '\t') || b == 0x7F) return false;  // '\n' was refused above
+    if (flow && IsFlowIndicator(c)) return false;
+    if (i + 1 < v.size()) {
+      const char next = v[i + 1];
+      if (c == ':' && (next == ' ' || next == '\t')) return false;
+      if ((c == ' ' || c == '\t') && next == '#') return false;
     }
   }
-  return SafeChars(v);
+  return ascii || SafeChars(v);
 }
 
 // Splits on '\n'.
@@ -465,7 +479,10 @@ class Emitter {
   bool Scalar(const Node& n, bool flow, bool key, int cont, const std::string& sep) {
     const ScalarForm form = Choose(n, flow, key);
     const std::string props = Props(n, ScalarTagNeeded(n, form));
-    if (!props.empty()) out_ += sep + props;
+    if (!props.empty()) {
+      out_ += sep;
+      out_ += props;
+    }
     const std::string& gap = props.empty() ? sep : std::string(" ");
     switch (form) {
       case ScalarForm::Plain:
@@ -473,19 +490,22 @@ class Emitter {
           if (flow && !props.empty()) out_ += ' ';  // keep "," or ":" off the tag
           return false;
         }
-        out_ += gap + n.Value;
+        out_ += gap;
+        out_ += n.Value;
         return false;
       case ScalarForm::PlainMulti:
         out_ += gap;
         WriteFoldedLines(n.Value, cont, false);
         return false;
       case ScalarForm::Single:
-        out_ += gap + "'";
+        out_ += gap;
+        out_ += '\'';
         WriteSingle(n.Value);
         out_ += "'";
         return false;
       case ScalarForm::SingleMulti:
-        out_ += gap + "'";
+        out_ += gap;
+        out_ += '\'';
         WriteFoldedLines(n.Value, cont, true);
         out_ += "'";
         return false;
