@@ -1,5 +1,6 @@
 #include "openapi/marshaller/syncer.h"
 
+#include <charconv>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -122,6 +123,40 @@ Error Convert(AnyRef source, AnyRef work) {
   return Errorf("cannot convert %v to %v", source.Type().Name(), work.Type().Name());
 }
 
+// Whether the scalar `n` reads as the boolean or number `value`, answered from its text
+// where that is `true`/`false` or a plain decimal ("-12", "12.5") under its resolved tag;
+// nullopt leaves the question to the decoder.
+std::optional<bool> ReadsAsPlainNumber(const y::Node& n, const AnyRef& value) {
+  const Kind k = value.Kind();
+  const std::string_view tag = n.Tag, text = n.Value;
+  if (k == Kind::Bool) {
+    if (tag != "!!bool" || (text != "true" && text != "false")) return std::nullopt;
+    return (text == "true") == value.Bool();
+  }
+  const bool is_int = rf::IsSignedInt(k), is_float = k == Kind::Float64;
+  if (!is_int && !is_float) return std::nullopt;
+  if (tag != "!!int" && (!is_float || tag != "!!float")) return std::nullopt;
+  // -?[0-9]+(\.[0-9]+)?, the integer part without a leading zero.
+  std::size_t i = text.starts_with('-') ? 1 : 0;
+  const std::size_t digits = i;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  if (i == digits || (text[digits] == '0' && i - digits > 1) || i - digits > 15) return std::nullopt;
+  if (i < text.size()) {
+    if (!is_float || text[i] != '.' || i + 1 == text.size()) return std::nullopt;
+    for (std::size_t j = i + 1; j < text.size(); ++j)
+      if (text[j] < '0' || text[j] > '9') return std::nullopt;
+  }
+  if (is_int) {
+    std::int64_t parsed = 0;
+    if (std::from_chars(text.data(), text.data() + text.size(), parsed).ec != std::errc()) return std::nullopt;
+    return parsed == value.Int();
+  }
+  if (text.size() > 17) return std::nullopt;
+  double parsed = 0;
+  if (std::from_chars(text.data(), text.data() + text.size(), parsed).ec != std::errc()) return std::nullopt;
+  return parsed == value.Float();
+}
+
 // Whether the scalar `node` (alias-resolved) already reads as `value`.
 bool ReadsAs(const NodePtr& node, const AnyRef& value) {
   const y::Node* n = node->Kind == y::Kind::Alias ? y::ResolveAlias(node.get()) : node.get();
@@ -131,6 +166,8 @@ bool ReadsAs(const NodePtr& node, const AnyRef& value) {
     const std::string_view tag = n->Tag;
     if (tag == "!!str" || tag == "!!int" || tag == "!!float" || tag == "!!bool") return n->Value == value.Text();
   }
+  // Booleans and numbers in their plain decimal form read as themselves without a decode.
+  if (std::optional<bool> same = ReadsAsPlainNumber(*n, value)) return *same;
   AnyValue decoded = AnyValue::Zero(value.Type());
   if (rf::DecodeNode(*n, decoded.Ref())) return false;
   return value.Type().Equal(decoded.Ref().Address(), value.Address());
