@@ -175,12 +175,19 @@ bool ReadsAs(const NodePtr& node, const AnyRef& value) {
 
 // The key node for `key`: `node` as it is when it (or its alias target) already has the text,
 // else as the node helpers make or update it.
+bool KeyHasText(const NodePtr& node, std::string_view key) {
+  if (!node) return false;
+  const y::Node* target = node->Kind == y::Kind::Alias ? y::ResolveAlias(node.get()) : node.get();
+  return target && target->Value == key;
+}
 NodePtr KeyNode(const Context& ctx, std::string_view key, const NodePtr& node) {
-  if (node) {
-    const y::Node* target = node->Kind == y::Kind::Alias ? y::ResolveAlias(node.get()) : node.get();
-    if (target && target->Value == key) return node;
-  }
+  if (KeyHasText(node, key)) return node;
   return yml::CreateOrUpdateKeyNode(ctx, key, node);
+}
+// Stores `node` into `slot` unless it holds that node already: an unedited sync stores the
+// node every slot has, and a copy would only move the reference count up and down.
+inline void Store(NodePtr& slot, const NodePtr& node) {
+  if (slot != node) slot = node;
 }
 
 // The entry `key` of a mapping: its own pair, or else the pair a merge key brings in.
@@ -224,8 +231,8 @@ class MappingEditor {
       return;
     }
     if (std::optional<std::size_t> i = OwnPair(key)) {
-      key_node = m->Content[*i];
-      m->Content[*i + 1] = value;
+      Store(key_node, m->Content[*i]);
+      Store(m->Content[*i + 1], value);
       return;
     }
     Entry e = Merged(key);
@@ -1015,11 +1022,11 @@ Result<SyncedNodes> SyncProperty(const Context& ctx, std::string_view key, AnyRe
   // its field table's text, and rewriting it would give every property a heap copy.
   if (auto& k = *reinterpret_cast<KeyText*>(base + s.key); k != key) k = KeyText(key);
   auto& key_node = *reinterpret_cast<NodePtr*>(base + s.key_node);
-  key_node = syncing::KeyNode(ctx, key, key_node);
+  if (!syncing::KeyHasText(key_node, key)) key_node = yml::CreateOrUpdateKeyNode(ctx, key, key_node);
   auto& value_node = *reinterpret_cast<NodePtr*>(base + s.value_node);
   Result<NodePtr> r = syncing::SyncAny(ctx, value, AnyRef(base + s.value, *s.value_type), value_node, false, {});
   if (!r) return syncing::Fail(r.error());
-  value_node = *r;
+  syncing::Store(value_node, *r);
   return SyncedNodes{key_node, value_node};
 }
 
