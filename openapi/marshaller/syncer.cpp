@@ -1,5 +1,6 @@
 #include "openapi/marshaller/syncer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 #include <mutex>
@@ -580,18 +581,21 @@ class NodeSet {
  public:
   // False when the node was in the set already.
   bool Insert(const y::Node* n) {
-    if (hashed_.empty() && small_.size() < kSmall) {
-      if (std::find(small_.begin(), small_.end(), n) != small_.end()) return false;
-      small_.push_back(n);
+    if (hashed_.empty() && count_ < kSmall) {
+      if (std::find(small_, small_ + count_, n) != small_ + count_) return false;
+      small_[count_++] = n;
       return true;
     }
-    if (hashed_.empty()) hashed_.insert(small_.begin(), small_.end());
+    if (hashed_.empty()) hashed_.insert(small_, small_ + count_);
     return hashed_.insert(n).second;
   }
 
  private:
   static constexpr std::size_t kSmall = 16;
-  std::vector<const y::Node*> small_;
+  // The first few in place: most lists are short, and a heap block per list would cost more
+  // than the search.
+  const y::Node* small_[kSmall];
+  std::size_t count_ = 0;
   std::unordered_set<const y::Node*> hashed_;
 };
 
@@ -599,27 +603,28 @@ class NodeSet {
 class NodePositions {
  public:
   void Add(const y::Node* n, std::size_t i) {
-    if (!hashed_.empty() || small_.size() >= kSmall) {
+    if (!hashed_.empty() || count_ >= kSmall) {
       if (hashed_.empty())
-        for (const auto& [node, at] : small_) hashed_.try_emplace(node, at);
+        for (std::size_t k = 0; k < count_; ++k) hashed_.try_emplace(small_[k].first, small_[k].second);
       hashed_.try_emplace(n, i);
       return;
     }
-    if (!Find(n)) small_.emplace_back(n, i);
+    if (!Find(n)) small_[count_++] = {n, i};
   }
   std::optional<std::size_t> Find(const y::Node* n) const {
     if (!hashed_.empty()) {
       auto it = hashed_.find(n);
       return it == hashed_.end() ? std::nullopt : std::optional<std::size_t>(it->second);
     }
-    for (const auto& [node, at] : small_)
-      if (node == n) return at;
+    for (std::size_t k = 0; k < count_; ++k)
+      if (small_[k].first == n) return small_[k].second;
     return std::nullopt;
   }
 
  private:
   static constexpr std::size_t kSmall = 16;
-  std::vector<std::pair<const y::Node*, std::size_t>> small_;
+  std::pair<const y::Node*, std::size_t> small_[kSmall];
+  std::size_t count_ = 0;
   std::unordered_map<const y::Node*, std::size_t> hashed_;
 };
 
@@ -636,8 +641,10 @@ Result<NodePtr> SyncArraySlice(const Context& ctx, AnyRef source, bool plain, An
     return NodePtr();
   }
   const TypeInfo& elem_type = *list.Type().Elem();
-  std::vector<NodePtr> existing;
-  if (NodePtr seq = yml::ResolveAlias(value_node); seq && seq->Kind == y::Kind::Sequence) existing = seq->Content;
+  // The sequence's items, read while pairing (before any element is synced).
+  static const std::vector<NodePtr> kNoItems;
+  const NodePtr seq = yml::ResolveAlias(value_node);
+  const std::vector<NodePtr>& existing = seq && seq->Kind == y::Kind::Sequence ? seq->Content : kNoItems;
   const std::size_t old = list.Len();
   // The target's nodes, indexed once.
   NodePositions by_node;
