@@ -863,8 +863,14 @@ Result<NodePtr> SyncChanges(const Context& ctx, AnyRef source, AnyRef target, co
   MappingEditor mapping(ctx, value_node);
   bool valid = true;
   for (const Plan::Field& f : plan.fields) {
-    AnyRef slot(tb + f.target_offset, *f.target_type);
-    AnyRef from = f.source_offset >= 0 ? AnyRef(sb + f.source_offset, *f.source_type) : AnyRef();
+    char* const slot_at = tb + f.target_offset;
+    char* const from_at = f.source_offset >= 0 ? sb + f.source_offset : nullptr;
+    // Most properties of a wide record are absent on both sides: they are passed over first.
+    if (f.what != Plan::What::EmbeddedMap &&
+        (!from_at || (f.target_has && f.source_has && !f.target_has(slot_at) && !f.source_has(from_at))))
+      continue;
+    AnyRef slot(slot_at, *f.target_type);
+    AnyRef from = from_at ? AnyRef(from_at, *f.source_type) : AnyRef();
     if (f.what == Plan::What::EmbeddedMap) {
       if (IsEmptyRef(slot)) EmplaceInstance(slot);
       AnyRef view = Pointee(slot);
@@ -873,8 +879,6 @@ Result<NodePtr> SyncChanges(const Context& ctx, AnyRef source, AnyRef target, co
       if (Error err = SyncSequencedMap(ctx, *ops, view.Address(), from, mapping)) return Fail(err);
       continue;
     }
-    if (!from.Valid()) continue;
-    if (f.target_has && f.source_has && !f.target_has(slot.Address()) && !f.source_has(from.Address())) continue;
     if (f.what == Plan::What::Extensions) {
       if (Error err = SyncExtensions(ctx, from, slot, mapping)) return Fail(err);
       continue;
