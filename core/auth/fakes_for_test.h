@@ -99,6 +99,16 @@ class FakePlatform {
     std::lock_guard lock(mu_);
     organizations_[id] = j.dump();
   }
+  // Answers of POST /v1/workspace/{id}/events, one per request (then 200).
+  void ScriptEvents(std::vector<Answer> answers) {
+    std::lock_guard lock(mu_);
+    events_.assign(answers.begin(), answers.end());
+  }
+  // The bodies of the event posts that were answered 2XX, decoded, in order.
+  std::vector<nlohmann::json> PostedEvents() const {
+    std::lock_guard lock(mu_);
+    return posted_;
+  }
   // The answer of POST /v1/short_urls (default: a short link made from a counter).
   std::optional<Answer> ShortURLAnswer;
 
@@ -143,6 +153,15 @@ class FakePlatform {
       }
       auto it = keys_.find(req.Header.Get("x-api-key"));
       return JSON(res, it == keys_.end() ? unauthorized : Answer{200, it->second});
+    }
+    if (p.starts_with("/v1/workspace/") && p.ends_with("/events") && req.Method == "POST") {
+      Answer a{200, ""};
+      if (!events_.empty()) {
+        a = events_.front();
+        events_.pop_front();
+      }
+      if (a.Status / 100 == 2) posted_.push_back(nlohmann::json::parse(req.Body, nullptr, false));
+      return JSON(res, a);
     }
     if (p.starts_with("/v1/workspace/")) {
       auto it = workspaces_.find(p.substr(14));
@@ -189,7 +208,8 @@ class FakePlatform {
   mutable std::mutex mu_;
   std::vector<http::ServerRequest> requests_;
   std::map<std::string, std::string> keys_, workspaces_, organizations_;
-  std::deque<Answer> validation_;
+  std::deque<Answer> validation_, events_;
+  std::vector<nlohmann::json> posted_;
   int shortLinks_ = 0;
   std::atomic<std::int64_t> now_{0};
 };
