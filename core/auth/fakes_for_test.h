@@ -41,14 +41,26 @@ enum class WebApp { RightState, WrongState, NoState, Nothing };
 
 class FakePlatform {
  public:
-  FakePlatform() {
+  // On `port` of 127.0.0.1 (0: an ephemeral one); check `Started()` when a port is given.
+  explicit FakePlatform(int port = 0) {
     for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "GITHUB_ACTIONS",
                           "VANTOREL_LOGIN_CALLBACK_PORT", "VANTOREL_API_KEY", "VANTOREL_CONFIRM_WORKSPACE"}) {
       unsetenv(v);
     }
-    auto s = http::Server::Start([this](const http::ServerRequest& r, http::ServerResponse& w) { Serve(r, w); });
-    EXPECT_TRUE(s) << (s ? "" : s.error().Message());
-    server_ = std::move(*s);
+    auto s = http::Server::Start([this](const http::ServerRequest& r, http::ServerResponse& w) { Serve(r, w); },
+                                 {.Port = port});
+    if (port == 0) {
+      EXPECT_TRUE(s) << (s ? "" : s.error().Message());
+    }
+    if (!s) {
+      // A fixed port may be taken: the test sees `Started()` false and skips.
+      auto fallback = http::Server::Start([this](const http::ServerRequest& r, http::ServerResponse& w) { Serve(r, w); });
+      EXPECT_TRUE(fallback);
+      server_ = std::move(*fallback);
+    } else {
+      server_ = std::move(*s);
+      started_ = true;
+    }
     ServerURLs urls = BuildServerURLs();
     urls.Development = server_->URL();
     SetServerURLs(urls);
@@ -69,6 +81,7 @@ class FakePlatform {
   }
 
   std::string URL() const { return server_->URL(); }
+  bool Started() const { return started_; }
 
   // A key the service accepts, with its details.
   void AddKey(const std::string& key, const std::string& workspaceID, const std::string& org = "acme",
@@ -211,6 +224,7 @@ class FakePlatform {
   std::deque<Answer> validation_, events_;
   std::vector<nlohmann::json> posted_;
   int shortLinks_ = 0;
+  bool started_ = false;
   std::atomic<std::int64_t> now_{0};
 };
 

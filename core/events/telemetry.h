@@ -34,6 +34,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/events/keys.h"
 #include "core/telemetry/telemetry.h"
 #include "platform-client/pkg/models/shared/cli_event.h"
 #include "support/context.h"
@@ -44,12 +45,6 @@ namespace core::events {
 using CliEvent = platform_client::shared::CliEvent;
 using EventPtr = core::telemetry::EventPtr;
 using Action = core::telemetry::Action;
-
-// Context keys of the CLI events.
-inline constexpr support::ContextKey<EventPtr> CliEventContextKey{"vantorel.cli_event"};
-inline constexpr support::ContextKey<std::string> ExecutionIDContextKey{"vantorel.execution_id"};
-inline constexpr support::ContextKey<std::string> VersionContextKey{"vantorel.version"};
-inline constexpr support::ContextKey<std::string> TargetFolderContextKey{"vantorel.target_folder"};
 
 support::Error Telemetry(const support::Context& ctx, std::string_view interactionType, const Action& action);
 
