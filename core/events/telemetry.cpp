@@ -18,6 +18,7 @@
 
 #include "core/auth/session.h"
 #include "core/events/enrichment.h"
+#include "support/fs/fs.h"
 #include "support/text/uuid.h"
 
 namespace core::events {
@@ -107,19 +108,10 @@ std::optional<std::string> ReadLog(const std::string& path) {
   return out;
 }
 
-// Replaces the log by `content` through a private temporary file and a rename.
+// Replaces the log by `content` atomically, readable by its owner alone.
 support::Error ReplaceLog(const std::string& path, std::string_view content) {
-  const std::string tmp = path + ".tmp";
-  FD fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  if (!fd) return support::Errorf("rewrite event log: %s", std::strerror(errno));
-  ::fchmod(fd.get(), 0600);
-  if (!WriteAll(fd.get(), content) || ::fsync(fd.get()) != 0) {
-    ::unlink(tmp.c_str());
-    return support::Errorf("rewrite event log: %s", std::strerror(errno));
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return support::Errorf("rewrite event log: %s", std::strerror(errno));
+  if (support::Error err = support::fs::OS().WriteFileAtomic(path, content, 0600)) {
+    return support::Errorf("rewrite event log: %w", err);
   }
   return {};
 }
