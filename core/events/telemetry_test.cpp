@@ -233,18 +233,20 @@ TEST_F(Lifecycle, AnExistingLogIsMadePrivate) {
   EXPECT_EQ(st.st_mode & 0777, 0600);
 }
 
-// Appends events when run as a child of the test below.
-TEST(EventLogChild, Append) {
+// Started by the test below as a child process, this executable appends events and ends
+// before any test runs.
+const bool kAppendingChild = [] {
   const char* prefix = std::getenv("VANTOREL_TEST_APPEND_PREFIX");
-  if (prefix == nullptr) GTEST_SKIP() << "runs only as a child of TwoProcessesAppendAtOnce";
+  if (prefix == nullptr) return false;
   for (int i = 0; i < 100; ++i) (void)ev::SafeStoreEvent(Event(std::string(prefix) + std::to_string(i)));
-}
+  std::_Exit(0);
+}();
 
 TEST_F(Lifecycle, TwoProcessesAppendAtOnce) {
   char self[PATH_MAX] = {};
   ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
   const std::string cmd = std::string("for p in a b; do VANTOREL_TEST_APPEND_PREFIX=$p- '") + self +
-                          "' --gtest_filter=EventLogChild.Append >/dev/null 2>&1 & done; wait";
+                          "' >/dev/null 2>&1 & done; wait";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_EQ(LoggedEvents(), 200u);
   ASSERT_FALSE(ev::FlushEvents(session_));
