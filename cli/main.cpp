@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "cli/cmd/root.h"
+#include "core/events/enrichment.h"
+#include "core/events/telemetry.h"
 
 #ifndef VANTOREL_VERSION
 #define VANTOREL_VERSION "0.0.0"
@@ -42,9 +44,12 @@ void ApplyContainerMemoryLimit() {}
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any thread starts: later reads of the environment never race with this change.
+  (void)core::events::PrepareExecutionID();
   if (int code = cli::cmd::Startup(); code != 0) return code;
   ApplyContainerMemoryLimit();
   const std::string arch = cli::cmd::ArtifactArch(kBuildArch);
   const std::vector<std::string> args(argv + 1, argv + argc);
+  core::events::SetProcessArguments(args);
   return cli::cmd::Execute(VANTOREL_VERSION, arch, args);
 }

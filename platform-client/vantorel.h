@@ -29,7 +29,9 @@
 
 #include "platform-client/internal/globals/globals.h"
 #include "platform-client/internal/hooks/hooks.h"
+#include "platform-client/pkg/models/operations/integrations.h"
 #include "platform-client/pkg/models/operations/options.h"
+#include "platform-client/pkg/models/operations/workspace.h"
 #include "platform-client/pkg/models/shared/security.h"
 #include "platform-client/pkg/retry/config.h"
 #include "platform-client/pkg/utils/utils.h"
@@ -119,7 +121,39 @@ support::Result<CallResult> RunOperation(const sdkConfiguration& config, const s
                                          const std::function<support::reflect::AnyRef(std::size_t)>& target,
                                          std::span<const operations::Option> options);
 
+// One call of `op` whose decoded JSON body (if any) lands in the member `payload` of the
+// response record R; R's common part comes from the call's result.
+template <class R, class P>
+support::Result<R> Invoke(const sdkConfiguration& config, const support::Context& ctx, const OperationDescriptor& op,
+                          support::reflect::AnyRef request, support::reflect::AnyRef globals, P R::*payload,
+                          std::span<const operations::Option> options) {
+  R out;
+  auto r = RunOperation(config, ctx, op, request, globals,
+                        [&](std::size_t) { return support::reflect::AnyRef::Of(out.*payload); }, options);
+  if (!r) return std::unexpected(r.error());
+  out.StatusCode = r->StatusCode;
+  out.ContentType = r->ContentType;
+  out.RawResponse = r->RawResponse;
+  return out;
+}
+// The same for an operation whose answer has no decoded body.
+template <class R>
+support::Result<R> Invoke(const sdkConfiguration& config, const support::Context& ctx, const OperationDescriptor& op,
+                          support::reflect::AnyRef request, support::reflect::AnyRef globals,
+                          std::span<const operations::Option> options) {
+  auto r = RunOperation(config, ctx, op, request, globals, [](std::size_t) { return support::reflect::AnyRef(); },
+                        options);
+  if (!r) return std::unexpected(r.error());
+  R out;
+  out.StatusCode = r->StatusCode;
+  out.ContentType = r->ContentType;
+  out.RawResponse = r->RawResponse;
+  return out;
+}
+
 // ---- resource groups and the root ----
+
+using CallOptions = std::span<const operations::Option>;
 
 #define VANTOREL_PLATFORM_GROUP(NAME)                                       \
   class NAME {                                                              \
@@ -131,7 +165,6 @@ support::Result<CallResult> RunOperation(const sdkConfiguration& config, const s
     sdkConfiguration sdkConfiguration_;                                     \
   }
 VANTOREL_PLATFORM_GROUP(Artifacts);
-VANTOREL_PLATFORM_GROUP(Auth);
 VANTOREL_PLATFORM_GROUP(CodeSamples);
 VANTOREL_PLATFORM_GROUP(Github);
 VANTOREL_PLATFORM_GROUP(Organizations);
@@ -142,8 +175,59 @@ VANTOREL_PLATFORM_GROUP(ShortURLs);
 VANTOREL_PLATFORM_GROUP(Subscriptions);
 VANTOREL_PLATFORM_GROUP(Suggest);
 VANTOREL_PLATFORM_GROUP(Workspaces);
-VANTOREL_PLATFORM_GROUP(Events);
 #undef VANTOREL_PLATFORM_GROUP
+
+// Who is calling: the API key's workspace, the current user, a workspace access token.
+class Auth {
+ public:
+  explicit Auth(sdkConfiguration c) : sdkConfiguration_(std::move(c)) {}
+  const sdkConfiguration& Configuration() const { return sdkConfiguration_; }
+
+  // GET /v1/auth/access_token?workspace_id=…, sent without credentials.
+  support::Result<operations::GetAccessTokenResponse> GetAccessToken(const support::Context& ctx,
+                                                                     const operations::GetAccessTokenRequest& request,
+                                                                     CallOptions options = {}) const;
+  // GET /v1/user.
+  support::Result<operations::GetUserResponse> GetUser(const support::Context& ctx, CallOptions options = {}) const;
+  // GET /v1/auth/validate: the details of the key in use.
+  support::Result<operations::ValidateAPIKeyResponse> ValidateAPIKey(const support::Context& ctx,
+                                                                     CallOptions options = {}) const;
+
+ private:
+  sdkConfiguration sdkConfiguration_;
+};
+
+// The CLI events of a workspace. `Post` always sends under a retry configuration: the call's,
+// else the client's, else its own back-off (100 ms up to 2 s, factor 1.5, 60 s in all,
+// connection errors included) on 408, 500, 502 and 503. The four readers accept exactly 200
+// as success; any other 2XX is "unknown status code returned".
+class Events {
+ public:
+  explicit Events(sdkConfiguration c) : sdkConfiguration_(std::move(c)) {}
+  const sdkConfiguration& Configuration() const { return sdkConfiguration_; }
+
+  support::Result<operations::GetWorkspaceEventsByTargetResponse> GetEventsByTarget(
+      const support::Context& ctx, const operations::GetWorkspaceEventsByTargetRequest& request,
+      CallOptions options = {}) const;
+  support::Result<operations::GetWorkspaceTargetsResponse> GetTargets(
+      const support::Context& ctx, const operations::GetWorkspaceTargetsRequest& request, CallOptions options = {}) const;
+  support::Result<operations::GetWorkspaceTargetsDeprecatedResponse> GetTargetsDeprecated(
+      const support::Context& ctx, const operations::GetWorkspaceTargetsDeprecatedRequest& request,
+      CallOptions options = {}) const;
+  support::Result<operations::PostWorkspaceEventsResponse> Post(const support::Context& ctx,
+                                                                const operations::PostWorkspaceEventsRequest& request,
+                                                                CallOptions options = {}) const;
+  support::Result<operations::SearchWorkspaceEventsResponse> Search(
+      const support::Context& ctx, const operations::SearchWorkspaceEventsRequest& request,
+      CallOptions options = {}) const;
+
+ private:
+  sdkConfiguration sdkConfiguration_;
+};
+
+// The descriptor rows of the operations above, by operation id ("validateApiKey", …); null
+// for an id without a row.
+const OperationDescriptor* FindOperation(std::string_view operationID);
 
 class Vantorel {
  public:

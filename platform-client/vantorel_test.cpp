@@ -9,9 +9,12 @@
 #include <mutex>
 
 #include "platform-client/pkg/models/sdkerrors/sdkerrors.h"
+#include "platform-client/fake_service_for_test.h"
 #include "platform-client/pkg/types/stream.h"
 
 namespace vantorel_test {
+
+using platform_client::testing::FakeService;
 
 namespace pc = platform_client;
 namespace u = platform_client::utils;
@@ -23,47 +26,6 @@ const bool kNoProxy = [] {
   for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(v);
   return true;
 }();
-
-// A fake platform service: records every request and answers from a script (the last answer
-// repeats).
-class FakeService {
- public:
-  struct Answer {
-    int Status = 200;
-    std::string ContentType = "application/json";
-    std::string Body{};
-    std::vector<std::pair<std::string, std::string>> Headers{};
-  };
-  FakeService() {
-    auto s = http::Server::Start([this](const http::ServerRequest& req, http::ServerResponse& res) {
-      std::lock_guard lock(mu_);
-      requests_.push_back(req);
-      Answer a = answers_.empty() ? Answer{} : answers_.front();
-      if (answers_.size() > 1) answers_.pop_front();
-      res.Status = a.Status;
-      res.Header.Set("Content-Type", a.ContentType);  // empty: none at all
-      for (const auto& [k, v] : a.Headers) res.Header.Set(k, v);
-      res.Body = a.Body;
-    });
-    EXPECT_TRUE(s) << (s ? "" : s.error().Message());
-    if (s) server_ = std::move(*s);
-  }
-  void Script(std::vector<Answer> answers) {
-    std::lock_guard lock(mu_);
-    answers_.assign(answers.begin(), answers.end());
-  }
-  std::vector<http::ServerRequest> Requests() {
-    std::lock_guard lock(mu_);
-    return requests_;
-  }
-  std::string URL() const { return server_->URL(); }
-
- private:
-  std::mutex mu_;
-  std::deque<Answer> answers_;
-  std::vector<http::ServerRequest> requests_;
-  std::unique_ptr<http::Server> server_;
-};
 
 // Records of the operations declared below.
 struct APIKeyDetails {

@@ -56,7 +56,12 @@ TEST_F(Clean, GlobalCleansTheHomeFolder) {
     EXPECT_THAT(out.Stdout, HasSubstr("Vantorel directory at path " + home + "/.vantorel successfully cleaned!"));
     EXPECT_TRUE(Exists(project + "/.vantorel/temp")) << "the project is left alone";
   }
-  for (const char* gone : {"temp", "cache", ".log.events.json", "1.793.1"}) EXPECT_FALSE(Exists(home + "/.vantorel/" + gone)) << gone;
+  for (const char* gone : {"temp", "cache", "1.793.1"}) EXPECT_FALSE(Exists(home + "/.vantorel/" + gone)) << gone;
+  // The old event log went; the clean command's own event (stored as it finished, with no
+  // session to send it to) is all a new one holds.
+  const std::string log = fs::OS().ReadFile(home + "/.vantorel/.log.events.json").value_or("");
+  EXPECT_EQ(log.find("[]"), std::string::npos) << log;
+  EXPECT_NE(log.find("\"interaction_type\":\"CLI_EXEC\""), std::string::npos) << log;
   for (const char* kept : {"1.txt", "2.0.0", "config.yaml"}) EXPECT_TRUE(Exists(home + "/.vantorel/" + kept)) << kept;
   EXPECT_TRUE(Exists(root + "/outside/precious"));
 }

@@ -41,14 +41,26 @@ enum class WebApp { RightState, WrongState, NoState, Nothing };
 
 class FakePlatform {
  public:
-  FakePlatform() {
+  // On `port` of 127.0.0.1 (0: an ephemeral one); check `Started()` when a port is given.
+  explicit FakePlatform(int port = 0) {
     for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "GITHUB_ACTIONS",
                           "VANTOREL_LOGIN_CALLBACK_PORT", "VANTOREL_API_KEY", "VANTOREL_CONFIRM_WORKSPACE"}) {
       unsetenv(v);
     }
-    auto s = http::Server::Start([this](const http::ServerRequest& r, http::ServerResponse& w) { Serve(r, w); });
-    EXPECT_TRUE(s) << (s ? "" : s.error().Message());
-    server_ = std::move(*s);
+    auto s = http::Server::Start([this](const http::ServerRequest& r, http::ServerResponse& w) { Serve(r, w); },
+                                 {.Port = port});
+    if (port == 0) {
+      EXPECT_TRUE(s) << (s ? "" : s.error().Message());
+    }
+    if (!s) {
+      // A fixed port may be taken: the test sees `Started()` false and skips.
+      auto fallback = http::Server::Start([this](const http::ServerRequest& r, http::ServerResponse& w) { Serve(r, w); });
+      EXPECT_TRUE(fallback);
+      server_ = std::move(*fallback);
+    } else {
+      server_ = std::move(*s);
+      started_ = true;
+    }
     ServerURLs urls = BuildServerURLs();
     urls.Development = server_->URL();
     SetServerURLs(urls);
@@ -69,6 +81,7 @@ class FakePlatform {
   }
 
   std::string URL() const { return server_->URL(); }
+  bool Started() const { return started_; }
 
   // A key the service accepts, with its details.
   void AddKey(const std::string& key, const std::string& workspaceID, const std::string& org = "acme",
@@ -98,6 +111,16 @@ class FakePlatform {
     if (internal) j["internal"] = *internal;
     std::lock_guard lock(mu_);
     organizations_[id] = j.dump();
+  }
+  // Answers of POST /v1/workspace/{id}/events, one per request (then 200).
+  void ScriptEvents(std::vector<Answer> answers) {
+    std::lock_guard lock(mu_);
+    events_.assign(answers.begin(), answers.end());
+  }
+  // The bodies of the event posts that were answered 2XX, decoded, in order.
+  std::vector<nlohmann::json> PostedEvents() const {
+    std::lock_guard lock(mu_);
+    return posted_;
   }
   // The answer of POST /v1/short_urls (default: a short link made from a counter).
   std::optional<Answer> ShortURLAnswer;
@@ -144,6 +167,15 @@ class FakePlatform {
       auto it = keys_.find(req.Header.Get("x-api-key"));
       return JSON(res, it == keys_.end() ? unauthorized : Answer{200, it->second});
     }
+    if (p.starts_with("/v1/workspace/") && p.ends_with("/events") && req.Method == "POST") {
+      Answer a{200, ""};
+      if (!events_.empty()) {
+        a = events_.front();
+        events_.pop_front();
+      }
+      if (a.Status / 100 == 2) posted_.push_back(nlohmann::json::parse(req.Body, nullptr, false));
+      return JSON(res, a);
+    }
     if (p.starts_with("/v1/workspace/")) {
       auto it = workspaces_.find(p.substr(14));
       return JSON(res, it == workspaces_.end() ? Answer{404, R"({"message":"not found","status_code":404})"}
@@ -189,8 +221,10 @@ class FakePlatform {
   mutable std::mutex mu_;
   std::vector<http::ServerRequest> requests_;
   std::map<std::string, std::string> keys_, workspaces_, organizations_;
-  std::deque<Answer> validation_;
+  std::deque<Answer> validation_, events_;
+  std::vector<nlohmann::json> posted_;
   int shortLinks_ = 0;
+  bool started_ = false;
   std::atomic<std::int64_t> now_{0};
 };
 

@@ -21,32 +21,24 @@ pc::OperationDescriptor Get(std::string path, std::string id) {
   return {.Method = "GET", .PathTemplate = std::move(path), .OperationID = std::move(id), .Responses = StandardResponses()};
 }
 
-// Refuses to send a key where it may not go, then runs the operation.
-support::Result<pc::CallResult> Call(const pc::sdkConfiguration& config, const support::Context& ctx,
-                                     const pc::OperationDescriptor& op, rf::AnyRef request, rf::AnyRef target,
-                                     std::span<const operations::Option> options) {
+// Refuses to send a key where it may not go.
+support::Error CheckDestination(const pc::sdkConfiguration& config, bool secured) {
   pc::sdkConfiguration c = config;
   const std::string server = c.GetServerDetails().first;
-  if (op.Secured && c.Security && !KeyMayTravelTo(server)) {
-    return std::unexpected(support::Errorf(
-        "refusing to send the API key to %s: only an https address or a loopback address may receive it", server));
+  if (secured && c.Security && !KeyMayTravelTo(server)) {
+    return support::Errorf(
+        "refusing to send the API key to %s: only an https address or a loopback address may receive it", server);
   }
-  operations::WorkspaceParam globals{c.Globals.WorkspaceID};
-  return pc::RunOperation(c, ctx, op, request, rf::AnyRef::Of(globals), [&](std::size_t) { return target; }, options);
+  return {};
 }
 
 // One call decoded into the response record R, whose member `payload` receives the body.
 template <class R, class P>
 support::Result<R> Invoke(const pc::sdkConfiguration& config, const support::Context& ctx,
-                          const pc::OperationDescriptor& op, rf::AnyRef request, P R::*payload,
-                          std::span<const operations::Option> options = {}) {
-  R out;
-  auto r = Call(config, ctx, op, request, rf::AnyRef::Of(out.*payload), options);
-  if (!r) return std::unexpected(r.error());
-  out.StatusCode = r->StatusCode;
-  out.ContentType = r->ContentType;
-  out.RawResponse = r->RawResponse;
-  return out;
+                          const pc::OperationDescriptor& op, rf::AnyRef request, P R::*payload) {
+  if (support::Error err = CheckDestination(config, op.Secured)) return std::unexpected(err);
+  operations::WorkspaceParam globals{config.Globals.WorkspaceID};
+  return pc::Invoke(config, ctx, op, request, rf::AnyRef::Of(globals), payload, {});
 }
 
 class RuntimePlatform final : public Platform {
@@ -55,8 +47,14 @@ class RuntimePlatform final : public Platform {
 
   support::Result<operations::ValidateAPIKeyResponse> ValidateAPIKey(
       const support::Context& ctx, std::span<const operations::Option> options) override {
-    return Invoke(client_.Auth->Configuration(), ctx, Get("/v1/auth/validate", "validateApiKey"), rf::AnyRef(),
-                  &operations::ValidateAPIKeyResponse::APIKeyDetails, options);
+    if (support::Error err = CheckDestination(client_.Auth->Configuration(), true)) return std::unexpected(err);
+    return client_.Auth->ValidateAPIKey(ctx, options);
+  }
+
+  support::Result<operations::PostWorkspaceEventsResponse> PostEvents(
+      const support::Context& ctx, const operations::PostWorkspaceEventsRequest& request) override {
+    if (support::Error err = CheckDestination(client_.Events->Configuration(), true)) return std::unexpected(err);
+    return client_.Events->Post(ctx, request);
   }
 
   support::Result<operations::GetWorkspaceResponse> GetWorkspaceByID(const support::Context& ctx,

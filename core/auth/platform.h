@@ -6,16 +6,16 @@
 // over the platform client runtime (platform-client: options, security, retries, response
 // decoding) with the operations' wire forms:
 //
-//   ValidateAPIKey    GET  /v1/auth/validate                 (Auth, "validateApiKey")
+//   ValidateAPIKey    GET  /v1/auth/validate                 (Auth.ValidateAPIKey)
+//   PostEvents        POST /v1/workspace/{workspace_id}/events (Events.Post, the event flush)
 //   GetWorkspaceByID  GET  /v1/workspace/{workspace_id}      (Workspaces.GetByID, "getWorkspace")
 //   GetOrganization   GET  /v1/organization/{organizationID} (Organizations.Get, "getOrganization")
 //   CreateShortURL    POST /v1/short_urls {"url": ...}       (ShortURLs.Create, "create")
 //
 // Each answers 2XX JSON with its record, fails on 4XX JSON with the service's `Error` record,
 // on 5XX with an `SDKError` "API error occurred", and on other statuses with "unknown status
-// code returned". Only `ValidateAPIKey` takes per-call options ("retries", "timeout"); none
-// has a built-in retry configuration, and 429, 500, 502, 503 and 504 are the statuses that a
-// retry configuration repeats.
+// code returned"; `PostEvents` is the client's `Events.Post` (platform-client/vantorel.h).
+// Only `ValidateAPIKey` takes per-call options ("retries", "timeout").
 //
 // The API key is sent only over https or to a loopback address: a server URL of any other
 // kind (VANTOREL_SERVER_URL may name anything) fails every secured call before it is sent.
@@ -46,6 +46,8 @@ class Platform {
   virtual ~Platform() = default;
   virtual support::Result<operations::ValidateAPIKeyResponse> ValidateAPIKey(
       const support::Context& ctx, std::span<const operations::Option> options = {}) = 0;
+  virtual support::Result<operations::PostWorkspaceEventsResponse> PostEvents(
+      const support::Context& ctx, const operations::PostWorkspaceEventsRequest& request) = 0;
   virtual support::Result<operations::GetWorkspaceResponse> GetWorkspaceByID(const support::Context& ctx,
                                                                              const std::string& workspaceID) = 0;
   virtual support::Result<operations::GetOrganizationResponse> GetOrganization(const support::Context& ctx,

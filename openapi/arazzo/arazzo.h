@@ -18,6 +18,7 @@
 #include <istream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "openapi/marshaller/model.h"
 #include "openapi/marshaller/populator.h"
 #include "openapi/sequencedmap/sequencedmap.h"
+#include "openapi/validation/options.h"
 #include "support/context.h"
 #include "support/errors.h"
 
@@ -60,6 +62,8 @@ struct Info : marshaller::Model<core::Info> {
   std::optional<std::string> Description;
   std::string Version;
   arazzo::Extensions Extensions;
+
+  std::vector<support::Error> Validate(const support::Context& ctx, std::span<const validation::Option> opts = {});
 };
 VANTOREL_DECLARE(Info);
 
@@ -68,6 +72,8 @@ struct SourceDescription : marshaller::Model<core::SourceDescription> {
   std::string URL;
   SourceDescriptionType Type;
   arazzo::Extensions Extensions;
+
+  std::vector<support::Error> Validate(const support::Context& ctx, std::span<const validation::Option> opts = {});
 };
 VANTOREL_DECLARE(SourceDescription);
 
@@ -76,6 +82,9 @@ struct Parameter : marshaller::Model<core::Parameter> {
   std::optional<arazzo::In> In;
   NodePtr Value;
   arazzo::Extensions Extensions;
+
+  // Within a step (a `Step` context object), `in` is required unless the step calls a workflow.
+  std::vector<support::Error> Validate(const support::Context& ctx, std::span<const validation::Option> opts = {});
 };
 VANTOREL_DECLARE(Parameter);
 
@@ -86,6 +95,10 @@ struct SuccessAction : marshaller::Model<core::SuccessAction> {
   std::optional<std::string> StepID;
   std::vector<criterion::Criterion> Criteria;
   arazzo::Extensions Extensions;
+
+  // Needs the document as a context object; a `stepId` is looked up in the enclosing
+  // `Workflow`, or, for a component (a `componentKey`), in the workflows whose steps use it.
+  std::vector<support::Error> Validate(const support::Context& ctx, std::span<const validation::Option> opts = {});
 };
 VANTOREL_DECLARE(SuccessAction);
 
@@ -98,10 +111,23 @@ struct FailureAction : marshaller::Model<core::FailureAction> {
   std::optional<std::int64_t> RetryLimit;
   std::vector<criterion::Criterion> Criteria;
   arazzo::Extensions Extensions;
+
+  // As for success actions.
+  std::vector<support::Error> Validate(const support::Context& ctx, std::span<const validation::Option> opts = {});
 };
 VANTOREL_DECLARE(FailureAction);
 
 struct Components;
+
+// The key under which an object sits in `components`: the context object of a component's
+// validation.
+struct componentKey {
+  std::string name;
+};
+
+// The name of a reusable of the given component kind in messages ("reusableParameter",
+// "reusableSuccessAction", "reusableFailureAction"); empty for any other kind.
+std::string componentTypeToReusableType(std::string_view componentType);
 
 // The `components` key that holds objects of type T: its name with the first letter lowered
 // and "s" appended ("parameters", "successActions", "failureActions").
@@ -122,6 +148,9 @@ struct Reusable : marshaller::Model<core::Reusable<typename T::CoreType>> {
   std::shared_ptr<T> Get(const Components* components) const {
     return IsReference() ? GetReferencedObject(components) : Object;
   }
+  // Needs the document as a context object. An inline object is validated as itself, the
+  // component a reference names with the same options (so once per reference to it).
+  std::vector<support::Error> Validate(const support::Context& ctx, std::span<const validation::Option> opts = {});
 };
 using ReusableParameter = Reusable<Parameter>;
 using ReusableSuccessAction = Reusable<SuccessAction>;
@@ -134,6 +163,8 @@ struct PayloadReplacement : marshaller::Model<core::PayloadReplacement> {
   jsonpointer::JSONPointer Target;
   NodePtr Value;
   arazzo::Extensions Extensions;
+
+  std::vector<support::Error> Validate(const support::Context& ctx, std::span<const validation::Option> opts = {});
 };
 VANTOREL_DECLARE(PayloadReplacement);
 
@@ -142,6 +173,8 @@ struct RequestBody : marshaller::Model<core::RequestBody> {
   NodePtr Payload;
   std::vector<std::shared_ptr<PayloadReplacement>> Replacements;
   arazzo::Extensions Extensions;
+
+  std::vector<support::Error> Validate(const support::Context& ctx, std::span<const validation::Option> opts = {});
 };
 VANTOREL_DECLARE(RequestBody);
 
@@ -160,6 +193,9 @@ struct Step : marshaller::Model<core::Step> {
   std::vector<std::shared_ptr<ReusableFailureAction>> OnFailure;
   std::shared_ptr<ExpressionMap> Outputs;
   arazzo::Extensions Extensions;
+
+  // Needs the document and the enclosing workflow as context objects.
+  std::vector<support::Error> Validate(const support::Context& ctx, std::span<const validation::Option> opts = {});
 };
 VANTOREL_DECLARE(Step);
 
@@ -189,6 +225,9 @@ struct Workflow : marshaller::Model<core::Workflow> {
   std::vector<std::shared_ptr<ReusableFailureAction>> FailureActions;
   std::shared_ptr<ExpressionMap> Outputs;
   arazzo::Extensions Extensions;
+
+  // Needs the document as a context object.
+  std::vector<support::Error> Validate(const support::Context& ctx, std::span<const validation::Option> opts = {});
 };
 VANTOREL_DECLARE(Workflow);
 
@@ -211,6 +250,9 @@ struct Components : marshaller::Model<core::Components> {
   std::shared_ptr<SuccessActionMap> SuccessActions;
   std::shared_ptr<FailureActionMap> FailureActions;
   arazzo::Extensions Extensions;
+
+  // Each entry is validated with a `componentKey` naming it.
+  std::vector<support::Error> Validate(const support::Context& ctx, std::span<const validation::Option> opts = {});
 };
 VANTOREL_DECLARE(Components);
 
@@ -232,8 +274,10 @@ struct Arazzo : marshaller::Model<core::Arazzo> {
 
   // Writes edits of the high-level objects back into the core and its YAML nodes.
   support::Error Sync(const support::Context& ctx);
-  // The findings of the document's own rules (validate.cpp), unsorted.
-  std::vector<support::Error> Validate(const support::Context& ctx) const;
+  // The findings of every rule, unsorted; puts the document and its version (as
+  // `jsonschema::oas3::ParentDocumentVersion`) into the options of every nested call.
+  std::vector<support::Error> Validate(const support::Context& ctx, std::span<const validation::Option> opts = {});
+
 };
 VANTOREL_DECLARE(Arazzo);
 

@@ -265,7 +265,8 @@ TEST(ArazzoValidate, DocumentFindings) {
        "`successAction`.stepId value `s` does not exist in any parent workflows",
        validation::RuleValidationInvalidReference, 4},
       {"missing component", W "        onSuccess:\n          - reference: $components.successActions.none\n",
-       "`reusableSuccessAction`.reference to missing component `none`, components.`successActions` not present",
+       "`reusableSuccessAction`.reference to missing component `$components.successActions.none`, components.`successActions` "
+       "not present",
        validation::RuleValidationInvalidReference, 8},
       {"not a map", W "        onSuccess:\n          - reference: $components.inputs.x\n",
        "reference to `inputs` is not valid, valid components are [parameters, successActions, failureActions]",
@@ -353,6 +354,90 @@ TEST(ArazzoCriterion, NewCondition) {
   EXPECT_EQ(Messages((*empty_value)->Validate(nullptr)).size(), 1u);
 }
 
+TEST(ArazzoModel, LoadingFindings) {
+  struct Case {
+    std::string_view name, text;
+    std::vector<std::string> want;
+  };
+  constexpr std::string_view kHead = "arazzo: 1.0.0\ninfo: {title: t, version: v}\n";
+  const Case cases[] = {
+      {"no info", "arazzo: 1.0.0\nsourceDescriptions: []\nworkflows: []\n",
+       {"[1:1] error validation-required-field `arazzo.info` is required"}},
+      {"no sources", "arazzo: 1.0.0\ninfo: {title: t, version: v}\nworkflows: []\n",
+       {"[1:1] error validation-required-field `arazzo.sourceDescriptions` is required"}},
+      {"source without type", "sourceDescriptions:\n  - {name: a, url: a.yaml}\nworkflows: []\n",
+       {"[4:5] error validation-allowed-values sourceDescription.type must be one of [`openapi, arazzo`]",
+        "[4:5] error validation-required-field `sourceDescription.type` is required"}},
+      {"empty url", "sourceDescriptions:\n  - {name: a, url: '', type: openapi}\nworkflows: []\n",
+       {"[4:20] error validation-required-field sourceDescription.url is required"}},
+      {"parameter without value",
+       "sourceDescriptions: []\nworkflows:\n  - workflowId: w\n    parameters:\n      - {name: p, in: query}\n    steps: []\n",
+       {"[7:9] error validation-required-field `parameter.value` is required"}},
+      {"empty request body and untyped criterion",
+       "sourceDescriptions: []\nworkflows:\n  - workflowId: w\n    steps:\n      - stepId: s\n        operationPath: "
+       "'{$sourceDescriptions.a.url}#/paths'\n        requestBody: {}\n        successCriteria: [{condition: $statusCode == 200}]\n",
+       {"[8:24] error validation-invalid-reference step.operationPath referencing sourceDescription `a` not found"}},
+      {"criterion without condition",
+       "sourceDescriptions: []\nworkflows:\n  - workflowId: w\n    steps:\n      - stepId: s\n        workflowId: w\n"
+       "        successCriteria: [{context: $response.body}]\n",
+       {"[9:27] error validation-required-field `criterion.condition` is required",
+        "[9:27] error validation-required-field condition is required"}},
+  };
+  for (const auto& c : cases) {
+    std::string text(c.text);
+    if (!text.starts_with("arazzo:")) text = std::string(kHead) + text;
+    auto loaded = Load(text);
+    ASSERT_TRUE(loaded) << c.name << ": " << loaded.error().Message();
+    EXPECT_EQ(Messages(loaded->findings), c.want) << c.name;
+  }
+  auto not_yaml = Load("a: [b\n");
+  ASSERT_FALSE(not_yaml);
+  EXPECT_TRUE(not_yaml.error().Message().starts_with("failed to unmarshal Arazzo document: failed to unmarshal document: "))
+      << not_yaml.error().Message();
+}
+
+TEST(ArazzoCriterion, ConditionsByType) {
+  struct Case {
+    std::string_view criterion;
+    std::vector<std::string> want;  // without positions
+  };
+  const Case cases[] = {
+      {"{condition: \"$statusCode == ''\"}", {}},
+      {"{condition: '$statusCode == '}", {"error validation-required-field value is required"}},
+      {"{condition: $statusCode}",
+       {"error validation-invalid-syntax condition must at least be in the format [expression] [operator] [value]"}},
+      {"{condition: $statusCode, context: $response.body}", {}},
+      {"{condition: \"$response.body#/a == 'a&b'\"}", {}},
+      {"{condition: $.a, context: $response.body, type: jsonpath}", {}},
+      {"{condition: $.a, context: $response.body, type: {type: jsonpath}}",
+       {"error validation-allowed-values version must be one of [`draft-goessner-dispatch-jsonpath-00`]",
+        "error validation-required-field `criterionExpressionType.version` is required"}},
+      {"{condition: $.a, context: $response.body, type: {type: sql, version: x}}",
+       {"error validation-allowed-values type must be one of [`jsonpath, xpath`]"}},
+      {"{condition: /a/b, context: $response.body, type: {type: xpath, version: xpath-30}}", {}},
+      {"{condition: '$[', context: $response.body, type: jsonpath}", {"invalid jsonpath expression: "}},
+      {"{condition: x, type: {type: xpath, version: xpath-10}}",
+       {"error validation-required-field context is required, if type is set"}},
+  };
+  for (const auto& c : cases) {
+    auto loaded = Load("arazzo: 1.0.0\ninfo: {title: t, version: v}\nsourceDescriptions: []\nworkflows:\n  - workflowId: w\n"
+                       "    steps:\n      - stepId: s\n        workflowId: w\n        successCriteria:\n          - " +
+                       std::string(c.criterion) + "\n");
+    ASSERT_TRUE(loaded) << c.criterion;
+    std::vector<std::string> got;
+    for (const auto& m : Messages(loaded->findings)) got.push_back(m.substr(m.find("] ") + 2));
+    if (c.want.size() == 1 && c.want[0] == "invalid jsonpath expression: ") {
+      ASSERT_EQ(got.size(), 1u) << c.criterion;
+      EXPECT_TRUE(got[0].starts_with("error validation-invalid-syntax invalid jsonpath expression: ")) << got[0];
+      continue;
+    }
+    EXPECT_EQ(got, c.want) << c.criterion;
+  }
+  criterion::CriterionTypeUnion u;
+  int other = 0;
+  EXPECT_TRUE(u.Populate(support::reflect::AnyRef::Of(other)).Message().starts_with("expected core.CriterionTypeUnion, got "));
+}
+
 TEST(ArazzoModel, RoundTripKeepsUneditedLines) {
   auto loaded = Load(kDoc);
   ASSERT_TRUE(loaded);
@@ -362,6 +447,12 @@ TEST(ArazzoModel, RoundTripKeepsUneditedLines) {
   auto& crit = *doc.Workflows[0]->Steps[0]->SuccessCriteria[1];
   crit.Type.ExpressionType.reset();
   crit.Type.Type = criterion::CriterionType("jsonpath");
+  // And another from text into an expression type.
+  auto& regex = *doc.Workflows[0]->Steps[0]->SuccessCriteria[2];
+  regex.Type.Type.reset();
+  regex.Type.ExpressionType = std::make_shared<criterion::CriterionExpressionType>();
+  regex.Type.ExpressionType->Type = criterion::CriterionType("xpath");
+  regex.Type.ExpressionType->Version = criterion::CriterionTypeVersion("xpath-30");
   // An inline parameter becomes a reference; a step is added.
   auto& param = *doc.Workflows[0]->Steps[0]->Parameters[0];
   param.Object.reset();
@@ -382,6 +473,7 @@ TEST(ArazzoModel, RoundTripKeepsUneditedLines) {
   replace("summary: Buy a pet\n", "summary: Buy a pet now\n");
   replace("            type:\n              type: jsonpath\n              version: draft-goessner-dispatch-jsonpath-00\n",
           "            type: jsonpath\n");
+  replace("            type: regex\n", "            type:\n              type: xpath\n              version: xpath-30\n");
   replace("          - name: status\n            in: query\n            value: available\n",
           "          - reference: $components.parameters.page\n");
   replace("        operationId: other\n", "        operationId: other\n      - stepId: pay\n        operationId: pay\n");

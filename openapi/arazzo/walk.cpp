@@ -159,6 +159,20 @@ MatchFunc getMatchFunc(T* object) {
   };
 }
 
+template MatchFunc getMatchFunc(Arazzo*);
+template MatchFunc getMatchFunc(Info*);
+template MatchFunc getMatchFunc(SourceDescription*);
+template MatchFunc getMatchFunc(Workflow*);
+template MatchFunc getMatchFunc(ReusableParameter*);
+template MatchFunc getMatchFunc(Step*);
+template MatchFunc getMatchFunc(ReusableSuccessAction*);
+template MatchFunc getMatchFunc(ReusableFailureAction*);
+template MatchFunc getMatchFunc(Components*);
+template MatchFunc getMatchFunc(Parameter*);
+template MatchFunc getMatchFunc(SuccessAction*);
+template MatchFunc getMatchFunc(FailureAction*);
+template MatchFunc getMatchFunc(extensions::Extensions*);
+
 void Walk(const support::Context& ctx, Arazzo* doc, const WalkConsumer& consumer) {
   if (!doc || !consumer) return;
   Walker{ctx, doc, consumer}.Run();

@@ -1,7 +1,9 @@
 // A depth-first walk over an Arazzo document with typed callbacks.
 //
+//   arazzo::Matcher m;
+//   m.Step = [&](arazzo::Step* s) { ids.push_back(s->StepID); return support::Error(); };
 //   arazzo::Walk(ctx, &doc, [&](const arazzo::WalkItem& item) {
-//     item.Match({.Step = [&](arazzo::Step* s) { ids.push_back(s->StepID); return support::Error(); }});
+//     (void)item.Match(m);
 //     return true;                      // false stops the walk
 //   });
 //

@@ -124,5 +124,44 @@ TEST(ArazzoWalk, VisitsInDocumentedOrder) {
   });
 }
 
+
+TEST(ArazzoWalk, BareDocumentAndDispatch) {
+  std::istringstream in("arazzo: 1.0.0\n");
+  auto loaded = Unmarshal(support::Context(), in, {WithSkipValidation()});
+  ASSERT_TRUE(loaded);
+  Arazzo& doc = *loaded->document;
+  EXPECT_EQ(Visit(doc), (std::vector<std::string>{"arazzo@", "info@/info", "ext@/info/", "ext@/"}));
+  EXPECT_EQ(Visit(doc, 1).size(), 1u);
+
+  // `Any` runs first; its error skips the typed callback. The same function may be called again.
+  MatchFunc match = getMatchFunc(&doc);
+  int typed = 0, any = 0;
+  Matcher m;
+  m.Arazzo = [&](Arazzo* d) {
+    EXPECT_EQ(d, &doc);
+    ++typed;
+    return support::Error();
+  };
+  m.Any = [&](support::reflect::AnyRef ref) {
+    ++any;
+    EXPECT_TRUE(ref.As<Arazzo>());
+    return any == 1 ? support::Errorf("stop") : support::Error();
+  };
+  EXPECT_EQ(match(m).Message(), "stop");
+  EXPECT_EQ(typed, 0);
+  EXPECT_FALSE(match(m));
+  EXPECT_EQ(typed, 1);
+  EXPECT_FALSE(match(Matcher{}));
+  // A null object still reaches the callback.
+  bool saw_null = false;
+  Matcher steps;
+  steps.Step = [&](Step* s) {
+    saw_null = s == nullptr;
+    return support::Error();
+  };
+  EXPECT_FALSE(getMatchFunc<Step>(nullptr)(steps));
+  EXPECT_TRUE(saw_null);
+}
+
 }  // namespace
 }  // namespace openapi::arazzo

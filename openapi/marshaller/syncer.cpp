@@ -1,5 +1,7 @@
 #include "openapi/marshaller/syncer.h"
 
+#include <algorithm>
+#include <charconv>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -122,6 +124,40 @@ Error Convert(AnyRef source, AnyRef work) {
   return Errorf("cannot convert %v to %v", source.Type().Name(), work.Type().Name());
 }
 
+// Whether the scalar `n` reads as the boolean or number `value`, answered from its text
+// where that is `true`/`false` or a plain decimal ("-12", "12.5") under its resolved tag;
+// nullopt leaves the question to the decoder.
+std::optional<bool> ReadsAsPlainNumber(const y::Node& n, const AnyRef& value) {
+  const Kind k = value.Kind();
+  const std::string_view tag = n.Tag, text = n.Value;
+  if (k == Kind::Bool) {
+    if (tag != "!!bool" || (text != "true" && text != "false")) return std::nullopt;
+    return (text == "true") == value.Bool();
+  }
+  const bool is_int = rf::IsSignedInt(k), is_float = k == Kind::Float64;
+  if (!is_int && !is_float) return std::nullopt;
+  if (tag != "!!int" && (!is_float || tag != "!!float")) return std::nullopt;
+  // -?[0-9]+(\.[0-9]+)?, the integer part without a leading zero.
+  std::size_t i = text.starts_with('-') ? 1 : 0;
+  const std::size_t digits = i;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  if (i == digits || (text[digits] == '0' && i - digits > 1) || i - digits > 15) return std::nullopt;
+  if (i < text.size()) {
+    if (!is_float || text[i] != '.' || i + 1 == text.size()) return std::nullopt;
+    for (std::size_t j = i + 1; j < text.size(); ++j)
+      if (text[j] < '0' || text[j] > '9') return std::nullopt;
+  }
+  if (is_int) {
+    std::int64_t parsed = 0;
+    if (std::from_chars(text.data(), text.data() + text.size(), parsed).ec != std::errc()) return std::nullopt;
+    return parsed == value.Int();
+  }
+  if (text.size() > 17) return std::nullopt;
+  double parsed = 0;
+  if (std::from_chars(text.data(), text.data() + text.size(), parsed).ec != std::errc()) return std::nullopt;
+  return parsed == value.Float();
+}
+
 // Whether the scalar `node` (alias-resolved) already reads as `value`.
 bool ReadsAs(const NodePtr& node, const AnyRef& value) {
   const y::Node* n = node->Kind == y::Kind::Alias ? y::ResolveAlias(node.get()) : node.get();
@@ -131,6 +167,8 @@ bool ReadsAs(const NodePtr& node, const AnyRef& value) {
     const std::string_view tag = n->Tag;
     if (tag == "!!str" || tag == "!!int" || tag == "!!float" || tag == "!!bool") return n->Value == value.Text();
   }
+  // Booleans and numbers in their plain decimal form read as themselves without a decode.
+  if (std::optional<bool> same = ReadsAsPlainNumber(*n, value)) return *same;
   AnyValue decoded = AnyValue::Zero(value.Type());
   if (rf::DecodeNode(*n, decoded.Ref())) return false;
   return value.Type().Equal(decoded.Ref().Address(), value.Address());
@@ -138,12 +176,19 @@ bool ReadsAs(const NodePtr& node, const AnyRef& value) {
 
 // The key node for `key`: `node` as it is when it (or its alias target) already has the text,
 // else as the node helpers make or update it.
+bool KeyHasText(const NodePtr& node, std::string_view key) {
+  if (!node) return false;
+  const y::Node* target = node->Kind == y::Kind::Alias ? y::ResolveAlias(node.get()) : node.get();
+  return target && target->Value == key;
+}
 NodePtr KeyNode(const Context& ctx, std::string_view key, const NodePtr& node) {
-  if (node) {
-    const y::Node* target = node->Kind == y::Kind::Alias ? y::ResolveAlias(node.get()) : node.get();
-    if (target && target->Value == key) return node;
-  }
+  if (KeyHasText(node, key)) return node;
   return yml::CreateOrUpdateKeyNode(ctx, key, node);
+}
+// Stores `node` into `slot` unless it holds that node already: an unedited sync stores the
+// node every slot has, and a copy would only move the reference count up and down.
+inline void Store(NodePtr& slot, const NodePtr& node) {
+  if (slot != node) slot = node;
 }
 
 // The entry `key` of a mapping: its own pair, or else the pair a merge key brings in.
@@ -187,8 +232,8 @@ class MappingEditor {
       return;
     }
     if (std::optional<std::size_t> i = OwnPair(key)) {
-      key_node = m->Content[*i];
-      m->Content[*i + 1] = value;
+      Store(key_node, m->Content[*i]);
+      Store(m->Content[*i + 1], value);
       return;
     }
     Entry e = Merged(key);
@@ -536,18 +581,21 @@ class NodeSet {
  public:
   // False when the node was in the set already.
   bool Insert(const y::Node* n) {
-    if (hashed_.empty() && small_.size() < kSmall) {
-      if (std::find(small_.begin(), small_.end(), n) != small_.end()) return false;
-      small_.push_back(n);
+    if (hashed_.empty() && count_ < kSmall) {
+      if (std::find(small_, small_ + count_, n) != small_ + count_) return false;
+      small_[count_++] = n;
       return true;
     }
-    if (hashed_.empty()) hashed_.insert(small_.begin(), small_.end());
+    if (hashed_.empty()) hashed_.insert(small_, small_ + count_);
     return hashed_.insert(n).second;
   }
 
  private:
   static constexpr std::size_t kSmall = 16;
-  std::vector<const y::Node*> small_;
+  // The first few in place: most lists are short, and a heap block per list would cost more
+  // than the search.
+  const y::Node* small_[kSmall];
+  std::size_t count_ = 0;
   std::unordered_set<const y::Node*> hashed_;
 };
 
@@ -555,27 +603,28 @@ class NodeSet {
 class NodePositions {
  public:
   void Add(const y::Node* n, std::size_t i) {
-    if (!hashed_.empty() || small_.size() >= kSmall) {
+    if (!hashed_.empty() || count_ >= kSmall) {
       if (hashed_.empty())
-        for (const auto& [node, at] : small_) hashed_.try_emplace(node, at);
+        for (std::size_t k = 0; k < count_; ++k) hashed_.try_emplace(small_[k].first, small_[k].second);
       hashed_.try_emplace(n, i);
       return;
     }
-    if (!Find(n)) small_.emplace_back(n, i);
+    if (!Find(n)) small_[count_++] = {n, i};
   }
   std::optional<std::size_t> Find(const y::Node* n) const {
     if (!hashed_.empty()) {
       auto it = hashed_.find(n);
       return it == hashed_.end() ? std::nullopt : std::optional<std::size_t>(it->second);
     }
-    for (const auto& [node, at] : small_)
-      if (node == n) return at;
+    for (std::size_t k = 0; k < count_; ++k)
+      if (small_[k].first == n) return small_[k].second;
     return std::nullopt;
   }
 
  private:
   static constexpr std::size_t kSmall = 16;
-  std::vector<std::pair<const y::Node*, std::size_t>> small_;
+  std::pair<const y::Node*, std::size_t> small_[kSmall];
+  std::size_t count_ = 0;
   std::unordered_map<const y::Node*, std::size_t> hashed_;
 };
 
@@ -592,8 +641,10 @@ Result<NodePtr> SyncArraySlice(const Context& ctx, AnyRef source, bool plain, An
     return NodePtr();
   }
   const TypeInfo& elem_type = *list.Type().Elem();
-  std::vector<NodePtr> existing;
-  if (NodePtr seq = yml::ResolveAlias(value_node); seq && seq->Kind == y::Kind::Sequence) existing = seq->Content;
+  // The sequence's items, read while pairing (before any element is synced).
+  static const std::vector<NodePtr> kNoItems;
+  const NodePtr seq = yml::ResolveAlias(value_node);
+  const std::vector<NodePtr>& existing = seq && seq->Kind == y::Kind::Sequence ? seq->Content : kNoItems;
   const std::size_t old = list.Len();
   // The target's nodes, indexed once.
   NodePositions by_node;
@@ -812,8 +863,14 @@ Result<NodePtr> SyncChanges(const Context& ctx, AnyRef source, AnyRef target, co
   MappingEditor mapping(ctx, value_node);
   bool valid = true;
   for (const Plan::Field& f : plan.fields) {
-    AnyRef slot(tb + f.target_offset, *f.target_type);
-    AnyRef from = f.source_offset >= 0 ? AnyRef(sb + f.source_offset, *f.source_type) : AnyRef();
+    char* const slot_at = tb + f.target_offset;
+    char* const from_at = f.source_offset >= 0 ? sb + f.source_offset : nullptr;
+    // Most properties of a wide record are absent on both sides: they are passed over first.
+    if (f.what != Plan::What::EmbeddedMap &&
+        (!from_at || (f.target_has && f.source_has && !f.target_has(slot_at) && !f.source_has(from_at))))
+      continue;
+    AnyRef slot(slot_at, *f.target_type);
+    AnyRef from = from_at ? AnyRef(from_at, *f.source_type) : AnyRef();
     if (f.what == Plan::What::EmbeddedMap) {
       if (IsEmptyRef(slot)) EmplaceInstance(slot);
       AnyRef view = Pointee(slot);
@@ -822,8 +879,6 @@ Result<NodePtr> SyncChanges(const Context& ctx, AnyRef source, AnyRef target, co
       if (Error err = SyncSequencedMap(ctx, *ops, view.Address(), from, mapping)) return Fail(err);
       continue;
     }
-    if (!from.Valid()) continue;
-    if (f.target_has && f.source_has && !f.target_has(slot.Address()) && !f.source_has(from.Address())) continue;
     if (f.what == Plan::What::Extensions) {
       if (Error err = SyncExtensions(ctx, from, slot, mapping)) return Fail(err);
       continue;
@@ -980,11 +1035,11 @@ Result<SyncedNodes> SyncProperty(const Context& ctx, std::string_view key, AnyRe
   // its field table's text, and rewriting it would give every property a heap copy.
   if (auto& k = *reinterpret_cast<KeyText*>(base + s.key); k != key) k = KeyText(key);
   auto& key_node = *reinterpret_cast<NodePtr*>(base + s.key_node);
-  key_node = syncing::KeyNode(ctx, key, key_node);
+  if (!syncing::KeyHasText(key_node, key)) key_node = yml::CreateOrUpdateKeyNode(ctx, key, key_node);
   auto& value_node = *reinterpret_cast<NodePtr*>(base + s.value_node);
   Result<NodePtr> r = syncing::SyncAny(ctx, value, AnyRef(base + s.value, *s.value_type), value_node, false, {});
   if (!r) return syncing::Fail(r.error());
-  value_node = *r;
+  syncing::Store(value_node, *r);
   return SyncedNodes{key_node, value_node};
 }
 

@@ -1,5 +1,7 @@
 #include "support/text/uuid.h"
 
+#include <chrono>
+
 #include <openssl/err.h>
 #include <openssl/rand.h>
 
@@ -38,16 +40,35 @@ bool UUID::IsNil() const noexcept {
   return true;
 }
 
-support::Result<UUID> NewUUIDv4() {
+namespace {
+
+// 16 random bytes with the version nibble and the RFC 9562 variant set.
+support::Result<UUID> RandomWithVersion(int version) {
   UUID id;
   if (RAND_bytes(id.Bytes.data(), static_cast<int>(id.Bytes.size())) != 1) {
     char reason[256] = "no reason given";
     if (unsigned long code = ERR_get_error()) ERR_error_string_n(code, reason, sizeof reason);
     return std::unexpected(support::Errorf("new UUID: random source failed: %s", reason));
   }
-  id.Bytes[6] = static_cast<std::uint8_t>((id.Bytes[6] & 0x0F) | 0x40);
+  id.Bytes[6] = static_cast<std::uint8_t>((id.Bytes[6] & 0x0F) | (version << 4));
   id.Bytes[8] = static_cast<std::uint8_t>((id.Bytes[8] & 0x3F) | 0x80);
   return id;
+}
+
+}  // namespace
+
+support::Result<UUID> NewUUIDv4() { return RandomWithVersion(4); }
+
+support::Result<UUID> NewUUIDv7At(std::uint64_t unixMillis) {
+  auto id = RandomWithVersion(7);
+  if (!id) return id;
+  for (int i = 0; i < 6; ++i) id->Bytes[i] = static_cast<std::uint8_t>(unixMillis >> (8 * (5 - i)));
+  return id;
+}
+
+support::Result<UUID> NewUUIDv7() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  return NewUUIDv7At(static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
 }
 
 support::Result<UUID> ParseUUID(std::string_view text) {
@@ -70,6 +91,33 @@ support::Result<UUID> ParseUUID(std::string_view text) {
     id.Bytes[b++] = static_cast<std::uint8_t>(hi << 4 | lo);
     i += 2;
   }
+  return id;
+}
+
+support::Result<UUID> ParseUUIDLenient(std::string_view text) {
+  std::string_view inner = text;
+  if (inner.size() == 38 && inner.front() == '{' && inner.back() == '}') {
+    inner = inner.substr(1, 36);
+  } else if (inner.size() == 45) {
+    constexpr std::string_view kURN = "urn:uuid:";
+    for (std::size_t i = 0; i < kURN.size(); ++i) {
+      char c = inner[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != kURN[i]) return std::unexpected(support::Errorf("invalid UUID %q: unknown prefix", text));
+    }
+    inner = inner.substr(kURN.size());
+  } else if (inner.size() == 32) {
+    std::string canonical;
+    for (std::size_t i = 0; i < 32; ++i) {
+      if (i == 8 || i == 12 || i == 16 || i == 20) canonical += '-';
+      canonical += inner[i];
+    }
+    auto id = ParseUUID(canonical);
+    if (!id) return std::unexpected(support::Errorf("invalid UUID %q: bad hexadecimal digit", text));
+    return id;
+  }
+  auto id = ParseUUID(inner);
+  if (!id && inner.size() != text.size()) return std::unexpected(support::Errorf("invalid UUID %q", text));
   return id;
 }
 

@@ -1,13 +1,18 @@
-// UUIDs (RFC 9562): random version-4 UUIDs and the canonical text form.
+// UUIDs (RFC 9562): random version-4 UUIDs, time-ordered version-7 UUIDs and the canonical
+// text form.
 //
 // `NewUUIDv4` draws 16 bytes from OpenSSL's cryptographic generator (RAND_bytes) and sets the
 // version (4) and the variant (binary 10, RFC 9562) bits; it fails only when the generator
 // cannot be seeded. The text form is the canonical 36-character one: 32 lower-case
 // hexadecimal digits in groups of 8, 4, 4, 4 and 12 joined by "-".
 //
+// `NewUUIDv7` puts the Unix time in milliseconds into the first 48 bits (big-endian), so ids
+// made later sort later by their text; the remaining 74 bits besides version and variant are
+// random.
+//
 // `ParseUUID` reads exactly that form, in either case, of any version and variant (the nil
 // UUID "00000000-0000-0000-0000-000000000000" included); braces, a "urn:uuid:" prefix and
-// the 32 digits without hyphens are refused. Check `Version()` and `IsRFC9562Variant()` when
+// the 32 digits without hyphens are refused by it and accepted by `ParseUUIDLenient`. Check `Version()` and `IsRFC9562Variant()` when
 // a particular kind is required.
 //
 //   auto id = support::text::NewUUIDv4();
@@ -43,7 +48,14 @@ struct UUID {
 // A new random (version 4) UUID.
 support::Result<UUID> NewUUIDv4();
 
+// A new time-ordered (version 7) UUID for the current time, or for `unixMillis`.
+support::Result<UUID> NewUUIDv7();
+support::Result<UUID> NewUUIDv7At(std::uint64_t unixMillis);
+
 // Parses the canonical 36-character form (see above).
 support::Result<UUID> ParseUUID(std::string_view text);
+// Also reads the canonical form in braces ("{…}"), after "urn:uuid:" (in any case), and as 32
+// hexadecimal digits without hyphens.
+support::Result<UUID> ParseUUIDLenient(std::string_view text);
 
 }  // namespace support::text

@@ -104,3 +104,41 @@ TEST(UUID, RejectsOtherForms) {
 }
 
 }  // namespace
+
+namespace uuid_v7_test {
+
+namespace text = support::text;
+
+TEST(UUIDv7, CarriesTheTimeFirstAndSortsByIt) {
+  auto a = text::NewUUIDv7At(0x0123456789ABull);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->Version(), 7);
+  EXPECT_TRUE(a->IsRFC9562Variant());
+  EXPECT_EQ(a->String().substr(0, 13), "01234567-89ab");
+  auto b = text::NewUUIDv7At(0x0123456789ACull);
+  ASSERT_TRUE(b);
+  EXPECT_LT(a->String(), b->String());
+  auto now1 = text::NewUUIDv7();
+  auto now2 = text::NewUUIDv7();
+  ASSERT_TRUE(now1 && now2);
+  EXPECT_NE(now1->String(), now2->String());
+  EXPECT_EQ(now1->Version(), 7);
+}
+
+TEST(UUIDv7, LenientReaderAcceptsTheUsualSpellings) {
+  const std::string canonical = "3f0e5c7a-9b1d-4c2e-8f6a-0d4b2e1c9a77";
+  for (const std::string& in : {canonical, "{" + canonical + "}", "urn:uuid:" + canonical, "URN:UUID:" + canonical,
+                                std::string("3F0E5C7A9B1D4C2E8F6A0D4B2E1C9A77")}) {
+    auto id = text::ParseUUIDLenient(in);
+    ASSERT_TRUE(id) << in << ": " << id.error().Message();
+    EXPECT_EQ(id->String(), canonical) << in;
+  }
+  for (const std::string& in : {std::string("garbage"), "{" + canonical, "urn:uuix:" + canonical,
+                                std::string("3f0e5c7a9b1d4c2e8f6a0d4b2e1c9a7g"), std::string("")}) {
+    EXPECT_FALSE(text::ParseUUIDLenient(in)) << in;
+  }
+  // The strict reader stays strict.
+  EXPECT_FALSE(text::ParseUUID("{" + canonical + "}"));
+}
+
+}  // namespace uuid_v7_test

@@ -7,6 +7,9 @@
 // their node at its indentation, line comments after it on its line separated by one blank,
 // foot comments after a collection's last entry at the entries' indentation.
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "support/yaml/text.h"
 #include "support/yaml/yaml.h"
@@ -55,15 +58,47 @@ bool IsDocumentMarker(std::string_view line) {
   return (line.starts_with("---") || line.starts_with("...")) && (line.size() == 3 || line[3] == ' ' || line[3] == '\t');
 }
 
+// Whether every byte is below 0x80, eight at a time.
+bool AsciiOnly(std::string_view v) {
+  std::size_t i = 0;
+  for (; i + 8 <= v.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, v.data() + i, 8);
+    if (word & 0x8080808080808080ULL) return false;
+  }
+  for (; i < v.size(); ++i)
+    if (static_cast<unsigned char>(v[i]) >= 0x80) return false;
+  return true;
+}
+
 // Whether every character can stand outside double quotes (see text::PlainSafeRune).
 bool SafeChars(std::string_view v) {
   for (std::size_t i = 0; i < v.size();) {
+    // ASCII, most of any text, is checked by its byte.
+    if (const auto b = static_cast<unsigned char>(v[i]); b < 0x80) {
+      if ((b < 0x20 && b != '\n' && b != '\t') || b == 0x7F) return false;
+      ++i;
+      continue;
+    }
     const auto r = support::text::DecodeRune(v, i);
     if (!r.Valid || !text::PlainSafeRune(r.Rune)) return false;
     i += r.Size;
   }
   return true;
 }
+
+// Byte classes of the plain-line check: 0 for the bytes that need no further look.
+constexpr std::uint8_t kNonAscii = 1, kControl = 2, kFlow = 4, kPair = 8;  // kPair: ':', ' ', '\t'
+constexpr std::array<std::uint8_t, 256> kPlainClass = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int b = 0; b < 256; ++b) {
+    if (b >= 0x80) t[b] = kNonAscii;
+    else if ((b < 0x20 && b != '\t') || b == 0x7F) t[b] = kControl;
+  }
+  for (char c : {',', '[', ']', '{', '}'}) t[static_cast<unsigned char>(c)] = kFlow;
+  for (char c : {':', ' ', '\t'}) t[static_cast<unsigned char>(c)] = kPair;
+  return t;
+}();
 
 // Whether one line of text can be written plain: its own text reads back unchanged.
 // `key` is a block mapping's implicit key, which may end with ':' since ": " follows it.
@@ -91,17 +126,28 @@ bool PlainLineOK(std::string_view v, bool flow, bool key = false) {
   }
   if (IsDocumentMarker(v)) return false;
   if (last == ':' && !block_key) return false;
-  for (std::size_t i = 0; i + 1 < v.size(); ++i) {
-    if (v[i] == ':' && (v[i + 1] == ' ' || v[i + 1] == '\t')) return false;
-    if (flow && v[i] == ':' && IsFlowIndicator(v[i + 1])) return false;
-    if ((v[i] == ' ' || v[i] == '\t') && v[i + 1] == '#') return false;
-  }
-  if (flow) {
-    for (char c : v) {
-      if (IsFlowIndicator(c)) return false;
+  // One pass over the text: ": ", " #", flow indicators in flow context, and whether every
+  // byte is printable ASCII (then the character check below is already done). Ordinary
+  // characters, most of any text, cost one table look-up.
+  bool ascii = true;
+  const std::size_t n = v.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = v[i];
+    const std::uint8_t cls = kPlainClass[static_cast<unsigned char>(c)];
+    if (cls == 0) continue;
+    if (cls & kNonAscii) {
+      ascii = false;
+    } else if (cls & kControl) {
+      return false;  // '\n' was refused above
+    } else if (cls & kFlow) {
+      if (flow) return false;
+    } else if (i + 1 < n) {
+      const char next = v[i + 1];
+      if (c == ':' && (next == ' ' || next == '\t' || (flow && IsFlowIndicator(next)))) return false;
+      if ((c == ' ' || c == '\t') && next == '#') return false;
     }
   }
-  return SafeChars(v);
+  return ascii || SafeChars(v);
 }
 
 // Splits on '\n'.
@@ -297,7 +343,7 @@ class Emitter {
       if (n.Tag.empty() || n.Tag == "!!null") return ScalarForm::Plain;
     }
     if (v.empty() && n.Style == Style::Tagged) return ScalarForm::Plain;
-    if (!support::text::ValidUTF8(v)) {
+    if (!AsciiOnly(v) && !support::text::ValidUTF8(v)) {
       Fail(Errorf("yaml: cannot emit invalid UTF-8 text %q", v));
       return ScalarForm::Double;
     }
@@ -465,7 +511,10 @@ class Emitter {
   bool Scalar(const Node& n, bool flow, bool key, int cont, const std::string& sep) {
     const ScalarForm form = Choose(n, flow, key);
     const std::string props = Props(n, ScalarTagNeeded(n, form));
-    if (!props.empty()) out_ += sep + props;
+    if (!props.empty()) {
+      out_ += sep;
+      out_ += props;
+    }
     const std::string& gap = props.empty() ? sep : std::string(" ");
     switch (form) {
       case ScalarForm::Plain:
@@ -473,19 +522,22 @@ class Emitter {
           if (flow && !props.empty()) out_ += ' ';  // keep "," or ":" off the tag
           return false;
         }
-        out_ += gap + n.Value;
+        out_ += gap;
+        out_ += n.Value;
         return false;
       case ScalarForm::PlainMulti:
         out_ += gap;
         WriteFoldedLines(n.Value, cont, false);
         return false;
       case ScalarForm::Single:
-        out_ += gap + "'";
+        out_ += gap;
+        out_ += '\'';
         WriteSingle(n.Value);
         out_ += "'";
         return false;
       case ScalarForm::SingleMulti:
-        out_ += gap + "'";
+        out_ += gap;
+        out_ += '\'';
         WriteFoldedLines(n.Value, cont, true);
         out_ += "'";
         return false;

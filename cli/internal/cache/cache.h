@@ -37,6 +37,7 @@
 #include <optional>
 #include <string>
 
+#include "core/events/keys.h"
 #include "support/context.h"
 #include "support/errors.h"
 
@@ -45,7 +46,7 @@ namespace cli::cache {
 inline constexpr support::ConstantError ErrCacheMiss{"cache miss"};
 
 // The CLI version the root command puts in every command's context ("vantorel.version").
-inline constexpr support::ContextKey<std::string> VersionContextKey{"vantorel.version"};
+inline constexpr const auto& VersionContextKey = core::events::VersionContextKey;
 // The artifact architecture the root command puts beside it ("cli-artifact-arch"), read by the
 // release lookup and the version pinning.
 inline constexpr support::ContextKey<std::string> ArtifactArchContextKey{"cli-artifact-arch"};

@@ -38,8 +38,7 @@ support::Error CriterionTypeUnion::Populate(support::reflect::AnyRef source) {
     const auto* p = source.As<std::shared_ptr<core::CriterionTypeUnion>>();
     c = p ? p->get() : nullptr;
   }
-  if (!c) return support::Errorf("expected a core criterion type union, got %s",
-                                 source.Valid() ? source.Type().Name() : "<nil>");
+  if (!c) return support::Errorf("expected core.CriterionTypeUnion, got %s", source.Valid() ? source.Type().Name() : "<nil>");
   core = std::make_shared<core::CriterionTypeUnion>(*c);
   Type.reset();
   ExpressionType.reset();

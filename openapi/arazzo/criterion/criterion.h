@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "openapi/marshaller/model.h"
 #include "openapi/marshaller/populator.h"
 #include "openapi/marshaller/syncer.h"
+#include "openapi/validation/options.h"
 #include "support/errors.h"
 
 namespace openapi::arazzo::criterion {
@@ -42,7 +44,8 @@ struct CriterionExpressionType : marshaller::Model<core::CriterionExpressionType
   CriterionType Type;
   CriterionTypeVersion Version;
   bool IsTypeProvided() const { return !Type.empty(); }
-  std::vector<support::Error> Validate() const;
+  // Sets `Valid` when there is no finding; leaves it otherwise.
+  std::vector<support::Error> Validate(std::span<const validation::Option> opts = {});
 };
 VANTOREL_DECLARE(CriterionExpressionType);
 
@@ -69,7 +72,8 @@ struct Condition {
   std::string Value;  // the third part as written, quotes kept
 
   // Every finding is located at `node`.
-  std::vector<support::Error> Validate(const support::yaml::NodePtr& node) const;
+  std::vector<support::Error> Validate(const support::yaml::NodePtr& node,
+                                       std::span<const validation::Option> opts = {}) const;
 };
 
 // No condition and no error for text that is not a simple three-part condition.
@@ -83,7 +87,8 @@ struct Criterion : marshaller::Model<core::Criterion> {
 
   support::Result<std::optional<criterion::Condition>> GetCondition() const { return newCondition(Condition); }
   support::Error Sync(const support::Context& ctx);
-  std::vector<support::Error> Validate() const;
+  // Sets `Valid` when there is no finding; leaves it otherwise.
+  std::vector<support::Error> Validate(std::span<const validation::Option> opts = {});
 };
 VANTOREL_DECLARE(Criterion);
 

@@ -20,7 +20,8 @@ support::Error At(std::string_view rule, support::Error cause, const Core& core,
 }
 }  // namespace
 
-std::vector<support::Error> Condition::Validate(const support::yaml::NodePtr& node) const {
+std::vector<support::Error> Condition::Validate(const support::yaml::NodePtr& node,
+                                                std::span<const validation::Option>) const {
   Errors out;
   auto add = [&](std::string_view rule, support::Error cause) {
     out.push_back(v::NewNodeError(v::SeverityError, rule, std::move(cause), node));
@@ -35,7 +36,7 @@ std::vector<support::Error> Condition::Validate(const support::yaml::NodePtr& no
   return out;
 }
 
-std::vector<support::Error> CriterionExpressionType::Validate() const {
+std::vector<support::Error> CriterionExpressionType::Validate(std::span<const validation::Option>) {
   Errors out;
   const core::CriterionExpressionType* c = GetCore();
   if (!c) return out;
@@ -52,10 +53,11 @@ std::vector<support::Error> CriterionExpressionType::Validate() const {
     out.push_back(At(v::RuleValidationAllowedValues, support::Errorf("type must be one of [`%s`]", "jsonpath, xpath"),
                      *c, c->Type));
   }
+  if (out.empty()) Valid = true;
   return out;
 }
 
-std::vector<support::Error> Criterion::Validate() const {
+std::vector<support::Error> Criterion::Validate(std::span<const validation::Option> opts) {
   Errors out;
   const core::Criterion* c = GetCore();
   if (!c) return out;
@@ -67,7 +69,7 @@ std::vector<support::Error> Criterion::Validate() const {
       out.push_back(At(v::RuleValidationAllowedValues,
                        support::Errorf("type must be one of [`%s`]", "simple, regex, jsonpath, xpath"), *c, c->Type));
   } else if (Type.ExpressionType) {
-    for (auto& e : Type.ExpressionType->Validate()) out.push_back(std::move(e));
+    for (auto& e : Type.ExpressionType->Validate(opts)) out.push_back(std::move(e));
   }
   if (Type.IsTypeProvided() && !Context)
     out.push_back(At(v::RuleValidationRequiredField, support::Errorf("context is required, if type is set"), *c,
@@ -89,13 +91,15 @@ std::vector<support::Error> Criterion::Validate() const {
       if (!Context)
         out.push_back(At(v::RuleValidationInvalidSyntax, support::Errorf("%s", cond.error().Message()), *c, c->Condition));
     } else if (*cond) {
-      for (auto& e : (*cond)->Validate(c->Condition.GetValueNodeOrRoot(c->GetRootNode()))) out.push_back(std::move(e));
+      for (auto& e : (*cond)->Validate(c->Condition.GetValueNodeOrRoot(c->GetRootNode()), opts))
+        out.push_back(std::move(e));
     }
   } else if (kind == "jsonpath") {
     if (auto path = jsonpath::NewPath(Condition); !path)
       out.push_back(At(v::RuleValidationInvalidSyntax, support::Errorf("invalid jsonpath expression: %w", path.error()),
                        *c, c->Condition));
   }
+  if (out.empty()) Valid = true;
   return out;
 }
 

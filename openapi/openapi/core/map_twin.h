@@ -22,9 +22,10 @@ support::yaml::NodePtr MapKeyNodeOrRoot(const support::yaml::NodePtr& own_root, 
                                         const support::yaml::NodePtr& fallback);
 inline int LineOf(const support::yaml::NodePtr& node) { return node ? node->Line : -1; }
 
-// Declares, inside a map-shaped twin whose embedded field `Map` is a reference to
-// `sequencedmap::Map<K, V>`, the forwarded map operations and the key-node lookups.
-#define VANTOREL_CORE_MAP_TWIN_(K, V)                                                                              \
+// Declares, inside a record whose embedded field `Map` is a reference to
+// `sequencedmap::Map<K, V>`, the forwarded map operations (the high-level map-shaped objects
+// use them too).
+#define VANTOREL_MAP_FORWARDS_(K, V)                                                                               \
   using MapType = ::openapi::sequencedmap::Map<K, V>;                                                             \
   void Init() {                                                                                                   \
     if (!Map) Map = std::make_shared<MapType>();                                                                  \
@@ -52,6 +53,11 @@ inline int LineOf(const support::yaml::NodePtr& node) { return node ? node->Line
   auto AllOrdered(std::int64_t order) const { return MapOrEmpty().AllOrdered(order); }                            \
   auto Keys() const { return MapOrEmpty().Keys(); }                                                               \
   auto Values() const { return MapOrEmpty().Values(); }                                                           \
+  static_assert(true, "")
+
+// Declares, inside a map-shaped twin, the forwarded map operations and the key-node lookups.
+#define VANTOREL_CORE_MAP_TWIN_(K, V)                                                                              \
+  VANTOREL_MAP_FORWARDS_(K, V);                                                                                    \
   support::yaml::NodePtr GetMapKeyNodeOrRoot(std::string_view key, const support::yaml::NodePtr& root) const {    \
     return ::openapi::openapi::core::MapKeyNodeOrRoot(RootNode, IsInitialized(), key, root);                      \
   }                                                                                                               \

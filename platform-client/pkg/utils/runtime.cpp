@@ -214,62 +214,6 @@ bool MatchStatusCodes(const std::vector<std::string>& codes, int statusCode) {
   return false;
 }
 
-support::Result<MediaType> ParseMediaType(std::string_view text) {
-  auto trim = [](std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-  };
-  auto isToken = [](std::string_view s) {
-    if (s.empty()) return false;
-    for (unsigned char c : s) {
-      if (c <= ' ' || c >= 0x7f || std::string_view("()<>@,;:\\\"/[]?=").find(static_cast<char>(c)) != std::string_view::npos) {
-        return false;
-      }
-    }
-    return true;
-  };
-  MediaType mt;
-  std::size_t semi = text.find(';');
-  std::string_view type = trim(text.substr(0, semi));
-  std::size_t slash = type.find('/');
-  bool ok = slash == std::string_view::npos ? isToken(type) : isToken(type.substr(0, slash)) && isToken(type.substr(slash + 1));
-  if (!ok) return std::unexpected(support::New("mime: expected token after slash"));
-  mt.Type = std::string(type);
-  std::transform(mt.Type.begin(), mt.Type.end(), mt.Type.begin(), [](unsigned char c) { return std::tolower(c); });
-  std::string_view rest = semi == std::string_view::npos ? std::string_view() : text.substr(semi + 1);
-  while (!trim(rest).empty()) {
-    rest = trim(rest);
-    std::size_t eq = rest.find('=');
-    if (eq == std::string_view::npos) return std::unexpected(support::New("mime: invalid media parameter"));
-    std::string key(trim(rest.substr(0, eq)));
-    if (!isToken(key)) return std::unexpected(support::New("mime: invalid media parameter"));
-    rest = rest.substr(eq + 1);
-    std::string value;
-    if (!rest.empty() && rest.front() == '"') {
-      std::size_t i = 1;
-      for (; i < rest.size() && rest[i] != '"'; ++i) {
-        if (rest[i] == '\\' && i + 1 < rest.size()) ++i;
-        value += rest[i];
-      }
-      if (i >= rest.size()) return std::unexpected(support::New("mime: invalid media parameter"));
-      rest = rest.substr(i + 1);
-      std::size_t next = rest.find(';');
-      if (!trim(rest.substr(0, next)).empty()) return std::unexpected(support::New("mime: invalid media parameter"));
-      rest = next == std::string_view::npos ? std::string_view() : rest.substr(next + 1);
-    } else {
-      std::size_t next = rest.find(';');
-      value = std::string(trim(rest.substr(0, next)));
-      if (!isToken(value)) return std::unexpected(support::New("mime: invalid media parameter"));
-      rest = next == std::string_view::npos ? std::string_view() : rest.substr(next + 1);
-    }
-    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (mt.Params.contains(key)) return std::unexpected(support::New("mime: duplicate parameter name"));
-    mt.Params[key] = value;
-  }
-  return mt;
-}
-
 bool MatchContentType(std::string_view contentType, std::string_view pattern) {
   std::string ct = contentType.empty() ? "application/octet-stream" : std::string(contentType);
   if (ct == pattern || pattern == "*" || pattern == "*/*") return true;

@@ -30,6 +30,7 @@
 #include "platform-client/pkg/retry/config.h"
 #include "support/context.h"
 #include "support/errors.h"
+#include "support/mime/media_type.h"
 #include "support/http/http.h"
 #include "support/http/query.h"
 #include "support/reflect/reflect.h"
@@ -227,12 +228,9 @@ bool MatchContentType(std::string_view contentType, std::string_view pattern);
 support::Result<std::string> ConsumeRawBody(Response& res);
 support::Error UnmarshalJsonFromResponseBody(support::http::BodyReader& body, rf::AnyRef target,
                                              const rf::Annotations* annotations);
-// The bare media type (lower case) and parameters of a Content-Type value (RFC 2045).
-struct MediaType {
-  std::string Type;
-  std::map<std::string, std::string> Params;
-};
-support::Result<MediaType> ParseMediaType(std::string_view text);
+// The bare media type (lower case) and parameters of a Content-Type value (RFC 2045/2231).
+using MediaType = support::mime::MediaType;
+using support::mime::ParseMediaType;
 
 // Bodies read whole are bounded to this many bytes.
 inline constexpr std::size_t kMaxBodyBytes = support::http::kDefaultMaxBodyBytes;

@@ -1,0 +1,16 @@
+// The package's ordered maps, instantiated once.
+#include "openapi/openapi/encoding.h"
+#include "openapi/openapi/example.h"
+#include "openapi/openapi/header.h"
+#include "openapi/openapi/link.h"
+#include "openapi/openapi/media_type.h"
+#include "openapi/openapi/parameter.h"
+#include "openapi/openapi/reference.h"
+#include "openapi/openapi/request_body.h"
+#include "openapi/openapi/response.h"
+#include "openapi/openapi/server.h"
+#include "openapi/sequencedmap/map_impl.h"
+
+#define VANTOREL_OPENAPI_MAP_(...) template class ::openapi::sequencedmap::Map<std::string, __VA_ARGS__>;
+VANTOREL_OPENAPI_MAP_VALUES_(VANTOREL_OPENAPI_MAP_)
+#undef VANTOREL_OPENAPI_MAP_

@@ -1,0 +1,152 @@
+// The reference wrapper's operations and its instances for the objects of this package.
+#include "openapi/openapi/reference.h"
+
+#include <algorithm>
+
+#include "openapi/marshaller/populator.h"
+#include "openapi/openapi/example.h"
+#include "openapi/openapi/header.h"
+#include "openapi/openapi/link.h"
+#include "openapi/openapi/parameter.h"
+#include "openapi/openapi/request_body.h"
+#include "openapi/openapi/response.h"
+#include "openapi/validation/validation.h"
+
+namespace openapi::openapi {
+
+namespace rf = support::reflect;
+namespace v = validation;
+
+namespace detail {
+std::mutex& ReferenceInitMutex() {
+  static std::mutex mu;
+  return mu;
+}
+}  // namespace detail
+
+template <class T, class C>
+void Reference<T, C>::ensureMutex() const {
+  // Flag and lock are made under one process-wide mutex: a copy taken between the making of
+  // its source's flag and lock shares a flag that has already run, so the lock is checked
+  // again here, and never outside that mutex. Once made, neither pointer changes.
+  std::lock_guard<std::mutex> lock(detail::ReferenceInitMutex());
+  if (!initMutex.value) initMutex.value = std::make_shared<std::once_flag>();
+  std::call_once(*initMutex.value, [this] {
+    if (!cacheMutex.value) cacheMutex.value = std::make_shared<std::shared_mutex>();
+  });
+  if (!cacheMutex.value) cacheMutex.value = std::make_shared<std::shared_mutex>();
+}
+
+template <class T, class C>
+std::shared_ptr<T> Reference<T, C>::GetObject() const {
+  // Each wrapper's cache is read under its own lock, one lock at a time; a wrapper met twice
+  // (a loop that no resolution has flagged yet) ends the walk with null.
+  std::vector<const Self*> seen;
+  const Self* w = this;
+  while (w) {
+    if (!w->Reference) return w->Object;
+    if (std::find(seen.begin(), seen.end(), w) != seen.end()) return nullptr;
+    seen.push_back(w);
+    w->ensureMutex();
+    std::shared_ptr<ResolveResult> cached;
+    {
+      std::shared_lock<std::shared_mutex> lock(*w->cacheMutex.value);
+      if (w->circularErrorFound) return nullptr;
+      cached = w->referenceResolutionCache;
+    }
+    if (!cached) return nullptr;
+    w = cached->Object.get();
+  }
+  return nullptr;
+}
+
+template <class T, class C>
+bool Reference<T, C>::IsResolved() const {
+  if (!Reference) return true;
+  ensureMutex();
+  std::shared_lock<std::shared_mutex> lock(*cacheMutex.value);
+  return referenceResolutionCache != nullptr || circularErrorFound;
+}
+
+template <class T, class C>
+std::shared_ptr<typename Reference<T, C>::ResolveResult> Reference<T, C>::GetReferenceResolutionInfo() const {
+  if (!Reference) return nullptr;
+  ensureMutex();
+  std::shared_lock<std::shared_mutex> lock(*cacheMutex.value);
+  return referenceResolutionCache;
+}
+
+template <class T, class C>
+support::Error Reference<T, C>::Populate(rf::AnyRef source) {
+  const CoreReference* c = source.As<CoreReference>();
+  if (!c)
+    if (const auto* p = source.As<std::shared_ptr<CoreReference>>()) c = p->get();
+  if (!c)
+    if (const auto* p = source.As<CoreReference*>()) c = *p;
+  if (!c) {
+    const std::string name = rf::TypeOf<C>().Name();
+    return support::Errorf("expected *core.Reference[%s] or core.Reference[%s], got %s", name, name,
+                           source.Valid() ? source.Type().Name() : std::string("<nil>"));
+  }
+  if (c->Reference.Present) {
+    // A `$ref` written with a null value is kept as the empty reference.
+    Reference = references::Reference(c->Reference.Value ? *c->Reference.Value : std::string());
+    Summary = c->Summary.Value ? std::optional<std::string>(*c->Summary.Value) : std::nullopt;
+    Description = c->Description.Value ? std::optional<std::string>(*c->Description.Value) : std::nullopt;
+  } else if (c->Object) {
+    // The inline form: nothing of an earlier `$ref` form stays beside the object.
+    Reference.reset();
+    Summary.reset();
+    Description.reset();
+    std::shared_ptr<typename T::CoreType> object = c->Object;
+    if (support::Error err = marshaller::PopulateWithContext(rf::AnyRef::Of(object), rf::AnyRef::Of(Object), nullptr))
+      return err;
+  }
+  this->ShareCore(source);
+  return {};
+}
+
+template <class T, class C>
+std::vector<support::Error> Reference<T, C>::Validate(const support::Context& ctx,
+                                                      std::span<const validation::Option> opts) {
+  std::vector<support::Error> findings;
+  const CoreReference* c = this->GetCore();
+  if (c && c->Reference.Present) {
+    const references::Reference ref(c->Reference.Value ? *c->Reference.Value : std::string());
+    if (support::Error err = references::Validate(ref))
+      findings.push_back(v::NewValueError(v::SeverityError, v::RuleValidationInvalidSyntax,
+                                          support::Errorf("reference.$ref is invalid: %w", err), *c, c->Reference));
+  } else if (Object) {
+    findings = Object->Validate(ctx, opts);
+  }
+  this->Valid = findings.empty() && c && c->GetValid();
+  return findings;
+}
+
+template <class T, class C>
+support::Result<rf::AnyRef> Reference<T, C>::GetNavigableNode() {
+  if (!Reference) return rf::AnyRef::Of(Object);
+  std::shared_ptr<T> object = GetObject();
+  if (!object) return std::unexpected(support::New("unresolved reference"));
+  // The target lives as long as the wrapper that holds it in its cache.
+  return rf::AnyRef::Of(*object);
+}
+
+template <class T, class C>
+support::yaml::NodePtr Reference<T, C>::GetRootNode() const {
+  std::shared_ptr<T> object = GetObject();
+  return object ? object->GetRootNode() : nullptr;
+}
+
+template <class T, class C>
+rf::AnyValue Reference<T, C>::GetObjectAny() const {
+  return rf::AnyValue(GetObject());
+}
+
+#define VANTOREL_OPENAPI_REF_(K)                       \
+  template struct Reference<K, core::K>;               \
+  template const rf::TypeInfo& VantorelTypeOf(const Reference<K, core::K>*);
+VANTOREL_OPENAPI_REFERENCE_KINDS_(VANTOREL_OPENAPI_REF_)
+#undef VANTOREL_OPENAPI_REF_
+
+}  // namespace openapi::openapi

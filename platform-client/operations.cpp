@@ -1,0 +1,134 @@
+// The operations of the `Auth` and `Events` groups: one descriptor row each, run by
+// `RunOperation`.
+#include <array>
+#include <string_view>
+
+#include "platform-client/vantorel.h"
+
+namespace platform_client {
+
+namespace rf = support::reflect;
+namespace op = operations;
+
+namespace {
+
+// 2XX JSON decodes the record, 4XX JSON the service's error record, 5XX is an SDKError.
+const std::vector<DeclaredResponse> kStandard{{"2XX", {{"application/json", Decoding::JSONModel}}},
+                                              {"4XX", {{"application/json", Decoding::ErrorModel}}},
+                                              {"5XX", {}}};
+// The event readers: exactly 200, no typed error for 4XX, the error record for 5XX JSON.
+const std::vector<DeclaredResponse> kExact200{{"200", {{"application/json", Decoding::JSONModel}}},
+                                              {"4XX", {}},
+                                              {"5XX", {{"application/json", Decoding::ErrorModel}}}};
+// The event post: any 2XX with its body unread.
+const std::vector<DeclaredResponse> kPosted{
+    {"2XX", {}}, {"4XX", {}}, {"5XX", {{"application/json", Decoding::ErrorModel}}}};
+
+const retry::Config kPostRetry{.Strategy = "backoff",
+                               .Backoff = retry::BackoffStrategy{.InitialInterval = 100,
+                                                                 .MaxInterval = 2000,
+                                                                 .Exponent = 1.5,
+                                                                 .MaxElapsedTime = 60000},
+                               .RetryConnectionErrors = true};
+
+const std::array<OperationDescriptor, 8> kTable{{
+    {.Method = "GET", .PathTemplate = "/v1/auth/access_token", .OperationID = "getAccessToken", .Secured = false,
+     .HasQuery = true, .Responses = kStandard},
+    {.Method = "GET", .PathTemplate = "/v1/user", .OperationID = "getUser", .Responses = kStandard},
+    {.Method = "GET", .PathTemplate = "/v1/auth/validate", .OperationID = "validateApiKey", .Responses = kStandard},
+    {.Method = "GET",
+     .PathTemplate = "/v1/workspace/{workspace_id}/events/targets/{target_id}/events",
+     .OperationID = "getWorkspaceEventsByTarget",
+     .HasQuery = true,
+     .Responses = kExact200},
+    {.Method = "GET", .PathTemplate = "/v1/workspace/events/targets", .OperationID = "getWorkspaceTargets",
+     .HasQuery = true, .Responses = kExact200},
+    {.Method = "GET", .PathTemplate = "/v1/workspace/{workspace_id}/events/targets",
+     .OperationID = "getWorkspaceTargetsDeprecated", .HasQuery = true, .Responses = kExact200},
+    {.Method = "POST",
+     .PathTemplate = "/v1/workspace/{workspace_id}/events",
+     .OperationID = "postWorkspaceEvents",
+     .RetryCodes = {"408", "500", "502", "503"},
+     .BuiltInRetry = kPostRetry,
+     .HasBody = true,
+     .BodyField = "RequestBody",
+     .BodyTag = "request:\"mediaType=application/json\"",
+     .Responses = kPosted},
+    {.Method = "GET", .PathTemplate = "/v1/workspace/{workspace_id}/events", .OperationID = "searchWorkspaceEvents",
+     .HasQuery = true, .Responses = kExact200},
+}};
+
+const OperationDescriptor& Row(std::string_view id) { return *FindOperation(id); }
+
+// The globals record of an operation whose path or query names the workspace.
+op::WorkspaceParam WorkspaceGlobals(const sdkConfiguration& c) { return {c.Globals.WorkspaceID}; }
+
+}  // namespace
+
+const OperationDescriptor* FindOperation(std::string_view operationID) {
+  for (const OperationDescriptor& d : kTable) {
+    if (d.OperationID == operationID) return &d;
+  }
+  return nullptr;
+}
+
+// ---- Auth ----
+
+support::Result<op::GetAccessTokenResponse> Auth::GetAccessToken(const support::Context& ctx,
+                                                                 const op::GetAccessTokenRequest& request,
+                                                                 CallOptions options) const {
+  return Invoke(sdkConfiguration_, ctx, Row("getAccessToken"), rf::AnyRef::Of(request), rf::AnyRef(),
+                &op::GetAccessTokenResponse::AccessToken, options);
+}
+
+support::Result<op::GetUserResponse> Auth::GetUser(const support::Context& ctx, CallOptions options) const {
+  return Invoke(sdkConfiguration_, ctx, Row("getUser"), rf::AnyRef(), rf::AnyRef(), &op::GetUserResponse::User,
+                options);
+}
+
+support::Result<op::ValidateAPIKeyResponse> Auth::ValidateAPIKey(const support::Context& ctx,
+                                                                 CallOptions options) const {
+  return Invoke(sdkConfiguration_, ctx, Row("validateApiKey"), rf::AnyRef(), rf::AnyRef(),
+                &op::ValidateAPIKeyResponse::APIKeyDetails, options);
+}
+
+// ---- Events ----
+
+support::Result<op::GetWorkspaceEventsByTargetResponse> Events::GetEventsByTarget(
+    const support::Context& ctx, const op::GetWorkspaceEventsByTargetRequest& request, CallOptions options) const {
+  op::GetWorkspaceEventsByTargetGlobals globals = WorkspaceGlobals(sdkConfiguration_);
+  return Invoke(sdkConfiguration_, ctx, Row("getWorkspaceEventsByTarget"), rf::AnyRef::Of(request),
+                rf::AnyRef::Of(globals), &op::GetWorkspaceEventsByTargetResponse::CliEventBatch, options);
+}
+
+support::Result<op::GetWorkspaceTargetsResponse> Events::GetTargets(const support::Context& ctx,
+                                                                    const op::GetWorkspaceTargetsRequest& request,
+                                                                    CallOptions options) const {
+  return Invoke(sdkConfiguration_, ctx, Row("getWorkspaceTargets"), rf::AnyRef::Of(request), rf::AnyRef(),
+                &op::GetWorkspaceTargetsResponse::TargetSDKList, options);
+}
+
+support::Result<op::GetWorkspaceTargetsDeprecatedResponse> Events::GetTargetsDeprecated(
+    const support::Context& ctx, const op::GetWorkspaceTargetsDeprecatedRequest& request, CallOptions options) const {
+  op::GetWorkspaceTargetsDeprecatedGlobals globals = WorkspaceGlobals(sdkConfiguration_);
+  return Invoke(sdkConfiguration_, ctx, Row("getWorkspaceTargetsDeprecated"), rf::AnyRef::Of(request),
+                rf::AnyRef::Of(globals), &op::GetWorkspaceTargetsDeprecatedResponse::TargetSDKList, options);
+}
+
+support::Result<op::PostWorkspaceEventsResponse> Events::Post(const support::Context& ctx,
+                                                              const op::PostWorkspaceEventsRequest& request,
+                                                              CallOptions options) const {
+  op::PostWorkspaceEventsGlobals globals = WorkspaceGlobals(sdkConfiguration_);
+  return Invoke<op::PostWorkspaceEventsResponse>(sdkConfiguration_, ctx, Row("postWorkspaceEvents"),
+                                                 rf::AnyRef::Of(request), rf::AnyRef::Of(globals), options);
+}
+
+support::Result<op::SearchWorkspaceEventsResponse> Events::Search(const support::Context& ctx,
+                                                                  const op::SearchWorkspaceEventsRequest& request,
+                                                                  CallOptions options) const {
+  op::SearchWorkspaceEventsGlobals globals = WorkspaceGlobals(sdkConfiguration_);
+  return Invoke(sdkConfiguration_, ctx, Row("searchWorkspaceEvents"), rf::AnyRef::Of(request),
+                rf::AnyRef::Of(globals), &op::SearchWorkspaceEventsResponse::CliEventBatch, options);
+}
+
+}  // namespace platform_client
