@@ -29,8 +29,6 @@
 // Progress goes to stderr. The exit code is 1 when a well-formed document fails to read or
 // load, a loaded one does not round-trip, or an unexcluded disagreement exists; 2 on bad usage
 // or a missing corpus.
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <algorithm>
 #include <chrono>
@@ -47,6 +45,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/gunzip.h"
 #include "openapi/json/json.h"
 #include "openapi/marshaller/unmarshaller.h"
 #include "openapi/marshaller/writer.h"
@@ -75,25 +74,6 @@ std::optional<std::string> ReadFile(const fs::path& p) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-// The content of a gzip stream; nullopt when it is no complete gzip stream.
-std::optional<std::string> Gunzip(std::string_view data) {
-  std::unique_ptr<archive, int (*)(archive*)> a(archive_read_new(), archive_read_free);
-  archive_read_support_filter_gzip(a.get());
-  archive_read_support_format_raw(a.get());
-  archive_entry* entry = nullptr;
-  if (archive_read_open_memory(a.get(), data.data(), data.size()) != ARCHIVE_OK ||
-      archive_read_next_header(a.get(), &entry) != ARCHIVE_OK || archive_filter_code(a.get(), 0) != ARCHIVE_FILTER_GZIP)
-    return std::nullopt;
-  std::string out;
-  char buf[1 << 16];
-  for (;;) {
-    const la_ssize_t n = archive_read_data(a.get(), buf, sizeof buf);
-    if (n < 0) return std::nullopt;
-    if (n == 0) return out;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
 }
 
 bool HasSuffix(std::string_view s, std::string_view suffix) {
@@ -324,7 +304,7 @@ SwaggerCounts ReadSwaggerCorpus(const std::vector<Source>& sources, const suppor
       progress.Step(done++);
       const std::string rel = fs::relative(file, source.root).string();
       auto text = ReadFile(file);
-      if (text && HasSuffix(rel, ".gz")) text = Gunzip(*text);
+      if (text && HasSuffix(rel, ".gz")) text = bench::Gunzip(*text);
       if (!text) {
         ++c.not_parsed;
         std::fprintf(stderr, "swagger-corpus: unreadable: %s\n", rel.c_str());

@@ -1,5 +1,6 @@
-// Loading and validating Swagger 2.0 documents (the petstore examples of the shared test data),
-// against the YAML tree parse of the same bytes, both measured in the same run.
+// Loading and validating Swagger 2.0 documents (the petstore examples of the shared test data,
+// and the four Kubernetes API descriptions when `make corpus` has installed its corpus), against
+// the YAML tree parse of the same bytes, both measured in the same run.
 //
 // Printed, per document: `ratio swagger-load/parse: X` (target at most 3). JSON documents are
 // parsed on the parser's fast JSON road; for each of them a second line,
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/gunzip.h"
 #include "bench/summary.h"
 #include "bench/yaml_block.h"
 #include "openapi/marshaller/populator.h"
@@ -47,14 +49,47 @@ std::vector<Document> Documents() {
       out.push_back({std::string(dir) + "/" + entry.path().filename().string(), s.str()});
     }
   }
+  // The corpus's Kubernetes descriptions: gzip-compressed JSON, several megabytes each.
+  const auto specs = support::testing::SourceDir() / "bench" / "corpus" / "node_modules" / "kubernetes-client" / "lib" / "specs";
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(specs, ec)) {
+    const std::string file = entry.path().filename().string();
+    if (file.size() < 8 || file.substr(file.size() - 8) != ".json.gz") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    auto text = bench::Gunzip(s.str());
+    if (!text) {
+      std::fprintf(stderr, "%s: not a gzip stream\n", entry.path().c_str());
+      std::exit(1);
+    }
+    out.push_back({"kubernetes/" + file.substr(0, file.size() - 3), std::move(*text)});
+  }
   std::sort(out.begin(), out.end(), [](const Document& a, const Document& b) { return a.name < b.name; });
   return out;
+}
+
+// Timing repetitions per measurement: many for the small documents, one for the large ones.
+int Repetitions(const Document& d) { return d.text.size() > (1u << 20) ? 1 : 20; }
+
+// Findings of one load of each document, printed once: the petstores load without any, the
+// Kubernetes descriptions may have some (they are counted, not judged, here).
+void PrintFindings(const Document& d) {
+  std::istringstream in(d.text);
+  auto loaded = openapi::swagger::Unmarshal(support::Context(), in);
+  if (!loaded) {
+    std::fprintf(stderr, "%s: %s\n", d.name.c_str(), loaded.error().Message().c_str());
+    std::exit(1);
+  }
+  if (loaded->second.empty()) return;
+  std::printf("%s: %zu findings\n", d.name.c_str(), loaded->second.size());
+  if (d.name.rfind("kubernetes/", 0) != 0) std::exit(1);
 }
 
 void Load(const std::string& text) {
   std::istringstream in(text);
   auto loaded = openapi::swagger::Unmarshal(support::Context(), in);
-  if (!loaded || !loaded->second.empty()) std::abort();
+  if (!loaded) std::abort();
   benchmark::DoNotOptimize(loaded);
 }
 
@@ -106,6 +141,7 @@ int main(int argc, char** argv) {
       for (auto _ : state) Load(text);
     });
   }
+  for (const auto& d : docs) PrintFindings(d);
   std::vector<bench::Ratio> ratios;
   for (const auto& d : docs) ratios.push_back({"Load/" + d.name, "Parse/" + d.name});
   const int rc = bench::RunWithSummary(argc, argv, ratios);
@@ -113,18 +149,18 @@ int main(int argc, char** argv) {
   for (const auto& d : docs) {
     double parse = 1e9, load = 1e9;
     for (int i = 0; i < 5; ++i) {
-      parse = std::min(parse, bench::BestCpuSeconds([&] { benchmark::DoNotOptimize(support::yaml::Parse(d.text)); }, 20));
-      load = std::min(load, bench::BestCpuSeconds([&] { Load(d.text); }, 20));
+      parse = std::min(parse, bench::BestCpuSeconds([&] { benchmark::DoNotOptimize(support::yaml::Parse(d.text)); }, Repetitions(d)));
+      load = std::min(load, bench::BestCpuSeconds([&] { Load(d.text); }, Repetitions(d)));
     }
     std::printf("%s: ratio swagger-load/parse: %.2f (target at most 3)\n", d.name.c_str(), load / parse);
   }
   for (const auto& d : docs) {
-    if (d.name.rfind("json/", 0) != 0) continue;
+    if (d.name.rfind("json/", 0) != 0 && d.name.rfind("kubernetes/", 0) != 0) continue;
     const std::string yaml = bench::AsYamlBlock(d.text);
     double parse = 1e9, load = 1e9;
     for (int i = 0; i < 5; ++i) {
-      parse = std::min(parse, bench::BestCpuSeconds([&] { benchmark::DoNotOptimize(support::yaml::Parse(yaml)); }, 20));
-      load = std::min(load, bench::BestCpuSeconds([&] { Load(yaml); }, 20));
+      parse = std::min(parse, bench::BestCpuSeconds([&] { benchmark::DoNotOptimize(support::yaml::Parse(yaml)); }, Repetitions(d)));
+      load = std::min(load, bench::BestCpuSeconds([&] { Load(yaml); }, Repetitions(d)));
     }
     std::printf("%s: ratio swagger-load/parse (as YAML block text): %.2f\n", d.name.c_str(), load / parse);
   }
