@@ -208,7 +208,7 @@ TEST_F(Lifecycle, FlushSendsOnlyTheSessionsWorkspaceAndSkipsDamage) {
 TEST_F(Lifecycle, AnEventCutShortInTheMiddleOfTheLogLosesOnlyItself) {
   auto withConfig = [](const std::string& id) {
     CliEvent e = Event(id);
-    e.GenerateConfigPreRaw = "{\"a\": {\"b\": \"}\"}, \"c\": \"{{\"}";
+    e.GenerateConfigPreRaw = "{\"a\": {\"b\": \"}\"}, \"c\": \"{{\", \"d\": {}}";
     e.GenerateConfigPostRaw = "targets: {x: '\"'}";
     e.Error = "closing } } } too early";
     return e;
