@@ -18,6 +18,7 @@
 
 #include "core/auth/session.h"
 #include "core/events/enrichment.h"
+#include "platform-client/pkg/models/sdkerrors/sdkerrors.h"
 #include "support/fs/fs.h"
 #include "support/text/uuid.h"
 
@@ -116,42 +117,45 @@ support::Error ReplaceLog(const std::string& path, std::string_view content) {
   return {};
 }
 
-// The texts of the complete JSON objects in a log, in order. Bytes outside an object and an
-// object cut short (a write that was interrupted) are skipped.
-std::vector<std::string_view> SplitValues(std::string_view text) {
-  std::vector<std::string_view> out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    i = text.find('{', i);
-    if (i == std::string_view::npos) break;
-    int depth = 0;
-    bool inString = false, escaped = false;
-    std::size_t j = i;
-    for (; j < text.size(); ++j) {
-      const char c = text[j];
-      if (inString) {
-        if (escaped) escaped = false;
-        else if (c == '\\') escaped = true;
-        else if (c == '"') inString = false;
-        continue;
-      }
-      if (c == '"') inString = true;
-      else if (c == '{') ++depth;
-      else if (c == '}' && --depth == 0) break;
+// Where the JSON object that opens at `text[start]` closes, or npos if it runs to the end of
+// the text.
+std::size_t ObjectEnd(std::string_view text, std::size_t start) {
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (std::size_t j = start; j < text.size(); ++j) {
+    const char c = text[j];
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+      continue;
     }
-    if (j >= text.size()) break;
-    out.push_back(text.substr(i, j - i + 1));
-    i = j + 1;
+    if (c == '"') inString = true;
+    else if (c == '{') ++depth;
+    else if (c == '}' && --depth == 0) return j;
   }
-  return out;
+  return std::string_view::npos;
 }
 
+// The events of a log, in order. Bytes outside an object are skipped, and so is a damaged
+// value: an object cut short by an interrupted write, or one that does not decode. The search
+// for the next event resumes just after the damaged value's '{', never after its supposed end:
+// read from inside a cut string, the quotes of later events pair up wrongly, so the "object"
+// may run over the following events or to the end of the log.
 std::vector<CliEvent> DecodeLog(std::string_view text) {
   std::vector<CliEvent> events;
-  for (std::string_view value : SplitValues(text)) {
-    CliEvent e;
-    if (e.UnmarshalJSON(value)) continue;  // a damaged value: skipped
-    events.push_back(std::move(e));
+  for (std::size_t i = text.find('{'); i != std::string_view::npos; i = text.find('{', i)) {
+    const std::size_t end = ObjectEnd(text, i);
+    if (end != std::string_view::npos) {
+      CliEvent e;
+      // An object without an id is a piece of a damaged value, not an event.
+      if (!e.UnmarshalJSON(text.substr(i, end - i + 1)) && !e.ID.empty()) {
+        events.push_back(std::move(e));
+        i = end + 1;
+        continue;
+      }
+    }
+    ++i;
   }
   return events;
 }
@@ -282,6 +286,16 @@ Batch Collect(Store& store, const std::optional<std::string>& workspace) {
   return batch;
 }
 
+// True where the service answered a post with a status that a later send of the same batch
+// would get too: a 4XX other than 408 (timeout) and 429 (too many requests). Connection
+// errors, 5XX and everything else may succeed later.
+bool Rejected(const support::Error& err) {
+  const auto* sdkError = support::As<platform_client::sdkerrors::SDKError>(err);
+  if (sdkError == nullptr) return false;
+  const int status = sdkError->StatusCode;
+  return status / 100 == 4 && status != 408 && status != 429;
+}
+
 }  // namespace
 
 std::uint64_t MaxLogBytes() { return MaxLog().load(); }
@@ -381,7 +395,11 @@ support::Error SafeStoreEvent(const CliEvent& event) {
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return {};
   if (static_cast<std::uint64_t>(st.st_size) + json->size() > MaxLogBytes()) return {};
-  (void)WriteAll(fd.get(), *json);
+  if (!WriteAll(fd.get(), *json)) {
+    // A write cut short (disk full, quota, file size limit) would leave a fragment that
+    // swallows what is appended after it: cut the log back to where it was.
+    (void)::ftruncate(fd.get(), st.st_size);
+  }
   return {};
 }
 
@@ -396,9 +414,13 @@ support::Error FlushEvents(const support::Context& ctx) {
   platform_client::operations::PostWorkspaceEventsRequest request;
   request.RequestBody = std::move(batch.send);
   auto sent = (*sdk)->PostEvents(ctx, request);
-  if (!sent) return sent.error();  // everything stays where it was, for a later flush
+  if (!sent && !Rejected(sent.error())) return sent.error();  // everything stays, for a later flush
+  // Sent, or refused for good: a batch the service rejects would be sent again at every flush
+  // while the log grows to its cap.
   for (const std::string& id : batch.sentIDs) store.events.erase(id);
-  return batch.finish();
+  support::Error rewritten = batch.finish();
+  if (!sent) return sent.error();
+  return rewritten;
 }
 
 std::function<support::Error()> AugmentSendBuffer() {

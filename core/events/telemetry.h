@@ -19,8 +19,9 @@
 // an advisory lock shared by every CLI process, and stops growing at `MaxLogBytes`. A flush
 // reads it back (at most 50 events join the batch beyond those of this process), sends the
 // events of the session's workspace and those of none, and writes back the rest; events of
-// other workspaces wait for a session of theirs. A failed send leaves the log as it was; a
-// damaged value in it is skipped.
+// other workspaces wait for a session of theirs. A send that may succeed later (connection
+// error, 5XX, 408, 429) leaves the log as it was; a batch refused with another 4XX is dropped
+// as if sent. A damaged value in the log (a write cut short is also cut back) is skipped.
 //
 // Execution id: `PrepareExecutionID` runs in `main` before any thread starts, so that the
 // later reads of VANTOREL_EXECUTION_ID never race with a change of the environment.

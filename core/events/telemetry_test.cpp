@@ -2,17 +2,23 @@
 #include "core/events/telemetry.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "core/auth/fakes_for_test.h"
+#include "support/process/process.h"
+#include "support/testing/env.h"
 #include "support/text/uuid.h"
 
 namespace lifecycle_test {
@@ -56,13 +62,13 @@ std::vector<std::string> IDs(const nlohmann::json& batch) {
   return ids;
 }
 
+std::string NewExecutionID() { return support::text::NewUUIDv7()->String(); }
+
+// The environment is set before the fake service starts its threads and restored after they
+// stopped (members are built in order and destroyed in reverse).
 class Lifecycle : public ::testing::Test {
  protected:
   void SetUp() override {
-    home_ = MakeHome();
-    oldHome_ = std::getenv("HOME") ? std::getenv("HOME") : "";
-    setenv("HOME", home_.c_str(), 1);
-    unsetenv("VANTOREL_EXECUTION_ID");
     ev::ResetStoreForTest();
     ev::SetMaxLogBytesForTest(16u << 20);
     platform_.AddKey("key", "ws-1");
@@ -71,22 +77,25 @@ class Lifecycle : public ::testing::Test {
     ASSERT_TRUE(ctx) << ctx.error().Message();
     session_ = *ctx;
   }
-  void TearDown() override {
-    setenv("HOME", oldHome_.c_str(), 1);
-    unsetenv("VANTOREL_EXECUTION_ID");
-    fs::remove_all(home_);
-  }
+  void TearDown() override { fs::remove_all(home_); }
   fs::path Log() const { return home_ / ".vantorel" / ".log.events.json"; }
-  std::size_t LoggedEvents() const {
-    std::size_t n = 0;
-    std::string text = ReadFile(Log());
-    for (std::size_t i = text.find("\"id\":"); i != std::string::npos; i = text.find("\"id\":", i + 1)) ++n;
-    return n;
+  // The ids in the log, in order, a repeated one as often as it is there.
+  std::vector<std::string> LoggedIDs() const {
+    std::vector<std::string> ids;
+    const std::string text = ReadFile(Log());
+    const std::string key = "\"id\":\"";
+    for (std::size_t i = text.find(key); i != std::string::npos; i = text.find(key, i + 1)) {
+      const std::size_t start = i + key.size();
+      ids.push_back(text.substr(start, text.find('"', start) - start));
+    }
+    return ids;
   }
+  std::size_t LoggedEvents() const { return LoggedIDs().size(); }
 
+  fs::path home_ = MakeHome();
+  support::testing::ScopedEnv homeEnv_{"HOME", home_.string()};
+  support::testing::ScopedEnv executionEnv_{"VANTOREL_EXECUTION_ID", NewExecutionID()};
   tf::FakePlatform platform_;
-  fs::path home_;
-  std::string oldHome_;
   support::Context session_;
 };
 
@@ -194,16 +203,84 @@ TEST_F(Lifecycle, FlushSendsOnlyTheSessionsWorkspaceAndSkipsDamage) {
   EXPECT_EQ(LoggedEvents(), 1u);
 }
 
-TEST_F(Lifecycle, AFailedSendKeepsTheEvents) {
-  ASSERT_FALSE(ev::SafeStoreEvent(Event("e1", "ws-1")));
-  platform_.ScriptEvents({{400, R"({"message":"no","status_code":400})"}});
-  EXPECT_TRUE(ev::FlushEvents(session_));
-  EXPECT_TRUE(platform_.PostedEvents().empty());
-  EXPECT_EQ(LoggedEvents(), 1u);
-  ASSERT_FALSE(ev::FlushEvents(session_));
-  ASSERT_EQ(platform_.PostedEvents().size(), 1u);
-  EXPECT_EQ(IDs(platform_.PostedEvents()[0]), std::vector<std::string>{"e1"});
-  EXPECT_EQ(LoggedEvents(), 0u);
+// A write cut short leaves the first part of an event. Whatever byte it stops at, the events
+// before and after it are read, quotes and braces in their configuration texts included.
+TEST_F(Lifecycle, AnEventCutShortInTheMiddleOfTheLogLosesOnlyItself) {
+  auto withConfig = [](const std::string& id) {
+    CliEvent e = Event(id);
+    e.GenerateConfigPreRaw = "{\"a\": {\"b\": \"}\"}, \"c\": \"{{\", \"d\": {}}";
+    e.GenerateConfigPostRaw = "targets: {x: '\"'}";
+    e.Error = "closing } } } too early";
+    return e;
+  };
+  const std::string cut = Line(withConfig("cut"));
+  // Each log holds the first parts of 25 cuts, each followed by a whole event.
+  for (std::size_t from = 1; from < cut.size(); from += 25) {
+    ev::ResetStoreForTest();
+    std::vector<std::string> want{"first"};
+    {
+      std::ofstream out(Log(), std::ios::trunc);
+      out << Line(withConfig("first"));
+      for (std::size_t k = from; k < std::min(from + 25, cut.size()); ++k) {
+        want.push_back("after-" + std::to_string(k));
+        out << cut.substr(0, k) << Line(withConfig(want.back()));
+      }
+    }
+    ASSERT_FALSE(ev::FlushEvents(session_));
+    auto ids = IDs(platform_.PostedEvents().back());
+    std::sort(ids.begin(), ids.end());
+    std::sort(want.begin(), want.end());
+    ASSERT_EQ(ids, want) << "cuts from " << from;
+    EXPECT_EQ(LoggedEvents(), 0u);
+  }
+}
+
+// A write the file size limit stops halfway is taken back, so the next event lands whole
+// after the last complete one.
+TEST_F(Lifecycle, AWriteCutShortIsTakenBack) {
+  ASSERT_FALSE(ev::SafeStoreEvent(Event("before")));
+  const auto size = fs::file_size(Log());
+  CliEvent big = Event("big");
+  big.GenerateConfigPreRaw = std::string(8192, 'x');
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit limited = old;
+  limited.rlim_cur = size + 100;
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  (void)ev::SafeStoreEvent(big);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(fs::file_size(Log()), size);
+  ASSERT_FALSE(ev::SafeStoreEvent(Event("after")));
+  EXPECT_EQ(LoggedIDs(), (std::vector<std::string>{"before", "after"}));
+}
+
+TEST_F(Lifecycle, AFailedSendKeepsTheEventsUnlessTheyAreRefusedForGood) {
+  const std::string body = R"({"message":"no","status_code":0})";
+  struct Case {
+    int status;
+    int answers;  // 503 and 408 are retried until the post's time budget is spent
+    bool kept;
+  };
+  for (const Case& c : {Case{503, 200, true}, Case{504, 1, true}, Case{408, 200, true}, Case{429, 1, true},
+                        Case{400, 1, false}, Case{404, 1, false}}) {
+    SCOPED_TRACE(c.status);
+    ev::ResetStoreForTest();
+    fs::remove(Log());
+    ASSERT_FALSE(ev::SafeStoreEvent(Event("e1", "ws-1")));
+    platform_.ScriptEvents(std::vector<tf::Answer>(c.answers, tf::Answer{c.status, body}));
+    const std::size_t before = platform_.PostedEvents().size();
+    EXPECT_TRUE(ev::FlushEvents(session_));
+    platform_.ScriptEvents({});
+    EXPECT_EQ(platform_.PostedEvents().size(), before);
+    EXPECT_EQ(LoggedEvents(), c.kept ? 1u : 0u);
+    EXPECT_EQ(ev::StoredEventCount(), c.kept ? 1u : 0u);
+    ASSERT_FALSE(ev::FlushEvents(session_));
+    ASSERT_EQ(platform_.PostedEvents().size(), before + 1);
+    EXPECT_EQ(IDs(platform_.PostedEvents().back()), c.kept ? std::vector<std::string>{"e1"} : std::vector<std::string>{});
+    EXPECT_EQ(LoggedEvents(), 0u);
+  }
 }
 
 TEST_F(Lifecycle, WithoutASessionEventsWaitInTheLog) {
@@ -235,28 +312,58 @@ TEST_F(Lifecycle, AnExistingLogIsMadePrivate) {
 
 // Started by the test below as a child process, this executable appends events and ends
 // before any test runs.
+constexpr int kChildEvents = 1000;
 const bool kAppendingChild = [] {
   const char* prefix = std::getenv("VANTOREL_TEST_APPEND_PREFIX");
   if (prefix == nullptr) return false;
-  for (int i = 0; i < 100; ++i) (void)ev::SafeStoreEvent(Event(std::string(prefix) + std::to_string(i)));
+  for (int i = 0; i < kChildEvents; ++i) (void)ev::SafeStoreEvent(Event(std::string(prefix) + std::to_string(i)));
   std::_Exit(0);
 }();
 
-TEST_F(Lifecycle, TwoProcessesAppendAtOnce) {
+// Two processes append while this one flushes again and again: an append between a flush's
+// read and its rewrite of the log must survive the rewrite.
+TEST_F(Lifecycle, TwoProcessesAppendWhileAThirdFlushes) {
   char self[PATH_MAX] = {};
   ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-  const std::string cmd = std::string("for p in a b; do VANTOREL_TEST_APPEND_PREFIX=$p- '") + self +
-                          "' >/dev/null 2>&1 & done; wait";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  EXPECT_EQ(LoggedEvents(), 200u);
-  ASSERT_FALSE(ev::FlushEvents(session_));
-  EXPECT_EQ(platform_.PostedEvents()[0].size(), 51u);
-  EXPECT_EQ(LoggedEvents(), 149u);
+  std::atomic<bool> appending{true};
+  std::atomic<int> flushes{0};
+  std::thread flusher([&] {
+    while (appending || flushes < 3) {
+      EXPECT_FALSE(ev::FlushEvents(session_));
+      ++flushes;
+    }
+  });
+  std::vector<std::unique_ptr<support::process::Process>> children;
+  for (const char* prefix : {"a-", "b-"}) {
+    auto child = support::process::Start(
+        {.Program = self, .Env = {std::string("VANTOREL_TEST_APPEND_PREFIX=") + prefix}});
+    EXPECT_TRUE(child) << child.error().Message();
+    if (child) children.push_back(std::move(*child));
+  }
+  for (auto& child : children) {
+    auto out = child->Wait();
+    EXPECT_TRUE(out) << out.error().Message();
+  }
+  appending = false;
+  flusher.join();
+  ASSERT_EQ(children.size(), 2u);
+
+  std::set<std::string> seen;
+  for (const auto& batch : platform_.PostedEvents()) {
+    for (const std::string& id : IDs(batch)) seen.insert(id);
+  }
+  for (const std::string& id : LoggedIDs()) seen.insert(id);
+  int missing = 0;
+  for (const char* prefix : {"a-", "b-"}) {
+    for (int i = 0; i < kChildEvents; ++i) missing += seen.contains(prefix + std::to_string(i)) ? 0 : 1;
+  }
+  EXPECT_EQ(missing, 0) << "after " << flushes << " flushes";
 }
 
-TEST_F(Lifecycle, ExecutionIDFromTheEnvironment) {
+// No service runs here: the environment may change.
+TEST(LifecycleExecutionID, FromTheEnvironment) {
   const std::string valid = "{0190d7a4-1c2b-7def-8abc-0123456789ab}";
-  setenv("VANTOREL_EXECUTION_ID", valid.c_str(), 1);
+  support::testing::ScopedEnv id("VANTOREL_EXECUTION_ID", valid);
   auto got = ev::GetOrCreateExecutionID(support::Background());
   ASSERT_TRUE(got);
   EXPECT_EQ(got->second, valid);  // as written
