@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "openapi/marshaller/writer.h"
+#include "openapi/openapi/operation.h"
+#include "openapi/openapi/path_item.h"
 #include "openapi/openapi/test_util.h"
 
 namespace openapi::openapi {
@@ -113,6 +115,26 @@ TEST(OpenAPI, SyncWithoutEditsKeepsBytes) {
   std::ostringstream edited;
   ASSERT_FALSE(marshaller::Marshal(ctx, support::reflect::AnyRef::Of(*loaded->first), edited));
   EXPECT_EQ(edited.str(), head + "  description: added\n" + rest);
+}
+
+TEST(OpenAPI, DeletingAParameterChangesOnlyItsLines) {
+  const std::string before = testing::DocumentHead("3.0.3") +
+                             "paths:\n  /items: # listed\n    get:\n      parameters:\n        - name: limit\n"
+                             "          in: query\n        - name: offset\n          in: query\n      responses:\n"
+                             "        '200':\n          description: 'ok'\n";
+  const std::string after = testing::DocumentHead("3.0.3") +
+                            "paths:\n  /items: # listed\n    get:\n      parameters:\n        - name: offset\n"
+                            "          in: query\n      responses:\n        '200':\n          description: 'ok'\n";
+  support::Context ctx;
+  auto loaded = UnmarshalBytes(ctx, before);
+  ASSERT_TRUE(loaded.has_value());
+  auto op = loaded->first->Paths->GetOrZero("/items")->GetObject()->Get();
+  ASSERT_NE(op, nullptr);
+  op->Parameters.erase(op->Parameters.begin());
+  ASSERT_FALSE(Sync(ctx, *loaded->first));
+  std::ostringstream out;
+  ASSERT_FALSE(marshaller::Marshal(ctx, support::reflect::AnyRef::Of(*loaded->first), out));
+  EXPECT_EQ(out.str(), after);
 }
 
 }  // namespace
