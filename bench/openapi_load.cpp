@@ -14,6 +14,7 @@
 #include "bench/summary.h"
 #include "openapi/marshaller/unmarshaller.h"
 #include "openapi/openapi/core/core.h"
+#include "openapi/openapi/openapi.h"
 #include "support/context.h"
 #include "support/yaml/yaml.h"
 
@@ -43,6 +44,15 @@ void ReadCore() {
   benchmark::DoNotOptimize(doc);
 }
 
+// The whole document loaded into both layers, without validation.
+std::shared_ptr<openapi::openapi::OpenAPI> Load() {
+  support::Context ctx;
+  const openapi::openapi::UnmarshalOption skip[] = {openapi::openapi::WithSkipValidation()};
+  auto loaded = openapi::openapi::UnmarshalBytes(ctx, Text(), skip);
+  if (!loaded) std::abort();
+  return loaded->first;
+}
+
 void Parse(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(support::yaml::Parse(Text()));
 }
@@ -58,6 +68,7 @@ BENCHMARK(CoreRead)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   bench::KeepFreedMemory();
   core::RegisterCoreTypes();
+  openapi::openapi::RegisterTypes();
   Tree();
   const int rc = bench::RunWithSummary(argc, argv, {{"CoreRead", "Parse"}});
   // Timed in alternation, by CPU time, so that a machine whose speed drifts slows both alike.
@@ -69,5 +80,19 @@ int main(int argc, char** argv) {
   std::printf("document: %.1f MB; parse %.1f ms, core read %.1f ms\n", static_cast<double>(Text().size()) / 1e6,
               parse * 1e3, read * 1e3);
   std::printf("ratio core-read/parse: %.2f (target at most 2)\n", read / parse);
+  double load = 1e9, validate = 1e9;
+  auto doc = Load();
+  for (int i = 0; i < 5; ++i) {
+    load = std::min(load, bench::BestCpuSeconds([] { benchmark::DoNotOptimize(Load()); }, 1));
+    validate = std::min(validate, bench::BestCpuSeconds(
+                                      [&] {
+                                        support::Context ctx;
+                                        benchmark::DoNotOptimize(doc->Validate(ctx));
+                                      },
+                                      1));
+  }
+  std::printf("load %.1f ms, validate %.1f ms\n", load * 1e3, validate * 1e3);
+  std::printf("ratio load/parse: %.2f (target at most 3)\n", load / parse);
+  std::printf("ratio validate/parse: %.2f\n", validate / parse);
   return rc;
 }

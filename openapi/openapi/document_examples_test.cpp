@@ -145,7 +145,9 @@ TEST(DocumentExamples, LoadValidateAndRoundTrip) {
   for (const auto& [file, list] : got) {
     auto it = ExpectedDocumentFindings().find(file);
     EXPECT_TRUE(it != ExpectedDocumentFindings().end()) << file << ": " << ::testing::PrintToString(list);
-    if (it != ExpectedDocumentFindings().end()) EXPECT_EQ(list, it->second) << file;
+    if (it != ExpectedDocumentFindings().end()) {
+      EXPECT_EQ(list, it->second) << file;
+    }
   }
   for (const auto& [file, list] : ExpectedDocumentFindings()) EXPECT_TRUE(got.contains(file)) << file;
 }

@@ -99,6 +99,11 @@ struct OpenAPI : marshaller::Model<core::OpenAPI> {
 };
 VANTOREL_DECLARE(OpenAPI);
 
+// The package's pattern tables: a server-variable placeholder (a name in braces, captured
+// without them) and a Windows drive-letter path (a letter, a colon and a backslash at the start).
+inline constexpr std::string_view ServerVariablePlaceholderPattern = R"(\{([^}]+)\})";
+inline constexpr std::string_view DriveLetterPathPattern = R"(^[a-zA-Z]:\\)";
+
 // The versions a document may declare, both inclusive.
 const version::Version& MinimumSupportedVersion();
 const version::Version& MaximumSupportedVersion();
