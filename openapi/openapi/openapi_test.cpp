@@ -137,5 +137,26 @@ TEST(OpenAPI, DeletingAParameterChangesOnlyItsLines) {
   EXPECT_EQ(out.str(), after);
 }
 
+// Renaming a path keeps its place: the map is rebuilt in order with the new key.
+TEST(OpenAPI, RenamingAPathChangesOnlyItsKey) {
+  const std::string rest = "    get:\n      responses:\n        '200':\n          description: ok\n";
+  const std::string before = testing::DocumentHead("3.1.0") + "paths:\n  /a:\n" + rest + "  /b:\n" + rest;
+  const std::string after = testing::DocumentHead("3.1.0") + "paths:\n  /renamed:\n" + rest + "  /b:\n" + rest;
+  support::Context ctx;
+  auto loaded = UnmarshalBytes(ctx, before);
+  ASSERT_TRUE(loaded.has_value());
+  Paths& paths = *loaded->first->Paths;
+  auto renamed = std::make_shared<PathItemMap>();
+  paths.All()([&](const std::string& key, const std::shared_ptr<ReferencedPathItem>& item) {
+    renamed->Set(key == "/a" ? "/renamed" : key, item);
+    return true;
+  });
+  paths.Map = renamed;
+  ASSERT_FALSE(Sync(ctx, *loaded->first));
+  std::ostringstream out;
+  ASSERT_FALSE(marshaller::Marshal(ctx, support::reflect::AnyRef::Of(*loaded->first), out));
+  EXPECT_EQ(out.str(), after);
+}
+
 }  // namespace
 }  // namespace openapi::openapi
