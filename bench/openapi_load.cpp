@@ -5,6 +5,9 @@
 // bytes into that tree; target at most 2). The document is JSON text, which the parser reads on
 // its fast JSON road; a second line, `ratio core-read/parse (YAML block text)`, measures the same
 // document written as YAML block text, read by the YAML parser, and the core read of that tree.
+// Then `ratio load/parse` (the whole document loaded into both layers, without validation;
+// target at most 3) and `ratio validate/parse` (whole-document validation of the loaded
+// document), against the same JSON parse.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,6 +21,7 @@
 #include "bench/yaml_block.h"
 #include "openapi/marshaller/unmarshaller.h"
 #include "openapi/openapi/core/core.h"
+#include "openapi/openapi/openapi.h"
 #include "support/context.h"
 #include "support/yaml/yaml.h"
 
@@ -55,6 +59,14 @@ void ReadCoreOf(const support::yaml::NodePtr& tree) {
 }
 
 void ReadCore() { ReadCoreOf(Tree()); }
+// The whole document loaded into both layers, without validation.
+std::shared_ptr<openapi::openapi::OpenAPI> Load() {
+  support::Context ctx;
+  const openapi::openapi::UnmarshalOption skip[] = {openapi::openapi::WithSkipValidation()};
+  auto loaded = openapi::openapi::UnmarshalBytes(ctx, Text(), skip);
+  if (!loaded) std::abort();
+  return loaded->first;
+}
 
 void Parse(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(support::yaml::Parse(Text()));
@@ -71,6 +83,7 @@ BENCHMARK(CoreRead)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   bench::KeepFreedMemory();
   core::RegisterCoreTypes();
+  openapi::openapi::RegisterTypes();
   Tree();
   const int rc = bench::RunWithSummary(argc, argv, {{"CoreRead", "Parse"}});
   // Timed in alternation, by CPU time, so that a machine whose speed drifts slows both alike.
@@ -102,5 +115,19 @@ int main(int argc, char** argv) {
   std::printf("YAML block text of the same document: %.1f MB; parse %.1f ms, core read %.1f ms\n",
               static_cast<double>(YamlText().size()) / 1e6, yaml_parse * 1e3, yaml_read * 1e3);
   std::printf("ratio core-read/parse (YAML block text): %.2f\n", yaml_read / yaml_parse);
+  double load = 1e9, validate = 1e9;
+  auto doc = Load();
+  for (int i = 0; i < 5; ++i) {
+    load = std::min(load, bench::BestCpuSeconds([] { benchmark::DoNotOptimize(Load()); }, 1));
+    validate = std::min(validate, bench::BestCpuSeconds(
+                                      [&] {
+                                        support::Context ctx;
+                                        benchmark::DoNotOptimize(doc->Validate(ctx));
+                                      },
+                                      1));
+  }
+  std::printf("load %.1f ms, validate %.1f ms\n", load * 1e3, validate * 1e3);
+  std::printf("ratio load/parse: %.2f (target at most 3)\n", load / parse);
+  std::printf("ratio validate/parse: %.2f\n", validate / parse);
   return rc;
 }

@@ -20,17 +20,31 @@ namespace openapi::openapi {
 template <class T, class C>
 struct Reference;
 
+struct Callback;
+struct Components;
+struct Contact;
 struct Encoding;
 struct Example;
 struct Header;
+struct Info;
+struct License;
 struct Link;
 struct MediaType;
+struct OAuthFlow;
+struct OAuthFlows;
+struct OpenAPI;
+struct Operation;
 struct Parameter;
+struct PathItem;
+struct Paths;
 struct RequestBody;
 struct Response;
 struct Responses;
+struct SecurityRequirement;
+struct SecurityScheme;
 struct Server;
 struct ServerVariable;
+struct Tag;
 
 using ReferencedExample = Reference<Example, core::Example>;
 using ReferencedHeader = Reference<Header, core::Header>;
@@ -38,6 +52,9 @@ using ReferencedParameter = Reference<Parameter, core::Parameter>;
 using ReferencedRequestBody = Reference<RequestBody, core::RequestBody>;
 using ReferencedResponse = Reference<Response, core::Response>;
 using ReferencedLink = Reference<Link, core::Link>;
+using ReferencedPathItem = Reference<PathItem, core::PathItem>;
+using ReferencedCallback = Reference<Callback, core::Callback>;
+using ReferencedSecurityScheme = Reference<SecurityScheme, core::SecurityScheme>;
 
 template <class R>
 using ReferenceMap = sequencedmap::Map<std::string, std::shared_ptr<R>>;
@@ -47,6 +64,11 @@ using ParameterMap = ReferenceMap<ReferencedParameter>;
 using RequestBodyMap = ReferenceMap<ReferencedRequestBody>;
 using ResponseMap = ReferenceMap<ReferencedResponse>;
 using LinkMap = ReferenceMap<ReferencedLink>;
+using PathItemMap = ReferenceMap<ReferencedPathItem>;
+using CallbackMap = ReferenceMap<ReferencedCallback>;
+using SecuritySchemeMap = ReferenceMap<ReferencedSecurityScheme>;
+// Operations under a path item's `additionalOperations`, by method as written.
+using AdditionalOperationMap = sequencedmap::Map<std::string, std::shared_ptr<Operation>>;
 
 using MediaTypeMap = sequencedmap::Map<std::string, std::shared_ptr<MediaType>>;
 using EncodingMap = sequencedmap::Map<std::string, std::shared_ptr<Encoding>>;
@@ -77,6 +99,10 @@ const T& AbsentOr(const std::shared_ptr<T>& p) {
   X(std::shared_ptr<::openapi::openapi::ReferencedRequestBody>)          \
   X(std::shared_ptr<::openapi::openapi::ReferencedResponse>)             \
   X(std::shared_ptr<::openapi::openapi::ReferencedLink>)                 \
+  X(std::shared_ptr<::openapi::openapi::ReferencedPathItem>)             \
+  X(std::shared_ptr<::openapi::openapi::ReferencedCallback>)             \
+  X(std::shared_ptr<::openapi::openapi::ReferencedSecurityScheme>)       \
+  X(std::shared_ptr<::openapi::openapi::Operation>)                      \
   X(std::shared_ptr<::openapi::openapi::MediaType>)                      \
   X(std::shared_ptr<::openapi::openapi::Encoding>)                       \
   X(std::shared_ptr<::openapi::openapi::ServerVariable>)

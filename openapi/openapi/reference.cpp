@@ -10,6 +10,9 @@
 #include "openapi/openapi/parameter.h"
 #include "openapi/openapi/request_body.h"
 #include "openapi/openapi/response.h"
+#include "openapi/openapi/callback.h"
+#include "openapi/openapi/path_item.h"
+#include "openapi/openapi/security_scheme.h"
 #include "openapi/validation/validation.h"
 
 namespace openapi::openapi {

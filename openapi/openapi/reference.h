@@ -163,14 +163,17 @@ void ValidateEntries(const M* map, const support::Context& ctx, std::span<const 
   });
 }
 
-// The wrappers of the six kinds this package builds are made once, in reference.cpp.
+// The wrappers of the nine kinds this package builds are made once, in reference.cpp.
 #define VANTOREL_OPENAPI_REFERENCE_KINDS_(X) \
   X(Example)                                 \
   X(Header)                                  \
   X(Parameter)                               \
   X(RequestBody)                             \
   X(Response)                                \
-  X(Link)
+  X(Link)                                    \
+  X(PathItem)                                \
+  X(Callback)                                \
+  X(SecurityScheme)
 
 #define VANTOREL_OPENAPI_EXTERN_REF_(K)                                                      \
   extern template struct Reference<K, core::K>;                                              \

@@ -4,18 +4,29 @@
 #include <vector>
 
 #include "openapi/marshaller/factory.h"
+#include "openapi/openapi/callback.h"
+#include "openapi/openapi/components.h"
 #include "openapi/openapi/core/core.h"
 #include "openapi/openapi/encoding.h"
 #include "openapi/openapi/example.h"
 #include "openapi/openapi/header.h"
+#include "openapi/openapi/info.h"
 #include "openapi/openapi/link.h"
 #include "openapi/openapi/media_type.h"
+#include "openapi/openapi/oauth_flow.h"
+#include "openapi/openapi/openapi.h"
+#include "openapi/openapi/operation.h"
 #include "openapi/openapi/parameter.h"
+#include "openapi/openapi/path_item.h"
+#include "openapi/openapi/paths.h"
 #include "openapi/openapi/reference.h"
 #include "openapi/openapi/request_body.h"
 #include "openapi/openapi/response.h"
 #include "openapi/openapi/responses.h"
+#include "openapi/openapi/security_requirement.h"
+#include "openapi/openapi/security_scheme.h"
 #include "openapi/openapi/server.h"
+#include "openapi/openapi/tag.h"
 
 namespace openapi::openapi {
 
@@ -30,6 +41,11 @@ void RegisterTypes() {
   std::call_once(once, [] {
     core::RegisterCoreTypes();
     // The objects.
+    RegisterType<Info>();
+    RegisterType<Contact>();
+    RegisterType<License>();
+    RegisterType<OpenAPI>();
+    RegisterType<Operation>();
     RegisterType<Parameter>();
     RegisterType<RequestBody>();
     RegisterType<Response>();
@@ -37,22 +53,41 @@ void RegisterTypes() {
     RegisterType<MediaType>();
     RegisterType<Header>();
     RegisterType<Link>();
+    RegisterType<Callback>();
     RegisterType<Example>();
+    RegisterType<Tag>();
     RegisterType<Server>();
     RegisterType<ServerVariable>();
+    RegisterType<Components>();
+    RegisterType<SecurityScheme>();
+    RegisterType<SecurityRequirement>();
+    RegisterType<OAuthFlow>();
+    RegisterType<OAuthFlows>();
     RegisterType<Encoding>();
+    RegisterType<Paths>();
+    RegisterType<PathItem>();
     // The text types.
     RegisterType<SerializationStyle>();
+    RegisterType<HTTPMethod>();
+    RegisterType<SecuritySchemeIn>();
+    RegisterType<SecuritySchemaType>();
     RegisterType<ParameterIn>();
-    // The references.
+    // The path item reference and the additional operations.
+    RegisterType<ReferencedPathItem>();
+    RegisterType<AdditionalOperationMap>();
+    // The other references.
     RegisterType<ReferencedExample>();
     RegisterType<ReferencedParameter>();
     RegisterType<ReferencedHeader>();
     RegisterType<ReferencedRequestBody>();
+    RegisterType<ReferencedCallback>();
     RegisterType<ReferencedResponse>();
     RegisterType<ReferencedLink>();
+    RegisterType<ReferencedSecurityScheme>();
     // The maps.
+    RegisterType<ExpressionPathItemMap>();
     RegisterType<MediaTypeMap>();
+    RegisterType<PathItemMap>();
     RegisterType<EncodingMap>();
     RegisterType<ExampleMap>();
     RegisterType<ServerVariableMap>();
@@ -63,8 +98,11 @@ void RegisterTypes() {
     RegisterType<ParameterMap>();
     RegisterType<RequestBodyMap>();
     RegisterType<HeaderMap>();
+    RegisterType<SecuritySchemeMap>();
     RegisterType<LinkMap>();
+    RegisterType<CallbackMap>();
     RegisterType<M<support::yaml::NodePtr>>();
+    RegisterType<MethodMap>();
   });
 }
 

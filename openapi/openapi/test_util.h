@@ -11,6 +11,7 @@
 
 #include "openapi/marshaller/load.h"
 #include "openapi/openapi/fwd.h"
+#include "openapi/openapi/openapi.h"
 #include "openapi/validation/validation.h"
 #include "support/context.h"
 #include "support/errors.h"
@@ -54,6 +55,26 @@ std::vector<std::string> Findings(std::string_view yaml, std::span<const validat
   auto loaded = Load<T>(yaml);
   support::Context ctx;
   return Describe(loaded.object->Validate(ctx, opts));
+}
+
+// One row of a findings table: what is validated and the findings it gives.
+struct Case {
+  const char* name;
+  const char* yaml;
+  std::vector<std::string> want;
+};
+
+// Loads a whole document and gives all its findings (of loading and validation, sorted).
+inline std::vector<std::string> DocumentFindings(const std::string& yaml, std::span<const UnmarshalOption> opts = {}) {
+  support::Context ctx;
+  auto loaded = UnmarshalBytes(ctx, yaml, opts);
+  EXPECT_TRUE(loaded.has_value()) << loaded.error().Message();
+  return loaded ? Describe(loaded->second) : std::vector<std::string>{};
+}
+
+// The start of a valid document of `version`: the version and an info object.
+inline std::string DocumentHead(const std::string& version) {
+  return "openapi: " + version + "\ninfo:\n  title: t\n  version: v\n";
 }
 
 }  // namespace openapi::openapi::testing

@@ -1,0 +1,164 @@
+#include "openapi/openapi/openapi.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <thread>
+
+#include "openapi/marshaller/writer.h"
+#include "openapi/openapi/operation.h"
+#include "openapi/openapi/path_item.h"
+#include "openapi/openapi/test_util.h"
+
+namespace openapi::openapi {
+namespace {
+
+using testing::DocumentFindings;
+
+constexpr const char* kInfo = "info:\n  title: t\n  version: v\n";
+
+TEST(OpenAPI, VersionRange) {
+  struct Case {
+    const char* version;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"3.1.0", {}},
+      {"3.0.0", {}},
+      {"3.0.99", {}},
+      {"3.2.0", {}},
+      {"3.2.1",
+       {"1:10 validation-supported-version openapi.openapi only OpenAPI versions between 3.0.0 and 3.2.0 are "
+        "supported"}},
+      {"'2.0'",
+       {"1:10 validation-supported-version openapi.openapi invalid OpenAPI version 2.0: invalid version 2.0"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    EXPECT_EQ(DocumentFindings(std::string("openapi: ") + c.version + "\n" + kInfo), c.want);
+  }
+}
+
+TEST(OpenAPI, MalformedRoots) {
+  EXPECT_EQ(DocumentFindings(kInfo),
+            (std::vector<std::string>{
+                "1:1 validation-required-field `openapi.openapi` is required",
+                "1:1 validation-supported-version openapi.openapi invalid OpenAPI version : invalid version "}));
+  const auto seq = DocumentFindings("- a\n- b\n");
+  ASSERT_EQ(seq.size(), 2u) << ::testing::PrintToString(seq);
+  // The version finding has no node to sit on (the root is no mapping), so it sorts first.
+  EXPECT_NE(seq[0].find("invalid OpenAPI version"), std::string::npos) << seq[0];
+  EXPECT_NE(seq[1].find("validation-type-mismatch"), std::string::npos) << seq[1];
+  support::Context ctx;
+  auto empty = UnmarshalBytes(ctx, "");
+  ASSERT_FALSE(empty.has_value());
+  EXPECT_EQ(empty.error().Message(), "empty document");
+  EXPECT_FALSE(UnmarshalBytes(ctx, "a: [\n").has_value());
+  const UnmarshalOption skip[] = {WithSkipValidation()};
+  EXPECT_EQ(DocumentFindings("openapi: 9.9.9\n", skip), std::vector<std::string>{});
+}
+
+TEST(OpenAPI, SelfAndDialect) {
+  EXPECT_EQ(DocumentFindings(std::string("openapi: 3.2.0\n$self: 'a%zz'\n") + kInfo),
+            std::vector<std::string>{"2:8 validation-invalid-format openapi.$self is not a valid uri reference: parse "
+                                     "\"a%zz\": invalid URL escape \"%zz\""});
+  EXPECT_EQ(DocumentFindings(std::string("openapi: 3.2.0\n$self: openapi.yaml\n") + kInfo), std::vector<std::string>{});
+  EXPECT_EQ(DocumentFindings(std::string("openapi: 3.1.0\njsonSchemaDialect: '%zz'\n") + kInfo),
+            std::vector<std::string>{"2:20 validation-invalid-format `openapi.jsonSchemaDialect` is not a valid uri: "
+                                     "parse \"%zz\": invalid URL escape \"%zz\""});
+}
+
+TEST(OpenAPI, ServersDefaultAndValidity) {
+  support::Context ctx;
+  auto loaded = UnmarshalBytes(ctx, std::string("openapi: 3.1.0\n") + kInfo + "servers: []\n");
+  ASSERT_TRUE(loaded.has_value());
+  auto& doc = *loaded->first;
+  auto servers = doc.GetServers();
+  ASSERT_EQ(servers.size(), 1u);
+  EXPECT_EQ(servers[0]->URL, "/");
+  EXPECT_TRUE(doc.Servers.empty());
+  EXPECT_TRUE(doc.Valid);
+  EXPECT_EQ(AbsentOr<OpenAPI>(nullptr).GetServers().size(), 1u);
+}
+
+TEST(OpenAPI, SchemaRegistryIsMadeOnce) {
+  support::Context ctx;
+  auto loaded = UnmarshalBytes(ctx, std::string("openapi: 3.2.0\n$self: 'HTTPS://Example.com/api.yaml'\n") + kInfo);
+  ASSERT_TRUE(loaded.has_value());
+  const OpenAPI& doc = *loaded->first;
+  std::vector<std::shared_ptr<jsonschema::oas3::SchemaRegistryImpl>> seen(8);
+  std::vector<std::thread> tasks;
+  for (auto& s : seen) tasks.emplace_back([&doc, &s] { s = doc.GetSchemaRegistry(); });
+  for (auto& t : tasks) t.join();
+  for (const auto& s : seen) EXPECT_EQ(s, seen[0]);
+  ASSERT_NE(seen[0], nullptr);
+  EXPECT_EQ(seen[0]->GetDocumentBaseURI(), "https://Example.com/api.yaml");
+  auto other = jsonschema::oas3::NewSchemaRegistry("x");
+  loaded->first->SetSchemaRegistry(other);
+  EXPECT_EQ(doc.GetSchemaRegistry(), other);
+  loaded->first->SetSchemaRegistry(nullptr);
+  EXPECT_NE(doc.GetSchemaRegistry(), nullptr);
+}
+
+TEST(OpenAPI, SyncWithoutEditsKeepsBytes) {
+  const std::string head = std::string("openapi: 3.1.0 # the version\n") + kInfo;
+  const std::string rest =
+      "paths:\n  /a:\n    get:\n      description: &d text\n      responses:\n        '200':\n"
+      "          description: *d\n";
+  const std::string yaml = head + rest;
+  support::Context ctx;
+  auto loaded = UnmarshalBytes(ctx, yaml);
+  ASSERT_TRUE(loaded.has_value());
+  std::ostringstream out;
+  ASSERT_FALSE(marshaller::Marshal(ctx, support::reflect::AnyRef::Of(*loaded->first), out));
+  EXPECT_EQ(out.str(), yaml);
+  loaded->first->Info.Description = "added";
+  ASSERT_FALSE(Sync(ctx, *loaded->first));
+  std::ostringstream edited;
+  ASSERT_FALSE(marshaller::Marshal(ctx, support::reflect::AnyRef::Of(*loaded->first), edited));
+  EXPECT_EQ(edited.str(), head + "  description: added\n" + rest);
+}
+
+TEST(OpenAPI, DeletingAParameterChangesOnlyItsLines) {
+  const std::string before = testing::DocumentHead("3.0.3") +
+                             "paths:\n  /items: # listed\n    get:\n      parameters:\n        - name: limit\n"
+                             "          in: query\n        - name: offset\n          in: query\n      responses:\n"
+                             "        '200':\n          description: 'ok'\n";
+  const std::string after = testing::DocumentHead("3.0.3") +
+                            "paths:\n  /items: # listed\n    get:\n      parameters:\n        - name: offset\n"
+                            "          in: query\n      responses:\n        '200':\n          description: 'ok'\n";
+  support::Context ctx;
+  auto loaded = UnmarshalBytes(ctx, before);
+  ASSERT_TRUE(loaded.has_value());
+  auto op = loaded->first->Paths->GetOrZero("/items")->GetObject()->Get();
+  ASSERT_NE(op, nullptr);
+  op->Parameters.erase(op->Parameters.begin());
+  ASSERT_FALSE(Sync(ctx, *loaded->first));
+  std::ostringstream out;
+  ASSERT_FALSE(marshaller::Marshal(ctx, support::reflect::AnyRef::Of(*loaded->first), out));
+  EXPECT_EQ(out.str(), after);
+}
+
+// Renaming a path keeps its place: the map is rebuilt in order with the new key.
+TEST(OpenAPI, RenamingAPathChangesOnlyItsKey) {
+  const std::string rest = "    get:\n      responses:\n        '200':\n          description: ok\n";
+  const std::string before = testing::DocumentHead("3.1.0") + "paths:\n  /a:\n" + rest + "  /b:\n" + rest;
+  const std::string after = testing::DocumentHead("3.1.0") + "paths:\n  /renamed:\n" + rest + "  /b:\n" + rest;
+  support::Context ctx;
+  auto loaded = UnmarshalBytes(ctx, before);
+  ASSERT_TRUE(loaded.has_value());
+  Paths& paths = *loaded->first->Paths;
+  auto renamed = std::make_shared<PathItemMap>();
+  paths.All()([&](const std::string& key, const std::shared_ptr<ReferencedPathItem>& item) {
+    renamed->Set(key == "/a" ? "/renamed" : key, item);
+    return true;
+  });
+  paths.Map = renamed;
+  ASSERT_FALSE(Sync(ctx, *loaded->first));
+  std::ostringstream out;
+  ASSERT_FALSE(marshaller::Marshal(ctx, support::reflect::AnyRef::Of(*loaded->first), out));
+  EXPECT_EQ(out.str(), after);
+}
+
+}  // namespace
+}  // namespace openapi::openapi
