@@ -4,6 +4,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <utility>
 
 #include "openapi/json/json.h"
 #include "openapi/jsonpointer/jsonpointer.h"
@@ -49,8 +50,9 @@ const std::map<std::string_view, std::vector<Resource>>& DialectResources() {
 }
 
 // The compiled validator of each dialect, made once under one lock. A built-in document that
-// fails to compile is reported to every caller instead of stopping the process.
-support::Result<js::Schema> initValidation(std::string_view dialect) {
+// fails to compile is reported to every caller instead of stopping the process. The entries are
+// never removed, so the result stays valid for the life of the process.
+const support::Result<js::Schema>& initValidation(std::string_view dialect) {
   static std::mutex mu;
   static auto* compiled = new std::map<std::string_view, support::Result<js::Schema>>();
   std::lock_guard lock(mu);
@@ -237,7 +239,8 @@ void SetValidity(bool& valid, const marshaller::CoreModel* core, const std::vect
 std::vector<Error> Schema::Validate(const support::Context& ctx, std::span<const v::Option> opts) {
   const v::Options options = v::MakeOptions(opts);
   const ParentDocumentVersion* version = v::GetContextObject<ParentDocumentVersion>(options);
-  const core::Schema* c = GetCore();
+  // Read through the const view: the writable one would copy a core shared with the core layer.
+  const core::Schema* c = std::as_const(*this).GetCore();
   const support::yaml::NodePtr root = c ? c->GetRootNode() : nullptr;
   std::vector<Error> findings;
   if (IsReference()) {
@@ -251,22 +254,24 @@ std::vector<Error> Schema::Validate(const support::Context& ctx, std::span<const
     return std::vector<Error>{v::NewNodeError(v::SeverityError, v::RuleValidationInvalidSyntax,
                                               Errorf("schema is not valid json: %w", cause), root)};
   };
-  support::Result<js::Value> instance = js::Value();
-  if (nlohmann::json direct; root && DirectJSON(root.get(), direct, 0)) {
-    instance = js::Value(std::move(direct));
-  } else {
+  // The instance is built straight from the tree when it can be, else through the JSON text.
+  nlohmann::json direct;
+  support::Result<js::Value> parsed = js::Value();
+  const nlohmann::json* instance = &direct;
+  if (!root || !DirectJSON(root.get(), direct, 0)) {
     std::ostringstream buffer;
     if (root) {
       if (Error err = json::YAMLToJSONWithConfig(root, "", 0, true, buffer)) return syntax(err);
     }
-    instance = js::ParseJSON(buffer.str());
-    if (!instance) return syntax(instance.error());
+    parsed = js::ParseJSON(buffer.str());
+    if (!parsed) return syntax(parsed.error());
+    instance = &parsed->Json();
   }
-  auto compiled = initValidation(dialect);
+  const support::Result<js::Schema>& compiled = initValidation(dialect);
   if (!compiled) {
     findings.push_back(v::NewNodeError(v::SeverityError, v::RuleValidationInvalidSchema,
                                        Errorf("schema invalid: %s", compiled.error().Message()), root));
-  } else if (compiled->IsValid(instance->Json())) {
+  } else if (compiled->IsValid(*instance)) {
     // The verdict alone is cheaper than the error tree; the tree is built only for failures.
   } else if (Error err = compiled->Validate(*instance)) {
     if (const auto* tree = support::As<js::ValidationError>(err)) {
