@@ -1,9 +1,12 @@
 // Validation of schema objects against the OpenAPI meta-schemas, and the structural checks of
 // the discriminator, XML and external-documentation objects.
+#include <charconv>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <utility>
 
 #include "openapi/json/json.h"
 #include "openapi/jsonpointer/jsonpointer.h"
@@ -49,8 +52,9 @@ const std::map<std::string_view, std::vector<Resource>>& DialectResources() {
 }
 
 // The compiled validator of each dialect, made once under one lock. A built-in document that
-// fails to compile is reported to every caller instead of stopping the process.
-support::Result<js::Schema> initValidation(std::string_view dialect) {
+// fails to compile is reported to every caller instead of stopping the process. The entries are
+// never removed, so the result stays valid for the life of the process.
+const support::Result<js::Schema>& initValidation(std::string_view dialect) {
   static std::mutex mu;
   static auto* compiled = new std::map<std::string_view, support::Result<js::Schema>>();
   std::lock_guard lock(mu);
@@ -157,6 +161,10 @@ void getRootCauses(const support::Context& ctx, const js::ValidationError& tree,
 bool ValidUTF8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {  // the common case: a run of ASCII
+      ++i;
+      continue;
+    }
     std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
     if (len == 0 || i + len > s.size()) return false;
     for (std::size_t k = 1; k < len; ++k)
@@ -175,18 +183,59 @@ bool ValidUTF8(std::string_view s) {
   return true;
 }
 
+// `text` equals the lower-case `word` once its ASCII capitals are lowered.
+bool EqualsLower(std::string_view text, std::string_view word) {
+  if (text.size() != word.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+    if (c != word[i]) return false;
+  }
+  return true;
+}
+
+// An optionally negative run of digits read as the JSON reader would (unsigned when not negative);
+// false for anything else, or a value out of range, which the reader handles.
+bool IntegerJSON(std::string_view text, nlohmann::json& out) {
+  const bool negative = !text.empty() && text[0] == '-';
+  const std::string_view digits = text.substr(negative ? 1 : 0);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  const char* end = text.data() + text.size();
+  if (negative) {
+    std::int64_t value = 0;
+    const auto r = std::from_chars(text.data(), end, value);
+    if (r.ec != std::errc() || r.ptr != end) return false;
+    out = value;
+  } else {
+    std::uint64_t value = 0;
+    const auto r = std::from_chars(text.data(), end, value);
+    if (r.ec != std::errc() || r.ptr != end) return false;
+    out = value;
+  }
+  return true;
+}
+
+// Asks for the nodes of `content` ahead of their use: a loaded tree lies scattered in memory,
+// and reading its nodes one after the other waits on each in turn.
+void Prefetch(const std::vector<support::yaml::NodePtr>& content) {
+  for (const support::yaml::NodePtr& e : content) __builtin_prefetch(e.get());
+}
+
 bool DirectJSON(const support::yaml::Node* n, nlohmann::json& out, int depth) {
   if (!n || depth > 2 * support::yaml::kMaxDepth) return false;
+  if (n->Kind == support::yaml::Kind::Mapping || n->Kind == support::yaml::Kind::Sequence) Prefetch(n->Content);
   switch (n->Kind) {
     case support::yaml::Kind::Document:
       return n->Content.size() == 1 && DirectJSON(n->Content[0].get(), out, depth);
     case support::yaml::Kind::Mapping: {
       out = nlohmann::json::object();
+      auto& members = out.get_ref<nlohmann::json::object_t&>();
       for (std::size_t i = 0; i + 1 < n->Content.size(); i += 2) {
         const support::yaml::Node* key = n->Content[i].get();
         if (!key || key->Kind != support::yaml::Kind::Scalar || yml::IsMergeKey(key) || !ValidUTF8(key->Value))
           return false;
-        if (!DirectJSON(n->Content[i + 1].get(), out[key->Value], depth + 1)) return false;
+        // A repeated key keeps its first place and takes the later value, as `operator[]` would.
+        if (!DirectJSON(n->Content[i + 1].get(), members.try_emplace(key->Value).first->second, depth + 1))
+          return false;
       }
       return true;
     }
@@ -205,10 +254,8 @@ bool DirectJSON(const support::yaml::Node* n, nlohmann::json& out, int depth) {
       if (tag == "!!null") {
         out = nullptr;
       } else if (tag == "!!bool") {
-        std::string lower = text;
-        for (char& c : lower)
-          if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (lower == "true" || lower == "false") out = lower == "true";
+        if (EqualsLower(text, "true")) out = true;
+        else if (EqualsLower(text, "false")) out = false;
         else out = text;
       } else if (tag == "!!int" || tag == "!!float") {
         // Plain JSON numbers only (no leading zero, sign, hexadecimal or special values).
@@ -216,8 +263,10 @@ bool DirectJSON(const support::yaml::Node* n, nlohmann::json& out, int depth) {
                            text[0] != '+' && !(text.size() > 1 && text[0] == '0' && text[1] != '.') &&
                            !(text.size() > 2 && text[0] == '-' && text[1] == '0' && text[2] != '.');
         if (!plain) return false;
-        out = nlohmann::json::parse(text, nullptr, false);
-        if (out.is_discarded() || !out.is_number()) return false;
+        if (!IntegerJSON(text, out)) {
+          out = nlohmann::json::parse(text, nullptr, false);
+          if (out.is_discarded() || !out.is_number()) return false;
+        }
       } else {
         out = text;
       }
@@ -237,7 +286,8 @@ void SetValidity(bool& valid, const marshaller::CoreModel* core, const std::vect
 std::vector<Error> Schema::Validate(const support::Context& ctx, std::span<const v::Option> opts) {
   const v::Options options = v::MakeOptions(opts);
   const ParentDocumentVersion* version = v::GetContextObject<ParentDocumentVersion>(options);
-  const core::Schema* c = GetCore();
+  // Read through the const view: the writable one would copy a core shared with the core layer.
+  const core::Schema* c = std::as_const(*this).GetCore();
   const support::yaml::NodePtr root = c ? c->GetRootNode() : nullptr;
   std::vector<Error> findings;
   if (IsReference()) {
@@ -251,22 +301,24 @@ std::vector<Error> Schema::Validate(const support::Context& ctx, std::span<const
     return std::vector<Error>{v::NewNodeError(v::SeverityError, v::RuleValidationInvalidSyntax,
                                               Errorf("schema is not valid json: %w", cause), root)};
   };
-  support::Result<js::Value> instance = js::Value();
-  if (nlohmann::json direct; root && DirectJSON(root.get(), direct, 0)) {
-    instance = js::Value(std::move(direct));
-  } else {
+  // The instance is built straight from the tree when it can be, else through the JSON text.
+  nlohmann::json direct;
+  support::Result<js::Value> parsed = js::Value();
+  const nlohmann::json* instance = &direct;
+  if (!root || !DirectJSON(root.get(), direct, 0)) {
     std::ostringstream buffer;
     if (root) {
       if (Error err = json::YAMLToJSONWithConfig(root, "", 0, true, buffer)) return syntax(err);
     }
-    instance = js::ParseJSON(buffer.str());
-    if (!instance) return syntax(instance.error());
+    parsed = js::ParseJSON(buffer.str());
+    if (!parsed) return syntax(parsed.error());
+    instance = &parsed->Json();
   }
-  auto compiled = initValidation(dialect);
+  const support::Result<js::Schema>& compiled = initValidation(dialect);
   if (!compiled) {
     findings.push_back(v::NewNodeError(v::SeverityError, v::RuleValidationInvalidSchema,
                                        Errorf("schema invalid: %s", compiled.error().Message()), root));
-  } else if (compiled->IsValid(instance->Json())) {
+  } else if (compiled->IsValid(*instance)) {
     // The verdict alone is cheaper than the error tree; the tree is built only for failures.
   } else if (Error err = compiled->Validate(*instance)) {
     if (const auto* tree = support::As<js::ValidationError>(err)) {
