@@ -115,9 +115,7 @@ TEST(SecurityRequirement, PopulateKeepsScopesAndRefusesOtherSources) {
 }
 
 TEST(SecurityRequirement, AnEntryNotReadAsAListIsLeftOut) {
-  auto loaded = testing::Load<SecurityRequirement>("a: []
-b: notalist
-");
+  auto loaded = testing::Load<SecurityRequirement>("a: []\nb: notalist\n");
   EXPECT_FALSE(loaded.findings.empty());
   auto& req = *loaded.object;
   EXPECT_EQ(req.Len(), 1);
