@@ -282,7 +282,7 @@ TEST(ArazzoValidate, DocumentFindings) {
       {"in missing", W "        parameters:\n          - {name: p, value: 1}\n",
        "parameter.in is required within a step when workflowId is not set", validation::RuleValidationRequiredField, 8},
       {"content type", W "        requestBody: {contentType: json}\n",
-       "requestBody.contentType is not valid: mime: no media type", validation::RuleValidationInvalidFormat, 7},
+       "requestBody.contentType is not valid: mime: expected slash after first token", validation::RuleValidationInvalidFormat, 7},
       {"duplicate parameter", W "        parameters:\n          - {name: p, in: query, value: 1}\n          - {name: p, in: query, value: 2}\n",
        "step.parameters duplicate parameter found with name `p` and in `query`", validation::RuleValidationDuplicateKey, 9},
       {"replacement target", W "        requestBody:\n          replacements:\n            - {target: 'a', value: 1}\n",

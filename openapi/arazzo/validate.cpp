@@ -19,6 +19,7 @@
 #include "openapi/arazzo/walk.h"
 #include "openapi/internal/version/version.h"
 #include "openapi/validation/validation.h"
+#include "support/mime/media_type.h"
 
 namespace openapi::arazzo {
 
@@ -259,32 +260,8 @@ support::Error ParseURIReference(std::string_view url) {
 
 // RFC 2045 media type: token "/" token, then any "; attribute=value" parameters.
 support::Error ParseMediaType(std::string_view text) {
-  auto is_token = [](std::string_view t) {
-    if (t.empty()) return false;
-    for (unsigned char ch : t)
-      if (ch <= 0x20 || ch >= 0x7f || std::string_view("()<>@,;:\\\"/[]?=").find(static_cast<char>(ch)) != std::string_view::npos)
-        return false;
-    return true;
-  };
-  auto trim = [](std::string_view t) {
-    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
-    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
-    return t;
-  };
-  std::string_view head = trim(text.substr(0, text.find(';')));
-  std::size_t slash = head.find('/');
-  if (slash == std::string_view::npos) return support::Errorf("mime: no media type");
-  if (!is_token(head.substr(0, slash)) || !is_token(head.substr(slash + 1)))
-    return support::Errorf("mime: expected token after slash");
-  for (std::size_t at = text.find(';'); at != std::string_view::npos;) {
-    std::size_t next = text.find(';', at + 1);
-    std::string_view param = trim(text.substr(at + 1, next == std::string_view::npos ? std::string_view::npos : next - at - 1));
-    std::size_t eq = param.find('=');
-    if (eq == std::string_view::npos || !is_token(trim(param.substr(0, eq))) || trim(param.substr(eq + 1)).empty())
-      return support::Errorf("mime: invalid media parameter");
-    at = next;
-  }
-  return {};
+  auto mt = support::mime::ParseMediaTypeWithSubtype(text);
+  return mt ? support::Error() : mt.error();
 }
 
 // Duplicates in a step's list of reusables, entry by entry: references by their text, inline

@@ -206,7 +206,7 @@ workflows:
                       "[11:27] error validation-allowed-values parameter.in must be one of [`path, query, header, cookie`] but was `body`",
                       "[11:13] error validation-duplicate-key step.parameters duplicate parameter found with name `p` and in `body`",
                       "[12:22] error validation-mutually-exclusive-fields step.requestBody should not be set when workflowId is set",
-                      "[12:36] error validation-invalid-format requestBody.contentType is not valid: mime: no media type",
+                      "[12:36] error validation-invalid-format requestBody.contentType is not valid: mime: expected slash after first token",
                       "[14:24] error validation-allowed-values operator must be one of [`<, <=, >, >=, ==, !=, !, &&, ||`]",
                       "[16:29] error validation-allowed-values successAction.type must be one of [`end, goto`]",
                       "[18:11] error validation-invalid-format step.outputs name must be a valid name [`^[a-zA-Z0-9\\.\\-_]+$`]: `a b`",

@@ -8,6 +8,7 @@
 #include "openapi/openapi/validation_helpers.h"
 #include "openapi/validation/validation.h"
 #include "support/mime/media_type.h"
+#include "support/text/strings.h"
 
 namespace openapi::openapi {
 
@@ -75,7 +76,7 @@ std::vector<support::Error> Encoding::Validate(const support::Context& ctx, std:
   if (Present(c, &core::Encoding::Style) && Style &&
       std::find(std::begin(kAdmitted), std::end(kAdmitted), std::string_view(*Style)) == std::end(kAdmitted))
     detail::AddFinding(findings, v::RuleValidationAllowedValues,
-                       support::Errorf("encoding.style must be one of [`%s`]", JoinNames(kAdmitted)), c,
+                       support::Errorf("encoding.style must be one of [`%s`]", support::text::Join(kAdmitted, ", ")), c,
                        &core::Encoding::Style);
   detail::SetValidity(Valid, c, findings);
   return findings;

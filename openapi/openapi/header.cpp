@@ -4,6 +4,7 @@
 #include "openapi/openapi/reference.h"
 #include "openapi/openapi/validation_helpers.h"
 #include "openapi/validation/validation.h"
+#include "support/text/strings.h"
 
 namespace openapi::openapi {
 
@@ -17,15 +18,6 @@ VANTOREL_RECORD(Header, "openapi.Header", VANTOREL_BASE(marshaller::Model<core::
                 VANTOREL_FIELD(Content, "key:content"), VANTOREL_FIELD(Example, "key:example"),
                 VANTOREL_FIELD(Examples, "key:examples"), VANTOREL_FIELD(Extensions, "key:extensions"));
 
-std::string JoinNames(std::span<const std::string_view> names) {
-  std::string out;
-  for (std::string_view n : names) {
-    if (!out.empty()) out += ", ";
-    out += n;
-  }
-  return out;
-}
-
 std::shared_ptr<extensions::Extensions> Header::GetExtensions() const {
   return Extensions ? Extensions : extensions::New();
 }
@@ -38,7 +30,7 @@ std::vector<support::Error> Header::Validate(const support::Context& ctx, std::s
   static constexpr std::string_view kAdmitted[] = {SerializationStyleSimple};
   if (Present(c, &core::Header::Style) && (!Style || std::string_view(*Style) != SerializationStyleSimple))
     detail::AddFinding(findings, v::RuleValidationAllowedValues,
-                       support::Errorf("header.style must be one of [`%s`]", JoinNames(kAdmitted)), c,
+                       support::Errorf("header.style must be one of [`%s`]", support::text::Join(kAdmitted, ", ")), c,
                        &core::Header::Style);
   if (Present(c, &core::Header::Schema) && Schema) detail::Append(findings, Schema->Validate(ctx, opts));
   ValidateContent(Content.get(), ctx, opts, findings);

@@ -59,7 +59,4 @@ struct Header : marshaller::Model<core::Header> {
 };
 VANTOREL_DECLARE(Header);
 
-// "must be one of [`a, b`]" lists: the names joined by a comma and a space.
-std::string JoinNames(std::span<const std::string_view> names);
-
 }  // namespace openapi::openapi

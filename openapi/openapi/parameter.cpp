@@ -7,6 +7,7 @@
 #include "openapi/openapi/reference.h"
 #include "openapi/openapi/validation_helpers.h"
 #include "openapi/validation/validation.h"
+#include "support/text/strings.h"
 
 namespace openapi::openapi {
 
@@ -74,7 +75,7 @@ std::vector<support::Error> Parameter::Validate(const support::Context& ctx, std
     AddFinding(findings, v::RuleValidationRequiredField, support::New("`parameter.in` is required"), c, &P::In);
   } else if (std::find(std::begin(kLocations), std::end(kLocations), in) == std::end(kLocations)) {
     AddFinding(findings, v::RuleValidationAllowedValues,
-               support::Errorf("parameter.in must be one of [`%s`]", JoinNames(kLocations)), c, &P::In);
+               support::Errorf("parameter.in must be one of [`%s`]", support::text::Join(kLocations, ", ")), c, &P::In);
   }
   // A null `required` is not true.
   if (in == ParameterInPath && !Required.value_or(false))
@@ -91,7 +92,7 @@ std::vector<support::Error> Parameter::Validate(const support::Context& ctx, std
           Style && std::find(row.styles.begin(), row.styles.end(), std::string_view(*Style)) != row.styles.end();
       if (!admitted)
         AddFinding(findings, v::RuleValidationAllowedValues,
-                   row.styles.empty() ? support::New(row.message) : support::Errorf(row.message, JoinNames(row.styles)),
+                   row.styles.empty() ? support::New(row.message) : support::Errorf(row.message, support::text::Join(row.styles, ", ")),
                    c, &P::Style);
     }
   }

@@ -5,6 +5,7 @@
 #include "openapi/openapi/validation_helpers.h"
 #include "openapi/validation/validation.h"
 #include "support/url/url.h"
+#include "support/text/strings.h"
 
 namespace openapi::openapi {
 
@@ -117,8 +118,7 @@ std::vector<support::Error> ServerVariable::Validate(const support::Context&, st
     AddFinding(findings, v::RuleValidationRequiredField, support::New("`serverVariable.default` is required"), c,
                &core::ServerVariable::Default);
   if (Present(c, &core::ServerVariable::Enum) && std::find(Enum.begin(), Enum.end(), Default) == Enum.end()) {
-    std::string list;
-    for (std::size_t i = 0; i < Enum.size(); ++i) list += (i ? ", " : "") + Enum[i];
+    const std::string list = support::text::Join(Enum, ", ");
     AddFinding(findings, v::RuleValidationAllowedValues,
                support::Errorf("serverVariable.default must be one of [`%s`]", list), c,
                &core::ServerVariable::Default);

@@ -8,6 +8,8 @@
 #include "openapi/jsonschema/oas3/schema.h"
 #include "openapi/swagger/swagger.h"
 #include "openapi/validation/validation.h"
+#include "support/mail/address.h"
+#include "support/mime/media_type.h"
 #include "support/url/url.h"
 
 namespace openapi::swagger {
@@ -77,52 +79,16 @@ Error InvalidFormat(const Core& core, const Property& property, Error cause) {
   return v::NewValueError(v::SeverityError, v::RuleValidationInvalidFormat, std::move(cause), core, property);
 }
 
-// "type/subtype" tokens with optional "; name=value" parameters.
+// Media types name a subtype; the parser's cause texts reach the findings.
 Error ParseMediaType(std::string_view text) {
-  const auto token_char = [](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-           std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-  };
-  const auto trim = [](std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-  };
-  const auto is_token = [&](std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), token_char); };
-  std::string_view rest = text;
-  const std::size_t semi = rest.find(';');
-  std::string_view full = trim(rest.substr(0, semi));
-  const std::size_t slash = full.find('/');
-  if (full.empty()) return support::New("mime: no media type");
-  if (slash == std::string_view::npos || !is_token(full.substr(0, slash)) || !is_token(full.substr(slash + 1)))
-    return support::New("mime: expected token after slash");
-  while (semi != std::string_view::npos && !rest.empty()) {
-    rest = rest.substr(rest.find(';') + 1);
-    const std::size_t next = rest.find(';');
-    std::string_view param = trim(rest.substr(0, next));
-    if (!param.empty()) {
-      const std::size_t eq = param.find('=');
-      if (eq == std::string_view::npos || !is_token(trim(param.substr(0, eq))) || trim(param.substr(eq + 1)).empty())
-        return support::New("mime: invalid media parameter");
-    }
-    if (next == std::string_view::npos) break;
-  }
-  return {};
+  auto mt = support::mime::ParseMediaTypeWithSubtype(text);
+  return mt ? Error() : mt.error();
 }
 
 // One address "local@domain", optionally as "Name <local@domain>".
 Error ParseAddress(std::string_view text) {
-  std::string_view addr = text;
-  if (const std::size_t lt = text.find('<'); lt != std::string_view::npos) {
-    if (text.back() != '>') return support::New("mail: unclosed angle-addr");
-    addr = text.substr(lt + 1, text.size() - lt - 2);
-  }
-  const std::size_t at = addr.rfind('@');
-  if (at == std::string_view::npos) return support::New("mail: missing '@' or angle-addr");
-  if (at == 0) return support::New("mail: no local part");
-  if (at + 1 >= addr.size()) return support::New("mail: no domain in addr-spec");
-  if (addr.find_first_of(" \t,;") != std::string_view::npos) return support::New("mail: expected single address");
-  return {};
+  auto address = support::mail::ParseAddress(text);
+  return address ? Error() : address.error();
 }
 
 template <class Core, class Property>

@@ -167,4 +167,10 @@ Result<MediaType> ParseMediaType(std::string_view text) {
   return mt;
 }
 
+Result<MediaType> ParseMediaTypeWithSubtype(std::string_view text) {
+  auto mt = ParseMediaType(text);
+  if (mt && mt->Type.find('/') == std::string::npos) return std::unexpected(New("mime: expected slash after first token"));
+  return mt;
+}
+
 }  // namespace support::mime

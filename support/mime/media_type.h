@@ -35,4 +35,8 @@ struct MediaType {
 
 Result<MediaType> ParseMediaType(std::string_view text);
 
+// As ParseMediaType, for formats whose media types must name a subtype ("type/subtype"): a
+// bare type fails with "mime: expected slash after first token".
+Result<MediaType> ParseMediaTypeWithSubtype(std::string_view text);
+
 }  // namespace support::mime

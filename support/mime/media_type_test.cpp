@@ -70,5 +70,13 @@ TEST(ParseMediaType, NamesWhatIsWrong) {
   }
 }
 
+TEST(ParseMediaTypeWithSubtype, RefusesABareType) {
+  EXPECT_EQ(ParseMediaTypeWithSubtype("json").error().Message(), "mime: expected slash after first token");
+  EXPECT_EQ(ParseMediaTypeWithSubtype("text/").error().Message(), "mime: expected token after slash");
+  auto mt = ParseMediaTypeWithSubtype("Application/JSON; charset=utf-8");
+  ASSERT_TRUE(mt.has_value());
+  EXPECT_EQ(mt->Type, "application/json");
+}
+
 }  // namespace
 }  // namespace support::mime
