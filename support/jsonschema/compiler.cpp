@@ -1,5 +1,6 @@
 // Compiling schemas: indexing resources and anchors, resolving references, and turning each
 // schema object into a `Schema::Node` once.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -82,6 +83,16 @@ std::uint64_t ToCount(const json& v) {
 }
 
 }  // namespace
+
+void PropertyTable::Seal() {
+  std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+    return a.first.size() != b.first.size() ? a.first.size() < b.first.size() : a.first < b.first;
+  });
+  const std::size_t longest = entries_.empty() ? 0 : entries_.back().first.size();
+  starts_.assign(longest + 2, 0);
+  for (const Entry& e : entries_) ++starts_[e.first.size() + 1];
+  for (std::size_t n = 1; n < starts_.size(); ++n) starts_[n] += starts_[n - 1];
+}
 
 struct Compiler::Impl {
   std::shared_ptr<Program> prog = std::make_shared<Program>();
@@ -507,8 +518,9 @@ struct Compiler::Impl {
         for (auto it = props->begin(); it != props->end(); ++it) {
           auto c = Sub(*it, res, Child(Child(loc, "properties"), it.key()));
           if (!c) return c.error();
-          node.properties.emplace(it.key(), *c);
+          node.properties.Add(it.key(), *c);
         }
+        node.properties.Seal();
       }
       if (const json* props = at("patternProperties")) {
         if (!props->is_object()) return bad("patternProperties", "an object of schemas");

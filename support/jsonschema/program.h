@@ -4,12 +4,14 @@
 
 #include <re2/re2.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -60,6 +62,37 @@ struct Resource {
   bool dynamic_nodes_done = false;
 };
 
+// The subschemas of a `properties` keyword, looked up by an instance member's name. Names are
+// kept sorted by length, then by their bytes, with the start of each length's run indexed:
+// most lookups of a name the keyword does not list end at an empty run, and the others compare
+// a few names of the same length, with no hashing.
+class PropertyTable {
+ public:
+  void Add(std::string name, const Schema::Node* node) { entries_.emplace_back(std::move(name), node); }
+  // Orders the entries for `Find`; called once, after the last `Add`.
+  void Seal();
+  bool empty() const { return entries_.empty(); }
+  const Schema::Node* Find(std::string_view name) const {
+    if (name.size() + 1 >= starts_.size()) return nullptr;
+    auto first = entries_.begin() + starts_[name.size()];
+    auto last = entries_.begin() + starts_[name.size() + 1];
+    if (name.empty()) return first != last ? first->second : nullptr;  // at most one empty name
+    if (last - first > 8) {  // many names of one length: halve the run
+      first = std::lower_bound(first, last, name, [](const Entry& e, std::string_view n) { return e.first < n; });
+      return first != last && first->first == name ? first->second : nullptr;
+    }
+    for (; first != last; ++first) {
+      if (first->first.front() == name.front() && std::string_view(first->first) == name) return first->second;
+    }
+    return nullptr;
+  }
+
+ private:
+  using Entry = std::pair<std::string, const Schema::Node*>;
+  std::vector<Entry> entries_;
+  std::vector<std::uint32_t> starts_;  // entries of length n: [starts_[n], starts_[n + 1])
+};
+
 struct Pattern {
   std::string source;  // as written
   std::unique_ptr<RE2> re;
@@ -108,7 +141,7 @@ struct Schema::Node {
   const Node* items = nullptr;            // applies past prefix_items
   bool items_is_additional = false;       // draft 4: `items` here came from additionalItems
   const Node* contains = nullptr;
-  std::unordered_map<std::string, const Node*> properties;
+  PropertyTable properties;
   std::vector<std::pair<const Pattern*, const Node*>> pattern_properties;
   const Node* additional_properties = nullptr;
   const Node* property_names = nullptr;

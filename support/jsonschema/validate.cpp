@@ -522,9 +522,9 @@ class Evaluator {
         const std::string& key = it.key();
         bool matched = false;
         if (!s.properties.empty()) {
-          if (auto p = s.properties.find(key); p != s.properties.end()) {
+          if (const Node* p = s.properties.Find(key)) {
             matched = true;
-            if (!Descend(*p->second, *it, {&key, 0}, errs)) VANTOREL_FAIL();
+            if (!Descend(*p, *it, {&key, 0}, errs)) VANTOREL_FAIL();
           }
         }
         for (const auto& [re, sub] : s.pattern_properties) {

@@ -1,6 +1,7 @@
 // Validation of schema objects against the OpenAPI meta-schemas, and the structural checks of
 // the discriminator, XML and external-documentation objects.
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -193,24 +194,53 @@ bool EqualsLower(std::string_view text, std::string_view word) {
   return true;
 }
 
-// An optionally negative run of digits read as the JSON reader would (unsigned when not negative);
-// false for anything else, or a value out of range, which the reader handles.
-bool IntegerJSON(std::string_view text, nlohmann::json& out) {
-  const bool negative = !text.empty() && text[0] == '-';
-  const std::string_view digits = text.substr(negative ? 1 : 0);
-  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return false;
-  const char* end = text.data() + text.size();
-  if (negative) {
-    std::int64_t value = 0;
-    const auto r = std::from_chars(text.data(), end, value);
-    if (r.ec != std::errc() || r.ptr != end) return false;
-    out = value;
-  } else {
-    std::uint64_t value = 0;
-    const auto r = std::from_chars(text.data(), end, value);
-    if (r.ec != std::errc() || r.ptr != end) return false;
-    out = value;
+// A JSON number (RFC 8259 grammar) read as the JSON reader would: integers without fraction or
+// exponent as unsigned (or signed when negative) when they fit, anything else as a double.
+// False for text that is no JSON number, and for a double out of range, which the reader
+// handles.
+bool NumberJSON(std::string_view text, nlohmann::json& out) {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t from = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i > from;
+  };
+  if (i < text.size() && text[i] == '-') ++i;
+  const std::size_t int_from = i;
+  if (!digits() || (text[int_from] == '0' && i - int_from > 1)) return false;
+  bool integral = true;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    if (!digits()) return false;
+    integral = false;
   }
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (!digits()) return false;
+    integral = false;
+  }
+  if (i != text.size()) return false;
+  const char* end = text.data() + text.size();
+  if (integral) {
+    if (text[0] == '-') {
+      std::int64_t value = 0;
+      if (const auto r = std::from_chars(text.data(), end, value); r.ec == std::errc() && r.ptr == end) {
+        out = value;
+        return true;
+      }
+    } else {
+      std::uint64_t value = 0;
+      if (const auto r = std::from_chars(text.data(), end, value); r.ec == std::errc() && r.ptr == end) {
+        out = value;
+        return true;
+      }
+    }
+  }
+  double value = 0;
+  const auto r = std::from_chars(text.data(), end, value);
+  if (r.ec != std::errc() || r.ptr != end || !std::isfinite(value)) return false;
+  out = value;
   return true;
 }
 
@@ -258,15 +288,8 @@ bool DirectJSON(const support::yaml::Node* n, nlohmann::json& out, int depth) {
         else if (EqualsLower(text, "false")) out = false;
         else out = text;
       } else if (tag == "!!int" || tag == "!!float") {
-        // Plain JSON numbers only (no leading zero, sign, hexadecimal or special values).
-        const bool plain = !text.empty() && text.find_first_not_of("0123456789.eE+-") == std::string::npos &&
-                           text[0] != '+' && !(text.size() > 1 && text[0] == '0' && text[1] != '.') &&
-                           !(text.size() > 2 && text[0] == '-' && text[1] == '0' && text[2] != '.');
-        if (!plain) return false;
-        if (!IntegerJSON(text, out)) {
-          out = nlohmann::json::parse(text, nullptr, false);
-          if (out.is_discarded() || !out.is_number()) return false;
-        }
+        // JSON numbers only (no plus sign, leading zero, hexadecimal or special values).
+        if (!NumberJSON(text, out)) return false;
       } else {
         out = text;
       }
