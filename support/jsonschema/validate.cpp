@@ -122,9 +122,36 @@ struct PathPart {
   std::size_t index = 0;
 };
 
+// The stacks of an evaluation, kept per thread between evaluations so that validating many
+// small instances does not allocate them anew each time. An evaluation started while another
+// runs on the same thread finds them taken and starts with empty ones.
+struct Stacks {
+  std::vector<PathPart> path;
+  std::vector<const Resource*> scope;
+  std::vector<std::pair<const Node*, const json*>> refs;
+
+  void Swap(Stacks& other) noexcept {
+    path.swap(other.path);
+    scope.swap(other.scope);
+    refs.swap(other.refs);
+  }
+};
+
+thread_local Stacks spare_stacks;
+
 class Evaluator {
  public:
-  explicit Evaluator(const Schema::Program& prog) : max_instance_depth_(prog.options.MaxInstanceDepth) {}
+  explicit Evaluator(const Schema::Program& prog) : max_instance_depth_(prog.options.MaxInstanceDepth) {
+    stacks_.Swap(spare_stacks);
+  }
+  ~Evaluator() {
+    stacks_.path.clear();
+    stacks_.scope.clear();
+    stacks_.refs.clear();
+    stacks_.Swap(spare_stacks);
+  }
+  Evaluator(const Evaluator&) = delete;
+  Evaluator& operator=(const Evaluator&) = delete;
 
   bool Eval(const Node& s, const json& inst, Evaluated* ev, Errors* errs) {
     if (s.is_bool) {
@@ -425,7 +452,7 @@ class Evaluator {
   [[gnu::noinline]] bool Arrays(const Node& s, const json& inst, Evaluated* track, Errors* errs) {
     bool ok = true;
     const std::size_t n = inst.size();
-    if (!Count(s, n, s.max_items, s.min_items, "items", errs)) VANTOREL_FAIL();
+    if ((s.max_items || s.min_items) && !Count(s, n, s.max_items, s.min_items, "items", errs)) VANTOREL_FAIL();
     if (s.unique_items && !Unique(inst)) {
       VANTOREL_FAIL();
       Leaf(errs, s, Kind::UniqueItems, "uniqueItems", "items must be unique");
@@ -487,7 +514,9 @@ class Evaluator {
   [[gnu::noinline]] bool Objects(const Node& s, const json& inst, Evaluated* track, Errors* errs) {
     bool ok = true;
     const std::size_t n = inst.size();
-    if (!Count(s, n, s.max_properties, s.min_properties, "properties", errs)) VANTOREL_FAIL();
+    if ((s.max_properties || s.min_properties) && !Count(s, n, s.max_properties, s.min_properties, "properties", errs)) {
+      VANTOREL_FAIL();
+    }
     if (!s.required.empty()) {
       std::vector<std::string> missing;
       for (const auto& name : s.required) {
@@ -607,9 +636,10 @@ class Evaluator {
 
   int max_instance_depth_;
   StackGuard stack_;
-  std::vector<PathPart> path_;
-  std::vector<const Resource*> scope_;
-  std::vector<std::pair<const Node*, const json*>> refs_;
+  Stacks stacks_;
+  std::vector<PathPart>& path_ = stacks_.path;
+  std::vector<const Resource*>& scope_ = stacks_.scope;
+  std::vector<std::pair<const Node*, const json*>>& refs_ = stacks_.refs;
 };
 
 void Leaves(const ValidationError& e, std::string& out) {

@@ -278,7 +278,7 @@ bool DirectJSON(const support::yaml::Node* n, nlohmann::json& out, int depth) {
       return true;
     }
     case support::yaml::Kind::Scalar: {
-      const std::string& tag = n->Tag;
+      const std::string_view tag = n->Tag;
       const std::string& text = n->Value;
       if (!ValidUTF8(text)) return false;
       if (tag == "!!null") {
