@@ -3,11 +3,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "openapi/json/json.h"
 #include "openapi/jsonpointer/jsonpointer.h"
@@ -244,15 +247,52 @@ bool NumberJSON(std::string_view text, nlohmann::json& out) {
   return true;
 }
 
-// Asks for the nodes of `content` ahead of their use: a loaded tree lies scattered in memory,
-// and reading its nodes one after the other waits on each in turn.
-void Prefetch(const std::vector<support::yaml::NodePtr>& content) {
-  for (const support::yaml::NodePtr& e : content) __builtin_prefetch(e.get());
+// Asks for a node's fields that `DirectJSON` reads (kind, tag, text and children all lie in its
+// first 96 bytes).
+void PrefetchNode(const support::yaml::Node* n) {
+  __builtin_prefetch(n);
+  __builtin_prefetch(reinterpret_cast<const char*>(n) + 95);
+}
+
+// Brings a tree into the cache level by level before it is read: a loaded tree lies scattered
+// in memory, and reading it node by node waits on each node, its children's list and its text
+// in turn, where asking for a whole level at once waits about once per level.
+void WarmTree(const support::yaml::Node* root) {
+  thread_local std::vector<const support::yaml::Node*> level, next;
+  level.assign(1, root);
+  PrefetchNode(root);
+  for (int depth = 0; !level.empty() && depth <= 2 * support::yaml::kMaxDepth; ++depth) {
+    for (const support::yaml::Node* n : level) {
+      const auto& content = n->Content;
+      const char* first = reinterpret_cast<const char*>(content.data());
+      const char* last = reinterpret_cast<const char*>(content.data() + content.size());
+      for (const char* p = first; p < last; p += 64) __builtin_prefetch(p);
+      if (n->Value.size() > 15) __builtin_prefetch(n->Value.data());
+    }
+    next.clear();
+    for (const support::yaml::Node* n : level) {
+      if (n->Kind != support::yaml::Kind::Mapping && n->Kind != support::yaml::Kind::Sequence &&
+          n->Kind != support::yaml::Kind::Document)
+        continue;
+      for (const support::yaml::NodePtr& c : n->Content) {
+        if (!c) continue;
+        PrefetchNode(c.get());
+        next.push_back(c.get());
+      }
+    }
+    level.swap(next);
+  }
+  level.clear();
+}
+
+// The tag is one of the shared standard texts; compared with a fixed length, without a call.
+template <std::size_t N>
+bool TagIs(std::string_view tag, const char (&name)[N]) {
+  return tag.size() == N - 1 && std::memcmp(tag.data(), name, N - 1) == 0;
 }
 
 bool DirectJSON(const support::yaml::Node* n, nlohmann::json& out, int depth) {
   if (!n || depth > 2 * support::yaml::kMaxDepth) return false;
-  if (n->Kind == support::yaml::Kind::Mapping || n->Kind == support::yaml::Kind::Sequence) Prefetch(n->Content);
   switch (n->Kind) {
     case support::yaml::Kind::Document:
       return n->Content.size() == 1 && DirectJSON(n->Content[0].get(), out, depth);
@@ -281,13 +321,13 @@ bool DirectJSON(const support::yaml::Node* n, nlohmann::json& out, int depth) {
       const std::string_view tag = n->Tag;
       const std::string& text = n->Value;
       if (!ValidUTF8(text)) return false;
-      if (tag == "!!null") {
+      if (TagIs(tag, "!!null")) {
         out = nullptr;
-      } else if (tag == "!!bool") {
+      } else if (TagIs(tag, "!!bool")) {
         if (EqualsLower(text, "true")) out = true;
         else if (EqualsLower(text, "false")) out = false;
         else out = text;
-      } else if (tag == "!!int" || tag == "!!float") {
+      } else if (TagIs(tag, "!!int") || TagIs(tag, "!!float")) {
         // JSON numbers only (no plus sign, leading zero, hexadecimal or special values).
         if (!NumberJSON(text, out)) return false;
       } else {
@@ -328,6 +368,7 @@ std::vector<Error> Schema::Validate(const support::Context& ctx, std::span<const
   nlohmann::json direct;
   support::Result<js::Value> parsed = js::Value();
   const nlohmann::json* instance = &direct;
+  if (root) WarmTree(root.get());
   if (!root || !DirectJSON(root.get(), direct, 0)) {
     std::ostringstream buffer;
     if (root) {
