@@ -468,10 +468,14 @@ struct Compiler::Impl {
     };
     Target target{};
     if (auto err = reference("$ref", node.ref, &target)) return err;
-    if (draft4 && node.ref) return {};  // the other keywords beside a draft-4 $ref are ignored
+    if (draft4 && node.ref) {  // the other keywords beside a draft-4 $ref are ignored
+      node.only_ref = true;
+      return {};
+    }
     if (!draft4) {
       if (auto err = reference("$dynamicRef", node.dynamic_ref, &target)) return err;
     }
+    node.only_ref = n.size() == 1 && (node.ref || node.dynamic_ref);
     if (node.dynamic_ref) {
       if (!target.anchor.empty() && target.value->is_object()) {
         auto a = target.value->find("$dynamicAnchor");

@@ -107,6 +107,8 @@ struct Schema::Node {
   bool bool_value = true;
   // Keeps unevaluated* bookkeeping: set on schemas with unevaluatedItems/Properties.
   bool tracks_unevaluated = false;
+  // The schema is a reference and nothing else (`{"$ref": ...}` or `{"$dynamicRef": ...}`).
+  bool only_ref = false;
 
   // Validation vocabulary.
   std::uint8_t types = 0;  // 0: no `type`

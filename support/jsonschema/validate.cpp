@@ -164,13 +164,19 @@ class Evaluator {
     }
     const bool pushed = scope_.empty() || scope_.back() != s.resource;
     if (pushed) scope_.push_back(s.resource);
-    Evaluated local;
-    Evaluated* track = ev;
-    if (s.tracks_unevaluated && !track) {
-      local.Fit(inst);
-      track = &local;
+    bool ok;
+    if (s.only_ref && !ev && !errs) {
+      // Most subschemas of meta-schemas only point elsewhere: straight to the target.
+      ok = s.ref ? Ref(s, *s.ref, inst, nullptr, nullptr, "$ref") : DynamicRef(s, inst, nullptr, nullptr);
+    } else {
+      Evaluated local;
+      Evaluated* track = ev;
+      if (s.tracks_unevaluated && !track) {
+        local.Fit(inst);
+        track = &local;
+      }
+      ok = Keywords(s, inst, track, errs);
     }
-    const bool ok = Keywords(s, inst, track, errs);
     if (pushed) scope_.pop_back();
     return ok;
   }
@@ -196,11 +202,7 @@ class Evaluator {
     }
 
     if (s.ref && !Ref(s, *s.ref, inst, track, errs, "$ref")) VANTOREL_FAIL();
-    if (s.dynamic_ref) {
-      const Node* target = s.dynamic_ref;
-      if (!s.dynamic_anchor_name.empty()) target = DynamicTarget(s.dynamic_anchor_name, target);
-      if (!Ref(s, *target, inst, track, errs, "$dynamicRef")) VANTOREL_FAIL();
-    }
+    if (s.dynamic_ref && !DynamicRef(s, inst, track, errs)) VANTOREL_FAIL();
     if (!InPlace(s, inst, track, errs)) VANTOREL_FAIL();
     if (inst.is_array()) {
       if (!Arrays(s, inst, track, errs)) VANTOREL_FAIL();
@@ -335,6 +337,14 @@ class Evaluator {
       }
     }
     return fallback;
+  }
+
+  // `$dynamicRef`: the outermost schema of the dynamic scope with the anchor it names, else its
+  // static target.
+  bool DynamicRef(const Node& s, const json& inst, Evaluated* track, Errors* errs) {
+    const Node* target = s.dynamic_ref;
+    if (!s.dynamic_anchor_name.empty()) target = DynamicTarget(s.dynamic_anchor_name, target);
+    return Ref(s, *target, inst, track, errs, "$dynamicRef");
   }
 
   bool Ref(const Node& s, const Node& target, const json& inst, Evaluated* track, Errors* errs, const char* keyword) {
