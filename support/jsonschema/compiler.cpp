@@ -86,11 +86,11 @@ std::uint64_t ToCount(const json& v) {
 
 void PropertyTable::Seal() {
   std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-    return a.first.size() != b.first.size() ? a.first.size() < b.first.size() : a.first < b.first;
+    return a.name.size() != b.name.size() ? a.name.size() < b.name.size() : a.name < b.name;
   });
-  const std::size_t longest = entries_.empty() ? 0 : entries_.back().first.size();
+  const std::size_t longest = entries_.empty() ? 0 : entries_.back().name.size();
   starts_.assign(longest + 2, 0);
-  for (const Entry& e : entries_) ++starts_[e.first.size() + 1];
+  for (const Entry& e : entries_) ++starts_[e.name.size() + 1];
   for (std::size_t n = 1; n < starts_.size(); ++n) starts_[n] += starts_[n - 1];
 }
 

@@ -230,10 +230,10 @@ TEST(JsonSchema, BoundsOnDepthAndReferenceLoops) {
 // Members are matched to `properties` by exact name: names of every length, the empty name,
 // multi-byte names, names differing in one byte, and many names of one length.
 TEST(JsonSchema, PropertiesMatchMembersByExactName) {
-  std::vector<std::string> listed = {"", "a", "\xc3\xa9", "ab", "ba", std::string(40, 'n')};
+  std::vector<std::string> listed = {"", "a", "\xc3\xa9", "ab", "ba", "abcdefgh1", "abcdefgh2", "abcdefgh", std::string(40, 'n')};
   for (int i = 0; i < 12; ++i) listed.push_back("k" + std::string(i < 10 ? "0" : "") + std::to_string(i));
-  const std::vector<std::string> unlisted = {"b", "A", "aa", "k12", "k0", "k000", "kk0", "\xc3\xa8", std::string(39, 'n'),
-                                             std::string(41, 'n')};
+  const std::vector<std::string> unlisted = {"b", "A", "aa", "k12", "k0", "k000", "kk0", "\xc3\xa8", "abcdefgh3",
+                                             "abcdefg", "bbcdefgh1", std::string(39, 'n'), std::string(41, 'n')};
   nlohmann::json props = nlohmann::json::object();
   for (const auto& name : listed) props[name] = {{"type", "integer"}};
   for (const bool closed : {false, true}) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -65,10 +66,13 @@ struct Resource {
 // The subschemas of a `properties` keyword, looked up by an instance member's name. Names are
 // kept sorted by length, then by their bytes, with the start of each length's run indexed:
 // most lookups of a name the keyword does not list end at an empty run, and the others compare
-// a few names of the same length, with no hashing.
+// the first eight bytes of a few names of the same length as one word, with no hashing.
 class PropertyTable {
  public:
-  void Add(std::string name, const Schema::Node* node) { entries_.emplace_back(std::move(name), node); }
+  void Add(std::string name, const Schema::Node* node) {
+    const std::uint64_t head = Head(name);
+    entries_.push_back({std::move(name), head, node});
+  }
   // Orders the entries for `Find`; called once, after the last `Add`.
   void Seal();
   bool empty() const { return entries_.empty(); }
@@ -76,19 +80,29 @@ class PropertyTable {
     if (name.size() + 1 >= starts_.size()) return nullptr;
     auto first = entries_.begin() + starts_[name.size()];
     auto last = entries_.begin() + starts_[name.size() + 1];
-    if (name.empty()) return first != last ? first->second : nullptr;  // at most one empty name
     if (last - first > 8) {  // many names of one length: halve the run
-      first = std::lower_bound(first, last, name, [](const Entry& e, std::string_view n) { return e.first < n; });
-      return first != last && first->first == name ? first->second : nullptr;
+      first = std::lower_bound(first, last, name, [](const Entry& e, std::string_view n) { return e.name < n; });
+      return first != last && first->name == name ? first->node : nullptr;
     }
+    const std::uint64_t head = Head(name);
     for (; first != last; ++first) {
-      if (first->first.front() == name.front() && std::string_view(first->first) == name) return first->second;
+      if (first->head == head && (name.size() <= 8 || std::string_view(first->name).substr(8) == name.substr(8)))
+        return first->node;
     }
     return nullptr;
   }
 
  private:
-  using Entry = std::pair<std::string, const Schema::Node*>;
+  struct Entry {
+    std::string name;
+    std::uint64_t head;  // the first eight bytes, zero-padded
+    const Schema::Node* node;
+  };
+  static std::uint64_t Head(std::string_view name) {
+    std::uint64_t head = 0;
+    std::memcpy(&head, name.data(), std::min<std::size_t>(name.size(), 8));
+    return head;
+  }
   std::vector<Entry> entries_;
   std::vector<std::uint32_t> starts_;  // entries of length n: [starts_[n], starts_[n + 1])
 };

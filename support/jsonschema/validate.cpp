@@ -194,7 +194,9 @@ class Evaluator {
   // on the stack while descending into an instance stay small.
   bool Keywords(const Node& s, const json& inst, Evaluated* track, Errors* errs) {
     bool ok = true;
-    if ((s.types || s.const_value || s.enum_values) && !Values(s, inst, errs)) VANTOREL_FAIL();
+    // A type that matches needs no call; a mismatch, const and enum go through `Values`.
+    const bool type_fails = s.types && !(s.types & TypeBits(inst, s.draft));
+    if ((type_fails || s.const_value || s.enum_values) && !Values(s, inst, errs)) VANTOREL_FAIL();
     if (inst.is_number()) {
       if (!Numbers(s, inst, errs)) VANTOREL_FAIL();
     } else if (inst.is_string()) {
