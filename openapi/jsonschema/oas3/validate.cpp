@@ -347,11 +347,13 @@ void SetValidity(bool& valid, const marshaller::CoreModel* core, const std::vect
 }  // namespace
 
 std::vector<Error> Schema::Validate(const support::Context& ctx, std::span<const v::Option> opts) {
-  const v::Options options = v::MakeOptions(opts);
-  const ParentDocumentVersion* version = v::GetContextObject<ParentDocumentVersion>(options);
   // Read through the const view: the writable one would copy a core shared with the core layer.
   const core::Schema* c = std::as_const(*this).GetCore();
   const support::yaml::NodePtr root = c ? c->GetRootNode() : nullptr;
+  // The tree is read last but asked for first, so that it arrives while the options are read.
+  if (root) PrefetchNode(root.get());
+  const v::Options options = v::MakeOptions(opts);
+  const ParentDocumentVersion* version = v::GetContextObject<ParentDocumentVersion>(options);
   std::vector<Error> findings;
   if (IsReference()) {
     if (Error err = references::Validate(*Ref)) {
