@@ -65,7 +65,7 @@ struct Resource {
 
 // The subschemas of a `properties` keyword, looked up by an instance member's name. Names are
 // kept sorted by length, then by their bytes, with the start of each length's run indexed:
-// most lookups of a name the keyword does not list end at an empty run, and the others compare
+// most lookups of a name the keyword does not list end at a length no name has, and the others compare
 // the first eight bytes of a few names of the same length as one word, with no hashing.
 class PropertyTable {
  public:
@@ -77,6 +77,7 @@ class PropertyTable {
   void Seal();
   bool empty() const { return entries_.empty(); }
   const Schema::Node* Find(std::string_view name) const {
+    if (((lengths_ >> std::min<std::size_t>(name.size(), 63)) & 1) == 0) return nullptr;
     if (name.size() + 1 >= starts_.size()) return nullptr;
     auto first = entries_.begin() + starts_[name.size()];
     auto last = entries_.begin() + starts_[name.size() + 1];
@@ -105,11 +106,23 @@ class PropertyTable {
   }
   std::vector<Entry> entries_;
   std::vector<std::uint32_t> starts_;  // entries of length n: [starts_[n], starts_[n + 1])
+  // Bit n: some name has n bytes (bit 63: 63 or more). Kept beside the schema, so that most
+  // names the keyword does not list are turned away without reading the tables.
+  std::uint64_t lengths_ = 0;
 };
 
 struct Pattern {
   std::string source;  // as written
   std::unique_ptr<RE2> re;
+};
+
+// Groups of keywords, by what evaluating them reads.
+enum KeywordGroup : std::uint8_t {
+  kNumberKeywords = 1,  // multipleOf, maximum, minimum, exclusiveMaximum, exclusiveMinimum
+  kStringKeywords = 2,  // maxLength, minLength, pattern
+  kInPlaceKeywords = 4,  // allOf, anyOf, oneOf, not, if, dependentSchemas
+  kArrayKeywords = 8,    // maxItems, minItems, uniqueItems, prefixItems, items, contains, unevaluatedItems
+  kObjectKeywords = 16,  // maxProperties … unevaluatedProperties
 };
 
 struct Schema::Node {
@@ -123,6 +136,12 @@ struct Schema::Node {
   bool tracks_unevaluated = false;
   // The schema is a reference and nothing else (`{"$ref": ...}` or `{"$dynamicRef": ...}`).
   bool only_ref = false;
+  // Which groups of keywords below the schema has (`KeywordGroup` bits), so that evaluation
+  // reads only the parts of a schema in use.
+  std::uint8_t groups = 0;
+  // `$ref` and `$dynamicRef`, read by nearly every evaluation, so kept with the flags.
+  const Node* ref = nullptr;
+  const Node* dynamic_ref = nullptr;
 
   // Validation vocabulary.
   std::uint8_t types = 0;  // 0: no `type`
@@ -165,12 +184,12 @@ struct Schema::Node {
   const Node* unevaluated_properties = nullptr;
 
   // Core.
-  const Node* ref = nullptr;
-  const Node* dynamic_ref = nullptr;
   std::string dynamic_anchor_name;  // set when `dynamic_ref` is resolved dynamically
 
   // Keyword locations, for error reports.
   std::string KeywordLocation(std::string_view keyword) const;
+  // Sets `groups` from the keywords; called once the schema is filled in.
+  void SetGroups();
 };
 
 // Everything a compiled schema needs, owned together and kept alive by every `Schema`.

@@ -197,19 +197,20 @@ class Evaluator {
     // A type that matches needs no call; a mismatch, const and enum go through `Values`.
     const bool type_fails = s.types && !(s.types & TypeBits(inst, s.draft));
     if ((type_fails || s.const_value || s.enum_values) && !Values(s, inst, errs)) VANTOREL_FAIL();
+    const std::uint8_t groups = s.groups;
     if (inst.is_number()) {
-      if (!Numbers(s, inst, errs)) VANTOREL_FAIL();
+      if ((groups & kNumberKeywords) && !Numbers(s, inst, errs)) VANTOREL_FAIL();
     } else if (inst.is_string()) {
-      if (!Strings(s, inst, errs)) VANTOREL_FAIL();
+      if ((groups & kStringKeywords) && !Strings(s, inst, errs)) VANTOREL_FAIL();
     }
 
     if (s.ref && !Ref(s, *s.ref, inst, track, errs, "$ref")) VANTOREL_FAIL();
     if (s.dynamic_ref && !DynamicRef(s, inst, track, errs)) VANTOREL_FAIL();
-    if (!InPlace(s, inst, track, errs)) VANTOREL_FAIL();
+    if ((groups & kInPlaceKeywords) && !InPlace(s, inst, track, errs)) VANTOREL_FAIL();
     if (inst.is_array()) {
-      if (!Arrays(s, inst, track, errs)) VANTOREL_FAIL();
+      if ((groups & kArrayKeywords) && !Arrays(s, inst, track, errs)) VANTOREL_FAIL();
     } else if (inst.is_object()) {
-      if (!Objects(s, inst, track, errs)) VANTOREL_FAIL();
+      if ((groups & kObjectKeywords) && !Objects(s, inst, track, errs)) VANTOREL_FAIL();
     }
     return ok;
   }
