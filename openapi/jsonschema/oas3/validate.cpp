@@ -256,12 +256,17 @@ void PrefetchNode(const support::yaml::Node* n) {
 
 // Brings a tree into the cache level by level before it is read: a loaded tree lies scattered
 // in memory, and reading it node by node waits on each node, its children's list and its text
-// in turn, where asking for a whole level at once waits about once per level.
+// in turn, where asking for a whole level at once waits about once per level. Only a hint: it
+// stops after the first `kWarmNodes` nodes, which is about what the cache keeps anyway, so a
+// large tree (or one that shares nodes many times over) costs no more than a small one.
+constexpr std::size_t kWarmNodes = 1024;
+
 void WarmTree(const support::yaml::Node* root) {
   thread_local std::vector<const support::yaml::Node*> level, next;
   level.assign(1, root);
   PrefetchNode(root);
-  for (int depth = 0; !level.empty() && depth <= 2 * support::yaml::kMaxDepth; ++depth) {
+  std::size_t asked = 1;
+  while (!level.empty()) {
     for (const support::yaml::Node* n : level) {
       const auto& content = n->Content;
       const char* first = reinterpret_cast<const char*>(content.data());
@@ -275,14 +280,14 @@ void WarmTree(const support::yaml::Node* root) {
           n->Kind != support::yaml::Kind::Document)
         continue;
       for (const support::yaml::NodePtr& c : n->Content) {
-        if (!c) continue;
+        if (!c || asked == kWarmNodes) continue;
         PrefetchNode(c.get());
         next.push_back(c.get());
+        ++asked;
       }
     }
     level.swap(next);
   }
-  level.clear();
 }
 
 // The tag is one of the shared standard texts; compared with a fixed length, without a call.
