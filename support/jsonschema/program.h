@@ -65,8 +65,8 @@ struct Resource {
 
 // The subschemas of a `properties` keyword, looked up by an instance member's name. Names are
 // kept sorted by length, then by their bytes, with the start of each length's run indexed:
-// most lookups of a name the keyword does not list end at a length no name has, and the others compare
-// the first eight bytes of a few names of the same length as one word, with no hashing.
+// most lookups of a name the keyword does not list end at a length no name has, and the others
+// compare the first eight bytes of a few names of the same length as one word, with no hashing.
 class PropertyTable {
  public:
   void Add(std::string name, const Schema::Node* node) {
@@ -118,8 +118,8 @@ struct Pattern {
 
 // Groups of keywords, by what evaluating them reads.
 enum KeywordGroup : std::uint8_t {
-  kNumberKeywords = 1,  // multipleOf, maximum, minimum, exclusiveMaximum, exclusiveMinimum
-  kStringKeywords = 2,  // maxLength, minLength, pattern
+  kNumberKeywords = 1,   // multipleOf, maximum, minimum, exclusiveMaximum, exclusiveMinimum
+  kStringKeywords = 2,   // maxLength, minLength, pattern
   kInPlaceKeywords = 4,  // allOf, anyOf, oneOf, not, if, dependentSchemas
   kArrayKeywords = 8,    // maxItems, minItems, uniqueItems, prefixItems, items, contains, unevaluatedItems
   kObjectKeywords = 16,  // maxProperties … unevaluatedProperties
