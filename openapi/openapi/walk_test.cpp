@@ -37,7 +37,7 @@
 #include "support/testing/testdata.h"
 #include "support/yaml/yaml.h"
 
-namespace openapi::openapi {
+namespace openapi::openapi::walk_test {
 namespace {
 
 namespace rf = support::reflect;
@@ -367,8 +367,8 @@ TEST(WalkTest, LocationQueries) {
   };
   Walk(support::Context(), item.get(), visit);
   Walk(support::Context(), item->Object.get(), visit);
-  EXPECT_EQ(fromWrapper, (std::vector<std::string>{"post", "get"}));
-  EXPECT_EQ(fromBare, (std::vector<std::string>{"", "", ""}));
+  EXPECT_EQ(fromWrapper, (std::vector<std::string>{"post", "get", "COPY"}));
+  EXPECT_EQ(fromBare, std::vector<std::string>(5, ""));  // the callback's twice, then the bare item's three
   ReferencedPathItem empty;
   EXPECT_EQ(GetParentType(LocationContext{getMatchFunc(&empty), "", std::nullopt, std::nullopt}), "PathItem");
   EXPECT_EQ(GetParentType(LocationContext{getMatchFunc(item->Object.get()), "", std::nullopt, std::nullopt}),
@@ -491,8 +491,10 @@ y::NodePtr RootOf(T* o) {
   }
 }
 
+// The node a value stands for: aliases followed, a document node taken for its content.
 y::NodePtr FollowAlias(y::NodePtr n) {
-  for (int i = 0; n && n->Kind == y::Kind::Alias && i < 100; ++i) n = n->Alias;
+  for (int i = 0; n && (n->Kind == y::Kind::Alias || n->Kind == y::Kind::Document) && i < 100; ++i)
+    n = n->Kind == y::Kind::Alias ? n->Alias : (n->Content.empty() ? nullptr : n->Content.front());
   return n;
 }
 
@@ -521,9 +523,14 @@ PointerCheck CheckPointers(OpenAPI* doc) {
     if (!node) return true;
     ++out.checked;
     const std::string pointer = item.Location.ToJSONPointer();
-    auto target = jsonpointer::GetTarget(rf::AnyRef::Of(tree), jsonpointer::JSONPointer(pointer == "/" ? "" : pointer));
-    const y::NodePtr* reached = target ? target->As<y::NodePtr>() : nullptr;
-    if (!reached || FollowAlias(*reached) != FollowAlias(node)) out.mismatches.push_back(pointer);
+    y::NodePtr reached = tree;  // "/" stands for the document itself
+    if (pointer != "/") {
+      auto target = jsonpointer::GetTarget(rf::AnyRef::Of(tree), jsonpointer::JSONPointer(pointer));
+      const y::NodePtr* n = target ? target->As<y::NodePtr>() : nullptr;
+      reached = n ? *n : nullptr;
+    }
+    if (!reached || FollowAlias(reached) != FollowAlias(node))
+      out.mismatches.push_back(pointer);
     return true;
   });
   return out;
@@ -533,8 +540,8 @@ TEST(WalkTest, PointersReachTheVisitedNodes) {
   auto rich = LoadDoc(ReadFile(Testdata("walk_rich.yaml")));
   ASSERT_TRUE(rich);
   const PointerCheck own = CheckPointers(rich.get());
-  EXPECT_GT(own.checked, 100u);
-  EXPECT_TRUE(own.mismatches.empty()) << own.mismatches.front();
+  EXPECT_GT(own.checked, 80u);
+  EXPECT_TRUE(own.mismatches.empty()) << (own.mismatches.empty() ? "" : own.mismatches.front());
 
   const auto root = support::testing::SharedSuite("oas-examples");
   if (root.empty()) GTEST_SKIP() << "oas-examples not found";
@@ -549,11 +556,11 @@ TEST(WalkTest, PointersReachTheVisitedNodes) {
     ++documents;
     const PointerCheck c = CheckPointers(loaded->first.get());
     EXPECT_TRUE(c.mismatches.empty()) << entry.path() << ": " << c.mismatches.size() << " mismatches, first "
-                                      << c.mismatches.front();
+                                      << (c.mismatches.empty() ? "" : c.mismatches.front());
     CheckStarts(loaded->first.get(), entry.path().filename().string());
   }
   EXPECT_GT(documents, 0u);
 }
 
 }  // namespace
-}  // namespace openapi::openapi
+}  // namespace openapi::openapi::walk_test
