@@ -1,4 +1,5 @@
 #include "openapi/openapi/walk.h"
+#include "openapi/openapi/walk_pointer_check.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "openapi/jsonpointer/jsonpointer.h"
 #include "openapi/openapi/callback.h"
 #include "openapi/openapi/components.h"
 #include "openapi/openapi/encoding.h"
@@ -478,68 +478,10 @@ TEST(WalkTest, DeepSchemaOnATaskThread) {
   EXPECT_EQ(deepest, static_cast<std::size_t>(y::kMaxDepth));
 }
 
-// The root node of the visited object, or none for objects the source does not hold.
-template <class T>
-y::NodePtr RootOf(T* o) {
-  if (!o) return nullptr;
-  if constexpr (std::is_same_v<T, extensions::Extensions>) return nullptr;
-  else if constexpr (requires { typename T::CoreReference; }) {
-    // A wrapper's own place, not its target's.
-    return static_cast<const typename T::Base&>(*o).GetRootNode();
-  } else {
-    return o->GetRootNode();
-  }
-}
-
-// The node a value stands for: aliases followed, a document node taken for its content.
-y::NodePtr FollowAlias(y::NodePtr n) {
-  for (int i = 0; n && (n->Kind == y::Kind::Alias || n->Kind == y::Kind::Document) && i < 100; ++i)
-    n = n->Kind == y::Kind::Alias ? n->Alias : (n->Content.empty() ? nullptr : n->Content.front());
-  return n;
-}
-
-struct PointerCheck {
-  std::size_t items = 0;
-  std::size_t checked = 0;
-  std::vector<std::string> mismatches;
-};
-
-PointerCheck CheckPointers(OpenAPI* doc) {
-  PointerCheck out;
-  const y::NodePtr tree = doc->GetRootNode();
-  y::NodePtr node;
-  Matcher m;
-#define ROOT_FIELD_(K, T, F)      \
-  m.F = [&](T* o) {               \
-    node = RootOf(o);             \
-    return support::Error();      \
-  };
-  VANTOREL_WALK_MATCHED_TYPES_(ROOT_FIELD_)
-#undef ROOT_FIELD_
-  Walk(support::Context(), doc, [&](const WalkItem& item) {
-    ++out.items;
-    node = nullptr;
-    (void)item.Match(m);
-    if (!node) return true;
-    ++out.checked;
-    const std::string pointer = item.Location.ToJSONPointer();
-    y::NodePtr reached = tree;  // "/" stands for the document itself
-    if (pointer != "/") {
-      auto target = jsonpointer::GetTarget(rf::AnyRef::Of(tree), jsonpointer::JSONPointer(pointer));
-      const y::NodePtr* n = target ? target->As<y::NodePtr>() : nullptr;
-      reached = n ? *n : nullptr;
-    }
-    if (!reached || FollowAlias(reached) != FollowAlias(node))
-      out.mismatches.push_back(pointer);
-    return true;
-  });
-  return out;
-}
-
 TEST(WalkTest, PointersReachTheVisitedNodes) {
   auto rich = LoadDoc(ReadFile(Testdata("walk_rich.yaml")));
   ASSERT_TRUE(rich);
-  const PointerCheck own = CheckPointers(rich.get());
+  const PointerCheck own = CheckWalkPointers(*rich);
   EXPECT_GT(own.checked, 80u);
   EXPECT_TRUE(own.mismatches.empty()) << (own.mismatches.empty() ? "" : own.mismatches.front());
 
@@ -554,7 +496,7 @@ TEST(WalkTest, PointersReachTheVisitedNodes) {
     auto loaded = UnmarshalBytes(support::Context(), bytes);
     if (!loaded || !loaded->first || loaded->first->OpenAPI.rfind("3.", 0) != 0) continue;
     ++documents;
-    const PointerCheck c = CheckPointers(loaded->first.get());
+    const PointerCheck c = CheckWalkPointers(*loaded->first);
     EXPECT_TRUE(c.mismatches.empty()) << entry.path() << ": " << c.mismatches.size() << " mismatches, first "
                                       << (c.mismatches.empty() ? "" : c.mismatches.front());
     CheckStarts(loaded->first.get(), entry.path().filename().string());
