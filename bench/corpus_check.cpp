@@ -12,7 +12,8 @@
 // N counts the files of the corpus that declare `openapi: 3.x` or that do not parse at all; a
 // file that does not parse although it is valid JSON is a failure of the run. Each document read
 // is also loaded whole and walked (the document walk); every item's JSON pointer must reach, in
-// the parsed tree, the node of the object visited. The line ends with
+// the parsed tree, the node of the object visited (entries under an empty map key excepted: a
+// pointer that ends in an empty token stands for the map's holder). The line ends with
 //   walk_items=I walk_mismatches=M
 // and a mismatch is a failure of the run.
 //
@@ -171,7 +172,7 @@ struct Tally {
 struct CorpusCounts {
   std::size_t documents = 0, read = 0, hard = 0, malformed = 0, other = 0;
   std::size_t unread_json = 0;  // of `malformed`: valid JSON all the same
-  std::size_t walk_items = 0, walk_mismatches = 0;
+  std::size_t walk_items = 0, walk_mismatches = 0, walk_empty_keys = 0;
 };
 
 CorpusCounts ReadOpenAPICorpus(const fs::path& root) {
@@ -214,6 +215,7 @@ CorpusCounts ReadOpenAPICorpus(const fs::path& root) {
       const auto walked = openapi::openapi::CheckWalkPointers(*loaded->first);
       c.walk_items += walked.items;
       c.walk_mismatches += walked.mismatches.size();
+      c.walk_empty_keys += walked.emptyKeys;
       for (std::size_t k = 0; k < walked.mismatches.size() && k < 3; ++k)
         std::fprintf(stderr, "corpus: WALK POINTER MISMATCH: %s: %s\n", rel.c_str(), walked.mismatches[k].c_str());
     }
@@ -432,6 +434,8 @@ int main(int argc, char** argv) {
   const double oas_seconds = Since(start);
   std::printf("corpus: not-parsed=%zu (of which valid JSON %zu) not-openapi-3=%zu (%.0f s)\n", oas.malformed,
               oas.unread_json, oas.other, oas_seconds);
+  std::printf("corpus: walk: %zu items under an empty map key, which no pointer reaches (not compared)\n",
+              oas.walk_empty_keys);
   std::printf("corpus: documents=%zu read=%zu hard_errors=%zu walk_items=%zu walk_mismatches=%zu\n", oas.documents,
               oas.read, oas.hard, oas.walk_items, oas.walk_mismatches);
   std::fflush(stdout);

@@ -103,11 +103,19 @@ bool Walker::walkReferencedParameter(ReferencedParameter* ref, Loc at) {
   return Referenced(ref, at, [&](Parameter* p, MatchFunc w, Loc loc) { return walkParameter(p, w, loc); });
 }
 
+namespace {
+// A parameter and a header have the same walked parts, in the same order.
+template <class T>
+bool walkSchemaContentExamples(Walker& w, T* object, MatchFunc p, Loc at) {
+  if (!object) return true;
+  return Walker::Held(object->Schema, [&](auto* c) { return w.walkSchema(c, w.Step(at, p, "schema")); }) &&
+         w.walkMediaTypes(object->Content, at, p) && w.walkReferencedExamples(object->Examples, at, p) &&
+         w.Extensions(object->Extensions, at, p);
+}
+}  // namespace
+
 bool Walker::walkParameter(Parameter* param, MatchFunc p, Loc at) {
-  if (!param) return true;
-  return Held(param->Schema, [&](auto* c) { return walkSchema(c, Step(at, p, "schema")); }) &&
-         walkMediaTypes(param->Content, at, p) && walkReferencedExamples(param->Examples, at, p) &&
-         Extensions(param->Extensions, at, p);
+  return walkSchemaContentExamples(*this, param, p, at);
 }
 
 bool Walker::walkReferencedRequestBody(ReferencedRequestBody* ref, Loc at) {
@@ -175,10 +183,7 @@ bool Walker::walkReferencedHeader(ReferencedHeader* ref, Loc at) {
 }
 
 bool Walker::walkHeader(Header* header, MatchFunc p, Loc at) {
-  if (!header) return true;
-  return Held(header->Schema, [&](auto* c) { return walkSchema(c, Step(at, p, "schema")); }) &&
-         walkMediaTypes(header->Content, at, p) && walkReferencedExamples(header->Examples, at, p) &&
-         Extensions(header->Extensions, at, p);
+  return walkSchemaContentExamples(*this, header, p, at);
 }
 
 bool Walker::walkReferencedExamples(const std::shared_ptr<ExampleMap>& examples, Loc at, MatchFunc owner) {

@@ -2,7 +2,9 @@
 // every item, resolves the JSON pointer of its location in the document's YAML tree and
 // compares the node reached with the root node of the visited object. Extensions items and
 // objects that have no node of their own (an operation's `responses` the source leaves out, say)
-// are not compared. Used by the package's tests and by the corpus run; it only reads.
+// are not compared, nor are entries whose map key is empty: a pointer whose last token is empty
+// resolves to the object that holds the map, so no pointer reaches such an entry (they are
+// counted apart). Used by the package's tests and by the corpus run; it only reads.
 //
 //   PointerCheck c = CheckWalkPointers(*doc);
 //   if (!c.mismatches.empty()) report(c.mismatches.front());
@@ -44,6 +46,7 @@ namespace openapi::openapi {
 struct PointerCheck {
   std::size_t items = 0;    // items walked
   std::size_t checked = 0;  // items compared
+  std::size_t emptyKeys = 0;  // items under an empty last key, not compared
   std::vector<std::string> mismatches;  // pointers that reach another node, or none
 };
 
@@ -55,7 +58,8 @@ template <class T>
 support::yaml::NodePtr WalkedRootOf(T* o) {
   if (!o) return nullptr;
   if constexpr (std::is_same_v<T, extensions::Extensions>) return nullptr;
-  else if constexpr (requires { typename T::CoreReference; }) return static_cast<const typename T::Base&>(*o).GetRootNode();
+  else if constexpr (requires { typename T::CoreReference; })
+    return static_cast<const typename T::Base&>(*o).GetRootNode();
   else return o->GetRootNode();
 }
 
@@ -86,14 +90,18 @@ inline PointerCheck CheckWalkPointers(OpenAPI& doc) {
     node = nullptr;
     (void)item.Match(m);
     if (!node) return true;
-    ++out.checked;
     const std::string pointer = item.Location.ToJSONPointer();
+    if (pointer.size() > 1 && pointer.back() == '/') {
+      ++out.emptyKeys;
+      return true;
+    }
     support::yaml::NodePtr reached = tree;  // "/" stands for the document itself
     if (pointer != "/") {
       auto target = jsonpointer::GetTarget(support::reflect::AnyRef::Of(tree), jsonpointer::JSONPointer(pointer));
       const support::yaml::NodePtr* n = target ? target->As<support::yaml::NodePtr>() : nullptr;
       reached = n ? *n : nullptr;
     }
+    ++out.checked;
     if (!reached || detail::WalkedNode(reached) != detail::WalkedNode(node)) out.mismatches.push_back(pointer);
     return true;
   });

@@ -485,6 +485,23 @@ TEST(WalkTest, PointersReachTheVisitedNodes) {
   EXPECT_GT(own.checked, 80u);
   EXPECT_TRUE(own.mismatches.empty()) << (own.mismatches.empty() ? "" : own.mismatches.front());
 
+  // A map entry named "" has the pointer that ends in an empty token ("/…/properties/"), which
+  // resolves to the map's holder; such entries are counted apart, the rest still compared.
+  auto blank = LoadDoc(R"(openapi: 3.1.0
+info: {title: t, version: v}
+components:
+  schemas:
+    A:
+      properties:
+        '': {type: string}
+        b: {type: string}
+)");
+  ASSERT_TRUE(blank);
+  const PointerCheck c = CheckWalkPointers(*blank);
+  EXPECT_EQ(c.emptyKeys, 1u);  // the schema under ""; its extensions carry no node
+  EXPECT_TRUE(c.mismatches.empty());
+  EXPECT_EQ(Lines(Collect(blank->Components.get()))[2], "/schemas/A/properties/ Schema");
+
   const auto root = support::testing::SharedSuite("oas-examples");
   if (root.empty()) GTEST_SKIP() << "oas-examples not found";
   std::size_t documents = 0;

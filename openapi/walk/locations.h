@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <optional>
@@ -96,7 +97,9 @@ class Locations {
     for (const Context& c : steps) out = out.Append(c);
     return out;
   }
-  static Locations Of(std::initializer_list<Context> steps) { return Of(std::span<const Context>(steps.begin(), steps.size())); }
+  static Locations Of(std::initializer_list<Context> steps) {
+    return Of(std::span<const Context>(steps.begin(), steps.size()));
+  }
 
   // This location followed by `step`; this one is unchanged. Texts are copied into a small
   // arena of the new location's own.
