@@ -5,6 +5,16 @@
 
 namespace openapi::walk {
 
+Arena::~Arena() {
+  std::shared_ptr<const Arena> p = std::move(parent_);
+  // Each parent held by nobody else loses its own parent link before it goes, so it has
+  // nothing left to release.
+  while (p && p.use_count() == 1) {
+    std::shared_ptr<const Arena> next = std::move(const_cast<Arena&>(*p).parent_);
+    p = std::move(next);
+  }
+}
+
 void* Arena::Allocate(std::size_t bytes, std::size_t align) {
   auto aligned = [&]() -> std::byte* {
     if (!next_) return nullptr;

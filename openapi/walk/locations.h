@@ -37,7 +37,12 @@ namespace openapi::walk {
 // (`parent`), whose nodes its own nodes point to, and keeps it alive.
 class Arena {
  public:
-  explicit Arena(std::shared_ptr<const Arena> parent = nullptr) : parent_(std::move(parent)) {}
+  // `firstChunk` sizes the first block: a walk's arena starts at 4 KiB and doubles, an arena
+  // made for one appended step asks for just what that step needs.
+  explicit Arena(std::shared_ptr<const Arena> parent = nullptr, std::size_t firstChunk = 4096)
+      : parent_(std::move(parent)), chunkSize_(firstChunk) {}
+  // Releases a chain of arenas that only this one keeps alive in a loop, not by recursion.
+  ~Arena();
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
 
@@ -56,7 +61,7 @@ class Arena {
   std::vector<std::unique_ptr<std::byte[]>> chunks_;
   std::byte* next_ = nullptr;
   std::size_t left_ = 0;
-  std::size_t chunkSize_ = 4096;
+  std::size_t chunkSize_;
 };
 
 // One step of a location: the owner's match function, the owner's field under which the step
@@ -93,9 +98,13 @@ class Locations {
 
   // A location of the given steps (texts copied).
   static Locations Of(std::span<const Context> steps) {
-    Locations out;
-    for (const Context& c : steps) out = out.Append(c);
-    return out;
+    if (steps.empty()) return {};
+    std::size_t need = 0;
+    for (const Context& c : steps) need += NeedOf(c);
+    auto arena = std::make_shared<Arena>(nullptr, need);
+    const Node* tail = nullptr;
+    for (const Context& c : steps) tail = NewNode(*arena, c, tail);
+    return Locations(std::move(arena), tail);
   }
   static Locations Of(std::initializer_list<Context> steps) {
     return Of(std::span<const Context>(steps.begin(), steps.size()));
@@ -104,11 +113,8 @@ class Locations {
   // This location followed by `step`; this one is unchanged. Texts are copied into a small
   // arena of the new location's own.
   Locations Append(const Context& step) const {
-    auto arena = std::make_shared<Arena>(arena_);
-    Context c = step;
-    c.ParentField = arena->Copy(step.ParentField);
-    if (step.ParentKey) c.ParentKey = arena->Copy(*step.ParentKey);
-    const Node* node = arena->New<Node>(c, tail_, tail_ ? tail_->Depth + 1 : 1u);
+    auto arena = std::make_shared<Arena>(arena_, NeedOf(step));
+    const Node* node = NewNode(*arena, step, tail_);
     return Locations(std::move(arena), node);
   }
 
@@ -161,23 +167,36 @@ class Locations {
   }
 
  private:
-  static void Append(std::string& out, const Node* n) {
-    if (!n) return;
-    Append(out, n->Parent);
-    const Context& c = n->Context;
-    if (!c.ParentField.empty()) {
-      if (out.size() > 1) out.push_back('/');
-      detail::AppendEscaped(out, c.ParentField);
-    }
-    // A key or position is one more token; when it is the first token (a location that
-    // begins with a map entry, as a walk started at a map object gives) the leading "/"
-    // already separates it.
-    if (c.ParentKey) {
-      if (out.size() > 1) out.push_back('/');
-      detail::AppendEscaped(out, *c.ParentKey);
-    } else if (c.ParentIndex) {
-      if (out.size() > 1) out.push_back('/');
-      out += std::to_string(*c.ParentIndex);
+  // The arena bytes one step takes: its node and its two texts, with room for alignment.
+  static std::size_t NeedOf(const Context& c) {
+    return sizeof(Node) + alignof(Node) + c.ParentField.size() + (c.ParentKey ? c.ParentKey->size() : 0);
+  }
+  static const Node* NewNode(Arena& arena, const Context& step, const Node* parent) {
+    Context c = step;
+    c.ParentField = arena.Copy(step.ParentField);
+    if (step.ParentKey) c.ParentKey = arena.Copy(*step.ParentKey);
+    return arena.New<Node>(c, parent, parent ? parent->Depth + 1 : 1u);
+  }
+
+  // The pointer of the chain ending at `tail`, built first step first without recursion
+  // (locations can be as deep as the deepest document). A key or position that is the first
+  // token (a location that begins with a map entry, as a walk started at a map object gives)
+  // is separated by the leading "/" alone; an empty first key still counts as a token.
+  static void Append(std::string& out, const Node* tail) {
+    std::vector<const Node*> chain(tail ? tail->Depth : 0);
+    std::size_t i = chain.size();
+    for (const Node* n = tail; n && i > 0; n = n->Parent) chain[--i] = n;
+    bool first = true;
+    auto token = [&](auto&& append) {
+      if (!first) out.push_back('/');
+      first = false;
+      append();
+    };
+    for (const Node* n : chain) {
+      const Context& c = n->Context;
+      if (!c.ParentField.empty()) token([&] { detail::AppendEscaped(out, c.ParentField); });
+      if (c.ParentKey) token([&] { detail::AppendEscaped(out, *c.ParentKey); });
+      else if (c.ParentIndex) token([&] { out += std::to_string(*c.ParentIndex); });
     }
   }
 

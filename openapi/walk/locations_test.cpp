@@ -33,6 +33,11 @@ TEST(LocationsTest, Queries) {
       {{Key("", "a~b/c")}, "/a~0b~1c", "a~b/c", false},
       {{Index("", 2)}, "/2", "", false},
       {{Index("paths", 3), Index("", 4)}, "/paths/3/4", "", true},
+      // An empty key is a token of its own, first or not, so distinct locations never share
+      // a pointer.
+      {{Key("", ""), Key("", "get")}, "//get", "get", false},
+      {{Key("", "get")}, "/get", "get", false},
+      {{Key("paths", ""), Key("", "get")}, "/paths//get", "get", true},
   };
   for (const Case& c : cases) {
     const Loc loc = Loc::Of(c.steps);
@@ -57,6 +62,12 @@ TEST(LocationsTest, AppendSharesThePrefixAndLeavesTheOriginal) {
   EXPECT_EQ(child[0].ParentField, "paths");
   ASSERT_EQ(child.Contexts().size(), 2u);
   EXPECT_EQ(*child.Contexts()[1].ParentKey, "/pets");
+
+  // A long chain made one step at a time stays cheap to extend and to turn into a pointer.
+  Loc deep = base;
+  for (int i = 0; i < 20000; ++i) deep = deep.Append(Index("allOf", i % 7));
+  EXPECT_EQ(deep.size(), 20001u);
+  EXPECT_EQ(deep.ToJSONPointer().substr(0, 20), "/paths/allOf/0/allOf");
 }
 
 TEST(LocationsTest, ArenaOutlivesTheFirstHolder) {
