@@ -700,7 +700,12 @@ Result<NodePtr> SyncArraySlice(const Context& ctx, AnyRef source, bool plain, An
   // The sequence's items, read while pairing (before any element is synced).
   static const std::vector<NodePtr> kNoItems;
   const NodePtr seq = yml::ResolveAlias(value_node);
-  const std::vector<NodePtr>& existing = seq && seq->Kind == y::Kind::Sequence ? seq->Content : kNoItems;
+  // A node of another kind (a mapping or a scalar where a list belongs) read as no list: an
+  // empty list leaves it as it is, so an unedited document keeps it; elements get a new
+  // sequence in its place and never go into it.
+  const bool other_kind = seq && seq->Kind != y::Kind::Sequence;
+  if (other_kind && n == 0 && list.Len() == 0) return value_node;
+  const std::vector<NodePtr>& existing = seq && !other_kind ? seq->Content : kNoItems;
   const std::size_t old = list.Len();
   // The target's nodes, indexed once.
   NodePositions by_node;
@@ -755,7 +760,7 @@ Result<NodePtr> SyncArraySlice(const Context& ctx, AnyRef source, bool plain, An
     AnyRef slot = list.Append();
     if (Error err = slot.Set(slots[j])) return Fail(err);
   }
-  return yml::CreateOrUpdateSliceNode(ctx, std::move(out), value_node);
+  return yml::CreateOrUpdateSliceNode(ctx, std::move(out), other_kind ? nullptr : value_node);
 }
 
 // --- ordered maps

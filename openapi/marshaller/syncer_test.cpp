@@ -251,6 +251,23 @@ TEST(Syncing, RenamedMapKeysKeepTheirPlacesAndNodes) {
   }
 }
 
+// A list property whose node is of another kind (read with a type mismatch, as no list) is
+// written back as it was while the list stays empty; elements get a new sequence in its place.
+TEST(Syncing, ListOverANodeOfAnotherKind) {
+  for (const std::string tags : {"{a: 1}", "x"}) {
+    SCOPED_TRACE(tags);
+    const std::string text = "openapi: 3.1.0\npaths:\n  /p:\n    get:\n      tags: " + tags + "\n      summary: s\n";
+    tm::Document doc = Load(text);
+    auto get = doc.Paths->Get("/p").first->Get;
+    const NodePtr old = get->GetCore()->Tags.ValueNode;
+    ASSERT_NE(old, nullptr);
+    EXPECT_EQ(Write(Sync(doc)), text);
+    get->Tags = std::vector<std::string>{"t"};
+    EXPECT_EQ(Write(Sync(doc)), "openapi: 3.1.0\npaths:\n  /p:\n    get:\n      tags:\n        - t\n      summary: s\n");
+    EXPECT_EQ(Write(old), tags + "\n");  // the old node was not written into
+  }
+}
+
 // A record held by value that the document does not have stays absent while it holds nothing
 // (reading gives it just so), and is written once it is given something.
 TEST(Syncing, AbsentRecordHeldByValueIsWrittenOnlyOnceEdited) {
