@@ -252,8 +252,8 @@ class MappingEditor {
 
   // The first own pair not yet claimed whose value is `value` (directly or as an alias's
   // target), whose key is a plain node, not an alias, and whose key text `accept` takes; its
-  // content position. Values are
-  // indexed on the first call, as positions stay while a map sync only rewrites and appends.
+  // content position. Values are indexed on the first call, as positions stay while a map
+  // sync only rewrites and appends.
   template <class Accept>
   std::optional<std::size_t> ClaimPairOfValue(const y::Node* value, Accept&& accept) {
     y::Node* m = Target();
