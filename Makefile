@@ -13,7 +13,8 @@
 #                               OpenAPI 3.x document of the APIs.guru corpus and every Swagger 2.0
 #                               document (bench/README.md); it prints the lines
 #                                 corpus: documents=N read=R hard_errors=H
-#                                 swagger-corpus: documents=N loaded=L clean=C agree=A
+#                                 swagger-corpus: documents=N loaded=L clean=C agree=A converted=X
+#                                   valid_after_upgrade=V oas30_schema=S
 .PHONY: demo test deps release bench fuzz corpus clean
 
 # One compiler process per core, capped so that each has 1.5 GB of the machine's memory.
