@@ -10,7 +10,11 @@
 // read into the core twins (`UnmarshalCore` into `core.OpenAPI`). Last line of the part:
 //   corpus: documents=N read=R hard_errors=H
 // N counts the files of the corpus that declare `openapi: 3.x` or that do not parse at all; a
-// file that does not parse although it is valid JSON is a failure of the run.
+// file that does not parse although it is valid JSON is a failure of the run. Each document read
+// is also loaded whole and walked (the document walk); every item's JSON pointer must reach, in
+// the parsed tree, the node of the object visited. The line ends with
+//   walk_items=I walk_mismatches=M
+// and a mismatch is a failure of the run.
 //
 // Swagger 2.0: every file that parses and declares `swagger: "2.0"` (the gzip-compressed
 // Kubernetes descriptions of kubernetes-client, the fixtures) is loaded and validated by the
@@ -35,8 +39,8 @@
 // comment line.
 //
 // Progress goes to stderr. The exit code is 1 when a well-formed document fails to read or
-// load, a loaded one does not round-trip, or an unexcluded disagreement exists; 2 on bad usage
-// or a missing corpus.
+// load, a walk pointer misses its node, a loaded one does not round-trip, or an unexcluded
+// disagreement exists; 2 on bad usage or a missing corpus.
 
 #include <algorithm>
 #include <chrono>
@@ -58,6 +62,8 @@
 #include "openapi/marshaller/unmarshaller.h"
 #include "openapi/marshaller/writer.h"
 #include "openapi/openapi/core/core.h"
+#include "openapi/openapi/openapi.h"
+#include "openapi/openapi/walk_pointer_check.h"
 #include "openapi/swagger/swagger.h"
 #include "openapi/swagger/upgrade_conformance.h"
 #include "openapi/validation/validation.h"
@@ -174,6 +180,7 @@ struct Tally {
 struct CorpusCounts {
   std::size_t documents = 0, read = 0, hard = 0, malformed = 0, other = 0;
   std::size_t unread_json = 0;  // of `malformed`: valid JSON all the same
+  std::size_t walk_items = 0, walk_mismatches = 0;
 };
 
 CorpusCounts ReadOpenAPICorpus(const fs::path& root) {
@@ -211,6 +218,14 @@ CorpusCounts ReadOpenAPICorpus(const fs::path& root) {
     }
     ++c.read;
     for (const auto& f : *findings) tally.Add(rel, Describe(f));
+    const openapi::openapi::UnmarshalOption skip[] = {openapi::openapi::WithSkipValidation()};
+    if (auto loaded = openapi::openapi::UnmarshalBytes(ctx, *text, skip); loaded && loaded->first) {
+      const auto walked = openapi::openapi::CheckWalkPointers(*loaded->first);
+      c.walk_items += walked.items;
+      c.walk_mismatches += walked.mismatches.size();
+      for (std::size_t k = 0; k < walked.mismatches.size() && k < 3; ++k)
+        std::fprintf(stderr, "corpus: WALK POINTER MISMATCH: %s: %s\n", rel.c_str(), walked.mismatches[k].c_str());
+    }
   }
   progress.Step(files.size());
   tally.Print("corpus");
@@ -425,6 +440,7 @@ int main(int argc, char** argv) {
     }
   }
   core::RegisterCoreTypes();
+  openapi::openapi::RegisterTypes();
   sw::RegisterTypes();
 
   // The schema first, so that a schema the validator cannot compile stops the run at once.
@@ -452,7 +468,8 @@ int main(int argc, char** argv) {
   const double oas_seconds = Since(start);
   std::printf("corpus: not-parsed=%zu (of which valid JSON %zu) not-openapi-3=%zu (%.0f s)\n", oas.malformed,
               oas.unread_json, oas.other, oas_seconds);
-  std::printf("corpus: documents=%zu read=%zu hard_errors=%zu\n", oas.documents, oas.read, oas.hard);
+  std::printf("corpus: documents=%zu read=%zu hard_errors=%zu walk_items=%zu walk_mismatches=%zu\n", oas.documents,
+              oas.read, oas.hard, oas.walk_items, oas.walk_mismatches);
   std::fflush(stdout);
 
   std::vector<Source> sources;
@@ -483,7 +500,7 @@ int main(int argc, char** argv) {
       "swagger-corpus: documents=%zu loaded=%zu clean=%zu agree=%zu converted=%zu valid_after_upgrade=%zu "
       "oas30_schema=%zu\n",
       sc.documents, sc.loaded, sc.clean, sc.agree, sc.converted, sc.valid_after_upgrade, sc.oas30_schema);
-  const bool ok = oas.hard == 0 && oas.unread_json == 0 && sc.hard == 0 && sc.unread_json == 0 &&
+  const bool ok = oas.hard == 0 && oas.unread_json == 0 && oas.walk_mismatches == 0 && sc.hard == 0 && sc.unread_json == 0 &&
                   sc.not_round_trip == 0 && sc.disagree == 0 && sc.converted == sc.loaded &&
                   sc.valid_after_upgrade == sc.clean && sc.oas30_schema == sc.clean;
   return ok ? 0 : 1;
