@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "openapi/jsonschema/oas3/schema.h"
-#include "openapi/jsonschema/oas3/walk.h"
 #include "openapi/openapi/components.h"
 #include "openapi/openapi/header.h"
 #include "openapi/openapi/info.h"
@@ -23,6 +22,7 @@
 #include "openapi/openapi/security_scheme.h"
 #include "openapi/openapi/server.h"
 #include "openapi/openapi/tag.h"
+#include "openapi/openapi/walk.h"
 #include "openapi/swagger/upgrade_internal.h"
 
 namespace openapi::swagger {
@@ -310,77 +310,6 @@ void upgradeDiscriminator(o3::Schema& s) {
   s.Discriminator = std::move(d);
 }
 
-// Calls `visit` for each schema position of the new document (each root once); the schema
-// walk goes on below each.
-template <class F>
-void forEachSchemaRoot(const oa::OpenAPI& doc, F&& visit) {
-  std::unordered_set<const void*> seen;
-  auto schema = [&](const JSONSchemaRef& s) {
-    if (s && seen.insert(s.get()).second) visit(s.get());
-  };
-  auto content = [&](const std::shared_ptr<oa::MediaTypeMap>& map) {
-    if (!map) return;
-    map->All()([&](const std::string&, const std::shared_ptr<oa::MediaType>& m) {
-      if (m) schema(m->Schema);
-      return true;
-    });
-  };
-  auto parameter = [&](const std::shared_ptr<oa::ReferencedParameter>& p) {
-    if (p && p->Object) schema(p->Object->Schema);
-  };
-  auto body = [&](const std::shared_ptr<oa::ReferencedRequestBody>& b) {
-    if (b && b->Object) content(b->Object->Content);
-  };
-  auto response = [&](const std::shared_ptr<oa::ReferencedResponse>& r) {
-    if (!r || !r->Object) return;
-    content(r->Object->Content);
-    if (r->Object->Headers)
-      r->Object->Headers->All()([&](const std::string&, const std::shared_ptr<oa::ReferencedHeader>& h) {
-        if (h && h->Object) schema(h->Object->Schema);
-        return true;
-      });
-  };
-  if (const auto& c = doc.Components) {
-    if (c->Schemas)
-      c->Schemas->All()([&](const std::string&, const JSONSchemaRef& s) {
-        schema(s);
-        return true;
-      });
-    if (c->Parameters)
-      c->Parameters->All()([&](const std::string&, const auto& p) {
-        parameter(p);
-        return true;
-      });
-    if (c->RequestBodies)
-      c->RequestBodies->All()([&](const std::string&, const auto& b) {
-        body(b);
-        return true;
-      });
-    if (c->Responses)
-      c->Responses->All()([&](const std::string&, const auto& r) {
-        response(r);
-        return true;
-      });
-  }
-  if (!doc.Paths) return;
-  doc.Paths->All()([&](const std::string&, const std::shared_ptr<oa::ReferencedPathItem>& item) {
-    if (!item || !item->Object) return true;
-    for (const auto& p : item->Object->Parameters) parameter(p);
-    item->Object->All()([&](const oa::HTTPMethod&, const std::shared_ptr<oa::Operation>& op) {
-      if (!op) return true;
-      for (const auto& p : op->Parameters) parameter(p);
-      body(op->RequestBody);
-      response(op->Responses.Default);
-      op->Responses.All()([&](const std::string&, const auto& r) {
-        response(r);
-        return true;
-      });
-      return true;
-    });
-    return true;
-  });
-}
-
 // Discriminator values are schema names: a base schema whose derived schemas (through
 // `allOf` references) were renamed maps their old names to them.
 void mapRenamedDiscriminatorValues(const oa::OpenAPI& doc, const RenameTable& schemas) {
@@ -449,8 +378,8 @@ const std::string& renamed(const RenameTable& table, const std::string& name) {
 }
 
 void rewriteRefTargets(const support::Context& ctx, oa::OpenAPI& doc, const componentNames& names) {
-  o3::SchemaMatcher matcher;
-  matcher.Schema = [&](o3::JSONSchema<o3::Referenceable>* value) -> support::Error {
+  oa::Matcher matcher;
+  matcher.Schema = [&](oa::WalkSchema* value) -> support::Error {
     o3::Schema* s = value ? value->GetSchema().get() : nullptr;
     if (!s) return {};
     if (value->IsReference()) {
@@ -461,11 +390,9 @@ void rewriteRefTargets(const support::Context& ctx, oa::OpenAPI& doc, const comp
     upgradeDiscriminator(*s);
     return {};
   };
-  forEachSchemaRoot(doc, [&](o3::JSONSchema<o3::Referenceable>* root) {
-    o3::Walk(ctx, root, [&](const o3::SchemaWalkItem& item) {
-      (void)item.Match(matcher);
-      return true;
-    });
+  oa::Walk(ctx, &doc, [&](const oa::WalkItem& item) {
+    (void)item.Match(matcher);
+    return true;
   });
   mapRenamedDiscriminatorValues(doc, names.schemas);
 }
@@ -497,7 +424,7 @@ support::Result<std::shared_ptr<oa::OpenAPI>> Upgrade(const support::Context& ct
   doc->ExternalDocs = convertExternalDocs(source->ExternalDocs.get());
   doc->Extensions = copyExtensions(source->Extensions);
   rewriteRefTargets(ctx, *doc, scope.names);
-  keepEmptySecurity(ctx, *doc, emptySecurity);
+  keepEmptyLists(ctx, *doc, emptySecurity);
   return doc;
 }
 

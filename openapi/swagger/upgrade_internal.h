@@ -45,9 +45,10 @@ struct upgradeScope {
   std::vector<oa::Operation*>* emptySecurity = nullptr;
 };
 
-// Writes `security: []` into each of `ops` (operations of `doc`): a list that is empty and has
-// no node of its own would be written as absent.
-void keepEmptySecurity(const support::Context& ctx, oa::OpenAPI& doc, std::span<oa::Operation* const> ops);
+// Keeps the empty lists of the security requirements of `doc`, and `security: []` of each of
+// `emptySecurity` (operations of `doc`), in what the model layer writes: a list built in code
+// that is empty and has no node of its own is written as absent.
+void keepEmptyLists(const support::Context& ctx, oa::OpenAPI& doc, std::span<oa::Operation* const> emptySecurity);
 
 // One JSON-pointer token as the name it stands for: percent escapes decoded, then "~1" and
 // "~0".

@@ -183,40 +183,100 @@ std::shared_ptr<oa::RequestBody> formBody(const std::vector<const Parameter*>& f
 
 }  // namespace
 
-void keepEmptySecurity(const support::Context& ctx, oa::OpenAPI& doc, std::span<oa::Operation* const> ops) {
-  if (ops.empty() || !doc.Paths) return;
-  // The first sync gives every object its node; an empty list with a node of its own stays.
-  // The cores the sync made are those of the document's core tree (the models hold copies).
+namespace {
+
+namespace y = support::yaml;
+
+y::NodePtr newNode(y::Kind kind, std::string tag, std::string value = {}) {
+  auto n = std::make_shared<y::Node>();
+  n->Kind = kind;
+  n->Tag = std::move(tag);
+  n->Value = std::move(value);
+  if (kind == y::Kind::Sequence) n->Style = y::Style::Flow;
+  return n;
+}
+
+// Gives the empty scope lists of `high` a key and an empty sequence in its synced core.
+void keepEmptyScopes(const oa::SecurityRequirement& high, oa::core::SecurityRequirement& core) {
+  const y::NodePtr& mapping = core.GetRootNode();
+  if (!mapping || mapping->Kind != y::Kind::Mapping) return;
+  if (!core.Map) core.Map = std::make_shared<oa::core::ScopeListMap>();
+  core.Map->Init();
+  high.All()([&](const std::string& name, const std::vector<std::string>& scopes) {
+    if (!scopes.empty()) return true;
+    auto found = core.Map->Get(name);
+    if (found.second && found.first.ValueNode) return true;
+    marshaller::Node<oa::core::ScopeList> cell;
+    cell.Key = name;
+    cell.KeyNode = newNode(y::Kind::Scalar, "!!str", name);
+    cell.ValueNode = newNode(y::Kind::Sequence, "!!seq");
+    cell.Present = true;
+    mapping->Content.push_back(cell.KeyNode);
+    mapping->Content.push_back(cell.ValueNode);
+    core.Map->Set(name, std::move(cell));
+    return true;
+  });
+}
+
+void keepEmptyScopes(const std::vector<std::shared_ptr<oa::SecurityRequirement>>& high,
+                     const std::vector<std::shared_ptr<oa::core::SecurityRequirement>>& core) {
+  for (std::size_t i = 0; i < high.size() && i < core.size(); ++i)
+    if (high[i] && core[i]) keepEmptyScopes(*high[i], *core[i]);
+}
+
+bool hasEmptyScopes(const std::vector<std::shared_ptr<oa::SecurityRequirement>>& reqs) {
+  for (const auto& r : reqs) {
+    bool empty = false;
+    if (r)
+      r->All()([&](const std::string&, const std::vector<std::string>& scopes) {
+        empty = scopes.empty();
+        return !empty;
+      });
+    if (empty) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void keepEmptyLists(const support::Context& ctx, oa::OpenAPI& doc, std::span<oa::Operation* const> emptySecurity) {
+  bool needed = !emptySecurity.empty() || hasEmptyScopes(doc.Security);
+  if (!needed && doc.Paths)
+    doc.Paths->All()([&](const std::string&, const std::shared_ptr<oa::ReferencedPathItem>& item) {
+      if (item && item->Object)
+        item->Object->All()([&](const oa::HTTPMethod&, const std::shared_ptr<oa::Operation>& op) {
+          needed = op && hasEmptyScopes(op->Security);
+          return !needed;
+        });
+      return !needed;
+    });
+  if (!needed) return;
+  // The first sync gives every object its node; a list that has a node of its own stays when
+  // empty. The cores to mark are those of the document's core tree (the models hold copies).
   if (!marshaller::Sync(ctx, support::reflect::AnyRef::Of(doc))) return;
   const oa::core::OpenAPI* root = static_cast<const oa::OpenAPI&>(doc).GetCore();
-  const auto& corePaths = root ? root->Paths.Value : nullptr;
-  if (!corePaths || !corePaths->Map) return;
-  namespace y = support::yaml;
-  auto mark = [](oa::core::Operation& core) {
-    const y::NodePtr& node = core.GetRootNode();
-    if (!node || node->Kind != y::Kind::Mapping) return;
-    auto key = std::make_shared<y::Node>();
-    key->Kind = y::Kind::Scalar;
-    key->Tag = "!!str";
-    key->Value = "security";
-    auto value = std::make_shared<y::Node>();
-    value->Kind = y::Kind::Sequence;
-    value->Tag = "!!seq";
-    value->Style = y::Style::Flow;
-    node->Content.push_back(key);
-    node->Content.push_back(value);
-    core.Security.Key = "security";
-    core.Security.KeyNode = std::move(key);
-    core.Security.ValueNode = std::move(value);
-    core.Security.Present = true;
-  };
+  if (!root) return;
+  keepEmptyScopes(doc.Security, root->Security.Value);
+  const auto& corePaths = root->Paths.Value;
+  if (!doc.Paths || !corePaths || !corePaths->Map) return;
   doc.Paths->All()([&](const std::string& path, const std::shared_ptr<oa::ReferencedPathItem>& item) {
     if (!item || !item->Object) return true;
     const auto coreItem = corePaths->Map->GetOrZero(path);
     if (!coreItem || !coreItem->Object || !coreItem->Object->Map) return true;
     item->Object->All()([&](const oa::HTTPMethod& method, const std::shared_ptr<oa::Operation>& op) {
-      if (std::find(ops.begin(), ops.end(), op.get()) == ops.end()) return true;
-      if (auto core = coreItem->Object->Map->GetOrZero(method.str())) mark(*core);
+      const auto core = op ? coreItem->Object->Map->GetOrZero(method.str()) : nullptr;
+      if (!core) return true;
+      keepEmptyScopes(op->Security, core->Security.Value);
+      const y::NodePtr& node = core->GetRootNode();
+      if (std::find(emptySecurity.begin(), emptySecurity.end(), op.get()) == emptySecurity.end() || !node ||
+          node->Kind != y::Kind::Mapping || core->Security.ValueNode)
+        return true;
+      core->Security.Key = "security";
+      core->Security.KeyNode = newNode(y::Kind::Scalar, "!!str", "security");
+      core->Security.ValueNode = newNode(y::Kind::Sequence, "!!seq");
+      core->Security.Present = true;
+      node->Content.push_back(core->Security.KeyNode);
+      node->Content.push_back(core->Security.ValueNode);
       return true;
     });
     return true;
