@@ -36,7 +36,8 @@ inline std::vector<Document> SwaggerDocuments() {
     }
   }
   // The corpus's Kubernetes descriptions: gzip-compressed JSON, several megabytes each.
-  const auto specs = support::testing::SourceDir() / "bench" / "corpus" / "node_modules" / "kubernetes-client" / "lib" / "specs";
+  const auto specs =
+      support::testing::SourceDir() / "bench" / "corpus" / "node_modules" / "kubernetes-client" / "lib" / "specs";
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(specs, ec)) {
     const std::string file = entry.path().filename().string();

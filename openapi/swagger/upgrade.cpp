@@ -99,68 +99,62 @@ std::vector<std::shared_ptr<oa::Server>> buildServers(const Swagger& doc) {
   return out;
 }
 
-std::shared_ptr<o3::JSONSchemaMap> convertDefinitions(const upgradeScope& scope) {
-  const auto& defs = scope.doc.Definitions;
-  if (!defs || defs->Len() == 0) return nullptr;
-  auto out = std::make_shared<o3::JSONSchemaMap>();
+// A new map of what `convert` makes of each non-null entry of `source` (null leaves it out),
+// under the entry's name in the new document, in source order; none for an absent or empty
+// source.
+template <class Out, class In, class F>
+std::shared_ptr<Out> convertMap(const std::shared_ptr<In>& source, const RenameTable& names, F&& convert) {
+  if (!source || source->Len() == 0) return nullptr;
+  auto out = std::make_shared<Out>();
   out->Init();
-  out->Reserve(static_cast<std::size_t>(defs->Len()));
-  defs->All()([&](const std::string& name, const JSONSchemaRef& schema) {
-    if (schema) out->Set(renamed(scope.names.schemas, name), schema);
+  out->Reserve(static_cast<std::size_t>(source->Len()));
+  source->All()([&](const std::string& name, const auto& value) {
+    if (auto converted = value ? convert(value) : nullptr) out->Set(renamed(names, name), std::move(converted));
     return true;
   });
   return out;
+}
+
+template <class T>
+std::shared_ptr<oa::Reference<T, typename T::CoreType>> holdingObject(std::shared_ptr<T> object) {
+  auto ref = std::make_shared<oa::Reference<T, typename T::CoreType>>();
+  ref->Object = std::move(object);
+  return ref;
+}
+
+std::shared_ptr<o3::JSONSchemaMap> convertDefinitions(const upgradeScope& scope) {
+  return convertMap<o3::JSONSchemaMap>(scope.doc.Definitions, scope.names.schemas,
+                                       [](const JSONSchemaRef& schema) { return schema; });
 }
 
 std::shared_ptr<oa::ParameterMap> convertGlobalParameters(const upgradeScope& scope) {
-  const auto& params = scope.doc.Parameters;
-  if (!params || params->Len() == 0) return nullptr;
-  auto out = std::make_shared<oa::ParameterMap>();
-  out->Init();
-  params->All()([&](const std::string& name, const std::shared_ptr<Parameter>& p) {
-    if (p && p->In.str() != "body") {
-      auto ref = std::make_shared<oa::ReferencedParameter>();
-      ref->Object = convertParameter(p.get());
-      out->Set(renamed(scope.names.parameters, name), std::move(ref));
-    }
-    return true;
-  });
-  return out;
+  return convertMap<oa::ParameterMap>(
+      scope.doc.Parameters, scope.names.parameters,
+      [](const std::shared_ptr<Parameter>& p) -> std::shared_ptr<oa::ReferencedParameter> {
+        if (p->In.str() == "body") return nullptr;
+        return holdingObject(convertParameter(p.get()));
+      });
 }
 
 std::shared_ptr<oa::RequestBodyMap> convertGlobalRequestBodies(const upgradeScope& scope) {
-  const auto& params = scope.doc.Parameters;
-  if (!params || params->Len() == 0) return nullptr;
-  std::shared_ptr<oa::RequestBodyMap> out;
-  params->All()([&](const std::string& name, const std::shared_ptr<Parameter>& p) {
-    if (!p || p->In.str() != "body") return true;
-    auto body = std::make_shared<oa::RequestBody>();
-    body->Description = p->Description;
-    body->Required = p->Required;
-    body->Content = contentFor(scope.doc.Consumes, p->Schema);
-    body->Extensions = copyExtensions(p->Extensions);
-    auto ref = std::make_shared<oa::ReferencedRequestBody>();
-    ref->Object = std::move(body);
-    if (!out) {
-      out = std::make_shared<oa::RequestBodyMap>();
-      out->Init();
-    }
-    out->Set(renamed(scope.names.parameters, name), std::move(ref));
-    return true;
-  });
-  return out;
+  auto out = convertMap<oa::RequestBodyMap>(
+      scope.doc.Parameters, scope.names.parameters,
+      [&](const std::shared_ptr<Parameter>& p) -> std::shared_ptr<oa::ReferencedRequestBody> {
+        if (p->In.str() != "body") return nullptr;
+        auto body = std::make_shared<oa::RequestBody>();
+        body->Description = p->Description;
+        body->Required = p->Required;
+        body->Content = contentFor(scope.doc.Consumes, p->Schema);
+        body->Extensions = copyExtensions(p->Extensions);
+        return holdingObject(std::move(body));
+      });
+  return out && out->Len() > 0 ? out : nullptr;
 }
 
 std::shared_ptr<oa::ResponseMap> convertGlobalResponses(const upgradeScope& scope) {
-  const auto& responses = scope.doc.Responses;
-  if (!responses || responses->Len() == 0) return nullptr;
-  auto out = std::make_shared<oa::ResponseMap>();
-  out->Init();
-  responses->All()([&](const std::string& name, const std::shared_ptr<Response>& r) {
-    if (r) out->Set(renamed(scope.names.responses, name), convertResponse(*r, scope.doc.Produces));
-    return true;
-  });
-  return out;
+  return convertMap<oa::ResponseMap>(
+      scope.doc.Responses, scope.names.responses,
+      [&](const std::shared_ptr<Response>& r) { return convertResponse(*r, scope.doc.Produces); });
 }
 
 std::shared_ptr<oa::ScopeMap> cloneStringMap(const ScopeMap* source) {
@@ -198,38 +192,30 @@ std::shared_ptr<oa::OAuthFlows> convertOAuth2Flows(const SecurityScheme& scheme)
 }
 
 std::shared_ptr<oa::SecuritySchemeMap> convertSecuritySchemes(const upgradeScope& scope) {
-  const auto& schemes = scope.doc.SecurityDefinitions;
-  if (!schemes || schemes->Len() == 0) return nullptr;
-  auto out = std::make_shared<oa::SecuritySchemeMap>();
-  out->Init();
-  schemes->All()([&](const std::string& name, const std::shared_ptr<SecurityScheme>& s) {
-    if (!s) return true;
-    auto scheme = std::make_shared<oa::SecurityScheme>();
-    scheme->Extensions = copyExtensions(s->Extensions);
-    scheme->Description = s->Description;
-    const std::string_view type = s->Type.str();
-    if (type == "basic") {
-      scheme->Type = oa::SecuritySchemaType(std::string(oa::SecuritySchemaTypeHTTP));
-      scheme->Scheme = "basic";
-    } else if (type == "apiKey") {
-      scheme->Type = oa::SecuritySchemaType(std::string(oa::SecuritySchemaTypeAPIKey));
-      scheme->Name = s->Name;
-      const std::string_view in = s->In ? s->In->str() : std::string_view();
-      if (in == "query" || in == "header") scheme->In = oa::SecuritySchemeIn(std::string(in));
-    } else if (type == "oauth2") {
-      scheme->Type = oa::SecuritySchemaType(std::string(oa::SecuritySchemaTypeOAuth2));
-      scheme->Flows = convertOAuth2Flows(*s);
-    } else {
-      scheme->Type = oa::SecuritySchemaType(std::string(oa::SecuritySchemaTypeAPIKey));
-      scheme->Name = "Authorization";
-      scheme->In = oa::SecuritySchemeIn(std::string(oa::SecuritySchemeInHeader));
-    }
-    auto ref = std::make_shared<oa::ReferencedSecurityScheme>();
-    ref->Object = std::move(scheme);
-    out->Set(renamed(scope.names.securitySchemes, name), std::move(ref));
-    return true;
-  });
-  return out;
+  return convertMap<oa::SecuritySchemeMap>(
+      scope.doc.SecurityDefinitions, scope.names.securitySchemes, [](const std::shared_ptr<SecurityScheme>& s) {
+        auto scheme = std::make_shared<oa::SecurityScheme>();
+        scheme->Extensions = copyExtensions(s->Extensions);
+        scheme->Description = s->Description;
+        const std::string_view type = s->Type.str();
+        if (type == "basic") {
+          scheme->Type = oa::SecuritySchemaType(std::string(oa::SecuritySchemaTypeHTTP));
+          scheme->Scheme = "basic";
+        } else if (type == "apiKey") {
+          scheme->Type = oa::SecuritySchemaType(std::string(oa::SecuritySchemaTypeAPIKey));
+          scheme->Name = s->Name;
+          const std::string_view in = s->In ? s->In->str() : std::string_view();
+          if (in == "query" || in == "header") scheme->In = oa::SecuritySchemeIn(std::string(in));
+        } else if (type == "oauth2") {
+          scheme->Type = oa::SecuritySchemaType(std::string(oa::SecuritySchemaTypeOAuth2));
+          scheme->Flows = convertOAuth2Flows(*s);
+        } else {
+          scheme->Type = oa::SecuritySchemaType(std::string(oa::SecuritySchemaTypeAPIKey));
+          scheme->Name = "Authorization";
+          scheme->In = oa::SecuritySchemeIn(std::string(oa::SecuritySchemeInHeader));
+        }
+        return holdingObject(std::move(scheme));
+      });
 }
 
 // New names for the names of one component map that OpenAPI 3.0 does not allow.
@@ -355,8 +341,8 @@ void mapRenamedDiscriminatorValues(const oa::OpenAPI& doc, const RenameTable& sc
 bool isComponentName(std::string_view name) {
   if (name.empty()) return false;
   for (char c : name) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                    c == '-' || c == '_';
+    const bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
     if (!ok) return false;
   }
   return true;
@@ -424,7 +410,7 @@ support::Result<std::shared_ptr<oa::OpenAPI>> Upgrade(const support::Context& ct
   doc->ExternalDocs = convertExternalDocs(source->ExternalDocs.get());
   doc->Extensions = copyExtensions(source->Extensions);
   rewriteRefTargets(ctx, *doc, scope.names);
-  keepEmptyLists(ctx, *doc, emptySecurity);
+  keepEmptyLists(*doc, emptySecurity);
   return doc;
 }
 

@@ -64,8 +64,8 @@ inline void CountExtensionKeys(const support::yaml::NodePtr& node, std::map<std:
   if (node->Kind == y::Kind::Mapping) {
     std::set<std::string_view> seen;
     for (std::size_t i = 0; i + 1 < node->Content.size(); i += 2)
-      if (const auto& k = node->Content[i]; k && k->Kind == y::Kind::Scalar && k->Value.starts_with("x-") &&
-                                            seen.insert(k->Value).second)
+      if (const auto& k = node->Content[i];
+          k && k->Kind == y::Kind::Scalar && k->Value.starts_with("x-") && seen.insert(k->Value).second)
         ++out[k->Value];
   }
   if (node->Kind == y::Kind::Alias) return;
@@ -133,9 +133,8 @@ inline std::set<std::string> Operations(const openapi::OpenAPI& doc) {
 // `source` is the loaded document, `tree` the YAML tree of its text, `clean` whether loading
 // gave no error finding. A path item that is a `$ref` counts with the operations its target
 // holds in neither document.
-inline UpgradeCheck CheckUpgrade(const support::Context& ctx, const Swagger& source,
-                                 const support::yaml::NodePtr& tree, bool clean,
-                                 const support::jsonschema::Schema& oas30) {
+inline UpgradeCheck CheckUpgrade(const support::Context& ctx, const Swagger& source, const support::yaml::NodePtr& tree,
+                                 bool clean, const support::jsonschema::Schema& oas30) {
   UpgradeCheck c;
   auto fail = [&](std::string why) { c.why += why + "\n"; };
   std::map<std::string, int> sourceKeys;

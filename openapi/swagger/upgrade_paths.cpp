@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "openapi/jsonschema/oas3/schema.h"
-#include "openapi/marshaller/syncer.h"
 #include "openapi/openapi/header.h"
 #include "openapi/openapi/media_type.h"
 #include "openapi/openapi/paths.h"
@@ -137,8 +136,7 @@ const Parameter* entryParameter(const upgradeScope& scope, const ReferencedParam
 
 // A security requirement with the same scheme names (renamed where the scheme was) and the
 // same scope lists.
-std::shared_ptr<oa::SecurityRequirement> convertRequirement(const upgradeScope& scope,
-                                                            const SecurityRequirement& req) {
+std::shared_ptr<oa::SecurityRequirement> convertRequirement(const upgradeScope& scope, const SecurityRequirement& req) {
   auto out = std::make_shared<oa::SecurityRequirement>();
   out->Init();
   req.All()([&](const std::string& name, const std::vector<std::string>& scopes) {
@@ -196,91 +194,83 @@ y::NodePtr newNode(y::Kind kind, std::string tag, std::string value = {}) {
   return n;
 }
 
-// Gives the empty scope lists of `high` a key and an empty sequence in its synced core.
-void keepEmptyScopes(const oa::SecurityRequirement& high, oa::core::SecurityRequirement& core) {
-  const y::NodePtr& mapping = core.GetRootNode();
-  if (!mapping || mapping->Kind != y::Kind::Mapping) return;
-  if (!core.Map) core.Map = std::make_shared<oa::core::ScopeListMap>();
-  core.Map->Init();
-  high.All()([&](const std::string& name, const std::vector<std::string>& scopes) {
-    if (!scopes.empty()) return true;
-    auto found = core.Map->Get(name);
-    if (found.second && found.first.ValueNode) return true;
-    marshaller::Node<oa::core::ScopeList> cell;
-    cell.Key = name;
-    cell.KeyNode = newNode(y::Kind::Scalar, "!!str", name);
-    cell.ValueNode = newNode(y::Kind::Sequence, "!!seq");
-    cell.Present = true;
-    mapping->Content.push_back(cell.KeyNode);
-    mapping->Content.push_back(cell.ValueNode);
-    core.Map->Set(name, std::move(cell));
-    return true;
-  });
+// A property cell that stands for an empty list written as such.
+template <class T>
+void emptyListCell(marshaller::Node<T>& cell, std::string key) {
+  cell.KeyNode = newNode(y::Kind::Scalar, "!!str", key);
+  cell.Key = std::move(key);
+  cell.ValueNode = newNode(y::Kind::Sequence, "!!seq");
+  cell.Present = true;
 }
 
-void keepEmptyScopes(const std::vector<std::shared_ptr<oa::SecurityRequirement>>& high,
-                     const std::vector<std::shared_ptr<oa::core::SecurityRequirement>>& core) {
-  for (std::size_t i = 0; i < high.size() && i < core.size(); ++i)
-    if (high[i] && core[i]) keepEmptyScopes(*high[i], *core[i]);
-}
-
-bool hasEmptyScopes(const std::vector<std::shared_ptr<oa::SecurityRequirement>>& reqs) {
-  for (const auto& r : reqs) {
-    bool empty = false;
-    if (r)
-      r->All()([&](const std::string&, const std::vector<std::string>& scopes) {
-        empty = scopes.empty();
-        return !empty;
+// Core twins for `reqs` whose empty scope lists have cells of their own; empty when no list is
+// empty.
+std::vector<std::shared_ptr<oa::core::SecurityRequirement>> scopeCores(
+    const std::vector<std::shared_ptr<oa::SecurityRequirement>>& reqs) {
+  std::vector<std::shared_ptr<oa::core::SecurityRequirement>> out;
+  bool any = false;
+  for (const auto& req : reqs) {
+    auto core = std::make_shared<oa::core::SecurityRequirement>();
+    core->Map = std::make_shared<oa::core::ScopeListMap>();
+    core->Map->Init();
+    if (req)
+      req->All()([&](const std::string& name, const std::vector<std::string>& scopes) {
+        if (!scopes.empty()) return true;
+        marshaller::Node<oa::core::ScopeList> cell;
+        emptyListCell(cell, name);
+        core->Map->Set(name, std::move(cell));
+        any = true;
+        return true;
       });
-    if (empty) return true;
+    out.push_back(std::move(core));
   }
-  return false;
+  if (!any) out.clear();
+  return out;
 }
 
 }  // namespace
 
-void keepEmptyLists(const support::Context& ctx, oa::OpenAPI& doc, std::span<oa::Operation* const> emptySecurity) {
-  bool needed = !emptySecurity.empty() || hasEmptyScopes(doc.Security);
-  if (!needed && doc.Paths)
-    doc.Paths->All()([&](const std::string&, const std::shared_ptr<oa::ReferencedPathItem>& item) {
-      if (item && item->Object)
-        item->Object->All()([&](const oa::HTTPMethod&, const std::shared_ptr<oa::Operation>& op) {
-          needed = op && hasEmptyScopes(op->Security);
-          return !needed;
-        });
-      return !needed;
-    });
-  if (!needed) return;
-  // The first sync gives every object its node; a list that has a node of its own stays when
-  // empty. The cores to mark are those of the document's core tree (the models hold copies).
-  if (!marshaller::Sync(ctx, support::reflect::AnyRef::Of(doc))) return;
-  const oa::core::OpenAPI* root = static_cast<const oa::OpenAPI&>(doc).GetCore();
-  if (!root) return;
-  keepEmptyScopes(doc.Security, root->Security.Value);
-  const auto& corePaths = root->Paths.Value;
-  if (!doc.Paths || !corePaths || !corePaths->Map) return;
-  doc.Paths->All()([&](const std::string& path, const std::shared_ptr<oa::ReferencedPathItem>& item) {
-    if (!item || !item->Object) return true;
-    const auto coreItem = corePaths->Map->GetOrZero(path);
-    if (!coreItem || !coreItem->Object || !coreItem->Object->Map) return true;
-    item->Object->All()([&](const oa::HTTPMethod& method, const std::shared_ptr<oa::Operation>& op) {
-      const auto core = op ? coreItem->Object->Map->GetOrZero(method.str()) : nullptr;
-      if (!core) return true;
-      keepEmptyScopes(op->Security, core->Security.Value);
-      const y::NodePtr& node = core->GetRootNode();
-      if (std::find(emptySecurity.begin(), emptySecurity.end(), op.get()) == emptySecurity.end() || !node ||
-          node->Kind != y::Kind::Mapping || core->Security.ValueNode)
+void keepEmptyLists(oa::OpenAPI& doc, std::span<oa::Operation* const> emptySecurity) {
+  // The model layer writes an empty list built in code as absent unless the core it syncs into
+  // holds a cell for it. The cores are laid out ahead, along the way the sync takes from the
+  // document's core down to each requirement and operation that needs one.
+  auto docScopes = scopeCores(doc.Security);
+  std::shared_ptr<oa::core::Paths> corePaths;
+  if (doc.Paths)
+    doc.Paths->All()([&](const std::string& path, const std::shared_ptr<oa::ReferencedPathItem>& item) {
+      if (!item || !item->Object) return true;
+      std::shared_ptr<oa::core::PathItem> coreItem;
+      item->Object->All()([&](const oa::HTTPMethod& method, const std::shared_ptr<oa::Operation>& op) {
+        if (!op) return true;
+        const bool empty = std::find(emptySecurity.begin(), emptySecurity.end(), op.get()) != emptySecurity.end();
+        auto scopes = empty ? decltype(docScopes)() : scopeCores(op->Security);
+        if (!empty && scopes.empty()) return true;
+        auto coreOp = std::make_shared<oa::core::Operation>();
+        if (empty) emptyListCell(coreOp->Security, "security");
+        coreOp->Security.Value = std::move(scopes);
+        if (!coreItem) {
+          coreItem = std::make_shared<oa::core::PathItem>();
+          coreItem->Map = std::make_shared<oa::core::OperationMap>();
+          coreItem->Map->Init();
+        }
+        coreItem->Map->Set(method.str(), std::move(coreOp));
         return true;
-      core->Security.Key = "security";
-      core->Security.KeyNode = newNode(y::Kind::Scalar, "!!str", "security");
-      core->Security.ValueNode = newNode(y::Kind::Sequence, "!!seq");
-      core->Security.Present = true;
-      node->Content.push_back(core->Security.KeyNode);
-      node->Content.push_back(core->Security.ValueNode);
+      });
+      if (!coreItem) return true;
+      if (!corePaths) {
+        corePaths = std::make_shared<oa::core::Paths>();
+        corePaths->Map = std::make_shared<oa::core::PathItemMap>();
+        corePaths->Map->Init();
+      }
+      auto ref = std::make_shared<oa::core::Reference<oa::core::PathItem>>();
+      ref->Object = std::move(coreItem);
+      corePaths->Map->Set(path, std::move(ref));
       return true;
     });
-    return true;
-  });
+  if (docScopes.empty() && !corePaths) return;
+  auto* root = doc.GetCore();
+  root->Security.Value = std::move(docScopes);
+  root->Paths.Value = std::move(corePaths);
 }
 
 ExtensionsPtr copyExtensions(const ExtensionsPtr& source) {
@@ -402,8 +392,8 @@ std::shared_ptr<oa::ReferencedPathItem> convertPathItem(const upgradeScope& scop
         inherited.push_back(entry.get());
         continue;
       }
-      out->Parameters.push_back(referring<oa::ReferencedParameter>(
-          componentRef("#/components/parameters/", scope.names.parameters, ref)));
+      out->Parameters.push_back(
+          referring<oa::ReferencedParameter>(componentRef("#/components/parameters/", scope.names.parameters, ref)));
       continue;
     }
     if (!entry->Object) continue;
@@ -483,8 +473,8 @@ std::shared_ptr<oa::Operation> convertOperation(const upgradeScope& scope, const
       } else if (in == "formData") {
         form.push_back(global);
       } else {
-        out->Parameters.push_back(referring<oa::ReferencedParameter>(
-            componentRef("#/components/parameters/", scope.names.parameters, ref)));
+        out->Parameters.push_back(
+            referring<oa::ReferencedParameter>(componentRef("#/components/parameters/", scope.names.parameters, ref)));
       }
       continue;
     }
@@ -512,7 +502,8 @@ std::shared_ptr<oa::Operation> convertOperation(const upgradeScope& scope, const
 
   if (const Responses* responses = op.Responses.get()) {
     out->Responses.Extensions = copyExtensions(responses->Extensions);
-    if (responses->Default) out->Responses.Default = convertReferencedResponse(scope, responses->Default.get(), produces);
+    if (responses->Default)
+      out->Responses.Default = convertReferencedResponse(scope, responses->Default.get(), produces);
     responses->All()([&](const std::string& code, const std::shared_ptr<ReferencedResponse>& r) {
       if (auto converted = convertReferencedResponse(scope, r.get(), produces)) out->Responses.Set(code, converted);
       return true;

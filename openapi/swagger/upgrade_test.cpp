@@ -70,7 +70,6 @@ TEST(UpgradeConformance, TestdataDocuments) {
   }
 }
 
-
 using Json = nlohmann::json;
 
 std::shared_ptr<sw::Swagger> LoadDoc(const std::string& text) {
@@ -95,7 +94,9 @@ std::string UpText(const std::string& text) {
 Json Up(const std::string& text) { return Json::parse(UpText(text)); }
 
 std::string Doc(const std::string& rest) { return "swagger: '2.0'\ninfo: {title: T, version: '1'}\n" + rest; }
-std::string WithPaths(const std::string& rest) { return Doc(rest.find("paths:") == std::string::npos ? "paths: {}\n" + rest : rest); }
+std::string WithPaths(const std::string& rest) {
+  return Doc(rest.find("paths:") == std::string::npos ? "paths: {}\n" + rest : rest);
+}
 
 TEST(Upgrade, MissingDocument) {
   auto up = sw::Upgrade(support::Context(), nullptr);
@@ -123,21 +124,22 @@ TEST(Upgrade, Servers) {
 }
 
 TEST(Upgrade, InfoTagsDocumentFields) {
-  const Json out = Up(
-      "swagger: '2.0'\n"
-      "info:\n"
-      "  title: T\n  version: '2'\n  description: D\n  termsOfService: ''\n  x-i: 1\n"
-      "  contact: {name: N, url: 'https://c.io', email: a@b.io, x-c: 1}\n"
-      "  license: {name: MIT, url: 'https://l.io', x-l: 1}\n"
-      "tags:\n  - {name: a, description: A, externalDocs: {url: 'https://d.io', x-d: 1}, x-t: 1}\n"
-      "externalDocs: {description: E, url: 'https://e.io'}\n"
-      "paths: {}\n"
-      "x-root: true\n");
+  const Json out =
+      Up("swagger: '2.0'\n"
+         "info:\n"
+         "  title: T\n  version: '2'\n  description: D\n  termsOfService: ''\n  x-i: 1\n"
+         "  contact: {name: N, url: 'https://c.io', email: a@b.io, x-c: 1}\n"
+         "  license: {name: MIT, url: 'https://l.io', x-l: 1}\n"
+         "tags:\n  - {name: a, description: A, externalDocs: {url: 'https://d.io', x-d: 1}, x-t: 1}\n"
+         "externalDocs: {description: E, url: 'https://e.io'}\n"
+         "paths: {}\n"
+         "x-root: true\n");
   EXPECT_EQ(out["openapi"], "3.0.0");
   EXPECT_EQ(out["info"], Json::parse(R"({"title":"T","version":"2","description":"D","x-i":1,
       "contact":{"name":"N","url":"https://c.io","email":"a@b.io","x-c":1},
       "license":{"name":"MIT","url":"https://l.io","x-l":1}})"));
-  EXPECT_EQ(out["tags"], Json::parse(R"([{"name":"a","description":"A","externalDocs":{"url":"https://d.io","x-d":1},"x-t":1}])"));
+  EXPECT_EQ(out["tags"],
+            Json::parse(R"([{"name":"a","description":"A","externalDocs":{"url":"https://d.io","x-d":1},"x-t":1}])"));
   EXPECT_EQ(out["externalDocs"], Json::parse(R"({"description":"E","url":"https://e.io"})"));
   EXPECT_EQ(out["x-root"], true);
   EXPECT_EQ(out["paths"], Json::object());
@@ -147,11 +149,11 @@ TEST(Upgrade, InfoTagsDocumentFields) {
 }
 
 TEST(Upgrade, GlobalParametersAndBodies) {
-  const Json out = Up(WithPaths(
-      "consumes: [' application/json ', '', application/json]\n"
-      "parameters:\n"
-      "  b: {name: b, in: body, required: true, description: B, schema: {type: object}, x-b: 1}\n"
-      "  f: {name: f, in: formData, type: string, allowEmptyValue: true}\n"));
+  const Json out =
+      Up(WithPaths("consumes: [' application/json ', '', application/json]\n"
+                   "parameters:\n"
+                   "  b: {name: b, in: body, required: true, description: B, schema: {type: object}, x-b: 1}\n"
+                   "  f: {name: f, in: formData, type: string, allowEmptyValue: true}\n"));
   EXPECT_EQ(out["components"]["requestBodies"], Json::parse(R"({"b":{"description":"B","required":true,
       "content":{"application/json":{"schema":{"type":"object"}}},"x-b":1}})"));
   EXPECT_EQ(out["components"]["parameters"], Json::parse(R"({"f":{"name":"f","in":"query","allowEmptyValue":true,
@@ -162,32 +164,32 @@ TEST(Upgrade, GlobalParametersAndBodies) {
 }
 
 TEST(Upgrade, GlobalResponsesUseTheDocumentsProduces) {
-  const Json out = Up(WithPaths(
-      "produces: [application/xml]\n"
-      "responses:\n"
-      "  NotFound:\n"
-      "    description: missing\n"
-      "    schema: {type: string}\n"
-      "    examples: {application/json: {a: 1}}\n"
-      "    headers: {X-Rate: {type: integer, format: int32, minimum: 0}}\n"
-      "    x-r: 1\n"));
+  const Json out =
+      Up(WithPaths("produces: [application/xml]\n"
+                   "responses:\n"
+                   "  NotFound:\n"
+                   "    description: missing\n"
+                   "    schema: {type: string}\n"
+                   "    examples: {application/json: {a: 1}}\n"
+                   "    headers: {X-Rate: {type: integer, format: int32, minimum: 0}}\n"
+                   "    x-r: 1\n"));
   EXPECT_EQ(out["components"]["responses"]["NotFound"], Json::parse(R"({"description":"missing",
       "headers":{"X-Rate":{"schema":{"type":"integer","format":"int32","minimum":0}}},
       "content":{"application/xml":{"schema":{"type":"string"},"example":{"a":1}}},"x-r":1})"));
 }
 
 TEST(Upgrade, SecuritySchemes) {
-  const Json out = Up(WithPaths(
-      "securityDefinitions:\n"
-      "  basic: {type: basic, description: Basic}\n"
-      "  key: {type: apiKey, name: k, in: header, x-k: 1}\n"
-      "  cookie: {type: apiKey, name: k, in: cookie}\n"
-      "  other: {type: magic}\n"
-      "  noflow: {type: oauth2}\n"
-      "  code: {type: oauth2, flow: accessCode, authorizationUrl: 'https://a', tokenUrl: 'https://t'}\n"
-      "  implicit: {type: oauth2, flow: implicit, authorizationUrl: 'https://a', scopes: {read: Read}}\n"
-      "  app: {type: oauth2, flow: application, tokenUrl: 'https://t', scopes: {}}\n"
-      "security:\n  - {}\n  - {key: []}\n"));
+  const Json out =
+      Up(WithPaths("securityDefinitions:\n"
+                   "  basic: {type: basic, description: Basic}\n"
+                   "  key: {type: apiKey, name: k, in: header, x-k: 1}\n"
+                   "  cookie: {type: apiKey, name: k, in: cookie}\n"
+                   "  other: {type: magic}\n"
+                   "  noflow: {type: oauth2}\n"
+                   "  code: {type: oauth2, flow: accessCode, authorizationUrl: 'https://a', tokenUrl: 'https://t'}\n"
+                   "  implicit: {type: oauth2, flow: implicit, authorizationUrl: 'https://a', scopes: {read: Read}}\n"
+                   "  app: {type: oauth2, flow: application, tokenUrl: 'https://t', scopes: {}}\n"
+                   "security:\n  - {}\n  - {key: []}\n"));
   EXPECT_EQ(out["components"]["securitySchemes"], Json::parse(R"({
       "basic":{"type":"http","description":"Basic","scheme":"basic"},
       "key":{"type":"apiKey","name":"k","in":"header","x-k":1},
@@ -202,11 +204,12 @@ TEST(Upgrade, SecuritySchemes) {
 }
 
 TEST(Upgrade, SchemaReferencesPointIntoComponents) {
-  const Json out = Up(WithPaths(
-      "definitions:\n"
-      "  Pet: {type: object, properties: {tag: {$ref: '#/definitions/Tag'}, name: {$ref: '#/definitions/Tag/properties/name'},\n"
-      "        other: {$ref: 'other.yaml#/definitions/Tag'}}}\n"
-      "  Tag: {type: object, properties: {name: {type: string}}}\n"));
+  const Json out =
+      Up(WithPaths("definitions:\n"
+                   "  Pet: {type: object, properties: {tag: {$ref: '#/definitions/Tag'}, name: {$ref: "
+                   "'#/definitions/Tag/properties/name'},\n"
+                   "        other: {$ref: 'other.yaml#/definitions/Tag'}}}\n"
+                   "  Tag: {type: object, properties: {name: {type: string}}}\n"));
   const Json& props = out["components"]["schemas"]["Pet"]["properties"];
   EXPECT_EQ(props["tag"]["$ref"], "#/components/schemas/Tag");
   EXPECT_EQ(props["name"]["$ref"], "#/components/schemas/Tag/properties/name");
@@ -259,23 +262,23 @@ TEST(Upgrade, ComponentNamesAreSanitised) {
 }
 
 TEST(Upgrade, SwaggerOnlySchemaForms) {
-  const Json out = Up(WithPaths(
-      "definitions:\n"
-      "  Pet: {type: object, discriminator: petType, properties: {petType: {type: string}}}\n"
-      "responses:\n"
-      "  File: {description: a file, schema: {type: file}}\n"));
+  const Json out =
+      Up(WithPaths("definitions:\n"
+                   "  Pet: {type: object, discriminator: petType, properties: {petType: {type: string}}}\n"
+                   "responses:\n"
+                   "  File: {description: a file, schema: {type: file}}\n"));
   EXPECT_EQ(out["components"]["schemas"]["Pet"]["discriminator"], Json::parse(R"({"propertyName":"petType"})"));
   EXPECT_EQ(out["components"]["responses"]["File"]["content"]["application/json"]["schema"],
             Json::parse(R"({"type":"string","format":"binary"})"));
 }
 
 TEST(Upgrade, PathsSortedWithExtensionsAndReferences) {
-  const std::string text = UpText(Doc(
-      "paths:\n"
-      "  /b: {get: {responses: {'200': {description: ok}}}}\n"
-      "  /a: {x-item: 1, GET: {responses: {'200': {description: ok}, x-resp: 2}}}\n"
-      "  /B: {$ref: 'other.yaml#/paths/B'}\n"
-      "  x-paths: 3\n"));
+  const std::string text =
+      UpText(Doc("paths:\n"
+                 "  /b: {get: {responses: {'200': {description: ok}}}}\n"
+                 "  /a: {x-item: 1, GET: {responses: {'200': {description: ok}, x-resp: 2}}}\n"
+                 "  /B: {$ref: 'other.yaml#/paths/B'}\n"
+                 "  x-paths: 3\n"));
   const Json out = Json::parse(text);
   std::vector<std::string> keys;
   const auto ordered = nlohmann::ordered_json::parse(text)["paths"];
@@ -302,16 +305,19 @@ TEST(Upgrade, RequestBodies) {
   const Case cases[] = {
       {"body without consumes", "parameters: [{name: b, in: body, schema: {type: string}, x-b: 1}]",
        R"({"content":{"application/json":{"schema":{"type":"string"}}},"x-b":1})"},
-      {"a reference to a global body wins", "parameters: [{name: b, in: body, schema: {type: string}}, {$ref: '#/parameters/gb'}]",
+      {"a reference to a global body wins",
+       "parameters: [{name: b, in: body, schema: {type: string}}, {$ref: '#/parameters/gb'}]",
        R"({"$ref":"#/components/requestBodies/gb"})"},
-      {"a body wins over form fields", "parameters: [{name: f, in: formData, type: string}, {name: b, in: body, schema: {type: string}}]",
+      {"a body wins over form fields",
+       "parameters: [{name: f, in: formData, type: string}, {name: b, in: body, schema: {type: string}}]",
        R"({"content":{"application/json":{"schema":{"type":"string"}}}})"},
       {"form fields without consumes", "parameters: [{name: f, in: formData, type: string}]",
        R"({"required":false,"content":{"application/x-www-form-urlencoded":{"schema":{"type":"object","properties":{"f":{"type":"string"}}}}}})"},
       {"a file field", "parameters: [{name: f, in: formData, type: file, description: F, required: true}]",
        R"({"required":true,"content":{"multipart/form-data":{"schema":{"type":"object","properties":{"f":{"type":"string","format":"binary","description":"F"}},"required":["f"]}}}})"},
       {"form media types of consumes, in order",
-       "consumes: [text/plain, 'application/x-www-form-urlencoded', multipart/form-data]\nparameters: [{name: f, in: formData, type: integer, x-f: 1}]",
+       "consumes: [text/plain, 'application/x-www-form-urlencoded', multipart/form-data]\nparameters: [{name: f, in: "
+       "formData, type: integer, x-f: 1}]",
        R"({"required":false,"content":{"application/x-www-form-urlencoded":{"schema":{"type":"object","properties":{"f":{"type":"integer","x-f":1}}}},
            "multipart/form-data":{"schema":{"type":"object","properties":{"f":{"type":"integer","x-f":1}}}}}})"},
       {"a reference to a global form field", "parameters: [{$ref: '#/parameters/gf'}]",
@@ -330,17 +336,19 @@ TEST(Upgrade, RequestBodies) {
 // Body and form parameters of a path item belong to each of its operations; an operation's own
 // parameter of the same name and location wins.
 TEST(Upgrade, PathLevelBodyAndFormParameters) {
-  const Json out = Up(Doc(
-      "parameters:\n  gb: {name: gb, in: body, schema: {type: integer}}\n"
-      "paths:\n"
-      "  /form:\n"
-      "    parameters: [{name: f, in: formData, type: string}, {name: g, in: formData, type: string}, {name: q, in: query, type: string}]\n"
-      "    post: {parameters: [{name: f, in: formData, type: integer}], responses: {'200': {description: ok}}}\n"
-      "    put: {responses: {'200': {description: ok}}}\n"
-      "  /body:\n"
-      "    parameters: [{$ref: '#/parameters/gb'}]\n"
-      "    post: {responses: {'200': {description: ok}}}\n"
-      "    put: {parameters: [{name: own, in: body, schema: {type: string}}], responses: {'200': {description: ok}}}\n"));
+  const Json out =
+      Up(Doc("parameters:\n  gb: {name: gb, in: body, schema: {type: integer}}\n"
+             "paths:\n"
+             "  /form:\n"
+             "    parameters: [{name: f, in: formData, type: string}, {name: g, in: formData, type: string}, {name: q, "
+             "in: query, type: string}]\n"
+             "    post: {parameters: [{name: f, in: formData, type: integer}], responses: {'200': {description: ok}}}\n"
+             "    put: {responses: {'200': {description: ok}}}\n"
+             "  /body:\n"
+             "    parameters: [{$ref: '#/parameters/gb'}]\n"
+             "    post: {responses: {'200': {description: ok}}}\n"
+             "    put: {parameters: [{name: own, in: body, schema: {type: string}}], responses: {'200': {description: "
+             "ok}}}\n"));
   const Json& form = out["paths"]["/form"];
   EXPECT_EQ(form["parameters"], Json::parse(R"([{"name":"q","in":"query","schema":{"type":"string"}}])"));
   auto props = [](const Json& op) {
@@ -360,11 +368,16 @@ TEST(Upgrade, ParameterStyles) {
     Json style, explode;
   };
   const Case cases[] = {
-      {"query", "csv", "form", false},          {"query", "ssv", "spaceDelimited", false},
-      {"query", "pipes", "pipeDelimited", false}, {"query", "multi", "form", true},
-      {"query", "tsv", "form", false},          {"path", "csv", "simple", false},
-      {"header", "csv", "simple", false},       {"path", "pipes", nullptr, nullptr},
-      {"header", "multi", nullptr, nullptr},    {"query", "", nullptr, nullptr},
+      {"query", "csv", "form", false},
+      {"query", "ssv", "spaceDelimited", false},
+      {"query", "pipes", "pipeDelimited", false},
+      {"query", "multi", "form", true},
+      {"query", "tsv", "form", false},
+      {"path", "csv", "simple", false},
+      {"header", "csv", "simple", false},
+      {"path", "pipes", nullptr, nullptr},
+      {"header", "multi", nullptr, nullptr},
+      {"query", "", nullptr, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in + " " + c.format);
@@ -381,18 +394,24 @@ TEST(Upgrade, ParameterStyles) {
 // Parameter and header schemas keep every value keyword, nested items included.
 TEST(Upgrade, ParameterAndHeaderSchemas) {
   const std::string keywords =
-      "format: int32, default: 5, enum: [1, 5], maximum: 10, exclusiveMaximum: true, minimum: 1, exclusiveMinimum: false, "
+      "format: int32, default: 5, enum: [1, 5], maximum: 10, exclusiveMaximum: true, minimum: 1, exclusiveMinimum: "
+      "false, "
       "multipleOf: 1";
-  const Json out = Up(Doc(
-      "paths:\n  /a:\n    get:\n      parameters:\n"
-      "        - {name: n, in: query, type: Integer, allowEmptyValue: true, " + keywords + ", x-p: 1}\n"
-      "        - {name: s, in: header, type: string, maxLength: 9, minLength: 2, pattern: '^a'}\n"
-      "        - {name: m, in: query, type: array, maxItems: 3, minItems: 1, uniqueItems: true, collectionFormat: multi,\n"
-      "           items: {type: array, x-i: 1, items: {type: integer, " + keywords + "}}}\n"
-      "      responses:\n"
-      "        '200':\n"
-      "          description: ok\n"
-      "          headers: {H: {type: array, description: D, maxItems: 2, items: {type: string, enum: [a]}}}\n"));
+  const Json out =
+      Up(Doc("paths:\n  /a:\n    get:\n      parameters:\n"
+             "        - {name: n, in: query, type: Integer, allowEmptyValue: true, " +
+             keywords +
+             ", x-p: 1}\n"
+             "        - {name: s, in: header, type: string, maxLength: 9, minLength: 2, pattern: '^a'}\n"
+             "        - {name: m, in: query, type: array, maxItems: 3, minItems: 1, uniqueItems: true, "
+             "collectionFormat: multi,\n"
+             "           items: {type: array, x-i: 1, items: {type: integer, " +
+             keywords +
+             "}}}\n"
+             "      responses:\n"
+             "        '200':\n"
+             "          description: ok\n"
+             "          headers: {H: {type: array, description: D, maxItems: 2, items: {type: string, enum: [a]}}}\n"));
   const Json& ps = out["paths"]["/a"]["get"]["parameters"];
   const Json value = Json::parse(R"({"type":"integer","format":"int32","default":5,"enum":[1,5],"maximum":10,
       "exclusiveMaximum":true,"minimum":1,"exclusiveMinimum":false,"multipleOf":1})");
@@ -404,25 +423,27 @@ TEST(Upgrade, ParameterAndHeaderSchemas) {
       "items":{"type":"array","x-i":1}})");
   nested["items"]["items"] = value;
   EXPECT_EQ(ps[2]["schema"], nested);
-  EXPECT_EQ(out["paths"]["/a"]["get"]["responses"]["200"]["headers"]["H"],
-            Json::parse(R"({"description":"D","schema":{"type":"array","maxItems":2,"items":{"type":"string","enum":["a"]}}})"));
+  EXPECT_EQ(
+      out["paths"]["/a"]["get"]["responses"]["200"]["headers"]["H"],
+      Json::parse(
+          R"({"description":"D","schema":{"type":"array","maxItems":2,"items":{"type":"string","enum":["a"]}}})"));
 }
 
 TEST(Upgrade, OperationFieldsAndReferences) {
-  const Json out = Up(Doc(
-      "produces: [application/xml, application/json]\n"
-      "paths:\n"
-      "  /a:\n"
-      "    get:\n"
-      "      operationId: list\n      summary: S\n      description: D\n      deprecated: true\n      tags: [t]\n"
-      "      externalDocs: {url: 'https://docs.io'}\n      security: []\n      x-op: 1\n"
-      "      parameters: [{$ref: '#/parameters/nowhere'}, {$ref: ''}]\n"
-      "      responses:\n"
-      "        '200': {description: ok, schema: {type: string}, examples: {application/json: j, text/csv: c}}\n"
-      "        '204': {description: none, examples: {application/json: j}}\n"
-      "        '404': {$ref: '#/responses/'}\n"
-      "        default: {description: error}\n"
-      "    put: {responses: {'200': {description: ok}}}\n"));
+  const Json out = Up(
+      Doc("produces: [application/xml, application/json]\n"
+          "paths:\n"
+          "  /a:\n"
+          "    get:\n"
+          "      operationId: list\n      summary: S\n      description: D\n      deprecated: true\n      tags: [t]\n"
+          "      externalDocs: {url: 'https://docs.io'}\n      security: []\n      x-op: 1\n"
+          "      parameters: [{$ref: '#/parameters/nowhere'}, {$ref: ''}]\n"
+          "      responses:\n"
+          "        '200': {description: ok, schema: {type: string}, examples: {application/json: j, text/csv: c}}\n"
+          "        '204': {description: none, examples: {application/json: j}}\n"
+          "        '404': {$ref: '#/responses/'}\n"
+          "        default: {description: error}\n"
+          "    put: {responses: {'200': {description: ok}}}\n"));
   const Json& get = out["paths"]["/a"]["get"];
   EXPECT_EQ(get["operationId"], "list");
   EXPECT_EQ(get["summary"], "S");
@@ -433,7 +454,8 @@ TEST(Upgrade, OperationFieldsAndReferences) {
   EXPECT_EQ(get["security"], Json::array());
   EXPECT_EQ(get["x-op"], 1);
   EXPECT_EQ(get["parameters"], Json::parse(R"([{"$ref":"#/components/parameters/nowhere"}])"));
-  EXPECT_EQ(get["responses"]["200"]["content"], Json::parse(R"({"application/xml":{"schema":{"type":"string"},"example":"j"},
+  EXPECT_EQ(get["responses"]["200"]["content"],
+            Json::parse(R"({"application/xml":{"schema":{"type":"string"},"example":"j"},
       "application/json":{"schema":{"type":"string"},"example":"j"}})"));
   EXPECT_EQ(get["responses"]["204"], Json::parse(R"({"description":"none"})"));
   EXPECT_EQ(get["responses"]["404"], Json::parse(R"({"$ref":"#/components/responses/"})"));
