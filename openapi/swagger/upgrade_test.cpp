@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <sstream>
 
 #include "openapi/swagger/upgrade_conformance.h"
@@ -292,6 +292,13 @@ TEST(Upgrade, PathsSortedWithExtensionsAndReferences) {
   EXPECT_EQ(Up(Doc("paths: {}\n"))["paths"], Json::object());
 }
 
+// `text` with its later lines indented to stand under an operation's key.
+std::string Indented(std::string text) {
+  for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+    text.insert(at + 1, 6, ' ');
+  return text;
+}
+
 // The request body of an operation from its body and form parameters, with the precedence
 // and media types of each.
 TEST(Upgrade, RequestBodies) {
@@ -325,8 +332,7 @@ TEST(Upgrade, RequestBodies) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Json out = Up(Doc(globals + "paths:\n  /a:\n    post:\n      " +
-                            std::regex_replace(c.operation, std::regex("\n"), "\n      ") +
+    const Json out = Up(Doc(globals + "paths:\n  /a:\n    post:\n      " + Indented(c.operation) +
                             "\n      responses: {'200': {description: ok}}\n"));
     EXPECT_EQ(out["paths"]["/a"]["post"]["requestBody"], Json::parse(c.body));
     EXPECT_FALSE(out["paths"]["/a"]["post"].contains("parameters"));
