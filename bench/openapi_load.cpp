@@ -19,9 +19,11 @@
 #include "bench/document.h"
 #include "bench/summary.h"
 #include "bench/yaml_block.h"
+#include "openapi/marshaller/populator.h"
 #include "openapi/marshaller/unmarshaller.h"
 #include "openapi/openapi/core/core.h"
 #include "openapi/openapi/openapi.h"
+#include "openapi/yml/config.h"
 #include "support/context.h"
 #include "support/yaml/yaml.h"
 
@@ -68,6 +70,35 @@ std::shared_ptr<openapi::openapi::OpenAPI> Load() {
   return loaded->first;
 }
 
+// Where one load's time goes: parsing, detecting the formatting, reading the core layer,
+// populating, and releasing the models and the tree (CPU milliseconds, the best of three).
+void PrintLoadSplit() {
+  namespace m = openapi::marshaller;
+  namespace rf = support::reflect;
+  double parse = 1e9, config = 1e9, read = 1e9, populate = 1e9, release = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    support::yaml::NodePtr tree;
+    parse = std::min(parse, bench::BestCpuSeconds([&] { tree = *support::yaml::Parse(Text()); }, 1));
+    auto doc = std::make_shared<openapi::openapi::OpenAPI>();
+    doc->InitCache();
+    config = std::min(config, bench::BestCpuSeconds([&] {
+      doc->GetCore()->SetConfig(openapi::yml::GetConfigFromDoc(Text(), tree));
+    }, 1));
+    read = std::min(read, bench::BestCpuSeconds([&] {
+      if (!m::UnmarshalCore(support::Context(), "", tree, *doc->GetCore())) std::abort();
+    }, 1));
+    populate = std::min(populate, bench::BestCpuSeconds([&] {
+      if (m::PopulateWithContext(rf::AnyRef::Of(*doc->GetCore()), rf::AnyRef::Of(*doc), nullptr)) std::abort();
+    }, 1));
+    release = std::min(release, bench::BestCpuSeconds([&] {
+      doc.reset();
+      tree.reset();
+    }, 1));
+  }
+  std::printf("of a load (ms): parse %.1f, formatting %.1f, core read %.1f, populate %.1f, release %.1f\n", parse * 1e3,
+              config * 1e3, read * 1e3, populate * 1e3, release * 1e3);
+}
+
 void Parse(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(support::yaml::Parse(Text()));
 }
@@ -77,6 +108,11 @@ void CoreRead(benchmark::State& state) {
   for (auto _ : state) ReadCore();
 }
 BENCHMARK(CoreRead)->Unit(benchmark::kMillisecond);
+
+void LoadSkippingValidation(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(Load());
+}
+BENCHMARK(LoadSkippingValidation)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -129,5 +165,6 @@ int main(int argc, char** argv) {
   std::printf("load %.1f ms, validate %.1f ms\n", load * 1e3, validate * 1e3);
   std::printf("ratio load/parse: %.2f (target at most 3)\n", load / parse);
   std::printf("ratio validate/parse: %.2f\n", validate / parse);
+  PrintLoadSplit();
   return rc;
 }
