@@ -7,7 +7,7 @@
 // document written as YAML block text, read by the YAML parser, and the core read of that tree.
 // Then `ratio load/parse` (the whole document loaded into both layers, without validation;
 // target at most 3) and `ratio validate/parse` (whole-document validation of the loaded
-// document), against the same JSON parse.
+// document), against the same JSON parse; last, where one load's time goes, phase by phase.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,13 +17,12 @@
 #include <string>
 
 #include "bench/document.h"
+#include "bench/load_split.h"
 #include "bench/summary.h"
 #include "bench/yaml_block.h"
-#include "openapi/marshaller/populator.h"
 #include "openapi/marshaller/unmarshaller.h"
 #include "openapi/openapi/core/core.h"
 #include "openapi/openapi/openapi.h"
-#include "openapi/yml/config.h"
 #include "support/context.h"
 #include "support/yaml/yaml.h"
 
@@ -68,35 +67,6 @@ std::shared_ptr<openapi::openapi::OpenAPI> Load() {
   auto loaded = openapi::openapi::UnmarshalBytes(ctx, Text(), skip);
   if (!loaded) std::abort();
   return loaded->first;
-}
-
-// Where one load's time goes: parsing, detecting the formatting, reading the core layer,
-// populating, and releasing the models and the tree (CPU milliseconds, the best of three).
-void PrintLoadSplit() {
-  namespace m = openapi::marshaller;
-  namespace rf = support::reflect;
-  double parse = 1e9, config = 1e9, read = 1e9, populate = 1e9, release = 1e9;
-  for (int i = 0; i < 3; ++i) {
-    support::yaml::NodePtr tree;
-    parse = std::min(parse, bench::BestCpuSeconds([&] { tree = *support::yaml::Parse(Text()); }, 1));
-    auto doc = std::make_shared<openapi::openapi::OpenAPI>();
-    doc->InitCache();
-    config = std::min(config, bench::BestCpuSeconds([&] {
-      doc->GetCore()->SetConfig(openapi::yml::GetConfigFromDoc(Text(), tree));
-    }, 1));
-    read = std::min(read, bench::BestCpuSeconds([&] {
-      if (!m::UnmarshalCore(support::Context(), "", tree, *doc->GetCore())) std::abort();
-    }, 1));
-    populate = std::min(populate, bench::BestCpuSeconds([&] {
-      if (m::PopulateWithContext(rf::AnyRef::Of(*doc->GetCore()), rf::AnyRef::Of(*doc), nullptr)) std::abort();
-    }, 1));
-    release = std::min(release, bench::BestCpuSeconds([&] {
-      doc.reset();
-      tree.reset();
-    }, 1));
-  }
-  std::printf("of a load (ms): parse %.1f, formatting %.1f, core read %.1f, populate %.1f, release %.1f\n", parse * 1e3,
-              config * 1e3, read * 1e3, populate * 1e3, release * 1e3);
 }
 
 void Parse(benchmark::State& state) {
@@ -165,6 +135,10 @@ int main(int argc, char** argv) {
   std::printf("load %.1f ms, validate %.1f ms\n", load * 1e3, validate * 1e3);
   std::printf("ratio load/parse: %.2f (target at most 3)\n", load / parse);
   std::printf("ratio validate/parse: %.2f\n", validate / parse);
-  PrintLoadSplit();
+  bench::PrintLoadSplit("document", Text(), 3, true, [] {
+    auto doc = std::make_shared<openapi::openapi::OpenAPI>();
+    doc->InitCache();
+    return doc;
+  });
   return rc;
 }
