@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "bench/load_split.h"
 #include "bench/summary.h"
 #include "bench/swagger_documents.h"
 #include "bench/yaml_block.h"
+#include "bench/load_split.h"  // after the list and table headers it builds on
 #include "openapi/marshaller/populator.h"
 #include "openapi/marshaller/unmarshaller.h"
 #include "openapi/swagger/swagger.h"
