@@ -21,6 +21,7 @@
 #include "bench/summary.h"
 #include "bench/swagger_documents.h"
 #include "bench/yaml_block.h"
+#include "bench/load_split.h"  // after the list and table headers it builds on
 #include "openapi/marshaller/populator.h"
 #include "openapi/marshaller/unmarshaller.h"
 #include "openapi/swagger/swagger.h"
@@ -54,36 +55,6 @@ void Load(const std::string& text) {
   auto loaded = openapi::swagger::Unmarshal(support::Context(), in);
   if (!loaded) std::abort();
   benchmark::DoNotOptimize(loaded);
-}
-
-// Where one load's time goes: parsing, detecting the formatting, reading the core layer,
-// populating, validating, and releasing the models and the tree (CPU microseconds, the best of
-// many runs each).
-void PrintSplit(const Document& d) {
-  namespace m = openapi::marshaller;
-  namespace rf = support::reflect;
-  double parse = 1e9, config = 1e9, read = 1e9, populate = 1e9, validate = 1e9, release = 1e9;
-  for (int i = 0; i < 200; ++i) {
-    support::yaml::NodePtr tree;
-    parse = std::min(parse, bench::BestCpuSeconds([&] { tree = *support::yaml::Parse(d.text); }, 1));
-    auto doc = std::make_shared<openapi::swagger::Swagger>();
-    config = std::min(config, bench::BestCpuSeconds([&] {
-      doc->GetCore()->SetConfig(openapi::yml::GetConfigFromDoc(d.text, tree));
-    }, 1));
-    read = std::min(read, bench::BestCpuSeconds([&] {
-      if (!m::UnmarshalCore(support::Context(), "", tree, *doc->GetCore())) std::abort();
-    }, 1));
-    populate = std::min(populate, bench::BestCpuSeconds([&] {
-      if (m::PopulateWithContext(rf::AnyRef::Of(*doc->GetCore()), rf::AnyRef::Of(*doc), nullptr)) std::abort();
-    }, 1));
-    validate = std::min(validate, bench::BestCpuSeconds([&] { benchmark::DoNotOptimize(doc->Validate(support::Context())); }, 1));
-    release = std::min(release, bench::BestCpuSeconds([&] {
-      doc.reset();
-      tree.reset();
-    }, 1));
-  }
-  std::printf("%s: of a load (us): parse %.1f, formatting %.1f, core read %.1f, populate %.1f, validate %.1f, release %.1f\n",
-              d.name.c_str(), parse * 1e6, config * 1e6, read * 1e6, populate * 1e6, validate * 1e6, release * 1e6);
 }
 
 }  // namespace
@@ -128,6 +99,7 @@ int main(int argc, char** argv) {
     std::printf("%s: ratio swagger-load/parse (as YAML block text): %.2f\n", d.name.c_str(), load / parse);
   }
   for (const auto& d : docs)
-    if (d.name == "json/petstore.json" || d.name == "yaml/petstore.yaml") PrintSplit(d);
+    if (d.name == "json/petstore.json" || d.name == "yaml/petstore.yaml")
+      bench::PrintLoadSplit(d.name, d.text, 200, false, [] { return std::make_shared<openapi::swagger::Swagger>(); });
   return rc;
 }

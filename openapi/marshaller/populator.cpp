@@ -363,7 +363,9 @@ Error PopulateModel(AnyRef source, AnyRef target, PopulationContext* ctx, bool f
     if (f.has && !f.has(base + f.offset)) {
       // An absent property node held by reference empties its twin, as an absent one held
       // by value does; other empty references leave the twin alone.
-      if (f.node && !f.direct && !fresh) counterpart.Reset();
+      // (A reference that is already empty needs no reset: wide records have many.)
+      if (f.node && !f.direct && !fresh && !(counterpart.Kind() == Kind::Optional && counterpart.IsNil()))
+        counterpart.Reset();
       continue;
     }
     if (f.embedded) {
