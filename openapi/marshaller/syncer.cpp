@@ -659,6 +659,10 @@ Result<NodePtr> SyncArraySlice(const Context& ctx, AnyRef source, bool plain, An
     return existing[i];
   };
   std::vector<NodePtr> roots(n);
+  // Where each source element's target comes from: a position of the target list, or none
+  // (a new instance).
+  constexpr std::size_t kNew = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> from(n, kNew);
   // First the elements that have a node of their own, by identity.
   for (std::size_t j = 0; j < n; ++j) {
     roots[j] = SourceRoot(source.Index(j));
@@ -666,27 +670,37 @@ Result<NodePtr> SyncArraySlice(const Context& ctx, AnyRef source, bool plain, An
     std::optional<std::size_t> at = by_node.Find(roots[j].get());
     if (!at || target_taken[*at]) continue;
     target_taken[*at] = 1;
-    slots[j] = list.Index(*at).Copy();
+    from[j] = *at;
     nodes[j] = take_node(*at);
     paired[j] = 1;
   }
   // Then the others, by position, where that position is still free.
+  bool in_place = n == old;
   for (std::size_t j = 0; j < n; ++j) {
-    if (paired[j]) continue;
-    if (!roots[j] && j < old && !target_taken[j]) {
-      target_taken[j] = 1;
-      slots[j] = list.Index(j).Copy();
-    } else {
-      slots[j] = elem_type.Kind() == Kind::Optional ? AnyValue::Zero(elem_type) : CreateInstance(elem_type);
+    if (!paired[j]) {
+      if (!roots[j] && j < old && !target_taken[j]) {
+        target_taken[j] = 1;
+        from[j] = j;
+      }
+      nodes[j] = take_node(j);
     }
-    nodes[j] = take_node(j);
+    in_place = in_place && from[j] == j;
+  }
+  // Every element paired with the target element at its own position (the usual sync of an
+  // unreordered list): the elements are synced where they are, without copies.
+  if (!in_place) {
+    for (std::size_t j = 0; j < n; ++j) {
+      if (from[j] != kNew) slots[j] = list.Index(from[j]).Copy();
+      else slots[j] = elem_type.Kind() == Kind::Optional ? AnyValue::Zero(elem_type) : CreateInstance(elem_type);
+    }
   }
   std::vector<NodePtr> out;
   std::vector<std::size_t> kept;
   out.reserve(n);
+  kept.reserve(n);
   NodeSet placed;
   for (std::size_t j = 0; j < n; ++j) {
-    Result<NodePtr> r = SyncAny(ctx, source.Index(j), slots[j].Ref(), nodes[j], false, {});
+    Result<NodePtr> r = SyncAny(ctx, source.Index(j), in_place ? list.Index(j) : slots[j].Ref(), nodes[j], false, {});
     if (!r) return r;
     if (!*r) continue;  // an absent element is dropped
     NodePtr node = *r;
@@ -694,10 +708,14 @@ Result<NodePtr> SyncArraySlice(const Context& ctx, AnyRef source, bool plain, An
     out.push_back(std::move(node));
     kept.push_back(j);
   }
-  if (Error err = list.Resize(0)) return Fail(err);
-  for (std::size_t j : kept) {
-    AnyRef slot = list.Append();
-    if (Error err = slot.Set(slots[j])) return Fail(err);
+  if (in_place && kept.size() < n)
+    for (std::size_t j : kept) slots[j] = list.Index(j).Copy();
+  if (!in_place || kept.size() < n) {
+    if (Error err = list.Resize(0)) return Fail(err);
+    for (std::size_t j : kept) {
+      AnyRef slot = list.Append();
+      if (Error err = slot.Set(slots[j])) return Fail(err);
+    }
   }
   return yml::CreateOrUpdateSliceNode(ctx, std::move(out), value_node);
 }
@@ -712,35 +730,49 @@ Error SyncSequencedMap(const Context& ctx, const SeqMap::Ops& ops, void* view, A
   const TypeInfo* key_type = ops.GetKeyType(view);
   const TypeInfo* value_type = ops.GetValueType(view);
   if (!key_type || !value_type) return Errorf("not implemented");
+  const bool in_place = ops.SlotUntyped && key_type->Kind() == Kind::String;
   bool had_entries = false;
   std::vector<std::string> seen;  // the keys stored, each once
   Error failure;
   auto entry = [&](AnyRef key, AnyRef value) -> bool {
     had_entries = true;
     std::string text = utils::AnyToString(key);
-    AnyValue k = key.Copy();
-    if (&key.Type() != key_type) {
-      AnyValue converted = AnyValue::Zero(*key_type);
-      if (key_type->Kind() == Kind::String && !converted.Ref().SetText(text)) k = std::move(converted);
+    // A map keyed by text is synced in its own slot (made, holding a zero value, for a new
+    // key); others through a copy of the value that is stored back.
+    const std::int64_t len = in_place ? ops.Len(view) : 0;
+    AnyRef slot = in_place ? ops.SlotUntyped(view, text) : AnyRef();
+    AnyValue k, work;
+    if (!slot.Valid()) {
+      k = key.Copy();
+      if (&key.Type() != key_type) {
+        AnyValue converted = AnyValue::Zero(*key_type);
+        if (key_type->Kind() == Kind::String && !converted.Ref().SetText(text)) k = std::move(converted);
+      }
+      auto [current, found] = ops.GetAny(view, k);
+      work = found ? std::move(current) : AnyValue::Zero(*value_type);
+      slot = work.Ref();
     }
-    auto [current, found] = ops.GetAny(view, k);
-    AnyValue work = found ? std::move(current) : AnyValue::Zero(*value_type);
     Entry e = mapping.Find(text);
     MergeGuard merged;
-    Result<NodePtr> r = SyncAny(ctx, value, work.Ref(), merged.Begin(e, work.Ref()), false, text);
+    Result<NodePtr> r = SyncAny(ctx, value, slot, merged.Begin(e, slot), false, text);
     if (!r) {
+      // A key made for this value goes again: a failed sync adds no entry.
+      if (in_place && ops.Len(view) > len) {
+        AnyValue made = AnyValue::Zero(*key_type);
+        if (!made.Ref().SetText(text)) ops.DeleteAny(view, made);
+      }
       failure = r.error();
       return false;
     }
     if (!*r) return true;  // an absent value: the key goes below
-    const NodePtr node = merged.End(*r, value, work.Ref());
+    const NodePtr node = merged.End(*r, value, slot);
     NodePtr key_node = KeyNode(ctx, text, e.own ? e.key : nullptr);
     mapping.Put(text, key_node, node);
     if (e.found && !e.own)
-      if (AnyRef p = Pointee(work.Ref()); p.Valid() && p.Kind() == Kind::Record)
-        if (NodePtr* k_slot = p.FieldByName("KeyNode").As<NodePtr>(); k_slot && PropertyValueNode(work.Ref()))
+      if (AnyRef p = Pointee(slot); p.Valid() && p.Kind() == Kind::Record)
+        if (NodePtr* k_slot = p.FieldByName("KeyNode").As<NodePtr>(); k_slot && PropertyValueNode(slot))
           *k_slot = key_node;
-    ops.SetAny(view, k, work);
+    if (!work.Empty()) ops.SetAny(view, k, work);
     seen.push_back(std::move(text));
     return true;
   };
