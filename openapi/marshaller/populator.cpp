@@ -135,7 +135,7 @@ Error PopulateSequencedMap(AnyRef source, void* target, const SeqMap::Ops& ops, 
         return false;
       }
       const std::int64_t before = ops.Len(target);
-      AnyRef slot = ops.SlotUntyped(target, key.Text());
+      AnyRef slot = ops.SlotUntyped(target, key.Text(), static_cast<std::size_t>(-1));
       if (!slot.Valid()) {
         in_place = false;
         return false;

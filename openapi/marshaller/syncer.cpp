@@ -740,7 +740,8 @@ Error SyncSequencedMap(const Context& ctx, const SeqMap::Ops& ops, void* view, A
     // A map keyed by text is synced in its own slot (made, holding a zero value, for a new
     // key); others through a copy of the value that is stored back.
     const std::int64_t len = in_place ? ops.Len(view) : 0;
-    AnyRef slot = in_place ? ops.SlotUntyped(view, text) : AnyRef();
+    // The source is walked in entry order, which is usually the target's.
+    AnyRef slot = in_place ? ops.SlotUntyped(view, text, seen.size()) : AnyRef();
     AnyValue k, work;
     if (!slot.Valid()) {
       k = key.Copy();
@@ -892,6 +893,10 @@ Result<NodePtr> SyncChanges(const Context& ctx, AnyRef source, AnyRef target, co
   const Plan& plan = PlanOf(s.Type(), t.Type());
   char* sb = static_cast<char*>(s.Address());
   char* tb = static_cast<char*>(t.Address());
+  // Both records were last touched long ago and a wide one spans many cache lines: ask for
+  // all of them at once, so that they arrive together instead of one miss per field.
+  for (std::size_t line = 0; line < s.Type().Size(); line += 64) __builtin_prefetch(sb + line);
+  for (std::size_t line = 0; line < t.Type().Size(); line += 64) __builtin_prefetch(tb + line);
   MappingEditor mapping(ctx, value_node);
   bool valid = true;
   for (const Plan::Field& f : plan.fields) {
