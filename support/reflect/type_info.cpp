@@ -1,6 +1,5 @@
 // Descriptions: annotations, the builder, records and the built-in scalar types.
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -8,6 +7,7 @@
 #include <mutex>
 #include <new>
 
+#include "support/heap.h"
 #include "support/reflect/reflect.h"
 
 namespace support::reflect {
@@ -284,19 +284,11 @@ void* CarveBytes(std::size_t bytes) {
   return p;
 }
 
-// Every so many values released, a large block of the heap is asked for and given back: glibc's
-// allocator keeps the small blocks freed with the values' members (texts, lists, tables)
-// unmerged until such a request comes, and releasing a large model would otherwise leave them
-// all to be merged when a carving block is freed, long after they left the cache.
-constexpr unsigned kReleaseBatch = 1024;
-
+// The members of carved values (texts, lists, tables) go back to the heap in batches
+// (support/heap.h), not all at once when a carving block is freed.
 void ReleaseCarved(void* p) noexcept {
   Drop(reinterpret_cast<CarveBlock*>(reinterpret_cast<std::uintptr_t>(p) & ~(kCarveBlock - 1)));
-  thread_local unsigned released = 0;
-  if (++released % kReleaseBatch == 0) {
-    void* volatile large = std::malloc(4096);  // volatile: the pair must not be optimized away
-    std::free(large);
-  }
+  CountReleased();
 }
 
 void SharedAdopt(const SharedShape& shape, void* sp, void* elem, void (*destroy)(void*)) {
