@@ -315,6 +315,11 @@ void Map<K, V>::DeleteAny(const support::reflect::AnyValue& key) {
 }
 
 template <class K, class V>
+bool Map<K, V>::RenameAny(const support::reflect::AnyValue& from, const support::reflect::AnyValue& to) {
+  return detail::Matches<K>(from) && detail::Matches<K>(to) && Rename(detail::Held<K>(from), detail::Held<K>(to));
+}
+
+template <class K, class V>
 support::Error Map<K, V>::SetUntyped(const support::reflect::AnyValue& key, const support::reflect::AnyValue& value) {
   if (!detail::Matches<K>(key)) return detail::Mismatch("key", detail::TypeNameOf<K>(), key);
   if (!detail::Matches<V>(value)) return detail::Mismatch("value", detail::TypeNameOf<V>(), value);

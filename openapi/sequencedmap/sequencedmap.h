@@ -254,6 +254,18 @@ class Map {
     if (pos != l_.end()) l_.erase(pos);
   }
 
+  // Gives the entry of `from` the key `to`, keeping its value and its place; false, with
+  // nothing changed, when there is no such entry or `to` is another entry's key already.
+  bool Rename(const K& from, K to) {
+    auto it = m_.find(from);
+    if (it == m_.end()) return false;
+    ElementType* e = it->second;
+    if (!m_.try_emplace(to, e).second) return false;
+    m_.erase(from);  // by key: the insertion may have moved the old index entry
+    e->Key = std::move(to);
+    return true;
+  }
+
   // --- lookups
 
   std::pair<V, bool> Get(const K& key) const {
@@ -286,6 +298,7 @@ class Map {
   void SetAny(const support::reflect::AnyValue& key, const support::reflect::AnyValue& value);
   void AddAny(const support::reflect::AnyValue& key, const support::reflect::AnyValue& value);
   void DeleteAny(const support::reflect::AnyValue& key);
+  bool RenameAny(const support::reflect::AnyValue& from, const support::reflect::AnyValue& to);
   support::Error SetUntyped(const support::reflect::AnyValue& key, const support::reflect::AnyValue& value);
   interfaces::AnyKeyIterator KeysAny() const;
   interfaces::AnyPairIterator AllUntyped() const;

@@ -130,6 +130,9 @@ struct SequencedMapInterface {
     bool (*WalkRefs)(const void* self, AnyRefPairConsumer consumer) = nullptr;
     support::reflect::AnyRef (*SlotUntyped)(void* self, std::string_view key, std::size_t hint) = nullptr;
     void (*Reserve)(void* self, std::size_t n) = nullptr;  // room for n entries in all
+    // Gives an entry another key in its place (false when `from` is absent or `to` taken);
+    // null where the type cannot.
+    bool (*RenameAny)(void* self, const AnyValue& from, const AnyValue& to) = nullptr;
   };
 
   template <class T>
@@ -164,6 +167,7 @@ struct SequencedMapInterface {
         WalkRefsOf<T>(),
         SlotOf<T>(),
         ReserveOf<T>(),
+        RenameOf<T>(),
     };
   }
 
@@ -180,6 +184,14 @@ struct SequencedMapInterface {
   static constexpr auto ReserveOf() -> void (*)(void*, std::size_t) {
     if constexpr (requires(T& t, std::size_t n) { t.Reserve(n); }) {
       return [](void* s, std::size_t n) { static_cast<T*>(s)->Reserve(n); };
+    } else {
+      return nullptr;
+    }
+  }
+  template <class T>
+  static constexpr auto RenameOf() -> bool (*)(void*, const AnyValue&, const AnyValue&) {
+    if constexpr (requires(T& t, const AnyValue& a) { { t.RenameAny(a, a) } -> std::same_as<bool>; }) {
+      return [](void* s, const AnyValue& from, const AnyValue& to) { return static_cast<T*>(s)->RenameAny(from, to); };
     } else {
       return nullptr;
     }

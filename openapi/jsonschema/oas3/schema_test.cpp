@@ -132,13 +132,13 @@ anyOf: [true]
     (void)item.Match(m);
     return true;
   });
-  const std::vector<std::string> want = {"schema ",
+  const std::vector<std::string> want = {"schema /",
                                          "schema /anyOf/0",
                                          "discriminator /discriminator",
                                          "extensions /discriminator",
                                          "schema /properties/name",
                                          "extensions /properties/name",
-                                         "extensions "};
+                                         "extensions /"};
   EXPECT_EQ(seen, want);
 
   int items = 0;
