@@ -720,6 +720,10 @@ Result<NodePtr> SyncArraySlice(const Context& ctx, AnyRef source, bool plain, An
     return existing[i];
   };
   std::vector<NodePtr> roots(n);
+  // Where each source element's target comes from: a position of the target list, or none
+  // (a new instance).
+  constexpr std::size_t kNew = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> from(n, kNew);
   // First the elements that have a node of their own, by identity.
   for (std::size_t j = 0; j < n; ++j) {
     roots[j] = SourceRoot(source.Index(j));
@@ -727,27 +731,37 @@ Result<NodePtr> SyncArraySlice(const Context& ctx, AnyRef source, bool plain, An
     std::optional<std::size_t> at = by_node.Find(roots[j].get());
     if (!at || target_taken[*at]) continue;
     target_taken[*at] = 1;
-    slots[j] = list.Index(*at).Copy();
+    from[j] = *at;
     nodes[j] = take_node(*at);
     paired[j] = 1;
   }
   // Then the others, by position, where that position is still free.
+  bool in_place = n == old;
   for (std::size_t j = 0; j < n; ++j) {
-    if (paired[j]) continue;
-    if (!roots[j] && j < old && !target_taken[j]) {
-      target_taken[j] = 1;
-      slots[j] = list.Index(j).Copy();
-    } else {
-      slots[j] = elem_type.Kind() == Kind::Optional ? AnyValue::Zero(elem_type) : CreateInstance(elem_type);
+    if (!paired[j]) {
+      if (!roots[j] && j < old && !target_taken[j]) {
+        target_taken[j] = 1;
+        from[j] = j;
+      }
+      nodes[j] = take_node(j);
     }
-    nodes[j] = take_node(j);
+    in_place = in_place && from[j] == j;
+  }
+  // Every element paired with the target element at its own position (the usual sync of an
+  // unreordered list): the elements are synced where they are, without copies.
+  if (!in_place) {
+    for (std::size_t j = 0; j < n; ++j) {
+      if (from[j] != kNew) slots[j] = list.Index(from[j]).Copy();
+      else slots[j] = elem_type.Kind() == Kind::Optional ? AnyValue::Zero(elem_type) : CreateInstance(elem_type);
+    }
   }
   std::vector<NodePtr> out;
   std::vector<std::size_t> kept;
   out.reserve(n);
+  kept.reserve(n);
   NodeSet placed;
   for (std::size_t j = 0; j < n; ++j) {
-    Result<NodePtr> r = SyncAny(ctx, source.Index(j), slots[j].Ref(), nodes[j], false, {});
+    Result<NodePtr> r = SyncAny(ctx, source.Index(j), in_place ? list.Index(j) : slots[j].Ref(), nodes[j], false, {});
     if (!r) return r;
     if (!*r) continue;  // an absent element is dropped
     NodePtr node = *r;
@@ -755,10 +769,14 @@ Result<NodePtr> SyncArraySlice(const Context& ctx, AnyRef source, bool plain, An
     out.push_back(std::move(node));
     kept.push_back(j);
   }
-  if (Error err = list.Resize(0)) return Fail(err);
-  for (std::size_t j : kept) {
-    AnyRef slot = list.Append();
-    if (Error err = slot.Set(slots[j])) return Fail(err);
+  if (in_place && kept.size() < n)
+    for (std::size_t j : kept) slots[j] = list.Index(j).Copy();
+  if (!in_place || kept.size() < n) {
+    if (Error err = list.Resize(0)) return Fail(err);
+    for (std::size_t j : kept) {
+      AnyRef slot = list.Append();
+      if (Error err = slot.Set(slots[j])) return Fail(err);
+    }
   }
   return yml::CreateOrUpdateSliceNode(ctx, std::move(out), other_kind ? nullptr : value_node);
 }
@@ -773,6 +791,7 @@ Error SyncSequencedMap(const Context& ctx, const SeqMap::Ops& ops, void* view, A
   const TypeInfo* key_type = ops.GetKeyType(view);
   const TypeInfo* value_type = ops.GetValueType(view);
   if (!key_type || !value_type) return Errorf("not implemented");
+  const bool in_place = ops.SlotUntyped && key_type->Kind() == Kind::String;
   bool had_entries = false;
   std::vector<std::string> seen;  // the keys stored, each once
   Error failure;
@@ -791,43 +810,61 @@ Error SyncSequencedMap(const Context& ctx, const SeqMap::Ops& ops, void* view, A
   auto entry = [&](AnyRef key, AnyRef value) -> bool {
     had_entries = true;
     std::string text = utils::AnyToString(key);
-    AnyValue k = key.Copy();
-    if (&key.Type() != key_type) {
-      AnyValue converted = AnyValue::Zero(*key_type);
-      if (key_type->Kind() == Kind::String && !converted.Ref().SetText(text)) k = std::move(converted);
+    // An entry the target has already, in a map keyed by text, is synced in its own slot;
+    // others (new keys, which may be entries renamed) through a copy of the value that is
+    // stored back.
+    AnyRef slot;
+    if (in_place) {
+      const std::int64_t len = ops.Len(view);
+      // The source is walked in entry order, which is usually the target's.
+      slot = ops.SlotUntyped(view, text, seen.size());
+      if (slot.Valid() && ops.Len(view) > len) {
+        AnyValue made = AnyValue::Zero(*key_type);
+        if (!made.Ref().SetText(text)) ops.DeleteAny(view, made);
+        slot = AnyRef();
+      }
     }
-    auto [current, found] = ops.GetAny(view, k);
-    Entry e = mapping.Find(text);
-    // A new key whose value still stands in the mapping under a key that the source no longer
-    // has is that entry renamed: it keeps its pair, its nodes and its place, and only the key
-    // text changes.
+    AnyValue k, work;
     std::optional<std::size_t> renamed_at;
     AnyValue old_key;
-    if (!found && !e.found)
-      if (NodePtr root = SourceRoot(value))
-        if ((renamed_at = mapping.ClaimPairOfValue(root.get(), [&](const std::string& t) { return !in_source(t); }))) {
-          e = mapping.PairAt(*renamed_at);
-          const std::string old_text = e.key->Value;
-          ops.KeysAny(view)([&](const AnyValue& tk) {
-            if (utils::AnyToString(tk.Ref()) != old_text) return true;
-            old_key = tk;
-            return false;
-          });
-          if (!old_key.Empty()) {
-            auto got = ops.GetAny(view, old_key);
-            current = std::move(got.first);
-            found = got.second;
+    Entry e = mapping.Find(text);
+    if (!slot.Valid()) {
+      k = key.Copy();
+      if (&key.Type() != key_type) {
+        AnyValue converted = AnyValue::Zero(*key_type);
+        if (key_type->Kind() == Kind::String && !converted.Ref().SetText(text)) k = std::move(converted);
+      }
+      auto [current, found] = ops.GetAny(view, k);
+      // A new key whose value still stands in the mapping under a key that the source no longer
+      // has is that entry renamed: it keeps its pair, its nodes and its place, and only the key
+      // text changes.
+      if (!found && !e.found)
+        if (NodePtr root = SourceRoot(value))
+          if ((renamed_at = mapping.ClaimPairOfValue(root.get(), [&](const std::string& t) { return !in_source(t); }))) {
+            e = mapping.PairAt(*renamed_at);
+            const std::string old_text = e.key->Value;
+            ops.KeysAny(view)([&](const AnyValue& tk) {
+              if (utils::AnyToString(tk.Ref()) != old_text) return true;
+              old_key = tk;
+              return false;
+            });
+            if (!old_key.Empty()) {
+              auto got = ops.GetAny(view, old_key);
+              current = std::move(got.first);
+              found = got.second;
+            }
           }
-        }
-    AnyValue work = found ? std::move(current) : AnyValue::Zero(*value_type);
+      work = found ? std::move(current) : AnyValue::Zero(*value_type);
+      slot = work.Ref();
+    }
     MergeGuard merged;
-    Result<NodePtr> r = SyncAny(ctx, value, work.Ref(), merged.Begin(e, work.Ref()), false, text);
+    Result<NodePtr> r = SyncAny(ctx, value, slot, merged.Begin(e, slot), false, text);
     if (!r) {
       failure = r.error();
       return false;
     }
     if (!*r) return true;  // an absent value: the key goes below
-    const NodePtr node = merged.End(*r, value, work.Ref());
+    const NodePtr node = merged.End(*r, value, slot);
     if (renamed_at) {
       mapping.Rekey(*renamed_at, text);
       e = mapping.PairAt(*renamed_at);
@@ -838,10 +875,10 @@ Error SyncSequencedMap(const Context& ctx, const SeqMap::Ops& ops, void* view, A
     NodePtr key_node = KeyNode(ctx, text, e.own ? e.key : nullptr);
     mapping.Put(text, key_node, node);
     if (e.found && !e.own)
-      if (AnyRef p = Pointee(work.Ref()); p.Valid() && p.Kind() == Kind::Record)
-        if (NodePtr* k_slot = p.FieldByName("KeyNode").As<NodePtr>(); k_slot && PropertyValueNode(work.Ref()))
+      if (AnyRef p = Pointee(slot); p.Valid() && p.Kind() == Kind::Record)
+        if (NodePtr* k_slot = p.FieldByName("KeyNode").As<NodePtr>(); k_slot && PropertyValueNode(slot))
           *k_slot = key_node;
-    ops.SetAny(view, k, work);
+    if (!work.Empty()) ops.SetAny(view, k, work);
     seen.push_back(std::move(text));
     return true;
   };
@@ -1001,6 +1038,10 @@ Result<NodePtr> SyncChanges(const Context& ctx, AnyRef source, AnyRef target, co
   const Plan& plan = PlanOf(s.Type(), t.Type());
   char* sb = static_cast<char*>(s.Address());
   char* tb = static_cast<char*>(t.Address());
+  // Both records were last touched long ago and a wide one spans many cache lines: ask for
+  // all of them at once, so that they arrive together instead of one miss per field.
+  for (std::size_t line = 0; line < s.Type().Size(); line += 64) __builtin_prefetch(sb + line);
+  for (std::size_t line = 0; line < t.Type().Size(); line += 64) __builtin_prefetch(tb + line);
   MappingEditor mapping(ctx, value_node);
   bool valid = true;
   for (const Plan::Field& f : plan.fields) {

@@ -395,6 +395,15 @@ TEST(Syncing, Failures) {
   EXPECT_EQ(r.error().Message(), "SyncValue expected target to be struct, got slice");
   EXPECT_EQ(m::SyncValue(support::Context(), rf::AnyRef::Of(info), rf::AnyRef(), nullptr, false).error().Message(),
             "SyncValue expected target to be a pointer, got invalid");
+  // A map value that cannot be synced leaves no entry behind, new or old.
+  openapi::sequencedmap::Map<tm::VariableName, std::string> texts;
+  texts.Set(tm::VariableName("a"), "x");
+  openapi::sequencedmap::Map<std::string, std::shared_ptr<tm::core::MediaType>> media;
+  media.Init();
+  r = m::SyncValue(support::Context(), rf::AnyRef::Of(texts), rf::AnyRef::Of(media), nullptr, false);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().Message(), "SyncValue expected target to be string, got struct");
+  EXPECT_EQ(media.Len(), 0);
   // An empty source empties the target and gives no node.
   std::shared_ptr<std::string> absent;
   std::string text = "x";

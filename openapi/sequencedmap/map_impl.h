@@ -349,10 +349,14 @@ bool Map<K, V>::WalkRefs(interfaces::AnyRefPairConsumer consumer) const {
 }
 
 template <class K, class V>
-support::reflect::AnyRef Map<K, V>::SlotUntyped(std::string_view key) {
+support::reflect::AnyRef Map<K, V>::SlotUntyped(std::string_view key, std::size_t hint) {
   if constexpr (std::is_same_v<V, support::reflect::AnyValue> || !std::is_constructible_v<K, std::string_view>) {
     return {};
   } else {
+    // Keys are distinct: an entry at the hinted place with the key is the one the index holds.
+    if constexpr (std::is_convertible_v<const K&, std::string_view>)
+      if (hint < l_.size() && l_[hint] && std::string_view(l_[hint]->Key) == key)
+        return support::reflect::AnyRef::Of(l_[hint]->Value);
     init_ = true;
     K k(key);
     auto [it, inserted] = m_.try_emplace(k, nullptr);

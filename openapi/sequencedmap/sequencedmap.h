@@ -308,8 +308,9 @@ class Map {
   bool WalkRefs(interfaces::AnyRefPairConsumer consumer) const;
   // The value of the entry whose key is made from `key` (a new entry with the zero value last
   // when there is none, as `Set` places it); invalid when K is not made from text or the
-  // values are untyped values.
-  support::reflect::AnyRef SlotUntyped(std::string_view key);
+  // values are untyped values. `hint` is where the entry is expected in entry order: a caller
+  // walking another map in the same order finds each entry there without the index.
+  support::reflect::AnyRef SlotUntyped(std::string_view key, std::size_t hint = static_cast<std::size_t>(-1));
   // Makes room for `n` entries in all, so that filling the map does not grow it step by step.
   void Reserve(std::size_t n) {
     m_.reserve(n);
