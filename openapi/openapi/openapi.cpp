@@ -41,7 +41,7 @@ const version::Version& MaximumSupportedVersion() {
 std::vector<std::shared_ptr<Server>> OpenAPI::GetServers() const {
   if (!Servers.empty()) return Servers;
   auto server = std::make_shared<Server>();
-  server->URL = "/";
+  server->URL.push_back('/');  // (an assignment from a literal trips a false -Wrestrict in GCC 12)
   return {server};
 }
 
