@@ -19,6 +19,19 @@ void DebugLog(const support::Context& ctx, std::string_view message, std::vector
   if (const support::slog::Logger* log = ctx.Value(LoggerContextKey)) log->Debug(ctx, message, std::move(attrs));
 }
 
+support::Error TooManyHops(const std::string& ref) {
+  return support::Errorf("reference chain is longer than %d hops at %s", kMaxReferenceHops, ref);
+}
+
+std::string JoinChain(const std::vector<std::string>& chain) {
+  std::string out;
+  for (const std::string& key : chain) {
+    if (!out.empty()) out += " -> ";
+    out += key;
+  }
+  return out;
+}
+
 std::shared_ptr<system::VirtualFS> DefaultVirtualFS() {
   static const auto fs = std::make_shared<system::FileSystem>();
   return fs;

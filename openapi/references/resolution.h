@@ -81,6 +81,21 @@ struct ResolveOutcome {
   support::Error Err;
 };
 
+// What resolving a reference through its holder gives: the findings of the target(s) read
+// and one error (empty on success).
+struct Outcome {
+  std::vector<support::Error> Findings;
+  support::Error Err;
+};
+
+// The most references one resolution follows in a chain: a chain of distinct documents can be
+// endless (a server that makes up documents), so it ends with an error instead.
+inline constexpr int kMaxReferenceHops = 1000;
+support::Error TooManyHops(const std::string& ref);
+
+// "a -> b -> c".
+std::string JoinChain(const std::vector<std::string>& chain);
+
 // Debug lines of the resolution (such as the base a document's `$self` sets) go to the logger
 // stored in the context under this key, when there is one.
 inline constexpr support::ContextKey<support::slog::Logger> LoggerContextKey{"references.logger"};
