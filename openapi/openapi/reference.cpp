@@ -191,6 +191,7 @@ typename Reference<T, C>::Hop Reference<T, C>::resolve(const support::Context& c
   }
   auto out = references::Resolve<Self>(ctx, *Reference, references::Unmarshal<Self>(&Self::unmarshalTarget), o);
   if (out.Err) return Hop{nullptr, nullptr, std::move(out.Findings), std::move(out.Err)};
+  if (!out.Built) out.Result->Object = references::Borrowed(out.Result->Object.get());
   referenceResolutionCache = out.Result;
   validationErrsCache = jsonschema::oas3::FindingsList(out.Findings);
   return split(referenceResolutionCache, std::move(out.Findings));

@@ -80,6 +80,7 @@ Caches CachesOf(const rf::AnyValue& root) {
 }
 
 struct Step {
+  bool Built = false;
   rf::AnyValue Object;
   rf::AnyValue Document;
   std::vector<support::Error> Findings;
@@ -100,6 +101,7 @@ Step Unmarshal(const support::Context& ctx, const ErasedTarget& target, const su
   if (u.Object.IsNil() && null_is_error)
     return Fail(support::Errorf("nil %s returned from unmarshaler", target.Name), std::move(u.Findings));
   Step s;
+  s.Built = true;
   s.Object = std::move(u.Object);
   s.Findings = std::move(u.Findings);
   return s;
@@ -196,6 +198,7 @@ ErasedOutcome Done(Step s, std::string path, std::string key, rf::AnyValue docum
     return out;
   }
   out.Found = true;
+  out.Built = s.Built;
   out.Object = std::move(s.Object);
   out.AbsoluteDocumentPath = std::move(path);
   out.AbsoluteReference = Reference(std::move(key));

@@ -49,16 +49,16 @@ namespace openapi::references {
 
 struct ResolveOptions {
   // The root document (a borrowed pointer to a model): its caches serve the resolution.
-  support::reflect::AnyValue RootDocument;
+  support::reflect::AnyValue RootDocument{};
   // Location (file path or URL) of the document that holds the reference; empty means ".".
-  std::string TargetLocation;
+  std::string TargetLocation{};
   // The in-memory document that holds the reference (a model or a YAML node tree).
-  support::reflect::AnyValue TargetDocument;
+  support::reflect::AnyValue TargetDocument{};
   bool DisableExternalRefs = false;
   // Null: the operating system's file system, regular files only.
-  std::shared_ptr<system::VirtualFS> VirtualFS;
+  std::shared_ptr<system::VirtualFS> VirtualFS{};
   // Null: the process's default client.
-  std::shared_ptr<system::Client> HTTPClient;
+  std::shared_ptr<system::Client> HTTPClient{};
   bool SkipValidation = false;
 };
 
@@ -74,11 +74,17 @@ using Unmarshal = std::function<Unmarshaled<T>(const support::Context&, const su
 
 // The result (null on failure), the unmarshaller's findings (also beside an error) and the
 // error.
+//
+// `Built` tells whether this call built the object. An object not built here lives in the
+// target document's tree or in the root document's caches; holders that keep the result next
+// to that document (a wrapper's or schema's stored result) keep it through a non-owning
+// handle, so that references that lead round in a circle never keep each other alive.
 template <class T>
 struct ResolveOutcome {
   std::shared_ptr<ResolveResult<T>> Result;
   std::vector<support::Error> Findings;
   support::Error Err;
+  bool Built = false;
 };
 
 // What resolving a reference through its holder gives: the findings of the target(s) read
@@ -119,6 +125,7 @@ struct ErasedTarget {
 };
 struct ErasedOutcome {
   bool Found = false;
+  bool Built = false;
   support::reflect::AnyValue Object;
   std::string AbsoluteDocumentPath;
   Reference AbsoluteReference;
@@ -169,6 +176,7 @@ ResolveOutcome<T> Resolve(const support::Context& ctx, const Reference& ref, con
   out.Findings = std::move(e.Findings);
   out.Err = std::move(e.Err);
   if (out.Err || !e.Found) return out;
+  out.Built = e.Built;
   out.Result = std::make_shared<ResolveResult<T>>();
   if (const auto* p = e.Object.As<std::shared_ptr<T>>()) out.Result->Object = *p;
   out.Result->AbsoluteDocumentPath = std::move(e.AbsoluteDocumentPath);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <span>
@@ -133,6 +134,51 @@ support::Result<std::unique_ptr<fs::File>> FolderFS::Open(std::string_view path)
   auto file = files_.Open(real);
   if (!file) return std::unexpected(file.error());
   return file;
+}
+
+namespace {
+class MemoryFile final : public fs::File {
+ public:
+  MemoryFile(std::string name, std::shared_ptr<const std::string> data) : name_(std::move(name)), data_(std::move(data)) {}
+  support::Result<std::size_t> Read(std::span<char> buf) override {
+    const std::size_t n = std::min(buf.size(), data_->size() - pos_);
+    std::copy_n(data_->data() + pos_, n, buf.data());
+    pos_ += n;
+    return n;
+  }
+  support::Result<fs::FileInfo> Stat() override {
+    fs::FileInfo info;
+    info.Name = fs::Base(name_);
+    info.Size = static_cast<std::int64_t>(data_->size());
+    info.Mode = 0644;
+    return info;
+  }
+  const std::string& Name() const override { return name_; }
+
+ private:
+  std::string name_;
+  std::shared_ptr<const std::string> data_;
+  std::size_t pos_ = 0;
+};
+}  // namespace
+
+void MemoryFS::Add(std::string path, std::string content) {
+  std::lock_guard<std::mutex> lock(mu_);
+  files_[std::move(path)] = std::make_shared<const std::string>(std::move(content));
+}
+
+support::Result<std::unique_ptr<fs::File>> MemoryFS::Open(std::string_view path) {
+  std::lock_guard<std::mutex> lock(mu_);
+  ++opens_[std::string(path)];
+  auto it = files_.find(path);
+  if (it == files_.end()) return std::unexpected(fs::MakePathError("open", std::string(path), ENOENT));
+  return std::unique_ptr<fs::File>(new MemoryFile(std::string(path), it->second));
+}
+
+int MemoryFS::Opens(std::string_view path) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = opens_.find(path);
+  return it == opens_.end() ? 0 : it->second;
 }
 
 support::Result<std::string> ReadAllLimited(fs::File& file, std::int64_t limit) {

@@ -29,7 +29,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -112,6 +114,20 @@ class FolderFS final : public VirtualFS {
  private:
   std::string folder_;
   FileSystem files_;
+};
+
+// Files held in memory by path (exactly as given, no cleaning): documents not on disk, such
+// as unsaved editor buffers, and tests. Counts the opens of each path.
+class MemoryFS final : public VirtualFS {
+ public:
+  void Add(std::string path, std::string content);
+  support::Result<std::unique_ptr<support::fs::File>> Open(std::string_view path) override;
+  int Opens(std::string_view path) const;
+
+ private:
+  mutable std::mutex mu_;
+  std::map<std::string, std::shared_ptr<const std::string>, std::less<>> files_;
+  std::map<std::string, int, std::less<>> opens_;
 };
 
 // Reads a file to its end; more than `limit` bytes fail with "<name>: file is larger than <n>

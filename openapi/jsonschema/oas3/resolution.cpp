@@ -30,7 +30,7 @@ references::Unmarshaled<JSONSchemaR> unmarshalTarget(const support::Context& ctx
 
 StrategyOutcome resolveGeneric(const support::Context& ctx, const Reference& ref, const ResolveOptions& opts) {
   auto out = references::Resolve<JSONSchemaR>(ctx, ref, references::Unmarshal<JSONSchemaR>(&unmarshalTarget), opts);
-  return {std::move(out.Result), std::move(out.Findings), std::move(out.Err)};
+  return {std::move(out.Result), std::move(out.Findings), std::move(out.Err), out.Built};
 }
 
 std::string getEffectiveBaseURI(const JSONSchemaR* value, const ResolveOptions& opts) {
@@ -97,7 +97,10 @@ std::optional<SchemaResolveResult> tryResolveViaRegistry(const support::Context&
   auto target = navigateJSONPointer(ctx, references::Borrowed(s), pointer);
   if (!target || !*target) return std::nullopt;
   SchemaResolveResult r = found(s, location, location + "#" + pointer);
-  r.Object = std::move(*target);
+  // A schema of the registered tree is held without owning it; one read from a node on the
+  // way belongs to the result.
+  JSONSchemaRef t = std::move(*target);
+  r.Object = t.use_count() != 1 ? references::Borrowed(t.get()) : std::move(t);
   return r;
 }
 
@@ -186,6 +189,7 @@ JSONSchemaR::StepResult JSONSchemaR::resolve(const support::Context& ctx, std::v
     return {{}, std::move(out.Findings), std::move(out.Err)};
   }
 
+  if (!out.Built) out.Result->Object = references::Borrowed(out.Result->Object.get());
   JSONSchemaR* target = out.Result->Object.get();
   std::string location = out.Result->AbsoluteDocumentPath;
   if (target && !target->IsBool() && target->Left && target->Left->ID && !target->Left->ID->empty())

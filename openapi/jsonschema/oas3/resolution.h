@@ -61,10 +61,13 @@ std::optional<SchemaResolveResult> tryResolveViaRegistry(const support::Context&
                                                          const std::string& base);
 
 // The strategies chosen by the reference's form.
+// `Built`: the result already holds its target as it should (it made it, or holds it without
+// owning it); otherwise it is held through a non-owning handle (see `references::ResolveOutcome`).
 struct StrategyOutcome {
   std::shared_ptr<SchemaResolveResult> Result;
   std::vector<support::Error> Findings;
   support::Error Err;
+  bool Built = false;
 };
 StrategyOutcome resolveDefsReference(const support::Context& ctx, JSONSchema<Referenceable>* value,
                                      const references::Reference& ref, const references::ResolveOptions& opts);

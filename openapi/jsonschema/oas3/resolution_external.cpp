@@ -42,8 +42,9 @@ std::string UnescapeToken(std::string_view token) {
 
 bool HasID(const JSONSchemaR* v) { return v && !v->IsBool() && v->Left && v->Left->ID && !v->Left->ID->empty(); }
 
+// The strategies here settle how their result holds its target themselves.
 StrategyOutcome Found(std::shared_ptr<SchemaResolveResult> result, std::vector<support::Error> findings = {}) {
-  return {std::move(result), std::move(findings), {}};
+  return {std::move(result), std::move(findings), {}, true};
 }
 StrategyOutcome Failed(support::Error err, std::vector<support::Error> findings = {}) {
   return {nullptr, std::move(findings), std::move(err)};
@@ -108,7 +109,7 @@ std::shared_ptr<SchemaResolveResult> tryResolveLocalDefs(JSONSchemaR* value, con
   JSONSchemaRef def = schema.Defs->GetOrZero(name);
   if (!def) return nullptr;
   auto out = std::make_shared<SchemaResolveResult>();
-  out->Object = std::move(def);
+  out->Object = references::Borrowed(def.get());
   out->AbsoluteDocumentPath = !schema.effectiveBaseURI.empty() ? schema.effectiveBaseURI : *schema.ID;
   out->AbsoluteReference = Reference(BuildAbsoluteReference(out->AbsoluteDocumentPath, pointer));
   return out;
@@ -169,8 +170,8 @@ StrategyOutcome resolveExternalAnchorReference(const support::Context& ctx, JSON
     return Failed(support::Errorf("anchor not found in external document: %s#%s", references::GetURI(ref), anchor),
                   std::move(doc.Findings));
   auto out = std::make_shared<SchemaResolveResult>();
-  // The anchored schema lives in the loaded tree, which the root's result keeps alive.
-  out->Object = std::shared_ptr<JSONSchemaR>(doc.Result->Object, found);
+  // The anchored schema lives in the loaded tree, which the root document's cache keeps.
+  out->Object = references::Borrowed(found);
   out->AbsoluteDocumentPath = doc.Location;
   out->AbsoluteReference = Reference(doc.Location + "#" + anchor);
   out->ResolvedDocument = doc.Result->ResolvedDocument;
@@ -198,7 +199,9 @@ StrategyOutcome resolveExternalRefWithFragment(const support::Context& ctx, JSON
     t->Left->effectiveBaseURI = doc.Location;
   }
   auto out = std::make_shared<SchemaResolveResult>();
-  out->Object = std::move(t);
+  // Held by the loaded tree, which the root document's cache keeps; a target read from a
+  // node on the way is kept by the result.
+  out->Object = t.use_count() > 1 ? references::Borrowed(t.get()) : std::move(t);
   out->AbsoluteDocumentPath = doc.Location;
   out->AbsoluteReference = Reference(doc.Location + "#" + fragment);
   out->ResolvedDocument = doc.Result->ResolvedDocument;
