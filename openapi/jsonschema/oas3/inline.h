@@ -39,7 +39,7 @@ inline constexpr std::int64_t kDefaultInlineMaxSchemas = 200'000;
 inline constexpr int kMaxInlineDepth = 1000;
 
 struct InlineOptions {
-  references::ResolveOptions ResolveOptions;
+  references::ResolveOptions ResolveOptions{};
   bool RemoveUnusedDefs = false;
   // Zero or negative: the default.
   std::int64_t MaxCycles = 0;

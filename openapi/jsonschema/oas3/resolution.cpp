@@ -232,6 +232,20 @@ references::Outcome resolveJSONSchemaWithTracking(const support::Context& ctx, J
 }
 
 references::Outcome JSONSchemaR::Resolve(const support::Context& ctx, const ResolveOptions& opts) {
+  if (!IsReference()) return {};
+  if (resolvedSchemaCache) {
+    // The whole chain was followed before and ends at a schema: nothing to read, no cycle to
+    // meet; only the links are written again, as a walk of the chain would.
+    JSONSchemaR* cur = this;
+    for (int hops = 0; hops < references::kMaxReferenceHops && cur->IsReference() && cur->referenceResolutionCache; ++hops) {
+      JSONSchemaR* next = cur->referenceResolutionCache->Object.get();
+      if (!next || next->IsBool() || !next->Left) break;
+      Link(next, cur);
+      if (next == resolvedSchemaCache.Get()) break;
+      cur = next;
+    }
+    return {};
+  }
   ResolveOptions o = opts;
   if (o.TargetDocument.IsNil()) o.TargetDocument = o.RootDocument;
   o.SkipValidation = false;
