@@ -7,7 +7,9 @@
 
 #include "openapi/jsonschema/oas3/inline.h"
 #include "openapi/jsonschema/oas3/schema.h"
+#include "openapi/marshaller/load.h"
 #include "openapi/openapi/openapi.h"
+#include "openapi/system/system.h"
 
 namespace openapi::openapi {
 namespace {
@@ -96,29 +98,25 @@ TEST(InlineSchema, WhichLoopsCanEnd) {
   }
 }
 
-TEST(InlineSchema, KeptReferencesNeverShareADefinitionName) {
-  // The made-up name of the component loop would be "Tree", which the schema's own "$defs"
-  // already uses for another schema kept through its own loop.
-  InlineDoc d(R"(
-    Tree:
-      type: object
-      properties:
-        next: {$ref: '#/components/schemas/Tree'}
-        local: {$ref: '#/$defs/Tree'}
-      $defs:
-        Tree: {type: object, properties: {again: {$ref: '#/$defs/Tree'}}}
-)");
-  auto out = d.Inline("Tree");
+TEST(InlineSchema, KeptReferencesNeverTakeAnExistingDefinitionName) {
+  // The loop through tree.yaml would be kept as "tree_yaml", a name the schema's own "$defs"
+  // already gives another schema; that one must survive.
+  auto root = std::make_shared<oas3::JSONSchema<oas3::Referenceable>>();
+  ASSERT_TRUE(marshaller::UnmarshalBytes({}, "properties: {t: {$ref: 'tree.yaml'}}\n$defs: {tree_yaml: {type: string}}\n",
+                                         rf::AnyRef::Of(*root))
+                  .has_value());
+  auto fs = std::make_shared<system::MemoryFS>();
+  fs->Add("specs/tree.yaml", "type: object\nproperties: {next: {$ref: 'tree.yaml'}}\n");
+  oas3::InlineOptions o;
+  o.ResolveOptions = {.RootDocument = rf::AnyValue(root.get()), .TargetLocation = "specs/api.yaml", .VirtualFS = fs};
+  auto out = oas3::Inline({}, root, o);
   ASSERT_TRUE(out.has_value()) << out.error().Message();
-  EXPECT_EQ((*out)->GetRef(), "#/$defs/Tree_1");
   auto defs = (*out)->GetSchema()->Defs;
   ASSERT_NE(defs, nullptr);
-  ASSERT_TRUE(defs->Has("Tree") && defs->Has("Tree_1"));
-  auto component = defs->GetOrZero("Tree_1"), local = defs->GetOrZero("Tree");
-  EXPECT_EQ(Prop(component, "next")->GetRef(), "#/$defs/Tree_1");
-  EXPECT_EQ(Prop(component, "local")->GetRef(), "#/$defs/Tree");
-  EXPECT_EQ(Prop(local, "again")->GetRef(), "#/$defs/Tree");
-  EXPECT_EQ(Prop(local, "next"), nullptr);
+  EXPECT_EQ(std::string(defs->GetOrZero("tree_yaml")->GetSchema()->GetType().at(0)), "string");
+  ASSERT_TRUE(defs->Has("tree_yaml_1"));
+  EXPECT_EQ(Prop(defs->GetOrZero("tree_yaml_1"), "next")->GetRef(), "#/$defs/tree_yaml_1");
+  EXPECT_EQ(Prop(*out, "t")->GetRef(), "#/$defs/tree_yaml_1");
 }
 
 TEST(InlineSchema, VisitsCopiesAndCancellationAreBounded) {
@@ -150,7 +148,7 @@ TEST(InlineSchema, VisitsCopiesAndCancellationAreBounded) {
   };
   InlineDoc deep(doubling(40));
   const auto start = std::chrono::steady_clock::now();
-  auto out = deep.Inline("L0");
+  auto out = deep.Inline("L0", {.MaxCycles = 1'000'000});
   ASSERT_FALSE(out.has_value());
   EXPECT_TRUE(support::Is(out.error(), oas3::ErrInlineTimeout)) << out.error().Message();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
