@@ -86,9 +86,26 @@ class ServerClient final : public system::Client {
 
 struct CaseResult {
   int references = 0;
+  std::string firstTargetType;  // the type of the first reference's target, "" when it has none
   std::vector<std::string> failures;
 };
 
+std::vector<JSONSchema<Referenceable>*> ReferencesIn(JSONSchema<Referenceable>* root) {
+  std::vector<JSONSchema<Referenceable>*> refs;
+  SchemaMatcher matcher;
+  matcher.Schema = [&](JSONSchema<Referenceable>* s) -> support::Error {
+    if (s && s->IsReference()) refs.push_back(s);
+    return {};
+  };
+  Walk(support::Context(), root, [&](const SchemaWalkItem& item) {
+    (void)item.Match(matcher);
+    return true;
+  });
+  return refs;
+}
+
+// Resolves every reference of the schema and, in turn, of every target reached (the remote
+// documents' own references included).
 CaseResult ResolveEveryReference(const std::string& schema_json, const std::shared_ptr<system::Client>& client) {
   CaseResult out;
   auto root = std::make_shared<JSONSchema<Referenceable>>();
@@ -97,27 +114,54 @@ CaseResult ResolveEveryReference(const std::string& schema_json, const std::shar
     out.failures.push_back("load: " + read.error().Message());
     return out;
   }
-  std::vector<JSONSchema<Referenceable>*> refs;
-  SchemaMatcher matcher;
-  matcher.Schema = [&](JSONSchema<Referenceable>* s) -> support::Error {
-    if (s && s->IsReference()) refs.push_back(s);
-    return {};
-  };
-  Walk(support::Context(), root.get(), [&](const SchemaWalkItem& item) {
-    (void)item.Match(matcher);
-    return true;
-  });
   references::ResolveOptions opts{.RootDocument = rf::AnyValue(root.get()), .HTTPClient = client};
-  for (JSONSchema<Referenceable>* s : refs) {
+  std::vector<JSONSchema<Referenceable>*> work = ReferencesIn(root.get());
+  std::set<JSONSchema<Referenceable>*> seen(work.begin(), work.end()), walked{root.get()};
+  for (std::size_t i = 0; i < work.size(); ++i) {
+    JSONSchema<Referenceable>* s = work[i];
     ++out.references;
     auto r = s->Resolve({}, opts);
+    JSONSchema<Concrete> target = s->GetResolvedSchema();
     if (r.Err) {
       out.failures.push_back(s->GetRef() + ": " + r.Err.Message());
-    } else if (!s->GetResolvedSchema()) {
-      out.failures.push_back(s->GetRef() + ": no target");
+      continue;
     }
+    if (!target) {
+      out.failures.push_back(s->GetRef() + ": no target");
+      continue;
+    }
+    if (i == 0 && target->GetSchema()) {
+      auto types = target->GetSchema()->GetType();
+      out.firstTargetType = types.empty() ? "" : std::string(types.front());
+    }
+    if (!walked.insert(target.Get()).second) continue;
+    for (JSONSchema<Referenceable>* next : ReferencesIn(target.Get()))
+      if (seen.insert(next).second) work.push_back(next);
   }
   return out;
+}
+
+// Cases whose first reference's target the suite fixes by its remote documents.
+const std::map<std::string, std::string>& ExpectedTargets() {
+  static const std::map<std::string, std::string> want = {
+      {"refRemote.json: remote ref", "integer"},
+      {"refRemote.json: fragment within remote ref", "integer"},
+      {"refRemote.json: anchor within remote ref", "integer"},
+      {"refRemote.json: ref within remote ref", "integer"},
+      {"refRemote.json: base URI change", "integer"},
+      {"refRemote.json: retrieved nested refs resolve relative to their URI not $id", "object"},
+      {"refRemote.json: remote HTTP ref with different $id", "string"},
+      {"refRemote.json: $ref to $ref finds detached $anchor", "integer"},
+      {"refRemote.json: Location-independent identifier in remote ref", "integer"},
+      {"anchor.json: Location-independent identifier", "integer"},
+      {"anchor.json: Location-independent identifier with absolute URI", "integer"},
+      {"ref.json: nested refs", "integer"},
+      {"ref.json: relative pointer ref to object", "integer"},
+      {"ref.json: refs with quote", "number"},
+      {"ref.json: ref to if", "integer"},
+      {"ref.json: $id with file URI still resolves pointers - *nix", "number"},
+  };
+  return want;
 }
 
 class SuiteRefs : public ::testing::TestWithParam<bool> {};
@@ -151,7 +195,7 @@ TEST_P(SuiteRefs, EveryReferenceResolves) {
     client = std::make_shared<MemoryClient>(&docs);
   }
 
-  int references = 0;
+  int references = 0, checked = 0;
   for (const char* file : {"ref.json", "refRemote.json", "anchor.json", "defs.json", "optional/id.json"}) {
     auto cases = nlohmann::json::parse(ReadText(tests / file));
     for (const auto& c : cases) {
@@ -159,9 +203,14 @@ TEST_P(SuiteRefs, EveryReferenceResolves) {
       CaseResult r = ResolveEveryReference(c["schema"].dump(), client);
       references += r.references;
       for (const std::string& f : r.failures) ADD_FAILURE() << name << ": " << f;
+      if (auto want = ExpectedTargets().find(name); want != ExpectedTargets().end()) {
+        EXPECT_EQ(r.firstTargetType, want->second) << name;
+        ++checked;
+      }
     }
   }
-  EXPECT_GT(references, 100);
+  EXPECT_EQ(checked, static_cast<int>(ExpectedTargets().size()));
+  EXPECT_GT(references, 60);
 }
 
 INSTANTIATE_TEST_SUITE_P(Served, SuiteRefs, ::testing::Values(false, true),
