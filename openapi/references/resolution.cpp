@@ -32,6 +32,14 @@ std::string JoinChain(const std::vector<std::string>& chain) {
   return out;
 }
 
+rf::AnyRef DocumentRef(const rf::AnyValue& value) {
+  if (value.IsNil()) return {};
+  rf::AnyRef r = value.Ref();
+  while (r.Valid() && (r.Kind() == rf::Kind::Optional || r.Kind() == rf::Kind::Any) && !r.IsNil()) r = r.Elem();
+  if (!r.Valid() || r.Kind() == rf::Kind::Optional || r.Kind() == rf::Kind::Any) return {};
+  return r;
+}
+
 std::shared_ptr<system::VirtualFS> DefaultVirtualFS() {
   static const auto fs = std::make_shared<system::FileSystem>();
   return fs;
@@ -45,15 +53,6 @@ std::shared_ptr<system::Client> DefaultHTTPClient() {
 namespace detail {
 
 namespace {
-
-// The value an any-value refers to, through pointers and optionals.
-rf::AnyRef Deref(const rf::AnyValue& value) {
-  if (value.IsNil()) return {};
-  rf::AnyRef r = value.Ref();
-  while (r.Valid() && (r.Kind() == rf::Kind::Optional || r.Kind() == rf::Kind::Any) && !r.IsNil()) r = r.Elem();
-  if (!r.Valid() || r.Kind() == rf::Kind::Optional || r.Kind() == rf::Kind::Any) return {};
-  return r;
-}
 
 // The root document's cache operations.
 struct Caches {
@@ -74,7 +73,7 @@ struct Caches {
 };
 
 Caches CachesOf(const rf::AnyValue& root) {
-  rf::AnyRef r = Deref(root);
+  rf::AnyRef r = DocumentRef(root);
   if (!r.Valid()) return {};
   return Caches{r.Address(), r.Type().Ops<ResolutionTarget>(true)};
 }
@@ -116,7 +115,7 @@ Step resolveAgainstDocument(const support::Context& ctx, const ErasedTarget& tar
     s.Object = std::move(*object);
     return s;
   }
-  rf::AnyRef source = Deref(opts.TargetDocument);
+  rf::AnyRef source = DocumentRef(opts.TargetDocument);
   auto found = jsonpointer::GetTarget(source.Valid() ? source : opts.TargetDocument.Ref(),
                                       jsonpointer::JSONPointer(fragment), {jsonpointer::WithStructTags("key")});
   if (!found) return Fail(found.error());
@@ -223,7 +222,7 @@ std::string DescribeValue(const rf::AnyValue& value) {
     if (json::YAMLToJSONWithConfig(*node, "", 0, false, out)) return {};
     return out.str();
   }
-  rf::AnyRef r = Deref(value);
+  rf::AnyRef r = DocumentRef(value);
   if (!r.Valid()) return "null";
   if (const auto* ops = r.Type().Ops<marshaller::RootNodeAccessor>(true)) {
     support::yaml::NodePtr node = ops->GetRootNode(r.Address());

@@ -107,6 +107,10 @@ std::string JoinChain(const std::vector<std::string>& chain);
 inline constexpr support::ContextKey<support::slog::Logger> LoggerContextKey{"references.logger"};
 void DebugLog(const support::Context& ctx, std::string_view message, std::vector<support::slog::Attr> attrs = {});
 
+// The value a document handle refers to (through pointers, shared references and optionals);
+// invalid for an empty or null handle.
+support::reflect::AnyRef DocumentRef(const support::reflect::AnyValue& document);
+
 // The process's default file system and HTTP client for references.
 std::shared_ptr<system::VirtualFS> DefaultVirtualFS();
 std::shared_ptr<system::Client> DefaultHTTPClient();

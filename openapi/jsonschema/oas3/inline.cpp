@@ -368,12 +368,7 @@ support::Result<JSONSchemaRef> Inline(const support::Context& ctx, const JSONSch
   if (!schema->IsReference()) {
     // A schema found inside the root document becomes a reference to its own place, so that
     // a recursion back to it is recognised as a loop at the top.
-    rf::AnyRef root;
-    if (!options.ResolveOptions.RootDocument.IsNil()) {
-      root = options.ResolveOptions.RootDocument.Ref();
-      while (root.Valid() && (root.Kind() == rf::Kind::Optional || root.Kind() == rf::Kind::Any) && !root.IsNil())
-        root = root.Elem();
-    }
+    rf::AnyRef root = references::DocumentRef(options.ResolveOptions.RootDocument);
     const auto* roots = root.Valid() ? root.Type().Ops<marshaller::RootNodeAccessor>(true) : nullptr;
     support::yaml::NodePtr node = roots ? roots->GetRootNode(root.Address()) : nullptr;
     const auto* core = schema->GetCore();

@@ -18,28 +18,6 @@ namespace {
 
 constexpr std::string_view kDefsPrefix = "/$defs/";
 
-std::string UnescapeToken(std::string_view token) {
-  std::string out;
-  for (std::size_t i = 0; i < token.size(); ++i) {
-    if (token[i] == '~' && i + 1 < token.size() && token[i + 1] == '1') {
-      out += '/';
-      ++i;
-    } else {
-      out += token[i];
-    }
-  }
-  std::string done;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    if (out[i] == '~' && i + 1 < out.size() && out[i + 1] == '0') {
-      done += '~';
-      ++i;
-    } else {
-      done += out[i];
-    }
-  }
-  return done;
-}
-
 bool HasID(const JSONSchemaR* v) { return v && !v->IsBool() && v->Left && v->Left->ID && !v->Left->ID->empty(); }
 
 // The strategies here settle how their result holds its target themselves.
@@ -48,15 +26,6 @@ StrategyOutcome Found(std::shared_ptr<SchemaResolveResult> result, std::vector<s
 }
 StrategyOutcome Failed(support::Error err, std::vector<support::Error> findings = {}) {
   return {nullptr, std::move(findings), std::move(err)};
-}
-
-// The value an any-value refers to, through pointers and optionals.
-rf::AnyRef Deref(const rf::AnyValue& value) {
-  if (value.IsNil()) return {};
-  rf::AnyRef r = value.Ref();
-  while (r.Valid() && (r.Kind() == rf::Kind::Optional || r.Kind() == rf::Kind::Any) && !r.IsNil()) r = r.Elem();
-  if (!r.Valid() || r.Kind() == rf::Kind::Optional || r.Kind() == rf::Kind::Any) return {};
-  return r;
 }
 
 // Loads the whole document of `ref`, gives it a registry under its location and returns the
@@ -104,7 +73,7 @@ std::shared_ptr<SchemaResolveResult> tryResolveLocalDefs(JSONSchemaR* value, con
   if (pointer.size() <= 6 || pointer.rfind(kDefsPrefix, 0) != 0) return nullptr;
   const std::string_view rest = std::string_view(pointer).substr(kDefsPrefix.size());
   if (rest.find('/') != std::string_view::npos) return nullptr;
-  const std::string name = UnescapeToken(rest);
+  const std::string name = jsonpointer::detail::Unescape(rest);
   if (!schema.Defs) return nullptr;
   JSONSchemaRef def = schema.Defs->GetOrZero(name);
   if (!def) return nullptr;
@@ -117,7 +86,7 @@ std::shared_ptr<SchemaResolveResult> tryResolveLocalDefs(JSONSchemaR* value, con
 
 StrategyOutcome tryResolveDefsUsingJSONPointerNavigation(const support::Context& ctx, JSONSchemaR* value,
                                                          const Reference& ref, const ResolveOptions& opts) {
-  rf::AnyRef doc = Deref(opts.TargetDocument);
+  rf::AnyRef doc = references::DocumentRef(opts.TargetDocument);
   const auto* roots = doc.Valid() ? doc.Type().Ops<marshaller::RootNodeAccessor>(true) : nullptr;
   support::yaml::NodePtr root = roots ? roots->GetRootNode(doc.Address()) : nullptr;
   if (!root) return Failed(support::Errorf("definition not found: %s", std::string(ref)));
