@@ -117,7 +117,8 @@ void ResolveEvery(const Loaded& l) {
   openapi::references::ResolveOptions opts{.RootDocument = rf::AnyValue(l.doc.get()),
                                            .TargetLocation = "api/openapi.json",
                                            .VirtualFS = l.fs};
-  l.doc->Paths->All()([&](const std::string&, const std::shared_ptr<oa::PathItem>& item) {
+  l.doc->Paths->All()([&](const std::string&, const std::shared_ptr<oa::ReferencedPathItem>& ref) {
+    const std::shared_ptr<oa::PathItem> item = ref->GetObject();
     item->All()([&](const oa::HTTPMethod&, const std::shared_ptr<oa::Operation>& op) {
       for (const auto& param : op->Parameters)
         if (param->Resolve({}, opts).Err || !param->GetObject()) std::abort();

@@ -69,25 +69,23 @@ struct SchemaRegistryProvider {
     SchemaRegistry* (*GetSchemaRegistry)(void* self);
   };
   // The registry may come as a pointer or as a shared reference that its document keeps.
+  static SchemaRegistry* RawRegistry(SchemaRegistry* registry) { return registry; }
+  template <class P>
+    requires requires(const P& p) {
+      { p.get() } -> std::convertible_to<SchemaRegistry*>;
+    }
+  static SchemaRegistry* RawRegistry(const P& registry) {
+    return registry.get();
+  }
   template <class T>
   static constexpr bool OfferedBy = requires(T& t) {
     { t.GetDocumentBaseURI() } -> std::convertible_to<std::string>;
-  } && (requires(T& t) {
-    { t.GetSchemaRegistry() } -> std::convertible_to<SchemaRegistry*>;
-  } || requires(T& t) {
-    { t.GetSchemaRegistry().get() } -> std::convertible_to<SchemaRegistry*>;
-  });
+    { RawRegistry(t.GetSchemaRegistry()) } -> std::convertible_to<SchemaRegistry*>;
+  };
   template <class T>
   static constexpr Ops Make() {
     return {[](const void* s) -> std::string { return static_cast<const T*>(s)->GetDocumentBaseURI(); },
-            [](void* s) -> SchemaRegistry* {
-              if constexpr (requires(T& t) {
-                              { t.GetSchemaRegistry() } -> std::convertible_to<SchemaRegistry*>;
-                            })
-                return static_cast<T*>(s)->GetSchemaRegistry();
-              else
-                return static_cast<T*>(s)->GetSchemaRegistry().get();
-            }};
+            [](void* s) -> SchemaRegistry* { return RawRegistry(static_cast<T*>(s)->GetSchemaRegistry()); }};
   }
 };
 
