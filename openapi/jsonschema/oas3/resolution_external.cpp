@@ -6,6 +6,7 @@
 #include "openapi/jsonschema/oas3/resolution.h"
 #include "openapi/jsonschema/oas3/schema.h"
 #include "openapi/marshaller/core_model.h"
+#include "openapi/marshaller/model.h"
 
 namespace openapi::jsonschema::oas3 {
 
@@ -153,24 +154,39 @@ StrategyOutcome resolveExternalRefWithFragment(const support::Context& ctx, JSON
   Loaded doc = LoadDocument(ctx, ref, opts);
   if (doc.Err) return Failed(std::move(doc.Err), std::move(doc.Findings));
   const std::string fragment = references::GetJSONPointer(ref);
-  auto target = navigateJSONPointer(ctx, doc.Result->Object, fragment);
-  if (!target)
-    return Failed(support::Errorf("failed to navigate to fragment %s: %w", fragment, target.error()),
-                  std::move(doc.Findings));
-  if (!*target) return Failed(support::Errorf("fragment not found: %s", fragment), std::move(doc.Findings));
-  JSONSchemaRef t = std::move(*target);
-  if (!doc.Root->IsBool() && doc.Root->Left && !t->IsBool() && t->Left) {
-    // Ties the target to the loaded document: its references search there and resolve
-    // relative to its location.
-    doc.Root->GetSchemaRegistry();
-    t->schemaRegistry = doc.Root->schemaRegistry;
-    t->Left->owningDocument = rf::AnyValue(doc.Root);
-    t->Left->effectiveBaseURI = doc.Location;
+  // A target navigated once is kept in the root document's object cache, under the key the
+  // generic resolver would give it: the many references into one shared file build each
+  // target once.
+  const std::string key = BuildAbsoluteReference(doc.Result->AbsoluteDocumentPath, fragment);
+  rf::AnyRef root = references::DocumentRef(opts.RootDocument);
+  const auto* caches = root.Valid() ? root.Type().Ops<marshaller::ResolutionTarget>(true) : nullptr;
+  JSONSchemaRef t;
+  if (caches)
+    if (auto [cached, found] = caches->GetCachedReferencedObject(root.Address(), key); found)
+      if (const auto* p = cached.As<JSONSchemaRef>()) t = *p;
+  if (!t) {
+    auto target = navigateJSONPointer(ctx, doc.Result->Object, fragment);
+    if (!target)
+      return Failed(support::Errorf("failed to navigate to fragment %s: %w", fragment, target.error()),
+                    std::move(doc.Findings));
+    if (!*target) return Failed(support::Errorf("fragment not found: %s", fragment), std::move(doc.Findings));
+    t = std::move(*target);
+    if (!doc.Root->IsBool() && doc.Root->Left && !t->IsBool() && t->Left) {
+      // Ties the target to the loaded document: its references search there and resolve
+      // relative to its location.
+      doc.Root->GetSchemaRegistry();
+      t->schemaRegistry = doc.Root->schemaRegistry;
+      t->Left->owningDocument = rf::AnyValue(doc.Root);
+      t->Left->effectiveBaseURI = doc.Location;
+    }
+    if (caches) {
+      caches->InitCache(root.Address());
+      caches->StoreReferencedObjectInCache(root.Address(), key, rf::AnyValue(t));
+    }
   }
   auto out = std::make_shared<SchemaResolveResult>();
-  // Held by the loaded tree, which the root document's cache keeps; a target read from a
-  // node on the way is kept by the result.
-  out->Object = t.use_count() > 1 ? references::Borrowed(t.get()) : std::move(t);
+  // Held by the root document's cache (and the loaded tree).
+  out->Object = caches ? references::Borrowed(t.get()) : std::move(t);
   out->AbsoluteDocumentPath = doc.Location;
   out->AbsoluteReference = Reference(doc.Location + "#" + fragment);
   out->ResolvedDocument = doc.Result->ResolvedDocument;
