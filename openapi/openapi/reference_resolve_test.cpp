@@ -168,6 +168,45 @@ TEST(ReferenceResolve, FilesAreReadOnceAndTargetsShared) {
   EXPECT_EQ(refused.Err.Message(), "external reference not allowed");
 }
 
+// A schema and a parameter whose `$ref`s lead to one node of another file each get their own
+// target, in either order, and neither frees the other's (run under ASan).
+TEST(ReferenceResolve, TargetsOfDifferentKindsAtOnePlaceNeverDisplaceEachOther) {
+  constexpr std::string_view text = R"(openapi: 3.1.0
+info: {title: t, version: "1"}
+paths: {}
+components:
+  schemas:
+    Pet: {$ref: 'common.yaml#/components/schemas/Pet'}
+  parameters:
+    Pet: {$ref: 'common.yaml#/components/schemas/Pet'}
+)";
+  constexpr std::string_view common = R"(components:
+  schemas:
+    Pet: {name: pet, in: query, description: shared}
+)";
+  for (bool schema_first : {true, false}) {
+    SCOPED_TRACE(schema_first ? "schema first" : "parameter first");
+    ParamDoc f(text);
+    f.fs->Add("specs/common.yaml", std::string(common));
+    auto schema = f.doc->Components->Schemas->GetOrZero("Pet");
+    auto resolveSchema = [&] { return schema->Resolve({}, f.Options()); };
+    auto first = schema_first ? resolveSchema() : f.Resolve("Pet");
+    ASSERT_FALSE(first.Err) << first.Err.Message();
+    auto second = schema_first ? f.Resolve("Pet") : resolveSchema();
+    ASSERT_FALSE(second.Err) << second.Err.Message();
+    // Resolving again is served by the cache and still finds each its own kind.
+    ASSERT_FALSE(resolveSchema().Err);
+    ASSERT_FALSE(f.Resolve("Pet").Err);
+
+    auto target = schema->GetResolvedSchema();
+    ASSERT_TRUE(target && target->GetSchema());
+    EXPECT_EQ(target->GetSchema()->Description.value_or(""), "shared");
+    ASSERT_TRUE(f.Param("Pet")->GetObject());
+    EXPECT_EQ(f.Param("Pet")->GetObject()->Name, "pet");
+    EXPECT_EQ(f.fs->Opens("specs/common.yaml"), 1);
+  }
+}
+
 TEST(ReferenceResolve, WindowsStyleBaseJoinsWithBackslashes) {
   ParamDoc f;
   f.location = R"(C:\specs\api.yaml)";

@@ -59,13 +59,29 @@ struct Caches {
   void* self = nullptr;
   const ResolutionTarget::Ops* ops = nullptr;
   explicit operator bool() const { return self && ops; }
-  std::pair<rf::AnyValue, bool> Object(std::string_view key) const { return ops->GetCachedReferencedObject(self, key); }
+  std::pair<rf::AnyValue, bool> Object(const rf::TypeInfo& type, std::string_view key) const {
+    auto found = ops->GetCachedReferencedObject(self, TypedKey(type, key));
+    if (found.second && found.first.Type() != &type) return {};
+    return found;
+  }
   std::pair<marshaller::DocumentBytes, bool> Bytes(std::string_view key) const {
     return ops->GetCachedReferenceDocument(self, key);
   }
   std::pair<rf::AnyValue, bool> Tree(std::string_view key) const { return ops->GetCachedExternalDocument(self, key); }
   void Init() const { ops->InitCache(self); }
-  void StoreObject(std::string_view key, rf::AnyValue v) const { ops->StoreReferencedObjectInCache(self, key, std::move(v)); }
+  // Never replaces: an object stored may be borrowed by handles that rely on the cache.
+  rf::AnyValue KeepObject(const rf::TypeInfo& type, std::string_view key, rf::AnyValue v) const {
+    if (auto [cached, found] = Object(type, key); found) return cached;
+    Init();
+    ops->StoreReferencedObjectInCache(self, TypedKey(type, key), v);
+    return v;
+  }
+  static std::string TypedKey(const rf::TypeInfo& type, std::string_view key) {
+    std::string out = type.Name();
+    out += ' ';
+    out += key;
+    return out;
+  }
   void StoreBytes(std::string_view key, marshaller::DocumentBytes b) const {
     ops->StoreReferenceDocumentInCache(self, key, std::move(b));
   }
@@ -251,8 +267,8 @@ ErasedOutcome ResolveErased(const support::Context& ctx, const Reference& ref, c
   const std::string key = fragment.empty() ? location : location + "#" + fragment;
 
   auto hit = [&]() -> std::optional<rf::AnyValue> {
-    auto [cached, found] = caches.Object(key);
-    if (found && cached.Type() == target.Type) return cached;
+    auto [cached, found] = caches.Object(*target.Type, key);
+    if (found) return cached;
     return std::nullopt;
   };
 
@@ -264,8 +280,7 @@ ErasedOutcome ResolveErased(const support::Context& ctx, const Reference& ref, c
     }
     Step s = resolveAgainstDocument(ctx, target, fragment, in);
     if (s.Err) return Failed(std::move(s.Err), std::move(s.Findings));
-    caches.Init();
-    caches.StoreObject(key, s.Object);
+    caches.KeepObject(*target.Type, key, s.Object);
     return Done(std::move(s), base, key, in.TargetDocument);
   }
 
@@ -293,7 +308,7 @@ ErasedOutcome ResolveErased(const support::Context& ctx, const Reference& ref, c
       tree = tree_of();
     }
     if (s.Err) return Failed(std::move(s.Err), std::move(s.Findings));
-    caches.StoreObject(key, s.Object);
+    caches.KeepObject(*target.Type, key, s.Object);
     return Done(std::move(s), location, key, std::move(tree));
   }
   Step s;
@@ -308,12 +323,25 @@ ErasedOutcome ResolveErased(const support::Context& ctx, const Reference& ref, c
       return Failed(support::Errorf("unsupported reference type: %d", static_cast<int>(absolute->Classification->Type)));
   }
   if (s.Err) return Failed(std::move(s.Err), std::move(s.Findings));
-  caches.Init();
-  caches.StoreObject(key, s.Object);
+  caches.KeepObject(*target.Type, key, s.Object);
   rf::AnyValue document = std::move(s.Document);
   return Done(std::move(s), location, key, std::move(document));
 }
 
 }  // namespace detail
+
+std::pair<rf::AnyValue, bool> CachedReferencedObject(const rf::AnyValue& root, const rf::TypeInfo& type,
+                                                     std::string_view key) {
+  const detail::Caches caches = detail::CachesOf(root);
+  if (!caches) return {};
+  return caches.Object(type, key);
+}
+
+rf::AnyValue KeepReferencedObject(const rf::AnyValue& root, const rf::TypeInfo& type, std::string_view key,
+                                  rf::AnyValue value) {
+  const detail::Caches caches = detail::CachesOf(root);
+  if (!caches) return value;
+  return caches.KeepObject(type, key, std::move(value));
+}
 
 }  // namespace openapi::references

@@ -115,6 +115,21 @@ support::reflect::AnyRef DocumentRef(const support::reflect::AnyValue& document)
 std::shared_ptr<system::VirtualFS> DefaultVirtualFS();
 std::shared_ptr<system::Client> DefaultHTTPClient();
 
+// The root document's referenced-object cache, keyed by a target's absolute reference and its
+// type: wrappers of different kinds whose `$ref`s lead to one place each get their own entry.
+// An entry, once stored, is never replaced, so handles that borrow a cached object stay valid
+// as long as the root document lives.
+//
+// The cached object of `type` under `key`, if any.
+std::pair<support::reflect::AnyValue, bool> CachedReferencedObject(const support::reflect::AnyValue& root,
+                                                                   const support::reflect::TypeInfo& type,
+                                                                   std::string_view key);
+// Stores `value` (of `type`) unless the entry exists; the object the cache holds afterwards
+// (`value`, or the one stored before), or `value` itself when the root offers no caches.
+support::reflect::AnyValue KeepReferencedObject(const support::reflect::AnyValue& root,
+                                                const support::reflect::TypeInfo& type, std::string_view key,
+                                                support::reflect::AnyValue value);
+
 namespace detail {
 struct ErasedUnmarshaled {
   support::reflect::AnyValue Object;  // a std::shared_ptr<T>, empty when none was built

@@ -158,12 +158,13 @@ StrategyOutcome resolveExternalRefWithFragment(const support::Context& ctx, JSON
   // generic resolver would give it: the many references into one shared file build each
   // target once.
   const std::string key = BuildAbsoluteReference(doc.Result->AbsoluteDocumentPath, fragment);
-  rf::AnyRef root = references::DocumentRef(opts.RootDocument);
-  const auto* caches = root.Valid() ? root.Type().Ops<marshaller::ResolutionTarget>(true) : nullptr;
+  const rf::TypeInfo& type = rf::TypeOf<JSONSchemaRef>();
   JSONSchemaRef t;
-  if (caches)
-    if (auto [cached, found] = caches->GetCachedReferencedObject(root.Address(), key); found)
-      if (const auto* p = cached.As<JSONSchemaRef>()) t = *p;
+  if (auto [cached, found] = references::CachedReferencedObject(opts.RootDocument, type, key); found)
+    if (const auto* p = cached.As<JSONSchemaRef>()) t = *p;
+  // A target built here from a node of the loaded tree (not a schema of that tree) has no other
+  // owner than the cache, so the result owns it too.
+  bool owned = false;
   if (!t) {
     auto target = navigateJSONPointer(ctx, doc.Result->Object, fragment);
     if (!target)
@@ -171,6 +172,7 @@ StrategyOutcome resolveExternalRefWithFragment(const support::Context& ctx, JSON
                     std::move(doc.Findings));
     if (!*target) return Failed(support::Errorf("fragment not found: %s", fragment), std::move(doc.Findings));
     t = std::move(*target);
+    owned = t.use_count() == 1;
     if (!doc.Root->IsBool() && doc.Root->Left && !t->IsBool() && t->Left) {
       // Ties the target to the loaded document: its references search there and resolve
       // relative to its location.
@@ -179,14 +181,17 @@ StrategyOutcome resolveExternalRefWithFragment(const support::Context& ctx, JSON
       t->Left->owningDocument = rf::AnyValue(doc.Root);
       t->Left->effectiveBaseURI = doc.Location;
     }
-    if (caches) {
-      caches->InitCache(root.Address());
-      caches->StoreReferencedObjectInCache(root.Address(), key, rf::AnyValue(t));
+    rf::AnyValue kept = references::KeepReferencedObject(opts.RootDocument, type, key, rf::AnyValue(t));
+    if (const auto* p = kept.As<JSONSchemaRef>(); p && *p != t) {
+      // Stored by another resolution meanwhile: share that one.
+      t = *p;
+      owned = false;
+    } else if (!references::CachedReferencedObject(opts.RootDocument, type, key).second) {
+      owned = true;  // a root without caches keeps nothing
     }
   }
   auto out = std::make_shared<SchemaResolveResult>();
-  // Held by the root document's cache (and the loaded tree).
-  out->Object = caches ? references::Borrowed(t.get()) : std::move(t);
+  out->Object = owned ? std::move(t) : references::Borrowed(t.get());
   out->AbsoluteDocumentPath = doc.Location;
   out->AbsoluteReference = Reference(doc.Location + "#" + fragment);
   out->ResolvedDocument = doc.Result->ResolvedDocument;
