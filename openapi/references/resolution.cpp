@@ -186,7 +186,7 @@ Step resolveAgainstFilePath(const support::Context& ctx, const ErasedTarget& tar
   const std::shared_ptr<system::VirtualFS> fs = opts.VirtualFS ? opts.VirtualFS : DefaultVirtualFS();
   auto file = fs->Open(location);
   if (!file) return Fail(file.error());
-  auto bytes = system::ReadAllLimited(**file, system::kDefaultMaxDocumentBytes);
+  auto bytes = system::ReadAllLimited(**file, opts.MaxDocumentBytes);
   if (!bytes) return Fail(bytes.error());
   return resolveAgainstData(ctx, target, caches, location, std::move(*bytes), fragment, opts);
 }

@@ -57,6 +57,9 @@ struct ResolveOptions {
   bool DisableExternalRefs = false;
   // Null: the operating system's file system, regular files only.
   std::shared_ptr<system::VirtualFS> VirtualFS{};
+  // The largest referenced file read; a larger one fails with "<path>: file is larger than <n>
+  // bytes". (The operating system's file system also applies its own limit.)
+  std::int64_t MaxDocumentBytes = system::kDefaultMaxDocumentBytes;
   // Null: the process's default client.
   std::shared_ptr<system::Client> HTTPClient{};
   bool SkipValidation = false;

@@ -134,6 +134,24 @@ class RefTempDir : public ::testing::Test {
   std::string dir_;
 };
 
+// The size limit of the options holds for any file system, at the limit and one byte past it.
+TEST(GenericResolve, FilesPastTheOptionsLimitAreRefused) {
+  RootDoc r;
+  auto fs = std::make_shared<system::MemoryFS>();
+  const std::string text = "A: {x: 1}\n";
+  fs->Add("specs/exact.yaml", text);
+  fs->Add("specs/over.yaml", text + " ");
+  ResolveOptions opts = r.Options("specs/api.yaml");
+  opts.VirtualFS = fs;
+  opts.MaxDocumentBytes = static_cast<std::int64_t>(text.size());
+  auto exact = GetNode(opts, "exact.yaml#/A");
+  EXPECT_FALSE(exact.Err) << exact.Err.Message();
+  auto over = GetNode(opts, "over.yaml#/A");
+  ASSERT_TRUE(over.Err);
+  EXPECT_EQ(over.Err.Message(), "specs/over.yaml: file is larger than " + std::to_string(text.size()) + " bytes");
+  EXPECT_FALSE(over.Result);
+}
+
 TEST_F(RefTempDir, OnlyRegularFilesWithinTheLimitAreRead) {
   RootDoc r;
   ASSERT_EQ(mkfifo((dir_ + "/fifo.yaml").c_str(), 0600), 0);
