@@ -98,6 +98,8 @@ struct OpenAPI : marshaller::Model<core::OpenAPI> {
   std::vector<support::Error> Validate(const support::Context& ctx, std::span<const validation::Option> opts = {});
 };
 VANTOREL_DECLARE(OpenAPI);
+// The document owns the schema registry of the schemas that resolution reaches through it.
+support::reflect::Capabilities<jsonschema::oas3::SchemaRegistryProvider> VantorelCapabilities(const OpenAPI*);
 
 // The package's pattern tables: a server-variable placeholder (a name in braces, captured
 // without them) and a Windows drive-letter path (a letter, a colon and a backslash at the start).

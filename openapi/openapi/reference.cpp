@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
+#include "openapi/marshaller/load.h"
 #include "openapi/marshaller/populator.h"
+#include "openapi/openapi/openapi.h"
 #include "openapi/openapi/example.h"
 #include "openapi/openapi/header.h"
 #include "openapi/openapi/link.h"
@@ -77,6 +79,135 @@ std::shared_ptr<typename Reference<T, C>::ResolveResult> Reference<T, C>::GetRef
   ensureMutex();
   std::shared_lock<std::shared_mutex> lock(*cacheMutex.value);
   return referenceResolutionCache;
+}
+
+template <class T, class C>
+support::Result<std::shared_ptr<T>> Reference<T, C>::MustGetObject() const {
+  std::shared_ptr<T> object = GetObject();
+  if (!object && Reference) return std::unexpected(support::New("unresolved reference, resolve first"));
+  return object;
+}
+
+namespace {
+
+// The OpenAPI document an any-value holds (a pointer or a shared reference), or null.
+const OpenAPI* DocumentOf(const rf::AnyValue& value) {
+  if (const auto* p = value.As<OpenAPI*>()) return *p;
+  if (const auto* p = value.As<const OpenAPI*>()) return *p;
+  if (const auto* p = value.As<std::shared_ptr<OpenAPI>>()) return p->get();
+  return nullptr;
+}
+
+std::string ChainKey(const references::AbsoluteReferenceResult& abs, const references::Reference& ref) {
+  const std::string fragment = references::GetJSONPointer(ref);
+  return fragment.empty() ? abs.AbsoluteReference : abs.AbsoluteReference + "#" + fragment;
+}
+
+}  // namespace
+
+template <class T, class C>
+references::Outcome Reference<T, C>::Resolve(const support::Context& ctx, const references::ResolveOptions& opts) {
+  references::ResolveOptions o = opts;
+  if (o.TargetDocument.IsNil()) o.TargetDocument = o.RootDocument;
+  // Resolution through the wrapper always collects the findings of its targets.
+  o.SkipValidation = false;
+  std::vector<std::string> chain;
+  return resolveObjectWithTracking(ctx, chain, std::move(o));
+}
+
+template <class T, class C>
+references::Outcome Reference<T, C>::resolveObjectWithTracking(const support::Context& ctx,
+                                                              std::vector<std::string>& chain,
+                                                              references::ResolveOptions opts) {
+  // A loop, not recursion: a chain is as long as its documents make it, up to the hop bound.
+  Self* w = this;
+  for (int hops = 0; w && w->Reference; ++hops) {
+    if (hops >= references::kMaxReferenceHops) return {{}, references::TooManyHops(w->GetReference())};
+    auto abs = references::ResolveAbsoluteReference(*w->Reference, opts.TargetLocation);
+    if (!abs) return {{}, abs.error()};
+    std::string key = ChainKey(*abs, *w->Reference);
+    const bool repeated = std::find(chain.begin(), chain.end(), key) != chain.end();
+    chain.push_back(std::move(key));
+    if (repeated) {
+      w->ensureMutex();
+      {
+        std::unique_lock<std::shared_mutex> lock(*w->cacheMutex.value);
+        w->circularErrorFound = true;
+      }
+      return {{}, support::Errorf("circular reference detected: %s", references::JoinChain(chain))};
+    }
+    Hop hop = w->resolve(ctx, opts);
+    if (hop.Err) return {std::move(hop.Findings), std::move(hop.Err)};
+    if (hop.Object) return {std::move(hop.Findings), {}};
+    if (!hop.Next)
+      return {std::move(hop.Findings), support::Errorf("unable to resolve reference: %s", w->GetReference())};
+    hop.Next->parent = w;
+    hop.Next->topLevelParent = w->topLevelParent ? w->topLevelParent : w;
+    {
+      // The next `$ref` is relative to the document its wrapper was found in.
+      std::shared_lock<std::shared_mutex> lock(*w->cacheMutex.value);
+      opts.TargetLocation = w->referenceResolutionCache->AbsoluteDocumentPath;
+      opts.TargetDocument = w->referenceResolutionCache->ResolvedDocument;
+    }
+    w = hop.Next;
+  }
+  return {};
+}
+
+template <class T, class C>
+typename Reference<T, C>::Hop Reference<T, C>::resolve(const support::Context& ctx,
+                                                       const references::ResolveOptions& opts) {
+  if (!Reference) return Hop{Object, nullptr, {}, {}};
+  auto split = [](const std::shared_ptr<ResolveResult>& cached, std::vector<support::Error> findings) {
+    Hop hop;
+    hop.Findings = std::move(findings);
+    Self* target = cached->Object.get();
+    if (target && target->IsReference()) hop.Next = target;
+    else if (target) hop.Object = target->Object;
+    return hop;
+  };
+  auto copyFindings = [this] {
+    auto list = validationErrsCache.Get();
+    return std::vector<support::Error>(list.begin(), list.end());
+  };
+  ensureMutex();
+  {
+    std::shared_lock<std::shared_mutex> lock(*cacheMutex.value);
+    if (referenceResolutionCache) return split(referenceResolutionCache, copyFindings());
+  }
+  // Held for the whole hop, so that tasks resolving this wrapper at once read its target once.
+  std::unique_lock<std::shared_mutex> lock(*cacheMutex.value);
+  if (referenceResolutionCache) return split(referenceResolutionCache, copyFindings());
+  if (!DocumentOf(opts.RootDocument)) {
+    const std::string got = opts.RootDocument.IsNil() ? std::string("<nil>") : opts.RootDocument.Type()->Name();
+    return Hop{nullptr, nullptr, {}, support::Errorf("root document must be *OpenAPI, got %s", got)};
+  }
+  references::ResolveOptions o = opts;
+  if (const OpenAPI* doc = DocumentOf(opts.TargetDocument); doc && !doc->GetSelf().empty()) {
+    // `$self` names where the document lives: its relative references resolve from there,
+    // which can turn a local document's references into fetches.
+    o.TargetLocation = doc->GetSelf();
+    references::DebugLog(ctx, "resolving relative to $self", {{"base", o.TargetLocation}, {"ref", GetReference()}});
+  }
+  auto out = references::Resolve<Self>(ctx, *Reference, references::Unmarshal<Self>(&Self::unmarshalTarget), o);
+  if (out.Err) return Hop{nullptr, nullptr, std::move(out.Findings), std::move(out.Err)};
+  if (!out.Built) out.Result->Object = references::Borrowed(out.Result->Object.get());
+  referenceResolutionCache = out.Result;
+  validationErrsCache = jsonschema::oas3::FindingsList(out.Findings);
+  return split(referenceResolutionCache, std::move(out.Findings));
+}
+
+template <class T, class C>
+references::Unmarshaled<Reference<T, C>> Reference<T, C>::unmarshalTarget(const support::Context& ctx,
+                                                                          const support::yaml::NodePtr& node,
+                                                                          bool skip_validation) {
+  auto target = std::make_shared<Self>();
+  auto read = marshaller::UnmarshalNode(ctx, "reference", node, rf::AnyRef::Of(*target));
+  if (!read) return {nullptr, {}, read.error()};
+  references::Unmarshaled<Self> out;
+  out.Object = std::move(target);
+  if (!skip_validation) out.Findings = std::move(*read);
+  return out;
 }
 
 template <class T, class C>

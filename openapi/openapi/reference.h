@@ -38,6 +38,7 @@
 #include "openapi/openapi/core/reference.h"
 #include "openapi/openapi/fwd.h"
 #include "openapi/references/reference.h"
+#include "openapi/references/resolution.h"
 #include "openapi/references/resolve_result.h"
 #include "openapi/validation/options.h"
 #include "support/context.h"
@@ -105,6 +106,35 @@ struct Reference : marshaller::Model<core::Reference<C>> {
   bool IsResolved() const;
   // The stored result of this wrapper's own `$ref` (shared); null inline and while unresolved.
   std::shared_ptr<ResolveResult> GetReferenceResolutionInfo() const;
+  // `GetObject`, or the error "unresolved reference, resolve first" for a `$ref` wrapper
+  // without an object at the end of its chain.
+  support::Result<std::shared_ptr<T>> MustGetObject() const;
+
+  // Resolves the `$ref` and every `$ref` of the chain it leads into, each against the
+  // document its wrapper was found in; the findings are those of the last hop. The root
+  // document must be the OpenAPI document. A target document whose `$self` is set makes that
+  // the base of its relative references. Errors: those of the resolver (unchanged),
+  // "circular reference detected: <chain>", "unable to resolve reference: <ref>", and a chain
+  // of more than `references::kMaxReferenceHops` hops.
+  //
+  //   auto out = param->Resolve(ctx, {.RootDocument = rf::AnyValue(doc.get()),
+  //                                   .TargetLocation = "specs/openapi.yaml"});
+  //   if (out.Err) ...; param->GetObject();
+  references::Outcome Resolve(const support::Context& ctx, const references::ResolveOptions& opts);
+
+  // One hop: the inline object at its end, or the next wrapper of the chain.
+  struct Hop {
+    std::shared_ptr<T> Object;
+    Self* Next = nullptr;
+    std::vector<support::Error> Findings;
+    support::Error Err;
+  };
+  Hop resolve(const support::Context& ctx, const references::ResolveOptions& opts);
+  references::Outcome resolveObjectWithTracking(const support::Context& ctx, std::vector<std::string>& chain,
+                                                references::ResolveOptions opts);
+  // Reads the node a `$ref` leads to into a new wrapper of this kind.
+  static references::Unmarshaled<Self> unmarshalTarget(const support::Context& ctx, const support::yaml::NodePtr& node,
+                                                        bool skip_validation);
 
   // The model layer's filling hook: `source` is the core reference twin (by value, reference
   // or shared reference).

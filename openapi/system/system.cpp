@@ -1,19 +1,228 @@
 #include "openapi/system/system.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <span>
+#include <utility>
+
+#include "support/format.h"
+#include "support/http/http.h"
+
 namespace openapi::system {
 
-support::Result<std::unique_ptr<support::fs::File>> FileSystem::Open(std::string_view path) {
-  return support::fs::OS().Open(path);
+namespace fs = support::fs;
+
+namespace {
+
+support::Error TooLarge(std::string_view name, std::int64_t limit) {
+  return support::Errorf("%s: file is larger than %d bytes", std::string(name), limit);
+}
+
+// A regular file read through its descriptor, refusing to read past a size limit.
+class LimitedFile final : public fs::File {
+ public:
+  LimitedFile(int fd, std::string name, std::int64_t limit) : fd_(fd), name_(std::move(name)), limit_(limit) {}
+  ~LimitedFile() override { ::close(fd_); }
+  LimitedFile(const LimitedFile&) = delete;
+  LimitedFile& operator=(const LimitedFile&) = delete;
+
+  support::Result<std::size_t> Read(std::span<char> buf) override {
+    for (;;) {
+      ssize_t n = ::read(fd_, buf.data(), buf.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return std::unexpected(fs::MakePathError("read", name_, errno));
+      read_ += n;
+      if (read_ > limit_) return std::unexpected(TooLarge(name_, limit_));
+      return static_cast<std::size_t>(n);
+    }
+  }
+  support::Result<fs::FileInfo> Stat() override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return std::unexpected(fs::MakePathError("stat", name_, errno));
+    fs::FileInfo info;
+    info.Name = fs::Base(name_);
+    info.Type = S_ISREG(st.st_mode) ? fs::FileType::Regular : fs::FileType::Other;
+    info.Mode = st.st_mode & 07777;
+    info.Size = st.st_size;
+    info.ModTimeUnixNano = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return info;
+  }
+  const std::string& Name() const override { return name_; }
+
+ private:
+  int fd_;
+  std::string name_;
+  std::int64_t limit_;
+  std::int64_t read_ = 0;
+};
+
+// Opens `path` without blocking (a FIFO would wait for a writer otherwise), then keeps it only
+// when it is a regular file within the limit.
+support::Result<std::unique_ptr<fs::File>> OpenRegular(const std::string& path, const std::string& name,
+                                                       std::int64_t limit) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return std::unexpected(fs::MakePathError("open", name, errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int code = errno;
+    ::close(fd);
+    return std::unexpected(fs::MakePathError("open", name, code));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::unexpected(support::Errorf("open %s: not a regular file", name));
+  }
+  if (st.st_size > limit) {
+    ::close(fd);
+    return std::unexpected(support::Errorf("open %s: file is larger than %d bytes", name, limit));
+  }
+  // Reads of a regular file never block; the flag is cleared all the same.
+  if (int flags = ::fcntl(fd, F_GETFL); flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return std::unique_ptr<fs::File>(new LimitedFile(fd, name, limit));
+}
+
+std::string RealPath(const std::string& path) {
+  char buf[PATH_MAX];
+  return ::realpath(path.c_str(), buf) ? std::string(buf) : std::string();
+}
+
+bool Within(const std::string& folder, const std::string& path) {
+  if (path == folder) return true;
+  const std::string prefix = folder == "/" ? folder : folder + "/";
+  return path.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+support::Result<std::unique_ptr<fs::File>> FileSystem::Open(std::string_view path) {
+  const std::string p(path);
+  return OpenRegular(p.empty() ? "." : p, p, opts_.MaxFileBytes);
 }
 
 support::Error FileSystem::MkdirAll(std::string_view path, std::uint32_t perm) {
-  return support::fs::OS().MkdirAll(path, perm);
+  return fs::OS().MkdirAll(path, perm);
 }
 
 support::Error FileSystem::WriteFile(std::string_view path, std::string_view data, std::uint32_t perm) {
-  support::fs::FS& os = support::fs::OS();
-  if (support::Error err = os.MkdirAll(support::fs::Dir(path), 0750)) return err;
+  fs::FS& os = fs::OS();
+  if (support::Error err = os.MkdirAll(fs::Dir(path), 0750)) return err;
   return os.WriteFile(path, data, perm);
+}
+
+FolderFS::FolderFS(std::string folder, FileSystemOptions options) : folder_(std::move(folder)), files_(options) {
+  std::string real = RealPath(folder_.empty() ? "." : folder_);
+  if (!real.empty()) folder_ = std::move(real);
+}
+
+support::Result<std::unique_ptr<fs::File>> FolderFS::Open(std::string_view path) {
+  const std::string name(path);
+  auto escapes = [&] { return support::Errorf("open %s: path escapes the folder", name); };
+  if (name.empty() || name.front() == '/' || name.front() == '\\') return std::unexpected(escapes());
+  const std::string clean = fs::Clean(name);
+  if (clean == ".." || clean.rfind("../", 0) == 0) return std::unexpected(escapes());
+  const std::string full = fs::Join(folder_, clean);
+  // Links are resolved before the check, so one that leads out is refused too.
+  const std::string real = RealPath(full);
+  if (real.empty()) return std::unexpected(fs::MakePathError("open", name, ENOENT));
+  if (!Within(folder_, real)) return std::unexpected(escapes());
+  auto file = files_.Open(real);
+  if (!file) return std::unexpected(file.error());
+  return file;
+}
+
+namespace {
+class MemoryFile final : public fs::File {
+ public:
+  MemoryFile(std::string name, std::shared_ptr<const std::string> data) : name_(std::move(name)), data_(std::move(data)) {}
+  support::Result<std::size_t> Read(std::span<char> buf) override {
+    const std::size_t n = std::min(buf.size(), data_->size() - pos_);
+    std::copy_n(data_->data() + pos_, n, buf.data());
+    pos_ += n;
+    return n;
+  }
+  support::Result<fs::FileInfo> Stat() override {
+    fs::FileInfo info;
+    info.Name = fs::Base(name_);
+    info.Size = static_cast<std::int64_t>(data_->size());
+    info.Mode = 0644;
+    return info;
+  }
+  const std::string& Name() const override { return name_; }
+
+ private:
+  std::string name_;
+  std::shared_ptr<const std::string> data_;
+  std::size_t pos_ = 0;
+};
+}  // namespace
+
+void MemoryFS::Add(std::string path, std::string content) {
+  std::lock_guard<std::mutex> lock(mu_);
+  files_[std::move(path)] = std::make_shared<const std::string>(std::move(content));
+}
+
+support::Result<std::unique_ptr<fs::File>> MemoryFS::Open(std::string_view path) {
+  std::lock_guard<std::mutex> lock(mu_);
+  ++opens_[std::string(path)];
+  auto it = files_.find(path);
+  if (it == files_.end()) return std::unexpected(fs::MakePathError("open", std::string(path), ENOENT));
+  return std::unique_ptr<fs::File>(new MemoryFile(std::string(path), it->second));
+}
+
+int MemoryFS::Opens(std::string_view path) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = opens_.find(path);
+  return it == opens_.end() ? 0 : it->second;
+}
+
+support::Result<std::string> ReadAllLimited(fs::File& file, std::int64_t limit) {
+  std::string out;
+  char buf[64 * 1024];
+  for (;;) {
+    auto n = file.Read(std::span<char>(buf, sizeof buf));
+    if (!n) return std::unexpected(n.error());
+    if (*n == 0) return out;
+    if (static_cast<std::int64_t>(out.size() + *n) > limit) return std::unexpected(TooLarge(file.Name(), limit));
+    out.append(buf, *n);
+  }
+}
+
+struct HTTPClient::Impl {
+  support::http::Client client;
+};
+
+HTTPClient::HTTPClient(HTTPClientOptions options) {
+  support::http::ClientOptions o;
+  o.Timeout = options.Timeout;
+  o.ConnectTimeout = options.ConnectTimeout;
+  o.MaxRedirects = options.MaxRedirects;
+  o.MaxBodyBytes = options.MaxBodyBytes > 0 ? static_cast<std::size_t>(options.MaxBodyBytes) : 0;
+  o.CABundlePEM = std::move(options.CABundlePEM);
+  impl_ = std::make_unique<Impl>(Impl{support::http::Client(std::move(o))});
+}
+
+HTTPClient::~HTTPClient() = default;
+
+support::Result<Response> HTTPClient::Do(const Request& request) {
+  support::http::Request r;
+  r.Method = request.Method;
+  r.URL = request.URL;
+  for (const auto& [k, v] : request.Header) r.Header.Add(k, v);
+  r.Body = request.Body;
+  r.Ctx = request.Ctx;
+  auto res = impl_->client.Do(r);
+  if (!res) return std::unexpected(res.error());
+  Response out;
+  out.StatusCode = res->StatusCode;
+  out.Header = res->Header.Fields();
+  out.Body = std::move(res->Body);
+  return out;
 }
 
 }  // namespace openapi::system

@@ -9,17 +9,35 @@
 //   if (file) auto bytes = support::fs::ReadAll(**file);
 //   fs.WriteFile("out/nested/api.yaml", bytes, 0644);   // creates out/nested (0750) first
 //
-// Thread-safety: `FileSystem` is stateless and may be used from any thread; other
-// implementations document their own.
+// Reading outside input safely. A path or URL can come from a document (a `$ref`), so:
+//   - `FileSystem::Open` opens regular files only (a FIFO or a device such as /dev/zero is
+//     refused without blocking) of at most `MaxFileBytes`, and the file it hands out stops
+//     with an error past that size should the file grow meanwhile;
+//   - `FolderFS` confines opening to one folder: absolute paths, ".." that climbs out of it and
+//     links that lead out of it are refused (for callers that load documents on behalf of
+//     others, such as an editor integration);
+//   - `HTTPClient` fetches over the process's HTTP client with connect and total time-outs, a
+//     redirect limit, the schemes http and https only (for the request and every redirect), a
+//     body limit and the request's context for cancellation.
+//
+//   openapi::system::HTTPClient client({.Timeout = std::chrono::seconds(30)});
+//   auto res = client.Do({.URL = "https://example.com/api.yaml", .Ctx = ctx});
+//
+// Thread-safety: `FileSystem`, `FolderFS` and `HTTPClient` hold only settings and may be used
+// from any thread; other implementations document their own.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "support/context.h"
 #include "support/errors.h"
 #include "support/fs/fs.h"
 
@@ -45,6 +63,8 @@ struct Request {
   std::string URL;
   std::vector<std::pair<std::string, std::string>> Header;
   std::string Body;
+  // Cancellation and deadline of the exchange.
+  support::Context Ctx{};
 };
 struct Response {
   int StatusCode = 0;
@@ -58,15 +78,82 @@ class Client {
   virtual support::Result<Response> Do(const Request& request) = 0;
 };
 
+// The largest file or body read whole by default: documents of many megabytes are normal, a
+// gigabyte is not.
+inline constexpr std::int64_t kDefaultMaxDocumentBytes = std::int64_t{256} << 20;
+
+struct FileSystemOptions {
+  std::int64_t MaxFileBytes = kDefaultMaxDocumentBytes;
+};
+
 // The operating system's file system.
 class FileSystem final : public WritableVirtualFS {
  public:
-  // The file opened read-only, or the system's error.
+  FileSystem() = default;
+  explicit FileSystem(FileSystemOptions options) : opts_(options) {}
+  // The regular file opened read-only, or the system's error; "open <path>: not a regular
+  // file" for anything else and "open <path>: file is larger than <n> bytes" past the limit.
   support::Result<std::unique_ptr<support::fs::File>> Open(std::string_view path) override;
   support::Error MkdirAll(std::string_view path, std::uint32_t perm) override;
   // Creates the parent folder and its missing ancestors (mode 0750) first; an existing file
   // keeps its mode.
   support::Error WriteFile(std::string_view path, std::string_view data, std::uint32_t perm) override;
+
+ private:
+  FileSystemOptions opts_;
+};
+
+// Opens files below one folder only, with the checks of `FileSystem`. Paths are relative to
+// the folder; "open <path>: path escapes the folder" for an absolute path, a ".." that climbs
+// out, or a link that leads out.
+class FolderFS final : public VirtualFS {
+ public:
+  explicit FolderFS(std::string folder, FileSystemOptions options = {});
+  support::Result<std::unique_ptr<support::fs::File>> Open(std::string_view path) override;
+
+ private:
+  std::string folder_;
+  FileSystem files_;
+};
+
+// Files held in memory by path (exactly as given, no cleaning): documents not on disk, such
+// as unsaved editor buffers, and tests. Counts the opens of each path.
+class MemoryFS final : public VirtualFS {
+ public:
+  void Add(std::string path, std::string content);
+  support::Result<std::unique_ptr<support::fs::File>> Open(std::string_view path) override;
+  int Opens(std::string_view path) const;
+
+ private:
+  mutable std::mutex mu_;
+  std::map<std::string, std::shared_ptr<const std::string>, std::less<>> files_;
+  std::map<std::string, int, std::less<>> opens_;
+};
+
+// Reads a file to its end; more than `limit` bytes fail with "<name>: file is larger than <n>
+// bytes".
+support::Result<std::string> ReadAllLimited(support::fs::File& file, std::int64_t limit);
+
+struct HTTPClientOptions {
+  std::chrono::milliseconds Timeout{std::chrono::seconds(60)};
+  std::chrono::milliseconds ConnectTimeout{std::chrono::seconds(10)};
+  int MaxRedirects = 10;
+  std::int64_t MaxBodyBytes = kDefaultMaxDocumentBytes;
+  // Tests only: trust exactly these roots (PEM).
+  std::string CABundlePEM{};
+};
+
+// Fetches documents over the process's HTTP client (http and https only).
+class HTTPClient final : public Client {
+ public:
+  HTTPClient() : HTTPClient(HTTPClientOptions{}) {}
+  explicit HTTPClient(HTTPClientOptions options);
+  ~HTTPClient() override;
+  support::Result<Response> Do(const Request& request) override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace openapi::system

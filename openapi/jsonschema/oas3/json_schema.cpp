@@ -32,10 +32,8 @@ VANTOREL_RECORD(ReferenceChainEntry, "oas3.ReferenceChainEntry", VANTOREL_FIELD(
                 VANTOREL_FIELD(Reference, ""));
 
 ProviderRef ProviderOf(const rf::AnyValue& document) {
-  if (document.IsNil()) return {};
-  rf::AnyRef r = document.Ref();
-  while (r.Valid() && (r.Kind() == rf::Kind::Optional || r.Kind() == rf::Kind::Any) && !r.IsNil()) r = r.Elem();
-  if (!r.Valid() || r.Kind() == rf::Kind::Optional || r.Kind() == rf::Kind::Any) return {};
+  rf::AnyRef r = references::DocumentRef(document);
+  if (!r.Valid()) return {};
   return ProviderRef{r.Address(), r.Type().Ops<SchemaRegistryProvider>(true)};
 }
 

@@ -39,6 +39,7 @@
 #include "openapi/jsonschema/oas3/sync.h"
 #include "openapi/marshaller/populator.h"
 #include "openapi/references/reference.h"
+#include "openapi/references/resolution.h"
 #include "openapi/references/resolve_result.h"
 #include "openapi/validation/options.h"
 #include "openapi/values/either_value.h"
@@ -67,15 +68,24 @@ struct SchemaRegistryProvider {
     std::string (*GetDocumentBaseURI)(const void* self);
     SchemaRegistry* (*GetSchemaRegistry)(void* self);
   };
+  // The registry may come as a pointer or as a shared reference that its document keeps.
+  static SchemaRegistry* RawRegistry(SchemaRegistry* registry) { return registry; }
+  template <class P>
+    requires requires(const P& p) {
+      { p.get() } -> std::convertible_to<SchemaRegistry*>;
+    }
+  static SchemaRegistry* RawRegistry(const P& registry) {
+    return registry.get();
+  }
   template <class T>
   static constexpr bool OfferedBy = requires(T& t) {
     { t.GetDocumentBaseURI() } -> std::convertible_to<std::string>;
-    { t.GetSchemaRegistry() } -> std::convertible_to<SchemaRegistry*>;
+    { RawRegistry(t.GetSchemaRegistry()) } -> std::convertible_to<SchemaRegistry*>;
   };
   template <class T>
   static constexpr Ops Make() {
     return {[](const void* s) -> std::string { return static_cast<const T*>(s)->GetDocumentBaseURI(); },
-            [](void* s) -> SchemaRegistry* { return static_cast<T*>(s)->GetSchemaRegistry(); }};
+            [](void* s) -> SchemaRegistry* { return RawRegistry(static_cast<T*>(s)->GetSchemaRegistry()); }};
   }
 };
 
@@ -170,6 +180,18 @@ struct JSONSchema<Referenceable> : SchemaOrBool {
 
   // Resolution state, as a resolution leaves it (see `referenceResolutionCache` below).
   using ResolveResult = references::ResolveResult<JSONSchema>;
+
+  // Resolves the `$ref` and the chain of references it leads into (see resolution.h). Both
+  // views offer it; the findings are those of the documents read on the way.
+  references::Outcome Resolve(const support::Context& ctx, const references::ResolveOptions& opts);
+  // One step of a chain: the chain extended by this step's key (empty when the value was
+  // resolved before), the findings and an error.
+  struct StepResult {
+    std::vector<std::string> Chain;
+    std::vector<support::Error> Findings;
+    support::Error Err;
+  };
+  StepResult resolve(const support::Context& ctx, std::vector<std::string> chain, references::ResolveOptions opts);
   // Empty when no reference; the `$ref` as written while no result is stored; else the
   // stored document path, "#" and the `$ref`'s JSON pointer ("#" even when that is empty).
   std::string GetAbsRef() const;

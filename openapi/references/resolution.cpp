@@ -1,0 +1,347 @@
+#include "openapi/references/resolution.h"
+
+#include <sstream>
+#include <utility>
+
+#include "openapi/json/json.h"
+#include "openapi/jsonpointer/jsonpointer.h"
+#include "openapi/marshaller/model.h"
+#include "support/json/json.h"
+#include "support/reflect/yaml_node.h"
+#include "support/yaml/yaml.h"
+
+namespace openapi::references {
+
+namespace rf = support::reflect;
+using marshaller::ResolutionTarget;
+
+void DebugLog(const support::Context& ctx, std::string_view message, std::vector<support::slog::Attr> attrs) {
+  if (const support::slog::Logger* log = ctx.Value(LoggerContextKey)) log->Debug(ctx, message, std::move(attrs));
+}
+
+support::Error TooManyHops(const std::string& ref) {
+  return support::Errorf("reference chain is longer than %d hops at %s", kMaxReferenceHops, ref);
+}
+
+std::string JoinChain(const std::vector<std::string>& chain) {
+  std::string out;
+  for (const std::string& key : chain) {
+    if (!out.empty()) out += " -> ";
+    out += key;
+  }
+  return out;
+}
+
+rf::AnyRef DocumentRef(const rf::AnyValue& value) {
+  if (value.IsNil()) return {};
+  rf::AnyRef r = value.Ref();
+  while (r.Valid() && (r.Kind() == rf::Kind::Optional || r.Kind() == rf::Kind::Any) && !r.IsNil()) r = r.Elem();
+  if (!r.Valid() || r.Kind() == rf::Kind::Optional || r.Kind() == rf::Kind::Any) return {};
+  return r;
+}
+
+std::shared_ptr<system::VirtualFS> DefaultVirtualFS() {
+  static const auto fs = std::make_shared<system::FileSystem>();
+  return fs;
+}
+
+std::shared_ptr<system::Client> DefaultHTTPClient() {
+  static const auto client = std::make_shared<system::HTTPClient>();
+  return client;
+}
+
+namespace detail {
+
+namespace {
+
+// The root document's cache operations.
+struct Caches {
+  void* self = nullptr;
+  const ResolutionTarget::Ops* ops = nullptr;
+  explicit operator bool() const { return self && ops; }
+  std::pair<rf::AnyValue, bool> Object(const rf::TypeInfo& type, std::string_view key) const {
+    auto found = ops->GetCachedReferencedObject(self, TypedKey(type, key));
+    if (found.second && found.first.Type() != &type) return {};
+    return found;
+  }
+  std::pair<marshaller::DocumentBytes, bool> Bytes(std::string_view key) const {
+    return ops->GetCachedReferenceDocument(self, key);
+  }
+  std::pair<rf::AnyValue, bool> Tree(std::string_view key) const { return ops->GetCachedExternalDocument(self, key); }
+  void Init() const { ops->InitCache(self); }
+  // Never replaces: an object stored may be borrowed by handles that rely on the cache.
+  rf::AnyValue KeepObject(const rf::TypeInfo& type, std::string_view key, rf::AnyValue v) const {
+    if (auto [cached, found] = Object(type, key); found) return cached;
+    Init();
+    ops->StoreReferencedObjectInCache(self, TypedKey(type, key), v);
+    return v;
+  }
+  static std::string TypedKey(const rf::TypeInfo& type, std::string_view key) {
+    std::string out = type.Name();
+    out += ' ';
+    out += key;
+    return out;
+  }
+  void StoreBytes(std::string_view key, marshaller::DocumentBytes b) const {
+    ops->StoreReferenceDocumentInCache(self, key, std::move(b));
+  }
+  void StoreTree(std::string_view key, rf::AnyValue v) const { ops->StoreExternalDocumentInCache(self, key, std::move(v)); }
+};
+
+Caches CachesOf(const rf::AnyValue& root) {
+  rf::AnyRef r = DocumentRef(root);
+  if (!r.Valid()) return {};
+  return Caches{r.Address(), r.Type().Ops<ResolutionTarget>(true)};
+}
+
+struct Step {
+  bool Built = false;
+  rf::AnyValue Object;
+  rf::AnyValue Document;
+  std::vector<support::Error> Findings;
+  support::Error Err;
+};
+
+Step Fail(support::Error err, std::vector<support::Error> findings = {}) {
+  Step s;
+  s.Err = std::move(err);
+  s.Findings = std::move(findings);
+  return s;
+}
+
+Step Unmarshal(const support::Context& ctx, const ErasedTarget& target, const support::yaml::NodePtr& node,
+               const ResolveOptions& opts, bool null_is_error) {
+  ErasedUnmarshaled u = target.Unmarshal(ctx, node, opts.SkipValidation);
+  if (u.Err) return Fail(std::move(u.Err), std::move(u.Findings));
+  if (u.Object.IsNil() && null_is_error)
+    return Fail(support::Errorf("nil %s returned from unmarshaler", target.Name), std::move(u.Findings));
+  Step s;
+  s.Built = true;
+  s.Object = std::move(u.Object);
+  s.Findings = std::move(u.Findings);
+  return s;
+}
+
+Step resolveAgainstDocument(const support::Context& ctx, const ErasedTarget& target, const std::string& fragment,
+                            const ResolveOptions& opts) {
+  if (fragment.empty()) {
+    auto object = target.Cast(opts.TargetDocument);
+    if (!object) return Fail(object.error());
+    Step s;
+    s.Object = std::move(*object);
+    return s;
+  }
+  rf::AnyRef source = DocumentRef(opts.TargetDocument);
+  auto found = jsonpointer::GetTarget(source.Valid() ? source : opts.TargetDocument.Ref(),
+                                      jsonpointer::JSONPointer(fragment), {jsonpointer::WithStructTags("key")});
+  if (!found) return Fail(found.error());
+  if (const auto* node = found->As<support::yaml::NodePtr>()) return Unmarshal(ctx, target, *node, opts, false);
+  auto object = target.Cast(*found);
+  if (!object) return Fail(object.error());
+  Step s;
+  s.Object = std::move(*object);
+  return s;
+}
+
+// Navigates a parsed external document and builds the target from the node found.
+Step BuildFromTree(const support::Context& ctx, const ErasedTarget& target, const support::yaml::NodePtr& tree,
+                   const std::string& fragment, const ResolveOptions& opts) {
+  support::yaml::NodePtr node = tree;
+  if (!fragment.empty()) {
+    auto found = jsonpointer::GetTarget(rf::AnyRef::Of(tree), jsonpointer::JSONPointer(fragment),
+                                        {jsonpointer::WithStructTags("key")});
+    if (!found) return Fail(found.error());
+    if (found->IsNil()) return Fail(support::New("target not found"));
+    const auto* n = found->As<support::yaml::NodePtr>();
+    if (!n) return Fail(support::Errorf("expected a YAML node, got %s", TypeNameOf(*found)));
+    node = *n;
+  }
+  if (!node) return Fail(support::New("target not found"));
+  Step s = Unmarshal(ctx, target, node, opts, true);
+  s.Document = rf::AnyValue(tree);
+  return s;
+}
+
+Step resolveAgainstData(const support::Context& ctx, const ErasedTarget& target, const Caches& caches,
+                        const std::string& location, std::string bytes, const std::string& fragment,
+                        const ResolveOptions& opts) {
+  caches.Init();
+  support::yaml::NodePtr tree;
+  if (auto [cached, found] = caches.Tree(location); found)
+    if (const auto* t = cached.As<support::yaml::NodePtr>()) tree = *t;
+  if (!tree) {
+    auto parsed = support::yaml::Parse(bytes);
+    if (!parsed) return Fail(parsed.error());
+    tree = *parsed;
+    caches.StoreTree(location, rf::AnyValue(tree));
+  }
+  Step s = BuildFromTree(ctx, target, tree, fragment, opts);
+  if (s.Err) return s;
+  caches.StoreBytes(location, std::make_shared<const std::string>(std::move(bytes)));
+  return s;
+}
+
+Step resolveAgainstFilePath(const support::Context& ctx, const ErasedTarget& target, const Caches& caches,
+                            const std::string& location, const std::string& fragment, const ResolveOptions& opts) {
+  const std::shared_ptr<system::VirtualFS> fs = opts.VirtualFS ? opts.VirtualFS : DefaultVirtualFS();
+  auto file = fs->Open(location);
+  if (!file) return Fail(file.error());
+  auto bytes = system::ReadAllLimited(**file, opts.MaxDocumentBytes);
+  if (!bytes) return Fail(bytes.error());
+  return resolveAgainstData(ctx, target, caches, location, std::move(*bytes), fragment, opts);
+}
+
+Step resolveAgainstURL(const support::Context& ctx, const ErasedTarget& target, const Caches& caches,
+                       const std::string& location, const std::string& fragment, const ResolveOptions& opts) {
+  const std::shared_ptr<system::Client> client = opts.HTTPClient ? opts.HTTPClient : DefaultHTTPClient();
+  system::Request req;
+  req.Method = "GET";
+  req.URL = location;
+  req.Ctx = ctx;
+  auto res = client->Do(req);
+  if (!res) return Fail(res.error());
+  if (res->StatusCode < 200 || res->StatusCode > 299)
+    return Fail(support::Errorf("HTTP request failed with status %d", res->StatusCode));
+  return resolveAgainstData(ctx, target, caches, location, std::move(res->Body), fragment, opts);
+}
+
+ErasedOutcome Done(Step s, std::string path, std::string key, rf::AnyValue document) {
+  ErasedOutcome out;
+  out.Findings = std::move(s.Findings);
+  if (s.Err) {
+    out.Err = std::move(s.Err);
+    return out;
+  }
+  out.Found = true;
+  out.Built = s.Built;
+  out.Object = std::move(s.Object);
+  out.AbsoluteDocumentPath = std::move(path);
+  out.AbsoluteReference = Reference(std::move(key));
+  out.ResolvedDocument = std::move(document);
+  return out;
+}
+
+ErasedOutcome Failed(support::Error err, std::vector<support::Error> findings = {}) {
+  ErasedOutcome out;
+  out.Err = std::move(err);
+  out.Findings = std::move(findings);
+  return out;
+}
+
+}  // namespace
+
+std::string TypeNameOf(const rf::AnyValue& value) { return value.Type() ? value.Type()->Name() : std::string("<nil>"); }
+
+std::string DescribeValue(const rf::AnyValue& value) {
+  if (const auto* node = value.As<support::yaml::NodePtr>()) {
+    std::ostringstream out;
+    if (json::YAMLToJSONWithConfig(*node, "", 0, false, out)) return {};
+    return out.str();
+  }
+  rf::AnyRef r = DocumentRef(value);
+  if (!r.Valid()) return "null";
+  if (const auto* ops = r.Type().Ops<marshaller::RootNodeAccessor>(true)) {
+    support::yaml::NodePtr node = ops->GetRootNode(r.Address());
+    if (!node) return {};
+    std::ostringstream out;
+    if (json::YAMLToJSONWithConfig(node, "", 0, false, out)) return {};
+    return out.str();
+  }
+  if (const auto* s = r.As<std::string>()) return support::json::Quote(*s);
+  return {};
+}
+
+ErasedOutcome ResolveErased(const support::Context& ctx, const Reference& ref, const ErasedTarget& target,
+                            const ResolveOptions& in) {
+  if (in.RootDocument.IsNil()) return Failed(support::New("root document is required"));
+  const std::string base = in.TargetLocation.empty() ? std::string(".") : in.TargetLocation;
+  if (in.TargetDocument.IsNil()) return Failed(support::New("target document is required"));
+  const Caches caches = CachesOf(in.RootDocument);
+  if (!caches) return Failed(support::Errorf("root document %s offers no reference caches", TypeNameOf(in.RootDocument)));
+
+  const bool external = !GetURI(ref).empty();
+  const std::string fragment = GetJSONPointer(ref);
+  auto absolute = ResolveAbsoluteReference(ref, base);
+  if (!absolute) return Failed(absolute.error());
+  const std::string& location = absolute->AbsoluteReference;
+  const std::string key = fragment.empty() ? location : location + "#" + fragment;
+
+  auto hit = [&]() -> std::optional<rf::AnyValue> {
+    auto [cached, found] = caches.Object(*target.Type, key);
+    if (found) return cached;
+    return std::nullopt;
+  };
+
+  if (!external) {
+    if (auto cached = hit()) {
+      Step s;
+      s.Object = std::move(*cached);
+      return Done(std::move(s), location, key, in.TargetDocument);
+    }
+    Step s = resolveAgainstDocument(ctx, target, fragment, in);
+    if (s.Err) return Failed(std::move(s.Err), std::move(s.Findings));
+    caches.KeepObject(*target.Type, key, s.Object);
+    return Done(std::move(s), base, key, in.TargetDocument);
+  }
+
+  if (in.DisableExternalRefs) return Failed(support::New("external reference not allowed"));
+  auto tree_of = [&]() -> rf::AnyValue {
+    auto [tree, found] = caches.Tree(location);
+    return found ? tree : rf::AnyValue();
+  };
+  auto [bytes, have_bytes] = caches.Bytes(location);
+  std::optional<rf::AnyValue> cached = hit();
+  if (cached && have_bytes) {
+    Step s;
+    s.Object = std::move(*cached);
+    return Done(std::move(s), location, key, tree_of());
+  }
+  if (have_bytes) {
+    // A further target of a document already read: built from the cached parse, and kept, so
+    // that every later reference to it shares this object.
+    rf::AnyValue tree = tree_of();
+    Step s;
+    if (const auto* t = tree.As<support::yaml::NodePtr>(); t && *t) {
+      s = BuildFromTree(ctx, target, *t, fragment, in);
+    } else {
+      s = resolveAgainstData(ctx, target, caches, location, bytes ? *bytes : std::string(), fragment, in);
+      tree = tree_of();
+    }
+    if (s.Err) return Failed(std::move(s.Err), std::move(s.Findings));
+    caches.KeepObject(*target.Type, key, s.Object);
+    return Done(std::move(s), location, key, std::move(tree));
+  }
+  Step s;
+  switch (absolute->Classification->Type) {
+    case utils::ReferenceType::URL:
+      s = resolveAgainstURL(ctx, target, caches, location, fragment, in);
+      break;
+    case utils::ReferenceType::FilePath:
+      s = resolveAgainstFilePath(ctx, target, caches, location, fragment, in);
+      break;
+    default:
+      return Failed(support::Errorf("unsupported reference type: %d", static_cast<int>(absolute->Classification->Type)));
+  }
+  if (s.Err) return Failed(std::move(s.Err), std::move(s.Findings));
+  caches.KeepObject(*target.Type, key, s.Object);
+  rf::AnyValue document = std::move(s.Document);
+  return Done(std::move(s), location, key, std::move(document));
+}
+
+}  // namespace detail
+
+std::pair<rf::AnyValue, bool> CachedReferencedObject(const rf::AnyValue& root, const rf::TypeInfo& type,
+                                                     std::string_view key) {
+  const detail::Caches caches = detail::CachesOf(root);
+  if (!caches) return {};
+  return caches.Object(type, key);
+}
+
+rf::AnyValue KeepReferencedObject(const rf::AnyValue& root, const rf::TypeInfo& type, std::string_view key,
+                                  rf::AnyValue value) {
+  const detail::Caches caches = detail::CachesOf(root);
+  if (!caches) return value;
+  return caches.KeepObject(type, key, std::move(value));
+}
+
+}  // namespace openapi::references

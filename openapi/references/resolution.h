@@ -1,0 +1,210 @@
+// Turning a `$ref` into an object: the one resolver under every reference of a document.
+//
+// `Resolve<T>` makes the reference absolute (resolution_cache.h), serves it from the root
+// document's caches when it can, and otherwise follows it into the same in-memory document,
+// a file (through `VirtualFS`) or a URL (through `HTTPClient`), walks the JSON pointer of its
+// fragment, and builds the object from the YAML node found with the caller's unmarshaller. It
+// resolves one step: an object that is itself a reference is the caller's to follow, with the
+// result's `AbsoluteDocumentPath` and `ResolvedDocument` as the next base.
+//
+//   references::ResolveOptions opts{.RootDocument = support::reflect::AnyValue(doc.get()),
+//                                   .TargetLocation = "specs/openapi.yaml"};
+//   auto out = references::Resolve<Thing>(ctx, references::Reference("common.yaml#/Thing"),
+//                                         unmarshalThing, opts);
+//   if (out.Err) return out.Err;   // findings in out.Findings either way
+//   out.Result->Object;            // std::shared_ptr<Thing>
+//
+// Caches (in the root document, see marshaller/model.h): the built objects by absolute
+// reference with decoded fragment, the bytes of each external document and its parsed tree by
+// absolute location. An external document is read and parsed once per root document, and
+// every target built from it is kept, so one shared components file referenced from
+// everywhere costs one read, one parse and one build per distinct target.
+//
+// Safety: files are read through `VirtualFS` (default: regular files only, size-limited),
+// URLs through `HTTPClient` (default: time-outs, redirect limit, http and https only, body
+// limit), each bound to the caller's context.
+//
+// Thread-safety: `Resolve` takes no lock of its own; the caches it uses are concurrent, so it
+// may run on many tasks against one root document. Two tasks resolving one reference at once
+// may both build it; the last store wins.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "openapi/references/reference.h"
+#include "openapi/references/resolution_cache.h"
+#include "openapi/references/resolve_result.h"
+#include "openapi/system/system.h"
+#include "support/context.h"
+#include "support/errors.h"
+#include "support/reflect/reflect.h"
+#include "support/slog/slog.h"
+#include "support/yaml/node.h"
+
+namespace openapi::references {
+
+struct ResolveOptions {
+  // The root document (a borrowed pointer to a model): its caches serve the resolution.
+  support::reflect::AnyValue RootDocument{};
+  // Location (file path or URL) of the document that holds the reference; empty means ".".
+  std::string TargetLocation{};
+  // The in-memory document that holds the reference (a model or a YAML node tree).
+  support::reflect::AnyValue TargetDocument{};
+  bool DisableExternalRefs = false;
+  // Null: the operating system's file system, regular files only.
+  std::shared_ptr<system::VirtualFS> VirtualFS{};
+  // The largest referenced file read; a larger one fails with "<path>: file is larger than <n>
+  // bytes". (The operating system's file system also applies its own limit.)
+  std::int64_t MaxDocumentBytes = system::kDefaultMaxDocumentBytes;
+  // Null: the process's default client.
+  std::shared_ptr<system::Client> HTTPClient{};
+  bool SkipValidation = false;
+};
+
+// What an unmarshaller gives: the object built (null when none), its findings and an error.
+template <class T>
+struct Unmarshaled {
+  std::shared_ptr<T> Object;
+  std::vector<support::Error> Findings;
+  support::Error Err;
+};
+template <class T>
+using Unmarshal = std::function<Unmarshaled<T>(const support::Context&, const support::yaml::NodePtr&, bool)>;
+
+// The result (null on failure), the unmarshaller's findings (also beside an error) and the
+// error.
+//
+// `Built` tells whether this call built the object. An object not built here lives in the
+// target document's tree or in the root document's caches; holders that keep the result next
+// to that document (a wrapper's or schema's stored result) keep it through a non-owning
+// handle, so that references that lead round in a circle never keep each other alive.
+template <class T>
+struct ResolveOutcome {
+  std::shared_ptr<ResolveResult<T>> Result;
+  std::vector<support::Error> Findings;
+  support::Error Err;
+  bool Built = false;
+};
+
+// What resolving a reference through its holder gives: the findings of the target(s) read
+// and one error (empty on success).
+struct Outcome {
+  std::vector<support::Error> Findings;
+  support::Error Err;
+};
+
+// The most references one resolution follows in a chain: a chain of distinct documents can be
+// endless (a server that makes up documents), so it ends with an error instead.
+inline constexpr int kMaxReferenceHops = 1000;
+support::Error TooManyHops(const std::string& ref);
+
+// "a -> b -> c".
+std::string JoinChain(const std::vector<std::string>& chain);
+
+// Debug lines of the resolution (such as the base a document's `$self` sets) go to the logger
+// stored in the context under this key, when there is one.
+inline constexpr support::ContextKey<support::slog::Logger> LoggerContextKey{"references.logger"};
+void DebugLog(const support::Context& ctx, std::string_view message, std::vector<support::slog::Attr> attrs = {});
+
+// The value a document handle refers to (through pointers, shared references and optionals);
+// invalid for an empty or null handle.
+support::reflect::AnyRef DocumentRef(const support::reflect::AnyValue& document);
+
+// The process's default file system and HTTP client for references.
+std::shared_ptr<system::VirtualFS> DefaultVirtualFS();
+std::shared_ptr<system::Client> DefaultHTTPClient();
+
+// The root document's referenced-object cache, keyed by a target's absolute reference and its
+// type: wrappers of different kinds whose `$ref`s lead to one place each get their own entry.
+// An entry, once stored, is never replaced, so handles that borrow a cached object stay valid
+// as long as the root document lives.
+//
+// The cached object of `type` under `key`, if any.
+std::pair<support::reflect::AnyValue, bool> CachedReferencedObject(const support::reflect::AnyValue& root,
+                                                                   const support::reflect::TypeInfo& type,
+                                                                   std::string_view key);
+// Stores `value` (of `type`) unless the entry exists; the object the cache holds afterwards
+// (`value`, or the one stored before), or `value` itself when the root offers no caches.
+support::reflect::AnyValue KeepReferencedObject(const support::reflect::AnyValue& root,
+                                                const support::reflect::TypeInfo& type, std::string_view key,
+                                                support::reflect::AnyValue value);
+
+namespace detail {
+struct ErasedUnmarshaled {
+  support::reflect::AnyValue Object;  // a std::shared_ptr<T>, empty when none was built
+  std::vector<support::Error> Findings;
+  support::Error Err;
+};
+struct ErasedTarget {
+  const support::reflect::TypeInfo* Type = nullptr;  // of std::shared_ptr<T>
+  std::string Name;                                   // "*T", as messages print it
+  std::function<support::Result<support::reflect::AnyValue>(const support::reflect::AnyValue&)> Cast;
+  std::function<ErasedUnmarshaled(const support::Context&, const support::yaml::NodePtr&, bool)> Unmarshal;
+};
+struct ErasedOutcome {
+  bool Found = false;
+  bool Built = false;
+  support::reflect::AnyValue Object;
+  std::string AbsoluteDocumentPath;
+  Reference AbsoluteReference;
+  support::reflect::AnyValue ResolvedDocument;
+  std::vector<support::Error> Findings;
+  support::Error Err;
+};
+ErasedOutcome ResolveErased(const support::Context& ctx, const Reference& ref, const ErasedTarget& target,
+                            const ResolveOptions& opts);
+// The found value as JSON for messages; empty when it cannot be written.
+std::string DescribeValue(const support::reflect::AnyValue& value);
+std::string TypeNameOf(const support::reflect::AnyValue& value);
+}  // namespace detail
+
+// A found value as an object of type T: the object itself when it is one (no copy), a copy
+// when it is held by value, else "expected %T, got %T (value: %s)".
+template <class T>
+support::Result<std::shared_ptr<T>> cast(const support::reflect::AnyValue& found) {
+  if (const auto* p = found.As<std::shared_ptr<T>>()) return *p;
+  if (const auto* p = found.As<T*>()) return Borrowed(*p);
+  if (const auto* p = found.As<T>()) return std::make_shared<T>(*p);
+  return std::unexpected(support::Errorf("expected %s, got %s (value: %s)", "*" + support::reflect::TypeOf<T>().Name(),
+                                         detail::TypeNameOf(found), detail::DescribeValue(found)));
+}
+
+template <class T>
+ResolveOutcome<T> Resolve(const support::Context& ctx, const Reference& ref, const Unmarshal<T>& unmarshal,
+                          const ResolveOptions& opts) {
+  namespace rf = support::reflect;
+  detail::ErasedTarget target;
+  target.Type = &rf::TypeOf<std::shared_ptr<T>>();
+  target.Name = "*" + rf::TypeOf<T>().Name();
+  target.Cast = [](const rf::AnyValue& found) -> support::Result<rf::AnyValue> {
+    auto object = cast<T>(found);
+    if (!object) return std::unexpected(object.error());
+    return rf::AnyValue(std::move(*object));
+  };
+  target.Unmarshal = [&unmarshal](const support::Context& c, const support::yaml::NodePtr& node, bool skip) {
+    Unmarshaled<T> u = unmarshal(c, node, skip);
+    detail::ErasedUnmarshaled out;
+    if (u.Object) out.Object = rf::AnyValue(std::move(u.Object));
+    out.Findings = std::move(u.Findings);
+    out.Err = std::move(u.Err);
+    return out;
+  };
+  detail::ErasedOutcome e = detail::ResolveErased(ctx, ref, target, opts);
+  ResolveOutcome<T> out;
+  out.Findings = std::move(e.Findings);
+  out.Err = std::move(e.Err);
+  if (out.Err || !e.Found) return out;
+  out.Built = e.Built;
+  out.Result = std::make_shared<ResolveResult<T>>();
+  if (const auto* p = e.Object.As<std::shared_ptr<T>>()) out.Result->Object = *p;
+  out.Result->AbsoluteDocumentPath = std::move(e.AbsoluteDocumentPath);
+  out.Result->AbsoluteReference = std::move(e.AbsoluteReference);
+  out.Result->ResolvedDocument = std::move(e.ResolvedDocument);
+  return out;
+}
+
+}  // namespace openapi::references

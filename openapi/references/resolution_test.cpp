@@ -1,0 +1,268 @@
+// The generic resolver against the same document, files and a fake server, and the safe forms
+// of reading and fetching.
+#include "openapi/references/resolution.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "openapi/openapi/openapi.h"
+#include "openapi/system/system.h"
+#include "support/http/http.h"
+#include "support/reflect/yaml_node.h"
+
+namespace openapi::references {
+namespace {
+
+namespace rf = support::reflect;
+using support::yaml::Node;
+
+const bool kNoProxy = [] {
+  for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(v);
+  return true;
+}();
+
+// Targets read as plain YAML nodes.
+Unmarshaled<Node> NodeOf(const support::Context&, const support::yaml::NodePtr& node, bool) { return {node, {}, {}}; }
+
+struct RootDoc {
+  std::shared_ptr<openapi::OpenAPI> doc;
+  RootDoc() {
+    auto loaded = openapi::UnmarshalBytes({}, "openapi: 3.1.0\ninfo: {title: t, version: '1'}\npaths: {}\n");
+    EXPECT_TRUE(loaded.has_value());
+    doc = loaded->first;
+  }
+  ResolveOptions Options(std::string location = {}) const {
+    return {.RootDocument = rf::AnyValue(doc.get()), .TargetLocation = std::move(location),
+            .TargetDocument = rf::AnyValue(doc.get())};
+  }
+};
+
+ResolveOutcome<Node> GetNode(const ResolveOptions& opts, const std::string& ref) {
+  return Resolve<Node>({}, Reference(ref), Unmarshal<Node>(&NodeOf), opts);
+}
+
+TEST(AbsoluteReference, JoinsDocumentPartsOntoTheBase) {
+  struct Case {
+    const char* ref;
+    const char* base;
+    const char* want;
+    utils::ReferenceType type;
+  };
+  const Case cases[] = {
+      {"#/components/schemas/A", "", ".", utils::ReferenceType::FilePath},
+      {"#/components/schemas/A", "specs/openapi.yaml", "specs/openapi.yaml", utils::ReferenceType::FilePath},
+      {"schemas/pet.yaml#/Pet", "specs/openapi.yaml", "specs/schemas/pet.yaml", utils::ReferenceType::FilePath},
+      {"../common.yaml", "specs/openapi.yaml", "common.yaml", utils::ReferenceType::FilePath},
+      {"pet.yaml", "https://x.test/api/openapi.yaml", "https://x.test/api/pet.yaml", utils::ReferenceType::URL},
+      {"https://y.test/a.yaml#/b", "specs/openapi.yaml", "https://y.test/a.yaml", utils::ReferenceType::URL},
+      {"/abs/a.yaml", "specs/openapi.yaml", "/abs/a.yaml", utils::ReferenceType::FilePath},
+      {R"(common\p.yaml)", R"(C:\specs\api.yaml)", R"(C:\specs\common\p.yaml)", utils::ReferenceType::FilePath},
+      {"other.yaml", "#frag", "other.yaml", utils::ReferenceType::Fragment},
+  };
+  for (const Case& c : cases) {
+    auto got = ResolveAbsoluteReference(Reference(c.ref), c.base);
+    ASSERT_TRUE(got.has_value()) << c.ref << " on " << c.base << ": " << got.error().Message();
+    EXPECT_EQ(got->AbsoluteReference, c.want) << c.ref << " on " << c.base;
+    EXPECT_EQ(got->Classification->Type, c.type) << c.ref << " on " << c.base;
+  }
+  // A malformed base fails every time.
+  for (int i = 0; i < 2; ++i) EXPECT_FALSE(ResolveAbsoluteReference(Reference("a.yaml"), "http://[::1").has_value());
+}
+
+TEST(GenericResolve, SameDocumentTargetsAndTheirErrors) {
+  RootDoc r;
+  // The whole document as itself, and a field of another type.
+  auto whole = Resolve<openapi::OpenAPI>({}, Reference("#"), Unmarshal<openapi::OpenAPI>(), r.Options());
+  ASSERT_FALSE(whole.Err) << whole.Err.Message();
+  EXPECT_EQ(whole.Result->Object.get(), r.doc.get());
+  auto wrong = GetNode(r.Options(), "#/info");
+  ASSERT_TRUE(wrong.Err);
+  EXPECT_EQ(wrong.Err.Message().rfind("expected *yaml.Node, got ", 0), 0u) << wrong.Err.Message();
+  EXPECT_NE(wrong.Err.Message().find("\"title\":\"t\""), std::string::npos) << wrong.Err.Message();
+  EXPECT_TRUE(GetNode(r.Options(), "#/nope").Err);
+
+  ResolveOptions none;
+  EXPECT_EQ(GetNode(none, "#/a").Err.Message(), "root document is required");
+  ResolveOptions no_target = r.Options();
+  no_target.TargetDocument = {};
+  EXPECT_EQ(GetNode(no_target, "#/a").Err.Message(), "target document is required");
+  EXPECT_EQ(GetNode(r.Options("#frag"), "other.yaml").Err.Message(), "unsupported reference type: 3");
+}
+
+TEST(GenericResolve, ExternalTargetsShareOneReadAndParse) {
+  RootDoc r;
+  auto fs = std::make_shared<system::MemoryFS>();
+  fs->Add("specs/common.yaml", "A: {x: 1}\nB: {y: 2}\n");
+  ResolveOptions opts = r.Options("specs/api.yaml");
+  opts.VirtualFS = fs;
+  auto a = GetNode(opts, "common.yaml#/A");
+  ASSERT_FALSE(a.Err) << a.Err.Message();
+  EXPECT_TRUE(a.Built);
+  EXPECT_EQ(a.Result->AbsoluteDocumentPath, "specs/common.yaml");
+  EXPECT_EQ(std::string(a.Result->AbsoluteReference), "specs/common.yaml#/A");
+  auto b = GetNode(opts, "common.yaml#/B");
+  ASSERT_FALSE(b.Err);
+  auto b2 = GetNode(opts, "common.yaml#/B");
+  auto a2 = GetNode(opts, "common.yaml#/A");
+  EXPECT_EQ(fs->Opens("specs/common.yaml"), 1);
+  EXPECT_EQ(b2.Result->Object, b.Result->Object);
+  EXPECT_FALSE(b2.Built);
+  EXPECT_EQ(a2.Result->Object, a.Result->Object);
+  EXPECT_TRUE(a2.Result->ResolvedDocument == a.Result->ResolvedDocument);
+
+  opts.DisableExternalRefs = true;
+  EXPECT_EQ(GetNode(opts, "common.yaml#/A").Err.Message(), "external reference not allowed");
+}
+
+class RefTempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vantorel-refs-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { (void)support::fs::OS().RemoveAll(dir_); }
+  std::string dir_;
+};
+
+// The size limit of the options holds for any file system, at the limit and one byte past it.
+TEST(GenericResolve, FilesPastTheOptionsLimitAreRefused) {
+  RootDoc r;
+  auto fs = std::make_shared<system::MemoryFS>();
+  const std::string text = "A: {x: 1}\n";
+  fs->Add("specs/exact.yaml", text);
+  fs->Add("specs/over.yaml", text + " ");
+  ResolveOptions opts = r.Options("specs/api.yaml");
+  opts.VirtualFS = fs;
+  opts.MaxDocumentBytes = static_cast<std::int64_t>(text.size());
+  auto exact = GetNode(opts, "exact.yaml#/A");
+  EXPECT_FALSE(exact.Err) << exact.Err.Message();
+  auto over = GetNode(opts, "over.yaml#/A");
+  ASSERT_TRUE(over.Err);
+  EXPECT_EQ(over.Err.Message(), "specs/over.yaml: file is larger than " + std::to_string(text.size()) + " bytes");
+  EXPECT_FALSE(over.Result);
+}
+
+TEST_F(RefTempDir, OnlyRegularFilesWithinTheLimitAreRead) {
+  RootDoc r;
+  ASSERT_EQ(mkfifo((dir_ + "/fifo.yaml").c_str(), 0600), 0);
+  ASSERT_FALSE(support::fs::OS().WriteFile(dir_ + "/big.yaml", std::string(200, '#')));
+  ResolveOptions opts = r.Options(dir_ + "/api.yaml");
+  // Neither a FIFO (which would wait for a writer) nor a device (endless) is read.
+  EXPECT_EQ(GetNode(opts, "fifo.yaml").Err.Message(), "open " + dir_ + "/fifo.yaml: not a regular file");
+  EXPECT_EQ(GetNode(opts, "/dev/zero").Err.Message(), "open /dev/zero: not a regular file");
+  opts.VirtualFS = std::make_shared<system::FileSystem>(system::FileSystemOptions{.MaxFileBytes = 100});
+  EXPECT_EQ(GetNode(opts, "big.yaml").Err.Message(), "open " + dir_ + "/big.yaml: file is larger than 100 bytes");
+}
+
+TEST_F(RefTempDir, FolderFSKeepsOpeningInsideItsFolder) {
+  auto& os = support::fs::OS();
+  ASSERT_FALSE(os.MkdirAll(dir_ + "/root/sub", 0755));
+  ASSERT_FALSE(os.WriteFile(dir_ + "/root/sub/a.yaml", "a: 1\n"));
+  ASSERT_FALSE(os.WriteFile(dir_ + "/secret.yaml", "s: 1\n"));
+  ASSERT_FALSE(os.Symlink(dir_ + "/secret.yaml", dir_ + "/root/link.yaml"));
+  ASSERT_FALSE(os.Symlink("sub/a.yaml", dir_ + "/root/inner.yaml"));
+  system::FolderFS fs(dir_ + "/root");
+  EXPECT_TRUE(fs.Open("sub/a.yaml").has_value());
+  EXPECT_TRUE(fs.Open("sub/../sub/a.yaml").has_value());
+  EXPECT_TRUE(fs.Open("inner.yaml").has_value());
+  for (const std::string& bad : std::vector<std::string>{"../secret.yaml", "sub/../../secret.yaml", "link.yaml", dir_ + "/secret.yaml"}) {
+    auto f = fs.Open(bad);
+    ASSERT_FALSE(f.has_value()) << bad;
+    EXPECT_EQ(f.error().Message(), "open " + bad + ": path escapes the folder");
+  }
+}
+
+// A fake server with the answers a resolver meets.
+class RefFakeServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto s = support::http::Server::Start([this](const support::http::ServerRequest& req,
+                                                  support::http::ServerResponse& res) {
+      ++hits[req.Path];
+      if (req.Path == "/doc.json") {
+        res.Header.Set("Content-Type", "application/json");
+        res.Body = R"({"A": {"x": 1}, "B": {"y": 2}})";
+      } else if (req.Path == "/doc.yaml") {
+        res.Body = "A:\n  x: 1\n";
+      } else if (req.Path == "/missing") {
+        res.Status = 404;
+      } else if (req.Path == "/broken") {
+        res.Status = 500;
+      } else if (req.Path == "/to-file") {
+        res.Status = 302;
+        res.Header.Set("Location", "file:///etc/passwd");
+      } else if (req.Path == "/hop") {
+        res.Status = 302;
+        res.Header.Set("Location", "/doc.yaml");
+      } else if (req.Path == "/slow") {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        res.Body = "A: 1\n";
+      } else if (req.Path == "/big") {
+        res.Body = "A: '" + std::string(5000, 'x') + "'\n";
+      } else {
+        res.Status = 404;
+      }
+    });
+    ASSERT_TRUE(s.has_value()) << s.error().Message();
+    server = std::move(*s);
+  }
+  ResolveOptions Options(system::HTTPClientOptions client = {}) {
+    ResolveOptions o = root.Options(server->URL() + "/api.yaml");
+    o.HTTPClient = std::make_shared<system::HTTPClient>(client);
+    return o;
+  }
+  RootDoc root;
+  std::map<std::string, std::atomic<int>> hits;
+  std::unique_ptr<support::http::Server> server;
+};
+
+TEST_F(RefFakeServer, AnswersAndFailures) {
+  auto opts = Options();
+  auto json = GetNode(opts, "doc.json#/B");
+  ASSERT_FALSE(json.Err) << json.Err.Message();
+  EXPECT_EQ(json.Result->Object->Content.size(), 2u);
+  ASSERT_FALSE(GetNode(opts, "doc.json#/A").Err);
+  EXPECT_EQ(hits["/doc.json"], 1);  // two targets, one fetch
+  ASSERT_FALSE(GetNode(opts, "doc.yaml#/A").Err);
+  ASSERT_FALSE(GetNode(opts, "hop#/A").Err);  // a redirect within http is followed
+
+  EXPECT_EQ(GetNode(opts, "missing#/A").Err.Message(), "HTTP request failed with status 404");
+  EXPECT_EQ(GetNode(opts, "broken#/A").Err.Message(), "HTTP request failed with status 500");
+  auto file = GetNode(opts, "to-file#/A");
+  ASSERT_TRUE(file.Err);
+  EXPECT_NE(file.Err.Message().find("unsupported scheme"), std::string::npos) << file.Err.Message();
+  auto big = GetNode(Options({.MaxBodyBytes = 1000}), "big#/A");
+  ASSERT_TRUE(big.Err);
+  EXPECT_TRUE(support::Is(big.Err, support::http::ErrBodyTooLarge)) << big.Err.Message();
+}
+
+TEST_F(RefFakeServer, SlowAnswersTimeOutOrAreCancelled) {
+  auto start = std::chrono::steady_clock::now();
+  auto timed = GetNode(Options({.Timeout = std::chrono::milliseconds(200)}), "slow#/A");
+  ASSERT_TRUE(timed.Err);
+  EXPECT_TRUE(support::Is(timed.Err, support::http::ErrTimeout)) << timed.Err.Message();
+
+  auto [ctx, cancel] = support::WithCancel(support::Context());
+  std::thread canceller([c = cancel] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    c();
+  });
+  auto out = Resolve<Node>(ctx, Reference("slow#/A"), Unmarshal<Node>(&NodeOf), Options());
+  canceller.join();
+  ASSERT_TRUE(out.Err);
+  EXPECT_TRUE(support::Is(out.Err, support::ErrCanceled)) << out.Err.Message();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
+}
+
+}  // namespace
+}  // namespace openapi::references
