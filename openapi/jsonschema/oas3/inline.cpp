@@ -394,7 +394,12 @@ support::Result<JSONSchemaRef> Inline(const support::Context& ctx, const JSONSch
   }
   Run run{ctx, options, {}, cycleCounter(options.MaxCycles > 0 ? options.MaxCycles : kDefaultInlineMaxCycles), 0,
           options.MaxSchemas > 0 ? options.MaxSchemas : kDefaultInlineMaxSchemas};
-  Analyzer analyzer{run, {}, references::GetURI(references::Reference(options.ResolveOptions.TargetLocation))};
+  // The result's own document is where its references resolve from: the target location, else
+  // the root document's base.
+  const std::string& location = options.ResolveOptions.TargetLocation;
+  Analyzer analyzer{run, {},
+                    references::GetURI(references::Reference(
+                        !location.empty() ? location : ProviderOf(options.ResolveOptions.RootDocument).GetDocumentBaseURI()))};
   if (JSONSchemaR* top = schema->IsReference() ? schema->GetResolvedSchema().Get() : schema.get();
       top && !top->IsBool() && top->Left && top->Left->Defs)
     top->Left->Defs->All()([&](const std::string& name, const JSONSchemaRef&) {
