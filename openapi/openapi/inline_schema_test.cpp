@@ -119,6 +119,46 @@ TEST(InlineSchema, KeptReferencesNeverTakeAnExistingDefinitionName) {
   EXPECT_EQ(Prop(*out, "t")->GetRef(), "#/$defs/tree_yaml_1");
 }
 
+TEST(InlineSchema, SameDefinitionTextInTwoDocumentsKeepsBothTargets) {
+  // Both loops are kept under the text "#/$defs/Node", but each names the Node of its own
+  // document: the root's keeps the name, the other file's gets a fresh one, and neither
+  // definition replaces the other. The order of the properties varies which one is met first.
+  for (const char* props : {"{a: {$ref: '#/$defs/Node'}, b: {$ref: 'other.yaml#/$defs/Node'}}",
+                            "{b: {$ref: 'other.yaml#/$defs/Node'}, a: {$ref: '#/$defs/Node'}}"}) {
+    SCOPED_TRACE(props);
+    auto root = std::make_shared<oas3::JSONSchema<oas3::Referenceable>>();
+    ASSERT_TRUE(marshaller::UnmarshalBytes({},
+                                           std::string("properties: ") + props +
+                                               "\n$defs: {Node: {type: object, properties: {next: {$ref: '#/$defs/Node'}, "
+                                               "label: {type: string}}}}\n",
+                                           rf::AnyRef::Of(*root))
+                    .has_value());
+    auto fs = std::make_shared<system::MemoryFS>();
+    fs->Add("specs/other.yaml",
+            "$defs:\n  Node: {type: object, properties: {child: {$ref: '#/$defs/Node'}, size: {type: integer}}}\n");
+    oas3::InlineOptions o;
+    o.ResolveOptions = {.RootDocument = rf::AnyValue(root.get()), .TargetLocation = "specs/api.yaml", .VirtualFS = fs};
+    o.RemoveUnusedDefs = true;
+    auto out = oas3::Inline({}, root, o);
+    ASSERT_TRUE(out.has_value()) << out.error().Message();
+    auto defs = (*out)->GetSchema()->Defs;
+    ASSERT_NE(defs, nullptr);
+    EXPECT_EQ(defs->Len(), 2);
+    EXPECT_EQ(Prop(*out, "a")->GetRef(), "#/$defs/Node");
+    ASSERT_TRUE(defs->Has("Node"));
+    EXPECT_EQ(Prop(defs->GetOrZero("Node"), "next")->GetRef(), "#/$defs/Node");
+    EXPECT_TRUE(defs->GetOrZero("Node")->GetSchema()->Properties->Has("label"));
+
+    const std::string other = Prop(*out, "b")->GetRef();
+    ASSERT_EQ(other, "#/$defs/Node_1");
+    auto kept = defs->GetOrZero("Node_1");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(Prop(kept, "child")->GetRef(), other);
+    EXPECT_TRUE(kept->GetSchema()->Properties->Has("size"));
+    EXPECT_FALSE(kept->GetSchema()->Properties->Has("label"));
+  }
+}
+
 TEST(InlineSchema, VisitsCopiesAndCancellationAreBounded) {
   InlineDoc d(R"(
     Pet: {properties: {a: {$ref: '#/components/schemas/Tag'}}}

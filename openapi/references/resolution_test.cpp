@@ -2,11 +2,13 @@
 // of reading and fetching.
 #include "openapi/references/resolution.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -171,15 +173,48 @@ TEST_F(RefTempDir, FolderFSKeepsOpeningInsideItsFolder) {
   ASSERT_FALSE(os.WriteFile(dir_ + "/secret.yaml", "s: 1\n"));
   ASSERT_FALSE(os.Symlink(dir_ + "/secret.yaml", dir_ + "/root/link.yaml"));
   ASSERT_FALSE(os.Symlink("sub/a.yaml", dir_ + "/root/inner.yaml"));
-  system::FolderFS fs(dir_ + "/root");
+  ASSERT_FALSE(os.Symlink("../secret.yaml", dir_ + "/root/up.yaml"));
+  ASSERT_FALSE(os.Symlink(dir_, dir_ + "/root/out"));
+  ASSERT_FALSE(os.Symlink("/proc/self/cwd", dir_ + "/root/proc"));
+  ASSERT_FALSE(os.MkdirAll(dir_ + "/elsewhere/sub", 0755));
+  ASSERT_FALSE(os.WriteFile(dir_ + "/elsewhere/sub/a.yaml", "e: 1\n"));
+  ASSERT_EQ(mkfifo((dir_ + "/root/fifo.yaml").c_str(), 0600), 0);
+  ASSERT_FALSE(os.WriteFile(dir_ + "/root/big.yaml", std::string(200, '#')));
+  system::FolderFS fs(dir_ + "/root", {.MaxFileBytes = 100});
   EXPECT_TRUE(fs.Open("sub/a.yaml").has_value());
   EXPECT_TRUE(fs.Open("sub/../sub/a.yaml").has_value());
   EXPECT_TRUE(fs.Open("inner.yaml").has_value());
-  for (const std::string& bad : std::vector<std::string>{"../secret.yaml", "sub/../../secret.yaml", "link.yaml", dir_ + "/secret.yaml"}) {
+  const std::vector<std::string> outside{"../secret.yaml", "sub/../../secret.yaml", "link.yaml", "up.yaml",
+                                         "out/secret.yaml", "proc/secret.yaml", dir_ + "/secret.yaml"};
+  for (const std::string& bad : outside) {
     auto f = fs.Open(bad);
     ASSERT_FALSE(f.has_value()) << bad;
     EXPECT_EQ(f.error().Message(), "open " + bad + ": path escapes the folder");
   }
+  // What lies inside is still only read when regular and within the limit.
+  EXPECT_EQ(fs.Open("fifo.yaml").error().Message(), "open fifo.yaml: not a regular file");
+  EXPECT_EQ(fs.Open("big.yaml").error().Message(), "open big.yaml: file is larger than 100 bytes");
+  EXPECT_FALSE(fs.Open("missing.yaml").has_value());
+
+  // A folder on the way swapped for a link that leads out: the same path is refused now.
+  ASSERT_FALSE(os.Rename(dir_ + "/root/sub", dir_ + "/root/sub.old"));
+  ASSERT_FALSE(os.Symlink(dir_ + "/elsewhere/sub", dir_ + "/root/sub"));
+  auto swapped = fs.Open("sub/a.yaml");
+  ASSERT_FALSE(swapped.has_value());
+  EXPECT_EQ(swapped.error().Message(), "open sub/a.yaml: path escapes the folder");
+
+  // The check for kernels without openat2 refuses the same links after opening.
+  const int dirfd = ::open((dir_ + "/root").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dirfd, 0);
+  for (const char* bad : {"link.yaml", "up.yaml", "out/secret.yaml", "sub/a.yaml"}) {
+    errno = 0;
+    EXPECT_EQ(system::internal::OpenBeneathByRealPath(dirfd, bad, O_RDONLY | O_CLOEXEC), -1) << bad;
+    EXPECT_EQ(errno, EXDEV) << bad;
+  }
+  const int inside = system::internal::OpenBeneathByRealPath(dirfd, "sub.old/a.yaml", O_RDONLY | O_CLOEXEC);
+  EXPECT_GE(inside, 0) << errno;
+  if (inside >= 0) ::close(inside);
+  ::close(dirfd);
 }
 
 // A fake server with the answers a resolver meets.

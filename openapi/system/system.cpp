@@ -1,13 +1,14 @@
 #include "openapi/system/system.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <span>
 #include <utility>
 
@@ -62,12 +63,11 @@ class LimitedFile final : public fs::File {
   std::int64_t read_ = 0;
 };
 
-// Opens `path` without blocking (a FIFO would wait for a writer otherwise), then keeps it only
-// when it is a regular file within the limit.
-support::Result<std::unique_ptr<fs::File>> OpenRegular(const std::string& path, const std::string& name,
-                                                       std::int64_t limit) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return std::unexpected(fs::MakePathError("open", name, errno));
+// Files are opened without blocking (a FIFO would wait for a writer otherwise).
+constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+
+// Takes over `fd` and keeps it only when it is a regular file within the limit.
+support::Result<std::unique_ptr<fs::File>> KeepRegular(int fd, const std::string& name, std::int64_t limit) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     const int code = errno;
@@ -87,9 +87,13 @@ support::Result<std::unique_ptr<fs::File>> OpenRegular(const std::string& path, 
   return std::unique_ptr<fs::File>(new LimitedFile(fd, name, limit));
 }
 
-std::string RealPath(const std::string& path) {
+// The path the kernel gives an open descriptor; empty when it has none.
+std::string DescriptorPath(int fd) {
   char buf[PATH_MAX];
-  return ::realpath(path.c_str(), buf) ? std::string(buf) : std::string();
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(link.c_str(), buf, sizeof buf);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return {};
+  return std::string(buf, static_cast<std::size_t>(n));
 }
 
 bool Within(const std::string& folder, const std::string& path) {
@@ -98,11 +102,50 @@ bool Within(const std::string& folder, const std::string& path) {
   return path.compare(0, prefix.size(), prefix) == 0;
 }
 
+// Opens `rel` below the folder `dirfd` in one step: the kernel refuses with EXDEV every path,
+// link or "..", that would leave the folder, and links into /proc's descriptors with ELOOP.
+// Falls back to the real-path check where the kernel lacks the call.
+int OpenBeneath(int dirfd, const std::string& rel, int flags) {
+  struct open_how how {};
+  how.flags = static_cast<std::uint64_t>(flags);
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  // EAGAIN: a rename elsewhere raced with the lookup; a few tries, then the error stands.
+  for (int attempt = 0;; ++attempt) {
+    const long fd = ::syscall(SYS_openat2, dirfd, rel.c_str(), &how, sizeof how);
+    if (fd >= 0) return static_cast<int>(fd);
+    if (errno == EINTR || (errno == EAGAIN && attempt < 8)) continue;
+    if (errno == ENOSYS) return internal::OpenBeneathByRealPath(dirfd, rel, flags);
+    return -1;
+  }
+}
+
 }  // namespace
+
+namespace internal {
+int OpenBeneathByRealPath(int dirfd, const std::string& rel, int flags) {
+  // Without the descriptors' paths nothing can be checked, so nothing is opened.
+  const std::string folder = DescriptorPath(dirfd);
+  if (folder.empty()) {
+    errno = ENOTSUP;
+    return -1;
+  }
+  const int fd = ::openat(dirfd, rel.c_str(), flags);
+  if (fd < 0) return -1;
+  const std::string opened = DescriptorPath(fd);
+  if (opened.empty() || !Within(folder, opened)) {
+    ::close(fd);
+    errno = EXDEV;
+    return -1;
+  }
+  return fd;
+}
+}  // namespace internal
 
 support::Result<std::unique_ptr<fs::File>> FileSystem::Open(std::string_view path) {
   const std::string p(path);
-  return OpenRegular(p.empty() ? "." : p, p, opts_.MaxFileBytes);
+  const int fd = ::open(p.empty() ? "." : p.c_str(), kOpenFlags);
+  if (fd < 0) return std::unexpected(fs::MakePathError("open", p, errno));
+  return KeepRegular(fd, p, opts_.MaxFileBytes);
 }
 
 support::Error FileSystem::MkdirAll(std::string_view path, std::uint32_t perm) {
@@ -115,9 +158,14 @@ support::Error FileSystem::WriteFile(std::string_view path, std::string_view dat
   return os.WriteFile(path, data, perm);
 }
 
-FolderFS::FolderFS(std::string folder, FileSystemOptions options) : folder_(std::move(folder)), files_(options) {
-  std::string real = RealPath(folder_.empty() ? "." : folder_);
-  if (!real.empty()) folder_ = std::move(real);
+FolderFS::FolderFS(std::string folder, FileSystemOptions options) : folder_(std::move(folder)), opts_(options) {
+  if (folder_.empty()) folder_ = ".";
+  dirfd_ = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dirfd_ < 0) dirErrno_ = errno;
+}
+
+FolderFS::~FolderFS() {
+  if (dirfd_ >= 0) ::close(dirfd_);
 }
 
 support::Result<std::unique_ptr<fs::File>> FolderFS::Open(std::string_view path) {
@@ -126,14 +174,15 @@ support::Result<std::unique_ptr<fs::File>> FolderFS::Open(std::string_view path)
   if (name.empty() || name.front() == '/' || name.front() == '\\') return std::unexpected(escapes());
   const std::string clean = fs::Clean(name);
   if (clean == ".." || clean.rfind("../", 0) == 0) return std::unexpected(escapes());
-  const std::string full = fs::Join(folder_, clean);
-  // Links are resolved before the check, so one that leads out is refused too.
-  const std::string real = RealPath(full);
-  if (real.empty()) return std::unexpected(fs::MakePathError("open", name, ENOENT));
-  if (!Within(folder_, real)) return std::unexpected(escapes());
-  auto file = files_.Open(real);
-  if (!file) return std::unexpected(file.error());
-  return file;
+  if (dirfd_ < 0) return std::unexpected(fs::MakePathError("open", folder_, dirErrno_));
+  // Links are followed by the kernel below the folder's descriptor, so one that leads out,
+  // or a folder on the way swapped for such a link, is refused at the open itself.
+  const int fd = OpenBeneath(dirfd_, clean, kOpenFlags);
+  if (fd < 0) {
+    if (errno == EXDEV) return std::unexpected(escapes());
+    return std::unexpected(fs::MakePathError("open", name, errno));
+  }
+  return KeepRegular(fd, name, opts_.MaxFileBytes);
 }
 
 namespace {

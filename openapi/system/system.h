@@ -15,7 +15,8 @@
 //     with an error past that size should the file grow meanwhile;
 //   - `FolderFS` confines opening to one folder: absolute paths, ".." that climbs out of it and
 //     links that lead out of it are refused (for callers that load documents on behalf of
-//     others, such as an editor integration);
+//     others, such as an editor integration). Each path is opened below a descriptor of the
+//     folder in one step, so a part of the path swapped for a link meanwhile cannot lead out;
 //   - `HTTPClient` fetches over the process's HTTP client with connect and total time-outs, a
 //     redirect limit, the schemes http and https only (for the request and every redirect), a
 //     body limit and the request's context for cancellation.
@@ -23,8 +24,9 @@
 //   openapi::system::HTTPClient client({.Timeout = std::chrono::seconds(30)});
 //   auto res = client.Do({.URL = "https://example.com/api.yaml", .Ctx = ctx});
 //
-// Thread-safety: `FileSystem`, `FolderFS` and `HTTPClient` hold only settings and may be used
-// from any thread; other implementations document their own.
+// Thread-safety: `FileSystem`, `FolderFS` and `HTTPClient` hold only settings (and `FolderFS`
+// the folder's descriptor) and may be used from any thread; other implementations document
+// their own.
 #pragma once
 
 #include <chrono>
@@ -109,12 +111,24 @@ class FileSystem final : public WritableVirtualFS {
 class FolderFS final : public VirtualFS {
  public:
   explicit FolderFS(std::string folder, FileSystemOptions options = {});
+  ~FolderFS() override;
+  FolderFS(const FolderFS&) = delete;
+  FolderFS& operator=(const FolderFS&) = delete;
   support::Result<std::unique_ptr<support::fs::File>> Open(std::string_view path) override;
 
  private:
   std::string folder_;
-  FileSystem files_;
+  FileSystemOptions opts_;
+  int dirfd_ = -1;
+  int dirErrno_ = 0;
 };
+
+namespace internal {
+// Opens `rel` below the folder open as `dirfd` for kernels without openat2: the file is opened
+// and then kept only when its real path lies inside the folder's. -1 with `errno` set on
+// failure, EXDEV for a path that leads out.
+int OpenBeneathByRealPath(int dirfd, const std::string& rel, int flags);
+}  // namespace internal
 
 // Files held in memory by path (exactly as given, no cleaning): documents not on disk, such
 // as unsaved editor buffers, and tests. Counts the opens of each path.

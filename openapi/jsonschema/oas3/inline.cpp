@@ -168,15 +168,24 @@ std::set<std::string> TakenNames(const RefMap& refs, const std::set<std::string>
   return taken;
 }
 
-// The `$ref` a kept reference gets. A reference already into "$defs" keeps its text; a name
-// made up here avoids every name taken so far, the definitions the result already has, and a
-// "$defs" name taken later makes an earlier made-up holder of it move on.
+// The `$ref` a kept reference gets. A reference from the result's own document already into
+// its "$defs" keeps its text; a name made up here avoids every name taken so far and the
+// definitions the result already has, and a "$defs" name taken later makes an earlier
+// made-up holder of it move on. `ownDocument` tells whether the reference was met in the
+// document the result belongs to: the same "#/$defs/X" in another document names another
+// schema, which gets a name of its own.
 std::string rewriteExternalReference(const JSONSchemaR& s, RefMap& refs, refInfo& self,
-                                     const std::set<std::string>& reserved) {
+                                     const std::set<std::string>& reserved, bool ownDocument) {
   if (!s.IsReference()) return {};
   const std::string r = s.GetRef();
   const std::string pointer = PointerPart(r);
-  if (r.find('#') != std::string::npos && pointer.size() > 6 && pointer.rfind("/$defs/", 0) == 0) {
+  const bool intoDefs = r.find('#') != std::string::npos && pointer.size() > 6 && pointer.rfind("/$defs/", 0) == 0;
+  if (intoDefs && !ownDocument && references::GetURI(references::Reference(r)).empty()) {
+    self.generatedName = true;
+    return std::string(kDefsRef) + generateUniqueDefName(pointer.substr(std::string_view("/$defs/").size()),
+                                                         TakenNames(refs, reserved));
+  }
+  if (intoDefs) {
     if (references::GetURI(references::Reference(r)).empty()) {
       const std::string claimed = r.substr(r.find('#'));
       for (const auto& [key, info] : refs.Entries()) {
@@ -214,6 +223,12 @@ std::string rewriteExternalReference(const JSONSchemaR& s, RefMap& refs, refInfo
 struct Analyzer {
   Run& run;
   std::set<std::string> reserved;
+  // The document part of the result's own references ("api.yaml" of "api.yaml#/$defs/X").
+  std::string ownDocument;
+
+  bool InOwnDocument(const std::string& key) const {
+    return references::GetURI(references::Reference(key)) == ownDocument;
+  }
 
   support::Error analyze(JSONSchemaR* s, std::vector<loopFrame>& stack, int depth) {
     if (!s) return {};
@@ -235,7 +250,8 @@ struct Analyzer {
         return support::Errorf("invalid circular reference %s", key);
       info->isCircular = true;
       info->preserve = true;
-      if (info->rewrittenRef.empty()) info->rewrittenRef = rewriteExternalReference(*s, run.refs, *info, reserved);
+      if (info->rewrittenRef.empty())
+        info->rewrittenRef = rewriteExternalReference(*s, run.refs, *info, reserved, InOwnDocument(key));
       return {};
     }
     if (!target || target->IsBool() || !target->Left) return {};
@@ -378,7 +394,12 @@ support::Result<JSONSchemaRef> Inline(const support::Context& ctx, const JSONSch
   }
   Run run{ctx, options, {}, cycleCounter(options.MaxCycles > 0 ? options.MaxCycles : kDefaultInlineMaxCycles), 0,
           options.MaxSchemas > 0 ? options.MaxSchemas : kDefaultInlineMaxSchemas};
-  Analyzer analyzer{run, {}};
+  // The result's own document is where its references resolve from: the target location, else
+  // the root document's base.
+  const std::string& location = options.ResolveOptions.TargetLocation;
+  Analyzer analyzer{run, {},
+                    references::GetURI(references::Reference(
+                        !location.empty() ? location : ProviderOf(options.ResolveOptions.RootDocument).GetDocumentBaseURI()))};
   if (JSONSchemaR* top = schema->IsReference() ? schema->GetResolvedSchema().Get() : schema.get();
       top && !top->IsBool() && top->Left && top->Left->Defs)
     top->Left->Defs->All()([&](const std::string& name, const JSONSchemaRef&) {
