@@ -12,8 +12,10 @@
 #                               builds bench/corpus_check.cpp in release and runs it over every
 #                               OpenAPI 3.x document of the APIs.guru corpus and every Swagger 2.0
 #                               document (bench/README.md); it prints the lines
-#                                 corpus: documents=N read=R hard_errors=H
-#                                 swagger-corpus: documents=N loaded=L clean=C agree=A
+#                                 corpus: documents=N read=R hard_errors=H loaded=L same_value=S idempotent=I identical=B
+#                                   max_load_ratio=X walk_items=W walk_mismatches=M
+#                                 swagger-corpus: documents=N loaded=L clean=C agree=A converted=X
+#                                   valid_after_upgrade=V oas30_schema=S
 .PHONY: demo test deps release bench fuzz corpus clean
 
 # One compiler process per core, capped so that each has 1.5 GB of the machine's memory.

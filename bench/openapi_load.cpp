@@ -7,7 +7,7 @@
 // document written as YAML block text, read by the YAML parser, and the core read of that tree.
 // Then `ratio load/parse` (the whole document loaded into both layers, without validation;
 // target at most 3) and `ratio validate/parse` (whole-document validation of the loaded
-// document), against the same JSON parse.
+// document), against the same JSON parse; last, where one load's time goes, phase by phase.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include <string>
 
 #include "bench/document.h"
+#include "bench/load_split.h"
 #include "bench/summary.h"
 #include "bench/yaml_block.h"
 #include "openapi/marshaller/unmarshaller.h"
@@ -78,6 +79,11 @@ void CoreRead(benchmark::State& state) {
 }
 BENCHMARK(CoreRead)->Unit(benchmark::kMillisecond);
 
+void LoadSkippingValidation(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(Load());
+}
+BENCHMARK(LoadSkippingValidation)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,5 +135,10 @@ int main(int argc, char** argv) {
   std::printf("load %.1f ms, validate %.1f ms\n", load * 1e3, validate * 1e3);
   std::printf("ratio load/parse: %.2f (target at most 3)\n", load / parse);
   std::printf("ratio validate/parse: %.2f\n", validate / parse);
+  bench::PrintLoadSplit("document", Text(), 3, true, [] {
+    auto doc = std::make_shared<openapi::openapi::OpenAPI>();
+    doc->InitCache();
+    return doc;
+  });
   return rc;
 }

@@ -18,9 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "bench/gunzip.h"
 #include "bench/summary.h"
+#include "bench/swagger_documents.h"
 #include "bench/yaml_block.h"
+#include "bench/load_split.h"  // after the list and table headers it builds on
 #include "openapi/marshaller/populator.h"
 #include "openapi/marshaller/unmarshaller.h"
 #include "openapi/swagger/swagger.h"
@@ -31,46 +32,9 @@
 
 namespace {
 
-struct Document {
-  std::string name;
-  std::string text;
-};
-
-std::vector<Document> Documents() {
-  std::vector<Document> out;
-  const auto root = support::testing::SharedTestdata() / "oas-examples" / "2.0";
-  for (const char* dir : {"yaml", "json"}) {
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(root / dir, ec)) {
-      if (entry.path().filename().string().rfind("petstore", 0) != 0) continue;
-      std::ifstream in(entry.path());
-      std::stringstream s;
-      s << in.rdbuf();
-      out.push_back({std::string(dir) + "/" + entry.path().filename().string(), s.str()});
-    }
-  }
-  // The corpus's Kubernetes descriptions: gzip-compressed JSON, several megabytes each.
-  const auto specs = support::testing::SourceDir() / "bench" / "corpus" / "node_modules" / "kubernetes-client" / "lib" / "specs";
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(specs, ec)) {
-    const std::string file = entry.path().filename().string();
-    if (file.size() < 8 || file.substr(file.size() - 8) != ".json.gz") continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    auto text = bench::Gunzip(s.str());
-    if (!text) {
-      std::fprintf(stderr, "%s: not a gzip stream\n", entry.path().c_str());
-      std::exit(1);
-    }
-    out.push_back({"kubernetes/" + file.substr(0, file.size() - 3), std::move(*text)});
-  }
-  std::sort(out.begin(), out.end(), [](const Document& a, const Document& b) { return a.name < b.name; });
-  return out;
-}
-
-// Timing repetitions per measurement: many for the small documents, one for the large ones.
-int Repetitions(const Document& d) { return d.text.size() > (1u << 20) ? 1 : 20; }
+using bench::Document;
+using bench::Repetitions;
+using bench::SwaggerDocuments;
 
 // Findings of one load of each document, printed once: the petstores load without any, the
 // Kubernetes descriptions may have some (they are counted, not judged, here).
@@ -93,42 +57,12 @@ void Load(const std::string& text) {
   benchmark::DoNotOptimize(loaded);
 }
 
-// Where one load's time goes: parsing, detecting the formatting, reading the core layer,
-// populating, validating, and releasing the models and the tree (CPU microseconds, the best of
-// many runs each).
-void PrintSplit(const Document& d) {
-  namespace m = openapi::marshaller;
-  namespace rf = support::reflect;
-  double parse = 1e9, config = 1e9, read = 1e9, populate = 1e9, validate = 1e9, release = 1e9;
-  for (int i = 0; i < 200; ++i) {
-    support::yaml::NodePtr tree;
-    parse = std::min(parse, bench::BestCpuSeconds([&] { tree = *support::yaml::Parse(d.text); }, 1));
-    auto doc = std::make_shared<openapi::swagger::Swagger>();
-    config = std::min(config, bench::BestCpuSeconds([&] {
-      doc->GetCore()->SetConfig(openapi::yml::GetConfigFromDoc(d.text, tree));
-    }, 1));
-    read = std::min(read, bench::BestCpuSeconds([&] {
-      if (!m::UnmarshalCore(support::Context(), "", tree, *doc->GetCore())) std::abort();
-    }, 1));
-    populate = std::min(populate, bench::BestCpuSeconds([&] {
-      if (m::PopulateWithContext(rf::AnyRef::Of(*doc->GetCore()), rf::AnyRef::Of(*doc), nullptr)) std::abort();
-    }, 1));
-    validate = std::min(validate, bench::BestCpuSeconds([&] { benchmark::DoNotOptimize(doc->Validate(support::Context())); }, 1));
-    release = std::min(release, bench::BestCpuSeconds([&] {
-      doc.reset();
-      tree.reset();
-    }, 1));
-  }
-  std::printf("%s: of a load (us): parse %.1f, formatting %.1f, core read %.1f, populate %.1f, validate %.1f, release %.1f\n",
-              d.name.c_str(), parse * 1e6, config * 1e6, read * 1e6, populate * 1e6, validate * 1e6, release * 1e6);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   bench::KeepFreedMemory();
   openapi::swagger::RegisterTypes();
-  const std::vector<Document> docs = Documents();
+  const std::vector<Document> docs = SwaggerDocuments();
   if (docs.empty()) {
     std::printf("no Swagger documents found under the shared test data\n");
     return 1;
@@ -165,6 +99,7 @@ int main(int argc, char** argv) {
     std::printf("%s: ratio swagger-load/parse (as YAML block text): %.2f\n", d.name.c_str(), load / parse);
   }
   for (const auto& d : docs)
-    if (d.name == "json/petstore.json" || d.name == "yaml/petstore.yaml") PrintSplit(d);
+    if (d.name == "json/petstore.json" || d.name == "yaml/petstore.yaml")
+      bench::PrintLoadSplit(d.name, d.text, 200, false, [] { return std::make_shared<openapi::swagger::Swagger>(); });
   return rc;
 }

@@ -81,11 +81,11 @@ struct Walker {
     };
     jsonschema::oas3::Walk(ctx, schema, [&](const jsonschema::oas3::SchemaWalkItem& item) {
       Locations loc = base;
-      for (const auto& lc : item.Location)
-        loc.push_back(LocationContext{
-            lc.ParentMatchFunc ? std::make_shared<const MatchFunc>(wrap(*lc.ParentMatchFunc)) : nullptr, lc.ParentField,
-            lc.ParentKey ? std::optional<std::string>(*lc.ParentKey) : std::nullopt,
-            lc.ParentIndex ? std::optional<int>(*lc.ParentIndex) : std::nullopt});
+      for (const auto& lc : item.Location.Contexts())
+        loc.push_back(LocationContext{std::make_shared<const MatchFunc>(wrap(lc.ParentMatchFunc)),
+                                      std::string(lc.ParentField),
+                                      lc.ParentKey ? std::optional<std::string>(*lc.ParentKey) : std::nullopt,
+                                      lc.ParentIndex});
       go = consumer(WalkItem{wrap(item.Match), std::move(loc), doc});
       return go;
     });

@@ -112,17 +112,17 @@ Error PopulateModel(AnyRef source, AnyRef target, PopulationContext* ctx, bool f
 
 Error PopulateSequencedMap(AnyRef source, void* target, const SeqMap::Ops& ops, PopulationContext* ctx) {
   if (!source.Valid()) return {};
-  const std::string passed = NameOf(source);
+  const AnyRef passed = source;  // named in errors
   while (source.Kind() == Kind::Optional) {
     if (source.IsNil()) return {};
     source = source.Elem();
   }
   const SeqMap::Ops* from = source.Ops<SeqMap>();
-  if (!from) return Errorf("expected source to be SequencedMap, got %s", passed);
+  if (!from) return Errorf("expected source to be SequencedMap, got %s", NameOf(passed));
   ops.Init(target);
   const TypeInfo* value_type = ops.GetValueType(target);
   const TypeInfo* key_type = ops.GetKeyType(target);
-  if (!value_type || !key_type) return Errorf("expected source to be SequencedMap, got %s", passed);
+  if (!value_type || !key_type) return Errorf("expected source to be SequencedMap, got %s", NameOf(passed));
   const bool optional = value_type->Kind() == Kind::Optional;
   Error failure;
   // In place where both maps offer it: no untyped copy of key and value per entry.
@@ -135,7 +135,7 @@ Error PopulateSequencedMap(AnyRef source, void* target, const SeqMap::Ops& ops, 
         return false;
       }
       const std::int64_t before = ops.Len(target);
-      AnyRef slot = ops.SlotUntyped(target, key.Text());
+      AnyRef slot = ops.SlotUntyped(target, key.Text(), static_cast<std::size_t>(-1));
       if (!slot.Valid()) {
         in_place = false;
         return false;
@@ -363,7 +363,9 @@ Error PopulateModel(AnyRef source, AnyRef target, PopulationContext* ctx, bool f
     if (f.has && !f.has(base + f.offset)) {
       // An absent property node held by reference empties its twin, as an absent one held
       // by value does; other empty references leave the twin alone.
-      if (f.node && !f.direct && !fresh) counterpart.Reset();
+      // (A reference that is already empty needs no reset: wide records have many.)
+      if (f.node && !f.direct && !fresh && !(counterpart.Kind() == Kind::Optional && counterpart.IsNil()))
+        counterpart.Reset();
       continue;
     }
     if (f.embedded) {

@@ -250,6 +250,47 @@ class MappingEditor {
     if (indexed_) IndexPair(m->Content.size() - 2);
   }
 
+  // The first own pair not yet claimed whose value is `value` (directly or as an alias's
+  // target), whose key is a plain node, not an alias, and whose key text `accept` takes; its
+  // content position. Values are indexed on the first call, as positions stay while a map
+  // sync only rewrites and appends.
+  template <class Accept>
+  std::optional<std::size_t> ClaimPairOfValue(const y::Node* value, Accept&& accept) {
+    y::Node* m = Target();
+    if (!m || !value) return std::nullopt;
+    if (!by_value_) {
+      by_value_.emplace();
+      for (std::size_t i = 0; i + 1 < m->Content.size(); i += 2) {
+        const NodePtr& k = m->Content[i];
+        const NodePtr& v = m->Content[i + 1];
+        if (!k || !v || k->Kind == y::Kind::Alias) continue;
+        by_value_->emplace(v.get(), i);
+        if (v->Kind == y::Kind::Alias)
+          if (const y::Node* t = y::ResolveAlias(v.get())) by_value_->emplace(t, i);
+      }
+    }
+    auto [from, to] = by_value_->equal_range(value);
+    for (auto it = from; it != to; ++it) {
+      const std::size_t i = it->second;
+      if (i + 1 < m->Content.size() && m->Content[i] && !claimed_.contains(i) && accept(m->Content[i]->Value)) {
+        claimed_.insert(i);
+        return i;
+      }
+    }
+    return std::nullopt;
+  }
+  // The pair at content position `i`, as `Find` gives it.
+  Entry PairAt(std::size_t i) {
+    y::Node* m = Target();
+    return {m->Content[i], m->Content[i + 1], true, true};
+  }
+  // Writes `key` into the key node of the pair at `i`.
+  void Rekey(std::size_t i, std::string_view key) {
+    y::Node* m = Target();
+    m->Content[i] = KeyNode(ctx_, key, m->Content[i]);
+    indexed_ = false;  // another pair may have the old text: index anew when next asked
+  }
+
   // Whether the mapping has a merge key (read once).
   bool HasMerges() {
     if (!has_merges_) {
@@ -264,7 +305,7 @@ class MappingEditor {
   // Removes the first pair whose key node (as it stands, aliases not resolved) has the text.
   void Delete(std::string_view key) {
     mapping_ = yml::DeleteMapNodeElement(ctx_, key, mapping_);
-    indexed_ = false;
+    Moved();
   }
   // Deletes each key as `Delete` does, in one pass over the mapping.
   void DeleteAll(const std::unordered_set<std::string>& keys) {
@@ -286,11 +327,18 @@ class MappingEditor {
     }
     for (; i < m->Content.size(); ++i) kept.push_back(m->Content[i]);
     m->Content = std::move(kept);
-    indexed_ = false;
+    Moved();
   }
 
  private:
   static constexpr std::size_t kScanPairs = 16;  // mappings up to this size are scanned
+
+  // Pairs moved: what is known by position is read anew.
+  void Moved() {
+    indexed_ = false;
+    by_value_.reset();
+    claimed_.clear();
+  }
 
   y::Node* Target() {
     if (!mapping_) return nullptr;
@@ -372,6 +420,8 @@ class MappingEditor {
   bool merges_read_ = false;
   std::optional<bool> has_merges_;
   std::unordered_map<std::string, std::pair<NodePtr, NodePtr>, TextHash, std::equal_to<>> merged_;
+  std::optional<std::unordered_multimap<const y::Node*, std::size_t>> by_value_;
+  std::unordered_set<std::size_t> claimed_;
 };
 
 // A copy of the tree at `n` that declares no anchor (the original keeps it); aliases stay
@@ -449,9 +499,11 @@ struct Plan {
     // properties of a wide record are absent on both sides).
     bool (*target_has)(const void*) = nullptr;
     bool (*source_has)(const void*) = nullptr;
-    // For a plain high-level scalar: its zero value, and where the property node records
+    // For a plain high-level scalar: its zero value; for a record held by value: that it
+    // stays absent while it holds nothing. Both need where the property node records
     // `Present` and its value node.
     std::shared_ptr<AnyValue> zero;
+    bool absent_when_empty = false;
     std::ptrdiff_t present = -1, value_node = -1;
   };
   std::vector<Field> fields;
@@ -503,13 +555,17 @@ std::unique_ptr<Plan> BuildPlan(const TypeInfo& source, const TypeInfo& target) 
     }
     p.required = RequiredField(f);
     const TypeInfo& node = f.Type().Deref();
-    if (p.source_type && p.source_type->Kind() != Kind::Optional && p.source_type->Kind() != Kind::Record &&
-        p.source_type->Kind() != Kind::List && p.source_type->Comparable() && node.Kind() == Kind::Record) {
+    const bool plain_scalar = p.source_type && p.source_type->Kind() != Kind::Optional &&
+                              p.source_type->Kind() != Kind::Record && p.source_type->Kind() != Kind::List &&
+                              p.source_type->Comparable();
+    const bool held_record = p.source_type && p.source_type->Kind() == Kind::Record;
+    if ((plain_scalar || held_record) && node.Kind() == Kind::Record) {
       const rf::FieldInfo* present = node.FieldByName("Present");
       const rf::FieldInfo* value_node = node.FieldByName("ValueNode");
       if (present && value_node && &present->Type() == &rf::TypeOf<bool>() &&
           &value_node->Type() == &rf::TypeOf<NodePtr>()) {
-        p.zero = std::make_shared<AnyValue>(AnyValue::Zero(*p.source_type));
+        if (plain_scalar) p.zero = std::make_shared<AnyValue>(AnyValue::Zero(*p.source_type));
+        p.absent_when_empty = held_record;
         p.present = present->Offset();
         p.value_node = value_node->Offset();
       }
@@ -644,7 +700,12 @@ Result<NodePtr> SyncArraySlice(const Context& ctx, AnyRef source, bool plain, An
   // The sequence's items, read while pairing (before any element is synced).
   static const std::vector<NodePtr> kNoItems;
   const NodePtr seq = yml::ResolveAlias(value_node);
-  const std::vector<NodePtr>& existing = seq && seq->Kind == y::Kind::Sequence ? seq->Content : kNoItems;
+  // A node of another kind (a mapping or a scalar where a list belongs) read as no list: an
+  // empty list leaves it as it is, so an unedited document keeps it; elements get a new
+  // sequence in its place and never go into it.
+  const bool other_kind = seq && seq->Kind != y::Kind::Sequence;
+  if (other_kind && n == 0 && list.Len() == 0) return value_node;
+  const std::vector<NodePtr>& existing = seq && !other_kind ? seq->Content : kNoItems;
   const std::size_t old = list.Len();
   // The target's nodes, indexed once.
   NodePositions by_node;
@@ -659,6 +720,10 @@ Result<NodePtr> SyncArraySlice(const Context& ctx, AnyRef source, bool plain, An
     return existing[i];
   };
   std::vector<NodePtr> roots(n);
+  // Where each source element's target comes from: a position of the target list, or none
+  // (a new instance).
+  constexpr std::size_t kNew = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> from(n, kNew);
   // First the elements that have a node of their own, by identity.
   for (std::size_t j = 0; j < n; ++j) {
     roots[j] = SourceRoot(source.Index(j));
@@ -666,27 +731,37 @@ Result<NodePtr> SyncArraySlice(const Context& ctx, AnyRef source, bool plain, An
     std::optional<std::size_t> at = by_node.Find(roots[j].get());
     if (!at || target_taken[*at]) continue;
     target_taken[*at] = 1;
-    slots[j] = list.Index(*at).Copy();
+    from[j] = *at;
     nodes[j] = take_node(*at);
     paired[j] = 1;
   }
   // Then the others, by position, where that position is still free.
+  bool in_place = n == old;
   for (std::size_t j = 0; j < n; ++j) {
-    if (paired[j]) continue;
-    if (!roots[j] && j < old && !target_taken[j]) {
-      target_taken[j] = 1;
-      slots[j] = list.Index(j).Copy();
-    } else {
-      slots[j] = elem_type.Kind() == Kind::Optional ? AnyValue::Zero(elem_type) : CreateInstance(elem_type);
+    if (!paired[j]) {
+      if (!roots[j] && j < old && !target_taken[j]) {
+        target_taken[j] = 1;
+        from[j] = j;
+      }
+      nodes[j] = take_node(j);
     }
-    nodes[j] = take_node(j);
+    in_place = in_place && from[j] == j;
+  }
+  // Every element paired with the target element at its own position (the usual sync of an
+  // unreordered list): the elements are synced where they are, without copies.
+  if (!in_place) {
+    for (std::size_t j = 0; j < n; ++j) {
+      if (from[j] != kNew) slots[j] = list.Index(from[j]).Copy();
+      else slots[j] = elem_type.Kind() == Kind::Optional ? AnyValue::Zero(elem_type) : CreateInstance(elem_type);
+    }
   }
   std::vector<NodePtr> out;
   std::vector<std::size_t> kept;
   out.reserve(n);
+  kept.reserve(n);
   NodeSet placed;
   for (std::size_t j = 0; j < n; ++j) {
-    Result<NodePtr> r = SyncAny(ctx, source.Index(j), slots[j].Ref(), nodes[j], false, {});
+    Result<NodePtr> r = SyncAny(ctx, source.Index(j), in_place ? list.Index(j) : slots[j].Ref(), nodes[j], false, {});
     if (!r) return r;
     if (!*r) continue;  // an absent element is dropped
     NodePtr node = *r;
@@ -694,12 +769,16 @@ Result<NodePtr> SyncArraySlice(const Context& ctx, AnyRef source, bool plain, An
     out.push_back(std::move(node));
     kept.push_back(j);
   }
-  if (Error err = list.Resize(0)) return Fail(err);
-  for (std::size_t j : kept) {
-    AnyRef slot = list.Append();
-    if (Error err = slot.Set(slots[j])) return Fail(err);
+  if (in_place && kept.size() < n)
+    for (std::size_t j : kept) slots[j] = list.Index(j).Copy();
+  if (!in_place || kept.size() < n) {
+    if (Error err = list.Resize(0)) return Fail(err);
+    for (std::size_t j : kept) {
+      AnyRef slot = list.Append();
+      if (Error err = slot.Set(slots[j])) return Fail(err);
+    }
   }
-  return yml::CreateOrUpdateSliceNode(ctx, std::move(out), value_node);
+  return yml::CreateOrUpdateSliceNode(ctx, std::move(out), other_kind ? nullptr : value_node);
 }
 
 // --- ordered maps
@@ -712,35 +791,94 @@ Error SyncSequencedMap(const Context& ctx, const SeqMap::Ops& ops, void* view, A
   const TypeInfo* key_type = ops.GetKeyType(view);
   const TypeInfo* value_type = ops.GetValueType(view);
   if (!key_type || !value_type) return Errorf("not implemented");
+  const bool in_place = ops.SlotUntyped && key_type->Kind() == Kind::String;
   bool had_entries = false;
   std::vector<std::string> seen;  // the keys stored, each once
   Error failure;
+  // The source's key texts, read the first time a renamed entry is looked for.
+  std::optional<std::unordered_set<std::string>> source_keys;
+  auto in_source = [&](const std::string& text) {
+    if (!source_keys) {
+      source_keys.emplace();
+      from->KeysAny(src.Address())([&](const AnyValue& k) {
+        source_keys->insert(utils::AnyToString(k.Ref()));
+        return true;
+      });
+    }
+    return source_keys->contains(text);
+  };
   auto entry = [&](AnyRef key, AnyRef value) -> bool {
     had_entries = true;
     std::string text = utils::AnyToString(key);
-    AnyValue k = key.Copy();
-    if (&key.Type() != key_type) {
-      AnyValue converted = AnyValue::Zero(*key_type);
-      if (key_type->Kind() == Kind::String && !converted.Ref().SetText(text)) k = std::move(converted);
+    // An entry the target has already, in a map keyed by text, is synced in its own slot;
+    // others (new keys, which may be entries renamed) through a copy of the value that is
+    // stored back.
+    AnyRef slot;
+    if (in_place) {
+      const std::int64_t len = ops.Len(view);
+      // The source is walked in entry order, which is usually the target's.
+      slot = ops.SlotUntyped(view, text, seen.size());
+      if (slot.Valid() && ops.Len(view) > len) {
+        AnyValue made = AnyValue::Zero(*key_type);
+        if (!made.Ref().SetText(text)) ops.DeleteAny(view, made);
+        slot = AnyRef();
+      }
     }
-    auto [current, found] = ops.GetAny(view, k);
-    AnyValue work = found ? std::move(current) : AnyValue::Zero(*value_type);
+    AnyValue k, work;
+    std::optional<std::size_t> renamed_at;
+    AnyValue old_key;
     Entry e = mapping.Find(text);
+    if (!slot.Valid()) {
+      k = key.Copy();
+      if (&key.Type() != key_type) {
+        AnyValue converted = AnyValue::Zero(*key_type);
+        if (key_type->Kind() == Kind::String && !converted.Ref().SetText(text)) k = std::move(converted);
+      }
+      auto [current, found] = ops.GetAny(view, k);
+      // A new key whose value still stands in the mapping under a key that the source no longer
+      // has is that entry renamed: it keeps its pair, its nodes and its place, and only the key
+      // text changes.
+      if (!found && !e.found)
+        if (NodePtr root = SourceRoot(value))
+          if ((renamed_at = mapping.ClaimPairOfValue(root.get(), [&](const std::string& t) { return !in_source(t); }))) {
+            e = mapping.PairAt(*renamed_at);
+            const std::string old_text = e.key->Value;
+            ops.KeysAny(view)([&](const AnyValue& tk) {
+              if (utils::AnyToString(tk.Ref()) != old_text) return true;
+              old_key = tk;
+              return false;
+            });
+            if (!old_key.Empty()) {
+              auto got = ops.GetAny(view, old_key);
+              current = std::move(got.first);
+              found = got.second;
+            }
+          }
+      work = found ? std::move(current) : AnyValue::Zero(*value_type);
+      slot = work.Ref();
+    }
     MergeGuard merged;
-    Result<NodePtr> r = SyncAny(ctx, value, work.Ref(), merged.Begin(e, work.Ref()), false, text);
+    Result<NodePtr> r = SyncAny(ctx, value, slot, merged.Begin(e, slot), false, text);
     if (!r) {
       failure = r.error();
       return false;
     }
     if (!*r) return true;  // an absent value: the key goes below
-    const NodePtr node = merged.End(*r, value, work.Ref());
+    const NodePtr node = merged.End(*r, value, slot);
+    if (renamed_at) {
+      mapping.Rekey(*renamed_at, text);
+      e = mapping.PairAt(*renamed_at);
+      // The core entry takes the new key in its place too (else it is appended, and the old
+      // key goes with the keys the source lacks).
+      if (!old_key.Empty() && ops.RenameAny) ops.RenameAny(view, old_key, k);
+    }
     NodePtr key_node = KeyNode(ctx, text, e.own ? e.key : nullptr);
     mapping.Put(text, key_node, node);
     if (e.found && !e.own)
-      if (AnyRef p = Pointee(work.Ref()); p.Valid() && p.Kind() == Kind::Record)
-        if (NodePtr* k_slot = p.FieldByName("KeyNode").As<NodePtr>(); k_slot && PropertyValueNode(work.Ref()))
+      if (AnyRef p = Pointee(slot); p.Valid() && p.Kind() == Kind::Record)
+        if (NodePtr* k_slot = p.FieldByName("KeyNode").As<NodePtr>(); k_slot && PropertyValueNode(slot))
           *k_slot = key_node;
-    ops.SetAny(view, k, work);
+    if (!work.Empty()) ops.SetAny(view, k, work);
     seen.push_back(std::move(text));
     return true;
   };
@@ -845,6 +983,46 @@ Error SyncExtensions(const Context& ctx, AnyRef source, AnyRef target, MappingEd
 
 // --- records
 
+// Whether a high-level value holds nothing that would be written: no scalar other than its
+// zero value, no list or map entry, no reference that leads to any. The `Model` base of a
+// model (its core copy and caches) and private fields do not count.
+bool HoldsNothing(AnyRef v, int depth = 0) {
+  if (!v.Valid()) return true;
+  if (depth > 64) return false;
+  switch (v.Kind()) {
+    case Kind::Optional:
+      return !RefHas(v) || HoldsNothing(RefElem(v), depth + 1);
+    case Kind::Any: {
+      AnyValue* held = v.HeldAny();
+      return !held || HoldsNothing(held->Ref(), depth + 1);
+    }
+    case Kind::List:
+    case Kind::Map:
+      return v.Len() == 0;
+    case Kind::Array:
+      for (std::size_t i = 0; i < v.Len(); ++i)
+        if (!HoldsNothing(v.Index(i), depth + 1)) return false;
+      return true;
+    case Kind::Bool:
+      return !v.Bool();
+    case Kind::String:
+      return v.Text().empty();
+    case Kind::Record: {
+      if (const auto* ops = v.Type().Ops<SeqMap>(true); ops && ops->Len(v.Address()) > 0) return false;
+      for (const rf::FieldInfo& f : v.Type().Fields()) {
+        if (!f.Exported() || (f.Embedded() && f.Type().Offers<CoreSetter>())) continue;
+        if (!HoldsNothing(v.Field(f.Index()), depth + 1)) return false;
+      }
+      return true;
+    }
+    default:
+      if (rf::IsSignedInt(v.Kind())) return v.Int() == 0;
+      if (rf::IsUnsignedInt(v.Kind())) return v.Uint() == 0;
+      if (rf::IsFloat(v.Kind())) return v.Float() == 0;
+      return false;
+  }
+}
+
 Result<NodePtr> SyncChanges(const Context& ctx, AnyRef source, AnyRef target, const NodePtr& value_node) {
   if (!source.Valid()) return Fail(Errorf("syncChanges expected source to be a pointer, got %s", KindOf(source)));
   if (!target.Valid()) return Fail(Errorf("syncChanges expected target to be a pointer, got %s", KindOf(target)));
@@ -860,6 +1038,10 @@ Result<NodePtr> SyncChanges(const Context& ctx, AnyRef source, AnyRef target, co
   const Plan& plan = PlanOf(s.Type(), t.Type());
   char* sb = static_cast<char*>(s.Address());
   char* tb = static_cast<char*>(t.Address());
+  // Both records were last touched long ago and a wide one spans many cache lines: ask for
+  // all of them at once, so that they arrive together instead of one miss per field.
+  for (std::size_t line = 0; line < s.Type().Size(); line += 64) __builtin_prefetch(sb + line);
+  for (std::size_t line = 0; line < t.Type().Size(); line += 64) __builtin_prefetch(tb + line);
   MappingEditor mapping(ctx, value_node);
   bool valid = true;
   for (const Plan::Field& f : plan.fields) {
@@ -887,12 +1069,13 @@ Result<NodePtr> SyncChanges(const Context& ctx, AnyRef source, AnyRef target, co
     if (IsEmptyRef(slot) && !EmplaceInstance(slot).Valid())
       return Fail(Errorf("cannot make a new %s", f.target_type->Elem()->Name()));
     AnyRef property = Pointee(slot);
-    if (f.zero && mapping.Mapping()) {
-      // A plain value left at zero for a property the document does not have stays absent,
-      // as reading gives zero for an absent property.
+    if ((f.zero || f.absent_when_empty) && mapping.Mapping()) {
+      // A plain value left at zero, or a record held by value that holds nothing, for a
+      // property the document does not have stays absent: reading gives just that for an
+      // absent property, so it was not edited.
       const char* pb = static_cast<const char*>(property.Address());
       if (!*reinterpret_cast<const bool*>(pb + f.present) && !*reinterpret_cast<const NodePtr*>(pb + f.value_node) &&
-          f.source_type->Equal(from.Address(), f.zero->Ref().Address())) {
+          (f.zero ? f.source_type->Equal(from.Address(), f.zero->Ref().Address()) : HoldsNothing(from))) {
         if (f.required) valid = false;
         continue;
       }

@@ -38,6 +38,8 @@
 //
 // Speed: the pairs of a large mapping are indexed by key text once per sync of it and the
 // elements of a list by root node once per list, so a map or list of n entries syncs in O(n).
+// A list whose elements all pair with the element at their own place, and an ordered map keyed
+// by text, are synced in place, without copying their values out and back.
 //
 // Syncing makes no findings: it succeeds or returns one hard error, and what was synced before
 // an error stays synced. Thread-safety: none; the model, its core and the node tree are written

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "openapi/extensions/extensions.h"
 #include "openapi/marshaller/load.h"
@@ -183,6 +188,99 @@ TEST(Syncing, OrderedMapsAndExtensionsKeepTheirPlaces) {
   EXPECT_EQ(doc.GetCore()->Info.Value.Extensions->Len(), 2);
 }
 
+// A key of an ordered map renamed in the high-level map: the entry keeps its place, its key
+// node and its value's nodes with their comments and styles; only the key text changes. The
+// high-level order is not followed for keys already there, as for any other entry.
+TEST(Syncing, RenamedMapKeysKeepTheirPlacesAndNodes) {
+  constexpr std::string_view kPaths =
+      "openapi: 3.1.0\n"
+      "paths:\n"
+      "  /a: # first\n"
+      "    summary: 'a'\n"
+      "  /b:\n"
+      "    summary: \"b\"\n"
+      "  /c:\n"
+      "    summary: c\n";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> entries;  // new key, the item it takes
+    std::string_view paths;                                    // what is written under `paths:`
+  } cases[] = {
+      {"one renamed", {{"/renamed", "/a"}, {"/b", "/b"}, {"/c", "/c"}},
+       "  /renamed: # first\n    summary: 'a'\n  /b:\n    summary: \"b\"\n  /c:\n    summary: c\n"},
+      {"two renamed and reordered", {{"/y", "/b"}, {"/x", "/a"}, {"/c", "/c"}},
+       "  /x: # first\n    summary: 'a'\n  /y:\n    summary: \"b\"\n  /c:\n    summary: c\n"},
+      {"renamed and one removed", {{"/c", "/c"}, {"/z", "/b"}},
+       "  /z:\n    summary: \"b\"\n  /c:\n    summary: c\n"},
+      // Kept under its own key too: a copy, appended with nodes of its own.
+      {"copied, not renamed", {{"/a", "/a"}, {"/b", "/b"}, {"/c", "/c"}, {"/d", "/a"}},
+       "  /a: # first\n    summary: 'a'\n  /b:\n    summary: \"b\"\n  /c:\n    summary: c\n  /d:\n    summary: a\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tm::Document doc = Load(kPaths);
+    const NodePtr mapping = doc.Paths->GetRootNode();
+    std::map<std::string, std::pair<NodePtr, NodePtr>> nodes;  // old key → its key and value nodes
+    for (std::size_t i = 0; i + 1 < mapping->Content.size(); i += 2)
+      nodes[mapping->Content[i]->Value] = {mapping->Content[i], mapping->Content[i + 1]};
+    tm::PathItemMap renamed;
+    renamed.Init();
+    for (const auto& [key, from] : c.entries) renamed.Set(key, doc.Paths->Get(from).first);
+    static_cast<tm::PathItemMap&>(*doc.Paths) = renamed;
+    const std::string out = Write(Sync(doc));
+    EXPECT_EQ(out, "openapi: 3.1.0\npaths:\n" + std::string(c.paths));
+    // Every renamed entry holds its old nodes, and the core map has the keys in the written order.
+    const NodePtr after = doc.Paths->GetRootNode();
+    std::vector<std::string> written;
+    for (std::size_t i = 0; i + 1 < after->Content.size(); i += 2) written.push_back(after->Content[i]->Value);
+    for (const auto& [key, from] : c.entries) {
+      auto at = std::find(written.begin(), written.end(), key);
+      ASSERT_NE(at, written.end()) << key;
+      const std::size_t i = 2 * static_cast<std::size_t>(at - written.begin());
+      if (key != from && std::none_of(c.entries.begin(), c.entries.end(), [&](const auto& e) { return e.first == from; })) {
+        EXPECT_EQ(after->Content[i], nodes[from].first) << key;
+        EXPECT_EQ(after->Content[i + 1], nodes[from].second) << key;
+      }
+    }
+    std::vector<std::string> core_keys;
+    doc.GetCore()->Paths.Value->Keys()([&](const std::string& k) {
+      core_keys.push_back(k);
+      return true;
+    });
+    EXPECT_EQ(core_keys, written);
+  }
+}
+
+// A list property whose node is of another kind (read with a type mismatch, as no list) is
+// written back as it was while the list stays empty; elements get a new sequence in its place.
+TEST(Syncing, ListOverANodeOfAnotherKind) {
+  for (const std::string tags : {"{a: 1}", "x"}) {
+    SCOPED_TRACE(tags);
+    const std::string text = "openapi: 3.1.0\npaths:\n  /p:\n    get:\n      tags: " + tags + "\n      summary: s\n";
+    tm::Document doc = Load(text);
+    auto get = doc.Paths->Get("/p").first->Get;
+    const NodePtr old = get->GetCore()->Tags.ValueNode;
+    ASSERT_NE(old, nullptr);
+    EXPECT_EQ(Write(Sync(doc)), text);
+    get->Tags = std::vector<std::string>{"t"};
+    EXPECT_EQ(Write(Sync(doc)), "openapi: 3.1.0\npaths:\n  /p:\n    get:\n      tags:\n        - t\n      summary: s\n");
+    EXPECT_EQ(Write(old), tags + "\n");  // the old node was not written into
+  }
+}
+
+// A record held by value that the document does not have stays absent while it holds nothing
+// (reading gives it just so), and is written once it is given something.
+TEST(Syncing, AbsentRecordHeldByValueIsWrittenOnlyOnceEdited) {
+  const std::string text = "openapi: 3.1.0\npaths: {}\n";
+  tm::Document doc = Load(text);
+  EXPECT_EQ(Write(Sync(doc)), text);
+  EXPECT_FALSE(doc.GetCore()->Info.Present);
+  EXPECT_FALSE(doc.GetCore()->GetValid());  // still without its required `info`
+  doc.Info.Title = "T";
+  EXPECT_EQ(Write(Sync(doc)), "openapi: 3.1.0\npaths: {}\ninfo:\n  title: T\n");
+  EXPECT_TRUE(doc.GetCore()->Info.Present);
+}
+
 TEST(Syncing, ModelsBuiltInCodeWriteKeysInDeclaredOrder) {
   tm::Register();
   tm::Info info;
@@ -297,6 +395,15 @@ TEST(Syncing, Failures) {
   EXPECT_EQ(r.error().Message(), "SyncValue expected target to be struct, got slice");
   EXPECT_EQ(m::SyncValue(support::Context(), rf::AnyRef::Of(info), rf::AnyRef(), nullptr, false).error().Message(),
             "SyncValue expected target to be a pointer, got invalid");
+  // A map value that cannot be synced leaves no entry behind, new or old.
+  openapi::sequencedmap::Map<tm::VariableName, std::string> texts;
+  texts.Set(tm::VariableName("a"), "x");
+  openapi::sequencedmap::Map<std::string, std::shared_ptr<tm::core::MediaType>> media;
+  media.Init();
+  r = m::SyncValue(support::Context(), rf::AnyRef::Of(texts), rf::AnyRef::Of(media), nullptr, false);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().Message(), "SyncValue expected target to be string, got struct");
+  EXPECT_EQ(media.Len(), 0);
   // An empty source empties the target and gives no node.
   std::shared_ptr<std::string> absent;
   std::string text = "x";

@@ -915,7 +915,7 @@ Error ReadSequencedMap(Reader& r, const Parent& parent, const NodePtr& node, Any
       const y::Node* kn = y::ResolveAlias(e.key(k).get());
       if (!kn) return support::New("failed to resolve key node alias");
       const std::int64_t before = ops.Len(self);
-      AnyRef slot = ops.SlotUntyped(self, kn->Value);
+      AnyRef slot = ops.SlotUntyped(self, kn->Value, static_cast<std::size_t>(-1));
       if (!slot.Valid()) {
         in_place = false;  // keys not made from text: the untyped way below
         break;

@@ -35,37 +35,15 @@ y::NodePtr FollowAlias(y::NodePtr n) {
 
 // Structural equality of two node trees as data: kinds, scalar texts, keys and their order
 // (aliases followed, styles ignored).
-bool SameValue(const y::NodePtr& a0, const y::NodePtr& b0, bool tolerate_responses, int depth = 0) {
+bool SameValue(const y::NodePtr& a0, const y::NodePtr& b0, int depth = 0) {
   const y::NodePtr a = FollowAlias(a0), b = FollowAlias(b0);
   if (!a || !b) return a == b;
   if (depth > 200) return true;
-  if (a->Kind == y::Kind::Document || b->Kind == y::Kind::Document) {
-    if (a->Kind != b->Kind || a->Content.size() != b->Content.size()) return false;
-  } else if (a->Kind != b->Kind) {
-    return false;
-  }
+  if (a->Kind != b->Kind) return false;
   if (a->Kind == y::Kind::Scalar) return a->Value == b->Value;
-  if (a->Kind == y::Kind::Mapping && tolerate_responses) {
-    // `b` may hold one more pair, `responses: {}`, where `a` has no `responses` key.
-    std::size_t i = 0, j = 0;
-    while (i < a->Content.size() && j < b->Content.size()) {
-      if (a->Content[i]->Value != b->Content[j]->Value && b->Content[j]->Value == "responses" &&
-          FollowAlias(b->Content[j + 1])->Kind == y::Kind::Mapping && b->Content[j + 1]->Content.empty()) {
-        j += 2;
-        continue;
-      }
-      if (!SameValue(a->Content[i], b->Content[j], tolerate_responses, depth + 1) ||
-          !SameValue(a->Content[i + 1], b->Content[j + 1], tolerate_responses, depth + 1))
-        return false;
-      i += 2;
-      j += 2;
-    }
-    if (j + 2 == b->Content.size() && b->Content[j]->Value == "responses") j += 2;
-    return i == a->Content.size() && j == b->Content.size();
-  }
   if (a->Content.size() != b->Content.size()) return false;
   for (std::size_t i = 0; i < a->Content.size(); ++i)
-    if (!SameValue(a->Content[i], b->Content[i], tolerate_responses, depth + 1)) return false;
+    if (!SameValue(a->Content[i], b->Content[i], depth + 1)) return false;
   return true;
 }
 
@@ -132,9 +110,7 @@ TEST(DocumentExamples, LoadValidateAndRoundTrip) {
     auto source_tree = y::Parse(bytes);
     auto written_tree = y::Parse(written);
     ASSERT_TRUE(source_tree && written_tree);
-    // Known model-layer fault (see OperationWithoutResponsesWritesNoResponses): an operation
-    // without `responses` is written with `responses: {}`.
-    EXPECT_TRUE(SameValue(*source_tree, *written_tree, true)) << "the written document holds another value";
+    EXPECT_TRUE(SameValue(*source_tree, *written_tree)) << "the written document holds another value";
     auto again = UnmarshalBytes(ctx, written, std::span<const UnmarshalOption>());
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(Write(*again->first), written) << "writing is not idempotent";
@@ -152,10 +128,8 @@ TEST(DocumentExamples, LoadValidateAndRoundTrip) {
   for (const auto& [file, list] : ExpectedDocumentFindings()) EXPECT_TRUE(got.contains(file)) << file;
 }
 
-// The model layer writes a record held by value even when its key was not in the source, so an
-// operation read without `responses` comes back with `responses: {}`. Left to the model layer;
-// enable once it keeps absent value-held records absent.
-TEST(DocumentExamples, DISABLED_OperationWithoutResponsesWritesNoResponses) {
+// `responses` is held by value; an operation read without it is written without it.
+TEST(DocumentExamples, OperationWithoutResponsesWritesNoResponses) {
   const std::string yaml = testing::DocumentHead("3.1.0") + "paths:\n  /a:\n    get:\n      summary: s\n";
   support::Context ctx;
   auto loaded = UnmarshalBytes(ctx, yaml);

@@ -140,9 +140,7 @@ TEST(OpenAPI, DeletingAParameterChangesOnlyItsLines) {
 }
 
 // Renaming a path keeps its place: the map is rebuilt in order with the new key.
-// Disabled: the renamed entry is now written last, on new nodes, instead of in its place (a
-// change in the node helpers or the YAML layer brought it; to be found and mended there).
-TEST(OpenAPI, DISABLED_RenamingAPathChangesOnlyItsKey) {
+TEST(OpenAPI, RenamingAPathChangesOnlyItsKey) {
   const std::string rest = "    get:\n      responses:\n        '200':\n          description: ok\n";
   const std::string before = testing::DocumentHead("3.1.0") + "paths:\n  /a:\n" + rest + "  /b:\n" + rest;
   const std::string after = testing::DocumentHead("3.1.0") + "paths:\n  /renamed:\n" + rest + "  /b:\n" + rest;

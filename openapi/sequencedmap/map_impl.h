@@ -315,6 +315,11 @@ void Map<K, V>::DeleteAny(const support::reflect::AnyValue& key) {
 }
 
 template <class K, class V>
+bool Map<K, V>::RenameAny(const support::reflect::AnyValue& from, const support::reflect::AnyValue& to) {
+  return detail::Matches<K>(from) && detail::Matches<K>(to) && Rename(detail::Held<K>(from), detail::Held<K>(to));
+}
+
+template <class K, class V>
 support::Error Map<K, V>::SetUntyped(const support::reflect::AnyValue& key, const support::reflect::AnyValue& value) {
   if (!detail::Matches<K>(key)) return detail::Mismatch("key", detail::TypeNameOf<K>(), key);
   if (!detail::Matches<V>(value)) return detail::Mismatch("value", detail::TypeNameOf<V>(), value);
@@ -344,10 +349,14 @@ bool Map<K, V>::WalkRefs(interfaces::AnyRefPairConsumer consumer) const {
 }
 
 template <class K, class V>
-support::reflect::AnyRef Map<K, V>::SlotUntyped(std::string_view key) {
+support::reflect::AnyRef Map<K, V>::SlotUntyped(std::string_view key, std::size_t hint) {
   if constexpr (std::is_same_v<V, support::reflect::AnyValue> || !std::is_constructible_v<K, std::string_view>) {
     return {};
   } else {
+    // Keys are distinct: an entry at the hinted place with the key is the one the index holds.
+    if constexpr (std::is_convertible_v<const K&, std::string_view>)
+      if (hint < l_.size() && l_[hint] && std::string_view(l_[hint]->Key) == key)
+        return support::reflect::AnyRef::Of(l_[hint]->Value);
     init_ = true;
     K k(key);
     auto [it, inserted] = m_.try_emplace(k, nullptr);

@@ -127,6 +127,22 @@ TEST(MapCore, DeleteAndPositions) {
   EXPECT_EQ(m->At(m->Len() - 1), m->Last());
 }
 
+TEST(MapCore, RenameKeepsPlaceAndElement) {
+  auto m = Abc();
+  auto b = m->At(1);
+  EXPECT_TRUE(m->Rename("b", "x"));
+  EXPECT_EQ(Pairs(m->All()), (Strings{"a=1", "x=2", "c=3"}));
+  EXPECT_EQ(m->At(1).get(), b.get());
+  EXPECT_FALSE(m->Has("b"));
+  EXPECT_EQ(m->Get("x").first, 2);
+  // An absent key or a key taken already changes nothing.
+  EXPECT_FALSE(m->Rename("b", "y"));
+  EXPECT_FALSE(m->Rename("a", "c"));
+  EXPECT_EQ(Pairs(m->All()), (Strings{"a=1", "x=2", "c=3"}));
+  m->Set("b", 4);  // the old key is free again, and new
+  EXPECT_EQ(KeysOf(m->All()), (Strings{"a", "x", "c", "b"}));
+}
+
 struct PlainRec {
   std::string Name;
   std::int64_t N = 0;

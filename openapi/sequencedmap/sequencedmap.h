@@ -254,6 +254,18 @@ class Map {
     if (pos != l_.end()) l_.erase(pos);
   }
 
+  // Gives the entry of `from` the key `to`, keeping its value and its place; false, with
+  // nothing changed, when there is no such entry or `to` is another entry's key already.
+  bool Rename(const K& from, K to) {
+    auto it = m_.find(from);
+    if (it == m_.end()) return false;
+    ElementType* e = it->second;
+    if (!m_.try_emplace(to, e).second) return false;
+    m_.erase(from);  // by key: the insertion may have moved the old index entry
+    e->Key = std::move(to);
+    return true;
+  }
+
   // --- lookups
 
   std::pair<V, bool> Get(const K& key) const {
@@ -286,6 +298,7 @@ class Map {
   void SetAny(const support::reflect::AnyValue& key, const support::reflect::AnyValue& value);
   void AddAny(const support::reflect::AnyValue& key, const support::reflect::AnyValue& value);
   void DeleteAny(const support::reflect::AnyValue& key);
+  bool RenameAny(const support::reflect::AnyValue& from, const support::reflect::AnyValue& to);
   support::Error SetUntyped(const support::reflect::AnyValue& key, const support::reflect::AnyValue& value);
   interfaces::AnyKeyIterator KeysAny() const;
   interfaces::AnyPairIterator AllUntyped() const;
@@ -295,8 +308,9 @@ class Map {
   bool WalkRefs(interfaces::AnyRefPairConsumer consumer) const;
   // The value of the entry whose key is made from `key` (a new entry with the zero value last
   // when there is none, as `Set` places it); invalid when K is not made from text or the
-  // values are untyped values.
-  support::reflect::AnyRef SlotUntyped(std::string_view key);
+  // values are untyped values. `hint` is where the entry is expected in entry order: a caller
+  // walking another map in the same order finds each entry there without the index.
+  support::reflect::AnyRef SlotUntyped(std::string_view key, std::size_t hint = static_cast<std::size_t>(-1));
   // Makes room for `n` entries in all, so that filling the map does not grow it step by step.
   void Reserve(std::size_t n) {
     m_.reserve(n);

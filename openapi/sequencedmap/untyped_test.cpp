@@ -281,6 +281,13 @@ TEST(MapUntyped, InPlaceView) {
     return true;
   }));
   EXPECT_EQ(seen, (std::vector<std::string>{"a=3", "b=2"}));
+  // A hint names where the entry is expected; a wrong or stale one still finds it by key, and
+  // a new key still goes last.
+  EXPECT_EQ(m.SlotUntyped("b", 1).Address(), m.SlotUntyped("b").Address());
+  EXPECT_EQ(m.SlotUntyped("b", 0).Address(), m.SlotUntyped("b").Address());
+  ASSERT_FALSE(m.SlotUntyped("c", 0).SetInt(4));
+  EXPECT_EQ(KeysOf(m.All()), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(m.GetOrZero("a"), 3);
 
   sm::Map<std::int64_t, std::string> numbers;
   EXPECT_FALSE(numbers.SlotUntyped("1").Valid()) << "keys not made from text";

@@ -14,7 +14,7 @@
 
 namespace openapi::swagger {
 
-namespace v = openapi::validation;
+namespace v = ::openapi::validation;
 using support::Errorf;
 using support::Error;
 

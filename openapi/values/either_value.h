@@ -104,9 +104,21 @@ struct EitherValue : marshaller::Model<core::EitherValue<LC, RC>> {
       s = s.Elem();
     const CoreEither* c = s.template As<CoreEither>();
     if (!c) return detail::WrongSource(support::reflect::TypeOf<CoreEither>());
-    this->ShareCore(source.template As<std::shared_ptr<CoreEither>>() ? source : s);
+    const auto* owner = source.template As<std::shared_ptr<CoreEither>>();
+    this->ShareCore(owner ? source : s);
     if (c->IsLeft) {
       Right.reset();
+      if constexpr (std::is_base_of_v<marshaller::CoreModel, LC>) {
+        // A core model on the left is handed on as a reference that shares the core either-value,
+        // so that the left model shares its core instead of copying the whole record.
+        if (owner && *owner && owner->get() == c) {
+          const std::shared_ptr<LC> left(*owner, &owner->get()->Left.Value);
+          if (support::Error err = marshaller::PopulateWithContext(support::reflect::AnyRef::Of(left),
+                                                                   support::reflect::AnyRef::Of(Left), ctx))
+            return detail::SideFailed("left", err);
+          return {};
+        }
+      }
       if (support::Error err = marshaller::PopulateWithContext(support::reflect::AnyRef::Of(c->Left),
                                                                support::reflect::AnyRef::Of(Left), ctx))
         return detail::SideFailed("left", err);

@@ -1,5 +1,6 @@
 // Compiling schemas: indexing resources and anchors, resolving references, and turning each
 // schema object into a `Schema::Node` once.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -82,6 +83,32 @@ std::uint64_t ToCount(const json& v) {
 }
 
 }  // namespace
+
+void Schema::Node::SetGroups() {
+  groups = 0;
+  if (multiple_of_json || maximum || minimum || exclusive_maximum || exclusive_minimum) groups |= kNumberKeywords;
+  if (max_length || min_length || pattern) groups |= kStringKeywords;
+  if (!all_of.empty() || !any_of.empty() || !one_of.empty() || not_ || if_ || !dependent_schemas.empty())
+    groups |= kInPlaceKeywords;
+  if (max_items || min_items || unique_items || !prefix_items.empty() || items || contains || unevaluated_items)
+    groups |= kArrayKeywords;
+  if (max_properties || min_properties || !required.empty() || !dependent_required.empty() || !properties.empty() ||
+      !pattern_properties.empty() || additional_properties || property_names || unevaluated_properties)
+    groups |= kObjectKeywords;
+}
+
+void PropertyTable::Seal() {
+  std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+    return a.name.size() != b.name.size() ? a.name.size() < b.name.size() : a.name < b.name;
+  });
+  const std::size_t longest = entries_.empty() ? 0 : entries_.back().name.size();
+  starts_.assign(longest + 2, 0);
+  for (const Entry& e : entries_) {
+    ++starts_[e.name.size() + 1];
+    lengths_ |= std::uint64_t{1} << std::min<std::size_t>(e.name.size(), 63);
+  }
+  for (std::size_t n = 1; n < starts_.size(); ++n) starts_[n] += starts_[n - 1];
+}
 
 struct Compiler::Impl {
   std::shared_ptr<Program> prog = std::make_shared<Program>();
@@ -350,6 +377,7 @@ struct Compiler::Impl {
     node.location = res->root == &n ? res->uri + "#" : location;
     ++depth;
     Error err = Fill(node, n, *res);
+    node.SetGroups();
     if (!err) err = DynamicNodes(*res);
     --depth;
     if (err) return std::unexpected(err);
@@ -457,10 +485,14 @@ struct Compiler::Impl {
     };
     Target target{};
     if (auto err = reference("$ref", node.ref, &target)) return err;
-    if (draft4 && node.ref) return {};  // the other keywords beside a draft-4 $ref are ignored
+    if (draft4 && node.ref) {  // the other keywords beside a draft-4 $ref are ignored
+      node.only_ref = true;
+      return {};
+    }
     if (!draft4) {
       if (auto err = reference("$dynamicRef", node.dynamic_ref, &target)) return err;
     }
+    node.only_ref = n.size() == 1 && (node.ref || node.dynamic_ref);
     if (node.dynamic_ref) {
       if (!target.anchor.empty() && target.value->is_object()) {
         auto a = target.value->find("$dynamicAnchor");
@@ -507,8 +539,9 @@ struct Compiler::Impl {
         for (auto it = props->begin(); it != props->end(); ++it) {
           auto c = Sub(*it, res, Child(Child(loc, "properties"), it.key()));
           if (!c) return c.error();
-          node.properties.emplace(it.key(), *c);
+          node.properties.Add(it.key(), *c);
         }
+        node.properties.Seal();
       }
       if (const json* props = at("patternProperties")) {
         if (!props->is_object()) return bad("patternProperties", "an object of schemas");

@@ -227,6 +227,35 @@ TEST(JsonSchema, BoundsOnDepthAndReferenceLoops) {
   EXPECT_FALSE(js::ParseJSON(std::string(100000, '[') + std::string(100000, ']')));
 }
 
+// Members are matched to `properties` by exact name: names of every length, the empty name,
+// multi-byte names, names differing in one byte, and many names of one length.
+TEST(JsonSchema, PropertiesMatchMembersByExactName) {
+  std::vector<std::string> listed = {"", "a", "\xc3\xa9", "ab", "ba", "abcdefgh1", "abcdefgh2", "abcdefgh", std::string(40, 'n')};
+  for (int i = 0; i < 12; ++i) listed.push_back("k" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+  const std::vector<std::string> unlisted = {"b", "A", "aa", "k12", "k0", "k000", "kk0", "\xc3\xa8", "abcdefgh3",
+                                             "abcdefg", "bbcdefgh1", std::string(39, 'n'), std::string(41, 'n')};
+  nlohmann::json props = nlohmann::json::object();
+  for (const auto& name : listed) props[name] = {{"type", "integer"}};
+  for (const bool closed : {false, true}) {
+    nlohmann::json schema = {{"properties", props}};
+    if (closed) schema["additionalProperties"] = false;
+    const auto compiled = MustCompile(schema.dump());
+    for (const auto& name : listed) {
+      SCOPED_TRACE(name);
+      EXPECT_FALSE(compiled.Validate(nlohmann::json{{name, 1}}));
+      const support::Error err = compiled.Validate(nlohmann::json{{name, "x"}});
+      const auto leaves = LeavesOf(err);
+      ASSERT_EQ(leaves.size(), 1u);
+      EXPECT_EQ(leaves[0]->InstanceLocation, std::vector<std::string>{name});
+      EXPECT_EQ(leaves[0]->ErrorKind.Kind, js::Kind::Type);
+    }
+    for (const auto& name : unlisted) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(static_cast<bool>(compiled.Validate(nlohmann::json{{name, "x"}})), closed);
+    }
+  }
+}
+
 TEST(JsonSchema, CompiledSchemaIsSharedAcrossThreadsAndOutlivesItsCompiler) {
   std::optional<js::Schema> schema;
   {

@@ -4,12 +4,15 @@
 
 #include <re2/re2.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -60,9 +63,66 @@ struct Resource {
   bool dynamic_nodes_done = false;
 };
 
+// The subschemas of a `properties` keyword, looked up by an instance member's name. Names are
+// kept sorted by length, then by their bytes, with the start of each length's run indexed:
+// most lookups of a name the keyword does not list end at a length no name has, and the others
+// compare the first eight bytes of a few names of the same length as one word, with no hashing.
+class PropertyTable {
+ public:
+  void Add(std::string name, const Schema::Node* node) {
+    const std::uint64_t head = Head(name);
+    entries_.push_back({std::move(name), head, node});
+  }
+  // Orders the entries for `Find`; called once, after the last `Add`.
+  void Seal();
+  bool empty() const { return entries_.empty(); }
+  const Schema::Node* Find(std::string_view name) const {
+    if (((lengths_ >> std::min<std::size_t>(name.size(), 63)) & 1) == 0) return nullptr;
+    if (name.size() + 1 >= starts_.size()) return nullptr;
+    auto first = entries_.begin() + starts_[name.size()];
+    auto last = entries_.begin() + starts_[name.size() + 1];
+    if (last - first > 8) {  // many names of one length: halve the run
+      first = std::lower_bound(first, last, name, [](const Entry& e, std::string_view n) { return e.name < n; });
+      return first != last && first->name == name ? first->node : nullptr;
+    }
+    const std::uint64_t head = Head(name);
+    for (; first != last; ++first) {
+      if (first->head == head && (name.size() <= 8 || std::string_view(first->name).substr(8) == name.substr(8)))
+        return first->node;
+    }
+    return nullptr;
+  }
+
+ private:
+  struct Entry {
+    std::string name;
+    std::uint64_t head;  // the first eight bytes, zero-padded
+    const Schema::Node* node;
+  };
+  static std::uint64_t Head(std::string_view name) {
+    std::uint64_t head = 0;
+    std::memcpy(&head, name.data(), std::min<std::size_t>(name.size(), 8));
+    return head;
+  }
+  std::vector<Entry> entries_;
+  std::vector<std::uint32_t> starts_;  // entries of length n: [starts_[n], starts_[n + 1])
+  // Bit n: some name has n bytes (bit 63: 63 or more). Kept beside the schema, so that most
+  // names the keyword does not list are turned away without reading the tables.
+  std::uint64_t lengths_ = 0;
+};
+
 struct Pattern {
   std::string source;  // as written
   std::unique_ptr<RE2> re;
+};
+
+// Groups of keywords, by what evaluating them reads.
+enum KeywordGroup : std::uint8_t {
+  kNumberKeywords = 1,   // multipleOf, maximum, minimum, exclusiveMaximum, exclusiveMinimum
+  kStringKeywords = 2,   // maxLength, minLength, pattern
+  kInPlaceKeywords = 4,  // allOf, anyOf, oneOf, not, if, dependentSchemas
+  kArrayKeywords = 8,    // maxItems, minItems, uniqueItems, prefixItems, items, contains, unevaluatedItems
+  kObjectKeywords = 16,  // maxProperties … unevaluatedProperties
 };
 
 struct Schema::Node {
@@ -74,6 +134,14 @@ struct Schema::Node {
   bool bool_value = true;
   // Keeps unevaluated* bookkeeping: set on schemas with unevaluatedItems/Properties.
   bool tracks_unevaluated = false;
+  // The schema is a reference and nothing else (`{"$ref": ...}` or `{"$dynamicRef": ...}`).
+  bool only_ref = false;
+  // Which groups of keywords below the schema has (`KeywordGroup` bits), so that evaluation
+  // reads only the parts of a schema in use.
+  std::uint8_t groups = 0;
+  // `$ref` and `$dynamicRef`, read by nearly every evaluation, so kept with the flags.
+  const Node* ref = nullptr;
+  const Node* dynamic_ref = nullptr;
 
   // Validation vocabulary.
   std::uint8_t types = 0;  // 0: no `type`
@@ -108,7 +176,7 @@ struct Schema::Node {
   const Node* items = nullptr;            // applies past prefix_items
   bool items_is_additional = false;       // draft 4: `items` here came from additionalItems
   const Node* contains = nullptr;
-  std::unordered_map<std::string, const Node*> properties;
+  PropertyTable properties;
   std::vector<std::pair<const Pattern*, const Node*>> pattern_properties;
   const Node* additional_properties = nullptr;
   const Node* property_names = nullptr;
@@ -116,12 +184,12 @@ struct Schema::Node {
   const Node* unevaluated_properties = nullptr;
 
   // Core.
-  const Node* ref = nullptr;
-  const Node* dynamic_ref = nullptr;
   std::string dynamic_anchor_name;  // set when `dynamic_ref` is resolved dynamically
 
   // Keyword locations, for error reports.
   std::string KeywordLocation(std::string_view keyword) const;
+  // Sets `groups` from the keywords; called once the schema is filled in.
+  void SetGroups();
 };
 
 // Everything a compiled schema needs, owned together and kept alive by every `Schema`.

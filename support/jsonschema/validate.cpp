@@ -122,9 +122,36 @@ struct PathPart {
   std::size_t index = 0;
 };
 
+// The stacks of an evaluation, kept per thread between evaluations so that validating many
+// small instances does not allocate them anew each time. An evaluation started while another
+// runs on the same thread finds them taken and starts with empty ones.
+struct Stacks {
+  std::vector<PathPart> path;
+  std::vector<const Resource*> scope;
+  std::vector<std::pair<const Node*, const json*>> refs;
+
+  void Swap(Stacks& other) noexcept {
+    path.swap(other.path);
+    scope.swap(other.scope);
+    refs.swap(other.refs);
+  }
+};
+
+thread_local Stacks spare_stacks;
+
 class Evaluator {
  public:
-  explicit Evaluator(const Schema::Program& prog) : max_instance_depth_(prog.options.MaxInstanceDepth) {}
+  explicit Evaluator(const Schema::Program& prog) : max_instance_depth_(prog.options.MaxInstanceDepth) {
+    stacks_.Swap(spare_stacks);
+  }
+  ~Evaluator() {
+    stacks_.path.clear();
+    stacks_.scope.clear();
+    stacks_.refs.clear();
+    stacks_.Swap(spare_stacks);
+  }
+  Evaluator(const Evaluator&) = delete;
+  Evaluator& operator=(const Evaluator&) = delete;
 
   bool Eval(const Node& s, const json& inst, Evaluated* ev, Errors* errs) {
     if (s.is_bool) {
@@ -137,13 +164,19 @@ class Evaluator {
     }
     const bool pushed = scope_.empty() || scope_.back() != s.resource;
     if (pushed) scope_.push_back(s.resource);
-    Evaluated local;
-    Evaluated* track = ev;
-    if (s.tracks_unevaluated && !track) {
-      local.Fit(inst);
-      track = &local;
+    bool ok;
+    if (s.only_ref && !ev && !errs) {
+      // Most subschemas of meta-schemas only point elsewhere: straight to the target.
+      ok = s.ref ? Ref(s, *s.ref, inst, nullptr, nullptr, "$ref") : DynamicRef(s, inst, nullptr, nullptr);
+    } else {
+      Evaluated local;
+      Evaluated* track = ev;
+      if (s.tracks_unevaluated && !track) {
+        local.Fit(inst);
+        track = &local;
+      }
+      ok = Keywords(s, inst, track, errs);
     }
-    const bool ok = Keywords(s, inst, track, errs);
     if (pushed) scope_.pop_back();
     return ok;
   }
@@ -161,24 +194,23 @@ class Evaluator {
   // on the stack while descending into an instance stay small.
   bool Keywords(const Node& s, const json& inst, Evaluated* track, Errors* errs) {
     bool ok = true;
-    if ((s.types || s.const_value || s.enum_values) && !Values(s, inst, errs)) VANTOREL_FAIL();
+    // A type that matches needs no call; a mismatch, const and enum go through `Values`.
+    const bool type_fails = s.types && !(s.types & TypeBits(inst, s.draft));
+    if ((type_fails || s.const_value || s.enum_values) && !Values(s, inst, errs)) VANTOREL_FAIL();
+    const std::uint8_t groups = s.groups;
     if (inst.is_number()) {
-      if (!Numbers(s, inst, errs)) VANTOREL_FAIL();
+      if ((groups & kNumberKeywords) && !Numbers(s, inst, errs)) VANTOREL_FAIL();
     } else if (inst.is_string()) {
-      if (!Strings(s, inst, errs)) VANTOREL_FAIL();
+      if ((groups & kStringKeywords) && !Strings(s, inst, errs)) VANTOREL_FAIL();
     }
 
     if (s.ref && !Ref(s, *s.ref, inst, track, errs, "$ref")) VANTOREL_FAIL();
-    if (s.dynamic_ref) {
-      const Node* target = s.dynamic_ref;
-      if (!s.dynamic_anchor_name.empty()) target = DynamicTarget(s.dynamic_anchor_name, target);
-      if (!Ref(s, *target, inst, track, errs, "$dynamicRef")) VANTOREL_FAIL();
-    }
-    if (!InPlace(s, inst, track, errs)) VANTOREL_FAIL();
+    if (s.dynamic_ref && !DynamicRef(s, inst, track, errs)) VANTOREL_FAIL();
+    if ((groups & kInPlaceKeywords) && !InPlace(s, inst, track, errs)) VANTOREL_FAIL();
     if (inst.is_array()) {
-      if (!Arrays(s, inst, track, errs)) VANTOREL_FAIL();
+      if ((groups & kArrayKeywords) && !Arrays(s, inst, track, errs)) VANTOREL_FAIL();
     } else if (inst.is_object()) {
-      if (!Objects(s, inst, track, errs)) VANTOREL_FAIL();
+      if ((groups & kObjectKeywords) && !Objects(s, inst, track, errs)) VANTOREL_FAIL();
     }
     return ok;
   }
@@ -310,6 +342,14 @@ class Evaluator {
     return fallback;
   }
 
+  // `$dynamicRef`: the outermost schema of the dynamic scope with the anchor it names, else its
+  // static target.
+  bool DynamicRef(const Node& s, const json& inst, Evaluated* track, Errors* errs) {
+    const Node* target = s.dynamic_ref;
+    if (!s.dynamic_anchor_name.empty()) target = DynamicTarget(s.dynamic_anchor_name, target);
+    return Ref(s, *target, inst, track, errs, "$dynamicRef");
+  }
+
   bool Ref(const Node& s, const Node& target, const json& inst, Evaluated* track, Errors* errs, const char* keyword) {
     for (auto it = refs_.rbegin(); it != refs_.rend() && it->second == &inst; ++it) {
       if (it->first == &target) {
@@ -425,7 +465,7 @@ class Evaluator {
   [[gnu::noinline]] bool Arrays(const Node& s, const json& inst, Evaluated* track, Errors* errs) {
     bool ok = true;
     const std::size_t n = inst.size();
-    if (!Count(s, n, s.max_items, s.min_items, "items", errs)) VANTOREL_FAIL();
+    if ((s.max_items || s.min_items) && !Count(s, n, s.max_items, s.min_items, "items", errs)) VANTOREL_FAIL();
     if (s.unique_items && !Unique(inst)) {
       VANTOREL_FAIL();
       Leaf(errs, s, Kind::UniqueItems, "uniqueItems", "items must be unique");
@@ -487,7 +527,9 @@ class Evaluator {
   [[gnu::noinline]] bool Objects(const Node& s, const json& inst, Evaluated* track, Errors* errs) {
     bool ok = true;
     const std::size_t n = inst.size();
-    if (!Count(s, n, s.max_properties, s.min_properties, "properties", errs)) VANTOREL_FAIL();
+    if ((s.max_properties || s.min_properties) && !Count(s, n, s.max_properties, s.min_properties, "properties", errs)) {
+      VANTOREL_FAIL();
+    }
     if (!s.required.empty()) {
       std::vector<std::string> missing;
       for (const auto& name : s.required) {
@@ -522,9 +564,9 @@ class Evaluator {
         const std::string& key = it.key();
         bool matched = false;
         if (!s.properties.empty()) {
-          if (auto p = s.properties.find(key); p != s.properties.end()) {
+          if (const Node* p = s.properties.Find(key)) {
             matched = true;
-            if (!Descend(*p->second, *it, {&key, 0}, errs)) VANTOREL_FAIL();
+            if (!Descend(*p, *it, {&key, 0}, errs)) VANTOREL_FAIL();
           }
         }
         for (const auto& [re, sub] : s.pattern_properties) {
@@ -607,9 +649,10 @@ class Evaluator {
 
   int max_instance_depth_;
   StackGuard stack_;
-  std::vector<PathPart> path_;
-  std::vector<const Resource*> scope_;
-  std::vector<std::pair<const Node*, const json*>> refs_;
+  Stacks stacks_;
+  std::vector<PathPart>& path_ = stacks_.path;
+  std::vector<const Resource*>& scope_ = stacks_.scope;
+  std::vector<std::pair<const Node*, const json*>>& refs_ = stacks_.refs;
 };
 
 void Leaves(const ValidationError& e, std::string& out) {

@@ -488,6 +488,16 @@ std::string YamlFloatText(double d, bool single) {
   return std::string(buf, res.ptr);
 }
 
+// A floating-point value as a scalar node's tag and text. A whole number is written by its
+// digits alone with the integer tag (`10`, not `!!float 10`); read back into a floating-point
+// field it gives the same value.
+std::pair<const char*, std::string> YamlFloatScalar(double d, bool single) {
+  std::string text = YamlFloatText(d, single);
+  const std::size_t digits = text.find_first_not_of("0123456789", text[0] == '-' ? 1 : 0);
+  const bool whole = digits == std::string::npos && text.size() > (text[0] == '-' ? 1u : 0u);
+  return {whole ? "!!int" : "!!float", std::move(text)};
+}
+
 // Map entries sorted by their keys' texts (numbers by value).
 std::vector<std::pair<AnyRef, AnyRef>> SortedEntries(AnyRef map) {
   auto entries = map.Entries();
@@ -519,7 +529,10 @@ Result<y::NodePtr> Encode(AnyRef v, int depth) {
   if (k == Kind::Bool) return Scalar("!!bool", v.Bool() ? "true" : "false");
   if (IsSignedInt(k)) return Scalar("!!int", std::to_string(v.Int()));
   if (IsUnsignedInt(k)) return Scalar("!!int", std::to_string(v.Uint()));
-  if (IsFloat(k)) return Scalar("!!float", YamlFloatText(v.Float(), k == Kind::Float32));
+  if (IsFloat(k)) {
+    auto [tag, text] = YamlFloatScalar(v.Float(), k == Kind::Float32);
+    return Scalar(tag, std::move(text));
+  }
   if (k == Kind::String) return Scalar("!!str", std::string(v.Text()));
   if (IsComplex(k)) return std::unexpected(Errorf("reflect: cannot encode a value of type %s", t.Name()));
   if (k == Kind::Optional || k == Kind::Any) {
@@ -613,7 +626,10 @@ y::NodePtr JsonToNode(const Json& j, int depth) {
     case Json::value_t::boolean: return Scalar("!!bool", j.get<bool>() ? "true" : "false");
     case Json::value_t::number_integer: return Scalar("!!int", std::to_string(j.get<std::int64_t>()));
     case Json::value_t::number_unsigned: return Scalar("!!int", std::to_string(j.get<std::uint64_t>()));
-    case Json::value_t::number_float: return Scalar("!!float", YamlFloatText(j.get<double>(), false));
+    case Json::value_t::number_float: {
+      auto [tag, text] = YamlFloatScalar(j.get<double>(), false);
+      return Scalar(tag, std::move(text));
+    }
     default: return Scalar("!!null", "null");
   }
 }

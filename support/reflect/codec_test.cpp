@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "support/yaml/decode.h"
 #include "support/yaml/encode.h"
 #include "support/yaml/yaml.h"
@@ -264,6 +266,21 @@ TEST(ReflectCodec, OmitEmptyAndNulls) {
   node = sr::EncodeNode(lock);
   EXPECT_EQ(Get(**node, "note")->Value, "") << "a present empty text is written";
   EXPECT_EQ(Get(**node, "ratio")->Value, "0.5");
+  EXPECT_EQ(Get(**node, "ratio")->Tag, "!!float");
+
+  // A whole floating-point value is written by its digits with the integer tag (so the emitter
+  // writes `10`, not `!!float 10`) and reads back as the same value.
+  for (const auto& [value, text, tag] : {std::tuple{10.0, "10", "!!int"}, std::tuple{-3.0, "-3", "!!int"},
+                                          std::tuple{1e21, "1e+21", "!!float"}, std::tuple{-0.25, "-0.25", "!!float"}}) {
+    lock.Ratio = value;
+    node = sr::EncodeNode(lock);
+    ASSERT_TRUE(node.has_value());
+    EXPECT_EQ(Get(**node, "ratio")->Value, text);
+    EXPECT_EQ(Get(**node, "ratio")->Tag, tag);
+    Lock back;
+    ASSERT_FALSE(sr::DecodeNode(**node, back));
+    EXPECT_EQ(back.Ratio, value);
+  }
 
   // Null empties optionals, lists and maps and leaves scalars alone.
   Lock filled;

@@ -1,12 +1,13 @@
 // Descriptions: annotations, the builder, records and the built-in scalar types.
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <ext/atomicity.h>
 #include <mutex>
 #include <new>
 
+#include "support/heap.h"
 #include "support/reflect/reflect.h"
 
 namespace support::reflect {
@@ -244,17 +245,19 @@ void SharedAssign(const SharedShape& shape, void* to, const void* from) {
 
 // Carving blocks: a header (the count of values still carved from the block, plus one while
 // the thread still carves from it) and the values, cut in order. Blocks are aligned to their
-// size, so a value's block is found from its address.
+// size, so a value's block is found from its address. The count is changed the way the values'
+// own reference counts are: atomically once the process has a second thread, plainly before,
+// so that carving and releasing a value cost no locked instruction in a single-threaded run.
 namespace {
 constexpr std::size_t kCarveBlock = std::size_t{2} << 20;
 struct CarveBlock {
-  std::atomic<std::int64_t> live{1};
+  _Atomic_word live = 1;  // at most one value per 16 bytes of the block: fits
   std::size_t used = 0;
 };
 constexpr std::size_t kCarveHeader = (sizeof(CarveBlock) + 15) & ~std::size_t{15};
 thread_local CarveBlock* carving_block = nullptr;
 void Drop(CarveBlock* b) noexcept {
-  if (b->live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+  if (__gnu_cxx::__exchange_and_add_dispatch(&b->live, -1) == 1) {
     b->~CarveBlock();
     std::free(b);
   }
@@ -277,12 +280,15 @@ void* CarveBytes(std::size_t bytes) {
   }
   void* p = reinterpret_cast<unsigned char*>(b) + b->used;
   b->used += bytes;
-  b->live.fetch_add(1, std::memory_order_relaxed);
+  __gnu_cxx::__atomic_add_dispatch(&b->live, 1);
   return p;
 }
 
+// The members of carved values (texts, lists, tables) go back to the heap in batches
+// (support/heap.h), not all at once when a carving block is freed.
 void ReleaseCarved(void* p) noexcept {
   Drop(reinterpret_cast<CarveBlock*>(reinterpret_cast<std::uintptr_t>(p) & ~(kCarveBlock - 1)));
+  CountReleased();
 }
 
 void SharedAdopt(const SharedShape& shape, void* sp, void* elem, void (*destroy)(void*)) {

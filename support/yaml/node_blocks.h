@@ -16,6 +16,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "support/heap.h"
 #include "support/yaml/node.h"
 
 // Under the address sanitizer, node memory that was given back is marked unreadable, so a
@@ -151,6 +152,12 @@ struct BlockAllocator {
     ++owner->carved;
     return static_cast<T*>(p);
   }
+  template <class U>
+  void destroy(U* p) {
+    // A node's texts and list of children go back to the heap in batches (support/heap.h).
+    if constexpr (std::is_same_v<U, Node>) support::CountReleased();
+    p->~U();
+  }
   void deallocate(T* p, std::size_t n) {
     MarkReleased(p, n * sizeof(T));
     owner->Release();
@@ -180,22 +187,11 @@ struct AlignedBlockAllocator {
   // after the nodes inside it, and its texts and its list of children are allocated in that
   // order too, so a tree released this way walks all of its memory backwards, in one stream
   // the processor can fetch ahead, instead of jumping between the nodes and their lists.
-  //
-  // Every so many nodes a large block of the heap is asked for and given back: glibc's
-  // allocator keeps small freed blocks unmerged until such a request comes, and a tree of
-  // hundreds of thousands of nodes would otherwise leave them all to be merged at once, long
-  // after they left the cache (that merge cost a fifth of releasing a large tree). Other
-  // allocators pay one allocation per kReleaseBatch nodes.
-  static constexpr unsigned kReleaseBatch = 1024;
   template <class U>
   void destroy(U* p) {
     if constexpr (std::is_same_v<U, Node>) {
       for (auto it = p->Content.rbegin(); it != p->Content.rend(); ++it) it->reset();
-      thread_local unsigned released = 0;
-      if (++released % kReleaseBatch == 0) {
-        void* volatile large = std::malloc(4096);  // volatile: the pair must not be optimized away
-        std::free(large);
-      }
+      support::CountReleased();
     }
     p->~U();
   }

@@ -128,8 +128,11 @@ struct SequencedMapInterface {
     // type has no `WalkRefs` and `SlotUntyped` (`WalkRefs` answers false, `SlotUntyped` an
     // invalid reference, where a map cannot offer them).
     bool (*WalkRefs)(const void* self, AnyRefPairConsumer consumer) = nullptr;
-    support::reflect::AnyRef (*SlotUntyped)(void* self, std::string_view key) = nullptr;
+    support::reflect::AnyRef (*SlotUntyped)(void* self, std::string_view key, std::size_t hint) = nullptr;
     void (*Reserve)(void* self, std::size_t n) = nullptr;  // room for n entries in all
+    // Gives an entry another key in its place (false when `from` is absent or `to` taken);
+    // null where the type cannot.
+    bool (*RenameAny)(void* self, const AnyValue& from, const AnyValue& to) = nullptr;
   };
 
   template <class T>
@@ -164,6 +167,7 @@ struct SequencedMapInterface {
         WalkRefsOf<T>(),
         SlotOf<T>(),
         ReserveOf<T>(),
+        RenameOf<T>(),
     };
   }
 
@@ -185,9 +189,17 @@ struct SequencedMapInterface {
     }
   }
   template <class T>
-  static constexpr auto SlotOf() -> support::reflect::AnyRef (*)(void*, std::string_view) {
-    if constexpr (requires(T& t, std::string_view k) { { t.SlotUntyped(k) } -> std::same_as<support::reflect::AnyRef>; }) {
-      return [](void* s, std::string_view k) { return static_cast<T*>(s)->SlotUntyped(k); };
+  static constexpr auto RenameOf() -> bool (*)(void*, const AnyValue&, const AnyValue&) {
+    if constexpr (requires(T& t, const AnyValue& a) { { t.RenameAny(a, a) } -> std::same_as<bool>; }) {
+      return [](void* s, const AnyValue& from, const AnyValue& to) { return static_cast<T*>(s)->RenameAny(from, to); };
+    } else {
+      return nullptr;
+    }
+  }
+  template <class T>
+  static constexpr auto SlotOf() -> support::reflect::AnyRef (*)(void*, std::string_view, std::size_t) {
+    if constexpr (requires(T& t, std::string_view k, std::size_t h) { { t.SlotUntyped(k, h) } -> std::same_as<support::reflect::AnyRef>; }) {
+      return [](void* s, std::string_view k, std::size_t h) { return static_cast<T*>(s)->SlotUntyped(k, h); };
     } else {
       return nullptr;
     }

@@ -95,7 +95,7 @@ std::string JSONSchemaR::GetDocumentBaseURI() const {
 
 SchemaRegistry* JSONSchemaR::GetSchemaRegistry() {
   // A copy arrives with its source's registry and a flag that has not run: keep what is there.
-  std::call_once(registryOnce.Get(), [this] {
+  registryOnce.Call([this] {
     if (!schemaRegistry) schemaRegistry = NewSchemaRegistry(GetDocumentBaseURI());
   });
   return schemaRegistry.get();

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "openapi/jsonschema/oas3/registry.h"
@@ -189,6 +190,24 @@ TEST(RegistryTest, CopyHasItsOwnUnlockedLock) {
     EXPECT_EQ(source.idToSchema.size(), 1u) << "the source's maps are not shared";
   }
   type.DestroyValue(copy);
+}
+
+// The once-flag runs its function once; one that throws leaves it to run again; a copy starts
+// over.
+TEST(RegistryTest, OnceSlotRunsOnce) {
+  OnceSlot slot;
+  int runs = 0;
+  EXPECT_THROW(slot.Call([&] {
+    ++runs;
+    throw std::runtime_error("first");
+  }),
+               std::runtime_error);
+  slot.Call([&] { ++runs; });
+  slot.Call([&] { ++runs; });
+  EXPECT_EQ(runs, 2);
+  OnceSlot copy(slot);
+  copy.Call([&] { ++runs; });
+  EXPECT_EQ(runs, 3);
 }
 
 // The registry of a value is made once however many threads ask first; a copy keeps the

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <utility>
 
 #include "openapi/jsonschema/oas3/registry.h"
 #include "openapi/jsonschema/oas3/schema.h"
@@ -132,13 +133,13 @@ anyOf: [true]
     (void)item.Match(m);
     return true;
   });
-  const std::vector<std::string> want = {"schema ",
+  const std::vector<std::string> want = {"schema /",
                                          "schema /anyOf/0",
                                          "discriminator /discriminator",
                                          "extensions /discriminator",
                                          "schema /properties/name",
                                          "extensions /properties/name",
-                                         "extensions "};
+                                         "extensions /"};
   EXPECT_EQ(seen, want);
 
   int items = 0;
@@ -191,6 +192,26 @@ TEST(SchemaTest, EditsAreWrittenBack) {
   std::ostringstream none;
   EXPECT_FALSE(marshaller::Marshal(support::Context(), support::reflect::AnyRef(), none));
   EXPECT_EQ(none.str(), "");
+}
+
+// A nested schema shares its record with the node layer instead of copying it; the first
+// write through `GetCore()` copies, and the node layer keeps what it read.
+TEST(SchemaTest, NestedSchemasShareTheirCoreUntilWritten) {
+  auto root = Load("properties:\n  name:\n    type: string\n");
+  const core::SchemaOrBool* root_core = std::as_const(*root).GetCore();
+  ASSERT_TRUE(root_core && root_core->Left.Value.Properties && root_core->Left.Value.Properties->Value);
+  const core::SchemaRef read = root_core->Left.Value.Properties->Value->GetOrZero("name");
+  ASSERT_TRUE(read);
+  const std::shared_ptr<Schema> name = root->GetSchema()->Properties->GetOrZero("name")->GetSchema();
+  ASSERT_TRUE(name);
+  EXPECT_EQ(std::as_const(*name).GetCore(), &read->Left.Value);
+  EXPECT_EQ(name->GetType(), std::vector<SchemaType>{"string"});
+
+  core::Schema* written = name->GetCore();
+  EXPECT_NE(written, &read->Left.Value) << "a shared core is copied before it is written";
+  written->Type.reset();
+  ASSERT_TRUE(read->Left.Value.Type);
+  EXPECT_TRUE(read->Left.Value.Type->Present);
 }
 
 TEST(SchemaTest, EitherSidesAndPositions) {

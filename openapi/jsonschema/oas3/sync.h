@@ -13,12 +13,14 @@
 // the copying code must not read while another task writes them (copies are taken after
 // loading). Both compare equal to every other instance: they carry no document data.
 //
-// Thread-safety: as `std::shared_mutex` and `std::once_flag`.
+// Thread-safety: as `std::shared_mutex` and `std::call_once`.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <thread>
 #include <type_traits>
 
 #include "support/reflect/reflect.h"
@@ -31,15 +33,8 @@ class PerObject {
  public:
   PerObject() = default;
   PerObject(const PerObject&) {}
-  // A lock stays the target's own; a once-flag starts over, so that a value given another's
-  // fields may make what its new fields lack (assigning is a write: no task may be using it).
-  PerObject& operator=(const PerObject&) {
-    if constexpr (std::is_same_v<T, std::once_flag>) {
-      std::destroy_at(&value_);
-      std::construct_at(&value_);
-    }
-    return *this;
-  }
+  // A lock stays the target's own.
+  PerObject& operator=(const PerObject&) { return *this; }
   friend bool operator==(const PerObject&, const PerObject&) { return true; }
 
   T& Get() const { return value_; }
@@ -51,8 +46,46 @@ class PerObject {
 // A read-write lock (`Get()` gives the `std::shared_mutex`).
 using RecordLock = PerObject<std::shared_mutex>;
 VANTOREL_OPAQUE(RecordLock, "oas3.recordLock");
-// A once-flag for `std::call_once(slot.Get(), ...)`.
-using OnceSlot = PerObject<std::once_flag>;
+// A once-flag: `slot.Call(f)` runs `f` once per object, the first time it is called; calls
+// made while `f` runs wait for it. Unlike `std::call_once` it takes no system call when the
+// flag is first passed, which matters for the thousands of schemas one load makes. When `f`
+// throws, the flag stays not-yet-run.
+class OnceSlot {
+ public:
+  OnceSlot() = default;
+  OnceSlot(const OnceSlot&) {}
+  // Assigning starts the flag over, so that a value given another's fields may make what its new
+  // fields lack (assigning is a write: no task may be using it).
+  OnceSlot& operator=(const OnceSlot&) {
+    state_.store(kIdle, std::memory_order_relaxed);
+    return *this;
+  }
+  friend bool operator==(const OnceSlot&, const OnceSlot&) { return true; }
+
+  template <class F>
+  void Call(F&& f) const {
+    if (state_.load(std::memory_order_acquire) == kDone) return;
+    for (;;) {
+      int expected = kIdle;
+      if (state_.compare_exchange_strong(expected, kRunning, std::memory_order_acquire)) break;
+      if (expected == kDone) return;
+      std::this_thread::yield();  // another task runs `f`: rare, and short
+    }
+    struct Reset {
+      const OnceSlot* slot;
+      ~Reset() {
+        if (slot) slot->state_.store(kIdle, std::memory_order_release);
+      }
+    } reset{this};
+    std::forward<F>(f)();
+    reset.slot = nullptr;
+    state_.store(kDone, std::memory_order_release);
+  }
+
+ private:
+  static constexpr int kIdle = 0, kRunning = 1, kDone = 2;
+  mutable std::atomic<int> state_{kIdle};
+};
 VANTOREL_OPAQUE(OnceSlot, "oas3.onceSlot");
 
 }  // namespace openapi::jsonschema::oas3

@@ -1,12 +1,16 @@
 // Validation of schema objects against the OpenAPI meta-schemas, and the structural checks of
 // the discriminator, XML and external-documentation objects.
 #include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "openapi/json/json.h"
 #include "openapi/jsonpointer/jsonpointer.h"
@@ -193,36 +197,107 @@ bool EqualsLower(std::string_view text, std::string_view word) {
   return true;
 }
 
-// An optionally negative run of digits read as the JSON reader would (unsigned when not negative);
-// false for anything else, or a value out of range, which the reader handles.
-bool IntegerJSON(std::string_view text, nlohmann::json& out) {
-  const bool negative = !text.empty() && text[0] == '-';
-  const std::string_view digits = text.substr(negative ? 1 : 0);
-  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return false;
-  const char* end = text.data() + text.size();
-  if (negative) {
-    std::int64_t value = 0;
-    const auto r = std::from_chars(text.data(), end, value);
-    if (r.ec != std::errc() || r.ptr != end) return false;
-    out = value;
-  } else {
-    std::uint64_t value = 0;
-    const auto r = std::from_chars(text.data(), end, value);
-    if (r.ec != std::errc() || r.ptr != end) return false;
-    out = value;
+// A JSON number (RFC 8259 grammar) read as the JSON reader would: integers without fraction or
+// exponent as unsigned (or signed when negative) when they fit, anything else as a double.
+// False for text that is no JSON number, and for a double out of range, which the reader
+// handles.
+bool NumberJSON(std::string_view text, nlohmann::json& out) {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t from = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i > from;
+  };
+  if (i < text.size() && text[i] == '-') ++i;
+  const std::size_t int_from = i;
+  if (!digits() || (text[int_from] == '0' && i - int_from > 1)) return false;
+  bool integral = true;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    if (!digits()) return false;
+    integral = false;
   }
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (!digits()) return false;
+    integral = false;
+  }
+  if (i != text.size()) return false;
+  const char* end = text.data() + text.size();
+  if (integral) {
+    if (text[0] == '-') {
+      std::int64_t value = 0;
+      if (const auto r = std::from_chars(text.data(), end, value); r.ec == std::errc() && r.ptr == end) {
+        out = value;
+        return true;
+      }
+    } else {
+      std::uint64_t value = 0;
+      if (const auto r = std::from_chars(text.data(), end, value); r.ec == std::errc() && r.ptr == end) {
+        out = value;
+        return true;
+      }
+    }
+  }
+  double value = 0;
+  const auto r = std::from_chars(text.data(), end, value);
+  if (r.ec != std::errc() || r.ptr != end || !std::isfinite(value)) return false;
+  out = value;
   return true;
 }
 
-// Asks for the nodes of `content` ahead of their use: a loaded tree lies scattered in memory,
-// and reading its nodes one after the other waits on each in turn.
-void Prefetch(const std::vector<support::yaml::NodePtr>& content) {
-  for (const support::yaml::NodePtr& e : content) __builtin_prefetch(e.get());
+// Asks for a node's fields that `DirectJSON` reads (kind, tag, text and children all lie in its
+// first 96 bytes).
+void PrefetchNode(const support::yaml::Node* n) {
+  __builtin_prefetch(n);
+  __builtin_prefetch(reinterpret_cast<const char*>(n) + 95);
+}
+
+// Brings a tree into the cache level by level before it is read: a loaded tree lies scattered
+// in memory, and reading it node by node waits on each node, its children's list and its text
+// in turn, where asking for a whole level at once waits about once per level. Only a hint: it
+// stops after the first `kWarmNodes` nodes, which is about what the cache keeps anyway, so a
+// large tree (or one that shares nodes many times over) costs no more than a small one.
+constexpr std::size_t kWarmNodes = 1024;
+
+void WarmTree(const support::yaml::Node* root) {
+  thread_local std::vector<const support::yaml::Node*> level, next;
+  level.assign(1, root);
+  PrefetchNode(root);
+  std::size_t asked = 1;
+  while (!level.empty()) {
+    for (const support::yaml::Node* n : level) {
+      const auto& content = n->Content;
+      const char* first = reinterpret_cast<const char*>(content.data());
+      const char* last = reinterpret_cast<const char*>(content.data() + content.size());
+      for (const char* p = first; p < last; p += 64) __builtin_prefetch(p);
+      if (n->Value.size() > 15) __builtin_prefetch(n->Value.data());
+    }
+    next.clear();
+    for (const support::yaml::Node* n : level) {
+      if (n->Kind != support::yaml::Kind::Mapping && n->Kind != support::yaml::Kind::Sequence &&
+          n->Kind != support::yaml::Kind::Document)
+        continue;
+      for (const support::yaml::NodePtr& c : n->Content) {
+        if (!c || asked == kWarmNodes) continue;
+        PrefetchNode(c.get());
+        next.push_back(c.get());
+        ++asked;
+      }
+    }
+    level.swap(next);
+  }
+}
+
+// The tag is one of the shared standard texts; compared with a fixed length, without a call.
+template <std::size_t N>
+bool TagIs(std::string_view tag, const char (&name)[N]) {
+  return tag.size() == N - 1 && std::memcmp(tag.data(), name, N - 1) == 0;
 }
 
 bool DirectJSON(const support::yaml::Node* n, nlohmann::json& out, int depth) {
   if (!n || depth > 2 * support::yaml::kMaxDepth) return false;
-  if (n->Kind == support::yaml::Kind::Mapping || n->Kind == support::yaml::Kind::Sequence) Prefetch(n->Content);
   switch (n->Kind) {
     case support::yaml::Kind::Document:
       return n->Content.size() == 1 && DirectJSON(n->Content[0].get(), out, depth);
@@ -248,25 +323,18 @@ bool DirectJSON(const support::yaml::Node* n, nlohmann::json& out, int depth) {
       return true;
     }
     case support::yaml::Kind::Scalar: {
-      const std::string& tag = n->Tag;
+      const std::string_view tag = n->Tag;
       const std::string& text = n->Value;
       if (!ValidUTF8(text)) return false;
-      if (tag == "!!null") {
+      if (TagIs(tag, "!!null")) {
         out = nullptr;
-      } else if (tag == "!!bool") {
+      } else if (TagIs(tag, "!!bool")) {
         if (EqualsLower(text, "true")) out = true;
         else if (EqualsLower(text, "false")) out = false;
         else out = text;
-      } else if (tag == "!!int" || tag == "!!float") {
-        // Plain JSON numbers only (no leading zero, sign, hexadecimal or special values).
-        const bool plain = !text.empty() && text.find_first_not_of("0123456789.eE+-") == std::string::npos &&
-                           text[0] != '+' && !(text.size() > 1 && text[0] == '0' && text[1] != '.') &&
-                           !(text.size() > 2 && text[0] == '-' && text[1] == '0' && text[2] != '.');
-        if (!plain) return false;
-        if (!IntegerJSON(text, out)) {
-          out = nlohmann::json::parse(text, nullptr, false);
-          if (out.is_discarded() || !out.is_number()) return false;
-        }
+      } else if (TagIs(tag, "!!int") || TagIs(tag, "!!float")) {
+        // JSON numbers only (no plus sign, leading zero, hexadecimal or special values).
+        if (!NumberJSON(text, out)) return false;
       } else {
         out = text;
       }
@@ -284,11 +352,13 @@ void SetValidity(bool& valid, const marshaller::CoreModel* core, const std::vect
 }  // namespace
 
 std::vector<Error> Schema::Validate(const support::Context& ctx, std::span<const v::Option> opts) {
-  const v::Options options = v::MakeOptions(opts);
-  const ParentDocumentVersion* version = v::GetContextObject<ParentDocumentVersion>(options);
   // Read through the const view: the writable one would copy a core shared with the core layer.
   const core::Schema* c = std::as_const(*this).GetCore();
   const support::yaml::NodePtr root = c ? c->GetRootNode() : nullptr;
+  // The tree is read last but asked for first, so that it arrives while the options are read.
+  if (root) PrefetchNode(root.get());
+  const v::Options options = v::MakeOptions(opts);
+  const ParentDocumentVersion* version = v::GetContextObject<ParentDocumentVersion>(options);
   std::vector<Error> findings;
   if (IsReference()) {
     if (Error err = references::Validate(*Ref)) {
@@ -305,6 +375,7 @@ std::vector<Error> Schema::Validate(const support::Context& ctx, std::span<const
   nlohmann::json direct;
   support::Result<js::Value> parsed = js::Value();
   const nlohmann::json* instance = &direct;
+  if (root) WarmTree(root.get());
   if (!root || !DirectJSON(root.get(), direct, 0)) {
     std::ostringstream buffer;
     if (root) {

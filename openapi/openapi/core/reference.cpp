@@ -82,15 +82,16 @@ marshaller::ReadResult UnmarshalReference(const support::Context& ctx, std::stri
       // The reference form: the reference's own properties, read by the record reader.
       return marshaller::UnmarshalModel(ctx, node, parts.self);
     }
-    auto [object_core, object] = parts.make();
+    auto [object_core, object] = parts.make(parts.made);
+    if (!object_core) return std::unexpected(support::New("cannot make a new object of the reference"));
     marshaller::ReadResult findings = marshaller::UnmarshalCore(ctx, parent, node, object);
     if (!findings) {
-      parts.keep(false);
+      parts.keep(parts.owner, parts.made, false);
       return std::unexpected(findings.error());
     }
     const bool valid_yaml = findings->empty() && object_core->GetValidYaml();
     const bool valid = object_core->GetValid() && valid_yaml;
-    parts.keep(true);
+    parts.keep(parts.owner, parts.made, true);
     parts.core->SetValid(valid, valid_yaml);
     return findings;
   }
@@ -115,7 +116,7 @@ support::Result<NodePtr> SyncReference(const support::Context& ctx, rf::AnyRef m
   const bool has_ref = Holds(h.FieldByName("Reference"));
   NodePtr written;
   if (!has_object || has_ref) {
-    parts.clear_object();
+    parts.clear_object(parts.owner);
     support::Result<NodePtr> r = marshaller::SyncValue(ctx, model, parts.self, node, true);
     if (!r) return r;
     written = *r;
@@ -127,7 +128,7 @@ support::Result<NodePtr> SyncReference(const support::Context& ctx, rf::AnyRef m
     if (!r) return r;
     written = *r;
     FilterPairs(written, [](std::string_view k) { return k != "$ref"; });
-    const marshaller::CoreModel* object = parts.object_core();
+    const marshaller::CoreModel* object = parts.object_core(parts.owner);
     const bool valid_yaml = object && object->GetValidYaml();
     parts.core->SetValid(object && object->GetValid() && valid_yaml, valid_yaml);
   }

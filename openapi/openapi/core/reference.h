@@ -13,12 +13,12 @@
 // Thread-safety: none; one task reads or writes a reference at a time.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "openapi/marshaller/core_model.h"
+#include "openapi/marshaller/factory.h"
 #include "openapi/marshaller/node.h"
 #include "openapi/marshaller/syncer.h"
 #include "openapi/marshaller/unmarshaller.h"
@@ -30,18 +30,22 @@ namespace openapi::openapi::core {
 
 namespace detail {
 // What the kind-independent body needs of one reference: its own record, its `$ref`
-// property and its object slot.
+// property, its object slot and the kind's few operations, as plain function pointers over the
+// reference (`owner`) and the slot an object is made in (`made`, a `std::shared_ptr<T>`).
 struct ReferenceParts {
   marshaller::CoreModel* core;
   support::reflect::AnyRef self;  // the reference record itself
   marshaller::Node<std::shared_ptr<std::string>>* ref;
-  // Makes a new object of the kind and gives it as a core model and as a value to read into.
-  std::function<std::pair<marshaller::CoreModel*, support::reflect::AnyRef>()> make;
+  void* owner;
+  void* made;
+  // Makes a new object of the kind in `made` and gives it as a core model and as a value to
+  // read into (a null core model when it cannot be made).
+  std::pair<marshaller::CoreModel*, support::reflect::AnyRef> (*make)(void* made);
   // Moves the object made by `make` into `Object`; with false, drops it.
-  std::function<void(bool)> keep;
-  std::function<void()> clear_object;
+  void (*keep)(void* owner, void* made, bool keep);
+  void (*clear_object)(void* owner);
   support::reflect::AnyRef object;  // the `Object` slot
-  std::function<const marshaller::CoreModel*()> object_core;
+  const marshaller::CoreModel* (*object_core)(const void* owner);
 };
 marshaller::ReadResult UnmarshalReference(const support::Context& ctx, std::string_view parent,
                                           const support::yaml::NodePtr& node, const ReferenceParts& parts);
@@ -55,6 +59,7 @@ struct Reference : marshaller::CoreModel {
   using VantorelCapabilities = support::reflect::Capabilities<marshaller::CoreModeler, marshaller::RootNodeAccessor,
                                                               marshaller::Unmarshallable, marshaller::Syncer>;
   using ObjectType = T;
+  using Self = ::openapi::openapi::core::Reference<T>;  // the field `Reference` hides the class name
 
   marshaller::Node<std::shared_ptr<std::string>> Reference;
   marshaller::Node<std::shared_ptr<std::string>> Summary;
@@ -75,22 +80,26 @@ struct Reference : marshaller::CoreModel {
   }
 
  private:
+  // The object is made through its description, so that while a document is read it is carved
+  // with the other records of the read.
+  static std::pair<marshaller::CoreModel*, support::reflect::AnyRef> Make(void* made) {
+    auto& slot = *static_cast<std::shared_ptr<T>*>(made);
+    support::reflect::AnyRef object = marshaller::EmplaceInstance(support::reflect::AnyRef::Of(slot));
+    if (!object.Valid() || !slot) return {nullptr, {}};
+    return {slot.get(), object};
+  }
+  static void Keep(void* owner, void* made, bool keep) {
+    auto& slot = *static_cast<std::shared_ptr<T>*>(made);
+    if (keep) static_cast<Self*>(owner)->Object = std::move(slot);
+    slot.reset();
+  }
+  static void ClearObject(void* owner) { static_cast<Self*>(owner)->Object.reset(); }
+  static const marshaller::CoreModel* ObjectCore(const void* owner) {
+    return static_cast<const Self*>(owner)->Object.get();
+  }
   detail::ReferenceParts Parts(std::shared_ptr<T>& made) {
-    return {this,
-            support::reflect::AnyRef::Of(*this),
-            &Reference,
-            [&made] {
-              made = std::make_shared<T>();
-              return std::pair<marshaller::CoreModel*, support::reflect::AnyRef>(made.get(),
-                                                                                 support::reflect::AnyRef::Of(*made));
-            },
-            [this, &made](bool keep) {
-              if (keep) Object = std::move(made);
-              made.reset();
-            },
-            [this] { Object.reset(); },
-            support::reflect::AnyRef::Of(Object),
-            [this]() -> const marshaller::CoreModel* { return Object.get(); }};
+    return {this,  support::reflect::AnyRef::Of(*this), &Reference, this,         &made, &Make,
+            &Keep, &ClearObject,                        support::reflect::AnyRef::Of(Object), &ObjectCore};
   }
 };
 
