@@ -38,13 +38,9 @@ references::Outcome resolveAny(const support::Context& ctx, R* object, const ref
   if (!object || !object->IsReference() || object->IsResolved()) return {};
   if constexpr (std::same_as<R, WalkSchema>) {
     // A schema resolves with the shared options minus anything tied to one document.
-    references::ResolveOptions schema_opts{.RootDocument = opts.RootDocument,
-                                           .TargetLocation = opts.TargetLocation,
-                                           .TargetDocument = {},
-                                           .DisableExternalRefs = opts.DisableExternalRefs,
-                                           .VirtualFS = opts.VirtualFS,
-                                           .HTTPClient = opts.HTTPClient,
-                                           .SkipValidation = false};
+    references::ResolveOptions schema_opts = opts;
+    schema_opts.TargetDocument = {};
+    schema_opts.SkipValidation = false;
     return object->Resolve(ctx, schema_opts);
   } else {
     return object->Resolve(ctx, opts);
