@@ -22,7 +22,10 @@
 // too little time to measure one by one. Each loaded document is also walked (the document walk);
 // every item's JSON pointer must reach, in the parsed tree, the node of the object visited
 // (entries under an empty map key excepted: a pointer that ends in an empty token stands for the
-// map's holder). The line ends with walk_items=W walk_mismatches=M; a mismatch fails the run.
+// map's holder). The line goes on with walk_items=W walk_mismatches=M; a mismatch fails the run.
+// Last, every reference of each loaded document is resolved in one pass (files relative to the
+// document, no URL fetched); the line ends with resolved=R2 with_errors=E, the documents whose
+// pass succeeded and those where some reference failed (counted, not a failure of the run).
 //
 // Swagger 2.0: every file that parses and declares `swagger: "2.0"` (the gzip-compressed
 // Kubernetes descriptions of kubernetes-client, the fixtures) is loaded and validated by the
@@ -73,6 +76,8 @@
 #include "openapi/marshaller/writer.h"
 #include "openapi/openapi/core/core.h"
 #include "openapi/openapi/openapi.h"
+#include "openapi/openapi/utils.h"
+#include "openapi/system/system.h"
 #include "openapi/openapi/walk_pointer_check.h"
 #include "openapi/swagger/swagger.h"
 #include "openapi/swagger/upgrade_conformance.h"
@@ -200,6 +205,7 @@ struct CorpusCounts {
   std::size_t walk_items = 0, walk_mismatches = 0, walk_empty_keys = 0;
   std::size_t loaded = 0, same_value = 0, idempotent = 0, identical = 0;
   std::size_t other_value_excluded = 0;  // of those written with another value: listed
+  std::size_t resolved = 0, resolve_with_errors = 0;  // whole-document reference resolution
   double max_load_ratio = 0;
   std::string max_load_ratio_of;
 };
@@ -236,9 +242,26 @@ std::size_t FirstDifferentLine(const std::string& a, const std::string& b) {
   return static_cast<std::size_t>(std::count(a.begin(), a.begin() + static_cast<long>(at), '\n')) + 1;
 }
 
-// Loads, validates and round-trips one parsed OpenAPI 3.x document; the counts go into `c`.
-void LoadWhole(const std::string& rel, const std::string& text, const yaml::NodePtr& tree, double parse_seconds,
-               const std::map<std::string, std::string>& exclusions, std::set<std::string>& used, Tally& tally,
+// Refuses every request: the corpus is checked offline, so a URL reference fails instead of
+// being fetched.
+class OfflineClient final : public openapi::system::Client {
+ public:
+  support::Result<openapi::system::Response> Do(const openapi::system::Request& request) override {
+    return std::unexpected(support::Errorf("offline: %s not fetched", request.URL));
+  }
+};
+
+// Resolves every reference of a loaded document, files read relative to its own path.
+void ResolveWhole(const fs::path& path, oa::OpenAPI& doc, CorpusCounts& c) {
+  static const auto offline = std::make_shared<OfflineClient>();
+  auto out = doc.ResolveAllReferences({}, {.OpenAPILocation = path.string(), .HTTPClient = offline});
+  ++(out.Err ? c.resolve_with_errors : c.resolved);
+}
+
+// Loads, validates and round-trips one parsed OpenAPI 3.x document, then resolves its
+// references; the counts go into `c`.
+void LoadWhole(const fs::path& path, const std::string& rel, const std::string& text, const yaml::NodePtr& tree,
+               double parse_seconds, const std::map<std::string, std::string>& exclusions, std::set<std::string>& used, Tally& tally,
                CorpusCounts& c) {
   const support::Context ctx;
   const oa::UnmarshalOption skip[] = {oa::WithSkipValidation()};
@@ -259,54 +282,58 @@ void LoadWhole(const std::string& rel, const std::string& text, const yaml::Node
     }
   }
   oa::OpenAPI& doc = *loaded->first;
-  const auto walked = oa::CheckWalkPointers(doc);
-  c.walk_items += walked.items;
-  c.walk_mismatches += walked.mismatches.size();
-  c.walk_empty_keys += walked.emptyKeys;
-  for (std::size_t k = 0; k < walked.mismatches.size() && k < 3; ++k)
-    std::fprintf(stderr, "corpus: WALK POINTER MISMATCH: %s: %s\n", rel.c_str(), walked.mismatches[k].c_str());
-  for (const auto& f : doc.Validate(ctx)) tally.Add(rel, Describe(f));
+  // The round trip ends early on a failure; the resolution runs after it in any case.
+  [&] {
+    const auto walked = oa::CheckWalkPointers(doc);
+    c.walk_items += walked.items;
+    c.walk_mismatches += walked.mismatches.size();
+    c.walk_empty_keys += walked.emptyKeys;
+    for (std::size_t k = 0; k < walked.mismatches.size() && k < 3; ++k)
+      std::fprintf(stderr, "corpus: WALK POINTER MISMATCH: %s: %s\n", rel.c_str(), walked.mismatches[k].c_str());
+    for (const auto& f : doc.Validate(ctx)) tally.Add(rel, Describe(f));
 
-  std::string error;
-  const std::string written = Write(doc, error);
-  if (!error.empty()) {
-    std::fprintf(stderr, "corpus: WRITING FAILS: %s: %s\n", rel.c_str(), error.c_str());
-    return;
-  }
-  if (written == text) ++c.identical;
-  auto written_tree = yaml::Parse(written);
-  if (!written_tree) {
-    std::fprintf(stderr, "corpus: THE WRITTEN TEXT DOES NOT PARSE: %s: %s\n", rel.c_str(),
-                 written_tree.error().Message().c_str());
-    return;
-  }
-  const auto source_value = ValueOf(tree, error);
-  const auto written_value = source_value ? ValueOf(*written_tree, error) : std::nullopt;
-  if (source_value && written_value && *source_value == *written_value) {
-    ++c.same_value;
-  } else if (exclusions.contains(rel)) {
-    ++c.other_value_excluded;
-    used.insert(rel);
-  } else {
-    std::fprintf(stderr, "corpus: NOT THE SAME VALUE: %s%s%s\n", rel.c_str(), error.empty() ? "" : ": ",
-                 error.c_str());
-  }
-  auto again = oa::UnmarshalBytes(ctx, written, skip);
-  if (!again) {
-    std::fprintf(stderr, "corpus: THE WRITTEN TEXT DOES NOT LOAD: %s: %s\n", rel.c_str(),
-                 again.error().Message().c_str());
-    return;
-  }
-  const std::string twice = Write(*again->first, error);
-  if (error.empty() && twice == written) {
-    ++c.idempotent;
-  } else {
-    std::fprintf(stderr, "corpus: NOT IDEMPOTENT: %s: %s\n", rel.c_str(),
-                 error.empty() ? ("writing again differs from line " + std::to_string(FirstDifferentLine(written, twice)) +
-                                  " of the first writing")
-                                     .c_str()
-                               : error.c_str());
-  }
+    std::string error;
+    const std::string written = Write(doc, error);
+    if (!error.empty()) {
+      std::fprintf(stderr, "corpus: WRITING FAILS: %s: %s\n", rel.c_str(), error.c_str());
+      return;
+    }
+    if (written == text) ++c.identical;
+    auto written_tree = yaml::Parse(written);
+    if (!written_tree) {
+      std::fprintf(stderr, "corpus: THE WRITTEN TEXT DOES NOT PARSE: %s: %s\n", rel.c_str(),
+                   written_tree.error().Message().c_str());
+      return;
+    }
+    const auto source_value = ValueOf(tree, error);
+    const auto written_value = source_value ? ValueOf(*written_tree, error) : std::nullopt;
+    if (source_value && written_value && *source_value == *written_value) {
+      ++c.same_value;
+    } else if (exclusions.contains(rel)) {
+      ++c.other_value_excluded;
+      used.insert(rel);
+    } else {
+      std::fprintf(stderr, "corpus: NOT THE SAME VALUE: %s%s%s\n", rel.c_str(), error.empty() ? "" : ": ",
+                   error.c_str());
+    }
+    auto again = oa::UnmarshalBytes(ctx, written, skip);
+    if (!again) {
+      std::fprintf(stderr, "corpus: THE WRITTEN TEXT DOES NOT LOAD: %s: %s\n", rel.c_str(),
+                   again.error().Message().c_str());
+      return;
+    }
+    const std::string twice = Write(*again->first, error);
+    if (error.empty() && twice == written) {
+      ++c.idempotent;
+    } else {
+      std::fprintf(stderr, "corpus: NOT IDEMPOTENT: %s: %s\n", rel.c_str(),
+                   error.empty() ? ("writing again differs from line " + std::to_string(FirstDifferentLine(written, twice)) +
+                                    " of the first writing")
+                                       .c_str()
+                                 : error.c_str());
+    }
+  }();
+  ResolveWhole(path, doc, c);
 }
 
 CorpusCounts ReadOpenAPICorpus(const fs::path& root, const std::map<std::string, std::string>& exclusions,
@@ -347,7 +374,7 @@ CorpusCounts ReadOpenAPICorpus(const fs::path& root, const std::map<std::string,
     }
     ++c.read;
     for (const auto& f : *findings) tally.Add(rel, Describe(f));
-    LoadWhole(rel, *text, *tree, parse_seconds, exclusions, used, tally, c);
+    LoadWhole(files[i], rel, *text, *tree, parse_seconds, exclusions, used, tally, c);
   }
   progress.Step(files.size());
   tally.Print("corpus");
@@ -601,9 +628,9 @@ int main(int argc, char** argv) {
     std::printf("corpus: largest load/parse ratio: %.2f (%s)\n", oas.max_load_ratio, oas.max_load_ratio_of.c_str());
   std::printf(
       "corpus: documents=%zu read=%zu hard_errors=%zu loaded=%zu same_value=%zu idempotent=%zu identical=%zu "
-      "max_load_ratio=%.2f walk_items=%zu walk_mismatches=%zu\n",
+      "max_load_ratio=%.2f walk_items=%zu walk_mismatches=%zu resolved=%zu with_errors=%zu\n",
       oas.documents, oas.read, oas.hard, oas.loaded, oas.same_value, oas.idempotent, oas.identical, oas.max_load_ratio,
-      oas.walk_items, oas.walk_mismatches);
+      oas.walk_items, oas.walk_mismatches, oas.resolved, oas.resolve_with_errors);
   std::fflush(stdout);
 
   std::vector<Source> sources;

@@ -7,11 +7,11 @@
 // components file ("shared"). Each response schema is referenced from the three operations of
 // its path; the three parameters from every operation.
 //
-// Measured: every parameter wrapper and response schema of every operation resolved through
-// its own `Resolve`, on a freshly loaded document each time (the load is not timed). Printed:
+// Measured: `ResolveAllReferences` on a freshly loaded document each time (the load is not
+// timed). Printed:
 // `ratio resolve/parse: X` per layout (target at most 3), and `ratio growth-4x/1x: Y`, the
 // resolve cost per byte at four times the size over that at the base size (target at most
-// 1.3). To be measured through the whole-document resolution once that is in place.
+// 1.3).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -23,22 +23,14 @@
 
 #include "bench/document.h"
 #include "bench/summary.h"
-#include "openapi/openapi/media_type.h"
 #include "openapi/openapi/openapi.h"
-#include "openapi/openapi/operation.h"
-#include "openapi/openapi/parameter.h"
-#include "openapi/openapi/path_item.h"
-#include "openapi/openapi/paths.h"
-#include "openapi/openapi/response.h"
-#include "openapi/openapi/responses.h"
-#include "openapi/references/resolution.h"
+#include "openapi/openapi/utils.h"
 #include "openapi/system/system.h"
 #include "support/yaml/yaml.h"
 
 namespace {
 
 namespace oa = openapi::openapi;
-namespace rf = support::reflect;
 
 enum class Layout { Files, Shared };
 
@@ -112,29 +104,13 @@ Loaded Load(const MultiFile& m) {
   return out;
 }
 
-// Every parameter and response schema of every operation, resolved; aborts on a failure.
+// Every reference of the document, resolved in one pass; aborts on a failure.
 void ResolveEvery(const Loaded& l) {
-  openapi::references::ResolveOptions opts{.RootDocument = rf::AnyValue(l.doc.get()),
-                                           .TargetLocation = "api/openapi.json",
-                                           .VirtualFS = l.fs};
-  l.doc->Paths->All()([&](const std::string&, const std::shared_ptr<oa::ReferencedPathItem>& ref) {
-    const std::shared_ptr<oa::PathItem> item = ref->GetObject();
-    item->All()([&](const oa::HTTPMethod&, const std::shared_ptr<oa::Operation>& op) {
-      for (const auto& param : op->Parameters)
-        if (param->Resolve({}, opts).Err || !param->GetObject()) std::abort();
-      op->Responses.All()([&](const std::string&, const std::shared_ptr<oa::ReferencedResponse>& res) {
-        const auto& content = res->GetObject()->Content;
-        if (!content) return true;
-        content->All()([&](const std::string&, const std::shared_ptr<oa::MediaType>& media) {
-          if (media->Schema && (media->Schema->Resolve({}, opts).Err || !media->Schema->GetResolvedSchema())) std::abort();
-          return true;
-        });
-        return true;
-      });
-      return true;
-    });
-    return true;
-  });
+  auto out = l.doc->ResolveAllReferences({}, {.OpenAPILocation = "api/openapi.json", .VirtualFS = l.fs});
+  if (out.Err) {
+    std::fprintf(stderr, "%s\n", out.Err.Message().c_str());
+    std::abort();
+  }
 }
 
 double ResolveSeconds(const MultiFile& m, int runs) {

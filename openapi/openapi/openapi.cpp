@@ -10,6 +10,7 @@
 #include "openapi/openapi/path_item.h"
 #include "openapi/openapi/reference.h"
 #include "openapi/openapi/security_scheme.h"
+#include "openapi/openapi/uniqueness.h"
 #include "openapi/openapi/validation_helpers.h"
 #include "openapi/validation/validation.h"
 #include "support/url/url.h"
@@ -118,6 +119,8 @@ std::vector<support::Error> OpenAPI::Validate(const support::Context& ctx, std::
     if (auto parsed = support::url::Parse(*JSONSchemaDialect); !parsed)
       at(&core::OpenAPI::JSONSchemaDialect, v::SeverityError, v::RuleValidationInvalidFormat,
          support::Errorf("`openapi.jsonSchemaDialect` is not a valid uri: %w", parsed.error()));
+  detail::Append(findings, detail::CheckOperationIDsUnique(ctx, *this));
+  detail::Append(findings, detail::CheckParametersUnique(ctx, *this));
   detail::SetValidity(Valid, c, findings);
   return findings;
 }

@@ -37,11 +37,14 @@
 #include "openapi/openapi/security_requirement.h"
 #include "openapi/openapi/server.h"
 #include "openapi/openapi/tag.h"
+#include "openapi/references/resolution.h"
 #include "openapi/validation/options.h"
 #include "support/context.h"
 #include "support/errors.h"
 
 namespace openapi::openapi {
+
+struct ResolveAllOptions;
 
 namespace detail {
 // The schema registry of a document with its run-once flag; copies of a document share it.
@@ -96,6 +99,10 @@ struct OpenAPI : marshaller::Model<core::OpenAPI> {
   // The version range, the children with the document and its version as context objects,
   // `$self` and `jsonSchemaDialect`. Not sorted.
   std::vector<support::Error> Validate(const support::Context& ctx, std::span<const validation::Option> opts = {});
+
+  // Resolves every reference the document walk reaches (see utils.h): the findings of all
+  // resolutions, and the errors of the failed ones joined into one, one line each in walk order.
+  references::Outcome ResolveAllReferences(const support::Context& ctx, const ResolveAllOptions& opts);
 };
 VANTOREL_DECLARE(OpenAPI);
 // The document owns the schema registry of the schemas that resolution reaches through it.

@@ -1,0 +1,98 @@
+// The whole-document resolution pass over the document walk.
+#include "openapi/openapi/utils.h"
+
+#include <concepts>
+#include <utility>
+
+#include "openapi/jsonschema/oas3/json_schema.h"
+#include "openapi/openapi/callback.h"
+#include "openapi/openapi/example.h"
+#include "openapi/openapi/header.h"
+#include "openapi/openapi/link.h"
+#include "openapi/openapi/openapi.h"
+#include "openapi/openapi/parameter.h"
+#include "openapi/openapi/path_item.h"
+#include "openapi/openapi/reference.h"
+#include "openapi/openapi/request_body.h"
+#include "openapi/openapi/response.h"
+#include "openapi/openapi/security_scheme.h"
+#include "openapi/openapi/walk.h"
+#include "support/errors.h"
+#include "support/reflect/reflect.h"
+
+namespace openapi::openapi {
+
+namespace {
+
+// What the pass can resolve: the nine reference wrappers and the referenceable schema. The set
+// is closed at compile time, so no other kind can be handed over.
+template <class R>
+concept Resolvable = std::same_as<R, ReferencedPathItem> || std::same_as<R, ReferencedParameter> ||
+                     std::same_as<R, ReferencedHeader> || std::same_as<R, ReferencedExample> ||
+                     std::same_as<R, ReferencedRequestBody> || std::same_as<R, ReferencedResponse> ||
+                     std::same_as<R, ReferencedLink> || std::same_as<R, ReferencedCallback> ||
+                     std::same_as<R, ReferencedSecurityScheme> || std::same_as<R, WalkSchema>;
+
+template <Resolvable R>
+references::Outcome resolveAny(const support::Context& ctx, R* object, const references::ResolveOptions& opts) {
+  if (!object || !object->IsReference() || object->IsResolved()) return {};
+  if constexpr (std::same_as<R, WalkSchema>) {
+    // A schema resolves with the shared options minus anything tied to one document.
+    references::ResolveOptions schema_opts = opts;
+    schema_opts.TargetDocument = {};
+    schema_opts.SkipValidation = false;
+    return object->Resolve(ctx, schema_opts);
+  } else {
+    return object->Resolve(ctx, opts);
+  }
+}
+
+}  // namespace
+
+std::string joinReferenceChain(const std::vector<std::string>& chain) {
+  std::string out;
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    if (i > 0) out += " -> ";
+    out += chain[i];
+  }
+  return out;
+}
+
+references::Outcome OpenAPI::ResolveAllReferences(const support::Context& ctx, const ResolveAllOptions& opts) {
+  const references::ResolveOptions shared{.RootDocument = support::reflect::AnyValue(this),
+                                          .TargetLocation = opts.OpenAPILocation,
+                                          .TargetDocument = {},
+                                          .DisableExternalRefs = opts.DisableExternalRefs,
+                                          .VirtualFS = opts.VirtualFS,
+                                          .HTTPClient = opts.HTTPClient,
+                                          .SkipValidation = false};
+  std::vector<support::Error> findings;
+  std::vector<support::Error> errors;
+
+  // Every callback gathers and answers success, so the walk never stops at a failed reference.
+  auto gather = [&]<class R>(R* object) -> support::Error {
+    references::Outcome out = resolveAny(ctx, object, shared);
+    for (auto& f : out.Findings) findings.push_back(std::move(f));
+    if (out.Err) errors.push_back(std::move(out.Err));
+    return {};
+  };
+  Matcher m;
+  m.ReferencedPathItem = gather;
+  m.ReferencedParameter = gather;
+  m.Schema = gather;
+  m.ReferencedHeader = gather;
+  m.ReferencedExample = gather;
+  m.ReferencedRequestBody = gather;
+  m.ReferencedResponse = gather;
+  m.ReferencedLink = gather;
+  m.ReferencedCallback = gather;
+  m.ReferencedSecurityScheme = gather;
+
+  Walk(ctx, this, [&](const WalkItem& item) {
+    (void)item.Match(m);
+    return true;
+  });
+  return {std::move(findings), support::Join(errors)};
+}
+
+}  // namespace openapi::openapi

@@ -1,0 +1,40 @@
+// Resolving every `$ref` of a loaded document in one pass.
+//
+//   auto out = doc->ResolveAllReferences(ctx, {.OpenAPILocation = "specs/openapi.yaml"});
+//   if (out.Err) ...;   // one line per reference that failed, in document order
+//
+// The pass walks the document depth-first and resolves each reference wrapper and each schema
+// `$ref` it meets where it is written; references inside the target of another reference are
+// left to that target's own resolution. A failed reference never stops the pass: its error is
+// gathered and the walk goes on. References already resolved are skipped, so a second call
+// retries only those that failed.
+//
+// Thread-safety: runs on the caller's task; the document must not change meanwhile.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "openapi/references/resolution.h"
+#include "openapi/system/system.h"
+#include "support/context.h"
+
+namespace openapi::openapi {
+
+struct ResolveAllOptions {
+  // Location (file path or URL) of the document; relative references are resolved against it.
+  std::string OpenAPILocation{};
+  // When set, references to other files or URLs are not followed and fail.
+  bool DisableExternalRefs = false;
+  // Null: the operating system's file system.
+  std::shared_ptr<system::VirtualFS> VirtualFS{};
+  // Null: the process's default client.
+  std::shared_ptr<system::Client> HTTPClient{};
+};
+
+// A chain of references as text: the elements joined by " -> "; one element unchanged; the
+// empty text for none.
+std::string joinReferenceChain(const std::vector<std::string>& chain);
+
+}  // namespace openapi::openapi
