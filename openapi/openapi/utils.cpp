@@ -49,14 +49,7 @@ references::Outcome resolveAny(const support::Context& ctx, R* object, const ref
 
 }  // namespace
 
-std::string joinReferenceChain(const std::vector<std::string>& chain) {
-  std::string out;
-  for (std::size_t i = 0; i < chain.size(); ++i) {
-    if (i > 0) out += " -> ";
-    out += chain[i];
-  }
-  return out;
-}
+std::string joinReferenceChain(const std::vector<std::string>& chain) { return references::JoinChain(chain); }
 
 references::Outcome OpenAPI::ResolveAllReferences(const support::Context& ctx, const ResolveAllOptions& opts) {
   const references::ResolveOptions shared{.RootDocument = support::reflect::AnyValue(this),

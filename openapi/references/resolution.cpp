@@ -8,6 +8,7 @@
 #include "openapi/marshaller/model.h"
 #include "support/json/json.h"
 #include "support/reflect/yaml_node.h"
+#include "support/text/strings.h"
 #include "support/yaml/yaml.h"
 
 namespace openapi::references {
@@ -23,14 +24,7 @@ support::Error TooManyHops(const std::string& ref) {
   return support::Errorf("reference chain is longer than %d hops at %s", kMaxReferenceHops, ref);
 }
 
-std::string JoinChain(const std::vector<std::string>& chain) {
-  std::string out;
-  for (const std::string& key : chain) {
-    if (!out.empty()) out += " -> ";
-    out += key;
-  }
-  return out;
-}
+std::string JoinChain(const std::vector<std::string>& chain) { return support::text::Join(chain, " -> "); }
 
 rf::AnyRef DocumentRef(const rf::AnyValue& value) {
   if (value.IsNil()) return {};
