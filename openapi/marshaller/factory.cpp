@@ -108,6 +108,9 @@ void Builtins() {
 }  // namespace
 
 void RegisterBuiltinTypes() {
+  // Asked on every creation: after the first call one load instead of a call to the once-flag.
+  static std::atomic<bool> done{false};
+  if (done.load(std::memory_order_acquire)) return;
   static std::once_flag once;
   std::call_once(once, [] {
     using rf::Int;
@@ -128,6 +131,7 @@ void RegisterBuiltinTypes() {
     Builtins<sequencedmap::Map<std::string, Node<support::yaml::NodePtr>>,
              sequencedmap::Map<std::string, Node<std::string>>, sequencedmap::Map<std::string, std::string>>();
   });
+  done.store(true, std::memory_order_release);
 }
 
 void RegisterType(const rf::TypeInfo& type, rf::Factory factory) {

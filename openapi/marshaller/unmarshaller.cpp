@@ -1,5 +1,7 @@
 #include "openapi/marshaller/unmarshaller.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <cstring>
@@ -90,6 +92,9 @@ struct Plan {
   const Unmarshallable::Ops* hook = nullptr;
   const SeqMap::Ops* seqmap = nullptr;
   PropertyLayout property;
+  // The tags a node of the expected kind may carry, for the kind check of lists, records,
+  // maps and scalars (empty: any).
+  std::span<const std::string_view> tags;
   // Filled on first use (records refer to themselves).
   mutable std::atomic<const Plan*> elem{nullptr};
   mutable std::atomic<const Plan*> value_plan{nullptr};
@@ -134,6 +139,9 @@ PropertyLayout LayoutOf(const TypeInfo& t) {
   return l;
 }
 
+constexpr std::string_view kMappingTags[] = {"!!map"};
+constexpr std::string_view kSequenceTags[] = {"!!seq"};
+
 std::unique_ptr<Plan> BuildPlan(const TypeInfo& type) {
   auto p = std::make_unique<Plan>();
   p->type = &type;
@@ -157,6 +165,13 @@ std::unique_ptr<Plan> BuildPlan(const TypeInfo& type) {
   else if (t.Kind() == Kind::List) p->way = Way::List;
   else if (t.Kind() == Kind::Map) p->way = Way::PlainMap;
   else p->way = Way::Scalar;
+  switch (p->way) {
+    case Way::Scalar: p->tags = yml::TypeToYamlTags(&type); break;
+    case Way::List: p->tags = kSequenceTags; break;
+    case Way::Record:
+    case Way::PlainMap: p->tags = kMappingTags; break;
+    default: break;
+  }
   return p;
 }
 
@@ -172,6 +187,7 @@ struct ModelField {
   std::ptrdiff_t offset = 0;
   const TypeInfo* type = nullptr;
   int required_slot = -1;  // position in `required`, when required
+  std::size_t slot = 0;    // position in the model's `fields`
   mutable std::atomic<const Plan*> plan{nullptr};
   const Plan& Get() const {
     const Plan* p = plan.load(std::memory_order_acquire);
@@ -188,8 +204,17 @@ struct ModelPlan {
   enum class Fault { None, NoFields, FirstNotCore, NoModelTag } fault = Fault::None;
   std::string model;
   std::vector<std::unique_ptr<ModelField>> fields;
-  std::vector<std::int32_t> table;  // open addressing over `fields`, -1 empty
-  std::size_t mask = 0;
+  // The keys by length: `by_length[start[n]..start[n+1])` are the fields whose key has n bytes
+  // (the last bucket: 63 bytes and more), each with its first eight bytes as one word, so that
+  // a lookup compares a word or two instead of hashing the key.
+  struct Keyed {
+    std::uint64_t head = 0;
+    const ModelField* field = nullptr;
+  };
+  static constexpr std::size_t kLongKey = 63;
+  std::vector<Keyed> by_length;
+  std::array<std::uint16_t, kLongKey + 2> start{};
+  std::uint64_t lengths = 0;  // bit n: some key has n bytes (bit 63: 63 or more)
   std::vector<std::string> required;  // declared order
   bool has_extensions = false;
   std::ptrdiff_t ext_offset = 0;
@@ -198,15 +223,38 @@ struct ModelPlan {
   std::ptrdiff_t embedded_offset = 0;
   const TypeInfo* embedded_type = nullptr;
 
-  const ModelField* Find(std::string_view key) const {
-    if (table.empty()) return nullptr;
-    std::size_t i = std::hash<std::string_view>()(key) & mask;
-    for (;;) {
-      const std::int32_t f = table[i];
-      if (f < 0) return nullptr;
-      if (fields[static_cast<std::size_t>(f)]->key == key) return fields[static_cast<std::size_t>(f)].get();
-      i = (i + 1) & mask;
+  static std::uint64_t Head(std::string_view key) {
+    std::uint64_t w = 0;
+    if (key.size() >= 8) {
+      std::memcpy(&w, key.data(), 8);
+      return w;
     }
+    // Shorter keys in two overlapping reads (overlapping bytes are equal, so they combine).
+    const char* p = key.data();
+    const std::size_t n = key.size();
+    if (n >= 4) {
+      std::uint32_t lo = 0, hi = 0;
+      std::memcpy(&lo, p, 4);
+      std::memcpy(&hi, p + n - 4, 4);
+      return std::uint64_t{lo} | std::uint64_t{hi} << (8 * (n - 4));
+    }
+    if (n == 0) return 0;
+    const auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i); };
+    return byte(0) | byte(n / 2) | byte(n - 1);
+  }
+
+  const ModelField* Find(std::string_view key) const {
+    const std::size_t n = key.size() < kLongKey ? key.size() : kLongKey;
+    if ((lengths >> n & 1) == 0) return nullptr;
+    const std::uint64_t head = Head(key);
+    for (std::size_t i = start[n], end = start[n + 1]; i < end; ++i) {
+      const Keyed& k = by_length[i];
+      if (k.head != head) continue;
+      const std::string& text = k.field->key;
+      if (text.size() == key.size() && (key.size() <= 8 || std::memcmp(text.data() + 8, key.data() + 8, key.size() - 8) == 0))
+        return k.field;
+    }
+    return nullptr;
   }
 };
 
@@ -243,6 +291,7 @@ std::unique_ptr<ModelPlan> BuildModelPlan(const TypeInfo& t) {
     field->name = f.Name();
     field->offset = f.Offset();
     field->type = &f.Type();
+    field->slot = m->fields.size();
     if (cached.RequiredFields.contains(field->key)) {
       field->required_slot = static_cast<int>(m->required.size());
       m->required.push_back(field->key);
@@ -258,14 +307,18 @@ std::unique_ptr<ModelPlan> BuildModelPlan(const TypeInfo& t) {
       m->embedded_type = &f.Type();
     }
   }
-  std::size_t size = 8;
-  while (size < m->fields.size() * 2) size *= 2;
-  m->table.assign(size, -1);
-  m->mask = size - 1;
-  for (std::size_t i = 0; i < m->fields.size(); ++i) {
-    std::size_t slot = std::hash<std::string_view>()(m->fields[i]->key) & m->mask;
-    while (m->table[slot] >= 0) slot = (slot + 1) & m->mask;
-    m->table[slot] = static_cast<std::int32_t>(i);
+  std::array<std::uint16_t, ModelPlan::kLongKey + 1> count{};
+  for (const auto& f : m->fields) ++count[std::min(f->key.size(), ModelPlan::kLongKey)];
+  for (std::size_t n = 0; n <= ModelPlan::kLongKey; ++n) {
+    m->start[n + 1] = static_cast<std::uint16_t>(m->start[n] + count[n]);
+    if (count[n] != 0) m->lengths |= std::uint64_t{1} << n;
+  }
+  m->by_length.resize(m->fields.size());
+  std::array<std::uint16_t, ModelPlan::kLongKey + 1> next{};
+  for (std::size_t n = 0; n <= ModelPlan::kLongKey; ++n) next[n] = m->start[n];
+  for (const auto& f : m->fields) {
+    const std::size_t n = std::min(f->key.size(), ModelPlan::kLongKey);
+    m->by_length[next[n]++] = {ModelPlan::Head(f->key), f.get()};
   }
   return m;
 }
@@ -385,16 +438,6 @@ std::string CutValue(const std::string& v) {
   return v.substr(0, keep) + "...";
 }
 
-// The tags a node of the expected kind may carry (empty: any).
-std::span<const std::string_view> ExpectedTags(const TypeInfo* type, std::string_view expected_name) {
-  static constexpr std::string_view kMap[] = {"!!map"};
-  static constexpr std::string_view kSeq[] = {"!!seq"};
-  if (type) return yml::TypeToYamlTags(type);
-  if (expected_name == "object") return kMap;
-  if (expected_name == "sequence") return kSeq;
-  return {};
-}
-
 bool TagFits(const y::Node* node, std::span<const std::string_view> tags) {
   if (tags.empty()) return true;
   const std::string_view tag = node->Tag.str();
@@ -403,10 +446,9 @@ bool TagFits(const y::Node* node, std::span<const std::string_view> tags) {
   return false;
 }
 
-// The kind and tag check: true when the node fits.
+// The kind and tag check: true when the node fits. `tags`: the plan's expected tags.
 bool ValidateNodeKind(Reader& r, const y::Node* node, const NodePtr& original, y::Kind expected, const Parent& parent,
-                      const TypeInfo* type, std::string_view expected_name) {
-  const std::span<const std::string_view> tags = ExpectedTags(type, expected_name);
+                      std::span<const std::string_view> tags, std::string_view expected_name) {
   if (node->Kind == expected) {
     if (TagFits(node, tags)) return true;
     const std::string_view tag = node->Tag.str();
@@ -423,7 +465,8 @@ bool ValidateNodeKind(Reader& r, const y::Node* node, const NodePtr& original, y
 // ---------------------------------------------------------------------------------------
 // Scalars.
 
-bool IsNullTag(const y::Node& n) { return n.Tag == "!!null"; }
+// Compared as views: texts of other lengths differ at once.
+bool IsNullTag(const y::Node& n) { return n.Tag.str() == std::string_view("!!null"); }
 
 // The common scalar targets without the record codec; false when the codec must decide.
 bool FastScalar(const y::Node& n, AnyRef out) {
@@ -581,7 +624,8 @@ Error DispatchPlanned(Reader& r, const Parent& parent, const NodePtr& node, AnyR
     }
   } leave{r, through};
   if (through) ++r.under_alias;
-  if (Error err = Pay(r)) return err;
+  if (r.under_alias != 0)
+    if (Error err = Pay(r)) return err;
 
   switch (plan.way) {
     case Way::NodePtrSlot:
@@ -619,17 +663,17 @@ Error DispatchPlanned(Reader& r, const Parent& parent, const NodePtr& node, AnyR
       return ReadSequencedMap(r, parent, node, self, *plan.seqmap);
     }
     case Way::Record:
-      if (!plan.embedded_map && !ValidateNodeKind(r, resolved, node, y::Kind::Mapping, parent, nullptr, "object"))
+      if (!plan.embedded_map && !ValidateNodeKind(r, resolved, node, y::Kind::Mapping, parent, plan.tags, "object"))
         return {};
       return ReadMapping(r, parent, node, target, plan);
     case Way::List:
-      if (!ValidateNodeKind(r, resolved, node, y::Kind::Sequence, parent, nullptr, "sequence")) return {};
+      if (!ValidateNodeKind(r, resolved, node, y::Kind::Sequence, parent, plan.tags, "sequence")) return {};
       return ReadSequence(r, parent, resolved, target, plan);
     case Way::Scalar:
-      if (!ValidateNodeKind(r, resolved, node, y::Kind::Scalar, parent, plan.type, plan.target->Name())) return {};
+      if (!ValidateNodeKind(r, resolved, node, y::Kind::Scalar, parent, plan.tags, plan.target->Name())) return {};
       return DecodeNode(r, parent, resolved, node, target);
     case Way::PlainMap:
-      if (!ValidateNodeKind(r, resolved, node, y::Kind::Mapping, parent, nullptr, "object")) return {};
+      if (!ValidateNodeKind(r, resolved, node, y::Kind::Mapping, parent, plan.tags, "object")) return {};
       return ReadMapping(r, parent, node, target, plan);
   }
   return {};
@@ -797,8 +841,43 @@ Error ReadModel(Reader& r, const Parent& parent, const NodePtr& node, AnyRef rec
   if (!storage.empty())
     if (Error err = Pay(r, static_cast<std::int64_t>(storage.size() / 2))) return err;
 
+  // Each key's field, looked up once. Keys are searched for duplicates only when two of them
+  // meet at one field, or among the keys that no field takes (compared pairwise while few).
+  const std::size_t n = e.size();
+  constexpr std::size_t kInlineKeys = 32;
+  const ModelField* inline_found[kInlineKeys];
+  std::vector<const ModelField*> more_found;
+  const ModelField** found = inline_found;
+  if (n > kInlineKeys) {
+    more_found.resize(n);
+    found = more_found.data();
+  }
+  bool maybe_duplicate = m.fields.size() > 128;
+  std::uint64_t taken[2] = {0, 0};
+  constexpr std::size_t kOtherKeys = 16;
+  const y::Node* others[kOtherKeys];
+  std::size_t num_others = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const y::Node* kn = y::ResolveAlias(e.key(k).get());
+    const ModelField* f = kn ? m.Find(kn->Value) : nullptr;
+    found[k] = f;
+    if (!kn || maybe_duplicate) continue;
+    if (f) {
+      std::uint64_t& word = taken[f->slot >> 6];
+      const std::uint64_t bit = std::uint64_t{1} << (f->slot & 63);
+      if (word & bit) maybe_duplicate = true;
+      word |= bit;
+      continue;
+    }
+    if (num_others == kOtherKeys) {
+      maybe_duplicate = true;
+      continue;
+    }
+    for (std::size_t j = 0; j < num_others && !maybe_duplicate; ++j) maybe_duplicate = others[j]->Value == kn->Value;
+    others[num_others++] = kn;
+  }
   std::vector<bool> duplicate;
-  ScanDuplicates(r, e, duplicate, true);
+  if (maybe_duplicate) ScanDuplicates(r, e, duplicate, true);
 
   const Parent model{nullptr, m.model};
   std::vector<std::string> unknown;
@@ -814,12 +893,12 @@ Error ReadModel(Reader& r, const Parent& parent, const NodePtr& node, AnyRef rec
   auto seen = [&](std::size_t slot) {
     return slot < 64 ? (seen_bits >> slot & 1) != 0 : static_cast<bool>(seen_more[slot]);
   };
-  for (std::size_t k = 0; k < e.size(); ++k) {
+  for (std::size_t k = 0; k < n; ++k) {
     if (!duplicate.empty() && duplicate[k]) continue;
     const y::Node* kn = y::ResolveAlias(e.key(k).get());
     if (!kn) continue;
     const std::string& key = kn->Value;
-    if (const ModelField* f = m.Find(key)) {
+    if (const ModelField* f = found[k]) {
       const Plan& fp = f->Get();
       AnyRef field(base + f->offset, *f->type);
       if (fp.way != Way::Property) {
@@ -873,9 +952,14 @@ Error ReadModel(Reader& r, const Parent& parent, const NodePtr& node, AnyRef rec
 // ---------------------------------------------------------------------------------------
 // Ordered maps.
 
-Error ReadEntry(Reader& r, const Parent& parent, const NodePtr& key, const NodePtr& value, AnyRef out) {
-  const Plan& plan = PlanFor(out.Type());
-  if (plan.way != Way::Property) return Dispatch(r, parent, value, out);
+// `plan`: the plan of the entry's type, when the caller has it.
+Error ReadEntry(Reader& r, const Parent& parent, const NodePtr& key, const NodePtr& value, AnyRef out,
+                const Plan* known = nullptr) {
+  const Plan& plan = known && known->type == &out.Type() ? *known : PlanFor(out.Type());
+  if (plan.way != Way::Property) {
+    if (out.Kind() != Kind::Any) return DispatchPlanned(r, parent, value, out, plan);
+    return Dispatch(r, parent, value, out);
+  }
   AnyRef prop = Filled(out, plan);
   if (!prop.Valid()) return Errorf("expected NodeMutator, got `%s`", TypeName(out));
   return ReadProperty(r, parent, key, value, prop, plan);
@@ -909,6 +993,8 @@ Error ReadSequencedMap(Reader& r, const Parent& parent, const NodePtr& node, Any
   // skipped), so the entries land in document order as they would by `SetUntyped`.
   if (ops.SlotUntyped && (optional || !detail::HasOwnFactory(*value_type))) {
     if (ops.Reserve) ops.Reserve(self, static_cast<std::size_t>(ops.Len(self)) + e.size());
+    // The plan of what each slot holds, looked up once for the map.
+    const Plan& slot_plan = PlanFor(optional ? *value_type->Elem() : *value_type);
     bool in_place = true;
     for (std::size_t k = 0; k < e.size() && in_place; ++k) {
       if (!duplicate.empty() && duplicate[k]) continue;
@@ -928,7 +1014,7 @@ Error ReadSequencedMap(Reader& r, const Parent& parent, const NodePtr& node, Any
         slot.Reset();  // a key already in the map gets a new value
       }
       const Parent at{&parent, kn->Value};
-      if (Error err = ReadEntry(r, at, e.key(k), e.value(k), slot)) return err;
+      if (Error err = ReadEntry(r, at, e.key(k), e.value(k), slot, &slot_plan)) return err;
     }
     if (in_place) return {};
   }
@@ -1067,23 +1153,15 @@ bool MismatchesAtOnce(AnyRef self, const NodePtr& value) {
   y::Kind expected;
   std::span<const std::string_view> tags;
   switch (vp.way) {
-    case Way::List:
-      expected = y::Kind::Sequence;
-      tags = ExpectedTags(nullptr, "sequence");
-      break;
-    case Way::Scalar:
-      expected = y::Kind::Scalar;
-      tags = ExpectedTags(vp.type, vp.target->Name());
-      break;
+    case Way::List: expected = y::Kind::Sequence; break;
+    case Way::Scalar: expected = y::Kind::Scalar; break;
     case Way::Record:
       if (vp.embedded_map) return false;
       [[fallthrough]];
-    case Way::PlainMap:
-      expected = y::Kind::Mapping;
-      tags = ExpectedTags(nullptr, "object");
-      break;
+    case Way::PlainMap: expected = y::Kind::Mapping; break;
     default: return false;
   }
+  tags = vp.tags;
   if (value->Kind == expected && TagFits(value.get(), tags)) return false;
   // What the read leaves: the value node recorded, the property not present.
   const PropertyLayout& l = plan.property;

@@ -293,6 +293,83 @@ TEST_F(Reading, FieldTables) {
   EXPECT_EQ(rf::TypeOf<m::Node<rf::Int>>().Name(), "marshaller.Node[int]");
 }
 
+// Duplicate keys of a record are found wherever they stand: two keys of one property, two
+// extension or unknown keys, among few or many other keys, in mappings of few or many entries.
+// Each later occurrence is reported against the first one's line, and the last one is read.
+TEST_F(Reading, DuplicateKeysOfRecordsAmongManyKeys) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> keys;  // the keys of `info` below `title` and `version`, in order
+    std::vector<std::pair<int, int>> duplicates;  // (line, line of the first occurrence)
+  };
+  auto many = [](int n, const std::string& prefix) {
+    std::vector<std::string> keys;
+    for (int i = 0; i < n; ++i) keys.push_back(prefix + std::to_string(i));
+    return keys;
+  };
+  auto with = [](std::vector<std::string> keys, const std::string& key) {
+    keys.push_back(key);
+    return keys;
+  };
+  // Lines: 1 "info:", 2 "title", 3 "version", then the listed keys from line 4.
+  const std::vector<Case> cases = {
+      {"distinct", {"description", "x-a", "x-b", "other"}, {}},
+      {"a property twice", {"description", "description"}, {{5, 4}}},
+      {"a property and an extension twice", {"x-a", "description", "x-a", "description"}, {{6, 4}, {7, 5}}},
+      {"an extension three times", {"x-a", "x-a", "x-a"}, {{5, 4}, {6, 4}}},
+      {"an unknown key twice", {"other", "x-a", "other"}, {{6, 4}}},
+      {"17 extensions, the first again", with(many(17, "x-"), "x-0"), {{21, 4}}},
+      {"40 extensions, distinct", many(40, "x-"), {}},
+      {"40 unknown keys, the last again", with(many(40, "k"), "k39"), {{44, 43}}},
+      {"40 extensions, then the title again", with(many(40, "x-"), "title"), {{44, 2}}},
+  };
+  for (const Case& c : cases) {
+    std::string text = "info:\n  title: T\n  version: V\n";
+    for (std::size_t i = 0; i < c.keys.size(); ++i) text += "  " + c.keys[i] + ": v" + std::to_string(i) + "\n";
+    text += "openapi: 3.1.0\n";  // last, so that the lines above hold
+    tm::core::Document doc;
+    const auto findings = Read(text, doc);
+    std::vector<std::string> want;
+    for (auto [line, first] : c.duplicates) {
+      const std::string& key = c.keys[static_cast<std::size_t>(line - 4)];
+      want.push_back("[" + std::to_string(line) + ":3] warning validation-duplicate-key mapping key `\"" + key +
+                     "\"` at line `" + std::to_string(line) + "` is a duplicate; previous definition at line `" +
+                     std::to_string(first) + "`");
+    }
+    EXPECT_EQ(Texts(findings), want) << c.name;
+    const tm::core::Info& info = doc.Info.Value;
+    // The last occurrence is read.
+    for (std::size_t i = c.keys.size(); i-- > 0;) {
+      if (c.keys[i] == "title") {
+        EXPECT_EQ(info.Title.Value, "v" + std::to_string(i)) << c.name;
+        break;
+      }
+      if (c.keys[i] == "description") {
+        ASSERT_TRUE(info.Description.Value) << c.name;
+        EXPECT_EQ(*info.Description.Value, "v" + std::to_string(i)) << c.name;
+        break;
+      }
+    }
+    // Extensions and unknown keys in the order of their last occurrences.
+    std::vector<std::string> extensions, unknown;
+    for (const std::string& k : c.keys) {
+      if (k == "title" || k == "description") continue;
+      std::vector<std::string>& into = k.starts_with("x-") ? extensions : unknown;
+      std::erase(into, k);
+      into.push_back(k);
+    }
+    std::vector<std::string> got;
+    if (info.Extensions) {
+      info.Extensions->Keys()([&](const std::string& k) {
+        got.push_back(k);
+        return true;
+      });
+    }
+    EXPECT_EQ(got, extensions) << c.name;
+    EXPECT_EQ(info.GetUnknownProperties(), unknown) << c.name;
+  }
+}
+
 // Every case of the YAML test suite that parses to a mapping loads into the map-like model
 // without a hard error, its keys in document order, with findings for duplicate keys only.
 TEST_F(Reading, YamlTestSuiteMappings) {
