@@ -702,8 +702,13 @@ Error ReadProperty(Reader& r, const Parent& parent, const NodePtr& key, const No
   char* base = static_cast<char*>(prop.Address());
   if (const y::Node* k = key && key->Kind == y::Kind::Alias ? y::ResolveAlias(key.get()) : key.get()) {
     auto& text = *reinterpret_cast<KeyText*>(base + l.key);
-    if (lasting_key && *lasting_key == k->Value) text = KeyText::Lasting(*lasting_key);
-    else text = k->Value;
+    if (lasting_key && *lasting_key == k->Value) {
+      // Made in place: an assignment would release a temporary as well as the old text.
+      text.~KeyText();
+      ::new (&text) KeyText(KeyText::Lasting(*lasting_key));
+    } else {
+      text = k->Value;
+    }
     *reinterpret_cast<NodePtr*>(base + l.key_node) = key;
   }
   *reinterpret_cast<NodePtr*>(base + l.value_node) = value;
@@ -826,7 +831,9 @@ Error ReadModel(Reader& r, const Parent& parent, const NodePtr& node, AnyRef rec
   }
   char* base = static_cast<char*>(record.Address());
   auto* core = reinterpret_cast<CoreModel*>(base);
-  core->SetRootNode(node);
+  // Only a model under a document node has that node to update as well.
+  if (core->DocumentNode) core->SetRootNode(node);
+  else core->RootNode = node;
   const std::size_t start = r.out.size();
 
   void* embedded = nullptr;
