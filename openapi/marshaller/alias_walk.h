@@ -27,7 +27,9 @@ namespace openapi::marshaller::detail {
 
 class AliasWalk {
  public:
-  explicit AliasWalk(const support::yaml::Node* root) : budget_(root ? support::yaml::AliasBudget(*root) : 0) {}
+  // The budget is measured on `root` (which must outlive the walk) at the first node paid for,
+  // so that walks meeting no alias never count the tree's nodes.
+  explicit AliasWalk(const support::yaml::Node* root) : root_(root) {}
 
   // Enters `node`, reached through an alias when `via_alias`; false (and nothing entered) when
   // it is absent, already on the path, deeper than the parser allows, or the budget is spent.
@@ -35,6 +37,10 @@ class AliasWalk {
     if (!node || budget_ < 0 || path_.size() > static_cast<std::size_t>(support::yaml::kMaxDepth)) return false;
     if (std::find(path_.begin(), path_.end(), node) != path_.end()) return false;
     if (via_alias || aliased_ > 0) {
+      if (!measured_) {
+        budget_ = root_ ? support::yaml::AliasBudget(*root_) : 0;
+        measured_ = true;
+      }
       if (--budget_ < 0) return false;
     }
     path_.push_back(node);
@@ -52,7 +58,9 @@ class AliasWalk {
   bool Exhausted() const { return budget_ < 0; }
 
  private:
-  std::int64_t budget_;
+  const support::yaml::Node* root_;
+  bool measured_ = false;
+  std::int64_t budget_ = 0;
   std::vector<const support::yaml::Node*> path_;
   std::vector<bool> through_;
   int aliased_ = 0;  // entries on the path reached through an alias
