@@ -9,6 +9,7 @@
 
 #include "openapi/internal/interfaces/sequenced_map_interface.h"
 #include "openapi/marshaller/factory.h"
+#include "openapi/marshaller/scalar_at_once.h"
 #include "openapi/marshaller/type_table.h"
 #include "openapi/validation/validation.h"
 #include "openapi/yml/nodes.h"
@@ -1175,6 +1176,21 @@ bool MismatchesAtOnce(AnyRef self, const NodePtr& value) {
   char* base = static_cast<char*>(self.Address());
   *reinterpret_cast<NodePtr*>(base + l.value_node) = value;
   *reinterpret_cast<bool*>(base + l.present) = false;
+  return true;
+}
+
+bool ReadsScalarAtOnce(AnyRef self, const NodePtr& value) {
+  if (!value || value->Kind != y::Kind::Scalar || !self.Valid()) return false;
+  if (const Reader* r = current; r && (r->under_alias != 0 || r->depth + 2 > kMaxReadDepth)) return false;
+  const Plan& plan = PlanFor(self.Type());
+  if (plan.way != Way::Property || !plan.property.direct) return false;
+  const Plan& vp = plan.Value();
+  if (vp.way != Way::Scalar || vp.optional || !TagFits(value.get(), vp.tags)) return false;
+  const PropertyLayout& l = plan.property;
+  char* base = static_cast<char*>(self.Address());
+  if (!FastScalar(*value, AnyRef(base + l.value, *l.value_type))) return false;
+  *reinterpret_cast<NodePtr*>(base + l.value_node) = value;
+  *reinterpret_cast<bool*>(base + l.present) = true;
   return true;
 }
 

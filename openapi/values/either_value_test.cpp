@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -93,6 +94,65 @@ TEST(EitherValue, ReadsTheSideThatFits) {
   auto target = openapi::jsonpointer::GetTarget(rf::AnyRef::Of(list), openapi::jsonpointer::JSONPointer("/1"));
   ASSERT_TRUE(target.has_value()) << target.error().Message();
   EXPECT_EQ(target->As<m::Node<std::string>>()->Value, "b");
+}
+
+// A plain scalar is read at once when a scalar side fits it; reached through an alias the same
+// scalar takes the full read. Both give the same side, value, presence and findings.
+TEST(EitherValue, ScalarsReadAtOnceAsByTheFullRead) {
+  const std::vector<std::string> scalars = {"true",  "False", "3.5",  "7",     "+7",    "-0",   "1e400", "0x1F",
+                                            "yes",   "~",     "null", "\"4\"", "'true'", "!!str 5", "!!float 2",
+                                            "text",  ".inf",  "",     "1_000"};
+  auto texts = [](const m::ReadResult& r) {
+    std::vector<std::string> out;
+    if (!r) return std::vector<std::string>{"hard error: " + r.error().Message()};
+    // Without the position: the either-value's own finding points at the node it was given.
+    for (const auto& f : *r) {
+      const std::string text = f.Message();
+      out.push_back(text.starts_with("[") ? text.substr(text.find("] ") + 2) : text);
+    }
+    return out;
+  };
+  for (const std::string& scalar : scalars) {
+    auto doc = y::Parse("a: &x " + scalar + "\nb: *x\n");
+    ASSERT_TRUE(doc.has_value()) << scalar;
+    const NodePtr top = (*doc)->Content[0];
+    const NodePtr plain = top->Content[1], alias = top->Content[3];
+    ASSERT_EQ(alias->Kind, y::Kind::Alias);
+    {
+      vc::BoolOrNumber fast, full;
+      const auto a = m::UnmarshalCore(support::Context(), "minimum", plain, fast);
+      const auto b = m::UnmarshalCore(support::Context(), "minimum", alias, full);
+      EXPECT_EQ(texts(a), texts(b)) << scalar;
+      EXPECT_EQ(fast.IsLeft, full.IsLeft) << scalar;
+      EXPECT_EQ(fast.IsRight, full.IsRight) << scalar;
+      EXPECT_EQ(fast.Left.Value, full.Left.Value) << scalar;
+      EXPECT_EQ(fast.Left.Present, full.Left.Present) << scalar;
+      EXPECT_EQ(fast.Right.Present, full.Right.Present) << scalar;
+      if (!std::isnan(full.Right.Value)) {
+        EXPECT_EQ(fast.Right.Value, full.Right.Value) << scalar;
+      }
+      if (fast.IsLeft) {
+        EXPECT_EQ(fast.Left.ValueNode, plain) << scalar;
+      }
+      if (fast.IsRight) {
+        EXPECT_EQ(fast.Right.ValueNode, plain) << scalar;
+      }
+      EXPECT_EQ(fast.RootNode, plain) << scalar;
+    }
+    {
+      vc::TypesOrType fast, full;
+      const auto a = m::UnmarshalCore(support::Context(), "type", plain, fast);
+      const auto b = m::UnmarshalCore(support::Context(), "type", alias, full);
+      EXPECT_EQ(texts(a), texts(b)) << scalar;
+      EXPECT_EQ(fast.IsLeft, full.IsLeft) << scalar;
+      EXPECT_EQ(fast.IsRight, full.IsRight) << scalar;
+      EXPECT_EQ(fast.Right.Value, full.Right.Value) << scalar;
+      EXPECT_EQ(fast.Right.Present, full.Right.Present) << scalar;
+      if (fast.IsRight) {
+        EXPECT_EQ(fast.Right.ValueNode, plain) << scalar;
+      }
+    }
+  }
 }
 
 TEST(EitherValue, BothSidesMismatchedMergeIntoOneFinding) {

@@ -4,6 +4,7 @@
 
 #include "openapi/marshaller/factory.h"
 #include "openapi/marshaller/model.h"
+#include "openapi/marshaller/scalar_at_once.h"
 #include "openapi/validation/validation.h"
 
 namespace openapi::marshaller {
@@ -123,11 +124,20 @@ marshaller::ReadResult Unmarshal(const support::Context& ctx, std::string_view p
   const bool left_ruled_out = marshaller::detail::MismatchesAtOnce(sides.left, node);
   marshaller::ReadResult left;
   if (!left_ruled_out) {
+    // A plain scalar that fits a scalar side is read at once, as the full read would.
+    if (marshaller::detail::ReadsScalarAtOnce(sides.left, node)) {
+      *sides.is_left = true;
+      return marshaller::Findings{};
+    }
     left = marshaller::UnmarshalCore(ctx, parent, node, sides.left);
     if (left && !hasTypeMismatchErrors(parent, *left)) {
       *sides.is_left = true;
       return left;
     }
+  }
+  if (marshaller::detail::ReadsScalarAtOnce(sides.right, node)) {
+    *sides.is_right = true;
+    return marshaller::Findings{};
   }
   marshaller::ReadResult right = marshaller::UnmarshalCore(ctx, parent, node, sides.right);
   if (right && !hasTypeMismatchErrors(parent, *right)) {
