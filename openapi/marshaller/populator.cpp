@@ -419,9 +419,25 @@ void CopyValueToOptional(const FillStep& s, void* from, void* to) {
 // and a value into a slot of its type.
 void CopyValue(const FillStep& s, void* from, void* to) { s.copy_elem->AssignValue(to, from); }
 
+// and a YAML node into a new node of its own (as every node value is populated: the copy
+// assigns what the node's description declares, which is the whole node).
+void CopyNode(const FillStep& s, void* from, void* to) {
+  const rf::detail::OptionalOps& dst = *s.to_type->optional_ops();
+  const NodePtr& node = *static_cast<const NodePtr*>(from);
+  if (!node) {
+    dst.reset(to);
+    return;
+  }
+  *static_cast<y::Node*>(dst.emplace(to)) = *node;
+}
+
 void PlanFillCopy(FillStep& step) {
   const TypeInfo& from = *step.node_value_type;
   const TypeInfo& to = *step.to_type;
+  if (&from == &rf::TypeOf<NodePtr>() && &to == &rf::TypeOf<NodePtr>()) {
+    step.copy = &CopyNode;
+    return;
+  }
   const auto* to_ops = to.Kind() == Kind::Optional ? to.optional_ops() : nullptr;
   if (to_ops && (!to_ops->emplace || !to.Elem())) return;
   if (from.Kind() == Kind::Optional) {
