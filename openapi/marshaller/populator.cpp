@@ -8,7 +8,12 @@
 #include "openapi/marshaller/type_table.h"
 #include "support/reflect/yaml_node.h"
 
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <utility>
 #include <vector>
 
 namespace openapi::marshaller {
@@ -106,6 +111,14 @@ AnyRef Unwrap(AnyRef source) {
 }
 
 Error PopulateValue(AnyRef source, AnyRef target, PopulationContext* ctx);
+
+// The record whose population hook runs now, when it was just made as its description makes it
+// (see `PopulateValue`); empty otherwise.
+struct FreshRecord {
+  const void* address = nullptr;
+  const TypeInfo* type = nullptr;
+};
+thread_local FreshRecord fresh_record;
 // Populates the record `target`; `fresh` tells that it was just made as its description makes
 // it, so that fields of absent properties are already empty and need no reset.
 Error PopulateModel(AnyRef source, AnyRef target, PopulationContext* ctx, bool fresh);
@@ -247,8 +260,16 @@ Error PopulateValue(AnyRef source, AnyRef target, PopulationContext* ctx) {
     }
   }
   const Shape& t = ShapeOf(work.Type());
-  if (const auto* hook = t.context_hook) return hook->PopulateWithContext(work.Address(), source, ctx);
-  if (const auto* hook = t.hook) return hook->Populate(work.Address(), source);
+  if (t.context_hook || t.hook) {
+    // A hook of a record just made here that fills itself through `PopulateModelWithContext`
+    // finds its fields still empty: say so, so that absent properties are not reset again.
+    const FreshRecord outer = fresh_record;
+    fresh_record = fresh ? FreshRecord{work.Address(), &work.Type()} : FreshRecord{};
+    Error err = t.context_hook ? t.context_hook->PopulateWithContext(work.Address(), source, ctx)
+                               : t.hook->Populate(work.Address(), source);
+    fresh_record = outer;
+    return err;
+  }
   if (const auto* map = t.seqmap; map && !ShapeOf(source.Type()).embedded_map_type)
     return PopulateSequencedMap(source, work.Address(), *map, ctx);
   if (const auto* setter = t.setter) {
@@ -334,10 +355,186 @@ Error PopulateWithContext(AnyRef source, AnyRef target, PopulationContext* ctx) 
 
 Error PopulateModelWithContext(AnyRef source, AnyRef target, PopulationContext* ctx) {
   const rf::CarveScope carving;
-  return PopulateModel(source, target, ctx, false);
+  // Fresh only for the record its hook was called for, and only once.
+  const bool fresh = fresh_record.address && fresh_record.address == target.Address() &&
+                     fresh_record.type == &target.Type();
+  fresh_record = {};
+  return PopulateModel(source, target, ctx, fresh);
 }
 
 namespace {
+
+// How one field of a core record goes into its slot of a high-level record, worked out once per
+// pair of record types (`FillPlanOf`), so that filling a record walks a table of offsets and
+// function pointers instead of asking the descriptions again for every field of every record.
+struct FillStep {
+  enum class Do : std::uint8_t { Skip, Map, Extensions, NotNode, Node, Generic, Value };
+  Do what = Do::Value;
+  std::size_t index = 0;
+  std::ptrdiff_t from = 0, to = 0;
+  const TypeInfo* from_type = nullptr;
+  const TypeInfo* to_type = nullptr;
+  bool (*has)(const void*) = nullptr;     // a source reference: whether it holds a value
+  bool reset_absent = false;              // an absent property node empties its twin
+  bool (*to_has)(const void*) = nullptr;  // an optional slot: whether it holds a value
+  // A property node: held by reference (`node_get` gives it), where its value and value node
+  // lie.
+  void* (*node_get)(void*) = nullptr;
+  std::ptrdiff_t node_value = 0, node_value_node = -1;
+  const TypeInfo* node_value_type = nullptr;
+  bool node_list = false;
+  // A plain value (a text, number or boolean, or a reference to one) copied as is; null when
+  // the value goes through `PopulateValue`.
+  void (*copy)(const FillStep&, void* from, void* to) = nullptr;
+  const TypeInfo* copy_elem = nullptr;
+};
+
+struct FillPlan {
+  std::vector<FillStep> steps;
+  std::size_t size = 0;  // of the source record
+};
+
+// Texts, numbers and booleans that no hook, map or model handling claims: populating copies them.
+bool PlainValue(const TypeInfo& t) {
+  if (t.Kind() < Kind::Bool || t.Kind() > Kind::String) return false;
+  const Shape& s = ShapeOf(t);
+  return !s.context_hook && !s.hook && !s.seqmap && !s.setter;
+}
+
+// The copies `PopulateValue` makes of plain values, without its generic steps:
+// a reference to a value into an optional slot of the same element (empty empties it),
+void CopyRefToOptional(const FillStep& s, void* from, void* to) {
+  const rf::detail::OptionalOps& src = *s.node_value_type->optional_ops();
+  const rf::detail::OptionalOps& dst = *s.to_type->optional_ops();
+  if (!src.has(from)) {
+    dst.reset(to);
+    return;
+  }
+  s.copy_elem->AssignValue(dst.emplace(to), src.get(from));
+}
+// a value into an optional slot of its type,
+void CopyValueToOptional(const FillStep& s, void* from, void* to) {
+  s.copy_elem->AssignValue(s.to_type->optional_ops()->emplace(to), from);
+}
+// and a value into a slot of its type.
+void CopyValue(const FillStep& s, void* from, void* to) { s.copy_elem->AssignValue(to, from); }
+
+// and a YAML node into a new node of its own (as every node value is populated: the copy
+// assigns what the node's description declares, which is the whole node).
+void CopyNode(const FillStep& s, void* from, void* to) {
+  const rf::detail::OptionalOps& dst = *s.to_type->optional_ops();
+  const NodePtr& node = *static_cast<const NodePtr*>(from);
+  if (!node) {
+    dst.reset(to);
+    return;
+  }
+  *static_cast<y::Node*>(dst.emplace(to)) = *node;
+}
+
+void PlanFillCopy(FillStep& step) {
+  const TypeInfo& from = *step.node_value_type;
+  const TypeInfo& to = *step.to_type;
+  if (&from == &rf::TypeOf<NodePtr>() && &to == &rf::TypeOf<NodePtr>()) {
+    step.copy = &CopyNode;
+    return;
+  }
+  const auto* to_ops = to.Kind() == Kind::Optional ? to.optional_ops() : nullptr;
+  if (to_ops && (!to_ops->emplace || !to.Elem())) return;
+  if (from.Kind() == Kind::Optional) {
+    const auto* from_ops = from.optional_ops();
+    if (!to_ops || !from_ops || !from.Elem() || from.Elem() != to.Elem() || !PlainValue(*from.Elem())) return;
+    step.copy = &CopyRefToOptional;
+    step.copy_elem = from.Elem();
+  } else if (to_ops) {
+    if (to.Elem() != &from || !PlainValue(from)) return;
+    step.copy = &CopyValueToOptional;
+    step.copy_elem = &from;
+  } else if (&to == &from && PlainValue(from)) {
+    step.copy = &CopyValue;
+    step.copy_elem = &from;
+  }
+}
+
+std::unique_ptr<FillPlan> BuildFillPlan(const TypeInfo& source, const TypeInfo& target) {
+  auto plan = std::make_unique<FillPlan>();
+  const Shape& from = ShapeOf(source);
+  const Shape& to = ShapeOf(target);
+  plan->size = from.size;
+  for (const Shape::Field& f : from.fields) {
+    if (f.index >= to.slots.size()) continue;
+    FillStep step;
+    step.index = f.index;
+    step.from = f.offset;
+    step.to = to.slots[f.index].offset;
+    step.from_type = f.type;
+    step.to_type = to.slots[f.index].type;
+    step.has = f.has;
+    step.reset_absent = f.node && !f.direct;
+    if (step.to_type->Kind() == Kind::Optional && step.to_type->optional_ops())
+      step.to_has = step.to_type->optional_ops()->has;
+    if (f.embedded) {
+      step.what = f.core_base ? FillStep::Do::Skip : FillStep::Do::Map;
+    } else if (f.extensions) {
+      step.what = FillStep::Do::Extensions;
+    } else if (!f.direct) {
+      step.what = FillStep::Do::NotNode;
+      const TypeInfo* node_type = f.type;
+      if (f.node && f.type->Kind() == Kind::Optional) {
+        // A property node held by reference: `has` told that it holds one.
+        node_type = f.type->Elem();
+        step.node_get = f.type->optional_ops() ? f.type->optional_ops()->get : nullptr;
+        if (!f.has || !step.node_get) node_type = nullptr;
+      }
+      if (f.node && node_type) {
+        const Shape& node = ShapeOf(*node_type);
+        if (node.node) {
+          step.what = FillStep::Do::Node;
+          step.node_value = node.value;
+          step.node_value_type = node.value_type;
+          step.node_value_node = node.value_node;
+          step.node_list = node.value_type->Kind() == Kind::List;
+          PlanFillCopy(step);
+        }
+      } else if (f.node) {
+        step.what = FillStep::Do::Generic;  // unusual shapes are looked at field by field
+      }
+    }
+    plan->steps.push_back(step);
+  }
+  return plan;
+}
+
+// One plan per pair of record types, made on first demand and never freed; a small cache per
+// thread stands in front of the shared table.
+const FillPlan& FillPlanOf(const TypeInfo& source, const TypeInfo& target) {
+  struct Slot {
+    const TypeInfo* source = nullptr;
+    const TypeInfo* target = nullptr;
+    const FillPlan* plan = nullptr;
+  };
+  thread_local Slot cache[256];
+  Slot& slot = cache[((reinterpret_cast<std::uintptr_t>(&source) >> 4) ^ (reinterpret_cast<std::uintptr_t>(&target) >> 6)) & 255];
+  if (slot.source == &source && slot.target == &target) return *slot.plan;
+  struct Table {
+    std::shared_mutex mu;
+    std::map<std::pair<const TypeInfo*, const TypeInfo*>, std::unique_ptr<FillPlan>> plans;
+  };
+  static auto* table = new Table();
+  const auto key = std::make_pair(&source, &target);
+  const FillPlan* found = nullptr;
+  {
+    std::shared_lock lock(table->mu);
+    if (auto it = table->plans.find(key); it != table->plans.end()) found = it->second.get();
+  }
+  if (!found) {
+    std::unique_ptr<FillPlan> built = BuildFillPlan(source, target);
+    std::unique_lock lock(table->mu);
+    auto [it, inserted] = table->plans.try_emplace(key, std::move(built));
+    found = it->second.get();
+  }
+  slot = {&source, &target, found};
+  return *found;
+}
 
 Error PopulateModel(AnyRef source, AnyRef target, PopulationContext* ctx, bool fresh) {
   if (source.Kind() == Kind::Optional) {
@@ -350,49 +547,66 @@ Error PopulateModel(AnyRef source, AnyRef target, PopulationContext* ctx, bool f
   if (!target.Valid() || target.Kind() != Kind::Record) return {};
   const TypeInfo& st = source.Type();
   char* base = static_cast<char*>(source.Address());
-  const Shape& from = ShapeOf(st);
-  const Shape& to = ShapeOf(target.Type());
+  const FillPlan& plan = FillPlanOf(st, target.Type());
   char* target_base = static_cast<char*>(target.Address());
   // The source was read a while ago and is no longer cached: ask for all of it at once, so
   // that its lines arrive together instead of one miss per field.
-  for (std::size_t line = 0; line < from.size; line += 64) __builtin_prefetch(base + line);
-  for (const Shape::Field& f : from.fields) {
-    if (f.index >= to.slots.size()) continue;
-    AnyRef counterpart(target_base + to.slots[f.index].offset, *to.slots[f.index].type);
-    AnyRef value(base + f.offset, *f.type);
-    if (f.has && !f.has(base + f.offset)) {
+  for (std::size_t line = 0; line < plan.size; line += 64) __builtin_prefetch(base + line);
+  for (const FillStep& f : plan.steps) {
+    char* from = base + f.from;
+    char* to = target_base + f.to;
+    if (f.has && !f.has(from)) {
       // An absent property node held by reference empties its twin, as an absent one held
       // by value does; other empty references leave the twin alone.
       // (A reference that is already empty needs no reset: wide records have many.)
-      if (f.node && !f.direct && !fresh && !(counterpart.Kind() == Kind::Optional && counterpart.IsNil()))
-        counterpart.Reset();
+      if (f.reset_absent && !fresh && !(f.to_has && !f.to_has(to))) AnyRef(to, *f.to_type).Reset();
       continue;
     }
-    if (f.embedded) {
-      if (f.core_base) continue;
-      const SeqMap::Ops* ops = nullptr;
-      if (void* view = MapView(counterpart, ops))
-        if (Error err = PopulateSequencedMap(value, view, *ops, ctx)) return err;
-      continue;
-    }
-    if (f.extensions) {
-      if (Error err = PopulateExtensions(value, counterpart, st, st.Field(f.index))) return err;
-      continue;
-    }
-    if (!f.direct) {
-      if (!f.node) return Errorf("expected NodeAccessor, got %v", f.type->Name());
-      if (value.Kind() == Kind::Optional) value = value.Elem();  // a property node held by reference
-      const Shape& node = ShapeOf(value.Type());
-      if (!node.node) return Errorf("expected NodeAccessor, got %v", f.type->Name());
-      AnyRef property = value;
-      value = AnyRef(static_cast<char*>(property.Address()) + node.value, *node.value_type);
-      // A list cannot be absent: an empty one of a property that was not in the document
-      // stands for an absent list (`key: []` is present and stays).
-      if (value.Kind() == Kind::List && value.Len() == 0 && node.value_node >= 0 &&
-          !*reinterpret_cast<const NodePtr*>(static_cast<char*>(property.Address()) + node.value_node)) {
-        counterpart.Reset();
+    AnyRef counterpart(to, *f.to_type);
+    AnyRef value(from, *f.from_type);
+    switch (f.what) {
+      case FillStep::Do::Skip: continue;
+      case FillStep::Do::Map: {
+        const SeqMap::Ops* ops = nullptr;
+        if (void* view = MapView(counterpart, ops))
+          if (Error err = PopulateSequencedMap(value, view, *ops, ctx)) return err;
         continue;
       }
+      case FillStep::Do::Extensions:
+        if (Error err = PopulateExtensions(value, counterpart, st, st.Field(f.index))) return err;
+        continue;
+      case FillStep::Do::NotNode: return Errorf("expected NodeAccessor, got %v", f.from_type->Name());
+      case FillStep::Do::Node: {
+        char* property = f.node_get ? static_cast<char*>(f.node_get(from)) : from;
+        char* node_value = property + f.node_value;
+        // A list cannot be absent: an empty one of a property that was not in the document
+        // stands for an absent list (`key: []` is present and stays).
+        if (f.node_list && f.node_value_node >= 0 && !*reinterpret_cast<const NodePtr*>(property + f.node_value_node) &&
+            AnyRef(node_value, *f.node_value_type).Len() == 0) {
+          counterpart.Reset();
+          continue;
+        }
+        if (f.copy) {
+          f.copy(f, node_value, to);
+          continue;
+        }
+        value = AnyRef(node_value, *f.node_value_type);
+        break;
+      }
+      case FillStep::Do::Generic: {
+        if (value.Kind() == Kind::Optional) value = value.Elem();
+        const Shape& node = ShapeOf(value.Type());
+        if (!node.node) return Errorf("expected NodeAccessor, got %v", f.from_type->Name());
+        AnyRef property = value;
+        value = AnyRef(static_cast<char*>(property.Address()) + node.value, *node.value_type);
+        if (value.Kind() == Kind::List && value.Len() == 0 && node.value_node >= 0 &&
+            !*reinterpret_cast<const NodePtr*>(static_cast<char*>(property.Address()) + node.value_node)) {
+          counterpart.Reset();
+          continue;
+        }
+        break;
+      }
+      case FillStep::Do::Value: break;
     }
     if (Error err = PopulateValue(value, counterpart, ctx)) return err;
   }

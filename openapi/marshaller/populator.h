@@ -34,10 +34,15 @@
 namespace openapi::marshaller {
 
 // What a context-aware hook is handed down: the enclosing high-level object and the document
-// (or top-level schema) that owns the value being filled. The engine never sets either.
+// (or top-level schema) that owns the value being filled. The engine never sets either. Both
+// are borrowed for the call: `Parent` refers to the enclosing object itself, `OwningDocument`
+// (null for none) to a value holding a borrowed pointer to the document, so that handing them
+// down to every nested value copies nothing.
 struct PopulationContext {
-  support::reflect::AnyValue Parent;
-  support::reflect::AnyValue OwningDocument;
+  support::reflect::AnyRef Parent;
+  const support::reflect::AnyValue* OwningDocument = nullptr;
+
+  bool HasOwningDocument() const { return OwningDocument && !OwningDocument->IsNil(); }
 };
 
 // `Populate` (source): the type fills itself. Members taking a handle or an owned any-value

@@ -79,11 +79,18 @@ std::shared_ptr<JSONSchemaR> JSONSchemaR::ShallowCopy() const {
 
 support::Error JSONSchemaR::PopulateWithContext(rf::AnyRef source, marshaller::PopulationContext* ctx) {
   if (ctx) {
-    if (auto* const* s = ctx->Parent.As<Schema*>()) enclosingSchema = *s;
+    if (auto* s = ctx->Parent.As<Schema>()) enclosingSchema = s;
   }
   marshaller::PopulationContext next;
-  next.Parent = rf::AnyValue(this);
-  next.OwningDocument = ctx && !ctx->OwningDocument.IsNil() ? ctx->OwningDocument : rf::AnyValue(this);
+  next.Parent = rf::AnyRef::Of(*this);
+  // A value under no document owns the schemas below it.
+  rf::AnyValue self;
+  if (ctx && ctx->HasOwningDocument()) {
+    next.OwningDocument = ctx->OwningDocument;
+  } else {
+    self = rf::AnyValue(this);
+    next.OwningDocument = &self;
+  }
   return SchemaOrBool::PopulateWithContext(source, &next);
 }
 

@@ -147,9 +147,10 @@ void Schema::SetOwningDocument(const rf::AnyValue& document) {
 }
 
 support::Error Schema::PopulateWithContext(rf::AnyRef source, marshaller::PopulationContext* ctx) {
+  ProviderRef document;  // the owning document handed down, when it offers a registry
   if (ctx) {
-    if (auto* const* p = ctx->Parent.As<JSONSchema<Referenceable>*>()) parent = *p;
-    if (!ctx->OwningDocument.IsNil() && ProviderOf(ctx->OwningDocument)) owningDocument = ctx->OwningDocument;
+    if (auto* p = ctx->Parent.As<JSONSchema<Referenceable>>()) parent = p;
+    if (ctx->HasOwningDocument() && (document = ProviderOf(*ctx->OwningDocument))) owningDocument = *ctx->OwningDocument;
   }
   const core::Schema* c = source.As<core::Schema>();
   if (!c) {
@@ -159,14 +160,14 @@ support::Error Schema::PopulateWithContext(rf::AnyRef source, marshaller::Popula
   if (c->ID && c->ID->Present && c->ID->Value) ID = *c->ID->Value;
   if (c->Anchor && c->Anchor->Present && c->Anchor->Value) Anchor = *c->Anchor->Value;
   // Registration: a failure leaves the effective base as the registry computed it.
-  if (SchemaRegistry* registry = GetSchemaRegistry(); registry && parent) {
+  if (SchemaRegistry* registry = document ? document.GetSchemaRegistry() : GetSchemaRegistry(); registry && parent) {
     const std::string base = parent->enclosingSchema ? parent->enclosingSchema->effectiveBaseURI : std::string();
     if (!registry->RegisterSchema(parent, base)) effectiveBaseURI = registry->GetBaseURI(parent);
   }
   ShareCore(source);
   marshaller::PopulationContext next;
-  next.Parent = rf::AnyValue(this);
-  next.OwningDocument = owningDocument;
+  next.Parent = rf::AnyRef::Of(*this);
+  next.OwningDocument = &owningDocument;
   return marshaller::PopulateModelWithContext(source, rf::AnyRef::Of(*this), &next);
 }
 

@@ -214,6 +214,52 @@ TEST(SchemaTest, NestedSchemasShareTheirCoreUntilWritten) {
   EXPECT_TRUE(read->Left.Value.Type->Present);
 }
 
+// Populating walks a plan made once per pair of types; a record filled through its hook is
+// told whether it was just made, so only a record filled again has its absent keywords reset.
+TEST(SchemaTest, RefillingASchemaEmptiesWhatTheSourceLacks) {
+  auto first = Load("title: T\nformat: uuid\nminimum: 1.5\nrequired: [a]\n"
+                    "properties: {a: {type: string, maxLength: 3}}\nexample: {id: 1} # the id\n");
+  auto second = Load("description: D\nproperties: {b: {maxLength: 4}}\n");
+  const core::SchemaOrBool* first_core = std::as_const(*first).GetCore();
+  const core::SchemaOrBool* second_core = std::as_const(*second).GetCore();
+  ASSERT_TRUE(first_core && second_core);
+
+  Schema held;  // held by value: filled through its hook, not made fresh
+  ASSERT_FALSE(marshaller::PopulateWithContext(support::reflect::AnyRef::Of(first_core->Left.Value),
+                                               support::reflect::AnyRef::Of(held), nullptr));
+  EXPECT_EQ(held.Title, "T");
+  EXPECT_EQ(held.Format, "uuid");
+  EXPECT_EQ(held.Minimum, 1.5);
+  ASSERT_TRUE(held.Properties && held.Properties->GetOrZero("a"));
+  EXPECT_EQ(held.Properties->GetOrZero("a")->GetSchema()->MaxLength, 3);
+  EXPECT_EQ(held.Properties->GetOrZero("a")->GetSchema()->GetType(), std::vector<SchemaType>{"string"});
+  // A YAML node value is a node of the model's own, equal to the one read.
+  ASSERT_TRUE(held.Example && first_core->Left.Value.Example);
+  const NodePtr& read = first_core->Left.Value.Example->Value;
+  EXPECT_NE(held.Example, read);
+  EXPECT_EQ(held.Example->Kind, read->Kind);
+  EXPECT_EQ(held.Example->Line, 6);
+  EXPECT_EQ(held.Example->LineComment, read->LineComment);
+  ASSERT_EQ(held.Example->Content.size(), 2u);
+  EXPECT_EQ(held.Example->Content[1], read->Content[1]) << "the entries below it are shared";
+
+  ASSERT_FALSE(marshaller::PopulateWithContext(support::reflect::AnyRef::Of(second_core->Left.Value),
+                                               support::reflect::AnyRef::Of(held), nullptr));
+  EXPECT_FALSE(held.Title) << "absent from the second source";
+  EXPECT_FALSE(held.Format);
+  EXPECT_FALSE(held.Minimum);
+  EXPECT_FALSE(held.Required);
+  EXPECT_FALSE(held.Example);
+  EXPECT_EQ(held.Description, "D");
+  ASSERT_TRUE(held.Properties);
+  EXPECT_FALSE(held.Properties->GetOrZero("a"));
+  ASSERT_TRUE(held.Properties->GetOrZero("b"));
+  const std::shared_ptr<Schema> b = held.Properties->GetOrZero("b")->GetSchema();
+  EXPECT_EQ(b->MaxLength, 4);
+  EXPECT_FALSE(b->Type) << "a fresh nested schema holds only its own keywords";
+  EXPECT_EQ(b->GetParent(), held.Properties->GetOrZero("b").get());
+}
+
 TEST(SchemaTest, EitherSidesAndPositions) {
   auto b = Load("true");
   EXPECT_TRUE(b->IsRight());
