@@ -18,6 +18,7 @@
 #include "openapi/openapi/index.h"
 #include "openapi/references/resolution.h"
 #include "openapi/validation/options.h"
+#include "openapi/validation/validation.h"
 #include "support/reflect/reflect.h"
 
 namespace openapi::openapi::index_internal {

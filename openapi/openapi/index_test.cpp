@@ -25,6 +25,7 @@
 #include "openapi/openapi/paths.h"
 #include "openapi/openapi/reference.h"
 #include "openapi/openapi/response.h"
+#include "openapi/openapi/sanitize.h"
 #include "openapi/openapi/responses.h"
 #include "openapi/openapi/test_util.h"
 #include "openapi/system/system.h"
@@ -720,6 +721,35 @@ TEST(Index, ApplyDocumentLocation) {
   EXPECT_EQ(support::As<validation::Error>(out[1])->DocumentLocation, "other.yaml");
   EXPECT_EQ(support::As<validation::Error>(out[2])->DocumentLocation, "kept");
   EXPECT_EQ(out[3].Message(), "plain");
+}
+
+// ---- model accessors
+
+TEST(Index, ModelAccessorsLookThroughValues) {
+  EXPECT_TRUE(isNilAny(rf::AnyRef()));
+  std::shared_ptr<Operation> none;
+  EXPECT_TRUE(isNilAny(rf::AnyRef::Of(none)));
+  int zero = 0;
+  std::string empty;
+  EXPECT_FALSE(isNilAny(rf::AnyRef::Of(zero)));
+  EXPECT_FALSE(isNilAny(rf::AnyRef::Of(empty)));
+  EXPECT_EQ(getRootNodeFromAny(rf::AnyRef::Of(zero)), nullptr);
+  EXPECT_FALSE(getCoreModelFromAny(rf::AnyRef::Of(none)).Valid());
+
+  auto doc = LoadDoc(std::string(kHead) + R"(components:
+  schemas:
+    S: {type: string}
+  parameters:
+    P: {name: p, in: query}
+)");
+  // A schema value yields the core of its schema object, where unknown keywords are kept.
+  auto s = doc->Components->Schemas->GetOrZero("S");
+  EXPECT_EQ(getCoreModelFromAny(rf::AnyRef::Of(*s)).Address(), static_cast<const void*>(s->GetSchema()->GetCore()));
+  EXPECT_EQ(getRootNodeFromAny(rf::AnyRef::Of(s)), s->GetRootNode());
+  // A wrapper written in place yields its object's root node.
+  auto p = doc->Components->Parameters->GetOrZero("P");
+  EXPECT_EQ(getRootNodeFromAny(rf::AnyRef::Of(*p)), p->GetObject()->GetRootNode());
+  EXPECT_NE(getRootNodeFromAny(rf::AnyRef::Of(*p)), nullptr);
 }
 
 // ---- reading from many threads
