@@ -142,12 +142,12 @@ void Index1x(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(Index1x)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Index1x)->Unit(benchmark::kMillisecond);
 
 void Load1x(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(Load(Referencing1x()));
 }
-BENCHMARK(Load1x)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Load1x)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -185,6 +185,12 @@ support::Result<std::unique_ptr<Index>> BuildIndex(const support::Context& ctx, 
     // document's YAML tree would give with every alias followed in full.
     const support::yaml::NodePtr root = doc->GetRootNode();
     s.expansionBudget = root ? support::yaml::AliasBudget(*root) : 10000;
+    // About one entry per YAML node of the document: room made once rather than rehashed.
+    const auto nodes = static_cast<std::size_t>((s.expansionBudget - 10000) / 100);
+    s.indexedObjects.reserve(nodes / 8);
+    s.indexedReferences.reserve(nodes / 16);
+    s.validatedTargets.reserve(nodes / 16);
+    if (idx->NodeToOperations) idx->NodeToOperations->reserve(nodes);
     s.validationOptions.push_back(validation::WithContextObject(static_cast<const OpenAPI*>(doc)));
     s.validationOptions.push_back(validation::WithContextObject(std::shared_ptr<const jsonschema::oas3::ParentDocumentVersion>(
         std::make_shared<jsonschema::oas3::ParentDocumentVersion>(
@@ -451,12 +457,12 @@ void State::indexOperation(Operation* op) {
   const std::size_t depth = location.size();
   while (!operations.empty() && operations.back().depth >= depth && operations.back().depth > 0) operations.pop_back();
   operations.push_back(OperationFrame{node, depth});
-  registerObjectNodes(rf::AnyRef::Of(*op));
+  const rf::AnyRef self = rf::AnyRef::Of(*op);
+  registerObjectNodes(self, getCoreModelFromAny(self));
 }
 
-void State::registerObjectNodes(rf::AnyRef object) {
+void State::registerObjectNodes(rf::AnyRef object, rf::AnyRef core) {
   if (support::yaml::NodePtr root = getRootNodeFromAny(object)) registerNodeWithOperation(root.get());
-  rf::AnyRef core = getCoreModelFromAny(object);
   if (isNilAny(core)) return;
   for (const support::yaml::NodePtr& n : marshaller::CollectLeafNodes(core)) registerNodeWithOperation(n.get());
 }
@@ -481,10 +487,9 @@ support::Error State::catchAll(rf::AnyRef object) {
   const bool present = object.Valid();
   if (!present) return {};
   const WalkKind kind = currentKind;
-  if (buildNodeOperationMap && currentOperation() && kind != WalkKind::Operation) registerObjectNodes(object);
-
-  rf::AnyRef core = getCoreModelFromAny(object);
-  if (!isNilAny(core) && core.Ops<marshaller::CoreModeler>()) checkUnknownProperties(core);
+  const rf::AnyRef core = getCoreModelFromAny(object);
+  if (buildNodeOperationMap && currentOperation() && kind != WalkKind::Operation) registerObjectNodes(object, core);
+  if (!isNilAny(core)) checkUnknownProperties(core);
 
   if (hasDescription(kind)) file(idx->DescriptionNodes, Descriptioner{{kind, object.Address()}}, location);
   if (hasSummary(kind)) {

@@ -63,9 +63,6 @@ struct OperationFrame {
   std::size_t depth = 0;
 };
 
-// The wrapper kinds, by walk kind, for the per-kind sets.
-inline constexpr std::size_t kKindSlots = 64;
-
 struct State {
   using NodeKey = const support::yaml::Node*;
 
@@ -104,10 +101,11 @@ struct State {
   std::int64_t validCircularRefs = 0;
   std::int64_t invalidCircularRefs = 0;
 
-  // Objects filed into the inline, component or external lists of their kind, by walk kind of
-  // the object (schemas under `Schema`); `$ref` wrappers filed into a references list.
-  std::array<std::unordered_set<const void*>, kKindSlots> indexedObjects;
-  std::array<std::unordered_set<const void*>, kKindSlots> indexedReferences;
+  // Objects filed into the inline, component or external lists of their kind (the objects of
+  // every kind in one set: distinct live objects have distinct addresses), and `$ref` wrappers
+  // filed into a references list.
+  std::unordered_set<const void*> indexedObjects;
+  std::unordered_set<const void*> indexedReferences;
 
   // Schema references.
   std::vector<ReferenceStackEntry> referenceStack;
@@ -148,7 +146,8 @@ struct State {
   support::Error catchAll(support::reflect::AnyRef object);
   void indexOperation(Operation* op);
   void registerNodeWithOperation(NodeKey node);
-  void registerObjectNodes(support::reflect::AnyRef object);
+  // The object's root node and the leaf nodes of its core model (`core`, may be invalid).
+  void registerObjectNodes(support::reflect::AnyRef object, support::reflect::AnyRef core);
   // Whether the expansion budget still allows a nested walk; once it ran out, the warning (once)
   // and false.
   bool expansionAllows();

@@ -45,11 +45,6 @@ VANTOREL_INDEX_KIND_(Link, "links", Links)
 VANTOREL_INDEX_KIND_(Callback, "callbacks", Callbacks)
 #undef VANTOREL_INDEX_KIND_
 
-template <class R>
-constexpr std::size_t slotOf() {
-  return static_cast<std::size_t>(detail::kWalkKindOf<R>);
-}
-
 }  // namespace
 
 bool isTopLevelComponent(const Locations& location, std::string_view key) {
@@ -149,13 +144,13 @@ void State::indexReferenced(const Locations& location, R* wrapper) {
     }
   }
   if (wrapper->IsReference()) {
-    if (indexedReferences[slotOf<R>()].insert(wrapper).second) file(RefKind<R>::References(x), wrapper, location);
+    if (indexedReferences.insert(wrapper).second) file(RefKind<R>::References(x), wrapper, location);
     followReference(wrapper);
     return;
   }
   auto object = wrapper->GetObject();
   if (!object) return;
-  auto& filed = indexedObjects[slotOf<R>()];
+  auto& filed = indexedObjects;
   if (isTopLevelComponent(location, RefKind<R>::key)) {
     if (filed.insert(object.get()).second) file(RefKind<R>::Component(x), wrapper, location);
   } else if (isTopLevelExternalSchema(location)) {
@@ -200,7 +195,7 @@ void State::indexReferencedSecurityScheme(const Locations& location, ReferencedS
   if (!wrapper) return;
   if (wrapper->IsReference() && !wrapper->IsResolved()) resolveAndValidateReference(wrapper);
   if (wrapper->IsReference()) {
-    if (indexedReferences[slotOf<ReferencedSecurityScheme>()].insert(wrapper).second)
+    if (indexedReferences.insert(wrapper).second)
       file(idx->SecuritySchemeReferences, wrapper, location);
     return;
   }

@@ -10,10 +10,6 @@
 
 namespace openapi::openapi::index_internal {
 
-namespace {
-constexpr std::size_t kSchemaSlot = static_cast<std::size_t>(WalkKind::Schema);
-}  // namespace
-
 support::Result<std::string> getRefTarget(const WalkSchema* schema) {
   if (!schema || !schema->IsReference()) return std::string();
   if (!schema->IsResolved()) return std::unexpected(support::New("getRefTarget called on unresolved schema reference"));
@@ -29,7 +25,7 @@ support::yaml::NodePtr getSchemaErrorNode(const WalkSchema* schema) {
 }
 
 void State::fileSchema(IndexList<WalkSchema>& list, WalkSchema* schema, const Locations& location) {
-  if (indexedObjects[kSchemaSlot].insert(schema).second) file(list, schema, location);
+  if (indexedObjects.insert(schema).second) file(list, schema, location);
 }
 
 support::Error State::indexSchema(const Locations& location, WalkSchema* schema) {
