@@ -11,7 +11,15 @@
 // targets and the unknown properties of every object met (`GetValidationErrors`), and the
 // schema recursions that cannot terminate (`GetCircularReferenceErrors`), counting valid and
 // invalid recursions. With `WithNodeOperationMap` it also records, for every YAML node of an
-// object met inside an operation, the operations it belongs to (`GetNodeOperations`).
+// object met inside an operation, the operations it belongs to (`GetNodeOperations`): a node
+// belongs to the innermost operation that encloses it (a callback's operations nest in theirs),
+// and the nodes of a reference target belong to the operation that holds the `$ref`.
+//
+// Bounds: a target is walked again at every `$ref` that leads to it, except while its own walk
+// is under way (a path item whose callbacks lead back to it); all those walks share a budget
+// proportional to the document's size, past which no further target is walked and one warning,
+// "reference expansion limit reached", is recorded. Each distinct target is validated once per
+// build; its findings are appended again at every later resolution of a `$ref` to it.
 //
 //   references::ResolveOptions ro{.RootDocument = support::reflect::AnyValue(doc.get()),
 //                                 .TargetLocation = "specs/openapi.yaml",
