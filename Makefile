@@ -13,7 +13,8 @@
 #                               OpenAPI 3.x document of the APIs.guru corpus and every Swagger 2.0
 #                               document (bench/README.md); it prints the lines
 #                                 corpus: documents=N read=R hard_errors=H loaded=L same_value=S idempotent=I identical=B
-#                                   max_load_ratio=X walk_items=W walk_mismatches=M
+#                                   max_load_ratio=X walk_items=W walk_mismatches=M resolved=R2 with_errors=E
+#                                   indexed=X2 circular_valid=V circular_invalid=I2
 #                                 swagger-corpus: documents=N loaded=L clean=C agree=A converted=X
 #                                   valid_after_upgrade=V oas30_schema=S
 .PHONY: demo test deps release bench fuzz corpus clean

@@ -26,6 +26,13 @@
 // Last, every reference of each loaded document is resolved in one pass (files relative to the
 // document, no URL fetched); the line ends with resolved=R2 with_errors=E, the documents whose
 // pass succeeded and those where some reference failed (counted, not a failure of the run).
+// Then each loaded document is indexed (the document index, no URL fetched) and the index
+// checked (openapi/openapi/index_check.h): the build ends, every entry located from the
+// document root points at its object's node, no object is filed twice among the inline,
+// component and external lists of its kind, and every `$ref` of a document that references no
+// other file is in a references list or a resolution finding. The line ends with indexed=X
+// circular_valid=V circular_invalid=I: the documents whose index passed, and the schema
+// recursions judged valid and invalid over all of them; a document that fails fails the run.
 //
 // Swagger 2.0: every file that parses and declares `swagger: "2.0"` (the gzip-compressed
 // Kubernetes descriptions of kubernetes-client, the fixtures) is loaded and validated by the
@@ -78,6 +85,7 @@
 #include "openapi/openapi/openapi.h"
 #include "openapi/openapi/utils.h"
 #include "openapi/system/system.h"
+#include "openapi/openapi/index_check.h"
 #include "openapi/openapi/walk_pointer_check.h"
 #include "openapi/swagger/swagger.h"
 #include "openapi/swagger/upgrade_conformance.h"
@@ -206,6 +214,8 @@ struct CorpusCounts {
   std::size_t loaded = 0, same_value = 0, idempotent = 0, identical = 0;
   std::size_t other_value_excluded = 0;  // of those written with another value: listed
   std::size_t resolved = 0, resolve_with_errors = 0;  // whole-document reference resolution
+  std::size_t indexed = 0;                            // documents whose index passed its checks
+  std::int64_t circular_valid = 0, circular_invalid = 0;
   double max_load_ratio = 0;
   std::string max_load_ratio_of;
 };
@@ -334,6 +344,12 @@ void LoadWhole(const fs::path& path, const std::string& rel, const std::string& 
     }
   }();
   ResolveWhole(path, doc, c);
+  const oa::IndexCheck checked = oa::CheckIndex(loaded->first, path.string());
+  c.circular_valid += checked.circularValid;
+  c.circular_invalid += checked.circularInvalid;
+  if (checked.built && checked.problems.empty()) ++c.indexed;
+  for (std::size_t k = 0; k < checked.problems.size() && k < 3; ++k)
+    std::fprintf(stderr, "corpus: INDEX CHECK FAILS: %s: %s\n", rel.c_str(), checked.problems[k].c_str());
 }
 
 CorpusCounts ReadOpenAPICorpus(const fs::path& root, const std::map<std::string, std::string>& exclusions,
@@ -628,9 +644,11 @@ int main(int argc, char** argv) {
     std::printf("corpus: largest load/parse ratio: %.2f (%s)\n", oas.max_load_ratio, oas.max_load_ratio_of.c_str());
   std::printf(
       "corpus: documents=%zu read=%zu hard_errors=%zu loaded=%zu same_value=%zu idempotent=%zu identical=%zu "
-      "max_load_ratio=%.2f walk_items=%zu walk_mismatches=%zu resolved=%zu with_errors=%zu\n",
+      "max_load_ratio=%.2f walk_items=%zu walk_mismatches=%zu resolved=%zu with_errors=%zu indexed=%zu "
+      "circular_valid=%lld circular_invalid=%lld\n",
       oas.documents, oas.read, oas.hard, oas.loaded, oas.same_value, oas.idempotent, oas.identical, oas.max_load_ratio,
-      oas.walk_items, oas.walk_mismatches, oas.resolved, oas.resolve_with_errors);
+      oas.walk_items, oas.walk_mismatches, oas.resolved, oas.resolve_with_errors, oas.indexed,
+      static_cast<long long>(oas.circular_valid), static_cast<long long>(oas.circular_invalid));
   std::fflush(stdout);
 
   std::vector<Source> sources;
@@ -659,7 +677,7 @@ int main(int argc, char** argv) {
       "swagger-corpus: documents=%zu loaded=%zu clean=%zu agree=%zu converted=%zu valid_after_upgrade=%zu "
       "oas30_schema=%zu\n",
       sc.documents, sc.loaded, sc.clean, sc.agree, sc.converted, sc.valid_after_upgrade, sc.oas30_schema);
-  const bool ok = oas.hard == 0 && oas.unread_json == 0 && oas.walk_mismatches == 0 &&
+  const bool ok = oas.hard == 0 && oas.unread_json == 0 && oas.walk_mismatches == 0 && oas.indexed == oas.loaded &&
                   oas.same_value + oas.other_value_excluded == oas.loaded && oas.idempotent == oas.loaded &&
                   sc.hard == 0 && sc.unread_json == 0 && sc.not_round_trip == 0 && sc.disagree == 0 && sc.converted == sc.loaded &&
                   sc.valid_after_upgrade == sc.clean && sc.oas30_schema == sc.clean;

@@ -1,6 +1,9 @@
 #include "openapi/marshaller/leaf_nodes.h"
 
-#include <unordered_set>
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "openapi/marshaller/core_model.h"
 #include "support/reflect/yaml_node.h"
@@ -63,26 +66,68 @@ AnyRef Deref(AnyRef v) {
   return v.Kind() == Kind::Optional ? AnyRef() : v;
 }
 
-const NodePtr* NodeField(const AnyRef& record, std::string_view name) {
-  return record.FieldByName(name).As<NodePtr>();
+// What the collection reads of one property-node type, found once per type: the positions of
+// its `Present`, `KeyNode` and `ValueNode` fields and whether its `Value` is a leaf value.
+struct NodePlan {
+  std::size_t present = 0, key = 0, value = 0;
+  bool leaf = false;
+};
+// What it reads of one record type: its exported property nodes and embedded records.
+struct FieldPlan {
+  std::size_t index = 0;
+  const NodePlan* node = nullptr;  // null for an embedded record
+};
+struct RecordPlan {
+  std::vector<FieldPlan> fields;
+};
+
+// Plans are made once per type and thread (descriptions are immutable, so every thread makes the
+// same plan) and kept for the thread's life; a type's plan never moves once made.
+const NodePlan* nodePlanOf(const TypeInfo& type) {
+  thread_local std::unordered_map<const TypeInfo*, std::unique_ptr<NodePlan>> plans;
+  const TypeInfo& t = FollowReferences(type);
+  auto [it, fresh] = plans.try_emplace(&t);
+  if (fresh && isNodeType(t)) {
+    auto plan = std::make_unique<NodePlan>();
+    plan->present = t.FieldByName("Present")->Index();
+    plan->key = t.FieldByName("KeyNode")->Index();
+    plan->value = t.FieldByName("ValueNode")->Index();
+    const rf::FieldInfo* v = t.FieldByName("Value");
+    plan->leaf = v && isLeafValueType(v->Type());
+    it->second = std::move(plan);
+  }
+  return it->second.get();
 }
 
-void collectFromNodeField(AnyRef property, std::vector<NodePtr>& out) {
+const RecordPlan& recordPlanOf(const TypeInfo& t) {
+  thread_local std::unordered_map<const TypeInfo*, std::unique_ptr<RecordPlan>> plans;
+  auto& slot = plans[&t];
+  if (!slot) {
+    auto plan = std::make_unique<RecordPlan>();
+    for (const rf::FieldInfo& f : t.Fields()) {
+      if (!f.Exported()) continue;
+      if (const NodePlan* node = nodePlanOf(f.Type())) plan->fields.push_back({f.Index(), node});
+      else if (f.Embedded()) plan->fields.push_back({f.Index(), nullptr});
+    }
+    slot = std::move(plan);
+  }
+  return *slot;
+}
+
+void collectFromNodeField(AnyRef property, const NodePlan& plan, std::vector<NodePtr>& out) {
   AnyRef p = Deref(property);
   if (!p.Valid() || p.Kind() != Kind::Record) return;
-  if (AnyRef present = p.FieldByName("Present"); present.Valid() && present.Kind() == Kind::Bool && !present.Bool())
-    return;
-  if (const NodePtr* key = NodeField(p, "KeyNode"); key && *key) out.push_back(*key);
-  const NodePtr* value = NodeField(p, "ValueNode");
+  if (AnyRef present = p.Field(plan.present); present.Valid() && !present.Bool()) return;
+  if (const NodePtr* key = p.Field(plan.key).As<NodePtr>(); key && *key) out.push_back(*key);
+  const NodePtr* value = p.Field(plan.value).As<NodePtr>();
   if (!value || !*value) return;
   out.push_back(*value);
-  const rf::FieldInfo* v = p.Type().FieldByName("Value");
-  if (!v || !isLeafValueType(v->Type())) return;
+  if (!plan.leaf) return;
   for (const NodePtr& child : (*value)->Content)
     if (child) out.push_back(child);
 }
 
-void collectLeafNodesRecursive(AnyRef v, std::vector<NodePtr>& out, std::unordered_set<const void*>& visited) {
+void collectLeafNodesRecursive(AnyRef v, std::vector<NodePtr>& out, std::vector<const void*>& visited) {
   for (int guard = 0; v.Valid() && guard < 64; ++guard) {
     if (v.Kind() == Kind::Optional) {
       if (v.IsNil()) return;
@@ -96,13 +141,13 @@ void collectLeafNodesRecursive(AnyRef v, std::vector<NodePtr>& out, std::unorder
     }
   }
   if (!v.Valid() || v.Kind() != Kind::Record) return;
-  // A record embedded at the start of another shares its address and is not entered again.
-  if (!visited.insert(v.Address()).second) return;
-  const TypeInfo& t = v.Type();
-  for (const rf::FieldInfo& f : t.Fields()) {
-    if (!f.Exported()) continue;
-    if (isNodeType(f.Type())) collectFromNodeField(v.Field(f.Index()), out);
-    else if (f.Embedded()) collectLeafNodesRecursive(v.Field(f.Index()), out, visited);
+  // A record embedded at the start of another shares its address and is not entered again
+  // (records nest a few levels deep, so a list serves).
+  if (std::find(visited.begin(), visited.end(), v.Address()) != visited.end()) return;
+  visited.push_back(v.Address());
+  for (const FieldPlan& f : recordPlanOf(v.Type()).fields) {
+    if (f.node) collectFromNodeField(v.Field(f.index), *f.node, out);
+    else collectLeafNodesRecursive(v.Field(f.index), out, visited);
   }
 }
 
@@ -111,7 +156,7 @@ void collectLeafNodesRecursive(AnyRef v, std::vector<NodePtr>& out, std::unorder
 std::vector<NodePtr> CollectLeafNodes(AnyRef model) {
   std::vector<NodePtr> out;
   if (!model.Valid()) return out;
-  std::unordered_set<const void*> visited;
+  std::vector<const void*> visited;
   collectLeafNodesRecursive(model, out, visited);
   return out;
 }

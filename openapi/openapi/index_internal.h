@@ -1,0 +1,211 @@
+// The private build state of the document index, shared by index*.cpp and the index's tests.
+// Nothing outside the index includes it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "openapi/openapi/index.h"
+#include "openapi/references/resolution.h"
+#include "openapi/validation/options.h"
+#include "openapi/validation/validation.h"
+#include "support/reflect/reflect.h"
+
+namespace openapi::openapi::index_internal {
+
+// Rule ids and texts of the index's findings.
+inline constexpr std::string_view kRuleResolutionReference = "resolution-openapi-reference";
+inline constexpr std::string_view kRuleResolutionSchema = "resolution-json-schema";
+inline constexpr std::string_view kRuleCircularInvalid = "circular-reference-invalid";
+inline constexpr std::string_view kRuleUnknownProperties = "validation-unknown-properties";
+inline constexpr std::string_view kExpansionLimitText = "reference expansion limit reached";
+
+// A schema `$ref` whose target is being walked: its absolute reference and where it was met.
+struct ReferenceStackEntry {
+  std::string refTarget;
+  Locations location;
+};
+
+enum class CircularClassification : int { CircularValid = 1, CircularInvalid = 2, CircularPending = 3 };
+
+struct CircularPathSegment {
+  std::string Field;
+  std::string PropertyName;
+  bool IsRequired = false;
+  std::int64_t ArrayMinItems = 0;
+  std::int64_t MinProperties = 0;
+  int BranchIndex = 0;
+  bool IsNullable = false;
+  WalkSchema* ParentSchema = nullptr;
+};
+
+struct PolymorphicCircularRef {
+  WalkSchema* ParentSchema = nullptr;
+  Locations ParentLocation;
+  std::string Field;
+  std::map<int, CircularClassification> BranchResults;
+  int TotalBranches = 0;
+};
+
+// One operation whose subtree the walk is in, with the number of steps of its location.
+struct OperationFrame {
+  const IndexNode<Operation>* operation = nullptr;
+  std::size_t depth = 0;
+};
+
+struct State {
+  using NodeKey = const support::yaml::Node*;
+
+  Index* idx = nullptr;
+  const support::Context* ctx = nullptr;
+  references::ResolveOptions resolveOpts;
+  bool buildNodeOperationMap = false;
+
+  // Entry storage (stable addresses).
+  std::tuple<std::deque<IndexNode<::openapi::jsonschema::oas3::ExternalDocumentation>>, std::deque<IndexNode<Tag>>,
+             std::deque<IndexNode<Server>>, std::deque<IndexNode<ServerVariable>>, std::deque<IndexNode<WalkSchema>>,
+             std::deque<IndexNode<ReferencedPathItem>>, std::deque<IndexNode<Operation>>,
+             std::deque<IndexNode<ReferencedParameter>>, std::deque<IndexNode<Responses>>,
+             std::deque<IndexNode<ReferencedResponse>>, std::deque<IndexNode<ReferencedRequestBody>>,
+             std::deque<IndexNode<ReferencedHeader>>, std::deque<IndexNode<ReferencedExample>>,
+             std::deque<IndexNode<ReferencedLink>>, std::deque<IndexNode<ReferencedCallback>>,
+             std::deque<IndexNode<ReferencedSecurityScheme>>, std::deque<IndexNode<SecurityRequirement>>,
+             std::deque<IndexNode<Discriminator>>, std::deque<IndexNode<XML>>, std::deque<IndexNode<MediaType>>,
+             std::deque<IndexNode<Encoding>>, std::deque<IndexNode<OAuthFlows>>, std::deque<IndexNode<OAuthFlow>>,
+             std::deque<IndexNode<Descriptioner>>, std::deque<IndexNode<Summarizer>>,
+             std::deque<IndexNode<DescriptionAndSummary>>>
+      storage;
+
+  template <class T, class O>
+  const IndexNode<T>* file(IndexList<T>& list, O node, const Locations& location) {
+    auto& store = std::get<std::deque<IndexNode<T>>>(storage);
+    store.push_back(IndexNode<T>{node, location});
+    list.push_back(&store.back());
+    return &store.back();
+  }
+
+  // Findings and counts.
+  std::vector<support::Error> validationErrs;
+  std::vector<support::Error> resolutionErrs;
+  std::vector<support::Error> circularErrs;
+  std::int64_t validCircularRefs = 0;
+  std::int64_t invalidCircularRefs = 0;
+
+  // Objects filed into the inline, component or external lists of their kind (the objects of
+  // every kind in one set: distinct live objects have distinct addresses), and `$ref` wrappers
+  // filed into a references list.
+  std::unordered_set<const void*> indexedObjects;
+  std::unordered_set<const void*> indexedReferences;
+
+  // Schema references.
+  std::vector<ReferenceStackEntry> referenceStack;
+  std::vector<std::unique_ptr<PolymorphicCircularRef>> polymorphicRefs;
+  std::unordered_set<std::string> visitedRefs;
+  std::unique_ptr<std::unordered_map<std::string, std::vector<NodeKey>>> refTargetNodes;
+  std::vector<std::string> activeRefCollectors;
+
+  std::unordered_map<const void*, std::unordered_set<std::string>> reportedUnknownProps;
+  std::vector<std::string> currentDocumentStack;
+
+  // Operation tracking: the enclosing operations, innermost last (callback operations nest).
+  std::vector<OperationFrame> operations;
+  const IndexNode<Operation>* currentOperation() const {
+    return operations.empty() ? nullptr : operations.back().operation;
+  }
+
+  // Targets of the non-schema kinds whose nested walk is under way (not followed again), the
+  // wrappers made for nested walks, and the budget of items that nested walks may still visit.
+  std::unordered_set<const void*> followingTargets;
+  std::vector<std::shared_ptr<void>> nestedWrappers;
+  std::int64_t expansionBudget = 0;
+  bool expansionReported = false;
+  int nestedDepth = 0;
+
+  // Findings of each target validated so far (already given their document location).
+  std::unordered_map<const void*, std::vector<support::Error>> validatedTargets;
+
+  std::vector<validation::Option> validationOptions;
+  Matcher matcher;
+  const Locations* currentLocation = nullptr;
+  WalkKind currentKind = WalkKind::None;
+
+  // ---- the build walk (index.cpp)
+  void makeMatcher();
+  template <WalkType T>
+  support::Error buildIndex(T* start);
+  support::Error catchAll(support::reflect::AnyRef object);
+  void indexOperation(Operation* op);
+  void registerNodeWithOperation(NodeKey node);
+  // The object's root node and the leaf nodes of its core model (`core`, may be invalid).
+  void registerObjectNodes(support::reflect::AnyRef object, support::reflect::AnyRef core);
+  // Whether the expansion budget still allows a nested walk; once it ran out, the warning (once)
+  // and false.
+  bool expansionAllows();
+
+  // ---- the document stack (index.cpp)
+  bool isFromMainDocument() const;
+  std::string currentDocumentPath() const;
+
+  // ---- references (index_references.cpp)
+  template <class R>
+  void indexReferenced(const Locations& location, R* wrapper);
+  void indexReferencedSecurityScheme(const Locations& location, ReferencedSecurityScheme* wrapper);
+  template <class R>
+  void followReference(R* wrapper);
+  template <class R>
+  void resolveAndValidateReference(R* wrapper);
+  template <class R>
+  std::string documentPathForReference(const R* wrapper) const;
+  std::string documentPathForSchema(const WalkSchema* schema) const;
+  references::ResolveOptions getCurrentResolveOptions() const;
+  // The findings of validating `target` (once per build; later calls give the kept list).
+  template <class O>
+  const std::vector<support::Error>& validateTarget(O* target, const std::string& documentPath);
+
+  // ---- schemas (index_schema.cpp)
+  support::Error indexSchema(const Locations& location, WalkSchema* schema);
+  void fileSchema(IndexList<WalkSchema>& list, WalkSchema* schema, const Locations& location);
+
+  // ---- circular references (index_circular.cpp)
+  std::vector<CircularPathSegment> buildPathSegmentsFromStack(std::size_t start, const Locations& current) const;
+  std::pair<CircularClassification, std::unique_ptr<PolymorphicCircularRef>> classifyCircularPath(
+      WalkSchema* schema, const std::vector<CircularPathSegment>& segments, const Locations& current) const;
+  void finalizePolymorphicCirculars();
+
+  // ---- unknown properties (index.cpp)
+  void checkUnknownProperties(support::reflect::AnyRef core);
+};
+
+// Location tests.
+bool isTopLevelComponent(const Locations& location, std::string_view key);
+bool isTopLevelExternalSchema(const Locations& location);
+
+// Findings given `documentLocation` where they have none; null entries dropped.
+std::vector<support::Error> applyDocumentLocation(std::vector<support::Error> errs, const std::string& documentLocation);
+
+// Schema helpers.
+support::Result<std::string> getRefTarget(const WalkSchema* schema);
+support::yaml::NodePtr getSchemaErrorNode(const WalkSchema* schema);
+
+CircularPathSegment buildPathSegment(const LocationContext& step);
+::openapi::jsonschema::oas3::Schema* getParentSchema(const LocationContext& step);
+bool isNullable(const ::openapi::jsonschema::oas3::Schema* schema);
+bool pathAllowsTermination(std::span<const CircularPathSegment> segments);
+int countPolymorphicBranches(const WalkSchema* schema, std::string_view keyword);
+std::string joinReferenceChainWithArrows(const std::vector<std::string>& chain);
+
+// A finding of the index.
+support::Error newFinding(validation::Severity severity, std::string_view rule, support::Error cause,
+                          support::yaml::NodePtr node, std::string documentLocation);
+
+}  // namespace openapi::openapi::index_internal

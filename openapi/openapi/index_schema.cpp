@@ -1,0 +1,132 @@
+// The document index: filing schemas, resolving and validating schema `$ref`s, walking their
+// targets once each and detecting recursion.
+#include <algorithm>
+#include <utility>
+
+#include "openapi/jsonschema/oas3/core/schema.h"
+#include "openapi/jsonschema/oas3/schema.h"
+#include "openapi/openapi/index_internal.h"
+#include "openapi/validation/validation.h"
+
+namespace openapi::openapi::index_internal {
+
+support::Result<std::string> getRefTarget(const WalkSchema* schema) {
+  if (!schema || !schema->IsReference()) return std::string();
+  if (!schema->IsResolved()) return std::unexpected(support::New("getRefTarget called on unresolved schema reference"));
+  auto info = schema->GetReferenceResolutionInfo();
+  return info ? std::string(info->AbsoluteReference) : std::string();
+}
+
+support::yaml::NodePtr getSchemaErrorNode(const WalkSchema* schema) {
+  if (!schema || schema->IsBool() || !schema->GetSchema()) return nullptr;
+  const auto& object = schema->GetSchema();
+  if (const auto* core = object->GetCore(); core && core->Ref && core->Ref->KeyNode) return core->Ref->KeyNode;
+  return object->GetRootNode();
+}
+
+void State::fileSchema(IndexList<WalkSchema>& list, WalkSchema* schema, const Locations& location) {
+  if (indexedObjects.insert(schema).second) file(list, schema, location);
+}
+
+support::Error State::indexSchema(const Locations& location, WalkSchema* schema) {
+  if (!schema) return {};
+  Index& x = *idx;
+  if (!schema->IsResolved()) {
+    references::Outcome out = schema->Resolve(*ctx, getCurrentResolveOptions());
+    if (out.Err) {
+      resolutionErrs.push_back(newFinding(validation::SeverityError, kRuleResolutionSchema, std::move(out.Err),
+                                          getSchemaErrorNode(schema), documentPathForSchema(schema)));
+      return {};
+    }
+    const std::string documentPath = documentPathForSchema(schema);
+    for (auto& f : applyDocumentLocation(std::move(out.Findings), documentPath)) validationErrs.push_back(std::move(f));
+    if (auto target = schema->GetResolvedSchema(); target && x.Doc) {
+      const auto& findings = validateTarget(target.Get(), documentPath);
+      validationErrs.insert(validationErrs.end(), findings.begin(), findings.end());
+    }
+  }
+
+  if (schema->IsBool()) {
+    fileSchema(x.BooleanSchemas, schema, location);
+    return {};
+  }
+  if (!schema->IsReference()) {
+    if (isTopLevelComponent(location, "schemas")) fileSchema(x.ComponentSchemas, schema, location);
+    else if (isTopLevelExternalSchema(location)) {
+      if (!isFromMainDocument()) fileSchema(x.ExternalSchemas, schema, location);
+    } else {
+      fileSchema(x.InlineSchemas, schema, location);
+    }
+    return {};
+  }
+
+  fileSchema(x.SchemaReferences, schema, location);
+  auto targetOr = getRefTarget(schema);
+  if (!targetOr || targetOr->empty()) return {};
+  const std::string& target = *targetOr;
+
+  for (std::size_t i = 0; i < referenceStack.size(); ++i) {
+    if (referenceStack[i].refTarget != target) continue;
+    // The `$ref` closes a recursion through the targets from position i on.
+    const std::vector<CircularPathSegment> segments = buildPathSegmentsFromStack(i, location);
+    const std::string documentLocation =
+        currentDocumentPath() == resolveOpts.TargetLocation ? std::string() : currentDocumentPath();
+    std::vector<std::string> chain;
+    for (std::size_t k = i; k < referenceStack.size(); ++k) chain.push_back(referenceStack[k].refTarget);
+    chain.push_back(target);
+    auto [verdict, record] = classifyCircularPath(schema, segments, location);
+    switch (verdict) {
+      case CircularClassification::CircularValid: ++validCircularRefs; break;
+      case CircularClassification::CircularInvalid:
+        ++invalidCircularRefs;
+        circularErrs.push_back(newFinding(
+            validation::SeverityError, kRuleCircularInvalid,
+            support::Errorf("non-terminating circular reference detected: %s", joinReferenceChainWithArrows(chain)),
+            getSchemaErrorNode(schema), documentLocation));
+        break;
+      case CircularClassification::CircularPending:
+        if (record) polymorphicRefs.push_back(std::move(record));
+        break;
+    }
+    return {};
+  }
+
+  if (visitedRefs.contains(target)) {
+    if (buildNodeOperationMap && currentOperation() && refTargetNodes) {
+      if (auto it = refTargetNodes->find(target); it != refTargetNodes->end()) {
+        // Registering may append to this very list (a collector of the same target is active
+        // only while its walk runs, which is over here), so iterate over a copy of its size.
+        const std::size_t n = it->second.size();
+        for (std::size_t k = 0; k < n; ++k) registerNodeWithOperation(it->second[k]);
+      }
+    }
+    return {};
+  }
+
+  auto info = schema->GetReferenceResolutionInfo();
+  const std::string documentPath = info ? info->AbsoluteDocumentPath : std::string();
+  referenceStack.push_back(ReferenceStackEntry{target, location});
+  const bool pushedDocument = !documentPath.empty() && documentPath != currentDocumentPath();
+  if (pushedDocument) currentDocumentStack.push_back(documentPath);
+  if (buildNodeOperationMap) activeRefCollectors.push_back(target);
+
+  support::Error failed;
+  if (auto resolved = schema->GetResolvedSchema()) {
+    // The target's items belong to the operation that holds the `$ref`.
+    std::vector<OperationFrame> saved = std::move(operations);
+    operations.clear();
+    if (!saved.empty()) operations.push_back(OperationFrame{saved.back().operation, 0});
+    ++nestedDepth;
+    failed = buildIndex(resolved.Get());
+    --nestedDepth;
+    operations = std::move(saved);
+  }
+
+  referenceStack.pop_back();
+  if (buildNodeOperationMap) activeRefCollectors.pop_back();
+  if (!failed) visitedRefs.insert(target);
+  if (pushedDocument && currentDocumentStack.size() > 1) currentDocumentStack.pop_back();
+  return failed;
+}
+
+}  // namespace openapi::openapi::index_internal
