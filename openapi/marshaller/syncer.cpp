@@ -505,6 +505,10 @@ struct Plan {
     std::shared_ptr<AnyValue> zero;
     bool absent_when_empty = false;
     std::ptrdiff_t present = -1, value_node = -1;
+    // For a plain (non-optional) high-level list: where the property node holds its value,
+    // which an empty list for a property without a node leaves empty.
+    std::ptrdiff_t list_value = -1;
+    const TypeInfo* list_value_type = nullptr;
   };
   std::vector<Field> fields;
   const CoreModeler::Ops* core = nullptr;
@@ -559,15 +563,21 @@ std::unique_ptr<Plan> BuildPlan(const TypeInfo& source, const TypeInfo& target) 
                               p.source_type->Kind() != Kind::Record && p.source_type->Kind() != Kind::List &&
                               p.source_type->Comparable();
     const bool held_record = p.source_type && p.source_type->Kind() == Kind::Record;
-    if ((plain_scalar || held_record) && node.Kind() == Kind::Record) {
+    const bool plain_list = p.source_type && p.source_type->Kind() == Kind::List;
+    if ((plain_scalar || held_record || plain_list) && node.Kind() == Kind::Record) {
       const rf::FieldInfo* present = node.FieldByName("Present");
       const rf::FieldInfo* value_node = node.FieldByName("ValueNode");
-      if (present && value_node && &present->Type() == &rf::TypeOf<bool>() &&
+      const rf::FieldInfo* value = node.FieldByName("Value");
+      if (present && value_node && value && &present->Type() == &rf::TypeOf<bool>() &&
           &value_node->Type() == &rf::TypeOf<NodePtr>()) {
         if (plain_scalar) p.zero = std::make_shared<AnyValue>(AnyValue::Zero(*p.source_type));
         p.absent_when_empty = held_record;
         p.present = present->Offset();
         p.value_node = value_node->Offset();
+        if (plain_list) {
+          p.list_value = value->Offset();
+          p.list_value_type = &value->Type();
+        }
       }
     }
     p.mutator = f.Type().Deref().Ops<NodeMutator>(true);
@@ -684,18 +694,12 @@ class NodePositions {
   std::unordered_map<const y::Node*, std::size_t> hashed_;
 };
 
-Result<NodePtr> SyncArraySlice(const Context& ctx, AnyRef source, bool plain, AnyRef target,
-                               const NodePtr& value_node) {
+Result<NodePtr> SyncArraySlice(const Context& ctx, AnyRef source, AnyRef target, const NodePtr& value_node) {
   if (source.Kind() != Kind::List) return Fail(Errorf("expected source to be slice, got %s", KindOf(source)));
   AnyRef list = Pointee(target);
   if (!list.Valid() || list.Kind() != Kind::List)
     return Fail(Errorf("expected target to be slice, got %s", KindOf(target)));
   const std::size_t n = source.Len();
-  if (plain && n == 0 && !value_node) {
-    // An empty list that never had a node stands for an absent one.
-    list.Reset();
-    return NodePtr();
-  }
   const TypeInfo& elem_type = *list.Type().Elem();
   // The sequence's items, read while pairing (before any element is synced).
   static const std::vector<NodePtr> kNoItems;
@@ -1080,6 +1084,19 @@ Result<NodePtr> SyncChanges(const Context& ctx, AnyRef source, AnyRef target, co
         continue;
       }
     }
+    if (f.list_value >= 0 && from.Len() == 0) {
+      // A plain list has no absent state of its own: empty, for a property without a node
+      // (not read from the document, nor written before), it stands for an absent list, as
+      // reading gives one. A list that stands in a map or another list, or that a node or
+      // `Present` marks as there, is written even when empty.
+      char* pb = static_cast<char*>(property.Address());
+      if (!*reinterpret_cast<const bool*>(pb + f.present) && !*reinterpret_cast<const NodePtr*>(pb + f.value_node)) {
+        if (AnyRef list = Pointee(AnyRef(pb + f.list_value, *f.list_value_type)); list.Valid()) list.Reset();
+        if (mapping.Mapping()) mapping.Delete(f.key);
+        if (f.required) valid = false;
+        continue;
+      }
+    }
     MergeGuard merged;
     const bool through_merge = mapping.HasMerges();
     if (through_merge) merged.Begin(mapping.Find(f.key), property);
@@ -1141,7 +1158,7 @@ Result<NodePtr> SyncAny(const Context& ctx, AnyRef source, AnyRef target, const 
   switch (u.Kind()) {
     case Kind::List:
     case Kind::Array:
-      return SyncArraySlice(ctx, u, src.Kind() == Kind::List, handle, value_node);
+      return SyncArraySlice(ctx, u, handle, value_node);
     case Kind::Map:
       return Fail(Errorf("not implemented"));
     case Kind::Record: {
