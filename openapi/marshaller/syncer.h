@@ -38,6 +38,7 @@
 //     its zero value for a property that a read model does not have (no node, not present)
 //     stays absent, so an unedited document gains no `port: 0`; a model built in code (no
 //     root node) writes every plain scalar.
+//   - An element of a list has no key, and syncing it makes no key node.
 //
 // Speed: the pairs of a large mapping are indexed by key text once per sync of it and the
 // elements of a list by root node once per list, so a map or list of n entries syncs in O(n).
