@@ -178,10 +178,17 @@ bool ReadsAs(const NodePtr& node, const AnyRef& value) {
 
 // The key node for `key`: `node` as it is when it (or its alias target) already has the text,
 // else as the node helpers make or update it.
+// Text equality for the short keys of a mapping, most of which differ in length or in their
+// first byte: those are told apart without a call.
+inline bool SameText(const std::string& a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (b.empty()) return true;
+  return a[0] == b[0] && std::memcmp(a.data(), b.data(), b.size()) == 0;
+}
 bool KeyHasText(const NodePtr& node, std::string_view key) {
   if (!node) return false;
   const y::Node* target = node->Kind == y::Kind::Alias ? y::ResolveAlias(node.get()) : node.get();
-  return target && target->Value == key;
+  return target && SameText(target->Value, key);
 }
 NodePtr KeyNode(const Context& ctx, std::string_view key, const NodePtr& node) {
   if (KeyHasText(node, key)) return node;
@@ -351,10 +358,10 @@ class MappingEditor {
 
   static bool KeyIs(const NodePtr& k, std::string_view text) {
     if (!k) return false;
-    if (k->Value == text) return true;
+    if (SameText(k->Value, text)) return true;
     if (k->Kind != y::Kind::Alias) return false;
     const y::Node* target = y::ResolveAlias(k.get());
-    return target && target->Value == text;
+    return target && SameText(target->Value, text);
   }
 
   // The content position of the first own pair whose key has the text (directly or through
@@ -641,10 +648,10 @@ const Plan& PlanFromTable(const TypeInfo& source, const TypeInfo& target) {
 const Plan& PlanOf(const TypeInfo& source, const TypeInfo& target) {
   // Asked for every record synced: a small cache per thread in front of the shared table.
   struct Cached {
-    const TypeInfo *source = nullptr, *target = nullptr;
-    const Plan* plan = nullptr;
+    const TypeInfo *source, *target;
+    const Plan* plan;
   };
-  thread_local Cached cache[64];
+  thread_local Cached cache[64];  // plain data, zero at the start of each thread
   const std::uintptr_t h = reinterpret_cast<std::uintptr_t>(&source) ^ (reinterpret_cast<std::uintptr_t>(&target) * 7);
   Cached& hit = cache[(h >> 4) & 63];
   if (hit.source == &source && hit.target == &target) return *hit.plan;
@@ -658,17 +665,18 @@ const Plan& PlanOf(const TypeInfo& source, const TypeInfo& target) {
 // The operation sets the sync looks for on every value it visits. A type's capabilities are
 // fixed once it is described, so a small cache per thread answers after the first look-up.
 struct SyncOps {
-  const NodeMutator::Ops* mutator = nullptr;
-  const Syncer::Ops* hook = nullptr;
-  const SeqMap::Ops* map = nullptr;
-  const RootNodeAccessor::Ops* root = nullptr;
-  const ValueNodeAccessor::Ops* value_node = nullptr;
-  bool core_modeler = false;
+  const NodeMutator::Ops* mutator;
+  const Syncer::Ops* hook;
+  const SeqMap::Ops* map;
+  const RootNodeAccessor::Ops* root;
+  const ValueNodeAccessor::Ops* value_node;
+  bool core_modeler;
 };
 
 const SyncOps& OpsOf(const TypeInfo& type) {
+  // Plain data, zero at the start of each thread: reached without an initialisation check.
   struct Slot {
-    const TypeInfo* type = nullptr;
+    const TypeInfo* type;
     SyncOps ops;
   };
   thread_local Slot cache[256];
