@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -176,10 +178,17 @@ bool ReadsAs(const NodePtr& node, const AnyRef& value) {
 
 // The key node for `key`: `node` as it is when it (or its alias target) already has the text,
 // else as the node helpers make or update it.
+// Text equality for the short keys of a mapping, most of which differ in length or in their
+// first byte: those are told apart without a call.
+inline bool SameText(const std::string& a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (b.empty()) return true;
+  return a[0] == b[0] && std::memcmp(a.data(), b.data(), b.size()) == 0;
+}
 bool KeyHasText(const NodePtr& node, std::string_view key) {
   if (!node) return false;
   const y::Node* target = node->Kind == y::Kind::Alias ? y::ResolveAlias(node.get()) : node.get();
-  return target && target->Value == key;
+  return target && SameText(target->Value, key);
 }
 NodePtr KeyNode(const Context& ctx, std::string_view key, const NodePtr& node) {
   if (KeyHasText(node, key)) return node;
@@ -349,10 +358,10 @@ class MappingEditor {
 
   static bool KeyIs(const NodePtr& k, std::string_view text) {
     if (!k) return false;
-    if (k->Value == text) return true;
+    if (SameText(k->Value, text)) return true;
     if (k->Kind != y::Kind::Alias) return false;
     const y::Node* target = y::ResolveAlias(k.get());
-    return target && target->Value == text;
+    return target && SameText(target->Value, text);
   }
 
   // The content position of the first own pair whose key has the text (directly or through
@@ -499,12 +508,19 @@ struct Plan {
     // properties of a wide record are absent on both sides).
     bool (*target_has)(const void*) = nullptr;
     bool (*source_has)(const void*) = nullptr;
+    // Whether that reference holds its element's address as its first word (a shared or
+    // plain pointer): then presence is read from the word, and the element can be fetched early.
+    bool target_pointer = false, source_pointer = false;
     // For a plain high-level scalar: its zero value; for a record held by value: that it
     // stays absent while it holds nothing. Both need where the property node records
     // `Present` and its value node.
     std::shared_ptr<AnyValue> zero;
     bool absent_when_empty = false;
     std::ptrdiff_t present = -1, value_node = -1;
+    // For a plain (non-optional) high-level list: where the property node holds its value,
+    // which an empty list for a property without a node leaves empty.
+    std::ptrdiff_t list_value = -1;
+    const TypeInfo* list_value_type = nullptr;
   };
   std::vector<Field> fields;
   const CoreModeler::Ops* core = nullptr;
@@ -520,6 +536,24 @@ bool RequiredField(const rf::FieldInfo& f) {
   if (!value) return false;
   const Kind k = value->Type().Kind();
   return k != Kind::Optional && k != Kind::Map && k != Kind::List && k != Kind::Array;
+}
+
+// Whether the reference type `t` is present exactly when its first word, the address of its
+// element, is not null: tried on a value of the type, empty and then filled (a shared or plain
+// pointer is; an in-place optional, whose first bytes are its element's, is not).
+bool PointerLike(const TypeInfo& t) {
+  const rf::detail::OptionalOps* ops = t.optional_ops();
+  if (t.Kind() != Kind::Optional || !ops || !ops->emplace || t.Size() < sizeof(void*)) return false;
+  AnyValue probe = AnyValue::Zero(t);
+  void* at = probe.Ref().Address();
+  const auto first_word = [&] {
+    void* word = nullptr;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+  };
+  if (!at || ops->has(at) || first_word() != nullptr) return false;
+  if (!ops->emplace(at)) return false;
+  return ops->has(at) && first_word() != nullptr && first_word() == ops->get(at);
 }
 
 std::unique_ptr<Plan> BuildPlan(const TypeInfo& source, const TypeInfo& target) {
@@ -559,20 +593,32 @@ std::unique_ptr<Plan> BuildPlan(const TypeInfo& source, const TypeInfo& target) 
                               p.source_type->Kind() != Kind::Record && p.source_type->Kind() != Kind::List &&
                               p.source_type->Comparable();
     const bool held_record = p.source_type && p.source_type->Kind() == Kind::Record;
-    if ((plain_scalar || held_record) && node.Kind() == Kind::Record) {
+    const bool plain_list = p.source_type && p.source_type->Kind() == Kind::List;
+    if ((plain_scalar || held_record || plain_list) && node.Kind() == Kind::Record) {
       const rf::FieldInfo* present = node.FieldByName("Present");
       const rf::FieldInfo* value_node = node.FieldByName("ValueNode");
-      if (present && value_node && &present->Type() == &rf::TypeOf<bool>() &&
+      const rf::FieldInfo* value = node.FieldByName("Value");
+      if (present && value_node && value && &present->Type() == &rf::TypeOf<bool>() &&
           &value_node->Type() == &rf::TypeOf<NodePtr>()) {
         if (plain_scalar) p.zero = std::make_shared<AnyValue>(AnyValue::Zero(*p.source_type));
         p.absent_when_empty = held_record;
         p.present = present->Offset();
         p.value_node = value_node->Offset();
+        if (plain_list) {
+          p.list_value = value->Offset();
+          p.list_value_type = &value->Type();
+        }
       }
     }
     p.mutator = f.Type().Deref().Ops<NodeMutator>(true);
-    if (f.Type().Kind() == Kind::Optional) p.target_has = f.Type().optional_ops()->has;
-    if (p.source_type && p.source_type->Kind() == Kind::Optional) p.source_has = p.source_type->optional_ops()->has;
+    if (f.Type().Kind() == Kind::Optional) {
+      p.target_has = f.Type().optional_ops()->has;
+      p.target_pointer = PointerLike(f.Type());
+    }
+    if (p.source_type && p.source_type->Kind() == Kind::Optional) {
+      p.source_has = p.source_type->optional_ops()->has;
+      p.source_pointer = PointerLike(*p.source_type);
+    }
     plan->fields.push_back(std::move(p));
   }
   return plan;
@@ -602,10 +648,10 @@ const Plan& PlanFromTable(const TypeInfo& source, const TypeInfo& target) {
 const Plan& PlanOf(const TypeInfo& source, const TypeInfo& target) {
   // Asked for every record synced: a small cache per thread in front of the shared table.
   struct Cached {
-    const TypeInfo *source = nullptr, *target = nullptr;
-    const Plan* plan = nullptr;
+    const TypeInfo *source, *target;
+    const Plan* plan;
   };
-  thread_local Cached cache[64];
+  thread_local Cached cache[64];  // plain data, zero at the start of each thread
   const std::uintptr_t h = reinterpret_cast<std::uintptr_t>(&source) ^ (reinterpret_cast<std::uintptr_t>(&target) * 7);
   Cached& hit = cache[(h >> 4) & 63];
   if (hit.source == &source && hit.target == &target) return *hit.plan;
@@ -614,20 +660,51 @@ const Plan& PlanOf(const TypeInfo& source, const TypeInfo& target) {
   return found;
 }
 
+// --- what a sync asks of a type, found once per type
+
+// The operation sets the sync looks for on every value it visits. A type's capabilities are
+// fixed once it is described, so a small cache per thread answers after the first look-up.
+struct SyncOps {
+  const NodeMutator::Ops* mutator;
+  const Syncer::Ops* hook;
+  const SeqMap::Ops* map;
+  const RootNodeAccessor::Ops* root;
+  const ValueNodeAccessor::Ops* value_node;
+  bool core_modeler;
+};
+
+const SyncOps& OpsOf(const TypeInfo& type) {
+  // Plain data, zero at the start of each thread: reached without an initialisation check.
+  struct Slot {
+    const TypeInfo* type;
+    SyncOps ops;
+  };
+  thread_local Slot cache[256];
+  Slot& slot = cache[(reinterpret_cast<std::uintptr_t>(&type) >> 4) & 255];
+  if (slot.type != &type) {
+    slot.ops = {type.Ops<NodeMutator>(true),       type.Ops<Syncer>(true),
+                type.Ops<SeqMap>(true),            type.Ops<RootNodeAccessor>(true),
+                type.Ops<ValueNodeAccessor>(true), type.Ops<CoreModeler>(true) != nullptr};
+    slot.type = &type;
+  }
+  return slot.ops;
+}
+
 // --- lists
 
 NodePtr SourceRoot(const AnyRef& element) {
   AnyRef v = Underlying(element);
   if (!v.Valid()) return nullptr;
-  if (const auto* ops = v.Type().Ops<RootNodeAccessor>(true)) return ops->GetRootNode(v.Address());
+  if (const auto* ops = OpsOf(v.Type()).root) return ops->GetRootNode(v.Address());
   return nullptr;
 }
 
 NodePtr TargetNode(const AnyRef& element) {
   AnyRef v = Pointee(element);
   if (!v.Valid()) return nullptr;
-  if (const auto* ops = v.Type().Ops<RootNodeAccessor>(true)) return ops->GetRootNode(v.Address());
-  if (const auto* ops = v.Type().Ops<ValueNodeAccessor>(true)) return ops->GetValueNode(v.Address());
+  const SyncOps& ops = OpsOf(v.Type());
+  if (ops.root) return ops.root->GetRootNode(v.Address());
+  if (ops.value_node) return ops.value_node->GetValueNode(v.Address());
   return nullptr;
 }
 
@@ -684,18 +761,12 @@ class NodePositions {
   std::unordered_map<const y::Node*, std::size_t> hashed_;
 };
 
-Result<NodePtr> SyncArraySlice(const Context& ctx, AnyRef source, bool plain, AnyRef target,
-                               const NodePtr& value_node) {
+Result<NodePtr> SyncArraySlice(const Context& ctx, AnyRef source, AnyRef target, const NodePtr& value_node) {
   if (source.Kind() != Kind::List) return Fail(Errorf("expected source to be slice, got %s", KindOf(source)));
   AnyRef list = Pointee(target);
   if (!list.Valid() || list.Kind() != Kind::List)
     return Fail(Errorf("expected target to be slice, got %s", KindOf(target)));
   const std::size_t n = source.Len();
-  if (plain && n == 0 && !value_node) {
-    // An empty list that never had a node stands for an absent one.
-    list.Reset();
-    return NodePtr();
-  }
   const TypeInfo& elem_type = *list.Type().Elem();
   // The sequence's items, read while pairing (before any element is synced).
   static const std::vector<NodePtr> kNoItems;
@@ -711,73 +782,90 @@ Result<NodePtr> SyncArraySlice(const Context& ctx, AnyRef source, bool plain, An
   NodePositions by_node;
   for (std::size_t i = 0; i < old; ++i)
     if (NodePtr tn = TargetNode(list.Index(i))) by_node.Add(tn.get(), i);
-  std::vector<AnyValue> slots(n);
-  std::vector<NodePtr> nodes(n);
-  std::vector<char> paired(n, 0), target_taken(old, 0);
+  // Where each source element's target comes from: a position of the target list, or none
+  // (a new instance); the node it starts from; whether it stays in the list.
+  constexpr std::size_t kNew = static_cast<std::size_t>(-1);
+  struct Element {
+    std::size_t from = kNew;
+    NodePtr node, result;
+    bool has_root = false, paired = false, kept = false;
+  };
+  std::vector<Element> elems(n);
+  std::vector<char> target_taken(old, 0);
   NodeSet nodes_taken;
   auto take_node = [&](std::size_t i) -> NodePtr {
     if (i >= existing.size() || !existing[i] || !nodes_taken.Insert(existing[i].get())) return nullptr;
     return existing[i];
   };
-  std::vector<NodePtr> roots(n);
-  // Where each source element's target comes from: a position of the target list, or none
-  // (a new instance).
-  constexpr std::size_t kNew = static_cast<std::size_t>(-1);
-  std::vector<std::size_t> from(n, kNew);
   // First the elements that have a node of their own, by identity.
   for (std::size_t j = 0; j < n; ++j) {
-    roots[j] = SourceRoot(source.Index(j));
-    if (!roots[j]) continue;
-    std::optional<std::size_t> at = by_node.Find(roots[j].get());
+    NodePtr root = SourceRoot(source.Index(j));
+    if (!root) continue;
+    Element& e = elems[j];
+    e.has_root = true;
+    std::optional<std::size_t> at = by_node.Find(root.get());
     if (!at || target_taken[*at]) continue;
     target_taken[*at] = 1;
-    from[j] = *at;
-    nodes[j] = take_node(*at);
-    paired[j] = 1;
+    e.from = *at;
+    e.node = take_node(*at);
+    e.paired = true;
   }
   // Then the others, by position, where that position is still free.
   bool in_place = n == old;
   for (std::size_t j = 0; j < n; ++j) {
-    if (!paired[j]) {
-      if (!roots[j] && j < old && !target_taken[j]) {
+    Element& e = elems[j];
+    if (!e.paired) {
+      if (!e.has_root && j < old && !target_taken[j]) {
         target_taken[j] = 1;
-        from[j] = j;
+        e.from = j;
       }
-      nodes[j] = take_node(j);
+      e.node = take_node(j);
     }
-    in_place = in_place && from[j] == j;
+    in_place = in_place && e.from == j;
   }
   // Every element paired with the target element at its own position (the usual sync of an
   // unreordered list): the elements are synced where they are, without copies.
+  std::vector<AnyValue> slots;
   if (!in_place) {
+    slots.resize(n);
     for (std::size_t j = 0; j < n; ++j) {
-      if (from[j] != kNew) slots[j] = list.Index(from[j]).Copy();
+      if (elems[j].from != kNew) slots[j] = list.Index(elems[j].from).Copy();
       else slots[j] = elem_type.Kind() == Kind::Optional ? AnyValue::Zero(elem_type) : CreateInstance(elem_type);
     }
   }
-  std::vector<NodePtr> out;
-  std::vector<std::size_t> kept;
-  out.reserve(n);
-  kept.reserve(n);
+  std::size_t kept = 0;
   NodeSet placed;
   for (std::size_t j = 0; j < n; ++j) {
-    Result<NodePtr> r = SyncAny(ctx, source.Index(j), in_place ? list.Index(j) : slots[j].Ref(), nodes[j], false, {});
+    Result<NodePtr> r =
+        SyncAny(ctx, source.Index(j), in_place ? list.Index(j) : slots[j].Ref(), elems[j].node, false, {});
     if (!r) return r;
     if (!*r) continue;  // an absent element is dropped
-    NodePtr node = *r;
+    NodePtr& node = elems[j].result = std::move(*r);
     if (!placed.Insert(node.get())) node = std::make_shared<y::Node>(*node);
-    out.push_back(std::move(node));
-    kept.push_back(j);
+    elems[j].kept = true;
+    ++kept;
   }
-  if (in_place && kept.size() < n)
-    for (std::size_t j : kept) slots[j] = list.Index(j).Copy();
-  if (!in_place || kept.size() < n) {
+  if (in_place && kept < n) {
+    slots.resize(n);
+    for (std::size_t j = 0; j < n; ++j)
+      if (elems[j].kept) slots[j] = list.Index(j).Copy();
+  }
+  if (!in_place || kept < n) {
     if (Error err = list.Resize(0)) return Fail(err);
-    for (std::size_t j : kept) {
+    for (std::size_t j = 0; j < n; ++j) {
+      if (!elems[j].kept) continue;
       AnyRef slot = list.Append();
       if (Error err = slot.Set(slots[j])) return Fail(err);
     }
   }
+  // Every item is the one already at its place: the sequence stays as it is.
+  bool same = seq && !other_kind && kept == n && seq->Content.size() == n;
+  for (std::size_t j = 0; same && j < n; ++j) same = elems[j].result == seq->Content[j];
+  if (same) return value_node;
+  std::vector<NodePtr> out;
+  out.reserve(kept);
+  for (Element& e : elems)
+    if (e.kept) out.push_back(std::move(e.result));
   return yml::CreateOrUpdateSliceNode(ctx, std::move(out), other_kind ? nullptr : value_node);
 }
 
@@ -930,16 +1018,20 @@ Error SyncExtensions(const Context& ctx, AnyRef source, AnyRef target, MappingEd
   if (!*slot) *slot = std::make_shared<CoreExtMap>();
   CoreExtMap& core = **slot;
   core.Init();
-  std::unordered_set<std::string> seen;
+  // The source's keys are distinct and each is stored into the core map: when the core holds
+  // as many entries as were stored, and none was emptied, no key is gone.
+  std::size_t stored = 0;
+  bool emptied = false;
   Error failure;
   from->AllUntyped(src.Address())([&](const AnyValue& k, const AnyValue& v) {
     std::string key = utils::AnyToString(k.Ref());
     const NodePtr* given = v.Ref().As<NodePtr>();
     NodePtr node = given ? *given : nullptr;
-    seen.insert(key);
+    ++stored;
     auto [entry, found] = core.Get(key);
     NodePtr place;
     if (!node) {
+      emptied = true;
       entry.Value = nullptr;
       core.Set(key, std::move(entry));
       return true;
@@ -970,13 +1062,20 @@ Error SyncExtensions(const Context& ctx, AnyRef source, AnyRef target, MappingEd
     return true;
   });
   if (failure) return failure;
-  std::unordered_set<std::string> gone;
-  core.All()([&](const std::string& key, const Node<NodePtr>& entry) {
-    if (!entry.Value || !seen.contains(key)) gone.insert(key);
-    return true;
-  });
-  for (const std::string& key : gone) core.Delete(key);
-  mapping.DeleteAll(gone);
+  if (emptied || core.Len() != static_cast<std::int64_t>(stored)) {
+    std::unordered_set<std::string> seen;
+    from->AllUntyped(src.Address())([&](const AnyValue& k, const AnyValue&) {
+      seen.insert(utils::AnyToString(k.Ref()));
+      return true;
+    });
+    std::unordered_set<std::string> gone;
+    core.All()([&](const std::string& key, const Node<NodePtr>& entry) {
+      if (!entry.Value || !seen.contains(key)) gone.insert(key);
+      return true;
+    });
+    for (const std::string& key : gone) core.Delete(key);
+    mapping.DeleteAll(gone);
+  }
   if (const auto* link = src.Type().Ops<ExtensionMap>(true)) link->SetCore(src.Address(), target);
   return {};
 }
@@ -1042,15 +1141,58 @@ Result<NodePtr> SyncChanges(const Context& ctx, AnyRef source, AnyRef target, co
   // all of them at once, so that they arrive together instead of one miss per field.
   for (std::size_t line = 0; line < s.Type().Size(); line += 64) __builtin_prefetch(sb + line);
   for (std::size_t line = 0; line < t.Type().Size(); line += 64) __builtin_prefetch(tb + line);
+  // Likewise the key and value nodes of the mapping, which the properties compare and keep.
+  if (const y::Node* m = value_node ? y::ResolveAlias(value_node.get()) : nullptr; m && m->Kind == y::Kind::Mapping) {
+    const std::size_t count = std::min<std::size_t>(m->Content.size(), 64);
+    for (std::size_t i = 0; i < count; ++i) __builtin_prefetch(m->Content[i].get());
+  }
+  // Most properties of a wide record are absent on both sides: a first pass passes over them
+  // and asks for what the others point to (their property nodes and high-level values), so
+  // that those arrive together too.
+  constexpr std::size_t kInline = 96;
+  std::uint16_t inline_active[kInline];
+  std::vector<std::uint16_t> more_active;
+  std::uint16_t* active = inline_active;
+  if (plan.fields.size() > kInline) {
+    more_active.resize(plan.fields.size());
+    active = more_active.data();
+  }
+  std::size_t active_count = 0;
+  for (std::size_t i = 0; i < plan.fields.size(); ++i) {
+    const Plan::Field& f = plan.fields[i];
+    if (f.what != Plan::What::EmbeddedMap) {
+      if (f.source_offset < 0) continue;
+      if (f.target_has && f.source_has) {
+        const char* const slot_at = tb + f.target_offset;
+        const char* const from_at = sb + f.source_offset;
+        const void* target_to = nullptr;
+        const void* source_to = nullptr;
+        bool target_has, source_has;
+        if (f.target_pointer) {
+          std::memcpy(&target_to, slot_at, sizeof target_to);
+          target_has = target_to != nullptr;
+        } else {
+          target_has = f.target_has(slot_at);
+        }
+        if (f.source_pointer) {
+          std::memcpy(&source_to, from_at, sizeof source_to);
+          source_has = source_to != nullptr;
+        } else {
+          source_has = f.source_has(from_at);
+        }
+        if (!target_has && !source_has) continue;
+        if (target_to) __builtin_prefetch(target_to);
+        if (source_to) __builtin_prefetch(source_to);
+      }
+    }
+    active[active_count++] = static_cast<std::uint16_t>(i);
+  }
   MappingEditor mapping(ctx, value_node);
   bool valid = true;
-  for (const Plan::Field& f : plan.fields) {
+  for (std::size_t a = 0; a < active_count; ++a) {
+    const Plan::Field& f = plan.fields[active[a]];
     char* const slot_at = tb + f.target_offset;
     char* const from_at = f.source_offset >= 0 ? sb + f.source_offset : nullptr;
-    // Most properties of a wide record are absent on both sides: they are passed over first.
-    if (f.what != Plan::What::EmbeddedMap &&
-        (!from_at || (f.target_has && f.source_has && !f.target_has(slot_at) && !f.source_has(from_at))))
-      continue;
     AnyRef slot(slot_at, *f.target_type);
     AnyRef from = from_at ? AnyRef(from_at, *f.source_type) : AnyRef();
     if (f.what == Plan::What::EmbeddedMap) {
@@ -1076,6 +1218,19 @@ Result<NodePtr> SyncChanges(const Context& ctx, AnyRef source, AnyRef target, co
       const char* pb = static_cast<const char*>(property.Address());
       if (!*reinterpret_cast<const bool*>(pb + f.present) && !*reinterpret_cast<const NodePtr*>(pb + f.value_node) &&
           (f.zero ? f.source_type->Equal(from.Address(), f.zero->Ref().Address()) : HoldsNothing(from))) {
+        if (f.required) valid = false;
+        continue;
+      }
+    }
+    if (f.list_value >= 0 && from.Len() == 0) {
+      // A plain list has no absent state of its own: empty, for a property without a node
+      // (not read from the document, nor written before), it stands for an absent list, as
+      // reading gives one. A list that stands in a map or another list, or that a node or
+      // `Present` marks as there, is written even when empty.
+      char* pb = static_cast<char*>(property.Address());
+      if (!*reinterpret_cast<const bool*>(pb + f.present) && !*reinterpret_cast<const NodePtr*>(pb + f.value_node)) {
+        if (AnyRef list = Pointee(AnyRef(pb + f.list_value, *f.list_value_type)); list.Valid()) list.Reset();
+        if (mapping.Mapping()) mapping.Delete(f.key);
         if (f.required) valid = false;
         continue;
       }
@@ -1124,7 +1279,7 @@ Result<NodePtr> SyncAny(const Context& ctx, AnyRef source, AnyRef target, const 
   }
   AnyRef pointee = Pointee(handle);
   if (pointee.Valid()) {
-    if (const auto* mutator = pointee.Type().Ops<NodeMutator>(true)) {
+    if (const auto* mutator = OpsOf(pointee.Type()).mutator) {
       Result<SyncedNodes> r = mutator->SyncValue(pointee.Address(), ctx, key, source);
       if (!r) return Fail(r.error());
       return r->ValueNode;
@@ -1141,7 +1296,7 @@ Result<NodePtr> SyncAny(const Context& ctx, AnyRef source, AnyRef target, const 
   switch (u.Kind()) {
     case Kind::List:
     case Kind::Array:
-      return SyncArraySlice(ctx, u, src.Kind() == Kind::List, handle, value_node);
+      return SyncArraySlice(ctx, u, handle, value_node);
     case Kind::Map:
       return Fail(Errorf("not implemented"));
     case Kind::Record: {
@@ -1158,10 +1313,10 @@ Result<NodePtr> SyncAny(const Context& ctx, AnyRef source, AnyRef target, const 
       }
       if (!pointee.Valid()) return Fail(Errorf("cannot make a new %s", t.Name()));
       if (!skip_hook) {
-        if (const auto* hook = pointee.Type().Ops<Syncer>(true))
-          return hook->SyncChanges(pointee.Address(), ctx, src, value_node);
-        const auto* map = pointee.Type().Ops<SeqMap>(true);
-        if (map && !pointee.Type().Ops<CoreModeler>(true)) {
+        const SyncOps& ops = OpsOf(pointee.Type());
+        if (ops.hook) return ops.hook->SyncChanges(pointee.Address(), ctx, src, value_node);
+        const auto* map = ops.map;
+        if (map && !ops.core_modeler) {
           MappingEditor mapping(ctx, value_node);
           if (Error err = SyncSequencedMap(ctx, *map, pointee.Address(), src, mapping)) return Fail(err);
           return mapping.Mapping();
@@ -1170,6 +1325,20 @@ Result<NodePtr> SyncAny(const Context& ctx, AnyRef source, AnyRef target, const 
       return SyncChanges(ctx, src, pointee, value_node);
     }
     default: {
+      if (&u.Type() != &t && u.Kind() == Kind::String && t.Kind() == Kind::String) {
+        // A named text type into plain text (or the other way): compared and stored as text,
+        // without a converted copy.
+        if (IsEmptyRef(handle) && !EmplaceInstance(handle).Valid()) return Fail(Errorf("cannot make a new %s", t.Name()));
+        AnyRef store = Pointee(handle);
+        const std::string_view text = u.Text();
+        const bool unchanged = &store.Type() == &t && store.Text() == text;
+        if (!unchanged)
+          if (Error err = store.SetText(text)) return Fail(err);
+        if (value_node && (ReadsAs(value_node, store) || (unchanged && yml::IsCollectionNode(value_node)))) return value_node;
+        NodePtr node = yml::CreateOrUpdateScalarNode(ctx, store, value_node);
+        if (!node) return Fail(Errorf("cannot encode %s", t.Name()));
+        return node;
+      }
       AnyValue converted;
       AnyRef value = u;
       if (&u.Type() != &t) {
@@ -1218,7 +1387,10 @@ Result<SyncedNodes> SyncProperty(const Context& ctx, std::string_view key, AnyRe
   // its field table's text, and rewriting it would give every property a heap copy.
   if (auto& k = *reinterpret_cast<KeyText*>(base + s.key); k != key) k = KeyText(key);
   auto& key_node = *reinterpret_cast<NodePtr*>(base + s.key_node);
-  if (!syncing::KeyHasText(key_node, key)) key_node = yml::CreateOrUpdateKeyNode(ctx, key, key_node);
+  // An element of a list has no key: it gets no key node (as reading gives it none), where a
+  // blank one would cost a node per element on every sync.
+  if ((!key.empty() || key_node) && !syncing::KeyHasText(key_node, key))
+    key_node = yml::CreateOrUpdateKeyNode(ctx, key, key_node);
   auto& value_node = *reinterpret_cast<NodePtr*>(base + s.value_node);
   Result<NodePtr> r = syncing::SyncAny(ctx, value, AnyRef(base + s.value, *s.value_type), value_node, false, {});
   if (!r) return syncing::Fail(r.error());

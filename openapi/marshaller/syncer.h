@@ -30,11 +30,15 @@
 //     second claimant of an already paired target element or node gets a new instance and a
 //     new node. An absent element (an empty reference) is dropped from the list and from the
 //     sequence; an absent map value removes its key.
-//   - A plain (non-optional) high-level list that is empty and whose core list had no node
-//     stands for an absent list, as populating reads it; likewise a plain scalar left at its
-//     zero value for a property that a read model does not have (no node, not present) stays
-//     absent, so an unedited document gains no `port: 0`. A model built in code (no root node)
-//     writes every plain property.
+//   - A record's plain (non-optional) high-level list that is empty, for a property with no
+//     node and not marked `Present`, stands for an absent list, as populating reads it (a
+//     model that must tell `[]` from absent holds a `std::optional` list). Every other empty
+//     list is there and is written as `[]`: a map value (`{key: []}`), a list element, an
+//     optional list that holds one, a list the document had. Likewise a plain scalar left at
+//     its zero value for a property that a read model does not have (no node, not present)
+//     stays absent, so an unedited document gains no `port: 0`; a model built in code (no
+//     root node) writes every plain scalar.
+//   - An element of a list has no key, and syncing it makes no key node.
 //
 // Speed: the pairs of a large mapping are indexed by key text once per sync of it and the
 // elements of a list by root node once per list, so a map or list of n entries syncs in O(n).

@@ -296,6 +296,50 @@ TEST(Syncing, ModelsBuiltInCodeWriteKeysInDeclaredOrder) {
   EXPECT_EQ(Write(*r), "{}\n");
 }
 
+// An empty list that is there is written: as a map value, as a list element, or as a record's
+// list that the document had. Only a record's plain list that is empty and has no node of its
+// own stands for an absent list, as reading gives one.
+TEST(Syncing, PresentEmptyListsAreWritten) {
+  tm::Register();
+  const support::Context ctx;
+  // Map values: an entry with an empty list keeps its key (a requirement `{key: []}`).
+  openapi::sequencedmap::Map<std::string, std::vector<std::string>> scopes;
+  scopes.Set("a", {});
+  scopes.Set("b", {"read"});
+  openapi::sequencedmap::Map<std::string, m::Node<std::vector<m::Node<std::string>>>> core;
+  core.Init();
+  auto r = m::SyncValue(ctx, rf::AnyRef::Of(scopes), rf::AnyRef::Of(core), nullptr, false);
+  ASSERT_TRUE(r.has_value()) << r.error().Message();
+  ASSERT_NE(*r, nullptr);
+  EXPECT_EQ(Write(*r), "a: []\nb:\n  - read\n");
+  EXPECT_EQ(core.Len(), 2);
+  // Emptied after being written: still there, still written.
+  scopes.Set("b", {});
+  r = m::SyncValue(ctx, rf::AnyRef::Of(scopes), rf::AnyRef::Of(core), *r, false);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(Write(*r), "a: []\nb: []\n");
+  // List elements: an empty inner list stays in its place.
+  std::vector<std::vector<std::string>> rows = {{"x"}, {}, {"z"}};
+  std::vector<std::vector<std::string>> rows_core;
+  r = m::SyncValue(ctx, rf::AnyRef::Of(rows), rf::AnyRef::Of(rows_core), nullptr, false);
+  ASSERT_TRUE(r.has_value()) << r.error().Message();
+  EXPECT_EQ(Write(*r), "- - x\n- []\n- - z\n");
+  // Record properties: a plain list the document lacks stays absent while empty, in a loaded
+  // model and in one built in code; one the document has is written empty once emptied.
+  const std::string text = "openapi: 3.1.0\npaths:\n  /p:\n    get:\n      summary: s\n    post:\n      parameters: [{name: a, in: query}]\n";
+  tm::Document doc = Load(text);
+  EXPECT_EQ(Write(Sync(doc)), text);
+  auto item = doc.Paths->Get("/p").first;
+  EXPECT_EQ(item->Get->GetCore()->Parameters.KeyNode, nullptr);
+  item->Post->Parameters.clear();
+  EXPECT_EQ(Write(Sync(doc)), "openapi: 3.1.0\npaths:\n  /p:\n    get:\n      summary: s\n    post:\n      parameters: []\n");
+  tm::PathItem built;
+  built.Summary = "s";
+  r = m::Sync(ctx, rf::AnyRef::Of(built));
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(Write(*r), "summary: s\n");
+}
+
 TEST(Syncing, HooksAndMergeKeys) {
   tm::Document doc = Load(kDocument);
   auto schemas = doc.Components->Schemas;

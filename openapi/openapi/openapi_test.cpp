@@ -119,6 +119,35 @@ TEST(OpenAPI, SyncWithoutEditsKeepsBytes) {
   EXPECT_EQ(edited.str(), head + "  description: added\n" + rest);
 }
 
+// `security: []` on an operation takes the document's requirements away: read, it stays apart
+// from an absent list; set in code, it is written, as is a requirement with no scopes.
+TEST(OpenAPI, EmptySecurityListsAreKeptApartFromAbsentOnes) {
+  const std::string head = std::string("openapi: 3.1.0\n") + kInfo + "security:\n  - key: []\n";
+  const std::string ok = "      responses:\n        '200':\n          description: ok\n";
+  const std::string yaml = head + "paths:\n  /a:\n    get:\n      security: []\n" + ok + "    put:\n" + ok +
+                           "    post:\n" + ok;
+  support::Context ctx;
+  auto loaded = UnmarshalBytes(ctx, yaml);
+  ASSERT_TRUE(loaded.has_value());
+  auto item = loaded->first->Paths->GetOrZero("/a")->GetObject();
+  ASSERT_TRUE(item->Get()->Security.has_value());
+  EXPECT_TRUE(item->Get()->Security->empty());
+  EXPECT_FALSE(item->Put()->Security.has_value());
+  EXPECT_TRUE(item->Put()->GetSecurity().empty());
+  std::ostringstream same;
+  ASSERT_FALSE(marshaller::Marshal(ctx, support::reflect::AnyRef::Of(*loaded->first), same));
+  EXPECT_EQ(same.str(), yaml);
+  item->Put()->Security.emplace();
+  auto requirement = std::make_shared<SecurityRequirement>();
+  requirement->Init();
+  requirement->Set("key", {});
+  item->Post()->Security = std::vector<std::shared_ptr<SecurityRequirement>>{requirement};
+  std::ostringstream out;
+  ASSERT_FALSE(marshaller::Marshal(ctx, support::reflect::AnyRef::Of(*loaded->first), out));
+  EXPECT_EQ(out.str(), head + "paths:\n  /a:\n    get:\n      security: []\n" + ok + "    put:\n" + ok +
+                           "      security: []\n    post:\n" + ok + "      security:\n        - key: []\n");
+}
+
 TEST(OpenAPI, DeletingAParameterChangesOnlyItsLines) {
   const std::string before = testing::DocumentHead("3.0.3") +
                              "paths:\n  /items: # listed\n    get:\n      parameters:\n        - name: limit\n"

@@ -21,6 +21,11 @@ VANTOREL_RECORD(Operation, "openapi.Operation", VANTOREL_BASE(marshaller::Model<
                 VANTOREL_FIELD(Deprecated, "key:deprecated"), VANTOREL_FIELD(ExternalDocs, "key:externalDocs"),
                 VANTOREL_FIELD(Extensions, "key:extensions"));
 
+const std::vector<std::shared_ptr<SecurityRequirement>>& Operation::GetSecurity() const {
+  static const std::vector<std::shared_ptr<SecurityRequirement>> none;
+  return Security ? *Security : none;
+}
+
 std::shared_ptr<extensions::Extensions> Operation::GetExtensions() const {
   return Extensions ? Extensions : extensions::New();
 }
@@ -30,7 +35,7 @@ std::vector<support::Error> Operation::Validate(const support::Context& ctx, std
   const core::Operation* c = GetCore();
   for (const auto& s : Servers)
     if (s) detail::Append(findings, s->Validate(ctx, opts));
-  for (const auto& r : Security)
+  for (const auto& r : GetSecurity())
     if (r) detail::Append(findings, r->Validate(ctx, opts));
   for (const auto& p : Parameters) detail::Append(findings, ValidateReference(p.get(), ctx, opts));
   if (RequestBody) detail::Append(findings, RequestBody->Validate(ctx, opts));

@@ -27,7 +27,8 @@ struct Operation : marshaller::Model<core::Operation> {
   std::optional<std::string> Description;
   std::vector<std::string> Tags;
   std::vector<std::shared_ptr<Server>> Servers;
-  std::vector<std::shared_ptr<SecurityRequirement>> Security;
+  // Absent (the document's requirements apply) differs from empty (`security: []`: none do).
+  std::optional<std::vector<std::shared_ptr<SecurityRequirement>>> Security;
   std::vector<std::shared_ptr<ReferencedParameter>> Parameters;
   std::shared_ptr<ReferencedRequestBody> RequestBody;
   ::openapi::openapi::Responses Responses;
@@ -41,7 +42,8 @@ struct Operation : marshaller::Model<core::Operation> {
   std::string GetDescription() const { return Description.value_or(""); }
   const std::vector<std::string>& GetTags() const { return Tags; }
   const std::vector<std::shared_ptr<Server>>& GetServers() const { return Servers; }
-  const std::vector<std::shared_ptr<SecurityRequirement>>& GetSecurity() const { return Security; }
+  // The requirements (empty when absent).
+  const std::vector<std::shared_ptr<SecurityRequirement>>& GetSecurity() const;
   const std::vector<std::shared_ptr<ReferencedParameter>>& GetParameters() const { return Parameters; }
   const std::shared_ptr<ReferencedRequestBody>& GetRequestBody() const { return RequestBody; }
   const ::openapi::openapi::Responses& GetResponses() const { return Responses; }

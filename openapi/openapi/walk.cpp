@@ -85,7 +85,7 @@ bool Walker::walkOperation(Operation* op, Loc at) {
   if (!op) return true;
   const MatchFunc o = getMatchFunc(op);
   if (!Emit(o, at)) return false;
-  return walkServers(op->Servers, at, o) && walkSecurity(op->Security, at, o) &&
+  return walkServers(op->Servers, at, o) && walkSecurity(op->GetSecurity(), at, o) &&
          walkReferencedParameters(op->Parameters, at, o) &&
          Held(op->RequestBody, [&](auto* c) { return walkReferencedRequestBody(c, Step(at, o, "requestBody")); }) &&
          walkResponses(&op->Responses, Step(at, o, "responses")) && walkReferencedCallbacks(op->Callbacks, at, o) &&

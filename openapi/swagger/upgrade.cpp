@@ -385,8 +385,7 @@ void rewriteRefTargets(const support::Context& ctx, oa::OpenAPI& doc, const comp
 
 support::Result<std::shared_ptr<oa::OpenAPI>> Upgrade(const support::Context& ctx, const Swagger* source) {
   if (!source) return std::shared_ptr<oa::OpenAPI>();
-  std::vector<oa::Operation*> emptySecurity;
-  const upgradeScope scope{*source, renameComponents(*source), &emptySecurity};
+  const upgradeScope scope{*source, renameComponents(*source)};
   auto doc = std::make_shared<oa::OpenAPI>();
   doc->OpenAPI = "3.0.0";
   doc->Info = convertInfo(source->Info);
@@ -410,7 +409,6 @@ support::Result<std::shared_ptr<oa::OpenAPI>> Upgrade(const support::Context& ct
   doc->ExternalDocs = convertExternalDocs(source->ExternalDocs.get());
   doc->Extensions = copyExtensions(source->Extensions);
   rewriteRefTargets(ctx, *doc, scope.names);
-  keepEmptyLists(*doc, emptySecurity);
   return doc;
 }
 

@@ -41,14 +41,7 @@ bool isComponentName(std::string_view name);
 struct upgradeScope {
   const Swagger& doc;
   componentNames names;
-  // Operations whose `security` is an empty list (collected while converting).
-  std::vector<oa::Operation*>* emptySecurity = nullptr;
 };
-
-// Keeps the empty lists of the security requirements of `doc`, and `security: []` of each of
-// `emptySecurity` (operations of `doc`), in what the model layer writes: a list built in code
-// that is empty and has no node of its own is written as absent.
-void keepEmptyLists(oa::OpenAPI& doc, std::span<oa::Operation* const> emptySecurity);
 
 // One JSON-pointer token as the name it stands for: percent escapes decoded, then "~1" and
 // "~0".

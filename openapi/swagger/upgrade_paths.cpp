@@ -181,98 +181,6 @@ std::shared_ptr<oa::RequestBody> formBody(const std::vector<const Parameter*>& f
 
 }  // namespace
 
-namespace {
-
-namespace y = support::yaml;
-
-y::NodePtr newNode(y::Kind kind, std::string tag, std::string value = {}) {
-  auto n = std::make_shared<y::Node>();
-  n->Kind = kind;
-  n->Tag = std::move(tag);
-  n->Value = std::move(value);
-  if (kind == y::Kind::Sequence) n->Style = y::Style::Flow;
-  return n;
-}
-
-// A property cell that stands for an empty list written as such.
-template <class T>
-void emptyListCell(marshaller::Node<T>& cell, std::string key) {
-  cell.KeyNode = newNode(y::Kind::Scalar, "!!str", key);
-  cell.Key = std::move(key);
-  cell.ValueNode = newNode(y::Kind::Sequence, "!!seq");
-  cell.Present = true;
-}
-
-// Core twins for `reqs` whose empty scope lists have cells of their own; empty when no list is
-// empty.
-std::vector<std::shared_ptr<oa::core::SecurityRequirement>> scopeCores(
-    const std::vector<std::shared_ptr<oa::SecurityRequirement>>& reqs) {
-  std::vector<std::shared_ptr<oa::core::SecurityRequirement>> out;
-  bool any = false;
-  for (const auto& req : reqs) {
-    auto core = std::make_shared<oa::core::SecurityRequirement>();
-    core->Map = std::make_shared<oa::core::ScopeListMap>();
-    core->Map->Init();
-    if (req)
-      req->All()([&](const std::string& name, const std::vector<std::string>& scopes) {
-        if (!scopes.empty()) return true;
-        marshaller::Node<oa::core::ScopeList> cell;
-        emptyListCell(cell, name);
-        core->Map->Set(name, std::move(cell));
-        any = true;
-        return true;
-      });
-    out.push_back(std::move(core));
-  }
-  if (!any) out.clear();
-  return out;
-}
-
-}  // namespace
-
-void keepEmptyLists(oa::OpenAPI& doc, std::span<oa::Operation* const> emptySecurity) {
-  // The model layer writes an empty list built in code as absent unless the core it syncs into
-  // holds a cell for it. The cores are laid out ahead, along the way the sync takes from the
-  // document's core down to each requirement and operation that needs one.
-  auto docScopes = scopeCores(doc.Security);
-  std::shared_ptr<oa::core::Paths> corePaths;
-  if (doc.Paths)
-    doc.Paths->All()([&](const std::string& path, const std::shared_ptr<oa::ReferencedPathItem>& item) {
-      if (!item || !item->Object) return true;
-      std::shared_ptr<oa::core::PathItem> coreItem;
-      item->Object->All()([&](const oa::HTTPMethod& method, const std::shared_ptr<oa::Operation>& op) {
-        if (!op) return true;
-        const bool empty = std::find(emptySecurity.begin(), emptySecurity.end(), op.get()) != emptySecurity.end();
-        auto scopes = empty ? decltype(docScopes)() : scopeCores(op->Security);
-        if (!empty && scopes.empty()) return true;
-        auto coreOp = std::make_shared<oa::core::Operation>();
-        if (empty) emptyListCell(coreOp->Security, "security");
-        coreOp->Security.Value = std::move(scopes);
-        if (!coreItem) {
-          coreItem = std::make_shared<oa::core::PathItem>();
-          coreItem->Map = std::make_shared<oa::core::OperationMap>();
-          coreItem->Map->Init();
-        }
-        coreItem->Map->Set(method.str(), std::move(coreOp));
-        return true;
-      });
-      if (!coreItem) return true;
-      if (!corePaths) {
-        corePaths = std::make_shared<oa::core::Paths>();
-        corePaths->Map = std::make_shared<oa::core::PathItemMap>();
-        corePaths->Map->Init();
-      }
-      auto ref = std::make_shared<oa::core::Reference<oa::core::PathItem>>();
-      ref->Object = std::move(coreItem);
-      corePaths->Map->Set(path, std::move(ref));
-      return true;
-    });
-  if (docScopes.empty() && !corePaths) return;
-  auto* root = doc.GetCore();
-  root->Security.Value = std::move(docScopes);
-  root->Paths.Value = std::move(corePaths);
-}
-
 ExtensionsPtr copyExtensions(const ExtensionsPtr& source) {
   if (!source) return nullptr;
   auto out = extensions::New();
@@ -429,10 +337,8 @@ std::shared_ptr<oa::Operation> convertOperation(const upgradeScope& scope, const
   }
   if (!op.Tags.empty()) out->Tags = op.Tags;
   if (hasSecurityKey(op)) {
+    // An empty list takes the document's requirements away, so it stays present.
     out->Security = convertSecurityRequirements(scope, op.Security);
-    // An empty list takes the document's requirements away; it is written once the
-    // document has a node tree (`keepEmptySecurity`).
-    if (out->Security.empty() && scope.emptySecurity) scope.emptySecurity->push_back(out.get());
   }
   const std::vector<std::string> consumes = effective(op.Consumes, scope.doc.Consumes);
   const std::vector<std::string> produces = effective(op.Produces, scope.doc.Produces);

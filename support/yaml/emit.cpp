@@ -669,8 +669,13 @@ class Emitter {
     if (k.Kind == Kind::Alias) return true;
     if (k.Kind != Kind::Scalar) return false;
     if (k.Value.empty() && k.Anchor.empty() && !HasStyle(k.Style, Style::Tagged) && k.Style == Style::Default) return false;
-    const ScalarForm f = Choose(k, false, false);
-    if (f != ScalarForm::Plain && f != ScalarForm::Single && f != ScalarForm::Double) return false;
+    // A text of one line without a block style is always written plain or quoted; only the
+    // others need the whole choice here (the key's own form is chosen when it is written).
+    if (HasStyle(k.Style, Style::Literal) || HasStyle(k.Style, Style::Folded) ||
+        k.Value.find('\n') != std::string::npos) {
+      const ScalarForm f = Choose(k, false, false);
+      if (f != ScalarForm::Plain && f != ScalarForm::Single && f != ScalarForm::Double) return false;
+    }
     if (k.Value.size() <= 200) return true;
     // Implicit keys are limited to 1024 characters as written, escapes and tags included.
     std::string saved = std::move(out_);
