@@ -41,18 +41,38 @@ const re2::RE2& TokenPattern() {
   static const re2::RE2 re(re2::StringPiece(kToken.data(), kToken.size()));
   return re;
 }
-const re2::RE2& IndexPattern() {
-  static const re2::RE2 re("^[0-9]+$");
-  return re;
-}
 // Compiled at start-up, before any task resolves a pointer.
-[[maybe_unused]] const bool kCompiled = (TokenPattern(), IndexPattern(), true);
+[[maybe_unused]] const bool kCompiled = (TokenPattern(), true);
 
 struct Part {
   bool index = false;
   std::string_view token;  // as written, still escaped
   std::string_view TypeName() const { return index ? "index" : "key"; }
 };
+
+// Whether `token` matches the token pattern. An ASCII token (the common case) is checked
+// here: every byte but "/" and "~" is allowed, and "~" only as "~0" or "~1"; any other token
+// goes to the pattern itself.
+bool ValidToken(std::string_view token) {
+  for (std::size_t i = 0; i < token.size(); ++i) {
+    const auto c = static_cast<unsigned char>(token[i]);
+    if (c >= 0x80) return re2::RE2::FullMatch(re2::StringPiece(token.data(), token.size()), TokenPattern());
+    if (c == '/') return false;
+    if (c == '~') {
+      if (i + 1 >= token.size() || (token[i + 1] != '0' && token[i + 1] != '1')) return false;
+      ++i;
+    }
+  }
+  return true;
+}
+
+// Whether `token` is one or more decimal digits (the index pattern).
+bool AllDigits(std::string_view token) {
+  if (token.empty()) return false;
+  for (char c : token)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
 
 Result<std::vector<Part>> Parse(std::string_view pointer) {
   if (pointer.empty()) return std::unexpected(support::New("jsonpointer must not be empty"));
@@ -63,9 +83,9 @@ Result<std::vector<Part>> Parse(std::string_view pointer) {
   for (;;) {
     const std::size_t slash = rest.find('/');
     const std::string_view token = rest.substr(0, slash);
-    if (!token.empty() && !re2::RE2::FullMatch(re2::StringPiece(token.data(), token.size()), TokenPattern()))
+    if (!token.empty() && !ValidToken(token))
       return std::unexpected(Errorf("jsonpointer part must be a valid token [%s]: %s", kToken, pointer));
-    const bool digits = re2::RE2::FullMatch(re2::StringPiece(token.data(), token.size()), IndexPattern());
+    const bool digits = AllDigits(token);
     parts.push_back({digits && (token.size() == 1 || token.front() != '0'), token});
     if (slash == std::string_view::npos) break;
     rest = rest.substr(slash + 1);

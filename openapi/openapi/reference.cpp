@@ -182,14 +182,19 @@ typename Reference<T, C>::Hop Reference<T, C>::resolve(const support::Context& c
     const std::string got = opts.RootDocument.IsNil() ? std::string("<nil>") : opts.RootDocument.Type()->Name();
     return Hop{nullptr, nullptr, {}, support::Errorf("root document must be *OpenAPI, got %s", got)};
   }
-  references::ResolveOptions o = opts;
+  // The caller's options as they stand, unless `$self` moves the base (a copy only then).
+  const references::ResolveOptions* use = &opts;
+  references::ResolveOptions o;
   if (const OpenAPI* doc = DocumentOf(opts.TargetDocument); doc && !doc->GetSelf().empty()) {
     // `$self` names where the document lives: its relative references resolve from there,
     // which can turn a local document's references into fetches.
+    o = opts;
     o.TargetLocation = doc->GetSelf();
+    use = &o;
     references::DebugLog(ctx, "resolving relative to $self", {{"base", o.TargetLocation}, {"ref", GetReference()}});
   }
-  auto out = references::Resolve<Self>(ctx, *Reference, references::Unmarshal<Self>(&Self::unmarshalTarget), o);
+  static const references::Unmarshal<Self> unmarshal(&Self::unmarshalTarget);
+  auto out = references::Resolve<Self>(ctx, *Reference, unmarshal, *use);
   if (out.Err) return Hop{nullptr, nullptr, std::move(out.Findings), std::move(out.Err)};
   if (!out.Built) out.Result->Object = references::Borrowed(out.Result->Object.get());
   referenceResolutionCache = out.Result;

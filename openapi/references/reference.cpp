@@ -130,6 +130,10 @@ bool HasJSONPointer(const Reference& ref) { return ref.str().find('#') != std::s
 std::string GetJSONPointer(const Reference& ref) {
   if (!HasJSONPointer(ref)) return {};
   const std::string_view trimmed = Trim(Fragment(ref.str()));
+  // Nothing to decode without "%" or "+": the common pointer is copied as it stands.
+  bool plain = true;
+  for (const char c : trimmed) plain = plain && c != '%' && c != '+';
+  if (plain) return std::string(trimmed);
   std::string decoded;
   if (QueryUnescape(trimmed, decoded)) return decoded;
   return std::string(trimmed);

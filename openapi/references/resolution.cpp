@@ -1,5 +1,6 @@
 #include "openapi/references/resolution.h"
 
+#include <span>
 #include <sstream>
 #include <utility>
 
@@ -54,7 +55,11 @@ struct Caches {
   const ResolutionTarget::Ops* ops = nullptr;
   explicit operator bool() const { return self && ops; }
   std::pair<rf::AnyValue, bool> Object(const rf::TypeInfo& type, std::string_view key) const {
-    auto found = ops->GetCachedReferencedObject(self, TypedKey(type, key));
+    return ObjectAt(type, TypedKey(type, key));
+  }
+  // As `Object`, with the key already made by `TypedKey`.
+  std::pair<rf::AnyValue, bool> ObjectAt(const rf::TypeInfo& type, std::string_view typed_key) const {
+    auto found = ops->GetCachedReferencedObject(self, typed_key);
     if (found.second && found.first.Type() != &type) return {};
     return found;
   }
@@ -65,9 +70,12 @@ struct Caches {
   void Init() const { ops->InitCache(self); }
   // Never replaces: an object stored may be borrowed by handles that rely on the cache.
   rf::AnyValue KeepObject(const rf::TypeInfo& type, std::string_view key, rf::AnyValue v) const {
-    if (auto [cached, found] = Object(type, key); found) return cached;
+    return KeepObjectAt(type, TypedKey(type, key), std::move(v));
+  }
+  rf::AnyValue KeepObjectAt(const rf::TypeInfo& type, std::string_view typed_key, rf::AnyValue v) const {
+    if (auto [cached, found] = ObjectAt(type, typed_key); found) return cached;
     Init();
-    ops->StoreReferencedObjectInCache(self, TypedKey(type, key), v);
+    ops->StoreReferencedObjectInCache(self, typed_key, v);
     return v;
   }
   static std::string TypedKey(const rf::TypeInfo& type, std::string_view key) {
@@ -116,6 +124,12 @@ Step Unmarshal(const support::Context& ctx, const ErasedTarget& target, const su
   return s;
 }
 
+// Pointers name the fields of models by their document keys; made once, read by every task.
+std::span<const jsonpointer::Option> KeyTags() {
+  static const std::vector<jsonpointer::Option> options{jsonpointer::WithStructTags("key")};
+  return options;
+}
+
 Step resolveAgainstDocument(const support::Context& ctx, const ErasedTarget& target, const std::string& fragment,
                             const ResolveOptions& opts) {
   if (fragment.empty()) {
@@ -127,7 +141,7 @@ Step resolveAgainstDocument(const support::Context& ctx, const ErasedTarget& tar
   }
   rf::AnyRef source = DocumentRef(opts.TargetDocument);
   auto found = jsonpointer::GetTarget(source.Valid() ? source : opts.TargetDocument.Ref(),
-                                      jsonpointer::JSONPointer(fragment), {jsonpointer::WithStructTags("key")});
+                                      jsonpointer::JSONPointer(fragment), KeyTags());
   if (!found) return Fail(found.error());
   if (const auto* node = found->As<support::yaml::NodePtr>()) return Unmarshal(ctx, target, *node, opts, false);
   auto object = target.Cast(*found);
@@ -142,8 +156,7 @@ Step BuildFromTree(const support::Context& ctx, const ErasedTarget& target, cons
                    const std::string& fragment, const ResolveOptions& opts) {
   support::yaml::NodePtr node = tree;
   if (!fragment.empty()) {
-    auto found = jsonpointer::GetTarget(rf::AnyRef::Of(tree), jsonpointer::JSONPointer(fragment),
-                                        {jsonpointer::WithStructTags("key")});
+    auto found = jsonpointer::GetTarget(rf::AnyRef::Of(tree), jsonpointer::JSONPointer(fragment), KeyTags());
     if (!found) return Fail(found.error());
     if (found->IsNil()) return Fail(support::New("target not found"));
     const auto* n = found->As<support::yaml::NodePtr>();
@@ -259,9 +272,11 @@ ErasedOutcome ResolveErased(const support::Context& ctx, const Reference& ref, c
   if (!absolute) return Failed(absolute.error());
   const std::string& location = absolute->AbsoluteReference;
   const std::string key = fragment.empty() ? location : location + "#" + fragment;
+  // The object cache's key for this target type, made once for the lookup and the store.
+  const std::string typed_key = Caches::TypedKey(*target.Type, key);
 
   auto hit = [&]() -> std::optional<rf::AnyValue> {
-    auto [cached, found] = caches.Object(*target.Type, key);
+    auto [cached, found] = caches.ObjectAt(*target.Type, typed_key);
     if (found) return cached;
     return std::nullopt;
   };
@@ -274,7 +289,7 @@ ErasedOutcome ResolveErased(const support::Context& ctx, const Reference& ref, c
     }
     Step s = resolveAgainstDocument(ctx, target, fragment, in);
     if (s.Err) return Failed(std::move(s.Err), std::move(s.Findings));
-    caches.KeepObject(*target.Type, key, s.Object);
+    caches.KeepObjectAt(*target.Type, typed_key, s.Object);
     return Done(std::move(s), base, key, in.TargetDocument);
   }
 
@@ -302,7 +317,7 @@ ErasedOutcome ResolveErased(const support::Context& ctx, const Reference& ref, c
       tree = tree_of();
     }
     if (s.Err) return Failed(std::move(s.Err), std::move(s.Findings));
-    caches.KeepObject(*target.Type, key, s.Object);
+    caches.KeepObjectAt(*target.Type, typed_key, s.Object);
     return Done(std::move(s), location, key, std::move(tree));
   }
   Step s;
@@ -317,7 +332,7 @@ ErasedOutcome ResolveErased(const support::Context& ctx, const Reference& ref, c
       return Failed(support::Errorf("unsupported reference type: %d", static_cast<int>(absolute->Classification->Type)));
   }
   if (s.Err) return Failed(std::move(s.Err), std::move(s.Findings));
-  caches.KeepObject(*target.Type, key, s.Object);
+  caches.KeepObjectAt(*target.Type, typed_key, s.Object);
   rf::AnyValue document = std::move(s.Document);
   return Done(std::move(s), location, key, std::move(document));
 }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <functional>
+#include <optional>
 #include <utility>
 
 
@@ -42,12 +43,29 @@ std::size_t RefCacheKeyHash::operator()(const RefCacheKey& k) const noexcept {
 }
 
 support::Result<AbsoluteReferenceResult> RefCache::Resolve(const Reference& ref, const std::string& target_location) {
-  RefCacheKey key{GetURI(ref), target_location};
-  if (auto hit = entries_.Get(key)) return *hit;
-  auto computed = resolveAbsoluteReferenceUncached(ref, target_location);
-  if (!computed) return computed;
-  entries_.Set(key, *computed);
-  return computed;
+  // The answer this thread last had from this cache: the references of one document mostly
+  // ask the same question again (every `#/...` against one base), so it is answered without
+  // hashing or locking. Answers never change once made, so this copy cannot go stale.
+  struct Last {
+    const RefCache* cache = nullptr;
+    RefCacheKey key;
+    AbsoluteReferenceResult result;
+  };
+  thread_local Last last;
+  std::string uri = GetURI(ref);
+  if (last.cache == this && last.key.RefURI == uri && last.key.TargetLocation == target_location) return last.result;
+  RefCacheKey key{std::move(uri), target_location};
+  std::optional<AbsoluteReferenceResult> hit = entries_.Get(key);
+  if (!hit) {
+    auto computed = resolveAbsoluteReferenceUncached(ref, target_location);
+    if (!computed) return computed;
+    entries_.Set(key, *computed);
+    hit = std::move(*computed);
+  }
+  last.cache = this;
+  last.key = std::move(key);
+  last.result = *hit;
+  return std::move(*hit);
 }
 
 support::Result<AbsoluteReferenceResult> ResolveAbsoluteReference(const Reference& ref,

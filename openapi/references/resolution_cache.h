@@ -12,7 +12,8 @@
 //   abs->Classification->Type;            // utils::ReferenceType::FilePath
 //
 // The cache is keyed by the document part and the base exactly as passed; it only grows and
-// keeps successful answers only.
+// keeps successful answers only. Each thread also keeps the last answer it had, which serves a
+// repeat of the same question (the common case: every same-document reference of one base).
 //
 // Thread-safety: every function and `RefCache` may be used from any number of threads.
 // Results share their classification, which nobody changes.

@@ -29,7 +29,8 @@ void* Arena::Allocate(std::size_t bytes, std::size_t align) {
   if (std::byte* p = aligned()) return p;
   // Chunks double up to 1 MiB, so a walk of n items makes O(log n) allocations.
   const std::size_t size = std::max(chunkSize_, bytes + align);
-  chunks_.push_back(std::make_unique<std::byte[]>(size));
+  // Left uninitialised: every object is constructed in place and every text copied in.
+  chunks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
   next_ = chunks_.back().get();
   left_ = size;
   chunkSize_ = std::min<std::size_t>(chunkSize_ * 2, std::size_t{1} << 20);
