@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/corpus_documents.h"
+#include "bench/openapi_documents.h"
 #include "bench/document.h"
 #include "bench/summary.h"
 #include "openapi/openapi/core/core.h"
@@ -34,15 +34,6 @@ namespace {
 namespace oa = openapi::openapi;
 
 using Document = bench::NamedDocument;
-
-std::shared_ptr<oa::OpenAPI> Load(const std::string& text) {
-  auto loaded = oa::UnmarshalBytes(support::Context(), text);
-  if (!loaded || !loaded->first) {
-    std::fprintf(stderr, "load failed: %s\n", loaded ? "no document" : loaded.error().Message().c_str());
-    std::exit(1);
-  }
-  return loaded->first;
-}
 
 std::size_t Build(oa::OpenAPI& doc, bool map) {
   const openapi::references::ResolveOptions opts{.RootDocument = support::reflect::AnyValue(&doc),
@@ -62,7 +53,7 @@ std::size_t Build(oa::OpenAPI& doc, bool map) {
 double BestBuild(const std::string& text, bool map, int runs, std::size_t& entries) {
   double best = 1e9;
   for (int i = 0; i < runs; ++i) {
-    auto doc = Load(text);
+    auto doc = bench::LoadOrExit(text);
     const double start = bench::ProcessCpuSeconds();
     entries = Build(*doc, map);
     best = std::min(best, bench::ProcessCpuSeconds() - start);
@@ -79,7 +70,7 @@ Times Measure(const Document& d) {
   const int runs = d.text.size() > (4u << 20) ? 2 : 4;
   std::size_t entries = 0;
   for (int i = 0; i < runs; ++i) {
-    t.load = std::min(t.load, bench::BestCpuSeconds([&] { benchmark::DoNotOptimize(Load(d.text)); }, 1));
+    t.load = std::min(t.load, bench::BestCpuSeconds([&] { benchmark::DoNotOptimize(bench::LoadOrExit(d.text)); }, 1));
     t.index = std::min(t.index, BestBuild(d.text, false, 1, entries));
     t.map = std::min(t.map, BestBuild(d.text, true, 1, entries));
   }
@@ -99,7 +90,7 @@ const std::string& Referencing1x() {
 void Index1x(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    auto doc = Load(Referencing1x());
+    auto doc = bench::LoadOrExit(Referencing1x());
     state.ResumeTiming();
     benchmark::DoNotOptimize(Build(*doc, false));
     state.PauseTiming();
@@ -110,7 +101,7 @@ void Index1x(benchmark::State& state) {
 BENCHMARK(Index1x)->Unit(benchmark::kMillisecond);
 
 void Load1x(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(Load(Referencing1x()));
+  for (auto _ : state) benchmark::DoNotOptimize(bench::LoadOrExit(Referencing1x()));
 }
 BENCHMARK(Load1x)->Unit(benchmark::kMillisecond);
 

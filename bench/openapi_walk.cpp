@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/corpus_documents.h"
+#include "bench/openapi_documents.h"
 #include "bench/document.h"
 #include "bench/summary.h"
 #include "openapi/openapi/core/core.h"
@@ -29,15 +29,6 @@ namespace {
 namespace oa = openapi::openapi;
 
 using Document = bench::NamedDocument;
-
-std::shared_ptr<oa::OpenAPI> Load(const std::string& text) {
-  auto loaded = oa::UnmarshalBytes(support::Context(), text);
-  if (!loaded || !loaded->first) {
-    std::fprintf(stderr, "load failed: %s\n", loaded ? "no document" : loaded.error().Message().c_str());
-    std::exit(1);
-  }
-  return loaded->first;
-}
 
 std::size_t WalkPlain(oa::OpenAPI& doc) {
   std::size_t items = 0;
@@ -71,9 +62,9 @@ struct Times {
 Times Measure(const Document& d) {
   Times t;
   const int runs = d.text.size() > (4u << 20) ? 2 : 4;
-  auto doc = Load(d.text);
+  auto doc = bench::LoadOrExit(d.text);
   for (int i = 0; i < runs; ++i) {
-    t.load = std::min(t.load, bench::BestCpuSeconds([&] { benchmark::DoNotOptimize(Load(d.text)); }, 1));
+    t.load = std::min(t.load, bench::BestCpuSeconds([&] { benchmark::DoNotOptimize(bench::LoadOrExit(d.text)); }, 1));
     t.walk = std::min(t.walk, bench::BestCpuSeconds([&] { t.items = WalkPlain(*doc); }, 1));
     t.pointers = std::min(t.pointers, bench::BestCpuSeconds([&] { benchmark::DoNotOptimize(WalkPointers(*doc)); }, 1));
   }
@@ -91,13 +82,13 @@ const std::string& Text1x() {
 }
 
 void Walk1x(benchmark::State& state) {
-  auto doc = Load(Text1x());
+  auto doc = bench::LoadOrExit(Text1x());
   for (auto _ : state) benchmark::DoNotOptimize(WalkPlain(*doc));
 }
 BENCHMARK(Walk1x)->Unit(benchmark::kMillisecond);
 
 void WalkPointers1x(benchmark::State& state) {
-  auto doc = Load(Text1x());
+  auto doc = bench::LoadOrExit(Text1x());
   for (auto _ : state) benchmark::DoNotOptimize(WalkPointers(*doc));
 }
 BENCHMARK(WalkPointers1x)->Unit(benchmark::kMillisecond);

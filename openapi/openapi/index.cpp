@@ -368,8 +368,9 @@ bool State::isFromMainDocument() const {
   return currentDocumentStack.empty() || currentDocumentStack.back() == resolveOpts.TargetLocation;
 }
 
-std::string State::currentDocumentPath() const {
-  return currentDocumentStack.empty() ? std::string() : currentDocumentStack.back();
+const std::string& State::currentDocumentPath() const {
+  static const std::string none;
+  return currentDocumentStack.empty() ? none : currentDocumentStack.back();
 }
 
 template <WalkType T>

@@ -69,6 +69,7 @@ struct State {
   Index* idx = nullptr;
   const support::Context* ctx = nullptr;
   references::ResolveOptions resolveOpts;
+  references::ResolveOptions currentDocumentOpts;
   bool buildNodeOperationMap = false;
 
   // Entry storage (stable addresses).
@@ -154,7 +155,8 @@ struct State {
 
   // ---- the document stack (index.cpp)
   bool isFromMainDocument() const;
-  std::string currentDocumentPath() const;
+  // The current document's location (empty when the stack is empty).
+  const std::string& currentDocumentPath() const;
 
   // ---- references (index_references.cpp)
   template <class R>
@@ -167,7 +169,10 @@ struct State {
   template <class R>
   std::string documentPathForReference(const R* wrapper) const;
   std::string documentPathForSchema(const WalkSchema* schema) const;
-  references::ResolveOptions getCurrentResolveOptions() const;
+  // The options for references standing in the current document: `resolveOpts` itself in the
+  // main document, else a copy aimed at the cached copy of the current document, kept in
+  // `currentDocumentOpts` until the next call.
+  const references::ResolveOptions& getCurrentResolveOptions();
   // The findings of validating `target` (once per build; later calls give the kept list).
   template <class O>
   const std::vector<support::Error>& validateTarget(O* target, const std::string& documentPath);

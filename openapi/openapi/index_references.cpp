@@ -73,18 +73,18 @@ std::vector<support::Error> applyDocumentLocation(std::vector<support::Error> er
   return out;
 }
 
-references::ResolveOptions State::getCurrentResolveOptions() const {
-  references::ResolveOptions opts = resolveOpts;
-  const std::string current = currentDocumentPath();
-  if (current == resolveOpts.TargetLocation) return opts;
+const references::ResolveOptions& State::getCurrentResolveOptions() {
+  const std::string& current = currentDocumentPath();
+  if (current == resolveOpts.TargetLocation) return resolveOpts;
   const rf::AnyRef root = references::DocumentRef(resolveOpts.RootDocument);
   const auto* cache = root.Ops<marshaller::ResolutionTarget>();
-  if (!cache) return opts;
+  if (!cache) return resolveOpts;
   auto [document, found] = cache->GetCachedExternalDocument(root.Address(), current);
-  if (!found) return opts;
-  opts.TargetDocument = std::move(document);
-  opts.TargetLocation = current;
-  return opts;
+  if (!found) return resolveOpts;
+  currentDocumentOpts = resolveOpts;
+  currentDocumentOpts.TargetDocument = std::move(document);
+  currentDocumentOpts.TargetLocation = current;
+  return currentDocumentOpts;
 }
 
 template <class R>

@@ -1,17 +1,23 @@
-// The OpenAPI 3.x documents of the corpus that several benchmarks measure beside the shared
-// benchmark document: the five largest files of the APIs.guru directory under 10 MB that declare
-// OpenAPI 3.x, when `make corpus` has installed it (none otherwise).
+// What the benchmarks of loaded OpenAPI 3.x documents share: the corpus documents they measure
+// beside the shared benchmark document (the five largest files of the APIs.guru directory under
+// 10 MB that declare OpenAPI 3.x, when `make corpus` has installed it; none otherwise), and
+// loading a document whole, with validation, ending the run when that fails.
 #pragma once
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "openapi/openapi/openapi.h"
+#include "support/context.h"
 #include "support/testing/testdata.h"
 
 namespace bench {
@@ -48,6 +54,15 @@ inline std::vector<NamedDocument> LargestOpenAPIDocuments() {
     out.push_back({fs::relative(path, root).string(), std::move(text)});
   }
   return out;
+}
+
+inline std::shared_ptr<openapi::openapi::OpenAPI> LoadOrExit(const std::string& text) {
+  auto loaded = openapi::openapi::UnmarshalBytes(support::Context(), text);
+  if (!loaded || !loaded->first) {
+    std::fprintf(stderr, "load failed: %s\n", loaded ? "no document" : loaded.error().Message().c_str());
+    std::exit(1);
+  }
+  return loaded->first;
 }
 
 }  // namespace bench
