@@ -23,10 +23,7 @@ void KeyText::Assign(std::string_view text) {
   p_ = reinterpret_cast<std::uintptr_t>(new std::string(text)) | kOwned;
 }
 
-void KeyText::Reset() noexcept {
-  if (p_ & kOwned) delete reinterpret_cast<std::string*>(p_ & ~kOwned);
-  p_ = 0;
-}
+void KeyText::DeleteOwned() noexcept { delete reinterpret_cast<std::string*>(p_ & ~kOwned); }
 
 namespace detail {
 

@@ -215,7 +215,12 @@ class KeyText {
   static constexpr std::uintptr_t kOwned = 1;
   static const std::string& Empty() noexcept;
   void Assign(std::string_view text);
-  void Reset() noexcept;
+  // Inline: most keys refer to a field table's text, and releasing them is this test alone.
+  void Reset() noexcept {
+    if (p_ & kOwned) DeleteOwned();
+    p_ = 0;
+  }
+  void DeleteOwned() noexcept;
   std::uintptr_t p_ = 0;
 };
 

@@ -94,8 +94,10 @@ struct Plan {
   const SeqMap::Ops* seqmap = nullptr;
   PropertyLayout property;
   // The tags a node of the expected kind may carry, for the kind check of lists, records,
-  // maps and scalars (empty: any).
+  // maps and scalars (empty: any); `tag_texts` holds the same as node texts: a standard tag is
+  // one text shared by the process, so that a parsed node's tag matches by its pointer.
   std::span<const std::string_view> tags;
+  std::vector<y::CompactText> tag_texts;
   // Filled on first use (records refer to themselves).
   mutable std::atomic<const Plan*> elem{nullptr};
   mutable std::atomic<const Plan*> value_plan{nullptr};
@@ -173,6 +175,7 @@ std::unique_ptr<Plan> BuildPlan(const TypeInfo& type) {
     case Way::PlainMap: p->tags = kMappingTags; break;
     default: break;
   }
+  p->tag_texts.assign(p->tags.begin(), p->tags.end());
   return p;
 }
 
@@ -439,19 +442,17 @@ std::string CutValue(const std::string& v) {
   return v.substr(0, keep) + "...";
 }
 
-bool TagFits(const y::Node* node, std::span<const std::string_view> tags) {
-  if (tags.empty()) return true;
-  const std::string_view tag = node->Tag.str();
-  for (std::string_view t : tags)
-    if (t == tag) return true;
-  return false;
+bool TagFits(const y::Node* node, const Plan& plan) {
+  for (const y::CompactText& t : plan.tag_texts)
+    if (node->Tag == t) return true;
+  return plan.tag_texts.empty();
 }
 
 // The kind and tag check: true when the node fits. `tags`: the plan's expected tags.
 bool ValidateNodeKind(Reader& r, const y::Node* node, const NodePtr& original, y::Kind expected, const Parent& parent,
-                      std::span<const std::string_view> tags, std::string_view expected_name) {
+                      const Plan& plan, std::string_view expected_name) {
   if (node->Kind == expected) {
-    if (TagFits(node, tags)) return true;
+    if (TagFits(node, plan)) return true;
     const std::string_view tag = node->Tag.str();
     TypeMismatch(r, parent, support::Sprintf("expected `%s`, got `%s`", expected_name, ReadableTag(tag)),
                  yml::ResolveAlias(original));
@@ -467,7 +468,10 @@ bool ValidateNodeKind(Reader& r, const y::Node* node, const NodePtr& original, y
 // Scalars.
 
 // Compared as views: texts of other lengths differ at once.
-bool IsNullTag(const y::Node& n) { return n.Tag.str() == std::string_view("!!null"); }
+bool IsNullTag(const y::Node& n) {
+  static const y::CompactText null_tag("!!null");
+  return n.Tag == null_tag;
+}
 
 // The common scalar targets without the record codec; false when the codec must decide.
 bool FastScalar(const y::Node& n, AnyRef out) {
@@ -542,6 +546,8 @@ Error Dispatch(Reader& r, const Parent& parent, const NodePtr& node, AnyRef targ
 Error DispatchPlanned(Reader& r, const Parent& parent, const NodePtr& node, AnyRef target, const Plan& plan);
 Error ReadModel(Reader& r, const Parent& parent, const NodePtr& node, AnyRef record, const Plan& plan);
 Error ReadSequencedMap(Reader& r, const Parent& parent, const NodePtr& node, AnyRef map, const SeqMap::Ops& ops);
+// `lasting_key`: a lasting copy of the key node's (alias-resolved) text, the field table's key
+// the caller looked the key up by; the property node then refers to it instead of a copy.
 Error ReadProperty(Reader& r, const Parent& parent, const NodePtr& key, const NodePtr& value, AnyRef prop,
                    const Plan& plan, const std::string* lasting_key = nullptr);
 
@@ -664,17 +670,17 @@ Error DispatchPlanned(Reader& r, const Parent& parent, const NodePtr& node, AnyR
       return ReadSequencedMap(r, parent, node, self, *plan.seqmap);
     }
     case Way::Record:
-      if (!plan.embedded_map && !ValidateNodeKind(r, resolved, node, y::Kind::Mapping, parent, plan.tags, "object"))
+      if (!plan.embedded_map && !ValidateNodeKind(r, resolved, node, y::Kind::Mapping, parent, plan, "object"))
         return {};
       return ReadMapping(r, parent, node, target, plan);
     case Way::List:
-      if (!ValidateNodeKind(r, resolved, node, y::Kind::Sequence, parent, plan.tags, "sequence")) return {};
+      if (!ValidateNodeKind(r, resolved, node, y::Kind::Sequence, parent, plan, "sequence")) return {};
       return ReadSequence(r, parent, resolved, target, plan);
     case Way::Scalar:
-      if (!ValidateNodeKind(r, resolved, node, y::Kind::Scalar, parent, plan.tags, plan.target->Name())) return {};
+      if (!ValidateNodeKind(r, resolved, node, y::Kind::Scalar, parent, plan, plan.target->Name())) return {};
       return DecodeNode(r, parent, resolved, node, target);
     case Way::PlainMap:
-      if (!ValidateNodeKind(r, resolved, node, y::Kind::Mapping, parent, plan.tags, "object")) return {};
+      if (!ValidateNodeKind(r, resolved, node, y::Kind::Mapping, parent, plan, "object")) return {};
       return ReadMapping(r, parent, node, target, plan);
   }
   return {};
@@ -703,7 +709,7 @@ Error ReadProperty(Reader& r, const Parent& parent, const NodePtr& key, const No
   char* base = static_cast<char*>(prop.Address());
   if (const y::Node* k = key && key->Kind == y::Kind::Alias ? y::ResolveAlias(key.get()) : key.get()) {
     auto& text = *reinterpret_cast<KeyText*>(base + l.key);
-    if (lasting_key && *lasting_key == k->Value) {
+    if (lasting_key) {
       // Made in place: an assignment would release a temporary as well as the old text.
       text.~KeyText();
       ::new (&text) KeyText(KeyText::Lasting(*lasting_key));
@@ -1159,7 +1165,6 @@ bool MismatchesAtOnce(AnyRef self, const NodePtr& value) {
   if (plan.way != Way::Property || !plan.property.direct) return false;
   const Plan& vp = plan.Value();
   y::Kind expected;
-  std::span<const std::string_view> tags;
   switch (vp.way) {
     case Way::List: expected = y::Kind::Sequence; break;
     case Way::Scalar: expected = y::Kind::Scalar; break;
@@ -1169,8 +1174,7 @@ bool MismatchesAtOnce(AnyRef self, const NodePtr& value) {
     case Way::PlainMap: expected = y::Kind::Mapping; break;
     default: return false;
   }
-  tags = vp.tags;
-  if (value->Kind == expected && TagFits(value.get(), tags)) return false;
+  if (value->Kind == expected && TagFits(value.get(), vp)) return false;
   // What the read leaves: the value node recorded, the property not present.
   const PropertyLayout& l = plan.property;
   char* base = static_cast<char*>(self.Address());
@@ -1185,7 +1189,7 @@ bool ReadsScalarAtOnce(AnyRef self, const NodePtr& value) {
   const Plan& plan = PlanFor(self.Type());
   if (plan.way != Way::Property || !plan.property.direct) return false;
   const Plan& vp = plan.Value();
-  if (vp.way != Way::Scalar || vp.optional || !TagFits(value.get(), vp.tags)) return false;
+  if (vp.way != Way::Scalar || vp.optional || !TagFits(value.get(), vp)) return false;
   const PropertyLayout& l = plan.property;
   char* base = static_cast<char*>(self.Address());
   if (!FastScalar(*value, AnyRef(base + l.value, *l.value_type))) return false;

@@ -222,7 +222,7 @@ template <class K, class V>
 struct Access {
   static bool ContentEqual(const Map<K, V>& a, const Map<K, V>& b, EqualState& s) {
     if (&a == &b) return true;
-    if (a.init_ != b.init_ || a.l_.size() != b.l_.size() || a.m_.size() != b.m_.size()) return false;
+    if (a.init_ != b.init_ || a.l_.size() != b.l_.size()) return false;
     // Cycles run through references, which the reference rule guards.
     for (std::size_t i = 0; i < a.l_.size(); ++i) {
       const auto& ea = *a.l_[i];
@@ -255,7 +255,7 @@ struct Access {
     return out;
   }
   static void Reset(Map<K, V>& m) {
-    m.m_ = {};
+    m.m_.Clear();
     m.l_ = {};
     m.init_ = true;
   }
@@ -270,8 +270,7 @@ struct Access {
   }
   static std::size_t Size(const Map<K, V>& m) { return m.l_.size(); }
   static const Element<K, V>* Find(const Map<K, V>& m, const K& key) {
-    auto it = m.m_.find(key);
-    return it == m.m_.end() ? nullptr : it->second;
+    return m.m_.Find(m.l_, key);
   }
 };
 
@@ -359,17 +358,10 @@ support::reflect::AnyRef Map<K, V>::SlotUntyped(std::string_view key, std::size_
         return support::reflect::AnyRef::Of(l_[hint]->Value);
     init_ = true;
     K k(key);
-    auto [it, inserted] = m_.try_emplace(k, nullptr);
-    if (inserted) {
-      try {
-        l_.push_back(detail::MakeElement<ElementType>(std::move(k), V{}));
-      } catch (...) {
-        m_.erase(it);
-        throw;
-      }
-      it->second = l_.back().get();
-    }
-    return support::reflect::AnyRef::Of(it->second->Value);
+    if (ElementType* e = m_.Find(l_, k)) return support::reflect::AnyRef::Of(e->Value);
+    l_.push_back(detail::MakeElement<ElementType>(std::move(k), V{}));
+    Indexed();
+    return support::reflect::AnyRef::Of(l_.back()->Value);
   }
 }
 

@@ -190,6 +190,93 @@ TEST(MapCore, CopyingAMapMakesNewElements) {
   EXPECT_TRUE(m->Has("b"));
 }
 
+// Small maps are searched along their list, larger ones through a hash table built when they
+// grow: every operation must answer the same on both sides of that boundary, and a map that
+// shrinks again, is copied, reset or renamed into keeps answering as the entries say.
+TEST(MapCore, LookupsAgreeWithTheEntriesAcrossTheIndexBoundary) {
+  for (const int n : {0, 1, 7, 8, 9, 10, 16, 40}) {
+    SCOPED_TRACE(n);
+    StrInt m;
+    std::vector<std::pair<std::string, std::int64_t>> want;
+    const auto check = [&](const StrInt& map) {
+      ASSERT_EQ(map.Len(), static_cast<std::int64_t>(want.size()));
+      for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(map.At(static_cast<std::int64_t>(i))->Key, want[i].first);
+        const auto [v, ok] = map.Get(want[i].first);
+        EXPECT_TRUE(ok) << want[i].first;
+        EXPECT_EQ(v, want[i].second) << want[i].first;
+      }
+      EXPECT_FALSE(map.Has("absent"));
+      EXPECT_FALSE(map.Has(""));
+    };
+    for (int i = 0; i < n; ++i) {
+      m.Set("k" + std::to_string(i), i);
+      want.emplace_back("k" + std::to_string(i), i);
+    }
+    check(m);
+    // Set of a present key keeps its place; Add moves it last.
+    if (n > 0) {
+      m.Set("k0", 100);
+      want[0].second = 100;
+      m.Add("k0", 200);
+      want.erase(want.begin());
+      want.emplace_back("k0", 200);
+      check(m);
+    }
+    // Rename to a free key, then to a taken key (refused) and to itself (refused).
+    if (n > 1) {
+      EXPECT_TRUE(m.Rename("k1", "renamed"));
+      for (auto& [k, v] : want)
+        if (k == "k1") k = "renamed";
+      EXPECT_FALSE(m.Has("k1"));
+      EXPECT_FALSE(m.Rename("renamed", "k0"));
+      EXPECT_FALSE(m.Rename("renamed", "renamed"));
+      check(m);
+    }
+    // A copy answers alike and is independent.
+    StrInt copy = m;
+    check(copy);
+    // Shrinking below the boundary: deleted keys are gone, the rest still found.
+    for (int i = 2; i < n; i += 2) {
+      m.Delete("k" + std::to_string(i));
+      std::erase_if(want, [&](const auto& p) { return p.first == "k" + std::to_string(i); });
+    }
+    check(m);
+    // Keys added after shrinking, and a key deleted and added again.
+    m.Set("late", 7);
+    want.emplace_back("late", 7);
+    m.Delete("late");
+    want.pop_back();
+    m.Set("late", 8);
+    want.emplace_back("late", 8);
+    check(m);
+    // A walk that deletes the entries still to come hands out none of them.
+    Strings walked;
+    m.All()([&](const std::string& k, std::int64_t) {
+      walked.push_back(k);
+      if (walked.size() == 1) {
+        for (std::size_t i = 1; i < want.size(); ++i) m.Delete(want[i].first);
+      }
+      return true;
+    });
+    EXPECT_EQ(walked.size(), 1u);
+    EXPECT_EQ(copy.Len(), static_cast<std::int64_t>(n > 0 ? n : 0));
+  }
+}
+
+TEST(MapCore, ReservedMapsFindTheirKeys) {
+  for (const std::size_t reserve : {0u, 4u, 9u, 100u}) {
+    SCOPED_TRACE(reserve);
+    StrInt m;
+    m.Set("before", 1);
+    m.Reserve(reserve);
+    for (int i = 0; i < 12; ++i) m.Set("k" + std::to_string(i), i);
+    EXPECT_EQ(m.GetOrZero("before"), 1);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(m.GetOrZero("k" + std::to_string(i)), i);
+    EXPECT_EQ(m.Len(), 13);
+  }
+}
+
 // --- iteration
 
 TEST(MapIteration, EmptyAbsentAndUnknownOrdersHandOutNothing) {

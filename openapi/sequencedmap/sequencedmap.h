@@ -1,7 +1,8 @@
 // The insertion-ordered map: every ordered mapping of documents, configuration and the AST.
 //
-// `Map<K, V>` is a hash index from key to element plus the list of the same elements in
-// entry order. Entries are shared `Element` objects (`std::shared_ptr<Element<K, V>>`): the
+// `Map<K, V>` is an index from key to element plus the list of the same elements in entry
+// order; a map of a few entries (most of a document's) is searched along its list, a hash
+// table is built for it once it grows past `detail::KeyIndex::kLinear` entries. Entries are shared `Element` objects (`std::shared_ptr<Element<K, V>>`): the
 // index, the list, a walk's snapshot and any caller that took an element with `First`,
 // `Last` or `At` hold the very same object, and an element that `Add` or `Delete` takes out
 // stays intact for whoever still holds it.
@@ -123,6 +124,62 @@ V GetValue(const ElementPtr<K, V>& e) {
 
 namespace detail {
 
+// The index of a map's keys over its list of elements. While the list is short it is searched
+// element by element, which costs no table and no allocation per key; once the list grows past
+// `kLinear` elements a hash table from key to element is built and kept in step from then on.
+// The owner reports every change of the list's keys (`Added`, `Replaced`, `Erased`,
+// `Renamed`); lookups never change the index, so that readers may share a map.
+template <class K, class E>
+class KeyIndex {
+ public:
+  static constexpr std::size_t kLinear = 8;
+  using List = std::vector<std::shared_ptr<E>>;
+
+  E* Find(const List& list, const K& key) const {
+    if (table_) {
+      auto it = table_->find(key);
+      return it == table_->end() ? nullptr : it->second;
+    }
+    for (const auto& e : list)
+      if (e->Key == key) return e.get();
+    return nullptr;
+  }
+  // The last element of `list` was appended under a key not in the index.
+  void Added(const List& list) {
+    if (table_) table_->emplace(list.back()->Key, list.back().get());
+    else if (list.size() > kLinear) Build(list, list.size());
+  }
+  // The element under an indexed key is now `e`.
+  void Replaced(E* e) {
+    if (!table_) return;
+    if (auto it = table_->find(e->Key); it != table_->end()) it->second = e;
+  }
+  void Erased(const K& key) {
+    if (table_) table_->erase(key);
+  }
+  // `e`, indexed under `from`, is about to take the key `to` (not indexed).
+  void Renamed(const K& from, const K& to, E* e) {
+    if (!table_) return;
+    table_->emplace(to, e);
+    table_->erase(from);  // by key: the insertion may have moved the old entry
+  }
+  // Room for `n` keys in all; builds the table at once when they will not stay few.
+  void Reserve(const List& list, std::size_t n) {
+    if (table_) table_->reserve(n);
+    else if (n > kLinear) Build(list, n);
+  }
+  void Clear() noexcept { table_.reset(); }
+
+ private:
+  void Build(const List& list, std::size_t n) {
+    auto table = std::make_unique<std::unordered_map<K, E*>>();
+    table->reserve(n);
+    for (const auto& e : list) table->emplace(e->Key, e.get());
+    table_ = std::move(table);
+  }
+  std::unique_ptr<std::unordered_map<K, E*>> table_;
+};
+
 template <class K>
 constexpr bool IsTextKey = std::is_same_v<K, std::string> || std::is_base_of_v<support::reflect::NamedText<K>, K>;
 
@@ -229,39 +286,30 @@ class Map {
 
   void Set(K key, V value) {
     init_ = true;
-    // One hash of the key whether it is present or not.
-    auto [it, inserted] = m_.try_emplace(key, nullptr);
-    if (!inserted) {
-      it->second->Value = std::move(value);
+    if (ElementType* e = m_.Find(l_, key)) {
+      e->Value = std::move(value);
       return;
     }
-    try {
-      l_.push_back(detail::MakeElement<ElementType>(std::move(key), std::move(value)));
-    } catch (...) {
-      m_.erase(it);  // out of memory: leave index and list as they were
-      throw;
-    }
-    it->second = l_.back().get();
+    l_.push_back(detail::MakeElement<ElementType>(std::move(key), std::move(value)));
+    Indexed();
   }
 
   void Add(K key, V value) { AddElement(detail::MakeElement<ElementType>(std::move(key), std::move(value))); }
 
   void Delete(const K& key) {
-    auto it = m_.find(key);
-    if (it == m_.end()) return;  // the list holds exactly the indexed keys
-    m_.erase(it);
-    auto pos = std::find_if(l_.begin(), l_.end(), [&](const ElementPtr& e) { return e->Key == key; });
+    ElementType* e = m_.Find(l_, key);
+    if (!e) return;  // the list holds exactly the indexed keys
+    m_.Erased(key);
+    auto pos = std::find_if(l_.begin(), l_.end(), [&](const ElementPtr& p) { return p.get() == e; });
     if (pos != l_.end()) l_.erase(pos);
   }
 
   // Gives the entry of `from` the key `to`, keeping its value and its place; false, with
   // nothing changed, when there is no such entry or `to` is another entry's key already.
   bool Rename(const K& from, K to) {
-    auto it = m_.find(from);
-    if (it == m_.end()) return false;
-    ElementType* e = it->second;
-    if (!m_.try_emplace(to, e).second) return false;
-    m_.erase(from);  // by key: the insertion may have moved the old index entry
+    ElementType* e = m_.Find(l_, from);
+    if (!e || m_.Find(l_, to)) return false;
+    m_.Renamed(from, to, e);
     e->Key = std::move(to);
     return true;
   }
@@ -269,14 +317,14 @@ class Map {
   // --- lookups
 
   std::pair<V, bool> Get(const K& key) const {
-    if (auto it = m_.find(key); it != m_.end()) return {it->second->Value, true};
+    if (const ElementType* e = m_.Find(l_, key)) return {e->Value, true};
     return {V{}, false};
   }
   V GetOrZero(const K& key) const {
-    if (auto it = m_.find(key); it != m_.end()) return it->second->Value;
+    if (const ElementType* e = m_.Find(l_, key)) return e->Value;
     return V{};
   }
-  bool Has(const K& key) const { return m_.find(key) != m_.end(); }
+  bool Has(const K& key) const { return m_.Find(l_, key) != nullptr; }
   ElementPtr First() const { return l_.empty() ? nullptr : l_.front(); }
   ElementPtr Last() const { return l_.empty() ? nullptr : l_.back(); }
   ElementPtr At(std::int64_t position) const {
@@ -313,8 +361,8 @@ class Map {
   support::reflect::AnyRef SlotUntyped(std::string_view key, std::size_t hint = static_cast<std::size_t>(-1));
   // Makes room for `n` entries in all, so that filling the map does not grow it step by step.
   void Reserve(std::size_t n) {
-    m_.reserve(n);
     l_.reserve(n);
+    m_.Reserve(l_, n);
   }
   const support::reflect::TypeInfo* GetKeyType() const;
   // Null for the map whose values are untyped values.
@@ -357,9 +405,8 @@ class Map {
     init_ = other.init_;
     l_.reserve(other.l_.size());
     for (const ElementPtr& e : other.l_) {
-      auto copy = detail::MakeElement<ElementType>(e->Key, e->Value);
-      m_.emplace(copy->Key, copy.get());
-      l_.push_back(std::move(copy));
+      l_.push_back(detail::MakeElement<ElementType>(e->Key, e->Value));
+      Indexed();
     }
   }
 
@@ -367,16 +414,17 @@ class Map {
   // Enters `e` itself as `Add` does (used by `New`).
   void AddElement(ElementPtr e) {
     init_ = true;
-    if (auto it = m_.find(e->Key); it != m_.end()) {
-      ElementType* old = it->second;
+    if (ElementType* old = m_.Find(l_, e->Key)) {
       auto pos = std::find_if(l_.begin(), l_.end(), [&](const ElementPtr& p) { return p.get() == old; });
       if (pos != l_.end()) l_.erase(pos);
-      it->second = e.get();
-    } else {
-      m_.emplace(e->Key, e.get());
+      l_.push_back(std::move(e));
+      m_.Replaced(l_.back().get());
+      return;
     }
     l_.push_back(std::move(e));
+    Indexed();
   }
+
 
   // The snapshot walk: `visit(element)` for every snapshot element still indexed, until it
   // answers false.
@@ -384,7 +432,7 @@ class Map {
   void Walk(std::int64_t order, F&& visit) const {
     if (order < OrderInsertion || order > OrderKeyDescending || l_.empty()) return;
     std::vector<ElementPtr> snapshot(l_);
-    auto step = [&](const ElementPtr& e) { return m_.find(e->Key) == m_.end() || visit(*e); };
+    auto step = [&](const ElementPtr& e) { return m_.Find(l_, e->Key) == nullptr || visit(*e); };
     if (order == OrderInsertion) {
       for (const ElementPtr& e : snapshot)
         if (!step(e)) return;
@@ -415,7 +463,17 @@ class Map {
     }
   }
 
-  std::unordered_map<K, ElementType*> m_;  // the index; the list owns the elements
+  // Enters the list's new last element in the index; out of memory, the list is left as it was.
+  void Indexed() {
+    try {
+      m_.Added(l_);
+    } catch (...) {
+      l_.pop_back();
+      throw;
+    }
+  }
+
+  detail::KeyIndex<K, ElementType> m_;     // the index; the list owns the elements
   std::vector<ElementPtr> l_;              // the list, in entry order
   bool init_ = false;                      // index and list exist
 };
@@ -445,8 +503,8 @@ bool Map<K, V>::IsEqualFunc(const Map* other, F&& equal) const {
   if (n != on) return false;
   bool result = true;
   All()([&](const K& key, const V& value) {
-    auto it = other->m_.find(key);
-    if (it == other->m_.end() || !equal(value, it->second->Value)) result = false;
+    const Element<K, V>* e = other->m_.Find(other->l_, key);
+    if (!e || !equal(value, e->Value)) result = false;
     return result;
   });
   return result;
