@@ -235,7 +235,8 @@ struct Operation : CoreModel {
   TextList Consumes;
   TextList Produces;
   Node<std::vector<Node<std::shared_ptr<ReferencedParameter>>>> Parameters;
-  Node<core::Responses> Responses;
+  // Shared, as the model's `Responses` is: the model takes this record over instead of a copy.
+  Node<std::shared_ptr<core::Responses>> Responses;
   TextList Schemes;
   OptFlag Deprecated;
   Node<std::vector<Node<std::shared_ptr<SecurityRequirement>>>> Security;
