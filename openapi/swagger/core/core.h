@@ -72,7 +72,9 @@ marshaller::ReadResult Reference<C>::Unmarshal(const support::Context& ctx, std:
     return r;
   }
   Reference = {};
-  if (!Object) Object = std::make_shared<C>();
+  // Made through its description, as the reader makes every other shared record (cut from the
+  // reading thread's blocks while it reads).
+  if (!Object) support::reflect::AnyRef::Of(Object).EnsureElem();
   return marshaller::UnmarshalCore(ctx, parent, node, *Object);
 }
 
