@@ -374,7 +374,8 @@ TEST(SwaggerValidation, ValidatingLeavesCoresShared) {
     EXPECT_TRUE(l.findings.empty());
     const auto item = l.doc->Paths->GetOrZero("/a");
     ASSERT_TRUE(item && item->Get() && item->Get()->Parameters.size() == 1);
-    const auto core_item = l.doc->GetCore()->Paths.Value.GetOrZero("/a").Value;
+    ASSERT_TRUE(l.doc->GetCore()->Paths.Value);
+    const auto core_item = l.doc->GetCore()->Paths.Value->GetOrZero("/a").Value;
     ASSERT_TRUE(core_item);
     const auto core_op = core_item->GetOrZero("get").Value;
     ASSERT_TRUE(core_op);

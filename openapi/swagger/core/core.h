@@ -288,7 +288,7 @@ struct Swagger : CoreModel {
   TextList Schemes;
   TextList Consumes;
   TextList Produces;
-  Node<core::Paths> Paths;
+  Node<std::shared_ptr<core::Paths>> Paths;  // shared with the model, as `Responses` of an operation
   Node<std::shared_ptr<DefinitionMap>> Definitions;
   Node<std::shared_ptr<ParameterMap>> Parameters;
   Node<std::shared_ptr<GlobalResponseMap>> Responses;
