@@ -430,6 +430,45 @@ const char* const kDefinitions =
 
 // A list under a schema's `items` (draft 4's tuple form) reads as neither a schema nor a
 // boolean: it gets a type-mismatch finding and is written back as it was.
+TEST(SwaggerWriting, AbsentPathsAndResponsesStayAbsent) {
+  // A document without `paths`, or an operation without `responses`, is written back without
+  // them (no `paths: {}` or `responses: {}` appears), edited elsewhere or not; their models are
+  // null. Responses built in code are written.
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string edited;  // after the title changes to U
+  };
+  const std::vector<Case> cases = {
+      {"operation without responses",
+       "swagger: '2.0'\ninfo: {title: T, version: '1'}\npaths:\n  /a:\n    get: {description: x}\n",
+       "swagger: '2.0'\ninfo: {title: U, version: '1'}\npaths:\n  /a:\n    get: {description: x}\n"},
+      {"document without paths", "swagger: '2.0'\ninfo: {title: T, version: '1'}\n",
+       "swagger: '2.0'\ninfo: {title: U, version: '1'}\n"},
+  };
+  for (const auto& c : cases) {
+    for (bool skip : {true, false}) {
+      Loaded l = Load(c.text, skip);
+      ASSERT_TRUE(l.doc) << c.name;
+      if (l.doc->Paths) {
+        ASSERT_TRUE(l.doc->Paths->Get("/a").first && l.doc->Paths->Get("/a").first->Get()) << c.name;
+        EXPECT_FALSE(l.doc->Paths->Get("/a").first->Get()->Responses) << c.name;
+      }
+      EXPECT_EQ(Written(*l.doc), c.text) << c.name << ", skip validation: " << skip;
+      l.doc->Info.Title = "U";
+      EXPECT_EQ(Written(*l.doc), c.edited) << c.name << ", skip validation: " << skip;
+    }
+  }
+  Loaded l = Load(cases[0].text, true);
+  ASSERT_TRUE(l.doc && l.doc->Paths);
+  sw::Operation* op = l.doc->Paths->Get("/a").first->Get();
+  op->Responses = std::make_shared<sw::Responses>();
+  op->Responses->Default = std::make_shared<sw::ReferencedResponse>();
+  op->Responses->Default->Object = std::make_shared<sw::Response>();
+  op->Responses->Default->Object->Description = "d";
+  EXPECT_NE(Written(*l.doc).find("responses:"), std::string::npos) << Written(*l.doc);
+}
+
 TEST(SwaggerSchemas, TupleItemsWrittenBackUnchanged) {
   const std::string text = std::string(kDefinitions) +
       "  Pair:\n"
