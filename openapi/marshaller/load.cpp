@@ -1,6 +1,5 @@
 #include "openapi/marshaller/load.h"
 
-#include <iterator>
 #include <sstream>
 
 #include "openapi/marshaller/core_model.h"
@@ -44,9 +43,31 @@ ReadResult UnmarshalBytes(const support::Context& ctx, std::string_view bytes, r
   return UnmarshalNode(ctx, "", node, model);
 }
 
+std::string ReadAll(std::istream& in) {
+  std::string bytes;
+  std::streambuf* buffer = in.rdbuf();
+  if (!buffer) return bytes;
+  // Blocks rather than characters: reading character by character costs as much as parsing a
+  // JSON document of the same size. A buffer that knows how much it holds (a string stream)
+  // is read in one block.
+  constexpr std::size_t kBlock = 1 << 16;
+  const std::streamsize held = buffer->in_avail();
+  std::size_t size = 0;
+  for (std::size_t want = held > 0 ? static_cast<std::size_t>(held) : kBlock;; want = kBlock) {
+    bytes.resize(size + want);
+    const std::streamsize got = buffer->sgetn(bytes.data() + size, static_cast<std::streamsize>(want));
+    if (got > 0) size += static_cast<std::size_t>(got);
+    if (got < static_cast<std::streamsize>(want)) break;
+    // Whether anything follows, asked before growing the text by another block.
+    if (std::char_traits<char>::eq_int_type(buffer->sgetc(), std::char_traits<char>::eof())) break;
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
 ReadResult Unmarshal(const support::Context& ctx, std::istream& in, rf::AnyRef out) {
   if (!TargetModel(out).Valid()) return std::unexpected(NilOut());
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes = ReadAll(in);
   if (in.bad()) return std::unexpected(support::Errorf("failed to read document: %w", support::New("read error")));
   return UnmarshalBytes(ctx, bytes, out);
 }

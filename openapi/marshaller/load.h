@@ -19,6 +19,7 @@
 #pragma once
 
 #include <istream>
+#include <string>
 #include <string_view>
 
 #include "openapi/marshaller/node.h"
@@ -31,6 +32,10 @@ namespace openapi::marshaller {
 // `out` refers to a high-level model (its type offers `CoreAccessor`, as every `Model<Core>`
 // does); an invalid or null `out` fails with "out parameter cannot be nil".
 ReadResult Unmarshal(const support::Context& ctx, std::istream& in, support::reflect::AnyRef out);
+
+// Every byte left in `in`, read in blocks straight from its buffer, as a character iterator over
+// the buffer would read them (the stream's state flags are left as they are).
+std::string ReadAll(std::istream& in);
 ReadResult UnmarshalBytes(const support::Context& ctx, std::string_view bytes, support::reflect::AnyRef out);
 ReadResult UnmarshalNode(const support::Context& ctx, std::string_view parent, const support::yaml::NodePtr& node,
                          support::reflect::AnyRef out);

@@ -149,7 +149,7 @@ support::Result<Loaded> UnmarshalBytes(const support::Context& ctx, std::string_
 
 support::Result<Loaded> Unmarshal(const support::Context& ctx, std::istream& in,
                                   std::span<const UnmarshalOption> opts) {
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes = marshaller::ReadAll(in);
   if (in.bad()) return std::unexpected(support::Errorf("failed to read document: %w", support::New("read error")));
   return UnmarshalBytes(ctx, bytes, opts);
 }

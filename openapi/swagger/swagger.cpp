@@ -2,7 +2,6 @@
 // loader.
 #include "openapi/swagger/swagger.h"
 
-#include <iterator>
 #include <mutex>
 
 #include "openapi/jsonschema/oas3/schema.h"
@@ -109,7 +108,7 @@ support::Result<std::pair<std::shared_ptr<Swagger>, Findings>> Unmarshal(const s
   UnmarshalOptions options;
   for (const auto& o : opts)
     if (o) o(options);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = marshaller::ReadAll(in);
   if (bytes.find_first_not_of(" \t\r\n") == std::string::npos)
     return std::unexpected(support::New("empty document"));
   RegisterTypes();

@@ -5,10 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
+#include "openapi/marshaller/load.h"
 #include "openapi/marshaller/writer.h"
 #include "openapi/validation/validation.h"
 #include "support/testing/testdata.h"
@@ -276,6 +284,109 @@ TEST(SwaggerLoading, OptionsAndFaults) {
   for (const auto& t : Texts(refs.findings)) EXPECT_EQ(t.find("type-mismatch"), std::string::npos) << t;
 }
 
+// A stream buffer that hands out at most `chunk` bytes per refill, as pipes and sockets do.
+class TrickleBuffer : public std::streambuf {
+ public:
+  TrickleBuffer(std::string text, std::size_t chunk) : text_(std::move(text)), chunk_(chunk) {}
+
+ protected:
+  int_type underflow() override {
+    if (pos_ >= text_.size()) return traits_type::eof();
+    const std::size_t n = std::min(chunk_, text_.size() - pos_);
+    char* start = text_.data() + pos_;
+    setg(start, start, start + n);
+    pos_ += n;
+    return traits_type::to_int_type(*start);
+  }
+
+ private:
+  std::string text_;
+  std::size_t chunk_;
+  std::size_t pos_ = 0;
+};
+struct TrickleStream : std::istream {
+  TrickleStream(std::string text, std::size_t chunk) : std::istream(nullptr), buffer(std::move(text), chunk) {
+    rdbuf(&buffer);
+  }
+  TrickleBuffer buffer;
+};
+
+TEST(SwaggerLoading, StreamsAreReadWhole) {
+  // Longer than one read block, so that reading has to continue after the first.
+  std::string text = "swagger: '2.0'\ninfo: {title: T, version: '1'}\npaths:\n";
+  for (int i = 0; text.size() < 200 * 1024; ++i)
+    text += "  /p" + std::to_string(i) + ":\n    get: {operationId: op" + std::to_string(i) +
+            ", responses: {default: {description: d}}}\n";
+  const std::size_t paths = [&] {
+    std::size_t n = 0;
+    for (std::size_t at = text.find("  /p"); at != std::string::npos; at = text.find("  /p", at + 1)) ++n;
+    return n;
+  }();
+  const auto path = std::filesystem::temp_directory_path() / ("swagger-stream-" + std::to_string(::getpid()) + ".yaml");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+  }
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<std::istream>()> open;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"string stream", [&] { return std::make_unique<std::istringstream>(text); }, text},
+      {"file stream", [&] { return std::make_unique<std::ifstream>(path, std::ios::binary); }, text},
+      {"buffer refilled a few bytes at a time", [&] { return std::make_unique<TrickleStream>(text, 7); }, text},
+      {"stream already partly read",
+       [&] {
+         auto in = std::make_unique<std::istringstream>("# a comment line read by the caller\n" + text);
+         std::string line;
+         std::getline(*in, line);
+         return in;
+       },
+       text},
+      {"empty stream", [&] { return std::make_unique<std::istringstream>(""); }, ""},
+  };
+  for (const auto& c : cases) {
+    auto in = c.open();
+    EXPECT_EQ(openapi::marshaller::ReadAll(*in), c.expected) << c.name;
+  }
+  for (const auto& c : cases) {
+    if (c.expected.empty()) continue;
+    auto in = c.open();
+    auto loaded = sw::Unmarshal(support::Context(), *in);
+    ASSERT_TRUE(loaded.has_value()) << c.name << ": " << loaded.error().Message();
+    EXPECT_TRUE(loaded->second.empty()) << c.name;
+    ASSERT_TRUE(loaded->first->Paths) << c.name;
+    EXPECT_EQ(loaded->first->Paths->Len(), paths) << c.name;
+  }
+  std::filesystem::remove(path);
+}
+
+TEST(SwaggerValidation, ValidatingLeavesCoresShared) {
+  // Validation only reads: the models keep sharing their cores with the loaded core layer
+  // (the record, not a copy of it), validated or not.
+  for (bool skip : {true, false}) {
+    Loaded l = Load("swagger: '2.0'\ninfo: {title: T, version: '1'}\n"
+                    "paths:\n  /a:\n    get:\n      parameters: [{name: q, in: query, type: string}]\n"
+                    "      responses: {default: {description: d}}\n",
+                    skip);
+    ASSERT_TRUE(l.doc && l.doc->Paths);
+    EXPECT_TRUE(l.findings.empty());
+    const auto item = l.doc->Paths->GetOrZero("/a");
+    ASSERT_TRUE(item && item->Get() && item->Get()->Parameters.size() == 1);
+    ASSERT_TRUE(l.doc->GetCore()->Paths.Value);
+    const auto core_item = l.doc->GetCore()->Paths.Value->GetOrZero("/a").Value;
+    ASSERT_TRUE(core_item);
+    const auto core_op = core_item->GetOrZero("get").Value;
+    ASSERT_TRUE(core_op);
+    EXPECT_EQ(std::as_const(*item->Get()).GetCore(), core_op.get()) << "skip validation: " << skip;
+    const auto& core_param = core_op->Parameters.Value.at(0).Value;
+    ASSERT_TRUE(core_param && core_param->Object);
+    EXPECT_EQ(std::as_const(*item->Get()->Parameters[0]->Object).GetCore(), core_param->Object.get())
+        << "skip validation: " << skip;
+  }
+}
+
 TEST(SwaggerWriting, ByteIdenticalAndLocalEdits) {
   const std::string text =
       "swagger: \"2.0\"\n"
@@ -319,6 +430,45 @@ const char* const kDefinitions =
 
 // A list under a schema's `items` (draft 4's tuple form) reads as neither a schema nor a
 // boolean: it gets a type-mismatch finding and is written back as it was.
+TEST(SwaggerWriting, AbsentPathsAndResponsesStayAbsent) {
+  // A document without `paths`, or an operation without `responses`, is written back without
+  // them (no `paths: {}` or `responses: {}` appears), edited elsewhere or not; their models are
+  // null. Responses built in code are written.
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string edited;  // after the title changes to U
+  };
+  const std::vector<Case> cases = {
+      {"operation without responses",
+       "swagger: '2.0'\ninfo: {title: T, version: '1'}\npaths:\n  /a:\n    get: {description: x}\n",
+       "swagger: '2.0'\ninfo: {title: U, version: '1'}\npaths:\n  /a:\n    get: {description: x}\n"},
+      {"document without paths", "swagger: '2.0'\ninfo: {title: T, version: '1'}\n",
+       "swagger: '2.0'\ninfo: {title: U, version: '1'}\n"},
+  };
+  for (const auto& c : cases) {
+    for (bool skip : {true, false}) {
+      Loaded l = Load(c.text, skip);
+      ASSERT_TRUE(l.doc) << c.name;
+      if (l.doc->Paths) {
+        ASSERT_TRUE(l.doc->Paths->Get("/a").first && l.doc->Paths->Get("/a").first->Get()) << c.name;
+        EXPECT_FALSE(l.doc->Paths->Get("/a").first->Get()->Responses) << c.name;
+      }
+      EXPECT_EQ(Written(*l.doc), c.text) << c.name << ", skip validation: " << skip;
+      l.doc->Info.Title = "U";
+      EXPECT_EQ(Written(*l.doc), c.edited) << c.name << ", skip validation: " << skip;
+    }
+  }
+  Loaded l = Load(cases[0].text, true);
+  ASSERT_TRUE(l.doc && l.doc->Paths);
+  sw::Operation* op = l.doc->Paths->Get("/a").first->Get();
+  op->Responses = std::make_shared<sw::Responses>();
+  op->Responses->Default = std::make_shared<sw::ReferencedResponse>();
+  op->Responses->Default->Object = std::make_shared<sw::Response>();
+  op->Responses->Default->Object->Description = "d";
+  EXPECT_NE(Written(*l.doc).find("responses:"), std::string::npos) << Written(*l.doc);
+}
+
 TEST(SwaggerSchemas, TupleItemsWrittenBackUnchanged) {
   const std::string text = std::string(kDefinitions) +
       "  Pair:\n"

@@ -1,9 +1,11 @@
 // The `Validate` family of the Swagger types: each checks its object, validates the objects
 // below it, sets its validity flag and returns its findings.
 #include <algorithm>
+#include <array>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "openapi/jsonschema/oas3/schema.h"
 #include "openapi/swagger/swagger.h"
@@ -52,6 +54,15 @@ void Append(Findings& into, Findings more) {
   into.insert(into.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
 }
 
+// The model's core for reading. A core the model shares with the loaded core layer is read in
+// place; the writable `GetCore()` would copy it first. A model without a core gets an empty one,
+// as `GetCore()` gives it.
+template <class M>
+const typename M::CoreType* CoreOf(M& model) {
+  if (const auto* c = std::as_const(model).GetCore()) return c;
+  return model.GetCore();
+}
+
 template <class Core>
 void SetValidity(bool& valid, const Core* core, const Findings& findings) {
   valid = findings.empty() && core && core->GetValid();
@@ -79,10 +90,19 @@ Error InvalidFormat(const Core& core, const Property& property, Error cause) {
   return v::NewValueError(v::SeverityError, v::RuleValidationInvalidFormat, std::move(cause), core, property);
 }
 
-// Media types name a subtype; the parser's cause texts reach the findings.
+// Media types name a subtype; the parser's cause texts reach the findings. The same few media
+// types recur on every operation of a document, so the last ones that parsed are remembered
+// and not parsed again.
 Error ParseMediaType(std::string_view text) {
+  constexpr std::size_t kKnown = 4;
+  thread_local std::array<std::string, kKnown> known;
+  thread_local std::size_t next = 0;
+  for (const auto& k : known)
+    if (!k.empty() && k == text) return Error();
   auto mt = support::mime::ParseMediaTypeWithSubtype(text);
-  return mt ? Error() : mt.error();
+  if (!mt) return mt.error();
+  if (!text.empty()) known[next++ % kKnown].assign(text);
+  return Error();
 }
 
 // One address "local@domain", optionally as "Name <local@domain>".
@@ -125,7 +145,7 @@ void CheckURL(Findings& out, const Core& core, const Property& property, const s
 // The `Items` / `Header` checks shared by both.
 template <class T>
 void CheckValueType(Findings& out, T& object, std::string_view name, bool quote_set) {
-  const auto* c = object.GetCore();
+  const auto* c = CoreOf(object);
   if (!c) return;
   if (c->Type.Present) {
     if (object.Type.empty()) {
@@ -149,7 +169,7 @@ template <class T>
 Findings Reference<T>::Validate(const support::Context& ctx, Options opts) {
   Findings out;
   if (Object) out = Object->Validate(ctx, opts);
-  const auto* c = this->GetCore();
+  const auto* c = CoreOf(*this);
   this->Valid = out.empty() && (!c || c->GetValid() || !Reference);
   return out;
 }
@@ -158,7 +178,7 @@ template struct Reference<Response>;
 
 Findings Swagger::Validate(const support::Context& ctx, Options opts) {
   Findings out;
-  const core::Swagger* c = GetCore();
+  const core::Swagger* c = CoreOf(*this);
   if (!c) return out;
   if (c->Swagger.Present) {
     if (Swagger.empty())
@@ -221,7 +241,7 @@ Findings Swagger::Validate(const support::Context& ctx, Options opts) {
 
 Findings Info::Validate(const support::Context& ctx, Options opts) {
   Findings out;
-  const core::Info* c = GetCore();
+  const core::Info* c = CoreOf(*this);
   if (!c) return out;
   if (c->Title.Present && Title.empty()) out.push_back(MissingValue(*c, c->Title, "`info.title` is required"));
   if (c->Version.Present && Version.empty()) out.push_back(MissingValue(*c, c->Version, "`info.version` is required"));
@@ -234,7 +254,7 @@ Findings Info::Validate(const support::Context& ctx, Options opts) {
 
 Findings Contact::Validate(const support::Context&, Options) {
   Findings out;
-  const core::Contact* c = GetCore();
+  const core::Contact* c = CoreOf(*this);
   if (!c) return out;
   CheckURL(out, *c, c->URL, URL, "contact.url");
   if (c->Email.Present && Email)
@@ -246,7 +266,7 @@ Findings Contact::Validate(const support::Context&, Options) {
 
 Findings License::Validate(const support::Context&, Options) {
   Findings out;
-  const core::License* c = GetCore();
+  const core::License* c = CoreOf(*this);
   if (!c) return out;
   if (c->Name.Present && Name.empty()) out.push_back(MissingValue(*c, c->Name, "`license.name` is required"));
   CheckURL(out, *c, c->URL, URL, "license.url");
@@ -256,7 +276,7 @@ Findings License::Validate(const support::Context&, Options) {
 
 Findings Tag::Validate(const support::Context& ctx, Options opts) {
   Findings out;
-  const core::Tag* c = GetCore();
+  const core::Tag* c = CoreOf(*this);
   if (!c) return out;
   if (c->Name.Present && Name.empty()) out.push_back(MissingValue(*c, c->Name, "`tag.name` is required"));
   if (c->ExternalDocs.Present && ExternalDocs) Append(out, ExternalDocs->Validate(ctx, opts));
@@ -266,7 +286,7 @@ Findings Tag::Validate(const support::Context& ctx, Options opts) {
 
 Findings ExternalDocumentation::Validate(const support::Context&, Options) {
   Findings out;
-  const core::ExternalDocumentation* c = GetCore();
+  const core::ExternalDocumentation* c = CoreOf(*this);
   if (!c) return out;
   if (c->URL.Present) {
     if (URL.empty())
@@ -280,7 +300,7 @@ Findings ExternalDocumentation::Validate(const support::Context&, Options) {
 
 Findings Paths::Validate(const support::Context& ctx, Options opts) {
   Findings out;
-  const core::Paths* c = GetCore();
+  const core::Paths* c = CoreOf(*this);
   if (IsInitialized()) {
     Each(*this, [&](const std::string& path, const auto& item) {
       if (path.empty() || path[0] != '/') {
@@ -304,13 +324,13 @@ Findings PathItem::Validate(const support::Context& ctx, swagger::Options opts) 
     Each(*this, [&](const auto&, const auto& op) {
       if (op) Append(out, op->Validate(ctx, opts));
     });
-  SetValidity(Valid, GetCore(), out);
+  SetValidity(Valid, CoreOf(*this), out);
   return out;
 }
 
 Findings Operation::Validate(const support::Context& ctx, Options opts) {
   Findings out;
-  const core::Operation* c = GetCore();
+  const core::Operation* c = CoreOf(*this);
   if (!c) return out;
   if (!Given(c->Responses)) {
     out.push_back(v::NewNodeError(v::SeverityError, v::RuleValidationRequiredField,
@@ -322,10 +342,12 @@ Findings Operation::Validate(const support::Context& ctx, Options opts) {
   CheckMediaTypes(out, *c, c->Consumes, Consumes, "operation.");
   CheckMediaTypes(out, *c, c->Produces, Produces, "operation.");
   if (c->ExternalDocs.Present && ExternalDocs) Append(out, ExternalDocs->Validate(ctx, opts));
-  std::vector<validation::Option> with_op(opts.begin(), opts.end());
-  with_op.push_back(validation::WithContextObject<Operation>(this));
-  for (const auto& p : Parameters)
-    if (p) Append(out, p->Validate(ctx, with_op));
+  if (!Parameters.empty()) {
+    std::vector<validation::Option> with_op(opts.begin(), opts.end());
+    with_op.push_back(validation::WithContextObject<Operation>(this));
+    for (const auto& p : Parameters)
+      if (p) Append(out, p->Validate(ctx, with_op));
+  }
   for (const auto& req : Security)
     if (req) Append(out, req->Validate(ctx, opts));
   SetValidity(Valid, c, out);
@@ -334,9 +356,8 @@ Findings Operation::Validate(const support::Context& ctx, Options opts) {
 
 Findings Parameter::Validate(const support::Context& ctx, Options opts) {
   Findings out;
-  const core::Parameter* c = GetCore();
+  const core::Parameter* c = CoreOf(*this);
   if (!c) return out;
-  const v::Options options = v::MakeOptions(opts);
   const std::string in(In.str());
   if (c->Name.Present && Name.empty()) out.push_back(MissingValue(*c, c->Name, "`parameter.name` is required"));
   if (c->In.Present && in.empty()) out.push_back(MissingValue(*c, c->In, "parameter.in is required"));
@@ -376,6 +397,7 @@ Findings Parameter::Validate(const support::Context& ctx, Options opts) {
     out.push_back(NotAllowed(*c, c->AllowEmptyValue, "parameter.allowEmptyValue is only valid for in=query or in=formData"));
   if (c->Items.Present && Items) Append(out, Items->Validate(ctx, opts));
   if (Type && *Type == "file") {
+    const v::Options options = v::MakeOptions(opts);
     if (const Operation* op = v::GetContextObject<Operation>(options)) {
       if (op->Consumes.empty()) {
         out.push_back(MissingValue(*c, c->Type, "parameter with type=file requires operation to have consumes defined"));
@@ -395,20 +417,20 @@ Findings Parameter::Validate(const support::Context& ctx, Options opts) {
 Findings Items::Validate(const support::Context&, Options) {
   Findings out;
   CheckValueType(out, *this, "items", true);
-  SetValidity(Valid, GetCore(), out);
+  SetValidity(Valid, CoreOf(*this), out);
   return out;
 }
 
 Findings Header::Validate(const support::Context&, Options) {
   Findings out;
   CheckValueType(out, *this, "header", false);
-  SetValidity(Valid, GetCore(), out);
+  SetValidity(Valid, CoreOf(*this), out);
   return out;
 }
 
 Findings Responses::Validate(const support::Context& ctx, Options opts) {
   Findings out;
-  const core::Responses* c = GetCore();
+  const core::Responses* c = CoreOf(*this);
   if (!c) return out;
   if (!Default && Len() == 0)
     out.push_back(MissingValue(*c, c->Default, "responses must contain at least one response code or default"));
@@ -423,7 +445,7 @@ Findings Responses::Validate(const support::Context& ctx, Options opts) {
 
 Findings Response::Validate(const support::Context& ctx, Options opts) {
   Findings out;
-  const core::Response* c = GetCore();
+  const core::Response* c = CoreOf(*this);
   if (!c) return out;
   if (c->Description.Present && Description.empty())
     out.push_back(MissingValue(*c, c->Description, "`response.description` is required"));
@@ -437,7 +459,7 @@ Findings Response::Validate(const support::Context& ctx, Options opts) {
 
 Findings SecurityScheme::Validate(const support::Context&, Options) {
   Findings out;
-  const core::SecurityScheme* c = GetCore();
+  const core::SecurityScheme* c = CoreOf(*this);
   if (!c) return out;
   const std::string type(Type.str());
   if (c->Type.Present && type.empty())
@@ -473,8 +495,8 @@ Findings SecurityScheme::Validate(const support::Context&, Options) {
 
 Findings SecurityRequirement::Validate(const support::Context&, Options opts) {
   Findings out;
-  const core::SecurityRequirement* c = GetCore();
-  const v::Options options = v::MakeOptions(opts);
+  const core::SecurityRequirement* c = CoreOf(*this);
+  const v::Options options = IsInitialized() && Len() > 0 ? v::MakeOptions(opts) : v::Options();
   const swagger::Swagger* doc = v::GetContextObject<swagger::Swagger>(options);
   if (doc && IsInitialized() && Len() > 0) {
     NodePtr root = c ? c->GetRootNode() : nullptr;

@@ -262,8 +262,15 @@ std::span<const std::string_view> TypeToYamlTags(const r::TypeInfo* type) {
 
 std::span<const NodePtr> resolveMergeKeys(std::span<const NodePtr> content, std::vector<NodePtr>& storage,
                                           MergeVisited* visited, std::int64_t* budget) {
+  if (visited != nullptr) return Expand(content, storage, *visited, budget, 0);
+  // Most mappings merge nothing: their pairs are the answer, without a visited set made and
+  // dropped for them.
+  const std::span<const NodePtr> pairs = content.first(content.size() & ~std::size_t{1});
+  bool any_merge = false;
+  for (std::size_t i = 0; i < pairs.size() && !any_merge; i += 2) any_merge = IsMergeKey(pairs[i]);
+  if (!any_merge) return pairs;
   MergeVisited own;
-  return Expand(content, storage, visited != nullptr ? *visited : own, budget, 0);
+  return Expand(content, storage, own, budget, 0);
 }
 
 }  // namespace openapi::yml

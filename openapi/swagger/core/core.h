@@ -72,7 +72,9 @@ marshaller::ReadResult Reference<C>::Unmarshal(const support::Context& ctx, std:
     return r;
   }
   Reference = {};
-  if (!Object) Object = std::make_shared<C>();
+  // Made through its description, as the reader makes every other shared record (cut from the
+  // reading thread's blocks while it reads).
+  if (!Object) support::reflect::AnyRef::Of(Object).EnsureElem();
   return marshaller::UnmarshalCore(ctx, parent, node, *Object);
 }
 
@@ -235,7 +237,8 @@ struct Operation : CoreModel {
   TextList Consumes;
   TextList Produces;
   Node<std::vector<Node<std::shared_ptr<ReferencedParameter>>>> Parameters;
-  Node<core::Responses> Responses;
+  // Shared, as the model's `Responses` is: the model takes this record over instead of a copy.
+  Node<std::shared_ptr<core::Responses>> Responses;
   TextList Schemes;
   OptFlag Deprecated;
   Node<std::vector<Node<std::shared_ptr<SecurityRequirement>>>> Security;
@@ -285,7 +288,7 @@ struct Swagger : CoreModel {
   TextList Schemes;
   TextList Consumes;
   TextList Produces;
-  Node<core::Paths> Paths;
+  Node<std::shared_ptr<core::Paths>> Paths;  // shared with the model, as `Responses` of an operation
   Node<std::shared_ptr<DefinitionMap>> Definitions;
   Node<std::shared_ptr<ParameterMap>> Parameters;
   Node<std::shared_ptr<GlobalResponseMap>> Responses;
