@@ -1,6 +1,7 @@
 #include "openapi/marshaller/syncer.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -313,6 +314,8 @@ class MappingEditor {
 
   // Removes the first pair whose key node (as it stands, aliases not resolved) has the text.
   void Delete(std::string_view key) {
+    // Usually the key is not there (a property absent on both sides): then nothing moves.
+    if (Target() && !OwnPair(key)) return;
     mapping_ = yml::DeleteMapNodeElement(ctx_, key, mapping_);
     Moved();
   }
@@ -521,8 +524,27 @@ struct Plan {
     // which an empty list for a property without a node leaves empty.
     std::ptrdiff_t list_value = -1;
     const TypeInfo* list_value_type = nullptr;
+    // Where the property node keeps its key text: a node that has none yet takes `key` itself,
+    // which lives as long as the plan, instead of a copy of its own.
+    std::ptrdiff_t key_text = -1;
   };
   std::vector<Field> fields;
+  // The first pass of a record sync, in field order: which fields take part at all (a field
+  // without a counterpart has no probe) and, for the many optional properties of a wide record,
+  // where each side keeps its presence, so that the pass reads a byte or a word from each
+  // record instead of calling two functions through the wide field entry.
+  struct Probe {
+    enum class Mode : std::uint8_t { Word, Always, Ask };
+    Mode mode = Mode::Always;  // Always: an embedded map, or a side with no reference
+    std::uint16_t field = 0;
+    // Word: each side is present when the 8 bytes at `at` in its record, masked, are not zero:
+    // a pointer's own word (mask all ones, the word is then the element's address), or the
+    // word that ends with an in-place flag byte (mask its top byte). Ask: the field's
+    // `target_has` and `source_has` tell.
+    std::int32_t target_at = 0, source_at = 0;
+    std::uint64_t target_mask = 0, source_mask = 0;
+  };
+  std::vector<Probe> probes;
   const CoreModeler::Ops* core = nullptr;
   const CoreSetter::Ops* setter = nullptr;
 };
@@ -554,6 +576,66 @@ bool PointerLike(const TypeInfo& t) {
   if (!at || ops->has(at) || first_word() != nullptr) return false;
   if (!ops->emplace(at)) return false;
   return ops->has(at) && first_word() != nullptr && first_word() == ops->get(at);
+}
+
+// For a reference type that holds its element in place with a flag beside it (an in-place
+// optional), the offset of that flag byte: past the element's bytes, zero while empty and one
+// once filled, and zero again after a reset, as the type's own presence test says. -1 when the
+// type is no such reference.
+std::ptrdiff_t PresenceByte(const TypeInfo& t) {
+  const rf::detail::OptionalOps* ops = t.optional_ops();
+  if (t.Kind() != Kind::Optional || !ops || !ops->emplace || !ops->reset || !t.Elem()) return -1;
+  const std::size_t elem_size = t.Elem()->Size();
+  if (elem_size >= t.Size()) return -1;
+  AnyValue probe = AnyValue::Zero(t);
+  auto* at = static_cast<unsigned char*>(probe.Ref().Address());
+  if (!at || ops->has(at)) return -1;
+  std::vector<unsigned char> empty(at, at + t.Size());
+  if (ops->emplace(at) != at || !ops->has(at)) return -1;
+  std::ptrdiff_t flag = -1;
+  for (std::size_t b = elem_size; b < t.Size() && flag < 0; ++b)
+    if (empty[b] == 0 && at[b] == 1) flag = static_cast<std::ptrdiff_t>(b);
+  if (flag < 0) return -1;
+  ops->reset(at);
+  if (ops->has(at) || at[flag] != 0) return -1;
+  return flag;
+}
+
+// One side of a probe: where the first pass reads the presence of a field at `offset`; false
+// when it cannot be read from a word of the record.
+bool ProbeSide(const TypeInfo& t, bool pointer, std::ptrdiff_t offset, std::int32_t& at, std::uint64_t& mask) {
+  static_assert(std::endian::native == std::endian::little, "the flag byte is a word's top byte");
+  if (pointer && sizeof(void*) == sizeof(std::uint64_t)) {
+    at = static_cast<std::int32_t>(offset);
+    mask = ~std::uint64_t{0};
+    return true;
+  }
+  // The word that ends with the flag starts 7 bytes before it, within the record (a keyed
+  // field follows at least the model's base).
+  if (const std::ptrdiff_t flag = PresenceByte(t); flag >= 0 && offset + flag >= 7) {
+    at = static_cast<std::int32_t>(offset + flag - 7);
+    mask = std::uint64_t{0xFF} << 56;
+    return true;
+  }
+  return false;
+}
+
+void BuildProbes(Plan& plan) {
+  for (std::size_t i = 0; i < plan.fields.size(); ++i) {
+    const Plan::Field& f = plan.fields[i];
+    Plan::Probe p;
+    p.field = static_cast<std::uint16_t>(i);
+    if (f.what != Plan::What::EmbeddedMap) {
+      if (f.source_offset < 0) continue;
+      if (f.target_has && f.source_has) {
+        const bool words =
+            ProbeSide(*f.target_type, f.target_pointer, f.target_offset, p.target_at, p.target_mask) &&
+            ProbeSide(*f.source_type, f.source_pointer, f.source_offset, p.source_at, p.source_mask);
+        p.mode = words ? Plan::Probe::Mode::Word : Plan::Probe::Mode::Ask;
+      }
+    }
+    plan.probes.push_back(p);
+  }
 }
 
 std::unique_ptr<Plan> BuildPlan(const TypeInfo& source, const TypeInfo& target) {
@@ -611,6 +693,9 @@ std::unique_ptr<Plan> BuildPlan(const TypeInfo& source, const TypeInfo& target) 
       }
     }
     p.mutator = f.Type().Deref().Ops<NodeMutator>(true);
+    if (node.Kind() == Kind::Record)
+      if (const rf::FieldInfo* k = node.FieldByName("Key"); k && &k->Type() == &rf::TypeOf<KeyText>())
+        p.key_text = k->Offset();
     if (f.Type().Kind() == Kind::Optional) {
       p.target_has = f.Type().optional_ops()->has;
       p.target_pointer = PointerLike(f.Type());
@@ -621,6 +706,7 @@ std::unique_ptr<Plan> BuildPlan(const TypeInfo& source, const TypeInfo& target) 
     }
     plan->fields.push_back(std::move(p));
   }
+  BuildProbes(*plan);
   return plan;
 }
 
@@ -1158,34 +1244,22 @@ Result<NodePtr> SyncChanges(const Context& ctx, AnyRef source, AnyRef target, co
     active = more_active.data();
   }
   std::size_t active_count = 0;
-  for (std::size_t i = 0; i < plan.fields.size(); ++i) {
-    const Plan::Field& f = plan.fields[i];
-    if (f.what != Plan::What::EmbeddedMap) {
-      if (f.source_offset < 0) continue;
-      if (f.target_has && f.source_has) {
-        const char* const slot_at = tb + f.target_offset;
-        const char* const from_at = sb + f.source_offset;
-        const void* target_to = nullptr;
-        const void* source_to = nullptr;
-        bool target_has, source_has;
-        if (f.target_pointer) {
-          std::memcpy(&target_to, slot_at, sizeof target_to);
-          target_has = target_to != nullptr;
-        } else {
-          target_has = f.target_has(slot_at);
-        }
-        if (f.source_pointer) {
-          std::memcpy(&source_to, from_at, sizeof source_to);
-          source_has = source_to != nullptr;
-        } else {
-          source_has = f.source_has(from_at);
-        }
-        if (!target_has && !source_has) continue;
-        if (target_to) __builtin_prefetch(target_to);
-        if (source_to) __builtin_prefetch(source_to);
-      }
+  for (const Plan::Probe& p : plan.probes) {
+    if (p.mode == Plan::Probe::Mode::Word) {
+      std::uint64_t target_word, source_word;
+      std::memcpy(&target_word, tb + p.target_at, sizeof target_word);
+      std::memcpy(&source_word, sb + p.source_at, sizeof source_word);
+      target_word &= p.target_mask;
+      source_word &= p.source_mask;
+      if ((target_word | source_word) == 0) continue;
+      // A pointer's word is its element's address: ask for it now.
+      if (target_word && p.target_mask == ~std::uint64_t{0}) __builtin_prefetch(reinterpret_cast<const void*>(target_word));
+      if (source_word && p.source_mask == ~std::uint64_t{0}) __builtin_prefetch(reinterpret_cast<const void*>(source_word));
+    } else if (p.mode == Plan::Probe::Mode::Ask) {
+      const Plan::Field& f = plan.fields[p.field];
+      if (!f.target_has(tb + f.target_offset) && !f.source_has(sb + f.source_offset)) continue;
     }
-    active[active_count++] = static_cast<std::uint16_t>(i);
+    active[active_count++] = p.field;
   }
   MappingEditor mapping(ctx, value_node);
   bool valid = true;
@@ -1235,6 +1309,9 @@ Result<NodePtr> SyncChanges(const Context& ctx, AnyRef source, AnyRef target, co
         continue;
       }
     }
+    if (f.key_text >= 0)
+      if (auto& k = *reinterpret_cast<KeyText*>(static_cast<char*>(property.Address()) + f.key_text); k.empty())
+        k = KeyText::Lasting(f.key);
     MergeGuard merged;
     const bool through_merge = mapping.HasMerges();
     if (through_merge) merged.Begin(mapping.Find(f.key), property);

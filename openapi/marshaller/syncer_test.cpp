@@ -253,6 +253,70 @@ TEST(Syncing, RenamedMapKeysKeepTheirPlacesAndNodes) {
 
 // A list property whose node is of another kind (read with a type mismatch, as no list) is
 // written back as it was while the list stays empty; elements get a new sequence in its place.
+// The wide schema record tells absent properties by their presence alone: each kind of
+// optional high-level value (in-place optionals of text, numbers, booleans and lists, shared
+// records, raw nodes) is added, changed and removed there like anywhere else.
+TEST(Syncing, WideRecordOptionalPropertiesOfEveryKind) {
+  const std::string text =
+      "components:\n  schemas:\n    S:\n      format: f\n      maximum: 3\n      readOnly: true\n"
+      "      minLength: 2\n      enum: [a]\n      default: d\n      not: {type: string}\n";
+  struct Case {
+    const char* name;
+    void (*edit)(tm::Schema&);
+    const char* expected;  // the schema's lines after the edit
+  };
+  const Case cases[] = {
+      {"unedited", [](tm::Schema&) {},
+       "      format: f\n      maximum: 3\n      readOnly: true\n      minLength: 2\n      enum: [a]\n"
+       "      default: d\n      not: {type: string}\n"},
+      {"removed", [](tm::Schema& s) {
+         s.Format.reset();
+         s.Maximum.reset();
+         s.ReadOnly.reset();
+         s.MinLength.reset();
+         s.Enum.reset();
+         s.Default = nullptr;
+         s.Not = nullptr;
+       },
+       "{}\n"},
+      {"changed", [](tm::Schema& s) {
+         s.Format = "g";
+         s.Maximum = 4.5;
+         s.ReadOnly = false;
+         s.MinLength = 7;
+         s.Enum->push_back(Scalar("b"));
+       },
+       "      format: g\n      maximum: 4.5\n      readOnly: false\n      minLength: 7\n      enum: [a, b]\n"
+       "      default: d\n      not: {type: string}\n"},
+      {"added", [](tm::Schema& s) {
+         s.Title = "t";
+         s.Minimum = 1;
+         s.WriteOnly = true;
+         s.MaxItems = 9;
+         s.Examples = std::vector<NodePtr>{Scalar("e")};
+         s.Const = Scalar("c");
+         s.Contains = std::make_shared<tm::SchemaOrRef>();
+         s.Contains->Ref = "#/x";
+       },
+       "      format: f\n      maximum: 3\n      readOnly: true\n      minLength: 2\n      enum: [a]\n"
+       "      default: d\n      not: {type: string}\n      title: t\n      examples:\n        - e\n"
+       "      const: c\n      minimum: 1\n      maxItems: 9\n      contains:\n        $ref: \"#/x\"\n"
+       "      writeOnly: true\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tm::Document doc = Load(text);
+    auto schema = doc.Components->Schemas->Get("S").first;
+    ASSERT_TRUE(schema && schema->Object);
+    c.edit(*schema->Object);
+    const std::string expected = std::string(c.expected) == "{}\n" ? "components:\n  schemas:\n    S: {}\n"
+                                                                    : "components:\n  schemas:\n    S:\n" + std::string(c.expected);
+    EXPECT_EQ(Write(Sync(doc)), expected);
+    // A second sync of the same model changes nothing more.
+    EXPECT_EQ(Write(Sync(doc)), expected);
+  }
+}
+
 TEST(Syncing, ListOverANodeOfAnotherKind) {
   for (const std::string tags : {"{a: 1}", "x"}) {
     SCOPED_TRACE(tags);
