@@ -319,9 +319,10 @@ class Emitter {
     return v + ">";
   }
 
-  // Anchor and tag written before a node, or "".
+  // Anchor and tag written before a node, or "". Most nodes have neither: they build nothing.
   std::string Props(const Node& n, bool tag_needed) const {
     std::string p;
+    if (n.Anchor.empty() && !tag_needed) return p;
     if (!n.Anchor.empty()) p = "&" + n.Anchor;
     if (tag_needed) {
       if (!p.empty()) p += ' ';
@@ -508,14 +509,14 @@ class Emitter {
 
   // Writes a scalar after the current line's prefix. Returns true when it ended the line
   // itself (block scalars, which carry their line comment on the header).
-  bool Scalar(const Node& n, bool flow, bool key, int cont, const std::string& sep) {
+  bool Scalar(const Node& n, bool flow, bool key, int cont, std::string_view sep) {
     const ScalarForm form = Choose(n, flow, key);
     const std::string props = Props(n, ScalarTagNeeded(n, form));
     if (!props.empty()) {
       out_ += sep;
       out_ += props;
     }
-    const std::string& gap = props.empty() ? sep : std::string(" ");
+    const std::string_view gap = props.empty() ? sep : std::string_view(" ");
     switch (form) {
       case ScalarForm::Plain:
         if (n.Value.empty()) {
@@ -559,7 +560,7 @@ class Emitter {
 
   // A node written inline: scalar, alias, flow or empty collection. `sep` goes before the
   // first thing written. Returns true when the line has been ended.
-  bool Inline(const Node& n, bool flow, bool key, int cont, const std::string& sep, int depth) {
+  bool Inline(const Node& n, bool flow, bool key, int cont, std::string_view sep, int depth) {
     if (depth > kMaxDepth) {
       Fail(New("yaml: exceeded max depth while emitting (is there a cycle?)"));
       return false;
@@ -568,22 +569,26 @@ class Emitter {
       case Kind::Scalar:
         return Scalar(n, flow, key, cont, sep);
       case Kind::Alias: {
-        std::string name = n.Value;
-        if (name.empty() && n.Alias) name = n.Alias->Anchor;
-        out_ += sep + "*" + name;
+        out_ += sep;
+        out_ += '*';
+        out_ += n.Value.empty() && n.Alias ? std::string_view(n.Alias->Anchor) : std::string_view(n.Value);
         return false;
       }
       case Kind::Mapping:
       case Kind::Sequence: {
         const std::string props = Props(n, CollectionTagNeeded(n));
-        if (!props.empty()) out_ += sep + props;
-        out_ += props.empty() ? sep : std::string(" ");
+        if (!props.empty()) {
+          out_ += sep;
+          out_ += props;
+        }
+        out_ += props.empty() ? sep : std::string_view(" ");
         Flow(n, std::max(cont, 0), depth);
         return false;
       }
       case Kind::Document:
       case Kind::None:
-        out_ += sep + "null";
+        out_ += sep;
+        out_ += "null";
         return false;
     }
     return false;
@@ -695,7 +700,7 @@ class Emitter {
       return;
     }
     const int c = indent + w_;
-    const std::string sep = pos == Pos::Top ? "" : " ";
+    const std::string_view sep = pos == Pos::Top ? "" : " ";
     const bool has_key_comment = key_comment && !key_comment->empty();
     if (IsBlockCollection(n)) {
       const std::string props = Props(n, CollectionTagNeeded(n));
@@ -708,7 +713,10 @@ class Emitter {
         Entries(n, c, true, depth);
         return;
       }
-      if (!props.empty()) out_ += sep + props;
+      if (!props.empty()) {
+        out_ += sep;
+        out_ += props;
+      }
       if (has_key_comment) LineComment(*key_comment);
       LineComment(n.LineComment);
       if (pos != Pos::Top || !props.empty() || !n.LineComment.empty()) out_ += '\n';
@@ -716,7 +724,7 @@ class Emitter {
       Entries(n, c, false, depth);
       return;
     }
-    std::string lead = sep;
+    std::string_view lead = sep;
     if (EmptyNullOK(n)) {
       if (pos == Pos::Top) out_ += "---";  // a document of one empty scalar needs its marker
       if (has_key_comment) LineComment(*key_comment);
