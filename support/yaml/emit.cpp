@@ -106,7 +106,6 @@ bool PlainLineOK(std::string_view v, bool flow, bool key = false) {
   if (v.empty()) return false;
   const char first = v.front(), last = v.back();
   if (first == ' ' || first == '\t' || last == ' ' || last == '\t') return false;
-  if (v.find('\n') != std::string_view::npos) return false;
   const bool block_key = key && !flow;
   switch (first) {
     case '-':
@@ -138,7 +137,7 @@ bool PlainLineOK(std::string_view v, bool flow, bool key = false) {
     if (cls & kNonAscii) {
       ascii = false;
     } else if (cls & kControl) {
-      return false;  // '\n' was refused above
+      return false;  // '\n' among them: one line only
     } else if (cls & kFlow) {
       if (flow) return false;
     } else if (i + 1 < n) {
@@ -379,7 +378,8 @@ class Emitter {
   bool ScalarTagNeeded(const Node& n, ScalarForm form) const {
     if (n.Tag.empty()) return false;
     if (HasStyle(n.Style, Style::Tagged)) return true;
-    if (form == ScalarForm::Plain || form == ScalarForm::PlainMulti) return n.Tag != ResolvePlain(n.Value) && !IsStrTag(n.Tag);
+    // A text tag never needs writing on a plain scalar: resolved only for the other tags.
+    if (form == ScalarForm::Plain || form == ScalarForm::PlainMulti) return !IsStrTag(n.Tag) && n.Tag != ResolvePlain(n.Value);
     return !IsStrTag(n.Tag);
   }
 
