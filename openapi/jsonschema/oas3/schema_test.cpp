@@ -311,6 +311,34 @@ TEST(SchemaTest, FreshAndRefilledSchemasAgree) {
   EXPECT_EQ(s.XML->Name, "n");
 }
 
+// Every schema below a value under no document links to that value, whose registry they share;
+// the link is borrowed, set only to what offers a registry, and cleared by a null document.
+TEST(SchemaTest, OwningDocumentLinks) {
+  auto top = Load("properties: {a: {items: {title: I}}}\nallOf: [{title: B}]\n");
+  const std::shared_ptr<Schema> a = top->GetSchema()->Properties->GetOrZero("a")->GetSchema();
+  const std::shared_ptr<Schema> items = a->Items->GetSchema();
+  const std::shared_ptr<Schema> b = (*top->GetSchema()->AllOf)[0]->GetSchema();
+  for (const Schema* s : {top->GetSchema().get(), a.get(), items.get(), b.get()}) {
+    EXPECT_EQ(s->GetOwningDocument().object, top.get());
+    EXPECT_EQ(s->GetSchemaRegistry(), top->GetSchemaRegistry());
+  }
+
+  Schema s;
+  EXPECT_FALSE(s.GetOwningDocument());
+  s.SetOwningDocument(support::reflect::AnyValue(top.get()));
+  EXPECT_EQ(s.GetOwningDocument().object, top.get());
+  s.SetOwningDocument(support::reflect::AnyValue(42));
+  EXPECT_EQ(s.GetOwningDocument().object, top.get()) << "no registry: nothing changes";
+  // A schema filled again with no document handed down keeps its link and hands it on.
+  const core::SchemaOrBool* c = std::as_const(*top).GetCore();
+  ASSERT_FALSE(marshaller::PopulateWithContext(support::reflect::AnyRef::Of(c->Left.Value),
+                                               support::reflect::AnyRef::Of(s), nullptr));
+  EXPECT_EQ(s.GetOwningDocument().object, top.get());
+  EXPECT_EQ(s.Properties->GetOrZero("a")->GetSchema()->GetOwningDocument().object, top.get());
+  s.SetOwningDocument(support::reflect::AnyValue());
+  EXPECT_FALSE(s.GetOwningDocument());
+}
+
 TEST(SchemaTest, EitherSidesAndPositions) {
   auto b = Load("true");
   EXPECT_TRUE(b->IsRight());
