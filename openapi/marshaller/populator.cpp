@@ -9,9 +9,11 @@
 #include "support/reflect/yaml_node.h"
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <utility>
 #include <vector>
@@ -387,12 +389,57 @@ struct FillStep {
   // the value goes through `PopulateValue`.
   void (*copy)(const FillStep&, void* from, void* to) = nullptr;
   const TypeInfo* copy_elem = nullptr;
+  // The commonest plain copies (a shared text, integer, float or boolean into an optional one),
+  // done in place instead of through `copy`.
+  enum class Inline : std::uint8_t { None, Text, Int, Float, Bool };
+  Inline inline_copy = Inline::None;
+  // How the source field tells whether it holds a value: it always does (`Always`), by the
+  // first word of its reference (`Word`: shared and plain pointers hold their element's address
+  // there, null when empty), or by asking `has` (`Call`).
+  enum class Presence : std::uint8_t { Always, Word, Call };
+  Presence presence = Presence::Always;
+  // The property node held by a reference told by its first word: its address is that word.
+  bool node_by_word = false;
 };
 
 struct FillPlan {
   std::vector<FillStep> steps;
   std::size_t size = 0;  // of the source record
+  // For a record just made (whose absent fields need nothing): the steps to visit in any case
+  // (`Always` and `Call`), as bits by step position, and the steps whose presence is a word,
+  // with that word's offset. Plans of more than 64 steps walk every step.
+  bool by_mask = false;
+  std::uint64_t visit = 0;
+  struct Word {
+    std::uint32_t step;
+    std::uint32_t offset;
+  };
+  std::vector<Word> words;
 };
+
+// Whether a shared pointer keeps its element's address in its first word (checked once: every
+// `std::shared_ptr<E>` is laid out alike).
+bool SharedFirstWordIsAddress() {
+  static const bool yes = [] {
+    auto probe = std::make_shared<int>(1);
+    void* first = nullptr;
+    std::memcpy(&first, static_cast<const void*>(&probe), sizeof first);
+    std::shared_ptr<int> none;
+    void* none_first = &none;
+    std::memcpy(&none_first, static_cast<const void*>(&none), sizeof none_first);
+    return first == probe.get() && none_first == nullptr;
+  }();
+  return yes;
+}
+
+// Whether an optional type's presence is the first word of its storage: a plain pointer, or a
+// shared one (the two kinds whose ops adopt elements or own none).
+bool PresenceIsFirstWord(const TypeInfo& t) {
+  if (t.Kind() != Kind::Optional || !t.optional_ops()) return false;
+  const rf::detail::OptionalOps& ops = *t.optional_ops();
+  if (!ops.owning) return t.Size() == sizeof(void*);
+  return ops.adopt && t.Size() == sizeof(std::shared_ptr<int>) && SharedFirstWordIsAddress();
+}
 
 // Texts, numbers and booleans that no hook, map or model handling claims: populating copies them.
 bool PlainValue(const TypeInfo& t) {
@@ -453,6 +500,24 @@ void PlanFillCopy(FillStep& step) {
     step.copy = &CopyValue;
     step.copy_elem = &from;
   }
+  if (step.copy == &CopyRefToOptional) {
+    if (&from == &rf::TypeOf<std::shared_ptr<std::string>>() && &to == &rf::TypeOf<std::optional<std::string>>())
+      step.inline_copy = FillStep::Inline::Text;
+    else if (&from == &rf::TypeOf<std::shared_ptr<std::int64_t>>() && &to == &rf::TypeOf<std::optional<std::int64_t>>())
+      step.inline_copy = FillStep::Inline::Int;
+    else if (&from == &rf::TypeOf<std::shared_ptr<double>>() && &to == &rf::TypeOf<std::optional<double>>())
+      step.inline_copy = FillStep::Inline::Float;
+    else if (&from == &rf::TypeOf<std::shared_ptr<bool>>() && &to == &rf::TypeOf<std::optional<bool>>())
+      step.inline_copy = FillStep::Inline::Bool;
+  }
+}
+
+template <class E>
+void CopySharedToOptional(const void* from, void* to) {
+  const auto& src = *static_cast<const std::shared_ptr<E>*>(from);
+  auto& dst = *static_cast<std::optional<E>*>(to);
+  if (src) dst = *src;
+  else dst.reset();
 }
 
 std::unique_ptr<FillPlan> BuildFillPlan(const TypeInfo& source, const TypeInfo& target) {
@@ -499,7 +564,19 @@ std::unique_ptr<FillPlan> BuildFillPlan(const TypeInfo& source, const TypeInfo& 
         step.what = FillStep::Do::Generic;  // unusual shapes are looked at field by field
       }
     }
+    if (step.has) step.presence = PresenceIsFirstWord(*f.type) ? FillStep::Presence::Word : FillStep::Presence::Call;
+    step.node_by_word = step.node_get && step.presence == FillStep::Presence::Word && f.type->optional_ops()->owning;
     plan->steps.push_back(step);
+  }
+  plan->by_mask = plan->steps.size() <= 64;
+  if (plan->by_mask) {
+    for (std::size_t i = 0; i < plan->steps.size(); ++i) {
+      const FillStep& step = plan->steps[i];
+      if (step.presence == FillStep::Presence::Word)
+        plan->words.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(step.from)});
+      else
+        plan->visit |= std::uint64_t{1} << i;
+    }
   }
   return plan;
 }
@@ -536,6 +613,74 @@ const FillPlan& FillPlanOf(const TypeInfo& source, const TypeInfo& target) {
   return *found;
 }
 
+// Fills the twin of one field of the record at `base` into the record at `target_base`.
+// `known` tells that the field was found present already.
+inline Error FillField(const FillStep& f, char* base, char* target_base, const TypeInfo& st, PopulationContext* ctx,
+                       bool fresh, bool known) {
+  char* from = base + f.from;
+  char* to = target_base + f.to;
+  if (!known && f.has && !f.has(from)) {
+    // An absent property node held by reference empties its twin, as an absent one held
+    // by value does; other empty references leave the twin alone.
+    // (A reference that is already empty needs no reset: wide records have many.)
+    if (f.reset_absent && !fresh && !(f.to_has && !f.to_has(to))) AnyRef(to, *f.to_type).Reset();
+    return {};
+  }
+  AnyRef counterpart(to, *f.to_type);
+  AnyRef value(from, *f.from_type);
+  switch (f.what) {
+    case FillStep::Do::Skip: return {};
+    case FillStep::Do::Map: {
+      const SeqMap::Ops* ops = nullptr;
+      if (void* view = MapView(counterpart, ops)) return PopulateSequencedMap(value, view, *ops, ctx);
+      return {};
+    }
+    case FillStep::Do::Extensions: return PopulateExtensions(value, counterpart, st, st.Field(f.index));
+    case FillStep::Do::NotNode: return Errorf("expected NodeAccessor, got %v", f.from_type->Name());
+    case FillStep::Do::Node: {
+      char* property;
+      if (f.node_by_word) std::memcpy(&property, from, sizeof property);
+      else property = f.node_get ? static_cast<char*>(f.node_get(from)) : from;
+      char* node_value = property + f.node_value;
+      switch (f.inline_copy) {
+        case FillStep::Inline::Text: CopySharedToOptional<std::string>(node_value, to); return {};
+        case FillStep::Inline::Int: CopySharedToOptional<std::int64_t>(node_value, to); return {};
+        case FillStep::Inline::Float: CopySharedToOptional<double>(node_value, to); return {};
+        case FillStep::Inline::Bool: CopySharedToOptional<bool>(node_value, to); return {};
+        case FillStep::Inline::None: break;
+      }
+      // A list cannot be absent: an empty one of a property that was not in the document
+      // stands for an absent list (`key: []` is present and stays).
+      if (f.node_list && f.node_value_node >= 0 && !*reinterpret_cast<const NodePtr*>(property + f.node_value_node) &&
+          AnyRef(node_value, *f.node_value_type).Len() == 0) {
+        counterpart.Reset();
+        return {};
+      }
+      if (f.copy) {
+        f.copy(f, node_value, to);
+        return {};
+      }
+      value = AnyRef(node_value, *f.node_value_type);
+      break;
+    }
+    case FillStep::Do::Generic: {
+      if (value.Kind() == Kind::Optional) value = value.Elem();
+      const Shape& node = ShapeOf(value.Type());
+      if (!node.node) return Errorf("expected NodeAccessor, got %v", f.from_type->Name());
+      AnyRef property = value;
+      value = AnyRef(static_cast<char*>(property.Address()) + node.value, *node.value_type);
+      if (value.Kind() == Kind::List && value.Len() == 0 && node.value_node >= 0 &&
+          !*reinterpret_cast<const NodePtr*>(static_cast<char*>(property.Address()) + node.value_node)) {
+        counterpart.Reset();
+        return {};
+      }
+      break;
+    }
+    case FillStep::Do::Value: break;
+  }
+  return PopulateValue(value, counterpart, ctx);
+}
+
 Error PopulateModel(AnyRef source, AnyRef target, PopulationContext* ctx, bool fresh) {
   if (source.Kind() == Kind::Optional) {
     if (source.IsNil()) return {};
@@ -552,64 +697,24 @@ Error PopulateModel(AnyRef source, AnyRef target, PopulationContext* ctx, bool f
   // The source was read a while ago and is no longer cached: ask for all of it at once, so
   // that its lines arrive together instead of one miss per field.
   for (std::size_t line = 0; line < plan.size; line += 64) __builtin_prefetch(base + line);
-  for (const FillStep& f : plan.steps) {
-    char* from = base + f.from;
-    char* to = target_base + f.to;
-    if (f.has && !f.has(from)) {
-      // An absent property node held by reference empties its twin, as an absent one held
-      // by value does; other empty references leave the twin alone.
-      // (A reference that is already empty needs no reset: wide records have many.)
-      if (f.reset_absent && !fresh && !(f.to_has && !f.to_has(to))) AnyRef(to, *f.to_type).Reset();
-      continue;
+  if (fresh && plan.by_mask) {
+    // A record just made holds nothing yet, so an absent field needs nothing: find the present
+    // ones first, by their pointers' first words and without a branch, then visit only those
+    // (and the fields told otherwise), in declared order.
+    std::uint64_t bits = plan.visit;
+    for (const FillPlan::Word& w : plan.words) {
+      void* word;
+      std::memcpy(&word, base + w.offset, sizeof word);
+      bits |= std::uint64_t{word != nullptr} << w.step;
     }
-    AnyRef counterpart(to, *f.to_type);
-    AnyRef value(from, *f.from_type);
-    switch (f.what) {
-      case FillStep::Do::Skip: continue;
-      case FillStep::Do::Map: {
-        const SeqMap::Ops* ops = nullptr;
-        if (void* view = MapView(counterpart, ops))
-          if (Error err = PopulateSequencedMap(value, view, *ops, ctx)) return err;
-        continue;
-      }
-      case FillStep::Do::Extensions:
-        if (Error err = PopulateExtensions(value, counterpart, st, st.Field(f.index))) return err;
-        continue;
-      case FillStep::Do::NotNode: return Errorf("expected NodeAccessor, got %v", f.from_type->Name());
-      case FillStep::Do::Node: {
-        char* property = f.node_get ? static_cast<char*>(f.node_get(from)) : from;
-        char* node_value = property + f.node_value;
-        // A list cannot be absent: an empty one of a property that was not in the document
-        // stands for an absent list (`key: []` is present and stays).
-        if (f.node_list && f.node_value_node >= 0 && !*reinterpret_cast<const NodePtr*>(property + f.node_value_node) &&
-            AnyRef(node_value, *f.node_value_type).Len() == 0) {
-          counterpart.Reset();
-          continue;
-        }
-        if (f.copy) {
-          f.copy(f, node_value, to);
-          continue;
-        }
-        value = AnyRef(node_value, *f.node_value_type);
-        break;
-      }
-      case FillStep::Do::Generic: {
-        if (value.Kind() == Kind::Optional) value = value.Elem();
-        const Shape& node = ShapeOf(value.Type());
-        if (!node.node) return Errorf("expected NodeAccessor, got %v", f.from_type->Name());
-        AnyRef property = value;
-        value = AnyRef(static_cast<char*>(property.Address()) + node.value, *node.value_type);
-        if (value.Kind() == Kind::List && value.Len() == 0 && node.value_node >= 0 &&
-            !*reinterpret_cast<const NodePtr*>(static_cast<char*>(property.Address()) + node.value_node)) {
-          counterpart.Reset();
-          continue;
-        }
-        break;
-      }
-      case FillStep::Do::Value: break;
+    for (; bits; bits &= bits - 1) {
+      const FillStep& f = plan.steps[static_cast<std::size_t>(__builtin_ctzll(bits))];
+      if (Error err = FillField(f, base, target_base, st, ctx, true, f.presence == FillStep::Presence::Word)) return err;
     }
-    if (Error err = PopulateValue(value, counterpart, ctx)) return err;
+    return {};
   }
+  for (const FillStep& f : plan.steps)
+    if (Error err = FillField(f, base, target_base, st, ctx, fresh, false)) return err;
   return {};
 }
 

@@ -34,7 +34,8 @@ support::Error Responses::Populate(rf::AnyRef source) {
   if (c->Map) {
     c->Map->All()([&](const std::string& key, const core::RefPtr<core::Response>& entry) {
       auto ref = std::make_shared<ReferencedResponse>();
-      if (entry) err = marshaller::PopulateWithContext(rf::AnyRef::Of(*entry), rf::AnyRef::Of(*ref), nullptr);
+      // Handed over as the shared reference, so that the wrapper shares its core twin.
+      if (entry) err = marshaller::PopulateWithContext(rf::AnyRef::Of(entry), rf::AnyRef::Of(*ref), nullptr);
       if (err) return false;
       Map->Set(key, std::move(ref));
       return true;
@@ -43,7 +44,7 @@ support::Error Responses::Populate(rf::AnyRef source) {
   }
   if (c->Default.Value) {
     Default = std::make_shared<ReferencedResponse>();
-    if ((err = marshaller::PopulateWithContext(rf::AnyRef::Of(*c->Default.Value), rf::AnyRef::Of(*Default), nullptr)))
+    if ((err = marshaller::PopulateWithContext(rf::AnyRef::Of(c->Default.Value), rf::AnyRef::Of(*Default), nullptr)))
       return err;
   }
   if (c->Extensions) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "openapi/openapi/response.h"
 #include "openapi/openapi/test_util.h"
 
@@ -92,6 +94,26 @@ TEST(Responses, PopulateChecksItsSource) {
   Responses empty;
   EXPECT_EQ(empty.GetExtensions()->Len(), 0);
   EXPECT_EQ(empty.Extensions, nullptr);
+}
+
+// The response wrappers share their core twins with the core layer until written.
+TEST(Responses, WrappersShareTheirCoreTwins) {
+  auto loaded = testing::Load<Responses>("'200': {description: a}\ndefault: {description: c}\n");
+  const Responses& r = *loaded.object;
+  const core::Responses* c = r.GetCore();
+  ASSERT_TRUE(c && c->Map && c->Default.Value);
+  const auto entry = c->Map->GetOrZero("200");
+  ASSERT_TRUE(entry);
+  const auto wrapper = r.GetOrZero("200");
+  ASSERT_TRUE(wrapper && r.GetDefault());
+  EXPECT_EQ(std::as_const(*wrapper).GetCore(), entry.get());
+  EXPECT_EQ(std::as_const(*r.GetDefault()).GetCore(), c->Default.Value.get());
+  // Written through GetCore(), a wrapper takes its own copy first.
+  auto* own = wrapper->GetCore();
+  EXPECT_NE(own, entry.get());
+  own->Reference.Present = true;
+  EXPECT_FALSE(entry->Reference.Present);
+  EXPECT_EQ(wrapper->GetObject()->GetDescription(), "a");
 }
 
 }  // namespace

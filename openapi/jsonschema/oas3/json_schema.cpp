@@ -32,6 +32,7 @@ VANTOREL_RECORD(ReferenceChainEntry, "oas3.ReferenceChainEntry", VANTOREL_FIELD(
                 VANTOREL_FIELD(Reference, ""));
 
 ProviderRef ProviderOf(const rf::AnyValue& document) {
+  if (const ProviderRef* link = document.As<ProviderRef>()) return *link;
   rf::AnyRef r = references::DocumentRef(document);
   if (!r.Valid()) return {};
   return ProviderRef{r.Address(), r.Type().Ops<SchemaRegistryProvider>(true)};

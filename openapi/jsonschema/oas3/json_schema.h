@@ -90,14 +90,18 @@ struct SchemaRegistryProvider {
 };
 
 // A document handed around type-erased (a borrowed pointer in an any-value), with the
-// provider operations of its type; empty when the value offers none.
+// provider operations of its type; empty when the value offers none. A schema keeps its
+// owning document as one: a plain, borrowed link.
 struct ProviderRef {
   void* object = nullptr;
   const SchemaRegistryProvider::Ops* ops = nullptr;
   explicit operator bool() const { return object && ops; }
   std::string GetDocumentBaseURI() const { return *this ? ops->GetDocumentBaseURI(object) : std::string(); }
   SchemaRegistry* GetSchemaRegistry() const { return *this ? ops->GetSchemaRegistry(object) : nullptr; }
+  friend bool operator==(const ProviderRef&, const ProviderRef&) = default;
 };
+VANTOREL_OPAQUE(ProviderRef, "oas3.documentLink");
+// The document an any-value holds (through references), or the link it holds itself.
 ProviderRef ProviderOf(const support::reflect::AnyValue& document);
 
 using SchemaOrBool = values::EitherValue<Schema, core::Schema, bool, bool>;

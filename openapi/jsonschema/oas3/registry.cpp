@@ -147,7 +147,7 @@ void registerSchemaInRegistry(const support::Context& ctx, JSONSchema<Referencea
     const Schema* enclosing = value->enclosingSchema;
     const std::string parent_base =
         enclosing && !enclosing->effectiveBaseURI.empty() ? enclosing->effectiveBaseURI : base;
-    if (!registry->RegisterSchema(value, parent_base)) value->Left->owningDocument = support::reflect::AnyValue(root);
+    if (!registry->RegisterSchema(value, parent_base)) value->Left->owningDocument = ProviderOf(support::reflect::AnyValue(root));
     return {};
   };
   Walk(ctx, root, [&](const SchemaWalkItem& item) {

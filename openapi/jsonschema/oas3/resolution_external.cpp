@@ -178,7 +178,7 @@ StrategyOutcome resolveExternalRefWithFragment(const support::Context& ctx, JSON
       // relative to its location.
       doc.Root->GetSchemaRegistry();
       t->schemaRegistry = doc.Root->schemaRegistry;
-      t->Left->owningDocument = rf::AnyValue(doc.Root);
+      t->Left->owningDocument = ProviderOf(rf::AnyValue(doc.Root));
       t->Left->effectiveBaseURI = doc.Location;
     }
     rf::AnyValue kept = references::KeepReferencedObject(opts.RootDocument, type, key, rf::AnyValue(t));

@@ -143,14 +143,14 @@ void Schema::SetOwningDocument(const rf::AnyValue& document) {
     owningDocument = {};
     return;
   }
-  if (ProviderOf(document)) owningDocument = document;
+  if (ProviderRef link = ProviderOf(document)) owningDocument = link;
 }
 
 support::Error Schema::PopulateWithContext(rf::AnyRef source, marshaller::PopulationContext* ctx) {
   ProviderRef document;  // the owning document handed down, when it offers a registry
   if (ctx) {
     if (auto* p = ctx->Parent.As<JSONSchema<Referenceable>>()) parent = p;
-    if (ctx->HasOwningDocument() && (document = ProviderOf(*ctx->OwningDocument))) owningDocument = *ctx->OwningDocument;
+    if (ctx->HasOwningDocument() && (document = ProviderOf(*ctx->OwningDocument))) owningDocument = document;
   }
   const core::Schema* c = source.As<core::Schema>();
   if (!c) {
@@ -167,7 +167,15 @@ support::Error Schema::PopulateWithContext(rf::AnyRef source, marshaller::Popula
   ShareCore(source);
   marshaller::PopulationContext next;
   next.Parent = rf::AnyRef::Of(*this);
-  next.OwningDocument = &owningDocument;
+  // What is below gets this schema's document: the one handed down when it offers a registry
+  // (no copy), else the link the schema already held, if any.
+  rf::AnyValue held;
+  if (document) {
+    next.OwningDocument = ctx->OwningDocument;
+  } else if (owningDocument.object) {
+    held = rf::AnyValue(owningDocument);
+    next.OwningDocument = &held;
+  }
   return marshaller::PopulateModelWithContext(source, rf::AnyRef::Of(*this), &next);
 }
 

@@ -111,7 +111,7 @@ struct Schema : marshaller::Model<core::Schema> {
 
   // Fields of the high-level layer only (non-owning links; see the header comment).
   JSONSchema<Referenceable>* parent = nullptr;
-  support::reflect::AnyValue owningDocument;  // a borrowed pointer to the owning document
+  ProviderRef owningDocument;  // the owning document (borrowed)
   std::string effectiveBaseURI;
 
   // --- getters (absent keywords give the zero value)
@@ -125,7 +125,7 @@ struct Schema : marshaller::Model<core::Schema> {
 
   JSONSchema<Referenceable>* GetParent() const { return parent; }
   void SetParent(JSONSchema<Referenceable>* p) { parent = p; }
-  ProviderRef GetOwningDocument() const { return ProviderOf(owningDocument); }
+  ProviderRef GetOwningDocument() const { return owningDocument; }
   // A null document clears the link; a document offering `SchemaRegistryProvider` is kept;
   // anything else changes nothing.
   void SetOwningDocument(const support::reflect::AnyValue& document);

@@ -260,6 +260,85 @@ TEST(SchemaTest, RefillingASchemaEmptiesWhatTheSourceLacks) {
   EXPECT_EQ(b->GetParent(), held.Properties->GetOrZero("b").get());
 }
 
+// A schema just made is filled by visiting only the keywords its core holds; one filled again
+// visits every keyword. Both must give the same schema, whatever keywords are present.
+TEST(SchemaTest, FreshAndRefilledSchemasAgree) {
+  const char* cases[] = {
+      "{}",
+      "$ref: '#/a'",
+      "x-last: 1",
+      "$ref: '#/a'\nx-last: [1]",
+      "title: T\nformat: uuid\nminimum: 1.5\nmaximum: 1e21\nmaxLength: 3\nuniqueItems: true\nnullable: false",
+      "type: [string, 'null']\nenum: [a, b]\nrequired: [a]\nexamples: [1]\ndefault: {a: 1}\nconst: 2\nexample: x",
+      "properties: {a: {type: string, maxLength: 3}}\nitems: {minItems: 1}\nallOf: [{title: A}, true]",
+      "$ref: '#/a'\nexclusiveMaximum: 1\nexclusiveMinimum: true\ntype: object\nallOf: [{}]\noneOf: [{}]\n"
+      "anyOf: [{}]\ndiscriminator: {propertyName: k}\nexamples: [1]\nprefixItems: [{}]\ncontains: {}\n"
+      "minContains: 1\nmaxContains: 2\nif: {}\nelse: {}\nthen: {}\ndependentSchemas: {a: {}}\n"
+      "patternProperties: {'^a': {}}\npropertyNames: {}\nunevaluatedItems: false\nunevaluatedProperties: {}\n"
+      "items: {}\n$anchor: an\n$id: 'https://x/s'\nnot: {}\nproperties: {p: {}}\n$defs: {d: {}}\ntitle: T\n"
+      "multipleOf: 2\nmaximum: 9\nminimum: 1\nmaxLength: 5\nminLength: 1\npattern: '^a'\n"
+      "contentEncoding: base64\ncontentMediaType: text/plain\ncontentSchema: {}\nformat: f\nmaxItems: 3\n"
+      "minItems: 1\nuniqueItems: true\nmaxProperties: 4\nminProperties: 1\nrequired: [p]\nenum: [1]\n"
+      "additionalProperties: false\ndescription: D\ndefault: 1\nconst: 1\nnullable: true\nreadOnly: true\n"
+      "writeOnly: false\nexternalDocs: {url: 'https://x'}\nexample: 1\ndeprecated: true\n"
+      "$schema: 'https://json-schema.org/draft/2020-12/schema'\nxml: {name: n}\nx-a: 1",
+  };
+  for (const char* yaml : cases) {
+    SCOPED_TRACE(yaml);
+    auto fresh = Load(yaml);
+    ASSERT_TRUE(fresh->GetSchema());
+    const core::SchemaOrBool* c = std::as_const(*fresh).GetCore();
+    ASSERT_TRUE(c);
+    Schema held;  // held by value: filled through its hook, keyword by keyword
+    held.Title = "stale";
+    held.MaxItems = 99;
+    ASSERT_FALSE(marshaller::PopulateWithContext(support::reflect::AnyRef::Of(c->Left.Value),
+                                                 support::reflect::AnyRef::Of(held), nullptr));
+    EXPECT_TRUE(fresh->GetSchema()->IsEqual(&held));
+    EXPECT_TRUE(held.IsEqual(fresh->GetSchema().get()));
+  }
+  auto all = Load(cases[std::size(cases) - 1]);
+  const Schema& s = *all->GetSchema();
+  EXPECT_EQ(s.Title, "T");
+  EXPECT_EQ(s.MaxLength, 5);
+  EXPECT_EQ(s.MultipleOf, 2.0);
+  EXPECT_EQ(s.UniqueItems, true);
+  EXPECT_EQ(s.WriteOnly, false);
+  EXPECT_EQ(s.SchemaKeyword, "https://json-schema.org/draft/2020-12/schema");
+  ASSERT_TRUE(s.Extensions);
+  EXPECT_EQ(s.Extensions->Len(), 1);
+  ASSERT_TRUE(s.XML);
+  EXPECT_EQ(s.XML->Name, "n");
+}
+
+// Every schema below a value under no document links to that value, whose registry they share;
+// the link is borrowed, set only to what offers a registry, and cleared by a null document.
+TEST(SchemaTest, OwningDocumentLinks) {
+  auto top = Load("properties: {a: {items: {title: I}}}\nallOf: [{title: B}]\n");
+  const std::shared_ptr<Schema> a = top->GetSchema()->Properties->GetOrZero("a")->GetSchema();
+  const std::shared_ptr<Schema> items = a->Items->GetSchema();
+  const std::shared_ptr<Schema> b = (*top->GetSchema()->AllOf)[0]->GetSchema();
+  for (const Schema* s : {top->GetSchema().get(), a.get(), items.get(), b.get()}) {
+    EXPECT_EQ(s->GetOwningDocument().object, top.get());
+    EXPECT_EQ(s->GetSchemaRegistry(), top->GetSchemaRegistry());
+  }
+
+  Schema s;
+  EXPECT_FALSE(s.GetOwningDocument());
+  s.SetOwningDocument(support::reflect::AnyValue(top.get()));
+  EXPECT_EQ(s.GetOwningDocument().object, top.get());
+  s.SetOwningDocument(support::reflect::AnyValue(42));
+  EXPECT_EQ(s.GetOwningDocument().object, top.get()) << "no registry: nothing changes";
+  // A schema filled again with no document handed down keeps its link and hands it on.
+  const core::SchemaOrBool* c = std::as_const(*top).GetCore();
+  ASSERT_FALSE(marshaller::PopulateWithContext(support::reflect::AnyRef::Of(c->Left.Value),
+                                               support::reflect::AnyRef::Of(s), nullptr));
+  EXPECT_EQ(s.GetOwningDocument().object, top.get());
+  EXPECT_EQ(s.Properties->GetOrZero("a")->GetSchema()->GetOwningDocument().object, top.get());
+  s.SetOwningDocument(support::reflect::AnyValue());
+  EXPECT_FALSE(s.GetOwningDocument());
+}
+
 TEST(SchemaTest, EitherSidesAndPositions) {
   auto b = Load("true");
   EXPECT_TRUE(b->IsRight());
