@@ -41,13 +41,28 @@ struct Parent {
   std::string_view part;
   std::int64_t index = -1;  // a list position instead of `part`
 
+  // Walks up once and writes the parts top down: no recursion and no text made per position.
   void AppendTo(std::string& out) const {
-    if (up) {
-      up->AppendTo(out);
+    constexpr std::size_t kChain = 32;
+    const Parent* chain[kChain];
+    std::size_t n = 0;
+    const Parent* p = this;
+    for (; p && n < kChain; p = p->up) chain[n++] = p;
+    if (p) {  // a chain deeper than the buffer: its upper part first
+      p->AppendTo(out);
       out += '.';
     }
-    if (index >= 0) out += std::to_string(index);
-    else out += part;
+    while (n > 0) {
+      const Parent& at = *chain[--n];
+      if (at.index >= 0) {
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits, at.index);
+        out.append(digits, written.ptr);
+      } else {
+        out += at.part;
+      }
+      if (n > 0) out += '.';
+    }
   }
   std::string str() const {
     std::string out;
@@ -92,6 +107,10 @@ struct Plan {
   const NodeMutator::Ops* mutator = nullptr;
   const Unmarshallable::Ops* hook = nullptr;
   const SeqMap::Ops* seqmap = nullptr;
+  // An optional type's reference operations, and whether a new element may be made in place
+  // with them (what `EmplaceInstance` does for an element without a constructor of its own).
+  const rf::detail::OptionalOps* opt = nullptr;
+  bool emplace_in_place = false;
   PropertyLayout property;
   // The tags a node of the expected kind may carry, for the kind check of lists, records,
   // maps and scalars (empty: any); `tag_texts` holds the same as node texts: a standard tag is
@@ -156,6 +175,10 @@ std::unique_ptr<Plan> BuildPlan(const TypeInfo& type) {
   p->seqmap = type.Ops<SeqMap>(true);
   p->core = IsCoreRecord(t);
   p->embedded_map = p->core && p->seqmap;
+  if (p->optional) {
+    p->opt = type.optional_ops();
+    p->emplace_in_place = p->opt && t.Kind() != Kind::Optional;
+  }
   if (&t == &rf::TypeOf<y::Node>() && !p->optional) p->way = Way::NodeRecord;
   else if (&type == &rf::TypeOf<NodePtr>()) p->way = Way::NodePtrSlot;
   else if (p->mutator) {
@@ -255,8 +278,17 @@ struct ModelPlan {
       const Keyed& k = by_length[i];
       if (k.head != head) continue;
       const std::string& text = k.field->key;
-      if (text.size() == key.size() && (key.size() <= 8 || std::memcmp(text.data() + 8, key.data() + 8, key.size() - 8) == 0))
-        return k.field;
+      if (text.size() != key.size()) continue;
+      if (key.size() <= 8) return k.field;
+      if (key.size() <= 16) {
+        // The last eight bytes as one word (overlapping the head): the whole key is compared.
+        std::uint64_t a = 0, b = 0;
+        std::memcpy(&a, text.data() + key.size() - 8, 8);
+        std::memcpy(&b, key.data() + key.size() - 8, 8);
+        if (a == b) return k.field;
+        continue;
+      }
+      if (std::memcmp(text.data() + 8, key.data() + 8, key.size() - 8) == 0) return k.field;
     }
     return nullptr;
   }
@@ -566,9 +598,24 @@ std::string_view NameAt(const Reader& r, const Parent& parent) {
 
 std::string TypeName(const AnyRef& r) { return r.Valid() ? r.Type().Name() : std::string("<nil>"); }
 
+// `EmplaceInstance` for a slot of the optional type `plan` describes, without looking the
+// type's operations up again.
+AnyRef Emplaced(AnyRef slot, const Plan& plan) {
+  if (plan.emplace_in_place && !detail::HasOwnFactory(*plan.target)) {
+    void* e = plan.opt->emplace(slot.Address());
+    return e ? AnyRef(e, *plan.target) : AnyRef();
+  }
+  return EmplaceInstance(slot);
+}
+
 // An empty optional slot gets a new element first; the element (or the slot) is returned.
 AnyRef Filled(AnyRef target, const Plan& plan) {
   if (!plan.optional) return target;
+  if (plan.opt && plan.type == &target.Type()) {
+    if (void* e = plan.opt->has(target.Address()) ? plan.opt->get(target.Address()) : nullptr)
+      return AnyRef(e, *plan.target);
+    return Emplaced(target, plan);
+  }
   if (target.IsNil()) return EmplaceInstance(target);
   return target.Elem();
 }
@@ -577,7 +624,7 @@ Error ReadMapping(Reader& r, const Parent& parent, const NodePtr& node, AnyRef t
   AnyRef record = target;
   if (plan.optional) {
     // Always a new instance, whether or not the slot held one.
-    record = EmplaceInstance(target);
+    record = plan.type == &target.Type() ? Emplaced(target, plan) : EmplaceInstance(target);
     if (!record.Valid()) return Errorf("cannot make a new %s", plan.target->Name());
   }
   bool through = false;
@@ -657,7 +704,11 @@ Error DispatchPlanned(Reader& r, const Parent& parent, const NodePtr& node, AnyR
       }
       auto found = plan.hook->Unmarshal(self.Address(), r.ctx, NameAt(r, parent), node);
       if (!found) return found.error();
-      if (plan.core) static_cast<CoreModel*>(self.Address())->SetRootNode(node);
+      if (plan.core) {
+        // Most hooks have recorded the node already; setting it again would only count it twice.
+        auto* core = static_cast<CoreModel*>(self.Address());
+        if (core->RootNode != node || core->DocumentNode) core->SetRootNode(node);
+      }
       for (Error& f : *found) r.out.push_back(std::move(f));
       return {};
     }
@@ -921,7 +972,7 @@ Error ReadModel(Reader& r, const Parent& parent, const NodePtr& node, AnyRef rec
       }
       AnyRef prop = field;
       if (fp.optional) {
-        prop = field.IsNil() ? EmplaceInstance(field) : field.Elem();
+        prop = Filled(field, fp);
         if (!prop.Valid()) return Errorf("cannot make a new %s", fp.target->Name());
       }
       const Parent at{&model, key};
