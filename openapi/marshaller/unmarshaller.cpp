@@ -475,8 +475,13 @@ std::string CutValue(const std::string& v) {
 }
 
 bool TagFits(const y::Node* node, const Plan& plan) {
+  // A parsed node's standard tag is the shared text itself, found by its address; texts are
+  // compared only when no address matches (a tag made otherwise, or one that does not fit).
+  const std::string* tag = &node->Tag.str();
   for (const y::CompactText& t : plan.tag_texts)
-    if (node->Tag == t) return true;
+    if (&t.str() == tag) return true;
+  for (const y::CompactText& t : plan.tag_texts)
+    if (t.str() == *tag) return true;
   return plan.tag_texts.empty();
 }
 
@@ -948,6 +953,19 @@ Error ReadModel(Reader& r, const Parent& parent, const NodePtr& node, AnyRef rec
   std::vector<std::string> unknown;
   std::vector<std::size_t> extension_entries;
   std::vector<NodePtr> embedded_nodes;
+  // While every entry so far has gone to the embedded map (`embedded_prefix` of them, the first
+  // ones), they are not copied: a mapping that is all map entries is read as it stands.
+  std::size_t embedded_prefix = 0;
+  bool prefix = embedded != nullptr;
+  auto end_prefix = [&] {
+    if (!prefix) return;
+    prefix = false;
+    embedded_nodes.reserve(2 * n);
+    for (std::size_t j = 0; j < embedded_prefix; ++j) {
+      embedded_nodes.push_back(e.key(j));
+      embedded_nodes.push_back(e.value(j));
+    }
+  };
   // Required keys seen: bits of one word for the usual few, a list beyond.
   std::uint64_t seen_bits = 0;
   std::vector<bool> seen_more(m.required.size() > 64 ? m.required.size() : 0, false);
@@ -959,11 +977,18 @@ Error ReadModel(Reader& r, const Parent& parent, const NodePtr& node, AnyRef rec
     return slot < 64 ? (seen_bits >> slot & 1) != 0 : static_cast<bool>(seen_more[slot]);
   };
   for (std::size_t k = 0; k < n; ++k) {
-    if (!duplicate.empty() && duplicate[k]) continue;
+    if (!duplicate.empty() && duplicate[k]) {
+      end_prefix();
+      continue;
+    }
     const y::Node* kn = y::ResolveAlias(e.key(k).get());
-    if (!kn) continue;
+    if (!kn) {
+      end_prefix();
+      continue;
+    }
     const std::string& key = kn->Value;
     if (const ModelField* f = found[k]) {
+      end_prefix();
       const Plan& fp = f->Get();
       AnyRef field(base + f->offset, *f->type);
       if (fp.way != Way::Property) {
@@ -979,11 +1004,17 @@ Error ReadModel(Reader& r, const Parent& parent, const NodePtr& node, AnyRef rec
       if (Error err = ReadProperty(r, at, e.key(k), e.value(k), prop, fp, &f->key)) return err;
       if (f->required_slot >= 0) see(f->required_slot);
     } else if (m.has_extensions && key.size() >= 2 && key[0] == 'x' && key[1] == '-') {
+      end_prefix();
       extension_entries.push_back(k);
     } else if (m.has_embedded && embedded) {
-      embedded_nodes.push_back(e.key(k));
-      embedded_nodes.push_back(e.value(k));
+      if (prefix) {
+        ++embedded_prefix;
+      } else {
+        embedded_nodes.push_back(e.key(k));
+        embedded_nodes.push_back(e.value(k));
+      }
     } else {
+      end_prefix();
       unknown.push_back(key);
     }
   }
@@ -998,7 +1029,11 @@ Error ReadModel(Reader& r, const Parent& parent, const NodePtr& node, AnyRef rec
     AddFinding(r, validation::SeverityError, validation::RuleValidationRequiredField,
                support::New(support::Sprintf("`%s.%s` is required", m.model, m.required[i])), resolved);
   }
-  if (embedded) {
+  if (embedded && prefix && storage.empty()) {
+    // Every entry is the mapping's own and goes to the map: the same read as of a copy.
+    if (Error err = ReadSequencedMap(r, model, resolved, AnyRef(embedded, *m.embedded_type), *embedded_ops)) return err;
+  } else if (embedded) {
+    end_prefix();
     auto copy = std::make_shared<y::Node>();
     copy->Kind = resolved->Kind;
     copy->Style = resolved->Style;
