@@ -17,6 +17,8 @@ namespace openapi::marshaller {
 
 namespace rf = support::reflect;
 
+std::atomic<std::size_t> detail::own_factory_types{0};
+
 namespace {
 
 detail::TypeTable<CachedFieldMaps>& TheCache() {
@@ -74,7 +76,6 @@ void Store(const rf::TypeInfo& type, std::unique_ptr<CachedFieldMaps> table) { T
 struct CustomFactories {
   std::shared_mutex mu;
   std::unordered_set<const rf::TypeInfo*> types;
-  std::atomic<std::size_t> count{0};
 };
 CustomFactories& Custom() {
   static auto* c = new CustomFactories();
@@ -85,11 +86,11 @@ void MarkCustom(const rf::TypeInfo& type, bool custom) {
   std::unique_lock lock(c.mu);
   if (custom) c.types.insert(&type);
   else c.types.erase(&type);
-  c.count.store(c.types.size(), std::memory_order_release);
+  detail::own_factory_types.store(c.types.size(), std::memory_order_release);
 }
 bool IsCustom(const rf::TypeInfo& type) {
   CustomFactories& c = Custom();
-  if (c.count.load(std::memory_order_acquire) == 0) return false;
+  if (detail::own_factory_types.load(std::memory_order_acquire) == 0) return false;
   std::shared_lock lock(c.mu);
   return c.types.contains(&type);
 }
@@ -148,7 +149,7 @@ void RegisterDefaultType(const rf::TypeInfo& type, rf::Factory factory) {
   rf::Register(type, factory);
   if (type.Kind() == rf::Kind::Record) Store(type, BuildTable(type));
 }
-bool HasOwnFactory(const rf::TypeInfo& type) {
+bool HasOwnFactoryRegistered(const rf::TypeInfo& type) {
   RegisterBuiltinTypes();
   return IsCustom(type);
 }
@@ -163,7 +164,7 @@ rf::AnyRef EmplaceInstance(rf::AnyRef slot) {
   if (!slot.Valid() || slot.Kind() != rf::Kind::Optional) return {};
   const rf::TypeInfo& elem = *slot.Type().Elem();
   RegisterBuiltinTypes();
-  if (elem.Kind() != rf::Kind::Optional && !IsCustom(elem)) return slot.Emplace();
+  if (elem.Kind() != rf::Kind::Optional && !detail::HasOwnFactory(elem)) return slot.Emplace();
   if (support::Error err = slot.SetElem(CreateInstance(elem))) return {};
   return slot.Elem();
 }

@@ -20,6 +20,8 @@
 // of threads at once (two threads building one table store equal tables).
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <string>
 #include <unordered_map>
 
@@ -51,9 +53,15 @@ namespace detail {
 // Registers a constructor that makes what the type's description makes (its value-initialised
 // value), so that `EmplaceInstance` may build the value in place instead.
 void RegisterDefaultType(const support::reflect::TypeInfo& type, support::reflect::Factory factory);
+// How many types are registered with a constructor of their own (usually none).
+extern std::atomic<std::size_t> own_factory_types;
+bool HasOwnFactoryRegistered(const support::reflect::TypeInfo& type);
 // Whether `type` was registered with a constructor of its own (one that may make something
-// other than the value-initialised value).
-bool HasOwnFactory(const support::reflect::TypeInfo& type);
+// other than the value-initialised value). Asked on every creation: answered inline while no
+// type has one.
+inline bool HasOwnFactory(const support::reflect::TypeInfo& type) {
+  return own_factory_types.load(std::memory_order_acquire) != 0 && HasOwnFactoryRegistered(type);
+}
 }  // namespace detail
 template <class T>
 void RegisterType() {

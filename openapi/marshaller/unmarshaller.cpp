@@ -41,13 +41,28 @@ struct Parent {
   std::string_view part;
   std::int64_t index = -1;  // a list position instead of `part`
 
+  // Walks up once and writes the parts top down: no recursion and no text made per position.
   void AppendTo(std::string& out) const {
-    if (up) {
-      up->AppendTo(out);
+    constexpr std::size_t kChain = 32;
+    const Parent* chain[kChain];
+    std::size_t n = 0;
+    const Parent* p = this;
+    for (; p && n < kChain; p = p->up) chain[n++] = p;
+    if (p) {  // a chain deeper than the buffer: its upper part first
+      p->AppendTo(out);
       out += '.';
     }
-    if (index >= 0) out += std::to_string(index);
-    else out += part;
+    while (n > 0) {
+      const Parent& at = *chain[--n];
+      if (at.index >= 0) {
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits, at.index);
+        out.append(digits, written.ptr);
+      } else {
+        out += at.part;
+      }
+      if (n > 0) out += '.';
+    }
   }
   std::string str() const {
     std::string out;
@@ -92,6 +107,10 @@ struct Plan {
   const NodeMutator::Ops* mutator = nullptr;
   const Unmarshallable::Ops* hook = nullptr;
   const SeqMap::Ops* seqmap = nullptr;
+  // An optional type's reference operations, and whether a new element may be made in place
+  // with them (what `EmplaceInstance` does for an element without a constructor of its own).
+  const rf::detail::OptionalOps* opt = nullptr;
+  bool emplace_in_place = false;
   PropertyLayout property;
   // The tags a node of the expected kind may carry, for the kind check of lists, records,
   // maps and scalars (empty: any); `tag_texts` holds the same as node texts: a standard tag is
@@ -156,6 +175,10 @@ std::unique_ptr<Plan> BuildPlan(const TypeInfo& type) {
   p->seqmap = type.Ops<SeqMap>(true);
   p->core = IsCoreRecord(t);
   p->embedded_map = p->core && p->seqmap;
+  if (p->optional) {
+    p->opt = type.optional_ops();
+    p->emplace_in_place = p->opt && t.Kind() != Kind::Optional;
+  }
   if (&t == &rf::TypeOf<y::Node>() && !p->optional) p->way = Way::NodeRecord;
   else if (&type == &rf::TypeOf<NodePtr>()) p->way = Way::NodePtrSlot;
   else if (p->mutator) {
@@ -255,8 +278,17 @@ struct ModelPlan {
       const Keyed& k = by_length[i];
       if (k.head != head) continue;
       const std::string& text = k.field->key;
-      if (text.size() == key.size() && (key.size() <= 8 || std::memcmp(text.data() + 8, key.data() + 8, key.size() - 8) == 0))
-        return k.field;
+      if (text.size() != key.size()) continue;
+      if (key.size() <= 8) return k.field;
+      if (key.size() <= 16) {
+        // The last eight bytes as one word (overlapping the head): the whole key is compared.
+        std::uint64_t a = 0, b = 0;
+        std::memcpy(&a, text.data() + key.size() - 8, 8);
+        std::memcpy(&b, key.data() + key.size() - 8, 8);
+        if (a == b) return k.field;
+        continue;
+      }
+      if (std::memcmp(text.data() + 8, key.data() + 8, key.size() - 8) == 0) return k.field;
     }
     return nullptr;
   }
@@ -443,8 +475,13 @@ std::string CutValue(const std::string& v) {
 }
 
 bool TagFits(const y::Node* node, const Plan& plan) {
+  // A parsed node's standard tag is the shared text itself, found by its address; texts are
+  // compared only when no address matches (a tag made otherwise, or one that does not fit).
+  const std::string* tag = &node->Tag.str();
   for (const y::CompactText& t : plan.tag_texts)
-    if (node->Tag == t) return true;
+    if (&t.str() == tag) return true;
+  for (const y::CompactText& t : plan.tag_texts)
+    if (t.str() == *tag) return true;
   return plan.tag_texts.empty();
 }
 
@@ -566,9 +603,24 @@ std::string_view NameAt(const Reader& r, const Parent& parent) {
 
 std::string TypeName(const AnyRef& r) { return r.Valid() ? r.Type().Name() : std::string("<nil>"); }
 
+// `EmplaceInstance` for a slot of the optional type `plan` describes, without looking the
+// type's operations up again.
+AnyRef Emplaced(AnyRef slot, const Plan& plan) {
+  if (plan.emplace_in_place && !detail::HasOwnFactory(*plan.target)) {
+    void* e = plan.opt->emplace(slot.Address());
+    return e ? AnyRef(e, *plan.target) : AnyRef();
+  }
+  return EmplaceInstance(slot);
+}
+
 // An empty optional slot gets a new element first; the element (or the slot) is returned.
 AnyRef Filled(AnyRef target, const Plan& plan) {
   if (!plan.optional) return target;
+  if (plan.opt && plan.type == &target.Type()) {
+    if (void* e = plan.opt->has(target.Address()) ? plan.opt->get(target.Address()) : nullptr)
+      return AnyRef(e, *plan.target);
+    return Emplaced(target, plan);
+  }
   if (target.IsNil()) return EmplaceInstance(target);
   return target.Elem();
 }
@@ -577,7 +629,7 @@ Error ReadMapping(Reader& r, const Parent& parent, const NodePtr& node, AnyRef t
   AnyRef record = target;
   if (plan.optional) {
     // Always a new instance, whether or not the slot held one.
-    record = EmplaceInstance(target);
+    record = plan.type == &target.Type() ? Emplaced(target, plan) : EmplaceInstance(target);
     if (!record.Valid()) return Errorf("cannot make a new %s", plan.target->Name());
   }
   bool through = false;
@@ -657,7 +709,11 @@ Error DispatchPlanned(Reader& r, const Parent& parent, const NodePtr& node, AnyR
       }
       auto found = plan.hook->Unmarshal(self.Address(), r.ctx, NameAt(r, parent), node);
       if (!found) return found.error();
-      if (plan.core) static_cast<CoreModel*>(self.Address())->SetRootNode(node);
+      if (plan.core) {
+        // Most hooks have recorded the node already; setting it again would only count it twice.
+        auto* core = static_cast<CoreModel*>(self.Address());
+        if (core->RootNode != node || core->DocumentNode) core->SetRootNode(node);
+      }
       for (Error& f : *found) r.out.push_back(std::move(f));
       return {};
     }
@@ -897,6 +953,19 @@ Error ReadModel(Reader& r, const Parent& parent, const NodePtr& node, AnyRef rec
   std::vector<std::string> unknown;
   std::vector<std::size_t> extension_entries;
   std::vector<NodePtr> embedded_nodes;
+  // While every entry so far has gone to the embedded map (`embedded_prefix` of them, the first
+  // ones), they are not copied: a mapping that is all map entries is read as it stands.
+  std::size_t embedded_prefix = 0;
+  bool prefix = embedded != nullptr;
+  auto end_prefix = [&] {
+    if (!prefix) return;
+    prefix = false;
+    embedded_nodes.reserve(2 * n);
+    for (std::size_t j = 0; j < embedded_prefix; ++j) {
+      embedded_nodes.push_back(e.key(j));
+      embedded_nodes.push_back(e.value(j));
+    }
+  };
   // Required keys seen: bits of one word for the usual few, a list beyond.
   std::uint64_t seen_bits = 0;
   std::vector<bool> seen_more(m.required.size() > 64 ? m.required.size() : 0, false);
@@ -908,11 +977,18 @@ Error ReadModel(Reader& r, const Parent& parent, const NodePtr& node, AnyRef rec
     return slot < 64 ? (seen_bits >> slot & 1) != 0 : static_cast<bool>(seen_more[slot]);
   };
   for (std::size_t k = 0; k < n; ++k) {
-    if (!duplicate.empty() && duplicate[k]) continue;
+    if (!duplicate.empty() && duplicate[k]) {
+      end_prefix();
+      continue;
+    }
     const y::Node* kn = y::ResolveAlias(e.key(k).get());
-    if (!kn) continue;
+    if (!kn) {
+      end_prefix();
+      continue;
+    }
     const std::string& key = kn->Value;
     if (const ModelField* f = found[k]) {
+      end_prefix();
       const Plan& fp = f->Get();
       AnyRef field(base + f->offset, *f->type);
       if (fp.way != Way::Property) {
@@ -921,18 +997,24 @@ Error ReadModel(Reader& r, const Parent& parent, const NodePtr& node, AnyRef rec
       }
       AnyRef prop = field;
       if (fp.optional) {
-        prop = field.IsNil() ? EmplaceInstance(field) : field.Elem();
+        prop = Filled(field, fp);
         if (!prop.Valid()) return Errorf("cannot make a new %s", fp.target->Name());
       }
       const Parent at{&model, key};
       if (Error err = ReadProperty(r, at, e.key(k), e.value(k), prop, fp, &f->key)) return err;
       if (f->required_slot >= 0) see(f->required_slot);
     } else if (m.has_extensions && key.size() >= 2 && key[0] == 'x' && key[1] == '-') {
+      end_prefix();
       extension_entries.push_back(k);
     } else if (m.has_embedded && embedded) {
-      embedded_nodes.push_back(e.key(k));
-      embedded_nodes.push_back(e.value(k));
+      if (prefix) {
+        ++embedded_prefix;
+      } else {
+        embedded_nodes.push_back(e.key(k));
+        embedded_nodes.push_back(e.value(k));
+      }
     } else {
+      end_prefix();
       unknown.push_back(key);
     }
   }
@@ -947,7 +1029,11 @@ Error ReadModel(Reader& r, const Parent& parent, const NodePtr& node, AnyRef rec
     AddFinding(r, validation::SeverityError, validation::RuleValidationRequiredField,
                support::New(support::Sprintf("`%s.%s` is required", m.model, m.required[i])), resolved);
   }
-  if (embedded) {
+  if (embedded && prefix && storage.empty()) {
+    // Every entry is the mapping's own and goes to the map: the same read as of a copy.
+    if (Error err = ReadSequencedMap(r, model, resolved, AnyRef(embedded, *m.embedded_type), *embedded_ops)) return err;
+  } else if (embedded) {
+    end_prefix();
     auto copy = std::make_shared<y::Node>();
     copy->Kind = resolved->Kind;
     copy->Style = resolved->Style;
