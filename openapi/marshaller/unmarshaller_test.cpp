@@ -181,6 +181,68 @@ TEST_F(Reading, AliasesMergeKeysAndEmbeddedMaps) {
   EXPECT_TRUE(doc.Paths.Value->Valid);
 }
 
+// A core model with an embedded map: its entries land in the map in document order, the nodes
+// the document's own, whether or not other keys, duplicates or merge keys stand among them.
+TEST_F(Reading, EmbeddedMapEntriesAmongOtherKeys) {
+  struct Case {
+    std::string name;
+    std::string paths;               // the mapping under `paths:`, in flow style
+    std::vector<std::string> keys;   // the map's keys afterwards, in order
+    std::vector<std::string> extensions;
+    std::size_t findings = 0;
+  };
+  const std::vector<Case> cases = {
+      {"paths only", "{/a: {summary: A}, /b: {summary: B}}", {"/a", "/b"}, {}},
+      {"no entries", "{}", {}, {}},
+      {"an extension first", "{x-a: 1, /a: {summary: A}}", {"/a"}, {"x-a"}},
+      {"an extension between", "{/a: {summary: A}, x-a: 1, /b: {summary: B}}", {"/a", "/b"}, {"x-a"}},
+      {"an extension last", "{/a: {summary: A}, /b: {summary: B}, x-a: 1}", {"/a", "/b"}, {"x-a"}},
+      {"a path twice", "{/a: {summary: A1}, /b: {summary: B}, /a: {summary: A}}", {"/b", "/a"}, {}, 1},
+      {"a merged path", "{<<: {/m: {summary: M}}, /a: {summary: A}}", {"/m", "/a"}, {}},
+  };
+  for (const Case& c : cases) {
+    tm::core::Document doc;
+    const NodePtr tree = Doc("openapi: 3.1.0\ninfo: {title: T, version: V}\npaths: " + c.paths + "\n");
+    auto found = m::UnmarshalCore(support::Context(), "", tree, doc);
+    ASSERT_TRUE(found.has_value()) << c.name;
+    EXPECT_EQ(found->size(), c.findings) << c.name;
+    ASSERT_TRUE(doc.Paths.Value) << c.name;
+    const tm::core::Paths& paths = *doc.Paths.Value;
+    std::vector<std::string> keys;
+    paths.Keys()([&](const std::string& k) {
+      keys.push_back(k);
+      return true;
+    });
+    EXPECT_EQ(keys, c.keys) << c.name;
+    std::vector<std::string> extensions;
+    if (paths.Extensions) {
+      paths.Extensions->Keys()([&](const std::string& k) {
+        extensions.push_back(k);
+        return true;
+      });
+    }
+    EXPECT_EQ(extensions, c.extensions) << c.name;
+    // Each entry's nodes are those of the document's mapping (or of the merged one).
+    const NodePtr& mapping = paths.RootNode;
+    ASSERT_TRUE(mapping) << c.name;
+    for (const std::string& k : c.keys) {
+      const auto item = paths.GetOrZero(k);
+      ASSERT_TRUE(item) << c.name << " " << k;
+      const NodePtr& root = item->RootNode;
+      bool found_node = false;
+      for (const NodePtr& n : mapping->Content) found_node |= n == root;
+      for (const NodePtr& n : mapping->Content)
+        if (n->Kind == support::yaml::Kind::Mapping)
+          for (const NodePtr& inner : n->Content) found_node |= inner == root;
+      EXPECT_TRUE(found_node) << c.name << " " << k;
+      const std::string want = k == "/a" ? "A" : k == "/b" ? "B" : "M";
+      ASSERT_TRUE(item->Summary.Value) << c.name << " " << k;
+      EXPECT_EQ(*item->Summary.Value, want) << c.name << " " << k;
+    }
+    EXPECT_EQ(paths.Valid, c.findings == 0) << c.name;
+  }
+}
+
 TEST_F(Reading, AliasExpansionAndDepthAreBounded) {
   std::string bomb = "openapi: x\ninfo: {title: t, version: v}\ncomponents:\n  schemas:\n";
   bomb += "    s0: &s0 {allOf: [{}, {}, {}, {}, {}, {}, {}, {}, {}, {}]}\n";
@@ -314,6 +376,7 @@ TEST_F(Reading, DuplicateKeysOfRecordsAmongManyKeys) {
   // Lines: 1 "info:", 2 "title", 3 "version", then the listed keys from line 4.
   const std::vector<Case> cases = {
       {"distinct", {"description", "x-a", "x-b", "other"}, {}},
+      {"keys that differ from a property's late bytes", {"descriptioN", "descriptionX", "descriptio", "dEscription"}, {}},
       {"a property twice", {"description", "description"}, {{5, 4}}},
       {"a property and an extension twice", {"x-a", "description", "x-a", "description"}, {{6, 4}, {7, 5}}},
       {"an extension three times", {"x-a", "x-a", "x-a"}, {{5, 4}, {6, 4}}},
