@@ -5,6 +5,7 @@
 #include "openapi/marshaller/factory.h"
 #include "openapi/marshaller/model.h"
 #include "openapi/marshaller/node.h"
+#include "openapi/marshaller/presence.h"
 #include "openapi/marshaller/type_table.h"
 #include "support/reflect/yaml_node.h"
 
@@ -417,30 +418,6 @@ struct FillPlan {
   std::vector<Word> words;
 };
 
-// Whether a shared pointer keeps its element's address in its first word (checked once: every
-// `std::shared_ptr<E>` is laid out alike).
-bool SharedFirstWordIsAddress() {
-  static const bool yes = [] {
-    auto probe = std::make_shared<int>(1);
-    void* first = nullptr;
-    std::memcpy(&first, static_cast<const void*>(&probe), sizeof first);
-    std::shared_ptr<int> none;
-    void* none_first = &none;
-    std::memcpy(&none_first, static_cast<const void*>(&none), sizeof none_first);
-    return first == probe.get() && none_first == nullptr;
-  }();
-  return yes;
-}
-
-// Whether an optional type's presence is the first word of its storage: a plain pointer, or a
-// shared one (the two kinds whose ops adopt elements or own none).
-bool PresenceIsFirstWord(const TypeInfo& t) {
-  if (t.Kind() != Kind::Optional || !t.optional_ops()) return false;
-  const rf::detail::OptionalOps& ops = *t.optional_ops();
-  if (!ops.owning) return t.Size() == sizeof(void*);
-  return ops.adopt && t.Size() == sizeof(std::shared_ptr<int>) && SharedFirstWordIsAddress();
-}
-
 // Texts, numbers and booleans that no hook, map or model handling claims: populating copies them.
 bool PlainValue(const TypeInfo& t) {
   if (t.Kind() < Kind::Bool || t.Kind() > Kind::String) return false;
@@ -564,7 +541,7 @@ std::unique_ptr<FillPlan> BuildFillPlan(const TypeInfo& source, const TypeInfo& 
         step.what = FillStep::Do::Generic;  // unusual shapes are looked at field by field
       }
     }
-    if (step.has) step.presence = PresenceIsFirstWord(*f.type) ? FillStep::Presence::Word : FillStep::Presence::Call;
+    if (step.has) step.presence = detail::PointerLike(*f.type) ? FillStep::Presence::Word : FillStep::Presence::Call;
     step.node_by_word = step.node_get && step.presence == FillStep::Presence::Word && f.type->optional_ops()->owning;
     plan->steps.push_back(step);
   }

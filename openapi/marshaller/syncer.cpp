@@ -22,6 +22,7 @@
 #include "openapi/marshaller/factory.h"
 #include "openapi/marshaller/model.h"
 #include "openapi/marshaller/populator.h"
+#include "openapi/marshaller/presence.h"
 #include "openapi/marshaller/type_table.h"
 #include "openapi/yml/config.h"
 #include "openapi/yml/nodes.h"
@@ -560,46 +561,7 @@ bool RequiredField(const rf::FieldInfo& f) {
   return k != Kind::Optional && k != Kind::Map && k != Kind::List && k != Kind::Array;
 }
 
-// Whether the reference type `t` is present exactly when its first word, the address of its
-// element, is not null: tried on a value of the type, empty and then filled (a shared or plain
-// pointer is; an in-place optional, whose first bytes are its element's, is not).
-bool PointerLike(const TypeInfo& t) {
-  const rf::detail::OptionalOps* ops = t.optional_ops();
-  if (t.Kind() != Kind::Optional || !ops || !ops->emplace || t.Size() < sizeof(void*)) return false;
-  AnyValue probe = AnyValue::Zero(t);
-  void* at = probe.Ref().Address();
-  const auto first_word = [&] {
-    void* word = nullptr;
-    std::memcpy(&word, at, sizeof word);
-    return word;
-  };
-  if (!at || ops->has(at) || first_word() != nullptr) return false;
-  if (!ops->emplace(at)) return false;
-  return ops->has(at) && first_word() != nullptr && first_word() == ops->get(at);
-}
 
-// For a reference type that holds its element in place with a flag beside it (an in-place
-// optional), the offset of that flag byte: past the element's bytes, zero while empty and one
-// once filled, and zero again after a reset, as the type's own presence test says. -1 when the
-// type is no such reference.
-std::ptrdiff_t PresenceByte(const TypeInfo& t) {
-  const rf::detail::OptionalOps* ops = t.optional_ops();
-  if (t.Kind() != Kind::Optional || !ops || !ops->emplace || !ops->reset || !t.Elem()) return -1;
-  const std::size_t elem_size = t.Elem()->Size();
-  if (elem_size >= t.Size()) return -1;
-  AnyValue probe = AnyValue::Zero(t);
-  auto* at = static_cast<unsigned char*>(probe.Ref().Address());
-  if (!at || ops->has(at)) return -1;
-  std::vector<unsigned char> empty(at, at + t.Size());
-  if (ops->emplace(at) != at || !ops->has(at)) return -1;
-  std::ptrdiff_t flag = -1;
-  for (std::size_t b = elem_size; b < t.Size() && flag < 0; ++b)
-    if (empty[b] == 0 && at[b] == 1) flag = static_cast<std::ptrdiff_t>(b);
-  if (flag < 0) return -1;
-  ops->reset(at);
-  if (ops->has(at) || at[flag] != 0) return -1;
-  return flag;
-}
 
 // One side of a probe: where the first pass reads the presence of a field at `offset`; false
 // when it cannot be read from a word of the record.
@@ -612,7 +574,7 @@ bool ProbeSide(const TypeInfo& t, bool pointer, std::ptrdiff_t offset, std::int3
   }
   // The word that ends with the flag starts 7 bytes before it, within the record (a keyed
   // field follows at least the model's base).
-  if (const std::ptrdiff_t flag = PresenceByte(t); flag >= 0 && offset + flag >= 7) {
+  if (const std::ptrdiff_t flag = detail::PresenceByte(t); flag >= 0 && offset + flag >= 7) {
     at = static_cast<std::int32_t>(offset + flag - 7);
     mask = std::uint64_t{0xFF} << 56;
     return true;
@@ -698,11 +660,11 @@ std::unique_ptr<Plan> BuildPlan(const TypeInfo& source, const TypeInfo& target) 
         p.key_text = k->Offset();
     if (f.Type().Kind() == Kind::Optional) {
       p.target_has = f.Type().optional_ops()->has;
-      p.target_pointer = PointerLike(f.Type());
+      p.target_pointer = detail::PointerLike(f.Type());
     }
     if (p.source_type && p.source_type->Kind() == Kind::Optional) {
       p.source_has = p.source_type->optional_ops()->has;
-      p.source_pointer = PointerLike(*p.source_type);
+      p.source_pointer = detail::PointerLike(*p.source_type);
     }
     plan->fields.push_back(std::move(p));
   }
