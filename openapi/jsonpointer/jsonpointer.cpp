@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <shared_mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "openapi/internal/interfaces/interfaces.h"
@@ -120,6 +123,31 @@ bool IsZero(AnyRef v) {
       if (rf::IsFloat(v.Kind())) return v.Float() == 0;
       return rf::DeepEqual(v, AnyValue::Zero(v.Type()).Ref());
   }
+}
+
+// The first exported field of the record type `core` whose "key" annotation is `key`, or null.
+// Each type's table of keys is made on first use and kept: type descriptions never change once
+// registered, and documents are navigated by the same few keys over and over.
+const rf::FieldInfo* CoreFieldByKey(const TypeInfo& core, const std::string& key) {
+  using Table = std::unordered_map<std::string, const rf::FieldInfo*>;
+  static std::shared_mutex mu;
+  static std::unordered_map<const TypeInfo*, std::unique_ptr<const Table>> tables;
+  const Table* table = nullptr;
+  {
+    std::shared_lock lock(mu);
+    if (auto it = tables.find(&core); it != tables.end()) table = it->second.get();
+  }
+  if (!table) {
+    auto made = std::make_unique<Table>();
+    for (const rf::FieldInfo& f : core.Fields()) {
+      if (!f.Exported()) continue;
+      if (std::optional<std::string_view> tag = f.Tag("key")) made->try_emplace(std::string(*tag), &f);
+    }
+    std::unique_lock lock(mu);
+    table = tables.try_emplace(&core, std::move(made)).first->second.get();
+  }
+  auto it = table->find(key);
+  return it == table->end() ? nullptr : it->second;
 }
 
 // Navigation nests once per step (and per hop through a navigation operation); pointers into
@@ -333,15 +361,14 @@ class Navigator {
       if (Result<AnyValue> found = nav->NavigateWithKey(field.Address(), key)) return Continue(std::move(*found), next, pos);
     }
     // Then the properties of the core twin, by document key.
-    for (const rf::FieldInfo& cf : core.Type().Fields()) {
-      if (!cf.Exported() || cf.Tag("key") != std::optional<std::string_view>(key)) continue;
-      const rf::FieldInfo* hf = v.Type().FieldByName(cf.Name());
+    if (const rf::FieldInfo* cf = CoreFieldByKey(core.Type(), key)) {
+      const rf::FieldInfo* hf = v.Type().FieldByName(cf->Name());
       if (!hf) {
         return std::unexpected(
-            ErrNotFound.Wrap(Errorf("field %s not found in high-level model at %s", cf.Name(), pos)));
+            ErrNotFound.Wrap(Errorf("field %s not found in high-level model at %s", cf->Name(), pos)));
       }
       AnyRef value = v.Field(hf->Index());
-      if (!value.Valid()) return std::unexpected(ErrNotFound.Wrap(Errorf("field %s is not valid at %s", cf.Name(), pos)));
+      if (!value.Valid()) return std::unexpected(ErrNotFound.Wrap(Errorf("field %s is not valid at %s", cf->Name(), pos)));
       if (next < parts_.size()) return Navigate(value, next, pos);
       return value.Copy();
     }

@@ -177,7 +177,7 @@ support::Result<std::unique_ptr<Index>> BuildIndex(const support::Context& ctx, 
   s.currentDocumentStack.push_back(resolveOpts.TargetLocation);
   s.buildNodeOperationMap = options.BuildNodeOperationMap;
   if (s.buildNodeOperationMap) {
-    idx->NodeToOperations = std::make_unique<std::unordered_map<const support::yaml::Node*, IndexList<Operation>>>();
+    idx->NodeToOperations = std::make_unique<NodeOperationMap>();
     s.refTargetNodes = std::make_unique<std::unordered_map<std::string, std::vector<const support::yaml::Node*>>>();
   }
   if (doc) {
@@ -308,10 +308,11 @@ bool Index::HasErrors() const {
 std::int64_t Index::GetValidCircularRefCount() const { return state_->validCircularRefs; }
 std::int64_t Index::GetInvalidCircularRefCount() const { return state_->invalidCircularRefs; }
 
-const IndexList<Operation>& Index::GetNodeOperations(const support::yaml::Node* node) const {
-  if (!NodeToOperations || !node) return emptyList<Operation>();
+const NodeOperationList& Index::GetNodeOperations(const support::yaml::Node* node) const {
+  static const NodeOperationList none;
+  if (!NodeToOperations || !node) return none;
   auto it = NodeToOperations->find(node);
-  return it == NodeToOperations->end() ? emptyList<Operation>() : it->second;
+  return it == NodeToOperations->end() ? none : it->second;
 }
 
 #define VANTOREL_INDEX_NULLSAFE_LIST_(Getter, T) \
@@ -345,8 +346,9 @@ std::vector<support::Error> GetAllErrors(const Index* idx) {
 bool HasErrors(const Index* idx) { return idx && idx->HasErrors(); }
 std::int64_t GetValidCircularRefCount(const Index* idx) { return idx ? idx->GetValidCircularRefCount() : 0; }
 std::int64_t GetInvalidCircularRefCount(const Index* idx) { return idx ? idx->GetInvalidCircularRefCount() : 0; }
-const IndexList<Operation>& GetNodeOperations(const Index* idx, const support::yaml::Node* node) {
-  return idx ? idx->GetNodeOperations(node) : emptyList<Operation>();
+const NodeOperationList& GetNodeOperations(const Index* idx, const support::yaml::Node* node) {
+  static const NodeOperationList none;
+  return idx ? idx->GetNodeOperations(node) : none;
 }
 
 // ---- the build walk
@@ -465,16 +467,28 @@ void State::indexOperation(Operation* op) {
 void State::registerObjectNodes(rf::AnyRef object, rf::AnyRef core) {
   if (support::yaml::NodePtr root = getRootNodeFromAny(object)) registerNodeWithOperation(root.get());
   if (isNilAny(core)) return;
-  for (const support::yaml::NodePtr& n : marshaller::CollectLeafNodes(core)) registerNodeWithOperation(n.get());
+  for (NodeKey n : leafNodesOf(core)) registerNodeWithOperation(n);
+}
+
+const std::vector<State::NodeKey>& State::leafNodesOf(rf::AnyRef core) {
+  // The nodes belong to the document's tree, which outlives the build; the models do not change
+  // while it runs.
+  auto [it, fresh] = leafNodes.try_emplace(CoreKey{core.Address(), &core.Type()});
+  if (fresh) {
+    const std::vector<support::yaml::NodePtr> nodes = marshaller::CollectLeafNodes(core);
+    it->second.reserve(nodes.size());
+    for (const support::yaml::NodePtr& n : nodes) it->second.push_back(n.get());
+  }
+  return it->second;
 }
 
 void State::registerNodeWithOperation(NodeKey node) {
   const IndexNode<Operation>* current = currentOperation();
   if (!node || !current || !idx->NodeToOperations) return;
-  IndexList<Operation>& ops = (*idx->NodeToOperations)[node];
+  NodeOperationList& ops = (*idx->NodeToOperations)[node];
   if (std::find(ops.begin(), ops.end(), current) != ops.end()) return;
   ops.push_back(current);
-  for (const std::string& target : activeRefCollectors) (*refTargetNodes)[target].push_back(node);
+  for (std::vector<NodeKey>* collected : activeRefLists) collected->push_back(node);
 }
 
 support::Error State::catchAll(rf::AnyRef object) {

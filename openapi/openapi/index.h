@@ -49,6 +49,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <memory_resource>
 #include <mutex>
 #include <span>
 #include <string>
@@ -121,6 +122,27 @@ struct IndexNode {
 // entries of their source lists.
 template <class T>
 using IndexList = std::vector<const IndexNode<T>*>;
+
+// The operations of one node in the node-operation map.
+using NodeOperationList = std::pmr::vector<const IndexNode<Operation>*>;
+
+namespace detail {
+// The storage of a node-operation map: its entries and lists are many and small, and all go
+// at once with the index, so they are carved from one growing arena instead of the heap.
+struct NodeOperationArena {
+  std::pmr::monotonic_buffer_resource arena;
+};
+}  // namespace detail
+
+// The node-operation map: the operations of each YAML node, keyed by node identity. (The arena
+// is a base, so it is made before the map and outlives it.)
+class NodeOperationMap : private detail::NodeOperationArena,
+                         public std::pmr::unordered_map<const support::yaml::Node*, NodeOperationList> {
+ public:
+  NodeOperationMap() : unordered_map(&arena) {}
+  NodeOperationMap(const NodeOperationMap&) = delete;
+  NodeOperationMap& operator=(const NodeOperationMap&) = delete;
+};
 
 struct IndexOptions {
   // Record, for the YAML nodes of the objects met inside each operation, the operations that
@@ -214,7 +236,7 @@ class Index {
   IndexList<DescriptionAndSummary> DescriptionAndSummaryNodes;
 
   // Keyed by node identity; null unless the index was built with `WithNodeOperationMap`.
-  std::unique_ptr<std::unordered_map<const support::yaml::Node*, IndexList<Operation>>> NodeToOperations;
+  std::unique_ptr<NodeOperationMap> NodeToOperations;
 
   // The combined lists, each built once on its first call; every call returns the same list.
   const IndexList<WalkSchema>& GetAllSchemas() const;
@@ -240,8 +262,8 @@ class Index {
   std::int64_t GetInvalidCircularRefCount() const;
   // The operations that use `node` (empty without the map, for a null node and for a node of no
   // operation); the stored list.
-  const IndexList<Operation>& GetNodeOperations(const support::yaml::Node* node) const;
-  const IndexList<Operation>& GetNodeOperations(const support::yaml::NodePtr& node) const {
+  const NodeOperationList& GetNodeOperations(const support::yaml::Node* node) const;
+  const NodeOperationList& GetNodeOperations(const support::yaml::NodePtr& node) const {
     return GetNodeOperations(node.get());
   }
 
@@ -302,6 +324,6 @@ std::vector<support::Error> GetAllErrors(const Index* idx);
 bool HasErrors(const Index* idx);
 std::int64_t GetValidCircularRefCount(const Index* idx);
 std::int64_t GetInvalidCircularRefCount(const Index* idx);
-const IndexList<Operation>& GetNodeOperations(const Index* idx, const support::yaml::Node* node);
+const NodeOperationList& GetNodeOperations(const Index* idx, const support::yaml::Node* node);
 
 }  // namespace openapi::openapi

@@ -114,6 +114,25 @@ struct State {
   std::unordered_set<std::string> visitedRefs;
   std::unique_ptr<std::unordered_map<std::string, std::vector<NodeKey>>> refTargetNodes;
   std::vector<std::string> activeRefCollectors;
+  // The `refTargetNodes` list of each entry of `activeRefCollectors` (map entries keep their
+  // place), so that registering a node appends to them without looking the targets up.
+  std::vector<std::vector<NodeKey>*> activeRefLists;
+
+  // The leaf nodes of each core model registered so far (a reference target is walked again at
+  // every `$ref` to it, and its models' nodes are registered under each operation that reaches
+  // it), keyed by the model's address and type.
+  struct CoreKey {
+    const void* address = nullptr;
+    const support::reflect::TypeInfo* type = nullptr;
+    friend bool operator==(const CoreKey&, const CoreKey&) = default;
+  };
+  struct CoreKeyHash {
+    std::size_t operator()(const CoreKey& k) const noexcept {
+      return std::hash<const void*>{}(k.address) ^ (std::hash<const void*>{}(k.type) * 0x9e3779b97f4a7c15ULL);
+    }
+  };
+  std::unordered_map<CoreKey, std::vector<NodeKey>, CoreKeyHash> leafNodes;
+  const std::vector<NodeKey>& leafNodesOf(support::reflect::AnyRef core);
 
   std::unordered_map<const void*, std::unordered_set<std::string>> reportedUnknownProps;
   std::vector<std::string> currentDocumentStack;

@@ -123,7 +123,10 @@ void State::resolveAndValidateReference(R* wrapper) {
   }
   auto object = wrapper->GetObject();
   if (!object || !idx->Doc) return;
-  const auto& findings = validateTarget(object.get(), documentPathForReference(wrapper));
+  // A target validated before gives its kept findings without working out its document again.
+  auto kept = validatedTargets.find(object.get());
+  const auto& findings =
+      kept != validatedTargets.end() ? kept->second : validateTarget(object.get(), documentPathForReference(wrapper));
   validationErrs.insert(validationErrs.end(), findings.begin(), findings.end());
 }
 
@@ -165,10 +168,9 @@ void State::indexReferenced(const Locations& location, R* wrapper) {
 
 template <class R>
 void State::followReference(R* wrapper) {
-  auto info = wrapper->GetReferenceResolutionInfo();
-  const std::string targetDocument = info ? info->AbsoluteDocumentPath : std::string();
-  const bool pushed = !targetDocument.empty() && targetDocument != currentDocumentPath();
-  if (pushed) currentDocumentStack.push_back(targetDocument);
+  const auto info = wrapper->GetReferenceResolutionInfo();
+  const bool pushed = info && !info->AbsoluteDocumentPath.empty() && info->AbsoluteDocumentPath != currentDocumentPath();
+  if (pushed) currentDocumentStack.push_back(info->AbsoluteDocumentPath);
 
   auto object = wrapper->GetObject();
   // A target whose walk is under way (a path item whose callbacks lead back to it) is not

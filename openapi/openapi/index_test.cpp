@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "openapi/jsonpointer/jsonpointer.h"
@@ -750,6 +751,44 @@ TEST(Index, ModelAccessorsLookThroughValues) {
   auto p = doc->Components->Parameters->GetOrZero("P");
   EXPECT_EQ(getRootNodeFromAny(rf::AnyRef::Of(*p)), p->GetObject()->GetRootNode());
   EXPECT_NE(getRootNodeFromAny(rf::AnyRef::Of(*p)), nullptr);
+}
+
+TEST(Index, WrapperAccessorsLookThroughToTheirObjects) {
+  auto doc = LoadDoc(std::string(kHead) + R"(components:
+  parameters:
+    P: {name: p, in: query}
+    R: {$ref: '#/components/parameters/P'}
+    Broken: {$ref: '#/components/parameters/Missing'}
+)");
+  auto p = doc->Components->Parameters->GetOrZero("P");
+  auto r = doc->Components->Parameters->GetOrZero("R");
+  auto broken = doc->Components->Parameters->GetOrZero("Broken");
+  const auto coreOf = [](const auto& model) { return static_cast<const void*>(std::as_const(*model).GetCore()); };
+  // (Asking for a model's core may give it its own copy first, so the core is asked for before
+  // the expected address is read.)
+  const auto core = [](const auto& wrapper) { return getCoreModelFromAny(rf::AnyRef::Of(*wrapper)).Address(); };
+  const auto expectCore = [&](const auto& wrapper, const auto& owner) {
+    const void* got = core(wrapper);
+    EXPECT_EQ(got, coreOf(owner));
+  };
+
+  // In place: the object's core. An unresolved `$ref`: the wrapper's own core, and no root node.
+  expectCore(p, p->GetObject());
+  expectCore(r, r);
+  EXPECT_EQ(getRootNodeFromAny(rf::AnyRef::Of(*r)), nullptr);
+
+  const references::ResolveOptions opts{.RootDocument = rf::AnyValue(doc.get()),
+                                        .TargetLocation = "api/openapi.yaml",
+                                        .TargetDocument = rf::AnyValue(doc.get())};
+  ASSERT_FALSE(r->Resolve(support::Context(), opts).Err);
+  EXPECT_TRUE(broken->Resolve(support::Context(), opts).Err);
+  // Resolved: the target's core and root node. A failed resolution leaves the wrapper's own.
+  expectCore(r, p->GetObject());
+  EXPECT_EQ(getRootNodeFromAny(rf::AnyRef::Of(*r)), p->GetObject()->GetRootNode());
+  expectCore(broken, broken);
+  // A wrapper with neither `$ref` nor object gives its own (empty) core.
+  auto empty = std::make_shared<ReferencedParameter>();
+  expectCore(empty, empty);
 }
 
 // ---- reading from many threads

@@ -2,6 +2,7 @@
 #include "openapi/openapi/reference.h"
 
 #include <algorithm>
+#include <array>
 
 #include "openapi/marshaller/load.h"
 #include "openapi/marshaller/populator.h"
@@ -46,12 +47,21 @@ template <class T, class C>
 std::shared_ptr<T> Reference<T, C>::GetObject() const {
   // Each wrapper's cache is read under its own lock, one lock at a time; a wrapper met twice
   // (a loop that no resolution has flagged yet) ends the walk with null.
-  std::vector<const Self*> seen;
+  // Chains are short: the first wrappers are remembered in place, longer chains on the heap.
+  constexpr std::size_t kInPlace = 8;
+  std::array<const Self*, kInPlace> near{};
+  std::size_t inPlace = 0;
+  std::vector<const Self*> far;
+  const auto seenBefore = [&](const Self* x) {
+    return std::find(near.begin(), near.begin() + inPlace, x) != near.begin() + inPlace ||
+           std::find(far.begin(), far.end(), x) != far.end();
+  };
   const Self* w = this;
   while (w) {
     if (!w->Reference) return w->Object;
-    if (std::find(seen.begin(), seen.end(), w) != seen.end()) return nullptr;
-    seen.push_back(w);
+    if (seenBefore(w)) return nullptr;
+    if (inPlace < kInPlace) near[inPlace++] = w;
+    else far.push_back(w);
     w->ensureMutex();
     std::shared_ptr<ResolveResult> cached;
     {
@@ -98,34 +108,39 @@ const OpenAPI* DocumentOf(const rf::AnyValue& value) {
   return nullptr;
 }
 
-std::string ChainKey(const references::AbsoluteReferenceResult& abs, const references::Reference& ref) {
-  const std::string fragment = references::GetJSONPointer(ref);
-  return fragment.empty() ? abs.AbsoluteReference : abs.AbsoluteReference + "#" + fragment;
-}
-
 }  // namespace
 
 template <class T, class C>
 references::Outcome Reference<T, C>::Resolve(const support::Context& ctx, const references::ResolveOptions& opts) {
-  references::ResolveOptions o = opts;
-  if (o.TargetDocument.IsNil()) o.TargetDocument = o.RootDocument;
-  // Resolution through the wrapper always collects the findings of its targets.
-  o.SkipValidation = false;
   std::vector<std::string> chain;
-  return resolveObjectWithTracking(ctx, chain, std::move(o));
+  // Resolution through the wrapper always collects the findings of its targets, and a missing
+  // target document is the root document (a copy of the options only when either changes).
+  if (opts.TargetDocument.IsNil() || opts.SkipValidation) {
+    references::ResolveOptions o = opts;
+    if (o.TargetDocument.IsNil()) o.TargetDocument = o.RootDocument;
+    o.SkipValidation = false;
+    return resolveObjectWithTracking(ctx, chain, o);
+  }
+  return resolveObjectWithTracking(ctx, chain, opts);
 }
 
 template <class T, class C>
 references::Outcome Reference<T, C>::resolveObjectWithTracking(const support::Context& ctx,
                                                               std::vector<std::string>& chain,
-                                                              references::ResolveOptions opts) {
+                                                              const references::ResolveOptions& first) {
   // A loop, not recursion: a chain is as long as its documents make it, up to the hop bound.
+  // The options are the caller's for the first hop; each further hop gets its own copy.
+  const references::ResolveOptions* current = &first;
+  references::ResolveOptions next;
   Self* w = this;
   for (int hops = 0; w && w->Reference; ++hops) {
+    const references::ResolveOptions& opts = *current;
     if (hops >= references::kMaxReferenceHops) return {{}, references::TooManyHops(w->GetReference())};
     auto abs = references::ResolveAbsoluteReference(*w->Reference, opts.TargetLocation);
     if (!abs) return {{}, abs.error()};
-    std::string key = ChainKey(*abs, *w->Reference);
+    // The absolute form, fragment and key are worked out once here and handed to the resolver.
+    const std::string fragment = references::GetJSONPointer(*w->Reference);
+    std::string key = fragment.empty() ? abs->AbsoluteReference : abs->AbsoluteReference + "#" + fragment;
     const bool repeated = std::find(chain.begin(), chain.end(), key) != chain.end();
     chain.push_back(std::move(key));
     if (repeated) {
@@ -136,7 +151,8 @@ references::Outcome Reference<T, C>::resolveObjectWithTracking(const support::Co
       }
       return {{}, support::Errorf("circular reference detected: %s", references::JoinChain(chain))};
     }
-    Hop hop = w->resolve(ctx, opts);
+    const references::detail::PreparedReference prepared{&*abs, fragment, chain.back()};
+    Hop hop = w->resolve(ctx, opts, &prepared);
     if (hop.Err) return {std::move(hop.Findings), std::move(hop.Err)};
     if (hop.Object) return {std::move(hop.Findings), {}};
     if (!hop.Next)
@@ -146,8 +162,12 @@ references::Outcome Reference<T, C>::resolveObjectWithTracking(const support::Co
     {
       // The next `$ref` is relative to the document its wrapper was found in.
       std::shared_lock<std::shared_mutex> lock(*w->cacheMutex.value);
-      opts.TargetLocation = w->referenceResolutionCache->AbsoluteDocumentPath;
-      opts.TargetDocument = w->referenceResolutionCache->ResolvedDocument;
+      if (current != &next) {
+        next = opts;
+        current = &next;
+      }
+      next.TargetLocation = w->referenceResolutionCache->AbsoluteDocumentPath;
+      next.TargetDocument = w->referenceResolutionCache->ResolvedDocument;
     }
     w = hop.Next;
   }
@@ -156,7 +176,8 @@ references::Outcome Reference<T, C>::resolveObjectWithTracking(const support::Co
 
 template <class T, class C>
 typename Reference<T, C>::Hop Reference<T, C>::resolve(const support::Context& ctx,
-                                                       const references::ResolveOptions& opts) {
+                                                       const references::ResolveOptions& opts,
+                                                       const references::detail::PreparedReference* prepared) {
   if (!Reference) return Hop{Object, nullptr, {}, {}};
   auto split = [](const std::shared_ptr<ResolveResult>& cached, std::vector<support::Error> findings) {
     Hop hop;
@@ -191,14 +212,17 @@ typename Reference<T, C>::Hop Reference<T, C>::resolve(const support::Context& c
     o = opts;
     o.TargetLocation = doc->GetSelf();
     use = &o;
+    prepared = nullptr;  // made against the caller's base, not this one
     references::DebugLog(ctx, "resolving relative to $self", {{"base", o.TargetLocation}, {"ref", GetReference()}});
   }
   static const references::Unmarshal<Self> unmarshal(&Self::unmarshalTarget);
-  auto out = references::Resolve<Self>(ctx, *Reference, unmarshal, *use);
+  auto out = references::Resolve<Self>(ctx, *Reference, unmarshal, *use, prepared);
   if (out.Err) return Hop{nullptr, nullptr, std::move(out.Findings), std::move(out.Err)};
   if (!out.Built) out.Result->Object = references::Borrowed(out.Result->Object.get());
   referenceResolutionCache = out.Result;
-  validationErrsCache = jsonschema::oas3::FindingsList(out.Findings);
+  // No list is made for a target without findings (the common case).
+  validationErrsCache =
+      out.Findings.empty() ? jsonschema::oas3::FindingsList() : jsonschema::oas3::FindingsList(out.Findings);
   return split(referenceResolutionCache, std::move(out.Findings));
 }
 

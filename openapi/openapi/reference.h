@@ -129,9 +129,11 @@ struct Reference : marshaller::Model<core::Reference<C>> {
     std::vector<support::Error> Findings;
     support::Error Err;
   };
-  Hop resolve(const support::Context& ctx, const references::ResolveOptions& opts);
+  // `prepared` (optional): this wrapper's `$ref` made absolute against `opts.TargetLocation`.
+  Hop resolve(const support::Context& ctx, const references::ResolveOptions& opts,
+              const references::detail::PreparedReference* prepared = nullptr);
   references::Outcome resolveObjectWithTracking(const support::Context& ctx, std::vector<std::string>& chain,
-                                                references::ResolveOptions opts);
+                                                const references::ResolveOptions& opts);
   // Reads the node a `$ref` leads to into a new wrapper of this kind.
   static references::Unmarshaled<Self> unmarshalTarget(const support::Context& ctx, const support::yaml::NodePtr& node,
                                                         bool skip_validation);

@@ -3,6 +3,16 @@
 
 #include "openapi/internal/interfaces/interfaces.h"
 #include "openapi/marshaller/core_model.h"
+#include "openapi/openapi/callback.h"
+#include "openapi/openapi/example.h"
+#include "openapi/openapi/header.h"
+#include "openapi/openapi/link.h"
+#include "openapi/openapi/parameter.h"
+#include "openapi/openapi/path_item.h"
+#include "openapi/openapi/reference.h"
+#include "openapi/openapi/request_body.h"
+#include "openapi/openapi/response.h"
+#include "openapi/openapi/security_scheme.h"
 #include "support/errors.h"
 
 namespace openapi::openapi {
@@ -20,8 +30,26 @@ rf::AnyRef lookThrough(rf::AnyRef v) {
   return v;
 }
 
+// The object a reference wrapper of kind R stands for (what its `GetNavigableNode` leads to,
+// without making the error an unresolved `$ref` answers there), when `v` is one.
+template <class R>
+bool wrapperInner(rf::AnyRef v, rf::AnyRef& out) {
+  if (&v.Type() != &rf::TypeOf<R>()) return false;
+  const auto object = static_cast<const R*>(v.Address())->GetObject();
+  // The object lives in the document or in the root document's caches, not in this handle.
+  out = object ? rf::AnyRef::Of(*object) : rf::AnyRef();
+  return true;
+}
+
 // The inner value of a value that offers `GetNavigableNode`, or an invalid handle.
 rf::AnyRef navigableInner(rf::AnyRef v) {
+  if (rf::AnyRef inner; v.Valid() && v.Kind() == rf::Kind::Record &&
+                        (wrapperInner<ReferencedParameter>(v, inner) || wrapperInner<ReferencedResponse>(v, inner) ||
+                         wrapperInner<ReferencedRequestBody>(v, inner) || wrapperInner<ReferencedHeader>(v, inner) ||
+                         wrapperInner<ReferencedExample>(v, inner) || wrapperInner<ReferencedLink>(v, inner) ||
+                         wrapperInner<ReferencedCallback>(v, inner) || wrapperInner<ReferencedPathItem>(v, inner) ||
+                         wrapperInner<ReferencedSecurityScheme>(v, inner)))
+    return inner;
   const auto* nav = v.Ops<interfaces::NavigableNoder>();
   if (!nav) return {};
   auto inner = nav->GetNavigableNode(v.Address());

@@ -79,7 +79,10 @@ struct Caches {
     return v;
   }
   static std::string TypedKey(const rf::TypeInfo& type, std::string_view key) {
-    std::string out = type.Name();
+    const std::string& name = type.Name();
+    std::string out;
+    out.reserve(name.size() + 1 + key.size());
+    out += name;
     out += ' ';
     out += key;
     return out;
@@ -116,7 +119,7 @@ Step Unmarshal(const support::Context& ctx, const ErasedTarget& target, const su
   ErasedUnmarshaled u = target.Unmarshal(ctx, node, opts.SkipValidation);
   if (u.Err) return Fail(std::move(u.Err), std::move(u.Findings));
   if (u.Object.IsNil() && null_is_error)
-    return Fail(support::Errorf("nil %s returned from unmarshaler", target.Name), std::move(u.Findings));
+    return Fail(support::Errorf("nil %s returned from unmarshaler", std::string(target.Name)), std::move(u.Findings));
   Step s;
   s.Built = true;
   s.Object = std::move(u.Object);
@@ -130,7 +133,7 @@ std::span<const jsonpointer::Option> KeyTags() {
   return options;
 }
 
-Step resolveAgainstDocument(const support::Context& ctx, const ErasedTarget& target, const std::string& fragment,
+Step resolveAgainstDocument(const support::Context& ctx, const ErasedTarget& target, std::string_view fragment,
                             const ResolveOptions& opts) {
   if (fragment.empty()) {
     auto object = target.Cast(opts.TargetDocument);
@@ -141,7 +144,7 @@ Step resolveAgainstDocument(const support::Context& ctx, const ErasedTarget& tar
   }
   rf::AnyRef source = DocumentRef(opts.TargetDocument);
   auto found = jsonpointer::GetTarget(source.Valid() ? source : opts.TargetDocument.Ref(),
-                                      jsonpointer::JSONPointer(fragment), KeyTags());
+                                      jsonpointer::JSONPointer(std::string(fragment)), KeyTags());
   if (!found) return Fail(found.error());
   if (const auto* node = found->As<support::yaml::NodePtr>()) return Unmarshal(ctx, target, *node, opts, false);
   auto object = target.Cast(*found);
@@ -153,10 +156,10 @@ Step resolveAgainstDocument(const support::Context& ctx, const ErasedTarget& tar
 
 // Navigates a parsed external document and builds the target from the node found.
 Step BuildFromTree(const support::Context& ctx, const ErasedTarget& target, const support::yaml::NodePtr& tree,
-                   const std::string& fragment, const ResolveOptions& opts) {
+                   std::string_view fragment, const ResolveOptions& opts) {
   support::yaml::NodePtr node = tree;
   if (!fragment.empty()) {
-    auto found = jsonpointer::GetTarget(rf::AnyRef::Of(tree), jsonpointer::JSONPointer(fragment), KeyTags());
+    auto found = jsonpointer::GetTarget(rf::AnyRef::Of(tree), jsonpointer::JSONPointer(std::string(fragment)), KeyTags());
     if (!found) return Fail(found.error());
     if (found->IsNil()) return Fail(support::New("target not found"));
     const auto* n = found->As<support::yaml::NodePtr>();
@@ -170,7 +173,7 @@ Step BuildFromTree(const support::Context& ctx, const ErasedTarget& target, cons
 }
 
 Step resolveAgainstData(const support::Context& ctx, const ErasedTarget& target, const Caches& caches,
-                        const std::string& location, std::string bytes, const std::string& fragment,
+                        const std::string& location, std::string bytes, std::string_view fragment,
                         const ResolveOptions& opts) {
   caches.Init();
   support::yaml::NodePtr tree;
@@ -189,7 +192,7 @@ Step resolveAgainstData(const support::Context& ctx, const ErasedTarget& target,
 }
 
 Step resolveAgainstFilePath(const support::Context& ctx, const ErasedTarget& target, const Caches& caches,
-                            const std::string& location, const std::string& fragment, const ResolveOptions& opts) {
+                            const std::string& location, std::string_view fragment, const ResolveOptions& opts) {
   const std::shared_ptr<system::VirtualFS> fs = opts.VirtualFS ? opts.VirtualFS : DefaultVirtualFS();
   auto file = fs->Open(location);
   if (!file) return Fail(file.error());
@@ -199,7 +202,7 @@ Step resolveAgainstFilePath(const support::Context& ctx, const ErasedTarget& tar
 }
 
 Step resolveAgainstURL(const support::Context& ctx, const ErasedTarget& target, const Caches& caches,
-                       const std::string& location, const std::string& fragment, const ResolveOptions& opts) {
+                       const std::string& location, std::string_view fragment, const ResolveOptions& opts) {
   const std::shared_ptr<system::Client> client = opts.HTTPClient ? opts.HTTPClient : DefaultHTTPClient();
   system::Request req;
   req.Method = "GET";
@@ -259,19 +262,34 @@ std::string DescribeValue(const rf::AnyValue& value) {
 }
 
 ErasedOutcome ResolveErased(const support::Context& ctx, const Reference& ref, const ErasedTarget& target,
-                            const ResolveOptions& in) {
+                            const ResolveOptions& in, const PreparedReference* prepared) {
   if (in.RootDocument.IsNil()) return Failed(support::New("root document is required"));
-  const std::string base = in.TargetLocation.empty() ? std::string(".") : in.TargetLocation;
+  static const std::string kDot = ".";
+  const std::string& base = in.TargetLocation.empty() ? kDot : in.TargetLocation;
   if (in.TargetDocument.IsNil()) return Failed(support::New("target document is required"));
   const Caches caches = CachesOf(in.RootDocument);
   if (!caches) return Failed(support::Errorf("root document %s offers no reference caches", TypeNameOf(in.RootDocument)));
 
   const bool external = !GetURI(ref).empty();
-  const std::string fragment = GetJSONPointer(ref);
-  auto absolute = ResolveAbsoluteReference(ref, base);
-  if (!absolute) return Failed(absolute.error());
+  // The absolute form, fragment and key: the caller's when it has worked them out already.
+  std::string own_fragment, own_key;
+  support::Result<AbsoluteReferenceResult> own_absolute;
+  const AbsoluteReferenceResult* absolute = nullptr;
+  std::string_view fragment, key;
+  if (prepared && prepared->Absolute) {
+    absolute = prepared->Absolute;
+    fragment = prepared->Fragment;
+    key = prepared->Key;
+  } else {
+    own_fragment = GetJSONPointer(ref);
+    own_absolute = ResolveAbsoluteReference(ref, base);
+    if (!own_absolute) return Failed(own_absolute.error());
+    absolute = &*own_absolute;
+    own_key = own_fragment.empty() ? absolute->AbsoluteReference : absolute->AbsoluteReference + "#" + own_fragment;
+    fragment = own_fragment;
+    key = own_key;
+  }
   const std::string& location = absolute->AbsoluteReference;
-  const std::string key = fragment.empty() ? location : location + "#" + fragment;
   // The object cache's key for this target type, made once for the lookup and the store.
   const std::string typed_key = Caches::TypedKey(*target.Type, key);
 
@@ -285,12 +303,12 @@ ErasedOutcome ResolveErased(const support::Context& ctx, const Reference& ref, c
     if (auto cached = hit()) {
       Step s;
       s.Object = std::move(*cached);
-      return Done(std::move(s), location, key, in.TargetDocument);
+      return Done(std::move(s), location, std::string(key), in.TargetDocument);
     }
     Step s = resolveAgainstDocument(ctx, target, fragment, in);
     if (s.Err) return Failed(std::move(s.Err), std::move(s.Findings));
     caches.KeepObjectAt(*target.Type, typed_key, s.Object);
-    return Done(std::move(s), base, key, in.TargetDocument);
+    return Done(std::move(s), base, std::string(key), in.TargetDocument);
   }
 
   if (in.DisableExternalRefs) return Failed(support::New("external reference not allowed"));
@@ -303,7 +321,7 @@ ErasedOutcome ResolveErased(const support::Context& ctx, const Reference& ref, c
   if (cached && have_bytes) {
     Step s;
     s.Object = std::move(*cached);
-    return Done(std::move(s), location, key, tree_of());
+    return Done(std::move(s), location, std::string(key), tree_of());
   }
   if (have_bytes) {
     // A further target of a document already read: built from the cached parse, and kept, so
@@ -318,7 +336,7 @@ ErasedOutcome ResolveErased(const support::Context& ctx, const Reference& ref, c
     }
     if (s.Err) return Failed(std::move(s.Err), std::move(s.Findings));
     caches.KeepObjectAt(*target.Type, typed_key, s.Object);
-    return Done(std::move(s), location, key, std::move(tree));
+    return Done(std::move(s), location, std::string(key), std::move(tree));
   }
   Step s;
   switch (absolute->Classification->Type) {
@@ -334,7 +352,7 @@ ErasedOutcome ResolveErased(const support::Context& ctx, const Reference& ref, c
   if (s.Err) return Failed(std::move(s.Err), std::move(s.Findings));
   caches.KeepObjectAt(*target.Type, typed_key, s.Object);
   rf::AnyValue document = std::move(s.Document);
-  return Done(std::move(s), location, key, std::move(document));
+  return Done(std::move(s), location, std::string(key), std::move(document));
 }
 
 }  // namespace detail

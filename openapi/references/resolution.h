@@ -141,7 +141,7 @@ struct ErasedUnmarshaled {
 };
 struct ErasedTarget {
   const support::reflect::TypeInfo* Type = nullptr;  // of std::shared_ptr<T>
-  std::string Name;                                   // "*T", as messages print it
+  std::string_view Name;                              // "*T", as messages print it (static text)
   std::function<support::Result<support::reflect::AnyValue>(const support::reflect::AnyValue&)> Cast;
   std::function<ErasedUnmarshaled(const support::Context&, const support::yaml::NodePtr&, bool)> Unmarshal;
 };
@@ -155,8 +155,17 @@ struct ErasedOutcome {
   std::vector<support::Error> Findings;
   support::Error Err;
 };
+// What a caller that has already worked out a reference's absolute form against the options'
+// `TargetLocation` hands on, so that it is not worked out again: the absolute result, the
+// decoded fragment and the target's key (the absolute reference, then "#" and the fragment
+// when there is one).
+struct PreparedReference {
+  const AbsoluteReferenceResult* Absolute = nullptr;
+  std::string_view Fragment;
+  std::string_view Key;
+};
 ErasedOutcome ResolveErased(const support::Context& ctx, const Reference& ref, const ErasedTarget& target,
-                            const ResolveOptions& opts);
+                            const ResolveOptions& opts, const PreparedReference* prepared = nullptr);
 // The found value as JSON for messages; empty when it cannot be written.
 std::string DescribeValue(const support::reflect::AnyValue& value);
 std::string TypeNameOf(const support::reflect::AnyValue& value);
@@ -173,13 +182,16 @@ support::Result<std::shared_ptr<T>> cast(const support::reflect::AnyValue& found
                                          detail::TypeNameOf(found), detail::DescribeValue(found)));
 }
 
+// `prepared` (optional): the reference's absolute form against `opts.TargetLocation`, when the
+// caller has it already.
 template <class T>
 ResolveOutcome<T> Resolve(const support::Context& ctx, const Reference& ref, const Unmarshal<T>& unmarshal,
-                          const ResolveOptions& opts) {
+                          const ResolveOptions& opts, const detail::PreparedReference* prepared = nullptr) {
   namespace rf = support::reflect;
+  static const std::string name = "*" + rf::TypeOf<T>().Name();
   detail::ErasedTarget target;
   target.Type = &rf::TypeOf<std::shared_ptr<T>>();
-  target.Name = "*" + rf::TypeOf<T>().Name();
+  target.Name = name;
   target.Cast = [](const rf::AnyValue& found) -> support::Result<rf::AnyValue> {
     auto object = cast<T>(found);
     if (!object) return std::unexpected(object.error());
@@ -193,7 +205,7 @@ ResolveOutcome<T> Resolve(const support::Context& ctx, const Reference& ref, con
     out.Err = std::move(u.Err);
     return out;
   };
-  detail::ErasedOutcome e = detail::ResolveErased(ctx, ref, target, opts);
+  detail::ErasedOutcome e = detail::ResolveErased(ctx, ref, target, opts, prepared);
   ResolveOutcome<T> out;
   out.Findings = std::move(e.Findings);
   out.Err = std::move(e.Err);
