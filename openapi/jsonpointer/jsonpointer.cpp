@@ -8,7 +8,6 @@
 #include <limits>
 #include <memory>
 #include <optional>
-#include <shared_mutex>
 #include <unordered_map>
 #include <utility>
 
@@ -17,6 +16,7 @@
 #include "openapi/jsonpointer/index_navigable.h"
 #include "openapi/jsonpointer/key_navigable.h"
 #include "openapi/marshaller/core_model.h"
+#include "openapi/marshaller/type_table.h"
 #include "openapi/yml/nodes.h"
 #include "support/reflect/yaml_node.h"
 #include "support/yaml/node.h"
@@ -130,22 +130,15 @@ bool IsZero(AnyRef v) {
 // registered, and documents are navigated by the same few keys over and over.
 const rf::FieldInfo* CoreFieldByKey(const TypeInfo& core, const std::string& key) {
   using Table = std::unordered_map<std::string, const rf::FieldInfo*>;
-  static std::shared_mutex mu;
-  static std::unordered_map<const TypeInfo*, std::unique_ptr<const Table>> tables;
-  const Table* table = nullptr;
-  {
-    std::shared_lock lock(mu);
-    if (auto it = tables.find(&core); it != tables.end()) table = it->second.get();
-  }
-  if (!table) {
+  static openapi::marshaller::detail::TypeTable<Table> tables;
+  const Table* table = &tables.Get(core, [](const TypeInfo& type) {
     auto made = std::make_unique<Table>();
-    for (const rf::FieldInfo& f : core.Fields()) {
+    for (const rf::FieldInfo& f : type.Fields()) {
       if (!f.Exported()) continue;
       if (std::optional<std::string_view> tag = f.Tag("key")) made->try_emplace(std::string(*tag), &f);
     }
-    std::unique_lock lock(mu);
-    table = tables.try_emplace(&core, std::move(made)).first->second.get();
-  }
+    return made;
+  });
   auto it = table->find(key);
   return it == table->end() ? nullptr : it->second;
 }

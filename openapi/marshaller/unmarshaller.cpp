@@ -113,9 +113,8 @@ struct Plan {
   bool emplace_in_place = false;
   PropertyLayout property;
   // The tags a node of the expected kind may carry, for the kind check of lists, records,
-  // maps and scalars (empty: any); `tag_texts` holds the same as node texts: a standard tag is
-  // one text shared by the process, so that a parsed node's tag matches by its pointer.
-  std::span<const std::string_view> tags;
+  // maps and scalars (empty: any), as node texts: a standard tag is one text shared by the
+  // process, so that a parsed node's tag matches by its pointer.
   std::vector<y::CompactText> tag_texts;
   // Filled on first use (records refer to themselves).
   mutable std::atomic<const Plan*> elem{nullptr};
@@ -191,14 +190,15 @@ std::unique_ptr<Plan> BuildPlan(const TypeInfo& type) {
   else if (t.Kind() == Kind::List) p->way = Way::List;
   else if (t.Kind() == Kind::Map) p->way = Way::PlainMap;
   else p->way = Way::Scalar;
+  std::span<const std::string_view> tags;
   switch (p->way) {
-    case Way::Scalar: p->tags = yml::TypeToYamlTags(&type); break;
-    case Way::List: p->tags = kSequenceTags; break;
+    case Way::Scalar: tags = yml::TypeToYamlTags(&type); break;
+    case Way::List: tags = kSequenceTags; break;
     case Way::Record:
-    case Way::PlainMap: p->tags = kMappingTags; break;
+    case Way::PlainMap: tags = kMappingTags; break;
     default: break;
   }
-  p->tag_texts.assign(p->tags.begin(), p->tags.end());
+  p->tag_texts.assign(tags.begin(), tags.end());
   return p;
 }
 
@@ -485,7 +485,7 @@ bool TagFits(const y::Node* node, const Plan& plan) {
   return plan.tag_texts.empty();
 }
 
-// The kind and tag check: true when the node fits. `tags`: the plan's expected tags.
+// The kind and tag check: true when the node fits the plan's expected kind and tags.
 bool ValidateNodeKind(Reader& r, const y::Node* node, const NodePtr& original, y::Kind expected, const Parent& parent,
                       const Plan& plan, std::string_view expected_name) {
   if (node->Kind == expected) {

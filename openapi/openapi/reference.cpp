@@ -140,7 +140,7 @@ references::Outcome Reference<T, C>::resolveObjectWithTracking(const support::Co
     if (!abs) return {{}, abs.error()};
     // The absolute form, fragment and key are worked out once here and handed to the resolver.
     const std::string fragment = references::GetJSONPointer(*w->Reference);
-    std::string key = fragment.empty() ? abs->AbsoluteReference : abs->AbsoluteReference + "#" + fragment;
+    std::string key = references::detail::TargetKey(abs->AbsoluteReference, fragment);
     const bool repeated = std::find(chain.begin(), chain.end(), key) != chain.end();
     chain.push_back(std::move(key));
     if (repeated) {

@@ -285,7 +285,7 @@ ErasedOutcome ResolveErased(const support::Context& ctx, const Reference& ref, c
     own_absolute = ResolveAbsoluteReference(ref, base);
     if (!own_absolute) return Failed(own_absolute.error());
     absolute = &*own_absolute;
-    own_key = own_fragment.empty() ? absolute->AbsoluteReference : absolute->AbsoluteReference + "#" + own_fragment;
+    own_key = TargetKey(absolute->AbsoluteReference, own_fragment);
     fragment = own_fragment;
     key = own_key;
   }

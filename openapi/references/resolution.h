@@ -155,10 +155,20 @@ struct ErasedOutcome {
   std::vector<support::Error> Findings;
   support::Error Err;
 };
+// The key a target is known by in the chain and the caches: the absolute reference, then "#"
+// and the decoded fragment when there is one.
+inline std::string TargetKey(const std::string& absolute, std::string_view fragment) {
+  if (fragment.empty()) return absolute;
+  std::string key;
+  key.reserve(absolute.size() + 1 + fragment.size());
+  key += absolute;
+  key += '#';
+  key += fragment;
+  return key;
+}
 // What a caller that has already worked out a reference's absolute form against the options'
 // `TargetLocation` hands on, so that it is not worked out again: the absolute result, the
-// decoded fragment and the target's key (the absolute reference, then "#" and the fragment
-// when there is one).
+// decoded fragment and the target's key (`TargetKey`).
 struct PreparedReference {
   const AbsoluteReferenceResult* Absolute = nullptr;
   std::string_view Fragment;
