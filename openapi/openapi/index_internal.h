@@ -113,9 +113,8 @@ struct State {
   std::vector<std::unique_ptr<PolymorphicCircularRef>> polymorphicRefs;
   std::unordered_set<std::string> visitedRefs;
   std::unique_ptr<std::unordered_map<std::string, std::vector<NodeKey>>> refTargetNodes;
-  std::vector<std::string> activeRefCollectors;
-  // The `refTargetNodes` list of each entry of `activeRefCollectors` (map entries keep their
-  // place), so that registering a node appends to them without looking the targets up.
+  // The `refTargetNodes` lists of the schema targets being walked, innermost last (map entries
+  // keep their place), so that registering a node appends to them without looking them up.
   std::vector<std::vector<NodeKey>*> activeRefLists;
 
   // The leaf nodes of each core model registered so far (a reference target is walked again at

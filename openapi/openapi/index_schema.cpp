@@ -108,10 +108,7 @@ support::Error State::indexSchema(const Locations& location, WalkSchema* schema)
   referenceStack.push_back(ReferenceStackEntry{target, location});
   const bool pushedDocument = !documentPath.empty() && documentPath != currentDocumentPath();
   if (pushedDocument) currentDocumentStack.push_back(documentPath);
-  if (buildNodeOperationMap) {
-    activeRefCollectors.push_back(target);
-    activeRefLists.push_back(&(*refTargetNodes)[target]);
-  }
+  if (buildNodeOperationMap) activeRefLists.push_back(&(*refTargetNodes)[target]);
 
   support::Error failed;
   if (auto resolved = schema->GetResolvedSchema()) {
@@ -126,10 +123,7 @@ support::Error State::indexSchema(const Locations& location, WalkSchema* schema)
   }
 
   referenceStack.pop_back();
-  if (buildNodeOperationMap) {
-    activeRefCollectors.pop_back();
-    activeRefLists.pop_back();
-  }
+  if (buildNodeOperationMap) activeRefLists.pop_back();
   if (!failed) visitedRefs.insert(target);
   if (pushedDocument && currentDocumentStack.size() > 1) currentDocumentStack.pop_back();
   return failed;
