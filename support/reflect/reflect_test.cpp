@@ -922,3 +922,30 @@ TEST(ReflectCarving, ValuesOutliveTheScopeAndAreReleasedAnywhere) {
   rf::AnyRef::Of(plain).Emplace();
   EXPECT_NE(plain, nullptr);
 }
+
+// A block whose values are all released is kept for the thread's next scope, however many
+// scopes come and go; a block still holding a value is not handed out again.
+TEST(ReflectCarving, ReleasedBlocksServeTheNextScopes) {
+  namespace rf = support::reflect;
+  const auto block = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) >> 21; };
+  const auto carve = [](std::shared_ptr<std::string>& p, char c) {
+    const rf::CarveScope scope;
+    ASSERT_FALSE(rf::AnyRef::Of(p).Emplace().SetText(std::string(24, c)));
+  };
+  std::shared_ptr<std::string> first, second;
+  carve(first, 'a');
+  const std::uintptr_t first_block = block(first.get());
+  first.reset();
+  for (int round = 0; round < 50; ++round) {
+    carve(second, 'b');
+    EXPECT_EQ(block(second.get()), first_block) << "round " << round;
+    second.reset();
+  }
+  // A value kept alive keeps its block out of the next scope's hands.
+  std::shared_ptr<std::string> kept, next;
+  carve(kept, 'k');
+  carve(next, 'n');
+  EXPECT_NE(block(kept.get()), block(next.get()));
+  EXPECT_EQ(*kept, std::string(24, 'k'));
+  EXPECT_EQ(*next, std::string(24, 'n'));
+}

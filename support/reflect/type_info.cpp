@@ -256,11 +256,34 @@ struct CarveBlock {
 };
 constexpr std::size_t kCarveHeader = (sizeof(CarveBlock) + 15) & ~std::size_t{15};
 thread_local CarveBlock* carving_block = nullptr;
+// Blocks whose values are all released, kept by the thread that released them for its next
+// carving: a load makes one block for its core models and one for its high-level models and
+// releases both, so keeping two spares spares a small document's load two 2 MiB aligned
+// requests and the heap the merge that giving them back costs. Freed when the thread ends;
+// a block released after that (during the thread's own teardown) goes straight back.
+struct SpareBlocks {
+  static constexpr int kKept = 2;
+  CarveBlock* blocks[kKept] = {};
+  int count = 0;
+  bool closed = false;
+  ~SpareBlocks() {
+    closed = true;
+    while (count > 0) std::free(blocks[--count]);
+  }
+};
+thread_local SpareBlocks spare_blocks;
 void Drop(CarveBlock* b) noexcept {
   if (__gnu_cxx::__exchange_and_add_dispatch(&b->live, -1) == 1) {
     b->~CarveBlock();
-    std::free(b);
+    SpareBlocks& spare = spare_blocks;
+    if (!spare.closed && spare.count < SpareBlocks::kKept) spare.blocks[spare.count++] = b;
+    else std::free(b);
   }
+}
+void* TakeBlock() {
+  SpareBlocks& spare = spare_blocks;
+  if (spare.count > 0) return spare.blocks[--spare.count];
+  return std::aligned_alloc(kCarveBlock, kCarveBlock);
 }
 }  // namespace
 
@@ -271,7 +294,7 @@ void* CarveBytes(std::size_t bytes) {
   if (bytes > kCarveBlock - kCarveHeader) throw std::bad_alloc();  // callers carve small values only
   CarveBlock* b = carving_block;
   if (!b || b->used + bytes > kCarveBlock) {
-    void* mem = std::aligned_alloc(kCarveBlock, kCarveBlock);
+    void* mem = TakeBlock();
     if (!mem) throw std::bad_alloc();
     auto* fresh = ::new (mem) CarveBlock();
     fresh->used = kCarveHeader;
