@@ -566,9 +566,17 @@ const FillPlan& FillPlanOf(const TypeInfo& source, const TypeInfo& target) {
     const TypeInfo* target = nullptr;
     const FillPlan* plan = nullptr;
   };
-  thread_local Slot cache[256];
-  Slot& slot = cache[((reinterpret_cast<std::uintptr_t>(&source) >> 4) ^ (reinterpret_cast<std::uintptr_t>(&target) >> 6)) & 255];
-  if (slot.source == &source && slot.target == &target) return *slot.plan;
+  // Two ways per set, the last found first, indexed by a multiplicative hash of both
+  // descriptions (see `detail::TypeTable::GetCached`).
+  thread_local Slot cache[256][2];
+  const std::uintptr_t mixed =
+      reinterpret_cast<std::uintptr_t>(&source) * 0x9E3779B97F4A7C15ull ^ reinterpret_cast<std::uintptr_t>(&target);
+  Slot* set = cache[(mixed * 0xC2B2AE3D27D4EB4Full) >> 56];
+  if (set[0].source == &source && set[0].target == &target) return *set[0].plan;
+  if (set[1].source == &source && set[1].target == &target) {
+    std::swap(set[0], set[1]);
+    return *set[0].plan;
+  }
   struct Table {
     std::shared_mutex mu;
     std::map<std::pair<const TypeInfo*, const TypeInfo*>, std::unique_ptr<FillPlan>> plans;
@@ -586,7 +594,8 @@ const FillPlan& FillPlanOf(const TypeInfo& source, const TypeInfo& target) {
     auto [it, inserted] = table->plans.try_emplace(key, std::move(built));
     found = it->second.get();
   }
-  slot = {&source, &target, found};
+  set[1] = set[0];
+  set[0] = {&source, &target, found};
   return *found;
 }
 

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <utility>
 #include <sstream>
 #include <thread>
 #include <atomic>
@@ -12,6 +14,7 @@
 #include "openapi/marshaller/factory.h"
 #include "openapi/marshaller/load.h"
 #include "openapi/marshaller/testdata/models.h"
+#include "openapi/marshaller/type_table.h"
 #include "openapi/validation/validation.h"
 #include "support/testing/testdata.h"
 #include "support/yaml/yaml.h"
@@ -313,3 +316,61 @@ TEST(Loading, ExampleDocuments) {
 }
 
 }  // namespace
+
+namespace type_table_test {
+
+template <class T, int Depth>
+struct Nested {
+  using type = std::vector<typename Nested<T, Depth - 1>::type>;
+};
+template <class T>
+struct Nested<T, 0> {
+  using type = T;
+};
+
+template <class T, int... D>
+void Collect(std::vector<const rf::TypeInfo*>& out, std::integer_sequence<int, D...>) {
+  (out.push_back(&rf::TypeOf<typename Nested<T, D>::type>()), ...);
+}
+
+}  // namespace type_table_test
+
+// The per-thread cache in front of a type table hands every type its own value, however the
+// types fall into its sets and in whatever order they are asked, and builds each value once.
+TEST(TypeTableCache, EveryTypeGetsItsOwnValueBuiltOnce) {
+  using type_table_test::Collect;
+  std::vector<const rf::TypeInfo*> types;
+  const auto depths = std::make_integer_sequence<int, 12>();
+  Collect<std::string>(types, depths);
+  Collect<std::int64_t>(types, depths);
+  Collect<double>(types, depths);
+  Collect<float>(types, depths);
+  Collect<std::int32_t>(types, depths);
+  Collect<std::uint16_t>(types, depths);
+  struct Value {
+    const rf::TypeInfo* type;
+  };
+  m::detail::TypeTable<Value> table;
+  std::map<const rf::TypeInfo*, int> builds;
+  const auto build = [&](const rf::TypeInfo& t) {
+    ++builds[&t];
+    return std::make_unique<Value>(Value{&t});
+  };
+  // Forwards, backwards, and pairs asked in turn: sets are shared and ways are swapped.
+  for (int round = 0; round < 3; ++round) {
+    for (const rf::TypeInfo* t : types) ASSERT_EQ(table.GetCached(*t, build).type, t);
+    for (auto it = types.rbegin(); it != types.rend(); ++it) ASSERT_EQ(table.GetCached(**it, build).type, *it);
+    for (std::size_t i = 0; i + 1 < types.size(); ++i)
+      for (int k = 0; k < 3; ++k) {
+        ASSERT_EQ(table.GetCached(*types[i], build).type, types[i]);
+        ASSERT_EQ(table.GetCached(*types[i + 1], build).type, types[i + 1]);
+      }
+  }
+  // A second table of the same kind does not see the first one's cached values.
+  m::detail::TypeTable<Value> other;
+  const auto other_build = [&](const rf::TypeInfo&) { return std::make_unique<Value>(Value{nullptr}); };
+  EXPECT_EQ(other.GetCached(*types[0], other_build).type, nullptr);
+  EXPECT_EQ(table.GetCached(*types[0], build).type, types[0]);
+  EXPECT_EQ(builds.size(), types.size());
+  for (const auto& [type, count] : builds) EXPECT_EQ(count, 1) << type->Name();
+}

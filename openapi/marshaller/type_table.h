@@ -9,6 +9,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "support/reflect/reflect.h"
@@ -41,11 +42,19 @@ class TypeTable {
       const support::reflect::TypeInfo* type = nullptr;
       const V* value = nullptr;
     };
-    thread_local Slot cache[256];
-    Slot& slot = cache[(reinterpret_cast<std::uintptr_t>(&type) >> 4) & 255];
-    if (slot.table == this && slot.type == &type) return *slot.value;
+    // Two ways per set, the last found first: descriptions lie a heap block apart, so a
+    // direct-mapped cache indexed by their low address bits lets a few hot types evict each
+    // other on every call.
+    thread_local Slot cache[kSets][2];
+    Slot* set = cache[(reinterpret_cast<std::uintptr_t>(&type) * 0x9E3779B97F4A7C15ull) >> (64 - kSetBits)];
+    if (set[0].table == this && set[0].type == &type) return *set[0].value;
+    if (set[1].table == this && set[1].type == &type) {
+      std::swap(set[0], set[1]);
+      return *set[0].value;
+    }
     const V& found = Get(type, std::forward<Build>(build));
-    slot = {this, &type, &found};
+    set[1] = set[0];
+    set[0] = {this, &type, &found};
     return found;
   }
   // Stores a new value for `type` (a registration); the earlier one stays alive for whoever
@@ -57,6 +66,8 @@ class TypeTable {
   }
 
  private:
+  static constexpr unsigned kSetBits = 8;
+  static constexpr std::size_t kSets = std::size_t{1} << kSetBits;
   std::shared_mutex mu_;
   std::unordered_map<const support::reflect::TypeInfo*, const V*> values_;
   std::vector<std::unique_ptr<V>> kept_;
