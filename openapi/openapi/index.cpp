@@ -196,6 +196,7 @@ support::Result<std::unique_ptr<Index>> BuildIndex(const support::Context& ctx, 
         std::make_shared<jsonschema::oas3::ParentDocumentVersion>(
             jsonschema::oas3::ParentDocumentVersion{.OpenAPI = doc->OpenAPI, .Arazzo = std::nullopt}))));
   }
+  s.walkArena = std::make_shared<walk::Arena>();
   s.makeMatcher();
   (void)s.buildIndex(doc);
   s.finalizePolymorphicCirculars();
@@ -390,7 +391,7 @@ support::Error State::buildIndex(T* start) {
       return false;
     }
     return true;
-  });
+  }, walkArena);
   currentLocation = saved;
   currentKind = savedKind;
   return failed;

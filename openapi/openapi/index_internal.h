@@ -153,6 +153,10 @@ struct State {
   // Findings of each target validated so far (already given their document location).
   std::unordered_map<const void*, std::vector<support::Error>> validatedTargets;
 
+  // The location nodes of every walk of the build: the main walk and its many small nested walks
+  // share one arena, which the filed entries keep alive.
+  std::shared_ptr<walk::Arena> walkArena;
+
   std::vector<validation::Option> validationOptions;
   Matcher matcher;
   const Locations* currentLocation = nullptr;
