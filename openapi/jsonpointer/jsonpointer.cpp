@@ -4,7 +4,7 @@
 
 #include <charconv>
 #include <cstdint>
-#include <deque>
+#include <forward_list>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -292,8 +292,8 @@ class Navigator {
   }
 
   Result<AnyValue> Continue(AnyValue value, std::size_t next, const std::string& pos) {
-    kept_.push_back(std::move(value));
-    return Navigate(kept_.back().Ref(), next, pos);
+    kept_.push_front(std::move(value));
+    return Navigate(kept_.front().Ref(), next, pos);
   }
 
   Result<AnyValue> Key(AnyRef v, const Part& p, std::size_t next, const std::string& pos) {
@@ -456,7 +456,9 @@ class Navigator {
 
   const Options& options_;
   const std::vector<Part>& parts_;
-  std::deque<AnyValue> kept_;  // values navigation operations handed out, alive until the end
+  // Values navigation operations handed out, alive until the end (a list: their addresses stay
+  // put, and most navigations keep none, which costs nothing).
+  std::forward_list<AnyValue> kept_;
   int depth_ = 0;
 };
 
@@ -502,12 +504,17 @@ Option WithStructTags(std::vector<std::string> tags) {
 }
 
 Result<AnyValue> GetTarget(AnyRef source, const JSONPointer& pointer, std::span<const Option> options) {
-  Options o;
-  for (const Option& apply : options)
-    if (apply) apply(o);
+  // Most callers give no options: they share one default set rather than make their own.
+  static const Options defaults;
+  std::optional<Options> own;
+  for (const Option& apply : options) {
+    if (!apply) continue;
+    if (!own) own.emplace();
+    apply(*own);
+  }
   Result<std::vector<Part>> parts = Parse(pointer.str());
   if (!parts) return std::unexpected(ErrValidation.Wrap(parts.error()));
-  Navigator nav(o, *parts);
+  Navigator nav(own ? *own : defaults, *parts);
   return nav.Navigate(source, 0, "/");
 }
 

@@ -59,7 +59,7 @@ struct CoreModeler {
     void (*DetermineValidity)(void* self, std::span<const support::Error> findings);
     std::shared_ptr<yml::Config> (*GetConfig)(const void* self);
     NodePtr (*GetRootNode)(const void* self);
-    std::vector<std::string> (*GetUnknownProperties)(const void* self);
+    const std::vector<std::string>& (*GetUnknownProperties)(const void* self);
     bool (*GetValid)(const void* self);
     bool (*GetValidYaml)(const void* self);
     support::Error (*Marshal)(const void* self, const support::Context& ctx, std::ostream& out);
@@ -152,7 +152,7 @@ constexpr CoreModeler::Ops CoreModeler::Make() {
       [](void* s, std::span<const support::Error> f) { static_cast<T*>(s)->DetermineValidity(f); },
       [](const void* s) { return static_cast<const T*>(s)->Config; },
       [](const void* s) { return static_cast<const T*>(s)->RootNode; },
-      [](const void* s) { return static_cast<const T*>(s)->UnknownProperties; },
+      [](const void* s) -> const std::vector<std::string>& { return static_cast<const T*>(s)->UnknownProperties; },
       [](const void* s) { return static_cast<const T*>(s)->Valid; },
       [](const void* s) { return static_cast<const T*>(s)->ValidYaml; },
       [](const void* s, const support::Context& c, std::ostream& o) { return static_cast<const T*>(s)->Marshal(c, o); },

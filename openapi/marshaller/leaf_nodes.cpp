@@ -114,20 +114,26 @@ const RecordPlan& recordPlanOf(const TypeInfo& t) {
   return *slot;
 }
 
-void collectFromNodeField(AnyRef property, const NodePlan& plan, std::vector<NodePtr>& out) {
+// The two kinds of result: owning handles, or the nodes' addresses alone.
+void add(std::vector<NodePtr>& out, const NodePtr& n) { out.push_back(n); }
+void add(std::vector<const support::yaml::Node*>& out, const NodePtr& n) { out.push_back(n.get()); }
+
+template <class Out>
+void collectFromNodeField(AnyRef property, const NodePlan& plan, Out& out) {
   AnyRef p = Deref(property);
   if (!p.Valid() || p.Kind() != Kind::Record) return;
   if (AnyRef present = p.Field(plan.present); present.Valid() && !present.Bool()) return;
-  if (const NodePtr* key = p.Field(plan.key).As<NodePtr>(); key && *key) out.push_back(*key);
+  if (const NodePtr* key = p.Field(plan.key).As<NodePtr>(); key && *key) add(out, *key);
   const NodePtr* value = p.Field(plan.value).As<NodePtr>();
   if (!value || !*value) return;
-  out.push_back(*value);
+  add(out, *value);
   if (!plan.leaf) return;
   for (const NodePtr& child : (*value)->Content)
-    if (child) out.push_back(child);
+    if (child) add(out, child);
 }
 
-void collectLeafNodesRecursive(AnyRef v, std::vector<NodePtr>& out, std::vector<const void*>& visited) {
+template <class Out>
+void collectLeafNodesRecursive(AnyRef v, Out& out, std::vector<const void*>& visited) {
   for (int guard = 0; v.Valid() && guard < 64; ++guard) {
     if (v.Kind() == Kind::Optional) {
       if (v.IsNil()) return;
@@ -159,6 +165,12 @@ std::vector<NodePtr> CollectLeafNodes(AnyRef model) {
   std::vector<const void*> visited;
   collectLeafNodesRecursive(model, out, visited);
   return out;
+}
+
+void AppendLeafNodeAddresses(AnyRef model, std::vector<const support::yaml::Node*>& out) {
+  if (!model.Valid()) return;
+  std::vector<const void*> visited;
+  collectLeafNodesRecursive(model, out, visited);
 }
 
 }  // namespace openapi::marshaller

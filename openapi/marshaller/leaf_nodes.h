@@ -27,4 +27,8 @@ namespace openapi::marshaller {
 // empty for no value or a value that is not a record. Never holds an absent entry.
 std::vector<support::yaml::NodePtr> CollectLeafNodes(support::reflect::AnyRef model);
 
+// The same nodes, in the same order, appended to `out` by address alone, for a caller that keeps
+// the tree alive itself and only needs the nodes' identities.
+void AppendLeafNodeAddresses(support::reflect::AnyRef model, std::vector<const support::yaml::Node*>& out);
+
 }  // namespace openapi::marshaller

@@ -83,6 +83,12 @@ TEST(LeafNodes, TableOfPropertyShapes) {
   };
   const std::vector<NodePtr> got = m::CollectLeafNodes(support::reflect::AnyRef::Of(model));
   EXPECT_EQ(got, expected);
+  // By address: the same nodes in the same order, appended after what the list held.
+  std::vector<const support::yaml::Node*> addresses{nullptr};
+  m::AppendLeafNodeAddresses(support::reflect::AnyRef::Of(model), addresses);
+  std::vector<const support::yaml::Node*> expectedAddresses{nullptr};
+  for (const NodePtr& n : expected) expectedAddresses.push_back(n.get());
+  EXPECT_EQ(addresses, expectedAddresses);
   // Through a reference, the same; a property missing its value node gives its key only.
   auto shared = std::make_shared<Leafy>(model);
   EXPECT_EQ(m::CollectLeafNodes(support::reflect::AnyRef::Of(shared)), expected);
@@ -90,6 +96,9 @@ TEST(LeafNodes, TableOfPropertyShapes) {
   EXPECT_EQ(m::CollectLeafNodes(support::reflect::AnyRef::Of(model)).size(), expected.size() - 1);
   // No value, an empty reference or a text: nothing.
   EXPECT_TRUE(m::CollectLeafNodes({}).empty());
+  addresses.clear();
+  m::AppendLeafNodeAddresses({}, addresses);
+  EXPECT_TRUE(addresses.empty());
   std::shared_ptr<Leafy> none;
   EXPECT_TRUE(m::CollectLeafNodes(support::reflect::AnyRef::Of(none)).empty());
   std::string text = "t";

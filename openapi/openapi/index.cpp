@@ -196,6 +196,7 @@ support::Result<std::unique_ptr<Index>> BuildIndex(const support::Context& ctx, 
         std::make_shared<jsonschema::oas3::ParentDocumentVersion>(
             jsonschema::oas3::ParentDocumentVersion{.OpenAPI = doc->OpenAPI, .Arazzo = std::nullopt}))));
   }
+  s.walkArena = std::make_shared<walk::Arena>();
   s.makeMatcher();
   (void)s.buildIndex(doc);
   s.finalizePolymorphicCirculars();
@@ -311,8 +312,8 @@ std::int64_t Index::GetInvalidCircularRefCount() const { return state_->invalidC
 const NodeOperationList& Index::GetNodeOperations(const support::yaml::Node* node) const {
   static const NodeOperationList none;
   if (!NodeToOperations || !node) return none;
-  auto it = NodeToOperations->find(node);
-  return it == NodeToOperations->end() ? none : it->second;
+  const NodeOperationList* ops = NodeToOperations->find(node);
+  return ops ? *ops : none;
 }
 
 #define VANTOREL_INDEX_NULLSAFE_LIST_(Getter, T) \
@@ -390,7 +391,7 @@ support::Error State::buildIndex(T* start) {
       return false;
     }
     return true;
-  });
+  }, walkArena);
   currentLocation = saved;
   currentKind = savedKind;
   return failed;
@@ -473,13 +474,9 @@ void State::registerObjectNodes(rf::AnyRef object, rf::AnyRef core) {
 const std::vector<State::NodeKey>& State::leafNodesOf(rf::AnyRef core) {
   // The nodes belong to the document's tree, which outlives the build; the models do not change
   // while it runs.
-  auto [it, fresh] = leafNodes.try_emplace(CoreKey{core.Address(), &core.Type()});
-  if (fresh) {
-    const std::vector<support::yaml::NodePtr> nodes = marshaller::CollectLeafNodes(core);
-    it->second.reserve(nodes.size());
-    for (const support::yaml::NodePtr& n : nodes) it->second.push_back(n.get());
-  }
-  return it->second;
+  auto [list, fresh] = leafNodes.try_emplace(CoreKey{core.Address(), &core.Type()});
+  if (fresh) marshaller::AppendLeafNodeAddresses(core, *list);
+  return *list;
 }
 
 void State::registerNodeWithOperation(NodeKey node) {
@@ -531,7 +528,7 @@ void State::checkUnknownProperties(rf::AnyRef core) {
   if (isNilAny(core)) return;
   const auto* cm = core.Ops<marshaller::CoreModeler>();
   if (!cm) return;
-  const std::vector<std::string> unknown = cm->GetUnknownProperties(core.Address());
+  const std::vector<std::string>& unknown = cm->GetUnknownProperties(core.Address());
   if (unknown.empty()) return;
   auto& reported = reportedUnknownProps[core.Address()];
   const std::string documentLocation = isFromMainDocument() ? std::string() : currentDocumentPath();

@@ -61,6 +61,7 @@
 #include "openapi/openapi/walk.h"
 #include "support/context.h"
 #include "support/errors.h"
+#include "support/flat_map.h"
 #include "support/yaml/node.h"
 
 namespace openapi::references {
@@ -134,14 +135,32 @@ struct NodeOperationArena {
 };
 }  // namespace detail
 
-// The node-operation map: the operations of each YAML node, keyed by node identity. (The arena
-// is a base, so it is made before the map and outlives it.)
-class NodeOperationMap : private detail::NodeOperationArena,
-                         public std::pmr::unordered_map<const support::yaml::Node*, NodeOperationList> {
+// The node-operation map: the operations of each YAML node, keyed by node identity. The lists
+// live in the arena (a base, so it is made before them and outlives them) and are never
+// destroyed one by one; the table of nodes is one flat array.
+class NodeOperationMap : private detail::NodeOperationArena {
  public:
-  NodeOperationMap() : unordered_map(&arena) {}
+  NodeOperationMap() = default;
   NodeOperationMap(const NodeOperationMap&) = delete;
   NodeOperationMap& operator=(const NodeOperationMap&) = delete;
+
+  // The operations of `node`; null when it has none.
+  const NodeOperationList* find(const support::yaml::Node* node) const {
+    NodeOperationList* const* list = lists_.find(node);
+    return list ? *list : nullptr;
+  }
+  // The list of `node`, made empty the first time.
+  NodeOperationList& operator[](const support::yaml::Node* node) {
+    auto [list, fresh] = lists_.try_emplace(node);
+    if (fresh) *list = std::pmr::polymorphic_allocator<>(&arena).new_object<NodeOperationList>();
+    return **list;
+  }
+  // The number of nodes with operations.
+  std::size_t size() const noexcept { return lists_.size(); }
+  void reserve(std::size_t nodes) { lists_.reserve(nodes); }
+
+ private:
+  support::FlatMap<const support::yaml::Node*, NodeOperationList*> lists_;
 };
 
 struct IndexOptions {

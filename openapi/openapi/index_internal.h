@@ -19,6 +19,7 @@
 #include "openapi/references/resolution.h"
 #include "openapi/validation/options.h"
 #include "openapi/validation/validation.h"
+#include "support/flat_map.h"
 #include "support/reflect/reflect.h"
 
 namespace openapi::openapi::index_internal {
@@ -105,8 +106,8 @@ struct State {
   // Objects filed into the inline, component or external lists of their kind (the objects of
   // every kind in one set: distinct live objects have distinct addresses), and `$ref` wrappers
   // filed into a references list.
-  std::unordered_set<const void*> indexedObjects;
-  std::unordered_set<const void*> indexedReferences;
+  support::FlatSet<const void*> indexedObjects;
+  support::FlatSet<const void*> indexedReferences;
 
   // Schema references.
   std::vector<ReferenceStackEntry> referenceStack;
@@ -130,7 +131,7 @@ struct State {
       return std::hash<const void*>{}(k.address) ^ (std::hash<const void*>{}(k.type) * 0x9e3779b97f4a7c15ULL);
     }
   };
-  std::unordered_map<CoreKey, std::vector<NodeKey>, CoreKeyHash> leafNodes;
+  support::FlatMap<CoreKey, std::vector<NodeKey>, CoreKeyHash> leafNodes;
   const std::vector<NodeKey>& leafNodesOf(support::reflect::AnyRef core);
 
   std::unordered_map<const void*, std::unordered_set<std::string>> reportedUnknownProps;
@@ -144,14 +145,18 @@ struct State {
 
   // Targets of the non-schema kinds whose nested walk is under way (not followed again), the
   // wrappers made for nested walks, and the budget of items that nested walks may still visit.
-  std::unordered_set<const void*> followingTargets;
+  support::FlatSet<const void*> followingTargets;
   std::vector<std::shared_ptr<void>> nestedWrappers;
   std::int64_t expansionBudget = 0;
   bool expansionReported = false;
   int nestedDepth = 0;
 
   // Findings of each target validated so far (already given their document location).
-  std::unordered_map<const void*, std::vector<support::Error>> validatedTargets;
+  support::FlatMap<const void*, std::vector<support::Error>> validatedTargets;
+
+  // The location nodes of every walk of the build: the main walk and its many small nested walks
+  // share one arena, which the filed entries keep alive.
+  std::shared_ptr<walk::Arena> walkArena;
 
   std::vector<validation::Option> validationOptions;
   Matcher matcher;

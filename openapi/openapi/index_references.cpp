@@ -105,10 +105,11 @@ std::string State::documentPathForSchema(const WalkSchema* schema) const {
 
 template <class O>
 const std::vector<support::Error>& State::validateTarget(O* target, const std::string& documentPath) {
-  auto it = validatedTargets.find(target);
-  if (it != validatedTargets.end()) return it->second;
+  if (const auto* kept = validatedTargets.find(target)) return *kept;
   std::vector<support::Error> findings = applyDocumentLocation(target->Validate(*ctx, validationOptions), documentPath);
-  return validatedTargets.emplace(target, std::move(findings)).first->second;
+  std::vector<support::Error>& slot = *validatedTargets.try_emplace(target).first;
+  slot = std::move(findings);
+  return slot;
 }
 template const std::vector<support::Error>& State::validateTarget(WalkSchema*, const std::string&);
 
@@ -124,9 +125,8 @@ void State::resolveAndValidateReference(R* wrapper) {
   auto object = wrapper->GetObject();
   if (!object || !idx->Doc) return;
   // A target validated before gives its kept findings without working out its document again.
-  auto kept = validatedTargets.find(object.get());
-  const auto& findings =
-      kept != validatedTargets.end() ? kept->second : validateTarget(object.get(), documentPathForReference(wrapper));
+  const auto* kept = validatedTargets.find(object.get());
+  const auto& findings = kept ? *kept : validateTarget(object.get(), documentPathForReference(wrapper));
   validationErrs.insert(validationErrs.end(), findings.begin(), findings.end());
 }
 
@@ -147,7 +147,7 @@ void State::indexReferenced(const Locations& location, R* wrapper) {
     }
   }
   if (wrapper->IsReference()) {
-    if (indexedReferences.insert(wrapper).second) file(RefKind<R>::References(x), wrapper, location);
+    if (indexedReferences.insert(wrapper)) file(RefKind<R>::References(x), wrapper, location);
     followReference(wrapper);
     return;
   }
@@ -155,13 +155,13 @@ void State::indexReferenced(const Locations& location, R* wrapper) {
   if (!object) return;
   auto& filed = indexedObjects;
   if (isTopLevelComponent(location, RefKind<R>::key)) {
-    if (filed.insert(object.get()).second) file(RefKind<R>::Component(x), wrapper, location);
+    if (filed.insert(object.get())) file(RefKind<R>::Component(x), wrapper, location);
   } else if (isTopLevelExternalSchema(location)) {
     // The top of a nested walk in the main document is filed where the walk meets it in its
     // own place; path items are external wherever their walk began.
     if (!std::is_same_v<R, ReferencedPathItem> && isFromMainDocument()) return;
-    if (filed.insert(object.get()).second) file(RefKind<R>::External(x), wrapper, location);
-  } else if (filed.insert(object.get()).second) {
+    if (filed.insert(object.get())) file(RefKind<R>::External(x), wrapper, location);
+  } else if (filed.insert(object.get())) {
     file(RefKind<R>::Inline(x), wrapper, location);
   }
 }
@@ -197,7 +197,7 @@ void State::indexReferencedSecurityScheme(const Locations& location, ReferencedS
   if (!wrapper) return;
   if (wrapper->IsReference() && !wrapper->IsResolved()) resolveAndValidateReference(wrapper);
   if (wrapper->IsReference()) {
-    if (indexedReferences.insert(wrapper).second)
+    if (indexedReferences.insert(wrapper))
       file(idx->SecuritySchemeReferences, wrapper, location);
     return;
   }

@@ -25,7 +25,7 @@ support::yaml::NodePtr getSchemaErrorNode(const WalkSchema* schema) {
 }
 
 void State::fileSchema(IndexList<WalkSchema>& list, WalkSchema* schema, const Locations& location) {
-  if (indexedObjects.insert(schema).second) file(list, schema, location);
+  if (indexedObjects.insert(schema)) file(list, schema, location);
 }
 
 support::Error State::indexSchema(const Locations& location, WalkSchema* schema) {

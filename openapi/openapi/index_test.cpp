@@ -843,5 +843,31 @@ TEST(Index, OASExamplesPassTheIndexChecks) {
   EXPECT_GT(documents, 0u);
 }
 
+// The node-operation map: one list per node, made on first use and kept in place while the
+// table grows past many rehashes, absent nodes without a list.
+TEST(Index, NodeOperationMapKeepsOneListPerNode) {
+  NodeOperationMap map;
+  std::vector<support::yaml::Node> nodes(3000);
+  std::vector<IndexNode<Operation>> ops(2);
+  EXPECT_EQ(map.find(&nodes[0]), nullptr);
+  NodeOperationList& first = map[&nodes[0]];
+  first.push_back(&ops[0]);
+  for (std::size_t i = 1; i < nodes.size(); ++i) map[&nodes[i]].push_back(&ops[i % 2]);
+  map[&nodes[0]].push_back(&ops[1]);
+  EXPECT_EQ(&map[&nodes[0]], &first);
+  EXPECT_EQ(map.size(), nodes.size());
+  ASSERT_NE(map.find(&nodes[0]), nullptr);
+  EXPECT_EQ(*map.find(&nodes[0]), (NodeOperationList{&ops[0], &ops[1]}));
+  for (std::size_t i = 1; i < nodes.size(); ++i) {
+    const NodeOperationList* list = map.find(&nodes[i]);
+    ASSERT_NE(list, nullptr) << i;
+    ASSERT_EQ(list->size(), 1u) << i;
+    EXPECT_EQ(list->front(), &ops[i % 2]) << i;
+  }
+  support::yaml::Node other;
+  EXPECT_EQ(map.find(&other), nullptr);
+  EXPECT_EQ(map.size(), nodes.size());
+}
+
 }  // namespace
 }  // namespace openapi::openapi::index_test

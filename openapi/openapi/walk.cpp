@@ -253,15 +253,21 @@ void walkFrom(Walker& w, T* start) {
 
 template <WalkType T>
 void Walk(const support::Context& ctx, T* start, const WalkVisitor& visitor) {
+  Walk(ctx, start, visitor, nullptr);
+}
+
+template <WalkType T>
+void Walk(const support::Context& ctx, T* start, const WalkVisitor& visitor, std::shared_ptr<walk::Arena> arena) {
   if (!start) return;
   ::openapi::openapi::OpenAPI* doc = nullptr;
   if constexpr (std::is_same_v<T, ::openapi::openapi::OpenAPI>) doc = start;
-  Walker w(ctx, doc, visitor);
+  Walker w(ctx, doc, visitor, std::move(arena));
   walkFrom(w, start);
 }
 
-#define VANTOREL_WALK_INSTANTIATE_(K, T, ...) \
-  template void Walk<T>(const support::Context&, T*, const WalkVisitor&);
+#define VANTOREL_WALK_INSTANTIATE_(K, T, ...)                                  \
+  template void Walk<T>(const support::Context&, T*, const WalkVisitor&); \
+  template void Walk<T>(const support::Context&, T*, const WalkVisitor&, std::shared_ptr<walk::Arena>);
 VANTOREL_WALK_MATCHED_TYPES_(VANTOREL_WALK_INSTANTIATE_)
 VANTOREL_WALK_BARE_TYPES_(VANTOREL_WALK_INSTANTIATE_)
 #undef VANTOREL_WALK_INSTANTIATE_

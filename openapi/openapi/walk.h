@@ -33,6 +33,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -190,6 +191,12 @@ using WalkVisitor = std::function<bool(const WalkItem&)>;
 // referenceable object (a `Parameter`, not its wrapper) walks its children only.
 template <WalkType T>
 void Walk(const support::Context& ctx, T* start, const WalkVisitor& visitor);
+
+// The same, with the location nodes made in `arena` (a fresh one for null). Walks that run one
+// inside another's visitor on one thread may share an arena, so that many small walks do not
+// each start a block of their own; the arena lives as long as any location made in it.
+template <WalkType T>
+void Walk(const support::Context& ctx, T* start, const WalkVisitor& visitor, std::shared_ptr<walk::Arena> arena);
 
 // The same for a start given as a type-erased handle: the error "no match handler registered
 // for type %v" before anything is visited when the walk does not know the type.

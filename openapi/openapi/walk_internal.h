@@ -26,8 +26,9 @@ using Loc = const Node*;
 
 class Walker {
  public:
-  Walker(const support::Context& ctx, ::openapi::openapi::OpenAPI* doc, const WalkVisitor& visitor)
-      : ctx_(ctx), doc_(doc), visitor_(visitor), arena_(std::make_shared<walk::Arena>()) {}
+  Walker(const support::Context& ctx, ::openapi::openapi::OpenAPI* doc, const WalkVisitor& visitor,
+         std::shared_ptr<walk::Arena> arena = nullptr)
+      : ctx_(ctx), doc_(doc), visitor_(visitor), arena_(arena ? std::move(arena) : std::make_shared<walk::Arena>()) {}
 
   // --- shared helpers
 

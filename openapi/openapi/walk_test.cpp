@@ -181,6 +181,47 @@ TEST(WalkTest, GoldenWalkOfARichDocument) {
   EXPECT_EQ(got, ReadFile(golden));
 }
 
+// Walks that share one arena, each started from inside another's visitor (as the document
+// index walks reference targets), give exactly the items and locations of walks of their own,
+// and the locations stay readable after every walk ended and the arena's first owner let go.
+TEST(WalkTest, NestedWalksSharingAnArenaKeepTheirOwnLocations) {
+  auto doc = LoadDoc(ReadFile(Testdata("walk_rich.yaml")));
+  ASSERT_TRUE(doc);
+  std::string name;
+  const Matcher m = Naming(name);
+  std::vector<Seen> outer;
+  std::vector<std::vector<Seen>> nested;
+  std::vector<std::vector<std::string>> expected;
+  auto arena = std::make_shared<walk::Arena>(nullptr, 64);  // small blocks: many of them are filled
+  Walk(support::Context(), doc.get(), [&](const WalkItem& item) {
+    name.clear();
+    EXPECT_FALSE(item.Match(m));
+    outer.push_back(Seen{"", name, item.Location, item.OpenAPI != nullptr, item.Match});
+    if (item.Match.Kind() == WalkKind::Operation) {
+      auto* op = static_cast<Operation*>(item.Match.Object());
+      expected.push_back(Lines(Collect(op)));
+      std::vector<Seen> inner;
+      Walk(support::Context(), op, [&](const WalkItem& i) {
+        std::string innerName;
+        EXPECT_FALSE(i.Match(Naming(innerName)));
+        inner.push_back(Seen{"", innerName, i.Location, i.OpenAPI != nullptr, i.Match});
+        return true;
+      }, arena);
+      nested.push_back(std::move(inner));
+    }
+    return true;
+  }, arena);
+  arena.reset();
+  for (Seen& s : outer) s.pointer = s.location.ToJSONPointer();
+  EXPECT_EQ(Lines(outer), Lines(Collect(doc.get())));
+  ASSERT_FALSE(nested.empty());
+  ASSERT_EQ(nested.size(), expected.size());
+  for (std::size_t k = 0; k < nested.size(); ++k) {
+    for (Seen& s : nested[k]) s.pointer = s.location.ToJSONPointer();
+    EXPECT_EQ(Lines(nested[k]), expected[k]) << k;
+  }
+}
+
 // Every prefix of the walk, stopped at each item in turn: the visitor sees exactly the items up
 // to the stopping one, whatever kind it is and however deep (schema items included).
 TEST(WalkTest, StopAtEveryItemEndsTheWholeWalk) {

@@ -127,11 +127,9 @@ Step Unmarshal(const support::Context& ctx, const ErasedTarget& target, const su
   return s;
 }
 
-// Pointers name the fields of models by their document keys; made once, read by every task.
-std::span<const jsonpointer::Option> KeyTags() {
-  static const std::vector<jsonpointer::Option> options{jsonpointer::WithStructTags("key")};
-  return options;
-}
+// Pointers name the fields of models by their document keys: the pointer's own default (the
+// `key` annotation), so no options, and no options record made for every navigation.
+std::span<const jsonpointer::Option> KeyTags() { return {}; }
 
 Step resolveAgainstDocument(const support::Context& ctx, const ErasedTarget& target, std::string_view fragment,
                             const ResolveOptions& opts) {
