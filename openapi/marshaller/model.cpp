@@ -26,10 +26,13 @@ NodePtr PropertyKeyNode(const rf::TypeInfo& core_type, const void* core, std::st
 }
 
 // The three caches: objects references resolved to, raw document bytes, parsed trees.
+// Keyed by text and looked up by string view, without a copy of the key per lookup.
+template <class V>
+using TextMap = support::task::ConcurrentMap<std::string, V, support::task::TextHash, std::equal_to<>>;
 struct DocumentCaches {
-  support::task::ConcurrentMap<std::string, rf::AnyValue> objects;
-  support::task::ConcurrentMap<std::string, DocumentBytes> documents;
-  support::task::ConcurrentMap<std::string, rf::AnyValue> trees;
+  TextMap<rf::AnyValue> objects;
+  TextMap<DocumentBytes> documents;
+  TextMap<rf::AnyValue> trees;
 };
 
 CacheSlot::~CacheSlot() = default;
@@ -49,9 +52,9 @@ void CacheSlot::Init() { Ensure(); }
 namespace {
 template <class V>
 std::pair<V, bool> Lookup(const std::shared_ptr<DocumentCaches>& caches,
-                          support::task::ConcurrentMap<std::string, V> DocumentCaches::*map, std::string_view key) {
+                          TextMap<V> DocumentCaches::*map, std::string_view key) {
   if (!caches) return {V(), false};
-  std::optional<V> found = ((*caches).*map).Get(std::string(key));
+  std::optional<V> found = ((*caches).*map).Get(key);
   if (!found) return {V(), false};
   return {std::move(*found), true};
 }

@@ -17,6 +17,10 @@
 //   support::task::ConcurrentMap<std::string, std::shared_ptr<const Doc>> cache;
 //   auto doc = cache.GetOrCreate(url, [&] { return Fetch(url); });
 //
+// With a transparent hash and equality (`TextHash` and `std::equal_to<>` for text keys), `Get`
+// and `Contains` also take any key those accept, e.g. a `std::string_view` into a map of
+// `std::string` keys, and look it up without making a key of it.
+//
 // `Range` visits a copy of each shard in turn, without holding a lock while it calls back, so
 // the callback may read and change the map; entries changed meanwhile may or may not be seen.
 //
@@ -30,6 +34,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -37,8 +42,19 @@
 
 namespace support::task {
 
+// A hash of texts that takes any text (std::string, std::string_view, a literal) alike.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+};
+
 template <class K, class V, class Hash = std::hash<K>, class Eq = std::equal_to<K>>
 class ConcurrentMap {
+  static constexpr bool kTransparent = requires {
+    typename Hash::is_transparent;
+    typename Eq::is_transparent;
+  };
+
  public:
   // `shards` is rounded up to a power of two (at least 1).
   explicit ConcurrentMap(std::size_t shards = 16) : shards_(RoundUp(shards)), shift_(64 - Log2(shards_.size())) {}
@@ -54,6 +70,24 @@ class ConcurrentMap {
   }
 
   bool Contains(const K& key) const {
+    const Shard& s = ShardFor(key);
+    std::lock_guard lock(s.mu);
+    return s.map.contains(key);
+  }
+
+  // The same two lookups by a key of another type, where the hash and equality take it.
+  template <class Q>
+    requires kTransparent
+  std::optional<V> Get(const Q& key) const {
+    const Shard& s = ShardFor(key);
+    std::lock_guard lock(s.mu);
+    auto it = s.map.find(key);
+    if (it == s.map.end()) return std::nullopt;
+    return it->second;
+  }
+  template <class Q>
+    requires kTransparent
+  bool Contains(const Q& key) const {
     const Shard& s = ShardFor(key);
     std::lock_guard lock(s.mu);
     return s.map.contains(key);
@@ -183,7 +217,8 @@ class ConcurrentMap {
     return p;
   }
 
-  std::size_t Index(const K& key) const {
+  template <class Q>
+  std::size_t Index(const Q& key) const {
     // Spread the hash (std::hash of integers is the identity) before taking the top bits.
     std::uint64_t h = static_cast<std::uint64_t>(Hash{}(key)) * 0x9E3779B97F4A7C15ull;
     return shift_ >= 64 ? 0 : static_cast<std::size_t>(h >> shift_);
@@ -194,8 +229,14 @@ class ConcurrentMap {
     return b;
   }
 
-  Shard& ShardFor(const K& key) { return shards_[Index(key)]; }
-  const Shard& ShardFor(const K& key) const { return shards_[Index(key)]; }
+  template <class Q>
+  Shard& ShardFor(const Q& key) {
+    return shards_[Index(key)];
+  }
+  template <class Q>
+  const Shard& ShardFor(const Q& key) const {
+    return shards_[Index(key)];
+  }
 
   std::vector<Shard> shards_;
   const int shift_;  // 64 - log2(shard count): the top bits of the spread hash pick the shard

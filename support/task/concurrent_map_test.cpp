@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -29,6 +30,24 @@ TEST(ConcurrentMap, GetSetDeleteContainsSize) {
     EXPECT_EQ(map.Size(), 1u);
     map.Clear();
     EXPECT_EQ(map.Size(), 0u);
+  }
+}
+
+// A map with a transparent hash finds text keys by string view, in the shard a stored key of
+// the same text went to, whatever the shard count.
+TEST(ConcurrentMap, TransparentLookupsTakeStringViews) {
+  for (std::size_t shards : {1u, 4u, 64u}) {
+    ConcurrentMap<std::string, int, support::task::TextHash, std::equal_to<>> map(shards);
+    for (int i = 0; i < 200; ++i) map.Set("key-" + std::to_string(i), i);
+    for (int i = 0; i < 200; ++i) {
+      const std::string text = "key-" + std::to_string(i) + "-and-more";
+      const std::string_view view = std::string_view(text).substr(0, text.size() - 9);
+      EXPECT_EQ(map.Get(view), i) << view;
+      EXPECT_TRUE(map.Contains(view));
+    }
+    EXPECT_FALSE(map.Get(std::string_view("key-200")));
+    EXPECT_FALSE(map.Contains(std::string_view("key-")));
+    EXPECT_EQ(map.Get(std::string("key-7")), 7);  // the key type itself still works
   }
 }
 
