@@ -28,11 +28,13 @@
 #include <cstdint>
 #include <ext/atomicity.h>
 #include <new>
+#include <string_view>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
 
 #include "support/reflect/reflect.h"
+#include "support/yaml/node.h"
 
 namespace openapi::marshaller {
 
@@ -103,6 +105,59 @@ class NodeRef {
   void swap(NodeRef& other) noexcept { std::swap(p_, other.p_); }
 
   friend bool operator==(const NodeRef& r, std::nullptr_t) noexcept { return r.p_ == nullptr; }
+
+  // The locating operations of a property node (node.h), answered for an empty reference as an
+  // absent node answers them: no nodes of its own, the root node the caller passes.
+  support::yaml::NodePtr GetKeyNode() const
+    requires requires(const E& e) { e.GetKeyNode(); }
+  {
+    return p_ ? p_->GetKeyNode() : nullptr;
+  }
+  support::yaml::NodePtr GetValueNode() const
+    requires requires(const E& e) { e.GetValueNode(); }
+  {
+    return p_ ? p_->GetValueNode() : nullptr;
+  }
+  support::yaml::NodePtr GetKeyNodeOrRoot(const support::yaml::NodePtr& root) const
+    requires requires(const E& e) { e.GetKeyNodeOrRoot(root); }
+  {
+    return p_ ? p_->GetKeyNodeOrRoot(root) : root;
+  }
+  int GetKeyNodeOrRootLine(const support::yaml::NodePtr& root) const
+    requires requires(const E& e) { e.GetKeyNodeOrRootLine(root); }
+  {
+    return p_ ? p_->GetKeyNodeOrRootLine(root) : (root ? root->Line : -1);
+  }
+  support::yaml::NodePtr GetValueNodeOrRoot(const support::yaml::NodePtr& root) const
+    requires requires(const E& e) { e.GetValueNodeOrRoot(root); }
+  {
+    return p_ ? p_->GetValueNodeOrRoot(root) : root;
+  }
+  int GetValueNodeOrRootLine(const support::yaml::NodePtr& root) const
+    requires requires(const E& e) { e.GetValueNodeOrRootLine(root); }
+  {
+    return p_ ? p_->GetValueNodeOrRootLine(root) : (root ? root->Line : -1);
+  }
+  support::yaml::NodePtr GetSliceValueNodeOrRoot(std::int64_t index, const support::yaml::NodePtr& root) const
+    requires requires(const E& e) { e.GetSliceValueNodeOrRoot(index, root); }
+  {
+    return p_ ? p_->GetSliceValueNodeOrRoot(index, root) : root;
+  }
+  support::yaml::NodePtr GetMapKeyNodeOrRoot(std::string_view key, const support::yaml::NodePtr& root) const
+    requires requires(const E& e) { e.GetMapKeyNodeOrRoot(key, root); }
+  {
+    return p_ ? p_->GetMapKeyNodeOrRoot(key, root) : root;
+  }
+  int GetMapKeyNodeOrRootLine(std::string_view key, const support::yaml::NodePtr& root) const
+    requires requires(const E& e) { e.GetMapKeyNodeOrRootLine(key, root); }
+  {
+    return p_ ? p_->GetMapKeyNodeOrRootLine(key, root) : (root ? root->Line : -1);
+  }
+  support::yaml::NodePtr GetMapValueNodeOrRoot(std::string_view key, const support::yaml::NodePtr& root) const
+    requires requires(const E& e) { e.GetMapValueNodeOrRoot(key, root); }
+  {
+    return p_ ? p_->GetMapValueNodeOrRoot(key, root) : root;
+  }
 
  private:
   static constexpr std::size_t kHeader = sizeof(detail::CountedHeader);

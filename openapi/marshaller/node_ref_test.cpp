@@ -12,6 +12,7 @@
 #include "openapi/marshaller/node.h"
 #include "openapi/marshaller/presence.h"
 #include "openapi/marshaller/unmarshaller.h"
+#include "support/yaml/top_test.h"
 #include "support/yaml/yaml.h"
 
 namespace node_ref_tests {
@@ -157,6 +158,44 @@ TEST(NodeRef, IsAnOwningOptionalToTheReflectionLayer) {
   EXPECT_FALSE(ref);
   EXPECT_EQ(copy.As<TextRef>()->use_count(), 1);
   EXPECT_EQ((*copy.As<TextRef>())->Key, "pattern");
+}
+
+TEST(NodeRef, LocatesAsTheNodeItHoldsOrAsAnAbsentNode) {
+  using ListNode = m::Node<NodePtr>;
+  const NodePtr root = support::yaml::testing::Top("a: 1\nb:\n  - x\n  - y\n");
+  ASSERT_TRUE(root && root->Content.size() == 4);
+  const NodePtr key = root->Content[2], list = root->Content[3];
+
+  const m::NodeRef<ListNode> empty;
+  ListNode absent;  // what an inline node that was never read answers
+  for (const NodePtr& r : {root, NodePtr()}) {
+    EXPECT_EQ(empty.GetKeyNode(), nullptr);
+    EXPECT_EQ(empty.GetValueNode(), nullptr);
+    EXPECT_EQ(empty.GetKeyNodeOrRoot(r), absent.GetKeyNodeOrRoot(r));
+    EXPECT_EQ(empty.GetValueNodeOrRoot(r), absent.GetValueNodeOrRoot(r));
+    EXPECT_EQ(empty.GetKeyNodeOrRootLine(r), absent.GetKeyNodeOrRootLine(r));
+    EXPECT_EQ(empty.GetValueNodeOrRootLine(r), absent.GetValueNodeOrRootLine(r));
+    EXPECT_EQ(empty.GetSliceValueNodeOrRoot(1, r), absent.GetSliceValueNodeOrRoot(1, r));
+    EXPECT_EQ(empty.GetMapKeyNodeOrRoot("a", r), absent.GetMapKeyNodeOrRoot("a", r));
+    EXPECT_EQ(empty.GetMapKeyNodeOrRootLine("a", r), absent.GetMapKeyNodeOrRootLine("a", r));
+    EXPECT_EQ(empty.GetMapValueNodeOrRoot("a", r), absent.GetMapValueNodeOrRoot("a", r));
+  }
+  EXPECT_EQ(empty.GetValueNodeOrRootLine(root), 1);
+  EXPECT_EQ(empty.GetValueNodeOrRootLine(nullptr), -1);
+
+  auto held = m::MakeNodeRef<ListNode>();
+  held->Key = "b";
+  held->KeyNode = key;
+  held->ValueNode = list;
+  held->Present = true;
+  EXPECT_EQ(held.GetKeyNode(), key);
+  EXPECT_EQ(held.GetValueNodeOrRoot(root), list);
+  EXPECT_EQ(held.GetKeyNodeOrRootLine(root), 2);
+  EXPECT_EQ(held.GetSliceValueNodeOrRoot(1, root)->Value, "y");
+  EXPECT_EQ(held.GetSliceValueNodeOrRoot(5, root), list);
+  held->Present = false;  // recorded but not present: the root, as the node itself says
+  EXPECT_EQ(held.GetValueNodeOrRoot(root), root);
+  EXPECT_EQ(held.GetValueNode(), list);
 }
 
 NodePtr Doc(std::string_view text) {
