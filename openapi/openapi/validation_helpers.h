@@ -35,7 +35,10 @@ void AddFinding(Findings& out, std::string_view rule, support::Error cause, cons
 // Whether the document gave the key of `member` (its value read without a finding).
 template <class Core, class P>
 bool Present(const Core* core, P Core::*member) {
-  return core && (core->*member).Present;
+  if constexpr (requires { (core->*member)->Present; })  // a property node held by reference
+    return core && (core->*member) && (core->*member)->Present;
+  else
+    return core && (core->*member).Present;
 }
 
 // True exactly when `findings` is empty and the core was valid after loading.

@@ -55,10 +55,12 @@ struct TwinTable {
 };
 
 std::string KindOf(const rf::FieldInfo& f) {
-  const rf::TypeInfo& t = f.Type();
-  // A property node: the kind of its value.
-  if (t.Kind() == rf::Kind::Record && t.NumFields() == 5 && t.Field(2).Name() == "Value")
-    return std::string(rf::KindName(t.Field(2).Type().Kind()));
+  const auto node = [](const rf::TypeInfo& t) {
+    return t.Kind() == rf::Kind::Record && t.NumFields() == 5 && t.Field(2).Name() == "Value";
+  };
+  // A property node, or a reference to one: the kind of its value.
+  const rf::TypeInfo& t = f.Type().Kind() == rf::Kind::Optional && node(f.Type().Deref()) ? f.Type().Deref() : f.Type();
+  if (node(t)) return std::string(rf::KindName(t.Field(2).Type().Kind()));
   return std::string(rf::KindName(t.Kind()));
 }
 

@@ -1,4 +1,6 @@
 // The node-level twin of a parameter (model name "parameter"); `name` and `in` are required.
+// Parameters are many and their optional keywords mostly absent, so those are held by counted
+// reference (marshaller/node_ref.h): an absent keyword costs one word.
 #pragma once
 
 #include <memory>
@@ -8,6 +10,7 @@
 #include "openapi/extensions/extensions.h"
 #include "openapi/marshaller/core_model.h"
 #include "openapi/marshaller/node.h"
+#include "openapi/marshaller/node_ref.h"
 #include "openapi/openapi/core/fwd.h"
 #include "openapi/jsonschema/oas3/core/schema.h"
 #include "openapi/openapi/core/reference.h"
@@ -16,17 +19,17 @@ namespace openapi::openapi::core {
 struct Parameter : marshaller::CoreModel {
   marshaller::Node<std::string> Name;
   marshaller::Node<std::string> In;
-  marshaller::Node<std::shared_ptr<std::string>> Description;
-  marshaller::Node<std::shared_ptr<bool>> Required;
-  marshaller::Node<std::shared_ptr<bool>> Deprecated;
-  marshaller::Node<std::shared_ptr<bool>> AllowEmptyValue;
-  marshaller::Node<std::shared_ptr<std::string>> Style;
-  marshaller::Node<std::shared_ptr<bool>> Explode;
-  marshaller::Node<std::shared_ptr<bool>> AllowReserved;
-  marshaller::Node<jsonschema::oas3::core::SchemaRef> Schema;
-  marshaller::Node<std::shared_ptr<MediaTypeMap>> Content;
-  marshaller::Node<support::yaml::NodePtr> Example;
-  marshaller::Node<std::shared_ptr<ExampleMap>> Examples;
+  marshaller::NodeRef<marshaller::Node<std::shared_ptr<std::string>>> Description;
+  marshaller::NodeRef<marshaller::Node<std::shared_ptr<bool>>> Required;
+  marshaller::NodeRef<marshaller::Node<std::shared_ptr<bool>>> Deprecated;
+  marshaller::NodeRef<marshaller::Node<std::shared_ptr<bool>>> AllowEmptyValue;
+  marshaller::NodeRef<marshaller::Node<std::shared_ptr<std::string>>> Style;
+  marshaller::NodeRef<marshaller::Node<std::shared_ptr<bool>>> Explode;
+  marshaller::NodeRef<marshaller::Node<std::shared_ptr<bool>>> AllowReserved;
+  marshaller::NodeRef<marshaller::Node<jsonschema::oas3::core::SchemaRef>> Schema;
+  marshaller::NodeRef<marshaller::Node<std::shared_ptr<MediaTypeMap>>> Content;
+  marshaller::NodeRef<marshaller::Node<support::yaml::NodePtr>> Example;
+  marshaller::NodeRef<marshaller::Node<std::shared_ptr<ExampleMap>>> Examples;
   std::shared_ptr<extensions::CoreMap> Extensions;
 };
 VANTOREL_DECLARE(Parameter);

@@ -2,8 +2,8 @@
 // key node and value node as read from YAML.
 //
 // `Schema` is wide (58 keywords) and mostly absent in a document, so it holds its property
-// nodes by reference (`PropertyRef`): an absent keyword costs one pointer, and copies of a
-// twin share its nodes. A schema position is a `SchemaOrBool`, the core either-value of a
+// nodes by counted reference (`PropertyRef`, marshaller/node_ref.h): an absent keyword costs
+// one 8-byte word, and copies of a twin share its nodes. A schema position is a `SchemaOrBool`, the core either-value of a
 // schema object (held by value on its left side) or a boolean; it is tried as a schema first.
 //
 // Ownership: YAML nodes belong to the document tree; a twin owns its nested twins.
@@ -21,13 +21,14 @@
 #include "openapi/jsonschema/oas3/core/xml.h"
 #include "openapi/marshaller/core_model.h"
 #include "openapi/marshaller/node.h"
+#include "openapi/marshaller/node_ref.h"
 #include "openapi/sequencedmap/sequencedmap.h"
 #include "openapi/values/core/either_value.h"
 
 namespace openapi::jsonschema::oas3::core {
 
 template <class T>
-using PropertyRef = std::shared_ptr<marshaller::Node<T>>;
+using PropertyRef = marshaller::NodeRef<marshaller::Node<T>>;
 using NodePtr = support::yaml::NodePtr;
 
 struct Schema;
