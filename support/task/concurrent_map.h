@@ -61,36 +61,19 @@ class ConcurrentMap {
   ConcurrentMap(const ConcurrentMap&) = delete;
   ConcurrentMap& operator=(const ConcurrentMap&) = delete;
 
-  std::optional<V> Get(const K& key) const {
-    const Shard& s = ShardFor(key);
-    std::lock_guard lock(s.mu);
-    auto it = s.map.find(key);
-    if (it == s.map.end()) return std::nullopt;
-    return it->second;
-  }
-
-  bool Contains(const K& key) const {
-    const Shard& s = ShardFor(key);
-    std::lock_guard lock(s.mu);
-    return s.map.contains(key);
-  }
+  std::optional<V> Get(const K& key) const { return GetBy(key); }
+  bool Contains(const K& key) const { return ContainsBy(key); }
 
   // The same two lookups by a key of another type, where the hash and equality take it.
   template <class Q>
     requires kTransparent
   std::optional<V> Get(const Q& key) const {
-    const Shard& s = ShardFor(key);
-    std::lock_guard lock(s.mu);
-    auto it = s.map.find(key);
-    if (it == s.map.end()) return std::nullopt;
-    return it->second;
+    return GetBy(key);
   }
   template <class Q>
     requires kTransparent
   bool Contains(const Q& key) const {
-    const Shard& s = ShardFor(key);
-    std::lock_guard lock(s.mu);
-    return s.map.contains(key);
+    return ContainsBy(key);
   }
 
   // Stores `value` under `key`, replacing any earlier value.
@@ -210,6 +193,21 @@ class ConcurrentMap {
     std::unordered_map<K, V, Hash, Eq> map;
     std::unordered_map<K, std::shared_ptr<Pending>, Hash, Eq> pending;
   };
+
+  template <class Q>
+  std::optional<V> GetBy(const Q& key) const {
+    const Shard& s = ShardFor(key);
+    std::lock_guard lock(s.mu);
+    auto it = s.map.find(key);
+    if (it == s.map.end()) return std::nullopt;
+    return it->second;
+  }
+  template <class Q>
+  bool ContainsBy(const Q& key) const {
+    const Shard& s = ShardFor(key);
+    std::lock_guard lock(s.mu);
+    return s.map.contains(key);
+  }
 
   static std::size_t RoundUp(std::size_t n) {
     std::size_t p = 1;
