@@ -17,9 +17,10 @@
 //       VANTOREL_FIELD(Extensions, "key:extensions"));
 //
 // A wide record whose properties are mostly absent may hold its property nodes by reference
-// (`marshaller::NodeRef<marshaller::Node<T>>`, node_ref.h, or a `std::shared_ptr` of the node):
-// an absent property then costs one pointer instead of a whole node, the reader makes the node when its key turns up, and populating reads an
-// empty reference as an absent property. Copies of such a record share its nodes.
+// (`marshaller::NodeRef<marshaller::Node<T>>`, node_ref.h, or a `std::shared_ptr` of the
+// node): an absent property then costs one pointer instead of a whole node, the reader makes
+// the node when its key turns up, and populating reads an empty reference as an absent
+// property. Copies of such a record share its nodes.
 //
 // Generic code drives core models through the capability `CoreModeler` (and `RootNodeAccessor`),
 // which every record deriving from `CoreModel` offers through a reference.

@@ -3,8 +3,9 @@
 //
 // `Schema` is wide (58 keywords) and mostly absent in a document, so it holds its property
 // nodes by counted reference (`PropertyRef`, marshaller/node_ref.h): an absent keyword costs
-// one 8-byte word, and copies of a twin share its nodes. A schema position is a `SchemaOrBool`, the core either-value of a
-// schema object (held by value on its left side) or a boolean; it is tried as a schema first.
+// one 8-byte word, and copies of a twin share its nodes. A schema position is a
+// `SchemaOrBool`, the core either-value of a schema object (held by value on its left side) or
+// a boolean; it is tried as a schema first.
 //
 // Ownership: YAML nodes belong to the document tree; a twin owns its nested twins.
 // Thread-safety: none; one task reads or writes a twin at a time.
