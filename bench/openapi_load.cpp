@@ -7,7 +7,9 @@
 // document written as YAML block text, read by the YAML parser, and the core read of that tree.
 // Then `ratio load/parse` (the whole document loaded into both layers, without validation;
 // target at most 3) and `ratio validate/parse` (whole-document validation of the loaded
-// document), against the same JSON parse; last, where one load's time goes, phase by phase.
+// document), against the same JSON parse; then where one load's time goes, phase by phase; last,
+// when `make corpus` has installed its corpus, `<document>: ratio load/parse` for each of its five
+// largest OpenAPI 3.x documents (bench/openapi_documents.h), against the parse of its own bytes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 
 #include "bench/document.h"
 #include "bench/load_split.h"
+#include "bench/openapi_documents.h"
 #include "bench/summary.h"
 #include "bench/yaml_block.h"
 #include "openapi/marshaller/unmarshaller.h"
@@ -61,13 +64,14 @@ void ReadCoreOf(const support::yaml::NodePtr& tree) {
 
 void ReadCore() { ReadCoreOf(Tree()); }
 // The whole document loaded into both layers, without validation.
-std::shared_ptr<openapi::openapi::OpenAPI> Load() {
+std::shared_ptr<openapi::openapi::OpenAPI> LoadText(const std::string& text) {
   support::Context ctx;
   const openapi::openapi::UnmarshalOption skip[] = {openapi::openapi::WithSkipValidation()};
-  auto loaded = openapi::openapi::UnmarshalBytes(ctx, Text(), skip);
+  auto loaded = openapi::openapi::UnmarshalBytes(ctx, text, skip);
   if (!loaded) std::abort();
   return loaded->first;
 }
+std::shared_ptr<openapi::openapi::OpenAPI> Load() { return LoadText(Text()); }
 
 void Parse(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(support::yaml::Parse(Text()));
@@ -140,5 +144,19 @@ int main(int argc, char** argv) {
     doc->InitCache();
     return doc;
   });
+  // The corpus's largest documents, each loaded (without validation) against its own parse.
+  const auto corpus = bench::LargestOpenAPIDocuments();
+  if (corpus.empty()) std::printf("corpus: not installed (make corpus); its documents are not measured\n");
+  for (const bench::NamedDocument& d : corpus) {
+    double doc_parse = 1e9, doc_load = 1e9;
+    for (int i = 0; i < 3; ++i) {
+      doc_parse = std::min(doc_parse, bench::BestCpuSeconds([&] { benchmark::DoNotOptimize(support::yaml::Parse(d.text)); }, 1));
+      doc_load = std::min(doc_load, bench::BestCpuSeconds([&] { benchmark::DoNotOptimize(LoadText(d.text)); }, 1));
+    }
+    std::printf("%s: %.1f MB; parse %.1f ms, load %.1f ms\n", d.name.c_str(), static_cast<double>(d.text.size()) / 1e6,
+                doc_parse * 1e3, doc_load * 1e3);
+    std::printf("%s: ratio load/parse: %.2f (target at most 3)\n", d.name.c_str(), doc_load / doc_parse);
+    std::fflush(stdout);
+  }
   return rc;
 }
