@@ -561,42 +561,24 @@ std::unique_ptr<FillPlan> BuildFillPlan(const TypeInfo& source, const TypeInfo& 
 // One plan per pair of record types, made on first demand and never freed; a small cache per
 // thread stands in front of the shared table.
 const FillPlan& FillPlanOf(const TypeInfo& source, const TypeInfo& target) {
-  struct Slot {
-    const TypeInfo* source = nullptr;
-    const TypeInfo* target = nullptr;
-    const FillPlan* plan = nullptr;
-  };
-  // Two ways per set, the last found first, indexed by a multiplicative hash of both
-  // descriptions (see `detail::TypeTable::GetCached`).
-  thread_local Slot cache[256][2];
-  const std::uintptr_t mixed =
-      reinterpret_cast<std::uintptr_t>(&source) * 0x9E3779B97F4A7C15ull ^ reinterpret_cast<std::uintptr_t>(&target);
-  Slot* set = cache[(mixed * 0xC2B2AE3D27D4EB4Full) >> 56];
-  if (set[0].source == &source && set[0].target == &target) return *set[0].plan;
-  if (set[1].source == &source && set[1].target == &target) {
-    std::swap(set[0], set[1]);
-    return *set[0].plan;
-  }
-  struct Table {
-    std::shared_mutex mu;
-    std::map<std::pair<const TypeInfo*, const TypeInfo*>, std::unique_ptr<FillPlan>> plans;
-  };
-  static auto* table = new Table();
   const auto key = std::make_pair(&source, &target);
-  const FillPlan* found = nullptr;
-  {
-    std::shared_lock lock(table->mu);
-    if (auto it = table->plans.find(key); it != table->plans.end()) found = it->second.get();
-  }
-  if (!found) {
+  const std::uint64_t hash =
+      reinterpret_cast<std::uintptr_t>(&source) * 0x9E3779B97F4A7C15ull ^ reinterpret_cast<std::uintptr_t>(&target);
+  return detail::CachedPerThread<FillPlan>(key, hash, [&]() -> const FillPlan& {
+    struct Table {
+      std::shared_mutex mu;
+      std::map<std::pair<const TypeInfo*, const TypeInfo*>, std::unique_ptr<FillPlan>> plans;
+    };
+    static auto* table = new Table();
+    {
+      std::shared_lock lock(table->mu);
+      if (auto it = table->plans.find(key); it != table->plans.end()) return *it->second;
+    }
     std::unique_ptr<FillPlan> built = BuildFillPlan(source, target);
     std::unique_lock lock(table->mu);
     auto [it, inserted] = table->plans.try_emplace(key, std::move(built));
-    found = it->second.get();
-  }
-  set[1] = set[0];
-  set[0] = {&source, &target, found};
-  return *found;
+    return *it->second;
+  });
 }
 
 // Fills the twin of one field of the record at `base` into the record at `target_base`.

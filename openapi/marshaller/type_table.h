@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -15,6 +16,31 @@
 #include "support/reflect/reflect.h"
 
 namespace openapi::marshaller::detail {
+
+// A small cache per thread in front of a slower lookup of values that live for good: 256 sets
+// of two ways, the last found first, picked by a multiplicative hash of `hash` (type
+// descriptions lie a heap block apart, so the low bits of their addresses alone would let a few
+// hot keys evict each other on every call). `Tag` gives each kind of cache its own slots; `find`
+// gives the value on a miss.
+template <class Tag, class Key, class Find>
+const auto& CachedPerThread(const Key& key, std::uint64_t hash, Find&& find) {
+  using V = std::remove_cvref_t<std::invoke_result_t<Find&>>;
+  struct Slot {
+    Key key{};
+    const V* value = nullptr;
+  };
+  thread_local Slot cache[256][2];
+  Slot* set = cache[(hash * 0x9E3779B97F4A7C15ull) >> 56];
+  if (set[0].value && set[0].key == key) return *set[0].value;
+  if (set[1].value && set[1].key == key) {
+    std::swap(set[0], set[1]);
+    return *set[0].value;
+  }
+  const V& found = find();
+  set[1] = set[0];
+  set[0] = {key, &found};
+  return found;
+}
 
 template <class V>
 class TypeTable {
@@ -37,25 +63,9 @@ class TypeTable {
   // replaced.
   template <class Build>
   const V& GetCached(const support::reflect::TypeInfo& type, Build&& build) {
-    struct Slot {
-      const TypeTable* table = nullptr;
-      const support::reflect::TypeInfo* type = nullptr;
-      const V* value = nullptr;
-    };
-    // Two ways per set, the last found first: descriptions lie a heap block apart, so a
-    // direct-mapped cache indexed by their low address bits lets a few hot types evict each
-    // other on every call.
-    thread_local Slot cache[kSets][2];
-    Slot* set = cache[(reinterpret_cast<std::uintptr_t>(&type) * 0x9E3779B97F4A7C15ull) >> (64 - kSetBits)];
-    if (set[0].table == this && set[0].type == &type) return *set[0].value;
-    if (set[1].table == this && set[1].type == &type) {
-      std::swap(set[0], set[1]);
-      return *set[0].value;
-    }
-    const V& found = Get(type, std::forward<Build>(build));
-    set[1] = set[0];
-    set[0] = {this, &type, &found};
-    return found;
+    const std::pair<const TypeTable*, const support::reflect::TypeInfo*> key{this, &type};
+    return CachedPerThread<TypeTable>(key, reinterpret_cast<std::uintptr_t>(&type),
+                                      [&]() -> const V& { return Get(type, std::forward<Build>(build)); });
   }
   // Stores a new value for `type` (a registration); the earlier one stays alive for whoever
   // still refers to it.
@@ -66,8 +76,6 @@ class TypeTable {
   }
 
  private:
-  static constexpr unsigned kSetBits = 8;
-  static constexpr std::size_t kSets = std::size_t{1} << kSetBits;
   std::shared_mutex mu_;
   std::unordered_map<const support::reflect::TypeInfo*, const V*> values_;
   std::vector<std::unique_ptr<V>> kept_;

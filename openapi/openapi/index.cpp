@@ -309,11 +309,18 @@ bool Index::HasErrors() const {
 std::int64_t Index::GetValidCircularRefCount() const { return state_->validCircularRefs; }
 std::int64_t Index::GetInvalidCircularRefCount() const { return state_->invalidCircularRefs; }
 
-const NodeOperationList& Index::GetNodeOperations(const support::yaml::Node* node) const {
+namespace {
+// What a node without operations, or an index without the map, answers.
+const NodeOperationList& NoOperations() {
   static const NodeOperationList none;
-  if (!NodeToOperations || !node) return none;
+  return none;
+}
+}  // namespace
+
+const NodeOperationList& Index::GetNodeOperations(const support::yaml::Node* node) const {
+  if (!NodeToOperations || !node) return NoOperations();
   const NodeOperationList* ops = NodeToOperations->find(node);
-  return ops ? *ops : none;
+  return ops ? *ops : NoOperations();
 }
 
 #define VANTOREL_INDEX_NULLSAFE_LIST_(Getter, T) \
@@ -348,8 +355,7 @@ bool HasErrors(const Index* idx) { return idx && idx->HasErrors(); }
 std::int64_t GetValidCircularRefCount(const Index* idx) { return idx ? idx->GetValidCircularRefCount() : 0; }
 std::int64_t GetInvalidCircularRefCount(const Index* idx) { return idx ? idx->GetInvalidCircularRefCount() : 0; }
 const NodeOperationList& GetNodeOperations(const Index* idx, const support::yaml::Node* node) {
-  static const NodeOperationList none;
-  return idx ? idx->GetNodeOperations(node) : none;
+  return idx ? idx->GetNodeOperations(node) : NoOperations();
 }
 
 // ---- the build walk

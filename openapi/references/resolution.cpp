@@ -78,15 +78,7 @@ struct Caches {
     ops->StoreReferencedObjectInCache(self, typed_key, v);
     return v;
   }
-  static std::string TypedKey(const rf::TypeInfo& type, std::string_view key) {
-    const std::string& name = type.Name();
-    std::string out;
-    out.reserve(name.size() + 1 + key.size());
-    out += name;
-    out += ' ';
-    out += key;
-    return out;
-  }
+  static std::string TypedKey(const rf::TypeInfo& type, std::string_view key) { return JoinKey(type.Name(), ' ', key); }
   void StoreBytes(std::string_view key, marshaller::DocumentBytes b) const {
     ops->StoreReferenceDocumentInCache(self, key, std::move(b));
   }

@@ -155,16 +155,19 @@ struct ErasedOutcome {
   std::vector<support::Error> Findings;
   support::Error Err;
 };
+// `head`, `separator` and `tail` as one text, in one allocation.
+inline std::string JoinKey(std::string_view head, char separator, std::string_view tail) {
+  std::string key;
+  key.reserve(head.size() + 1 + tail.size());
+  key += head;
+  key += separator;
+  key += tail;
+  return key;
+}
 // The key a target is known by in the chain and the caches: the absolute reference, then "#"
 // and the decoded fragment when there is one.
 inline std::string TargetKey(const std::string& absolute, std::string_view fragment) {
-  if (fragment.empty()) return absolute;
-  std::string key;
-  key.reserve(absolute.size() + 1 + fragment.size());
-  key += absolute;
-  key += '#';
-  key += fragment;
-  return key;
+  return fragment.empty() ? absolute : JoinKey(absolute, '#', fragment);
 }
 // What a caller that has already worked out a reference's absolute form against the options'
 // `TargetLocation` hands on, so that it is not worked out again: the absolute result, the
