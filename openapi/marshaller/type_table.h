@@ -31,8 +31,8 @@ const auto& CachedPerThread(const Key& key, std::uint64_t hash, Find&& find) {
   };
   thread_local Slot cache[256][2];
   Slot* set = cache[(hash * 0x9E3779B97F4A7C15ull) >> 56];
-  if (set[0].value && set[0].key == key) return *set[0].value;
-  if (set[1].value && set[1].key == key) {
+  if (set[0].key == key) return *set[0].value;  // an empty slot's key is all null: never asked
+  if (set[1].key == key) {
     std::swap(set[0], set[1]);
     return *set[0].value;
   }
