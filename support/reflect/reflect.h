@@ -624,10 +624,11 @@ AnyValue NewInstance(const TypeInfo& type);
 // While a scope is alive on a thread (scopes nest), the shared values that descriptions make
 // there (`Emplace` of a `std::shared_ptr`) are carved from 2 MiB blocks of that thread's
 // instead of taking a heap block each, so that making and releasing the hundreds of thousands
-// of small records of a large document costs no allocator call per record. A block goes back
-// when the last value carved from it is released, from whichever thread: one value kept keeps
-// its block (at most 2 MiB). Values made outside a scope, and values larger than 16 KiB, are
-// ordinary heap values.
+// of small records of a large document costs no allocator call per record. The next scope
+// carves on from the block of a scope that carved little. A block goes back when the last
+// value carved from it is released, from whichever thread, and the thread no longer carves
+// from it: one value kept keeps its block (at most 2 MiB). Values made outside a scope, and
+// values larger than 16 KiB, are ordinary heap values.
 class CarveScope {
  public:
   CarveScope() noexcept;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -923,29 +924,52 @@ TEST(ReflectCarving, ValuesOutliveTheScopeAndAreReleasedAnywhere) {
   EXPECT_NE(plain, nullptr);
 }
 
-// A block whose values are all released is kept for the thread's next scope, however many
-// scopes come and go; a block still holding a value is not handed out again.
+// A block whose values are all released is carved again from its start by the thread's next
+// scope, however many scopes come and go; a block still holding a value is carved on after
+// it, never over it, so that many short scopes whose values live on share one block; a scope
+// that filled blocks lets its last one go, and the next scope starts a block of its own.
+// Each case runs on a thread of its own, so that no value of another test is in its blocks.
 TEST(ReflectCarving, ReleasedBlocksServeTheNextScopes) {
   namespace rf = support::reflect;
   const auto block = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) >> 21; };
-  const auto carve = [](std::shared_ptr<std::string>& p, char c) {
+  const auto carve = [](std::shared_ptr<std::string>& p, std::size_t size, char c) {
     const rf::CarveScope scope;
-    ASSERT_FALSE(rf::AnyRef::Of(p).Emplace().SetText(std::string(24, c)));
+    ASSERT_FALSE(rf::AnyRef::Of(p).Emplace().SetText(std::string(size, c)));
   };
-  std::shared_ptr<std::string> first, second;
-  carve(first, 'a');
-  const std::uintptr_t first_block = block(first.get());
-  first.reset();
-  for (int round = 0; round < 50; ++round) {
-    carve(second, 'b');
-    EXPECT_EQ(block(second.get()), first_block) << "round " << round;
-    second.reset();
+  std::thread([&] {
+    std::shared_ptr<std::string> first, second;
+    carve(first, 24, 'a');
+    const void* first_at = first.get();
+    first.reset();
+    for (int round = 0; round < 50; ++round) {
+      carve(second, 24, 'b');
+      EXPECT_EQ(second.get(), first_at) << "round " << round;
+      second.reset();
+    }
+  }).join();
+  std::vector<std::shared_ptr<std::string>> kept(200);
+  std::thread([&] {
+    for (std::size_t i = 0; i < kept.size(); ++i) carve(kept[i], 24, static_cast<char>('a' + i % 26));
+  }).join();
+  for (std::size_t i = 1; i < kept.size(); ++i) {
+    EXPECT_EQ(block(kept[i].get()), block(kept[0].get())) << i;
+    EXPECT_GT(kept[i].get(), kept[i - 1].get()) << i;
   }
-  // A value kept alive keeps its block out of the next scope's hands.
-  std::shared_ptr<std::string> kept, next;
-  carve(kept, 'k');
-  carve(next, 'n');
-  EXPECT_NE(block(kept.get()), block(next.get()));
-  EXPECT_EQ(*kept, std::string(24, 'k'));
-  EXPECT_EQ(*next, std::string(24, 'n'));
+  for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(*kept[i], std::string(24, static_cast<char>('a' + i % 26)));
+  kept.clear();  // the block outlived its thread while its values did, and goes back now
+  std::vector<std::shared_ptr<std::array<std::int64_t, 1024>>> large(300);
+  std::shared_ptr<std::string> after;
+  std::thread([&] {
+    {
+      const rf::CarveScope scope;  // 2.4 MB of carved values: more than one block
+      for (auto& p : large) {
+        rf::AnyRef::Of(p).Emplace();
+        ASSERT_NE(p, nullptr);
+      }
+    }
+    carve(after, 24, 'z');
+  }).join();
+  EXPECT_NE(block(large.front().get()), block(large.back().get()));
+  EXPECT_NE(block(after.get()), block(large.back().get()));
+  EXPECT_EQ(*after, std::string(24, 'z'));
 }

@@ -256,20 +256,19 @@ struct CarveBlock {
 };
 constexpr std::size_t kCarveHeader = (sizeof(CarveBlock) + 15) & ~std::size_t{15};
 thread_local CarveBlock* carving_block = nullptr;
+// Whether the thread's outermost scope has filled a block and moved on to the next.
+thread_local bool filled_block = false;
 // Blocks whose values are all released, kept by the thread that released them for its next
-// carving: a load makes one block for its core models and one for its high-level models and
-// releases both, so keeping two spares spares a small document's load two 2 MiB aligned
-// requests and the heap the merge that giving them back costs. Freed when the thread ends;
-// a block released after that (during the thread's own teardown) goes straight back.
+// carving, so that a run of small loads does not ask for one 2 MiB aligned block each and the
+// heap is spared the merge that giving them back costs. Freed when the thread ends, with the
+// block the thread was carving from; a block released after that (during the thread's own
+// teardown) goes straight back.
 struct SpareBlocks {
   static constexpr int kKept = 2;
   CarveBlock* blocks[kKept] = {};
   int count = 0;
   bool closed = false;
-  ~SpareBlocks() {
-    closed = true;
-    while (count > 0) std::free(blocks[--count]);
-  }
+  ~SpareBlocks();
 };
 thread_local SpareBlocks spare_blocks;
 void Drop(CarveBlock* b) noexcept {
@@ -279,6 +278,14 @@ void Drop(CarveBlock* b) noexcept {
     if (!spare.closed && spare.count < SpareBlocks::kKept) spare.blocks[spare.count++] = b;
     else std::free(b);
   }
+}
+SpareBlocks::~SpareBlocks() {
+  closed = true;
+  if (CarveBlock* b = carving_block) {
+    carving_block = nullptr;
+    Drop(b);
+  }
+  while (count > 0) std::free(blocks[--count]);
 }
 void* TakeBlock() {
   SpareBlocks& spare = spare_blocks;
@@ -298,7 +305,10 @@ void* CarveBytes(std::size_t bytes) {
     if (!mem) throw std::bad_alloc();
     auto* fresh = ::new (mem) CarveBlock();
     fresh->used = kCarveHeader;
-    if (b) Drop(b);
+    if (b) {
+      Drop(b);
+      filled_block = true;
+    }
     carving_block = b = fresh;
   }
   void* p = reinterpret_cast<unsigned char*>(b) + b->used;
@@ -436,10 +446,21 @@ const TypeInfo& Describer<AnyValue>::Get() {
 
 }  // namespace detail
 
-CarveScope::CarveScope() noexcept { ++detail::carving_depth; }
+// A scope that carved little leaves its block to the thread's next scope, so that many short
+// scopes whose values live on (one per reference target a resolution reads, say) share blocks
+// instead of each starting a fresh 2 MiB block and leaving most of it unused. A scope that
+// filled blocks (the load of a document) lets its last block go, as it lets the full ones go,
+// so that the next large carving starts a block of its own. A kept block whose values have all
+// been released by the time a scope opens is carved again from its start.
+CarveScope::CarveScope() noexcept {
+  if (detail::carving_depth++ != 0) return;
+  detail::filled_block = false;
+  if (detail::CarveBlock* b = detail::carving_block; b && __atomic_load_n(&b->live, __ATOMIC_ACQUIRE) == 1)
+    b->used = detail::kCarveHeader;  // only the thread's own hold is left
+}
 
 CarveScope::~CarveScope() {
-  if (--detail::carving_depth == 0 && detail::carving_block) {
+  if (--detail::carving_depth == 0 && detail::filled_block && detail::carving_block) {
     detail::Drop(detail::carving_block);
     detail::carving_block = nullptr;
   }
