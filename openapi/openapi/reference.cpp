@@ -36,8 +36,8 @@ void Reference<T, C>::ensureMutex() const {
   // its source's flag and lock shares a flag that has already run, so the lock is checked
   // again here, and never outside that mutex. Once made, neither pointer changes.
   std::lock_guard<std::mutex> lock(detail::ReferenceInitMutex());
-  if (!initMutex.value) initMutex.value = std::make_shared<std::once_flag>();
-  std::call_once(*initMutex.value, [this] {
+  if (!initMutex.value) initMutex.value = std::make_shared<support::task::OnceFlag>();
+  initMutex.value->Call([this] {
     if (!cacheMutex.value) cacheMutex.value = std::make_shared<std::shared_mutex>();
   });
   if (!cacheMutex.value) cacheMutex.value = std::make_shared<std::shared_mutex>();

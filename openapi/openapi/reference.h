@@ -44,6 +44,7 @@
 #include "support/context.h"
 #include "support/errors.h"
 #include "support/reflect/reflect.h"
+#include "support/task/once.h"
 
 namespace openapi::openapi {
 
@@ -55,7 +56,7 @@ struct SharedSlot {
   friend bool operator==(const SharedSlot&, const SharedSlot&) { return true; }
 };
 using SharedLock = SharedSlot<std::shared_mutex>;
-using SharedOnce = SharedSlot<std::once_flag>;
+using SharedOnce = SharedSlot<support::task::OnceFlag>;
 VANTOREL_OPAQUE(SharedLock, "openapi.referenceLock");
 VANTOREL_OPAQUE(SharedOnce, "openapi.referenceOnce");
 // The process-wide mutex under which a wrapper's run-once flag is made.
