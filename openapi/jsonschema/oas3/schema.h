@@ -87,7 +87,7 @@ struct Schema : marshaller::Model<core::Schema> {
   values::Box<std::string> ContentEncoding;
   values::Box<std::string> ContentMediaType;
   JSONSchemaRef ContentSchema;
-  values::Box<std::string> Format;
+  std::optional<std::string> Format;
   values::Box<std::int64_t> MaxItems;
   values::Box<std::int64_t> MinItems;
   std::optional<bool> UniqueItems;
@@ -96,7 +96,7 @@ struct Schema : marshaller::Model<core::Schema> {
   values::Box<std::vector<std::string>> Required;
   values::Box<std::vector<NodePtr>> Enum;
   JSONSchemaRef AdditionalProperties;
-  values::Box<std::string> Description;
+  std::optional<std::string> Description;
   NodePtr Default;
   NodePtr Const;
   std::optional<bool> Nullable;
