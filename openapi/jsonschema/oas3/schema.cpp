@@ -161,7 +161,8 @@ support::Error Schema::PopulateWithContext(rf::AnyRef source, marshaller::Popula
   if (c->Anchor && c->Anchor->Present && c->Anchor->Value) Anchor = *c->Anchor->Value;
   // Registration: a failure leaves the effective base as the registry computed it.
   if (SchemaRegistry* registry = document ? document.GetSchemaRegistry() : GetSchemaRegistry(); registry && parent) {
-    const std::string base = parent->enclosingSchema ? parent->enclosingSchema->effectiveBaseURI : std::string();
+    static const std::string kNoBase;
+    const std::string& base = parent->enclosingSchema ? parent->enclosingSchema->effectiveBaseURI : kNoBase;
     if (!registry->RegisterSchema(parent, base)) effectiveBaseURI = registry->GetBaseURI(parent);
   }
   ShareCore(source);
