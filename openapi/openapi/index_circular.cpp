@@ -80,7 +80,7 @@ bool pathAllowsTermination(std::span<const CircularPathSegment> segments) {
 int countPolymorphicBranches(const WalkSchema* schema, std::string_view keyword) {
   if (!schema || schema->IsBool() || !schema->GetSchema()) return 0;
   const oas3::Schema& s = *schema->GetSchema();
-  const std::optional<oas3::JSONSchemaList>* list = keyword == "allOf"   ? &s.AllOf
+  const values::Box<oas3::JSONSchemaList>* list = keyword == "allOf"   ? &s.AllOf
                                                     : keyword == "anyOf" ? &s.AnyOf
                                                     : keyword == "oneOf" ? &s.OneOf
                                                                          : nullptr;

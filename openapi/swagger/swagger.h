@@ -29,6 +29,7 @@
 #include "openapi/sequencedmap/sequencedmap.h"
 #include "openapi/swagger/core/core.h"
 #include "openapi/validation/options.h"
+#include "openapi/values/box.h"
 #include "support/context.h"
 #include "support/errors.h"
 
@@ -125,20 +126,20 @@ VANTOREL_DECLARE(Tag);
 // The value keywords shared by `Items`, `Header` and non-body `Parameter`s, from `items` on.
 #define VANTOREL_SWAGGER_VALUE_KEYWORDS \
   std::shared_ptr<swagger::Items> Items;                       \
-  std::optional<swagger::CollectionFormat> CollectionFormat;   \
+  values::Box<swagger::CollectionFormat> CollectionFormat;     \
   NodePtr Default;                                             \
-  std::optional<double> Maximum;                               \
+  values::Box<double> Maximum;                                 \
   std::optional<bool> ExclusiveMaximum;                        \
-  std::optional<double> Minimum;                               \
+  values::Box<double> Minimum;                                 \
   std::optional<bool> ExclusiveMinimum;                        \
-  std::optional<std::int64_t> MaxLength;                       \
-  std::optional<std::int64_t> MinLength;                       \
-  std::optional<std::string> Pattern;                          \
-  std::optional<std::int64_t> MaxItems;                        \
-  std::optional<std::int64_t> MinItems;                        \
+  values::Box<std::int64_t> MaxLength;                         \
+  values::Box<std::int64_t> MinLength;                         \
+  values::Box<std::string> Pattern;                            \
+  values::Box<std::int64_t> MaxItems;                          \
+  values::Box<std::int64_t> MinItems;                          \
   std::optional<bool> UniqueItems;                             \
   std::vector<NodePtr> Enum;                                   \
-  std::optional<double> MultipleOf;
+  values::Box<double> MultipleOf;
 
 struct Items : Model<core::Items> {
   std::string Type;

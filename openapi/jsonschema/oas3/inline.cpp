@@ -92,7 +92,7 @@ enum class Escape { Unchanged, True, False };
 // changed slot is stored back under its key.
 template <class Fn>
 support::Error ForEachChild(Schema& s, Fn&& fn) {
-  auto list = [&](std::optional<JSONSchemaList>& l, Escape e) -> support::Error {
+  auto list = [&](values::Box<JSONSchemaList>& l, Escape e) -> support::Error {
     if (!l) return {};
     for (std::size_t i = 0; i < l->size(); ++i)
       if (support::Error err = fn((*l)[i], e)) return err;
@@ -115,7 +115,7 @@ support::Error ForEachChild(Schema& s, Fn&& fn) {
     }
     return {};
   };
-  const auto several = [](const std::optional<JSONSchemaList>& l) {
+  const auto several = [](const values::Box<JSONSchemaList>& l) {
     return l && l->size() > 1 ? Escape::True : Escape::False;
   };
   if (support::Error err = list(s.AllOf, Escape::Unchanged)) return err;

@@ -47,19 +47,19 @@ VANTOREL_RECORD(Schema, "oas3.Schema", VANTOREL_BASE(Model<core::Schema>, ""), V
 namespace {
 
 template <class T>
-bool Has(const std::optional<std::vector<T>>& list) {
+bool Has(const values::Box<std::vector<T>>& list) {
   return list && !list->empty();
 }
 bool Has(const std::shared_ptr<JSONSchemaMap>& map) { return map && map->Len() > 0; }
 
-bool EqualOptionalDouble(const std::optional<double>& a, const std::optional<double>& b) {
+bool EqualOptionalDouble(const values::Box<double>& a, const values::Box<double>& b) {
   if (!a || !b) return !a && !b;
   return *a == *b;
 }
 
 bool equalJSONSchemas(const JSONSchemaRef& a, const JSONSchemaRef& b) { return IsEqual(a.get(), b.get()); }
 
-bool equalJSONSchemaSlices(const std::optional<JSONSchemaList>& a, const std::optional<JSONSchemaList>& b) {
+bool equalJSONSchemaSlices(const values::Box<JSONSchemaList>& a, const values::Box<JSONSchemaList>& b) {
   const std::size_t na = a ? a->size() : 0, nb = b ? b->size() : 0;
   if (na != nb) return false;
   for (std::size_t i = 0; i < na; ++i)
@@ -74,7 +74,7 @@ bool equalSequencedMaps(const std::shared_ptr<JSONSchemaMap>& a, const std::shar
   return a->IsEqualFunc(b.get(), [](const JSONSchemaRef& x, const JSONSchemaRef& y) { return equalJSONSchemas(x, y); });
 }
 
-bool equalValueSlices(const std::optional<std::vector<NodePtr>>& a, const std::optional<std::vector<NodePtr>>& b) {
+bool equalValueSlices(const values::Box<std::vector<NodePtr>>& a, const values::Box<std::vector<NodePtr>>& b) {
   const std::size_t na = a ? a->size() : 0, nb = b ? b->size() : 0;
   if (na != nb) return false;
   for (std::size_t i = 0; i < na; ++i)
@@ -161,7 +161,8 @@ support::Error Schema::PopulateWithContext(rf::AnyRef source, marshaller::Popula
   if (c->Anchor && c->Anchor->Present && c->Anchor->Value) Anchor = *c->Anchor->Value;
   // Registration: a failure leaves the effective base as the registry computed it.
   if (SchemaRegistry* registry = document ? document.GetSchemaRegistry() : GetSchemaRegistry(); registry && parent) {
-    const std::string base = parent->enclosingSchema ? parent->enclosingSchema->effectiveBaseURI : std::string();
+    static const std::string kNoBase;
+    const std::string& base = parent->enclosingSchema ? parent->enclosingSchema->effectiveBaseURI : kNoBase;
     if (!registry->RegisterSchema(parent, base)) effectiveBaseURI = registry->GetBaseURI(parent);
   }
   ShareCore(source);

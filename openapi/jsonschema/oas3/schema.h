@@ -34,6 +34,7 @@
 #include "openapi/marshaller/model.h"
 #include "openapi/references/reference.h"
 #include "openapi/validation/options.h"
+#include "openapi/values/box.h"
 #include "openapi/values/either_value.h"
 
 namespace openapi::jsonschema::oas3 {
@@ -49,19 +50,19 @@ struct Schema : marshaller::Model<core::Schema> {
       support::reflect::Capabilities<marshaller::CoreAccessor, marshaller::CoreSetter, marshaller::RootNodeAccessor,
                                      interfaces::ModelAccessor, marshaller::ContextAwarePopulator>;
 
-  std::optional<references::Reference> Ref;
+  values::Box<references::Reference> Ref;
   std::shared_ptr<values::BoolOrNumber> ExclusiveMaximum;
   std::shared_ptr<values::BoolOrNumber> ExclusiveMinimum;
   std::shared_ptr<TypeValue> Type;
-  std::optional<JSONSchemaList> AllOf;
-  std::optional<JSONSchemaList> OneOf;
-  std::optional<JSONSchemaList> AnyOf;
+  values::Box<JSONSchemaList> AllOf;
+  values::Box<JSONSchemaList> OneOf;
+  values::Box<JSONSchemaList> AnyOf;
   std::shared_ptr<oas3::Discriminator> Discriminator;
-  std::optional<std::vector<NodePtr>> Examples;
-  std::optional<JSONSchemaList> PrefixItems;
+  values::Box<std::vector<NodePtr>> Examples;
+  values::Box<JSONSchemaList> PrefixItems;
   JSONSchemaRef Contains;
-  std::optional<std::int64_t> MinContains;
-  std::optional<std::int64_t> MaxContains;
+  values::Box<std::int64_t> MinContains;
+  values::Box<std::int64_t> MaxContains;
   JSONSchemaRef If;
   JSONSchemaRef Else;
   JSONSchemaRef Then;
@@ -71,29 +72,29 @@ struct Schema : marshaller::Model<core::Schema> {
   JSONSchemaRef UnevaluatedItems;
   JSONSchemaRef UnevaluatedProperties;
   JSONSchemaRef Items;
-  std::optional<std::string> Anchor;
-  std::optional<std::string> ID;
+  values::Box<std::string> Anchor;
+  values::Box<std::string> ID;
   JSONSchemaRef Not;
   std::shared_ptr<JSONSchemaMap> Properties;
   std::shared_ptr<JSONSchemaMap> Defs;
-  std::optional<std::string> Title;
-  std::optional<double> MultipleOf;
-  std::optional<double> Maximum;
-  std::optional<double> Minimum;
-  std::optional<std::int64_t> MaxLength;
-  std::optional<std::int64_t> MinLength;
-  std::optional<std::string> Pattern;
-  std::optional<std::string> ContentEncoding;
-  std::optional<std::string> ContentMediaType;
+  values::Box<std::string> Title;
+  values::Box<double> MultipleOf;
+  values::Box<double> Maximum;
+  values::Box<double> Minimum;
+  values::Box<std::int64_t> MaxLength;
+  values::Box<std::int64_t> MinLength;
+  values::Box<std::string> Pattern;
+  values::Box<std::string> ContentEncoding;
+  values::Box<std::string> ContentMediaType;
   JSONSchemaRef ContentSchema;
   std::optional<std::string> Format;
-  std::optional<std::int64_t> MaxItems;
-  std::optional<std::int64_t> MinItems;
+  values::Box<std::int64_t> MaxItems;
+  values::Box<std::int64_t> MinItems;
   std::optional<bool> UniqueItems;
-  std::optional<std::int64_t> MaxProperties;
-  std::optional<std::int64_t> MinProperties;
-  std::optional<std::vector<std::string>> Required;
-  std::optional<std::vector<NodePtr>> Enum;
+  values::Box<std::int64_t> MaxProperties;
+  values::Box<std::int64_t> MinProperties;
+  values::Box<std::vector<std::string>> Required;
+  values::Box<std::vector<NodePtr>> Enum;
   JSONSchemaRef AdditionalProperties;
   std::optional<std::string> Description;
   NodePtr Default;
@@ -105,7 +106,7 @@ struct Schema : marshaller::Model<core::Schema> {
   NodePtr Example;
   std::optional<bool> Deprecated;
   // `$schema` (a member cannot share its record's name).
-  std::optional<std::string> SchemaKeyword;
+  values::Box<std::string> SchemaKeyword;
   std::shared_ptr<oas3::XML> XML;
   std::shared_ptr<extensions::Extensions> Extensions;
 

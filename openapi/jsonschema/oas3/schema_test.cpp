@@ -180,6 +180,49 @@ TEST(SchemaTest, EqualityAndShallowCopy) {
   EXPECT_EQ(source->GetSchema()->Properties->GetOrZero("a")->GetSchema()->Description, "y");
 }
 
+// The keywords held out of line (texts, numbers and lists) are values of their schema: a copy's
+// lists and texts are its own, equality and hashing see the values, and copies through the
+// description agree with C++ copies.
+TEST(SchemaTest, OutOfLineKeywordsAreValuesOfTheirSchema) {
+  auto source = Load("title: T\npattern: ^a\nmaximum: 3\nminLength: 1\nrequired: [a]\nenum: [x, y]\nallOf: [{type: string}]\n");
+  Schema& s = *source->GetSchema();
+  ASSERT_TRUE(s.Title && s.Pattern && s.Maximum && s.MinLength && s.Required && s.Enum && s.AllOf);
+  EXPECT_EQ(*s.Title, "T");
+  EXPECT_EQ(s.Maximum, 3.0);
+  EXPECT_EQ(s.MinLength, 1);
+  EXPECT_FALSE(s.MaxLength);
+
+  auto copy = source->ShallowCopy();
+  Schema& c = *copy->GetSchema();
+  EXPECT_TRUE(IsEqual(source.get(), copy.get()));
+  c.Required->push_back("b");
+  c.AllOf->clear();
+  *c.Title = "U";
+  c.Maximum.reset();
+  EXPECT_EQ(*s.Required, std::vector<std::string>{"a"});
+  EXPECT_EQ(s.AllOf->size(), 1u);
+  EXPECT_EQ(*s.Title, "T");
+  EXPECT_EQ(s.Maximum, 3.0);
+  EXPECT_FALSE(IsEqual(source.get(), copy.get()));
+
+  // A copy through the description is deep as well and equal to its source.
+  support::reflect::AnyValue described = support::reflect::AnyRef::Of(s).Copy();
+  Schema& d = *described.Ref().As<Schema>();
+  EXPECT_TRUE(s.IsEqual(&d));
+  EXPECT_NE(d.Title.get(), s.Title.get());
+  d.Enum->pop_back();
+  EXPECT_EQ(s.Enum->size(), 2u);
+
+  // The reflection layer reaches the keyword as an optional text.
+  const support::reflect::AnyRef title = support::reflect::AnyRef::Of(s).FieldByName("Title");
+  ASSERT_EQ(title.Kind(), support::reflect::Kind::Optional);
+  EXPECT_EQ(title.Elem().Text(), "T");
+  title.Reset();
+  EXPECT_FALSE(s.Title);
+  EXPECT_FALSE(title.EnsureElem().SetText("V"));
+  EXPECT_EQ(s.Title, "V");
+}
+
 TEST(SchemaTest, EditsAreWrittenBack) {
   auto root = Load("type: object\nproperties:\n  name:\n    type: string\n  flag: true\n");
   root->GetSchema()->Properties->GetOrZero("name")->GetSchema()->Description = "the name";

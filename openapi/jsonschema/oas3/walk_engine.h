@@ -82,7 +82,7 @@ class SchemaWalkEngine {
   }
 
   bool List(const SchemaMatchFunc& owner, const Node* at, std::string_view field,
-            const std::optional<JSONSchemaList>& list) {
+            const values::Box<JSONSchemaList>& list) {
     if (!list) return true;
     const std::size_t n = list->size();
     for (std::size_t i = 0; i < n && list && i < list->size(); ++i) {
