@@ -52,7 +52,7 @@ void Each(const M& map, F&& visit) {
 }
 
 // The options a `Validate` received with one more of its own after them, for the objects below
-// it. Made once per operation or body parameter, so a short list stays on the stack.
+// it. Made for every operation and body parameter, so a short list stays on the stack.
 class OptionsWith {
  public:
   OptionsWith(Options opts, validation::Option more) {
@@ -221,8 +221,7 @@ Findings Swagger::Validate(const support::Context& ctx, Options opts) {
   CheckSchemes(out, *c, c->Schemes, Schemes, "");
   CheckMediaTypes(out, *c, c->Consumes, Consumes, "");
   CheckMediaTypes(out, *c, c->Produces, Produces, "");
-  std::vector<validation::Option> with_doc(opts.begin(), opts.end());
-  with_doc.push_back(validation::WithContextObject<swagger::Swagger>(this));
+  const OptionsWith with_doc(opts, validation::WithContextObject<swagger::Swagger>(this));
   if (Paths) Append(out, Paths->Validate(ctx, with_doc));
   std::unordered_set<std::string_view> tag_names;  // views of the tags' names, alive throughout
   for (const auto& tag : Tags) {
