@@ -387,6 +387,53 @@ TEST(SwaggerValidation, ValidatingLeavesCoresShared) {
   }
 }
 
+// Objects add their own context objects after the options they were given: the document for
+// its paths and security requirements, an operation for its parameters, the dialect for body
+// schemas. However many options a caller passes, the checks that look those up find them.
+template <int N>
+struct CallerObject {};
+TEST(SwaggerValidation, ContextObjectsReachEveryCheckWithAnyNumberOfCallerOptions) {
+  const std::string text =
+      "swagger: '2.0'\ninfo: {title: T, version: '1'}\n"
+      "paths:\n"
+      "  /a:\n"
+      "    post:\n"
+      "      responses: {default: {description: d}}\n"
+      "      parameters:\n"
+      "        - {name: f, in: formData, type: file}\n"
+      "        - {name: b, in: body, schema: {type: number, maximum: 3, exclusiveMaximum: true}}\n"
+      "      security: [{missing: []}]\n"
+      "security: [{other: []}]\n";
+  const std::vector<std::string> expected = Texts(Load(text).findings);
+  auto has = [&](const std::string& part) {
+    return std::any_of(expected.begin(), expected.end(),
+                       [&](const std::string& t) { return t.find(part) != std::string::npos; });
+  };
+  EXPECT_TRUE(has("parameter with type=file requires operation to have consumes defined"));  // the operation
+  EXPECT_TRUE(has("security requirement `missing` does not match"));                        // the document
+  EXPECT_TRUE(has("security requirement `other` does not match"));
+  EXPECT_EQ(expected.size(), 3u) << "a draft-04 `exclusiveMaximum: true` is no error under the 3.0 dialect";
+
+  Loaded l = Load(text, true);
+  ASSERT_TRUE(l.doc);
+  CallerObject<0> c0;
+  CallerObject<1> c1;
+  CallerObject<2> c2;
+  CallerObject<3> c3;
+  CallerObject<4> c4;
+  CallerObject<5> c5;
+  CallerObject<6> c6;
+  const std::vector<v::Option> all = {v::WithContextObject(&c0), v::WithContextObject(&c1), v::WithContextObject(&c2),
+                                      v::WithContextObject(&c3), v::WithContextObject(&c4), v::WithContextObject(&c5),
+                                      v::WithContextObject(&c6)};
+  for (std::size_t n = 0; n <= all.size(); ++n) {
+    SCOPED_TRACE(n);
+    sw::Findings findings = l.doc->Validate(support::Context(), std::span(all.data(), n));
+    v::SortValidationErrors(findings);
+    EXPECT_EQ(Texts(findings), expected);
+  }
+}
+
 TEST(SwaggerWriting, ByteIdenticalAndLocalEdits) {
   const std::string text =
       "swagger: \"2.0\"\n"

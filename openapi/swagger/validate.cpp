@@ -2,7 +2,8 @@
 // below it, sets its validity flag and returns its findings.
 #include <algorithm>
 #include <array>
-#include <set>
+#include <unordered_set>
+#include <vector>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,6 +50,32 @@ void Each(const M& map, F&& visit) {
     return true;
   });
 }
+
+// The options a `Validate` received with one more of its own after them, for the objects below
+// it. Made for every operation and body parameter, so a short list stays on the stack.
+class OptionsWith {
+ public:
+  OptionsWith(Options opts, validation::Option more) {
+    if (opts.size() < kInPlace) {
+      std::copy(opts.begin(), opts.end(), in_place_.begin());
+      in_place_[opts.size()] = std::move(more);
+      view_ = Options(in_place_.data(), opts.size() + 1);
+    } else {
+      more_.assign(opts.begin(), opts.end());
+      more_.push_back(std::move(more));
+      view_ = Options(more_);
+    }
+  }
+  OptionsWith(const OptionsWith&) = delete;
+  OptionsWith& operator=(const OptionsWith&) = delete;
+  operator Options() const { return view_; }
+
+ private:
+  static constexpr std::size_t kInPlace = 6;
+  std::array<validation::Option, kInPlace> in_place_;
+  std::vector<validation::Option> more_;
+  Options view_;
+};
 
 void Append(Findings& into, Findings more) {
   into.insert(into.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
@@ -194,10 +221,9 @@ Findings Swagger::Validate(const support::Context& ctx, Options opts) {
   CheckSchemes(out, *c, c->Schemes, Schemes, "");
   CheckMediaTypes(out, *c, c->Consumes, Consumes, "");
   CheckMediaTypes(out, *c, c->Produces, Produces, "");
-  std::vector<validation::Option> with_doc(opts.begin(), opts.end());
-  with_doc.push_back(validation::WithContextObject<swagger::Swagger>(this));
+  const OptionsWith with_doc(opts, validation::WithContextObject<swagger::Swagger>(this));
   if (Paths) Append(out, Paths->Validate(ctx, with_doc));
-  std::set<std::string> tag_names;
+  std::unordered_set<std::string_view> tag_names;  // views of the tags' names, alive throughout
   for (const auto& tag : Tags) {
     if (!tag) continue;
     if (!tag->Name.empty() && !tag_names.insert(tag->Name).second)
@@ -223,7 +249,7 @@ Findings Swagger::Validate(const support::Context& ctx, Options opts) {
     if (req) Append(out, req->Validate(ctx, with_doc));
   // Operation ids are unique across all paths.
   if (Paths) {
-    std::set<std::string> ids;
+    std::unordered_set<std::string_view> ids;  // views of the operations' ids, alive throughout
     Each(*Paths, [&](const auto&, const auto& item) {
       if (!item) return;
       Each(*item, [&](const auto&, const auto& op) {
@@ -343,8 +369,7 @@ Findings Operation::Validate(const support::Context& ctx, Options opts) {
   CheckMediaTypes(out, *c, c->Produces, Produces, "operation.");
   if (c->ExternalDocs.Present && ExternalDocs) Append(out, ExternalDocs->Validate(ctx, opts));
   if (!Parameters.empty()) {
-    std::vector<validation::Option> with_op(opts.begin(), opts.end());
-    with_op.push_back(validation::WithContextObject<Operation>(this));
+    const OptionsWith with_op(opts, validation::WithContextObject<Operation>(this));
     for (const auto& p : Parameters)
       if (p) Append(out, p->Validate(ctx, with_op));
   }
@@ -372,8 +397,7 @@ Findings Parameter::Validate(const support::Context& ctx, Options opts) {
       if (c->Schema.Present && Schema) {
         // Swagger schemas are draft-04 shaped: validate them with the OpenAPI 3.0 dialect.
         static const jsonschema::oas3::ParentDocumentVersion kVersion{std::string("3.0.0"), std::nullopt};
-        std::vector<validation::Option> schema_opts(opts.begin(), opts.end());
-        schema_opts.push_back(validation::WithContextObject(&kVersion));
+        const OptionsWith schema_opts(opts, validation::WithContextObject(&kVersion));
         Append(out, Schema->Validate(ctx, schema_opts));
       } else if (Given(c->Schema) && !c->Schema.Present) {
         // Given, but read with findings, which tell what is wrong with it.

@@ -17,17 +17,64 @@
 // Thread-safety: an `Options` record belongs to one call; context objects are read-only.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <span>
 #include <typeindex>
-#include <unordered_map>
+#include <vector>
 
 namespace openapi::validation {
 
+// Context objects by their type. A validation carries a handful at most, and a fresh record is
+// made for every object validated, so the first few are held in place (no allocation) and only
+// further ones go to the heap. The order of entries is not observable: lookups go by type.
+class ContextObjectMap {
+ public:
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  // Stores `object` under `type`, replacing what was stored under it.
+  void insert_or_assign(std::type_index type, std::shared_ptr<const void> object) {
+    if (Entry* e = Find(type)) {
+      e->object = std::move(object);
+      return;
+    }
+    if (size_ < kInPlace) {
+      in_place_[size_] = Entry{type, std::move(object)};
+    } else {
+      more_.push_back(Entry{type, std::move(object)});
+    }
+    ++size_;
+  }
+  // The object stored under `type`, or null when there is none.
+  const std::shared_ptr<const void>* find(std::type_index type) const {
+    const Entry* e = const_cast<ContextObjectMap*>(this)->Find(type);
+    return e ? &e->object : nullptr;
+  }
+
+ private:
+  static constexpr std::size_t kInPlace = 4;
+  struct Entry {
+    std::type_index type = std::type_index(typeid(void));  // an unused entry's; never looked at
+    std::shared_ptr<const void> object;
+  };
+  Entry* Find(std::type_index type) {
+    const std::size_t here = size_ < kInPlace ? size_ : kInPlace;
+    for (std::size_t i = 0; i < here; ++i)
+      if (in_place_[i].type == type) return &in_place_[i];
+    for (Entry& e : more_)
+      if (e.type == type) return &e;
+    return nullptr;
+  }
+  std::array<Entry, kInPlace> in_place_;
+  std::vector<Entry> more_;
+  std::size_t size_ = 0;
+};
+
 struct Options {
-  // Absent (empty) until the first object is stored.
-  std::unordered_map<std::type_index, std::shared_ptr<const void>> ContextObjects;
+  // Empty until the first object is stored.
+  ContextObjectMap ContextObjects;
 };
 
 using Option = std::function<void(Options&)>;
@@ -50,8 +97,8 @@ Option WithContextObject(const T* object) {
 
 template <class T>
 const T* GetContextObject(const Options& o) {
-  auto it = o.ContextObjects.find(std::type_index(typeid(T)));
-  return it == o.ContextObjects.end() ? nullptr : static_cast<const T*>(it->second.get());
+  const std::shared_ptr<const void>* found = o.ContextObjects.find(std::type_index(typeid(T)));
+  return found ? static_cast<const T*>(found->get()) : nullptr;
 }
 
 }  // namespace openapi::validation

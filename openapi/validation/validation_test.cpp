@@ -316,4 +316,49 @@ TEST(Options, ContextObjectsAreFoundByType) {
   EXPECT_EQ(o.ContextObjects.size(), 2u);
 }
 
+// The first few objects are held in place and the rest elsewhere: lookups and replacement must
+// work alike on both sides of that line, whatever the order the types arrive in.
+template <int N>
+struct ContextKind {
+  int value = N;
+};
+TEST(Options, ManyContextObjectsAreFoundAndReplacedByType) {
+  ContextKind<0> k0;
+  ContextKind<1> k1;
+  ContextKind<2> k2;
+  ContextKind<3> k3;
+  ContextKind<4> k4;
+  ContextKind<5> k5;
+  ContextKind<6> k6;
+  ContextKind<1> k1b{11};
+  ContextKind<5> k5b{55};
+  ContextKind<0> k0b{100};
+  std::vector<validation::Option> opts = {
+      validation::WithContextObject(&k0), validation::WithContextObject(&k1), validation::WithContextObject(&k2),
+      validation::WithContextObject(&k3), validation::WithContextObject(&k4), validation::WithContextObject(&k5),
+      validation::WithContextObject(&k5b), validation::WithContextObject(&k6), validation::WithContextObject(&k1b),
+      validation::WithContextObject(&k0b)};
+  validation::Options o = validation::MakeOptions(opts);
+  EXPECT_EQ(o.ContextObjects.size(), 7u);
+  EXPECT_EQ(validation::GetContextObject<ContextKind<0>>(o), &k0b);
+  EXPECT_EQ(validation::GetContextObject<ContextKind<1>>(o), &k1b);
+  EXPECT_EQ(validation::GetContextObject<ContextKind<2>>(o), &k2);
+  EXPECT_EQ(validation::GetContextObject<ContextKind<3>>(o), &k3);
+  EXPECT_EQ(validation::GetContextObject<ContextKind<4>>(o), &k4);
+  EXPECT_EQ(validation::GetContextObject<ContextKind<5>>(o), &k5b);
+  EXPECT_EQ(validation::GetContextObject<ContextKind<6>>(o), &k6);
+  EXPECT_EQ(validation::GetContextObject<ContextKind<7>>(o), nullptr);
+
+  // An owned object stays alive while the record holds it, and a replacement lets it go.
+  auto owned = std::make_shared<const ContextKind<6>>(ContextKind<6>{66});
+  std::weak_ptr<const ContextKind<6>> watch = owned;
+  validation::WithContextObject(std::move(owned))(o);
+  EXPECT_EQ(o.ContextObjects.size(), 7u);
+  EXPECT_EQ(validation::GetContextObject<ContextKind<6>>(o)->value, 66);
+  EXPECT_FALSE(watch.expired());
+  validation::WithContextObject(&k6)(o);
+  EXPECT_TRUE(watch.expired());
+  EXPECT_EQ(validation::GetContextObject<ContextKind<6>>(o), &k6);
+}
+
 }  // namespace

@@ -59,6 +59,34 @@ TEST(RegistryTest, RegisterAndLookUp) {
   EXPECT_EQ(registry->LookupByAnchor("", "item"), nullptr);
 }
 
+// A schema naming neither `$id` nor `$anchor` enters no table but still takes its base: the
+// parent's when given, else the document's; registering it again under another parent moves it.
+TEST(RegistryTest, PlainSchemasInheritTheirBase) {
+  auto registry = NewSchemaRegistry("/specs/openapi.yaml");
+  auto plain = FromYAML("type: string");
+  EXPECT_FALSE(registry->RegisterSchema(plain.get(), ""));
+  EXPECT_EQ(plain->GetSchema()->GetEffectiveBaseURI(), "/specs/openapi.yaml");
+  EXPECT_EQ(registry->GetBaseURI(plain.get()), "/specs/openapi.yaml");
+  EXPECT_FALSE(registry->RegisterSchema(plain.get(), "/specs/pet.json"));
+  EXPECT_EQ(plain->GetSchema()->GetEffectiveBaseURI(), "/specs/pet.json");
+  EXPECT_FALSE(registry->RegisterSchema(plain.get(), ""));
+  EXPECT_EQ(plain->GetSchema()->GetEffectiveBaseURI(), "/specs/openapi.yaml");
+  EXPECT_EQ(registry->LookupByID("/specs/openapi.yaml"), nullptr);
+  EXPECT_EQ(registry->LookupByID("/specs/pet.json"), nullptr);
+
+  // An anchor without an id is entered under the inherited base.
+  auto anchored = FromYAML("$anchor: top");
+  EXPECT_FALSE(registry->RegisterSchema(anchored.get(), ""));
+  EXPECT_EQ(anchored->GetSchema()->GetEffectiveBaseURI(), "/specs/openapi.yaml");
+  EXPECT_EQ(registry->LookupByAnchor("/specs/openapi.yaml", "top"), anchored.get());
+
+  // Without a document base, a plain schema at the top has none.
+  auto bare = NewSchemaRegistry("");
+  auto top = FromYAML("type: object");
+  EXPECT_FALSE(bare->RegisterSchema(top.get(), ""));
+  EXPECT_EQ(top->GetSchema()->GetEffectiveBaseURI(), "");
+}
+
 TEST(RegistryTest, NavigateJSONPointer) {
   auto root = FromYAML("properties:\n  name: {type: string}\n$defs:\n  a: {title: A}\n");
   EXPECT_EQ(navigateJSONPointer(support::Context(), root, "/")->get(), root.get());
