@@ -84,25 +84,16 @@ std::string SchemaRegistryImpl::computeBaseURI(const Schema& schema, const std::
 
 support::Error SchemaRegistryImpl::RegisterSchema(JSONSchema<Referenceable>* value, const std::string& parent_base) {
   if (!value || value->IsBool() || !value->Left) return {};
-  Schema& schema = *value->Left;
-  const bool has_id = schema.ID && !schema.ID->empty();
-  const bool has_anchor = schema.Anchor && !schema.Anchor->empty();
-  if (!has_id) {
-    // Most schemas name neither an id nor an anchor: they inherit their base and enter neither
-    // table, so the tables' lock is not needed.
-    schema.effectiveBaseURI = parent_base.empty() ? documentBase : parent_base;
-    if (!has_anchor) return {};
-  } else {
-    schema.effectiveBaseURI = computeBaseURI(schema, parent_base);
-  }
-  const std::string& base = schema.effectiveBaseURI;
   std::unique_lock lock(mu.Get());
-  if (has_id && !base.empty()) {
+  Schema& schema = *value->Left;
+  const std::string base = computeBaseURI(schema, parent_base);
+  schema.effectiveBaseURI = base;
+  if (schema.ID && !schema.ID->empty() && !base.empty()) {
     auto [it, inserted] = idToSchema.try_emplace(base, value);
     if (!inserted && it->second != value)
       return support::Errorf("duplicate $id detected: %q is already registered", base);
   }
-  if (has_anchor) {
+  if (schema.Anchor && !schema.Anchor->empty()) {
     const std::string key = buildAnchorKey(base, *schema.Anchor);
     auto [it, inserted] = anchorToSchema.try_emplace(key, value);
     if (!inserted && it->second != value)

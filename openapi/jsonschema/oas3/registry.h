@@ -10,9 +10,7 @@
 //
 // Ownership: the registry refers to schema values owned by its document (never owns them).
 // Thread-safety: `RegisterSchema` and the lookups take the registry's own lock (writers alone,
-// readers together) whenever they touch its maps; any number of threads may use one registry at
-// once, registering different schemas (registering sets the schema's effective base, which a
-// schema with neither `$id` nor `$anchor` does without the lock). A copy of a registry
+// readers together); any number of threads may use one registry at once. A copy of a registry
 // copies its maps and has a lock of its own, unlocked; it must not be taken while another
 // thread registers in the source.
 #pragma once
