@@ -221,19 +221,9 @@ struct NativeCopy<openapi::values::Box<E>> : NativeCopy<E> {};
 
 // An owning optional of E, filled in place (emplace, then assign), as std::optional<E> is.
 template <class E>
-struct Describer<openapi::values::Box<E>> {
-  static const TypeInfo& Get() {
-    using O = openapi::values::Box<E>;
-    static constexpr OptionalOps ops{[](const void* p) { return static_cast<const O*>(p)->has_value(); },
-                                     [](void* p) -> void* { return static_cast<O*>(p)->get(); },
-                                     [](void* p) { static_cast<O*>(p)->reset(); },
-                                     [](void* p) -> void* { return &static_cast<O*>(p)->emplace(); },
-                                     nullptr,
-                                     true};
-    static constexpr ContainerDecl decl{Kind::Optional, &typeid(O), sizeof(O), OpsFor<O>(), &TypeFn<E>, nullptr, 0, &ops,
-                                        nullptr, nullptr};
-    static const TypeInfo& t = BuildContainer(decl);
-    return t;
-  }
-};
+void* BoxedValue(void* p) {
+  return static_cast<openapi::values::Box<E>*>(p)->get();
+}
+template <class E>
+struct Describer<openapi::values::Box<E>> : OwningOptionalDescriber<openapi::values::Box<E>, E, &BoxedValue<E>> {};
 }  // namespace support::reflect::detail

@@ -974,23 +974,32 @@ struct Describer<T> {
   }
 };
 
-template <class E>
-struct Describer<std::optional<E>> {
+// The description of a holder `O` of an optional `E` that owns its value and fills it in place
+// (`has_value`, `emplace()`, `reset()`, as std::optional does); `Value` gives the address of the
+// value held, null when there is none.
+template <class O, class E, void* (*Value)(void*)>
+struct OwningOptionalDescriber {
   static const TypeInfo& Get() {
-    using O = std::optional<E>;
-    static constexpr OptionalOps ops{
-        [](const void* p) { return static_cast<const O*>(p)->has_value(); },
-        [](void* p) -> void* { auto* o = static_cast<O*>(p); return o->has_value() ? &**o : nullptr; },
-        [](void* p) { static_cast<O*>(p)->reset(); },
-        [](void* p) -> void* { return &static_cast<O*>(p)->emplace(); },
-        nullptr,
-        true};
+    static constexpr OptionalOps ops{[](const void* p) { return static_cast<const O*>(p)->has_value(); },
+                                     Value,
+                                     [](void* p) { static_cast<O*>(p)->reset(); },
+                                     [](void* p) -> void* { return &static_cast<O*>(p)->emplace(); },
+                                     nullptr,
+                                     true};
     static constexpr ContainerDecl decl{Kind::Optional, &typeid(O), sizeof(O), OpsFor<O>(), &TypeFn<E>, nullptr, 0, &ops,
                                         nullptr, nullptr};
     static const TypeInfo& t = BuildContainer(decl);
     return t;
   }
 };
+
+template <class E>
+void* OptionalValue(void* p) {
+  auto* o = static_cast<std::optional<E>*>(p);
+  return o->has_value() ? &**o : nullptr;
+}
+template <class E>
+struct Describer<std::optional<E>> : OwningOptionalDescriber<std::optional<E>, E, &OptionalValue<E>> {};
 
 // Carving (`CarveScope`): the shared values a thread makes through the descriptions are cut
 // from that thread's 2 MiB blocks instead of taking one heap block each.
