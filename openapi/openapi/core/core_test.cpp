@@ -379,6 +379,39 @@ TEST(CoreTwins, FindingsOfOperationsAndMaps) {
   EXPECT_EQ(op.Responses.Value.Get("200").first->Object->Description.Value, "b");
 }
 
+
+// Keys held by reference read, locate and tell presence as inline ones do: a key that is absent
+// has no node, one read with a finding keeps its nodes but is not present, a duplicate takes
+// the last occurrence.
+TEST(CoreTwins, KeysHeldByReferenceReadAsInlineOnes) {
+  RegisterCoreTypes();
+  Operation op;
+  const Findings found = Read(
+      "summary: s\ndescription: first\ndeprecated: [x]\ndescription: second\nresponses: {}\n", op);
+  EXPECT_EQ(found.size(), 2u) << Messages(found);  // the duplicate, the mismatch of `deprecated`
+  ASSERT_TRUE(op.Description);
+  EXPECT_TRUE(op.Description.IsPresent());
+  EXPECT_EQ(*op.Description->Value, "second");
+  EXPECT_EQ(op.Description->Key, "description");
+  EXPECT_EQ(op.Description.GetKeyNodeOrRootLine(op.RootNode), 4);
+  EXPECT_TRUE(op.Summary.IsPresent());  // inline: the same question, the same answer
+
+  ASSERT_TRUE(op.Deprecated);
+  EXPECT_FALSE(op.Deprecated.IsPresent());
+  EXPECT_EQ(op.Deprecated.GetKeyNode()->Line, 3);
+  EXPECT_EQ(op.Deprecated.GetKeyNodeOrRoot(op.RootNode), op.RootNode);
+
+  EXPECT_FALSE(op.Servers);  // never given: nothing was made for it
+  EXPECT_FALSE(op.Servers.IsPresent());
+  EXPECT_EQ(op.Servers.GetValueNodeOrRootLine(op.RootNode), op.RootNode->Line);
+
+  MediaType media;
+  EXPECT_TRUE(Read("schema: {type: string}\nexample: 3\n", media).empty());
+  EXPECT_TRUE(media.Schema.IsPresent());
+  ASSERT_TRUE(media.Example.IsPresent());
+  EXPECT_EQ(media.Example->Value->Value, "3");
+  EXPECT_FALSE(media.Examples.IsPresent());
+}
 TEST(CoreReference, ChoosesTheFormByTheRefKey) {
   RegisterCoreTypes();
   struct Case {
