@@ -524,5 +524,45 @@ TEST(CoreReference, SyncRewritesTheNodeToTheHeldForm) {
   EXPECT_EQ(bad.error().Message(), "Reference.SyncChanges expected a struct, got int");
 }
 
+struct HBody : marshaller::Model<RequestBody> {
+  std::shared_ptr<std::string> Description;
+  std::shared_ptr<bool> Required;
+};
+VANTOREL_RECORD(HBody, "test.RequestBody", VANTOREL_BASE(marshaller::Model<RequestBody>, ""),
+                VANTOREL_FIELD(Description, ""), VANTOREL_FIELD(Required, ""));
+struct HBodyRef : marshaller::Model<Reference<RequestBody>> {
+  std::shared_ptr<std::string> Reference;
+  std::shared_ptr<std::string> Summary;
+  std::shared_ptr<std::string> Description;
+  std::shared_ptr<HBody> Object;
+};
+VANTOREL_RECORD(HBodyRef, "test.BodyReference", VANTOREL_BASE(marshaller::Model<core::Reference<RequestBody>>, ""),
+                VANTOREL_FIELD(Reference, ""), VANTOREL_FIELD(Summary, ""), VANTOREL_FIELD(Description, ""),
+                VANTOREL_FIELD(Object, ""));
+
+// An object whose optional keys are held by reference, written into the mapping of the `$ref`
+// form it replaces: the keys of that form it does not hold go, as for keys held inline.
+TEST(CoreReference, InlineFormDropsKeysOfTheRefFormItDoesNotHold) {
+  RegisterCoreTypes();
+  support::Context ctx;
+  auto tree = y::Parse("$ref: '#/a'\ndescription: d\nsummary: s\n");
+  ASSERT_TRUE(tree.has_value());
+  Reference<RequestBody> ref;
+  ASSERT_TRUE(ref.Unmarshal(ctx, "", (*tree)->Content[0]).has_value());
+  HBodyRef inline_form;
+  inline_form.Object = std::make_shared<HBody>();
+  inline_form.Object->Required = std::make_shared<bool>(true);
+  auto node = ref.SyncChanges(ctx, rf::AnyRef::Of(inline_form), ref.RootNode);
+  ASSERT_TRUE(node.has_value()) << node.error().Message();
+  EXPECT_EQ(Emit(*node), "summary: s\nrequired: true\n");
+  ASSERT_NE(ref.Object, nullptr);
+  EXPECT_FALSE(ref.Object->Description.IsPresent());
+
+  // Synced again into the mapping it was written to: nothing moves.
+  node = ref.SyncChanges(ctx, rf::AnyRef::Of(inline_form), ref.RootNode);
+  ASSERT_TRUE(node.has_value()) << node.error().Message();
+  EXPECT_EQ(Emit(*node), "summary: s\nrequired: true\n");
+}
+
 }  // namespace
 }  // namespace openapi::openapi::core
