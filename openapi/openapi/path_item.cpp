@@ -158,7 +158,7 @@ std::vector<support::Error> PathItem::Validate(const support::Context& ctx, std:
                                              nullptr));
       return true;
     });
-  } else if (c && c->AdditionalOperations.IsPresent()) {
+  } else if (c && c->AdditionalOperations.Present) {
     findings.push_back(v::NewValueError(
         v::SeverityError, v::RuleValidationSupportedVersion,
         support::Errorf("pathItem.additionalOperations is not supported in OpenAPI version %s", docVersion), *c,

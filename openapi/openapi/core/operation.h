@@ -1,7 +1,5 @@
 // The node-level twin of an operation (model name "operation"); its responses are held by
 // value, so `responses` is required and an operation without it holds an empty twin.
-// Operations are many and most of their keys are often absent; those are held by counted
-// reference (marshaller/node_ref.h), so that an absent key costs one word.
 #pragma once
 
 #include <memory>
@@ -11,7 +9,6 @@
 #include "openapi/extensions/extensions.h"
 #include "openapi/marshaller/core_model.h"
 #include "openapi/marshaller/node.h"
-#include "openapi/marshaller/node_ref.h"
 #include "openapi/openapi/core/fwd.h"
 #include "openapi/jsonschema/oas3/core/external_documentation.h"
 #include "openapi/openapi/core/responses.h"
@@ -20,16 +17,16 @@ namespace openapi::openapi::core {
 struct Operation : marshaller::CoreModel {
   marshaller::Node<std::shared_ptr<std::string>> OperationID;
   marshaller::Node<std::shared_ptr<std::string>> Summary;
-  marshaller::NodeRef<marshaller::Node<std::shared_ptr<std::string>>> Description;
+  marshaller::Node<std::shared_ptr<std::string>> Description;
   marshaller::Node<std::vector<marshaller::Node<std::string>>> Tags;
-  marshaller::NodeRef<marshaller::Node<std::vector<std::shared_ptr<core::Server>>>> Servers;
-  marshaller::NodeRef<marshaller::Node<std::vector<std::shared_ptr<core::SecurityRequirement>>>> Security;
+  marshaller::Node<std::vector<std::shared_ptr<core::Server>>> Servers;
+  marshaller::Node<std::vector<std::shared_ptr<core::SecurityRequirement>>> Security;
   marshaller::Node<ParameterList> Parameters;
-  marshaller::NodeRef<marshaller::Node<RefPtr<core::RequestBody>>> RequestBody;
+  marshaller::Node<RefPtr<core::RequestBody>> RequestBody;
   marshaller::Node<core::Responses> Responses;
   marshaller::Node<std::shared_ptr<CallbackMap>> Callbacks;
-  marshaller::NodeRef<marshaller::Node<std::shared_ptr<bool>>> Deprecated;
-  marshaller::NodeRef<marshaller::Node<std::shared_ptr<jsonschema::oas3::core::ExternalDocumentation>>> ExternalDocs;
+  marshaller::Node<std::shared_ptr<bool>> Deprecated;
+  marshaller::Node<std::shared_ptr<jsonschema::oas3::core::ExternalDocumentation>> ExternalDocs;
   std::shared_ptr<extensions::CoreMap> Extensions;
 };
 VANTOREL_DECLARE(Operation);

@@ -1,7 +1,5 @@
 // The node-level twin of a path item (model name "pathItem"): the keys that are no field and
 // no extension (the methods, as written) map to operations.
-// Its keys besides the methods are mostly absent and held by counted reference
-// (marshaller/node_ref.h): an absent key costs one word.
 #pragma once
 
 #include <memory>
@@ -11,7 +9,6 @@
 #include "openapi/extensions/extensions.h"
 #include "openapi/marshaller/core_model.h"
 #include "openapi/marshaller/node.h"
-#include "openapi/marshaller/node_ref.h"
 #include "openapi/openapi/core/fwd.h"
 #include "openapi/openapi/core/reference.h"
 #include "openapi/openapi/core/map_twin.h"
@@ -19,11 +16,11 @@ namespace openapi::openapi::core {
 
 struct PathItem : marshaller::CoreModel {
   std::shared_ptr<OperationMap> Map;
-  marshaller::NodeRef<marshaller::Node<std::shared_ptr<std::string>>> Summary;
-  marshaller::NodeRef<marshaller::Node<std::shared_ptr<std::string>>> Description;
-  marshaller::NodeRef<marshaller::Node<std::vector<std::shared_ptr<core::Server>>>> Servers;
+  marshaller::Node<std::shared_ptr<std::string>> Summary;
+  marshaller::Node<std::shared_ptr<std::string>> Description;
+  marshaller::Node<std::vector<std::shared_ptr<core::Server>>> Servers;
   marshaller::Node<ParameterList> Parameters;
-  marshaller::NodeRef<marshaller::Node<std::shared_ptr<AdditionalOperationMap>>> AdditionalOperations;
+  marshaller::Node<std::shared_ptr<AdditionalOperationMap>> AdditionalOperations;
   std::shared_ptr<extensions::CoreMap> Extensions;
 
   VANTOREL_CORE_MAP_TWIN_(std::string, std::shared_ptr<Operation>);

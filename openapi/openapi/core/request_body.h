@@ -1,6 +1,4 @@
 // The node-level twin of a request body (model name "requestBody"); `content` is required.
-// The optional keys are held by counted reference (marshaller/node_ref.h): an absent key costs
-// one word.
 #pragma once
 
 #include <memory>
@@ -10,15 +8,14 @@
 #include "openapi/extensions/extensions.h"
 #include "openapi/marshaller/core_model.h"
 #include "openapi/marshaller/node.h"
-#include "openapi/marshaller/node_ref.h"
 #include "openapi/openapi/core/fwd.h"
 #include "openapi/openapi/core/reference.h"
 namespace openapi::openapi::core {
 
 struct RequestBody : marshaller::CoreModel {
-  marshaller::NodeRef<marshaller::Node<std::shared_ptr<std::string>>> Description;
+  marshaller::Node<std::shared_ptr<std::string>> Description;
   marshaller::Node<std::shared_ptr<MediaTypeMap>> Content;
-  marshaller::NodeRef<marshaller::Node<std::shared_ptr<bool>>> Required;
+  marshaller::Node<std::shared_ptr<bool>> Required;
   std::shared_ptr<extensions::CoreMap> Extensions;
 };
 VANTOREL_DECLARE(RequestBody);

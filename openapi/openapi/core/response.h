@@ -1,6 +1,4 @@
 // The node-level twin of a response (model name "response"); `description` is required.
-// The keys besides the description are held by counted reference (marshaller/node_ref.h): an
-// absent key costs one word.
 #pragma once
 
 #include <memory>
@@ -10,16 +8,15 @@
 #include "openapi/extensions/extensions.h"
 #include "openapi/marshaller/core_model.h"
 #include "openapi/marshaller/node.h"
-#include "openapi/marshaller/node_ref.h"
 #include "openapi/openapi/core/fwd.h"
 #include "openapi/openapi/core/reference.h"
 namespace openapi::openapi::core {
 
 struct Response : marshaller::CoreModel {
   marshaller::Node<std::string> Description;
-  marshaller::NodeRef<marshaller::Node<std::shared_ptr<HeaderMap>>> Headers;
-  marshaller::NodeRef<marshaller::Node<std::shared_ptr<MediaTypeMap>>> Content;
-  marshaller::NodeRef<marshaller::Node<std::shared_ptr<LinkMap>>> Links;
+  marshaller::Node<std::shared_ptr<HeaderMap>> Headers;
+  marshaller::Node<std::shared_ptr<MediaTypeMap>> Content;
+  marshaller::Node<std::shared_ptr<LinkMap>> Links;
   std::shared_ptr<extensions::CoreMap> Extensions;
 };
 VANTOREL_DECLARE(Response);
