@@ -246,6 +246,8 @@ struct Node {
   // --- presence and reading
 
   void SetPresent(bool present) { Present = present; }
+  // `Present`, as a reference to a property node answers it too (node_ref.h).
+  bool IsPresent() const { return Present; }
 
   // Records the key node (when given: `Key` becomes its text) and the value node, and reads
   // the value into `Value`; `Present` tells whether that gave no finding and no hard error.

@@ -106,6 +106,13 @@ class NodeRef {
 
   friend bool operator==(const NodeRef& r, std::nullptr_t) noexcept { return r.p_ == nullptr; }
 
+  // Whether the property node is held and present (an empty reference is not present).
+  bool IsPresent() const
+    requires requires(const E& e) { e.Present; }
+  {
+    return p_ && p_->Present;
+  }
+
   // The locating operations of a property node (node.h), answered for an empty reference as an
   // absent node answers them: no nodes of its own, the root node the caller passes.
   support::yaml::NodePtr GetKeyNode() const

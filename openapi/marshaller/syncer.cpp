@@ -1206,7 +1206,17 @@ Result<NodePtr> SyncChanges(const Context& ctx, AnyRef source, AnyRef target, co
     active = more_active.data();
   }
   std::size_t active_count = 0;
+  // A property held by reference that is empty on both sides is passed over only while the
+  // mapping is the one the record was read from or last written to (or there is none): then
+  // the mapping has no such key either. Written into another mapping (a reference turned from
+  // its `$ref` form to the inline one), every property is visited, so that a key of that
+  // mapping the record does not hold goes, as it goes for a property held inline.
+  const bool pass_over_absent = !value_node || (plan.core && plan.core->GetRootNode(tb) == value_node);
   for (const Plan::Probe& p : plan.probes) {
+    if (!pass_over_absent && p.mode != Plan::Probe::Mode::Always) {
+      active[active_count++] = p.field;
+      continue;
+    }
     if (p.mode == Plan::Probe::Mode::Word) {
       std::uint64_t target_word, source_word;
       std::memcpy(&target_word, tb + p.target_at, sizeof target_word);

@@ -118,7 +118,7 @@ o3::JSONSchemaRef itemsSchema(const Items* items) {
 bool hasSecurityKey(const Operation& op) {
   if (!op.Security.empty()) return true;
   const auto* core = op.GetCore();
-  return core && (core->Security.Present || core->Security.KeyNode);
+  return core && (core->Security.IsPresent() || core->Security.GetKeyNode());
 }
 
 // The operation's media types, else the document's, else the JSON media type.

@@ -99,7 +99,7 @@ void SetValidity(bool& valid, const Core* core, const Findings& findings) {
 // no finding, so a value with a finding somewhere inside is given but not `Present`.
 template <class Property>
 bool Given(const Property& property) {
-  return property.Present || property.KeyNode != nullptr;
+  return property.IsPresent() || property.GetKeyNode() != nullptr;
 }
 
 template <class Core, class Property>
@@ -232,7 +232,7 @@ Findings Swagger::Validate(const support::Context& ctx, Options opts) {
   }
   for (const auto& tag : Tags)
     if (tag) Append(out, tag->Validate(ctx, opts));
-  if (c->ExternalDocs.Present && ExternalDocs) Append(out, ExternalDocs->Validate(ctx, opts));
+  if (c->ExternalDocs.IsPresent() && ExternalDocs) Append(out, ExternalDocs->Validate(ctx, opts));
   if (Parameters)
     Each(*Parameters, [&](const auto&, const auto& p) {
       if (p) Append(out, p->Validate(ctx, opts));
@@ -305,7 +305,7 @@ Findings Tag::Validate(const support::Context& ctx, Options opts) {
   const core::Tag* c = CoreOf(*this);
   if (!c) return out;
   if (c->Name.Present && Name.empty()) out.push_back(MissingValue(*c, c->Name, "`tag.name` is required"));
-  if (c->ExternalDocs.Present && ExternalDocs) Append(out, ExternalDocs->Validate(ctx, opts));
+  if (c->ExternalDocs.IsPresent() && ExternalDocs) Append(out, ExternalDocs->Validate(ctx, opts));
   SetValidity(Valid, c, out);
   return out;
 }
@@ -367,7 +367,7 @@ Findings Operation::Validate(const support::Context& ctx, Options opts) {
   CheckSchemes(out, *c, c->Schemes, Schemes, "operation.");
   CheckMediaTypes(out, *c, c->Consumes, Consumes, "operation.");
   CheckMediaTypes(out, *c, c->Produces, Produces, "operation.");
-  if (c->ExternalDocs.Present && ExternalDocs) Append(out, ExternalDocs->Validate(ctx, opts));
+  if (c->ExternalDocs.IsPresent() && ExternalDocs) Append(out, ExternalDocs->Validate(ctx, opts));
   if (!Parameters.empty()) {
     const OptionsWith with_op(opts, validation::WithContextObject<Operation>(this));
     for (const auto& p : Parameters)
@@ -394,12 +394,12 @@ Findings Parameter::Validate(const support::Context& ctx, Options opts) {
     if (in == "path" && !Required.value_or(false))
       out.push_back(MissingValue(*c, c->Required, "parameter.in=path requires required=true"));
     if (in == "body") {
-      if (c->Schema.Present && Schema) {
+      if (c->Schema.IsPresent() && Schema) {
         // Swagger schemas are draft-04 shaped: validate them with the OpenAPI 3.0 dialect.
         static const jsonschema::oas3::ParentDocumentVersion kVersion{std::string("3.0.0"), std::nullopt};
         const OptionsWith schema_opts(opts, validation::WithContextObject(&kVersion));
         Append(out, Schema->Validate(ctx, schema_opts));
-      } else if (Given(c->Schema) && !c->Schema.Present) {
+      } else if (Given(c->Schema) && !c->Schema.IsPresent()) {
         // Given, but read with findings, which tell what is wrong with it.
       } else {
         out.push_back(MissingValue(*c, c->Schema, "parameter.schema is required for in=body"));
@@ -417,9 +417,9 @@ Findings Parameter::Validate(const support::Context& ctx, Options opts) {
       out.push_back(MissingValue(*c, c->Type, "parameter.type is required for non-body parameters"));
     }
   }
-  if (c->AllowEmptyValue.Present && in != "query" && in != "formData")
+  if (c->AllowEmptyValue.IsPresent() && in != "query" && in != "formData")
     out.push_back(NotAllowed(*c, c->AllowEmptyValue, "parameter.allowEmptyValue is only valid for in=query or in=formData"));
-  if (c->Items.Present && Items) Append(out, Items->Validate(ctx, opts));
+  if (c->Items.IsPresent() && Items) Append(out, Items->Validate(ctx, opts));
   if (Type && *Type == "file") {
     const v::Options options = v::MakeOptions(opts);
     if (const Operation* op = v::GetContextObject<Operation>(options)) {

@@ -379,6 +379,33 @@ TEST(CoreTwins, FindingsOfOperationsAndMaps) {
   EXPECT_EQ(op.Responses.Value.Get("200").first->Object->Description.Value, "b");
 }
 
+
+// Keys held by reference read, locate and tell presence as inline ones do: a key that is absent
+// has nothing made for it, one read with a finding keeps its nodes but is not present, a
+// duplicate takes the last occurrence.
+TEST(CoreTwins, KeysHeldByReferenceReadAsInlineOnes) {
+  RegisterCoreTypes();
+  Parameter param;
+  const Findings found =
+      Read("name: a\nin: query\ndescription: first\nstyle: [x]\ndescription: second\n", param);
+  EXPECT_EQ(found.size(), 2u) << Messages(found);  // the duplicate, the mismatch of `style`
+  ASSERT_TRUE(param.Description);
+  EXPECT_TRUE(param.Description.IsPresent());
+  ASSERT_TRUE(param.Description->Value);
+  EXPECT_EQ(*param.Description->Value, "second");
+  EXPECT_EQ(param.Description->Key, "description");
+  EXPECT_EQ(param.Description.GetKeyNodeOrRootLine(param.RootNode), 5);
+  EXPECT_TRUE(param.Name.IsPresent());  // inline: the same question, the same answer
+
+  ASSERT_TRUE(param.Style);
+  EXPECT_FALSE(param.Style.IsPresent());
+  EXPECT_EQ(param.Style.GetKeyNode()->Line, 4);
+  EXPECT_EQ(param.Style.GetKeyNodeOrRoot(param.RootNode), param.RootNode);
+
+  EXPECT_FALSE(param.Examples);  // never given: nothing was made for it
+  EXPECT_FALSE(param.Examples.IsPresent());
+  EXPECT_EQ(param.Examples.GetValueNodeOrRootLine(param.RootNode), param.RootNode->Line);
+}
 TEST(CoreReference, ChoosesTheFormByTheRefKey) {
   RegisterCoreTypes();
   struct Case {
@@ -489,6 +516,50 @@ TEST(CoreReference, SyncRewritesTheNodeToTheHeldForm) {
   auto bad = ref.SyncChanges(ctx, rf::AnyRef::Of(not_a_record), ref.RootNode);
   ASSERT_FALSE(bad.has_value());
   EXPECT_EQ(bad.error().Message(), "Reference.SyncChanges expected a struct, got int");
+}
+
+struct HParam : marshaller::Model<Parameter> {
+  std::string Name;
+  std::string In;
+  std::shared_ptr<std::string> Description;
+  std::shared_ptr<bool> Required;
+};
+VANTOREL_RECORD(HParam, "test.Parameter", VANTOREL_BASE(marshaller::Model<Parameter>, ""), VANTOREL_FIELD(Name, ""),
+                VANTOREL_FIELD(In, ""), VANTOREL_FIELD(Description, ""), VANTOREL_FIELD(Required, ""));
+struct HParamRef : marshaller::Model<Reference<Parameter>> {
+  std::shared_ptr<std::string> Reference;
+  std::shared_ptr<std::string> Summary;
+  std::shared_ptr<std::string> Description;
+  std::shared_ptr<HParam> Object;
+};
+VANTOREL_RECORD(HParamRef, "test.ParameterReference", VANTOREL_BASE(marshaller::Model<core::Reference<Parameter>>, ""),
+                VANTOREL_FIELD(Reference, ""), VANTOREL_FIELD(Summary, ""), VANTOREL_FIELD(Description, ""),
+                VANTOREL_FIELD(Object, ""));
+
+// An object whose optional keys are held by reference, written into the mapping of the `$ref`
+// form it replaces: the keys of that form it does not hold go, as for keys held inline.
+TEST(CoreReference, InlineFormDropsKeysOfTheRefFormItDoesNotHold) {
+  RegisterCoreTypes();
+  support::Context ctx;
+  auto tree = y::Parse("$ref: '#/a'\ndescription: d\nsummary: s\n");
+  ASSERT_TRUE(tree.has_value());
+  Reference<Parameter> ref;
+  ASSERT_TRUE(ref.Unmarshal(ctx, "", (*tree)->Content[0]).has_value());
+  HParamRef inline_form;
+  inline_form.Object = std::make_shared<HParam>();
+  inline_form.Object->Name = "q";
+  inline_form.Object->In = "query";
+  inline_form.Object->Required = std::make_shared<bool>(true);
+  auto node = ref.SyncChanges(ctx, rf::AnyRef::Of(inline_form), ref.RootNode);
+  ASSERT_TRUE(node.has_value()) << node.error().Message();
+  EXPECT_EQ(Emit(*node), "summary: s\nname: q\nin: query\nrequired: true\n");
+  ASSERT_NE(ref.Object, nullptr);
+  EXPECT_FALSE(ref.Object->Description.IsPresent());
+
+  // Synced again into the mapping it was written to: nothing moves.
+  node = ref.SyncChanges(ctx, rf::AnyRef::Of(inline_form), ref.RootNode);
+  ASSERT_TRUE(node.has_value()) << node.error().Message();
+  EXPECT_EQ(Emit(*node), "summary: s\nname: q\nin: query\nrequired: true\n");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "openapi/jsonschema/oas3/core/schema.h"
 #include "openapi/marshaller/core_model.h"
 #include "openapi/marshaller/node.h"
+#include "openapi/marshaller/node_ref.h"
 #include "openapi/marshaller/syncer.h"
 #include "openapi/marshaller/model.h"
 #include "openapi/marshaller/unmarshaller.h"
@@ -40,6 +41,13 @@ using OptCount = Node<std::shared_ptr<std::int64_t>>;
 using TextList = Node<std::vector<Node<std::string>>>;
 // A schema position: a core schema object or a boolean.
 using SchemaCell = Node<jsonschema::oas3::core::SchemaRef>;
+// A property node held by counted reference (marshaller/node_ref.h): the wide objects that a
+// document has by the thousand (parameters, headers, items, operations, responses) hold their
+// mostly absent keywords so, and an absent keyword costs one word.
+template <class T>
+using Ref = marshaller::NodeRef<Node<T>>;
+template <class T>
+using RefOf = marshaller::NodeRef<T>;
 
 // A `$ref` or an inline object of type C (model name "reference"). Reads itself: a mapping
 // with a `$ref` key fills `Reference` (a null value reads as an empty reference text), any
@@ -148,26 +156,26 @@ struct Tag : CoreModel {
 VANTOREL_DECLARE(Tag);
 
 // The value keywords shared by `Items`, `Header` and non-body `Parameter`s, from `items` on.
-#define VANTOREL_SWAGGER_CORE_VALUE_KEYWORDS \
-  Node<std::shared_ptr<core::Items>> Items;   \
-  OptText CollectionFormat;                   \
-  Node<NodePtr> Default;                      \
-  OptNumber Maximum;                          \
-  OptFlag ExclusiveMaximum;                   \
-  OptNumber Minimum;                          \
-  OptFlag ExclusiveMinimum;                   \
-  OptCount MaxLength;                         \
-  OptCount MinLength;                         \
-  OptText Pattern;                            \
-  OptCount MaxItems;                          \
-  OptCount MinItems;                          \
-  OptFlag UniqueItems;                        \
-  Node<std::vector<Node<NodePtr>>> Enum;      \
-  OptNumber MultipleOf;
+#define VANTOREL_SWAGGER_CORE_VALUE_KEYWORDS  \
+  Ref<std::shared_ptr<core::Items>> Items;     \
+  RefOf<OptText> CollectionFormat;             \
+  Ref<NodePtr> Default;                        \
+  RefOf<OptNumber> Maximum;                    \
+  RefOf<OptFlag> ExclusiveMaximum;             \
+  RefOf<OptNumber> Minimum;                    \
+  RefOf<OptFlag> ExclusiveMinimum;             \
+  RefOf<OptCount> MaxLength;                   \
+  RefOf<OptCount> MinLength;                   \
+  RefOf<OptText> Pattern;                      \
+  RefOf<OptCount> MaxItems;                    \
+  RefOf<OptCount> MinItems;                    \
+  RefOf<OptFlag> UniqueItems;                  \
+  Ref<std::vector<Node<NodePtr>>> Enum;        \
+  RefOf<OptNumber> MultipleOf;
 
 struct Items : CoreModel {
   Node<std::string> Type;
-  OptText Format;
+  RefOf<OptText> Format;
   VANTOREL_SWAGGER_CORE_VALUE_KEYWORDS
   CoreExtensions Extensions;
 };
@@ -176,7 +184,7 @@ VANTOREL_DECLARE(Items);
 struct Header : CoreModel {
   OptText Description;
   Node<std::string> Type;
-  OptText Format;
+  RefOf<OptText> Format;
   VANTOREL_SWAGGER_CORE_VALUE_KEYWORDS
   CoreExtensions Extensions;
 };
@@ -186,11 +194,11 @@ struct Parameter : CoreModel {
   Node<std::string> Name;
   Node<std::string> In;
   OptText Description;
-  OptFlag Required;
-  SchemaCell Schema;
+  RefOf<OptFlag> Required;
+  RefOf<SchemaCell> Schema;
   OptText Type;
-  OptText Format;
-  OptFlag AllowEmptyValue;
+  RefOf<OptText> Format;
+  RefOf<OptFlag> AllowEmptyValue;
   VANTOREL_SWAGGER_CORE_VALUE_KEYWORDS
   CoreExtensions Extensions;
 };
@@ -201,9 +209,9 @@ using ExampleMap = Map<std::string, Node<NodePtr>>;
 
 struct Response : CoreModel {
   Node<std::string> Description;
-  SchemaCell Schema;
-  Node<std::shared_ptr<HeaderMap>> Headers;
-  Node<std::shared_ptr<ExampleMap>> Examples;
+  RefOf<SchemaCell> Schema;
+  Ref<std::shared_ptr<HeaderMap>> Headers;
+  Ref<std::shared_ptr<ExampleMap>> Examples;
   CoreExtensions Extensions;
 };
 VANTOREL_DECLARE(Response);
@@ -230,9 +238,9 @@ VANTOREL_DECLARE(SecurityRequirement);
 
 struct Operation : CoreModel {
   TextList Tags;
-  OptText Summary;
+  RefOf<OptText> Summary;
   OptText Description;
-  Node<std::shared_ptr<ExternalDocumentation>> ExternalDocs;
+  Ref<std::shared_ptr<ExternalDocumentation>> ExternalDocs;
   OptText OperationID;
   TextList Consumes;
   TextList Produces;
@@ -240,8 +248,8 @@ struct Operation : CoreModel {
   // Shared, as the model's `Responses` is: the model takes this record over instead of a copy.
   Node<std::shared_ptr<core::Responses>> Responses;
   TextList Schemes;
-  OptFlag Deprecated;
-  Node<std::vector<Node<std::shared_ptr<SecurityRequirement>>>> Security;
+  RefOf<OptFlag> Deprecated;
+  Ref<std::vector<Node<std::shared_ptr<SecurityRequirement>>>> Security;
   CoreExtensions Extensions;
 };
 VANTOREL_DECLARE(Operation);
