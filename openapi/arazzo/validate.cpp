@@ -57,13 +57,6 @@ void Append(Errors& out, Errors more) {
   for (auto& e : more) out.push_back(std::move(e));
 }
 
-// The caller's options followed by `extra`.
-std::vector<v::Option> With(Opts opts, std::initializer_list<v::Option> extra) {
-  std::vector<v::Option> out(opts.begin(), opts.end());
-  out.insert(out.end(), extra);
-  return out;
-}
-
 // Valid when this call found nothing and the object loaded cleanly.
 template <class M>
 void SetValidFlag(M& m, const Errors& out) {
@@ -608,7 +601,7 @@ std::vector<support::Error> Step::Validate(const support::Context& ctx, Opts opt
   if (!doc) return MissingContext("an Arazzo object", "Step");
   const Workflow* wf = v::GetContextObject<Workflow>(options);
   if (!wf) return MissingContext("a Workflow object", "Step");
-  const std::vector<v::Option> inner = With(opts, {v::WithContextObject(this)});
+  const v::OptionsWith inner(opts, {v::WithContextObject(this)});
   Errors out;
   const core::Step* c = GetCore();
   if (!c) return out;
@@ -694,7 +687,7 @@ std::vector<support::Error> Workflow::Validate(const support::Context& ctx, Opts
   const v::Options options = v::MakeOptions(opts);
   const Arazzo* doc = v::GetContextObject<Arazzo>(options);
   if (!doc) return MissingContext("an Arazzo object", "Workflow");
-  const std::vector<v::Option> inner = With(opts, {v::WithContextObject(this)});
+  const v::OptionsWith inner(opts, {v::WithContextObject(this)});
   Errors out;
   const core::Workflow* c = GetCore();
   if (!c) return out;
@@ -739,8 +732,8 @@ void ValidateComponentMap(const support::Context& ctx, std::string_view name, co
     if constexpr (std::is_same_v<Map, jsonschema::oas3::JSONSchemaMap>)
       Append(out, value->Validate(ctx, opts));
     else
-      Append(out, value->Validate(ctx, With(opts, {v::WithContextObject(std::make_shared<const componentKey>(
-                                                       componentKey{key}))})));
+      Append(out, value->Validate(ctx, v::OptionsWith(opts, {v::WithContextObject(std::make_shared<const componentKey>(
+                                                                 componentKey{key}))})));
     return true;
   });
 }
@@ -761,9 +754,8 @@ std::vector<support::Error> Components::Validate(const support::Context& ctx, Op
 std::vector<support::Error> Arazzo::Validate(const support::Context& ctx, Opts opts) {
   const jsonschema::oas3::ParentDocumentVersion docVersion{std::nullopt, this->Arazzo};
   const actionUsers users = FindActionUsers(ctx, *this);
-  const std::vector<v::Option> inner =
-      With(opts, {v::WithContextObject(static_cast<const arazzo::Arazzo*>(this)), v::WithContextObject(&docVersion),
-                  v::WithContextObject(&users)});
+  const v::OptionsWith inner(opts, {v::WithContextObject(static_cast<const arazzo::Arazzo*>(this)),
+                                    v::WithContextObject(&docVersion), v::WithContextObject(&users)});
   Errors out;
   const core::Arazzo* c = GetCore();
   if (!c) return out;

@@ -24,6 +24,7 @@
 // value is not guarded.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <ext/atomicity.h>
@@ -45,6 +46,19 @@ struct CountedHeader {
   std::int32_t carved;  // carved from a carving block (else an ordinary heap block)
 };
 static_assert(sizeof(CountedHeader) == 8);
+
+// What a property node (node.h) offers: presence and the locating operations.
+template <class E>
+concept PropertyNodeLike = requires(const E& e, const support::yaml::NodePtr& n, std::string_view k, std::int64_t i) {
+  { e.Present } -> std::convertible_to<bool>;
+  e.GetKeyNode();
+  e.GetValueNode();
+  e.GetKeyNodeOrRoot(n);
+  e.GetValueNodeOrRoot(n);
+  e.GetSliceValueNodeOrRoot(i, n);
+  e.GetMapKeyNodeOrRoot(k, n);
+  e.GetMapValueNodeOrRoot(k, n);
+};
 }  // namespace detail
 
 template <class E>
@@ -53,6 +67,7 @@ class NodeRef {
 
  public:
   using element_type = E;
+  using NodePtr = support::yaml::NodePtr;
 
   NodeRef() noexcept = default;
   NodeRef(std::nullptr_t) noexcept {}  // NOLINT: null converts in
@@ -79,9 +94,9 @@ class NodeRef {
   // A new value made from `args`, in a block of its own (carved while a scope is open).
   template <class... A>
   static NodeRef Make(A&&... args) {
-    const bool carve = support::reflect::detail::carving_depth > 0 && kBlock <= support::reflect::detail::kCarveLargest;
-    void* block = carve ? support::reflect::detail::CarveBytes(kBlock) : ::operator new(kBlock);
-    auto* header = ::new (block) detail::CountedHeader{1, carve ? 1 : 0};
+    bool carved;
+    void* block = support::reflect::detail::NewValueBlock(kBlock, carved);
+    auto* header = ::new (block) detail::CountedHeader{1, carved ? 1 : 0};
     try {
       NodeRef made;
       made.p_ = ::new (static_cast<void*>(reinterpret_cast<unsigned char*>(block) + kHeader)) E(std::forward<A>(args)...);
@@ -108,62 +123,43 @@ class NodeRef {
 
   // Whether the property node is held and present (an empty reference is not present).
   bool IsPresent() const
-    requires requires(const E& e) { e.Present; }
+    requires detail::PropertyNodeLike<E>
   {
     return p_ && p_->Present;
   }
 
   // The locating operations of a property node (node.h), answered for an empty reference as an
-  // absent node answers them: no nodes of its own, the root node the caller passes.
-  support::yaml::NodePtr GetKeyNode() const
-    requires requires(const E& e) { e.GetKeyNode(); }
-  {
-    return p_ ? p_->GetKeyNode() : nullptr;
-  }
-  support::yaml::NodePtr GetValueNode() const
-    requires requires(const E& e) { e.GetValueNode(); }
-  {
-    return p_ ? p_->GetValueNode() : nullptr;
-  }
-  support::yaml::NodePtr GetKeyNodeOrRoot(const support::yaml::NodePtr& root) const
-    requires requires(const E& e) { e.GetKeyNodeOrRoot(root); }
-  {
+  // absent node answers them: no nodes of its own, the root node the caller passes. Lines are
+  // those of the nodes given (-1 for none).
+  NodePtr GetKeyNode() const requires detail::PropertyNodeLike<E> { return p_ ? p_->GetKeyNode() : nullptr; }
+  NodePtr GetValueNode() const requires detail::PropertyNodeLike<E> { return p_ ? p_->GetValueNode() : nullptr; }
+  NodePtr GetKeyNodeOrRoot(const NodePtr& root) const requires detail::PropertyNodeLike<E> {
     return p_ ? p_->GetKeyNodeOrRoot(root) : root;
   }
-  int GetKeyNodeOrRootLine(const support::yaml::NodePtr& root) const
-    requires requires(const E& e) { e.GetKeyNodeOrRootLine(root); }
-  {
-    return p_ ? p_->GetKeyNodeOrRootLine(root) : (root ? root->Line : -1);
-  }
-  support::yaml::NodePtr GetValueNodeOrRoot(const support::yaml::NodePtr& root) const
-    requires requires(const E& e) { e.GetValueNodeOrRoot(root); }
-  {
+  NodePtr GetValueNodeOrRoot(const NodePtr& root) const requires detail::PropertyNodeLike<E> {
     return p_ ? p_->GetValueNodeOrRoot(root) : root;
   }
-  int GetValueNodeOrRootLine(const support::yaml::NodePtr& root) const
-    requires requires(const E& e) { e.GetValueNodeOrRootLine(root); }
-  {
-    return p_ ? p_->GetValueNodeOrRootLine(root) : (root ? root->Line : -1);
-  }
-  support::yaml::NodePtr GetSliceValueNodeOrRoot(std::int64_t index, const support::yaml::NodePtr& root) const
-    requires requires(const E& e) { e.GetSliceValueNodeOrRoot(index, root); }
+  NodePtr GetSliceValueNodeOrRoot(std::int64_t index, const NodePtr& root) const
+    requires detail::PropertyNodeLike<E>
   {
     return p_ ? p_->GetSliceValueNodeOrRoot(index, root) : root;
   }
-  support::yaml::NodePtr GetMapKeyNodeOrRoot(std::string_view key, const support::yaml::NodePtr& root) const
-    requires requires(const E& e) { e.GetMapKeyNodeOrRoot(key, root); }
-  {
+  NodePtr GetMapKeyNodeOrRoot(std::string_view key, const NodePtr& root) const requires detail::PropertyNodeLike<E> {
     return p_ ? p_->GetMapKeyNodeOrRoot(key, root) : root;
   }
-  int GetMapKeyNodeOrRootLine(std::string_view key, const support::yaml::NodePtr& root) const
-    requires requires(const E& e) { e.GetMapKeyNodeOrRootLine(key, root); }
-  {
-    return p_ ? p_->GetMapKeyNodeOrRootLine(key, root) : (root ? root->Line : -1);
-  }
-  support::yaml::NodePtr GetMapValueNodeOrRoot(std::string_view key, const support::yaml::NodePtr& root) const
-    requires requires(const E& e) { e.GetMapValueNodeOrRoot(key, root); }
+  NodePtr GetMapValueNodeOrRoot(std::string_view key, const NodePtr& root) const
+    requires detail::PropertyNodeLike<E>
   {
     return p_ ? p_->GetMapValueNodeOrRoot(key, root) : root;
+  }
+  int GetKeyNodeOrRootLine(const NodePtr& root) const requires detail::PropertyNodeLike<E> {
+    return LineOf(GetKeyNodeOrRoot(root));
+  }
+  int GetValueNodeOrRootLine(const NodePtr& root) const requires detail::PropertyNodeLike<E> {
+    return LineOf(GetValueNodeOrRoot(root));
+  }
+  int GetMapKeyNodeOrRootLine(std::string_view key, const NodePtr& root) const requires detail::PropertyNodeLike<E> {
+    return LineOf(GetMapKeyNodeOrRoot(key, root));
   }
 
  private:
@@ -174,9 +170,9 @@ class NodeRef {
     return reinterpret_cast<detail::CountedHeader*>(reinterpret_cast<unsigned char*>(p) - kHeader);
   }
   static void Free(detail::CountedHeader* header) noexcept {
-    if (header->carved) support::reflect::detail::ReleaseCarved(header);
-    else ::operator delete(header);
+    support::reflect::detail::FreeValueBlock(header, header->carved != 0);
   }
+  static int LineOf(const NodePtr& node) noexcept { return node ? node->Line : -1; }
   static void Release(E* p) noexcept {
     detail::CountedHeader* header = HeaderOf(p);
     if (__gnu_cxx::__exchange_and_add_dispatch(&header->count, -1) == 1) Destroy(p, header);

@@ -74,8 +74,7 @@ void ValidateContent(const MediaTypeMap* content, const support::Context& ctx, s
   if (!content) return;
   content->All()([&](const std::string& key, const std::shared_ptr<MediaType>& media) {
     if (!media) return true;
-    std::vector<v::Option> own(opts.begin(), opts.end());
-    own.push_back(v::WithContextObject(std::make_shared<const MediaTypeContext>(MediaTypeContext{key})));
+    const v::OptionsWith own(opts, {v::WithContextObject(std::make_shared<const MediaTypeContext>(MediaTypeContext{key}))});
     Append(out, media->Validate(ctx, own));
     return true;
   });

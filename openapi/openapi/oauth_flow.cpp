@@ -96,8 +96,7 @@ std::vector<support::Error> OAuthFlows::Validate(const support::Context& ctx, st
   };
   for (const auto& [kind, flow] : flows) {
     if (!flow) continue;
-    std::vector<v::Option> with(opts.begin(), opts.end());
-    with.push_back(v::WithContextObject(std::make_shared<const OAuthFlowType>(kind)));
+    const v::OptionsWith with(opts, {v::WithContextObject(std::make_shared<const OAuthFlowType>(kind))});
     detail::Append(findings, flow->Validate(ctx, with));
   }
   detail::SetValidity(Valid, GetCore(), findings);

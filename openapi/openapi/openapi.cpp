@@ -78,12 +78,12 @@ std::vector<support::Error> OpenAPI::Validate(const support::Context& ctx, std::
   const core::OpenAPI* c = GetCore();
   // The children see the document, its version and the tags' name index.
   const TagIndex tagIndex(Tags);
-  std::vector<v::Option> with(opts.begin(), opts.end());
   const auto* self = this;
-  with.push_back(v::WithContextObject(self));
-  with.push_back(v::WithContextObject(
-      std::make_shared<const oas3::ParentDocumentVersion>(oas3::ParentDocumentVersion{OpenAPI, std::nullopt})));
-  with.push_back(v::WithContextObject(&tagIndex));
+  const v::OptionsWith with(
+      opts, {v::WithContextObject(self),
+             v::WithContextObject(std::make_shared<const oas3::ParentDocumentVersion>(
+                 oas3::ParentDocumentVersion{OpenAPI, std::nullopt})),
+             v::WithContextObject(&tagIndex)});
 
   auto at = [&](auto member, v::Severity severity, std::string_view rule, support::Error cause) {
     if (!c) {

@@ -51,32 +51,6 @@ void Each(const M& map, F&& visit) {
   });
 }
 
-// The options a `Validate` received with one more of its own after them, for the objects below
-// it. Made for every operation and body parameter, so a short list stays on the stack.
-class OptionsWith {
- public:
-  OptionsWith(Options opts, validation::Option more) {
-    if (opts.size() < kInPlace) {
-      std::copy(opts.begin(), opts.end(), in_place_.begin());
-      in_place_[opts.size()] = std::move(more);
-      view_ = Options(in_place_.data(), opts.size() + 1);
-    } else {
-      more_.assign(opts.begin(), opts.end());
-      more_.push_back(std::move(more));
-      view_ = Options(more_);
-    }
-  }
-  OptionsWith(const OptionsWith&) = delete;
-  OptionsWith& operator=(const OptionsWith&) = delete;
-  operator Options() const { return view_; }
-
- private:
-  static constexpr std::size_t kInPlace = 6;
-  std::array<validation::Option, kInPlace> in_place_;
-  std::vector<validation::Option> more_;
-  Options view_;
-};
-
 void Append(Findings& into, Findings more) {
   into.insert(into.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
 }
@@ -221,7 +195,7 @@ Findings Swagger::Validate(const support::Context& ctx, Options opts) {
   CheckSchemes(out, *c, c->Schemes, Schemes, "");
   CheckMediaTypes(out, *c, c->Consumes, Consumes, "");
   CheckMediaTypes(out, *c, c->Produces, Produces, "");
-  const OptionsWith with_doc(opts, validation::WithContextObject<swagger::Swagger>(this));
+  const validation::OptionsWith with_doc(opts, {validation::WithContextObject<swagger::Swagger>(this)});
   if (Paths) Append(out, Paths->Validate(ctx, with_doc));
   std::unordered_set<std::string_view> tag_names;  // views of the tags' names, alive throughout
   for (const auto& tag : Tags) {
@@ -369,7 +343,7 @@ Findings Operation::Validate(const support::Context& ctx, Options opts) {
   CheckMediaTypes(out, *c, c->Produces, Produces, "operation.");
   if (c->ExternalDocs.IsPresent() && ExternalDocs) Append(out, ExternalDocs->Validate(ctx, opts));
   if (!Parameters.empty()) {
-    const OptionsWith with_op(opts, validation::WithContextObject<Operation>(this));
+    const validation::OptionsWith with_op(opts, {validation::WithContextObject<Operation>(this)});
     for (const auto& p : Parameters)
       if (p) Append(out, p->Validate(ctx, with_op));
   }
@@ -397,7 +371,7 @@ Findings Parameter::Validate(const support::Context& ctx, Options opts) {
       if (c->Schema.IsPresent() && Schema) {
         // Swagger schemas are draft-04 shaped: validate them with the OpenAPI 3.0 dialect.
         static const jsonschema::oas3::ParentDocumentVersion kVersion{std::string("3.0.0"), std::nullopt};
-        const OptionsWith schema_opts(opts, validation::WithContextObject(&kVersion));
+        const validation::OptionsWith schema_opts(opts, {validation::WithContextObject(&kVersion)});
         Append(out, Schema->Validate(ctx, schema_opts));
       } else if (Given(c->Schema) && !c->Schema.IsPresent()) {
         // Given, but read with findings, which tell what is wrong with it.

@@ -19,7 +19,9 @@
 
 #include <array>
 #include <cstddef>
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <typeindex>
@@ -78,6 +80,40 @@ struct Options {
 };
 
 using Option = std::function<void(Options&)>;
+
+// The options a `Validate` received followed by some of its own, for the objects below it:
+//
+//   const validation::OptionsWith inner(opts, {validation::WithContextObject(this)});
+//   child->Validate(ctx, inner);
+//
+// Made for every object that hands a context object down (an operation, a media type, a
+// flow ...), so a short list stays in place and takes no heap block. It reads as the span of
+// the options, which must not outlive it.
+class OptionsWith {
+ public:
+  OptionsWith(std::span<const Option> opts, std::initializer_list<Option> more) {
+    const std::size_t n = opts.size() + more.size();
+    if (n <= kInPlace) {
+      std::copy(opts.begin(), opts.end(), in_place_.begin());
+      std::copy(more.begin(), more.end(), in_place_.begin() + static_cast<std::ptrdiff_t>(opts.size()));
+      view_ = std::span<const Option>(in_place_.data(), n);
+    } else {
+      more_.reserve(n);
+      more_.assign(opts.begin(), opts.end());
+      more_.insert(more_.end(), more.begin(), more.end());
+      view_ = more_;
+    }
+  }
+  OptionsWith(const OptionsWith&) = delete;
+  OptionsWith& operator=(const OptionsWith&) = delete;
+  operator std::span<const Option>() const { return view_; }  // NOLINT: reads as the options
+
+ private:
+  static constexpr std::size_t kInPlace = 6;
+  std::array<Option, kInPlace> in_place_;
+  std::vector<Option> more_;
+  std::span<const Option> view_;
+};
 
 // A fresh record with `opts` applied in order.
 Options MakeOptions(std::span<const Option> opts);

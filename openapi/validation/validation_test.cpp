@@ -361,4 +361,27 @@ TEST(Options, ManyContextObjectsAreFoundAndReplacedByType) {
   EXPECT_EQ(validation::GetContextObject<ContextKind<6>>(o), &k6);
 }
 
+// The caller's options, then the added ones, in that order, whether they fit in place or not:
+// an added object of a type the caller also gave replaces the caller's.
+TEST(Options, OptionsWithKeepsTheCallersFirstAndItsOwnAfter) {
+  ContextKind<0> mine{7};
+  ContextKind<1> extra;
+  std::vector<ContextKind<0>> callers(9);
+  for (std::size_t n = 0; n <= callers.size(); ++n) {
+    SCOPED_TRACE(n);
+    std::vector<validation::Option> given;
+    for (std::size_t i = 0; i < n; ++i) given.push_back(validation::WithContextObject(&callers[i]));
+    given.push_back(validation::WithContextObject(&extra));
+    const validation::OptionsWith with(given, {validation::WithContextObject(&mine)});
+    const std::span<const validation::Option> list = with;
+    ASSERT_EQ(list.size(), n + 2);
+    validation::Options o = validation::MakeOptions(list);
+    EXPECT_EQ(validation::GetContextObject<ContextKind<0>>(o), &mine);
+    EXPECT_EQ(validation::GetContextObject<ContextKind<1>>(o), &extra);
+    // Without the added option the caller's last one of that type is found: the order is kept.
+    validation::Options first = validation::MakeOptions(list.first(n + 1));
+    EXPECT_EQ(validation::GetContextObject<ContextKind<0>>(first), n ? &callers[n - 1] : nullptr);
+  }
+}
+
 }  // namespace

@@ -168,24 +168,22 @@ class Box {
   }
   template <class... A>
   static T* Make(A&&... args) {
-    const bool carve = support::reflect::detail::carving_depth > 0 && kBlock <= support::reflect::detail::kCarveLargest;
-    void* block = carve ? support::reflect::detail::CarveBytes(kBlock) : ::operator new(kBlock);
+    bool carved;
+    void* block = support::reflect::detail::NewValueBlock(kBlock, carved);
     T* made;
     try {
       made = ::new (block) T(std::forward<A>(args)...);
     } catch (...) {
-      if (carve) support::reflect::detail::ReleaseCarved(block);
-      else ::operator delete(block);
+      support::reflect::detail::FreeValueBlock(block, carved);
       throw;
     }
-    ::new (reinterpret_cast<unsigned char*>(block) + kFlag) bool(carve);
+    ::new (reinterpret_cast<unsigned char*>(block) + kFlag) bool(carved);
     return made;
   }
   static void Free(T* p) noexcept {
     const bool carved = CarvedFlag(p);
     p->~T();
-    if (carved) support::reflect::detail::ReleaseCarved(p);
-    else ::operator delete(static_cast<void*>(p));
+    support::reflect::detail::FreeValueBlock(p, carved);
   }
   [[noreturn]] static T& Fail() { throw std::bad_optional_access(); }
 

@@ -1007,6 +1007,17 @@ extern thread_local int carving_depth;
 void* CarveBytes(std::size_t bytes);  // 16-byte aligned, from the thread's current block
 void ReleaseCarved(void* p) noexcept;  // one value of its block released (from any thread)
 constexpr std::size_t kCarveLargest = 16 * 1024;  // larger values take their own heap block
+// A 16-byte aligned block of `bytes` for a value a holder makes itself: carved while a scope is
+// open on the thread and the block is small enough, else from the heap. `carved` tells which;
+// the holder keeps it and hands it back to `FreeValueBlock`.
+inline void* NewValueBlock(std::size_t bytes, bool& carved) {
+  carved = carving_depth > 0 && bytes <= kCarveLargest;
+  return carved ? CarveBytes(bytes) : ::operator new(bytes);
+}
+inline void FreeValueBlock(void* block, bool carved) noexcept {
+  if (carved) ReleaseCarved(block);
+  else ::operator delete(block);
+}
 template <class T>
 struct CarvedAllocator {
   using value_type = T;
