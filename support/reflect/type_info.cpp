@@ -260,11 +260,13 @@ thread_local CarveBlock* carving_block = nullptr;
 thread_local bool filled_block = false;
 // Blocks whose values are all released, kept by the thread that released them for its next
 // carving, so that a run of small loads does not ask for one 2 MiB aligned block each and the
-// heap is spared the merge that giving them back costs. Freed when the thread ends, with the
-// block the thread was carving from; a block released after that (during the thread's own
-// teardown) goes straight back.
+// heap is spared the merge that giving them back costs. Enough are kept for the blocks of a
+// mid-sized document: aligned blocks given back leave holes that the next aligned request
+// cannot use, so it would take fresh pages (and their faults) each time. Freed when the thread
+// ends, with the block the thread was carving from; a block released after that (during the
+// thread's own teardown) goes straight back.
 struct SpareBlocks {
-  static constexpr int kKept = 2;
+  static constexpr int kKept = 8;
   CarveBlock* blocks[kKept] = {};
   int count = 0;
   bool closed = false;

@@ -141,17 +141,13 @@ JSONSchemaRef NewReferencedScheme(const support::Context&, const references::Ref
 void registerSchemaInRegistry(const support::Context& ctx, JSONSchema<Referenceable>* root, SchemaRegistry* registry,
                               const std::string& base) {
   if (!root || !registry) return;
-  SchemaMatcher matcher;
-  matcher.Schema = [&](JSONSchema<Referenceable>* value) -> support::Error {
-    if (!value || value->IsBool() || !value->Left) return {};
+  (void)ctx;  // the walk has no cancellation points
+  ForEachSchema(root, [&](JSONSchema<Referenceable>* value) {
+    if (!value || value->IsBool() || !value->Left) return true;
     const Schema* enclosing = value->enclosingSchema;
-    const std::string parent_base =
+    const std::string& parent_base =
         enclosing && !enclosing->effectiveBaseURI.empty() ? enclosing->effectiveBaseURI : base;
     if (!registry->RegisterSchema(value, parent_base)) value->Left->owningDocument = ProviderOf(support::reflect::AnyValue(root));
-    return {};
-  };
-  Walk(ctx, root, [&](const SchemaWalkItem& item) {
-    (void)item.Match(matcher);
     return true;
   });
 }

@@ -121,10 +121,10 @@ void Link(JSONSchemaR* target, JSONSchemaR* referrer) {
 // start in the target's document, and returns all references met, in walk order.
 std::vector<JSONSchemaR*> PrepareReferences(const support::Context& ctx, JSONSchemaR* target,
                                             const std::string& location, const SchemaResolveResult& found) {
+  (void)ctx;  // the walk has no cancellation points
   std::vector<JSONSchemaR*> met;
-  SchemaMatcher matcher;
-  matcher.Schema = [&](JSONSchemaR* s) -> support::Error {
-    if (!s || !s->IsReference()) return {};
+  ForEachSchema(target, [&](JSONSchemaR* s) {
+    if (!s || !s->IsReference()) return true;
     const std::string p2 = s->Left && s->Left->ID && !s->Left->ID->empty() ? *s->Left->ID : location;
     if (!s->referenceResolutionCache || !s->referenceResolutionCache->Object) {
       auto context = std::make_shared<SchemaResolveResult>();
@@ -134,10 +134,6 @@ std::vector<JSONSchemaR*> PrepareReferences(const support::Context& ctx, JSONSch
       s->referenceResolutionCache = std::move(context);
     }
     met.push_back(s);
-    return {};
-  };
-  Walk(ctx, target, [&](const SchemaWalkItem& item) {
-    (void)item.Match(matcher);
     return true;
   });
   return met;

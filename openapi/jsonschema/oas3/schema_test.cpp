@@ -147,6 +147,45 @@ anyOf: [true]
   EXPECT_EQ(items, 2);
 }
 
+// The walk without locations meets exactly the schemas the full walk meets, in its order, and
+// stops where its visitor says so.
+TEST(SchemaTest, ForEachSchemaMeetsTheWalksSchemasInOrder) {
+  auto root = Load(R"(
+allOf: [{type: string}, false]
+discriminator: {propertyName: kind}
+items: {not: {type: integer}}
+properties:
+  a: {properties: {deep: {}}}
+  b: {$ref: "#/$defs/x"}
+$defs:
+  x: {additionalProperties: {type: number}}
+xml: {name: n}
+x-note: 1
+)");
+  std::vector<JSONSchema<Referenceable>*> walked;
+  SchemaMatcher m;
+  m.Schema = [&](JSONSchema<Referenceable>* s) -> support::Error {
+    walked.push_back(s);
+    return {};
+  };
+  Walk(support::Context(), root.get(), [&](const SchemaWalkItem& item) {
+    (void)item.Match(m);
+    return true;
+  });
+  std::vector<JSONSchema<Referenceable>*> each;
+  EXPECT_TRUE(ForEachSchema(root.get(), [&](JSONSchema<Referenceable>* s) {
+    each.push_back(s);
+    return true;
+  }));
+  ASSERT_EQ(walked.size(), 10u);
+  EXPECT_EQ(each, walked);
+
+  int visits = 0;
+  EXPECT_FALSE(ForEachSchema(root.get(), [&](JSONSchema<Referenceable>*) { return ++visits < 4; }));
+  EXPECT_EQ(visits, 4);
+  EXPECT_TRUE(ForEachSchema(nullptr, [&](JSONSchema<Referenceable>*) { return false; }));
+}
+
 TEST(SchemaTest, EqualityAndShallowCopy) {
   struct Case {
     std::string a, b;

@@ -65,6 +65,16 @@ bool Walk(const support::Context& ctx, JSONSchema<Referenceable>* schema, const 
   return Run(ctx, schema, consumer, [&](auto& engine) { return engine.Value(schema, nullptr); });
 }
 
+bool ForEachSchema(JSONSchema<Referenceable>* schema, interfaces::FunctionRef<bool(JSONSchema<Referenceable>*)> visit) {
+  if (!schema) return true;
+  walk::Arena unused;  // no location is made: the arena stays empty
+  auto each = [&](const SchemaMatchFunc& match, const walk::LocationNode<SchemaMatchFunc>*) {
+    return match.Kind() != SchemaObjectKind::Schema || visit(static_cast<JSONSchema<Referenceable>*>(match.Object()));
+  };
+  SchemaWalkEngine<SchemaMatchFunc, Identity, decltype(each), false> engine(unused, Identity{}, each);
+  return engine.Value(schema, nullptr);
+}
+
 bool WalkExternalDocs(const support::Context& ctx, ExternalDocumentation* docs, const SchemaWalkConsumer& consumer) {
   if (!docs) return true;
   return Run(ctx, nullptr, consumer, [&](auto& engine) { return engine.ExternalDocs(docs, nullptr); });

@@ -7,7 +7,9 @@
 // arena, each child one node below its parent; `convert` turns the schema walk's match
 // function of a step's owner into the `MF` stored in the node. Fields of an object are read
 // only after its visit, so what the visitor changes in the object is what is walked; a list is
-// walked up to the length it had when its step began.
+// walked up to the length it had when its step began. With `Located` false no location is
+// made: `visit` gets null for every location and the arena is never used, for the library's
+// own passes that need only the objects.
 #pragma once
 
 #include <algorithm>
@@ -18,7 +20,7 @@
 
 namespace openapi::jsonschema::oas3 {
 
-template <class MF, class Convert, class Visit>
+template <class MF, class Convert, class Visit, bool Located = true>
 class SchemaWalkEngine {
  public:
   using Node = walk::LocationNode<MF>;
@@ -72,8 +74,11 @@ class SchemaWalkEngine {
  private:
   const Node* Push(const Node* at, const SchemaMatchFunc& owner, std::string_view field,
                    std::optional<std::string_view> key = std::nullopt, std::optional<int> index = std::nullopt) {
-    return arena_.New<Node>(walk::LocationContext<MF>{convert_(owner), field, key, index}, at,
-                            at ? at->Depth + 1 : 1u);
+    if constexpr (Located)
+      return arena_.New<Node>(walk::LocationContext<MF>{convert_(owner), field, key, index}, at,
+                              at ? at->Depth + 1 : 1u);
+    else
+      return nullptr;
   }
 
   bool Extensions(const SchemaMatchFunc& owner, const Node* at, const std::shared_ptr<extensions::Extensions>& ext) {
@@ -101,7 +106,8 @@ class SchemaWalkEngine {
     keep->All()([&](const std::string& key, const JSONSchemaRef& v) {
       const JSONSchemaRef child = v;
       if (!child) return true;
-      ok = Value(child.get(), Push(at, owner, field, arena_.Copy(key)));
+      if constexpr (Located) ok = Value(child.get(), Push(at, owner, field, arena_.Copy(key)));
+      else ok = Value(child.get(), nullptr);
       return ok;
     });
     return ok;
