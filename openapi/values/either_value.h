@@ -24,6 +24,7 @@
 // Ownership: the value owns what `Left` and `Right` refer to. Thread-safety: none.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -106,6 +107,13 @@ struct EitherValue : marshaller::Model<core::EitherValue<LC, RC>> {
       // The usual source, a shared core either-value, read without asking its description.
       owner = source.template As<std::shared_ptr<CoreEither>>();
       c = owner->get();
+    }
+    if constexpr (std::is_base_of_v<marshaller::CoreModel, LC>) {
+      // A core model side is read field by field next, and the core was read a while ago: ask
+      // for all of its lines at once instead of one miss after another.
+      if (c)
+        for (std::size_t line = 0; line < sizeof(CoreEither); line += 64)
+          __builtin_prefetch(reinterpret_cast<const char*>(c) + line);
     }
     if (!c) {
       owner = nullptr;
