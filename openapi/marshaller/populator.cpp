@@ -113,7 +113,14 @@ AnyRef Unwrap(AnyRef source) {
   return AnyRef(static_cast<char*>(source.Address()) + s.value, *s.value_type);
 }
 
-Error PopulateValue(AnyRef source, AnyRef target, PopulationContext* ctx);
+// `work_shape`, when given, is the shape of what `target` holds its value in (its element for a
+// reference, else its own type), found once by the caller for many values.
+Error PopulateValue(AnyRef source, AnyRef target, PopulationContext* ctx, const Shape* work_shape = nullptr);
+
+// The shape of what a slot of `target` holds its value in (see `PopulateValue`).
+const Shape& WorkShapeOf(const TypeInfo& target) {
+  return ShapeOf(target.Kind() == Kind::Optional && target.Elem() ? *target.Elem() : target);
+}
 
 // The record whose population hook runs now, when it was just made as its description makes it
 // (see `PopulateValue`); empty otherwise.
@@ -233,7 +240,7 @@ Error Convert(AnyRef source, AnyRef work) {
   return Errorf("cannot convert %v to %v", source.Type().Name(), work.Type().Name());
 }
 
-Error PopulateValue(AnyRef source, AnyRef target, PopulationContext* ctx) {
+Error PopulateValue(AnyRef source, AnyRef target, PopulationContext* ctx, const Shape* work_shape) {
   if (!source.Valid() || (source.Kind() == Kind::Any && source.IsNil())) {
     target.Reset();
     return {};
@@ -262,7 +269,7 @@ Error PopulateValue(AnyRef source, AnyRef target, PopulationContext* ctx) {
       if (!work.Valid()) return Errorf("cannot convert %v to %v", source.Type().Name(), target.Type().Name());
     }
   }
-  const Shape& t = ShapeOf(work.Type());
+  const Shape& t = work_shape ? *work_shape : ShapeOf(work.Type());
   if (t.context_hook || t.hook) {
     // A hook of a record just made here that fills itself through `PopulateModelWithContext`
     // finds its fields still empty: say so, so that absent properties are not reset again.
@@ -290,10 +297,23 @@ Error PopulateValue(AnyRef source, AnyRef target, PopulationContext* ctx) {
     const std::size_t n = value.Len();
     if (Error err = work.Resize(0)) return err;
     if (Error err = work.Resize(n)) return err;
+    // The elements of a list share a type: their shapes are found once (again only where an
+    // element's type differs from the one before).
+    const TypeInfo* from_type = nullptr;
+    const TypeInfo* to_type = nullptr;
+    const Shape* from_elem = nullptr;
+    const Shape* to_elem = nullptr;
     for (std::size_t i = 0; i < n; ++i) {
       PopulationContext copy;
       if (ctx) copy = *ctx;
-      if (Error err = PopulateValue(Unwrap(value.Index(i)), work.Index(i), &copy)) return err;
+      AnyRef from = value.Index(i);
+      AnyRef to = work.Index(i);
+      if (from.Valid() && from.Kind() == Kind::Record) {  // a property node gives its value (`Unwrap`)
+        if (from_type != &from.Type()) from_type = &from.Type(), from_elem = &ShapeOf(*from_type);
+        if (from_elem->node) from = AnyRef(static_cast<char*>(from.Address()) + from_elem->value, *from_elem->value_type);
+      }
+      if (to.Valid() && to_type != &to.Type()) to_type = &to.Type(), to_elem = &WorkShapeOf(*to_type);
+      if (Error err = PopulateValue(from, to, &copy, to.Valid() ? to_elem : nullptr)) return err;
     }
     return {};
   }
@@ -401,6 +421,11 @@ struct FillStep {
   Presence presence = Presence::Always;
   // The property node held by a reference told by its first word: its address is that word.
   bool node_by_word = false;
+  // The property's value refers to what it holds by its first word (a shared or plain pointer:
+  // a core model, a text, a YAML node), which populating reads next.
+  bool value_by_word = false;
+  // The shape of what the slot holds its value in (see `PopulateValue`).
+  const Shape* work_shape = nullptr;
 };
 
 struct FillPlan {
@@ -411,6 +436,9 @@ struct FillPlan {
   // with that word's offset. Plans of more than 64 steps walk every step.
   bool by_mask = false;
   std::uint64_t visit = 0;
+  // The steps of property nodes held by a reference told by its first word, and of those the
+  // ones whose value refers to what it holds by its first word, as bits by step position.
+  std::uint64_t by_word = 0, value_by_word = 0;
   struct Word {
     std::uint32_t step;
     std::uint32_t offset;
@@ -510,6 +538,7 @@ std::unique_ptr<FillPlan> BuildFillPlan(const TypeInfo& source, const TypeInfo& 
     step.to = to.slots[f.index].offset;
     step.from_type = f.type;
     step.to_type = to.slots[f.index].type;
+    step.work_shape = &WorkShapeOf(*step.to_type);
     step.has = f.has;
     step.reset_absent = f.node && !f.direct;
     if (step.to_type->Kind() == Kind::Optional && step.to_type->optional_ops())
@@ -543,6 +572,7 @@ std::unique_ptr<FillPlan> BuildFillPlan(const TypeInfo& source, const TypeInfo& 
     }
     if (step.has) step.presence = detail::PointerLike(*f.type) ? FillStep::Presence::Word : FillStep::Presence::Call;
     step.node_by_word = step.node_get && step.presence == FillStep::Presence::Word && f.type->optional_ops()->owning;
+    step.value_by_word = step.node_by_word && step.what == FillStep::Do::Node && detail::PointerLike(*step.node_value_type);
     plan->steps.push_back(step);
   }
   plan->by_mask = plan->steps.size() <= 64;
@@ -553,6 +583,8 @@ std::unique_ptr<FillPlan> BuildFillPlan(const TypeInfo& source, const TypeInfo& 
         plan->words.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(step.from)});
       else
         plan->visit |= std::uint64_t{1} << i;
+      if (step.node_by_word && step.what == FillStep::Do::Node) plan->by_word |= std::uint64_t{1} << i;
+      if (step.value_by_word) plan->value_by_word |= std::uint64_t{1} << i;
     }
   }
   return plan;
@@ -646,7 +678,7 @@ inline Error FillField(const FillStep& f, char* base, char* target_base, const T
     }
     case FillStep::Do::Value: break;
   }
-  return PopulateValue(value, counterpart, ctx);
+  return PopulateValue(value, counterpart, ctx, f.work_shape);
 }
 
 Error PopulateModel(AnyRef source, AnyRef target, PopulationContext* ctx, bool fresh) {
@@ -674,6 +706,29 @@ Error PopulateModel(AnyRef source, AnyRef target, PopulationContext* ctx, bool f
       void* word;
       std::memcpy(&word, base + w.offset, sizeof word);
       bits |= std::uint64_t{word != nullptr} << w.step;
+    }
+    // The property nodes, and what their values refer to, were made a while ago too, each on
+    // its own: ask for all of them before the first is needed, so that their misses overlap
+    // instead of coming one after another as the fields are filled.
+    if (plan.by_word) {
+      std::uint64_t ahead = bits & plan.by_word;
+      for (std::uint64_t b = ahead; b; b &= b - 1) {
+        const FillStep& f = plan.steps[static_cast<std::size_t>(__builtin_ctzll(b))];
+        char* property;
+        std::memcpy(&property, base + f.from, sizeof property);
+        __builtin_prefetch(property + f.node_value);
+      }
+      for (std::uint64_t b = ahead & plan.value_by_word; b; b &= b - 1) {
+        const FillStep& f = plan.steps[static_cast<std::size_t>(__builtin_ctzll(b))];
+        char* property;
+        std::memcpy(&property, base + f.from, sizeof property);
+        const char* held;
+        std::memcpy(&held, property + f.node_value, sizeof held);
+        if (held) {
+          __builtin_prefetch(held);
+          __builtin_prefetch(held + 64);
+        }
+      }
     }
     for (; bits; bits &= bits - 1) {
       const FillStep& f = plan.steps[static_cast<std::size_t>(__builtin_ctzll(bits))];

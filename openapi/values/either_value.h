@@ -24,8 +24,10 @@
 // Ownership: the value owns what `Left` and `Right` refer to. Thread-safety: none.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "openapi/internal/interfaces/interfaces.h"
@@ -99,36 +101,83 @@ struct EitherValue : marshaller::Model<core::EitherValue<LC, RC>> {
   // Fills the value from its core (a `CoreEither`, or a reference to one): the left side when
   // the core read the left shape, else the right one (populated without the context).
   support::Error PopulateWithContext(support::reflect::AnyRef source, marshaller::PopulationContext* ctx) {
-    support::reflect::AnyRef s = source;
-    while ((s.Kind() == support::reflect::Kind::Optional || s.Kind() == support::reflect::Kind::Any) && !s.IsNil())
-      s = s.Elem();
-    const CoreEither* c = s.template As<CoreEither>();
-    if (!c) return detail::WrongSource(support::reflect::TypeOf<CoreEither>());
-    const auto* owner = source.template As<std::shared_ptr<CoreEither>>();
-    this->ShareCore(owner ? source : s);
+    const CoreEither* c = nullptr;
+    const std::shared_ptr<CoreEither>* owner = nullptr;
+    if (&source.Type() == &support::reflect::TypeOf<std::shared_ptr<CoreEither>>()) {
+      // The usual source, a shared core either-value, read without asking its description.
+      owner = source.template As<std::shared_ptr<CoreEither>>();
+      c = owner->get();
+    }
+    if constexpr (std::is_base_of_v<marshaller::CoreModel, LC>) {
+      // A core model side is read field by field next, and the core was read a while ago: ask
+      // for all of its lines at once instead of one miss after another.
+      if (c)
+        for (std::size_t line = 0; line < sizeof(CoreEither); line += 64)
+          __builtin_prefetch(reinterpret_cast<const char*>(c) + line);
+    }
+    if (!c) {
+      owner = nullptr;
+      support::reflect::AnyRef s = source;
+      while ((s.Kind() == support::reflect::Kind::Optional || s.Kind() == support::reflect::Kind::Any) && !s.IsNil())
+        s = s.Elem();
+      c = s.template As<CoreEither>();
+      if (!c) return detail::WrongSource(support::reflect::TypeOf<CoreEither>());
+      owner = source.template As<std::shared_ptr<CoreEither>>();
+      this->ShareCore(owner ? source : s);
+    } else {
+      this->ShareCore(source);
+    }
     if (c->IsLeft) {
       Right.reset();
-      if constexpr (std::is_base_of_v<marshaller::CoreModel, LC>) {
-        // A core model on the left is handed on as a reference that shares the core either-value,
-        // so that the left model shares its core instead of copying the whole record.
-        if (owner && *owner && owner->get() == c) {
-          const std::shared_ptr<LC> left(*owner, &owner->get()->Left.Value);
-          if (support::Error err = marshaller::PopulateWithContext(support::reflect::AnyRef::Of(left),
-                                                                   support::reflect::AnyRef::Of(Left), ctx))
-            return detail::SideFailed("left", err);
-          return {};
+      if constexpr (kPlainSide<L, LC>) {
+        CopyPlain(Left, c->Left.Value);
+        return {};
+      } else {
+        if constexpr (std::is_base_of_v<marshaller::CoreModel, LC>) {
+          // A core model on the left is handed on as a reference that shares the core
+          // either-value, so that the left model shares its core instead of copying the whole
+          // record.
+          if (owner && *owner && owner->get() == c) {
+            const std::shared_ptr<LC> left(*owner, &owner->get()->Left.Value);
+            if (support::Error err = marshaller::PopulateWithContext(support::reflect::AnyRef::Of(left),
+                                                                     support::reflect::AnyRef::Of(Left), ctx))
+              return detail::SideFailed("left", err);
+            return {};
+          }
         }
+        if (support::Error err = marshaller::PopulateWithContext(support::reflect::AnyRef::Of(c->Left),
+                                                                 support::reflect::AnyRef::Of(Left), ctx))
+          return detail::SideFailed("left", err);
+        return {};
       }
-      if (support::Error err = marshaller::PopulateWithContext(support::reflect::AnyRef::Of(c->Left),
-                                                               support::reflect::AnyRef::Of(Left), ctx))
-        return detail::SideFailed("left", err);
-      return {};
     }
     Left.reset();
-    if (support::Error err = marshaller::PopulateWithContext(support::reflect::AnyRef::Of(c->Right),
-                                                             support::reflect::AnyRef::Of(Right), nullptr))
-      return detail::SideFailed("right", err);
-    return {};
+    if constexpr (kPlainSide<R, RC>) {
+      CopyPlain(Right, c->Right.Value);
+      return {};
+    } else {
+      if (support::Error err = marshaller::PopulateWithContext(support::reflect::AnyRef::Of(c->Right),
+                                                               support::reflect::AnyRef::Of(Right), nullptr))
+        return detail::SideFailed("right", err);
+      return {};
+    }
+  }
+
+  // A side that populating copies as it stands: a boolean, number or text of the core's own
+  // type, or a named text read from a text; no hook of its own.
+  template <class T, class TC>
+  static constexpr bool kPlainSide =
+      !marshaller::ContextAwarePopulator::OfferedBy<T> && !marshaller::Populator::OfferedBy<T> &&
+      ((std::is_same_v<T, TC> && (std::is_arithmetic_v<T> || std::is_same_v<T, std::string>)) ||
+       (std::is_same_v<TC, std::string> && std::is_base_of_v<support::reflect::NamedText<T>, T>));
+  // New storage for the side (made as populating makes it, in the current block when one is
+  // open), holding a copy of the core's value.
+  template <class T, class TC>
+  static void CopyPlain(std::shared_ptr<T>& side, const TC& value) {
+    const support::reflect::CarveScope carving;
+    T* made = static_cast<T*>(support::reflect::detail::SharedOps<T>::Emplace(&side));
+    if constexpr (std::is_same_v<T, TC>) *made = value;
+    else *made = T(std::string_view(value));
   }
 };
 

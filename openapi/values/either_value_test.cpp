@@ -262,6 +262,65 @@ TEST(EitherValue, HighLevelSidesEqualityAndNavigation) {
             "source is not an *core.EitherValue[bool, float64]");
 }
 
+// Scalar sides (a boolean, a number, a text, a named text read from a text) are copied into
+// storage of the high-level value's own, whether the core comes shared or as a plain record, and
+// populating one side empties the other; the high-level copy is independent of the core.
+TEST(EitherValue, PopulatesScalarSidesIntoStorageOfItsOwn) {
+  using Named = v::EitherValue<std::vector<tm::ParameterIn>, vc::TypeList, tm::ParameterIn, std::string>;
+  struct Case {
+    std::string_view text;
+    bool shared;
+  };
+  for (const Case& c : {Case{"true", true}, Case{"true", false}, Case{"2.5", true}, Case{"2.5", false}}) {
+    SCOPED_TRACE(std::string(c.text) + (c.shared ? " shared" : " plain"));
+    auto core = std::make_shared<vc::BoolOrNumber>();
+    ASSERT_TRUE(Read(*core, c.text).has_value());
+    v::BoolOrNumber e;
+    e.Left = std::make_shared<bool>(false);
+    e.Right = std::make_shared<double>(9);
+    const rf::AnyRef source = c.shared ? rf::AnyRef::Of(core) : rf::AnyRef::Of(*core);
+    ASSERT_FALSE(e.PopulateWithContext(source, nullptr));
+    if (core->IsLeft) {
+      ASSERT_TRUE(e.Left);
+      EXPECT_FALSE(e.Right);
+      EXPECT_TRUE(*e.Left);
+      *e.Left = false;
+      EXPECT_TRUE(core->Left.Value) << "the core keeps its value";
+    } else {
+      ASSERT_TRUE(e.Right);
+      EXPECT_FALSE(e.Left);
+      EXPECT_EQ(*e.Right, 2.5);
+      *e.Right = 1;
+      EXPECT_EQ(core->Right.Value, 2.5);
+    }
+    const v::BoolOrNumber& read = e;  // the const form reads the core without copying it
+    if (c.shared) EXPECT_EQ(read.GetCore(), core.get()) << "a shared core is shared";
+    else EXPECT_NE(read.GetCore(), core.get()) << "a plain record is copied";
+  }
+  for (const bool shared : {true, false}) {
+    auto core = std::make_shared<vc::TypesOrType>();
+    ASSERT_TRUE(Read(*core, "query", "type").has_value());
+    const rf::AnyRef source = shared ? rf::AnyRef::Of(core) : rf::AnyRef::Of(*core);
+    Types texts;
+    texts.Left = std::make_shared<std::vector<std::string>>(std::vector<std::string>{"x"});
+    ASSERT_FALSE(texts.PopulateWithContext(source, nullptr));
+    EXPECT_FALSE(texts.Left);
+    ASSERT_TRUE(texts.Right);
+    EXPECT_EQ(*texts.Right, "query");
+    Named named;
+    ASSERT_FALSE(named.PopulateWithContext(source, nullptr));
+    ASSERT_TRUE(named.Right);
+    EXPECT_EQ(named.Right->str(), "query");
+    *texts.Right = "path";
+    EXPECT_EQ(core->Right.Value, "query");
+  }
+  // An empty shared core is no core either-value.
+  std::shared_ptr<vc::BoolOrNumber> none;
+  v::BoolOrNumber e;
+  EXPECT_EQ(e.PopulateWithContext(rf::AnyRef::Of(none), nullptr).Message(),
+            "source is not an *core.EitherValue[bool, float64]");
+}
+
 constexpr std::string_view kDocument = "minimum: 3 # low\ntype: [a, b]\n";
 
 // Load, edit one side, sync and write: the node is kept for the same side and rebuilt for the

@@ -84,12 +84,14 @@ support::Error JSONSchemaR::PopulateWithContext(rf::AnyRef source, marshaller::P
   }
   marshaller::PopulationContext next;
   next.Parent = rf::AnyRef::Of(*this);
-  // A value under no document owns the schemas below it.
+  // A value under no document owns the schemas below it. It is handed down as its link, which
+  // the schemas below take as it stands instead of looking up this type's operations each.
   rf::AnyValue self;
   if (ctx && ctx->HasOwningDocument()) {
     next.OwningDocument = ctx->OwningDocument;
   } else {
-    self = rf::AnyValue(this);
+    static const SchemaRegistryProvider::Ops* const ops = rf::TypeOf<JSONSchemaR>().Ops<SchemaRegistryProvider>(true);
+    self = rf::AnyValue(ProviderRef{this, ops});
     next.OwningDocument = &self;
   }
   return SchemaOrBool::PopulateWithContext(source, &next);
@@ -101,10 +103,22 @@ std::string JSONSchemaR::GetDocumentBaseURI() const {
   return base.empty() ? std::string() : normalizeDocumentBaseURI(base);
 }
 
+namespace {
+// A new registry; while models are being made (populating a document makes one per schema value
+// that owns its schemas), it is cut from the block they are cut from instead of taking a heap
+// block of its own.
+std::shared_ptr<SchemaRegistryImpl> MakeRegistry(const std::string& document_base) {
+  static_assert(alignof(SchemaRegistryImpl) <= 16 && sizeof(SchemaRegistryImpl) <= rf::detail::kCarveLargest);
+  if (rf::detail::carving_depth > 0)
+    return std::allocate_shared<SchemaRegistryImpl>(rf::detail::CarvedAllocator<SchemaRegistryImpl>(), document_base);
+  return NewSchemaRegistry(document_base);
+}
+}  // namespace
+
 SchemaRegistry* JSONSchemaR::GetSchemaRegistry() {
   // A copy arrives with its source's registry and a flag that has not run: keep what is there.
   registryOnce.Call([this] {
-    if (!schemaRegistry) schemaRegistry = NewSchemaRegistry(GetDocumentBaseURI());
+    if (!schemaRegistry) schemaRegistry = MakeRegistry(GetDocumentBaseURI());
   });
   return schemaRegistry.get();
 }

@@ -421,6 +421,21 @@ TEST(SchemaTest, OwningDocumentLinks) {
   EXPECT_FALSE(s.GetOwningDocument());
 }
 
+// The registry a value makes while it is loaded is the one its schemas register in, and stays
+// sound for whoever still shares it once the value and its schemas are gone.
+TEST(SchemaTest, RegistryMadeWhileLoadingOutlivesTheValue) {
+  auto top = Load("$id: https://example.com/s.json\nproperties: {a: {$anchor: here}}\n");
+  std::shared_ptr<SchemaRegistryImpl> kept = top->schemaRegistry;
+  ASSERT_TRUE(kept) << "made while loading";
+  EXPECT_EQ(kept.get(), top->GetSchemaRegistry());
+  EXPECT_EQ(kept->LookupByAnchor("https://example.com/s.json", "here"),
+            top->GetSchema()->Properties->GetOrZero("a").get());
+  top.reset();
+  EXPECT_EQ(kept->GetDocumentBaseURI(), "https://example.com/s.json");
+  EXPECT_EQ(kept->LookupByAnchor("https://example.com/s.json", "elsewhere"), nullptr);
+  EXPECT_FALSE(kept->RegisterSchema(nullptr, ""));
+}
+
 TEST(SchemaTest, EitherSidesAndPositions) {
   auto b = Load("true");
   EXPECT_TRUE(b->IsRight());
