@@ -28,9 +28,10 @@ references::Unmarshaled<JSONSchemaR> unmarshalTarget(const support::Context& ctx
   return {std::move(read->Schema), std::move(read->Findings), {}};
 }
 
-StrategyOutcome resolveGeneric(const support::Context& ctx, const Reference& ref, const ResolveOptions& opts) {
+StrategyOutcome resolveGeneric(const support::Context& ctx, const Reference& ref, const ResolveOptions& opts,
+                               const references::detail::PreparedReference* prepared) {
   static const references::Unmarshal<JSONSchemaR> unmarshal(&unmarshalTarget);
-  auto out = references::Resolve<JSONSchemaR>(ctx, ref, unmarshal, opts);
+  auto out = references::Resolve<JSONSchemaR>(ctx, ref, unmarshal, opts, prepared);
   return {std::move(out.Result), std::move(out.Findings), std::move(out.Err), out.Built};
 }
 
@@ -187,21 +188,51 @@ JSONSchemaR::StepResult JSONSchemaR::resolve(const support::Context& ctx, std::v
     return {std::move(chain), {}, {}};
   }
 
-  // Read in place in the process-wide cache.
-  auto abs = references::FindAbsoluteReference(ref, base);
-  if (!abs) return {{}, {}, abs.error()};
-  std::string key = BuildAbsoluteReference((*abs)->AbsoluteReference, pointer);
-  if (std::find(chain.begin(), chain.end(), key) != chain.end()) return {{}, {}, Circular(this, chain, key)};
-  chain.push_back(std::move(key));
   if (!base.empty() && base != use->TargetLocation) change().TargetLocation = base;
   const ResolveOptions& opts = *use;
-
   const std::string_view uri = references::GetURIView(ref);
+  enum class Strategy { Defs, ExternalAnchor, ExternalFragment, Generic };
+  const Strategy strategy = IsDefsPointer(pointer)                                  ? Strategy::Defs
+                            : references::IsAnchorReference(ref) && !uri.empty()  ? Strategy::ExternalAnchor
+                            : !uri.empty() && !pointer.empty()                     ? Strategy::ExternalFragment
+                                                                                   : Strategy::Generic;
+  // The generic resolver works the reference out against `base` (now the options' location),
+  // as the key is: a question the options' memo has answered gives the key with its answer.
+  // Otherwise the absolute form is read in place in the process-wide cache.
+  const references::detail::ErasedOutcome* known =
+      strategy == Strategy::Generic && opts.Memo
+          ? opts.Memo->Find(support::reflect::TypeOf<JSONSchemaRef>(), ref, opts)
+          : nullptr;
+  const references::AbsoluteReferenceResult* absolute = nullptr;
+  std::string key;
+  if (known) {
+    key = known->AbsoluteReference.str();
+  } else {
+    auto abs = references::FindAbsoluteReference(ref, base);
+    if (!abs) return {{}, {}, abs.error()};
+    absolute = *abs;
+    key = BuildAbsoluteReference(absolute->AbsoluteReference, pointer);
+  }
+  if (std::find(chain.begin(), chain.end(), key) != chain.end()) return {{}, {}, Circular(this, chain, key)};
+  chain.push_back(std::move(key));
+
   StrategyOutcome out;
-  if (IsDefsPointer(pointer)) out = resolveDefsReference(ctx, this, ref, opts);
-  else if (references::IsAnchorReference(ref) && !uri.empty()) out = resolveExternalAnchorReference(ctx, this, ref, opts);
-  else if (!uri.empty() && !pointer.empty()) out = resolveExternalRefWithFragment(ctx, this, ref, opts);
-  else out = resolveGeneric(ctx, ref, opts);
+  switch (strategy) {
+    case Strategy::Defs:
+      out = resolveDefsReference(ctx, this, ref, opts);
+      break;
+    case Strategy::ExternalAnchor:
+      out = resolveExternalAnchorReference(ctx, this, ref, opts);
+      break;
+    case Strategy::ExternalFragment:
+      out = resolveExternalRefWithFragment(ctx, this, ref, opts);
+      break;
+    case Strategy::Generic: {
+      const references::detail::PreparedReference prepared{absolute, pointer, chain.back(), known};
+      out = resolveGeneric(ctx, ref, opts, &prepared);
+      break;
+    }
+  }
   if (out.Err || !out.Result) {
     if (!out.Err) out.Err = support::Errorf("unable to resolve reference: %s", ref.str());
     return {{}, std::move(out.Findings), std::move(out.Err)};
