@@ -336,6 +336,7 @@ const ErasedOutcome* ResolveMemo::Find(const rf::TypeInfo& type, const Reference
 
 void ResolveMemo::Keep(const rf::TypeInfo& type, const Reference& ref, const ResolveOptions& opts,
                        const ErasedOutcome& answer) {
+  if (!Serves(opts)) return;
   Impl::Key key{&type, ref.str(), opts.TargetLocation, opts.TargetDocument, {}};
   key.document = IdentityOf(key.handle);
   if (!key.document.address) return;

@@ -215,7 +215,9 @@ class ResolveMemo {
   // stays where it is while the memo lives.
   const ErasedOutcome* Find(const support::reflect::TypeInfo& type, const Reference& ref,
                             const ResolveOptions& opts) const;
-  // Remembers `answer` (found, with the cached object and no findings) for this question.
+  // Remembers `answer` (found, with the cached object and no findings) for this question;
+  // nothing when the memo does not serve `opts`. `type` names the kind of answer: the target
+  // type for the generic resolver's, another type for a caller's own kind of answer.
   void Keep(const support::reflect::TypeInfo& type, const Reference& ref, const ResolveOptions& opts,
             const ErasedOutcome& answer);
   // Whether the memo serves resolutions with these options.
