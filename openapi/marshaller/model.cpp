@@ -37,22 +37,30 @@ struct DocumentCaches {
 
 CacheSlot::~CacheSlot() = default;
 
-std::shared_ptr<DocumentCaches> CacheSlot::Ensure() {
+DocumentCaches* CacheSlot::Ensure() {
+  if (DocumentCaches* maps = maps_.load(std::memory_order_acquire)) return maps;
   std::shared_ptr<DocumentCaches> have = caches_.load(std::memory_order_acquire);
   if (!have) {
     auto made = std::make_shared<DocumentCaches>();
     // Of several first callers one stores its maps; the others take those.
     if (caches_.compare_exchange_strong(have, made, std::memory_order_acq_rel)) have = std::move(made);
   }
-  return have;
+  maps_.store(have.get(), std::memory_order_release);
+  return have.get();
+}
+
+void CacheSlot::Share(const CacheSlot& other) {
+  std::shared_ptr<DocumentCaches> theirs = other.caches_.load(std::memory_order_acquire);
+  DocumentCaches* maps = theirs.get();
+  caches_.store(std::move(theirs), std::memory_order_release);
+  maps_.store(maps, std::memory_order_release);
 }
 
 void CacheSlot::Init() { Ensure(); }
 
 namespace {
 template <class V>
-std::pair<V, bool> Lookup(const std::shared_ptr<DocumentCaches>& caches,
-                          TextMap<V> DocumentCaches::*map, std::string_view key) {
+std::pair<V, bool> Lookup(const DocumentCaches* caches, TextMap<V> DocumentCaches::*map, std::string_view key) {
   if (!caches) return {V(), false};
   std::optional<V> found = ((*caches).*map).Get(key);
   if (!found) return {V(), false};
@@ -61,15 +69,15 @@ std::pair<V, bool> Lookup(const std::shared_ptr<DocumentCaches>& caches,
 }  // namespace
 
 std::pair<rf::AnyValue, bool> CacheSlot::GetExternalDocument(std::string_view key) const {
-  return Lookup(caches_.load(std::memory_order_acquire), &DocumentCaches::trees, key);
+  return Lookup(maps_.load(std::memory_order_acquire), &DocumentCaches::trees, key);
 }
 
 std::pair<DocumentBytes, bool> CacheSlot::GetReferenceDocument(std::string_view key) const {
-  return Lookup(caches_.load(std::memory_order_acquire), &DocumentCaches::documents, key);
+  return Lookup(maps_.load(std::memory_order_acquire), &DocumentCaches::documents, key);
 }
 
 std::pair<rf::AnyValue, bool> CacheSlot::GetReferencedObject(std::string_view key) const {
-  return Lookup(caches_.load(std::memory_order_acquire), &DocumentCaches::objects, key);
+  return Lookup(maps_.load(std::memory_order_acquire), &DocumentCaches::objects, key);
 }
 
 void CacheSlot::StoreExternalDocument(std::string_view key, rf::AnyValue value) {

@@ -156,9 +156,9 @@ class CacheSlot {
  public:
   using AnyValue = support::reflect::AnyValue;
   CacheSlot() = default;
-  CacheSlot(const CacheSlot& other) : caches_(other.caches_.load(std::memory_order_acquire)) {}
+  CacheSlot(const CacheSlot& other) { Share(other); }
   CacheSlot& operator=(const CacheSlot& other) {
-    if (this != &other) caches_.store(other.caches_.load(std::memory_order_acquire), std::memory_order_release);
+    if (this != &other) Share(other);
     return *this;
   }
   ~CacheSlot();
@@ -171,12 +171,16 @@ class CacheSlot {
   void StoreReferenceDocument(std::string_view key, DocumentBytes bytes);
   void StoreReferencedObject(std::string_view key, AnyValue value);
   // Whether the maps were made (for tests).
-  bool Made() const { return caches_.load(std::memory_order_acquire) != nullptr; }
+  bool Made() const { return maps_.load(std::memory_order_acquire) != nullptr; }
 
  private:
   // The maps, made first when there are none (one maker wins a race; all use its maps).
-  std::shared_ptr<DocumentCaches> Ensure();
+  DocumentCaches* Ensure();
+  void Share(const CacheSlot& other);
   std::atomic<std::shared_ptr<DocumentCaches>> caches_;
+  // `caches_.get()`, published once the maps are made, for the operations on them: the slot
+  // keeps the maps while it holds them, so these need not take a reference of their own.
+  std::atomic<DocumentCaches*> maps_{nullptr};
 };
 VANTOREL_OPAQUE(CacheSlot, "marshaller.documentCaches");
 

@@ -35,12 +35,15 @@ void Reference<T, C>::ensureMutex() const {
   // Flag and lock are made under one process-wide mutex: a copy taken between the making of
   // its source's flag and lock shares a flag that has already run, so the lock is checked
   // again here, and never outside that mutex. Once made, neither pointer changes.
+  // A lock made and published before is used as it is.
+  if (cacheMutex.ready.load(std::memory_order_acquire)) return;
   std::lock_guard<std::mutex> lock(detail::ReferenceInitMutex());
   if (!initMutex.value) initMutex.value = std::make_shared<support::task::OnceFlag>();
   initMutex.value->Call([this] {
     if (!cacheMutex.value) cacheMutex.value = std::make_shared<std::shared_mutex>();
   });
   if (!cacheMutex.value) cacheMutex.value = std::make_shared<std::shared_mutex>();
+  cacheMutex.ready.store(cacheMutex.value.get(), std::memory_order_release);
 }
 
 template <class T, class C>
@@ -108,6 +111,12 @@ const OpenAPI* DocumentOf(const rf::AnyValue& value) {
   return nullptr;
 }
 
+// Whether the target document's `$self` sets the base of its relative references.
+bool SelfMovesBase(const references::ResolveOptions& opts) {
+  const OpenAPI* doc = DocumentOf(opts.TargetDocument);
+  return doc && doc->Self && !doc->Self->empty();
+}
+
 }  // namespace
 
 template <class T, class C>
@@ -130,17 +139,32 @@ references::Outcome Reference<T, C>::resolveObjectWithTracking(const support::Co
                                                               const references::ResolveOptions& first) {
   // A loop, not recursion: a chain is as long as its documents make it, up to the hop bound.
   // The options are the caller's for the first hop; each further hop gets its own copy.
+  static const rf::TypeInfo& target_type = rf::TypeOf<std::shared_ptr<Self>>();
   const references::ResolveOptions* current = &first;
-  references::ResolveOptions next;
+  std::optional<references::ResolveOptions> next;
   Self* w = this;
   for (int hops = 0; w && w->Reference; ++hops) {
     const references::ResolveOptions& opts = *current;
     if (hops >= references::kMaxReferenceHops) return {{}, references::TooManyHops(w->GetReference())};
-    auto abs = references::ResolveAbsoluteReference(*w->Reference, opts.TargetLocation);
-    if (!abs) return {{}, abs.error()};
-    // The absolute form, fragment and key are worked out once here and handed to the resolver.
-    const std::string fragment = references::GetJSONPointer(*w->Reference);
-    std::string key = references::detail::TargetKey(abs->AbsoluteReference, fragment);
+    // A question the options' memo has answered: its answer's key is this hop's key, since the
+    // resolver works the reference out against the same base (`$self` aside, which moves the
+    // resolver's base but not the chain's).
+    const references::detail::ErasedOutcome* known =
+        opts.Memo && !SelfMovesBase(opts) ? opts.Memo->Find(target_type, *w->Reference, opts) : nullptr;
+    // Otherwise the absolute form (read in place in the process-wide cache), fragment and key
+    // are worked out once here and handed to the resolver.
+    const references::AbsoluteReferenceResult* absolute = nullptr;
+    std::string fragment;
+    std::string key;
+    if (known) {
+      key = known->AbsoluteReference.str();
+    } else {
+      auto abs = references::FindAbsoluteReference(*w->Reference, opts.TargetLocation);
+      if (!abs) return {{}, abs.error()};
+      absolute = *abs;
+      fragment = references::GetJSONPointer(*w->Reference);
+      key = references::detail::TargetKey(absolute->AbsoluteReference, fragment);
+    }
     const bool repeated = std::find(chain.begin(), chain.end(), key) != chain.end();
     chain.push_back(std::move(key));
     if (repeated) {
@@ -151,7 +175,7 @@ references::Outcome Reference<T, C>::resolveObjectWithTracking(const support::Co
       }
       return {{}, support::Errorf("circular reference detected: %s", references::JoinChain(chain))};
     }
-    const references::detail::PreparedReference prepared{&*abs, fragment, chain.back()};
+    const references::detail::PreparedReference prepared{absolute, fragment, chain.back(), known};
     Hop hop = w->resolve(ctx, opts, &prepared);
     if (hop.Err) return {std::move(hop.Findings), std::move(hop.Err)};
     if (hop.Object) return {std::move(hop.Findings), {}};
@@ -162,12 +186,12 @@ references::Outcome Reference<T, C>::resolveObjectWithTracking(const support::Co
     {
       // The next `$ref` is relative to the document its wrapper was found in.
       std::shared_lock<std::shared_mutex> lock(*w->cacheMutex.value);
-      if (current != &next) {
-        next = opts;
-        current = &next;
+      if (!next) {
+        next.emplace(opts);
+        current = &*next;
       }
-      next.TargetLocation = w->referenceResolutionCache->AbsoluteDocumentPath;
-      next.TargetDocument = w->referenceResolutionCache->ResolvedDocument;
+      next->TargetLocation = w->referenceResolutionCache->AbsoluteDocumentPath;
+      next->TargetDocument = w->referenceResolutionCache->ResolvedDocument;
     }
     w = hop.Next;
   }
@@ -206,7 +230,7 @@ typename Reference<T, C>::Hop Reference<T, C>::resolve(const support::Context& c
   // The caller's options as they stand, unless `$self` moves the base (a copy only then).
   const references::ResolveOptions* use = &opts;
   references::ResolveOptions o;
-  if (const OpenAPI* doc = DocumentOf(opts.TargetDocument); doc && !doc->GetSelf().empty()) {
+  if (const OpenAPI* doc = DocumentOf(opts.TargetDocument); doc && SelfMovesBase(opts)) {
     // `$self` names where the document lives: its relative references resolve from there,
     // which can turn a local document's references into fetches.
     o = opts;

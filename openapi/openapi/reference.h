@@ -23,6 +23,7 @@
 // is written only while the document is loaded or edited by one task.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -50,9 +51,23 @@ namespace openapi::openapi {
 
 namespace detail {
 // A lazily made value that every copy of its holder shares (the wrapper's lock and flag).
+//
+// `ready` publishes `value.get()` once the value is made, so that a holder that finds it set
+// uses the value without taking the process-wide mutex. A copy starts without it and sets it
+// on its first use, under that mutex.
 template <class T>
 struct SharedSlot {
   std::shared_ptr<T> value;
+  std::atomic<T*> ready{nullptr};
+  SharedSlot() = default;
+  SharedSlot(const SharedSlot& other) : value(other.value) {}
+  SharedSlot& operator=(const SharedSlot& other) {
+    if (this != &other) {
+      value = other.value;
+      ready.store(nullptr, std::memory_order_relaxed);
+    }
+    return *this;
+  }
   friend bool operator==(const SharedSlot&, const SharedSlot&) { return true; }
 };
 using SharedLock = SharedSlot<std::shared_mutex>;

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "openapi/openapi/openapi.h"
@@ -142,6 +143,32 @@ TEST(ReferenceResolve, FailuresLeaveTheWrapperUnresolved) {
   EXPECT_EQ(bad.Err.Message(), "root document must be *OpenAPI, got *openapi.Parameter");
   ASSERT_FALSE(f.Resolve("Chain2").Err);
   EXPECT_FALSE(f.Param("Chain2")->Resolve({}, wrong).Err);  // answered from its cache
+}
+
+// A wrapper's lock is made once and published: however many tasks ask first at once, all get
+// the one lock; a copy shares it and publishes it for itself on its first use.
+TEST(ReferenceResolve, LockIsMadeOnceAndSharedByCopies) {
+  ParamDoc f;
+  auto param = f.Param("External");
+  EXPECT_EQ(param->cacheMutex.ready.load(), nullptr);
+  std::vector<std::thread> askers;
+  for (int i = 0; i < 8; ++i) askers.emplace_back([&] { EXPECT_FALSE(param->IsResolved()); });
+  for (auto& t : askers) t.join();
+  ASSERT_NE(param->cacheMutex.value, nullptr);
+  EXPECT_EQ(param->cacheMutex.ready.load(), param->cacheMutex.value.get());
+
+  ReferencedParameter copy = *param;
+  EXPECT_EQ(copy.cacheMutex.ready.load(), nullptr);
+  EXPECT_EQ(copy.cacheMutex.value, param->cacheMutex.value);
+  ASSERT_FALSE(f.Resolve("External").Err);
+  EXPECT_FALSE(copy.IsResolved()) << "the copy was made before the resolution";
+  EXPECT_EQ(copy.cacheMutex.ready.load(), param->cacheMutex.value.get());
+  ReferencedParameter assigned;
+  assigned.ensureMutex();
+  assigned = *param;
+  EXPECT_EQ(assigned.cacheMutex.ready.load(), nullptr);
+  EXPECT_TRUE(assigned.IsResolved());
+  EXPECT_EQ(assigned.cacheMutex.ready.load(), param->cacheMutex.value.get());
 }
 
 TEST(ReferenceResolve, FilesAreReadOnceAndTargetsShared) {

@@ -33,18 +33,13 @@ concept Resolvable = std::same_as<R, ReferencedPathItem> || std::same_as<R, Refe
                      std::same_as<R, ReferencedLink> || std::same_as<R, ReferencedCallback> ||
                      std::same_as<R, ReferencedSecurityScheme> || std::same_as<R, WalkSchema>;
 
+// `opts` carry the root document as `TargetDocument` and `SkipValidation` off: what both a
+// wrapper's and a schema's `Resolve` make of the pass's options (whose `TargetDocument` is
+// null), so that neither copies them for every reference.
 template <Resolvable R>
 references::Outcome resolveAny(const support::Context& ctx, R* object, const references::ResolveOptions& opts) {
   if (!object || !object->IsReference() || object->IsResolved()) return {};
-  if constexpr (std::same_as<R, WalkSchema>) {
-    // A schema resolves with the shared options minus anything tied to one document.
-    references::ResolveOptions schema_opts = opts;
-    schema_opts.TargetDocument = {};
-    schema_opts.SkipValidation = false;
-    return object->Resolve(ctx, schema_opts);
-  } else {
-    return object->Resolve(ctx, opts);
-  }
+  return object->Resolve(ctx, opts);
 }
 
 }  // namespace
@@ -52,13 +47,18 @@ references::Outcome resolveAny(const support::Context& ctx, R* object, const ref
 std::string joinReferenceChain(const std::vector<std::string>& chain) { return references::JoinChain(chain); }
 
 references::Outcome OpenAPI::ResolveAllReferences(const support::Context& ctx, const ResolveAllOptions& opts) {
-  const references::ResolveOptions shared{.RootDocument = support::reflect::AnyValue(this),
+  // Repeats of a resolution made in this pass are answered from its memo (see
+  // `references::detail::ResolveMemo`); the options hand it to every resolution of the pass.
+  const support::reflect::AnyValue root(this);
+  references::detail::ResolveMemo memo(root, opts.DisableExternalRefs);
+  const references::ResolveOptions shared{.RootDocument = root,
                                           .TargetLocation = opts.OpenAPILocation,
-                                          .TargetDocument = {},
+                                          .TargetDocument = root,
                                           .DisableExternalRefs = opts.DisableExternalRefs,
                                           .VirtualFS = opts.VirtualFS,
                                           .HTTPClient = opts.HTTPClient,
-                                          .SkipValidation = false};
+                                          .SkipValidation = false,
+                                          .Memo = &memo};
   std::vector<support::Error> findings;
   std::vector<support::Error> errors;
 

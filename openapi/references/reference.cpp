@@ -118,12 +118,14 @@ support::Error validateComponentReference(const std::string& pointer) {
 
 }  // namespace
 
-std::string GetURI(const Reference& ref) {
+std::string_view GetURIView(const Reference& ref) {
   std::string_view text = ref.str();
   const std::size_t hash = text.find('#');
   if (hash != std::string_view::npos) text = text.substr(0, hash);
-  return std::string(Trim(text));
+  return Trim(text);
 }
+
+std::string GetURI(const Reference& ref) { return std::string(GetURIView(ref)); }
 
 bool HasJSONPointer(const Reference& ref) { return ref.str().find('#') != std::string::npos; }
 

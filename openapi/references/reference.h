@@ -17,6 +17,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "support/errors.h"
 #include "support/reflect/reflect.h"
@@ -27,6 +28,8 @@ VANTOREL_TEXT(Reference, "references.Reference");
 
 // The document part, trimmed; empty for a reference that begins with "#".
 std::string GetURI(const Reference& ref);
+// The same text as a view into `ref`, without a copy.
+std::string_view GetURIView(const Reference& ref);
 // Whether the text holds a "#" (even with nothing after it).
 bool HasJSONPointer(const Reference& ref);
 // The fragment, trimmed and query-decoded (undecoded when that fails); empty without "#".

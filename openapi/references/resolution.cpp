@@ -2,6 +2,7 @@
 
 #include <span>
 #include <sstream>
+#include <unordered_map>
 #include <utility>
 
 #include "openapi/json/json.h"
@@ -108,7 +109,7 @@ Step Fail(support::Error err, std::vector<support::Error> findings = {}) {
 
 Step Unmarshal(const support::Context& ctx, const ErasedTarget& target, const support::yaml::NodePtr& node,
                const ResolveOptions& opts, bool null_is_error) {
-  ErasedUnmarshaled u = target.Unmarshal(ctx, node, opts.SkipValidation);
+  ErasedUnmarshaled u = target.Unmarshal(target.UnmarshalFn, ctx, node, opts.SkipValidation);
   if (u.Err) return Fail(std::move(u.Err), std::move(u.Findings));
   if (u.Object.IsNil() && null_is_error)
     return Fail(support::Errorf("nil %s returned from unmarshaler", std::string(target.Name)), std::move(u.Findings));
@@ -251,19 +252,115 @@ std::string DescribeValue(const rf::AnyValue& value) {
   return {};
 }
 
+namespace {
+
+// A document handle's identity: its type and the address of the document it refers to.
+struct Identity {
+  const rf::TypeInfo* type = nullptr;
+  const void* address = nullptr;
+  friend bool operator==(const Identity&, const Identity&) = default;
+};
+Identity IdentityOf(const rf::AnyValue& handle) {
+  rf::AnyRef r = DocumentRef(handle);
+  if (!r.Valid()) return {};
+  return {handle.Type(), r.Address()};
+}
+
+}  // namespace
+
+struct ResolveMemo::Impl {
+  Identity root;
+  bool disable_external_refs = false;
+  // The key keeps a copy of the target document's handle: a handle that refers to a document
+  // (a pointer or a shared reference) names that document, which lives at least as long as
+  // the pass; a handle that holds its document by value names the copy, which no other
+  // question can name while the memo lives.
+  struct Key {
+    const rf::TypeInfo* type = nullptr;
+    std::string ref;
+    std::string base;
+    rf::AnyValue handle;
+    Identity document;
+  };
+  // The same key over texts held elsewhere, for lookups that copy nothing.
+  struct KeyView {
+    const rf::TypeInfo* type = nullptr;
+    std::string_view ref;
+    std::string_view base;
+    Identity document;
+  };
+  static KeyView View(const Key& k) { return {k.type, k.ref, k.base, k.document}; }
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(const KeyView& k) const noexcept {
+      std::size_t h = std::hash<std::string_view>{}(k.ref);
+      h = h * 31 + std::hash<std::string_view>{}(k.base);
+      h ^= std::hash<const void*>{}(k.type) + (h << 6);
+      h ^= std::hash<const void*>{}(k.document.address) + (h << 6);
+      return h;
+    }
+    std::size_t operator()(const Key& k) const noexcept { return (*this)(View(k)); }
+  };
+  struct Eq {
+    using is_transparent = void;
+    static bool Same(const KeyView& a, const KeyView& b) {
+      return a.type == b.type && a.document == b.document && a.ref == b.ref && a.base == b.base;
+    }
+    bool operator()(const Key& a, const Key& b) const { return Same(View(a), View(b)); }
+    bool operator()(const KeyView& a, const Key& b) const { return Same(a, View(b)); }
+    bool operator()(const Key& a, const KeyView& b) const { return Same(View(a), b); }
+  };
+  std::unordered_map<Key, ErasedOutcome, Hash, Eq> answers;
+};
+
+ResolveMemo::ResolveMemo(const rf::AnyValue& root, bool disable_external_refs) : impl_(std::make_unique<Impl>()) {
+  impl_->root = IdentityOf(root);
+  impl_->disable_external_refs = disable_external_refs;
+}
+
+ResolveMemo::~ResolveMemo() = default;
+
+bool ResolveMemo::Serves(const ResolveOptions& opts) const {
+  return impl_->root.address && opts.DisableExternalRefs == impl_->disable_external_refs &&
+         IdentityOf(opts.RootDocument) == impl_->root;
+}
+
+const ErasedOutcome* ResolveMemo::Find(const rf::TypeInfo& type, const Reference& ref,
+                                       const ResolveOptions& opts) const {
+  if (impl_->answers.empty() || !Serves(opts)) return nullptr;
+  const Identity document = IdentityOf(opts.TargetDocument);
+  if (!document.address) return nullptr;
+  auto it = impl_->answers.find(Impl::KeyView{&type, ref.str(), opts.TargetLocation, document});
+  return it == impl_->answers.end() ? nullptr : &it->second;
+}
+
+void ResolveMemo::Keep(const rf::TypeInfo& type, const Reference& ref, const ResolveOptions& opts,
+                       const ErasedOutcome& answer) {
+  if (!Serves(opts)) return;
+  Impl::Key key{&type, ref.str(), opts.TargetLocation, opts.TargetDocument, {}};
+  key.document = IdentityOf(key.handle);
+  if (!key.document.address) return;
+  impl_->answers.try_emplace(std::move(key), answer);
+}
+
 ErasedOutcome ResolveErased(const support::Context& ctx, const Reference& ref, const ErasedTarget& target,
                             const ResolveOptions& in, const PreparedReference* prepared) {
   if (in.RootDocument.IsNil()) return Failed(support::New("root document is required"));
   static const std::string kDot = ".";
   const std::string& base = in.TargetLocation.empty() ? kDot : in.TargetLocation;
   if (in.TargetDocument.IsNil()) return Failed(support::New("target document is required"));
+  if (prepared && prepared->Known) return *prepared->Known;
+  ResolveMemo* memo = nullptr;
+  if (in.Memo) {
+    if (const ErasedOutcome* known = in.Memo->Find(*target.Type, ref, in)) return *known;
+    if (in.Memo->Serves(in)) memo = in.Memo;
+  }
   const Caches caches = CachesOf(in.RootDocument);
   if (!caches) return Failed(support::Errorf("root document %s offers no reference caches", TypeNameOf(in.RootDocument)));
 
-  const bool external = !GetURI(ref).empty();
+  const bool external = !GetURIView(ref).empty();
   // The absolute form, fragment and key: the caller's when it has worked them out already.
   std::string own_fragment, own_key;
-  support::Result<AbsoluteReferenceResult> own_absolute;
   const AbsoluteReferenceResult* absolute = nullptr;
   std::string_view fragment, key;
   if (prepared && prepared->Absolute) {
@@ -272,9 +369,9 @@ ErasedOutcome ResolveErased(const support::Context& ctx, const Reference& ref, c
     key = prepared->Key;
   } else {
     own_fragment = GetJSONPointer(ref);
-    own_absolute = ResolveAbsoluteReference(ref, base);
-    if (!own_absolute) return Failed(own_absolute.error());
-    absolute = &*own_absolute;
+    auto found = FindAbsoluteReference(ref, base);
+    if (!found) return Failed(found.error());
+    absolute = *found;
     own_key = TargetKey(absolute->AbsoluteReference, own_fragment);
     fragment = own_fragment;
     key = own_key;
@@ -283,6 +380,22 @@ ErasedOutcome ResolveErased(const support::Context& ctx, const Reference& ref, c
   // The object cache's key for this target type, made once for the lookup and the store.
   const std::string typed_key = Caches::TypedKey(*target.Type, key);
 
+  // The answer, remembered (when there is a memo) as a repeat would get it from the caches:
+  // with the object the cache holds, not built by that repeat, and no findings.
+  auto answer = [&](Step s, const std::string& path, rf::AnyValue kept, rf::AnyValue document) {
+    ErasedOutcome out = Done(std::move(s), path, std::string(key), std::move(document));
+    // An entry of another type (or none) would be a miss for the repeat.
+    if (memo && kept.Type() == target.Type) {
+      ErasedOutcome repeat;
+      repeat.Found = true;
+      repeat.Object = std::move(kept);
+      repeat.AbsoluteDocumentPath = location;
+      repeat.AbsoluteReference = out.AbsoluteReference;
+      repeat.ResolvedDocument = out.ResolvedDocument;
+      memo->Keep(*target.Type, ref, in, repeat);
+    }
+    return out;
+  };
   auto hit = [&]() -> std::optional<rf::AnyValue> {
     auto [cached, found] = caches.ObjectAt(*target.Type, typed_key);
     if (found) return cached;
@@ -292,13 +405,14 @@ ErasedOutcome ResolveErased(const support::Context& ctx, const Reference& ref, c
   if (!external) {
     if (auto cached = hit()) {
       Step s;
+      rf::AnyValue kept = memo ? *cached : rf::AnyValue();
       s.Object = std::move(*cached);
-      return Done(std::move(s), location, std::string(key), in.TargetDocument);
+      return answer(std::move(s), location, std::move(kept), in.TargetDocument);
     }
     Step s = resolveAgainstDocument(ctx, target, fragment, in);
     if (s.Err) return Failed(std::move(s.Err), std::move(s.Findings));
-    caches.KeepObjectAt(*target.Type, typed_key, s.Object);
-    return Done(std::move(s), base, std::string(key), in.TargetDocument);
+    rf::AnyValue kept = caches.KeepObjectAt(*target.Type, typed_key, s.Object);
+    return answer(std::move(s), base, std::move(kept), in.TargetDocument);
   }
 
   if (in.DisableExternalRefs) return Failed(support::New("external reference not allowed"));
@@ -310,8 +424,9 @@ ErasedOutcome ResolveErased(const support::Context& ctx, const Reference& ref, c
   std::optional<rf::AnyValue> cached = hit();
   if (cached && have_bytes) {
     Step s;
+    rf::AnyValue kept = memo ? *cached : rf::AnyValue();
     s.Object = std::move(*cached);
-    return Done(std::move(s), location, std::string(key), tree_of());
+    return answer(std::move(s), location, std::move(kept), tree_of());
   }
   if (have_bytes) {
     // A further target of a document already read: built from the cached parse, and kept, so
@@ -325,8 +440,8 @@ ErasedOutcome ResolveErased(const support::Context& ctx, const Reference& ref, c
       tree = tree_of();
     }
     if (s.Err) return Failed(std::move(s.Err), std::move(s.Findings));
-    caches.KeepObjectAt(*target.Type, typed_key, s.Object);
-    return Done(std::move(s), location, std::string(key), std::move(tree));
+    rf::AnyValue kept = caches.KeepObjectAt(*target.Type, typed_key, s.Object);
+    return answer(std::move(s), location, std::move(kept), std::move(tree));
   }
   Step s;
   switch (absolute->Classification->Type) {
@@ -340,9 +455,9 @@ ErasedOutcome ResolveErased(const support::Context& ctx, const Reference& ref, c
       return Failed(support::Errorf("unsupported reference type: %d", static_cast<int>(absolute->Classification->Type)));
   }
   if (s.Err) return Failed(std::move(s.Err), std::move(s.Findings));
-  caches.KeepObjectAt(*target.Type, typed_key, s.Object);
+  rf::AnyValue kept = caches.KeepObjectAt(*target.Type, typed_key, s.Object);
   rf::AnyValue document = std::move(s.Document);
-  return Done(std::move(s), location, std::string(key), std::move(document));
+  return answer(std::move(s), location, std::move(kept), std::move(document));
 }
 
 }  // namespace detail

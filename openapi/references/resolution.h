@@ -47,6 +47,10 @@
 
 namespace openapi::references {
 
+namespace detail {
+class ResolveMemo;
+}  // namespace detail
+
 struct ResolveOptions {
   // The root document (a borrowed pointer to a model): its caches serve the resolution.
   support::reflect::AnyValue RootDocument{};
@@ -63,6 +67,9 @@ struct ResolveOptions {
   // Null: the process's default client.
   std::shared_ptr<system::Client> HTTPClient{};
   bool SkipValidation = false;
+  // Set by a pass over a whole document for its length (see `detail::ResolveMemo`); null
+  // elsewhere.
+  detail::ResolveMemo* Memo = nullptr;
 };
 
 // What an unmarshaller gives: the object built (null when none), its findings and an error.
@@ -142,8 +149,10 @@ struct ErasedUnmarshaled {
 struct ErasedTarget {
   const support::reflect::TypeInfo* Type = nullptr;  // of std::shared_ptr<T>
   std::string_view Name;                              // "*T", as messages print it (static text)
-  std::function<support::Result<support::reflect::AnyValue>(const support::reflect::AnyValue&)> Cast;
-  std::function<ErasedUnmarshaled(const support::Context&, const support::yaml::NodePtr&, bool)> Unmarshal;
+  support::Result<support::reflect::AnyValue> (*Cast)(const support::reflect::AnyValue&) = nullptr;
+  // Runs the caller's unmarshaller `fn` (an `Unmarshal<T>`).
+  ErasedUnmarshaled (*Unmarshal)(const void* fn, const support::Context&, const support::yaml::NodePtr&, bool) = nullptr;
+  const void* UnmarshalFn = nullptr;
 };
 struct ErasedOutcome {
   bool Found = false;
@@ -172,13 +181,52 @@ inline std::string TargetKey(const std::string& absolute, std::string_view fragm
 // What a caller that has already worked out a reference's absolute form against the options'
 // `TargetLocation` hands on, so that it is not worked out again: the absolute result, the
 // decoded fragment and the target's key (`TargetKey`).
+//
+// `Known` (optional, instead of the rest): the answer the options' memo gave for this very
+// question (`ResolveMemo::Find` with the same options), which then stands as the answer.
 struct PreparedReference {
   const AbsoluteReferenceResult* Absolute = nullptr;
   std::string_view Fragment;
   std::string_view Key;
+  const ErasedOutcome* Known = nullptr;
 };
 ErasedOutcome ResolveErased(const support::Context& ctx, const Reference& ref, const ErasedTarget& target,
                             const ResolveOptions& opts, const PreparedReference* prepared = nullptr);
+
+// What one pass over a whole document remembers of the resolutions it made, so that a
+// resolution asked again (the same target type, `$ref` text, base location and target
+// document) is answered without working out the reference again or looking into the caches.
+//
+// Only answers that a repeat would find in the root document's caches are remembered: after a
+// successful resolution the target is kept in the referenced-object cache, and an external
+// document's bytes and tree in theirs, and the resolver never replaces any of them, so a
+// repeat would be a cache hit giving exactly that target, location, key and document. The
+// memo serves one root document with one setting of `DisableExternalRefs` (the ones it was
+// made for; other options are passed by) and lives no longer than the pass that made it, on
+// the task that made it: it takes no lock.
+class ResolveMemo {
+ public:
+  ResolveMemo(const support::reflect::AnyValue& root, bool disable_external_refs);
+  ~ResolveMemo();
+  ResolveMemo(const ResolveMemo&) = delete;
+  ResolveMemo& operator=(const ResolveMemo&) = delete;
+
+  // The remembered answer, or null (also when the memo does not serve `opts`). The answer
+  // stays where it is while the memo lives.
+  const ErasedOutcome* Find(const support::reflect::TypeInfo& type, const Reference& ref,
+                            const ResolveOptions& opts) const;
+  // Remembers `answer` (found, with the cached object and no findings) for this question;
+  // nothing when the memo does not serve `opts`. `type` names the kind of answer: the target
+  // type for the generic resolver's, another type for a caller's own kind of answer.
+  void Keep(const support::reflect::TypeInfo& type, const Reference& ref, const ResolveOptions& opts,
+            const ErasedOutcome& answer);
+  // Whether the memo serves resolutions with these options.
+  bool Serves(const ResolveOptions& opts) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 // The found value as JSON for messages; empty when it cannot be written.
 std::string DescribeValue(const support::reflect::AnyValue& value);
 std::string TypeNameOf(const support::reflect::AnyValue& value);
@@ -210,14 +258,26 @@ ResolveOutcome<T> Resolve(const support::Context& ctx, const Reference& ref, con
     if (!object) return std::unexpected(object.error());
     return rf::AnyValue(std::move(*object));
   };
-  target.Unmarshal = [&unmarshal](const support::Context& c, const support::yaml::NodePtr& node, bool skip) {
-    Unmarshaled<T> u = unmarshal(c, node, skip);
+  target.Unmarshal = [](const void* fn, const support::Context& c, const support::yaml::NodePtr& node, bool skip) {
+    Unmarshaled<T> u = (*static_cast<const Unmarshal<T>*>(fn))(c, node, skip);
     detail::ErasedUnmarshaled out;
     if (u.Object) out.Object = rf::AnyValue(std::move(u.Object));
     out.Findings = std::move(u.Findings);
     out.Err = std::move(u.Err);
     return out;
   };
+  target.UnmarshalFn = &unmarshal;
+  if (prepared && prepared->Known) {
+    // An answer remembered by the options' memo: a target the caches hold, found before.
+    const detail::ErasedOutcome& known = *prepared->Known;
+    ResolveOutcome<T> out;
+    out.Result = std::make_shared<ResolveResult<T>>();
+    if (const auto* p = known.Object.As<std::shared_ptr<T>>()) out.Result->Object = *p;
+    out.Result->AbsoluteDocumentPath = known.AbsoluteDocumentPath;
+    out.Result->AbsoluteReference = known.AbsoluteReference;
+    out.Result->ResolvedDocument = known.ResolvedDocument;
+    return out;
+  }
   detail::ErasedOutcome e = detail::ResolveErased(ctx, ref, target, opts, prepared);
   ResolveOutcome<T> out;
   out.Findings = std::move(e.Findings);

@@ -20,6 +20,7 @@
 #include "openapi/system/system.h"
 #include "support/http/http.h"
 #include "support/reflect/yaml_node.h"
+#include "support/yaml/yaml.h"
 
 namespace openapi::references {
 namespace {
@@ -80,6 +81,44 @@ TEST(AbsoluteReference, JoinsDocumentPartsOntoTheBase) {
   for (int i = 0; i < 2; ++i) EXPECT_FALSE(ResolveAbsoluteReference(Reference("a.yaml"), "http://[::1").has_value());
 }
 
+// Answers are read in place: one place per question and cache, the same from every thread,
+// and never confused between caches, however many questions share a thread's memory of them.
+TEST(AbsoluteReference, AnswersStayInPlacePerCache) {
+  auto a = std::make_unique<RefCache>();
+  auto first = a->Find(Reference("common.yaml#/A"), "specs/api.yaml");
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ((*first)->AbsoluteReference, "specs/common.yaml");
+  // The fragment plays no part; the base exactly as passed does.
+  EXPECT_EQ(*a->Find(Reference("common.yaml#/B"), "specs/api.yaml"), *first);
+  EXPECT_NE(*a->Find(Reference("common.yaml"), "./specs/api.yaml"), *first);
+  const AbsoluteReferenceResult* other_thread = nullptr;
+  std::thread([&] { other_thread = *a->Find(Reference("common.yaml"), "specs/api.yaml"); }).join();
+  EXPECT_EQ(other_thread, *first);
+  EXPECT_EQ(a->Resolve(Reference("common.yaml"), "specs/api.yaml")->AbsoluteReference, "specs/common.yaml");
+
+  // Many questions on one thread, so that they share its memory's slots; then a second cache.
+  std::vector<const AbsoluteReferenceResult*> seen;
+  for (int i = 0; i < 200; ++i) {
+    auto got = a->Find(Reference("p" + std::to_string(i) + ".yaml"), "specs/api.yaml");
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ((*got)->AbsoluteReference, "specs/p" + std::to_string(i) + ".yaml");
+    seen.push_back(*got);
+  }
+  for (int i = 0; i < 200; ++i)
+    EXPECT_EQ(*a->Find(Reference("p" + std::to_string(i) + ".yaml"), "specs/api.yaml"), seen[i]) << i;
+  for (int round = 0; round < 3; ++round) {
+    // A cache made after another is gone (perhaps at its address) has answers of its own.
+    auto b = std::make_unique<RefCache>();
+    auto mine = b->Find(Reference("common.yaml"), "specs/api.yaml");
+    ASSERT_TRUE(mine.has_value());
+    EXPECT_NE(*mine, *first);
+    EXPECT_EQ((*mine)->AbsoluteReference, "specs/common.yaml");
+    EXPECT_EQ(*a->Find(Reference("common.yaml"), "specs/api.yaml"), *first);
+  }
+  EXPECT_EQ(*FindAbsoluteReference(Reference("x.yaml"), "specs/api.yaml"),
+            *FindAbsoluteReference(Reference("x.yaml#/y"), "specs/api.yaml"));
+}
+
 TEST(GenericResolve, SameDocumentTargetsAndTheirErrors) {
   RootDoc r;
   // The whole document as itself, and a field of another type.
@@ -123,6 +162,98 @@ TEST(GenericResolve, ExternalTargetsShareOneReadAndParse) {
 
   opts.DisableExternalRefs = true;
   EXPECT_EQ(GetNode(opts, "common.yaml#/A").Err.Message(), "external reference not allowed");
+}
+
+// A pass's memo answers a question asked again exactly as the root document's caches would:
+// the same object, location, key and document, built by nobody, without findings; only for
+// its own root and setting of external references, and never with a failure.
+TEST(GenericResolve, MemoAnswersRepeatsAsTheCachesWould) {
+  RootDoc r;
+  auto fs = std::make_shared<system::MemoryFS>();
+  fs->Add("specs/common.yaml", "A: {x: 1}\nB: {y: 2}\n");
+  fs->Add("specs/whole.yaml", "z: 3\n");
+  auto tree = support::yaml::Parse("L: {w: 4}\n");
+  ASSERT_TRUE(tree.has_value());
+  ResolveOptions plain = r.Options("specs/api.yaml");
+  plain.VirtualFS = fs;
+  plain.TargetDocument = rf::AnyValue(*tree);
+  detail::ResolveMemo memo(plain.RootDocument, false);
+  ResolveOptions with = plain;
+  with.Memo = &memo;
+  for (const char* ref : {"common.yaml#/A", "common.yaml#/B", "whole.yaml", "#/L"}) {
+    SCOPED_TRACE(ref);
+    auto first = GetNode(with, ref);
+    ASSERT_FALSE(first.Err) << first.Err.Message();
+    auto repeat = GetNode(with, ref);
+    auto cached = GetNode(plain, ref);
+    ASSERT_FALSE(repeat.Err);
+    ASSERT_FALSE(cached.Err);
+    EXPECT_FALSE(repeat.Built);
+    EXPECT_FALSE(cached.Built);
+    EXPECT_TRUE(repeat.Findings.empty());
+    EXPECT_EQ(repeat.Result->Object, first.Result->Object);
+    EXPECT_EQ(repeat.Result->Object, cached.Result->Object);
+    EXPECT_EQ(repeat.Result->AbsoluteDocumentPath, cached.Result->AbsoluteDocumentPath);
+    EXPECT_EQ(std::string(repeat.Result->AbsoluteReference), std::string(cached.Result->AbsoluteReference));
+    EXPECT_EQ(repeat.Result->ResolvedDocument.Type(), cached.Result->ResolvedDocument.Type());
+    EXPECT_EQ(DocumentRef(repeat.Result->ResolvedDocument).Address(),
+              DocumentRef(cached.Result->ResolvedDocument).Address());
+  }
+  EXPECT_EQ(fs->Opens("specs/common.yaml"), 1);
+
+  // Failures are not remembered: the next question is asked anew.
+  const std::string missing = GetNode(with, "late.yaml#/A").Err.Message();
+  EXPECT_FALSE(missing.empty());
+  EXPECT_EQ(GetNode(with, "late.yaml#/A").Err.Message(), missing);
+  fs->Add("specs/late.yaml", "A: 1\n");
+  EXPECT_FALSE(GetNode(with, "late.yaml#/A").Err);
+
+  // Another setting of external references, or another root, is not served.
+  ResolveOptions closed = with;
+  closed.DisableExternalRefs = true;
+  EXPECT_EQ(GetNode(closed, "common.yaml#/A").Err.Message(), "external reference not allowed");
+  RootDoc other;
+  ResolveOptions elsewhere = with;
+  elsewhere.RootDocument = rf::AnyValue(other.doc.get());
+  auto fresh = GetNode(elsewhere, "common.yaml#/A");
+  ASSERT_FALSE(fresh.Err);
+  EXPECT_TRUE(fresh.Built);
+  EXPECT_EQ(fs->Opens("specs/common.yaml"), 2);
+}
+
+// The memo knows a target document by the document its handle refers to; a handle that holds
+// its document by value names only its own copy, so no other handle ever finds its answers.
+TEST(GenericResolve, MemoKnowsDocumentsByWhatTheirHandlesReferTo) {
+  RootDoc r;
+  auto tree = support::yaml::Parse("a: 1\n");
+  auto other_tree = support::yaml::Parse("a: 1\n");
+  ASSERT_TRUE(tree.has_value() && other_tree.has_value());
+  detail::ResolveMemo memo(rf::AnyValue(r.doc.get()), false);
+  const rf::TypeInfo& type = rf::TypeOf<std::shared_ptr<Node>>();
+  detail::ErasedOutcome answer;
+  answer.Found = true;
+  answer.AbsoluteDocumentPath = "specs/api.yaml";
+  ResolveOptions by_value = r.Options("specs/api.yaml");
+  by_value.TargetDocument = rf::AnyValue(std::string("a document held by value"));
+  memo.Keep(type, Reference("#/a"), by_value, answer);
+  EXPECT_EQ(memo.Find(type, Reference("#/a"), by_value), nullptr);
+
+  ResolveOptions by_tree = r.Options("specs/api.yaml");
+  by_tree.TargetDocument = rf::AnyValue(*tree);
+  memo.Keep(type, Reference("#/a"), by_tree, answer);
+  ResolveOptions same = by_tree;
+  same.TargetDocument = rf::AnyValue(*tree);  // another handle, the same tree
+  const detail::ErasedOutcome* found = memo.Find(type, Reference("#/a"), same);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->AbsoluteDocumentPath, "specs/api.yaml");
+  ResolveOptions equal_tree = by_tree;
+  equal_tree.TargetDocument = rf::AnyValue(*other_tree);
+  EXPECT_EQ(memo.Find(type, Reference("#/a"), equal_tree), nullptr);
+  ResolveOptions other_base = by_tree;
+  other_base.TargetLocation = "specs/other.yaml";
+  EXPECT_EQ(memo.Find(type, Reference("#/a"), other_base), nullptr);
+  EXPECT_EQ(memo.Find(type, Reference("#/a "), by_tree), nullptr);
+  EXPECT_EQ(memo.Find(rf::TypeOf<std::shared_ptr<openapi::OpenAPI>>(), Reference("#/a"), by_tree), nullptr);
 }
 
 class RefTempDir : public ::testing::Test {

@@ -218,7 +218,8 @@ void MemoryFS::Add(std::string path, std::string content) {
 
 support::Result<std::unique_ptr<fs::File>> MemoryFS::Open(std::string_view path) {
   std::lock_guard<std::mutex> lock(mu_);
-  ++opens_[std::string(path)];
+  if (auto counted = opens_.find(path); counted != opens_.end()) ++counted->second;
+  else opens_.emplace(std::string(path), 1);
   auto it = files_.find(path);
   if (it == files_.end()) return std::unexpected(fs::MakePathError("open", std::string(path), ENOENT));
   return std::unique_ptr<fs::File>(new MemoryFile(std::string(path), it->second));

@@ -36,6 +36,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -139,9 +140,16 @@ class MemoryFS final : public VirtualFS {
   int Opens(std::string_view path) const;
 
  private:
+  // Texts looked up by any text without a copy of the key.
+  struct PathHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view path) const noexcept { return std::hash<std::string_view>{}(path); }
+  };
+  template <class V>
+  using PathMap = std::unordered_map<std::string, V, PathHash, std::equal_to<>>;
   mutable std::mutex mu_;
-  std::map<std::string, std::shared_ptr<const std::string>, std::less<>> files_;
-  std::map<std::string, int, std::less<>> opens_;
+  PathMap<std::shared_ptr<const std::string>> files_;
+  PathMap<int> opens_;
 };
 
 // Reads a file to its end; more than `limit` bytes fail with "<name>: file is larger than <n>

@@ -195,7 +195,7 @@ struct JSONSchema<Referenceable> : SchemaOrBool {
     std::vector<support::Error> Findings;
     support::Error Err;
   };
-  StepResult resolve(const support::Context& ctx, std::vector<std::string> chain, references::ResolveOptions opts);
+  StepResult resolve(const support::Context& ctx, std::vector<std::string> chain, const references::ResolveOptions& opts);
   // Empty when no reference; the `$ref` as written while no result is stored; else the
   // stored document path, "#" and the `$ref`'s JSON pointer ("#" even when that is empty).
   std::string GetAbsRef() const;

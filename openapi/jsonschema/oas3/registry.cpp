@@ -102,14 +102,27 @@ support::Error SchemaRegistryImpl::RegisterSchema(JSONSchema<Referenceable>* val
   return {};
 }
 
+bool SchemaRegistryImpl::MayHoldIDs() const {
+  std::shared_lock lock(mu.Get());
+  return !idToSchema.empty();
+}
+
+bool SchemaRegistryImpl::MayHoldAnchors() const {
+  std::shared_lock lock(mu.Get());
+  return !anchorToSchema.empty();
+}
+
 JSONSchema<Referenceable>* SchemaRegistryImpl::LookupByID(const std::string& uri) const {
   std::shared_lock lock(mu.Get());
+  // An empty map finds nothing: the key is not worked out.
+  if (idToSchema.empty()) return nullptr;
   auto it = idToSchema.find(CutFragment(normalizeURI(uri)));
   return it == idToSchema.end() ? nullptr : it->second;
 }
 
 JSONSchema<Referenceable>* SchemaRegistryImpl::LookupByAnchor(const std::string& base, const std::string& anchor) const {
   std::shared_lock lock(mu.Get());
+  if (anchorToSchema.empty()) return nullptr;
   auto it = anchorToSchema.find(buildAnchorKey(normalizeURI(base), anchor));
   return it == anchorToSchema.end() ? nullptr : it->second;
 }

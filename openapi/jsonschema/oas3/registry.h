@@ -33,6 +33,10 @@ class SchemaRegistry {
   virtual JSONSchema<Referenceable>* LookupByAnchor(const std::string& base, const std::string& anchor) const = 0;
   virtual JSONSchema<Referenceable>* LookupByID(const std::string& uri) const = 0;
   virtual support::Error RegisterSchema(JSONSchema<Referenceable>* schema, const std::string& parent_base) = 0;
+  // False only while nothing is registered by `$id` (by `$anchor`): lookups of that kind then
+  // find nothing, and a caller may skip working out what to look up.
+  virtual bool MayHoldIDs() const { return true; }
+  virtual bool MayHoldAnchors() const { return true; }
 };
 
 class SchemaRegistryImpl : public SchemaRegistry {
@@ -43,6 +47,8 @@ class SchemaRegistryImpl : public SchemaRegistry {
   JSONSchema<Referenceable>* LookupByAnchor(const std::string& base, const std::string& anchor) const override;
   JSONSchema<Referenceable>* LookupByID(const std::string& uri) const override;
   support::Error RegisterSchema(JSONSchema<Referenceable>* schema, const std::string& parent_base) override;
+  bool MayHoldIDs() const override;
+  bool MayHoldAnchors() const override;
 
   // Held for the description; read through the operations above.
   std::unordered_map<std::string, JSONSchema<Referenceable>*> idToSchema;

@@ -61,6 +61,30 @@ TEST(RegistryTest, RegisterAndLookUp) {
 
 // A schema naming neither `$id` nor `$anchor` enters no table but still takes its base: the
 // parent's when given, else the document's; registering it again under another parent moves it.
+// A registry tells whether it may hold anything of a kind; while it holds nothing, lookups of
+// that kind find nothing, whatever they are asked.
+TEST(RegistryTest, TellsWhetherItMayHoldIdentifiersOrAnchors) {
+  auto registry = NewSchemaRegistry("/specs/openapi.yaml");
+  EXPECT_FALSE(registry->MayHoldIDs());
+  EXPECT_FALSE(registry->MayHoldAnchors());
+  EXPECT_EQ(registry->LookupByID("/specs/openapi.yaml"), nullptr);
+  EXPECT_EQ(registry->LookupByID("http://[::1"), nullptr);
+  EXPECT_EQ(registry->LookupByAnchor("/specs/openapi.yaml", "a"), nullptr);
+  auto plain = FromYAML("type: string");
+  ASSERT_FALSE(registry->RegisterSchema(plain.get(), ""));
+  EXPECT_FALSE(registry->MayHoldIDs());
+  EXPECT_FALSE(registry->MayHoldAnchors());
+  auto anchored = FromYAML("$anchor: item");
+  ASSERT_FALSE(registry->RegisterSchema(anchored.get(), ""));
+  EXPECT_FALSE(registry->MayHoldIDs());
+  EXPECT_TRUE(registry->MayHoldAnchors());
+  EXPECT_EQ(registry->LookupByAnchor("/specs/openapi.yaml", "item"), anchored.get());
+  auto identified = FromYAML("$id: pet.json");
+  ASSERT_FALSE(registry->RegisterSchema(identified.get(), ""));
+  EXPECT_TRUE(registry->MayHoldIDs());
+  EXPECT_EQ(registry->LookupByID("/specs/pet.json"), identified.get());
+}
+
 TEST(RegistryTest, PlainSchemasInheritTheirBase) {
   auto registry = NewSchemaRegistry("/specs/openapi.yaml");
   auto plain = FromYAML("type: string");

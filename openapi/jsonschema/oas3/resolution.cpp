@@ -28,8 +28,10 @@ references::Unmarshaled<JSONSchemaR> unmarshalTarget(const support::Context& ctx
   return {std::move(read->Schema), std::move(read->Findings), {}};
 }
 
-StrategyOutcome resolveGeneric(const support::Context& ctx, const Reference& ref, const ResolveOptions& opts) {
-  auto out = references::Resolve<JSONSchemaR>(ctx, ref, references::Unmarshal<JSONSchemaR>(&unmarshalTarget), opts);
+StrategyOutcome resolveGeneric(const support::Context& ctx, const Reference& ref, const ResolveOptions& opts,
+                               const references::detail::PreparedReference* prepared) {
+  static const references::Unmarshal<JSONSchemaR> unmarshal(&unmarshalTarget);
+  auto out = references::Resolve<JSONSchemaR>(ctx, ref, unmarshal, opts, prepared);
   return {std::move(out.Result), std::move(out.Findings), std::move(out.Err), out.Built};
 }
 
@@ -55,8 +57,7 @@ std::optional<SchemaResolveResult> tryResolveViaRegistry(const support::Context&
                                                          const Reference& ref, const ResolveOptions& opts,
                                                          const std::string& base) {
   SchemaRegistry* registry = getSchemaRegistry(value, opts);
-  const std::string text(ref);
-  if (!registry || text.empty()) return std::nullopt;
+  if (!registry || ref.empty()) return std::nullopt;
   auto found = [&](JSONSchemaR* s, std::string path, std::string abs) {
     SchemaResolveResult r;
     r.Object = references::Borrowed(s);
@@ -65,8 +66,14 @@ std::optional<SchemaResolveResult> tryResolveViaRegistry(const support::Context&
     r.ResolvedDocument = opts.TargetDocument;
     return r;
   };
-  const std::string anchor = ExtractAnchor(text);
-  const std::string uri = references::GetURI(ref);
+  const std::string_view uri_view = references::GetURIView(ref);
+  // A registry with nothing registered of a kind finds nothing of that kind: the locations to
+  // look up are then not worked out.
+  const bool by_anchor = registry->MayHoldAnchors();
+  const bool by_id = !uri_view.empty() && registry->MayHoldIDs();
+  if (!by_anchor && !by_id) return std::nullopt;
+  const std::string anchor = by_anchor ? ExtractAnchor(ref.str()) : std::string();
+  const std::string uri(uri_view);
   const std::string doc_base = registry->GetDocumentBaseURI();
   if (!anchor.empty()) {
     const std::string l = uri.empty() ? base : ResolveURI(base, uri);
@@ -76,7 +83,7 @@ std::optional<SchemaResolveResult> tryResolveViaRegistry(const support::Context&
     if (!doc_base.empty() && doc_base != l)
       if (JSONSchemaR* s = registry->LookupByAnchor(doc_base, anchor)) return found(s, doc_base, doc_base + "#" + anchor);
   }
-  if (uri.empty()) return std::nullopt;
+  if (!by_id) return std::nullopt;
   const std::string pointer = references::GetJSONPointer(ref);
   std::string location;
   JSONSchemaR* s = nullptr;
@@ -144,20 +151,30 @@ bool IsDefsPointer(const std::string& pointer) { return pointer.size() >= 7 && p
 }  // namespace
 
 JSONSchemaR::StepResult JSONSchemaR::resolve(const support::Context& ctx, std::vector<std::string> chain,
-                                             ResolveOptions opts) {
+                                             const ResolveOptions& in) {
   if (!IsReference()) return {std::move(chain), {}, {}};
   if (referenceResolutionCache && referenceResolutionCache->Object) return {};
+  // The caller's options, copied only where this step changes them.
+  const ResolveOptions* use = &in;
+  ResolveOptions changed;
+  auto change = [&]() -> ResolveOptions& {
+    if (use != &changed) {
+      changed = in;
+      use = &changed;
+    }
+    return changed;
+  };
   if (referenceResolutionCache && !referenceResolutionCache->ResolvedDocument.IsNil()) {
-    opts.TargetLocation = referenceResolutionCache->AbsoluteDocumentPath;
-    opts.TargetDocument = referenceResolutionCache->ResolvedDocument;
+    ResolveOptions& o = change();
+    o.TargetLocation = referenceResolutionCache->AbsoluteDocumentPath;
+    o.TargetDocument = referenceResolutionCache->ResolvedDocument;
   }
   const Reference ref = GetReference();
-  const std::string text(ref);
   const std::string pointer = references::GetJSONPointer(ref);
-  const std::string base = getEffectiveBaseURI(this, opts);
+  const std::string base = getEffectiveBaseURI(this, *use);
 
-  if (auto via = tryResolveViaRegistry(ctx, this, ref, opts, base)) {
-    const std::string anchor = ExtractAnchor(text);
+  if (auto via = tryResolveViaRegistry(ctx, this, ref, *use, base)) {
+    const std::string anchor = ExtractAnchor(ref.str());
     std::string key = via->AbsoluteDocumentPath;
     if (!anchor.empty()) key += "#" + anchor;
     else if (!pointer.empty()) key += "#" + pointer;
@@ -167,21 +184,53 @@ JSONSchemaR::StepResult JSONSchemaR::resolve(const support::Context& ctx, std::v
     return {std::move(chain), {}, {}};
   }
 
-  auto abs = references::ResolveAbsoluteReference(ref, base);
-  if (!abs) return {{}, {}, abs.error()};
-  std::string key = BuildAbsoluteReference(abs->AbsoluteReference, pointer);
+  if (!base.empty() && base != use->TargetLocation) change().TargetLocation = base;
+  const ResolveOptions& opts = *use;
+  const std::string_view uri = references::GetURIView(ref);
+  enum class Strategy { Defs, ExternalAnchor, ExternalFragment, Generic };
+  const Strategy strategy = IsDefsPointer(pointer)                                  ? Strategy::Defs
+                            : references::IsAnchorReference(ref) && !uri.empty()  ? Strategy::ExternalAnchor
+                            : !uri.empty() && !pointer.empty()                     ? Strategy::ExternalFragment
+                                                                                   : Strategy::Generic;
+  // The generic resolver works the reference out against `base` (now the options' location),
+  // as the key is: a question the options' memo has answered gives the key with its answer.
+  // Otherwise the absolute form is read in place in the process-wide cache.
+  const references::detail::ErasedOutcome* known =
+      strategy == Strategy::Generic && opts.Memo
+          ? opts.Memo->Find(support::reflect::TypeOf<JSONSchemaRef>(), ref, opts)
+          : nullptr;
+  const references::AbsoluteReferenceResult* absolute = nullptr;
+  std::string key;
+  if (known) {
+    key = known->AbsoluteReference.str();
+  } else {
+    auto abs = references::FindAbsoluteReference(ref, base);
+    if (!abs) return {{}, {}, abs.error()};
+    absolute = *abs;
+    key = BuildAbsoluteReference(absolute->AbsoluteReference, pointer);
+  }
   if (std::find(chain.begin(), chain.end(), key) != chain.end()) return {{}, {}, Circular(this, chain, key)};
   chain.push_back(std::move(key));
-  if (!base.empty()) opts.TargetLocation = base;
 
-  const std::string uri = references::GetURI(ref);
   StrategyOutcome out;
-  if (IsDefsPointer(pointer)) out = resolveDefsReference(ctx, this, ref, opts);
-  else if (references::IsAnchorReference(ref) && !uri.empty()) out = resolveExternalAnchorReference(ctx, this, ref, opts);
-  else if (!uri.empty() && !pointer.empty()) out = resolveExternalRefWithFragment(ctx, this, ref, opts);
-  else out = resolveGeneric(ctx, ref, opts);
+  switch (strategy) {
+    case Strategy::Defs:
+      out = resolveDefsReference(ctx, this, ref, opts);
+      break;
+    case Strategy::ExternalAnchor:
+      out = resolveExternalAnchorReference(ctx, this, ref, opts);
+      break;
+    case Strategy::ExternalFragment:
+      out = resolveExternalRefWithFragment(ctx, this, ref, opts);
+      break;
+    case Strategy::Generic: {
+      const references::detail::PreparedReference prepared{absolute, pointer, chain.back(), known};
+      out = resolveGeneric(ctx, ref, opts, &prepared);
+      break;
+    }
+  }
   if (out.Err || !out.Result) {
-    if (!out.Err) out.Err = support::Errorf("unable to resolve reference: %s", text);
+    if (!out.Err) out.Err = support::Errorf("unable to resolve reference: %s", ref.str());
     return {{}, std::move(out.Findings), std::move(out.Err)};
   }
 
@@ -194,31 +243,35 @@ JSONSchemaR::StepResult JSONSchemaR::resolve(const support::Context& ctx, std::v
   if (target)
     for (JSONSchemaR* s : PrepareReferences(ctx, target, location, *out.Result)) Link(s, this);
   referenceResolutionCache = std::move(out.Result);
-  validationErrsCache = FindingsList(out.Findings);
+  validationErrsCache = out.Findings.empty() ? FindingsList() : FindingsList(out.Findings);
   return {std::move(chain), std::move(out.Findings), {}};
 }
 
 references::Outcome resolveJSONSchemaWithTracking(const support::Context& ctx, JSONSchemaR* schema,
                                                   std::vector<std::string> chain, const ResolveOptions& opts) {
   // A loop over the chain. Values resolved by earlier calls restart the step's chain, so the
-  // values followed in this call are remembered too: meeting one again closes a cycle.
+  // values followed in this call are remembered too: meeting one again closes a cycle. The
+  // trail of a cycle so closed names each value followed by its stored absolute reference;
+  // a value is followed only once its result has a target, and such a result never changes,
+  // so the trail is read off the values when it is needed.
   std::vector<JSONSchemaR*> followed;
-  std::vector<std::string> trail;
   for (int hops = 0; schema && schema->IsReference(); ++hops) {
     if (hops >= references::kMaxReferenceHops) return {{}, references::TooManyHops(schema->GetRef())};
     if (std::find(followed.begin(), followed.end(), schema) != followed.end()) {
+      std::vector<std::string> trail;
+      trail.reserve(followed.size() + 1);
+      for (const JSONSchemaR* f : followed) trail.push_back(std::string(f->referenceResolutionCache->AbsoluteReference));
       trail.push_back(schema->referenceResolutionCache ? std::string(schema->referenceResolutionCache->AbsoluteReference)
                                                        : schema->GetRef());
       schema->circularErrorFound = true;
       return {{}, support::Errorf("circular reference detected: %s", references::JoinChain(trail))};
     }
-    followed.push_back(schema);
     JSONSchemaR::StepResult step = schema->resolve(ctx, std::move(chain), opts);
     if (step.Err) return {std::move(step.Findings), std::move(step.Err)};
     chain = std::move(step.Chain);
     JSONSchemaR* target = schema->referenceResolutionCache ? schema->referenceResolutionCache->Object.get() : nullptr;
     if (!target) return {std::move(step.Findings), support::Errorf("unable to resolve reference: %s", schema->GetRef())};
-    trail.push_back(std::string(schema->referenceResolutionCache->AbsoluteReference));
+    followed.push_back(schema);
     if (target->IsBool() || !target->Left) return {std::move(step.Findings), {}};
     Link(target, schema);
     if (!target->IsReference()) return {std::move(step.Findings), {}};
@@ -242,6 +295,9 @@ references::Outcome JSONSchemaR::Resolve(const support::Context& ctx, const Reso
     }
     return {};
   }
+  // A missing target document is the root document, and the findings are always collected:
+  // the caller's options serve as they are when they say so already.
+  if (!opts.TargetDocument.IsNil() && !opts.SkipValidation) return resolveJSONSchemaWithTracking(ctx, this, {}, opts);
   ResolveOptions o = opts;
   if (o.TargetDocument.IsNil()) o.TargetDocument = o.RootDocument;
   o.SkipValidation = false;

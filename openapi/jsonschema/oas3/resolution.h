@@ -83,8 +83,10 @@ StrategyOutcome resolveExternalAnchorReference(const support::Context& ctx, JSON
 StrategyOutcome resolveExternalRefWithFragment(const support::Context& ctx, JSONSchema<Referenceable>* value,
                                                const references::Reference& ref,
                                                const references::ResolveOptions& opts);
-// The generic resolver over schemas.
+// The generic resolver over schemas. `prepared` (optional): what the caller worked out of
+// `ref` against `opts.TargetLocation` already (see `references::detail::PreparedReference`).
 StrategyOutcome resolveGeneric(const support::Context& ctx, const references::Reference& ref,
-                               const references::ResolveOptions& opts);
+                               const references::ResolveOptions& opts,
+                               const references::detail::PreparedReference* prepared = nullptr);
 
 }  // namespace openapi::jsonschema::oas3

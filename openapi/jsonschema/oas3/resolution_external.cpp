@@ -151,6 +151,20 @@ StrategyOutcome resolveExternalAnchorReference(const support::Context& ctx, JSON
 StrategyOutcome resolveExternalRefWithFragment(const support::Context& ctx, JSONSchemaR* value, const Reference& ref,
                                                const ResolveOptions& opts) {
   (void)value;
+  // The strategy's answer depends only on the reference, the options and the root document's
+  // caches: once its target is kept there, a repeat finds the document, its registry and the
+  // target in place and answers as before, without findings. The options' memo keeps such
+  // answers under a kind of their own.
+  static const rf::TypeInfo& kind = rf::TypeOf<SchemaResolveResult>();
+  if (opts.Memo)
+    if (const references::detail::ErasedOutcome* known = opts.Memo->Find(kind, ref, opts)) {
+      auto out = std::make_shared<SchemaResolveResult>();
+      if (const auto* p = known->Object.As<JSONSchemaRef>()) out->Object = *p;
+      out->AbsoluteDocumentPath = known->AbsoluteDocumentPath;
+      out->AbsoluteReference = known->AbsoluteReference;
+      out->ResolvedDocument = known->ResolvedDocument;
+      return Found(std::move(out));
+    }
   Loaded doc = LoadDocument(ctx, ref, opts);
   if (doc.Err) return Failed(std::move(doc.Err), std::move(doc.Findings));
   const std::string fragment = references::GetJSONPointer(ref);
@@ -195,6 +209,16 @@ StrategyOutcome resolveExternalRefWithFragment(const support::Context& ctx, JSON
   out->AbsoluteDocumentPath = doc.Location;
   out->AbsoluteReference = Reference(doc.Location + "#" + fragment);
   out->ResolvedDocument = doc.Result->ResolvedDocument;
+  if (opts.Memo && !owned) {
+    // A target only this result owns is no cache entry: a repeat would build its own.
+    references::detail::ErasedOutcome repeat;
+    repeat.Found = true;
+    repeat.Object = rf::AnyValue(out->Object);
+    repeat.AbsoluteDocumentPath = out->AbsoluteDocumentPath;
+    repeat.AbsoluteReference = out->AbsoluteReference;
+    repeat.ResolvedDocument = out->ResolvedDocument;
+    opts.Memo->Keep(kind, ref, opts, repeat);
+  }
   return Found(std::move(out), std::move(doc.Findings));
 }
 
