@@ -414,7 +414,10 @@ class Navigator {
     const std::string key = detail::Unescape(p.token);
     const auto& c = node.Content;
     for (std::size_t i = 0; i + 1 < c.size(); i += 2) {
-      y::NodePtr k = c[i] && c[i]->Kind == y::Kind::Alias ? yml::ResolveAlias(c[i]) : c[i];
+      // Keys are read in place; only an alias key is followed to its target (and held).
+      const y::Node* k = c[i].get();
+      y::NodePtr target;
+      if (k && k->Kind == y::Kind::Alias) k = (target = yml::ResolveAlias(c[i])).get();
       if (k && k->Kind == y::Kind::Scalar && k->Value == key) return Found(c[i + 1], next, pos);
     }
     searched.push_back(&node);

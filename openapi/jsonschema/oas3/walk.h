@@ -93,7 +93,8 @@ using SchemaWalkConsumer = std::function<bool(const SchemaWalkItem&)>;
 bool Walk(const support::Context& ctx, JSONSchema<Referenceable>* schema, const SchemaWalkConsumer& consumer);
 // Every schema value of the tree at `schema` (itself first, nothing for none) in the walk's
 // order, without locations or items: for passes that need only the schemas. `visit` returns
-// false to stop; false when it did.
+// false to stop; false when it did. The walk holds no count on the tree: `visit` may change
+// what it is given but must not release schemas of the tree while the walk goes on.
 bool ForEachSchema(JSONSchema<Referenceable>* schema, interfaces::FunctionRef<bool(JSONSchema<Referenceable>*)> visit);
 // Walks an external documentation object and then its extensions; false when stopped.
 bool WalkExternalDocs(const support::Context& ctx, ExternalDocumentation* docs, const SchemaWalkConsumer& consumer);

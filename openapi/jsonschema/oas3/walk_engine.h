@@ -9,12 +9,14 @@
 // only after its visit, so what the visitor changes in the object is what is walked; a list is
 // walked up to the length it had when its step began. With `Located` false no location is
 // made: `visit` gets null for every location and the arena is never used, for the library's
-// own passes that need only the objects.
+// own passes that need only the objects; nor does the walk then hold a count on what it is in,
+// so such a visitor must not release parts of the tree while the walk goes on.
 #pragma once
 
 #include <algorithm>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 #include "openapi/jsonschema/oas3/walk.h"
 
@@ -22,6 +24,10 @@ namespace openapi::jsonschema::oas3 {
 
 template <class MF, class Convert, class Visit, bool Located = true>
 class SchemaWalkEngine {
+  // What the walk holds while it is in a part: a counted copy, or (unlocated) the reference.
+  template <class P>
+  using Held = std::conditional_t<Located, const P, const P&>;
+
  public:
   using Node = walk::LocationNode<MF>;
 
@@ -34,12 +40,12 @@ class SchemaWalkEngine {
     const SchemaMatchFunc match = SchemaMatchFunc::Of(value);
     if (!visit_(match, at)) return false;
     if (value->IsBool() || !value->Left) return true;
-    const std::shared_ptr<Schema> keep = value->Left;
+    Held<std::shared_ptr<Schema>> keep = value->Left;
     const Schema& s = *keep;
     if (!List(match, at, "allOf", s.AllOf) || !List(match, at, "oneOf", s.OneOf) ||
         !List(match, at, "anyOf", s.AnyOf))
       return false;
-    if (const auto d = s.Discriminator) {
+    if (Held<std::shared_ptr<oas3::Discriminator>> d = s.Discriminator) {
       const Node* loc = Push(at, match, "discriminator");
       const SchemaMatchFunc dm = SchemaMatchFunc::Of(d.get());
       if (!visit_(dm, loc) || !Extensions(dm, loc, d->Extensions)) return false;
@@ -55,8 +61,10 @@ class SchemaWalkEngine {
         !Single(match, at, "not", s.Not) || !Map(match, at, "properties", s.Properties) ||
         !Map(match, at, "$defs", s.Defs) || !Single(match, at, "additionalProperties", s.AdditionalProperties))
       return false;
-    if (const auto e = s.ExternalDocs; e && !ExternalDocs(e.get(), Push(at, match, "externalDocs"))) return false;
-    if (const auto x = s.XML) {
+    if (Held<std::shared_ptr<ExternalDocumentation>> e = s.ExternalDocs;
+        e && !ExternalDocs(e.get(), Push(at, match, "externalDocs")))
+      return false;
+    if (Held<std::shared_ptr<oas3::XML>> x = s.XML) {
       const Node* loc = Push(at, match, "xml");
       const SchemaMatchFunc xm = SchemaMatchFunc::Of(x.get());
       if (!visit_(xm, loc) || !Extensions(xm, loc, x->Extensions)) return false;
@@ -82,7 +90,7 @@ class SchemaWalkEngine {
   }
 
   bool Extensions(const SchemaMatchFunc& owner, const Node* at, const std::shared_ptr<extensions::Extensions>& ext) {
-    const std::shared_ptr<extensions::Extensions> keep = ext;
+    Held<std::shared_ptr<extensions::Extensions>> keep = ext;
     return visit_(SchemaMatchFunc::Of(keep.get()), Push(at, owner, ""));
   }
 
@@ -91,7 +99,7 @@ class SchemaWalkEngine {
     if (!list) return true;
     const std::size_t n = list->size();
     for (std::size_t i = 0; i < n && list && i < list->size(); ++i) {
-      const JSONSchemaRef child = (*list)[i];
+      Held<JSONSchemaRef> child = (*list)[i];
       if (!child) continue;
       if (!Value(child.get(), Push(at, owner, field, std::nullopt, static_cast<int>(i)))) return false;
     }
@@ -100,11 +108,11 @@ class SchemaWalkEngine {
 
   bool Map(const SchemaMatchFunc& owner, const Node* at, std::string_view field,
            const std::shared_ptr<JSONSchemaMap>& map) {
-    const std::shared_ptr<JSONSchemaMap> keep = map;
+    Held<std::shared_ptr<JSONSchemaMap>> keep = map;
     if (!keep) return true;
     bool ok = true;
     keep->All()([&](const std::string& key, const JSONSchemaRef& v) {
-      const JSONSchemaRef child = v;
+      Held<JSONSchemaRef> child = v;
       if (!child) return true;
       if constexpr (Located) ok = Value(child.get(), Push(at, owner, field, arena_.Copy(key)));
       else ok = Value(child.get(), nullptr);
@@ -114,7 +122,7 @@ class SchemaWalkEngine {
   }
 
   bool Single(const SchemaMatchFunc& owner, const Node* at, std::string_view field, const JSONSchemaRef& value) {
-    const JSONSchemaRef child = value;
+    Held<JSONSchemaRef> child = value;
     if (!child) return true;
     return Value(child.get(), Push(at, owner, field));
   }
