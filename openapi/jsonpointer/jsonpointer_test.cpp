@@ -140,7 +140,9 @@ TEST(JSONPointer, YamlAliasesMergeKeysAndEmptyTokens) {
       "list: {<<: [*more, *base]}\n"
       "alias: *base\n"
       "a: {'': {z: deep}, x: 1}\n"
-      "seq: [x, y]\n");
+      "seq: [x, y]\n"
+      "name: &k kind\n"
+      "keyed: {*k : by-alias-key, other: 2}\n");
   EXPECT_EQ(NodeAt(doc, "/one/b")->Value, "direct") << "a direct key wins over a merged one";
   EXPECT_EQ(NodeAt(doc, "/two/b")->Value, "from-base");
   EXPECT_EQ(NodeAt(doc, "/list/c")->Value, "from-more") << "a sequence of merged mappings is searched";
@@ -151,6 +153,8 @@ TEST(JSONPointer, YamlAliasesMergeKeysAndEmptyTokens) {
   EXPECT_EQ(NodeAt(doc, "/a/")->Kind, y::Kind::Mapping) << "a last empty token selects the node before it";
   EXPECT_EQ(NodeAt(doc, "/a//z")->Value, "deep") << "an empty token in the middle is the empty key";
   EXPECT_EQ(NodeAt(NodeAt(doc, "/a"), "/")->Kind, y::Kind::Mapping);
+  EXPECT_EQ(NodeAt(doc, "/keyed/kind")->Value, "by-alias-key") << "an alias key is matched by its target's text";
+  EXPECT_EQ(NodeAt(doc, "/keyed/other")->Value, "2");
 
   const rf::AnyRef src = rf::AnyRef::Of(doc);
   EXPECT_EQ(ErrorAt(src, "/seq/01"), "invalid path -- expected index, got key at /seq/01");
