@@ -86,8 +86,11 @@ support::Error SchemaRegistryImpl::RegisterSchema(JSONSchema<Referenceable>* val
   if (!value || value->IsBool() || !value->Left) return {};
   std::unique_lock lock(mu.Get());
   Schema& schema = *value->Left;
-  const std::string base = computeBaseURI(schema, parent_base);
-  schema.effectiveBaseURI = base;
+  // Most schemas have no `$id` and take the base they inherit: assigned in place, not copied
+  // twice.
+  if (!schema.ID || schema.ID->empty()) schema.effectiveBaseURI = parent_base.empty() ? documentBase : parent_base;
+  else schema.effectiveBaseURI = computeBaseURI(schema, parent_base);
+  const std::string& base = schema.effectiveBaseURI;
   if (schema.ID && !schema.ID->empty() && !base.empty()) {
     auto [it, inserted] = idToSchema.try_emplace(base, value);
     if (!inserted && it->second != value)
