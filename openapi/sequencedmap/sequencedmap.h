@@ -104,10 +104,7 @@ namespace detail {
 // being read), like the other values made then (support/reflect's `CarveScope`).
 template <class E, class... A>
 std::shared_ptr<E> MakeElement(A&&... args) {
-  if (support::reflect::detail::carving_depth > 0 && sizeof(E) <= support::reflect::detail::kCarveLargest &&
-      alignof(E) <= 16)
-    return std::allocate_shared<E>(support::reflect::detail::CarvedAllocator<E>(), std::forward<A>(args)...);
-  return std::make_shared<E>(std::forward<A>(args)...);
+  return support::reflect::detail::MakeShared<E>(std::forward<A>(args)...);
 }
 }  // namespace detail
 

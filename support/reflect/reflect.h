@@ -1032,6 +1032,15 @@ struct CarvedAllocator {
   }
 };
 
+// A new shared E made from `args`, with its count in one block: carved while a scope is open
+// on the thread and E is small enough, else from the heap.
+template <class E, class... A>
+std::shared_ptr<E> MakeShared(A&&... args) {
+  if (carving_depth > 0 && sizeof(E) <= kCarveLargest && alignof(E) <= 16)
+    return std::allocate_shared<E>(CarvedAllocator<E>(), std::forward<A>(args)...);
+  return std::make_shared<E>(std::forward<A>(args)...);
+}
+
 // Shared references. Every std::shared_ptr<E> counts references the same way, so the counting
 // is done once, out of line (type_info.cpp), on std::shared_ptr<void> values: per element type
 // there are only three moves between a shared_ptr<E> and a shared_ptr<void> made in a slot
@@ -1064,9 +1073,7 @@ struct SharedOps {
   // One allocation for the element and its reference count (adopting a separately made
   // element would take a second block per value).
   static void* Emplace(void* p) {
-    P made = carving_depth > 0 && sizeof(E) <= kCarveLargest && alignof(E) <= 16
-                 ? std::allocate_shared<E>(CarvedAllocator<E>())
-                 : std::make_shared<E>();
+    P made = MakeShared<E>();
     E* e = made.get();
     *static_cast<P*>(p) = std::move(made);
     return e;

@@ -103,22 +103,10 @@ std::string JSONSchemaR::GetDocumentBaseURI() const {
   return base.empty() ? std::string() : normalizeDocumentBaseURI(base);
 }
 
-namespace {
-// A new registry; while models are being made (populating a document makes one per schema value
-// that owns its schemas), it is cut from the block they are cut from instead of taking a heap
-// block of its own.
-std::shared_ptr<SchemaRegistryImpl> MakeRegistry(const std::string& document_base) {
-  static_assert(alignof(SchemaRegistryImpl) <= 16 && sizeof(SchemaRegistryImpl) <= rf::detail::kCarveLargest);
-  if (rf::detail::carving_depth > 0)
-    return std::allocate_shared<SchemaRegistryImpl>(rf::detail::CarvedAllocator<SchemaRegistryImpl>(), document_base);
-  return NewSchemaRegistry(document_base);
-}
-}  // namespace
-
 SchemaRegistry* JSONSchemaR::GetSchemaRegistry() {
   // A copy arrives with its source's registry and a flag that has not run: keep what is there.
   registryOnce.Call([this] {
-    if (!schemaRegistry) schemaRegistry = MakeRegistry(GetDocumentBaseURI());
+    if (!schemaRegistry) schemaRegistry = NewSchemaRegistry(GetDocumentBaseURI());
   });
   return schemaRegistry.get();
 }

@@ -70,8 +70,10 @@ std::string getParentJSONPointer(const std::string& pointer) {
 
 SchemaRegistryImpl::SchemaRegistryImpl(std::string document_base) : documentBase(normalizeURI(document_base)) {}
 
+// While models are being made (populating a document makes one registry per schema value that
+// owns its schemas), the registry is cut from the block they are cut from.
 std::shared_ptr<SchemaRegistryImpl> NewSchemaRegistry(const std::string& document_base) {
-  return std::make_shared<SchemaRegistryImpl>(document_base);
+  return support::reflect::detail::MakeShared<SchemaRegistryImpl>(document_base);
 }
 
 std::string SchemaRegistryImpl::computeBaseURI(const Schema& schema, const std::string& parent_base) const {
