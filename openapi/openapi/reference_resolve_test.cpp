@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "openapi/jsonschema/oas3/schema.h"
 #include "openapi/openapi/openapi.h"
 #include "openapi/openapi/parameter.h"
 #include "openapi/openapi/reference.h"
