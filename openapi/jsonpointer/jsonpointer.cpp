@@ -143,6 +143,20 @@ const rf::FieldInfo* CoreFieldByKey(const TypeInfo& core, const std::string& key
   return it == table->end() ? nullptr : it->second;
 }
 
+// The position of the first of `node`'s own keys that is the scalar `key` (an alias key read as
+// its target), when a value follows it.
+std::optional<std::size_t> FirstKey(const y::Node& node, std::string_view key) {
+  const auto& c = node.Content;
+  for (std::size_t i = 0; i + 1 < c.size(); i += 2) {
+    // Keys are read in place; only an alias key is followed to its target (and held).
+    const y::Node* k = c[i].get();
+    y::NodePtr target;
+    if (k && k->Kind == y::Kind::Alias) k = (target = yml::ResolveAlias(c[i])).get();
+    if (k && k->Kind == y::Kind::Scalar && k->Value == key) return i;
+  }
+  return std::nullopt;
+}
+
 // Navigation nests once per step (and per hop through a navigation operation); pointers into
 // values that hand themselves back, or built-in-code graphs, stop here instead of exhausting
 // the stack.
@@ -391,7 +405,7 @@ class Navigator {
       case y::Kind::Sequence: return Sequence(*node, *p, next, pos);
       case y::Kind::Mapping: {
         std::vector<const y::Node*> searched;
-        return Mapping(*node, *p, next, pos, searched);
+        return Mapping(node, *p, next, pos, searched);
       }
       case y::Kind::Scalar:
         return std::unexpected(ErrInvalidPath.Wrap(Errorf("cannot navigate through scalar yaml node at %s", pos)));
@@ -408,17 +422,16 @@ class Navigator {
 
   // Direct keys first, then the mappings that merge keys bring in, in order (a merge value may
   // be one mapping or a sequence of them); `searched` keeps cyclic merges from looping.
-  Result<AnyValue> Mapping(const y::Node& node, const Part& p, std::size_t next, const std::string& pos,
+  Result<AnyValue> Mapping(const y::NodePtr& mapping, const Part& p, std::size_t next, const std::string& pos,
                            std::vector<const y::Node*>& searched) {
     const Nest nest(depth_);
+    const y::Node& node = *mapping;
     const std::string key = detail::Unescape(p.token);
     const auto& c = node.Content;
-    for (std::size_t i = 0; i + 1 < c.size(); i += 2) {
-      // Keys are read in place; only an alias key is followed to its target (and held).
-      const y::Node* k = c[i].get();
-      y::NodePtr target;
-      if (k && k->Kind == y::Kind::Alias) k = (target = yml::ResolveAlias(c[i])).get();
-      if (k && k->Kind == y::Kind::Scalar && k->Value == key) return Found(c[i + 1], next, pos);
+    if (options_.Index) {
+      if (std::optional<std::size_t> i = options_.Index->Find(mapping, key)) return Found(c[*i + 1], next, pos);
+    } else if (std::optional<std::size_t> i = FirstKey(node, key)) {
+      return Found(c[*i + 1], next, pos);
     }
     searched.push_back(&node);
     const auto search = [&](const y::NodePtr& merged) -> std::optional<Result<AnyValue>> {
@@ -426,7 +439,7 @@ class Navigator {
       if (!m || m->Kind != y::Kind::Mapping || depth_ > kMaxDepth) return std::nullopt;
       for (const y::Node* s : searched)
         if (s == m.get()) return std::nullopt;
-      Result<AnyValue> r = Mapping(*m, p, next, pos, searched);
+      Result<AnyValue> r = Mapping(m, p, next, pos, searched);
       if (!r) return std::nullopt;
       return r;
     };
@@ -502,6 +515,52 @@ Error JSONPointer::Validate() const {
   return {};
 }
 
+struct MappingIndex::Impl {
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  };
+  struct Indexed {
+    y::NodePtr node;  // held: its address names it while the index lives
+    const y::NodePtr* data = nullptr;
+    std::size_t size = 0;
+    // Each key text at its first position.
+    std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> keys;
+  };
+  std::unordered_map<const y::Node*, Indexed> mappings;
+};
+
+MappingIndex::MappingIndex() : impl_(std::make_unique<Impl>()) {}
+MappingIndex::~MappingIndex() = default;
+
+std::optional<std::size_t> MappingIndex::Find(const y::NodePtr& mapping, std::string_view key) {
+  if (!mapping) return std::nullopt;
+  const auto& c = mapping->Content;
+  if (c.size() / 2 < kIndexedFrom) return FirstKey(*mapping, key);
+  auto [it, made] = impl_->mappings.try_emplace(mapping.get());
+  Impl::Indexed& ix = it->second;
+  if (made || ix.data != c.data() || ix.size != c.size()) {
+    ix.node = mapping;
+    ix.data = c.data();
+    ix.size = c.size();
+    ix.keys.clear();
+    ix.keys.reserve(c.size() / 2);
+    for (std::size_t i = 0; i + 1 < c.size(); i += 2) {
+      const y::Node* k = c[i].get();
+      y::NodePtr target;
+      if (k && k->Kind == y::Kind::Alias) k = (target = yml::ResolveAlias(c[i])).get();
+      if (k && k->Kind == y::Kind::Scalar) ix.keys.try_emplace(k->Value, i);
+    }
+  }
+  auto found = ix.keys.find(key);
+  if (found == ix.keys.end()) return std::nullopt;
+  return found->second;
+}
+
+Option WithMappingIndex(MappingIndex* index) {
+  return [index](Options& o) { o.Index = index; };
+}
+
 Option WithStructTags(std::vector<std::string> tags) {
   return [tags = std::move(tags)](Options& o) { o.StructTags = tags; };
 }
@@ -515,9 +574,13 @@ Result<AnyValue> GetTarget(AnyRef source, const JSONPointer& pointer, std::span<
     if (!own) own.emplace();
     apply(*own);
   }
+  return GetTarget(source, pointer, own ? *own : defaults);
+}
+
+Result<AnyValue> GetTarget(AnyRef source, const JSONPointer& pointer, const Options& options) {
   Result<std::vector<Part>> parts = Parse(pointer.str());
   if (!parts) return std::unexpected(ErrValidation.Wrap(parts.error()));
-  Navigator nav(own ? *own : defaults, *parts);
+  Navigator nav(options, *parts);
   return nav.Navigate(source, 0, "/");
 }
 

@@ -25,6 +25,8 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,6 +35,7 @@
 #include "openapi/errors/errors.h"
 #include "support/errors.h"
 #include "support/reflect/reflect.h"
+#include "support/yaml/node.h"
 
 namespace openapi::jsonpointer {
 
@@ -57,14 +60,42 @@ inline const support::reflect::TypeInfo& VantorelTypeOf(const JSONPointer*) {
 }
 inline std::string VantorelTypeName(const JSONPointer* p) { return VantorelTypeOf(p).Name(); }
 
+// The keys of large YAML mappings, indexed on first navigation into each, for one pass that
+// navigates many pointers into the same trees: without it a step into a mapping of n entries
+// compares keys one by one, and n pointers into it cost n * n. An answer with the index is the
+// answer without it. The index holds every mapping it indexed (an address names one node for
+// its whole life), and the trees navigated must not change while it is in use. Not for
+// concurrent use.
+class MappingIndex {
+ public:
+  MappingIndex();
+  ~MappingIndex();
+  MappingIndex(const MappingIndex&) = delete;
+  MappingIndex& operator=(const MappingIndex&) = delete;
+
+  // The position of the first key of `mapping`'s own entries (an alias key read as its target)
+  // that is the scalar `key`; absent when none is. Mappings of fewer than `kIndexedFrom`
+  // entries are searched in place.
+  std::optional<std::size_t> Find(const support::yaml::NodePtr& mapping, std::string_view key);
+  static constexpr std::size_t kIndexedFrom = 16;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
 struct Options {
   // Annotation names under which a record field may carry its document key, in order.
   std::vector<std::string> StructTags{"key"};
+  // Borrowed; null: mappings are searched key by key.
+  MappingIndex* Index = nullptr;
 };
 using Option = std::function<void(Options&)>;
 
 // Replaces the annotation names with exactly `tags`.
 Option WithStructTags(std::vector<std::string> tags);
+// Navigates YAML mappings through `index` (borrowed, see `MappingIndex`).
+Option WithMappingIndex(MappingIndex* index);
 template <class... Tags>
 Option WithStructTags(const Tags&... tags) {
   return WithStructTags(std::vector<std::string>{std::string(tags)...});
@@ -78,6 +109,10 @@ inline support::Result<support::reflect::AnyValue> GetTarget(support::reflect::A
                                                              std::initializer_list<Option> options) {
   return GetTarget(source, pointer, std::span<const Option>(options.begin(), options.size()));
 }
+
+// The same with options made beforehand (no option is applied per call).
+support::Result<support::reflect::AnyValue> GetTarget(support::reflect::AnyRef source, const JSONPointer& pointer,
+                                                      const Options& options);
 
 // "/" and the escaped token for each text; the empty text for none.
 std::string PartsToJSONPointer(std::span<const std::string> parts);

@@ -175,6 +175,53 @@ TEST(JSONPointer, YamlAliasesMergeKeysAndEmptyTokens) {
   EXPECT_EQ((*r->As<NodePtr>())->Value, "y");
 }
 
+// An index of large mappings answers every pointer as the key-by-key search does: the first of
+// equal keys, alias keys by their target's text, merged keys only when no own key matches, a
+// trailing key without a value never, small mappings too; and again once built.
+TEST(JSONPointer, MappingIndexAnswersAsTheSearch) {
+  std::string text = "base: &base {merged: from-base, k3: merged-k3}\nname: &k aliased\nbig:\n  <<: *base\n  *k : by-alias\n";
+  for (int i = 0; i < 40; ++i) text += "  k" + std::to_string(i) + ": v" + std::to_string(i) + "\n";
+  text += "small: {a: 1, b: 2}\n";
+  NodePtr doc = Parse(text);
+  ASSERT_NE(doc, nullptr);
+  // Built in code: a repeated key (the first one counts) and a last key without a value.
+  NodePtr big = NodeAt(doc, "/big");
+  ASSERT_NE(big, nullptr);
+  ASSERT_GE(big->Content.size() / 2, jp::MappingIndex::kIndexedFrom);
+  auto scalar = [](std::string v) {
+    auto n = std::make_shared<y::Node>();
+    n->Kind = y::Kind::Scalar;
+    n->Value = std::move(v);
+    return n;
+  };
+  big->Content.push_back(scalar("k7"));
+  big->Content.push_back(scalar("second-k7"));
+  big->Content.push_back(scalar("dangling"));
+
+  jp::MappingIndex index;
+  const rf::AnyRef src = rf::AnyRef::Of(doc);
+  for (int round = 0; round < 2; ++round) {
+    for (const char* pointer : {"/big/k0", "/big/k39", "/big/k7", "/big/k3", "/big/merged", "/big/aliased",
+                                "/big/dangling", "/big/none", "/big/<<", "/small/b", "/small/c", "/big/k12/x"}) {
+      auto plain = jp::GetTarget(src, JSONPointer(pointer));
+      auto indexed = jp::GetTarget(src, JSONPointer(pointer), {jp::WithMappingIndex(&index)});
+      ASSERT_EQ(plain.has_value(), indexed.has_value()) << pointer;
+      if (plain) {
+        EXPECT_EQ(*plain->As<NodePtr>(), *indexed->As<NodePtr>()) << pointer;
+      } else {
+        EXPECT_EQ(plain.error().Message(), indexed.error().Message()) << pointer;
+      }
+    }
+  }
+  EXPECT_EQ(NodeAt(doc, "/big/k7")->Value, "v7") << "the first of equal keys";
+  EXPECT_EQ(NodeAt(doc, "/big/k3")->Value, "v3") << "an own key before a merged one";
+  EXPECT_EQ(NodeAt(doc, "/big/merged")->Value, "from-base");
+  EXPECT_EQ(NodeAt(doc, "/big/aliased")->Value, "by-alias");
+  EXPECT_EQ(index.Find(big, "dangling"), std::nullopt);
+  EXPECT_EQ(index.Find(big, "k39"), std::optional<std::size_t>(4 + 2 * 39)) << "after the merge and alias keys";
+  EXPECT_EQ(index.Find(nullptr, "k0"), std::nullopt);
+}
+
 // Trees built in code may loop: alias chains and merges that come back are followed at most once.
 TEST(JSONPointer, CyclicAliasesAndMergesEnd) {
   auto alias = std::make_shared<y::Node>();

@@ -121,8 +121,9 @@ Step Unmarshal(const support::Context& ctx, const ErasedTarget& target, const su
 }
 
 // Pointers name the fields of models by their document keys: the pointer's own default (the
-// `key` annotation), so no options, and no options record made for every navigation.
-std::span<const jsonpointer::Option> KeyTags() { return {}; }
+// `key` annotation), with the pass's index of large mappings when there is one, and no options
+// record made for every navigation.
+const jsonpointer::Options& KeyTags(const ResolveOptions& opts) { return PointerOptions(opts.Memo); }
 
 Step resolveAgainstDocument(const support::Context& ctx, const ErasedTarget& target, std::string_view fragment,
                             const ResolveOptions& opts) {
@@ -135,7 +136,7 @@ Step resolveAgainstDocument(const support::Context& ctx, const ErasedTarget& tar
   }
   rf::AnyRef source = DocumentRef(opts.TargetDocument);
   auto found = jsonpointer::GetTarget(source.Valid() ? source : opts.TargetDocument.Ref(),
-                                      jsonpointer::JSONPointer(std::string(fragment)), KeyTags());
+                                      jsonpointer::JSONPointer(std::string(fragment)), KeyTags(opts));
   if (!found) return Fail(found.error());
   if (const auto* node = found->As<support::yaml::NodePtr>()) return Unmarshal(ctx, target, *node, opts, false);
   auto object = target.Cast(*found);
@@ -150,7 +151,7 @@ Step BuildFromTree(const support::Context& ctx, const ErasedTarget& target, cons
                    std::string_view fragment, const ResolveOptions& opts) {
   support::yaml::NodePtr node = tree;
   if (!fragment.empty()) {
-    auto found = jsonpointer::GetTarget(rf::AnyRef::Of(tree), jsonpointer::JSONPointer(std::string(fragment)), KeyTags());
+    auto found = jsonpointer::GetTarget(rf::AnyRef::Of(tree), jsonpointer::JSONPointer(std::string(fragment)), KeyTags(opts));
     if (!found) return Fail(found.error());
     if (found->IsNil()) return Fail(support::New("target not found"));
     const auto* n = found->As<support::yaml::NodePtr>();
@@ -311,7 +312,33 @@ struct ResolveMemo::Impl {
     bool operator()(const Key& a, const KeyView& b) const { return Same(View(a), b); }
   };
   std::unordered_map<Key, ErasedOutcome, Hash, Eq> answers;
+  // Few (one per layer that extends the memo): a list searched in order.
+  std::vector<std::pair<const void*, std::unique_ptr<Extension>>> extensions;
 };
+
+namespace {
+struct PointerIndex final : ResolveMemo::Extension {
+  PointerIndex() { options.Index = &index; }
+  jsonpointer::MappingIndex index;
+  jsonpointer::Options options;
+};
+}  // namespace
+
+const jsonpointer::Options& PointerOptions(ResolveMemo* memo) {
+  static const jsonpointer::Options defaults;
+  return memo ? memo->Extend<PointerIndex>().options : defaults;
+}
+
+ResolveMemo::Extension* ResolveMemo::FindExtension(const void* tag) const {
+  for (const auto& [t, e] : impl_->extensions)
+    if (t == tag) return e.get();
+  return nullptr;
+}
+
+ResolveMemo::Extension& ResolveMemo::AddExtension(const void* tag, std::unique_ptr<Extension> made) {
+  impl_->extensions.emplace_back(tag, std::move(made));
+  return *impl_->extensions.back().second;
+}
 
 ResolveMemo::ResolveMemo(const rf::AnyValue& root, bool disable_external_refs) : impl_(std::make_unique<Impl>()) {
   impl_->root = IdentityOf(root);

@@ -35,6 +35,7 @@
 #include <utility>
 #include <vector>
 
+#include "openapi/jsonpointer/jsonpointer.h"
 #include "openapi/references/reference.h"
 #include "openapi/references/resolution_cache.h"
 #include "openapi/references/resolve_result.h"
@@ -223,10 +224,30 @@ class ResolveMemo {
   // Whether the memo serves resolutions with these options.
   bool Serves(const ResolveOptions& opts) const;
 
+  // What another layer remembers for the length of the pass, one record per type `E` (which
+  // derives from `Extension`), made empty on first use and dropped with the memo. Like the
+  // memo it serves only the task that made it.
+  struct Extension {
+    virtual ~Extension() = default;
+  };
+  template <class E>
+  E& Extend() {
+    static const char tag = 0;
+    Extension* found = FindExtension(&tag);
+    if (!found) found = &AddExtension(&tag, std::make_unique<E>());
+    return static_cast<E&>(*found);
+  }
+
  private:
+  Extension* FindExtension(const void* tag) const;
+  Extension& AddExtension(const void* tag, std::unique_ptr<Extension> made);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+// The JSON pointer options of navigations in a pass: the default ones with, when the pass has
+// a memo, an index of the large mappings navigated (kept by the memo, see
+// `jsonpointer::MappingIndex`).
+const jsonpointer::Options& PointerOptions(ResolveMemo* memo);
 // The found value as JSON for messages; empty when it cannot be written.
 std::string DescribeValue(const support::reflect::AnyValue& value);
 std::string TypeNameOf(const support::reflect::AnyValue& value);

@@ -2,6 +2,9 @@
 
 #include <mutex>
 #include <shared_mutex>
+#include <cstdint>
+#include <typeinfo>
+#include <unordered_map>
 
 #include "openapi/jsonschema/oas3/schema.h"
 #include "openapi/jsonschema/oas3/walk.h"
@@ -179,6 +182,131 @@ void setupRemoteSchemaRegistry(const support::Context& ctx, JSONSchema<Reference
     registerSchemaInRegistry(ctx, target, registry, location);
 }
 
+namespace {
+
+using JSONSchemaR = JSONSchema<Referenceable>;
+
+// What one resolution pass knows of the registration walks it ran.
+//
+// A walk of root R with location L into registry G writes, for every schema object of R's
+// tree: its effective base (worked out from L, the registry's document base, the `$id`s of the
+// tree and the effective base of R's enclosing schema, which lies outside the tree), its
+// entries in G (kept once made: a repeat finds the same entry, or the same conflict) and, on
+// success, R as its owning document. Nothing else is read. So a repeat of that walk writes
+// what is there, unless meanwhile a walk of another root visited a schema of R's tree, a
+// registration field of one was written outside a walk, or R's enclosing base changed: each
+// of those forgets R's walk (the first two through `walkedBy`, the last by comparing).
+// A map from schema values to schema values with open addressing: one block, filled by the
+// thousands during a pass and dropped at once.
+class ValueMap {
+ public:
+  // The value under `key`, inserted as `value` when absent; whether it was inserted.
+  std::pair<const JSONSchemaR**, bool> TryEmplace(const JSONSchemaR* key, const JSONSchemaR* value) {
+    if ((size_ + 1) * 2 > slots_.size()) Grow();
+    std::size_t i = Slot(key);
+    while (slots_[i].key && slots_[i].key != key) i = (i + 1) & (slots_.size() - 1);
+    if (slots_[i].key) return {&slots_[i].value, false};
+    slots_[i] = {key, value};
+    ++size_;
+    return {&slots_[i].value, true};
+  }
+
+ private:
+  struct Entry {
+    const JSONSchemaR* key = nullptr;
+    const JSONSchemaR* value = nullptr;
+  };
+  std::size_t Slot(const JSONSchemaR* key) const {
+    auto h = reinterpret_cast<std::uintptr_t>(key);
+    h ^= h >> 17;
+    h *= 0x9e3779b97f4a7c15ULL;
+    return static_cast<std::size_t>(h >> 20) & (slots_.size() - 1);
+  }
+  void Grow() {
+    std::vector<Entry> old = std::move(slots_);
+    slots_.assign(old.empty() ? 256 : old.size() * 2, Entry{});
+    size_ = 0;
+    for (const Entry& e : old)
+      if (e.key) TryEmplace(e.key, e.value);
+  }
+  std::vector<Entry> slots_;
+  std::size_t size_ = 0;
+};
+
+struct RegistrationMemo final : references::detail::ResolveMemo::Extension {
+  struct Walked {
+    std::string location;
+    const SchemaRegistry* registry = nullptr;
+    const Schema* enclosing = nullptr;
+    std::string enclosingBase;
+    JSONSchemaRef keep;  // the root, so that its address names it for the whole pass
+  };
+  std::unordered_map<const JSONSchemaR*, Walked> walks;
+  // The root of the last walk that visited each schema value.
+  ValueMap walkedBy;
+  // Trees without a reference, held for the pass.
+  std::unordered_map<const JSONSchemaR*, JSONSchemaRef> withoutReferences;
+};
+
+}  // namespace
+
+void setupRemoteSchemaRegistry(const support::Context& ctx, const JSONSchemaRef& held, const std::string& location,
+                               references::detail::ResolveMemo* memo) {
+  JSONSchemaR* target = held.get();
+  if (!memo) return setupRemoteSchemaRegistry(ctx, target, location);
+  if (!target || target->IsBool() || !target->Left) return;
+  if (SchemaRegistry* owner = target->Left->GetSchemaRegistry(); owner && !owner->GetDocumentBaseURI().empty()) return;
+  target->documentBaseURI = location;
+  SchemaRegistry* registry = target->GetSchemaRegistry();
+  if (!registry) return;
+  // Only this registry's registration is known to be a repeatable write.
+  if (typeid(*registry) != typeid(SchemaRegistryImpl)) return registerSchemaInRegistry(ctx, target, registry, location);
+  auto& m = memo->Extend<RegistrationMemo>();
+  const Schema* enclosing = target->enclosingSchema;
+  if (auto it = m.walks.find(target); it != m.walks.end()) {
+    const RegistrationMemo::Walked& w = it->second;
+    if (w.location == location && w.registry == registry && w.enclosing == enclosing &&
+        (!enclosing || enclosing->effectiveBaseURI == w.enclosingBase))
+      return;
+    m.walks.erase(it);
+  }
+  const std::string before = enclosing ? enclosing->effectiveBaseURI : std::string();
+  ForEachSchema(target, [&](JSONSchemaR* value) {
+    if (!value || value->IsBool() || !value->Left) return true;
+    // Another root's walk that visited this schema is no longer the last word on it.
+    auto [by, first] = m.walkedBy.TryEmplace(value, target);
+    if (!first && *by != target) {
+      m.walks.erase(*by);
+      *by = target;
+    }
+    const Schema* e = value->enclosingSchema;
+    const std::string& parent_base = e && !e->effectiveBaseURI.empty() ? e->effectiveBaseURI : location;
+    if (!registry->RegisterSchema(value, parent_base)) value->Left->owningDocument = ProviderOf(support::reflect::AnyValue(target));
+    return true;
+  });
+  // A walk that changed the base it inherits would not repeat itself.
+  if (enclosing && enclosing->effectiveBaseURI != before) return;
+  m.walks[target] = {location, registry, enclosing, before, held};
+}
+
+void forgetRegistrations(references::detail::ResolveMemo* memo, const JSONSchemaR* value, bool fresh) {
+  if (!memo || fresh) return;  // a value nobody held was never walked
+  // A schema read from outside a walk's tree (an enclosing base) may depend on it: forget all.
+  memo->Extend<RegistrationMemo>().walks.clear();
+  (void)value;
+}
+
+bool knownWithoutReferences(references::detail::ResolveMemo* memo, const JSONSchemaR* target) {
+  if (!memo || !target) return false;
+  const auto& known = memo->Extend<RegistrationMemo>().withoutReferences;
+  return known.find(target) != known.end();
+}
+
+void rememberWithoutReferences(references::detail::ResolveMemo* memo, const JSONSchemaRef& target) {
+  if (!memo || !target) return;
+  memo->Extend<RegistrationMemo>().withoutReferences.try_emplace(target.get(), target);
+}
+
 support::Result<UnmarshalResult> unmarshaler(const support::Context& ctx, const support::yaml::NodePtr& node,
                                              bool skip_validation) {
   auto schema = std::make_shared<JSONSchema<Referenceable>>();
@@ -191,11 +319,17 @@ support::Result<UnmarshalResult> unmarshaler(const support::Context& ctx, const 
 
 support::Result<JSONSchemaRef> navigateJSONPointer(const support::Context& ctx, const JSONSchemaRef& root,
                                                    const std::string& pointer) {
+  return navigateJSONPointer(ctx, root, pointer, nullptr);
+}
+
+support::Result<JSONSchemaRef> navigateJSONPointer(const support::Context& ctx, const JSONSchemaRef& root,
+                                                   const std::string& pointer, references::detail::ResolveMemo* memo) {
   if (!root || root->IsBool() || !root->Left)
     return std::unexpected(support::New("cannot navigate within nil or boolean schema"));
   if (pointer.empty() || pointer == "/") return root;
+  // Fields by their `key` annotation: the pointer's default options.
   auto target = jsonpointer::GetTarget(support::reflect::AnyRef::Of(*root), jsonpointer::JSONPointer(pointer),
-                                       {jsonpointer::WithStructTags("key")});
+                                       references::detail::PointerOptions(memo));
   if (!target) return std::unexpected(support::Errorf("failed to navigate JSON pointer %s: %w", pointer, target.error()));
   if (const auto* found = target->As<JSONSchemaRef>()) return *found;
   if (const auto* found = target->As<JSONSchema<Referenceable>>()) return std::make_shared<JSONSchema<Referenceable>>(*found);

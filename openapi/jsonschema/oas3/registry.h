@@ -79,6 +79,20 @@ void registerSchemaInRegistry(const support::Context& ctx, JSONSchema<Referencea
 // it already belongs to a document with a base.
 void setupRemoteSchemaRegistry(const support::Context& ctx, JSONSchema<Referenceable>* target,
                                const std::string& location);
+// The same within a pass that has a memo (`memo` may be null): the pass remembers the
+// registration walks it ran, and a walk of the same target, location, registry and inherited
+// base that no later walk or write has touched is not run again, since it would write what is
+// there already. `target` is held until the pass ends.
+void setupRemoteSchemaRegistry(const support::Context& ctx, const JSONSchemaRef& target, const std::string& location,
+                               references::detail::ResolveMemo* memo);
+// Tells the pass's memo (null: nothing) that the registration fields of `value` (its
+// registry, its schema object's owning document and effective base) were written outside a
+// registration walk; `fresh` when nothing but the caller has held `value` so far.
+void forgetRegistrations(references::detail::ResolveMemo* memo, const JSONSchema<Referenceable>* value, bool fresh);
+// Whether the pass's memo knows that the tree at `target` holds no reference (trees do not
+// change during a pass); `remember` records that it holds none (kept until the pass ends).
+bool knownWithoutReferences(references::detail::ResolveMemo* memo, const JSONSchema<Referenceable>* target);
+void rememberWithoutReferences(references::detail::ResolveMemo* memo, const JSONSchemaRef& target);
 // A new value holding only the `$ref` `ref`. With `resolved`, it is a resolved reference:
 // its stored result's object is a new value (owned by the result) sharing `resolved`'s schema
 // and boolean, its resolved-schema cache is `resolved` (which must outlive it), and it is its
@@ -97,6 +111,9 @@ support::Result<UnmarshalResult> unmarshaler(const support::Context& ctx, const 
 // is read into a new value.
 support::Result<JSONSchemaRef> navigateJSONPointer(const support::Context& ctx, const JSONSchemaRef& root,
                                                    const std::string& pointer);
+// The same within a pass (`memo` may be null), through the pass's index of large mappings.
+support::Result<JSONSchemaRef> navigateJSONPointer(const support::Context& ctx, const JSONSchemaRef& root,
+                                                   const std::string& pointer, references::detail::ResolveMemo* memo);
 // The text before the last "/" when that is not the first character; else empty.
 std::string getParentJSONPointer(const std::string& pointer);
 

@@ -101,7 +101,7 @@ std::optional<SchemaResolveResult> tryResolveViaRegistry(const support::Context&
   }
   if (!s) return std::nullopt;
   if (pointer.empty()) return found(s, location, location);
-  auto target = navigateJSONPointer(ctx, references::Borrowed(s), pointer);
+  auto target = navigateJSONPointer(ctx, references::Borrowed(s), pointer, opts.Memo);
   if (!target || !*target) return std::nullopt;
   SchemaResolveResult r = found(s, location, location + "#" + pointer);
   // A schema of the registered tree is held without owning it; one read from a node on the
@@ -239,9 +239,13 @@ JSONSchemaR::StepResult JSONSchemaR::resolve(const support::Context& ctx, std::v
   std::string location = out.Result->AbsoluteDocumentPath;
   if (target && !target->IsBool() && target->Left && target->Left->ID && !target->Left->ID->empty())
     location = *target->Left->ID;
-  setupRemoteSchemaRegistry(ctx, target, location);
-  if (target)
-    for (JSONSchemaR* s : PrepareReferences(ctx, target, location, *out.Result)) Link(s, this);
+  setupRemoteSchemaRegistry(ctx, out.Result->Object, location, opts.Memo);
+  // A tree without references has nothing to prepare or link (and stays so for the pass).
+  if (target && !knownWithoutReferences(opts.Memo, target)) {
+    const std::vector<JSONSchemaR*> met = PrepareReferences(ctx, target, location, *out.Result);
+    for (JSONSchemaR* s : met) Link(s, this);
+    if (met.empty()) rememberWithoutReferences(opts.Memo, out.Result->Object);
+  }
   referenceResolutionCache = std::move(out.Result);
   validationErrsCache = out.Findings.empty() ? FindingsList() : FindingsList(out.Findings);
   return {std::move(chain), std::move(out.Findings), {}};

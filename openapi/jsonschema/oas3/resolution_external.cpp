@@ -54,7 +54,7 @@ Loaded LoadDocument(const support::Context& ctx, const Reference& ref, const Res
   out.Result = std::move(load.Result);
   out.Root = out.Result->Object.get();
   out.Location = HasID(out.Root) ? *out.Root->Left->ID : out.Result->AbsoluteDocumentPath;
-  setupRemoteSchemaRegistry(ctx, out.Root, out.Location);
+  setupRemoteSchemaRegistry(ctx, out.Result->Object, out.Location, opts.Memo);
   return out;
 }
 
@@ -180,7 +180,7 @@ StrategyOutcome resolveExternalRefWithFragment(const support::Context& ctx, JSON
   // owner than the cache, so the result owns it too.
   bool owned = false;
   if (!t) {
-    auto target = navigateJSONPointer(ctx, doc.Result->Object, fragment);
+    auto target = navigateJSONPointer(ctx, doc.Result->Object, fragment, opts.Memo);
     if (!target)
       return Failed(support::Errorf("failed to navigate to fragment %s: %w", fragment, target.error()),
                     std::move(doc.Findings));
@@ -191,6 +191,7 @@ StrategyOutcome resolveExternalRefWithFragment(const support::Context& ctx, JSON
       // Ties the target to the loaded document: its references search there and resolve
       // relative to its location.
       doc.Root->GetSchemaRegistry();
+      forgetRegistrations(opts.Memo, t.get(), owned);
       t->schemaRegistry = doc.Root->schemaRegistry;
       t->Left->owningDocument = ProviderOf(rf::AnyValue(doc.Root));
       t->Left->effectiveBaseURI = doc.Location;

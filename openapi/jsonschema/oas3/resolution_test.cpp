@@ -10,6 +10,7 @@
 
 #include "openapi/jsonschema/oas3/registry.h"
 #include "openapi/jsonschema/oas3/schema.h"
+#include "openapi/jsonschema/oas3/walk.h"
 #include "openapi/marshaller/load.h"
 #include "openapi/system/system.h"
 
@@ -243,6 +244,70 @@ TEST(SchemaResolve, TwoWayCycleAcrossFiles) {
   ASSERT_TRUE(out.Err);
   EXPECT_NE(out.Err.Message().find("circular reference detected"), std::string::npos) << out.Err.Message();
   EXPECT_FALSE(x->GetResolvedSchema());
+}
+
+}  // namespace
+}  // namespace openapi::jsonschema::oas3
+
+namespace openapi::jsonschema::oas3 {
+namespace {
+
+using JSONSchemaR = JSONSchema<Referenceable>;
+
+// What registration leaves in a tree: each schema's effective base and owner ("root", "defs T"
+// or "other"), in walk order.
+std::vector<std::string> RegistrationState(const JSONSchemaRef& root) {
+  JSONSchemaR* t = root->GetSchema()->Defs->GetOrZero("T").get();
+  std::vector<std::string> out;
+  ForEachSchema(root.get(), [&](JSONSchemaR* s) {
+    if (!s->Left) return true;
+    const void* owner = s->Left->GetOwningDocument().object;
+    out.push_back(s->Left->GetEffectiveBaseURI() + " @" +
+                  (owner == root.get() ? "root" : owner == t ? "defs T" : owner ? "other" : "none"));
+    return true;
+  });
+  return out;
+}
+
+// Within a pass, a registration walk already run is not run again; whatever happens in
+// between, every step leaves each schema as the walk without a memo does.
+TEST(SchemaResolve, RegistrationWithinAPassLeavesWhatEachWalkLeaves) {
+  constexpr std::string_view kTree =
+      "$defs:\n"
+      "  T:\n"
+      "    $anchor: t\n"
+      "    properties:\n"
+      "      x: {type: string}\n"
+      "      y: {$id: 'sub/y.json', type: integer, $anchor: why}\n";
+  JSONSchemaRef plain = ParseSchema(kTree), memoed = ParseSchema(kTree);
+  references::detail::ResolveMemo memo(rf::AnyValue(memoed.get()), false);
+  auto defsT = [](const JSONSchemaRef& r) { return r->GetSchema()->Defs->GetOrZero("T"); };
+  struct Step {
+    const char* what;
+    bool whole;  // the root (else its $defs/T)
+    const char* location;
+    const char* enclosingBase = nullptr;  // written outside any walk first
+  };
+  const Step steps[] = {
+      {"first walk of T", false, "a/t.json"},
+      {"the same again", false, "a/t.json"},
+      {"the root's walk covers T's tree", true, "r.json"},
+      {"T again after the root's", false, "a/t.json"},
+      {"T again", false, "a/t.json"},
+      {"the root's enclosing base of T changes", false, "a/t.json", "elsewhere/base.json"},
+      {"T elsewhere", false, "b/t.json"},
+      {"the root again", true, "r.json"},
+  };
+  for (const Step& step : steps) {
+    for (JSONSchemaRef* doc : {&plain, &memoed}) {
+      JSONSchemaRef target = step.whole ? *doc : defsT(*doc);
+      if (step.enclosingBase) (*doc)->Left->SetEffectiveBaseURI(step.enclosingBase);
+      setupRemoteSchemaRegistry({}, target, step.location, doc == &memoed ? &memo : nullptr);
+    }
+    EXPECT_EQ(RegistrationState(memoed), RegistrationState(plain)) << step.what;
+    EXPECT_EQ(defsT(memoed)->documentBaseURI, defsT(plain)->documentBaseURI) << step.what;
+  }
+  EXPECT_NE(RegistrationState(plain), RegistrationState(ParseSchema(kTree))) << "the steps registered something";
 }
 
 }  // namespace
