@@ -38,6 +38,16 @@ void Reference<T, C>::ensureMutex() const {
   // A lock made and published before is used as it is.
   if (cacheMutex.ready.load(std::memory_order_acquire)) return;
   std::lock_guard<std::mutex> lock(detail::ReferenceInitMutex());
+  if (!initMutex.value && !cacheMutex.value) {
+    // Neither made yet (the common case): both in one block, which each handle keeps.
+    struct Both {
+      support::task::OnceFlag once;
+      std::shared_mutex lock;
+    };
+    auto both = std::make_shared<Both>();
+    initMutex.value = std::shared_ptr<support::task::OnceFlag>(both, &both->once);
+    cacheMutex.value = std::shared_ptr<std::shared_mutex>(both, &both->lock);
+  }
   if (!initMutex.value) initMutex.value = std::make_shared<support::task::OnceFlag>();
   initMutex.value->Call([this] {
     if (!cacheMutex.value) cacheMutex.value = std::make_shared<std::shared_mutex>();
@@ -121,6 +131,8 @@ bool SelfMovesBase(const references::ResolveOptions& opts) {
 
 template <class T, class C>
 references::Outcome Reference<T, C>::Resolve(const support::Context& ctx, const references::ResolveOptions& opts) {
+  // The chain is this call's own: the key of the hop that ends it is never read, so it is not
+  // recorded (most references end at their first hop, which then makes no chain at all).
   std::vector<std::string> chain;
   // Resolution through the wrapper always collects the findings of its targets, and a missing
   // target document is the root document (a copy of the options only when either changes).
@@ -128,15 +140,21 @@ references::Outcome Reference<T, C>::Resolve(const support::Context& ctx, const 
     references::ResolveOptions o = opts;
     if (o.TargetDocument.IsNil()) o.TargetDocument = o.RootDocument;
     o.SkipValidation = false;
-    return resolveObjectWithTracking(ctx, chain, o);
+    return followChain(ctx, chain, o, false);
   }
-  return resolveObjectWithTracking(ctx, chain, opts);
+  return followChain(ctx, chain, opts, false);
 }
 
 template <class T, class C>
 references::Outcome Reference<T, C>::resolveObjectWithTracking(const support::Context& ctx,
                                                               std::vector<std::string>& chain,
                                                               const references::ResolveOptions& first) {
+  return followChain(ctx, chain, first, true);
+}
+
+template <class T, class C>
+references::Outcome Reference<T, C>::followChain(const support::Context& ctx, std::vector<std::string>& chain,
+                                                const references::ResolveOptions& first, bool record_last) {
   // A loop, not recursion: a chain is as long as its documents make it, up to the hop bound.
   // The options are the caller's for the first hop; each further hop gets its own copy.
   static const rf::TypeInfo& target_type = rf::TypeOf<std::shared_ptr<Self>>();
@@ -155,7 +173,8 @@ references::Outcome Reference<T, C>::resolveObjectWithTracking(const support::Co
     // are worked out once here and handed to the resolver.
     const references::AbsoluteReferenceResult* absolute = nullptr;
     std::string fragment;
-    std::string key;
+    std::string own_key;
+    std::string_view key;  // the memo's answer's, or `own_key`
     if (known) {
       key = known->AbsoluteReference.str();
     } else {
@@ -163,10 +182,11 @@ references::Outcome Reference<T, C>::resolveObjectWithTracking(const support::Co
       if (!abs) return {{}, abs.error()};
       absolute = *abs;
       fragment = references::GetJSONPointer(*w->Reference);
-      key = references::detail::TargetKey(absolute->AbsoluteReference, fragment);
+      own_key = references::detail::TargetKey(absolute->AbsoluteReference, fragment);
+      key = own_key;
     }
     const bool repeated = std::find(chain.begin(), chain.end(), key) != chain.end();
-    chain.push_back(std::move(key));
+    if (repeated || record_last) chain.emplace_back(key);
     if (repeated) {
       w->ensureMutex();
       {
@@ -175,12 +195,13 @@ references::Outcome Reference<T, C>::resolveObjectWithTracking(const support::Co
       }
       return {{}, support::Errorf("circular reference detected: %s", references::JoinChain(chain))};
     }
-    const references::detail::PreparedReference prepared{absolute, fragment, chain.back(), known};
+    const references::detail::PreparedReference prepared{absolute, fragment, key, known};
     Hop hop = w->resolve(ctx, opts, &prepared);
     if (hop.Err) return {std::move(hop.Findings), std::move(hop.Err)};
     if (hop.Object) return {std::move(hop.Findings), {}};
     if (!hop.Next)
       return {std::move(hop.Findings), support::Errorf("unable to resolve reference: %s", w->GetReference())};
+    if (!record_last) chain.emplace_back(key);  // the chain goes on: this hop is not its last
     hop.Next->parent = w;
     hop.Next->topLevelParent = w->topLevelParent ? w->topLevelParent : w;
     {

@@ -150,6 +150,10 @@ struct Reference : marshaller::Model<core::Reference<C>> {
               const references::detail::PreparedReference* prepared = nullptr);
   references::Outcome resolveObjectWithTracking(const support::Context& ctx, std::vector<std::string>& chain,
                                                 const references::ResolveOptions& opts);
+  // The loop under both: with `record_last` every hop's key goes into `chain`, else the key of
+  // a hop that ends the chain (found, failed) is left out.
+  references::Outcome followChain(const support::Context& ctx, std::vector<std::string>& chain,
+                                  const references::ResolveOptions& opts, bool record_last);
   // Reads the node a `$ref` leads to into a new wrapper of this kind.
   static references::Unmarshaled<Self> unmarshalTarget(const support::Context& ctx, const support::yaml::NodePtr& node,
                                                         bool skip_validation);

@@ -105,6 +105,36 @@ TEST(ReferenceResolve, ChainLinksEveryHopAndEndsAtTheInlineObject) {
   EXPECT_FALSE(f.Resolve("Chain1").Err);
 }
 
+// The tracking loop called with a chain of the caller's records every hop's key in it, the last
+// one too, and a key the caller's chain holds already closes a cycle; `Resolve` answers the
+// same without a chain of its own to show.
+TEST(ReferenceResolve, TrackingRecordsEveryHopInTheCallersChain) {
+  const std::string chain2 = "specs/api.yaml#/components/parameters/Chain2",
+                    inline_key = "specs/api.yaml#/components/parameters/Inline";
+  {
+    ParamDoc f;
+    std::vector<std::string> chain{"before"};
+    references::ResolveOptions opts = f.Options();
+    opts.TargetDocument = opts.RootDocument;  // what `Resolve` fills in
+    auto out = f.Param("Chain1")->resolveObjectWithTracking({}, chain, opts);
+    ASSERT_FALSE(out.Err) << out.Err.Message();
+    EXPECT_EQ(chain, (std::vector<std::string>{"before", chain2, inline_key}));
+    EXPECT_EQ(f.Param("Chain1")->GetObject()->Name, "q");
+  }
+  {
+    ParamDoc f;
+    std::vector<std::string> chain{inline_key};
+    references::ResolveOptions opts = f.Options();
+    opts.TargetDocument = opts.RootDocument;  // what `Resolve` fills in
+    auto out = f.Param("Chain1")->resolveObjectWithTracking({}, chain, opts);
+    ASSERT_TRUE(out.Err);
+    EXPECT_EQ(out.Err.Message(), "circular reference detected: " + inline_key + " -> " + chain2 + " -> " + inline_key);
+    ParamDoc g;
+    EXPECT_FALSE(g.Resolve("Chain1").Err);
+    EXPECT_EQ(g.Param("Chain1")->GetObject()->Name, "q");
+  }
+}
+
 TEST(ReferenceResolve, CyclesEndWithTheChainAndLeaveNoObject) {
   ParamDoc f;
   auto self = f.Resolve("Self");

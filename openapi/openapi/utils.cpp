@@ -81,7 +81,8 @@ references::Outcome OpenAPI::ResolveAllReferences(const support::Context& ctx, c
   m.ReferencedCallback = gather;
   m.ReferencedSecurityScheme = gather;
 
-  Walk(ctx, this, [&](const WalkItem& item) {
+  // The pass needs no locations.
+  WalkObjects(ctx, this, [&](const WalkItem& item) {
     (void)item.Match(m);
     return true;
   });

@@ -265,6 +265,12 @@ void Walk(const support::Context& ctx, T* start, const WalkVisitor& visitor, std
   walkFrom(w, start);
 }
 
+void WalkObjects(const support::Context& ctx, ::openapi::openapi::OpenAPI* doc, const WalkVisitor& visitor) {
+  if (!doc) return;
+  Walker w(ctx, doc, visitor, nullptr, false);
+  walkFrom(w, doc);
+}
+
 #define VANTOREL_WALK_INSTANTIATE_(K, T, ...)                                  \
   template void Walk<T>(const support::Context&, T*, const WalkVisitor&); \
   template void Walk<T>(const support::Context&, T*, const WalkVisitor&, std::shared_ptr<walk::Arena>);

@@ -198,6 +198,10 @@ void Walk(const support::Context& ctx, T* start, const WalkVisitor& visitor);
 template <WalkType T>
 void Walk(const support::Context& ctx, T* start, const WalkVisitor& visitor, std::shared_ptr<walk::Arena> arena);
 
+// The walk of a whole document for passes that need only the objects: the same items in the
+// same order, each with an empty location (none is made).
+void WalkObjects(const support::Context& ctx, ::openapi::openapi::OpenAPI* doc, const WalkVisitor& visitor);
+
 // The same for a start given as a type-erased handle: the error "no match handler registered
 // for type %v" before anything is visited when the walk does not know the type.
 support::Error WalkAny(const support::Context& ctx, support::reflect::AnyRef start, const WalkVisitor& visitor);

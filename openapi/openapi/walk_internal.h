@@ -26,22 +26,33 @@ using Loc = const Node*;
 
 class Walker {
  public:
+  // `located` false: no location is made, every item's is empty (and `arena` is not used).
   Walker(const support::Context& ctx, ::openapi::openapi::OpenAPI* doc, const WalkVisitor& visitor,
-         std::shared_ptr<walk::Arena> arena = nullptr)
-      : ctx_(ctx), doc_(doc), visitor_(visitor), arena_(arena ? std::move(arena) : std::make_shared<walk::Arena>()) {}
+         std::shared_ptr<walk::Arena> arena = nullptr, bool located = true)
+      : ctx_(ctx),
+        doc_(doc),
+        visitor_(visitor),
+        arena_(!located ? nullptr : arena ? std::move(arena) : std::make_shared<walk::Arena>()),
+        located_(located) {}
 
   // --- shared helpers
 
-  bool Emit(MatchFunc m, Loc at) { return visitor_(WalkItem{m, Locations(arena_, at), doc_}); }
+  bool Emit(MatchFunc m, Loc at) {
+    if (!located_) return visitor_(WalkItem{m, Locations(), doc_});
+    return visitor_(WalkItem{m, Locations(arena_, at), doc_});
+  }
 
   // `at` followed by one step {owner, field, key or index}. The key is copied.
   Loc Step(Loc at, MatchFunc owner, std::string_view field) {
+    if (!located_) return nullptr;
     return arena_->New<Node>(LocationContext{owner, field, std::nullopt, std::nullopt}, at, Depth(at));
   }
   Loc KeyStep(Loc at, MatchFunc owner, std::string_view field, std::string_view key) {
+    if (!located_) return nullptr;
     return arena_->New<Node>(LocationContext{owner, field, arena_->Copy(key), std::nullopt}, at, Depth(at));
   }
   Loc IndexStep(Loc at, MatchFunc owner, std::string_view field, std::size_t index) {
+    if (!located_) return nullptr;
     return arena_->New<Node>(LocationContext{owner, field, std::nullopt, static_cast<int>(index)}, at, Depth(at));
   }
 
@@ -163,7 +174,8 @@ class Walker {
   bool walkOAuthFlow(OAuthFlow* flow, Loc at);
 
   const support::Context& Context() const { return ctx_; }
-  walk::Arena& GetArena() { return *arena_; }
+  walk::Arena& GetArena() { return *arena_; }  // only when located
+  bool Located() const { return located_; }
 
  private:
   static std::uint32_t Depth(Loc at) { return at ? at->Depth + 1 : 1u; }
@@ -172,6 +184,7 @@ class Walker {
   ::openapi::openapi::OpenAPI* doc_;
   const WalkVisitor& visitor_;
   std::shared_ptr<walk::Arena> arena_;
+  bool located_ = true;
 };
 
 }  // namespace openapi::openapi::walkimpl

@@ -33,6 +33,12 @@ bool Bridge(Walker& w, Start&& start) {
   // The schema walk's locations continue the document location: its nodes hang below `at` in
   // the same arena, so each item costs one node, as in the rest of the walk.
   auto visit = [&](const oas3::SchemaMatchFunc& f, Loc loc) { return w.Emit(convertSchemaMatchFunc(f), loc); };
+  if (!w.Located()) {
+    // No nodes, but the parts walked are held as in the located walk.
+    walk::Arena unused(nullptr, 0);
+    oas3::SchemaWalkEngine<MatchFunc, Convert, decltype(visit), false, true> engine(unused, Convert{}, visit);
+    return start(engine);
+  }
   oas3::SchemaWalkEngine<MatchFunc, Convert, decltype(visit)> engine(w.GetArena(), Convert{}, visit);
   return start(engine);
 }

@@ -222,6 +222,38 @@ TEST(WalkTest, NestedWalksSharingAnArenaKeepTheirOwnLocations) {
   }
 }
 
+// The walk without locations gives the located walk's items, objects and order, every one with
+// an empty location and the document; stopping ends it at once as well.
+TEST(WalkTest, WalkWithoutLocationsGivesTheSameItems) {
+  auto doc = LoadDoc(ReadFile(Testdata("walk_rich.yaml")));
+  ASSERT_TRUE(doc);
+  const std::vector<Seen> located = Collect(doc.get());
+  ASSERT_GT(located.size(), 20u);
+  for (int stopAt : {-1, 7, static_cast<int>(located.size()) / 2}) {
+    std::vector<Seen> got;
+    std::string name;
+    const Matcher m = Naming(name);
+    WalkObjects(support::Context(), doc.get(), [&](const WalkItem& item) {
+      name.clear();
+      EXPECT_FALSE(item.Match(m));
+      EXPECT_EQ(item.Location.size(), 0u);
+      got.push_back(Seen{"", name, item.Location, item.OpenAPI == doc.get(), item.Match});
+      return static_cast<int>(got.size()) - 1 != stopAt;
+    });
+    ASSERT_EQ(got.size(), stopAt < 0 ? located.size() : static_cast<std::size_t>(stopAt) + 1) << stopAt;
+    for (std::size_t k = 0; k < got.size(); ++k) {
+      EXPECT_EQ(got[k].type, located[k].type) << k;
+      EXPECT_EQ(got[k].match.Kind(), located[k].match.Kind()) << k;
+      EXPECT_EQ(got[k].match.Object(), located[k].match.Object()) << k << " " << located[k].pointer;
+      EXPECT_TRUE(got[k].withDoc) << k;
+    }
+  }
+  WalkObjects(support::Context(), nullptr, [](const WalkItem&) {
+    ADD_FAILURE() << "no item without a document";
+    return true;
+  });
+}
+
 // Every prefix of the walk, stopped at each item in turn: the visitor sees exactly the items up
 // to the stopping one, whatever kind it is and however deep (schema items included).
 TEST(WalkTest, StopAtEveryItemEndsTheWholeWalk) {

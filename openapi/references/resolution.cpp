@@ -496,6 +496,8 @@ std::pair<rf::AnyValue, bool> CachedReferencedObject(const rf::AnyValue& root, c
   return caches.Object(type, key);
 }
 
+bool HasReferenceCaches(const rf::AnyValue& root) { return static_cast<bool>(detail::CachesOf(root)); }
+
 rf::AnyValue KeepReferencedObject(const rf::AnyValue& root, const rf::TypeInfo& type, std::string_view key,
                                   rf::AnyValue value) {
   const detail::Caches caches = detail::CachesOf(root);

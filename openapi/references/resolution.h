@@ -135,6 +135,8 @@ std::shared_ptr<system::Client> DefaultHTTPClient();
 std::pair<support::reflect::AnyValue, bool> CachedReferencedObject(const support::reflect::AnyValue& root,
                                                                    const support::reflect::TypeInfo& type,
                                                                    std::string_view key);
+// Whether `root` offers the caches (else nothing is kept and every lookup misses).
+bool HasReferenceCaches(const support::reflect::AnyValue& root);
 // Stores `value` (of `type`) unless the entry exists; the object the cache holds afterwards
 // (`value`, or the one stored before), or `value` itself when the root offers no caches.
 support::reflect::AnyValue KeepReferencedObject(const support::reflect::AnyValue& root,

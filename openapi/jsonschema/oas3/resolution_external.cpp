@@ -201,8 +201,8 @@ StrategyOutcome resolveExternalRefWithFragment(const support::Context& ctx, JSON
       // Stored by another resolution meanwhile: share that one.
       t = *p;
       owned = false;
-    } else if (!references::CachedReferencedObject(opts.RootDocument, type, key).second) {
-      owned = true;  // a root without caches keeps nothing
+    } else if (!references::HasReferenceCaches(opts.RootDocument)) {
+      owned = true;  // a root without caches keeps nothing (with caches, the entry is there now)
     }
   }
   auto out = std::make_shared<SchemaResolveResult>();

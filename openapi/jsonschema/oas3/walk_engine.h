@@ -9,8 +9,9 @@
 // only after its visit, so what the visitor changes in the object is what is walked; a list is
 // walked up to the length it had when its step began. With `Located` false no location is
 // made: `visit` gets null for every location and the arena is never used, for the library's
-// own passes that need only the objects; nor does the walk then hold a count on what it is in,
-// so such a visitor must not release parts of the tree while the walk goes on.
+// own passes that need only the objects; nor does the walk then hold a count on what it is in
+// (unless `Counted`), so such a visitor must not release parts of the tree while the walk goes
+// on.
 #pragma once
 
 #include <algorithm>
@@ -22,11 +23,11 @@
 
 namespace openapi::jsonschema::oas3 {
 
-template <class MF, class Convert, class Visit, bool Located = true>
+template <class MF, class Convert, class Visit, bool Located = true, bool Counted = Located>
 class SchemaWalkEngine {
-  // What the walk holds while it is in a part: a counted copy, or (unlocated) the reference.
+  // What the walk holds while it is in a part: a counted copy, or the reference.
   template <class P>
-  using Held = std::conditional_t<Located, const P, const P&>;
+  using Held = std::conditional_t<Counted, const P, const P&>;
 
  public:
   using Node = walk::LocationNode<MF>;
