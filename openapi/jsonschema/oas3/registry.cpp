@@ -224,7 +224,7 @@ class ValueMap {
   }
   void Grow() {
     std::vector<Entry> old = std::move(slots_);
-    slots_.assign(old.empty() ? 256 : old.size() * 2, Entry{});
+    slots_.assign(old.empty() ? 4096 : old.size() * 2, Entry{});
     size_ = 0;
     for (const Entry& e : old)
       if (e.key) TryEmplace(e.key, e.value);

@@ -3,6 +3,7 @@
 #include "openapi/jsonschema/oas3/resolution.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "openapi/jsonschema/oas3/registry.h"
@@ -169,7 +170,8 @@ JSONSchemaR::StepResult JSONSchemaR::resolve(const support::Context& ctx, std::v
     o.TargetLocation = referenceResolutionCache->AbsoluteDocumentPath;
     o.TargetDocument = referenceResolutionCache->ResolvedDocument;
   }
-  const Reference ref = GetReference();
+  // The `$ref` as written (a reference: the schema object holds a non-empty one), read in place.
+  const Reference& ref = *std::as_const(*Left).Ref;
   const std::string pointer = references::GetJSONPointer(ref);
   const std::string base = getEffectiveBaseURI(this, *use);
 
@@ -258,10 +260,28 @@ references::Outcome resolveJSONSchemaWithTracking(const support::Context& ctx, J
   // trail of a cycle so closed names each value followed by its stored absolute reference;
   // a value is followed only once its result has a target, and such a result never changes,
   // so the trail is read off the values when it is needed.
-  std::vector<JSONSchemaR*> followed;
+  // Chains are short: the first values followed are remembered in place, longer chains on the
+  // heap as well.
+  constexpr std::size_t kInPlace = 8;
+  std::array<JSONSchemaR*, kInPlace> near{};
+  std::size_t in_place = 0;
+  std::vector<JSONSchemaR*> followed;  // every value followed once the chain outgrows `near`
+  auto follow = [&](JSONSchemaR* s) {
+    if (in_place < kInPlace) {
+      near[in_place++] = s;
+      return;
+    }
+    if (followed.empty()) followed.assign(near.begin(), near.end());
+    followed.push_back(s);
+  };
+  auto seen = [&](const JSONSchemaR* s) {
+    if (!followed.empty()) return std::find(followed.begin(), followed.end(), s) != followed.end();
+    return std::find(near.begin(), near.begin() + in_place, s) != near.begin() + in_place;
+  };
   for (int hops = 0; schema && schema->IsReference(); ++hops) {
     if (hops >= references::kMaxReferenceHops) return {{}, references::TooManyHops(schema->GetRef())};
-    if (std::find(followed.begin(), followed.end(), schema) != followed.end()) {
+    if (seen(schema)) {
+      if (followed.empty()) followed.assign(near.begin(), near.begin() + in_place);
       std::vector<std::string> trail;
       trail.reserve(followed.size() + 1);
       for (const JSONSchemaR* f : followed) trail.push_back(std::string(f->referenceResolutionCache->AbsoluteReference));
@@ -275,7 +295,7 @@ references::Outcome resolveJSONSchemaWithTracking(const support::Context& ctx, J
     chain = std::move(step.Chain);
     JSONSchemaR* target = schema->referenceResolutionCache ? schema->referenceResolutionCache->Object.get() : nullptr;
     if (!target) return {std::move(step.Findings), support::Errorf("unable to resolve reference: %s", schema->GetRef())};
-    followed.push_back(schema);
+    follow(schema);
     if (target->IsBool() || !target->Left) return {std::move(step.Findings), {}};
     Link(target, schema);
     if (!target->IsReference()) return {std::move(step.Findings), {}};

@@ -235,6 +235,27 @@ TEST(SchemaResolve, LoadedDocumentIDBecomesItsLocation) {
   EXPECT_EQ(TypeOf(x->GetResolvedSchema()), "integer");
 }
 
+// A ring longer than the few values remembered in place: closed again through the values the
+// first call resolved, it ends with the same trail.
+TEST(SchemaResolve, LongRingClosesTheSameWayTwice) {
+  std::string text = "$defs:\n";
+  constexpr int kRing = 11;
+  for (int k = 0; k < kRing; ++k)
+    text += "  a" + std::to_string(k) + ": {$ref: '#/$defs/a" + std::to_string((k + 1) % kRing) + "'}\n";
+  SchemaDoc d(text);
+  auto a0 = d.Def("a0");
+  auto first = d.Resolve(a0);
+  ASSERT_TRUE(first.Err);
+  std::string want = "circular reference detected: ";
+  for (int k = 0; k <= kRing; ++k)
+    want += std::string(k ? " -> " : "") + "specs/api.yaml#/$defs/a" + std::to_string((k + 1) % kRing);
+  EXPECT_EQ(first.Err.Message(), want);
+  auto again = d.Resolve(a0);
+  ASSERT_TRUE(again.Err);
+  EXPECT_EQ(again.Err.Message(), want);
+  EXPECT_FALSE(a0->GetResolvedSchema());
+}
+
 TEST(SchemaResolve, TwoWayCycleAcrossFiles) {
   SchemaDoc d(R"(properties: {x: {$ref: 'a.yaml#/A'}})");
   d.fs->Add("specs/a.yaml", "A: {$ref: 'b.yaml#/B'}\n");
