@@ -576,6 +576,65 @@ Error DecodeNode(Reader& r, const Parent& parent, const y::Node* resolved, const
   return err;
 }
 
+// Entry k of a mapping's (merge-expanded) content.
+struct Entries {
+  std::span<const NodePtr> nodes;
+  std::size_t size() const { return nodes.size() / 2; }
+  const NodePtr& key(std::size_t k) const { return nodes[2 * k]; }
+  const NodePtr& value(std::size_t k) const { return nodes[2 * k + 1]; }
+};
+
+// Prefetching. The nodes of a mapping's entries and of a sequence's items are each reached only
+// after the whole read of the ones before them, too late for the processor to fetch them early
+// on its own, and most of a read's time went into waiting for them. So a mapping's (or a
+// sequence's) nodes are asked for when its read starts, and while one entry is read, the nodes
+// of the next one's children and the list of children of the one after it. These are hints
+// only: nothing is read from a node that the read would not read anyway. The helpers are
+// inlined early on purpose: a function doing nothing but prefetches counts as free of effects
+// to the compiler, which would drop its call.
+
+constexpr std::size_t kPrefetchChildren = 16;  // children fetched ahead of a collection's read
+
+// A node's count, kind, tag and text (a shared node's count lies just before it), and its list
+// of children.
+[[gnu::always_inline]] inline void PrefetchNode(const y::Node* n) {
+  if (!n) return;
+  const char* p = reinterpret_cast<const char*>(n);
+  __builtin_prefetch(p - 16);
+  __builtin_prefetch(p + offsetof(y::Node, Content));
+}
+
+[[gnu::always_inline]] inline void PrefetchValues(const Entries& e) {
+  for (std::size_t k = 0; k < e.size(); ++k) PrefetchNode(e.value(k).get());
+}
+
+[[gnu::always_inline]] inline void PrefetchItems(std::span<const NodePtr> items) {
+  for (const NodePtr& n : items) PrefetchNode(n.get());
+}
+
+// The list of children of a collection `n` (asked for by PrefetchNode): the next step.
+[[gnu::always_inline]] inline void PrefetchChildren(const y::Node* n) {
+  if (!n || (n->Kind != y::Kind::Mapping && n->Kind != y::Kind::Sequence)) return;
+  const char* p = reinterpret_cast<const char*>(n->Content.data());
+  const std::size_t bytes = std::min(n->Content.size(), kPrefetchChildren) * sizeof(NodePtr);
+  for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(p + at);
+}
+
+// The first children themselves (their list asked for by PrefetchChildren): the step after.
+[[gnu::always_inline]] inline void PrefetchGrandchildren(const y::Node* n) {
+  if (!n || (n->Kind != y::Kind::Mapping && n->Kind != y::Kind::Sequence)) return;
+  const std::size_t size = std::min<std::size_t>(n->Content.size(), kPrefetchChildren);
+  const NodePtr* c = n->Content.data();
+  for (std::size_t i = 0; i < size; ++i) PrefetchNode(c[i].get());
+}
+
+// While item k of a collection is read, the nodes of item k + 1 and the list of item k + 2
+// are fetched, so that each arrives before it is needed.
+[[gnu::always_inline]] inline void PrefetchAhead(const NodePtr* next, const NodePtr* after) {
+  if (next) PrefetchGrandchildren(next->get());
+  if (after) PrefetchChildren(after->get());
+}
+
 // ---------------------------------------------------------------------------------------
 // The dispatch.
 
@@ -659,7 +718,9 @@ Error ReadSequence(Reader& r, const Parent& parent, const y::Node* resolved, Any
   list.Reset();
   if (Error err = list.Resize(n)) return err;
   const Plan& elem = plan.Elem();
+  PrefetchItems(resolved->Content);
   for (std::size_t i = 0; i < n; ++i) {
+    PrefetchAhead(i + 1 < n ? &resolved->Content[i + 1] : nullptr, i + 2 < n ? &resolved->Content[i + 2] : nullptr);
     const Parent at{&parent, {}, static_cast<std::int64_t>(i)};
     if (Error err = DispatchPlanned(r, at, resolved->Content[i], list.Index(i), elem)) return err;
   }
@@ -780,14 +841,6 @@ Error ReadProperty(Reader& r, const Parent& parent, const NodePtr& key, const No
   *reinterpret_cast<bool*>(base + l.present) = !err && r.out.size() == before;
   return err;
 }
-
-// Entry k of a mapping's (merge-expanded) content.
-struct Entries {
-  std::span<const NodePtr> nodes;
-  std::size_t size() const { return nodes.size() / 2; }
-  const NodePtr& key(std::size_t k) const { return nodes[2 * k]; }
-  const NodePtr& value(std::size_t k) const { return nodes[2 * k + 1]; }
-};
 
 // Marks every occurrence of a key but the last and reports each later occurrence against the
 // line of the first. Keys are taken from resolved key nodes (`resolved`) or as they stand.
@@ -910,6 +963,7 @@ Error ReadModel(Reader& r, const Parent& parent, const NodePtr& node, AnyRef rec
   Entries e{yml::resolveMergeKeys(resolved->Content, storage)};
   if (!storage.empty())
     if (Error err = Pay(r, static_cast<std::int64_t>(storage.size() / 2))) return err;
+  PrefetchValues(e);
 
   // Each key's field, looked up once. Keys are searched for duplicates only when two of them
   // meet at one field, or among the keys that no field takes (compared pairwise while few).
@@ -977,6 +1031,7 @@ Error ReadModel(Reader& r, const Parent& parent, const NodePtr& node, AnyRef rec
     return slot < 64 ? (seen_bits >> slot & 1) != 0 : static_cast<bool>(seen_more[slot]);
   };
   for (std::size_t k = 0; k < n; ++k) {
+    PrefetchAhead(k + 1 < n ? &e.value(k + 1) : nullptr, k + 2 < n ? &e.value(k + 2) : nullptr);
     if (!duplicate.empty() && duplicate[k]) {
       end_prefix();
       continue;
@@ -1081,6 +1136,7 @@ Error ReadSequencedMap(Reader& r, const Parent& parent, const NodePtr& node, Any
   Entries e{yml::resolveMergeKeys(resolved->Content, storage)};
   if (!storage.empty())
     if (Error err = Pay(r, static_cast<std::int64_t>(storage.size() / 2))) return err;
+  PrefetchValues(e);
   std::vector<bool> duplicate;
   ScanDuplicates(r, e, duplicate, false);
 
@@ -1097,6 +1153,7 @@ Error ReadSequencedMap(Reader& r, const Parent& parent, const NodePtr& node, Any
     const Plan& slot_plan = PlanFor(optional ? *value_type->Elem() : *value_type);
     bool in_place = true;
     for (std::size_t k = 0; k < e.size() && in_place; ++k) {
+      PrefetchAhead(k + 1 < e.size() ? &e.value(k + 1) : nullptr, k + 2 < e.size() ? &e.value(k + 2) : nullptr);
       if (!duplicate.empty() && duplicate[k]) continue;
       const y::Node* kn = y::ResolveAlias(e.key(k).get());
       if (!kn) return support::New("failed to resolve key node alias");
