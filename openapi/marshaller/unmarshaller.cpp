@@ -604,14 +604,6 @@ constexpr std::size_t kPrefetchChildren = 16;  // children fetched ahead of a co
   __builtin_prefetch(p + offsetof(y::Node, Content));
 }
 
-[[gnu::always_inline]] inline void PrefetchValues(const Entries& e) {
-  for (std::size_t k = 0; k < e.size(); ++k) PrefetchNode(e.value(k).get());
-}
-
-[[gnu::always_inline]] inline void PrefetchItems(std::span<const NodePtr> items) {
-  for (const NodePtr& n : items) PrefetchNode(n.get());
-}
-
 // The list of children of a collection `n` (asked for by PrefetchNode): the next step.
 [[gnu::always_inline]] inline void PrefetchChildren(const y::Node* n) {
   if (!n || (n->Kind != y::Kind::Mapping && n->Kind != y::Kind::Sequence)) return;
@@ -628,11 +620,29 @@ constexpr std::size_t kPrefetchChildren = 16;  // children fetched ahead of a co
   for (std::size_t i = 0; i < size; ++i) PrefetchNode(c[i].get());
 }
 
-// While item k of a collection is read, the nodes of item k + 1 and the list of item k + 2
-// are fetched, so that each arrives before it is needed.
-[[gnu::always_inline]] inline void PrefetchAhead(const NodePtr* next, const NodePtr* after) {
-  if (next) PrefetchGrandchildren(next->get());
-  if (after) PrefetchChildren(after->get());
+// The items of a collection among its nodes: the values of a mapping's entries (every second
+// node from the second), or a sequence's items.
+struct Items {
+  std::span<const NodePtr> nodes;
+  std::size_t first = 0, stride = 1;
+  std::size_t size() const { return (nodes.size() + stride - 1 - first) / stride; }
+  const y::Node* operator[](std::size_t k) const { return nodes[first + k * stride].get(); }
+};
+
+// When the read of a collection starts, its items' nodes (the read of the collection around it
+// asked for them already, as the children of its next item) and the lists of the first two;
+// while item k is read, the nodes of item k + 1 and the list of item k + 2, so that each
+// arrives before it is needed.
+[[gnu::always_inline]] inline void PrefetchStart(const Items& items) {
+  const std::size_t count = items.size();
+  for (std::size_t k = 0; k < count; ++k) PrefetchNode(items[k]);
+  if (count > 0) PrefetchChildren(items[0]);
+  if (count > 1) PrefetchChildren(items[1]);
+}
+[[gnu::always_inline]] inline void PrefetchAhead(const Items& items, std::size_t k) {
+  const std::size_t count = items.size();
+  if (k + 1 < count) PrefetchGrandchildren(items[k + 1]);
+  if (k + 2 < count) PrefetchChildren(items[k + 2]);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -718,9 +728,10 @@ Error ReadSequence(Reader& r, const Parent& parent, const y::Node* resolved, Any
   list.Reset();
   if (Error err = list.Resize(n)) return err;
   const Plan& elem = plan.Elem();
-  PrefetchItems(resolved->Content);
+  const Items items{resolved->Content};
+  PrefetchStart(items);
   for (std::size_t i = 0; i < n; ++i) {
-    PrefetchAhead(i + 1 < n ? &resolved->Content[i + 1] : nullptr, i + 2 < n ? &resolved->Content[i + 2] : nullptr);
+    PrefetchAhead(items, i);
     const Parent at{&parent, {}, static_cast<std::int64_t>(i)};
     if (Error err = DispatchPlanned(r, at, resolved->Content[i], list.Index(i), elem)) return err;
   }
@@ -963,7 +974,8 @@ Error ReadModel(Reader& r, const Parent& parent, const NodePtr& node, AnyRef rec
   Entries e{yml::resolveMergeKeys(resolved->Content, storage)};
   if (!storage.empty())
     if (Error err = Pay(r, static_cast<std::int64_t>(storage.size() / 2))) return err;
-  PrefetchValues(e);
+  const Items values{e.nodes, 1, 2};
+  PrefetchStart(values);
 
   // Each key's field, looked up once. Keys are searched for duplicates only when two of them
   // meet at one field, or among the keys that no field takes (compared pairwise while few).
@@ -1031,7 +1043,7 @@ Error ReadModel(Reader& r, const Parent& parent, const NodePtr& node, AnyRef rec
     return slot < 64 ? (seen_bits >> slot & 1) != 0 : static_cast<bool>(seen_more[slot]);
   };
   for (std::size_t k = 0; k < n; ++k) {
-    PrefetchAhead(k + 1 < n ? &e.value(k + 1) : nullptr, k + 2 < n ? &e.value(k + 2) : nullptr);
+    PrefetchAhead(values, k);
     if (!duplicate.empty() && duplicate[k]) {
       end_prefix();
       continue;
@@ -1136,7 +1148,8 @@ Error ReadSequencedMap(Reader& r, const Parent& parent, const NodePtr& node, Any
   Entries e{yml::resolveMergeKeys(resolved->Content, storage)};
   if (!storage.empty())
     if (Error err = Pay(r, static_cast<std::int64_t>(storage.size() / 2))) return err;
-  PrefetchValues(e);
+  const Items values{e.nodes, 1, 2};
+  PrefetchStart(values);
   std::vector<bool> duplicate;
   ScanDuplicates(r, e, duplicate, false);
 
@@ -1153,7 +1166,7 @@ Error ReadSequencedMap(Reader& r, const Parent& parent, const NodePtr& node, Any
     const Plan& slot_plan = PlanFor(optional ? *value_type->Elem() : *value_type);
     bool in_place = true;
     for (std::size_t k = 0; k < e.size() && in_place; ++k) {
-      PrefetchAhead(k + 1 < e.size() ? &e.value(k + 1) : nullptr, k + 2 < e.size() ? &e.value(k + 2) : nullptr);
+      PrefetchAhead(values, k);
       if (!duplicate.empty() && duplicate[k]) continue;
       const y::Node* kn = y::ResolveAlias(e.key(k).get());
       if (!kn) return support::New("failed to resolve key node alias");
