@@ -855,6 +855,8 @@ Error ReadProperty(Reader& r, const Parent& parent, const NodePtr& key, const No
 
 // Marks every occurrence of a key but the last and reports each later occurrence against the
 // line of the first. Keys are taken from resolved key nodes (`resolved`) or as they stand.
+constexpr std::size_t kPairwiseKeys = 16;  // mappings with more keys are scanned with a table
+
 void ScanDuplicates(Reader& r, const Entries& e, std::vector<bool>& duplicate, bool resolved_keys) {
   const std::size_t n = e.size();
   auto key_of = [&](std::size_t k) -> const y::Node* {
@@ -877,21 +879,29 @@ void ScanDuplicates(Reader& r, const Entries& e, std::vector<bool>& duplicate, b
     if (duplicate.empty()) duplicate.assign(n, false);
     duplicate[k] = true;
   };
-  if (n <= 16) {
+  if (n <= kPairwiseKeys) {
+    // Compared pairwise: each key resolved once, and told apart by its length and first bytes
+    // (one word) before its text is compared.
+    const y::Node* keys[kPairwiseKeys];
+    std::uint64_t heads[kPairwiseKeys];
+    for (std::size_t k = 0; k < n; ++k) {
+      keys[k] = key_of(k);
+      heads[k] = keys[k] ? ModelPlan::Head(keys[k]->Value) ^ keys[k]->Value.size() : 0;
+    }
     for (std::size_t k = 1; k < n; ++k) {
-      const y::Node* kn = key_of(k);
+      const y::Node* kn = keys[k];
       if (!kn) continue;
       // The first and the latest earlier occurrence of this key.
       std::ptrdiff_t first = -1, last = -1;
       for (std::size_t j = 0; j < k; ++j) {
-        const y::Node* other = key_of(j);
-        if (!other || other->Value != kn->Value) continue;
+        const y::Node* other = keys[j];
+        if (!other || heads[j] != heads[k] || other->Value != kn->Value) continue;
         if (first < 0) first = static_cast<std::ptrdiff_t>(j);
         last = static_cast<std::ptrdiff_t>(j);
       }
       if (first < 0) continue;
       mark(static_cast<std::size_t>(last));
-      report(kn, resolved_keys ? yml::ResolveAlias(e.key(k)) : e.key(k), key_of(static_cast<std::size_t>(first))->Line);
+      report(kn, resolved_keys ? yml::ResolveAlias(e.key(k)) : e.key(k), keys[first]->Line);
     }
     return;
   }
