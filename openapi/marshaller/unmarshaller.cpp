@@ -576,6 +576,75 @@ Error DecodeNode(Reader& r, const Parent& parent, const y::Node* resolved, const
   return err;
 }
 
+// Entry k of a mapping's (merge-expanded) content.
+struct Entries {
+  std::span<const NodePtr> nodes;
+  std::size_t size() const { return nodes.size() / 2; }
+  const NodePtr& key(std::size_t k) const { return nodes[2 * k]; }
+  const NodePtr& value(std::size_t k) const { return nodes[2 * k + 1]; }
+};
+
+// Prefetching. The nodes of a mapping's entries and of a sequence's items are each reached only
+// after the whole read of the ones before them, too late for the processor to fetch them early
+// on its own, and most of a read's time went into waiting for them. So a mapping's (or a
+// sequence's) nodes are asked for when its read starts, and while one entry is read, the nodes
+// of the next one's children and the list of children of the one after it. These are hints
+// only: nothing is read from a node that the read would not read anyway. The helpers are
+// inlined early on purpose: a function doing nothing but prefetches counts as free of effects
+// to the compiler, which would drop its call.
+
+constexpr std::size_t kPrefetchChildren = 16;  // children fetched ahead of a collection's read
+
+// A node's count, kind, tag and text (a shared node's count lies just before it), and its list
+// of children.
+[[gnu::always_inline]] inline void PrefetchNode(const y::Node* n) {
+  if (!n) return;
+  const char* p = reinterpret_cast<const char*>(n);
+  __builtin_prefetch(p - 16);
+  __builtin_prefetch(p + offsetof(y::Node, Content));
+}
+
+// The list of children of a collection `n` (asked for by PrefetchNode): the next step.
+[[gnu::always_inline]] inline void PrefetchChildren(const y::Node* n) {
+  if (!n || (n->Kind != y::Kind::Mapping && n->Kind != y::Kind::Sequence)) return;
+  const char* p = reinterpret_cast<const char*>(n->Content.data());
+  const std::size_t bytes = std::min(n->Content.size(), kPrefetchChildren) * sizeof(NodePtr);
+  for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(p + at);
+}
+
+// The first children themselves (their list asked for by PrefetchChildren): the step after.
+[[gnu::always_inline]] inline void PrefetchGrandchildren(const y::Node* n) {
+  if (!n || (n->Kind != y::Kind::Mapping && n->Kind != y::Kind::Sequence)) return;
+  const std::size_t size = std::min<std::size_t>(n->Content.size(), kPrefetchChildren);
+  const NodePtr* c = n->Content.data();
+  for (std::size_t i = 0; i < size; ++i) PrefetchNode(c[i].get());
+}
+
+// The items of a collection among its nodes: the values of a mapping's entries (every second
+// node from the second), or a sequence's items.
+struct Items {
+  std::span<const NodePtr> nodes;
+  std::size_t first = 0, stride = 1;
+  std::size_t size() const { return (nodes.size() + stride - 1 - first) / stride; }
+  const y::Node* operator[](std::size_t k) const { return nodes[first + k * stride].get(); }
+};
+
+// When the read of a collection starts, its items' nodes (the read of the collection around it
+// asked for them already, as the children of its next item) and the lists of the first two;
+// while item k is read, the nodes of item k + 1 and the list of item k + 2, so that each
+// arrives before it is needed.
+[[gnu::always_inline]] inline void PrefetchStart(const Items& items) {
+  const std::size_t count = items.size();
+  for (std::size_t k = 0; k < count; ++k) PrefetchNode(items[k]);
+  if (count > 0) PrefetchChildren(items[0]);
+  if (count > 1) PrefetchChildren(items[1]);
+}
+[[gnu::always_inline]] inline void PrefetchAhead(const Items& items, std::size_t k) {
+  const std::size_t count = items.size();
+  if (k + 1 < count) PrefetchGrandchildren(items[k + 1]);
+  if (k + 2 < count) PrefetchChildren(items[k + 2]);
+}
+
 // ---------------------------------------------------------------------------------------
 // The dispatch.
 
@@ -659,7 +728,10 @@ Error ReadSequence(Reader& r, const Parent& parent, const y::Node* resolved, Any
   list.Reset();
   if (Error err = list.Resize(n)) return err;
   const Plan& elem = plan.Elem();
+  const Items items{resolved->Content};
+  PrefetchStart(items);
   for (std::size_t i = 0; i < n; ++i) {
+    PrefetchAhead(items, i);
     const Parent at{&parent, {}, static_cast<std::int64_t>(i)};
     if (Error err = DispatchPlanned(r, at, resolved->Content[i], list.Index(i), elem)) return err;
   }
@@ -781,16 +853,10 @@ Error ReadProperty(Reader& r, const Parent& parent, const NodePtr& key, const No
   return err;
 }
 
-// Entry k of a mapping's (merge-expanded) content.
-struct Entries {
-  std::span<const NodePtr> nodes;
-  std::size_t size() const { return nodes.size() / 2; }
-  const NodePtr& key(std::size_t k) const { return nodes[2 * k]; }
-  const NodePtr& value(std::size_t k) const { return nodes[2 * k + 1]; }
-};
-
 // Marks every occurrence of a key but the last and reports each later occurrence against the
 // line of the first. Keys are taken from resolved key nodes (`resolved`) or as they stand.
+constexpr std::size_t kPairwiseKeys = 16;  // mappings with more keys are scanned with a table
+
 void ScanDuplicates(Reader& r, const Entries& e, std::vector<bool>& duplicate, bool resolved_keys) {
   const std::size_t n = e.size();
   auto key_of = [&](std::size_t k) -> const y::Node* {
@@ -813,21 +879,29 @@ void ScanDuplicates(Reader& r, const Entries& e, std::vector<bool>& duplicate, b
     if (duplicate.empty()) duplicate.assign(n, false);
     duplicate[k] = true;
   };
-  if (n <= 16) {
+  if (n <= kPairwiseKeys) {
+    // Compared pairwise: each key resolved once, and told apart by its length and first bytes
+    // (one word) before its text is compared.
+    const y::Node* keys[kPairwiseKeys];
+    std::uint64_t heads[kPairwiseKeys];
+    for (std::size_t k = 0; k < n; ++k) {
+      keys[k] = key_of(k);
+      heads[k] = keys[k] ? ModelPlan::Head(keys[k]->Value) ^ keys[k]->Value.size() : 0;
+    }
     for (std::size_t k = 1; k < n; ++k) {
-      const y::Node* kn = key_of(k);
+      const y::Node* kn = keys[k];
       if (!kn) continue;
       // The first and the latest earlier occurrence of this key.
       std::ptrdiff_t first = -1, last = -1;
       for (std::size_t j = 0; j < k; ++j) {
-        const y::Node* other = key_of(j);
-        if (!other || other->Value != kn->Value) continue;
+        const y::Node* other = keys[j];
+        if (!other || heads[j] != heads[k] || other->Value != kn->Value) continue;
         if (first < 0) first = static_cast<std::ptrdiff_t>(j);
         last = static_cast<std::ptrdiff_t>(j);
       }
       if (first < 0) continue;
       mark(static_cast<std::size_t>(last));
-      report(kn, resolved_keys ? yml::ResolveAlias(e.key(k)) : e.key(k), key_of(static_cast<std::size_t>(first))->Line);
+      report(kn, resolved_keys ? yml::ResolveAlias(e.key(k)) : e.key(k), keys[first]->Line);
     }
     return;
   }
@@ -910,6 +984,8 @@ Error ReadModel(Reader& r, const Parent& parent, const NodePtr& node, AnyRef rec
   Entries e{yml::resolveMergeKeys(resolved->Content, storage)};
   if (!storage.empty())
     if (Error err = Pay(r, static_cast<std::int64_t>(storage.size() / 2))) return err;
+  const Items values{e.nodes, 1, 2};
+  PrefetchStart(values);
 
   // Each key's field, looked up once. Keys are searched for duplicates only when two of them
   // meet at one field, or among the keys that no field takes (compared pairwise while few).
@@ -977,6 +1053,7 @@ Error ReadModel(Reader& r, const Parent& parent, const NodePtr& node, AnyRef rec
     return slot < 64 ? (seen_bits >> slot & 1) != 0 : static_cast<bool>(seen_more[slot]);
   };
   for (std::size_t k = 0; k < n; ++k) {
+    PrefetchAhead(values, k);
     if (!duplicate.empty() && duplicate[k]) {
       end_prefix();
       continue;
@@ -1081,6 +1158,8 @@ Error ReadSequencedMap(Reader& r, const Parent& parent, const NodePtr& node, Any
   Entries e{yml::resolveMergeKeys(resolved->Content, storage)};
   if (!storage.empty())
     if (Error err = Pay(r, static_cast<std::int64_t>(storage.size() / 2))) return err;
+  const Items values{e.nodes, 1, 2};
+  PrefetchStart(values);
   std::vector<bool> duplicate;
   ScanDuplicates(r, e, duplicate, false);
 
@@ -1097,6 +1176,7 @@ Error ReadSequencedMap(Reader& r, const Parent& parent, const NodePtr& node, Any
     const Plan& slot_plan = PlanFor(optional ? *value_type->Elem() : *value_type);
     bool in_place = true;
     for (std::size_t k = 0; k < e.size() && in_place; ++k) {
+      PrefetchAhead(values, k);
       if (!duplicate.empty() && duplicate[k]) continue;
       const y::Node* kn = y::ResolveAlias(e.key(k).get());
       if (!kn) return support::New("failed to resolve key node alias");
