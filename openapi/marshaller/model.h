@@ -48,6 +48,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "openapi/internal/interfaces/interfaces.h"
@@ -268,6 +269,26 @@ class Model {
   bool HasCaches() const { return caches.Made(); }
 
  private:
+  // A model made as a shared value (support::reflect's `MakeShared`) lets go of its core
+  // before its fields go. Models and cores are built in the same order, each model sharing its
+  // core's parts with the models below it: the core record goes first (when the model held its
+  // last reference), its parts then go with their models' own release, while they are still
+  // in the cache, instead of the whole core tree waiting for one more walk after the models.
+  // The YAML tree is released last and on its own, as it was built: a core that holds the top
+  // of a tree nobody else holds hands that node back to be released after the model's fields,
+  // so that the nodes the cores below hold are only counted down on the way.
+  friend support::yaml::NodePtr VantorelReleaseFirst(Model& m) noexcept {
+    support::yaml::NodePtr tree;
+    if constexpr (std::is_base_of_v<CoreModel, Core>) {
+      if (m.core && m.core.use_count() == 1) {
+        const CoreModel& c = *m.core;
+        const support::yaml::NodePtr& top = c.DocumentNode ? c.DocumentNode : c.RootNode;
+        if (top && top.use_count() == 1) tree = top;
+      }
+    }
+    m.core.reset();
+    return tree;
+  }
   template <class T>
   friend const support::reflect::TypeInfo& VantorelTypeOf(const Model<T>*);
   std::shared_ptr<Core> core;

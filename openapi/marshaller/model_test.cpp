@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "openapi/marshaller/testdata/models.h"
@@ -137,6 +138,76 @@ TEST(DocumentCaches, ConcurrentLookupsAndStores) {
       ASSERT_TRUE(found) << key;
       EXPECT_EQ(*bytes, key);
     }
+  }
+}
+
+// A model made as a shared value lets go of its core before its own fields are destroyed, so
+// that a core it held last is gone by then; a model made otherwise keeps it to the end, as
+// members are destroyed before their base. Both end with core and fields released.
+struct CoreWatch {
+  std::weak_ptr<tm::core::Info> core;
+  std::weak_ptr<support::yaml::Node> tree;
+  bool* gone_first = nullptr;
+  bool* tree_kept = nullptr;
+  ~CoreWatch() {
+    if (gone_first) *gone_first = core.expired();
+    if (tree_kept) *tree_kept = !tree.expired();
+  }
+};
+struct WatchingInfo : m::Model<tm::core::Info> {
+  CoreWatch watch;
+};
+
+TEST(ModelRelease, AMadeModelReleasesItsCoreBeforeItsFields) {
+  for (const bool made : {true, false}) {
+    bool gone_first = !made;
+    std::weak_ptr<tm::core::Info> held;
+    {
+      std::shared_ptr<WatchingInfo> model;
+      {
+        const rf::CarveScope carving;
+        model = made ? rf::detail::MakeShared<WatchingInfo>() : std::make_shared<WatchingInfo>();
+      }
+      auto core = std::make_shared<tm::core::Info>();
+      model->ShareCore(rf::AnyRef::Of(core));
+      EXPECT_EQ(std::as_const(*model).GetCore(), core.get());
+      held = core;
+      model->watch.core = core;
+      model->watch.gone_first = &gone_first;
+    }
+    EXPECT_EQ(gone_first, made) << (made ? "made" : "make_shared");
+    EXPECT_TRUE(held.expired());
+  }
+  // A core still shared elsewhere stays with its other holder.
+  auto core = std::make_shared<tm::core::Info>();
+  auto model = rf::detail::MakeShared<WatchingInfo>();
+  model->ShareCore(rf::AnyRef::Of(core));
+  model.reset();
+  EXPECT_EQ(core.use_count(), 1);
+}
+
+// The YAML tree whose top only the released core held outlives the model's fields and goes
+// last; a tree held elsewhere too is left to its other holder.
+TEST(ModelRelease, TheTreeOfALastCoreGoesAfterTheFields) {
+  for (const bool held_elsewhere : {false, true}) {
+    bool gone_first = false, tree_kept = false;
+    std::weak_ptr<support::yaml::Node> tree;
+    auto other = std::make_shared<support::yaml::Node>();
+    {
+      auto model = rf::detail::MakeShared<WatchingInfo>();
+      auto core = std::make_shared<tm::core::Info>();
+      core->RootNode = std::make_shared<support::yaml::Node>();
+      if (held_elsewhere) other->Content.push_back(core->RootNode);
+      tree = core->RootNode;
+      model->ShareCore(rf::AnyRef::Of(core));
+      model->watch.core = core;
+      model->watch.tree = core->RootNode;
+      model->watch.gone_first = &gone_first;
+      model->watch.tree_kept = &tree_kept;
+    }
+    EXPECT_TRUE(gone_first);
+    EXPECT_TRUE(tree_kept);
+    EXPECT_EQ(tree.expired(), !held_elsewhere);
   }
 }
 

@@ -136,7 +136,9 @@ support::Result<Loaded> UnmarshalBytes(const support::Context& ctx, std::string_
     if (o) o(options);
   if (bytes.empty()) return std::unexpected(support::New("empty document"));
   RegisterTypes();
-  auto doc = std::make_shared<OpenAPI>();
+  // Made as the models below it are, so that its release starts with its core (see
+  // `marshaller::Model`).
+  auto doc = rf::detail::MakeShared<OpenAPI>();
   doc->InitCache();
   marshaller::ReadResult read = marshaller::UnmarshalBytes(ctx, bytes, rf::AnyRef::Of(*doc));
   if (!read) return std::unexpected(read.error());

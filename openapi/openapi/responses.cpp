@@ -27,14 +27,15 @@ support::Error Responses::Populate(rf::AnyRef source) {
     return support::Errorf("expected *core.Responses or core.Responses, got %s",
                            source.Valid() ? source.Type().Name() : std::string("<nil>"));
   if (!Map || !Map->IsInitialized()) {
-    Map = std::make_shared<ResponseMap>();
+    Map = rf::detail::MakeShared<ResponseMap>();
     Map->Init();
   }
   support::Error err;
   if (c->Map) {
     c->Map->All()([&](const std::string& key, const core::RefPtr<core::Response>& entry) {
-      auto ref = std::make_shared<ReferencedResponse>();
-      // Handed over as the shared reference, so that the wrapper shares its core twin.
+      auto ref = rf::detail::MakeShared<ReferencedResponse>();
+      // Made as the engine makes models (carved during a load, releasing its core first), and
+      // handed over as the shared reference, so that the wrapper shares its core twin.
       if (entry) err = marshaller::PopulateWithContext(rf::AnyRef::Of(entry), rf::AnyRef::Of(*ref), nullptr);
       if (err) return false;
       Map->Set(key, std::move(ref));
@@ -43,7 +44,7 @@ support::Error Responses::Populate(rf::AnyRef source) {
     if (err) return err;
   }
   if (c->Default.Value) {
-    Default = std::make_shared<ReferencedResponse>();
+    Default = rf::detail::MakeShared<ReferencedResponse>();
     if ((err = marshaller::PopulateWithContext(rf::AnyRef::Of(c->Default.Value), rf::AnyRef::Of(*Default), nullptr)))
       return err;
   }

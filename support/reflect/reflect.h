@@ -1018,6 +1018,28 @@ inline void FreeValueBlock(void* block, bool carved) noexcept {
   if (carved) ReleaseCarved(block);
   else ::operator delete(block);
 }
+// Ends a value made by `MakeShared` when its last reference goes. A type may let go of some of
+// what it holds before its members are destroyed, through a function
+// `VantorelReleaseFirst(T&) noexcept` found by argument-dependent lookup (a hidden friend of
+// the type or of a base): a high-level model gives back its core twin first, so that the
+// core's own children are released while the model's twins of them, which share them, are
+// released right after, instead of the whole core tree staying alive for a second walk at
+// the end. What the function returns is kept until the destructor has run, and released
+// last.
+template <class T>
+void DestroyMade(T* p) noexcept {
+  if constexpr (requires(T& t) { VantorelReleaseFirst(t); }) {
+    if constexpr (std::is_void_v<decltype(VantorelReleaseFirst(*p))>) {
+      VantorelReleaseFirst(*p);
+      p->~T();
+    } else {
+      auto last = VantorelReleaseFirst(*p);
+      p->~T();
+    }
+  } else {
+    p->~T();
+  }
+}
 template <class T>
 struct CarvedAllocator {
   using value_type = T;
@@ -1027,7 +1049,29 @@ struct CarvedAllocator {
   T* allocate(std::size_t n) { return static_cast<T*>(CarveBytes(n * sizeof(T))); }
   void deallocate(T* p, std::size_t) noexcept { ReleaseCarved(p); }
   template <class U>
+  void destroy(U* p) noexcept {
+    DestroyMade(p);
+  }
+  template <class U>
   bool operator==(const CarvedAllocator<U>&) const {
+    return true;
+  }
+};
+// The heap's blocks, with the same ending as carved values.
+template <class T>
+struct MadeAllocator {
+  using value_type = T;
+  MadeAllocator() = default;
+  template <class U>
+  MadeAllocator(const MadeAllocator<U>&) {}  // NOLINT: rebinding
+  T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
+  void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
+  template <class U>
+  void destroy(U* p) noexcept {
+    DestroyMade(p);
+  }
+  template <class U>
+  bool operator==(const MadeAllocator<U>&) const {
     return true;
   }
 };
@@ -1038,7 +1082,7 @@ template <class E, class... A>
 std::shared_ptr<E> MakeShared(A&&... args) {
   if (carving_depth > 0 && sizeof(E) <= kCarveLargest && alignof(E) <= 16)
     return std::allocate_shared<E>(CarvedAllocator<E>(), std::forward<A>(args)...);
-  return std::make_shared<E>(std::forward<A>(args)...);
+  return std::allocate_shared<E>(MadeAllocator<E>(), std::forward<A>(args)...);
 }
 
 // Shared references. Every std::shared_ptr<E> counts references the same way, so the counting

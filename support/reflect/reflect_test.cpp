@@ -973,3 +973,66 @@ TEST(ReflectCarving, ReleasedBlocksServeTheNextScopes) {
   EXPECT_NE(block(after.get()), block(large.back().get()));
   EXPECT_EQ(*after, std::string(24, 'z'));
 }
+
+namespace {
+// Records what its release does: the hook first, then the destructor.
+struct ReleasedFirst {
+  std::vector<std::string>* log = nullptr;
+  explicit ReleasedFirst(std::vector<std::string>* l = nullptr) : log(l) {}
+  ~ReleasedFirst() {
+    if (log) log->push_back("destroyed");
+  }
+  friend void VantorelReleaseFirst(ReleasedFirst& r) noexcept {
+    if (r.log) r.log->push_back("first");
+  }
+};
+struct DerivedReleasedFirst : ReleasedFirst {
+  using ReleasedFirst::ReleasedFirst;
+};
+// Its hook hands back something to release after the destructor.
+struct KeepsForLast {
+  std::vector<std::string>* log = nullptr;
+  explicit KeepsForLast(std::vector<std::string>* l = nullptr) : log(l) {}
+  ~KeepsForLast() { log->push_back("destroyed"); }
+  friend std::shared_ptr<void> VantorelReleaseFirst(KeepsForLast& k) noexcept {
+    k.log->push_back("first");
+    std::vector<std::string>* log = k.log;
+    return std::shared_ptr<void>(nullptr, [log](void*) { log->push_back("kept"); });
+  }
+};
+}  // namespace
+
+// A value made by `MakeShared`, carved or from the heap, runs its type's (or a base's) release
+// hook once, just before its destructor, when the last reference goes; a value made otherwise
+// has only its destructor run.
+TEST(ReflectCarving, MadeValuesRunTheirReleaseHookBeforeTheDestructor) {
+  namespace rf = support::reflect;
+  std::vector<std::string> log;
+  const std::vector<std::string> both{"first", "destroyed"};
+  {
+    const rf::CarveScope scope;
+    auto carved = rf::detail::MakeShared<ReleasedFirst>(&log);
+    auto copy = carved;
+    carved.reset();
+    EXPECT_TRUE(log.empty());
+  }
+  EXPECT_EQ(log, both);
+  log.clear();
+  rf::detail::MakeShared<DerivedReleasedFirst>(&log).reset();  // from the heap, by the base's hook
+  EXPECT_EQ(log, both);
+  log.clear();
+  std::make_shared<ReleasedFirst>(&log).reset();
+  EXPECT_EQ(log, std::vector<std::string>{"destroyed"});
+  log.clear();
+  std::shared_ptr<DerivedReleasedFirst> emplaced;
+  {
+    const rf::CarveScope scope;
+    rf::detail::SharedOps<DerivedReleasedFirst>::Emplace(&emplaced);  // as descriptions emplace
+  }
+  emplaced->log = &log;
+  emplaced.reset();
+  EXPECT_EQ(log, both);
+  log.clear();
+  rf::detail::MakeShared<KeepsForLast>(&log).reset();
+  EXPECT_EQ(log, (std::vector<std::string>{"first", "destroyed", "kept"}));
+}

@@ -1,4 +1,6 @@
 // Descriptions: annotations, the builder, records and the built-in scalar types.
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -292,7 +294,13 @@ SpareBlocks::~SpareBlocks() {
 void* TakeBlock() {
   SpareBlocks& spare = spare_blocks;
   if (spare.count > 0) return spare.blocks[--spare.count];
-  return std::aligned_alloc(kCarveBlock, kCarveBlock);
+  void* mem = std::aligned_alloc(kCarveBlock, kCarveBlock);
+#ifdef MADV_HUGEPAGE
+  // A block is one huge page where the system offers them: a load walks hundreds of blocks
+  // while it fills and releases its models, one address translation each instead of 512.
+  if (mem) madvise(mem, kCarveBlock, MADV_HUGEPAGE);
+#endif
+  return mem;
 }
 }  // namespace
 

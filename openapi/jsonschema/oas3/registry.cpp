@@ -1,5 +1,6 @@
 #include "openapi/jsonschema/oas3/registry.h"
 
+#include <ext/atomicity.h>
 #include <mutex>
 #include <shared_mutex>
 #include <cstdint>
@@ -89,7 +90,11 @@ std::string SchemaRegistryImpl::computeBaseURI(const Schema& schema, const std::
 
 support::Error SchemaRegistryImpl::RegisterSchema(JSONSchema<Referenceable>* value, const std::string& parent_base) {
   if (!value || value->IsBool() || !value->Left) return {};
-  std::unique_lock lock(mu.Get());
+  // While the process has only this thread nobody else can reach the registry: the lock, which
+  // every schema of a load passes, is taken once a second thread exists (as shared references
+  // count without locked instructions until then).
+  std::unique_lock lock(mu.Get(), std::defer_lock);
+  if (!__gnu_cxx::__is_single_threaded()) lock.lock();
   Schema& schema = *value->Left;
   // Most schemas have no `$id` and take the base they inherit: assigned in place, not copied
   // twice.
