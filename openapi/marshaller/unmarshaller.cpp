@@ -629,18 +629,20 @@ struct Items {
   const y::Node* operator[](std::size_t k) const { return nodes[first + k * stride].get(); }
 };
 
-// When the read of a collection starts, its items' nodes (the read of the collection around it
-// asked for them already, as the children of its next item) and the lists of the first two;
-// while item k is read, the nodes of item k + 1 and the list of item k + 2, so that each
-// arrives before it is needed.
+// When the read of a collection starts, the nodes of its first `kPrefetchChildren` items (the
+// read of the collection around it asked for them already, as the children of its next item)
+// and the lists of the first two; while item k is read, the node of the item that many places
+// on, the children of item k + 1 and the list of item k + 2, so that each arrives before it is
+// needed and a long collection never asks for more than a window of its nodes at once.
 [[gnu::always_inline]] inline void PrefetchStart(const Items& items) {
   const std::size_t count = items.size();
-  for (std::size_t k = 0; k < count; ++k) PrefetchNode(items[k]);
+  for (std::size_t k = 0; k < std::min(count, kPrefetchChildren); ++k) PrefetchNode(items[k]);
   if (count > 0) PrefetchChildren(items[0]);
   if (count > 1) PrefetchChildren(items[1]);
 }
 [[gnu::always_inline]] inline void PrefetchAhead(const Items& items, std::size_t k) {
   const std::size_t count = items.size();
+  if (k + kPrefetchChildren < count) PrefetchNode(items[k + kPrefetchChildren]);
   if (k + 1 < count) PrefetchGrandchildren(items[k + 1]);
   if (k + 2 < count) PrefetchChildren(items[k + 2]);
 }
