@@ -112,7 +112,9 @@ support::Result<std::pair<std::shared_ptr<Swagger>, Findings>> Unmarshal(const s
   if (bytes.find_first_not_of(" \t\r\n") == std::string::npos)
     return std::unexpected(support::New("empty document"));
   RegisterTypes();
-  auto doc = std::make_shared<Swagger>();
+  // Made as the models below it are, so that its release starts with its core (see
+  // `marshaller::Model`).
+  auto doc = support::reflect::detail::MakeShared<Swagger>();
   marshaller::ReadResult read = marshaller::UnmarshalBytes(ctx, bytes, support::reflect::AnyRef::Of(*doc));
   if (!read) return std::unexpected(read.error());
   if (options.skipValidation) return std::pair{doc, Findings{}};

@@ -294,11 +294,9 @@ void setupRemoteSchemaRegistry(const support::Context& ctx, const JSONSchemaRef&
   m.walks[target] = {location, registry, enclosing, before, held};
 }
 
-void forgetRegistrations(references::detail::ResolveMemo* memo, const JSONSchemaR* value, bool fresh) {
+void forgetRegistrations(references::detail::ResolveMemo* memo, bool fresh) {
   if (!memo || fresh) return;  // a value nobody held was never walked
-  // A schema read from outside a walk's tree (an enclosing base) may depend on it: forget all.
   memo->Extend<RegistrationMemo>().walks.clear();
-  (void)value;
 }
 
 bool knownWithoutReferences(references::detail::ResolveMemo* memo, const JSONSchemaR* target) {

@@ -85,10 +85,12 @@ void setupRemoteSchemaRegistry(const support::Context& ctx, JSONSchema<Reference
 // there already. `target` is held until the pass ends.
 void setupRemoteSchemaRegistry(const support::Context& ctx, const JSONSchemaRef& target, const std::string& location,
                                references::detail::ResolveMemo* memo);
-// Tells the pass's memo (null: nothing) that the registration fields of `value` (its
+// Tells the pass's memo (null: nothing) that the registration fields of a schema value (its
 // registry, its schema object's owning document and effective base) were written outside a
-// registration walk; `fresh` when nothing but the caller has held `value` so far.
-void forgetRegistrations(references::detail::ResolveMemo* memo, const JSONSchema<Referenceable>* value, bool fresh);
+// registration walk; `fresh` when nothing but the caller has held that value so far. Every
+// walk the memo remembers is forgotten then, since a schema read from outside a walk's tree
+// (an enclosing base) may depend on the value.
+void forgetRegistrations(references::detail::ResolveMemo* memo, bool fresh);
 // Whether the pass's memo knows that the tree at `target` holds no reference (trees do not
 // change during a pass); `remember` records that it holds none (kept until the pass ends).
 bool knownWithoutReferences(references::detail::ResolveMemo* memo, const JSONSchema<Referenceable>* target);

@@ -191,7 +191,7 @@ StrategyOutcome resolveExternalRefWithFragment(const support::Context& ctx, JSON
       // Ties the target to the loaded document: its references search there and resolve
       // relative to its location.
       doc.Root->GetSchemaRegistry();
-      forgetRegistrations(opts.Memo, t.get(), owned);
+      forgetRegistrations(opts.Memo, owned);
       t->schemaRegistry = doc.Root->schemaRegistry;
       t->Left->owningDocument = ProviderOf(rf::AnyValue(doc.Root));
       t->Left->effectiveBaseURI = doc.Location;
