@@ -105,10 +105,22 @@ const Shape& ShapeOf(const TypeInfo& t) {
   return shapes->GetCached(t, BuildShape);
 }
 
-// The value of a property node (read in place, not copied), or the source itself.
-AnyRef Unwrap(AnyRef source) {
+// The shape of a type, found again only when the type differs from the one before (the
+// elements of a list share theirs).
+struct LastShape {
+  const TypeInfo* type = nullptr;
+  const Shape* shape = nullptr;
+  const Shape& Of(const TypeInfo& t, const Shape& (*find)(const TypeInfo&)) {
+    if (type != &t) type = &t, shape = &find(t);
+    return *shape;
+  }
+};
+
+// The value of a property node (read in place, not copied), or the source itself; `last`, when
+// given, remembers the source's shape for the next call.
+AnyRef Unwrap(AnyRef source, LastShape* last = nullptr) {
   if (!source.Valid() || source.Kind() != Kind::Record) return source;
-  const Shape& s = ShapeOf(source.Type());
+  const Shape& s = last ? last->Of(source.Type(), ShapeOf) : ShapeOf(source.Type());
   if (!s.node) return source;
   return AnyRef(static_cast<char*>(source.Address()) + s.value, *s.value_type);
 }
@@ -297,23 +309,14 @@ Error PopulateValue(AnyRef source, AnyRef target, PopulationContext* ctx, const 
     const std::size_t n = value.Len();
     if (Error err = work.Resize(0)) return err;
     if (Error err = work.Resize(n)) return err;
-    // The elements of a list share a type: their shapes are found once (again only where an
-    // element's type differs from the one before).
-    const TypeInfo* from_type = nullptr;
-    const TypeInfo* to_type = nullptr;
-    const Shape* from_elem = nullptr;
-    const Shape* to_elem = nullptr;
+    // The elements of a list share a type: their shapes are found once.
+    LastShape from_shape, to_shape;
     for (std::size_t i = 0; i < n; ++i) {
       PopulationContext copy;
       if (ctx) copy = *ctx;
-      AnyRef from = value.Index(i);
-      AnyRef to = work.Index(i);
-      if (from.Valid() && from.Kind() == Kind::Record) {  // a property node gives its value (`Unwrap`)
-        if (from_type != &from.Type()) from_type = &from.Type(), from_elem = &ShapeOf(*from_type);
-        if (from_elem->node) from = AnyRef(static_cast<char*>(from.Address()) + from_elem->value, *from_elem->value_type);
-      }
-      if (to.Valid() && to_type != &to.Type()) to_type = &to.Type(), to_elem = &WorkShapeOf(*to_type);
-      if (Error err = PopulateValue(from, to, &copy, to.Valid() ? to_elem : nullptr)) return err;
+      const AnyRef to = work.Index(i);
+      const Shape* to_elem = to.Valid() ? &to_shape.Of(to.Type(), WorkShapeOf) : nullptr;
+      if (Error err = PopulateValue(Unwrap(value.Index(i), &from_shape), to, &copy, to_elem)) return err;
     }
     return {};
   }

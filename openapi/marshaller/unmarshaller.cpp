@@ -4,6 +4,8 @@
 #include <array>
 #include <atomic>
 #include <charconv>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <unordered_map>
 
@@ -599,9 +601,11 @@ constexpr std::size_t kPrefetchChildren = 16;  // children fetched ahead of a co
 // of children.
 [[gnu::always_inline]] inline void PrefetchNode(const y::Node* n) {
   if (!n) return;
-  const char* p = reinterpret_cast<const char*>(n);
-  __builtin_prefetch(p - 16);
-  __builtin_prefetch(p + offsetof(y::Node, Content));
+  // The count's address is worked out as a number: the node may have been made on its own, with
+  // nothing of its before it (a prefetch of an address that holds nothing is harmless).
+  const auto at = reinterpret_cast<std::uintptr_t>(n);
+  __builtin_prefetch(reinterpret_cast<const void*>(at - 16));
+  __builtin_prefetch(reinterpret_cast<const char*>(n) + offsetof(y::Node, Content));
 }
 
 // The list of children of a collection `n` (asked for by PrefetchNode): the next step.

@@ -1040,38 +1040,32 @@ void DestroyMade(T* p) noexcept {
     p->~T();
   }
 }
-template <class T>
-struct CarvedAllocator {
-  using value_type = T;
-  CarvedAllocator() = default;
-  template <class U>
-  CarvedAllocator(const CarvedAllocator<U>&) {}  // NOLINT: rebinding
-  T* allocate(std::size_t n) { return static_cast<T*>(CarveBytes(n * sizeof(T))); }
-  void deallocate(T* p, std::size_t) noexcept { ReleaseCarved(p); }
-  template <class U>
-  void destroy(U* p) noexcept {
-    DestroyMade(p);
-  }
-  template <class U>
-  bool operator==(const CarvedAllocator<U>&) const {
-    return true;
-  }
-};
-// The heap's blocks, with the same ending as carved values.
-template <class T>
+// The allocator of values made by `MakeShared`: carved from the thread's current block
+// (`Carved`), or from the heap; either way a value's release runs `DestroyMade`.
+template <class T, bool Carved>
 struct MadeAllocator {
   using value_type = T;
+  template <class U>
+  struct rebind {
+    using other = MadeAllocator<U, Carved>;
+  };
   MadeAllocator() = default;
   template <class U>
-  MadeAllocator(const MadeAllocator<U>&) {}  // NOLINT: rebinding
-  T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
-  void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
+  MadeAllocator(const MadeAllocator<U, Carved>&) {}  // NOLINT: rebinding
+  T* allocate(std::size_t n) {
+    if constexpr (Carved) return static_cast<T*>(CarveBytes(n * sizeof(T)));
+    else return std::allocator<T>().allocate(n);
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    if constexpr (Carved) ReleaseCarved(p);
+    else std::allocator<T>().deallocate(p, n);
+  }
   template <class U>
   void destroy(U* p) noexcept {
     DestroyMade(p);
   }
   template <class U>
-  bool operator==(const MadeAllocator<U>&) const {
+  bool operator==(const MadeAllocator<U, Carved>&) const {
     return true;
   }
 };
@@ -1081,8 +1075,8 @@ struct MadeAllocator {
 template <class E, class... A>
 std::shared_ptr<E> MakeShared(A&&... args) {
   if (carving_depth > 0 && sizeof(E) <= kCarveLargest && alignof(E) <= 16)
-    return std::allocate_shared<E>(CarvedAllocator<E>(), std::forward<A>(args)...);
-  return std::allocate_shared<E>(MadeAllocator<E>(), std::forward<A>(args)...);
+    return std::allocate_shared<E>(MadeAllocator<E, true>(), std::forward<A>(args)...);
+  return std::allocate_shared<E>(MadeAllocator<E, false>(), std::forward<A>(args)...);
 }
 
 // Shared references. Every std::shared_ptr<E> counts references the same way, so the counting

@@ -1,9 +1,9 @@
 #include "openapi/jsonschema/oas3/registry.h"
 
 #include <ext/atomicity.h>
+
 #include <mutex>
 #include <shared_mutex>
-#include <cstdint>
 #include <typeinfo>
 #include <unordered_map>
 
@@ -11,6 +11,7 @@
 #include "openapi/jsonschema/oas3/walk.h"
 #include "openapi/jsonpointer/jsonpointer.h"
 #include "openapi/marshaller/load.h"
+#include "support/flat_map.h"
 #include "support/url/url.h"
 
 namespace openapi::jsonschema::oas3 {
@@ -164,32 +165,49 @@ JSONSchemaRef NewReferencedScheme(const support::Context&, const references::Ref
   return out;
 }
 
+namespace {
+
+using JSONSchemaR = JSONSchema<Referenceable>;
+
+// A registration walk's visit: registers `value` of the tree at `root` (walked with `base`),
+// which on success makes `root` its owning document.
+void registerValue(SchemaRegistry& registry, JSONSchemaR* value, JSONSchemaR* root, const std::string& base) {
+  if (!value || value->IsBool() || !value->Left) return;
+  const Schema* enclosing = value->enclosingSchema;
+  const std::string& parent_base =
+      enclosing && !enclosing->effectiveBaseURI.empty() ? enclosing->effectiveBaseURI : base;
+  if (!registry.RegisterSchema(value, parent_base)) value->Left->owningDocument = ProviderOf(support::reflect::AnyValue(root));
+}
+
+// The registry a resolved target registers its schemas in, its document base set to
+// `location` first; null when it needs none (a boolean, or a schema of a document with a base).
+SchemaRegistry* remoteRegistry(JSONSchemaR* target, const std::string& location) {
+  if (!target || target->IsBool() || !target->Left) return nullptr;
+  if (SchemaRegistry* owner = target->Left->GetSchemaRegistry(); owner && !owner->GetDocumentBaseURI().empty())
+    return nullptr;
+  target->documentBaseURI = location;
+  return target->GetSchemaRegistry();
+}
+
+}  // namespace
+
 void registerSchemaInRegistry(const support::Context& ctx, JSONSchema<Referenceable>* root, SchemaRegistry* registry,
                               const std::string& base) {
   if (!root || !registry) return;
   (void)ctx;  // the walk has no cancellation points
-  ForEachSchema(root, [&](JSONSchema<Referenceable>* value) {
-    if (!value || value->IsBool() || !value->Left) return true;
-    const Schema* enclosing = value->enclosingSchema;
-    const std::string& parent_base =
-        enclosing && !enclosing->effectiveBaseURI.empty() ? enclosing->effectiveBaseURI : base;
-    if (!registry->RegisterSchema(value, parent_base)) value->Left->owningDocument = ProviderOf(support::reflect::AnyValue(root));
+  ForEachSchema(root, [&](JSONSchemaR* value) {
+    registerValue(*registry, value, root, base);
     return true;
   });
 }
 
 void setupRemoteSchemaRegistry(const support::Context& ctx, JSONSchema<Referenceable>* target,
                                const std::string& location) {
-  if (!target || target->IsBool() || !target->Left) return;
-  if (SchemaRegistry* owner = target->Left->GetSchemaRegistry(); owner && !owner->GetDocumentBaseURI().empty()) return;
-  target->documentBaseURI = location;
-  if (SchemaRegistry* registry = target->GetSchemaRegistry())
+  if (SchemaRegistry* registry = remoteRegistry(target, location))
     registerSchemaInRegistry(ctx, target, registry, location);
 }
 
 namespace {
-
-using JSONSchemaR = JSONSchema<Referenceable>;
 
 // What one resolution pass knows of the registration walks it ran.
 //
@@ -201,43 +219,6 @@ using JSONSchemaR = JSONSchema<Referenceable>;
 // what is there, unless meanwhile a walk of another root visited a schema of R's tree, a
 // registration field of one was written outside a walk, or R's enclosing base changed: each
 // of those forgets R's walk (the first two through `walkedBy`, the last by comparing).
-// A map from schema values to schema values with open addressing: one block, filled by the
-// thousands during a pass and dropped at once.
-class ValueMap {
- public:
-  // The value under `key`, inserted as `value` when absent; whether it was inserted.
-  std::pair<const JSONSchemaR**, bool> TryEmplace(const JSONSchemaR* key, const JSONSchemaR* value) {
-    if ((size_ + 1) * 2 > slots_.size()) Grow();
-    std::size_t i = Slot(key);
-    while (slots_[i].key && slots_[i].key != key) i = (i + 1) & (slots_.size() - 1);
-    if (slots_[i].key) return {&slots_[i].value, false};
-    slots_[i] = {key, value};
-    ++size_;
-    return {&slots_[i].value, true};
-  }
-
- private:
-  struct Entry {
-    const JSONSchemaR* key = nullptr;
-    const JSONSchemaR* value = nullptr;
-  };
-  std::size_t Slot(const JSONSchemaR* key) const {
-    auto h = reinterpret_cast<std::uintptr_t>(key);
-    h ^= h >> 17;
-    h *= 0x9e3779b97f4a7c15ULL;
-    return static_cast<std::size_t>(h >> 20) & (slots_.size() - 1);
-  }
-  void Grow() {
-    std::vector<Entry> old = std::move(slots_);
-    slots_.assign(old.empty() ? 4096 : old.size() * 2, Entry{});
-    size_ = 0;
-    for (const Entry& e : old)
-      if (e.key) TryEmplace(e.key, e.value);
-  }
-  std::vector<Entry> slots_;
-  std::size_t size_ = 0;
-};
-
 struct RegistrationMemo final : references::detail::ResolveMemo::Extension {
   struct Walked {
     std::string location;
@@ -247,8 +228,9 @@ struct RegistrationMemo final : references::detail::ResolveMemo::Extension {
     JSONSchemaRef keep;  // the root, so that its address names it for the whole pass
   };
   std::unordered_map<const JSONSchemaR*, Walked> walks;
-  // The root of the last walk that visited each schema value.
-  ValueMap walkedBy;
+  // The root of the last walk that visited each schema value (filled by the thousands during
+  // a pass and dropped at once).
+  support::FlatMap<const JSONSchemaR*, const JSONSchemaR*> walkedBy;
   // Trees without a reference, held for the pass.
   std::unordered_map<const JSONSchemaR*, JSONSchemaRef> withoutReferences;
 };
@@ -259,10 +241,7 @@ void setupRemoteSchemaRegistry(const support::Context& ctx, const JSONSchemaRef&
                                references::detail::ResolveMemo* memo) {
   JSONSchemaR* target = held.get();
   if (!memo) return setupRemoteSchemaRegistry(ctx, target, location);
-  if (!target || target->IsBool() || !target->Left) return;
-  if (SchemaRegistry* owner = target->Left->GetSchemaRegistry(); owner && !owner->GetDocumentBaseURI().empty()) return;
-  target->documentBaseURI = location;
-  SchemaRegistry* registry = target->GetSchemaRegistry();
+  SchemaRegistry* registry = remoteRegistry(target, location);
   if (!registry) return;
   // Only this registry's registration is known to be a repeatable write.
   if (typeid(*registry) != typeid(SchemaRegistryImpl)) return registerSchemaInRegistry(ctx, target, registry, location);
@@ -276,17 +255,15 @@ void setupRemoteSchemaRegistry(const support::Context& ctx, const JSONSchemaRef&
     m.walks.erase(it);
   }
   const std::string before = enclosing ? enclosing->effectiveBaseURI : std::string();
+  if (m.walkedBy.empty()) m.walkedBy.reserve(2048);
   ForEachSchema(target, [&](JSONSchemaR* value) {
-    if (!value || value->IsBool() || !value->Left) return true;
-    // Another root's walk that visited this schema is no longer the last word on it.
-    auto [by, first] = m.walkedBy.TryEmplace(value, target);
-    if (!first && *by != target) {
-      m.walks.erase(*by);
+    if (value && !value->IsBool() && value->Left) {
+      // Another root's walk that visited this schema is no longer the last word on it.
+      auto [by, made] = m.walkedBy.try_emplace(value);
+      if (!made && *by != target) m.walks.erase(*by);
       *by = target;
     }
-    const Schema* e = value->enclosingSchema;
-    const std::string& parent_base = e && !e->effectiveBaseURI.empty() ? e->effectiveBaseURI : location;
-    if (!registry->RegisterSchema(value, parent_base)) value->Left->owningDocument = ProviderOf(support::reflect::AnyValue(target));
+    registerValue(*registry, value, target, location);
     return true;
   });
   // A walk that changed the base it inherits would not repeat itself.
