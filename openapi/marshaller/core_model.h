@@ -35,6 +35,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "openapi/yml/config.h"
@@ -94,6 +95,23 @@ struct RootNodeAccessor {
   }
 };
 
+namespace detail {
+// What the release of a core record counts down first-hand, found once per type from its
+// description (core_model.cpp): where it holds YAML nodes in place (its root node, the key and
+// value nodes of its property nodes, those of the records inside it), and where it holds
+// property nodes by reference (`NodeRef`), with the plan of what each of those holds in place.
+struct ReleasePlan {
+  std::vector<std::uint32_t> nodes;
+  struct Held {
+    std::uint32_t at;
+    const ReleasePlan* plan;
+  };
+  std::vector<Held> held;
+};
+const ReleasePlan& PlanRelease(const support::reflect::TypeInfo& type) noexcept;
+void PrefetchRelease(const ReleasePlan& plan, const void* record) noexcept;
+}  // namespace detail
+
 struct CoreModel {
   using VantorelCapabilities = support::reflect::Capabilities<CoreModeler, RootNodeAccessor>;
   using NodePtr = support::yaml::NodePtr;
@@ -143,6 +161,20 @@ struct CoreModel {
   // scalar, and when the search runs out of its alias budget (alias_walk.h).
   std::string GetJSONPointer(const NodePtr& document) const;
   std::string GetJSONPath(const NodePtr& document) const;
+
+ private:
+  // A core record made as a shared value (support::reflect's `MakeShared`) first asks for the
+  // counts its members' release will count down: those of the YAML nodes its property nodes
+  // hold, and of the property nodes it holds by reference. The nodes lie in the tree, away
+  // from the record, and asked for one by one as each member goes, the release of a document's
+  // twins spent most of its time waiting for them. Hints only: nothing is read that the release
+  // would not read anyway.
+  template <class T>
+    requires std::is_base_of_v<CoreModel, T>
+  friend void VantorelReleaseFirst(T& model) noexcept {
+    static const detail::ReleasePlan& plan = detail::PlanRelease(support::reflect::TypeOf<T>());
+    detail::PrefetchRelease(plan, &model);
+  }
 };
 VANTOREL_DECLARE(CoreModel);
 

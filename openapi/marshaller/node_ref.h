@@ -47,6 +47,10 @@ struct CountedHeader {
 };
 static_assert(sizeof(CountedHeader) == 8);
 
+// Records that `type` describes a `NodeRef`, whose one member is the address of the value it
+// holds, just after the value's header (the release plans of core_model.cpp look through it).
+void NoteCountedReference(const support::reflect::TypeInfo& type);
+
 // What a property node (node.h) offers: presence and the locating operations.
 template <class E>
 concept PropertyNodeLike = requires(const E& e, const support::yaml::NodePtr& n, std::string_view k, std::int64_t i) {
@@ -218,7 +222,12 @@ struct Describer<openapi::marshaller::NodeRef<E>> {
     static constexpr ContainerDecl decl{Kind::Optional, &typeid(P), sizeof(P),
                                         ValueOps{&Make<P>, &Destroy<P>, &Clone<P>, &Assign<P>, nullptr},
                                         &TypeFn<E>, nullptr, 0, &ops, nullptr, nullptr};
-    static const TypeInfo& t = BuildContainer(decl);
+    static_assert(std::is_standard_layout_v<P> && sizeof(P) == sizeof(E*));
+    static const TypeInfo& t = []() -> const TypeInfo& {
+      const TypeInfo& built = BuildContainer(decl);
+      openapi::marshaller::detail::NoteCountedReference(built);
+      return built;
+    }();
     return t;
   }
 };

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -244,6 +248,67 @@ TEST(NodeRef, SchemaTwinReadsCopiesAndComparesThroughIt) {
   EXPECT_FALSE(twin.Format);
   EXPECT_FALSE(r::DeepEqual(r::AnyRef::Of(copy), r::AnyRef::Of(twin)));
   EXPECT_NE(openapi::hashing::Hash(copy), openapi::hashing::Hash(twin));
+}
+
+// A core record with a property node in place, one held by reference, and a value that is
+// neither: what its release plan should list.
+struct Held : m::CoreModel {
+  m::Node<std::string> Name;
+  TextRef Title;
+  std::shared_ptr<std::string> Note;
+};
+VANTOREL_RECORD(Held, "node_ref_tests.Held", VANTOREL_BASE(m::CoreModel, "model:held"),
+                VANTOREL_FIELD(Name, "key:name"), VANTOREL_FIELD(Title, "key:title"), VANTOREL_FIELD(Note, ""));
+
+std::vector<std::uint32_t> Sorted(std::vector<std::uint32_t> v) {
+  std::ranges::sort(v);
+  return v;
+}
+std::uint32_t At(std::size_t offset) { return static_cast<std::uint32_t>(offset); }
+
+TEST(NodeRef, ReleasePlanListsTheNodesARecordHolds) {
+  const m::detail::ReleasePlan& plan = m::detail::PlanRelease(r::TypeOf<Held>());
+  const auto name = offsetof(Held, Name);
+  EXPECT_EQ(Sorted(plan.nodes),
+            Sorted({At(offsetof(Held, RootNode)), At(offsetof(Held, DocumentNode)),
+                    At(name + offsetof(m::Node<std::string>, KeyNode)),
+                    At(name + offsetof(m::Node<std::string>, ValueNode))}))
+      << "the base's nodes and those of the property node in place, nothing of the other members";
+  ASSERT_EQ(plan.held.size(), 1u);
+  EXPECT_EQ(plan.held[0].at, At(offsetof(Held, Title)));
+  ASSERT_NE(plan.held[0].plan, nullptr);
+  EXPECT_EQ(Sorted(plan.held[0].plan->nodes),
+            Sorted({At(offsetof(TextNode, KeyNode)), At(offsetof(TextNode, ValueNode))}));
+  EXPECT_TRUE(plan.held[0].plan->held.empty());
+  EXPECT_EQ(&m::detail::PlanRelease(r::TypeOf<Held>()), &plan) << "made once per type";
+
+  // A core record made as a shared value runs it when released: every node it held is let go
+  // exactly once, with the members present or absent, carved or made on the heap.
+  static_assert(requires(Held& h) { VantorelReleaseFirst(h); });
+  const NodePtr top = support::yaml::testing::Top("name: Pet\ntitle: Pets\n");  // held here alone
+  ASSERT_EQ(top->Content.size(), 4u);
+  for (const bool carve : {false, true}) {
+    for (const bool title : {false, true}) {
+      {
+        std::optional<r::CarveScope> scope;
+        if (carve) scope.emplace();
+        auto held = r::detail::MakeShared<Held>();
+        held->SetRootNode(top);
+        held->Name.KeyNode = top->Content[0];
+        held->Name.ValueNode = top->Content[1];
+        if (title) {
+          held->Title = m::MakeNodeRef<TextNode>();
+          held->Title->KeyNode = top->Content[2];
+          held->Title->ValueNode = top->Content[3];
+        }
+        EXPECT_EQ(top.use_count(), 2);
+        EXPECT_EQ(top->Content[0].use_count(), 2);
+        EXPECT_EQ(top->Content[2].use_count(), title ? 2 : 1);
+      }
+      EXPECT_EQ(top.use_count(), 1) << "carved " << carve << ", title " << title;
+      for (const NodePtr& n : top->Content) EXPECT_EQ(n.use_count(), 1) << n->Value;
+    }
+  }
 }
 
 }  // namespace node_ref_tests

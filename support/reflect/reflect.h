@@ -1024,8 +1024,8 @@ inline void FreeValueBlock(void* block, bool carved) noexcept {
 // the type or of a base): a high-level model gives back its core twin first, so that the
 // core's own children are released while the model's twins of them, which share them, are
 // released right after, instead of the whole core tree staying alive for a second walk at
-// the end. What the function returns is kept until the destructor has run, and released
-// last.
+// the end; a core twin asks early for the counts its members' release will count down. What
+// the function returns is kept until the destructor has run, and released last.
 template <class T>
 void DestroyMade(T* p) noexcept {
   if constexpr (requires(T& t) { VantorelReleaseFirst(t); }) {
