@@ -1,13 +1,12 @@
 #include "openapi/marshaller/core_model.h"
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <vector>
 
-#include "openapi/marshaller/node_ref.h"
 #include "openapi/validation/validation.h"
 #include "support/reflect/yaml_node.h"
 
@@ -37,16 +36,6 @@ namespace {
 
 namespace rf = support::reflect;
 
-std::mutex counted_references_lock;
-std::set<const rf::TypeInfo*>& CountedReferences() {
-  static std::set<const rf::TypeInfo*> types;
-  return types;
-}
-bool IsCountedReference(const rf::TypeInfo& type) {
-  const std::lock_guard lock(counted_references_lock);
-  return CountedReferences().contains(&type);
-}
-
 // Plans live as long as the process, as type descriptions do. Making a plan describes types,
 // which runs their code; a release there asks for its own plan on the same thread, so the lock
 // may be taken again.
@@ -57,6 +46,7 @@ std::map<const rf::TypeInfo*, std::unique_ptr<ReleasePlan>>& Plans() {
 }
 
 constexpr int kDeepestRecord = 8;  // records inside records looked into
+constexpr int kDeepestHeld = 2;    // values held by reference looked through, one inside another
 
 const ReleasePlan& PlanLocked(const rf::TypeInfo& type);
 
@@ -65,11 +55,13 @@ void Collect(const rf::TypeInfo& type, std::uint32_t base, ReleasePlan& plan, in
     const rf::TypeInfo& ft = f.Type();
     const auto at = base + static_cast<std::uint32_t>(f.Offset());
     if (&ft == &rf::TypeOf<support::yaml::NodePtr>()) {
-      plan.nodes.push_back(at);
+      plan.nodes.push_back(at);  // the tree's own: only the count
     } else if (ft.Kind() == rf::Kind::Record) {
       if (depth < kDeepestRecord) Collect(ft, at, plan, depth + 1);
-    } else if (ft.Kind() == rf::Kind::Optional && IsCountedReference(ft)) {
-      plan.held.push_back({at, &PlanLocked(*ft.Elem())});
+    } else if (const rf::detail::OptionalOps* ops = ft.optional_ops(); ops && ops->counted_before_element) {
+      const rf::TypeInfo& elem = *ft.Elem();
+      const bool twin = elem.OffersByReference<CoreModeler>();
+      plan.held.push_back({at, twin ? nullptr : &PlanLocked(elem)});
     }
   }
 }
@@ -77,32 +69,34 @@ void Collect(const rf::TypeInfo& type, std::uint32_t base, ReleasePlan& plan, in
 const ReleasePlan& PlanLocked(const rf::TypeInfo& type) {
   auto& plans = Plans();
   if (auto it = plans.find(&type); it != plans.end()) return *it->second;
-  // Entered before it is filled: a value that holds its own type by reference ends there.
+  // Entered before it is filled: a value that holds its own type ends there.
   ReleasePlan& plan = *plans.emplace(&type, std::make_unique<ReleasePlan>()).first->second;
   if (type.Kind() == rf::Kind::Record) Collect(type, 0, plan, 0);
   return plan;
 }
 
-// A shared YAML node's count lies just before the node (support/yaml/node_blocks.h). The
-// address is worked out as a number: a node made on its own has nothing of its before it, and
-// a prefetch of an address that holds nothing is harmless.
-[[gnu::always_inline]] inline void PrefetchCountOf(const void* held, std::uintptr_t before) {
-  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(held) - before), 1);
+// A count that lies within the 16 bytes before what it counts (support/yaml/node_blocks.h,
+// reflect.h). The address is worked out as a number: a value made on its own has nothing of
+// its before it, and a prefetch of an address that holds nothing is harmless.
+[[gnu::always_inline]] inline void PrefetchCountBefore(const void* counted) {
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(counted) - 16), 1);
 }
 
-void PrefetchNodes(const ReleasePlan& plan, const unsigned char* record) {
+void Prefetch(const ReleasePlan& plan, const unsigned char* record, int depth) {
   for (const std::uint32_t at : plan.nodes) {
     if (const support::yaml::Node* n = reinterpret_cast<const support::yaml::NodePtr*>(record + at)->get())
-      PrefetchCountOf(n, 16);
+      PrefetchCountBefore(n);
+  }
+  for (const ReleasePlan::Held& h : plan.held) {
+    const unsigned char* value;  // the holder's first word (reflect.h, `counted_before_element`)
+    std::memcpy(&value, record + h.at, sizeof value);
+    if (!value) continue;
+    PrefetchCountBefore(value);
+    if (h.plan && depth < kDeepestHeld) Prefetch(*h.plan, value, depth + 1);
   }
 }
 
 }  // namespace
-
-void NoteCountedReference(const rf::TypeInfo& type) {
-  const std::lock_guard lock(counted_references_lock);
-  CountedReferences().insert(&type);
-}
 
 const ReleasePlan& PlanRelease(const rf::TypeInfo& type) noexcept {
   try {
@@ -115,15 +109,7 @@ const ReleasePlan& PlanRelease(const rf::TypeInfo& type) noexcept {
 }
 
 void PrefetchRelease(const ReleasePlan& plan, const void* record) noexcept {
-  const auto* base = static_cast<const unsigned char*>(record);
-  PrefetchNodes(plan, base);
-  for (const ReleasePlan::Held& h : plan.held) {
-    // A `NodeRef`'s one member is the address of its value, whose header holds the count.
-    if (const auto* value = *reinterpret_cast<const unsigned char* const*>(base + h.at)) {
-      PrefetchCountOf(value, sizeof(CountedHeader));
-      PrefetchNodes(*h.plan, value);
-    }
-  }
+  Prefetch(plan, static_cast<const unsigned char*>(record), 1);
 }
 
 }  // namespace detail

@@ -99,12 +99,14 @@ namespace detail {
 // What the release of a core record counts down first-hand, found once per type from its
 // description (core_model.cpp): where it holds YAML nodes in place (its root node, the key and
 // value nodes of its property nodes, those of the records inside it), and where it holds
-// property nodes by reference (`NodeRef`), with the plan of what each of those holds in place.
+// values by counted reference (property nodes, texts, the twins below it). The plan of a value
+// held that is no core twin, released with the record, is looked into as well; a twin below
+// may be shared and has its own plan.
 struct ReleasePlan {
   std::vector<std::uint32_t> nodes;
   struct Held {
     std::uint32_t at;
-    const ReleasePlan* plan;
+    const ReleasePlan* plan;  // null: only the count is asked for
   };
   std::vector<Held> held;
 };

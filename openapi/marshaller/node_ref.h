@@ -47,10 +47,6 @@ struct CountedHeader {
 };
 static_assert(sizeof(CountedHeader) == 8);
 
-// Records that `type` describes a `NodeRef`, whose one member is the address of the value it
-// holds, just after the value's header (the release plans of core_model.cpp look through it).
-void NoteCountedReference(const support::reflect::TypeInfo& type);
-
 // What a property node (node.h) offers: presence and the locating operations.
 template <class E>
 concept PropertyNodeLike = requires(const E& e, const support::yaml::NodePtr& n, std::string_view k, std::int64_t i) {
@@ -218,16 +214,14 @@ struct Describer<openapi::marshaller::NodeRef<E>> {
           Destroy<E>(elem);
           *static_cast<P*>(p) = std::move(made);
         },
+        true,
         true};
+    // The count lies in the header just before the value.
+    static_assert(std::is_standard_layout_v<P> && sizeof(P) == sizeof(E*) && sizeof(openapi::marshaller::detail::CountedHeader) <= 16);
     static constexpr ContainerDecl decl{Kind::Optional, &typeid(P), sizeof(P),
                                         ValueOps{&Make<P>, &Destroy<P>, &Clone<P>, &Assign<P>, nullptr},
                                         &TypeFn<E>, nullptr, 0, &ops, nullptr, nullptr};
-    static_assert(std::is_standard_layout_v<P> && sizeof(P) == sizeof(E*));
-    static const TypeInfo& t = []() -> const TypeInfo& {
-      const TypeInfo& built = BuildContainer(decl);
-      openapi::marshaller::detail::NoteCountedReference(built);
-      return built;
-    }();
+    static const TypeInfo& t = BuildContainer(decl);
     return t;
   }
 };

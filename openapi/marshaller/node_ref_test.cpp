@@ -273,14 +273,32 @@ TEST(NodeRef, ReleasePlanListsTheNodesARecordHolds) {
             Sorted({At(offsetof(Held, RootNode)), At(offsetof(Held, DocumentNode)),
                     At(name + offsetof(m::Node<std::string>, KeyNode)),
                     At(name + offsetof(m::Node<std::string>, ValueNode))}))
-      << "the base's nodes and those of the property node in place, nothing of the other members";
-  ASSERT_EQ(plan.held.size(), 1u);
-  EXPECT_EQ(plan.held[0].at, At(offsetof(Held, Title)));
-  ASSERT_NE(plan.held[0].plan, nullptr);
-  EXPECT_EQ(Sorted(plan.held[0].plan->nodes),
-            Sorted({At(offsetof(TextNode, KeyNode)), At(offsetof(TextNode, ValueNode))}));
-  EXPECT_TRUE(plan.held[0].plan->held.empty());
+      << "the base's nodes and those of the property node in place";
+  // Held by counted reference: the base's formatting, the property node, the text.
+  ASSERT_EQ(plan.held.size(), 3u);
+  std::vector<m::detail::ReleasePlan::Held> held = plan.held;
+  std::ranges::sort(held, {}, &m::detail::ReleasePlan::Held::at);
+  EXPECT_EQ(held[0].at, At(offsetof(Held, Config)));
+  EXPECT_EQ(held[1].at, At(offsetof(Held, Title)));
+  EXPECT_EQ(held[2].at, At(offsetof(Held, Note)));
+  const m::detail::ReleasePlan* title = held[1].plan;
+  ASSERT_NE(title, nullptr) << "a property node is released with the record: looked into";
+  EXPECT_EQ(Sorted(title->nodes), Sorted({At(offsetof(TextNode, KeyNode)), At(offsetof(TextNode, ValueNode))}));
+  ASSERT_EQ(title->held.size(), 1u);
+  EXPECT_EQ(title->held[0].at, At(offsetof(TextNode, Value)));
   EXPECT_EQ(&m::detail::PlanRelease(r::TypeOf<Held>()), &plan) << "made once per type";
+
+  // A twin held below may be shared, and has a plan of its own: only its count is asked for.
+  const m::detail::ReleasePlan& either = m::detail::PlanRelease(r::TypeOf<cs::SchemaOrBool>());
+  const auto schema = offsetof(cs::SchemaOrBool, Left) + offsetof(m::Node<cs::Schema>, Value);
+  const auto items = std::ranges::find(either.held, At(schema + offsetof(cs::Schema, Items)),
+                                       &m::detail::ReleasePlan::Held::at);
+  ASSERT_NE(items, either.held.end()) << "the schema inside the either-value is looked into";
+  ASSERT_NE(items->plan, nullptr);
+  const auto sub = std::ranges::find(items->plan->held, At(offsetof(m::Node<cs::SchemaRef>, Value)),
+                                     &m::detail::ReleasePlan::Held::at);
+  ASSERT_NE(sub, items->plan->held.end());
+  EXPECT_EQ(sub->plan, nullptr);
 
   // A core record made as a shared value runs it when released: every node it held is let go
   // exactly once, with the members present or absent, carved or made on the heap.

@@ -308,6 +308,11 @@ struct OptionalOps {
   // that hold their element in place, which are filled by emplace and assign instead.
   void (*adopt)(void*, void* elem);
   bool owning;
+  // The holder's first word is the address of its element, and the count its release changes
+  // lies in the 16 bytes before the element when the two were made together (a std::shared_ptr
+  // made in place, a counted reference): code that releases many values may ask for those
+  // counts early.
+  bool counted_before_element = false;
 };
 struct ListOps {
   std::size_t (*len)(const void*);
@@ -1130,6 +1135,7 @@ struct Describer<std::shared_ptr<E>> {
         &S::Reset,
         &S::Emplace,
         &S::Adopt,
+        true,
         true};
     static constexpr ContainerDecl decl{Kind::Optional, &typeid(P), sizeof(P),
                                         ValueOps{&Make<P>, &S::Free, nullptr, &S::Assign, nullptr},

@@ -6,6 +6,9 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <optional>
 #include <thread>
 
 #include "support/format.h"
@@ -893,6 +896,33 @@ TEST(ReflectRegistry, ConcurrentReadsAndFirstDescriptions) {
 }
 
 }  // namespace
+
+// What a shared reference's description promises about its layout: its first word is the
+// element's address, and a value made with its count (carved or from the heap) has the count
+// within the 16 bytes before it. Only the element's address is read through the promise; the
+// count's place only guides a prefetch, yet a move of it would make the prefetch useless.
+TEST(ReflectShared, ElementAddressComesFirstAndItsCountJustBefore) {
+  namespace rf = support::reflect;
+  const rf::detail::OptionalOps* ops = rf::TypeOf<std::shared_ptr<std::string>>().optional_ops();
+  ASSERT_NE(ops, nullptr);
+  EXPECT_TRUE(ops->counted_before_element);
+  EXPECT_FALSE(rf::TypeOf<std::optional<std::string>>().optional_ops()->counted_before_element)
+      << "a value held in place has no count";
+  for (const bool carve : {false, true}) {
+    std::optional<rf::CarveScope> scope;
+    if (carve) scope.emplace();
+    const auto held = rf::detail::MakeShared<std::string>("text");
+    const std::shared_ptr<std::string> copy = held;
+    void* first = nullptr;
+    std::memcpy(&first, &held, sizeof first);
+    EXPECT_EQ(first, held.get());
+    // The count block (a table pointer, then the two counts) ends where the element starts.
+    const void* block = nullptr;
+    std::memcpy(&block, reinterpret_cast<const unsigned char*>(&held) + sizeof(void*), sizeof block);
+    const auto distance = reinterpret_cast<std::uintptr_t>(held.get()) - reinterpret_cast<std::uintptr_t>(block);
+    EXPECT_LE(distance, 16u) << "carved " << carve;
+  }
+}
 
 // Shared values made inside a carving scope come from the thread's blocks, outlive the scope
 // and may be released from another thread; outside a scope they are ordinary heap values.
