@@ -80,7 +80,9 @@ TEST(FlatMap, EraseKeepsEveryOtherEntryReachable) {
         const int* v = m.find(q);
         auto it = want.find(q);
         ASSERT_EQ(v != nullptr, it != want.end()) << step << " key " << q;
-        if (v) EXPECT_EQ(*v, it->second);
+        if (v) {
+          EXPECT_EQ(*v, it->second);
+        }
       }
     }
   }

@@ -1,4 +1,5 @@
-// Releasing large structures through the C heap.
+// Releasing large structures through the C heap, and the large blocks that parsed trees and
+// loaded models are carved from.
 //
 // glibc's allocator keeps small freed blocks unmerged until a large request comes, and a
 // structure of hundreds of thousands of values (a parsed tree, a loaded model) released in one
@@ -9,9 +10,31 @@
 // hand. Other allocators pay one allocation per batch.
 #pragma once
 
+#include <cstddef>
 #include <cstdlib>
 
 namespace support {
+
+// Blocks of `kLargeBlock` bytes aligned to their size, so that a value carved from one finds
+// its block from its own address. A large document's tree and models fill hundreds of them.
+// Released blocks are kept, up to `kKeptLargeBlocks` for the whole process, for the loads that
+// follow: a fresh block must be faulted in and cleared by the system, which cost a repeated
+// load (a language server's, or a run that reads many files) a tenth of its time, while the C
+// heap, given aligned blocks back, leaves holes the next aligned request cannot use. Fresh
+// blocks ask for huge pages where the system offers them: a load walks its blocks while it
+// fills and releases them, one address translation each instead of 512.
+//
+// Thread-safety: both calls may come from any thread (a block is often released by another
+// thread than the one that took it).
+inline constexpr std::size_t kLargeBlock = std::size_t{2} << 20;
+inline constexpr std::size_t kKeptLargeBlocks = 256;  // 512 MiB
+
+// A kept block, or a fresh one; null when the system has no memory left. Its bytes are
+// unspecified.
+void* TakeLargeBlock() noexcept;
+// Keeps `block` (from `TakeLargeBlock`) for a later take, or frees it when enough are kept.
+// Under the address sanitizer a kept block is unreadable until it is taken again.
+void GiveLargeBlock(void* block) noexcept;
 
 inline constexpr unsigned kReleaseBatch = 1024;
 

@@ -1,5 +1,4 @@
 // Descriptions: annotations, the builder, records and the built-in scalar types.
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -251,7 +250,7 @@ void SharedAssign(const SharedShape& shape, void* to, const void* from) {
 // own reference counts are: atomically once the process has a second thread, plainly before,
 // so that carving and releasing a value cost no locked instruction in a single-threaded run.
 namespace {
-constexpr std::size_t kCarveBlock = std::size_t{2} << 20;
+constexpr std::size_t kCarveBlock = kLargeBlock;
 struct CarveBlock {
   _Atomic_word live = 1;  // at most one value per 16 bytes of the block: fits
   std::size_t used = 0;
@@ -260,13 +259,11 @@ constexpr std::size_t kCarveHeader = (sizeof(CarveBlock) + 15) & ~std::size_t{15
 thread_local CarveBlock* carving_block = nullptr;
 // Whether the thread's outermost scope has filled a block and moved on to the next.
 thread_local bool filled_block = false;
-// Blocks whose values are all released, kept by the thread that released them for its next
-// carving, so that a run of small loads does not ask for one 2 MiB aligned block each and the
-// heap is spared the merge that giving them back costs. Enough are kept for the blocks of a
-// mid-sized document: aligned blocks given back leave holes that the next aligned request
-// cannot use, so it would take fresh pages (and their faults) each time. Freed when the thread
-// ends, with the block the thread was carving from; a block released after that (during the
-// thread's own teardown) goes straight back.
+// Carving blocks are the process's large blocks (support/heap.h). Those whose values are all
+// released are first kept by the thread that released them for its next carving, so that a
+// run of small loads takes and gives back no block through the process's shared list; the
+// rest go to that list. The thread's own go there when it ends, with the block it was carving
+// from; a block released after that (during the thread's own teardown) goes straight back.
 struct SpareBlocks {
   static constexpr int kKept = 8;
   CarveBlock* blocks[kKept] = {};
@@ -280,7 +277,7 @@ void Drop(CarveBlock* b) noexcept {
     b->~CarveBlock();
     SpareBlocks& spare = spare_blocks;
     if (!spare.closed && spare.count < SpareBlocks::kKept) spare.blocks[spare.count++] = b;
-    else std::free(b);
+    else GiveLargeBlock(b);
   }
 }
 SpareBlocks::~SpareBlocks() {
@@ -289,18 +286,12 @@ SpareBlocks::~SpareBlocks() {
     carving_block = nullptr;
     Drop(b);
   }
-  while (count > 0) std::free(blocks[--count]);
+  while (count > 0) GiveLargeBlock(blocks[--count]);
 }
 void* TakeBlock() {
   SpareBlocks& spare = spare_blocks;
   if (spare.count > 0) return spare.blocks[--spare.count];
-  void* mem = std::aligned_alloc(kCarveBlock, kCarveBlock);
-#ifdef MADV_HUGEPAGE
-  // A block is one huge page where the system offers them: a load walks hundreds of blocks
-  // while it fills and releases its models, one address translation each instead of 512.
-  if (mem) madvise(mem, kCarveBlock, MADV_HUGEPAGE);
-#endif
-  return mem;
+  return TakeLargeBlock();
 }
 }  // namespace
 

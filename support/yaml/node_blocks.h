@@ -3,18 +3,14 @@
 // the same way and released blocks serve either (internal to the package).
 #pragma once
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <ext/atomicity.h>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <type_traits>
-#include <vector>
 
 #include "support/heap.h"
 #include "support/yaml/node.h"
@@ -40,21 +36,13 @@ inline void MarkReleased([[maybe_unused]] void* p, [[maybe_unused]] std::size_t 
 #endif
 }
 
-inline void MarkInUse([[maybe_unused]] void* p, [[maybe_unused]] std::size_t size) {
-#ifdef VANTOREL_YAML_ASAN
-  ASAN_UNPOISON_MEMORY_REGION(p, size);
-#endif
-}
 // Nodes of one parse are carved from shared blocks instead of one heap allocation each: a
 // parse makes about one node per 8 bytes of input, and the allocator and the first touch of
 // fresh pages were most of its cost. Blocks grow from 16 KiB to 2 MiB, and the large ones
-// ask for huge pages. Each node keeps its own reference count (the tree's sharing rules are
-// unchanged); a block is freed when the last node carved from it is released, whichever
+// are the process's large blocks (support/heap.h: kept for later parses and loads, asking for
+// huge pages). Each node keeps its own reference count (the tree's sharing rules are
+// unchanged); a block goes back when the last node carved from it is released, whichever
 // thread releases it.
-//
-// Large blocks given back are kept, up to `kKeptBytes`, for the parses that follow: fresh
-// memory from the system must be faulted in and cleared, which cost a repeated parse (a
-// language server's, or a run that reads many files) more than building its tree did.
 //
 // While the parser carves, `live` holds a large bias instead of a count, so that carving costs
 // nothing per node: a node released meanwhile takes one from the bias, and when the parser
@@ -63,24 +51,16 @@ inline void MarkInUse([[maybe_unused]] void* p, [[maybe_unused]] std::size_t siz
 // before), so a release costs no more than the node's own.
 struct Block {
   static constexpr std::size_t kFirst = 16 * 1024;
-  static constexpr std::size_t kLargest = 2 * 1024 * 1024;
+  static constexpr std::size_t kLargest = support::kLargeBlock;
   static constexpr _Atomic_word kCarving = 1 << 30;  // far more nodes than a block can hold
   _Atomic_word live = kCarving;
   int carved = 0;  // the parser's own count
   std::size_t used = 0;
   std::size_t size = 0;
 
-  static constexpr std::size_t kKeptBytes = 256 * 1024 * 1024;
-
   static Block* New(std::size_t size) {
-    void* mem = size == kLargest ? Kept().Take() : nullptr;
-    if (mem == nullptr) {
-      mem = size == kLargest ? std::aligned_alloc(kLargest, size) : std::malloc(size);
-      if (mem == nullptr) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-      if (size == kLargest) madvise(mem, size, MADV_HUGEPAGE);
-#endif
-    }
+    void* mem = size == kLargest ? support::TakeLargeBlock() : std::malloc(size);
+    if (mem == nullptr) throw std::bad_alloc();
     Block* b = ::new (mem) Block;
     b->size = size;
     b->used = (sizeof(Block) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
@@ -96,37 +76,9 @@ struct Block {
     if (__gnu_cxx::__exchange_and_add_dispatch(&live, -n) == n) {
       const std::size_t bytes = size;
       this->~Block();
-      if (bytes != kLargest || !Kept().Put(this)) std::free(this);
+      if (bytes == kLargest) support::GiveLargeBlock(this);
+      else std::free(this);
     }
-  }
-
-  // The large blocks kept for reuse; releases may come from any thread.
-  class KeptBlocks {
-   public:
-    KeptBlocks() { free_.reserve(kKeptBytes / kLargest); }  // so that keeping never allocates
-    void* Take() {
-      std::lock_guard lock(mu_);
-      if (free_.empty()) return nullptr;
-      void* mem = free_.back();
-      free_.pop_back();
-      MarkInUse(mem, kLargest);
-      return mem;
-    }
-    bool Put(void* mem) {
-      std::lock_guard lock(mu_);
-      if (free_.size() >= kKeptBytes / kLargest) return false;
-      free_.push_back(mem);
-      MarkReleased(mem, kLargest);
-      return true;
-    }
-
-   private:
-    std::mutex mu_;
-    std::vector<void*> free_;
-  };
-  static KeptBlocks& Kept() {
-    static KeptBlocks* kept = new KeptBlocks;  // never destroyed: blocks may be released at exit
-    return *kept;
   }
 };
 
