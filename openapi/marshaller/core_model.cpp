@@ -21,13 +21,28 @@ const support::reflect::TypeInfo& VantorelTypeOf(const Config*) {
 
 namespace openapi::marshaller {
 
-VANTOREL_RECORD(CoreModel, "marshaller.CoreModel", VANTOREL_FIELD(RootNode, ""), VANTOREL_FIELD(DocumentNode, ""),
-                VANTOREL_FIELD(Valid, ""), VANTOREL_FIELD(ValidYaml, ""), VANTOREL_FIELD(Config, ""),
-                VANTOREL_FIELD(UnknownProperties, ""));
+VANTOREL_RECORD(CoreModelExtras, "marshaller.CoreModelExtras", VANTOREL_FIELD(DocumentNode, ""),
+                VANTOREL_FIELD(Config, ""), VANTOREL_FIELD(UnknownProperties, ""));
+VANTOREL_RECORD(CoreModel, "marshaller.CoreModel", VANTOREL_FIELD(RootNode, ""), VANTOREL_FIELD(Valid, ""),
+                VANTOREL_FIELD(ValidYaml, ""), VANTOREL_FIELD(Extras, ""));
+
+const CoreModel::NodePtr& CoreModel::NoNode() noexcept {
+  static const NodePtr none;
+  return none;
+}
+const std::shared_ptr<yml::Config>& CoreModel::NoConfig() noexcept {
+  static const std::shared_ptr<yml::Config> none;
+  return none;
+}
+const std::vector<std::string>& CoreModel::NoKeys() noexcept {
+  static const std::vector<std::string> none;
+  return none;
+}
 
 void CoreModel::SetRootNode(NodePtr node) {
   RootNode = std::move(node);
-  if (DocumentNode && DocumentNode->Kind == support::yaml::Kind::Document) DocumentNode->Content = {RootNode};
+  const NodePtr& document = GetDocumentNode();
+  if (document && document->Kind == support::yaml::Kind::Document) document->Content = {RootNode};
 }
 
 namespace detail {

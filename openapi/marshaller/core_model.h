@@ -38,6 +38,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "openapi/values/box.h"
 #include "openapi/yml/config.h"
 #include "support/context.h"
 #include "support/errors.h"
@@ -114,6 +115,18 @@ const ReleasePlan& PlanRelease(const support::reflect::TypeInfo& type) noexcept;
 void PrefetchRelease(const ReleasePlan& plan, const void* record) noexcept;
 }  // namespace detail
 
+// What only some core models hold, kept out of line so that the many others (a large
+// document has hundreds of thousands) carry one empty pointer for it.
+struct CoreModelExtras {
+  // The document node, on the top model of a document only.
+  support::yaml::NodePtr DocumentNode;
+  // The formatting detected from the source, on the top model of a document.
+  std::shared_ptr<yml::Config> Config;
+  // Keys of the source mapping that matched nothing, in document order.
+  std::vector<std::string> UnknownProperties;
+};
+VANTOREL_DECLARE(CoreModelExtras);
+
 struct CoreModel {
   using VantorelCapabilities = support::reflect::Capabilities<CoreModeler, RootNodeAccessor>;
   using NodePtr = support::yaml::NodePtr;
@@ -121,24 +134,25 @@ struct CoreModel {
   // The node the model was read from, as handed to the reader (an alias stays an alias); for
   // the top model of a document its top node.
   NodePtr RootNode;
-  // The document node, on the top model of a document only.
-  NodePtr DocumentNode;
   // After reading: no finding at all below the model. After syncing: every required
   // property is present.
   bool Valid = false;
   // After reading: no type mismatch below the model.
   bool ValidYaml = false;
-  // The formatting detected from the source, on the top model of a document.
-  std::shared_ptr<yml::Config> Config;
-  // Keys of the source mapping that matched nothing, in document order.
-  std::vector<std::string> UnknownProperties;
+  // The document node, the formatting and the unknown keys (see `CoreModelExtras`), made when
+  // one of them is first set; reach them through the accessors below.
+  values::Box<CoreModelExtras> Extras;
 
   const NodePtr& GetRootNode() const { return RootNode; }
   // -1 without a root node.
   int GetRootNodeLine() const { return RootNode ? RootNode->Line : -1; }
   // Sets the root node; a document node wrapping the model then holds exactly that node.
   void SetRootNode(NodePtr node);
-  void SetDocumentNode(NodePtr node) { DocumentNode = std::move(node); }
+  // Null except on the top model of a document.
+  const NodePtr& GetDocumentNode() const { return Extras ? Extras->DocumentNode : NoNode(); }
+  void SetDocumentNode(NodePtr node) {
+    if (node || Extras) ExtrasToSet().DocumentNode = std::move(node);
+  }
   bool GetValid() const { return Valid; }
   bool GetValidYaml() const { return ValidYaml; }
   // Valid when there is no finding; valid YAML when none is (or wraps) a type mismatch.
@@ -147,10 +161,14 @@ struct CoreModel {
     Valid = valid && valid_yaml;
     ValidYaml = valid_yaml;
   }
-  void SetConfig(std::shared_ptr<yml::Config> config) { Config = std::move(config); }
-  const std::shared_ptr<yml::Config>& GetConfig() const { return Config; }
-  void SetUnknownProperties(std::vector<std::string> keys) { UnknownProperties = std::move(keys); }
-  const std::vector<std::string>& GetUnknownProperties() const { return UnknownProperties; }
+  void SetConfig(std::shared_ptr<yml::Config> config) {
+    if (config || Extras) ExtrasToSet().Config = std::move(config);
+  }
+  const std::shared_ptr<yml::Config>& GetConfig() const { return Extras ? Extras->Config : NoConfig(); }
+  void SetUnknownProperties(std::vector<std::string> keys) {
+    if (!keys.empty() || Extras) ExtrasToSet().UnknownProperties = std::move(keys);
+  }
+  const std::vector<std::string>& GetUnknownProperties() const { return Extras ? Extras->UnknownProperties : NoKeys(); }
   // Renders the node tree (writer.h) in the formatting of the `Config` the context carries.
   support::Error Marshal(const support::Context& ctx, std::ostream& out) const;
 
@@ -165,6 +183,11 @@ struct CoreModel {
   std::string GetJSONPath(const NodePtr& document) const;
 
  private:
+  CoreModelExtras& ExtrasToSet() { return Extras ? *Extras : Extras.emplace(); }
+  static const NodePtr& NoNode() noexcept;
+  static const std::shared_ptr<yml::Config>& NoConfig() noexcept;
+  static const std::vector<std::string>& NoKeys() noexcept;
+
   // A core record made as a shared value (support::reflect's `MakeShared`) first asks for the
   // counts its members' release will count down: those of the YAML nodes its property nodes
   // hold, and of the property nodes it holds by reference. The nodes lie in the tree, away
@@ -185,9 +208,9 @@ template <class T>
 constexpr CoreModeler::Ops CoreModeler::Make() {
   return {
       [](void* s, std::span<const support::Error> f) { static_cast<T*>(s)->DetermineValidity(f); },
-      [](const void* s) { return static_cast<const T*>(s)->Config; },
+      [](const void* s) { return static_cast<const T*>(s)->GetConfig(); },
       [](const void* s) { return static_cast<const T*>(s)->RootNode; },
-      [](const void* s) -> const std::vector<std::string>& { return static_cast<const T*>(s)->UnknownProperties; },
+      [](const void* s) -> const std::vector<std::string>& { return static_cast<const T*>(s)->GetUnknownProperties(); },
       [](const void* s) { return static_cast<const T*>(s)->Valid; },
       [](const void* s) { return static_cast<const T*>(s)->ValidYaml; },
       [](const void* s, const support::Context& c, std::ostream& o) { return static_cast<const T*>(s)->Marshal(c, o); },

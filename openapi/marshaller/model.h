@@ -282,7 +282,7 @@ class Model {
     if constexpr (std::is_base_of_v<CoreModel, Core>) {
       if (m.core && m.core.use_count() == 1) {
         const CoreModel& c = *m.core;
-        const support::yaml::NodePtr& top = c.DocumentNode ? c.DocumentNode : c.RootNode;
+        const support::yaml::NodePtr& top = c.GetDocumentNode() ? c.GetDocumentNode() : c.RootNode;
         if (top && top.use_count() == 1) tree = top;
       }
     }

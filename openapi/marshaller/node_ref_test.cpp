@@ -270,18 +270,17 @@ TEST(NodeRef, ReleasePlanListsTheNodesARecordHolds) {
   const m::detail::ReleasePlan& plan = m::detail::PlanRelease(r::TypeOf<Held>());
   const auto name = offsetof(Held, Name);
   EXPECT_EQ(Sorted(plan.nodes),
-            Sorted({At(offsetof(Held, RootNode)), At(offsetof(Held, DocumentNode)),
-                    At(name + offsetof(m::Node<std::string>, KeyNode)),
+            Sorted({At(offsetof(Held, RootNode)), At(name + offsetof(m::Node<std::string>, KeyNode)),
                     At(name + offsetof(m::Node<std::string>, ValueNode))}))
       << "the base's nodes and those of the property node in place";
-  // Held by counted reference: the base's formatting, the property node, the text.
-  ASSERT_EQ(plan.held.size(), 3u);
+  // Held by counted reference: the property node and the text (the base's rarer members are
+  // held out of line, by a pointer that counts nothing).
+  ASSERT_EQ(plan.held.size(), 2u);
   std::vector<m::detail::ReleasePlan::Held> held = plan.held;
   std::ranges::sort(held, {}, &m::detail::ReleasePlan::Held::at);
-  EXPECT_EQ(held[0].at, At(offsetof(Held, Config)));
-  EXPECT_EQ(held[1].at, At(offsetof(Held, Title)));
-  EXPECT_EQ(held[2].at, At(offsetof(Held, Note)));
-  const m::detail::ReleasePlan* title = held[1].plan;
+  EXPECT_EQ(held[0].at, At(offsetof(Held, Title)));
+  EXPECT_EQ(held[1].at, At(offsetof(Held, Note)));
+  const m::detail::ReleasePlan* title = held[0].plan;
   ASSERT_NE(title, nullptr) << "a property node is released with the record: looked into";
   EXPECT_EQ(Sorted(title->nodes), Sorted({At(offsetof(TextNode, KeyNode)), At(offsetof(TextNode, ValueNode))}));
   ASSERT_EQ(title->held.size(), 1u);

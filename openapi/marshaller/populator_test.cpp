@@ -133,8 +133,8 @@ TEST(Populating, ModelBaseLocatesPropertiesAndCopiesOnWrite) {
   EXPECT_EQ(doc.Servers[0]->GetPropertyLine("Description"), -1);
   EXPECT_EQ(doc.Info.GetRootNodeLine(), 3);
   EXPECT_EQ(doc.Servers[0]->GetRootNodeColumn(), 5);
-  ASSERT_NE(doc.GetCore()->Config, nullptr);
-  EXPECT_EQ(doc.GetCore()->Config->OriginalFormat, openapi::yml::OutputFormatYAML);
+  ASSERT_NE(doc.GetCore()->GetConfig(), nullptr);
+  EXPECT_EQ(doc.GetCore()->GetConfig()->OriginalFormat, openapi::yml::OutputFormatYAML);
 
   // A nested model shares the core layer's record until it is written through GetCore().
   auto pets = doc.Paths->GetOrZero("/pets");
@@ -249,7 +249,7 @@ TEST(Loading, EntryErrorsAndEmptyTexts) {
   ASSERT_TRUE(found.has_value());
   EXPECT_TRUE(found->empty());
   EXPECT_EQ(json.Info.Title, "t");
-  EXPECT_EQ(json.GetCore()->Config->OutputFormat, openapi::yml::OutputFormatJSON);
+  EXPECT_EQ(json.GetCore()->GetConfig()->OutputFormat, openapi::yml::OutputFormatJSON);
   std::istringstream in{std::string(kDocument)};
   tm::Document streamed;
   ASSERT_TRUE(m::Unmarshal(support::Context(), in, &streamed).has_value());

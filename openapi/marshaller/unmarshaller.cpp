@@ -790,7 +790,7 @@ Error DispatchPlanned(Reader& r, const Parent& parent, const NodePtr& node, AnyR
       if (plan.core) {
         // Most hooks have recorded the node already; setting it again would only count it twice.
         auto* core = static_cast<CoreModel*>(self.Address());
-        if (core->RootNode != node || core->DocumentNode) core->SetRootNode(node);
+        if (core->RootNode != node || core->GetDocumentNode()) core->SetRootNode(node);
       }
       for (Error& f : *found) r.out.push_back(std::move(f));
       return {};
@@ -975,7 +975,7 @@ Error ReadModel(Reader& r, const Parent& parent, const NodePtr& node, AnyRef rec
   char* base = static_cast<char*>(record.Address());
   auto* core = reinterpret_cast<CoreModel*>(base);
   // Only a model under a document node has that node to update as well.
-  if (core->DocumentNode) core->SetRootNode(node);
+  if (core->GetDocumentNode()) core->SetRootNode(node);
   else core->RootNode = node;
   const std::size_t start = r.out.size();
 

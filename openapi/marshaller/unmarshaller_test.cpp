@@ -101,8 +101,8 @@ TEST_F(Reading, PropertiesNodesAndFindingsInDocumentOrder) {
   EXPECT_EQ(doc.GetUnknownProperties(), (std::vector<std::string>{"unknown", "X-upper"}));
   EXPECT_FALSE(doc.ValidYaml) << "a type mismatch anywhere below";
   // The top model keeps the document node and its top node.
-  ASSERT_NE(doc.DocumentNode, nullptr);
-  EXPECT_EQ(doc.DocumentNode->Content[0], doc.RootNode);
+  ASSERT_NE(doc.GetDocumentNode(), nullptr);
+  EXPECT_EQ(doc.GetDocumentNode()->Content[0], doc.RootNode);
   EXPECT_EQ(doc.GetRootNodeLine(), 1);
 }
 

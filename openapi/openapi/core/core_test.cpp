@@ -446,7 +446,7 @@ TEST(CoreReference, ChoosesTheFormByTheRefKey) {
   support::Context ctx;
   auto tree = y::Parse("$ref: '#/a'\ndescription: d\nx-k: 1\n");
   ASSERT_TRUE(ref.Unmarshal(ctx, "", (*tree)->Content[0]).has_value());
-  EXPECT_EQ(ref.UnknownProperties, std::vector<std::string>{"x-k"});
+  EXPECT_EQ(ref.GetUnknownProperties(), std::vector<std::string>{"x-k"});
   EXPECT_FALSE(ref.Unmarshal(ctx, "", nullptr).has_value());
 }
 
