@@ -14,8 +14,8 @@
 // Parsed nodes are carved from blocks shared by the nodes of one parse (see parse.cpp); each
 // node still has its own reference count, and a block's memory goes back when its last node
 // is released: holding one node of a large document keeps its block (at most 2 MiB) alive
-// besides the nodes it refers to. The process keeps up to 256 MiB of released 2 MiB blocks
-// for later parses. Nodes made in code are ordinary `std::make_shared` objects.
+// besides the nodes it refers to. Released 2 MiB blocks are kept for later parses and loads
+// (support/heap.h). Nodes made in code are ordinary `std::make_shared` objects.
 //
 // Comments keep their '#' and are joined by "\n" when several lines belong to one place:
 //   - `HeadComment`: the whole-line comments just before a node (for a mapping entry, on its

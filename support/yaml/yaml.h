@@ -42,11 +42,11 @@
 // high and a low surrogate) is the one character it encodes (the YAML parser refuses it).
 //
 // Ownership: parsing gives fresh trees owned by the caller through `NodePtr`; the library keeps
-// no part of them, only (up to 256 MiB) memory that released trees gave back, for the parses
-// that follow, and in each thread that read JSON the JSON reader's buffers, sized for the
-// largest document of at most 64 MiB it read (of which about half a byte per input byte is in
-// use). Thread-safety: the functions are reentrant; a tree must not be changed while another
-// thread reads or writes it.
+// no part of them, only memory that released trees gave back, kept for the parses and loads
+// that follow (the process's large blocks, support/heap.h, at most 512 MiB), and in each
+// thread that read JSON the JSON reader's buffers, sized for the largest document of at most
+// 64 MiB it read (of which about half a byte per input byte is in use). Thread-safety: the
+// functions are reentrant; a tree must not be changed while another thread reads or writes it.
 //
 // Limits: nesting deeper than `kMaxDepth` is an error; aliases are never copied by the
 // parser, and every walk that follows aliases (decoding, the JSON view, equality) spends an
