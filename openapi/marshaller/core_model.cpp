@@ -26,18 +26,9 @@ VANTOREL_RECORD(CoreModelExtras, "marshaller.CoreModelExtras", VANTOREL_FIELD(Do
 VANTOREL_RECORD(CoreModel, "marshaller.CoreModel", VANTOREL_FIELD(RootNode, ""), VANTOREL_FIELD(Valid, ""),
                 VANTOREL_FIELD(ValidYaml, ""), VANTOREL_FIELD(Extras, ""));
 
-const CoreModel::NodePtr& CoreModel::NoNode() noexcept {
-  static const NodePtr none;
-  return none;
-}
-const std::shared_ptr<yml::Config>& CoreModel::NoConfig() noexcept {
-  static const std::shared_ptr<yml::Config> none;
-  return none;
-}
-const std::vector<std::string>& CoreModel::NoKeys() noexcept {
-  static const std::vector<std::string> none;
-  return none;
-}
+constinit const CoreModel::NodePtr CoreModel::kNoNode;
+constinit const std::shared_ptr<yml::Config> CoreModel::kNoConfig;
+constinit const std::vector<std::string> CoreModel::kNoKeys;
 
 void CoreModel::SetRootNode(NodePtr node) {
   RootNode = std::move(node);

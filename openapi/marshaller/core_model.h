@@ -149,7 +149,7 @@ struct CoreModel {
   // Sets the root node; a document node wrapping the model then holds exactly that node.
   void SetRootNode(NodePtr node);
   // Null except on the top model of a document.
-  const NodePtr& GetDocumentNode() const { return Extras ? Extras->DocumentNode : NoNode(); }
+  const NodePtr& GetDocumentNode() const { return Extras ? Extras->DocumentNode : kNoNode; }
   void SetDocumentNode(NodePtr node) {
     if (node || Extras) ExtrasToSet().DocumentNode = std::move(node);
   }
@@ -164,11 +164,11 @@ struct CoreModel {
   void SetConfig(std::shared_ptr<yml::Config> config) {
     if (config || Extras) ExtrasToSet().Config = std::move(config);
   }
-  const std::shared_ptr<yml::Config>& GetConfig() const { return Extras ? Extras->Config : NoConfig(); }
+  const std::shared_ptr<yml::Config>& GetConfig() const { return Extras ? Extras->Config : kNoConfig; }
   void SetUnknownProperties(std::vector<std::string> keys) {
     if (!keys.empty() || Extras) ExtrasToSet().UnknownProperties = std::move(keys);
   }
-  const std::vector<std::string>& GetUnknownProperties() const { return Extras ? Extras->UnknownProperties : NoKeys(); }
+  const std::vector<std::string>& GetUnknownProperties() const { return Extras ? Extras->UnknownProperties : kNoKeys; }
   // Renders the node tree (writer.h) in the formatting of the `Config` the context carries.
   support::Error Marshal(const support::Context& ctx, std::ostream& out) const;
 
@@ -184,9 +184,11 @@ struct CoreModel {
 
  private:
   CoreModelExtras& ExtrasToSet() { return Extras ? *Extras : Extras.emplace(); }
-  static const NodePtr& NoNode() noexcept;
-  static const std::shared_ptr<yml::Config>& NoConfig() noexcept;
-  static const std::vector<std::string>& NoKeys() noexcept;
+  // What the accessors give while `Extras` is empty: constants, so that the reader's many
+  // tests of a model's document node cost no call.
+  static constinit const NodePtr kNoNode;
+  static constinit const std::shared_ptr<yml::Config> kNoConfig;
+  static constinit const std::vector<std::string> kNoKeys;
 
   // A core record made as a shared value (support::reflect's `MakeShared`) first asks for the
   // counts its members' release will count down: those of the YAML nodes its property nodes
