@@ -6,17 +6,6 @@
 #include <new>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VANTOREL_HEAP_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VANTOREL_HEAP_ASAN 1
-#endif
-#endif
-#ifdef VANTOREL_HEAP_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
-
 namespace support {
 
 namespace {
@@ -30,9 +19,7 @@ class KeptBlocks {
     if (free_.empty()) return nullptr;
     void* block = free_.back();
     free_.pop_back();
-#ifdef VANTOREL_HEAP_ASAN
-    ASAN_UNPOISON_MEMORY_REGION(block, kLargeBlock);
-#endif
+    MarkInUse(block, kLargeBlock);
     return block;
   }
 
@@ -40,9 +27,7 @@ class KeptBlocks {
     std::lock_guard lock(mu_);
     if (free_.size() >= kKeptLargeBlocks) return false;
     free_.push_back(block);
-#ifdef VANTOREL_HEAP_ASAN
-    ASAN_POISON_MEMORY_REGION(block, kLargeBlock);
-#endif
+    MarkReleased(block, kLargeBlock);
     return true;
   }
 

@@ -13,7 +13,32 @@
 #include <cstddef>
 #include <cstdlib>
 
+// Under the address sanitizer, memory that a pool keeps after its values were released is
+// marked unreadable, so a value used after its release is reported even though its block lives on.
+#if defined(__SANITIZE_ADDRESS__)
+#define VANTOREL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VANTOREL_ASAN 1
+#endif
+#endif
+#ifdef VANTOREL_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace support {
+
+// Marks `size` bytes at `p` released (unreadable under the address sanitizer) or in use again.
+inline void MarkReleased([[maybe_unused]] void* p, [[maybe_unused]] std::size_t size) noexcept {
+#ifdef VANTOREL_ASAN
+  ASAN_POISON_MEMORY_REGION(p, size);
+#endif
+}
+inline void MarkInUse([[maybe_unused]] void* p, [[maybe_unused]] std::size_t size) noexcept {
+#ifdef VANTOREL_ASAN
+  ASAN_UNPOISON_MEMORY_REGION(p, size);
+#endif
+}
 
 // Blocks of `kLargeBlock` bytes aligned to their size, so that a value carved from one finds
 // its block from its own address. A large document's tree and models fill hundreds of them.

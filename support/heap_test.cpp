@@ -28,6 +28,9 @@ TEST(LargeBlocks, ReleasedBlocksServeLaterTakesUpToTheBound) {
   }
   for (void* block : taken) GiveLargeBlock(block);
   GiveLargeBlock(nullptr);  // nothing to keep
+#ifdef VANTOREL_ASAN
+  EXPECT_TRUE(__asan_address_is_poisoned(taken.front())) << "a kept block reads as released";
+#endif
 
   // The first `kKeptLargeBlocks` given back were kept; the rest went back to the heap.
   const std::set<void*> kept(taken.begin(), taken.begin() + kKeptLargeBlocks);

@@ -2,10 +2,10 @@
 //
 // A core model is the node-level twin of a high-level model: each of its document properties
 // is a property node (`Node<T>`, node.h), and its first member is `CoreModel`, which adds the
-// YAML node the model was read from, the document node when the model is the top of a
-// document, two validity flags, the formatting detected from the source and the keys of the
-// source mapping that matched no property. Core models derive from it, and the base is
-// declared first with the model's name:
+// YAML node the model was read from, two validity flags and, out of line because few models
+// have them, the document node when the model is the top of a document, the formatting
+// detected from the source and the keys of the source mapping that matched no property. Core
+// models derive from it, and the base is declared first with the model's name:
 //
 //   struct Info : marshaller::CoreModel {
 //     marshaller::Node<std::string> Title;

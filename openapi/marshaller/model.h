@@ -282,7 +282,8 @@ class Model {
     if constexpr (std::is_base_of_v<CoreModel, Core>) {
       if (m.core && m.core.use_count() == 1) {
         const CoreModel& c = *m.core;
-        const support::yaml::NodePtr& top = c.GetDocumentNode() ? c.GetDocumentNode() : c.RootNode;
+        const support::yaml::NodePtr& document = c.GetDocumentNode();
+        const support::yaml::NodePtr& top = document ? document : c.RootNode;
         if (top && top.use_count() == 1) tree = top;
       }
     }

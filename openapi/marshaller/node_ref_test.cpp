@@ -265,12 +265,20 @@ std::vector<std::uint32_t> Sorted(std::vector<std::uint32_t> v) {
   return v;
 }
 std::uint32_t At(std::size_t offset) { return static_cast<std::uint32_t>(offset); }
+// Where a member (of R or of a base) lies in a value of R, for records that are not standard
+// layout, where `offsetof` is only conditionally supported.
+template <class R, class C, class M>
+std::size_t OffsetOf(M C::*member) {
+  static const R value{};
+  return static_cast<std::size_t>(reinterpret_cast<const char*>(&(value.*member)) -
+                                  reinterpret_cast<const char*>(&value));
+}
 
 TEST(NodeRef, ReleasePlanListsTheNodesARecordHolds) {
   const m::detail::ReleasePlan& plan = m::detail::PlanRelease(r::TypeOf<Held>());
-  const auto name = offsetof(Held, Name);
+  const auto name = OffsetOf<Held>(&Held::Name);
   EXPECT_EQ(Sorted(plan.nodes),
-            Sorted({At(offsetof(Held, RootNode)), At(name + offsetof(m::Node<std::string>, KeyNode)),
+            Sorted({At(OffsetOf<Held>(&Held::RootNode)), At(name + offsetof(m::Node<std::string>, KeyNode)),
                     At(name + offsetof(m::Node<std::string>, ValueNode))}))
       << "the base's nodes and those of the property node in place";
   // Held by counted reference: the property node and the text (the base's rarer members are
@@ -278,8 +286,8 @@ TEST(NodeRef, ReleasePlanListsTheNodesARecordHolds) {
   ASSERT_EQ(plan.held.size(), 2u);
   std::vector<m::detail::ReleasePlan::Held> held = plan.held;
   std::ranges::sort(held, {}, &m::detail::ReleasePlan::Held::at);
-  EXPECT_EQ(held[0].at, At(offsetof(Held, Title)));
-  EXPECT_EQ(held[1].at, At(offsetof(Held, Note)));
+  EXPECT_EQ(held[0].at, At(OffsetOf<Held>(&Held::Title)));
+  EXPECT_EQ(held[1].at, At(OffsetOf<Held>(&Held::Note)));
   const m::detail::ReleasePlan* title = held[0].plan;
   ASSERT_NE(title, nullptr) << "a property node is released with the record: looked into";
   EXPECT_EQ(Sorted(title->nodes), Sorted({At(offsetof(TextNode, KeyNode)), At(offsetof(TextNode, ValueNode))}));
@@ -289,8 +297,9 @@ TEST(NodeRef, ReleasePlanListsTheNodesARecordHolds) {
 
   // A twin held below may be shared, and has a plan of its own: only its count is asked for.
   const m::detail::ReleasePlan& either = m::detail::PlanRelease(r::TypeOf<cs::SchemaOrBool>());
-  const auto schema = offsetof(cs::SchemaOrBool, Left) + offsetof(m::Node<cs::Schema>, Value);
-  const auto items = std::ranges::find(either.held, At(schema + offsetof(cs::Schema, Items)),
+  const auto schema =
+      OffsetOf<cs::SchemaOrBool>(&cs::SchemaOrBool::Left) + OffsetOf<m::Node<cs::Schema>>(&m::Node<cs::Schema>::Value);
+  const auto items = std::ranges::find(either.held, At(schema + OffsetOf<cs::Schema>(&cs::Schema::Items)),
                                        &m::detail::ReleasePlan::Held::at);
   ASSERT_NE(items, either.held.end()) << "the schema inside the either-value is looked into";
   ASSERT_NE(items->plan, nullptr);

@@ -47,7 +47,8 @@ void resetNodeStylesForYAMLRecursive(const y::NodePtr& node, const yml::Config& 
 Error CoreModel::Marshal(const support::Context& ctx, std::ostream& out) const {
   const std::shared_ptr<yml::Config> config = yml::GetConfigFromContext(ctx);
   const bool yaml = config->OutputFormat.str() == "yaml";
-  const y::NodePtr& node = yaml && GetDocumentNode() ? GetDocumentNode() : RootNode;
+  const y::NodePtr& document = GetDocumentNode();
+  const y::NodePtr& node = yaml && document ? document : RootNode;
   if (config->OutputFormat.str() == "json") {
     const std::string_view unit = config->IndentationStyle.str() == "tab"     ? "\t"
                                   : config->IndentationStyle.str() == "space" ? " "

@@ -565,7 +565,7 @@ bool HasTab(std::string_view blanks) { return blanks.find('\t') != std::string_v
 // can be read and the input is used where it lies; otherwise it is copied. Under the address
 // sanitizer, which watches every byte, it is always copied.
 bool PaddingReadable(std::string_view input) {
-#ifdef VANTOREL_YAML_ASAN
+#ifdef VANTOREL_ASAN
   (void)input;
   return false;
 #else

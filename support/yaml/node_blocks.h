@@ -15,26 +15,7 @@
 #include "support/heap.h"
 #include "support/yaml/node.h"
 
-// Under the address sanitizer, node memory that was given back is marked unreadable, so a
-// node used after its release is reported even though its block lives on.
-#if defined(__SANITIZE_ADDRESS__)
-#define VANTOREL_YAML_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VANTOREL_YAML_ASAN 1
-#endif
-#endif
-#ifdef VANTOREL_YAML_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
-
 namespace support::yaml::detail {
-
-inline void MarkReleased([[maybe_unused]] void* p, [[maybe_unused]] std::size_t size) {
-#ifdef VANTOREL_YAML_ASAN
-  ASAN_POISON_MEMORY_REGION(p, size);
-#endif
-}
 
 // Nodes of one parse are carved from shared blocks instead of one heap allocation each: a
 // parse makes about one node per 8 bytes of input, and the allocator and the first touch of
@@ -111,7 +92,7 @@ struct BlockAllocator {
     p->~U();
   }
   void deallocate(T* p, std::size_t n) {
-    MarkReleased(p, n * sizeof(T));
+    support::MarkReleased(p, n * sizeof(T));
     owner->Release();
   }
 
@@ -148,7 +129,7 @@ struct AlignedBlockAllocator {
     p->~U();
   }
   void deallocate(T* p, std::size_t n) {
-    MarkReleased(p, n * sizeof(T));
+    support::MarkReleased(p, n * sizeof(T));
     reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(p) & ~(Block::kLargest - 1))->Release();
   }
 
