@@ -118,28 +118,31 @@ struct Plan {
   // maps and scalars (empty: any), as node texts: a standard tag is one text shared by the
   // process, so that a parsed node's tag matches by its pointer.
   std::vector<y::CompactText> tag_texts;
+  // A union of two alternatives: its sides, read here where that settles at once.
+  const Alternatives::Ops* alternatives = nullptr;
   // Filled on first use (records refer to themselves).
   mutable std::atomic<const Plan*> elem{nullptr};
   mutable std::atomic<const Plan*> value_plan{nullptr};
+  mutable std::atomic<const Plan*> left_plan{nullptr};
+  mutable std::atomic<const Plan*> right_plan{nullptr};
   mutable std::atomic<const ModelPlan*> model{nullptr};
 
-  const Plan& Elem() const {
-    const Plan* p = elem.load(std::memory_order_acquire);
-    if (!p) {
-      p = &PlanFor(*target->Elem());
-      elem.store(p, std::memory_order_release);
-    }
-    return *p;
-  }
-  const Plan& Value() const {
-    const Plan* p = value_plan.load(std::memory_order_acquire);
-    if (!p) {
-      p = &PlanFor(*property.value_type);
-      value_plan.store(p, std::memory_order_release);
-    }
-    return *p;
-  }
+  const Plan& Elem() const { return Cached(elem, *target->Elem()); }
+  const Plan& Value() const { return Cached(value_plan, *property.value_type); }
+  // The plans of a union's two property nodes, of the types `sides` gives.
+  const Plan& Left(const Alternatives::Sides& sides) const { return Cached(left_plan, sides.left.Type()); }
+  const Plan& Right(const Alternatives::Sides& sides) const { return Cached(right_plan, sides.right.Type()); }
   const ModelPlan& Model() const;
+
+ private:
+  static const Plan& Cached(std::atomic<const Plan*>& slot, const TypeInfo& type) {
+    const Plan* p = slot.load(std::memory_order_acquire);
+    if (!p) {
+      p = &PlanFor(type);
+      slot.store(p, std::memory_order_release);
+    }
+    return *p;
+  }
 };
 
 bool IsCoreRecord(const TypeInfo& t) {
@@ -173,6 +176,7 @@ std::unique_ptr<Plan> BuildPlan(const TypeInfo& type) {
   const TypeInfo& t = *p->target;
   p->mutator = type.Ops<NodeMutator>(true);
   p->hook = type.Ops<Unmarshallable>(true);
+  if (p->hook) p->alternatives = type.Ops<Alternatives>(true);
   p->seqmap = type.Ops<SeqMap>(true);
   p->core = IsCoreRecord(t);
   p->embedded_map = p->core && p->seqmap;
@@ -578,6 +582,50 @@ Error DecodeNode(Reader& r, const Parent& parent, const y::Node* resolved, const
   return err;
 }
 
+// The shortcuts of scalar_at_once.h for the property node `self` of plan `plan`, read by the
+// reader `r` (null outside a read). Aliased values, reads under an alias (both pay the alias
+// budget) and reads near the depth bound take the full read, whose costs and errors are its
+// own.
+bool Decidable(const Reader* r, const Plan& plan, const NodePtr& value) {
+  if (!value || value->Kind == y::Kind::Alias) return false;
+  if (r && (r->under_alias != 0 || r->depth + 2 > kMaxReadDepth)) return false;
+  return plan.way == Way::Property && plan.property.direct;
+}
+
+bool MismatchesAtOnce(const Reader* r, const Plan& plan, void* self, const NodePtr& value) {
+  if (!Decidable(r, plan, value)) return false;
+  const Plan& vp = plan.Value();
+  y::Kind expected;
+  switch (vp.way) {
+    case Way::List: expected = y::Kind::Sequence; break;
+    case Way::Scalar: expected = y::Kind::Scalar; break;
+    case Way::Record:
+      if (vp.embedded_map) return false;
+      [[fallthrough]];
+    case Way::PlainMap: expected = y::Kind::Mapping; break;
+    default: return false;
+  }
+  if (value->Kind == expected && TagFits(value.get(), vp)) return false;
+  // What the read leaves: the value node recorded, the property not present.
+  const PropertyLayout& l = plan.property;
+  char* base = static_cast<char*>(self);
+  *reinterpret_cast<NodePtr*>(base + l.value_node) = value;
+  *reinterpret_cast<bool*>(base + l.present) = false;
+  return true;
+}
+
+bool ReadsScalarAtOnce(const Reader* r, const Plan& plan, void* self, const NodePtr& value) {
+  if (!Decidable(r, plan, value) || value->Kind != y::Kind::Scalar) return false;
+  const Plan& vp = plan.Value();
+  if (vp.way != Way::Scalar || vp.optional || !TagFits(value.get(), vp)) return false;
+  const PropertyLayout& l = plan.property;
+  char* base = static_cast<char*>(self);
+  if (!FastScalar(*value, AnyRef(base + l.value, *l.value_type))) return false;
+  *reinterpret_cast<NodePtr*>(base + l.value_node) = value;
+  *reinterpret_cast<bool*>(base + l.present) = true;
+  return true;
+}
+
 // Entry k of a mapping's (merge-expanded) content.
 struct Entries {
   std::span<const NodePtr> nodes;
@@ -744,6 +792,39 @@ Error ReadSequence(Reader& r, const Parent& parent, const y::Node* resolved, Any
   return {};
 }
 
+// The readings of a union of two alternatives (`Alternatives`) that settle at once, done as its
+// own `Unmarshal` does them, without a nested read: true when `self` is read (its findings are
+// the reader's); false when `Unmarshal` must read it, with nothing left that it would not set
+// again: a left reading given up takes its findings and alias payments back, and the left
+// side is cleared for the reading from the start.
+[[gnu::noinline]] bool ReadAlternativeAtOnce(Reader& r, const Parent& parent, const NodePtr& node, void* self,
+                                            const Plan& plan) {
+  const Alternatives::Sides sides = plan.alternatives->sides(self);
+  const Plan& left = plan.Left(sides);
+  sides.core->SetRootNode(node);
+  *sides.is_left = false;
+  *sides.is_right = false;
+  if (!MismatchesAtOnce(&r, left, sides.left.Address(), node)) {
+    if (!ReadsScalarAtOnce(&r, left, sides.left.Address(), node)) {
+      const std::size_t before = r.out.size();
+      const std::int64_t budget = r.budget;
+      const Error err = DispatchPlanned(r, parent, node, sides.left, left);
+      if (err || (r.out.size() != before &&
+                  HasTypeMismatchAt(parent.str(), std::span<const Error>(r.out).subspan(before)))) {
+        r.out.erase(r.out.begin() + static_cast<std::ptrdiff_t>(before), r.out.end());
+        r.budget = budget;
+        sides.left.Reset();
+        return false;
+      }
+    }
+    *sides.is_left = true;
+    return true;
+  }
+  if (!ReadsScalarAtOnce(&r, plan.Right(sides), sides.right.Address(), node)) return false;
+  *sides.is_right = true;
+  return true;
+}
+
 Error DispatchPlanned(Reader& r, const Parent& parent, const NodePtr& node, AnyRef target, const Plan& plan) {
   const bool through = node && node->Kind == y::Kind::Alias;
   const y::Node* resolved = through ? y::ResolveAlias(node.get()) : node.get();
@@ -785,6 +866,8 @@ Error DispatchPlanned(Reader& r, const Parent& parent, const NodePtr& node, AnyR
         return Errorf("expected Unmarshallable, got `%s` at line `%d`, column `%d`", TypeName(target), resolved->Line,
                       resolved->Column);
       }
+      if (plan.alternatives && r.under_alias == 0 && ReadAlternativeAtOnce(r, parent, node, self.Address(), plan))
+        return {};
       auto found = plan.hook->Unmarshal(self.Address(), r.ctx, NameAt(r, parent), node);
       if (!found) return found.error();
       if (plan.core) {
@@ -830,6 +913,19 @@ Error Dispatch(Reader& r, const Parent& parent, const NodePtr& node, AnyRef targ
 // ---------------------------------------------------------------------------------------
 // Property nodes.
 
+// Most property values are plain scalars that fit: those are read here, as the dispatch and
+// `DecodeNode` would read them, without their checks of aliases, depth and node kind (true);
+// anything else is left to the dispatch (false), having at most made the empty element of an
+// optional value that the dispatch would make too.
+bool ScalarAtOnce(const Reader& r, const Plan& vp, const NodePtr& value, void* at) {
+  if (!value || value->Kind != y::Kind::Scalar || r.under_alias != 0 || r.depth >= kMaxReadDepth) return false;
+  if (!TagFits(value.get(), vp)) return false;
+  if (!vp.optional) return FastScalar(*value, AnyRef(at, *vp.type));
+  if (!vp.opt || IsNullTag(*value)) return false;
+  void* elem = vp.opt->has(at) ? vp.opt->get(at) : vp.opt->emplace(at);
+  return elem && FastScalar(*value, AnyRef(elem, *vp.target));
+}
+
 Error ReadProperty(Reader& r, const Parent& parent, const NodePtr& key, const NodePtr& value, AnyRef prop,
                    const Plan& plan, const std::string* lasting_key) {
   const PropertyLayout& l = plan.property;
@@ -853,8 +949,13 @@ Error ReadProperty(Reader& r, const Parent& parent, const NodePtr& key, const No
     *reinterpret_cast<NodePtr*>(base + l.key_node) = key;
   }
   *reinterpret_cast<NodePtr*>(base + l.value_node) = value;
+  const Plan& vp = plan.Value();
+  if (vp.way == Way::Scalar && ScalarAtOnce(r, vp, value, base + l.value)) {
+    *reinterpret_cast<bool*>(base + l.present) = true;
+    return {};
+  }
   const std::size_t before = r.out.size();
-  Error err = DispatchPlanned(r, parent, value, AnyRef(base + l.value, *l.value_type), plan.Value());
+  Error err = DispatchPlanned(r, parent, value, AnyRef(base + l.value, *l.value_type), vp);
   *reinterpret_cast<bool*>(base + l.present) = !err && r.out.size() == before;
   return err;
 }
@@ -1247,6 +1348,14 @@ ReadResult Run(const support::Context& ctx, const NodePtr& root, auto&& body) {
 
 }  // namespace
 
+bool HasTypeMismatchAt(std::string_view parent, std::span<const Error> findings) {
+  for (const Error& f : findings) {
+    const auto* tm = support::As<validation::TypeMismatchError>(f);
+    if (tm && tm->ParentName == parent) return true;
+  }
+  return false;
+}
+
 // ---------------------------------------------------------------------------------------
 // Entry points.
 
@@ -1329,45 +1438,13 @@ Error UnmarshalExtension(const NodePtr& key, const NodePtr& value, AnyRef field)
 namespace detail {
 
 bool MismatchesAtOnce(AnyRef self, const NodePtr& value) {
-  // Aliased values, reads under an alias (both pay the alias budget) and reads near the depth
-  // bound take the full read, whose costs and errors are its own.
-  if (!value || value->Kind == y::Kind::Alias || !self.Valid()) return false;
-  if (const Reader* r = current; r && (r->under_alias != 0 || r->depth + 2 > kMaxReadDepth)) return false;
-  const Plan& plan = PlanFor(self.Type());
-  if (plan.way != Way::Property || !plan.property.direct) return false;
-  const Plan& vp = plan.Value();
-  y::Kind expected;
-  switch (vp.way) {
-    case Way::List: expected = y::Kind::Sequence; break;
-    case Way::Scalar: expected = y::Kind::Scalar; break;
-    case Way::Record:
-      if (vp.embedded_map) return false;
-      [[fallthrough]];
-    case Way::PlainMap: expected = y::Kind::Mapping; break;
-    default: return false;
-  }
-  if (value->Kind == expected && TagFits(value.get(), vp)) return false;
-  // What the read leaves: the value node recorded, the property not present.
-  const PropertyLayout& l = plan.property;
-  char* base = static_cast<char*>(self.Address());
-  *reinterpret_cast<NodePtr*>(base + l.value_node) = value;
-  *reinterpret_cast<bool*>(base + l.present) = false;
-  return true;
+  if (!self.Valid()) return false;
+  return marshaller::MismatchesAtOnce(current, PlanFor(self.Type()), self.Address(), value);
 }
 
 bool ReadsScalarAtOnce(AnyRef self, const NodePtr& value) {
-  if (!value || value->Kind != y::Kind::Scalar || !self.Valid()) return false;
-  if (const Reader* r = current; r && (r->under_alias != 0 || r->depth + 2 > kMaxReadDepth)) return false;
-  const Plan& plan = PlanFor(self.Type());
-  if (plan.way != Way::Property || !plan.property.direct) return false;
-  const Plan& vp = plan.Value();
-  if (vp.way != Way::Scalar || vp.optional || !TagFits(value.get(), vp)) return false;
-  const PropertyLayout& l = plan.property;
-  char* base = static_cast<char*>(self.Address());
-  if (!FastScalar(*value, AnyRef(base + l.value, *l.value_type))) return false;
-  *reinterpret_cast<NodePtr*>(base + l.value_node) = value;
-  *reinterpret_cast<bool*>(base + l.present) = true;
-  return true;
+  if (!self.Valid()) return false;
+  return marshaller::ReadsScalarAtOnce(current, PlanFor(self.Type()), self.Address(), value);
 }
 
 ReadResult UnmarshalProperty(const support::Context& ctx, std::string_view parent, const NodePtr& key,

@@ -43,6 +43,7 @@
 // Thread-safety: several documents may be read at once; a tree being read must not change.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "openapi/marshaller/core_model.h"
@@ -73,6 +74,37 @@ struct Unmarshallable {
     }};
   }
 };
+
+// A union of two alternatives (the either-values of openapi/values/core), offered next to its
+// own `Unmarshal`: its two property nodes and the flags telling which of them was read. The
+// reader settles the common readings itself, as `Unmarshal` would: a left side that reads
+// without a type mismatch of its own, and a left side that the node's kind rules out with a
+// right side that reads as a plain scalar at once. Every other reading is left to `Unmarshal`.
+struct Alternatives {
+  static constexpr std::string_view Name = "Alternatives";
+  struct Sides {
+    CoreModel* core;
+    support::reflect::AnyRef left;  // the Left property node
+    bool* is_left;
+    support::reflect::AnyRef right;  // the Right property node
+    bool* is_right;
+  };
+  struct Ops {
+    Sides (*sides)(void* self);
+  };
+  template <class T>
+  static constexpr bool OfferedBy = requires(T& t) {
+    { VantorelAlternatives(t) } -> std::same_as<Sides>;
+  };
+  template <class T>
+  static constexpr Ops Make() {
+    return {[](void* s) { return VantorelAlternatives(*static_cast<T*>(s)); }};
+  }
+};
+
+// Whether one of `findings` is a type mismatch reported at `parent` itself, not below it: the
+// sign that a reading of a union's alternative does not fit.
+bool HasTypeMismatchAt(std::string_view parent, std::span<const support::Error> findings);
 
 // Reads `node` into the value `out` refers to. A document node must hold exactly one node,
 // which is read (and the document node recorded in a core model). An optional `out` that is

@@ -96,33 +96,44 @@ TEST(EitherValue, ReadsTheSideThatFits) {
   EXPECT_EQ(target->As<m::Node<std::string>>()->Value, "b");
 }
 
+// The findings of a read as texts, without their positions: the either-value's own finding
+// points at the node it was given, which differs between a node and an alias of it.
+std::vector<std::string> Texts(const m::ReadResult& r) {
+  std::vector<std::string> out;
+  if (!r) return std::vector<std::string>{"hard error: " + r.error().Message()};
+  for (const auto& f : *r) {
+    const std::string text = f.Message();
+    out.push_back(text.starts_with("[") ? text.substr(text.find("] ") + 2) : text);
+  }
+  return out;
+}
+
+// A node and an alias of it, from `a: &x <text>` / `b: *x`.
+std::pair<NodePtr, NodePtr> PlainAndAlias(const std::string& text, y::NodePtr& keep) {
+  auto doc = y::Parse("a: &x " + text + "\nb: *x\n");
+  EXPECT_TRUE(doc.has_value()) << text;
+  if (!doc) return {};
+  keep = *doc;
+  const NodePtr top = keep->Content[0];
+  EXPECT_EQ(top->Content[3]->Kind, y::Kind::Alias);
+  return {top->Content[1], top->Content[3]};
+}
+
 // A plain scalar is read at once when a scalar side fits it; reached through an alias the same
 // scalar takes the full read. Both give the same side, value, presence and findings.
 TEST(EitherValue, ScalarsReadAtOnceAsByTheFullRead) {
   const std::vector<std::string> scalars = {"true",  "False", "3.5",  "7",     "+7",    "-0",   "1e400", "0x1F",
                                             "yes",   "~",     "null", "\"4\"", "'true'", "!!str 5", "!!float 2",
-                                            "text",  ".inf",  "",     "1_000"};
-  auto texts = [](const m::ReadResult& r) {
-    std::vector<std::string> out;
-    if (!r) return std::vector<std::string>{"hard error: " + r.error().Message()};
-    // Without the position: the either-value's own finding points at the node it was given.
-    for (const auto& f : *r) {
-      const std::string text = f.Message();
-      out.push_back(text.starts_with("[") ? text.substr(text.find("] ") + 2) : text);
-    }
-    return out;
-  };
+                                            "text",  ".inf",  "",     "1_000", "!!bool maybe"};
   for (const std::string& scalar : scalars) {
-    auto doc = y::Parse("a: &x " + scalar + "\nb: *x\n");
-    ASSERT_TRUE(doc.has_value()) << scalar;
-    const NodePtr top = (*doc)->Content[0];
-    const NodePtr plain = top->Content[1], alias = top->Content[3];
-    ASSERT_EQ(alias->Kind, y::Kind::Alias);
+    y::NodePtr keep;
+    const auto [plain, alias] = PlainAndAlias(scalar, keep);
+    ASSERT_NE(alias, nullptr) << scalar;
     {
       vc::BoolOrNumber fast, full;
       const auto a = m::UnmarshalCore(support::Context(), "minimum", plain, fast);
       const auto b = m::UnmarshalCore(support::Context(), "minimum", alias, full);
-      EXPECT_EQ(texts(a), texts(b)) << scalar;
+      EXPECT_EQ(Texts(a), Texts(b)) << scalar;
       EXPECT_EQ(fast.IsLeft, full.IsLeft) << scalar;
       EXPECT_EQ(fast.IsRight, full.IsRight) << scalar;
       EXPECT_EQ(fast.Left.Value, full.Left.Value) << scalar;
@@ -143,7 +154,7 @@ TEST(EitherValue, ScalarsReadAtOnceAsByTheFullRead) {
       vc::TypesOrType fast, full;
       const auto a = m::UnmarshalCore(support::Context(), "type", plain, fast);
       const auto b = m::UnmarshalCore(support::Context(), "type", alias, full);
-      EXPECT_EQ(texts(a), texts(b)) << scalar;
+      EXPECT_EQ(Texts(a), Texts(b)) << scalar;
       EXPECT_EQ(fast.IsLeft, full.IsLeft) << scalar;
       EXPECT_EQ(fast.IsRight, full.IsRight) << scalar;
       EXPECT_EQ(fast.Right.Value, full.Right.Value) << scalar;
@@ -151,6 +162,51 @@ TEST(EitherValue, ScalarsReadAtOnceAsByTheFullRead) {
       if (fast.IsRight) {
         EXPECT_EQ(fast.Right.ValueNode, plain) << scalar;
       }
+    }
+  }
+}
+
+// The document reader settles the usual readings of an either-value itself; through an alias
+// the value is read by the either-value's own reader. Mappings and sequences, fitting the left
+// side, ruled out for it, or giving findings inside it or of its own, read the same both ways.
+TEST(EitherValue, CollectionsReadByTheDocumentReaderAsByTheOwnReader) {
+  const std::vector<std::string> infos = {"{title: T, version: '1'}", "{title: [1, 2], version: '1'}",
+                                          "{version: '1'}",           "{title: T, version: {a: 1}, x-y: 1}",
+                                          "[1, 2]",                   "!custom {title: T, version: '1'}",
+                                          "{title: T, title: U, version: '1'}"};
+  for (const std::string& text : infos) {
+    y::NodePtr keep;
+    const auto [plain, alias] = PlainAndAlias(text, keep);
+    vc::EitherValue<tm::core::Info, bool> fast, full;
+    const auto a = m::UnmarshalCore(support::Context(), "schema", plain, fast);
+    const auto b = m::UnmarshalCore(support::Context(), "schema", alias, full);
+    EXPECT_EQ(Texts(a), Texts(b)) << text;
+    EXPECT_EQ(fast.IsLeft, full.IsLeft) << text;
+    EXPECT_EQ(fast.IsRight, full.IsRight) << text;
+    EXPECT_EQ(fast.Left.Present, full.Left.Present) << text;
+    EXPECT_EQ(fast.Left.Value.Title.Value, full.Left.Value.Title.Value) << text;
+    EXPECT_EQ(fast.Left.Value.GetValid(), full.Left.Value.GetValid()) << text;
+    EXPECT_EQ(fast.Left.Value.GetValidYaml(), full.Left.Value.GetValidYaml()) << text;
+    EXPECT_EQ(fast.RootNode, plain) << text;
+    if (fast.IsLeft) {
+      EXPECT_EQ(fast.Left.ValueNode, plain) << text;
+      EXPECT_EQ(fast.Left.Value.GetRootNode(), plain) << text;
+    }
+  }
+  const std::vector<std::string> types = {"[string, 'null']", "[]", "[string, {a: 1}]", "{a: 1}", "!!seq [a]"};
+  for (const std::string& text : types) {
+    y::NodePtr keep;
+    const auto [plain, alias] = PlainAndAlias(text, keep);
+    vc::TypesOrType fast, full;
+    const auto a = m::UnmarshalCore(support::Context(), "type", plain, fast);
+    const auto b = m::UnmarshalCore(support::Context(), "type", alias, full);
+    EXPECT_EQ(Texts(a), Texts(b)) << text;
+    EXPECT_EQ(fast.IsLeft, full.IsLeft) << text;
+    EXPECT_EQ(fast.IsRight, full.IsRight) << text;
+    ASSERT_EQ(fast.Left.Value.size(), full.Left.Value.size()) << text;
+    for (std::size_t i = 0; i < fast.Left.Value.size(); ++i) {
+      EXPECT_EQ(fast.Left.Value[i].Value, full.Left.Value[i].Value) << text;
+      EXPECT_EQ(fast.Left.Value[i].Present, full.Left.Value[i].Present) << text;
     }
   }
 }

@@ -75,11 +75,7 @@ std::string typeToName(const rf::TypeInfo& type) {
 }
 
 bool hasTypeMismatchErrors(std::string_view parent, std::span<const Error> findings) {
-  for (const Error& f : findings) {
-    const auto* tm = support::As<v::TypeMismatchError>(f);
-    if (tm && tm->ParentName == parent) return true;
-  }
-  return false;
+  return marshaller::HasTypeMismatchAt(parent, findings);
 }
 
 SplitFindings filterChildErrors(std::string_view parent, std::span<const Error> findings) {

@@ -48,12 +48,7 @@ namespace openapi::values::core {
 
 namespace detail {
 // The two sides of an either-value as the non-template code drives them.
-struct Sides {
-  marshaller::CoreModel* core;
-  support::reflect::AnyRef left;   // the Left property node
-  bool* is_left;
-  support::reflect::AnyRef right;  // the Right property node
-  bool* is_right;
+struct Sides : marshaller::Alternatives::Sides {
   const support::reflect::TypeInfo* left_type;   // L
   const support::reflect::TypeInfo* right_type;  // R
 };
@@ -68,7 +63,8 @@ struct EitherValue : marshaller::CoreModel {
   using LeftType = L;
   using RightType = R;
   using VantorelCapabilities =
-      support::reflect::Capabilities<marshaller::Unmarshallable, marshaller::Syncer, interfaces::NavigableNoder>;
+      support::reflect::Capabilities<marshaller::Unmarshallable, marshaller::Alternatives, marshaller::Syncer,
+                                     interfaces::NavigableNoder>;
 
   marshaller::Node<L> Left;
   bool IsLeft = false;
@@ -91,10 +87,11 @@ struct EitherValue : marshaller::CoreModel {
   }
 
  private:
-  detail::Sides MakeSides() {
-    return {this,     support::reflect::AnyRef::Of(Left),  &IsLeft, support::reflect::AnyRef::Of(Right),
-            &IsRight, &support::reflect::TypeOf<L>(), &support::reflect::TypeOf<R>()};
+  marshaller::Alternatives::Sides BothSides() {
+    return {this, support::reflect::AnyRef::Of(Left), &IsLeft, support::reflect::AnyRef::Of(Right), &IsRight};
   }
+  detail::Sides MakeSides() { return {BothSides(), &support::reflect::TypeOf<L>(), &support::reflect::TypeOf<R>()}; }
+  friend marshaller::Alternatives::Sides VantorelAlternatives(EitherValue& e) { return e.BothSides(); }
 };
 
 VANTOREL_TEMPLATE_RECORD((template <class L, class R>), (EitherValue<L, R>),
