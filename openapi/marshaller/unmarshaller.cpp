@@ -118,6 +118,7 @@ struct Plan {
   // maps and scalars (empty: any), as node texts: a standard tag is one text shared by the
   // process, so that a parsed node's tag matches by its pointer.
   std::vector<y::CompactText> tag_texts;
+  const std::string* first_tag = nullptr;  // the first of them (null: none)
   // A union of two alternatives: its sides, read here where that settles at once.
   const Alternatives::Ops* alternatives = nullptr;
   // Filled on first use (records refer to themselves).
@@ -205,6 +206,7 @@ std::unique_ptr<Plan> BuildPlan(const TypeInfo& type) {
     default: break;
   }
   p->tag_texts.assign(tags.begin(), tags.end());
+  if (!p->tag_texts.empty() && p->tag_texts.front().size() != 0) p->first_tag = &p->tag_texts.front().str();
   return p;
 }
 
@@ -480,15 +482,20 @@ std::string CutValue(const std::string& v) {
   return v.substr(0, keep) + "...";
 }
 
-bool TagFits(const y::Node* node, const Plan& plan) {
-  // A parsed node's standard tag is the shared text itself, found by its address; texts are
-  // compared only when no address matches (a tag made otherwise, or one that does not fit).
-  const std::string* tag = &node->Tag.str();
-  for (const y::CompactText& t : plan.tag_texts)
-    if (&t.str() == tag) return true;
+[[gnu::noinline]] bool TagFitsByText(const std::string* tag, const Plan& plan) {
+  for (std::size_t i = 1; i < plan.tag_texts.size(); ++i)
+    if (&plan.tag_texts[i].str() == tag) return true;
   for (const y::CompactText& t : plan.tag_texts)
     if (t.str() == *tag) return true;
   return plan.tag_texts.empty();
+}
+
+// A parsed node's standard tag is the shared text itself, found by its address (the plan's
+// first tag at once); texts are compared only when no address matches (a tag made otherwise,
+// or one that does not fit).
+inline bool TagFits(const y::Node* node, const Plan& plan) {
+  const std::string* tag = &node->Tag.str();
+  return tag == plan.first_tag || TagFitsByText(tag, plan);
 }
 
 // The kind and tag check: true when the node fits the plan's expected kind and tags.

@@ -116,7 +116,7 @@ std::string_view ResolvePlain(std::string_view v) {
   return "!!str";
 }
 
-const Node* ResolveAlias(const Node* node) {
+const Node* FollowAliases(const Node* node) {
   // A chain of aliases in a parsed tree is never longer than its depth; a longer one is a
   // cycle made in code.
   for (int hops = 0; node != nullptr && node->Kind == Kind::Alias; ++hops) {

@@ -124,7 +124,11 @@ std::string_view ResolvePlain(std::string_view value);
 std::string ShortTag(const Node& node);
 
 // Follows alias links to a node that is not an alias (at most the document's depth of links,
-// and never round a cycle); gives null for a broken link or a cycle.
-const Node* ResolveAlias(const Node* node);
+// and never round a cycle); gives null for a broken link or a cycle. A node that is no alias
+// is its own answer, given without a call: readers ask this of nearly every node.
+const Node* FollowAliases(const Node* node);
+inline const Node* ResolveAlias(const Node* node) {
+  return node == nullptr || node->Kind != Kind::Alias ? node : FollowAliases(node);
+}
 
 }  // namespace support::yaml
