@@ -482,6 +482,7 @@ std::string CutValue(const std::string& v) {
   return v.substr(0, keep) + "...";
 }
 
+// The rest of `TagFits`: the other tags by address, then every tag by its text.
 [[gnu::noinline]] bool TagFitsByText(const std::string* tag, const Plan& plan) {
   for (std::size_t i = 1; i < plan.tag_texts.size(); ++i)
     if (&plan.tag_texts[i].str() == tag) return true;
