@@ -108,15 +108,41 @@ std::vector<std::string> Texts(const m::ReadResult& r) {
   return out;
 }
 
-// A node and an alias of it, from `a: &x <text>` / `b: *x`.
-std::pair<NodePtr, NodePtr> PlainAndAlias(const std::string& text, y::NodePtr& keep) {
+// An either-value `E` read twice from `text` (as `a: &x <text>` / `b: *x`): `fast` from the
+// node itself, which the document reader settles where it can, and `full` through the alias,
+// which the either-value's own reader reads. What every reading shares is checked here: the
+// same findings and the same side, and the node recorded as the value's and the side's.
+template <class E>
+struct BothWays {
+  NodePtr plain;
+  E fast, full;
+};
+template <class E>
+std::unique_ptr<BothWays<E>> ReadBothWays(const std::string& text, std::string_view parent) {
   auto doc = y::Parse("a: &x " + text + "\nb: *x\n");
-  EXPECT_TRUE(doc.has_value()) << text;
-  if (!doc) return {};
-  keep = *doc;
-  const NodePtr top = keep->Content[0];
-  EXPECT_EQ(top->Content[3]->Kind, y::Kind::Alias);
-  return {top->Content[1], top->Content[3]};
+  if (!doc) {
+    ADD_FAILURE() << text << ": " << doc.error().Message();
+    return nullptr;
+  }
+  const NodePtr top = (*doc)->Content[0];
+  const NodePtr alias = top->Content[3];
+  EXPECT_EQ(alias->Kind, y::Kind::Alias) << text;
+  auto both = std::make_unique<BothWays<E>>();
+  both->plain = top->Content[1];
+  const auto a = m::UnmarshalCore(support::Context(), parent, both->plain, both->fast);
+  const auto b = m::UnmarshalCore(support::Context(), parent, alias, both->full);
+  EXPECT_EQ(Texts(a), Texts(b)) << text;
+  const E& fast = both->fast;
+  EXPECT_EQ(fast.IsLeft, both->full.IsLeft) << text;
+  EXPECT_EQ(fast.IsRight, both->full.IsRight) << text;
+  EXPECT_EQ(fast.RootNode, both->plain) << text;
+  if (fast.IsLeft) {
+    EXPECT_EQ(fast.Left.ValueNode, both->plain) << text;
+  }
+  if (fast.IsRight) {
+    EXPECT_EQ(fast.Right.ValueNode, both->plain) << text;
+  }
+  return both;
 }
 
 // A plain scalar is read at once when a scalar side fits it; reached through an alias the same
@@ -126,42 +152,17 @@ TEST(EitherValue, ScalarsReadAtOnceAsByTheFullRead) {
                                             "yes",   "~",     "null", "\"4\"", "'true'", "!!str 5", "!!float 2",
                                             "text",  ".inf",  "",     "1_000", "!!bool maybe"};
   for (const std::string& scalar : scalars) {
-    y::NodePtr keep;
-    const auto [plain, alias] = PlainAndAlias(scalar, keep);
-    ASSERT_NE(alias, nullptr) << scalar;
-    {
-      vc::BoolOrNumber fast, full;
-      const auto a = m::UnmarshalCore(support::Context(), "minimum", plain, fast);
-      const auto b = m::UnmarshalCore(support::Context(), "minimum", alias, full);
-      EXPECT_EQ(Texts(a), Texts(b)) << scalar;
-      EXPECT_EQ(fast.IsLeft, full.IsLeft) << scalar;
-      EXPECT_EQ(fast.IsRight, full.IsRight) << scalar;
-      EXPECT_EQ(fast.Left.Value, full.Left.Value) << scalar;
-      EXPECT_EQ(fast.Left.Present, full.Left.Present) << scalar;
-      EXPECT_EQ(fast.Right.Present, full.Right.Present) << scalar;
-      if (!std::isnan(full.Right.Value)) {
-        EXPECT_EQ(fast.Right.Value, full.Right.Value) << scalar;
+    if (const auto e = ReadBothWays<vc::BoolOrNumber>(scalar, "minimum")) {
+      EXPECT_EQ(e->fast.Left.Value, e->full.Left.Value) << scalar;
+      EXPECT_EQ(e->fast.Left.Present, e->full.Left.Present) << scalar;
+      EXPECT_EQ(e->fast.Right.Present, e->full.Right.Present) << scalar;
+      if (!std::isnan(e->full.Right.Value)) {
+        EXPECT_EQ(e->fast.Right.Value, e->full.Right.Value) << scalar;
       }
-      if (fast.IsLeft) {
-        EXPECT_EQ(fast.Left.ValueNode, plain) << scalar;
-      }
-      if (fast.IsRight) {
-        EXPECT_EQ(fast.Right.ValueNode, plain) << scalar;
-      }
-      EXPECT_EQ(fast.RootNode, plain) << scalar;
     }
-    {
-      vc::TypesOrType fast, full;
-      const auto a = m::UnmarshalCore(support::Context(), "type", plain, fast);
-      const auto b = m::UnmarshalCore(support::Context(), "type", alias, full);
-      EXPECT_EQ(Texts(a), Texts(b)) << scalar;
-      EXPECT_EQ(fast.IsLeft, full.IsLeft) << scalar;
-      EXPECT_EQ(fast.IsRight, full.IsRight) << scalar;
-      EXPECT_EQ(fast.Right.Value, full.Right.Value) << scalar;
-      EXPECT_EQ(fast.Right.Present, full.Right.Present) << scalar;
-      if (fast.IsRight) {
-        EXPECT_EQ(fast.Right.ValueNode, plain) << scalar;
-      }
+    if (const auto e = ReadBothWays<vc::TypesOrType>(scalar, "type")) {
+      EXPECT_EQ(e->fast.Right.Value, e->full.Right.Value) << scalar;
+      EXPECT_EQ(e->fast.Right.Present, e->full.Right.Present) << scalar;
     }
   }
 }
@@ -175,38 +176,26 @@ TEST(EitherValue, CollectionsReadByTheDocumentReaderAsByTheOwnReader) {
                                           "[1, 2]",                   "!custom {title: T, version: '1'}",
                                           "{title: T, title: U, version: '1'}"};
   for (const std::string& text : infos) {
-    y::NodePtr keep;
-    const auto [plain, alias] = PlainAndAlias(text, keep);
-    vc::EitherValue<tm::core::Info, bool> fast, full;
-    const auto a = m::UnmarshalCore(support::Context(), "schema", plain, fast);
-    const auto b = m::UnmarshalCore(support::Context(), "schema", alias, full);
-    EXPECT_EQ(Texts(a), Texts(b)) << text;
-    EXPECT_EQ(fast.IsLeft, full.IsLeft) << text;
-    EXPECT_EQ(fast.IsRight, full.IsRight) << text;
-    EXPECT_EQ(fast.Left.Present, full.Left.Present) << text;
-    EXPECT_EQ(fast.Left.Value.Title.Value, full.Left.Value.Title.Value) << text;
-    EXPECT_EQ(fast.Left.Value.GetValid(), full.Left.Value.GetValid()) << text;
-    EXPECT_EQ(fast.Left.Value.GetValidYaml(), full.Left.Value.GetValidYaml()) << text;
-    EXPECT_EQ(fast.RootNode, plain) << text;
-    if (fast.IsLeft) {
-      EXPECT_EQ(fast.Left.ValueNode, plain) << text;
-      EXPECT_EQ(fast.Left.Value.GetRootNode(), plain) << text;
+    const auto e = ReadBothWays<vc::EitherValue<tm::core::Info, bool>>(text, "schema");
+    if (!e) continue;
+    const tm::core::Info &fast = e->fast.Left.Value, &full = e->full.Left.Value;
+    EXPECT_EQ(e->fast.Left.Present, e->full.Left.Present) << text;
+    EXPECT_EQ(fast.Title.Value, full.Title.Value) << text;
+    EXPECT_EQ(fast.GetValid(), full.GetValid()) << text;
+    EXPECT_EQ(fast.GetValidYaml(), full.GetValidYaml()) << text;
+    if (e->fast.IsLeft) {
+      EXPECT_EQ(fast.GetRootNode(), e->plain) << text;
     }
   }
   const std::vector<std::string> types = {"[string, 'null']", "[]", "[string, {a: 1}]", "{a: 1}", "!!seq [a]"};
   for (const std::string& text : types) {
-    y::NodePtr keep;
-    const auto [plain, alias] = PlainAndAlias(text, keep);
-    vc::TypesOrType fast, full;
-    const auto a = m::UnmarshalCore(support::Context(), "type", plain, fast);
-    const auto b = m::UnmarshalCore(support::Context(), "type", alias, full);
-    EXPECT_EQ(Texts(a), Texts(b)) << text;
-    EXPECT_EQ(fast.IsLeft, full.IsLeft) << text;
-    EXPECT_EQ(fast.IsRight, full.IsRight) << text;
-    ASSERT_EQ(fast.Left.Value.size(), full.Left.Value.size()) << text;
-    for (std::size_t i = 0; i < fast.Left.Value.size(); ++i) {
-      EXPECT_EQ(fast.Left.Value[i].Value, full.Left.Value[i].Value) << text;
-      EXPECT_EQ(fast.Left.Value[i].Present, full.Left.Value[i].Present) << text;
+    const auto e = ReadBothWays<vc::TypesOrType>(text, "type");
+    if (!e) continue;
+    const vc::TypeList &fast = e->fast.Left.Value, &full = e->full.Left.Value;
+    ASSERT_EQ(fast.size(), full.size()) << text;
+    for (std::size_t i = 0; i < fast.size(); ++i) {
+      EXPECT_EQ(fast[i].Value, full[i].Value) << text;
+      EXPECT_EQ(fast[i].Present, full[i].Present) << text;
     }
   }
 }
