@@ -10,6 +10,9 @@
 // document), against the same JSON parse; then where one load's time goes, phase by phase; last,
 // when `make corpus` has installed its corpus, `<document>: ratio load/parse` for each of its five
 // largest OpenAPI 3.x documents (bench/openapi_documents.h), against the parse of its own bytes.
+// Floors (bench/floors.h) say what the tree walk and the models' memory alone cost against the
+// same parse: for the shared document with the bytes its twins and its loaded models keep, for
+// the corpus documents the tree's alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +22,7 @@
 #include <string>
 
 #include "bench/document.h"
+#include "bench/floors.h"
 #include "bench/load_split.h"
 #include "bench/openapi_documents.h"
 #include "bench/summary.h"
@@ -95,6 +99,22 @@ int main(int argc, char** argv) {
   core::RegisterCoreTypes();
   openapi::openapi::RegisterTypes();
   Tree();
+  // Measured first, while no released block can serve them, each held while the next is made:
+  // the twins, a load, and a parse (a load holds its own tree, which its parse has written).
+  std::size_t twin_bytes = 0, load_bytes = 0, tree_bytes = 0;
+  {
+    std::size_t before = bench::HeapInUse();
+    auto doc = std::make_unique<core::OpenAPI>();
+    if (!openapi::marshaller::UnmarshalCore(support::Context(), "", Tree(), *doc)) std::abort();
+    twin_bytes = bench::HeapInUse() - before;
+    before = bench::HeapInUse();
+    auto loaded = Load();
+    load_bytes = bench::HeapInUse() - before;
+    before = bench::HeapInUse();
+    auto tree = *support::yaml::Parse(Text());
+    tree_bytes = bench::HeapInUse() - before;
+  }
+  const std::size_t model_bytes = load_bytes > tree_bytes ? load_bytes - tree_bytes : 0;
   const int rc = bench::RunWithSummary(argc, argv, {{"CoreRead", "Parse"}});
   // Timed in alternation, by CPU time, so that a machine whose speed drifts slows both alike.
   double parse = 1e9, read = 1e9;
@@ -116,6 +136,7 @@ int main(int argc, char** argv) {
     release = std::min(release, bench::BestCpuSeconds([&] { doc.reset(); }, 1));
   }
   std::printf("of a core read: reading %.1f ms, releasing the twins %.1f ms\n", fill * 1e3, release * 1e3);
+  bench::PrintFloors("core read", Text(), twin_bytes, "of the twins", 5);
   YamlTree();
   double yaml_parse = 1e9, yaml_read = 1e9;
   for (int i = 0; i < 3; ++i) {
@@ -144,6 +165,7 @@ int main(int argc, char** argv) {
     doc->InitCache();
     return doc;
   });
+  bench::PrintFloors("load", Text(), model_bytes, "of both layers", 5);
   // The corpus's largest documents, each loaded (without validation) against its own parse.
   const auto corpus = bench::LargestOpenAPIDocuments();
   if (corpus.empty()) std::printf("corpus: not installed (make corpus); its documents are not measured\n");
@@ -156,6 +178,7 @@ int main(int argc, char** argv) {
     std::printf("%s: %.1f MB; parse %.1f ms, load %.1f ms\n", d.name.c_str(), static_cast<double>(d.text.size()) / 1e6,
                 doc_parse * 1e3, doc_load * 1e3);
     std::printf("%s: ratio load/parse: %.2f (target at most 3)\n", d.name.c_str(), doc_load / doc_parse);
+    bench::PrintFloors(d.name, d.text, 0, "", 3);
     std::fflush(stdout);
   }
   return rc;

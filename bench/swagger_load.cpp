@@ -5,7 +5,9 @@
 // Printed, per document: `ratio swagger-load/parse: X` (target at most 3). JSON documents are
 // parsed on the parser's fast JSON road; for each of them a second line,
 // `ratio swagger-load/parse (as YAML block text): X`, measures the same document written as
-// YAML block text, which the YAML parser reads, loaded against the parse of that text.
+// YAML block text, which the YAML parser reads, loaded against the parse of that text. For the
+// Kubernetes descriptions, floors (bench/floors.h): what the tree walk and the bytes the loaded
+// models keep alone cost against the same parse.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/floors.h"
 #include "bench/summary.h"
 #include "bench/swagger_documents.h"
 #include "bench/yaml_block.h"
@@ -36,6 +39,8 @@ using bench::Document;
 using bench::Repetitions;
 using bench::SwaggerDocuments;
 
+bool IsKubernetes(const Document& d) { return d.name.rfind("kubernetes/", 0) == 0; }
+
 // Findings of one load of each document, printed once: the petstores load without any, the
 // Kubernetes descriptions may have some (they are counted, not judged, here).
 void PrintFindings(const Document& d) {
@@ -47,15 +52,19 @@ void PrintFindings(const Document& d) {
   }
   if (loaded->second.empty()) return;
   std::printf("%s: %zu findings\n", d.name.c_str(), loaded->second.size());
-  if (d.name.rfind("kubernetes/", 0) != 0) std::exit(1);
+  if (!IsKubernetes(d)) std::exit(1);
 }
 
-void Load(const std::string& text) {
+std::shared_ptr<openapi::swagger::Swagger> LoadDocument(const std::string& text) {
   std::istringstream in(text);
   auto loaded = openapi::swagger::Unmarshal(support::Context(), in);
   if (!loaded) std::abort();
-  benchmark::DoNotOptimize(loaded);
+  return loaded->first;
 }
+
+void Load(const std::string& text) { benchmark::DoNotOptimize(LoadDocument(text)); }
+
+
 
 }  // namespace
 
@@ -75,6 +84,25 @@ int main(int argc, char** argv) {
       for (auto _ : state) Load(text);
     });
   }
+  // The bytes each Kubernetes description's models keep (its load's, less its tree's): measured
+  // first, while no released block can serve them (but the few a small warm-up load released),
+  // each load held while the next is made.
+  std::vector<std::size_t> model_bytes(docs.size());
+  {
+    LoadDocument(docs.front().text);  // what the first load of the process sets up once
+    std::vector<std::shared_ptr<openapi::swagger::Swagger>> loads;
+    std::vector<support::yaml::NodePtr> trees;
+    for (std::size_t i = 0; i < docs.size(); ++i) {
+      if (!IsKubernetes(docs[i])) continue;
+      std::size_t before = bench::HeapInUse();
+      loads.push_back(LoadDocument(docs[i].text));
+      const std::size_t load = bench::HeapInUse() - before;
+      before = bench::HeapInUse();
+      trees.push_back(*support::yaml::Parse(docs[i].text));
+      const std::size_t tree = bench::HeapInUse() - before;
+      model_bytes[i] = load > tree ? load - tree : 0;
+    }
+  }
   for (const auto& d : docs) PrintFindings(d);
   std::vector<bench::Ratio> ratios;
   for (const auto& d : docs) ratios.push_back({"Load/" + d.name, "Parse/" + d.name});
@@ -88,8 +116,10 @@ int main(int argc, char** argv) {
     }
     std::printf("%s: ratio swagger-load/parse: %.2f (target at most 3)\n", d.name.c_str(), load / parse);
   }
+  for (std::size_t i = 0; i < docs.size(); ++i)
+    if (IsKubernetes(docs[i])) bench::PrintFloors(docs[i].name, docs[i].text, model_bytes[i], "of both layers", 3);
   for (const auto& d : docs) {
-    if (d.name.rfind("json/", 0) != 0 && d.name.rfind("kubernetes/", 0) != 0) continue;
+    if (d.name.rfind("json/", 0) != 0 && !IsKubernetes(d)) continue;
     const std::string yaml = bench::AsYamlBlock(d.text);
     double parse = 1e9, load = 1e9;
     for (int i = 0; i < 5; ++i) {
