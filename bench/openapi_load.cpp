@@ -7,7 +7,8 @@
 // document written as YAML block text, read by the YAML parser, and the core read of that tree.
 // Then `ratio load/parse` (the whole document loaded into both layers, without validation;
 // target at most 3) and `ratio validate/parse` (whole-document validation of the loaded
-// document), against the same JSON parse; then where one load's time goes, phase by phase; last,
+// document), against the same JSON parse, and `ratio load/parse (YAML block text)`, the load of
+// the YAML block text against its own parse; then where one load's time goes, phase by phase; last,
 // when `make corpus` has installed its corpus, `<document>: ratio load/parse` for each of its five
 // largest OpenAPI 3.x documents (bench/openapi_documents.h), against the parse of its own bytes.
 // Floors (bench/floors.h) say what the tree walk and the models' memory alone cost against the
@@ -160,6 +161,12 @@ int main(int argc, char** argv) {
   std::printf("load %.1f ms, validate %.1f ms\n", load * 1e3, validate * 1e3);
   std::printf("ratio load/parse: %.2f (target at most 3)\n", load / parse);
   std::printf("ratio validate/parse: %.2f\n", validate / parse);
+  double yaml_load = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    yaml_parse = std::min(yaml_parse, bench::BestCpuSeconds([] { benchmark::DoNotOptimize(support::yaml::Parse(YamlText())); }, 1));
+    yaml_load = std::min(yaml_load, bench::BestCpuSeconds([] { benchmark::DoNotOptimize(LoadText(YamlText())); }, 1));
+  }
+  std::printf("ratio load/parse (YAML block text): %.2f\n", yaml_load / yaml_parse);
   bench::PrintLoadSplit("document", Text(), 3, true, [] {
     auto doc = std::make_shared<openapi::openapi::OpenAPI>();
     doc->InitCache();
