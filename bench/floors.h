@@ -1,12 +1,15 @@
-// Floors: what any reader of a parsed tree pays before its own work, against the parse of the
-// same bytes, measured in the same run. A load can be no faster than the parse plus these:
+// Floors: work that a load cannot skip, each measured alone against the parse of the same
+// bytes, in the same run:
 //   - walking the tree: every node visited once in document order (its kind, its text's size,
 //     its children), as a reading of every key and value must;
-//   - references: the same walk taking a shared reference to every node, then dropping them
-//     all, as the twins' key and value nodes do;
-//   - memory: writing the bytes that the load's models keep, once, and reading them back once,
-//     in the large blocks the models are carved from.
-// Each is the best of `runs` rounds, timed by CPU time in alternation with the parse.
+//   - walking it holding every node: the same walk taking a shared reference to every node,
+//     then dropping them all, as the twins' key and value nodes do;
+//   - memory: writing the bytes that the load's models keep, once, and reading them back once
+//     (populating and releasing read them at least that often), in the large blocks the models
+//     are carved from.
+// So a load costs at least about the parse, plus the walk holding every node, plus the memory
+// floor; the rest is the load's own work. Each is the best of `runs` rounds, by CPU time, the
+// tree walks in alternation with the parse.
 #pragma once
 
 #include <benchmark/benchmark.h>
