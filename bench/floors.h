@@ -33,6 +33,11 @@ namespace bench {
 // Bytes the C heap has handed out and not taken back (kept large blocks included): what a value
 // keeps is the growth while it is made and held, as long as no released block can serve it.
 inline std::size_t HeapInUse() { return mallinfo2().uordblks; }
+// What the heap gained since it had `before` in use (0 when it gave back more than it took).
+inline std::size_t HeapGrowthSince(std::size_t before) {
+  const std::size_t now = HeapInUse();
+  return now > before ? now - before : 0;
+}
 
 struct TreeFloors {
   double parse = 1e9;  // seconds

@@ -107,13 +107,13 @@ int main(int argc, char** argv) {
     std::size_t before = bench::HeapInUse();
     auto doc = std::make_unique<core::OpenAPI>();
     if (!openapi::marshaller::UnmarshalCore(support::Context(), "", Tree(), *doc)) std::abort();
-    twin_bytes = bench::HeapInUse() - before;
+    twin_bytes = bench::HeapGrowthSince(before);
     before = bench::HeapInUse();
     auto loaded = Load();
-    load_bytes = bench::HeapInUse() - before;
+    load_bytes = bench::HeapGrowthSince(before);
     before = bench::HeapInUse();
     auto tree = *support::yaml::Parse(Text());
-    tree_bytes = bench::HeapInUse() - before;
+    tree_bytes = bench::HeapGrowthSince(before);
   }
   const std::size_t model_bytes = load_bytes > tree_bytes ? load_bytes - tree_bytes : 0;
   const int rc = bench::RunWithSummary(argc, argv, {{"CoreRead", "Parse"}});

@@ -96,10 +96,10 @@ int main(int argc, char** argv) {
       if (!IsKubernetes(docs[i])) continue;
       std::size_t before = bench::HeapInUse();
       loads.push_back(LoadDocument(docs[i].text));
-      const std::size_t load = bench::HeapInUse() - before;
+      const std::size_t load = bench::HeapGrowthSince(before);
       before = bench::HeapInUse();
       trees.push_back(*support::yaml::Parse(docs[i].text));
-      const std::size_t tree = bench::HeapInUse() - before;
+      const std::size_t tree = bench::HeapGrowthSince(before);
       model_bytes[i] = load > tree ? load - tree : 0;
     }
   }

@@ -622,13 +622,24 @@ bool MismatchesAtOnce(const Reader* r, const Plan& plan, void* self, const NodeP
   return true;
 }
 
+// A scalar node read into the value at `at` (of plan `vp`) as `DecodeNode` reads it, when it is
+// a plain scalar of a fitting tag (true); else false, having at most made the empty element of
+// an optional value, which the full read makes too.
+bool ScalarValueAtOnce(const Plan& vp, const y::Node& value, void* at) {
+  if (value.Kind != y::Kind::Scalar || vp.way != Way::Scalar || !TagFits(&value, vp)) return false;
+  if (!vp.optional) return FastScalar(value, AnyRef(at, *vp.type));
+  if (!vp.opt || IsNullTag(value)) return false;
+  void* elem = vp.opt->has(at) ? vp.opt->get(at) : vp.opt->emplace(at);
+  return elem && FastScalar(value, AnyRef(elem, *vp.target));
+}
+
 bool ReadsScalarAtOnce(const Reader* r, const Plan& plan, void* self, const NodePtr& value) {
-  if (!Decidable(r, plan, value) || value->Kind != y::Kind::Scalar) return false;
+  if (!Decidable(r, plan, value)) return false;
   const Plan& vp = plan.Value();
-  if (vp.way != Way::Scalar || vp.optional || !TagFits(value.get(), vp)) return false;
   const PropertyLayout& l = plan.property;
   char* base = static_cast<char*>(self);
-  if (!FastScalar(*value, AnyRef(base + l.value, *l.value_type))) return false;
+  // An optional value is left to the full read: a failed try here would leave its element made.
+  if (vp.optional || !ScalarValueAtOnce(vp, *value, base + l.value)) return false;
   *reinterpret_cast<NodePtr*>(base + l.value_node) = value;
   *reinterpret_cast<bool*>(base + l.present) = true;
   return true;
@@ -921,19 +932,6 @@ Error Dispatch(Reader& r, const Parent& parent, const NodePtr& node, AnyRef targ
 // ---------------------------------------------------------------------------------------
 // Property nodes.
 
-// Most property values are plain scalars that fit: those are read here, as the dispatch and
-// `DecodeNode` would read them, without their checks of aliases, depth and node kind (true);
-// anything else is left to the dispatch (false), having at most made the empty element of an
-// optional value that the dispatch would make too.
-bool ScalarAtOnce(const Reader& r, const Plan& vp, const NodePtr& value, void* at) {
-  if (!value || value->Kind != y::Kind::Scalar || r.under_alias != 0 || r.depth >= kMaxReadDepth) return false;
-  if (!TagFits(value.get(), vp)) return false;
-  if (!vp.optional) return FastScalar(*value, AnyRef(at, *vp.type));
-  if (!vp.opt || IsNullTag(*value)) return false;
-  void* elem = vp.opt->has(at) ? vp.opt->get(at) : vp.opt->emplace(at);
-  return elem && FastScalar(*value, AnyRef(elem, *vp.target));
-}
-
 Error ReadProperty(Reader& r, const Parent& parent, const NodePtr& key, const NodePtr& value, AnyRef prop,
                    const Plan& plan, const std::string* lasting_key) {
   const PropertyLayout& l = plan.property;
@@ -957,8 +955,10 @@ Error ReadProperty(Reader& r, const Parent& parent, const NodePtr& key, const No
     *reinterpret_cast<NodePtr*>(base + l.key_node) = key;
   }
   *reinterpret_cast<NodePtr*>(base + l.value_node) = value;
+  // Most property values are plain scalars that fit: those are read here, without the
+  // dispatch's checks of aliases, depth and node kind (an alias is no scalar).
   const Plan& vp = plan.Value();
-  if (vp.way == Way::Scalar && ScalarAtOnce(r, vp, value, base + l.value)) {
+  if (value && r.under_alias == 0 && r.depth < kMaxReadDepth && ScalarValueAtOnce(vp, *value, base + l.value)) {
     *reinterpret_cast<bool*>(base + l.present) = true;
     return {};
   }
