@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,20 @@ inline std::size_t HeapInUse() { return mallinfo2().uordblks; }
 inline std::size_t HeapGrowthSince(std::size_t before) {
   const std::size_t now = HeapInUse();
   return now > before ? now - before : 0;
+}
+
+// The bytes a load keeps beyond its tree: the heap growth of `load()` less that of parsing
+// `text` (a load holds its own tree, which its parse has written). Both results go to `held`,
+// so that measured while no released block can serve them, neither is served by the other's.
+template <class LoadFn>
+std::size_t ModelBytes(const std::string& text, LoadFn load, std::vector<std::shared_ptr<const void>>& held) {
+  std::size_t before = HeapInUse();
+  held.push_back(load());
+  const std::size_t loaded = HeapGrowthSince(before);
+  before = HeapInUse();
+  held.push_back(*support::yaml::Parse(text));
+  const std::size_t tree = HeapGrowthSince(before);
+  return loaded > tree ? loaded - tree : 0;
 }
 
 struct TreeFloors {

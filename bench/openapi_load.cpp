@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/document.h"
 #include "bench/floors.h"
@@ -101,21 +102,17 @@ int main(int argc, char** argv) {
   openapi::openapi::RegisterTypes();
   Tree();
   // Measured first, while no released block can serve them, each held while the next is made:
-  // the twins, a load, and a parse (a load holds its own tree, which its parse has written).
-  std::size_t twin_bytes = 0, load_bytes = 0, tree_bytes = 0;
+  // the bytes of the twins, and those a load's models keep.
+  std::size_t twin_bytes = 0, model_bytes = 0;
   {
-    std::size_t before = bench::HeapInUse();
-    auto doc = std::make_unique<core::OpenAPI>();
+    std::vector<std::shared_ptr<const void>> held;
+    const std::size_t before = bench::HeapInUse();
+    auto doc = std::make_shared<core::OpenAPI>();
     if (!openapi::marshaller::UnmarshalCore(support::Context(), "", Tree(), *doc)) std::abort();
     twin_bytes = bench::HeapGrowthSince(before);
-    before = bench::HeapInUse();
-    auto loaded = Load();
-    load_bytes = bench::HeapGrowthSince(before);
-    before = bench::HeapInUse();
-    auto tree = *support::yaml::Parse(Text());
-    tree_bytes = bench::HeapGrowthSince(before);
+    held.push_back(std::move(doc));
+    model_bytes = bench::ModelBytes(Text(), Load, held);
   }
-  const std::size_t model_bytes = load_bytes > tree_bytes ? load_bytes - tree_bytes : 0;
   const int rc = bench::RunWithSummary(argc, argv, {{"CoreRead", "Parse"}});
   // Timed in alternation, by CPU time, so that a machine whose speed drifts slows both alike.
   double parse = 1e9, read = 1e9;

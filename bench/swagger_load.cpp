@@ -64,8 +64,6 @@ std::shared_ptr<openapi::swagger::Swagger> LoadDocument(const std::string& text)
 
 void Load(const std::string& text) { benchmark::DoNotOptimize(LoadDocument(text)); }
 
-
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,17 +88,10 @@ int main(int argc, char** argv) {
   std::vector<std::size_t> model_bytes(docs.size());
   {
     LoadDocument(docs.front().text);  // what the first load of the process sets up once
-    std::vector<std::shared_ptr<openapi::swagger::Swagger>> loads;
-    std::vector<support::yaml::NodePtr> trees;
+    std::vector<std::shared_ptr<const void>> held;
     for (std::size_t i = 0; i < docs.size(); ++i) {
-      if (!IsKubernetes(docs[i])) continue;
-      std::size_t before = bench::HeapInUse();
-      loads.push_back(LoadDocument(docs[i].text));
-      const std::size_t load = bench::HeapGrowthSince(before);
-      before = bench::HeapInUse();
-      trees.push_back(*support::yaml::Parse(docs[i].text));
-      const std::size_t tree = bench::HeapGrowthSince(before);
-      model_bytes[i] = load > tree ? load - tree : 0;
+      const std::string& text = docs[i].text;
+      if (IsKubernetes(docs[i])) model_bytes[i] = bench::ModelBytes(text, [&] { return LoadDocument(text); }, held);
     }
   }
   for (const auto& d : docs) PrintFindings(d);
