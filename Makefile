@@ -19,7 +19,8 @@
 #                                   valid_after_upgrade=V oas30_schema=S
 .PHONY: demo test deps release bench fuzz corpus clean
 
-# One compiler process per core, capped so that each has 1.5 GB of the machine's memory.
+# One compiler process per core, capped so that each has the memory of the heaviest unit seen
+# (scripts/jobs).
 JOBS ?= $(shell scripts/jobs)
 export CCACHE_MAXSIZE ?= 10G
 
@@ -33,13 +34,16 @@ build/test/build.ninja: | deps
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Test -DCMAKE_UNITY_BUILD=ON
 
 release: deps build/release/build.ninja
-	cmake --build build/release -j $(JOBS) --target vantorel
+	@start=$$(date +%s); cmake --build build/release -j $(JOBS) --target vantorel || exit 1; \
+	scripts/build-report build/release "$$start"
 
 demo: release
 	@scripts/demo build/release/vantorel
 
-# After the tests: the durations, the compiler cache's hits and misses of this build, and any
-# test or conformance suite that was skipped (scripts/test-report).
+# After the tests: the durations, what the build's compile steps cost (units, CPU seconds, the
+# slowest and the largest unit, the ten heaviest by time and by memory: scripts/build-report),
+# the compiler cache's hits and misses of this build, and any test or conformance suite that was
+# skipped (scripts/test-report).
 test: deps build/test/build.ninja
 	@before=$$(scripts/test-report --ccache-counts); start=$$(date +%s); \
 	cmake --build build/test -j $(JOBS) || exit 1; \
@@ -48,16 +52,20 @@ test: deps build/test/build.ninja
 	(cd build/test && ctest --output-on-failure -j $(JOBS)); rc=$$?; \
 	done=$$(date +%s); \
 	echo "build: $$((built - start))s, tests: $$((done - built))s"; \
+	scripts/build-report build/test "$$start"; \
 	scripts/test-report build/test "$$before" "$$after"; \
 	exit $$rc
 
-# The benchmarks run in release without the test executables, each once, after all are built.
+# The benchmarks run in release, each once, after all are built. They share the release build's
+# folder and objects with `make demo`, so that nothing is compiled twice.
 bench: deps
 	@if [ -n "$(BENCH)" ] && [ ! -f bench/$(BENCH).cpp ]; then \
 	  echo "no benchmark bench/$(BENCH).cpp; there are: $$(cd bench && ls *.cpp | grep -vx corpus_check.cpp | sed 's/\.cpp$$//' | paste -sd ' ')" >&2; exit 2; \
 	fi
-	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOREL_BENCH=ON -DVANTOREL_TESTS=OFF
-	cmake --build build/bench -j $(JOBS) --target run_bench$(if $(BENCH),_$(BENCH))
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOREL_BENCH=ON
+	@start=$$(date +%s); cmake --build build/release -j $(JOBS) --target $(if $(BENCH),bench_$(BENCH),benchmarks) || exit 1; \
+	scripts/build-report build/release "$$start"
+	cmake --build build/release --target run_bench$(if $(BENCH),_$(BENCH))
 
 # Fuzz targets (fuzz/*.cpp) with clang and libFuzzer; run one with e.g.
 #   build/fuzz/fuzz/fuzz_yaml_roundtrip -max_total_time=60
@@ -77,10 +85,10 @@ corpus:
 	  echo "corpus: npm ci in bench/corpus" >&2; \
 	  (cd bench/corpus && npm ci --no-audit --no-fund --ignore-scripts) || exit 1; \
 	fi
-	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOREL_BENCH=ON -DVANTOREL_TESTS=OFF
-	cmake --build build/bench -j $(JOBS) --target corpus_check
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOREL_BENCH=ON
+	cmake --build build/release -j $(JOBS) --target corpus_check
 	@start=$$(date +%s); \
-	build/bench/bench/corpus_check bench/corpus bench/corpus/exclusions.txt \
+	build/release/bench/corpus_check bench/corpus bench/corpus/exclusions.txt \
 	  $$(dpkg -L $(CORPUS_DEBS) | grep '/fixtures$$' | sort -u); rc=$$?; \
 	echo "corpus: $$(( $$(date +%s) - start ))s"; exit $$rc
 

@@ -253,14 +253,16 @@ std::string DescribeValue(const rf::AnyValue& value) {
   return {};
 }
 
-namespace {
-
-// A document handle's identity: its type and the address of the document it refers to.
+// A document handle's identity: its type and the address of the document it refers to. It has
+// the memo's linkage (not a file-local one), since the memo's members hold it.
 struct Identity {
   const rf::TypeInfo* type = nullptr;
   const void* address = nullptr;
   friend bool operator==(const Identity&, const Identity&) = default;
 };
+
+namespace {
+
 Identity IdentityOf(const rf::AnyValue& handle) {
   rf::AnyRef r = DocumentRef(handle);
   if (!r.Valid()) return {};

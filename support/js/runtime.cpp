@@ -3054,14 +3054,23 @@ Result<DebugValue> DebugStop::Eval(std::size_t frame, std::string_view expressio
   if (!rt) return std::unexpected(New("the stop has ended"));
   HostValue args[] = {static_cast<long long>(frame), std::string(expression)};
   HostValue r = CallDebugger(rt, "__eval", args);
+  // Why the evaluation was stopped, if it was: an interrupt or a budget. An interrupt can land
+  // inside the debugger's own code around the evaluation too, which then returns nothing.
+  auto stopped = [rt]() -> Error {
+    std::lock_guard lock(rt->budget_mu);
+    if (rt->interrupt_reason) return Errorf("%w: %s", ErrInterrupted, *rt->interrupt_reason);
+    if (rt->stop_error) return rt->stop_error;
+    return Error();
+  };
   const List* l = r.AsList();
-  if (!l || l->empty()) return std::unexpected(New("evaluation failed"));
+  if (!l || l->empty()) {
+    if (Error why = stopped()) return std::unexpected(why);
+    return std::unexpected(New("evaluation failed"));
+  }
   std::int64_t kind = (*l)[0].AsInt();
   if (kind == 2) return std::unexpected(New(l->size() > 1 ? (*l)[1].AsString() : std::string("evaluation failed")));
   if (kind == 3) {
-    std::lock_guard lock(rt->budget_mu);
-    if (rt->interrupt_reason) return std::unexpected(Errorf("%w: %s", ErrInterrupted, *rt->interrupt_reason));
-    if (rt->stop_error) return std::unexpected(rt->stop_error);
+    if (Error why = stopped()) return std::unexpected(why);
     return std::unexpected(ErrInterrupted);
   }
   return DebugValueOf(r);
