@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "cli/internal/charm/styles/styles.h"
 #include "cli/internal/config/config.h"
 #include "cli/internal/interactivity/input.h"
 #include "cli/internal/log/log.h"
@@ -143,7 +144,9 @@ support::Error ConfirmWorkspace(const support::Context& ctx) {
     }
     return support::New("command cancelled by user");
   }
-  log::From(ctx).Infof("Running command in workspace: %s/%s", orgLabel, wsLabel);
+  // Names chosen on the platform are shown as they are, markers included.
+  log::From(ctx).Infof("Running command in workspace: %s/%s", charm::styles::EscapeMarkdown(orgLabel),
+                       charm::styles::EscapeMarkdown(wsLabel));
   return {};
 }
 
