@@ -42,18 +42,18 @@ demo: release
 
 # After the tests: the durations, what the build's compile steps cost (units, CPU seconds, the
 # slowest and the largest unit, the ten heaviest by time and by memory: scripts/build-report),
-# the compiler cache's hits and misses of this build, and any test or conformance suite that was
-# skipped (scripts/test-report).
+# the compiler cache's hits and misses of this build (its own stats log, so other builds on the
+# machine do not count), and any test or conformance suite that was skipped (scripts/test-report).
 test: deps build/test/build.ninja
-	@before=$$(scripts/test-report --ccache-counts); start=$$(date +%s); \
-	cmake --build build/test -j $(JOBS) || exit 1; \
-	built=$$(date +%s); after=$$(scripts/test-report --ccache-counts); \
+	@rm -f build/test/ccache-stats.log; start=$$(date +%s); \
+	CCACHE_STATSLOG=$(CURDIR)/build/test/ccache-stats.log cmake --build build/test -j $(JOBS) || exit 1; \
+	built=$$(date +%s); \
 	rm -rf build/test/skipped-suites.txt build/test/test-results; \
 	(cd build/test && ctest --output-on-failure -j $(JOBS)); rc=$$?; \
 	done=$$(date +%s); \
 	echo "build: $$((built - start))s, tests: $$((done - built))s"; \
 	scripts/build-report build/test "$$start"; \
-	scripts/test-report build/test "$$before" "$$after"; \
+	scripts/test-report build/test; \
 	exit $$rc
 
 # The benchmarks run in release, each once, after all are built. They share the release build's

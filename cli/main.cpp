@@ -6,6 +6,7 @@
 #include "cli/cmd/root.h"
 #include "core/events/enrichment.h"
 #include "core/events/telemetry.h"
+#include "support/fs/interrupt.h"
 
 #ifndef VANTOREL_VERSION
 #define VANTOREL_VERSION "0.0.0"
@@ -44,6 +45,9 @@ void ApplyContainerMemoryLimit() {}
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Ctrl-C and kill end the process with 128 + the signal's number and take the temporary
+  // file of an output being replaced with them.
+  support::fs::InstallInterruptCleanup();
   // Before any thread starts: later reads of the environment never race with this change.
   (void)core::events::PrepareExecutionID();
   if (int code = cli::cmd::Startup(); code != 0) return code;

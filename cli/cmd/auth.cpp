@@ -36,6 +36,7 @@ std::unique_ptr<scli::Command> Leaf(std::string use, std::string shortHelp, std:
   auto cmd = std::make_unique<scli::Command>(std::move(use));
   cmd->Short = std::move(shortHelp);
   cmd->Long = std::move(longHelp);
+  cmd->Args = scli::NoArgs();
   cmd->Run = std::move(run);
   return cmd;
 }
@@ -95,26 +96,18 @@ support::Error switchExec(scli::Command& cmd, std::span<const std::string>) {
 support::Error authStatusExec(scli::Command& cmd, std::span<const std::string>) {
   log::Logger l = log::From(cmd.Context());
   const std::string key = config::GetVantorelAPIKey();
+  // Without a valid key the status is a failure with its reason on one line.
   if (key.empty()) {
-    l.Println("Authentication Status: Not authenticated");
-    l.Println("");
-    l.Println("No API key found. Run 'vantorel auth login' to authenticate.");
-    return {};
+    return support::New("not authenticated: no API key found; run 'vantorel auth login' to authenticate");
   }
-  auto ctx = session::NewContextWithSDK(cmd.Context(), key);
+  auto ctx = auth::ValidateKey(cmd.Context(), key);
   if (!ctx) {
-    l.Println("Authentication Status: Invalid");
-    l.Println("");
-    l.Printf("Error: %s", ctx.error().Message());
-    l.Println("Run 'vantorel auth login' to re-authenticate.");
-    return {};
+    return support::Errorf("not authenticated: %s; run 'vantorel auth login' to re-authenticate",
+                           auth::DescribeKeyFailure(ctx.error()));
   }
   auto workspace = session::GetWorkspaceIDFromContext(*ctx);
-  if (!workspace) {
-    l.Println("Authentication Status: Invalid");
-    l.Printf("Error: %s", workspace.error().Message());
-    return {};
-  }
+  if (!workspace) return support::Errorf("not authenticated: %s", workspace.error().Message());
+  if (workspace->empty()) return support::New("not authenticated: the platform named no workspace for the API key");
   l.Println("Authentication Status: Authenticated");
   l.Println("");
   l.Printf("Organization:    %s", session::GetOrgSlugFromContext(*ctx));

@@ -3,6 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <thread>
 
 #include "cli/cmd/registration.h"
@@ -12,6 +17,7 @@
 #include "core/auth/fakes_for_test.h"
 #include "core/auth/login.h"
 #include "support/cli/command.h"
+#include "support/fs/fs.h"
 #include "support/testing/binary.h"
 
 namespace {
@@ -96,20 +102,19 @@ TEST_F(AuthCommands, LoginFailures) {
                                            {.Port = port}));
 }
 
-TEST_F(AuthCommands, StatusShowsItsFourStates) {
+TEST_F(AuthCommands, StatusFailsWithoutAValidKeyAndSaysWhy) {
   Run none = Auth({"status"});
-  ASSERT_FALSE(none.err);
-  EXPECT_EQ(none.err_text,
-            "Authentication Status: Not authenticated\n\nNo API key found. Run 'vantorel auth login' to authenticate.\n");
+  EXPECT_EQ(none.err.Message(), "not authenticated: no API key found; run 'vantorel auth login' to authenticate");
+  EXPECT_EQ(none.err_text, "");
 
   ASSERT_FALSE(config::SetVantorelAPIKey("key-from-login"));
   setenv("VANTOREL_API_KEY", "rejected", 1);
   Run invalid = Auth({"status"});
   unsetenv("VANTOREL_API_KEY");
-  ASSERT_FALSE(invalid.err);
-  EXPECT_EQ(invalid.err_text,
-            "Authentication Status: Invalid\n\nError: {\"message\":\"API key is invalid\",\"status_code\":401}\n"
-            "Run 'vantorel auth login' to re-authenticate.\n");
+  EXPECT_EQ(invalid.err.Message(),
+            "not authenticated: the API key was rejected (status 401): {\"message\":\"API key is invalid\",\"status_code\":401}; "
+            "run 'vantorel auth login' to re-authenticate");
+  EXPECT_EQ(invalid.err_text, "");
 
   Run ok = Auth({"status"});
   ASSERT_FALSE(ok.err);
@@ -117,11 +122,10 @@ TEST_F(AuthCommands, StatusShowsItsFourStates) {
                          "Workspace ID:    ws-login\nWorkspace URL:   " +
                              platform.URL() + "/org/acme/payments\n");
 
-  // Accepted, but the service names no workspace: the accessor's error without hint.
+  // Accepted, but the service names no workspace.
   platform.ScriptValidation({{200, R"({"org_slug":"acme"})"}});
   Run noWorkspace = Auth({"status"});
-  ASSERT_FALSE(noWorkspace.err);
-  EXPECT_THAT(noWorkspace.err_text, ::testing::StartsWith("Authentication Status: "));
+  EXPECT_EQ(noWorkspace.err.Message(), "not authenticated: the platform named no workspace for the API key");
 }
 
 TEST_F(AuthCommands, SwitchOffersSelfFirstAndLogsIn) {
@@ -157,14 +161,15 @@ TEST_F(AuthCommands, SwitchOffersSelfFirstAndLogsIn) {
   // Logout leaves the workspace keys; status is then not authenticated.
   ASSERT_FALSE(Auth({"logout"}).err);
   EXPECT_EQ(config::GetWorkspaceAPIKey("beta", "x"), "k-beta");
-  EXPECT_THAT(Auth({"status"}).err_text, ::testing::StartsWith("Authentication Status: Not authenticated"));
+  EXPECT_THAT(Auth({"status"}).err.Message(), ::testing::StartsWith("not authenticated: no API key found"));
 }
 
 TEST(AuthBinary, RunsWithoutThePlatformWhereItNeedsNone) {
   cli::testing::TempHome home;
   auto status = support::testing::RunBinary({"auth", "status"}, {"HOME=" + home.Path(), "VANTOREL_API_KEY="});
-  EXPECT_EQ(status.ExitCode, 0);
-  EXPECT_THAT(status.Stderr, HasSubstr("Authentication Status: Not authenticated"));
+  EXPECT_EQ(status.ExitCode, 1);
+  EXPECT_EQ(status.Stdout, "");
+  EXPECT_EQ(status.Stderr, "not authenticated: no API key found; run 'vantorel auth login' to authenticate\n");
   auto login = support::testing::RunBinary({"auth", "login"}, {"HOME=" + home.Path(), "GITHUB_ACTIONS=true"});
   EXPECT_EQ(login.ExitCode, 1);
   EXPECT_THAT(login.Stderr, HasSubstr("please set the VANTOREL_API_KEY environment variable"));
@@ -172,6 +177,66 @@ TEST(AuthBinary, RunsWithoutThePlatformWhereItNeedsNone) {
   EXPECT_EQ(group.ExitCode, 0);
   EXPECT_THAT(group.Stdout, HasSubstr("Available Commands:\n  login    Authenticate the CLI\n  logout   Logout of the CLI\n"
                                       "  switch   Switch between authenticated workspaces\n  status   Show authentication status"));
+}
+
+// A key is configured but the platform does not answer (nothing listens at the local server
+// address): the offline commands run at once, and the status check gives up within its
+// deadline with the reason.
+TEST(AuthBinary, AConfiguredKeyNeverHoldsUpOfflineCommands) {
+  cli::testing::TempHome home;
+  const std::string overlay = support::testing::SourcePath("examples/bookstore.overlay.yaml").string();
+  const std::vector<std::string> env{"HOME=" + home.Path(), "VANTOREL_API_KEY=abc", "GITHUB_ACTIONS=",
+                                     "VANTOREL_SERVER_URL=http://localhost:35291"};
+  const auto started = std::chrono::steady_clock::now();
+  auto validate = support::testing::RunBinary({"overlay", "validate", "--overlay", overlay}, env);
+  EXPECT_EQ(validate.ExitCode, 0) << validate.Stderr;
+  ASSERT_FALSE(support::fs::OS().MkdirAll(home.Path() + "/.vantorel"));
+  auto clean = support::testing::RunBinary({"clean", "--global"}, env);
+  EXPECT_EQ(clean.ExitCode, 0) << clean.Stderr;
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+
+  const auto checking = std::chrono::steady_clock::now();
+  auto status = support::testing::RunBinary({"auth", "status"}, env);
+  EXPECT_LT(std::chrono::steady_clock::now() - checking, 15s);
+  EXPECT_EQ(status.ExitCode, 1);
+  // (A fake platform of another test run may answer at that address: the key is then rejected.)
+  EXPECT_THAT(status.Stderr, ::testing::StartsWith("not authenticated: the "));
+  EXPECT_EQ(status.Stderr.find('\n'), status.Stderr.size() - 1) << status.Stderr;
+}
+
+// A platform that takes the connection and never answers: offline commands do not notice, and
+// the key check ends at its one overall deadline.
+TEST(AuthBinary, AStalledPlatformHoldsTheKeyCheckForItsDeadlineOnly) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  const int yes = 1;
+  ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(35291);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener, 16) != 0) {
+    ::close(listener);
+    GTEST_SKIP() << "port 35291 of the local server address is taken";
+  }
+  cli::testing::TempHome home;
+  const std::string overlay = support::testing::SourcePath("examples/bookstore.overlay.yaml").string();
+  const std::vector<std::string> env{"HOME=" + home.Path(), "VANTOREL_API_KEY=abc", "GITHUB_ACTIONS=",
+                                     "VANTOREL_SERVER_URL=http://localhost:35291"};
+  auto started = std::chrono::steady_clock::now();
+  auto validate = support::testing::RunBinary({"overlay", "validate", "--overlay", overlay}, env);
+  EXPECT_EQ(validate.ExitCode, 0) << validate.Stderr;
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+
+  started = std::chrono::steady_clock::now();
+  auto status = support::testing::RunBinary({"auth", "status"}, env);
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(took, 4s);
+  EXPECT_LT(took, 15s);
+  EXPECT_EQ(status.ExitCode, 1);
+  EXPECT_THAT(status.Stderr, ::testing::StartsWith("not authenticated: the platform could not be reached: no answer from "
+                                                   "http://localhost:35291 within 5 s"));
+  ::close(listener);
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ support::Error cleanExec(const support::Context&, const model::commands::CleanFl
     }
   }
   const std::string box = charm::styles::RenderSuccessMessage(
-      support::Sprintf("Vantorel directory at path %s successfully cleaned!", dir));
+      support::Sprintf("Vantorel directory at path %s successfully cleaned!", charm::styles::EscapeMarkdown(dir)));
   std::fwrite(box.data(), 1, box.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);

@@ -66,6 +66,14 @@ TEST_F(Clean, GlobalCleansTheHomeFolder) {
   EXPECT_TRUE(Exists(root + "/outside/precious"));
 }
 
+TEST_F(Clean, AHomeWithMarkersInItsNameIsShownAsItStands) {
+  const std::string starred = root + "/*star* `q`";
+  ASSERT_FALSE(fs::OS().MkdirAll(starred + "/.vantorel/temp"));
+  auto out = Run({"clean", "--global"}, root, starred);
+  EXPECT_EQ(out.ExitCode, 0) << out.Stderr;
+  EXPECT_THAT(out.Stdout, HasSubstr("Vantorel directory at path " + starred + "/.vantorel successfully cleaned!"));
+}
+
 TEST_F(Clean, AMissingOrUnknownHomeIsAnError) {
   auto missing = Run({"clean"}, root, root + "/nohome");
   EXPECT_EQ(missing.ExitCode, 1);

@@ -1,5 +1,6 @@
-// Every command run through the command framework records a "CLI_EXEC" event and flushes it to
-// the platform service: the built executable against a fake service, with a home of its own.
+// Every command run through the command framework records a "CLI_EXEC" event; commands that log
+// in flush the events to the platform service. The built executable against a fake service,
+// with a home of its own.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +11,6 @@
 #include "support/fs/fs.h"
 #include "support/testing/binary.h"
 #include "support/testing/testdata.h"
-#include "support/text/uuid.h"
 
 namespace {
 
@@ -49,26 +49,18 @@ class CommandEvents : public ::testing::Test {
   std::string dir_;
 };
 
-TEST_F(CommandEvents, ACommandIsRecordedAndSent) {
+// A command that needs no login never talks to the platform, even with a key configured: its
+// event waits in the local log (its owner's alone) for a command that logs in.
+TEST_F(CommandEvents, ACommandWithoutLoginIsRecordedAndKeptForLater) {
   auto out = Validate("");
   ASSERT_EQ(out.ExitCode, 0) << out.Stderr;
-  auto posts = platform_.PostedEvents();
-  ASSERT_EQ(posts.size(), 1u);
-  ASSERT_EQ(posts[0].size(), 1u);
-  const auto& e = posts[0][0];
-  EXPECT_EQ(e["interaction_type"], "CLI_EXEC");
-  EXPECT_TRUE(e["success"].get<bool>());
-  EXPECT_EQ(e["workspace_id"], "ws-1");
-  EXPECT_EQ(e["vantorel_version"], VANTOREL_CLI_VERSION);
-  EXPECT_EQ(e["raw_command"], "overlay validate --overlay actions.overlay.yaml");
-  EXPECT_TRUE(e.contains("duration_ms"));
-  auto execution = support::text::ParseUUID(e["execution_id"].get<std::string>());
-  ASSERT_TRUE(execution);
-  EXPECT_EQ(execution->Version(), 7);
-  EXPECT_EQ(platform_.Requests("/v1/workspace/ws-1/events").size(), 1u);
-  // Sent events leave the log; the log is its owner's alone.
+  EXPECT_TRUE(platform_.PostedEvents().empty());
+  EXPECT_TRUE(platform_.Requests("/v1/auth/validate").empty()) << "no key check for a local command";
   const std::string log = dir_ + "/home/.vantorel/.log.events.json";
-  EXPECT_EQ(fs::OS().ReadFile(log).value_or("missing"), "");
+  const std::string text = fs::OS().ReadFile(log).value_or("");
+  EXPECT_NE(text.find("\"interaction_type\":\"CLI_EXEC\""), std::string::npos) << text;
+  EXPECT_NE(text.find("\"raw_command\":\"overlay validate --overlay actions.overlay.yaml\""), std::string::npos) << text;
+  EXPECT_NE(text.find("\"success\":true"), std::string::npos) << text;
   struct stat st {};
   ASSERT_EQ(stat(log.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -78,9 +70,8 @@ TEST_F(CommandEvents, AnExecutionIDFromTheParentIsKept) {
   const std::string id = "0190d7a4-1c2b-7def-8abc-0123456789ab";
   auto out = Validate(id);
   ASSERT_EQ(out.ExitCode, 0) << out.Stderr;
-  auto posts = platform_.PostedEvents();
-  ASSERT_EQ(posts.size(), 1u);
-  EXPECT_EQ(posts[0][0]["execution_id"], id);
+  const std::string text = fs::OS().ReadFile(dir_ + "/home/.vantorel/.log.events.json").value_or("");
+  EXPECT_NE(text.find("\"execution_id\":\"" + id + "\""), std::string::npos) << text;
 }
 
 }  // namespace

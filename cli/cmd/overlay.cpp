@@ -22,10 +22,13 @@ namespace {
 // mode.
 constexpr std::uint32_t kOutputMode = 0666;
 
+// `--out`: empty or "-" is standard output.
+std::string OutPath(const std::string& flag) { return flag == overlay::kStandardStream ? std::string() : flag; }
+
 // Standard output, or a buffer that replaces `--out` when the command succeeds.
 class Output {
  public:
-  explicit Output(const std::string& path) : path_(path) {}
+  explicit Output(std::string path) : path_(std::move(path)) {}
   std::ostream& Stream() { return path_.empty() ? std::cout : buffer_; }
   support::Error Commit() {
     if (path_.empty()) return {};
@@ -33,9 +36,23 @@ class Output {
   }
 
  private:
-  const std::string& path_;
+  std::string path_;
   std::ostringstream buffer_;
 };
+
+// A quoted name from the command line, as message markup that shows it unchanged.
+std::string Quoted(std::string_view text) { return styles::EscapeMarkdown(support::Sprintf("%q", text)); }
+std::string Plain(std::string_view text) { return styles::EscapeMarkdown(text); }
+
+// Whether a target reads as a plain path of names (and wildcards), which the summary can
+// show as "A > B > C"; a filter or a descent is shown as written.
+bool IsPlainPath(std::string_view target) {
+  if (target.find("..") != std::string_view::npos) return false;
+  for (char c : target) {
+    if (c == '?' || c == '(' || c == '@' || c == '=' || c == '<' || c == '>' || c == '!' || c == ' ') return false;
+  }
+  return true;
+}
 
 struct Group {
   std::string display;
@@ -58,6 +75,7 @@ std::string SummaryLine(const Group& g) {
 }  // namespace
 
 std::string formatTargetPath(std::string_view target) {
+  if (!IsPlainPath(target)) return Plain(target);
   std::string t(target);
   if (t.starts_with('$')) t.erase(0, 1);
   std::string cleaned;
@@ -81,7 +99,7 @@ std::string formatTargetPath(std::string_view target) {
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) out += separator;
     const std::string& p = parts[i];
-    out += styles::MakeBold(p.find('/') == std::string::npos ? utils::CapitalizeFirst(p) : p);
+    out += styles::MakeBold(Plain(p.find('/') == std::string::npos ? utils::CapitalizeFirst(p) : p));
   }
   return out;
 }
@@ -109,39 +127,47 @@ void printSummary(const support::Context& ctx, const overlay::Summary& summary) 
 
 support::Error runValidateOverlay(const support::Context& ctx, const commands::overlayValidateFlags& flags) {
   if (support::Error err = overlay::Validate(flags.Overlay)) return err;
-  log::From(ctx).Successf("Overlay file %q is valid.", flags.Overlay);
+  log::From(ctx).Successf("Overlay file %s is valid.", Quoted(flags.Overlay));
   return {};
 }
 
 support::Error runCompare(const support::Context& ctx, const commands::overlayCompareFlags& flags) {
-  Output out(flags.Out);
+  const std::string outPath = OutPath(flags.Out);
+  Output out(outPath);
   const std::vector<std::string> schemas{flags.Before, flags.After};
   auto summary = overlay::Compare(schemas, out.Stream());
   if (!summary) return summary.error();
+  if (summary->TargetToChangeType.empty()) {
+    // Nothing to write: an overlay needs an action. `--out` is left as it was.
+    log::From(ctx).Infof("No differences between %s and %s: no overlay written.", Quoted(flags.Before), Quoted(flags.After));
+    return {};
+  }
   if (support::Error err = out.Commit()) return err;
-  if (flags.Out.empty()) return {};
+  if (outPath.empty()) return {};
   printSummary(ctx, *summary);
   const std::string box = styles::RenderSuccessMessage(
-      "Overlay Generated Successfully", support::Sprintf("Comparing ^%s^ to ^%s^", flags.Before, flags.After),
+      "Overlay Generated Successfully", support::Sprintf("Comparing ^%s^ to ^%s^", Plain(flags.Before), Plain(flags.After)),
       support::Sprintf("Differences: `%d`", summary->TargetToChangeType.size()),
-      support::Sprintf("Overlay written to: `%s`", flags.Out));
-  log::From(ctx).Print(box + "\n");
+      support::Sprintf("Overlay written to: `%s`", Plain(outPath)));
+  // The box is rendered already: written as it stands, not through the markers again.
+  log::From(ctx).PrintlnUnstyled(box);
   return {};
 }
 
 support::Error runApply(const support::Context& ctx, const commands::overlayApplyFlags& flags) {
-  Output out(flags.Out);
-  const bool yamlOut = flags.Out.empty() || utils::HasYAMLExt(flags.Out);
+  const std::string outPath = OutPath(flags.Out);
+  Output out(outPath);
+  const bool yamlOut = outPath.empty() || utils::HasYAMLExt(outPath);
   auto [summary, err] = overlay::Apply(flags.Schema, flags.Overlay, yamlOut, out.Stream(), flags.Strict);
   if (err) return err;
   if (support::Error werr = out.Commit()) return werr;
-  if (flags.Out.empty()) return {};
+  if (outPath.empty()) return {};
   printSummary(ctx, summary);
   const std::string box = styles::RenderSuccessMessage(
-      "Overlay Applied Successfully", support::Sprintf("Overlay ^%s^ applied to ^%s^", flags.Overlay, flags.Schema),
-      support::Sprintf("Actions applied: `%d`", summary.TargetToChangeType.size()),
-      support::Sprintf("Output written to: `%s`", flags.Out));
-  log::From(ctx).Print(box + "\n");
+      "Overlay Applied Successfully", support::Sprintf("Overlay ^%s^ applied to ^%s^", Plain(flags.Overlay), Plain(flags.Schema)),
+      support::Sprintf("Actions applied: `%d`", summary.ActionsApplied),
+      support::Sprintf("Output written to: `%s`", Plain(outPath)));
+  log::From(ctx).PrintlnUnstyled(box);
   return {};
 }
 

@@ -8,7 +8,10 @@
 // `--out`, to that file, which is replaced atomically once the whole result is ready: a failed
 // run leaves an existing file as it was, and `--out` may name the input document of `apply`.
 // With `--out`, a summary of the changed places and a boxed message follow on the logger's
-// writer (standard error), never on standard output, so the product can be piped.
+// writer (standard error), never on standard output, so the product can be piped. `--out -`
+// is standard output, and "-" for a document or overlay flag is standard input. For two equal
+// documents `compare` writes no overlay at all (one without actions is invalid) and says so on
+// standard error. Selectors and names from the command line appear in messages as written.
 //
 //   vantorel overlay apply --schema openapi.yaml --overlay fix.overlay.yaml --out openapi.yaml
 //
@@ -42,8 +45,9 @@ support::Error runApply(const support::Context& ctx, const model::commands::over
 // of the rest) and an empty line through the context's logger.
 void printSummary(const support::Context& ctx, const overlay::Summary& summary);
 
-// The display form of a target: `$.components.schemas.Pet.properties.name` is
-// "Components > Schemas > Pet"; a target under `paths` shows the path and the method.
+// The display form of a target, as logger markup: `$.components.schemas.Pet.properties.name`
+// is "Components > Schemas > Pet"; a target under `paths` shows the path and the method; a
+// target with a filter or a descent shows as written.
 std::string formatTargetPath(std::string_view target);
 
 }  // namespace cli::cmd

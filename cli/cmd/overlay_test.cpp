@@ -2,6 +2,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -48,8 +51,30 @@ class OverlayCommand : public ::testing::Test {
     return RunBinary(std::move(args));
   }
   support::process::Output RunBinary(std::vector<std::string> args) {
-    return support::testing::RunBinary(
-        std::move(args), {"HOME=" + dir_ + "/home", "GITHUB_ACTIONS=", "VANTOREL_ENVIRONMENT=", "CLI_RUNTIME=", "NO_COLOR="}, dir_);
+    return support::testing::RunBinary(std::move(args), Env(), dir_);
+  }
+  std::vector<std::string> Env() const {
+    return {"HOME=" + dir_ + "/home", "GITHUB_ACTIONS=", "VANTOREL_ENVIRONMENT=", "CLI_RUNTIME=", "NO_COLOR=", "VANTOREL_API_KEY="};
+  }
+  // `vantorel overlay ARGS...` reading `input` on standard input.
+  support::process::Output RunWithInput(std::vector<std::string> args, std::string input) {
+    args.insert(args.begin(), "overlay");
+    support::process::Command c{.Program = support::testing::Binary().string(), .Args = std::move(args), .Dir = dir_};
+    c.Env = Env();
+    c.Stdin = std::move(input);
+    c.Timeout = std::chrono::seconds(60);
+    auto started = support::process::Start(std::move(c));
+    EXPECT_TRUE(started.has_value());
+    if (!started) return {};
+    auto out = (*started)->Wait();
+    if (out) return *out;
+    const auto* failed = support::As<support::process::Output>(out.error());
+    return failed ? *failed : support::process::Output{};
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+    return names;
   }
 
   std::string Read(const std::string& name) {
@@ -94,6 +119,170 @@ TEST_F(OverlayCommand, Validate) {
   EXPECT_EQ(missingFlag.ExitCode, 1);
   // Without a terminal the pre-run step reports every missing required flag with its help.
   EXPECT_THAT(missingFlag.Stderr, HasSubstr("missing required flags: \n  --overlay (-o) - the overlay file to use\n"));
+}
+
+TEST_F(OverlayCommand, ValidateCompilesEverySelectorAsApplyDoes) {
+  auto out = Run({"validate", "--overlay", "unterminated.overlay.yaml"});
+  EXPECT_EQ(out.ExitCode, 1);
+  EXPECT_EQ(out.Stdout, "");
+  EXPECT_THAT(out.Stderr, HasSubstr("overlay action at index 1 target \"$.paths[?(@.get\" is invalid: "));
+  EXPECT_THAT(out.Stderr, ::testing::Not(HasSubstr("is valid.")));
+  // What validation accepts, apply runs.
+  auto filters = Run({"validate", "--overlay", "filters.overlay.yaml"});
+  EXPECT_EQ(filters.ExitCode, 0) << filters.Stderr;
+  EXPECT_EQ(Run({"apply", "-s", "before.yaml", "-o", "filters.overlay.yaml"}).ExitCode, 0);
+}
+
+TEST_F(OverlayCommand, SelectorsInMessagesShowAsWritten) {
+  // Strict mode: the selector that matched nothing, with both of its stars.
+  auto strict = Run({"apply", "-s", "before.yaml", "-o", "filters.overlay.yaml", "--strict"});
+  EXPECT_EQ(strict.ExitCode, 1);
+  EXPECT_THAT(strict.Stderr, HasSubstr("selector \"$.paths.*.*[?@.x == 1]\" did not match any targets"));
+
+  // The summary lists what changed, each target as written, and counts the changes.
+  auto apply = Run({"apply", "-s", "before.yaml", "-o", "filters.overlay.yaml", "--out", "r.yaml"});
+  ASSERT_EQ(apply.ExitCode, 0) << apply.Stderr;
+  EXPECT_THAT(apply.Stderr, HasSubstr("🔀 $.paths.*[?@.tags[0]=='books'] \n"));
+  EXPECT_THAT(apply.Stderr, ::testing::Not(HasSubstr("x == 1"))) << "a target that matched nothing changed nothing";
+  EXPECT_THAT(apply.Stderr, HasSubstr("Actions applied: 1"));
+  EXPECT_THAT(Read("r.yaml"), HasSubstr("x-team: shelves"));
+
+  // Names from the command line in the messages keep their markers too.
+  std::filesystem::copy_file(dir_ + "/actions.overlay.yaml", dir_ + "/*fix*.overlay.yaml");
+  auto named = Run({"apply", "-s", "before.yaml", "-o", "*fix*.overlay.yaml", "--out", "`r`.yaml"});
+  ASSERT_EQ(named.ExitCode, 0) << named.Stderr;
+  EXPECT_THAT(named.Stderr, HasSubstr("Overlay *fix*.overlay.yaml applied to before.yaml"));
+  EXPECT_THAT(named.Stderr, HasSubstr("Output written to: `r`.yaml"));
+  auto valid = Run({"validate", "-o", "*fix*.overlay.yaml"});
+  EXPECT_THAT(valid.Stderr, HasSubstr("Overlay file \"*fix*.overlay.yaml\" is valid."));
+  auto missing = Run({"validate", "-o", "*no*such*.yaml"});
+  EXPECT_EQ(missing.ExitCode, 1);
+  EXPECT_THAT(missing.Stderr, HasSubstr("\"*no*such*.yaml\""));
+}
+
+TEST_F(OverlayCommand, CompareOfEqualDocumentsWritesNothing) {
+  Write("old.yaml", "kept\n");
+  for (const std::vector<std::string>& extra : {std::vector<std::string>{}, {"--out", "new.yaml"}, {"--out", "old.yaml"}}) {
+    std::vector<std::string> args{"compare", "--before", "before.yaml", "--after", "before.yaml"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    auto out = Run(args);
+    EXPECT_EQ(out.ExitCode, 0) << out.Stderr;
+    EXPECT_EQ(out.Stdout, "");
+    EXPECT_EQ(out.Stderr, "No differences between \"before.yaml\" and \"before.yaml\": no overlay written.\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/new.yaml"));
+  EXPECT_EQ(Read("old.yaml"), "kept\n");
+  // A YAML and a JSON text of one document are equal too.
+  EXPECT_EQ(Run({"compare", "-b", "before.yaml", "-a", "before.json"}).Stdout, "");
+}
+
+TEST_F(OverlayCommand, DashIsStandardInputAndStandardOutput) {
+  const std::string fromFiles = Run({"apply", "-s", "before.yaml", "-o", "actions.overlay.yaml"}).Stdout;
+  ASSERT_FALSE(fromFiles.empty());
+  auto doc = RunWithInput({"apply", "--schema", "-", "--overlay", "actions.overlay.yaml"}, Read("before.yaml"));
+  EXPECT_EQ(doc.ExitCode, 0) << doc.Stderr;
+  EXPECT_EQ(doc.Stdout, fromFiles);
+  // A JSON document on standard input works as well.
+  auto json = RunWithInput({"apply", "-s", "-", "-o", "actions.overlay.yaml", "--out", "r.json"}, Read("before.json"));
+  EXPECT_EQ(json.ExitCode, 0) << json.Stderr;
+  EXPECT_EQ(Value(Read("r.json")), Value(fromFiles));
+  auto overlay = RunWithInput({"apply", "-s", "before.yaml", "-o", "-"}, Read("actions.overlay.yaml"));
+  EXPECT_EQ(overlay.ExitCode, 0) << overlay.Stderr;
+  EXPECT_EQ(overlay.Stdout, fromFiles);
+  auto valid = RunWithInput({"validate", "-o", "-"}, Read("unterminated.overlay.yaml"));
+  EXPECT_EQ(valid.ExitCode, 1);
+  EXPECT_THAT(valid.Stderr, HasSubstr("overlay action at index 1 target"));
+  auto compare = RunWithInput({"compare", "--before", "-", "--after", "after.yaml"}, Read("before.yaml"));
+  EXPECT_EQ(compare.ExitCode, 0) << compare.Stderr;
+  EXPECT_THAT(compare.Stdout, HasSubstr("title: Overlay - => after.yaml\n"));
+
+  auto twice = RunWithInput({"apply", "-s", "-", "-o", "-"}, "");
+  EXPECT_EQ(twice.ExitCode, 1);
+  EXPECT_EQ(twice.Stderr, "standard input can be read only once: name \"-\" for one input at most\n");
+
+  // `--out -` is standard output, with no summary; no file named "-" appears.
+  auto out = Run({"apply", "-s", "before.yaml", "-o", "actions.overlay.yaml", "--out", "-"});
+  EXPECT_EQ(out.ExitCode, 0) << out.Stderr;
+  EXPECT_EQ(out.Stdout, fromFiles);
+  EXPECT_EQ(out.Stderr, "");
+  auto diff = Run({"compare", "-b", "before.yaml", "-a", "after.yaml", "--out", "-"});
+  EXPECT_THAT(diff.Stdout, StartsWith("overlay: 1.0.0\n"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/-"));
+}
+
+TEST_F(OverlayCommand, StrayWordsAndMistypedCommandsAreErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string stderrText;
+  } cases[] = {
+      {{"overlay", "appply"}, "unknown command \"appply\" for \"vantorel overlay\"\n\nDid you mean this?\n\tapply\n"},
+      {{"overla"}, "unknown command \"overla\" for \"vantorel\"\n\nDid you mean this?\n\toverlay\n"},
+      {{"lint", "--help"}, "unknown command \"lint\" for \"vantorel\"\n"},
+      {{"completion", "powershell"}, "unknown command \"powershell\" for \"vantorel completion\"\n"},
+      {{"overlay", "validate", "extra", "-o", "actions.overlay.yaml"},
+       "unknown command \"extra\" for \"vantorel overlay validate\"\n"},
+      {{"clean", "extra"}, "unknown command \"extra\" for \"vantorel clean\"\n"},
+      {{"auth", "status", "extra"}, "unknown command \"extra\" for \"vantorel auth status\"\n"},
+  };
+  for (const Case& c : cases) {
+    auto out = RunBinary(c.args);
+    EXPECT_EQ(out.ExitCode, 1) << c.args.front();
+    EXPECT_EQ(out.Stdout, "") << c.args.front();
+    EXPECT_EQ(out.Stderr, c.stderrText);
+  }
+}
+
+// Ctrl-C while `--out` is being replaced: exit 130, the old file kept, no temporary file left.
+TEST_F(OverlayCommand, InterruptedWriteLeavesNoTemporaryFile) {
+  // A document big enough that writing and syncing it takes a while.
+  std::string big = "{\"openapi\": \"3.1.0\", \"info\": {\"title\": \"Big\", \"version\": \"1\"}, \"paths\": {";
+  const std::string text(400, 'x');
+  for (int i = 0; i < 30000; ++i) {
+    big += (i ? ", " : "") + std::string("\"/p") + std::to_string(i) + "\": {\"get\": {\"description\": \"" + text + "\"}}";
+  }
+  big += "}}";
+  Write("big.json", big);
+  Write("overlay.yaml", "overlay: 1.0.0\ninfo: {title: t, version: \"1\"}\nactions:\n  - {target: $.info, update: {title: New}}\n");
+  int interrupted = 0;
+  for (int attempt = 0; attempt < 3 && interrupted == 0; ++attempt) {
+    Write("out.json", "old\n");
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, dir_.c_str(), IN_CREATE), 0);
+    support::process::Command c{.Program = support::testing::Binary().string(),
+                                .Args = {"overlay", "apply", "-s", "big.json", "-o", "overlay.yaml", "--out", "out.json"},
+                                .Dir = dir_};
+    c.Env = Env();
+    c.Timeout = std::chrono::seconds(120);
+    auto child = support::process::Start(std::move(c));
+    ASSERT_TRUE(child.has_value());
+    // Wait for the temporary file of the output to appear, then interrupt.
+    bool seen = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (!seen && std::chrono::steady_clock::now() < deadline) {
+      pollfd pfd{.fd = watch, .events = POLLIN, .revents = 0};
+      if (::poll(&pfd, 1, 100) <= 0) continue;
+      alignas(inotify_event) char buffer[4096];
+      const ssize_t n = ::read(watch, buffer, sizeof buffer);
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->len > 0 && std::string_view(event->name).find(".tmp") != std::string_view::npos) seen = true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    ::close(watch);
+    ASSERT_TRUE(seen) << "the output was never written";
+    ::kill((*child)->Pid(), SIGINT);
+    auto result = (*child)->Wait();
+    const support::process::Output* out = result ? &*result : support::As<support::process::Output>(result.error());
+    ASSERT_NE(out, nullptr);
+    if (out->ExitCode == 0) continue;  // the write was done before the signal came: try again
+    EXPECT_EQ(out->ExitCode, 130) << "signal " << out->Signal;
+    EXPECT_EQ(Read("out.json"), "old\n");
+    for (const std::string& name : Names()) EXPECT_THAT(name, ::testing::Not(HasSubstr(".tmp"))) << "no temporary file is left";
+    ++interrupted;
+  }
+  if (interrupted == 0) GTEST_SKIP() << "every write ended before the interruption reached it";
 }
 
 TEST_F(OverlayCommand, DocumentFlagsCompleteDocumentFileNames) {
@@ -349,7 +538,9 @@ TEST(FormatTargetPath, DisplayForms) {
       {R"($["paths"]["/users"]["get"]["description"])", "/users > Get"},
       {"$.paths['/users']", "'/users'"},  // only double quotes are dropped
       {"$", ""},
-      {"$.tags[*]", "Tags > *"},
+      {"$.tags[*]", "Tags > \\*"},  // markup: the star is escaped and shows as itself
+      {"$.paths.*[?@.tags[0]=='Payments']", "$.paths.\\*[?@.tags[0]=='Payments']"},  // a filter is shown as written
+      {"$..description", "$..description"},
       {"info", "Info"},
   };
   for (const Case& c : cases) EXPECT_EQ(cmd::formatTargetPath(c.target), c.want) << c.target;

@@ -42,6 +42,9 @@ struct RegistrationContext {
 
 struct Registration {
   std::string_view Name;  // the command's name, as registered
+  // What the command lets a user do, one Markdown line for the list in the root's long help
+  // ("Use this CLI to:"); empty for commands the list leaves out. Shown once `Register` is set.
+  std::string_view Purpose{};
   // Adds the command to the root; an error ends the start-up with exit code 1.
   std::function<support::Error(support::cli::Command& root, const RegistrationContext&)> Register{};
 };

@@ -25,28 +25,26 @@ namespace scli = support::cli;
 constexpr std::string_view kPlatformDomain = "vantorel.dev";
 constexpr std::string_view kRootMenuPrompt = "Select a command to run";
 
-constexpr std::string_view kRootLong = R"(# Vantorel
+// The root's long help: what the tool does, one line per registered command that names its
+// purpose (the list grows as commands are built).
+constexpr std::string_view kRootLongHead = R"(# Vantorel
 
-A CLI tool for interacting with the [Vantorel](https://www.vantorel.dev) platform and its APIs.
+A CLI tool for working with OpenAPI documents and the [Vantorel](https://www.vantorel.dev) platform.
+)";
 
-AI agents: run **vantorel agent context** for structured documentation and project guidance.
-
-Use this CLI to:
-- Lint and validate OpenAPI specs
-- Create, manage and run Vantorel workflows
-- Configure GitHub Actions for Vantorel workflows
-- Suggest improvements to OpenAPI specs
-
-Generate from OpenAPI Specs:
-- Client and Server SDKs in GO, Python, TypeScript, Java, PHP, C#, Ruby
-- Postman collections
-- Terraform providers
-- MCP Servers
-
-[Quickstart guide](https://www.vantorel.dev/docs/create-client-sdks)
-
+constexpr std::string_view kRootLongTail = R"(
 Visit [Vantorel](https://www.vantorel.dev) for more information.
 )";
+
+std::string RootLongMarkdown(std::span<const Registration> table) {
+  std::string items;
+  for (const Registration& row : table) {
+    if (row.Register && !row.Purpose.empty()) items += "- " + std::string(row.Purpose) + "\n";
+  }
+  std::string md(kRootLongHead);
+  if (!items.empty()) md += "\nUse this CLI to:\n" + items;
+  return md + std::string(kRootLongTail);
+}
 
 // The package values of the command package, built once by `Startup`.
 struct Package {
@@ -70,7 +68,7 @@ void BuildPackageValues() {
   if (p.built) return;
   p.built = true;
   InstallServices();
-  p.rootLong = RenderMarkdown(kRootLong);
+  p.rootLong = RenderMarkdown(RootLongMarkdown(RegistrationTable()));
   p.declarations = model::commands::Declare({.RenderMarkdown = RenderMarkdown});
   p.groups = BuildGroups(*p.declarations, GroupHelpTexts());
 }
@@ -172,7 +170,7 @@ support::Result<std::unique_ptr<scli::Command>> NewRootWith(std::string_view ver
   // Commands keep their registration order in help and menus.
   root->SetSortCommands(false);
   root->Short = "The Vantorel CLI tool provides access to the " + std::string(kPlatformDomain) + " platform";
-  root->Long = Pkg().rootLong;
+  root->Long = table.data() == RegistrationTable().data() ? Pkg().rootLong : RenderMarkdown(RootLongMarkdown(table));
   // setupRootCmd
   Pkg().recordedVersion = std::string(version);
   root->Version = std::string(version) + "\n" + std::string(artifactArch);
@@ -210,6 +208,13 @@ int Execute(std::string_view version, std::string_view artifactArch, std::span<c
     return 1;
   }
   if (support::Error err = (*root)->ExecuteContext(support::Background(), args)) {
+    // A message that ends in a list (the suggestions for a mistyped command) ends its own
+    // line already.
+    std::string text = err.Message();
+    if (text.ends_with('\n')) {
+      while (text.ends_with('\n')) text.pop_back();
+      err = support::New(std::move(text));
+    }
     DefaultLogger().Error("", log::Err(err));
     return 1;
   }

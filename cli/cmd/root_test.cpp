@@ -17,6 +17,7 @@
 #include "cli/cmd/help_texts.h"
 #include "cli/cmd/registration.h"
 #include "cli/internal/cache/cache.h"
+#include "cli/internal/charm/testdata/tmux.h"
 #include "cli/internal/model/commands/declarations.h"
 #include "support/cli/command.h"
 #include "support/fs/fs.h"
@@ -75,8 +76,8 @@ std::vector<cmd::Registration> ProbeRows(Probe& probe) {
       return support::Error();
     };
   };
-  return {{.Name = "zeta", .Register = add("zeta")},
-          {.Name = "unbuilt"},
+  return {{.Name = "zeta", .Purpose = "Do the zeta things", .Register = add("zeta")},
+          {.Name = "unbuilt", .Purpose = "Do what nothing does yet"},
           {.Name = "alpha", .Register = add("alpha")}};
 }
 
@@ -99,6 +100,10 @@ TEST(Root, HelpListsCommandsInRegistrationOrder) {
   EXPECT_LT(zeta, alpha);
   EXPECT_LT(alpha, completion);
   EXPECT_EQ(help.find("unbuilt"), std::string::npos) << "a row without a handler is never listed";
+  // The description lists what the registered commands do, and nothing else.
+  EXPECT_THAT(help, HasSubstr("Use this CLI to:"));
+  EXPECT_THAT(help, HasSubstr("Do the zeta things"));
+  EXPECT_EQ(help.find("nothing does yet"), std::string::npos) << help;
 }
 
 TEST(Root, NoDeclaredCommandIsListedBeforeItsHandlerExists) {
@@ -205,6 +210,10 @@ TEST_F(Binary, BareCommandPrintsHelpGolden) {
   want << golden.rdbuf();
   EXPECT_EQ(out.Stdout, want.str());
   EXPECT_EQ(Run({"--help"}).Stdout, want.str());
+  // Nothing the tree cannot run yet is advertised.
+  for (const char* unbuilt : {"agent context", "Lint", "SDK", "Terraform", "Quickstart", "MCP"}) {
+    EXPECT_THAT(out.Stdout, ::testing::Not(HasSubstr(unbuilt)));
+  }
 }
 
 TEST_F(Binary, UserConfigurationAtStartup) {
@@ -286,6 +295,18 @@ TEST(GroupHelpTexts, HeadingsAndStructure) {
 }  // namespace
 
 namespace {
+
+// The bare command on a terminal offers the menu; Ctrl-C there runs nothing and ends with 130.
+TEST_F(Binary, CtrlCInTheMenuExitsWith130) {
+  if (!support::process::LookPath("tmux")) GTEST_SKIP() << "tmux is not installed (scripts/install-deps installs it)";
+  cli::testing::Tmux t({"TERM=xterm-256color", "NO_COLOR=", "HOME=" + home_, "VANTOREL_ENVIRONMENT=local",
+                        "VANTOREL_API_KEY=", "GITHUB_ACTIONS=", "CLI_RUNTIME="});
+  t.Start(cli::testing::Quote(support::testing::Binary().string()));
+  ASSERT_TRUE(t.WaitForText("Select a command to run")) << t.Screen();
+  t.Keys({"C-c"});
+  ASSERT_TRUE(t.WaitForText("[exit 130]")) << t.Screen();
+  EXPECT_THAT(t.Screen(), ::testing::Not(HasSubstr("Usage:"))) << "nothing ran";
+}
 
 TEST(Root, UpdateCheckSkipsUpdateAndLanguageServer) {
   std::vector<std::string> checked;

@@ -88,6 +88,7 @@ support::Error updateInit(scli::Command& root, std::string_view version, std::st
       "Updates the Vantorel CLI in-place to the latest version available by downloading from Github and replacing "
       "the current binary";
   cmd->Flags().Int64("timeout", "t", 60, "timeout in seconds for the update to complete");
+  cmd->Args = scli::NoArgs();
   cmd->Run = [version = std::string(version), arch = std::string(artifactArch)](
                  scli::Command& self, std::span<const std::string>) -> support::Error {
     support::Result<std::int64_t> timeout = self.Flags().GetInt64("timeout");

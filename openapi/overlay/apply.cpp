@@ -182,13 +182,17 @@ support::Result<std::unique_ptr<Queryable>> Overlay::NewPath(std::string_view ex
 
 namespace {
 
-support::Error ApplyRemove(const Overlay& o, const NodePtr& root, std::vector<std::string>* warnings, const Action& a) {
+support::Error ApplyRemove(const Overlay& o, const NodePtr& root, std::vector<std::string>* warnings, const Action& a,
+                           bool& changed) {
   if (a.Target.empty()) return {};
   std::unordered_map<const Node*, Node*> parents;
   IndexNodes(root.get(), parents);
   auto path = o.NewPath(a.Target, warnings);
   if (!path) return path.error();
-  for (const NodePtr& n : (*path)->Query(root)) RemoveNode(parents, n.get());
+  for (const NodePtr& n : (*path)->Query(root)) {
+    RemoveNode(parents, n.get());
+    changed = true;
+  }
   return {};
 }
 
@@ -203,7 +207,7 @@ support::Error CheckMixedKinds(const std::vector<NodePtr>& nodes) {
 }
 
 support::Error ApplyUpdate(const Overlay& o, const NodePtr& root, std::vector<std::string>* warnings, bool strict,
-                           const Action& a) {
+                           const Action& a, bool& changed) {
   if (a.Target.empty() || !a.HasUpdate()) return {};
   auto path = o.NewPath(a.Target, warnings);
   if (!path) return path.error();
@@ -212,7 +216,6 @@ support::Error ApplyUpdate(const Overlay& o, const NodePtr& root, std::vector<st
   if (strict && v110 && nodes.size() > 1) {
     if (auto err = CheckMixedKinds(nodes)) return err;
   }
-  bool changed = false;
   for (const NodePtr& n : nodes) {
     auto r = ApplyMerge(*n, *a.Update, v110, strict);
     if (!r) return r.error();
@@ -223,7 +226,7 @@ support::Error ApplyUpdate(const Overlay& o, const NodePtr& root, std::vector<st
 }
 
 support::Error ApplyCopy(const Overlay& o, const NodePtr& root, std::vector<std::string>* warnings, bool strict,
-                         const Action& a) {
+                         const Action& a, bool& changed) {
   if (a.Target.empty() || a.Copy.empty()) return {};
   auto source = o.NewPath(a.Copy, warnings);
   if (!source) return support::Errorf("invalid copy source path %q: %w", a.Copy, source.error());
@@ -245,7 +248,6 @@ support::Error ApplyCopy(const Overlay& o, const NodePtr& root, std::vector<std:
   if (strict && v110 && nodes.size() > 1) {
     if (auto err = CheckMixedKinds(nodes)) return err;
   }
-  bool changed = false;
   for (const NodePtr& n : nodes) {
     const NodePtr copy = Clone(*from[0]);
     auto r = ApplyMerge(*n, *copy, v110, strict);
@@ -275,21 +277,25 @@ support::Error CheckSelector(const Overlay& o, const NodePtr& root, const Action
 
 }  // namespace
 
-support::Error Overlay::ApplyTo(const NodePtr& root) const {
+support::Error Overlay::ApplyTo(const NodePtr& root, ApplyReport* report) const {
+  if (report) report->Changed.clear();
   if (!root) return support::New("overlay: no document to apply to");
   for (const Action& a : Actions) {
     std::vector<std::string> dropped;
     support::Error err;
-    if (a.Remove) err = ApplyRemove(*this, root, nullptr, a);
-    else if (a.HasUpdate()) err = ApplyUpdate(*this, root, &dropped, false, a);
-    else if (!a.Copy.empty()) err = ApplyCopy(*this, root, &dropped, false, a);
+    bool changed = false;
+    if (a.Remove) err = ApplyRemove(*this, root, nullptr, a, changed);
+    else if (a.HasUpdate()) err = ApplyUpdate(*this, root, &dropped, false, a, changed);
+    else if (!a.Copy.empty()) err = ApplyCopy(*this, root, &dropped, false, a, changed);
     if (err) return err;
+    if (report) report->Changed.push_back(changed);
   }
   return {};
 }
 
-support::Error Overlay::ApplyToStrict(const NodePtr& root, std::vector<std::string>& warnings) const {
+support::Error Overlay::ApplyToStrict(const NodePtr& root, std::vector<std::string>& warnings, ApplyReport* report) const {
   warnings.clear();
+  if (report) report->Changed.clear();
   if (!root) return support::New("overlay: no document to apply to");
   std::vector<std::string> findings;
   bool hasFilter = false;
@@ -305,15 +311,16 @@ support::Error Overlay::ApplyToStrict(const NodePtr& root, std::vector<std::stri
     std::vector<std::string> own;
     support::Error err;
     std::string kind;
+    bool changed = false;
     if (a.Remove) {
       kind = "remove";
-      err = ApplyRemove(*this, root, &own, a);
+      err = ApplyRemove(*this, root, &own, a, changed);
     } else if (a.HasUpdate()) {
       kind = "update";
-      err = ApplyUpdate(*this, root, &own, true, a);
+      err = ApplyUpdate(*this, root, &own, true, a, changed);
     } else if (!a.Copy.empty()) {
       kind = "copy";
-      err = ApplyCopy(*this, root, &own, true, a);
+      err = ApplyCopy(*this, root, &own, true, a, changed);
     } else {
       err = support::Errorf("unknown action type: %s", ActionText(a));
     }
@@ -321,6 +328,7 @@ support::Error Overlay::ApplyToStrict(const NodePtr& root, std::vector<std::stri
       warnings.clear();
       return err;
     }
+    if (report) report->Changed.push_back(changed);
     for (const std::string& w : own) {
       warnings.push_back(support::Sprintf("%s action (%v / %v) target=%s: %s", kind, i + 1, Actions.size(), a.Target, w));
     }

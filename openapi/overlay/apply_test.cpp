@@ -200,3 +200,57 @@ TEST(Apply, CopiesOfAliasChainsStaySmall) {
 
 }  // namespace
 }  // namespace openapi::overlay
+
+namespace openapi::overlay {
+namespace {
+
+// The report says, per action, whether the tree changed; in both modes alike.
+TEST(Apply, ReportTellsWhichActionsChangedTheTree) {
+  const Overlay o = Ov(R"(overlay: 1.1.0
+info: {title: t, version: "1"}
+actions:
+  - {target: $.a, remove: true}
+  - {target: $.none, remove: true}
+  - {target: $.b, update: {x: 1}}
+  - {target: $.b, update: {x: 1}}
+  - {target: "$.items[?@.k == 9]", update: {z: 1}}
+  - {target: $.c, copy: $.b}
+)");
+  for (bool strict : {false, true}) {
+    auto d = Doc("a: 1\nb: {}\nc: {}\nitems: [{k: 1}]\n");
+    ApplyReport report;
+    std::vector<std::string> warnings;
+    support::Error err = strict ? o.ApplyToStrict(d, warnings, &report) : o.ApplyTo(d, &report);
+    EXPECT_EQ(static_cast<bool>(err), strict) << (err ? err.Message() : "");
+    EXPECT_EQ(report.Changed, (std::vector<bool>{true, false, true, false, false, true})) << strict;
+  }
+}
+
+// Validation compiles every selector as applying does: what it accepts applies.
+TEST(Overlay, ValidateCompilesTargetsAndCopySources) {
+  struct Case {
+    std::string actions, want;
+  } cases[] = {
+      {"[{target: '$.paths[?(@.get', remove: true}]", "overlay action at index 0 target \"$.paths[?(@.get\" is invalid: "},
+      {"[{target: $.a, remove: true}, {target: '$.b[', update: {}}]", "overlay action at index 1 target \"$.b[\" is invalid: "},
+      {"[{target: $.a, copy: '$..['}]", "overlay action at index 0 copy \"$..[\" is invalid: "},
+      {"[{target: '$.paths.*[?@.x == 1]', update: {y: 2}}]", ""},
+  };
+  for (const Case& c : cases) {
+    for (const char* version : {"1.0.0", "1.1.0"}) {
+      const Overlay o = Ov(std::string("overlay: ") + version + "\ninfo: {title: t, version: v}\nactions: " + c.actions + "\n");
+      support::Error err = o.Validate();
+      if (c.want.empty()) {
+        EXPECT_FALSE(err) << c.actions << " " << err.Message();
+        continue;
+      }
+      ASSERT_TRUE(err) << c.actions << " " << version;
+      EXPECT_EQ(err.Message().rfind(c.want, 0), 0u) << err.Message();
+      auto d = Doc("a: 1\n");
+      EXPECT_TRUE(o.ApplyTo(d)) << "applying fails on it too: " << c.actions;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace openapi::overlay

@@ -334,6 +334,20 @@ support::Error Overlay::Validate() const {
     for (std::size_t i = 0; i < Actions.size(); ++i) {
       const Action& a = Actions[i];
       if (a.Target.empty()) errs.Errors.push_back(support::Errorf("overlay action at index %d target must be defined", i));
+      // The selectors are compiled as applying compiles them, so an overlay that validates
+      // never fails on its own selectors later.
+      if (!a.Target.empty()) {
+        if (auto path = NewPath(a.Target); !path) {
+          errs.Errors.push_back(support::Errorf("overlay action at index %d target %q is invalid: %s", i, a.Target,
+                                                path.error().Message()));
+        }
+      }
+      if (!a.Copy.empty()) {
+        if (auto path = NewPath(a.Copy); !path) {
+          errs.Errors.push_back(support::Errorf("overlay action at index %d copy %q is invalid: %s", i, a.Copy,
+                                                path.error().Message()));
+        }
+      }
       if (a.Remove && a.HasUpdate()) {
         errs.Errors.push_back(support::Errorf("overlay action at index %d should not both set remove and define update", i));
       }

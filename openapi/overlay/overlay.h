@@ -64,6 +64,12 @@ class Queryable {
   virtual std::vector<support::yaml::NodePtr> Query(const support::yaml::NodePtr& root) const = 0;
 };
 
+// What a run of the actions did: for each action that ran, in order, whether it changed the
+// tree (a removal that selected something, an update or copy that changed a value).
+struct ApplyReport {
+  std::vector<bool> Changed;
+};
+
 // A list of findings; its message has one finding per line.
 class ValidationErrors {
  public:
@@ -90,7 +96,8 @@ struct Overlay {
   bool IsV110OrLater() const;
   bool UsesRFC9535() const;
   std::vector<support::Error> ValidateVersion() const;
-  // Nothing when valid, else a `ValidationErrors` holding every finding.
+  // Nothing when valid, else a `ValidationErrors` holding every finding. Every target and
+  // copy source is compiled with the engine `ApplyTo` uses.
   support::Error Validate() const;
 
   // Compiles a selector with the engine this overlay uses. In legacy mode a selector that RFC
@@ -100,12 +107,13 @@ struct Overlay {
 
   // Runs the actions in order on the tree under `root`; the first error stops the run, the
   // actions before it stay applied.
-  support::Error ApplyTo(const support::yaml::NodePtr& root) const;
+  support::Error ApplyTo(const support::yaml::NodePtr& root, ApplyReport* report = nullptr) const;
   // Also checks that every selector selects something and that a copy's source selects
   // exactly one node. Fills `warnings` (replacing what it held) and gives the selector findings
   // as one error at the end (a copy whose source count is wrong is not made; the run goes on);
   // an action's hard error ends the run at once and leaves no warnings.
-  support::Error ApplyToStrict(const support::yaml::NodePtr& root, std::vector<std::string>& warnings) const;
+  support::Error ApplyToStrict(const support::yaml::NodePtr& root, std::vector<std::string>& warnings,
+                               ApplyReport* report = nullptr) const;
 };
 
 // Reads an overlay file (YAML or JSON); does not validate.

@@ -353,8 +353,10 @@ Error Command::ExecuteFound(std::span<const std::string> args) {
     FlagSet::ParseOptions options{.AllowUnknown = AllowUnknownFlags, .Notices = &ErrOrStderr()};
     if (Error err = flags.Parse(args, options)) return err;
     positional = flags.Args();
-    // Words naming no command at the root are refused before anything else runs.
-    if (!Args && !parent_ && HasSubCommands() && !positional.empty()) {
+    // A word that names none of a command's subcommands is a mistyped command, unless the
+    // command's own rule takes it as an argument. It is refused before anything else runs, so
+    // that neither the help flag nor the command's help answers in its place.
+    if (HasSubCommands() && !positional.empty() && (!Args || Args(*this, positional))) {
       return Errorf("unknown command %q for %q%s", positional.front(), CommandPath(), SuggestionsFor(positional.front()));
     }
     if (auto help = flags.GetBool("help"); help && *help) return Help();

@@ -6,8 +6,10 @@
 // once with the program's arguments; it finds the command that the leading words name
 // (names and aliases, flags may stand between them), parses that command's flags and runs:
 //
-//   1. the positional-argument rule (see `RangeArgs` and friends; without one the root
-//      refuses words that name no command: unknown command "x" for "prog", with suggestions);
+//   1. the positional-argument rule (see `RangeArgs` and friends). A command with
+//      subcommands refuses a first word that names none of them, whatever its help flag says,
+//      unless its own rule accepts the words: unknown command "x" for "prog sub", with the
+//      names within two edits (or starting with the word) as suggestions;
 //   2. `--help` prints the command's help, `--version` (root only, when `Version` is set)
 //      prints "NAME version VERSION"; a command without a run step prints its help;
 //   3. the nearest persistent pre-run step of the command or an ancestor, then `PreRun`;

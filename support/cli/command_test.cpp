@@ -113,6 +113,11 @@ TEST(CommandExecute, FindsAndRunsTheNamedCommand) {
       {{"foo"}, "", "", "unknown command \"foo\" for \"prog\""},
       {{"stats"}, "", "", "unknown command \"stats\" for \"prog\"\n\nDid you mean this?\n\tstatus\n"},
       {{"lint", "--nope"}, "", "", "unknown flag: --nope"},
+      // Inside a group, with or without a run step, and before any help flag answers.
+      {{"overlay", "validat"}, "", "", "unknown command \"validat\" for \"prog overlay\"\n\nDid you mean this?\n\tvalidate\n"},
+      {{"lint", "openap", "--help"}, "", "", "unknown command \"openap\" for \"prog lint\"\n\nDid you mean this?\n\topenapi\n"},
+      {{"nosuch", "--help"}, "", "", "unknown command \"nosuch\" for \"prog\""},
+      {{"completion", "powershell"}, "", "", "unknown command \"powershell\" for \"prog completion\""},
   };
   for (const auto& c : cases) {
     Program p;
@@ -130,6 +135,21 @@ TEST(CommandExecute, FindsAndRunsTheNamedCommand) {
     }
     EXPECT_EQ(p.err.str(), "") << line;
   }
+}
+
+TEST(CommandExecute, RootRuleDoesNotHideSuggestions) {
+  // A root with a rule of its own refusing every word still suggests the near command.
+  Program p;
+  p.root.SilenceErrors = true;
+  p.root.Args = cli::NoArgs();
+  support::Error err = p.Run({"overla"});
+  EXPECT_EQ(err ? err.Message() : "", "unknown command \"overla\" for \"prog\"\n\nDid you mean this?\n\toverlay\n");
+  EXPECT_EQ(p.trace, "");
+  // A command with subcommands whose rule takes words keeps them as arguments.
+  Program q;
+  q.root.Args = cli::RangeArgs(0, 1);
+  EXPECT_FALSE(q.Run({"anything"}));
+  EXPECT_EQ(q.trace, "persistent(prog) run(prog) ");
 }
 
 TEST(CommandExecute, PersistentFlagReachesSubcommand) {

@@ -14,7 +14,7 @@
 //
 // Files are created with mode 0644 and folders with 0755 unless the caller asks otherwise
 // (the operating system's umask applies on disk; in memory the mode is kept as given). `WriteFileAtomic` replaces a file so that a
-// reader sees either the old or the new content, never a torn one.
+// reader sees either the old or the new content, never a torn one (interrupt.h: nor a stray temporary file).
 //
 // Symbolic links: operations that name a path follow links as the system calls do, except
 // the ones about the entry itself (`Lstat`, `Remove`, `RemoveAll`, `Rename`, `Readlink`).

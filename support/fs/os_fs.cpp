@@ -10,6 +10,7 @@
 #include <random>
 
 #include "support/fs/fs.h"
+#include "support/fs/interrupt.h"
 
 namespace support::fs {
 namespace {
@@ -201,6 +202,8 @@ class OSFS final : public FS {
       fd.Reset(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, keepMode ? 0600 : static_cast<mode_t>(mode)));
       if (fd.get() < 0 && (errno != EEXIST || attempt > 100)) return MakePathError("open", p, errno);
     }
+    // An interruption from here on removes the partial file (interrupt.h).
+    const InterruptCleanup removeOnInterrupt(tmp);
     auto fail = [&](const char* op, int code) {
       fd.Reset();
       ::unlink(tmp.c_str());

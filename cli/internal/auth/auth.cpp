@@ -2,12 +2,14 @@
 
 #include <cstdlib>
 
+#include "cli/internal/charm/styles/styles.h"
 #include "cli/internal/config/config.h"
 #include "cli/internal/interactivity/input.h"
 #include "cli/internal/log/log.h"
 #include "cli/internal/sdk/sdk.h"
 #include "core/auth/login.h"
 #include "core/auth/session.h"
+#include "platform-client/pkg/models/sdkerrors/sdkerrors.h"
 
 namespace cli::auth {
 
@@ -28,7 +30,51 @@ config::SessionSlugs Slugs(const support::Context& ctx) {
 
 const std::string& NameOr(const std::string& name, const std::string& slug) { return name.empty() ? slug : name; }
 
+std::chrono::milliseconds& DeadlineSlot() {
+  static std::chrono::milliseconds deadline{5000};
+  return deadline;
+}
+
+// The session values of `from` on top of `base`.
+support::Context WithSessionOf(const support::Context& base, const support::Context& from) {
+  support::Context out = base;
+  for (const session::ContextKey* key : {&session::SDKContextKey, &session::WorkspaceIDContextKey, &session::OrgSlugContextKey,
+                                         &session::WorkspaceSlugContextKey, &session::TelemetryDisabledContextKey}) {
+    if (const std::any* v = from.Value(*key)) out = support::WithValue(out, *key, *v);
+  }
+  return out;
+}
+
 }  // namespace
+
+std::chrono::milliseconds KeyCheckDeadline() { return DeadlineSlot(); }
+void SetKeyCheckDeadline(std::chrono::milliseconds deadline) { DeadlineSlot() = deadline; }
+
+support::Result<support::Context> ValidateKey(const support::Context& ctx, const std::string& key) {
+  auto [bounded, cancel] = support::WithTimeout(ctx, KeyCheckDeadline());
+  auto checked = session::NewContextWithSDK(bounded, key);
+  cancel();
+  if (!checked) {
+    // The bound's own error says only that time ran out; say what was being waited for.
+    if (support::Is(checked.error(), support::ErrDeadlineExceeded) && !ctx.Done()) {
+      const long long ms = static_cast<long long>(KeyCheckDeadline().count());
+      const std::string limit = ms % 1000 == 0 ? support::Sprintf("%d s", ms / 1000) : support::Sprintf("%d ms", ms);
+      return std::unexpected(
+          support::Errorf("no answer from %s within %s: %w", session::GetServerURL(), limit, checked.error()));
+    }
+    return std::unexpected(checked.error());
+  }
+  return WithSessionOf(ctx, *checked);
+}
+
+std::string DescribeKeyFailure(const support::Error& err) {
+  namespace sdkerrors = platform_client::sdkerrors;
+  long long status = 0;
+  if (const auto* e = support::As<sdkerrors::SDKError>(err)) status = e->StatusCode;
+  else if (const auto* e = support::As<sdkerrors::Error>(err)) status = static_cast<long long>(e->StatusCode);
+  if (status != 0) return support::Sprintf("the API key was rejected (status %d): %s", status, err.Message());
+  return support::Sprintf("the platform could not be reached: %s", err.Message());
+}
 
 void SetConfirm(ConfirmFn confirm) {
   Confirm() = confirm ? std::move(confirm) : [](std::string question, bool defaultAnswer) {
@@ -37,7 +83,20 @@ void SetConfirm(ConfirmFn confirm) {
 }
 
 support::Result<support::Context> Authenticate(const support::Context& ctx, bool force) {
-  auto login = session::Authenticate(ctx, config::GetVantorelAPIKey(), force);
+  const std::string key = config::GetVantorelAPIKey();
+  if (!key.empty() && !force) {
+    // A stored key is checked within the key check's deadline; only a browser login (no key,
+    // or forced) waits for the user.
+    auto withSession = ValidateKey(ctx, key);
+    if (!withSession) return std::unexpected(withSession.error());
+    auto workspace = session::GetWorkspaceIDFromContext(*withSession);
+    if (!workspace) return std::unexpected(workspace.error());
+    if (support::Error err = config::SetVantorelAuthInfo(Slugs(*withSession), key, *workspace, "")) {
+      return std::unexpected(support::Errorf("failed to save API key: %w", err));
+    }
+    return *withSession;
+  }
+  auto login = session::Authenticate(ctx, key, force);
   if (!login) return std::unexpected(login.error());
   if (support::Error err = config::SetVantorelAuthInfo(Slugs(login->Context), login->Info.APIKey, login->Info.WorkspaceID,
                                                        login->Info.CustomerID)) {
@@ -49,7 +108,7 @@ support::Result<support::Context> Authenticate(const support::Context& ctx, bool
 support::Result<support::Context> UseExistingAPIKeyIfAvailable(const support::Context& ctx) {
   const std::string key = config::GetVantorelAPIKey();
   if (key.empty()) return ctx;
-  auto withSession = session::NewContextWithSDK(ctx, key);
+  auto withSession = ValidateKey(ctx, key);
   if (!withSession) return std::unexpected(withSession.error());
   auto workspace = session::GetWorkspaceIDFromContext(*withSession);
   if (!workspace) return std::unexpected(workspace.error());
@@ -85,7 +144,9 @@ support::Error ConfirmWorkspace(const support::Context& ctx) {
     }
     return support::New("command cancelled by user");
   }
-  log::From(ctx).Infof("Running command in workspace: %s/%s", orgLabel, wsLabel);
+  // Names chosen on the platform are shown as they are, markers included.
+  log::From(ctx).Infof("Running command in workspace: %s/%s", charm::styles::EscapeMarkdown(orgLabel),
+                       charm::styles::EscapeMarkdown(wsLabel));
   return {};
 }
 

@@ -2,12 +2,18 @@
 // recorded in the user configuration; logging out; and the optional confirmation of the
 // workspace before a command runs.
 //
-// The run wrapper calls `Authenticate` (force off) for commands that require login and
-// `UseExistingAPIKeyIfAvailable` for the others, then `ConfirmWorkspace`; `auth login` forces
-// a browser login. The key comes from VANTOREL_API_KEY or the user configuration
-// (`config::GetVantorelAPIKey`); a key that validates is recorded as the default with its
-// workspace (the customer id only after a browser login), unless the default workspace is
-// the reserved "self". Keys are never printed or logged.
+// The run wrapper calls `Authenticate` (force off) and then `ConfirmWorkspace` for commands
+// that require login, and nothing for the others: a command that does not need the platform
+// never waits for it, whatever key is configured. `auth login` forces a browser login. The key
+// comes from VANTOREL_API_KEY or the user configuration (`config::GetVantorelAPIKey`); a key
+// that validates is recorded as the default with its workspace (the customer id only after a
+// browser login), unless the default workspace is the reserved "self". Keys are never
+// printed or logged.
+//
+// Checking a stored key (`ValidateKey`, which `Authenticate` and `UseExistingAPIKeyIfAvailable`
+// use) has one overall deadline, `KeyCheckDeadline()`, retries included; the session context
+// it gives back carries the caller's deadline, not that one. `DescribeKeyFailure` says in one
+// line why a check failed: the key was rejected, or the platform could not be reached.
 //
 //   auto session = cli::auth::Authenticate(ctx, /*force=*/false);
 //   if (!session) return session.error();
@@ -17,6 +23,7 @@
 // is for tests.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -27,6 +34,15 @@ namespace cli::auth {
 
 support::Result<support::Context> Authenticate(const support::Context& ctx, bool force);
 support::Result<support::Context> UseExistingAPIKeyIfAvailable(const support::Context& ctx);
+
+// Five seconds unless replaced (tests).
+std::chrono::milliseconds KeyCheckDeadline();
+void SetKeyCheckDeadline(std::chrono::milliseconds deadline);
+// Validates `key` within `KeyCheckDeadline()`; the session context derives from `ctx`.
+support::Result<support::Context> ValidateKey(const support::Context& ctx, const std::string& key);
+// "the API key was rejected (status 401): ..." when the platform answered, else "the platform
+// could not be reached: ...".
+std::string DescribeKeyFailure(const support::Error& err);
 support::Error Logout(const support::Context& ctx);
 // Asks only when VANTOREL_CONFIRM_WORKSPACE is set and the context carries a session whose
 // workspace and organisation can be looked up; fails only when the user declines.

@@ -20,6 +20,7 @@ Cmd modelWrapper::Update(const Msg& msg) {
     if (key == "ctrl+c") {
       model->OnUserExit();
       signalExit = true;
+      exitCode = 130;
       return term::Quit();
     }
     Cmd claimed = model->HandleKeypress(key);
@@ -45,7 +46,7 @@ support::Result<InternalModel*> RunModel(InternalModel& model, std::span<const t
     // Leaving a screen ends the process: the terminal is restored by now; flush what was
     // written and go, without running the caller's code after the prompt.
     std::fflush(nullptr);
-    std::_Exit(0);
+    std::_Exit(wrapper.exitCode);
   }
   return wrapper.model;
 }

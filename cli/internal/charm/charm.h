@@ -4,9 +4,11 @@
 // A screen is an `InternalModel`: a model of the terminal event loop (support/term) that is
 // also offered every key first (`HandleKeypress`), told the terminal size and told when the
 // user leaves. `RunModel` runs it inline in the terminal. "esc" and "ctrl+c" leave every
-// screen and end the whole process at once with exit status 0 — after the terminal has been
-// restored and the output flushed — unless the screen claims "esc" for itself by returning a
-// command for it. So code after a prompt runs only when the user answered.
+// screen and end the whole process at once — after the terminal has been restored and the
+// output flushed — unless the screen claims "esc" for itself by returning a command for it:
+// "esc" with exit status 0 (the user stepped out), "ctrl+c" with 130 (the user interrupted,
+// as a shell reports a process ended by SIGINT). So code after a prompt runs only when the
+// user answered.
 //
 //   std::string choice;
 //   auto groups = std::vector{charm::NewSelectPrompt("Target", "", support::term::NewOptions({"a", "b"}), &choice)};
@@ -54,10 +56,12 @@ class modelWrapper : public support::term::Model {
 
   InternalModel* model;
   bool signalExit = false;
+  int exitCode = 0;  // the process's status when `signalExit` is set
 };
 
 // Runs the screen until it quits. The error of a loop that cannot start or fails is
-// returned; leaving with "esc"/"ctrl+c" ends the process with status 0 and never returns.
+// returned; leaving with "esc" (status 0) or "ctrl+c" (status 130) ends the process and never
+// returns.
 support::Result<InternalModel*> RunModel(InternalModel& model,
                                          std::span<const support::term::ProgramOption> options = {});
 

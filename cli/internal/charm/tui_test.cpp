@@ -45,13 +45,14 @@ TEST_F(Tui, SelectDownEnterPicksTheSecondOption) {
   EXPECT_THAT(screen, ::testing::StartsWith("beta\n[exit 0]")) << screen;  // the form cleared itself
 }
 
-TEST_F(Tui, EscAndCtrlCLeaveWithStatusZeroAndPrintNothing) {
+TEST_F(Tui, EscLeavesWithStatusZeroCtrlCWith130AndBothPrintNothing) {
   for (const char* key : {"Escape", "C-c"}) {
+    const std::string status = std::string(key) == "C-c" ? "[exit 130]" : "[exit 0]";
     Tmux t(kEnv);
     t.Start(Command({"form-select", "Pick", "alpha", "beta"}));
     ASSERT_TRUE(t.WaitForText("> alpha")) << t.Screen();
     t.Keys({key});
-    ASSERT_TRUE(t.WaitForText("[exit 0]")) << key << "\n" << t.Screen();
+    ASSERT_TRUE(t.WaitForText(status)) << key << "\n" << t.Screen();
     const std::string screen = t.Screen();
     // Nothing was printed after the prompt: no chosen value between it and the status line.
     EXPECT_THAT(screen, ::testing::Not(::testing::HasSubstr("\nalpha\n"))) << screen;

@@ -11,7 +11,7 @@
 //   std::string name = interactivity::NewSimpleInput({.Name = "Target name"}, validateName).Run();
 //   if (interactivity::SimpleConfirm("Clone the repository?", false)) ...
 //
-// Leaving with "esc" or "ctrl+c" ends the process with exit status 0 (so `Run` returns only
+// Leaving with "esc" ends the process with exit status 0, "ctrl+c" with 130 (so `Run` returns only
 // with an answer); a terminal UI that cannot start ends it with status 1, after the terminal
 // was restored and the output flushed. `SimpleConfirm` answers false when its form cannot run.
 //

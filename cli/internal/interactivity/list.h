@@ -9,8 +9,8 @@
 //   std::string id = interactivity::SelectFrom<std::string>("Choose a workspace", items);
 //
 // Keys: "up"/"down" move, "left"/"right" change pages, "enter" chooses (on an empty list it
-// ends without a choice: the zero value comes back); "esc" and "ctrl+c" end the process with
-// exit status 0, and a terminal UI that cannot start ends it with status 1, after the
+// ends without a choice: the zero value comes back); "esc" ends the process with exit status
+// 0 and "ctrl+c" with 130, and a terminal UI that cannot start ends it with status 1, after the
 // terminal was restored and the output flushed. So `SelectFrom` returns only with a choice
 // (or the zero value).
 //

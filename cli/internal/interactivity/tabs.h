@@ -7,7 +7,7 @@
 //   interactivity::RunTabs(tabs);   // returns only when the terminal UI fails
 //
 // Keys: "left"/"right" (also "h"/"l", "p"/"n", "shift+tab"/"tab") switch tabs, "up"/"down"
-// move, "enter" inspects; "esc" and "ctrl+c" end the process with exit status 0.
+// move, "enter" inspects; "esc" ends the process with exit status 0, "ctrl+c" with 130.
 //
 // Thread-safety: the model belongs to the event loop.
 #pragma once

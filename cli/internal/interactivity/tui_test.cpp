@@ -120,9 +120,10 @@ TEST_F(Prompts, GroupWithoutSubcommandsShowsItsHelp) {
   EXPECT_THAT(t.Screen(), HasSubstr("Usage:\n  tool epsilon [flags]"));
 }
 
-TEST_F(Prompts, EscAndCtrlCLeaveMenusAndFormsWithStatusZero) {
+TEST_F(Prompts, EscLeavesMenusAndFormsWithStatusZeroCtrlCWith130) {
   for (bool inForm : {false, true}) {
     for (const char* key : {"Escape", "C-c"}) {
+      const std::string status = std::string(key) == "C-c" ? "[exit 130]" : "[exit 0]";
       Tmux t(kEnv);
       t.Start(Command({"menu"}));
       ASSERT_TRUE(t.WaitForText("│ alpha")) << t.Screen();
@@ -131,7 +132,7 @@ TEST_F(Prompts, EscAndCtrlCLeaveMenusAndFormsWithStatusZero) {
         ASSERT_TRUE(t.WaitForText("Please supply values")) << t.Screen();
       }
       t.Keys({key});
-      ASSERT_TRUE(t.WaitForText("[exit 0]")) << key << "\n" << t.Screen();
+      ASSERT_TRUE(t.WaitForText(status)) << key << "\n" << t.Screen();
       EXPECT_THAT(t.Screen(), Not(HasSubstr("ran "))) << key;
     }
   }

@@ -207,8 +207,10 @@ void Logger::Levelled(Lvl lvl, std::string_view msg, std::vector<Field> fields) 
   all.insert(all.end(), fields_.begin(), fields_.end());
   for (auto& f : fields) all.push_back(std::move(f));
   MessageParts parts = GetMessage(msg, std::move(all));
+  // An error's text and the field values are data, never markup: their markers stay as they are.
+  if (msg.empty() && parts.Err) parts.Message = charm::styles::EscapeMarkdown(parts.Message);
   std::string line = formatter_ ? formatter_(*this, levelText, parts.Message, parts.Err) : std::string();
-  line += FieldsToJSON(parts.Fields);
+  line += charm::styles::EscapeMarkdown(FieldsToJSON(parts.Fields));
   Fprint(writer_, line + "\n");
   if (lvl == Lvl::Warn && warnCapture_) warnCapture_->push_back(line);
 }

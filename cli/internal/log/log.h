@@ -15,7 +15,8 @@
 // message is laid out by the logger's formatter (`BasicFormatter` outside GitHub Actions,
 // `GithubFormatter` when GITHUB_ACTIONS is "true" when the logger is made, `PrefixedFormatter`
 // on request), followed by the remaining fields as one JSON object after a tab. Every written
-// text goes through the inline Markdown markers (*bold*, ^italic^, `code`). In GitHub
+// text goes through the inline Markdown markers (*bold*, ^italic^, `code`), except an error's
+// own text standing for the message and the field values, which are shown as they are. In GitHub
 // annotations, messages and attribute values are escaped as workflow commands require, so a
 // text from a document can never start a workflow command of its own.
 //

@@ -143,6 +143,9 @@ support::Result<std::unique_ptr<fw::Command>> Init(std::shared_ptr<const Erased>
   if (Error err = CheckFlags(d->Flags, *d->Record, d->Usage)) return std::unexpected(err);
   auto cmd = std::make_unique<fw::Command>(d->Usage);
   cmd->Aliases = d->Aliases;
+  // A use line without argument words declares a command that takes none: a stray word is a
+  // mistake to report, not something to ignore.
+  if (d->Usage.find(' ') == std::string::npos) cmd->Args = fw::NoArgs();
   cmd->Hidden = d->Hidden;
   cmd->Short = d->Short;
   cmd->Long = d->Long;

@@ -147,7 +147,7 @@ TEST_F(Pinning, LatestRunsTheNewestReleaseAndPromotesIt) {
   Workflow("# our workflow\nworkflowVersion: 1.0.0\nsources: {}\ntargets: {}\n");
   const std::string installed = Install("1.300.0", 0);
   const std::string newest = ReadFile(installed);
-  Outcome o = Run({"--verbose", "--target=a", "extra"});
+  Outcome o = Run({"--verbose", "--target=a"});
   ASSERT_FALSE(o.err) << o.err.Message();
   EXPECT_EQ(localRuns, 0) << "the child ran the command";
   EXPECT_EQ(Children(), (std::vector<std::string>{"1.300.0 run --target=a --verbose=true --pinned"}));

@@ -32,16 +32,19 @@ Error RunCommand(support::cli::Command& cmd, std::span<const std::string>, Invoc
   }
   if (Error err = run.PreRun()) return err;
 
-  auto session = switches.RequiresAuth ? auth::Authenticate(cmd.Context(), false)
-                                       : auth::UseExistingAPIKeyIfAvailable(cmd.Context());
-  if (!session) {
-    cmd.SilenceUsage = true;
-    return session.error();
-  }
-  cmd.SetContext(*session);
-  if (Error err = auth::ConfirmWorkspace(cmd.Context())) {
-    cmd.SilenceUsage = true;
-    return err;
+  // Only a command that needs the platform talks to it before its handler: the others run
+  // offline whatever key is configured (their events wait in the local log for a session).
+  if (switches.RequiresAuth) {
+    auto session = auth::Authenticate(cmd.Context(), false);
+    if (!session) {
+      cmd.SilenceUsage = true;
+      return session.error();
+    }
+    cmd.SetContext(*session);
+    if (Error err = auth::ConfirmWorkspace(cmd.Context())) {
+      cmd.SilenceUsage = true;
+      return err;
+    }
   }
 
   auto pinning = PinningStep(cmd, switches);

@@ -2,8 +2,9 @@
 //
 // In this order: ask for required flags still missing (or fail with their list off a
 // terminal); decode the flags into the run's record; log the experimental note; run
-// `PreRun`; log in (browser login for commands that require it, else the configured API key
-// when there is one) and confirm the workspace when VANTOREL_CONFIRM_WORKSPACE asks for it;
+// `PreRun`; for commands that require login only, log in (the configured API key, checked
+// within a few seconds, else the browser login) and confirm the workspace when
+// VANTOREL_CONFIRM_WORKSPACE asks for it — other commands never wait for the platform;
 // hand commands that use the workflow file to the version pinning (pinning.h); then run the
 // interactive handler (on an interactive terminal outside GitHub Actions, when the command
 // has one) or the plain one inside a "CLI_EXEC" telemetry event. A command with no handler

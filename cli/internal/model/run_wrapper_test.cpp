@@ -121,19 +121,27 @@ TEST_F(RunWrapper, LoginAndWorkspaceConfirmation) {
   // No key, no login required: the command runs without a session.
   EXPECT_FALSE(Execute(Declare(true, false), {}));
   EXPECT_EQ(trace.workspace, "");
-  // A configured key is used by every command.
+  // A configured key is used by the commands that require login, and by no other: those
+  // never contact the platform, not even when the key is rejected.
   platform.AddKey("k", "ws-1");
   platform.AddWorkspace("ws-1", "Payments", "payments", "org-1");
   platform.AddOrganization("org-1", "Acme", "acme", false);
   ASSERT_FALSE(cli::config::SetVantorelAPIKey("k"));
-  EXPECT_FALSE(Execute(Declare(true, false), {}));
+  auto needsLogin = Declare(true, false);
+  needsLogin.RequiresAuth = true;
+  EXPECT_FALSE(Execute(needsLogin, {}));
   EXPECT_EQ(trace.workspace, "ws-1");
+  const std::size_t validations = platform.Requests("/v1/auth/validate").size();
+  trace = {};
+  EXPECT_FALSE(Execute(Declare(true, false), {}));
+  EXPECT_EQ(trace.workspace, "");
+  EXPECT_EQ(platform.Requests("/v1/auth/validate").size(), validations);
 
   // Confirmation requested and declined: the command does not run.
   setenv("VANTOREL_CONFIRM_WORKSPACE", "true", 1);
   cli::auth::SetConfirm([](std::string, bool) { return false; });
   trace = {};
-  EXPECT_EQ(Execute(Declare(true, false), {}).Message(), "command cancelled by user");
+  EXPECT_EQ(Execute(needsLogin, {}).Message(), "command cancelled by user");
   EXPECT_EQ(trace.steps, (std::vector<std::string>{"prerun"}));
   unsetenv("VANTOREL_CONFIRM_WORKSPACE");
 

@@ -8,10 +8,15 @@
 //   std::ostringstream out;
 //   auto [summary, err] = cli::overlay::Apply("openapi.yaml", "fix.overlay.yaml", true, out, false);
 //   if (err) return err;                      // nothing was written to `out`
-//   summary.TargetToChangeType.size();        // distinct targets of the overlay's actions
+//   summary.ActionsApplied;                   // the actions that changed the document
 //
-// `Compare` and `Apply` return a `Summary` of the overlay's actions, which the commands print.
-// Output goes to the writer in one piece, and only when the whole operation succeeded.
+// `Compare` and `Apply` return a `Summary` of the overlay's actions, which the commands print:
+// for `Apply` only the actions that changed the document count. Output goes to the writer in
+// one piece, and only when the whole operation succeeded; `Compare` of two equal documents
+// writes nothing at all (an overlay needs at least one action), its summary is empty.
+//
+// A path of "-" (`kStandardStream`) reads the document or overlay from standard input, as
+// YAML or JSON; at most one input of a call may be read from there.
 //
 // Thread-safety: no shared state; calls on different trees may run at once.
 #pragma once
@@ -35,13 +40,20 @@ enum class ChangeType : int {
   Remove = 1,
 };
 
+// The path that names standard input.
+inline constexpr std::string_view kStandardStream = "-";
+
 struct Summary {
   // From an action's target (a JSONPath text) to what the last action on it does.
   std::map<std::string, ChangeType> TargetToChangeType;
+  // How many actions changed the document.
+  std::size_t ActionsApplied = 0;
 };
 
 // The summary of the overlay's actions; of several actions on one target the last decides.
 Summary Summarize(const openapi::overlay::Overlay& o);
+// The same for the actions that changed the document in the run `report` describes.
+Summary Summarize(const openapi::overlay::Overlay& o, const openapi::overlay::ApplyReport& report);
 
 // Loads the overlay file and checks it against the Overlay specification; the findings come
 // back as one error.
@@ -64,8 +76,10 @@ support::Error ApplyWithSourceLocation(const support::yaml::NodePtr& tree, const
                                        std::string_view sourceLocation, bool yamlOut, std::ostream& out, bool strict);
 
 // The work of `ApplyWithSourceLocation`: validate, apply, render, write. The tree is changed
-// in place; it is untouched when the overlay is invalid.
+// in place; it is untouched when the overlay is invalid. `report`, when given, tells which
+// actions changed the tree.
 support::Error apply(const support::yaml::NodePtr& tree, const openapi::overlay::Overlay& o,
-                     std::string_view sourceLocation, bool sourceIsYAML, bool yamlOut, std::ostream& out, bool strict);
+                     std::string_view sourceLocation, bool sourceIsYAML, bool yamlOut, std::ostream& out, bool strict,
+                     openapi::overlay::ApplyReport* report = nullptr);
 
 }  // namespace cli::overlay

@@ -117,14 +117,29 @@ paths:
     get:
       summary: List books
 )");
-  EXPECT_EQ(summary.TargetToChangeType.size(), 3u);
+  // The action whose target selects nothing changed nothing: it is neither listed nor counted.
+  EXPECT_EQ(summary.TargetToChangeType.size(), 2u);
+  EXPECT_EQ(summary.TargetToChangeType.count("$.paths['/authors']"), 0u);
+  EXPECT_EQ(summary.ActionsApplied, 2u);
 
   std::ostringstream strict;
   auto [strictSummary, strictErr] = ov::Apply(doc, overlay, true, strict, true);
   ASSERT_TRUE(strictErr);
   EXPECT_TRUE(strictErr.Message().starts_with("failed to apply overlay to spec file (strict): ")) << strictErr.Message();
   EXPECT_EQ(strict.str(), "") << "nothing is written when applying fails";
-  EXPECT_EQ(strictSummary.TargetToChangeType.size(), 3u) << "the summary comes back with the error";
+  EXPECT_EQ(strictSummary.TargetToChangeType.size(), 2u) << "the summary comes back with the error";
+
+  // An update that sets what is there already changes nothing either.
+  const std::string same = Write("same.yaml", R"(overlay: 1.0.0
+info: {title: t, version: "1"}
+actions:
+  - {target: $.info, update: {title: Library API}}
+)");
+  std::ostringstream unchanged;
+  auto [none, noneErr] = ov::Apply(doc, same, true, unchanged, false);
+  ASSERT_FALSE(noneErr) << noneErr.Message();
+  EXPECT_EQ(none.ActionsApplied, 0u);
+  EXPECT_TRUE(none.TargetToChangeType.empty());
 }
 
 TEST_F(OverlayFiles, ApplyReadsTheExtendedDocumentAndItsFormat) {

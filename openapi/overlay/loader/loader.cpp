@@ -60,7 +60,11 @@ support::Result<support::yaml::NodePtr> LoadSpecification(std::string_view path)
   }
   std::stringstream buf;
   buf << in.rdbuf();
-  auto doc = support::yaml::Parse(buf.str());
+  return ParseSpecification(buf.view(), path);
+}
+
+support::Result<support::yaml::NodePtr> ParseSpecification(std::string_view text, std::string_view path) {
+  auto doc = support::yaml::Parse(text);
   if (doc && (*doc)->Content.empty()) doc = std::unexpected(support::New("EOF"));
   if (!doc) {
     return std::unexpected(support::Errorf("failed to parse schema at path %q: %w", path, support::yaml::WithColumn(doc.error())));

@@ -25,6 +25,8 @@ support::Result<std::string> GetOverlayExtendsPath(const Overlay& o);
 support::Result<support::yaml::NodePtr> LoadExtendsSpecification(const Overlay& o);
 // The document node of the first YAML document of the file.
 support::Result<support::yaml::NodePtr> LoadSpecification(std::string_view path);
+// The same for a text already read; `path` names it in messages.
+support::Result<support::yaml::NodePtr> ParseSpecification(std::string_view text, std::string_view path);
 
 struct EitherSpecification {
   support::yaml::NodePtr Node;  // null on failure

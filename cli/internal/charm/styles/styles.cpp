@@ -70,6 +70,36 @@ void FindLastEscape(std::string_view s, std::string& last) {
   }
 }
 
+bool IsEscapable(char c) { return c == '*' || c == '^' || c == '`' || c == '\\'; }
+
+// A backslash that escapes the character after it (not the one ending a terminal string
+// sequence, ESC followed by a backslash).
+bool EscapesAt(std::string_view text, std::size_t i) {
+  return text[i] == '\\' && i + 1 < text.size() && IsEscapable(text[i + 1]) && (i == 0 || text[i - 1] != '\x1b');
+}
+
+// The first `marker` at or after `from` that no backslash escapes.
+std::size_t FindMarker(std::string_view text, char marker, std::size_t from) {
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (EscapesAt(text, i)) {
+      ++i;
+      continue;
+    }
+    if (text[i] == marker) return i;
+  }
+  return std::string_view::npos;
+}
+
+std::string Unescape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (EscapesAt(text, i)) ++i;
+    out += text[i];
+  }
+  return out;
+}
+
 std::string Pass(const support::term::Renderer& r, std::string_view text, char marker, const Style& style,
                  std::string& lastEscape) {
   std::string out;
@@ -77,9 +107,9 @@ std::string Pass(const support::term::Renderer& r, std::string_view text, char m
   std::size_t search = 0;
   const bool styled = !style.Sequence(r).empty();
   while (true) {
-    std::size_t open = text.find(marker, search);
+    std::size_t open = FindMarker(text, marker, search);
     if (open == std::string_view::npos) break;
-    std::size_t close = text.find(marker, open + 1);
+    std::size_t close = FindMarker(text, marker, open + 1);
     if (close == std::string_view::npos) break;
     if (close == open + 1) {  // an empty pair is no span; the second marker may open one
       search = close;
@@ -107,7 +137,17 @@ std::string InjectMarkdownStyles(const support::term::Renderer& r, std::string_v
   std::string lastEscape(support::term::kReset);
   std::string s = Pass(r, text, '*', kBold, lastEscape);
   s = Pass(r, s, '^', kItalic, lastEscape);
-  return Pass(r, s, '`', AccentBoldStyle, lastEscape);
+  return Unescape(Pass(r, s, '`', AccentBoldStyle, lastEscape));
+}
+
+std::string EscapeMarkdown(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (IsEscapable(c)) out += '\\';
+    out += c;
+  }
+  return out;
 }
 
 std::string InjectMarkdownStyles(std::string_view text) {

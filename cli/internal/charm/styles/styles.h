@@ -74,9 +74,16 @@ std::string MakeBold(std::string_view text);
 // Replaces each run between two equal markers ("*" bold, "^" italic, "`" AccentBoldStyle) by
 // the run in that style, markers removed. After a styled run the last escape sequence seen in
 // the text before it is written again (the reset sequence when none was seen), so that the
-// colour around the span goes on. Unmatched markers stay.
+// colour around the span goes on. Unmatched markers stay. A backslash before a marker or a
+// backslash makes that character plain text (the backslash is dropped): see `EscapeMarkdown`.
+// The result is for the terminal: run it through here once.
 std::string InjectMarkdownStyles(std::string_view text);
 std::string InjectMarkdownStyles(const support::term::Renderer& r, std::string_view text);
+
+// The text with every marker and backslash escaped, so that `InjectMarkdownStyles` shows it as
+// it stands. Every text from outside (paths, selectors, keys, values, error messages) goes
+// through here before it joins a message.
+std::string EscapeMarkdown(std::string_view text);
 
 // Where a text is drawn: the colours and the terminal width (0: no terminal).
 struct Screen {

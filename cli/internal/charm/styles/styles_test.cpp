@@ -49,6 +49,20 @@ TEST(InjectMarkdownStyles, Markers) {
   for (const auto& c : cases) EXPECT_EQ(styles::InjectMarkdownStyles(kDark, c.in), c.want) << c.in;
 }
 
+TEST(InjectMarkdownStyles, EscapedTextStaysAsItStands) {
+  const std::string bold = "\x1b[1m";
+  const std::string reset = "\x1b[0m";
+  const std::string texts[] = {"$.paths.*.*[?@.x == 1]", "$.paths.*[?@.tags[0]=='Payments']", "a^b^c `x` \\*y*\\",
+                               "C:\\dir\\", "*"};
+  for (const std::string& t : texts) {
+    EXPECT_EQ(styles::InjectMarkdownStyles(kDark, styles::EscapeMarkdown(t)), t) << t;
+    // Escaped text inside a span keeps its markers and the span its style.
+    EXPECT_EQ(styles::InjectMarkdownStyles(kDark, "*" + styles::EscapeMarkdown(t) + "*"), bold + t + reset + reset) << t;
+  }
+  // A lone backslash before other characters is plain text, escaping nothing.
+  EXPECT_EQ(styles::InjectMarkdownStyles(kDark, "a\\nb"), "a\\nb");
+}
+
 TEST(InjectMarkdownStyles, PlainOutputHasNoEscapes) {
   EXPECT_EQ(styles::InjectMarkdownStyles(kPlain, "a *b* `c` ^d^"), "a b c d");
 }
