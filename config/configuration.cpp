@@ -9,56 +9,101 @@ namespace config {
 namespace sr = support::reflect;
 namespace y = support::yaml;
 
-VANTOREL_RECORD(DevContainers, "config.DevContainers", VANTOREL_FIELD(Enabled, "yaml:enabled"),
-                VANTOREL_FIELD(SchemaPath, "yaml:schemaPath"), VANTOREL_FIELD(AdditionalProperties, "yaml:,inline"));
+VANTOREL_RECORD(DevContainers, "config.DevContainers",
+                VANTOREL_FIELD(Enabled, R"(yaml:enabled description:"Whether dev containers are enabled")"),
+                VANTOREL_FIELD(SchemaPath, R"(yaml:schemaPath description:"Path to the schema file for the dev container")"),
+                VANTOREL_FIELD(AdditionalProperties, "yaml:,inline"));
+VANTOREL_SCHEMA_RECORD(DevContainers, R"(description:"Dev container configuration")");
 VANTOREL_RECORD(UsageSnippets, "config.UsageSnippets",
-                VANTOREL_FIELD(OptionalPropertyRendering, "yaml:optionalPropertyRendering"),
-                VANTOREL_FIELD(SDKInitStyle, "yaml:sdkInitStyle"),
+                VANTOREL_FIELD(OptionalPropertyRendering, R"(yaml:optionalPropertyRendering enum:always,never,withExample)"
+                                                          R"( description:"Controls how optional properties are rendered in usage snippets")"),
+                VANTOREL_FIELD(SDKInitStyle, R"(yaml:sdkInitStyle enum:constructor,builder)"
+                                             R"( description:"Controls how the SDK initialization is depicted in usage snippets")"),
                 VANTOREL_FIELD(ServerToShowInSnippets, "yaml:serverToShowInSnippets,omitempty"),
                 VANTOREL_FIELD(AdditionalProperties, "yaml:,inline"));
-VANTOREL_RECORD(FixFlags, "config.FixFlags", VANTOREL_FIELD(NameResolutionDec2023, "yaml:nameResolutionDec2023,omitempty"),
-                VANTOREL_FIELD(NameResolutionFeb2025, "yaml:nameResolutionFeb2025"),
-                VANTOREL_FIELD(ParameterOrderingFeb2024, "yaml:parameterOrderingFeb2024"),
-                VANTOREL_FIELD(RequestResponseComponentNamesFeb2024, "yaml:requestResponseComponentNamesFeb2024"),
-                VANTOREL_FIELD(SecurityFeb2025, "yaml:securityFeb2025"),
-                VANTOREL_FIELD(SharedErrorComponentsApr2025, "yaml:sharedErrorComponentsApr2025"),
-                VANTOREL_FIELD(SharedNestedComponentsJan2026, "yaml:sharedNestedComponentsJan2026"),
-                VANTOREL_FIELD(NameOverrideFeb2026, "yaml:nameOverrideFeb2026"),
+VANTOREL_SCHEMA_RECORD(UsageSnippets, R"(description:"Configuration for usage snippets")");
+VANTOREL_RECORD(FixFlags, "config.FixFlags",
+                VANTOREL_FIELD(NameResolutionDec2023, R"(yaml:nameResolutionDec2023,omitempty description:"Enables name resolution fixes from December 2023")"),
+                VANTOREL_FIELD(NameResolutionFeb2025, R"(yaml:nameResolutionFeb2025 description:"Enables name resolution fixes from February 2025")"),
+                VANTOREL_FIELD(ParameterOrderingFeb2024, R"(yaml:parameterOrderingFeb2024 description:"Enables parameter ordering fixes from February 2024")"),
+                VANTOREL_FIELD(RequestResponseComponentNamesFeb2024,
+                               R"(yaml:requestResponseComponentNamesFeb2024 description:"Enables request and response component naming fixes from February 2024")"),
+                VANTOREL_FIELD(SecurityFeb2025,
+                               R"(yaml:securityFeb2025 description:"Enables fixes and refactoring for security that were introduced in February 2025")"),
+                VANTOREL_FIELD(SharedErrorComponentsApr2025,
+                               R"(yaml:sharedErrorComponentsApr2025 description:"Enables fixes that mean that when a component is used in both 2XX and 4XX responses, only the top level component will be duplicated to the errors scope as opposed to the entire component tree")"),
+                VANTOREL_FIELD(SharedNestedComponentsJan2026,
+                               R"(yaml:sharedNestedComponentsJan2026 description:"Fixes component naming when the same schema is referenced in multiple places within nested structures, ensuring consistent naming based on the original component definition")"),
+                VANTOREL_FIELD(NameOverrideFeb2026,
+                               R"(yaml:nameOverrideFeb2026 description:"Prevents component-level x-vantorel-name-override from affecting parent names when referencing schema via $ref or hoisting allOf extensions")"),
                 VANTOREL_FIELD(AdditionalProperties, "yaml:,inline"));
 VANTOREL_RECORD(Fixes, "config.Fixes", VANTOREL_BASE(FixFlags, "yaml:,inline"));
-VANTOREL_RECORD(Auth, "config.Auth", VANTOREL_FIELD(OAuth2ClientCredentialsEnabled, "yaml:oAuth2ClientCredentialsEnabled"),
-                VANTOREL_FIELD(OAuth2PasswordEnabled, "yaml:oAuth2PasswordEnabled"),
-                VANTOREL_FIELD(HoistGlobalSecurity, "yaml:hoistGlobalSecurity"));
-VANTOREL_RECORD(Schemas, "config.Schemas", VANTOREL_FIELD(AllOfMergeStrategy, "yaml:allOfMergeStrategy"));
-VANTOREL_RECORD(MockServer, "config.MockServer", VANTOREL_FIELD(Disabled, "yaml:disabled"));
-VANTOREL_RECORD(PersistentEdits, "config.PersistentEdits", VANTOREL_FIELD(Enabled, "yaml:enabled,omitempty"),
-                VANTOREL_FIELD(CompilePristine, "yaml:compilePristine,omitempty"),
+VANTOREL_SCHEMA_RECORD(Fixes, R"(description:"Fixes applied to the SDK generation")");
+VANTOREL_RECORD(Auth, "config.Auth",
+                VANTOREL_FIELD(OAuth2ClientCredentialsEnabled,
+                               R"(yaml:oAuth2ClientCredentialsEnabled description:"Enables support for OAuth2 client credentials grant type")"),
+                VANTOREL_FIELD(OAuth2PasswordEnabled,
+                               R"(yaml:oAuth2PasswordEnabled description:"Enables support for OAuth2 resource owner password credentials grant type")"),
+                VANTOREL_FIELD(HoistGlobalSecurity,
+                               R"(yaml:hoistGlobalSecurity description:"Enables hoisting of operation-level security schemes to global level when no global security is defined")"));
+VANTOREL_SCHEMA_RECORD(Auth, R"(description:"Authentication configuration" additionalProperties:false)");
+VANTOREL_RECORD(Schemas, "config.Schemas",
+                VANTOREL_FIELD(AllOfMergeStrategy,
+                               R"(yaml:allOfMergeStrategy enum:deepMerge,shallowMerge description:"Controls how allOf schemas are merged")"));
+VANTOREL_SCHEMA_RECORD(Schemas, R"(description:"Schema processing configuration" additionalProperties:false)");
+VANTOREL_RECORD(MockServer, "config.MockServer",
+                VANTOREL_FIELD(Disabled, R"(yaml:disabled description:"Disables the code generation of the mock server target")"));
+VANTOREL_SCHEMA_RECORD(MockServer, R"(description:"Mock server generation configuration" additionalProperties:false)");
+VANTOREL_RECORD(PersistentEdits, "config.PersistentEdits",
+                VANTOREL_FIELD(Enabled, R"(yaml:enabled,omitempty enum:true,never)"
+                                        R"( description:"Enables preservation of user edits across SDK regenerations. Set to 'never' to disable prompts.")"),
+                VANTOREL_FIELD(CompilePristine,
+                               R"(yaml:compilePristine,omitempty description:"When true (default), runs an initial compile pass to normalize pristine content. Set to false when generated SDK doesn't compile but you still want persistent edits.")"),
                 VANTOREL_FIELD(AdditionalProperties, "yaml:,inline"));
-VANTOREL_RECORD(Tests, "config.Tests", VANTOREL_FIELD(GenerateTests, "yaml:generateTests"),
-                VANTOREL_FIELD(GenerateNewTests, "yaml:generateNewTests"),
-                VANTOREL_FIELD(SkipResponseBodyAssertions, "yaml:skipResponseBodyAssertions"),
+VANTOREL_SCHEMA_RECORD(PersistentEdits, R"(description:"Configures whether user edits to generated SDKs persist across regenerations")");
+VANTOREL_RECORD(Tests, "config.Tests",
+                VANTOREL_FIELD(GenerateTests, R"(yaml:generateTests description:"Enables generation of tests")"),
+                VANTOREL_FIELD(GenerateNewTests,
+                               R"(yaml:generateNewTests description:"Enables generation of new tests for any new operations in the OpenAPI specification")"),
+                VANTOREL_FIELD(SkipResponseBodyAssertions,
+                               R"(yaml:skipResponseBodyAssertions description:"Skip asserting that the client got the same response bodies returned by the mock server")"),
                 VANTOREL_FIELD(AdditionalProperties, "yaml:,inline"));
+VANTOREL_SCHEMA_RECORD(Tests, R"(description:"Test generation configuration")");
 VANTOREL_RECORD(Generation, "config.Generation", VANTOREL_FIELD(DevContainers, "yaml:devContainers,omitempty"),
-                VANTOREL_FIELD(BaseServerURL, "yaml:baseServerUrl,omitempty"),
-                VANTOREL_FIELD(SDKClassName, "yaml:sdkClassName,omitempty"),
-                VANTOREL_FIELD(MaintainOpenAPIOrder, "yaml:maintainOpenAPIOrder,omitempty"),
-                VANTOREL_FIELD(DeduplicateErrors, "yaml:deduplicateErrors,omitempty"),
+                VANTOREL_FIELD(BaseServerURL,
+                               R"(yaml:baseServerUrl,omitempty description:"The base URL of the server. This value will be used if global servers are not defined in the spec.")"),
+                VANTOREL_FIELD(SDKClassName, R"(yaml:sdkClassName,omitempty description:"Generated name of the root SDK class")"),
+                VANTOREL_FIELD(MaintainOpenAPIOrder,
+                               R"(yaml:maintainOpenAPIOrder,omitempty description:"Maintains the order of parameters and fields in the OpenAPI specification")"),
+                VANTOREL_FIELD(DeduplicateErrors, R"(yaml:deduplicateErrors,omitempty description:"Deduplicates errors that have the same schema")"),
                 VANTOREL_FIELD(UsageSnippets, "yaml:usageSnippets,omitempty"),
-                VANTOREL_FIELD(UseClassNamesForArrayFields, "yaml:useClassNamesForArrayFields,omitempty"),
+                VANTOREL_FIELD(UseClassNamesForArrayFields,
+                               R"(yaml:useClassNamesForArrayFields,omitempty description:"Use class names for array fields instead of the child's schema type")"),
                 VANTOREL_FIELD(Fixes, "yaml:fixes,omitempty"), VANTOREL_FIELD(Auth, "yaml:auth,omitempty"),
-                VANTOREL_FIELD(SkipErrorSuffix, "yaml:skipErrorSuffix,omitempty"),
-                VANTOREL_FIELD(InferSSEOverload, "yaml:inferSSEOverload,omitempty"),
-                VANTOREL_FIELD(SDKHooksConfigAccess, "yaml:sdkHooksConfigAccess,omitempty"),
-                VANTOREL_FIELD(Schemas, "yaml:schemas"), VANTOREL_FIELD(RequestBodyFieldName, "yaml:requestBodyFieldName"),
-                VANTOREL_FIELD(VersioningStrategy, "yaml:versioningStrategy,omitempty"),
+                VANTOREL_FIELD(SkipErrorSuffix,
+                               R"(yaml:skipErrorSuffix,omitempty description:"Skips the automatic addition of an error suffix to error types")"),
+                VANTOREL_FIELD(InferSSEOverload,
+                               R"(yaml:inferSSEOverload,omitempty description:"Generates an overload if generator detects that the request body field 'stream: true' is used for client intent to request 'text/event-stream' response")"),
+                VANTOREL_FIELD(SDKHooksConfigAccess,
+                               R"(yaml:sdkHooksConfigAccess,omitempty description:"Enables access to the SDK configuration from hooks")"),
+                VANTOREL_FIELD(Schemas, "yaml:schemas"),
+                VANTOREL_FIELD(RequestBodyFieldName,
+                               R"(yaml:requestBodyFieldName description:"The name of the field to use for the request body in generated SDKs")"),
+                VANTOREL_FIELD(VersioningStrategy,
+                               R"(yaml:versioningStrategy,omitempty enum:automatic,manual description:"Controls how SDK versions are determined. 'automatic' (default) bumps versions based on changes, 'manual' uses the version in gen.yaml as-is.")"),
                 VANTOREL_FIELD(MockServer, "yaml:mockServer,omitempty"),
                 VANTOREL_FIELD(PersistentEdits, "yaml:persistentEdits"), VANTOREL_FIELD(Tests, "yaml:tests"),
                 VANTOREL_FIELD(AdditionalProperties, "yaml:,inline"));
-VANTOREL_RECORD(LanguageConfig, "config.LanguageConfig", VANTOREL_FIELD(Version, "yaml:version"),
+VANTOREL_SCHEMA_RECORD(Generation, R"(description:"Generation configuration")");
+VANTOREL_RECORD(LanguageConfig, "config.LanguageConfig", VANTOREL_FIELD(Version, R"(yaml:version description:"SDK version")"),
                 VANTOREL_FIELD(Cfg, "yaml:,inline"));
-VANTOREL_RECORD(Configuration, "config.Configuration", VANTOREL_FIELD(ConfigVersion, "yaml:configVersion"),
-                VANTOREL_FIELD(Generation, "yaml:generation"), VANTOREL_FIELD(Languages, "yaml:,inline"),
+VANTOREL_SCHEMA_RECORD(LanguageConfig, R"(description:"Language-specific SDK configuration")");
+VANTOREL_RECORD(Configuration, "config.Configuration",
+                VANTOREL_FIELD(ConfigVersion,
+                               R"(yaml:configVersion required:true minLength:1 description:"The version of the configuration file")"),
+                VANTOREL_FIELD(Generation, "yaml:generation required:true"), VANTOREL_FIELD(Languages, "yaml:,inline"),
                 VANTOREL_FIELD(New, "yaml:-"));
+VANTOREL_SCHEMA_RECORD(Configuration, R"(title:"Gen YAML Configuration Schema")");
 VANTOREL_RECORD(SDKGenConfigField, "config.SDKGenConfigField", VANTOREL_FIELD(Name, "yaml:name json:name"),
                 VANTOREL_FIELD(Required, "yaml:required json:required"),
                 VANTOREL_FIELD(RequiredForPublishing, "yaml:requiredForPublishing,omitempty json:required_for_publishing,omitempty"),

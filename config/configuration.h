@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "config/schema/schema.h"
 #include "support/errors.h"
 #include "support/reflect/reflect.h"
 #include "support/yaml/node.h"
@@ -35,7 +36,17 @@ VANTOREL_TEXT(SDKInitStyle, "config.SDKInitStyle");                            /
 VANTOREL_TEXT(AllOfMergeStrategy, "config.AllOfMergeStrategy");                // deepMerge, shallowMerge
 VANTOREL_TEXT(VersioningStrategy, "config.VersioningStrategy");                // automatic, manual
 // A server index ("1", read from an integer too) or a server id.
-VANTOREL_TEXT(ServerIndex, "config.ServerIndex");
+struct ServerIndex : support::reflect::NamedText<ServerIndex> {
+  using VantorelCapabilities = support::reflect::Capabilities<schema::Preparer>;
+  using NamedText::NamedText;
+  // Its JSON Schema node: a text or an integer (json_schema.cpp).
+  support::Error PrepareJSONSchema(nlohmann::ordered_json& node) const;
+};
+inline const support::reflect::TypeInfo& VantorelTypeOf(const ServerIndex*) {
+  static const auto& t = support::reflect::detail::DescribeText<ServerIndex>("config.ServerIndex");
+  return t;
+}
+inline std::string VantorelTypeName(const ServerIndex* p) { return VantorelTypeOf(p).Name(); }
 
 struct DevContainers {  // keeps extra keys
   bool Enabled = false;

@@ -3,6 +3,7 @@
 #include "cli/cmd/auth.h"
 #include "cli/cmd/clean.h"
 #include "cli/cmd/overlay.h"
+#include "cli/cmd/schema.h"
 #include "cli/cmd/update.h"
 #include "cli/internal/model/command.h"
 #include "support/cli/command.h"
@@ -54,6 +55,8 @@ std::span<const Registration> RegistrationTable() {
       {.Name = "patches"},
       {.Name = "ci"},
       {.Name = "pull"},
+      // Hidden: prints the JSON Schemas of gen.yaml and workflow.yaml.
+      {.Name = "schema", .Register = schemaInit},
   };
   return table;
 }

@@ -110,12 +110,13 @@ TEST(Root, NoDeclaredCommandIsListedBeforeItsHandlerExists) {
   // Only the rows whose handlers are built register anything.
   for (const cmd::Registration& row : cmd::RegistrationTable()) {
     EXPECT_EQ(static_cast<bool>(row.Register),
-              row.Name == "update" || row.Name == "overlay" || row.Name == "auth" || row.Name == "clean")
+              row.Name == "update" || row.Name == "overlay" || row.Name == "auth" || row.Name == "clean" ||
+                  row.Name == "schema")
         << row.Name;
   }
-  ASSERT_EQ(cmd::RegistrationTable().size(), 28u);
+  ASSERT_EQ(cmd::RegistrationTable().size(), 29u);
   EXPECT_EQ(cmd::RegistrationTable().front().Name, "agent");
-  EXPECT_EQ(cmd::RegistrationTable().back().Name, "pull");
+  EXPECT_EQ(cmd::RegistrationTable().back().Name, "schema") << "the hidden schema command comes after the listed ones";
 }
 
 TEST(Root, PreRunFillsContextAndChecksLogLevel) {

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "config/schema/schema.h"
 #include "support/errors.h"
 #include "support/reflect/reflect.h"
 #include "support/yaml/node.h"
@@ -33,9 +34,12 @@ inline constexpr std::string_view kRegistryPrefix = "registry.vantorel.dev/";
 
 // The CLI version of a workflow: "latest", "pinned" or a semantic version ("1.2.3", "v1.2.3").
 struct Version : support::reflect::NamedText<Version> {
+  using VantorelCapabilities = support::reflect::Capabilities<schema::Preparer>;
   using NamedText::NamedText;
   // "" gives "latest"; "latest", "pinned" and texts beginning "v" as they are; else "v" + text.
   std::string String() const;
+  // Its JSON Schema node: one of "latest", "pinned" and a semantic version (json_schema.cpp).
+  support::Error PrepareJSONSchema(nlohmann::ordered_json& node) const;
 };
 
 // A document location: a file path, a URL, a registry location or "source:<name>".
@@ -83,6 +87,7 @@ VANTOREL_DECLARE(Auth);
 enum class LocationKind { SourceRef, Registry, Local, Missing, Remote };
 
 struct Document {
+  using VantorelCapabilities = support::reflect::Capabilities<schema::Preparer>;
   LocationString Location;
   std::optional<workflow::Auth> Auth;  // its keys stand in the document's own mapping
   std::string ModelNamespace;
@@ -95,6 +100,8 @@ struct Document {
   // A fresh file name under `dir` for the downloaded document.
   std::string GetTempDownloadPath(std::string_view dir) const;
   std::string GetTempRegistryDir(std::string_view dir) const;
+  // Its JSON Schema node: `authHeader` and `authSecret` in place of the inline `Auth`.
+  support::Error PrepareJSONSchema(nlohmann::ordered_json& node) const;
 };
 VANTOREL_DECLARE(Document);
 
@@ -106,12 +113,15 @@ VANTOREL_DECLARE(FallbackCodeSamples);
 
 // One overlay: in the file either a document mapping or a code-sample fallback mapping.
 struct Overlay {
+  using VantorelCapabilities = support::reflect::Capabilities<schema::Preparer>;
   std::optional<workflow::FallbackCodeSamples> FallbackCodeSamples;
   std::optional<workflow::Document> Document;
 
   support::Error UnmarshalYAML(const support::yaml::Node& node);
   support::Result<support::yaml::NodePtr> MarshalYAML() const;
   support::Error Validate() const;
+  // Its JSON Schema node: one of a document and a code-sample fallback.
+  support::Error PrepareJSONSchema(nlohmann::ordered_json& node) const;
 };
 VANTOREL_DECLARE(Overlay);
 

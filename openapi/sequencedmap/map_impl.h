@@ -15,6 +15,7 @@
 
 #include "openapi/sequencedmap/sequencedmap.h"
 #include "support/json/json.h"
+#include "support/json/raw.h"
 #include "support/reflect/codec.h"
 #include "support/yaml/yaml.h"
 
@@ -208,6 +209,23 @@ void WriteJSONValue(support::json::Writer& w, const T& v) {
   }
 }
 
+// Raw JSON among a map's own values, which `MarshalJSON` copies as they stand: the raw text, or
+// null for raw JSON without text (a null reference, a value never set); `Raw` false when the
+// value is no raw JSON.
+struct RawView {
+  bool Raw = false;
+  const support::json::RawJSON* Text = nullptr;
+};
+// An untyped value holding raw JSON or a reference to it (sequencedmap.cpp).
+RawView HeldRaw(const AnyValue& value);
+template <class T>
+RawView RawOf(const T& v) {
+  if constexpr (std::is_same_v<T, support::json::RawJSON>) return {true, v.IsSet() ? &v : nullptr};
+  else if constexpr (std::is_same_v<T, std::shared_ptr<support::json::RawJSON>>) return {true, v && v->IsSet() ? v.get() : nullptr};
+  else if constexpr (std::is_same_v<T, AnyValue>) return HeldRaw(v);
+  else return {};
+}
+
 // A member name: text as it is, a type's own text form, else the default print form.
 template <class K>
 std::string JSONKeyText(const K& key) {
@@ -259,11 +277,18 @@ struct Access {
     m.l_ = {};
     m.init_ = true;
   }
-  static void WriteJSON(const Map<K, V>& m, support::json::Writer& w) {
+  // `own_raw`: the map's own raw JSON values go in as their bytes stand (the map's
+  // `MarshalJSON`); otherwise they are laid out like the writer's other values.
+  static void WriteJSON(const Map<K, V>& m, support::json::Writer& w, bool own_raw) {
     w.BeginObject();
     for (const auto& e : m.l_) {
       w.Key(JSONKeyText(e->Key));
-      WriteJSONValue(w, e->Value);
+      if (RawView raw = RawOf(e->Value); own_raw && raw.Raw) {
+        if (raw.Text) w.Raw(raw.Text->Text(), support::json::RawForm::Verbatim);
+        else w.Null();
+      } else {
+        WriteJSONValue(w, e->Value);
+      }
       if (w.Err()) return;
     }
     w.EndObject();
@@ -440,14 +465,14 @@ support::Result<support::yaml::NodePtr> Map<K, V>::MarshalYAML() const {
 
 template <class K, class V>
 void Map<K, V>::WriteJSON(support::json::Writer& w) const {
-  detail::Access<K, V>::WriteJSON(*this, w);
+  detail::Access<K, V>::WriteJSON(*this, w, false);
 }
 
 template <class K, class V>
 support::Result<std::string> Map<K, V>::MarshalJSON() const {
   support::json::Writer w;
   if (const std::size_t n = detail::Access<K, V>::Size(*this)) w.Reserve(32 * n);
-  WriteJSON(w);
+  detail::Access<K, V>::WriteJSON(*this, w, true);
   return w.Finish();
 }
 

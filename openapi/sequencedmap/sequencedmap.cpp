@@ -80,9 +80,22 @@ void FailUnsupported(support::json::Writer& w, const std::string& type_name) {
   w.Fail(support::New("json: unsupported type: " + type_name));
 }
 
+RawView HeldRaw(const rf::AnyValue& value) {
+  if (const auto* raw = value.As<support::json::RawJSON>()) return {true, raw->IsSet() ? raw : nullptr};
+  if (const auto* ref = value.As<std::shared_ptr<support::json::RawJSON>>())
+    return {true, *ref && (*ref)->IsSet() ? ref->get() : nullptr};
+  return {};
+}
+
 void WriteAnyJSON(support::json::Writer& w, rf::AnyRef v) {
   if (!v.Valid()) {
     w.Null();
+    return;
+  }
+  if (const auto* raw = v.As<support::json::RawJSON>()) {
+    // Checked and laid out like the writer's own values (no round trip through a parse).
+    if (raw->IsSet()) w.Raw(raw->Text());
+    else w.Null();
     return;
   }
   const rf::Kind k = v.Kind();

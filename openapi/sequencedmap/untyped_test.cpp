@@ -264,6 +264,58 @@ TEST(MapUntyped, ReflectionFindsTheInterface) {
   EXPECT_FALSE(iops->GetAny(inl.Address(), S("z")).second);
 }
 
+// A record built on an ordered map beside another base that lists capabilities of its own (a
+// JSON writer), and one listing its own beside the map: each offers the map's view as well,
+// working on the record (the map base lies behind the other base's bytes).
+struct JSONWriterBase {
+  using VantorelCapabilities = rf::Capabilities<rf::JSONEncoder>;
+  std::string Prefix = "w";
+  support::Result<std::string> MarshalJSON() const { return "\"" + Prefix + "\""; }
+};
+VANTOREL_RECORD(JSONWriterBase, "sequencedmap_test.JSONWriterBase", VANTOREL_FIELD(Prefix, ""));
+using StrStrMap = sm::Map<std::string, std::string>;
+struct WriterAndMap : JSONWriterBase, StrStrMap {
+  bool Flag = false;
+};
+VANTOREL_RECORD(WriterAndMap, "sequencedmap_test.WriterAndMap", VANTOREL_BASE(JSONWriterBase, ""),
+                VANTOREL_BASE(StrStrMap, ""), VANTOREL_FIELD(Flag, ""));
+struct OwnListAndMap : StrStrMap {
+  using VantorelCapabilities = rf::Capabilities<rf::JSONEncoder>;
+  std::string Label;
+  support::Result<std::string> MarshalJSON() const { return "\"" + Label + "\""; }
+};
+VANTOREL_RECORD(OwnListAndMap, "sequencedmap_test.OwnListAndMap", VANTOREL_BASE(StrStrMap, ""),
+                VANTOREL_FIELD(Label, ""));
+
+TEST(MapUntyped, RecordsOfSeveralListingBasesOfferEveryBasesView) {
+  using SMI = openapi::interfaces::SequencedMapInterface;
+  const auto& both = rf::TypeOf<WriterAndMap>();
+  EXPECT_TRUE(both.OffersByReference<SMI>());
+  EXPECT_TRUE(both.OffersByReference<openapi::jsonpointer::KeyNavigable>());
+  // Two bases write JSON, so the record has no one writer of its own: not offered.
+  EXPECT_FALSE(both.OffersByReference<rf::JSONEncoder>());
+  WriterAndMap w;
+  rf::AnyRef r = rf::AnyRef::Of(w);
+  const auto* ops = r.Ops<SMI>();
+  ASSERT_NE(ops, nullptr);
+  ops->Init(r.Address());
+  EXPECT_FALSE(ops->SetUntyped(r.Address(), S("b"), S("2")));
+  EXPECT_FALSE(ops->SetUntyped(r.Address(), S("a"), S("1")));
+  EXPECT_EQ(Pairs(w.All()), (Strings{"b=2", "a=1"}));
+  EXPECT_EQ(w.Prefix, "w");  // the other base is untouched
+  EXPECT_EQ(ops->Len(r.Address()), 2);
+
+  const auto& own = rf::TypeOf<OwnListAndMap>();
+  EXPECT_TRUE(own.OffersByReference<SMI>());
+  ASSERT_TRUE(own.OffersByReference<rf::JSONEncoder>());
+  OwnListAndMap o;
+  o.Label = "own";
+  rf::AnyRef ro = rf::AnyRef::Of(o);
+  EXPECT_EQ(*ro.Ops<rf::JSONEncoder>()->MarshalJSON(ro.Address()), "\"own\"");
+  ro.Ops<SMI>()->SetAny(ro.Address(), S("k"), S("v"));
+  EXPECT_EQ(o.GetOrZero("k"), "v");
+}
+
 // The in-place view: entries handed by reference in order, and value places made or found by
 // key text (a present key keeps its place).
 TEST(MapUntyped, InPlaceView) {

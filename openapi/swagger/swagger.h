@@ -294,17 +294,120 @@ struct Swagger : Model<core::Swagger> {
 };
 VANTOREL_DECLARE(Swagger);
 
-// Null-safe accessors.
-std::string GetSwagger(const Swagger* s);
+// Null-safe accessors, one per field: a null object gives the empty text, false, an empty list
+// or null; an absent optional text or enumeration the empty text, an absent optional flag
+// false. Texts, lists, objects and maps come by reference into the object (or a shared empty
+// value), valid while the object lives.
+const std::string& GetSwagger(const Swagger* s);
+// The address of the document's own `Info`; null only for a null document.
 const Info* GetInfo(const Swagger* s);
+const std::string& GetHost(const Swagger* s);
+const std::string& GetBasePath(const Swagger* s);
+const std::vector<std::string>& GetSchemes(const Swagger* s);
+const std::vector<std::string>& GetConsumes(const Swagger* s);
+const std::vector<std::string>& GetProduces(const Swagger* s);
 Paths* GetPaths(const Swagger* s);
-std::string GetTitle(const Info* i);
-std::string GetVersion(const Info* i);
-std::string GetName(const Parameter* p);
-std::string GetIn(const Parameter* p);
-std::string GetOperationID(const Operation* o);
-std::string GetDescription(const Response* r);
+const std::shared_ptr<DefinitionMap>& GetDefinitions(const Swagger* s);
+const std::shared_ptr<ParameterMap>& GetParameters(const Swagger* s);
+const std::shared_ptr<GlobalResponseMap>& GetResponses(const Swagger* s);
+const std::shared_ptr<SecuritySchemeMap>& GetSecurityDefinitions(const Swagger* s);
+const std::vector<std::shared_ptr<SecurityRequirement>>& GetSecurity(const Swagger* s);
+const std::vector<std::shared_ptr<Tag>>& GetTags(const Swagger* s);
+const std::shared_ptr<ExternalDocumentation>& GetExternalDocs(const Swagger* s);
+
+const std::string& GetTitle(const Info* i);
+const std::string& GetDescription(const Info* i);
+const std::string& GetTermsOfService(const Info* i);
+const std::shared_ptr<Contact>& GetContact(const Info* i);
+const std::shared_ptr<License>& GetLicense(const Info* i);
+const std::string& GetVersion(const Info* i);
+
+const std::string& GetName(const Contact* c);
+const std::string& GetURL(const Contact* c);
+const std::string& GetEmail(const Contact* c);
+
+const std::string& GetName(const License* l);
+const std::string& GetURL(const License* l);
+
+const std::string& GetDescription(const ExternalDocumentation* e);
+const std::string& GetURL(const ExternalDocumentation* e);
+
+const std::string& GetName(const Tag* t);
+const std::string& GetDescription(const Tag* t);
+const std::shared_ptr<ExternalDocumentation>& GetExternalDocs(const Tag* t);
+
+const std::string& GetRef(const PathItem* p);
+const std::vector<std::shared_ptr<ReferencedParameter>>& GetParameters(const PathItem* p);
+// The operation under exactly `method`; null for a null path item (the null-safe form of the
+// path item's `Get`, `Put`, ... lookups).
 Operation* GetOperation(const PathItem* p, const HTTPMethod& method);
+
+const std::vector<std::string>& GetTags(const Operation* o);
+const std::string& GetSummary(const Operation* o);
+const std::string& GetDescription(const Operation* o);
+const std::shared_ptr<ExternalDocumentation>& GetExternalDocs(const Operation* o);
+const std::string& GetOperationID(const Operation* o);
+const std::vector<std::string>& GetConsumes(const Operation* o);
+const std::vector<std::string>& GetProduces(const Operation* o);
+const std::vector<std::shared_ptr<ReferencedParameter>>& GetParameters(const Operation* o);
+const std::shared_ptr<Responses>& GetResponses(const Operation* o);
+const std::vector<std::string>& GetSchemes(const Operation* o);
+bool GetDeprecated(const Operation* o);
+const std::vector<std::shared_ptr<SecurityRequirement>>& GetSecurity(const Operation* o);
+
+const std::string& GetName(const Parameter* p);
+std::string GetIn(const Parameter* p);
+const std::string& GetDescription(const Parameter* p);
+bool GetRequired(const Parameter* p);
+const JSONSchemaRef& GetSchema(const Parameter* p);
+const std::string& GetType(const Parameter* p);
+
+const std::string& GetType(const Items* i);
+
+const std::string& GetDescription(const Header* h);
+const std::string& GetType(const Header* h);
+
+ReferencedResponse* GetDefault(const Responses* r);
+
+const std::string& GetDescription(const Response* r);
+const JSONSchemaRef& GetSchema(const Response* r);
+const std::shared_ptr<HeaderMap>& GetHeaders(const Response* r);
+const std::shared_ptr<ExampleMap>& GetExamples(const Response* r);
+
+std::string GetType(const SecurityScheme* s);
+const std::string& GetDescription(const SecurityScheme* s);
+const std::string& GetName(const SecurityScheme* s);
+std::string GetIn(const SecurityScheme* s);
+std::string GetFlow(const SecurityScheme* s);
+const std::string& GetAuthorizationURL(const SecurityScheme* s);
+const std::string& GetTokenURL(const SecurityScheme* s);
+const std::shared_ptr<ScopeMap>& GetScopes(const SecurityScheme* s);
+
+// The object's `x-` keys, or a new empty set (not stored in the object) for a null object or
+// one without extensions; never null. Every object but `SecurityRequirement` has them.
+template <class M>
+  requires requires(const M& m) {
+    { m.Extensions } -> std::convertible_to<const ExtensionsPtr&>;
+  }
+ExtensionsPtr GetExtensions(const M* m) {
+  return m && m->Extensions ? m->Extensions : extensions::New();
+}
+
+// The wrappers of parameters and responses: a `$ref` or an inline object.
+template <class T>
+bool IsReference(const Reference<T>* r) {
+  return r && r->IsReference();
+}
+// The reference text as written; empty for a null wrapper or one holding an object.
+template <class T>
+std::string GetReference(const Reference<T>* r) {
+  return r && r->Reference ? r->Reference->str() : std::string();
+}
+// The inline object; null for a null wrapper or a reference.
+template <class T>
+std::shared_ptr<T> GetObject(const Reference<T>* r) {
+  return r ? r->Object : nullptr;
+}
 
 // How `Unmarshal` runs.
 struct UnmarshalOptions {

@@ -152,6 +152,178 @@ TEST(SwaggerModel, MapsRoutingAndWrappers) {
 
 // Findings of whole documents: each case is a document and the findings it must give, as
 // "[line:column] severity rule message".
+// The null-safe accessors, family by family: the value of a filled object, and for a null
+// object (and one without the optional key) the empty text, false, an empty list or null.
+TEST(SwaggerModel, AccessorsOfFilledAndNullObjects) {
+  Loaded l = Load(R"(swagger: "2.0"
+info:
+  title: T
+  description: D
+  termsOfService: https://example.com/terms
+  contact: {name: C, url: https://example.com/c, email: c@example.com}
+  license: {name: L, url: https://example.com/l}
+  version: "1"
+  x-i: 1
+host: api.example.com
+basePath: /v1
+schemes: [https, http]
+consumes: [application/json]
+produces: [application/json, text/plain]
+paths:
+  /p:
+    $ref: '#/x'
+    parameters: [{$ref: '#/parameters/q'}]
+    get:
+      tags: [a, b]
+      summary: S
+      description: OD
+      externalDocs: {description: ED, url: https://example.com/ed}
+      operationId: op
+      consumes: [application/xml]
+      produces: [application/xml]
+      parameters:
+        - {name: id, in: path, description: PD, required: true, type: string}
+        - {name: body, in: body, schema: {type: object}}
+      responses:
+        default: {description: dflt}
+        "200":
+          description: ok
+          schema: {type: string}
+          headers: {X-R: {description: HD, type: integer}}
+          examples: {application/json: {a: 1}}
+      schemes: [wss]
+      deprecated: true
+      security: [{k: []}]
+definitions: {D: {type: object}}
+parameters: {q: {name: q, in: query, type: array, items: {type: string}}}
+responses: {R: {description: r}}
+securityDefinitions:
+  o: {type: oauth2, description: SD, flow: implicit, authorizationUrl: https://example.com/a, tokenUrl: https://example.com/t, scopes: {s: scope}}
+  k: {type: apiKey, name: key, in: header}
+security: [{k: []}]
+tags: [{name: t, description: TD, externalDocs: {url: https://example.com/td}}]
+externalDocs: {url: https://example.com/docs}
+)",
+                  true);
+  ASSERT_TRUE(l.doc);
+  const sw::Swagger* doc = l.doc.get();
+  const sw::Info* info = sw::GetInfo(doc);
+  const sw::PathItem* item = doc->Paths->GetOrZero("/p").get();
+  const sw::Operation* op = sw::GetOperation(item, sw::HTTPMethod("get"));
+  ASSERT_TRUE(op);
+  const sw::Parameter* param = op->Parameters[0]->Object.get();
+  const sw::Items* items = doc->Parameters->GetOrZero("q")->Items.get();
+  const sw::Response* ok = op->Responses->GetOrZero("200")->Object.get();
+  const sw::Header* header = ok->Headers->GetOrZero("X-R").get();
+  const sw::SecurityScheme* oauth = doc->SecurityDefinitions->GetOrZero("o").get();
+  const sw::Tag* tag = doc->Tags[0].get();
+
+  auto join = [](const std::vector<std::string>& v) {
+    std::string out;
+    for (const auto& e : v) out += (out.empty() ? "" : ",") + e;
+    return out;
+  };
+  auto count = [](const auto& v) { return std::to_string(v.size()); };
+  auto len = [](const auto& m) { return m ? std::to_string(m->Len()) : std::string("null"); };
+  auto set = [](const auto& p) { return std::string(p ? "set" : "null"); };
+  auto flag = [](bool b) { return std::string(b ? "true" : "false"); };
+  struct Case {
+    const char* name;
+    std::function<std::string(bool null)> get;
+    std::string want, zero;
+  };
+  // Each getter is called on the filled object, or on a null one of the same type.
+  auto of = [](const auto* p, bool null) { return null ? nullptr : p; };
+  const Case cases[] = {
+      {"Swagger.Swagger", [&](bool n) { return sw::GetSwagger(of(doc, n)); }, "2.0", ""},
+      {"Swagger.Info", [&](bool n) { return set(sw::GetInfo(of(doc, n))); }, "set", "null"},
+      {"Swagger.Host", [&](bool n) { return sw::GetHost(of(doc, n)); }, "api.example.com", ""},
+      {"Swagger.BasePath", [&](bool n) { return sw::GetBasePath(of(doc, n)); }, "/v1", ""},
+      {"Swagger.Schemes", [&](bool n) { return join(sw::GetSchemes(of(doc, n))); }, "https,http", ""},
+      {"Swagger.Consumes", [&](bool n) { return join(sw::GetConsumes(of(doc, n))); }, "application/json", ""},
+      {"Swagger.Produces", [&](bool n) { return join(sw::GetProduces(of(doc, n))); }, "application/json,text/plain", ""},
+      {"Swagger.Paths", [&](bool n) { return set(sw::GetPaths(of(doc, n))); }, "set", "null"},
+      {"Swagger.Definitions", [&](bool n) { return len(sw::GetDefinitions(of(doc, n))); }, "1", "null"},
+      {"Swagger.Parameters", [&](bool n) { return len(sw::GetParameters(of(doc, n))); }, "1", "null"},
+      {"Swagger.Responses", [&](bool n) { return len(sw::GetResponses(of(doc, n))); }, "1", "null"},
+      {"Swagger.SecurityDefinitions", [&](bool n) { return len(sw::GetSecurityDefinitions(of(doc, n))); }, "2", "null"},
+      {"Swagger.Security", [&](bool n) { return count(sw::GetSecurity(of(doc, n))); }, "1", "0"},
+      {"Swagger.Tags", [&](bool n) { return count(sw::GetTags(of(doc, n))); }, "1", "0"},
+      {"Swagger.ExternalDocs", [&](bool n) { return sw::GetURL(sw::GetExternalDocs(of(doc, n)).get()); }, "https://example.com/docs", ""},
+      {"Info.Title", [&](bool n) { return sw::GetTitle(of(info, n)); }, "T", ""},
+      {"Info.Description", [&](bool n) { return sw::GetDescription(of(info, n)); }, "D", ""},
+      {"Info.TermsOfService", [&](bool n) { return sw::GetTermsOfService(of(info, n)); }, "https://example.com/terms", ""},
+      {"Info.Version", [&](bool n) { return sw::GetVersion(of(info, n)); }, "1", ""},
+      {"Info.Extensions", [&](bool n) { return std::to_string(sw::GetExtensions(of(info, n))->Len()); }, "1", "0"},
+      {"Contact", [&](bool n) {
+         const sw::Contact* c = sw::GetContact(of(info, n)).get();
+         return sw::GetName(c) + "|" + sw::GetURL(c) + "|" + sw::GetEmail(c);
+       }, "C|https://example.com/c|c@example.com", "||"},
+      {"License", [&](bool n) {
+         const sw::License* c = sw::GetLicense(of(info, n)).get();
+         return sw::GetName(c) + "|" + sw::GetURL(c);
+       }, "L|https://example.com/l", "|"},
+      {"Tag", [&](bool n) {
+         const sw::Tag* t = of(tag, n);
+         return sw::GetName(t) + "|" + sw::GetDescription(t) + "|" + sw::GetURL(sw::GetExternalDocs(t).get());
+       }, "t|TD|https://example.com/td", "||"},
+      {"PathItem", [&](bool n) {
+         const sw::PathItem* p = of(item, n);
+         return sw::GetRef(p) + "|" + count(sw::GetParameters(p)) + "|" + set(sw::GetOperation(p, sw::HTTPMethod("get")));
+       }, "#/x|1|set", "|0|null"},
+      {"Operation texts", [&](bool n) {
+         const sw::Operation* o = of(op, n);
+         return join(sw::GetTags(o)) + "|" + sw::GetSummary(o) + "|" + sw::GetDescription(o) + "|" + sw::GetOperationID(o);
+       }, "a,b|S|OD|op", "|||"},
+      {"Operation lists", [&](bool n) {
+         const sw::Operation* o = of(op, n);
+         return join(sw::GetConsumes(o)) + "|" + join(sw::GetProduces(o)) + "|" + count(sw::GetParameters(o)) + "|" +
+                join(sw::GetSchemes(o)) + "|" + count(sw::GetSecurity(o));
+       }, "application/xml|application/xml|2|wss|1", "||0||0"},
+      {"Operation objects", [&](bool n) {
+         const sw::Operation* o = of(op, n);
+         return sw::GetDescription(sw::GetExternalDocs(o).get()) + "|" + set(sw::GetResponses(o)) + "|" + flag(sw::GetDeprecated(o));
+       }, "ED|set|true", "|null|false"},
+      {"Parameter", [&](bool n) {
+         const sw::Parameter* p = of(param, n);
+         return sw::GetName(p) + "|" + sw::GetIn(p) + "|" + sw::GetDescription(p) + "|" + flag(sw::GetRequired(p)) + "|" +
+                sw::GetType(p) + "|" + set(sw::GetSchema(p));
+       }, "id|path|PD|true|string|null", "|||false||null"},
+      {"Parameter.Schema", [&](bool n) { return set(sw::GetSchema(of(op->Parameters[1]->Object.get(), n))); }, "set", "null"},
+      {"Items", [&](bool n) { return sw::GetType(of(items, n)); }, "string", ""},
+      {"Header", [&](bool n) { return sw::GetDescription(of(header, n)) + "|" + sw::GetType(of(header, n)); }, "HD|integer", "|"},
+      {"Responses", [&](bool n) { return sw::GetDescription(sw::GetObject(sw::GetDefault(of(op->Responses.get(), n))).get()); }, "dflt", ""},
+      {"Response", [&](bool n) {
+         const sw::Response* r = of(ok, n);
+         return sw::GetDescription(r) + "|" + set(sw::GetSchema(r)) + "|" + len(sw::GetHeaders(r)) + "|" + len(sw::GetExamples(r));
+       }, "ok|set|1|1", "|null|null|null"},
+      {"SecurityScheme", [&](bool n) {
+         const sw::SecurityScheme* s = of(oauth, n);
+         return sw::GetType(s) + "|" + sw::GetDescription(s) + "|" + sw::GetFlow(s) + "|" + sw::GetAuthorizationURL(s) + "|" +
+                sw::GetTokenURL(s) + "|" + len(sw::GetScopes(s));
+       }, "oauth2|SD|implicit|https://example.com/a|https://example.com/t|1", "|||||null"},
+      {"SecurityScheme.In", [&](bool n) {
+         const sw::SecurityScheme* s = of(doc->SecurityDefinitions->GetOrZero("k").get(), n);
+         return sw::GetName(s) + "|" + sw::GetIn(s);
+       }, "key|header", "|"},
+      {"Reference", [&](bool n) {
+         const sw::ReferencedParameter* r = of(item->Parameters[0].get(), n);
+         return flag(sw::IsReference(r)) + "|" + sw::GetReference(r) + "|" + set(sw::GetObject(r));
+       }, "true|#/parameters/q|null", "false||null"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.get(false), c.want);
+    EXPECT_EQ(c.get(true), c.zero);
+  }
+  // Absent optional values read as empty; extensions are never null and are not stored.
+  EXPECT_EQ(sw::GetIn(oauth), "");
+  EXPECT_EQ(sw::GetFlow(doc->SecurityDefinitions->GetOrZero("k").get()), "");
+  ASSERT_TRUE(sw::GetExtensions(tag));
+  EXPECT_FALSE(tag->Extensions);
+  EXPECT_EQ(&sw::GetSchemes(doc), &doc->Schemes) << "lists come by reference";
+}
+
 TEST(SwaggerValidation, Findings) {
   struct Case {
     std::string yaml;

@@ -6,6 +6,7 @@
 #include "openapi/marshaller/factory.h"
 #include "openapi/marshaller/populator.h"
 #include "openapi/yml/nodes.h"
+#include "support/reflect/zero.h"
 
 namespace openapi::jsonschema::oas3 {
 
@@ -241,6 +242,66 @@ std::shared_ptr<Schema> Schema::ShallowCopy() const {
 std::string GetRef(const Schema* s) { return s ? s->GetRef() : std::string(); }
 std::vector<SchemaType> GetType(const Schema* s) { return s ? s->GetType() : std::vector<SchemaType>{}; }
 std::int64_t GetMinItems(const Schema* s) { return s ? s->GetMinItems() : 0; }
+
+// One line per keyword over the field it reads (support/reflect/zero.h).
+using rf::FieldOrZero;
+using rf::HeldOr;
+using rf::HeldOrZero;
+using rf::OptionalField;
+const std::shared_ptr<values::BoolOrNumber>& GetExclusiveMaximum(const Schema* s) { return FieldOrZero(s, &Schema::ExclusiveMaximum); }
+const std::shared_ptr<values::BoolOrNumber>& GetExclusiveMinimum(const Schema* s) { return FieldOrZero(s, &Schema::ExclusiveMinimum); }
+const JSONSchemaList& GetAllOf(const Schema* s) { return HeldOrZero(s, &Schema::AllOf); }
+const JSONSchemaList& GetOneOf(const Schema* s) { return HeldOrZero(s, &Schema::OneOf); }
+const JSONSchemaList& GetAnyOf(const Schema* s) { return HeldOrZero(s, &Schema::AnyOf); }
+const JSONSchemaList& GetPrefixItems(const Schema* s) { return HeldOrZero(s, &Schema::PrefixItems); }
+const std::shared_ptr<Discriminator>& GetDiscriminator(const Schema* s) { return FieldOrZero(s, &Schema::Discriminator); }
+const std::shared_ptr<oas3::XML>& GetXML(const Schema* s) { return FieldOrZero(s, &Schema::XML); }
+const std::shared_ptr<ExternalDocumentation>& GetExternalDocs(const Schema* s) { return FieldOrZero(s, &Schema::ExternalDocs); }
+const std::vector<NodePtr>& GetExamples(const Schema* s) { return HeldOrZero(s, &Schema::Examples); }
+const std::vector<NodePtr>& GetEnum(const Schema* s) { return HeldOrZero(s, &Schema::Enum); }
+const JSONSchemaRef& GetContains(const Schema* s) { return FieldOrZero(s, &Schema::Contains); }
+const JSONSchemaRef& GetIf(const Schema* s) { return FieldOrZero(s, &Schema::If); }
+const JSONSchemaRef& GetElse(const Schema* s) { return FieldOrZero(s, &Schema::Else); }
+const JSONSchemaRef& GetThen(const Schema* s) { return FieldOrZero(s, &Schema::Then); }
+const JSONSchemaRef& GetPropertyNames(const Schema* s) { return FieldOrZero(s, &Schema::PropertyNames); }
+const JSONSchemaRef& GetUnevaluatedItems(const Schema* s) { return FieldOrZero(s, &Schema::UnevaluatedItems); }
+const JSONSchemaRef& GetUnevaluatedProperties(const Schema* s) { return FieldOrZero(s, &Schema::UnevaluatedProperties); }
+const JSONSchemaRef& GetItems(const Schema* s) { return FieldOrZero(s, &Schema::Items); }
+const JSONSchemaRef& GetNot(const Schema* s) { return FieldOrZero(s, &Schema::Not); }
+const JSONSchemaRef& GetContentSchema(const Schema* s) { return FieldOrZero(s, &Schema::ContentSchema); }
+const JSONSchemaRef& GetAdditionalProperties(const Schema* s) { return FieldOrZero(s, &Schema::AdditionalProperties); }
+const std::shared_ptr<JSONSchemaMap>& GetDependentSchemas(const Schema* s) { return FieldOrZero(s, &Schema::DependentSchemas); }
+const std::shared_ptr<JSONSchemaMap>& GetPatternProperties(const Schema* s) { return FieldOrZero(s, &Schema::PatternProperties); }
+const std::shared_ptr<JSONSchemaMap>& GetProperties(const Schema* s) { return FieldOrZero(s, &Schema::Properties); }
+const std::shared_ptr<JSONSchemaMap>& GetDefs(const Schema* s) { return FieldOrZero(s, &Schema::Defs); }
+std::optional<std::int64_t> GetMinContains(const Schema* s) { return OptionalField(s, &Schema::MinContains); }
+std::optional<std::int64_t> GetMaxContains(const Schema* s) { return OptionalField(s, &Schema::MaxContains); }
+std::optional<std::int64_t> GetMaxLength(const Schema* s) { return OptionalField(s, &Schema::MaxLength); }
+std::optional<std::int64_t> GetMinLength(const Schema* s) { return OptionalField(s, &Schema::MinLength); }
+std::optional<std::int64_t> GetMaxItems(const Schema* s) { return OptionalField(s, &Schema::MaxItems); }
+std::optional<std::int64_t> GetMaxProperties(const Schema* s) { return OptionalField(s, &Schema::MaxProperties); }
+std::optional<std::int64_t> GetMinProperties(const Schema* s) { return OptionalField(s, &Schema::MinProperties); }
+std::optional<double> GetMultipleOf(const Schema* s) { return OptionalField(s, &Schema::MultipleOf); }
+std::optional<double> GetMaximum(const Schema* s) { return OptionalField(s, &Schema::Maximum); }
+std::optional<double> GetMinimum(const Schema* s) { return OptionalField(s, &Schema::Minimum); }
+bool GetUniqueItems(const Schema* s) { return HeldOr(s, &Schema::UniqueItems, false); }
+bool GetNullable(const Schema* s) { return HeldOr(s, &Schema::Nullable, false); }
+bool GetReadOnly(const Schema* s) { return HeldOr(s, &Schema::ReadOnly, false); }
+bool GetWriteOnly(const Schema* s) { return HeldOr(s, &Schema::WriteOnly, false); }
+bool GetDeprecated(const Schema* s) { return HeldOr(s, &Schema::Deprecated, false); }
+const std::string& GetAnchor(const Schema* s) { return HeldOrZero(s, &Schema::Anchor); }
+const std::string& GetID(const Schema* s) { return HeldOrZero(s, &Schema::ID); }
+const std::string& GetTitle(const Schema* s) { return HeldOrZero(s, &Schema::Title); }
+const std::string& GetPattern(const Schema* s) { return HeldOrZero(s, &Schema::Pattern); }
+const std::string& GetContentEncoding(const Schema* s) { return HeldOrZero(s, &Schema::ContentEncoding); }
+const std::string& GetContentMediaType(const Schema* s) { return HeldOrZero(s, &Schema::ContentMediaType); }
+const std::string& GetFormat(const Schema* s) { return HeldOrZero(s, &Schema::Format); }
+const std::string& GetDescription(const Schema* s) { return HeldOrZero(s, &Schema::Description); }
+const std::string& GetSchema(const Schema* s) { return HeldOrZero(s, &Schema::SchemaKeyword); }
+const std::vector<std::string>& GetRequired(const Schema* s) { return HeldOrZero(s, &Schema::Required); }
+const NodePtr& GetDefault(const Schema* s) { return FieldOrZero(s, &Schema::Default); }
+const NodePtr& GetConst(const Schema* s) { return FieldOrZero(s, &Schema::Const); }
+const NodePtr& GetExample(const Schema* s) { return FieldOrZero(s, &Schema::Example); }
 bool IsReferenceOnly(const Schema* s) { return s && s->IsReferenceOnly(); }
 std::shared_ptr<extensions::Extensions> GetExtensions(const Schema* s) {
   return s ? s->GetExtensions() : extensions::New();

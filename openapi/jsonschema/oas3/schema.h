@@ -9,8 +9,8 @@
 //   schema->GetType();          // ["string"] for `type: string`
 //   schema->IsReferenceOnly();  // a `$ref` and nothing else
 //
-// Getters answer the zero value for an absent keyword; the free `Get…` forms below also accept
-// a null schema.
+// Getters answer the zero value for an absent keyword; the free `Get…` forms below, one per
+// keyword, also accept a null schema. Read schemas through them rather than the fields.
 //
 // Ownership: a `Schema` owns nothing exclusively: sub-schemas, lists, maps and YAML nodes may
 // be shared by shallow copies. `parent` and `owningDocument` are non-owning back-links into the
@@ -159,11 +159,72 @@ inline constexpr std::string_view kDialect30 = "https://spec.openapis.org/oas/3.
 inline constexpr std::string_view kDialect31 = "https://spec.openapis.org/oas/3.1/meta/2024-11-10";
 inline constexpr std::string_view kDialect32 = "https://spec.openapis.org/oas/3.2/meta/2025-09-17";
 
-// Null-safe getters.
+// Null-safe getters, one per keyword: a null schema or an absent keyword gives the zero value
+// (empty text, an empty list, null, false, an empty optional). Lists, texts, sub-schemas, maps
+// and nodes come by reference into the schema (or a shared empty value), valid while the
+// schema lives; numbers and flags by value.
 std::string GetRef(const Schema* s);
+const std::shared_ptr<values::BoolOrNumber>& GetExclusiveMaximum(const Schema* s);
+const std::shared_ptr<values::BoolOrNumber>& GetExclusiveMinimum(const Schema* s);
+// The left list as stored, or a one-element list of the right value.
 std::vector<SchemaType> GetType(const Schema* s);
+const JSONSchemaList& GetAllOf(const Schema* s);
+const JSONSchemaList& GetOneOf(const Schema* s);
+const JSONSchemaList& GetAnyOf(const Schema* s);
+const JSONSchemaList& GetPrefixItems(const Schema* s);
+const std::shared_ptr<Discriminator>& GetDiscriminator(const Schema* s);
+const std::shared_ptr<oas3::XML>& GetXML(const Schema* s);
+const std::shared_ptr<ExternalDocumentation>& GetExternalDocs(const Schema* s);
+const std::vector<NodePtr>& GetExamples(const Schema* s);
+const std::vector<NodePtr>& GetEnum(const Schema* s);
+const JSONSchemaRef& GetContains(const Schema* s);
+const JSONSchemaRef& GetIf(const Schema* s);
+const JSONSchemaRef& GetElse(const Schema* s);
+const JSONSchemaRef& GetThen(const Schema* s);
+const JSONSchemaRef& GetPropertyNames(const Schema* s);
+const JSONSchemaRef& GetUnevaluatedItems(const Schema* s);
+const JSONSchemaRef& GetUnevaluatedProperties(const Schema* s);
+const JSONSchemaRef& GetItems(const Schema* s);
+const JSONSchemaRef& GetNot(const Schema* s);
+const JSONSchemaRef& GetContentSchema(const Schema* s);
+const JSONSchemaRef& GetAdditionalProperties(const Schema* s);
+const std::shared_ptr<JSONSchemaMap>& GetDependentSchemas(const Schema* s);
+const std::shared_ptr<JSONSchemaMap>& GetPatternProperties(const Schema* s);
+const std::shared_ptr<JSONSchemaMap>& GetProperties(const Schema* s);
+const std::shared_ptr<JSONSchemaMap>& GetDefs(const Schema* s);
+std::optional<std::int64_t> GetMinContains(const Schema* s);
+std::optional<std::int64_t> GetMaxContains(const Schema* s);
+std::optional<std::int64_t> GetMaxLength(const Schema* s);
+std::optional<std::int64_t> GetMinLength(const Schema* s);
+std::optional<std::int64_t> GetMaxItems(const Schema* s);
+std::optional<std::int64_t> GetMaxProperties(const Schema* s);
+std::optional<std::int64_t> GetMinProperties(const Schema* s);
+std::optional<double> GetMultipleOf(const Schema* s);
+std::optional<double> GetMaximum(const Schema* s);
+std::optional<double> GetMinimum(const Schema* s);
+// A plain count, 0 when absent (unlike `GetMaxItems`).
 std::int64_t GetMinItems(const Schema* s);
+bool GetUniqueItems(const Schema* s);
+bool GetNullable(const Schema* s);
+bool GetReadOnly(const Schema* s);
+bool GetWriteOnly(const Schema* s);
+bool GetDeprecated(const Schema* s);
+const std::string& GetAnchor(const Schema* s);
+const std::string& GetID(const Schema* s);
+const std::string& GetTitle(const Schema* s);
+const std::string& GetPattern(const Schema* s);
+const std::string& GetContentEncoding(const Schema* s);
+const std::string& GetContentMediaType(const Schema* s);
+const std::string& GetFormat(const Schema* s);
+const std::string& GetDescription(const Schema* s);
+// The `$schema` text.
+const std::string& GetSchema(const Schema* s);
+const std::vector<std::string>& GetRequired(const Schema* s);
+const NodePtr& GetDefault(const Schema* s);
+const NodePtr& GetConst(const Schema* s);
+const NodePtr& GetExample(const Schema* s);
 bool IsReferenceOnly(const Schema* s);
+// The schema's extensions, or a new empty set (not stored in the schema).
 std::shared_ptr<extensions::Extensions> GetExtensions(const Schema* s);
 
 // Registers the high-level types with the type factory (idempotent; runs at start-up).

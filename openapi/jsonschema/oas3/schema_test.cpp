@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
+#include <string>
 #include <utility>
 
 #include "openapi/jsonschema/oas3/registry.h"
@@ -39,6 +41,157 @@ TEST(SchemaTest, ReadsSchemasAndBooleans) {
   EXPECT_FALSE(b->IsReference());
   EXPECT_EQ(b->GetRef(), "");
   EXPECT_EQ(b->GetExtensions()->Len(), 0);
+}
+
+// Every keyword's null-safe getter: the value of a schema that has the keyword, and the zero
+// value for one without it and for no schema at all.
+TEST(SchemaTest, GettersOfEveryKeyword) {
+  auto filled = Load(R"(
+$ref: '#/r'
+$id: https://example.com/s
+$anchor: a
+$schema: https://json-schema.org/draft/2020-12/schema
+title: T
+description: D
+type: [object, "null"]
+exclusiveMaximum: 10
+exclusiveMinimum: true
+allOf: [{type: string}]
+oneOf: [{}, {}]
+anyOf: [true, false, {}]
+prefixItems: [{}]
+discriminator: {propertyName: kind}
+xml: {name: n}
+externalDocs: {url: https://example.com/docs}
+examples: [1, 2]
+enum: [a, b, c]
+contains: {}
+minContains: 1
+maxContains: 2
+if: {}
+then: {}
+else: {}
+dependentSchemas: {a: {}}
+patternProperties: {"^x": {}, "^y": {}}
+propertyNames: {}
+unevaluatedItems: false
+unevaluatedProperties: false
+items: {}
+not: {}
+properties: {p: {}, q: {}, r: {}}
+$defs: {d: {}}
+multipleOf: 2.5
+maximum: 9
+minimum: -1
+maxLength: 8
+minLength: 3
+pattern: ^a
+contentEncoding: base64
+contentMediaType: image/png
+contentSchema: {}
+format: date
+maxItems: 5
+minItems: 4
+uniqueItems: true
+maxProperties: 7
+minProperties: 6
+required: [p, q]
+additionalProperties: {}
+default: dv
+const: cv
+nullable: true
+readOnly: true
+writeOnly: true
+example: ev
+deprecated: true
+x-a: 1
+)");
+  const Schema* full = filled->GetSchema().get();
+  const Schema* none = Load("{}")->GetSchema().get();
+  ASSERT_TRUE(full);
+  ASSERT_TRUE(none);
+
+  auto count = [](const auto& list) { return std::to_string(list.size()); };
+  auto ptr = [](const auto& p) { return std::string(p ? "set" : "null"); };
+  auto num = [](const auto& o) { return o ? support::Sprintf("%v", *o) : std::string("none"); };
+  auto flag = [](bool b) { return std::string(b ? "true" : "false"); };
+  auto size = [](const auto& m) { return m ? std::to_string(m->Len()) : std::string("null"); };
+  auto node = [](const NodePtr& n) { return n ? n->Value : std::string("null"); };
+  struct Case {
+    const char* name;
+    std::function<std::string(const Schema*)> get;
+    std::string want, zero;
+  };
+  const Case cases[] = {
+      {"Ref", [](auto* s) { return GetRef(s); }, "#/r", ""},
+      {"ExclusiveMaximum", [&](auto* s) { return ptr(GetExclusiveMaximum(s)); }, "set", "null"},
+      {"ExclusiveMinimum", [&](auto* s) { return ptr(GetExclusiveMinimum(s)); }, "set", "null"},
+      {"Type", [&](auto* s) { return count(GetType(s)); }, "2", "0"},
+      {"AllOf", [&](auto* s) { return count(GetAllOf(s)); }, "1", "0"},
+      {"OneOf", [&](auto* s) { return count(GetOneOf(s)); }, "2", "0"},
+      {"AnyOf", [&](auto* s) { return count(GetAnyOf(s)); }, "3", "0"},
+      {"PrefixItems", [&](auto* s) { return count(GetPrefixItems(s)); }, "1", "0"},
+      {"Discriminator", [](auto* s) { return GetPropertyName(GetDiscriminator(s).get()); }, "kind", ""},
+      {"XML", [](auto* s) { return GetName(GetXML(s).get()); }, "n", ""},
+      {"ExternalDocs", [](auto* s) { return GetURL(GetExternalDocs(s).get()); }, "https://example.com/docs", ""},
+      {"Examples", [&](auto* s) { return count(GetExamples(s)); }, "2", "0"},
+      {"Enum", [&](auto* s) { return count(GetEnum(s)); }, "3", "0"},
+      {"Contains", [&](auto* s) { return ptr(GetContains(s)); }, "set", "null"},
+      {"If", [&](auto* s) { return ptr(GetIf(s)); }, "set", "null"},
+      {"Else", [&](auto* s) { return ptr(GetElse(s)); }, "set", "null"},
+      {"Then", [&](auto* s) { return ptr(GetThen(s)); }, "set", "null"},
+      {"PropertyNames", [&](auto* s) { return ptr(GetPropertyNames(s)); }, "set", "null"},
+      {"UnevaluatedItems", [](auto* s) { return std::string(GetUnevaluatedItems(s) && GetUnevaluatedItems(s)->IsBool() ? "bool" : "other"); }, "bool", "other"},
+      {"UnevaluatedProperties", [&](auto* s) { return ptr(GetUnevaluatedProperties(s)); }, "set", "null"},
+      {"Items", [&](auto* s) { return ptr(GetItems(s)); }, "set", "null"},
+      {"Not", [&](auto* s) { return ptr(GetNot(s)); }, "set", "null"},
+      {"ContentSchema", [&](auto* s) { return ptr(GetContentSchema(s)); }, "set", "null"},
+      {"AdditionalProperties", [&](auto* s) { return ptr(GetAdditionalProperties(s)); }, "set", "null"},
+      {"DependentSchemas", [&](auto* s) { return size(GetDependentSchemas(s)); }, "1", "null"},
+      {"PatternProperties", [&](auto* s) { return size(GetPatternProperties(s)); }, "2", "null"},
+      {"Properties", [&](auto* s) { return size(GetProperties(s)); }, "3", "null"},
+      {"Defs", [&](auto* s) { return size(GetDefs(s)); }, "1", "null"},
+      {"MinContains", [&](auto* s) { return num(GetMinContains(s)); }, "1", "none"},
+      {"MaxContains", [&](auto* s) { return num(GetMaxContains(s)); }, "2", "none"},
+      {"MaxLength", [&](auto* s) { return num(GetMaxLength(s)); }, "8", "none"},
+      {"MinLength", [&](auto* s) { return num(GetMinLength(s)); }, "3", "none"},
+      {"MaxItems", [&](auto* s) { return num(GetMaxItems(s)); }, "5", "none"},
+      {"MaxProperties", [&](auto* s) { return num(GetMaxProperties(s)); }, "7", "none"},
+      {"MinProperties", [&](auto* s) { return num(GetMinProperties(s)); }, "6", "none"},
+      {"MultipleOf", [&](auto* s) { return num(GetMultipleOf(s)); }, "2.5", "none"},
+      {"Maximum", [&](auto* s) { return num(GetMaximum(s)); }, "9", "none"},
+      {"Minimum", [&](auto* s) { return num(GetMinimum(s)); }, "-1", "none"},
+      {"MinItems", [](auto* s) { return std::to_string(GetMinItems(s)); }, "4", "0"},
+      {"UniqueItems", [&](auto* s) { return flag(GetUniqueItems(s)); }, "true", "false"},
+      {"Nullable", [&](auto* s) { return flag(GetNullable(s)); }, "true", "false"},
+      {"ReadOnly", [&](auto* s) { return flag(GetReadOnly(s)); }, "true", "false"},
+      {"WriteOnly", [&](auto* s) { return flag(GetWriteOnly(s)); }, "true", "false"},
+      {"Deprecated", [&](auto* s) { return flag(GetDeprecated(s)); }, "true", "false"},
+      {"Anchor", [](auto* s) { return GetAnchor(s); }, "a", ""},
+      {"ID", [](auto* s) { return GetID(s); }, "https://example.com/s", ""},
+      {"Title", [](auto* s) { return GetTitle(s); }, "T", ""},
+      {"Pattern", [](auto* s) { return GetPattern(s); }, "^a", ""},
+      {"ContentEncoding", [](auto* s) { return GetContentEncoding(s); }, "base64", ""},
+      {"ContentMediaType", [](auto* s) { return GetContentMediaType(s); }, "image/png", ""},
+      {"Format", [](auto* s) { return GetFormat(s); }, "date", ""},
+      {"Description", [](auto* s) { return GetDescription(s); }, "D", ""},
+      {"Schema", [](auto* s) { return GetSchema(s); }, "https://json-schema.org/draft/2020-12/schema", ""},
+      {"Required", [](auto* s) { return support::Sprintf("%v", GetRequired(s)); }, "[p q]", "[]"},
+      {"Default", [&](auto* s) { return node(GetDefault(s)); }, "dv", "null"},
+      {"Const", [&](auto* s) { return node(GetConst(s)); }, "cv", "null"},
+      {"Example", [&](auto* s) { return node(GetExample(s)); }, "ev", "null"},
+      {"Extensions", [](auto* s) { return std::to_string(GetExtensions(s)->Len()); }, "1", "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.get(full), c.want);
+    EXPECT_EQ(c.get(none), c.zero);
+    EXPECT_EQ(c.get(nullptr), c.zero);
+  }
+  // Lists and texts come by reference into the schema: no copy per read.
+  EXPECT_EQ(&GetAllOf(full), &*full->AllOf);
+  EXPECT_EQ(&GetTitle(full), &*full->Title);
+  EXPECT_FALSE(none->Extensions) << "GetExtensions stores nothing";
 }
 
 TEST(SchemaTest, IsReferenceOnly) {
