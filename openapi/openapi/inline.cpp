@@ -56,6 +56,19 @@ bool isComponentEntry(const Locations& loc) {
   return pieces == 4;
 }
 
+// Whether the inliner would change `schema`: a `$ref` or `$defs` somewhere in it. A schema
+// without either comes back as an equal copy, which is not worth its cost (the inliner first
+// looks the schema up in the root document's tree).
+bool holdsReferences(SchemaValue* schema) {
+  bool found = false;
+  oas3::ForEachSchema(schema, [&](SchemaValue* s) {
+    const auto& object = s->GetSchema();
+    found = object && (object->IsReference() || (object->Defs && object->Defs->Len() > 0));
+    return !found;
+  });
+  return found;
+}
+
 void hoist(oas3::JSONSchemaRef& copy, inlineRun& run) {
   if (!copy || !copy->IsSchema() || !copy->GetSchema()) return;
   oas3::Schema& schema = *copy->GetSchema();
@@ -156,6 +169,7 @@ support::Error inlineObject(const support::Context& ctx, T* start, inlineRun& ru
     // A schema below another schema: its top-level schema's copy covers it.
     if (!item.Location.empty() && item.Location.back().ParentMatchFunc.Kind() == WalkKind::Schema) return true;
     auto* schema = static_cast<SchemaValue*>(item.Match.Object());
+    if (!holdsReferences(schema)) return true;
     auto copy = oas3::Inline(ctx, references::Borrowed(schema),
                              {.ResolveOptions = opts, .RemoveUnusedDefs = true});
     if (!copy) {
