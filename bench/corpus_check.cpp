@@ -10,7 +10,7 @@
 // into the core twins (`UnmarshalCore` into `core.OpenAPI`), loaded whole (`Unmarshal` into
 // `OpenAPI`, without validation, timed against the tree parse of the same bytes), validated,
 // written back, and the written text loaded and written again. Last line of the part:
-//   corpus: documents=N read=R hard_errors=H loaded=L same_value=S idempotent=I identical=B max_load_ratio=X
+//   corpus: documents=N read=R hard_errors=H loaded=L same_value=S idempotent=I identical=B max_load_ratio=X ...
 // N counts the files of the corpus that declare `openapi: 3.x` or that do not parse at all; a
 // file that does not parse although it is valid JSON is a failure of the run. H counts the
 // documents whose core read or whole load fails. S counts loaded documents whose written text
@@ -33,6 +33,12 @@
 // other file is in a references list or a resolution finding. The line ends with indexed=X
 // circular_valid=V circular_invalid=I: the documents whose index passed, and the schema
 // recursions judged valid and invalid over all of them; a document that fails fails the run.
+// Last, fresh loads of each document are cleaned (`Clean`) and inlined (`Inline`, removal of
+// unused components on, no URL fetched); each written result must load and resolve again where
+// the source resolved. The line ends with cleaned=C inlined=I inline_errors=E
+// transform_breaks=B: C and I + E equal L (an `Inline` error, such as a schema loop no instance
+// can end, is counted, not a failure), and B counts results that no longer load or resolve,
+// each reported.
 //
 // Swagger 2.0: every file that parses and declares `swagger: "2.0"` (the gzip-compressed
 // Kubernetes descriptions of kubernetes-client, the fixtures) is loaded and validated by the
@@ -81,7 +87,9 @@
 #include "openapi/json/json.h"
 #include "openapi/marshaller/unmarshaller.h"
 #include "openapi/marshaller/writer.h"
+#include "openapi/openapi/clean.h"
 #include "openapi/openapi/core/core.h"
+#include "openapi/openapi/inline.h"
 #include "openapi/openapi/openapi.h"
 #include "openapi/openapi/utils.h"
 #include "openapi/system/system.h"
@@ -216,6 +224,9 @@ struct CorpusCounts {
   std::size_t resolved = 0, resolve_with_errors = 0;  // whole-document reference resolution
   std::size_t indexed = 0;                            // documents whose index passed its checks
   std::int64_t circular_valid = 0, circular_invalid = 0;
+  // `Clean` and `Inline` (removal on), each on a fresh load; breaks: written results that no
+  // longer load or resolve although the source did.
+  std::size_t cleaned = 0, inlined = 0, inline_errors = 0, transform_breaks = 0;
   double max_load_ratio = 0;
   std::string max_load_ratio_of;
 };
@@ -262,10 +273,56 @@ class OfflineClient final : public openapi::system::Client {
 };
 
 // Resolves every reference of a loaded document, files read relative to its own path.
-void ResolveWhole(const fs::path& path, oa::OpenAPI& doc, CorpusCounts& c) {
+bool ResolveWhole(const fs::path& path, oa::OpenAPI& doc, CorpusCounts& c) {
   static const auto offline = std::make_shared<OfflineClient>();
   auto out = doc.ResolveAllReferences({}, {.OpenAPILocation = path.string(), .HTTPClient = offline});
   ++(out.Err ? c.resolve_with_errors : c.resolved);
+  return !out.Err;
+}
+
+// Whether the written `doc` loads again and resolves every reference.
+std::string BreakOf(const fs::path& path, oa::OpenAPI& doc, const std::shared_ptr<openapi::system::Client>& client) {
+  std::string error;
+  const std::string written = Write(doc, error);
+  if (!error.empty()) return "writing fails: " + error;
+  const oa::UnmarshalOption skip[] = {oa::WithSkipValidation()};
+  auto again = oa::UnmarshalBytes({}, written, skip);
+  if (!again) return "does not load: " + again.error().Message();
+  auto out = again->first->ResolveAllReferences({}, {.OpenAPILocation = path.string(), .HTTPClient = client});
+  return out.Err ? "a reference does not resolve: " + out.Err.Message() : std::string();
+}
+
+// Cleans and inlines fresh loads of one document (no URL fetched) and checks that what they
+// leave still loads and resolves, where the source resolved.
+void TransformWhole(const fs::path& path, const std::string& rel, const std::string& text, bool source_resolves,
+                    CorpusCounts& c) {
+  static const auto offline = std::make_shared<OfflineClient>();
+  const oa::UnmarshalOption skip[] = {oa::WithSkipValidation()};
+  auto report = [&](const char* what, const std::string& broken) {
+    if (broken.empty() || !source_resolves) return;
+    ++c.transform_breaks;
+    std::fprintf(stderr, "corpus: %s BREAKS THE DOCUMENT: %s: %s\n", what, rel.c_str(), broken.c_str());
+  };
+  if (auto loaded = oa::UnmarshalBytes({}, text, skip)) {
+    if (support::Error err = oa::Clean({}, loaded->first.get())) {
+      std::fprintf(stderr, "corpus: CLEAN FAILS: %s: %s\n", rel.c_str(), err.Message().c_str());
+    } else {
+      ++c.cleaned;
+      report("CLEAN", BreakOf(path, *loaded->first, offline));
+    }
+  }
+  if (auto loaded = oa::UnmarshalBytes({}, text, skip)) {
+    oa::InlineOptions o;
+    o.ResolveOptions.TargetLocation = path.string();
+    o.ResolveOptions.HTTPClient = offline;
+    o.RemoveUnusedComponents = true;
+    if (support::Error err = oa::Inline({}, loaded->first.get(), o)) {
+      ++c.inline_errors;
+    } else {
+      ++c.inlined;
+      report("INLINE", BreakOf(path, *loaded->first, offline));
+    }
+  }
 }
 
 // Loads, validates and round-trips one parsed OpenAPI 3.x document, then resolves its
@@ -343,7 +400,8 @@ void LoadWhole(const fs::path& path, const std::string& rel, const std::string& 
                                  : error.c_str());
     }
   }();
-  ResolveWhole(path, doc, c);
+  const bool resolves = ResolveWhole(path, doc, c);
+  TransformWhole(path, rel, text, resolves, c);
   const oa::IndexCheck checked = oa::CheckIndex(loaded->first, path.string());
   c.circular_valid += checked.circularValid;
   c.circular_invalid += checked.circularInvalid;
@@ -645,10 +703,11 @@ int main(int argc, char** argv) {
   std::printf(
       "corpus: documents=%zu read=%zu hard_errors=%zu loaded=%zu same_value=%zu idempotent=%zu identical=%zu "
       "max_load_ratio=%.2f walk_items=%zu walk_mismatches=%zu resolved=%zu with_errors=%zu indexed=%zu "
-      "circular_valid=%lld circular_invalid=%lld\n",
+      "circular_valid=%lld circular_invalid=%lld cleaned=%zu inlined=%zu inline_errors=%zu transform_breaks=%zu\n",
       oas.documents, oas.read, oas.hard, oas.loaded, oas.same_value, oas.idempotent, oas.identical, oas.max_load_ratio,
       oas.walk_items, oas.walk_mismatches, oas.resolved, oas.resolve_with_errors, oas.indexed,
-      static_cast<long long>(oas.circular_valid), static_cast<long long>(oas.circular_invalid));
+      static_cast<long long>(oas.circular_valid), static_cast<long long>(oas.circular_invalid), oas.cleaned, oas.inlined,
+      oas.inline_errors, oas.transform_breaks);
   std::fflush(stdout);
 
   std::vector<Source> sources;
