@@ -81,10 +81,12 @@ CORPUS_DEBS := golang-github-go-openapi-spec-dev golang-github-go-openapi-loads-
 # npm ci runs again only when the lock file changed since the last install.
 corpus:
 	@scripts/install-deps $(CORPUS_DEBS)
-	@if [ ! bench/corpus/node_modules/.package-lock.json -nt bench/corpus/package-lock.json ]; then \
-	  echo "corpus: npm ci in bench/corpus" >&2; \
-	  (cd bench/corpus && npm ci --no-audit --no-fund --ignore-scripts) || exit 1; \
-	fi
+	@for d in bench/corpus bench/peers; do \
+	  if [ ! $$d/node_modules/.package-lock.json -nt $$d/package-lock.json ]; then \
+	    echo "corpus: npm ci in $$d" >&2; \
+	    (cd $$d && npm ci --no-audit --no-fund --ignore-scripts) || exit 1; \
+	  fi; \
+	done
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOREL_BENCH=ON
 	cmake --build build/release -j $(JOBS) --target corpus_check
 	@start=$$(date +%s); \

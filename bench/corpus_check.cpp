@@ -33,12 +33,16 @@
 // other file is in a references list or a resolution finding. The line ends with indexed=X
 // circular_valid=V circular_invalid=I: the documents whose index passed, and the schema
 // recursions judged valid and invalid over all of them; a document that fails fails the run.
-// Last, fresh loads of each document are cleaned (`Clean`) and inlined (`Inline`, removal of
+// Then fresh loads of each document are cleaned (`Clean`) and inlined (`Inline`, removal of
 // unused components on, no URL fetched); each written result must load and resolve again where
 // the source resolved. The line ends with cleaned=C inlined=I inline_errors=E
 // transform_breaks=B: C and I + E equal L (an `Inline` error, such as a schema loop no instance
 // can end, is counted, not a failure), and B counts results that no longer load or resolve,
 // each reported.
+// Then each loaded document is linted by the OpenAPI linter with `extends: [all]` (every rule
+// written so far) over an index built offline: the line ends with linted=N lint_internal=I, the
+// lint calls that ended and the results that are no finding (a rule's own failure, or a rule
+// that threw); N below the loaded count or any I fails the run.
 //
 // Swagger 2.0: every file that parses and declares `swagger: "2.0"` (the gzip-compressed
 // Kubernetes descriptions of kubernetes-client, the fixtures) is loaded and validated by the
@@ -71,6 +75,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -93,12 +98,16 @@
 #include "openapi/openapi/openapi.h"
 #include "openapi/openapi/utils.h"
 #include "openapi/system/system.h"
+#include "openapi/openapi/index.h"
 #include "openapi/openapi/index_check.h"
+#include "openapi/openapi/linter/linter.h"
+#include "openapi/references/resolution.h"
 #include "openapi/openapi/walk_pointer_check.h"
 #include "openapi/swagger/swagger.h"
 #include "openapi/swagger/upgrade_conformance.h"
 #include "openapi/validation/validation.h"
 #include "support/context.h"
+#include "support/reflect/reflect.h"
 #include "support/jsonschema/jsonschema.h"
 #include "support/yaml/yaml.h"
 
@@ -227,11 +236,14 @@ struct CorpusCounts {
   // `Clean` and `Inline` (removal on), each on a fresh load; breaks: written results that no
   // longer load or resolve although the source did.
   std::size_t cleaned = 0, inlined = 0, inline_errors = 0, transform_breaks = 0;
+  std::size_t linted = 0, lint_internal = 0;  // lint calls that ended; results that are no finding
+  std::size_t lint_rules = 0;                 // rules the linter runs
   double max_load_ratio = 0;
   std::string max_load_ratio_of;
 };
 
 namespace oa = openapi::openapi;
+namespace oal = openapi::openapi::linter;
 
 // The document written as its source's format; the error text in `error` when writing fails.
 std::string Write(oa::OpenAPI& doc, std::string& error) {
@@ -325,6 +337,55 @@ void TransformWhole(const fs::path& path, const std::string& rel, const std::str
   }
 }
 
+// The linter of the corpus: every registered rule.
+const oal::Linter& CorpusLinter() {
+  static const oal::Linter linter = [] {
+    openapi::linter::Config cfg = openapi::linter::NewConfig();
+    cfg.Extends = {"all"};
+    auto l = oal::NewLinter(cfg);
+    if (!l) {
+      std::fprintf(stderr, "corpus: the linter cannot be made: %s\n", l.error().Message().c_str());
+      std::exit(2);
+    }
+    return std::move(*l);
+  }();
+  return linter;
+}
+
+// Lints a loaded document over an index built offline (so the results are the rules' alone).
+void LintWhole(const fs::path& path, const std::string& rel, const std::shared_ptr<oa::OpenAPI>& doc, CorpusCounts& c) {
+  static const auto offline = std::make_shared<OfflineClient>();
+  const support::Context ctx;
+  openapi::references::ResolveOptions ro;
+  ro.RootDocument = support::reflect::AnyValue(doc.get());
+  ro.TargetDocument = support::reflect::AnyValue(doc.get());
+  ro.TargetLocation = path.string();
+  ro.HTTPClient = offline;
+  auto idx = oa::BuildIndex(ctx, doc.get(), ro);
+  if (!idx) {
+    ++c.lint_internal;
+    std::fprintf(stderr, "corpus: LINT INDEX FAILS: %s: %s\n", rel.c_str(), idx.error().Message().c_str());
+    return;
+  }
+  openapi::linter::LintOptions opts;
+  opts.ResolveOptions = ro;
+  const oal::Linter& linter = CorpusLinter();
+  c.lint_rules = linter.Base().EnabledRules().size();
+  auto out = linter.Lint(ctx, openapi::linter::NewDocumentInfoWithIndex(doc, path.string(), std::move(*idx)), {}, &opts);
+  if (!out) {
+    ++c.lint_internal;
+    std::fprintf(stderr, "corpus: LINT FAILS: %s: %s\n", rel.c_str(), out.error().Message().c_str());
+    return;
+  }
+  ++c.linted;
+  std::size_t shown = 0;
+  for (const support::Error& e : out->Results) {
+    if (support::As<openapi::validation::Error>(e)) continue;
+    ++c.lint_internal;
+    if (shown++ < 3) std::fprintf(stderr, "corpus: LINT INTERNAL ERROR: %s: %s\n", rel.c_str(), e.Message().c_str());
+  }
+}
+
 // Loads, validates and round-trips one parsed OpenAPI 3.x document, then resolves its
 // references; the counts go into `c`.
 void LoadWhole(const fs::path& path, const std::string& rel, const std::string& text, const yaml::NodePtr& tree,
@@ -408,6 +469,7 @@ void LoadWhole(const fs::path& path, const std::string& rel, const std::string& 
   if (checked.built && checked.problems.empty()) ++c.indexed;
   for (std::size_t k = 0; k < checked.problems.size() && k < 3; ++k)
     std::fprintf(stderr, "corpus: INDEX CHECK FAILS: %s: %s\n", rel.c_str(), checked.problems[k].c_str());
+  LintWhole(path, rel, loaded->first, c);
 }
 
 CorpusCounts ReadOpenAPICorpus(const fs::path& root, const std::map<std::string, std::string>& exclusions,
@@ -703,11 +765,13 @@ int main(int argc, char** argv) {
   std::printf(
       "corpus: documents=%zu read=%zu hard_errors=%zu loaded=%zu same_value=%zu idempotent=%zu identical=%zu "
       "max_load_ratio=%.2f walk_items=%zu walk_mismatches=%zu resolved=%zu with_errors=%zu indexed=%zu "
-      "circular_valid=%lld circular_invalid=%lld cleaned=%zu inlined=%zu inline_errors=%zu transform_breaks=%zu\n",
+      "circular_valid=%lld circular_invalid=%lld cleaned=%zu inlined=%zu inline_errors=%zu transform_breaks=%zu "
+      "linted=%zu lint_internal=%zu\n",
       oas.documents, oas.read, oas.hard, oas.loaded, oas.same_value, oas.idempotent, oas.identical, oas.max_load_ratio,
       oas.walk_items, oas.walk_mismatches, oas.resolved, oas.resolve_with_errors, oas.indexed,
       static_cast<long long>(oas.circular_valid), static_cast<long long>(oas.circular_invalid), oas.cleaned, oas.inlined,
-      oas.inline_errors, oas.transform_breaks);
+      oas.inline_errors, oas.transform_breaks, oas.linted, oas.lint_internal);
+  std::printf("corpus: lint: %zu rules enabled\n", oas.lint_rules);
   std::fflush(stdout);
 
   std::vector<Source> sources;
@@ -737,6 +801,7 @@ int main(int argc, char** argv) {
       "oas30_schema=%zu\n",
       sc.documents, sc.loaded, sc.clean, sc.agree, sc.converted, sc.valid_after_upgrade, sc.oas30_schema);
   const bool ok = oas.hard == 0 && oas.unread_json == 0 && oas.walk_mismatches == 0 && oas.indexed == oas.loaded &&
+                  oas.linted == oas.loaded && oas.lint_internal == 0 &&
                   oas.same_value + oas.other_value_excluded == oas.loaded && oas.idempotent == oas.loaded &&
                   sc.hard == 0 && sc.unread_json == 0 && sc.not_round_trip == 0 && sc.disagree == 0 && sc.converted == sc.loaded &&
                   sc.valid_after_upgrade == sc.clean && sc.oas30_schema == sc.clean;

@@ -1,0 +1,103 @@
+#include "openapi/openapi/linter/catalogue.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace openapi::openapi::linter {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kVersions30Texts = {"3.0.0", "3.0.1", "3.0.2", "3.0.3"};
+constexpr std::array<std::string_view, 1> kVersions31Texts = {"3.1"};
+constexpr std::span<const std::string_view> kVersions30{kVersions30Texts};
+constexpr std::span<const std::string_view> kVersions31{kVersions31Texts};
+
+// Columns: id, rule type, category, default severity, fixes, versions, place in
+// "recommended", place in "security", the rule's maker (null until the rule type exists).
+constexpr std::array<CatalogueEntry, 62> kCatalogue = {{
+    {"semantic-path-params", "PathParamsRule", "semantic", validation::SeverityError, true, {}, 1, 0, nullptr},
+    {"semantic-path-declarations", "PathDeclarationsRule", "semantic", validation::SeverityError, false, {}, 2, 0, nullptr},
+    {"semantic-path-query", "PathQueryRule", "semantic", validation::SeverityError, false, {}, 3, 0, nullptr},
+    {"semantic-typed-enum", "TypedEnumRule", "semantic", validation::SeverityWarning, false, {}, 4, 0, nullptr},
+    {"semantic-duplicated-enum", "DuplicatedEnumRule", "semantic", validation::SeverityWarning, true, {}, 5, 0, nullptr},
+    {"semantic-no-eval-in-markdown", "NoEvalInMarkdownRule", "semantic", validation::SeverityError, false, {}, 6, 0, nullptr},
+    {"style-oas3-api-servers", "OAS3APIServersRule", "style", validation::SeverityWarning, true, {}, 19, 0, nullptr},
+    {"style-no-ref-siblings", "NoRefSiblingsRule", "style", validation::SeverityWarning, false, kVersions30, 16, 0, nullptr},
+    {"semantic-no-script-tags-in-markdown", "NoScriptTagsInMarkdownRule", "semantic", validation::SeverityError, false, {}, 7, 0, nullptr},
+    {"style-oas3-host-not-example", "OAS3HostNotExampleRule", "style", validation::SeverityWarning, true, {}, 17, 0, nullptr},
+    {"semantic-operation-operation-id", "OperationIdRule", "semantic", validation::SeverityWarning, false, {}, 8, 0, nullptr},
+    {"style-operation-success-response", "OperationSuccessResponseRule", "style", validation::SeverityWarning, false, {}, 14, 0, nullptr},
+    {"style-operation-error-response", "OperationErrorResponseRule", "style", validation::SeverityWarning, false, {}, 0, 0, nullptr},
+    {"style-operation-tag-defined", "OperationTagDefinedRule", "style", validation::SeverityWarning, true, {}, 0, 0, nullptr},
+    {"style-operation-singular-tag", "OperationSingularTagRule", "style", validation::SeverityWarning, false, {}, 0, 0, nullptr},
+    {"style-operation-description", "OperationDescriptionRule", "style", validation::SeverityWarning, true, {}, 0, 0, nullptr},
+    {"style-operation-tags", "OperationTagsRule", "style", validation::SeverityWarning, true, {}, 0, 0, nullptr},
+    {"style-info-description", "InfoDescriptionRule", "style", validation::SeverityWarning, true, {}, 13, 0, nullptr},
+    {"style-info-contact", "InfoContactRule", "style", validation::SeverityWarning, true, {}, 0, 0, nullptr},
+    {"style-info-license", "InfoLicenseRule", "style", validation::SeverityHint, true, {}, 0, 0, nullptr},
+    {"style-license-url", "LicenseURLRule", "style", validation::SeverityHint, true, {}, 0, 0, nullptr},
+    {"style-path-trailing-slash", "PathTrailingSlashRule", "style", validation::SeverityWarning, true, {}, 15, 0, nullptr},
+    {"style-paths-kebab-case", "PathsKebabCaseRule", "style", validation::SeverityWarning, false, {}, 0, 0, nullptr},
+    {"style-no-verbs-in-path", "NoVerbsInPathRule", "style", validation::SeverityWarning, false, {}, 0, 0, nullptr},
+    {"style-tag-description", "TagDescriptionRule", "style", validation::SeverityHint, true, {}, 0, 0, nullptr},
+    {"style-tags-alphabetical", "TagsAlphabeticalRule", "style", validation::SeverityWarning, true, {}, 0, 0, nullptr},
+    {"style-contact-properties", "ContactPropertiesRule", "style", validation::SeverityWarning, true, {}, 0, 0, nullptr},
+    {"style-openapi-tags", "OpenAPITagsRule", "style", validation::SeverityWarning, false, {}, 0, 0, nullptr},
+    {"style-component-description", "ComponentDescriptionRule", "style", validation::SeverityHint, true, {}, 0, 0, nullptr},
+    {"semantic-unused-component", "UnusedComponentRule", "semantic", validation::SeverityWarning, true, {}, 12, 0, nullptr},
+    {"semantic-operation-id-valid-in-url", "OperationIDValidInURLRule", "semantic", validation::SeverityError, false, {}, 10, 0, nullptr},
+    {"semantic-link-operation", "LinkOperationRule", "semantic", validation::SeverityError, false, {}, 11, 0, nullptr},
+    {"style-oas3-host-trailing-slash", "OAS3HostTrailingSlashRule", "style", validation::SeverityWarning, true, {}, 18, 0, nullptr},
+    {"style-oas3-parameter-description", "OAS3ParameterDescriptionRule", "style", validation::SeverityWarning, true, {}, 0, 0, nullptr},
+    {"semantic-no-ambiguous-paths", "NoAmbiguousPathsRule", "semantic", validation::SeverityError, false, {}, 9, 0, nullptr},
+    {"style-description-duplication", "DescriptionDuplicationRule", "style", validation::SeverityWarning, false, {}, 20, 0, nullptr},
+    {"owasp-no-http-basic", "OwaspNoHttpBasicRule", "security", validation::SeverityError, false, {}, 21, 1, nullptr},
+    {"owasp-no-api-keys-in-url", "OwaspNoAPIKeysInURLRule", "security", validation::SeverityError, false, {}, 22, 2, nullptr},
+    {"owasp-no-credentials-in-url", "OwaspNoCredentialsInURLRule", "security", validation::SeverityError, false, {}, 23, 3, nullptr},
+    {"owasp-auth-insecure-schemes", "OwaspAuthInsecureSchemesRule", "security", validation::SeverityError, false, {}, 24, 4, nullptr},
+    {"owasp-define-error-responses-401", "OwaspDefineErrorResponses401Rule", "security", validation::SeverityWarning, true, {}, 0, 6, nullptr},
+    {"owasp-define-error-responses-500", "OwaspDefineErrorResponses500Rule", "security", validation::SeverityWarning, true, {}, 0, 7, nullptr},
+    {"owasp-define-error-responses-429", "OwaspDefineErrorResponses429Rule", "security", validation::SeverityWarning, true, {}, 0, 8, nullptr},
+    {"owasp-security-hosts-https-oas3", "OwaspSecurityHostsHttpsOAS3Rule", "security", validation::SeverityError, true, {}, 25, 5, nullptr},
+    {"owasp-define-error-validation", "OwaspDefineErrorValidationRule", "security", validation::SeverityWarning, true, {}, 0, 9, nullptr},
+    {"owasp-protection-global-unsafe", "OwaspProtectionGlobalUnsafeRule", "security", validation::SeverityError, false, {}, 0, 10, nullptr},
+    {"owasp-protection-global-unsafe-strict", "OwaspProtectionGlobalUnsafeStrictRule", "security", validation::SeverityHint, false, {}, 0, 11, nullptr},
+    {"owasp-protection-global-safe", "OwaspProtectionGlobalSafeRule", "security", validation::SeverityHint, false, {}, 0, 12, nullptr},
+    {"owasp-rate-limit", "OwaspRateLimitRule", "security", validation::SeverityError, false, {}, 0, 13, nullptr},
+    {"owasp-rate-limit-retry-after", "OwaspRateLimitRetryAfterRule", "security", validation::SeverityError, true, {}, 0, 14, nullptr},
+    {"owasp-no-numeric-ids", "OwaspNoNumericIDsRule", "security", validation::SeverityError, false, {}, 0, 15, nullptr},
+    {"owasp-jwt-best-practices", "OwaspJWTBestPracticesRule", "security", validation::SeverityError, true, {}, 0, 16, nullptr},
+    {"owasp-array-limit", "OwaspArrayLimitRule", "security", validation::SeverityError, true, {}, 0, 17, nullptr},
+    {"owasp-string-limit", "OwaspStringLimitRule", "security", validation::SeverityError, true, {}, 0, 18, nullptr},
+    {"owasp-string-restricted", "OwaspStringRestrictedRule", "security", validation::SeverityError, false, {}, 0, 19, nullptr},
+    {"owasp-integer-format", "OwaspIntegerFormatRule", "security", validation::SeverityError, true, {}, 0, 20, nullptr},
+    {"owasp-integer-limit", "OwaspIntegerLimitRule", "security", validation::SeverityError, true, {}, 0, 21, nullptr},
+    {"owasp-no-additional-properties", "OwaspNoAdditionalPropertiesRule", "security", validation::SeverityError, true, {}, 0, 22, nullptr},
+    {"owasp-additional-properties-constrained", "OwaspAdditionalPropertiesConstrainedRule", "security", validation::SeverityHint, true, {}, 0, 23, nullptr},
+    {"oas3-no-nullable", "OAS3NoNullableRule", "schemas", validation::SeverityWarning, true, kVersions31, 0, 0, nullptr},
+    {"oas3-example-missing", "OAS3ExampleMissingRule", "style", validation::SeverityHint, false, {}, 0, 0, nullptr},
+    {"oas-schema-check", "OASSchemaCheckRule", "schemas", validation::SeverityError, false, {}, 0, 0, nullptr},
+}};
+
+}  // namespace
+
+std::string RuleLink(std::string_view id) { return std::string(kRuleDocumentationPage) + "#" + std::string(id); }
+
+std::span<const CatalogueEntry> Catalogue() { return kCatalogue; }
+
+std::vector<std::string> RulesetIDs(BuiltinRuleset which, bool all_rows) {
+  std::vector<std::pair<int, std::string_view>> members;
+  for (const CatalogueEntry& row : kCatalogue) {
+    const int place = which == BuiltinRuleset::Recommended ? row.Recommended : row.Security;
+    if (place == 0 || (!all_rows && row.Make == nullptr)) continue;
+    members.emplace_back(place, row.ID);
+  }
+  std::sort(members.begin(), members.end());
+  std::vector<std::string> ids;
+  ids.reserve(members.size());
+  for (const auto& [place, id] : members) ids.emplace_back(id);
+  return ids;
+}
+
+}  // namespace openapi::openapi::linter
