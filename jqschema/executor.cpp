@@ -377,12 +377,14 @@ StepResult execIndexMulti(SchemaEnv& env, ExecState st, const CodeOp& op) {
       std::int64_t i = key->Int() ? *key->Int() : static_cast<std::int64_t>(std::floor(*key->Float()));
       bool inRange = i >= 0 && v->MinItems && *v->MinItems > i;
       auto elem = getArrayElement(v, i >= 0 ? std::optional<std::int64_t>(i) : std::nullopt, env.opts);
-      st.push(inRange ? elem : Union({elem, ConstNull()}, env.opts));
+      st.push(inRange && !v->Nullable.value_or(false) ? elem : Union({elem, ConstNull()}, env.opts));
     } else {
       st.push(Top());
     }
   } else if (t == "object") {
-    st.push(text ? GetProperty(v, *text, env.opts) : Top());
+    auto r = text ? GetProperty(v, *text, env.opts) : Top();
+    // A nullable object may be null, whose every property reads as null.
+    st.push(v->Nullable.value_or(false) ? Union({r, ConstNull()}, env.opts) : r);
   } else {
     std::string cause = "property access on non-object type";
     if (!t.empty()) cause += " (got " + t + ")";
