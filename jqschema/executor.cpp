@@ -472,10 +472,9 @@ StepResult execObjectMulti(SchemaEnv& env, ExecState st, const CodeOp& op) {
       env.addWarning(support::Sprintf("opObject: nil value for key %q; widening to Top", key));
       v = Top();
     }
+    // Pairs come last first; in jq the pair written last wins, so an earlier one is ignored.
     auto it = std::find_if(props.begin(), props.end(), [&](auto& p) { return p.first == key; });
-    if (it != props.end()) {
-      it->second = v;
-    } else {
+    if (it == props.end()) {
       props.emplace_back(key, v);
       keys.push_back(key);
     }

@@ -190,6 +190,13 @@ const TableCase kTable[] = {
     {"path(.tags[0])", kPet,
      R"({"items":{},"maxItems":2,"minItems":2,"prefixItems":[{"enum":["tags"],"type":["string"]},{"enum":[0],"type":["integer"]}],"type":["array"]})"},
     {"empty", kPet, "false"},
+    {"{a: .id, a: .name}", kPet, R"({"properties":{"a":{"type":["string"]}},"required":["a"],"type":["object"]})"},
+    {"{k0: .id}, {k1: .id}, {k2: .id}, {k3: .id}, {k4: .id}, {k5: .id}, {k6: .id}, {k7: .id}, {k8: .id}, "
+     "{k9: .id}, {k10: .id}",
+     kPet, R"({"type":["object"]})"},
+    // Recursion into the open owner object reaches values of unknown type, whose recursion is
+    // cut at the depth limit: the cut path outputs Top.
+    {"[..]", kPet, R"({})"},
     {"select(.id > 0) | .name", kPet, R"({"type":["string"]})"},
 };
 
@@ -474,13 +481,14 @@ TEST(JqSchemaConformance, RandomInstancesOfTheTable) {
     std::vector<std::string> instances;
     for (int i = 0; i < 50; ++i) instances.push_back(Generate(input, rng).dump());
     ASSERT_EQ(ValidateAll(input, instances), "") << "the generator made an invalid instance";
-    for (auto& inst : instances) {
-      bool ok = false;
-      auto outputs = RunJq(c.program, inst, &ok);
-      if (outputs.empty()) continue;
-      ASSERT_TRUE(r->Schema) << inst;
-      EXPECT_EQ(ValidateAll(r->Schema, outputs), "") << "input " << inst;
-    }
+    // jq runs the program on each value of its input stream: one run for all instances.
+    std::string stream;
+    for (auto& inst : instances) stream += inst + "\n";
+    bool ok = false;
+    auto outputs = RunJq(c.program, stream, &ok);
+    if (outputs.empty()) continue;
+    ASSERT_TRUE(r->Schema) << stream;
+    EXPECT_EQ(ValidateAll(r->Schema, outputs), "") << "inputs\n" << stream;
   }
 }
 
