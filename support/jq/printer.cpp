@@ -304,7 +304,14 @@ class Printer {
         out += '$';
         out += n.name;
         break;
-      case NodeKind::Loc: out += "$__loc__"; break;
+      case NodeKind::Loc:
+        // The canonical text is one line: a location past the first keeps its line as a literal.
+        if (n.line == 1) {
+          out += "$__loc__";
+        } else {
+          out += "{file: \"<stdin>\", line: " + std::to_string(n.line) + "}";
+        }
+        break;
       case NodeKind::FuncDef: {
         const auto& d = *n.def;
         out += "def ";
