@@ -2,6 +2,8 @@
 #include "generator/pkg/generate/generator.h"
 #include "generator/pkg/generate/patch_validation.h"
 #include "generator/pkg/patchfiles/patchfiles.h"
+#include <algorithm>
+
 #include "gitdiff/apply.h"
 #include "gitdiff/patchset.h"
 
@@ -37,18 +39,38 @@ support::Error Generator::applyImplicitPatchFiles(const support::Context& ctx) {
     std::vector<std::string> conflicted;
     for (const patchfiles::PatchFile& patch : *patches) {
       merge::VirtualFileMap snapshot = virtualFileSnapshot();
+      // A patch set ("diff --git" headers) may create, delete or rename files; anything else is
+      // the diff of the one file the patch file is named after.
       auto ops = gitdiff::ParsePatchOperations(patch.Data);
-      if (!ops) {
-        errs.push_back(support::Errorf("%s: %w", patch.Path, ops.error()));
-        continue;
+      if (ops) {
+        if (support::Error err = validator.validatePatchOperations(*ops, snapshot)) {
+          errs.push_back(support::Errorf("%s: %w", patch.Path, err));
+          continue;
+        }
       }
-      if (support::Error err = validator.validatePatchOperations(*ops, snapshot)) {
-        errs.push_back(support::Errorf("%s: %w", patch.Path, err));
-        continue;
+      bool mutates = ops && std::any_of(ops->begin(), ops->end(),
+                                        [](const gitdiff::PatchOperation& op) { return op.MutatesFileSet(); });
+      support::Result<gitdiff::FileSet> applied = gitdiff::FileSet{};
+      if (mutates) {
+        gitdiff::FileSet files;
+        for (const auto& [path, f] : snapshot) files.emplace(path, f.Content);
+        applied = gitdiff::ApplyPatchOperations(files, *ops);
+      } else {
+        // The diff of the one generated file the patch file is named after.
+        auto target = snapshot.find(patch.Path);
+        if (target == snapshot.end()) {
+          errs.push_back(support::Errorf("%s: the patched file was not generated", patch.Path));
+          continue;
+        }
+        gitdiff::ApplyResult r = gitdiff::applyFileWithOptions(target->second.Content, patch.Data, {});
+        if (r.Err) {
+          applied = std::unexpected(r.Err);
+        } else {
+          gitdiff::FileSet files;
+          for (const auto& [path, f] : snapshot) files.emplace(path, path == patch.Path ? r.Content : f.Content);
+          applied = std::move(files);
+        }
       }
-      gitdiff::FileSet files;
-      for (const auto& [path, f] : snapshot) files.emplace(path, f.Content);
-      auto applied = gitdiff::ApplyPatchOperations(files, *ops);
       if (!applied) {
         if (support::Is(applied.error(), gitdiff::ErrPatchConflict)) {
           conflicted.push_back(patch.Path);
@@ -60,7 +82,7 @@ support::Error Generator::applyImplicitPatchFiles(const support::Context& ctx) {
       for (const auto& [path, content] : *applied) {
         auto before = snapshot.find(path);
         if (before != snapshot.end() && before->second.Content == content) continue;
-        merge::VirtualFile f = before != snapshot.end() ? before->second : merge::VirtualFile{.Path = path};
+        merge::VirtualFile f = before != snapshot.end() ? before->second : merge::VirtualFile{.Path = path, .Content = {}, .Mode = 0644, .IsBinary = false};
         f.Content = content;
         virtualFiles.Set(path, f);
         subsystem->FileTracker->UpdateTrackedFileChecksum(path, content);

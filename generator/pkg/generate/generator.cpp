@@ -58,7 +58,8 @@ class Generator::RunFS final : public fs::FS {
 };
 
 Generator::Generator() : runFS_(std::make_unique<RunFS>(*this)) {}
-Generator::~Generator() = default;
+// The container's tracker and custom-code service use the run's file system: they go first.
+Generator::~Generator() { subsystem.reset(); }
 
 fs::FS& Generator::Files() { return *runFS_; }
 

@@ -181,6 +181,8 @@ class FixtureTemplateEngine final : public TemplateEngine {
  public:
   std::atomic<int> renders{0};
   std::atomic<int> lastWorkers{0};
+  // Called at the start of every render (a test cancels its run there).
+  std::function<void()> BeforeRender;
 
   support::Result<std::unique_ptr<ScriptEngine>> NewEngine(const support::Context&, const types::Target&,
                                                            const TemplateConfig& config) override {
@@ -190,6 +192,7 @@ class FixtureTemplateEngine final : public TemplateEngine {
   support::Error Render(const support::Context& parent, const types::Target& target, const TemplateConfig& config,
                         const GlobalContext& global) override {
     ++renders;
+    if (BeforeRender) BeforeRender();
     auto ready = [&]() -> support::Result<std::unique_ptr<ScriptEngine>> {
       auto engine = NewEngine(parent, target, config);
       if (!engine) return engine;
