@@ -30,9 +30,10 @@ std::vector<std::string> GeneratedFilesList(const lf::LockFile& lock) {
   std::vector<std::string> out;
   auto it = lock.AdditionalProperties.find("generatedFiles");
   if (it == lock.AdditionalProperties.end() || !it->second) return out;
-  const support::yaml::Node& n = *it->second;
-  if (n.Kind != support::yaml::Kind::Sequence) return out;
-  for (const auto& item : n.Content) {
+  const support::yaml::Node* n = it->second.get();
+  if (n->Kind == support::yaml::Kind::Document && !n->Content.empty() && n->Content[0]) n = n->Content[0].get();
+  if (n->Kind != support::yaml::Kind::Sequence) return out;
+  for (const auto& item : n->Content) {
     if (item && item->Kind == support::yaml::Kind::Scalar && item->Tag != "!!null") out.push_back(item->Value);
   }
   return out;
