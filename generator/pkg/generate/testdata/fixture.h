@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <random>
 #include <string>
@@ -69,6 +70,7 @@ class FixtureASTBuilder final : public ASTBuilder {
     FixtureAST ast;
     ast.Title = doc.Doc->GetInfo().GetTitle();
     ast.Version = doc.Doc->GetInfo().GetVersion();
+    std::map<std::string, int> seen;  // operation ids made unique, so that each gets a file of its own
     if (const auto& paths = doc.Doc->GetPaths(); paths && paths->Map) {
       paths->Map->All()([&](const std::string& path, const std::shared_ptr<openapi::openapi::ReferencedPathItem>& ref) {
         auto item = ref ? ref->GetObject() : nullptr;
@@ -80,6 +82,7 @@ class FixtureASTBuilder final : public ASTBuilder {
           out.Method = method.str();
           out.Path = path;
           out.OperationID = op->GetOperationID().empty() ? SafeName(out.Method + path) : op->GetOperationID();
+          if (int n = seen[out.OperationID]++; n > 0) out.OperationID += "_" + std::to_string(n);
           out.Tag = op->Tags.empty() ? std::string("default") : op->Tags.front();
           out.Summary = op->GetSummary();
           ast.Operations.push_back(std::move(out));
