@@ -45,13 +45,31 @@ bool hasNestedTemplateError(std::string_view text) {
          rest.starts_with("failed to execute template");
 }
 
+namespace {
+// Each layer is one call; a text of many thousands of layers (a runaway stack) is cut off there
+// and its rest printed as one line, so the report never exhausts the stack.
+constexpr int kMaxLayers = 2000;
+std::string processLayers(std::string_view text, int depth, int& layers);
+}  // namespace
+
 std::string processError(std::string_view text, int depth) {
+  int layers = 0;
+  return processLayers(text, depth, layers);
+}
+
+namespace {
+
+std::string processLayers(std::string_view text, int depth, int& layers) {
   const Patterns& p = P();
+  if (++layers > kMaxLayers) {
+    std::string rest = Trim(text);
+    return rest.empty() ? std::string() : std::string(static_cast<std::size_t>(depth) * 2, ' ') + rest + "\n";
+  }
   std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
   std::string out;
   auto recurse = [&](std::string_view rest, int d) {
     std::string r = Trim(rest);
-    if (!r.empty()) out += processError(r, d);
+    if (!r.empty()) out += processLayers(r, d, layers);
   };
   const std::string native = std::string(kNativeErrorPrefix) + "failed to execute template:";
   if (text.starts_with(native)) {
@@ -71,7 +89,7 @@ std::string processError(std::string_view text, int depth) {
     std::string rest = Trim(g2);
     if (!rest.empty() && rest != ":") {
       if (rest.starts_with(":")) rest = Trim(rest.substr(1));
-      if (!rest.empty()) out += processError(rest, depth + 1);
+      if (!rest.empty()) out += processLayers(rest, depth + 1, layers);
     }
     return out;
   }
@@ -82,14 +100,14 @@ std::string processError(std::string_view text, int depth) {
       std::string inner = Trim(rest.substr(1));
       if (inner.starts_with("error calling") && !hasNestedTemplateError(inner)) {
         out += head + "\n";
-        out += processError(inner, depth);
+        out += processLayers(inner, depth, layers);
       } else {
         out += head + ":\n";
-        if (!inner.empty()) out += processError(inner, depth);
+        if (!inner.empty()) out += processLayers(inner, depth, layers);
       }
     } else {
       out += head + "\n";
-      if (!rest.empty()) out += processError(rest, depth);
+      if (!rest.empty()) out += processLayers(rest, depth, layers);
     }
     return out;
   }
@@ -115,7 +133,7 @@ std::string processError(std::string_view text, int depth) {
       out += indent + std::string(text) + "\n";
     } else {
       out += indent + std::string(text.substr(0, at)) + "\n";
-      out += processError(text.substr(at + 1), depth);
+      out += processLayers(text.substr(at + 1), depth, layers);
     }
     return out;
   }
@@ -123,6 +141,8 @@ std::string processError(std::string_view text, int depth) {
   if (!trimmed.empty() && trimmed != ":") out += indent + trimmed + "\n";
   return out;
 }
+
+}  // namespace
 
 std::string FormatTemplateErrorString(std::string_view text) {
   if (text.empty()) return {};

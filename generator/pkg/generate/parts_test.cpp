@@ -204,6 +204,14 @@ TEST(TemplateErrors, LayersBecomeIndentedLines) {
   EXPECT_FALSE(hasNestedTemplateError("error calling x: plain"));
 }
 
+TEST(TemplateErrors, ARunawayStackIsCutOff) {
+  std::string text = "Error: deep";
+  for (int i = 0; i < 20000; ++i) text += " at f (main.ts:1:1)";
+  std::string report = FormatTemplateErrorString(text);
+  EXPECT_LE(std::count(report.begin(), report.end(), '\n'), 2001);
+  EXPECT_EQ(report.rfind("Error: deep\nat f (main.ts:1:1)\n", 0), 0u);
+}
+
 TEST(TemplateErrors, ScriptErrorsBecomeGeneratorErrors) {
   auto v = parseScriptError(support::New("Uncaught ValidationError: field x is bad\n\tat check (standalone.ts:3:1)"));
   const auto* ve = support::As<errors::ValidationError>(v);
