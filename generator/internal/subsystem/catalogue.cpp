@@ -110,8 +110,13 @@ class InterimCatalogue final : public Catalogue {
     return name.starts_with("mcp-") && TemplateDirExists(name);
   }
   std::vector<std::string> AllSupportedTemplateNames() const override {
-    // The tree cannot be listed; the product catalogue knows its templates by name.
-    return {};
+    std::vector<std::string> out;
+    for (std::string& name : types::Templates()->TemplateNames()) {
+      if (name == "terraform" || IsSupportedMCPTemplateName(name) || IsSupportedSDKTemplateName(name)) {
+        out.push_back(std::move(name));
+      }
+    }
+    return out;
   }
 
   support::Result<types::Target> GetTargetFromTargetString(std::string_view name) const override {

@@ -4,7 +4,7 @@
 //
 //   - A template exists when "templates/<name>" is a folder of the tree; SDK templates are the
 //     folders other than "common", "terraform" and those beginning "mcp-"; MCP templates are
-//     the ones beginning "mcp-".
+//     the ones beginning "mcp-"; the supported names are all of them but "common".
 //   - Configuration fields: `getCommonConfigFields(newSDK)` of "templates/common/config.ts"
 //     (none when that script is absent), handed with the flag to the template's
 //     `getConfigFields(common, newSDK)`, whose object maps field names to records with `name`

@@ -18,6 +18,7 @@ class EmptyTree final : public TemplateTree {
     return std::unexpected(NotExist(path));
   }
   bool IsDir(std::string_view) const override { return false; }
+  std::vector<std::string> TemplateNames() const override { return {}; }
 };
 
 class DiskTree final : public TemplateTree {
@@ -38,6 +39,15 @@ class DiskTree final : public TemplateTree {
     if (clean.empty()) return false;
     auto info = support::fs::OS().Stat(root_ + "/" + clean);
     return info && info->IsDir();
+  }
+  std::vector<std::string> TemplateNames() const override {
+    std::vector<std::string> out;
+    auto entries = support::fs::OS().ReadDir(root_ + "/templates");
+    if (!entries) return out;
+    for (const auto& e : *entries) {
+      if (e.IsDir()) out.push_back(e.Name);
+    }
+    return out;
   }
 
  private:

@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/errors.h"
 
@@ -34,6 +35,8 @@ class TemplateTree {
   virtual support::Result<std::string> ReadFile(std::string_view path) const = 0;
   // Whether the path names a folder of the tree.
   virtual bool IsDir(std::string_view path) const = 0;
+  // The names of the template folders under "templates", sorted.
+  virtual std::vector<std::string> TemplateNames() const = 0;
 };
 using TemplateTreePtr = std::shared_ptr<const TemplateTree>;
 

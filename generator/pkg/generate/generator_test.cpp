@@ -183,6 +183,18 @@ TEST_F(GenerateTest, ASecondSetupKeepsTheTracker) {
   EXPECT_EQ(g->Init(ctx_, "toy", other).Message(), "file tracker options mismatch");
 }
 
+TEST_F(GenerateTest, OldConfigurationsAreUpgradedThroughTheTargetScript) {
+  ASSERT_FALSE(fs::OS().MkdirAll(out_ + "/.vantorel"));
+  ASSERT_FALSE(fs::OS().WriteFile(out_ + "/.vantorel/gen.yaml", "management:\n  docVersion: 1.0.0\ntoy:\n  packageName: old\n"));
+  auto g = Make();
+  ASSERT_FALSE(g->Init(ctx_, "toy", out_));
+  const auto& section = g->GetSubsystem()->Config->Languages.at("toy").Cfg;
+  // Passed once per upgrade step: from nothing to 1.0.0, then to 2.0.0.
+  EXPECT_EQ(*section.at("upgradedFrom").As<std::string>(), "1.0.0->2.0.0");
+  EXPECT_EQ(*section.at("packageName").As<std::string>(), "old");
+  EXPECT_NE(Read(".vantorel/gen.yaml").find("configVersion: 2.0.0"), std::string::npos) << Read(".vantorel/gen.yaml");
+}
+
 TEST_F(GenerateTest, ValidationRejectsABadSection) {
   ASSERT_FALSE(fs::OS().MkdirAll(out_ + "/.vantorel"));
   ASSERT_FALSE(fs::OS().WriteFile(out_ + "/.vantorel/gen.yaml", "configVersion: 2.0.0\ntoy:\n  packageName: forbidden\n"));
