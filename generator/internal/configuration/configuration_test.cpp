@@ -1,0 +1,100 @@
+#include "generator/internal/configuration/configuration.h"
+
+#include <gtest/gtest.h>
+
+#include "config/io.h"
+#include "support/fs/fs.h"
+#include "support/reflect/codec.h"
+#include "support/yaml/yaml.h"
+
+namespace generator::configuration {
+namespace {
+
+config::Configuration Parse(const std::string& yaml) {
+  config::Configuration cfg;
+  auto doc = support::yaml::Parse(yaml);
+  EXPECT_TRUE(doc);
+  EXPECT_FALSE(support::reflect::DecodeNode(**doc, cfg));
+  return cfg;
+}
+
+TEST(Configuration, GenerationLookups) {
+  struct Case {
+    const char* generation;
+    std::string documentation;
+    bool mintlify, disabled;
+    int order;
+    bool hoist;
+  };
+  const Case cases[] = {
+      {"{}", "standard", false, false, 2, false},
+      {"{documentation: ''}", "standard", false, false, 2, false},
+      {"{documentation: 3}", "standard", false, false, 2, false},
+      {"{documentation: mintlify, maintainOpenAPIOrder: true}", "mintlify", true, false, 0, false},
+      {"{documentation: none, auth: {hoistGlobalSecurity: true}}", "none", false, true, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.generation);
+    auto cfg = New(Parse(std::string("generation: ") + c.generation + "\n"), "go");
+    ASSERT_TRUE(cfg);
+    EXPECT_EQ(cfg->Documentation(), c.documentation);
+    EXPECT_EQ(cfg->IsMintlify(), c.mintlify);
+    EXPECT_EQ(cfg->DocsDisabled(), c.disabled);
+    EXPECT_EQ(cfg->GetSequencedMapIterationOrder(), c.order);
+    EXPECT_EQ(cfg->HoistGlobalSecurity(), c.hoist);
+  }
+}
+
+TEST(Configuration, OverlayWinsAndOnlyTheTargetsSectionIsRead) {
+  auto cfg = New(Parse("go:\n  version: 1.0.0\n  a: section\n  b: only-section\npython:\n  c: other\n"), "go");
+  ASSERT_TRUE(cfg);
+  cfg->AddOverlay({{"a", AnyValue(std::string("overlay"))}, {"z", AnyValue(true)}});
+  EXPECT_EQ(*TextOf(*cfg->GetLanguageConfigValue("a")), "overlay");
+  EXPECT_EQ(*TextOf(*cfg->GetLanguageConfigValue("b")), "only-section");
+  EXPECT_FALSE(cfg->GetLanguageConfigValue("c"));  // another language's key
+  auto lang = cfg->GetLanguageConfig("go");
+  ASSERT_TRUE(lang && *lang);
+  EXPECT_EQ((*lang)->Version, "1.0.0");
+  EXPECT_EQ(*TextOf((*lang)->Cfg.at("a")), "overlay");
+  EXPECT_TRUE((*lang)->Cfg.contains("z"));
+  // The stored section is untouched, and a language without one gives nothing at all.
+  EXPECT_EQ(*TextOf(cfg->Languages.at("go").Cfg.at("a")), "section");
+  auto none = cfg->GetLanguageConfig("ruby");
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(*none);
+}
+
+TEST(Configuration, ImportsDecodeInPlace) {
+  auto cfg = New(Parse("go:\n  imports:\n    Option: openapi\n    PATHS:\n      shared: models\n  nullImports: 1\n"
+                       "python:\n  imports: null\n"),
+                 "go");
+  ASSERT_TRUE(cfg);
+  const auto* ic = cfg->Languages.at("go").Cfg.at("imports").As<ImportConfig>();
+  ASSERT_NE(ic, nullptr);
+  EXPECT_EQ(*ic->GetSharedPath(), "models");
+  EXPECT_EQ(*ic->GetErrorsPath(), "");
+  EXPECT_EQ(*ic->GetImportPath("shared"), "models");
+  EXPECT_EQ(ic->GetImportPath("errors").error().Message(), "errors import path is not configured in gen.yaml file");
+  EXPECT_TRUE(cfg->Languages.at("python").Cfg.at("imports").IsNil());
+  // Decoding again changes nothing.
+  Section again = cfg->Languages.at("go").Cfg;
+  ASSERT_FALSE(transformImportsConfig(again));
+  EXPECT_EQ(*again.at("imports").As<ImportConfig>(), *ic);
+
+  ImportConfig other{.Option = ImportOption("custom"), .Paths = {{"resources", "r"}}, .Relative = false};
+  EXPECT_EQ(other.GetOperationsPath().error().Message(), "unknown import option custom");
+  EXPECT_EQ(other.GetImportPath("resources").error().Message(), "unknown import option custom");
+  EXPECT_EQ(other.GetResourcesPath(), "r");
+
+  // Written back with its own keys, `relative` only when true.
+  auto node = support::reflect::EncodeNode(cfg->Configuration());
+  ASSERT_TRUE(node);
+  auto text = support::yaml::Emit(**node);
+  ASSERT_TRUE(text);
+  EXPECT_NE(text->find("option: openapi"), std::string::npos) << *text;
+  EXPECT_NE(text->find("shared: models"), std::string::npos) << *text;
+  EXPECT_EQ(text->find("relative"), std::string::npos) << *text;
+}
+
+}  // namespace
+}  // namespace generator::configuration

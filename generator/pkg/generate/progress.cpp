@@ -1,0 +1,168 @@
+#include <array>
+#include <filesystem>
+
+#include "generator/pkg/filetracking/safe_path.h"
+#include "generator/pkg/generate/generator.h"
+
+namespace generator::generate {
+
+namespace fs = support::fs;
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 24> kSteps{{
+    {"setup", "Setup Environment"},
+    {"validate", "Load and Validate Document"},
+    {"genSDK", "Generate SDK"},
+    {"genMockServer", "Generate Mock Server"},
+    {"cleanup", "Cleanup Orphaned Files"},
+    {"lockFile", "Update Lock File"},
+    {"compileSDK", "Compile SDK"},
+    {"compileTests", "Compile Tests"},
+    {"lintSDK", "Lint SDK"},
+    {"compileUsage", "Compile Usage Snippets"},
+    {"compileMockServer", "Compile Mock Server"},
+    {"lintMockServer", "Lint Mock Server"},
+    {"done", "Done"},
+    {"cancel", "Cancelled"},
+    {"mergeStart", "Custom Code"},
+    {"mergeSkipped", "Custom Code (skipped)"},
+    {"mergeFetch", "Fetching custom code history"},
+    {"mergeSnapshot", "Creating generation snapshot"},
+    {"merge", "Merging custom edits"},
+    {"mergeStepSkipped", "Merging custom edits (skipped)"},
+    {"mergePush", "Pushing snapshot to remote"},
+    {"mergePushSkipped", "Pushing snapshot to remote (skipped)"},
+    {"mergeApply", "Applying merged files"},
+    {"mergeApplySkipped", "Applying merged files (skipped)"},
+}};
+
+std::string AbsoluteText(std::string_view path) {
+  std::error_code ec;
+  auto abs = std::filesystem::absolute(std::filesystem::path(std::string(path)), ec);
+  if (ec) return fs::Clean(path);
+  return fs::Clean(abs.lexically_normal().string());
+}
+
+}  // namespace
+
+std::optional<std::string_view> StepText(std::string_view id) {
+  for (const auto& [k, text] : kSteps) {
+    if (k == id) return text;
+  }
+  return std::nullopt;
+}
+
+std::string Generator::logStep(std::string_view id) {
+  auto text = StepText(id);
+  std::string message = text ? std::string(*text) : std::string();
+  log->Debug(support::Sprintf("* * %s * *", message));
+  return message;
+}
+
+support::Error Generator::withStep(const support::Context& ctx, std::string_view id,
+                                   const std::function<support::Error(const support::Context&)>& fn) {
+  if (ctx.Err()) return support::New("context cancelled");
+  if (!StepText(id)) return support::Errorf("Invalid step ID %s", id);
+  {
+    std::lock_guard lock(progressMu_);
+    progress.StepID = std::string(id);
+  }
+  std::string text = logStep(id);
+  sendStepProgressUpdate(text);
+  return logging::WithStepCtx(ctx, text, fn);
+}
+
+void Generator::sendStepProgressUpdate(std::string_view text) {
+  if (!progress.OnProgressUpdate || !progress.UpdateGenSteps) return;
+  std::string id;
+  {
+    std::lock_guard lock(progressMu_);
+    id = progress.StepID;
+  }
+  progress.OnProgressUpdate(ProgressUpdate{.TargetID = progress.TargetID,
+                                           .Step = ProgressStep{.ID = id, .Message = std::string(text)},
+                                           .File = std::nullopt,
+                                           .Merge = std::nullopt});
+}
+
+ProgressFileStatus Generator::getFileStatus(const std::string& absPath, const std::string* content) {
+  if (!content) return std::string(FileStatusDeleted);
+  auto current = Files().ReadFile(absPath);
+  if (!current) {
+    // Only a missing file is new; any other failure to read it (a folder in its place, no
+    // permission) counts as a change, since the write replaces whatever is there.
+    if (support::Is(current.error(), fs::ErrNotExist)) return std::string(FileStatusCreated);
+    return std::string(FileStatusModified);
+  }
+  return std::string(*current == *content ? FileStatusUnchanged : FileStatusModified);
+}
+
+void Generator::sendFileProgressUpdate(std::string_view path, const std::string* content) {
+  if (!progress.OnProgressUpdate) return;
+  std::string abs = AbsoluteText(path);
+  ProgressFileStatus status = getFileStatus(abs, content);
+  bool mainReadme = fs::Base(abs) == "README.md" && !outDir.empty() && fs::Dir(abs) == AbsoluteText(outDir);
+  if (!mainReadme && !(progress.UpdateFileStatus && status != FileStatusUnchanged)) return;
+  ProgressFile file{.Path = abs, .Status = status, .Content = nullptr, .IsMainReadme = mainReadme};
+  if (mainReadme && content) file.Content = std::make_shared<const std::string>(*content);
+  progress.OnProgressUpdate(
+      ProgressUpdate{.TargetID = progress.TargetID, .Step = std::nullopt, .File = std::move(file), .Merge = std::nullopt});
+}
+
+void Generator::sendPatchesProgressUpdate(const std::string& id, const MergeProgress* merge) {
+  if (merge && merge->PushError) {
+    log->Warn(support::Sprintf("Failed to push generation snapshot to remote: %v", merge->PushError.Message()));
+    log->Warn(
+        "Your code has been generated successfully locally. The remote snapshot will be pushed on the next generation "
+        "run.");
+  }
+  if (!progress.OnProgressUpdate) return;
+  if (!id.empty()) {
+    auto text = StepText(id);
+    progress.OnProgressUpdate(ProgressUpdate{.TargetID = progress.TargetID,
+                                             .Step = ProgressStep{.ID = id, .Message = std::string(text.value_or(""))},
+                                             .File = std::nullopt,
+                                             .Merge = std::nullopt});
+  }
+  if (merge) {
+    progress.OnProgressUpdate(
+        ProgressUpdate{.TargetID = progress.TargetID, .Step = std::nullopt, .File = std::nullopt, .Merge = *merge});
+  }
+}
+
+support::Error Generator::cancelError(const support::Context&) {
+  logStep(StepCancel);
+  std::string id;
+  {
+    std::lock_guard lock(progressMu_);
+    id = progress.StepID;
+  }
+  std::string text = "Generation was cancelled";
+  if (!id.empty()) text += support::Sprintf(" during step '%s'", id);
+  log->Warn(text);
+  return support::New(text);
+}
+
+logging::LoggerPtr Generator::newFileLogger(const std::string& name) {
+  auto discard = [] { return logging::NewWriterLogger(logging::Level::Debug, {}, {}); };
+  if (outDir.empty() || dontWrite) return discard();
+  // The folder is made inside the output folder, never through a link planted there (a cloned
+  // repository may hold one), and the log file itself may not be a link either.
+  std::string rel = ".vantorel/logs/" + name;
+  auto& os = fs::OS();
+  auto checked = filetracking::SafeOutputPath(os, outDir, rel, filetracking::FinalElement::NoLink);
+  if (!checked) {
+    log->Warn("Refusing to write a log file outside the output directory", {logging::Err(checked.error())});
+    return discard();
+  }
+  if (support::Error err = os.MkdirAll(fs::Dir(*checked))) {
+    log->Warn("Cannot create the log folder", {logging::Err(err)});
+    return discard();
+  }
+  checked = filetracking::SafeOutputPath(os, outDir, rel, filetracking::FinalElement::NoLink);
+  if (!checked) return discard();
+  return logging::NewFileLogger(logging::Level::Debug, *checked);
+}
+
+}  // namespace generator::generate
