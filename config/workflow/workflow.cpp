@@ -69,7 +69,8 @@ VANTOREL_RECORD(Target, "workflow.Target", VANTOREL_FIELD(Target, "yaml:target")
                 VANTOREL_FIELD(Deployment, "yaml:deployment,omitempty"));
 VANTOREL_RECORD(Workflow, "workflow.Workflow", VANTOREL_FIELD(Version, "yaml:workflowVersion"),
                 VANTOREL_FIELD(VantorelVersion, "yaml:vantorelVersion,omitempty"), VANTOREL_FIELD(Sources, "yaml:sources"),
-                VANTOREL_FIELD(Targets, "yaml:targets"), VANTOREL_FIELD(Dependents, "yaml:dependents,omitempty"));
+                VANTOREL_FIELD(Targets, "yaml:targets"), VANTOREL_FIELD(Dependents, "yaml:dependents,omitempty"),
+                VANTOREL_FIELD(LocalOverride, "yaml:- json:-"));
 
 std::string Version::String() const {
   const std::string& v = str();
