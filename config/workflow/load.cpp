@@ -143,7 +143,7 @@ struct OnDisk {
 support::Result<OnDisk> ReadBoth(fs::FS& files, const std::string& path, std::string_view data) {
   auto base = Parse(path, data, "workflow.yaml");
   if (!base) return std::unexpected(base.error());
-  OnDisk d{*base, *base};
+  OnDisk d{*base, *base, {}};
   const std::string local_path = LocalOverridePath(path);
   auto local = files.ReadFile(local_path);
   if (!local) {
