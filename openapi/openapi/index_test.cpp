@@ -1,5 +1,4 @@
 #include "openapi/openapi/index.h"
-#include "openapi/openapi/utils.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +29,7 @@
 #include "openapi/openapi/sanitize.h"
 #include "openapi/openapi/responses.h"
 #include "openapi/openapi/test_util.h"
+#include "openapi/openapi/utils.h"
 #include "openapi/system/system.h"
 #include "openapi/validation/validation.h"
 #include "support/testing/testdata.h"
