@@ -12,7 +12,7 @@
 #                               builds bench/corpus_check.cpp in release and runs it over every
 #                               OpenAPI 3.x document of the APIs.guru corpus and every Swagger 2.0
 #                               document (bench/README.md); it prints the lines
-#                                 corpus: documents=N read=R hard_errors=H loaded=L same_value=S idempotent=I identical=B
+#                                 corpus: documents=N read=R hard_errors=H loaded=L same_value=S idempotent=I byte_identical=B
 #                                   max_load_ratio=X walk_items=W walk_mismatches=M resolved=R2 with_errors=E
 #                                   indexed=X2 circular_valid=V circular_invalid=I2
 #                                 swagger-corpus: documents=N loaded=L clean=C agree=A converted=X

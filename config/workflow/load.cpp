@@ -95,34 +95,37 @@ void MergeValue(sr::AnyRef base, sr::AnyRef over) {
   }
 }
 
-// `out` with every part that still equals what `Load` gave (`loaded`) put back as the shared
-// file had it (`base`): what only the override contributed is not written.
-void Revert(sr::AnyRef out, sr::AnyRef loaded, sr::AnyRef base) {
-  if (SameValue(out, loaded)) {
-    (void)out.Set(base);
-    return;
-  }
+// `out` with every part that came from the override (`over`, as `Load` read it for this
+// workflow) and still equals what `Load` gave (`loaded`) put back as the shared file has it
+// (`base`): what only the override contributed is not written. A part the override did not
+// give is the caller's or the shared file's, whatever its value.
+void Revert(sr::AnyRef out, sr::AnyRef loaded, sr::AnyRef base, sr::AnyRef over) {
+  if (sr::detail::IsZeroValue(over)) return;  // nothing of it came from the override
   switch (out.Kind()) {
     case sr::Kind::Optional:
-      if (!out.IsNil() && !loaded.IsNil() && !base.IsNil()) Revert(out.Elem(), loaded.Elem(), base.Elem());
-      return;
+      if (!out.IsNil() && !loaded.IsNil() && !base.IsNil() && !over.IsNil())
+        return Revert(out.Elem(), loaded.Elem(), base.Elem(), over.Elem());
+      break;
     case sr::Kind::Record:
-      for (std::size_t i = 0; i < out.NumFields(); ++i) Revert(out.Field(i), loaded.Field(i), base.Field(i));
+      for (std::size_t i = 0; i < out.NumFields(); ++i) Revert(out.Field(i), loaded.Field(i), base.Field(i), over.Field(i));
       return;
     case sr::Kind::Map: {
       std::vector<sr::AnyValue> added_by_override;
       for (auto& [key, value] : out.Entries()) {
+        sr::AnyRef given = over.MapGet(key);
         sr::AnyRef was = loaded.MapGet(key);
-        if (!was.Valid()) continue;  // the caller's own entry
+        if (!given.Valid() || !was.Valid()) continue;  // the caller's own entry, or the shared file's
         sr::AnyRef shared = base.MapGet(key);
-        if (shared.Valid()) Revert(value, was, shared);
+        if (shared.Valid()) Revert(value, was, shared, given);
         else if (SameValue(value, was)) added_by_override.push_back(key.Copy());
       }
       for (auto& key : added_by_override) out.MapDelete(key.Ref());
       return;
     }
-    default: return;
+    default:
+      break;
   }
+  if (SameValue(out, loaded)) (void)out.Set(base);
 }
 
 support::Result<Workflow> Parse(std::string_view path, std::string_view data, std::string_view name) {
@@ -135,11 +138,12 @@ support::Result<Workflow> Parse(std::string_view path, std::string_view data, st
 struct OnDisk {
   Workflow base;
   Workflow merged;
+  LocalOverride over;
 };
 support::Result<OnDisk> ReadBoth(fs::FS& files, const std::string& path, std::string_view data) {
   auto base = Parse(path, data, "workflow.yaml");
   if (!base) return std::unexpected(base.error());
-  OnDisk d{*base, *base};
+  OnDisk d{*base, *base, {}};
   const std::string local_path = LocalOverridePath(path);
   auto local = files.ReadFile(local_path);
   if (!local) {
@@ -149,6 +153,7 @@ support::Result<OnDisk> ReadBoth(fs::FS& files, const std::string& path, std::st
   auto over = Parse(local_path, *local, "workflow.local.yaml");
   if (!over) return std::unexpected(over.error());
   d.merged.Merge(*over);
+  d.over = LocalOverride(std::make_shared<const Workflow>(std::move(*over)));
   return d;
 }
 
@@ -205,6 +210,7 @@ support::Result<Loaded> Load(std::string_view dir, fs::FS* given) {
   if (!found) return std::unexpected(found.error());
   auto both = ReadBoth(Files(given), found->Path, found->Data);
   if (!both) return std::unexpected(both.error());
+  both->merged.LocalOverride = both->over;
   return Loaded{std::move(both->merged), found->Path};
 }
 
@@ -221,7 +227,14 @@ support::Error Save(std::string_view dir, const Workflow& workflow, fs::FS* give
     // (and what the override would keep out of it) cannot be told apart from the caller's.
     auto both = ReadBoth(files, path, found->Data);
     if (!both) return both.error();
-    Revert(sr::AnyRef::Of(effective), sr::AnyRef::Of(both->merged), sr::AnyRef::Of(both->base));
+    // What this workflow took from the override when it was loaded stays out, also when the
+    // override changed or went since.
+    if (workflow.LocalOverride) {
+      Workflow loaded = both->base;
+      loaded.Merge(*workflow.LocalOverride.get());
+      Revert(sr::AnyRef::Of(effective), sr::AnyRef::Of(loaded), sr::AnyRef::Of(both->base),
+             sr::AnyRef::Of(*workflow.LocalOverride.get()));
+    }
   } else if (!support::Is(found.error(), fs::ErrNotExist)) {
     return found.error();
   }

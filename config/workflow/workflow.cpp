@@ -145,7 +145,8 @@ VANTOREL_RECORD(Workflow, "workflow.Workflow",
                 VANTOREL_FIELD(Targets, R"(yaml:targets)"
                                         R"( description:"A map of target names to target configurations, where the output is a vantorel generation target")"),
                 VANTOREL_FIELD(Dependents, R"(yaml:dependents,omitempty)"
-                                           R"( description:"A map of dependent names to dependent configurations, used to define external repositories and their locations")"));
+                                           R"( description:"A map of dependent names to dependent configurations, used to define external repositories and their locations")"),
+                VANTOREL_FIELD(LocalOverride, "yaml:- json:-"));
 VANTOREL_SCHEMA_RECORD(Workflow, R"(title:"Vantorel Workflow Schema" additionalProperties:false)");
 
 std::string Version::String() const {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -296,12 +297,34 @@ struct TargetSource {
   std::string Location;                    // otherwise the document it reads
 };
 
+struct Workflow;
+
+// What `Load` laid over the shared file from `workflow.local.yaml` for one workflow, as that file
+// gave it. Generic code does not look into it: it is not written, and it plays no part in equality.
+class LocalOverride {
+ public:
+  LocalOverride() = default;
+  explicit LocalOverride(std::shared_ptr<const Workflow> values) : values_(std::move(values)) {}
+  const Workflow* get() const { return values_.get(); }
+  explicit operator bool() const { return values_ != nullptr; }
+  friend bool operator==(const LocalOverride&, const LocalOverride&) { return true; }
+
+ private:
+  std::shared_ptr<const Workflow> values_;
+};
+VANTOREL_OPAQUE(LocalOverride, "workflow.LocalOverride");
+
 struct Workflow {
   std::string Version;
   workflow::Version VantorelVersion;
   std::map<std::string, workflow::Source> Sources;
   std::map<std::string, workflow::Target> Targets;
   std::map<std::string, workflow::Dependent> Dependents;
+  // What `Load` laid over the shared file from `workflow.local.yaml` for this workflow, as that
+  // file gave it; `Save` keeps out of the shared file the values that came from there and that
+  // the caller left as they were, and nothing else. None for a workflow not made by `Load` or
+  // loaded without an override. Not part of the file's contents.
+  workflow::LocalOverride LocalOverride;
 
   // Lays `override` over this workflow: entries of the named maps are merged deeply (non-empty
   // texts and true flags win, lists are replaced whole, present optionals merge), new entries

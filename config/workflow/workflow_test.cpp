@@ -326,6 +326,42 @@ TEST(WorkflowFile, LoadFindsAndMergesTheOverride) {
   EXPECT_TRUE(base.Targets.contains("t"));
 }
 
+// Only what a workflow took from the override when it was loaded stays out of the shared file:
+// the caller's own values are written, also where the override holds the same.
+TEST(WorkflowFile, SaveKeepsOutOnlyWhatCameFromTheOverride) {
+  auto fs = support::fs::NewMemFS();
+  const std::string shared = Fixture("workflow.yaml");
+  Put(*fs, "/p/.vantorel/workflow.yaml", shared);
+  auto loaded = wf::Load("/p", fs.get());  // before the override exists
+  ASSERT_TRUE(loaded.has_value());
+  EXPECT_FALSE(loaded->Workflow.LocalOverride);
+  Put(*fs, "/p/.vantorel/workflow.local.yaml", Fixture("workflow.local.yaml"));
+  wf::Target scratch;  // the override's entry, to the letter
+  scratch.Target = "go";
+  scratch.Source = "petstore";
+  loaded->Workflow.Targets["scratch"] = scratch;
+  loaded->Workflow.Targets["typescript"].Output = "./local-out";  // the override's value too
+  ASSERT_FALSE(wf::Save("/p", loaded->Workflow, fs.get()));
+  auto written = wf::Load("/p", fs.get());
+  ASSERT_TRUE(written.has_value());
+  std::string text = Get(*fs, "/p/.vantorel/workflow.yaml");
+  EXPECT_NE(text.find("    scratch:\n        target: go\n        source: petstore\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("output: ./local-out"), std::string::npos) << text;
+
+  // Loaded with the override: its values stay out, also once the override is gone.
+  Put(*fs, "/p/.vantorel/workflow.yaml", shared);
+  auto withOverride = wf::Load("/p", fs.get());
+  ASSERT_TRUE(withOverride.has_value());
+  ASSERT_TRUE(withOverride->Workflow.LocalOverride);
+  ASSERT_FALSE(fs->Remove("/p/.vantorel/workflow.local.yaml"));
+  withOverride->Workflow.Targets["typescript"].Source = "other";
+  ASSERT_FALSE(wf::Save("/p", withOverride->Workflow, fs.get()));
+  text = Get(*fs, "/p/.vantorel/workflow.yaml");
+  EXPECT_EQ(text.find("scratch"), std::string::npos) << text;
+  EXPECT_EQ(text.find("local"), std::string::npos) << text;
+  EXPECT_NE(text.find("source: other"), std::string::npos) << text;
+}
+
 TEST(WorkflowFile, SaveKeepsTheFileAndTheOverrideOutOfIt) {
   auto fs = support::fs::NewMemFS();
   const std::string shared = Fixture("workflow.yaml");

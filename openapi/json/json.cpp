@@ -149,17 +149,53 @@ Length SourceLength(const Node& n) {
   return {Chars(n.Value), !decorated};
 }
 
-// Whether a blank followed a scalar before its neighbour on the same line (a key and its
-// value, an element and the next), decided by the first of the `count` neighbour pairs (`at(i)`
-// gives pair i) whose source length is certain; without one, by the first pair's shortest
-// length.
+constexpr int kMaxNesting = 2 * y::kMaxDepth;
+constexpr int kMaxSpanDepth = 64;
+
+// The length a node had in the source from its column: a scalar's as above, an alias's its
+// name and star, and a flow collection on one line ends with its bracket right after its last
+// entry (as JSON writers put it; a blank there makes the length one short). Nothing for
+// collections spread over lines.
+std::optional<Length> SpanLength(const Node& n) {
+  const Node* at = &n;
+  std::size_t brackets = 0;
+  bool certain = true;
+  // Down the last entries: a collection ends where its last entry ends, plus its bracket.
+  for (int depth = 0; at->Kind == y::Kind::Mapping || at->Kind == y::Kind::Sequence; ++depth) {
+    if (!y::HasStyle(at->Style, y::Style::Flow) || depth > kMaxSpanDepth || at->Line != n.Line) return std::nullopt;
+    certain = certain && at->Anchor.empty() && !y::HasStyle(at->Style, y::Style::Tagged);
+    ++brackets;
+    if (at->Content.empty()) return Length{static_cast<std::size_t>(at->Column - n.Column) + brackets + 1, certain};
+    const Node* last = at->Content.back().get();
+    if (last == nullptr || last->Line != n.Line || last->Column <= at->Column) return std::nullopt;
+    at = last;
+  }
+  if (at->Line != n.Line) return std::nullopt;
+  Length len{0, certain};
+  if (at->Kind == y::Kind::Scalar) {
+    len = SourceLength(*at);
+    len.certain = len.certain && certain;
+  } else if (at->Kind == y::Kind::Alias) {
+    len.chars = Chars(at->Value) + 1;
+  } else {
+    return std::nullopt;
+  }
+  len.chars += static_cast<std::size_t>(at->Column - n.Column) + brackets;
+  return len;
+}
+
+// Whether a blank followed a node before its neighbour on the same line (a key and its value,
+// an element and the next), decided by the first of the `count` neighbour pairs (`at(i)` gives
+// pair i) whose source length is certain; without one, by the first pair's shortest length.
 template <class At>
 bool SpacedAfter(std::size_t count, At at) {
   std::optional<bool> guess;
   for (std::size_t i = 0; i < count; ++i) {
     const auto [first, next] = at(i);
-    if (first == nullptr || next == nullptr || first->Line != next->Line || first->Kind != y::Kind::Scalar) continue;
-    const Length len = SourceLength(*first);
+    if (first == nullptr || next == nullptr || first->Line != next->Line) continue;
+    const std::optional<Length> span = SpanLength(*first);
+    if (!span) continue;
+    const Length len = *span;
     const bool spaced = static_cast<std::size_t>(first->Column) + len.chars + 1 < static_cast<std::size_t>(next->Column);
     if (len.certain) return spaced;
     if (!guess) guess = spaced;
@@ -181,7 +217,6 @@ bool HasSpaceAfterComma(const Node& sequence) {
   });
 }
 
-constexpr int kMaxNesting = 2 * y::kMaxDepth;
 
 // A guess at the size of the output from where the source ended (the line and column of its
 // last node), so that the buffer is not copied over and over as it grows: multi-megabyte

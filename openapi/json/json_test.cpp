@@ -47,7 +47,13 @@ TEST(YAMLToJSON, KeepsOneLineFlowCollections) {
       // The blank after a colon decides the commas of the object too.
       {"{\"a\":1, \"b\": 2}", "{\"a\":1,\"b\":2}"},
       {"{'k': v,w: x}", "{\"k\": \"v\", \"w\": \"x\"}"},
-      {"x: [a,b]\ny: [a, b]\nz: [[1],[2]]\n", "{\n  \"x\": [\"a\",\"b\"],\n  \"y\": [\"a\", \"b\"],\n  \"z\": [[1], [2]]\n}"},
+      {"x: [a,b]\ny: [a, b]\nz: [[1],[2]]\n", "{\n  \"x\": [\"a\",\"b\"],\n  \"y\": [\"a\", \"b\"],\n  \"z\": [[1],[2]]\n}"},
+      // Between collections the blanks are read from where each ends (its bracket right after
+      // its last entry).
+      {R"([{"name":"a"},{"name":"b"}])", R"([{"name":"a"},{"name":"b"}])"},
+      {R"([{"name": "a"}, {"name": "b"}])", R"([{"name": "a"}, {"name": "b"}])"},
+      {R"({"a":[{"x":[1,{"y":[]}]},{}],"b":[[],[true]],"c":[{},"s"]})", R"({"a":[{"x":[1,{"y":[]}]},{}],"b":[[],[true]],"c":[{},"s"]})"},
+      {R"({"a": [[1, 2], [3]], "b": [{}, {}]})", R"({"a": [[1, 2], [3]], "b": [{}, {}]})"},
       // A flow collection spread over lines is spread in the output.
       {"{\"a\": 1,\n \"b\": 2}", "{\n  \"a\": 1,\n  \"b\": 2\n}"},
       {"[1,\n 2]", "[\n  1,\n  2\n]"},

@@ -42,13 +42,18 @@ namespace {
 
 namespace rf = support::reflect;
 
-// Plans live as long as the process, as type descriptions do. Making a plan describes types,
-// which runs their code; a release there asks for its own plan on the same thread, so the lock
-// may be taken again.
-std::recursive_mutex plans_lock;
+// Plans live as long as the process, as type descriptions do: they are never destroyed, since
+// a model may be released while the process ends (held by a static, or by a thread that is still
+// running), after every static made later than it is gone. Making a plan describes types, which
+// runs their code; a release there asks for its own plan on the same thread, so the lock may be
+// taken again.
+std::recursive_mutex& PlansLock() {
+  static auto* lock = new std::recursive_mutex;
+  return *lock;
+}
 std::map<const rf::TypeInfo*, std::unique_ptr<ReleasePlan>>& Plans() {
-  static std::map<const rf::TypeInfo*, std::unique_ptr<ReleasePlan>> plans;
-  return plans;
+  static auto* plans = new std::map<const rf::TypeInfo*, std::unique_ptr<ReleasePlan>>;
+  return *plans;
 }
 
 constexpr int kDeepestRecord = 8;  // records inside records looked into
@@ -106,11 +111,11 @@ void Prefetch(const ReleasePlan& plan, const unsigned char* record, int depth) {
 
 const ReleasePlan& PlanRelease(const rf::TypeInfo& type) noexcept {
   try {
-    const std::lock_guard lock(plans_lock);
+    const std::lock_guard lock(PlansLock());
     return PlanLocked(type);
   } catch (...) {
-    static const ReleasePlan nothing;  // no hints: the release is the same without them
-    return nothing;
+    static const auto* nothing = new ReleasePlan;  // no hints: the release is the same without them
+    return *nothing;
   }
 }
 

@@ -521,6 +521,9 @@ struct Plan {
     std::shared_ptr<AnyValue> zero;
     bool absent_when_empty = false;
     std::ptrdiff_t present = -1, value_node = -1;
+    // Where any property node records `Present` and its value node: a value that did not read
+    // into the model (a type mismatch) stays in the tree while the model holds nothing for it.
+    std::ptrdiff_t read_present = -1, read_value_node = -1;
     // For a plain (non-optional) high-level list: where the property node holds its value,
     // which an empty list for a property without a node leaves empty.
     std::ptrdiff_t list_value = -1;
@@ -652,6 +655,15 @@ std::unique_ptr<Plan> BuildPlan(const TypeInfo& source, const TypeInfo& target) 
           p.list_value = value->Offset();
           p.list_value_type = &value->Type();
         }
+      }
+    }
+    if (node.Kind() == Kind::Record) {
+      const rf::FieldInfo* present = node.FieldByName("Present");
+      const rf::FieldInfo* value_node = node.FieldByName("ValueNode");
+      if (present && value_node && &present->Type() == &rf::TypeOf<bool>() &&
+          &value_node->Type() == &rf::TypeOf<NodePtr>()) {
+        p.read_present = present->Offset();
+        p.read_value_node = value_node->Offset();
       }
     }
     p.mutator = f.Type().Deref().Ops<NodeMutator>(true);
@@ -1133,6 +1145,27 @@ Error SyncExtensions(const Context& ctx, AnyRef source, AnyRef target, MappingEd
 // Whether a high-level value holds nothing that would be written: no scalar other than its
 // zero value, no list or map entry, no reference that leads to any. The `Model` base of a
 // model (its core copy and caches) and private fields do not count.
+// Whether a high-level value is what reading leaves for a value it could not take: no value, an
+// empty reference, text, list or map, or the zero of a plain scalar (`zero`). Anything held
+// inside a reference counts as given.
+bool LeftUnread(AnyRef v, const AnyValue* zero) {
+  if (!v.Valid()) return true;
+  if (zero) return v.Type().Equal(v.Address(), zero->Ref().Address());
+  switch (v.Kind()) {
+    case Kind::Optional:
+      return !RefHas(v);
+    case Kind::Any:
+      return v.HeldAny() == nullptr;
+    case Kind::List:
+    case Kind::Map:
+      return v.Len() == 0;
+    case Kind::String:
+      return v.Text().empty();
+    default:
+      return false;
+  }
+}
+
 bool HoldsNothing(AnyRef v, int depth = 0) {
   if (!v.Valid()) return true;
   if (depth > 64) return false;
@@ -1266,6 +1299,19 @@ Result<NodePtr> SyncChanges(const Context& ctx, AnyRef source, AnyRef target, co
           (f.zero ? f.source_type->Equal(from.Address(), f.zero->Ref().Address()) : HoldsNothing(from))) {
         if (f.required) valid = false;
         continue;
+      }
+    }
+    if (f.read_present >= 0 && mapping.Mapping()) {
+      // A value the model could not hold (its read gave a finding and left the property
+      // without a value) is written as the document had it, until the caller gives the
+      // property a value.
+      const char* pb = static_cast<const char*>(property.Address());
+      const NodePtr& read = *reinterpret_cast<const NodePtr*>(pb + f.read_value_node);
+      if (read && !*reinterpret_cast<const bool*>(pb + f.read_present) && LeftUnread(from, f.zero.get())) {
+        if (Entry e = mapping.Find(f.key); e.found && e.own && e.value == read) {
+          if (f.required) valid = false;
+          continue;
+        }
       }
     }
     if (f.list_value >= 0 && from.Len() == 0) {

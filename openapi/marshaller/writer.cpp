@@ -1,6 +1,9 @@
 #include "openapi/marshaller/writer.h"
 
 #include <ostream>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "openapi/json/json.h"
 #include "openapi/marshaller/alias_walk.h"
@@ -37,6 +40,90 @@ struct StyleReset {
   }
 };
 
+// Anchors whose node an edit took out of the tree while aliases to it stay: the first alias
+// left (in document order) takes the node's content and anchor, and the later ones stand for
+// it, so that the written text reads back. The alias node is changed in place, so a model
+// holding it as its value node keeps holding what is written.
+class AnchorAdoption {
+ public:
+  explicit AnchorAdoption(const y::Node* root) { Reach(root, 0); }
+
+  void Visit(y::Node* n, int depth) {
+    if (n == nullptr || depth > y::kMaxDepth || !visited_.insert(n).second) return;
+    if (n->Kind == y::Kind::Alias) {
+      const y::Node* target = n->Alias.get();
+      if (target == nullptr || reachable_.contains(target)) return;
+      if (auto it = adopted_.find(target); it != adopted_.end()) {
+        n->Alias = it->second;
+        return;
+      }
+      const y::NodePtr source = n->Alias;  // kept alive while its content is taken over
+      n->Kind = source->Kind;
+      n->Tag = source->Tag.str();
+      n->Value = source->Value;
+      n->Anchor = source->Anchor.str();
+      n->Content = source->Content;
+      n->Style = source->Style;
+      n->Alias = nullptr;
+      adopted_.emplace(target, Self(n));
+      // What the taken content holds is in the tree now.
+      Reach(n, 0);
+      for (const y::NodePtr& c : n->Content) Visit(c.get(), depth + 1);
+      return;
+    }
+    for (const y::NodePtr& c : n->Content) Visit(c.get(), depth + 1);
+  }
+
+  bool AnyDangling(const std::vector<const y::Node*>& aliases) const {
+    for (const y::Node* a : aliases)
+      if (a->Alias && !reachable_.contains(a->Alias.get())) return true;
+    return false;
+  }
+
+  // Handles on the tree's nodes, to point later aliases at an adopted one.
+  void Own(const y::NodePtr& root) { OwnAll(root, 0); }
+
+ private:
+  void Reach(const y::Node* n, int depth) {
+    if (n == nullptr || depth > y::kMaxDepth || n->Kind == y::Kind::Alias) return;
+    if (!reachable_.insert(n).second && depth > 0) return;
+    for (const y::NodePtr& c : n->Content) Reach(c.get(), depth + 1);
+  }
+  void OwnAll(const y::NodePtr& n, int depth) {
+    if (!n || depth > y::kMaxDepth || !owners_.emplace(n.get(), n).second) return;
+    for (const y::NodePtr& c : n->Content) OwnAll(c, depth + 1);
+  }
+  y::NodePtr Self(const y::Node* n) const {
+    auto it = owners_.find(n);
+    return it == owners_.end() ? nullptr : it->second;
+  }
+
+  std::unordered_set<const y::Node*> reachable_;
+  std::unordered_set<const y::Node*> visited_;
+  std::unordered_map<const y::Node*, y::NodePtr> adopted_;
+  std::unordered_map<const y::Node*, y::NodePtr> owners_;
+};
+
+// The aliases of the tree, in document order (the tree itself is walked without following them).
+void CollectAliases(const y::Node* n, std::vector<const y::Node*>& aliases, int depth) {
+  if (n == nullptr || depth > y::kMaxDepth) return;
+  if (n->Kind == y::Kind::Alias) {
+    aliases.push_back(n);
+    return;
+  }
+  for (const y::NodePtr& c : n->Content) CollectAliases(c.get(), aliases, depth + 1);
+}
+
+void AdoptRemovedAnchors(const y::NodePtr& root) {
+  std::vector<const y::Node*> aliases;
+  CollectAliases(root.get(), aliases, 0);
+  if (aliases.empty()) return;  // the common case: one plain walk
+  AnchorAdoption adoption(root.get());
+  if (!adoption.AnyDangling(aliases)) return;
+  adoption.Own(root);
+  adoption.Visit(root.get(), 0);
+}
+
 }  // namespace
 
 void resetNodeStylesForYAMLRecursive(const y::NodePtr& node, const yml::Config& config, bool key) {
@@ -57,6 +144,7 @@ Error CoreModel::Marshal(const support::Context& ctx, std::ostream& out) const {
   }
   if (!yaml) return support::Errorf("unsupported output format: %s", config->OutputFormat.str());
   if (config->OriginalFormat.str() == "json") resetNodeStylesForYAMLRecursive(node, *config, false);
+  AdoptRemovedAnchors(node);
   y::Node none;
   support::Result<std::string> text = y::Emit(node ? *node : none, y::EmitOptions{config->Indentation});
   if (!text) return text.error();

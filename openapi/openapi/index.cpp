@@ -425,7 +425,10 @@ void State::makeMatcher() {
   matcher.Server = plain(x.Servers);
   matcher.ServerVariable = plain(x.ServerVariables);
   matcher.Security = plain(x.SecurityRequirements);
-  matcher.Discriminator = plain(x.Discriminators);
+  matcher.Discriminator = [this, at](Discriminator* d) -> support::Error {
+    indexDiscriminator(at(), d);
+    return {};
+  };
   matcher.XML = plain(x.XMLs);
   matcher.MediaType = plain(x.MediaTypes);
   matcher.Encoding = plain(x.Encodings);

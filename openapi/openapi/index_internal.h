@@ -203,6 +203,9 @@ struct State {
   // ---- schemas (index_schema.cpp)
   support::Error indexSchema(const Locations& location, WalkSchema* schema);
   void fileSchema(IndexList<WalkSchema>& list, WalkSchema* schema, const Locations& location);
+  // Files a discriminator and resolves each `mapping` value (a schema name or a reference) as a
+  // `$ref` would be; one that does not resolve is a resolution finding at the value.
+  void indexDiscriminator(const Locations& location, Discriminator* discriminator);
 
   // ---- circular references (index_circular.cpp)
   std::vector<CircularPathSegment> buildPathSegmentsFromStack(std::size_t start, const Locations& current) const;

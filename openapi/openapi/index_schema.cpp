@@ -6,6 +6,7 @@
 #include "openapi/jsonschema/oas3/core/schema.h"
 #include "openapi/jsonschema/oas3/schema.h"
 #include "openapi/openapi/index_internal.h"
+#include "openapi/openapi/utils.h"
 #include "openapi/validation/validation.h"
 
 namespace openapi::openapi::index_internal {
@@ -22,6 +23,29 @@ support::yaml::NodePtr getSchemaErrorNode(const WalkSchema* schema) {
   const auto& object = schema->GetSchema();
   if (const auto* core = object->GetCore(); core && core->Ref && core->Ref->KeyNode) return core->Ref->KeyNode;
   return object->GetRootNode();
+}
+
+void State::indexDiscriminator(const Locations& location, Discriminator* discriminator) {
+  if (!discriminator) return;
+  file(idx->Discriminators, discriminator, location);
+  const auto mapping = jsonschema::oas3::GetMapping(discriminator);
+  if (!mapping) return;
+  const auto* core = discriminator->GetCore();
+  const auto* nodes = core && core->Mapping.Value ? core->Mapping.Value.get() : nullptr;
+  mapping->All()([&](const std::string& name, const std::string& value) {
+    if (value.empty()) return true;
+    references::Outcome out = ResolveDiscriminatorMappingValue(*ctx, value, getCurrentResolveOptions());
+    if (!out.Err) return true;
+    support::yaml::NodePtr at = core ? core->Mapping.ValueNode : nullptr;
+    if (nodes)
+      if (auto [entry, found] = nodes->Get(name); found && entry.ValueNode) at = entry.ValueNode;
+    if (!at && core) at = core->GetRootNode();
+    const std::string documentPath =
+        currentDocumentPath() == resolveOpts.TargetLocation ? std::string() : currentDocumentPath();
+    resolutionErrs.push_back(newFinding(validation::SeverityError, kRuleResolutionSchema,
+                                        std::move(out.Err), at, documentPath));
+    return true;
+  });
 }
 
 void State::fileSchema(IndexList<WalkSchema>& list, WalkSchema* schema, const Locations& location) {

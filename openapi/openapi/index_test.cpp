@@ -29,6 +29,7 @@
 #include "openapi/openapi/sanitize.h"
 #include "openapi/openapi/responses.h"
 #include "openapi/openapi/test_util.h"
+#include "openapi/openapi/utils.h"
 #include "openapi/system/system.h"
 #include "openapi/validation/validation.h"
 #include "support/testing/testdata.h"
@@ -421,6 +422,55 @@ components:
   // was found at them): meeting them adds nothing.
   EXPECT_EQ(b->ParameterReferences.size(), 4u);
   EXPECT_TRUE(b->GetAllParameters().empty());
+}
+
+// A discriminator's mapping values are references (or schema names): one naming a missing
+// component or a missing file is reported like an unresolvable `$ref`, at the value.
+TEST(Index, UnresolvableDiscriminatorMappings) {
+  auto fs = std::make_shared<system::MemoryFS>();
+  fs->Add("api/pets.yaml", "Cat: {type: object}\n");
+  BuildSpec spec;
+  spec.fs = fs;
+  auto b = Build(std::string(kHead) + R"(paths: {}
+components:
+  schemas:
+    Pet:
+      type: object
+      discriminator:
+        propertyName: kind
+        mapping:
+          dog: Dog
+          cat: 'pets.yaml#/Cat'
+          fish: '#/components/schemas/Fish'
+          bird: Bird
+          cow: 'cows.yaml#/Cow'
+          lion: 'pets.yaml#/Lion'
+    Dog: {type: object}
+)",
+                 spec);
+  const auto texts = Texts(b->GetResolutionErrors());
+  EXPECT_EQ(b->Discriminators.size(), 1u);
+  ASSERT_EQ(texts.size(), 4u) << ::testing::PrintToString(texts);
+  const char* missing[] = {"\"#/components/schemas/Fish\"", "\"Bird\"", "\"cows.yaml#/Cow\"", "\"pets.yaml#/Lion\""};
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_NE(texts[i].find("error resolution-json-schema discriminator mapping "), std::string::npos) << texts[i];
+    EXPECT_NE(texts[i].find(missing[i]), std::string::npos) << texts[i];
+  }
+  const auto* at = support::As<validation::Error>(b->GetResolutionErrors()[1]);
+  ASSERT_NE(at, nullptr);
+  ASSERT_NE(at->Node, nullptr);
+  EXPECT_EQ(at->Node->Value, "Bird");
+  EXPECT_EQ(at->GetLineNumber(), 14);
+
+  // The whole-document resolution fails on the same four.
+  ResolveAllOptions options;
+  options.OpenAPILocation = "api/openapi.yaml";
+  options.VirtualFS = fs;
+  auto all = b.doc->ResolveAllReferences(support::Context(), options);
+  ASSERT_TRUE(all.Err);
+  const std::string message = all.Err.Message();
+  for (const char* m : missing) EXPECT_NE(message.find(std::string("discriminator mapping ") + m), std::string::npos) << message;
+  EXPECT_EQ(message.find("\"Dog\""), std::string::npos) << message;
 }
 
 TEST(Index, UnresolvableReferenceMetTwiceIsReportedTwice) {

@@ -60,9 +60,6 @@ std::vector<support::Error> Contact::Validate(const support::Context&, std::span
 std::vector<support::Error> License::Validate(const support::Context&, std::span<const v::Option>) {
   Findings findings;
   const core::License* c = GetCore();
-  if (Present(c, &core::License::Name) && Name.empty())
-    AddFinding(findings, v::RuleValidationRequiredField, support::New("`license.name` is required"), c,
-               &core::License::Name);
   CheckURI(findings, URL, c, &core::License::URL, "license.url is not a valid uri: %w");
   detail::SetValidity(Valid, c, findings);
   return findings;
@@ -71,12 +68,8 @@ std::vector<support::Error> License::Validate(const support::Context&, std::span
 std::vector<support::Error> Info::Validate(const support::Context& ctx, std::span<const v::Option> opts) {
   Findings findings;
   const core::Info* c = GetCore();
-  if (Present(c, &core::Info::Title) && Title.empty())
-    AddFinding(findings, v::RuleValidationRequiredField, support::New("`info.title` is required"), c,
-               &core::Info::Title);
-  if (Present(c, &core::Info::Version) && Version.empty())
-    AddFinding(findings, v::RuleValidationRequiredField, support::New("`info.version` is required"), c,
-               &core::Info::Version);
+  // Required keys given with an empty text are given: only a missing key (reported by the
+  // model layer) fails them, here and in the other objects' required texts.
   CheckURI(findings, TermsOfService, c, &core::Info::TermsOfService,
            "`info.termsOfService` is not a valid uri: %w");
   if (Present(c, &core::Info::Contact) && Contact) detail::Append(findings, Contact->Validate(ctx, opts));

@@ -16,9 +16,10 @@ using testing::Case;
 TEST(Info, ValidateFindings) {
   const Case cases[] = {
       {"complete", "title: T\nversion: '1'\ntermsOfService: ./terms\ncontact:\n  name: n\nlicense:\n  name: MIT\n", {}},
-      {"empty title", "title: ''\nversion: '1'\n", {"1:8 validation-required-field `info.title` is required"}},
+      // A required text given empty is given: only a missing key is a finding (the loader's).
+      {"empty title", "title: ''\nversion: '1'\n", {}},
       {"missing title: the loader's alone", "version: '1'\n", {}},
-      {"empty version", "title: t\nversion: ''\n", {"2:10 validation-required-field `info.version` is required"}},
+      {"empty version", "title: t\nversion: ''\n", {}},
       {"bad terms", "title: t\nversion: v\ntermsOfService: 'http://x/%zz'\n",
        {"3:17 validation-invalid-format `info.termsOfService` is not a valid uri: parse \"http://x/%zz\": invalid URL "
         "escape \"%zz\""}},
@@ -33,8 +34,7 @@ TEST(Info, ValidateFindings) {
       {"license identifier and url", "title: t\nversion: v\nlicense:\n  name: MIT\n  identifier: MIT\n  url: https://x/\n",
        {}},
       {"license empty name and bad url", "title: t\nversion: v\nlicense:\n  name: ''\n  url: '%zz'\n",
-       {"4:9 validation-required-field `license.name` is required",
-        "5:8 validation-invalid-format license.url is not a valid uri: parse \"%zz\": invalid URL escape \"%zz\""}},
+       {"5:8 validation-invalid-format license.url is not a valid uri: parse \"%zz\": invalid URL escape \"%zz\""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -68,7 +68,7 @@ TEST(Tag, ParentAndCycleFindings) {
       {"only the first of a name is followed",
        "  - name: x\n  - name: x\n    parent: y\n  - name: y\n    parent: x\n", {}},
       {"any kind", "  - name: a\n    kind: whatever\n", {}},
-      {"empty name", "  - name: ''\n", {"6:11 validation-required-field `tag.name` is required"}},
+      {"empty name", "  - name: ''\n", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

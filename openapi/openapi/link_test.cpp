@@ -41,8 +41,7 @@ TEST(Link, ValidateFindings) {
         "3:6 validation-invalid-syntax link.parameters expression is invalid: expression is not valid, expected "
         "token after $request.header: $request.header",
         "4:14 validation-invalid-syntax link.requestBody expression is invalid: expression is not valid, expected "
-        "one of [header, query, path, body] after $response: $response.foo",
-        "6:8 validation-required-field `server.url` is required"}},
+        "one of [header, query, path, body] after $response: $response.foo"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -51,7 +50,7 @@ TEST(Link, ValidateFindings) {
 }
 
 TEST(Link, ServerFindingsMakeTheLinkInvalidAndNothingIsLookedUp) {
-  auto loaded = testing::Load<Link>("operationId: getPet\nserver:\n  url: ''\n");
+  auto loaded = testing::Load<Link>("operationId: getPet\nserver:\n  url: '%zz'\n");
   support::Context ctx;
   EXPECT_EQ(loaded.object->Validate(ctx).size(), 1u);
   EXPECT_FALSE(loaded.object->Valid);

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <thread>
 
+#include "openapi/json/json.h"
 #include "openapi/marshaller/writer.h"
 #include "openapi/openapi/operation.h"
 #include "openapi/openapi/path_item.h"
 #include "openapi/openapi/test_util.h"
+#include "support/fs/fs.h"
+#include "support/testing/testdata.h"
+#include "support/yaml/yaml.h"
 
 namespace openapi::openapi {
 namespace {
@@ -117,6 +122,119 @@ TEST(OpenAPI, SyncWithoutEditsKeepsBytes) {
   std::ostringstream edited;
   ASSERT_FALSE(marshaller::Marshal(ctx, support::reflect::AnyRef::Of(*loaded->first), edited));
   EXPECT_EQ(edited.str(), head + "  description: added\n" + rest);
+}
+
+// Taking out a value whose node carries an anchor that aliases elsewhere still use: the first
+// alias left takes the value, so the written text reads back with every alias resolving.
+TEST(OpenAPI, RemovedAnchorsMoveToTheirFirstAlias) {
+  struct Case {
+    const char* name;
+    std::string yaml;
+    std::function<void(OpenAPI&)> edit;
+    std::function<void(const OpenAPI&)> check;
+  };
+  const std::string ok = "      responses:\n        '200':\n          description: ok\n";
+  const Case cases[] = {
+      {"a summary aliased by an extension",
+       "openapi: 3.1.0\ninfo:\n  title: t\n  version: v\n  summary: &s shared\n  x-a: *s\n  x-b: *s\npaths: {}\n",
+       [](OpenAPI& d) { d.Info.Summary.reset(); },
+       [](const OpenAPI& d) {
+         EXPECT_FALSE(d.Info.Summary.has_value());
+         ASSERT_NE(d.Info.Extensions, nullptr);
+         EXPECT_EQ(d.Info.Extensions->Len(), 2);
+       }},
+      {"the first of two servers, the second its alias",
+       "openapi: 3.1.0\ninfo:\n  title: t\n  version: v\nservers:\n  - &srv {url: 'https://a.example', description: d}\n"
+       "  - *srv\npaths: {}\n",
+       [](OpenAPI& d) { d.Servers.erase(d.Servers.begin()); },
+       [](const OpenAPI& d) {
+         ASSERT_EQ(d.Servers.size(), 1u);
+         EXPECT_EQ(d.Servers[0]->URL, "https://a.example");
+       }},
+      {"a path item aliased by another path",
+       "openapi: 3.1.0\ninfo:\n  title: t\n  version: v\npaths:\n  /a: &p\n    get:\n" + ok + "  /b: *p\n  /c: *p\n",
+       [](OpenAPI& d) { d.Paths->Delete("/a"); },
+       [](const OpenAPI& d) {
+         ASSERT_EQ(d.Paths->Len(), 2);
+         auto b = d.Paths->GetOrZero("/b");
+         ASSERT_NE(b, nullptr);
+         ASSERT_NE(b->GetObject(), nullptr);
+         EXPECT_NE(b->GetObject()->Get(), nullptr);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    support::Context ctx;
+    auto loaded = UnmarshalBytes(ctx, c.yaml);
+    ASSERT_TRUE(loaded.has_value());
+    c.edit(*loaded->first);
+    std::ostringstream out;
+    ASSERT_FALSE(marshaller::Marshal(ctx, support::reflect::AnyRef::Of(*loaded->first), out));
+    auto again = UnmarshalBytes(ctx, out.str());
+    ASSERT_TRUE(again.has_value()) << again.error().Message() << "\n" << out.str();
+    for (const auto& finding : again->second) ADD_FAILURE() << finding.Message() << "\n" << out.str();
+    c.check(*again->first);
+    // Written once more, the text stays as it is.
+    std::ostringstream twice;
+    ASSERT_FALSE(marshaller::Marshal(ctx, support::reflect::AnyRef::Of(*again->first), twice));
+    EXPECT_EQ(twice.str(), out.str());
+  }
+}
+
+// Values the model cannot hold (a mapping where a text goes, a text where a schema or a boolean
+// goes) stay in the tree and are written as they were; reading reports them; an edit of the
+// value itself replaces them.
+TEST(OpenAPI, ValuesTheModelCannotHoldAreWrittenUnchanged) {
+  const std::string yaml =
+      "openapi: 3.1.0\ninfo:\n  title: t\n  version: v\ntags:\n  - name: a\n    description: {$ref: 'description.yml#/introduction'}\n"
+      "paths: {}\ncomponents:\n  schemas:\n    S:\n      type: object\n      properties: {$ref: 'a.yml#/x'}\n";
+  support::Context ctx;
+  auto loaded = UnmarshalBytes(ctx, yaml);
+  ASSERT_TRUE(loaded.has_value());
+  std::string findings;
+  for (const auto& f : loaded->second) findings += f.Message() + "\n";
+  EXPECT_NE(findings.find("[7:18] error validation-type-mismatch tag.description"), std::string::npos) << findings;
+  EXPECT_NE(findings.find("[13:26] error validation-type-mismatch schema.properties.$ref"), std::string::npos) << findings;
+  std::ostringstream same;
+  ASSERT_FALSE(marshaller::Marshal(ctx, support::reflect::AnyRef::Of(*loaded->first), same));
+  EXPECT_EQ(same.str(), yaml);
+  // An edit elsewhere leaves them too.
+  loaded->first->Info.Description = "d";
+  std::ostringstream edited;
+  ASSERT_FALSE(marshaller::Marshal(ctx, support::reflect::AnyRef::Of(*loaded->first), edited));
+  EXPECT_NE(edited.str().find("description: {$ref: 'description.yml#/introduction'}"), std::string::npos) << edited.str();
+  EXPECT_NE(edited.str().find("properties: {$ref: 'a.yml#/x'}"), std::string::npos) << edited.str();
+  // The caller's own value replaces what could not be read.
+  loaded->first->Tags[0]->Description = "written";
+  std::ostringstream replaced;
+  ASSERT_FALSE(marshaller::Marshal(ctx, support::reflect::AnyRef::Of(*loaded->first), replaced));
+  EXPECT_NE(replaced.str().find("description: written"), std::string::npos) << replaced.str();
+  EXPECT_EQ(replaced.str().find("description.yml"), std::string::npos) << replaced.str();
+}
+
+// A minified document comes back byte for byte, arrays of objects included: the bundled
+// example made compact, and one with collections nested in every position.
+TEST(OpenAPI, MinifiedJSONComesBackByteForByte) {
+  std::vector<std::string> docs = {
+      R"({"openapi":"3.1.0","info":{"title":"t","version":"v"},"tags":[{"name":"a"},{"name":"b","x-l":[[],[1,2],{}]}],)"
+      R"("servers":[{"url":"https://a.example"},{"url":"https://b.example","variables":{"v":{"default":"1","enum":["1","2"]}}}],)"
+      R"("paths":{"/p":{"get":{"parameters":[{"name":"q","in":"query","schema":{"type":["string","null"]}}],)"
+      R"("responses":{"200":{"description":"ok","content":{"application/json":{"schema":{"allOf":[{"type":"object"},{"required":["a"]}]}}}}}}}}})"};
+  auto example = support::fs::OS().ReadFile(support::testing::SourcePath("examples/bookstore.yaml").string());
+  ASSERT_TRUE(example);
+  auto tree = support::yaml::Parse(*example);
+  ASSERT_TRUE(tree);
+  std::ostringstream minified;
+  ASSERT_FALSE(json::YAMLToJSONWithConfig(*tree, "", 0, false, minified));
+  docs.push_back(minified.str());
+  for (const std::string& text : docs) {
+    support::Context ctx;
+    auto loaded = UnmarshalBytes(ctx, text);
+    ASSERT_TRUE(loaded.has_value());
+    std::ostringstream out;
+    ASSERT_FALSE(marshaller::Marshal(ctx, support::reflect::AnyRef::Of(*loaded->first), out));
+    EXPECT_EQ(out.str(), text);
+  }
 }
 
 // `security: []` on an operation takes the document's requirements away: read, it stays apart

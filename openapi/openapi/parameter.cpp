@@ -67,13 +67,10 @@ std::vector<support::Error> Parameter::Validate(const support::Context& ctx, std
   const core::Parameter* c = GetCore();
   using P = core::Parameter;
   const std::string_view in = In;
-  if (Present(c, &P::Name) && Name.empty())
-    AddFinding(findings, v::RuleValidationRequiredField, support::New("`parameter.name` is required"), c, &P::Name);
   static constexpr std::string_view kLocations[] = {ParameterInQuery, ParameterInQueryString, ParameterInHeader,
                                                     ParameterInPath, ParameterInCookie};
-  if (Present(c, &P::In) && in.empty()) {
-    AddFinding(findings, v::RuleValidationRequiredField, support::New("`parameter.in` is required"), c, &P::In);
-  } else if (std::find(std::begin(kLocations), std::end(kLocations), in) == std::end(kLocations)) {
+  // An empty `in`, given or missing, names no location.
+  if (std::find(std::begin(kLocations), std::end(kLocations), in) == std::end(kLocations)) {
     AddFinding(findings, v::RuleValidationAllowedValues,
                support::Errorf("parameter.in must be one of [`%s`]", support::text::Join(kLocations, ", ")), c, &P::In);
   }

@@ -24,8 +24,10 @@ TEST(Parameter, ValidateFindings) {
       // A null `required` is not true.
       {"path with required null", "name: id\nin: path\nrequired: null\n",
        {"3:11 validation-required-field `parameter.in=path` requires `required=true`"}},
-      {"empty name", "name: ''\nin: query\n", {"1:7 validation-required-field `parameter.name` is required"}},
-      {"empty in", "name: a\nin: ''\n", {"2:5 validation-required-field `parameter.in` is required"}},
+      // Required texts given empty are given; an empty `in` names no location.
+      {"empty name", "name: ''\nin: query\n", {}},
+      {"empty in", "name: a\nin: ''\n",
+       {"2:5 validation-allowed-values parameter.in must be one of [`query, querystring, header, path, cookie`]"}},
       {"missing in", "name: a\n",
        {"1:1 validation-allowed-values parameter.in must be one of [`query, querystring, header, path, cookie`]"}},
       {"other letter case", "name: a\nin: PATH\nstyle: form\n",

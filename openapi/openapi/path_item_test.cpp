@@ -91,9 +91,10 @@ TEST(Operation, ValidateOrderAndRequiredResponses) {
   EXPECT_FALSE(missing.object->IsDeprecated());
   // Callback findings after servers, parameters and responses whatever the key order.
   EXPECT_EQ(Findings<Operation>("callbacks:\n  cb:\n    'http://x/{$request.body#/u}': {}\nresponses: {}\n"
-                                "servers:\n  - url: ''\n"),
+                                "servers:\n  - url: '%zz'\n"),
             (std::vector<std::string>{
-                "6:10 validation-required-field `server.url` is required",
+                "6:10 validation-invalid-format `server.url` is not a valid uri: parse \"%zz\": invalid URL escape "
+                "\"%zz\"",
                 "4:12 validation-allowed-values responses must have at least one response code",
                 "3:5 validation-invalid-format callback expression is invalid: expression is not valid, must begin "
                 "with one of [url, method, statusCode, request, response, inputs, outputs, steps, workflows, "
@@ -143,7 +144,9 @@ TEST(Components, EntriesInFieldOrder) {
                 "openIdConnect`]",
                 "5:11 validation-allowed-values securityScheme.type must be one of [`apiKey, http, mutualTLS, oauth2, "
                 "openIdConnect`]"}));
-  EXPECT_EQ(Findings<Components>("responses:\n  r:\n    description: ''\nschemas:\n  s:\n    $ref: 1\n").size(), 2u);
+  EXPECT_EQ(Findings<Components>("responses:\n  r:\n    description: d\n    headers: {X: {style: form}}\nschemas:\n  s:\n    $ref: 1\n")
+                .size(),
+            2u);
 }
 
 }  // namespace

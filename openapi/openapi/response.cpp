@@ -23,9 +23,8 @@ std::shared_ptr<extensions::Extensions> Response::GetExtensions() const {
 std::vector<support::Error> Response::Validate(const support::Context& ctx, std::span<const v::Option> opts) {
   detail::Findings findings;
   const core::Response* c = GetCore();
-  if (detail::Present(c, &core::Response::Description) && Description.empty())
-    detail::AddFinding(findings, v::RuleValidationRequiredField, support::New("`response.description` is required"), c,
-                       &core::Response::Description);
+  // A required key is satisfied by its presence: an empty description is a description (the
+  // model layer reports a missing one).
   ValidateEntries(Headers.get(), ctx, opts, findings);
   ValidateContent(Content.get(), ctx, opts, findings);
   ValidateEntries(Links.get(), ctx, opts, findings);

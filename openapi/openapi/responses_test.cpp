@@ -22,9 +22,8 @@ TEST(Responses, ValidateFindings) {
       {"only default", "default:\n  description: d\n", {}},
       {"only extensions", "x-a: 1\n",
        {"1:1 validation-allowed-values responses must have at least one response code"}},
-      {"empty description",
-       "'200':\n  description: ''\n",
-       {"2:16 validation-required-field `response.description` is required"}},
+      // Given empty, the required description is given: a missing one is the loader's finding.
+      {"empty description", "'200':\n  description: ''\n", {}},
       {"content under its key",
        "'200':\n  description: d\n  content:\n    application/json:\n      encoding: {a: {}}\n"
        "    multipart/form-data:\n      encoding: {a: {}}\n",
@@ -35,9 +34,9 @@ TEST(Responses, ValidateFindings) {
        {"1:15 validation-invalid-syntax reference.$ref is invalid: invalid reference: component name cannot be "
         "empty"}},
       {"default first, then entries in order",
-       "'200': {description: ''}\ndefault: {description: ''}\n",
-       {"2:24 validation-required-field `response.description` is required",
-        "1:22 validation-required-field `response.description` is required"}},
+       "'200': {description: d, headers: {X: {style: form}}}\ndefault: {description: d, headers: {X: {style: form}}}\n",
+       {"2:48 validation-allowed-values header.style must be one of [`simple`]",
+        "1:46 validation-allowed-values header.style must be one of [`simple`]"}},
       {"headers and links",
        "'200':\n  description: d\n  headers:\n    X-A: {style: form}\n  links:\n    l: {requestBody: $response.foo}\n",
        {"4:18 validation-allowed-values header.style must be one of [`simple`]",

@@ -93,62 +93,58 @@ std::vector<support::Error> SecurityScheme::Validate(const support::Context& ctx
   const S* c = GetCore();
   if (Present(c, &S::Type)) {
     const std::string_view type = Type.str();
-    if (type.empty()) {
-      AddFinding(findings, v::RuleValidationRequiredField, support::New("`securityScheme.type` is required"), c,
-                 &S::Type);
-    } else {
-      bool known = true;
-      if (type == SecuritySchemaTypeHTTP) {
-        if (Empty(Scheme))
-          AddFinding(findings, v::RuleValidationRequiredField,
-                     support::New("`securityScheme.scheme` is required for type=http"), c, &S::Scheme);
-      } else if (type == SecuritySchemaTypeAPIKey) {
-        if (Empty(Name))
-          AddFinding(findings, v::RuleValidationRequiredField,
-                     support::New("`securityScheme.name` is required for type=apiKey"), c, &S::Name);
-        if (Empty(In)) {
-          AddFinding(findings, v::RuleValidationRequiredField,
-                     support::New("`securityScheme.in` is required for type=apiKey"), c, &S::In);
-        } else if (*In != SecuritySchemeIn(SecuritySchemeInQuery) && *In != SecuritySchemeIn(SecuritySchemeInHeader) &&
-                   *In != SecuritySchemeIn(SecuritySchemeInCookie)) {
-          AddFinding(findings, v::RuleValidationAllowedValues,
-                     support::Errorf("securityScheme.in must be one of [`%s`] for type=apiKey",
-                                     std::string("header, query, cookie")),
-                     c, &S::In);
-        }
-      } else if (type == SecuritySchemaTypeOAuth2) {
-        if (Present(c, &S::Flows) && Flows)
-          detail::Append(findings, Flows->Validate(ctx, opts));
-        else
-          AddFinding(findings, v::RuleValidationRequiredField,
-                     support::New("`securityScheme.flows` is required for type=oauth2"), c, &S::Flows);
-        if (Present(c, &S::OAuth2MetadataUrl) && !Empty(OAuth2MetadataUrl))
-          if (auto parsed = support::url::Parse(*OAuth2MetadataUrl); !parsed)
-            AddFinding(findings, v::RuleValidationInvalidFormat,
-                       support::Errorf("`securityScheme.oauth2MetadataUrl` is not a valid uri: %w", parsed.error()), c,
-                       &S::OAuth2MetadataUrl);
-      } else if (type == SecuritySchemaTypeMutualTLS) {
-      } else if (type == SecuritySchemaTypeOpenIDConnect) {
-        if (Present(c, &S::OpenIdConnectUrl) && !Empty(OpenIdConnectUrl)) {
-          if (auto parsed = support::url::Parse(*OpenIdConnectUrl); !parsed)
-            AddFinding(findings, v::RuleValidationInvalidFormat,
-                       support::Errorf("`securityScheme.openIdConnectUrl` is not a valid uri: %w", parsed.error()), c,
-                       &S::OpenIdConnectUrl);
-        } else {
-          AddFinding(findings, v::RuleValidationRequiredField,
-                     support::New("`securityScheme.openIdConnectUrl` is required for type=openIdConnect"), c,
-                     &S::OpenIdConnectUrl);
-        }
-      } else {
-        known = false;
+    // An empty type is given but names no type: the unknown-type finding below.
+    bool known = true;
+    if (type == SecuritySchemaTypeHTTP) {
+      if (Empty(Scheme))
+        AddFinding(findings, v::RuleValidationRequiredField,
+                   support::New("`securityScheme.scheme` is required for type=http"), c, &S::Scheme);
+    } else if (type == SecuritySchemaTypeAPIKey) {
+      if (Empty(Name))
+        AddFinding(findings, v::RuleValidationRequiredField,
+                   support::New("`securityScheme.name` is required for type=apiKey"), c, &S::Name);
+      if (Empty(In)) {
+        AddFinding(findings, v::RuleValidationRequiredField,
+                   support::New("`securityScheme.in` is required for type=apiKey"), c, &S::In);
+      } else if (*In != SecuritySchemeIn(SecuritySchemeInQuery) && *In != SecuritySchemeIn(SecuritySchemeInHeader) &&
+                 *In != SecuritySchemeIn(SecuritySchemeInCookie)) {
         AddFinding(findings, v::RuleValidationAllowedValues,
-                   support::Errorf("securityScheme.type must be one of [`%s`]",
-                                   std::string("apiKey, http, mutualTLS, oauth2, openIdConnect")),
-                   c, &S::Type);
+                   support::Errorf("securityScheme.in must be one of [`%s`] for type=apiKey",
+                                   std::string("header, query, cookie")),
+                   c, &S::In);
       }
-      if (known && c)
-        for (auto& unused : getUnusedFields(type, *c)) findings.push_back(std::move(unused.Finding));
+    } else if (type == SecuritySchemaTypeOAuth2) {
+      if (Present(c, &S::Flows) && Flows)
+        detail::Append(findings, Flows->Validate(ctx, opts));
+      else
+        AddFinding(findings, v::RuleValidationRequiredField,
+                   support::New("`securityScheme.flows` is required for type=oauth2"), c, &S::Flows);
+      if (Present(c, &S::OAuth2MetadataUrl) && !Empty(OAuth2MetadataUrl))
+        if (auto parsed = support::url::Parse(*OAuth2MetadataUrl); !parsed)
+          AddFinding(findings, v::RuleValidationInvalidFormat,
+                     support::Errorf("`securityScheme.oauth2MetadataUrl` is not a valid uri: %w", parsed.error()), c,
+                     &S::OAuth2MetadataUrl);
+    } else if (type == SecuritySchemaTypeMutualTLS) {
+    } else if (type == SecuritySchemaTypeOpenIDConnect) {
+      if (Present(c, &S::OpenIdConnectUrl) && !Empty(OpenIdConnectUrl)) {
+        if (auto parsed = support::url::Parse(*OpenIdConnectUrl); !parsed)
+          AddFinding(findings, v::RuleValidationInvalidFormat,
+                     support::Errorf("`securityScheme.openIdConnectUrl` is not a valid uri: %w", parsed.error()), c,
+                     &S::OpenIdConnectUrl);
+      } else {
+        AddFinding(findings, v::RuleValidationRequiredField,
+                   support::New("`securityScheme.openIdConnectUrl` is required for type=openIdConnect"), c,
+                   &S::OpenIdConnectUrl);
+      }
+    } else {
+      known = false;
+      AddFinding(findings, v::RuleValidationAllowedValues,
+                 support::Errorf("securityScheme.type must be one of [`%s`]",
+                                 std::string("apiKey, http, mutualTLS, oauth2, openIdConnect")),
+                 c, &S::Type);
     }
+    if (known && c)
+      for (auto& unused : getUnusedFields(type, *c)) findings.push_back(std::move(unused.Finding));
   }
   detail::SetValidity(Valid, c, findings);
   return findings;

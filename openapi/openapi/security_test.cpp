@@ -48,8 +48,9 @@ TEST(OAuthFlow, WithoutKindIsOnePlainError) {
 TEST(SecurityScheme, ValidateFindings) {
   const Case cases[] = {
       {"no type: the loader's alone", "description: d\n", {}},
-      {"empty type, no warnings", "type: ''\nscheme: basic\nflows: {}\n",
-       {"1:7 validation-required-field `securityScheme.type` is required"}},
+      {"empty type: no type, no warnings", "type: ''\nscheme: basic\nflows: {}\n",
+       {"1:7 validation-allowed-values securityScheme.type must be one of [`apiKey, http, mutualTLS, oauth2, "
+        "openIdConnect`]"}},
       {"type in capitals", "type: APIKEY\nname: n\n",
        {"1:7 validation-allowed-values securityScheme.type must be one of [`apiKey, http, mutualTLS, oauth2, "
         "openIdConnect`]"}},

@@ -94,9 +94,8 @@ std::vector<support::Error> Server::Validate(const support::Context& ctx, std::s
       AddFinding(findings, v::RuleValidationInvalidFormat, support::Errorf("`server.url` is not a valid uri: %w", err),
                  c, &core::Server::URL);
     };
+    // An empty URL is a relative reference to the document's own location.
     if (URL.empty()) {
-      AddFinding(findings, v::RuleValidationRequiredField, support::New("`server.url` is required"), c,
-                 &core::Server::URL);
     } else if (URL.find('{') == std::string::npos) {
       if (auto parsed = support::url::Parse(URL); !parsed) invalid_uri(parsed.error());
     } else {
@@ -114,9 +113,6 @@ std::vector<support::Error> Server::Validate(const support::Context& ctx, std::s
 std::vector<support::Error> ServerVariable::Validate(const support::Context&, std::span<const v::Option>) {
   Findings findings;
   const core::ServerVariable* c = GetCore();
-  if (Present(c, &core::ServerVariable::Default) && Default.empty())
-    AddFinding(findings, v::RuleValidationRequiredField, support::New("`serverVariable.default` is required"), c,
-               &core::ServerVariable::Default);
   if (Present(c, &core::ServerVariable::Enum) && std::find(Enum.begin(), Enum.end(), Default) == Enum.end()) {
     const std::string list = support::text::Join(Enum, ", ");
     AddFinding(findings, v::RuleValidationAllowedValues,

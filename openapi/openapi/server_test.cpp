@@ -17,7 +17,8 @@ TEST(Server, ValidateFindings) {
   };
   const Case cases[] = {
       {"url absent: only the loader's finding", "description: x\n", {}},
-      {"url empty", "url: ''\n", {"1:6 validation-required-field `server.url` is required"}},
+      // Given empty, the URL is given (a reference to the document's own place).
+      {"url empty", "url: ''\n", {}},
       {"bad percent escape", "url: https://x/%zz\n",
        {"1:6 validation-invalid-format `server.url` is not a valid uri: parse \"https://x/%zz\": invalid URL escape "
         "\"%zz\""}},
@@ -33,13 +34,11 @@ TEST(Server, ValidateFindings) {
       {"undefined", "url: https://{region}.x.com\nvariables:\n  host:\n    default: h\n",
        {"1:6 validation-invalid-syntax server variable `region` is not defined"}},
       {"empty default", "url: https://{host}/\nvariables:\n  host:\n    default: ''\n",
-       {"1:6 validation-invalid-syntax server variable `host` has no default value",
-        "4:14 validation-required-field `serverVariable.default` is required"}},
+       {"1:6 validation-invalid-syntax server variable `host` has no default value"}},
       {"two errors in template order",
        "url: https://{a}.{b}/\nvariables:\n  b:\n    default: ''\n    x-y: 1\n  c:\n    default: c\n",
        {"1:6 validation-invalid-syntax server variable `a` is not defined",
-        "1:6 validation-invalid-syntax server variable `b` has no default value",
-        "4:14 validation-required-field `serverVariable.default` is required"}},
+        "1:6 validation-invalid-syntax server variable `b` has no default value"}},
       {"enum lacks default",
        "url: https://x/\nvariables:\n  v:\n    default: c\n    enum: [a, b]\n  w:\n    default: c\n    enum: []\n",
        {"4:14 validation-allowed-values serverVariable.default must be one of [`a, b`]",

@@ -79,9 +79,6 @@ bool TagIndex::HasCircularParentReference(const Tag* tag) const {
 std::vector<support::Error> Tag::Validate(const support::Context& ctx, std::span<const v::Option> opts) {
   detail::Findings findings;
   const core::Tag* c = GetCore();
-  if (detail::Present(c, &core::Tag::Name) && Name.empty())
-    detail::AddFinding(findings, v::RuleValidationRequiredField, support::New("`tag.name` is required"), c,
-                       &core::Tag::Name);
   if (ExternalDocs) detail::Append(findings, ExternalDocs->Validate(ctx, opts));
   const v::Options o = v::MakeOptions(opts);
   const OpenAPI* doc = v::GetContextObject<OpenAPI>(o);

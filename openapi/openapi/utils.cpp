@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "openapi/jsonschema/oas3/json_schema.h"
+#include "openapi/jsonschema/oas3/schema.h"
 #include "openapi/openapi/callback.h"
 #include "openapi/openapi/example.h"
 #include "openapi/openapi/header.h"
@@ -46,6 +47,29 @@ references::Outcome resolveAny(const support::Context& ctx, R* object, const ref
 
 std::string joinReferenceChain(const std::vector<std::string>& chain) { return references::JoinChain(chain); }
 
+namespace {
+
+// Whether a discriminator's mapping value is a schema name rather than a reference: no "#" or
+// "/" in it, and no file name ending (a name may hold dots, but "pet.yaml" names a file).
+bool IsSchemaName(std::string_view value) {
+  if (value.find_first_of("#/") != std::string_view::npos) return false;
+  for (std::string_view ending : {".yaml", ".yml", ".json"})
+    if (value.size() > ending.size() && value.ends_with(ending)) return false;
+  return true;
+}
+
+}  // namespace
+
+references::Outcome ResolveDiscriminatorMappingValue(const support::Context& ctx, std::string_view value,
+                                                     const references::ResolveOptions& opts) {
+  auto probe = std::make_shared<jsonschema::oas3::JSONSchema<jsonschema::oas3::Referenceable>>();
+  probe->Left = std::make_shared<jsonschema::oas3::Schema>();
+  probe->Left->Ref.emplace(IsSchemaName(value) ? "#/components/schemas/" + std::string(value) : std::string(value));
+  references::Outcome out = probe->Resolve(ctx, opts);
+  if (out.Err) out.Err = support::Errorf("discriminator mapping %q: %w", std::string(value), out.Err);
+  return out;
+}
+
 references::Outcome OpenAPI::ResolveAllReferences(const support::Context& ctx, const ResolveAllOptions& opts) {
   // Repeats of a resolution made in this pass are answered from its memo (see
   // `references::detail::ResolveMemo`); the options hand it to every resolution of the pass.
@@ -80,6 +104,18 @@ references::Outcome OpenAPI::ResolveAllReferences(const support::Context& ctx, c
   m.ReferencedLink = gather;
   m.ReferencedCallback = gather;
   m.ReferencedSecurityScheme = gather;
+  m.Discriminator = [&](Discriminator* d) -> support::Error {
+    if (const auto mapping = jsonschema::oas3::GetMapping(d)) {
+      mapping->All()([&](const std::string&, const std::string& value) {
+        if (value.empty()) return true;
+        references::Outcome out = ResolveDiscriminatorMappingValue(ctx, value, shared);
+        for (auto& f : out.Findings) findings.push_back(std::move(f));
+        if (out.Err) errors.push_back(std::move(out.Err));
+        return true;
+      });
+    }
+    return {};
+  };
 
   // The pass needs no locations.
   WalkObjects(ctx, this, [&](const WalkItem& item) {

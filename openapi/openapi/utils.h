@@ -7,7 +7,9 @@
 // `$ref` it meets where it is written; references inside the target of another reference are
 // left to that target's own resolution. A failed reference never stops the pass: its error is
 // gathered and the walk goes on. References already resolved are skipped, so a second call
-// retries only those that failed.
+// retries only those that failed. A discriminator's `mapping` values are references too (a
+// schema name stands for the component schema of that name): each one that does not resolve
+// fails as a `$ref` would.
 //
 // Thread-safety: runs on the caller's task; the document must not change meanwhile.
 #pragma once
@@ -32,6 +34,12 @@ struct ResolveAllOptions {
   // Null: the process's default client.
   std::shared_ptr<system::Client> HTTPClient{};
 };
+
+// Resolves one `mapping` value of a discriminator as a schema `$ref` would be resolved: a
+// reference, or a schema name (no "#" or "/" in it and no ".yaml", ".yml" or ".json" ending)
+// standing for "#/components/schemas/" and the name. The error says which value failed.
+references::Outcome ResolveDiscriminatorMappingValue(const support::Context& ctx, std::string_view value,
+                                                     const references::ResolveOptions& opts);
 
 // A chain of references as text: the elements joined by " -> "; one element unchanged; the
 // empty text for none.

@@ -92,6 +92,40 @@ void Emit(std::string& out, const linesToCharsMux& mux, const std::vector<std::u
   for (std::uint32_t i : items) out += mux.lines[i];
 }
 
+// One side's text of the base region [from, to): its modifications inside the region applied to
+// the base lines between them.
+std::string SideText(const std::vector<std::uint32_t>& base, const std::vector<modification>& mods, std::size_t first,
+                     std::size_t last, std::size_t from, std::size_t to, const linesToCharsMux& mux) {
+  std::string text;
+  std::size_t pos = from;
+  for (std::size_t k = first; k < last; ++k) {
+    for (; pos < mods[k].startBase && pos < base.size(); ++pos) text += mux.lines[base[pos]];
+    Emit(text, mux, mods[k].text);
+    pos = std::max(pos, mods[k].endBase);
+  }
+  for (; pos < to && pos < base.size(); ++pos) text += mux.lines[base[pos]];
+  return text;
+}
+
+bool EndsOpen(std::string_view text) { return !text.empty() && text.back() != '\n'; }
+
+// A conflict block: each marker starts a line of its own, so a side whose text lacks a final
+// line end gets one inside the block.
+void EmitConflict(std::string& out, std::string_view ours, std::string_view theirs) {
+  out += kConflictStart;
+  out += ours;
+  if (EndsOpen(ours)) out += '\n';
+  out += kConflictMiddle;
+  out += theirs;
+  if (EndsOpen(theirs)) out += '\n';
+  out += kConflictEnd;
+}
+
+// Walks both lists in base order. A region starts at the earliest modification and takes in every
+// modification of either side that overlaps it (or starts where it starts, or would be glued to a
+// last line without a line end), until none does. A region changed by one side takes that side's
+// text; one changed by both takes the common text when both sides agree on it and is a conflict
+// block of both sides' whole texts of the region otherwise.
 Merged mergeModifications(const std::vector<std::uint32_t>& base, const std::vector<modification>& ours,
                           const std::vector<modification>& theirs, const linesToCharsMux& mux) {
   Merged result;
@@ -102,30 +136,43 @@ Merged mergeModifications(const std::vector<std::uint32_t>& base, const std::vec
     for (; pos < to; ++pos) out += mux.lines[base[pos]];
   };
   while (i < ours.size() || j < theirs.size()) {
-    const modification* o = i < ours.size() ? &ours[i] : nullptr;
-    const modification* t = j < theirs.size() ? &theirs[j] : nullptr;
-    const modification* earliest = (o && (!t || o->startBase < t->startBase)) ? o : t;
-    if (pos < earliest->startBase) copyBase(earliest->startBase);
-    if (o && t && ((o->startBase < t->endBase && t->startBase < o->endBase) || o->startBase == t->startBase)) {
-      if (o->startBase == t->startBase && o->endBase == t->endBase && o->text == t->text) {
-        Emit(out, mux, o->text);
+    const bool oursFirst = i < ours.size() && (j >= theirs.size() || ours[i].startBase < theirs[j].startBase);
+    const std::size_t from = oursFirst ? ours[i].startBase : theirs[j].startBase;
+    std::size_t to = oursFirst ? ours[i].endBase : theirs[j].endBase;
+    const std::size_t i0 = i, j0 = j;
+    if (oursFirst) ++i;
+    else ++j;
+    for (;;) {
+      auto takes = [&](const modification& m) {
+        if (m.startBase < to || m.startBase == from) return true;
+        if (m.startBase != to) return false;
+        // A region whose text ends without a line end is the end of that side's text: whatever
+        // the other side adds there would be glued to its last line.
+        return EndsOpen(SideText(base, ours, i0, i, from, to, mux)) ||
+               EndsOpen(SideText(base, theirs, j0, j, from, to, mux));
+      };
+      if (i < ours.size() && takes(ours[i])) {
+        to = std::max(to, ours[i].endBase);
+        ++i;
+      } else if (j < theirs.size() && takes(theirs[j])) {
+        to = std::max(to, theirs[j].endBase);
+        ++j;
       } else {
-        out += kConflictStart;
-        Emit(out, mux, o->text);
-        out += kConflictMiddle;
-        Emit(out, mux, t->text);
-        out += kConflictEnd;
-        result.HasConflicts = true;
+        break;
       }
-      pos = std::max(o->endBase, t->endBase);
-      ++i;
-      ++j;
-    } else {
-      Emit(out, mux, earliest->text);
-      pos = earliest->endBase;
-      if (earliest == o) ++i;
-      else ++j;
     }
+    copyBase(from);
+    const std::string oursText = SideText(base, ours, i0, i, from, to, mux);
+    const std::string theirsText = SideText(base, theirs, j0, j, from, to, mux);
+    if (i == i0) {
+      out += theirsText;
+    } else if (j == j0 || oursText == theirsText) {
+      out += oursText;
+    } else {
+      EmitConflict(out, oursText, theirsText);
+      result.HasConflicts = true;
+    }
+    pos = std::max(pos, to);
   }
   copyBase(base.size());
   return result;

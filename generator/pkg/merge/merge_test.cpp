@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <map>
 #include <random>
 #include <sstream>
+#include <unordered_map>
 
 #include "config/lockfile/normalized_sha1_hasher.h"
 #include "generator/pkg/merge/diff.h"
@@ -40,9 +43,21 @@ TEST(Merge3Way, Cases) {
       {Lines({"a", "b", "c", "d"}), Lines({"a", "B", "c", "d"}), Lines({"a", "b", "N", "c", "d"}),
        Lines({"a", "B", "N", "c", "d"}), false},
       // Line ends belong to the lines.
-      {"a\nb\n", "a\r\nb\r\n", "a\nB\n", Conflict("a\r\nb\r\n", "B\n"), true},
+      {"a\nb\n", "a\r\nb\r\n", "a\nB\n", Conflict("a\r\nb\r\n", "a\nB\n"), true},
       {"", "", "new\n", "new\n", false},
       {"x", "x", "x\ny", "x\ny", false},
+      // Every marker starts a line: a side without a final line end gets one inside the block.
+      {"a\nb\n", "a\nX", "a\nY\n", "a\n" + Conflict("X\n", "Y\n"), true},
+      {"a\nb\n", "a\nX\n", "a\nY", "a\n" + Conflict("X\n", "Y\n"), true},
+      // An addition after a last line without a line end would be glued to it.
+      {"a\nb\n", "a\nB", "a\nb\nc\n", "a\n" + Conflict("B\n", "b\nc\n"), true},
+      // Overlapping changes form one conflict of both sides' whole texts of the region.
+      {Lines({"a", "b", "c", "d", "e", "f"}), Lines({"a", "X", "f"}), Lines({"a", "b", "Y", "d", "Z", "f"}),
+       "a\n" + Conflict("X\n", "b\nY\nd\nZ\n") + "f\n", true},
+      {Lines({"a", "b", "c", "d"}), Lines({"a", "X", "c", "d"}), Lines({"a", "Y", "Y", "d"}),
+       "a\n" + Conflict("X\nc\n", "Y\nY\n") + "d\n", true},
+      // Both sides reach the same text of a region through different changes.
+      {Lines({"a", "b", "c"}), Lines({"a", "c"}), Lines({"a", "c"}), Lines({"a", "c"}), false},
   };
   for (const auto& c : cases) {
     Merged m = merge3Way(c.base, c.ours, c.theirs);
@@ -77,6 +92,161 @@ TEST(Merge3Way, Properties) {
     EXPECT_EQ(same.Content, x) << "base " << b;
     EXPECT_FALSE(same.HasConflicts);
   }
+}
+
+// A side of a random triple: the base with a few lines deleted, inserted or replaced, and now
+// and then without its final line end.
+std::string RandomEdit(std::mt19937& rng, std::vector<std::string> lines) {
+  static const char* words[] = {"a", "b", "c", "d", "e"};
+  for (int e = static_cast<int>(rng() % 4); e > 0; --e) {
+    const std::size_t at = lines.empty() ? 0 : rng() % (lines.size() + 1);
+    switch (rng() % 3) {
+      case 0:
+        if (at < lines.size()) lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
+        break;
+      case 1:
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), words[rng() % 5]);
+        break;
+      default:
+        if (at < lines.size()) lines[at] = words[rng() % 5];
+    }
+  }
+  std::string text;
+  for (const auto& l : lines) text += l + "\n";
+  if (!text.empty() && rng() % 8 == 0) text.pop_back();
+  return text;
+}
+
+// A changed run of a line diff: base start and length, other start and length.
+struct Hunk {
+  std::size_t baseStart, baseLen, otherStart, otherLen;
+  bool operator==(const Hunk&) const = default;
+};
+
+std::vector<Hunk> OurHunks(std::string_view a, std::string_view b) {
+  std::unordered_map<std::string_view, std::uint32_t> index;
+  auto encode = [&](std::string_view text) {
+    std::vector<std::uint32_t> out;
+    for (std::string_view line : splitAfter(text)) out.push_back(index.try_emplace(line, index.size()).first->second);
+    return out;
+  };
+  const auto x = encode(a), y = encode(b);
+  const auto diffs = diffInts(x, y, Clock::now() + std::chrono::hours(1));
+  std::vector<Hunk> hunks;
+  std::size_t pa = 0, pb = 0;
+  for (std::size_t i = 0; i < diffs.size();) {
+    if (diffs[i].Type == DiffOp::Equal) {
+      pa += diffs[i].Items.size();
+      pb += diffs[i].Items.size();
+      ++i;
+      continue;
+    }
+    Hunk h{pa, 0, pb, 0};
+    for (; i < diffs.size() && diffs[i].Type != DiffOp::Equal; ++i) {
+      if (diffs[i].Type == DiffOp::Delete) h.baseLen += diffs[i].Items.size(), pa += diffs[i].Items.size();
+      else h.otherLen += diffs[i].Items.size(), pb += diffs[i].Items.size();
+    }
+    hunks.push_back(h);
+  }
+  return hunks;
+}
+
+// The hunks of `git diff -U0` between two folders of numbered files, by file number.
+std::map<int, std::vector<Hunk>> GitHunks(std::string_view output) {
+  std::map<int, std::vector<Hunk>> hunks;
+  std::istringstream in{std::string(output)};
+  std::string line;
+  int file = -1;
+  while (std::getline(in, line)) {
+    if (line.starts_with("diff --git a/B/")) {
+      file = std::stoi(line.substr(15));
+      hunks[file];
+      continue;
+    }
+    if (!line.starts_with("@@ -") || file < 0) continue;
+    const char* p = line.c_str() + 4;
+    char* end = nullptr;
+    std::size_t s1 = std::strtoul(p, &end, 10), n1 = 1, s2 = 0, n2 = 1;
+    if (*end == ',') n1 = std::strtoul(end + 1, &end, 10);
+    s2 = std::strtoul(end + 2, &end, 10);
+    if (*end == ',') n2 = std::strtoul(end + 1, &end, 10);
+    // A side with no lines names the line before the change.
+    hunks[file].push_back({n1 ? s1 - 1 : s1, n1, n2 ? s2 - 1 : s2, n2});
+  }
+  return hunks;
+}
+
+// Two changes of different sides that touch without overlapping: git counts them as one
+// conflict, this merge takes both (an insertion after a region the other side replaced).
+bool Touching(const std::vector<Hunk>& ours, const std::vector<Hunk>& theirs) {
+  for (const Hunk& o : ours) {
+    for (const Hunk& t : theirs) {
+      const std::size_t oe = o.baseStart + o.baseLen, te = t.baseStart + t.baseLen;
+      const bool overlap = (o.baseStart < te && t.baseStart < oe) || o.baseStart == t.baseStart;
+      if (!overlap && (oe == t.baseStart || te == o.baseStart)) return true;
+    }
+  }
+  return false;
+}
+
+// Random small triples against `git merge-file`: wherever both line diffs are the ones git finds
+// (diffs of a small alphabet are often ambiguous) and no two changes merely touch, the verdict is
+// git's, and so is the merged text when there is no conflict.
+TEST(Merge3Way, AgreesWithGitMergeFile) {
+  if (!support::process::LookPath("git")) GTEST_SKIP() << "git not installed";
+  const std::string dir = testing::TempDir() + "merge3way_git_" + std::to_string(::getpid());
+  (void)fs::OS().RemoveAll(dir);
+  for (const char* sub : {"/B", "/O", "/T"}) ASSERT_FALSE(fs::OS().MkdirAll(dir + sub));
+  constexpr int kTriples = 2000;
+  std::mt19937 rng(6518);
+  std::vector<std::array<std::string, 3>> triples;
+  for (int k = 0; k < kTriples; ++k) {
+    static const char* words[] = {"a", "b", "c", "d", "e"};
+    std::vector<std::string> lines(rng() % 8);
+    for (auto& l : lines) l = words[rng() % 5];
+    std::string base;
+    for (const auto& l : lines) base += l + "\n";
+    triples.push_back({base, RandomEdit(rng, lines), RandomEdit(rng, lines)});
+    const std::string name = "/" + std::to_string(k);
+    ASSERT_FALSE(fs::OS().WriteFile(dir + "/B" + name, triples.back()[0]));
+    ASSERT_FALSE(fs::OS().WriteFile(dir + "/O" + name, triples.back()[1]));
+    ASSERT_FALSE(fs::OS().WriteFile(dir + "/T" + name, triples.back()[2]));
+  }
+  auto gitDiff = [&](const char* other) {
+    auto out = support::process::Run({.Program = "git",
+                                      .Args = {"-c", "core.autocrlf=false", "diff", "--no-index", "--no-renames", "--no-color",
+                                               "--no-ext-diff", "--no-indent-heuristic", "--diff-algorithm=myers", "-U0", "B", other},
+                                      .Dir = dir});
+    if (out) return out->Stdout;
+    const auto* failed = support::As<support::process::Output>(out.error());
+    return failed && failed->ExitCode == 1 ? failed->Stdout : std::string();  // 1: the folders differ
+  };
+  auto oursHunks = GitHunks(gitDiff("O"));
+  auto theirsHunks = GitHunks(gitDiff("T"));
+  ASSERT_FALSE(oursHunks.empty());
+  int compared = 0, conflicts = 0;
+  for (int k = 0; k < kTriples; ++k) {
+    const auto& [base, ours, theirs] = triples[static_cast<std::size_t>(k)];
+    if (OurHunks(base, ours) != oursHunks[k] || OurHunks(base, theirs) != theirsHunks[k]) continue;
+    if (Touching(oursHunks[k], theirsHunks[k])) continue;
+    const std::string name = std::to_string(k);
+    auto out = support::process::Run(
+        {.Program = "git", .Args = {"merge-file", "-p", "O/" + name, "B/" + name, "T/" + name}, .Dir = dir});
+    const auto* failed = out ? nullptr : support::As<support::process::Output>(out.error());
+    ASSERT_TRUE(out || (failed && failed->ExitCode > 0 && failed->ExitCode < 128)) << out.error().Message();
+    const bool gitConflict = !out;
+    Merged m = merge3Way(base, ours, theirs);
+    ++compared;
+    conflicts += gitConflict;
+    EXPECT_EQ(m.HasConflicts, gitConflict) << "base\n" << base << "ours\n" << ours << "theirs\n" << theirs;
+    if (!gitConflict) {
+      EXPECT_EQ(m.Content, out->Stdout) << "base\n" << base << "ours\n" << ours << "theirs\n" << theirs;
+    }
+  }
+  // Most triples are comparable, and a fair share of them conflict.
+  EXPECT_GT(compared, kTriples / 2);
+  EXPECT_GT(conflicts, compared / 20);
+  (void)fs::OS().RemoveAll(dir);
 }
 
 // An exhausted budget still gives a correct (if coarser) result.

@@ -88,14 +88,28 @@ std::string_view ChooseDialect(const Schema& s, const ParentDocumentVersion* ver
   return kDialect31;
 }
 
-// The YAML node at the instance location, aliases followed; null when the path leaves the tree.
+// The value of `key` in `mapping` as the model reads it: the mapping's own entry, else the one
+// its merge keys bring in (the first source that has the key wins).
+support::yaml::NodePtr ValueAt(const support::Context& ctx, const support::yaml::NodePtr& mapping, std::string_view key) {
+  if (yml::MapElement own = yml::GetMapElementNodes(ctx, mapping, key); own.Found) return own.ValueNode;
+  std::vector<support::yaml::NodePtr> storage;
+  const auto pairs = yml::resolveMergeKeys(mapping->Content, storage);
+  for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+    const support::yaml::NodePtr k = yml::ResolveAlias(pairs[i]);
+    if (k && k->Value == key) return pairs[i + 1];
+  }
+  return nullptr;
+}
+
+// The YAML node at the instance location, aliases and merge keys followed; null when the path
+// leaves the tree.
 support::yaml::NodePtr NodeAt(const support::Context& ctx, support::yaml::NodePtr node,
                               const std::vector<std::string>& parts) {
   for (const std::string& part : parts) {
     node = yml::ResolveAlias(node);
     if (!node) return nullptr;
     if (node->Kind == support::yaml::Kind::Mapping) {
-      node = yml::GetMapElementNodes(ctx, node, part).ValueNode;
+      node = ValueAt(ctx, node, part);
     } else if (node->Kind == support::yaml::Kind::Sequence) {
       std::size_t i = 0;
       try {
@@ -411,10 +425,6 @@ std::vector<Error> JSONSchema<Referenceable>::Validate(const support::Context& c
 std::vector<Error> Discriminator::Validate(const support::Context&, std::span<const v::Option>) {
   std::vector<Error> findings;
   const core::Discriminator* c = GetCore();
-  if (c && c->PropertyName.Present && PropertyName.empty())
-    findings.push_back(v::NewValueError(v::SeverityError, v::RuleValidationRequiredField,
-                                        support::New("`discriminator.propertyName` is required"), *c,
-                                        c->PropertyName));
   if (c && c->DefaultMapping.Present && DefaultMapping.value_or("").empty())
     findings.push_back(v::NewValueError(v::SeverityError, v::RuleValidationEmptyValue,
                                         support::New("discriminator.defaultMapping cannot be empty"), *c,
@@ -446,9 +456,8 @@ std::vector<Error> ExternalDocumentation::Validate(const support::Context&, std:
   std::vector<Error> findings;
   const core::ExternalDocumentation* c = GetCore();
   if (c && c->URL.Present) {
+    // Given with an empty text the key is given (an empty reference is a valid one).
     if (c->URL.Value.empty()) {
-      findings.push_back(v::NewValueError(v::SeverityError, v::RuleValidationRequiredField,
-                                          support::New("`externalDocumentation.url` is required"), *c, c->URL));
     } else if (auto parsed = support::url::Parse(c->URL.Value); !parsed) {
       findings.push_back(v::NewValueError(v::SeverityWarning, v::RuleValidationInvalidFormat,
                                           Errorf("externalDocumentation.url is not a valid uri: %w", parsed.error()),

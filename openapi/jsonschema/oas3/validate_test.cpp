@@ -93,6 +93,22 @@ TEST(SchemaValidateTest, FindingsPointAtTheOffendingNodes) {
   EXPECT_EQ(Rule(root[0]), v::RuleValidationRequiredField);
   EXPECT_NE(root[0].Message().find("`schema.discriminator`"), std::string::npos) << root[0].Message();
 
+  // A value brought in by a merge key is found where the model reads it: in the merged
+  // mapping, also when reached through an alias or nested merges.
+  for (const char* yaml : {"<<: {minLength: two}\ntype: string\n", "type: string\n<<: [{a: 1}, {minLength: two}]\n",
+                           "properties:\n  p:\n    <<: {<<: {minLength: two}}\n    type: string\n"}) {
+    SCOPED_TRACE(yaml);
+    auto merged = ValidateIn(Read(yaml), "3.1.0");
+    ASSERT_FALSE(merged.empty());
+    EXPECT_EQ(Rule(merged[0]), v::RuleValidationTypeMismatch) << merged[0].Message();
+    const auto* mismatch = support::As<v::TypeMismatchError>(merged[0]);
+    ASSERT_TRUE(mismatch);
+    EXPECT_NE(mismatch->Message().find("minLength expected `integer`, got `string`"), std::string::npos) << mismatch->Message();
+    const auto* at = support::As<v::Error>(merged[0]);
+    ASSERT_TRUE(at);
+    EXPECT_NE(at->GetLineNumber(), 0);
+  }
+
   auto valid = Read("type: object");
   EXPECT_TRUE(ValidateIn(valid, "3.1.0").empty());
   EXPECT_TRUE(valid->GetSchema()->Valid);
@@ -149,15 +165,13 @@ externalDocs: {url: ''}
 )");
   Schema* schema = s->GetSchema().get();
   auto d = schema->Discriminator->Validate(support::Context());
-  ASSERT_EQ(d.size(), 2u);
-  EXPECT_EQ(Rule(d[0]), v::RuleValidationRequiredField);
-  EXPECT_EQ(Rule(d[1]), v::RuleValidationEmptyValue);
+  // A required text given empty is given; an empty default mapping names nothing.
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_EQ(Rule(d[0]), v::RuleValidationEmptyValue);
   auto x = schema->XML->Validate(support::Context());
   ASSERT_EQ(x.size(), 1u);
   EXPECT_NE(x[0].Message().find("xml.namespace must be an absolute uri: example.com/ns"), std::string::npos);
-  auto e = schema->ExternalDocs->Validate(support::Context());
-  ASSERT_EQ(e.size(), 1u);
-  EXPECT_NE(e[0].Message().find("`externalDocumentation.url` is required"), std::string::npos);
+  EXPECT_TRUE(schema->ExternalDocs->Validate(support::Context()).empty());
 
   auto ok = Read("discriminator: {defaultMapping: a}\nxml: {namespace: 'urn:x'}\nexternalDocs: {url: docs/a.md}\n");
   EXPECT_TRUE(ok->GetSchema()->Discriminator->Validate(support::Context()).empty());

@@ -6,6 +6,7 @@
 #include "openapi/marshaller/model.h"
 #include "openapi/marshaller/scalar_at_once.h"
 #include "openapi/validation/validation.h"
+#include "support/reflect/codec.h"
 
 namespace openapi::marshaller {
 template const support::reflect::TypeInfo& VantorelTypeOf(const Node<std::shared_ptr<values::core::BoolOrNumber>>*);
@@ -175,6 +176,12 @@ Result<NodePtr> SyncChanges(const support::Context& ctx, AnyRef model, const Nod
   const AnyRef right = h.FieldByName("Right");
   const bool has_left = Holds(left);
   const bool has_right = Holds(right);
+  // A node that read as neither shape stays as the document had it while the high-level value
+  // holds nothing but the zero value reading left for it: nothing is replaced that the caller
+  // did not edit.
+  if (node && !*sides.is_left && !*sides.is_right && !has_left &&
+      (!has_right || rf::detail::IsZeroValue(right.Kind() == Kind::Optional ? right.Elem() : right)))
+    return node;
   // A changed shape gets a new node instead of being written into the old one; so does a left
   // side set on a value that read as neither (the right side it was given stays unchanged,
   // and the node with it).
