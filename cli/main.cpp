@@ -1,5 +1,7 @@
 // Entry point of the vantorel executable: package start-up, memory limit, architecture,
 // then the one run of the root command (see cli/cmd/root.h for the order).
+#include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,16 @@ constexpr const char* kBuildArch = (VANTOREL_CPU[0] != '\0') ? VANTOREL_OS "_" V
 // outside a container.
 void ApplyContainerMemoryLimit() {}
 
+// The command as the user typed it, up to its first flag: "vantorel overlay apply".
+std::string CommandWords(const std::vector<std::string>& args) {
+  std::string words = "vantorel";
+  for (const std::string& a : args) {
+    if (a.empty() || a.front() == '-') break;
+    words += " " + a;
+  }
+  return words;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,5 +67,16 @@ int main(int argc, char** argv) {
   const std::string arch = cli::cmd::ArtifactArch(kBuildArch);
   const std::vector<std::string> args(argv + 1, argv + argc);
   core::events::SetProcessArguments(args);
-  return cli::cmd::Execute(VANTOREL_VERSION, arch, args);
+  // Exhausted memory ends the command with one line and a failure code, never an abort.
+  try {
+    return cli::cmd::Execute(VANTOREL_VERSION, arch, args);
+  } catch (const std::bad_alloc&) {
+    static constexpr char kPrefix[] = "out of memory while running ";
+    // What is printed needs no memory of its own beyond the command's words.
+    (void)std::fwrite(kPrefix, 1, sizeof kPrefix - 1, stderr);
+    const std::string words = CommandWords(args);
+    (void)std::fwrite(words.data(), 1, words.size(), stderr);
+    (void)std::fputc('\n', stderr);
+    return 1;
+  }
 }

@@ -1,7 +1,11 @@
 #include "config/io.h"
 
+#include <chrono>
+#include <optional>
+
 #include "config/internal/yamlfile/yamlfile.h"
 #include "config/lockfile/integrity.h"
+#include "support/fs/file_lock.h"
 #include "support/hash/digests.h"
 #include "support/reflect/codec.h"
 #include "support/yaml/yaml.h"
@@ -46,6 +50,22 @@ Options Build(std::span<const Option> list) {
 
 FS& Files(const Options& o) { return o.FS ? *o.FS : fs::OS(); }
 
+// How long a save waits for another process's save of the same file.
+constexpr auto kLockWait = std::chrono::seconds(60);
+
+// The inter-process lock of `path` for a load-modify-save on disk (an in-memory file system
+// has no other process to keep out: nothing is taken there), with what an interrupted save
+// left beside the file removed. Empty when nothing was taken.
+support::Result<std::optional<fs::FileLock>> LockForSave(const std::string& path, const Options& o) {
+  if (o.dontWrite || (o.FS && o.FS != &fs::OS())) return std::optional<fs::FileLock>();
+  auto [ctx, cancel] = support::WithTimeout(support::Context(), kLockWait);
+  auto held = fs::FileLock::Acquire(ctx, path);
+  cancel();
+  if (!held) return std::unexpected(held.error());
+  fs::RemoveStaleTemporaries(path);
+  return std::optional<fs::FileLock>(std::move(*held));
+}
+
 // Encodes `value` for `path` (in place over the file there when it exists) and writes it
 // unless writing is off; the bytes either way.
 support::Result<std::string> Write(const std::string& path, sr::AnyRef value, const Options& o, bool in_place) {
@@ -88,10 +108,30 @@ support::Result<workspace::FindWorkspaceResult> FindConfigFile(std::string_view 
   return workspace::FindWorkspaceResult{"", fs::Join(fs::Join(dir, ".vantorel"), "gen.yaml")};
 }
 
+// Where `gen.lock` of the target in `dir` is, or would be; `dir`'s own `.vantorel` folder (or the
+// `.gen` one when gen.yaml is kept there).
+std::string LockPathFor(std::string_view dir, const std::string& config_path) {
+  const std::string holder = fs::Base(fs::Dir(config_path));
+  const std::string lock_dir_name = holder == ".vantorel" || holder == ".gen" ? holder : ".vantorel";
+  return fs::Join(fs::Join(dir, lock_dir_name), "gen.lock");
+}
+
 support::Result<Config> Load(std::string_view dir, std::span<const Option> list) {
   const Options o = Build(list);
   auto found = FindConfigFile(dir, o.FS);
   if (!found) return std::unexpected(found.error());
+  // A load that writes back is a load-modify-save of both files: it holds the target's lock
+  // and reads them again under it.
+  std::optional<fs::FileLock> held;
+  if (o.UpgradeFunc) {
+    auto lock = LockForSave(LockPathFor(dir, found->Path), o);
+    if (!lock) return std::unexpected(support::Errorf("could not lock gen.lock: %w", lock.error()));
+    held = std::move(*lock);
+    if (held) {
+      found = FindConfigFile(dir, o.FS);
+      if (!found) return std::unexpected(found.error());
+    }
+  }
   const std::string config_path = found->Path;
   std::string config_data = std::move(found->Data);
   const bool config_missing = config_data.empty();
@@ -233,19 +273,56 @@ support::Error SaveConfig(std::string_view dir, const Configuration& cfg, std::s
   const Options o = Build(list);
   auto found = FindConfigFile(dir, o.FS);
   if (!found) return found.error();
+  // Held while the file is read again and changed in place, like every save of the target.
+  auto held = LockForSave(LockPathFor(dir, found->Path), o);
+  if (!held) return support::Errorf("could not lock gen.lock: %w", held.error());
+  if (*held) fs::RemoveStaleTemporaries(found->Path);
   auto written = WriteConfig(found->Path, sr::AnyRef::Of(cfg), o);
   return written ? support::Error() : written.error();
 }
 
-support::Error SaveLockFile(std::string_view dir, const lockfile::LockFile& lock, std::span<const Option> list) {
-  const Options o = Build(list);
+namespace {
+support::Result<std::string> LockFilePath(std::string_view dir, const Options& o) {
   std::string path = fs::Join(fs::Join(dir, ".vantorel"), "gen.lock");
   if (auto found = workspace::FindWorkspace(dir, {.FindFile = "gen.lock", .FS = o.FS})) {
     path = found->Path;
   } else if (!support::Is(found.error(), fs::ErrNotExist)) {
-    return found.error();
+    return std::unexpected(found.error());
   }
-  auto written = WriteLock(path, lock, o);
+  return path;
+}
+}  // namespace
+
+support::Error SaveLockFile(std::string_view dir, const lockfile::LockFile& lock, std::span<const Option> list) {
+  const Options o = Build(list);
+  auto path = LockFilePath(dir, o);
+  if (!path) return path.error();
+  auto held = LockForSave(*path, o);
+  if (!held) return support::Errorf("could not lock gen.lock: %w", held.error());
+  auto written = WriteLock(*path, lock, o);
+  return written ? support::Error() : written.error();
+}
+
+support::Error UpdateLockFile(std::string_view dir, const std::function<support::Error(lockfile::LockFile&)>& change,
+                              std::span<const Option> list) {
+  const Options o = Build(list);
+  auto path = LockFilePath(dir, o);
+  if (!path) return path.error();
+  auto held = LockForSave(*path, o);
+  if (!held) return support::Errorf("could not lock gen.lock: %w", held.error());
+  // Read again under the lock: what another save wrote meanwhile is kept.
+  auto current = yamlfile::ReadExisting(Files(o), *path);
+  if (!current) return support::Errorf("could not read gen.lock: %w", current.error());
+  std::shared_ptr<lockfile::LockFile> lock;
+  if (*current) {
+    auto loaded = lockfile::Load(**current);
+    if (!loaded) return support::Errorf("could not parse gen.lock: %w", loaded.error());
+    lock = std::move(*loaded);
+  } else {
+    lock = lockfile::New();
+  }
+  if (support::Error err = change(*lock)) return err;
+  auto written = WriteLock(*path, *lock, o);
   return written ? support::Error() : written.error();
 }
 

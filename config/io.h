@@ -11,6 +11,14 @@
 //   cfg->Config.Generation.SDKClassName = "Petstore";
 //   config::SaveConfig(outDir, cfg->Config, {config::WithFileSystem(&fs)});
 //
+// Concurrency. Every save on disk (and a load that writes back) holds the target's
+// inter-process lock (support/fs/file_lock.h) while it reads and writes, and first removes
+// what an interrupted save left beside the file; `UpdateLockFile` is the load-modify-save of
+// `gen.lock` under that lock.
+//
+// Reading. Both files are read only when they are regular files (a link is followed to one:
+// a device or a FIFO in their place is refused at once) of at most 512 MiB.
+//
 // Writing. Every file is replaced atomically (a link is replaced at its target), `gen.lock`
 // always before `gen.yaml`, so that an interrupted upgrade never leaves a 2.0.0 `gen.yaml`
 // whose management data (moved into the lock file) was not written; the next load upgrades
@@ -95,6 +103,12 @@ support::Error SaveLockFile(std::string_view dir, const lockfile::LockFile& lock
 inline support::Error SaveLockFile(std::string_view dir, const lockfile::LockFile& lock, std::initializer_list<Option> options) {
   return SaveLockFile(dir, lock, std::span<const Option>(options.begin(), options.size()));
 }
+// The load-modify-save of `gen.lock`: under the target's lock the file is read again (a new
+// lock file when missing), `change` edits it and it is written back, so that saves made at
+// once by several processes all survive. An error from `change` is returned and nothing is
+// written.
+support::Error UpdateLockFile(std::string_view dir, const std::function<support::Error(lockfile::LockFile&)>& change,
+                              std::span<const Option> options = {});
 
 // MD5 of gen.yaml's exact bytes as 32 hexadecimal digits; "" without a gen.yaml.
 support::Result<std::string> GetConfigChecksum(std::string_view dir, std::span<const Option> options = {});

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <limits>
+#include <optional>
 
 namespace gitdiff {
 
@@ -80,16 +81,70 @@ std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b) {
   return r;
 }
 
+// The end of a C-quoted text that starts at `text[0]` (a '"'): the index of its closing quote,
+// npos when it has none.
+size_t QuotedEnd(std::string_view text) {
+  for (size_t i = 1; i < text.size(); ++i) {
+    if (text[i] == '\\') ++i;
+    else if (text[i] == '"') return i;
+  }
+  return std::string_view::npos;
+}
+
+// A path as git quotes it when it holds a quote, a backslash, a control character or (with
+// core.quotePath, the default) a byte above 0x7f: the text between the quotes with its C
+// escapes decoded (\a \b \t \n \v \f \r \" \\ and three octal digits for any byte).
+// `inner` is what stands between the quotes; nullopt for an escape git never writes.
+std::optional<std::string> DecodeQuotedPath(std::string_view inner) {
+  std::string out;
+  out.reserve(inner.size());
+  for (size_t i = 0; i < inner.size(); ++i) {
+    const char c = inner[i];
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    if (++i >= inner.size()) return std::nullopt;
+    switch (const char e = inner[i]) {
+      case 'a': out += '\a'; break;
+      case 'b': out += '\b'; break;
+      case 't': out += '\t'; break;
+      case 'n': out += '\n'; break;
+      case 'v': out += '\v'; break;
+      case 'f': out += '\f'; break;
+      case 'r': out += '\r'; break;
+      case '"': out += '"'; break;
+      case '\\': out += '\\'; break;
+      default: {
+        if (e < '0' || e > '3' || i + 2 >= inner.size()) return std::nullopt;
+        int v = 0;
+        for (int k = 0; k < 3; ++k) {
+          const char d = inner[i + static_cast<size_t>(k)];
+          if (d < '0' || d > '7') return std::nullopt;
+          v = v * 8 + (d - '0');
+        }
+        out += static_cast<char>(v);
+        i += 2;
+      }
+    }
+  }
+  return out;
+}
+
+// A header value (a path after "rename from " and the like): decoded when git quoted it.
+std::string HeaderPathValue(std::string_view value) {
+  if (value.size() >= 2 && value.front() == '"') {
+    const size_t end = QuotedEnd(value);
+    if (end != std::string_view::npos)
+      if (auto decoded = DecodeQuotedPath(value.substr(1, end - 1))) return *decoded;
+  }
+  return std::string(value);
+}
+
 // The token of a "--- " or "+++ " line after its prefix.
 std::string_view firstFileHeaderToken(std::string_view rest) {
   if (!rest.empty() && rest.front() == '"') {
-    for (size_t i = 1; i < rest.size(); ++i) {
-      if (rest[i] == '\\') {
-        ++i;  // the escaped character stays as written
-      } else if (rest[i] == '"') {
-        return rest.substr(1, i - 1);
-      }
-    }
+    if (size_t end = QuotedEnd(rest); end != std::string_view::npos) return rest.substr(0, end + 1);
     size_t b = rest.find_first_not_of('"');
     if (b == std::string_view::npos) return {};
     size_t e = rest.find_last_not_of('"');
@@ -107,9 +162,33 @@ std::string_view firstFileHeaderToken(std::string_view rest) {
 
 std::string parseFileHeaderPath(std::string_view rest) {
   std::string_view token = firstFileHeaderToken(rest);
+  std::string decoded;
+  if (token.size() >= 2 && token.front() == '"' && token.back() == '"') {
+    if (auto d = DecodeQuotedPath(token.substr(1, token.size() - 2))) decoded = std::move(*d);
+    else decoded = std::string(token.substr(1, token.size() - 2));
+    token = decoded;
+  }
   if (token == "/dev/null") return {};
   if (HasPrefix(token, "a/") || HasPrefix(token, "b/")) token.remove_prefix(2);
   return std::string(token);
+}
+
+// One path of a "diff --git" line at the start of `r`: a quoted one decoded, else the text up
+// to the next space (or the end). Advances `r` past it; false when it is malformed.
+bool TakeDiffPath(std::string_view& r, std::string& out) {
+  if (!r.empty() && r.front() == '"') {
+    const size_t end = QuotedEnd(r);
+    if (end == std::string_view::npos) return false;
+    auto decoded = DecodeQuotedPath(r.substr(1, end - 1));
+    if (!decoded) return false;
+    out = std::move(*decoded);
+    r.remove_prefix(end + 1);
+    return true;
+  }
+  const size_t space = r.find(' ');
+  out = std::string(r.substr(0, space));
+  r.remove_prefix(space == std::string_view::npos ? r.size() : space);
+  return true;
 }
 
 // Paths of a "diff " line. False when the line has none of the shapes git writes.
@@ -135,22 +214,14 @@ bool parseDiffLine(std::string_view line, std::string& from, std::string& to) {
     to = std::string(f[1].substr(2));
     return true;
   }
-  if (r.front() != '"') {
-    std::vector<std::string_view> f = SplitSingleSpace(r);
-    if (f.size() < 2 || f[0].size() < 2 || f[1].size() < 4) return false;
-    from = std::string(f[0].substr(2));
-    to = std::string(f[1].substr(3, f[1].size() - 4));
-    return true;
-  }
-  if (r.size() < 3) return false;
-  size_t fromEnd = r.find('"', 3);
-  if (fromEnd == std::string_view::npos) return false;
-  size_t toQuote = r.find('"', fromEnd + 1);
-  if (toQuote == std::string_view::npos) return false;
-  size_t toStart = toQuote + 3;
-  if (toStart > r.size() - 1) return false;
-  from = std::string(r.substr(3, fromEnd - 3));
-  to = std::string(r.substr(toStart, r.size() - 1 - toStart));
+  // One side or both quoted: each taken whole and decoded, then its "a/" or "b/" dropped.
+  std::string a, b;
+  if (!TakeDiffPath(r, a) || r.empty() || r.front() != ' ') return false;
+  r.remove_prefix(1);
+  if (!TakeDiffPath(r, b) || !r.empty()) return false;
+  if (a.size() < 2 || b.size() < 2) return false;
+  from = a.substr(2);
+  to = b.substr(2);
   return true;
 }
 
@@ -207,16 +278,16 @@ class parser {
     } else if (HasPrefix(line, "dissimilarity index ")) {
       f.DissimilarityIndex = parsePercentValue(line.substr(20));
     } else if (HasPrefix(line, "copy from ")) {
-      f.CopyFrom = rest("copy from ");
+      f.CopyFrom = HeaderPathValue(rest("copy from "));
       f.Type = fileDiffTypeModify;
     } else if (HasPrefix(line, "copy to ")) {
-      f.CopyTo = rest("copy to ");
+      f.CopyTo = HeaderPathValue(rest("copy to "));
       f.Type = fileDiffTypeModify;
     } else if (HasPrefix(line, "rename from ")) {
-      f.RenameFrom = rest("rename from ");
+      f.RenameFrom = HeaderPathValue(rest("rename from "));
       f.Type = fileDiffTypeModify;
     } else if (HasPrefix(line, "rename to ")) {
-      f.RenameTo = rest("rename to ");
+      f.RenameTo = HeaderPathValue(rest("rename to "));
       f.Type = fileDiffTypeModify;
     } else if (visitFileModeHeader(f, line)) {
       // "new file mode ", "new mode ", "deleted file mode ", "old mode "
@@ -313,8 +384,13 @@ class parser {
   bool tryVisitHunkHeader(std::string_view line) {
     if (!HasPrefix(line, "@@") || files_.empty() || state_ == parseState::stateBinary) return false;
     finalizeCurrentHunk();
+    const size_t errors = errs_.size();
     files_.back().Hunks.push_back(newHunk(line));
     hunkHasTypedChange_ = false;
+    tally_ = {};
+    tally_.open = errs_.size() == errors;  // a header that did not read says nothing to count against
+    tally_.errorsAtStart = errs_.size();
+    tally_.header = std::string(line);
     state_ = parseState::stateHunk;
     return true;
   }
@@ -364,6 +440,8 @@ class parser {
     }
     constexpr std::string_view kNoNewline = "\\ No newline at end of file";
     hunkHasTypedChange_ = hunkHasTypedChange_ || HasPrefix(line, "+") || HasPrefix(line, "-");
+    // The empty piece after a patch's last line break is no line of the hunk.
+    if (!line.empty() || hasNewline) Count(line);
     if (HasPrefix(line, "+")) {
       std::string text(line.substr(1));
       h->Lines.push_back(hunkLine{'+', text, hasNewline, false, false});
@@ -412,8 +490,46 @@ class parser {
     }
   }
 
+  // What the lines of the open hunk add up to, against its header.
+  struct Tally {
+    bool open = false;
+    bool wordDiff = false;  // "~" lines: the counts follow other rules
+    std::int64_t oldLines = 0, newLines = 0;
+    std::int64_t trailingBlanks = 0;  // empty lines at the end, which may be the patch's own
+    std::string header;
+    std::size_t errorsAtStart = 0;  // a hunk with errors of its own is not counted as well
+  };
+  void Count(std::string_view line) {
+    if (!tally_.open) return;
+    if (HasPrefix(line, "~")) tally_.wordDiff = true;
+    const bool blank = line.empty();
+    const bool oldSide = blank || HasPrefix(line, " ") || HasPrefix(line, "-");
+    const bool newSide = blank || HasPrefix(line, " ") || HasPrefix(line, "+");
+    tally_.oldLines += oldSide;
+    tally_.newLines += newSide;
+    tally_.trailingBlanks = blank ? tally_.trailingBlanks + 1 : 0;
+  }
+  // A hunk must hold as many lines of each side as its header says: a cut patch or one edited
+  // by hand would otherwise apply as something else.
+  void CheckCounts(const hunk& h) {
+    if (!tally_.open || tally_.wordDiff || errs_.size() != tally_.errorsAtStart) return;
+    const std::int64_t oldNoBlanks = tally_.oldLines - tally_.trailingBlanks;
+    const std::int64_t newNoBlanks = tally_.newLines - tally_.trailingBlanks;
+    if (oldNoBlanks > h.CountOld || newNoBlanks > h.CountNew) {
+      fail(Errorf("hunk %q holds more lines than its header says (%d old, %d new)", tally_.header, oldNoBlanks,
+                  newNoBlanks));
+    } else if (tally_.oldLines < h.CountOld || tally_.newLines < h.CountNew) {
+      fail(Errorf("hunk %q ends early: its header says %d old and %d new lines, it holds %d and %d", tally_.header,
+                  h.CountOld, h.CountNew, tally_.oldLines, tally_.newLines));
+    }
+  }
+
   void finalizeCurrentHunk() {
-    if (hunk* h = currentHunk()) markEOFMarkers(*h);
+    if (hunk* h = currentHunk()) {
+      markEOFMarkers(*h);
+      CheckCounts(*h);
+    }
+    tally_ = {};
   }
 
   std::vector<fileDiff> files_;
@@ -422,6 +538,7 @@ class parser {
   // Whether the current hunk's change list holds a change with a type; kept here so that the
   // word-diff rule for "~" lines stays linear.
   bool hunkHasTypedChange_ = false;
+  Tally tally_;
 };
 
 // Cuts after every "\n", keeping it; a final empty piece is dropped.

@@ -88,7 +88,10 @@ TEST(GitdiffParse, HunkHeaderNumbers) {
       {"@@ -1, +1,99999999999999999999 @@", 1, 1, 1, 1},  // count absent or unreadable: 1
   };
   for (const Case& c : cases) {
-    auto r = parse("diff --git a/x b/x\n" + c.header + "\n+x");
+    std::string body;  // as many lines of each side as the header says
+    for (std::int64_t i = 0; i < c.countOld; ++i) body += "\n-o";
+    for (std::int64_t i = 0; i < c.countNew; ++i) body += "\n+n";
+    auto r = parse("diff --git a/x b/x\n" + c.header + body);
     ASSERT_TRUE(r.Errors.empty()) << c.header << ": " << Messages(r)[0];
     const auto& h = r.Files[0].Hunks[0];
     EXPECT_EQ(h.StartLineNumberOld, c.startOld) << c.header;
@@ -141,9 +144,12 @@ TEST(GitdiffParse, DiffLinePaths) {
       {"diff --git a/src/x.c b/src/y.c", "src/x.c", "src/y.c"},
       {"diff --git a/x b/y z", "x", "y"},  // unquoted paths are cut at a space...
       {"diff --git a/sp ace b/sp ace", "sp ace", "sp ace"},  // ...unless both halves name one path
-      {"diff --git a/x \"b/t\\tab\"", "x", "t\\tab"},
+      // Quoted paths as git writes them, C escapes and octal bytes decoded.
+      {"diff --git a/x \"b/t\\tab\"", "x", "t\tab"},
+      {"diff --git \"a/t\\tab\" b/x", "t\tab", "x"},
       {"diff --git \"a/sp ace\" \"b/sp ace\"", "sp ace", "sp ace"},
-      {"diff --git \"a/\\303\\251\" \"b/\\303\\251\"", "\\303\\251", "\\303\\251"},
+      {"diff --git \"a/\\303\\251\" \"b/\\303\\251\"", "\xc3\xa9", "\xc3\xa9"},
+      {"diff --git \"a/q\\\"uote\\\\b\" \"b/q\\\"uote\\\\b\"", "q\"uote\\b", "q\"uote\\b"},
   };
   for (const Case& c : cases) {
     auto r = parse(c.line + "\n");
@@ -151,6 +157,55 @@ TEST(GitdiffParse, DiffLinePaths) {
     ASSERT_EQ(r.Files.size(), 1u);
     EXPECT_EQ(r.Files[0].FromFile, c.from) << c.line;
     EXPECT_EQ(r.Files[0].ToFile, c.to) << c.line;
+  }
+}
+
+// The paths of the header lines are decoded too, and a path git would never write stays as
+// written or is refused.
+TEST(GitdiffParse, QuotedHeaderPaths) {
+  auto r = parse(Join({
+      "diff --git \"a/caf\\303\\251.txt\" \"b/th\\303\\251.txt\"",
+      "similarity index 90%",
+      "rename from \"caf\\303\\251.txt\"",
+      "rename to \"th\\303\\251.txt\"",
+      "--- \"a/caf\\303\\251.txt\"",
+      "+++ \"b/th\\303\\251.txt\"",
+      "@@ -1 +1 @@",
+      "-a",
+      "+b",
+  }));
+  ASSERT_TRUE(r.Errors.empty()) << Messages(r)[0];
+  ASSERT_EQ(r.Files.size(), 1u);
+  EXPECT_EQ(r.Files[0].RenameFrom, "caf\xc3\xa9.txt");
+  EXPECT_EQ(r.Files[0].RenameTo, "th\xc3\xa9.txt");
+  EXPECT_EQ(r.Files[0].oldFileHeaderPath, "caf\xc3\xa9.txt");
+  EXPECT_EQ(r.Files[0].newFileHeaderPath, "th\xc3\xa9.txt");
+  EXPECT_FALSE(parse("diff --git \"a/bad\\q\" b/x\n").Errors.empty());
+  EXPECT_FALSE(parse("diff --git \"a/unterminated b/x\n").Errors.empty());
+}
+
+// A hunk must hold as many lines of each side as its header says.
+TEST(GitdiffParse, HunkLineCountsMustMatchTheHeader) {
+  const std::string head = "diff --git a/f b/f\n--- a/f\n+++ b/f\n";
+  struct Case {
+    std::string body;
+    const char* error;  // nullptr: fine
+  } cases[] = {
+      {"@@ -1,2 +1,2 @@\n a\n-b\n+c\n", nullptr},
+      {"@@ -1,2 +1,2 @@\n a\n-b\n+c\n\n", nullptr},          // a blank line after the patch
+      {"@@ -1,2 +1,3 @@\n a\n-b\n+c\n", "ends early"},        // cut short
+      {"@@ -1,1 +1,1 @@\n a\n-b\n+c\n", "holds more lines"},  // more than announced
+      {"@@ -1,3 +1,3 @@\n a\n-b\n+c\n@@ -9 +9 @@\n-x\n+y\n", "ends early"},
+      {"@@ -1,2 +1,2 @@\n a\n\n-b\n+c\n", "holds more lines"},
+  };
+  for (const Case& c : cases) {
+    auto r = parse(head + c.body);
+    if (!c.error) {
+      EXPECT_TRUE(r.Errors.empty()) << c.body << ": " << Messages(r)[0];
+      continue;
+    }
+    ASSERT_FALSE(r.Errors.empty()) << c.body;
+    EXPECT_NE(Messages(r)[0].find(c.error), std::string::npos) << Messages(r)[0];
   }
 }
 

@@ -308,6 +308,36 @@ TEST_F(GitApply, ModesRenamesAndNewlineMarkers) {
   EXPECT_EQ(*ours, *expected);
 }
 
+// git quotes names with bytes above 0x7f (core.quotePath, on by default): such a diff applies
+// with our appliers as with git.
+TEST_F(GitApply, QuotedNonASCIINamesApplyLikeGit) {
+  fs::path repo = Dir("quoted");
+  InitRepo(repo);
+  const std::string cafe = "caf\xc3\xa9.txt";
+  const std::string tab = "t\tab name.txt";
+  FileSet base{{cafe, "one\ntwo\n"}, {tab, "x\n"}, {"plain.txt", "p\n"}};
+  WriteTree(repo, base);
+  ASSERT_EQ(Git(repo, "add -A").status, 0);
+  ASSERT_EQ(Git(repo, "commit -q -m base").status, 0);
+  WriteFile(repo / cafe, "one\nTWO\n");
+  WriteFile(repo / tab, "y\n");
+  fs::rename(repo / "plain.txt", repo / "pl\xc3\xa4in.txt");
+  ASSERT_EQ(Git(repo, "add -A").status, 0);
+  Outcome diff = Git(repo, "diff --cached -M");
+  ASSERT_EQ(diff.status, 0);
+  ASSERT_NE(diff.out.find("\"a/caf\\303\\251.txt\""), std::string::npos) << diff.out;
+
+  auto ops = gitdiff::ParsePatchOperations(diff.out);
+  ASSERT_TRUE(ops.has_value()) << ops.error().Message();
+  auto expected = GitApplied("quoted-git", base, diff.out);
+  ASSERT_TRUE(expected.has_value()) << expected.error();
+  auto ours = gitdiff::ApplyPatchOperations(base, *ops);
+  ASSERT_TRUE(ours.has_value()) << ours.error().Message();
+  EXPECT_EQ(*ours, *expected);
+  EXPECT_TRUE(ours->contains(cafe));
+  EXPECT_TRUE(ours->contains("pl\xc3\xa4in.txt"));
+}
+
 TEST_F(GitApply, OffsetsAndMissesAgreeWithGit) {
   // Lines are unique, so a hunk has at most one place; git and we must then agree on whether it
   // applies and on the result.

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -404,6 +405,7 @@ TEST_F(OverlayCommand, BadInputsGiveOneLineNamingTheFile) {
   ASSERT_FALSE(fs::OS().MkdirAll(dir_ + "/folder.yaml"));
   Write("unreadable.yaml", "openapi: 3.1.0\n");
   ASSERT_EQ(::chmod((dir_ + "/unreadable.yaml").c_str(), 0), 0);
+  ASSERT_EQ(::mkfifo((dir_ + "/fifo.yaml").c_str(), 0600), 0);
   Write("extends-missing.overlay.yaml", "overlay: 1.0.0\ninfo: {title: t, version: \"1\"}\nextends: file://" + dir_ +
                                             "/gone.yaml\nactions:\n  - {target: $.info, remove: true}\n");
   struct Case {
@@ -417,6 +419,12 @@ TEST_F(OverlayCommand, BadInputsGiveOneLineNamingTheFile) {
        "failed to open schema from path \"folder.yaml\": read folder.yaml: Is a directory\n"},
       {{"apply", "-s", "unreadable.yaml", "-o", "actions.overlay.yaml"},
        "failed to open schema from path \"unreadable.yaml\": open unreadable.yaml: Permission denied\n", true},
+      // A device or a FIFO named as the document is refused at once, not read for ever.
+      {{"apply", "-s", "/dev/zero", "-o", "actions.overlay.yaml"},
+       "failed to open schema from path \"/dev/zero\": open /dev/zero: not a regular file\n"},
+      {{"apply", "-s", "fifo.yaml", "-o", "actions.overlay.yaml"},
+       "failed to open schema from path \"fifo.yaml\": open fifo.yaml: not a regular file\n"},
+      {{"validate", "-o", "/dev/zero"}, "open /dev/zero: not a regular file\n"},
       {{"apply", "-s", "broken.yaml", "-o", "actions.overlay.yaml"},
        "failed to parse schema at path \"broken.yaml\": yaml: line 4: did not find expected ',' or ']' at column 10\n"},
       {{"apply", "-o", "extends-missing.overlay.yaml"}, "failed to open schema from path \"" + dir_ + "/gone.yaml\": "},

@@ -1,11 +1,17 @@
 #include "config/workflow/load.h"
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "config/internal/yamlfile/yamlfile.h"
 #include "config/workspace/workspace.h"
+#include "support/fs/file_lock.h"
+#include "support/fs/regular_file.h"
+#include "support/http/http.h"
 #include "support/reflect/codec.h"
+#include "support/url/url.h"
 #include "support/yaml/yaml.h"
 
 namespace config::workflow {
@@ -145,7 +151,7 @@ support::Result<OnDisk> ReadBoth(fs::FS& files, const std::string& path, std::st
   if (!base) return std::unexpected(base.error());
   OnDisk d{*base, *base, {}};
   const std::string local_path = LocalOverridePath(path);
-  auto local = files.ReadFile(local_path);
+  auto local = fs::ReadRegularFile(files, local_path);
   if (!local) {
     if (support::Is(local.error(), fs::ErrNotExist)) return d;
     return std::unexpected(support::Errorf("failed to read workflow.local.yaml: %w", local.error()));
@@ -191,6 +197,27 @@ void CollectCredentials(Workflow& w, std::vector<std::pair<std::string, std::str
       out.emplace_back(at + "terraform.gpgPassPhrase", &p.Terraform->GPGPassPhrase);
     }
     if (p.MCPRegistry) out.emplace_back(at + "mcpRegistry.token", &p.MCPRegistry->Token);
+  }
+}
+
+// A location as a committed lock file may keep it: the user information of a URL and the values
+// of its query (where signed tokens travel) replaced by a fixed marker, so that the text is the
+// same on every run; anything else as it is.
+std::string MaskedLocation(const std::string& location) {
+  auto u = support::url::Parse(location);
+  if (!u || !u->HasAuthority) return location;
+  if (!u->HasUserInfo && !u->HasQuery) return location;
+  if (u->HasUserInfo) u->UserInfo = "REDACTED";
+  return support::http::RedactQueryValues(u->String());
+}
+
+// Every document location of the workflow, masked.
+void MaskLocations(Workflow& w) {
+  auto mask = [](Document& d) { d.Location = LocationString(MaskedLocation(d.Location.str())); };
+  for (auto& [name, source] : w.Sources) {
+    for (Document& d : source.Inputs) mask(d);
+    for (auto& overlay : source.Overlays)
+      if (overlay.Document) mask(*overlay.Document);
   }
 }
 
@@ -255,8 +282,30 @@ support::Result<LockFile> LoadLockfile(std::string_view dir, fs::FS* given) {
   return lock;
 }
 
-support::Result<std::vector<std::string>> SaveLockfile(std::string_view dir, const LockFile& lock, fs::FS* given) {
+namespace {
+
+// The lock of `path` on disk (nothing on an in-memory file system, which no other process
+// shares), with what an interrupted save left beside the file removed.
+support::Result<std::optional<fs::FileLock>> LockForSave(const std::string& path, fs::FS* given) {
+  if (given && given != &fs::OS()) return std::optional<fs::FileLock>();
+  auto [ctx, cancel] = support::WithTimeout(support::Context(), std::chrono::seconds(60));
+  auto held = fs::FileLock::Acquire(ctx, path);
+  cancel();
+  if (!held) return std::unexpected(support::Errorf("failed to lock workflow.lock: %w", held.error()));
+  fs::RemoveStaleTemporaries(path);
+  return std::optional<fs::FileLock>(std::move(*held));
+}
+
+support::Result<std::string> LockfilePath(std::string_view dir, fs::FS* given) {
+  std::string path = DefaultPath(dir, "workflow.lock");
+  if (auto found = Find(dir, "workflow.lock", given)) path = found->Path;
+  else if (!support::Is(found.error(), fs::ErrNotExist)) return std::unexpected(found.error());
+  return path;
+}
+
+support::Result<std::vector<std::string>> WriteLockfile(const std::string& path, const LockFile& lock, fs::FS* given) {
   LockFile safe = lock;
+  MaskLocations(safe.Workflow);
   std::vector<std::pair<std::string, std::string*>> credentials;
   CollectCredentials(safe.Workflow, credentials);
   std::vector<std::string> blanked;
@@ -269,13 +318,39 @@ support::Result<std::vector<std::string>> SaveLockfile(std::string_view dir, con
   if (!node) return std::unexpected(support::Errorf("failed to marshal workflow lockfile: %w", node.error()));
   auto bytes = support::yaml::Emit(**node, {.Indent = kIndent});
   if (!bytes) return std::unexpected(support::Errorf("failed to marshal workflow lockfile: %w", bytes.error()));
-  std::string path = DefaultPath(dir, "workflow.lock");
-  if (auto found = Find(dir, "workflow.lock", given)) path = found->Path;
-  else if (!support::Is(found.error(), fs::ErrNotExist)) return std::unexpected(found.error());
   if (auto err = Files(given).WriteFileAtomic(path, *bytes, kMode)) {
     return std::unexpected(support::Errorf("failed to write workflow.lock: %w", err));
   }
   return blanked;
+}
+
+}  // namespace
+
+support::Result<std::vector<std::string>> SaveLockfile(std::string_view dir, const LockFile& lock, fs::FS* given) {
+  auto path = LockfilePath(dir, given);
+  if (!path) return std::unexpected(path.error());
+  auto held = LockForSave(*path, given);
+  if (!held) return std::unexpected(held.error());
+  return WriteLockfile(*path, lock, given);
+}
+
+support::Result<std::vector<std::string>> UpdateLockfile(std::string_view dir,
+                                                         const std::function<support::Error(LockFile&)>& change,
+                                                         fs::FS* given) {
+  auto path = LockfilePath(dir, given);
+  if (!path) return std::unexpected(path.error());
+  auto held = LockForSave(*path, given);
+  if (!held) return std::unexpected(held.error());
+  LockFile lock;
+  auto current = yamlfile::ReadExisting(Files(given), *path);
+  if (!current) return std::unexpected(support::Errorf("failed to read workflow.lock: %w", current.error()));
+  if (*current) {
+    if (auto err = yamlfile::Decode(*path, **current, lock)) {
+      return std::unexpected(support::Errorf("failed to unmarshal workflow.lock: %w", err));
+    }
+  }
+  if (support::Error err = change(lock)) return std::unexpected(err);
+  return WriteLockfile(*path, lock, given);
 }
 
 }  // namespace config::workflow

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "support/fs/regular_file.h"
 #include "support/text/strings.h"
 
 namespace config::workspace {
@@ -70,7 +71,8 @@ support::Result<FindWorkspaceResult> FindWorkspace(std::string_view dir, const F
     auto info = files.Stat(candidate);
     if (info) {
       if (options.FindFile.empty()) return FindWorkspaceResult{"", candidate};
-      auto data = files.ReadFile(candidate);
+      // A checked-out project can hold a link to a device or a FIFO in the file's place.
+      auto data = fs::ReadRegularFile(files, candidate);
       if (!data) return std::unexpected(support::Errorf("failed to read file %s: %w", candidate, data.error()));
       return FindWorkspaceResult{std::move(*data), candidate};
     }

@@ -67,7 +67,13 @@ class LoginServer final : public CallbackServer {
   ~LoginServer() override { Shutdown(); }
 
   support::Error Listen() {
-    auto server = createListener([this](const http::ServerRequest& req, http::ServerResponse& res) { Serve(req, res); });
+    // Requests with another path or state are refused from their request line, before a body
+    // (which the callback never needs) is read.
+    auto server = createListener([this](const http::ServerRequest& req, http::ServerResponse& res) { Serve(req, res); },
+                                 [this](const http::ServerRequest& head, http::ServerResponse& res) {
+                                   std::lock_guard lock(mu_);
+                                   return Refuse(head, res);
+                                 });
     if (!server) return server.error();
     server_ = std::move(*server);
     url_ = support::Sprintf("http://127.0.0.1:%d/callback?state=%s", server_->Port(), state_);
@@ -103,18 +109,25 @@ class LoginServer final : public CallbackServer {
     cv_.notify_all();
   }
 
-  void Serve(const http::ServerRequest& req, http::ServerResponse& res) {
+  // Answers a request that has the wrong path or state (or comes after the login ended) and
+  // tells so; needs `mu_`.
+  bool Refuse(const http::ServerRequest& req, http::ServerResponse& res) const {
     if (req.Path != "/callback" && req.Path != "/complete") {
       res.Status = 404;
       res.Body = "404 page not found\n";
-      return;
+      return true;
     }
-    std::lock_guard lock(mu_);
     if (spent_ || !SameState(state_, req.Param("state"))) {
       res.Status = 403;
       res.Body = "this login link is not valid\n";
-      return;
+      return true;
     }
+    return false;
+  }
+
+  void Serve(const http::ServerRequest& req, http::ServerResponse& res) {
+    std::lock_guard lock(mu_);
+    if (Refuse(req, res)) return;
     if (req.Path == "/callback") {
       if (req.Method == "GET") {
         record_ = {.APIKey = req.Param("apiKey"), .WorkspaceID = req.Param("workspaceId"), .CustomerID = req.Param("customerId")};
@@ -153,10 +166,12 @@ void SetLoginTimeout(std::chrono::milliseconds timeout) { gLoginTimeoutMs.store(
 
 std::string MaskAPIKey(const std::string& key) { return key.empty() ? "" : "<redacted>"; }
 
-support::Result<std::unique_ptr<http::Server>> createListener(http::Handler handler) {
+support::Result<std::unique_ptr<http::Server>> createListener(
+    http::Handler handler, std::function<bool(const http::ServerRequest&, http::ServerResponse&)> precheck) {
   auto port = CallbackPort();
   if (!port) return std::unexpected(port.error());
-  auto server = http::Server::Start(std::move(handler), {.Port = *port});
+  auto server = http::Server::Start(std::move(handler),
+                                    {.Port = *port, .MaxBodyBytes = kMaxCallbackBodyBytes, .Precheck = std::move(precheck)});
   if (!server) {
     if (*port == 0) return std::unexpected(support::Errorf("failed to start the login callback server: %w", server.error()));
     return std::unexpected(

@@ -73,7 +73,13 @@ support::Result<std::unique_ptr<CallbackServer>> startServer(std::function<std::
 
 // Listens on 127.0.0.1 at VANTOREL_LOGIN_CALLBACK_PORT when set, else on a free port, and
 // serves `handler`. A value that is no port number, or a port in use, is an error.
-support::Result<std::unique_ptr<support::http::Server>> createListener(support::http::Handler handler);
+// `precheck` (optional) sees each request line and its headers before any body is read and
+// answers the request itself by returning true; bodies are capped at `kMaxCallbackBodyBytes`
+// (larger ones are answered 413 unread).
+inline constexpr std::size_t kMaxCallbackBodyBytes = 64 * 1024;
+support::Result<std::unique_ptr<support::http::Server>> createListener(
+    support::http::Handler handler,
+    std::function<bool(const support::http::ServerRequest&, support::http::ServerResponse&)> precheck = {});
 
 // Opens the URL in the user's default browser without waiting (the system's opener).
 support::Error OpenInBrowser(const std::string& url);

@@ -3,6 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "core/auth/fakes_for_test.h"
@@ -212,6 +219,44 @@ TEST(LoginServer, StateGuardsBothRoutes) {
   EXPECT_EQ(client.Get(url + "&apiKey=k&workspaceId=w&customerId=c")->StatusCode, 403);
   (*server)->Shutdown();
   EXPECT_EQ(auth::MaskAPIKey("secret"), "<redacted>");
+}
+
+// The state is checked from the request line, before any body is read, and a body is capped:
+// a client announcing a gigabyte with a wrong state is answered at once, and with the right
+// state its body is refused unread.
+TEST(LoginServer, BodiesAreNeverReadBeforeTheStateIsChecked) {
+  auto server = auth::startServer([](const std::string& ws) { return "https://app.test/workspaces/" + ws; });
+  ASSERT_TRUE(server) << server.error().Message();
+  const std::string url = (*server)->CallbackURL();
+  const int port = std::atoi(url.c_str() + url.find(':', 7) + 1);
+  const std::string state = url.substr(url.find("state=") + 6);
+  auto exchange = [&](const std::string& head) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string out;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+      (void)::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+      timeval tv{.tv_sec = 3, .tv_usec = 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+      char buf[1024];
+      // The status line is enough: the body announced is never sent.
+      for (ssize_t n; out.find("\r\n") == std::string::npos && (n = ::recv(fd, buf, sizeof buf, 0)) > 0;)
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return out;
+  };
+  const auto start = std::chrono::steady_clock::now();
+  const std::string gigabyte = "Content-Length: 1073741824\r\nContent-Type: application/octet-stream\r\n\r\n";
+  EXPECT_EQ(exchange("POST /callback?state=wrong HTTP/1.1\r\nHost: x\r\n" + gigabyte).rfind("HTTP/1.1 403", 0), 0u);
+  EXPECT_EQ(exchange("POST /elsewhere HTTP/1.1\r\nHost: x\r\n" + gigabyte).rfind("HTTP/1.1 404", 0), 0u);
+  EXPECT_EQ(exchange("POST /callback?state=" + state + " HTTP/1.1\r\nHost: x\r\n" + gigabyte).rfind("HTTP/1.1 413", 0),
+            0u);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  (*server)->Shutdown();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "support/reflect/codec.h"
 #include "support/reflect/yaml_node.h"
 #include "support/yaml/decode.h"
+#include "support/yaml/hard_error.h"
 #include "support/yaml/yaml.h"
 
 namespace openapi::marshaller {
@@ -417,14 +418,18 @@ class ReaderScope {
   Reader* outer_;
 };
 
-Error ExcessiveAliasing() { return support::New("yaml: document contains excessive aliasing"); }
+// Ends the whole reading: no reading of another type could get past it.
+Error ExcessiveAliasing(int line) {
+  return y::NewHardError(line > 0 ? support::Sprintf("yaml: line %d: document contains excessive aliasing", line)
+                                  : std::string("yaml: document contains excessive aliasing"));
+}
 
-// Pays for one node reached through an alias.
-Error Pay(Reader& r, std::int64_t n = 1) {
+// Pays for one node (at `line`) reached through an alias.
+Error Pay(Reader& r, int line, std::int64_t n = 1) {
   if (r.under_alias == 0) return {};
   if (r.budget < 0) r.budget = r.root ? y::AliasBudget(*r.root) : 10000;
   r.budget -= n;
-  if (r.budget < 0) return ExcessiveAliasing();
+  if (r.budget < 0) return ExcessiveAliasing(line);
   return {};
 }
 
@@ -850,7 +855,7 @@ Error DispatchPlanned(Reader& r, const Parent& parent, const NodePtr& node, AnyR
   if (!resolved) return {};
   if (++r.depth > kMaxReadDepth) {
     --r.depth;
-    return Errorf("yaml: exceeded max depth of %d", kMaxReadDepth);
+    return y::NewHardError(support::Sprintf("yaml: exceeded max depth of %d", kMaxReadDepth));
   }
   struct Leave {
     Reader& r;
@@ -862,7 +867,7 @@ Error DispatchPlanned(Reader& r, const Parent& parent, const NodePtr& node, AnyR
   } leave{r, through};
   if (through) ++r.under_alias;
   if (r.under_alias != 0)
-    if (Error err = Pay(r)) return err;
+    if (Error err = Pay(r, resolved->Line)) return err;
 
   switch (plan.way) {
     case Way::NodePtrSlot:
@@ -1098,7 +1103,7 @@ Error ReadModel(Reader& r, const Parent& parent, const NodePtr& node, AnyRef rec
   std::vector<NodePtr> storage;
   Entries e{yml::resolveMergeKeys(resolved->Content, storage)};
   if (!storage.empty())
-    if (Error err = Pay(r, static_cast<std::int64_t>(storage.size() / 2))) return err;
+    if (Error err = Pay(r, resolved->Line, static_cast<std::int64_t>(storage.size() / 2))) return err;
   const Items values{e.nodes, 1, 2};
   PrefetchStart(values);
 
@@ -1272,7 +1277,7 @@ Error ReadSequencedMap(Reader& r, const Parent& parent, const NodePtr& node, Any
   std::vector<NodePtr> storage;
   Entries e{yml::resolveMergeKeys(resolved->Content, storage)};
   if (!storage.empty())
-    if (Error err = Pay(r, static_cast<std::int64_t>(storage.size() / 2))) return err;
+    if (Error err = Pay(r, resolved->Line, static_cast<std::int64_t>(storage.size() / 2))) return err;
   const Items values{e.nodes, 1, 2};
   PrefetchStart(values);
   std::vector<bool> duplicate;

@@ -254,7 +254,8 @@ TEST_F(Reading, AliasExpansionAndDepthAreBounded) {
   tm::core::Document expanding;
   auto found = m::UnmarshalCore(support::Context(), "", Doc(bomb), expanding);
   ASSERT_FALSE(found.has_value());
-  EXPECT_EQ(found.error().Message(), "yaml: document contains excessive aliasing");
+  EXPECT_TRUE(found.error().Message().starts_with("yaml: line ")) << found.error().Message();
+  EXPECT_TRUE(found.error().Message().ends_with(": document contains excessive aliasing")) << found.error().Message();
 
   // A tree built in code may loop: reading ends in an error.
   auto loop = std::make_shared<support::yaml::Node>();

@@ -174,6 +174,7 @@ support::Result<std::unique_ptr<Index>> BuildIndex(const support::Context& ctx, 
   s.idx = idx.get();
   s.ctx = &ctx;
   s.resolveOpts = resolveOpts;
+  references::PinAccess(s.resolveOpts);  // the entry document's folder, for every document met
   s.currentDocumentStack.push_back(resolveOpts.TargetLocation);
   s.buildNodeOperationMap = options.BuildNodeOperationMap;
   if (s.buildNodeOperationMap) {

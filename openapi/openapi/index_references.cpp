@@ -82,6 +82,7 @@ const references::ResolveOptions& State::getCurrentResolveOptions() {
   auto [document, found] = cache->GetCachedExternalDocument(root.Address(), current);
   if (!found) return resolveOpts;
   currentDocumentOpts = resolveOpts;
+  references::PinAccess(currentDocumentOpts);
   currentDocumentOpts.TargetDocument = std::move(document);
   currentDocumentOpts.TargetLocation = current;
   return currentDocumentOpts;

@@ -211,6 +211,7 @@ references::Outcome Reference<T, C>::followChain(const support::Context& ctx, st
         next.emplace(opts);
         current = &*next;
       }
+      references::PinAccess(*next);
       next->TargetLocation = w->referenceResolutionCache->AbsoluteDocumentPath;
       next->TargetDocument = w->referenceResolutionCache->ResolvedDocument;
     }
@@ -255,6 +256,7 @@ typename Reference<T, C>::Hop Reference<T, C>::resolve(const support::Context& c
     // `$self` names where the document lives: its relative references resolve from there,
     // which can turn a local document's references into fetches.
     o = opts;
+    references::PinAccess(o);
     o.TargetLocation = doc->GetSelf();
     use = &o;
     prepared = nullptr;  // made against the caller's base, not this one

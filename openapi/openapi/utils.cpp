@@ -2,6 +2,7 @@
 #include "openapi/openapi/utils.h"
 
 #include <concepts>
+#include <optional>
 #include <utility>
 
 #include "openapi/jsonschema/oas3/json_schema.h"
@@ -18,6 +19,7 @@
 #include "openapi/openapi/response.h"
 #include "openapi/openapi/security_scheme.h"
 #include "openapi/openapi/walk.h"
+#include "openapi/references/prefetch.h"
 #include "support/errors.h"
 #include "support/reflect/reflect.h"
 
@@ -75,20 +77,41 @@ references::Outcome OpenAPI::ResolveAllReferences(const support::Context& ctx, c
   // `references::detail::ResolveMemo`); the options hand it to every resolution of the pass.
   const support::reflect::AnyValue root(this);
   references::detail::ResolveMemo memo(root, opts.DisableExternalRefs);
-  const references::ResolveOptions shared{.RootDocument = root,
-                                          .TargetLocation = opts.OpenAPILocation,
-                                          .TargetDocument = root,
-                                          .DisableExternalRefs = opts.DisableExternalRefs,
-                                          .VirtualFS = opts.VirtualFS,
-                                          .HTTPClient = opts.HTTPClient,
-                                          .SkipValidation = false,
-                                          .Memo = &memo};
+  references::ResolveOptions shared{.RootDocument = root,
+                                    .TargetLocation = opts.OpenAPILocation,
+                                    .TargetDocument = root,
+                                    .DisableExternalRefs = opts.DisableExternalRefs,
+                                    .VirtualFS = opts.VirtualFS,
+                                    .HTTPClient = opts.HTTPClient,
+                                    .SkipValidation = false,
+                                    .Access = opts.Access,
+                                    .Memo = &memo};
+  references::PinAccess(shared);
+  // One deadline for the whole pass, fetches included; the documents of remote references
+  // fetched ahead, in parallel, each URL once.
+  support::Context pass = ctx;
+  std::optional<support::CancelFunc> cancel;
+  if (opts.Timeout.count() > 0) {
+    auto [bounded, stop] = support::WithTimeout(ctx, opts.Timeout);
+    pass = std::move(bounded);
+    cancel = std::move(stop);
+  }
+  struct CancelAtEnd {
+    std::optional<support::CancelFunc>& c;
+    ~CancelAtEnd() {
+      if (c) (*c)();
+    }
+  } cancelAtEnd{cancel};
+  if (!opts.DisableExternalRefs && !shared.RootDocument.IsNil()) {
+    if (support::yaml::NodePtr tree = GetRootNode())
+      references::PrefetchRemoteDocuments(pass, tree, shared, {.MaxParallel = opts.MaxParallelFetches});
+  }
   std::vector<support::Error> findings;
   std::vector<support::Error> errors;
 
   // Every callback gathers and answers success, so the walk never stops at a failed reference.
   auto gather = [&]<class R>(R* object) -> support::Error {
-    references::Outcome out = resolveAny(ctx, object, shared);
+    references::Outcome out = resolveAny(pass, object, shared);
     for (auto& f : out.Findings) findings.push_back(std::move(f));
     if (out.Err) errors.push_back(std::move(out.Err));
     return {};
@@ -118,7 +141,7 @@ references::Outcome OpenAPI::ResolveAllReferences(const support::Context& ctx, c
   };
 
   // The pass needs no locations.
-  WalkObjects(ctx, this, [&](const WalkItem& item) {
+  WalkObjects(pass, this, [&](const WalkItem& item) {
     (void)item.Match(m);
     return true;
   });

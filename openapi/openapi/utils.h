@@ -14,6 +14,7 @@
 // Thread-safety: runs on the caller's task; the document must not change meanwhile.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@
 
 namespace openapi::openapi {
 
+// How long a whole resolution pass may take by default.
+inline constexpr std::chrono::milliseconds kDefaultResolveTimeout{std::chrono::minutes(2)};
+
 struct ResolveAllOptions {
   // Location (file path or URL) of the document; relative references are resolved against it.
   std::string OpenAPILocation{};
@@ -33,6 +37,13 @@ struct ResolveAllOptions {
   std::shared_ptr<system::VirtualFS> VirtualFS{};
   // Null: the process's default client.
   std::shared_ptr<system::Client> HTTPClient{};
+  // Where references may lead: by default files inside the document's folder and public
+  // addresses only (see `references::ReferenceAccess`).
+  references::ReferenceAccess Access{};
+  // The whole pass ends by then, fetches included (zero: no deadline of its own).
+  std::chrono::milliseconds Timeout{kDefaultResolveTimeout};
+  // The most remote documents fetched at once.
+  int MaxParallelFetches = 4;
 };
 
 // Resolves one `mapping` value of a discriminator as a schema `$ref` would be resolved: a

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "openapi/internal/version/version.h"
+#include "support/fs/regular_file.h"
 #include "support/url/url.h"
 #include "support/yaml/yaml.h"
 
@@ -225,6 +226,17 @@ support::Result<Overlay> ParseText(std::string_view text) {
   return o;
 }
 
+namespace {
+// A system error as these messages have always read it ("open a.yaml: No such file or
+// directory"); other errors (not a regular file, too large) as they are.
+support::Error SystemWorded(const support::Error& err) {
+  const auto* path = support::As<support::fs::PathError>(err);
+  const auto* code = support::As<support::fs::Errno>(err);
+  if (!path || !code) return err;
+  return support::Errorf("%s %s: %s", path->Op, path->Path, std::strerror(code->Code));
+}
+}  // namespace
+
 support::Result<Overlay> Parse(std::string_view path) {
   std::error_code ec;
   const std::filesystem::path abs = std::filesystem::absolute(std::filesystem::path(path), ec);
@@ -236,18 +248,9 @@ support::Result<Overlay> Parse(std::string_view path) {
     const support::Error cause = support::Errorf("read %s: %s", abs.string(), std::strerror(EISDIR));
     return std::unexpected(support::Errorf("failed to read overlay file at path %q: %w", path, cause));
   }
-  std::ifstream in(abs, std::ios::binary);
-  if (!in) {
-    const support::Error cause = support::Errorf("open %s: %s", abs.string(), std::strerror(errno));
-    return std::unexpected(support::Errorf("failed to read overlay file at path %q: %w", path, cause));
-  }
-  std::stringstream buf;
-  buf << in.rdbuf();
-  if (in.bad()) {
-    const support::Error cause = support::Errorf("read %s: %s", abs.string(), std::strerror(errno));
-    return std::unexpected(support::Errorf("failed to read overlay file at path %q: %w", path, cause));
-  }
-  auto o = ParseText(buf.str());
+  auto text = support::fs::ReadRegularFile(support::fs::OS(), abs.string());
+  if (!text) return std::unexpected(support::Errorf("failed to read overlay file at path %q: %w", path, SystemWorded(text.error())));
+  auto o = ParseText(*text);
   if (!o) return std::unexpected(yaml::WithColumn(o.error()));
   return o;
 }

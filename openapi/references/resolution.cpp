@@ -1,5 +1,10 @@
 #include "openapi/references/resolution.h"
 
+#include "openapi/references/prefetch.h"
+
+#include <unistd.h>
+
+#include <climits>
 #include <span>
 #include <sstream>
 #include <unordered_map>
@@ -8,9 +13,12 @@
 #include "openapi/json/json.h"
 #include "openapi/jsonpointer/jsonpointer.h"
 #include "openapi/marshaller/model.h"
+#include "support/fs/fs.h"
+#include "support/http/http.h"
 #include "support/json/json.h"
 #include "support/reflect/yaml_node.h"
 #include "support/text/strings.h"
+#include "support/url/url.h"
 #include "support/yaml/yaml.h"
 
 namespace openapi::references {
@@ -27,6 +35,63 @@ support::Error TooManyHops(const std::string& ref) {
 }
 
 std::string JoinChain(const std::vector<std::string>& chain) { return support::text::Join(chain, " -> "); }
+
+namespace {
+
+bool IsURLLocation(std::string_view location) {
+  auto c = utils::ClassifyReference(location);
+  return c && c->Type == utils::ReferenceType::URL;
+}
+
+// `path` made absolute against the working folder, and cleaned.
+std::string AbsoluteClean(std::string_view path) {
+  if (!path.empty() && path.front() == '/') return support::fs::Clean(path);
+  char buf[PATH_MAX];
+  const char* cwd = ::getcwd(buf, sizeof buf);
+  return support::fs::Clean(support::fs::Join(cwd ? cwd : "/", path.empty() ? "." : path));
+}
+
+bool InsideFolder(const std::string& folder, const std::string& path) {
+  if (folder == "/") return path.size() > 1 && path.front() == '/';
+  return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
+}  // namespace
+
+void PinAccess(ResolveOptions& opts) {
+  if (!opts.Access.Folder.empty() || opts.Access.AnyFile) return;
+  const std::string base = opts.TargetLocation.empty() ? std::string(".") : opts.TargetLocation;
+  if (IsURLLocation(base)) return;
+  opts.Access.Folder = AbsoluteClean(support::fs::Dir(base));
+}
+
+std::string ConfinementFolder(const ResolveOptions& opts, std::string_view base) {
+  if (!opts.Access.Folder.empty()) return AbsoluteClean(opts.Access.Folder);
+  return AbsoluteClean(support::fs::Dir(base.empty() ? std::string_view(".") : base));
+}
+
+support::Error CheckFileAccess(const ResolveOptions& opts, std::string_view base, std::string_view location) {
+  if (opts.Access.AnyFile) return {};
+  const std::string folder = ConfinementFolder(opts, base);
+  if (InsideFolder(folder, AbsoluteClean(location))) return {};
+  return support::Errorf("refusing to read %q: file references may only lead inside %s, the folder of the entry document",
+                         std::string(location), folder);
+}
+
+support::Error CheckURLAccess(const ResolveOptions& opts, std::string_view url) {
+  if (opts.Access.PrivateAddresses) return {};
+  auto u = support::url::Parse(url);
+  if (!u) return {};  // the client reports what it cannot parse
+  std::string host = u->Host;
+  for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const std::string& allowed : opts.Access.AllowedHosts)
+    if (support::text::EqualFold(allowed, host) || "[" + allowed + "]" == host) return {};
+  const bool local = host == "localhost" || host.ends_with(".localhost") ||
+                     (support::http::IsAddress(host) && support::http::IsPrivateAddress(host));
+  if (!local) return {};
+  return support::Errorf("refusing to fetch %q: remote references may not reach loopback, link-local or private addresses",
+                         support::http::RedactQueryValues(url));
+}
 
 rf::AnyRef DocumentRef(const rf::AnyValue& value) {
   if (value.IsNil()) return {};
@@ -184,9 +249,10 @@ Step resolveAgainstData(const support::Context& ctx, const ErasedTarget& target,
 }
 
 Step resolveAgainstFilePath(const support::Context& ctx, const ErasedTarget& target, const Caches& caches,
-                            const std::string& location, std::string_view fragment, const ResolveOptions& opts) {
+                            const std::string& location, std::string_view fragment, const ResolveOptions& opts,
+                            std::string_view base) {
   const std::shared_ptr<system::VirtualFS> fs = opts.VirtualFS ? opts.VirtualFS : DefaultVirtualFS();
-  auto file = fs->Open(location);
+  auto file = opts.Access.AnyFile ? fs->Open(location) : fs->OpenWithin(ConfinementFolder(opts, base), location);
   if (!file) return Fail(file.error());
   auto bytes = system::ReadAllLimited(**file, opts.MaxDocumentBytes);
   if (!bytes) return Fail(bytes.error());
@@ -195,15 +261,26 @@ Step resolveAgainstFilePath(const support::Context& ctx, const ErasedTarget& tar
 
 Step resolveAgainstURL(const support::Context& ctx, const ErasedTarget& target, const Caches& caches,
                        const std::string& location, std::string_view fragment, const ResolveOptions& opts) {
+  // A URL the pass failed to fetch already is not asked again: the failure stands for it.
+  if (opts.Memo) {
+    const FailedFetches& failed = opts.Memo->Extend<FailedFetches>();
+    if (auto it = failed.ByURL.find(location); it != failed.ByURL.end()) return Fail(it->second);
+  }
   const std::shared_ptr<system::Client> client = opts.HTTPClient ? opts.HTTPClient : DefaultHTTPClient();
   system::Request req;
   req.Method = "GET";
   req.URL = location;
   req.Ctx = ctx;
+  req.Addresses = system::AddressPolicy{.Private = opts.Access.PrivateAddresses, .AllowedHosts = opts.Access.AllowedHosts};
   auto res = client->Do(req);
-  if (!res) return Fail(res.error());
-  if (res->StatusCode < 200 || res->StatusCode > 299)
-    return Fail(support::Errorf("HTTP request failed with status %d", res->StatusCode));
+  support::Error failure;
+  if (!res) failure = res.error();
+  else if (res->StatusCode < 200 || res->StatusCode > 299)
+    failure = support::Errorf("HTTP request failed with status %d", res->StatusCode);
+  if (failure) {
+    if (opts.Memo) opts.Memo->Extend<FailedFetches>().ByURL.emplace(location, failure);
+    return Fail(std::move(failure));
+  }
   return resolveAgainstData(ctx, target, caches, location, std::move(res->Body), fragment, opts);
 }
 
@@ -234,7 +311,7 @@ ErasedOutcome Failed(support::Error err, std::vector<support::Error> findings = 
 
 std::string TypeNameOf(const rf::AnyValue& value) { return value.Type() ? value.Type()->Name() : std::string("<nil>"); }
 
-std::string DescribeValue(const rf::AnyValue& value) {
+static std::string DescribeWholeValue(const rf::AnyValue& value) {
   if (const auto* node = value.As<support::yaml::NodePtr>()) {
     std::ostringstream out;
     if (json::YAMLToJSONWithConfig(*node, "", 0, false, out)) return {};
@@ -253,26 +330,33 @@ std::string DescribeValue(const rf::AnyValue& value) {
   return {};
 }
 
-// A document handle's identity: its type and the address of the document it refers to. It has
-// the memo's linkage (not a file-local one), since the memo's members hold it.
-struct Identity {
+// Messages quote the start of a value only: a value read from a file or a server the
+// document named must not be copied into findings and logs whole.
+std::string DescribeValue(const rf::AnyValue& value) {
+  constexpr std::size_t kShown = 40;
+  std::string text = DescribeWholeValue(value);
+  if (text.size() <= kShown) return text;
+  std::size_t keep = kShown;
+  while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
+  text.resize(keep);
+  return text + "...";
+}
+
+// A document handle's identity: its type and the address of the document it refers to. (Not
+// in an unnamed namespace: the memo's records, which have linkage, hold it.)
+struct MemoIdentity {
   const rf::TypeInfo* type = nullptr;
   const void* address = nullptr;
-  friend bool operator==(const Identity&, const Identity&) = default;
+  friend bool operator==(const MemoIdentity&, const MemoIdentity&) = default;
 };
-
-namespace {
-
-Identity IdentityOf(const rf::AnyValue& handle) {
+static MemoIdentity IdentityOf(const rf::AnyValue& handle) {
   rf::AnyRef r = DocumentRef(handle);
   if (!r.Valid()) return {};
   return {handle.Type(), r.Address()};
 }
 
-}  // namespace
-
 struct ResolveMemo::Impl {
-  Identity root;
+  MemoIdentity root;
   bool disable_external_refs = false;
   // The key keeps a copy of the target document's handle: a handle that refers to a document
   // (a pointer or a shared reference) names that document, which lives at least as long as
@@ -283,14 +367,14 @@ struct ResolveMemo::Impl {
     std::string ref;
     std::string base;
     rf::AnyValue handle;
-    Identity document;
+    MemoIdentity document;
   };
   // The same key over texts held elsewhere, for lookups that copy nothing.
   struct KeyView {
     const rf::TypeInfo* type = nullptr;
     std::string_view ref;
     std::string_view base;
-    Identity document;
+    MemoIdentity document;
   };
   static KeyView View(const Key& k) { return {k.type, k.ref, k.base, k.document}; }
   struct Hash {
@@ -357,7 +441,7 @@ bool ResolveMemo::Serves(const ResolveOptions& opts) const {
 const ErasedOutcome* ResolveMemo::Find(const rf::TypeInfo& type, const Reference& ref,
                                        const ResolveOptions& opts) const {
   if (impl_->answers.empty() || !Serves(opts)) return nullptr;
-  const Identity document = IdentityOf(opts.TargetDocument);
+  const MemoIdentity document = IdentityOf(opts.TargetDocument);
   if (!document.address) return nullptr;
   auto it = impl_->answers.find(Impl::KeyView{&type, ref.str(), opts.TargetLocation, document});
   return it == impl_->answers.end() ? nullptr : &it->second;
@@ -445,6 +529,17 @@ ErasedOutcome ResolveErased(const support::Context& ctx, const Reference& ref, c
   }
 
   if (in.DisableExternalRefs) return Failed(support::New("external reference not allowed"));
+  // Where the reference may lead is checked before anything is read, cached bytes included.
+  switch (absolute->Classification->Type) {
+    case utils::ReferenceType::URL:
+      if (support::Error err = CheckURLAccess(in, location)) return Failed(std::move(err));
+      break;
+    case utils::ReferenceType::FilePath:
+      if (support::Error err = CheckFileAccess(in, base, location)) return Failed(std::move(err));
+      break;
+    default:
+      break;
+  }
   auto tree_of = [&]() -> rf::AnyValue {
     auto [tree, found] = caches.Tree(location);
     return found ? tree : rf::AnyValue();
@@ -478,7 +573,7 @@ ErasedOutcome ResolveErased(const support::Context& ctx, const Reference& ref, c
       s = resolveAgainstURL(ctx, target, caches, location, fragment, in);
       break;
     case utils::ReferenceType::FilePath:
-      s = resolveAgainstFilePath(ctx, target, caches, location, fragment, in);
+      s = resolveAgainstFilePath(ctx, target, caches, location, fragment, in, base);
       break;
     default:
       return Failed(support::Errorf("unsupported reference type: %d", static_cast<int>(absolute->Classification->Type)));

@@ -22,7 +22,8 @@
 //
 // Safety: files are read through `VirtualFS` (default: regular files only, size-limited),
 // URLs through `HTTPClient` (default: time-outs, redirect limit, http and https only, body
-// limit), each bound to the caller's context.
+// limit), each bound to the caller's context; where they may lead is `ResolveOptions::Access`
+// (by default files inside the entry document's folder and public addresses only).
 //
 // Thread-safety: `Resolve` takes no lock of its own; the caches it uses are concurrent, so it
 // may run on many tasks against one root document. Two tasks resolving one reference at once
@@ -52,6 +53,24 @@ namespace detail {
 class ResolveMemo;
 }  // namespace detail
 
+// Where the references of a resolution may lead. The default is the safe one: file references
+// stay inside the folder of the document the resolution starts from (and below it; a link that
+// leads out is refused too), and remote references never reach loopback, link-local or
+// private addresses (checked for every address a host name resolves to, and for every
+// redirect). Callers that must read more say so here.
+struct ReferenceAccess {
+  // The folder file references must stay inside; empty: the folder of the entry document (the
+  // first `TargetLocation` of the resolution, fixed by `PinAccess` before the base moves).
+  std::string Folder{};
+  // File references may read any file.
+  bool AnyFile = false;
+  // Remote references may reach loopback, link-local and private addresses.
+  bool PrivateAddresses = false;
+  // Hosts (names or addresses, such as "127.0.0.1") that remote references may reach although
+  // they are loopback, link-local or private.
+  std::vector<std::string> AllowedHosts{};
+};
+
 struct ResolveOptions {
   // The root document (a borrowed pointer to a model): its caches serve the resolution.
   support::reflect::AnyValue RootDocument{};
@@ -68,6 +87,8 @@ struct ResolveOptions {
   // Null: the process's default client.
   std::shared_ptr<system::Client> HTTPClient{};
   bool SkipValidation = false;
+  // Where references may lead (see `ReferenceAccess`).
+  ReferenceAccess Access{};
   // Set by a pass over a whole document for its length (see `detail::ResolveMemo`); null
   // elsewhere.
   detail::ResolveMemo* Memo = nullptr;
@@ -109,6 +130,23 @@ struct Outcome {
 // endless (a server that makes up documents), so it ends with an error instead.
 inline constexpr int kMaxReferenceHops = 1000;
 support::Error TooManyHops(const std::string& ref);
+
+// Fixes the confinement folder of `opts.Access` to the folder of `opts.TargetLocation` when none
+// is set yet: called where a resolution moves its base on to another document, so that the
+// folder stays the entry document's.
+void PinAccess(ResolveOptions& opts);
+
+// Whether the resolution may read the file at `location` (an absolute reference of a file):
+// empty, or the error that refuses it. `base` stands for the entry document when no folder is
+// pinned.
+support::Error CheckFileAccess(const ResolveOptions& opts, std::string_view base, std::string_view location);
+// Whether the resolution may fetch `url`: the address policy of `opts.Access` applied to a host
+// written as an address or "localhost" (host names are checked when they are resolved, see
+// `system::AddressPolicy`).
+support::Error CheckURLAccess(const ResolveOptions& opts, std::string_view url);
+// The folder file references of a resolution are confined to (cleaned, absolute), given the
+// base location used when none is pinned.
+std::string ConfinementFolder(const ResolveOptions& opts, std::string_view base);
 
 // "a -> b -> c".
 std::string JoinChain(const std::vector<std::string>& chain);

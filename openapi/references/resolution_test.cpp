@@ -292,7 +292,9 @@ TEST_F(RefTempDir, OnlyRegularFilesWithinTheLimitAreRead) {
   ResolveOptions opts = r.Options(dir_ + "/api.yaml");
   // Neither a FIFO (which would wait for a writer) nor a device (endless) is read.
   EXPECT_EQ(GetNode(opts, "fifo.yaml").Err.Message(), "open " + dir_ + "/fifo.yaml: not a regular file");
-  EXPECT_EQ(GetNode(opts, "/dev/zero").Err.Message(), "open /dev/zero: not a regular file");
+  ResolveOptions any = opts;
+  any.Access.AnyFile = true;
+  EXPECT_EQ(GetNode(any, "/dev/zero").Err.Message(), "open /dev/zero: not a regular file");
   opts.VirtualFS = std::make_shared<system::FileSystem>(system::FileSystemOptions{.MaxFileBytes = 100});
   EXPECT_EQ(GetNode(opts, "big.yaml").Err.Message(), "open " + dir_ + "/big.yaml: file is larger than 100 bytes");
 }
@@ -348,6 +350,68 @@ TEST_F(RefTempDir, FolderFSKeepsOpeningInsideItsFolder) {
   ::close(dirfd);
 }
 
+// By default a reference reads only files inside the entry document's folder: no absolute path
+// elsewhere, no ".." that climbs out, no link that leads out, also when a chain moves the base
+// on to a document in a subfolder. The options let a caller allow more.
+TEST_F(RefTempDir, FileReferencesStayInsideTheEntryDocumentsFolder) {
+  RootDoc r;
+  auto& os = support::fs::OS();
+  ASSERT_FALSE(os.MkdirAll(dir_ + "/root/sub", 0755));
+  ASSERT_FALSE(os.MkdirAll(dir_ + "/outside", 0755));
+  ASSERT_FALSE(os.WriteFile(dir_ + "/outside/secret.yaml", "Secret: {password: hunter2}\n"));
+  ASSERT_FALSE(os.WriteFile(dir_ + "/root/sub/a.yaml", "A: {x: 1}\n"));
+  ASSERT_FALSE(os.WriteFile(dir_ + "/root/c.yaml", "C: {x: 1}\n"));
+  ASSERT_FALSE(os.Symlink(dir_ + "/outside/secret.yaml", dir_ + "/root/link.yaml"));
+  ASSERT_FALSE(os.Symlink(dir_ + "/outside", dir_ + "/root/out"));
+  const ResolveOptions opts = r.Options(dir_ + "/root/api.yaml");
+
+  EXPECT_FALSE(GetNode(opts, "sub/a.yaml#/A").Err);
+  const std::vector<std::string> refused{"/etc/passwd", "../outside/secret.yaml#/Secret", dir_ + "/outside/secret.yaml",
+                                         "sub/../../outside/secret.yaml#/Secret", "link.yaml#/Secret",
+                                         "out/secret.yaml#/Secret"};
+  for (const std::string& ref : refused) {
+    auto out = GetNode(opts, ref);
+    ASSERT_TRUE(out.Err) << ref;
+    EXPECT_FALSE(out.Result) << ref;
+    const std::string text = out.Err.Message();
+    EXPECT_TRUE(text.find("file references may only lead inside " + dir_ + "/root") != std::string::npos ||
+                text.ends_with("path escapes the folder"))
+        << ref << ": " << text;
+    EXPECT_EQ(text.find("hunter2"), std::string::npos) << text;
+    EXPECT_EQ(text.find("root:"), std::string::npos) << text;
+  }
+
+  // A chain that moves on to sub/a.yaml keeps the entry document's folder.
+  ResolveOptions next = opts;
+  PinAccess(next);
+  next.TargetLocation = dir_ + "/root/sub/a.yaml";
+  EXPECT_FALSE(GetNode(next, "../c.yaml#/C").Err);
+  EXPECT_TRUE(GetNode(next, "../../outside/secret.yaml#/Secret").Err);
+
+  ResolveOptions wider = opts;
+  wider.Access.Folder = dir_;
+  EXPECT_FALSE(GetNode(wider, "../outside/secret.yaml#/Secret").Err);
+  EXPECT_TRUE(GetNode(wider, "/etc/passwd").Err);
+  ResolveOptions any = opts;
+  any.Access.AnyFile = true;
+  EXPECT_FALSE(GetNode(any, "link.yaml#/Secret").Err);
+}
+
+// A found value of the wrong type is quoted only in part in the error.
+TEST(GenericResolve, WrongTypeErrorsQuoteTheStartOfTheValueOnly) {
+  auto loaded = openapi::UnmarshalBytes(
+      {}, "openapi: 3.1.0\ninfo: {title: '" + std::string(500, 's') + "', version: '1'}\npaths: {}\n");
+  ASSERT_TRUE(loaded.has_value());
+  ResolveOptions opts{.RootDocument = rf::AnyValue(loaded->first.get()), .TargetDocument = rf::AnyValue(loaded->first.get())};
+  auto wrong = GetNode(opts, "#/info");
+  ASSERT_TRUE(wrong.Err);
+  const std::string text = wrong.Err.Message();
+  const std::size_t value = text.find("(value: ");
+  ASSERT_NE(value, std::string::npos) << text;
+  EXPECT_LE(text.size() - value, std::string("(value: ").size() + 40 + 4) << text;
+  EXPECT_TRUE(text.ends_with("...)")) << text;
+}
+
 // A fake server with the answers a resolver meets.
 class RefFakeServer : public ::testing::Test {
  protected:
@@ -367,6 +431,9 @@ class RefFakeServer : public ::testing::Test {
       } else if (req.Path == "/to-file") {
         res.Status = 302;
         res.Header.Set("Location", "file:///etc/passwd");
+      } else if (req.Path == "/elsewhere") {
+        res.Status = 302;
+        res.Header.Set("Location", "http://127.0.0.2:" + std::to_string(server->Port()) + "/doc.yaml");
       } else if (req.Path == "/hop") {
         res.Status = 302;
         res.Header.Set("Location", "/doc.yaml");
@@ -385,6 +452,7 @@ class RefFakeServer : public ::testing::Test {
   ResolveOptions Options(system::HTTPClientOptions client = {}) {
     ResolveOptions o = root.Options(server->URL() + "/api.yaml");
     o.HTTPClient = std::make_shared<system::HTTPClient>(client);
+    o.Access.AllowedHosts = {"127.0.0.1"};
     return o;
   }
   RootDoc root;
@@ -410,6 +478,66 @@ TEST_F(RefFakeServer, AnswersAndFailures) {
   auto big = GetNode(Options({.MaxBodyBytes = 1000}), "big#/A");
   ASSERT_TRUE(big.Err);
   EXPECT_TRUE(support::Is(big.Err, support::http::ErrBodyTooLarge)) << big.Err.Message();
+}
+
+// Remote references never reach loopback, link-local or private addresses unless allowed: an
+// address written in the reference is refused before any request, a host name by the
+// addresses it resolves to, and so is every redirect.
+TEST_F(RefFakeServer, RemoteReferencesNeverReachPrivateAddressesUnlessAllowed) {
+  ResolveOptions opts = Options();
+  opts.Access.AllowedHosts.clear();
+  class Counting final : public system::Client {
+   public:
+    std::vector<std::string> asked;
+    support::Result<system::Response> Do(const system::Request& r) override {
+      asked.push_back(r.URL);
+      return system::Response{200, {}, "A: 1\n"};
+    }
+  };
+  auto counting = std::make_shared<Counting>();
+  ResolveOptions offline = opts;
+  offline.HTTPClient = counting;
+  for (const char* ref : {"http://169.254.169.254/latest/meta-data/", "http://127.0.0.1:1/a.yaml#/A",
+                          "http://localhost/a.yaml", "http://[::1]/a.yaml", "http://10.1.2.3/a.yaml",
+                          "http://192.168.0.1/a.yaml", "http://[fe80::1]/a.yaml", "http://[::ffff:127.0.0.1]/a.yaml"}) {
+    auto out = GetNode(offline, ref);
+    ASSERT_TRUE(out.Err) << ref;
+    EXPECT_NE(out.Err.Message().find("remote references may not reach loopback, link-local or private addresses"),
+              std::string::npos)
+        << out.Err.Message();
+  }
+  EXPECT_TRUE(counting->asked.empty());
+  EXPECT_FALSE(GetNode(offline, "https://api.example.test/a.yaml#/A").Err);
+
+  // Over the network: the document's own host is loopback.
+  auto direct = GetNode(opts, "doc.yaml#/A");
+  ASSERT_TRUE(direct.Err);
+  EXPECT_EQ(hits["/doc.yaml"], 0);
+  // A host name that resolves to a loopback address, and a redirect to one, are refused by
+  // the client.
+  system::HTTPClient client;
+  const std::string port = std::to_string(server->Port());
+  system::Request toName;
+  toName.URL = "http://localhost:" + port + "/doc.yaml";
+  toName.Addresses = system::AddressPolicy{};
+  auto named = client.Do(toName);
+  ASSERT_FALSE(named.has_value());
+  EXPECT_NE(named.error().Message().find("refusing to fetch from localhost (127.0.0.1)"), std::string::npos)
+      << named.error().Message();
+  system::Request toRedirect;
+  toRedirect.URL = server->URL() + "/elsewhere";
+  toRedirect.Addresses = system::AddressPolicy{.AllowedHosts = {"127.0.0.1"}};
+  auto hopped = client.Do(toRedirect);
+  ASSERT_FALSE(hopped.has_value());
+  EXPECT_NE(hopped.error().Message().find("refusing to fetch from 127.0.0.2"), std::string::npos)
+      << hopped.error().Message();
+  EXPECT_EQ(hits["/doc.yaml"], 0);
+  // Allowed explicitly, the same fetch goes through.
+  opts.Access.AllowedHosts = {"127.0.0.1"};
+  EXPECT_FALSE(GetNode(opts, "doc.yaml#/A").Err);
+  ResolveOptions all = Options();
+  all.Access = {.PrivateAddresses = true};
+  EXPECT_FALSE(GetNode(all, "doc.json#/A").Err);
 }
 
 TEST_F(RefFakeServer, SlowAnswersTimeOutOrAreCancelled) {

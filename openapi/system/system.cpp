@@ -148,6 +148,32 @@ support::Result<std::unique_ptr<fs::File>> FileSystem::Open(std::string_view pat
   return KeepRegular(fd, p, opts_.MaxFileBytes);
 }
 
+support::Result<std::unique_ptr<fs::File>> FileSystem::OpenWithin(std::string_view folder, std::string_view path) {
+  const std::string name(path);
+  auto escapes = [&] { return support::Errorf("open %s: path escapes the folder", name); };
+  const std::string dir = fs::Clean(folder);
+  std::string clean = fs::Clean(path);
+  if (clean.front() != '/') {
+    char buf[PATH_MAX];
+    const char* cwd = ::getcwd(buf, sizeof buf);
+    if (!cwd) return std::unexpected(fs::MakePathError("open", name, errno));
+    clean = fs::Clean(fs::Join(cwd, clean));
+  }
+  const std::string prefix = dir == "/" ? dir : dir + "/";
+  if (clean.compare(0, prefix.size(), prefix) != 0 || clean.size() == prefix.size()) return std::unexpected(escapes());
+  const int dirfd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dirfd < 0) return std::unexpected(fs::MakePathError("open", name, errno));
+  // Links are followed by the kernel below the folder's descriptor (see `FolderFS::Open`).
+  const int fd = OpenBeneath(dirfd, clean.substr(prefix.size()), kOpenFlags);
+  const int code = errno;
+  ::close(dirfd);
+  if (fd < 0) {
+    if (code == EXDEV) return std::unexpected(escapes());
+    return std::unexpected(fs::MakePathError("open", name, code));
+  }
+  return KeepRegular(fd, name, opts_.MaxFileBytes);
+}
+
 support::Error FileSystem::MkdirAll(std::string_view path, std::uint32_t perm) {
   return fs::OS().MkdirAll(path, perm);
 }
@@ -266,6 +292,18 @@ support::Result<Response> HTTPClient::Do(const Request& request) {
   for (const auto& [k, v] : request.Header) r.Header.Add(k, v);
   r.Body = request.Body;
   r.Ctx = request.Ctx;
+  if (request.Addresses) {
+    r.CheckAddress = [policy = *request.Addresses](std::string_view host, std::string_view address) -> support::Error {
+      if (policy.Private || !support::http::IsPrivateAddress(address)) return {};
+      for (const std::string& allowed : policy.AllowedHosts) {
+        std::string_view a = allowed;
+        if (a.size() >= 2 && a.front() == '[' && a.back() == ']') a = a.substr(1, a.size() - 2);
+        if (a == host || a == address) return {};
+      }
+      return support::Errorf("refusing to fetch from %s (%s): the address is loopback, link-local or private",
+                             std::string(host), std::string(address));
+    };
+  }
   auto res = impl_->client.Do(r);
   if (!res) return std::unexpected(res.error());
   Response out;

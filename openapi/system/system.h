@@ -34,6 +34,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -50,6 +51,15 @@ class VirtualFS {
  public:
   virtual ~VirtualFS() = default;
   virtual support::Result<std::unique_ptr<support::fs::File>> Open(std::string_view path) = 0;
+  // Opens `path` (as `Open` takes it), which the caller has checked lies inside `folder` (an
+  // absolute, clean path) as text, refusing what leads out of the folder all the same (such as
+  // a link). The default opens the path as it is: a file system without links has nothing
+  // more to check.
+  virtual support::Result<std::unique_ptr<support::fs::File>> OpenWithin(std::string_view folder,
+                                                                        std::string_view path) {
+    (void)folder;
+    return Open(path);
+  }
 };
 
 class WritableVirtualFS : public VirtualFS {
@@ -60,6 +70,14 @@ class WritableVirtualFS : public VirtualFS {
   virtual support::Error WriteFile(std::string_view path, std::string_view data, std::uint32_t perm) = 0;
 };
 
+// Which addresses an exchange may connect to: by default none that is loopback, link-local or
+// private, except the hosts listed (names or addresses as written in URLs, such as
+// "127.0.0.1"). `HTTPClient` checks every address a host resolves to, for every redirect.
+struct AddressPolicy {
+  bool Private = false;
+  std::vector<std::string> AllowedHosts{};
+};
+
 // An HTTP exchange as the library needs it: remote documents are fetched whole.
 struct Request {
   std::string Method = "GET";
@@ -68,6 +86,8 @@ struct Request {
   std::string Body;
   // Cancellation and deadline of the exchange.
   support::Context Ctx{};
+  // Unset: any address.
+  std::optional<AddressPolicy> Addresses{};
 };
 struct Response {
   int StatusCode = 0;
@@ -97,6 +117,10 @@ class FileSystem final : public WritableVirtualFS {
   // The regular file opened read-only, or the system's error; "open <path>: not a regular
   // file" for anything else and "open <path>: file is larger than <n> bytes" past the limit.
   support::Result<std::unique_ptr<support::fs::File>> Open(std::string_view path) override;
+  // Opens below a descriptor of `folder`, so that a link leading out is refused ("open <path>:
+  // path escapes the folder").
+  support::Result<std::unique_ptr<support::fs::File>> OpenWithin(std::string_view folder,
+                                                                std::string_view path) override;
   support::Error MkdirAll(std::string_view path, std::uint32_t perm) override;
   // Creates the parent folder and its missing ancestors (mode 0750) first; an existing file
   // keeps its mode.

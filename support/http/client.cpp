@@ -2,6 +2,9 @@
 // also watches the request's context, so cancellation ends a transfer at once. Redirects are
 // followed here rather than by libcurl, which would forward custom headers to any origin.
 #include <curl/curl.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <arpa/inet.h>
 
 #include <algorithm>
 #include <cctype>
@@ -58,17 +61,63 @@ Origin OriginOf(const std::string& text) {
   return o;
 }
 
+// Resolves the host of `url`, passes every address to the request's check and gives the
+// libcurl "host:port:address,..." entry that makes the connection go to exactly these.
+Result<std::string> CheckedResolve(const Request& req, const std::string& url) {
+  auto u = url::Parse(url);
+  if (!u) return std::unexpected(Transport(req, url, "unparsable URL", false, false));
+  std::string host = u->Host;
+  std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string port = !u->Port.empty() ? u->Port : (u->Scheme == "https" ? "443" : "80");
+  std::string bare = host;
+  if (bare.size() >= 2 && bare.front() == '[' && bare.back() == ']') bare = bare.substr(1, bare.size() - 2);
+  if (bare.empty()) return std::unexpected(Transport(req, url, "no host", false, false));
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_family = AF_UNSPEC;
+  addrinfo* found = nullptr;
+  if (int rc = ::getaddrinfo(bare.c_str(), port.c_str(), &hints, &found); rc != 0) {
+    return std::unexpected(Transport(req, url, Sprintf("could not resolve host %s: %s", bare, ::gai_strerror(rc)), false,
+                                     rc == EAI_AGAIN));
+  }
+  std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> guard(found, ::freeaddrinfo);
+  std::vector<std::string> addresses;
+  for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+    char text[INET6_ADDRSTRLEN] = {};
+    const void* where = a->ai_family == AF_INET ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr)
+                        : a->ai_family == AF_INET6 ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(a->ai_addr)->sin6_addr)
+                                                   : nullptr;
+    if (where == nullptr || ::inet_ntop(a->ai_family, where, text, sizeof text) == nullptr) continue;
+    std::string address(text);
+    if (std::find(addresses.begin(), addresses.end(), address) != addresses.end()) continue;
+    if (Error err = req.CheckAddress(bare, address)) return std::unexpected(err);
+    addresses.push_back(std::move(address));
+  }
+  if (addresses.empty()) return std::unexpected(Transport(req, url, Sprintf("could not resolve host %s", bare), false, false));
+  std::string entry = bare + ":" + port + ":";
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    if (i > 0) entry += ",";
+    entry += addresses[i].find(':') != std::string::npos ? "[" + addresses[i] + "]" : addresses[i];
+  }
+  return entry;
+}
+
 // One hop: an easy handle inside its own multi handle, with what the callbacks fill in.
 class Hop {
  public:
   Hop(const ClientOptions& opts, const Request& req, std::string url, std::string method, const Headers& headers,
-      bool withBody, bool streaming)
+      bool withBody, bool streaming, const std::string& pinned = {})
       : opts_(opts), req_(req), url_(std::move(url)), method_(std::move(method)), streaming_(streaming) {
     easy_ = curl_easy_init();
     multi_ = curl_multi_init();
     if (easy_ == nullptr || multi_ == nullptr) return;
     CURL* h = easy_;
     curl_easy_setopt(h, CURLOPT_URL, url_.c_str());
+    if (!pinned.empty()) {
+      if (curl_slist* next = curl_slist_append(resolve_, pinned.c_str())) resolve_ = next;
+      curl_easy_setopt(h, CURLOPT_RESOLVE, resolve_);
+    }
+    sinkLimit_ = req.MaxSinkBytes > 0 ? req.MaxSinkBytes : opts.MaxBodyBytes;
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf_);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     const char* protocols = opts.HTTPSOnly ? "https" : "http,https";
@@ -130,6 +179,7 @@ class Hop {
     if (easy_ != nullptr) curl_easy_cleanup(easy_);
     if (multi_ != nullptr) curl_multi_cleanup(multi_);
     curl_slist_free_all(list_);
+    curl_slist_free_all(resolve_);
   }
   Hop(const Hop&) = delete;
   Hop& operator=(const Hop&) = delete;
@@ -182,6 +232,7 @@ class Hop {
   Error Failure() const {
     if (sinkError_) return sinkError_;
     if (tooLarge_) return Errorf("%w: more than %d bytes", ErrBodyTooLarge, static_cast<long long>(opts_.MaxBodyBytes));
+    if (sinkTooLarge_) return Errorf("%w: more than %d bytes", ErrBodyTooLarge, static_cast<long long>(sinkLimit_));
     if (readError_) return readError_;
     std::string reason = errbuf_[0] != '\0' ? std::string(errbuf_) : std::string(curl_easy_strerror(result_));
     return Transport(req_, url_, std::move(reason), result_ == CURLE_OPERATION_TIMEDOUT, IsTemporaryCode(result_));
@@ -239,6 +290,11 @@ class Hop {
     int code = hop->StatusCode();
     bool sink = hop->req_.BodySink && !hop->streaming_ && code >= 200 && code < 300;
     if (sink) {
+      hop->sunk_ += chunk.size();
+      if (hop->sunk_ > hop->sinkLimit_) {
+        hop->sinkTooLarge_ = true;
+        return CURL_WRITEFUNC_ERROR;
+      }
       if (Error err = hop->req_.BodySink(chunk)) {
         hop->sinkError_ = err;
         return CURL_WRITEFUNC_ERROR;
@@ -272,6 +328,10 @@ class Hop {
   CURL* easy_ = nullptr;
   CURLM* multi_ = nullptr;
   curl_slist* list_ = nullptr;
+  curl_slist* resolve_ = nullptr;
+  std::uint64_t sinkLimit_ = 0;
+  std::uint64_t sunk_ = 0;
+  bool sinkTooLarge_ = false;
   Registration wake_;
   char errbuf_[CURL_ERROR_SIZE] = {};
   Headers headers_;
@@ -339,7 +399,8 @@ Result<Response> Client::Do(const Request& original) const {
   GlobalInit();
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
-  const Clock::time_point deadline = opts_.Timeout.count() > 0 ? start + opts_.Timeout : Clock::time_point{};
+  const std::chrono::milliseconds timeout = opts_.Timeout.count() > 0 ? opts_.Timeout : kDefaultTimeout;
+  const Clock::time_point deadline = timeout == kNoTimeout ? Clock::time_point{} : start + timeout;
   // A streamed response outlives this call, and its hop reads the request and the options.
   auto req = std::make_unique<Request>(original);
   auto opts = std::make_unique<ClientOptions>(opts_);
@@ -357,7 +418,13 @@ Result<Response> Client::Do(const Request& original) const {
       credentialsDropped = true;
     }
     if (opts->DebugLog) opts->DebugLog(Sprintf("--> %s %s", method, LoggedURL(url)));
-    auto hop = std::make_unique<Hop>(*opts, *req, url, method, headers, withBody, req->StreamResponse);
+    std::string pinned;
+    if (req->CheckAddress) {
+      auto entry = CheckedResolve(*req, url);
+      if (!entry) return std::unexpected(entry.error());
+      pinned = std::move(*entry);
+    }
+    auto hop = std::make_unique<Hop>(*opts, *req, url, method, headers, withBody, req->StreamResponse, pinned);
     if (!hop->Valid()) return std::unexpected(Transport(*req, url, "cannot create a transfer", false, false));
     Error err = hop->RunUntil([&] { return req->StreamResponse && hop->HeadersDone(); }, deadline);
     if (err) {

@@ -1,5 +1,8 @@
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "support/http/http.h"
 #include "support/text/strings.h"
@@ -194,6 +197,44 @@ bool IsLoopbackURL(std::string_view text) {
     else if (!std::isdigit(static_cast<unsigned char>(c))) return false;
   }
   return dots == 3;
+}
+
+namespace {
+std::string Unbracketed(std::string_view text) {
+  if (text.size() >= 2 && text.front() == '[' && text.back() == ']') text = text.substr(1, text.size() - 2);
+  return std::string(text);
+}
+
+bool PrivateV4(const unsigned char* a) {
+  return a[0] == 0 || a[0] == 10 || a[0] == 127 || (a[0] == 169 && a[1] == 254) || (a[0] == 172 && (a[1] & 0xf0) == 16) ||
+         (a[0] == 192 && a[1] == 168) || (a[0] == 100 && (a[1] & 0xc0) == 64) || (a[0] == 192 && a[1] == 0 && a[2] == 0) ||
+         (a[0] == 198 && (a[1] & 0xfe) == 18) || a[0] >= 224;
+}
+}  // namespace
+
+bool IsAddress(std::string_view text) {
+  const std::string t = Unbracketed(text);
+  unsigned char buf[16];
+  return ::inet_pton(AF_INET, t.c_str(), buf) == 1 || ::inet_pton(AF_INET6, t.c_str(), buf) == 1;
+}
+
+bool IsPrivateAddress(std::string_view text) {
+  const std::string t = Unbracketed(text);
+  unsigned char a[16];
+  if (::inet_pton(AF_INET, t.c_str(), a) == 1) return PrivateV4(a);
+  if (::inet_pton(AF_INET6, t.c_str(), a) != 1) return false;
+  static constexpr unsigned char kZero[16] = {};
+  // ::, ::1 and IPv4-mapped (::ffff:a.b.c.d) or IPv4-compatible forms.
+  if (std::memcmp(a, kZero, 10) == 0) {
+    if ((a[10] == 0xff && a[11] == 0xff) || (a[10] == 0 && a[11] == 0)) return PrivateV4(a + 12);
+  }
+  if (a[0] == 0xfe && (a[1] & 0xc0) == 0x80) return true;  // link-local fe80::/10
+  if ((a[0] & 0xfe) == 0xfc) return true;                   // unique local fc00::/7
+  if (a[0] == 0xff) return true;                            // multicast
+  // NAT64 (64:ff9b::/96) carries an IPv4 address in its last four bytes.
+  static constexpr unsigned char kNat64[12] = {0, 0x64, 0xff, 0x9b, 0, 0, 0, 0, 0, 0, 0, 0};
+  if (std::memcmp(a, kNat64, 12) == 0) return PrivateV4(a + 12);
+  return false;
 }
 
 std::string ServerRequest::Param(const std::string& name) const {

@@ -4,7 +4,9 @@
 //
 // Client. One `Client` holds settings; every `Do` is one exchange on a fresh connection set-up:
 //   - `Timeout` bounds the whole exchange (connect, TLS, redirects, body, also a body read
-//     later from `Response::BodyStream`); zero means none. `ConnectTimeout` bounds each
+//     later from `Response::BodyStream`); zero means `kDefaultTimeout`, so that no exchange
+//     is held for ever by a server that trickles bytes; `kNoTimeout` is for exchanges meant
+//     to last (event streams), which still have the stall limit. `ConnectTimeout` bounds each
 //     connection set-up and `StallTimeout` ends a transfer that moves no byte for that long
 //     (whole seconds; neither can be turned off, so a silent server never hangs a command).
 //     A time-out fails with an error matching `ErrTimeout`.
@@ -45,8 +47,16 @@
 //   if (res->StatusCode != 200) return support::Errorf("failed: %s", res->Status);
 //
 // A body can be streamed instead of collected: `Request::BodySink` receives the body of a final
-// 2xx response chunk by chunk (an error it returns aborts the exchange with that error);
-// other responses are collected into `Response::Body` as usual.
+// 2xx response chunk by chunk (an error it returns aborts the exchange with that error), at
+// most `Request::MaxSinkBytes` (default: the client's `MaxBodyBytes`; more fails with
+// `ErrBodyTooLarge`); other responses are collected into `Response::Body` as usual.
+//
+// Addresses. With `Request::CheckAddress` set, the host of the request and of every redirect
+// is resolved here first, each of its addresses is passed to the check (any refusal ends the
+// exchange with that error), and the connection is made to those addresses only, so that a
+// name cannot resolve to another address between the check and the connection. Through a
+// proxy the proxy resolves the name; the check still applies to what it resolves to here.
+// `IsPrivateAddress` tells loopback, link-local, private and unspecified addresses.
 //
 // Server. `Server` listens on 127.0.0.1 (an ephemeral port unless one is asked for; a port
 // that another socket listens on is refused, never shared), over TLS when given a certificate
@@ -131,6 +141,11 @@ struct Request {
   // Headers that carry credentials, dropped with "Authorization" and "Cookie" on a redirect
   // to another origin.
   std::vector<std::string> CredentialHeaders{};
+  // The most bytes `BodySink` receives; 0: the client's `MaxBodyBytes`.
+  std::uint64_t MaxSinkBytes = 0;
+  // Accepts or refuses each address (text form, "127.0.0.1", "::1") that the host `host` of
+  // the request or of a redirect resolves to; unset: any.
+  std::function<Error(std::string_view host, std::string_view address)> CheckAddress{};
 };
 
 struct Response {
@@ -160,8 +175,12 @@ struct TransportError {
 // `url` with the value of every query member replaced by "REDACTED" (keys and the fragment kept).
 std::string RedactQueryValues(std::string_view url);
 
+// The deadline of an exchange when the client sets none, and the one that means none.
+inline constexpr std::chrono::milliseconds kDefaultTimeout{std::chrono::minutes(10)};
+inline constexpr std::chrono::milliseconds kNoTimeout = std::chrono::milliseconds::max();
+
 struct ClientOptions {
-  std::chrono::milliseconds Timeout{0};
+  std::chrono::milliseconds Timeout{kDefaultTimeout};  // 0 counts as kDefaultTimeout
   std::chrono::milliseconds ConnectTimeout{std::chrono::seconds(30)};
   std::chrono::seconds StallTimeout{60};
   std::size_t MaxBodyBytes = kDefaultMaxBodyBytes;
@@ -198,6 +217,12 @@ std::string QueryEscape(std::string_view text);
 
 // True when the URL's host is a loopback address ("localhost", 127.0.0.0/8, "[::1]").
 bool IsLoopbackURL(std::string_view url);
+// True for an address (IPv4 or IPv6 text, brackets allowed) that is loopback, link-local,
+// private, carrier-grade shared, unspecified, multicast or broadcast, also when written as an
+// IPv4-mapped IPv6 address; false for public addresses and for texts that are no address.
+bool IsPrivateAddress(std::string_view address);
+// True when the text is an IPv4 or IPv6 address (brackets allowed).
+bool IsAddress(std::string_view text);
 
 // ---- Server ----
 
@@ -238,6 +263,12 @@ using Handler = std::function<void(const ServerRequest&, ServerResponse&)>;
 
 struct ServerOptions {
   int Port = 0;  // 0: an ephemeral port
+  // The largest request body read; a larger one is answered 413 unread.
+  std::size_t MaxBodyBytes = std::size_t{64} << 20;
+  // Runs on the request line and headers before any body is read (the body, query and parts
+  // are as parsed so far: `Body` and `Parts` empty); returning true answers the request with
+  // `res` as it stands, without reading its body or running the handler.
+  std::function<bool(const ServerRequest& head, ServerResponse& res)> Precheck{};
   // Both set: serve HTTPS with this certificate chain (PEM) and private key (PEM).
   std::string CertPEM{};
   std::string KeyPEM{};

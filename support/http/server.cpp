@@ -13,6 +13,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <cstdlib>
 #include <thread>
 
 #include "support/http/http.h"
@@ -28,8 +29,16 @@ struct Server::Impl {
 
 namespace {
 
+void WriteResponse(ServerResponse& res, httplib::Response& out);
+
+void Refuse(httplib::Response& out, int status, const char* text) {
+  out.status = status;
+  out.set_header("Connection", "close");
+  out.set_content(text, "text/plain");
+}
+
 void Serve(const Handler& handler, const httplib::Request& in, httplib::Response& out,
-           const httplib::ContentReader* reader) {
+           const httplib::ContentReader* reader, std::size_t limit) {
   ServerRequest req;
   req.Method = in.method;
   req.Path = in.path;
@@ -38,26 +47,63 @@ void Serve(const Handler& handler, const httplib::Request& in, httplib::Response
   for (const auto& [k, v] : in.headers) req.Header.Add(k, v);
   for (const auto& [k, v] : in.params) req.Query.emplace(k, v);
   if (reader != nullptr) {
+    // A body announced larger than the limit is not read at all; one that turns out larger
+    // (chunked) stops being read at the limit.
+    if (in.has_header("Content-Length")) {
+      const std::string declared = in.get_header_value("Content-Length");
+      if (declared.size() > 19 || std::strtoull(declared.c_str(), nullptr, 10) > limit) {
+        Refuse(out, 413, "request body too large\n");
+        return;
+      }
+    }
+    std::size_t read = 0;
+    auto within = [&](std::size_t len) { return (read += len) <= limit; };
+    bool complete = true;
     if (in.is_multipart_form_data()) {
       // cpp-httplib's own multipart reader, part by part in the order of the body.
-      (*reader)(
+        complete = (*reader)(
           [&](const httplib::MultipartFormData& file) {
             req.Parts.push_back(ServerPart{file.name, file.filename, file.content_type, std::string()});
             return true;
           },
           [&](const char* data, std::size_t len) {
+            if (!within(len)) return false;
             if (!req.Parts.empty()) req.Parts.back().Content.append(data, len);
             return true;
           });
     } else {
-      (*reader)([&](const char* data, std::size_t len) {
+      complete = (*reader)([&](const char* data, std::size_t len) {
+        if (!within(len)) return false;
         req.Body.append(data, len);
         return true;
       });
     }
+    if (read > limit) {
+      Refuse(out, 413, "request body too large\n");
+      return;
+    }
+    if (!complete) {
+      Refuse(out, 400, "incomplete request body\n");
+      return;
+    }
   }
   ServerResponse res;
   handler(req, res);
+  WriteResponse(res, out);
+}
+
+// The request line and headers as the handler sees them, before any body is read.
+ServerRequest Head(const httplib::Request& in) {
+  ServerRequest req;
+  req.Method = in.method;
+  req.Path = in.path;
+  req.Target = in.target;
+  for (const auto& [k, v] : in.headers) req.Header.Add(k, v);
+  for (const auto& [k, v] : in.params) req.Query.emplace(k, v);
+  return req;
+}
+
+void WriteResponse(ServerResponse& res, httplib::Response& out) {
   out.status = res.Status;
   std::string contentType = res.Header.Get("Content-Type");
   for (const auto& [k, v] : res.Header.Fields()) {
@@ -112,10 +158,12 @@ Result<std::unique_ptr<Server>> Server::Start(Handler handler, ServerOptions opt
   } else {
     impl->server = std::make_unique<httplib::Server>();
   }
-  auto route = [handler](const httplib::Request& in, httplib::Response& out) { Serve(handler, in, out, nullptr); };
-  auto withBody = [handler](const httplib::Request& in, httplib::Response& out, const httplib::ContentReader& reader) {
-    Serve(handler, in, out, &reader);
+  const std::size_t limit = options.MaxBodyBytes;
+  auto route = [handler, limit](const httplib::Request& in, httplib::Response& out) {
+    Serve(handler, in, out, nullptr, limit);
   };
+  auto withBody = [handler, limit](const httplib::Request& in, httplib::Response& out,
+                                   const httplib::ContentReader& reader) { Serve(handler, in, out, &reader, limit); };
   httplib::Server& s = *impl->server;
   // The library's default shares the port with any other socket of this user that asks for
   // the same (SO_REUSEPORT): a port in use must fail instead, so that no other process can
@@ -124,6 +172,18 @@ Result<std::unique_ptr<Server>> Server::Start(Handler handler, ServerOptions opt
     int yes = 1;
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
+  s.set_payload_max_length(options.MaxBodyBytes);
+  if (options.Precheck) {
+    s.set_pre_routing_handler([precheck = options.Precheck](const httplib::Request& in, httplib::Response& out) {
+      ServerRequest head = Head(in);
+      ServerResponse res;
+      if (!precheck(head, res)) return httplib::Server::HandlerResponse::Unhandled;
+      WriteResponse(res, out);
+      // The body is not read: the connection cannot carry another request after it.
+      out.set_header("Connection", "close");
+      return httplib::Server::HandlerResponse::Handled;
+    });
+  }
   s.Get(".*", route);
   s.Post(".*", withBody);
   s.Put(".*", withBody);

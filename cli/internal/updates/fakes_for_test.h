@@ -193,6 +193,8 @@ class Fakes {
 
   // How GitHub's API answers instead of the releases (empty: normally).
   std::function<void(http::ServerResponse&)> GitHubFailure;
+  // Answers a request before anything else when it returns true (a hostile host's answers).
+  std::function<bool(const http::ServerRequest&, http::ServerResponse&)> Override;
   bool FallbackUp = true;
   bool DirectDownloadsUp = true;  // the download host of ".../releases/download/..."
   std::string FallbackLinkScheme = "https";
@@ -248,6 +250,7 @@ class Fakes {
   void Serve(const http::ServerRequest& req, http::ServerResponse& res) {
     std::lock_guard lock(mu_);
     log_.push_back(req.Target);
+    if (Override && Override(req, res)) return;
     const std::string& p = req.Path;
     if (p.starts_with("/api/")) {
       lastAuth_ = req.Header.Get("Authorization");

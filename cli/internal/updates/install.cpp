@@ -154,18 +154,20 @@ support::Error placeExecutable(const std::string& source, const std::string& des
 }
 
 support::Error install(const support::Context& ctx, std::string_view artifactArch, const std::string& downloadURL,
-                       const std::string& destination, int timeoutSeconds) {
+                       const std::string& destination, int timeoutSeconds, std::uint64_t declaredSize) {
+  if (support::Error err = checkReleaseURL(downloadURL)) return err;
   auto work = fs::OS().MkdirTemp("", "vantorel*");
   if (!work) return work.error();
   TempDir cleanup{*work};
 
-  auto archive = downloadCLI(*work, downloadURL, timeoutSeconds);
+  std::string digest;
+  auto archive = downloadCLI(*work, downloadURL, timeoutSeconds, declaredSize, &digest);
   if (!archive) {
     return support::Errorf("you've encountered local network issues, please try again in a few moments: %w",
                            archive.error());
   }
   // Nothing is unpacked before it is verified.
-  if (support::Error err = verifyDownload(ctx, *work, downloadURL, *archive, timeoutSeconds)) {
+  if (support::Error err = verifyDownload(ctx, *work, downloadURL, *archive, timeoutSeconds, digest)) {
     return support::Errorf("failed to verify artifact: %w", err);
   }
   const std::string extracted = *work + "/extracted";
@@ -207,6 +209,7 @@ support::Result<std::string> InstallVersion(const support::Context& ctx, std::st
     ~Release() { (void)lock.Unlock(); }
   } release{lock};
 
+  resetUnsignedWarning();
   auto wanted = text::ParseSemVer(version);
   if (!wanted) return std::unexpected(wanted.error());
   if (const std::string* running = ctx.Value(cache::VersionContextKey)) {
@@ -239,13 +242,22 @@ support::Result<std::string> InstallVersion(const support::Context& ctx, std::st
   if (!first) return record();
   logger.Debug(support::Sprintf("direct download of version %s failed, falling back to GitHub release lookup: %s",
                                 wanted->String(), first.Message()));
+  // Whatever the lookup gives, the error names the direct download's failure first: that is
+  // the reason (a checksum mismatch, a refused archive entry), the rest only what followed.
   auto found = getReleaseForVersion(ctx, artifactArch, std::chrono::seconds(30), *wanted);
   if (!found) {
-    return std::unexpected(support::Errorf("failed to find release for version %s: %w", wanted->String(), found.error()));
+    return std::unexpected(support::Errorf("failed to install version %s: %w (then failed to find release for version %s: %v)",
+                                           wanted->String(), first, wanted->String(), found.error()));
   }
-  if (!*found) return std::unexpected(support::Errorf("failed to find release for version %s", wanted->String()));
-  if (support::Error err = install(ctx, artifactArch, (*found)->Asset.BrowserDownloadURL, *location, timeoutSeconds)) {
-    return std::unexpected(err);
+  if (!*found) {
+    return std::unexpected(support::Errorf("failed to install version %s: %w (then failed to find release for version %s)",
+                                           wanted->String(), first, wanted->String()));
+  }
+  const github::ReleaseAsset& asset = (*found)->Asset;
+  if (support::Error err = install(ctx, artifactArch, asset.BrowserDownloadURL, *location, timeoutSeconds,
+                                   asset.Size > 0 ? static_cast<std::uint64_t>(asset.Size) : 0)) {
+    return std::unexpected(
+        support::Errorf("failed to install version %s: %w (then through the release lookup: %v)", wanted->String(), first, err));
   }
   return record();
 }
@@ -262,7 +274,10 @@ support::Result<std::string> Update(const support::Context& ctx, std::string_vie
   if (!(*current < *latestVersion)) return std::string();
   auto exe = ExecutablePath();
   if (!exe) return std::unexpected(exe.error());
-  if (support::Error err = install(ctx, artifactArch, (*latest)->Asset.BrowserDownloadURL, *exe, timeoutSeconds)) {
+  resetUnsignedWarning();
+  const github::ReleaseAsset& asset = (*latest)->Asset;
+  if (support::Error err = install(ctx, artifactArch, asset.BrowserDownloadURL, *exe, timeoutSeconds,
+                                   asset.Size > 0 ? static_cast<std::uint64_t>(asset.Size) : 0)) {
     return std::unexpected(err);
   }
   return (*latest)->Release.TagName;

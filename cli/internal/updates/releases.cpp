@@ -11,6 +11,8 @@
 #include "cli/internal/cache/cache.h"
 #include "cli/internal/updates/updates.h"
 #include "support/fs/fs.h"
+#include "support/hash/hex.h"
+#include "support/hash/sha256.h"
 #include "support/http/http.h"
 #include "support/url/url.h"
 
@@ -73,6 +75,14 @@ std::string RFC1123Local(std::chrono::system_clock::time_point t) {
   char buf[64];
   std::size_t n = std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S %Z", &tm);
   return std::string(buf, n);
+}
+
+struct Origin {
+  std::string scheme, host, port;
+  friend bool operator==(const Origin&, const Origin&) = default;
+};
+Origin OriginOf(const support::url::URL& u) {
+  return {Lower(u.Scheme), Lower(u.Host), u.Port.empty() ? (Lower(u.Scheme) == "https" ? "443" : "80") : u.Port};
 }
 
 // A file created on the first chunk of a 200 answer (or after it when the body is empty).
@@ -198,23 +208,59 @@ support::Result<std::string> getFallbackDownloadURL(const std::string& assetURL,
   return link;
 }
 
-support::Result<std::string> downloadCLI(const std::string& dir, const std::string& assetURL, int timeoutSeconds) {
+support::Error checkReleaseURL(const std::string& url) {
+  auto u = support::url::Parse(url);
+  const Settings& s = GetSettings();
+  if (u && u->Scheme == "https") {
+    const Origin want = OriginOf(*u);
+    for (const std::string* base : {&s.GitHubWebURL, &s.GitHubAPIURL, &s.FallbackURL}) {
+      auto b = support::url::Parse(*base);
+      if (b && b->Scheme == "https" && OriginOf(*b) == want) return {};
+    }
+    for (const std::string& host : s.ReleaseHosts)
+      if (Lower(host) == want.host) return {};
+  }
+  return support::Errorf("refusing to download %s: it is not on the release hosts", http::RedactQueryValues(url));
+}
+
+support::Result<std::string> downloadCLI(const std::string& dir, const std::string& assetURL, int timeoutSeconds,
+                                         std::uint64_t maxBytes, std::string* sha256Hex) {
   auto name = AssetFileName(assetURL);
   if (!name) return std::unexpected(name.error());
+  if (support::Error err = checkReleaseURL(assetURL)) return std::unexpected(err);
+  const std::uint64_t cap = GetSettings().MaxDownloadBytes;
+  const std::uint64_t limit = maxBytes > 0 && (cap == 0 || maxBytes < cap) ? maxBytes : cap;
   const milliseconds timeout = std::chrono::seconds(timeoutSeconds);
   http::Client client = NewClient(timeout);
   FileSink sink{.path = dir + "/" + *name};
-  auto fetch = [&](const std::string& url) {
+  std::optional<support::hash::Sha256> hasher;
+  auto fetch = [&](const std::string& url) -> support::Result<http::Response> {
+    if (sha256Hex) {
+      auto h = support::hash::Sha256::New();
+      if (!h) return std::unexpected(h.error());
+      hasher.emplace(std::move(*h));
+    }
     http::Request req{.URL = url};
-    req.BodySink = [&](std::string_view chunk) { return sink.Write(chunk); };
+    req.MaxSinkBytes = limit;
+    req.BodySink = [&](std::string_view chunk) -> support::Error {
+      if (hasher) hasher->Write(chunk);
+      return sink.Write(chunk);
+    };
     return client.Do(req);
   };
 
   support::Result<http::Response> res = fetch(assetURL);
+  // A download cut short by its bound is final: the endpoint's link serves the same asset.
+  if (!res && support::Is(res.error(), http::ErrBodyTooLarge)) {
+    return std::unexpected(support::Errorf("failed to download artifact: more than %d bytes", static_cast<long long>(limit)));
+  }
   if (!res || res->StatusCode != 200) {
     auto link = getFallbackDownloadURL(assetURL, timeout);
     if (link && !link->starts_with("https://")) {
       link = std::unexpected(support::Errorf("fallback returned a link that is not https: %s", *link));
+    }
+    if (link) {
+      if (support::Error err = checkReleaseURL(*link)) link = std::unexpected(err);
     }
     if (!link) {
       if (!res) return std::unexpected(res.error());
@@ -222,11 +268,19 @@ support::Result<std::string> downloadCLI(const std::string& dir, const std::stri
     }
     (void)sink.Close();  // a 2xx answer other than 200 may have begun the file: start it over
     res = fetch(*link);
+    if (!res && support::Is(res.error(), http::ErrBodyTooLarge)) {
+      return std::unexpected(support::Errorf("failed to download artifact: more than %d bytes", static_cast<long long>(limit)));
+    }
     if (!res) return std::unexpected(res.error());
   }
   if (res->StatusCode != 200) return std::unexpected(support::Errorf("failed to download artifact: %s", res->Status));
   if (support::Error err = sink.Open()) return std::unexpected(err);  // an empty body still makes the file
   if (support::Error err = sink.Close()) return std::unexpected(err);
+  if (sha256Hex) {
+    auto digest = hasher->Sum();
+    if (!digest) return std::unexpected(digest.error());
+    *sha256Hex = support::hash::EncodeHex(std::span<const std::uint8_t>(digest->data(), digest->size()));
+  }
   return sink.path;
 }
 

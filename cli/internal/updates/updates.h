@@ -6,11 +6,15 @@
 // GitHub's shape, "?action=download&tag=&asset=" a link to an asset). Lookups are cached for
 // 60 seconds per CLI version in the file cache (cli/internal/cache).
 //
+// Downloads come only from the release hosts (the hosts of the settings' URLs and
+// `ReleaseHosts`, over https; links the release-list endpoint gives included) and are bounded
+// by the asset's declared size and `MaxDownloadBytes`; an archive is hashed as it streams in.
+//
 // Nothing downloaded is unpacked or installed before it is verified: every release carries a
 // checksum asset (lines "<sha256 hex>  <asset name>", its name a build setting) and its
 // detached Ed25519 signature ("<checksum asset>.sig", 64 raw bytes). The signature is checked
 // against the release public key of the build; a build without one checks the digest only and
-// says once, at warning level, that the signature was not checked. The checks hold for bytes
+// says so once per update, whatever the log level. The checks hold for bytes
 // fetched through the release-list endpoint's link too.
 //
 // Executables are placed atomically: the verified file is copied to "<destination>.new" in the
@@ -66,6 +70,12 @@ struct Settings {
   std::string CABundlePEM{};        // tests only: the roots the fakes are signed by
   std::uint64_t MaxUnpackedBytes = 1ULL << 30;
   std::uint64_t MaxEntries = 10000;
+  // The most bytes of one downloaded archive (a release asset declaring its size is held to
+  // that size as well).
+  std::uint64_t MaxDownloadBytes = 1ULL << 30;
+  // Hosts (beside those of the URLs above) that release assets and checksums may be
+  // downloaded from, over https: where the download host's links lead.
+  std::vector<std::string> ReleaseHosts{};
 };
 
 // The build's settings, unless replaced.
@@ -103,8 +113,14 @@ support::Result<std::optional<ReleaseAndAsset>> getReleaseForVersion(const suppo
                                                                      std::chrono::milliseconds timeout,
                                                                      const support::text::SemVer& version);
 std::string directAssetURL(const support::text::SemVer& version, std::string_view artifactArch);
-// Downloads `assetURL` (or the endpoint's link for it) into `dir`, under the asset's name.
-support::Result<std::string> downloadCLI(const std::string& dir, const std::string& assetURL, int timeoutSeconds);
+// Downloads `assetURL` (or the endpoint's link for it) into `dir`, under the asset's name: at
+// most `maxBytes` (0: the settings' `MaxDownloadBytes`), hashed while it streams when
+// `sha256Hex` is given. Both the URL and the endpoint's link must be on the release hosts.
+support::Result<std::string> downloadCLI(const std::string& dir, const std::string& assetURL, int timeoutSeconds,
+                                         std::uint64_t maxBytes = 0, std::string* sha256Hex = nullptr);
+// Whether `url` is an https address on the release hosts: the origins of the settings' URLs
+// and the hosts of `ReleaseHosts`. Empty, or the error that refuses it.
+support::Error checkReleaseURL(const std::string& url);
 std::string githubToken();
 github::Client githubClient(std::chrono::milliseconds timeout);
 support::Error describeGitHubError(const support::Error& err);
@@ -112,9 +128,12 @@ support::Result<std::vector<github::RepositoryRelease>> fetchReleasesFromFallbac
 support::Result<std::string> getFallbackDownloadURL(const std::string& assetURL, std::chrono::milliseconds timeout);
 
 // Downloads the release's checksum asset and its signature beside `assetURL` into `dir` and
-// checks `archivePath` (the downloaded asset) against them.
+// checks `archivePath` (the downloaded asset) against them; `archiveSha256` is the archive's
+// digest taken while it was downloaded (empty: it is hashed from the file, in chunks).
 support::Error verifyDownload(const support::Context& ctx, const std::string& dir, const std::string& assetURL,
-                              const std::string& archivePath, int timeoutSeconds);
+                              const std::string& archivePath, int timeoutSeconds, const std::string& archiveSha256 = {});
+// Makes the next unsigned verification say so again (once per update).
+void resetUnsignedWarning();
 
 // ---- Installing ----
 
@@ -126,8 +145,9 @@ support::Result<std::string> Update(const support::Context& ctx, std::string_vie
 support::Result<std::string> getVersionInstallLocation(std::string_view artifactArch,
                                                        const support::text::SemVer& version);
 std::string getBinaryName(std::string_view artifactArch);
+// `declaredSize`: the release asset's size when known (0: unknown), which bounds the download.
 support::Error install(const support::Context& ctx, std::string_view artifactArch, const std::string& downloadURL,
-                       const std::string& destination, int timeoutSeconds);
+                       const std::string& destination, int timeoutSeconds, std::uint64_t declaredSize = 0);
 
 support::Error extract(const std::string& archivePath, const std::string& targetDir);
 support::Error extractZip(const std::string& archivePath, const std::string& targetDir);

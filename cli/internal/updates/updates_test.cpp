@@ -17,6 +17,7 @@ namespace {
 
 namespace up = cli::updates;
 namespace tf = cli::updates::testfakes;
+namespace http = support::http;
 namespace fsys = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -228,17 +229,24 @@ TEST_F(Updates, DownloadDirectThenThroughTheEndpoint) {
   ASSERT_FALSE(failed);
   EXPECT_EQ(Msg(failed.error()), "failed to download artifact: 404 Not Found");
 
-  // An unreachable host and a failing endpoint: the transport error of the first GET.
+  // An unreachable release host and a failing endpoint: the transport error of the first GET.
+  up::Settings s = up::GetSettings();
+  s.ReleaseHosts = {"127.0.0.1"};
+  up::SetSettings(s);
   auto unreachable = up::downloadCLI(dir, "https://127.0.0.1:1/acme/cli/releases/download/v1/x.zip", 5);
   ASSERT_FALSE(unreachable);
   EXPECT_THAT(Msg(unreachable.error()), StartsWith("Get \"https://127.0.0.1:1/acme/cli/releases/download/v1/x.zip\": "));
 
-  // Downloads go over https only.
+  // Downloads go over https only, from the release hosts only.
   const std::string plainURL = "http://127.0.0.1:1/acme/cli/releases/download/v1/x.zip";
   auto insecure = up::downloadCLI(dir, plainURL, 5);
   ASSERT_FALSE(insecure);
-  EXPECT_THAT(Msg(insecure.error()), StartsWith("Get \"" + plainURL + "\": "));
-  EXPECT_THAT(Msg(insecure.error()), HasSubstr("not supported"));
+  EXPECT_EQ(Msg(insecure.error()), "refusing to download " + plainURL + ": it is not on the release hosts");
+  s.ReleaseHosts.clear();
+  up::SetSettings(s);
+  auto elsewhere = up::downloadCLI(dir, "https://127.0.0.1:1/acme/cli/releases/download/v1/x.zip", 5);
+  ASSERT_FALSE(elsewhere);
+  EXPECT_THAT(Msg(elsewhere.error()), HasSubstr("it is not on the release hosts"));
 }
 
 TEST_F(Updates, DownloadRefusesNamesThatAreNotAFileInTheFolder) {
@@ -455,19 +463,22 @@ TEST_F(EndToEnd, WithoutAReleaseKeyTheDigestIsStillCheckedAndTheGapSaid) {
   up::SetSettings(s);
   fakes.Release("v9.0.0").Assets["checksums.txt.sig"] = "garbage";
   fakes.Release("v9.0.0").Assets["vantorel_linux_amd64.zip"] += "x";
-  auto bad = up::Update(fakes.Ctx("1.0.0", "warn"), "1.0.0", kArch, 10);
+  auto bad = up::Update(fakes.Ctx("1.0.0", "error"), "1.0.0", kArch, 10);
   ASSERT_FALSE(bad);
   EXPECT_THAT(Msg(bad.error()), HasSubstr("checksum mismatch"));
   EXPECT_EQ(ReadAll(fakes.RunningExe()), Old());
   fakes.Release("v9.0.0").Assets["vantorel_linux_amd64.zip"] = releaseZip;
-  auto ok = up::Update(fakes.Ctx("1.0.0", "warn"), "1.0.0", kArch, 10);
+  auto ok = up::Update(fakes.Ctx("1.0.0", "error"), "1.0.0", kArch, 10);
   ASSERT_TRUE(ok) << Msg(ok.error());
   EXPECT_EQ(ReadAll(fakes.RunningExe()), newExe);
-  // Said once per process, however many downloads went unsigned.
+  // Said once per update, whatever the log level (here: errors only).
   const std::string logged = fakes.Logged();
   const std::string warning = "the release's signature was not checked";
-  EXPECT_NE(logged.find(warning), std::string::npos) << logged;
-  EXPECT_EQ(logged.find(warning), logged.rfind(warning));
+  const std::size_t firstAt = logged.find(warning);
+  ASSERT_NE(firstAt, std::string::npos) << logged;
+  const std::size_t secondAt = logged.find(warning, firstAt + 1);
+  ASSERT_NE(secondAt, std::string::npos) << logged;
+  EXPECT_EQ(logged.find(warning, secondAt + 1), std::string::npos) << logged;
 }
 
 // ---- Installing versions ----
@@ -521,7 +532,7 @@ TEST_F(Updates, InstallVersionFallsBackToTheReleaseLookup) {
   fakes.AddRelease({.Tag = "v1.4.0", .Assets = {{"vantorel_darwin_arm64.zip", "x"}}});
   auto none = up::InstallVersion(fakes.Ctx(), "1.4.0", kArch, 10);
   ASSERT_FALSE(none);
-  EXPECT_EQ(Msg(none.error()), "failed to find release for version 1.4.0");
+  EXPECT_THAT(Msg(none.error()), HasSubstr("failed to find release for version 1.4.0"));
 }
 
 TEST_F(Updates, InstallVersionWaitsForTheLock) {
@@ -582,6 +593,95 @@ TEST(InstallLocation, NamesAndPlaces) {
   fsys::remove_all(fsys::path(*b).parent_path().parent_path().parent_path().parent_path());
   EXPECT_EQ(up::directAssetURL(v, "Linux_AMD64"),
             fakes.URL() + "/web/acme/cli/releases/download/v1.793.1/vantorel_linux_amd64.zip");
+}
+
+// ---- Hostile release hosts ----
+
+// An endless body is cut at the asset's declared size, or at the settings' cap when no size is
+// known: the file never grows past it.
+TEST_F(Updates, DownloadsAreBoundedByTheDeclaredSizeAndTheCap) {
+  std::atomic<bool> stop{false};
+  fakes.Override = [&](const http::ServerRequest& req, http::ServerResponse& res) {
+    if (!req.Path.ends_with("/endless.zip")) return false;
+    res.Stream = [&](const std::function<bool(std::string_view)>& write) {
+      const std::string chunk(16 * 1024, 'e');
+      for (int i = 0; i < 200000 && !stop; ++i)
+        if (!write(chunk)) return false;
+      return true;
+    };
+    return true;
+  };
+  const std::string url = fakes.URL() + "/web/acme/cli/releases/download/v1.2.0/endless.zip";
+  const std::string dir = (fakes.Home() / "dl").string();
+  fsys::create_directories(dir);
+  auto start = std::chrono::steady_clock::now();
+  auto declared = up::downloadCLI(dir, url, 20, 100000);
+  ASSERT_FALSE(declared);
+  EXPECT_THAT(Msg(declared.error()), HasSubstr("more than 100000 bytes"));
+  EXPECT_LE(fsys::file_size(dir + "/endless.zip"), 100000u);
+
+  up::Settings s = up::GetSettings();
+  s.MaxDownloadBytes = 300000;
+  up::SetSettings(s);
+  auto capped = up::downloadCLI(dir, url, 20);
+  ASSERT_FALSE(capped);
+  EXPECT_THAT(Msg(capped.error()), HasSubstr("more than 300000 bytes"));
+  EXPECT_LE(fsys::file_size(dir + "/endless.zip"), 300000u);
+  stop = true;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+
+  // What is downloaded is hashed as it arrives.
+  std::string digest;
+  auto whole = up::downloadCLI(dir, fakes.URL() + "/web/acme/cli/releases/download/v1.2.0/vantorel_linux_amd64.zip", 20,
+                               0, &digest);
+  ASSERT_TRUE(whole) << Msg(whole.error());
+  EXPECT_EQ(digest, tf::Sha256Hex(zip));
+}
+
+// With GitHub down, the release list points the asset at a host of its own: nothing is fetched
+// from there, and without a release key nothing replaces the executable.
+TEST_F(EndToEnd, AssetsOnlyComeFromTheReleaseHosts) {
+  up::Settings s = up::GetSettings();
+  s.ReleasePublicKeyHex.clear();
+  up::SetSettings(s);
+  fakes.GitHubFailure = [](http::ServerResponse& res) {
+    res.Status = 500;
+    res.Body = "{}";
+  };
+  const std::string evil = "https://127.0.0.1:1/evil/vantorel_linux_amd64.zip";
+  fakes.Override = [&](const http::ServerRequest& req, http::ServerResponse& res) {
+    if (req.Path != "/fallback" || req.Param("action") != "list") return false;
+    res.Body = nlohmann::json::array({{{"tag_name", "v9.0.0"},
+                                       {"name", "v9.0.0"},
+                                       {"assets", nlohmann::json::array({{{"name", "vantorel_linux_amd64.zip"},
+                                                                           {"size", 10},
+                                                                           {"browser_download_url", evil}}})}}})
+                   .dump();
+    return true;
+  };
+  auto got = up::Update(fakes.Ctx("1.0.0"), "1.0.0", kArch, 10);
+  ASSERT_FALSE(got);
+  EXPECT_THAT(Msg(got.error()), HasSubstr("refusing to download " + evil + ": it is not on the release hosts"));
+  EXPECT_EQ(ReadAll(fakes.RunningExe()), Old());
+  EXPECT_FALSE(up::checkReleaseURL(fakes.URL() + "/web/x.zip"));
+  EXPECT_TRUE(up::checkReleaseURL("http://" + fakes.URL().substr(8) + "/web/x.zip"));  // not https
+}
+
+// A refused direct download is the reason given, even when the lookup that follows fails too.
+TEST_F(Updates, TheFirstFailureIsTheOneNamed) {
+  fakes.AddRelease({.Tag = "v1.5.0", .Assets = {{"vantorel_linux_amd64.zip", zip}}});
+  fakes.Release("v1.5.0").Assets["vantorel_linux_amd64.zip"] += "tampered";
+  fakes.GitHubFailure = [](http::ServerResponse& res) {
+    res.Status = 500;
+    res.Body = "{}";
+  };
+  fakes.FallbackUp = false;
+  WriteAll(fakes.RunningExe(), "running", 0755);
+  auto got = up::InstallVersion(fakes.Ctx(), "1.5.0", kArch, 10);
+  ASSERT_FALSE(got);
+  const std::string text = Msg(got.error());
+  EXPECT_THAT(text, HasSubstr("checksum mismatch for vantorel_linux_amd64.zip"));
+  EXPECT_LT(text.find("checksum mismatch"), text.find("failed to find release")) << text;
 }
 
 }  // namespace

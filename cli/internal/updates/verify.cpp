@@ -16,6 +16,27 @@ namespace {
 
 std::atomic<bool> unsignedWarned{false};
 
+// Checksum lists and signatures are small; nothing larger is taken for one.
+constexpr std::uint64_t kMaxSumsBytes = 1 << 20;
+
+// The SHA-256 of a file read in chunks.
+support::Result<std::string> StreamedSha256(const std::string& path) {
+  auto file = support::fs::OS().Open(path);
+  if (!file) return std::unexpected(file.error());
+  auto h = support::hash::Sha256::New();
+  if (!h) return std::unexpected(h.error());
+  char buf[64 * 1024];
+  for (;;) {
+    auto n = (*file)->Read(std::span<char>(buf, sizeof buf));
+    if (!n) return std::unexpected(n.error());
+    if (*n == 0) break;
+    h->Write(std::string_view(buf, *n));
+  }
+  auto digest = h->Sum();
+  if (!digest) return std::unexpected(digest.error());
+  return support::hash::EncodeHex(std::span<const std::uint8_t>(digest->data(), digest->size()));
+}
+
 std::string LastElement(const std::string& url) {
   std::string path = url.substr(0, url.find_first_of("?#"));
   auto slash = path.rfind('/');
@@ -65,25 +86,28 @@ support::Error VerifySignature(const std::string& keyHex, std::string_view messa
 
 }  // namespace
 
+void resetUnsignedWarning() { unsignedWarned.store(false); }
+
 support::Error verifyDownload(const support::Context& ctx, const std::string& dir, const std::string& assetURL,
-                              const std::string& archivePath, int timeoutSeconds) {
+                              const std::string& archivePath, int timeoutSeconds, const std::string& archiveSha256) {
   const Settings& s = GetSettings();
   const std::string assetName = LastElement(archivePath);
   const std::string sumsDir = dir + "/verify";
   if (support::Error err = support::fs::OS().MkdirAll(sumsDir)) return err;
 
-  auto sumsPath = downloadCLI(sumsDir, SiblingURL(assetURL, s.ChecksumAsset), timeoutSeconds);
+  auto sumsPath = downloadCLI(sumsDir, SiblingURL(assetURL, s.ChecksumAsset), timeoutSeconds, kMaxSumsBytes);
   if (!sumsPath) return support::Errorf("cannot fetch the release's checksums %s: %w", s.ChecksumAsset, sumsPath.error());
   auto sums = support::fs::OS().ReadFile(*sumsPath);
   if (!sums) return sums.error();
 
   if (s.ReleasePublicKeyHex.empty()) {
+    // Said whatever the log level: the user must learn that only the digest vouches for it.
     if (!unsignedWarned.exchange(true)) {
-      log::From(ctx).Warn("the release's signature was not checked: this build has no release public key");
+      log::From(ctx).Print("WARN the release's signature was not checked: this build has no release public key\n");
     }
   } else {
     const std::string sigName = s.ChecksumAsset + ".sig";
-    auto sigPath = downloadCLI(sumsDir, SiblingURL(assetURL, sigName), timeoutSeconds);
+    auto sigPath = downloadCLI(sumsDir, SiblingURL(assetURL, sigName), timeoutSeconds, kMaxSumsBytes);
     if (!sigPath) return support::Errorf("cannot fetch the release's signature %s: %w", sigName, sigPath.error());
     auto sig = support::fs::OS().ReadFile(*sigPath);
     if (!sig) return sig.error();
@@ -94,9 +118,8 @@ support::Error verifyDownload(const support::Context& ctx, const std::string& di
 
   std::optional<std::string> want = ListedDigest(*sums, assetName);
   if (!want) return support::Errorf("no checksum for %s in %s", assetName, s.ChecksumAsset);
-  auto archive = support::fs::OS().ReadFile(archivePath);
-  if (!archive) return archive.error();
-  auto got = support::hash::Sha256Hex(*archive);
+  support::Result<std::string> got = archiveSha256;
+  if (archiveSha256.empty()) got = StreamedSha256(archivePath);
   if (!got) return got.error();
   std::string wantLower = *want;
   for (char& c : wantLower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

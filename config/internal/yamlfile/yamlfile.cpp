@@ -1,6 +1,7 @@
 #include "config/internal/yamlfile/yamlfile.h"
 
 #include "config/workspace/workspace.h"
+#include "support/fs/regular_file.h"
 #include "support/reflect/codec_update.h"
 #include "support/yaml/decode.h"
 #include "support/yaml/yaml.h"
@@ -85,7 +86,7 @@ support::Result<std::string> Encode(const std::optional<std::string>& existing, 
 }
 
 support::Result<std::optional<std::string>> ReadExisting(support::fs::FS& fs, std::string_view path) {
-  auto data = fs.ReadFile(path);
+  auto data = support::fs::ReadRegularFile(fs, path);
   if (data) return std::optional<std::string>(std::move(*data));
   if (support::Is(data.error(), support::fs::ErrNotExist)) return std::optional<std::string>();
   return std::unexpected(data.error());

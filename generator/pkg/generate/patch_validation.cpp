@@ -3,7 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <optional>
 
 #include "config/lockfile/normalized_sha1_hasher.h"
 #include "generator/pkg/filetracking/safe_path.h"
@@ -41,6 +45,26 @@ std::string RelAbs(const std::string& base, const std::string& target) {
   return out.empty() ? "." : out;
 }
 
+// Where `path` (absolute, clean) really is: the real path of its longest part that exists,
+// links resolved, with the rest joined on; nullopt when not even "/" resolves.
+// A link whose target is missing counts where it leads: writing through it creates the target.
+std::optional<std::string> RealPlace(const std::string& path, int hops = 0) {
+  std::string existing = path;
+  std::string rest;
+  for (;;) {
+    char buf[PATH_MAX];
+    if (::realpath(existing.c_str(), buf) != nullptr) return rest.empty() ? std::string(buf) : fs::Join(buf, rest);
+    if (auto target = fs::OS().Readlink(existing); target && hops < fs::kMaxLinkHops) {
+      std::string next = target->starts_with("/") ? *target : fs::Join(fs::Dir(existing), *target);
+      next = fs::Clean(next);
+      return RealPlace(rest.empty() ? next : fs::Join(next, rest), hops + 1);
+    }
+    if (existing == "/" || existing.empty()) return std::nullopt;
+    rest = rest.empty() ? fs::Base(existing) : fs::Join(fs::Base(existing), rest);
+    existing = fs::Dir(existing);
+  }
+}
+
 bool IsCreateCopyRename(const std::string& type) {
   return type == gitdiff::PatchOperationCopy || type == gitdiff::PatchOperationCreate || type == gitdiff::PatchOperationRename;
 }
@@ -58,7 +82,9 @@ bool isAbsolutePatchPath(std::string_view path) {
 std::string normalizePatchLookupPath(std::string_view path) { return fs::Clean(path); }
 
 bool isProtectedPatchPath(std::string_view path) {
-  const std::string n = normalizePatchLookupPath(path);
+  // Compared without regard to case: on a file system that ignores case ".GIT" is ".git".
+  std::string n = normalizePatchLookupPath(path);
+  std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return n == ".vantorel" || n == ".git" || n.starts_with(".vantorel/") || n.starts_with(".git/");
 }
 
@@ -121,6 +147,14 @@ support::Result<std::string> patchValidator::validatePatchOutputPath(std::string
   if (r == ".." || r.starts_with("../")) {
     return std::unexpected(support::Errorf(
         "patch path %q resolves outside the output directory (%s); patch files can only target generated files inside %s", p, *a, *o));
+  }
+  // What exists of the path may pass through links: its real place must still be inside.
+  if (auto real = RealPlace(*a), realOut = RealPlace(*o); real && realOut && *real != *realOut &&
+                                                            !real->starts_with(*realOut == "/" ? *realOut : *realOut + "/")) {
+    return std::unexpected(support::Errorf(
+        "patch path %q leads through a link outside the output directory (to %s); patch files can only target generated "
+        "files inside %s",
+        p, *real, *o));
   }
   return r;
 }

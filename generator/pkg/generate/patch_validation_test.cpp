@@ -51,8 +51,32 @@ TEST(PatchPaths, OutputPathTable) {
   EXPECT_EQ(*rel.validatePatchOutputPath("x/y"), "x/y");
 }
 
+// A folder of the path that is a link leading out of the output directory is refused, though
+// the path reads as inside; links that stay inside are fine.
+TEST(PatchPaths, LinksOfExistingFoldersAreFollowed) {
+  auto dir = fs::OS().MkdirTemp("", "vantorel-patch-links-*");
+  ASSERT_TRUE(dir.has_value());
+  const std::string out = *dir + "/sdk";
+  ASSERT_FALSE(fs::OS().MkdirAll(out + "/src"));
+  ASSERT_FALSE(fs::OS().MkdirAll(*dir + "/elsewhere"));
+  ASSERT_FALSE(fs::OS().Symlink(*dir + "/elsewhere", out + "/escape"));
+  ASSERT_FALSE(fs::OS().Symlink("src", out + "/inner"));
+  ASSERT_FALSE(fs::OS().Symlink(*dir + "/elsewhere/file.txt", out + "/file-link.txt"));
+  patchValidator v{.OutDir = out};
+  for (auto p : {"escape/x.ts", "escape/deeper/x.ts", "file-link.txt"}) {
+    auto r = v.validatePatchOutputPath(p);
+    ASSERT_FALSE(r) << p;
+    EXPECT_NE(r.error().Message().find("leads through a link outside the output directory"), std::string::npos)
+        << r.error().Message();
+  }
+  EXPECT_EQ(*v.validatePatchOutputPath("inner/a.ts"), "inner/a.ts");
+  EXPECT_EQ(*v.validatePatchOutputPath("src/new/a.ts"), "src/new/a.ts");
+  (void)fs::OS().RemoveAll(*dir);
+}
+
 TEST(PatchPaths, Protected) {
-  for (auto p : {".vantorel/gen.yaml", ".vantorel", ".git/config", ".git"}) EXPECT_TRUE(isProtectedPatchPath(p)) << p;
+  for (auto p : {".vantorel/gen.yaml", ".vantorel", ".git/config", ".git", ".GIT/config", ".Git", ".VANTOREL/gen.yaml"})
+    EXPECT_TRUE(isProtectedPatchPath(p)) << p;
   for (auto p : {"sub/.git/x", ".vantorel2/x"}) EXPECT_FALSE(isProtectedPatchPath(p)) << p;
   patchValidator v{.OutDir = "/sdk"};
   auto err = v.validatePatchOperations({Op("modify", ".git/config", ".git/config")}, {});

@@ -167,6 +167,7 @@ JSONSchemaR::StepResult JSONSchemaR::resolve(const support::Context& ctx, std::v
   };
   if (referenceResolutionCache && !referenceResolutionCache->ResolvedDocument.IsNil()) {
     ResolveOptions& o = change();
+    references::PinAccess(o);
     o.TargetLocation = referenceResolutionCache->AbsoluteDocumentPath;
     o.TargetDocument = referenceResolutionCache->ResolvedDocument;
   }
@@ -186,7 +187,11 @@ JSONSchemaR::StepResult JSONSchemaR::resolve(const support::Context& ctx, std::v
     return {std::move(chain), {}, {}};
   }
 
-  if (!base.empty() && base != use->TargetLocation) change().TargetLocation = base;
+  if (!base.empty() && base != use->TargetLocation) {
+    ResolveOptions& o = change();
+    references::PinAccess(o);
+    o.TargetLocation = base;
+  }
   const ResolveOptions& opts = *use;
   const std::string_view uri = references::GetURIView(ref);
   enum class Strategy { Defs, ExternalAnchor, ExternalFragment, Generic };

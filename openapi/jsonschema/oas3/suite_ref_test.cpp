@@ -76,6 +76,8 @@ class ServerClient final : public system::Client {
     for (std::string_view prefix : {kRemote, kMeta})
       if (req.URL.rfind(prefix, 0) == 0)
         req.URL = base_ + (prefix == kRemote ? "/remote/" : "/meta/") + req.URL.substr(prefix.size());
+    // The stand-in server listens on a loopback address, which fetches must be let reach.
+    if (req.Addresses) req.Addresses->AllowedHosts.push_back("127.0.0.1");
     return http_.Do(req);
   }
 

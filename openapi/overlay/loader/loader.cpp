@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/fs/regular_file.h"
 #include "support/url/url.h"
 #include "support/yaml/yaml.h"
 
@@ -47,20 +48,28 @@ support::Result<support::yaml::NodePtr> LoadExtendsSpecification(const Overlay& 
   return LoadSpecification(*path);
 }
 
+namespace {
+// A system error as these messages have always read it ("open a.yaml: No such file or
+// directory"); other errors (not a regular file, too large) as they are.
+support::Error SystemWorded(const support::Error& err) {
+  const auto* path = support::As<support::fs::PathError>(err);
+  const auto* code = support::As<support::fs::Errno>(err);
+  if (!path || !code) return err;
+  return support::Errorf("%s %s: %s", path->Op, path->Path, std::strerror(code->Code));
+}
+}  // namespace
+
 support::Result<support::yaml::NodePtr> LoadSpecification(std::string_view path) {
   std::error_code ec;
   if (std::filesystem::is_directory(std::filesystem::path(path), ec)) {
     const support::Error cause = support::Errorf("read %s: %s", path, std::strerror(EISDIR));
     return std::unexpected(support::Errorf("failed to open schema from path %q: %w", path, cause));
   }
-  std::ifstream in{std::string(path), std::ios::binary};
-  if (!in) {
-    const support::Error cause = support::Errorf("open %s: %s", path, std::strerror(errno));
-    return std::unexpected(support::Errorf("failed to open schema from path %q: %w", path, cause));
-  }
-  std::stringstream buf;
-  buf << in.rdbuf();
-  return ParseSpecification(buf.view(), path);
+  // A regular file of at most the document limit: a device or a FIFO named as the schema is
+  // refused at once instead of being read for ever.
+  auto text = support::fs::ReadRegularFile(support::fs::OS(), path);
+  if (!text) return std::unexpected(support::Errorf("failed to open schema from path %q: %w", path, SystemWorded(text.error())));
+  return ParseSpecification(*text, path);
 }
 
 support::Result<support::yaml::NodePtr> ParseSpecification(std::string_view text, std::string_view path) {

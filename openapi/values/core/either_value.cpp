@@ -7,6 +7,7 @@
 #include "openapi/marshaller/scalar_at_once.h"
 #include "openapi/validation/validation.h"
 #include "support/reflect/codec.h"
+#include "support/yaml/hard_error.h"
 
 namespace openapi::marshaller {
 template const support::reflect::TypeInfo& VantorelTypeOf(const Node<std::shared_ptr<values::core::BoolOrNumber>>*);
@@ -144,6 +145,9 @@ marshaller::ReadResult Unmarshal(const support::Context& ctx, std::string_view p
   if (left_ruled_out) left = marshaller::UnmarshalCore(ctx, parent, node, sides.left);
   const std::string left_name = typeToName(*sides.left_type);
   const std::string right_name = typeToName(*sides.right_type);
+  // A hard error of the YAML layer is the same whichever type is tried: it stands alone.
+  if (!left && support::yaml::IsHardError(left.error())) return left;
+  if (!right && support::yaml::IsHardError(right.error())) return right;
   if (!left || !right) {
     const Error joined = support::Join(
         {left ? support::New("left type validation failed: " + ListText(*left)) : left.error(),

@@ -1,7 +1,11 @@
 // JSON by field annotations: one walker over the record descriptions.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
+#include <memory>
+#include <shared_mutex>
+#include <unordered_map>
 #include <cmath>
 #include <cstdio>
 
@@ -372,6 +376,48 @@ support::Result<std::string> MarshalJSON(rf::AnyRef value, const rf::Annotations
   return ObjectOf(members);
 }
 
+namespace {
+
+// What reading a record needs of its type, worked out once per type: its fields in declared
+// order with their wire names, the field of additional properties, and the fields by wire
+// name (the first field of a name wins, as it takes the member).
+struct RecordPlan {
+  struct Field {
+    const rf::FieldInfo* info;
+    MemberName name;
+  };
+  std::vector<Field> fields;
+  std::unordered_map<std::string, std::size_t> byWire;
+  const rf::FieldInfo* extra = nullptr;
+};
+
+const RecordPlan& PlanOf(const rf::TypeInfo& t) {
+  static std::shared_mutex mu;
+  static auto* plans = new std::unordered_map<const rf::TypeInfo*, std::unique_ptr<RecordPlan>>();
+  {
+    std::shared_lock lock(mu);
+    if (auto it = plans->find(&t); it != plans->end()) return *it->second;
+  }
+  auto plan = std::make_unique<RecordPlan>();
+  for (const rf::FieldInfo& f : t.Fields()) {
+    if (f.Tags().Get("additionalProperties") == "true") {
+      if (!plan->extra) plan->extra = &f;
+      continue;
+    }
+    plan->fields.push_back({&f, NameOf(f)});
+    plan->byWire.try_emplace(plan->fields.back().name.name, plan->fields.size() - 1);
+  }
+  std::unique_lock lock(mu);
+  return *plans->try_emplace(&t, std::move(plan)).first->second;
+}
+
+bool StartsObject(std::string_view data) {
+  std::size_t i = SkipSpace(data, 0);
+  return i < data.size() && data[i] == '{';
+}
+
+}  // namespace
+
 support::Error UnmarshalJSON(std::string_view data, rf::AnyRef target, const rf::Annotations* tags, bool topLevel,
                              bool disallowUnknown) {
   // The target must be a handle to storage, which every valid AnyRef is.
@@ -379,26 +425,33 @@ support::Error UnmarshalJSON(std::string_view data, rf::AnyRef target, const rf:
   const rf::TypeInfo& t = Followed(target.Type());
   if (!IsModelRecord(t)) return unmarshalValue(data, target, tags, disallowUnknown);
   if (topLevel || IsNullText(data)) return StandardUnmarshal(data, target, disallowUnknown);
-  auto parsed = ParseJson(data);
-  if (!parsed) return parsed.error();
-  if (!parsed->is_object()) return support::Errorf("json: cannot unmarshal %s into Go value of type %s", std::string(data.substr(0, 32)), t.Name());
-  auto members = RawParts(data, true);
-  if (!members) return support::Errorf("invalid JSON: %q", std::string(data.substr(0, 64)));
-  std::map<std::string, std::string> raw;
-  for (const auto& [name, text] : *members) raw[name] = std::string(text);
+  // The members are read in one pass over the text (which is checked to be JSON as a whole),
+  // each looked up by its wire name: linear in the input, however many members an object has.
+  auto members = StartsObject(data) ? RawParts(data, true) : std::nullopt;
+  if (!members) {
+    if (!Json::accept(data.begin(), data.end())) return support::Errorf("invalid JSON: %q", std::string(data.substr(0, 64)));
+    return support::Errorf("json: cannot unmarshal %s into Go value of type %s", std::string(data.substr(0, 32)), t.Name());
+  }
+  const RecordPlan& plan = PlanOf(t);
+  // The member of each field (the last one of a name, as a JSON reader keeps it), and the
+  // members no field takes.
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> memberOf(plan.fields.size(), kNone);
+  std::unordered_map<std::string_view, std::size_t> others;
+  for (std::size_t i = 0; i < members->size(); ++i) {
+    const std::string& name = (*members)[i].first;
+    if (auto it = plan.byWire.find(name); it != plan.byWire.end()) memberOf[it->second] = i;
+    else others[name] = i;
+  }
   rf::AnyRef record = Materialise(target);
-  const rf::FieldInfo* extra = nullptr;
-  for (const rf::FieldInfo& f : t.Fields()) {
-    MemberName m = NameOf(f);
-    if (f.Tags().Get("additionalProperties") == "true") {
-      extra = &f;
-      continue;
-    }
+  for (std::size_t fi = 0; fi < plan.fields.size(); ++fi) {
+    const rf::FieldInfo& f = *plan.fields[fi].info;
+    const MemberName& m = plan.fields[fi].name;
     auto constTag = f.Tag("const");
     bool hasConst = constTag && !constTag->empty();
-    auto member = raw.find(m.name);
-    if (hasConst && member != raw.end()) {
-      std::string text = member->second;
+    const std::size_t member = memberOf[fi];
+    if (hasConst && member != kNone) {
+      std::string text((*members)[member].second);
       if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
         auto j = ParseJson(text);
         if (!j || !j->is_string()) {
@@ -411,16 +464,17 @@ support::Error UnmarshalJSON(std::string_view data, rf::AnyRef target, const rf:
         return support::Errorf("const field `%s` does not match expected value `%s` got `%s`", m.name,
                                std::string(*constTag), text);
       }
-      raw.erase(member);
       continue;
     }
     if (hasConst) continue;  // a const field is never set from the input
-    if (!f.Exported()) continue;
+    if (!f.Exported()) {
+      // Not read, and so not taken: it counts among the members no field takes.
+      if (member != kNone) others[(*members)[member].first] = member;
+      continue;
+    }
     rf::AnyRef field = record.Field(f.Index());
-    if (member != raw.end()) {
-      std::string text = std::move(member->second);
-      raw.erase(member);
-      if (support::Error err = unmarshalValue(text, field, &f.Tags(), disallowUnknown)) return err;
+    if (member != kNone) {
+      if (support::Error err = unmarshalValue((*members)[member].second, field, &f.Tags(), disallowUnknown)) return err;
     } else if (auto d = f.Tag("default")) {
       if (support::Error err = unmarshalValue(handleDefaultConstValue(*d, field, &f.Tags()), field, &f.Tags(),
                                               disallowUnknown)) {
@@ -428,10 +482,16 @@ support::Error UnmarshalJSON(std::string_view data, rf::AnyRef target, const rf:
       }
     }
   }
-  if (raw.empty()) return {};
+  if (others.empty()) return {};
+  // In name order, as messages and maps show them.
+  std::vector<std::pair<std::string_view, std::string_view>> rest;
+  rest.reserve(others.size());
+  for (const auto& [name, i] : others) rest.emplace_back(name, (*members)[i].second);
+  std::sort(rest.begin(), rest.end());
+  const rf::FieldInfo* extra = plan.extra;
   if (disallowUnknown && extra == nullptr) {
     std::string names;
-    for (const auto& [k, v] : raw) names += (names.empty() ? "" : " ") + k;
+    for (const auto& [k, v] : rest) names += (names.empty() ? "" : " ") + std::string(k);
     return support::Errorf("unknown fields: [%s]", names);
   }
   if (extra != nullptr) {
@@ -439,17 +499,18 @@ support::Error UnmarshalJSON(std::string_view data, rf::AnyRef target, const rf:
     const rf::TypeInfo& ft = Followed(field.Type());
     if (ft.Kind() == rf::Kind::Any) {
       std::map<std::string, rf::AnyValue> m;
-      for (auto& [k, v] : raw) {
-        if (support::Error err = unmarshalValue(v, rf::AnyRef::Of(m[k]), &extra->Tags(), disallowUnknown)) return err;
+      for (const auto& [k, v] : rest) {
+        if (support::Error err = unmarshalValue(v, rf::AnyRef::Of(m[std::string(k)]), &extra->Tags(), disallowUnknown))
+          return err;
       }
       return Materialise(field).Set(rf::AnyValue(std::move(m)));
     }
     if (ft.Kind() != rf::Kind::Map) return support::New("additionalProperties must be a map");
     rf::AnyRef map = Materialise(field);
     map.Reset();
-    for (auto& [k, v] : raw) {
+    for (const auto& [k, v] : rest) {
       rf::AnyValue key = rf::AnyValue::Zero(*ft.Key());
-      if (support::Error err = key.Ref().SetText(k)) return err;
+      if (support::Error err = key.Ref().SetText(std::string(k))) return err;
       if (support::Error err = unmarshalValue(v, map.MapGetOrInsert(key.Ref()), &extra->Tags(), disallowUnknown)) {
         return err;
       }

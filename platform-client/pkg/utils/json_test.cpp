@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "platform-client/pkg/types/date.h"
 #include "platform-client/pkg/types/numbers.h"
 #include "platform-client/pkg/utils/utils.h"
@@ -113,6 +115,31 @@ TEST(PlatformJSON, ConstNumbersExtraMembersAndUnknownFields) {
   ASSERT_TRUE(unknown);
   EXPECT_EQ(unknown.Message(), "unknown fields: [zz]");
   EXPECT_EQ(u::UnmarshalJSON("{}", rf::AnyRef(), nullptr, false, false).Message(), "v must be a pointer");
+}
+
+// An object of very many members reads in time linear in its size: each member is looked up
+// by its name once (a reader that searched the members, or kept them in an ordered list,
+// would take minutes here).
+TEST(PlatformJSON, ObjectsOfManyMembersReadInLinearTime) {
+  constexpr int kMembers = 200000;
+  std::string text = R"({"a":"x")";
+  for (int i = 0; i < kMembers; ++i) text += ",\"k" + std::to_string(i) + "\":" + std::to_string(i);
+  text += "}";
+  const auto start = std::chrono::steady_clock::now();
+  Numbers n;
+  ASSERT_FALSE(u::UnmarshalJSON(text, rf::AnyRef::Of(n), nullptr, false, false));
+  Known k;
+  std::string known = text;
+  known.replace(0, 8, R"({"a":1)");
+  support::Error unknown = u::UnmarshalJSON(known, rf::AnyRef::Of(k), nullptr, false, true);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(n.A, "x");
+  EXPECT_EQ(n.Extra.size(), static_cast<std::size_t>(kMembers));
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(k.A, 1);
+  EXPECT_TRUE(unknown.Message().starts_with("unknown fields: [k0 k1 k10 ")) << unknown.Message().substr(0, 80);
+  // Generous for sanitizer builds on a loaded machine; a quadratic reader needs minutes.
+  EXPECT_LT(took, std::chrono::seconds(15));
 }
 
 TEST(PlatformJSON, StandardRulesForRecordsWithoutHooks) {
