@@ -160,8 +160,12 @@ TEST(Clean, KeepsExactlyWhatTheRootsReach) {
     if (c.resolves) ExpectResolves(*doc);
     std::ostringstream written;
     ASSERT_FALSE(marshaller::Marshal({}, support::reflect::AnyRef::Of(*doc), written));
-    if (c.components == std::vector<std::string>{"(none)"}) EXPECT_EQ(written.str().find("\ncomponents:"), std::string::npos) << written.str();
-    if (c.tags.empty()) EXPECT_EQ(written.str().find("\ntags:"), std::string::npos) << written.str();
+    if (c.components == std::vector<std::string>{"(none)"}) {
+      EXPECT_EQ(written.str().find("\ncomponents:"), std::string::npos) << written.str();
+    }
+    if (c.tags.empty()) {
+      EXPECT_EQ(written.str().find("\ntags:"), std::string::npos) << written.str();
+    }
   }
   EXPECT_FALSE(Clean({}, nullptr));
 }
