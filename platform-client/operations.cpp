@@ -1,6 +1,5 @@
-// The operations of the `Auth` and `Events` groups: one descriptor row each, run by
-// `RunOperation`.
-#include <array>
+// The operation table: one descriptor row per operation of every group, run by
+// `RunOperation`; the methods of `Auth` and `Events` (the other groups have a file each).
 #include <string_view>
 
 #include "platform-client/vantorel.h"
@@ -24,6 +23,16 @@ const std::vector<DeclaredResponse> kExact200{{"200", {{"application/json", Deco
 const std::vector<DeclaredResponse> kPosted{
     {"2XX", {}}, {"4XX", {}}, {"5XX", {{"application/json", Decoding::ErrorModel}}}};
 
+// Any 2XX with its body left unread; the 4XX JSON error record; 5XX is an SDKError.
+const std::vector<DeclaredResponse> kUnread{
+    {"2XX", {}}, {"4XX", {{"application/json", Decoding::ErrorModel}}}, {"5XX", {}}};
+// Exactly 200 decodes the record; another 2XX is "unknown status code returned".
+const std::vector<DeclaredResponse> kOnly200{{"200", {{"application/json", Decoding::JSONModel}}},
+                                             {"4XX", {{"application/json", Decoding::ErrorModel}}},
+                                             {"5XX", {}}};
+
+#define VANTOREL_JSON_BODY "request:\"mediaType=application/json\""
+
 const retry::Config kPostRetry{.Strategy = "backoff",
                                .Backoff = retry::BackoffStrategy{.InitialInterval = 100,
                                                                  .MaxInterval = 2000,
@@ -31,7 +40,7 @@ const retry::Config kPostRetry{.Strategy = "backoff",
                                                                  .MaxElapsedTime = 60000},
                                .RetryConnectionErrors = true};
 
-const std::array<OperationDescriptor, 8> kTable{{
+const OperationDescriptor kTable[] = {
     {.Method = "GET", .PathTemplate = "/v1/auth/access_token", .OperationID = "getAccessToken", .Secured = false,
      .HasQuery = true, .Responses = kStandard},
     {.Method = "GET", .PathTemplate = "/v1/user", .OperationID = "getUser", .Responses = kStandard},
@@ -56,7 +65,54 @@ const std::array<OperationDescriptor, 8> kTable{{
      .Responses = kPosted},
     {.Method = "GET", .PathTemplate = "/v1/workspace/{workspace_id}/events", .OperationID = "searchWorkspaceEvents",
      .HasQuery = true, .Responses = kExact200},
-}};
+    // Organizations
+    {.Method = "POST", .PathTemplate = "/v1/organization", .OperationID = "createOrganization", .HasBody = true,
+     .BodyField = "Request", .BodyTag = VANTOREL_JSON_BODY, .Responses = kStandard},
+    {.Method = "GET", .PathTemplate = "/v1/organization/{organizationID}", .OperationID = "getOrganization",
+     .Responses = kStandard},
+    {.Method = "GET", .PathTemplate = "/v1/organizations", .OperationID = "getOrganizations", .Responses = kStandard},
+    // Workspaces: the records
+    {.Method = "POST", .PathTemplate = "/v1/workspace", .OperationID = "createWorkspace", .HasBody = true,
+     .BodyField = "Request", .BodyTag = VANTOREL_JSON_BODY, .Responses = kStandard},
+    {.Method = "GET", .PathTemplate = "/v1/workspace", .OperationID = "getWorkspaceByContext", .Responses = kStandard},
+    {.Method = "GET", .PathTemplate = "/v1/workspaces", .OperationID = "getWorkspaces", .Responses = kStandard},
+    {.Method = "GET", .PathTemplate = "/v1/workspace/{workspace_id}", .OperationID = "getWorkspace",
+     .Responses = kStandard},
+    {.Method = "POST", .PathTemplate = "/v1/workspace/{workspace_id}/details", .OperationID = "updateWorkspaceDetails",
+     .HasBody = true, .BodyField = "Workspace", .BodyTag = VANTOREL_JSON_BODY, .Responses = kUnread},
+    // Workspaces: tokens, settings, team
+    {.Method = "POST", .PathTemplate = "/v1/workspace/{workspace_id}/tokens", .OperationID = "createWorkspaceToken",
+     .HasBody = true, .BodyField = "WorkspaceToken", .BodyTag = VANTOREL_JSON_BODY, .Responses = kUnread},
+    {.Method = "DELETE", .PathTemplate = "/v1/workspace/{workspace_id}/tokens/{tokenID}",
+     .OperationID = "deleteWorkspaceToken", .Responses = kUnread},
+    {.Method = "GET", .PathTemplate = "/v1/workspace/{workspace_id}/settings", .OperationID = "getWorkspaceSettings",
+     .Responses = kStandard},
+    {.Method = "GET", .PathTemplate = "/v1/workspace/{workspace_id}/team", .OperationID = "getWorkspaceTeam",
+     .Responses = kStandard},
+    {.Method = "GET", .PathTemplate = "/v1/workspace/{workspace_id}/tokens", .OperationID = "getWorkspaceTokens",
+     .Responses = kStandard},
+    {.Method = "PUT", .PathTemplate = "/v1/workspace/{workspace_id}/team/email/{email}",
+     .OperationID = "grantUserAccessToWorkspace", .Responses = kOnly200},
+    {.Method = "DELETE", .PathTemplate = "/v1/workspace/{workspace_id}/team/{userId}",
+     .OperationID = "revokeUserAccessToWorkspace", .Responses = kUnread},
+    {.Method = "PUT", .PathTemplate = "/v1/workspace/{workspace_id}/settings", .OperationID = "updateWorkspaceSettings",
+     .HasBody = true, .BodyField = "WorkspaceSettings", .BodyTag = VANTOREL_JSON_BODY, .Responses = kUnread},
+    // Github: access and actions
+    {.Method = "GET", .PathTemplate = "/v1/github/check_access", .OperationID = "checkGithubAccess", .HasQuery = true,
+     .Responses = kUnread},
+    {.Method = "POST", .PathTemplate = "/v1/github/configure_target", .OperationID = "githubConfigureTarget",
+     .HasBody = true, .BodyField = "Request", .BodyTag = VANTOREL_JSON_BODY, .Responses = kUnread},
+    {.Method = "GET", .PathTemplate = "/v1/github/action", .OperationID = "getGitHubAction", .HasQuery = true,
+     .Responses = kStandard},
+    {.Method = "GET", .PathTemplate = "/v1/github/setup", .OperationID = "getGithubSetupState", .HasQuery = true,
+     .Responses = kStandard},
+    {.Method = "POST", .PathTemplate = "/v1/github/link", .OperationID = "linkGithubAccess", .HasQuery = true,
+     .Responses = kUnread},
+    {.Method = "POST", .PathTemplate = "/v1/github/trigger_action", .OperationID = "githubTriggerAction",
+     .HasBody = true, .BodyField = "Request", .BodyTag = VANTOREL_JSON_BODY, .Responses = kUnread},
+};
+
+#undef VANTOREL_JSON_BODY
 
 const OperationDescriptor& Row(std::string_view id) { return *FindOperation(id); }
 

@@ -136,7 +136,7 @@ support::Result<CallResult> RunOperation(const sdkConfiguration& cfg, const supp
   utils::Request req;
   req.Context = ctx;
   req.Method = op.Method;
-  req.URL = *url;
+  req.URL = utils::EscapeURLPath(*url);
   req.Body = body.Bytes;
   std::shared_ptr<OnceBody> streamed = body.Stream ? std::make_shared<OnceBody>(body.Stream) : nullptr;
   req.BodyStream = streamed;

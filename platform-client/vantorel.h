@@ -166,15 +166,12 @@ using CallOptions = std::span<const operations::Option>;
   }
 VANTOREL_PLATFORM_GROUP(Artifacts);
 VANTOREL_PLATFORM_GROUP(CodeSamples);
-VANTOREL_PLATFORM_GROUP(Github);
-VANTOREL_PLATFORM_GROUP(Organizations);
 VANTOREL_PLATFORM_GROUP(PublishingTokens);
 VANTOREL_PLATFORM_GROUP(Reports);
 VANTOREL_PLATFORM_GROUP(SchemaStore);
 VANTOREL_PLATFORM_GROUP(ShortURLs);
 VANTOREL_PLATFORM_GROUP(Subscriptions);
 VANTOREL_PLATFORM_GROUP(Suggest);
-VANTOREL_PLATFORM_GROUP(Workspaces);
 #undef VANTOREL_PLATFORM_GROUP
 
 // Who is calling: the API key's workspace, the current user, a workspace access token.
@@ -220,6 +217,114 @@ class Events {
   support::Result<operations::SearchWorkspaceEventsResponse> Search(
       const support::Context& ctx, const operations::SearchWorkspaceEventsRequest& request,
       CallOptions options = {}) const;
+
+ private:
+  sdkConfiguration sdkConfiguration_;
+};
+
+// The organisations of the platform service.
+class Organizations {
+ public:
+  explicit Organizations(sdkConfiguration c) : sdkConfiguration_(std::move(c)) {}
+  const sdkConfiguration& Configuration() const { return sdkConfiguration_; }
+
+  // POST /v1/organization with the record as its JSON body.
+  support::Result<operations::CreateOrganizationResponse> Create(const support::Context& ctx,
+                                                                 const shared::Organization& request,
+                                                                 CallOptions options = {}) const;
+  // GET /v1/organization/{organizationID}.
+  support::Result<operations::GetOrganizationResponse> Get(const support::Context& ctx,
+                                                           const operations::GetOrganizationRequest& request,
+                                                           CallOptions options = {}) const;
+  // GET /v1/organizations.
+  support::Result<operations::GetOrganizationsResponse> GetAll(const support::Context& ctx,
+                                                               CallOptions options = {}) const;
+
+ private:
+  sdkConfiguration sdkConfiguration_;
+};
+
+// The workspaces of the platform service, their tokens, settings and team. Every path that
+// names "{workspace_id}" takes the request's `WorkspaceID` when it is present (an empty text
+// included), else the client's global workspace id (`WithWorkspaceID`); with neither, the
+// placeholder travels as it stands, its braces escaped. The operations without a decoded body
+// (`Update`, `CreateToken`, `DeleteToken`, `UpdateSettings`, `RevokeAccess`) accept any 2XX and
+// leave the body unread in `RawResponse`; `GrantAccess` accepts exactly 200.
+class Workspaces {
+ public:
+  explicit Workspaces(sdkConfiguration c) : sdkConfiguration_(std::move(c)) {}
+  const sdkConfiguration& Configuration() const { return sdkConfiguration_; }
+
+  support::Result<operations::CreateWorkspaceResponse> Create(const support::Context& ctx,
+                                                              const shared::Workspace& request,
+                                                              CallOptions options = {}) const;
+  // The workspace that the credentials select, with its organisation.
+  support::Result<operations::GetWorkspaceByContextResponse> Get(const support::Context& ctx,
+                                                                 CallOptions options = {}) const;
+  support::Result<operations::GetWorkspacesResponse> GetAll(const support::Context& ctx,
+                                                            CallOptions options = {}) const;
+  support::Result<operations::GetWorkspaceResponse> GetByID(const support::Context& ctx,
+                                                            const operations::GetWorkspaceRequest& request,
+                                                            CallOptions options = {}) const;
+  support::Result<operations::UpdateWorkspaceDetailsResponse> Update(
+      const support::Context& ctx, const operations::UpdateWorkspaceDetailsRequest& request,
+      CallOptions options = {}) const;
+  support::Result<operations::CreateWorkspaceTokenResponse> CreateToken(
+      const support::Context& ctx, const operations::CreateWorkspaceTokenRequest& request,
+      CallOptions options = {}) const;
+  support::Result<operations::GetWorkspaceTokensResponse> GetTokens(
+      const support::Context& ctx, const operations::GetWorkspaceTokensRequest& request, CallOptions options = {}) const;
+  support::Result<operations::DeleteWorkspaceTokenResponse> DeleteToken(
+      const support::Context& ctx, const operations::DeleteWorkspaceTokenRequest& request,
+      CallOptions options = {}) const;
+  support::Result<operations::GetWorkspaceSettingsResponse> GetSettings(
+      const support::Context& ctx, const operations::GetWorkspaceSettingsRequest& request,
+      CallOptions options = {}) const;
+  support::Result<operations::UpdateWorkspaceSettingsResponse> UpdateSettings(
+      const support::Context& ctx, const operations::UpdateWorkspaceSettingsRequest& request,
+      CallOptions options = {}) const;
+  support::Result<operations::GetWorkspaceTeamResponse> GetTeam(const support::Context& ctx,
+                                                                const operations::GetWorkspaceTeamRequest& request,
+                                                                CallOptions options = {}) const;
+  support::Result<operations::GrantUserAccessToWorkspaceResponse> GrantAccess(
+      const support::Context& ctx, const operations::GrantUserAccessToWorkspaceRequest& request,
+      CallOptions options = {}) const;
+  support::Result<operations::RevokeUserAccessToWorkspaceResponse> RevokeAccess(
+      const support::Context& ctx, const operations::RevokeUserAccessToWorkspaceRequest& request,
+      CallOptions options = {}) const;
+
+ private:
+  sdkConfiguration sdkConfiguration_;
+};
+
+// The platform's GitHub integration. `CheckAccess`, `ConfigureTarget`, `LinkGithub` and
+// `TriggerAction` accept any 2XX and leave the body unread in `RawResponse`; callers act on
+// `StatusCode`.
+class Github {
+ public:
+  explicit Github(sdkConfiguration c) : sdkConfiguration_(std::move(c)) {}
+  const sdkConfiguration& Configuration() const { return sdkConfiguration_; }
+
+  // GET /v1/github/check_access?org=…&repo=….
+  support::Result<operations::CheckGithubAccessResponse> CheckAccess(
+      const support::Context& ctx, const operations::CheckGithubAccessRequest& request, CallOptions options = {}) const;
+  // POST /v1/github/link with everything in the query (the OIDC token included), no body.
+  support::Result<operations::LinkGithubAccessResponse> LinkGithub(const support::Context& ctx,
+                                                                   const operations::LinkGithubAccessRequest& request,
+                                                                   CallOptions options = {}) const;
+  // POST /v1/github/configure_target with the record as its JSON body.
+  support::Result<operations::GithubConfigureTargetResponse> ConfigureTarget(
+      const support::Context& ctx, const shared::GithubConfigureTargetRequest& request, CallOptions options = {}) const;
+  // GET /v1/github/setup?generate_gen_lock_id=…&org=…&repo=….
+  support::Result<operations::GetGithubSetupStateResponse> GetSetup(
+      const support::Context& ctx, const operations::GetGithubSetupStateRequest& request, CallOptions options = {}) const;
+  // GET /v1/github/action?org=…&repo=…[&targetName=…]: the latest generation run.
+  support::Result<operations::GetGitHubActionResponse> GetAction(const support::Context& ctx,
+                                                                 const operations::GetGitHubActionRequest& request,
+                                                                 CallOptions options = {}) const;
+  // POST /v1/github/trigger_action with the record as its JSON body.
+  support::Result<operations::GithubTriggerActionResponse> TriggerAction(
+      const support::Context& ctx, const shared::GithubTriggerActionRequest& request, CallOptions options = {}) const;
 
  private:
   sdkConfiguration sdkConfiguration_;

@@ -1,0 +1,451 @@
+// The operations of the `Workspaces`, `Organizations` and `Github` groups against a fake platform service on
+// 127.0.0.1: one table of calls with the request each must send and the record it decodes,
+// one table of answers that must fail (or must not).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+
+#include <nlohmann/json.hpp>
+
+#include "platform-client/fake_service_for_test.h"
+#include "platform-client/pkg/models/sdkerrors/sdkerrors.h"
+#include "platform-client/vantorel.h"
+
+namespace groups_test {
+
+namespace pc = platform_client;
+namespace op = platform_client::operations;
+namespace sh = platform_client::shared;
+using platform_client::testing::FakeService;
+using Answer = FakeService::Answer;
+using Summary = support::Result<std::string>;
+using Call = std::function<Summary(pc::Vantorel&)>;
+
+// The common part of a response record, then what `detail` says of its payload.
+template <class R, class F>
+Summary Sum(const support::Result<R>& res, F detail) {
+  if (!res) return std::unexpected(res.error());
+  return std::to_string(res->StatusCode) + " " + res->ContentType + (res->RawResponse ? "" : " no-raw") + " | " +
+         detail(*res);
+}
+template <class R>
+Summary Sum(const support::Result<R>& res) {
+  return Sum(res, [](const R&) { return std::string(); });
+}
+
+const support::Context& Bg() {
+  static const support::Context ctx = support::Background();
+  return ctx;
+}
+
+std::string ErrorText(const support::Error& err) {
+  if (const auto* e = support::As<pc::sdkerrors::SDKError>(err)) {
+    return "SDKError " + e->Message + " " + std::to_string(e->StatusCode) + " body=" + e->Body;
+  }
+  if (const auto* e = support::As<pc::sdkerrors::Error>(err)) {
+    return "Error " + e->Message + " " + std::to_string(e->StatusCode);
+  }
+  return err.Message();
+}
+
+class GroupOperations : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(v);
+    pc::utils::SetRetryEnvironmentForTest(
+        {.Clock = {.Now = [this] { return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(now_.load())); },
+                   .Sleep = [this](const support::Context&, std::chrono::nanoseconds d) -> support::Error {
+                     now_ += d.count();
+                     return {};
+                   }}});
+    client_ = pc::New({pc::WithServerURL(service_.URL() + "/"), pc::WithSecurity({.APIKey = "k-123"}),
+                       pc::WithWorkspaceID("ws-1")});
+  }
+  void TearDown() override { pc::utils::SetRetryEnvironmentForTest({}); }
+
+  FakeService service_;
+  std::atomic<std::int64_t> now_{0};
+  pc::Vantorel client_;
+};
+
+constexpr const char* kZero = "0001-01-01T00:00:00Z";
+const char* const kWorkspaceJSON =
+    R"({"id":"w1","name":"Docs","slug":"docs","organization_id":"o1","verified":true,)"
+    R"("created_at":"2024-05-01T10:00:00Z","updated_at":"2024-05-02T10:00:00Z","inactive":false})";
+
+TEST_F(GroupOperations, EachOperationSendsItsRequestAndDecodesItsAnswer) {
+  struct Case {
+    std::string name;
+    Call call;
+    std::string method, target;
+    nlohmann::json body;  // null: no body and no Content-Type
+    Answer answer;
+    std::string want;
+  };
+  sh::Organization org;
+  org.Name = "Acme";
+  sh::Workspace onlyName;
+  onlyName.Name = "Docs";
+  sh::WorkspaceToken token;
+  token.Name = "ci";
+  token.Key = "secret-key";
+  sh::WorkspaceSettings settings;
+  settings.WebhookURL = "https://hooks.example/x";
+  const nlohmann::json zeroWorkspace = {{"created_at", kZero}, {"id", ""},         {"name", "Docs"},
+                                        {"organization_id", ""}, {"slug", ""},     {"updated_at", kZero},
+                                        {"verified", false}};
+  const std::vector<Case> cases = {
+      {"organization create",
+       [&](pc::Vantorel& c) {
+         return Sum(c.Organizations->Create(Bg(), org), [](const op::CreateOrganizationResponse& r) {
+           return r.Organization ? r.Organization->ID + "/" + r.Organization->Slug : "none";
+         });
+       },
+       "POST", "/v1/organization",
+       {{"created_at", kZero}, {"id", ""}, {"name", "Acme"}, {"slug", ""}, {"sso_activated", false},
+        {"telemetry_disabled", false}, {"updated_at", kZero}},
+       {.Status = 201, .Body = R"({"id":"o1","name":"Acme","slug":"acme"})"},
+       "201 application/json | o1/acme"},
+      {"organization get, reserved characters stay in one segment",
+       [](pc::Vantorel& c) {
+         return Sum(c.Organizations->Get(Bg(), {.OrganizationID = "a/b?c#d e"}),
+                    [](const op::GetOrganizationResponse& r) {
+                      return r.Organization ? r.Organization->Name + " sso=" +
+                                                  std::to_string(r.Organization->SsoActivated)
+                                            : "none";
+                    });
+       },
+       "GET", "/v1/organization/a%2Fb%3Fc%23d%20e", nullptr,
+       {.ContentType = "application/json; charset=utf-8", .Body = R"({"id":"o1","name":"Acme","sso_activated":true})"},
+       "200 application/json; charset=utf-8 | Acme sso=1"},
+      {"organization get with an empty id",
+       [](pc::Vantorel& c) { return Sum(c.Organizations->Get(Bg(), {})); }, "GET", "/v1/organization/", nullptr,
+       {.Body = "{}"}, "200 application/json | "},
+      {"organizations",
+       [](pc::Vantorel& c) {
+         return Sum(c.Organizations->GetAll(Bg()), [](const op::GetOrganizationsResponse& r) {
+           return r.Organizations ? std::to_string(r.Organizations->size()) : "none";
+         });
+       },
+       "GET", "/v1/organizations", nullptr, {.Body = R"([{"id":"o1"},{"id":"o2"}])"}, "200 application/json | 2"},
+      {"workspace create sends every key but the absent flags",
+       [&](pc::Vantorel& c) {
+         return Sum(c.Workspaces->Create(Bg(), onlyName), [](const op::CreateWorkspaceResponse& r) {
+           return r.Workspace ? r.Workspace->ID + " verified=" + std::to_string(r.Workspace->Verified) : "none";
+         });
+       },
+       "POST", "/v1/workspace", zeroWorkspace, {.Body = kWorkspaceJSON}, "200 application/json | w1 verified=1"},
+      {"workspace by context",
+       [](pc::Vantorel& c) {
+         return Sum(c.Workspaces->Get(Bg()), [](const op::GetWorkspaceByContextResponse& r) {
+           return r.WorkspaceAndOrganization
+                      ? r.WorkspaceAndOrganization->Organization.Slug + "/" + r.WorkspaceAndOrganization->Workspace.Slug
+                      : "none";
+         });
+       },
+       "GET", "/v1/workspace", nullptr,
+       {.Body = R"({"organization":{"id":"o1","slug":"acme"},"workspace":{"id":"w1","slug":"docs"}})"},
+       "200 application/json | acme/docs"},
+      {"workspaces, empty list",
+       [](pc::Vantorel& c) {
+         return Sum(c.Workspaces->GetAll(Bg()), [](const op::GetWorkspacesResponse& r) {
+           return r.Workspaces ? std::to_string(r.Workspaces->size()) : "none";
+         });
+       },
+       "GET", "/v1/workspaces", nullptr, {.Body = "[]"}, "200 application/json | 0"},
+      {"workspace by id falls back to the global id",
+       [](pc::Vantorel& c) {
+         return Sum(c.Workspaces->GetByID(Bg(), {}), [](const op::GetWorkspaceResponse& r) {
+           return r.Workspace ? r.Workspace->Name + " " + r.Workspace->OrganizationID + " " +
+                                    support::datetime::FormatRFC3339(r.Workspace->CreatedAt) + " inactive=" +
+                                    std::to_string(r.Workspace->Inactive.value_or(true))
+                              : "none";
+         });
+       },
+       "GET", "/v1/workspace/ws-1", nullptr, {.Body = kWorkspaceJSON},
+       "200 application/json | Docs o1 2024-05-01T10:00:00Z inactive=0"},
+      {"workspace by id: the request's id wins, escaped",
+       [](pc::Vantorel& c) { return Sum(c.Workspaces->GetByID(Bg(), {.WorkspaceID = "w/1?#"})); }, "GET",
+       "/v1/workspace/w%2F1%3F%23", nullptr, {.Body = "{}"}, "200 application/json | "},
+      {"workspace by id: an empty id is kept",
+       [](pc::Vantorel& c) { return Sum(c.Workspaces->GetByID(Bg(), {.WorkspaceID = ""})); }, "GET", "/v1/workspace/",
+       nullptr, {.Body = "{}"}, "200 application/json | "},
+      {"workspace update, 204 without a content type",
+       [&](pc::Vantorel& c) { return Sum(c.Workspaces->Update(Bg(), {.Workspace = onlyName})); }, "POST",
+       "/v1/workspace/ws-1/details", zeroWorkspace, {.Status = 204, .ContentType = ""}, "204  | "},
+      {"workspace update with an empty id, answered with HTML",
+       [&](pc::Vantorel& c) {
+         return Sum(c.Workspaces->Update(Bg(), {.Workspace = onlyName, .WorkspaceID = ""}));
+       },
+       "POST", "/v1/workspace//details", zeroWorkspace, {.ContentType = "text/html", .Body = "<p>ok</p>"},
+       "200 text/html | "},
+      {"token create, 201 with HTML",
+       [&](pc::Vantorel& c) { return Sum(c.Workspaces->CreateToken(Bg(), {.WorkspaceToken = token})); }, "POST",
+       "/v1/workspace/ws-1/tokens",
+       {{"alg", ""}, {"created_at", kZero}, {"id", ""}, {"key", "secret-key"}, {"name", "ci"}, {"workspace_id", ""}},
+       {.Status = 201, .ContentType = "text/html", .Body = "<p>made</p>"}, "201 text/html | "},
+      {"tokens",
+       [](pc::Vantorel& c) {
+         return Sum(c.Workspaces->GetTokens(Bg(), {.WorkspaceID = "w2"}), [](const op::GetWorkspaceTokensResponse& r) {
+           return r.Classes && !r.Classes->empty() ? (*r.Classes)[0].ID + " " + (*r.Classes)[0].Key : "none";
+         });
+       },
+       "GET", "/v1/workspace/w2/tokens", nullptr, {.Body = R"([{"id":"t1","key":"k","name":"ci"}])"},
+       "200 application/json | t1 k"},
+      {"token delete, escaped id",
+       [](pc::Vantorel& c) { return Sum(c.Workspaces->DeleteToken(Bg(), {.TokenID = "t 1/2"})); }, "DELETE",
+       "/v1/workspace/ws-1/tokens/t%201%2F2", nullptr, {.Status = 204, .ContentType = ""}, "204  | "},
+      {"settings",
+       [](pc::Vantorel& c) {
+         return Sum(c.Workspaces->GetSettings(Bg(), {}), [](const op::GetWorkspaceSettingsResponse& r) {
+           return r.WorkspaceSettings ? r.WorkspaceSettings->WebhookURL : "none";
+         });
+       },
+       "GET", "/v1/workspace/ws-1/settings", nullptr, {.Body = R"({"webhook_url":"https://h/1","workspace_id":"ws-1"})"},
+       "200 application/json | https://h/1"},
+      {"settings update",
+       [&](pc::Vantorel& c) { return Sum(c.Workspaces->UpdateSettings(Bg(), {.WorkspaceSettings = settings})); },
+       "PUT", "/v1/workspace/ws-1/settings",
+       {{"created_at", kZero}, {"updated_at", kZero}, {"webhook_url", "https://hooks.example/x"}, {"workspace_id", ""}},
+       {.Body = "{}"}, "200 application/json | "},
+      {"team",
+       [](pc::Vantorel& c) {
+         return Sum(c.Workspaces->GetTeam(Bg(), {}), [](const op::GetWorkspaceTeamResponse& r) {
+           if (!r.WorkspaceTeamResponse) return std::string("none");
+           const auto& t = *r.WorkspaceTeamResponse;
+           return std::to_string(t.Users ? t.Users->size() : 0) + " users sso=" +
+                  std::to_string(t.SsoMetadata && t.SsoMetadata->SsoActivated);
+         });
+       },
+       "GET", "/v1/workspace/ws-1/team", nullptr,
+       {.Body = R"({"users":[{"id":"u1","email":"a@x.io"}],"sso_metadata":{"sso_activated":true,"sso_domains":["x.io"]}})"},
+       "200 application/json | 1 users sso=1"},
+      {"grant access keeps + and @ of the address",
+       [](pc::Vantorel& c) {
+         return Sum(c.Workspaces->GrantAccess(Bg(), {.Email = "a+b@x.io"}),
+                    [](const op::GrantUserAccessToWorkspaceResponse& r) {
+                      if (!r.WorkspaceInviteResponse) return std::string("none");
+                      return std::string(r.WorkspaceInviteResponse->InviteLink ? "link " : "no-link ") +
+                             r.WorkspaceInviteResponse->Relationship.UserID + "@" +
+                             r.WorkspaceInviteResponse->Relationship.WorkspaceID;
+                    });
+       },
+       "PUT", "/v1/workspace/ws-1/team/email/a+b@x.io", nullptr,
+       {.Body = R"({"relationship":{"user_id":"u9","workspace_id":"ws-1"}})"}, "200 application/json | no-link u9@ws-1"},
+      {"revoke access with an empty user id",
+       [](pc::Vantorel& c) { return Sum(c.Workspaces->RevokeAccess(Bg(), {})); }, "DELETE", "/v1/workspace/ws-1/team/",
+       nullptr, {.Status = 204, .ContentType = ""}, "204  | "},
+      {"github access, 200 with HTML left unread",
+       [](pc::Vantorel& c) { return Sum(c.Github->CheckAccess(Bg(), {.Org = "acme co", .Repo = "sdk&x"})); }, "GET",
+       "/v1/github/check_access?org=acme+co&repo=sdk%26x", nullptr, {.ContentType = "text/html", .Body = "<p>"},
+       "200 text/html | "},
+      {"github access, 204",
+       [](pc::Vantorel& c) { return Sum(c.Github->CheckAccess(Bg(), {.Repo = "r"})); }, "GET",
+       "/v1/github/check_access?org=&repo=r", nullptr, {.Status = 204, .ContentType = ""}, "204  | "},
+      {"github link with nothing set",
+       [](pc::Vantorel& c) { return Sum(c.Github->LinkGithub(Bg(), {})); }, "POST", "/v1/github/link", nullptr,
+       {.Body = "{}"}, "200 application/json | "},
+      {"github link with a token",
+       [](pc::Vantorel& c) {
+         return Sum(c.Github->LinkGithub(Bg(), {.GithubOidcToken = "tok.en", .GithubOrg = "acme"}));
+       },
+       "POST", "/v1/github/link?github_oidc_token=tok.en&github_org=acme", nullptr, {.Body = "{}"},
+       "200 application/json | "},
+      {"github configure target",
+       [](pc::Vantorel& c) { return Sum(c.Github->ConfigureTarget(Bg(), {.Org = "acme", .RepoName = "sdk"})); },
+       "POST", "/v1/github/configure_target", {{"org", "acme"}, {"repo_name", "sdk"}}, {.Body = "{}"},
+       "200 application/json | "},
+      {"github setup sends every parameter",
+       [](pc::Vantorel& c) {
+         return Sum(c.Github->GetSetup(Bg(), {.Org = "acme"}), [](const op::GetGithubSetupStateResponse& r) {
+           if (!r.GithubSetupStateResponse) return std::string("none");
+           const auto& s = *r.GithubSetupStateResponse;
+           return std::to_string(s.AppInstalled) + std::to_string(s.Actions.GenerationActionConfigured) +
+                  std::to_string(s.Actions.PublishActionConfigured) + std::to_string(s.Secrets.APIKeyConfigured) +
+                  std::to_string(s.Secrets.PublishingSecretsConfigured);
+         });
+       },
+       "GET", "/v1/github/setup?generate_gen_lock_id=&org=acme&repo=", nullptr,
+       {.Body = R"({"app_installed":true,"actions":{"generation_action_configured":true,)"
+                R"("publish_action_configured":false},"secrets":{"api_key_configured":true,)"
+                R"("publishing_secrets_configured":false}})"},
+       "200 application/json | 11010"},
+      {"github action without a target name",
+       [](pc::Vantorel& c) {
+         return Sum(c.Github->GetAction(Bg(), {.Org = "acme", .Repo = "sdk"}), [](const op::GetGitHubActionResponse& r) {
+           if (!r.GithubGetActionResponse) return std::string("none");
+           return r.GithubGetActionResponse->RunStatus.value_or("-") + " " +
+                  r.GithubGetActionResponse->RunURL.value_or("-");
+         });
+       },
+       "GET", "/v1/github/action?org=acme&repo=sdk", nullptr, {.Body = "{}"}, "200 application/json | - -"},
+      {"github action for a target",
+       [](pc::Vantorel& c) {
+         return Sum(c.Github->GetAction(Bg(), {.Repo = "sdk", .TargetName = "ts"}),
+                    [](const op::GetGitHubActionResponse& r) {
+                      return r.GithubGetActionResponse ? r.GithubGetActionResponse->RunStatus.value_or("-") : "none";
+                    });
+       },
+       "GET", "/v1/github/action?org=&repo=sdk&targetName=ts", nullptr,
+       {.Body = R"({"run_status":"queued","run_url":"https://gh/run/1"})"}, "200 application/json | queued"},
+      {"github trigger, the absent fields left out",
+       [](pc::Vantorel& c) {
+         return Sum(c.Github->TriggerAction(Bg(), {.GenLockID = "g1", .Org = "acme", .RepoName = "sdk"}));
+       },
+       "POST", "/v1/github/trigger_action", {{"gen_lock_id", "g1"}, {"org", "acme"}, {"repo_name", "sdk"}},
+       {.Status = 202, .ContentType = ""}, "202  | "},
+      {"github trigger, force false is written",
+       [](pc::Vantorel& c) {
+         return Sum(c.Github->TriggerAction(
+             Bg(), {.Force = false, .GenLockID = "g1", .Org = "o", .RepoName = "r", .SetVersion = "1.2.0",
+                    .TargetName = "ts"}));
+       },
+       "POST", "/v1/github/trigger_action",
+       {{"force", false}, {"gen_lock_id", "g1"}, {"org", "o"}, {"repo_name", "r"}, {"set_version", "1.2.0"},
+        {"target_name", "ts"}},
+       {.Body = "{}"}, "200 application/json | "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    service_.Script({c.answer});
+    std::size_t before = service_.Requests().size();
+    Summary got = c.call(client_);
+    ASSERT_TRUE(got) << ErrorText(got.error());
+    EXPECT_EQ(*got, c.want);
+    auto requests = service_.Requests();
+    ASSERT_EQ(requests.size(), before + 1);
+    const auto& req = requests.back();
+    EXPECT_EQ(req.Method, c.method);
+    EXPECT_EQ(req.Target, c.target);
+    EXPECT_EQ(req.Header.Get("Accept"), "application/json");
+    EXPECT_EQ(req.Header.Get("x-api-key"), "k-123");
+    if (c.body.is_null()) {
+      EXPECT_EQ(req.Body, "");
+      EXPECT_EQ(req.Header.Get("Content-Type"), "");
+    } else {
+      EXPECT_EQ(req.Header.Get("Content-Type"), "application/json");
+      EXPECT_EQ(nlohmann::json::parse(req.Body, nullptr, false), c.body) << req.Body;
+    }
+  }
+}
+
+TEST_F(GroupOperations, AnswersThatFail) {
+  struct Case {
+    std::string name;
+    Call call;
+    Answer answer;
+    std::string want;  // the start of the error's text
+  };
+  auto getByID = [](pc::Vantorel& c) { return Sum(c.Workspaces->GetByID(Bg(), {})); };
+  auto grant = [](pc::Vantorel& c) { return Sum(c.Workspaces->GrantAccess(Bg(), {.Email = "a@x.io"})); };
+  auto tokens = [](pc::Vantorel& c) { return Sum(c.Workspaces->GetTokens(Bg(), {})); };
+  auto orgs = [](pc::Vantorel& c) { return Sum(c.Organizations->GetAll(Bg())); };
+  auto org = [](pc::Vantorel& c) { return Sum(c.Organizations->Get(Bg(), {.OrganizationID = "o"})); };
+  auto del = [](pc::Vantorel& c) { return Sum(c.Workspaces->DeleteToken(Bg(), {.TokenID = "t"})); };
+  auto configure = [](pc::Vantorel& c) { return Sum(c.Github->ConfigureTarget(Bg(), {.Org = "o", .RepoName = "r"})); };
+  auto access = [](pc::Vantorel& c) { return Sum(c.Github->CheckAccess(Bg(), {.Org = "o", .Repo = "r"})); };
+  auto action = [](pc::Vantorel& c) { return Sum(c.Github->GetAction(Bg(), {.Org = "o", .Repo = "r"})); };
+  const std::vector<Case> cases = {
+      {"4XX JSON is the service's error", getByID, {.Status = 404, .Body = R"({"message":"no such","status_code":404})"},
+       "Error no such 404"},
+      {"4XX of another type", org, {.Status = 403, .ContentType = "text/plain", .Body = "nope"},
+       "SDKError unknown content-type received: text/plain 403 body=nope"},
+      {"5XX", org, {.Status = 502, .ContentType = "text/plain", .Body = "bad gateway"},
+       "SDKError API error occurred 502 body=bad gateway"},
+      {"other status", getByID, {.Status = 304, .ContentType = ""}, "SDKError unknown status code returned 304"},
+      {"2XX of another type", getByID, {.ContentType = "application/problem+json", .Body = "{}"},
+       "SDKError unknown content-type received: application/problem+json 200"},
+      {"2XX without a content type", org, {.ContentType = ""}, "SDKError unknown content-type received:  200"},
+      {"undecodable JSON", getByID, {.Body = "{"}, "error unmarshalling json response body"},
+      {"an object where a list belongs", tokens, {.Body = "{}"}, "error unmarshalling json response body"},
+      {"an object where organisations belong", orgs, {.Body = R"({"id":"o"})"},
+       "error unmarshalling json response body"},
+      {"4XX JSON that is not the error record", org, {.Status = 404, .Body = "[1]"},
+       "error unmarshalling json response body"},
+      {"grant: 201 is not success", grant, {.Status = 201, .Body = "{}"},
+       "SDKError unknown status code returned 201 body={}"},
+      {"grant: 204 is not success", grant, {.Status = 204, .ContentType = ""},
+       "SDKError unknown status code returned 204"},
+      {"grant: 200 of another type", grant, {.ContentType = "text/html", .Body = "<p>"},
+       "SDKError unknown content-type received: text/html 200"},
+      {"delete: 4XX JSON", del, {.Status = 409, .Body = R"({"message":"in use","status_code":409})"},
+       "Error in use 409"},
+      {"delete: 5XX", del, {.Status = 500, .Body = "{}"}, "SDKError API error occurred 500"},
+      {"github configure: 4XX JSON", configure, {.Status = 404, .Body = R"({"message":"no repo","status_code":404})"},
+       "Error no repo 404"},
+      {"github access: 5XX", access, {.Status = 503, .ContentType = "text/plain", .Body = "busy"},
+       "SDKError API error occurred 503 body=busy"},
+      {"github access: other status", access, {.Status = 302, .ContentType = ""},
+       "SDKError unknown status code returned 302"},
+      {"github action: text", action, {.ContentType = "text/plain", .Body = "hi"},
+       "SDKError unknown content-type received: text/plain 200 body=hi"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    service_.Script({c.answer});
+    Summary got = c.call(client_);
+    ASSERT_FALSE(got) << *got;
+    EXPECT_EQ(ErrorText(got.error()).substr(0, c.want.size()), c.want) << ErrorText(got.error());
+  }
+}
+
+TEST_F(GroupOperations, WithoutAGlobalIdThePlaceholderTravelsEscaped) {
+  auto client = pc::New({pc::WithServerURL(service_.URL()), pc::WithSecurity({.APIKey = "k-123"})});
+  service_.Script({{.Status = 404, .Body = R"({"message":"unknown workspace","status_code":404})"}});
+  auto res = client.Workspaces->GetByID(Bg(), {});
+  ASSERT_FALSE(res);
+  EXPECT_EQ(ErrorText(res.error()), "Error unknown workspace 404");
+  service_.Script({{.Status = 204, .ContentType = ""}});
+  auto updated = client.Workspaces->Update(Bg(), {});
+  ASSERT_TRUE(updated) << ErrorText(updated.error());
+  auto requests = service_.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].Target, "/v1/workspace/%7Bworkspace_id%7D");
+  EXPECT_EQ(requests[1].Target, "/v1/workspace/%7Bworkspace_id%7D/details");
+}
+
+TEST_F(GroupOperations, RetriesOnlyUnderASettingAndOnlyTheRetryableStatuses) {
+  pc::retry::Config retries{.Strategy = "backoff",
+                            .Backoff = pc::retry::BackoffStrategy{
+                                .InitialInterval = 10, .MaxInterval = 100, .Exponent = 1.5, .MaxElapsedTime = 1000}};
+  std::vector<op::Option> options{op::WithRetries(retries)};
+  sh::Workspace w;
+  w.Name = "n";
+
+  // 503 twice, then success: the body goes out whole on every attempt.
+  service_.Script({{.Status = 503, .Body = "{}"}, {.Status = 503, .Body = "{}"}, {.Body = kWorkspaceJSON}});
+  auto created = client_.Workspaces->Create(Bg(), w, options);
+  ASSERT_TRUE(created) << ErrorText(created.error());
+  auto requests = service_.Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].Body, requests[2].Body);
+  EXPECT_EQ(nlohmann::json::parse(requests[2].Body)["name"], "n");
+
+  // 404 is not retried.
+  service_.Script({{.Status = 404, .Body = R"({"message":"gone","status_code":404})"}});
+  auto got = client_.Workspaces->GetByID(Bg(), {}, options);
+  ASSERT_FALSE(got);
+  EXPECT_EQ(service_.Requests().size(), 4u);
+
+  // Without a setting, 503 is sent once.
+  service_.Script({{.Status = 503, .Body = "{}"}, {.Body = "{}"}});
+  got = client_.Workspaces->GetByID(Bg(), {});
+  ASSERT_FALSE(got);
+  EXPECT_EQ(ErrorText(got.error()), "SDKError API error occurred 503 body={}");
+  EXPECT_EQ(service_.Requests().size(), 5u);
+}
+
+TEST_F(GroupOperations, SetHeadersReplaceAcceptAndTheKey) {
+  std::map<std::string, std::string> headers{{"Accept", "application/x-test"}, {"x-api-key", "other"}};
+  std::vector<op::Option> options{op::WithSetHeaders(headers)};
+  service_.Script({{.Body = "[]"}});
+  auto res = client_.Organizations->GetAll(Bg(), options);
+  ASSERT_TRUE(res) << ErrorText(res.error());
+  auto req = service_.Requests().back();
+  EXPECT_EQ(req.Header.Get("Accept"), "application/x-test");
+  EXPECT_EQ(req.Header.Get("x-api-key"), "other");
+}
+
+}  // namespace groups_test
