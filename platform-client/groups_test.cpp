@@ -1,4 +1,5 @@
-// The operations of the `Workspaces`, `Organizations` and `Github` groups against a fake platform service on
+// The operations of the `Workspaces`, `Organizations`, `Github`, `PublishingTokens` and
+// `Suggest` groups against a fake platform service on
 // 127.0.0.1: one table of calls with the request each must send and the record it decodes,
 // one table of answers that must fail (or must not).
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -306,6 +308,65 @@ TEST_F(GroupOperations, EachOperationSendsItsRequestAndDecodesItsAnswer) {
        {{"force", false}, {"gen_lock_id", "g1"}, {"org", "o"}, {"repo_name", "r"}, {"set_version", "1.2.0"},
         {"target_name", "ts"}},
        {.Body = "{}"}, "200 application/json | "},
+      {"publishing token create",
+       [](pc::Vantorel& c) {
+         op::CreatePublishingTokenRequestBody body{.TargetID = "doc-1", .TargetResource = "document", .TokenName = "ci"};
+         return Sum(c.PublishingTokens->Create(Bg(), &body), [](const op::CreatePublishingTokenResponse& r) {
+           return r.PublishingToken ? r.PublishingToken->ID + " " + r.PublishingToken->Token : "none";
+         });
+       },
+       "POST", "/v1/publishing-tokens",
+       {{"target_id", "doc-1"}, {"target_resource", "document"}, {"token_name", "ci"}, {"valid_until", kZero}},
+       {.Body = R"({"id":"pt1","token":"s3cret","target_resource":"document"})"}, "200 application/json | pt1 s3cret"},
+      {"publishing token create without a body",
+       [](pc::Vantorel& c) { return Sum(c.PublishingTokens->Create(Bg(), nullptr)); }, "POST", "/v1/publishing-tokens",
+       nullptr, {.Body = R"({"id":"pt1"})"}, "200 application/json | "},
+      {"publishing tokens, empty list",
+       [](pc::Vantorel& c) {
+         return Sum(c.PublishingTokens->List(Bg()), [](const op::GetPublishingTokenResponse& r) {
+           return r.Classes ? std::to_string(r.Classes->size()) : "none";
+         });
+       },
+       "GET", "/v1/publishing-tokens", nullptr, {.Body = "[]"}, "200 application/json | 0"},
+      {"publishing token by id",
+       [](pc::Vantorel& c) {
+         return Sum(c.PublishingTokens->Get(Bg(), {.TokenID = "p/1"}), [](const op::GetPublishingTokenByIDResponse& r) {
+           return r.PublishingToken ? r.PublishingToken->TokenName : "none";
+         });
+       },
+       "GET", "/v1/publishing-tokens/p%2F1", nullptr,
+       {.Body = R"({"id":"p/1","token_name":"ci","target_resource":"document"})"}, "200 application/json | ci"},
+      {"publishing token metadata",
+       [](pc::Vantorel& c) {
+         return Sum(c.PublishingTokens->ResolveMetadata(Bg(), {.TokenID = "p1"}),
+                    [](const op::GetPublishingTokenPublicMetadataResponse& r) {
+                      return r.Object ? r.Object->WorkspaceID.value_or("-") + " " + r.Object->TargetID.value_or("-")
+                                      : "none";
+                    });
+       },
+       "GET", "/v1/publishing-tokens/p1/metadata", nullptr, {.Body = R"({"workspace_id":"ws-9"})"},
+       "200 application/json | ws-9 -"},
+      {"publishing token update without a body",
+       [](pc::Vantorel& c) { return Sum(c.PublishingTokens->Update(Bg(), {.TokenID = "p1"})); }, "PUT",
+       "/v1/publishing-tokens/p1", nullptr, {.ContentType = "text/html", .Body = "<p>"}, "200 text/html | "},
+      {"publishing token update, the name left out",
+       [](pc::Vantorel& c) {
+         return Sum(c.PublishingTokens->Update(
+             Bg(), {.RequestBody = op::UpdatePublishingTokenExpirationRequestBody{}, .TokenID = "p1"}));
+       },
+       "PUT", "/v1/publishing-tokens/p1", {{"valid_until", kZero}}, {.Body = "{}"}, "200 application/json | "},
+      {"publishing token delete",
+       [](pc::Vantorel& c) { return Sum(c.PublishingTokens->Delete(Bg(), {.TokenID = "p1"})); }, "DELETE",
+       "/v1/publishing-tokens/p1", nullptr, {.Body = "{}"}, "200 application/json | "},
+      {"suggest items",
+       [](pc::Vantorel& c) {
+         return Sum(c.Suggest->SuggestItems(Bg(), {.Items = std::vector<std::string>{"a", "b"}, .Prompt = "p"}),
+                    [](const op::SuggestItemsResponse& r) {
+                      return r.Strings ? std::to_string(r.Strings->size()) : "none";
+                    });
+       },
+       "POST", "/v1/suggest/items", {{"items", {"a", "b"}}, {"prompt", "p"}}, {.Body = "[]"},
+       "200 application/json | 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -347,6 +408,7 @@ TEST_F(GroupOperations, AnswersThatFail) {
   auto configure = [](pc::Vantorel& c) { return Sum(c.Github->ConfigureTarget(Bg(), {.Org = "o", .RepoName = "r"})); };
   auto access = [](pc::Vantorel& c) { return Sum(c.Github->CheckAccess(Bg(), {.Org = "o", .Repo = "r"})); };
   auto action = [](pc::Vantorel& c) { return Sum(c.Github->GetAction(Bg(), {.Org = "o", .Repo = "r"})); };
+  auto target = [](pc::Vantorel& c) { return Sum(c.PublishingTokens->ResolveTarget(Bg(), {.TokenID = "p"})); };
   const std::vector<Case> cases = {
       {"4XX JSON is the service's error", getByID, {.Status = 404, .Body = R"({"message":"no such","status_code":404})"},
        "Error no such 404"},
@@ -381,6 +443,27 @@ TEST_F(GroupOperations, AnswersThatFail) {
        "SDKError unknown status code returned 302"},
       {"github action: text", action, {.ContentType = "text/plain", .Body = "hi"},
        "SDKError unknown content-type received: text/plain 200 body=hi"},
+      {"publishing token create: 201 is not success", [](pc::Vantorel& c) {
+         op::CreatePublishingTokenRequestBody body;
+         return Sum(c.PublishingTokens->Create(Bg(), &body));
+       }, {.Status = 201, .Body = R"({"id":"p"})"}, R"(SDKError unknown status code returned 201 body={"id":"p"})"},
+      {"publishing token delete: 204 is not success", [](pc::Vantorel& c) {
+         return Sum(c.PublishingTokens->Delete(Bg(), {.TokenID = "p"}));
+       }, {.Status = 204, .ContentType = ""}, "SDKError unknown status code returned 204 body="},
+      {"publishing token: an unknown target resource", [](pc::Vantorel& c) {
+         return Sum(c.PublishingTokens->Get(Bg(), {.TokenID = "p"}));
+       }, {.Body = R"({"id":"p","target_resource":"bucket"})"}, "error unmarshalling json response body"},
+      {"publishing token target: JSON is no text", target, {.Body = R"({"t":1})"},
+       "SDKError unknown content-type received: application/json 200"},
+      {"publishing token target: 4XX JSON", target, {.Status = 404, .Body = R"({"message":"none","status_code":404})"},
+       "Error none 404"},
+      {"suggest items: 4XX JSON is no typed error", [](pc::Vantorel& c) {
+         return Sum(c.Suggest->SuggestItems(Bg(), {}));
+       }, {.Status = 400, .Body = R"({"message":"bad","status_code":400})"},
+       R"(SDKError API error occurred 400 body={"message":"bad","status_code":400})"},
+      {"suggest items: text", [](pc::Vantorel& c) {
+         return Sum(c.Suggest->SuggestItems(Bg(), {}));
+       }, {.ContentType = "text/plain", .Body = "x"}, "SDKError unknown content-type received: text/plain 200 body=x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -446,6 +529,136 @@ TEST_F(GroupOperations, SetHeadersReplaceAcceptAndTheKey) {
   auto req = service_.Requests().back();
   EXPECT_EQ(req.Header.Get("Accept"), "application/x-test");
   EXPECT_EQ(req.Header.Get("x-api-key"), "other");
+}
+
+TEST_F(GroupOperations, ResolveTargetAsksForTextAndKeepsItExactly) {
+  struct Case {
+    Answer answer;
+    std::optional<std::string> want;
+  };
+  const Case cases[] = {
+      {{.ContentType = "text/plain; charset=utf-8", .Body = "document/doc-1\n"}, "document/doc-1\n"},
+      {{.ContentType = "text/plain"}, ""},
+  };
+  for (const Case& c : cases) {
+    service_.Script({c.answer});
+    auto res = client_.PublishingTokens->ResolveTarget(Bg(), {.TokenID = "p 1"});
+    ASSERT_TRUE(res) << ErrorText(res.error());
+    EXPECT_EQ(res->Res, c.want);
+    auto req = service_.Requests().back();
+    EXPECT_EQ(req.Target, "/v1/publishing-tokens/p%201/target");
+    EXPECT_EQ(req.Header.Get("Accept"), "text/plain");
+  }
+}
+
+// Reads a stream to its end.
+std::string Drain(support::http::BodyReader& r) {
+  auto all = support::http::ReadAll(r, 1 << 20);
+  return all ? *all : "read failed: " + all.error().Message();
+}
+
+TEST_F(GroupOperations, SuggestionsHandTheAnswerOverAsAStream) {
+  const std::string overlay = R"({"overlay":"1.0.0","actions":[]})";
+  sh::SuggestRequestBody body;
+  body.SuggestionType = sh::SuggestRequestBodySuggestionType("method-names");
+  sh::OASOperation operation;
+  operation.OperationID = "listPets";
+  operation.Method = "get";
+  operation.Path = "/pets";
+  body.OasSummary.Operations = std::vector{operation};
+
+  // The session header only when set; diagnostics null when absent; no overrides written.
+  service_.Script({{.Body = overlay}});
+  for (const char* session : {"", "abc"}) {
+    auto res = client_.Suggest->SuggestSummary(Bg(), {.SuggestRequestBody = body, .XSessionID = session});
+    ASSERT_TRUE(res) << ErrorText(res.error());
+    ASSERT_TRUE(res->Schema);
+    EXPECT_EQ(Drain(*res->Schema), overlay);
+    auto req = service_.Requests().back();
+    EXPECT_EQ(req.Target, "/v1/suggest/openapi_from_summary");
+    EXPECT_EQ(req.Header.Get("x-session-id"), session);
+    EXPECT_EQ(req.Header.Has("x-session-id"), *session != 0);
+    auto sent = nlohmann::json::parse(req.Body);
+    EXPECT_TRUE(sent["diagnostics"].is_null()) << req.Body;
+    EXPECT_EQ(sent["suggestion_type"], "method-names");
+    EXPECT_FALSE(sent["oas_summary"]["operations"][0].contains("group_override")) << req.Body;
+    EXPECT_FALSE(sent["oas_summary"]["operations"][0].contains("method_name_override")) << req.Body;
+  }
+
+  // The registry form without a body: no body, no Content-Type, the names in the path.
+  auto registry = client_.Suggest->SuggestOpenAPIRegistry(Bg(), {.NamespaceName = "pets api", .RevisionReference = "latest"});
+  ASSERT_TRUE(registry) << ErrorText(registry.error());
+  EXPECT_EQ(Drain(*registry->Schema), overlay);
+  auto req = service_.Requests().back();
+  EXPECT_EQ(req.Target, "/v1/suggest/openapi/pets%20api/latest");
+  EXPECT_EQ(req.Body, "");
+  EXPECT_EQ(req.Header.Get("Content-Type"), "");
+
+  // The document as a file part, after the options.
+  op::SuggestOpenAPIRequest upload;
+  upload.RequestBody.Opts = sh::SuggestOptsOld{std::nullopt, sh::SuggestionType("method-names")};
+  upload.RequestBody.Schema.Content = support::reflect::AnyValue(std::string("openapi: 3.1.0\n"));
+  upload.RequestBody.Schema.FileName = "api.yaml";
+  auto uploaded = client_.Suggest->SuggestOpenAPI(Bg(), upload);
+  ASSERT_TRUE(uploaded) << ErrorText(uploaded.error());
+  req = service_.Requests().back();
+  EXPECT_EQ(req.Target, "/v1/suggest/openapi");
+  ASSERT_EQ(req.Parts.size(), 2u);
+  EXPECT_EQ(req.Parts[0].Name, "opts");
+  EXPECT_EQ(req.Parts[0].Content, R"({"suggestion_type":"method-names"})");
+  EXPECT_EQ(req.Parts[1].Name, "schema");
+  EXPECT_EQ(req.Parts[1].FileName, "api.yaml");
+  EXPECT_EQ(req.Parts[1].Content, "openapi: 3.1.0\n");
+
+  // A file part without a name fails before anything is sent.
+  std::size_t sent = service_.Requests().size();
+  upload.RequestBody.Schema.FileName = "";
+  auto unnamed = client_.Suggest->SuggestOpenAPI(Bg(), upload);
+  ASSERT_FALSE(unnamed);
+  EXPECT_NE(unnamed.error().Message().find("error serializing request body: "), std::string::npos)
+      << unnamed.error().Message();
+  EXPECT_EQ(service_.Requests().size(), sent);
+
+  // Errors are untyped; a body of another type is read into the error.
+  struct Case {
+    Answer answer;
+    std::string want;
+  };
+  const Case failures[] = {
+      {{.Status = 400, .Body = R"({"message":"m","status_code":400})"},
+       R"(SDKError API error occurred 400 body={"message":"m","status_code":400})"},
+      {{.ContentType = "text/plain", .Body = "t"}, "SDKError unknown content-type received: text/plain 200 body=t"},
+      {{.Status = 502, .ContentType = "text/plain", .Body = "down"}, "SDKError API error occurred 502 body=down"},
+  };
+  for (const Case& c : failures) {
+    service_.Script({c.answer});
+    auto res = client_.Suggest->SuggestSummary(Bg(), {.SuggestRequestBody = body});
+    ASSERT_FALSE(res);
+    EXPECT_EQ(ErrorText(res.error()), c.want);
+  }
+}
+
+TEST_F(GroupOperations, ACallTimeOutDoesNotCutOffAStreamTheCallerHolds) {
+  const std::string overlay(64 * 1024, 'x');
+  service_.Script({{.Body = overlay}});
+  std::vector<op::Option> options{op::WithTimeout(std::chrono::milliseconds(150))};
+  sh::SuggestRequestBody body;
+  body.SuggestionType = sh::SuggestRequestBodySuggestionType("method-names");
+  auto res = client_.Suggest->SuggestSummary(Bg(), {.SuggestRequestBody = body}, options);
+  ASSERT_TRUE(res) << ErrorText(res.error());
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(Drain(*res->Schema), overlay);
+
+  // Cancelling the caller's context still ends the call; a stream dropped unread releases it.
+  auto [ctx, cancel] = support::WithCancel(Bg());
+  cancel();
+  auto cancelled = client_.Suggest->SuggestSummary(ctx, {.SuggestRequestBody = body});
+  ASSERT_FALSE(cancelled);
+  EXPECT_TRUE(support::Is(cancelled.error(), support::ErrCanceled)) << cancelled.error().Message();
+  {
+    auto dropped = client_.Suggest->SuggestSummary(Bg(), {.SuggestRequestBody = body});
+    ASSERT_TRUE(dropped) << ErrorText(dropped.error());
+  }
 }
 
 }  // namespace groups_test

@@ -31,6 +31,19 @@ const std::vector<DeclaredResponse> kOnly200{{"200", {{"application/json", Decod
                                              {"4XX", {{"application/json", Decoding::ErrorModel}}},
                                              {"5XX", {}}};
 
+// Exactly 200 with its body left unread.
+const std::vector<DeclaredResponse> kOnly200Unread{
+    {"200", {}}, {"4XX", {{"application/json", Decoding::ErrorModel}}}, {"5XX", {}}};
+// Exactly 200 as text.
+const std::vector<DeclaredResponse> kOnly200Text{{"200", {{"text/plain", Decoding::Text}}},
+                                                 {"4XX", {{"application/json", Decoding::ErrorModel}}},
+                                                 {"5XX", {}}};
+// The suggestions: a 2XX JSON answer handed over as a stream; no typed error.
+const std::vector<DeclaredResponse> kSuggestStream{
+    {"2XX", {{"application/json", Decoding::Stream}}}, {"4XX", {}}, {"5XX", {}}};
+const std::vector<DeclaredResponse> kSuggestJSON{
+    {"2XX", {{"application/json", Decoding::JSONModel}}}, {"4XX", {}}, {"5XX", {}}};
+
 #define VANTOREL_JSON_BODY "request:\"mediaType=application/json\""
 
 const retry::Config kPostRetry{.Strategy = "backoff",
@@ -110,6 +123,35 @@ const OperationDescriptor kTable[] = {
      .Responses = kUnread},
     {.Method = "POST", .PathTemplate = "/v1/github/trigger_action", .OperationID = "githubTriggerAction",
      .HasBody = true, .BodyField = "Request", .BodyTag = VANTOREL_JSON_BODY, .Responses = kUnread},
+    // PublishingTokens
+    {.Method = "POST", .PathTemplate = "/v1/publishing-tokens", .OperationID = "createPublishingToken",
+     .HasBody = true, .BodyField = "Request", .BodyTag = VANTOREL_JSON_BODY, .BodyOptional = true,
+     .Responses = kOnly200},
+    {.Method = "DELETE", .PathTemplate = "/v1/publishing-tokens/{tokenID}", .OperationID = "deletePublishingToken",
+     .Responses = kOnly200Unread},
+    {.Method = "GET", .PathTemplate = "/v1/publishing-tokens/{tokenID}", .OperationID = "getPublishingTokenByID",
+     .Responses = kOnly200},
+    {.Method = "GET", .PathTemplate = "/v1/publishing-tokens", .OperationID = "getPublishingToken",
+     .Responses = kOnly200},
+    {.Method = "GET", .PathTemplate = "/v1/publishing-tokens/{tokenID}/metadata",
+     .OperationID = "getPublishingTokenPublicMetadata", .Responses = kOnly200},
+    {.Method = "GET", .PathTemplate = "/v1/publishing-tokens/{tokenID}/target",
+     .OperationID = "getPublishingTokenTargetByID", .Accept = "text/plain", .Responses = kOnly200Text},
+    {.Method = "PUT", .PathTemplate = "/v1/publishing-tokens/{tokenID}",
+     .OperationID = "updatePublishingTokenExpiration", .HasBody = true, .BodyField = "RequestBody",
+     .BodyTag = VANTOREL_JSON_BODY, .BodyOptional = true, .Responses = kOnly200Unread},
+    // Suggest
+    {.Method = "POST", .PathTemplate = "/v1/suggest/openapi_from_summary", .OperationID = "suggest", .HasBody = true,
+     .BodyField = "SuggestRequestBody", .BodyTag = VANTOREL_JSON_BODY, .HasHeaders = true,
+     .Responses = kSuggestStream},
+    {.Method = "POST", .PathTemplate = "/v1/suggest/items", .OperationID = "suggestItems", .HasBody = true,
+     .BodyField = "Request", .BodyTag = VANTOREL_JSON_BODY, .Responses = kSuggestJSON},
+    {.Method = "POST", .PathTemplate = "/v1/suggest/openapi", .OperationID = "suggestOpenAPI", .HasBody = true,
+     .BodyField = "RequestBody", .BodyMethod = "multipart", .BodyTag = "request:\"mediaType=multipart/form-data\"",
+     .HasHeaders = true, .Responses = kSuggestStream},
+    {.Method = "POST", .PathTemplate = "/v1/suggest/openapi/{namespace_name}/{revision_reference}",
+     .OperationID = "suggestOpenAPIRegistry", .HasBody = true, .BodyField = "SuggestRequestBody",
+     .BodyTag = VANTOREL_JSON_BODY, .BodyOptional = true, .HasHeaders = true, .Responses = kSuggestStream},
 };
 
 #undef VANTOREL_JSON_BODY

@@ -25,6 +25,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform-client/internal/globals/globals.h"
@@ -110,7 +111,10 @@ struct CallResult {
   int Matched = -1;  // index of the declared response, -1 for none
   Decoding Decoded = Decoding::None;
   std::string Text{};                                // Decoding::Text
-  std::shared_ptr<support::http::BodyReader> Stream{};  // Decoding::Stream
+  // Decoding::Stream: the answer body, unread; the caller reads and closes it. A call
+  // time-out bounds the call up to its return, not the reading of this stream; cancelling the
+  // caller's context still ends it.
+  std::shared_ptr<support::http::BodyReader> Stream{};
 };
 
 // `request` (the request record, or the body record itself) and `globals` may be invalid
@@ -121,16 +125,30 @@ support::Result<CallResult> RunOperation(const sdkConfiguration& config, const s
                                          const std::function<support::reflect::AnyRef(std::size_t)>& target,
                                          std::span<const operations::Option> options);
 
-// One call of `op` whose decoded JSON body (if any) lands in the member `payload` of the
-// response record R; R's common part comes from the call's result.
+// One call of `op` whose decoded body (if any) lands in the member `payload` of the response
+// record R: the JSON model, the text (`std::optional<std::string>`) or the unread stream
+// (`std::shared_ptr<BodyReader>`); R's common part comes from the call's result.
 template <class R, class P>
 support::Result<R> Invoke(const sdkConfiguration& config, const support::Context& ctx, const OperationDescriptor& op,
                           support::reflect::AnyRef request, support::reflect::AnyRef globals, P R::*payload,
                           std::span<const operations::Option> options) {
   R out;
   auto r = RunOperation(config, ctx, op, request, globals,
-                        [&](std::size_t) { return support::reflect::AnyRef::Of(out.*payload); }, options);
+                        [&](std::size_t) {
+                          if constexpr (std::is_same_v<P, std::shared_ptr<support::http::BodyReader>>) {
+                            return support::reflect::AnyRef();
+                          } else {
+                            return support::reflect::AnyRef::Of(out.*payload);
+                          }
+                        },
+                        options);
   if (!r) return std::unexpected(r.error());
+  // A text or a stream answer lands in a payload of its own kind; a JSON one is already decoded.
+  if constexpr (std::is_same_v<P, std::optional<std::string>>) {
+    if (r->Decoded == Decoding::Text) out.*payload = std::move(r->Text);
+  } else if constexpr (std::is_same_v<P, std::shared_ptr<support::http::BodyReader>>) {
+    if (r->Decoded == Decoding::Stream) out.*payload = r->Stream;
+  }
   out.StatusCode = r->StatusCode;
   out.ContentType = r->ContentType;
   out.RawResponse = r->RawResponse;
@@ -166,12 +184,10 @@ using CallOptions = std::span<const operations::Option>;
   }
 VANTOREL_PLATFORM_GROUP(Artifacts);
 VANTOREL_PLATFORM_GROUP(CodeSamples);
-VANTOREL_PLATFORM_GROUP(PublishingTokens);
 VANTOREL_PLATFORM_GROUP(Reports);
 VANTOREL_PLATFORM_GROUP(SchemaStore);
 VANTOREL_PLATFORM_GROUP(ShortURLs);
 VANTOREL_PLATFORM_GROUP(Subscriptions);
-VANTOREL_PLATFORM_GROUP(Suggest);
 #undef VANTOREL_PLATFORM_GROUP
 
 // Who is calling: the API key's workspace, the current user, a workspace access token.
@@ -325,6 +341,69 @@ class Github {
   // POST /v1/github/trigger_action with the record as its JSON body.
   support::Result<operations::GithubTriggerActionResponse> TriggerAction(
       const support::Context& ctx, const shared::GithubTriggerActionRequest& request, CallOptions options = {}) const;
+
+ private:
+  sdkConfiguration sdkConfiguration_;
+};
+
+// Publishing tokens: named credentials with an expiry, issued for one target. Only status 200
+// is success; `Update` and `Delete` leave the body unread in `RawResponse`; `ResolveTarget`
+// asks for and accepts "text/plain" only.
+class PublishingTokens {
+ public:
+  explicit PublishingTokens(sdkConfiguration c) : sdkConfiguration_(std::move(c)) {}
+  const sdkConfiguration& Configuration() const { return sdkConfiguration_; }
+
+  // POST /v1/publishing-tokens; a null `request` sends no body.
+  support::Result<operations::CreatePublishingTokenResponse> Create(
+      const support::Context& ctx, const operations::CreatePublishingTokenRequestBody* request,
+      CallOptions options = {}) const;
+  support::Result<operations::GetPublishingTokenResponse> List(const support::Context& ctx,
+                                                               CallOptions options = {}) const;
+  support::Result<operations::GetPublishingTokenByIDResponse> Get(
+      const support::Context& ctx, const operations::GetPublishingTokenByIDRequest& request,
+      CallOptions options = {}) const;
+  support::Result<operations::GetPublishingTokenPublicMetadataResponse> ResolveMetadata(
+      const support::Context& ctx, const operations::GetPublishingTokenPublicMetadataRequest& request,
+      CallOptions options = {}) const;
+  support::Result<operations::GetPublishingTokenTargetByIDResponse> ResolveTarget(
+      const support::Context& ctx, const operations::GetPublishingTokenTargetByIDRequest& request,
+      CallOptions options = {}) const;
+  support::Result<operations::UpdatePublishingTokenExpirationResponse> Update(
+      const support::Context& ctx, const operations::UpdatePublishingTokenExpirationRequest& request,
+      CallOptions options = {}) const;
+  support::Result<operations::DeletePublishingTokenResponse> Delete(
+      const support::Context& ctx, const operations::DeletePublishingTokenRequest& request,
+      CallOptions options = {}) const;
+
+ private:
+  sdkConfiguration sdkConfiguration_;
+};
+
+// Suggestions about an API description. `Suggest`, `SuggestOpenAPI` and
+// `SuggestOpenAPIRegistry` hand a JSON answer over unread as the stream `Schema`, which the
+// caller reads and closes; a 4XX is an SDKError like a 5XX, never the service's error record.
+class Suggest {
+ public:
+  explicit Suggest(sdkConfiguration c) : sdkConfiguration_(std::move(c)) {}
+  const sdkConfiguration& Configuration() const { return sdkConfiguration_; }
+
+  // POST /v1/suggest/openapi_from_summary.
+  support::Result<operations::SuggestResponse> SuggestSummary(const support::Context& ctx,
+                                                              const operations::SuggestRequest& request,
+                                                              CallOptions options = {}) const;
+  // POST /v1/suggest/items with the record as its JSON body.
+  support::Result<operations::SuggestItemsResponse> SuggestItems(const support::Context& ctx,
+                                                                 const shared::SuggestItemsRequestBody& request,
+                                                                 CallOptions options = {}) const;
+  // POST /v1/suggest/openapi with the document as a multipart file part.
+  support::Result<operations::SuggestOpenAPIResponse> SuggestOpenAPI(const support::Context& ctx,
+                                                                     const operations::SuggestOpenAPIRequest& request,
+                                                                     CallOptions options = {}) const;
+  // POST /v1/suggest/openapi/{namespace_name}/{revision_reference}; no body when absent.
+  support::Result<operations::SuggestOpenAPIRegistryResponse> SuggestOpenAPIRegistry(
+      const support::Context& ctx, const operations::SuggestOpenAPIRegistryRequest& request,
+      CallOptions options = {}) const;
 
  private:
   sdkConfiguration sdkConfiguration_;
