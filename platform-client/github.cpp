@@ -48,4 +48,39 @@ support::Result<op::GithubTriggerActionResponse> Github::TriggerAction(const sup
                                                  rf::AnyRef::Of(request), rf::AnyRef(), options);
 }
 
+support::Result<op::GithubCheckPublishingPRsResponse> Github::CheckPublishingPRs(
+    const support::Context& ctx, const op::GithubCheckPublishingPRsRequest& request, CallOptions options) const {
+  return Invoke(sdkConfiguration_, ctx, *FindOperation("githubCheckPublishingPRs"), rf::AnyRef::Of(request),
+                rf::AnyRef(), &op::GithubCheckPublishingPRsResponse::GithubPublishingPRResponse, options);
+}
+
+support::Result<op::GithubCheckPublishingSecretsResponse> Github::CheckPublishingSecrets(
+    const support::Context& ctx, const op::GithubCheckPublishingSecretsRequest& request, CallOptions options) const {
+  return Invoke(sdkConfiguration_, ctx, *FindOperation("githubCheckPublishingSecrets"), rf::AnyRef::Of(request),
+                rf::AnyRef(), &op::GithubCheckPublishingSecretsResponse::GithubMissingPublishingSecretsResponse,
+                options);
+}
+
+support::Result<op::GithubStorePublishingSecretsResponse> Github::StorePublishingSecrets(
+    const support::Context& ctx, const shared::GithubStorePublishingSecretsRequest& request,
+    CallOptions options) const {
+  return Invoke<op::GithubStorePublishingSecretsResponse>(
+      sdkConfiguration_, ctx, *FindOperation("githubStorePublishingSecrets"), rf::AnyRef::Of(request), rf::AnyRef(),
+      options);
+}
+
+support::Result<op::GithubConfigureCodeSamplesResponse> Github::ConfigureCodeSamples(
+    const support::Context& ctx, const shared::GithubConfigureCodeSamplesRequest& request, CallOptions options) const {
+  return Invoke(sdkConfiguration_, ctx, *FindOperation("githubConfigureCodeSamples"), rf::AnyRef::Of(request),
+                rf::AnyRef(), &op::GithubConfigureCodeSamplesResponse::GithubConfigureCodeSamplesResponse, options);
+}
+
+support::Result<op::GithubConfigureMintlifyRepoResponse> Github::ConfigureMintlifyRepo(
+    const support::Context& ctx, const shared::GithubConfigureMintlifyRepoRequest& request,
+    CallOptions options) const {
+  return Invoke<op::GithubConfigureMintlifyRepoResponse>(
+      sdkConfiguration_, ctx, *FindOperation("githubConfigureMintlifyRepo"), rf::AnyRef::Of(request), rf::AnyRef(),
+      options);
+}
+
 }  // namespace platform_client

@@ -1,5 +1,5 @@
-// The operations of the `Workspaces`, `Organizations`, `Github`, `PublishingTokens` and
-// `Suggest` groups against a fake platform service on
+// The operations of the `Workspaces`, `Organizations`, `Github`, `PublishingTokens`,
+// `Suggest` and `CodeSamples` groups against a fake platform service on
 // 127.0.0.1: one table of calls with the request each must send and the record it decodes,
 // one table of answers that must fail (or must not).
 #include <gtest/gtest.h>
@@ -367,6 +367,77 @@ TEST_F(GroupOperations, EachOperationSendsItsRequestAndDecodesItsAnswer) {
        },
        "POST", "/v1/suggest/items", {{"items", {"a", "b"}}, {"prompt", "p"}}, {.Body = "[]"},
        "200 application/json | 0"},
+      {"github publishing PRs, every parameter always sent",
+       [](pc::Vantorel& c) {
+         return Sum(c.Github->CheckPublishingPRs(Bg(), {.GenerateGenLockID = "g1", .Repo = "sdk"}),
+                    [](const op::GithubCheckPublishingPRsResponse& r) {
+                      if (!r.GithubPublishingPRResponse) return std::string("none");
+                      const auto& pr = *r.GithubPublishingPRResponse;
+                      return pr.PendingVersion.value_or("-") + " " + pr.PullRequest.value_or("-") + " " +
+                             (pr.PullRequestMetadata ? "meta" : "-");
+                    });
+       },
+       "GET", "/v1/github/publishing_prs?generate_gen_lock_id=g1&org=&repo=sdk", nullptr, {.Body = "{}"},
+       "200 application/json | - - -"},
+      {"github missing publishing secrets",
+       [](pc::Vantorel& c) {
+         return Sum(c.Github->CheckPublishingSecrets(Bg(), {.GenerateGenLockID = "g1"}),
+                    [](const op::GithubCheckPublishingSecretsResponse& r) {
+                      if (!r.GithubMissingPublishingSecretsResponse) return std::string("none");
+                      const auto& m = r.GithubMissingPublishingSecretsResponse->MissingSecrets;
+                      return std::to_string(m ? m->size() : 0);
+                    });
+       },
+       "GET", "/v1/github/publishing_secrets?generate_gen_lock_id=g1", nullptr,
+       {.Body = R"({"missing_secrets":["NPM_TOKEN"]})"}, "200 application/json | 1"},
+      {"github store publishing secrets, 204 without a type",
+       [](pc::Vantorel& c) {
+         return Sum(c.Github->StorePublishingSecrets(
+             Bg(), {.GenerateGenLockID = "g1", .Secrets = std::map<std::string, std::string>{{"Z", "2"}, {"A", "1"}}}));
+       },
+       "POST", "/v1/github/publishing_secrets", {{"generate_gen_lock_id", "g1"}, {"secrets", {{"A", "1"}, {"Z", "2"}}}},
+       {.Status = 204, .ContentType = ""}, "204  | "},
+      {"github store publishing secrets without secrets, text answer",
+       [](pc::Vantorel& c) { return Sum(c.Github->StorePublishingSecrets(Bg(), {.GenerateGenLockID = "g1"})); },
+       "POST", "/v1/github/publishing_secrets", {{"generate_gen_lock_id", "g1"}},
+       {.ContentType = "text/plain", .Body = "ok"}, "200 text/plain | "},
+      {"github configure code samples",
+       [](pc::Vantorel& c) {
+         return Sum(c.Github->ConfigureCodeSamples(Bg(), {.Org = "o", .Repo = "r", .TargetName = "ts"}),
+                    [](const op::GithubConfigureCodeSamplesResponse& r) {
+                      return r.GithubConfigureCodeSamplesResponse
+                                 ? r.GithubConfigureCodeSamplesResponse->CodeSampleOverlayRegistryURL + " " +
+                                       r.GithubConfigureCodeSamplesResponse->Source.Location
+                                 : "none";
+                    });
+       },
+       "POST", "/v1/github/configure_code_samples", {{"org", "o"}, {"repo", "r"}, {"targetName", "ts"}},
+       {.Body = R"({"codeSampleOverlayRegistryURL":"reg/x","source":{"location":"api.yaml"}})"},
+       "200 application/json | reg/x api.yaml"},
+      {"github configure mintlify, overlays null and no subdirectory",
+       [](pc::Vantorel& c) {
+         return Sum(c.Github->ConfigureMintlifyRepo(Bg(), {.Input = "api.yaml", .Org = "o", .Repo = "docs"}));
+       },
+       "POST", "/v1/github/configure_mintlify_repo",
+       {{"input", "api.yaml"}, {"org", "o"}, {"overlays", nullptr}, {"repo", "docs"}},
+       {.ContentType = "text/plain", .Body = "ok"}, "200 text/plain | "},
+      {"code samples of a registry document",
+       [](pc::Vantorel& c) {
+         op::GetCodeSamplesRequest req;
+         req.Languages = std::vector<std::string>{"go", "typescript"};
+         req.MethodPaths = std::vector<op::MethodPaths>{{sh::HTTPMethod("get"), "/pets"}};
+         req.RegistryURL = "reg/ns/doc";
+         return Sum(c.CodeSamples->Get(Bg(), req), [](const op::GetCodeSamplesResponse& r) {
+           return r.UsageSnippets && r.UsageSnippets->Snippets ? std::to_string(r.UsageSnippets->Snippets->size())
+                                                               : "none";
+         });
+       },
+       "GET", "/v1/code_sample?languages=go&languages=typescript&method_paths=%7Bget+%2Fpets%7D&registry_url=reg%2Fns%2Fdoc",
+       nullptr, {.Body = R"({"snippets":[{"code":"x","language":"go","method":"get","operationId":"l","path":"/p"}]})"},
+       "200 application/json | 1"},
+      {"code samples with nothing but an empty registry URL",
+       [](pc::Vantorel& c) { return Sum(c.CodeSamples->Get(Bg(), {})); }, "GET", "/v1/code_sample?registry_url=",
+       nullptr, {.Body = R"({"snippets":[]})"}, "200 application/json | "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -461,6 +532,12 @@ TEST_F(GroupOperations, AnswersThatFail) {
          return Sum(c.Suggest->SuggestItems(Bg(), {}));
        }, {.Status = 400, .Body = R"({"message":"bad","status_code":400})"},
        R"(SDKError API error occurred 400 body={"message":"bad","status_code":400})"},
+      {"github publishing PRs: text", [](pc::Vantorel& c) {
+         return Sum(c.Github->CheckPublishingPRs(Bg(), {}));
+       }, {.ContentType = "text/plain", .Body = "x"}, "SDKError unknown content-type received: text/plain 200 body=x"},
+      {"github store secrets: 4XX JSON", [](pc::Vantorel& c) {
+         return Sum(c.Github->StorePublishingSecrets(Bg(), {}));
+       }, {.Status = 422, .Body = R"({"message":"bad name","status_code":422})"}, "Error bad name 422"},
       {"suggest items: text", [](pc::Vantorel& c) {
          return Sum(c.Suggest->SuggestItems(Bg(), {}));
        }, {.ContentType = "text/plain", .Body = "x"}, "SDKError unknown content-type received: text/plain 200 body=x"},
@@ -659,6 +736,81 @@ TEST_F(GroupOperations, ACallTimeOutDoesNotCutOffAStreamTheCallerHolds) {
     auto dropped = client_.Suggest->SuggestSummary(Bg(), {.SuggestRequestBody = body});
     ASSERT_TRUE(dropped) << ErrorText(dropped.error());
   }
+}
+
+TEST_F(GroupOperations, CodeSamplePreviewsAndTheirJobs) {
+  sh::CodeSampleSchemaInput input;
+  input.OperationIds = std::vector<std::string>{"a", "b"};
+  input.SchemaFile.Content = support::reflect::AnyValue(std::string("openapi: 3.1.0\n"));
+  input.SchemaFile.FileName = "api.yaml";
+  const char* snippets = R"({"snippets":[{"code":"c","language":"go","method":"get","operationId":"a","path":"/p"}]})";
+
+  // The form: language (empty, still written), the ids as "operation_ids[]", the file; no
+  // package name.
+  service_.Script({{.Body = snippets}});
+  auto preview = client_.CodeSamples->GenerateCodeSamplePreview(Bg(), input);
+  ASSERT_TRUE(preview) << ErrorText(preview.error());
+  ASSERT_TRUE(preview->UsageSnippets && preview->UsageSnippets->Snippets);
+  EXPECT_EQ((*preview->UsageSnippets->Snippets)[0].Code, "c");
+  auto req = service_.Requests().back();
+  EXPECT_EQ(req.Target, "/v1/code_sample/preview");
+  std::string parts;
+  for (const auto& p : req.Parts) parts += p.Name + "=" + (p.FileName.empty() ? p.Content : "file:" + p.FileName) + ";";
+  EXPECT_EQ(parts, "language=;operation_ids[]=a;operation_ids[]=b;schema_file=file:api.yaml;");
+
+  struct Case {
+    std::string name;
+    std::function<Summary()> call;
+    Answer answer;
+    std::string want;  // "error: …" for an expected failure
+  };
+  auto start = [&] {
+    return Sum(client_.CodeSamples->GenerateCodeSamplePreviewAsync(Bg(), input),
+               [](const op::GenerateCodeSamplePreviewAsyncResponse& r) {
+                 return r.Object ? r.Object->JobID + " " + std::string(r.Object->Status.str()) : "none";
+               });
+  };
+  auto poll = [&] {
+    return Sum(client_.CodeSamples->GetCodeSamplePreviewAsync(Bg(), {.JobID = "j/1"}),
+               [](const op::GetCodeSamplePreviewAsyncResponse& r) {
+                 return std::string(r.Object ? "object " + std::string(r.Object->Status.str()) : "no-object") + " " +
+                        (r.UsageSnippets ? "snippets" : "no-snippets");
+               });
+  };
+  auto generate = [&] { return Sum(client_.CodeSamples->GenerateCodeSamplePreview(Bg(), input)); };
+  const Case cases[] = {
+      {"start: 202", start, {.Status = 202, .Body = R"({"job_id":"j1","status":"pending"})"},
+       "202 application/json | j1 pending"},
+      {"start: 200 is not success", start, {.Body = R"({"job_id":"j1","status":"pending"})"},
+       "error: SDKError unknown status code returned 200"},
+      {"poll: at work", poll, {.Status = 202, .Body = R"({"status":"running"})"},
+       "202 application/json | object running no-snippets"},
+      {"poll: done", poll, {.Body = snippets}, "200 application/json | no-object snippets"},
+      {"poll: an unknown job status", poll, {.Status = 202, .Body = R"({"status":"finished"})"},
+       "error: error unmarshalling json response body"},
+      {"generate: 5XX JSON is the service's error", generate,
+       {.Status = 500, .Body = R"({"message":"broke","status_code":500})"}, "error: Error broke 500"},
+      {"generate: 5XX HTML", generate, {.Status = 500, .ContentType = "text/html", .Body = "<p>"},
+       "error: SDKError unknown content-type received: text/html 500"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    service_.Script({c.answer});
+    Summary got = c.call();
+    std::string text = got ? *got : "error: " + ErrorText(got.error());
+    EXPECT_EQ(text.substr(0, c.want.size()), c.want) << text;
+  }
+  EXPECT_EQ(service_.Requests().back().Target, "/v1/code_sample/preview");
+  EXPECT_EQ(service_.Requests()[service_.Requests().size() - 3].Target, "/v1/code_sample/preview/async/j%2F1");
+
+  // A file part without a name fails before anything is sent.
+  std::size_t sent = service_.Requests().size();
+  input.SchemaFile.FileName = "";
+  auto unnamed = client_.CodeSamples->GenerateCodeSamplePreview(Bg(), input);
+  ASSERT_FALSE(unnamed);
+  EXPECT_NE(unnamed.error().Message().find("invalid multipart/form-data file"), std::string::npos)
+      << unnamed.error().Message();
+  EXPECT_EQ(service_.Requests().size(), sent);
 }
 
 }  // namespace groups_test

@@ -44,6 +44,21 @@ const std::vector<DeclaredResponse> kSuggestStream{
 const std::vector<DeclaredResponse> kSuggestJSON{
     {"2XX", {{"application/json", Decoding::JSONModel}}}, {"4XX", {}}, {"5XX", {}}};
 
+// The code-sample previews: 4XX and 5XX JSON are both the service's error record.
+const std::vector<DeclaredResponse> kPreview{{"2XX", {{"application/json", Decoding::JSONModel}}},
+                                             {"4XX", {{"application/json", Decoding::ErrorModel}}},
+                                             {"5XX", {{"application/json", Decoding::ErrorModel}}}};
+// Starting a preview job: exactly 202; another 2XX is "unknown status code returned".
+const std::vector<DeclaredResponse> kPreviewStarted{{"202", {{"application/json", Decoding::JSONModel}}},
+                                                    {"4XX", {{"application/json", Decoding::ErrorModel}}},
+                                                    {"5XX", {{"application/json", Decoding::ErrorModel}}}};
+// Polling a preview job: 202 is the job at work (response 0), another 2XX the samples.
+const std::vector<DeclaredResponse> kPreviewPolled{{"202", {{"application/json", Decoding::JSONModel}}},
+                                                   {"2XX", {{"application/json", Decoding::JSONModel}}},
+                                                   {"4XX", {{"application/json", Decoding::ErrorModel}}},
+                                                   {"5XX", {{"application/json", Decoding::ErrorModel}}}};
+
+#define VANTOREL_MULTIPART_BODY "request:\"mediaType=multipart/form-data\""
 #define VANTOREL_JSON_BODY "request:\"mediaType=application/json\""
 
 const retry::Config kPostRetry{.Strategy = "backoff",
@@ -147,13 +162,37 @@ const OperationDescriptor kTable[] = {
     {.Method = "POST", .PathTemplate = "/v1/suggest/items", .OperationID = "suggestItems", .HasBody = true,
      .BodyField = "Request", .BodyTag = VANTOREL_JSON_BODY, .Responses = kSuggestJSON},
     {.Method = "POST", .PathTemplate = "/v1/suggest/openapi", .OperationID = "suggestOpenAPI", .HasBody = true,
-     .BodyField = "RequestBody", .BodyMethod = "multipart", .BodyTag = "request:\"mediaType=multipart/form-data\"",
+     .BodyField = "RequestBody", .BodyMethod = "multipart", .BodyTag = VANTOREL_MULTIPART_BODY,
      .HasHeaders = true, .Responses = kSuggestStream},
     {.Method = "POST", .PathTemplate = "/v1/suggest/openapi/{namespace_name}/{revision_reference}",
      .OperationID = "suggestOpenAPIRegistry", .HasBody = true, .BodyField = "SuggestRequestBody",
      .BodyTag = VANTOREL_JSON_BODY, .BodyOptional = true, .HasHeaders = true, .Responses = kSuggestStream},
+    // CodeSamples
+    {.Method = "POST", .PathTemplate = "/v1/code_sample/preview", .OperationID = "generateCodeSamplePreview",
+     .HasBody = true, .BodyField = "Request", .BodyMethod = "multipart", .BodyTag = VANTOREL_MULTIPART_BODY,
+     .Responses = kPreview},
+    {.Method = "POST", .PathTemplate = "/v1/code_sample/preview/async", .OperationID = "generateCodeSamplePreviewAsync",
+     .HasBody = true, .BodyField = "Request", .BodyMethod = "multipart", .BodyTag = VANTOREL_MULTIPART_BODY,
+     .Responses = kPreviewStarted},
+    {.Method = "GET", .PathTemplate = "/v1/code_sample/preview/async/{jobID}",
+     .OperationID = "getCodeSamplePreviewAsync", .Responses = kPreviewPolled},
+    {.Method = "GET", .PathTemplate = "/v1/code_sample", .OperationID = "getCodeSamples", .HasQuery = true,
+     .Responses = kStandard},
+    // Github: publishing and repository configuration
+    {.Method = "GET", .PathTemplate = "/v1/github/publishing_prs", .OperationID = "githubCheckPublishingPRs",
+     .HasQuery = true, .Responses = kStandard},
+    {.Method = "GET", .PathTemplate = "/v1/github/publishing_secrets", .OperationID = "githubCheckPublishingSecrets",
+     .HasQuery = true, .Responses = kStandard},
+    {.Method = "POST", .PathTemplate = "/v1/github/configure_code_samples", .OperationID = "githubConfigureCodeSamples",
+     .HasBody = true, .BodyField = "Request", .BodyTag = VANTOREL_JSON_BODY, .Responses = kStandard},
+    {.Method = "POST", .PathTemplate = "/v1/github/configure_mintlify_repo",
+     .OperationID = "githubConfigureMintlifyRepo", .HasBody = true, .BodyField = "Request",
+     .BodyTag = VANTOREL_JSON_BODY, .Responses = kUnread},
+    {.Method = "POST", .PathTemplate = "/v1/github/publishing_secrets", .OperationID = "githubStorePublishingSecrets",
+     .HasBody = true, .BodyField = "Request", .BodyTag = VANTOREL_JSON_BODY, .Responses = kUnread},
 };
 
+#undef VANTOREL_MULTIPART_BODY
 #undef VANTOREL_JSON_BODY
 
 const OperationDescriptor& Row(std::string_view id) { return *FindOperation(id); }

@@ -154,6 +154,22 @@ support::Result<R> Invoke(const sdkConfiguration& config, const support::Context
   out.RawResponse = r->RawResponse;
   return out;
 }
+// The same for an operation whose declared responses decode into different members:
+// `target(record, i)` names the member that declared response i lands in.
+template <class R>
+support::Result<R> InvokeEach(const sdkConfiguration& config, const support::Context& ctx,
+                              const OperationDescriptor& op, support::reflect::AnyRef request,
+                              support::reflect::AnyRef globals,
+                              support::reflect::AnyRef (*target)(R& record, std::size_t response),
+                              std::span<const operations::Option> options) {
+  R out;
+  auto r = RunOperation(config, ctx, op, request, globals, [&](std::size_t i) { return target(out, i); }, options);
+  if (!r) return std::unexpected(r.error());
+  out.StatusCode = r->StatusCode;
+  out.ContentType = r->ContentType;
+  out.RawResponse = r->RawResponse;
+  return out;
+}
 // The same for an operation whose answer has no decoded body.
 template <class R>
 support::Result<R> Invoke(const sdkConfiguration& config, const support::Context& ctx, const OperationDescriptor& op,
@@ -183,7 +199,6 @@ using CallOptions = std::span<const operations::Option>;
     sdkConfiguration sdkConfiguration_;                                     \
   }
 VANTOREL_PLATFORM_GROUP(Artifacts);
-VANTOREL_PLATFORM_GROUP(CodeSamples);
 VANTOREL_PLATFORM_GROUP(Reports);
 VANTOREL_PLATFORM_GROUP(SchemaStore);
 VANTOREL_PLATFORM_GROUP(ShortURLs);
@@ -341,6 +356,27 @@ class Github {
   // POST /v1/github/trigger_action with the record as its JSON body.
   support::Result<operations::GithubTriggerActionResponse> TriggerAction(
       const support::Context& ctx, const shared::GithubTriggerActionRequest& request, CallOptions options = {}) const;
+  // GET /v1/github/publishing_prs?generate_gen_lock_id=…&org=…&repo=….
+  support::Result<operations::GithubCheckPublishingPRsResponse> CheckPublishingPRs(
+      const support::Context& ctx, const operations::GithubCheckPublishingPRsRequest& request,
+      CallOptions options = {}) const;
+  // GET /v1/github/publishing_secrets?generate_gen_lock_id=…: the secrets still missing.
+  support::Result<operations::GithubCheckPublishingSecretsResponse> CheckPublishingSecrets(
+      const support::Context& ctx, const operations::GithubCheckPublishingSecretsRequest& request,
+      CallOptions options = {}) const;
+  // POST /v1/github/publishing_secrets; any 2XX, body unread. The request's printed form masks
+  // the secret values.
+  support::Result<operations::GithubStorePublishingSecretsResponse> StorePublishingSecrets(
+      const support::Context& ctx, const shared::GithubStorePublishingSecretsRequest& request,
+      CallOptions options = {}) const;
+  // POST /v1/github/configure_code_samples.
+  support::Result<operations::GithubConfigureCodeSamplesResponse> ConfigureCodeSamples(
+      const support::Context& ctx, const shared::GithubConfigureCodeSamplesRequest& request,
+      CallOptions options = {}) const;
+  // POST /v1/github/configure_mintlify_repo; any 2XX, body unread.
+  support::Result<operations::GithubConfigureMintlifyRepoResponse> ConfigureMintlifyRepo(
+      const support::Context& ctx, const shared::GithubConfigureMintlifyRepoRequest& request,
+      CallOptions options = {}) const;
 
  private:
   sdkConfiguration sdkConfiguration_;
@@ -404,6 +440,33 @@ class Suggest {
   support::Result<operations::SuggestOpenAPIRegistryResponse> SuggestOpenAPIRegistry(
       const support::Context& ctx, const operations::SuggestOpenAPIRegistryRequest& request,
       CallOptions options = {}) const;
+
+ private:
+  sdkConfiguration sdkConfiguration_;
+};
+
+// Code samples: previews generated at once or as jobs the caller polls, and the samples of a
+// registry document. The previews map 4XX and 5XX JSON alike to the service's error record.
+class CodeSamples {
+ public:
+  explicit CodeSamples(sdkConfiguration c) : sdkConfiguration_(std::move(c)) {}
+  const sdkConfiguration& Configuration() const { return sdkConfiguration_; }
+
+  // POST /v1/code_sample/preview with the record as a multipart form.
+  support::Result<operations::GenerateCodeSamplePreviewResponse> GenerateCodeSamplePreview(
+      const support::Context& ctx, const shared::CodeSampleSchemaInput& request, CallOptions options = {}) const;
+  // POST /v1/code_sample/preview/async: only 202 (the started job) is success.
+  support::Result<operations::GenerateCodeSamplePreviewAsyncResponse> GenerateCodeSamplePreviewAsync(
+      const support::Context& ctx, const shared::CodeSampleSchemaInput& request, CallOptions options = {}) const;
+  // GET /v1/code_sample/preview/async/{jobID}: 202 gives the job's state in `Object`, another
+  // 2XX the finished samples in `UsageSnippets`.
+  support::Result<operations::GetCodeSamplePreviewAsyncResponse> GetCodeSamplePreviewAsync(
+      const support::Context& ctx, const operations::GetCodeSamplePreviewAsyncRequest& request,
+      CallOptions options = {}) const;
+  // GET /v1/code_sample?registry_url=…
+  support::Result<operations::GetCodeSamplesResponse> Get(const support::Context& ctx,
+                                                          const operations::GetCodeSamplesRequest& request,
+                                                          CallOptions options = {}) const;
 
  private:
   sdkConfiguration sdkConfiguration_;
