@@ -813,4 +813,62 @@ TEST_F(GroupOperations, CodeSamplePreviewsAndTheirJobs) {
   EXPECT_EQ(service_.Requests().size(), sent);
 }
 
+// An HTTP client that answers 200 "{}" to everything and counts what it was given.
+class CountingClient final : public pc::HTTPClient {
+ public:
+  support::Result<pc::utils::ResponsePtr> Do(const pc::utils::Request& req) override {
+    urls.push_back(req.URL);
+    auto r = std::make_shared<pc::utils::Response>();
+    r->StatusCode = 200;
+    r->Header.Set("Content-Type", "application/json");
+    r->Body = support::http::StringReader("{}");
+    return r;
+  }
+  std::vector<std::string> urls;
+};
+
+TEST_F(GroupOperations, CredentialsGoOnlyToHTTPSOrALoopbackAddress) {
+  struct Case {
+    std::string name;
+    pc::shared::Security security;
+    std::string server;
+    bool sent;
+  };
+  const Case cases[] = {
+      {"api key, plain http elsewhere", {.APIKey = "k"}, "http://app.example", false},
+      {"bearer, plain http elsewhere", {.Bearer = "b"}, "http://app.example/", false},
+      {"workspace identifier, plain http elsewhere", {.WorkspaceIdentifier = "w"}, "http://10.0.0.1:80", false},
+      {"api key, a look-alike of loopback", {.APIKey = "k"}, "http://127.0.0.1.evil.example", false},
+      {"api key, https", {.APIKey = "k"}, "https://app.example", true},
+      {"api key, loopback", {.APIKey = "k"}, "http://127.0.0.1:9", true},
+      {"no credential, plain http", {}, "http://app.example", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto http = std::make_shared<CountingClient>();
+    auto client = pc::New({pc::WithServerURL(c.server), pc::WithSecurity(c.security), pc::WithClient(http)});
+    // Operations of several groups, with and without path parameters.
+    std::vector<Summary> results{Sum(client.Workspaces->GetByID(Bg(), {.WorkspaceID = "w"})),
+                                 Sum(client.Organizations->Get(Bg(), {.OrganizationID = "o"})),
+                                 Sum(client.Github->CheckAccess(Bg(), {.Org = "o", .Repo = "r"})),
+                                 Sum(client.Auth->ValidateAPIKey(Bg()))};
+    for (const Summary& r : results) {
+      if (c.sent) {
+        EXPECT_TRUE(r) << ErrorText(r.error());
+      } else {
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().Message(), "refusing to send the API key to " + c.server +
+                                           ": only an https address or a loopback address may receive it");
+      }
+    }
+    EXPECT_EQ(http->urls.size(), c.sent ? results.size() : 0u);
+  }
+  // An operation without security still goes anywhere.
+  auto http = std::make_shared<CountingClient>();
+  auto client = pc::New({pc::WithServerURL("http://app.example"), pc::WithSecurity({.APIKey = "k"}),
+                         pc::WithClient(http)});
+  EXPECT_TRUE(client.Auth->GetAccessToken(Bg(), {.WorkspaceID = "w"}));
+  EXPECT_EQ(http->urls.size(), 1u);
+}
+
 }  // namespace groups_test

@@ -21,6 +21,11 @@ std::pair<std::string, std::map<std::string, std::string>> sdkConfiguration::Get
   return {it == ServerList().end() ? std::string() : it->second, {}};
 }
 
+bool KeyMayTravelTo(std::string_view url) {
+  if (url.starts_with("https://")) return true;
+  return url.starts_with("http://") && support::http::IsLoopbackURL(url);
+}
+
 SDKOption WithServerURL(std::string serverURL) {
   return [u = std::move(serverURL)](Vantorel& v) { v.sdkConfiguration.ServerURL = u; };
 }
@@ -200,9 +205,15 @@ support::Result<CallResult> RunOperation(const sdkConfiguration& cfg, const supp
     }
   }
   if (op.HasHeaders) utils::PopulateHeaders(ctx, req, request, rf::AnyRef());
-  // 11. security
+  // 11. security; a credential goes nowhere but to https or a loopback address
   if (op.Secured && config.Security) {
     if (support::Error err = utils::PopulateSecurity(ctx, req, &*config.Security)) return std::unexpected(err);
+    const bool carriesCredential = req.Header.Has("X-Api-Key") || req.Header.Has("Authorization") ||
+                                   req.Header.Has("X-Workspace-Identifier");
+    if (carriesCredential && !KeyMayTravelTo(req.URL)) {
+      return std::unexpected(support::Errorf(
+          "refusing to send the API key to %s: only an https address or a loopback address may receive it", baseURL));
+    }
   }
   // 12. extra headers
   if (o.SetHeaders) {

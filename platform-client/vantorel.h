@@ -505,6 +505,11 @@ SDKOption WithClient(std::shared_ptr<HTTPClient> client);
 SDKOption WithSecurity(shared::Security security);
 SDKOption WithWorkspaceID(std::string workspaceID);
 
+// True for an https URL or an http URL of a loopback address: the only places the client's
+// credentials ("x-api-key", bearer, "x-workspace-identifier") are sent to. Every secured
+// operation refuses, before anything is sent, when its request would go elsewhere.
+bool KeyMayTravelTo(std::string_view url);
+
 // The limit of the default client on each exchange.
 inline constexpr std::chrono::seconds kDefaultExchangeTimeout{60};
 
