@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -869,6 +870,40 @@ TEST_F(GroupOperations, CredentialsGoOnlyToHTTPSOrALoopbackAddress) {
                          pc::WithClient(http)});
   EXPECT_TRUE(client.Auth->GetAccessToken(Bg(), {.WorkspaceID = "w"}));
   EXPECT_EQ(http->urls.size(), 1u);
+}
+
+TEST_F(GroupOperations, SecretsNeverReachTheDebugLog) {
+  std::vector<std::string> lines;
+  std::mutex mu;
+  auto http = pc::utils::NewDefaultHTTPClient(std::chrono::seconds(10), [&](std::string_view line) {
+    std::lock_guard lock(mu);
+    lines.emplace_back(line);
+  });
+  auto client = pc::New({pc::WithServerURL(service_.URL()), pc::WithSecurity({.APIKey = "api-key-secret"}),
+                         pc::WithWorkspaceID("ws-1"), pc::WithClient(http)});
+  sh::WorkspaceToken token;
+  token.Key = "workspace-key-secret";
+  service_.Script({{.Body = R"({"id":"p","token":"publishing-token-secret","access_token":"access-token-secret"})"}});
+  ASSERT_TRUE(client.Github->StorePublishingSecrets(
+      Bg(), {.GenerateGenLockID = "g", .Secrets = std::map<std::string, std::string>{{"NPM", "npm-secret"}}}));
+  ASSERT_TRUE(client.Github->LinkGithub(Bg(), {.GithubOidcToken = "oidc-secret"}));
+  ASSERT_TRUE(client.Workspaces->CreateToken(Bg(), {.WorkspaceToken = token}));
+  ASSERT_TRUE(client.PublishingTokens->Create(Bg(), nullptr));
+  ASSERT_TRUE(client.Auth->GetAccessToken(Bg(), {.WorkspaceID = "ws-1"}));
+  // The secrets did travel, so their absence from the log means something.
+  auto requests = service_.Requests();
+  ASSERT_EQ(requests.size(), 5u);
+  EXPECT_NE(requests[0].Body.find("npm-secret"), std::string::npos);
+  EXPECT_EQ(requests[1].Param("github_oidc_token"), "oidc-secret");
+  EXPECT_NE(requests[2].Body.find("workspace-key-secret"), std::string::npos);
+  std::lock_guard lock(mu);
+  ASSERT_FALSE(lines.empty());
+  for (const std::string& line : lines) {
+    for (const char* secret : {"api-key-secret", "npm-secret", "oidc-secret", "workspace-key-secret",
+                               "publishing-token-secret", "access-token-secret"}) {
+      EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    }
+  }
 }
 
 }  // namespace groups_test
