@@ -1,6 +1,5 @@
-// The operations of the `Auth` and `Events` groups: one descriptor row each, run by
-// `RunOperation`.
-#include <array>
+// The operation table: one descriptor row per operation of every group, run by
+// `RunOperation`; the methods of `Auth` and `Events` (the other groups have a file each).
 #include <string_view>
 
 #include "platform-client/vantorel.h"
@@ -24,6 +23,44 @@ const std::vector<DeclaredResponse> kExact200{{"200", {{"application/json", Deco
 const std::vector<DeclaredResponse> kPosted{
     {"2XX", {}}, {"4XX", {}}, {"5XX", {{"application/json", Decoding::ErrorModel}}}};
 
+// Any 2XX with its body left unread; the 4XX JSON error record; 5XX is an SDKError.
+const std::vector<DeclaredResponse> kUnread{
+    {"2XX", {}}, {"4XX", {{"application/json", Decoding::ErrorModel}}}, {"5XX", {}}};
+// Exactly 200 decodes the record; another 2XX is "unknown status code returned".
+const std::vector<DeclaredResponse> kOnly200{{"200", {{"application/json", Decoding::JSONModel}}},
+                                             {"4XX", {{"application/json", Decoding::ErrorModel}}},
+                                             {"5XX", {}}};
+
+// Exactly 200 with its body left unread.
+const std::vector<DeclaredResponse> kOnly200Unread{
+    {"200", {}}, {"4XX", {{"application/json", Decoding::ErrorModel}}}, {"5XX", {}}};
+// Exactly 200 as text.
+const std::vector<DeclaredResponse> kOnly200Text{{"200", {{"text/plain", Decoding::Text}}},
+                                                 {"4XX", {{"application/json", Decoding::ErrorModel}}},
+                                                 {"5XX", {}}};
+// The suggestions: a 2XX JSON answer handed over as a stream; no typed error.
+const std::vector<DeclaredResponse> kSuggestStream{
+    {"2XX", {{"application/json", Decoding::Stream}}}, {"4XX", {}}, {"5XX", {}}};
+const std::vector<DeclaredResponse> kSuggestJSON{
+    {"2XX", {{"application/json", Decoding::JSONModel}}}, {"4XX", {}}, {"5XX", {}}};
+
+// The code-sample previews: 4XX and 5XX JSON are both the service's error record.
+const std::vector<DeclaredResponse> kPreview{{"2XX", {{"application/json", Decoding::JSONModel}}},
+                                             {"4XX", {{"application/json", Decoding::ErrorModel}}},
+                                             {"5XX", {{"application/json", Decoding::ErrorModel}}}};
+// Starting a preview job: exactly 202; another 2XX is "unknown status code returned".
+const std::vector<DeclaredResponse> kPreviewStarted{{"202", {{"application/json", Decoding::JSONModel}}},
+                                                    {"4XX", {{"application/json", Decoding::ErrorModel}}},
+                                                    {"5XX", {{"application/json", Decoding::ErrorModel}}}};
+// Polling a preview job: 202 is the job at work (response 0), another 2XX the samples.
+const std::vector<DeclaredResponse> kPreviewPolled{{"202", {{"application/json", Decoding::JSONModel}}},
+                                                   {"2XX", {{"application/json", Decoding::JSONModel}}},
+                                                   {"4XX", {{"application/json", Decoding::ErrorModel}}},
+                                                   {"5XX", {{"application/json", Decoding::ErrorModel}}}};
+
+#define VANTOREL_MULTIPART_BODY "request:\"mediaType=multipart/form-data\""
+#define VANTOREL_JSON_BODY "request:\"mediaType=application/json\""
+
 const retry::Config kPostRetry{.Strategy = "backoff",
                                .Backoff = retry::BackoffStrategy{.InitialInterval = 100,
                                                                  .MaxInterval = 2000,
@@ -31,7 +68,7 @@ const retry::Config kPostRetry{.Strategy = "backoff",
                                                                  .MaxElapsedTime = 60000},
                                .RetryConnectionErrors = true};
 
-const std::array<OperationDescriptor, 8> kTable{{
+const OperationDescriptor kTable[] = {
     {.Method = "GET", .PathTemplate = "/v1/auth/access_token", .OperationID = "getAccessToken", .Secured = false,
      .HasQuery = true, .Responses = kStandard},
     {.Method = "GET", .PathTemplate = "/v1/user", .OperationID = "getUser", .Responses = kStandard},
@@ -56,7 +93,107 @@ const std::array<OperationDescriptor, 8> kTable{{
      .Responses = kPosted},
     {.Method = "GET", .PathTemplate = "/v1/workspace/{workspace_id}/events", .OperationID = "searchWorkspaceEvents",
      .HasQuery = true, .Responses = kExact200},
-}};
+    // Organizations
+    {.Method = "POST", .PathTemplate = "/v1/organization", .OperationID = "createOrganization", .HasBody = true,
+     .BodyField = "Request", .BodyTag = VANTOREL_JSON_BODY, .Responses = kStandard},
+    {.Method = "GET", .PathTemplate = "/v1/organization/{organizationID}", .OperationID = "getOrganization",
+     .Responses = kStandard},
+    {.Method = "GET", .PathTemplate = "/v1/organizations", .OperationID = "getOrganizations", .Responses = kStandard},
+    // Workspaces: the records
+    {.Method = "POST", .PathTemplate = "/v1/workspace", .OperationID = "createWorkspace", .HasBody = true,
+     .BodyField = "Request", .BodyTag = VANTOREL_JSON_BODY, .Responses = kStandard},
+    {.Method = "GET", .PathTemplate = "/v1/workspace", .OperationID = "getWorkspaceByContext", .Responses = kStandard},
+    {.Method = "GET", .PathTemplate = "/v1/workspaces", .OperationID = "getWorkspaces", .Responses = kStandard},
+    {.Method = "GET", .PathTemplate = "/v1/workspace/{workspace_id}", .OperationID = "getWorkspace",
+     .Responses = kStandard},
+    {.Method = "POST", .PathTemplate = "/v1/workspace/{workspace_id}/details", .OperationID = "updateWorkspaceDetails",
+     .HasBody = true, .BodyField = "Workspace", .BodyTag = VANTOREL_JSON_BODY, .Responses = kUnread},
+    // Workspaces: tokens, settings, team
+    {.Method = "POST", .PathTemplate = "/v1/workspace/{workspace_id}/tokens", .OperationID = "createWorkspaceToken",
+     .HasBody = true, .BodyField = "WorkspaceToken", .BodyTag = VANTOREL_JSON_BODY, .Responses = kUnread},
+    {.Method = "DELETE", .PathTemplate = "/v1/workspace/{workspace_id}/tokens/{tokenID}",
+     .OperationID = "deleteWorkspaceToken", .Responses = kUnread},
+    {.Method = "GET", .PathTemplate = "/v1/workspace/{workspace_id}/settings", .OperationID = "getWorkspaceSettings",
+     .Responses = kStandard},
+    {.Method = "GET", .PathTemplate = "/v1/workspace/{workspace_id}/team", .OperationID = "getWorkspaceTeam",
+     .Responses = kStandard},
+    {.Method = "GET", .PathTemplate = "/v1/workspace/{workspace_id}/tokens", .OperationID = "getWorkspaceTokens",
+     .Responses = kStandard},
+    {.Method = "PUT", .PathTemplate = "/v1/workspace/{workspace_id}/team/email/{email}",
+     .OperationID = "grantUserAccessToWorkspace", .Responses = kOnly200},
+    {.Method = "DELETE", .PathTemplate = "/v1/workspace/{workspace_id}/team/{userId}",
+     .OperationID = "revokeUserAccessToWorkspace", .Responses = kUnread},
+    {.Method = "PUT", .PathTemplate = "/v1/workspace/{workspace_id}/settings", .OperationID = "updateWorkspaceSettings",
+     .HasBody = true, .BodyField = "WorkspaceSettings", .BodyTag = VANTOREL_JSON_BODY, .Responses = kUnread},
+    // Github: access and actions
+    {.Method = "GET", .PathTemplate = "/v1/github/check_access", .OperationID = "checkGithubAccess", .HasQuery = true,
+     .Responses = kUnread},
+    {.Method = "POST", .PathTemplate = "/v1/github/configure_target", .OperationID = "githubConfigureTarget",
+     .HasBody = true, .BodyField = "Request", .BodyTag = VANTOREL_JSON_BODY, .Responses = kUnread},
+    {.Method = "GET", .PathTemplate = "/v1/github/action", .OperationID = "getGitHubAction", .HasQuery = true,
+     .Responses = kStandard},
+    {.Method = "GET", .PathTemplate = "/v1/github/setup", .OperationID = "getGithubSetupState", .HasQuery = true,
+     .Responses = kStandard},
+    {.Method = "POST", .PathTemplate = "/v1/github/link", .OperationID = "linkGithubAccess", .HasQuery = true,
+     .Responses = kUnread},
+    {.Method = "POST", .PathTemplate = "/v1/github/trigger_action", .OperationID = "githubTriggerAction",
+     .HasBody = true, .BodyField = "Request", .BodyTag = VANTOREL_JSON_BODY, .Responses = kUnread},
+    // PublishingTokens
+    {.Method = "POST", .PathTemplate = "/v1/publishing-tokens", .OperationID = "createPublishingToken",
+     .HasBody = true, .BodyField = "Request", .BodyTag = VANTOREL_JSON_BODY, .BodyOptional = true,
+     .Responses = kOnly200},
+    {.Method = "DELETE", .PathTemplate = "/v1/publishing-tokens/{tokenID}", .OperationID = "deletePublishingToken",
+     .Responses = kOnly200Unread},
+    {.Method = "GET", .PathTemplate = "/v1/publishing-tokens/{tokenID}", .OperationID = "getPublishingTokenByID",
+     .Responses = kOnly200},
+    {.Method = "GET", .PathTemplate = "/v1/publishing-tokens", .OperationID = "getPublishingToken",
+     .Responses = kOnly200},
+    {.Method = "GET", .PathTemplate = "/v1/publishing-tokens/{tokenID}/metadata",
+     .OperationID = "getPublishingTokenPublicMetadata", .Responses = kOnly200},
+    {.Method = "GET", .PathTemplate = "/v1/publishing-tokens/{tokenID}/target",
+     .OperationID = "getPublishingTokenTargetByID", .Accept = "text/plain", .Responses = kOnly200Text},
+    {.Method = "PUT", .PathTemplate = "/v1/publishing-tokens/{tokenID}",
+     .OperationID = "updatePublishingTokenExpiration", .HasBody = true, .BodyField = "RequestBody",
+     .BodyTag = VANTOREL_JSON_BODY, .BodyOptional = true, .Responses = kOnly200Unread},
+    // Suggest
+    {.Method = "POST", .PathTemplate = "/v1/suggest/openapi_from_summary", .OperationID = "suggest", .HasBody = true,
+     .BodyField = "SuggestRequestBody", .BodyTag = VANTOREL_JSON_BODY, .HasHeaders = true,
+     .Responses = kSuggestStream},
+    {.Method = "POST", .PathTemplate = "/v1/suggest/items", .OperationID = "suggestItems", .HasBody = true,
+     .BodyField = "Request", .BodyTag = VANTOREL_JSON_BODY, .Responses = kSuggestJSON},
+    {.Method = "POST", .PathTemplate = "/v1/suggest/openapi", .OperationID = "suggestOpenAPI", .HasBody = true,
+     .BodyField = "RequestBody", .BodyMethod = "multipart", .BodyTag = VANTOREL_MULTIPART_BODY,
+     .HasHeaders = true, .Responses = kSuggestStream},
+    {.Method = "POST", .PathTemplate = "/v1/suggest/openapi/{namespace_name}/{revision_reference}",
+     .OperationID = "suggestOpenAPIRegistry", .HasBody = true, .BodyField = "SuggestRequestBody",
+     .BodyTag = VANTOREL_JSON_BODY, .BodyOptional = true, .HasHeaders = true, .Responses = kSuggestStream},
+    // CodeSamples
+    {.Method = "POST", .PathTemplate = "/v1/code_sample/preview", .OperationID = "generateCodeSamplePreview",
+     .HasBody = true, .BodyField = "Request", .BodyMethod = "multipart", .BodyTag = VANTOREL_MULTIPART_BODY,
+     .Responses = kPreview},
+    {.Method = "POST", .PathTemplate = "/v1/code_sample/preview/async", .OperationID = "generateCodeSamplePreviewAsync",
+     .HasBody = true, .BodyField = "Request", .BodyMethod = "multipart", .BodyTag = VANTOREL_MULTIPART_BODY,
+     .Responses = kPreviewStarted},
+    {.Method = "GET", .PathTemplate = "/v1/code_sample/preview/async/{jobID}",
+     .OperationID = "getCodeSamplePreviewAsync", .Responses = kPreviewPolled},
+    {.Method = "GET", .PathTemplate = "/v1/code_sample", .OperationID = "getCodeSamples", .HasQuery = true,
+     .Responses = kStandard},
+    // Github: publishing and repository configuration
+    {.Method = "GET", .PathTemplate = "/v1/github/publishing_prs", .OperationID = "githubCheckPublishingPRs",
+     .HasQuery = true, .Responses = kStandard},
+    {.Method = "GET", .PathTemplate = "/v1/github/publishing_secrets", .OperationID = "githubCheckPublishingSecrets",
+     .HasQuery = true, .Responses = kStandard},
+    {.Method = "POST", .PathTemplate = "/v1/github/configure_code_samples", .OperationID = "githubConfigureCodeSamples",
+     .HasBody = true, .BodyField = "Request", .BodyTag = VANTOREL_JSON_BODY, .Responses = kStandard},
+    {.Method = "POST", .PathTemplate = "/v1/github/configure_mintlify_repo",
+     .OperationID = "githubConfigureMintlifyRepo", .HasBody = true, .BodyField = "Request",
+     .BodyTag = VANTOREL_JSON_BODY, .Responses = kUnread},
+    {.Method = "POST", .PathTemplate = "/v1/github/publishing_secrets", .OperationID = "githubStorePublishingSecrets",
+     .HasBody = true, .BodyField = "Request", .BodyTag = VANTOREL_JSON_BODY, .Responses = kUnread},
+};
+
+#undef VANTOREL_MULTIPART_BODY
+#undef VANTOREL_JSON_BODY
 
 const OperationDescriptor& Row(std::string_view id) { return *FindOperation(id); }
 

@@ -1,5 +1,6 @@
 #include "platform-client/vantorel.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "platform-client/pkg/models/sdkerrors/sdkerrors.h"
@@ -18,6 +19,11 @@ std::pair<std::string, std::map<std::string, std::string>> sdkConfiguration::Get
   if (Server.empty()) Server = "prod";
   auto it = ServerList().find(Server);
   return {it == ServerList().end() ? std::string() : it->second, {}};
+}
+
+bool KeyMayTravelTo(std::string_view url) {
+  if (url.starts_with("https://")) return true;
+  return url.starts_with("http://") && support::http::IsLoopbackURL(url);
 }
 
 SDKOption WithServerURL(std::string serverURL) {
@@ -89,6 +95,29 @@ class OnceBody final : public support::http::BodyReader {
   std::atomic<bool> started_{false};
 };
 
+// An answer body handed to the caller unread, with the context its request is bound to:
+// closing or dropping the stream releases that context.
+class HeldStream final : public support::http::BodyReader {
+ public:
+  HeldStream(std::shared_ptr<support::http::BodyReader> inner, support::CancelFunc release)
+      : inner_(std::move(inner)), release_(std::move(release)) {}
+  ~HeldStream() override {
+    if (inner_) inner_->Close();
+    release_();
+  }
+  support::Result<std::size_t> Read(char* out, std::size_t size) override {
+    return inner_ ? inner_->Read(out, size) : support::Result<std::size_t>(0);
+  }
+  void Close() override {
+    if (inner_) inner_->Close();
+    release_();
+  }
+
+ private:
+  std::shared_ptr<support::http::BodyReader> inner_;
+  support::CancelFunc release_;
+};
+
 }  // namespace
 
 support::Result<CallResult> RunOperation(const sdkConfiguration& cfg, const support::Context& callerCtx,
@@ -123,20 +152,44 @@ support::Result<CallResult> RunOperation(const sdkConfiguration& cfg, const supp
     if (!b) return std::unexpected(b.error());
     body = std::move(*b);
   }
-  // 7. deadline
+  // 7. deadline. An operation that may hand its answer over as a stream binds the request to
+  // a context of its own, which the time-out cancels only until the call returns; a stream
+  // handed over keeps that context alive until it is closed or dropped.
   support::Context ctx = callerCtx;
   support::CancelFunc cancel;
   std::optional<std::chrono::milliseconds> timeout = o.Timeout ? o.Timeout : config.Timeout;
-  if (timeout) std::tie(ctx, cancel) = support::WithTimeout(callerCtx, *timeout);
+  const bool streams = std::ranges::any_of(op.Responses, [](const DeclaredResponse& r) {
+    return std::ranges::any_of(r.Contents, [](const DeclaredContent& c) { return c.Decode == Decoding::Stream; });
+  });
+  support::Context timeoutCtx;
+  support::CancelFunc timeoutCancel;
+  support::Registration timeoutWatch;
+  if (streams) {
+    std::tie(ctx, cancel) = support::WithCancel(callerCtx);
+    if (timeout) {
+      std::tie(timeoutCtx, timeoutCancel) = support::WithTimeout(callerCtx, *timeout);
+      timeoutWatch = support::AfterFunc(timeoutCtx, [c = cancel, t = timeoutCtx] { c(t.Err()); });
+    }
+  } else if (timeout) {
+    std::tie(ctx, cancel) = support::WithTimeout(callerCtx, *timeout);
+  }
+  bool handedOver = false;  // the request's context now belongs to a stream
   struct Release {
     support::CancelFunc& c;
-    ~Release() { c(); }
-  } release{cancel};
+    support::CancelFunc& t;
+    support::Registration& w;
+    bool& keep;
+    ~Release() {
+      w.Stop();
+      t();
+      if (!keep) c();
+    }
+  } release{cancel, timeoutCancel, timeoutWatch, handedOver};
   // 8. request
   utils::Request req;
   req.Context = ctx;
   req.Method = op.Method;
-  req.URL = *url;
+  req.URL = utils::EscapeURLPath(*url);
   req.Body = body.Bytes;
   std::shared_ptr<OnceBody> streamed = body.Stream ? std::make_shared<OnceBody>(body.Stream) : nullptr;
   req.BodyStream = streamed;
@@ -152,9 +205,15 @@ support::Result<CallResult> RunOperation(const sdkConfiguration& cfg, const supp
     }
   }
   if (op.HasHeaders) utils::PopulateHeaders(ctx, req, request, rf::AnyRef());
-  // 11. security
+  // 11. security; a credential goes nowhere but to https or a loopback address
   if (op.Secured && config.Security) {
     if (support::Error err = utils::PopulateSecurity(ctx, req, &*config.Security)) return std::unexpected(err);
+    const bool carriesCredential = req.Header.Has("X-Api-Key") || req.Header.Has("Authorization") ||
+                                   req.Header.Has("X-Workspace-Identifier");
+    if (carriesCredential && !KeyMayTravelTo(req.URL)) {
+      return std::unexpected(support::Errorf(
+          "refusing to send the API key to %s: only an https address or a loopback address may receive it", baseURL));
+    }
   }
   // 12. extra headers
   if (o.SetHeaders) {
@@ -259,7 +318,14 @@ support::Result<CallResult> RunOperation(const sdkConfiguration& cfg, const supp
       out.Decoded = content.Decode;
       switch (content.Decode) {
         case Decoding::None: return out;
-        case Decoding::Stream: out.Stream = httpRes->Body; return out;
+        case Decoding::Stream:
+          // Stop the time-out first: past this point only the caller's context and the
+          // stream's own end bound the reading.
+          timeoutWatch.Stop();
+          if (ctx.Done()) return std::unexpected(SendError(ctx.Cause()));
+          out.Stream = std::make_shared<HeldStream>(httpRes->Body, cancel);
+          handedOver = true;
+          return out;
         case Decoding::Text: {
           auto raw = utils::ConsumeRawBody(*httpRes);
           if (!raw) return std::unexpected(raw.error());

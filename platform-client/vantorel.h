@@ -25,6 +25,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform-client/internal/globals/globals.h"
@@ -110,7 +111,10 @@ struct CallResult {
   int Matched = -1;  // index of the declared response, -1 for none
   Decoding Decoded = Decoding::None;
   std::string Text{};                                // Decoding::Text
-  std::shared_ptr<support::http::BodyReader> Stream{};  // Decoding::Stream
+  // Decoding::Stream: the answer body, unread; the caller reads and closes it. A call
+  // time-out bounds the call up to its return, not the reading of this stream; cancelling the
+  // caller's context still ends it.
+  std::shared_ptr<support::http::BodyReader> Stream{};
 };
 
 // `request` (the request record, or the body record itself) and `globals` may be invalid
@@ -121,15 +125,45 @@ support::Result<CallResult> RunOperation(const sdkConfiguration& config, const s
                                          const std::function<support::reflect::AnyRef(std::size_t)>& target,
                                          std::span<const operations::Option> options);
 
-// One call of `op` whose decoded JSON body (if any) lands in the member `payload` of the
-// response record R; R's common part comes from the call's result.
+// One call of `op` whose decoded body (if any) lands in the member `payload` of the response
+// record R: the JSON model, the text (`std::optional<std::string>`) or the unread stream
+// (`std::shared_ptr<BodyReader>`); R's common part comes from the call's result.
 template <class R, class P>
 support::Result<R> Invoke(const sdkConfiguration& config, const support::Context& ctx, const OperationDescriptor& op,
                           support::reflect::AnyRef request, support::reflect::AnyRef globals, P R::*payload,
                           std::span<const operations::Option> options) {
   R out;
   auto r = RunOperation(config, ctx, op, request, globals,
-                        [&](std::size_t) { return support::reflect::AnyRef::Of(out.*payload); }, options);
+                        [&](std::size_t) {
+                          if constexpr (std::is_same_v<P, std::shared_ptr<support::http::BodyReader>>) {
+                            return support::reflect::AnyRef();
+                          } else {
+                            return support::reflect::AnyRef::Of(out.*payload);
+                          }
+                        },
+                        options);
+  if (!r) return std::unexpected(r.error());
+  // A text or a stream answer lands in a payload of its own kind; a JSON one is already decoded.
+  if constexpr (std::is_same_v<P, std::optional<std::string>>) {
+    if (r->Decoded == Decoding::Text) out.*payload = std::move(r->Text);
+  } else if constexpr (std::is_same_v<P, std::shared_ptr<support::http::BodyReader>>) {
+    if (r->Decoded == Decoding::Stream) out.*payload = r->Stream;
+  }
+  out.StatusCode = r->StatusCode;
+  out.ContentType = r->ContentType;
+  out.RawResponse = r->RawResponse;
+  return out;
+}
+// The same for an operation whose declared responses decode into different members:
+// `target(record, i)` names the member that declared response i lands in.
+template <class R>
+support::Result<R> InvokeEach(const sdkConfiguration& config, const support::Context& ctx,
+                              const OperationDescriptor& op, support::reflect::AnyRef request,
+                              support::reflect::AnyRef globals,
+                              support::reflect::AnyRef (*target)(R& record, std::size_t response),
+                              std::span<const operations::Option> options) {
+  R out;
+  auto r = RunOperation(config, ctx, op, request, globals, [&](std::size_t i) { return target(out, i); }, options);
   if (!r) return std::unexpected(r.error());
   out.StatusCode = r->StatusCode;
   out.ContentType = r->ContentType;
@@ -165,16 +199,10 @@ using CallOptions = std::span<const operations::Option>;
     sdkConfiguration sdkConfiguration_;                                     \
   }
 VANTOREL_PLATFORM_GROUP(Artifacts);
-VANTOREL_PLATFORM_GROUP(CodeSamples);
-VANTOREL_PLATFORM_GROUP(Github);
-VANTOREL_PLATFORM_GROUP(Organizations);
-VANTOREL_PLATFORM_GROUP(PublishingTokens);
 VANTOREL_PLATFORM_GROUP(Reports);
 VANTOREL_PLATFORM_GROUP(SchemaStore);
 VANTOREL_PLATFORM_GROUP(ShortURLs);
 VANTOREL_PLATFORM_GROUP(Subscriptions);
-VANTOREL_PLATFORM_GROUP(Suggest);
-VANTOREL_PLATFORM_GROUP(Workspaces);
 #undef VANTOREL_PLATFORM_GROUP
 
 // Who is calling: the API key's workspace, the current user, a workspace access token.
@@ -225,6 +253,225 @@ class Events {
   sdkConfiguration sdkConfiguration_;
 };
 
+// The organisations of the platform service.
+class Organizations {
+ public:
+  explicit Organizations(sdkConfiguration c) : sdkConfiguration_(std::move(c)) {}
+  const sdkConfiguration& Configuration() const { return sdkConfiguration_; }
+
+  // POST /v1/organization with the record as its JSON body.
+  support::Result<operations::CreateOrganizationResponse> Create(const support::Context& ctx,
+                                                                 const shared::Organization& request,
+                                                                 CallOptions options = {}) const;
+  // GET /v1/organization/{organizationID}.
+  support::Result<operations::GetOrganizationResponse> Get(const support::Context& ctx,
+                                                           const operations::GetOrganizationRequest& request,
+                                                           CallOptions options = {}) const;
+  // GET /v1/organizations.
+  support::Result<operations::GetOrganizationsResponse> GetAll(const support::Context& ctx,
+                                                               CallOptions options = {}) const;
+
+ private:
+  sdkConfiguration sdkConfiguration_;
+};
+
+// The workspaces of the platform service, their tokens, settings and team. Every path that
+// names "{workspace_id}" takes the request's `WorkspaceID` when it is present (an empty text
+// included), else the client's global workspace id (`WithWorkspaceID`); with neither, the
+// placeholder travels as it stands, its braces escaped. The operations without a decoded body
+// (`Update`, `CreateToken`, `DeleteToken`, `UpdateSettings`, `RevokeAccess`) accept any 2XX and
+// leave the body unread in `RawResponse`; `GrantAccess` accepts exactly 200.
+class Workspaces {
+ public:
+  explicit Workspaces(sdkConfiguration c) : sdkConfiguration_(std::move(c)) {}
+  const sdkConfiguration& Configuration() const { return sdkConfiguration_; }
+
+  support::Result<operations::CreateWorkspaceResponse> Create(const support::Context& ctx,
+                                                              const shared::Workspace& request,
+                                                              CallOptions options = {}) const;
+  // The workspace that the credentials select, with its organisation.
+  support::Result<operations::GetWorkspaceByContextResponse> Get(const support::Context& ctx,
+                                                                 CallOptions options = {}) const;
+  support::Result<operations::GetWorkspacesResponse> GetAll(const support::Context& ctx,
+                                                            CallOptions options = {}) const;
+  support::Result<operations::GetWorkspaceResponse> GetByID(const support::Context& ctx,
+                                                            const operations::GetWorkspaceRequest& request,
+                                                            CallOptions options = {}) const;
+  support::Result<operations::UpdateWorkspaceDetailsResponse> Update(
+      const support::Context& ctx, const operations::UpdateWorkspaceDetailsRequest& request,
+      CallOptions options = {}) const;
+  support::Result<operations::CreateWorkspaceTokenResponse> CreateToken(
+      const support::Context& ctx, const operations::CreateWorkspaceTokenRequest& request,
+      CallOptions options = {}) const;
+  support::Result<operations::GetWorkspaceTokensResponse> GetTokens(
+      const support::Context& ctx, const operations::GetWorkspaceTokensRequest& request, CallOptions options = {}) const;
+  support::Result<operations::DeleteWorkspaceTokenResponse> DeleteToken(
+      const support::Context& ctx, const operations::DeleteWorkspaceTokenRequest& request,
+      CallOptions options = {}) const;
+  support::Result<operations::GetWorkspaceSettingsResponse> GetSettings(
+      const support::Context& ctx, const operations::GetWorkspaceSettingsRequest& request,
+      CallOptions options = {}) const;
+  support::Result<operations::UpdateWorkspaceSettingsResponse> UpdateSettings(
+      const support::Context& ctx, const operations::UpdateWorkspaceSettingsRequest& request,
+      CallOptions options = {}) const;
+  support::Result<operations::GetWorkspaceTeamResponse> GetTeam(const support::Context& ctx,
+                                                                const operations::GetWorkspaceTeamRequest& request,
+                                                                CallOptions options = {}) const;
+  support::Result<operations::GrantUserAccessToWorkspaceResponse> GrantAccess(
+      const support::Context& ctx, const operations::GrantUserAccessToWorkspaceRequest& request,
+      CallOptions options = {}) const;
+  support::Result<operations::RevokeUserAccessToWorkspaceResponse> RevokeAccess(
+      const support::Context& ctx, const operations::RevokeUserAccessToWorkspaceRequest& request,
+      CallOptions options = {}) const;
+
+ private:
+  sdkConfiguration sdkConfiguration_;
+};
+
+// The platform's GitHub integration. `CheckAccess`, `ConfigureTarget`, `LinkGithub` and
+// `TriggerAction` accept any 2XX and leave the body unread in `RawResponse`; callers act on
+// `StatusCode`.
+class Github {
+ public:
+  explicit Github(sdkConfiguration c) : sdkConfiguration_(std::move(c)) {}
+  const sdkConfiguration& Configuration() const { return sdkConfiguration_; }
+
+  // GET /v1/github/check_access?org=…&repo=….
+  support::Result<operations::CheckGithubAccessResponse> CheckAccess(
+      const support::Context& ctx, const operations::CheckGithubAccessRequest& request, CallOptions options = {}) const;
+  // POST /v1/github/link with everything in the query (the OIDC token included), no body.
+  support::Result<operations::LinkGithubAccessResponse> LinkGithub(const support::Context& ctx,
+                                                                   const operations::LinkGithubAccessRequest& request,
+                                                                   CallOptions options = {}) const;
+  // POST /v1/github/configure_target with the record as its JSON body.
+  support::Result<operations::GithubConfigureTargetResponse> ConfigureTarget(
+      const support::Context& ctx, const shared::GithubConfigureTargetRequest& request, CallOptions options = {}) const;
+  // GET /v1/github/setup?generate_gen_lock_id=…&org=…&repo=….
+  support::Result<operations::GetGithubSetupStateResponse> GetSetup(
+      const support::Context& ctx, const operations::GetGithubSetupStateRequest& request, CallOptions options = {}) const;
+  // GET /v1/github/action?org=…&repo=…[&targetName=…]: the latest generation run.
+  support::Result<operations::GetGitHubActionResponse> GetAction(const support::Context& ctx,
+                                                                 const operations::GetGitHubActionRequest& request,
+                                                                 CallOptions options = {}) const;
+  // POST /v1/github/trigger_action with the record as its JSON body.
+  support::Result<operations::GithubTriggerActionResponse> TriggerAction(
+      const support::Context& ctx, const shared::GithubTriggerActionRequest& request, CallOptions options = {}) const;
+  // GET /v1/github/publishing_prs?generate_gen_lock_id=…&org=…&repo=….
+  support::Result<operations::GithubCheckPublishingPRsResponse> CheckPublishingPRs(
+      const support::Context& ctx, const operations::GithubCheckPublishingPRsRequest& request,
+      CallOptions options = {}) const;
+  // GET /v1/github/publishing_secrets?generate_gen_lock_id=…: the secrets still missing.
+  support::Result<operations::GithubCheckPublishingSecretsResponse> CheckPublishingSecrets(
+      const support::Context& ctx, const operations::GithubCheckPublishingSecretsRequest& request,
+      CallOptions options = {}) const;
+  // POST /v1/github/publishing_secrets; any 2XX, body unread. The request's printed form masks
+  // the secret values.
+  support::Result<operations::GithubStorePublishingSecretsResponse> StorePublishingSecrets(
+      const support::Context& ctx, const shared::GithubStorePublishingSecretsRequest& request,
+      CallOptions options = {}) const;
+  // POST /v1/github/configure_code_samples.
+  support::Result<operations::GithubConfigureCodeSamplesResponse> ConfigureCodeSamples(
+      const support::Context& ctx, const shared::GithubConfigureCodeSamplesRequest& request,
+      CallOptions options = {}) const;
+  // POST /v1/github/configure_mintlify_repo; any 2XX, body unread.
+  support::Result<operations::GithubConfigureMintlifyRepoResponse> ConfigureMintlifyRepo(
+      const support::Context& ctx, const shared::GithubConfigureMintlifyRepoRequest& request,
+      CallOptions options = {}) const;
+
+ private:
+  sdkConfiguration sdkConfiguration_;
+};
+
+// Publishing tokens: named credentials with an expiry, issued for one target. Only status 200
+// is success; `Update` and `Delete` leave the body unread in `RawResponse`; `ResolveTarget`
+// asks for and accepts "text/plain" only.
+class PublishingTokens {
+ public:
+  explicit PublishingTokens(sdkConfiguration c) : sdkConfiguration_(std::move(c)) {}
+  const sdkConfiguration& Configuration() const { return sdkConfiguration_; }
+
+  // POST /v1/publishing-tokens; a null `request` sends no body.
+  support::Result<operations::CreatePublishingTokenResponse> Create(
+      const support::Context& ctx, const operations::CreatePublishingTokenRequestBody* request,
+      CallOptions options = {}) const;
+  support::Result<operations::GetPublishingTokenResponse> List(const support::Context& ctx,
+                                                               CallOptions options = {}) const;
+  support::Result<operations::GetPublishingTokenByIDResponse> Get(
+      const support::Context& ctx, const operations::GetPublishingTokenByIDRequest& request,
+      CallOptions options = {}) const;
+  support::Result<operations::GetPublishingTokenPublicMetadataResponse> ResolveMetadata(
+      const support::Context& ctx, const operations::GetPublishingTokenPublicMetadataRequest& request,
+      CallOptions options = {}) const;
+  support::Result<operations::GetPublishingTokenTargetByIDResponse> ResolveTarget(
+      const support::Context& ctx, const operations::GetPublishingTokenTargetByIDRequest& request,
+      CallOptions options = {}) const;
+  support::Result<operations::UpdatePublishingTokenExpirationResponse> Update(
+      const support::Context& ctx, const operations::UpdatePublishingTokenExpirationRequest& request,
+      CallOptions options = {}) const;
+  support::Result<operations::DeletePublishingTokenResponse> Delete(
+      const support::Context& ctx, const operations::DeletePublishingTokenRequest& request,
+      CallOptions options = {}) const;
+
+ private:
+  sdkConfiguration sdkConfiguration_;
+};
+
+// Suggestions about an API description. `Suggest`, `SuggestOpenAPI` and
+// `SuggestOpenAPIRegistry` hand a JSON answer over unread as the stream `Schema`, which the
+// caller reads and closes; a 4XX is an SDKError like a 5XX, never the service's error record.
+class Suggest {
+ public:
+  explicit Suggest(sdkConfiguration c) : sdkConfiguration_(std::move(c)) {}
+  const sdkConfiguration& Configuration() const { return sdkConfiguration_; }
+
+  // POST /v1/suggest/openapi_from_summary.
+  support::Result<operations::SuggestResponse> SuggestSummary(const support::Context& ctx,
+                                                              const operations::SuggestRequest& request,
+                                                              CallOptions options = {}) const;
+  // POST /v1/suggest/items with the record as its JSON body.
+  support::Result<operations::SuggestItemsResponse> SuggestItems(const support::Context& ctx,
+                                                                 const shared::SuggestItemsRequestBody& request,
+                                                                 CallOptions options = {}) const;
+  // POST /v1/suggest/openapi with the document as a multipart file part.
+  support::Result<operations::SuggestOpenAPIResponse> SuggestOpenAPI(const support::Context& ctx,
+                                                                     const operations::SuggestOpenAPIRequest& request,
+                                                                     CallOptions options = {}) const;
+  // POST /v1/suggest/openapi/{namespace_name}/{revision_reference}; no body when absent.
+  support::Result<operations::SuggestOpenAPIRegistryResponse> SuggestOpenAPIRegistry(
+      const support::Context& ctx, const operations::SuggestOpenAPIRegistryRequest& request,
+      CallOptions options = {}) const;
+
+ private:
+  sdkConfiguration sdkConfiguration_;
+};
+
+// Code samples: previews generated at once or as jobs the caller polls, and the samples of a
+// registry document. The previews map 4XX and 5XX JSON alike to the service's error record.
+class CodeSamples {
+ public:
+  explicit CodeSamples(sdkConfiguration c) : sdkConfiguration_(std::move(c)) {}
+  const sdkConfiguration& Configuration() const { return sdkConfiguration_; }
+
+  // POST /v1/code_sample/preview with the record as a multipart form.
+  support::Result<operations::GenerateCodeSamplePreviewResponse> GenerateCodeSamplePreview(
+      const support::Context& ctx, const shared::CodeSampleSchemaInput& request, CallOptions options = {}) const;
+  // POST /v1/code_sample/preview/async: only 202 (the started job) is success.
+  support::Result<operations::GenerateCodeSamplePreviewAsyncResponse> GenerateCodeSamplePreviewAsync(
+      const support::Context& ctx, const shared::CodeSampleSchemaInput& request, CallOptions options = {}) const;
+  // GET /v1/code_sample/preview/async/{jobID}: 202 gives the job's state in `Object`, another
+  // 2XX the finished samples in `UsageSnippets`.
+  support::Result<operations::GetCodeSamplePreviewAsyncResponse> GetCodeSamplePreviewAsync(
+      const support::Context& ctx, const operations::GetCodeSamplePreviewAsyncRequest& request,
+      CallOptions options = {}) const;
+  // GET /v1/code_sample?registry_url=…
+  support::Result<operations::GetCodeSamplesResponse> Get(const support::Context& ctx,
+                                                          const operations::GetCodeSamplesRequest& request,
+                                                          CallOptions options = {}) const;
+
+ private:
+  sdkConfiguration sdkConfiguration_;
+};
+
 // The descriptor rows of the operations above, by operation id ("validateApiKey", …); null
 // for an id without a row.
 const OperationDescriptor* FindOperation(std::string_view operationID);
@@ -257,6 +504,11 @@ SDKOption WithServerURL(std::string serverURL);
 SDKOption WithClient(std::shared_ptr<HTTPClient> client);
 SDKOption WithSecurity(shared::Security security);
 SDKOption WithWorkspaceID(std::string workspaceID);
+
+// True for an https URL or an http URL of a loopback address: the only places the client's
+// credentials ("x-api-key", bearer, "x-workspace-identifier") are sent to. Every secured
+// operation refuses, before anything is sent, when its request would go elsewhere.
+bool KeyMayTravelTo(std::string_view url);
 
 // The limit of the default client on each exchange.
 inline constexpr std::chrono::seconds kDefaultExchangeTimeout{60};

@@ -141,6 +141,7 @@ class Hop {
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
 
+    bool noBodyType = false;
     if (method_ == "HEAD") {
       curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     } else if (withBody && req.BodyStream) {
@@ -152,6 +153,8 @@ class Hop {
       curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method_.c_str());
     } else if (method_ != "GET" || (withBody && !req.Body.empty())) {
       const std::string& body = withBody ? req.Body : empty_;
+      // libcurl labels every such body as a form; an empty one is no form and goes unlabelled.
+      noBodyType = body.empty();
       curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method_.c_str());
       curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
       curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
@@ -163,6 +166,7 @@ class Hop {
       // "Name;" is libcurl's way of sending a header with an empty value.
       append(value.empty() ? name + ";" : name + ": " + value);
     }
+    if (noBodyType && !headers.Has("Content-Type")) append("Content-Type:");
     // libcurl adds "Expect: 100-continue" to larger bodies; servers need not support it.
     if (!headers.Has("Expect")) append("Expect:");
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, list_);

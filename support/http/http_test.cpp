@@ -66,6 +66,14 @@ TEST(HTTP, RequestAndResponseTravelIntact) {
   EXPECT_EQ(res->Header.Get("X-Seen-Type"), "application/json");
   EXPECT_EQ(res->Header.Get("X-Seen-Q"), "a b");
 
+  // A request without a body and without a type of its own carries no Content-Type.
+  for (const char* method : {"DELETE", "POST", "PUT"}) {
+    auto bare = client.Do(http::Request{.Method = method, .URL = server->URL() + "/echo"});
+    ASSERT_TRUE(bare) << bare.error().Message();
+    EXPECT_EQ(bare->Header.Get("X-Seen-Method"), method);
+    EXPECT_EQ(bare->Header.Get("X-Seen-Type"), "") << method;
+  }
+
   auto missing = client.Get(server->URL() + "/missing");
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->Status, "404 Not Found");

@@ -167,6 +167,28 @@ std::string PathSegmentEscape(std::string_view text) {
   return out;
 }
 
+std::string EscapeURLPath(std::string_view url) {
+  std::size_t start = 0;
+  if (std::size_t scheme = url.find("://"); scheme != std::string_view::npos) {
+    start = url.find('/', scheme + 3);
+    if (start == std::string_view::npos) return std::string(url);
+  }
+  std::size_t end = std::min(url.find('?', start), url.find('#', start));
+  if (end == std::string_view::npos) end = url.size();
+  std::string out(url.substr(0, start));
+  for (unsigned char c : url.substr(start, end - start)) {
+    if (std::isalnum(c) || std::string_view("-._~!$&'()*+,;=:@/%").find(static_cast<char>(c)) != std::string_view::npos) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  out += url.substr(end);
+  return out;
+}
+
 std::string CanonicalHeaderKey(std::string_view name) {
   std::string out(name);
   bool upper = true;

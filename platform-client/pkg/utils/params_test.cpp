@@ -135,3 +135,22 @@ TEST(PlatformParams, HeadersInCanonicalForm) {
 }
 
 }  // namespace params_test
+
+namespace {
+
+TEST(PlatformParams, EscapeURLPathTouchesOnlyWhatAPathCannotHold) {
+  struct Case {
+    const char* in;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:9/v1/workspace/{workspace_id}", "http://127.0.0.1:9/v1/workspace/%7Bworkspace_id%7D"},
+      {"http://h/a%2Fb/c d?x={y}&z=1#{f}", "http://h/a%2Fb/c%20d?x={y}&z=1#{f}"},
+      {"http://h/team/email/a+b@x.io", "http://h/team/email/a+b@x.io"},
+      {"http://h", "http://h"},
+      {"/v1/{id}", "/v1/%7Bid%7D"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform_client::utils::EscapeURLPath(c.in), c.want) << c.in;
+}
+
+}  // namespace

@@ -160,6 +160,10 @@ Values populateForm(std::string_view name, bool explode, rf::AnyRef value, std::
 std::vector<std::string> parseDelimitedArray(bool explode, rf::AnyRef list, std::string_view delimiter);
 // A path segment: letters, digits and "-_.~$&+:=@" stay, every other byte is %XX.
 std::string PathSegmentEscape(std::string_view text);
+// The URL as it travels: bytes of its path that a path cannot hold (a placeholder's braces
+// left in a template, spaces, controls) become %XX; existing escapes, the query and the
+// fragment stay as they are.
+std::string EscapeURLPath(std::string_view url);
 // "x-session-id" → "X-Session-Id".
 std::string CanonicalHeaderKey(std::string_view name);
 // Joins a path to the base URL's path: one "/" between, repeated slashes collapsed, dot

@@ -14,4 +14,21 @@ Option WithRetries(retry::Config config) {
   };
 }
 
+Option WithTimeout(std::chrono::milliseconds timeout) {
+  return [timeout](Options& o, std::span<const std::string_view> supported) -> support::Error {
+    if (std::find(supported.begin(), supported.end(), SupportedOptionTimeout) == supported.end()) {
+      return support::New("unsupported option");
+    }
+    o.Timeout = timeout;
+    return {};
+  };
+}
+
+Option WithSetHeaders(std::map<std::string, std::string> headers) {
+  return [headers = std::move(headers)](Options& o, std::span<const std::string_view>) -> support::Error {
+    o.SetHeaders = headers;
+    return {};
+  };
+}
+
 }  // namespace platform_client::operations

@@ -33,5 +33,9 @@ using Option = std::function<support::Error(Options&, std::span<const std::strin
 
 // Fails with "unsupported option" when the operation does not support "retries".
 Option WithRetries(retry::Config config);
+// Fails with "unsupported option" when the operation does not support "timeout".
+Option WithTimeout(std::chrono::milliseconds timeout);
+// Headers set last, over Accept, the credentials and every other header of the request.
+Option WithSetHeaders(std::map<std::string, std::string> headers);
 
 }  // namespace platform_client::operations
