@@ -177,8 +177,8 @@ class MockServerGenerator {
  public:
   virtual ~MockServerGenerator() = default;
   virtual bool ShouldGenerate(const support::Context& ctx, Generator& g) = 0;
-  // Generates into the generator's mock-server folder: the mock-server generator made, whether
-  // its files changed, and the run's errors.
+  // Generates into the generator's mock-server folder: the mock-server generator made (its
+  // `outSubDir` is that folder), whether its files changed, and the run's errors.
   struct Outcome {
     std::shared_ptr<Generator> Clone;
     bool Regenerated = false;
