@@ -114,7 +114,8 @@ class TemplateEngine {
                                                                    const types::Target& target,
                                                                    const TemplateConfig& config) = 0;
   // Renders the target's `main.ts` over the AST to completion: its jobs, over several workers,
-  // then `postJobs`. Returns the first error.
+  // then `postJobs`. Returns the first error; whatever a worker throws is caught in the worker
+  // and becomes that error.
   virtual support::Error Render(const support::Context& ctx, const types::Target& target, const TemplateConfig& config,
                                 const GlobalContext& global) = 0;
 };
