@@ -52,9 +52,10 @@ support::Error RunChecked(Generator& g, const support::Context& ctx, pr::Runner*
 }
 
 std::string PackageVersion(Generator& g) {
-  const auto& cfg = *g.GetSubsystem()->Config;
-  auto it = cfg.Languages.find(g.target.Target);
-  return it == cfg.Languages.end() ? std::string() : it->second.Version;
+  const auto& cfg = g.GetSubsystem()->Config;
+  if (!cfg) return {};
+  auto it = cfg->Languages.find(g.target.Target);
+  return it == cfg->Languages.end() ? std::string() : it->second.Version;
 }
 
 }  // namespace
@@ -63,6 +64,7 @@ support::Error Generator::compileTarget(const support::Context& ctx) {
   pr::Runner* runner = targetConfig && targetConfig->Compile && targetConfig->Compile->Runner
                            ? &*targetConfig->Compile->Runner
                            : nullptr;
+  if (!runner) return {};
   return RunChecked(*this, ctx, runner, {{"Usage", "false"}, {"PackageVersion", PackageVersion(*this)}},
                     {"compilation failed: %w\n%s", "can't compile - ", "can't compile: %w\n%s", "skipping compilation - "});
 }
@@ -72,6 +74,7 @@ support::Error Generator::compileTargetTesting(const support::Context& ctx) {
                                targetConfig->Testing->Compile->Runner
                            ? &*targetConfig->Testing->Compile->Runner
                            : nullptr;
+  if (!runner) return {};
   return RunChecked(*this, ctx, runner, {{"Usage", "false"}, {"PackageVersion", PackageVersion(*this)}},
                     {"test compilation failed: %w\n%s", "can't compile testing - ", "can't compile testing: %w\n%s",
                      "skipping test compilation - "});

@@ -73,6 +73,13 @@ support::Result<config::LanguageConfig> Generator::GetLanguageConfigDefaults(std
 }
 
 support::Result<config::LanguageConfig> Generator::getLanguageConfigDefaults(const Target& t, bool newSDK) {
+  // The fields come from the target's scripts, which give the same answer for the same
+  // question: one run asks once per template and flag.
+  std::string key = t.Template + (newSDK ? "\x01new" : "\x01old");
+  {
+    std::lock_guard lock(defaultsMu_);
+    if (auto it = defaultsMemo_.find(key); it != defaultsMemo_.end()) return it->second;
+  }
   auto fields = subsystem->Catalogue->GetLanguageConfigFields(t, newSDK);
   if (!fields) return std::unexpected(fields.error());
   config::LanguageConfig out;
@@ -83,6 +90,8 @@ support::Result<config::LanguageConfig> Generator::getLanguageConfigDefaults(con
     }
     if (!f.DefaultValue.Empty()) out.Cfg[f.Name] = f.DefaultValue;
   }
+  std::lock_guard lock(defaultsMu_);
+  defaultsMemo_[key] = out;
   return out;
 }
 

@@ -94,9 +94,16 @@ WriteFileFunc Generator::onWriteFile(std::optional<std::string> subDir) {
       }
       log->Debug(line);
     }
-    sendFileProgressUpdate(*full, &body);
+    // The file's present bytes serve both the progress update (its status against the disk)
+    // and the write: a file whose bytes are already on disk is left alone, so a regeneration
+    // that changes nothing rewrites nothing (and keeps the files' times).
+    bool editsOn = subsystem->Patches && subsystem->Patches->IsEnabled();
+    std::optional<support::Result<std::string>> current;
+    if (progress.OnProgressUpdate || (!editsOn && !dontWrite)) current = Files().ReadFile(*full);
+    sendFileProgressUpdate(*full, &body, current ? &*current : nullptr);
     support::Error err;
-    if (!(subsystem->Patches && subsystem->Patches->IsEnabled())) err = Files().WriteFile(*full, body, mode);
+    bool same = current && *current && **current == body;
+    if (!editsOn && !same) err = Files().WriteFile(*full, body, mode);
     if (debugWrites) log->Debug("Done " + writePath);
     return err;
   };

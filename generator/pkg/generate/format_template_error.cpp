@@ -46,9 +46,9 @@ bool hasNestedTemplateError(std::string_view text) {
 }
 
 namespace {
-// Each layer is one call; a text of many thousands of layers (a runaway stack) is cut off there
+// Each layer is one call; a text of many thousands of layers (a runaway stack) is cut off at 200 layers
 // and its rest printed as one line, so the report never exhausts the stack.
-constexpr int kMaxLayers = 2000;
+constexpr int kMaxLayers = 200;
 std::string processLayers(std::string_view text, int depth, int& layers);
 }  // namespace
 

@@ -163,6 +163,10 @@ class Generator {
   std::string logStep(std::string_view id);
   void sendStepProgressUpdate(std::string_view text);
   void sendFileProgressUpdate(std::string_view path, const std::string* content);
+  // As above, with the file's present bytes already read (or the failure to read them).
+  void sendFileProgressUpdate(std::string_view path, const std::string* content,
+                              const support::Result<std::string>* current);
+  ProgressFileStatus statusAgainst(const support::Result<std::string>& current, const std::string& content);
   void sendPatchesProgressUpdate(const std::string& id, const MergeProgress* progress);
   ProgressFileStatus getFileStatus(const std::string& absPath, const std::string* content);
   support::Error cancelError(const support::Context& ctx);
@@ -330,6 +334,8 @@ class Generator {
   class RunFS;
   std::unique_ptr<RunFS> runFS_;
   std::mutex progressMu_;  // guards `progress.StepID` against readers in render workers
+  std::mutex defaultsMu_;
+  std::map<std::string, config::LanguageConfig> defaultsMemo_;  // language defaults by template and flag
 };
 
 // The generator with the options applied in order (VANTOREL_FORCE_GENERATION=true appends

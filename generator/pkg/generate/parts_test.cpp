@@ -208,7 +208,7 @@ TEST(TemplateErrors, ARunawayStackIsCutOff) {
   std::string text = "Error: deep";
   for (int i = 0; i < 20000; ++i) text += " at f (main.ts:1:1)";
   std::string report = FormatTemplateErrorString(text);
-  EXPECT_LE(std::count(report.begin(), report.end(), '\n'), 2001);
+  EXPECT_LE(std::count(report.begin(), report.end(), '\n'), 201);
   EXPECT_EQ(report.rfind("Error: deep\nat f (main.ts:1:1)\n", 0), 0u);
 }
 

@@ -88,20 +88,29 @@ void Generator::sendStepProgressUpdate(std::string_view text) {
 
 ProgressFileStatus Generator::getFileStatus(const std::string& absPath, const std::string* content) {
   if (!content) return std::string(FileStatusDeleted);
-  auto current = Files().ReadFile(absPath);
+  return statusAgainst(Files().ReadFile(absPath), *content);
+}
+
+ProgressFileStatus Generator::statusAgainst(const support::Result<std::string>& current, const std::string& content) {
   if (!current) {
     // Only a missing file is new; any other failure to read it (a folder in its place, no
     // permission) counts as a change, since the write replaces whatever is there.
     if (support::Is(current.error(), fs::ErrNotExist)) return std::string(FileStatusCreated);
     return std::string(FileStatusModified);
   }
-  return std::string(*current == *content ? FileStatusUnchanged : FileStatusModified);
+  return std::string(*current == content ? FileStatusUnchanged : FileStatusModified);
 }
 
 void Generator::sendFileProgressUpdate(std::string_view path, const std::string* content) {
+  sendFileProgressUpdate(path, content, nullptr);
+}
+
+void Generator::sendFileProgressUpdate(std::string_view path, const std::string* content,
+                                       const support::Result<std::string>* current) {
   if (!progress.OnProgressUpdate) return;
   std::string abs = AbsoluteText(path);
-  ProgressFileStatus status = getFileStatus(abs, content);
+  ProgressFileStatus status =
+      content && current ? statusAgainst(*current, *content) : getFileStatus(abs, content);
   bool mainReadme = fs::Base(abs) == "README.md" && !outDir.empty() && fs::Dir(abs) == AbsoluteText(outDir);
   if (!mainReadme && !(progress.UpdateFileStatus && status != FileStatusUnchanged)) return;
   ProgressFile file{.Path = abs, .Status = status, .Content = nullptr, .IsMainReadme = mainReadme};

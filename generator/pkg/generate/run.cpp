@@ -62,6 +62,7 @@ Errors Generator::Generate(const support::Context& parent, std::string_view sche
         return outcome.Errors.front();
       }
       mockServer = outcome.Clone;
+      if (mockServer) mockServerSubDir = mockServer->outSubDir;
       subsystem->Config->Languages.erase("mockserver");
       return {};
     });

@@ -317,6 +317,48 @@ TEST_F(Run_, UnparsableDocumentsAndFatalFindingsEndTheRun) {
   }
 }
 
+// A mock server whose generator holds one file in memory and a mock-server section in the
+// SDK's configuration.
+class FakeMockServer final : public MockServerGenerator {
+ public:
+  bool ShouldGenerate(const support::Context&, Generator&) override { return true; }
+  Outcome Generate(const support::Context&, Generator& g, const document::DocumentInfo&) override {
+    auto clone = *New({WithLogger(g.log)});
+    clone->target = Target{"mockserver", "mockserver", "Alpha"};
+    clone->outDir = g.outDir;
+    clone->outSubDir = "mockserver";
+    clone->targetConfig = targetconfig::Configuration{};
+    clone->virtualFiles.Set("mockserver/server.md", merge::VirtualFile{.Path = "mockserver/server.md",
+                                                                        .Content = "server", .Mode = 0644,
+                                                                        .IsBinary = false});
+    g.GetSubsystem()->Config->Languages["mockserver"] = config::LanguageConfig{.Version = "1.0.0", .Cfg = {}};
+    return {clone, true, {}};
+  }
+};
+
+TEST_F(Run_, TheMockServerIsAbsorbedCompiledAndKeptOutOfGenYaml) {
+  for (const char* f : {"mockserver/stale.md", "mockserver/testdata/fixture.json", "mockserver/old/deep.md"}) {
+    ASSERT_FALSE(fs::OS().MkdirAll(fs::Dir(out_ + "/" + f)));
+    ASSERT_FALSE(fs::OS().WriteFile(out_ + "/" + f, "x"));
+  }
+  auto services = fixture::NewServices(engine_);
+  services.MockServer = std::make_shared<FakeMockServer>();
+  auto g = Make({WithServices(services)});
+  Errors errs = Run(*g, testutil::Doc(testutil::kThreeOps), true);
+  ASSERT_TRUE(errs.empty()) << Messages(errs) << LogText();
+  auto steps = recorder_.StepIDs();
+  EXPECT_EQ(steps, (std::vector<std::string>{"setup", "validate", "genSDK", "genMockServer", "cleanup", "compileSDK",
+                                             "lintSDK", "compileMockServer", "lintMockServer", "lockFile"}));
+  EXPECT_TRUE(g->virtualFiles.Get("mockserver/server.md"));
+  EXPECT_EQ(g->mockServerSubDir, "mockserver");
+  EXPECT_EQ(Read(".vantorel/gen.yaml").find("mockserver"), std::string::npos) << Read(".vantorel/gen.yaml");
+  // The regenerated mock server's folder keeps only this run's files and its test data.
+  EXPECT_FALSE(Exists("mockserver/stale.md"));
+  EXPECT_FALSE(Exists("mockserver/old"));
+  EXPECT_TRUE(Exists("mockserver/testdata/fixture.json"));
+  EXPECT_TRUE(Exists("mockserver"));
+}
+
 TEST_F(Run_, SetupChecksTheTargetName) {
   auto g = Make();
   EXPECT_EQ(g->Init(ctx_, "nope", out_).Message(), "language not supported: nope");

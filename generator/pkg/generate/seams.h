@@ -114,7 +114,8 @@ class TemplateEngine {
                                                                    const types::Target& target,
                                                                    const TemplateConfig& config) = 0;
   // Renders the target's `main.ts` over the AST to completion: its jobs, over several workers,
-  // then `postJobs`. Returns the first error.
+  // then `postJobs`. Returns the first error; whatever a worker throws is caught in the worker
+  // and becomes that error.
   virtual support::Error Render(const support::Context& ctx, const types::Target& target, const TemplateConfig& config,
                                 const GlobalContext& global) = 0;
 };
@@ -177,8 +178,8 @@ class MockServerGenerator {
  public:
   virtual ~MockServerGenerator() = default;
   virtual bool ShouldGenerate(const support::Context& ctx, Generator& g) = 0;
-  // Generates into the generator's mock-server folder: the mock-server generator made, whether
-  // its files changed, and the run's errors.
+  // Generates into the generator's mock-server folder: the mock-server generator made (its
+  // `outSubDir` is that folder), whether its files changed, and the run's errors.
   struct Outcome {
     std::shared_ptr<Generator> Clone;
     bool Regenerated = false;

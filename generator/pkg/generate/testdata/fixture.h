@@ -10,6 +10,9 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <atomic>
 #include <filesystem>
 #include <map>
@@ -196,6 +199,13 @@ class FixtureTemplateEngine final : public TemplateEngine {
                         const GlobalContext& global) override {
     ++renders;
     if (BeforeRender) BeforeRender();
+    const bool trace = std::getenv("VANTOREL_FIXTURE_TRACE") != nullptr;
+    auto t0 = std::chrono::steady_clock::now();
+    auto mark = [&](const char* what) {
+      if (!trace) return;
+      auto ms = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+      std::fprintf(stderr, "render %8lld us %s\n", static_cast<long long>(ms), what);
+    };
     auto ready = [&]() -> support::Result<std::unique_ptr<ScriptEngine>> {
       auto engine = NewEngine(parent, target, config);
       if (!engine) return engine;
@@ -205,8 +215,10 @@ class FixtureTemplateEngine final : public TemplateEngine {
     };
     auto first = ready();
     if (!first) return first.error();
+    mark("first engine ready");
     auto jobsValue = (*first)->RunFunction(parent, "getJobs", {});
     if (!jobsValue) return jobsValue.error();
+    mark("jobs listed");
     js::List jobs = jobsValue->AsList() ? *jobsValue->AsList() : js::List{};
     std::shuffle(jobs.begin(), jobs.end(), std::mt19937(std::random_device{}()));
     std::stable_partition(jobs.begin(), jobs.end(), [](const js::HostValue& j) {
@@ -230,8 +242,10 @@ class FixtureTemplateEngine final : public TemplateEngine {
         support::Error err = support::task::RunProtected([&]() -> support::Error {
           auto engine = ready();
           if (!engine) return engine.error();
+          mark("worker engine ready");
           js::HostValue arg(std::move(part));
           auto out = (*engine)->RunFunction(c, "runJobs", std::span<const js::HostValue>(&arg, 1));
+          mark("worker done");
           return out ? support::Error() : out.error();
         });
         if (err) {
@@ -242,9 +256,11 @@ class FixtureTemplateEngine final : public TemplateEngine {
       });
     }
     for (auto& t : threads) t.join();
+    mark("workers joined");
     cancel();
     if (firstErr) return firstErr;
     auto post = (*first)->RunFunction(parent, "postJobs", {});
+    mark("post jobs");
     if (!post && post.error().Message().find("failed to find function") == std::string::npos) return post.error();
     return {};
   }
