@@ -1307,7 +1307,12 @@ Result<NodePtr> SyncChanges(const Context& ctx, AnyRef source, AnyRef target, co
       // property a value.
       const char* pb = static_cast<const char*>(property.Address());
       const NodePtr& read = *reinterpret_cast<const NodePtr*>(pb + f.read_value_node);
-      if (read && !*reinterpret_cast<const bool*>(pb + f.read_present) && LeftUnread(from, f.zero.get())) {
+      // A list read from a sequence took the value, though some item gave a finding: an empty
+      // list there is the caller's edit (its last item removed), not a value left unread.
+      const bool took_list = from.Valid() && from.Kind() == Kind::List && read &&
+                             read->Kind == support::yaml::Kind::Sequence;
+      if (read && !took_list && !*reinterpret_cast<const bool*>(pb + f.read_present) &&
+          LeftUnread(from, f.zero.get())) {
         if (Entry e = mapping.Find(f.key); e.found && e.own && e.value == read) {
           if (f.required) valid = false;
           continue;

@@ -59,14 +59,12 @@ std::string Write(const OpenAPI& doc) {
 using Counted = std::map<std::string, int>;
 
 // The findings of the documents that are really wrong, by file, judged one by one: operations
-// without the required `responses` key, an empty `responses` object, a response without a
-// description, and the 3.0 boolean forms of `exclusiveMinimum`/`exclusiveMaximum` in 3.1
+// without the required `responses` key, an empty `responses` object, and the 3.0 boolean forms
+// of `exclusiveMinimum`/`exclusiveMaximum` in 3.1
 // documents, where they must be numbers.
 const std::map<std::string, Counted>& ExpectedDocumentFindings() {
   static const std::map<std::string, Counted> expected = {
       {"3.0/json/openapi-workshop/post.json", {{"validation-allowed-values responses must have at least one response code", 1}}},
-      {"3.0/json/schema-visibility.json", {{"validation-required-field `response.description` is required", 1}}},
-      {"3.0/yaml/schema-visibility.yaml", {{"validation-required-field `response.description` is required", 1}}},
       {"3.1/json/parameters-style.json", {{"validation-required-field `operation.responses` is required", 25}}},
       {"3.1/json/readme-extensions.json", {{"validation-required-field `operation.responses` is required", 10}}},
       {"3.1/json/schema-encoding-style.json", {{"validation-required-field `operation.responses` is required", 1}}},

@@ -131,13 +131,10 @@ std::string ReadFile(const std::filesystem::path& p) {
 // report), by file and place.
 const std::map<std::string, std::map<std::string, std::vector<std::string>>>& Expected() {
   static const std::map<std::string, std::map<std::string, std::vector<std::string>>> expected = {
-  // An operation with an empty `responses` mapping, and responses without a description.
+  // An operation with an empty `responses` mapping. (A response whose description is present
+  // but empty, as in schema-visibility, earns nothing: required means present.)
       {"3.0/json/openapi-workshop/post.json",
        {{"/hoot/post/responses", {"26:22 validation-allowed-values responses must have at least one response code"}}}},
-      {"3.0/json/schema-visibility.json",
-       {{"//post/responses", {"34:28 validation-required-field `response.description` is required"}}}},
-      {"3.0/yaml/schema-visibility.yaml",
-       {{"//post/responses", {"31:24 validation-required-field `response.description` is required"}}}},
       // Parameter schemas with boolean `exclusiveMaximum`/`exclusiveMinimum`: the schema model reads
       // both as numbers, in the 3.0 documents (where the boolean form is the one defined) too.
       {"3.0/json/schema-validation.json",

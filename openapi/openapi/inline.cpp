@@ -307,6 +307,10 @@ support::Error Inline(const support::Context& ctx, OpenAPI* doc, const InlineOpt
   references::ResolveOptions resolve = opts.ResolveOptions;
   if (resolve.RootDocument.Empty()) resolve.RootDocument = rf::AnyValue(doc);
   resolve.VirtualFS = confinedReader(confinementFolder(resolve.TargetLocation, opts.ReadRoot), resolve.VirtualFS);
+  // The confined reader keeps every read inside the document's folder, or the wider root the
+  // caller names; the reference layer's own folder rule, fixed at the entry document, would
+  // refuse what that root allows. Its rules for remote addresses stay.
+  resolve.Access.AnyFile = true;
   inlineRun run;
   run.doc = doc;
   run.hoistedSchemas->Init();

@@ -88,6 +88,7 @@ references::ResolveOptions nestedOptions(const references::ResolveOptions& opts,
   nested.VirtualFS = opts.VirtualFS;
   nested.HTTPClient = opts.HTTPClient;
   nested.MaxDocumentBytes = opts.MaxDocumentBytes;
+  nested.Access = opts.Access;
   nested.TargetLocation = info.AbsoluteDocumentPath;
   nested.TargetDocument = info.ResolvedDocument;
   return nested;
@@ -263,6 +264,9 @@ support::Error Localize(const support::Context& ctx, OpenAPI* doc, LocalizeOptio
   resolve.TargetLocation = opts.DocumentLocation;
   resolve.TargetDocument = rf::AnyValue(doc);
   resolve.VirtualFS = confinedReader(confinementFolder(opts.DocumentLocation, opts.ReadRoot), opts.VirtualFS);
+  // As in Inline: the confined reader is what keeps reads inside the read root.
+  resolve.Access = opts.Access;
+  resolve.Access.AnyFile = true;
   resolve.HTTPClient = opts.HTTPClient;
   if (support::Error err = discoverExternalReferences(ctx, doc, storage, resolve))
     return support::Errorf("failed to discover external references: %w", err);

@@ -63,6 +63,9 @@ struct LocalizeOptions {
   std::function<std::string(const std::string& key, std::string_view content)> CustomNamingFunc{};
   // The folder files are read from; empty: the folder of `DocumentLocation`.
   std::string ReadRoot{};
+  // Which hosts URL references may reach beyond public addresses (`PrivateAddresses`,
+  // `AllowedHosts`); file reads follow `ReadRoot`.
+  references::ReferenceAccess Access{};
 };
 
 // Absent document: success, nothing checked. Errors: "target directory is required",

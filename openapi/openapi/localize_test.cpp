@@ -136,6 +136,7 @@ components:
   o.TargetDirectory = "out";
   o.VirtualFS = f.fs;
   o.HTTPClient = std::make_shared<system::HTTPClient>();
+  o.Access.AllowedHosts = {"127.0.0.1"};  // the test's server
   ASSERT_FALSE(Localize({}, doc.get(), o));
 
   EXPECT_EQ(f.fs->order, (std::vector<std::string>{"out/params.yaml", "out/num.json", "out/pet.yaml", "out/category.yaml",
@@ -165,6 +166,7 @@ components:
   a.ResolveOptions.TargetLocation = "specs/api.yaml";
   a.ResolveOptions.VirtualFS = f.fs;
   a.ResolveOptions.HTTPClient = std::make_shared<system::HTTPClient>();
+  a.ResolveOptions.Access.AllowedHosts = {"127.0.0.1"};
   ASSERT_FALSE(Inline({}, original.get(), a));
   InlineOptions b;
   b.RemoveUnusedComponents = true;

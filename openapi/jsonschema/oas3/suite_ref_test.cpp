@@ -117,6 +117,9 @@ CaseResult ResolveEveryReference(const std::string& schema_json, const std::shar
     return out;
   }
   references::ResolveOptions opts{.RootDocument = rf::AnyValue(root.get()), .HTTPClient = client};
+  // The suite's remote documents live at http://localhost:1234 (served by the test or from
+  // memory): a host the resolution must be allowed to reach.
+  opts.Access.AllowedHosts = {"localhost", "127.0.0.1"};
   std::vector<JSONSchema<Referenceable>*> work = ReferencesIn(root.get());
   std::set<JSONSchema<Referenceable>*> seen(work.begin(), work.end()), walked{root.get()};
   for (std::size_t i = 0; i < work.size(); ++i) {

@@ -154,10 +154,11 @@ TEST(AssetsRequests, BodiesQueriesAndHeadersOnTheWire) {
   EXPECT_FALSE(seen.Header.Has("Mirl-Project"));
   EXPECT_EQ(std::any_cast<as::UploadOpenAPIv3Result>(&*uploaded)->Asset.ID, "a");
 
-  // An upload without a body goes without one.
+  // An upload without a body goes without one. (Its declared length is 0: a server waits for
+  // the bytes a request announces and refuses it as incomplete when they never come.)
   as::UploadImageRequestData empty;
   empty.Payload.ContentType = "image/png";
-  empty.Payload.ContentLength = 5;
+  empty.Payload.ContentLength = 0;
   auto none = tst::RoundTrip(client, ac::kUploadImageOperation, &ac::Client::BuildUploadImageRequest, empty);
   ASSERT_TRUE(none) << none.error().Message();
   EXPECT_TRUE(server.Last().Body.empty());
