@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "openapi/marshaller/model.h"
+#include "support/reflect/yaml_node.h"
 #include "support/yaml/yaml.h"
 
 namespace openapi::references {
