@@ -24,6 +24,7 @@
 #include "openapi/openapi/response.h"
 #include "openapi/openapi/security_requirement.h"
 #include "openapi/openapi/security_scheme.h"
+#include "openapi/openapi/referenced_kinds.h"
 #include "openapi/openapi/walk.h"
 
 namespace openapi::openapi {
@@ -145,17 +146,6 @@ support::Error inlineReference(const support::Context& ctx, R* ref, const Locati
   return {};
 }
 
-#define VANTOREL_INLINE_KINDS_(X) \
-  X(ReferencedPathItem)           \
-  X(ReferencedParameter)          \
-  X(ReferencedExample)            \
-  X(ReferencedRequestBody)        \
-  X(ReferencedResponse)           \
-  X(ReferencedHeader)             \
-  X(ReferencedCallback)           \
-  X(ReferencedLink)               \
-  X(ReferencedSecurityScheme)
-
 template <class T>
 support::Error inlineObject(const support::Context& ctx, T* start, inlineRun& run,
                             const references::ResolveOptions& opts) {
@@ -198,7 +188,7 @@ support::Error inlineObject(const support::Context& ctx, T* start, inlineRun& ru
   case detail::kWalkKindOf<R>:                                                                  \
     err = inlineReference(ctx, static_cast<R*>(item.Match.Object()), item.Location, run, opts); \
     break;
-        VANTOREL_INLINE_KINDS_(VANTOREL_INLINE_CASE_)
+        VANTOREL_REFERENCED_OBJECT_KINDS(VANTOREL_INLINE_CASE_)
 #undef VANTOREL_INLINE_CASE_
       default: break;
     }

@@ -19,6 +19,7 @@
 #include "openapi/openapi/request_body.h"
 #include "openapi/openapi/response.h"
 #include "openapi/openapi/security_scheme.h"
+#include "openapi/openapi/referenced_kinds.h"
 #include "openapi/openapi/walk.h"
 #include "support/fs/fs.h"
 
@@ -103,17 +104,6 @@ support::Error record(discovery& run, const std::string& key, const std::string&
   return {};
 }
 
-#define VANTOREL_LOCALIZE_KINDS_(X) \
-  X(ReferencedPathItem)             \
-  X(ReferencedParameter)            \
-  X(ReferencedExample)              \
-  X(ReferencedRequestBody)          \
-  X(ReferencedResponse)             \
-  X(ReferencedHeader)               \
-  X(ReferencedCallback)             \
-  X(ReferencedLink)                 \
-  X(ReferencedSecurityScheme)
-
 // The discovery hooks for one walk item; the walk's own kinds other than these do nothing.
 support::Error discoverItem(const support::Context& ctx, const MatchFunc& match, discovery& run, const searchAt& at) {
   switch (match.Kind()) {
@@ -122,7 +112,7 @@ support::Error discoverItem(const support::Context& ctx, const MatchFunc& match,
 #define VANTOREL_LOCALIZE_CASE_(R) \
   case detail::kWalkKindOf<R>:     \
     return discoverGenericReference(ctx, static_cast<R*>(match.Object()), run, at);
-      VANTOREL_LOCALIZE_KINDS_(VANTOREL_LOCALIZE_CASE_)
+      VANTOREL_REFERENCED_OBJECT_KINDS(VANTOREL_LOCALIZE_CASE_)
 #undef VANTOREL_LOCALIZE_CASE_
     default: return {};
   }
