@@ -1,5 +1,5 @@
 // The operations of the `Workspaces`, `Organizations`, `Github`, `PublishingTokens`,
-// `Suggest` and `CodeSamples` groups against a fake platform service on
+// `Suggest`, `CodeSamples` and `ShortURLs` groups against a fake platform service on
 // 127.0.0.1: one table of calls with the request each must send and the record it decodes,
 // one table of answers that must fail (or must not).
 #include <gtest/gtest.h>
@@ -439,6 +439,19 @@ TEST_F(GroupOperations, EachOperationSendsItsRequestAndDecodesItsAnswer) {
       {"code samples with nothing but an empty registry URL",
        [](pc::Vantorel& c) { return Sum(c.CodeSamples->Get(Bg(), {})); }, "GET", "/v1/code_sample?registry_url=",
        nullptr, {.Body = R"({"snippets":[]})"}, "200 application/json | "},
+      {"short link",
+       [](pc::Vantorel& c) {
+         return Sum(c.ShortURLs->Create(Bg(), {.URL = "https://app.test/org/a b?x=1&y=2"}),
+                    [](const op::CreateResponse& r) {
+                      return r.ShortURL ? r.ShortURL->FullURL + " -> " + r.ShortURL->ShortURL : "none";
+                    });
+       },
+       "POST", "/v1/short_urls", {{"url", "https://app.test/org/a b?x=1&y=2"}},
+       {.Status = 201, .Body = R"({"full_url":"https://app.test/org/a b?x=1&y=2","short_url":"https://s.test/1","x":1})"},
+       "201 application/json | https://app.test/org/a b?x=1&y=2 -> https://s.test/1"},
+      {"short link of an empty URL",
+       [](pc::Vantorel& c) { return Sum(c.ShortURLs->Create(Bg(), {})); }, "POST", "/v1/short_urls", {{"url", ""}},
+       {.Body = R"({"full_url":"","short_url":""})"}, "200 application/json | "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -539,6 +552,16 @@ TEST_F(GroupOperations, AnswersThatFail) {
       {"github store secrets: 4XX JSON", [](pc::Vantorel& c) {
          return Sum(c.Github->StorePublishingSecrets(Bg(), {}));
        }, {.Status = 422, .Body = R"({"message":"bad name","status_code":422})"}, "Error bad name 422"},
+      {"short link: 4XX JSON is no typed error", [](pc::Vantorel& c) {
+         return Sum(c.ShortURLs->Create(Bg(), {.URL = "https://a.test"}));
+       }, {.Status = 404, .Body = R"({"message":"gone","status_code":404})"},
+       R"(SDKError API error occurred 404 body={"message":"gone","status_code":404})"},
+      {"short link: text", [](pc::Vantorel& c) {
+         return Sum(c.ShortURLs->Create(Bg(), {.URL = "https://a.test"}));
+       }, {.ContentType = "text/plain", .Body = "s"}, "SDKError unknown content-type received: text/plain 200 body=s"},
+      {"short link: 5XX", [](pc::Vantorel& c) {
+         return Sum(c.ShortURLs->Create(Bg(), {.URL = "https://a.test"}));
+       }, {.Status = 500, .ContentType = "", .Body = ""}, "SDKError API error occurred 500"},
       {"suggest items: text", [](pc::Vantorel& c) {
          return Sum(c.Suggest->SuggestItems(Bg(), {}));
        }, {.ContentType = "text/plain", .Body = "x"}, "SDKError unknown content-type received: text/plain 200 body=x"},
@@ -739,6 +762,64 @@ TEST_F(GroupOperations, ACallTimeOutDoesNotCutOffAStreamTheCallerHolds) {
   }
 }
 
+// A server that takes the request and says nothing: the call's time-out, or the caller's own
+// deadline, ends the wait at once with the deadline as the cause.
+TEST_F(GroupOperations, ASilentServerHoldsACallNoLongerThanItsTimeOut) {
+  using namespace std::chrono_literals;
+  service_.Script({{.Body = kWorkspaceJSON, .Silence = 20s}});
+  const std::vector<op::Option> options{op::WithTimeout(150ms)};
+  const std::vector<std::function<support::Result<op::GetWorkspaceResponse>()>> calls = {
+      [&] { return client_.Workspaces->GetByID(Bg(), {.WorkspaceID = "w1"}, options); },
+      [&] {
+        auto [deadline, cancel] = support::WithTimeout(Bg(), 150ms);
+        auto res = client_.Workspaces->GetByID(deadline, {.WorkspaceID = "w1"});
+        cancel();
+        return res;
+      },
+  };
+  for (const auto& call : calls) {
+    const auto started = std::chrono::steady_clock::now();
+    auto res = call();
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_FALSE(res);
+    EXPECT_TRUE(support::Is(res.error(), support::ErrDeadlineExceeded)) << res.error().Message();
+    EXPECT_EQ(res.error().Message().rfind("error sending request: ", 0), 0u) << res.error().Message();
+    EXPECT_GE(took, 140ms);
+    EXPECT_LT(took, 3s);
+  }
+  EXPECT_EQ(service_.Requests().size(), 2u);
+}
+
+// An answer whose body the operation leaves unread keeps its connection only as long as the
+// response record (or a copy of its `RawResponse`) lives: a record dropped at once, or never
+// looked at, releases it.
+TEST_F(GroupOperations, AnUnreadBodyIsReleasedWithItsRecord) {
+  using namespace std::chrono_literals;
+  auto releasedWithin = [this](int want) {
+    for (auto until = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < until;) {
+      if (service_.ReleasedBodies() >= want) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  };
+  service_.Script({{.Body = R"({"id":"t"})", .KeepOpen = true}});
+  {
+    auto res = client_.Workspaces->DeleteToken(Bg(), {.TokenID = "t"});
+    ASSERT_TRUE(res) << ErrorText(res.error());
+    ASSERT_NE(res->RawResponse, nullptr);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(service_.ReleasedBodies(), 0) << "the record still holds its body";
+    char first = 0;
+    auto n = res->RawResponse->Body->Read(&first, 1);
+    ASSERT_TRUE(n) << n.error().Message();
+    EXPECT_EQ(first, '{') << "the body is the answer's, unread";
+  }
+  EXPECT_TRUE(releasedWithin(1));
+  (void)client_.Github->CheckAccess(Bg(), {.Org = "o", .Repo = "r"});
+  EXPECT_TRUE(releasedWithin(2));
+  EXPECT_EQ(service_.Requests().size(), 2u);
+}
+
 TEST_F(GroupOperations, CodeSamplePreviewsAndTheirJobs) {
   sh::CodeSampleSchemaInput input;
   input.OperationIds = std::vector<std::string>{"a", "b"};
@@ -841,7 +922,9 @@ TEST_F(GroupOperations, CredentialsGoOnlyToHTTPSOrALoopbackAddress) {
       {"workspace identifier, plain http elsewhere", {.WorkspaceIdentifier = "w"}, "http://10.0.0.1:80", false},
       {"api key, a look-alike of loopback", {.APIKey = "k"}, "http://127.0.0.1.evil.example", false},
       {"api key, https", {.APIKey = "k"}, "https://app.example", true},
+      {"api key, another scheme", {.APIKey = "k"}, "ftp://app.example", false},
       {"api key, loopback", {.APIKey = "k"}, "http://127.0.0.1:9", true},
+      {"api key, loopback by name", {.APIKey = "k"}, "http://localhost:35291", true},
       {"no credential, plain http", {}, "http://app.example", true},
   };
   for (const Case& c : cases) {
@@ -852,7 +935,8 @@ TEST_F(GroupOperations, CredentialsGoOnlyToHTTPSOrALoopbackAddress) {
     std::vector<Summary> results{Sum(client.Workspaces->GetByID(Bg(), {.WorkspaceID = "w"})),
                                  Sum(client.Organizations->Get(Bg(), {.OrganizationID = "o"})),
                                  Sum(client.Github->CheckAccess(Bg(), {.Org = "o", .Repo = "r"})),
-                                 Sum(client.Auth->ValidateAPIKey(Bg()))};
+                                 Sum(client.Auth->ValidateAPIKey(Bg())),
+                                 Sum(client.ShortURLs->Create(Bg(), {.URL = "https://app.example/x"}))};
     for (const Summary& r : results) {
       if (c.sent) {
         EXPECT_TRUE(r) << ErrorText(r.error());

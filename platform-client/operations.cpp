@@ -1,5 +1,6 @@
 // The operation table: one descriptor row per operation of every group, run by
-// `RunOperation`; the methods of `Auth` and `Events` (the other groups have a file each).
+// `RunOperation`; the methods of `Auth`, `Events` and `ShortURLs` (the other groups have a file
+// each).
 #include <string_view>
 
 #include "platform-client/vantorel.h"
@@ -41,7 +42,8 @@ const std::vector<DeclaredResponse> kOnly200Text{{"200", {{"text/plain", Decodin
 // The suggestions: a 2XX JSON answer handed over as a stream; no typed error.
 const std::vector<DeclaredResponse> kSuggestStream{
     {"2XX", {{"application/json", Decoding::Stream}}}, {"4XX", {}}, {"5XX", {}}};
-const std::vector<DeclaredResponse> kSuggestJSON{
+// 2XX JSON decodes the record; every 4XX and 5XX is an SDKError "API error occurred".
+const std::vector<DeclaredResponse> kUntypedErrors{
     {"2XX", {{"application/json", Decoding::JSONModel}}}, {"4XX", {}}, {"5XX", {}}};
 
 // The code-sample previews: 4XX and 5XX JSON are both the service's error record.
@@ -160,7 +162,7 @@ const OperationDescriptor kTable[] = {
      .BodyField = "SuggestRequestBody", .BodyTag = VANTOREL_JSON_BODY, .HasHeaders = true,
      .Responses = kSuggestStream},
     {.Method = "POST", .PathTemplate = "/v1/suggest/items", .OperationID = "suggestItems", .HasBody = true,
-     .BodyField = "Request", .BodyTag = VANTOREL_JSON_BODY, .Responses = kSuggestJSON},
+     .BodyField = "Request", .BodyTag = VANTOREL_JSON_BODY, .Responses = kUntypedErrors},
     {.Method = "POST", .PathTemplate = "/v1/suggest/openapi", .OperationID = "suggestOpenAPI", .HasBody = true,
      .BodyField = "RequestBody", .BodyMethod = "multipart", .BodyTag = VANTOREL_MULTIPART_BODY,
      .HasHeaders = true, .Responses = kSuggestStream},
@@ -190,6 +192,9 @@ const OperationDescriptor kTable[] = {
      .BodyTag = VANTOREL_JSON_BODY, .Responses = kUnread},
     {.Method = "POST", .PathTemplate = "/v1/github/publishing_secrets", .OperationID = "githubStorePublishingSecrets",
      .HasBody = true, .BodyField = "Request", .BodyTag = VANTOREL_JSON_BODY, .Responses = kUnread},
+    // ShortURLs
+    {.Method = "POST", .PathTemplate = "/v1/short_urls", .OperationID = "create", .HasBody = true,
+     .BodyField = "Request", .BodyTag = VANTOREL_JSON_BODY, .Responses = kUntypedErrors},
 };
 
 #undef VANTOREL_MULTIPART_BODY
@@ -227,6 +232,14 @@ support::Result<op::ValidateAPIKeyResponse> Auth::ValidateAPIKey(const support::
                                                                  CallOptions options) const {
   return Invoke(sdkConfiguration_, ctx, Row("validateApiKey"), rf::AnyRef(), rf::AnyRef(),
                 &op::ValidateAPIKeyResponse::APIKeyDetails, options);
+}
+
+// ---- ShortURLs ----
+
+support::Result<op::CreateResponse> ShortURLs::Create(const support::Context& ctx, const op::CreateRequestBody& request,
+                                                      CallOptions options) const {
+  return Invoke(sdkConfiguration_, ctx, Row("create"), rf::AnyRef::Of(request), rf::AnyRef(),
+                &op::CreateResponse::ShortURL, options);
 }
 
 // ---- Events ----

@@ -32,6 +32,7 @@
 #include "platform-client/internal/hooks/hooks.h"
 #include "platform-client/pkg/models/operations/integrations.h"
 #include "platform-client/pkg/models/operations/options.h"
+#include "platform-client/pkg/models/operations/registry.h"
 #include "platform-client/pkg/models/operations/workspace.h"
 #include "platform-client/pkg/models/shared/security.h"
 #include "platform-client/pkg/retry/config.h"
@@ -201,9 +202,24 @@ using CallOptions = std::span<const operations::Option>;
 VANTOREL_PLATFORM_GROUP(Artifacts);
 VANTOREL_PLATFORM_GROUP(Reports);
 VANTOREL_PLATFORM_GROUP(SchemaStore);
-VANTOREL_PLATFORM_GROUP(ShortURLs);
 VANTOREL_PLATFORM_GROUP(Subscriptions);
 #undef VANTOREL_PLATFORM_GROUP
+
+// Short links to long URLs (the links the CLI prints).
+class ShortURLs {
+ public:
+  explicit ShortURLs(sdkConfiguration c) : sdkConfiguration_(std::move(c)) {}
+  const sdkConfiguration& Configuration() const { return sdkConfiguration_; }
+
+  // POST /v1/short_urls {"url": …}: a 2XX JSON answer gives the `ShortURL`; every 4XX, whatever
+  // its content type, is an SDKError "API error occurred", as every 5XX.
+  support::Result<operations::CreateResponse> Create(const support::Context& ctx,
+                                                     const operations::CreateRequestBody& request,
+                                                     CallOptions options = {}) const;
+
+ private:
+  sdkConfiguration sdkConfiguration_;
+};
 
 // Who is calling: the API key's workspace, the current user, a workspace access token.
 class Auth {
