@@ -79,16 +79,17 @@ pc::retry::Config KeyValidationRetries() {
 support::Result<support::Context> NewContextWithSDK(const support::Context& ctx, const std::string& apiKey) {
   const std::string server = GetServerURL();
   // The validation client has no client-level time-out: the retry policy bounds the wait.
-  PlatformPtr validation = NewPlatform({pc::WithSecurity(KeySecurity(apiKey)), pc::WithServerURL(server),
-                                        pc::WithClient(pc::utils::NewDefaultHTTPClient(std::chrono::milliseconds(0)))});
+  const pc::Vantorel validation =
+      pc::New({pc::WithSecurity(KeySecurity(apiKey)), pc::WithServerURL(server),
+               pc::WithClient(pc::utils::NewDefaultHTTPClient(std::chrono::milliseconds(0)))});
   const pc::operations::Option retries[] = {pc::operations::WithRetries(KeyValidationRetries())};
-  auto validated = validation->ValidateAPIKey(ctx, retries);
+  auto validated = validation.Auth->ValidateAPIKey(ctx, retries);
   if (!validated) return std::unexpected(validated.error());
   if (!validated->APIKeyDetails) return std::unexpected(support::New("key validation returned no key details"));
   const pc::shared::APIKeyDetails& details = *validated->APIKeyDetails;
 
-  PlatformPtr session = NewPlatform({pc::WithSecurity(KeySecurity(apiKey)), pc::WithServerURL(server),
-                                     pc::WithWorkspaceID(details.WorkspaceID)});
+  SDKPtr session = std::make_shared<pc::Vantorel>(pc::New(
+      {pc::WithSecurity(KeySecurity(apiKey)), pc::WithServerURL(server), pc::WithWorkspaceID(details.WorkspaceID)}));
   support::Context out = support::WithValue(ctx, SDKContextKey, std::any(session));
   out = support::WithValue(out, WorkspaceIDContextKey, std::any(details.WorkspaceID));
   out = support::WithValue(out, OrgSlugContextKey, std::any(details.OrgSlug));
@@ -121,13 +122,13 @@ support::Context AttachGenerationSession(const support::Context& ctx) {
   return attached ? *attached : ctx;
 }
 
-support::Result<PlatformPtr> GetSDKFromContext(const support::Context& ctx) {
+support::Result<SDKPtr> GetSDKFromContext(const support::Context& ctx) {
   if (const GenerationSession* g = GetGenerationSession(ctx); g && g->Mode == GenerationMode::Direct) {
     return std::unexpected(Unauthenticated());
   }
   const std::any* v = Lookup(ctx, SDKContextKey);
   if (v == nullptr) return std::unexpected(Unauthenticated());
-  const PlatformPtr* p = std::any_cast<PlatformPtr>(v);
+  const SDKPtr* p = std::any_cast<SDKPtr>(v);
   if (p == nullptr || !*p) return std::unexpected(support::New("failed to validate sdk interface"));
   return *p;
 }

@@ -3,9 +3,10 @@
 //
 // `NewContextWithSDK` validates a key (`ValidateAPIKey`, retried with back-off: 1 s first,
 // 60 s at most, factor 1.5, 120 s in all, connection errors included) and derives a context
-// holding, under fixed keys, the platform client bound to the key and the key's workspace
+// holding, under fixed keys, the platform client root bound to the key and the key's workspace
 // ("vantorel.SDK", "vantorel.workspaceID", "vantorel.orgSlug", "vantorel.workspaceSlug",
-// "vantorel.telemetryDisabled"). The accessors read them back; a generation session, attached
+// "vantorel.telemetryDisabled"); callers use the client's groups (`Workspaces->GetByID`,
+// `Events->Post`, `ShortURLs->Create`, …). The accessors read them back; a generation session, attached
 // by the generator's entry points, is consulted first: in direct mode (generation without a
 // platform session) it hides the session, in authenticated mode it gives the workspace id.
 //
@@ -13,7 +14,8 @@
 // the four allowed addresses (the local one, "http://localhost:35291", and the production,
 // staging and development web endpoints, build settings), else the production endpoint. Every
 // hosted endpoint is https, so a key validated here only travels encrypted or to the local
-// machine.
+// machine; the client itself refuses to send a credential anywhere else
+// (`platform_client::KeyMayTravelTo`).
 //
 //   auto session = core::auth::NewContextWithSDK(ctx, key);
 //   if (!session) return session.error();           // the caller's context stays as it was
@@ -24,19 +26,23 @@
 #pragma once
 
 #include <any>
+#include <memory>
 #include <string>
 
-#include "core/auth/platform.h"
 #include "platform-client/pkg/retry/config.h"
+#include "platform-client/vantorel.h"
 #include "support/context.h"
 #include "support/errors.h"
 
 namespace core::auth {
 
+// The platform client root of a session, shared by every task of the command.
+using SDKPtr = std::shared_ptr<platform_client::Vantorel>;
+
 // Session values live under these keys; a value of the wrong type under one is reported by
 // the accessor, never taken.
 using ContextKey = support::ContextKey<std::any>;
-inline constexpr ContextKey SDKContextKey{"vantorel.SDK"};                              // PlatformPtr
+inline constexpr ContextKey SDKContextKey{"vantorel.SDK"};                              // SDKPtr
 inline constexpr ContextKey WorkspaceIDContextKey{"vantorel.workspaceID"};              // std::string
 inline constexpr ContextKey OrgSlugContextKey{"vantorel.orgSlug"};                      // std::string
 inline constexpr ContextKey WorkspaceSlugContextKey{"vantorel.workspaceSlug"};          // std::string
@@ -75,7 +81,7 @@ support::Result<support::Context> WithGenerationContext(const support::Context& 
 // direct one without a workspace id, else `WithGenerationContext`.
 support::Context AttachGenerationSession(const support::Context& ctx);
 
-support::Result<PlatformPtr> GetSDKFromContext(const support::Context& ctx);
+support::Result<SDKPtr> GetSDKFromContext(const support::Context& ctx);
 support::Result<std::string> GetWorkspaceIDFromContext(const support::Context& ctx);
 std::string GetOrgSlugFromContext(const support::Context& ctx);
 std::string GetWorkspaceSlugFromContext(const support::Context& ctx);

@@ -49,7 +49,7 @@ TEST(Session, AValidatedKeyFillsTheSession) {
   auto sdk = auth::GetSDKFromContext(*ctx);
   ASSERT_TRUE(sdk);
   platform.AddWorkspace("ws-1", "Payments", "payments", "org-1");
-  auto ws = (*sdk)->GetWorkspaceByID(*ctx, "ws-1");
+  auto ws = (*sdk)->Workspaces->GetByID(*ctx, {.WorkspaceID = "ws-1"});
   ASSERT_TRUE(ws) << ws.error().Message();
   EXPECT_EQ(ws->StatusCode, 200);
   ASSERT_TRUE(ws->Workspace);
@@ -119,21 +119,6 @@ TEST(Session, GenerationSessionTakesPrecedence) {
   EXPECT_EQ(auth::GetWorkspaceSlugFromContext(wrong), "");
 }
 
-TEST(Session, KeysTravelOnlyOverHTTPSOrToLoopback) {
-  EXPECT_TRUE(auth::KeyMayTravelTo("https://app.example"));
-  EXPECT_TRUE(auth::KeyMayTravelTo("http://127.0.0.1:8080"));
-  EXPECT_TRUE(auth::KeyMayTravelTo("http://localhost:35291"));
-  EXPECT_FALSE(auth::KeyMayTravelTo("http://app.example"));
-  EXPECT_FALSE(auth::KeyMayTravelTo("ftp://app.example"));
-  auto platform = auth::NewPlatform({platform_client::WithServerURL("http://platform.invalid"),
-                                     platform_client::WithSecurity(platform_client::shared::Security{.APIKey = "k"})});
-  auto r = platform->ValidateAPIKey(support::Background());
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().Message(),
-            "refusing to send the API key to http://platform.invalid: only an https address or a loopback address may "
-            "receive it");
-}
-
 TEST(Session, PlatformOperationsDecodeRecordsAndErrors) {
   tf::FakePlatform platform;
   platform.AddKey("good", "ws-1");
@@ -141,22 +126,28 @@ TEST(Session, PlatformOperationsDecodeRecordsAndErrors) {
   auto ctx = auth::NewContextWithSDK(support::Background(), "good");
   ASSERT_TRUE(ctx);
   auto sdk = *auth::GetSDKFromContext(*ctx);
-  auto org = sdk->GetOrganization(*ctx, "org-1");
+  auto org = sdk->Organizations->Get(*ctx, {.OrganizationID = "org-1"});
   ASSERT_TRUE(org) << org.error().Message();
   ASSERT_TRUE(org->Organization);
   EXPECT_EQ(org->Organization->Slug, "acme");
   EXPECT_EQ(org->Organization->Internal, std::optional<bool>(true));
-  auto missing = sdk->GetWorkspaceByID(*ctx, "nope");
+  auto missing = sdk->Workspaces->GetByID(*ctx, {.WorkspaceID = "nope"});
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().Message(), R"({"message":"not found","status_code":404})");
+  // Without an id of its own the request names the session's workspace.
+  platform.AddWorkspace("ws-1", "Payments", "payments", "org-1");
+  auto own = sdk->Workspaces->GetByID(*ctx, {});
+  ASSERT_TRUE(own) << own.error().Message();
+  ASSERT_TRUE(own->Workspace);
+  EXPECT_EQ(own->Workspace->ID, "ws-1");
 
-  auto shortened = sdk->CreateShortURL(*ctx, "https://app.test/org/acme/payments");
+  auto shortened = sdk->ShortURLs->Create(*ctx, {.URL = "https://app.test/org/acme/payments"});
   ASSERT_TRUE(shortened) << shortened.error().Message();
   ASSERT_TRUE(shortened->ShortURL);
   EXPECT_EQ(shortened->ShortURL->ShortURL, "https://vtrl.test/s1");
   EXPECT_EQ(platform.Requests("/v1/short_urls").back().Body, R"({"url":"https://app.test/org/acme/payments"})");
   platform.ShortURLAnswer = tf::Answer{500, "{}"};
-  EXPECT_FALSE(sdk->CreateShortURL(*ctx, "https://app.test/x"));
+  EXPECT_FALSE(sdk->ShortURLs->Create(*ctx, {.URL = "https://app.test/x"}));
 }
 
 }  // namespace

@@ -413,7 +413,7 @@ support::Error FlushEvents(const support::Context& ctx) {
   Batch batch = Collect(store, workspace);
   platform_client::operations::PostWorkspaceEventsRequest request;
   request.RequestBody = std::move(batch.send);
-  auto sent = (*sdk)->PostEvents(ctx, request);
+  auto sent = (*sdk)->Events->Post(ctx, request);
   if (!sent && !Rejected(sent.error())) return sent.error();  // everything stays, for a later flush
   // Sent, or refused for good: a batch the service rejects would be sent again at every flush
   // while the log grows to its cap.

@@ -123,16 +123,20 @@ support::Error Logout(const support::Context& ctx) {
   return {};
 }
 
-support::Error ConfirmWorkspace(const support::Context& ctx) {
+bool WorkspaceConfirmationRequested() {
   const char* env = std::getenv("VANTOREL_CONFIRM_WORKSPACE");
-  if (env == nullptr || *env == '\0') return {};
+  return env != nullptr && *env != '\0';
+}
+
+support::Error ConfirmWorkspace(const support::Context& ctx) {
+  if (!WorkspaceConfirmationRequested()) return {};
   auto workspaceID = session::GetWorkspaceIDFromContext(ctx);
   if (!workspaceID) return {};
   auto platform = sdk::InitSDK();
   if (!platform) return {};
-  auto workspace = (*platform)->GetWorkspaceByID(ctx, *workspaceID);
+  auto workspace = (*platform)->Workspaces->GetByID(ctx, {.WorkspaceID = *workspaceID});
   if (!workspace || workspace->StatusCode != 200 || !workspace->Workspace) return {};
-  auto organization = (*platform)->GetOrganization(ctx, workspace->Workspace->OrganizationID);
+  auto organization = (*platform)->Organizations->Get(ctx, {.OrganizationID = workspace->Workspace->OrganizationID});
   if (!organization || organization->StatusCode != 200 || !organization->Organization) return {};
   const auto& ws = *workspace->Workspace;
   const auto& org = *organization->Organization;

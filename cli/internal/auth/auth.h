@@ -4,7 +4,9 @@
 //
 // The run wrapper calls `Authenticate` (force off) and then `ConfirmWorkspace` for commands
 // that require login, and nothing for the others: a command that does not need the platform
-// never waits for it, whatever key is configured. `auth login` forces a browser login. The key
+// never waits for it, whatever key is configured, unless the workspace confirmation is asked
+// for (VANTOREL_CONFIRM_WORKSPACE); then it uses a configured key
+// (`UseExistingAPIKeyIfAvailable`) and confirms the workspace too. `auth login` forces a browser login. The key
 // comes from VANTOREL_API_KEY or the user configuration (`config::GetVantorelAPIKey`); a key
 // that validates is recorded as the default with its workspace (the customer id only after a
 // browser login), unless the default workspace is the reserved "self". Keys are never
@@ -44,6 +46,8 @@ support::Result<support::Context> ValidateKey(const support::Context& ctx, const
 // could not be reached: ...".
 std::string DescribeKeyFailure(const support::Error& err);
 support::Error Logout(const support::Context& ctx);
+// VANTOREL_CONFIRM_WORKSPACE is set (not empty).
+bool WorkspaceConfirmationRequested();
 // Asks only when VANTOREL_CONFIRM_WORKSPACE is set and the context carries a session whose
 // workspace and organisation can be looked up; fails only when the user declines.
 support::Error ConfirmWorkspace(const support::Context& ctx);

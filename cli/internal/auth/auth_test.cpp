@@ -78,7 +78,7 @@ TEST_F(AuthTest, SDKNeedsAKeyAndHonoursTheServerSetting) {
   const platform_client::SDKOption callerServer[] = {platform_client::WithServerURL("https://elsewhere.invalid")};
   auto sdk = cli::sdk::InitSDKWithKey("k", callerServer);
   ASSERT_TRUE(sdk);
-  auto validated = (*sdk)->ValidateAPIKey(ctx);
+  auto validated = (*sdk)->Auth->ValidateAPIKey(ctx);
   ASSERT_TRUE(validated) << validated.error().Message();
   EXPECT_EQ(platform.Requests("/v1/auth/validate").back().Header.Get("x-api-key"), "k");
 }
@@ -128,6 +128,20 @@ TEST_F(AuthTest, WorkspaceConfirmation) {
   ASSERT_TRUE(lost);
   EXPECT_FALSE(auth::ConfirmWorkspace(*lost));
   EXPECT_TRUE(asked.empty());
+
+  // A server setting of plain http on another host: the lookups refuse to send the key there,
+  // so nothing is sent and nothing asked.
+  ASSERT_FALSE(config::SetVantorelAPIKey("k"));
+  setenv("VANTOREL_SERVER_URL", "http://platform.invalid", 1);
+  auto sdk = cli::sdk::InitSDK();
+  ASSERT_TRUE(sdk);
+  auto refused = (*sdk)->Workspaces->GetByID(ctx, {.WorkspaceID = "ws-1"});
+  ASSERT_FALSE(refused);
+  EXPECT_THAT(refused.error().Message(), HasSubstr("refusing to send the API key to http://platform.invalid"));
+  const std::size_t looked = platform.Requests("/v1/workspace/ws-1").size();
+  EXPECT_FALSE(auth::ConfirmWorkspace(*session));
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(platform.Requests("/v1/workspace/ws-1").size(), looked);
 }
 
 TEST_F(AuthTest, LinksAreShortenedOutsideCIOnly) {

@@ -14,7 +14,7 @@ std::string Shorten(const support::Context& ctx, const std::string& url) {
     logger.Debug(support::Sprintf("Failed to shorten link: %s", platform.error().Message()));
     return url;
   }
-  auto created = (*platform)->CreateShortURL(ctx, url);
+  auto created = (*platform)->ShortURLs->Create(ctx, {.URL = url});
   if (!created) {
     logger.Debug(support::Sprintf("Failed to shorten link: %s", created.error().Message()));
     return url;

@@ -6,6 +6,7 @@
 
 #include "cli/internal/cache/cache.h"
 #include "cli/internal/config/config.h"
+#include "platform-client/vantorel.h"
 #include "support/http/http.h"
 
 namespace cli::log {
@@ -18,10 +19,6 @@ constexpr std::string_view kFailure = "failure sending log to vantorel.";
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
   return v != nullptr ? v : "";
-}
-
-bool SafeForKey(const std::string& target) {
-  return target.starts_with("https://") || (target.starts_with("http://") && support::http::IsLoopbackURL(target));
 }
 
 }  // namespace
@@ -80,7 +77,7 @@ support::Error sendToLogProxy(const support::Context& ctx, std::string_view leve
   std::string base = Env("VANTOREL_SERVER_URL");
   if (base.empty()) base = kDefaultServerURL;
   const std::string target = base + "/v1/log/proxy";
-  if (!SafeForKey(target)) {
+  if (!platform_client::KeyMayTravelTo(target)) {
     out(kFailure);
     return {};
   }

@@ -33,9 +33,11 @@ Error RunCommand(support::cli::Command& cmd, std::span<const std::string>, Invoc
   if (Error err = run.PreRun()) return err;
 
   // Only a command that needs the platform talks to it before its handler: the others run
-  // offline whatever key is configured (their events wait in the local log for a session).
-  if (switches.RequiresAuth) {
-    auto session = auth::Authenticate(cmd.Context(), false);
+  // offline whatever key is configured (their events wait in the local log for a session),
+  // unless the user asked to confirm the workspace, which a configured key's session tells.
+  if (switches.RequiresAuth || auth::WorkspaceConfirmationRequested()) {
+    auto session = switches.RequiresAuth ? auth::Authenticate(cmd.Context(), false)
+                                         : auth::UseExistingAPIKeyIfAvailable(cmd.Context());
     if (!session) {
       cmd.SilenceUsage = true;
       return session.error();
