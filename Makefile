@@ -11,7 +11,12 @@
 #                               packages and the npm packages of bench/corpus (npm ci, as locked),
 #                               builds bench/corpus_check.cpp in release and runs it over every
 #                               OpenAPI 3.x document of the APIs.guru corpus and every Swagger 2.0
-#                               document (bench/README.md); it prints the lines
+#                               document (bench/README.md), localizes and inlines the multi-file
+#                               sets of Debian's kin-openapi package (openapi3/testdata) and cleans
+#                               and inlines the 3.x documents of ../shared/testdata/oas-examples;
+#                               it prints the lines
+#                                 multifile: documents=N localized=L resolved=R inline_same=S redocly_same=D
+#                                 examples: documents=N loaded=L ... cleaned=C inlined=I inline_errors=E transform_breaks=B
 #                                 corpus: documents=N read=R hard_errors=H loaded=L same_value=S idempotent=I byte_identical=B
 #                                   max_load_ratio=X walk_items=W walk_mismatches=M resolved=R2 with_errors=E
 #                                   indexed=X2 circular_valid=V circular_invalid=I2
@@ -77,10 +82,12 @@ fuzz:
 # The Swagger fixtures are test data of these Debian packages (their `fixtures` folders).
 CORPUS_DEBS := golang-github-go-openapi-spec-dev golang-github-go-openapi-loads-dev \
                golang-github-go-openapi-analysis-dev golang-github-go-openapi-validate-dev
+# Multi-file OpenAPI 3 documents: the sets of this package's openapi3/testdata folder.
+MULTIFILE_DEB := golang-github-getkin-kin-openapi-dev
 
 # npm ci runs again only when the lock file changed since the last install.
 corpus:
-	@scripts/install-deps $(CORPUS_DEBS)
+	@scripts/install-deps $(CORPUS_DEBS) $(MULTIFILE_DEB)
 	@for d in bench/corpus bench/peers; do \
 	  if [ ! $$d/node_modules/.package-lock.json -nt $$d/package-lock.json ]; then \
 	    echo "corpus: npm ci in $$d" >&2; \
@@ -91,6 +98,8 @@ corpus:
 	cmake --build build/release -j $(JOBS) --target corpus_check
 	@start=$$(date +%s); \
 	build/release/bench/corpus_check bench/corpus bench/corpus/exclusions.txt \
+	  --multifile $$(dpkg -L $(MULTIFILE_DEB) | grep '/openapi3/testdata$$') \
+	  --examples ../shared/testdata/oas-examples \
 	  $$(dpkg -L $(CORPUS_DEBS) | grep '/fixtures$$' | sort -u); rc=$$?; \
 	echo "corpus: $$(( $$(date +%s) - start ))s"; exit $$rc
 

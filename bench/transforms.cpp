@@ -146,6 +146,10 @@ double RunSeconds(const std::vector<std::string>& argv) {
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
+    // The peer without telemetry, update notices or analytics (our side ignores these).
+    for (const char* kv : {"REDOCLY_TELEMETRY=off", "REDOCLY_SUPPRESS_UPDATE_NOTICE=true", "SCARF_ANALYTICS=false",
+                           "NO_UPDATE_NOTIFIER=1"})
+      putenv(const_cast<char*>(kv));
     execv(args[0], args.data());
     _exit(127);
   }

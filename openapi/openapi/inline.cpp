@@ -26,6 +26,7 @@
 #include "openapi/openapi/security_scheme.h"
 #include "openapi/openapi/referenced_kinds.h"
 #include "openapi/openapi/walk.h"
+#include "support/yaml/node.h"
 
 namespace openapi::openapi {
 
@@ -45,7 +46,23 @@ struct inlineRun {
   std::vector<std::pair<WalkKind, const void*>> active;
   // The targets whose content a nested pass has inlined already.
   std::unordered_set<const void*> done;
+  // The document is the root and its tree holds no alias: a walk location of the top-level pass
+  // is the one path to its node, which the schema inliner then need not search for.
+  bool locationsArePaths = false;
 };
+
+// Whether a tree holds an alias anywhere.
+bool holdsAlias(const support::yaml::Node* root) {
+  std::vector<const support::yaml::Node*> todo{root};
+  while (!todo.empty()) {
+    const support::yaml::Node* n = todo.back();
+    todo.pop_back();
+    if (!n) continue;
+    if (n->Kind == support::yaml::Kind::Alias) return true;
+    for (const auto& c : n->Content) todo.push_back(c.get());
+  }
+  return false;
+}
 
 // Whether `loc` lies in a component map's entry itself ("/components/schemas/Pet").
 bool isComponentEntry(const Locations& loc) {
@@ -160,8 +177,9 @@ support::Error inlineObject(const support::Context& ctx, T* start, inlineRun& ru
     if (!item.Location.empty() && item.Location.back().ParentMatchFunc.Kind() == WalkKind::Schema) return true;
     auto* schema = static_cast<SchemaValue*>(item.Match.Object());
     if (!holdsReferences(schema)) return true;
-    auto copy = oas3::Inline(ctx, references::Borrowed(schema),
-                             {.ResolveOptions = opts, .RemoveUnusedDefs = true});
+    oas3::InlineOptions o{.ResolveOptions = opts, .RemoveUnusedDefs = true};
+    if (run.locationsArePaths && static_cast<const void*>(start) == run.doc) o.Pointer = item.Location.ToJSONPointer();
+    auto copy = oas3::Inline(ctx, references::Borrowed(schema), o);
     if (!copy) {
       failed = support::Errorf("failed to inline schemas: %w", support::Errorf("failed to inline schema: %w", copy.error()));
       return false;
@@ -304,6 +322,10 @@ support::Error Inline(const support::Context& ctx, OpenAPI* doc, const InlineOpt
   inlineRun run;
   run.doc = doc;
   run.hoistedSchemas->Init();
+  if (references::DocumentRef(resolve.RootDocument).Address() == static_cast<void*>(doc)) {
+    const support::yaml::NodePtr root = doc->GetRootNode();
+    run.locationsArePaths = root && !holdsAlias(root.get());
+  }
   if (support::Error err = inlineObject(ctx, doc, run, resolve)) return err;
   if (opts.RemoveUnusedComponents) return removeUnusedComponents(ctx, doc, *run.hoistedSchemas);
   return {};

@@ -77,6 +77,26 @@ TEST(InlineSchema, LoopsWithAnEscapeAreKeptAsDefinitions) {
             "failed to analyze references: invalid circular reference api.yaml#/components/schemas/Required");
 }
 
+// The caller may name the schema's place; the inliner takes it only where it reaches the
+// schema's own node, and otherwise finds the place itself, with the same result.
+TEST(InlineSchema, TheCallersPointerIsTakenOnlyWhereItReachesTheSchema) {
+  InlineDoc d(R"(
+    Category: {type: object, properties: {child: {$ref: '#/components/schemas/Category'}}}
+    Other: {type: string}
+    List: [{type: string}]
+)");
+  for (const char* pointer : {"", "/components/schemas/Category", "/components/schemas/Other", "/components/schemas",
+                              "/nowhere/at/all", "/components/schemas/List/0", "/components/schemas/List/7", "/", "x"}) {
+    SCOPED_TRACE(pointer);
+    auto out = d.Inline("Category", {.Pointer = pointer});
+    ASSERT_TRUE(out.has_value()) << out.error().Message();
+    EXPECT_EQ((*out)->GetRef(), "#/$defs/Category");
+    auto defs = (*out)->GetSchema()->Defs;
+    ASSERT_TRUE(defs && defs->Len() == 1);
+    EXPECT_EQ(Prop(defs->GetOrZero("Category"), "child")->GetRef(), "#/$defs/Category");
+  }
+}
+
 TEST(InlineSchema, WhichLoopsCanEnd) {
   struct Case {
     const char* schema;

@@ -202,6 +202,46 @@ TEST(Inline, CircularDefinitionsAreHoistedUnderUniqueNames) {
             "#/components/schemas/Node_1");
 }
 
+// A top-level schema under the paths that refers back to its own place: the loop is seen at the
+// top, whether the schema's place comes from the walk (a tree without aliases) or from a search
+// of the tree (one alias elsewhere in it); both documents come out alike.
+TEST(Inline, ASchemaReferringToItsOwnPlaceIsALoopAtTheTop) {
+  const std::string body =
+      "paths:\n"
+      "  /tree:\n"
+      "    get:\n"
+      "      responses:\n"
+      "        '200':\n"
+      "          description: ok\n"
+      "          content:\n"
+      "            application/json:\n"
+      "              schema:\n"
+      "                type: object\n"
+      "                properties:\n"
+      "                  children:\n"
+      "                    type: array\n"
+      "                    items: {$ref: '#/paths/~1tree/get/responses/200/content/application~1json/schema'}\n";
+  auto plain = Load(body);
+  auto aliased = Load(body + "x-note: &note {a: 1}\nx-again: *note\n");
+  ASSERT_TRUE(plain && aliased);
+  auto fs = std::make_shared<system::MemoryFS>();
+  ASSERT_FALSE(InlineIn(*plain, fs));
+  ASSERT_FALSE(InlineIn(*aliased, fs));
+  const std::string text = Write(*plain);
+  std::string other = Write(*aliased);
+  const std::string extensions = "x-note: &note {a: 1}\nx-again: *note\n";
+  ASSERT_NE(other.find(extensions), std::string::npos) << other;
+  other.erase(other.find(extensions), extensions.size());
+  EXPECT_EQ(other, text);
+  const auto top = ResponseSchema(*plain, "/tree");
+  ASSERT_TRUE(top && top->IsReference()) << text;
+  const std::string prefix = "#/components/schemas/";
+  ASSERT_TRUE(top->GetRef().starts_with(prefix)) << text;
+  const auto hoisted = plain->Components->Schemas->GetOrZero(top->GetRef().substr(prefix.size()));
+  ASSERT_TRUE(hoisted) << text;
+  EXPECT_EQ(hoisted->GetSchema()->Properties->GetOrZero("children")->GetSchema()->Items->GetRef(), top->GetRef()) << text;
+}
+
 TEST(Inline, RewriteRefsWithMappingTakesDefinitionKeysOnly) {
   auto doc = Load(R"(components:
   schemas:

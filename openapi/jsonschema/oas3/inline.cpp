@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "openapi/jsonschema/oas3/registry.h"
 #include "openapi/jsonschema/oas3/schema.h"
 #include "openapi/marshaller/core_model.h"
+#include "support/yaml/node.h"
 
 namespace openapi::jsonschema::oas3 {
 
@@ -375,6 +378,45 @@ void removeUnusedDefs(const JSONSchemaRef& result, const RefMap& refs) {
   if (defs.Len() == 0) result->Left->Defs = nullptr;
 }
 
+// The node that `pointer` names in `root` by plain mapping keys and sequence indexes; null when
+// it names none, passes an alias or an empty key (the tree search skips both).
+const support::yaml::Node* FollowPointer(const support::yaml::Node* root, std::string_view pointer) {
+  namespace y = support::yaml;
+  const y::Node* n = root;
+  if (n && n->Kind == y::Kind::Document) n = n->Content.empty() ? nullptr : n->Content.front().get();
+  if (!pointer.starts_with("/")) return nullptr;
+  std::string token;
+  for (std::size_t at = 1; n && at <= pointer.size();) {
+    const std::size_t end = std::min(pointer.find('/', at), pointer.size());
+    token.clear();
+    for (std::size_t i = at; i < end; ++i) {
+      if (pointer[i] == '~' && i + 1 < end && (pointer[i + 1] == '0' || pointer[i + 1] == '1')) {
+        token += pointer[++i] == '0' ? '~' : '/';
+      } else {
+        token += pointer[i];
+      }
+    }
+    at = end + 1;
+    if (token.empty() || n->Kind == y::Kind::Alias) return nullptr;
+    const y::Node* next = nullptr;
+    if (n->Kind == y::Kind::Mapping) {
+      for (std::size_t i = 0; i + 1 < n->Content.size(); i += 2) {
+        const y::Node* key = n->Content[i].get();
+        if (key && key->Kind == y::Kind::Scalar && key->Value == token) {
+          next = n->Content[i + 1].get();
+          break;
+        }
+      }
+    } else if (n->Kind == y::Kind::Sequence && token.find_first_not_of("0123456789") == std::string::npos &&
+               token.size() < 10) {
+      const std::size_t index = std::stoul(token);
+      if (index < n->Content.size()) next = n->Content[index].get();
+    }
+    n = next;
+  }
+  return n && n->Kind != support::yaml::Kind::Alias ? n : nullptr;
+}
+
 }  // namespace
 
 support::Result<JSONSchemaRef> Inline(const support::Context& ctx, const JSONSchemaRef& input,
@@ -388,7 +430,12 @@ support::Result<JSONSchemaRef> Inline(const support::Context& ctx, const JSONSch
     const auto* roots = root.Valid() ? root.Type().Ops<marshaller::RootNodeAccessor>(true) : nullptr;
     support::yaml::NodePtr node = roots ? roots->GetRootNode(root.Address()) : nullptr;
     const auto* core = schema->GetCore();
-    const std::string pointer = node && core ? core->GetJSONPointer(node) : std::string();
+    std::string pointer;
+    if (node && core && core->RootNode && !options.Pointer.empty() &&
+        FollowPointer(node.get(), options.Pointer) == core->RootNode.get())
+      pointer = options.Pointer;
+    else if (node && core)
+      pointer = core->GetJSONPointer(node);
     if (!pointer.empty())
       schema = NewReferencedScheme(ctx, references::Reference("#" + pointer), ConcreteView(input.get()));
   }

@@ -44,6 +44,10 @@ struct InlineOptions {
   // Zero or negative: the default.
   std::int64_t MaxCycles = 0;
   std::int64_t MaxSchemas = 0;
+  // Where the schema sits in the root document ("/paths/~1pets/get/..."), when the caller
+  // knows it: followed in the root tree and used when it reaches the schema's node by plain
+  // keys and indexes, which spares a search of the whole tree; otherwise the tree is searched.
+  std::string Pointer{};
 };
 
 // One reference met by the inliner.
