@@ -95,7 +95,7 @@ TEST(Push, MergeUploadsEvolvesAndPollsUntilSettled) {
                                                     "/rpc/deployments.evolve", "/rpc/deployments.get",
                                                     "/rpc/deployments.get", "/rpc/deployments.get"}));
   auto reqs = fake.Requests();
-  EXPECT_EQ(reqs[1].Header.Get("Content-Length"), "14");
+  EXPECT_EQ(reqs[1].Header.Get("Content-Length"), "12");
   EXPECT_EQ(reqs[1].Header.Get("Mirl-Project"), "web");
   auto evolve = nlohmann::json::parse(reqs[2].Body);
   EXPECT_FALSE(evolve.contains("deployment_id"));

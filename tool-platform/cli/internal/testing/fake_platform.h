@@ -34,8 +34,8 @@ class FakePlatform {
  public:
   struct Reply {
     int Status = 200;
-    std::string Body;
-    support::http::Headers Header;
+    std::string Body{};
+    support::http::Headers Header{};
     bool Once = true;
   };
 
@@ -141,6 +141,8 @@ class FakePlatform {
       held_.erase(req.Path);
     }
     res.Header.Set("Content-Type", "application/json");
+    // Pooled clients would keep the connection, and stopping the fake would wait for it.
+    res.Header.Set("Connection", "close");
     if (auto it = scripts_.find(req.Path); it != scripts_.end() && !it->second.empty()) {
       Reply r = it->second.front();
       if (r.Once) it->second.erase(it->second.begin());

@@ -134,7 +134,12 @@ Workflow& Workflow::Poll(const support::Context& ctx) {
       return *this;
     }
     LoadDeploymentByID(limited, id);
-    if (Failed()) return *this;
+    if (Failed()) {
+      // The time limit that ran out during a status check is the limit, not the check.
+      if (limited.Done() && !ctx.Done() && support::Is(limited.Err(), support::ErrDeadlineExceeded))
+        Err = support::New("deployment polling timed out after 2 minutes");
+      return *this;
+    }
     const std::string& status = Deployment->Status;
     Logger.Debug(ctx, "Deployment status check", {{"deployment_id", id}, {"status", status}});
     if (status == "pending") continue;
