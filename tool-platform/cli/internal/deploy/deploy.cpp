@@ -18,6 +18,7 @@
 #include <toml++/toml.h>
 
 #include "support/format.h"
+#include "support/json/json.h"
 #include "support/mime/types.h"
 #include "support/url/url.h"
 #include "support/yaml/yaml.h"
@@ -279,6 +280,30 @@ support::Result<Config> ParseConfig(std::string_view content, std::string_view p
     if (!IsURL(s.Location) && !IsAbsolutePath(s.Location)) s.Location = support::fs::Clean(support::fs::Join(dir, s.Location));
   }
   return cfg;
+}
+
+support::Result<Config> DecodeFirstJSONValue(std::string_view text) {
+  json root;
+  try {
+    std::istringstream in{std::string(text)};
+    in >> root;
+  } catch (const std::exception& e) {
+    return std::unexpected(support::New(e.what()));
+  }
+  return FromTree(root);
+}
+
+support::Result<std::string> EncodeConfigJSON(const Config& cfg) {
+  support::json::Writer w({.Indent = "  ", .EscapeHTML = true, .TrailingNewline = true});
+  w.BeginObject().Key("schema_version").String(cfg.SchemaVersion).Key("type").String(cfg.Type).Key("sources").BeginArray();
+  for (const Source& s : cfg.Sources) {
+    w.BeginObject().Key("type").String(s.Type).Key("location").String(s.Location).Key("name").String(s.Name);
+    w.Key("slug").String(s.Slug);
+    if (!s.Runtime.empty()) w.Key("runtime").String(s.Runtime);
+    w.EndObject();
+  }
+  w.EndArray().EndObject();
+  return w.Finish();
 }
 
 support::Result<Config> NewConfig(support::fs::File& file, std::string_view path) {

@@ -70,6 +70,11 @@ struct Config {
 support::Result<Config> NewConfig(support::fs::File& file, std::string_view path);
 // The same from the file's bytes.
 support::Result<Config> ParseConfig(std::string_view content, std::string_view path);
+// The first JSON value of a text as a configuration, unchecked (text after it is ignored).
+support::Result<Config> DecodeFirstJSONValue(std::string_view text);
+// The written form: two-space indented JSON, <, > and & escaped, "runtime" left out when
+// empty, a line end after the closing brace.
+support::Result<std::string> EncodeConfigJSON(const Config& cfg);
 // The lower-cased text from the last dot of the path's last element ("" without a dot).
 std::string Extension(std::string_view path);
 // True when the location parses as a URL whose scheme is http or https (any letter case).
