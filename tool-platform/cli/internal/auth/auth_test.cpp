@@ -184,6 +184,31 @@ TEST(Auth, NamesAddressesAndIdentity) {
   EXPECT_NE(plain.error().Message().find("only over https or to a loopback address"), std::string::npos);
 }
 
+TEST(Auth, OnlyTheFirstCompleteCallbackCounts) {
+  auto l = auth::NewListener();
+  ASSERT_TRUE(l) << l.error().Message();
+  std::string url = (*l)->URL();
+  std::string path = url.substr(url.find("/callback/"));
+  std::string host = url.substr(7, url.find("/callback/") - 7);
+  auto call = [&](std::string key, std::string p, std::string h) {
+    shttp::ServerRequest req;
+    req.Path = std::move(p);
+    req.Header.Set("Host", std::move(h));
+    if (!key.empty()) req.Query.emplace("api_key", key);
+    shttp::ServerResponse res;
+    (*l)->handleCallback(req, res);
+    return res.Status;
+  };
+  EXPECT_EQ(call("k0", "/callback", host), 404);
+  EXPECT_EQ(call("k0", path, "localhost:1"), 400);
+  EXPECT_EQ(call("", path, host), 400);
+  EXPECT_EQ(call("k1", path, host), 200);
+  EXPECT_EQ(call("k2", path, host), 409);
+  auto got = (*l)->Wait(support::Background(), std::chrono::seconds(1));
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->APIKey, "k1");
+}
+
 TEST(Auth, SuccessPageIsSelfContained) {
   std::string page(auth::SuccessPage());
   EXPECT_NE(page.find("<title>Authentication Successful</title>"), std::string::npos);

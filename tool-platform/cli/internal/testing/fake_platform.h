@@ -213,12 +213,14 @@ class FakePlatform {
     if (req.Path == "/rpc/toolsets.create") {
       auto body = nlohmann::json::parse(req.Body, nullptr, false);
       std::string name = body.is_object() ? body.value("name", "") : "";
-      toolsets_[name] = name;
-      res.Body = ToolsetJSON(name, name).dump();
+      std::string slug = name.empty() ? "toolset" : name;
+      toolsets_[slug] = name;
+      res.Body = ToolsetJSON(slug, name).dump();
       return;
     }
     if (req.Path == "/rpc/toolsets.update") {
       std::string slug = req.Param("slug");
+      if (slug.empty()) slug = "toolset";
       res.Body = ToolsetJSON(slug, toolsets_.count(slug) ? toolsets_[slug] : slug).dump();
       return;
     }
