@@ -7,13 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "support/process/process.h"
 #include "support/testing/testdata.h"
+#include "tool-platform/cli/internal/app/stage.h"
 #include "tool-platform/cli/internal/app/logging/logging.h"
 #include "tool-platform/cli/internal/testing/fake_platform.h"
 
@@ -287,6 +290,53 @@ TEST(Mirl, PackageFilesManifestsAndNames) {
   auto own = mirl::ToolsetsAddressFor("http://127.0.0.1:8080/api");
   EXPECT_EQ(own.Scheme + "://" + own.Host, "http://127.0.0.1:8080") << "the key goes where it was verified";
   fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MirlRoad, SIGINTDuringTheEvolveRequestSendsNothingMoreAndKeepsTheFiles) {
+  auto driver = support::testing::BuildDir() / "mirl_push_driver";
+  if (!fs::exists(driver)) GTEST_SKIP() << "mirl_push_driver is not built";
+  FakePlatform fake;
+  fs::path root = fs::temp_directory_path() / ("mirl-sigint-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::path server = root / "weather-server";
+  fs::create_directories(server / "dist");
+  std::ofstream(server / "package.json") << R"({"name":"@acme/weather-server","version":"1.4.0"})";
+  WriteZip(server / "dist" / "mirl.zip", {{"manifest.json", "{}"}});
+  ASSERT_FALSE(tp::app::DoStageFunction((server / "mirl.deploy.json").string(), "weather-server", "@acme/weather-server",
+                                        (server / "dist" / "mirl.zip").string(), ""));
+  std::string profilePath = (root / "home" / ".mirl" / "profile.json").string();
+  auto org = std::make_shared<tp::profile::keys::ValidateKeyOrganization>();
+  org->Slug = "acme";
+  auto project = std::make_shared<tp::profile::keys::ValidateKeyProject>();
+  project->Slug = "web";
+  ASSERT_FALSE(tp::profile::UpdateOrCreate(fake.ValidKey, fake.URL(), org, {project}, profilePath, "local", ""));
+  const std::string profileBefore = ReadText(profilePath);
+  const std::string configBefore = ReadText(server / "mirl.deploy.json");
+
+  fake.Hold("/rpc/deployments.evolve");
+  support::process::Command cmd{.Program = driver.string(), .Args = {server.string(), profilePath}};
+  cmd.Timeout = std::chrono::seconds(60);
+  auto child = support::process::Start(cmd);
+  ASSERT_TRUE(child) << child.error().Message();
+  ASSERT_TRUE(fake.WaitHeld("/rpc/deployments.evolve", std::chrono::seconds(30)));
+  std::size_t seen = fake.Requests().size();
+  ::kill((*child)->Pid(), SIGINT);
+  auto out = (*child)->Wait();
+  const support::process::Output* o = out ? &*out : support::As<support::process::Output>(out.error());
+  ASSERT_NE(o, nullptr);
+  EXPECT_TRUE(o->ExitCode == 130 || o->Signal == SIGINT) << "exit " << o->ExitCode << " signal " << o->Signal;
+  fake.Release("/rpc/deployments.evolve");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(fake.Requests().size(), seen) << "nothing is sent after the interruption";
+  EXPECT_EQ(ReadText(profilePath), profileBefore);
+  EXPECT_EQ(ReadText(server / "mirl.deploy.json"), configBefore);
+  for (const auto& e : fs::directory_iterator(server))
+    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << "a temporary file stayed: " << e.path();
+  fs::remove_all(root);
 }
 
 }  // namespace
