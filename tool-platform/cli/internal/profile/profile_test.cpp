@@ -112,8 +112,9 @@ TEST(Profile, DefaultProjectChoice) {
                         {"", "", {}, ""},           {"b", "c", {"a", "b"}, "b"}};
   for (const Case& c : cases) {
     Home h;
-    if (!c.previous.empty())
+    if (!c.previous.empty()) {
       ASSERT_FALSE(profile::UpdateOrCreate("k0", "u", nullptr, {Project(c.previous)}, h.path, "p", c.previous));
+    }
     std::vector<std::shared_ptr<keys::ValidateKeyProject>> list;
     for (const auto& s : c.projects) list.push_back(Project(s));
     ASSERT_FALSE(profile::UpdateOrCreate("k", "u", nullptr, list, h.path, "p", c.requested));
