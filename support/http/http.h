@@ -296,6 +296,9 @@ struct ServerOptions {
   // are as parsed so far: `Body` and `Parts` empty); returning true answers the request with
   // `res` as it stands, without reading its body or running the handler.
   std::function<bool(const ServerRequest& head, ServerResponse& res)> Precheck{};
+  // How long reading a request and writing a response may take; zero: the library's (5 s).
+  std::chrono::seconds ReadTimeout{0};
+  std::chrono::seconds WriteTimeout{0};
   // Both set: serve HTTPS with this certificate chain (PEM) and private key (PEM).
   std::string CertPEM{};
   std::string KeyPEM{};

@@ -124,3 +124,30 @@ TEST(HTTPPool, EnvironmentProxyIsIgnoredWhenAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HTTPServerTimeouts, ASilentClientIsDroppedAfterTheReadTimeout) {
+  http::ServerOptions o;
+  o.ReadTimeout = std::chrono::seconds(1);
+  auto s = http::Server::Start([](const http::ServerRequest&, http::ServerResponse& res) { res.Body = "ok"; }, o);
+  ASSERT_TRUE(s) << s.error().Message();
+  int c = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<std::uint16_t>((*s)->Port()));
+  ASSERT_EQ(::connect(c, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  // A request whose headers never end: the server gives up reading it after its read time-out
+  // (the library's own would be 5 s) and answers or closes.
+  ::send(c, "GET / HTTP/1.1\r\nHost: x\r\n", 25, MSG_NOSIGNAL);
+  auto start = std::chrono::steady_clock::now();
+  char buf[256];
+  timeval tv{.tv_sec = 10, .tv_usec = 0};
+  ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  (void)::recv(c, buf, sizeof buf, 0);
+  ::close(c);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+}
+
+}  // namespace

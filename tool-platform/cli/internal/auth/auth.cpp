@@ -82,8 +82,12 @@ support::Result<std::unique_ptr<Listener>> NewListener() {
   if (!token) return std::unexpected(support::Errorf("failed to find available port: %w", token.error()));
   l->token_ = *token;
   Listener* self = l.get();
+  shttp::ServerOptions opts;
+  opts.ReadTimeout = std::chrono::seconds(10);
+  opts.WriteTimeout = std::chrono::seconds(10);
+  opts.MaxBodyBytes = 64 * 1024;  // a callback carries its key in the query, never in a body
   auto server = shttp::Server::Start(
-      [self](const shttp::ServerRequest& req, shttp::ServerResponse& res) { self->handleCallback(req, res); });
+      [self](const shttp::ServerRequest& req, shttp::ServerResponse& res) { self->handleCallback(req, res); }, opts);
   if (!server)
     return std::unexpected(support::Errorf("failed to find available port: %w",
                                            support::Errorf("failed to listen: %w", server.error())));
