@@ -30,6 +30,34 @@ Error Transport(const Request& req, const std::string& url, std::string reason, 
   return Typed(std::move(t), std::move(cause));
 }
 
+}  // namespace
+
+// The pool is a libcurl share of the connection cache, locked for use from several threads.
+struct ConnectionPool::Impl {
+  CURLSH* share = nullptr;
+  std::mutex locks[CURL_LOCK_DATA_LAST];
+  static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+    static_cast<Impl*>(user)->locks[data].lock();
+  }
+  static void Unlock(CURL*, curl_lock_data data, void* user) { static_cast<Impl*>(user)->locks[data].unlock(); }
+};
+
+ConnectionPool::ConnectionPool(ConnectionPoolOptions options) : opts_(options), impl_(std::make_unique<Impl>()) {
+  GlobalInit();
+  impl_->share = curl_share_init();
+  if (impl_->share == nullptr) return;
+  curl_share_setopt(impl_->share, CURLSHOPT_LOCKFUNC, &Impl::Lock);
+  curl_share_setopt(impl_->share, CURLSHOPT_UNLOCKFUNC, &Impl::Unlock);
+  curl_share_setopt(impl_->share, CURLSHOPT_USERDATA, impl_.get());
+  curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+}
+
+ConnectionPool::~ConnectionPool() {
+  if (impl_ && impl_->share != nullptr) curl_share_cleanup(impl_->share);
+}
+
+namespace {
+
 bool IsTemporaryCode(CURLcode rc) { return rc == CURLE_RECV_ERROR || rc == CURLE_SEND_ERROR; }
 
 // The URL as the debug log shows it: no user information, query or fragment.
@@ -131,6 +159,12 @@ class Hop {
                      .flags = CURL_BLOB_COPY};
       curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
       curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+    }
+    if (!opts.UseEnvironmentProxy) curl_easy_setopt(h, CURLOPT_PROXY, "");
+    if (opts.Pool && opts.Pool->Get()->share != nullptr && !req.CheckAddress) {
+      curl_easy_setopt(h, CURLOPT_SHARE, opts.Pool->Get()->share);
+      curl_easy_setopt(h, CURLOPT_MAXCONNECTS, opts.Pool->Options().MaxIdle);
+      curl_easy_setopt(h, CURLOPT_MAXAGE_CONN, static_cast<long>(opts.Pool->Options().IdleTimeout.count()));
     }
     if (opts.ConnectTimeout.count() > 0) {
       curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(opts.ConnectTimeout.count()));

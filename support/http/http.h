@@ -13,7 +13,12 @@
 //   - `Request::Ctx` binds the exchange to a context: its cancellation or deadline ends the
 //     transfer at once with an error that matches the context's error.
 //   - Proxies come from the environment as libcurl reads it (http_proxy, https_proxy,
-//     HTTPS_PROXY, all_proxy, no_proxy).
+//     HTTPS_PROXY, all_proxy, no_proxy), unless `UseEnvironmentProxy` is off: then every
+//     exchange goes straight to its host.
+//   - Connections: without a `Pool` every exchange makes its own. Clients given one
+//     `ConnectionPool` keep idle connections there and reuse them (at most `MaxIdle` kept,
+//     each closed after `IdleTimeout` unused); an exchange with `Request::CheckAddress` never
+//     takes a pooled connection, as one made earlier was not checked.
 //   - TLS certificates are always verified against the system's store, peer and host name.
 //     There is no switch to turn verification off. `CABundlePEM` replaces the trusted roots
 //     with the given PEM text; it exists so that tests can trust a CA they made, and is never
@@ -179,6 +184,26 @@ std::string RedactQueryValues(std::string_view url);
 inline constexpr std::chrono::milliseconds kDefaultTimeout{std::chrono::minutes(10)};
 inline constexpr std::chrono::milliseconds kNoTimeout = std::chrono::milliseconds::max();
 
+// Idle connections shared by the clients given it (see above). Safe for concurrent use.
+struct ConnectionPoolOptions {
+  long MaxIdle = 100;
+  std::chrono::seconds IdleTimeout{90};
+};
+class ConnectionPool {
+ public:
+  explicit ConnectionPool(ConnectionPoolOptions options = {});
+  ~ConnectionPool();
+  ConnectionPool(const ConnectionPool&) = delete;
+  ConnectionPool& operator=(const ConnectionPool&) = delete;
+  const ConnectionPoolOptions& Options() const { return opts_; }
+  struct Impl;
+  Impl* Get() const { return impl_.get(); }
+
+ private:
+  ConnectionPoolOptions opts_;
+  std::unique_ptr<Impl> impl_;
+};
+
 struct ClientOptions {
   std::chrono::milliseconds Timeout{kDefaultTimeout};  // 0 counts as kDefaultTimeout
   std::chrono::milliseconds ConnectTimeout{std::chrono::seconds(30)};
@@ -190,6 +215,8 @@ struct ClientOptions {
   std::string UserAgent = "vantorel";
   // Refuse plain http, for the first request and every redirect.
   bool HTTPSOnly = false;
+  bool UseEnvironmentProxy = true;
+  std::shared_ptr<ConnectionPool> Pool{};
 };
 
 class Client {
@@ -269,6 +296,9 @@ struct ServerOptions {
   // are as parsed so far: `Body` and `Parts` empty); returning true answers the request with
   // `res` as it stands, without reading its body or running the handler.
   std::function<bool(const ServerRequest& head, ServerResponse& res)> Precheck{};
+  // How long reading a request and writing a response may take; zero: the library's (5 s).
+  std::chrono::seconds ReadTimeout{0};
+  std::chrono::seconds WriteTimeout{0};
   // Both set: serve HTTPS with this certificate chain (PEM) and private key (PEM).
   std::string CertPEM{};
   std::string KeyPEM{};

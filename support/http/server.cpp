@@ -173,6 +173,8 @@ Result<std::unique_ptr<Server>> Server::Start(Handler handler, ServerOptions opt
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
   s.set_payload_max_length(options.MaxBodyBytes);
+  if (options.ReadTimeout.count() > 0) s.set_read_timeout(options.ReadTimeout);
+  if (options.WriteTimeout.count() > 0) s.set_write_timeout(options.WriteTimeout);
   if (options.Precheck) {
     s.set_pre_routing_handler([precheck = options.Precheck](const httplib::Request& in, httplib::Response& out) {
       ServerRequest head = Head(in);
