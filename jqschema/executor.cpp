@@ -145,11 +145,6 @@ void SchemaEnv::addWarning(const std::string& text) {
   if (opts.EnableWarnings) warnings.push_back(text);
 }
 
-const std::unordered_map<std::string, BuiltinFunc>& builtinRegistry() {
-  static const std::unordered_map<std::string, BuiltinFunc> kRegistry;
-  return kRegistry;
-}
-
 support::Result<std::vector<SchemaPtr>> SchemaEnv::callBuiltin(const std::string& name, const SchemaPtr& input,
                                                                const std::vector<SchemaPtr>& args) {
   const auto& reg = builtinRegistry();
