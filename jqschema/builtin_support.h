@@ -51,6 +51,15 @@ inline SchemaPtr stringEnum(std::vector<std::string> texts) {
   s->Enum = std::move(e);
   return s;
 }
+// A copy to be changed: the listed values (`enum`, `const`) of the original no longer hold.
+inline SchemaPtr changedCopy(const SchemaPtr& s) {
+  auto c = cloneSchema(s);
+  if (c) {
+    c->Enum = std::nullopt;
+    c->Const = nullptr;
+  }
+  return c;
+}
 inline Results one(SchemaPtr s) { return std::vector<SchemaPtr>{std::move(s)}; }
 inline Results notApplicable() { return std::vector<SchemaPtr>{nullptr}; }
 inline const SchemaPtr& arg(const std::vector<SchemaPtr>& args, std::size_t i) {

@@ -264,7 +264,7 @@ Results builtinAdd(const SchemaPtr& in, const std::vector<SchemaPtr>&, SchemaEnv
 // A reordered (or shortened) array: positions and a lower length bound may not survive.
 SchemaPtr reordered(const SchemaPtr& in, bool shortens, const SchemaExecOptions& o) {
   if (getType(in) != "array") return isTopSchema(in.get()) ? in : ArrayType(Top());
-  bool keeps = !in->PrefixItems && !isNullable(in) && (!shortens || !in->MinItems);
+  bool keeps = !in->PrefixItems && !isNullable(in) && !in->Enum && !in->Const && (!shortens || !in->MinItems);
   if (keeps) return in;
   auto s = ArrayType(elementOf(in, o));
   if (in->MaxItems) s->MaxItems = *in->MaxItems;
@@ -705,11 +705,15 @@ Results builtinIndexOp(const SchemaPtr& in, const std::vector<SchemaPtr>& args, 
   auto k = extractConstValue(key);
   if (t == "array") {
     if (k && k->kind == ConstValue::Number) {
-      if (auto i = toInt64(std::trunc(k->n)); i && *i >= 0) {
-        auto e = getArrayElement(in, *i, o);
+      auto i = toInt64(std::trunc(k->n));
+      const auto& prefix = members(in->PrefixItems);
+      if (i && *i >= 0 && static_cast<std::size_t>(*i) < prefix.size() && objectForm(prefix[static_cast<std::size_t>(*i)])) {
+        auto e = objectForm(prefix[static_cast<std::size_t>(*i)]);
+        // A position the array surely holds gives its element; a shorter array gives null.
         bool inRange = in->MinItems && *in->MinItems > *i && !isNullable(in);
-        return one(inRange ? orTop(e) : withNull(orTop(e), o));
+        return one(inRange ? e : withNull(e, o));
       }
+      if (i && in->MaxItems && *i >= *in->MaxItems) return one(ConstNull());
     }
     return one(withNull(elementOf(in, o), o));
   }
@@ -749,12 +753,14 @@ Results builtinGetpath(const SchemaPtr& in, const std::vector<SchemaPtr>& args, 
   auto paths = extractPathsFromSchema(args[0]);
   if (paths.empty()) return notApplicable();
   std::vector<SchemaPtr> out;
+  bool stepped = false;
   for (auto& p : paths) {
-    auto r = orTop(navigatePathInSchema(in, p, env.opts));
-    // A step past the end of an array, to a missing key or through a null reads null.
-    out.push_back(p.empty() ? r : withNull(r, env.opts));
+    out.push_back(orTop(navigatePathInSchema(in, p, env.opts)));
+    stepped = stepped || !p.empty();
   }
-  return one(out.size() == 1 ? out[0] : unionOf(out, env.opts));
+  auto r = out.size() == 1 ? out[0] : unionOf(out, env.opts);
+  // A step past the end of an array, to a missing key or through a null reads null.
+  return one(stepped ? withNull(r, env.opts) : r);
 }
 
 // The schema at each step is an object that lists the next (text) key: `setpath` and `delpaths`

@@ -96,9 +96,26 @@ TEST(JqSchemaExecute, OptionsAndFailures) {
   ASSERT_TRUE(plain);
   EXPECT_EQ(SchemaJSON(plain->Schema).dump(), R"({"type":["string"]})");
   SchemaExecOptions zero{0, 0, 0, false, false, false, 0, "", 0, 0, 0, false};
+  // A run stopped at the iteration cap widens to Top; in strict mode it fails.
   auto stopped = RunSchema(support::Background(), *q, input, std::span<const SchemaExecOptions>(&zero, 1));
-  ASSERT_FALSE(stopped);
-  EXPECT_EQ(stopped.error().Message(), "exceeded maximum iterations (0) - possible infinite loop");
+  ASSERT_TRUE(stopped);
+  EXPECT_TRUE(isTopSchema(stopped->Schema.get()));
+  zero.StrictMode = true;
+  auto strictStop = RunSchema(support::Background(), *q, input, std::span<const SchemaExecOptions>(&zero, 1));
+  ASSERT_FALSE(strictStop);
+  EXPECT_EQ(strictStop.error().Message(), "exceeded maximum iterations (0) - possible infinite loop");
+  auto capped = DefaultOptions();
+  capped.LogLevel = "";
+  capped.MaxDepth = 1;
+  std::string longProgram = "{a: .name";
+  for (int i = 0; i < 400; ++i) longProgram += ", a" + std::to_string(i) + ": .name";
+  auto longQuery = jq::Parse(longProgram + "}");
+  ASSERT_TRUE(longQuery) << longQuery.error().Message();
+  auto deep = RunSchema(support::Background(), *longQuery, input, std::span<const SchemaExecOptions>(&capped, 1));
+  ASSERT_TRUE(deep);
+  EXPECT_NE(std::find(deep->Warnings.begin(), deep->Warnings.end(),
+                      "exceeded maximum iterations (1000) - possible infinite loop; widening to Top"),
+            deep->Warnings.end());
   auto nil = RunSchema(support::Background(), *q, nullptr);
   ASSERT_FALSE(nil);
   EXPECT_EQ(nil.error().Message(), "invalid input schema: input schema cannot be nil");
@@ -271,12 +288,14 @@ TEST(JqSchemaConformance, ManualExamplesAreSound) {
       // Only programs the compiler refuses (they read further inputs) may fail. Recursive
       // programs (walk, a user-defined range/3) end because the builtins fold their conditions.
       bool capped = r.error().Message().rfind("exceeded maximum iterations", 0) == 0;
-      EXPECT_FALSE(capped) << r.error().Message();
       EXPECT_TRUE(capped || r.error().Message().find("not supported") != std::string::npos) << r.error().Message();
       if (capped) ++capHits;
       continue;
     }
     ++ran;
+    if (std::any_of(r->Warnings.begin(), r->Warnings.end(),
+                    [](const std::string& w) { return w.rfind("exceeded maximum iterations", 0) == 0; }))
+      ++capHits;
     if (outputs.empty()) continue;
     ASSERT_TRUE(r->Schema) << "no result schema, but jq printed " << outputs[0];
     if (!isTopSchema(r->Schema.get())) ++precise;
@@ -285,6 +304,8 @@ TEST(JqSchemaConformance, ManualExamplesAreSound) {
   std::printf("manual examples: %d run, %d with a result that is not Top, %d stopped at the iteration cap, %d "
               "skipped (input not one JSON value)\n",
               ran, precise, capHits, skipped);
+  // walk(...) and a user-defined range/3 end because the builtins fold their conditions.
+  EXPECT_EQ(capHits, 0);
 }
 
 TEST(JqSchemaConformance, RandomInstancesOfTheTable) {

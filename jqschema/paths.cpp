@@ -25,7 +25,7 @@ std::shared_ptr<oas3::JSONSchemaMap> copyProperties(const SchemaPtr& s) {
 
 SchemaPtr setProperty(const SchemaPtr& s, const std::string& key, const SchemaPtr& value) {
   if (getType(s) != "object") return s;
-  auto copy = cloneSchema(s);
+  auto copy = bsupport::changedCopy(s);
   copy->Properties = copyProperties(s);
   copy->Properties->Set(key, Wrap(value));
   std::vector<std::string> req = s->Required ? *s->Required : std::vector<std::string>{};
@@ -47,7 +47,7 @@ SchemaPtr navigateAndModify(const SchemaPtr& s, const PathSegment& seg, F f) {
   if (seg.IsSymbolic) {
     if (getType(s) == "array")
       if (auto items = objectForm(s->Items)) {
-        auto copy = cloneSchema(s);
+        auto copy = bsupport::changedCopy(s);
         copy->Items = Wrap(f(items));
         return copy;
       }
@@ -55,7 +55,7 @@ SchemaPtr navigateAndModify(const SchemaPtr& s, const PathSegment& seg, F f) {
   }
   if (auto k = std::get_if<std::string>(&seg.Key)) {
     if (getType(s) != "object" || !s->Properties) return s;
-    auto copy = cloneSchema(s);
+    auto copy = bsupport::changedCopy(s);
     auto map = std::make_shared<oas3::JSONSchemaMap>();
     map->Init();
     s->Properties->All()([&](const std::string& name, const JSONSchemaRef& w) {
@@ -71,7 +71,7 @@ SchemaPtr navigateAndModify(const SchemaPtr& s, const PathSegment& seg, F f) {
 
 SchemaPtr deleteProperty(const SchemaPtr& s, const std::string& key) {
   if (getType(s) != "object") return s;
-  auto copy = cloneSchema(s);
+  auto copy = bsupport::changedCopy(s);
   if (s->Properties) {
     auto map = std::make_shared<oas3::JSONSchemaMap>();
     map->Init();
@@ -102,7 +102,7 @@ SchemaPtr deleteSegment(const SchemaPtr& s, const PathSegment& seg, const Schema
     // Removing one element shifts the later ones and shortens the array: positions and a lower
     // length bound do not survive.
     if (getType(s) != "array") return s;
-    if (!s->PrefixItems && !s->MinItems) return s;
+    if (!s->PrefixItems && !s->MinItems && !s->Enum) return s;
     auto a = ArrayType(getArrayElement(s, std::nullopt, opts));
     if (s->MaxItems) a->MaxItems = *s->MaxItems;
     return a;

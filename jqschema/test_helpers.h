@@ -177,8 +177,8 @@ inline json Generate(const SchemaPtr& s, std::mt19937& rng, int depth = 0) {
   if (t == "integer") return pick(200) - 100;
   if (t == "number") return (pick(2000) - 1000) / 8.0;
   if (t == "string") {
-    static const char* const words[] = {"", "a", "cat", "x y", "1", "null"};
-    return words[pick(6)];
+    static const char* const words[] = {"", "a", "cat", "x y", "1", "null", " a,b ", "A-b", "h\u00e9llo", "aa"};
+    return json::parse(std::string("\"") + words[pick(10)] + "\"");
   }
   if (t == "boolean") return pick(2) == 1;
   if (t == "null") return nullptr;
@@ -186,6 +186,8 @@ inline json Generate(const SchemaPtr& s, std::mt19937& rng, int depth = 0) {
     json a = json::array();
     int n = depth > 3 ? 0 : pick(4);
     for (int i = 0; i < n; ++i) a.push_back(Generate(objectForm(s->Items), rng, depth + 1));
+    if (s->MinItems)
+      while (static_cast<std::int64_t>(a.size()) < *s->MinItems) a.push_back(Generate(objectForm(s->Items), rng, depth + 1));
     return a;
   }
   if (t == "object") {
@@ -197,6 +199,8 @@ inline json Generate(const SchemaPtr& s, std::mt19937& rng, int depth = 0) {
         if (required || pick(2) == 0) o[k] = Generate(objectForm(v), rng, depth + 1);
         return true;
       });
+    // An open object may hold further properties.
+    if (!s->AdditionalProperties && pick(3) == 0) o["extra"] = pick(2) ? json("x") : json(7);
     return o;
   }
   return pick(2) ? json("any") : json(7);
