@@ -171,7 +171,7 @@ inline jq::Value ToValue(const json& j) {
 // A random instance of a schema of the table (the subset of keywords they use).
 inline json Generate(const SchemaPtr& s, std::mt19937& rng, int depth = 0) {
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-  if (!s) return nullptr;
+  if (!s || depth > 8) return nullptr;
   if (s->Enum && !s->Enum->empty()) return NodeJSON((*s->Enum)[pick(static_cast<int>(s->Enum->size()))]);
   std::string t = getType(s);
   if (t == "integer") return pick(200) - 100;
@@ -185,9 +185,10 @@ inline json Generate(const SchemaPtr& s, std::mt19937& rng, int depth = 0) {
   if (t == "array") {
     json a = json::array();
     int n = depth > 3 ? 0 : pick(4);
-    for (int i = 0; i < n; ++i) a.push_back(Generate(objectForm(s->Items), rng, depth + 1));
+    for (int i = 0; i < n; ++i) a.push_back(Generate(derefJSONSchema(s->Items).schema, rng, depth + 1));
     if (s->MinItems)
-      while (static_cast<std::int64_t>(a.size()) < *s->MinItems) a.push_back(Generate(objectForm(s->Items), rng, depth + 1));
+      while (static_cast<std::int64_t>(a.size()) < *s->MinItems)
+        a.push_back(Generate(derefJSONSchema(s->Items).schema, rng, depth + 1));
     return a;
   }
   if (t == "object") {
@@ -196,7 +197,7 @@ inline json Generate(const SchemaPtr& s, std::mt19937& rng, int depth = 0) {
     if (s->Properties)
       s->Properties->All()([&](const std::string& k, const JSONSchemaRef& v) {
         bool required = std::find(req.begin(), req.end(), k) != req.end();
-        if (required || pick(2) == 0) o[k] = Generate(objectForm(v), rng, depth + 1);
+        if (required || pick(2) == 0) o[k] = Generate(derefJSONSchema(v).schema, rng, depth + 1);
         return true;
       });
     // An open object may hold further properties.
