@@ -149,7 +149,7 @@ TEST(JqSchemaPlayground, ExampleDocuments) {
   if (root.empty()) GTEST_SKIP() << "the shared example documents (oas-examples) are absent";
   ASSERT_TRUE(support::process::LookPath("jq")) << "jq is missing: install the jq package";
   std::mt19937 rng(105);
-  int documents = 0, transformed = 0, sampled = 0;
+  int documents = 0, transformed = 0, sampled = 0, withFindings = 0;
   for (const char* version : {"3.0", "3.1"}) {
     for (auto& entry : std::filesystem::recursive_directory_iterator(root / version)) {
       auto ext = entry.path().extension().string();
@@ -161,7 +161,14 @@ TEST(JqSchemaPlayground, ExampleDocuments) {
       auto loaded = oa::UnmarshalBytes(support::Background(), buf.str());
       ASSERT_TRUE(loaded) << loaded.error().Message();
       auto& [doc, findings] = *loaded;
-      if (!findings.empty()) continue;  // the transform refuses documents with findings
+      if (!findings.empty()) {
+        // The transform refuses a document with any finding, naming the first one.
+        auto refused = SymbolicExecuteJQ(buf.str());
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().Message().rfind("OpenAPI validation failed: [", 0), 0u) << refused.error().Message();
+        ++withFindings;
+        continue;
+      }
       ++documents;
       // Mark each component schema: a projection of its first property, or the elements of an array.
       std::vector<Marked> marked;
@@ -233,8 +240,9 @@ TEST(JqSchemaPlayground, ExampleDocuments) {
     }
   }
   EXPECT_GT(documents, 10);
-  std::printf("document transform: %d documents, %d transformed, %d schemas sampled through jq\n", documents,
-              transformed, sampled);
+  std::printf("document transform: %d documents, %d transformed, %d schemas sampled through jq, %d refused for "
+              "their findings\n",
+              documents, transformed, sampled, withFindings);
 }
 
 }  // namespace
