@@ -105,7 +105,16 @@ std::optional<std::int64_t> SchemaEnv::getClosurePC(const SchemaPtr& s) const {
 }
 
 void SchemaEnv::addWarning(const std::string& text) {
-  logger->Warnf("%s", text);
+  if (logger->IsEnabled(LogLevelWarn)) {
+    // One record is one line: line breaks that texts from the program bring are escaped.
+    std::string line;
+    for (char c : text) {
+      if (c == '\n') line += "\\n";
+      else if (c == '\r') line += "\\r";
+      else line += c;
+    }
+    logger->Warnf("%s", line);
+  }
   if (opts.EnableWarnings) warnings.push_back(text);
 }
 
