@@ -254,7 +254,12 @@ Results builtinAdd(const SchemaPtr& in, const std::vector<SchemaPtr>&, SchemaEnv
   else if (t == "number" || t == "integer") r = NumberType();
   else if (t == "string") r = StringType();
   else if (t == "array") r = ArrayType(elementOf(elem, env.opts));
-  else if (t == "object") r = elem;
+  else if (t == "object") {
+    // A merge of several objects: each property comes from one of them, but the merge is no
+    // listed value and may hold more properties than one.
+    r = changedCopy(elem);
+    r->MaxProperties = std::nullopt;
+  }
   else if (t == "null") r = ConstNull();
   else r = Top();
   if (mayBeEmpty(in) || getType(in) != "array") r = withNull(r, env.opts);

@@ -517,7 +517,7 @@ const Family kFamilies[] = {
     {"{type: array, enum: [[{key: a, value: 1}]], items: {type: object, required: [key, value], properties: {key: {type: string}, value: {type: integer}}}}",
      "{type: array, enum: [[], [{key: a, value: 1}, {key: b, value: 2}]], items: {type: object}}",
      "{type: array, items: {type: object, required: [key, value], properties: {key: {type: string}, value: {type: integer}}}}",
-     {"from_entries", "map(.value) | add", "map(.key) | join(\"-\")", "INDEX(.key)", "group_by(.key) | length"}},
+     {"from_entries", "map(.value) | add", "map(.key) | join(\"-\")", "INDEX(.key)", "group_by(.key) | length", "add"}},
 };
 
 TEST(JqSchemaBuiltins, OutputsOfTheRealJqValidate) {
