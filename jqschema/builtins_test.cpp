@@ -489,7 +489,7 @@ const Family kFamilies[] = {
       "ltrim", "rtrim", "trimstr(\"a\")", "utf8bytelength", ".[1:3]", ".[-2:]", ".[:1]", "length", "type", "tostring",
       "index(\"a\")", "rindex(\"a\")", "indices(\"a\")", "contains(\"a\")", "inside(\"abc a,b \")", ". + \"x\"",
       ". * 2", ". / \",\"", ". == \"c\"", ". < \"b\"", "toarray", "values", "[splits(\", \")]", "ascii_downcase | test(\"aa\")",
-      "split(\" \") | join(\"+\")", "has(\"a\")?", "ltrimstr(\" \") | rtrimstr(\" \")", "tonumber? // \"nan\""}},
+      "split(\" \") | join(\"+\")", "sub(\"a\"; type)", "gsub(\"a\"; type)", "has(\"a\")?", "ltrimstr(\" \") | rtrimstr(\" \")", "tonumber? // \"nan\""}},
     {"{type: number, enum: [2.5]}", "{type: integer, enum: [-3, 0, 4, 9]}", "{type: number}",
      {"floor", "ceil", "round", "sqrt", "log", "exp", "pow(.; 2)", "pow(2; .)", ". + 1", ". - 1", ". * 3", ". / 2",
       ". % 3", "-.", ". == 1", ". < 0", ". >= 2.5", "tostring", "tonumber", "length", "type", "[., 1] | max",
