@@ -6,14 +6,29 @@
 // Printed: `ratio jqschema/load` (the run against the load, target at most 10) and
 // `ratio jqschema-4x/1x` (the run at 800 properties against the run at 200, per property,
 // target at most 1.5).
+//
+// The document transform: `SymbolicExecuteJQ` on the three largest corpus documents (or, when
+// the corpus is not installed, a generated document of 1500 component schemas), with a
+// projection of two properties on every component schema that has two, against loading and
+// writing the same text (`Unmarshal` + `Marshal`). Printed: `ratio jq-transform/load-write`,
+// target at most 3.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "bench/api_yaml.h"
+#include "bench/openapi_documents.h"
 #include "bench/summary.h"
 #include "jqschema/jqschema.h"
+#include "jqschema/playground/playground.h"
+#include "openapi/extensions/extensions.h"
 #include "openapi/marshaller/load.h"
+#include "openapi/marshaller/writer.h"
+#include "openapi/openapi/openapi.h"
+#include "support/yaml/yaml.h"
 
 namespace {
 
@@ -70,6 +85,86 @@ void BM_JqSchema(benchmark::State& state) {
   }
 }
 
+// The document with a projection of its first two properties on every component schema that
+// has two or more (the text the transform reads).
+std::string Marked(const std::string& text, int* marked) {
+  auto doc = bench::LoadOrExit(text);
+  *marked = 0;
+  if (doc->Components && doc->Components->Schemas)
+    doc->Components->Schemas->All()([&](const std::string&, const jqschema::JSONSchemaRef& w) {
+      auto s = w ? w->Left : nullptr;
+      if (!s || !s->Properties || s->Properties->Len() < 2) return true;
+      std::vector<std::string> names;
+      s->Properties->All()([&](const std::string& k, const jqschema::JSONSchemaRef&) {
+        names.push_back(k);
+        return names.size() < 2;
+      });
+      std::string program = "{a: .[\"" + names[0] + "\"], b: .[\"" + names[1] + "\"]}";
+      std::string yaml = "jq: '" + program + "'";
+      auto node = support::yaml::Parse(yaml);
+      if (!node) return true;
+      auto mapping = (*node)->Kind == support::yaml::Kind::Document ? (*node)->Content[0] : *node;
+      if (!s->Extensions) {
+        s->Extensions = std::make_shared<openapi::extensions::Extensions>();
+        s->Extensions->Init();
+      }
+      s->Extensions->Set(std::string(jqschema::playground::kTransformExtension), mapping);
+      ++*marked;
+      return true;
+    });
+  std::ostringstream out;
+  if (auto err = openapi::marshaller::Marshal(support::Background(), support::reflect::AnyRef::Of(*doc), out))
+    std::fprintf(stderr, "write failed: %s\n", err.Message().c_str());
+  return out.str();
+}
+
+// A document of n component schemas of six properties each, beside the shared paths.
+std::string GeneratedDocument(int n) {
+  std::string s = bench::ApiYaml(200);
+  std::string schemas;
+  for (int i = 0; i < n; ++i) {
+    schemas += "    S" + std::to_string(i) + ":\n      type: object\n      required: [id]\n      properties:\n";
+    schemas += "        id: {type: integer}\n        name: {type: string}\n        tags: {type: array, items: {type: string}}\n";
+    schemas += "        kind: {type: string, enum: [a, b]}\n        ref: {$ref: '#/components/schemas/Error'}\n";
+    schemas += "        price: {type: number, minimum: 0}\n";
+  }
+  auto at = s.find("paths:\n");
+  return s.substr(0, at) + schemas + s.substr(at);
+}
+
+void TransformRatio() {
+  auto docs = bench::LargestOpenAPIDocuments();
+  if (docs.size() > 3) docs.resize(3);
+  if (docs.empty()) {
+    std::printf("corpus: not installed (make corpus); a generated document of 1500 component schemas stands in\n");
+    docs.push_back({"generated", GeneratedDocument(1500)});
+  }
+  double transform = 0, baseline = 0;
+  for (auto& d : docs) {
+    int marked = 0;
+    const std::string text = Marked(d.text, &marked);
+    double t = bench::BestCpuSeconds(
+        [&] {
+          auto r = jqschema::playground::SymbolicExecuteJQ(text);
+          if (!r) std::fprintf(stderr, "%s: %s\n", d.name.c_str(), r.error().Message().c_str());
+          benchmark::DoNotOptimize(r);
+        },
+        3);
+    double lw = bench::BestCpuSeconds(
+        [&] {
+          auto doc = bench::LoadOrExit(text);
+          std::ostringstream out;
+          benchmark::DoNotOptimize(openapi::marshaller::Marshal(support::Background(), support::reflect::AnyRef::Of(*doc), out));
+        },
+        3);
+    std::printf("%s: %d schemas transformed; transform %.1f ms, load and write %.1f ms\n", d.name.c_str(), marked,
+                t * 1e3, lw * 1e3);
+    transform += t;
+    baseline += lw;
+  }
+  std::printf("ratio jq-transform/load-write: %.3g (target at most 3)\n", transform / baseline);
+}
+
 BENCHMARK(BM_Load)->Arg(200)->Arg(800)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_JqSchema)->Arg(200)->Arg(800)->Unit(benchmark::kMicrosecond);
 
@@ -95,5 +190,6 @@ int main(int argc, char** argv) {
   } else {
     std::printf("ratio jqschema-4x/1x: not measured\n");
   }
+  TransformRatio();
   return 0;
 }

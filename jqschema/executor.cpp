@@ -4,54 +4,18 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 #include <map>
 #include <set>
 
 #include "jqschema/jqschema.h"
+#include "jqschema/log.h"
 
 namespace jqschema {
 
 namespace jq = support::jq;
 
-// ---- logging: one line per record on standard error, or nothing
-
-class Logger {
- public:
-  enum Level { Error = 0, Warn = 1, Info = 2, Debug = 3 };
-  explicit Logger(std::optional<Level> level) : level_(level) {}
-  bool Enabled(Level l) const { return level_ && l <= *level_; }
-  void Log(Level l, const std::string& msg, const std::vector<std::pair<std::string, std::string>>& fields = {}) {
-    if (!Enabled(l)) return;
-    static const char* const kNames[] = {"ERROR", "WARN", "INFO", "DEBUG"};
-    auto now = std::chrono::system_clock::now();
-    auto secs = std::chrono::system_clock::to_time_t(now);
-    std::tm tm{};
-    gmtime_r(&secs, &tm);
-    char ts[32];
-    std::strftime(ts, sizeof ts, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    std::string line = std::string("[") + kNames[l] + "] " + ts + " " + msg;
-    auto sorted = fields;
-    std::sort(sorted.begin(), sorted.end());
-    for (auto& [k, v] : sorted) line += " " + k + "=" + v;
-    line += "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-  }
-
- private:
-  std::optional<Level> level_;
-};
-
 namespace {
-
-std::optional<Logger::Level> parseLevel(const std::string& t) {
-  if (t.empty()) return std::nullopt;
-  std::string u;
-  for (char c : t) u += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (u == "INFO") return Logger::Info;
-  if (u == "DEBUG") return Logger::Debug;
-  if (u == "ERROR") return Logger::Error;
-  return Logger::Warn;
-}
 
 const oas3::JSONSchemaList& membersOf(const openapi::values::Box<oas3::JSONSchemaList>& b) {
   static const oas3::JSONSchemaList kNone;
@@ -114,7 +78,7 @@ SchemaEnv newSchemaEnv(const support::Context& ctx, const SchemaExecOptions& opt
   SchemaEnv env;
   env.ctx = ctx;
   env.opts = opts;
-  env.logger = std::make_shared<Logger>(parseLevel(opts.LogLevel));
+  env.logger = opts.LogLevel.empty() ? newNoopLogger() : NewLogger(std::cerr, ParseLogLevel(opts.LogLevel));
   auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch());
   env.execID = "e" + std::to_string(ns.count() % 1000000);
   env.strict = opts.StrictMode;
@@ -141,13 +105,17 @@ std::optional<std::int64_t> SchemaEnv::getClosurePC(const SchemaPtr& s) const {
 }
 
 void SchemaEnv::addWarning(const std::string& text) {
-  logger->Log(Logger::Warn, text);
+  if (logger->IsEnabled(LogLevelWarn)) {
+    // One record is one line: line breaks that texts from the program bring are escaped.
+    std::string line;
+    for (char c : text) {
+      if (c == '\n') line += "\\n";
+      else if (c == '\r') line += "\\r";
+      else line += c;
+    }
+    logger->Warnf("%s", line);
+  }
   if (opts.EnableWarnings) warnings.push_back(text);
-}
-
-const std::unordered_map<std::string, BuiltinFunc>& builtinRegistry() {
-  static const std::unordered_map<std::string, BuiltinFunc> kRegistry;
-  return kRegistry;
 }
 
 support::Result<std::vector<SchemaPtr>> SchemaEnv::callBuiltin(const std::string& name, const SchemaPtr& input,
@@ -266,8 +234,11 @@ SchemaPtr unionAllObjectValues(const SchemaPtr& object, const SchemaExecOptions&
       return true;
     });
   if (object->AdditionalProperties) {
-    auto d = derefJSONSchema(object->AdditionalProperties);
-    all.push_back(d.schema ? d.schema : Top());
+    // additionalProperties: false admits no further value.
+    const auto& ap = object->AdditionalProperties;
+    bool closed = !ap->Left && ap->Right && !*ap->Right;
+    auto d = derefJSONSchema(ap);
+    if (!closed) all.push_back(d.schema ? d.schema : Top());
   } else {
     all.push_back(Top());  // an open object may hold any further value
   }
@@ -368,6 +339,8 @@ StepResult execIndexMulti(SchemaEnv& env, ExecState st, const CodeOp& op) {
   if (t == "array") {
     if (isSlice) {
       auto copy = cloneSchema(v);
+      copy->Enum = std::nullopt;  // a slice is not one of the listed arrays
+      copy->Const = nullptr;
       copy->MinItems = std::nullopt;
       copy->MaxItems = std::nullopt;
       copy->PrefixItems = std::nullopt;
@@ -994,16 +967,26 @@ support::Result<SchemaExecResult> execute(SchemaEnv& env, const jq::Code& code, 
   worklist.reserve(32);
   worklist.push_back(newExecState(input));
   std::int64_t nextID = 1;
-  env.logger->Log(Logger::Info, "Starting symbolic execution",
-                  {{"exec", env.execID}, {"codes", std::to_string(env.codes.size())}});
+  env.logger->With({{"exec", env.execID}, {"codes", static_cast<std::int64_t>(env.codes.size())}})
+      ->Infof("Starting symbolic execution");
   std::vector<SchemaPtr> outputs;
   std::shared_ptr<Allocations> remembered;
   const std::int64_t cap = env.opts.MaxDepth * 1000;
   std::int64_t iterations = 0;
   const auto n = static_cast<std::int64_t>(env.codes.size());
   while (!worklist.empty()) {
-    if (++iterations > cap)
-      return std::unexpected(support::Errorf("exceeded maximum iterations (%d) - possible infinite loop", cap));
+    if (++iterations > cap) {
+      // The paths still open could output anything: outside strict mode the run widens to Top.
+      if (env.strict)
+        return std::unexpected(support::Errorf("exceeded maximum iterations (%d) - possible infinite loop", cap));
+      env.addWarning(support::Sprintf("exceeded maximum iterations (%d) - possible infinite loop; widening to Top", cap));
+      SchemaExecResult widened;
+      widened.Schema = env.NewTopWithCause("exceeded maximum iterations");
+      widened.Warnings = env.warnings;
+      env.logger->With({{"exec", env.execID}, {"outputs", static_cast<std::int64_t>(outputs.size())}})
+          ->Infof("Execution stopped at the iteration cap");
+      return widened;
+    }
     if (auto err = env.ctx.Err()) return std::unexpected(err);
     if (worklist.size() >= 8) {
       std::vector<ExecState> frontier(std::make_move_iterator(worklist.rbegin()),
@@ -1026,23 +1009,31 @@ support::Result<SchemaExecResult> execute(SchemaEnv& env, const jq::Code& code, 
     if (st.pc >= n || st.pc < 0) {
       if (auto t = st.top()) {
         outputs.push_back(t);
-        if (env.logger->Enabled(Logger::Debug))
-          env.logger->Log(Logger::Debug, "Terminal state reached",
-                          {{"exec", env.execID}, {"state", "s" + std::to_string(st.id)}, {"lineage", st.lineage}});
+        if (env.logger->IsEnabled(LogLevelDebug))
+          env.logger
+              ->With({{"exec", env.execID},
+                      {"state", "s" + std::to_string(st.id)},
+                      {"lineage", st.lineage},
+                      {"result", schemaTypeSummary(t, 1)}})
+              ->Debugf("Terminal state reached");
       }
       if (!remembered) remembered = st.alloc;
       continue;
     }
     const CodeOp& op = env.codes[st.pc];
-    if (env.logger->Enabled(Logger::Debug))
-      env.logger->Log(Logger::Debug, "Executing " + op.opName,
-                      {{"exec", env.execID},
-                       {"state", "s" + std::to_string(st.id)},
-                       {"lineage", st.lineage},
-                       {"pc", std::to_string(st.pc)},
-                       {"op", op.opName},
-                       {"depth", std::to_string(st.depth)},
-                       {"stack", std::to_string(st.stack.size())}});
+    if (env.logger->IsEnabled(LogLevelDebug)) {
+      auto top = st.top();
+      env.logger
+          ->With({{"exec", env.execID},
+                  {"state", "s" + std::to_string(st.id)},
+                  {"lineage", st.lineage},
+                  {"pc", st.pc},
+                  {"op", op.opName},
+                  {"depth", st.depth},
+                  {"stack", static_cast<std::int64_t>(st.stack.size())},
+                  {"top", top ? schemaTypeSummary(top, 1) : std::string("empty")}})
+          ->Debugf("Executing %s", op.opName);
+    }
     auto next = executeOpMultiState(env, st, op);
     if (!next) return std::unexpected(support::Errorf("error at pc=%d op=%s: %w", st.pc, op.opName, next.error()));
     // Successors that are copies of the taken state get fresh ids; a state carried on keeps its own.
@@ -1051,6 +1042,15 @@ support::Result<SchemaExecResult> execute(SchemaEnv& env, const jq::Code& code, 
       if (branched && s.id == st.id) {
         s.parentID = st.id;
         s.id = nextID++;
+        if (env.logger->IsEnabled(LogLevelDebug))
+          env.logger
+              ->With({{"exec", env.execID},
+                      {"state", "s" + std::to_string(s.id)},
+                      {"parent", "s" + std::to_string(s.parentID)},
+                      {"lineage", s.lineage},
+                      {"pc", s.pc},
+                      {"op", op.opName}})
+              ->Debugf("Created successor state");
       }
       worklist.push_back(std::move(s));
     }
@@ -1064,10 +1064,12 @@ support::Result<SchemaExecResult> execute(SchemaEnv& env, const jq::Code& code, 
     result.Schema = Union(outputs, env.opts);
   }
   if (remembered) result.Schema = materializeArrays(env, result.Schema, *remembered);
-  env.logger->Log(Logger::Info, "Execution completed",
-                  {{"exec", env.execID},
-                   {"outputs", std::to_string(outputs.size())},
-                   {"warnings", std::to_string(env.warnings.size())}});
+  env.logger
+      ->With({{"exec", env.execID},
+              {"outputs", static_cast<std::int64_t>(outputs.size())},
+              {"result_type", schemaTypeSummary(result.Schema, 1)},
+              {"warnings", static_cast<std::int64_t>(env.warnings.size())}})
+      ->Infof("Execution completed");
   if (env.strict)
     if (auto err = validateStrictResultPath(env, result.Schema, "$")) return std::unexpected(err);
   result.Warnings = env.warnings;

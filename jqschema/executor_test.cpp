@@ -6,130 +6,13 @@
 #include <filesystem>
 #include <random>
 
-#include "openapi/marshaller/load.h"
-#include "support/jsonschema/jsonschema.h"
-#include "support/process/process.h"
+#include "jqschema/test_helpers.h"
 
 namespace jqschema {
 namespace {
 
+using namespace testing;  // NOLINT: the package's test helpers
 namespace jq = support::jq;
-using nlohmann::json;
-
-SchemaPtr ParseSchema(std::string_view yaml) {
-  static bool registered = (oas3::RegisterTypes(), true);
-  (void)registered;
-  auto value = std::make_shared<oas3::JSONSchema<oas3::Referenceable>>();
-  auto r = openapi::marshaller::UnmarshalBytes(support::Context(), yaml, support::reflect::AnyRef::Of(*value));
-  EXPECT_TRUE(r.has_value()) << (r ? "" : r.error().Message());
-  return value->Left;
-}
-
-json NodeJSON(const NodePtr& n) {
-  if (!n) return nullptr;
-  if (n->Kind == support::yaml::Kind::Sequence) {
-    json a = json::array();
-    for (auto& c : n->Content) a.push_back(NodeJSON(c));
-    return a;
-  }
-  if (n->Kind == support::yaml::Kind::Mapping) {
-    json o = json::object();
-    for (std::size_t i = 0; i + 1 < n->Content.size(); i += 2) o[n->Content[i]->Value] = NodeJSON(n->Content[i + 1]);
-    return o;
-  }
-  if (nodeMatchesType(n, "null")) return nullptr;
-  if (nodeMatchesType(n, "boolean")) return n->Value == "true";
-  if (nodeMatchesType(n, "integer")) return json::parse(n->Value);
-  if (nodeMatchesType(n, "number")) return json::parse(n->Value);
-  return n->Value;
-}
-
-// The result schema as JSON Schema 2020-12 for the validator (nullable becomes a null type).
-json SchemaJSON(const SchemaPtr& s);
-json WrapperJSON(const JSONSchemaRef& w) {
-  if (auto f = objectForm(w)) return SchemaJSON(f);
-  if (w && w->Right) return *w->Right;
-  return json::object();
-}
-json SchemaJSON(const SchemaPtr& s) {
-  if (!s) return false;
-  json j = json::object();
-  auto types = typeNames(s.get());
-  bool nullable = s->Nullable.value_or(false);
-  if (!types.empty()) {
-    json t = json::array();
-    for (auto& n : types) t.push_back(n);
-    if (nullable) t.push_back("null");
-    j["type"] = t;
-  }
-  if (s->Enum) {
-    json e = json::array();
-    for (auto& n : *s->Enum) e.push_back(NodeJSON(n));
-    if (nullable) e.push_back(nullptr);
-    j["enum"] = e;
-  }
-  if (s->Properties) {
-    json p = json::object();
-    s->Properties->All()([&](const std::string& k, const JSONSchemaRef& v) {
-      p[k] = WrapperJSON(v);
-      return true;
-    });
-    j["properties"] = p;
-  }
-  if (s->Required) j["required"] = *s->Required;
-  if (s->AdditionalProperties) j["additionalProperties"] = WrapperJSON(s->AdditionalProperties);
-  if (s->PrefixItems) {
-    json a = json::array();
-    for (auto& m : *s->PrefixItems) a.push_back(WrapperJSON(m));
-    j["prefixItems"] = a;
-  }
-  if (s->Items) j["items"] = WrapperJSON(s->Items);
-  for (auto [name, list] : {std::pair{"anyOf", &s->AnyOf}, std::pair{"allOf", &s->AllOf}}) {
-    if (!*list) continue;
-    json a = json::array();
-    for (auto& m : **list) a.push_back(WrapperJSON(m));
-    if (nullable && std::string(name) == "anyOf") a.push_back(json{{"type", "null"}});
-    j[name] = a;
-  }
-  if (s->Minimum) j["minimum"] = *s->Minimum;
-  if (s->Maximum) j["maximum"] = *s->Maximum;
-  if (s->MinLength) j["minLength"] = *s->MinLength;
-  if (s->MaxLength) j["maxLength"] = *s->MaxLength;
-  if (s->MinItems) j["minItems"] = *s->MinItems;
-  if (s->MaxItems) j["maxItems"] = *s->MaxItems;
-  if (s->Pattern) j["pattern"] = *s->Pattern;
-  return j;
-}
-
-// Validates each JSON text against the schema; returns the first failure.
-std::string ValidateAll(const SchemaPtr& schema, const std::vector<std::string>& instances) {
-  support::jsonschema::Compiler compiler;
-  auto doc = support::jsonschema::Value(SchemaJSON(schema));
-  if (auto err = compiler.AddResource("https://example.com/out.json", doc)) return "add: " + err.Message();
-  auto compiled = compiler.Compile("https://example.com/out.json");
-  if (!compiled) return "compile: " + compiled.error().Message();
-  for (auto& text : instances) {
-    auto v = support::jsonschema::ParseJSON(text);
-    if (!v) return "parse " + text + ": " + v.error().Message();
-    if (auto err = compiled->Validate(*v))
-      return text + " does not validate against " + SchemaJSON(schema).dump() + ": " + err.Message();
-  }
-  return "";
-}
-
-support::Result<SchemaExecResult> RunProgram(std::string_view program, const SchemaPtr& input,
-                                      SchemaExecOptions opts = DefaultOptions()) {
-  auto q = jq::Parse(program);
-  if (!q) return std::unexpected(q.error());
-  opts.LogLevel = "";
-  return RunSchema(support::Background(), *q, input, std::span<const SchemaExecOptions>(&opts, 1));
-}
-
-std::string Out(std::string_view program, std::string_view inputYAML, SchemaExecOptions opts = DefaultOptions()) {
-  auto r = RunProgram(program, ParseSchema(inputYAML), opts);
-  if (!r) return "ERROR: " + r.error().Message();
-  return SchemaJSON(r->Schema).dump();
-}
 
 const char* const kPet = R"(
 type: object
@@ -172,7 +55,7 @@ const TableCase kTable[] = {
     {".tags[0]", kPet, R"({"type":["string","null"]})"},
     {"{id, label: .name}", kPet,
      R"({"properties":{"id":{"type":["integer"]},"label":{"type":["string"]}},"required":["id","label"],"type":["object"]})"},
-    {"[.tags[] | length]", kPet, R"({"items":{},"type":["array"]})"},
+    {"[.tags[] | length]", kPet, R"({"items":{"minimum":0.0,"type":["number"]},"type":["array"]})"},
     {"[.[] | .id]", kPets, R"({"items":{"type":["integer"]},"type":["array"]})"},
     {"map(.kind)", kPets, R"({"items":{"enum":["cat","dog"],"type":["string"]},"type":["array"]})"},
     {".[] | .age // 0", kPets, R"({"type":["number","null"]})"},
@@ -181,7 +64,7 @@ const TableCase kTable[] = {
     {"try .name catch \"none\"", kPet, R"({"type":["string"]})"},
     {"try .name catch 1", kPet, R"({"anyOf":[{"enum":[1],"type":["integer"]},{"type":["string"]}]})"},
     {"try .name", kPet, R"({"type":["string"]})"},
-    {"reduce .[] as $p (0; . + 1)", kPets, R"({})"},
+    {"reduce .[] as $p (0; . + 1)", kPets, R"({"type":["number"]})"},
     {"[..] | length", kPet, R"({})"},
     {"[1, \"x\"]", kPet,
      R"({"items":{},"maxItems":2,"minItems":2,"prefixItems":[{"enum":[1],"type":["integer"]},{"enum":["x"],"type":["string"]}],"type":["array"]})"},
@@ -213,9 +96,26 @@ TEST(JqSchemaExecute, OptionsAndFailures) {
   ASSERT_TRUE(plain);
   EXPECT_EQ(SchemaJSON(plain->Schema).dump(), R"({"type":["string"]})");
   SchemaExecOptions zero{0, 0, 0, false, false, false, 0, "", 0, 0, 0, false};
+  // A run stopped at the iteration cap widens to Top; in strict mode it fails.
   auto stopped = RunSchema(support::Background(), *q, input, std::span<const SchemaExecOptions>(&zero, 1));
-  ASSERT_FALSE(stopped);
-  EXPECT_EQ(stopped.error().Message(), "exceeded maximum iterations (0) - possible infinite loop");
+  ASSERT_TRUE(stopped);
+  EXPECT_TRUE(isTopSchema(stopped->Schema.get()));
+  zero.StrictMode = true;
+  auto strictStop = RunSchema(support::Background(), *q, input, std::span<const SchemaExecOptions>(&zero, 1));
+  ASSERT_FALSE(strictStop);
+  EXPECT_EQ(strictStop.error().Message(), "exceeded maximum iterations (0) - possible infinite loop");
+  auto capped = DefaultOptions();
+  capped.LogLevel = "";
+  capped.MaxDepth = 1;
+  std::string longProgram = "{a: .name";
+  for (int i = 0; i < 400; ++i) longProgram += ", a" + std::to_string(i) + ": .name";
+  auto longQuery = jq::Parse(longProgram + "}");
+  ASSERT_TRUE(longQuery) << longQuery.error().Message();
+  auto deep = RunSchema(support::Background(), *longQuery, input, std::span<const SchemaExecOptions>(&capped, 1));
+  ASSERT_TRUE(deep);
+  EXPECT_NE(std::find(deep->Warnings.begin(), deep->Warnings.end(),
+                      "exceeded maximum iterations (1000) - possible infinite loop; widening to Top"),
+            deep->Warnings.end());
   auto nil = RunSchema(support::Background(), *q, nullptr);
   ASSERT_FALSE(nil);
   EXPECT_EQ(nil.error().Message(), "invalid input schema: input schema cannot be nil");
@@ -238,10 +138,10 @@ TEST(JqSchemaExecute, OptionsAndFailures) {
   ASSERT_TRUE(silent);
   EXPECT_TRUE(silent->Warnings.empty());
   // An unregistered native answers Top with the registry's text.
-  auto len = RunProgram(".name | length", input);
+  auto len = RunProgram(".name | tojson", input);
   ASSERT_TRUE(len);
   EXPECT_TRUE(isTopSchema(len->Schema.get()));
-  EXPECT_NE(std::find(len->Warnings.begin(), len->Warnings.end(), "builtin length: builtin length not implemented"),
+  EXPECT_NE(std::find(len->Warnings.begin(), len->Warnings.end(), "builtin tojson: builtin tojson not implemented"),
             len->Warnings.end());
 }
 
@@ -255,8 +155,8 @@ TEST(JqSchemaExecute, StrictMode) {
   const Case cases[] = {
       {"empty", "strict mode: result contains Bottom at $"},
       {".name.x", "strict mode: result contains Top at $; cause: property access on non-object type (got string)"},
-      {"{a: (.name | length)}",
-       "error at pc=4 op=call: strict mode: builtin length failed: builtin length not implemented"},
+      {"{a: (.name | tojson)}",
+       "error at pc=4 op=call: strict mode: builtin tojson failed: builtin tojson not implemented"},
       {"[.owner]", ""},
   };
   for (auto& c : cases) {
@@ -358,36 +258,6 @@ std::vector<Example> ManualExamples() {
   return examples;
 }
 
-std::vector<std::string> RunJq(const std::string& program, const std::string& input, bool* ok) {
-  support::process::Command cmd{"jq", {"-c", program}};
-  cmd.Stdin = input;
-  cmd.Timeout = std::chrono::seconds(10);
-  auto out = support::process::Run(cmd);
-  *ok = out.has_value() && out->ExitCode == 0;
-  std::vector<std::string> outputs;
-  if (!out) return outputs;
-  std::stringstream ss(out->Stdout);
-  for (std::string l; std::getline(ss, l);)
-    if (!l.empty()) outputs.push_back(l);
-  return outputs;
-}
-
-jq::Value ToValue(const json& j) {
-  if (j.is_null()) return jq::Value{};
-  if (j.is_boolean()) return jq::Value{j.get<bool>()};
-  if (j.is_number_integer()) return jq::Value{j.get<std::int64_t>()};
-  if (j.is_number()) return jq::Value{j.get<double>()};
-  if (j.is_string()) return jq::Value{j.get<std::string>()};
-  if (j.is_array()) {
-    jq::Array a;
-    for (auto& e : j) a.push_back(ToValue(e));
-    return jq::MakeArray(std::move(a));
-  }
-  jq::Object o;
-  for (auto& [k, v] : j.items()) o[k] = ToValue(v);
-  return jq::MakeObject(std::move(o));
-}
-
 TEST(JqSchemaConformance, ManualExamplesAreSound) {
   auto examples = ManualExamples();
   ASSERT_GE(examples.size(), 150u);
@@ -415,15 +285,17 @@ TEST(JqSchemaConformance, ManualExamplesAreSound) {
     auto r = RunSchema(support::Background(), *q, valueToSchema(ToValue(input)),
                        std::span<const SchemaExecOptions>(&opts, 1));
     if (!r) {
-      // Programs the compiler refuses (they read further inputs) fail, and so do recursive
-      // programs whose every condition is unknown (no builtin answers yet): their paths
-      // double at each level until the run's iteration cap.
+      // Only programs the compiler refuses (they read further inputs) may fail. Recursive
+      // programs (walk, a user-defined range/3) end because the builtins fold their conditions.
       bool capped = r.error().Message().rfind("exceeded maximum iterations", 0) == 0;
       EXPECT_TRUE(capped || r.error().Message().find("not supported") != std::string::npos) << r.error().Message();
       if (capped) ++capHits;
       continue;
     }
     ++ran;
+    if (std::any_of(r->Warnings.begin(), r->Warnings.end(),
+                    [](const std::string& w) { return w.rfind("exceeded maximum iterations", 0) == 0; }))
+      ++capHits;
     if (outputs.empty()) continue;
     ASSERT_TRUE(r->Schema) << "no result schema, but jq printed " << outputs[0];
     if (!isTopSchema(r->Schema.get())) ++precise;
@@ -432,40 +304,8 @@ TEST(JqSchemaConformance, ManualExamplesAreSound) {
   std::printf("manual examples: %d run, %d with a result that is not Top, %d stopped at the iteration cap, %d "
               "skipped (input not one JSON value)\n",
               ran, precise, capHits, skipped);
-}
-
-// A random instance of a schema of the table (the subset of keywords they use).
-json Generate(const SchemaPtr& s, std::mt19937& rng, int depth = 0) {
-  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-  if (!s) return nullptr;
-  if (s->Enum && !s->Enum->empty()) return NodeJSON((*s->Enum)[pick(static_cast<int>(s->Enum->size()))]);
-  std::string t = getType(s);
-  if (t == "integer") return pick(200) - 100;
-  if (t == "number") return (pick(2000) - 1000) / 8.0;
-  if (t == "string") {
-    static const char* const words[] = {"", "a", "cat", "x y", "1", "null"};
-    return words[pick(6)];
-  }
-  if (t == "boolean") return pick(2) == 1;
-  if (t == "null") return nullptr;
-  if (t == "array") {
-    json a = json::array();
-    int n = depth > 3 ? 0 : pick(4);
-    for (int i = 0; i < n; ++i) a.push_back(Generate(objectForm(s->Items), rng, depth + 1));
-    return a;
-  }
-  if (t == "object") {
-    json o = json::object();
-    std::vector<std::string> req = s->Required ? *s->Required : std::vector<std::string>{};
-    if (s->Properties)
-      s->Properties->All()([&](const std::string& k, const JSONSchemaRef& v) {
-        bool required = std::find(req.begin(), req.end(), k) != req.end();
-        if (required || pick(2) == 0) o[k] = Generate(objectForm(v), rng, depth + 1);
-        return true;
-      });
-    return o;
-  }
-  return pick(2) ? json("any") : json(7);
+  // walk(...) and a user-defined range/3 end because the builtins fold their conditions.
+  EXPECT_EQ(capHits, 0);
 }
 
 TEST(JqSchemaConformance, RandomInstancesOfTheTable) {

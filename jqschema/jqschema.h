@@ -28,7 +28,14 @@
 //     describe gives what its additional properties allow (anything when they are open);
 //   - indexing an array may give null where the index can lie outside it;
 //   - iterating a value of several possible types yields the elements of its array and object
-//     members, and a tuple's positional elements count among an array's elements.
+//     members, and a tuple's positional elements count among an array's elements;
+//   - `additionalProperties: false` adds no value to the values an object may hold;
+//   - a run that reaches the iteration cap (`MaxDepth` × 1000) widens its result to `Top` with
+//     the warning "exceeded maximum iterations (%d) - possible infinite loop; widening to Top";
+//     in strict mode it fails with "exceeded maximum iterations (%d) - possible infinite loop".
+//
+// The builtins that native calls reach are in builtins.h, the run's logger in log.h, and the
+// transform of whole documents in playground/playground.h.
 //
 // Thread-safety: a run owns its environment; runs may execute on several threads at once.
 #pragma once

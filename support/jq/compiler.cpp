@@ -273,7 +273,16 @@ class Compiler {
     if (!args.empty()) {
       VariableRef in = NewVar(env);
       Emit(Op::Store, in);
-      for (auto it = args.rbegin(); it != args.rend(); ++it) GenOn(in, **it, env);
+      for (std::size_t i = args.size(); i-- > 0;) {
+        // jq evaluates the replacement of sub and gsub on each match's capture object, not on
+        // the input: here on a value nothing is known about, which covers every capture object.
+        if (i == 1 && (name == "sub" || name == "gsub") && !ConstOf(*args[i])) {
+          Emit(Op::PushPC);
+          Gen(*args[i], env);
+          continue;
+        }
+        GenOn(in, *args[i], env);
+      }
       Emit(Op::Load, in);
     }
     Emit(Op::Call, NativeCall{name, static_cast<std::int64_t>(args.size()), name});

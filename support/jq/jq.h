@@ -52,7 +52,8 @@
 //   [f]          dup; const []; store $a; fork L; f; append $a; backtrack; L: pop; load $a
 //   f(a; b)      native: store $in; load $in; b; load $in; a; load $in; call (f, 2, "f") —
 //                the jq arguments last first, then the input on top; a constant argument is
-//                pushed directly.  compiled: pushpc Ca; pushpc Cb; call F, where F is
+//                pushed directly. The replacement of a native sub/gsub runs on a value nothing
+//                is known about ("pushpc" without an index), as jq runs it on capture objects.  compiled: pushpc Ca; pushpc Cb; call F, where F is
 //                "scope; store p1; store p0; body; ret" and Cx is "x; ret" (a parameter passed
 //                on unchanged is loaded instead of wrapped again). A parameter reference is
 //                "load p; callpc"; a $-parameter is bound in F's prologue as
