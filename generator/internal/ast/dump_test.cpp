@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "generator/internal/ast/ast.h"
+#include "generator/internal/ast/test_helpers.h"
+#include "generator/internal/ast/walk.h"
+#include "support/testing/testdata.h"
+#include "support/yaml/yaml.h"
+
+namespace generator::ast {
+namespace {
+
+using testing::Builder;
+
+// Registers a component under its registration ID.
+TypeDef* Component(AST& tree, TypeDef* t) {
+  t->IsComponent = true;
+  tree.Components->Set(t->GetRegistrationID().value(), t);
+  return t;
+}
+
+// The AST of the petstore example's pet operations, as the builder shapes it.
+std::shared_ptr<AST> Petstore(Builder& b) {
+  auto tree = NewAST(b.arena);
+  tree->Components = std::make_shared<ComponentsMap>();
+  auto refFrames = [](std::string name) {
+    return std::vector<std::pair<std::string, std::string>>{{"refType", "schemas"}, {"refName", std::move(name)}};
+  };
+  TypeDef* category = Component(*tree, b.Custom("class", "Category", "shared", refFrames("Category")));
+  category->Fields = std::make_shared<Fields>(Fields{b.Field("id", b.Type("integer"), true),
+                                                     b.Field("name", b.Type("string"), true)});
+  TypeDef* tag = Component(*tree, b.Custom("class", "Tag", "shared", refFrames("Tag")));
+  tag->Fields = std::make_shared<Fields>(Fields{b.Field("id", b.Type("integer"), true),
+                                                b.Field("name", b.Type("string"), true)});
+  TypeDef* status = Component(*tree, b.Custom("enum", "Status", "shared", refFrames("Pet")));
+  status->Enum = std::make_shared<Enum>();
+  status->Enum->Type = b.Type("string");
+  status->Enum->Values = {"available", "pending", "sold"};
+  TypeDef* pet = Component(*tree, b.Custom("class", "Pet", "shared", refFrames("Pet")));
+  pet->Comments = std::make_shared<Comment>();
+  pet->Comments->Summary = "A pet for sale in the pet store";
+  pet->Fields = std::make_shared<Fields>(Fields{
+      b.Field("category", category, true), b.Field("id", b.Type("integer"), true), b.Field("name", b.Type("string")),
+      b.Field("photoUrls", b.Array(b.Type("string"))), b.Field("status", status, true),
+      b.Field("tags", b.Array(tag), true)});
+  for (FieldDef* f : *pet->Fields) {
+    f->Annotations = std::make_shared<Annotations>();
+    f->Annotations->push_back(MakeAnnotation(JSONAnnotation{.FieldName = f->Name}));
+  }
+
+  auto sdk = std::make_shared<SDK>();
+  sdk->Type = b.Custom("class", "SwaggerPetstore", "sdk");
+  sdk->Servers = std::make_shared<Servers>();
+  auto server = std::make_shared<Server>();
+  server->URL = "http://petstore.swagger.io/v2";
+  sdk->Servers->Servers.push_back(server);
+  auto petSDK = std::make_shared<SDK>();
+  petSDK->FieldName = "pet";
+  petSDK->Group = "pet";
+  petSDK->Type = b.Custom("class", "Pet", "sdk");
+  *petSDK->Type->ContextStack = sdk->ChildContextStack();
+  petSDK->Comments = std::make_shared<Comment>();
+  petSDK->Comments->Description = "Everything about your Pets";
+  sdk->SubSDKs.push_back(petSDK);
+
+  Operation find;
+  find.ID = "findPetsByStatus";
+  find.OriginalID = "findPetsByStatus";
+  find.Path = "/pet/findByStatus";
+  find.Method = "get";
+  find.Tags = {"pet"};
+  find.Extensions = std::make_shared<OperationExtensions>();
+  find.Comments = std::make_shared<Comment>();
+  find.Comments->Summary = "Finds Pets by status";
+  FieldDef* statusParam = b.ParamField("status", b.Array(b.Type("string")));
+  statusParam->Comments = std::make_shared<Comment>();
+  statusParam->Comments->Description = "Status values that need to be considered for filter";
+  TypeDef* request = b.Custom("class", "FindPetsByStatusRequest", "operations", {{"operation", "findPetsByStatus"}});
+  request->Fields = std::make_shared<Fields>(Fields{statusParam});
+  find.Request = std::make_shared<Request>();
+  find.Request->Field = b.Field("request", request);
+  find.Request->Params = std::make_shared<RequestParams>();
+  find.Request->Params->QueryParams.push_back(Param{statusParam, nullptr, false, false});
+  FieldDef* body = b.Field("responseBody", b.Array(pet), true);
+  find.Response.Type = b.Custom("class", "FindPetsByStatusResponse", "operations", {{"operation", "findPetsByStatus"}});
+  find.Response.Type->Fields = std::make_shared<Fields>(Fields{body});
+  find.Response.Responses.push_back(SubResponse{{"200"}, false, {ResponseBodyContent{"json", "application/json", body}}, false});
+  find.Response.Responses.push_back(SubResponse{{"400"}, false, {}, true});
+
+  Operation get;
+  get.ID = "getPetById";
+  get.OriginalID = "getPetById";
+  get.Path = "/pet/{petId}";
+  get.Method = "get";
+  get.Extensions = std::make_shared<OperationExtensions>();
+  get.Response.Type = pet;
+  get.Response.Responses.push_back(SubResponse{{"200"}, false, {ResponseBodyContent{"json", "application/json", b.Field("pet", pet)}}, false});
+  petSDK->AddOperations({find, get});
+  tree->MainSDK = sdk;
+  return tree;
+}
+
+std::string Dump(const AST& tree) {
+  auto node = tree.MarshalYAML();
+  EXPECT_TRUE(node) << (node ? "" : node.error().Message());
+  if (!node) return "";
+  return support::yaml::Emit(**node).value();
+}
+
+void ExpectGolden(const std::string& got, const std::string& name) {
+  const auto path = support::testing::SourcePath("generator/internal/ast/testdata/" + name);
+  if (std::getenv("VANTOREL_UPDATE_GOLDEN")) {
+    std::ofstream(path) << got;
+    return;
+  }
+  std::ifstream in(path);
+  ASSERT_TRUE(in) << path;
+  std::stringstream want;
+  want << in.rdbuf();
+  EXPECT_EQ(got, want.str());
+}
+
+TEST(Dump, PetstoreGolden) {
+  Builder b;
+  auto tree = Petstore(b);
+  tree->ASTVersion = "9.9.9";
+  ExpectGolden(Dump(*tree), "petstore.dump.yaml");
+}
+
+TEST(Dump, ComponentsOnceReferencesElsewhere) {
+  Builder b;
+  auto tree = NewAST(b.arena);
+  tree->Webhooks = nullptr;
+  tree->Components = std::make_shared<ComponentsMap>();
+  TypeDef* node = b.Custom("class", "Node");
+  node->Fields = std::make_shared<Fields>(Fields{b.Field("next", node, true)});
+  TypeDef* zeta = b.Custom("class", "Zeta");
+  Component(*tree, zeta);
+  Component(*tree, node);
+  node->Reference = "stale";
+  std::string out = Dump(*tree);
+  EXPECT_EQ(out,
+            "astversion: 0.3.0\n"
+            "mainsdk: null\n"
+            "components:\n"
+            "  scope:shared originalName:Node:\n"
+            "    name: Node\n"
+            "    originalname: Node\n"
+            "    originalnamefrozen: true\n"
+            "    contextstack: []\n"
+            "    type: class\n"
+            "    fields:\n"
+            "      - name: next\n"
+            "        type:\n"
+            "          reference: scope:shared originalName:Node\n"
+            "        optional: true\n"
+            "    scope: shared\n"
+            "    iscomponent: true\n"
+            "  scope:shared originalName:Zeta:\n"
+            "    name: Zeta\n"
+            "    originalname: Zeta\n"
+            "    originalnamefrozen: true\n"
+            "    contextstack: []\n"
+            "    type: class\n"
+            "    scope: shared\n"
+            "    iscomponent: true\n"
+            "usedfeatures: {}\n");
+  EXPECT_TRUE(node->Reference.empty());  // a stale mark is cleared
+}
+
+TEST(Dump, MismatchedKeyFailsAndLeavesNoMarks) {
+  Builder b;
+  auto tree = NewAST(b.arena);
+  tree->Components = std::make_shared<ComponentsMap>();
+  TypeDef* t = b.Custom("class", "A");
+  t->Reference = "old";
+  tree->Components->Set("wrong", t);
+  auto node = tree->MarshalYAML();
+  ASSERT_FALSE(node);
+  EXPECT_EQ(node.error().Message(),
+            "type \"wrong\" has a different registration id than the one in the AST: \"scope:shared originalName:A\"");
+  EXPECT_TRUE(t->Reference.empty());
+}
+
+TEST(Resolve, ReferencesAndOwners) {
+  Builder b;
+  auto tree = Petstore(b);
+  // A copy of a dumped tree: its types are references to components.
+  TypeDef* ref = b.Type("");
+  ref->Reference = "scope:shared refType:schemas refName:Pet originalName:Pet";
+  SDK* petSDK = tree->MainSDK->SubSDKs[0].get();
+  Operation& get = petSDK->Operations[1];
+  TypeDef* pet = get.Response.Type;
+  get.Response.Type = ref;
+  for (auto& op : petSDK->Operations) op.OwningSDK = nullptr;
+  ASSERT_FALSE(tree->Resolve());
+  EXPECT_EQ(get.Response.Type, pet);
+  EXPECT_EQ(petSDK->Operations[0].OwningSDK, petSDK);
+
+  TypeDef* missing = b.Type("");
+  missing->Reference = "nope";
+  get.Response.Type = missing;
+  EXPECT_EQ(tree->Resolve().Message(), "failed to resolve type \"nope\"");
+  tree->Components = nullptr;
+  EXPECT_EQ(tree->ResolveTypeDef(missing).error().Message(), "failed to resolve type \"nope\": components not set");
+}
+
+}  // namespace
+}  // namespace generator::ast
