@@ -14,6 +14,7 @@
 #include "generator/internal/ast/extensions.h"
 #include "generator/internal/ast/naming.h"
 #include "generator/internal/ast/walk.h"
+#include "openapi/jsonpointer/jsonpointer.h"
 #include "support/format.h"
 
 namespace generator::ast {
@@ -254,8 +255,9 @@ FieldDef* FieldDef::FindEntityFieldDef(std::string_view entity) {
 
 support::Error FieldDef::Match(const Matchers& m) { return m.FieldDef ? m.FieldDef(this) : support::Error(); }
 
-support::Result<support::reflect::AnyValue> FieldDef::GetNavigableNode() const {
-  return support::reflect::AnyValue(Type);
+support::Result<support::reflect::AnyRef> FieldDef::GetNavigableNode() const {
+  if (Type == nullptr) return std::unexpected(support::Error(openapi::jsonpointer::ErrNotFound));
+  return support::reflect::AnyRef(Type, support::reflect::TypeOf<TypeDef>());
 }
 
 // ---------------------------------------------------------------------------------------------

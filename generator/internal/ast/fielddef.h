@@ -28,6 +28,7 @@
 
 #include "generator/internal/ast/fwd.h"
 #include "generator/internal/ast/typedef.h"
+#include "openapi/internal/interfaces/interfaces.h"
 #include "support/errors.h"
 
 namespace generator::ast {
@@ -35,6 +36,9 @@ namespace generator::ast {
 struct Matchers;
 
 struct FieldDef {
+  // A JSON pointer through a field continues into its type.
+  using VantorelCapabilities = support::reflect::Capabilities<openapi::interfaces::NavigableNoder>;
+
   std::string Name{};
   std::string OriginalName{};
   TypeDef* Type = nullptr;
@@ -59,7 +63,7 @@ struct FieldDef {
   FieldDef* FindEntityFieldDef(std::string_view entity);
   support::Error Match(const Matchers& m);
   // The field's type, where a JSON pointer through the field continues.
-  support::Result<support::reflect::AnyValue> GetNavigableNode() const;
+  support::Result<support::reflect::AnyRef> GetNavigableNode() const;
   bool HasAnnotation(std::string_view kind) const;
 
   FieldDef* clone(TypeDef::ClonePass& pass) const;

@@ -36,6 +36,8 @@
 #include <vector>
 
 #include "generator/internal/ast/fwd.h"
+#include "openapi/jsonpointer/index_navigable.h"
+#include "openapi/jsonpointer/key_navigable.h"
 #include "support/errors.h"
 #include "support/yaml/node.h"
 
@@ -148,6 +150,10 @@ struct DeepCloneOptions {
 };
 
 struct TypeDef {
+  // JSON pointers into a request or response body step through a type by key and index.
+  using VantorelCapabilities =
+      support::reflect::Capabilities<openapi::jsonpointer::KeyNavigable, openapi::jsonpointer::IndexNavigable>;
+
   std::string Name{};
   std::string OriginalName{};
   std::string Hash{};

@@ -237,3 +237,44 @@ TEST(TypeDefQueries, EntitySearches) {
 
 }  // namespace
 }  // namespace generator::ast
+
+namespace generator::ast {
+namespace {
+
+// The pointers of RFC 6901 section 5, resolved against a type whose fields carry its keys.
+TEST(TypeDefQueries, JSONPointersOfRFC6901) {
+  testing::Builder b;
+  TypeDef* item = b.Type("string", "Item");
+  std::vector<std::string> keys = {"foo", "", "a/b", "c%d", "e^f", "g|h", "i\\j", "k\"l", " ", "m~n"};
+  std::vector<FieldDef*> fields;
+  for (const auto& k : keys) {
+    fields.push_back(b.Field(k, k == "foo" ? b.Array(item) : b.Type("integer", "v:" + k)));
+    fields.back()->OriginalName = k;
+  }
+  TypeDef* doc = b.Class("Doc", fields);
+  struct Case {
+    const char* pointer;
+    std::string want;  // the field's name, or the type's name
+  } cases[] = {{"/foo", "foo"}, {"/foo/0", "Item"}, {"/a~1b", "a/b"}, {"/c%d", "c%d"},
+               {"/e^f", "e^f"}, {"/g|h", "g|h"},     {"/i\\j", "i\\j"}, {"/k\"l", "k\"l"}, {"/ ", " "},
+               {"/m~0n", "m~n"}};
+  for (const auto& c : cases) {
+    auto got = openapi::jsonpointer::GetTarget(support::reflect::AnyRef::Of(*doc),
+                                               openapi::jsonpointer::JSONPointer(c.pointer));
+    ASSERT_TRUE(got) << c.pointer << ": " << got.error().Message();
+    if (auto* f = got->As<FieldDef*>()) {
+      EXPECT_EQ((*f)->Name, c.want) << c.pointer;
+    } else if (auto* t = got->As<TypeDef*>()) {
+      EXPECT_EQ((*t)->Name, c.want) << c.pointer;
+    } else {
+      ADD_FAILURE() << c.pointer << " gave " << got->String();
+    }
+  }
+  EXPECT_FALSE(openapi::jsonpointer::GetTarget(support::reflect::AnyRef::Of(*doc),
+                                               openapi::jsonpointer::JSONPointer("/missing")));
+  // The pointer "/" names the whole value in the pointer library; the empty key itself is a step.
+  EXPECT_EQ((*doc->NavigateWithKey("")->As<FieldDef*>())->Name, "");
+}
+
+}  // namespace
+}  // namespace generator::ast
