@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 
 #include "generator/internal/ast/annotations.h"
 #include "generator/internal/ast/examples.h"

@@ -129,6 +129,77 @@ TEST(Dump, PetstoreGolden) {
   ExpectGolden(Dump(*tree), "petstore.dump.yaml");
 }
 
+// The AST of the callbacks example: a query parameter with an example, a callback type, and a
+// webhook filed under its name; with validations, extensions and a discriminated union.
+std::shared_ptr<AST> Callbacks(Builder& b) {
+  auto tree = NewAST(b.arena);
+  tree->Components = std::make_shared<ComponentsMap>();
+  auto sdk = std::make_shared<SDK>();
+  sdk->Type = b.Custom("class", "CallbackExample", "sdk");
+  tree->MainSDK = sdk;
+
+  Operation op;
+  op.ID = "postStreams";
+  op.OriginalID = "postStreams";
+  op.Path = "/streams";
+  op.Method = "post";
+  op.Extensions = std::make_shared<OperationExtensions>();
+  op.Extensions->All["x-other-tool"] = support::reflect::AnyValue(std::string("kept"));
+  op.Comments = std::make_shared<Comment>();
+  op.Comments->Description = "subscribes a client to receive out-of-band data";
+  TypeDef* uri = b.Type("string");
+  uri->Format = "uri";
+  uri->Validations = std::make_shared<Validations>();
+  uri->Validations->MaxLength = 2048;
+  FieldDef* callbackURL = b.ParamField("callbackUrl", uri);
+  TypeDef* request = b.Custom("class", "PostStreamsRequest", "operations", {{"operation", "postStreams"}});
+  request->Fields = std::make_shared<Fields>(Fields{callbackURL});
+  op.Request = std::make_shared<Request>();
+  op.Request->Field = b.Field("request", request);
+  op.Request->Params = std::make_shared<RequestParams>();
+  auto example = NewExample("", "", support::yaml::Parse("https://tonys-server.com\n").value()->Content[0]);
+  op.Request->Params->QueryParams.push_back(Param{callbackURL, std::make_shared<Examples>(Examples{example}), false, false});
+  TypeDef* subscription = b.Custom("class", "PostStreamsResponseBody", "operations",
+                                   {{"operation", "postStreams"}, {"responseStatusCode", "201"}});
+  subscription->Fields = std::make_shared<Fields>(Fields{b.Field("subscriptionId", b.Type("string"))});
+  subscription->Extensions = std::make_shared<TypeDefExtensions>();
+  subscription->Extensions->All.emplace();
+  (*subscription->Extensions->All)["x-internal"] = support::reflect::AnyValue(true);
+  FieldDef* body = b.Field("object", subscription, true);
+  op.Response.Type = b.Custom("class", "PostStreamsResponse", "operations", {{"operation", "postStreams"}});
+  op.Response.Type->Fields = std::make_shared<Fields>(Fields{body});
+  op.Response.Responses.push_back(SubResponse{{"201"}, false, {ResponseBodyContent{"json", "application/json", body}}, false});
+
+  TypeDef* email = b.Class("Email", {b.Field("email", b.Type("string"), true)});
+  TypeDef* user = b.Class("User", {b.Field("email", b.Type("string"), true), b.Field("name", b.Type("string"), true)});
+  TypeDef* onData = Component(*tree, b.Union("OnDataResponse", {user, email}));
+  onData->Discriminator = std::make_shared<Discriminator>();
+  onData->Discriminator->TypePropertyName = "kind";
+  onData->Discriminator->Mapping.push_back(std::make_shared<DiscriminatorMapping>(DiscriminatorMapping{"user", "", user}));
+  onData->Examples = std::make_shared<Examples>(
+      Examples{NewExample("user", "", support::yaml::Parse("user: {email: test@example.com, name: Test user name}\n")
+                                           .value()
+                                           ->Content[0])});
+  op.Callbacks.push_back(onData);
+  sdk->AddOperations({op});
+
+  Operation hook;
+  hook.ID = "newPet";
+  hook.Path = "newPet";
+  hook.Method = "post";
+  hook.Extensions = std::make_shared<OperationExtensions>();
+  hook.Webhook = std::make_shared<Webhook>();
+  hook.Webhook->Key = "newPet";
+  hook.Response.Type = onData;
+  tree->Webhooks->Set("newPet", {hook});
+  return tree;
+}
+
+TEST(Dump, CallbacksGolden) {
+  Builder b;
+  ExpectGolden(Dump(*Callbacks(b)), "callbacks.dump.yaml");
+}
+
 TEST(Dump, ComponentsOnceReferencesElsewhere) {
   Builder b;
   auto tree = NewAST(b.arena);

@@ -1,6 +1,7 @@
 #include "generator/internal/ast/examples.h"
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 

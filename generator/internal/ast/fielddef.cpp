@@ -6,6 +6,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "generator/internal/ast/annotations.h"
 #include "generator/internal/ast/arena.h"

@@ -14,4 +14,17 @@ namespace generator::ast {
 // same host object as in the input.
 support::js::HostFunction TopologicalSortTypeDefsFunction();
 
+// Registers the methods scripts call on the AST's records (process-wide; call once at start,
+// before a runtime wraps an AST record): on type definitions `IsPrimitive`, `IsCustomType`,
+// `IsCustomClass`, `IsContainer`, `IsEmpty`, `IsRequest`, `IsTypeWithFields`, `FindFieldByName`,
+// `HasEntityName`, `FindEntityTypeDef`, `IsEqualType`, `GetRegistrationID`,
+// `GetRegistrationIDOrType`; `GetID` of fields; `GetID`, `GetAcceptTypes`, `GetExampleSeed` and
+// `GetSerializationMethod` of operations; `Name`, `ToJSON` and `ToString` of examples;
+// `GetDefaultURL`, `GetVariables` and `HasAbsoluteURL` of server lists; `FindOperation` and
+// `HasAnyOperationServers` of SDKs; `GetErrorStatusCodes` of responses; `HasQueryParams`,
+// `HasPathParams`, `HasHeaderParams` of parameter lists; `IsBodyField`, `IsFieldInBody`,
+// `IsFieldInParams` of arguments; `RenderFeature` of usage contexts. Records a method gives
+// back share the owner of the object it was called on.
+void RegisterScriptMethods();
+
 }  // namespace generator::ast

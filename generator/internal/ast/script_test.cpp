@@ -30,5 +30,20 @@ TEST(ScriptFunctions, TopologicalSortTypeDefs) {
   EXPECT_NE(bad.error().Message().find("expected a list of type definitions"), std::string::npos);
 }
 
+TEST(ScriptFunctions, RecordMethods) {
+  RegisterScriptMethods();
+  testing::Builder b;
+  TypeDef* pet = b.Class("Pet", {b.Field("id", b.Type("string"))});
+  support::js::Runtime rt;
+  auto owner = std::shared_ptr<void>(b.arena, b.arena.get());
+  ASSERT_FALSE(rt.SetGlobal("pet", support::js::HostObject::Shared(support::reflect::AnyRef::Of(*pet), owner)));
+  auto got = rt.Run(support::Context(), "m.js",
+                    "[pet.IsCustomType(), pet.IsPrimitive(), pet.GetRegistrationID(), pet.FindFieldByName('id').Name,"
+                    " pet.FindFieldByName('id') === pet.Fields[0], pet.FindFieldByName('none'), pet.IsEqualType(pet)]"
+                    ".join('|')");
+  ASSERT_TRUE(got) << got.error().Message();
+  EXPECT_EQ(got->ToString(), "true|false|scope:shared originalName:Pet|id|true||true");
+}
+
 }  // namespace
 }  // namespace generator::ast

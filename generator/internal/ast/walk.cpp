@@ -12,17 +12,163 @@ constexpr std::array<std::string_view, 26> kNames = {
     "SubResponse", "ResponseBodyContent", "OperationExtensions", "TypeDefExtensions", "Arguments", "Comment",
     "ExtendedComment", "ExternalDocs"};
 
-template <class F>
-support::Error Step(AST& ast, NodeKind kind, void* n, Ancestors& anc, const VisitFn& visit, VisitedSet& visited,
-                    F&& children) {
-  if (n == nullptr) return {};
-  const void* parent = anc.empty() ? nullptr : anc.back().Object();
-  if (!visited.keys.emplace(n, parent).second) return {};
-  Node node(kind, n);
-  if (auto err = visit(node, anc, ast)) return err;
-  anc.push_back(node);
-  support::Error err = children();
-  anc.pop_back();
+// The children of a node, in walk order; absent children are left out.
+void ChildrenOf(const Node& node, std::vector<Node>& out) {
+  auto add = [&](NodeKind kind, const void* p) {
+    if (p != nullptr) out.emplace_back(kind, const_cast<void*>(p));
+  };
+  switch (node.Kind()) {
+    case NodeKind::SDK: {
+      auto* n = node.As<SDK>();
+      add(NodeKind::TypeDef, n->Type);
+      add(NodeKind::Servers, n->Servers.get());
+      add(NodeKind::Comment, n->Comments.get());
+      for (const auto& sub : n->SubSDKs) add(NodeKind::SDK, sub.get());
+      add(NodeKind::FieldDef, n->Security);
+      for (auto& op : n->Operations) add(NodeKind::Operation, &op);
+      for (TypeDef* t : n->AdditionalTypes) add(NodeKind::TypeDef, t);
+      add(NodeKind::TypeDef, n->Globals);
+      return;
+    }
+    case NodeKind::Servers:
+      for (const auto& s : node.As<Servers>()->Servers) add(NodeKind::Server, s.get());
+      return;
+    case NodeKind::Server: {
+      auto* n = node.As<Server>();
+      add(NodeKind::Comment, n->Comments.get());
+      for (const auto& v : n->Variables) add(NodeKind::ServerVariable, v.get());
+      return;
+    }
+    case NodeKind::ServerVariable: add(NodeKind::TypeDef, node.As<ServerVariable>()->Type); return;
+    case NodeKind::Operation: {
+      auto* n = node.As<Operation>();
+      add(NodeKind::Request, n->Request.get());
+      add(NodeKind::Response, &n->Response);
+      add(NodeKind::FieldDef, n->Security);
+      add(NodeKind::FieldDef, n->GlobalSecurity);
+      add(NodeKind::Servers, n->Servers.get());
+      add(NodeKind::Comment, n->Comments.get());
+      for (TypeDef* t : n->Callbacks) add(NodeKind::TypeDef, t);
+      add(NodeKind::SDK, n->OwningSDK);
+      add(NodeKind::OperationExtensions, n->Extensions.get());
+      add(NodeKind::TypeDef, n->Globals);
+      add(NodeKind::Arguments, n->Arguments.get());
+      return;
+    }
+    case NodeKind::Request: {
+      auto* n = node.As<Request>();
+      add(NodeKind::FieldDef, n->Field);
+      add(NodeKind::FieldDef, n->RequestBody);
+      add(NodeKind::RequestParams, n->Params.get());
+      add(NodeKind::Examples, n->Examples.get());
+      return;
+    }
+    case NodeKind::RequestParams: {
+      auto* n = node.As<RequestParams>();
+      for (auto* list : {&n->QueryParams, &n->PathParams, &n->HeaderParams})
+        for (auto& p : *list) add(NodeKind::Param, &p);
+      return;
+    }
+    case NodeKind::Param: {
+      auto* n = node.As<Param>();
+      add(NodeKind::FieldDef, n->Field);
+      add(NodeKind::Examples, n->Examples.get());
+      return;
+    }
+    case NodeKind::Response: {
+      auto* n = node.As<Response>();
+      add(NodeKind::TypeDef, n->Type);
+      for (auto& sub : n->Responses) add(NodeKind::SubResponse, &sub);
+      return;
+    }
+    case NodeKind::SubResponse:
+      for (auto& c : node.As<SubResponse>()->Content) add(NodeKind::ResponseBodyContent, &c);
+      return;
+    case NodeKind::ResponseBodyContent: {
+      auto* n = node.As<ResponseBodyContent>();
+      add(NodeKind::FieldDef, n->Content);
+      add(NodeKind::Examples, n->Examples.get());
+      return;
+    }
+    case NodeKind::Arguments: {
+      auto* n = node.As<Arguments>();
+      for (auto* list : {&n->Sorted, &n->ParamFields, &n->BodyFields})
+        for (FieldDef* f : *list) add(NodeKind::FieldDef, f);
+      add(NodeKind::FieldDef, n->BodyField);
+      return;
+    }
+    case NodeKind::FieldDef: {
+      auto* n = node.As<FieldDef>();
+      add(NodeKind::TypeDef, n->Type);
+      add(NodeKind::Comment, n->Comments.get());
+      add(NodeKind::Annotations, n->Annotations.get());
+      return;
+    }
+    case NodeKind::TypeDef: {
+      auto* n = node.As<TypeDef>();
+      add(NodeKind::ContextStack, n->ContextStack.get());
+      add(NodeKind::TypeDef, n->ItemType);
+      if (n->Fields)
+        for (FieldDef* f : *n->Fields) add(NodeKind::FieldDef, f);
+      add(NodeKind::Validations, n->Validations.get());
+      if (n->AssociatedTypes)
+        for (TypeDef* t : *n->AssociatedTypes) add(NodeKind::TypeDef, t);
+      add(NodeKind::Enum, n->Enum.get());
+      add(NodeKind::Comment, n->Comments.get());
+      add(NodeKind::Examples, n->Examples.get());
+      add(NodeKind::Discriminator, n->Discriminator.get());
+      return;
+    }
+    case NodeKind::Enum: add(NodeKind::TypeDef, node.As<Enum>()->Type); return;
+    case NodeKind::Discriminator:
+      for (const auto& m : node.As<Discriminator>()->Mapping) add(NodeKind::DiscriminatorMapping, m.get());
+      return;
+    case NodeKind::DiscriminatorMapping: add(NodeKind::TypeDef, node.As<DiscriminatorMapping>()->Type); return;
+    case NodeKind::Comment: {
+      auto* n = node.As<Comment>();
+      // Extended comments in key order: a fixed order keeps walks reproducible.
+      if (n->ExtendedComments)
+        for (auto& [key, c] : *n->ExtendedComments) add(NodeKind::ExtendedComment, c.get());
+      add(NodeKind::ExternalDocs, n->ExternalDocs.get());
+      return;
+    }
+    default: return;
+  }
+}
+
+// The walk from one node, with an explicit stack: an SDK's operations lead back to the SDK
+// (its owner), so the nesting of a walk grows with the number of operations and must not be
+// the call stack's.
+support::Error WalkFrom(AST& ast, NodeKind kind, void* root, Ancestors& anc, const VisitFn& visit,
+                        VisitedSet& visited) {
+  if (root == nullptr) return {};
+  struct Frame {
+    std::vector<Node> children;
+    std::size_t next = 0;
+  };
+  const std::size_t base = anc.size();
+  std::vector<Frame> stack;
+  auto enter = [&](Node node) -> support::Error {
+    const void* parent = anc.empty() ? nullptr : anc.back().Object();
+    if (!visited.keys.emplace(node.Object(), parent).second) return {};
+    if (auto err = visit(node, anc, ast)) return err;
+    anc.push_back(node);
+    stack.emplace_back();
+    ChildrenOf(node, stack.back().children);
+    return {};
+  };
+  support::Error err = enter(Node(kind, root));
+  while (!err && !stack.empty()) {
+    Frame& f = stack.back();
+    if (f.next < f.children.size()) {
+      Node child = f.children[f.next++];
+      err = enter(child);
+      continue;
+    }
+    stack.pop_back();
+    anc.pop_back();
+  }
+  anc.resize(base);
   return err;
 }
 
@@ -106,190 +252,103 @@ support::Result<std::string> GetNodeTypeOf(const support::reflect::AnyRef& value
 }
 
 support::Error WalkSDK(AST& ast, SDK* n, Ancestors& anc, const VisitFn& visit, VisitedSet& visited) {
-  return Step(ast, NodeKind::SDK, n, anc, visit, visited, [&]() -> support::Error {
-    TRY(WalkTypeDef(ast, n->Type, anc, visit, visited));
-    TRY(WalkServers(ast, n->Servers.get(), anc, visit, visited));
-    TRY(WalkComment(ast, n->Comments.get(), anc, visit, visited));
-    for (const auto& sub : n->SubSDKs) TRY(WalkSDK(ast, sub.get(), anc, visit, visited));
-    TRY(WalkFieldDef(ast, n->Security, anc, visit, visited));
-    for (auto& op : n->Operations) TRY(WalkOperation(ast, &op, anc, visit, visited));
-    for (TypeDef* t : n->AdditionalTypes) TRY(WalkTypeDef(ast, t, anc, visit, visited));
-    return WalkTypeDef(ast, n->Globals, anc, visit, visited);
-  });
+  return WalkFrom(ast, NodeKind::SDK, n, anc, visit, visited);
 }
 
 support::Error WalkServers(AST& ast, Servers* n, Ancestors& anc, const VisitFn& visit, VisitedSet& visited) {
-  return Step(ast, NodeKind::Servers, n, anc, visit, visited, [&]() -> support::Error {
-    for (const auto& s : n->Servers) TRY(WalkServer(ast, s.get(), anc, visit, visited));
-    return {};
-  });
+  return WalkFrom(ast, NodeKind::Servers, n, anc, visit, visited);
 }
 
 support::Error WalkServer(AST& ast, Server* n, Ancestors& anc, const VisitFn& visit, VisitedSet& visited) {
-  return Step(ast, NodeKind::Server, n, anc, visit, visited, [&]() -> support::Error {
-    TRY(WalkComment(ast, n->Comments.get(), anc, visit, visited));
-    for (const auto& v : n->Variables) TRY(WalkServerVariable(ast, v.get(), anc, visit, visited));
-    return {};
-  });
+  return WalkFrom(ast, NodeKind::Server, n, anc, visit, visited);
 }
 
-support::Error WalkServerVariable(AST& ast, ServerVariable* n, Ancestors& anc, const VisitFn& visit,
-                                  VisitedSet& visited) {
-  return Step(ast, NodeKind::ServerVariable, n, anc, visit, visited,
-              [&]() { return WalkTypeDef(ast, n->Type, anc, visit, visited); });
+support::Error WalkServerVariable(AST& ast, ServerVariable* n, Ancestors& anc, const VisitFn& visit, VisitedSet& visited) {
+  return WalkFrom(ast, NodeKind::ServerVariable, n, anc, visit, visited);
 }
 
 support::Error WalkOperation(AST& ast, Operation* n, Ancestors& anc, const VisitFn& visit, VisitedSet& visited) {
-  return Step(ast, NodeKind::Operation, n, anc, visit, visited, [&]() -> support::Error {
-    TRY(WalkRequest(ast, n->Request.get(), anc, visit, visited));
-    TRY(WalkResponse(ast, &n->Response, anc, visit, visited));
-    TRY(WalkFieldDef(ast, n->Security, anc, visit, visited));
-    TRY(WalkFieldDef(ast, n->GlobalSecurity, anc, visit, visited));
-    TRY(WalkServers(ast, n->Servers.get(), anc, visit, visited));
-    TRY(WalkComment(ast, n->Comments.get(), anc, visit, visited));
-    for (TypeDef* t : n->Callbacks) TRY(WalkTypeDef(ast, t, anc, visit, visited));
-    TRY(WalkSDK(ast, n->OwningSDK, anc, visit, visited));
-    TRY(WalkOperationExtensions(ast, n->Extensions.get(), anc, visit, visited));
-    TRY(WalkTypeDef(ast, n->Globals, anc, visit, visited));
-    return WalkArguments(ast, n->Arguments.get(), anc, visit, visited);
-  });
+  return WalkFrom(ast, NodeKind::Operation, n, anc, visit, visited);
 }
 
 support::Error WalkRequest(AST& ast, Request* n, Ancestors& anc, const VisitFn& visit, VisitedSet& visited) {
-  return Step(ast, NodeKind::Request, n, anc, visit, visited, [&]() -> support::Error {
-    TRY(WalkFieldDef(ast, n->Field, anc, visit, visited));
-    TRY(WalkFieldDef(ast, n->RequestBody, anc, visit, visited));
-    TRY(WalkRequestParams(ast, n->Params.get(), anc, visit, visited));
-    return WalkExamples(ast, n->Examples.get(), anc, visit, visited);
-  });
+  return WalkFrom(ast, NodeKind::Request, n, anc, visit, visited);
 }
 
-support::Error WalkRequestParams(AST& ast, RequestParams* n, Ancestors& anc, const VisitFn& visit,
-                                 VisitedSet& visited) {
-  return Step(ast, NodeKind::RequestParams, n, anc, visit, visited, [&]() -> support::Error {
-    for (auto* list : {&n->QueryParams, &n->PathParams, &n->HeaderParams})
-      for (auto& p : *list) TRY(WalkParam(ast, &p, anc, visit, visited));
-    return {};
-  });
+support::Error WalkRequestParams(AST& ast, RequestParams* n, Ancestors& anc, const VisitFn& visit, VisitedSet& visited) {
+  return WalkFrom(ast, NodeKind::RequestParams, n, anc, visit, visited);
 }
 
 support::Error WalkParam(AST& ast, Param* n, Ancestors& anc, const VisitFn& visit, VisitedSet& visited) {
-  return Step(ast, NodeKind::Param, n, anc, visit, visited, [&]() -> support::Error {
-    TRY(WalkFieldDef(ast, n->Field, anc, visit, visited));
-    return WalkExamples(ast, n->Examples.get(), anc, visit, visited);
-  });
+  return WalkFrom(ast, NodeKind::Param, n, anc, visit, visited);
 }
 
 support::Error WalkResponse(AST& ast, Response* n, Ancestors& anc, const VisitFn& visit, VisitedSet& visited) {
-  return Step(ast, NodeKind::Response, n, anc, visit, visited, [&]() -> support::Error {
-    TRY(WalkTypeDef(ast, n->Type, anc, visit, visited));
-    for (auto& s : n->Responses) TRY(WalkSubResponse(ast, &s, anc, visit, visited));
-    return {};
-  });
+  return WalkFrom(ast, NodeKind::Response, n, anc, visit, visited);
 }
 
 support::Error WalkSubResponse(AST& ast, SubResponse* n, Ancestors& anc, const VisitFn& visit, VisitedSet& visited) {
-  return Step(ast, NodeKind::SubResponse, n, anc, visit, visited, [&]() -> support::Error {
-    for (auto& c : n->Content) TRY(WalkResponseBodyContent(ast, &c, anc, visit, visited));
-    return {};
-  });
+  return WalkFrom(ast, NodeKind::SubResponse, n, anc, visit, visited);
 }
 
-support::Error WalkResponseBodyContent(AST& ast, ResponseBodyContent* n, Ancestors& anc, const VisitFn& visit,
-                                       VisitedSet& visited) {
-  return Step(ast, NodeKind::ResponseBodyContent, n, anc, visit, visited, [&]() -> support::Error {
-    TRY(WalkFieldDef(ast, n->Content, anc, visit, visited));
-    return WalkExamples(ast, n->Examples.get(), anc, visit, visited);
-  });
+support::Error WalkResponseBodyContent(AST& ast, ResponseBodyContent* n, Ancestors& anc, const VisitFn& visit, VisitedSet& visited) {
+  return WalkFrom(ast, NodeKind::ResponseBodyContent, n, anc, visit, visited);
 }
 
-support::Error WalkOperationExtensions(AST& ast, OperationExtensions* n, Ancestors& anc, const VisitFn& visit,
-                                       VisitedSet& visited) {
-  return Step(ast, NodeKind::OperationExtensions, n, anc, visit, visited, [] { return support::Error(); });
+support::Error WalkOperationExtensions(AST& ast, OperationExtensions* n, Ancestors& anc, const VisitFn& visit, VisitedSet& visited) {
+  return WalkFrom(ast, NodeKind::OperationExtensions, n, anc, visit, visited);
 }
 
 support::Error WalkArguments(AST& ast, Arguments* n, Ancestors& anc, const VisitFn& visit, VisitedSet& visited) {
-  return Step(ast, NodeKind::Arguments, n, anc, visit, visited, [&]() -> support::Error {
-    for (auto* list : {&n->Sorted, &n->ParamFields, &n->BodyFields})
-      for (FieldDef* f : *list) TRY(WalkFieldDef(ast, f, anc, visit, visited));
-    return WalkFieldDef(ast, n->BodyField, anc, visit, visited);
-  });
+  return WalkFrom(ast, NodeKind::Arguments, n, anc, visit, visited);
 }
 
 support::Error WalkFieldDef(AST& ast, FieldDef* n, Ancestors& anc, const VisitFn& visit, VisitedSet& visited) {
-  return Step(ast, NodeKind::FieldDef, n, anc, visit, visited, [&]() -> support::Error {
-    TRY(WalkTypeDef(ast, n->Type, anc, visit, visited));
-    TRY(WalkComment(ast, n->Comments.get(), anc, visit, visited));
-    return WalkAnnotations(ast, n->Annotations.get(), anc, visit, visited);
-  });
+  return WalkFrom(ast, NodeKind::FieldDef, n, anc, visit, visited);
 }
 
 support::Error WalkAnnotations(AST& ast, Annotations* n, Ancestors& anc, const VisitFn& visit, VisitedSet& visited) {
-  return Step(ast, NodeKind::Annotations, n, anc, visit, visited, [] { return support::Error(); });
+  return WalkFrom(ast, NodeKind::Annotations, n, anc, visit, visited);
 }
 
 support::Error WalkTypeDef(AST& ast, TypeDef* n, Ancestors& anc, const VisitFn& visit, VisitedSet& visited) {
-  return Step(ast, NodeKind::TypeDef, n, anc, visit, visited, [&]() -> support::Error {
-    TRY(WalkContextStack(ast, n->ContextStack.get(), anc, visit, visited));
-    TRY(WalkTypeDef(ast, n->ItemType, anc, visit, visited));
-    if (n->Fields)
-      for (FieldDef* f : *n->Fields) TRY(WalkFieldDef(ast, f, anc, visit, visited));
-    TRY(WalkValidations(ast, n->Validations.get(), anc, visit, visited));
-    if (n->AssociatedTypes)
-      for (TypeDef* t : *n->AssociatedTypes) TRY(WalkTypeDef(ast, t, anc, visit, visited));
-    TRY(WalkEnum(ast, n->Enum.get(), anc, visit, visited));
-    TRY(WalkComment(ast, n->Comments.get(), anc, visit, visited));
-    TRY(WalkExamples(ast, n->Examples.get(), anc, visit, visited));
-    return WalkDiscriminator(ast, n->Discriminator.get(), anc, visit, visited);
-  });
+  return WalkFrom(ast, NodeKind::TypeDef, n, anc, visit, visited);
 }
 
 support::Error WalkContextStack(AST& ast, ContextStack* n, Ancestors& anc, const VisitFn& visit, VisitedSet& visited) {
-  return Step(ast, NodeKind::ContextStack, n, anc, visit, visited, [] { return support::Error(); });
+  return WalkFrom(ast, NodeKind::ContextStack, n, anc, visit, visited);
 }
 
 support::Error WalkValidations(AST& ast, Validations* n, Ancestors& anc, const VisitFn& visit, VisitedSet& visited) {
-  return Step(ast, NodeKind::Validations, n, anc, visit, visited, [] { return support::Error(); });
+  return WalkFrom(ast, NodeKind::Validations, n, anc, visit, visited);
 }
 
 support::Error WalkEnum(AST& ast, Enum* n, Ancestors& anc, const VisitFn& visit, VisitedSet& visited) {
-  return Step(ast, NodeKind::Enum, n, anc, visit, visited, [&]() { return WalkTypeDef(ast, n->Type, anc, visit, visited); });
+  return WalkFrom(ast, NodeKind::Enum, n, anc, visit, visited);
 }
 
 support::Error WalkExamples(AST& ast, Examples* n, Ancestors& anc, const VisitFn& visit, VisitedSet& visited) {
-  return Step(ast, NodeKind::Examples, n, anc, visit, visited, [] { return support::Error(); });
+  return WalkFrom(ast, NodeKind::Examples, n, anc, visit, visited);
 }
 
-support::Error WalkDiscriminator(AST& ast, Discriminator* n, Ancestors& anc, const VisitFn& visit,
-                                 VisitedSet& visited) {
-  return Step(ast, NodeKind::Discriminator, n, anc, visit, visited, [&]() -> support::Error {
-    for (const auto& m : n->Mapping) TRY(WalkDiscriminatorMapping(ast, m.get(), anc, visit, visited));
-    return {};
-  });
+support::Error WalkDiscriminator(AST& ast, Discriminator* n, Ancestors& anc, const VisitFn& visit, VisitedSet& visited) {
+  return WalkFrom(ast, NodeKind::Discriminator, n, anc, visit, visited);
 }
 
-support::Error WalkDiscriminatorMapping(AST& ast, DiscriminatorMapping* n, Ancestors& anc, const VisitFn& visit,
-                                        VisitedSet& visited) {
-  return Step(ast, NodeKind::DiscriminatorMapping, n, anc, visit, visited,
-              [&]() { return WalkTypeDef(ast, n->Type, anc, visit, visited); });
+support::Error WalkDiscriminatorMapping(AST& ast, DiscriminatorMapping* n, Ancestors& anc, const VisitFn& visit, VisitedSet& visited) {
+  return WalkFrom(ast, NodeKind::DiscriminatorMapping, n, anc, visit, visited);
 }
 
 support::Error WalkComment(AST& ast, Comment* n, Ancestors& anc, const VisitFn& visit, VisitedSet& visited) {
-  return Step(ast, NodeKind::Comment, n, anc, visit, visited, [&]() -> support::Error {
-    // Extended comments in key order: a fixed order keeps walks reproducible.
-    if (n->ExtendedComments)
-      for (auto& [key, c] : *n->ExtendedComments) TRY(WalkExtendedComment(ast, c.get(), anc, visit, visited));
-    return WalkExternalDocs(ast, n->ExternalDocs.get(), anc, visit, visited);
-  });
+  return WalkFrom(ast, NodeKind::Comment, n, anc, visit, visited);
 }
 
-support::Error WalkExtendedComment(AST& ast, ExtendedComment* n, Ancestors& anc, const VisitFn& visit,
-                                   VisitedSet& visited) {
-  return Step(ast, NodeKind::ExtendedComment, n, anc, visit, visited, [] { return support::Error(); });
+support::Error WalkExtendedComment(AST& ast, ExtendedComment* n, Ancestors& anc, const VisitFn& visit, VisitedSet& visited) {
+  return WalkFrom(ast, NodeKind::ExtendedComment, n, anc, visit, visited);
 }
 
 support::Error WalkExternalDocs(AST& ast, ExternalDocs* n, Ancestors& anc, const VisitFn& visit, VisitedSet& visited) {
-  return Step(ast, NodeKind::ExternalDocs, n, anc, visit, visited, [] { return support::Error(); });
+  return WalkFrom(ast, NodeKind::ExternalDocs, n, anc, visit, visited);
 }
 
 support::Error Walk(AST& ast, const VisitFn& visit) {

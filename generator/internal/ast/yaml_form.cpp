@@ -13,6 +13,22 @@ namespace y = support::yaml;
 
 namespace {
 thread_local DumpState* tDump = nullptr;
+
+// A record's key table with one key node per field, made once per thread: the written trees
+// share their key nodes, which nothing changes after writing.
+struct Keys {
+  const r::detail::KeyTable* table = nullptr;
+  std::vector<y::NodePtr> nodes;
+};
+const Keys& KeysOf(const r::TypeInfo& type) {
+  thread_local std::unordered_map<const r::TypeInfo*, Keys> cache;
+  auto it = cache.find(&type);
+  if (it != cache.end()) return it->second;
+  Keys k;
+  k.table = &r::detail::YamlKeysOf(type);
+  for (const auto& f : k.table->fields) k.nodes.push_back(Scalar("!!str", f.key));
+  return cache.emplace(&type, std::move(k)).first->second;
+}
 }  // namespace
 
 DumpScope::DumpScope(DumpState& state) : previous_(tDump) { tDump = &state; }
@@ -50,19 +66,33 @@ bool IsEmpty(r::AnyRef v) {
     if (e.Kind() == r::Kind::List || e.Kind() == r::Kind::Map) return e.Len() == 0;
     return false;
   }
-  return r::detail::IsZeroValue(v);
+  switch (v.Kind()) {
+    case r::Kind::Bool: return !v.Bool();
+    case r::Kind::String: return v.Text().empty();
+    case r::Kind::List:
+    case r::Kind::Map: return v.Len() == 0;
+    case r::Kind::Int:
+    case r::Kind::Int8:
+    case r::Kind::Int16:
+    case r::Kind::Int64: return v.Int() == 0;
+    default: return r::detail::IsZeroValue(v);
+  }
 }
 
-support::Result<y::NodePtr> EncodeFields(r::AnyRef v) {
-  const auto& table = r::detail::YamlKeysOf(v.Type());
+support::Result<y::NodePtr> EncodeFields(r::AnyRef v, std::string_view skip) {
+  const Keys& keys = KeysOf(v.Type());
   auto map = Mapping();
-  for (const auto& f : table.fields) {
-    r::AnyRef field = r::detail::FieldAt(v, f.path, false);
+  const auto& fields = keys.table->fields;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const auto& f = fields[i];
+    if (!skip.empty() && f.key == skip) continue;
+    r::AnyRef field = f.path.size() == 1 ? v.Field(f.path[0]) : r::detail::FieldAt(v, f.path, false);
     if (!field.Valid()) continue;
     if (f.omitempty && IsEmpty(field)) continue;
     auto node = Encode(field);
     if (!node) return node;
-    Put(*map, f.key, std::move(*node));
+    map->Content.push_back(keys.nodes[i]);
+    map->Content.push_back(std::move(*node));
   }
   return map;
 }
@@ -163,23 +193,9 @@ support::Result<support::yaml::NodePtr> TypeDef::MarshalYAML() const {
     return std::unexpected(support::Errorf("type %q is recursive but no component: it cannot be written", Name));
   }
   namespace r = support::reflect;
-  const auto& table = r::detail::YamlKeysOf(r::TypeOf<TypeDef>());
-  auto map = yf::Mapping();
   r::AnyRef self(const_cast<TypeDef*>(this), r::TypeOf<TypeDef>());
-  support::Error err;
-  for (const auto& f : table.fields) {
-    if (full && f.key == "reference") continue;
-    r::AnyRef field = r::detail::FieldAt(self, f.path, false);
-    if (f.omitempty && yf::IsEmpty(field)) continue;
-    auto node = yf::Encode(field);
-    if (!node) {
-      err = node.error();
-      break;
-    }
-    yf::Put(*map, f.key, std::move(*node));
-  }
+  auto map = yf::EncodeFields(self, full ? "reference" : "");
   if (dump != nullptr) dump->active.erase(this);
-  if (err) return std::unexpected(err);
   return map;
 }
 

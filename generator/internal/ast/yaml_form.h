@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -20,7 +21,8 @@ namespace generator::ast::yamlform {
 
 support::Result<support::yaml::NodePtr> Encode(support::reflect::AnyRef value);
 // A record's fields only, without the record's own YAML form (for the hooks themselves).
-support::Result<support::yaml::NodePtr> EncodeFields(support::reflect::AnyRef record);
+// `skip` names a key left out.
+support::Result<support::yaml::NodePtr> EncodeFields(support::reflect::AnyRef record, std::string_view skip = {});
 bool IsEmpty(support::reflect::AnyRef value);
 support::yaml::NodePtr Scalar(std::string tag, std::string value);
 support::yaml::NodePtr Mapping();
