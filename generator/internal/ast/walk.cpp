@@ -138,13 +138,16 @@ void ChildrenOf(const Node& node, std::vector<Node>& out) {
 
 // The walk from one node, with an explicit stack: an SDK's operations lead back to the SDK
 // (its owner), so the nesting of a walk grows with the number of operations and must not be
-// the call stack's.
+// the call stack's. A node visited again under another parent expands only its children not yet
+// visited under it; those come after the prefix recorded at its earlier expansions, so a node
+// with many children (an SDK with thousands of operations, met again under each of them) costs
+// no rescan of its list. A node's children are read when it is first expanded in a walk.
 support::Error WalkFrom(AST& ast, NodeKind kind, void* root, Ancestors& anc, const VisitFn& visit,
                         VisitedSet& visited) {
   if (root == nullptr) return {};
   struct Frame {
-    std::vector<Node> children;
-    std::size_t next = 0;
+    VisitedSet::Expansion* expansion;
+    std::size_t next;
   };
   const std::size_t base = anc.size();
   std::vector<Frame> stack;
@@ -153,16 +156,20 @@ support::Error WalkFrom(AST& ast, NodeKind kind, void* root, Ancestors& anc, con
     if (!visited.keys.emplace(node.Object(), parent).second) return {};
     if (auto err = visit(node, anc, ast)) return err;
     anc.push_back(node);
-    stack.emplace_back();
-    ChildrenOf(node, stack.back().children);
+    auto [it, fresh] = visited.expansions.try_emplace(node.Object());
+    if (fresh) ChildrenOf(node, it->second.children);
+    stack.push_back(Frame{&it->second, it->second.done});
     return {};
   };
   support::Error err = enter(Node(kind, root));
   while (!err && !stack.empty()) {
     Frame& f = stack.back();
-    if (f.next < f.children.size()) {
-      Node child = f.children[f.next++];
-      err = enter(child);
+    VisitedSet::Expansion& e = *f.expansion;
+    if (f.next < e.done) f.next = e.done;  // visited meanwhile, under a nested visit of this node
+    if (f.next < e.children.size()) {
+      const std::size_t i = f.next++;
+      if (i == e.done) ++e.done;  // entered now, or visited under this node before
+      err = enter(e.children[i]);
       continue;
     }
     stack.pop_back();

@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -131,6 +132,12 @@ struct VisitedSet {
     }
   };
   std::unordered_set<std::pair<const void*, const void*>, Hash> keys;
+  // Per expanded node: its children, and how many of them (a prefix) are visited under it.
+  struct Expansion {
+    std::vector<Node> children;
+    std::size_t done = 0;
+  };
+  std::unordered_map<const void*, Expansion> expansions;
 };
 
 // The kind name of a node ("SDK", "TypeDef", "Annotations", ...).

@@ -153,3 +153,26 @@ TEST(EntityOperations, RepeatedIDsKeepFirstPlace) {
 
 }  // namespace
 }  // namespace generator::ast
+
+namespace generator::ast {
+namespace {
+
+// Each operation leads back to its SDK, so the walk's path grows with the operations.
+TEST(Walk, ManyOperationsDoNotExhaustTheStack) {
+  auto tree = NewAST(std::make_shared<Arena>());
+  tree->MainSDK = std::make_shared<SDK>();
+  std::vector<Operation> ops(50000);
+  for (std::size_t i = 0; i < ops.size(); ++i) ops[i].ID = "op" + std::to_string(i);
+  tree->MainSDK->AddOperations(ops);
+  std::size_t operations = 0, deepest = 0;
+  ASSERT_FALSE(Walk(*tree, [&](Node n, const Ancestors& anc, AST&) {
+    if (n.Kind() == NodeKind::Operation) ++operations;
+    deepest = std::max(deepest, anc.size());
+    return support::Error();
+  }));
+  EXPECT_EQ(operations, ops.size());
+  EXPECT_GT(deepest, ops.size());
+}
+
+}  // namespace
+}  // namespace generator::ast
