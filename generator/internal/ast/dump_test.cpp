@@ -200,6 +200,109 @@ TEST(Dump, CallbacksGolden) {
   ExpectGolden(Dump(*Callbacks(b)), "callbacks.dump.yaml");
 }
 
+// The AST of the USPTO example: a templated server with an enum variable, two tagged sub-SDKs,
+// a form body with defaults, and the method arguments of the search.
+std::shared_ptr<AST> USPTO(Builder& b) {
+  auto tree = NewAST(b.arena);
+  tree->Components = std::make_shared<ComponentsMap>();
+  auto sdk = std::make_shared<SDK>();
+  sdk->Type = b.Custom("class", "USPTODataSetAPI", "sdk");
+  tree->MainSDK = sdk;
+  TypeDef* scheme = b.Custom("enum", "ServerScheme", "shared", {{"server", "0"}});
+  scheme->Enum = std::make_shared<Enum>();
+  scheme->Enum->Type = b.Type("string");
+  scheme->Enum->Values = {"https", "http"};
+  Component(*tree, scheme);
+  auto server = std::make_shared<Server>();
+  server->URL = "{scheme}://developer.uspto.gov/ds-api";
+  server->Variables.push_back(std::make_shared<ServerVariable>(ServerVariable{"scheme", scheme, "https"}));
+  server->Comments = std::make_shared<Comment>();
+  sdk->Servers = std::make_shared<Servers>();
+  sdk->Servers->Servers.push_back(server);
+
+  TypeDef* api = b.Custom("class", "Api", "shared", {{"refType", "schemas"}, {"refName", "dataSetList"}});
+  api->Fields = std::make_shared<Fields>(Fields{b.Field("apiKey", b.Type("string"), true)});
+  (*api->Fields)[0]->Comments = std::make_shared<Comment>();
+  (*api->Fields)[0]->Comments->Description = "To be used as a dataset parameter value";
+  TypeDef* list = Component(*tree, b.Custom("class", "DataSetList", "shared", {{"refType", "schemas"}, {"refName", "dataSetList"}}));
+  list->Fields = std::make_shared<Fields>(Fields{b.Field("apis", b.Array(api), true), b.Field("total", b.Type("integer"), true)});
+
+  auto sub = [&](std::string name) {
+    auto s = std::make_shared<SDK>();
+    s->FieldName = name;
+    s->Group = name;
+    s->Type = b.Custom("class", name, "sdk");
+    *s->Type->ContextStack = sdk->ChildContextStack();
+    sdk->SubSDKs.push_back(s);
+    return s;
+  };
+  Operation listOp;
+  listOp.ID = "list-data-sets";
+  listOp.OriginalID = "list-data-sets";
+  listOp.Path = "/";
+  listOp.Method = "get";
+  listOp.Tags = {"metadata"};
+  listOp.Extensions = std::make_shared<OperationExtensions>();
+  FieldDef* listBody = b.Field("dataSetList", list, true);
+  auto example = NewExampleFromJSON("", "", R"({"total": 2, "apis": [{"apiKey": "oa_citations"}]})").value();
+  listOp.Response.Type = list;
+  listOp.Response.Responses.push_back(SubResponse{
+      {"200"}, false, {ResponseBodyContent{"json", "application/json", listBody, true, std::make_shared<Examples>(Examples{example})}},
+      false});
+  listOp.Arguments = NewArguments(listOp, nullptr, false, 4, true, std::nullopt).value();
+  sub("metadata")->AddOperations({listOp});
+
+  Operation search;
+  search.ID = "perform-search";
+  search.OriginalID = "perform-search";
+  search.Path = "/{dataset}/{version}/records";
+  search.Method = "post";
+  search.Tags = {"search"};
+  search.Extensions = std::make_shared<OperationExtensions>();
+  search.BaseOperation::SerializationMethod = SerializationMethod("form");
+  auto formField = [&](std::string name, TypeDef* t, support::reflect::AnyValue def, bool optional) {
+    FieldDef* f = b.Field(std::move(name), t, optional);
+    f->Default = std::make_shared<AnyValue>(AnyValue{std::move(def)});
+    f->Annotations = std::make_shared<Annotations>();
+    f->Annotations->push_back(MakeAnnotation(FormAnnotation{.Name = f->Name, .FieldType = t}));
+    return f;
+  };
+  TypeDef* form = b.Custom("class", "PerformSearchRequestBody", "operations", {{"operation", "perform-search"}});
+  form->Fields = std::make_shared<Fields>(Fields{
+      formField("criteria", b.Type("string"), support::reflect::AnyValue(std::string("*:*")), false),
+      formField("rows", b.Type("integer"), support::reflect::AnyValue(static_cast<std::int64_t>(100)), true),
+      formField("start", b.Type("integer"), support::reflect::AnyValue(static_cast<std::int64_t>(0)), true)});
+  FieldDef* body = b.Field("requestBody", form, true);
+  body->SerializationMethod = SerializationMethod("form");
+  body->Annotations = std::make_shared<Annotations>();
+  body->Annotations->push_back(MakeAnnotation(RequestAnnotation{.MediaType = "application/x-www-form-urlencoded"}));
+  FieldDef* dataset = b.ParamField("dataset", b.Type("string"), "pathParam");
+  FieldDef* version = b.ParamField("version", b.Type("string"), "pathParam");
+  TypeDef* request = b.Custom("class", "PerformSearchRequest", "operations", {{"operation", "perform-search"}});
+  request->Fields = std::make_shared<Fields>(Fields{dataset, version, body});
+  search.Request = std::make_shared<Request>();
+  search.Request->Field = b.Field("request", request);
+  search.Request->RequestBody = body;
+  search.Request->MatchedContentTypes = {"application/x-www-form-urlencoded"};
+  search.Request->Params = std::make_shared<RequestParams>();
+  search.Request->Params->PathParams = {Param{dataset, nullptr, false, false}, Param{version, nullptr, false, false}};
+  TypeDef* records = b.Array(b.Type("map"));
+  records->ItemType->ItemType = b.Type("any");
+  search.Response.Type = records;
+  search.Response.Responses.push_back(SubResponse{{"200"}, false, {ResponseBodyContent{"json", "application/json", b.Field("records", records)}}, false});
+  search.Response.Responses.push_back(SubResponse{{"404"}, false, {}, true});
+  search.Arguments = NewArguments(search, nullptr, true, 4, true, std::nullopt).value();
+  sub("search")->AddOperations({search});
+  return tree;
+}
+
+TEST(Dump, USPTOGolden) {
+  Builder b;
+  auto tree = USPTO(b);
+  EXPECT_EQ(tree->MainSDK->SubSDKs[1]->Operations[0].Arguments->Flattening, "all");
+  ExpectGolden(Dump(*tree), "uspto.dump.yaml");
+}
+
 TEST(Dump, ComponentsOnceReferencesElsewhere) {
   Builder b;
   auto tree = NewAST(b.arena);
