@@ -4,7 +4,7 @@
 #include <memory>
 #include <utility>
 
-#include "core/auth/platform.h"
+#include "platform-client/vantorel.h"
 #include "support/format.h"
 #include "tool-platform/server/gen/errors/errors.h"
 
@@ -67,7 +67,7 @@ gentypes::Endpoint MakeEndpoint(std::string scheme, std::string host, const runt
     auto request = runtime::BuildRequest(scheme, host, op, &ctx, payload);
     if (!request) return std::unexpected(request.error());
     if (support::Error err = runtime::EncodeRequest(op, *request, payload, encoder)) return std::unexpected(err);
-    if (CarriesSecret(*request) && !core::auth::KeyMayTravelTo(request->URL)) {
+    if (CarriesSecret(*request) && !platform_client::KeyMayTravelTo(request->URL)) {
       return std::unexpected(er::ClientError(
           "request_error", op.service, op.method,
           support::Sprintf("credentials are sent only over https or to a loopback address, not to %s://%s", scheme, host)));

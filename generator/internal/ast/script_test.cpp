@@ -1,0 +1,49 @@
+#include "generator/internal/ast/script.h"
+
+#include <gtest/gtest.h>
+
+#include "generator/internal/ast/test_helpers.h"
+#include "support/context.h"
+
+namespace generator::ast {
+namespace {
+
+TEST(ScriptFunctions, TopologicalSortTypeDefs) {
+  testing::Builder b;
+  TypeDef* leaf = b.Class("Leaf");
+  auto root = std::make_shared<TypeDefs>();
+  root->push_back(b.Class("Top", {b.Field("l", leaf)}));
+  root->push_back(leaf);
+  support::js::Runtime rt;
+  ASSERT_FALSE(rt.SetGlobalFunction("topologicalSortTypeDefs", TopologicalSortTypeDefsFunction()));
+  auto owner = std::shared_ptr<void>(b.arena, b.arena.get());
+  support::js::List list;
+  for (TypeDef* t : *root) list.emplace_back(support::js::HostObject::Shared(support::reflect::AnyRef::Of(*t), owner));
+  ASSERT_FALSE(rt.SetGlobal("types", support::js::HostValue(list)));
+  auto names = rt.Run(support::Context(), "t.js",
+                      "const sorted = topologicalSortTypeDefs(types);"
+                      "[sorted.map(t => t.Name).join(','), sorted[0] === types[1]]");
+  ASSERT_TRUE(names) << names.error().Message();
+  EXPECT_EQ(names->ToString(), "Leaf,Top,true");
+  auto bad = rt.Run(support::Context(), "t.js", "topologicalSortTypeDefs(3)");
+  ASSERT_FALSE(bad);
+  EXPECT_NE(bad.error().Message().find("expected a list of type definitions"), std::string::npos);
+}
+
+TEST(ScriptFunctions, RecordMethods) {
+  RegisterScriptMethods();
+  testing::Builder b;
+  TypeDef* pet = b.Class("Pet", {b.Field("id", b.Type("string"))});
+  support::js::Runtime rt;
+  auto owner = std::shared_ptr<void>(b.arena, b.arena.get());
+  ASSERT_FALSE(rt.SetGlobal("pet", support::js::HostObject::Shared(support::reflect::AnyRef::Of(*pet), owner)));
+  auto got = rt.Run(support::Context(), "m.js",
+                    "[pet.IsCustomType(), pet.IsPrimitive(), pet.GetRegistrationID(), pet.FindFieldByName('id').Name,"
+                    " pet.FindFieldByName('id') === pet.Fields[0], pet.FindFieldByName('none'), pet.IsEqualType(pet)]"
+                    ".join('|')");
+  ASSERT_TRUE(got) << got.error().Message();
+  EXPECT_EQ(got->ToString(), "true|false|scope:shared originalName:Pet|id|true||true");
+}
+
+}  // namespace
+}  // namespace generator::ast
