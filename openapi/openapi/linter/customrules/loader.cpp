@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "openapi/openapi/linter/customrules/customrules.h"
 #include "openapi/openapi/linter/customrules/runtime.h"
