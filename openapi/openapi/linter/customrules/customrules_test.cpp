@@ -356,6 +356,23 @@ TEST_F(CustomRulesRun, LoopsAreStoppedAndTheRuntimeStaysUsable) {
   EXPECT_EQ(RunRule("custom-plain").size(), 2u);
 }
 
+TEST_F(CustomRulesRun, RulesOfOneFileTakeTurnsAndFilesRunInParallel) {
+  auto [other, logger] = Load({Fixture("rules/b_minimal.ts")});
+  ASSERT_TRUE(other) << Text(other.error());
+  using Clock = std::chrono::steady_clock;
+  std::vector<std::string> looped;
+  std::thread loop([&] { looped = RunRule("custom-loop"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Another file's runtime is free while this file's loops.
+  auto start = Clock::now();
+  EXPECT_TRUE((*other)[0]->Run(support::Background(), DocumentInfo{*doc_, "api.yaml", nullptr}, {}).empty());
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(700));
+  // A rule of the same file waits for the loop to be stopped, then runs normally.
+  EXPECT_EQ(RunRule("custom-plain").size(), 2u);
+  loop.join();
+  EXPECT_EQ(looped, std::vector<std::string>{"plain rule custom-loop: execution timeout exceeded (1s)"});
+}
+
 TEST_F(CustomRulesRun, ContextAndConfigurationBridges) {
   EXPECT_EQ(RunRule("custom-context"), std::vector<std::string>{"hint custom-context false,true,hint,true"});
   engine::RuleConfig cfg;
