@@ -133,6 +133,15 @@ const std::string& TypeScriptSource() {
   return *source;
 }
 
+const std::string& Transpiler::CompilerDigest() {
+  static const std::string* digest = [] {
+    auto hex = hash::Sha256Hex(std::string_view(vantorel_typescript_js_gz,
+                                                 static_cast<std::size_t>(vantorel_typescript_js_gz_end - vantorel_typescript_js_gz)));
+    return new std::string(hex ? *hex : std::string());
+  }();
+  return *digest;
+}
+
 std::string Transpiler::License() { return Inflate(vantorel_typescript_license_gz, vantorel_typescript_license_gz_end); }
 
 // ---------------------------------------------------------------------------------------------

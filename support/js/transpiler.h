@@ -99,6 +99,9 @@ class Transpiler {
   // The embedded compiler's licence text, and the version of the compiler.
   static std::string License();
   static std::string Version();
+  // A digest of the embedded compiler, computed once without loading it: a key for caches of
+  // transpiled output kept across processes (empty only when hashing itself failed).
+  static const std::string& CompilerDigest();
 
   struct Stats {
     std::size_t compiles = 0;  // requests that ran the compiler

@@ -301,6 +301,8 @@ TEST(TranspilerTest, AnEndedContextFailsTheRequestOnly) {
 TEST(TranspilerTest, EmbedsTheCompilerAndItsLicence) {
   EXPECT_EQ(Transpiler::Version(), "5.9.3");
   EXPECT_THAT(Transpiler::License(), ::testing::HasSubstr("Apache License"));
+  EXPECT_EQ(Transpiler::CompilerDigest().size(), 64u);
+  EXPECT_EQ(&Transpiler::CompilerDigest(), &Transpiler::CompilerDigest());  // computed once
 }
 
 // ---------------------------------------------------------------------------------------------

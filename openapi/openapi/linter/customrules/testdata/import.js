@@ -1,0 +1,2 @@
+import { Rule } from "@vantorel-api/openapi-linter-types";
+registerRule(new Rule());

@@ -1,0 +1,1 @@
+registerRule({ id: function () { return "custom-x"; } });

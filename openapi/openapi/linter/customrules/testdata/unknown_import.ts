@@ -1,0 +1,3 @@
+import { Rule } from "@vantorel-api/openapi-linter-types";
+import leftPad from "left-pad";
+export const x = leftPad;
