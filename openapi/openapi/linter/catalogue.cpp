@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "openapi/openapi/linter/rules/rules.h"
+
 namespace openapi::openapi::linter {
 
 namespace {
@@ -16,9 +18,9 @@ constexpr std::span<const std::string_view> kVersions31{kVersions31Texts};
 // Columns: id, rule type, category, default severity, fixes, versions, place in
 // "recommended", place in "security", the rule's maker (null until the rule type exists).
 constexpr std::array<CatalogueEntry, 62> kCatalogue = {{
-    {"semantic-path-params", "PathParamsRule", "semantic", validation::SeverityError, true, {}, 1, 0, nullptr},
-    {"semantic-path-declarations", "PathDeclarationsRule", "semantic", validation::SeverityError, false, {}, 2, 0, nullptr},
-    {"semantic-path-query", "PathQueryRule", "semantic", validation::SeverityError, false, {}, 3, 0, nullptr},
+    {"semantic-path-params", "PathParamsRule", "semantic", validation::SeverityError, true, {}, 1, 0, &MakeRule<rules::PathParamsRule>},
+    {"semantic-path-declarations", "PathDeclarationsRule", "semantic", validation::SeverityError, false, {}, 2, 0, &MakeRule<rules::PathDeclarationsRule>},
+    {"semantic-path-query", "PathQueryRule", "semantic", validation::SeverityError, false, {}, 3, 0, &MakeRule<rules::PathQueryRule>},
     {"semantic-typed-enum", "TypedEnumRule", "semantic", validation::SeverityWarning, false, {}, 4, 0, nullptr},
     {"semantic-duplicated-enum", "DuplicatedEnumRule", "semantic", validation::SeverityWarning, true, {}, 5, 0, nullptr},
     {"semantic-no-eval-in-markdown", "NoEvalInMarkdownRule", "semantic", validation::SeverityError, false, {}, 6, 0, nullptr},
@@ -37,9 +39,9 @@ constexpr std::array<CatalogueEntry, 62> kCatalogue = {{
     {"style-info-contact", "InfoContactRule", "style", validation::SeverityWarning, true, {}, 0, 0, nullptr},
     {"style-info-license", "InfoLicenseRule", "style", validation::SeverityHint, true, {}, 0, 0, nullptr},
     {"style-license-url", "LicenseURLRule", "style", validation::SeverityHint, true, {}, 0, 0, nullptr},
-    {"style-path-trailing-slash", "PathTrailingSlashRule", "style", validation::SeverityWarning, true, {}, 15, 0, nullptr},
-    {"style-paths-kebab-case", "PathsKebabCaseRule", "style", validation::SeverityWarning, false, {}, 0, 0, nullptr},
-    {"style-no-verbs-in-path", "NoVerbsInPathRule", "style", validation::SeverityWarning, false, {}, 0, 0, nullptr},
+    {"style-path-trailing-slash", "PathTrailingSlashRule", "style", validation::SeverityWarning, true, {}, 15, 0, &MakeRule<rules::PathTrailingSlashRule>},
+    {"style-paths-kebab-case", "PathsKebabCaseRule", "style", validation::SeverityWarning, false, {}, 0, 0, &MakeRule<rules::PathsKebabCaseRule>},
+    {"style-no-verbs-in-path", "NoVerbsInPathRule", "style", validation::SeverityWarning, false, {}, 0, 0, &MakeRule<rules::NoVerbsInPathRule>},
     {"style-tag-description", "TagDescriptionRule", "style", validation::SeverityHint, true, {}, 0, 0, nullptr},
     {"style-tags-alphabetical", "TagsAlphabeticalRule", "style", validation::SeverityWarning, true, {}, 0, 0, nullptr},
     {"style-contact-properties", "ContactPropertiesRule", "style", validation::SeverityWarning, true, {}, 0, 0, nullptr},
@@ -50,7 +52,7 @@ constexpr std::array<CatalogueEntry, 62> kCatalogue = {{
     {"semantic-link-operation", "LinkOperationRule", "semantic", validation::SeverityError, false, {}, 11, 0, nullptr},
     {"style-oas3-host-trailing-slash", "OAS3HostTrailingSlashRule", "style", validation::SeverityWarning, true, {}, 18, 0, nullptr},
     {"style-oas3-parameter-description", "OAS3ParameterDescriptionRule", "style", validation::SeverityWarning, true, {}, 0, 0, nullptr},
-    {"semantic-no-ambiguous-paths", "NoAmbiguousPathsRule", "semantic", validation::SeverityError, false, {}, 9, 0, nullptr},
+    {"semantic-no-ambiguous-paths", "NoAmbiguousPathsRule", "semantic", validation::SeverityError, false, {}, 9, 0, &MakeRule<rules::NoAmbiguousPathsRule>},
     {"style-description-duplication", "DescriptionDuplicationRule", "style", validation::SeverityWarning, false, {}, 20, 0, nullptr},
     {"owasp-no-http-basic", "OwaspNoHttpBasicRule", "security", validation::SeverityError, false, {}, 21, 1, nullptr},
     {"owasp-no-api-keys-in-url", "OwaspNoAPIKeysInURLRule", "security", validation::SeverityError, false, {}, 22, 2, nullptr},

@@ -1,0 +1,32 @@
+// The built-in OpenAPI rule types, one per catalogue row (catalogue.h), each defined in a
+// source file of its own named after its id. Every type is a stateless value: `Run` reads the
+// document and its index and never fails (rule.h).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "openapi/openapi/linter/rules/rule.h"
+
+namespace openapi::openapi::linter::rules {
+
+#define VANTOREL_BUILTIN_RULE(Type, Base)                                                  \
+  class Type final : public Base {                                                         \
+   public:                                                                                 \
+    Type();                                                                                \
+    std::vector<support::Error> Run(const support::Context& ctx, const DocumentInfo& info, \
+                                    const engine::RuleConfig& config) const override;      \
+  }
+
+// paths
+VANTOREL_BUILTIN_RULE(PathParamsRule, FixingRule);
+VANTOREL_BUILTIN_RULE(PathDeclarationsRule, BuiltinRule);
+VANTOREL_BUILTIN_RULE(PathQueryRule, BuiltinRule);
+VANTOREL_BUILTIN_RULE(PathTrailingSlashRule, FixingRule);
+VANTOREL_BUILTIN_RULE(PathsKebabCaseRule, BuiltinRule);
+VANTOREL_BUILTIN_RULE(NoVerbsInPathRule, BuiltinRule);
+VANTOREL_BUILTIN_RULE(NoAmbiguousPathsRule, BuiltinRule);
+
+#undef VANTOREL_BUILTIN_RULE
+
+}  // namespace openapi::openapi::linter::rules
