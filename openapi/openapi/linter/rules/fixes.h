@@ -321,6 +321,9 @@ class removeDuplicateEnumFix final : public AutoNodeFix {
 
   NodePtr enumNode;
   std::vector<std::size_t> duplicateIndices;  // ascending
+  // The positions are those of the list as linted: a second application would remove values
+  // that are no duplicates, so the fix acts once.
+  bool applied = false;
 };
 
 class removeNullableFix final : public AutoNodeFix {

@@ -14,49 +14,49 @@ using testing::Findings;
 using testing::RoundTrip;
 using Lines = std::vector<std::string>;
 
-std::string Doc(std::string_view paths) {
+std::string PathsDoc(std::string_view paths) {
   return std::string("openapi: 3.1.0\ninfo: {title: t, version: \"1\"}\npaths:\n") + std::string(paths);
 }
 
-struct Case {
+struct PathCase {
   std::string name;
   std::string rule;
   std::string paths;
   Lines want;
 };
 
-class PathRules : public ::testing::TestWithParam<Case> {};
+class PathRules : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(PathRules, Findings) {
-  const Case& c = GetParam();
-  EXPECT_EQ(Findings(Doc(c.paths), c.rule), c.want);
+  const PathCase& c = GetParam();
+  EXPECT_EQ(Findings(PathsDoc(c.paths), c.rule), c.want);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PathRules,
     ::testing::Values(
-        Case{"AmbiguousPair", "semantic-no-ambiguous-paths",
+        PathCase{"AmbiguousPair", "semantic-no-ambiguous-paths",
              "  /users/{id}: {}\n  /users/{name}: {}\n  /users/{x}: {}\n  /users/{id}/: {}\n",
              {"5:18 error semantic-no-ambiguous-paths paths are ambiguous with one another: `/users/{id}` and `/users/{name}`",
               "6:15 error semantic-no-ambiguous-paths paths are ambiguous with one another: `/users/{id}` and `/users/{x}`",
               "6:15 error semantic-no-ambiguous-paths paths are ambiguous with one another: `/users/{name}` and `/users/{x}`"}},
-        Case{"AmbiguousEmptyVariable", "semantic-no-ambiguous-paths", "  /a/{}: {}\n  /a/{id}: {}\n",
+        PathCase{"AmbiguousEmptyVariable", "semantic-no-ambiguous-paths", "  /a/{}: {}\n  /a/{id}: {}\n",
              {"5:12 error semantic-no-ambiguous-paths paths are ambiguous with one another: `/a/{}` and `/a/{id}`"}},
-        Case{"AmbiguousQuiet", "semantic-no-ambiguous-paths", "  /users/{id}: {}\n  /Users/{id}: {}\n", {}},
-        Case{"EmptyDeclaration", "semantic-path-declarations", "  /a/{}: {}\n  /a/{id}: {}\n",
+        PathCase{"AmbiguousQuiet", "semantic-no-ambiguous-paths", "  /users/{id}: {}\n  /Users/{id}: {}\n", {}},
+        PathCase{"EmptyDeclaration", "semantic-path-declarations", "  /a/{}: {}\n  /a/{id}: {}\n",
              {"4:3 error semantic-path-declarations path \"/a/{}\" contains empty parameter declaration `{}`"}},
-        Case{"Query", "semantic-path-query", "  /search?q=1: {}\n  /search: {}\n",
+        PathCase{"Query", "semantic-path-query", "  /search?q=1: {}\n  /search: {}\n",
              {"4:3 error semantic-path-query path \"/search?q=1\" contains query string - use parameters array instead"}},
-        Case{"TrailingSlash", "style-path-trailing-slash", "  /: {}\n  /users/: {}\n  /users: {}\n",
+        PathCase{"TrailingSlash", "style-path-trailing-slash", "  /: {}\n  /users/: {}\n  /users: {}\n",
              {"5:3 warning style-path-trailing-slash path `/users/` must not end with a trailing slash"}},
-        Case{"Verbs", "style-no-verbs-in-path",
+        PathCase{"Verbs", "style-no-verbs-in-path",
              "  /users/get: {}\n  /get-users: {}\n  /users_delete: {}\n  /getUsers: {}\n  /users/GET: {}\n  /budget-items: {}\n",
              {"4:3 warning style-no-verbs-in-path path `/users/get` must not contain HTTP verb `get`",
               "5:3 warning style-no-verbs-in-path path `/get-users` must not contain HTTP verb `get-users`",
               "6:3 warning style-no-verbs-in-path path `/users_delete` must not contain HTTP verb `users_delete`",
               "8:3 warning style-no-verbs-in-path path `/users/GET` must not contain HTTP verb `GET`",
               "9:3 warning style-no-verbs-in-path path `/budget-items` must not contain HTTP verb `budget-items`"}},
-        Case{"Kebab", "style-paths-kebab-case",
+        PathCase{"Kebab", "style-paths-kebab-case",
              "  /users/{userId}: {}\n  /files/{id}.json: {}\n  /Users/{id}/Sub_Items: {}\n  /a//b: {}\n",
              {"6:3 warning style-paths-kebab-case path segments `Users`, `Sub_Items` are not kebab-case"}}),
     [](const auto& info) { return info.param.name; });
@@ -156,7 +156,7 @@ paths:
 }
 
 TEST(PathFixes, TrailingSlashRoundTrip) {
-  const std::string doc = Doc("  /users//: {}\n  /items/: {}\n  /items: {}\n");
+  const std::string doc = PathsDoc("  /users//: {}\n  /items/: {}\n  /items: {}\n");
   testing::Linted l = testing::Run(doc, "style-path-trailing-slash");
   ASSERT_EQ(l.findings.size(), 2u);
   auto* change = dynamic_cast<ChangeDescriber*>(testing::FindingAt(l, 0)->Fix.get());

@@ -27,6 +27,11 @@ VANTOREL_BUILTIN_RULE(PathsKebabCaseRule, BuiltinRule);
 VANTOREL_BUILTIN_RULE(NoVerbsInPathRule, BuiltinRule);
 VANTOREL_BUILTIN_RULE(NoAmbiguousPathsRule, BuiltinRule);
 
+// enum and nullable
+VANTOREL_BUILTIN_RULE(DuplicatedEnumRule, FixingRule);
+VANTOREL_BUILTIN_RULE(TypedEnumRule, BuiltinRule);
+VANTOREL_BUILTIN_RULE(OAS3NoNullableRule, FixingRule);
+
 #undef VANTOREL_BUILTIN_RULE
 
 }  // namespace openapi::openapi::linter::rules
