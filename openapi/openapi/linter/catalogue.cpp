@@ -79,7 +79,7 @@ constexpr std::array<CatalogueEntry, 62> kCatalogue = {{
     {"owasp-additional-properties-constrained", "OwaspAdditionalPropertiesConstrainedRule", "security", validation::SeverityHint, true, {}, 0, 23, nullptr},
     {"oas3-no-nullable", "OAS3NoNullableRule", "schemas", validation::SeverityWarning, true, kVersions31, 0, 0, &MakeRule<rules::OAS3NoNullableRule>},
     {"oas3-example-missing", "OAS3ExampleMissingRule", "style", validation::SeverityHint, false, {}, 0, 0, nullptr},
-    {"oas-schema-check", "OASSchemaCheckRule", "schemas", validation::SeverityError, false, {}, 0, 0, nullptr},
+    {"oas-schema-check", "OASSchemaCheckRule", "schemas", validation::SeverityError, false, {}, 0, 0, &MakeRule<rules::OASSchemaCheckRule>},
 }};
 
 }  // namespace

@@ -32,6 +32,9 @@ VANTOREL_BUILTIN_RULE(DuplicatedEnumRule, FixingRule);
 VANTOREL_BUILTIN_RULE(TypedEnumRule, BuiltinRule);
 VANTOREL_BUILTIN_RULE(OAS3NoNullableRule, FixingRule);
 
+// schemas
+VANTOREL_BUILTIN_RULE(OASSchemaCheckRule, BuiltinRule);
+
 #undef VANTOREL_BUILTIN_RULE
 
 }  // namespace openapi::openapi::linter::rules
