@@ -35,6 +35,10 @@ VANTOREL_BUILTIN_RULE(OAS3NoNullableRule, FixingRule);
 // schemas
 VANTOREL_BUILTIN_RULE(OASSchemaCheckRule, BuiltinRule);
 
+// components
+VANTOREL_BUILTIN_RULE(ComponentDescriptionRule, FixingRule);
+VANTOREL_BUILTIN_RULE(UnusedComponentRule, FixingRule);
+
 #undef VANTOREL_BUILTIN_RULE
 
 }  // namespace openapi::openapi::linter::rules
