@@ -55,6 +55,11 @@ OpenAPI* DocumentOf(const support::reflect::AnyRef& target) { return target.As<O
 
 }  // namespace
 
+support::Error NotADocument(const support::reflect::AnyRef& target) {
+  return support::Errorf("expected *openapi.OpenAPI, got %s",
+                         target.Valid() ? "*" + target.Type().Name() : std::string("<nil>"));
+}
+
 // 1. error responses
 
 support::Error addErrorResponseFix::ApplyNode(const NodePtr&) {
@@ -234,7 +239,7 @@ support::Error addServerFix::Store(std::span<const std::string> answers) {
 support::Error addServerFix::Apply(const support::reflect::AnyRef& target) {
   if (url.empty()) return {};
   OpenAPI* d = DocumentOf(target);
-  if (!d) return support::Errorf("expected *openapi.OpenAPI, got %s", target.Valid() ? "*" + target.Type().Name() : std::string("<nil>"));
+  if (!d) return NotADocument(target);
   auto server = std::make_shared<Server>();
   server->URL = url;
   d->Servers.push_back(std::move(server));

@@ -352,4 +352,20 @@ class removeTrailingSlashFix final : public AutoNodeFix, public ChangeDescriber 
   NodePtr pathsNode;
 };
 
+// Edits the document given to `Apply`: adds a top-level tag of that name unless one is there.
+class addGlobalTagFix final : public validation::Fix {
+ public:
+  explicit addGlobalTagFix(std::string name) : tagName(std::move(name)) {}
+  support::Error Apply(const support::reflect::AnyRef& target) override;
+  std::string Description() const override { return "Add tag `" + tagName + "` to global tags"; }
+  bool Interactive() const override { return false; }
+  std::vector<validation::Prompt> Prompts() const override { return {}; }
+  support::Error SetInput(std::span<const std::string>) override { return {}; }
+
+  std::string tagName;
+};
+
+// "expected *openapi.OpenAPI, got %T" for a target that is no OpenAPI document.
+support::Error NotADocument(const support::reflect::AnyRef& target);
+
 }  // namespace openapi::openapi::linter::rules

@@ -1,11 +1,31 @@
 #include "openapi/openapi/linter/rules/model.h"
 
+#include "openapi/openapi/callback.h"
+#include "openapi/openapi/components.h"
+#include "openapi/openapi/encoding.h"
+#include "openapi/openapi/example.h"
+#include "openapi/openapi/header.h"
+#include "openapi/openapi/info.h"
+#include "openapi/openapi/link.h"
 #include "openapi/openapi/linter/rules/nodes.h"
+#include "openapi/openapi/media_type.h"
+#include "openapi/openapi/oauth_flow.h"
+#include "openapi/openapi/operation.h"
+#include "openapi/openapi/parameter.h"
+#include "openapi/openapi/request_body.h"
+#include "openapi/openapi/response.h"
+#include "openapi/openapi/responses.h"
+#include "openapi/openapi/security_requirement.h"
+#include "openapi/openapi/security_scheme.h"
+#include "openapi/openapi/server.h"
+#include "openapi/openapi/tag.h"
 #include "openapi/openapi/openapi.h"
 #include "openapi/openapi/path_item.h"
 #include "openapi/openapi/paths.h"
 #include "openapi/openapi/reference.h"
 #include "support/format.h"
+
+#include <type_traits>
 
 namespace openapi::openapi::linter::rules {
 
@@ -38,6 +58,42 @@ std::vector<std::string> SchemaTypes(const oas3::Schema* s) {
 bool HasKeyword(const oas3::Schema* s, std::string_view key) { return HasKey(SchemaNode(s), key); }
 
 NodePtr KeywordNode(const oas3::Schema* s, std::string_view key) { return ValueOf(SchemaNode(s), key); }
+
+namespace {
+template <class T>
+NodePtr viewRootOf(void* object) {
+  const T* p = static_cast<const T*>(object);
+  if constexpr (std::is_same_v<T, WalkSchema>) {
+    return SchemaNode(SchemaObject(p));
+  } else if constexpr (requires { p->GetRootNode(); }) {
+    return p->GetRootNode();
+  } else {
+    return nullptr;
+  }
+}
+}  // namespace
+
+NodePtr ViewRootNode(const ObjectView& view) {
+  if (!view.Object) return nullptr;
+  switch (view.Kind) {
+#define VANTOREL_RULES_ROOT_(K, T, ...) \
+  case WalkKind::K:                     \
+    return viewRootOf<T>(view.Object);
+    VANTOREL_WALK_MATCHED_TYPES_(VANTOREL_RULES_ROOT_)
+    VANTOREL_WALK_BARE_TYPES_(VANTOREL_RULES_ROOT_)
+#undef VANTOREL_RULES_ROOT_
+    default:
+      return nullptr;
+  }
+}
+
+NodePtr GetFieldValueNode(const NodePtr& objectRoot, std::string_view field, const OpenAPI* doc) {
+  if (!objectRoot) return doc ? doc->GetRootNode() : nullptr;
+  if (IsMapping(objectRoot))
+    for (std::size_t i = 0; i + 1 < objectRoot->Content.size(); i += 2)
+      if (objectRoot->Content[i] && objectRoot->Content[i]->Value == field) return objectRoot->Content[i + 1];
+  return objectRoot;
+}
 
 std::string Q(std::string_view s) { return support::Quote(s); }
 

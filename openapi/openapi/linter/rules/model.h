@@ -11,6 +11,7 @@
 
 #include "openapi/jsonschema/oas3/schema.h"
 #include "openapi/openapi/fwd.h"
+#include "openapi/openapi/index.h"
 #include "openapi/openapi/walk.h"
 #include "support/yaml/node.h"
 
@@ -36,6 +37,15 @@ std::vector<std::string> SchemaTypes(const oas3::Schema* s);
 bool HasKeyword(const oas3::Schema* s, std::string_view key);
 // The value node of keyword `key` in the schema's YAML; null when absent.
 NodePtr KeywordNode(const oas3::Schema* s, std::string_view key);
+
+// The root node of the object a view of the index shows (for a wrapper, its object's; for a
+// schema value, its schema's); null when it has none.
+NodePtr ViewRootNode(const ObjectView& view);
+
+// The node a finding about field `field` of an object should point at: the value node of the
+// first key `field` of the object's root mapping; the root itself when there is no such key or
+// the root is no mapping; without a root, the document's root node.
+NodePtr GetFieldValueNode(const NodePtr& objectRoot, std::string_view field, const OpenAPI* doc);
 
 // "%q": the text in double quotes with backslash escapes.
 std::string Q(std::string_view s);

@@ -39,6 +39,17 @@ VANTOREL_BUILTIN_RULE(OASSchemaCheckRule, BuiltinRule);
 VANTOREL_BUILTIN_RULE(ComponentDescriptionRule, FixingRule);
 VANTOREL_BUILTIN_RULE(UnusedComponentRule, FixingRule);
 
+// operations
+VANTOREL_BUILTIN_RULE(LinkOperationRule, BuiltinRule);
+VANTOREL_BUILTIN_RULE(OperationIdRule, BuiltinRule);
+VANTOREL_BUILTIN_RULE(OperationIDValidInURLRule, BuiltinRule);
+VANTOREL_BUILTIN_RULE(OperationDescriptionRule, FixingRule);
+VANTOREL_BUILTIN_RULE(OperationErrorResponseRule, BuiltinRule);
+VANTOREL_BUILTIN_RULE(OperationSingularTagRule, BuiltinRule);
+VANTOREL_BUILTIN_RULE(OperationSuccessResponseRule, BuiltinRule);
+VANTOREL_BUILTIN_RULE(OperationTagDefinedRule, FixingRule);
+VANTOREL_BUILTIN_RULE(OperationTagsRule, FixingRule);
+
 #undef VANTOREL_BUILTIN_RULE
 
 }  // namespace openapi::openapi::linter::rules
