@@ -21,6 +21,7 @@
 #include "openapi/openapi/tag.h"
 #include "openapi/openapi/openapi.h"
 #include "openapi/openapi/path_item.h"
+#include "openapi/openapi/referenced_kinds.h"
 #include "openapi/openapi/paths.h"
 #include "openapi/openapi/reference.h"
 #include "support/format.h"
@@ -84,6 +85,49 @@ NodePtr ViewRootNode(const ObjectView& view) {
 #undef VANTOREL_RULES_ROOT_
     default:
       return nullptr;
+  }
+}
+
+namespace {
+template <class R>
+std::string viewObjectDescription(const ObjectView& view) {
+  auto o = static_cast<const R*>(view.Object)->GetObject();
+  if constexpr (requires { o->GetDescription(); }) {
+    if (o) return o->GetDescription();
+  }
+  return {};
+}
+template <class R>
+std::string viewObjectSummary(const ObjectView& view) {
+  auto o = static_cast<const R*>(view.Object)->GetObject();
+  if constexpr (requires { o->GetSummary(); }) {
+    if (o) return o->GetSummary();
+  }
+  return {};
+}
+}  // namespace
+
+std::string ViewDescription(const ObjectView& view) {
+  switch (view.Kind) {
+#define VANTOREL_RULES_DESC_(K) \
+  case WalkKind::Referenced##K:  \
+    return viewObjectDescription<Referenced##K>(view);
+    VANTOREL_OPENAPI_REFERENCE_KINDS_(VANTOREL_RULES_DESC_)
+#undef VANTOREL_RULES_DESC_
+    default:
+      return Descriptioner{view}.GetDescription();
+  }
+}
+
+std::string ViewSummary(const ObjectView& view) {
+  switch (view.Kind) {
+#define VANTOREL_RULES_SUM_(K) \
+  case WalkKind::Referenced##K: \
+    return viewObjectSummary<Referenced##K>(view);
+    VANTOREL_OPENAPI_REFERENCE_KINDS_(VANTOREL_RULES_SUM_)
+#undef VANTOREL_RULES_SUM_
+    default:
+      return Summarizer{view}.GetSummary();
   }
 }
 

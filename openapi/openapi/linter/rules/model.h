@@ -42,6 +42,11 @@ NodePtr KeywordNode(const oas3::Schema* s, std::string_view key);
 // schema value, its schema's); null when it has none.
 NodePtr ViewRootNode(const ObjectView& view);
 
+// The description and summary of the object a view shows; for a reference wrapper those of
+// the object it stands for (a `$ref` wrapper's own texts are not the object's).
+std::string ViewDescription(const ObjectView& view);
+std::string ViewSummary(const ObjectView& view);
+
 // The node a finding about field `field` of an object should point at: the value node of the
 // first key `field` of the object's root mapping; the root itself when there is no such key or
 // the root is no mapping; without a root, the document's root node.

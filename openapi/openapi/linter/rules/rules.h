@@ -50,6 +50,16 @@ VANTOREL_BUILTIN_RULE(OperationSuccessResponseRule, BuiltinRule);
 VANTOREL_BUILTIN_RULE(OperationTagDefinedRule, FixingRule);
 VANTOREL_BUILTIN_RULE(OperationTagsRule, FixingRule);
 
+// descriptions and markdown
+VANTOREL_BUILTIN_RULE(DescriptionDuplicationRule, BuiltinRule);
+VANTOREL_BUILTIN_RULE(NoEvalInMarkdownRule, BuiltinRule);
+VANTOREL_BUILTIN_RULE(NoScriptTagsInMarkdownRule, BuiltinRule);
+VANTOREL_BUILTIN_RULE(NoRefSiblingsRule, BuiltinRule);
+VANTOREL_BUILTIN_RULE(OAS3ParameterDescriptionRule, FixingRule);
+
+// examples
+VANTOREL_BUILTIN_RULE(OAS3ExampleMissingRule, BuiltinRule);
+
 #undef VANTOREL_BUILTIN_RULE
 
 }  // namespace openapi::openapi::linter::rules
