@@ -365,6 +365,38 @@ class addGlobalTagFix final : public validation::Fix {
   std::string tagName;
 };
 
+class removeHostTrailingSlashFix final : public AutoNodeFix, public ChangeDescriber {
+ public:
+  explicit removeHostTrailingSlashFix(NodePtr n) : node(std::move(n)) {}
+  std::string Description() const override { return "Remove trailing slash from server URL"; }
+  std::pair<std::string, std::string> DescribeChange() const override;
+  support::Error ApplyNode(const NodePtr&) override;
+
+  NodePtr node;
+};
+
+// Edits the document given to `Apply`: sets the description of its info.
+class addInfoDescriptionFix final : public PromptedModelFix {
+ public:
+  std::string Description() const override { return "Add a description to the info section"; }
+  std::vector<validation::Prompt> Prompts() const override;
+  support::Error Apply(const support::reflect::AnyRef& target) override;
+
+  std::string description;
+
+ protected:
+  support::Error Store(std::span<const std::string> answers) override;
+};
+
+class sortTagsFix final : public AutoNodeFix {
+ public:
+  explicit sortTagsFix(NodePtr tags) : tagsNode(std::move(tags)) {}
+  std::string Description() const override { return "Sort tags alphabetically"; }
+  support::Error ApplyNode(const NodePtr&) override;
+
+  NodePtr tagsNode;
+};
+
 // "expected *openapi.OpenAPI, got %T" for a target that is no OpenAPI document.
 support::Error NotADocument(const support::reflect::AnyRef& target);
 

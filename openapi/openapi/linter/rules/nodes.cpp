@@ -61,6 +61,13 @@ NodePtr KeyNodeOrRoot(const NodePtr& mapping, std::string_view key, const NodePt
   return fallback;
 }
 
+std::string AsciiLower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
 std::string EscapePointerSegment(std::string_view s) {
   std::string out;
   out.reserve(s.size());

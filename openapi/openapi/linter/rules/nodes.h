@@ -34,6 +34,9 @@ void RemoveKey(const NodePtr& mapping, std::string_view key);
 // The first key node of `mapping` whose text is `key`; `fallback` when there is none.
 NodePtr KeyNodeOrRoot(const NodePtr& mapping, std::string_view key, const NodePtr& fallback);
 
+// `s` with the ASCII letters lower-cased (other bytes as they are).
+std::string AsciiLower(std::string_view s);
+
 // RFC 6901 escapes of one pointer segment ("~" as "~0", "/" as "~1"), and undone.
 std::string EscapePointerSegment(std::string_view s);
 std::string UnescapePointerSegment(std::string_view s);

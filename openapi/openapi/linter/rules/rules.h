@@ -60,6 +60,19 @@ VANTOREL_BUILTIN_RULE(OAS3ParameterDescriptionRule, FixingRule);
 // examples
 VANTOREL_BUILTIN_RULE(OAS3ExampleMissingRule, BuiltinRule);
 
+// info, servers and tags
+VANTOREL_BUILTIN_RULE(InfoContactRule, FixingRule);
+VANTOREL_BUILTIN_RULE(InfoDescriptionRule, FixingRule);
+VANTOREL_BUILTIN_RULE(InfoLicenseRule, FixingRule);
+VANTOREL_BUILTIN_RULE(LicenseURLRule, FixingRule);
+VANTOREL_BUILTIN_RULE(ContactPropertiesRule, FixingRule);
+VANTOREL_BUILTIN_RULE(OAS3HostNotExampleRule, FixingRule);
+VANTOREL_BUILTIN_RULE(OAS3HostTrailingSlashRule, FixingRule);
+VANTOREL_BUILTIN_RULE(OAS3APIServersRule, FixingRule);
+VANTOREL_BUILTIN_RULE(OpenAPITagsRule, BuiltinRule);
+VANTOREL_BUILTIN_RULE(TagDescriptionRule, FixingRule);
+VANTOREL_BUILTIN_RULE(TagsAlphabeticalRule, FixingRule);
+
 #undef VANTOREL_BUILTIN_RULE
 
 }  // namespace openapi::openapi::linter::rules
