@@ -73,6 +73,16 @@ VANTOREL_BUILTIN_RULE(OpenAPITagsRule, BuiltinRule);
 VANTOREL_BUILTIN_RULE(TagDescriptionRule, FixingRule);
 VANTOREL_BUILTIN_RULE(TagsAlphabeticalRule, FixingRule);
 
+// OWASP error responses
+VANTOREL_BUILTIN_RULE(OwaspDefineErrorResponses401Rule, FixingRule);
+VANTOREL_BUILTIN_RULE(OwaspDefineErrorResponses429Rule, FixingRule);
+VANTOREL_BUILTIN_RULE(OwaspDefineErrorResponses500Rule, FixingRule);
+VANTOREL_BUILTIN_RULE(OwaspDefineErrorValidationRule, FixingRule);
+
+// OWASP rate limits
+VANTOREL_BUILTIN_RULE(OwaspRateLimitRule, BuiltinRule);
+VANTOREL_BUILTIN_RULE(OwaspRateLimitRetryAfterRule, FixingRule);
+
 #undef VANTOREL_BUILTIN_RULE
 
 }  // namespace openapi::openapi::linter::rules
