@@ -397,6 +397,15 @@ class sortTagsFix final : public AutoNodeFix {
   NodePtr tagsNode;
 };
 
+class setAdditionalPropertiesFalseFix final : public AutoNodeFix {
+ public:
+  explicit setAdditionalPropertiesFalseFix(NodePtr n) : node(std::move(n)) {}
+  std::string Description() const override { return "Set additionalProperties to false"; }
+  support::Error ApplyNode(const NodePtr&) override;
+
+  NodePtr node;
+};
+
 // "expected *openapi.OpenAPI, got %T" for a target that is no OpenAPI document.
 support::Error NotADocument(const support::reflect::AnyRef& target);
 

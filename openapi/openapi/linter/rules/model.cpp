@@ -56,6 +56,21 @@ std::vector<std::string> SchemaTypes(const oas3::Schema* s) {
   return out;
 }
 
+bool SchemaHasType(const oas3::Schema* s, std::string_view type) {
+  if (!s) return false;
+  for (const auto& t : s->GetType())
+    if (t.str() == type) return true;
+  return false;
+}
+
+bool AcceptsAdditionalProperties(const oas3::Schema* s) {
+  const auto& ap = oas3::GetAdditionalProperties(s);
+  if (!ap) return false;
+  if (ap->GetSchema()) return true;
+  const auto b = ap->GetBool();
+  return b && *b;
+}
+
 bool HasKeyword(const oas3::Schema* s, std::string_view key) { return HasKey(SchemaNode(s), key); }
 
 NodePtr KeywordNode(const oas3::Schema* s, std::string_view key) { return ValueOf(SchemaNode(s), key); }

@@ -33,6 +33,10 @@ NodePtr SchemaNode(const oas3::Schema* s);
 const oas3::core::Schema* SchemaCore(const oas3::Schema* s);
 // The type names of a schema, as texts ([] when absent).
 std::vector<std::string> SchemaTypes(const oas3::Schema* s);
+// Whether the schema's type list holds `type` (exact text).
+bool SchemaHasType(const oas3::Schema* s, std::string_view type);
+// Whether `additionalProperties` is the boolean true or a schema object.
+bool AcceptsAdditionalProperties(const oas3::Schema* s);
 // Whether the core records keyword `key` (by its YAML name) as present.
 bool HasKeyword(const oas3::Schema* s, std::string_view key);
 // The value node of keyword `key` in the schema's YAML; null when absent.

@@ -83,6 +83,16 @@ VANTOREL_BUILTIN_RULE(OwaspDefineErrorValidationRule, FixingRule);
 VANTOREL_BUILTIN_RULE(OwaspRateLimitRule, BuiltinRule);
 VANTOREL_BUILTIN_RULE(OwaspRateLimitRetryAfterRule, FixingRule);
 
+// OWASP schema limits
+VANTOREL_BUILTIN_RULE(OwaspArrayLimitRule, FixingRule);
+VANTOREL_BUILTIN_RULE(OwaspStringLimitRule, FixingRule);
+VANTOREL_BUILTIN_RULE(OwaspStringRestrictedRule, BuiltinRule);
+VANTOREL_BUILTIN_RULE(OwaspIntegerFormatRule, FixingRule);
+VANTOREL_BUILTIN_RULE(OwaspIntegerLimitRule, FixingRule);
+VANTOREL_BUILTIN_RULE(OwaspNoAdditionalPropertiesRule, FixingRule);
+VANTOREL_BUILTIN_RULE(OwaspAdditionalPropertiesConstrainedRule, FixingRule);
+VANTOREL_BUILTIN_RULE(OwaspNoNumericIDsRule, BuiltinRule);
+
 #undef VANTOREL_BUILTIN_RULE
 
 }  // namespace openapi::openapi::linter::rules
