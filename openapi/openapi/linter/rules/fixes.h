@@ -406,6 +406,26 @@ class setAdditionalPropertiesFalseFix final : public AutoNodeFix {
   NodePtr node;
 };
 
+class appendRFC8725Fix final : public AutoNodeFix {
+ public:
+  appendRFC8725Fix(NodePtr scheme, NodePtr desc) : schemeNode(std::move(scheme)), descNode(std::move(desc)) {}
+  std::string Description() const override { return "Add RFC8725 mention to security scheme description"; }
+  support::Error ApplyNode(const NodePtr&) override;
+
+  NodePtr schemeNode;
+  NodePtr descNode;
+};
+
+class upgradeToHTTPSFix final : public AutoNodeFix, public ChangeDescriber {
+ public:
+  explicit upgradeToHTTPSFix(NodePtr n) : node(std::move(n)) {}
+  std::string Description() const override { return "Upgrade server URL to HTTPS"; }
+  std::pair<std::string, std::string> DescribeChange() const override;
+  support::Error ApplyNode(const NodePtr&) override;
+
+  NodePtr node;
+};
+
 // "expected *openapi.OpenAPI, got %T" for a target that is no OpenAPI document.
 support::Error NotADocument(const support::reflect::AnyRef& target);
 

@@ -1,6 +1,9 @@
 #include "openapi/openapi/linter/rules/owasp_common.h"
 
+#include "openapi/openapi/components.h"
 #include "openapi/openapi/linter/rules/fixes.h"
+#include "openapi/openapi/openapi.h"
+#include "openapi/openapi/security_scheme.h"
 #include "openapi/openapi/linter/rules/nodes.h"
 #include "openapi/openapi/reference.h"
 #include "openapi/openapi/response.h"
@@ -27,6 +30,17 @@ void ForEachOperationAt(const Index& index,
     auto [method, path] = MethodAndPathOf(entry->Location);
     fn(*entry->Node, method, path);
   }
+}
+
+void ForEachSecurityScheme(
+    const OpenAPI& doc,
+    const std::function<void(const std::string&, const SecurityScheme&, const support::yaml::NodePtr&)>& fn) {
+  if (!doc.Components || !doc.Components->SecuritySchemes) return;
+  doc.Components->SecuritySchemes->All()([&](const std::string& name, const std::shared_ptr<ReferencedSecurityScheme>& ref) {
+    auto s = ref ? ref->GetObject() : nullptr;
+    if (s) fn(name, *s, s->GetRootNode());
+    return true;
+  });
 }
 
 void CheckErrorResponse(const Index& index, std::string_view code, std::string_view description,

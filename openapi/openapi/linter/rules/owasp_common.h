@@ -21,6 +21,12 @@ std::pair<std::string, std::string> MethodAndPathOf(const Locations& location);
 void ForEachOperationAt(const Index& index,
                         const std::function<void(const Operation&, const std::string& method, const std::string& path)>& fn);
 
+// The document's `components/securitySchemes` in document order, each with its name, the
+// scheme object (a `$ref` followed; unresolved ones passed over) and that object's root node.
+void ForEachSecurityScheme(
+    const OpenAPI& doc,
+    const std::function<void(const std::string& name, const SecurityScheme& s, const support::yaml::NodePtr& root)>& fn);
+
 using ReportFn = std::function<void(std::string message, support::yaml::NodePtr node, std::shared_ptr<validation::Fix>)>;
 
 // The check of the error-response twins for status `code`: a missing response (with the fix

@@ -93,6 +93,17 @@ VANTOREL_BUILTIN_RULE(OwaspNoAdditionalPropertiesRule, FixingRule);
 VANTOREL_BUILTIN_RULE(OwaspAdditionalPropertiesConstrainedRule, FixingRule);
 VANTOREL_BUILTIN_RULE(OwaspNoNumericIDsRule, BuiltinRule);
 
+// OWASP authentication and transport
+VANTOREL_BUILTIN_RULE(OwaspAuthInsecureSchemesRule, BuiltinRule);
+VANTOREL_BUILTIN_RULE(OwaspNoHttpBasicRule, BuiltinRule);
+VANTOREL_BUILTIN_RULE(OwaspJWTBestPracticesRule, FixingRule);
+VANTOREL_BUILTIN_RULE(OwaspNoAPIKeysInURLRule, BuiltinRule);
+VANTOREL_BUILTIN_RULE(OwaspNoCredentialsInURLRule, BuiltinRule);
+VANTOREL_BUILTIN_RULE(OwaspSecurityHostsHttpsOAS3Rule, FixingRule);
+VANTOREL_BUILTIN_RULE(OwaspProtectionGlobalSafeRule, BuiltinRule);
+VANTOREL_BUILTIN_RULE(OwaspProtectionGlobalUnsafeRule, BuiltinRule);
+VANTOREL_BUILTIN_RULE(OwaspProtectionGlobalUnsafeStrictRule, BuiltinRule);
+
 #undef VANTOREL_BUILTIN_RULE
 
 }  // namespace openapi::openapi::linter::rules
