@@ -6,6 +6,7 @@
 #include "openapi/openapi/index.h"
 #include "openapi/openapi/linter/rules/fixes.h"
 #include "openapi/openapi/linter/rules/model.h"
+#include "openapi/openapi/linter/rules/nodes.h"
 #include "openapi/openapi/linter/rules/rules.h"
 #include "support/yaml/yaml.h"
 

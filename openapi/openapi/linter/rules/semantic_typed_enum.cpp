@@ -3,6 +3,7 @@
 
 #include "openapi/openapi/index.h"
 #include "openapi/openapi/linter/rules/model.h"
+#include "openapi/openapi/linter/rules/nodes.h"
 #include "openapi/openapi/linter/rules/rules.h"
 #include "openapi/openapi/openapi.h"
 
