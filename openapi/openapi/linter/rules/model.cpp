@@ -34,8 +34,9 @@ void ForEachPath(const OpenAPI* doc,
                  const std::function<void(const std::string&, const ReferencedPathItem*, const NodePtr&)>& fn) {
   if (!doc || !doc->Paths || !doc->Paths->Map) return;
   const NodePtr root = doc->Paths->GetRootNode();
+  const KeyNodes keys(root);
   doc->Paths->Map->All()([&](const std::string& key, const std::shared_ptr<ReferencedPathItem>& item) {
-    fn(key, item.get(), KeyNodeOrRoot(root, key, root));
+    fn(key, item.get(), keys.Find(key, root));
     return true;
   });
 }

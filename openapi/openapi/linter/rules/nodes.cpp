@@ -61,6 +61,18 @@ NodePtr KeyNodeOrRoot(const NodePtr& mapping, std::string_view key, const NodePt
   return fallback;
 }
 
+KeyNodes::KeyNodes(const NodePtr& mapping) {
+  if (!IsMapping(mapping)) return;
+  first_.reserve(mapping->Content.size() / 2);
+  for (std::size_t i = 0; i + 1 < mapping->Content.size(); i += 2)
+    if (const NodePtr& k = mapping->Content[i]) first_.try_emplace(std::string_view(k->Value), k);
+}
+
+NodePtr KeyNodes::Find(std::string_view key, const NodePtr& fallback) const {
+  auto it = first_.find(key);
+  return it == first_.end() ? fallback : it->second;
+}
+
 std::string AsciiLower(std::string_view s) {
   std::string out(s);
   for (char& c : out)

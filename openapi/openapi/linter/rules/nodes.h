@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "support/yaml/node.h"
 
@@ -36,6 +37,18 @@ NodePtr KeyNodeOrRoot(const NodePtr& mapping, std::string_view key, const NodePt
 
 // `s` with the ASCII letters lower-cased (other bytes as they are).
 std::string AsciiLower(std::string_view s);
+
+// The first key node of each key text of a mapping, for finding many keys of one large
+// mapping (paths, components) without a scan per key. The mapping must outlive it.
+class KeyNodes {
+ public:
+  explicit KeyNodes(const NodePtr& mapping);
+  // The first key node whose text is `key`; `fallback` when there is none.
+  NodePtr Find(std::string_view key, const NodePtr& fallback) const;
+
+ private:
+  std::unordered_map<std::string_view, NodePtr> first_;
+};
 
 // RFC 6901 escapes of one pointer segment ("~" as "~0", "/" as "~1"), and undone.
 std::string EscapePointerSegment(std::string_view s);

@@ -97,10 +97,11 @@ std::vector<support::Error> UnusedComponentRule::Run(const support::Context&, co
   auto check = [&](std::string_view kind, const auto& map, auto marked) {
     if (!map) return;
     const NodePtr kindMap = ValueOf(componentsNode, kind);
+    const KeyNodes keys(kindMap);
     map->All()([&](const std::string& name, const auto& value) {
       const std::string pointer = "/components/" + std::string(kind) + "/" + EscapePointerSegment(name);
       if (used.contains(pointer) || (value && marked(value.get()))) return true;
-      const NodePtr node = componentsNode ? KeyNodeOrRoot(kindMap, name, kindMap ? kindMap : componentsNode) : docRoot;
+      const NodePtr node = componentsNode ? keys.Find(name, kindMap ? kindMap : componentsNode) : docRoot;
       std::shared_ptr<validation::Fix> fix;
       if (kindMap) fix = std::make_shared<removeUnusedComponentFix>(kindMap, name, "#" + pointer);
       out.push_back(Finding(cfg, "`#" + pointer + "` is potentially unused or has been orphaned", node, std::move(fix)));

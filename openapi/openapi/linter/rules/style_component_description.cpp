@@ -51,9 +51,10 @@ std::vector<support::Error> ComponentDescriptionRule::Run(const support::Context
   const Components& c = *info.Document->Components;
   const NodePtr root = c.GetRootNode();
   auto emitter = [&](std::string_view kind, std::string_view label) {
-    return [&, kind, label](const std::string& name, const NodePtr& target) {
-      const NodePtr kindMap = ValueOf(root, kind);
-      const NodePtr node = KeyNodeOrRoot(kindMap, name, kindMap ? kindMap : root);
+    const NodePtr kindMap = ValueOf(root, kind);
+    return [&out, &cfg, this, kind, label, kindMap, root, keys = std::make_shared<KeyNodes>(kindMap)](
+               const std::string& name, const NodePtr& target) {
+      const NodePtr node = keys->Find(name, kindMap ? kindMap : root);
       out.push_back(Finding(cfg, "`" + std::string(kind) + "` component `" + name + "` is missing a description", node,
                             std::make_shared<addDescriptionFix>(target, std::string(label) + name + "'")));
     };
