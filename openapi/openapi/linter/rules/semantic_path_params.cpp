@@ -7,6 +7,7 @@
 #include "openapi/openapi/linter/rules/paths_common.h"
 #include "openapi/openapi/linter/rules/rules.h"
 #include "openapi/openapi/operation.h"
+#include "openapi/openapi/parameter.h"
 #include "openapi/openapi/path_item.h"
 #include "openapi/openapi/reference.h"
 
@@ -23,6 +24,17 @@ constexpr RuleTexts kPathParamsRuleTexts{
     "Ensure every {param} in the path has an in: path parameter and remove any unused path parameters."};
 }  // namespace
 
+namespace {
+std::vector<std::string> pathParameterNames(const std::vector<std::shared_ptr<ReferencedParameter>>& params) {
+  std::vector<std::string> out;
+  for (const auto& ref : params) {
+    auto p = ref ? ref->GetObject() : nullptr;
+    if (p && p->In.str() == "path") out.push_back(p->Name);
+  }
+  return out;
+}
+}  // namespace
+
 PathParamsRule::PathParamsRule() : FixingRule(kPathParamsRuleTexts) {}
 
 std::vector<support::Error> PathParamsRule::Run(const support::Context&, const DocumentInfo& info,
@@ -36,11 +48,14 @@ std::vector<support::Error> PathParamsRule::Run(const support::Context&, const D
     auto item = entry->Node->GetObject();
     if (!item || !item->Map) continue;
     const std::vector<std::string> names = extractParamsFromPath(key);
-    const std::set<std::string> pathLevel = getPathParameters(item->Parameters);
+    const std::vector<std::string> pathLevel = pathParameterNames(item->Parameters);
     item->Map->All()([&](const HTTPMethod&, const std::shared_ptr<Operation>& op) {
       if (!op) return true;
-      std::set<std::string> declared = pathLevel;
-      declared.merge(getPathParameters(op->Parameters));
+      // Declared names in declaration order (path level first), each once.
+      std::vector<std::string> order = pathLevel;
+      for (std::string& n : pathParameterNames(op->Parameters)) order.push_back(std::move(n));
+      std::set<std::string> declared;
+      std::erase_if(order, [&](const std::string& n) { return !declared.insert(n).second; });
       const NodePtr node = op->GetRootNode();
       for (const std::string& name : names) {
         if (declared.contains(name)) continue;
@@ -48,7 +63,7 @@ std::vector<support::Error> PathParamsRule::Run(const support::Context&, const D
         out.push_back(Finding(cfg, "path parameter `{" + name + "}` is not defined in operation parameters", node,
                               std::make_shared<addPathParameterFix>(node, name, type, format)));
       }
-      for (const std::string& name : declared) {
+      for (const std::string& name : order) {
         if (std::find(names.begin(), names.end(), name) != names.end()) continue;
         out.push_back(Finding(cfg,
                               "parameter `" + name + "` is declared as path parameter but not used in path template `" +
