@@ -59,4 +59,9 @@ support::Error Subsystem::Init(const support::Context& ctx, const types::Target&
   return {};
 }
 
+support::Result<bool> Features::ShouldMockServerRegenerate(const support::Context&, const FeatureVersions& used,
+                                                           const FeatureVersions& locked) const {
+  return used != locked;
+}
+
 }  // namespace generator::subsystem

@@ -44,7 +44,8 @@ class Subsystem {
   types::Target Target;
   std::shared_ptr<CycleDetector> Cycles;
   std::shared_ptr<subsystem::Sanitizer> Sanitizer;
-  std::unique_ptr<filetracking::Tracker> FileTracker;
+  // Shared with the run's mock-server generator, whose files the run's lock file records.
+  std::shared_ptr<filetracking::Tracker> FileTracker;
   std::unique_ptr<patches::Subsystem> Patches;
   // Where targets, features and versions come from (the process's default unless replaced).
   CataloguePtr Catalogue;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "generator/pkg/errors/errors.h"
+#include "generator/pkg/generate/generator.h"
 #include "openapi/validation/validation.h"
 
 namespace generator::generate {
@@ -18,7 +19,7 @@ Services& ServicesSlot() {
                                            .Templates = nullptr,
                                            .Validator = DocumentFindingsValidator(),
                                            .Names = nullptr,
-                                           .MockServer = nullptr};
+                                           .MockServer = NewMockServerGenerator()};
   return *services;
 }
 

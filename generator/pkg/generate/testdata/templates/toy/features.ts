@@ -1,5 +1,5 @@
 function getSupportedFeatures(): Record<string, string> {
-  return { core: "1.2.0", configurableModuleName: "0.1.0", customCodeRegions: "0.2.0" };
+  return { core: "1.2.0", configurableModuleName: "0.1.0", customCodeRegions: "0.2.0", mockServer: "0.1.0" };
 }
 function getStaticFeatures(): string[] {
   return ["core"];
