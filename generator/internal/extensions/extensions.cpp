@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "openapi/jsonschema/oas3/json_schema.h"
+#include "openapi/jsonschema/oas3/schema.h"
 #include "support/yaml/decode.h"
 
 namespace generator::extensions {
@@ -82,6 +84,25 @@ constexpr std::string_view kPrefix = "x-vantorel-";
 std::string_view Name(Extension e) {
   const auto v = static_cast<std::uint64_t>(e);
   return v < kNames.size() ? kNames[v] : std::string_view();
+}
+
+const ExtensionMap* SchemaExtensions(const JSONSchema* schema) {
+  if (!schema || schema->IsBool() || !schema->GetSchema()) return nullptr;
+  return schema->GetSchema()->Extensions.get();
+}
+
+bool IsNullScalar(const support::yaml::Node& node) {
+  return node.Tag == "!!null" || (node.Value.empty() && node.Tag.empty());
+}
+
+std::optional<bool> ParseBool(std::string_view s) {
+  for (std::string_view t : {"1", "t", "T", "TRUE", "true", "True"}) {
+    if (s == t) return true;
+  }
+  for (std::string_view f : {"0", "f", "F", "FALSE", "false", "False"}) {
+    if (s == f) return false;
+  }
+  return std::nullopt;
 }
 
 support::Error UnsupportedKind(const support::yaml::Node& node) {

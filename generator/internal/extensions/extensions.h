@@ -59,6 +59,9 @@ struct MatchConfig;
 struct NameOverride;
 struct Globals;
 struct MCP;
+struct Errors;
+struct SSESentinel;
+struct EnumTexts;
 
 // A schema value as a document holds it (object or boolean form, or a `$ref`).
 using JSONSchema = ::openapi::jsonschema::oas3::JSONSchema<::openapi::jsonschema::oas3::Referenceable>;
@@ -142,6 +145,15 @@ std::string_view Name(Extension e);
 // "unsupported YAML node kind: <n>" with the kind's number (1 document, 2 sequence, 4 mapping,
 // 8 scalar, 16 alias).
 support::Error UnsupportedKind(const support::yaml::Node& node);
+
+// The extensions of a schema in object form; null for a boolean schema or none.
+const ExtensionMap* SchemaExtensions(const JSONSchema* schema);
+
+// A scalar tagged "!!null", or one whose value and tag are both empty.
+bool IsNullScalar(const support::yaml::Node& node);
+
+// "1", "t", "T", "TRUE", "true", "True" and their false twins ("0", "f", ...); none otherwise.
+std::optional<bool> ParseBool(std::string_view text);
 
 // A located finding of severity "error".
 support::Error Invalid(std::string message, support::yaml::NodePtr node, support::Error cause = {});
@@ -234,7 +246,24 @@ class Extensions {
   bool IsGlobalHidden(const support::Context& ctx, const ::openapi::openapi::Parameter* param) const;
   support::Result<std::optional<MCP>> HandleMCPExtension(const ::openapi::openapi::Operation* op) const;
 
+  // --- Schemas, enums and error statuses (schemas.h) ---
+  support::Result<std::string> Base64InputMode(const JSONSchema* schema) const;
+  support::Result<std::optional<NameOverride>> HandleClassNameExtension(const ExtensionMap* ext) const;
+  support::Result<std::optional<std::map<std::string, std::string>>> GetDiscriminatorNameOverrides(
+      const JSONSchema* schema) const;
+  support::Result<EnumTexts> GetEnumNames(const JSONSchema* schema) const;
+  support::Result<EnumTexts> GetEnumDescriptions(const JSONSchema* schema) const;
+  support::Result<bool> IsOpenEnum(const JSONSchema* schema) const;
+  support::Result<std::string> GetEnumFormat(const JSONSchema* schema) const;
+  support::Result<bool> IsErrorMessage(const ExtensionMap* ext) const;
+  support::Result<std::optional<Errors>> HandleErrors(const ExtensionMap* ext) const;
+  support::Result<std::optional<SSESentinel>> HandleSSESentinelExtension(const ExtensionMap* ext) const;
+  std::string HandleSSESentinelExtensionString(const ExtensionMap* ext) const;
+  support::Result<std::optional<bool>> HandleExampleUnsetExtension(const ExtensionMap* ext) const;
+
  private:
+  support::Result<EnumTexts> enumTexts(const JSONSchema* schema, Extension e) const;
+
   template <class T>
   support::Result<T> decodeValue(std::string_view name, const support::yaml::NodePtr& node) const;
 

@@ -33,26 +33,6 @@ using Ext = Extension;
 
 const re2::RE2 kModelNamespacePattern(R"(^[a-zA-Z0-9_\-\.]+$)");
 
-const ExtensionMap* OfSchema(const JSONSchema* schema) {
-  if (!schema || schema->IsBool() || !schema->GetSchema()) return nullptr;
-  return schema->GetSchema()->Extensions.get();
-}
-
-bool IsNullScalar(const yaml::Node& node) {
-  return node.Tag == "!!null" || (node.Value.empty() && node.Tag.empty());
-}
-
-// The words strconv-style truth parsing accepts; anything else is not a truth value.
-std::optional<bool> ParseTruth(std::string_view s) {
-  for (std::string_view t : {"1", "t", "T", "TRUE", "true", "True"}) {
-    if (s == t) return true;
-  }
-  for (std::string_view f : {"0", "f", "F", "FALSE", "false", "False"}) {
-    if (s == f) return false;
-  }
-  return std::nullopt;
-}
-
 std::string_view Trim(std::string_view s) {
   constexpr std::string_view kSpace = " \t\n\r\v\f";
   const auto b = s.find_first_not_of(kSpace);
@@ -69,7 +49,7 @@ support::Result<std::string> Extensions::GetServerID(const ::openapi::openapi::S
 }
 
 support::Result<bool> Extensions::IncludeSchema(const JSONSchema* schema) const {
-  const ExtensionMap* ext = OfSchema(schema);
+  const ExtensionMap* ext = SchemaExtensions(schema);
   if (!ext) return false;
   return getExtensionValue<bool>(GetResolvedName(Ext::Include), ext, false);
 }
@@ -219,20 +199,20 @@ support::Result<std::string> Extensions::GetPropertyName(const JSONSchema* prope
                                                          bool nameOverrideFeb2026) const {
   const bool isRef = property && property->IsReference();
   if (isRef) {
-    if (const ExtensionMap* own = OfSchema(property); ::openapi::extensions::Len(own) > 0) {
+    if (const ExtensionMap* own = SchemaExtensions(property); ::openapi::extensions::Len(own) > 0) {
       auto v = getExtensionValue<std::string>(GetResolvedName(Ext::NameOverride), own, propertyName);
       if (!v) return v;
       if (*v != propertyName) return v;
     }
     if (nameOverrideFeb2026) return propertyName;
   }
-  return GetResolvedSchemaName(OfSchema(resolved), propertyName);
+  return GetResolvedSchemaName(SchemaExtensions(resolved), propertyName);
 }
 
 support::Result<std::optional<bool>> Extensions::parseIgnore(const yaml::Node& node) const {
   if (node.Kind != yaml::Kind::Scalar) return std::unexpected(UnsupportedKind(node));
   if (IsNullScalar(node)) return std::optional<bool>();
-  if (auto truth = ParseTruth(node.Value)) return std::optional<bool>(*truth);
+  if (auto truth = ParseBool(node.Value)) return std::optional<bool>(*truth);
   std::string_view rest = node.Value;
   while (true) {
     const auto comma = rest.find(',');
