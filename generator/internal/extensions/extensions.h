@@ -62,6 +62,10 @@ struct MCP;
 struct Errors;
 struct SSESentinel;
 struct EnumTexts;
+struct Entity;
+struct EntityDescription;
+struct EntityVersion;
+struct EntityOperationV1;
 
 // A schema value as a document holds it (object or boolean form, or a `$ref`).
 using JSONSchema = ::openapi::jsonschema::oas3::JSONSchema<::openapi::jsonschema::oas3::Referenceable>;
@@ -260,6 +264,14 @@ class Extensions {
   support::Result<std::optional<SSESentinel>> HandleSSESentinelExtension(const ExtensionMap* ext) const;
   std::string HandleSSESentinelExtensionString(const ExtensionMap* ext) const;
   support::Result<std::optional<bool>> HandleExampleUnsetExtension(const ExtensionMap* ext) const;
+
+  // --- Entities (entity.h) ---
+  support::Result<std::shared_ptr<Entity>> HandleEntityExtension(const ExtensionMap* ext) const;
+  support::Result<std::shared_ptr<EntityDescription>> HandleEntityDescriptionExtension(const ExtensionMap* ext) const;
+  support::Result<std::shared_ptr<EntityVersion>> HandleEntityVersionExtension(const ExtensionMap* ext) const;
+  support::Result<std::vector<std::int64_t>> HandleEntityMissingCodesExtension(const ExtensionMap* ext) const;
+  support::Result<std::shared_ptr<EntityOperationV1>> HandleEntityOperationExtension(
+      const ::openapi::openapi::Operation* op) const;
 
  private:
   support::Result<EnumTexts> enumTexts(const JSONSchema* schema, Extension e) const;
