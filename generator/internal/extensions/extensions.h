@@ -40,6 +40,7 @@
 #include "generator/pkg/errors/errors.h"
 #include "openapi/extensions/extensions.h"
 #include "openapi/openapi/fwd.h"
+#include "support/context.h"
 #include "support/errors.h"
 #include "support/yaml/decode.h"
 #include "support/yaml/node.h"
@@ -50,9 +51,14 @@ template <class View>
 struct JSONSchema;
 }  // namespace openapi::jsonschema::oas3
 
+namespace generator::document {
+struct DocumentInfo;
+}  // namespace generator::document
+
 namespace generator::extensions {
 
 // Records of the readers, defined in the families' headers.
+class Resolver;
 struct Comment;
 struct UsageExampleConfig;
 struct MatchConfig;
@@ -66,6 +72,7 @@ struct Entity;
 struct EntityDescription;
 struct EntityVersion;
 struct EntityOperationV1;
+struct Pagination;
 
 // A schema value as a document holds it (object or boolean form, or a `$ref`).
 using JSONSchema = ::openapi::jsonschema::oas3::JSONSchema<::openapi::jsonschema::oas3::Referenceable>;
@@ -177,6 +184,11 @@ class Extensions {
   explicit Extensions(types::Target target = {}) : target_(std::move(target)) {}
 
   const types::Target& Target() const { return target_; }
+
+  // The resolver the pagination checks and event-stream inference resolve references with
+  // (resolution.h); the reference layer's unless one is installed before any reader runs.
+  void SetResolver(std::shared_ptr<const Resolver> resolver) { resolver_ = std::move(resolver); }
+  const Resolver& GetResolver() const;
   const std::map<std::string, std::string, std::less<>>& Rewrites() const { return rewrites_; }
 
   // The key documents carry `e` under: the rewrite of its canonical name, or the name itself.
@@ -273,6 +285,14 @@ class Extensions {
   support::Result<std::shared_ptr<EntityOperationV1>> HandleEntityOperationExtension(
       const ::openapi::openapi::Operation* op) const;
 
+  // --- Pagination (pagination.h) ---
+  // The operation's paging, checked against its parameters and body; none without the
+  // extension. References are resolved with `GetResolver()` against `info`.
+  support::Result<std::optional<Pagination>> HandleOperationPaginationExtension(
+      const support::Context& ctx, const ::openapi::openapi::Operation* op, const document::DocumentInfo* info) const;
+  support::Error markOptionalInputs(const support::Context& ctx, Pagination& p, const ::openapi::openapi::Operation* op,
+                                    const document::DocumentInfo* info) const;
+
  private:
   support::Result<EnumTexts> enumTexts(const JSONSchema* schema, Extension e) const;
 
@@ -281,6 +301,7 @@ class Extensions {
 
   std::map<std::string, std::string, std::less<>> rewrites_;
   types::Target target_;
+  std::shared_ptr<const Resolver> resolver_;
 };
 
 template <class T>
