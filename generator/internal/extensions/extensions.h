@@ -73,6 +73,7 @@ struct EntityDescription;
 struct EntityVersion;
 struct EntityOperationV1;
 struct Pagination;
+struct Retries;
 
 // A schema value as a document holds it (object or boolean form, or a `$ref`).
 using JSONSchema = ::openapi::jsonschema::oas3::JSONSchema<::openapi::jsonschema::oas3::Referenceable>;
@@ -293,7 +294,20 @@ class Extensions {
   support::Error markOptionalInputs(const support::Context& ctx, Pagination& p, const ::openapi::openapi::Operation* op,
                                     const document::DocumentInfo* info) const;
 
+  // --- Retries and timeouts (retries.h) ---
+  // The document's policy; with `applyDefault`, the default policy when it gives none.
+  support::Result<std::optional<Retries>> HandleGlobalRetryExtension(const ::openapi::openapi::OpenAPI* doc,
+                                                                     bool applyDefault) const;
+  // The operation's policy, and whether the operation sets one (an empty value sets "none").
+  support::Result<std::pair<std::optional<Retries>, bool>> HandleOperationRetryExtension(
+      const ::openapi::openapi::Operation* op) const;
+  support::Result<std::optional<std::int64_t>> HandleGlobalTimeoutExtension(const ::openapi::openapi::OpenAPI* doc) const;
+  support::Result<std::pair<std::optional<std::int64_t>, bool>> HandleOperationTimeoutExtension(
+      const ::openapi::openapi::Operation* op) const;
+
  private:
+  support::Result<std::optional<Retries>> handleRetryExtension(const ExtensionMap* ext, bool applyDefault) const;
+  support::Result<std::optional<std::int64_t>> handleTimeoutExtension(const ExtensionMap* ext) const;
   support::Result<EnumTexts> enumTexts(const JSONSchema* schema, Extension e) const;
 
   template <class T>
