@@ -74,6 +74,7 @@ struct EntityVersion;
 struct EntityOperationV1;
 struct Pagination;
 struct Retries;
+struct Polling;
 
 // A schema value as a document holds it (object or boolean form, or a `$ref`).
 using JSONSchema = ::openapi::jsonschema::oas3::JSONSchema<::openapi::jsonschema::oas3::Referenceable>;
@@ -304,6 +305,9 @@ class Extensions {
   support::Result<std::optional<std::int64_t>> HandleGlobalTimeoutExtension(const ::openapi::openapi::OpenAPI* doc) const;
   support::Result<std::pair<std::optional<std::int64_t>, bool>> HandleOperationTimeoutExtension(
       const ::openapi::openapi::Operation* op) const;
+
+  // --- Polling (polling.h) ---
+  support::Result<std::optional<Polling>> HandlePollingExtension(const ExtensionMap* ext) const;
 
  private:
   support::Result<std::optional<Retries>> handleRetryExtension(const ExtensionMap* ext, bool applyDefault) const;
