@@ -75,6 +75,9 @@ struct EntityOperationV1;
 struct Pagination;
 struct Retries;
 struct Polling;
+struct PublicExport;
+struct ReactHook;
+struct RateLimit;
 
 // A schema value as a document holds it (object or boolean form, or a `$ref`).
 using JSONSchema = ::openapi::jsonschema::oas3::JSONSchema<::openapi::jsonschema::oas3::Referenceable>;
@@ -308,6 +311,18 @@ class Extensions {
 
   // --- Polling (polling.h) ---
   support::Result<std::optional<Polling>> HandlePollingExtension(const ExtensionMap* ext) const;
+
+  // --- Operations and parameters (operations.h) ---
+  support::Result<std::optional<std::vector<PublicExport>>> HandlePublicExportsExtension(const ExtensionMap* ext) const;
+  support::Result<std::optional<ReactHook>> HandleReactHookExtension(const ::openapi::openapi::Operation* op) const;
+  support::Result<std::optional<std::vector<RateLimit>>> HandleDocsRateLimitExtension(
+      const ::openapi::openapi::Operation* op) const;
+  support::Result<std::optional<bool>> HandleResponseFilterExtension(const ExtensionMap* ext) const;
+  // The parameter's rename (none without one); the flag says whether it has one.
+  support::Result<std::pair<std::optional<NameOverride>, bool>> HandleOperationParameterNameExtension(
+      const ::openapi::openapi::Parameter* param) const;
+  support::Result<bool> HandleAllowEmptyQueryParameterValueExtension(const ::openapi::openapi::Parameter* param) const;
+  bool DoesParamAllowReserved(const ::openapi::openapi::Parameter* param) const;
 
  private:
   support::Result<std::optional<Retries>> handleRetryExtension(const ExtensionMap* ext, bool applyDefault) const;
