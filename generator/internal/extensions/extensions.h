@@ -78,6 +78,8 @@ struct Polling;
 struct PublicExport;
 struct ReactHook;
 struct RateLimit;
+struct CustomSecurityConfig;
+struct Webhooks;
 
 // A schema value as a document holds it (object or boolean form, or a `$ref`).
 using JSONSchema = ::openapi::jsonschema::oas3::JSONSchema<::openapi::jsonschema::oas3::Referenceable>;
@@ -323,6 +325,13 @@ class Extensions {
       const ::openapi::openapi::Parameter* param) const;
   support::Result<bool> HandleAllowEmptyQueryParameterValueExtension(const ::openapi::openapi::Parameter* param) const;
   bool DoesParamAllowReserved(const ::openapi::openapi::Parameter* param) const;
+
+  // --- Security and webhooks (security.h) ---
+  support::Result<std::shared_ptr<CustomSecurityConfig>> HandleCustomSecurityConfig(const support::Context& ctx,
+                                                                                    const ExtensionMap* ext) const;
+  support::Result<std::string> GetTokenServerAuthentication(const ::openapi::openapi::OAuthFlow* flow) const;
+  support::Result<bool> GetOverridableOAuth2Scopes(const ::openapi::openapi::OAuthFlow* flow) const;
+  support::Result<std::optional<Webhooks>> HandleWebhooksExtension(const ExtensionMap* ext) const;
 
  private:
   support::Result<std::optional<Retries>> handleRetryExtension(const ExtensionMap* ext, bool applyDefault) const;
