@@ -80,6 +80,9 @@ struct ReactHook;
 struct RateLimit;
 struct CustomSecurityConfig;
 struct Webhooks;
+struct TerraformCustomDefault;
+struct TerraformIgnore;
+struct TransformerConfig;
 
 // A schema value as a document holds it (object or boolean form, or a `$ref`).
 using JSONSchema = ::openapi::jsonschema::oas3::JSONSchema<::openapi::jsonschema::oas3::Referenceable>;
@@ -332,6 +335,21 @@ class Extensions {
   support::Result<std::string> GetTokenServerAuthentication(const ::openapi::openapi::OAuthFlow* flow) const;
   support::Result<bool> GetOverridableOAuth2Scopes(const ::openapi::openapi::OAuthFlow* flow) const;
   support::Result<std::optional<Webhooks>> HandleWebhooksExtension(const ExtensionMap* ext) const;
+
+  // --- Terraform, transforms and tests (terraform.h) ---
+  support::Result<std::optional<std::string>> HandleTerraformAliasToExtension(const ExtensionMap* ext) const;
+  support::Result<std::shared_ptr<TerraformCustomDefault>> HandleTerraformCustomDefaultExtension(
+      const ExtensionMap* ext) const;
+  support::Result<std::shared_ptr<TerraformIgnore>> HandleTerraformIgnoreExtension(const ExtensionMap* ext) const;
+  support::Result<std::optional<bool>> HandleTerraformWriteOnlyExtension(const ExtensionMap* ext) const;
+  support::Result<std::optional<std::string>> HandleWrappedAttributeExtension(const ExtensionMap* ext) const;
+  // `which` is Extension::TransformFromAPI or Extension::TransformToAPI.
+  support::Result<std::optional<TransformerConfig>> HandleTransformExtension(const ExtensionMap* ext,
+                                                                             Extension which) const;
+  support::Result<std::optional<bool>> IsTestingEnabled(const ExtensionMap* ext) const;
+  support::Result<std::string> GetTestID(const ::openapi::openapi::Operation* op) const;
+  support::Result<std::vector<std::string>> GetTestDirectives(const ExtensionMap* ext) const;
+  support::Result<bool> IsTestIgnored(const ExtensionMap* ext) const;
 
  private:
   support::Result<std::optional<Retries>> handleRetryExtension(const ExtensionMap* ext, bool applyDefault) const;
