@@ -83,6 +83,7 @@ struct Webhooks;
 struct TerraformCustomDefault;
 struct TerraformIgnore;
 struct TransformerConfig;
+struct SSEOverloadConfig;
 
 // A schema value as a document holds it (object or boolean form, or a `$ref`).
 using JSONSchema = ::openapi::jsonschema::oas3::JSONSchema<::openapi::jsonschema::oas3::Referenceable>;
@@ -350,6 +351,13 @@ class Extensions {
   support::Result<std::string> GetTestID(const ::openapi::openapi::Operation* op) const;
   support::Result<std::vector<std::string>> GetTestDirectives(const ExtensionMap* ext) const;
   support::Result<bool> IsTestIgnored(const ExtensionMap* ext) const;
+
+  // --- Event-stream overloads (sse.h) ---
+  support::Result<SSEOverloadConfig> OperationCanHaveSSEOverload(const support::Context& ctx,
+                                                                 const ::openapi::openapi::Operation* op,
+                                                                 const document::DocumentInfo* info) const;
+  support::Result<std::optional<SSEOverloadConfig>> OperationCanInferSSEOverload(
+      const support::Context& ctx, const ::openapi::openapi::Operation* op, const document::DocumentInfo* info) const;
 
  private:
   support::Result<std::optional<Retries>> handleRetryExtension(const ExtensionMap* ext, bool applyDefault) const;
