@@ -237,3 +237,23 @@ TEST(ExtensionCorpus, DotNotationAgainstTheJSONPathSuite) {
 
 }  // namespace
 }  // namespace generator::extensions
+
+namespace generator::extensions {
+namespace {
+
+// The fuzz target's body over values of every shape: refusals, no crash, every reader asked.
+TEST(ExtensionFuzzSeeds, AnyValueUnderEveryKey) {
+  const char* seeds[] = {
+      "null", "true", "0", "-1", "1e400", ".nan", "''", "text", "'#read'", "Pet#read#0", "[]", "{}", "[[[]]]",
+      "{a: {b: {c: [1, 2]}}}", "[{name: a, successCriteria: [{condition: $x == 1}]}]", "[&a x, *a]", "!!binary aGk=",
+      "{security: {}}", "{type: url, outputs: {nextUrl: '$..x'}}", "{jq: '.a | .b'}", "\"\\u0000\"", "- - - x",
+      "{x-vantorel-group: g}", "? [a]\n: b",
+  };
+  for (const char* seed : seeds) {
+    auto counts = SweepValue(seed);
+    EXPECT_GT(counts.values + counts.failures, 0u) << seed;
+  }
+}
+
+}  // namespace
+}  // namespace generator::extensions

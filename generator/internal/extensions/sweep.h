@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -219,6 +221,57 @@ inline SweepCounts SweepReaders(const support::Context& ctx, const Extensions& e
     return true;
   });
   return counts;
+}
+
+// A document that carries `value` (YAML text) under every known extension key on its root, on
+// one operation with a parameter and a JSON body, on a media type, on a component schema and
+// on an OAuth flow, run through every reader. What the fuzz target feeds; a text that does not
+// make a document is skipped (counts of zero).
+inline SweepCounts SweepValue(std::string_view value) {
+  // The value's lines, each indented by `depth` spaces.
+  auto indented = [&](std::size_t depth) {
+    std::string out;
+    for (std::size_t start = 0; start <= value.size();) {
+      const auto end = value.find('\n', start);
+      out.append(depth, ' ');
+      out += value.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+      out += '\n';
+      if (end == std::string_view::npos) break;
+      start = end + 1;
+    }
+    return out;
+  };
+  auto block = [&](std::size_t depth) {
+    const std::string pad(depth, ' ');
+    const std::string body = indented(depth + 2);
+    std::string out;
+    for (std::uint64_t v = 0; v < ExtensionCount; ++v) {
+      out += pad;
+      out += Name(static_cast<Extension>(v));
+      out += ":\n";
+      out += body;
+    }
+    return out;
+  };
+  const std::string text = "openapi: 3.1.0\ninfo: {title: t, version: v}\n" + block(0) +
+                           "paths:\n  /p:\n    post:\n      operationId: op\n" + block(6) +
+                           "      parameters:\n        - name: q\n          in: query\n" + block(10) +
+                           "      requestBody:\n        required: true\n        content:\n"
+                           "          application/json:\n            schema: {$ref: '#/components/schemas/S'}\n" +
+                           block(12) + "      responses:\n        '200':\n          description: ok\n" +
+                           "components:\n  schemas:\n    S:\n      type: object\n" + block(6) +
+                           "  securitySchemes:\n    o:\n      type: oauth2\n      flows:\n        clientCredentials:\n"
+                           "          tokenUrl: https://x/t\n          scopes: {}\n" + block(10);
+  support::Context ctx;
+  auto loaded = ::openapi::openapi::UnmarshalBytes(ctx, text);
+  if (!loaded || !loaded->first) return {};
+  document::DocumentInfo info;
+  info.Doc = loaded->first;
+  Extensions ext(types::Target{.Target = "go", .Template = "go", .Maturity = "GA"});
+  if (ext.HandleRewriteExtension({WithDocumentExtensions(loaded->first->Extensions)})) {
+    // A rewrite map that does not decode: the readers still run under the canonical names.
+  }
+  return SweepReaders(ctx, ext, loaded->first.get(), &info);
 }
 
 }  // namespace generator::extensions
