@@ -302,7 +302,9 @@ support::Result<std::optional<std::vector<NameOverride>>> Extensions::handleName
   auto [node, found] = findExtension(ext, Ext::NameOverride);
   if (!found || !node) return Out();
   if (scalarForm) {
-    NameOverride o{.Name = node->Kind == yaml::Kind::Scalar ? node->Value : std::string(), .Node = node};
+    NameOverride o;
+    o.Name = node->Kind == yaml::Kind::Scalar ? node->Value : std::string();
+    o.Node = node;
     std::vector<NameOverride> list{std::move(o)};
     if (support::Error err = validateNameOverrides(list, node, true)) return std::unexpected(err);
     return Out(std::move(list));
@@ -326,8 +328,11 @@ support::Result<std::optional<NameOverride>> Extensions::HandleOperationMethodNa
   if (!list) return std::unexpected(list.error());
   if (!*list || (*list)->empty()) return std::optional<NameOverride>();
   const NameOverride& first = (**list)[0];
-  return std::optional<NameOverride>(
-      NameOverride{.OperationId = op->GetOperationID(), .Name = first.Name, .Node = first.Node});
+  NameOverride out;
+  out.OperationId = op->GetOperationID();
+  out.Name = first.Name;
+  out.Node = first.Node;
+  return std::optional<NameOverride>(std::move(out));
 }
 
 }  // namespace generator::extensions

@@ -133,7 +133,10 @@ support::Result<std::pair<std::optional<NameOverride>, bool>> Extensions::Handle
   auto list = handleNameOverrideExtension(param->Extensions.get(), true);
   if (!list) return std::unexpected(list.error());
   if (!*list || (*list)->empty()) return Out{std::nullopt, false};
-  return Out{NameOverride{.ParameterName = param->Name, .Name = (**list)[0].Name}, true};
+  NameOverride o;
+  o.ParameterName = param->Name;
+  o.Name = (**list)[0].Name;
+  return Out{std::move(o), true};
 }
 
 support::Result<bool> Extensions::HandleAllowEmptyQueryParameterValueExtension(

@@ -88,7 +88,9 @@ support::Result<std::optional<NameOverride>> Extensions::HandleClassNameExtensio
   if (::openapi::extensions::Len(ext) == 0) return std::optional<NameOverride>();
   auto [node, found] = findExtension(ext, Extension::NameOverride);
   if (!found || !node) return std::optional<NameOverride>();
-  NameOverride o{.Name = node->Kind == yaml::Kind::Scalar ? node->Value : std::string(), .Node = node};
+  NameOverride o;
+  o.Name = node->Kind == yaml::Kind::Scalar ? node->Value : std::string();
+  o.Node = node;
   if (o.Name.empty()) return std::unexpected(Invalid("Value is required for " + std::string(Name(Extension::NameOverride)), node));
   return std::optional<NameOverride>(std::move(o));
 }
