@@ -17,6 +17,8 @@ VANTOREL_RECORD(CriterionTypeUnion, "criterion.CriterionTypeUnion", VANTOREL_FIE
 VANTOREL_RECORD(Criterion, "criterion.Criterion", VANTOREL_BASE(marshaller::Model<core::Criterion>, ""),
                 VANTOREL_FIELD(Context, ""), VANTOREL_FIELD(Condition, ""), VANTOREL_FIELD(Type, ""),
                 VANTOREL_FIELD(Extensions, ""));
+VANTOREL_RECORD(Condition, "criterion.Condition", VANTOREL_FIELD(rawCondition, ""), VANTOREL_FIELD(Expression, ""),
+                VANTOREL_FIELD(Operator, ""), VANTOREL_FIELD(Value, ""));
 
 std::string CriterionTypeUnion::GetType() const {
   if (Type) return std::string(*Type);

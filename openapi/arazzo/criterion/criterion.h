@@ -75,6 +75,7 @@ struct Condition {
   std::vector<support::Error> Validate(const support::yaml::NodePtr& node,
                                        std::span<const validation::Option> opts = {}) const;
 };
+VANTOREL_DECLARE(Condition);
 
 // No condition and no error for text that is not a simple three-part condition.
 support::Result<std::optional<Condition>> newCondition(std::string_view text);
