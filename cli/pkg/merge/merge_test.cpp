@@ -194,6 +194,20 @@ TEST(MergePaths, SuffixedIdsNeverRepeatAnExistingIdAndWebhooksTakePart) {
   EXPECT_EQ(Text(m.doc, "/webhooks/ping/post/operationId"), "getThing_1_2");
 }
 
+TEST(MergePaths, OneInputWithSharedIdsEndsWithUniqueIds) {
+  const std::string doc = Doc("paths:\n  /a:\n    get: {operationId: same, responses: {'200': {description: ok}}}\n"
+                              "  /b:\n    get: {operationId: same, responses: {'200': {description: ok}}}\n");
+  struct Case {
+    std::vector<std::string> ns;
+    std::string a, b;
+  } cases[] = {{{}, "same_1", "same_2"}, {{"x"}, "same_x", "same_x_2"}};
+  for (const auto& c : cases) {
+    Merged m = Merge({doc}, c.ns);
+    EXPECT_EQ(Text(m.doc, "/paths/~1a/get/operationId"), c.a);
+    EXPECT_EQ(Text(m.doc, "/paths/~1b/get/operationId"), c.b);
+  }
+}
+
 TEST(MergePaths, AnIncomingReferencePathItemAtAnExistingPathIsDroppedWithAWarning) {
   Merged m = Merge({Doc("paths:\n  /pets:\n    get: {responses: {'200': {description: ok}}}\n"),
                     Doc("paths:\n  /pets:\n    $ref: '#/components/pathItems/Pets'\n")});

@@ -114,7 +114,7 @@ std::pair<RenameMap, RenameMap> mergeTagsWithState(mergeState& state, oa::OpenAP
     if (!list[j].suffixed) {
       const std::string old = m->Name;
       const int position = static_cast<int>(j) + 1;
-      m->Name = old + "_" + disambiguatingSuffix(list[j].ns, position);
+      m->Name = unique(old + "_" + disambiguatingSuffix(list[j].ns, position), position);
       mergedRenames[old] = m->Name;
       list[j] = {m->Name, list[j].ns, true};
     }
