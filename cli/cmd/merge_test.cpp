@@ -255,6 +255,66 @@ TEST_F(MergeCommand, ReversingTheInputsKeepsEveryOperation) {
   EXPECT_EQ(forward.first, backward.first);
 }
 
+// Paths, operations and component names, as the peer and we should agree on them for inputs
+// that share no path and no component.
+std::set<std::string> Shape(const json& doc) {
+  std::set<std::string> shape;
+  if (doc.contains("paths"))
+    for (auto& [path, item] : doc["paths"].items()) {
+      shape.insert("path " + path);
+      for (const char* m : kMethods)
+        if (item.is_object() && item.contains(m)) shape.insert("operation " + std::string(m) + " " + path);
+    }
+  if (doc.contains("components"))
+    for (auto& [kind, entries] : doc["components"].items())
+      if (entries.is_object() && !kind.starts_with("x-"))
+        for (auto& [name, value] : entries.items()) shape.insert("component " + kind + "/" + name);
+  return shape;
+}
+
+TEST_F(MergeCommand, AgreesWithThePeerOnDisjointPairs) {
+  const std::string redocly = (support::testing::SourceDir() / "bench/peers/node_modules/.bin/redocly").string();
+  if (!fs::OS().Stat(redocly)) GTEST_SKIP() << "the peer is not installed (npm ci --ignore-scripts in bench/peers)";
+  std::vector<std::string> names = Examples("yaml");
+  if (names.empty()) GTEST_SKIP() << "oas-examples not found";
+  std::vector<std::set<std::string>> shapes;
+  for (const auto& n : names) shapes.push_back(Shape(ReadJSONOrYAML(dir_ + "/" + n)));
+  auto disjoint = [](const std::set<std::string>& a, const std::set<std::string>& b) {
+    for (const auto& s : a)
+      if (!s.starts_with("operation ") && b.contains(s)) return false;
+    return true;
+  };
+  int pairs = 0;
+  for (std::size_t i = 0; i < names.size() && pairs < 6; ++i) {
+    for (std::size_t j = i + 1; j < names.size() && pairs < 6; ++j) {
+      if (!disjoint(shapes[i], shapes[j])) continue;
+      ++pairs;
+      SCOPED_TRACE(names[i] + " + " + names[j]);
+      auto ours = Run({"-s", names[i], "-s", names[j], "-o", "ours.yaml"});
+      ASSERT_EQ(ours.ExitCode, 0) << ours.Stderr;
+      support::process::Command c{.Program = redocly, .Args = {"join", names[i], names[j], "-o", "theirs.yaml"}, .Dir = dir_};
+      c.Env = {"REDOCLY_TELEMETRY=off", "REDOCLY_SUPPRESS_UPDATE_NOTICE=true", "HOME=" + dir_ + "/home"};
+      c.Timeout = std::chrono::seconds(120);
+      auto started = support::process::Start(std::move(c));
+      ASSERT_TRUE(started.has_value());
+      auto theirs = (*started)->Wait();
+      if (!theirs) {
+        // The peer refuses some inputs (it checks them first); that is no difference of ours.
+        std::printf("peer refused %s + %s\n", names[i].c_str(), names[j].c_str());
+        continue;
+      }
+      const std::set<std::string> a = Shape(ReadJSONOrYAML(dir_ + "/ours.yaml"));
+      const std::set<std::string> b = Shape(ReadJSONOrYAML(dir_ + "/theirs.yaml"));
+      std::vector<std::string> onlyOurs, onlyTheirs;
+      std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(onlyOurs));
+      std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(onlyTheirs));
+      for (const auto& d : onlyOurs) ADD_FAILURE() << "only ours: " << d;
+      for (const auto& d : onlyTheirs) ADD_FAILURE() << "only the peer's: " << d;
+    }
+  }
+  EXPECT_GT(pairs, 0);
+}
+
 TEST(MergeNamespaced, EveryComponentIsReachableUnderItsNamespaceAndEveryReferenceResolves) {
   const auto root = support::testing::SharedSuite("oas-examples");
   if (root.empty()) GTEST_SKIP() << "oas-examples not found";
