@@ -4,9 +4,11 @@
 //
 // 1. The three largest OpenAPI 3.x documents of the corpus (bench/openapi_documents.h; `make
 //    corpus` installs it), each split by path into four documents that keep everything else
-//    (so their components meet again in the merge). Each run is one process: ours is `vantorel
-//    merge -s P1 .. -s P4 -o OUT.yaml`, the peer `redocly join P1 .. P4 -o OUT.yaml` from
-//    bench/peers (`npm ci --ignore-scripts` there). Sides alternate, best of three wall times:
+//    (so their components meet again in the merge) and takes the title "partN". Each run is one
+//    process: ours is `vantorel merge -s P1 .. -s P4 -o OUT.yaml`, the peer `redocly join P1 ..
+//    P4 --prefix-components-with-info-prop title --prefix-tags-with-info-prop title -o OUT.yaml`
+//    from bench/peers (`npm ci --ignore-scripts` there; without the prefixes it refuses the
+//    shared tags and components). Sides alternate, best of three wall times:
 //      ratio merge/redocly-join: X
 // 2. Copies of one document merged in process with disjoint namespaces, 8 copies against 2
 //    (best of three by CPU time), time per input:
@@ -74,6 +76,17 @@ std::vector<std::string> Split(const std::string& text, const std::string& dir) 
   for (int part = 0; part < 4; ++part) {
     y::Node copy = *root;
     for (std::size_t i = 0; i + 1 < copy.Content.size(); i += 2) {
+      if (copy.Content[i]->Value == "info") {
+        // Each part its own title, which the peer's prefixes are made of.
+        auto info = std::make_shared<y::Node>(*copy.Content[i + 1]);
+        for (std::size_t k = 0; k + 1 < info->Content.size(); k += 2)
+          if (info->Content[k]->Value == "title") {
+            auto title = std::make_shared<y::Node>(*info->Content[k + 1]);
+            title->Value = "part" + std::to_string(part);
+            info->Content[k + 1] = title;
+          }
+        copy.Content[i + 1] = info;
+      }
       if (copy.Content[i]->Value != "paths") continue;
       auto paths = std::make_shared<y::Node>(*copy.Content[i + 1]);
       std::vector<y::NodePtr> kept;
@@ -141,7 +154,9 @@ int main() {
       for (const auto& p : parts) a.insert(a.end(), {"-s", p});
       b.insert(b.end(), parts.begin(), parts.end());
       a.insert(a.end(), {"-o", *dir + "/ours.yaml"});
-      b.insert(b.end(), {"-o", *dir + "/theirs.yaml"});
+      // The peer refuses tags and components that several inputs share unless it prefixes them.
+      b.insert(b.end(), {"--prefix-components-with-info-prop", "title", "--prefix-tags-with-info-prop", "title", "-o",
+                         *dir + "/theirs.yaml"});
       std::optional<double> best_a, best_b;
       for (int run = 0; run < 3; ++run) {
         if (auto t = Spawn(a)) best_a = best_a ? std::min(*best_a, *t) : *t;

@@ -7,6 +7,7 @@
 #include "openapi/extensions/extensions.h"
 #include "openapi/jsonschema/oas3/external_documentation.h"
 #include "openapi/jsonschema/oas3/json_schema.h"
+#include "openapi/marshaller/syncer.h"
 #include "openapi/marshaller/writer.h"
 #include "openapi/openapi/callback.h"
 #include "openapi/openapi/example.h"
@@ -18,6 +19,7 @@
 #include "openapi/openapi/response.h"
 #include "openapi/overlay/overlay.h"
 #include "openapi/yml/config.h"
+#include "openapi/yml/nodes.h"
 #include "support/format.h"
 #include "support/reflect/reflect.h"
 #include "support/yaml/yaml.h"
@@ -67,6 +69,27 @@ support::Result<std::string> EncodeExtensions(const ext::Extensions& e) {
     return true;
   });
   return y::Emit(mapping);
+}
+
+// Two objects whose synced node trees are equal write out the same and need no comparison:
+// the common case of inputs that repeat shared parts.
+template <class T>
+bool SameNodes(const T& a, const T& b) {
+  if constexpr (std::is_same_v<T, ext::Extensions>) {
+    if (a.Len() != b.Len()) return false;
+    bool same = true;
+    a.All()([&](const std::string& key, const ext::Extension& node) {
+      auto [other, found] = b.Get(key);
+      same = found && ::openapi::yml::EqualNodes(node, other);
+      return same;
+    });
+    return same;
+  } else {
+    auto na = ::openapi::marshaller::Sync(YAMLContext(), rf::AnyRef::Of(const_cast<T&>(a)));
+    if (!na || !*na) return false;
+    auto nb = ::openapi::marshaller::Sync(YAMLContext(), rf::AnyRef::Of(const_cast<T&>(b)));
+    return nb && *nb && ::openapi::yml::EqualNodes(*na, *nb);
+  }
 }
 
 template <class T>
@@ -205,7 +228,7 @@ void stripVantorelExtensions(const y::NodePtr& node) { StripKeys(node, {kNameOve
 
 support::Error isSchemaEquivalent(const js::JSONSchemaRef& a, const js::JSONSchemaRef& b) {
   if (!a || !b) return {};
-  if (a == b) return {};
+  if (a == b || SameNodes(*a, *b)) return {};
   auto ta = EncodeModel(rf::AnyRef::Of(*a));
   if (!ta) return support::Errorf("error marshalling schema a: %w", ta.error());
   auto tb = EncodeModel(rf::AnyRef::Of(*b));
@@ -225,7 +248,7 @@ support::Error isSchemaEquivalent(const js::JSONSchemaRef& a, const js::JSONSche
 template <class T>
 support::Error isReferencedEquivalent(const T* a, const T* b) {
   if (!a || !b) return {};
-  if (a == b) return {};
+  if (a == b || SameNodes(*a, *b)) return {};
   auto ta = Encode(*a);
   if (!ta) return support::Errorf("error marshalling a: %w", ta.error());
   auto tb = Encode(*b);
