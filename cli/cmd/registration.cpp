@@ -2,6 +2,7 @@
 
 #include "cli/cmd/auth.h"
 #include "cli/cmd/clean.h"
+#include "cli/cmd/merge.h"
 #include "cli/cmd/overlay.h"
 #include "cli/cmd/schema.h"
 #include "cli/cmd/update.h"
@@ -34,7 +35,7 @@ std::span<const Registration> RegistrationTable() {
       {.Name = "auth",
        .Purpose = "Log in to the Vantorel platform and switch between workspaces",
        .Register = [](support::cli::Command& root, const RegistrationContext&) { return authInit(root); }},
-      {.Name = "merge"},
+      {.Name = "merge", .Purpose = "Merge multiple OpenAPI documents into a single document", .Register = mergeInit},
       {.Name = "overlay", .Purpose = "Create, validate and apply OpenAPI Overlays", .Register = overlayInit},
       {.Name = "suggest"},
       {.Name = "test"},
