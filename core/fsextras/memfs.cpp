@@ -10,13 +10,6 @@
 
 namespace core::fsextras {
 
-const support::Error ErrInvalid = support::New("invalid argument");
-const support::Error ErrPermission = support::New("permission denied");
-const support::Error ErrExist = support::New("file already exists");
-const support::Error ErrNotExist = support::New("file does not exist");
-const support::Error ErrClosed = support::New("file already closed");
-const support::Error ErrEOF = support::New("EOF");
-
 namespace {
 
 std::unexpected<support::Error> Fail(std::string_view op, std::string_view path, const support::Error& cause) {
@@ -99,7 +92,7 @@ support::Result<std::int64_t> file::Seek(std::int64_t offset, int whence) {
   return next;
 }
 
-file::DirPage file::ReadDir(int count) const {
+DirPage file::ReadDir(int count) const {
   if (count <= 0) return {dirMemo_, {}};
   if (static_cast<std::size_t>(count) <= dirMemo_.size()) {
     return {std::vector<FileInfo>(dirMemo_.begin(), dirMemo_.begin() + count), {}};
@@ -135,7 +128,13 @@ support::Result<std::shared_ptr<fsNode>> MemFS::resolve(std::string_view op, std
   return cur;
 }
 
-support::Result<std::unique_ptr<file>> MemFS::Open(std::string_view path) const {
+support::Result<std::unique_ptr<File>> MemFS::Open(std::string_view path) const {
+  auto f = OpenFile(path);
+  if (!f) return std::unexpected(f.error());
+  return std::unique_ptr<File>(std::move(*f));
+}
+
+support::Result<std::unique_ptr<file>> MemFS::OpenFile(std::string_view path) const {
   std::shared_lock lock(*mut_);
   auto n = resolve("open", path);
   if (!n) return std::unexpected(n.error());
@@ -149,7 +148,13 @@ support::Result<FileInfo> MemFS::Stat(std::string_view path) const {
   return (*n)->Info();
 }
 
-support::Result<std::shared_ptr<MemFS>> MemFS::Sub(std::string_view dir) const {
+support::Result<std::shared_ptr<const View>> MemFS::Sub(std::string_view dir) const {
+  auto sub = SubFS(dir);
+  if (!sub) return std::unexpected(sub.error());
+  return std::shared_ptr<const View>(std::move(*sub));
+}
+
+support::Result<std::shared_ptr<MemFS>> MemFS::SubFS(std::string_view dir) const {
   std::shared_lock lock(*mut_);
   auto n = resolve("sub", dir);
   if (!n) return std::unexpected(n.error());

@@ -34,41 +34,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/fsextras/view.h"
 #include "support/errors.h"
 
 namespace core::fsextras {
 
-// The sentinel causes of the store's path errors.
-extern const support::Error ErrInvalid;     // "invalid argument"
-extern const support::Error ErrPermission;  // "permission denied"
-extern const support::Error ErrExist;       // "file already exists"
-extern const support::Error ErrNotExist;    // "file does not exist"
-extern const support::Error ErrClosed;      // "file already closed"
-extern const support::Error ErrEOF;         // "EOF"
-
-// File-mode words: permission bits 0 to 8 and these type flags.
-using FileMode = std::uint32_t;
-inline constexpr FileMode kModeDir = 1u << 31;
-inline constexpr FileMode kModeSymlink = 1u << 27;
-inline constexpr FileMode kModeDevice = 1u << 26;
-inline constexpr FileMode kModeNamedPipe = 1u << 25;
-inline constexpr FileMode kModeSocket = 1u << 24;
-inline constexpr FileMode kModeCharDevice = 1u << 21;
-inline constexpr FileMode kModeIrregular = 1u << 19;
-inline constexpr FileMode kModeType = 0x8F280000u;
-inline constexpr FileMode kModePerm = 0777u;
 // What the store gives the directories it makes: 0x8000016D.
 inline constexpr FileMode kStoreDirMode = kModeDir | 0555u;
-
-// What a node tells about itself, as file information and as a directory entry.
-struct FileInfo {
-  std::string Name{};
-  std::int64_t Size = 0;
-  FileMode Mode = 0;
-  std::chrono::system_clock::time_point ModTime{};
-  bool IsDir() const { return (Mode & kModeDir) != 0; }
-  FileMode Type() const { return Mode & kModeType; }
-};
 
 struct fsNode {
   std::string name{};
@@ -82,23 +54,19 @@ struct fsNode {
 };
 
 // A handle on one node, from `MemFS::Open`.
-class file {
+class file final : public File {
  public:
   file(std::shared_ptr<const fsNode> node, std::shared_ptr<const std::string> content, std::vector<FileInfo> dirMemo);
   // Up to `buf.size()` bytes; 0 at the end of the content.
-  support::Result<std::size_t> Read(char* buf, std::size_t size);
+  support::Result<std::size_t> Read(char* buf, std::size_t size) override;
   // The new position from an offset and an origin (0 start, 1 current, 2 end).
   support::Result<std::int64_t> Seek(std::int64_t offset, int whence);
   // The listing taken at opening, sorted by name: all of it when `count` <= 0, else the
   // first `count` entries; a larger count gives everything and `ErrEOF` beside it.
-  struct DirPage {
-    std::vector<FileInfo> Entries{};
-    support::Error Err{};
-  };
-  DirPage ReadDir(int count) const;
-  FileInfo Stat() const { return node_->Info(); }
+  DirPage ReadDir(int count) const override;
+  FileInfo Stat() const override { return node_->Info(); }
   // Further reads fail with `ErrClosed`; closing again succeeds.
-  support::Error Close();
+  support::Error Close() override;
 
  private:
   support::Error Readable(std::string_view what) const;
@@ -110,19 +78,22 @@ class file {
   std::vector<FileInfo> dirMemo_;
 };
 
-class MemFS {
+class MemFS final : public View, public Target {
  public:
   MemFS();
 
-  support::Result<std::unique_ptr<file>> Open(std::string_view path) const;
-  support::Result<FileInfo> Stat(std::string_view path) const;
-  support::Result<std::shared_ptr<MemFS>> Sub(std::string_view dir) const;
-  support::Result<std::string> ReadFile(std::string_view path) const;
+  support::Result<std::unique_ptr<File>> Open(std::string_view path) const override;
+  // `Open` with the store's own handle type (which can also seek).
+  support::Result<std::unique_ptr<file>> OpenFile(std::string_view path) const;
+  support::Result<FileInfo> Stat(std::string_view path) const override;
+  support::Result<std::shared_ptr<const View>> Sub(std::string_view dir) const override;
+  // `Sub` as a store that can also be written.
+  support::Result<std::shared_ptr<MemFS>> SubFS(std::string_view dir) const;
+  support::Result<std::string> ReadFile(std::string_view path) const override;
   // In name order.
-  support::Result<std::vector<FileInfo>> ReadDir(std::string_view path) const;
-  // Takes `data` over as the file's content.
-  support::Error WriteBytes(std::string_view path, std::string data, FileMode mode);
-  support::Error MkdirAll(std::string_view path);
+  support::Result<std::vector<FileInfo>> ReadDir(std::string_view path) const override;
+  support::Error WriteBytes(std::string_view path, std::string data, FileMode mode) override;
+  support::Error MkdirAll(std::string_view path) override;
 
  private:
   MemFS(std::shared_ptr<fsNode> root, std::shared_ptr<fsNode> canonicalRoot, std::shared_ptr<std::shared_mutex> mut);

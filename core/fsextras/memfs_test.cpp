@@ -107,7 +107,7 @@ TEST(MemFS, HandlesListSortedAndReadTheirSnapshot) {
   auto fs = fx::NewMemFS();
   ASSERT_FALSE(fs->MkdirAll("dir"));
   for (std::string n : {"b", "a", "B"}) ASSERT_FALSE(fs->WriteBytes("dir/" + n, n, 0644));
-  auto dir = fs->Open("dir");
+  auto dir = fs->OpenFile("dir");
   ASSERT_TRUE(dir.has_value());
   EXPECT_EQ(Names((*dir)->ReadDir(0).Entries), (std::vector<std::string>{"B", "a", "b"}));
   auto two = (*dir)->ReadDir(2);
@@ -122,7 +122,7 @@ TEST(MemFS, HandlesListSortedAndReadTheirSnapshot) {
   EXPECT_EQ(r.error().Message(), "dir: cannot read from directory");
   EXPECT_EQ((*dir)->Seek(0, 0).error().Message(), "dir: cannot seek from directory");
 
-  auto f = fs->Open("dir/a");
+  auto f = fs->OpenFile("dir/a");
   ASSERT_TRUE(f.has_value());
   ASSERT_FALSE(fs->WriteBytes("dir/a", "rewritten", 0644));
   auto n = (*f)->Read(buf, sizeof buf);
@@ -152,7 +152,7 @@ TEST(MemFS, SubViewSharesNodes) {
   auto fs = fx::NewMemFS();
   ASSERT_FALSE(fs->MkdirAll("/oci/blobs"));
   ASSERT_FALSE(fs->WriteBytes("/oci/index.json", "{}", 0644));
-  auto oci = fs->Sub("oci");
+  auto oci = fs->SubFS("oci");
   ASSERT_TRUE(oci.has_value());
   EXPECT_EQ(*(*oci)->ReadFile("index.json"), "{}");
   EXPECT_EQ(*(*oci)->ReadFile("/index.json"), "{}");

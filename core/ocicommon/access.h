@@ -24,10 +24,12 @@
 // Thread-safety: `RepositoryAccess` is immutable; `Acquire` may run from several threads.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "support/context.h"
 #include "support/errors.h"
