@@ -79,6 +79,13 @@ class Pipeline {
   explicit Pipeline(support::slog::Logger logger) : logger_(std::move(logger)) {}
   const support::slog::Logger& Logger() const { return logger_; }
 
+  // Copies the document at `documentPath` (made absolute unless an http or https URL) and
+  // every file it references into `outputDir` of `target` (empty: "/openapi/bundle"): the
+  // references under content-hashed names (`localFilenameFromRef`, mode 0644), the document
+  // itself, its references rewritten, as "openapi.yaml" (mode 0444). The path of that file.
+  support::Result<std::string> Localize(const support::Context& ctx, Target& target, std::string_view documentPath,
+                                        std::string_view outputDir) const;
+
   support::Result<std::vector<std::string>> executeStage(const support::Context& ctx, Target& target,
                                                          std::string_view name, std::string_view outputPath,
                                                          const StageWork& work) const;
@@ -86,5 +93,12 @@ class Pipeline {
  private:
   support::slog::Logger logger_;
 };
+
+// The file name of an external file in a localized bundle: its stem, 16 hexadecimal digits of
+// the SHA-256 of its content, ".flat" and its extension (".yaml" when it has none or ".yml").
+std::string localFilenameFromRef(std::string_view ref, std::string_view content);
+// The stem part of such a name, ending in "-": a previous hash and ".flat" dropped, runs of
+// white space, ".", "\\" and "/" turned into "-".
+std::string prefixFromFileName(std::string_view path, std::string_view fallback);
 
 }  // namespace core::bundler
