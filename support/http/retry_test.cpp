@@ -1,4 +1,5 @@
 #include "support/http/retry.h"
+#include "support/testing/patience.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +93,7 @@ TEST(RetryLoop, AnEndedContextEndsTheWait) {
   stopper.join();
   EXPECT_TRUE(support::Is(err, support::ErrCanceled));
   EXPECT_EQ(calls, 1);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, support::testing::Scaled(5s));
 }
 
 TEST(RetryLoop, RetryAfterHeaderValues) {
