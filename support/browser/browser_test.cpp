@@ -1,5 +1,4 @@
 #include "support/browser/browser.h"
-#include "support/testing/patience.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +10,8 @@
 #include <fstream>
 #include <string>
 #include <thread>
+
+#include "support/testing/patience.h"
 
 namespace browser = support::browser;
 namespace stdfs = std::filesystem;

@@ -1,11 +1,12 @@
 #include "support/http/http.h"
-#include "support/testing/patience.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <thread>
+
+#include "support/testing/patience.h"
 
 namespace {
 

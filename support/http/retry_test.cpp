@@ -1,9 +1,10 @@
 #include "support/http/retry.h"
-#include "support/testing/patience.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
+
+#include "support/testing/patience.h"
 
 namespace retry_test {
 
