@@ -109,9 +109,10 @@ endif()
 # least so far (ties to the lower number). Group names append the number to the package's own
 # group. What a unit costs is mostly the compiler memory and time of the template instances its
 # files emit; the headers they share are parsed once per unit. So a file weighs the memory it
-# took alone above the package's typical file (the median of the measured ones,
-# cmake/unit-weights.txt) plus what a typical file adds to a unit (50 MB); a file not measured
-# weighs that typical 50 MB.
+# took alone above that of the package's light files (the lower quartile of the measured ones,
+# cmake/unit-weights.txt) plus what such a file adds to a unit (50 MB); a file not measured
+# weighs 50 MB. (Measured against the units' own peaks, this foretells them within a few hundred
+# megabytes, mostly above.)
 function(_vantorel_split_unity module files splits)
   foreach(split IN LISTS splits)
     if(NOT split MATCHES "^(.+)=([1-9][0-9]*)$")
@@ -139,20 +140,20 @@ function(_vantorel_split_unity module files splits)
     if(NOT members)
       message(FATAL_ERROR "vantorel_module(${module}): the split '${split}' names no folder with such files")
     endif()
-    set(median 0)
+    set(typical 0)
     list(LENGTH measured count)
     if(count GREATER 0)
       list(SORT measured)
-      math(EXPR middle "${count} / 2")
-      list(GET measured ${middle} median)
-      string(REGEX REPLACE "^0+([0-9])" "\\1" median "${median}")
+      math(EXPR quarter "${count} / 4")
+      list(GET measured ${quarter} typical)
+      string(REGEX REPLACE "^0+([0-9])" "\\1" typical "${typical}")
     endif()
     set(sized "")
     foreach(f IN LISTS members)
       file(RELATIVE_PATH path "${CMAKE_SOURCE_DIR}" "${f}")
       set(weight 50)
-      if(DEFINED "_vantorel_weight_${path}" AND _vantorel_weight_${path} GREATER median)
-        math(EXPR weight "${_vantorel_weight_${path}} - ${median} + 50")
+      if(DEFINED "_vantorel_weight_${path}" AND _vantorel_weight_${path} GREATER typical)
+        math(EXPR weight "${_vantorel_weight_${path}} - ${typical} + 50")
       endif()
       # Zero-padded, so that sorting the text sorts the weights; the path breaks ties.
       string(LENGTH "${weight}" digits)
