@@ -11,6 +11,7 @@
 #include "platform-client/pkg/models/sdkerrors/sdkerrors.h"
 #include "platform-client/fake_service_for_test.h"
 #include "platform-client/pkg/types/stream.h"
+#include "support/testing/patience.h"
 
 namespace vantorel_test {
 
@@ -380,7 +381,7 @@ TEST(PlatformClient, StreamsDeadlinesAndURLFailures) {
   ASSERT_FALSE(late);
   EXPECT_TRUE(support::Is(late.error(), support::ErrDeadlineExceeded)) << late.error().Message();
   EXPECT_EQ(late.error().Message().rfind("error sending request: ", 0), 0u);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, support::testing::Scaled(3s));
 
   cfg.ServerURL = "http://[bad";
   cfg.Timeout.reset();

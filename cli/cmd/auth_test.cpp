@@ -19,6 +19,7 @@
 #include "support/cli/command.h"
 #include "support/fs/fs.h"
 #include "support/testing/binary.h"
+#include "support/testing/patience.h"
 
 namespace {
 
@@ -193,11 +194,11 @@ TEST(AuthBinary, AConfiguredKeyNeverHoldsUpOfflineCommands) {
   ASSERT_FALSE(support::fs::OS().MkdirAll(home.Path() + "/.vantorel"));
   auto clean = support::testing::RunBinary({"clean", "--global"}, env);
   EXPECT_EQ(clean.ExitCode, 0) << clean.Stderr;
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, support::testing::Scaled(10s));
 
   const auto checking = std::chrono::steady_clock::now();
   auto status = support::testing::RunBinary({"auth", "status"}, env);
-  EXPECT_LT(std::chrono::steady_clock::now() - checking, 15s);
+  EXPECT_LT(std::chrono::steady_clock::now() - checking, support::testing::Scaled(15s));
   EXPECT_EQ(status.ExitCode, 1);
   // (A fake platform of another test run may answer at that address: the key is then rejected.)
   EXPECT_THAT(status.Stderr, ::testing::StartsWith("not authenticated: the "));
@@ -226,13 +227,13 @@ TEST(AuthBinary, AStalledPlatformHoldsTheKeyCheckForItsDeadlineOnly) {
   auto started = std::chrono::steady_clock::now();
   auto validate = support::testing::RunBinary({"overlay", "validate", "--overlay", overlay}, env);
   EXPECT_EQ(validate.ExitCode, 0) << validate.Stderr;
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, support::testing::Scaled(5s));
 
   started = std::chrono::steady_clock::now();
   auto status = support::testing::RunBinary({"auth", "status"}, env);
   const auto took = std::chrono::steady_clock::now() - started;
   EXPECT_GE(took, 4s);
-  EXPECT_LT(took, 15s);
+  EXPECT_LT(took, support::testing::Scaled(15s));
   EXPECT_EQ(status.ExitCode, 1);
   EXPECT_THAT(status.Stderr, ::testing::StartsWith("not authenticated: the platform could not be reached: no answer from "
                                                    "http://localhost:35291 within 5 s"));

@@ -32,6 +32,7 @@
 #include "openapi/openapi/utils.h"
 #include "openapi/system/system.h"
 #include "openapi/validation/validation.h"
+#include "support/testing/patience.h"
 #include "support/testing/testdata.h"
 
 namespace openapi::openapi::index_test {
@@ -523,7 +524,7 @@ components:
   auto boom = Build(doc);
   const auto took = std::chrono::steady_clock::now() - start;
   ASSERT_TRUE(boom.idx);
-  EXPECT_LT(took, std::chrono::seconds(20));
+  EXPECT_LT(took, support::testing::Scaled(std::chrono::seconds(20)));
   std::vector<std::string> limits;
   for (const auto& t : Texts(boom->GetResolutionErrors()))
     if (t.find("reference expansion limit reached") != std::string::npos) limits.push_back(t);

@@ -2,6 +2,7 @@
 // documents are fetched at once, each once, and the whole pass has one deadline.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "openapi/openapi/openapi.h"
 #include "openapi/openapi/utils.h"
 #include "support/http/http.h"
+#include "support/testing/patience.h"
 
 namespace openapi::openapi {
 namespace {
@@ -33,9 +35,21 @@ class SlowServers : public ::testing::Test {
       {
         std::lock_guard lock(mu);
         ++hits[req.Path];
+        maxInFlight = std::max(maxInFlight, ++inFlight);
       }
+      // Held until released, until `together` requests are in flight at once, or for `wait`.
       const auto until = std::chrono::steady_clock::now() + wait;
-      while (!release && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+      while (!release && std::chrono::steady_clock::now() < until) {
+        {
+          std::lock_guard lock(mu);
+          if (together > 0 && maxInFlight >= together) break;
+        }
+        std::this_thread::sleep_for(10ms);
+      }
+      {
+        std::lock_guard lock(mu);
+        --inFlight;
+      }
       res.Body = "A: {type: string}\nB: {type: integer}\n";
     });
     ASSERT_TRUE(s.has_value()) << s.error().Message();
@@ -57,8 +71,9 @@ class SlowServers : public ::testing::Test {
     EXPECT_TRUE(loaded.has_value());
     return loaded ? loaded->first : nullptr;
   }
-  ResolveAllOptions Options(std::chrono::milliseconds timeout) const {
-    ResolveAllOptions o{.OpenAPILocation = "specs/api.yaml", .Timeout = timeout};
+  ResolveAllOptions Options(std::chrono::steady_clock::duration timeout) const {
+    ResolveAllOptions o{.OpenAPILocation = "specs/api.yaml",
+                        .Timeout = std::chrono::duration_cast<std::chrono::milliseconds>(timeout)};
     o.Access.AllowedHosts = {"127.0.0.1"};
     return o;
   }
@@ -68,21 +83,27 @@ class SlowServers : public ::testing::Test {
   }
   std::mutex mu;
   std::map<std::string, int> hits;
+  int inFlight = 0;
+  int maxInFlight = 0;
+  int together = 0;
   std::atomic<bool> release{false};
-  std::chrono::milliseconds wait{0};
+  std::chrono::steady_clock::duration wait{0};
   std::unique_ptr<support::http::Server> server;
 };
 
-// Three documents that each take 800 ms arrive together, each fetched once.
+// Three documents whose server answers none until all three are asked are fetched together,
+// each once.
 TEST_F(SlowServers, DistinctDocumentsAreFetchedInParallelOnce) {
-  wait = 800ms;
+  together = 3;
+  wait = support::testing::Scaled(10s);
   auto doc = Load();
   ASSERT_TRUE(doc);
-  const auto start = std::chrono::steady_clock::now();
-  auto out = doc->ResolveAllReferences({}, Options(30s));
-  const auto took = std::chrono::steady_clock::now() - start;
+  auto out = doc->ResolveAllReferences({}, Options(support::testing::Scaled(30s)));
   ASSERT_FALSE(out.Err) << out.Err.Message();
-  EXPECT_LT(took, 2000ms);  // one after the other: 2.4 s at least
+  {
+    std::lock_guard lock(mu);
+    EXPECT_EQ(maxInFlight, 3);  // one after the other: never more than one in flight
+  }
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Hits("/doc" + std::to_string(i) + ".yaml"), 1) << i;
   auto a1 = doc->Components->Schemas->GetOrZero("A1");
   ASSERT_TRUE(a1);
@@ -100,7 +121,7 @@ TEST_F(SlowServers, SilentServersCostOneDeadlineForTheWholePass) {
   const auto took = std::chrono::steady_clock::now() - start;
   release = true;
   ASSERT_TRUE(out.Err);
-  EXPECT_LT(took, 4000ms);
+  EXPECT_LT(took, support::testing::Scaled(4000ms));
   EXPECT_GE(took, 900ms);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Hits("/doc" + std::to_string(i) + ".yaml"), 1) << i;
   const std::string text = out.Err.Message();

@@ -1,5 +1,5 @@
-// The descriptions of the high-level Swagger types, their ordered maps, the accessors and the
-// loader.
+// The accessors of the high-level Swagger types and the loader. Their descriptions are in
+// records.cpp, their ordered maps in instantiations.cpp: three units of about equal weight.
 #include "openapi/swagger/swagger.h"
 
 #include <mutex>
@@ -11,76 +11,7 @@
 #include "openapi/validation/validation.h"
 #include "support/reflect/zero.h"
 
-namespace openapi::sequencedmap {
-template class Map<std::string, std::shared_ptr<sw::Header>>;
-template class Map<std::string, std::shared_ptr<sw::ReferencedResponse>>;
-template class Map<sw::HTTPMethod, std::shared_ptr<sw::Operation>>;
-template class Map<std::string, std::shared_ptr<sw::PathItem>>;
-template class Map<std::string, std::shared_ptr<sw::Parameter>>;
-template class Map<std::string, std::shared_ptr<sw::Response>>;
-template class Map<std::string, std::shared_ptr<sw::SecurityScheme>>;
-template class Map<std::string, std::shared_ptr<sw::ReferencedParameter>>;
-}  // namespace openapi::sequencedmap
-
 namespace openapi::swagger {
-
-#define VS_EXT VANTOREL_FIELD(Extensions, "")
-#define VS_VALUE_KEYWORDS                                                                                      \
-  VANTOREL_FIELD(Items, ""), VANTOREL_FIELD(CollectionFormat, ""), VANTOREL_FIELD(Default, ""),                 \
-      VANTOREL_FIELD(Maximum, ""), VANTOREL_FIELD(ExclusiveMaximum, ""), VANTOREL_FIELD(Minimum, ""),           \
-      VANTOREL_FIELD(ExclusiveMinimum, ""), VANTOREL_FIELD(MaxLength, ""), VANTOREL_FIELD(MinLength, ""),       \
-      VANTOREL_FIELD(Pattern, ""), VANTOREL_FIELD(MaxItems, ""), VANTOREL_FIELD(MinItems, ""),                  \
-      VANTOREL_FIELD(UniqueItems, ""), VANTOREL_FIELD(Enum, ""), VANTOREL_FIELD(MultipleOf, ""), VS_EXT
-
-VANTOREL_RECORD(ExternalDocumentation, "swagger.ExternalDocumentation",
-                VANTOREL_BASE(Model<core::ExternalDocumentation>, ""), VANTOREL_FIELD(Description, ""),
-                VANTOREL_FIELD(URL, ""), VS_EXT);
-VANTOREL_RECORD(Contact, "swagger.Contact", VANTOREL_BASE(Model<core::Contact>, ""), VANTOREL_FIELD(Name, ""),
-                VANTOREL_FIELD(URL, ""), VANTOREL_FIELD(Email, ""), VS_EXT);
-VANTOREL_RECORD(License, "swagger.License", VANTOREL_BASE(Model<core::License>, ""), VANTOREL_FIELD(Name, ""),
-                VANTOREL_FIELD(URL, ""), VS_EXT);
-VANTOREL_RECORD(Info, "swagger.Info", VANTOREL_BASE(Model<core::Info>, ""), VANTOREL_FIELD(Title, ""),
-                VANTOREL_FIELD(Description, ""), VANTOREL_FIELD(TermsOfService, ""), VANTOREL_FIELD(Contact, ""),
-                VANTOREL_FIELD(License, ""), VANTOREL_FIELD(Version, ""), VS_EXT);
-VANTOREL_RECORD(Tag, "swagger.Tag", VANTOREL_BASE(Model<core::Tag>, ""), VANTOREL_FIELD(Name, ""),
-                VANTOREL_FIELD(Description, ""), VANTOREL_FIELD(ExternalDocs, ""), VS_EXT);
-VANTOREL_RECORD(Items, "swagger.Items", VANTOREL_BASE(Model<core::Items>, ""), VANTOREL_FIELD(Type, ""),
-                VANTOREL_FIELD(Format, ""), VS_VALUE_KEYWORDS);
-VANTOREL_RECORD(Header, "swagger.Header", VANTOREL_BASE(Model<core::Header>, ""), VANTOREL_FIELD(Description, ""),
-                VANTOREL_FIELD(Type, ""), VANTOREL_FIELD(Format, ""), VS_VALUE_KEYWORDS);
-VANTOREL_RECORD(Parameter, "swagger.Parameter", VANTOREL_BASE(Model<core::Parameter>, ""), VANTOREL_FIELD(Name, ""),
-                VANTOREL_FIELD(In, ""), VANTOREL_FIELD(Description, ""), VANTOREL_FIELD(Required, ""),
-                VANTOREL_FIELD(Schema, ""), VANTOREL_FIELD(Type, ""), VANTOREL_FIELD(Format, ""),
-                VANTOREL_FIELD(AllowEmptyValue, ""), VS_VALUE_KEYWORDS);
-VANTOREL_RECORD(Response, "swagger.Response", VANTOREL_BASE(Model<core::Response>, ""),
-                VANTOREL_FIELD(Description, ""), VANTOREL_FIELD(Schema, ""), VANTOREL_FIELD(Headers, ""),
-                VANTOREL_FIELD(Examples, ""), VS_EXT);
-VANTOREL_RECORD(Responses, "swagger.Responses", VANTOREL_BASE(Model<core::Responses>, ""),
-                VANTOREL_BASE(ResponseMap, ""), VANTOREL_FIELD(Default, ""), VS_EXT);
-VANTOREL_RECORD(SecurityRequirement, "swagger.SecurityRequirement",
-                VANTOREL_BASE(Model<core::SecurityRequirement>, ""), VANTOREL_BASE(ScopeListMap, ""));
-VANTOREL_RECORD(Operation, "swagger.Operation", VANTOREL_BASE(Model<core::Operation>, ""), VANTOREL_FIELD(Tags, ""),
-                VANTOREL_FIELD(Summary, ""), VANTOREL_FIELD(Description, ""), VANTOREL_FIELD(ExternalDocs, ""),
-                VANTOREL_FIELD(OperationID, ""), VANTOREL_FIELD(Consumes, ""), VANTOREL_FIELD(Produces, ""),
-                VANTOREL_FIELD(Parameters, ""), VANTOREL_FIELD(Responses, ""), VANTOREL_FIELD(Schemes, ""),
-                VANTOREL_FIELD(Deprecated, ""), VANTOREL_FIELD(Security, ""), VS_EXT);
-VANTOREL_RECORD(PathItem, "swagger.PathItem", VANTOREL_BASE(Model<core::PathItem>, ""),
-                VANTOREL_BASE(OperationMap, ""), VANTOREL_FIELD(Ref, ""), VANTOREL_FIELD(Parameters, ""), VS_EXT);
-VANTOREL_RECORD(Paths, "swagger.Paths", VANTOREL_BASE(Model<core::Paths>, ""), VANTOREL_BASE(PathItemMap, ""),
-                VS_EXT);
-VANTOREL_RECORD(SecurityScheme, "swagger.SecurityScheme", VANTOREL_BASE(Model<core::SecurityScheme>, ""),
-                VANTOREL_FIELD(Type, ""), VANTOREL_FIELD(Description, ""), VANTOREL_FIELD(Name, ""),
-                VANTOREL_FIELD(In, ""), VANTOREL_FIELD(Flow, ""), VANTOREL_FIELD(AuthorizationURL, ""),
-                VANTOREL_FIELD(TokenURL, ""), VANTOREL_FIELD(Scopes, ""), VS_EXT);
-VANTOREL_RECORD(Swagger, "swagger.Swagger", VANTOREL_BASE(Model<core::Swagger>, ""), VANTOREL_FIELD(Swagger, ""),
-                VANTOREL_FIELD(Info, ""), VANTOREL_FIELD(Host, ""), VANTOREL_FIELD(BasePath, ""),
-                VANTOREL_FIELD(Schemes, ""), VANTOREL_FIELD(Consumes, ""), VANTOREL_FIELD(Produces, ""),
-                VANTOREL_FIELD(Paths, ""), VANTOREL_FIELD(Definitions, ""), VANTOREL_FIELD(Parameters, ""),
-                VANTOREL_FIELD(Responses, ""), VANTOREL_FIELD(SecurityDefinitions, ""), VANTOREL_FIELD(Security, ""),
-                VANTOREL_FIELD(Tags, ""), VANTOREL_FIELD(ExternalDocs, ""), VS_EXT);
-
-#undef VS_VALUE_KEYWORDS
-#undef VS_EXT
 
 Operation* PathItem::GetOperation(const HTTPMethod& method) const {
   if (!IsInitialized()) return nullptr;

@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "support/testing/patience.h"
+
 namespace browser = support::browser;
 namespace stdfs = std::filesystem;
 
@@ -30,10 +32,7 @@ TEST(Browser, PassesTheURLAsOneArgumentWithoutAShell) {
   const std::string url = "https://example.com/a?b=1&c=$(touch " + dir + "/pwned);d";
   ASSERT_FALSE(browser::OpenWith(opener, url));
   // The opener runs detached: wait for its file.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!stdfs::exists(out) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  support::testing::WaitUntil([&] { return stdfs::exists(out); }, std::chrono::seconds(10));
   std::ifstream in(out);
   std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(got, "1|" + url);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "support/testing/patience.h"
+
 namespace {
 
 namespace http = support::http;
@@ -112,7 +114,7 @@ TEST(HTTP, TransportFailuresAndTimeOut) {
   release = true;
   ASSERT_FALSE(res);
   EXPECT_TRUE(support::Is(res.error(), http::ErrTimeout)) << res.error().Message();
-  EXPECT_LT(took, std::chrono::seconds(2));
+  EXPECT_LT(took, support::testing::Scaled(std::chrono::seconds(2)));
   EXPECT_TRUE(res.error().Message().starts_with("Get \"" + slow->URL() + "/\": ")) << res.error().Message();
 
   // A port nobody listens on.

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "support/http/http.h"
+#include "support/testing/patience.h"
 
 namespace limits_test {
 
@@ -72,7 +73,7 @@ TEST(HTTPLimits, EveryExchangeHasADeadlineByDefault) {
   stop = true;
   ASSERT_FALSE(res.has_value());
   EXPECT_TRUE(support::Is(res.error(), http::ErrTimeout)) << res.error().Message();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, support::testing::Scaled(3s));
 }
 
 TEST(HTTPLimits, BodySinksStopAtTheirLimit) {

@@ -4,6 +4,8 @@
 
 #include <thread>
 
+#include "support/testing/patience.h"
+
 namespace retry_test {
 
 namespace http = support::http;
@@ -92,7 +94,7 @@ TEST(RetryLoop, AnEndedContextEndsTheWait) {
   stopper.join();
   EXPECT_TRUE(support::Is(err, support::ErrCanceled));
   EXPECT_EQ(calls, 1);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, support::testing::Scaled(5s));
 }
 
 TEST(RetryLoop, RetryAfterHeaderValues) {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "support/http/http.h"
+#include "support/testing/patience.h"
 
 namespace transfer_test {
 
@@ -58,7 +59,7 @@ TEST(HTTPTransfer, StreamedBodiesBothWays) {
   EXPECT_EQ(res->Header.Get("X-Got"), "streamed request body");
   ASSERT_TRUE(res->BodyStream);
   // The call returned with the headers, before the body was complete.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, support::testing::Scaled(2s));
   auto body = http::ReadAll(*res->BodyStream, 1 << 20);
   ASSERT_TRUE(body) << body.error().Message();
   EXPECT_EQ(*body, "first,second");
@@ -93,7 +94,7 @@ TEST(HTTPTransfer, ContextCancellationAndDeadlineEndTheTransfer) {
     canceller.join();
     ASSERT_FALSE(res);
     EXPECT_TRUE(support::Is(res.error(), support::ErrCanceled)) << res.error().Message();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, support::testing::Scaled(2s));
   }
   {
     auto [ctx, cancel] = support::WithTimeout(support::Background(), 300ms);
@@ -131,7 +132,7 @@ TEST(HTTPTransfer, StalledServerEndsWithinTheStallLimit) {
   ASSERT_NE(t, nullptr) << res.error().Message();
   EXPECT_TRUE(t->TimedOut);
   EXPECT_TRUE(support::Is(res.error(), http::ErrTimeout));
-  EXPECT_LT(took, 4s);
+  EXPECT_LT(took, support::testing::Scaled(4s));
 }
 
 TEST(HTTPTransfer, AStreamedBodyThatStallsFailsItsReader) {
@@ -157,7 +158,7 @@ TEST(HTTPTransfer, AStreamedBodyThatStallsFailsItsReader) {
   release = true;
   ASSERT_FALSE(body);
   EXPECT_TRUE(support::Is(body.error(), http::ErrTimeout)) << body.error().Message();
-  EXPECT_LT(took, 4s);
+  EXPECT_LT(took, support::testing::Scaled(4s));
 }
 
 TEST(HTTPTransfer, RefusedConnectionIsNeitherTimeoutNorTemporary) {

@@ -9,6 +9,7 @@
 
 #include "support/js/js.h"
 #include "support/reflect/reflect.h"
+#include "support/testing/patience.h"
 
 namespace jsfixture {
 struct Pet;
@@ -377,7 +378,7 @@ TEST(RuntimeTest, StopsScriptsWithinTheirBudget) {
     ASSERT_FALSE(r) << c.name;
     EXPECT_TRUE(Is(r.error(), ErrInterrupted)) << c.name << ": " << Text(r.error());
     EXPECT_TRUE(Is(r.error(), ErrDeadlineExceeded)) << c.name << ": " << Text(r.error());
-    EXPECT_LT(took, 100ms + 150ms) << c.name;  // the stop comes within milliseconds (slack for a busy machine)
+    EXPECT_LT(took, support::testing::Scaled(100ms + 150ms)) << c.name;  // the stop comes within milliseconds (slack for a busy machine)
     cancel();
   }
   // The runtime stays usable.
@@ -454,7 +455,7 @@ TEST(RuntimeTest, MemoryAndRecursionFailuresLeaveTheRuntimeUsable) {
   SetResidentLimit(old);
   ASSERT_FALSE(typed);
   EXPECT_TRUE(Is(typed.error(), ErrMemoryBudget)) << Text(typed.error());
-  EXPECT_LT(Clock::now() - start, 10s);
+  EXPECT_LT(Clock::now() - start, support::testing::Scaled(10s));
   ASSERT_TRUE(Eval(rt, "arrays = null; 0"));
   EXPECT_EQ(*Eval(rt, "'still ' + 'here'"), HostValue("still here"));
 }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "support/js/js.h"
+#include "support/testing/patience.h"
 #include "support/testing/testdata.h"
 
 namespace support::js {
@@ -55,7 +56,7 @@ TEST(WasmTest, CompilesOnceAndInstantiatesInAnyRuntime) {
   auto ib = b.Instantiate(*m, {HostAdd()});
   auto took = std::chrono::steady_clock::now() - start;
   ASSERT_TRUE(ib) << WasmText(ib.error());
-  EXPECT_LT(took, 50ms);  // well under a millisecond in a release build
+  EXPECT_LT(took, support::testing::Scaled(50ms));  // well under a millisecond in a release build
 
   std::int64_t two[] = {40, 2};
   EXPECT_EQ(*ia->Call(Background(), "add", two), (std::vector<std::int64_t>{42}));
@@ -121,7 +122,7 @@ TEST(WasmTest, TrapsAndBudgetsAreErrors) {
   auto spin = inst->Call(ctx, "spin");
   ASSERT_FALSE(spin);
   EXPECT_TRUE(Is(spin.error(), ErrDeadlineExceeded)) << WasmText(spin.error());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 250ms);  // milliseconds after the deadline, with slack
+  EXPECT_LT(std::chrono::steady_clock::now() - start, support::testing::Scaled(250ms));  // milliseconds after the deadline, with slack
   cancel();
   std::int64_t two[] = {1, 2};
   EXPECT_EQ(*inst->Call(Background(), "add", two), (std::vector<std::int64_t>{3}));  // still usable

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "support/fs/fs.h"
+#include "support/testing/patience.h"
 
 namespace {
 
@@ -236,7 +237,7 @@ TEST(Process, CallbackExceptionStopsTheChild) {
   auto res = proc::Run(cmd);
   ASSERT_FALSE(res);
   EXPECT_EQ(res.error().Message(), "run sh -c echo first; sleep 20: output callback: disk full");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, support::testing::Scaled(10s));
 }
 
 TEST(Process, TimeoutKillsTheWholeGroup) {
@@ -249,17 +250,13 @@ TEST(Process, TimeoutKillsTheWholeGroup) {
   EXPECT_EQ(res.error().Message(), "run sh -c sleep 30 & echo $!; wait: timed out after 300ms");
   EXPECT_TRUE(support::Is(res.error(), proc::ErrTimeout));
   EXPECT_GE(took, 300ms);
-  EXPECT_LT(took, 10s);
+  EXPECT_LT(took, support::testing::Scaled(10s));
   const auto* out = support::As<proc::Output>(res.error());
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(out->Signal, SIGKILL);
   const int helper = std::atoi(out->Stdout.c_str());
   ASSERT_GT(helper, 0) << out->Stdout;
-  bool ended = false;
-  for (int i = 0; i < 100 && !ended; ++i) {
-    ended = ProcessEnded(helper);
-    if (!ended) std::this_thread::sleep_for(20ms);
-  }
+  const bool ended = support::testing::WaitUntil([&] { return ProcessEnded(helper); }, 2s);
   EXPECT_TRUE(ended) << "helper " << helper << " outlived the time-out";
 
   // Within its time a child runs to the end.
@@ -298,7 +295,7 @@ TEST(Process, CancelStopsTheChildWithItsCause) {
   auto res = proc::Run(cmd);
   trigger.join();
   ASSERT_FALSE(res);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, support::testing::Scaled(10s));
   EXPECT_EQ(res.error().Message(), "run sleep 20: cancelled: context canceled");
   EXPECT_TRUE(support::Is(res.error(), proc::ErrCancelled));
   EXPECT_TRUE(support::Is(res.error(), cause));

@@ -136,9 +136,12 @@ TEST(TermDetect, TerminalProfileFromEnvironment) {
 
 }  // namespace
 
+#include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "support/term/program.h"
+#include "support/testing/patience.h"
 
 namespace {
 
@@ -191,12 +194,14 @@ TEST(TermDetect, BackgroundAskedOfTheTerminal) {
 
 struct Echo : term::Model {
   std::vector<std::string> keys;
+  std::atomic<std::size_t> seen{0};  // how many keys arrived, for the typing thread
   int sizes = 0;
   term::Cmd Init() override { return {}; }
   term::Cmd Update(const term::Msg& m) override {
     if (std::any_cast<term::WindowSizeMsg>(&m)) ++sizes;
     if (const auto* k = std::any_cast<term::KeyMsg>(&m)) {
       keys.push_back(k->String());
+      ++seen;
       if (k->String() == "q") return term::Quit();
     }
     return {};
@@ -212,32 +217,39 @@ TEST(Program, RunsOnATerminalAndRestoresIt) {
   const char* oldTerm = std::getenv("TERM");
   std::string savedTerm = oldTerm ? oldTerm : "";
   ::setenv("TERM", "xterm", 1);
-  // Keys typed, a lone escape after a pause, and "q" to end.
+  // Keys typed, a lone escape once they arrived, and "q" to end once the escape stood alone.
+  Echo m;
   std::thread typist([&] {
     [[maybe_unused]] ssize_t w = write(p.master, "a\x1b[B", 4);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    support::testing::WaitUntil([&] { return m.seen >= 2; }, std::chrono::seconds(10));
     w = write(p.master, "\x1b", 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    support::testing::WaitUntil([&] { return m.seen >= 3; }, std::chrono::seconds(10));
     w = write(p.master, "q", 1);
   });
   // Drain what the loop draws so it never blocks on a full terminal.
   std::atomic<bool> done{false};
+  std::mutex screenMu;
   std::string screen;
+  auto screen_has = [&](std::string_view what) {
+    std::lock_guard lock(screenMu);
+    return screen.find(what) != std::string::npos;
+  };
   std::thread reader([&] {
     char buf[256];
     while (!done) {
       pollfd pfd{p.master, POLLIN, 0};
       if (poll(&pfd, 1, 20) > 0) {
         ssize_t n = read(p.master, buf, sizeof buf);
+        std::lock_guard lock(screenMu);
         if (n > 0) screen.append(buf, static_cast<std::size_t>(n));
       }
     }
   });
-  Echo m;
   const term::ProgramOption opts[] = {term::WithInput(p.tty), term::WithOutput(p.tty)};
   support::Error err = term::Program(m, opts).Run();
   typist.join();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // What the program wrote last (the cursor shown again) reaches the reader.
+  support::testing::WaitUntil([&] { return screen_has("\x1b[?25h"); }, std::chrono::seconds(5));
   done = true;
   reader.join();
   EXPECT_FALSE(err) << err.Message();

@@ -9,6 +9,7 @@
 
 #include "support/fs/fs.h"
 #include "support/process/process.h"
+#include "support/testing/patience.h"
 
 namespace locks = cli::locks;
 using namespace std::chrono_literals;
@@ -43,8 +44,7 @@ class LockTest : public ::testing::Test {
     auto p = support::process::Start(cmd);
     EXPECT_TRUE(p.has_value());
     if (!p) return nullptr;
-    for (int i = 0; i < 500 && !support::fs::OS().Exists(ready); ++i) std::this_thread::sleep_for(10ms);
-    EXPECT_TRUE(support::fs::OS().Exists(ready));
+    EXPECT_TRUE(support::testing::WaitUntil([&] { return support::fs::OS().Exists(ready); }, 5s));
     return std::move(*p);
   }
 

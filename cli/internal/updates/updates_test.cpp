@@ -11,6 +11,7 @@
 #include "cli/internal/updates/fakes_for_test.h"
 #include "support/fs/fs.h"
 #include "support/process/process.h"
+#include "support/testing/patience.h"
 #include "support/testing/testdata.h"
 
 namespace {
@@ -546,10 +547,9 @@ TEST_F(Updates, InstallVersionWaitsForTheLock) {
     std::thread holder([lockPath, seconds] {
       (void)support::process::Run({.Program = "flock", .Args = {lockPath, "sleep", seconds}});
     });
-    for (int i = 0; i < 300; ++i) {
-      if (!support::process::Run({.Program = "flock", .Args = {"-n", lockPath, "true"}})) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    support::testing::WaitUntil(
+        [&] { return !support::process::Run({.Program = "flock", .Args = {"-n", lockPath, "true"}}); },
+        std::chrono::seconds(3));
     return holder;
   };
 

@@ -10,6 +10,7 @@
 #include "generator/pkg/logging/logging.h"
 #include "support/fs/fs.h"
 #include "support/process/process.h"
+#include "support/testing/patience.h"
 
 namespace generator::processrunner {
 namespace {
@@ -201,7 +202,7 @@ TEST_F(Runner_, CancelKillsRunningChild) {
   stopper.join();
   ASSERT_TRUE(out.Err);
   EXPECT_TRUE(support::Is(out.Err, support::process::ErrCancelled)) << out.Err.Message();
-  EXPECT_LT(took, std::chrono::seconds(5));
+  EXPECT_LT(took, support::testing::Scaled(std::chrono::seconds(5)));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform-client/pkg/utils/utils.h"
 #include "support/datetime/datetime.h"
 #include "support/reflect/codec.h"
+#include "support/testing/patience.h"
 
 namespace json_test {
 
@@ -139,7 +140,7 @@ TEST(PlatformJSON, ObjectsOfManyMembersReadInLinearTime) {
   EXPECT_EQ(k.A, 1);
   EXPECT_TRUE(unknown.Message().starts_with("unknown fields: [k0 k1 k10 ")) << unknown.Message().substr(0, 80);
   // Generous for sanitizer builds on a loaded machine; a quadratic reader needs minutes.
-  EXPECT_LT(took, std::chrono::seconds(15));
+  EXPECT_LT(took, support::testing::Scaled(std::chrono::seconds(15)));
 }
 
 TEST(PlatformJSON, StandardRulesForRecordsWithoutHooks) {
