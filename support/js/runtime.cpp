@@ -569,6 +569,7 @@ struct RuntimeState : std::enable_shared_from_this<RuntimeState> {
   void Post(std::function<void()> fn);
   Error RunOnThread(const std::function<void()>& fn);
   void ThreadMain();
+  void MarkReady();
   bool Setup();
   void Teardown();
 
@@ -1668,12 +1669,22 @@ bool RuntimeState::Setup() {
   return true;
 }
 
+// Tells the constructor waiting for this thread that it is ready. The flag is set under the
+// mutex the constructor waits with: set outside it, it could change between the waiter's check
+// and its sleep, and the wake-up would be lost (the constructor then waits for ever).
+void RuntimeState::MarkReady() {
+  {
+    std::lock_guard lock(mu);
+    ready = true;
+  }
+  cv.notify_all();
+}
+
 void RuntimeState::ThreadMain() {
   t_current = this;
   if (!Setup()) {
     start_error = New("js: cannot create an engine context");
-    ready = true;
-    cv.notify_all();
+    MarkReady();
     if (cx) {
       delete global;
       JS_DestroyContext(cx);
@@ -1713,8 +1724,7 @@ void RuntimeState::ThreadMain() {
       JS_ClearPendingException(cx);
       start_error = New("js: cannot set up the global object");
     }
-    ready = true;
-    cv.notify_all();
+    MarkReady();
     while (true) {
       std::function<void()> task;
       {
