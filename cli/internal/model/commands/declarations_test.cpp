@@ -13,6 +13,19 @@ namespace fw = support::cli;
 
 namespace {
 
+// Runs a test without the CLI's services (no run wrapper, so no login, pinning or events),
+// whatever other tests of this executable installed before it.
+class WithoutServices {
+ public:
+  WithoutServices() : saved_(model::GetServices()) { model::SetServices({}); }
+  ~WithoutServices() { model::SetServices(saved_); }
+  WithoutServices(const WithoutServices&) = delete;
+  WithoutServices& operator=(const WithoutServices&) = delete;
+
+ private:
+  model::Services saved_;
+};
+
 cmds::Declarations Declared() {
   return cmds::Declare({.RenderMarkdown = {}, .SupportedTargets = {"go", "python", "typescript"}});
 }
@@ -21,6 +34,7 @@ cmds::Declarations Declared() {
 // record its plain handler received.
 template <class F>
 F Decode(model::ExecutableCommand<F> declaration, std::vector<std::string> args, std::string* notices = nullptr) {
+  const WithoutServices offline;
   fw::Command root("vantorel");
   root.PersistentFlags().String("logLevel", "", "info", "the log level");
   std::ostringstream out, err;
@@ -371,14 +385,8 @@ TEST(Declarations, SharedFlagsAreIndependentCopies) {
 }
 
 TEST(Declarations, RequiredFlagsAreCheckedBeforeTheHandler) {
-  // Without services (no missing-flag prompt as pre-run step) the framework's own check
-  // answers; other tests of this executable may have installed the CLI's services.
-  const model::Services saved = model::GetServices();
-  model::SetServices({});
-  struct Restore {
-    const model::Services& services;
-    ~Restore() { model::SetServices(services); }
-  } restore{saved};
+  // Without services (no missing-flag prompt as pre-run step) the framework's own check answers.
+  const WithoutServices offline;
   cmds::Declarations d = Declared();
   fw::Command root("vantorel");
   root.SilenceErrors = true;
