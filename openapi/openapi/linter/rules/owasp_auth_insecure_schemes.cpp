@@ -32,18 +32,9 @@ std::vector<support::Error> OwaspAuthInsecureSchemesRule::Run(const support::Con
                                     const engine::RuleConfig& cfg) const {
   std::vector<support::Error> out;
   if (!info.Document) return out;
-  const OpenAPI& doc = *info.Document;
-  (void)doc;
-  ForEachSecurityScheme(doc, [&](const std::string& name, const SecurityScheme& s, const NodePtr& root) {
-    (void)name;
-    (void)root;
-    const std::string scheme = s.Scheme.value_or("");
-    const std::string lower = AsciiLower(scheme);
-    if (s.Type.str() != "http" || (lower != "negotiate" && lower != "oauth")) return;
-    if (const NodePtr node = ValueOf(root, "scheme"))
-      out.push_back(Finding(cfg, "security scheme `" + name + "` uses `" + scheme +
-                                     "` which is outdated or insecure - use modern authentication like `OAuth 2.0` or `bearer` tokens",
-                            node));
+  ForEachHTTPSchemeOf(*info.Document, {"negotiate", "oauth"}, [&](const std::string& name, const std::string& scheme, const NodePtr& node) {
+    out.push_back(Finding(cfg, "security scheme `" + name + "` uses `" + scheme +
+                                     "` which is outdated or insecure - use modern authentication like `OAuth 2.0` or `bearer` tokens", node));
   });
   return out;
 }

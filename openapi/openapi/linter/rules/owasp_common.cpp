@@ -1,5 +1,7 @@
 #include "openapi/openapi/linter/rules/owasp_common.h"
 
+#include <algorithm>
+
 #include "openapi/openapi/components.h"
 #include "openapi/openapi/linter/rules/fixes.h"
 #include "openapi/openapi/openapi.h"
@@ -40,6 +42,17 @@ void ForEachSecurityScheme(
     auto s = ref ? ref->GetObject() : nullptr;
     if (s) fn(name, *s, s->GetRootNode());
     return true;
+  });
+}
+
+void ForEachHTTPSchemeOf(
+    const OpenAPI& doc, std::initializer_list<std::string_view> schemes,
+    const std::function<void(const std::string&, const std::string&, const support::yaml::NodePtr&)>& fn) {
+  ForEachSecurityScheme(doc, [&](const std::string& name, const SecurityScheme& s, const support::yaml::NodePtr& root) {
+    if (s.Type.str() != "http") return;
+    const std::string scheme = s.Scheme.value_or("");
+    if (std::find(schemes.begin(), schemes.end(), AsciiLower(scheme)) == schemes.end()) return;
+    if (const support::yaml::NodePtr node = ValueOf(root, "scheme")) fn(name, scheme, node);
   });
 }
 

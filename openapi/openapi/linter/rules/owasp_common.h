@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +27,12 @@ void ForEachOperationAt(const Index& index,
 void ForEachSecurityScheme(
     const OpenAPI& doc,
     const std::function<void(const std::string& name, const SecurityScheme& s, const support::yaml::NodePtr& root)>& fn);
+
+// Every `http` security scheme of the document whose `scheme` value, in lower case, is one of
+// `schemes`: its name, the scheme as written and the node of that value.
+void ForEachHTTPSchemeOf(
+    const OpenAPI& doc, std::initializer_list<std::string_view> schemes,
+    const std::function<void(const std::string& name, const std::string& scheme, const support::yaml::NodePtr& node)>& fn);
 
 using ReportFn = std::function<void(std::string message, support::yaml::NodePtr node, std::shared_ptr<validation::Fix>)>;
 

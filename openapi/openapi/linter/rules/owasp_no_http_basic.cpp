@@ -32,18 +32,9 @@ std::vector<support::Error> OwaspNoHttpBasicRule::Run(const support::Context&, c
                                     const engine::RuleConfig& cfg) const {
   std::vector<support::Error> out;
   if (!info.Document) return out;
-  const OpenAPI& doc = *info.Document;
-  (void)doc;
-  ForEachSecurityScheme(doc, [&](const std::string& name, const SecurityScheme& s, const NodePtr& root) {
-    (void)name;
-    (void)root;
-    const std::string scheme = s.Scheme.value_or("");
-    const std::string lower = AsciiLower(scheme);
-    if (s.Type.str() != "http" || (lower != "basic" && lower != "negotiate")) return;
-    if (const NodePtr node = ValueOf(root, "scheme"))
-      out.push_back(Finding(cfg, "security scheme `" + name + "` uses `HTTP` `" + scheme +
-                                     "` authentication, which is insecure - use `OAuth 2.0` or another secure method",
-                            node));
+  ForEachHTTPSchemeOf(*info.Document, {"basic", "negotiate"}, [&](const std::string& name, const std::string& scheme, const NodePtr& node) {
+    out.push_back(Finding(cfg, "security scheme `" + name + "` uses `HTTP` `" + scheme +
+                                     "` authentication, which is insecure - use `OAuth 2.0` or another secure method", node));
   });
   return out;
 }
