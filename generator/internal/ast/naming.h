@@ -1,15 +1,11 @@
 // Name helpers the AST model needs: initialism Pascal case, and the name sanitiser and the
-// humanisers of media types and status codes that the security model will own.
+// humanisers of media types and status codes (package `sanitization`), the Accept order
+// (package `contenttypes`), under the names the AST's files use.
 //
 //   ast::ToInitialismPascal("user_id")         // "UserID"
-//   ast::SanitizeName("1st-name")              // "OneSt_name"
+//   ast::SanitizeName("1st-name")              // "onest_name"
 //   ast::HumanizeMediaType("application/xml")  // "XML"
 //   ast::HumanizeStatusCode("404")             // "NotFound"
-//
-// `SanitizeName` here is a stand-in until the security model's sanitiser lands: it keeps
-// letters, digits and "_", spells a leading symbol as the word the sanitiser uses and turns
-// other characters into a single "_", and writes a leading run of digits in English words; it
-// does not transliterate letters with diacritics.
 //
 // Thread-safety: pure functions; `SanitizeName` caches results under a lock.
 #pragma once

@@ -2,7 +2,7 @@
 
 #include "generator/internal/executor/executor.h"
 #include "generator/internal/executor/values.h"
-#include "generator/internal/types/sanitize.h"
+#include "generator/internal/sanitization/sanitization.h"
 #include "generator/pkg/filetracking/safe_path.h"
 #include "support/fs/fs.h"
 #include "support/reflect/codec.h"
@@ -190,7 +190,7 @@ support::Result<Configuration> NewConfiguration(const support::Context& ctx, con
        }},
       {"sanitizeFile",
        [](executor::CallContext& c) -> support::Result<js::HostValue> {
-         return js::HostValue(types::SanitizeFile(c.Argument(0).ToString(), c.Argument(1).ToString()));
+         return js::HostValue(sanitization::SanitizeFile(c.Argument(0).ToString(), c.Argument(1).ToString()));
        }},
   };
   if (support::Error err = (*ex)->AddJSFuncs(funcs)) {

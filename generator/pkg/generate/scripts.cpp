@@ -1,7 +1,7 @@
 #include "generator/internal/env/env.h"
 #include "generator/internal/executor/executor.h"
 #include "generator/internal/executor/values.h"
-#include "generator/internal/types/sanitize.h"
+#include "generator/internal/sanitization/sanitization.h"
 #include "generator/pkg/generate/generator.h"
 #include "support/task/concurrent_map.h"
 
@@ -82,7 +82,7 @@ support::Error Generator::setupExclusions(const support::Context& ctx) {
        }},
       {"sanitizeFile",
        [](executor::CallContext& c) -> support::Result<js::HostValue> {
-         return js::HostValue(types::SanitizeFile(c.Argument(0).ToString(), c.Argument(1).ToString()));
+         return js::HostValue(sanitization::SanitizeFile(c.Argument(0).ToString(), c.Argument(1).ToString()));
        }},
   };
   if (support::Error err = (*ex)->AddJSFuncs(funcs)) return err;
