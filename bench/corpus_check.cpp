@@ -59,6 +59,10 @@
 // written so far) over an index built offline: the line ends with linted=N lint_internal=I, the
 // lint calls that ended and the results that are no finding (a rule's own failure, or a rule
 // that threw); N below the loaded count or any I fails the run.
+// Every name the generator sanitises (bench/document_names.h: path keys, operation ids, tags,
+// component, property and parameter names, enum values) of each loaded document is sanitised:
+// the line ends with names=N; a result holding anything but ASCII letters, digits, "_" and the
+// spaces and hyphens of number words fails the run.
 //
 // Swagger 2.0: every file that parses and declares `swagger: "2.0"` (the gzip-compressed
 // Kubernetes descriptions of kubernetes-client, the fixtures) is loaded and validated by the
@@ -107,7 +111,9 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/document_names.h"
 #include "bench/gunzip.h"
+#include "generator/internal/sanitization/sanitization.h"
 #include "openapi/json/json.h"
 #include "openapi/marshaller/unmarshaller.h"
 #include "openapi/marshaller/writer.h"
@@ -259,6 +265,7 @@ struct CorpusCounts {
   std::size_t cleaned = 0, inlined = 0, inline_errors = 0, transform_breaks = 0;
   std::size_t linted = 0, lint_internal = 0;  // lint calls that ended; results that are no finding
   std::size_t lint_rules = 0;                 // rules the linter runs
+  std::size_t names = 0, bad_names = 0;  // names sanitised; results holding a character no name may hold
   double max_load_ratio = 0;
   std::string max_load_ratio_of;
 };
@@ -419,6 +426,18 @@ void LintWhole(const fs::path& path, const std::string& rel, const std::shared_p
   }
 }
 
+// Sanitises every name the generator would (bench/document_names.h) and checks that each result
+// holds only ASCII letters, digits, "_" and the spaces and hyphens of number words.
+void SanitizeNames(const std::string& rel, oa::OpenAPI& doc, CorpusCounts& c) {
+  for (const std::string& name : bench::DocumentNames(doc)) {
+    ++c.names;
+    const std::string out = generator::sanitization::SanitizeName(name);
+    if (out.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_ -") == std::string::npos)
+      continue;
+    if (c.bad_names++ < 3) std::fprintf(stderr, "corpus: SANITISED NAME NOT CLEAN: %s: %s\n", rel.c_str(), name.c_str());
+  }
+}
+
 // Loads, validates and round-trips one parsed OpenAPI 3.x document, then resolves its
 // references; the counts go into `c`.
 void LoadWhole(const fs::path& path, const std::string& rel, const std::string& text, const yaml::NodePtr& tree,
@@ -443,6 +462,7 @@ void LoadWhole(const fs::path& path, const std::string& rel, const std::string& 
     }
   }
   oa::OpenAPI& doc = *loaded->first;
+  SanitizeNames(rel, doc, c);
   // The round trip ends early on a failure; the resolution runs after it in any case.
   [&] {
     const auto walked = oa::CheckWalkPointers(doc);
@@ -1090,11 +1110,11 @@ int main(int argc, char** argv) {
       "corpus: documents=%zu read=%zu hard_errors=%zu loaded=%zu same_value=%zu idempotent=%zu byte_identical=%zu "
       "max_load_ratio=%.2f walk_items=%zu walk_mismatches=%zu resolved=%zu with_errors=%zu indexed=%zu "
       "circular_valid=%lld circular_invalid=%lld cleaned=%zu inlined=%zu inline_errors=%zu transform_breaks=%zu "
-      "linted=%zu lint_internal=%zu\n",
+      "linted=%zu lint_internal=%zu names=%zu\n",
       oas.documents, oas.read, oas.hard, oas.loaded, oas.same_value, oas.idempotent, oas.identical, oas.max_load_ratio,
       oas.walk_items, oas.walk_mismatches, oas.resolved, oas.resolve_with_errors, oas.indexed,
       static_cast<long long>(oas.circular_valid), static_cast<long long>(oas.circular_invalid), oas.cleaned, oas.inlined,
-      oas.inline_errors, oas.transform_breaks, oas.linted, oas.lint_internal);
+      oas.inline_errors, oas.transform_breaks, oas.linted, oas.lint_internal, oas.names);
   std::printf("corpus: lint: %zu rules enabled\n", oas.lint_rules);
   for (const std::string& d : oas.differing) std::printf("corpus: not byte for byte: %s\n", d.c_str());
   std::fflush(stdout);
@@ -1125,7 +1145,7 @@ int main(int argc, char** argv) {
       "swagger-corpus: documents=%zu loaded=%zu clean=%zu agree=%zu converted=%zu valid_after_upgrade=%zu "
       "oas30_schema=%zu\n",
       sc.documents, sc.loaded, sc.clean, sc.agree, sc.converted, sc.valid_after_upgrade, sc.oas30_schema);
-  const bool ok = oas.hard == 0 && oas.unread_json == 0 && oas.walk_mismatches == 0 && oas.indexed == oas.loaded &&
+  const bool ok = oas.hard == 0 && oas.bad_names == 0 && oas.unread_json == 0 && oas.walk_mismatches == 0 && oas.indexed == oas.loaded &&
                   oas.linted == oas.loaded && oas.lint_internal == 0 &&
                   oas.same_value + oas.other_value_excluded == oas.loaded && oas.idempotent == oas.loaded &&
                   sc.hard == 0 && sc.unread_json == 0 && sc.not_round_trip == 0 && sc.disagree == 0 && sc.converted == sc.loaded &&
