@@ -23,11 +23,11 @@ namespace oa = ::openapi::openapi;
 
 // The standard methods in generation order, with the line an entry gets when its key has no
 // node: before every real line, in this order.
-struct Standard {
+struct StandardMethod {
   std::string_view method;
   int fallbackLine;
 };
-constexpr std::array<Standard, 9> kStandard = {{{"get", -8},
+constexpr std::array<StandardMethod, 9> kStandardMethods = {{{"get", -8},
                                                {"put", -7},
                                                {"post", -6},
                                                {"delete", -5},
@@ -37,43 +37,43 @@ constexpr std::array<Standard, 9> kStandard = {{{"get", -8},
                                                {"trace", -1},
                                                {"query", 0}}};
 
-struct Entry {
+struct OperationLine {
   oa::HTTPMethod method;
   std::shared_ptr<oa::Operation> op;
   long long line;
 };
 
 // The line of `key` among the keys of the path item's own mapping, or nothing.
-std::optional<long long> KeyLine(const oa::core::PathItem* core, std::string_view key) {
+std::optional<long long> MethodKeyLine(const oa::core::PathItem* core, std::string_view key) {
   if (core == nullptr) return std::nullopt;
   support::yaml::NodePtr node = core->GetMapKeyNodeOrRoot(key, nullptr);
   if (!node) return std::nullopt;
   return node->Line;
 }
 
-std::vector<OperationEntry> DocumentOrder(const oa::PathItem& item) {
+std::vector<OperationEntry> OperationsInDocumentOrder(const oa::PathItem& item) {
   const oa::core::PathItem* core = item.GetCore();
-  std::vector<Entry> entries;
-  for (const Standard& s : kStandard) {
+  std::vector<OperationLine> entries;
+  for (const StandardMethod& s : kStandardMethods) {
     std::shared_ptr<oa::Operation> op = item.GetOperation(oa::HTTPMethod(s.method));
     if (!op) continue;
-    entries.push_back({oa::HTTPMethod(s.method), std::move(op), KeyLine(core, s.method).value_or(s.fallbackLine)});
+    entries.push_back({oa::HTTPMethod(s.method), std::move(op), MethodKeyLine(core, s.method).value_or(s.fallbackLine)});
   }
   if (const auto& additional = item.AdditionalOperations) {
     const long long n = additional->Len();
     long long k = 0;
     additional->All()([&](const std::string& name, const std::shared_ptr<oa::Operation>& op) {
       if (!op) return true;
-      entries.push_back({oa::HTTPMethod(name), op, KeyLine(core, name).value_or(static_cast<long long>(INT_MAX) - n + k)});
+      entries.push_back({oa::HTTPMethod(name), op, MethodKeyLine(core, name).value_or(static_cast<long long>(INT_MAX) - n + k)});
       ++k;
       return true;
     });
   }
-  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.line < b.line; });
+  std::stable_sort(entries.begin(), entries.end(), [](const OperationLine& a, const OperationLine& b) { return a.line < b.line; });
   // A method met again keeps its first position and takes the later operation.
   ::openapi::sequencedmap::Map<oa::HTTPMethod, std::shared_ptr<oa::Operation>> ordered;
   ordered.Init();
-  for (Entry& e : entries) ordered.Set(std::move(e.method), std::move(e.op));
+  for (OperationLine& e : entries) ordered.Set(std::move(e.method), std::move(e.op));
   std::vector<OperationEntry> out;
   out.reserve(static_cast<std::size_t>(ordered.Len()));
   ordered.All()([&](const oa::HTTPMethod& method, const std::shared_ptr<oa::Operation>& op) {
@@ -83,9 +83,9 @@ std::vector<OperationEntry> DocumentOrder(const oa::PathItem& item) {
   return out;
 }
 
-std::vector<OperationEntry> SortedOrder(const oa::PathItem& item, int order) {
+std::vector<OperationEntry> OperationsInSortedOrder(const oa::PathItem& item, int order) {
   std::vector<std::string_view> methods;
-  for (const Standard& s : kStandard) methods.push_back(s.method);
+  for (const StandardMethod& s : kStandardMethods) methods.push_back(s.method);
   std::sort(methods.begin(), methods.end());
   std::vector<OperationEntry> out;
   for (std::string_view m : methods)
@@ -103,8 +103,8 @@ std::vector<OperationEntry> SortedOrder(const oa::PathItem& item, int order) {
 
 std::vector<OperationEntry> SortOperationsLikeLibOpenAPI(const oa::PathItem& item, const configuration::Config& config) {
   const int order = config.GetSequencedMapIterationOrder();
-  if (order == ::openapi::sequencedmap::OrderInsertion) return DocumentOrder(item);
-  return SortedOrder(item, order);
+  if (order == ::openapi::sequencedmap::OrderInsertion) return OperationsInDocumentOrder(item);
+  return OperationsInSortedOrder(item, order);
 }
 
 bool GetLibOpenAPIExplodeDefault(const oa::Parameter& param) {

@@ -18,72 +18,72 @@ namespace {
 
 namespace oa = ::openapi::openapi;
 
-configuration::Config ConfigWithOrder(bool maintainOpenAPIOrder) {
+configuration::Config ConfigWithOpenAPIOrder(bool maintainOpenAPIOrder) {
   configuration::Config config;
   config.Generation.MaintainOpenAPIOrder = maintainOpenAPIOrder;
   return config;
 }
 
 // The methods in generation order, each with the operation id, as "method:id".
-std::vector<std::string> Order(const oa::PathItem& item, bool maintainOpenAPIOrder) {
+std::vector<std::string> OperationOrderOf(const oa::PathItem& item, bool maintainOpenAPIOrder) {
   std::vector<std::string> out;
-  for (const auto& [method, op] : SortOperationsLikeLibOpenAPI(item, ConfigWithOrder(maintainOpenAPIOrder)))
+  for (const auto& [method, op] : SortOperationsLikeLibOpenAPI(item, ConfigWithOpenAPIOrder(maintainOpenAPIOrder)))
     out.push_back(method.str() + ":" + op->OperationID.value_or(""));
   return out;
 }
 
-std::shared_ptr<oa::PathItem> Item(const std::string& yaml) { return oa::testing::Load<oa::PathItem>(yaml).object; }
+std::shared_ptr<oa::PathItem> PathItemOf(const std::string& yaml) { return oa::testing::Load<oa::PathItem>(yaml).object; }
 
-std::shared_ptr<oa::Operation> Op(const std::string& id) {
+std::shared_ptr<oa::Operation> OperationWithID(const std::string& id) {
   auto op = std::make_shared<oa::Operation>();
   op->OperationID = id;
   return op;
 }
 
 TEST(OperationOrder, DocumentOrderFollowsTheKeys) {
-  auto item = Item(
+  auto item = PathItemOf(
       "post: {operationId: p, responses: {}}\n"
       "get: {operationId: g, responses: {}}\n"
       "delete: {operationId: d, responses: {}}\n");
-  EXPECT_EQ(Order(*item, true), (std::vector<std::string>{"post:p", "get:g", "delete:d"}));
-  EXPECT_EQ(Order(*item, false), (std::vector<std::string>{"delete:d", "get:g", "post:p"}));
+  EXPECT_EQ(OperationOrderOf(*item, true), (std::vector<std::string>{"post:p", "get:g", "delete:d"}));
+  EXPECT_EQ(OperationOrderOf(*item, false), (std::vector<std::string>{"delete:d", "get:g", "post:p"}));
 }
 
 TEST(OperationOrder, OneLineKeepsTheFixedOrder) {
-  auto item = Item("{trace: {operationId: t}, post: {operationId: p}, get: {operationId: g}}\n");
-  EXPECT_EQ(Order(*item, true), (std::vector<std::string>{"get:g", "post:p", "trace:t"}));
+  auto item = PathItemOf("{trace: {operationId: t}, post: {operationId: p}, get: {operationId: g}}\n");
+  EXPECT_EQ(OperationOrderOf(*item, true), (std::vector<std::string>{"get:g", "post:p", "trace:t"}));
 }
 
 TEST(OperationOrder, AdditionalOperationsFollowTheStandardOnes) {
-  auto item = Item(
+  auto item = PathItemOf(
       "additionalOperations:\n"
       "  LINK: {operationId: l}\n"
       "  COPY: {operationId: c}\n"
       "query: {operationId: q}\n"
       "get: {operationId: g}\n");
-  EXPECT_EQ(Order(*item, true), (std::vector<std::string>{"query:q", "get:g", "LINK:l", "COPY:c"}));
-  EXPECT_EQ(Order(*item, false), (std::vector<std::string>{"get:g", "query:q", "COPY:c", "LINK:l"}));
+  EXPECT_EQ(OperationOrderOf(*item, true), (std::vector<std::string>{"query:q", "get:g", "LINK:l", "COPY:c"}));
+  EXPECT_EQ(OperationOrderOf(*item, false), (std::vector<std::string>{"get:g", "query:q", "COPY:c", "LINK:l"}));
 }
 
 TEST(OperationOrder, InMemoryPathItem) {
   oa::PathItem item;
   item.Init();
-  item.Set(oa::HTTPMethod("post"), Op("p"));
-  item.Set(oa::HTTPMethod("get"), Op("g"));
+  item.Set(oa::HTTPMethod("post"), OperationWithID("p"));
+  item.Set(oa::HTTPMethod("get"), OperationWithID("g"));
   item.Set(oa::HTTPMethod("patch"), nullptr);  // an entry without an operation
   item.AdditionalOperations = std::make_shared<oa::AdditionalOperationMap>();
   item.AdditionalOperations->Init();
-  item.AdditionalOperations->Set("LINK", Op("l"));
+  item.AdditionalOperations->Set("LINK", OperationWithID("l"));
   item.AdditionalOperations->Set("PURGE", nullptr);
-  item.AdditionalOperations->Set("COPY", Op("c"));
-  EXPECT_EQ(Order(item, true), (std::vector<std::string>{"get:g", "post:p", "LINK:l", "COPY:c"}));
-  EXPECT_EQ(Order(item, false), (std::vector<std::string>{"get:g", "post:p", "COPY:c", "LINK:l"}));
+  item.AdditionalOperations->Set("COPY", OperationWithID("c"));
+  EXPECT_EQ(OperationOrderOf(item, true), (std::vector<std::string>{"get:g", "post:p", "LINK:l", "COPY:c"}));
+  EXPECT_EQ(OperationOrderOf(item, false), (std::vector<std::string>{"get:g", "post:p", "COPY:c", "LINK:l"}));
 }
 
 TEST(OperationOrder, EmptyPathItem) {
   oa::PathItem item;
-  EXPECT_TRUE(Order(item, true).empty());
-  EXPECT_TRUE(Order(item, false).empty());
+  EXPECT_TRUE(OperationOrderOf(item, true).empty());
+  EXPECT_TRUE(OperationOrderOf(item, false).empty());
 }
 
 TEST(ExplodeDefault, Table) {
@@ -110,7 +110,7 @@ TEST(ExplodeDefault, Table) {
   }
 }
 
-std::vector<std::shared_ptr<oa::Tag>> Tags(const std::vector<std::pair<std::string, std::string>>& tags) {
+std::vector<std::shared_ptr<oa::Tag>> TagsOf(const std::vector<std::pair<std::string, std::string>>& tags) {
   std::vector<std::shared_ptr<oa::Tag>> out;
   for (const auto& [name, parent] : tags) {
     auto t = std::make_shared<oa::Tag>();
@@ -123,15 +123,15 @@ std::vector<std::shared_ptr<oa::Tag>> Tags(const std::vector<std::pair<std::stri
 
 TEST(TagPaths, Table) {
   using Map = std::map<std::string, std::string>;
-  EXPECT_EQ(BuildTagPathMap(Tags({{"a", ""}, {"b", "a"}, {"c", "b"}})), (Map{{"b", "a.b"}, {"c", "a.b.c"}}));
-  EXPECT_EQ(BuildTagPathMap(Tags({{"a", "b"}, {"b", "a"}})), (Map{{"a", "b.a"}, {"b", "a.b"}}));
-  EXPECT_EQ(BuildTagPathMap(Tags({{"a", "a"}})), (Map{{"a", "a"}}));
-  EXPECT_EQ(BuildTagPathMap(Tags({{"c", "x"}})), (Map{{"c", "x.c"}}));
-  EXPECT_EQ(BuildTagPathMap(Tags({{"empty-parent", ""}})), Map{});
+  EXPECT_EQ(BuildTagPathMap(TagsOf({{"a", ""}, {"b", "a"}, {"c", "b"}})), (Map{{"b", "a.b"}, {"c", "a.b.c"}}));
+  EXPECT_EQ(BuildTagPathMap(TagsOf({{"a", "b"}, {"b", "a"}})), (Map{{"a", "b.a"}, {"b", "a.b"}}));
+  EXPECT_EQ(BuildTagPathMap(TagsOf({{"a", "a"}})), (Map{{"a", "a"}}));
+  EXPECT_EQ(BuildTagPathMap(TagsOf({{"c", "x"}})), (Map{{"c", "x.c"}}));
+  EXPECT_EQ(BuildTagPathMap(TagsOf({{"empty-parent", ""}})), Map{});
   // A later tag of one name overrides the earlier one.
-  EXPECT_EQ(BuildTagPathMap(Tags({{"c", "x"}, {"c", "y"}})), (Map{{"c", "y.c"}}));
+  EXPECT_EQ(BuildTagPathMap(TagsOf({{"c", "x"}, {"c", "y"}})), (Map{{"c", "y.c"}}));
   // A cycle above the tag ends at the first name met again.
-  EXPECT_EQ(BuildTagPathMap(Tags({{"d", "a"}, {"a", "b"}, {"b", "a"}})),
+  EXPECT_EQ(BuildTagPathMap(TagsOf({{"d", "a"}, {"a", "b"}, {"b", "a"}})),
             (Map{{"a", "b.a"}, {"b", "a.b"}, {"d", "b.a.d"}}));
   EXPECT_EQ(BuildTagPathMap({}), Map{});
 }
