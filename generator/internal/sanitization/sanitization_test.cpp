@@ -204,6 +204,10 @@ TEST(HumanizeStatusCode, Table) {
   EXPECT_EQ(HumanizeStatusCode("451"), "UnavailableForLegalReasons");
   EXPECT_EQ(HumanizeStatusCode("511"), "NetworkAuthenticationRequired");
   EXPECT_EQ(HumanizeStatusCode("509"), "");
+  // These phrases, not the registry's newer ones, name the generated types.
+  EXPECT_EQ(HumanizeStatusCode("413"), "RequestEntityTooLarge");
+  EXPECT_EQ(HumanizeStatusCode("416"), "RequestedRangeNotSatisfiable");
+  EXPECT_EQ(HumanizeStatusCode("422"), "UnprocessableEntity");
 }
 
 TEST(ToInitialismPascal, Words) {
