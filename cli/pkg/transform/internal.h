@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "cli/pkg/transform/reorder.h"
 #include "cli/pkg/transform/transform.h"
 #include "openapi/openapi/snip.h"
 #include "support/context.h"
@@ -35,35 +36,7 @@ ComponentUse componentOfReference(std::string_view ref, bool decoded);
 
 // --- cleanup and format ---------------------------------------------------------------------
 void improveMultilineStrings(const support::Context& ctx, const support::yaml::NodePtr& node);
-support::Error walkAndReorderNodes(const support::Context& ctx, const support::yaml::NodePtr& node);
-
-enum class NodeType {
-  RootNode,
-  OperationNode,
-  ComponentsNode,
-  UrlNode,
-  PathNode,
-  SchemaNode,
-  InfoNode,
-  ResponseNode,
-  SecurityNode,
-  TagNode,
-  UnknownNode,
-};
-std::string_view String(NodeType t);
-
-bool containsAny(std::span<const std::string> keys, std::span<const std::string_view> list);
-NodeType determineNodeType(std::span<const std::string> keys);
-std::span<const std::string_view> getOrderForType(NodeType t);
-// Puts the pairs of `node` whose keys are in `order` first, in that order, then the others in
-// their old order. Key nodes and value nodes are kept as they are (styles, comments, anchors),
-// and a key written twice keeps both its pairs. "node is not a map" for any other node.
-support::Error reorderYAMLNode(const support::yaml::NodePtr& node, std::span<const std::string> keys,
-                               std::span<const std::string_view> order);
-
 // --- snipping -------------------------------------------------------------------------------
-support::Result<std::vector<::openapi::openapi::OperationIdentifier>> parseOperationIdentifiers(
-    std::span<const std::string> texts);
 support::Result<std::vector<::openapi::openapi::OperationIdentifier>> invertOperationList(
     const support::Context& ctx, const ::openapi::openapi::OpenAPI& doc,
     std::span<const ::openapi::openapi::OperationIdentifier> keep);

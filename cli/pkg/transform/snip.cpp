@@ -31,27 +31,6 @@ std::string Upper(std::string_view text) {
 
 }  // namespace
 
-support::Result<std::vector<oa::OperationIdentifier>> parseOperationIdentifiers(std::span<const std::string> texts) {
-  std::vector<oa::OperationIdentifier> out;
-  for (const std::string& text : texts) {
-    if (text.empty()) continue;
-    // Methods hold no colon, paths may (`/v1/items:batchGet`): the last colon splits them.
-    const std::size_t colon = text.rfind(':');
-    if (colon == std::string::npos) {
-      out.push_back({.OperationID = text});
-      continue;
-    }
-    std::string path = text.substr(0, colon);
-    std::string method = Upper(std::string_view(text).substr(colon + 1));
-    if (path.empty() || method.empty()) {
-      return std::unexpected(
-          support::Errorf("invalid operation format: %s (path and method cannot be empty)", text));
-    }
-    out.push_back({.Path = std::move(path), .Method = std::move(method)});
-  }
-  return out;
-}
-
 support::Result<std::vector<oa::OperationIdentifier>> invertOperationList(const support::Context&,
                                                                           const oa::OpenAPI& doc,
                                                                           std::span<const oa::OperationIdentifier> keep) {
