@@ -26,12 +26,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "bench/document.h"
 #include "bench/openapi_documents.h"
 #include "bench/summary.h"
 #include "bench/swagger_documents.h"
@@ -46,7 +46,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace oa = openapi::openapi;
-using Json = bench::Tree;
+using Json = nlohmann::json;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

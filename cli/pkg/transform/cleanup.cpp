@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/internal/charm/styles/styles.h"
 #include "cli/internal/log/log.h"
 #include "cli/pkg/transform/internal.h"
 #include "cli/pkg/transform/transform.h"
@@ -103,7 +104,7 @@ support::Result<Document> Cleanup(const support::Context& ctx, Document doc, con
   });
   const log::Logger logger = log::From(ctx);
   for (const std::string& path : empty) {
-    logger.Printf("Dropped empty path: %s\n", path);
+    logger.Printf("Dropped empty path: %s\n", charm::styles::EscapeMarkdown(path));
     doc->Paths->Delete(path);
   }
   auto root = syncDoc(ctx, *doc);

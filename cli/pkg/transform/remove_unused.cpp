@@ -16,6 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "cli/internal/charm/styles/styles.h"
 #include "cli/internal/log/log.h"
 #include "cli/pkg/transform/internal.h"
 #include "cli/pkg/transform/transform.h"
@@ -164,7 +165,9 @@ class Graph {
       for (int id : pass) components_[id].removed = true;
       for (int id : pass) {
         const Component& comp = components_[id];
-        if (kKinds[comp.kind].reported) logger.Printf("dropped #/components/%s/%s\n", kKinds[comp.kind].kind, comp.name);
+        if (!kKinds[comp.kind].reported) continue;
+        // Names are shown as written, not read as markup.
+        logger.Printf("dropped #/components/%s/%s\n", kKinds[comp.kind].kind, charm::styles::EscapeMarkdown(comp.name));
       }
       std::vector<int> next;
       for (int id : pass) {

@@ -198,6 +198,7 @@ components:
     InExample: {type: string}
     InExtension: {type: string}
     Gone: {type: string}
+    Under_score_d: {type: string}
   examples:
     E:
       value: {$ref: '#/components/schemas/InExample'}
@@ -211,6 +212,8 @@ x-note: {$ref: '#/components/schemas/InExtension'}
             (std::vector<std::string>{"InExtension", "Pet", "a/b", "c~d", "with space"}));
   EXPECT_THAT(o.log, HasSubstr("dropped #/components/schemas/Remote\n"));
   EXPECT_THAT(o.log, HasSubstr("dropped #/components/schemas/Gone\n"));
+  // Names are printed as written, whatever markup they look like.
+  EXPECT_THAT(o.log, HasSubstr("dropped #/components/schemas/Under_score_d\n"));
 }
 
 TEST(RemoveOrphans, WithoutComponentsTheDocumentIsUntouched) {

@@ -8,6 +8,7 @@
 
 #include "cli/pkg/transform/internal.h"
 #include "cli/pkg/transform/transform.h"
+#include "openapi/marshaller/load.h"
 #include "openapi/marshaller/writer.h"
 #include "openapi/openapi/openapi.h"
 #include "openapi/yml/config.h"
@@ -97,6 +98,23 @@ support::Result<y::NodePtr> syncDoc(const support::Context& ctx, oa::OpenAPI& do
 }
 
 support::Result<Document> reloadFromYAML(const support::Context& ctx, const y::NodePtr& root) {
+  if (root && root->Kind == y::Kind::Document && !root->Content.empty()) {
+    // The tree is read again as it stands: what a serialisation as YAML and a fresh parse would
+    // give, without writing and parsing the whole document (the transforms run on documents
+    // of many megabytes, and chained). The formatting is the one that text would be detected
+    // with: JSON when the top node is a flow mapping (the text would begin with "{"), else
+    // YAML with the text styles of the first keys and values, two-space indentation and a
+    // final line feed.
+    auto doc = support::reflect::detail::MakeShared<oa::OpenAPI>();
+    doc->InitCache();
+    const bool flow = y::HasStyle(root->Content[0]->Style, y::Style::Flow) &&
+                      root->Content[0]->Kind == y::Kind::Mapping && root->HeadComment.empty();
+    auto config = yml::GetConfigFromDoc(flow ? "{\n" : "\n", root);
+    doc->GetCore()->SetConfig(std::move(config));
+    auto read = ::openapi::marshaller::UnmarshalNode(ctx, "", root, support::reflect::AnyRef::Of(*doc));
+    if (!read) return std::unexpected(read.error());
+    return doc;
+  }
   y::Node none;
   ::openapi::marshaller::adoptRemovedAnchors(root);
   auto text = y::Emit(root ? *root : none, y::EmitOptions{2});
