@@ -3,6 +3,7 @@
 #include "cli/cmd/auth.h"
 #include "cli/cmd/clean.h"
 #include "cli/cmd/merge.h"
+#include "cli/cmd/openapi/openapi.h"
 #include "cli/cmd/overlay.h"
 #include "cli/cmd/schema.h"
 #include "cli/cmd/update.h"
@@ -30,7 +31,9 @@ std::span<const Registration> RegistrationTable() {
       {.Name = "generate"},
       {.Name = "lint"},  // alias "validate"
       {.Name = "mcp"},
-      {.Name = "openapi"},
+      {.Name = "openapi",
+       .Purpose = "Transform OpenAPI documents and snip operations out of them",
+       .Register = openapi::openapiInit},
       {.Name = "migrate"},
       {.Name = "auth",
        .Purpose = "Log in to the Vantorel platform and switch between workspaces",

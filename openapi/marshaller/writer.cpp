@@ -126,6 +126,8 @@ void AdoptRemovedAnchors(const y::NodePtr& root) {
 
 }  // namespace
 
+void adoptRemovedAnchors(const support::yaml::NodePtr& root) { AdoptRemovedAnchors(root); }
+
 void resetNodeStylesForYAMLRecursive(const y::NodePtr& node, const yml::Config& config, bool key) {
   StyleReset reset{config, detail::AliasWalk(node.get())};
   reset.Visit(node, key, false);

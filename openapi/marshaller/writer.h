@@ -35,4 +35,8 @@ support::Error Marshal(const support::Context& ctx, support::reflect::AnyRef mod
 // value text style of `config` (`key` tells which `node` is), everything else the default.
 void resetNodeStylesForYAMLRecursive(const support::yaml::NodePtr& node, const yml::Config& config, bool key);
 
+// Before a tree is written: an alias whose anchored node is no longer in the tree (its
+// component was removed) takes that node's place, so that the text reads back.
+void adoptRemovedAnchors(const support::yaml::NodePtr& root);
+
 }  // namespace openapi::marshaller

@@ -130,6 +130,11 @@ support::Result<Overlay> Compare(std::string_view title, const support::yaml::No
 // variable VANTOREL_OVERLAY_PLAYGROUND_URL overrides the default.
 std::string PlaygroundURL();
 
+// The selector of the operation under `method` of `path`: `$["paths"]["<path>"]["<method>"]`,
+// each name written as an RFC 9535 string literal (`"`, `\` and control characters escaped),
+// so that any path text selects exactly its own entry with either engine.
+std::string NewTargetSelector(std::string_view path, std::string_view method);
+
 // Deep copy of a node (line and column are not copied).
 support::yaml::NodePtr Clone(const support::yaml::Node& n);
 

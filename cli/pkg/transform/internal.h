@@ -1,0 +1,52 @@
+// The inner steps of the transforms, for their tests and the fuzz target.
+#pragma once
+
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "cli/pkg/transform/reorder.h"
+#include "cli/pkg/transform/transform.h"
+#include "openapi/openapi/snip.h"
+#include "support/context.h"
+#include "support/errors.h"
+#include "support/yaml/node.h"
+
+namespace cli::transform {
+
+// The node tree of a loaded document: its document node, or its root when it has none.
+support::yaml::NodePtr treeOf(const ::openapi::openapi::OpenAPI& doc);
+
+// --- removing unused components ------------------------------------------------------------
+// The value of every `$ref` key with a scalar value under `node`, as written. Aliases are not
+// followed (their anchors are visited where they stand); keys are not descended into.
+std::unordered_set<std::string> collectAllRefs(const support::yaml::NodePtr& node);
+
+// The component a local reference names, as (kind, name), or empty texts when it names none:
+// "#/components/schemas/Pet/properties/id" names ("schemas", "Pet"). The name is read with
+// its pointer escapes (~1, ~0) undone; `decoded` also undoes percent escapes first.
+struct ComponentUse {
+  std::string kind;
+  std::string name;
+};
+ComponentUse componentOfReference(std::string_view ref, bool decoded);
+
+// --- cleanup and format ---------------------------------------------------------------------
+void improveMultilineStrings(const support::Context& ctx, const support::yaml::NodePtr& node);
+// --- snipping -------------------------------------------------------------------------------
+support::Result<std::vector<::openapi::openapi::OperationIdentifier>> invertOperationList(
+    const support::Context& ctx, const ::openapi::openapi::OpenAPI& doc,
+    std::span<const ::openapi::openapi::OperationIdentifier> keep);
+
+// --- normalize ------------------------------------------------------------------------------
+// Walks the schema positions of an OpenAPI document tree (a document node or its root
+// mapping) and, with `prefixItems`, rewrites each tuple schema met there.
+void walkAndNormalizeDocument(const support::yaml::NodePtr& node, bool prefixItems);
+void normalizePrefixItems(const support::yaml::NodePtr& mapping);
+void removeKeys(const support::yaml::NodePtr& mapping, const std::set<std::string, std::less<>>& keys);
+void addKeyValue(const support::yaml::NodePtr& mapping, std::string_view key, std::string_view value);
+
+}  // namespace cli::transform
