@@ -22,6 +22,12 @@
 // timing, best of three): the document with its paths and components copied to four times
 // their number against the document itself,
 //   ratio rules-4x/1x: X
+// Then one custom rule written three ways (bench/peers/custom: rule.ts for us, a Spectral
+// ruleset with a custom function, a Redocly plugin rule; it checks every operation's id and every
+// schema property's description), each alone on its side, ours started as `bench_lint_peers
+// --custom-driver IN OUT RULE_FILE` with a warm transpile cache (its cold first run, with an empty
+// cache, is printed before as context), sides alternating, best of three:
+//   ratio custom/redocly: X   ratio custom/spectral: X   ratio custom-rss/redocly-rss: X
 // Last, the agreement of the rules that check the same thing (bench/peers/rule-pairs.txt) over
 // those documents and the OpenAPI 3.x JSON documents of ../shared/testdata/oas-examples: the
 // places each side flags, by the JSON pointer of the node (a place equal to or below the
@@ -52,6 +58,7 @@
 #include "bench/node_pointers.h"
 #include "bench/openapi_documents.h"
 #include "openapi/linter/config.h"
+#include "openapi/openapi/linter/customrules/customrules.h"
 #include "openapi/openapi/linter/linter.h"
 #include "openapi/openapi/index.h"
 #include "openapi/openapi/openapi.h"
@@ -64,6 +71,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace oal = openapi::openapi::linter;
+namespace customrules = openapi::openapi::linter::customrules;
 
 openapi::linter::Config AllRules() {
   openapi::linter::Config cfg = openapi::linter::NewConfig();
@@ -71,8 +79,21 @@ openapi::linter::Config AllRules() {
   return cfg;
 }
 
-// Our side of one run: 0 when the report was written, 2 otherwise.
-int Driver(const std::string& in, const std::string& out) {
+// The custom rule of bench/peers/custom alone: no built-in rule, the rule file's rule on.
+constexpr const char* kCustomRule = "custom-operations-and-properties";
+openapi::linter::Config CustomOnly(const std::string& rule_file) {
+  openapi::linter::Config cfg = openapi::linter::NewConfig();
+  openapi::linter::RuleEntry on;
+  on.ID = kCustomRule;
+  on.Disabled = false;
+  cfg.Rules = {on};
+  cfg.CustomRules = openapi::linter::CustomRulesConfig{{rule_file}, {}};
+  return cfg;
+}
+
+// Our side of one run: 0 when the report was written, 2 otherwise. With a rule file, only that
+// file's rule runs.
+int Driver(const std::string& in, const std::string& out, const std::string& rule_file = {}) {
   std::ifstream file(in, std::ios::binary);
   std::stringstream text;
   text << file.rdbuf();
@@ -81,14 +102,23 @@ int Driver(const std::string& in, const std::string& out) {
     return 2;
   }
   const support::Context ctx;
-  auto loaded = openapi::openapi::UnmarshalBytes(ctx, text.str());
+  // The custom rule runs alone, as on the peers' sides: the document is not validated.
+  const openapi::openapi::UnmarshalOption skip[] = {openapi::openapi::WithSkipValidation()};
+  auto loaded = rule_file.empty() ? openapi::openapi::UnmarshalBytes(ctx, text.str())
+                                  : openapi::openapi::UnmarshalBytes(ctx, text.str(), skip);
   if (!loaded || !loaded->first) {
     std::fprintf(stderr, "lint driver: %s: %s\n", in.c_str(), loaded ? "no document" : loaded.error().Message().c_str());
     return 2;
   }
-  auto linter = oal::NewLinter(AllRules());
+  customrules::Register();
+  auto linter = oal::NewLinter(rule_file.empty() ? AllRules() : CustomOnly(rule_file));
   if (!linter) {
     std::fprintf(stderr, "lint driver: %s\n", linter.error().Message().c_str());
+    return 2;
+  }
+  if (!rule_file.empty() && linter->Base().EnabledRules().size() != 1) {
+    std::fprintf(stderr, "lint driver: %zu rules enabled, not the custom rule alone\n",
+                 linter->Base().EnabledRules().size());
     return 2;
   }
   auto result = linter->Lint(ctx, {loaded->first, in, nullptr}, loaded->second, nullptr);
@@ -166,7 +196,7 @@ struct Side {
     }
     seconds = seconds ? std::min(*seconds, r.seconds) : r.seconds;
     rss_mb = rss_mb ? std::min(*rss_mb, r.rss_mb) : r.rss_mb;
-    if (name != "lint" && r.seconds > 60) once = true;
+    if (name != "lint" && name != "custom" && r.seconds > 60) once = true;
   }
   void Print() const {
     if (failed) std::printf("%s: not measured (%s)\n", name.c_str(), failure.c_str());
@@ -415,8 +445,9 @@ std::string SelfPath() {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--lint-driver") return Driver(argv[2], argv[3]);
+  if (argc == 5 && std::string(argv[1]) == "--custom-driver") return Driver(argv[2], argv[3], argv[4]);
   if (argc != 1) {
-    std::fprintf(stderr, "usage: %s [--lint-driver IN OUT]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--lint-driver IN OUT | --custom-driver IN OUT RULE_FILE]\n", argv[0]);
     return 2;
   }
 
@@ -438,6 +469,7 @@ int main(int argc, char** argv) {
                 "`make corpus`); our figures only, no ratio\n");
   }
 
+  const fs::path custom = source / "bench" / "peers" / "custom";
   const fs::path work = fs::temp_directory_path() / ("vantorel-lint-peers-" + std::to_string(getpid()));
   fs::create_directories(work);
   const fs::path ruleset = work / "spectral-ruleset.yaml";
@@ -488,6 +520,41 @@ int main(int argc, char** argv) {
     }
     spectral_ran[d] = peers && !spec.failed;
     redocly_ran[d] = peers && !red.failed;
+
+    // The custom rule alone on each side: ours from a warm transpile cache (after one cold run
+    // with an empty cache, printed as context).
+    const std::string cold_home = "HOME=" + (work / ("cold-home-" + n)).string();
+    const std::string warm_home = "HOME=" + (work / "warm-home").string();
+    const std::vector<std::string> ours_custom = {self, "--custom-driver", path, (work / "ours-custom.json").string(),
+                                                  (custom / "rule.ts").string()};
+    Side cold{"custom (cold cache)", ours_custom, "", {cold_home}};
+    cold.Measure();
+    cold.Print();
+    Side mine{"custom", ours_custom, "", {warm_home}};
+    (void)Spawn(ours_custom, "", {warm_home});  // fills the warm cache (the first document's run)
+    Side red_c{"redocly custom", {redocly, "lint", "--config", (custom / "redocly.yaml").string(), "--format", "json", "--max-problems",
+                "1000000", path},
+               "", node_env};
+    Side spec_c{"spectral custom",
+                {spectral, "lint", "-r", (custom / "spectral.yaml").string(), "-f", "json", "-o",
+                 (work / "spectral-custom.json").string(), path},
+                "",
+                node_env};
+    for (int round = 0; round < 3; ++round) {
+      mine.Measure();
+      if (peers) {
+        red_c.Measure();
+        spec_c.Measure();
+      }
+    }
+    mine.Print();
+    if (peers) {
+      red_c.Print();
+      spec_c.Print();
+      Ratio("custom/redocly", mine, red_c, false);
+      Ratio("custom/spectral", mine, spec_c, false);
+      Ratio("custom-rss/redocly-rss", mine, red_c, true);
+    }
     std::fflush(stdout);
   }
 
