@@ -144,8 +144,18 @@ struct Run {
 };
 
 // Runs `argv` with its standard output to `out` (empty: discarded) and its errors discarded,
-// `env` added to this process's environment.
-Run Spawn(const std::vector<std::string>& argv, const std::string& out, const std::vector<std::string>& env) {
+// `env` added to this process's environment. The peak resident size is taken by GNU time when
+// it is installed: a child forked from this process counts what it inherited at the fork in its
+// own peak (the kernel keeps the larger of the forked and the executed image's), so a big bench
+// process would inflate every side's figure alike.
+Run Spawn(const std::vector<std::string>& command, const std::string& out, const std::vector<std::string>& env) {
+  static const bool has_time = access("/usr/bin/time", X_OK) == 0;
+  static int counter = 0;
+  const std::string rss_file = (std::filesystem::temp_directory_path() /
+                                ("vantorel-lint-peers-rss-" + std::to_string(getpid()) + "-" + std::to_string(counter++)))
+                                   .string();
+  std::vector<std::string> argv = command;
+  if (has_time) argv.insert(argv.begin(), {"/usr/bin/time", "-f", "%M", "-o", rss_file});
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -169,6 +179,17 @@ Run Spawn(const std::vector<std::string>& argv, const std::string& out, const st
   Run r;
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   r.rss_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+  if (has_time) {
+    std::ifstream report(rss_file);
+    std::string line, last;
+    while (std::getline(report, line))
+      if (!line.empty()) last = line;
+    char* end = nullptr;
+    const double kb = std::strtod(last.c_str(), &end);
+    if (end != last.c_str() && kb > 0) r.rss_mb = kb / 1024.0;
+    std::error_code ec;
+    std::filesystem::remove(rss_file, ec);
+  }
   r.status = status;
   r.ran = WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1);
   return r;
