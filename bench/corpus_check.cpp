@@ -453,13 +453,14 @@ class FixRun {
     auto written = yaml::Emit(root);
     if (!written) return Fail(std::string(what) + ": writing fails: " + written.error().Message());
     auto back = oa::UnmarshalBytes(ctx, *written);
+    written = std::string();  // large documents: keep at most one copy of each form at a time
     if (!back || !back->first) return Fail(std::string(what) + ": the written document does not load" +
                                            (back ? std::string() : ": " + back.error().Message()));
     for (const std::string& added :
          bench::fixcheck::NewErrorFindings(source_errors_, back->second, back->first->GetRootNode().get()))
       Fail(std::string(what) + ": new error finding: " + added);
     std::string error;
-    const auto value = ValueOf(back->first->GetRootNode(), error);
+    auto value = ValueOf(back->first->GetRootNode(), error);
     if (!value) return Fail(std::string(what) + ": the written document " + error);
     std::unordered_set<std::string> scopes;
     for (const auto& a : fixed.applied) scopes.insert(a.scope);
@@ -474,6 +475,7 @@ class FixRun {
         break;
       }
     }
+    value.reset();
     auto again = LintResults(path_, back->first);
     if (!again) return Fail(std::string(what) + ": linting the fixed document fails: " + again.error().Message());
     bench::fixcheck::NodePointers where;
@@ -481,16 +483,21 @@ class FixRun {
     std::unordered_set<std::string> still;
     for (const auto& e : *again)
       if (const auto* f = support::As<openapi::validation::Error>(e)) still.insert(bench::fixcheck::FindingKey(*f, where));
-    // The last fix applied at each place: an earlier fix there may have been written over.
-    std::unordered_map<std::string, std::size_t> last;
-    for (std::size_t i = 0; i < fixed.applied.size(); ++i) last[fixed.applied[i].scope] = i;
+    // Fixes of two rules that share a node, or act on one above the other's, may undo each other
+    // (an answer written over another fix's text, a node replaced under another fix): theirs is
+    // not checked.
+    std::unordered_map<std::string, std::set<std::string>> rules_at;
+    for (const auto& a : fixed.applied) rules_at[a.scope].insert(a.rule);
     auto overwritten = [&](std::size_t i) {
-      const std::string& s = fixed.applied[i].scope;
-      for (std::size_t at = 0;; at = s.find('/', at + 1)) {
-        auto it = last.find(at == std::string::npos ? s : s.substr(0, at));
-        if (it != last.end() && it->second > i) return true;
-        if (at == std::string::npos) return false;
-      }
+      const auto& a = fixed.applied[i];
+      auto other = [&](const std::string& scope) {
+        auto it = rules_at.find(scope);
+        return it != rules_at.end() && (it->second.size() > 1 || !it->second.contains(a.rule));
+      };
+      if (other(a.scope) || (!a.scope.empty() && other(""))) return true;
+      for (std::size_t at = 0; (at = a.scope.find('/', at + 1)) != std::string::npos;)
+        if (other(a.scope.substr(0, at))) return true;
+      return false;
     };
     for (std::size_t i = 0; i < fixed.applied.size(); ++i) {
       const auto& a = fixed.applied[i];
@@ -548,7 +555,17 @@ void FixWhole(const fs::path& path, const std::string& rel, const std::string& t
       models.applied.push_back(std::move(applied));
     }
   }
+  // What the check needs of the lint is in `nodes` and `models` now, but for the model fixes.
+  std::vector<std::shared_ptr<openapi::validation::Fix>> keep;
+  for (const support::Error& e : *results)
+    if (const auto* f = support::As<openapi::validation::Error>(e); f && f->Fix && !dynamic_cast<fc::rules::NodeFix*>(f->Fix.get()))
+      keep.push_back(f->Fix);
+  results->clear();
+  results->shrink_to_fit();
+  where = fc::NodePointers();
   run.Check("node fixes", *a->first->GetRootNode(), nodes);
+  a->first.reset();
+  a->second.clear();
   if (model_fixes.empty()) return;
   const oa::UnmarshalOption skip[] = {oa::WithSkipValidation()};
   auto b = oa::UnmarshalBytes(ctx, text, skip);

@@ -9,8 +9,8 @@
 //   - its JSON value differs from the source's only at or below the nodes the fixes edit (for a
 //     renamed key, within its mapping);
 //   - the rule of each applied fix no longer gives the finding (message and place) it fixed,
-//     unless the fix said beforehand that it changes nothing or a later fix edited the same node
-//     or one above it (an answer written over another fix's text);
+//     unless the fix said beforehand that it changes nothing or another fix edited the same node
+//     or one above it (an answer written over another fix's text, a node replaced under it);
 // and, for a document whose model is known to be written with another value (the corpus
 // exclusions), the model fixes' result is not compared by value.
 #pragma once
