@@ -58,7 +58,10 @@
 // Then each loaded document is linted by the OpenAPI linter with `extends: [all]` (every rule
 // written so far) over an index built offline: the line ends with linted=N lint_internal=I, the
 // lint calls that ended and the results that are no finding (a rule's own failure, or a rule
-// that threw); N below the loaded count or any I fails the run.
+// that threw); N below the loaded count or any I fails the run. On fresh loads every fix
+// of every finding is applied with canned answers and the result written, read back and
+// compared with its source (bench/fix_check.h): the line gains fixes_applied=F
+// fix_failures=X, and any X fails the run.
 // Every name the generator sanitises (bench/document_names.h: path keys, operation ids, tags,
 // component, property and parameter names, enum values) of each loaded document is sanitised:
 // the line ends with names=N; a result holding anything but ASCII letters, digits, "_" and the
@@ -109,9 +112,11 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "bench/document_names.h"
+#include "bench/fix_check.h"
 #include "bench/gunzip.h"
 #include "generator/internal/sanitization/sanitization.h"
 #include "openapi/json/json.h"
@@ -266,6 +271,7 @@ struct CorpusCounts {
   std::size_t linted = 0, lint_internal = 0;  // lint calls that ended; results that are no finding
   std::size_t lint_rules = 0;                 // rules the linter runs
   std::size_t names = 0, bad_names = 0;  // names sanitised; results holding a character no name may hold
+  std::size_t fixes_applied = 0, fix_failures = 0;
   double max_load_ratio = 0;
   std::string max_load_ratio_of;
 };
@@ -392,8 +398,8 @@ const oal::Linter& CorpusLinter() {
   return linter;
 }
 
-// Lints a loaded document over an index built offline (so the results are the rules' alone).
-void LintWhole(const fs::path& path, const std::string& rel, const std::shared_ptr<oa::OpenAPI>& doc, CorpusCounts& c) {
+// The results of linting `doc` over an index built offline (so that they are the rules' alone).
+support::Result<std::vector<support::Error>> LintResults(const fs::path& path, const std::shared_ptr<oa::OpenAPI>& doc) {
   static const auto offline = std::make_shared<OfflineClient>();
   const support::Context ctx;
   openapi::references::ResolveOptions ro;
@@ -402,24 +408,26 @@ void LintWhole(const fs::path& path, const std::string& rel, const std::shared_p
   ro.TargetLocation = path.string();
   ro.HTTPClient = offline;
   auto idx = oa::BuildIndex(ctx, doc.get(), ro);
-  if (!idx) {
-    ++c.lint_internal;
-    std::fprintf(stderr, "corpus: LINT INDEX FAILS: %s: %s\n", rel.c_str(), idx.error().Message().c_str());
-    return;
-  }
+  if (!idx) return std::unexpected(support::Errorf("index: %w", idx.error()));
   openapi::linter::LintOptions opts;
   opts.ResolveOptions = ro;
-  const oal::Linter& linter = CorpusLinter();
-  c.lint_rules = linter.Base().EnabledRules().size();
-  auto out = linter.Lint(ctx, openapi::linter::NewDocumentInfoWithIndex(doc, path.string(), std::move(*idx)), {}, &opts);
-  if (!out) {
+  auto out = CorpusLinter().Lint(ctx, openapi::linter::NewDocumentInfoWithIndex(doc, path.string(), std::move(*idx)), {}, &opts);
+  if (!out) return std::unexpected(out.error());
+  return std::move(out->Results);
+}
+
+// Lints a loaded document.
+void LintWhole(const fs::path& path, const std::string& rel, const std::shared_ptr<oa::OpenAPI>& doc, CorpusCounts& c) {
+  c.lint_rules = CorpusLinter().Base().EnabledRules().size();
+  auto results = LintResults(path, doc);
+  if (!results) {
     ++c.lint_internal;
-    std::fprintf(stderr, "corpus: LINT FAILS: %s: %s\n", rel.c_str(), out.error().Message().c_str());
+    std::fprintf(stderr, "corpus: LINT FAILS: %s: %s\n", rel.c_str(), results.error().Message().c_str());
     return;
   }
   ++c.linted;
   std::size_t shown = 0;
-  for (const support::Error& e : out->Results) {
+  for (const support::Error& e : *results) {
     if (support::As<openapi::validation::Error>(e)) continue;
     ++c.lint_internal;
     if (shown++ < 3) std::fprintf(stderr, "corpus: LINT INTERNAL ERROR: %s: %s\n", rel.c_str(), e.Message().c_str());
@@ -436,6 +444,157 @@ void SanitizeNames(const std::string& rel, oa::OpenAPI& doc, CorpusCounts& c) {
       continue;
     if (c.bad_names++ < 3) std::fprintf(stderr, "corpus: SANITISED NAME NOT CLEAN: %s: %s\n", rel.c_str(), name.c_str());
   }
+}
+
+// One fixed tree, written, read back and compared with its source (bench/fix_check.h).
+struct FixedTree {
+  struct Applied {
+    std::string rule, key, scope;
+    bool acts = true;  // false: the fix said it changes nothing
+  };
+  std::vector<Applied> applied;
+};
+
+class FixRun {
+ public:
+  FixRun(const fs::path& path, const std::string& rel, const nlohmann::json& source_value,
+         bench::fixcheck::ErrorFindings source_errors, CorpusCounts& c)
+      : path_(path), rel_(rel), source_value_(source_value), source_errors_(std::move(source_errors)), c_(c) {}
+
+  void Fail(const std::string& why) {
+    ++c_.fix_failures;
+    if (shown_++ < 3) std::fprintf(stderr, "corpus: FIX FAILS: %s: %.400s\n", rel_.c_str(), why.c_str());
+  }
+
+  void Check(const char* what, const yaml::Node& root, const FixedTree& fixed, bool compare_value = true) {
+    if (fixed.applied.empty()) return;
+    const support::Context ctx;
+    auto written = yaml::Emit(root);
+    if (!written) return Fail(std::string(what) + ": writing fails: " + written.error().Message());
+    auto back = oa::UnmarshalBytes(ctx, *written);
+    written = std::string();  // large documents: keep at most one copy of each form at a time
+    if (!back || !back->first) return Fail(std::string(what) + ": the written document does not load" +
+                                           (back ? std::string() : ": " + back.error().Message()));
+    for (const std::string& added :
+         bench::fixcheck::NewErrorFindings(source_errors_, back->second, back->first->GetRootNode().get()))
+      Fail(std::string(what) + ": new error finding: " + added);
+    std::string error;
+    auto value = ValueOf(back->first->GetRootNode(), error);
+    if (!value) return Fail(std::string(what) + ": the written document " + error);
+    std::unordered_set<std::string> scopes;
+    for (const auto& a : fixed.applied) scopes.insert(a.scope);
+    std::vector<std::string> diffs;
+    if (compare_value) bench::fixcheck::Diff(source_value_, *value, "", diffs, 1u << 20);
+    for (const std::string& p : diffs) {
+      bool inside = scopes.contains("");
+      for (std::size_t at = 0; !inside && at != std::string::npos; at = p.find('/', at + 1))
+        inside = scopes.contains(p.substr(0, at)) || scopes.contains(p);
+      if (!inside) {
+        Fail(std::string(what) + ": changed outside the fixed nodes: " + p);
+        break;
+      }
+    }
+    value.reset();
+    auto again = LintResults(path_, back->first);
+    if (!again) return Fail(std::string(what) + ": linting the fixed document fails: " + again.error().Message());
+    bench::fixcheck::NodePointers where;
+    where.Add(back->first->GetRootNode().get(), "");
+    std::unordered_set<std::string> still;
+    for (const auto& e : *again)
+      if (const auto* f = support::As<openapi::validation::Error>(e)) still.insert(bench::fixcheck::FindingKey(*f, where));
+    // Fixes of two rules that share a node, or act on one above the other's, may undo each other
+    // (an answer written over another fix's text, a node replaced under another fix): theirs is
+    // not checked.
+    std::unordered_map<std::string, std::set<std::string>> rules_at;
+    for (const auto& a : fixed.applied) rules_at[a.scope].insert(a.rule);
+    auto overwritten = [&](std::size_t i) {
+      const auto& a = fixed.applied[i];
+      auto other = [&](const std::string& scope) {
+        auto it = rules_at.find(scope);
+        return it != rules_at.end() && (it->second.size() > 1 || !it->second.contains(a.rule));
+      };
+      if (other(a.scope) || (!a.scope.empty() && other(""))) return true;
+      for (std::size_t at = 0; (at = a.scope.find('/', at + 1)) != std::string::npos;)
+        if (other(a.scope.substr(0, at))) return true;
+      return false;
+    };
+    for (std::size_t i = 0; i < fixed.applied.size(); ++i) {
+      const auto& a = fixed.applied[i];
+      if (a.acts && still.contains(a.key) && !overwritten(i)) Fail(std::string(what) + ": the rule still fires where its fix acted: " + a.key);
+    }
+  }
+
+ private:
+  const fs::path& path_;
+  const std::string& rel_;
+  const nlohmann::json& source_value_;
+  bench::fixcheck::ErrorFindings source_errors_;
+  CorpusCounts& c_;
+  std::size_t shown_ = 0;
+};
+
+// Applies every fix of every finding of a fresh load with canned answers: the node fixes to that
+// load's tree, the model fixes to a second fresh load; then checks both results.
+void FixWhole(const fs::path& path, const std::string& rel, const std::string& text, const yaml::NodePtr& tree,
+              bool other_value, CorpusCounts& c) {
+  namespace fc = bench::fixcheck;
+  const support::Context ctx;
+  std::string error;
+  const auto source_value = ValueOf(tree, error);
+  auto a = oa::UnmarshalBytes(ctx, text);
+  if (!source_value || !a || !a->first) return;  // counted by the round trip
+  FixRun run(path, rel, *source_value, fc::ErrorFindings(a->second, a->first->GetRootNode().get()), c);
+  auto results = LintResults(path, a->first);
+  if (!results) return run.Fail("lint: " + results.error().Message());
+  fc::NodePointers where;
+  where.Add(a->first->GetRootNode().get(), "");
+  FixedTree nodes, models;
+  std::vector<openapi::validation::Fix*> model_fixes;
+  for (const support::Error& e : *results) {
+    const auto* f = support::As<openapi::validation::Error>(e);
+    if (!f || !f->Fix) continue;
+    openapi::validation::Fix& fix = *f->Fix;
+    FixedTree::Applied applied{f->Rule, fc::FindingKey(*f, where), {}, !fc::SaysNoChange(fix)};
+    if (!fc::FixScope(fix, where, applied.scope)) {
+      run.Fail(f->Rule + ": a fix type the check does not know: " + fix.Description());
+      continue;
+    }
+    if (fix.Interactive()) {
+      if (support::Error err = fix.SetInput(fc::CannedAnswers(fix))) {
+        run.Fail(f->Rule + ": answers refused: " + err.Message());
+        continue;
+      }
+    }
+    if (auto* n = dynamic_cast<fc::rules::NodeFix*>(&fix)) {
+      ++c.fixes_applied;
+      if (support::Error err = n->ApplyNode(a->first->GetRootNode())) run.Fail(f->Rule + ": " + err.Message());
+      nodes.applied.push_back(std::move(applied));
+    } else {
+      model_fixes.push_back(&fix);
+      models.applied.push_back(std::move(applied));
+    }
+  }
+  // What the check needs of the lint is in `nodes` and `models` now, but for the model fixes.
+  std::vector<std::shared_ptr<openapi::validation::Fix>> keep;
+  for (const support::Error& e : *results)
+    if (const auto* f = support::As<openapi::validation::Error>(e); f && f->Fix && !dynamic_cast<fc::rules::NodeFix*>(f->Fix.get()))
+      keep.push_back(f->Fix);
+  results->clear();
+  results->shrink_to_fit();
+  where = fc::NodePointers();
+  run.Check("node fixes", *a->first->GetRootNode(), nodes);
+  a->first.reset();
+  a->second.clear();
+  if (model_fixes.empty()) return;
+  const oa::UnmarshalOption skip[] = {oa::WithSkipValidation()};
+  auto b = oa::UnmarshalBytes(ctx, text, skip);
+  if (!b || !b->first) return run.Fail("the second load fails");
+  for (openapi::validation::Fix* fix : model_fixes) {
+    ++c.fixes_applied;
+    if (support::Error err = fix->Apply(support::reflect::AnyRef::Of(*b->first))) run.Fail("model fix: " + err.Message());
+  }
+  if (support::Error err = oa::Sync(ctx, *b->first)) return run.Fail("sync: " + err.Message());
+  run.Check("model fixes", *b->first->GetRootNode(), models, !other_value);
 }
 
 // Loads, validates and round-trips one parsed OpenAPI 3.x document, then resolves its
@@ -534,6 +693,7 @@ void LoadWhole(const fs::path& path, const std::string& rel, const std::string& 
   for (std::size_t k = 0; k < checked.problems.size() && k < 3; ++k)
     std::fprintf(stderr, "corpus: INDEX CHECK FAILS: %s: %s\n", rel.c_str(), checked.problems[k].c_str());
   LintWhole(path, rel, loaded->first, c);
+  FixWhole(path, rel, text, tree, exclusions.contains(rel), c);
 }
 
 CorpusCounts ReadOpenAPICorpus(const fs::path& root, const std::map<std::string, std::string>& exclusions,
@@ -1110,11 +1270,12 @@ int main(int argc, char** argv) {
       "corpus: documents=%zu read=%zu hard_errors=%zu loaded=%zu same_value=%zu idempotent=%zu byte_identical=%zu "
       "max_load_ratio=%.2f walk_items=%zu walk_mismatches=%zu resolved=%zu with_errors=%zu indexed=%zu "
       "circular_valid=%lld circular_invalid=%lld cleaned=%zu inlined=%zu inline_errors=%zu transform_breaks=%zu "
-      "linted=%zu lint_internal=%zu names=%zu\n",
+      "linted=%zu lint_internal=%zu fixes_applied=%zu fix_failures=%zu names=%zu\n",
       oas.documents, oas.read, oas.hard, oas.loaded, oas.same_value, oas.idempotent, oas.identical, oas.max_load_ratio,
       oas.walk_items, oas.walk_mismatches, oas.resolved, oas.resolve_with_errors, oas.indexed,
       static_cast<long long>(oas.circular_valid), static_cast<long long>(oas.circular_invalid), oas.cleaned, oas.inlined,
-      oas.inline_errors, oas.transform_breaks, oas.linted, oas.lint_internal, oas.names);
+      oas.inline_errors, oas.transform_breaks, oas.linted, oas.lint_internal, oas.fixes_applied,
+      oas.fix_failures, oas.names);
   std::printf("corpus: lint: %zu rules enabled\n", oas.lint_rules);
   for (const std::string& d : oas.differing) std::printf("corpus: not byte for byte: %s\n", d.c_str());
   std::fflush(stdout);
@@ -1146,7 +1307,7 @@ int main(int argc, char** argv) {
       "oas30_schema=%zu\n",
       sc.documents, sc.loaded, sc.clean, sc.agree, sc.converted, sc.valid_after_upgrade, sc.oas30_schema);
   const bool ok = oas.hard == 0 && oas.bad_names == 0 && oas.unread_json == 0 && oas.walk_mismatches == 0 && oas.indexed == oas.loaded &&
-                  oas.linted == oas.loaded && oas.lint_internal == 0 &&
+                  oas.linted == oas.loaded && oas.lint_internal == 0 && oas.fix_failures == 0 &&
                   oas.same_value + oas.other_value_excluded == oas.loaded && oas.idempotent == oas.loaded &&
                   sc.hard == 0 && sc.unread_json == 0 && sc.not_round_trip == 0 && sc.disagree == 0 && sc.converted == sc.loaded &&
                   sc.valid_after_upgrade == sc.clean && sc.oas30_schema == sc.clean &&

@@ -10,9 +10,19 @@
 //   auto rules = loader.LoadRules(cfg.CustomRules ? &*cfg.CustomRules : nullptr);
 //   if (!rules) return rules.error();          // all or nothing: "transpiling rules: ..."
 //
-// The package registers `LoadCustomRules` with the OpenAPI linter when the program starts
-// (`Register` does it again, idempotently, for programs that want to be explicit), so
-// `NewLinter` with `custom_rules` loads the rules by itself.
+// A program that lints calls `customrules::Register()` once at start-up, before its first
+// `NewLinter`; that is the one call it needs. It registers `LoadCustomRules` with the OpenAPI
+// linter (so `NewLinter` with `custom_rules` loads the rules by itself) and the methods scripts
+// use on the document's objects; it is idempotent and safe from any thread. (The package also
+// registers itself when its loader is linked in, but a static library's initialiser may be left
+// out of a program that names nothing of it: do not rely on that.)
+//
+//   int main() { customrules::Register(); ... auto l = linter::NewLinter(cfg); ... }
+//
+// What scripts see (openapi-linter-types.d.ts, shipped with the docs): the document's objects
+// with their fields (first letter lower case) and `getRootNode()`, its ordered maps through
+// `keys()` and `get(key)`, the document index as `docInfo.index` (bridge.h), YAML nodes with
+// their fields, and findings placed on the nodes they are given.
 //
 // Transpiled files are kept on disk under `~/.vantorel/customrules/`, keyed by a digest of the
 // file's path and text, the embedded compiler and the bundle settings, so that a lint of
@@ -134,7 +144,8 @@ Loader NewLoader(const Config* config);
 // `LoadRules`.
 support::Result<Rules> LoadCustomRules(const engine::CustomRulesConfig& settings);
 
-// Registers `LoadCustomRules` with `RegisterCustomRuleLoader` once per process.
+// Registers `LoadCustomRules` with `RegisterCustomRuleLoader` and the script methods of the
+// document's types, once per process. The one call a program that lints makes at start-up.
 void Register();
 
 // The glob pattern check and matcher for one path element ("*", "?", "[...]", "\\"):

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "openapi/openapi/index.h"
 #include "openapi/openapi/linter/customrules/runtime.h"
+#include "openapi/openapi/paths.h"
+#include "openapi/references/resolution.h"
 #include "openapi/openapi/openapi.h"
 #include "openapi/validation/validation.h"
 #include "support/js/sourcemap.h"
@@ -487,6 +490,71 @@ TEST(CustomRulesRuntime, ExceptionsMapToTheTypeScriptLine) {
   EXPECT_EQ(bare.Error(), "f.js:0:0: oops");
   bare.SourceFile.clear();
   EXPECT_EQ(bare.Error(), "oops");
+}
+
+// The index and the YAML nodes through the bridges: findings placed on the nodes scripts reach,
+// nothing of a run usable in the next.
+TEST(CustomRulesRuntime, ScriptsReadTheIndexAndPlaceFindingsOnNodes) {
+  auto [rules, logger] = Load({Fixture("indexed.ts")});
+  ASSERT_TRUE(rules) << Text(rules.error());
+  auto doc = Doc(R"(openapi: 3.1.0
+info: {title: Pets, version: "1"}
+paths:
+  /pets:
+    get:
+      operationId: list_pets
+      responses:
+        "200":
+          description: ok
+          content:
+            application/json:
+              schema:
+                $ref: "#/components/schemas/Pet"
+components:
+  schemas:
+    Pet:
+      type: object
+      properties:
+        id:
+          type: integer
+          description: the id
+        name:
+          type: string
+)");
+  ASSERT_TRUE(doc);
+  references::ResolveOptions ro;
+  ro.RootDocument = support::reflect::AnyValue(doc.get());
+  ro.TargetDocument = support::reflect::AnyValue(doc.get());
+  ro.TargetLocation = "api.yaml";
+  auto idx = BuildIndex(support::Background(), doc.get(), ro);
+  ASSERT_TRUE(idx);
+  const std::shared_ptr<const Index> index(std::move(*idx));
+  const DocumentInfo info{doc, "api.yaml", index};
+
+  auto errs = Find(*rules, "custom-indexed")->Run(support::Background(), info, {});
+  std::vector<std::string> placed;
+  for (const auto& e : errs) {
+    const auto* f = support::As<validation::Error>(e);
+    ASSERT_TRUE(f) << Text(e);
+    placed.push_back(std::string(f->Severity.String()) + " " + Text(f->UnderlyingError) + " @" +
+                     std::to_string(f->GetLineNumber()) + ":" + std::to_string(f->GetColumnNumber()));
+  }
+  EXPECT_EQ(placed, (std::vector<std::string>{
+                        "warning /paths/~1pets/get: operationId \"list_pets\" @6:7",
+                        "hint /components/schemas/Pet: property name @23:11",
+                        "hint first key openapi at 1 @1:1",
+                    }));
+  // The finding shares the node with the document tree: it outlives the run and the document.
+  const auto* f = support::As<validation::Error>(errs[0]);
+  ASSERT_TRUE(f && f->Node);
+  EXPECT_EQ(f->Node.get(), doc->Paths->GetRootNode()->Content[1]->Content[1].get());
+
+  auto keeper = Find(*rules, "custom-keeps-index");
+  EXPECT_TRUE(keeper->Run(support::Background(), info, {}).empty());
+  auto later = Describe(keeper->Run(support::Background(), info, {}));
+  ASSERT_EQ(later.size(), 1u);
+  EXPECT_EQ(later[0], "hint custom-keeps-index Error: host object is no longer available | "
+                      "Error: host object is no longer available");
 }
 
 TEST(CustomRulesRuntime, SeverityReader) {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "openapi/openapi/linter/customrules/customrules.h"
+
+#include "openapi/openapi/linter/customrules/bridge.h"
 #include "openapi/openapi/linter/customrules/runtime.h"
 #include "support/context.h"
 #include "support/fs/fs.h"
@@ -423,13 +425,22 @@ support::Result<Rules> LoadCustomRules(const engine::CustomRulesConfig& settings
   return loader.LoadRules(&settings);
 }
 
-void Register() {
+namespace {
+void RegisterLoader() {
   static std::once_flag once;
   std::call_once(once, [] { RegisterCustomRuleLoader(LoadCustomRules); });
 }
+}  // namespace
+
+void Register() {
+  RegisterLoader();
+  RegisterNodeMethods();
+}
 
 namespace {
-[[maybe_unused]] const bool kRegistered = (Register(), true);
+// Only the loader: the script methods wait for `Register` or the first runtime, since other
+// registries they use may not be set up yet while the program's initialisers run.
+[[maybe_unused]] const bool kRegistered = (RegisterLoader(), true);
 }  // namespace
 
 }  // namespace openapi::openapi::linter::customrules

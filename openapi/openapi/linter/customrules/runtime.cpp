@@ -43,7 +43,27 @@ constexpr std::string_view kSetup = R"js((function (makeFinding) {
   const apply = Reflect.apply;
   const push = Array.prototype.push;
   const toText = String;
+  const keys = Object.keys;
+  const defineProperty = Reflect.defineProperty;
+  const freeze = Object.freeze;
+  const startsWith = String.prototype.startsWith;
   const rules = [];
+  // docInfo.index: the lists read on first use and kept for the run; the combined lists as
+  // methods.
+  const lazyIndex = (fns) => {
+    if (fns === null || typeof fns !== "object") return null;
+    const out = {};
+    for (const k of apply(keys, undefined, [fns])) {
+      const f = fns[k];
+      if (apply(startsWith, k, ["getAll"])) {
+        defineProperty(out, k, { value: () => f(), enumerable: false });
+        continue;
+      }
+      let cached;
+      defineProperty(out, k, { enumerable: true, get: () => (cached === undefined ? (cached = f()) : cached) });
+    }
+    return freeze(out);
+  };
   delete g.require;
   const define = (name, value) =>
     Reflect.defineProperty(g, name, { value, writable: false, enumerable: false, configurable: false });
@@ -63,6 +83,9 @@ constexpr std::string_view kSetup = R"js((function (makeFinding) {
     const m = o[name];
     if (m === undefined) return { status: "missing" };
     if (typeof m !== "function") return { status: "notfn" };
+    if (name === "run" && args.length > 1 && args[1] !== null && typeof args[1] === "object") {
+      args[1].index = lazyIndex(args[1].index);
+    }
     try {
       return { status: "ok", value: apply(m, o, args) };
     } catch (e) {
@@ -164,7 +187,9 @@ support::Result<std::shared_ptr<Runtime>> NewRuntime(std::shared_ptr<const Logge
     return std::unexpected(
         support::Errorf("setting up globals: %w", install ? support::New("setup gave no function") : install.error()));
   }
-  js::HostFunction make = [](js::CallContext& c) -> support::Result<js::HostValue> {
+  RegisterNodeMethods();
+  Runtime* self = rt.get();
+  js::HostFunction make = [self](js::CallContext& c) -> support::Result<js::HostValue> {
     auto holder = std::make_shared<FindingHolder>();
     ScriptFinding* f = &holder->finding;
     f->Severity = std::string(ReadSeverity(c.Argument(0).AsString()).String());
@@ -173,8 +198,10 @@ support::Result<std::shared_ptr<Runtime>> NewRuntime(std::shared_ptr<const Logge
     js::HostValue node = c.Argument(3);
     if (const js::HostObject* o = node.AsObject(); o && o->Alive()) {
       if (auto* n = o->ref.As<support::yaml::Node>()) {
-        // A node reached through a live host object: share it with the object's owner.
-        if (o->owner) holder->node = support::yaml::NodePtr(o->owner, n);
+        // A node of the run's document: the finding shares the node itself. Else one reached
+        // through `getRootNode()` of an object of another tree: it shares that object's node.
+        holder->node = self->Nodes().Find(n);
+        if (!holder->node && o->owner) holder->node = support::yaml::NodePtr(o->owner, n);
       }
     }
     support::reflect::AnyRef ref = support::reflect::AnyRef::Of(*f);
@@ -404,7 +431,7 @@ js::HostValue BridgeDocument(const DocumentInfo& doc, const std::shared_ptr<void
   if (doc.Document) document = js::HostObject::Scoped(support::reflect::AnyRef::Of(*doc.Document), scope);
   return js::HostValue(js::Map{{"document", std::move(document)},
                                {"location", js::HostValue(doc.Location)},
-                               {"index", js::HostValue(js::Null{})}});
+                               {"index", BridgeIndex(doc.Index.get(), scope)}});
 }
 
 std::vector<support::Error> ConvertErrors(const js::HostValue& value) {
@@ -454,6 +481,7 @@ std::vector<support::Error> CustomRule::Run(const support::Context& ctx, const D
   auto scope = std::make_shared<int>(0);
   std::vector<support::Error> out;
   rt.ResetConsoleBudget();
+  rt.Nodes().Reset(doc.Document ? doc.Document->GetRootNode() : nullptr);
   {
     const js::HostValue args[] = {BridgeContext(ctx), BridgeDocument(doc, scope), BridgeConfig(config)};
     auto r = rt.CallRuleMethod(run_ctx, index_, "run", args);
@@ -471,6 +499,7 @@ std::vector<support::Error> CustomRule::Run(const support::Context& ctx, const D
   }
   cancel();
   scope.reset();
+  rt.Nodes().Reset(nullptr);
   rt.ClearInterrupt();
   return out;
 }

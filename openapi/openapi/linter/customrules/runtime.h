@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "openapi/openapi/linter/customrules/bridge.h"
 #include "openapi/openapi/linter/customrules/customrules.h"
 #include "support/js/js.h"
 
@@ -69,6 +70,8 @@ class Runtime {
   // Starts a new console budget (called at each entry).
   void ResetConsoleBudget();
   support::js::Runtime& VM() { return *vm_; }
+  // The nodes of the document of the run in progress (for `createValidationError`).
+  RunNodes& Nodes() { return nodes_; }
 
  private:
   friend support::Result<std::shared_ptr<Runtime>> NewRuntime(std::shared_ptr<const Logger>, const Config*);
@@ -79,6 +82,7 @@ class Runtime {
   std::shared_ptr<const Logger> logger_;
   std::shared_ptr<ConsoleBudget> console_;
   support::js::Function count_, clear_, call_;
+  RunNodes nodes_;
   std::mutex mu_;
 };
 

@@ -147,6 +147,17 @@ std::string ViewSummary(const ObjectView& view) {
   }
 }
 
+std::vector<NodePtr> DescriptionsContaining(const OpenAPI* doc, const Index* index, std::string_view needle) {
+  std::vector<NodePtr> out;
+  if (!doc || !index) return out;
+  for (const auto* entry : index->DescriptionNodes) {
+    if (!entry || !entry->Node) continue;
+    if (ViewDescription(entry->Node).find(needle) == std::string::npos) continue;
+    out.push_back(GetFieldValueNode(ViewRootNode(entry->Node), "description", doc));
+  }
+  return out;
+}
+
 NodePtr GetFieldValueNode(const NodePtr& objectRoot, std::string_view field, const OpenAPI* doc) {
   if (!objectRoot) return doc ? doc->GetRootNode() : nullptr;
   if (IsMapping(objectRoot))

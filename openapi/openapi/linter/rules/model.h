@@ -56,6 +56,10 @@ std::string ViewSummary(const ObjectView& view);
 // the root is no mapping; without a root, the document's root node.
 NodePtr GetFieldValueNode(const NodePtr& objectRoot, std::string_view field, const OpenAPI* doc);
 
+// The `description` value nodes (as `GetFieldValueNode` places them) of the indexed objects whose
+// description contains `needle`, in index order; none without a document or an index.
+std::vector<NodePtr> DescriptionsContaining(const OpenAPI* doc, const Index* index, std::string_view needle);
+
 // "%q": the text in double quotes with backslash escapes.
 std::string Q(std::string_view s);
 

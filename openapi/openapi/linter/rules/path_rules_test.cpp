@@ -166,6 +166,9 @@ TEST(PathFixes, TrailingSlashRoundTrip) {
   EXPECT_NE(written.find("  /users: {}"), std::string::npos) << written;
   // /items/ would collide with /items: the fix leaves it.
   testing::Linted l2 = testing::Run(doc, "style-path-trailing-slash");
+  auto* left = dynamic_cast<ChangeDescriber*>(testing::FindingAt(l2, 1)->Fix.get());
+  ASSERT_TRUE(left);
+  EXPECT_EQ(left->DescribeChange(), (std::pair<std::string, std::string>{}));
   testing::ApplyFix(l2, *testing::FindingAt(l2, 1)->Fix, {});
   EXPECT_EQ(testing::Written(l2).find("/items: {}\n  /items: {}"), std::string::npos);
   EXPECT_NE(testing::Written(l2).find("/items/: {}"), std::string::npos);

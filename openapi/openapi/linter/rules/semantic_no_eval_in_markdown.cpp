@@ -1,14 +1,9 @@
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "openapi/openapi/index.h"
-#include "openapi/openapi/linter/rules/fixes.h"
 #include "openapi/openapi/linter/rules/model.h"
-#include "openapi/openapi/linter/rules/nodes.h"
 #include "openapi/openapi/linter/rules/rules.h"
-#include "openapi/openapi/openapi.h"
-#include "openapi/openapi/parameter.h"
-#include "openapi/openapi/reference.h"
-#include "openapi/openapi/walk.h"
 
 namespace openapi::openapi::linter::rules {
 
@@ -22,14 +17,8 @@ NoEvalInMarkdownRule::NoEvalInMarkdownRule() : BuiltinRule(kNoEvalInMarkdownRule
 std::vector<support::Error> NoEvalInMarkdownRule::Run(const support::Context&, const DocumentInfo& info,
                                        const engine::RuleConfig& cfg) const {
   std::vector<support::Error> out;
-  if (!info.Document || !info.Index) return out;
-  for (const auto* entry : info.Index->DescriptionNodes) {
-    if (!entry || !entry->Node) continue;
-    const std::string description = ViewDescription(entry->Node);
-    if (description.find("eval(") == std::string::npos) continue;
-    out.push_back(Finding(cfg, "description contains content with `eval\\(`, forbidden",
-                          GetFieldValueNode(ViewRootNode(entry->Node), "description", info.Document.get())));
-  }
+  for (NodePtr& node : DescriptionsContaining(info.Document.get(), info.Index.get(), "eval("))
+    out.push_back(Finding(cfg, "description contains content with `eval\\(`, forbidden", std::move(node)));
   return out;
 }
 

@@ -23,7 +23,10 @@ std::string WithoutTrailingSlashes(std::string s) {
 
 std::pair<std::string, std::string> removeTrailingSlashFix::DescribeChange() const {
   if (!node) return {};
-  return {node->Value, WithoutTrailingSlashes(node->Value)};
+  std::string to = WithoutTrailingSlashes(node->Value);
+  // A key that would collide with another path's is left alone: nothing changes.
+  if (to == node->Value || KeyNodeOrRoot(pathsNode, to, nullptr)) return {};
+  return {node->Value, std::move(to)};
 }
 
 support::Error removeTrailingSlashFix::ApplyNode(const NodePtr&) {
