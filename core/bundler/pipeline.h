@@ -72,6 +72,8 @@ class Stage {
   bool finalized_ = false;
 };
 
+class EmbedSourceConfig;
+
 using StageWork = std::function<support::Error(const support::slog::Logger& log, Stage& stage)>;
 
 class Pipeline {
@@ -85,6 +87,10 @@ class Pipeline {
   // itself, its references rewritten, as "openapi.yaml" (mode 0444). The path of that file.
   support::Result<std::string> Localize(const support::Context& ctx, Target& target, std::string_view documentPath,
                                         std::string_view outputDir) const;
+
+  // Writes the configured source entry, the files its localized inputs and overlays were read
+  // from, everything those reference and the source map under "/workflow/" (embed.h).
+  support::Error EmbedSource(const support::Context& ctx, Target& target, const EmbedSourceConfig& config) const;
 
   support::Result<std::vector<std::string>> executeStage(const support::Context& ctx, Target& target,
                                                          std::string_view name, std::string_view outputPath,
