@@ -73,6 +73,10 @@ class Stage {
 };
 
 class EmbedSourceConfig;
+class ReadWriteFS;
+struct OCIBuildOptions;
+struct OCIPushOptions;
+struct OCIPublishResult;
 
 using StageWork = std::function<support::Error(const support::slog::Logger& log, Stage& stage)>;
 
@@ -91,6 +95,12 @@ class Pipeline {
   // Writes the configured source entry, the files its localized inputs and overlays were read
   // from, everything those reference and the source map under "/workflow/" (embed.h).
   support::Error EmbedSource(const support::Context& ctx, Target& target, const EmbedSourceConfig& config) const;
+
+  // Packs the tree as a bundle image and writes its OCI image layout under "/oci" (oci.h).
+  support::Error BuildOCIImage(const support::Context& ctx, ReadWriteFS& fs, const OCIBuildOptions& options) const;
+  // Copies the tags of the layout under "oci" of `fs` to the namespace's repository (oci.h).
+  support::Result<OCIPublishResult> PushOCIImage(const support::Context& ctx, const fsextras::View& fs,
+                                                 const OCIPushOptions& options) const;
 
   support::Result<std::vector<std::string>> executeStage(const support::Context& ctx, Target& target,
                                                          std::string_view name, std::string_view outputPath,

@@ -113,7 +113,8 @@ class FakeRegistry {
       res.Body = it->second.second;
       return;
     }
-    if (std::size_t u = rest.find("/blobs/uploads/"); u != std::string::npos) {
+    // The re-basing client drops the trailing "/" of ".../blobs/uploads/": both forms start one.
+    if (std::size_t u = rest.find("/blobs/uploads"); u != std::string::npos) {
       std::string repo = rest.substr(0, u);
       if (req.Method == "POST") {
         res.Status = 202;
