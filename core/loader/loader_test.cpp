@@ -18,6 +18,7 @@
 #include "core/fsextras/memfs.h"
 #include "core/log/log.h"
 #include "core/ocicommon/fake_platform_for_test.h"
+#include "core/ocicommon/repository.h"
 #include "support/oci/content.h"
 #include "support/testing/testdata.h"
 #include "support/zip/zip.h"
@@ -140,6 +141,15 @@ TEST_F(LoaderTest, RefusalsAndChecks) {
   auto all = support::http::ReadAll(*altered->Body, 1 << 20);
   ASSERT_FALSE(all);
   EXPECT_TRUE(support::Is(all.error(), oci::ErrDigestMismatch));
+
+  // A layer larger than the limit is refused before it is fetched.
+  auto acquired = access_->Acquire({}, platform_.registry.Host());
+  ASSERT_TRUE(acquired);
+  auto repo = oc::OpenRepository(*access_, *acquired, platform_.registry.Host(), std::nullopt);
+  ASSERT_TRUE(repo) << repo.error().Message();
+  auto big = ld::GetBundleFromAuthenticatedRepo({}, **repo, "plain", 4);
+  ASSERT_FALSE(big);
+  EXPECT_TRUE(big.error().Message().starts_with("error fetching layer for openapi bundle: layer of ")) << big.error().Message();
 
   access_ = Access("wrong");
   platform_.registry.ClearRequests();

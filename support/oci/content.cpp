@@ -158,7 +158,7 @@ std::string EncodeManifest(const Manifest& m) {
   w.Key("layers").BeginArray();
   for (const Descriptor& l : m.Layers) WriteDescriptor(w, l);
   w.EndArray();
-  if (m.Annotations && !m.Annotations->empty()) {
+  if (m.Annotations) {
     w.Key("annotations");
     WriteMap(w, *m.Annotations);
   }
