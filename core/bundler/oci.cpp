@@ -72,11 +72,11 @@ support::Result<std::pair<std::map<std::string, std::string>, bool>> ensureSourc
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
   if (ec == std::errc::result_out_of_range) {
     return std::unexpected(support::Errorf("%w: %w", ErrSourceDateEpoch,
-                                           support::Errorf("strconv.ParseInt: parsing %q: value out of range", text)));
+                                           support::Errorf("parsing %q: value out of range", text)));
   }
   if (ec != std::errc() || end != text.data() + text.size() || text.starts_with('+')) {
     return std::unexpected(support::Errorf("%w: %w", ErrSourceDateEpoch,
-                                           support::Errorf("strconv.ParseInt: parsing %q: invalid syntax", text)));
+                                           support::Errorf("parsing %q: invalid syntax", text)));
   }
   // Years outside 0..9999 cannot be written in RFC 3339.
   constexpr std::int64_t kMin = -62135596800, kMax = 253402300799;

@@ -175,7 +175,7 @@ TEST_F(OCIBuildTest, SourceDateEpoch) {
     support::Error err = pipeline_.BuildOCIImage({}, s.rw, opts);
     ASSERT_TRUE(err) << bad;
     EXPECT_TRUE(support::Is(err, bu::ErrSourceDateEpoch));
-    EXPECT_TRUE(err.Message().starts_with("SOURCE_DATE_EPOCH: strconv.ParseInt: parsing")) << err.Message();
+    EXPECT_TRUE(err.Message().starts_with("SOURCE_DATE_EPOCH: parsing")) << err.Message();
     EXPECT_FALSE(s.mem->Stat("/oci"));
   }
   ScopedEnv env("SOURCE_DATE_EPOCH", "86400");

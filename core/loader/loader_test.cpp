@@ -256,10 +256,14 @@ TEST_F(RoundTripTest, BuildPushLoadUnpack) {
   std::string layer = ReadBody(*byTag);
   EXPECT_EQ(layer, ReadBody(*byDigest));
 
-  auto entries = support::zip::Read(layer);
-  ASSERT_TRUE(entries) << entries.error().Message();
+  // Unpacked by the checked extractor, as the runner and pull do.
+  const std::string out = src_.dir + "/unpacked";
+  std::filesystem::create_directories(out);
+  ASSERT_FALSE(support::zip::Extract(layer, out));
   std::map<std::string, std::string> files;
-  for (const auto& e : *entries) files[e.Name] = e.Content;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(out)) {
+    if (e.is_regular_file()) files[std::filesystem::relative(e.path(), out).string()] = Slurp(e.path().string());
+  }
   EXPECT_EQ(files.at("openapi/bundle/openapi.yaml"), *mem->ReadFile("/openapi/bundle/openapi.yaml"));
   const std::string rootName = bu::embeddedName(src_.root, Slurp(src_.root));
   const std::string schemasName = bu::embeddedName(src_.schemas, Slurp(src_.schemas));

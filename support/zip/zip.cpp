@@ -1,6 +1,12 @@
 #include "support/zip/zip.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <expected>
 #include <limits>
@@ -301,6 +307,87 @@ Result<std::vector<Entry>> Read(std::string_view archive, Limits limits) {
     out.push_back(std::move(entry));
   }
   return out;
+}
+
+namespace {
+
+Error SysError(const char* op, const std::string& path) {
+  return Errorf("%s %s: %s", op, path, std::string(std::strerror(errno)));
+}
+
+// Makes `rel` (clean, relative) below `root` a directory, one element at a time, refusing links
+// and non-directories on the way.
+Error MakeDirs(const std::string& root, std::string_view rel) {
+  std::string path = root;
+  while (!rel.empty()) {
+    std::size_t slash = rel.find('/');
+    path += "/" + std::string(rel.substr(0, slash));
+    rel = slash == std::string_view::npos ? std::string_view() : rel.substr(slash + 1);
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) == 0) {
+      if (S_ISLNK(st.st_mode)) return Errorf("zip: %s is a symbolic link", path);
+      if (!S_ISDIR(st.st_mode)) return Errorf("zip: %s exists and is not a directory", path);
+      continue;
+    }
+    if (errno != ENOENT) return SysError("lstat", path);
+    if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) return SysError("mkdir", path);
+  }
+  return {};
+}
+
+Error WriteFile(const std::string& path, std::string_view content, std::uint32_t perm) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, (perm & 0777u) | 0600u);
+  if (fd < 0) return SysError("open", path);
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Errorf("zip: %s is not a regular file", path);
+  }
+  const char* p = content.data();
+  std::size_t left = content.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Error err = SysError("write", path);
+      ::close(fd);
+      return err;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) return SysError("close", path);
+  return {};
+}
+
+}  // namespace
+
+Error Extract(std::string_view archive, std::string_view dir, Limits limits) {
+  auto entries = Read(archive, limits);
+  if (!entries) return entries.error();
+  std::string root(dir);
+  while (root.size() > 1 && root.ends_with('/')) root.pop_back();
+  struct stat st{};
+  if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Errorf("zip: %s is not a directory", root);
+  for (const Entry& e : *entries) {
+    std::string_view name = e.Name;
+    if (e.Dir) {
+      name.remove_suffix(1);
+      if (Error err = MakeDirs(root, name)) return err;
+      continue;
+    }
+    std::size_t slash = name.rfind('/');
+    if (slash != std::string_view::npos) {
+      if (Error err = MakeDirs(root, name.substr(0, slash))) return err;
+    }
+    std::string path = root + "/" + std::string(name);
+    if (::lstat(path.c_str(), &st) == 0) {
+      if (!S_ISREG(st.st_mode)) return Errorf("zip: %s exists and is not a regular file", path);
+      if (::unlink(path.c_str()) != 0) return SysError("unlink", path);
+    }
+    if (Error err = WriteFile(path, e.Content, e.Perm)) return err;
+  }
+  return {};
 }
 
 }  // namespace support::zip

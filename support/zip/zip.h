@@ -18,7 +18,15 @@
 // directories and regular files (links, devices), encrypted entries, methods other than
 // stored and deflate, CRC mismatches, and archives beyond the limits given.
 //
-// Thread-safety: a `Writer` belongs to one thread; `Read` is reentrant.
+// Extract. `Extract` unpacks what `Read` accepts into a folder: directories (0755) and regular
+// files with their recorded permissions (owner read and write always added), every one below
+// the folder. Nothing is followed or replaced through a link: an entry whose path meets an
+// existing symbolic link, or an existing file where a folder belongs, fails the extraction, and
+// files are created anew without following links. An existing regular file is replaced.
+//
+//   if (auto err = support::zip::Extract(layer, dir)) return err;
+//
+// Thread-safety: a `Writer` belongs to one thread; `Read` and `Extract` are reentrant.
 #pragma once
 
 #include <cstddef>
@@ -64,6 +72,8 @@ struct Limits {
 };
 
 Result<std::vector<Entry>> Read(std::string_view archive, Limits limits = {});
+
+Error Extract(std::string_view archive, std::string_view dir, Limits limits = {});
 
 // A relative, clean slash path without "." or ".." elements (a trailing "/" allowed).
 bool ValidEntryName(std::string_view name);

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace zip = support::zip;
@@ -84,6 +89,45 @@ TEST(ZipReader, RefusesHostileArchives) {
   EXPECT_FALSE(zip::Read(corrupt));
   EXPECT_FALSE(zip::Read(Pack(), {.MaxEntries = 2}));
   EXPECT_FALSE(zip::Read(Pack(), {.MaxTotalBytes = 4}));
+}
+
+}  // namespace
+
+namespace {
+
+class ZipExtract : public testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vantorel-zip-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string dir_;
+};
+
+TEST_F(ZipExtract, UnpacksInsideAndRefusesLinks) {
+  ASSERT_FALSE(zip::Extract(Pack(), dir_));
+  std::ifstream in(dir_ + "/dir/a.yaml");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "openapi: 3.1.0\n");
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir_ + "/empty.txt"));
+  // Unpacking again replaces the files, read-only ones included.
+  EXPECT_FALSE(zip::Extract(Pack(), dir_));
+
+  // A link planted where a folder or a file of the archive belongs is never followed.
+  std::string other = dir_ + "-other";
+  std::filesystem::create_directories(other);
+  for (const char* planted : {"dir", "empty.txt"}) {
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    std::filesystem::create_symlink(other + (std::string(planted) == "dir" ? "" : "/target"), dir_ + "/" + planted);
+    support::Error err = zip::Extract(Pack(), dir_);
+    ASSERT_TRUE(err) << planted;
+    EXPECT_TRUE(std::filesystem::is_empty(other)) << planted;
+  }
+  std::filesystem::remove_all(other);
+  EXPECT_TRUE(zip::Extract(Pack(), dir_ + "/missing"));
 }
 
 }  // namespace
