@@ -5,7 +5,6 @@
 #include <set>
 #include <thread>
 
-#include "support/json/json.h"
 
 namespace support::oci {
 
