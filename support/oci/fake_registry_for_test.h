@@ -59,6 +59,11 @@ class FakeRegistry {
     std::lock_guard lock(mut_);
     blobs_[Digest(bytes)] = bytes;
   }
+  // Answers a GET of this blob with a redirect to `url` (as registries hand downloads to storage).
+  void RedirectBlob(const std::string& digest, std::string url) {
+    std::lock_guard lock(mut_);
+    redirects_[digest] = std::move(url);
+  }
   bool HasBlob(const std::string& digest) const {
     std::lock_guard lock(mut_);
     return blobs_.contains(digest);
@@ -137,6 +142,12 @@ class FakeRegistry {
     }
     if (std::size_t b = at("blobs"); b != std::string::npos) {
       std::string digest = rest.substr(b + 7);
+      if (auto r = redirects_.find(digest); r != redirects_.end() && req.Method == "GET") {
+        res.Status = 307;
+        res.Header.Set("Location", r->second);
+        res.Header.Set("Content-Type", "");
+        return;
+      }
       auto it = blobs_.find(digest);
       if (it == blobs_.end()) {
         res.Status = 404;
@@ -155,6 +166,7 @@ class FakeRegistry {
   mutable std::mutex mut_;
   std::vector<std::string> requests_;
   std::map<std::string, std::string> blobs_;
+  std::map<std::string, std::string> redirects_;
   std::map<std::string, std::pair<std::string, std::string>> manifests_;  // repo@ref -> (media type, bytes)
   std::atomic<int> uploads_{0};
 };

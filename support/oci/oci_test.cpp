@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
+#include <vector>
 #include <string>
 
 #include "support/http/retrying_client.h"
@@ -150,6 +152,33 @@ TEST_F(RemoteTest, PushResolveFetchAndSkipHeldBlobs) {
   stream = repo->FetchBlob({}, decoded->Layers[0]);
   ASSERT_TRUE(stream);
   EXPECT_FALSE(support::http::ReadAll(**stream, 1 << 20));
+}
+
+TEST_F(RemoteTest, TheTokenStaysWithItsHost) {
+  // A blob download handed to another host (another port here) goes there without the token.
+  std::vector<std::string> seen;
+  std::mutex mu;
+  auto storage = support::http::Server::Start([&](const support::http::ServerRequest& req, support::http::ServerResponse& res) {
+    std::lock_guard lock(mu);
+    seen.push_back(req.Header.Get("Authorization"));
+    res.Header.Set("Content-Type", "application/octet-stream");
+    res.Body = "layer";
+  });
+  ASSERT_TRUE(storage);
+  oci::MemoryStore mem;
+  Image(mem, "layer", "latest");
+  auto repo = Repo();
+  ASSERT_TRUE(oci::Copy({}, mem, "latest", *repo, "latest"));
+  const oci::Descriptor layer = oci::DescriptorFor(kLayerType, "layer");
+  registry_.RedirectBlob(layer.Digest, (*storage)->URL() + "/data/1");
+  auto stream = repo->FetchBlob({}, layer);
+  ASSERT_TRUE(stream) << stream.error().Message();
+  auto all = support::http::ReadAll(**stream, 1 << 20);
+  ASSERT_TRUE(all) << all.error().Message();
+  EXPECT_EQ(*all, "layer");
+  std::lock_guard lock(mu);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], "");
 }
 
 TEST_F(RemoteTest, RefusalsAndBadReferences) {
