@@ -119,9 +119,9 @@ Result<http::Response> AuthClient::Do(http::Request request) const {
   }
   http::Request first = request;
   if (!cached.empty()) first.Header.Set("Authorization", cached);
-  // The body of a streamed request cannot be sent twice: ask for the token with a probe first.
   auto res = client_->Do(first);
-  if (!res || res->StatusCode != 401) return res;
+  // A streamed body is gone once sent: such a request is not repeated.
+  if (!res || res->StatusCode != 401 || request.BodyStream) return res;
   std::string challenge = res->Header.Get("WWW-Authenticate");
   std::string scheme = Scheme(challenge);
   if (scheme != "bearer" && scheme != "basic") return res;
