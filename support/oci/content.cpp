@@ -153,8 +153,11 @@ std::string EncodeManifest(const Manifest& m) {
   w.Key("schemaVersion").Int(m.SchemaVersion);
   w.Key("mediaType").String(m.MediaType);
   if (!m.ArtifactType.empty()) w.Key("artifactType").String(m.ArtifactType);
-  w.Key("config");
-  WriteDescriptor(w, m.Config);
+  // A manifest read without a config is written back without one.
+  if (!m.Config.Digest.empty()) {
+    w.Key("config");
+    WriteDescriptor(w, m.Config);
+  }
   w.Key("layers").BeginArray();
   for (const Descriptor& l : m.Layers) WriteDescriptor(w, l);
   w.EndArray();

@@ -45,6 +45,16 @@ TEST(OCIContent, ManifestBytesAndRoundTrip) {
   EXPECT_EQ(oci::EncodeManifest(*decoded), *bytes);
   EXPECT_EQ(decoded->Config.Data, "{}");
 
+  // What decodes encodes to text that decodes the same, a manifest without config included.
+  for (const char* text : {R"({"layers":[]})", R"({"schemaVersion":2,"annotations":{}})",
+                           R"({"config":{"mediaType":"x","digest":"sha256:44136fa355b3678a1146ad16f7e8649e94fb4fc21fe77e8310c060f61caaff8a","size":2,"data":"e30="}})"}) {
+    auto m = oci::DecodeManifest(text);
+    ASSERT_TRUE(m) << text << ": " << m.error().Message();
+    auto again = oci::DecodeManifest(oci::EncodeManifest(*m));
+    ASSERT_TRUE(again) << text;
+    EXPECT_EQ(*again, *m) << text;
+  }
+
   const char* bad[] = {"[]", "{", R"({"layers":{}})", R"({"layers":[{"digest":"sha256:00","size":1}]})",
                        R"({"layers":[{"digest":"sha256:44136fa355b3678a1146ad16f7e8649e94fb4fc21fe77e8310c060f61caaff8a","size":-1}]})",
                        R"({"annotations":{"a":1}})"};
