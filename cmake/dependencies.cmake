@@ -15,6 +15,7 @@ pkg_check_modules(HTTPLIB REQUIRED cpp-httplib)
 add_library(vantorel_httplib INTERFACE)
 target_link_libraries(vantorel_httplib INTERFACE ${HTTPLIB_LINK_LIBRARIES})
 pkg_check_modules(ARCHIVE REQUIRED IMPORTED_TARGET libarchive)
+pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
 pkg_check_modules(LIBGIT2 REQUIRED IMPORTED_TARGET libgit2)
 pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
 # Its .pc file names both the parser and the extensions library.

@@ -1,6 +1,6 @@
 // The operation table: one descriptor row per operation of every group, run by
 // `RunOperation`; the methods of `Auth`, `Events` and `ShortURLs` (the other groups have a file
-// each).
+// each: artifacts.cpp, reports.cpp, schemastore.cpp, subscriptions.cpp among them).
 #include <string_view>
 
 #include "platform-client/vantorel.h"
@@ -59,6 +59,16 @@ const std::vector<DeclaredResponse> kPreviewPolled{{"202", {{"application/json",
                                                    {"2XX", {{"application/json", Decoding::JSONModel}}},
                                                    {"4XX", {{"application/json", Decoding::ErrorModel}}},
                                                    {"5XX", {{"application/json", Decoding::ErrorModel}}}};
+
+// An OCI image manifest: decoded only when the answer has the manifest media type.
+const std::vector<DeclaredResponse> kManifest{
+    {"2XX", {{"application/vnd.oci.image.manifest.v1+json", Decoding::JSONModel}}},
+    {"4XX", {{"application/json", Decoding::ErrorModel}}},
+    {"5XX", {}}};
+// A blob: the answer's body handed over unread.
+const std::vector<DeclaredResponse> kBlob{{"2XX", {{"application/octet-stream", Decoding::Stream}}},
+                                          {"4XX", {{"application/json", Decoding::ErrorModel}}},
+                                          {"5XX", {}}};
 
 #define VANTOREL_MULTIPART_BODY "request:\"mediaType=multipart/form-data\""
 #define VANTOREL_JSON_BODY "request:\"mediaType=application/json\""
@@ -192,6 +202,60 @@ const OperationDescriptor kTable[] = {
      .BodyTag = VANTOREL_JSON_BODY, .Responses = kUnread},
     {.Method = "POST", .PathTemplate = "/v1/github/publishing_secrets", .OperationID = "githubStorePublishingSecrets",
      .HasBody = true, .BodyField = "Request", .BodyTag = VANTOREL_JSON_BODY, .Responses = kUnread},
+    // Artifacts: namespaces, revisions, tags
+    {.Method = "GET", .PathTemplate = "/v1/artifacts/namespaces", .OperationID = "getNamespaces",
+     .Responses = kStandard},
+    {.Method = "GET", .PathTemplate = "/v1/artifacts/namespaces/{namespace_name}/revisions",
+     .OperationID = "getRevisions", .HasQuery = true, .Responses = kStandard},
+    {.Method = "GET", .PathTemplate = "/v1/artifacts/namespaces/{namespace_name}/tags", .OperationID = "getTags",
+     .Responses = kStandard},
+    {.Method = "POST", .PathTemplate = "/v1/artifacts/namespaces/{namespace_name}/tags", .OperationID = "postTags",
+     .HasBody = true, .BodyField = "AddTags", .BodyTag = VANTOREL_JSON_BODY, .BodyOptional = true,
+     .Responses = kUnread},
+    // Artifacts: manifests, blobs, preflight
+    {.Method = "GET",
+     .PathTemplate = "/v1/oci/v2/{organization_slug}/{workspace_slug}/{namespace_name}/manifests/{revision_reference}",
+     .OperationID = "getManifest",
+     .Accept = "application/vnd.oci.image.manifest.v1+json",
+     .Responses = kManifest},
+    {.Method = "GET",
+     .PathTemplate = "/v1/oci/v2/{organization_slug}/{workspace_slug}/{namespace_name}/blobs/{digest}",
+     .OperationID = "getBlob",
+     .Accept = "application/octet-stream",
+     .Responses = kBlob},
+    {.Method = "POST", .PathTemplate = "/v1/artifacts/preflight", .OperationID = "preflight", .HasBody = true,
+     .BodyField = "Request", .BodyTag = VANTOREL_JSON_BODY, .BodyOptional = true, .Responses = kStandard},
+    // Artifacts: remote sources
+    {.Method = "POST", .PathTemplate = "/v1/artifacts/remote_sources", .OperationID = "createRemoteSource",
+     .HasBody = true, .BodyField = "Request", .BodyTag = VANTOREL_JSON_BODY, .BodyOptional = true,
+     .Responses = kUnread},
+    {.Method = "GET", .PathTemplate = "/v1/artifacts/remote_sources", .OperationID = "listRemoteSources",
+     .HasQuery = true, .Responses = kStandard},
+    // Artifacts: archive and visibility
+    {.Method = "POST", .PathTemplate = "/v1/artifacts/namespaces/{namespace_name}/archive",
+     .OperationID = "archiveNamespace", .HasBody = true, .BodyField = "RequestBody", .BodyTag = VANTOREL_JSON_BODY,
+     .BodyOptional = true, .Responses = kUnread},
+    {.Method = "POST", .PathTemplate = "/v1/artifacts/namespaces/{namespace_name}/visibility",
+     .OperationID = "setVisibility", .HasBody = true, .BodyField = "RequestBody", .BodyTag = VANTOREL_JSON_BODY,
+     .BodyOptional = true, .Responses = kUnread},
+    // Reports: every 4XX is an SDKError
+    {.Method = "POST", .PathTemplate = "/v1/reports", .OperationID = "uploadReport", .HasBody = true,
+     .BodyField = "Request", .BodyMethod = "multipart", .BodyTag = VANTOREL_MULTIPART_BODY,
+     .Responses = kUntypedErrors},
+    {.Method = "GET", .PathTemplate = "/v1/reports/changes/{documentChecksum}",
+     .OperationID = "getChangesReportSignedUrl", .Responses = kUntypedErrors},
+    {.Method = "GET", .PathTemplate = "/v1/reports/linting/{documentChecksum}",
+     .OperationID = "getLintingReportSignedUrl", .Responses = kUntypedErrors},
+    // SchemaStore: the item's id travels in the body of a GET
+    {.Method = "POST", .PathTemplate = "/v1/schema_store", .OperationID = "createSchemaStoreItem", .HasBody = true,
+     .BodyField = "Request", .BodyTag = VANTOREL_JSON_BODY, .Responses = kStandard},
+    {.Method = "GET", .PathTemplate = "/v1/schema_store", .OperationID = "getSchemaStoreItem", .HasBody = true,
+     .BodyField = "Request", .BodyTag = VANTOREL_JSON_BODY, .BodyOptional = true, .Responses = kStandard},
+    // Subscriptions
+    {.Method = "POST", .PathTemplate = "/v1/subscriptions/{subscriptionID}/{namespaceName}/activate",
+     .OperationID = "activateSubscriptionNamespace", .Responses = kUnread},
+    {.Method = "POST", .PathTemplate = "/v1/subscriptions/{subscriptionID}/{namespaceName}/ignore",
+     .OperationID = "ignoreSubscriptionNamespace", .Responses = kUnread},
     // ShortURLs
     {.Method = "POST", .PathTemplate = "/v1/short_urls", .OperationID = "create", .HasBody = true,
      .BodyField = "Request", .BodyTag = VANTOREL_JSON_BODY, .Responses = kUntypedErrors},

@@ -190,20 +190,121 @@ support::Result<R> Invoke(const sdkConfiguration& config, const support::Context
 
 using CallOptions = std::span<const operations::Option>;
 
-#define VANTOREL_PLATFORM_GROUP(NAME)                                       \
-  class NAME {                                                              \
-   public:                                                                  \
-    explicit NAME(sdkConfiguration c) : sdkConfiguration_(std::move(c)) {}  \
-    const sdkConfiguration& Configuration() const { return sdkConfiguration_; } \
-                                                                            \
-   private:                                                                 \
-    sdkConfiguration sdkConfiguration_;                                     \
-  }
-VANTOREL_PLATFORM_GROUP(Artifacts);
-VANTOREL_PLATFORM_GROUP(Reports);
-VANTOREL_PLATFORM_GROUP(SchemaStore);
-VANTOREL_PLATFORM_GROUP(Subscriptions);
-#undef VANTOREL_PLATFORM_GROUP
+// The registry: namespaces, revisions and tags; manifests and blobs under "/v1/oci"; the
+// preflight; remote sources; archive and visibility. Operations without a decoded body accept
+// any 2XX and leave it unread in `RawResponse`; `GetBlob` hands its body over unread as `Blob`,
+// readable after the call returns (the caller reads and closes it).
+class Artifacts {
+ public:
+  explicit Artifacts(sdkConfiguration c) : sdkConfiguration_(std::move(c)) {}
+  const sdkConfiguration& Configuration() const { return sdkConfiguration_; }
+
+  // GET /v1/artifacts/namespaces.
+  support::Result<operations::GetNamespacesResponse> GetNamespaces(const support::Context& ctx,
+                                                                   CallOptions options = {}) const;
+  // GET /v1/artifacts/namespaces/{namespace_name}/revisions[?next_page_token=…]: one page.
+  support::Result<operations::GetRevisionsResponse> GetRevisions(const support::Context& ctx, std::string namespaceName,
+                                                                 std::optional<std::string> nextPageToken = std::nullopt,
+                                                                 CallOptions options = {}) const;
+  // GET /v1/artifacts/namespaces/{namespace_name}/tags.
+  support::Result<operations::GetTagsResponse> GetTags(const support::Context& ctx, std::string namespaceName,
+                                                       CallOptions options = {}) const;
+  // POST /v1/artifacts/namespaces/{namespace_name}/tags; no body when `addTags` is absent.
+  support::Result<operations::PostTagsResponse> PostTags(const support::Context& ctx,
+                                                         std::optional<shared::AddTags> addTags,
+                                                         std::string namespaceName, CallOptions options = {}) const;
+  // GET /v1/oci/v2/{organization_slug}/{workspace_slug}/{namespace_name}/manifests/{revision_reference}.
+  support::Result<operations::GetManifestResponse> GetManifest(const support::Context& ctx,
+                                                               const operations::GetManifestRequest& request,
+                                                               CallOptions options = {}) const;
+  // GET /v1/oci/v2/{organization_slug}/{workspace_slug}/{namespace_name}/blobs/{digest}.
+  support::Result<operations::GetBlobResponse> GetBlob(const support::Context& ctx,
+                                                       const operations::GetBlobRequest& request,
+                                                       CallOptions options = {}) const;
+  // POST /v1/artifacts/preflight; a null `request` sends no body.
+  support::Result<operations::PreflightResponse> Preflight(const support::Context& ctx,
+                                                           const shared::PreflightRequest* request,
+                                                           CallOptions options = {}) const;
+  // POST /v1/artifacts/remote_sources; a null `request` sends no body.
+  support::Result<operations::CreateRemoteSourceResponse> CreateRemoteSource(const support::Context& ctx,
+                                                                             const shared::RemoteSource* request,
+                                                                             CallOptions options = {}) const;
+  // GET /v1/artifacts/remote_sources?namespace_name=…: one remote source.
+  support::Result<operations::ListRemoteSourcesResponse> ListRemoteSources(const support::Context& ctx,
+                                                                           std::string namespaceName,
+                                                                           CallOptions options = {}) const;
+  // POST /v1/artifacts/namespaces/{namespace_name}/archive; an absent flag is sent as true.
+  support::Result<operations::ArchiveNamespaceResponse> SetArchived(
+      const support::Context& ctx, std::optional<operations::ArchiveNamespaceRequestBody> requestBody,
+      std::string namespaceName, CallOptions options = {}) const;
+  // POST /v1/artifacts/namespaces/{namespace_name}/visibility.
+  support::Result<operations::SetVisibilityResponse> SetVisibility(
+      const support::Context& ctx, std::optional<operations::SetVisibilityRequestBody> requestBody,
+      std::string namespaceName, CallOptions options = {}) const;
+
+ private:
+  sdkConfiguration sdkConfiguration_;
+};
+
+// Lint and change reports. Every 4XX is an SDKError "API error occurred", never the service's
+// error record.
+class Reports {
+ public:
+  explicit Reports(sdkConfiguration c) : sdkConfiguration_(std::move(c)) {}
+  const sdkConfiguration& Configuration() const { return sdkConfiguration_; }
+
+  // POST /v1/reports with the parts "data" (JSON) and "file" as multipart/form-data.
+  support::Result<operations::UploadReportResponse> UploadReport(const support::Context& ctx,
+                                                                 const operations::UploadReportRequestBody& request,
+                                                                 CallOptions options = {}) const;
+  // GET /v1/reports/changes/{documentChecksum}.
+  support::Result<operations::GetChangesReportSignedURLResponse> GetChangesReportSignedURL(
+      const support::Context& ctx, std::string documentChecksum, CallOptions options = {}) const;
+  // GET /v1/reports/linting/{documentChecksum}.
+  support::Result<operations::GetLintingReportSignedURLResponse> GetLintingReportSignedURL(
+      const support::Context& ctx, std::string documentChecksum, CallOptions options = {}) const;
+
+ private:
+  sdkConfiguration sdkConfiguration_;
+};
+
+// The schema store. `GetSchemaStoreItem` is a GET whose JSON body names the item.
+class SchemaStore {
+ public:
+  explicit SchemaStore(sdkConfiguration c) : sdkConfiguration_(std::move(c)) {}
+  const sdkConfiguration& Configuration() const { return sdkConfiguration_; }
+
+  // POST /v1/schema_store.
+  support::Result<operations::CreateSchemaStoreItemResponse> CreateSchemaStoreItem(
+      const support::Context& ctx, const operations::CreateSchemaStoreItemRequestBody& request,
+      CallOptions options = {}) const;
+  // GET /v1/schema_store; a null `request` sends no body.
+  support::Result<operations::GetSchemaStoreItemResponse> GetSchemaStoreItem(
+      const support::Context& ctx, const operations::GetSchemaStoreItemRequestBody* request,
+      CallOptions options = {}) const;
+
+ private:
+  sdkConfiguration sdkConfiguration_;
+};
+
+// The namespaces of remote-source subscriptions. Any 2XX, body unread.
+class Subscriptions {
+ public:
+  explicit Subscriptions(sdkConfiguration c) : sdkConfiguration_(std::move(c)) {}
+  const sdkConfiguration& Configuration() const { return sdkConfiguration_; }
+
+  // POST /v1/subscriptions/{subscriptionID}/{namespaceName}/activate.
+  support::Result<operations::ActivateSubscriptionNamespaceResponse> ActivateSubscriptionNamespace(
+      const support::Context& ctx, std::string namespaceName, std::string subscriptionID,
+      CallOptions options = {}) const;
+  // POST /v1/subscriptions/{subscriptionID}/{namespaceName}/ignore.
+  support::Result<operations::IgnoreSubscriptionNamespaceResponse> IgnoreSubscriptionNamespace(
+      const support::Context& ctx, std::string namespaceName, std::string subscriptionID,
+      CallOptions options = {}) const;
+
+ private:
+  sdkConfiguration sdkConfiguration_;
+};
 
 // Short links to long URLs (the links the CLI prints).
 class ShortURLs {

@@ -72,6 +72,12 @@ class Stage {
   bool finalized_ = false;
 };
 
+class EmbedSourceConfig;
+class ReadWriteFS;
+struct OCIBuildOptions;
+struct OCIPushOptions;
+struct OCIPublishResult;
+
 using StageWork = std::function<support::Error(const support::slog::Logger& log, Stage& stage)>;
 
 class Pipeline {
@@ -85,6 +91,16 @@ class Pipeline {
   // itself, its references rewritten, as "openapi.yaml" (mode 0444). The path of that file.
   support::Result<std::string> Localize(const support::Context& ctx, Target& target, std::string_view documentPath,
                                         std::string_view outputDir) const;
+
+  // Writes the configured source entry, the files its localized inputs and overlays were read
+  // from, everything those reference and the source map under "/workflow/" (embed.h).
+  support::Error EmbedSource(const support::Context& ctx, Target& target, const EmbedSourceConfig& config) const;
+
+  // Packs the tree as a bundle image and writes its OCI image layout under "/oci" (oci.h).
+  support::Error BuildOCIImage(const support::Context& ctx, ReadWriteFS& fs, const OCIBuildOptions& options) const;
+  // Copies the tags of the layout under "oci" of `fs` to the namespace's repository (oci.h).
+  support::Result<OCIPublishResult> PushOCIImage(const support::Context& ctx, const fsextras::View& fs,
+                                                 const OCIPushOptions& options) const;
 
   support::Result<std::vector<std::string>> executeStage(const support::Context& ctx, Target& target,
                                                          std::string_view name, std::string_view outputPath,

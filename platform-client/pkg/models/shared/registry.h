@@ -271,7 +271,8 @@ VANTOREL_DECLARE(RemoteDocument);
 struct RemoteSource {
   std::optional<std::vector<RemoteDocument>> Inputs{};
   RemoteDocument Output{};
-  std::optional<std::vector<RemoteDocument>> Overlays{};
+  // Left out of the JSON when empty.
+  std::vector<RemoteDocument> Overlays{};
 
   VANTOREL_PLATFORM_RECORD(RemoteSource);
   VANTOREL_GET_LIST(Inputs);
