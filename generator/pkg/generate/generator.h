@@ -56,6 +56,7 @@
 #include "generator/internal/targetconfig/targetconfig.h"
 #include "generator/internal/types/target.h"
 #include "generator/pkg/filetracking/ignore.h"
+#include "generator/pkg/generate/mockserver_process.h"
 #include "generator/pkg/generate/progress.h"
 #include "generator/pkg/generate/seams.h"
 #include "generator/pkg/logging/logging.h"
@@ -272,6 +273,14 @@ class Generator {
   support::Error copyMockServerTestFiles(const support::Context& ctx);
   void keepMockServerFiles();
 
+  // ---- target testing (target_testing.cpp)
+  // Runs the generated SDK's own tests in `outDir` (set-up first when it has not run), with
+  // the mock server started beside them when there is one; the server's URL reaches the test
+  // commands as TEST_SERVER_URL and TEST_URL in their environment.
+  support::Error RunTargetTesting(const support::Context& ctx, std::string_view targetName, std::string_view outDir);
+  support::Error runTargetTesting(const support::Context& ctx);
+  bool shouldRunTargetTesting(const support::Context& ctx);
+
   // ---- file hooks
   WriteFileFunc onWriteFile(std::optional<std::string> subDir);
   ReadFileFunc onReadFile(std::optional<std::string> subDir);
@@ -339,6 +348,7 @@ class Generator {
   generate::Progress progress;
   bool disableMockServer = false;
   std::string mockServerSubDir;
+  MockServerProcessOptions mockServerOptions;  // the start-up time-out and child port of target tests
   bool mockServerRegenerated = false;
   std::string releaseNotes;
   int splitModelThreshold = 0;
