@@ -127,6 +127,14 @@ struct generateResults {
   bool generateMockServer = false;
 };
 
+// A call of a function of another target's `standalone.ts`, as the script bridge makes it:
+// the AST to render with, the function's name and its arguments.
+struct InterTemplateCall {
+  ASTPtr AST;
+  std::string FunctionName;
+  std::vector<support::js::HostValue> Args;
+};
+
 class Generator;
 using GeneratorOptions = std::function<void(Generator&)>;
 
@@ -273,6 +281,21 @@ class Generator {
   support::Error copyMockServerTestFiles(const support::Context& ctx);
   void keepMockServerFiles();
 
+  // ---- inter-target calls (inter_target.cpp), from a render of this generator
+  // Calls a function of `other`'s `standalone.ts`, its engine given this run's globals for
+  // that target; a failure is for the bridge to raise in the calling script.
+  support::Result<support::js::HostValue> ExecuteInterTemplateFunction(const support::Context& ctx, const Target& other,
+                                                                      const InterTemplateCall& call);
+  // Renders the target `targetName` into `subDir` of the output folder (a relative folder that
+  // must stay inside it) through this generator's hooks. Tests switched off in `features`
+  // clear the AST's test settings; a Go SDK under the Terraform target loses the defaults of
+  // its array and class fields. Both changes stay in the AST; they are made under a lock, and
+  // making them again changes nothing.
+  support::Error ExecuteInterTemplateTarget(const support::Context& ctx, std::string_view targetName,
+                                            std::string_view subDir, const ASTPtr& ast,
+                                            const subsystem::TemplateGlobals& globals,
+                                            const std::optional<std::map<std::string, bool>>& features);
+
   // ---- target testing (target_testing.cpp)
   // Runs the generated SDK's own tests in `outDir` (set-up first when it has not run), with
   // the mock server started beside them when there is one; the server's URL reaches the test
@@ -363,6 +386,7 @@ class Generator {
   std::unique_ptr<RunFS> runFS_;
   std::mutex progressMu_;  // guards `progress.StepID` against readers in render workers
   std::mutex defaultsMu_;
+  std::mutex interTargetMu_;  // one inter-target render at a time changes an AST
   std::map<std::string, config::LanguageConfig> defaultsMemo_;  // language defaults by template and flag
 };
 
