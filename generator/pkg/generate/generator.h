@@ -72,27 +72,35 @@ using Target = types::Target;
 using Errors = std::vector<support::Error>;
 
 struct ExampleValues {
-  std::map<std::string, std::string> Params;
-  std::string RequestBodyJSON;
+  std::map<std::string, std::string> Params{};
+  std::string RequestBodyJSON{};
 };
 
 struct UsageSnippetArgs {
   bool Standalone = false;
-  std::vector<std::string> OperationIDs;
-  std::string Namespace;
+  std::vector<std::string> OperationIDs{};
+  std::string Namespace{};
   bool RootExample = false;
   bool All = false;
-  std::string OutputDir;
-  generate::ExampleValues ExampleValues;
+  std::string OutputDir{};
+  generate::ExampleValues ExampleValues{};
 };
 
 struct StandaloneReadmeConfig {
-  std::string FileName;
+  std::string FileName{};
   bool HeadersOnly = false;
 };
 
 struct RenderedUsageSnippets {
   std::string RawOutput;
+};
+
+// A usage folder beside the SDK: absolute, relative to the output folder, and the output
+// folder relative to it.
+struct UsageDirs {
+  std::string AbsoluteOutputDir{};
+  std::string RelativeOutputDir{};
+  std::string RelativeSourceDir{};
 };
 
 // Comments registered by templates, with the tag list of the run.
@@ -130,9 +138,9 @@ struct generateResults {
 // A call of a function of another target's `standalone.ts`, as the script bridge makes it:
 // the AST to render with, the function's name and its arguments.
 struct InterTemplateCall {
-  ASTPtr AST;
-  std::string FunctionName;
-  std::vector<support::js::HostValue> Args;
+  ASTPtr AST{};
+  std::string FunctionName{};
+  std::vector<support::js::HostValue> Args{};
 };
 
 class Generator;
@@ -258,6 +266,17 @@ class Generator {
                                                              WriteFileFunc write, ReadFileFunc read);
   support::Error templateSDK(const support::Context& ctx, const ASTPtr& ast);
   support::Error templateSDKInner(const support::Context& ctx, const ASTPtr& ast);
+  // Standalone renders (standalone.cpp): the target's `standalone.ts` instead of its `main.ts`.
+  support::Error templateStandalone(const support::Context& ctx, const ASTPtr& ast,
+                                    const subsystem::TemplateGlobals& globals);
+  // Every operation's usage snippet, collected into `renderedUsageSnippets` (nothing written).
+  support::Error renderStandaloneSnippets(const support::Context& ctx, const ASTPtr& ast,
+                                          const subsystem::TemplateGlobals& globals);
+  support::Result<UsageDirs> getUsageDirs(const std::string& dir);
+  // The usage request's and test group's globals ("Readme", "Usage", "TestProject",
+  // "TestGroup"); true in `standalone` when the render is `standalone.ts` alone.
+  support::Error addUsageGlobals(const support::Context& ctx, const ASTPtr& ast, subsystem::TemplateGlobals& globals,
+                                 bool& standalone);
   support::Error templateTarget(const support::Context& ctx, const Target& target, const ASTPtr& ast,
                                 const subsystem::TemplateGlobals& globals,
                                 const std::optional<std::map<std::string, bool>>& features, WriteFileFunc write,

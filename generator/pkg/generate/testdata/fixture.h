@@ -266,12 +266,31 @@ class FixtureTemplateEngine final : public TemplateEngine {
   }
 };
 
+// The operations of the fixture AST chosen by ID or all of them, as the readme service would.
+class FixtureUsageSnippets final : public UsageSnippets {
+ public:
+  support::Result<support::reflect::AnyValue> OperationsForUsageSnippets(const support::Context&, const AST& tree,
+                                                                        const UsageSnippetRequest& request) override {
+    const auto* model = tree.Model.As<FixtureAST>();
+    if (!model) return std::unexpected(support::New("not a fixture AST"));
+    std::vector<FixtureOperation> chosen;
+    for (const FixtureOperation& op : model->Operations) {
+      bool byID = std::find(request.OperationIDs.begin(), request.OperationIDs.end(), op.OperationID) !=
+                  request.OperationIDs.end();
+      if (request.All || byID || (!request.Namespace.empty() && op.Tag == request.Namespace)) chosen.push_back(op);
+    }
+    if (chosen.empty()) return std::unexpected(support::Errorf("failed to generate output -- %w", support::New("no operations found")));
+    return support::reflect::AnyValue(std::move(chosen));
+  }
+};
+
 }  // namespace
 
 inline Services NewServices(std::shared_ptr<FixtureTemplateEngine> engine = std::make_shared<FixtureTemplateEngine>()) {
   Services s = DefaultServices();
   s.AST = std::make_shared<FixtureASTBuilder>();
   s.Templates = std::move(engine);
+  s.Usage = std::make_shared<FixtureUsageSnippets>();
   return s;
 }
 
