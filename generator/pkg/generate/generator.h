@@ -50,8 +50,10 @@
 
 #include "config/io.h"
 #include "config/lockfile/lockfile.h"
+#include "generator/internal/analytics/analytics.h"
 #include "generator/internal/configuration/configuration.h"
 #include "generator/internal/document/document.h"
+#include "generator/internal/instrument/instrument.h"
 #include "generator/internal/subsystem/subsystem.h"
 #include "generator/internal/targetconfig/targetconfig.h"
 #include "generator/internal/types/target.h"
@@ -110,6 +112,7 @@ struct CommentTracker {
 
 // Facts of the document for the usage event.
 struct AnalyticsData {
+  std::string ServerURL;
   std::string OpenAPIVersion;
   std::string DocTitle;
   std::string SupportEmail;
@@ -156,6 +159,9 @@ class Generator {
   // ---- entries
   Errors Generate(const support::Context& ctx, std::string_view schema, std::string_view schemaPath, bool isRemote,
                   std::string_view targetName, std::string_view outDir, bool compile);
+  // The run of `Generate`, between tracing set-up and the usage event.
+  Errors generateRun(const support::Context& ctx, std::string_view schema, std::string_view schemaPath, bool isRemote,
+                     std::string_view targetName, std::string_view outDir, bool compile, AnalyticsData& analytics);
   std::pair<bool, Errors> GenerateWithCancel(const support::Context& ctx, std::string_view schema,
                                              std::string_view schemaPath, bool isRemote, std::string_view targetName,
                                              std::string_view outDir, bool compile);
@@ -300,6 +306,16 @@ class Generator {
   support::Error copyMockServerTestFiles(const support::Context& ctx);
   void keepMockServerFiles();
 
+  // ---- telemetry (telemetry.cpp): never fail a run
+  // The run's usage event ("generate" or "validate") with its warnings and errors.
+  void recordUsage(const support::Context& ctx, std::string_view command, const Errors& errs,
+                   const AnalyticsData& data);
+  // The generation fields of the context's CLI event, when it has one.
+  void enrichTelemetryEventPreGeneration(const support::Context& ctx);
+  void enrichTelemetryEventPostAST(const support::Context& ctx, const ASTPtr& ast);
+  void enrichTemplateVersion(const support::Context& ctx, const std::string& version);
+  void enrichTelemetryEventPostGeneration(const support::Context& ctx);
+
   // ---- inter-target calls (inter_target.cpp), from a render of this generator
   // Calls a function of `other`'s `standalone.ts`, its engine given this run's globals for
   // that target; a failure is for the bridge to raise in the calling script.
@@ -321,6 +337,7 @@ class Generator {
   // commands as TEST_SERVER_URL and TEST_URL in their environment.
   support::Error RunTargetTesting(const support::Context& ctx, std::string_view targetName, std::string_view outDir);
   support::Error runTargetTesting(const support::Context& ctx);
+  support::Error testTarget(const support::Context& ctx);  // the body of `runTargetTesting`
   bool shouldRunTargetTesting(const support::Context& ctx);
 
   // ---- file hooks
@@ -362,6 +379,9 @@ class Generator {
   support::task::ConcurrentMap<std::string, merge::VirtualFile, support::task::TextHash, std::equal_to<>> virtualFiles;
   bool mergeWasNoOp = false;
   logging::LoggerPtr log;
+  analytics::ClientPtr analyticsClient;  // none: each usage event makes its own
+  // The tracer of the generator's spans; none: no spans.
+  std::shared_ptr<instrument::Tracer> tracer;
   std::string customerID;
   std::string workspaceID;
   std::string workspaceUri;

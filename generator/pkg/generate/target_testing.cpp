@@ -6,6 +6,7 @@
 // reaches the test commands through their own environment (TEST_SERVER_URL and TEST_URL),
 // not this process's, which other threads read.
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -36,6 +37,19 @@ support::Error Generator::RunTargetTesting(const support::Context& parent, std::
       true);
   support::Context ctx = logging::WithWarningLogger(logging::WithLogger(parent, log), warningLogger);
 
+  std::function<void(const support::Context&)> shutdownTracing;
+  if (tracer && verboseOutput) {
+    if (auto shutdown = instrument::SetupOTelSDK(ctx, "stdout")) shutdownTracing = std::move(*shutdown);
+  }
+  struct Shutdown {
+    std::function<void(const support::Context&)>& fn;
+    const support::Context& ctx;
+    ~Shutdown() {
+      if (fn) fn(ctx);
+    }
+  } shutdown{shutdownTracing, ctx};
+  instrument::ScopedSpan span(tracer.get(), "Generator.RunTargetTesting");
+
   if (!targetConfig) {
     if (support::Error err = Init(ctx, targetName, dir)) return err;
   }
@@ -49,6 +63,13 @@ bool Generator::shouldRunTargetTesting(const support::Context& ctx) {
 
 support::Error Generator::runTargetTesting(const support::Context& ctx) {
   if (!shouldRunTargetTesting(ctx)) return {};
+  instrument::ScopedSpan span(tracer.get(), "Generator.testTarget");
+  support::Error err = testTarget(ctx);
+  span.RecordError(err);
+  return err;
+}
+
+support::Error Generator::testTarget(const support::Context& ctx) {
 
   std::string serverDir;
   if (auto found = getMockServerDirectory(ctx, target.Target, target.Template, target.Maturity); !found) {
