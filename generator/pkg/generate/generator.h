@@ -341,6 +341,10 @@ class Generator {
   bool shouldRunTargetTesting(const support::Context& ctx);
 
   // ---- file hooks
+  // The gen.yaml switch `documentation` of `generation`: "mintlify" writes the pages under
+  // docs/ as MDX (mintlify.h), "none" leaves them out.
+  bool mintlifyEnabled() const;
+  bool docsDisabled() const;
   WriteFileFunc onWriteFile(std::optional<std::string> subDir);
   ReadFileFunc onReadFile(std::optional<std::string> subDir);
   bool shouldWrite(const support::Context& ctx, std::string_view path);
