@@ -35,6 +35,7 @@
 // state: callers use the operations, tests read the fields.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -272,6 +273,12 @@ class Generator {
                                                              WriteFileFunc write, ReadFileFunc read);
   support::Error templateSDK(const support::Context& ctx, const ASTPtr& ast);
   support::Error templateSDKInner(const support::Context& ctx, const ASTPtr& ast);
+  // Watch mode (template_watch.cpp): templates read from `watchTemplatesLocation`, rendered
+  // once and again after every change of the target's or the common template folder (at most
+  // one render at a time, changes during a render giving one more), until a line "c" (or the
+  // end) of `watchInputFD`; the error of the last render.
+  support::Error templateSDKWatching(const support::Context& ctx, const ASTPtr& ast);
+  support::Error watchTemplates(const support::Context& ctx, const std::function<void()>& run);
   // Standalone renders (standalone.cpp): the target's `standalone.ts` instead of its `main.ts`.
   support::Error templateStandalone(const support::Context& ctx, const ASTPtr& ast,
                                     const subsystem::TemplateGlobals& globals);
@@ -410,7 +417,8 @@ class Generator {
   bool skipVersioning = false;
   bool forceGeneration = false;
   std::string watchTemplatesLocation;
-  bool shouldReadTemplatesFromDisk = false;
+  std::atomic<bool> shouldReadTemplatesFromDisk{false};
+  int watchInputFD = 0;  // where watch mode reads the developer's "c" (standard input)
   generate::Progress progress;
   bool disableMockServer = false;
   std::string mockServerSubDir;

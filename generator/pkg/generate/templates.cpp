@@ -154,8 +154,8 @@ support::Result<std::unique_ptr<ScriptEngine>> Generator::getExecutor(const supp
 }
 
 support::Error Generator::templateSDK(const support::Context& ctx, const ASTPtr& tree) {
-  // Template watching (re-rendering on every change of a template folder on disk) joins here.
-  return templateSDKInner(ctx, tree);
+  if (watchTemplatesLocation.empty()) return templateSDKInner(ctx, tree);
+  return templateSDKWatching(ctx, tree);
 }
 
 support::Error Generator::templateSDKInner(const support::Context& ctx, const ASTPtr& tree) {

@@ -189,6 +189,10 @@ class FixtureTemplateEngine final : public TemplateEngine {
   std::atomic<int> lastWorkers{0};
   // Called at the start of every render (a test cancels its run there).
   std::function<void()> BeforeRender;
+  // When set, a render answers its error (after `BeforeRender`) instead of rendering.
+  std::function<support::Error()> RenderError;
+  // Whether the last render was asked to read its templates from a folder on disk.
+  std::atomic<bool> lastFromDisk{false};
 
   support::Result<std::unique_ptr<ScriptEngine>> NewEngine(const support::Context&, const types::Target&,
                                                            const TemplateConfig& config) override {
@@ -199,6 +203,10 @@ class FixtureTemplateEngine final : public TemplateEngine {
                         const GlobalContext& global) override {
     ++renders;
     if (BeforeRender) BeforeRender();
+    lastFromDisk = !config.WatchTemplatesLocation.empty();
+    if (RenderError) {
+      if (support::Error err = RenderError()) return err;
+    }
     const bool trace = std::getenv("VANTOREL_FIXTURE_TRACE") != nullptr;
     auto t0 = std::chrono::steady_clock::now();
     auto mark = [&](const char* what) {
