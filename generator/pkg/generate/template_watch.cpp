@@ -91,13 +91,18 @@ std::string OpName(std::uint32_t mask) {
   return "CHMOD";
 }
 
-// Reads one line of `fd`; false at its end (or on a read error).
-bool ReadLine(int fd, std::string& line) {
+// Reads one line of `fd`; false at its end, on a read error or once `ctx` is done.
+bool ReadLine(const support::Context& ctx, int fd, std::string& line) {
   line.clear();
   char c = 0;
   for (;;) {
+    if (ctx.Done()) return false;
+    pollfd p{fd, POLLIN, 0};
+    int ready = ::poll(&p, 1, 100);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) continue;
     ssize_t n = ::read(fd, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return !line.empty();
     if (c == '\n') return true;
     line += c;
@@ -237,10 +242,10 @@ support::Error Generator::watchTemplates(const support::Context& ctx, const std:
   log->Debug(support::Sprintf("Now watching templates under '%s' (%d sub directories)", root, folders));
   log->Info(kPressC);
   std::string line;
-  while (ReadLine(watchInputFD, line)) {
+  // A cancelled run ends watching as "c" does.
+  while (ReadLine(ctx, watchInputFD, line)) {
     if (support::text::TrimSpace(line) == "c") break;
   }
-  (void)ctx;
 
   log->Debug("Stopping watchTemplates, will now complete generation");
   shouldReadTemplatesFromDisk = false;
