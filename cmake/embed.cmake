@@ -99,5 +99,11 @@ vantorel_embed(vantorel_openapi OASMetaSchemaFiles
         3.2/meta.json
         3.2/dialect.json)
 
+# generator/changelog: the generator's release history.
+vantorel_embed(vantorel_generator ChangelogFiles
+  NAMESPACE generator::changelog
+  BASE "${CMAKE_SOURCE_DIR}/generator/changelog"
+  FILES CHANGELOG.md)
+
 # support/js: the TypeScript compiler of the transpiler service (assembled, not a byte array).
 include("${CMAKE_SOURCE_DIR}/support/js/typescript.cmake")

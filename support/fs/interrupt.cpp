@@ -20,7 +20,14 @@ struct CleanupSlot {
 
 CleanupSlot g_cleanup_slots[kMaxInterruptCleanups];
 
+// Process groups to stop: 0 is a free slot.
+std::atomic<int> g_stop_groups[kMaxInterruptCleanups];
+
 extern "C" void RemoveRegisteredFilesAndExit(int sig) {
+  for (std::atomic<int>& group : g_stop_groups) {
+    const int pgid = group.load(std::memory_order_acquire);
+    if (pgid > 0) ::kill(-pgid, SIGTERM);
+  }
   for (CleanupSlot& slot : g_cleanup_slots) {
     if (slot.state.load(std::memory_order_acquire) == kSlotActive) ::unlink(slot.path);
   }
@@ -64,6 +71,21 @@ std::size_t RegisteredInterruptCleanups() {
   std::size_t n = 0;
   for (const CleanupSlot& slot : g_cleanup_slots) n += slot.state.load() == kSlotActive ? 1 : 0;
   return n;
+}
+
+InterruptStopGroup::InterruptStopGroup(int pgid) {
+  if (pgid <= 0) return;
+  for (std::size_t i = 0; i < kMaxInterruptCleanups; ++i) {
+    int expected = 0;
+    if (g_stop_groups[i].compare_exchange_strong(expected, pgid, std::memory_order_acq_rel)) {
+      slot_ = static_cast<int>(i);
+      return;
+    }
+  }
+}
+
+InterruptStopGroup::~InterruptStopGroup() {
+  if (slot_ >= 0) g_stop_groups[slot_].store(0, std::memory_order_release);
 }
 
 }  // namespace support::fs

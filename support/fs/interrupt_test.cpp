@@ -54,4 +54,34 @@ TEST(InterruptCleanup, InterruptionRemovesRegisteredFilesAndExitsWith128PlusTheS
   (void)fs::OS().RemoveAll(*dir);
 }
 
+// A process group registered with the handler gets SIGTERM when the process is interrupted:
+// the group's member, which would otherwise sleep on, ends by that signal.
+TEST(InterruptCleanup, InterruptionStopsRegisteredProcessGroups) {
+  const pid_t member = ::fork();
+  ASSERT_GE(member, 0);
+  if (member == 0) {
+    ::setpgid(0, 0);
+    ::alarm(20);  // ends by SIGALRM, and fails the test, if the handler never stops it
+    for (;;) ::pause();
+  }
+  ::setpgid(member, member);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    fs::InstallInterruptCleanup();
+    fs::InterruptStopGroup none(0);  // nothing to stop
+    fs::InterruptStopGroup group(member);
+    ::raise(SIGTERM);
+    ::_exit(0);  // not reached
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  int memberStatus = 0;
+  ASSERT_EQ(::waitpid(member, &memberStatus, 0), member);
+  ASSERT_TRUE(WIFSIGNALED(memberStatus));
+  EXPECT_EQ(WTERMSIG(memberStatus), SIGTERM);
+}
+
 }  // namespace

@@ -62,6 +62,12 @@ support::Result<validationResult> Generator::LoadAndValidateDoc(const support::C
   if (analytics) {
     analytics->OpenAPIVersion = openAPIVersion;
     analytics->DocTitle = doc.Doc->GetInfo().GetTitle();
+    for (const auto& server : doc.Doc->GetServers()) {
+      if (server) {
+        analytics->ServerURL = server->GetURL();
+        break;
+      }
+    }
     if (const auto& contact = doc.Doc->GetInfo().GetContact()) {
       analytics->SupportEmail = contact->GetEmail();
       analytics->SupportURL = contact->GetURL();
@@ -124,8 +130,12 @@ support::Result<ValidationResultPtr> Generator::ValidateWithOpts(const support::
   document::DocumentInfo doc{.Doc = nullptr, .Schema = opts.Schema, .SchemaPath = opts.SchemaPath,
                              .IsRemote = opts.IsRemote, .Validator = nullptr};
   auto outcome = LoadAndValidateDoc(ctx, doc, &analytics, opts.WorkingDir, true);
-  if (!outcome) return std::unexpected(outcome.error());
+  if (!outcome) {
+    recordUsage(ctx, "validate", {outcome.error()}, analytics);
+    return std::unexpected(outcome.error());
+  }
   result = outcome->Result;
+  Errors runErrors;
   if (!result->HasFatalErrors() && outcome->RunGenerator) {
     std::string docChecksum = getSchemaChecksum(opts.Schema);
     std::string configChecksum;
@@ -134,8 +144,12 @@ support::Result<ValidationResultPtr> Generator::ValidateWithOpts(const support::
     }
     subsystem::VersionInputs inputs = versionInputs(doc, docChecksum, configChecksum);
     auto ran = startGenerate(ctx, "validate", doc, analytics, inputs);
-    if (!ran) result->AppendError(ran.error());
+    if (!ran) {
+      result->AppendError(ran.error());
+      runErrors.push_back(ran.error());
+    }
   }
+  recordUsage(ctx, "validate", runErrors, analytics);
   return result;
 }
 

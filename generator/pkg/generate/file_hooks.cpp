@@ -4,6 +4,7 @@
 #include "generator/internal/env/env.h"
 #include "generator/pkg/filetracking/safe_path.h"
 #include "generator/pkg/generate/generator.h"
+#include "generator/pkg/generate/mintlify.h"
 #include "support/text/strings.h"
 
 namespace generator::generate {
@@ -49,12 +50,27 @@ bool Generator::shouldWrite(const support::Context&, std::string_view path) {
   return true;
 }
 
+bool Generator::mintlifyEnabled() const { return subsystem && subsystem->Config && subsystem->Config->Documentation() == "mintlify"; }
+bool Generator::docsDisabled() const { return subsystem && subsystem->Config && subsystem->Config->Documentation() == "none"; }
+
 WriteFileFunc Generator::onWriteFile(std::optional<std::string> subDir) {
   return [this, subDir = std::move(subDir)](const support::Context& ctx, std::string_view rawPath,
                                             std::string_view content, std::uint32_t mode, bool) -> support::Error {
     std::string path = StripLeadingSeparators(rawPath);
     std::string tracking = Slashes(subDir ? fs::Join(*subDir, path) : path);
     std::string writePath = subsystem->Patches ? subsystem->Patches->GetActualPath(tracking) : tracking;
+    // The documentation switch: pages left out, or written as the site's MDX pages.
+    std::string page;
+    if (isDocumentationFile(writePath)) {
+      if (docsDisabled()) return {};
+      if (mintlifyEnabled()) {
+        auto [mdxPath, mdx] = applyMintlifyTransform(writePath, content);
+        writePath = std::move(mdxPath);
+        tracking = mintlifyOutputPath(tracking);
+        page = std::move(mdx);
+        content = page;
+      }
+    }
     if (!shouldWrite(ctx, writePath) || validationOnly || support::text::TrimSpace(content).empty()) return {};
 
     // The path comes from names in the document: it must stay inside the output folder, with no

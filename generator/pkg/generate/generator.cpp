@@ -239,6 +239,7 @@ support::Result<Target> Generator::GetTarget(const support::Context& ctx, std::s
   auto read = config::GetTemplateVersion(dir, name, options);
   if (!read) return std::unexpected(read.error());
   std::string version = *read;
+  enrichTemplateVersion(ctx, version);
 
   static const std::map<std::string, std::string, std::less<>> kUpgrades{
       {"java", "v2"}, {"python", "v2"}, {"typescript", "v2"}};
@@ -368,6 +369,7 @@ support::Error Generator::Init(const support::Context& ctx, std::string_view tar
       cfg->Generation.PersistentEdits.Enabled = "never";
       subsystem->Patches->Enabled = "never";
     }
+    enrichTelemetryEventPreGeneration(c);
     return {};
   });
 }

@@ -35,6 +35,7 @@
 // state: callers use the operations, tests read the fields.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -50,12 +51,15 @@
 
 #include "config/io.h"
 #include "config/lockfile/lockfile.h"
+#include "generator/internal/analytics/analytics.h"
 #include "generator/internal/configuration/configuration.h"
 #include "generator/internal/document/document.h"
+#include "generator/internal/instrument/instrument.h"
 #include "generator/internal/subsystem/subsystem.h"
 #include "generator/internal/targetconfig/targetconfig.h"
 #include "generator/internal/types/target.h"
 #include "generator/pkg/filetracking/ignore.h"
+#include "generator/pkg/generate/mockserver_process.h"
 #include "generator/pkg/generate/progress.h"
 #include "generator/pkg/generate/seams.h"
 #include "generator/pkg/logging/logging.h"
@@ -71,27 +75,35 @@ using Target = types::Target;
 using Errors = std::vector<support::Error>;
 
 struct ExampleValues {
-  std::map<std::string, std::string> Params;
-  std::string RequestBodyJSON;
+  std::map<std::string, std::string> Params{};
+  std::string RequestBodyJSON{};
 };
 
 struct UsageSnippetArgs {
   bool Standalone = false;
-  std::vector<std::string> OperationIDs;
-  std::string Namespace;
+  std::vector<std::string> OperationIDs{};
+  std::string Namespace{};
   bool RootExample = false;
   bool All = false;
-  std::string OutputDir;
-  generate::ExampleValues ExampleValues;
+  std::string OutputDir{};
+  generate::ExampleValues ExampleValues{};
 };
 
 struct StandaloneReadmeConfig {
-  std::string FileName;
+  std::string FileName{};
   bool HeadersOnly = false;
 };
 
 struct RenderedUsageSnippets {
   std::string RawOutput;
+};
+
+// A usage folder beside the SDK: absolute, relative to the output folder, and the output
+// folder relative to it.
+struct UsageDirs {
+  std::string AbsoluteOutputDir{};
+  std::string RelativeOutputDir{};
+  std::string RelativeSourceDir{};
 };
 
 // Comments registered by templates, with the tag list of the run.
@@ -101,6 +113,7 @@ struct CommentTracker {
 
 // Facts of the document for the usage event.
 struct AnalyticsData {
+  std::string ServerURL;
   std::string OpenAPIVersion;
   std::string DocTitle;
   std::string SupportEmail;
@@ -126,6 +139,14 @@ struct generateResults {
   bool generateMockServer = false;
 };
 
+// A call of a function of another target's `standalone.ts`, as the script bridge makes it:
+// the AST to render with, the function's name and its arguments.
+struct InterTemplateCall {
+  ASTPtr AST{};
+  std::string FunctionName{};
+  std::vector<support::js::HostValue> Args{};
+};
+
 class Generator;
 using GeneratorOptions = std::function<void(Generator&)>;
 
@@ -139,6 +160,9 @@ class Generator {
   // ---- entries
   Errors Generate(const support::Context& ctx, std::string_view schema, std::string_view schemaPath, bool isRemote,
                   std::string_view targetName, std::string_view outDir, bool compile);
+  // The run of `Generate`, between tracing set-up and the usage event.
+  Errors generateRun(const support::Context& ctx, std::string_view schema, std::string_view schemaPath, bool isRemote,
+                     std::string_view targetName, std::string_view outDir, bool compile, AnalyticsData& analytics);
   std::pair<bool, Errors> GenerateWithCancel(const support::Context& ctx, std::string_view schema,
                                              std::string_view schemaPath, bool isRemote, std::string_view targetName,
                                              std::string_view outDir, bool compile);
@@ -249,6 +273,23 @@ class Generator {
                                                              WriteFileFunc write, ReadFileFunc read);
   support::Error templateSDK(const support::Context& ctx, const ASTPtr& ast);
   support::Error templateSDKInner(const support::Context& ctx, const ASTPtr& ast);
+  // Watch mode (template_watch.cpp): templates read from `watchTemplatesLocation`, rendered
+  // once and again after every change of the target's or the common template folder (at most
+  // one render at a time, changes during a render giving one more), until a line "c" (or the
+  // end) of `watchInputFD`; the error of the last render.
+  support::Error templateSDKWatching(const support::Context& ctx, const ASTPtr& ast);
+  support::Error watchTemplates(const support::Context& ctx, const std::function<void()>& run);
+  // Standalone renders (standalone.cpp): the target's `standalone.ts` instead of its `main.ts`.
+  support::Error templateStandalone(const support::Context& ctx, const ASTPtr& ast,
+                                    const subsystem::TemplateGlobals& globals);
+  // Every operation's usage snippet, collected into `renderedUsageSnippets` (nothing written).
+  support::Error renderStandaloneSnippets(const support::Context& ctx, const ASTPtr& ast,
+                                          const subsystem::TemplateGlobals& globals);
+  support::Result<UsageDirs> getUsageDirs(const std::string& dir);
+  // The usage request's and test group's globals ("Readme", "Usage", "TestProject",
+  // "TestGroup"); true in `standalone` when the render is `standalone.ts` alone.
+  support::Error addUsageGlobals(const support::Context& ctx, const ASTPtr& ast, subsystem::TemplateGlobals& globals,
+                                 bool& standalone);
   support::Error templateTarget(const support::Context& ctx, const Target& target, const ASTPtr& ast,
                                 const subsystem::TemplateGlobals& globals,
                                 const std::optional<std::map<std::string, bool>>& features, WriteFileFunc write,
@@ -272,7 +313,45 @@ class Generator {
   support::Error copyMockServerTestFiles(const support::Context& ctx);
   void keepMockServerFiles();
 
+  // ---- telemetry (telemetry.cpp): never fail a run
+  // The run's usage event ("generate" or "validate") with its warnings and errors.
+  void recordUsage(const support::Context& ctx, std::string_view command, const Errors& errs,
+                   const AnalyticsData& data);
+  // The generation fields of the context's CLI event, when it has one.
+  void enrichTelemetryEventPreGeneration(const support::Context& ctx);
+  void enrichTelemetryEventPostAST(const support::Context& ctx, const ASTPtr& ast);
+  void enrichTemplateVersion(const support::Context& ctx, const std::string& version);
+  void enrichTelemetryEventPostGeneration(const support::Context& ctx);
+
+  // ---- inter-target calls (inter_target.cpp), from a render of this generator
+  // Calls a function of `other`'s `standalone.ts`, its engine given this run's globals for
+  // that target; a failure is for the bridge to raise in the calling script.
+  support::Result<support::js::HostValue> ExecuteInterTemplateFunction(const support::Context& ctx, const Target& other,
+                                                                      const InterTemplateCall& call);
+  // Renders the target `targetName` into `subDir` of the output folder (a relative folder that
+  // must stay inside it) through this generator's hooks. Tests switched off in `features`
+  // clear the AST's test settings; a Go SDK under the Terraform target loses the defaults of
+  // its array and class fields. Both changes stay in the AST; they are made under a lock, and
+  // making them again changes nothing.
+  support::Error ExecuteInterTemplateTarget(const support::Context& ctx, std::string_view targetName,
+                                            std::string_view subDir, const ASTPtr& ast,
+                                            const subsystem::TemplateGlobals& globals,
+                                            const std::optional<std::map<std::string, bool>>& features);
+
+  // ---- target testing (target_testing.cpp)
+  // Runs the generated SDK's own tests in `outDir` (set-up first when it has not run), with
+  // the mock server started beside them when there is one; the server's URL reaches the test
+  // commands as TEST_SERVER_URL and TEST_URL in their environment.
+  support::Error RunTargetTesting(const support::Context& ctx, std::string_view targetName, std::string_view outDir);
+  support::Error runTargetTesting(const support::Context& ctx);
+  support::Error testTarget(const support::Context& ctx);  // the body of `runTargetTesting`
+  bool shouldRunTargetTesting(const support::Context& ctx);
+
   // ---- file hooks
+  // The gen.yaml switch `documentation` of `generation`: "mintlify" writes the pages under
+  // docs/ as MDX (mintlify.h), "none" leaves them out.
+  bool mintlifyEnabled() const;
+  bool docsDisabled() const;
   WriteFileFunc onWriteFile(std::optional<std::string> subDir);
   ReadFileFunc onReadFile(std::optional<std::string> subDir);
   bool shouldWrite(const support::Context& ctx, std::string_view path);
@@ -311,6 +390,9 @@ class Generator {
   support::task::ConcurrentMap<std::string, merge::VirtualFile, support::task::TextHash, std::equal_to<>> virtualFiles;
   bool mergeWasNoOp = false;
   logging::LoggerPtr log;
+  analytics::ClientPtr analyticsClient;  // none: each usage event makes its own
+  // The tracer of the generator's spans; none: no spans.
+  std::shared_ptr<instrument::Tracer> tracer;
   std::string customerID;
   std::string workspaceID;
   std::string workspaceUri;
@@ -335,10 +417,12 @@ class Generator {
   bool skipVersioning = false;
   bool forceGeneration = false;
   std::string watchTemplatesLocation;
-  bool shouldReadTemplatesFromDisk = false;
+  std::atomic<bool> shouldReadTemplatesFromDisk{false};
+  int watchInputFD = 0;  // where watch mode reads the developer's "c" (standard input)
   generate::Progress progress;
   bool disableMockServer = false;
   std::string mockServerSubDir;
+  MockServerProcessOptions mockServerOptions;  // the start-up time-out and child port of target tests
   bool mockServerRegenerated = false;
   std::string releaseNotes;
   int splitModelThreshold = 0;
@@ -353,6 +437,7 @@ class Generator {
   std::unique_ptr<RunFS> runFS_;
   std::mutex progressMu_;  // guards `progress.StepID` against readers in render workers
   std::mutex defaultsMu_;
+  std::mutex interTargetMu_;  // one inter-target render at a time changes an AST
   std::map<std::string, config::LanguageConfig> defaultsMemo_;  // language defaults by template and flag
 };
 

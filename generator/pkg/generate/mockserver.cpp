@@ -127,6 +127,7 @@ support::Result<std::shared_ptr<Generator>> Generator::createMockServerGenerator
   clone->workspaceUri = workspaceUri;
   clone->testGroup = testGroup;
   clone->services = services;
+  clone->tracer = tracer;
   clone->target = *resolved;
   if (clone->target.Maturity.empty()) clone->target.Maturity = types::GetMaturity(clone->target.Target);
   clone->comments.Tags = {"sdk"};
@@ -271,6 +272,7 @@ void Generator::keepMockServerFiles() {
 std::pair<bool, Errors> Generator::generateMockServer(const support::Context& ctx, const document::DocumentInfo& doc,
                                                       AnalyticsData& analytics) {
   std::pair<bool, Errors> out{false, {}};
+  instrument::ScopedSpan span(tracer.get(), "Generator.generateMockServer");
   support::Error caught = support::task::RunProtected([&]() -> support::Error {
     document::DocumentInfo info = doc;
     auto validated = LoadAndValidateDoc(ctx, info, &analytics, outDir, false);

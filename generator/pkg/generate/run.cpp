@@ -2,6 +2,7 @@
 
 #include "generator/internal/env/env.h"
 #include "generator/internal/format/format.h"
+#include "generator/internal/instrument/instrument.h"
 #include "generator/pkg/errors/errors.h"
 #include "generator/pkg/generate/generator.h"
 #include "support/task/panic.h"
@@ -23,6 +24,26 @@ std::string Elapsed(std::chrono::steady_clock::time_point start) {
 
 Errors Generator::Generate(const support::Context& parent, std::string_view schema, std::string_view schemaPath,
                            bool isRemote, std::string_view targetName, std::string_view dir, bool compile) {
+  // Verbose runs with a tracer export their spans to standard output; a set-up failure only
+  // means no tracing.
+  std::function<void(const support::Context&)> shutdownTracing;
+  if (tracer && verboseOutput) {
+    if (auto shutdown = instrument::SetupOTelSDK(parent, "stdout")) shutdownTracing = std::move(*shutdown);
+  }
+  AnalyticsData analytics;
+  Errors errs;
+  {
+    instrument::ScopedSpan span(tracer.get(), "Generator.Generate");
+    errs = generateRun(parent, schema, schemaPath, isRemote, targetName, dir, compile, analytics);
+  }
+  recordUsage(logging::WithLogger(parent, log), "generate", errs, analytics);
+  if (shutdownTracing) shutdownTracing(parent);
+  return errs;
+}
+
+Errors Generator::generateRun(const support::Context& parent, std::string_view schema, std::string_view schemaPath,
+                              bool isRemote, std::string_view targetName, std::string_view dir, bool compile,
+                              AnalyticsData& analytics) {
   ValidationResultPtr* resultSlot = &result;
   warningLogger = std::make_shared<logging::WarningLogger>(
       validationOnly,
@@ -34,7 +55,6 @@ Errors Generator::Generate(const support::Context& parent, std::string_view sche
 
   if (support::Error err = Init(ctx, targetName, dir)) return {err};
 
-  AnalyticsData analytics;
   ValidateStep loaded = loadAndValidateDocument(ctx, schema, schemaPath, isRemote, analytics);
   if (!loaded.Errs.empty()) return loaded.Errs;
   if (!loaded.RunGenerator) return {};
@@ -133,6 +153,7 @@ Errors Generator::Generate(const support::Context& parent, std::string_view sche
   }
 
   if (!compileErrors.empty()) return compileErrors;
+  enrichTelemetryEventPostGeneration(ctx);
   logStep(StepDone);
   return {};
 }
@@ -208,6 +229,7 @@ support::Result<ASTPtr> Generator::resolveAST(const support::Context& ctx, const
   auto built = services.AST->GenerateAST(ctx, *this, doc);
   if (!built) return std::unexpected(built.error());
   ASTPtr tree = *built;
+  enrichTelemetryEventPostAST(ctx, tree);
   if (!validationOnly) {
     if (support::Error err = services.AST->PreCalculateExamples(ctx, *this, *tree)) return std::unexpected(err);
     // Test generation (workflows into test groups) joins here once that subsystem lands; a

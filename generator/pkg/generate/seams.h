@@ -188,6 +188,27 @@ class MockServerGenerator {
   virtual Outcome Generate(const support::Context& ctx, Generator& g, const document::DocumentInfo& doc) = 0;
 };
 
+// The operations a usage snippet or test project shows: the readme service of the template
+// subsystem.
+struct UsageSnippetRequest {
+  std::vector<std::string> OperationIDs{};
+  std::string Namespace{};
+  bool RootExample = false;
+  bool All = false;
+  std::map<std::string, std::string> ExampleParams{};
+  std::string RequestBodyJSON{};
+};
+class UsageSnippets {
+ public:
+  virtual ~UsageSnippets() = default;
+  // The usage contexts of the chosen operations of the AST's main SDK, as a list templates
+  // read unchanged; no operation chosen fails with "failed to generate output" wrapping
+  // "no operations found".
+  virtual support::Result<support::reflect::AnyValue> OperationsForUsageSnippets(const support::Context& ctx,
+                                                                                const AST& ast,
+                                                                                const UsageSnippetRequest& request) = 0;
+};
+
 // The seams of one generator.
 struct Services {
   std::shared_ptr<ASTBuilder> AST;
@@ -195,6 +216,7 @@ struct Services {
   std::shared_ptr<ValidatorFactory> Validator;
   std::shared_ptr<NameResolver> Names;
   std::shared_ptr<MockServerGenerator> MockServer;
+  std::shared_ptr<UsageSnippets> Usage;
 };
 
 Services DefaultServices();

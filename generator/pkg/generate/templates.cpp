@@ -154,8 +154,8 @@ support::Result<std::unique_ptr<ScriptEngine>> Generator::getExecutor(const supp
 }
 
 support::Error Generator::templateSDK(const support::Context& ctx, const ASTPtr& tree) {
-  // Template watching (re-rendering on every change of a template folder on disk) joins here.
-  return templateSDKInner(ctx, tree);
+  if (watchTemplatesLocation.empty()) return templateSDKInner(ctx, tree);
+  return templateSDKWatching(ctx, tree);
 }
 
 support::Error Generator::templateSDKInner(const support::Context& ctx, const ASTPtr& tree) {
@@ -164,14 +164,12 @@ support::Error Generator::templateSDKInner(const support::Context& ctx, const AS
   subsystem::TemplateGlobals globals = getBaseTemplateConfigs(target, *subsystem->Config, *lockFile);
   const auto& gen = subsystem->Config->Generation;
   if (gen.DevContainers && gen.DevContainers->Enabled) globals["DevContainerSchemaPath"] = AnyValue(gen.DevContainers->SchemaPath);
-  if (standaloneReadmeConfig || (generateUsageSnippetArgs && generateUsageSnippetArgs->Standalone)) {
-    return support::New("standalone renders are not available");
-  }
-  if (generateUsageSnippetArgs || !testGroup.empty()) {
-    return support::New("usage-snippet and test-usage projects are not available");
-  }
+  bool standalone = false;
+  if (support::Error err = addUsageGlobals(ctx, tree, globals, standalone)) return err;
+  if (standalone) return templateStandalone(ctx, tree, globals);
   support::Error err = templateTarget(ctx, target, tree, globals, std::nullopt, onWriteFile(std::nullopt),
                                       onReadFile(std::nullopt));
+  if (!err && renderUsageSnippets && !generateUsageSnippetArgs) err = renderStandaloneSnippets(ctx, tree, globals);
   if (err && debug) log->Debug("templateSDK error " + FormatTemplateErrorString(err.Message()));
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   log->Debug(support::Sprintf("templateSDK completed in '%s'", support::Sprintf("%dms", ms)));

@@ -189,6 +189,10 @@ class FixtureTemplateEngine final : public TemplateEngine {
   std::atomic<int> lastWorkers{0};
   // Called at the start of every render (a test cancels its run there).
   std::function<void()> BeforeRender;
+  // When set, a render answers its error (after `BeforeRender`) instead of rendering.
+  std::function<support::Error()> RenderError;
+  // Whether the last render was asked to read its templates from a folder on disk.
+  std::atomic<bool> lastFromDisk{false};
 
   support::Result<std::unique_ptr<ScriptEngine>> NewEngine(const support::Context&, const types::Target&,
                                                            const TemplateConfig& config) override {
@@ -199,6 +203,10 @@ class FixtureTemplateEngine final : public TemplateEngine {
                         const GlobalContext& global) override {
     ++renders;
     if (BeforeRender) BeforeRender();
+    lastFromDisk = !config.WatchTemplatesLocation.empty();
+    if (RenderError) {
+      if (support::Error err = RenderError()) return err;
+    }
     const bool trace = std::getenv("VANTOREL_FIXTURE_TRACE") != nullptr;
     auto t0 = std::chrono::steady_clock::now();
     auto mark = [&](const char* what) {
@@ -266,12 +274,31 @@ class FixtureTemplateEngine final : public TemplateEngine {
   }
 };
 
+// The operations of the fixture AST chosen by ID or all of them, as the readme service would.
+class FixtureUsageSnippets final : public UsageSnippets {
+ public:
+  support::Result<support::reflect::AnyValue> OperationsForUsageSnippets(const support::Context&, const AST& tree,
+                                                                        const UsageSnippetRequest& request) override {
+    const auto* model = tree.Model.As<FixtureAST>();
+    if (!model) return std::unexpected(support::New("not a fixture AST"));
+    std::vector<FixtureOperation> chosen;
+    for (const FixtureOperation& op : model->Operations) {
+      bool byID = std::find(request.OperationIDs.begin(), request.OperationIDs.end(), op.OperationID) !=
+                  request.OperationIDs.end();
+      if (request.All || byID || (!request.Namespace.empty() && op.Tag == request.Namespace)) chosen.push_back(op);
+    }
+    if (chosen.empty()) return std::unexpected(support::Errorf("failed to generate output -- %w", support::New("no operations found")));
+    return support::reflect::AnyValue(std::move(chosen));
+  }
+};
+
 }  // namespace
 
 inline Services NewServices(std::shared_ptr<FixtureTemplateEngine> engine = std::make_shared<FixtureTemplateEngine>()) {
   Services s = DefaultServices();
   s.AST = std::make_shared<FixtureASTBuilder>();
   s.Templates = std::move(engine);
+  s.Usage = std::make_shared<FixtureUsageSnippets>();
   return s;
 }
 

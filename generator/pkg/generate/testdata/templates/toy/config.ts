@@ -23,10 +23,14 @@ function getGeneratorConfig(initial: any): any {
     },
   });
   if (tools === "none") return {};
-  return {
+  const out: any = {
     compile: { runner: runner("toy-compile", ["{{ .PackageVersion }}", "{{ .Usage }}"]) },
     lint: { runner: runner("toy-lint", []) },
   };
+  // The SDK's own tests, when a test names their runner.
+  const tester = initial.Env["TOY_TEST_RUNNER"] || "";
+  if (tester) out.testing = { runner: runner(tester, []) };
+  return out;
 }
 
 function getConfigOverlay(): Record<string, any> {

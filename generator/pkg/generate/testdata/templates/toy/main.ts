@@ -47,6 +47,14 @@ function runJobs(jobs: any[]) {
 function postJobs() {
   const lines = AST.Operations.map((op: any) => "- " + op.OperationID);
   writeFile("src/index.md", "# Operations of " + Config.PackageName + "\n\n" + lines.join("\n") + "\n");
+  // The folders of a test project or test usage, when the run renders one.
+  if (Config.TestProject || Config.Usage) {
+    const project = Config.TestProject
+      ? { OutputDir: Config.TestProject.OutputDir, SourceDir: Config.TestProject.SourceDir,
+          Standalone: Config.TestProject.Standalone, Operations: Config.TestProject.UsageContexts.length }
+      : null;
+    writeFile("usage.json", JSON.stringify({ TestProject: project, TestGroup: Config.TestGroup, Usage: Config.Usage || null }) + "\n");
+  }
   const readme = readFile("README.md");
   if (readme.indexOf("# ") !== 0) throw new Error("the README of this run was not read back");
 }

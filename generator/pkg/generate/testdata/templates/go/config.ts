@@ -1,0 +1,7 @@
+// A Go target of the fixture tree: only what resolving it needs.
+function getConfigFields(common: Record<string, any>, newSDK: boolean): Record<string, any> {
+  return Object.assign({}, common);
+}
+function getGeneratorConfig(initial: any): any {
+  return {};
+}
