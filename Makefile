@@ -6,6 +6,12 @@
 # and three more for developers:
 #   make bench [BENCH=<name>]   build the benchmarks in release and run each once (bench/README.md)
 #   make fuzz                   build the libFuzzer targets with clang
+#   make sdk-check              the checks that need outside tool chains and servers (never part
+#                               of `make test`): installs docker-registry and skopeo, builds the
+#                               test configuration and runs the tests those checks gate — bundles
+#                               pushed to and loaded from a real registry and read by skopeo
+#                               (VANTOREL_REGISTRY_CHECK=1), the generated mock server run with
+#                               go (VANTOREL_SDK_CHECK=1)
 #   make corpus                 read outside corpora of API descriptions end to end (never part of
 #                               `make test`): installs the Swagger fixtures of Debian's go-openapi
 #                               packages and the npm packages of bench/corpus (npm ci, as locked),
@@ -22,7 +28,7 @@
 #                                   indexed=X2 circular_valid=V circular_invalid=I2
 #                                 swagger-corpus: documents=N loaded=L clean=C agree=A converted=X
 #                                   valid_after_upgrade=V oas30_schema=S
-.PHONY: demo test deps release bench fuzz corpus clean
+.PHONY: demo test deps release bench fuzz corpus sdk-check clean
 
 # One compiler process per core, capped so that each has the memory of the heaviest unit seen
 # (scripts/jobs).
@@ -102,6 +108,12 @@ corpus:
 	  --examples ../shared/testdata/oas-examples \
 	  $$(dpkg -L $(CORPUS_DEBS) | grep '/fixtures$$' | sort -u); rc=$$?; \
 	echo "corpus: $$(( $$(date +%s) - start ))s"; exit $$rc
+
+sdk-check: build/test/build.ninja
+	@scripts/install-deps docker-registry skopeo
+	cmake --build build/test -j $(JOBS) --target core_test generator_test
+	VANTOREL_REGISTRY_CHECK=1 VANTOREL_SDK_CHECK=1 GTEST_FILTER='RealRegistry*:*SdkCheck*' \
+	  ctest --test-dir build/test -R '^(core|generator)$$' --output-on-failure
 
 clean:
 	rm -rf build
