@@ -243,11 +243,17 @@ struct Tally {
 };
 
 // Documents written unedited, by the source's format: how many came back byte for byte.
+// A document whose written value is not the source's (duplicate keys the model keeps one of,
+// siblings of a `$ref` it drops) cannot come back as it was read: it is counted apart.
 struct Fidelity {
-  std::size_t yaml_loaded = 0, yaml_same = 0, json_loaded = 0, json_same = 0;
+  std::size_t yaml_loaded = 0, yaml_same = 0, json_loaded = 0, json_same = 0, other_value = 0;
   std::vector<std::string> differing;  // the first documents that did not, with where
 
-  void Add(const std::string& rel, const std::string& text, const std::string& written) {
+  void Add(const std::string& rel, const std::string& text, const std::string& written, bool same_value) {
+    if (!same_value) {
+      ++other_value;
+      return;
+    }
     const std::size_t first = text.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
     const bool json = first != std::string::npos && (text[first] == '{' || text[first] == '[');
     (json ? json_loaded : yaml_loaded)++;
@@ -264,8 +270,8 @@ struct Fidelity {
   }
   bool All() const { return yaml_same == yaml_loaded && json_same == json_loaded; }
   void Print(const char* label) const {
-    std::printf("%s: yaml byte_identical=%zu of loaded=%zu, json byte_identical=%zu of loaded=%zu\n", label,
-                yaml_same, yaml_loaded, json_same, json_loaded);
+    std::printf("%s: yaml byte_identical=%zu of loaded=%zu, json byte_identical=%zu of loaded=%zu (written with "
+                "another value, not compared: %zu)\n", label, yaml_same, yaml_loaded, json_same, json_loaded, other_value);
     for (const std::string& d : differing) std::printf("%s: not byte for byte: %s\n", label, d.c_str());
   }
 };
@@ -316,6 +322,16 @@ std::optional<nlohmann::json> ValueOf(const yaml::NodePtr& tree, std::string& er
     return std::nullopt;
   }
   return value;
+}
+
+// Whether `written` reads back to the value of the parsed source `tree`.
+bool SameValue(const yaml::NodePtr& tree, const std::string& written) {
+  std::string error;
+  auto again = yaml::Parse(written);
+  if (!again) return false;
+  const auto a = ValueOf(tree, error);
+  const auto b = a ? ValueOf(*again, error) : std::nullopt;
+  return a && b && *a == *b;
 }
 
 // The line (from 1) where two texts first differ.
@@ -488,7 +504,6 @@ void LoadWhole(const fs::path& path, const std::string& rel, const std::string& 
       std::fprintf(stderr, "corpus: WRITING FAILS: %s: %s\n", rel.c_str(), error.c_str());
       return;
     }
-    c.fidelity.Add(rel, text, written);
     if (written == text) {
       ++c.identical;
     } else if (c.differing.size() < 20) {
@@ -509,6 +524,7 @@ void LoadWhole(const fs::path& path, const std::string& rel, const std::string& 
     }
     const auto source_value = ValueOf(tree, error);
     const auto written_value = source_value ? ValueOf(*written_tree, error) : std::nullopt;
+    c.fidelity.Add(rel, text, written, source_value && written_value && *source_value == *written_value);
     if (source_value && written_value && *source_value == *written_value) {
       ++c.same_value;
     } else if (exclusions.contains(rel)) {
@@ -827,7 +843,7 @@ CorpusCounts TransformExamples(const fs::path& folder) {
       std::string error;
       const std::string written = Write(*loaded->first, error);
       if (!error.empty()) std::fprintf(stderr, "examples: WRITING FAILS: %s: %s\n", rel.c_str(), error.c_str());
-      c.fidelity.Add(rel, *text, written);
+      c.fidelity.Add(rel, *text, written, SameValue(*tree, written));
     }
     const bool resolves = ResolveWhole(file, *loaded->first, c);
     TransformWhole(file, rel, *text, resolves, c);
@@ -977,7 +993,7 @@ SwaggerCounts ReadSwaggerCorpus(const std::vector<Source>& sources, const suppor
       {
         std::string error;
         const std::string written = Write(*loaded->first, error);
-        c.fidelity.Add(rel, *text, written);
+        c.fidelity.Add(rel, *text, written, SameValue(*tree, written));
       }
       if (std::string why = RoundTrip(*loaded->first); !why.empty()) {
         ++c.not_round_trip;
