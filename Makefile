@@ -27,6 +27,9 @@
 #                                 corpus: documents=N read=R hard_errors=H loaded=L same_value=S idempotent=I byte_identical=B
 #                                   max_load_ratio=X walk_items=W walk_mismatches=M resolved=R2 with_errors=E
 #                                   indexed=X2 circular_valid=V circular_invalid=I2
+#                                 corpus: yaml byte_identical=B of loaded=L, json byte_identical=B2 of loaded=L2
+#                                   (the same for examples: and swagger-corpus:: unedited writes that are
+#                                   the source byte for byte, by the source's format)
 #                                 swagger-corpus: documents=N loaded=L clean=C agree=A converted=X
 #                                   valid_after_upgrade=V oas30_schema=S
 .PHONY: demo test deps release bench fuzz corpus sdk-check clean

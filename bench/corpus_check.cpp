@@ -253,9 +253,44 @@ struct Tally {
   }
 };
 
+// Documents written unedited, by the source's format: how many came back byte for byte.
+// A document whose written value is not the source's (duplicate keys the model keeps one of,
+// siblings of a `$ref` it drops) cannot come back as it was read: it is counted apart.
+struct Fidelity {
+  std::size_t yaml_loaded = 0, yaml_same = 0, json_loaded = 0, json_same = 0, other_value = 0;
+  std::vector<std::string> differing;  // the first documents that did not, with where
+
+  void Add(const std::string& rel, const std::string& text, const std::string& written, bool same_value) {
+    if (!same_value) {
+      ++other_value;
+      return;
+    }
+    const std::size_t first = text.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+    const bool json = first != std::string::npos && (text[first] == '{' || text[first] == '[');
+    (json ? json_loaded : yaml_loaded)++;
+    if (written == text) {
+      (json ? json_same : yaml_same)++;
+      return;
+    }
+    if (differing.size() >= 10) return;
+    std::size_t at = 0;
+    while (at < text.size() && at < written.size() && text[at] == written[at]) ++at;
+    const std::size_t from = at > 40 ? at - 40 : 0;
+    differing.push_back(rel + " at byte " + std::to_string(at) + ": read \"" + text.substr(from, 80) + "\" written \"" +
+                        written.substr(from, 80) + "\"");
+  }
+  bool All() const { return yaml_same == yaml_loaded && json_same == json_loaded; }
+  void Print(const char* label) const {
+    std::printf("%s: yaml byte_identical=%zu of loaded=%zu, json byte_identical=%zu of loaded=%zu (written with "
+                "another value or repeating a key, not compared: %zu)\n", label, yaml_same, yaml_loaded, json_same, json_loaded, other_value);
+    for (const std::string& d : differing) std::printf("%s: not byte for byte: %s\n", label, d.c_str());
+  }
+};
+
 // ---- OpenAPI 3.x
 
 struct CorpusCounts {
+  Fidelity fidelity;
   std::size_t documents = 0, read = 0, hard = 0, malformed = 0, other = 0;
   std::size_t unread_json = 0;  // of `malformed`: valid JSON all the same
   std::size_t walk_items = 0, walk_mismatches = 0, walk_empty_keys = 0;
@@ -300,6 +335,36 @@ std::optional<nlohmann::json> ValueOf(const yaml::NodePtr& tree, std::string& er
     return std::nullopt;
   }
   return value;
+}
+
+// Whether `written` reads back to the value of the parsed source `tree`.
+// Whether some mapping of the tree holds one key twice (the text of plain scalar keys): the model
+// keeps one of them, so such a document cannot come back as it was read.
+bool HasDuplicateKeys(const yaml::Node* node) {
+  std::vector<const yaml::Node*> todo{node};
+  while (!todo.empty()) {
+    const yaml::Node* n = todo.back();
+    todo.pop_back();
+    if (!n || n->Kind == yaml::Kind::Alias) continue;
+    if (n->Kind == yaml::Kind::Mapping) {
+      std::unordered_set<std::string_view> keys;
+      for (std::size_t i = 0; i + 1 < n->Content.size(); i += 2)
+        if (n->Content[i]->Kind == yaml::Kind::Scalar && !keys.insert(n->Content[i]->Value).second) return true;
+    }
+    for (const auto& child : n->Content) todo.push_back(child.get());
+  }
+  return false;
+}
+
+// Documents whose mappings repeat a key are counted with those written with another value.
+bool SameValue(const yaml::NodePtr& tree, const std::string& written) {
+  if (HasDuplicateKeys(tree.get())) return false;
+  std::string error;
+  auto again = yaml::Parse(written);
+  if (!again) return false;
+  const auto a = ValueOf(tree, error);
+  const auto b = a ? ValueOf(*again, error) : std::nullopt;
+  return a && b && *a == *b;
 }
 
 // The line (from 1) where two texts first differ.
@@ -658,6 +723,7 @@ void LoadWhole(const fs::path& path, const std::string& rel, const std::string& 
     }
     const auto source_value = ValueOf(tree, error);
     const auto written_value = source_value ? ValueOf(*written_tree, error) : std::nullopt;
+    c.fidelity.Add(rel, text, written, source_value && written_value && *source_value == *written_value);
     if (source_value && written_value && *source_value == *written_value) {
       ++c.same_value;
     } else if (exclusions.contains(rel)) {
@@ -973,6 +1039,12 @@ CorpusCounts TransformExamples(const fs::path& folder) {
       continue;
     }
     ++c.loaded;
+    {
+      std::string error;
+      const std::string written = Write(*loaded->first, error);
+      if (!error.empty()) std::fprintf(stderr, "examples: WRITING FAILS: %s: %s\n", rel.c_str(), error.c_str());
+      c.fidelity.Add(rel, *text, written, SameValue(*tree, written));
+    }
     const bool resolves = ResolveWhole(file, *loaded->first, c);
     TransformWhole(file, rel, *text, resolves, c);
   }
@@ -987,6 +1059,7 @@ struct Source {
 };
 
 struct SwaggerCounts {
+  Fidelity fidelity;
   std::size_t documents = 0, loaded = 0, clean = 0, agree = 0;
   std::size_t not_parsed = 0, unread_json = 0, other = 0, hard = 0, not_round_trip = 0, disagree = 0, excluded = 0;
   std::size_t converted = 0, valid_after_upgrade = 0, oas30_schema = 0, upgrade_excluded = 0;
@@ -1117,6 +1190,11 @@ SwaggerCounts ReadSwaggerCorpus(const std::vector<Source>& sources, const suppor
         if (ours.size() < 8 && (strict || d.error)) ours.push_back(d.text);
       }
       if (!any_error) ++c.clean;
+      {
+        std::string error;
+        const std::string written = Write(*loaded->first, error);
+        c.fidelity.Add(rel, *text, written, SameValue(*tree, written));
+      }
       if (std::string why = RoundTrip(*loaded->first); !why.empty()) {
         ++c.not_round_trip;
         std::fprintf(stderr, "swagger-corpus: NO ROUND TRIP: %s: %s\n", rel.c_str(), why.c_str());
@@ -1252,6 +1330,7 @@ int main(int argc, char** argv) {
         "transform_breaks=%zu\n",
         examples.documents, examples.loaded, examples.resolved, examples.resolve_with_errors, examples.cleaned,
         examples.inlined, examples.inline_errors, examples.transform_breaks);
+    examples.fidelity.Print("examples");
     std::fflush(stdout);
   }
 
@@ -1278,6 +1357,7 @@ int main(int argc, char** argv) {
       oas.fix_failures, oas.names);
   std::printf("corpus: lint: %zu rules enabled\n", oas.lint_rules);
   for (const std::string& d : oas.differing) std::printf("corpus: not byte for byte: %s\n", d.c_str());
+  oas.fidelity.Print("corpus");
   std::fflush(stdout);
 
   std::vector<Source> sources;
@@ -1306,6 +1386,7 @@ int main(int argc, char** argv) {
       "swagger-corpus: documents=%zu loaded=%zu clean=%zu agree=%zu converted=%zu valid_after_upgrade=%zu "
       "oas30_schema=%zu\n",
       sc.documents, sc.loaded, sc.clean, sc.agree, sc.converted, sc.valid_after_upgrade, sc.oas30_schema);
+  sc.fidelity.Print("swagger-corpus");
   const bool ok = oas.hard == 0 && oas.bad_names == 0 && oas.unread_json == 0 && oas.walk_mismatches == 0 && oas.indexed == oas.loaded &&
                   oas.linted == oas.loaded && oas.lint_internal == 0 && oas.fix_failures == 0 &&
                   oas.same_value + oas.other_value_excluded == oas.loaded && oas.idempotent == oas.loaded &&
@@ -1315,6 +1396,6 @@ int main(int argc, char** argv) {
                   multi.localized + multi.broken_kept == multi.documents && multi.resolved == multi.localized &&
                   multi.inline_same == multi.documents && examples.hard == 0 &&
                   examples.cleaned == examples.loaded && examples.inlined + examples.inline_errors == examples.loaded &&
-                  examples.transform_breaks == 0;
+                  examples.transform_breaks == 0 && oas.fidelity.All() && sc.fidelity.All() && examples.fidelity.All();
   return ok ? 0 : 1;
 }

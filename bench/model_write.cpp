@@ -4,9 +4,14 @@
 // YAML with `Marshal` (which syncs the edits first), against the tree parse of the same bytes.
 //
 // Printed: `edit_write_vs_parse` (the whole pipeline against the parse alone, both timed in this
-// run; target at most 4) and `bytes` (the sizes of the document read and of the text written).
+// run; target at most 4), `bytes` (the sizes of the document read and of the text written), and
+// for writing from the source: `ratio write-unedited/parse` (target at most 0.3: copying is
+// cheaper than emitting) and `ratio write-one-edit/write-unedited` (target at most 1.5), both
+// of the tree's write against its parse; the same through the model layer (`Marshal`, whose
+// sync of the models into the tree is included) on the line marked "model:".
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -110,6 +115,80 @@ int main(int argc, char** argv) {
   std::printf("document: %.1f MB; parse %.1f ms, load + edit + write %.1f ms\n",
               static_cast<double>(Document().size()) / 1e6, parse * 1e3, pipeline * 1e3);
   std::printf("edit_write_vs_parse: %.2f (target at most 4)\n", pipeline / parse);
+  // Writing back from the source: a loaded document unedited (its text copied), and with one
+  // value edited (only that value's line written anew). Both include the model's sync.
+  {
+    tm::Document doc;
+    if (!m::UnmarshalBytes(support::Context(), Document(), rf::AnyRef::Of(doc))) std::abort();
+    auto write = [&] {
+      std::ostringstream out;
+      if (m::Marshal(support::Context(), rf::AnyRef::Of(doc), out)) std::abort();
+      return out.str();
+    };
+    if (write() != Document()) {
+      std::fprintf(stderr, "model_write: the unedited document is not written byte for byte\n");
+      return 1;
+    }
+    double unedited = 1e9;
+    for (int i = 0; i < 5; ++i) unedited = std::min(unedited, bench::BestCpuSeconds([&] { benchmark::DoNotOptimize(write()); }, 1));
+    bool edited = false;
+    doc.Paths->All()([&](const std::string&, const std::shared_ptr<tm::PathItem>& item) {
+      if (!item || !item->Get) return true;
+      item->Get->Summary = "One edited summary";
+      edited = true;
+      return false;
+    });
+    const std::string once = write();
+    std::size_t changed = 0;  // lines of the source not found at their place in the output
+    {
+      std::istringstream a(Document()), b(once);
+      std::string la, lb;
+      while (std::getline(a, la) && std::getline(b, lb)) changed += la != lb;
+    }
+    double one = 1e9;
+    for (int i = 0; i < 5; ++i) one = std::min(one, bench::BestCpuSeconds([&] { benchmark::DoNotOptimize(write()); }, 1));
+    std::printf("model: marshal from the source (sync included): unedited %.1f ms, one edit %.1f ms (%s, %zu lines differ)\n",
+                unedited * 1e3, one * 1e3, edited ? "a summary set" : "no operation found", changed);
+    std::printf("model: ratio marshal-unedited/parse: %.3f, marshal-one-edit/marshal-unedited: %.3f\n", unedited / parse,
+                one / unedited);
+  }
+  // The write itself, on the parsed tree: unedited (the source copied once the tree is found
+  // unedited) and with one value changed (the other lines copied, that line emitted).
+  {
+    auto tree = support::yaml::Parse(Document());
+    if (!tree) std::abort();
+    auto emit = [&] {
+      auto text = support::yaml::Emit(**tree);
+      if (!text) std::abort();
+      return std::move(*text);
+    };
+    if (emit() != Document()) {
+      std::fprintf(stderr, "model_write: the unedited tree is not written byte for byte\n");
+      return 1;
+    }
+    double unedited = 1e9, one = 1e9;
+    for (int i = 0; i < 5; ++i) unedited = std::min(unedited, bench::BestCpuSeconds([&] { benchmark::DoNotOptimize(emit()); }, 1));
+    // One scalar deep in the document: the last value of the last top-level entry's mapping.
+    // One text deep in the document: down the middle entry of each collection.
+    support::yaml::Node* n = nullptr;
+    for (support::yaml::Node* at = (*tree)->Content[0].get(); at && !n;) {
+      if (at->Kind == support::yaml::Kind::Scalar) n = at;
+      else if (at->Kind == support::yaml::Kind::Mapping && at->Content.size() >= 2) at = at->Content[at->Content.size() / 4 * 2 + 1].get();
+      else if (at->Kind == support::yaml::Kind::Sequence && !at->Content.empty()) at = at->Content[at->Content.size() / 2].get();
+      else break;
+    }
+    if (!n) {
+      std::fprintf(stderr, "model_write: no scalar to edit\n");
+      return 1;
+    }
+    n->Value += " (edited)";
+    const std::string edited = emit();
+    if (edited.size() != Document().size() + 9) std::fprintf(stderr, "model_write: the edit changed more than its value\n");
+    for (int i = 0; i < 5; ++i) one = std::min(one, bench::BestCpuSeconds([&] { benchmark::DoNotOptimize(emit()); }, 1));
+    std::printf("tree: write unedited %.1f ms, with one edit %.1f ms, parse %.1f ms\n", unedited * 1e3, one * 1e3, parse * 1e3);
+    std::printf("ratio write-unedited/parse: %.3f (target at most 0.3)\n", unedited / parse);
+    std::printf("ratio write-one-edit/write-unedited: %.3f (target at most 1.5)\n", one / unedited);
+  }
   std::printf("bytes: read %zu, written %zu\n", Document().size(), written);
   return bench::RunWithSummary(argc, argv, {{"BM_EditWrite", "BM_Parse"}});
 }

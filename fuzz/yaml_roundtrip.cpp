@@ -1,5 +1,6 @@
-// libFuzzer target: parse -> emit -> parse. Any input may fail to parse; what parses must
-// emit, and what is emitted must parse back to a tree of the same shape and values, and with
+// libFuzzer target: parse -> emit -> parse through the emitter's own layout (the source is set
+// aside; fuzz/write_fidelity.cpp checks writing from the source). Any input may fail to parse;
+// what parses must emit, and what is emitted must parse back to a tree of the same shape and values, and with
 // VANTOREL_FUZZ_COMMENTS set, the same comments (styles may change where libyaml accepted a
 // plain scalar that the emitter quotes).
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "support/yaml/decode.h"
+#include "support/yaml/source.h"
 #include "support/yaml/yaml.h"
 
 namespace y = support::yaml;
@@ -49,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::map<std::string, std::vector<std::string>> typed;
     (void)y::Decode(*doc, typed);
 
+    y::DetachSource(*doc);
     auto text = y::Emit(*doc);
     if (!text) continue;  // e.g. texts that are not valid UTF-8 cannot come from the parser
     auto again = y::Parse(*text);

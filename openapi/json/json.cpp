@@ -1,4 +1,5 @@
 #include "openapi/json/json.h"
+#include "openapi/json/keep_layout.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,10 +9,13 @@
 #include <cstdint>
 #include <cstring>
 #include <ostream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "openapi/yml/nodes.h"
 #include "support/json/json.h"
+#include "support/yaml/source.h"
 #include "support/yaml/yaml.h"
 
 namespace openapi::json {
@@ -594,6 +598,214 @@ support::Error YAMLToJSONWithConfig(const y::NodePtr& node, std::string_view ind
 
 support::Error YAMLToJSON(const y::NodePtr& node, int indentation, std::ostream& out) {
   return YAMLToJSONWithConfig(node, " ", indentation, true, out);
+}
+
+}  // namespace openapi::json
+
+namespace openapi::json {
+namespace {
+
+// See keep_layout.h.
+class LayoutKeeper {
+ public:
+  LayoutKeeper(const y::Source& source, std::string& out) : s_(source), text_(source.text), out_(out) {}
+
+  bool Document(const Node& doc, const y::Source::Document& d) {
+    const y::SourceRecord& own = s_.records[d.first];
+    if (own.check != y::NodeCheck(doc) || doc.Content.size() != 1 || !doc.Content[0]) return false;
+    const std::size_t top = d.first + 1;
+    if (top >= d.last || !CanSplice(*doc.Content[0], top)) return false;
+    const y::SourceRecord& t = s_.records[top];
+    Append(own.start, t.start);
+    Collection(*doc.Content[0], top);
+    Append(t.end, own.end);
+    return true;
+  }
+
+  const support::Error& Err() const { return err_; }
+
+ private:
+  struct Entry {
+    std::size_t key = 0;  // records; an element's in `key`
+    std::size_t value = 0;
+  };
+
+  void Append(std::size_t from, std::size_t to) {
+    if (to > from) out_.append(text_.data() + from, to - from);
+  }
+  std::size_t Start(const Entry& e) const { return s_.records[e.key].start; }
+  std::size_t End(const Entry& e, bool object) const { return s_.records[object ? e.value : e.key].end; }
+
+  std::vector<Entry> Entries(std::size_t r, bool object) const {
+    std::vector<Entry> out;
+    const std::size_t end = r + s_.records[r].size;
+    for (std::size_t j = r + 1; j < end;) {
+      Entry e;
+      e.key = j;
+      j += std::max<std::uint32_t>(s_.records[j].size, 1);
+      if (object) {
+        if (j >= end) return {};
+        e.value = j;
+        j += std::max<std::uint32_t>(s_.records[j].size, 1);
+      }
+      out.push_back(e);
+    }
+    return out;
+  }
+
+  bool CanSplice(const Node& n, std::size_t r) const {
+    const y::SourceRecord& rec = s_.records[r];
+    if (rec.node != &n || rec.ParsedKind() != n.Kind || rec.size < 2) return false;
+    if (n.Kind != y::Kind::Mapping && n.Kind != y::Kind::Sequence) return false;
+    if (n.Content.empty() || (n.Kind == y::Kind::Mapping && n.Content.size() % 2 != 0)) return false;
+    // Merge keys are expanded by the writer: such an object is written afresh.
+    if (n.Kind == y::Kind::Mapping) {
+      for (std::size_t i = 0; i < n.Content.size(); i += 2)
+        if (IsMergeEntry(n.Content[i].get())) return false;
+    }
+    return true;
+  }
+
+  bool Unedited(const Node* n, std::size_t r) const {
+    if (n == nullptr) return false;
+    std::size_t at = r;
+    return y::SubtreeUnedited(s_, *n, at);
+  }
+
+  // The blanks that start the line holding byte `pos`.
+  std::string_view LineIndent(std::size_t pos) const {
+    std::size_t i = pos;
+    while (i > 0 && text_[i - 1] != '\n' && text_[i - 1] != '\r') --i;
+    std::size_t j = i;
+    while (j < pos && (text_[j] == ' ' || text_[j] == '\t')) ++j;
+    return std::string_view(text_).substr(i, j - i);
+  }
+
+  std::size_t Find(const std::vector<Entry>& entries, const std::vector<bool>& used, const Node* n, std::size_t hint) const {
+    if (hint < entries.size() && !used[hint] && s_.records[entries[hint].key].node == n) return hint;
+    for (std::size_t e = 0; e < entries.size(); ++e)
+      if (!used[e] && s_.records[entries[e].key].node == n) return e;
+    return std::string::npos;
+  }
+
+  // A value written afresh, its later lines indented by `prefix`, nested levels by `unit`.
+  void Fresh(const y::NodePtr& n, std::string_view prefix, std::string_view unit) {
+    std::ostringstream text;
+    if (support::Error e = YAMLToJSONWithConfig(n, unit, 1, false, text)) {
+      if (!err_) err_ = e;
+      return;
+    }
+    const std::string written = text.str();
+    for (const char c : written) {
+      out_ += c;
+      if (c == '\n') out_ += prefix;
+    }
+    if (written.empty()) out_ += "null";
+  }
+
+  void Key(const Node& key) {
+    sj::Writer w;
+    w.String(key.Kind == y::Kind::Alias && y::ResolveAlias(&key) ? y::ResolveAlias(&key)->Value : key.Value);
+    support::Result<std::string> text = w.Finish();
+    if (!text) {
+      if (!err_) err_ = text.error();
+      return;
+    }
+    out_ += *text;
+  }
+
+  void Value(const y::NodePtr& v, std::size_t r, std::string_view prefix, std::string_view unit) {
+    if (v && r != std::string::npos && s_.records[r].node == v.get()) {
+      if (Unedited(v.get(), r)) {
+        Append(s_.records[r].start, s_.records[r].end);
+        return;
+      }
+      if (CanSplice(*v, r)) {
+        Collection(*v, r);
+        return;
+      }
+    }
+    Fresh(v, prefix, unit);
+  }
+
+  void Collection(const Node& n, std::size_t r) {
+    const bool object = n.Kind == y::Kind::Mapping;
+    const std::vector<Entry> entries = Entries(r, object);
+    const y::SourceRecord& rec = s_.records[r];
+    if (entries.empty()) {
+      Fresh(nullptr, "", "");
+      return;
+    }
+    const std::size_t first = Start(entries.front());
+    const std::size_t last = End(entries.back(), object);
+    // The separator for members that had none of their own: the second member's, else a
+    // comma and what followed the opening bracket.
+    std::string sep = entries.size() >= 2 ? std::string(text_.substr(End(entries[0], object), Start(entries[1]) - End(entries[0], object)))
+                                          : "," + std::string(text_.substr(rec.start + 1, first - rec.start - 1));
+    const std::string_view kv = object ? std::string_view(text_).substr(s_.records[entries[0].key].end,
+                                                                       s_.records[entries[0].value].start - s_.records[entries[0].key].end)
+                                       : std::string_view();
+    const std::string_view prefix = LineIndent(first);
+    const std::string_view outer = LineIndent(rec.start);
+    const bool multiline = text_.substr(rec.start, first - rec.start).find('\n') != std::string_view::npos;
+    const std::string_view unit = multiline && prefix.size() > outer.size() ? prefix.substr(outer.size()) : std::string_view();
+    Append(rec.start, first);
+    std::vector<bool> used(entries.size());
+    std::size_t hint = 0;
+    const std::size_t step = object ? 2 : 1;
+    for (std::size_t i = 0; i + step - 1 < n.Content.size(); i += step) {
+      const y::NodePtr& head = n.Content[i];
+      const std::size_t e = Find(entries, used, head.get(), hint);
+      if (e != std::string::npos) {
+        used[e] = true;
+        hint = e + 1;
+      }
+      if (i > 0) {
+        if (e != std::string::npos && e > 0) Append(End(entries[e - 1], object), Start(entries[e]));
+        else out_ += sep;
+      }
+      if (!object) {
+        Value(head, e == std::string::npos ? std::string::npos : entries[e].key, prefix, unit);
+        continue;
+      }
+      const y::NodePtr& value = n.Content[i + 1];
+      if (e != std::string::npos && Unedited(head.get(), entries[e].key)) {
+        const y::SourceRecord& k = s_.records[entries[e].key];
+        Append(k.start, k.end);
+        Append(k.end, s_.records[entries[e].value].start);
+        Value(value, entries[e].value, prefix, unit);
+      } else {
+        if (head) Key(*head);
+        else out_ += "\"\"";
+        out_ += kv;
+        Value(value, std::string::npos, prefix, unit);
+      }
+    }
+    Append(last, rec.end);
+  }
+
+  const y::Source& s_;
+  const std::string& text_;
+  std::string& out_;
+  support::Error err_;
+};
+
+}  // namespace
+
+bool WriteKeepingLayout(const Node& document, std::string& out, support::Error& err) {
+  const y::Source* source = y::SourceOf(document);
+  if (source == nullptr || !source->json) return false;
+  const int index = y::DocumentIndex(*source, document);
+  if (index < 0) return false;
+  std::string text;
+  LayoutKeeper keeper(*source, text);
+  if (!keeper.Document(document, source->documents[static_cast<std::size_t>(index)])) return false;
+  if (keeper.Err()) {
+    err = keeper.Err();
+    return true;
+  }
+  out += text;
+  return true;
 }
 
 }  // namespace openapi::json

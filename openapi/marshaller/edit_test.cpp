@@ -67,8 +67,7 @@ void EachPath(tm::Document& doc, P&& on_path, O&& on_operation) {
   });
 }
 
-// Every example document: written unedited it is exactly what the emitter (or the JSON writer)
-// makes of its parsed tree; edited (a text in every operation, one parameter fewer in each, an
+// Every example document: written unedited it is its source text byte for byte; edited (a text in every operation, one parameter fewer in each, an
 // `x-` key on every path item, servers reversed, a property removed and one added), it reads
 // back with exactly those edits.
 TEST(EditingExamples, EveryDocumentRoundTripsAndTakesEdits) {
@@ -81,12 +80,8 @@ TEST(EditingExamples, EveryDocumentRoundTripsAndTakesEdits) {
       if (!entry.is_regular_file()) continue;
       const std::string text = ReadFile(entry.path());
       auto [doc, findings] = Load(text);
-      const auto config = *doc.GetCore()->GetConfig();
-      if (findings.empty()) {
-        auto tree = y::Parse(text);
-        ASSERT_TRUE(tree.has_value());
-        EXPECT_EQ(Write(doc), tm::UneditedWrite(*tree, config)) << entry.path();
-      }
+      // Unedited, every document comes back byte for byte.
+      EXPECT_EQ(Write(doc), text) << entry.path();
       // The edits, and what they should read back as.
       std::vector<std::string> summaries, operation_ids;
       std::vector<std::size_t> parameters;

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "openapi/json/json.h"
+#include "openapi/json/keep_layout.h"
 #include "openapi/marshaller/alias_walk.h"
 #include "openapi/marshaller/core_model.h"
 #include "openapi/marshaller/model.h"
 #include "openapi/marshaller/syncer.h"
+#include "support/yaml/source.h"
 #include "support/yaml/yaml.h"
 
 namespace openapi::marshaller {
@@ -124,6 +126,16 @@ void AdoptRemovedAnchors(const y::NodePtr& root) {
   adoption.Visit(root.get(), 0);
 }
 
+// Whether `config` still asks for the layout the source of `document` was read with: a caller
+// who set another indentation (or format) wants the document laid out anew.
+bool KeepsSourceLayout(const yml::Config& config, const y::NodePtr& document) {
+  const y::Source* source = document ? y::SourceOf(*document) : nullptr;
+  if (source == nullptr) return false;
+  const std::shared_ptr<yml::Config> read = yml::GetConfigFromDoc(source->text, document);
+  return read->OriginalFormat.str() == config.OutputFormat.str() && read->Indentation == config.Indentation &&
+         read->IndentationStyle.str() == config.IndentationStyle.str();
+}
+
 }  // namespace
 
 void adoptRemovedAnchors(const support::yaml::NodePtr& root) { AdoptRemovedAnchors(root); }
@@ -139,6 +151,26 @@ Error CoreModel::Marshal(const support::Context& ctx, std::ostream& out) const {
   const y::NodePtr& document = GetDocumentNode();
   const y::NodePtr& node = yaml && document ? document : RootNode;
   if (config->OutputFormat.str() == "json") {
+    // An unedited document read as JSON is written as it was read.
+    if (document && document->Content.size() == 1 && document->Content[0] == RootNode &&
+        KeepsSourceLayout(*config, document)) {
+      if (const y::Source* source = y::SourceOf(*document); source && source->json) {
+        if (std::optional<std::string_view> same = y::UneditedText(*document)) {
+          out << *same;
+          if (!out) return support::Errorf("cannot write the document");
+          return {};
+        }
+        // Edited: in the source's layout, only the edited values written anew.
+        std::string text;
+        Error err;
+        if (json::WriteKeepingLayout(*document, text, err)) {
+          if (err) return err;
+          out << text;
+          if (!out) return support::Errorf("cannot write the document");
+          return {};
+        }
+      }
+    }
     const std::string_view unit = config->IndentationStyle.str() == "tab"     ? "\t"
                                   : config->IndentationStyle.str() == "space" ? " "
                                                                               : "";
@@ -148,7 +180,15 @@ Error CoreModel::Marshal(const support::Context& ctx, std::ostream& out) const {
   if (config->OriginalFormat.str() == "json") resetNodeStylesForYAMLRecursive(node, *config, false);
   AdoptRemovedAnchors(node);
   y::Node none;
-  support::Result<std::string> text = y::Emit(node ? *node : none, y::EmitOptions{config->Indentation});
+  // Laid out anew, the source set aside on a copy of the document node (the tree is shared).
+  y::Node fresh;
+  const y::Node* write = node ? node.get() : &none;
+  if (node && node->Kind == y::Kind::Document && y::SourceOf(*node) && !KeepsSourceLayout(*config, node)) {
+    fresh = *node;
+    y::DetachSource(fresh);
+    write = &fresh;
+  }
+  support::Result<std::string> text = y::Emit(*write, y::EmitOptions{config->Indentation});
   if (!text) return text.error();
   out << *text;
   if (!out) return support::Errorf("cannot write the document");

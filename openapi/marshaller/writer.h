@@ -1,9 +1,9 @@
 // Writing documents: a loaded, possibly edited, high-level model back to YAML or JSON text.
 //
-// `Marshal` syncs the model's edits into the kept node tree (syncer.h) and renders that tree
-// in the formatting `Config` the document was read with (openapi/yml/config.h): YAML through
-// support/yaml's emitter, with comments, anchors and scalar styles kept; JSON through
-// openapi/json's writer. The key order of the source survives in both.
+// `Marshal` syncs the model's edits into the kept node tree (syncer.h) and writes that tree
+// from its source: unedited parts as they were read, byte for byte, edited ones in the layout
+// around them (support/yaml/source.h, openapi/json/keep_layout.h); a `Config` whose layout
+// differs from the source's (openapi/yml/config.h) has the whole document laid out anew.
 //
 //   std::ostringstream out;
 //   if (support::Error err = marshaller::Marshal(ctx, support::reflect::AnyRef::Of(doc), out)) ...

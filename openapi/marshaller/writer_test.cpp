@@ -149,8 +149,7 @@ TEST(Writing, YamlTestSuiteRoundTrips) {
   EXPECT_GT(written, 100);
 }
 
-// The JSON documents of the JSON Schema suite's remotes come back, unedited, exactly as the JSON
-// writer writes their trees in the detected formatting.
+// The JSON documents of the JSON Schema suite's remotes come back, unedited, byte for byte.
 TEST(Writing, JsonRemotesRoundTrip) {
   const auto root = support::testing::SharedSuite("json-schema-test-suite/remotes");
   if (root.empty()) GTEST_SKIP() << "JSON Schema suite not found";
@@ -172,9 +171,7 @@ TEST(Writing, JsonRemotesRoundTrip) {
     if (!found->empty()) continue;
     const auto& config = *any.GetCore()->GetConfig();
     ASSERT_EQ(config.OutputFormat.str(), "json") << entry.path();
-    std::optional<std::string> expected = tm::UneditedWrite(*tree, config);
-    ASSERT_TRUE(expected.has_value()) << entry.path();
-    EXPECT_EQ(Marshal(rf::AnyRef::Of(any)), *expected) << entry.path();
+    EXPECT_EQ(Marshal(rf::AnyRef::Of(any)), text) << entry.path();
     ++written;
   }
   EXPECT_GT(written, 10);

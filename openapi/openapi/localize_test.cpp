@@ -143,8 +143,8 @@ components:
                                                    "out/owner.json", "out/err.yaml", "out/pets-pet.yaml"}));
   for (const auto& [path, mode] : f.fs->modes) EXPECT_EQ(mode, 0644u) << path;
   EXPECT_EQ(f.fs->written["out/pet.yaml"],
-            "# pets\nPet:\n    type: object\n    properties:\n        category: {$ref: 'category.yaml#/Category'}\n"
-            "        error: {$ref: 'err.yaml#/ErrSchema'}\n        self: {$ref: '#/Tag'}\nTag: {type: string}\n");
+            "# pets\nPet:\n  type: object\n  properties:\n    category: {$ref: 'category.yaml#/Category'}\n"
+            "    error: {$ref: 'err.yaml#/ErrSchema'}\n    self: {$ref: '#/Tag'}\nTag: {type: string}\n");
   EXPECT_NE(f.fs->written["out/category.yaml"].find("owner.json#/Owner"), std::string::npos);
   // JSON stays JSON.
   for (const char* json : {"out/num.json", "out/owner.json"}) {
@@ -376,7 +376,7 @@ TEST(LocalizeCopies, ReferenceValuesInCopies) {
   // A "$ref" whose value is a mapping is searched, not rewritten; a quoted key counts.
   auto out = rewriteInternalReferences("a:\n  $ref: {$ref: ./category.yaml}\n  \"$ref\": ../category.yaml\n", "schemas/pet.yaml", s);
   ASSERT_TRUE(out.has_value());
-  EXPECT_EQ(*out, "a:\n    $ref: {$ref: category.yaml}\n    \"$ref\": top-category.yaml\n");
+  EXPECT_EQ(*out, "a:\n  $ref: {$ref: category.yaml}\n  \"$ref\": top-category.yaml\n");
   EXPECT_EQ(*rewriteInternalReferences("", "x.yaml", s), "null\n");
   EXPECT_TRUE(rewriteInternalReferences("a: [", "x.yaml", s).error().Message().starts_with("failed to parse YAML content: "));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/yaml/source.h"
 #include "support/yaml/yaml.h"
 
 namespace y = support::yaml;
@@ -43,7 +44,10 @@ TEST(YamlComments, AttachToTheNodesTheyBelongTo) {
   EXPECT_TRUE(m.Content[7]->LineComment.empty());
   EXPECT_EQ(m.Content[9]->LineComment, "# after the flow list");
   EXPECT_EQ(m.Content[11]->Content[0]->HeadComment, "# head of g");
-  // And they come back where they were.
+  // Unedited, the text comes back as it was; written by the emitter, the comments come back
+  // where they were.
+  EXPECT_EQ(y::Emit(d).value(), text);
+  y::DetachSource(**doc);
   auto out = y::Emit(d);
   ASSERT_TRUE(out.has_value());
   EXPECT_EQ(*out, std::string(text).replace(std::string(text).find("|  #"), 4, "| #"));
@@ -64,6 +68,7 @@ TEST(YamlComments, AfterTheTagOrAnchorOfABlockCollection) {
     ASSERT_TRUE(doc.has_value()) << doc.error().Message();
     const y::Node& m = *(*doc)->Content[0];
     EXPECT_EQ(m.Content[0]->LineComment, c.comment) << c.text;
+    y::DetachSource(**doc);
     auto out = y::Emit(**doc);
     ASSERT_TRUE(out.has_value()) << c.text;
     EXPECT_EQ(*out, c.emitted);
@@ -79,6 +84,7 @@ TEST(YamlComments, FootOfATaggedBlockCollection) {
   auto doc = y::Parse("t:\n !\n-\n #");
   ASSERT_TRUE(doc.has_value()) << doc.error().Message();
   EXPECT_EQ((*doc)->Content[0]->Content[1]->FootComment, "#");
+  y::DetachSource(**doc);
   auto out = y::Emit(**doc);
   ASSERT_TRUE(out.has_value());
   EXPECT_EQ(*out, "t: !\n  -\n  #\n");
@@ -113,6 +119,8 @@ TEST(YamlComments, NonAsciiTextAndByteOrderMark) {
     EXPECT_EQ(m.Content[1]->LineComment, "# après");
     EXPECT_EQ(m.Content[3]->LineComment, "# ✓ header");
     EXPECT_EQ(m.Content[5]->LineComment, "# fin");
+    EXPECT_EQ(y::Emit(**doc).value(), input);  // byte order mark included
+    y::DetachSource(**doc);
     EXPECT_EQ(y::Emit(**doc).value(), text);
   }
   // Long runs of ASCII between and after non-ASCII characters, where positions are mapped in
@@ -133,6 +141,8 @@ TEST(YamlComments, NonAsciiTextAndByteOrderMark) {
     EXPECT_EQ(m.Content[4]->HeadComment, "# head of z");
     EXPECT_EQ(m.Content[5]->LineComment, "# end");
     EXPECT_EQ(m.Content[7]->LineComment, "# ✓ flow");
+    EXPECT_EQ(y::Emit(**doc).value(), input);
+    y::DetachSource(**doc);
     EXPECT_EQ(y::Emit(**doc).value(), longer);
   }
 }

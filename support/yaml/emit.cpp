@@ -10,7 +10,10 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "support/yaml/source.h"
 #include "support/yaml/text.h"
 #include "support/yaml/yaml.h"
 
@@ -208,6 +211,31 @@ class Emitter {
   }
 
   std::string& Out() { return out_; }
+  const Error& Failed() const { return err_; }
+
+  // Pieces for the splice writer below, each appended to `Out()`:
+  //   - a value after its prefix ("key:", "-"), ending its line;
+  //   - one mapping entry or sequence item at column `c` ("inline_first": the line's
+  //     indentation is written already), ending its line.
+  void ValueAfter(const Node& n, int indent, bool item, const std::string* key_comment) {
+    Value(n, indent, item ? Pos::SeqItem : Pos::MapValue, key_comment, true, 1);
+  }
+  void Entry(const NodePtr& key, const NodePtr& value, int c, bool inline_first) {
+    Node m;
+    m.Kind = Kind::Mapping;
+    m.Content = {key, value};
+    Entries(m, c, inline_first, 1);
+  }
+  void Item(const NodePtr& item, int c, bool inline_first) {
+    Node s;
+    s.Kind = Kind::Sequence;
+    s.Content = {item};
+    Entries(s, c, inline_first, 1);
+  }
+  // Block sequences under a key at the key's column ("key:\n- a"), as a source may have them.
+  void FlushSequences(bool on) { flush_ = on; }
+  // Where a block collection in a sequence item starts, counted from the dash ("- a: 1" is 2).
+  void ItemOffset(int offset) { item_offset_ = offset; }
 
  private:
   void Fail(Error e) {
@@ -699,7 +727,9 @@ class Emitter {
       Fail(New("yaml: exceeded max depth while emitting (is there a cycle?)"));
       return;
     }
-    const int c = indent + w_;
+    const int c = flush_ && pos == Pos::MapValue && n.Kind == Kind::Sequence && IsBlockCollection(n) ? indent
+                  : pos == Pos::SeqItem && item_offset_ > 0                                           ? indent + item_offset_
+                                                                                                      : indent + w_;
     const std::string_view sep = pos == Pos::Top ? "" : " ";
     const bool has_key_comment = key_comment && !key_comment->empty();
     if (IsBlockCollection(n)) {
@@ -808,18 +838,400 @@ class Emitter {
   }
 
   int w_;
+  bool flush_ = false;
+  int item_offset_ = 0;  // 0: the width
   std::string out_;
   Error err_;
   const Node* hoisted_ = nullptr;
   const Node* top_ = nullptr;
 };
 
+
+// The writer of an edited document that has its source: the text of every unedited part is
+// copied from the source, and only what changed goes through the emitter, in the layout found
+// around it (the indentation width and whether sequences under a key stand at its column).
+// Block collections are written entry by entry: an unedited entry is its source lines (the
+// blank lines and comments before it, its text, the rest of its last line), an entry whose
+// value changed keeps its lines before the value, a new entry is emitted at its siblings'
+// column, and a removed one leaves with its lines. Anything else that changed (a scalar, a
+// flow collection, a collection made in code) is emitted whole, from its key or dash on.
+class Splicer {
+ public:
+  Splicer(const Source& source, int width) : s_(source), text_(source.text), em_(width) {}
+
+  // Writes the document; false (with nothing useful written) when it must be emitted whole:
+  // the document node itself or its top node was replaced or changed, or the top node is no
+  // block collection.
+  bool Document(const Node& doc, const Source::Document& d) {
+    const SourceRecord& own = s_.records[d.first];
+    if (own.check != NodeCheck(doc) || doc.Content.size() != 1 || !doc.Content[0]) return false;
+    const std::size_t top = d.first + 1;
+    if (top >= d.last || !CanSplice(*doc.Content[0], top)) return false;
+    // A byte order mark within the text (YAML allows one before each document) is read as
+    // nothing by the parser: columns would not be what they seem.
+    if (text_.find("\xEF\xBB\xBF", 1) != std::string::npos) return false;
+    Detect(*doc.Content[0], top);
+    // The comments above the first entry stay the document's.
+    const std::size_t lead = LeadStart(top, false);
+    Append(own.start, lead);
+    Block(*doc.Content[0], top, lead);
+    const std::size_t rest = std::min<std::size_t>(ExtentEnd(EndOf(top)), own.end);
+    Append(rest, own.end);
+    return true;
+  }
+
+  std::string& Out() { return em_.Out(); }
+  const Error& Failed() const { return em_.Failed(); }
+
+ private:
+  struct Entry {
+    std::size_t key = 0;  // records (a sequence item's in `key`)
+    std::size_t value = 0;
+  };
+
+  void Append(std::size_t from, std::size_t to) {
+    if (to > from) em_.Out().append(text_.data() + from, to - from);
+  }
+  void Append(std::string_view text) { em_.Out() += text; }
+
+  std::size_t EndOf(std::size_t r) const { return s_.records[r].end; }
+
+  // Where a node's lines end: past the line break after `pos` (a comment may stand before
+  // it), or `pos` itself when only blanks stand between it and the start of its line (a block
+  // scalar ends after its last line).
+  std::size_t ExtentEnd(std::size_t pos) const {
+    std::size_t i = pos;
+    while (i > 0 && (text_[i - 1] == ' ' || text_[i - 1] == '\t')) --i;
+    if (i > 0 && (text_[i - 1] == '\n' || text_[i - 1] == '\r') && i <= pos) return i;
+    while (pos < text_.size() && text_[pos] != '\n' && text_[pos] != '\r') ++pos;
+    if (pos < text_.size() && text_[pos] == '\r') ++pos;
+    if (pos < text_.size() && text_[pos] == '\n') ++pos;
+    return pos;
+  }
+
+  // The column of a byte (in bytes from its line's start: indentation is ASCII).
+  int Col(std::size_t pos) const { return static_cast<int>(pos - LineStart(pos)); }
+
+  // Where the line of `pos` starts: after its line break, or after the byte order mark.
+  std::size_t LineStart(std::size_t pos) const {
+    while (pos > 0 && text_[pos - 1] != '\n' && text_[pos - 1] != '\r') --pos;
+    if (text_.compare(pos, 3, "\xEF\xBB\xBF") == 0) return pos + 3;  // YAML allows one before a document
+    return pos;
+  }
+
+  // The text before an entry from its first comment on: blank lines and indentation before
+  // it are left out when it comes first.
+  std::string_view Trimmed(std::size_t from, std::size_t to) const {
+    while (from < to && (text_[from] == ' ' || text_[from] == '\t' || text_[from] == '\n' || text_[from] == '\r')) ++from;
+    return std::string_view(text_).substr(from, to - from);
+  }
+
+  // The original entries of the collection at record `r`.
+  std::vector<Entry> Entries(std::size_t r, bool mapping) const {
+    std::vector<Entry> out;
+    const std::size_t end = r + s_.records[r].size;
+    for (std::size_t j = r + 1; j < end;) {
+      Entry e;
+      e.key = j;
+      j += std::max<std::uint32_t>(s_.records[j].size, 1);
+      if (mapping) {
+        if (j >= end) return {};
+        e.value = j;
+        j += std::max<std::uint32_t>(s_.records[j].size, 1);
+      }
+      out.push_back(e);
+    }
+    return out;
+  }
+
+  // Whether `n`, recorded at `r`, is a block collection still of its parsed kind, holding
+  // entries, whose source entries can be told apart (no explicit "?" keys, no collection keys).
+  bool CanSplice(const Node& n, std::size_t r) const {
+    const SourceRecord& rec = s_.records[r];
+    if (rec.node != &n || rec.ParsedKind() != n.Kind || rec.flow || HasStyle(n.Style, Style::Flow)) return false;
+    if (n.Kind != Kind::Mapping && n.Kind != Kind::Sequence) return false;
+    if (n.Content.empty() || (n.Kind == Kind::Mapping && n.Content.size() % 2 != 0)) return false;
+    // A collection's text starts at its anchor or tag: such a one is written whole.
+    if (!n.Anchor.empty() || HasStyle(n.Style, Style::Tagged) || rec.size < 2) return false;
+    if (n.Kind == Kind::Mapping) {
+      const std::vector<Entry> entries = Entries(r, true);
+      if (entries.empty()) return false;
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        const SourceRecord& k = s_.records[entries[i].key];
+        if (k.ParsedKind() != Kind::Scalar && k.ParsedKind() != Kind::Alias) return false;
+        const std::size_t from = i == 0 ? LineStart(rec.start) : ExtentEnd(EndOf(entries[i - 1].value));
+        if (from > k.start || ExplicitKey(from, k.start)) return false;
+      }
+    }
+    return true;
+  }
+
+  // Whether the text before a key holds the "?" of an explicit key: the first thing on a line
+  // that is no comment line.
+  bool ExplicitKey(std::size_t from, std::size_t to) const {
+    for (std::size_t i = from; i < to; ++i) {
+      const char c = text_[i];
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+      if (text_.compare(i, 3, "\xEF\xBB\xBF") == 0) {
+        i += 2;
+        continue;
+      }
+      if (c == '#') {
+        while (i < to && text_[i] != '\n' && text_[i] != '\r') ++i;
+        continue;
+      }
+      return true;  // anything but blanks and comments before the key
+    }
+    return false;
+  }
+
+  // The indentation width and sequence style of the source, read at its top collection.
+  void Detect(const Node& top, std::size_t r) {
+    if (top.Kind != Kind::Mapping) return;
+    const int base = Col(s_.records[r].start);
+    bool width_found = false, seq_found = false;
+    for (const Entry& e : Entries(r, true)) {
+      const SourceRecord& v = s_.records[e.value];
+      if (v.flow) continue;
+      if (!width_found && v.ParsedKind() == Kind::Mapping && v.size > 1 && Col(v.start) > base) {
+        em_ = Emitter(Col(v.start) - base);
+        width_found = true;
+      } else if (!seq_found && v.ParsedKind() == Kind::Sequence && v.size > 1) {
+        flush_ = Col(v.start) == base;
+        const SourceRecord& item = s_.records[e.value + 1];
+        if (!item.flow && item.ParsedKind() == Kind::Mapping && item.size > 1 && Col(item.start) > Col(v.start))
+          item_offset_ = Col(item.start) - Col(v.start);
+        seq_found = true;
+      }
+      if (width_found && seq_found) break;
+    }
+    em_.FlushSequences(flush_);
+    if (item_offset_ > 0) em_.ItemOffset(item_offset_);
+  }
+
+  // The original entry whose first node (key or item) is `n`, not yet written; or npos.
+  std::size_t Find(const std::vector<Entry>& entries, const std::vector<bool>& used, const Node* n, std::size_t hint) const {
+    if (hint < entries.size() && !used[hint] && s_.records[entries[hint].key].node == n) return hint;
+    for (std::size_t e = 0; e < entries.size(); ++e)
+      if (!used[e] && s_.records[entries[e].key].node == n) return e;
+    return std::string::npos;
+  }
+
+  bool Unedited(const Node* n, std::size_t r) const {
+    if (n == nullptr) return false;
+    std::size_t at = r;
+    return SubtreeUnedited(s_, *n, at);
+  }
+
+  // An entry after another starts a line, also after the source's last line, which may have
+  // had no line break.
+  void EndLine() {
+    const std::string& out = em_.Out();
+    if (!out.empty() && out.back() != '\n' && out.back() != '\r') em_.Out() += '\n';
+  }
+
+  bool AtLineStart(std::size_t pos) const {
+    const std::size_t start = LineStart(pos);
+    while (pos > start && (text_[pos - 1] == ' ' || text_[pos - 1] == '\t')) --pos;
+    return pos == start;
+  }
+
+  // Where the text of the collection recorded at `r` starts for the writer: at its first
+  // entry's line, after the whole-line comments just above it (they are that entry's, and
+  // move with it) when `comments`; at the entry itself when it shares its line with what
+  // comes before ("- a: 1").
+  std::size_t LeadStart(std::size_t r, bool comments) const {
+    const std::size_t start = s_.records[r].start;
+    if (!AtLineStart(start)) return start;
+    std::size_t at = LineStart(start);
+    while (comments && at > 0) {
+      const std::size_t prev = LineStart(at - 1);
+      std::size_t i = prev;
+      while (i < at && (text_[i] == ' ' || text_[i] == '\t')) ++i;
+      if (i >= at || text_[i] != '#') break;
+      at = prev;
+    }
+    return at;
+  }
+
+  // Leaves out whole blank lines at the start.
+  std::string_view SkipBlankLines(std::size_t from, std::size_t to) const {
+    std::size_t i = from;
+    while (i < to) {
+      std::size_t j = i;
+      while (j < to && (text_[j] == ' ' || text_[j] == '\t')) ++j;
+      if (j < to && (text_[j] == '\n' || text_[j] == '\r')) {
+        i = j + 1;
+        if (text_[j] == '\r' && i < to && text_[i] == '\n') ++i;
+        continue;
+      }
+      break;
+    }
+    return std::string_view(text_).substr(i, to - i);
+  }
+
+  // Writes the collection recorded at `r`, from `lead` (see LeadStart) to the end of its lines.
+  void Block(const Node& n, std::size_t r, std::size_t lead) {
+    const bool mid = !AtLineStart(s_.records[r].start);
+    if (n.Kind == Kind::Mapping) Mapping(n, r, lead, mid);
+    else Sequence(n, r, lead, mid);
+  }
+
+  // The text before an original entry, when it is written first (`first`) or after another.
+  // Within a line ("- a: 1"), the first entry written starts where the collection did.
+  void Lead(std::size_t from, std::size_t to, bool first, bool original_first, bool mid, int col) {
+    if (mid) {
+      if (first) {
+        // The original first entry's own text before it: nothing for a key, the dash of an item.
+        if (!original_first) Append(Trimmed(from, to));
+        else Append(from, to);
+      } else {
+        if (original_first) em_.Out().append(static_cast<std::size_t>(col), ' ');
+        Append(from, to);
+      }
+      return;
+    }
+    if (first) Append(SkipBlankLines(from, to));
+    else Append(from, to);
+  }
+
+  void Mapping(const Node& n, std::size_t r, std::size_t lead0, bool mid) {
+    const std::vector<Entry> entries = Entries(r, true);
+    const int col = Col(s_.records[r].start);
+    std::vector<bool> used(entries.size());
+    std::size_t hint = 0;
+    for (std::size_t i = 0; i + 1 < n.Content.size(); i += 2) {
+      const NodePtr& key = n.Content[i];
+      const NodePtr& value = n.Content[i + 1];
+      const bool first = i == 0;
+      if (!first) EndLine();
+      const std::size_t e = Find(entries, used, key.get(), hint);
+      if (e == std::string::npos) {
+        em_.Entry(key, value, col, mid && first);
+        continue;
+      }
+      used[e] = true;
+      hint = e + 1;
+      const SourceRecord& k = s_.records[entries[e].key];
+      const std::size_t from = e == 0 ? lead0 : ExtentEnd(EndOf(entries[e - 1].value));
+      Lead(from, k.start, first, e == 0, mid, col);
+      if (!Unedited(key.get(), entries[e].key)) {
+        em_.Entry(key, value, col, true);
+        continue;
+      }
+      Append(k.start, k.end);
+      Value(value, entries[e].value, k.end, col, &key->LineComment.str(), false);
+    }
+  }
+
+  void Sequence(const Node& n, std::size_t r, std::size_t lead0, bool mid) {
+    const std::vector<Entry> entries = Entries(r, false);
+    const int col = Col(s_.records[r].start);
+    std::vector<bool> used(entries.size());
+    std::size_t hint = 0;
+    for (std::size_t i = 0; i < n.Content.size(); ++i) {
+      const NodePtr& item = n.Content[i];
+      const bool first = i == 0;
+      if (!first) EndLine();
+      const std::size_t e = Find(entries, used, item.get(), hint);
+      if (e == std::string::npos) {
+        em_.Item(item, col, mid && first);
+        continue;
+      }
+      const SourceRecord& it = s_.records[entries[e].key];
+      const std::size_t from = e == 0 ? lead0 : ExtentEnd(EndOf(entries[e - 1].key));
+      // The item's prefix runs to its dash; what stands between the dash and the item goes
+      // with the item.
+      const std::size_t dash = Dash(from, it.start);
+      if (dash == std::string::npos) {
+        em_.Item(item, col, mid && first);
+        continue;
+      }
+      used[e] = true;
+      hint = e + 1;
+      Lead(from, dash + 1, first, e == 0, mid, col);
+      Value(item, entries[e].key, dash + 1, col, nullptr, true);
+    }
+  }
+
+  // The dash of a sequence item in the text before it: the first '-' that starts a line's
+  // content (after indentation), past comment lines.
+  std::size_t Dash(std::size_t from, std::size_t to) const {
+    bool line_start = true;
+    for (std::size_t i = from; i < to; ++i) {
+      const char c = text_[i];
+      if (c == '\n' || c == '\r') {
+        line_start = true;
+      } else if (c == ' ' || c == '\t') {
+        continue;
+      } else if (c == '-' && line_start) {
+        return i;
+      } else if (c == '#') {
+        while (i < to && text_[i] != '\n' && text_[i] != '\r') ++i;
+        --i;
+      } else {
+        line_start = false;
+        if (c == '-') return i;
+      }
+    }
+    return std::string::npos;
+  }
+
+  // Writes a mapping value or sequence item from `after` (the end of its key, or just after
+  // its dash) to the end of its lines. `r` is the record of the node that stood there.
+  void Value(const NodePtr& v, std::size_t r, std::size_t after, int col, const std::string* key_comment, bool item) {
+    const SourceRecord& rec = s_.records[r];
+    if (v && rec.node == v.get()) {
+      if (Unedited(v.get(), r)) {
+        Append(after, ExtentEnd(rec.end));
+        return;
+      }
+      if (CanSplice(*v, r)) {
+        const std::size_t lead = LeadStart(r, true);
+        Append(after, lead);
+        Block(*v, r, lead);
+        return;
+      }
+    }
+    // Emitted: the prefix up to the indicator is written already for an item; a value keeps
+    // what stands between its key and the colon.
+    if (!item) {
+      std::size_t colon = after;
+      while (colon < text_.size() && (text_[colon] == ' ' || text_[colon] == '\t')) ++colon;
+      if (colon < text_.size() && text_[colon] == ':') Append(after, colon + 1);
+      else Append(":");
+    }
+    if (v) em_.ValueAfter(*v, col, item, key_comment);
+    else Append("\n");
+  }
+
+  const Source& s_;
+  const std::string& text_;
+  Emitter em_;
+  bool flush_ = false;
+  int item_offset_ = 0;
+};
 }  // namespace
 
 Result<std::string> Emit(const Node& node, const EmitOptions& options) {
+  // A parsed document nobody changed is its source text.
+  if (node.Kind == Kind::Document) {
+    if (std::optional<std::string_view> same = UneditedText(node)) return std::string(*same);
+  }
   int width = options.Indent;
   if (width == 0) width = 4;
   if (width < 2 || width > 9) width = 2;
+  if (node.Kind == Kind::Document) {
+    if (const Source* source = SourceOf(node)) {
+      if (const int index = DocumentIndex(*source, node); index >= 0) {
+        Splicer splicer(*source, width);
+        if (splicer.Document(node, source->documents[static_cast<std::size_t>(index)])) {
+          if (splicer.Failed()) return std::unexpected(splicer.Failed());
+          return std::move(splicer.Out());
+        }
+      }
+    }
+  }
   Emitter e(width);
   if (Error err = e.Run(node)) return std::unexpected(err);
   return std::move(e.Out());

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "support/testing/testdata.h"
+#include "support/yaml/source.h"
 #include "support/yaml/testutil_test.h"
 #include "support/yaml/yaml.h"
 
@@ -19,11 +20,13 @@ std::string Fixture(const std::string& name) {
   return s.str();
 }
 
-// Parse, emit, parse: the second tree must equal the first, comments included.
+// Parse, emit, parse: the second tree must equal the first, comments included. The source is
+// set aside, so that the emitter's own layout is what is written.
 std::string RoundTrip(const std::string& text, const y::EmitOptions& options = {}) {
   auto doc = y::Parse(text);
   EXPECT_TRUE(doc.has_value()) << (doc ? "" : doc.error().Message());
   if (!doc) return "";
+  y::DetachSource(**doc);
   auto out = y::Emit(**doc, options);
   EXPECT_TRUE(out.has_value()) << (out ? "" : out.error().Message());
   if (!out) return "";

@@ -23,6 +23,7 @@
 
 #include "support/text/utf8.h"
 #include "support/yaml/node_blocks.h"
+#include "support/yaml/source.h"
 #include "support/yaml/yaml.h"
 
 namespace support::yaml {
@@ -376,6 +377,9 @@ class Reader {
   // The node of the top value, once `Value` has built it.
   NodePtr Top() { return children_.empty() ? nullptr : std::move(children_.front()); }
 
+  // The records of the nodes built, in pre-order, offsets counted from the text's start.
+  std::vector<SourceRecord>& Records() { return records_; }
+
  private:
   // A node at byte `at`, added to the children of the open collection.
   Node* Add(Kind kind, std::size_t at) {
@@ -385,6 +389,7 @@ class Reader {
     n->Line = cursor_.Line();
     n->Column = cursor_.Column();
     Node* node = n.get();
+    records_.push_back({node, static_cast<std::uint32_t>(at), 0, 0});
     children_.push_back(std::move(n));
     return node;
   }
@@ -396,13 +401,15 @@ class Reader {
     int line;
     int column;
     std::size_t first;  // its first child in children_
+    std::size_t record;  // its record in records_
   };
 
   // Walks to a collection at byte `at`; false to decline.
   bool Open(std::size_t at, int depth, Opened& opened) {
     if (depth >= kMaxDepth) return false;
     cursor_.SkipSyntax(at);
-    opened = {cursor_.Line(), cursor_.Column(), children_.size()};
+    opened = {cursor_.Line(), cursor_.Column(), children_.size(), records_.size()};
+    records_.push_back({nullptr, static_cast<std::uint32_t>(at), 0, 0});
     return true;
   }
 
@@ -418,8 +425,16 @@ class Reader {
     const auto from = children_.begin() + static_cast<std::ptrdiff_t>(opened.first);
     n->Content.assign(std::make_move_iterator(from), std::make_move_iterator(children_.end()));
     children_.erase(from, children_.end());
+    // Only blanks stand between the last entry (or the opening bracket) and the closing one.
+    SourceRecord& own = records_[opened.record];
+    std::size_t close = n->Content.empty() ? own.start + 1 : last_end_;
+    while (IsBlankByte(base_[close])) ++close;
+    own.node = n.get();
+    own.end = last_end_ = static_cast<std::uint32_t>(close + 1);
     children_.push_back(std::move(n));
   }
+
+  static bool IsBlankByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
   bool Mapping(od::value& value, std::size_t at, int depth) {
     Opened opened;
@@ -475,6 +490,7 @@ class Reader {
     const char* q = NextQuoteOrBackslash(p, odd);
     if (*q == '"') {
       Put(node->Value, {p, static_cast<std::size_t>(q - p)});
+      records_.back().end = last_end_ = static_cast<std::uint32_t>(q + 1 - base_);
       return SkipString(p, q, odd);
     }
     scratch_.assign(p, q);
@@ -507,6 +523,7 @@ class Reader {
       q = next;
     }
     Put(node->Value, scratch_);
+    records_.back().end = last_end_ = static_cast<std::uint32_t>(q + 1 - base_);
     return SkipString(p, q, odd);
   }
 
@@ -536,6 +553,7 @@ class Reader {
     }
     Node* node = Add(Kind::Scalar, at);
     Put(node->Value, token);
+    records_.back().end = last_end_ = static_cast<std::uint32_t>(at + token.size());
     if (tag != nullptr) {
       node->Tag = *tag;
     } else {
@@ -552,6 +570,8 @@ class Reader {
   // parse finds it grown already.
   std::vector<NodePtr>& children_ = KeptChildren();
   std::string scratch_;
+  std::vector<SourceRecord> records_ = std::vector<SourceRecord>(1);  // the document's first
+  std::uint32_t last_end_ = 0;  // where the node completed last ends
 };
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -579,8 +599,8 @@ simdjson::padded_string_view WithPadding(std::string_view input) {
   return simdjson::padded_string_view(input.data(), input.size(), input.size() + simdjson::SIMDJSON_PADDING);
 }
 
-// Reads `input` (after any byte order mark) with `parser`.
-std::optional<NodePtr> ReadWith(od::parser& parser, std::string_view input) {
+// Reads `input` (after any byte order mark, `whole` with it) with `parser`.
+std::optional<NodePtr> ReadWith(od::parser& parser, std::string_view input, std::string_view whole) {
   simdjson::padded_string copy;
   simdjson::padded_string_view text = WithPadding(input);
   if (!PaddingReadable(input)) {
@@ -604,6 +624,22 @@ std::optional<NodePtr> ReadWith(od::parser& parser, std::string_view input) {
   doc->Line = node->Line;
   doc->Column = node->Column;
   doc->Content.push_back(std::move(node));
+  if (whole.size() <= 0xFFFFFFF0u) {
+    Source source;
+    source.json = true;
+    const auto bom = static_cast<std::uint32_t>(whole.size() - input.size());
+    source.records = std::move(reader.Records());
+    source.records.front() = {doc.get(), 0, static_cast<std::uint32_t>(whole.size()), 0};
+    if (bom != 0) {
+      for (std::size_t i = 1; i < source.records.size(); ++i) {
+        source.records[i].start += bom;
+        source.records[i].end += bom;
+      }
+    }
+    source.documents.push_back({doc.get(), 0, static_cast<std::uint32_t>(source.records.size())});
+    source.text.assign(whole);
+    AttachSource(std::move(source));
+  }
   return doc;
 }
 
@@ -614,6 +650,7 @@ std::optional<NodePtr> ReadWith(od::parser& parser, std::string_view input) {
 constexpr std::size_t kKeptInput = 64 * 1024 * 1024;
 
 std::optional<NodePtr> Read(std::string_view input) {
+  const std::string_view whole = input;
   if (input.starts_with("\xEF\xBB\xBF")) input.remove_prefix(3);  // not counted in positions
   std::size_t start = 0;
   while (start < input.size() && IsBlank(input[start])) ++start;
@@ -624,10 +661,10 @@ std::optional<NodePtr> Read(std::string_view input) {
 
   if (input.size() <= kKeptInput) {
     thread_local od::parser kept;
-    return ReadWith(kept, input);
+    return ReadWith(kept, input, whole);
   }
   od::parser own;
-  return ReadWith(own, input);
+  return ReadWith(own, input, whole);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 
 #include "support/yaml/json_reader.h"
 #include "support/yaml/node_blocks.h"
+#include "support/yaml/source.h"
 #include "support/yaml/yaml.h"
 
 namespace support::yaml {
@@ -236,7 +237,7 @@ class Builder {
     // A UTF-8 byte order mark is not counted in marks; UTF-16 input is parsed without
     // comments, since the scan reads UTF-8.
     if (input.starts_with("\xEF\xBB\xBF")) bom_ = cursor_bytes_ = pos_ = 3;
-    if (IsUtf16(input)) scan_comments_ = false;
+    if (IsUtf16(input)) scan_comments_ = track_ = false;
     if (scan_comments_) {
       ascii_chars_ = AsciiPrefix(input.substr(bom_));
       breaks_.Prepare(input, bom_ + ascii_chars_);
@@ -268,7 +269,59 @@ class Builder {
 
   std::vector<NodePtr>& Documents() { return docs_; }
 
+  // Gives the documents read their source. `whole` when the stream was read to its end; else
+  // the last document also takes what follows it when that is only blanks and comments.
+  void KeepSource(bool whole) {
+    // Comments after the end marker of the only document read ("... # end") are its own, as
+    // when the whole stream is read.
+    const bool rest_is_comments = !whole && !docs_.empty() && scan_comments_ && OnlyCommentsFrom(pos_);
+    if (rest_is_comments) {
+      ScanGapTo(input_.size());
+      for (auto& c : pending_) AppendLine(docs_.back()->FootComment, c.text);
+      pending_.clear();
+    }
+    if (!track_ || source_.size() > 0xFFFFFFF0u) return;
+    if (docs_.empty()) {
+      // An input of blanks alone reads as one empty document, which keeps them.
+      if (whole) return;
+      auto d = std::make_shared<Node>();
+      d->Kind = Kind::Document;
+      docs_.push_back(d);
+      source_records_.documents.push_back({d.get(), static_cast<std::uint32_t>(source_records_.records.size()),
+                                           static_cast<std::uint32_t>(source_records_.records.size() + 1)});
+      source_records_.records.push_back({d.get(), 0, 0, 0});
+    }
+    SourceRecord& last = source_records_.records[source_records_.documents.back().first];
+    if (whole || rest_is_comments) last.end = static_cast<std::uint32_t>(source_.size());
+    source_records_.text.assign(source_);
+    AttachSource(std::move(source_records_));
+  }
+
  private:
+  bool OnlyCommentsFrom(std::size_t at) const {
+    bool line_start = true;
+    for (std::size_t i = at; i < source_.size(); ++i) {
+      const char c = source_[i];
+      if (c == '\n' || c == '\r') {
+        line_start = true;
+      } else if (c == ' ' || c == '\t') {
+        continue;
+      } else if (c == '.' && (i == 0 || source_[i - 1] == '\n' || source_[i - 1] == '\r') &&
+                 source_.compare(i, 3, "...") == 0 &&
+                 (i + 3 == source_.size() || std::string_view(" \t\r\n").find(source_[i + 3]) != std::string_view::npos)) {
+        i += 2;  // a further document end marker, with no document
+      } else if (source_.compare(i, 3, "\xEF\xBB\xBF") == 0) {
+        i += 2;  // a byte order mark, allowed before a document
+      } else if (c == '#' && (line_start || i == at || source_[i - 1] == ' ' || source_[i - 1] == '\t')) {
+        while (i < source_.size() && source_[i] != '\n' && source_[i] != '\r') ++i;
+        --i;
+      } else {
+        return false;
+      }
+    }
+    return true;
+  }
+
   static bool IsUtf16(std::string_view input) { return input.starts_with("\xFE\xFF") || input.starts_with("\xFF\xFE"); }
 
   Error ParserError() const {
@@ -316,6 +369,7 @@ class Builder {
   }
 
   Error Handle(const yaml_event_t& event) {
+    gap_start_ = pos_;
     ScanGap(event.start_mark);
     if (!breaks_.Controls().empty()) {
       if (Error err = CheckControls(event)) return err;
@@ -326,11 +380,21 @@ class Builder {
         doc_->Kind = Kind::Document;
         doc_->Line = static_cast<int>(event.start_mark.line) + 1;
         doc_->Column = static_cast<int>(event.start_mark.column) + 1;
+        if (track_) {
+          doc_record_ = source_records_.records.size();
+          source_records_.records.push_back({doc_.get(), static_cast<std::uint32_t>(doc_end_), 0, 0});
+        }
         anchors_.clear();
         doc_has_node_ = false;
         break;
       case YAML_DOCUMENT_END_EVENT:
         if (doc_) {
+          if (track_) {
+            doc_end_ = std::max(doc_end_, ByteOf(event.end_mark));
+            source_records_.records[doc_record_].end = static_cast<std::uint32_t>(doc_end_);
+            source_records_.documents.push_back({doc_.get(), static_cast<std::uint32_t>(doc_record_),
+                                                 static_cast<std::uint32_t>(source_records_.records.size())});
+          }
           for (auto& c : pending_) AppendLine(doc_->FootComment, c.text);
           pending_.clear();
           docs_.push_back(std::move(doc_));
@@ -346,6 +410,11 @@ class Builder {
             d->Line = 1;
             d->Column = 1;
             docs_.push_back(d);
+            if (track_) {
+              source_records_.documents.push_back({d.get(), static_cast<std::uint32_t>(source_records_.records.size()),
+                                                   static_cast<std::uint32_t>(source_records_.records.size() + 1)});
+              source_records_.records.push_back({d.get(), 0, static_cast<std::uint32_t>(source_.size()), 0});
+            }
             for (auto& c : pending_) AppendLine(d->HeadComment, c.text);
           } else {
             for (auto& c : pending_) AppendLine(docs_.back()->FootComment, c.text);
@@ -424,7 +493,10 @@ class Builder {
   // Scans input_[pos_, mark) for comments.
   void ScanGap(const yaml_mark_t& mark) {
     if (!scan_comments_) return;
-    const std::size_t stop = ByteOf(mark);
+    ScanGapTo(ByteOf(mark));
+  }
+
+  void ScanGapTo(std::size_t stop) {
     while (pos_ < stop) {
       const char c = input_[pos_];
       if (c == ' ' || c == '\t') {
@@ -541,6 +613,12 @@ class Builder {
     n->Kind = kind;
     n->Line = static_cast<int>(event.start_mark.line) + 1;
     n->Column = static_cast<int>(event.start_mark.column) + 1;
+    if (track_) {
+      const std::size_t start = ByteOf(event.start_mark);
+      last_done_ = source_records_.records.size();
+      source_records_.records.push_back({n.get(), static_cast<std::uint32_t>(start),
+                                         static_cast<std::uint32_t>(ByteOf(event.end_mark)), 0});
+    }
     return n;
   }
 
@@ -584,10 +662,20 @@ class Builder {
     // An empty value stands where the next token starts, after any comments before that
     // token: they belong to what follows, not to it.
     TakeHead(*n, event.start_mark.index == event.end_mark.index);
+    if (track_ && event.start_mark.index == event.end_mark.index) {
+      // An empty value stands right after its indicator (": ", "- "), not at the next token,
+      // which may be lines further on (libyaml puts some there).
+      std::size_t at = gap_start_;
+      while (at < input_.size() && (input_[at] == ' ' || input_[at] == '\t')) ++at;
+      SourceRecord& own = source_records_.records.back();
+      if (at < own.start && (input_[at] == ':' || input_[at] == '-' || input_[at] == '?'))
+        own.start = own.end = static_cast<std::uint32_t>(at + 1);
+    }
     Node* node = n.get();
     Attach(std::move(n));
     const bool block = s.style == YAML_LITERAL_SCALAR_STYLE || s.style == YAML_FOLDED_SCALAR_STYLE;
     if (block) HeaderComment(event, *node);
+    if (block && track_) TrimBlockEnd(source_records_.records.back(), *node);
     Advance(event);
     if (block) {
       // A block scalar ends at the start of the next line: nothing after it shares its line.
@@ -599,6 +687,36 @@ class Builder {
       last_node_line_ = static_cast<int>(event.end_mark.line);
     }
     return {};
+  }
+
+  // A block scalar's event runs on over the blank lines after it, to the next token. Its
+  // text ends after its last line of content and the line breaks its value keeps ("|+"), so
+  // that blank lines after it stay with what follows.
+  void TrimBlockEnd(SourceRecord& rec, const Node& node) const {
+    std::size_t end = rec.end;
+    while (end > rec.start && (input_[end - 1] == ' ' || input_[end - 1] == '\t')) --end;
+    if (end == rec.start || input_[end - 1] != '\n') return;  // it ends within a line
+    // Back over blank lines to the end of the last line with content.
+    std::size_t at = end;
+    for (;;) {
+      std::size_t line = at - 1;  // at the break ending the line before `at`
+      std::size_t i = line;
+      while (i > rec.start && input_[i - 1] != '\n') --i;
+      bool blank = true;
+      for (std::size_t j = i; j < line; ++j)
+        if (input_[j] != ' ' && input_[j] != '\t' && input_[j] != '\r') blank = false;
+      if (!blank || i <= rec.start) break;
+      at = i;
+    }
+    // Keep as many breaks as the value ends with, beyond the content's own.
+    std::size_t kept = 0;
+    for (std::size_t i = node.Value.size(); i > 0 && node.Value[i - 1] == '\n'; --i) ++kept;
+    for (std::size_t k = 1; k < kept && at < end; ++k) {
+      const std::size_t nl = input_.find('\n', at);
+      if (nl == std::string_view::npos || nl >= end) break;
+      at = nl + 1;
+    }
+    rec.end = static_cast<std::uint32_t>(at);
   }
 
   bool OnlySpacesBefore(std::size_t index) const {
@@ -667,7 +785,8 @@ class Builder {
     // the properties ("key: !t # note") lie inside it, so they are scanned like a gap.
     const bool properties = !flow && (tag != nullptr || anchor != nullptr);
     const yaml_mark_t& indent = properties ? event.end_mark : event.start_mark;
-    stack_.push_back({std::move(n), flow, static_cast<int>(indent.column), children_.size()});
+    stack_.push_back({std::move(n), flow, static_cast<int>(indent.column), children_.size(),
+                      track_ ? source_records_.records.size() - 1 : 0});
     if (properties) ScanGap(event.end_mark);
     Advance(event);
     return {};
@@ -680,6 +799,17 @@ class Builder {
     const auto first = children_.begin() + static_cast<std::ptrdiff_t>(open.first_child);
     open.node->Content.assign(std::make_move_iterator(first), std::make_move_iterator(children_.end()));
     children_.erase(first, children_.end());
+    if (track_) {
+      // A flow collection ends at its closing bracket; a block one where its last entry ends
+      // (its end event stands at the next token, past blank lines and comments).
+      SourceRecord& own = source_records_.records[open.record];
+      if (open.flow || open.node->Content.empty()) {
+        own.end = static_cast<std::uint32_t>(ByteOf(event.end_mark));
+      } else {
+        own.end = source_records_.records[last_done_].end;
+      }
+      last_done_ = open.record;
+    }
     if (open.flow) {
       for (auto& c : pending_) AppendLine(open.node->FootComment, c.text);
       pending_.clear();
@@ -703,9 +833,19 @@ class Builder {
     bool flow = false;
     int column = 0;
     std::size_t first_child = 0;  // where its children start in children_
+    std::size_t record = 0;       // its record in source_records_
   };
 
   std::string_view source_;  // the input as given
+  // The records of the nodes made, in pre-order (see source.h), for UTF-8 input.
+  bool track_ = true;
+  Source source_records_;
+  std::size_t doc_record_ = 0;
+  std::size_t doc_end_ = 0;  // where the last document read ends
+  std::size_t gap_start_ = 0;  // where the text before the current event starts
+  // The record of the node completed last: a scalar or alias when made, a collection when it
+  // ends; at a block collection's end, that of its last entry.
+  std::size_t last_done_ = 0;
   BreakCharacters breaks_;
   std::size_t next_control_ = 0;  // the first of breaks_.Controls() not yet checked
   std::string_view input_;  // what libyaml reads and the scan walks: the source, or its copy
@@ -747,6 +887,7 @@ Result<std::vector<NodePtr>> ParseAll(std::string_view input) {
 Result<NodePtr> ParseWithLibyaml(std::string_view input) {
   Builder b(input);
   if (Error err = b.Run(1)) return std::unexpected(err);
+  b.KeepSource(false);
   if (b.Documents().empty()) {
     auto d = std::make_shared<Node>();
     d->Kind = Kind::Document;
@@ -758,6 +899,7 @@ Result<NodePtr> ParseWithLibyaml(std::string_view input) {
 Result<std::vector<NodePtr>> ParseAllWithLibyaml(std::string_view input) {
   Builder b(input);
   if (Error err = b.Run(static_cast<std::size_t>(-1))) return std::unexpected(err);
+  b.KeepSource(true);
   return std::move(b.Documents());
 }
 

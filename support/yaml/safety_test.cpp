@@ -6,6 +6,7 @@
 
 #include "support/testing/testdata.h"
 #include "support/yaml/decode.h"
+#include "support/yaml/source.h"
 #include "support/yaml/testutil_test.h"
 #include "support/yaml/yaml.h"
 
@@ -22,12 +23,17 @@ void Exercise(const std::string& text, const std::string& label) {
   for (const auto& d : *docs) {
     std::map<std::string, std::vector<std::string>> typed;
     (void)y::Decode(*d, typed);
-    auto out = y::Emit(*d);
-    ASSERT_TRUE(out.has_value()) << label << ": " << out.error().Message();
-    auto again = y::Parse(*out);
-    ASSERT_TRUE(again.has_value()) << label << ": " << again.error().Message() << "\n" << *out;
-    std::string why;
-    EXPECT_TRUE(y::testutil::SameTree(*d, **again, true, &why, 0, false)) << label << ": " << why << "\n" << *out;
+    // Written from the source and by the emitter alone.
+    y::Node fresh = *d;
+    y::DetachSource(fresh);
+    for (const y::Node* n : {static_cast<const y::Node*>(d.get()), static_cast<const y::Node*>(&fresh)}) {
+      auto out = y::Emit(*n);
+      ASSERT_TRUE(out.has_value()) << label << ": " << out.error().Message();
+      auto again = y::Parse(*out);
+      ASSERT_TRUE(again.has_value()) << label << ": " << again.error().Message() << "\n" << *out;
+      std::string why;
+      EXPECT_TRUE(y::testutil::SameTree(*d, **again, true, &why, 0, false)) << label << ": " << why << "\n" << *out;
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "support/testing/testdata.h"
+#include "support/yaml/source.h"
 #include "support/yaml/testutil_test.h"
 #include "support/yaml/yaml.h"
 
@@ -73,7 +74,11 @@ std::string RunCase(const fs::path& dir) {
   }
 
   for (const auto& d : *docs) {
-    auto text = y::Emit(*d);
+    // The emitter's own layout (the source set aside on a copy of the document node; writing
+    // from the source is checked in source_test.cpp).
+    y::Node fresh = *d;
+    y::DetachSource(fresh);
+    auto text = y::Emit(fresh);
     if (!text) return "emit failed: " + text.error().Message();
     auto again = y::Parse(*text);
     if (!again) return "emitted text does not parse: " + again.error().Message() + "\n" + *text;

@@ -103,15 +103,15 @@ struct EmitOptions {
   int Indent = 2;
 };
 
-// Writes `node` as one YAML document, with implicit start and end markers, "\n" line breaks,
-// non-ASCII text as it is and no line-width limit. A document node is written with its own
-// comments; any other node as the top node of a document. Each node keeps its own style where
-// that style can hold its value; otherwise (and for nodes made in code) a safe style is chosen:
-// texts that would read back as another type are double-quoted, multi-line texts are literal
-// blocks (double-quoted inside flow collections). The output ends with a line break. A
-// document without content gives only its comments (so "" reads back as it was written), a
-// document of one empty null scalar gives "---\n", a zero node (Kind None) gives "null\n".
-// Fails on texts that are not valid UTF-8 and on nesting deeper than kMaxDepth (a cycle).
+// Writes `node` as one YAML document. A parsed document node is written from its source
+// (source.h): unedited, its text byte for byte; edited, its text with only the edited parts
+// written anew. Otherwise: implicit markers, "\n" line breaks, text as it is, no width limit;
+// a document node with its comments, any other node as a document's top node. Each node keeps
+// its style where that style can hold its value; otherwise (and for nodes made in code) a safe
+// style: texts that would read back as another type double-quoted, multi-line texts literal
+// blocks (double-quoted in flow collections); the output ends with a line break. A document
+// without content gives only its comments, one of an empty null scalar "---\n", a zero node
+// "null\n". Fails on texts that are not valid UTF-8 and on nesting deeper than kMaxDepth.
 Result<std::string> Emit(const Node& node, const EmitOptions& options = {});
 
 // The tag the YAML 1.2 core schema gives a plain scalar with this text ("!!str" and so on).

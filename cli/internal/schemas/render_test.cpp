@@ -25,9 +25,8 @@ TEST(Render, ChoosesFormatsByFlagAndSourceByExtension) {
   } cases[] = {
       // JSON read as YAML: block style and bare keys; the quoted values stay quoted.
       {json, "api.json", true, "openapi: \"3.1.0\"\ninfo:\n  title: \"T\"\n  version: \"1\"\ntags:\n  - \"a\"\n  - \"b\"\n"},
-      // The same tree from a ".yaml" location keeps its flow style.
-      {json, "dir/api.yaml", true,
-       "{\"openapi\": \"3.1.0\", \"info\": {\"title\": \"T\", \"version\": \"1\"}, \"tags\": [\"a\", \"b\"]}\n"},
+      // The same tree from a ".yaml" location is written as it was read.
+      {json, "dir/api.yaml", true, std::string(json)},
       // YAML to JSON: two spaces, key order kept, no final line feed.
       {"b: 1\na:\n  - x\n  - y: true\n", "api.yml", false,
        "{\n  \"b\": 1,\n  \"a\": [\n    \"x\",\n    {\n      \"y\": true\n    }\n  ]\n}"},
@@ -48,7 +47,7 @@ TEST(RenderDocument, SourceFlagDecidesAndLocationDoesNot) {
   const std::string_view flow = "{\"k\": [1, 2]}";
   auto asYAML = schemas::RenderDocument(Tree(flow), "x.json", true, true);
   ASSERT_TRUE(asYAML.has_value());
-  EXPECT_EQ(*asYAML, "{\"k\": [1, 2]}\n");
+  EXPECT_EQ(*asYAML, flow);  // unedited: as it was read
   auto reset = schemas::RenderDocument(Tree(flow), "x.yaml", false, true);
   ASSERT_TRUE(reset.has_value());
   EXPECT_EQ(*reset, "k:\n  - 1\n  - 2\n");
