@@ -13,6 +13,7 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "support/process/process.h"
 #include "support/fs/fs.h"
 #include "support/testing/env.h"
+#include "support/testing/patience.h"
 #include "support/testing/testdata.h"
 
 namespace format = generator::format;
@@ -294,11 +296,15 @@ TEST(FormatGo, ReplacesAKilledServer) {
   }
   constexpr int kRounds = 300, kKillAt = 80;
   std::atomic<int> done = 0;
+  std::atomic<bool> killed = false;
   std::vector<std::string> problems(kRounds);
   std::vector<std::thread> workers;
   for (int w = 0; w < 4; ++w) {
     workers.emplace_back([&, w] {
       for (int r = w; r < kRounds; r += 4) {
+        // Two workers hold their later files until the servers were killed, so that files are
+        // formatted after the kill however late it comes; the other two run on through it.
+        while (w < 2 && r >= kKillAt && !killed) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const std::size_t i = static_cast<std::size_t>(r) % sources.size();
         auto got = format::Format(support::Context(), "go", "pet.go", sources[i]);
         if (!got) {
@@ -311,16 +317,177 @@ TEST(FormatGo, ReplacesAKilledServer) {
     });
   }
   // Every server dies at once, in the middle of the run; by then each has answered.
-  while (done < kKillAt) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  const std::vector<pid_t> killed = LiveServers();
-  for (pid_t pid : killed) ::kill(pid, SIGKILL);
+  EXPECT_TRUE(support::testing::WaitUntil([&] { return done >= kKillAt; }, std::chrono::seconds(60)));
+  const std::vector<pid_t> victims = LiveServers();
+  for (pid_t pid : victims) ::kill(pid, SIGKILL);
+  killed = true;
   for (auto& t : workers) t.join();
-  EXPECT_FALSE(killed.empty());
+  EXPECT_FALSE(victims.empty());
   for (int r = 0; r < kRounds; ++r) EXPECT_EQ(problems[static_cast<std::size_t>(r)], "") << "file " << r;
   // New servers took over, and the dead ones were reaped.
   const std::vector<pid_t> now = LiveServers();
   EXPECT_FALSE(now.empty());
-  for (pid_t pid : now) EXPECT_EQ(std::count(killed.begin(), killed.end(), pid), 0) << pid;
+  for (pid_t pid : now) EXPECT_EQ(std::count(victims.begin(), victims.end(), pid), 0) << pid;
+  EXPECT_EQ(Zombies(), std::vector<pid_t>());
+}
+
+namespace {
+
+// A stand-in for the formatter's server that speaks its framing and answers every file
+// unchanged. It introduces itself, and answers each file, only once the gate `go.<its pid>` or
+// `go.all` exists in its folder, so that a test decides when each server may proceed; it ends
+// when its input closes or its folder is removed.
+constexpr const char* kGatedServer = R"(import os, sys, time
+folder, me = os.path.dirname(os.path.abspath(sys.argv[0])), os.getpid()
+def wait():
+    while not (os.path.exists(f"{folder}/go.{me}") or os.path.exists(f"{folder}/go.all")):
+        if not os.path.isdir(folder):
+            sys.exit(0)
+        time.sleep(0.005)
+def read(n):
+    got = b""
+    while len(got) < n:
+        chunk = os.read(0, n - len(got))
+        if not chunk:
+            sys.exit(0)
+        got += chunk
+    return got
+wait()
+os.write(1, b"vantorel-gofmt 1\n")
+while True:
+    size = int.from_bytes(read(8), "little")
+    text = read(size)
+    wait()
+    os.write(1, b"\0" + size.to_bytes(8, "little") + text)
+)";
+
+// Writes the gated server into a fresh folder and names it as the server to use.
+class GatedServers {
+ public:
+  GatedServers()
+      : folder_(std::filesystem::temp_directory_path() / ("format-go-gated-" + std::to_string(::getpid()))) {
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    const auto python = process::LookPath("python3");
+    if (!python) return;
+    program_ = (folder_ / "server").string();
+    std::ofstream(program_, std::ios::binary) << "#!" << *python << "\n" << kGatedServer;
+    std::filesystem::permissions(program_, std::filesystem::perms::owner_all);
+    env_.emplace(kServerOverride, program_);
+  }
+  ~GatedServers() {
+    Open("all");
+    env_.reset();
+    std::filesystem::remove_all(folder_);
+  }
+  bool Usable() const { return !program_.empty(); }
+  void Open(const std::string& gate) const { std::ofstream(folder_ / ("go." + gate)); }
+  void Open(pid_t pid) const { Open(std::to_string(pid)); }
+  // The live servers of this folder, in the order they started.
+  std::vector<pid_t> Live() const {
+    std::vector<pid_t> out;
+    for (const Child& c : Children()) {
+      if (c.state == 'Z') continue;
+      std::ifstream in("/proc/" + std::to_string(c.pid) + "/cmdline");
+      std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (cmdline.find(program_) != std::string::npos) out.push_back(c.pid);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+ private:
+  std::filesystem::path folder_;
+  std::string program_;
+  std::optional<ScopedEnv> env_;
+};
+
+// Opens every gate and joins the threads when a test ends, also when an assertion ends it early.
+struct JoinAtEnd {
+  const GatedServers& servers;
+  std::vector<std::thread*> threads;
+  ~JoinAtEnd() {
+    servers.Open("all");
+    for (std::thread* t : threads) {
+      if (t->joinable()) t->join();
+    }
+  }
+};
+
+bool IsZombie(pid_t pid) {
+  const auto zombies = Zombies();
+  return std::count(zombies.begin(), zombies.end(), pid) > 0;
+}
+
+}  // namespace
+
+// Two servers wait in the pool; the one that has waited longest dies. The next file must not
+// leave it unreaped behind the other, and must still be formatted by a server.
+TEST(FormatGo, ReapsAServerThatDiedWhileItWaited) {
+  using namespace std::chrono_literals;
+  using support::testing::WaitUntil;
+  GatedServers servers;
+  if (!servers.Usable()) GTEST_SKIP() << "python3 is not installed";
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "the pool keeps one server on one core";
+  // Two files at once, each held by its own server until its gate opens.
+  const std::string first = "package  first\n", second = "package  second\n";
+  support::Result<std::string> gotFirst = std::string(), gotSecond = std::string();
+  std::thread a, b;
+  JoinAtEnd joinAtEnd{servers, {&a, &b}};
+  a = std::thread([&] { gotFirst = format::Format(support::Context(), "go", "a.go", first); });
+  std::vector<pid_t> seen;
+  ASSERT_TRUE(WaitUntil([&] { return (seen = servers.Live()).size() == 1; }, 10s));
+  const pid_t older = seen[0];
+  b = std::thread([&] { gotSecond = format::Format(support::Context(), "go", "b.go", second); });
+  ASSERT_TRUE(WaitUntil([&] { return (seen = servers.Live()).size() == 2; }, 10s));
+  const pid_t newer = seen[0] == older ? seen[1] : seen[0];
+  // The first server answers and goes back to the pool first, then the second.
+  servers.Open(older);
+  a.join();
+  servers.Open(newer);
+  b.join();
+  ASSERT_TRUE(gotFirst) << gotFirst.error().Message();
+  ASSERT_TRUE(gotSecond) << gotSecond.error().Message();
+  EXPECT_EQ(*gotFirst, first);  // the stand-in's answer: gofmt would have changed it
+  EXPECT_EQ(*gotSecond, second);
+
+  ::kill(older, SIGKILL);
+  ASSERT_TRUE(WaitUntil([&] { return IsZombie(older); }, 10s));
+  for (const char* name : {"c.go", "d.go", "e.go"}) {
+    auto got = format::Format(support::Context(), "go", name, first);
+    ASSERT_TRUE(got) << got.error().Message();
+    EXPECT_EQ(*got, first) << name;
+  }
+  EXPECT_EQ(Zombies(), std::vector<pid_t>());
+  EXPECT_EQ(servers.Live(), std::vector<pid_t>{newer});
+}
+
+// A server killed before it introduced itself says nothing about the program: the next file
+// starts a fresh one instead of giving up on servers. (A program that ends by itself before its
+// greeting is not started again: FallsBackToGofmtWithoutAWorkingServer.)
+TEST(FormatGo, StartsAgainAfterAServerWasKilledBeforeItsGreeting) {
+  using namespace std::chrono_literals;
+  using support::testing::WaitUntil;
+  if (!HaveGofmt()) GTEST_SKIP() << "gofmt is not installed (golang-go)";
+  GatedServers servers;
+  if (!servers.Usable()) GTEST_SKIP() << "python3 is not installed";
+  const std::string source = "package  x\n";
+  support::Result<std::string> got = std::string();
+  std::thread a;
+  JoinAtEnd joinAtEnd{servers, {&a}};
+  a = std::thread([&] { got = format::Format(support::Context(), "go", "a.go", source); });
+  std::vector<pid_t> seen;
+  ASSERT_TRUE(WaitUntil([&] { return (seen = servers.Live()).size() == 1; }, 10s));
+  ::kill(seen[0], SIGKILL);
+  a.join();
+  ASSERT_TRUE(got) << got.error().Message();
+  EXPECT_EQ(*got, "package x\n");  // gofmt's, after the server died
+
+  servers.Open("all");
+  got = format::Format(support::Context(), "go", "b.go", source);
+  ASSERT_TRUE(got) << got.error().Message();
+  EXPECT_EQ(*got, source);  // a new server's
+  EXPECT_EQ(servers.Live().size(), 1u);
   EXPECT_EQ(Zombies(), std::vector<pid_t>());
 }
 

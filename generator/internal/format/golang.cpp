@@ -9,7 +9,10 @@
 // first need and kept to the end of the process: starting a Go program costs more than
 // formatting a file. A file is formatted by one `gofmt` child instead when there is no server,
 // when one cannot be started, and when one dies, answers nonsense or stops answering; such a
-// server is stopped, and the next file starts a fresh one. Either way the bytes are gofmt's.
+// server is stopped, and the next file starts a fresh one. A server that ends while it waits for
+// a file (killed from outside) is reaped when the next file is handed out, wherever it waits in
+// the pool. A program that ends or answers before it introduced itself is not started again,
+// unless something else killed it by a signal. Either way the bytes are gofmt's.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -107,8 +110,15 @@ std::string ServerPath() {
   return beside;
 }
 
+// How a child ended: its wait status, and whether we killed it.
+struct Ending {
+  int status = 0;
+  bool killed = false;  // by us, after its grace
+};
+
 // Reaps child `pid`, giving it `grace` to end by itself before it is killed.
-void StopChild(pid_t pid, Clock::duration grace) {
+Ending StopChild(pid_t pid, Clock::duration grace) {
+  Ending ending;
   const auto limit = Clock::now() + grace;
 #ifdef SYS_pidfd_open
   long opened = ::syscall(SYS_pidfd_open, pid, 0);
@@ -117,14 +127,14 @@ void StopChild(pid_t pid, Clock::duration grace) {
   const int pidfd = -1;
 #endif
   for (;;) {
-    int status = 0;
-    pid_t rc = ::waitpid(pid, &status, WNOHANG);
+    pid_t rc = ::waitpid(pid, &ending.status, WNOHANG);
     if (rc < 0 && errno == EINTR) continue;
     if (rc != 0) break;  // reaped (or not ours to reap)
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - Clock::now());
     if (left.count() <= 0) {
       ::kill(pid, SIGKILL);
-      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      ending.killed = true;
+      while (::waitpid(pid, &ending.status, 0) < 0 && errno == EINTR) {
       }
       break;
     }
@@ -136,6 +146,7 @@ void StopChild(pid_t pid, Clock::duration grace) {
     }
   }
   if (pidfd >= 0) ::close(pidfd);
+  return ending;
 }
 
 // How one request to a server ended.
@@ -153,7 +164,7 @@ class Server {
   // Null when the program cannot be started.
   static std::unique_ptr<Server> Start(const std::string& path);
   // Closes the server's input, so that it ends, and reaps it; kills it first when it is broken.
-  ~Server();
+  ~Server() { Stop(); }
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
@@ -167,6 +178,11 @@ class Server {
   }
   // True when the server must not be used again: it failed, or was left in a request.
   bool Broken() const { return broken_; }
+  // True when the server has ended (it died while it waited for a file), which reaps it.
+  bool Ended();
+  // Stops and reaps the server as the destructor does, at once; then true when a signal that
+  // was not ours ended it (it was killed from outside rather than failing by itself).
+  bool Stop();
   // Sends the source and takes the reply, writing and reading at once so that neither side
   // waits on a full socket buffer. `cause` is set for `Outcome::Cancelled`.
   Outcome Exchange(const support::Context& ctx, std::string_view source, std::string& text, support::Error& cause);
@@ -179,6 +195,9 @@ class Server {
   int fd_;
   bool greeted_ = false;
   bool broken_ = false;  // also when a request was left half done
+  bool gone_ = false;    // its end of the socket closed: it ended or is ending
+  bool reaped_ = false;  // its process id is no longer ours
+  bool killedFromOutside_ = false;
 };
 
 std::unique_ptr<Server> Server::Start(const std::string& path) {
@@ -207,10 +226,33 @@ std::unique_ptr<Server> Server::Start(const std::string& path) {
   return std::unique_ptr<Server>(new Server(path, pid, ends[0]));
 }
 
-Server::~Server() {
-  if (broken_) ::kill(pid_, SIGKILL);
+bool Server::Ended() {
+  if (reaped_) return true;
+  int status = 0;
+  pid_t rc = 0;
+  do {
+    rc = ::waitpid(pid_, &status, WNOHANG);
+  } while (rc < 0 && errno == EINTR);
+  if (rc == 0) return false;
+  // Reaped now (or, ECHILD, by someone else): the process id may name another process soon.
+  reaped_ = true;
+  killedFromOutside_ = rc == pid_ && WIFSIGNALED(status);
   CloseInput();
-  StopChild(pid_, broken_ ? Clock::duration::zero() : Clock::duration(kStopGrace));
+  return true;
+}
+
+bool Server::Stop() {
+  if (!reaped_) {
+    // A server that closed its end is ending by itself: it gets the grace to do so, so that how
+    // it ended can be told. One that is broken otherwise is killed at once.
+    bool killNow = broken_ && !gone_;
+    if (killNow) ::kill(pid_, SIGKILL);
+    CloseInput();
+    Ending ending = StopChild(pid_, killNow ? Clock::duration::zero() : Clock::duration(kStopGrace));
+    reaped_ = true;
+    killedFromOutside_ = !killNow && !ending.killed && WIFSIGNALED(ending.status);
+  }
+  return killedFromOutside_;
 }
 
 Outcome Server::Exchange(const support::Context& ctx, std::string_view source, std::string& text,
@@ -253,7 +295,10 @@ Outcome Server::Exchange(const support::Context& ctx, std::string_view source, s
       msg.msg_iov = unsent;
       msg.msg_iovlen = static_cast<std::size_t>(unsentCount);
       ssize_t n = ::sendmsg(fd_, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (n < 0 && errno != EAGAIN && errno != EINTR) return fail();
+      if (n < 0 && errno != EAGAIN && errno != EINTR) {  // the server is gone
+        gone_ = true;
+        return fail();
+      }
       std::size_t sent = n > 0 ? static_cast<std::size_t>(n) : 0;
       while (unsentCount > 0 && sent >= unsent->iov_len) {
         sent -= unsent->iov_len;
@@ -272,7 +317,10 @@ Outcome Server::Exchange(const support::Context& ctx, std::string_view source, s
       got.resize(had + kChunk);
       ssize_t n = ::recv(fd_, got.data() + had, kChunk, MSG_DONTWAIT);
       got.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
-      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return fail();  // the server is gone
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {  // the server is gone
+        gone_ = true;
+        return fail();
+      }
       if (!greeted_) {
         const std::size_t seen = std::min(got.size(), prefix);
         if (std::string_view(got).substr(0, seen) != kGreeting.substr(0, seen)) return fail();  // not our program
@@ -318,12 +366,15 @@ class Pool {
     std::vector<std::unique_ptr<Server>> stale;  // stopped once the lock is released
     std::unique_lock lock(mu_);
     for (;;) {
-      if (closed_ || path.empty() || path == unusable_) return nullptr;
-      // Servers of another program (the override changed) make way.
-      auto other = std::stable_partition(idle_.begin(), idle_.end(), [&](const auto& s) { return s->Path() == path; });
+      if (closed_ || path.empty()) return nullptr;
+      // Servers of another program (the override changed) make way, and so do servers that
+      // ended while they waited: they are reaped here, not handed out.
+      auto other = std::stable_partition(idle_.begin(), idle_.end(),
+                                         [&](const auto& s) { return s->Path() == path && !s->Ended(); });
       for (auto it = other; it != idle_.end(); ++it) stale.push_back(std::move(*it));
       live_ -= static_cast<std::size_t>(idle_.end() - other);
       idle_.erase(other, idle_.end());
+      if (path == unusable_) return nullptr;
       if (!idle_.empty()) {
         auto server = std::move(idle_.back());
         idle_.pop_back();
@@ -354,14 +405,20 @@ class Pool {
       std::lock_guard lock(mu_);
       if (!server->Broken() && !closed_) {
         idle_.push_back(std::move(server));
-      } else {
-        --live_;
-        // A program that never answered is not started again.
-        if (!server->Greeted()) unusable_ = server->Path();
+        cv_.notify_one();
+        return;
       }
     }
+    // Stopped outside the lock: stopping may wait for the server to end.
+    const bool killedFromOutside = server->Stop();
+    {
+      std::lock_guard lock(mu_);
+      --live_;
+      // A program that never introduced itself is not started again, unless it was killed
+      // before it could.
+      if (!server->Greeted() && !killedFromOutside) unusable_ = server->Path();
+    }
     cv_.notify_one();
-    server.reset();  // outside the lock: stopping may wait for the server to end
   }
 
  private:
