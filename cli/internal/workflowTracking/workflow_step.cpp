@@ -14,12 +14,6 @@ namespace cli::workflowTracking {
 namespace styles = cli::charm::styles;
 namespace term = support::term;
 
-// What every step of one tree shares.
-struct WorkflowStep::Tree {
-  mutable std::mutex mu;
-  std::optional<UpdateQueue> updates;
-};
-
 WorkflowStep::WorkflowStep(PassKey, std::string name, log::Logger logger, std::shared_ptr<Tree> tree)
     : name_(std::move(name)), logger_(std::move(logger)), tree_(std::move(tree)) {}
 

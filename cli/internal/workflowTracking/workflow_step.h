@@ -95,7 +95,11 @@ class WorkflowStep;
 using WorkflowStepPtr = std::shared_ptr<WorkflowStep>;
 
 class WorkflowStep : public std::enable_shared_from_this<WorkflowStep> {
-  struct Tree;
+  // What every step of one tree shares.
+  struct Tree {
+    mutable std::mutex mu;
+    std::optional<UpdateQueue> updates;
+  };
   struct PassKey {};
 
  public:
@@ -135,6 +139,9 @@ class WorkflowStep : public std::enable_shared_from_this<WorkflowStep> {
   std::string PrettyString() const;
   // "<status>: <name> -> <name of last child> -> ..." down to the deepest last step.
   std::string LastStepToString() const;
+  // The sub-tree below this step as a fenced Mermaid flowchart: a node per leaf, a subgraph
+  // per step with children, siblings inside a subgraph linked in order, one class per status.
+  support::Result<std::string> ToMermaidDiagram() const;
 
   // Turns log messages into children of this step until the queue is closed. Meant to run
   // on a thread of its own while the generator or the tests report their steps.
@@ -169,6 +176,7 @@ class WorkflowStep : public std::enable_shared_from_this<WorkflowStep> {
   void FailWorkflowWithoutNotifyingLocked(Effects& fx);
   void SetTreeLocked(const std::shared_ptr<Tree>& tree);
   void ToStringLocked(std::string& out, int depth) const;
+  int ToMermaidLocked(std::string& out, int& counter) const;
   WorkflowStepPtr FindChild(std::string_view name) const;
   void SetStatus(const Status& status);
   void Emit(const Effects& fx) const;

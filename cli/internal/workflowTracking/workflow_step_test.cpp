@@ -389,3 +389,56 @@ TEST_F(StepTest, RunPrompt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StepTest, MermaidDiagram) {
+  const std::string head = "```mermaid\nflowchart LR\n";
+  const std::string tail =
+      "\nclassDef error stroke:#CE262A,color:#CE262A\nclassDef success stroke:#63AC67,color:#63AC67\n"
+      "classDef running stroke:#293D53,color:#293D53\nclassDef skipped stroke:#D3D3D3,color:#D3D3D3\n```\n";
+  EXPECT_EQ(Root()->ToMermaidDiagram().value(), head + tail);
+
+  auto root = Root();
+  auto a = root->NewSubstep("A");
+  auto b = root->NewSubstep("B");  // closes A
+  b->NewSubstep("b1");
+  auto b2 = b->NewSubstep("b2");  // closes b1
+  b2->Fail();
+  {
+    // The explanation of a failed step, as a reason would give it.
+    support::task::Channel<lg::Msg> ch(4);
+    (void)ch.Send(lg::Msg{"c", lg::MsgType::StepSkipped, nullptr});
+    ch.Close();
+    root->ListenForSubsteps(ch);
+  }
+  EXPECT_EQ(root->ToMermaidDiagram().value(),
+            head +
+                "1(\"A\"):::success\n"
+                "subgraph 2 [\"B\"]\n"
+                "3(\"b1\"):::success\n"
+                "3 --> 4\n"
+                "4(\"b2 - failed\"):::error\n"
+                "end\n"
+                "class 2 success\n"
+                "5(\"c - skipped (skipped)\"):::skipped\n" +
+                tail);
+}
+
+TEST_F(StepTest, MermaidNumbersFollowWholeSubtrees) {
+  auto root = Root();
+  auto p = root->NewSubstep("P");
+  auto x = p->NewSubstep("X");
+  x->NewSubstep("x1");
+  x->NewSubstep("x2");
+  auto y = p->NewSubstep("Y");
+  y->Skip("not needed");
+  std::string d = root->ToMermaidDiagram().value();
+  // X is 2 with x1 and x2 as 3 and 4, so the edge after X leads to Y as 5.
+  EXPECT_NE(d.find("subgraph 1 [\"P\"]\nsubgraph 2 [\"X\"]\n3(\"x1\"):::success\n3 --> 4\n4(\"x2\"):::success\nend\n"
+                   "class 2 success\n2 --> 5\n5(\"Y - skipped (not needed)\"):::skipped\nend\nclass 1 running\n"),
+            std::string::npos)
+      << d;
+}
+
+}  // namespace
