@@ -26,6 +26,7 @@
 // draws it. Log lines are written after the mutex is released too.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -92,6 +93,7 @@ using UpdateQueue = support::task::Channel<UpdateMsg>;
 inline const support::Error ErrUserAborted = support::New("user aborted");
 
 class WorkflowStep;
+class cliVisualizer;
 using WorkflowStepPtr = std::shared_ptr<WorkflowStep>;
 
 class WorkflowStep : public std::enable_shared_from_this<WorkflowStep> {
@@ -139,6 +141,11 @@ class WorkflowStep : public std::enable_shared_from_this<WorkflowStep> {
   std::string PrettyString() const;
   // "<status>: <name> -> <name of last child> -> ..." down to the deepest last step.
   std::string LastStepToString() const;
+  // Draws the tree live while `runFn` runs on a thread of its own (visualizer.h); returns the
+  // terminal program's error only. The view ends on the tree's final status (`Finalize`), so
+  // `runFn` must finalise the tree before it returns.
+  support::Error RunWithVisualization(std::function<support::Error()> runFn, UpdateQueue updates);
+
   // The sub-tree below this step as a fenced Mermaid flowchart: a node per leaf, a subgraph
   // per step with children, siblings inside a subgraph linked in order, one class per status.
   support::Result<std::string> ToMermaidDiagram() const;
@@ -160,6 +167,7 @@ class WorkflowStep : public std::enable_shared_from_this<WorkflowStep> {
   WorkflowStep(PassKey, std::string name, log::Logger logger, std::shared_ptr<Tree> tree);
 
  private:
+  friend class cliVisualizer;
   // What a change leaves to do once the mutex is released.
   struct Effects {
     struct Line {
