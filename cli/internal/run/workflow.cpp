@@ -9,6 +9,7 @@
 #include "cli/internal/sdkgen/cancellable.h"
 #include "cli/internal/utils/workflow.h"
 #include "core/events/keys.h"
+#include "core/events/telemetry.h"
 #include "support/fs/fs.h"
 #include "support/reflect/codec.h"
 #include "support/yaml/yaml.h"
@@ -226,6 +227,27 @@ std::string randomLetters(int count) {
   for (int i = 0; i < count; ++i) out += kLetters[pick(gen)];
   return out;
 }
+
+void enrichTelemetryWithCompletedWorkflow(const support::Context& ctx, const Workflow& w) {
+  core::events::EventPtr event = core::events::GetTelemetryEventFromContext(ctx);
+  if (!event) return;
+  if (w.RootStep) {
+    // Drawing has no failure; a failed text would be left out like any other.
+    if (auto diagram = w.RootStep->ToMermaidDiagram()) event->MermaidDiagram = *diagram;
+    event->LastStep = w.RootStep->LastStepToString();
+  }
+  // The texts are whatever was produced; encoding errors do not matter here.
+  if (w.lockfile) {
+    if (auto text = ToYAML(*w.lockfile)) event->WorkflowLockPostRaw = *text;
+  }
+  if (w.lockfileOld) {
+    if (auto text = ToYAML(*w.lockfileOld)) event->WorkflowLockPreRaw = *text;
+  }
+  if (auto text = ToYAML(w.workflow)) event->WorkflowPostRaw = *text;
+  if (!w.workflowRaw.empty()) event->WorkflowPreRaw = w.workflowRaw;
+}
+
+void Migrate(const support::Context&, wf::Workflow& workflow) { workflow = workflow.Migrate(); }
 
 std::shared_ptr<wf::LockFile> deepCopyLockfile(const wf::LockFile* lockfile) {
   // The record is a value: a copy shares nothing with the original.

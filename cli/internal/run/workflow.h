@@ -177,6 +177,13 @@ std::vector<std::string> getCriticalWarnings(std::span<const std::string> warnin
 // `count` letters drawn uniformly from a-z and A-Z by the process-wide generator.
 std::string randomLetters(int count);
 
+// Puts the finished run into the context's telemetry event, when there is one: the step tree
+// as a Mermaid diagram and its last step, the lock files and workflow files as YAML.
+void enrichTelemetryWithCompletedWorkflow(const support::Context& ctx, const Workflow& workflow);
+
+// Upgrades a loaded workflow file in place (with registry tracking).
+void Migrate(const support::Context& ctx, config::workflow::Workflow& workflow);
+
 // An independent copy of the lock file; none for none.
 std::shared_ptr<config::workflow::LockFile> deepCopyLockfile(const config::workflow::LockFile* lockfile);
 

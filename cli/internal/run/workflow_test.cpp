@@ -15,6 +15,7 @@
 
 #include "cli/internal/log/log.h"
 #include "core/events/keys.h"
+#include "platform-client/pkg/models/shared/cli_event.h"
 
 namespace run = cli::run;
 namespace wf = config::workflow;
@@ -295,6 +296,45 @@ TEST(RunnerHelpers, RandomLetters) {
     }
   }
   EXPECT_EQ(letters.size(), 52u) << "8000 draws reach every letter";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RunnerTest, TelemetryOfACompletedRun) {
+  Write(".vantorel/workflow.lock", kLock);
+  auto w = run::NewWorkflow(Ctx());
+  ASSERT_TRUE(w) << w.error().Message();
+  (*w)->RootStep->NewSubstep("Source: petstore")->NewSubstep("Linting");
+  (*w)->RootStep->Finalize(true);
+
+  // Without an event nothing happens.
+  run::enrichTelemetryWithCompletedWorkflow(Ctx(), **w);
+
+  auto event = std::make_shared<platform_client::shared::CliEvent>();
+  support::Context ctx = support::WithValue(Ctx(), core::events::CliEventContextKey, event);
+  run::enrichTelemetryWithCompletedWorkflow(ctx, **w);
+  ASSERT_TRUE(event->MermaidDiagram);
+  EXPECT_NE(event->MermaidDiagram->find("subgraph 1 [\"Source: petstore\"]"), std::string::npos);
+  EXPECT_EQ(event->LastStep, "success: Workflow -> Source: petstore -> Linting");
+  ASSERT_TRUE(event->WorkflowLockPreRaw);
+  EXPECT_NE(event->WorkflowLockPreRaw->find("vantorelVersion: 0.9.0"), std::string::npos);
+  ASSERT_TRUE(event->WorkflowLockPostRaw);
+  EXPECT_NE(event->WorkflowLockPostRaw->find("vantorelVersion: 1.4.2"), std::string::npos);
+  EXPECT_EQ(event->WorkflowPreRaw, (*w)->workflowRaw);
+  ASSERT_TRUE(event->WorkflowPostRaw);
+  EXPECT_NE(event->WorkflowPostRaw->find("petstore:"), std::string::npos);
+
+  // No previous lock file: no pre-run lock text.
+  stdfs::remove(dir_ + "/.vantorel/workflow.lock");
+  auto fresh = run::NewWorkflow(Ctx());
+  ASSERT_TRUE(fresh) << fresh.error().Message();
+  auto second = std::make_shared<platform_client::shared::CliEvent>();
+  run::enrichTelemetryWithCompletedWorkflow(support::WithValue(Ctx(), core::events::CliEventContextKey, second),
+                                            **fresh);
+  EXPECT_FALSE(second->WorkflowLockPreRaw);
+  EXPECT_TRUE(second->WorkflowLockPostRaw);
 }
 
 }  // namespace
