@@ -10,7 +10,7 @@
 //   auto src = root->NewSubstep("Source: petstore");
 //   auto fetch = src->NewSubstep("Fetching document");   // prints "» Fetching document..."
 //   src->NewSubstep("Linting");                          // closes "Fetching document"
-//   root->Finalize(err == nullptr);
+//   root->Finalize(!err);
 //   std::string text = root->PrettyString();             // "Workflow - success\n└─Source: ..."
 //
 // A tree may carry an update queue (unbuffered) on which every change is announced with
