@@ -14,6 +14,8 @@
 //   tui_driver menu [ARGS...]                runs a small command tree through the framework,
 //                                            its menus and missing-flag prompts
 //   tui_driver rootmenu [ARGS...]            the CLI's root with a test command per registration row
+//   tui_driver workflow-view                 a run's live step tree that asks "Overwrite?" on
+//                                            the way; prints "answer=true|false" and the tree
 //
 // The tree of `menu`: the group "tool" holding `alpha` (required --name/-n "the name",
 // optional list --tags "the tags") and the group `beta` holding `gamma` (required --level,
@@ -42,6 +44,7 @@
 #include "cli/internal/interactivity/spinner.h"
 #include "cli/internal/interactivity/tabs.h"
 #include "cli/internal/utils/utils.h"
+#include "cli/internal/workflowTracking/workflow_step.h"
 #include "support/cli/command.h"
 
 namespace charm = cli::charm;
@@ -181,6 +184,34 @@ void Tabs() {
 
 }  // namespace
 
+// The step view as the runner drives it: steps from the run thread, a question in between.
+int WorkflowView() {
+  namespace wt = cli::workflowTracking;
+  wt::UpdateQueue updates;
+  auto root = wt::WorkflowStep::NewWorkflowStep("Workflow", cli::log::NewNoop(), updates);
+  bool answer = false;
+  support::Error runErr;
+  support::Error viewErr = root->RunWithVisualization(
+      [&] {
+        auto source = root->NewSubstep("Source: petstore");
+        source->NewSubstep("Fetching spec");
+        auto confirm = term::NewConfirm();
+        confirm->Title("Overwrite?").Value(&answer);
+        auto form = std::make_shared<term::Form>(std::vector<std::shared_ptr<term::Group>>{term::NewGroup({confirm})});
+        runErr = source->RunPrompt(form);
+        root->NewSubstep("Target: typescript");
+        root->Finalize(!runErr);
+        return runErr;
+      },
+      updates);
+  if (viewErr) {
+    std::fprintf(stderr, "view: %s\n", viewErr.Message().c_str());
+    return 1;
+  }
+  std::printf("answer=%s\n%s\n", answer ? "true" : "false", root->PrettyString().c_str());
+  return runErr ? 1 : 0;
+}
+
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
@@ -229,6 +260,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tui_driver: not interactive\n");
     return 2;
   }
+  if (mode == "workflow-view") return WorkflowView();
   if (mode == "form-select" && args.size() >= 3) {
     std::vector<term::Option> options;
     for (std::size_t i = 2; i < args.size(); ++i) options.push_back({args[i], args[i]});
