@@ -285,8 +285,12 @@ support::Result<std::string> ConvertJSONToHCL(std::string_view json) {
   if (NestingDepth(json, kMaxJSONDepth) > kMaxJSONDepth) {
     return std::unexpected(support::Errorf("JSON example nests deeper than %d levels", kMaxJSONDepth));
   }
-  nlohmann::json value = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return std::unexpected(support::Errorf("invalid JSON"));
+  nlohmann::json value;
+  try {
+    value = nlohmann::json::parse(json);
+  } catch (const nlohmann::json::exception& e) {
+    return std::unexpected(support::Errorf("invalid JSON: %s", std::string(e.what())));
+  }
   hcl::Tokens tokens;
   tokens.push_back(hcl::NewToken(hcl::TokenType::Ident, "jsonencode"));
   tokens.push_back(hcl::NewToken(hcl::TokenType::OParen, "("));

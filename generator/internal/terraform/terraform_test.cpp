@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdlib>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "support/hcl/hcl.h"
 
@@ -10,6 +14,100 @@ namespace tf = generator::terraform;
 namespace hcl = support::hcl;
 
 namespace {
+
+// Reads the value of a `jsonencode(...)` expression back from its HCL tokens, as JSON.
+class ReadBack {
+ public:
+  explicit ReadBack(hcl::Tokens tokens) {
+    for (auto& t : tokens) {
+      if (t.Type != hcl::TokenType::Newline && t.Type != hcl::TokenType::End) t_.push_back(std::move(t));
+    }
+  }
+
+  nlohmann::json Call() {
+    Expect(hcl::TokenType::Ident, "jsonencode");
+    Expect(hcl::TokenType::OParen, "(");
+    nlohmann::json v = Value();
+    Expect(hcl::TokenType::CParen, ")");
+    if (i_ != t_.size()) ADD_FAILURE() << "tokens after the call";
+    return v;
+  }
+
+ private:
+  const hcl::Token& Next() {
+    static const hcl::Token kEnd{};
+    return i_ < t_.size() ? t_[i_++] : kEnd;
+  }
+  void Expect(hcl::TokenType type, const std::string& bytes) {
+    const hcl::Token& t = Next();
+    EXPECT_TRUE(t.Type == type && t.Bytes == bytes) << "want " << bytes << ", got " << t.Bytes;
+  }
+  std::string Quoted() {
+    if (i_ < t_.size() && t_[i_].Type == hcl::TokenType::CQuote) {  // the empty string
+      ++i_;
+      return "";
+    }
+    const hcl::Token& lit = Next();
+    std::string out, problem;
+    EXPECT_TRUE(hcl::UnescapeQuoted(lit.Bytes, &out, &problem)) << problem;
+    Expect(hcl::TokenType::CQuote, "\"");
+    return out;
+  }
+  nlohmann::json Value() {
+    const hcl::Token& t = Next();
+    switch (t.Type) {
+      case hcl::TokenType::Ident:
+        if (t.Bytes == "null") return nullptr;
+        return t.Bytes == "true";
+      case hcl::TokenType::NumberLit:
+        return std::strtod(t.Bytes.c_str(), nullptr);
+      case hcl::TokenType::Minus: {  // the reader takes a sign as an operator of its own
+        const hcl::Token& n = Next();
+        EXPECT_EQ(n.Type, hcl::TokenType::NumberLit);
+        return -std::strtod(n.Bytes.c_str(), nullptr);
+      }
+      case hcl::TokenType::OQuote:
+        return Quoted();
+      case hcl::TokenType::OBrack: {
+        nlohmann::json arr = nlohmann::json::array();
+        while (i_ < t_.size() && t_[i_].Type != hcl::TokenType::CBrack) {
+          arr.push_back(Value());
+          if (i_ < t_.size() && t_[i_].Type == hcl::TokenType::Comma) ++i_;
+        }
+        Expect(hcl::TokenType::CBrack, "]");
+        return arr;
+      }
+      case hcl::TokenType::OBrace: {
+        nlohmann::json obj = nlohmann::json::object();
+        while (i_ < t_.size() && t_[i_].Type != hcl::TokenType::CBrace) {
+          const hcl::Token& k = Next();
+          std::string key = k.Type == hcl::TokenType::OQuote ? Quoted() : k.Bytes;
+          Expect(hcl::TokenType::Equal, "=");
+          obj[key] = Value();
+        }
+        Expect(hcl::TokenType::CBrace, "}");
+        return obj;
+      }
+      default:
+        ADD_FAILURE() << "unexpected token " << t.Bytes;
+        return nullptr;
+    }
+  }
+
+  hcl::Tokens t_;
+  std::size_t i_ = 0;
+};
+
+// The JSON value with every number as a 64-bit float, the form the conversion promises.
+nlohmann::json AsFloats(const nlohmann::json& v) {
+  if (v.is_number()) return v.get<double>();
+  if (v.is_structured()) {
+    nlohmann::json out = v;
+    for (auto& e : out) e = AsFloats(e);
+    return out;
+  }
+  return v;
+}
 
 TEST(TerraformNames, ResourceNamesAndSchemaVersions) {
   struct Case {
@@ -66,6 +164,22 @@ TEST(JSONToHCLExpression, ValuesInTheCanonicalLayout) {
   }
 }
 
+TEST(JSONToHCLExpression, ValuesReadBackUnchanged) {
+  const char* inputs[] = {
+      R"({"o": {"in": [true, null, false], "deeper": {"k": "v", "kk": {}}}, "e": {}, "list": [{"a": 1, "bb": [2, 3]}, []]})",
+      R"([[1, [2, {"x": "y"}]], "s", -1.5e-3, 1e300, 5e-324, 123456.789])",
+      R"({"quote\"key": "a\"b\\c\nd\te\r ${x} %{y} $${z} %", "\u00e9t\u00e9": "\u0000\u001f\u007f\u2028"})",
+      R"({"": 1, "-": 2, "_x": 3, "for": 4, "null": 5})",
+  };
+  for (const char* json : inputs) {
+    const std::string expr = tf::JSONToHCLExpression(json);
+    hcl::Diagnostics diags;
+    hcl::Tokens tokens = hcl::Lex(expr, diags);
+    ASSERT_FALSE(diags.HasErrors()) << expr;
+    EXPECT_EQ(ReadBack(std::move(tokens)).Call(), AsFloats(nlohmann::json::parse(json))) << expr;
+  }
+}
+
 TEST(JSONToHCLExpression, TextThatCannotBeConvertedComesBackQuoted) {
   struct Case {
     std::string json;
@@ -79,6 +193,9 @@ TEST(JSONToHCLExpression, TextThatCannotBeConvertedComesBackQuoted) {
       {"\x01 \xe2\x80\x8b \xc3\xa9", "\"\\x01 \\u200b \xc3\xa9\""},
   };
   for (const auto& c : cases) EXPECT_EQ(tf::JSONToHCLExpression(c.json), c.want) << c.json;
+  auto err = tf::ConvertJSONToHCL("{\"a\": }");
+  ASSERT_FALSE(err);
+  EXPECT_TRUE(err.error().Message().starts_with("invalid JSON: ")) << err.error().Message();
 }
 
 TEST(JSONToHCLExpression, SizeAndNestingAreBounded) {
