@@ -7,14 +7,16 @@
 #include <vector>
 
 #include "generator/internal/openapi/test_util.h"
+#include "generator/internal/configuration/configuration.h"
 #include "generator/internal/subsystem/subsystem.h"
+#include "support/fs/fs.h"
 
 namespace generator::openapi {
 namespace {
 
 using testutil::LoadDocument;
 
-std::string Ref(const std::string& name) { return "#/components/schemas/" + name; }
+std::string ComponentRef(const std::string& name) { return "#/components/schemas/" + name; }
 
 std::string WithSchemas(const std::string& paths, const std::string& schemas) {
   return "openapi: 3.1.0\ninfo: {title: t, version: '1'}\npaths:\n" + paths + "components:\n  schemas:\n" + schemas;
@@ -47,22 +49,22 @@ TEST(NestedReferenceRegistryTest, PopulateFromDocument) {
   };
   const std::string pet = "    Pet: {type: object}\n";
   const std::vector<Case> cases = {
-      {"no component schemas", "openapi: 3.1.0\ninfo: {title: t, version: '1'}\npaths: {}\n", {{Ref("Pet"), "", false}}},
+      {"no component schemas", "openapi: 3.1.0\ninfo: {title: t, version: '1'}\npaths: {}\n", {{ComponentRef("Pet"), "", false}}},
       {"one use of an alias",
        WithSchemas("  {}\n", pet + "    Dog: {$ref: '#/components/schemas/Pet'}\n"
                                    "    Owner: {properties: {dog: {$ref: '#/components/schemas/Dog'}}}\n"),
-       {{Ref("Pet"), Ref("Dog"), false}, {Ref("Dog"), "", false}}},
+       {{ComponentRef("Pet"), ComponentRef("Dog"), false}, {ComponentRef("Dog"), "", false}}},
       {"two uses of one alias",
        WithSchemas("  {}\n", pet + "    Dog: {$ref: '#/components/schemas/Pet'}\n"
                                    "    Owner: {properties: {a: {$ref: '#/components/schemas/Dog'}, b: {$ref: "
                                    "'#/components/schemas/Dog'}}}\n"),
-       {{Ref("Pet"), Ref("Dog"), true}}},
+       {{ComponentRef("Pet"), ComponentRef("Dog"), true}}},
       {"the first alias met in walk order wins",
        WithSchemas("  {}\n", "    Owner: {properties: {a: {$ref: '#/components/schemas/Cat'}, b: {$ref: "
                              "'#/components/schemas/Dog'}}}\n" +
                                  pet + "    Dog: {$ref: '#/components/schemas/Pet'}\n"
                                        "    Cat: {$ref: '#/components/schemas/Pet'}\n"),
-       {{Ref("Pet"), Ref("Cat"), true}}},
+       {{ComponentRef("Pet"), ComponentRef("Cat"), true}}},
       {"another file is no alias",
        WithSchemas("  {}\n", "    Ext: {$ref: 'other.yaml#/components/schemas/Pet'}\n"
                              "    Owner: {properties: {a: {$ref: '#/components/schemas/Ext'}}}\n"),
@@ -72,13 +74,13 @@ TEST(NestedReferenceRegistryTest, PopulateFromDocument) {
                    "            application/json:\n              schema: {$ref: '#/components/schemas/A'}\n",
                    "    A: {$ref: '#/components/schemas/B'}\n    B: {$ref: '#/components/schemas/C'}\n"
                    "    C: {type: string}\n"),
-       {{Ref("B"), Ref("A"), false}, {Ref("C"), Ref("A"), true}}},
+       {{ComponentRef("B"), ComponentRef("A"), false}, {ComponentRef("C"), ComponentRef("A"), true}}},
       {"a cycle of aliases ends",
        WithSchemas("  {}\n", "    A: {$ref: '#/components/schemas/B'}\n    B: {$ref: '#/components/schemas/A'}\n"
                              "    S: {$ref: '#/components/schemas/S'}\n"
                              "    U: {properties: {a: {$ref: '#/components/schemas/A'}, s: {$ref: "
                              "'#/components/schemas/S'}}}\n"),
-       {{Ref("B"), Ref("A"), true}, {Ref("S"), "", false}}},
+       {{ComponentRef("B"), ComponentRef("A"), true}, {ComponentRef("S"), "", false}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -92,7 +94,7 @@ TEST(NestedReferenceRegistryTest, PopulateFromDocument) {
   }
   NestedReferenceRegistry empty;
   PopulateFromDocument(support::Context(), nullptr, empty);
-  EXPECT_EQ(empty.GetOriginalRef(Ref("Pet")), "");
+  EXPECT_EQ(empty.GetOriginalRef(ComponentRef("Pet")), "");
 }
 
 // Render workers read while the builder may still track.
@@ -119,8 +121,16 @@ TEST(NestedReferenceRegistryTest, OnePerServiceContainer) {
   subsystem::Subsystem second;
   ASSERT_TRUE(first.NestedReferences);
   ASSERT_TRUE(second.NestedReferences);
-  first.NestedReferences->Track(Ref("Pet"), Ref("Dog"));
-  EXPECT_EQ(second.NestedReferences->GetOriginalRef(Ref("Pet")), "");
+  first.NestedReferences->Track(ComponentRef("Pet"), ComponentRef("Dog"));
+  EXPECT_EQ(second.NestedReferences->GetOriginalRef(ComponentRef("Pet")), "");
+
+  // A new set-up of the same container starts from an empty registry (whatever the target's
+  // feature service answers).
+  auto fs = support::fs::NewMemFS();
+  (void)first.Init(support::Context(), types::Target{.Target = "typescript", .Template = "typescript", .Maturity = {}},
+                   std::make_shared<configuration::Config>(), {}, "out", "id", fs.get(), nullptr, nullptr);
+  ASSERT_TRUE(first.NestedReferences);
+  EXPECT_EQ(first.NestedReferences->GetOriginalRef(ComponentRef("Pet")), "");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "generator/internal/openapi/resolve.h"
 
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>

@@ -29,7 +29,7 @@ document::DocumentInfo LoadRoot() {
   return testutil::LoadDocument(text.str(), path.string());
 }
 
-const errors::ValidationError& Finding(const support::Error& err) {
+const errors::ValidationError& ResolveFinding(const support::Error& err) {
   static const errors::ValidationError none;
   const auto* f = support::As<errors::ValidationError>(err);
   EXPECT_NE(f, nullptr) << err.Message();
@@ -60,7 +60,7 @@ TEST(ResolveTest, Schemas) {
 
   auto missing = Resolve(ctx, Component(info, "Missing").get(), &info);
   ASSERT_FALSE(missing.has_value());
-  const auto& m = Finding(missing.error());
+  const auto& m = ResolveFinding(missing.error());
   EXPECT_EQ(m.Message, "error resolving schema");
   EXPECT_EQ(m.Severity, errors::SeverityError);
   EXPECT_TRUE(m.Cause);
@@ -69,13 +69,13 @@ TEST(ResolveTest, Schemas) {
 
   auto loop = Resolve(ctx, Component(info, "LoopA").get(), &info);
   ASSERT_FALSE(loop.has_value());
-  EXPECT_EQ(Finding(loop.error()).Message, "error resolving schema");
+  EXPECT_EQ(ResolveFinding(loop.error()).Message, "error resolving schema");
   EXPECT_NE(loop.error().Message().find("circular reference"), std::string::npos) << loop.error().Message();
 
   // Without a document a reference reaches nothing.
   auto alone = Resolve(ctx, Component(info, "Alias").get(), nullptr);
   ASSERT_FALSE(alone.has_value());
-  EXPECT_EQ(Finding(alone.error()).Message, "error resolving schema");
+  EXPECT_EQ(ResolveFinding(alone.error()).Message, "error resolving schema");
 }
 
 TEST(ResolveTest, FindingsOfTheTargetDocument) {
@@ -83,7 +83,7 @@ TEST(ResolveTest, FindingsOfTheTargetDocument) {
   const support::Context ctx;
   auto bad = Resolve(ctx, Component(info, "Bad").get(), &info);
   ASSERT_FALSE(bad.has_value());
-  const auto& f = Finding(bad.error());
+  const auto& f = ResolveFinding(bad.error());
   EXPECT_EQ(f.Message, "reference validation errors bad.yaml");
   ASSERT_TRUE(f.Cause);
   EXPECT_NE(f.Cause.Message().find("minimum"), std::string::npos) << f.Cause.Message();
@@ -105,7 +105,7 @@ TEST(ResolveTest, SecuritySchemesAndPathItems) {
   EXPECT_EQ(*key, schemes->GetOrZero("key")->GetObject());
   auto broken = Resolve(ctx, schemes->GetOrZero("broken").get(), &info);
   ASSERT_FALSE(broken.has_value());
-  EXPECT_EQ(Finding(broken.error()).Message, "error resolving schema");
+  EXPECT_EQ(ResolveFinding(broken.error()).Message, "error resolving schema");
   EXPECT_EQ(*Resolve(ctx, static_cast<::openapi::openapi::ReferencedSecurityScheme*>(nullptr), &info), nullptr);
 
   auto item = Resolve(ctx, info.Doc->Paths->GetOrZero("/pets").get(), &info);
