@@ -8,6 +8,7 @@
 
 #include "generator/internal/openapi/test_util.h"
 #include "generator/pkg/errors/errors.h"
+#include "generator/pkg/logging/logging.h"
 #include "openapi/openapi/components.h"
 #include "openapi/openapi/path_item.h"
 #include "openapi/openapi/paths.h"
@@ -91,9 +92,12 @@ TEST(ResolveTest, FindingsOfTheTargetDocument) {
   // Findings the validator keeps as warnings are only logged.
   auto lenient = LoadRoot();
   lenient.Validator = std::make_shared<LenientValidator>();
-  auto ok = Resolve(ctx, Component(lenient, "Bad").get(), &lenient);
+  auto warnings = std::make_shared<logging::WarningLogger>(false, nullptr, false);
+  const support::Context logged = logging::WithWarningLogger(ctx, warnings);
+  auto ok = Resolve(logged, Component(lenient, "Bad").get(), &lenient);
   ASSERT_TRUE(ok.has_value()) << ok.error().Message();
   EXPECT_TRUE(*ok);
+  EXPECT_FALSE(warnings->GetWarnings().empty());
 }
 
 TEST(ResolveTest, SecuritySchemesAndPathItems) {
