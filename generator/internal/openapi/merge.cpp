@@ -71,13 +71,19 @@ template <class L>
 void Append(L& target, const L& source) {
   if (!source || source->empty()) return;
   if (!target) target.emplace();
+  if (target.get() == source.get()) {  // a schema merged into itself: append a copy
+    const auto elements = *source;
+    target->insert(target->end(), elements.begin(), elements.end());
+    return;
+  }
   target->insert(target->end(), source->begin(), source->end());
 }
 
 void UniteRequired(Schema& target, const Schema& source) {
   if (!source.Required || source.Required->empty()) return;
   if (!target.Required) target.Required.emplace();
-  for (const std::string& name : *source.Required) {
+  const std::vector<std::string> names = *source.Required;  // the same list when merged into itself
+  for (const std::string& name : names) {
     if (std::find(target.Required->begin(), target.Required->end(), name) == target.Required->end())
       target.Required->push_back(name);
   }

@@ -230,6 +230,16 @@ TEST(MergeTest, KeywordByKeyword) {
   }
 }
 
+TEST(MergeTest, SchemaMergedIntoItself) {
+  auto value = LoadSchema("required: [a]\nenum: [1]\nproperties: {a: {type: string}}\ntype: string\n");
+  Schema& s = *value->GetSchema();
+  ASSERT_FALSE(Merge(support::Context(), &s, &s, true, true, DefaultRules(), nullptr, kShallowMerge));
+  EXPECT_EQ(*s.Required, (std::vector<std::string>{"a"}));
+  EXPECT_EQ(NodeValues(*s.Enum), (std::vector<std::string>{"1", "1"}));
+  EXPECT_EQ(PropertyNames(s), (std::vector<std::string>{"a"}));
+  EXPECT_EQ(TypeNames(s), (std::pair<std::vector<std::string>, bool>{{"string"}, true}));
+}
+
 TEST(MergeTest, AbsentSourceChangesNothing) {
   auto target = LoadSchema("type: string\n");
   EXPECT_FALSE(Merge(support::Context(), target->GetSchema().get(), nullptr, true, true, DefaultRules(), nullptr,
