@@ -35,6 +35,7 @@
 #include "generator/internal/openapi/merge.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -52,14 +53,18 @@ namespace ext = ::openapi::extensions;
 using oas3::JSONSchemaMap;
 using oas3::JSONSchemaRef;
 
-// What one `Merge` call carries down its deep merge: the pairs of schemas being merged on
-// the current path (resolved target, resolved source), so that recursive schemas end.
+// What one `Merge` call carries down its deep merge: the pairs of schemas (resolved target,
+// resolved source) being merged on the current path, so that recursive schemas end, and the
+// values made for the pairs merged already, so that schemas reached along many paths (shared
+// components) are merged once per call rather than once per path.
+using SchemaPair = std::pair<const void*, const void*>;
 struct MergeState {
   const support::Context& ctx;
   bool includeDocumentation;
   const VantorelExtensions& rules;
   const document::DocumentInfo* info;
-  std::set<std::pair<const void*, const void*>> merging;
+  std::set<SchemaPair> merging;
+  std::map<SchemaPair, JSONSchemaRef> merged;
 };
 
 template <class T>
@@ -250,17 +255,22 @@ support::Result<JSONSchemaRef> deepMergeJSONSchema(MergeState& state, const JSON
   if (!*resolvedTarget) return source;
   if (!*resolvedSource) return target;
   if (!IsObjectSchema(*resolvedTarget) || !IsObjectSchema(*resolvedSource)) return source;
-  const std::pair<const void*, const void*> pair{(*resolvedTarget)->Left.get(), (*resolvedSource)->Left.get()};
+  const SchemaPair pair{(*resolvedTarget)->Left.get(), (*resolvedSource)->Left.get()};
   // The same pair again below itself: a recursive schema, whose merge goes no deeper.
   if (!state.merging.insert(pair).second) return target;
   struct Leave {
     MergeState& state;
-    std::pair<const void*, const void*> pair;
+    SchemaPair pair;
     ~Leave() { state.merging.erase(pair); }
   } leave{state, pair};
+  // The value made for the pair before is shared: nothing writes into a merge result again
+  // (a later merge into it merges into a copy).
+  if (auto done = state.merged.find(pair); done != state.merged.end()) return done->second;
   std::shared_ptr<Schema> merged = Copy(*(*resolvedTarget)->Left);
   if (support::Error err = deepMergeInto(state, *merged, (*resolvedSource)->Left.get())) return std::unexpected(err);
-  return oas3::NewJSONSchemaFromSchema(std::move(merged));
+  JSONSchemaRef out = oas3::NewJSONSchemaFromSchema(std::move(merged));
+  state.merged.emplace(pair, out);
+  return out;
 }
 
 }  // namespace
@@ -270,7 +280,12 @@ support::Error Merge(const support::Context& ctx, Schema* target, const Schema* 
                      std::string_view strategy) {
   if (!source || !target) return {};
   const bool deep = allOfMerge && strategy == kDeepMerge;
-  MergeState state{.ctx = ctx, .includeDocumentation = includeDocumentation, .rules = rules, .info = info, .merging = {}};
+  MergeState state{.ctx = ctx,
+                   .includeDocumentation = includeDocumentation,
+                   .rules = rules,
+                   .info = info,
+                   .merging = {},
+                   .merged = {}};
   auto nested = [&](JSONSchemaRef& slot, const JSONSchemaRef& from) -> support::Error {
     if (!deep) {
       Replace(slot, from);

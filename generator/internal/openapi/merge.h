@@ -22,7 +22,9 @@
 // nested schemas meet it merges into a `Copy` of the target's (the resolved one, for a
 // reference), so the document, its components and every other merge see no change. A deep
 // merge that meets a pair of schemas it is already merging (recursive schemas) leaves the
-// target's value as it is there, so it always ends.
+// target's value as it is there, so it always ends; a pair met again elsewhere in the same
+// call (a component reached along several paths) gets the value made for it the first time,
+// shared, so the work grows with the schemas reached, not with the paths to them.
 //
 // Failures are those of resolving references in a deep merge (resolve.h), returned unchanged;
 // the target is then partly merged and the caller discards it. No state, no locks.

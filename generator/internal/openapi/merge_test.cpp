@@ -329,6 +329,29 @@ components:
   EXPECT_TRUE(next->Properties->GetOrZero("next")->IsReference());
 }
 
+// Components reached along many paths (a chain of diamonds, 2^40 paths to its end) are merged
+// once each.
+TEST(MergeTest, DeepMergeOfSharedComponentsGrowsWithTheComponents) {
+  std::string doc = "openapi: 3.1.0\ninfo: {title: t, version: '1'}\ncomponents:\n  schemas:\n";
+  constexpr int kLevels = 40;
+  for (int i = 0; i < kLevels; ++i) {
+    const std::string next = "{$ref: '#/components/schemas/L" + std::to_string(i + 1) + "'}";
+    doc += "    L" + std::to_string(i) + ": {properties: {a: " + next + ", b: " + next + "}}\n";
+  }
+  doc += "    L" + std::to_string(kLevels) + ": {type: string}\n";
+  doc += "    Both: {allOf: [{$ref: '#/components/schemas/L0'}, {$ref: '#/components/schemas/L0'}]}\n";
+  auto info = LoadDocument(doc);
+  auto merged = MergeAllOf(info, Component(info, "Both"), kDeepMerge);
+  ASSERT_TRUE(merged);
+  auto level = merged;
+  for (int i = 1; i < kLevels; ++i) {
+    const auto a = level->Properties->GetOrZero("a");
+    ASSERT_FALSE(a->IsReference()) << i;
+    EXPECT_EQ(a, level->Properties->GetOrZero("b")) << i;
+    level = a->GetSchema();
+  }
+}
+
 TEST(MergeTest, DeepMergeFailsOnAnUnresolvedReference) {
   auto info = LoadDocument(R"(openapi: 3.1.0
 info: {title: t, version: "1"}
