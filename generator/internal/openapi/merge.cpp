@@ -32,6 +32,11 @@
 // `else`, `dependentSchemas`, `propertyNames`, `contentEncoding`, `contentMediaType` and
 // `contentSchema`. *Replace* takes a source keyword that is present (false, zero and empty text
 // included); *append* adds the source's elements after the target's, duplicates kept.
+//
+// Below the top, where two nested object schemas meet (`deepMergeInto`), `contains`, `items`
+// and `not` are replaced while `additionalProperties`, `unevaluatedItems`,
+// `unevaluatedProperties` and the map entries are merged further, the discriminator is always
+// taken, and a `type` whose names already cover the source's keeps its form.
 #include "generator/internal/openapi/merge.h"
 
 #include <algorithm>
