@@ -611,7 +611,6 @@ void LoadWhole(const fs::path& path, const std::string& rel, const std::string& 
   for (std::size_t k = 0; k < checked.problems.size() && k < 3; ++k)
     std::fprintf(stderr, "corpus: INDEX CHECK FAILS: %s: %s\n", rel.c_str(), checked.problems[k].c_str());
   LintWhole(path, rel, loaded->first, c);
-  MergeWhole(path, rel, text, c);
 }
 
 CorpusCounts ReadOpenAPICorpus(const fs::path& root, const std::map<std::string, std::string>& exclusions,
@@ -652,7 +651,10 @@ CorpusCounts ReadOpenAPICorpus(const fs::path& root, const std::map<std::string,
     }
     ++c.read;
     for (const auto& f : *findings) tally.Add(rel, Describe(f));
+    const std::size_t loaded_before = c.loaded;
     LoadWhole(files[i], rel, *text, *tree, parse_seconds, exclusions, used, tally, c);
+    // On a load of its own, once the one above is released.
+    if (c.loaded > loaded_before) MergeWhole(files[i], rel, *text, c);
   }
   progress.Step(files.size());
   tally.Print("corpus");
