@@ -66,6 +66,14 @@
 // component, property and parameter names, enum values) of each loaded document is sanitised:
 // the line ends with names=N; a result holding anything but ASCII letters, digits, "_" and the
 // spaces and hyphens of number words fails the run.
+// Then, on a fresh load of each document, every schema with an allOf is flattened as the
+// generator's schema conversion does it, shallowly and deeply (bench/allof_merge.h, references
+// kept inside the document): each merge must end, a merged schema must validate against the
+// OpenAPI 3.1 schema dialect's meta-schema whenever the schemas it was made of do, and the
+// document's JSON value must be the same before and after all its merges. The line ends with
+// merged=M merge_changed_source=C: the allOf schemas whose two merges ended without a failure
+// to resolve, and the documents whose value a merge changed (any fails the run, as does a merged
+// schema that does not validate; a line before it counts both with the resolution failures).
 //
 // Swagger 2.0: every file that parses and declares `swagger: "2.0"` (the gzip-compressed
 // Kubernetes descriptions of kubernetes-client, the fixtures) is loaded and validated by the
@@ -117,9 +125,11 @@
 
 #include "bench/document_names.h"
 #include "bench/fix_check.h"
+#include "bench/allof_merge.h"
 #include "bench/gunzip.h"
 #include "generator/internal/sanitization/sanitization.h"
 #include "openapi/json/json.h"
+#include "openapi/marshaller/load.h"
 #include "openapi/marshaller/unmarshaller.h"
 #include "openapi/marshaller/writer.h"
 #include "openapi/openapi/clean.h"
@@ -307,6 +317,11 @@ struct CorpusCounts {
   std::size_t lint_rules = 0;                 // rules the linter runs
   std::size_t names = 0, bad_names = 0;  // names sanitised; results holding a character no name may hold
   std::size_t fixes_applied = 0, fix_failures = 0;
+  // allOf merges (fresh loads): schemas with an allOf, those whose two merges ended without a
+  // resolution failure, merged schemas that do not validate although their inputs do (and those
+  // whose inputs do not), documents whose value the merges changed.
+  std::size_t allofs = 0, merged = 0, merge_failed = 0, merge_invalid = 0, merge_inputs_invalid = 0;
+  std::size_t merge_changed_source = 0;
   double max_load_ratio = 0;
   std::string max_load_ratio_of;
 };
@@ -662,6 +677,88 @@ void FixWhole(const fs::path& path, const std::string& rel, const std::string& t
   run.Check("model fixes", *b->first->GetRootNode(), models, !other_value);
 }
 
+// Whether a schema's JSON value loads as a schema and validates against the 3.1 dialect's
+// meta-schema; the first finding in `why` otherwise.
+bool ValidSchemaValue(const nlohmann::json& value, std::string& why) {
+  auto schema = std::make_shared<openapi::jsonschema::oas3::JSONSchema<openapi::jsonschema::oas3::Referenceable>>();
+  const support::Context ctx;
+  auto read = openapi::marshaller::UnmarshalBytes(ctx, value.dump(), support::reflect::AnyRef::Of(*schema));
+  if (!read) {
+    why = read.error().Message();
+    return false;
+  }
+  for (const auto& f : schema->Validate(ctx)) {
+    const Finding d = Describe(f);
+    if (d.error) {
+      why = d.text;
+      return false;
+    }
+  }
+  return true;
+}
+
+// Flattens every allOf of a fresh load of the document, shallowly and deeply, and checks the
+// merged schemas and that the document is unchanged by them.
+void MergeWhole(const fs::path& path, const std::string& rel, const std::string& text, CorpusCounts& c) {
+  namespace al = bench::allof;
+  const support::Context ctx = generator::document::WithEmbedded(support::Context());
+  const oa::UnmarshalOption skip[] = {oa::WithSkipValidation()};
+  auto loaded = oa::UnmarshalBytes(ctx, text, skip);
+  if (!loaded) return;
+  oa::OpenAPI& doc = *loaded->first;
+  std::string error;
+  const std::string before = Write(doc, error);
+  if (!error.empty()) return;
+  const generator::document::DocumentInfo info{.Doc = loaded->first, .Schema = text, .SchemaPath = path.string(),
+                                                .IsRemote = false, .Validator = nullptr};
+  static int shown = 0;
+  for (auto* parent : al::CollectAllOfs(doc)) {
+    ++c.allofs;
+    bool ended = true;
+    for (std::string_view strategy : {generator::openapi::kShallowMerge, generator::openapi::kDeepMerge}) {
+      auto merged = al::MergeAllOf(ctx, info, *parent, strategy);
+      if (!merged) {
+        ended = false;
+        ++c.merge_failed;
+        break;
+      }
+      std::string why;
+      if (ValidSchemaValue(al::SchemaJSON(**merged, 0), why)) continue;
+      // Only a merge of valid schemas must give a valid one.
+      bool inputs_valid = true;
+      std::string ignored;
+      for (const auto& member : *parent->Left->AllOf) {
+        auto resolved = generator::openapi::Resolve(ctx, member.get(), &info);
+        if (resolved && *resolved && (*resolved)->Left &&
+            !ValidSchemaValue(al::SchemaJSON(*(*resolved)->Left, 0), ignored))
+          inputs_valid = false;
+      }
+      auto own = generator::openapi::Copy(*parent->Left);
+      own->AllOf = std::nullopt;
+      if (!ValidSchemaValue(al::SchemaJSON(*own, 0), ignored)) inputs_valid = false;
+      if (!inputs_valid) {
+        ++c.merge_inputs_invalid;
+        continue;
+      }
+      ++c.merge_invalid;
+      if (shown++ < 5)
+        std::fprintf(stderr, "corpus: MERGED SCHEMA INVALID (%.*s): %s: %s\n", static_cast<int>(strategy.size()),
+                     strategy.data(), rel.c_str(), why.c_str());
+    }
+    if (ended) ++c.merged;
+  }
+  const std::string after = Write(doc, error);
+  if (after == before) return;
+  std::string e1, e2;
+  auto t1 = yaml::Parse(before), t2 = yaml::Parse(after);
+  const auto v1 = t1 ? ValueOf(*t1, e1) : std::nullopt;
+  const auto v2 = t2 ? ValueOf(*t2, e2) : std::nullopt;
+  if (v1 && v2 && *v1 == *v2) return;
+  ++c.merge_changed_source;
+  std::fprintf(stderr, "corpus: A MERGE CHANGED THE DOCUMENT: %s (from line %zu)\n", rel.c_str(),
+               FirstDifferentLine(before, after));
+}
+
 // Loads, validates and round-trips one parsed OpenAPI 3.x document, then resolves its
 // references; the counts go into `c`.
 void LoadWhole(const fs::path& path, const std::string& rel, const std::string& text, const yaml::NodePtr& tree,
@@ -800,7 +897,10 @@ CorpusCounts ReadOpenAPICorpus(const fs::path& root, const std::map<std::string,
     }
     ++c.read;
     for (const auto& f : *findings) tally.Add(rel, Describe(f));
+    const std::size_t loaded_before = c.loaded;
     LoadWhole(files[i], rel, *text, *tree, parse_seconds, exclusions, used, tally, c);
+    // On a load of its own, once the one above is released.
+    if (c.loaded > loaded_before) MergeWhole(files[i], rel, *text, c);
   }
   progress.Step(files.size());
   tally.Print("corpus");
@@ -1349,13 +1449,15 @@ int main(int argc, char** argv) {
       "corpus: documents=%zu read=%zu hard_errors=%zu loaded=%zu same_value=%zu idempotent=%zu byte_identical=%zu "
       "max_load_ratio=%.2f walk_items=%zu walk_mismatches=%zu resolved=%zu with_errors=%zu indexed=%zu "
       "circular_valid=%lld circular_invalid=%lld cleaned=%zu inlined=%zu inline_errors=%zu transform_breaks=%zu "
-      "linted=%zu lint_internal=%zu fixes_applied=%zu fix_failures=%zu names=%zu\n",
+      "linted=%zu lint_internal=%zu fixes_applied=%zu fix_failures=%zu names=%zu merged=%zu merge_changed_source=%zu\n",
       oas.documents, oas.read, oas.hard, oas.loaded, oas.same_value, oas.idempotent, oas.identical, oas.max_load_ratio,
       oas.walk_items, oas.walk_mismatches, oas.resolved, oas.resolve_with_errors, oas.indexed,
       static_cast<long long>(oas.circular_valid), static_cast<long long>(oas.circular_invalid), oas.cleaned, oas.inlined,
       oas.inline_errors, oas.transform_breaks, oas.linted, oas.lint_internal, oas.fixes_applied,
-      oas.fix_failures, oas.names);
+      oas.fix_failures, oas.names, oas.merged, oas.merge_changed_source);
   std::printf("corpus: lint: %zu rules enabled\n", oas.lint_rules);
+  std::printf("corpus: merge: allOf=%zu merged=%zu failed_to_resolve=%zu invalid=%zu inputs_invalid=%zu\n", oas.allofs,
+              oas.merged, oas.merge_failed, oas.merge_invalid, oas.merge_inputs_invalid);
   for (const std::string& d : oas.differing) std::printf("corpus: not byte for byte: %s\n", d.c_str());
   oas.fidelity.Print("corpus");
   std::fflush(stdout);
@@ -1389,6 +1491,7 @@ int main(int argc, char** argv) {
   sc.fidelity.Print("swagger-corpus");
   const bool ok = oas.hard == 0 && oas.bad_names == 0 && oas.unread_json == 0 && oas.walk_mismatches == 0 && oas.indexed == oas.loaded &&
                   oas.linted == oas.loaded && oas.lint_internal == 0 && oas.fix_failures == 0 &&
+                  oas.merge_changed_source == 0 && oas.merge_invalid == 0 &&
                   oas.same_value + oas.other_value_excluded == oas.loaded && oas.idempotent == oas.loaded &&
                   sc.hard == 0 && sc.unread_json == 0 && sc.not_round_trip == 0 && sc.disagree == 0 && sc.converted == sc.loaded &&
                   sc.valid_after_upgrade == sc.clean && sc.oas30_schema == sc.clean &&

@@ -1,12 +1,20 @@
-// The generator's name sanitiser over the names of real documents, against the YAML tree parse
-// of the same bytes, both measured in the same run. The names are those the generator sanitises
-// (bench/document_names.h: path keys, operation ids, tags, component, property and parameter
-// names, enum values) of the three largest OpenAPI 3.x documents of the corpus (when `make
-// corpus` has installed it) and of the shared benchmark document (bench/document.h).
+// The generator's helpers over the names and schemas of real documents: the three largest
+// OpenAPI 3.x documents of the corpus (bench/openapi_documents.h; `make corpus` installs it) and
+// the shared benchmark document (bench/document.h), each measured against the YAML tree parse of
+// the same bytes in the same run.
 //
-// Printed: `ratio sanitize/parse` (every name sanitised with an empty name cache; target at most
-// 1) and `ratio sanitize-cached/parse` (the same names again, all in the cache; target at most
-// 0.25).
+// The name sanitiser over the names the generator sanitises (bench/document_names.h: path keys,
+// operation ids, tags, component, property and parameter names, enum values):
+//   ratio sanitize/parse: X          (every name with an empty name cache; target at most 1)
+//   ratio sanitize-cached/parse: X   (the same names again, all in the cache; target at most 0.25)
+//
+// The deep merge of every allOf (`MeasureMergeRatio`): on a fresh load of each document, every
+// schema with an allOf is flattened as the schema conversion flattens it with the strategy
+// "deepMerge" (bench/allof_merge.h; references resolved inside the document, their first
+// resolution included in the time); best of three by CPU time, summed over the documents:
+//   ratio merge/parse: X        (target at most 1)
+// A document without any allOf adds its parse and no merge; without any allOf in all of them
+// the ratio is not measured.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,18 +23,31 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bench/allof_merge.h"
 #include "bench/document.h"
 #include "bench/document_names.h"
 #include "bench/openapi_documents.h"
 #include "bench/summary.h"
 #include "bench/yaml_block.h"
+#include "generator/internal/document/document.h"
+#include "generator/internal/openapi/merge.h"
 #include "generator/internal/sanitization/sanitization.h"
 #include "openapi/openapi/core/core.h"
 #include "openapi/openapi/openapi.h"
+#include "support/context.h"
+#include "support/yaml/yaml.h"
 
 namespace {
 
 namespace san = generator::sanitization;
+
+// The documents measured: the three largest of the corpus and the shared benchmark document.
+std::vector<bench::NamedDocument> Documents() {
+  std::vector<bench::NamedDocument> docs = bench::LargestOpenAPIDocuments();
+  if (docs.size() > 3) docs.resize(3);
+  docs.push_back({"shared benchmark document (1500 paths)", bench::Document(1500).dump(2)});
+  return docs;
+}
 
 struct Names {
   std::vector<std::string> documents;  // labels
@@ -37,10 +58,7 @@ struct Names {
 const Names& Corpus() {
   static const Names corpus = [] {
     Names c;
-    std::vector<bench::NamedDocument> docs = bench::LargestOpenAPIDocuments();
-    if (docs.size() > 3) docs.resize(3);
-    docs.push_back({"bench document (1500 paths)", bench::Document(1500).dump(2)});
-    for (auto& d : docs) {
+    for (auto& d : Documents()) {
       auto doc = bench::LoadOrExit(d.text);
       std::vector<std::string> names = bench::DocumentNames(*doc);
       std::printf("%s: %zu bytes, %zu names\n", d.name.c_str(), d.text.size(), names.size());
@@ -99,6 +117,52 @@ void PrintNameRatios() {
   std::printf("ratio sanitize-cached/parse: %.3f (target at most 0.25)\n", cached / parse);
 }
 
+// ---- The deep merge of every allOf.
+
+void MeasureMergeRatio(const std::vector<bench::NamedDocument>& docs) {
+  namespace al = bench::allof;
+  const support::Context ctx = generator::document::WithEmbedded(support::Context());
+  const openapi::openapi::UnmarshalOption skip[] = {openapi::openapi::WithSkipValidation()};
+  double parse_total = 0, merge_total = 0;
+  std::size_t allofs_total = 0;
+  for (const bench::NamedDocument& d : docs) {
+    const double parse = bench::BestCpuSeconds([&] { benchmark::DoNotOptimize(support::yaml::Parse(d.text)); }, 3);
+    double merge = 1e9;
+    std::size_t allofs = 0, failed = 0;
+    for (int run = 0; run < 3; ++run) {
+      auto loaded = openapi::openapi::UnmarshalBytes(ctx, d.text, skip);
+      if (!loaded) {
+        std::fprintf(stderr, "%s: does not load: %s\n", d.name.c_str(), loaded.error().Message().c_str());
+        return;
+      }
+      const generator::document::DocumentInfo info{.Doc = loaded->first, .Schema = d.text, .SchemaPath = "",
+                                                      .IsRemote = false, .Validator = nullptr};
+      const auto parents = al::CollectAllOfs(*loaded->first);
+      allofs = parents.size();
+      failed = 0;
+      merge = std::min(merge, bench::BestCpuSeconds(
+                                  [&] {
+                                    for (auto* parent : parents) {
+                                      auto merged = al::MergeAllOf(ctx, info, *parent, generator::openapi::kDeepMerge);
+                                      if (!merged) ++failed;
+                                      benchmark::DoNotOptimize(merged);
+                                    }
+                                  },
+                                  1));
+    }
+    std::printf("%s: %zu allOf (%zu failed to resolve); parse %.1f ms, deep merge %.1f ms\n", d.name.c_str(), allofs,
+                failed, parse * 1e3, allofs ? merge * 1e3 : 0.0);
+    parse_total += parse;
+    if (allofs) merge_total += merge;
+    allofs_total += allofs;
+  }
+  if (allofs_total == 0 || parse_total <= 0) {
+    std::printf("ratio merge/parse: not measured (no allOf in the documents)\n");
+    return;
+  }
+  std::printf("ratio merge/parse: %.2f (target at most 1)\n", merge_total / parse_total);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,5 +172,6 @@ int main(int argc, char** argv) {
   (void)Corpus();
   const int rc = bench::RunWithSummary(argc, argv, {});
   PrintNameRatios();
+  MeasureMergeRatio(Documents());
   return rc;
 }

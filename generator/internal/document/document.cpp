@@ -1,5 +1,7 @@
 #include "generator/internal/document/document.h"
 
+#include "openapi/validation/validation.h"
+
 namespace generator::document {
 
 bool IsEmbedded(const support::Context& ctx) { return ctx.Value(kIsEmbedded) != nullptr; }
@@ -9,12 +11,23 @@ support::Context WithExecutionContext(const support::Context& ctx) {
   return support::WithValue(ctx, kExecutionContext, true);
 }
 
-openapi::references::ResolveOptions DocumentInfo::GetResolutionOptions(const support::Context& ctx) const {
-  openapi::references::ResolveOptions out;
+::openapi::references::ResolveOptions DocumentInfo::GetResolutionOptions(const support::Context& ctx) const {
+  ::openapi::references::ResolveOptions out;
   out.RootDocument = support::reflect::AnyValue(Doc.get());
   out.TargetLocation = SchemaPath;
   out.DisableExternalRefs = IsEmbedded(ctx);
   out.SkipValidation = false;
+  return out;
+}
+
+SplitFindings SplitFindingsBySeverity(const std::vector<support::Error>& findings) {
+  SplitFindings out;
+  for (const support::Error& f : findings) {
+    const auto* finding = support::As<::openapi::validation::Error>(f);
+    const bool minor = finding && (finding->Severity == ::openapi::validation::SeverityWarning ||
+                                   finding->Severity == ::openapi::validation::SeverityHint);
+    (minor ? out.first : out.second).push_back(f);
+  }
   return out;
 }
 

@@ -14,6 +14,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "openapi/openapi/openapi.h"
 #include "openapi/references/resolution.h"
@@ -29,14 +31,25 @@ bool HasExecutionContext(const support::Context& ctx);
 support::Context WithEmbedded(const support::Context& ctx);
 support::Context WithExecutionContext(const support::Context& ctx);
 
+// The findings split as the schema conversion reads them: first the validation findings of
+// severity "warning" or "hint", then everything else (other findings, plain errors), each list
+// in the given order.
+using SplitFindings = std::pair<std::vector<support::Error>, std::vector<support::Error>>;
+SplitFindings SplitFindingsBySeverity(const std::vector<support::Error>& findings);
+
 // The generation validator that checked the document (kept for later questions about it).
 class Validator {
  public:
   virtual ~Validator() = default;
+  // The findings of a resolution after the lint configuration's filters, split into warnings
+  // and hints, then errors. Without filters of its own a validator only splits them.
+  virtual SplitFindings FilterErrors(const std::vector<support::Error>& findings) const {
+    return SplitFindingsBySeverity(findings);
+  }
 };
 
 struct DocumentInfo {
-  std::shared_ptr<openapi::openapi::OpenAPI> Doc;
+  std::shared_ptr<::openapi::openapi::OpenAPI> Doc;
   std::string Schema;  // the document's bytes
   std::string SchemaPath;
   bool IsRemote = false;
@@ -45,7 +58,7 @@ struct DocumentInfo {
   // Root document `Doc`, target location `SchemaPath`, no target document, external
   // references disabled exactly in embedded mode (the reference layer's limits apply
   // otherwise), no virtual file system or HTTP client of its own, validation not skipped.
-  openapi::references::ResolveOptions GetResolutionOptions(const support::Context& ctx) const;
+  ::openapi::references::ResolveOptions GetResolutionOptions(const support::Context& ctx) const;
 };
 
 }  // namespace generator::document

@@ -1,6 +1,6 @@
 // The services a target run asks of the subsystems beside the generator: the target
 // catalogue and its per-target feature service, the type register and cycle detector of the
-// schema conversion, and the target's naming service.
+// schema conversion, the nested reference registry, and the target's naming service.
 //
 // Each is one small interface. The run holds the implementations in its service container
 // (subsystem.h); `DefaultCatalogue` is the process's catalogue, which the product's target
@@ -128,6 +128,19 @@ struct Register {
 struct CycleDetector {
   std::mutex Mutex;
   std::vector<std::vector<std::string>> Cycles;
+};
+
+// The aliases through which the run's document reaches its component schemas, filled by the
+// AST builder and read by the namer (render workers included); the implementation is the
+// nested reference registry of generator/internal/openapi (nestedrefs.h). Safe for concurrent
+// use.
+class NestedReferences {
+ public:
+  virtual ~NestedReferences() = default;
+  virtual bool Track(const std::string& key, const std::string& value) = 0;
+  virtual std::string GetOriginalRef(const std::string& key) const = 0;
+  virtual bool HasMultipleAliases(const std::string& key) const = 0;
+  virtual void Clear() = 0;
 };
 
 // The reader of the run's document extensions: extension renames and the target record.

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "generator/internal/openapi/nestedrefs.h"
 #include "generator/internal/subsystem/catalogue.h"
 
 namespace generator::subsystem {
@@ -27,7 +28,8 @@ void SetDefaultCatalogue(CataloguePtr catalogue) {
   CatalogueSlot() = catalogue ? std::move(catalogue) : NewInterimCatalogue();
 }
 
-Subsystem::Subsystem() : Catalogue(DefaultCatalogue()) {}
+Subsystem::Subsystem()
+    : NestedReferences(std::make_shared<openapi::NestedReferenceRegistry>()), Catalogue(DefaultCatalogue()) {}
 Subsystem::~Subsystem() = default;
 
 support::Error Subsystem::Init(const support::Context& ctx, const types::Target& target,
@@ -47,6 +49,7 @@ support::Error Subsystem::Init(const support::Context& ctx, const types::Target&
     return support::New("file tracker options mismatch");
   }
   Target = target;
+  NestedReferences = std::make_shared<openapi::NestedReferenceRegistry>();
   Extensions = std::make_shared<ExtensionReader>(ExtensionReader{.Rewrites = {}, .Target = target});
   if (!Catalogue) Catalogue = DefaultCatalogue();
   auto features = Catalogue->NewFeatures(ctx, target, globals);

@@ -3,9 +3,9 @@
 // and the catalogue they come from.
 //
 // The generator makes one container when it is made and keeps it for its life; every set-up
-// (`Init`) replaces the target, configuration, features and custom-code service, while the
-// register, the cycle detector and the file tracker stay (a second set-up must ask for the
-// same tracker options: "file tracker options mismatch").
+// (`Init`) replaces the target, configuration, features, custom-code service and nested
+// reference registry, while the register, the cycle detector and the file tracker stay (a
+// second set-up must ask for the same tracker options: "file tracker options mismatch").
 //
 //   subsystem::Subsystem s;
 //   s.Register = std::make_shared<subsystem::Register>();
@@ -44,6 +44,9 @@ class Subsystem {
   types::Target Target;
   std::shared_ptr<CycleDetector> Cycles;
   std::shared_ptr<subsystem::Sanitizer> Sanitizer;
+  // The aliases of the component schemas of this run's document: made with the container and
+  // made anew by every set-up, so that no run reads another's.
+  std::shared_ptr<subsystem::NestedReferences> NestedReferences;
   // Shared with the run's mock-server generator, whose files the run's lock file records.
   std::shared_ptr<filetracking::Tracker> FileTracker;
   std::unique_ptr<patches::Subsystem> Patches;
