@@ -37,7 +37,7 @@ struct Matchers;
 
 struct FieldDef {
   // A JSON pointer through a field continues into its type.
-  using VantorelCapabilities = support::reflect::Capabilities<openapi::interfaces::NavigableNoder>;
+  using VantorelCapabilities = support::reflect::Capabilities<::openapi::interfaces::NavigableNoder>;
 
   std::string Name{};
   std::string OriginalName{};

@@ -29,6 +29,9 @@
 namespace generator::configuration {
 class Config;
 }
+namespace generator::register_ {
+class Register;
+}
 
 namespace generator::subsystem {
 
@@ -119,10 +122,8 @@ class Sanitizer {
   virtual support::Result<std::string> SanitizeFileName(std::string_view name) = 0;
 };
 
-// The type register of the run's schema conversion; the conversion subsystem fills it.
-struct Register {
-  std::shared_ptr<const configuration::Config> Config;
-};
+// The type register of the run's schema conversion (generator/internal/register).
+using Register = register_::Register;
 
 // The reference-cycle detector of the run's schema conversion.
 struct CycleDetector {

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "generator/internal/openapi/nestedrefs.h"
+#include "generator/internal/register/register.h"
 #include "generator/internal/subsystem/catalogue.h"
 
 namespace generator::subsystem {
