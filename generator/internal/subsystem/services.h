@@ -32,6 +32,9 @@ class Config;
 namespace generator::register_ {
 class Register;
 }
+namespace generator::extensions {
+class Extensions;
+}
 
 namespace generator::subsystem {
 
@@ -144,10 +147,7 @@ class NestedReferences {
   virtual void Clear() = 0;
 };
 
-// The reader of the run's document extensions: extension renames and the target record.
-struct ExtensionReader {
-  std::map<std::string, std::string> Rewrites;
-  types::Target Target;
-};
+// The reader of the run's document extensions (generator/internal/extensions).
+using ExtensionReader = extensions::Extensions;
 
 }  // namespace generator::subsystem
