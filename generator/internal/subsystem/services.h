@@ -32,6 +32,9 @@ class Config;
 namespace generator::register_ {
 class Register;
 }
+namespace generator::cycles {
+class CycleDetector;
+}
 namespace generator::extensions {
 class Extensions;
 }
@@ -128,11 +131,8 @@ class Sanitizer {
 // The type register of the run's schema conversion (generator/internal/register).
 using Register = register_::Register;
 
-// The reference-cycle detector of the run's schema conversion.
-struct CycleDetector {
-  std::mutex Mutex;
-  std::vector<std::vector<std::string>> Cycles;
-};
+// The reference-cycle detector of the run's schema conversion (generator/internal/cycles).
+using CycleDetector = cycles::CycleDetector;
 
 // The aliases through which the run's document reaches its component schemas, filled by the
 // AST builder and read by the namer (render workers included); the implementation is the
