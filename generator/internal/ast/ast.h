@@ -43,16 +43,16 @@ struct AnyValue {
 };
 VANTOREL_DECLARE(AnyValue);
 
-using ComponentsMap = openapi::sequencedmap::Map<std::string, TypeDef*>;
-using TypeDefsMap = openapi::sequencedmap::Map<std::string, TypeDefs>;
-using BucketedTypesMap = openapi::sequencedmap::Map<std::string, std::shared_ptr<TypeDefsMap>>;
-using WebhooksMap = openapi::sequencedmap::Map<std::string, std::vector<Operation>>;
-using OperationServersMap = openapi::sequencedmap::Map<std::string, std::shared_ptr<Servers>>;
-using OperationsMap = openapi::sequencedmap::Map<std::string, Operation>;
-using TypeDefSet = openapi::sequencedmap::Map<TypeDef*, bool>;
-using SubResponsesMap = openapi::sequencedmap::Map<std::string, SubResponse>;
-using ContentsMap = openapi::sequencedmap::Map<std::string, ResponseBodyContent>;
-using FieldsMap = openapi::sequencedmap::Map<std::string, FieldDef*>;
+using ComponentsMap = ::openapi::sequencedmap::Map<std::string, TypeDef*>;
+using TypeDefsMap = ::openapi::sequencedmap::Map<std::string, TypeDefs>;
+using BucketedTypesMap = ::openapi::sequencedmap::Map<std::string, std::shared_ptr<TypeDefsMap>>;
+using WebhooksMap = ::openapi::sequencedmap::Map<std::string, std::vector<Operation>>;
+using OperationServersMap = ::openapi::sequencedmap::Map<std::string, std::shared_ptr<Servers>>;
+using OperationsMap = ::openapi::sequencedmap::Map<std::string, Operation>;
+using TypeDefSet = ::openapi::sequencedmap::Map<TypeDef*, bool>;
+using SubResponsesMap = ::openapi::sequencedmap::Map<std::string, SubResponse>;
+using ContentsMap = ::openapi::sequencedmap::Map<std::string, ResponseBodyContent>;
+using FieldsMap = ::openapi::sequencedmap::Map<std::string, FieldDef*>;
 
 // Keeps the run's arena alive beside the records it owns; opaque to generic code.
 struct ArenaHandle {

@@ -100,31 +100,31 @@ VANTOREL_DECLARE(TerraformHoistedSource);
 // (and no error) when its extension is absent, and an error for a malformed value.
 struct ExtensionReader {
   virtual ~ExtensionReader() = default;
-  virtual support::Result<std::shared_ptr<Entity>> HandleEntityExtension(const openapi::extensions::Extensions&) = 0;
+  virtual support::Result<std::shared_ptr<Entity>> HandleEntityExtension(const ::openapi::extensions::Extensions&) = 0;
   virtual support::Result<std::shared_ptr<EntityDescription>> HandleEntityDescriptionExtension(
-      const openapi::extensions::Extensions&) = 0;
+      const ::openapi::extensions::Extensions&) = 0;
   virtual support::Result<std::shared_ptr<EntityVersion>> HandleEntityVersionExtension(
-      const openapi::extensions::Extensions&) = 0;
-  virtual support::Result<std::optional<bool>> HandleExampleUnsetExtension(const openapi::extensions::Extensions&) = 0;
-  virtual support::Result<std::optional<bool>> HandleIgnoreExtension(const openapi::extensions::Extensions&) = 0;
-  virtual support::Result<std::shared_ptr<MatchConfig>> HandleMatchExtension(const openapi::extensions::Extensions&) = 0;
-  virtual support::Result<std::string> GetModelNamespace(const openapi::extensions::Extensions&) = 0;
+      const ::openapi::extensions::Extensions&) = 0;
+  virtual support::Result<std::optional<bool>> HandleExampleUnsetExtension(const ::openapi::extensions::Extensions&) = 0;
+  virtual support::Result<std::optional<bool>> HandleIgnoreExtension(const ::openapi::extensions::Extensions&) = 0;
+  virtual support::Result<std::shared_ptr<MatchConfig>> HandleMatchExtension(const ::openapi::extensions::Extensions&) = 0;
+  virtual support::Result<std::string> GetModelNamespace(const ::openapi::extensions::Extensions&) = 0;
   virtual support::Result<std::vector<PublicExport>> HandlePublicExportsExtension(
-      const openapi::extensions::Extensions&) = 0;
+      const ::openapi::extensions::Extensions&) = 0;
   virtual support::Result<std::optional<std::string>> HandleTerraformAliasToExtension(
-      const openapi::extensions::Extensions&) = 0;
+      const ::openapi::extensions::Extensions&) = 0;
   virtual support::Result<std::shared_ptr<TerraformCustomDefault>> HandleTerraformCustomDefaultExtension(
-      const openapi::extensions::Extensions&) = 0;
+      const ::openapi::extensions::Extensions&) = 0;
   virtual support::Result<std::shared_ptr<TerraformIgnore>> HandleTerraformIgnoreExtension(
-      const openapi::extensions::Extensions&) = 0;
-  virtual support::Result<std::optional<bool>> HandleResponseFilterExtension(const openapi::extensions::Extensions&) = 0;
+      const ::openapi::extensions::Extensions&) = 0;
+  virtual support::Result<std::optional<bool>> HandleResponseFilterExtension(const ::openapi::extensions::Extensions&) = 0;
   virtual support::Result<std::optional<bool>> HandleTerraformWriteOnlyExtension(
-      const openapi::extensions::Extensions&) = 0;
+      const ::openapi::extensions::Extensions&) = 0;
   // `fromAPI` picks x-vantorel-transform-from-api, else x-vantorel-transform-to-api.
   virtual support::Result<std::shared_ptr<TransformerConfig>> HandleTransformExtension(
-      const openapi::extensions::Extensions&, bool fromAPI) = 0;
+      const ::openapi::extensions::Extensions&, bool fromAPI) = 0;
   virtual support::Result<std::optional<std::string>> HandleWrappedAttributeExtension(
-      const openapi::extensions::Extensions&) = 0;
+      const ::openapi::extensions::Extensions&) = 0;
 };
 
 struct TypeDefExtensions {
@@ -169,9 +169,9 @@ VANTOREL_DECLARE(TypeDefExtensions);
 
 // The record of a schema's extensions; none (and no error) without a reader or a type.
 support::Result<std::shared_ptr<TypeDefExtensions>> NewTypeDefExtensions(ExtensionReader* reader, TypeDef* type,
-                                                                         const openapi::extensions::Extensions* raw);
+                                                                         const ::openapi::extensions::Extensions* raw);
 // Parses further extensions for the type and fills what its record still lacks.
 support::Error MergeWithoutOverwrite(TypeDefExtensions* self, ExtensionReader* reader, TypeDef* type,
-                                     const openapi::extensions::Extensions* raw);
+                                     const ::openapi::extensions::Extensions* raw);
 
 }  // namespace generator::ast

@@ -15,6 +15,7 @@
 #include "generator/internal/ast/extensions.h"
 #include "generator/internal/ast/naming.h"
 #include "generator/internal/ast/walk.h"
+#include "generator/internal/utils/utils.h"
 #include "openapi/jsonpointer/jsonpointer.h"
 #include "support/format.h"
 
@@ -86,14 +87,7 @@ support::Result<Fields> AddField(const Fields& list, FieldDef* field, bool maint
   return AddFieldWithOptions(list, field, {.MaintainOriginalOrder = maintainOrder, .Sanitize = true});
 }
 
-std::string IncrementName(std::string_view name) {
-  std::size_t i = name.size();
-  while (i > 0 && name[i - 1] >= '0' && name[i - 1] <= '9') --i;
-  if (i == name.size()) return std::string(name) + "1";
-  std::string digits(name.substr(i));
-  if (digits.size() > 18) return std::string(name.substr(0, i)) + "1";
-  return std::string(name.substr(0, i)) + std::to_string(std::stoll(digits) + 1);
-}
+std::string IncrementName(std::string_view name) { return utils::IncrementName(name); }
 
 support::Result<Fields> MustAddFieldWithOptions(const Fields& list, FieldDef* field, const FieldAddOptions& options) {
   if (field == nullptr) return std::unexpected(support::New("field is nil"));

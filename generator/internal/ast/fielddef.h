@@ -37,7 +37,7 @@ struct Matchers;
 
 struct FieldDef {
   // A JSON pointer through a field continues into its type.
-  using VantorelCapabilities = support::reflect::Capabilities<openapi::interfaces::NavigableNoder>;
+  using VantorelCapabilities = support::reflect::Capabilities<::openapi::interfaces::NavigableNoder>;
 
   std::string Name{};
   std::string OriginalName{};
@@ -106,7 +106,8 @@ std::shared_ptr<Fields> CloneFields(Arena& arena, const std::shared_ptr<Fields>&
 bool IsTerraformEqual(const Fields& a, const Fields& b);
 bool IsTerraformSymbolEqual(const Fields& a, const Fields& b);
 
-// The next name to try after a clash: trailing digits plus one, else "1" appended.
+// The next name to try after a clash: trailing digits plus one, else "1" appended
+// (`utils::IncrementName`).
 std::string IncrementName(std::string_view name);
 
 // The list copies of a cloning pass.

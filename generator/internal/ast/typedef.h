@@ -153,7 +153,7 @@ struct DeepCloneOptions {
 struct TypeDef {
   // JSON pointers into a request or response body step through a type by key and index.
   using VantorelCapabilities =
-      support::reflect::Capabilities<openapi::jsonpointer::KeyNavigable, openapi::jsonpointer::IndexNavigable>;
+      support::reflect::Capabilities<::openapi::jsonpointer::KeyNavigable, ::openapi::jsonpointer::IndexNavigable>;
 
   std::string Name{};
   std::string OriginalName{};

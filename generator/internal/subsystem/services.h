@@ -29,6 +29,15 @@
 namespace generator::configuration {
 class Config;
 }
+namespace generator::register_ {
+class Register;
+}
+namespace generator::cycles {
+class CycleDetector;
+}
+namespace generator::extensions {
+class Extensions;
+}
 
 namespace generator::subsystem {
 
@@ -119,16 +128,11 @@ class Sanitizer {
   virtual support::Result<std::string> SanitizeFileName(std::string_view name) = 0;
 };
 
-// The type register of the run's schema conversion; the conversion subsystem fills it.
-struct Register {
-  std::shared_ptr<const configuration::Config> Config;
-};
+// The type register of the run's schema conversion (generator/internal/register).
+using Register = register_::Register;
 
-// The reference-cycle detector of the run's schema conversion.
-struct CycleDetector {
-  std::mutex Mutex;
-  std::vector<std::vector<std::string>> Cycles;
-};
+// The reference-cycle detector of the run's schema conversion (generator/internal/cycles).
+using CycleDetector = cycles::CycleDetector;
 
 // The aliases through which the run's document reaches its component schemas, filled by the
 // AST builder and read by the namer (render workers included); the implementation is the
@@ -143,10 +147,7 @@ class NestedReferences {
   virtual void Clear() = 0;
 };
 
-// The reader of the run's document extensions: extension renames and the target record.
-struct ExtensionReader {
-  std::map<std::string, std::string> Rewrites;
-  types::Target Target;
-};
+// The reader of the run's document extensions (generator/internal/extensions).
+using ExtensionReader = extensions::Extensions;
 
 }  // namespace generator::subsystem

@@ -2,7 +2,9 @@
 
 #include <mutex>
 
+#include "generator/internal/extensions/extensions.h"
 #include "generator/internal/openapi/nestedrefs.h"
+#include "generator/internal/register/register.h"
 #include "generator/internal/subsystem/catalogue.h"
 
 namespace generator::subsystem {
@@ -50,7 +52,7 @@ support::Error Subsystem::Init(const support::Context& ctx, const types::Target&
   }
   Target = target;
   NestedReferences = std::make_shared<openapi::NestedReferenceRegistry>();
-  Extensions = std::make_shared<ExtensionReader>(ExtensionReader{.Rewrites = {}, .Target = target});
+  Extensions = std::make_shared<ExtensionReader>(target);
   if (!Catalogue) Catalogue = DefaultCatalogue();
   auto features = Catalogue->NewFeatures(ctx, target, globals);
   Features = features ? *features : nullptr;

@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "generator/internal/env/env.h"
+#include "generator/internal/cycles/cycles.h"
+#include "generator/internal/register/register.h"
 #include "generator/internal/types/templates.h"
 #include "generator/pkg/errors/errors.h"
 #include "support/hash/digests.h"

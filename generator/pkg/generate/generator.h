@@ -214,7 +214,7 @@ class Generator {
 
   // ---- loading and validation
   struct LoadedDocument {
-    std::shared_ptr<openapi::openapi::OpenAPI> Doc;
+    std::shared_ptr<::openapi::openapi::OpenAPI> Doc;
     std::vector<support::Error> Findings;
   };
   support::Result<LoadedDocument> loadOpenAPIDoc(const support::Context& ctx, const document::DocumentInfo& doc);

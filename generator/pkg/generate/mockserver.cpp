@@ -16,6 +16,8 @@
 #include "config/configuration.h"
 #include "generator/internal/configuration/configuration.h"
 #include "generator/internal/env/env.h"
+#include "generator/internal/cycles/cycles.h"
+#include "generator/internal/register/register.h"
 #include "generator/pkg/errors/errors.h"
 #include "generator/pkg/filetracking/safe_path.h"
 #include "generator/pkg/generate/generator.h"
