@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-// fuzz-sources: cli/pkg/transform/reorder.cpp cli/pkg/transform/operation_texts.cpp
 #include "cli/pkg/transform/reorder.h"
 #include "support/context.h"
 #include "support/yaml/yaml.h"

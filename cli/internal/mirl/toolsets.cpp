@@ -28,7 +28,7 @@ P WithAccess(const std::string& apiKey, const std::string& projectSlug) {
   return p;
 }
 
-support::Result<tptypes::Toolset> Call(const tptypes::Endpoint& endpoint, const support::Context& ctx, std::any payload,
+support::Result<tptypes::Toolset> Call(const tptypes::Endpoint& endpoint, const support::Context& ctx, tptypes::Payload payload,
                                        const char* failure) {
   auto out = tptypes::CallEndpoint<tptypes::Toolset>(endpoint, ctx, std::move(payload));
   if (!out) return std::unexpected(support::Errorf(failure, out.error()));

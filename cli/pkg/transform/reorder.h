@@ -1,7 +1,6 @@
 // The pieces of the transforms that work on bare node trees and texts: the key order of
 // mappings by the kind of OpenAPI object they look like (`Format`), and the reading of
-// operation texts (`Snip`). They depend on nothing but the YAML nodes, so the fuzz target
-// builds them alone.
+// operation texts (`Snip`). They depend on nothing but the YAML nodes.
 #pragma once
 
 #include <span>

@@ -268,7 +268,8 @@ TEST(APIAssets, ServingHandsTheBodyOnUnreadAndClosesItOnFailure) {
                {{"Content-Type", "image/png"}, {"Last-Modified", "Mon, 01 Jan 2024 00:00:00 GMT"}});
   auto out = ac.Service().ServeImageEndpoint(support::Background(), api::assets::ServeImageForm{.ID = ""});
   ASSERT_TRUE(out) << out.error().Message();
-  auto data = std::any_cast<api::assets::ServeImageResponseData>(*out);
+  ASSERT_NE(out->As<api::assets::ServeImageResponseData>(), nullptr);
+  auto data = *out->As<api::assets::ServeImageResponseData>();
   EXPECT_EQ(data.Result.ContentLength, 15);
   EXPECT_FALSE(data.Result.AccessControlAllowOrigin);
   EXPECT_EQ(server.Last().Target, "/rpc/assets.serveImage?id=");
@@ -326,7 +327,8 @@ TEST(APIToolsets, AllTenEndpointsAreWired) {
   p.Slug = api::gentypes::Slug("acme-weather");
   auto free = s.CheckMCPSlugAvailabilityEndpoint(support::Background(), p);
   ASSERT_TRUE(free) << free.error().Message();
-  EXPECT_TRUE(std::any_cast<bool>(*free));
+  ASSERT_NE(free->As<bool>(), nullptr);
+  EXPECT_TRUE(*free->As<bool>());
   server.Reply(204, "");
   api::toolsets::DeleteToolsetPayload d;
   d.ApikeyToken = "k";

@@ -63,7 +63,7 @@ runtime::Doer NewHTTPClient() { return Direct(); }
 gentypes::Endpoint MakeEndpoint(std::string scheme, std::string host, const runtime::Operation& op, runtime::Doer doer,
                                 runtime::EncoderMaker encoder, runtime::DecoderMaker decoder, bool restore) {
   return [scheme = std::move(scheme), host = std::move(host), &op, doer = std::move(doer), encoder = std::move(encoder),
-          decoder = std::move(decoder), restore](const support::Context& ctx, std::any payload) -> support::Result<std::any> {
+          decoder = std::move(decoder), restore](const support::Context& ctx, gentypes::Payload payload) -> support::Result<gentypes::Payload> {
     auto request = runtime::BuildRequest(scheme, host, op, &ctx, payload);
     if (!request) return std::unexpected(request.error());
     if (support::Error err = runtime::EncodeRequest(op, *request, payload, encoder)) return std::unexpected(err);

@@ -16,6 +16,8 @@
 
 namespace {
 
+using ::tool_platform::server::gen::types::Payload;
+
 namespace er = tool_platform::server::gen::errors;
 namespace rt = tool_platform::server::gen::http::runtime;
 namespace dc = tool_platform::server::gen::http::deployments::client;
@@ -41,11 +43,11 @@ shttp::Response Answer(int status, std::string body, std::string errorName = "")
   return r;
 }
 
-support::Result<std::any> Dispatch(const rt::Operation& op, const shttp::Response& r) {
+support::Result<Payload> Dispatch(const rt::Operation& op, const shttp::Response& r) {
   return rt::DecodeResponse(op, r, rt::JSONDecoderMaker());
 }
 
-const er::ToolPlatformClientError* ClientErrorOf(const support::Result<std::any>& r) {
+const er::ToolPlatformClientError* ClientErrorOf(const support::Result<Payload>& r) {
   return r ? nullptr : support::As<er::ToolPlatformClientError>(r.error());
 }
 

@@ -68,8 +68,8 @@ inline runtime::Doer TestDoer() {
 
 // Builds, encodes, sends and decodes one operation the way the API wrappers do.
 template <class Client, class Build>
-support::Result<std::any> RoundTrip(const Client& client, const runtime::Operation& op, Build build,
-                                         const std::any& payload) {
+support::Result<runtime::Payload> RoundTrip(const Client& client, const runtime::Operation& op, Build build,
+                                         const runtime::Payload& payload) {
   auto request = (client.*build)(nullptr, payload);
   if (!request) return std::unexpected(request.error());
   if (auto err = runtime::EncodeRequest(op, *request, payload, client.Encoder())) return std::unexpected(err);

@@ -94,7 +94,7 @@ std::string BodyText(const shttp::Response& response, std::size_t limit) {
 
 namespace {
 
-support::Error InvalidType(const Operation& op, const std::any& payload) {
+support::Error InvalidType(const Operation& op, const Payload& payload) {
   return er::ClientError("invalid_type", op.service, op.method,
                          support::Sprintf("invalid value expected %s, got %v", op.wire.payload_name,
                                           payload.has_value() ? support::DemangledName(payload.type()) : "<nil>"));
@@ -124,7 +124,7 @@ bool IsAccessHeader(std::string_view name) {
 }  // namespace
 
 support::Result<shttp::Request> BuildRequest(std::string_view scheme, std::string_view host, const Operation& op,
-                                             const support::Context* ctx, const std::any& payload) {
+                                             const support::Context* ctx, const Payload& payload) {
   shttp::Request request;
   if (op.wire.stream) {
     if (!op.wire.payload(payload).Valid()) return std::unexpected(InvalidType(op, payload));
@@ -145,7 +145,7 @@ support::Result<shttp::Request> BuildRequest(std::string_view scheme, std::strin
   return request;
 }
 
-support::Error EncodeRequest(const Operation& op, shttp::Request& request, const std::any& payload,
+support::Error EncodeRequest(const Operation& op, shttp::Request& request, const Payload& payload,
                              const EncoderMaker& encoder) {
   rf::AnyRef ref = op.wire.payload ? op.wire.payload(payload) : rf::AnyRef();
   if (!ref.Valid()) return InvalidType(op, payload);
@@ -251,11 +251,11 @@ support::Result<rf::AnyValue> FromHeaders(const Operation& op, const shttp::Resp
 
 }  // namespace
 
-support::Result<std::any> DecodeResponse(const Operation& op, const shttp::Response& response,
+support::Result<Payload> DecodeResponse(const Operation& op, const shttp::Response& response,
                                          const DecoderMaker& decoder) {
   if (response.StatusCode == op.success_status) {
     switch (op.wire.success) {
-      case Success::None: return std::any();
+      case Success::None: return Payload();
       case Success::Headers: {
         auto result = FromHeaders(op, response);
         if (!result) return std::unexpected(result.error());

@@ -16,7 +16,7 @@
 //   auto res = Send(op, doer, *req);                                  // "request_error"
 //   auto result = DecodeResponse(op, *res, JSONDecoderMaker());       // result or error
 //
-// Payloads and results are untyped (`std::any`, as the endpoints take and give them): the
+// Payloads and results are untyped (`types::Payload`, as the endpoints take and give them): the
 // payload must be the operation's payload record (for uploads its request-data record); the
 // result is the operation's result record (for the serve operations its response-data record
 // holding the answer's body stream, unread; nothing for an operation without a result).
@@ -28,7 +28,6 @@
 // Thread-safety: descriptors are constants; every function may run on several threads.
 #pragma once
 
-#include <any>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -44,10 +43,12 @@
 #include "support/reflect/reflect.h"
 #include "tool-platform/server/gen/errors/errors.h"
 #include "tool-platform/server/gen/errors/rules.h"
+#include "tool-platform/server/gen/types/payload.h"
 
 namespace tool_platform::server::gen::http::runtime {
 
 namespace rf = support::reflect;
+using ::tool_platform::server::gen::types::Payload;
 
 // Sends one request.
 using Doer = std::function<support::Result<support::http::Response>(const support::http::Request&)>;
@@ -91,11 +92,11 @@ struct Wire {
   std::span<const Param> headers = {};
   std::span<const Param> query = {};
   // The payload record inside a request value; invalid when the value is of another type.
-  rf::AnyRef (*payload)(const std::any&) = nullptr;
+  rf::AnyRef (*payload)(const Payload&) = nullptr;
   // The payload record's name in "invalid_type" errors.
   std::string_view payload_name = {};
   // Uploads: the request body stream of the request value (null: none).
-  std::shared_ptr<support::http::BodyReader> (*stream)(const std::any&) = nullptr;
+  std::shared_ptr<support::http::BodyReader> (*stream)(const Payload&) = nullptr;
   // The JSON request body made from the payload record; null when the operation sends none.
   rf::AnyValue (*request_body)(rf::AnyRef payload) = nullptr;
   Success success = Success::JSONBody;
@@ -103,7 +104,7 @@ struct Wire {
   const errors::Rules* success_rules = nullptr;
   const rf::TypeInfo& (*result)() = nullptr;
   // The result as the endpoint gives it, from the converted record and the answer.
-  std::any (*box)(rf::AnyValue&& result, const support::http::Response& response) = nullptr;
+  Payload (*box)(rf::AnyValue&& result, const support::http::Response& response) = nullptr;
 };
 
 struct Operation {
@@ -130,10 +131,10 @@ inline constexpr errors::Rules kNoChecks{};
 // stream as its body), bound to `ctx` when given. "invalid_url" when the text is no URL;
 // "invalid_type" when an upload gets another value than its request data.
 support::Result<support::http::Request> BuildRequest(std::string_view scheme, std::string_view host, const Operation& op,
-                                                     const support::Context* ctx, const std::any& payload);
+                                                     const support::Context* ctx, const Payload& payload);
 
 // Adds the payload's headers, query parameters (keys sorted, form encoding) and JSON body.
-support::Error EncodeRequest(const Operation& op, support::http::Request& request, const std::any& payload,
+support::Error EncodeRequest(const Operation& op, support::http::Request& request, const Payload& payload,
                              const EncoderMaker& encoder);
 
 // Sends with `doer`; a failure becomes "request_error" (time-out flag from the failure).
@@ -142,7 +143,7 @@ support::Result<support::http::Response> Send(const Operation& op, const Doer& d
 // The response dispatch of every operation: the success status by the operation's success
 // kind; 400, 401, 403, 404, 409, 415, 422, 502 and 500 with a known error name through the
 // error body into the operation's `ToolPlatformError`; anything else "invalid_response".
-support::Result<std::any> DecodeResponse(const Operation& op, const support::http::Response& response,
+support::Result<Payload> DecodeResponse(const Operation& op, const support::http::Response& response,
                                              const DecoderMaker& decoder);
 
 // The whole body of a response as text: collected, or read from its stream until its end or a
@@ -181,18 +182,18 @@ support::Error ValidateWith(const T& body) {
   return errors::Validate(body, R);
 }
 template <class P>
-rf::AnyRef PayloadOf(const std::any& value) {
-  if (const P* p = std::any_cast<P>(&value)) return rf::AnyRef::Of(*p);
+rf::AnyRef PayloadOf(const Payload& value) {
+  if (const P* p = value.template As<P>()) return rf::AnyRef::Of(*p);
   return {};
 }
 template <class D>
-rf::AnyRef FormOf(const std::any& value) {
-  if (const D* d = std::any_cast<D>(&value)) return rf::AnyRef::Of(d->Payload);
+rf::AnyRef FormOf(const Payload& value) {
+  if (const D* d = value.template As<D>()) return rf::AnyRef::Of(d->Payload);
   return {};
 }
 template <class D>
-std::shared_ptr<support::http::BodyReader> StreamOf(const std::any& value) {
-  if (const D* d = std::any_cast<D>(&value)) return d->Body;
+std::shared_ptr<support::http::BodyReader> StreamOf(const Payload& value) {
+  if (const D* d = value.template As<D>()) return d->Body;
   return nullptr;
 }
 template <class B>
@@ -206,13 +207,13 @@ const rf::TypeInfo& TypeFn() {
   return rf::TypeOf<T>();
 }
 template <class R>
-std::any Boxed(rf::AnyValue&& result, const support::http::Response&) {
-  return std::any(std::move(*result.As<R>()));
+Payload Boxed(rf::AnyValue&& result, const support::http::Response&) {
+  return Payload(std::move(*result.As<R>()));
 }
 // A serve operation's response data: its result and the answer's body, unread.
 template <class D>
-std::any BoxedWithBody(rf::AnyValue&& result, const support::http::Response& response) {
-  return std::any(D{std::move(*result.As<decltype(D::Result)>()), response.BodyStream});
+Payload BoxedWithBody(rf::AnyValue&& result, const support::http::Response& response) {
+  return Payload(D{std::move(*result.As<decltype(D::Result)>()), response.BodyStream});
 }
 
 // The wire form of an operation whose success is a JSON body.
@@ -238,7 +239,7 @@ struct Transport {
   EncoderMaker encoder;
   DecoderMaker decoder;
   support::Result<support::http::Request> Build(const Operation& op, const support::Context* ctx,
-                                                const std::any& payload) const {
+                                                const Payload& payload) const {
     return BuildRequest(scheme, host, op, ctx, payload);
   }
 };
@@ -258,7 +259,7 @@ struct Transport {
 #define TOOL_PLATFORM_DOER_INIT_(Op, Method, Status) c.Op##Doer = doer;
 #define TOOL_PLATFORM_BUILDER_(Op, Method, Status)                                                               \
   ::support::Result<::support::http::Request> Build##Op##Request(const ::support::Context* ctx,                   \
-                                                                 const std::any& payload) const {                 \
+                                                                 const ::tool_platform::server::gen::types::Payload& payload) const { \
     return transport_.Build(k##Op##Operation, ctx, payload);                                                       \
   }
 #define TOOL_PLATFORM_OPERATION_REF_(Op, Method, Status) &k##Op##Operation,

@@ -7,6 +7,8 @@
 
 namespace {
 
+using ::tool_platform::server::gen::types::Payload;
+
 namespace ac = tool_platform::server::gen::http::assets::client;
 namespace as = tool_platform::server::gen::assets;
 using namespace tool_platform::server::gen::http::testing;  // NOLINT: the tests' helpers and short names
@@ -95,7 +97,7 @@ TEST(AssetsRequests, BodiesQueriesAndHeadersOnTheWire) {
   auto seen = server.Last();
   EXPECT_EQ(seen.Header.Get("Mirl-Chat-Session"), "chat");
   EXPECT_EQ(seen.Body, R"({"id":"i","project_id":"p","ttl_seconds":600})");
-  EXPECT_EQ(std::any_cast<as::CreateSignedChatAttachmentURLResult>(&*signed_url)->ExpiresAt, "2024-01-01T00:00:00Z");
+  EXPECT_EQ(signed_url->As<as::CreateSignedChatAttachmentURLResult>()->ExpiresAt, "2024-01-01T00:00:00Z");
 
   // Serve operations: the query in sorted keys, form escaping; the result from the headers.
   server.Reply(200, "document bytes");
@@ -116,7 +118,7 @@ TEST(AssetsRequests, BodiesQueriesAndHeadersOnTheWire) {
   fn.ID = "f";
   auto function = tst::RoundTrip(client, ac::kServeFunctionOperation, &ac::Client::BuildServeFunctionRequest, fn);
   ASSERT_TRUE(function) << function.error().Message();
-  const auto* archive = std::any_cast<as::ServeFunctionResponseData>(&*function);
+  const auto* archive = function->As<as::ServeFunctionResponseData>();
   ASSERT_TRUE(archive);
   EXPECT_EQ(archive->Result.ContentType, "application/zip");
   EXPECT_EQ(archive->Result.ContentLength, 16);
@@ -152,7 +154,7 @@ TEST(AssetsRequests, BodiesQueriesAndHeadersOnTheWire) {
   EXPECT_EQ(seen.Header.Get("Content-Length"), "12");
   EXPECT_EQ(seen.Header.Get("Mirl-Key"), "k");
   EXPECT_FALSE(seen.Header.Has("Mirl-Project"));
-  EXPECT_EQ(std::any_cast<as::UploadOpenAPIv3Result>(&*uploaded)->Asset.ID, "a");
+  EXPECT_EQ(uploaded->As<as::UploadOpenAPIv3Result>()->Asset.ID, "a");
 
   // An upload without a body goes without one. (Its declared length is 0: a server waits for
   // the bytes a request announces and refuses it as incomplete when they never come.)
@@ -205,7 +207,7 @@ TEST(AssetsResponses, ServeHeaderChecks) {
       continue;
     }
     ASSERT_TRUE(result) << result.error().Message();
-    const auto* data = std::any_cast<as::ServeImageResponseData>(&*result);
+    const auto* data = result->As<as::ServeImageResponseData>();
     ASSERT_TRUE(data);
     const auto* served = &data->Result;
     ASSERT_TRUE(served);
@@ -220,12 +222,12 @@ TEST(AssetsResponses, ServeHeaderChecks) {
 
 TEST(AssetsClient, UploadsRunTheirEndpoint) {
   as::Client service;
-  service.UploadOpenAPIv3Endpoint = [](const support::Context&, std::any payload) -> support::Result<std::any> {
-    auto* data = std::any_cast<as::UploadOpenAPIv3RequestData>(&payload);
+  service.UploadOpenAPIv3Endpoint = [](const support::Context&, Payload payload) -> support::Result<Payload> {
+    auto* data = payload.As<as::UploadOpenAPIv3RequestData>();
     if (!data || !data->Body) return std::unexpected(support::New("no request data"));
     as::UploadOpenAPIv3Result r;
     r.Asset.ContentType = data->Payload.ContentType;
-    return std::any(r);
+    return Payload(r);
   };
   as::UploadOpenAPIv3Form form;
   form.ContentType = "application/json";

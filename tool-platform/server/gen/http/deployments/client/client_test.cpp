@@ -7,6 +7,8 @@
 
 namespace {
 
+using ::tool_platform::server::gen::types::Payload;
+
 namespace dc = tool_platform::server::gen::http::deployments::client;
 namespace dp = tool_platform::server::gen::deployments;
 using namespace tool_platform::server::gen::http::testing;  // NOLINT: the tests' helpers and short names
@@ -166,7 +168,7 @@ TEST(DeploymentsRequests, BuildersAndEncodersOnTheWire) {
   struct Case {
     const rt::Operation* op;
     decltype(&dc::Client::BuildGetDeploymentRequest) build;
-    std::any payload;
+    Payload payload;
     const char* method;
     const char* path;
   };
@@ -219,7 +221,7 @@ TEST(DeploymentsRequests, BuildersAndEncodersOnTheWire) {
     EXPECT_EQ(req->CredentialHeaders, (std::vector<std::string>{"Mirl-Key", "Mirl-Project"}));
   }
   EXPECT_FALSE(seen.Header.Has("Mirl-Session"));
-  const auto* typed = std::any_cast<dp::GetDeploymentLogsResult>(&*result);
+  const auto* typed = result->As<dp::GetDeploymentLogsResult>();
   ASSERT_TRUE(typed);
   EXPECT_EQ(typed->Status, "ok");
   EXPECT_EQ(typed->NextCursor, "n");

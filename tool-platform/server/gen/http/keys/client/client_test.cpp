@@ -86,8 +86,8 @@ TEST(KeysRequests, OnTheWire) {
   EXPECT_EQ(seen.Target, "/rpc/keys.create");
   EXPECT_EQ(seen.Header.Get("Mirl-Session"), "sess");
   EXPECT_EQ(seen.Body, R"({"name":"ci","scopes":[]})");
-  ASSERT_NE(std::any_cast<ks::Key>(&*created), nullptr);
-  EXPECT_EQ(std::any_cast<ks::Key>(&*created)->KeyPrefix, "mirl_");
+  ASSERT_NE(created->As<ks::Key>(), nullptr);
+  EXPECT_EQ(created->As<ks::Key>()->KeyPrefix, "mirl_");
 
   server.Reply(200, "ignored");
   auto revoked = tst::RoundTrip(client, kc::kRevokeKeyOperation, &kc::Client::BuildRevokeKeyRequest, ks::RevokeKeyPayload{"key 1", {}});
@@ -105,7 +105,7 @@ TEST(KeysRequests, OnTheWire) {
   EXPECT_EQ(seen.Method, "GET");
   EXPECT_EQ(seen.Target, "/rpc/keys.verify");
   EXPECT_EQ(seen.Header.Get("Mirl-Key"), "mirl_secret");
-  EXPECT_EQ(std::any_cast<ks::ValidateKeyResult>(&*verified)->Scopes, std::vector<std::string>{"a"});
+  EXPECT_EQ(verified->As<ks::ValidateKeyResult>()->Scopes, std::vector<std::string>{"a"});
 
   server.Reply(401, R"({"name":"unauthorized","id":"1","message":"bad key","temporary":false,"timeout":false,"fault":false})");
   auto denied = tst::RoundTrip(client, kc::kListKeysOperation, &kc::Client::BuildListKeysRequest, ks::ListKeysPayload{});

@@ -9,6 +9,8 @@
 
 namespace {
 
+using ::tool_platform::server::gen::types::Payload;
+
 namespace tc = tool_platform::server::gen::http::toolsets::client;
 namespace ts = tool_platform::server::gen::toolsets;
 namespace ty = tool_platform::server::gen::types;
@@ -405,7 +407,7 @@ TEST(ToolsetsConversion, ARealisticToolsetFieldByField) {
   r.Body = kToolset;
   auto decoded = rt::DecodeResponse(tc::kGetToolsetOperation, r, rt::JSONDecoderMaker());
   ASSERT_TRUE(decoded) << decoded.error().Message();
-  EXPECT_TRUE(rf::DeepEqual(rf::AnyRef::Of(*std::any_cast<ty::Toolset>(&*decoded)), rf::AnyRef::Of(t)));
+  EXPECT_TRUE(rf::DeepEqual(rf::AnyRef::Of(*decoded->As<ty::Toolset>()), rf::AnyRef::Of(t)));
 }
 
 TEST(ToolsetsConversion, EntriesListsAndFreeFormValues) {
@@ -545,7 +547,7 @@ TEST(ToolsetsRequests, BuildersAndEncodersOnTheWire) {
   struct Case {
     const rt::Operation* op;
     decltype(&tc::Client::BuildGetToolsetRequest) build;
-    std::any payload;
+    Payload payload;
     const char* method;
     const char* path;
   };
@@ -578,7 +580,7 @@ TEST(ToolsetsRequests, BuildersAndEncodersOnTheWire) {
     SCOPED_TRACE(c.op->method);
     EXPECT_EQ(c.op->service, "toolsets");
     // The builder: method and path only, whatever the payload (none at all included).
-    auto bare = (client.*c.build)(nullptr, std::any());
+    auto bare = (client.*c.build)(nullptr, Payload());
     ASSERT_TRUE(bare) << bare.error().Message();
     EXPECT_EQ(bare->URL, "http://" + server.Host() + c.path);
     ASSERT_TRUE(http.Do(*bare));
@@ -616,7 +618,7 @@ TEST(ToolsetsRequests, BuildersAndEncodersOnTheWire) {
   ASSERT_TRUE(got) << got.error().Message();
   EXPECT_EQ(server.Last().Target, "/rpc/toolsets.get?slug=");
   EXPECT_EQ(server.Last().Header.Get("Mirl-Project"), "proj");
-  EXPECT_EQ(std::any_cast<ty::Toolset>(&*got)->Name, "Petstore");
+  EXPECT_EQ(got->As<ty::Toolset>()->Name, "Petstore");
 
   // createToolset sends its JSON body.
   ts::CreateToolsetPayload create;
@@ -638,7 +640,7 @@ TEST(ToolsetsRequests, BuildersAndEncodersOnTheWire) {
   server.Reply(200, R"({"toolsets":[null]})");
   auto listed = tst::RoundTrip(client, tc::kListToolsetsOperation, &tc::Client::BuildListToolsetsRequest, ts::ListToolsetsPayload{});
   ASSERT_TRUE(listed) << listed.error().Message();
-  EXPECT_EQ(std::any_cast<ts::ListToolsetsResult>(&*listed)->Toolsets.size(), 1u);
+  EXPECT_EQ(listed->As<ts::ListToolsetsResult>()->Toolsets.size(), 1u);
 
   // checkMCPSlugAvailability: a bare boolean, anything else a decoding failure.
   ts::CheckMCPSlugAvailabilityPayload check;
@@ -647,7 +649,7 @@ TEST(ToolsetsRequests, BuildersAndEncodersOnTheWire) {
     server.Reply(200, answer);
     auto r = tst::RoundTrip(client, tc::kCheckMCPSlugAvailabilityOperation, &tc::Client::BuildCheckMCPSlugAvailabilityRequest, check);
     ASSERT_TRUE(r) << r.error().Message();
-    EXPECT_EQ(*std::any_cast<bool>(&*r), std::string(answer) == "true");
+    EXPECT_EQ(*r->As<bool>(), std::string(answer) == "true");
   }
   for (const char* answer : {R"({"available":true})", R"("true")", "1", " null\n", ""}) {
     server.Reply(200, answer);
