@@ -1,8 +1,5 @@
 #include "core/feedback/feedback.h"
 
-#include <sys/utsname.h>
-
-#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -10,6 +7,7 @@
 #include "core/auth/session.h"
 #include "core/events/telemetry.h"
 #include "support/http/http.h"
+#include "support/process/host.h"
 #include "support/text/uuid.h"
 
 namespace core::feedback {
@@ -28,34 +26,6 @@ AnalyticsSettings& Settings() {
 bool EnvSet(const char* name) {
   const char* v = std::getenv(name);
   return v != nullptr && *v != '\0';
-}
-
-std::string OSName() {
-#if defined(_WIN32)
-  return "windows";
-#elif defined(__APPLE__)
-  return "darwin";
-#else
-  utsname u{};
-  if (uname(&u) != 0) return "linux";
-  std::string s = u.sysname;
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-#endif
-}
-
-std::string ArchName() {
-#if defined(__x86_64__) || defined(_M_X64)
-  return "amd64";
-#elif defined(__aarch64__) || defined(_M_ARM64)
-  return "arm64";
-#elif defined(__i386__) || defined(_M_IX86)
-  return "386";
-#elif defined(__arm__)
-  return "arm";
-#else
-  return "unknown";
-#endif
 }
 
 }  // namespace
@@ -96,8 +66,8 @@ void RecordFeedback(const support::Context& ctx, const std::string& feedbackType
   nlohmann::ordered_json properties{{"feedback_type", feedbackType},
                                     {"feedback_id", feedbackID},
                                     {"message", message},
-                                    {"os", OSName()},
-                                    {"arch", ArchName()},
+                                    {"os", support::process::HostOSName()},
+                                    {"arch", support::process::HostArchName()},
                                     {"cli_version", version.empty() ? "unknown" : version},
                                     {"workspace_id", workspaceID},
                                     {"org_slug", core::auth::GetOrgSlugFromContext(ctx)},

@@ -1,8 +1,5 @@
 #include "generator/internal/analytics/analytics.h"
 
-#include <sys/utsname.h>
-
-#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -16,6 +13,7 @@
 #include "generator/pkg/errors/errors.h"
 #include "generator/pkg/logging/logging.h"
 #include "support/http/http.h"
+#include "support/process/host.h"
 #include "support/text/uuid.h"
 #include "support/url/url.h"
 
@@ -28,34 +26,6 @@ namespace {
 constexpr std::size_t kMaxItems = 20;
 constexpr std::size_t kMaxErrorTexts = 21;
 constexpr std::string_view kOpenAPIV2 = "openapi v2 is not supported";
-
-std::string OSName() {
-#if defined(_WIN32)
-  return "windows";
-#elif defined(__APPLE__)
-  return "darwin";
-#else
-  utsname u{};
-  if (uname(&u) != 0) return "linux";
-  std::string s = u.sysname;
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-#endif
-}
-
-std::string ArchName() {
-#if defined(__x86_64__) || defined(_M_X64)
-  return "amd64";
-#elif defined(__aarch64__) || defined(_M_ARM64)
-  return "arm64";
-#elif defined(__i386__) || defined(_M_IX86)
-  return "386";
-#elif defined(__arm__)
-  return "arm";
-#else
-  return "unknown";
-#endif
-}
 
 nlohmann::json ToJSON(rf::AnyRef ref, int depth = 0) {
   for (int i = 0; i < 8 && ref.Valid(); ++i) {
@@ -209,8 +179,8 @@ void RecordUsage(const support::Context& ctx, const std::string& command, const 
   text("language", record.Language);
   text("template", record.Template);
   p["success"] = rf::AnyValue(errs.empty());
-  text("os", OSName());
-  text("arch", ArchName());
+  text("os", support::process::HostOSName());
+  text("arch", support::process::HostArchName());
   text("run_location", record.RunLocation);
   text("server_url", data.ServerURL);
   text("support_email", data.SupportEmail);
