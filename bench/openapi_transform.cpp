@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/files.h"
 #include "bench/openapi_documents.h"
 #include "bench/summary.h"
 #include "bench/swagger_documents.h"
@@ -48,17 +49,8 @@ namespace fs = std::filesystem;
 namespace oa = openapi::openapi;
 using Json = nlohmann::json;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
+using bench::ReadFile;
+using bench::WriteFile;
 
 // JSON or YAML text as JSON (discarded when it does not parse).
 Json ParseAny(const std::string& text) {

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "bench/document.h"
+#include "bench/files.h"
 #include "bench/openapi_documents.h"
 #include "bench/summary.h"
 #include "openapi/marshaller/writer.h"
@@ -43,17 +44,8 @@ namespace {
 namespace oa = openapi::openapi;
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
+using bench::ReadFile;
+using bench::WriteFile;
 
 std::shared_ptr<oa::OpenAPI> LoadOrDie(const std::string& text) {
   const oa::UnmarshalOption skip[] = {oa::WithSkipValidation()};

@@ -3,8 +3,8 @@
 //
 // An exchange is tried again
 //   - after a transport failure (no response), unless the request's context has ended;
-//   - after status 429 and after every status from 500 up except 501 (not implemented: asking
-//     again cannot help).
+//   - after status 429 and after every status from 500 up except 501 (the server lacks the
+//     method altogether, so asking again cannot help).
 // Every other response, success or not, is returned at once. Waits grow from `RetryWaitMin`
 // doubling each time up to `RetryWaitMax`; a 429 or 503 that names a wait in "Retry-After" is
 // waited for that long, capped at `RetryWaitMax`. After `RetryMax` further tries the exchange

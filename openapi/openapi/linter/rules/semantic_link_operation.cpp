@@ -21,7 +21,7 @@ namespace {
 constexpr RuleTexts kLinkOperationRuleTexts{
     "semantic-link-operation", "semantic", validation::SeverityError, "Link operationIds must reference existing operations.",
     "Link operationId must reference an existing operation in the API specification. This ensures that links point to "
-    "valid operations, including those defined in external documents that are referenced in the specification.",
+    "valid operations, including those defined in external documents that the API description references.",
     "Update link.operationId values to reference defined operations."};
 }  // namespace
 

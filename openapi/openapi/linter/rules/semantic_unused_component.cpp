@@ -32,7 +32,7 @@ constexpr RuleTexts kUnusedComponentRuleTexts{
     "Components that are declared but never referenced should be removed to keep the specification clean. Unused "
     "components create maintenance burden, increase specification size, and may confuse developers about which "
     "schemas are actually used.",
-    "Remove unused components or reference them where needed in the specification."};
+    "Remove unused components or reference them where the API description needs them."};
 
 using PointerSet = std::unordered_set<std::string>;
 
