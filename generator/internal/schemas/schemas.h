@@ -1,0 +1,164 @@
+// The schema converter: one JSON Schema of the loaded document in, one field definition out,
+// with the classes, enums and unions it describes registered on the way.
+//
+//   schemas::Schemas conv(cfg, target, &container, &namer);
+//   schemas::Params p;
+//   p.Schema = componentSchema;              // as written: may be a `$ref`
+//   p.SerializationMethod = "json";
+//   p.Scope = ast::scopes::Shared;
+//   p.DocInfo = &docInfo;
+//   auto field = conv.HandleSchema(ctx, p);
+//   if (!field) return field.error();        // resolution, naming, cycle or support failure
+//   (*field)->Type;                          // the registered TypeDef (or a scalar/array/map)
+//
+// `HandleSchema` is the only entry used outside this package; it classifies the schema and
+// dispatches to one handler per kind (scalars and arrays, objects, enums, unions and the any
+// type, allOf). Each handler takes the nullable flag the dispatch computed and its own copy of
+// `Params`; nested schemas get modified copies, so a change made for one schema reaches its
+// nested schemas and never its siblings or its caller. The type cache, the encoding map and
+// the document are shared by reference.
+//
+// Problems that do not stop a conversion are `ValidationError`s of severity "warn" logged as
+// "validation warning"; everything else is returned. States the callers never produce (an
+// empty type name, a missing type cache) throw `std::logic_error`, which the run wrapper turns
+// into the run's panic error.
+//
+// Thread-safety: one converter per target run, used from the run's task only. It changes the
+// loaded document in place where the object, enum and allOf handlers say so.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "generator/internal/ast/context_stack.h"
+#include "generator/internal/ast/fielddef.h"
+#include "generator/internal/ast/typedef.h"
+#include "generator/internal/document/document.h"
+#include "generator/internal/openapi/resolve.h"
+#include "generator/internal/types/target.h"
+#include "openapi/openapi/fwd.h"
+#include "support/context.h"
+#include "support/errors.h"
+#include "support/yaml/node.h"
+
+namespace generator::configuration {
+class Config;
+}
+namespace generator::subsystem {
+class Subsystem;
+}
+namespace generator::namer {
+class Namer;
+}
+
+namespace generator::schemas {
+
+using JSONSchemaValue = openapi::JSONSchemaValue;
+
+// One container passed on the way down: "object", "array" or "oneOf"; restricted when the
+// child cannot be left out (a required property, an array with `minItems` > 0, the only member
+// of a union). A repeated reference is a permitted cycle only below an unrestricted frame and
+// an object frame.
+struct LoopFrame {
+  std::string Type;
+  bool Restricted = false;
+};
+
+// Finished classes of one top-level conversion by registration ID.
+using TypeDefCache = std::map<std::string, ast::TypeDef*>;
+
+// The per-call record, passed by value down the nesting.
+struct Params {
+  std::shared_ptr<ast::ContextStack> ContextStack;
+  std::string SerializationMethod;  // "json", "jsonl", "form", "multipart", "eventstream", or empty
+  std::string ParamType;            // a parameter's location ("query", "header", "path"), else empty
+  JSONSchemaValue* ParentOneOfSchema = nullptr;
+  JSONSchemaValue* Schema = nullptr;  // as written (may be a `$ref`)
+  std::shared_ptr<::openapi::openapi::EncodingMap> Encoding;
+  ast::Scope Scope{};
+  bool IsRequest = false;
+  std::int64_t Depth = 0;
+  std::int64_t MaxDepth = 0;  // 0 or less: no limit
+  std::vector<std::string> Parents;
+  std::shared_ptr<schemas::TypeDefCache> TypeDefCache;
+  std::vector<LoopFrame> LoopContext;
+  bool Nullable = false;
+  bool CircularReference = false;
+  std::string ParentComponentRef;
+  std::string ParentComponentDescription;
+  bool UsedInUnion = false;
+  const document::DocumentInfo* DocInfo = nullptr;
+  bool SkipNestedRefTracking = false;
+};
+
+// What `handleReferencedType` found for a type that may be a component.
+struct ReferencedType {
+  std::string TypeName;
+  std::string RefKind;  // e.g. "Schemas"; empty for inline schemas
+  std::shared_ptr<ast::ContextStack> ContextStack;
+  std::string ComponentRef;
+  std::string ComponentDescription;
+};
+
+using FieldResult = support::Result<ast::FieldDef*>;
+
+class Schemas {
+ public:
+  Schemas(std::shared_ptr<configuration::Config> config, types::Target target, subsystem::Subsystem* subsystem,
+          namer::Namer* namer);
+
+  std::shared_ptr<configuration::Config> Config;
+  types::Target Target;
+  subsystem::Subsystem* Subsystem;
+  namer::Namer* Namer;
+
+  // The entry: the cycle check on a copy of `params`, a new type cache when none is given,
+  // then the dispatch.
+  FieldResult HandleSchema(const support::Context& ctx, Params params) const;
+
+  // --- the dispatch and the steps every handler shares ---
+  FieldResult handleSchema(const support::Context& ctx, Params params) const;
+  support::Error checkCircularReference(const support::Context& ctx, Params& params, JSONSchemaValue* schema) const;
+  support::Error handleMaxDepthCheck(const support::Context& ctx, JSONSchemaValue* resolved, std::string_view type,
+                                     const Params& params) const;
+  // No field (and no error) when the schema has no type override.
+  support::Result<ast::FieldDef*> handleTypeOverride(const support::Context& ctx, JSONSchemaValue* schema,
+                                                     bool nullable, const Params& params) const;
+  support::Result<ReferencedType> handleReferencedType(const support::Context& ctx, Params& params,
+                                                       JSONSchemaValue* schema, JSONSchemaValue* resolved) const;
+  ast::TypeDef* getCachedType(const Params& params, const std::shared_ptr<ast::ContextStack>& stack,
+                              JSONSchemaValue* schema, std::string_view typeName) const;
+  void setCachedType(const Params& params, ast::TypeDef* def) const;
+  std::shared_ptr<ast::ContextStack> addInputOutputContext(const std::shared_ptr<ast::ContextStack>& stack,
+                                                           std::string_view inputOrOutput) const;
+  ast::Examples getExamples(JSONSchemaValue* resolved) const;
+  support::Result<std::string> getFieldName(const support::Context& ctx, JSONSchemaValue* schema,
+                                            std::string_view defaultName, std::string_view componentRef,
+                                            const Params& params) const;
+  std::shared_ptr<ast::OpenAPILocation> getTypeLocation(const ::openapi::jsonschema::oas3::Schema* schema) const;
+  ast::FieldDef* handleFieldDefMetaData(const support::Context& ctx, ast::FieldDef* field, bool nullable,
+                                        const ::openapi::jsonschema::oas3::Schema* schema) const;
+  std::shared_ptr<ast::AnyValue> sanitizeDefaultConstValue(const support::Context& ctx,
+                                                           const support::yaml::NodePtr& node) const;
+  bool respectTitlesForPrimitiveUnionMembers() const;
+  bool isTerraformProvider() const;
+
+  // --- the handlers the dispatch calls, each with the dispatch's nullable flag ---
+  FieldResult handleString(const support::Context& ctx, bool nullable, Params params) const;
+  FieldResult handleNumber(const support::Context& ctx, bool nullable, Params params) const;
+  FieldResult handleInteger(const support::Context& ctx, bool nullable, Params params) const;
+  FieldResult handleArray(const support::Context& ctx, bool nullable, Params params) const;
+  FieldResult handleObject(const support::Context& ctx, bool nullable, Params params) const;
+  FieldResult handleEnum(const support::Context& ctx, bool nullable, Params params) const;
+  FieldResult handleAnyType(const support::Context& ctx, bool nullable, Params params) const;
+  FieldResult handleAnyOfOneOf(const support::Context& ctx, bool nullable, const std::vector<std::string>& types,
+                               Params params) const;
+  FieldResult handleAllOf(const support::Context& ctx, bool nullable, Params params) const;
+};
+
+}  // namespace generator::schemas
