@@ -148,6 +148,12 @@ class Schemas {
   bool respectTitlesForPrimitiveUnionMembers() const;
   bool isTerraformProvider() const;
 
+  // --- defaults and constants against the field's type and enum (enums.cpp) ---
+  void checkDefaultConformsToType(const support::Context& ctx, ast::FieldDef* field,
+                                  const ::openapi::jsonschema::oas3::Schema* schema) const;
+  void checkDefaultConformsToEnum(const support::Context& ctx, ast::FieldDef* field,
+                                  const ::openapi::jsonschema::oas3::Schema* schema) const;
+
   // --- the handlers the dispatch calls, each with the dispatch's nullable flag ---
   FieldResult handleString(const support::Context& ctx, bool nullable, Params params) const;
   FieldResult handleNumber(const support::Context& ctx, bool nullable, Params params) const;
@@ -160,5 +166,10 @@ class Schemas {
                                Params params) const;
   FieldResult handleAllOf(const support::Context& ctx, bool nullable, Params params) const;
 };
+
+// The enum values of a `type` list's union that belong to one member type (enums.cpp).
+std::vector<support::yaml::NodePtr> distributeEnumsToSubtype(const std::vector<support::yaml::NodePtr>& values,
+                                                             std::string_view memberType,
+                                                             const std::vector<std::string>& types);
 
 }  // namespace generator::schemas
