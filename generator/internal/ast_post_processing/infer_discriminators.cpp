@@ -18,12 +18,6 @@ namespace dt = ast::datatypes;
 
 namespace {
 
-logging::LoggerPtr DiscardingLogger() {
-  static const logging::LoggerPtr discard =
-      logging::NewWriterLogger(logging::Level::Error, [](std::string_view) {}, [](std::string_view) {});
-  return discard;
-}
-
 std::string Join(const std::vector<std::string>& parts, std::string_view sep) {
   std::string out;
   for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -65,6 +59,13 @@ DiscriminatorSpecificity SpecificityOf(const ast::FieldDef* f) {
 }
 
 }  // namespace
+
+logging::LoggerPtr DebugLogger(const support::Context& ctx, bool on) {
+  if (on) return logging::From(ctx);
+  static const logging::LoggerPtr discard =
+      logging::NewWriterLogger(logging::Level::Error, [](std::string_view) {}, [](std::string_view) {});
+  return discard;
+}
 
 std::string PropertyNameOf(const ast::FieldDef* field) {
   return field->OriginalName.empty() ? field->Name : field->OriginalName;
@@ -256,7 +257,7 @@ void InferUnionDiscriminators(const support::Context& ctx, const ast::TypeDefs& 
     const bool* b = it->second.As<bool>();
     if (b != nullptr && !*b) return;
   }
-  const logging::LoggerPtr logger = env::DebugInferDiscriminators() ? logging::From(ctx) : DiscardingLogger();
+  const logging::LoggerPtr logger = DebugLogger(ctx, env::DebugInferDiscriminators());
   for (ast::TypeDef* t : types)
     if (t != nullptr && t->Type == dt::Union) ProcessUnionType(logger, t, documentPath);
 }

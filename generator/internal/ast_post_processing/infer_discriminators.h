@@ -81,6 +81,9 @@ std::string getLocationInfo(const ast::TypeDef* unionType, std::string_view docu
 std::string summarizeType(const ast::TypeDef* type);
 std::string summarizeUnion(const ast::TypeDef* unionType);
 
+// The context's logger when a debug switch is on, else a logger that discards everything.
+logging::LoggerPtr DebugLogger(const support::Context& ctx, bool on);
+
 // The property name of a field: its original name when it has one, else its name.
 std::string PropertyNameOf(const ast::FieldDef* field);
 // A value in its default text form ("cat", "1", "true").
