@@ -494,3 +494,44 @@ TEST_F(ResolverTest, DebugSwitchAddsIncrementLines) {
 
 }  // namespace
 }  // namespace generator::naming
+
+namespace generator::naming {
+namespace {
+
+TEST(TypeDefLabels, SelectingAnUnknownTextReportsOnlyInDebugMode) {
+  for (const char* value : {"false", "true"}) {
+    support::testing::ScopedEnv debug("VANTOREL_DEBUG", value);
+    TypeDefLabels l;
+    l.addLabel("Pet", "original_name");
+    ::testing::internal::CaptureStdout();
+    l.selectLabel("Owner");
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(l.Selected.empty());
+    EXPECT_EQ(out, std::string(value) == "true" ? "ERROR: you must track the source of \"Owner\" before selecting it, "
+                                                  "existing labels: original_name:Pet\n"
+                                                : "");
+  }
+}
+
+TEST_F(ResolverTest, StructurallyDeduplicatedErrorsKeepTheSharedFrames) {
+  ast::TypeDef* t = Type("error", "NotFound", "errors",
+                         {{"operation", "getPet"}, {"responseStatusCode", "404"}, {"responseError", "x"}});
+  auto other = std::make_shared<ast::ContextStack>();
+  ast::Append(*other, ast::ContextType("operation"), "getOwner");
+  ast::Append(*other, ast::ContextType("responseStatusCode"), "404");
+  ast::Append(*other, ast::ContextType("responseError"), "x");
+  t->DeduplicatedContextStacks = {t->ContextStack, other};
+  const auto before = t->ContextStack;
+  Resolver::preProcessStructurallyDeduplicatedTypes(t);
+  ASSERT_EQ(t->ContextStack->size(), 2u);
+  EXPECT_EQ((*t->ContextStack)[0].Identifier, "404");
+  EXPECT_EQ((*t->ContextStack)[1].Type.str(), "responseError");
+  EXPECT_EQ(before->size(), 3u);  // the recorded stacks are left as they were
+
+  ast::TypeDef* plain = Type("error", "Plain", "errors", {{"operation", "a"}});
+  Resolver::preProcessStructurallyDeduplicatedTypes(plain);
+  EXPECT_EQ(plain->ContextStack->size(), 1u);
+}
+
+}  // namespace
+}  // namespace generator::naming
