@@ -1,0 +1,88 @@
+#include "templating/internal/utils/values.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace templating::utils {
+namespace js = support::js;
+namespace tt = texttemplate;
+
+tt::Value ToTemplateValue(const js::HostValue& v, js::Runtime* rt, const support::Context& ctx) {
+  using K = js::HostValue::Kind;
+  switch (v.kind()) {
+    case K::Undefined: return tt::Value();
+    case K::Null: return tt::Value::Nil();
+    case K::Bool: return tt::Value(v.AsBool());
+    case K::Int64: return tt::Value(static_cast<long long>(v.AsInt()));
+    case K::Float64: return tt::Value(v.AsNumber());
+    case K::BigInt: return tt::Value(v.AsBigInt()->decimal);
+    case K::String: return tt::Value(v.AsString());
+    case K::List: {
+      tt::List out;
+      for (const auto& e : *v.AsList()) out.push_back(ToTemplateValue(e, rt, ctx));
+      return tt::Value(std::move(out));
+    }
+    case K::Map: {
+      tt::Entries out;
+      for (const auto& [k, e] : *v.AsMap()) out.emplace_back(k, ToTemplateValue(e, rt, ctx));
+      return tt::Value::MakeMap(std::move(out));
+    }
+    case K::Function: {
+      js::Function fn = *v.AsFunction();
+      return tt::Value(tt::Func([fn, rt, ctx](std::span<const tt::Value> args) -> support::Result<tt::Value> {
+        if (!rt) return std::unexpected(support::New("script function without its runtime"));
+        std::vector<js::HostValue> in;
+        for (const auto& a : args) in.push_back(ToHostValue(a));
+        auto r = rt->Call(ctx, fn, in);
+        if (!r) return std::unexpected(r.error());
+        return ToTemplateValue(*r, rt, ctx);
+      }));
+    }
+    case K::Native: {
+      const js::HostFunction* fn = v.AsNative();
+      (void)fn;
+      return tt::Value(tt::Func([](std::span<const tt::Value>) -> support::Result<tt::Value> {
+        return std::unexpected(support::New("host script functions cannot be called from templates"));
+      }));
+    }
+    case K::Object: {
+      const js::HostObject* o = v.AsObject();
+      if (!o->Alive()) return tt::Value();
+      std::shared_ptr<const void> keep = o->owner ? std::shared_ptr<const void>(o->owner) : o->scope.lock();
+      return tt::Value::Of(o->ref, std::move(keep));
+    }
+  }
+  return tt::Value();
+}
+
+js::HostValue ToHostValue(const tt::Value& v) {
+  using K = tt::Value::Kind;
+  switch (v.kind()) {
+    case K::Invalid: return js::HostValue();
+    case K::Nil: return js::HostValue(js::Null{});
+    case K::Bool: return js::HostValue(v.AsBool());
+    case K::Int: return js::HostValue(static_cast<long long>(v.AsInt()));
+    case K::Uint: return js::HostValue(static_cast<double>(v.AsUint()));
+    case K::Float: return js::HostValue(v.AsFloat());
+    case K::String: return js::HostValue(v.AsString());
+    case K::Func: return js::HostValue();
+    case K::List:
+    case K::Map:
+    case K::Ref: break;
+  }
+  if (v.kind() == K::Ref && v.AsRef().Kind() == support::reflect::Kind::Record) {
+    return js::HostValue(js::HostObject::Shared(v.AsRef(), std::const_pointer_cast<void>(v.Keep())));
+  }
+  if (v.IsListLike()) {
+    js::List out;
+    for (std::size_t i = 0, n = v.Len(); i < n; ++i) out.push_back(ToHostValue(v.Element(i)));
+    return js::HostValue(std::move(out));
+  }
+  js::Map out;
+  for (const auto& [k, e] : v.MapEntries()) out.emplace_back(tt::PrintValue(k), ToHostValue(e));
+  return js::HostValue(std::move(out));
+}
+
+}  // namespace templating::utils
