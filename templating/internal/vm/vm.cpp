@@ -47,6 +47,14 @@ support::Result<js::CompiledScript> CompileOnce(std::string_view name, std::stri
   return compiled;
 }
 
+// A script's uncaught exception as `Run` reports it: the rewritten text, matching ErrRuntime, with
+// the engine's error (and any host error the exception carries) kept as the cause.
+struct RunFailure {
+  std::string message;
+  std::string Message() const { return message; }
+  bool Is(const support::Error& target) const { return target.SameAs(ErrRuntime); }
+};
+
 const js::ScriptException* ScriptExceptionOf(const support::Error& err) { return support::As<js::ScriptException>(err); }
 
 void ConsoleToStderr(js::ConsoleLevel, const std::vector<js::HostValue>& args) {
@@ -166,7 +174,8 @@ support::Result<js::HostValue> VM::Run(const support::Context& ctx, std::string_
   if (r) return r;
   if (const auto* ex = ScriptExceptionOf(r.error())) {
     std::string text = RemapLineNumbers(name, ex->text, opts);
-    return std::unexpected(support::Errorf("failed to run script %s: %w", text, ErrRuntime));
+    return std::unexpected(support::Typed(
+        RunFailure{support::Sprintf("failed to run script %s: %s", text, ErrRuntime.Message())}, r.error()));
   }
   return std::unexpected(support::Errorf("failed to run script: %w", r.error()));
 }
@@ -234,6 +243,8 @@ support::Result<std::string> ReplaceAllStringSubmatchFunc(
 }
 
 support::Error HandleJSError(std::string_view message, const support::Error& err) {
+  // A failed run already says what failed; it is wrapped like any host error.
+  if (support::As<RunFailure>(err)) return support::Errorf("%s: %w", message, err);
   if (const auto* ex = ScriptExceptionOf(err)) return support::New(std::string(message) + ": " + ex->text);
   return support::Errorf("%s: %w", message, err);
 }
