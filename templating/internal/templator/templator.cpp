@@ -97,6 +97,25 @@ support::Error InstallHelper(const support::Context& ctx, vm::VM& machine) {
   return {};
 }
 
+std::vector<InlineBlock> FindInlineBlocks(std::string_view text) {
+  static constexpr std::string_view kOpen = "```sjs", kClose = "sjs```";
+  std::vector<InlineBlock> out;
+  std::size_t pos = 0;
+  while (true) {
+    std::size_t open = text.find(kOpen, pos);
+    if (open == std::string_view::npos) break;
+    std::size_t code = open + kOpen.size();
+    while (code < text.size() && (text[code] == ' ' || text[code] == '\t' || text[code] == '\n' || text[code] == '\r' ||
+                                  text[code] == '\f' || text[code] == '\v'))
+      ++code;
+    std::size_t close = text.find(kClose, code);
+    if (close == std::string_view::npos) break;
+    out.push_back({open, close + kClose.size(), std::string(text.substr(code, close - code))});
+    pos = close + kClose.size();
+  }
+  return out;
+}
+
 support::Result<int> IsRecursiveTemplate(std::string_view text) {
   std::string t(text);
   for (std::size_t p = 0; (p = t.find("\r\n", p)) != std::string::npos;) t.replace(p, 2, "\n");
@@ -253,29 +272,17 @@ support::Result<std::string> Templator::TemplateStringInput(const support::Conte
 support::Result<std::string> Templator::EvaluateInlineScripts(const support::Context& ctx, vm::VM& machine,
                                                               const std::string& name, const std::string& text,
                                                               int& removed) {
-  static constexpr std::string_view kOpen = "```sjs", kClose = "sjs```";
   std::string out;
   std::size_t pos = 0;
-  while (true) {
-    std::size_t open = text.find(kOpen, pos);
-    if (open == std::string::npos) break;
-    std::size_t code_start = open + kOpen.size();
-    while (code_start < text.size() && (text[code_start] == ' ' || text[code_start] == '\t' ||
-                                        text[code_start] == '\n' || text[code_start] == '\r' ||
-                                        text[code_start] == '\f' || text[code_start] == '\v'))
-      ++code_start;
-    std::size_t close = text.find(kClose, code_start);
-    if (close == std::string::npos) break;
-    std::string code = text.substr(code_start, close - code_start);
-    std::size_t end = close + kClose.size();
-    int line = FindJSBlockLineNumber(text, code);
-    auto rendered = ExecSJSBlock(ctx, machine, code, name, line);
+  for (const auto& block : FindInlineBlocks(text)) {
+    int line = FindJSBlockLineNumber(text, block.code);
+    auto rendered = ExecSJSBlock(ctx, machine, block.code, name, line);
     if (!rendered) return std::unexpected(rendered.error());
-    removed += static_cast<int>(CountNewlines(std::string_view(text).substr(open, end - open))) -
+    removed += static_cast<int>(CountNewlines(std::string_view(text).substr(block.begin, block.end - block.begin))) -
                static_cast<int>(CountNewlines(*rendered));
-    out.append(text, pos, open - pos);
+    out.append(text, pos, block.begin - pos);
     out += *rendered;
-    pos = end;
+    pos = block.end;
   }
   out.append(text, pos, std::string::npos);
   return out;

@@ -28,6 +28,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/context.h"
 #include "support/errors.h"
@@ -81,6 +82,15 @@ class Templator {
   std::shared_ptr<texttemplate::Template> baseTemplate_;
   std::string outFile_;
 };
+
+// One inline block of a text: where it begins and ends (markers included) and its code.
+struct InlineBlock {
+  std::size_t begin = 0, end = 0;
+  std::string code;
+};
+// The inline blocks of a text, in order: "```sjs", blank space skipped, the code up to the next
+// "sjs```". An opening marker without a closing one is left as text.
+std::vector<InlineBlock> FindInlineBlocks(std::string_view text);
 
 // Exposed for tests: the recursion count the first line declares (-1 when none), the line of
 // a block's code, the marker number found in a text (-1 when none).
