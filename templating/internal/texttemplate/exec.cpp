@@ -357,7 +357,8 @@ class State {
           At(first);
           Fail("indirection through explicit nil in " + first->String());
         }
-        Value recv = EvalArg(dot, first->pipe.get());
+        // The receiver keeps "no value": fields of it are no value too.
+        Value recv = EvalArgValue(dot, first->pipe.get());
         return EvalFieldChain(dot, recv, first, first->idents, 0, cmd, final);
       }
       case Node::Type::Identifier: return EvalFunction(dot, first, cmd, final);
@@ -440,7 +441,7 @@ class State {
       case Node::Type::Identifier: return EvalFunction(dot, n, nullptr, nullptr);
       case Node::Type::Chain: {
         if (n->pipe->type == Node::Type::Nil) Fail("indirection through explicit nil in " + n->String());
-        Value recv = EvalArg(dot, n->pipe.get());
+        Value recv = EvalArgValue(dot, n->pipe.get());
         return EvalFieldChain(dot, recv, n, n->idents, 0, nullptr, nullptr);
       }
       case Node::Type::Bool: return Value(n->boolean);

@@ -157,17 +157,22 @@ std::string Place(const std::string& err) {
 
 }  // namespace
 
-TEST(TextTemplateOracle, GeneratedTableMatchesReference) {
-  auto oracle = tt::testing::BuildOracle();
-  if (!oracle) GTEST_SKIP() << oracle.error().Message();
-  auto cases = Cases();
+// Runs every case here and through the reference renderer over kData; counts the differences
+// (printing the first few).
+int Compare(const std::string& oracle, const std::vector<Case>& cases) {
   nlohmann::json data = nlohmann::json::parse(kData);
   nlohmann::json input = nlohmann::json::array();
   for (const auto& c : cases) input.push_back({{"name", c.name}, {"text", c.text}, {"data", data}});
-  auto ref = tt::testing::RunOracle(*oracle, input.dump());
-  ASSERT_TRUE(ref) << ref.error().Message();
+  auto ref = tt::testing::RunOracle(oracle, input.dump());
+  if (!ref) {
+    ADD_FAILURE() << ref.error().Message();
+    return -1;
+  }
   nlohmann::json want = nlohmann::json::parse(*ref);
-  ASSERT_EQ(want.size(), cases.size());
+  if (want.size() != cases.size()) {
+    ADD_FAILURE() << "the reference gave " << want.size() << " results for " << cases.size() << " cases";
+    return -1;
+  }
   tt::Value dot = tt::testing::FromJSON(data);
   int mismatches = 0;
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -187,5 +192,37 @@ TEST(TextTemplateOracle, GeneratedTableMatchesReference) {
                     << " err=" << werr << "\n  got  out=" << support::Quote(out) << " err=" << err;
     }
   }
-  EXPECT_EQ(mismatches, 0);
+  return mismatches;
+}
+
+TEST(TextTemplateOracle, GeneratedTableMatchesReference) {
+  auto oracle = tt::testing::BuildOracle();
+  if (!oracle) GTEST_SKIP() << oracle.error().Message();
+  EXPECT_EQ(Compare(*oracle, Cases()), 0);
+}
+
+// The template texts of the Go distribution's own parser and executor tests, run over kData
+// (their own data types are Go's; what matters here is that both sides agree on every text).
+TEST(TextTemplateOracle, DistributionTestTextsMatchReference) {
+  auto oracle = tt::testing::BuildOracle();
+  if (!oracle) GTEST_SKIP() << oracle.error().Message();
+  auto root = support::process::Run({.Program = "go", .Args = {"env", "GOROOT"}});
+  if (!root) GTEST_SKIP() << root.error().Message();
+  std::string goroot = root->Stdout.substr(0, root->Stdout.find('\n'));
+  std::vector<Case> cases;
+  const std::pair<const char*, const char*> tables[] = {{"/src/text/template/parse/parse_test.go", "parseTests"},
+                                                        {"/src/text/template/exec_test.go", "execTests"}};
+  for (const auto& [file, var] : tables) {
+    if (!std::filesystem::exists(goroot + file)) GTEST_SKIP() << goroot + file << " not found";
+    auto texts = support::process::Run({.Program = *oracle, .Args = {"-extract", goroot + file, var}});
+    ASSERT_TRUE(texts) << texts.error().Message();
+    for (const auto& t : nlohmann::json::parse(texts->Stdout)) {
+      // Complex numbers (imaginary literals) are outside the language here.
+      static const std::regex imaginary(R"([0-9.]i\b)");
+      std::string text = t.get<std::string>();
+      if (!std::regex_search(text, imaginary)) cases.push_back({var, text});
+    }
+  }
+  ASSERT_GT(cases.size(), 300u);
+  EXPECT_EQ(Compare(*oracle, cases), 0);
 }

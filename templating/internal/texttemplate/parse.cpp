@@ -454,7 +454,9 @@ bool ParseInteger(std::string_view text, bool& neg, std::uint64_t& mag) {
     else base = 8, p += 1;
   }
   std::string digits;
-  bool last_us = prefixed;
+  // An underscore may follow a base prefix ("0x_1f") and separates digits elsewhere.
+  bool last_us = false;
+  (void)prefixed;
   for (; p < text.size(); ++p) {
     char c = text[p];
     if (c == '_') {

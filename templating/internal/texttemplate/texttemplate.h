@@ -24,7 +24,8 @@
 //     a command is a function name with arguments, or one operand: `.`, `.Field.Chain` (record
 //     fields by declared name, map keys), `$var.Field`, `(pipeline).Field`, literals (strings in
 //     "..." with Go escapes or `...` raw, characters 'x', numbers in decimal, hex, octal,
-//     binary, floats with exponents, true, false, nil)
+//     binary, with underscores between digits, floats with exponents, true, false, nil; there
+//     are no complex numbers)
 //     variables: {{$x := p}} declares, {{$x = p}} assigns; a variable lives until the {{end}} of
 //     the control structure that declared it; $ is the data the execution started with
 //   Truth

@@ -1,5 +1,6 @@
 // Values of the template language: construction, navigation, truth, printing and escaping.
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <utility>
 
@@ -281,7 +282,49 @@ std::string Printf(std::string_view format, std::span<const Value> args) {
   std::vector<support::FormatArg> list;
   list.reserve(args.size());
   for (const auto& a : args) list.push_back(ArgOf(a));
-  return support::FormatArgs(format, list);
+  // A nil operand prints "<nil>" for %v only; any other verb reports it as "%!s(<nil>)". The
+  // directive is rewritten to print that text as it stands.
+  std::string rewritten;
+  std::size_t arg = 0;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%') {
+      rewritten += format[i];
+      continue;
+    }
+    std::size_t start = i++;
+    while (i < format.size() && std::string_view("+-# 0").find(format[i]) != std::string_view::npos) ++i;
+    auto number = [&] {
+      if (i < format.size() && format[i] == '*') {
+        ++i;
+        ++arg;
+        return;
+      }
+      while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i]))) ++i;
+    };
+    number();
+    if (i < format.size() && format[i] == '.') {
+      ++i;
+      number();
+    }
+    if (i >= format.size()) {
+      rewritten.append(format.substr(start));
+      break;
+    }
+    char verb = format[i];
+    if (verb == '%') {
+      rewritten.append(format.substr(start, i - start + 1));
+      continue;
+    }
+    if (arg < list.size() && list[arg].kind == support::FormatArg::Kind::Nil && verb != 'v' && verb != 'T') {
+      list[arg].kind = support::FormatArg::Kind::String;
+      list[arg].s = std::string("%!") + verb + "(<nil>)";
+      rewritten += "%s";
+    } else {
+      rewritten.append(format.substr(start, i - start + 1));
+    }
+    ++arg;
+  }
+  return support::FormatArgs(rewritten, list);
 }
 
 std::string HTMLEscape(std::string_view s) {
