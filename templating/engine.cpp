@@ -3,6 +3,7 @@
 #include <execinfo.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <string>
