@@ -182,3 +182,40 @@ TEST(Engine, RendersNestedTemplatesWithTheirOwnContext) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Engine, LibrariesRandomAndSpans) {
+  std::vector<std::string> spans;
+  templating::Tracer tracer = [&spans](const support::Context&, const std::string& name,
+                                       const std::vector<std::pair<std::string, std::string>>& attrs) {
+    std::string line = name;
+    for (const auto& [k, v] : attrs) line += " " + k + "=" + v;
+    spans.push_back(line);
+    std::size_t at = spans.size() - 1;
+    return templating::Span{[&spans, at](const support::Error& e) { spans[at] += " error: " + e.Message(); }, [] {}};
+  };
+  Fixture f({{"first/ok.stmpl", "ok"}},
+            {templating::WithJSFiles({{"lib", "var libLoaded = typeof registerTemplateFunc === 'undefined';"}}),
+             templating::WithRandSource([] { return 0.5; }), templating::WithTracer(tracer)});
+  ASSERT_FALSE(f.Init());
+  auto probe = f.Eval("[libLoaded, Math.random()].join(',')");
+  ASSERT_TRUE(probe) << probe.error().Message();
+  EXPECT_EQ(probe->AsString(), "true,0.5");  // libraries run before the engine's functions exist
+
+  ASSERT_TRUE(f.Eval("templateString('ok.stmpl'); templateFile('ok.stmpl', 'o.txt'); "
+                     "try { templateString('missing.stmpl'); } catch (e) {} 1"));
+  ASSERT_EQ(spans.size(), 3u);
+  EXPECT_EQ(spans[0], "js:templateString templateFile=ok.stmpl");
+  EXPECT_EQ(spans[1], "js:templateFile templateFile=ok.stmpl outFile=o.txt");
+  EXPECT_TRUE(spans[2].starts_with("js:templateString templateFile=missing.stmpl error: failed to read template file: "))
+      << spans[2];
+  EXPECT_EQ(f.written["o.txt"], "ok");
+
+  Fixture bad({}, {templating::WithJSFiles({{"broken", "this is not javascript"}})});
+  auto err = bad.Init();
+  ASSERT_TRUE(err);
+  EXPECT_TRUE(err.Message().starts_with("failed to init broken: ")) << err.Message();
+}
+
+}  // namespace
