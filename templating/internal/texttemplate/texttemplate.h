@@ -54,7 +54,8 @@
 //   Data
 //     JSON-like values (nil, booleans, integers, floats, texts, lists, maps with text keys),
 //     functions (for call), and host data through support::reflect: record fields by declared
-//     name (exported ones only), maps with text keys by key, lists and arrays by index, optional
+//     name (exported ones only; fields of embedded records are promoted), maps with text keys
+//     by key, lists and arrays by index, optional
 //     values and any-values looked through (an empty one is a typed nil)
 //
 // Errors. A parse error reads "template: NAME:LINE: MESSAGE"; an execution error

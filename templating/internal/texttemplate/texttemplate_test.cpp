@@ -19,9 +19,14 @@ struct Param {
   std::string Name;
   bool Required = false;
 };
+struct Base;
+VANTOREL_DECLARE(Base);
+struct Base {
+  std::string Kind;
+};
 struct Op;
 VANTOREL_DECLARE(Op);
-struct Op {
+struct Op : Base {
   std::string OperationID;
   int Count = 0;
   std::vector<Param> Params;
@@ -31,7 +36,8 @@ struct Op {
   std::string secret;
 };
 VANTOREL_RECORD(Param, "ast.Param", VANTOREL_FIELD(Name, ""), VANTOREL_FIELD(Required, ""));
-VANTOREL_RECORD(Op, "ast.Op", VANTOREL_FIELD(OperationID, ""), VANTOREL_FIELD(Count, ""), VANTOREL_FIELD(Params, ""),
+VANTOREL_RECORD(Base, "ast.Base", VANTOREL_FIELD(Kind, ""));
+VANTOREL_RECORD(Op, "ast.Op", VANTOREL_BASE(Base, ""), VANTOREL_FIELD(OperationID, ""), VANTOREL_FIELD(Count, ""), VANTOREL_FIELD(Params, ""),
                 VANTOREL_FIELD(Tags, ""), VANTOREL_FIELD(Body, ""), VANTOREL_FIELD(Summary, ""),
                 VANTOREL_FIELD(secret, ""));
 }  // namespace tttest
@@ -41,6 +47,7 @@ namespace {
 std::shared_ptr<tttest::Op> Fixture() {
   auto op = std::make_shared<tttest::Op>();
   op->OperationID = "listPets";
+  op->Kind = "op";
   op->Count = 2;
   op->Params = {{"limit", false}, {"id", true}};
   op->Tags = {{"b", "2"}, {"a", "1"}};
@@ -67,6 +74,7 @@ TEST(TextTemplate, ExecutesOverHostRecords) {
       {"{{with .Params}}{{range .}}{{.Name}} {{end}}{{end}}", "limit id "},
       {"{{eq (index .Params 0) (index .Params 0)}}", "true"},
       {"{{printf \"%s has %d\" .OperationID .Count}}", "listPets has 2"},
+      {"{{.Kind}}/{{.Base.Kind}}", "op/op"},
   };
   for (const auto& r : rows) {
     auto t = tt::Template::Make("t");

@@ -169,6 +169,26 @@ std::vector<std::pair<Value, Value>> Value::MapEntries() const {
   return out;
 }
 
+namespace {
+// An exported field `name` of a record embedded in `rec` (through embedded records, by
+// reference too), breadth first; invalid when there is none.
+rf::AnyRef Promoted(rf::AnyRef rec, std::string_view name, int depth) {
+  if (depth > 8) return {};
+  std::vector<rf::AnyRef> embedded;
+  for (const auto& f : rec.Type().Fields()) {
+    if (!f.Embedded()) continue;
+    rf::AnyRef e = rec.Field(f.Index());
+    if (e.Kind() == rf::Kind::Optional) e = e.IsNil() ? rf::AnyRef() : e.Elem();
+    if (!e.Valid() || e.Kind() != rf::Kind::Record) continue;
+    if (const rf::FieldInfo* found = e.Type().FieldByName(name); found && found->Exported()) return e.Field(found->Index());
+    embedded.push_back(e);
+  }
+  for (const auto& e : embedded)
+    if (auto r = Promoted(e, name, depth + 1); r.Valid()) return r;
+  return {};
+}
+}  // namespace
+
 support::Result<Value> Value::Field(std::string_view name) const {
   switch (kind_) {
     case Kind::Invalid: return Value();
@@ -185,7 +205,11 @@ support::Result<Value> Value::Field(std::string_view name) const {
       const rf::TypeInfo& t = ref_.Type();
       if (t.Kind() == rf::Kind::Record) {
         const rf::FieldInfo* f = t.FieldByName(name);
-        if (!f) return std::unexpected(support::Errorf("can't evaluate field %s in type %s", name, t.Name()));
+        if (!f) {
+          // Fields of embedded records are promoted, the shallowest first.
+          if (auto promoted = Promoted(ref_, name, 0); promoted.Valid()) return Of(promoted, keep_);
+          return std::unexpected(support::Errorf("can't evaluate field %s in type %s", name, t.Name()));
+        }
         if (!f->Exported())
           return std::unexpected(support::Errorf("%s is an unexported field of struct type %s", name, t.Name()));
         return Of(ref_.Field(f->Index()), keep_);
