@@ -303,7 +303,7 @@ class State {
   void WalkTemplate(const Value& dot, const Node* t) {
     At(t);
     auto it = set_.trees.find(t->text);
-    if (it == set_.trees.end() || !it->second->root) Fail(support::Sprintf("no such template %q", t->text));
+    if (it == set_.trees.end() || !it->second->root) Fail(support::Sprintf("template %q not defined", t->text));
     if (depth_ >= kMaxExecDepth) Fail(support::Sprintf("exceeded maximum template depth (%d)", kMaxExecDepth));
     Value inner = t->pipe ? EvalPipeline(dot, t->pipe.get()) : Value();
     State s(set_, it->second.get(), out_);
@@ -524,8 +524,7 @@ class State {
       Arity(name, args.size(), 1, false);
       const Value& a = args[0];
       if (a.kind() == Value::Kind::String || a.IsListLike() || a.IsMapLike()) return Value(static_cast<long long>(a.Len()));
-      if (a.IsNil() && a.RefType()) return fail(support::New("len of nil pointer"));
-      if (!a.IsValid() || a.IsNil()) return fail(support::New("len of untyped nil"));
+      if (!a.IsValid() || a.IsNil()) return fail(support::New("len of nil pointer"));
       return fail(support::Errorf("len of type %s", a.TypeName()));
     }
     if (name == "index") {

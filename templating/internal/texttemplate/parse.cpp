@@ -488,12 +488,23 @@ bool ParseInteger(std::string_view text, bool& neg, std::uint64_t& mag) {
   return true;
 }
 
+// Underscores only between digits, or right after a base prefix.
+bool UnderscoresOK(std::string_view t) {
+  auto digit = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i] != '_') continue;
+    bool after_prefix = i >= 2 && t[i - 2] == '0' && std::string_view("xXoObB").find(t[i - 1]) != std::string_view::npos;
+    if (i == 0 || i + 1 >= t.size() || !digit(t[i + 1]) || (!digit(t[i - 1]) && !after_prefix)) return false;
+  }
+  return true;
+}
+
 std::string ItemString(const Item& it) {
   switch (it.typ) {
     case Tok::Eof: return "EOF";
     case Tok::Error: return it.val;
     case Tok::Block: case Tok::Break: case Tok::Continue: case Tok::Define: case Tok::Else: case Tok::End:
-    case Tok::If: case Tok::Range: case Tok::Nil: case Tok::Template: case Tok::With:
+    case Tok::If: case Tok::Range: case Tok::Nil: case Tok::Template: case Tok::With: case Tok::Dot:
       return "<" + it.val + ">";
     default: break;
   }
@@ -974,7 +985,7 @@ class Parser {
     }
     if (n->is_int) n->is_float = true, n->float_v = static_cast<double>(n->int_v);
     else if (n->is_uint) n->is_float = true, n->float_v = static_cast<double>(n->uint_v);
-    else {
+    else if (UnderscoresOK(text)) {
       std::string clean;
       for (char c : text)
         if (c != '_') clean += c;
