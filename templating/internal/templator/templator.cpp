@@ -34,17 +34,18 @@ constexpr std::string_view kHelper = R"JS((function () {
     globalThis.context = { Global: data, Local: data, GlobalComputed: T.global, LocalComputed: T.global,
                            RecursiveComputed: undefined, OutFile: "" };
   });
-  def("__vtBegin", function () {
+  def("__vtBegin", function (local) {
     var c = globalThis.context;
-    frames.push({ saved: c, local: T.last,
+    frames.push({ saved: c, local: local,
                   recursive: c === undefined || c === null ? undefined : c.RecursiveComputed });
-    T.last = undefined;
   });
-  def("__vtTakeRecursive", function () { frames[frames.length - 1].recursive = T.last; T.last = undefined; });
+  def("__vtTakeRecursive", function (o) { frames[frames.length - 1].recursive = o; });
+  // Sets the context of a pass and gives the computed objects as they are now.
   def("__vtSetContext", function (global, local, outFile) {
     var f = frames[frames.length - 1];
     globalThis.context = { Global: global, Local: local, GlobalComputed: T.global, LocalComputed: f.local,
                            RecursiveComputed: f.recursive, OutFile: outFile };
+    return { GlobalComputed: T.global, LocalComputed: f.local, RecursiveComputed: f.recursive };
   });
   def("__vtReadLocal", function () {
     var f = frames[frames.length - 1];
@@ -65,10 +66,6 @@ constexpr std::string_view kHelper = R"JS((function () {
   });
 })();)JS";
 
-support::Result<js::HostValue> Call(const support::Context& ctx, vm::VM& m, std::string_view fn,
-                                    std::vector<js::HostValue> args = {}) {
-  return m.RunFunction(ctx, fn, args);
-}
 
 std::string Marker(long long n) {
   std::string s(kRecurseCanary);
@@ -89,6 +86,22 @@ std::string Raised(std::exception_ptr p) {
 }
 
 }  // namespace
+
+support::Result<js::HostValue> Templator::Call(const support::Context& ctx, vm::VM& machine, std::string_view fn,
+                                               std::vector<js::HostValue> args) {
+  if (helperVM_ != &machine) {
+    helperFns_.clear();
+    helperVM_ = &machine;
+  }
+  auto it = helperFns_.find(fn);
+  if (it == helperFns_.end()) {
+    auto v = machine.Get(fn);
+    if (!v) return std::unexpected(v.error());
+    if (!v->AsFunction()) return std::unexpected(support::Errorf("%w: %s", vm::ErrFunctionNotFound, fn));
+    it = helperFns_.emplace(std::string(fn), *v->AsFunction()).first;
+  }
+  return machine.GetRuntime().Call(ctx, it->second, args);
+}
 
 support::Error InstallHelper(const support::Context& ctx, vm::VM& machine) {
   auto present = machine.Get("__vtBegin");
@@ -209,19 +222,23 @@ support::Result<std::string> Templator::TemplateStringInput(const support::Conte
                                                             const std::string& name, const std::string& text,
                                                             const js::HostValue& data) {
   try {
-    if (auto err = InstallHelper(ctx, machine)) return std::unexpected(err);
-    auto local = machine.Run(ctx, "localCreateComputedContextObject", "__vtKeep(createComputedContextObject());");
+    if (helperVM_ != &machine) {
+      if (auto err = InstallHelper(ctx, machine)) return std::unexpected(err);
+      helperFns_.clear();
+      helperVM_ = &machine;
+    }
+    // The new local object goes straight into the frame that also remembers the caller's context.
+    auto local = machine.Run(ctx, "localCreateComputedContextObject", "__vtBegin(createComputedContextObject());");
     if (!local) return std::unexpected(vm::HandleJSError("failed to create local computed context", local.error()));
-    if (auto b = Call(ctx, machine, "__vtBegin"); !b) return std::unexpected(b.error());
     // From here on the caller's `context` is put back whatever happens.
     support::Result<std::string> result = [&]() -> support::Result<std::string> {
       auto n = IsRecursiveTemplate(text);
       if (!n) return std::unexpected(n.error());
       int passes = 1;
       if (*n > 0) {
-        auto rec = machine.Run(ctx, "recursiveCreateComputedContextObject", "__vtKeep(createComputedContextObject());");
+        auto rec =
+            machine.Run(ctx, "recursiveCreateComputedContextObject", "__vtTakeRecursive(createComputedContextObject());");
         if (!rec) return std::unexpected(vm::HandleJSError("failed to create recursive computed context", rec.error()));
-        if (auto t = Call(ctx, machine, "__vtTakeRecursive"); !t) return std::unexpected(t.error());
         passes = *n + 1;
       }
       std::string current = text;
@@ -229,12 +246,14 @@ support::Result<std::string> Templator::TemplateStringInput(const support::Conte
       tt::Value global = utils::ToTemplateValue(contextData_, &machine.GetRuntime(), ctx);
       tt::Value localData = utils::ToTemplateValue(data, &machine.GetRuntime(), ctx);
       while (passes > 0) {
-        if (auto s = Call(ctx, machine, "__vtSetContext", {contextData_, data, js::HostValue(outFile_)}); !s)
-          return std::unexpected(support::Errorf("failed to set context: %w", s.error()));
+        auto computed = Call(ctx, machine, "__vtSetContext", {contextData_, data, js::HostValue(outFile_)});
+        if (!computed) return std::unexpected(support::Errorf("failed to set context: %w", computed.error()));
         int removed = 0;
-        auto evaluated = EvaluateInlineScripts(ctx, machine, name, current, removed);
+        bool blocks = false;
+        auto evaluated = EvaluateInlineScripts(ctx, machine, name, current, removed, blocks);
         if (!evaluated) return std::unexpected(evaluated.error());
-        auto computed = Call(ctx, machine, "__vtReadLocal");
+        // Blocks may have filled or replaced the computed objects: read them again.
+        if (blocks) computed = Call(ctx, machine, "__vtReadLocal");
         if (!computed) return std::unexpected(computed.error());
         auto pick = [&](std::string_view key) {
           const js::HostValue* v = computed->Find(key);
@@ -272,10 +291,12 @@ support::Result<std::string> Templator::TemplateStringInput(const support::Conte
 
 support::Result<std::string> Templator::EvaluateInlineScripts(const support::Context& ctx, vm::VM& machine,
                                                               const std::string& name, const std::string& text,
-                                                              int& removed) {
+                                                              int& removed, bool& any) {
   std::string out;
   std::size_t pos = 0;
-  for (const auto& block : FindInlineBlocks(text)) {
+  auto blocks = FindInlineBlocks(text);
+  any = !blocks.empty();
+  for (const auto& block : blocks) {
     int line = FindJSBlockLineNumber(text, block.code);
     auto rendered = ExecSJSBlock(ctx, machine, block.code, name, line);
     if (!rendered) return std::unexpected(rendered.error());

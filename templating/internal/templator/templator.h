@@ -25,6 +25,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -72,7 +73,11 @@ class Templator {
 
  private:
   support::Result<std::string> EvaluateInlineScripts(const support::Context& ctx, vm::VM& machine,
-                                                     const std::string& name, const std::string& text, int& removed);
+                                                     const std::string& name, const std::string& text, int& removed,
+                                                     bool& any);
+  // Calls a function of the script-side helper (handles kept per machine).
+  support::Result<support::js::HostValue> Call(const support::Context& ctx, vm::VM& machine, std::string_view fn,
+                                               std::vector<support::js::HostValue> args = {});
   support::Result<std::string> ExecSJSBlock(const support::Context& ctx, vm::VM& machine, const std::string& code,
                                             const std::string& name, int line);
   support::Result<std::string> ExecTemplate(const std::string& name, const std::string& text,
@@ -81,6 +86,8 @@ class Templator {
   support::js::HostValue contextData_;
   std::shared_ptr<texttemplate::Template> baseTemplate_;
   std::string outFile_;
+  vm::VM* helperVM_ = nullptr;
+  std::map<std::string, support::js::Function, std::less<>> helperFns_;
 };
 
 // One inline block of a text: where it begins and ends (markers included) and its code.

@@ -116,6 +116,16 @@ support::Result<js::TranspileResult> VM::CachedTransform(const support::Context&
       }
     }
   }
+  ++g_service_calls;
+  return js::Transpiler::Default().Transpile(ctx, {.name = std::string(name),
+                                                   .source = std::string(source),
+                                                   .target = js::TranspileTarget::ES2015,
+                                                   .module = js::ModuleFormat::AsWritten,
+                                                   .map = js::SourceMapMode::Separate});
+}
+
+support::Result<std::shared_ptr<const VM::Program>> VM::Compile(const support::Context& ctx, std::string_view name,
+                                                                std::string_view source) {
   std::pair<std::string, std::string> key{std::string(name), std::string(source)};
   {
     std::shared_lock lock(transformCacheMutex_);
@@ -124,35 +134,33 @@ support::Result<js::TranspileResult> VM::CachedTransform(const support::Context&
       return it->second;
     }
   }
-  ++g_service_calls;
-  auto out = js::Transpiler::Default().Transpile(ctx, {.name = std::string(name),
-                                                       .source = std::string(source),
-                                                       .target = js::TranspileTarget::ES2015,
-                                                       .module = js::ModuleFormat::AsWritten,
-                                                       .map = js::SourceMapMode::Separate});
-  if (!out) return out;
-  std::unique_lock lock(transformCacheMutex_);
-  transformCache_[std::move(key)] = *out;
-  return out;
-}
-
-support::Result<VM::Program> VM::Compile(const support::Context& ctx, std::string_view name, std::string_view source) {
+  // Transpiled, compiled and its map parsed once per (name, source); a transpiler result with
+  // errors is kept too, as it would fail again.
   auto tr = CachedTransform(ctx, name, source);
   if (!tr) return std::unexpected(support::Errorf("%w: %s", ErrCompilation, tr.error().Message()));
+  auto program = std::make_shared<Program>();
   if (!tr->errors.empty()) {
     std::string text;
     for (const auto& e : tr->errors) {
       if (e.has_location) text += support::Sprintf("%v @ %v %v:%v;", e.text, name, e.line, e.column);
       else text += support::Sprintf("%v @ %v;", e.text, name);
     }
-    return std::unexpected(support::Errorf("%w: %s", ErrCompilation, text));
-  }
-  auto prog = CompileOnce(name, tr->code);
-  if (!prog) {
+    program->error = support::Errorf("%w: %s", ErrCompilation, text);
+  } else if (auto prog = CompileOnce(name, tr->code); !prog) {
     const auto* ex = ScriptExceptionOf(prog.error());
-    return std::unexpected(support::Errorf("%w: %s", ErrCompilation, ex ? ex->text : prog.error().Message()));
+    program->error = support::Errorf("%w: %s", ErrCompilation, ex ? ex->text : prog.error().Message());
+  } else {
+    program->prog = *prog;
+    if (!tr->source_map.empty()) {
+      auto map = js::SourceMap::Parse(tr->source_map);
+      if (map) program->sourceMap = std::make_shared<const js::SourceMap>(std::move(*map));
+      else if (map.error().Message().find("mappings are empty") == std::string::npos)
+        program->error = support::Errorf("failed to compile source map for script: %w", map.error());
+    }
   }
-  return Program{*prog, tr->source_map};
+  std::unique_lock lock(transformCacheMutex_);
+  auto [it, inserted] = transformCache_.emplace(std::move(key), std::move(program));
+  return it->second;
 }
 
 support::Result<js::HostValue> VM::Run(const support::Context& ctx, std::string_view name, std::string_view source,
@@ -161,17 +169,16 @@ support::Result<js::HostValue> VM::Run(const support::Context& ctx, std::string_
   for (const auto& o : options) o(opts);
   auto program = Compile(ctx, name, source);
   if (!program) return std::unexpected(program.error());
-  if (!program->source_map.empty()) {
-    auto map = js::SourceMap::Parse(program->source_map);
-    if (map) {
-      auto shared = std::make_shared<const js::SourceMap>(std::move(*map));
-      globalSourceMapCache_[std::string(name)] = shared;
-      runtime_->SetSourceMap(std::string(name), shared);
-    } else if (map.error().Message().find("mappings are empty") == std::string::npos) {
-      return std::unexpected(support::Errorf("failed to compile source map for script: %w", map.error()));
+  const Program& p = **program;
+  if (p.error) return std::unexpected(p.error);
+  if (p.sourceMap) {
+    auto& slot = globalSourceMapCache_[std::string(name)];
+    if (slot != p.sourceMap) {
+      slot = p.sourceMap;
+      runtime_->SetSourceMap(std::string(name), p.sourceMap);
     }
   }
-  auto r = runtime_->RunCompiled(ctx, program->prog);
+  auto r = runtime_->RunCompiled(ctx, p.prog);
   if (r) return r;
   if (const auto* ex = ScriptExceptionOf(r.error())) {
     std::string text = RemapLineNumbers(name, ex->text, opts);

@@ -94,18 +94,22 @@ class VM {
 
  private:
   VM() = default;
+  // A script ready to run: compiled code and its parsed source map, or why it cannot run.
   struct Program {
     support::js::CompiledScript prog;
-    std::string source_map;
+    std::shared_ptr<const support::js::SourceMap> sourceMap;
+    support::Error error;
   };
   support::Result<support::js::TranspileResult> CachedTransform(const support::Context& ctx, std::string_view name,
                                                                  std::string_view source);
-  support::Result<Program> Compile(const support::Context& ctx, std::string_view name, std::string_view source);
+  support::Result<std::shared_ptr<const Program>> Compile(const support::Context& ctx, std::string_view name,
+                                                           std::string_view source);
   std::string RemapLineNumbers(std::string_view name, const std::string& text, const Options& opts);
 
   std::unique_ptr<support::js::Runtime> runtime_;
   std::map<std::string, std::shared_ptr<const support::js::SourceMap>, std::less<>> globalSourceMapCache_;
-  std::map<std::pair<std::string, std::string>, support::js::TranspileResult> transformCache_;
+  // By (name, source): every script this machine ran, transpiled and compiled (never dropped).
+  std::map<std::pair<std::string, std::string>, std::shared_ptr<const Program>> transformCache_;
   std::shared_mutex transformCacheMutex_;
 };
 
