@@ -230,8 +230,8 @@ support::Result<std::string> Templator::TemplateStringInput(const support::Conte
     // The new local object goes straight into the frame that also remembers the caller's context.
     auto local = machine.Run(ctx, "localCreateComputedContextObject", "__vtBegin(createComputedContextObject());");
     if (!local) return std::unexpected(vm::HandleJSError("failed to create local computed context", local.error()));
-    // From here on the caller's `context` is put back whatever happens.
-    support::Result<std::string> result = [&]() -> support::Result<std::string> {
+    // From here on the caller's `context` is put back whatever happens, a raised failure included.
+    auto passes_of = [&]() -> support::Result<std::string> {
       auto n = IsRecursiveTemplate(text);
       if (!n) return std::unexpected(n.error());
       int passes = 1;
@@ -280,7 +280,13 @@ support::Result<std::string> Templator::TemplateStringInput(const support::Conte
         --passes;
       }
       return output;
-    }();
+    };
+    support::Result<std::string> result;
+    try {
+      result = passes_of();
+    } catch (...) {
+      result = std::unexpected(support::Errorf("failed to render template: %s", Raised(std::current_exception())));
+    }
     auto reset = Call(ctx, machine, "__vtEnd");
     if (!reset && result) return std::unexpected(support::Errorf("failed to reset context: %w", reset.error()));
     return result;
