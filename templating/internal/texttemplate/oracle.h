@@ -27,6 +27,14 @@ inline support::Result<std::string> BuildOracle() {
     if (!std::filesystem::exists(src)) return std::unexpected(support::New("oracle source not found"));
     auto dir = std::filesystem::temp_directory_path() / ("vantorel-tt-oracle-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
+    // The program, its build cache and the case files go when the process ends.
+    static const struct Cleanup {
+      std::filesystem::path dir;
+      ~Cleanup() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+      }
+    } cleanup{dir};
     support::process::Command cmd{.Program = *go,
                                   .Args = {"build", "-o", (dir / "oracle").string(), src.string()},
                                   .Dir = dir.string(),
