@@ -139,6 +139,7 @@ Engine::Engine() = default;
 Engine::~Engine() { (void)Close(); }
 
 support::Result<std::unique_ptr<Engine>> Engine::New(std::span<const Opt> options) {
+  utils::UseScriptMethodsInTemplates();
   std::unique_ptr<Engine> e(new Engine());
   // Placeholders until Init puts the real functions in.
   auto placeholder = [](std::span<const tt::Value>) -> support::Result<tt::Value> { return tt::Value(""); };

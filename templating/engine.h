@@ -18,6 +18,10 @@
 // `render`; the machine adds `_` and `console`. Template functions: the language's built-ins,
 // the host's, `templateFile`, `templateString`, `templateStringInput` and `recurse`.
 //
+// Host records reach scripts as live objects and templates as references; the methods
+// registered for a record type with support::js::RegisterHostMethods are callable from both
+// ({{.Local.IsPrimitive}} in a template, context.Local.IsPrimitive() in a script).
+//
 // Reads go through the read file system when one is given, and stay inside it: an absolute
 // path or one that climbs out with ".." is refused there. Without one the process's file system
 // is read. Rendered files are written with mode 0644 unless the host gives its own write

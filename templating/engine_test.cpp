@@ -13,6 +13,16 @@ namespace js = support::js;
 namespace tt = templating::texttemplate;
 using templating::Engine;
 
+namespace enginetest {
+struct Pet;
+VANTOREL_DECLARE(Pet);
+struct Pet {
+  std::string Name;
+  int Legs = 0;
+};
+VANTOREL_RECORD(Pet, "ast.Pet", VANTOREL_FIELD(Name, ""), VANTOREL_FIELD(Legs, ""));
+}  // namespace enginetest
+
 namespace {
 
 std::shared_ptr<support::fs::FS> Tree(const std::map<std::string, std::string>& files) {
@@ -216,6 +226,34 @@ TEST(Engine, LibrariesRandomAndSpans) {
   auto err = bad.Init();
   ASSERT_TRUE(err);
   EXPECT_TRUE(err.Message().starts_with("failed to init broken: ")) << err.Message();
+}
+
+TEST(Engine, TemplatesAndScriptsShareRecordMethods) {
+  namespace rf = support::reflect;
+  js::RegisterHostMethods(
+      rf::TypeOf<enginetest::Pet>(),
+      {{"Greet",
+        [](rf::AnyRef self, js::CallContext& c) -> support::Result<js::HostValue> {
+          return js::HostValue("hi " + c.Argument(0).ToString() + " from " + self.As<enginetest::Pet>()->Name);
+        }},
+       {"IsBig", [](rf::AnyRef self, js::CallContext&) -> support::Result<js::HostValue> {
+          return js::HostValue(self.As<enginetest::Pet>()->Legs > 2);
+        }},
+       {"Fails", [](rf::AnyRef, js::CallContext&) -> support::Result<js::HostValue> {
+          return std::unexpected(support::New("nope"));
+        }}});
+  auto pet = std::make_shared<enginetest::Pet>(enginetest::Pet{"rex", 4});
+  js::HostValue data(js::HostObject::Shared(rf::AnyRef::Of(*pet), pet));
+  Fixture f({});
+  ASSERT_FALSE(f.Init());
+  auto out = f.engine->TemplateStringInput(
+      f.ctx, "m", "```sjs render(context.Local.Greet('js')); sjs```|{{.Local.Greet \"tmpl\"}}|{{if .Local.IsBig}}big{{end}}|{{.Local.Name}}",
+      data);
+  ASSERT_TRUE(out) << out.error().Message();
+  EXPECT_EQ(*out, "hi js from rex|hi tmpl from rex|big|rex");
+  auto failed = f.engine->TemplateStringInput(f.ctx, "m", "{{.Local.Fails}}", data);
+  ASSERT_FALSE(failed);
+  EXPECT_NE(failed.error().Message().find("error calling Fails: nope"), std::string::npos) << failed.error().Message();
 }
 
 }  // namespace

@@ -191,6 +191,7 @@ support::Error Templator::SetContextData(const support::Context& ctx, vm::VM& ma
 }
 
 void Templator::RebuildBaseTemplate() {
+  utils::UseScriptMethodsInTemplates();
   baseTemplate_ = tt::Template::Make("__base__");
   baseTemplate_->Funcs(tmplFuncs);
 }

@@ -1,5 +1,8 @@
 // Execution of parsed templates and the built-in functions.
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <exception>
 #include <string>
 #include <utility>
@@ -197,6 +200,14 @@ std::string ArgsText(std::span<const Value> args) {
   for (auto& v : shown)
     if (!v.IsValid() || (v.IsNil() && !v.RefType())) v = Value("<no value>");
   return Sprint(shown);
+}
+
+// The process's method hook: set at start-up, read by every execution.
+std::atomic<const MethodHook*> g_methods{nullptr};
+const MethodHook& Methods() {
+  static const MethodHook kNone;
+  const MethodHook* h = g_methods.load(std::memory_order_acquire);
+  return h ? *h : kNone;
 }
 
 class State {
@@ -408,11 +419,28 @@ class State {
     return recv;
   }
 
-  Value EvalField(const Value&, const std::string& name, const Node* node, const Node* cmd, const Value* final,
+  Value EvalField(const Value& dot, const std::string& name, const Node* node, const Node* cmd, const Value* final,
                   const Value& recv) {
     (void)node;
     bool has_args = (cmd && cmd->cmds.size() > 1) || final;
     if (!recv.IsValid()) return Value();
+    if (recv.kind() == Value::Kind::Ref && recv.AsRef().Kind() == support::reflect::Kind::Record) {
+      const MethodHook& hook = Methods();
+      if (hook.has && hook.call && hook.has(recv.AsRef().Type(), name)) {
+        auto args = EvalArgs(dot, cmd, final);
+        support::Result<Value> r;
+        try {
+          r = hook.call(recv, name, args);
+        } catch (const std::exception& e) {
+          r = std::unexpected(support::New(e.what()));
+        }
+        if (!r) {
+          At(node);
+          throw ExecError{WrapCall(node, name, r.error())};
+        }
+        return *r;
+      }
+    }
     auto v = recv.Field(name);
     if (!v) Fail(v.error().Message());
     if (has_args) {
@@ -625,6 +653,15 @@ class State {
 };
 
 }  // namespace
+
+void SetMethodHook(MethodHook hook) {
+  // Earlier hooks stay allocated: executions in progress may still read them.
+  static std::mutex mu;
+  static std::vector<std::unique_ptr<const MethodHook>> all;
+  std::lock_guard lock(mu);
+  all.push_back(std::make_unique<const MethodHook>(std::move(hook)));
+  g_methods.store(all.back().get(), std::memory_order_release);
+}
 
 bool IsBuiltin(std::string_view name) {
   for (const char* b : kBuiltins)

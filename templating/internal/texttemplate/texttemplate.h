@@ -53,9 +53,9 @@
 //     the elements of a list, but to a map's default text as a whole
 //   Data
 //     JSON-like values (nil, booleans, integers, floats, texts, lists, maps with text keys),
-//     functions (for call), and host data through support::reflect: record fields by declared
-//     name (exported ones only; fields of embedded records are promoted), maps with text keys
-//     by key, lists and arrays by index, optional
+//     functions (for call), and host data through support::reflect: record methods (see
+//     MethodHook) and fields by declared name (exported ones only; fields of embedded records
+//     are promoted), maps with text keys by key, lists and arrays by index, optional
 //     values and any-values looked through (an empty one is a typed nil)
 //
 // Errors. A parse error reads "template: NAME:LINE: MESSAGE"; an execution error
@@ -176,6 +176,16 @@ class Value {
   std::shared_ptr<const void> keep_;
   const support::reflect::TypeInfo* nil_type_ = nullptr;
 };
+
+// Methods of host records, as templates call them ({{.Name}}, {{.Name arg}}): `has` tells
+// whether records of a type have the method, `call` calls it on the record with the arguments.
+// A method is preferred to a field of the same name. Installed once at start-up (the engine
+// installs the methods registered for scripts, so that one table serves both).
+struct MethodHook {
+  std::function<bool(const support::reflect::TypeInfo& type, std::string_view name)> has;
+  std::function<support::Result<Value>(const Value& self, std::string_view name, std::span<const Value> args)> call;
+};
+void SetMethodHook(MethodHook hook);
 
 // The default text form of a value ({{.}} and print): see the header's Printing section.
 std::string PrintValue(const Value& v);

@@ -1,6 +1,8 @@
 #include "templating/internal/utils/values.h"
 
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,6 +85,35 @@ js::HostValue ToHostValue(const tt::Value& v) {
   js::Map out;
   for (const auto& [k, e] : v.MapEntries()) out.emplace_back(tt::PrintValue(k), ToHostValue(e));
   return js::HostValue(std::move(out));
+}
+
+void UseScriptMethodsInTemplates() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    auto find = [](const support::reflect::TypeInfo& type, std::string_view name) -> std::optional<js::HostMethod> {
+      auto methods = js::HostMethodsOf(type);
+      if (!methods) return std::nullopt;
+      for (const auto& m : *methods)
+        if (m.name == name) return m;
+      return std::nullopt;
+    };
+    tt::SetMethodHook({
+        [find](const support::reflect::TypeInfo& type, std::string_view name) { return find(type, name).has_value(); },
+        [find](const tt::Value& self, std::string_view name, std::span<const tt::Value> args) -> support::Result<tt::Value> {
+          auto method = find(self.AsRef().Type(), name);
+          if (!method) return std::unexpected(support::Errorf("method %s not found", name));
+          std::vector<js::HostValue> in;
+          in.reserve(args.size());
+          for (const auto& a : args) in.push_back(ToHostValue(a));
+          js::CallContext::HostCall call{
+              in, js::HostValue(js::HostObject::Shared(self.AsRef(), std::const_pointer_cast<void>(self.Keep()))),
+              support::Background()};
+          js::CallContext c(call);
+          auto r = method->call(self.AsRef(), c);
+          if (!r) return std::unexpected(r.error());
+          return ToTemplateValue(*r);
+        }});
+  });
 }
 
 }  // namespace templating::utils

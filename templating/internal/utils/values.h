@@ -18,4 +18,8 @@ texttemplate::Value ToTemplateValue(const support::js::HostValue& v, support::js
 
 support::js::HostValue ToHostValue(const texttemplate::Value& v);
 
+// Lets templates call the methods registered for scripts on host records (support::js's
+// RegisterHostMethods): one table per record type serves both. Idempotent.
+void UseScriptMethodsInTemplates();
+
 }  // namespace templating::utils
