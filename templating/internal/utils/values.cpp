@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,15 +91,20 @@ js::HostValue ToHostValue(const tt::Value& v) {
 void UseScriptMethodsInTemplates() {
   static std::once_flag once;
   std::call_once(once, [] {
-    auto find = [](const support::reflect::TypeInfo& type, std::string_view name) -> std::optional<js::HostMethod> {
-      auto methods = js::HostMethodsOf(type);
-      if (!methods) return std::nullopt;
-      for (const auto& m : *methods)
-        if (m.name == name) return m;
-      return std::nullopt;
+    // Tables are registered before records of the type are used (the engine layer's rule), so
+    // each thread keeps the table it first found per type: field reads stay free of locks.
+    auto find = [](const support::reflect::TypeInfo& type, std::string_view name) -> const js::HostMethod* {
+      thread_local std::unordered_map<const support::reflect::TypeInfo*, std::shared_ptr<const std::vector<js::HostMethod>>>
+          tables;
+      auto it = tables.find(&type);
+      if (it == tables.end()) it = tables.emplace(&type, js::HostMethodsOf(type)).first;
+      if (!it->second) return nullptr;
+      for (const auto& m : *it->second)
+        if (m.name == name) return &m;
+      return nullptr;
     };
     tt::SetMethodHook({
-        [find](const support::reflect::TypeInfo& type, std::string_view name) { return find(type, name).has_value(); },
+        [find](const support::reflect::TypeInfo& type, std::string_view name) { return find(type, name) != nullptr; },
         [find](const tt::Value& self, std::string_view name, std::span<const tt::Value> args) -> support::Result<tt::Value> {
           auto method = find(self.AsRef().Type(), name);
           if (!method) return std::unexpected(support::Errorf("method %s not found", name));
