@@ -188,6 +188,17 @@ class HostValue {
 // What a host function receives when a script calls it.
 class CallContext {
  public:
+  // The arguments of a call made from host code instead of a script (a template calling a
+  // host object's method, say): the values themselves, `this`, and the run's context. Such a
+  // call has no runtime (`FromHost` is true and `runtime` must not be used) and no script stack.
+  struct HostCall {
+    std::span<const HostValue> args;
+    HostValue self;
+    Context ctx;
+  };
+  explicit CallContext(const HostCall& host) : runtime_(nullptr), args_(nullptr), host_(&host) {}
+  bool FromHost() const { return host_ != nullptr; }
+
   // The runtime the script runs in; its methods may be called here (they run nested).
   Runtime& runtime() const { return *runtime_; }
   std::size_t NumArguments() const;
@@ -206,6 +217,7 @@ class CallContext {
   CallContext(Runtime* rt, void* args) : runtime_(rt), args_(args) {}
   Runtime* runtime_;
   void* args_;  // the engine's argument record, valid during the call
+  const HostCall* host_ = nullptr;
 };
 
 // Methods of a host object type, called with the wrapped value as `self`.
@@ -216,6 +228,9 @@ struct HostMethod {
 // Registers the methods scripts see on host objects of `type` (process-wide; replaces an
 // earlier table). Register before the first runtime wraps a value of the type.
 void RegisterHostMethods(const reflect::TypeInfo& type, std::vector<HostMethod> methods);
+// The methods registered for `type` (null when none), for host code that calls them with a
+// `CallContext` made from a `HostCall`.
+std::shared_ptr<const std::vector<HostMethod>> HostMethodsOf(const reflect::TypeInfo& type);
 
 enum class ConsoleLevel { Log, Info, Debug, Warn, Error };
 using ConsoleSink = std::function<void(ConsoleLevel, const std::vector<HostValue>&)>;

@@ -441,6 +441,12 @@ void RegisterHostMethods(const reflect::TypeInfo& type, std::vector<HostMethod> 
   MethodTables()[&type] = std::move(table);
 }
 
+std::shared_ptr<const std::vector<HostMethod>> HostMethodsOf(const reflect::TypeInfo& type) {
+  auto table = MethodsOf(type);
+  if (!table) return nullptr;
+  return std::shared_ptr<const std::vector<HostMethod>>(table, &table->methods);
+}
+
 void SetResidentLimit(std::size_t bytes) { g_resident_limit = bytes; }
 std::size_t ResidentLimit() { return g_resident_limit; }
 
@@ -1826,9 +1832,13 @@ Error RuntimeState::RunOnThread(const std::function<void()>& fn) {
 // ---------------------------------------------------------------------------------------------
 // CallContext.
 
-std::size_t CallContext::NumArguments() const { return static_cast<JS::CallArgs*>(args_)->length(); }
+std::size_t CallContext::NumArguments() const {
+  if (host_) [[unlikely]] return host_->args.size();
+  return static_cast<JS::CallArgs*>(args_)->length();
+}
 
 HostValue CallContext::Argument(std::size_t i) const {
+  if (host_) [[unlikely]] return i < host_->args.size() ? host_->args[i] : HostValue();
   auto* args = static_cast<JS::CallArgs*>(args_);
   if (i >= args->length()) return HostValue();
   JS::HandleValue v = (*args)[static_cast<unsigned>(i)];
@@ -1838,6 +1848,10 @@ HostValue CallContext::Argument(std::size_t i) const {
 }
 
 double CallContext::NumberArgument(std::size_t i) const {
+  if (host_) [[unlikely]] {
+    return i < host_->args.size() && host_->args[i].IsNumber() ? host_->args[i].AsNumber()
+                                                               : std::numeric_limits<double>::quiet_NaN();
+  }
   auto* args = static_cast<JS::CallArgs*>(args_);
   if (i >= args->length()) [[unlikely]] return std::numeric_limits<double>::quiet_NaN();
   const JS::Value& v = (*args)[static_cast<unsigned>(i)].get();
@@ -1846,17 +1860,20 @@ double CallContext::NumberArgument(std::size_t i) const {
 }
 
 HostValue CallContext::This() const {
+  if (host_) [[unlikely]] return host_->self;
   auto* args = static_cast<JS::CallArgs*>(args_);
   auto r = runtime_->state().ToHost(args->thisv());
   return r ? std::move(*r) : HostValue();
 }
 
 Context CallContext::context() const {
+  if (host_) [[unlikely]] return host_->ctx;
   const auto& contexts = runtime_->state().contexts;
   return contexts.empty() ? Background() : contexts.back();
 }
 
 std::vector<std::string> CallContext::Stack() const {
+  if (host_) [[unlikely]] return {};
   JSContext* cx = runtime_->state().cx;
   JS::RootedObject stack(cx);
   if (!JS::CaptureCurrentStack(cx, &stack, JS::StackCapture(JS::AllFrames()))) {

@@ -562,6 +562,34 @@ TEST(RuntimeTest, HostObjectsAreLiveAndKeepTheirIdentity) {
   }
 }
 
+TEST(RuntimeTest, HostCodeCallsRegisteredMethods) {
+  RegisterHostMethods(reflect::TypeOf<jsfixture::Owner>(),
+                      {{"Greet", [](reflect::AnyRef self, CallContext& c) -> Result<HostValue> {
+                          auto* owner = self.As<jsfixture::Owner>();
+                          const HostValue self_value = c.This();
+                          const HostObject* me = self_value.AsObject();
+                          return HostValue(owner->Title + " " + c.Argument(0).ToString() + " " +
+                                           std::to_string(c.NumArguments()) + " " +
+                                           (me && me->ref.Address() == owner ? "self" : "other") +
+                                           (c.FromHost() && c.Stack().empty() ? " host" : ""));
+                        }}});
+  auto methods = HostMethodsOf(reflect::TypeOf<jsfixture::Owner>());
+  ASSERT_NE(methods, nullptr);
+  ASSERT_EQ(methods->size(), 1u);
+  jsfixture::Owner owner;
+  owner.Title = "dr";
+  const HostValue args[] = {HostValue("who"), HostValue(2.5)};
+  CallContext::HostCall call{args, HostObject::Shared(reflect::AnyRef::Of(owner), nullptr), Background()};
+  CallContext c(call);
+  auto r = (*methods)[0].call(reflect::AnyRef::Of(owner), c);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(*r, HostValue("dr who 2 self host"));
+  EXPECT_EQ(c.NumberArgument(1), 2.5);
+  EXPECT_TRUE(std::isnan(c.NumberArgument(0)));
+  EXPECT_TRUE(c.Argument(5).IsUndefined());
+  EXPECT_EQ(HostMethodsOf(reflect::TypeOf<int>()), nullptr);
+}
+
 TEST(RuntimeTest, ScopedHostObjectsExpire) {
   Runtime rt;
   jsfixture::Pet pet{"tmp", 3, std::nullopt};

@@ -1,0 +1,191 @@
+// The template engine's text templates and start-up:
+// - executing 1,000 fixture templates (no inline blocks) over host records, against the same
+//   templates over the same data (as JSON) in a program over the Go distribution's text/template
+//   run in this bench (both sides' process CPU time for the executions alone, parsing excluded):
+//   "ratio template-exec/go";
+// - the first engine of the process (Underscore, a fixture main.ts with included scripts)
+//   against a later one: "ratio cold-init/warm-init", with the number of compiler runs the
+//   engines caused ("transpiler compiles").
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "bench/summary.h"
+#include "support/fs/fs.h"
+#include "support/js/transpiler.h"
+#include "support/reflect/reflect.h"
+#include "templating/engine.h"
+#include "templating/internal/texttemplate/oracle.h"
+#include "templating/internal/texttemplate/texttemplate.h"
+
+namespace benchrec {
+struct Param;
+VANTOREL_DECLARE(Param);
+struct Param {
+  std::string Name, Type;
+  bool Required = false;
+};
+struct Operation;
+VANTOREL_DECLARE(Operation);
+struct Operation {
+  std::string OperationID, Method, Path, Summary;
+  bool Deprecated = false;
+  std::vector<Param> Params;
+  std::vector<std::string> Tags;
+};
+struct SdkInfo;
+VANTOREL_DECLARE(SdkInfo);
+struct SdkInfo {
+  std::string Title, Version;
+};
+struct Sdk;
+VANTOREL_DECLARE(Sdk);
+struct Sdk {
+  SdkInfo Info;
+  std::vector<Operation> Operations;
+};
+VANTOREL_RECORD(Param, "bench.Param", VANTOREL_FIELD(Name, ""), VANTOREL_FIELD(Type, ""), VANTOREL_FIELD(Required, ""));
+VANTOREL_RECORD(Operation, "bench.Operation", VANTOREL_FIELD(OperationID, ""), VANTOREL_FIELD(Method, ""),
+                VANTOREL_FIELD(Path, ""), VANTOREL_FIELD(Summary, ""), VANTOREL_FIELD(Deprecated, ""),
+                VANTOREL_FIELD(Params, ""), VANTOREL_FIELD(Tags, ""));
+VANTOREL_RECORD(SdkInfo, "bench.Info", VANTOREL_FIELD(Title, ""), VANTOREL_FIELD(Version, ""));
+VANTOREL_RECORD(Sdk, "bench.Sdk", VANTOREL_FIELD(Info, ""), VANTOREL_FIELD(Operations, ""));
+}  // namespace benchrec
+
+namespace {
+namespace tt = templating::texttemplate;
+
+std::shared_ptr<benchrec::Sdk> MakeSdk() {
+  auto sdk = std::make_shared<benchrec::Sdk>();
+  sdk->Info = {"Pet Store <API>", "1.2.3"};
+  const char* methods[] = {"GET", "POST", "PUT", "DELETE"};
+  for (int i = 0; i < 40; ++i) {
+    benchrec::Operation op;
+    op.OperationID = "operation" + std::to_string(i);
+    op.Method = methods[i % 4];
+    op.Path = "/pets/{id}/items/" + std::to_string(i);
+    op.Summary = "Does thing " + std::to_string(i) + " & more";
+    op.Deprecated = i % 7 == 0;
+    for (int p = 0; p < 4; ++p) op.Params.push_back({"param" + std::to_string(p), p % 2 ? "string" : "int64", p == 0});
+    op.Tags = {"pets", "tag" + std::to_string(i % 5)};
+    sdk->Operations.push_back(std::move(op));
+  }
+  return sdk;
+}
+
+nlohmann::json ToJSON(const benchrec::Sdk& sdk) {
+  nlohmann::json ops = nlohmann::json::array();
+  for (const auto& op : sdk.Operations) {
+    nlohmann::json params = nlohmann::json::array();
+    for (const auto& p : op.Params) params.push_back({{"Name", p.Name}, {"Type", p.Type}, {"Required", p.Required}});
+    ops.push_back({{"OperationID", op.OperationID}, {"Method", op.Method}, {"Path", op.Path}, {"Summary", op.Summary},
+                   {"Deprecated", op.Deprecated}, {"Params", params}, {"Tags", op.Tags}});
+  }
+  return {{"Info", {{"Title", sdk.Info.Title}, {"Version", sdk.Info.Version}}}, {"Operations", ops}};
+}
+
+const char* const kBodies[] = {
+    "{{range .Operations}}func {{.OperationID}}({{range $i, $p := .Params}}{{if $i}}, {{end}}{{$p.Name}} {{$p.Type}}{{end}}) // {{.Method}} {{.Path}}\n{{end}}",
+    "{{range $op := .Operations}}{{if eq $op.Method \"GET\"}}get {{$op.OperationID}}{{else if eq $op.Method \"POST\"}}create {{$op.OperationID}}{{else}}other {{$op.OperationID}}{{end}}\n{{end}}",
+    "{{with .Info}}{{.Title}} v{{.Version}}{{end}}\n{{range .Operations}}{{range .Params}}{{if .Required}}{{.Name}}!{{else}}{{.Name}}?{{end}} {{end}}\n{{end}}",
+    "{{define \"param\"}}{{.Name}}: {{.Type}}{{end}}{{range .Operations}}{{range .Params}}{{template \"param\" .}};{{end}}\n{{end}}",
+    "{{range .Operations}}{{printf \"%-20s %s\" .OperationID .Path}}\n{{end}}",
+    "{{range .Operations}}{{len .Params}}:{{index .Tags 1}} {{end}}",
+    "{{$n := len .Operations}}{{range $i, $o := .Operations}}{{$i}}/{{$n}} {{$o.Summary | html}}\n{{end}}",
+    "{{range .Operations}}{{if and .Deprecated (not (eq .Method \"DELETE\"))}}// Deprecated: {{.OperationID}}\n{{end}}{{end}}",
+    "{{- range .Operations -}}\n  {{- .OperationID }} {{ range .Tags }}[{{ . }}]{{ end }}\n{{ end -}}",
+    "{{range .Operations}}{{if gt (len .Params) 3}}{{(index .Params 3).Name}}{{end}}{{break}}{{end}}{{.Info.Title | js}}",
+};
+
+std::vector<std::string> Templates() {
+  std::vector<std::string> out;
+  for (int i = 0; i < 1000; ++i) out.push_back("// file " + std::to_string(i) + "\n" + kBodies[i % std::size(kBodies)]);
+  return out;
+}
+
+std::shared_ptr<support::fs::FS> ScriptTree() {
+  std::shared_ptr<support::fs::FS> fs(support::fs::NewMemFS().release());
+  (void)fs->Mkdir("tmpl");
+  (void)fs->WriteFile("tmpl/main.ts",
+                      "require('helpers.ts');\nrequire('naming.ts');\n"
+                      "function getJobs(): string[] { return _.map(['a', 'b', 'c'], (x: string) => shout(camel(x))); }\n");
+  (void)fs->WriteFile("tmpl/helpers.ts", "function shout(s: string): string { return s.toUpperCase() + '!'; }\n");
+  (void)fs->WriteFile("tmpl/naming.ts",
+                      "function camel(s: string): string { return s.replace(/_([a-z])/g, (_m, c: string) => c.toUpperCase()); }\n");
+  return fs;
+}
+
+double InitOnce(const std::shared_ptr<support::fs::FS>& tree) {
+  const double start = bench::ProcessCpuSeconds();
+  auto e = templating::Engine::New(templating::WithSearchLocations({"tmpl"}), templating::WithReadFileSystem(tree));
+  if (!e || (*e)->Init(support::Background(), support::js::HostValue()) ||
+      (*e)->RunScript(support::Background(), "main.ts")) {
+    std::fprintf(stderr, "engine start failed\n");
+    std::exit(1);
+  }
+  return bench::ProcessCpuSeconds() - start;
+}
+
+}  // namespace
+
+int main() {
+  auto sdk = MakeSdk();
+  auto texts = Templates();
+  std::vector<std::shared_ptr<tt::Template>> parsed;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    auto t = tt::Template::Make("t" + std::to_string(i));
+    if (auto err = t->Parse(texts[i])) {
+      std::fprintf(stderr, "%s\n", err.Message().c_str());
+      return 1;
+    }
+    parsed.push_back(t);
+  }
+  const tt::Value data = tt::Value::Shared(sdk);
+  const int rounds = 5;
+  std::string out;
+  auto ours = [&] {
+    for (int r = 0; r < rounds; ++r)
+      for (const auto& t : parsed) {
+        out.clear();
+        if (auto err = t->Execute(out, data)) {
+          std::fprintf(stderr, "%s\n", err.Message().c_str());
+          std::exit(1);
+        }
+      }
+  };
+  const double our_seconds = bench::BestCpuSeconds(ours, 3);
+
+  auto oracle = tt::testing::BuildOracle();
+  if (!oracle) {
+    std::printf("ratio template-exec/go: not measured (%s)\n", oracle.error().Message().c_str());
+  } else {
+    nlohmann::json input = nlohmann::json::array();
+    nlohmann::json json = ToJSON(*sdk);
+    for (std::size_t i = 0; i < texts.size(); ++i) input.push_back({{"name", "t" + std::to_string(i)}, {"text", texts[i]}, {"data", json}});
+    double go_seconds = 1e9;
+    for (int i = 0; i < 3; ++i) {
+      auto r = tt::testing::RunOracle(*oracle, input.dump(), {"-bench", std::to_string(rounds)});
+      if (!r) {
+        std::fprintf(stderr, "%s\n", r.error().Message().c_str());
+        return 1;
+      }
+      go_seconds = std::min(go_seconds, std::stod(*r) * 1e-9);
+    }
+    std::printf("1,000 templates x %d: ours %.1f ms, go %.1f ms\n", rounds, our_seconds * 1e3, go_seconds * 1e3);
+    std::printf("ratio template-exec/go: %.2f (target at most 3)\n", our_seconds / go_seconds);
+  }
+
+  auto tree = ScriptTree();
+  const auto before = support::js::Transpiler::Default().GetStats().compiles;
+  const double cold = InitOnce(tree);
+  double warm = 1e9;
+  for (int i = 0; i < 5; ++i) warm = std::min(warm, InitOnce(tree));
+  const auto compiles = support::js::Transpiler::Default().GetStats().compiles - before;
+  std::printf("engine start: first %.1f ms, later %.1f ms\n", cold * 1e3, warm * 1e3);
+  std::printf("ratio cold-init/warm-init: %.2f (target at most 3)\n", cold / warm);
+  std::printf("transpiler compiles: %zu\n", compiles);
+  return 0;
+}
