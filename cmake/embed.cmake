@@ -105,12 +105,12 @@ vantorel_embed(vantorel_generator ChangelogFiles
   BASE "${CMAKE_SOURCE_DIR}/generator/changelog"
   FILES CHANGELOG.md)
 
-# templating/internal/vm: the Underscore.js library every script runtime starts with (Debian's
-# libjs-underscore).
+# templating/internal/vm: the Underscore.js library every script runtime starts with (pinned in
+# support/js/npm, installed by scripts/install-deps with npm ci).
 vantorel_embed(vantorel_templating UnderscoreFiles
   NAMESPACE templating::vm
-  BASE "/usr/share/javascript/underscore"
-  FILES underscore.min.js)
+  BASE "${CMAKE_SOURCE_DIR}/support/js/npm/node_modules/underscore"
+  FILES underscore-umd-min.js)
 
 # support/js: the TypeScript compiler of the transpiler service (assembled, not a byte array).
 include("${CMAKE_SOURCE_DIR}/support/js/typescript.cmake")
