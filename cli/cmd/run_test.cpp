@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "cli/cmd/run.h"
 #include "core/auth/fakes_for_test.h"
 #include "support/fs/fs.h"
 #include "support/http/http.h"
@@ -206,6 +207,50 @@ TEST_F(RunCommand, RemoteInputsAndTelemetryNeverSeeTheURLToken) {
   EXPECT_EQ(gone.ExitCode, 1);
   EXPECT_NE((gone.Stdout + gone.Stderr).find("file not found: " + (*server)->URL() + "/gone.yaml"), std::string::npos)
       << gone.Stderr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RunFlags, PerTargetFlags) {
+  using Map = std::map<std::string, std::string>;
+  const std::vector<std::string> targets = {"typescript", "go", "my-sdk"};
+  const std::vector<std::string> languages = {"go", "typescript", "python", "php", "ruby"};
+  const struct {
+    const char* name;
+    std::string single;
+    Map perTarget;
+    bool required;
+    std::string target;
+    const char* wantErr;  // "" for none
+    Map want;
+  } cases[] = {
+      {"single to one target", "https://x", {}, true, "go", "", {{"go", "https://x"}}},
+      {"single with all", "https://x", {}, true, "all",
+       "cannot specify singular installationURL when running all targets. Please use the installationURLs flag instead", {}},
+      {"all misses typescript", "", {{"go", "u"}}, true, "all",
+       "installationURLs flag must contain an entry for target typescript", {}},
+      {"all with every required one", "", {{"go", "u"}, {"typescript", "t"}}, true, "all", "",
+       {{"go", "u"}, {"typescript", "t"}}},
+      {"one target missing from the map", "", {{"go", "u"}}, false, "my-sdk",
+       "installationURLs flag must contain an entry for target my-sdk", {}},
+      {"the map wins over a single value", "ignored", {{"go", "u"}}, true, "go", "", {{"go", "u"}}},
+  };
+  for (const auto& c : cases) {
+    auto got = cli::cmd::resolvePerTargetFlag("installationURL", c.single, c.perTarget,
+                                              c.required ? std::optional(languages) : std::nullopt, c.target, targets);
+    if (*c.wantErr) {
+      ASSERT_FALSE(got) << c.name;
+      EXPECT_EQ(got.error().Message(), c.wantErr) << c.name;
+    } else {
+      ASSERT_TRUE(got) << c.name << ": " << got.error().Message();
+      EXPECT_EQ(got->value_or(Map{}), c.want) << c.name;
+    }
+  }
+  auto none = cli::cmd::resolvePerTargetFlag("repoSubdir", "", {}, std::nullopt, "go", targets);
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(none->has_value());
 }
 
 }  // namespace
