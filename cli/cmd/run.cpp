@@ -136,9 +136,8 @@ support::Error preRun(support::cli::Command& command, Flags& flags) {
 
 namespace {
 
-// The plain run of both handlers. On a terminal the success summary follows a good run and
-// "mermaid" prints the step tree as a diagram; the live view ("summary") is drawn as the
-// console output is.
+// The run of both handlers. On a terminal "summary" draws the step tree live, "mermaid"
+// prints it as a diagram afterwards, and the success summary follows a good run.
 support::Error runPlain(const support::Context& ctx, const Flags& flags, bool interactive) {
   if (flags.GitHub) {
     return support::New("remote generation runs on GitHub are not supported by this build");
@@ -174,8 +173,10 @@ support::Error runPlain(const support::Context& ctx, const Flags& flags, bool in
   }
   auto w = run::NewWorkflow(ctx, options);
   if (!w) return w.error();
-  support::Error err = (*w)->Run(ctx);
-  if ((*w)->RootStep) (*w)->RootStep->Finalize(!err);
+  // On a terminal the "summary" output draws the step tree live; the view settles the tree.
+  const bool live = interactive && !flags.Verbose && (flags.Output.empty() || flags.Output == "summary");
+  support::Error err = live ? (*w)->RunWithVisualization(ctx) : (*w)->Run(ctx);
+  if (!live && (*w)->RootStep) (*w)->RootStep->Finalize(!err);
   if (interactive && flags.Output == "mermaid" && (*w)->RootStep) {
     auto diagram = (*w)->RootStep->ToMermaidDiagram();
     if (!diagram) return diagram.error();

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "cli/cmd/run.h"
+#include "cli/internal/charm/testdata/tmux.h"
 #include "core/auth/fakes_for_test.h"
 #include "support/fs/fs.h"
 #include "support/http/http.h"
@@ -207,6 +208,39 @@ TEST_F(RunCommand, RemoteInputsAndTelemetryNeverSeeTheURLToken) {
   EXPECT_EQ(gone.ExitCode, 1);
   EXPECT_NE((gone.Stdout + gone.Stderr).find("file not found: " + (*server)->URL() + "/gone.yaml"), std::string::npos)
       << gone.Stderr;
+}
+
+// On a terminal the step tree is drawn live; a failed run then shows its captured log with the
+// lint hint, a good one its success block.
+TEST_F(RunCommand, OnATerminalTheTreeIsDrawnLive) {
+  if (!support::process::LookPath("tmux")) GTEST_SKIP() << "tmux is not installed";
+  Write("untitled.yaml", "openapi: 3.0.3\ninfo:\n  version: 1.0.0\npaths: {}\n");
+  Write(".vantorel/workflow.yaml",
+        "workflowVersion: 1.0.0\nsources:\n  good:\n    inputs:\n      - location: petstore.yaml\n"
+        "  bad:\n    inputs:\n      - location: untitled.yaml\ntargets: {}\n");
+  const std::vector<std::string> env = {"HOME=" + dir_ + "/home", "VANTOREL_API_KEY=key",
+                                        "VANTOREL_SERVER_URL=http://localhost:35291", "GITHUB_ACTIONS=", "CI=",
+                                        "TERM=xterm-256color", "NO_COLOR=1", "http_proxy=", "https_proxy=",
+                                        "no_proxy=127.0.0.1,localhost"};
+  const std::string base = "cd " + cli::testing::Quote(Project("")) + " && " +
+                           cli::testing::Quote(support::testing::Binary().string()) + " run --pinned --source ";
+  {
+    cli::testing::Tmux t(env);
+    t.Start(base + "bad");
+    ASSERT_TRUE(t.WaitForText("[exit 1]")) << t.Screen();
+    const std::string screen = t.Screen();
+    EXPECT_NE(screen.find("Workflow run logs"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("lint the OpenAPI document in isolation for ease of debugging"), std::string::npos) << screen;
+  }
+  {
+    cli::testing::Tmux t(env);
+    t.Start(base + "good");
+    ASSERT_TRUE(t.WaitForText("[exit 0]")) << t.Screen();
+    const std::string screen = t.Screen();
+    EXPECT_NE(screen.find("Workflow - success"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Source: good - success"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Compiled Successfully"), std::string::npos) << screen;
+  }
 }
 
 }  // namespace

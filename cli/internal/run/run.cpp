@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <mutex>
 
+#include "cli/internal/charm/styles/styles.h"
 #include "cli/internal/log/log.h"
 #include "cli/internal/run/source.h"
 #include "cli/internal/run/workflow.h"
@@ -82,6 +85,64 @@ support::Error Workflow::RunInner(const support::Context& ctx) {
   auto saved = wf::SaveLockfile(ProjectDir, *lockfile);
   if (!saved) return saved.error();
   return {};
+}
+
+support::Error Workflow::RunWithVisualization(const support::Context& ctx) {
+  namespace styles = charm::styles;
+  const log::Logger logger = log::From(ctx);
+  if (BoostrapTests) {
+    const std::string title = support::Sprintf("🚀 %s 🚀", styles::InfoStyle.Render("Bootstrapping Tests"));
+    logger.Println(styles::MakeBoxed(styles::MakeBold(title), styles::Palette.Green.Light, styles::Palette.Green.Dark, 0.5));
+  }
+  // The run's log goes to a buffer while the view owns the terminal.
+  auto buffer = std::make_shared<std::string>();
+  auto bufferMu = std::make_shared<std::mutex>();
+  auto warnings = std::make_shared<std::vector<std::string>>();
+  const log::Logger capturing = logger
+                                    .WithWriter([buffer, bufferMu](std::string_view text) {
+                                      std::lock_guard lock(*bufferMu);
+                                      buffer->append(text);
+                                    })
+                                    .WithWarnCapture(warnings);
+  workflowTracking::UpdateQueue updates(0);
+  RootStep = workflowTracking::WorkflowStep::NewWorkflowStep("Workflow", capturing, updates);
+  support::Error runErr;
+  const support::Context runCtx = log::WithLogger(ctx, capturing);
+  support::Error viewErr = RootStep->RunWithVisualization(
+      [&]() {
+        runErr = Run(runCtx);
+        RootStep->Finalize(!runErr);
+        return runErr;
+      },
+      updates);
+  if (viewErr) logger.Errorf("Workflow failed with error: %s", viewErr.Message());
+  criticalWarns = getCriticalWarnings(*warnings);
+  if (runErr) {
+    logger.Errorf("Workflow failed with error: %s\n", runErr.Message());
+    std::string text;
+    {
+      std::lock_guard lock(*bufferMu);
+      text = *buffer;
+    }
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    const std::size_t last = text.find_last_not_of(" \t\r\n");
+    text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    if (const auto* lint = support::As<LintingError>(runErr)) {
+      text += styles::MutedItalicStyle.Render(support::Sprintf(
+          "\nRun `vantorel lint openapi -s %s` to lint the OpenAPI document in isolation for ease of debugging.",
+          lint->Document));
+    }
+    logger.PrintlnUnstyled(styles::MakeSection("Workflow run logs", text, styles::Palette.Grey.Light, styles::Palette.Grey.Dark));
+  } else if (!criticalWarns.empty()) {
+    std::string joined;
+    for (std::size_t i = 0; i < criticalWarns.size(); ++i) joined += (i ? "\n" : "") + criticalWarns[i];
+    const std::size_t first = joined.find_first_not_of(" \t\r\n");
+    const std::size_t last = joined.find_last_not_of(" \t\r\n");
+    joined = first == std::string::npos ? std::string() : joined.substr(first, last - first + 1);
+    logger.PrintlnUnstyled(
+        styles::MakeSection("Critical warnings found", joined, styles::Palette.Yellow.Light, styles::Palette.Yellow.Dark));
+  }
+  return support::Join({viewErr, runErr});
 }
 
 void Workflow::PrintSuccessSummary(const support::Context& ctx) const { printSourceSuccessMessage(ctx); }

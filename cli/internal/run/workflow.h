@@ -128,6 +128,9 @@ class Workflow {
   support::Error Run(const support::Context& ctx);
   // Selection checks, the sources, the targets, clean-up and `workflow.lock`.
   support::Error RunInner(const support::Context& ctx);
+  // `Run` under the live step view with the log captured; afterwards the captured log (failed
+  // run, with a lint hint) or the critical warnings. Returns the view's and the run's errors.
+  support::Error RunWithVisualization(const support::Context& ctx);
   // The source success block (the target stage adds its own).
   void PrintSuccessSummary(const support::Context& ctx) const;
 
