@@ -2,6 +2,7 @@
 // platform service on 127.0.0.1, with a home and a project of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -228,9 +229,13 @@ TEST_F(RunCommand, OnATerminalTheTreeIsDrawnLive) {
     cli::testing::Tmux t(env);
     t.Start(base + "bad");
     ASSERT_TRUE(t.WaitForText("[exit 1]")) << t.Screen();
-    const std::string screen = t.Screen();
-    EXPECT_NE(screen.find("Workflow run logs"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("lint the OpenAPI document in isolation for ease of debugging"), std::string::npos) << screen;
+    // Long lines wrap at the window's width, at a space when there is one: compare without
+    // white space.
+    std::string screen = t.Screen();
+    screen.erase(std::remove_if(screen.begin(), screen.end(), [](char c) { return c == '\n' || c == ' '; }),
+                 screen.end());
+    EXPECT_NE(screen.find("Workflowrunlogs"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("tolinttheOpenAPIdocumentinisolationforeaseofdebugging."), std::string::npos) << screen;
   }
   {
     cli::testing::Tmux t(env);

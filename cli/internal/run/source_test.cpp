@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <set>
 #include <sstream>
 #include <string>
@@ -293,6 +295,15 @@ TEST_F(SourceStage, RemoteInputs) {
       res.Header.Set("Content-Type", "application/yaml");
       return;
     }
+    if (req.Path == "/big.yaml") {
+      res.Body = std::string(4096, '#');
+      return;
+    }
+    if (req.Path == "/stall.yaml") {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+      res.Body = "openapi: 3.0.3\n";
+      return;
+    }
     res.Status = 404;
     res.Body = "not here";
   });
@@ -302,6 +313,8 @@ TEST_F(SourceStage, RemoteInputs) {
         "  remote:\n    inputs:\n      - location: " + (*server)->URL() + "/spec\n"
         "    transformations:\n      - removeUnused: true\n    output: remote.yaml\n"
         "  missing:\n    inputs:\n      - location: " + (*server)->URL() + "/gone.yaml\n"
+        "  big:\n    inputs:\n      - location: " + (*server)->URL() + "/big.yaml\n"
+        "  stalled:\n    inputs:\n      - location: " + (*server)->URL() + "/stall.yaml\n"
         "targets: {}\n");
   auto w = Runner({run::WithSkipLinting()});
   ASSERT_TRUE(w);
@@ -318,6 +331,17 @@ TEST_F(SourceStage, RemoteInputs) {
   ASSERT_TRUE(missing.Err);
   EXPECT_NE(missing.Err.Message().find("file not found: " + (*server)->URL() + "/gone.yaml"), std::string::npos)
       << missing.Err.Message();
+
+  // The download limits come from the runner's settings: a body over the limit and an answer
+  // that stalls both fail the source with an error, and nothing is left at the output.
+  w->DownloadSettings.MaxBodyBytes = 1024;
+  w->DownloadSettings.StallTimeout = std::chrono::seconds(1);
+  auto big = w->RunSource(Ctx(), w->RootStep, "big", "", "");
+  ASSERT_TRUE(big.Err);
+  EXPECT_FALSE(stdfs::exists(dir_ + "/.vantorel/temp/registry_big.yaml"));
+  auto stalled = w->RunSource(Ctx(), w->RootStep, "stalled", "", "");
+  ASSERT_TRUE(stalled.Err);
+  EXPECT_NE(stalled.Err.Message(), big.Err.Message());
 }
 
 TEST(SourceHelpers, MaskURLSecrets) {
