@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
+#include <variant>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -181,6 +184,44 @@ TEST_F(Driver, FrozenFetchNeedsAPriorLockEntry) {
   ASSERT_TRUE(w);
   EXPECT_EQ(w->RunSource(Ctx(), w->RootStep, "remote", "", "").Err.Message(),
             "workflow lockfile lacks a reference to source remote: can't use this on first run");
+}
+
+// Referenced sources are prepared on tasks of their own, all adding steps under the same parent
+// while a view reads the tree after each announcement.
+TEST_F(Driver, ReferencedSourcesUnderALiveView) {
+  Write(".vantorel/workflow.yaml",
+        "workflowVersion: 1.0.0\nsources:\n"
+        "  one:\n    inputs:\n      - location: petstore.yaml\n    output: one.yaml\n"
+        "  two:\n    inputs:\n      - location: uspto.yaml\n    output: two.yaml\n"
+        "  three:\n    inputs:\n      - location: source:one\n    output: three.yaml\n"
+        "  all:\n    inputs:\n      - location: source:one\n      - location: source:two\n"
+        "      - location: source:three\n    output: all.yaml\n"
+        "targets: {}\n");
+  auto w = Runner({run::WithSource("all")});
+  ASSERT_TRUE(w);
+  cli::workflowTracking::UpdateQueue updates(0);
+  w->RootStep = cli::workflowTracking::WorkflowStep::NewWorkflowStep("Workflow", cli::log::NewNoop(), updates);
+  std::atomic<int> draws{0};
+  std::thread view([&] {
+    while (auto msg = updates.Receive()) {
+      (void)w->RootStep->PrettyString();
+      ++draws;
+      if (const auto* status = std::get_if<cli::workflowTracking::StatusMsg>(&*msg)) {
+        if (status->String() != "updated") break;
+      }
+    }
+  });
+  support::Error err = w->RunInner(Ctx());
+  w->RootStep->Finalize(!err);
+  view.join();
+  ASSERT_FALSE(err) << err.Message();
+  EXPECT_GT(draws.load(), 4);
+  const std::string tree = w->RootStep->PrettyString();
+  for (const char* name : {"Source: one", "Source: two", "Source: three", "Source: all"}) {
+    EXPECT_NE(tree.find(name), std::string::npos) << tree;
+  }
+  EXPECT_EQ(w->sourceOrder.size(), 4u);
+  EXPECT_EQ(w->sourceOrder.back(), "all");
 }
 
 TEST_F(Driver, TheMinimumViableRetryExcludesTheInvalidOperations) {
