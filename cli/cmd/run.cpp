@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "cli/internal/ci/github/summary.h"
 #include "cli/internal/env/env.h"
 #include "cli/internal/log/log.h"
 #include "cli/internal/model/command.h"
@@ -177,6 +178,8 @@ support::Error runPlain(const support::Context& ctx, const Flags& flags, bool in
   const bool live = interactive && !flags.Verbose && (flags.Output.empty() || flags.Output == "summary");
   support::Error err = live ? (*w)->RunWithVisualization(ctx) : (*w)->Run(ctx);
   if (!live && (*w)->RootStep) (*w)->RootStep->Finalize(!err);
+  // In GitHub Actions the step tree becomes the job's step summary.
+  if ((*w)->RootStep) ci::github::GenerateWorkflowSummary(ctx, *(*w)->RootStep);
   if (interactive && flags.Output == "mermaid" && (*w)->RootStep) {
     auto diagram = (*w)->RootStep->ToMermaidDiagram();
     if (!diagram) return diagram.error();

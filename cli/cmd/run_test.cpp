@@ -86,15 +86,16 @@ class RunCommand : public ::testing::Test {
     stdfs::create_directories(stdfs::path(Project(rel)).parent_path());
     std::ofstream(Project(rel)) << text;
   }
-  support::process::Output Run(std::vector<std::string> args) {
+  support::process::Output Run(std::vector<std::string> args, std::vector<std::string> extraEnv = {}) {
     args.insert(args.begin(), "run");
     args.push_back("--pinned");  // no look-up of a pinned version: the tests stay off the network
-    return support::testing::RunBinary(
-        std::move(args),
-        {"HOME=" + dir_ + "/home", "VANTOREL_API_KEY=key", "VANTOREL_SERVER_URL=http://localhost:35291",
-         "GITHUB_ACTIONS=", "CI=", "VANTOREL_ENVIRONMENT=", "CLI_RUNTIME=", "NO_COLOR=1", "http_proxy=", "https_proxy=",
-         "HTTPS_PROXY=", "all_proxy=", "ALL_PROXY=", "no_proxy=127.0.0.1,localhost", "VANTOREL_VERSION_REPORT_LOCATION="},
-        dir_ + "/project");
+    std::vector<std::string> env = {"HOME=" + dir_ + "/home", "VANTOREL_API_KEY=key",
+                                    "VANTOREL_SERVER_URL=http://localhost:35291", "GITHUB_ACTIONS=", "CI=",
+                                    "VANTOREL_ENVIRONMENT=", "CLI_RUNTIME=", "NO_COLOR=1", "http_proxy=", "https_proxy=",
+                                    "HTTPS_PROXY=", "all_proxy=", "ALL_PROXY=", "no_proxy=127.0.0.1,localhost",
+                                    "VANTOREL_VERSION_REPORT_LOCATION=", "GITHUB_STEP_SUMMARY="};
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    return support::testing::RunBinary(std::move(args), std::move(env), dir_ + "/project");
   }
   pfake::FakePlatform platform_{kLocalPort};
   stdfs::path examples_;
@@ -136,6 +137,18 @@ TEST_F(RunCommand, MergedSourceWithOverlayTransformAndLintIsReproducible) {
   ASSERT_EQ(second.ExitCode, 0) << second.Stderr;
   EXPECT_EQ(ReadFile(Project("out/api.yaml")), output);
   EXPECT_EQ(ReadFile(Project(".vantorel/workflow.lock")), lock);
+}
+
+TEST_F(RunCommand, InGitHubActionsTheStepSummaryHoldsTheLintAndTheSteps) {
+  Write(".vantorel/workflow.yaml", kWorkflow);
+  const std::string summary = dir_ + "/summary.md";
+  auto out = Run({"--source", "api"}, {"GITHUB_ACTIONS=true", "GITHUB_STEP_SUMMARY=" + summary});
+  ASSERT_EQ(out.ExitCode, 0) << out.Stdout << out.Stderr;
+  const std::string text = ReadFile(summary);
+  EXPECT_NE(text.find("# api Linting Summary\n\nOpenAPI document valid ✓"), std::string::npos) << text;
+  EXPECT_NE(text.find("# Generation Workflow Summary"), std::string::npos) << text;
+  EXPECT_NE(text.find("7(\"Filtering down to 3 operations\"):::success"), std::string::npos) << text;
+  EXPECT_FALSE(stdfs::exists(Project(".vantorel/temp")));
 }
 
 TEST_F(RunCommand, SwaggerInputsComeOutAsOpenAPI) {

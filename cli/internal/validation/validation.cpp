@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/internal/ci/github/summary.h"
 #include "cli/internal/log/generator_adapter.h"
 #include "config/lint/lint.h"
 #include "core/auth/session.h"
@@ -270,6 +271,8 @@ std::pair<ValidationResultPtr, support::Error> ValidateOpenAPI(const support::Co
   for (const support::Error& e : r->Errors) findings.Error("", log::Err(e));
   logger.Infof("\nOpenAPI document linting complete. %d errors, %d warnings, %d hints\n", r->Errors.size(),
                r->Warnings.size(), r->Infos.size());
+  // In GitHub Actions the findings also go to the job's step summary.
+  ci::github::GenerateLintingSummary(ctx, args.Source, r->Status, r->AllErrors, r->Report ? r->Report->URL : "");
 
   if (r->Errors.empty()) {
     if (!r->Warnings.empty()) {
