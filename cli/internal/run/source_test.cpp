@@ -344,6 +344,58 @@ TEST_F(SourceStage, RemoteInputs) {
   EXPECT_NE(stalled.Err.Message(), big.Err.Message());
 }
 
+TEST_F(SourceStage, OutputFormatCopies) {
+  const std::string json = R"({"openapi": "3.0.3", "info": {"title": "T", "version": "1"}, "paths": {}})";
+  Write("in.json", json);
+  Write("in.yaml", "openapi: 3.0.3 # kept as written\ninfo: {title: T, version: '1'}\npaths: {}\n");
+  const struct {
+    const char* from;
+    const char* to;
+    std::string want;  // empty: the input's bytes
+  } cases[] = {
+      {"in.json", "out/a.json", ""},
+      {"in.yaml", "out/b.yml", ""},
+      {"in.json", "out/c.yaml", "openapi: \"3.0.3\"\ninfo:\n  title: \"T\"\n  version: \"1\"\npaths: {}\n"},
+      {"in.yaml", "out/d.json",
+       "{\n  \"openapi\": \"3.0.3\",\n  \"info\": {\n    \"title\": \"T\",\n    \"version\": \"1\"\n  },\n  \"paths\": {}\n}"},
+  };
+  for (const auto& c : cases) {
+    const std::string from = dir_ + "/" + c.from, to = dir_ + "/" + c.to;
+    ASSERT_FALSE(run::writeToOutputLocation(Ctx(), from, to)) << c.to;
+    EXPECT_EQ(ReadFile(to), c.want.empty() ? ReadFile(from) : c.want) << c.to;
+  }
+  // The same path: nothing happens, not even a read.
+  EXPECT_FALSE(run::writeToOutputLocation(Ctx(), dir_ + "/nowhere.yaml", dir_ + "/nowhere.yaml"));
+  EXPECT_FALSE(stdfs::exists(dir_ + "/nowhere.yaml"));
+  // A failed render leaves an existing output as it was.
+  Write("broken.json", "{not json");
+  Write("out/e.yaml", "previous\n");
+  EXPECT_TRUE(run::writeToOutputLocation(Ctx(), dir_ + "/broken.json", dir_ + "/out/e.yaml"));
+  EXPECT_EQ(ReadFile(dir_ + "/out/e.yaml"), "previous\n");
+}
+
+TEST_F(SourceStage, NoChangeReportWithoutAPriorRevision) {
+  Write(".vantorel/workflow.yaml",
+        "workflowVersion: 1.0.0\nsources:\n  api:\n    inputs:\n      - location: petstore.yaml\n"
+        "targets:\n  sdk:\n    target: typescript\n    source: api\n");
+  Write(".vantorel/workflow.lock",
+        "vantorelVersion: 1.0.0\nsources: {}\ntargets:\n  sdk:\n    source: api\n    sourceNamespace: api\n");
+  auto w = Runner({run::WithSkipLinting()});
+  ASSERT_TRUE(w);
+  auto out = w->RunSource(Ctx(), w->RootStep, "api", "sdk", "typescript");
+  ASSERT_FALSE(out.Err) << out.Err.Message();
+  auto step = Find(w->RootStep, "Computing Document Changes");
+  ASSERT_TRUE(step);
+  EXPECT_EQ(step->GetStatus().String(), "skipped");
+  EXPECT_EQ(step->StatusExplanation(), "no previous revision found");
+  EXPECT_FALSE(out.Result->ChangeReport);
+  // Without the target in the previous lock file no change computation starts.
+  auto other = Runner({run::WithSkipLinting()});
+  ASSERT_TRUE(other);
+  ASSERT_FALSE(other->RunSource(Ctx(), other->RootStep, "api", "", "").Err);
+  EXPECT_FALSE(Find(other->RootStep, "Computing Document Changes"));
+}
+
 TEST(SourceHelpers, MaskURLSecrets) {
   const struct {
     const char* in;
