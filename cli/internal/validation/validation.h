@@ -56,31 +56,31 @@ struct OutputLimits {
 const std::vector<std::string>& builtInRulesets();
 
 struct ValidateOpenAPIArgs {
-  std::string Source;
-  std::string SchemaPath;
-  std::string Header;
+  std::string Source{};
+  std::string SchemaPath{};
+  std::string Header{};
   const OutputLimits* Limits = nullptr;
-  std::string Token;
-  std::string Ruleset;
-  std::string WorkingDir;
+  std::string Token{};
+  std::string Ruleset{};
+  std::string WorkingDir{};
   bool ParseValidOperations = false;
   bool SkipReport = false;
-  std::string Target;
+  std::string Target{};
 };
 // The result comes back with the error when the document has errors.
 std::pair<ValidationResultPtr, support::Error> ValidateOpenAPI(const support::Context& ctx,
                                                                 const ValidateOpenAPIArgs& args);
 
 struct ValidateArgs {
-  std::string_view Schema;
-  std::string SchemaPath;
+  std::string_view Schema{};
+  std::string SchemaPath{};
   const OutputLimits* Limits = nullptr;
   bool IsRemote = false;
-  std::string Ruleset;
-  std::string WorkingDir;
+  std::string Ruleset{};
+  std::string WorkingDir{};
   bool ParseValidOperations = false;
   bool SkipReport = false;
-  std::string Target;
+  std::string Target{};
 };
 support::Result<ValidationResultPtr> Validate(const support::Context& ctx, const ValidateArgs& args,
                                               const log::Logger& logger);
