@@ -5,6 +5,7 @@
 #include "cli/cmd/merge.h"
 #include "cli/cmd/openapi/openapi.h"
 #include "cli/cmd/overlay.h"
+#include "cli/cmd/run.h"
 #include "cli/cmd/schema.h"
 #include "cli/cmd/update.h"
 #include "cli/internal/model/command.h"
@@ -26,7 +27,9 @@ std::span<const Registration> RegistrationTable() {
       {.Name = "agent"},
       {.Name = "status"},
       {.Name = "quickstart"},
-      {.Name = "run"},
+      {.Name = "run",
+       .Purpose = "Create, manage and run workflows",
+       .Register = runInit},
       {.Name = "configure"},
       {.Name = "generate"},
       {.Name = "lint"},  // alias "validate"

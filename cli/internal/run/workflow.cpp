@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "cli/internal/log/log.h"
+#include "cli/internal/run/source.h"
 #include "cli/internal/sdkgen/cancellable.h"
 #include "cli/internal/utils/workflow.h"
 #include "core/events/keys.h"
@@ -16,7 +17,7 @@
 
 namespace cli::run {
 
-namespace wf = config::workflow;
+namespace wf = ::config::workflow;
 namespace sr = support::reflect;
 
 namespace {
@@ -237,14 +238,16 @@ void enrichTelemetryWithCompletedWorkflow(const support::Context& ctx, const Wor
     event->LastStep = w.RootStep->LastStepToString();
   }
   // The texts are whatever was produced; encoding errors do not matter here.
+  // Document URLs may carry credentials (user information, tokens in the query); the event
+  // gets the texts with those masked.
   if (w.lockfile) {
-    if (auto text = ToYAML(*w.lockfile)) event->WorkflowLockPostRaw = *text;
+    if (auto text = ToYAML(*w.lockfile)) event->WorkflowLockPostRaw = maskURLSecrets(*text);
   }
   if (w.lockfileOld) {
-    if (auto text = ToYAML(*w.lockfileOld)) event->WorkflowLockPreRaw = *text;
+    if (auto text = ToYAML(*w.lockfileOld)) event->WorkflowLockPreRaw = maskURLSecrets(*text);
   }
-  if (auto text = ToYAML(w.workflow)) event->WorkflowPostRaw = *text;
-  if (!w.workflowRaw.empty()) event->WorkflowPreRaw = w.workflowRaw;
+  if (auto text = ToYAML(w.workflow)) event->WorkflowPostRaw = maskURLSecrets(*text);
+  if (!w.workflowRaw.empty()) event->WorkflowPreRaw = maskURLSecrets(w.workflowRaw);
 }
 
 void Migrate(const support::Context&, wf::Workflow& workflow) { workflow = workflow.Migrate(); }

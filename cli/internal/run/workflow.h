@@ -29,9 +29,11 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/internal/validation/validation.h"
 #include "cli/internal/workflowTracking/workflow_step.h"
 #include "config/workflow/load.h"
 #include "config/workflow/workflow.h"
+#include "core/download/download.h"
 #include "support/context.h"
 #include "support/errors.h"
 
@@ -45,6 +47,9 @@ namespace cli::run {
 struct SourceResult;
 struct TargetResult;
 struct sourceInflight;
+namespace detail {
+struct SourceRun;
+}
 
 struct TargetTestResult {
   bool Success = false;
@@ -89,13 +94,13 @@ class Workflow {
   std::string workflowName = "Workflow";
   std::map<std::string, std::string> SDKOverviewURLs;
   workflowTracking::WorkflowStepPtr RootStep;
-  config::workflow::Workflow workflow;
+  ::config::workflow::Workflow workflow;
   std::string workflowRaw;
   std::string ProjectDir;
   std::vector<std::string> validatedDocuments;
   std::vector<std::string> OperationsRemoved;
-  std::shared_ptr<config::workflow::LockFile> lockfile;
-  std::shared_ptr<config::workflow::LockFile> lockfileOld;
+  std::shared_ptr<::config::workflow::LockFile> lockfile;
+  std::shared_ptr<::config::workflow::LockFile> lockfileOld;
   std::map<std::string, bool> computedChanges;
   std::map<std::string, std::shared_ptr<SourceResult>> SourceResults;
   std::vector<std::string> sourceOrder;
@@ -104,14 +109,69 @@ class Workflow {
   std::chrono::nanoseconds Duration{0};
   std::vector<std::string> criticalWarns;
   support::Error Error;
-  std::mutex sourceMu;
+  mutable std::mutex sourceMu;
   std::mutex sourceInflightMu;
   std::map<std::string, std::shared_ptr<::cli::run::sourceInflight>> sourceInflight;
   std::shared_ptr<sdkgen::CancellableGeneration> CancellableGeneration;
   std::shared_ptr<sdkgen::StreamableGeneration> StreamableGeneration;
 
+  // How URL inputs are downloaded (time-outs, body limit).
+  core::download::Settings DownloadSettings;
+
   // `.vantorel/temp` of the project directory.
   std::string TempDir() const;
+  // `path` against the project directory when it is relative.
+  std::string ProjectPath(std::string_view path) const;
+
+  // ---- the run (run.cpp)
+  // Times `RunInner`, records `Error` and `Duration`, fills the telemetry event.
+  support::Error Run(const support::Context& ctx);
+  // Selection checks, the sources, the targets, clean-up and `workflow.lock`.
+  support::Error RunInner(const support::Context& ctx);
+  // `Run` under the live step view with the log captured; afterwards the captured log (failed
+  // run, with a lint hint) or the critical warnings. Returns the view's and the run's errors.
+  support::Error RunWithVisualization(const support::Context& ctx);
+  // The source success block (the target stage adds its own).
+  void PrintSuccessSummary(const support::Context& ctx) const;
+
+  // ---- the source stage (source.cpp)
+  struct SourceOutcome {
+    std::string Path;
+    std::shared_ptr<SourceResult> Result;
+    support::Error Err;
+  };
+  // Prepares the source once per runner; later and concurrent callers share the outcome.
+  SourceOutcome RunSource(const support::Context& ctx, const workflowTracking::WorkflowStepPtr& parentStep,
+                          const std::string& sourceID, const std::string& targetID, const std::string& targetLanguage);
+  // Lints the document unless this runner linted that path already.
+  std::pair<validation::ValidationResultPtr, support::Error> validateDocument(
+      const support::Context& ctx, const workflowTracking::WorkflowStepPtr& parentStep, const std::string& sourceID,
+      const std::string& documentPath, const std::string& defaultRuleset, const std::string& projectDir,
+      const std::string& targetLanguage);
+  void printSourceSuccessMessage(const support::Context& ctx) const;
+  // Appends a transformation that drops the invalid operations (or unused components), runs the
+  // source again and saves `workflow.yaml`.
+  SourceOutcome retryWithMinimumViableSpec(const support::Context& ctx,
+                                           const workflowTracking::WorkflowStepPtr& parentStep,
+                                           const std::string& sourceID, const std::string& targetID,
+                                           const validation::ValidationResult& failed);
+
+  // The output location of a source, against the project directory.
+  support::Result<std::string> outputLocation(const ::config::workflow::Source& source) const;
+  // Name of a new file of the temporary directory: `prefix` + 10 letters + `ext`.
+  std::string tempName(std::string_view prefix, std::string_view ext) const;
+
+ private:
+  SourceOutcome runSource(const support::Context& ctx, const workflowTracking::WorkflowStepPtr& parentStep,
+                          const std::string& sourceID, const std::string& targetID, const std::string& targetLanguage,
+                          const std::vector<std::string>& chain);
+  SourceOutcome runSourceInner(const support::Context& ctx, const workflowTracking::WorkflowStepPtr& parentStep,
+                               const std::string& sourceID, const std::string& targetID,
+                               const std::string& targetLanguage, const std::vector<std::string>& chain);
+  support::Error snapshotSource(const support::Context& ctx, const workflowTracking::WorkflowStepPtr& step,
+                                const std::string& sourceID);
+
+ public:
   // Removes the temporary directory with everything in it; errors are ignored.
   void Cleanup() const;
   // A new runner with this one's selection and flags, then `options`.
@@ -182,9 +242,9 @@ std::string randomLetters(int count);
 void enrichTelemetryWithCompletedWorkflow(const support::Context& ctx, const Workflow& workflow);
 
 // Upgrades a loaded workflow file in place (with registry tracking).
-void Migrate(const support::Context& ctx, config::workflow::Workflow& workflow);
+void Migrate(const support::Context& ctx, ::config::workflow::Workflow& workflow);
 
 // An independent copy of the lock file; none for none.
-std::shared_ptr<config::workflow::LockFile> deepCopyLockfile(const config::workflow::LockFile* lockfile);
+std::shared_ptr<::config::workflow::LockFile> deepCopyLockfile(const ::config::workflow::LockFile* lockfile);
 
 }  // namespace cli::run

@@ -18,7 +18,7 @@
 #include "platform-client/pkg/models/shared/cli_event.h"
 
 namespace run = cli::run;
-namespace wf = config::workflow;
+namespace wf = ::config::workflow;
 namespace stdfs = std::filesystem;
 
 namespace {

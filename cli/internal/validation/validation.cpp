@@ -1,0 +1,311 @@
+#include "cli/internal/validation/validation.h"
+
+#include <algorithm>
+
+#include "cli/internal/ci/github/summary.h"
+#include "cli/internal/log/generator_adapter.h"
+#include "config/lint/lint.h"
+#include "core/auth/session.h"
+#include "core/download/download.h"
+#include "core/events/telemetry.h"
+#include "generator/pkg/errors/errors.h"
+#include "generator/internal/subsystem/services.h"
+#include "generator/pkg/generate/generator.h"
+#include "openapi/openapi/openapi.h"
+#include "openapi/validation/validation.h"
+#include "support/fs/fs.h"
+#include "support/yaml/yaml.h"
+
+namespace cli::validation {
+
+namespace gen = generator::generate;
+namespace gerr = generator::errors;
+
+const std::vector<std::string>& builtInRulesets() {
+  static const std::vector<std::string> names = {"vantorel-recommended", "vantorel-generation", "vantorel-openapi",
+                                                 "vacuum", "owasp"};
+  return names;
+}
+
+namespace {
+
+// Keeps the first `max - 1` findings and one that counts the rest, so the list holds `max`.
+void Cap(std::vector<support::Error>& list, int max, const char* what) {
+  if (max <= 0 || list.size() <= static_cast<std::size_t>(max)) return;
+  const std::size_t left = list.size() - static_cast<std::size_t>(max) + 1;
+  list.resize(static_cast<std::size_t>(max) - 1);
+  list.push_back(support::Errorf("and %d more %s", left, what));
+}
+
+std::string EscapeHTML(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// The lint report: one table row per finding, in the order of the lint.
+std::string HTMLReport(std::string_view schemaPath, const ValidationResult& r) {
+  std::string out = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Lint report</title></head><body>\n";
+  out += "<h1>Lint report</h1>\n<p>" + EscapeHTML(schemaPath) + "</p>\n<p>" + EscapeHTML(r.Status) + "</p>\n";
+  out += "<table>\n<tr><th>severity</th><th>line</th><th>rule</th><th>message</th></tr>\n";
+  for (const support::Error& e : r.AllErrors) {
+    std::string severity = "error", rule, line;
+    std::string message = e.Message();
+    if (const auto* v = support::As<gerr::ValidationError>(e)) {
+      severity = v->Severity;
+      rule = v->Rule;
+      if (v->GetLineNumber() > 0) line = std::to_string(v->GetLineNumber());
+      message = v->Message;
+      if (v->Cause) message += ": " + v->Cause.Message();
+    } else if (const auto* u = support::As<gerr::UnsupportedError>(e)) {
+      severity = "unsupported";
+      if (u->GetLineNumber() > 0) line = std::to_string(u->GetLineNumber());
+      message = u->Message;
+    }
+    out += "<tr><td>" + EscapeHTML(severity) + "</td><td>" + line + "</td><td>" + EscapeHTML(rule) + "</td><td>" +
+           EscapeHTML(message) + "</td></tr>\n";
+  }
+  out += "</table>\n</body></html>\n";
+  return out;
+}
+
+// The document library's own findings as generator validation findings, the way the
+// generator's document validator reports them.
+support::Result<std::vector<support::Error>> DocumentFindings(const support::Context& ctx, std::string_view schema) {
+  auto loaded = ::openapi::openapi::UnmarshalBytes(ctx, schema);
+  if (!loaded) return std::unexpected(loaded.error());
+  std::vector<support::Error> out;
+  for (const support::Error& finding : loaded->second) {
+    if (support::As<gerr::ValidationError>(finding)) {
+      out.push_back(finding);
+      continue;
+    }
+    gerr::ValidationError converted;
+    if (const auto* f = support::As<::openapi::validation::Error>(finding)) {
+      converted.Message = f->UnderlyingError ? f->UnderlyingError.Message() : std::string();
+      converted.Node = f->Node;
+      converted.Severity = std::string(f->Severity.String());
+      converted.Rule = f->Rule;
+    } else {
+      converted.Message = finding.Message();
+      converted.Severity = gerr::SeverityError;
+    }
+    out.push_back(gerr::MakeError(std::move(converted)));
+  }
+  std::stable_sort(out.begin(), out.end(), [](const support::Error& a, const support::Error& b) {
+    const auto* va = support::As<gerr::ValidationError>(a);
+    const auto* vb = support::As<gerr::ValidationError>(b);
+    const int la = va ? va->GetLineNumber() : -1, lb = vb ? vb->GetLineNumber() : -1;
+    if (la < 0) return false;
+    if (lb < 0) return true;
+    return la < lb;
+  });
+  return out;
+}
+
+// Whether the generator can set up a run for the target: the target catalogue knows it.
+bool GeneratorKnowsTarget(std::string_view target) {
+  auto catalogue = generator::subsystem::DefaultCatalogue();
+  return catalogue && (target == "terraform" || catalogue->IsSupportedSDKTemplateName(target) ||
+                       catalogue->IsSupportedMCPTemplateName(target));
+}
+
+}  // namespace
+
+void sortFindings(ValidationResult& r, std::vector<support::Error> findings, std::vector<support::Error> warnings,
+                  const OutputLimits* limits) {
+  r.AllErrors = std::move(findings);
+  for (const support::Error& e : r.AllErrors) {
+    if (const auto* v = support::As<gerr::ValidationError>(e)) {
+      // The typed finding itself, not whatever wrapped it.
+      support::Error typed = gerr::MakeError(*v);
+      if (v->Severity == gerr::SeverityWarn) {
+        r.Warnings.push_back(std::move(typed));
+      } else if (v->Severity == gerr::SeverityError) {
+        r.Errors.push_back(std::move(typed));
+      } else {
+        r.Infos.push_back(std::move(typed));
+      }
+    } else if (const auto* u = support::As<gerr::UnsupportedError>(e)) {
+      r.Warnings.push_back(gerr::MakeError(*u));
+    } else {
+      r.Errors.push_back(e);
+    }
+  }
+  for (support::Error& w : warnings) r.Warnings.push_back(std::move(w));
+  if (limits) {
+    Cap(r.Warnings, limits->MaxWarnings, "warnings");
+    Cap(r.Errors, limits->MaxErrors, "errors");
+  }
+  if (!r.Errors.empty()) {
+    r.Status = std::string(kStatusInvalid);
+  } else if (!r.Warnings.empty()) {
+    r.Status = std::string(kStatusWarnings);
+  } else {
+    r.Status = std::string(kStatusValid);
+  }
+}
+
+support::Error generatorFindings(const support::Context& ctx, const ValidateArgs& args, ValidationResult& result);
+support::Result<ValidationResultPtr> finishResult(const support::Context& ctx, const ValidateArgs& args,
+                                                  const log::Logger& logger, const ValidationResultPtr& result);
+
+support::Result<ValidationResultPtr> Validate(const support::Context& ctx, const ValidateArgs& args,
+                                              const log::Logger& logger) {
+  if (!args.Ruleset.empty()) {
+    const auto& builtIn = builtInRulesets();
+    if (std::find(builtIn.begin(), builtIn.end(), args.Ruleset) == builtIn.end()) {
+      auto loaded = ::config::lint::Load({"."});
+      if (!loaded) return std::unexpected(support::Errorf("failed to load .vantorel/lint.yaml: %w", loaded.error()));
+      if (!loaded->Lint.Rulesets.contains(args.Ruleset)) {
+        return std::unexpected(support::Errorf("specified ruleset %s not found in .vantorel/lint.yaml", args.Ruleset));
+      }
+    }
+  }
+  auto result = std::make_shared<ValidationResult>();
+  const std::string target = args.Target.empty() ? "go" : args.Target;
+  if (!GeneratorKnowsTarget(target)) {
+    // A build without the target's generator (no templates installed for it) cannot run the
+    // generator's validation pass; the document is then linted with the document library's
+    // rules alone, which is what that pass applies before any target rule.
+    auto findings = DocumentFindings(ctx, args.Schema);
+    if (!findings) return std::unexpected(findings.error());
+    sortFindings(*result, std::move(*findings), {}, args.Limits);
+  } else if (auto err = generatorFindings(ctx, args, *result)) {
+    return std::unexpected(err);
+  }
+  return finishResult(ctx, args, logger, result);
+}
+
+support::Error generatorFindings(const support::Context& ctx, const ValidateArgs& args, ValidationResult& result) {
+  std::vector<gen::GeneratorOptions> options = {
+      gen::WithDontWrite(),
+      gen::WithLogger(log::GeneratorLogger(log::From(ctx).WithFormatter(log::PrefixedFormatter))),
+      gen::WithRunLocation("cli"),
+      gen::WithWarningLoggerDisabled(),
+  };
+  if (args.ParseValidOperations) options.push_back(gen::WithParseValidOperations());
+  if (!args.Ruleset.empty()) options.push_back(gen::WithValidationRuleset(args.Ruleset));
+  auto g = gen::New(std::move(options));
+  if (!g) return g.error();
+  auto validated = (*g)->ValidateWithOpts(ctx, gen::ValidateOpts{.Schema = std::string(args.Schema),
+                                                                 .SchemaPath = args.SchemaPath,
+                                                                 .IsRemote = args.IsRemote,
+                                                                 .WorkingDir = args.WorkingDir,
+                                                                 .Target = args.Target});
+  if (!validated) return validated.error();
+  sortFindings(result, *validated ? (*validated)->GetValidationErrors() : std::vector<support::Error>{},
+               (*g)->GetWarnings(), args.Limits);
+  return {};
+}
+
+support::Result<ValidationResultPtr> finishResult(const support::Context& ctx, const ValidateArgs& args,
+                                                  const log::Logger& logger, const ValidationResultPtr& result) {
+  if (!core::auth::IsTelemetryDisabled(ctx) && !args.SkipReport) {
+    auto report = reports::UploadReport(ctx, HTMLReport(args.SchemaPath, *result), reports::kTypeLinting);
+    if (report) {
+      if (!report->Message.empty()) logger.Info(report->Message);
+      result->Report = std::move(*report);
+    } else {
+      // The report could not even be written locally; the lint itself stands.
+      logger.Warnf("failed to write lint report: %s", report.error().Message());
+    }
+  }
+  if (core::events::EventPtr event = core::events::GetTelemetryEventFromContext(ctx)) {
+    event->LintReportErrorCount = static_cast<std::int64_t>(result->Errors.size());
+    event->LintReportWarningCount = static_cast<std::int64_t>(result->Warnings.size());
+    event->LintReportInfoCount = static_cast<std::int64_t>(result->Infos.size());
+  }
+  return result;
+}
+
+std::pair<ValidationResultPtr, support::Error> ValidateOpenAPI(const support::Context& ctx,
+                                                                const ValidateOpenAPIArgs& args) {
+  const log::Logger logger = log::From(ctx);
+  logger.Info("Linting OpenAPI document...\n");
+
+  std::string bytes;
+  bool isRemote = false;
+  support::fs::FS& files = support::fs::OS();
+  if (files.Exists(args.SchemaPath)) {
+    auto read = files.ReadFile(args.SchemaPath);
+    if (!read) return {nullptr, support::Errorf("failed to get schema contents: %w", read.error())};
+    bytes = std::move(*read);
+  } else {
+    auto fetched = core::download::Fetch(ctx, args.SchemaPath, args.Header, args.Token);
+    if (!fetched) return {nullptr, support::Errorf("failed to get schema contents: %w", fetched.error())};
+    bytes = std::move(fetched->Body);
+    isRemote = true;
+  }
+
+  std::string associated = args.SchemaPath;
+  if (associated.starts_with("/repo/")) associated.erase(0, 6);
+  const log::Logger findings = logger.WithAssociatedFile(associated).WithFormatter(log::PrefixedFormatter);
+
+  auto validated = Validate(ctx,
+                            ValidateArgs{.Schema = bytes,
+                                         .SchemaPath = args.SchemaPath,
+                                         .Limits = args.Limits,
+                                         .IsRemote = isRemote,
+                                         .Ruleset = args.Ruleset,
+                                         .WorkingDir = args.WorkingDir,
+                                         .ParseValidOperations = args.ParseValidOperations,
+                                         .SkipReport = args.SkipReport,
+                                         .Target = args.Target},
+                            logger);
+  if (!validated) return {nullptr, validated.error()};
+  const ValidationResultPtr& r = *validated;
+
+  for (const support::Error& e : r->Infos) findings.Info("", log::Err(e));
+  for (const support::Error& e : r->Warnings) findings.Warn("", log::Err(e));
+  for (const support::Error& e : r->Errors) findings.Error("", log::Err(e));
+  logger.Infof("\nOpenAPI document linting complete. %d errors, %d warnings, %d hints\n", r->Errors.size(),
+               r->Warnings.size(), r->Infos.size());
+  // In GitHub Actions the findings also go to the job's step summary.
+  ci::github::GenerateLintingSummary(ctx, args.Source, r->Status, r->AllErrors, r->Report ? r->Report->URL : "");
+
+  if (r->Errors.empty()) {
+    if (!r->Warnings.empty()) {
+      logger.Warn(r->Status);
+    } else {
+      logger.Success(r->Status);
+    }
+    return {r, {}};
+  }
+  return {r, support::New(r->Status)};
+}
+
+bool LooksLikeAnOpenAPISpecContent(std::string_view content) {
+  auto tree = support::yaml::Parse(content);
+  if (!tree || !*tree) return false;
+  const support::yaml::Node* n = tree->get();
+  if (n->Kind == support::yaml::Kind::Document) n = n->Content.empty() ? nullptr : n->Content[0].get();
+  n = support::yaml::FollowAliases(n);
+  if (!n || n->Kind != support::yaml::Kind::Mapping) return false;
+  bool openapi = false, info = false, paths = false;
+  for (std::size_t i = 0; i + 1 < n->Content.size(); i += 2) {
+    const support::yaml::Node* k = support::yaml::FollowAliases(n->Content[i].get());
+    if (!k) continue;
+    openapi = openapi || k->Value == "openapi";
+    info = info || k->Value == "info";
+    paths = paths || k->Value == "paths";
+  }
+  return openapi && info && paths;
+}
+
+bool LooksLikeAnOpenAPISpec(std::string_view path) {
+  auto bytes = support::fs::OS().ReadFile(path);
+  return bytes && LooksLikeAnOpenAPISpecContent(*bytes);
+}
+
+}  // namespace cli::validation

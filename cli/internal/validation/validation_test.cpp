@@ -1,0 +1,102 @@
+#include "cli/internal/validation/validation.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "generator/pkg/errors/errors.h"
+
+namespace validation = cli::validation;
+namespace gerr = generator::errors;
+namespace stdfs = std::filesystem;
+
+namespace {
+
+std::vector<support::Error> Findings(int n, const char* severity) {
+  std::vector<support::Error> out;
+  for (int i = 0; i < n; ++i) {
+    out.push_back(gerr::MakeError(gerr::ValidationError{.Message = "m" + std::to_string(i), .Node = nullptr,
+                                                        .Cause = {}, .Severity = severity, .Rule = "r"}));
+  }
+  return out;
+}
+
+TEST(Validation, SortsAndCapsFindings) {
+  {
+    validation::ValidationResult r;
+    const validation::OutputLimits limits{.MaxErrors = 1000, .MaxWarnings = 1000};
+    validation::sortFindings(r, Findings(1500, gerr::SeverityError), {}, &limits);
+    ASSERT_EQ(r.Errors.size(), 1000u);
+    EXPECT_EQ(r.Errors.back().Message(), "and 501 more errors");
+    EXPECT_NE(support::As<gerr::ValidationError>(r.Errors[998]), nullptr);
+    EXPECT_EQ(r.AllErrors.size(), 1500u);
+    EXPECT_EQ(r.Status, "OpenAPI document invalid ✖");
+  }
+  {
+    validation::ValidationResult r;
+    const validation::OutputLimits limits{.MaxErrors = 0, .MaxWarnings = 1};
+    auto findings = Findings(3, gerr::SeverityWarn);
+    auto hints = Findings(2, gerr::SeverityHint);
+    findings.insert(findings.end(), hints.begin(), hints.end());
+    findings.push_back(gerr::MakeError(gerr::UnsupportedError{.Message = "x", .Node = nullptr}));
+    validation::sortFindings(r, findings, {support::New("collected")}, &limits);
+    ASSERT_EQ(r.Warnings.size(), 1u);
+    EXPECT_EQ(r.Warnings[0].Message(), "and 5 more warnings");
+    EXPECT_EQ(r.Infos.size(), 2u);
+    EXPECT_TRUE(r.Errors.empty());
+    EXPECT_EQ(r.Status, "OpenAPI document valid with warnings ⚠");
+  }
+  {
+    validation::ValidationResult r;
+    validation::sortFindings(r, {support::New("plain failure")}, {}, nullptr);
+    ASSERT_EQ(r.Errors.size(), 1u);
+    EXPECT_EQ(r.Errors[0].Message(), "plain failure");
+  }
+  {
+    validation::ValidationResult r;
+    validation::sortFindings(r, {}, {}, nullptr);
+    EXPECT_EQ(r.Status, "OpenAPI document valid ✓");
+  }
+}
+
+TEST(Validation, LooksLikeAnOpenAPISpec) {
+  const struct {
+    const char* text;
+    bool want;
+  } cases[] = {
+      {"openapi: 3.0.3\ninfo: {}\npaths: {}\n", true},
+      {"{\"openapi\": \"3.1.0\", \"info\": {}, \"paths\": {}}", true},
+      {"swagger: \"2.0\"\ninfo: {}\npaths: {}\n", false},
+      {"openapi: 3.1.0\ninfo: {}\nwebhooks: {}\n", false},
+      {"{: nope", false},
+      {"- a\n", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(validation::LooksLikeAnOpenAPISpecContent(c.text), c.want) << c.text;
+  EXPECT_FALSE(validation::LooksLikeAnOpenAPISpec("/nonexistent/spec.yaml"));
+}
+
+TEST(Validation, RulesetsOutsideTheBuiltInOnesNeedLintYAML) {
+  char tmpl[] = "/tmp/validation-test-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  const auto old = stdfs::current_path();
+  stdfs::current_path(dir);
+  const support::Context ctx = cli::log::WithLogger(support::Context(), cli::log::NewNoop());
+  auto custom = validation::Validate(ctx, {.Schema = "openapi: 3.0.3\n", .SchemaPath = "a.yaml", .Ruleset = "mine"},
+                                     cli::log::NewNoop());
+  ASSERT_FALSE(custom);
+  EXPECT_EQ(custom.error().Message().rfind("failed to load .vantorel/lint.yaml: ", 0), 0u) << custom.error().Message();
+  stdfs::create_directories(dir + "/.vantorel");
+  std::ofstream(dir + "/.vantorel/lint.yaml") << "lintVersion: 1.0.0\ndefaultRuleset: other\nrulesets:\n  other:\n    rulesets: []\n";
+  auto undefined = validation::Validate(ctx, {.Schema = "openapi: 3.0.3\n", .SchemaPath = "a.yaml", .Ruleset = "mine"},
+                                        cli::log::NewNoop());
+  ASSERT_FALSE(undefined);
+  EXPECT_EQ(undefined.error().Message(), "specified ruleset mine not found in .vantorel/lint.yaml");
+  stdfs::current_path(old);
+  stdfs::remove_all(dir);
+}
+
+}  // namespace
