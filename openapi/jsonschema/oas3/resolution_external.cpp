@@ -91,7 +91,8 @@ StrategyOutcome tryResolveDefsUsingJSONPointerNavigation(const support::Context&
   const auto* roots = doc.Valid() ? doc.Type().Ops<marshaller::RootNodeAccessor>(true) : nullptr;
   support::yaml::NodePtr root = roots ? roots->GetRootNode(doc.Address()) : nullptr;
   if (!root) return Failed(support::Errorf("definition not found: %s", std::string(ref)));
-  const auto* core = value->GetCore();
+  // Read-only: the non-const accessor would give the value a core of its own.
+  const auto* core = static_cast<const JSONSchemaR*>(value)->GetCore();
   std::string pointer = core ? core->GetJSONPointer(root) : std::string();
   if (pointer.empty()) return Failed(support::Errorf("definition not found: %s", std::string(ref)));
   for (pointer = getParentJSONPointer(pointer); !pointer.empty(); pointer = getParentJSONPointer(pointer)) {
@@ -99,6 +100,11 @@ StrategyOutcome tryResolveDefsUsingJSONPointerNavigation(const support::Context&
     if (!enclosing) continue;
     ResolveOptions o = opts;
     o.TargetDocument = std::move(*enclosing);
+    // The enclosing schema is owned by the document. The result keeps its target document and
+    // `value` caches the result, so an owning handle here would make the schema own itself
+    // (a cycle that is never freed): hand the resolution a borrowed pointer instead.
+    if (const auto* owned = o.TargetDocument.As<std::shared_ptr<JSONSchemaR>>())
+      o.TargetDocument = rf::AnyValue(owned->get());
     StrategyOutcome out = resolveGeneric(ctx, ref, o);
     if (!out.Err && out.Result && out.Result->Object) return out;
   }

@@ -177,6 +177,27 @@ $defs:
   EXPECT_EQ(missing.Err.Message(), "definition not found: #/$defs/Nope");
 }
 
+TEST(SchemaResolve, DefsOfAnEnclosingSchemaLeaveNoOwnershipCycle) {
+  // `inner` finds `#/$defs/X` only in the schema around it, by walking up the document; the
+  // cached result must not keep that schema (and so the whole tree) alive.
+  std::weak_ptr<JSONSchema<Referenceable>> outer;
+  {
+    SchemaDoc d(R"(
+properties:
+  outer:
+    $defs: {X: {type: integer}}
+    properties:
+      inner: {$ref: '#/$defs/X'}
+)");
+    outer = d.At("outer");
+    auto inner = d.At("outer")->GetSchema()->Properties->GetOrZero("inner");
+    auto out = d.Resolve(inner);
+    ASSERT_FALSE(out.Err) << out.Err.Message();
+    EXPECT_EQ(TypeOf(inner->GetResolvedSchema()), "integer");
+  }
+  EXPECT_TRUE(outer.expired()) << "the resolved reference keeps its enclosing schema alive";
+}
+
 TEST(SchemaResolve, ExternalDocumentsAreLoadedOnceAndRegistered) {
   SchemaDoc d(R"(
 properties:
