@@ -19,7 +19,8 @@ Services& ServicesSlot() {
                                            .Templates = nullptr,
                                            .Validator = DocumentFindingsValidator(),
                                            .Names = nullptr,
-                                           .MockServer = NewMockServerGenerator()};
+                                           .MockServer = NewMockServerGenerator(),
+                                           .Usage = nullptr};
   return *services;
 }
 
