@@ -419,6 +419,27 @@ std::string AliasChain(int aliases) {
   return Document(components);
 }
 
+TEST_F(NestingTest, DeepObjectsAndUnionsStopAtTheLimit) {
+  features->supportAll = true;
+  for (const char* level : {"{type: object, properties: {next: {$ref: '#/components/schemas/N%d'}}}",
+                            "{oneOf: [{type: string}, {$ref: '#/components/schemas/N%d'}]}",
+                            "{type: object, additionalProperties: {$ref: '#/components/schemas/N%d'}}"}) {
+    std::string components;
+    for (int i = 0; i < 3000; ++i) {
+      std::string body = level;
+      body.replace(body.find("%d"), 2, std::to_string(i + 1));
+      components += "    N" + std::to_string(i) + ": " + body + "\n";
+    }
+    components += "    N3000: {type: string}\n";
+    Load(Document(components));
+    features->supportAll = true;
+    auto deep = Convert(Ref("N0"));
+    ASSERT_FALSE(deep.has_value()) << level;
+    ASSERT_TRUE(Finding(deep.error())) << deep.error().Message();
+    EXPECT_EQ(Finding(deep.error())->Message, "schema nested more than 256 levels deep") << level;
+  }
+}
+
 TEST_F(NestingTest, LongAliasChains) {
   Load(AliasChain(900));
   ast::FieldDef* f = MustConvert(Inline("$ref: '#/components/schemas/A0'"));
