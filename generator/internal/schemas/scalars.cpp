@@ -286,7 +286,17 @@ FieldResult Schemas::handleArray(const support::Context& ctx, bool nullable, Par
     tuple->OneOf = std::move(members);
     oas3::JSONSchemaRef tupleValue = oas3::NewJSONSchemaFromSchema(tuple);
     Params tupleParams = params;
-    tupleParams.Schema = tupleValue.get();
+    // Like inline items, the union of an array component is named after the component (it
+    // has no name of its own, and a component may be converted without any context).
+    oas3::JSONSchemaRef tupleNamed;
+    if (params.Schema->IsReference()) {
+      const std::string ref = params.Schema->GetRef();
+      auto own = std::find(tupleParams.Parents.rbegin(), tupleParams.Parents.rend(), ref);
+      if (own != tupleParams.Parents.rend()) tupleParams.Parents.erase(std::next(own).base());
+      tupleNamed = oas3::NewReferencedScheme(ctx, ::openapi::references::Reference(ref),
+                                             oas3::ConcreteView(tupleValue.get()));
+    }
+    tupleParams.Schema = tupleNamed ? tupleNamed.get() : tupleValue.get();
     tupleParams.LoopContext.push_back(LoopFrame{"array", restricted});
     auto unionField = handleAnyOfOneOf(ctx, nullable, {}, std::move(tupleParams));
     if (!unionField) return std::unexpected(unionField.error());

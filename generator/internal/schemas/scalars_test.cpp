@@ -237,6 +237,7 @@ struct ArraysTest : ConverterTest {
     Load(Document(R"(    Tags: {type: array, items: {type: string}}
     Loop: {type: array, items: {$ref: '#/components/schemas/Loop'}}
     Word: {type: string, title: Word}
+    Pair: {type: array, prefixItems: [{type: string}, {type: integer}]}
     Words: {type: array, items: {$ref: '#/components/schemas/Word'}}
     Bounded:
       type: array
@@ -330,6 +331,37 @@ TEST_F(ArraysTest, DefaultsOnlyWithDefaultArrays) {
   ast::FieldDef* f = MustConvert(Inline(schema));
   ASSERT_TRUE(f->Default);
   EXPECT_TRUE(f->Optional);
+}
+
+TEST_F(ArraysTest, TuplesBecomeArraysOfAUnion) {
+  auto memberTypes = [](const ast::TypeDef* t) {
+    std::vector<std::string> out;
+    for (const ast::TypeDef* m : t->Members()) out.push_back(m->Type.str());
+    return out;
+  };
+  features->supportAll = true;
+  ast::FieldDef* pair = MustConvert(Ref("Pair"));
+  ASSERT_TRUE(pair && pair->Type->ItemType);
+  EXPECT_EQ(pair->Type->ItemType->Name, "Pair") << "the union of an array component is named after it";
+  EXPECT_EQ(pair->Type->ItemType->Type.str(), "union");
+  EXPECT_EQ(memberTypes(pair->Type->ItemType), (std::vector<std::string>{"string", "integer"}));
+
+  Params p = ComponentParams(Inline(
+      "{type: array, items: {type: string}, prefixItems: [{type: string}, {type: integer}], contains: {type: boolean}}"));
+  ast::Append(*p.ContextStack, ast::contexttypes::Property, "pairs");
+  auto converted = converter->HandleSchema(ctx, p);
+  ASSERT_TRUE(converted.has_value()) << converted.error().Message();
+  ast::FieldDef* more = *converted;
+  ASSERT_TRUE(more && more->Type->ItemType);
+  EXPECT_EQ(memberTypes(more->Type->ItemType), (std::vector<std::string>{"string", "integer", "boolean"}))
+      << "contains comes last, and the union replaces the converted items";
+}
+
+TEST_F(ArraysTest, BooleanItemsAreAnyValue) {
+  ast::FieldDef* f = MustConvert(Inline("{type: array, items: true}"));
+  ASSERT_TRUE(f && f->Type->ItemType);
+  EXPECT_EQ(f->Type->ItemType->Type.str(), "any");
+  EXPECT_FALSE(f->Type->ContainsNull);
 }
 
 }  // namespace

@@ -54,6 +54,30 @@ TEST_F(DispatchTest, Classification) {
   }
 }
 
+TEST_F(DispatchTest, KindsTheOtherHandlersTake) {
+  auto memberTypes = [](const ast::TypeDef* t) {
+    std::vector<std::string> out;
+    for (const ast::TypeDef* m : t->Members()) out.push_back(m->Type.str());
+    return out;
+  };
+  features->supportAll = true;
+  ast::FieldDef* listed = MustConvert(Inline("{title: Listed, type: [string, integer]}"));
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(listed->Type->Type.str(), "union");
+  EXPECT_EQ(memberTypes(listed->Type), (std::vector<std::string>{"string", "integer"}));
+
+
+  EXPECT_EQ(MustConvert(Inline("{type: ['null']}"))->Type->Type.str(), "any");
+  EXPECT_EQ(MustConvert(Inline("{}"))->Type->Type.str(), "any");
+  ast::FieldDef* boolean = MustConvert(Inline("true"));
+  EXPECT_EQ(boolean->Type->Type.str(), "any");
+  EXPECT_FALSE(boolean->Nullable);
+
+  ast::FieldDef* numbers = MustConvert(Inline("{title: Levels, type: integer, enum: [1, 2]}"));
+  ASSERT_TRUE(numbers);
+  EXPECT_EQ(numbers->Type->Type.str(), "enum") << "an enum goes to the enum handler whatever its type";
+}
+
 TEST_F(DispatchTest, OtherDataTypesBecomeTypesOfTheirName) {
   ast::FieldDef* f = MustConvert(Inline("{type: boolean, example: true}"));
   EXPECT_EQ(f->Name, "boolean");
@@ -248,6 +272,99 @@ TEST_F(DispatchTest, ReferencesNameTheirFields) {
   EXPECT_GT(pet->Type->Location->Node->Line, 0);
 }
 
+struct ConversionCyclesTest : ConverterTest {
+  void SetUp() override {
+    Load(Document(R"(    Node:
+      type: object
+      properties:
+        next: {$ref: '#/components/schemas/Node'}
+        value: {type: string}
+    Chain:
+      type: object
+      required: [next]
+      properties:
+        next: {$ref: '#/components/schemas/Chain'}
+    Listed:
+      type: object
+      required: [children]
+      properties:
+        children:
+          type: array
+          minItems: 1
+          items: {$ref: '#/components/schemas/Listed'}
+    Loose:
+      type: object
+      required: [children]
+      properties:
+        children:
+          type: array
+          items: {$ref: '#/components/schemas/Loose'}
+    Holder:
+      type: object
+      properties:
+        inner: {type: object, properties: {a: {type: string}}}
+)"));
+  }
+};
+
+TEST_F(ConversionCyclesTest, RequiredAtEveryLevelFails) {
+  auto chain = Convert(Ref("Chain"));
+  ASSERT_FALSE(chain.has_value());
+  const errors::ValidationError* v = Finding(chain.error());
+  ASSERT_TRUE(v) << chain.error().Message();
+  EXPECT_EQ(v->Message, "circular reference");
+  EXPECT_EQ(v->Cause.Message(), " -> #/components/schemas/Chain -> #/components/schemas/Chain");
+
+  auto listed = Convert(Ref("Listed"));
+  ASSERT_FALSE(listed.has_value()) << "a required property and an array that needs an item";
+  EXPECT_EQ(Finding(listed.error())->Message, "circular reference");
+  ast::FieldDef* loose = MustConvert(Ref("Loose"));
+  ASSERT_TRUE(loose) << "an array that may be empty ends the recursion";
+  EXPECT_EQ(loose->Type->Type.str(), "class");
+}
+
+TEST_F(ConversionCyclesTest, PermittedCyclesWarnWhereTargetsForbidThem) {
+  ASSERT_TRUE(MustConvert(Ref("Node")));
+  EXPECT_TRUE(Warnings().empty());
+  features->supported = {"disallowCircularRefs"};
+  Load(Document("    Node: {type: object, properties: {next: {$ref: '#/components/schemas/Node'}}}\n"));
+  features->supported = {"disallowCircularRefs"};
+  ASSERT_TRUE(MustConvert(Ref("Node"))) << "the conversion goes on";
+  ASSERT_EQ(Warnings().size(), 1u);
+  EXPECT_NE(Warnings()[0].find("no circular references are allowed in typescript types"), std::string::npos)
+      << Warnings()[0];
+}
+
+TEST_F(ConversionCyclesTest, NullableRequestsStayWithTheField) {
+  Params p = ComponentParams(Ref("Node"));
+  p.Nullable = true;
+  auto f = converter->HandleSchema(ctx, p);
+  ASSERT_TRUE(f.has_value()) << f.error().Message();
+  EXPECT_TRUE((*f)->Nullable);
+  for (const ast::FieldDef* field : (*f)->Type->FieldList()) EXPECT_FALSE(field->Nullable) << field->Name;
+}
+
+TEST_F(ConversionCyclesTest, ObjectsAndCompositions) {
+  struct Case {
+    const char* schema;
+    const char* type;
+  };
+  const std::vector<Case> cases = {
+      {"{title: Only, properties: {a: {type: string}}}", "class"},
+      {"{title: Open, additionalProperties: false}", "class"},
+      {"{title: Both, allOf: [{$ref: '#/components/schemas/Holder'}], properties: {b: {type: string}}}", "class"},
+  };
+  for (const Case& c : cases) {
+    ast::FieldDef* f = MustConvert(Inline(c.schema));
+    ASSERT_TRUE(f && f->Type) << c.schema;
+    EXPECT_EQ(f->Type->Type.str(), c.type) << c.schema;
+  }
+  ast::FieldDef* both = MustConvert(Inline(cases[2].schema));
+  std::vector<std::string> names;
+  for (const ast::FieldDef* field : both->Type->FieldList()) names.push_back(field->Name);
+  EXPECT_EQ(names, (std::vector<std::string>{"b", "inner"})) << "an allOf with properties merges them in";
+}
+
 // A document whose component N0 holds N1 as its items, N1 holds N2, and so on: each level is
 // shallow YAML, but the schema nests `levels` deep.
 std::string ChainedArrays(int levels) {
@@ -300,6 +417,27 @@ std::string AliasChain(int aliases) {
   }
   components += "    A" + std::to_string(aliases) + ": {type: string, maxLength: 2}\n";
   return Document(components);
+}
+
+TEST_F(NestingTest, DeepObjectsAndUnionsStopAtTheLimit) {
+  features->supportAll = true;
+  for (const char* level : {"{type: object, properties: {next: {$ref: '#/components/schemas/N%d'}}}",
+                            "{oneOf: [{type: string}, {$ref: '#/components/schemas/N%d'}]}",
+                            "{type: object, additionalProperties: {$ref: '#/components/schemas/N%d'}}"}) {
+    std::string components;
+    for (int i = 0; i < 3000; ++i) {
+      std::string body = level;
+      body.replace(body.find("%d"), 2, std::to_string(i + 1));
+      components += "    N" + std::to_string(i) + ": " + body + "\n";
+    }
+    components += "    N3000: {type: string}\n";
+    Load(Document(components));
+    features->supportAll = true;
+    auto deep = Convert(Ref("N0"));
+    ASSERT_FALSE(deep.has_value()) << level;
+    ASSERT_TRUE(Finding(deep.error())) << deep.error().Message();
+    EXPECT_EQ(Finding(deep.error())->Message, "schema nested more than 256 levels deep") << level;
+  }
 }
 
 TEST_F(NestingTest, LongAliasChains) {
