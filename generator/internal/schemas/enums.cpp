@@ -286,17 +286,18 @@ FieldResult Schemas::handleEnum(const support::Context& ctx, bool nullable, Para
 
   if (kind.Type == "anyOf" || kind.Type == "oneOf") return handleAnyOfOneOf(ctx, nullable, kind.Types, params);
 
-  // Kinds without enum types are converted as their base kind. The schema itself loses its
-  // enum, so a later conversion of the same component meets none (and warns no more).
+  // Kinds without enum types, and a lone null, are converted as their base kind. The schema
+  // itself loses its enum, so a later conversion of the same component meets none (and warns no
+  // more); this one converts it as those will: the schema as written (a reference keeps the
+  // component's name) and the caller's nullability.
   auto asBaseKind = [&]() -> FieldResult {
     schema->Enum = std::nullopt;
-    auto inlineSchema = oas3::NewJSONSchemaFromSchema(schema);
-    params.Schema = inlineSchema.get();
+    params.Nullable = nullable;
     return handleSchema(ctx, params);
   };
+  const std::vector<yaml::NodePtr> nodes = oas3::GetEnum(schema.get());
   if (kind.Type == "boolean") {
-    const std::vector<yaml::NodePtr>& values = oas3::GetEnum(schema.get());
-    if (values.size() == 1) schema->Const = values.front();
+    if (nodes.size() == 1) schema->Const = nodes.front();
     return asBaseKind();
   }
   if (kind.Type != "string" && kind.Type != "integer") {
@@ -304,6 +305,12 @@ FieldResult Schemas::handleEnum(const support::Context& ctx, bool nullable, Para
                         errors::MakeError(errors::UnsupportedError{
                             .Message = "currently only string/integer enums supported, treating as base type",
                             .Node = openapi::GetTypePropertyNode(*value)}));
+    return asBaseKind();
+  }
+  // A lone null makes a nullable constant of the base kind.
+  if (nodes.size() == 1 && ei::IsNullNode(nodes.front())) {
+    schema->Nullable = true;
+    schema->Const = nodes.front();
     return asBaseKind();
   }
 
@@ -317,17 +324,6 @@ FieldResult Schemas::handleEnum(const support::Context& ctx, bool nullable, Para
 
   auto comments = handleSchemaComments(ctx, Subsystem, *schema, named->ComponentDescription);
   if (!comments) return std::unexpected(comments.error());
-
-  // A lone null makes a nullable constant of the base kind, through the full entry.
-  const std::vector<yaml::NodePtr> nodes = oas3::GetEnum(schema.get());
-  if (nodes.size() == 1 && ei::IsNullNode(nodes.front())) {
-    schema->Nullable = true;
-    schema->Const = nodes.front();
-    schema->Enum = std::nullopt;
-    auto inlineSchema = oas3::NewJSONSchemaFromSchema(schema);
-    params.Schema = inlineSchema.get();
-    return HandleSchema(ctx, params);
-  }
 
   const extensions::Extensions& reader = internal::ReaderOf(*this);
 

@@ -143,6 +143,14 @@ components:
     BooleanDefault: {type: boolean, default: "TRUE"}
     NumberFromBool: {type: number, default: true}
     ConstText: {type: integer, const: "7"}
+    Holder:
+      type: object
+      properties:
+        flag: {$ref: '#/components/schemas/OneTrue'}
+        number: {$ref: '#/components/schemas/Numbers'}
+        nothing: {$ref: '#/components/schemas/OnlyNull'}
+    NullableFlag:
+      anyOf: [{$ref: '#/components/schemas/OneTrue'}, {type: 'null'}]
 )";
 
 struct EnumTest : convert_testing::ConverterTest {
@@ -218,6 +226,36 @@ TEST_F(EnumTest, UnsupportedKindsBecomeTheirBaseKindOnce) {
   ASSERT_TRUE(again && again->Type);
   EXPECT_EQ(again->Type->Type, ast::datatypes::Number);
   EXPECT_EQ(Warnings().size(), before) << "the enum is gone from the document";
+}
+
+TEST_F(EnumTest, RewrittenEnumsConvertAlikeEveryTime) {
+  // The first conversion rewrites the document's schema; it must give what every later one
+  // gives, which meets the schema without its enum.
+  struct Seen {
+    std::string field, type, name;
+    bool nullable, constant;
+    bool operator==(const Seen&) const = default;
+  };
+  auto seen = [&](const std::string& component) {
+    ast::FieldDef* f = Convert(component);
+    EXPECT_TRUE(f && f->Type) << component;
+    if (!f || !f->Type) return Seen{};
+    return Seen{f->Name, f->Type->Type.str(), f->Type->Name, f->Nullable, f->Const != nullptr};
+  };
+  for (const std::string component : {"OneTrue", "Numbers", "OnlyNull", "Holder"}) {
+    const Seen first = seen(component);
+    const Seen second = seen(component);
+    EXPECT_EQ(first, second) << component << ": " << first.field << " " << first.name << " / " << second.field << " "
+                             << second.name;
+  }
+  EXPECT_EQ(seen("OneTrue").name, "OneTrue") << "the component names its constant";
+  EXPECT_EQ(Convert("Holder")->Type, Convert("Holder")->Type) << "one registered class";
+
+  ast::FieldDef* wrapped = Convert("NullableFlag");
+  ASSERT_TRUE(wrapped && wrapped->Type);
+  EXPECT_EQ(wrapped->Type->Type, ast::datatypes::Boolean);
+  EXPECT_TRUE(wrapped->Nullable) << "the caller's nullability reaches the base kind";
+  EXPECT_TRUE(wrapped->Const);
 }
 
 TEST_F(EnumTest, BooleanEnums) {

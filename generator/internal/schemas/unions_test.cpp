@@ -262,5 +262,205 @@ TEST_F(UnionTest, AnyType) {
   }
 }
 
+constexpr const char* kObjectUnions = R"(openapi: 3.1.0
+info: {title: t, version: "1"}
+paths: {}
+components:
+  schemas:
+    Cat:
+      type: object
+      required: [petType]
+      properties: {petType: {type: string}, meow: {type: string}}
+    Dog:
+      type: object
+      required: [petType]
+      properties: {petType: {type: string, enum: [dog]}, bark: {type: string}}
+    Lion:
+      type: object
+      properties: {petType: {type: string}, roar: {type: string}}
+    Name: {type: string}
+    Explicit:
+      oneOf: [{$ref: '#/components/schemas/Dog'}, {$ref: '#/components/schemas/Cat'}]
+      discriminator:
+        propertyName: petType
+        mapping: {dog: '#/components/schemas/Dog', cat: '#/components/schemas/Cat'}
+      x-vantorel-discriminator: {dog: Doggo}
+    BadDisplayNames:
+      oneOf: [{$ref: '#/components/schemas/Dog'}, {$ref: '#/components/schemas/Cat'}]
+      discriminator:
+        propertyName: petType
+        mapping: {dog: '#/components/schemas/Dog'}
+      x-vantorel-discriminator: [not, a, map]
+    WrongEnumValue:
+      oneOf: [{$ref: '#/components/schemas/Dog'}, {$ref: '#/components/schemas/Cat'}]
+      discriminator:
+        propertyName: petType
+        mapping: {cat: '#/components/schemas/Dog'}
+    NotAnObject:
+      oneOf: [{$ref: '#/components/schemas/Cat'}, {$ref: '#/components/schemas/Name'}]
+      discriminator:
+        propertyName: petType
+        mapping: {name: '#/components/schemas/Name'}
+    Implicit:
+      oneOf: [{$ref: '#/components/schemas/Cat'}, {$ref: '#/components/schemas/Lion'}]
+      discriminator: {propertyName: petType}
+    ImplicitEnum:
+      oneOf: [{$ref: '#/components/schemas/Cat'}, {$ref: '#/components/schemas/Dog'}]
+      discriminator: {propertyName: petType}
+    Weak:
+      oneOf: [{$ref: '#/components/schemas/Cat'}, {$ref: '#/components/schemas/Lion'}]
+    OneObject:
+      oneOf: [{$ref: '#/components/schemas/Cat'}]
+    InlineObjects:
+      oneOf:
+        - {type: 'null'}
+        - {type: object, properties: {a: {type: string}}}
+        - {type: object, properties: {b: {type: string}}}
+    ExportedCat:
+      anyOf: [{$ref: '#/components/schemas/Cat'}, {type: 'null'}]
+      x-vantorel-exports: [{group: pets, name: Cat}, {group: pets, name: Cat}]
+    Tree:
+      oneOf: [{$ref: '#/components/schemas/Leaf'}, {$ref: '#/components/schemas/Branch'}]
+    Leaf: {type: object, properties: {value: {type: string}}}
+    Branch: {type: object, properties: {children: {$ref: '#/components/schemas/Tree'}}}
+    Mirror:
+      type: object
+      properties: {id: {type: string, readOnly: true}, name: {type: string}}
+    Variants:
+      oneOf: [{$ref: '#/components/schemas/Mirror'}, {$ref: '#/components/schemas/Cat'}]
+)";
+
+struct ObjectUnionTest : UnionTest {
+  void SetUp() override { Reload(); }
+  void Reload(bool maintainOrder = false) {
+    Load(kObjectUnions);
+    container.Config->Generation.MaintainOpenAPIOrder = maintainOrder;
+    // An x-vantorel- extension beside the members is merged into each of them, which are then
+    // named after their references.
+    Fixes().NameResolutionDec2023 = true;
+    features->supported = {"constsAndDefaults", "nullables", "unions", "enums", "inputOutputModels"};
+  }
+  static std::vector<std::string> Mapping(const ast::TypeDef* t) {
+    std::vector<std::string> out;
+    if (t && t->Discriminator)
+      for (const auto& m : t->Discriminator->Mapping)
+        out.push_back(m->Name + (m->DisplayName.empty() ? "" : "=" + m->DisplayName) + ":" + (m->Type ? m->Type->Name : ""));
+    return out;
+  }
+};
+
+TEST_F(ObjectUnionTest, ExplicitMappingsInKeyOrderOrAsWritten) {
+  ast::FieldDef* f = Convert("Explicit");
+  ASSERT_TRUE(f && f->Type && f->Type->Discriminator) << ::testing::PrintToString(Warnings());
+  EXPECT_EQ(f->Type->Discriminator->TypePropertyName, "petType");
+  EXPECT_FALSE(f->Type->Discriminator->Inferred);
+  EXPECT_EQ(Mapping(f->Type), (std::vector<std::string>{"cat:Cat", "dog=Doggo:Dog"}));
+  EXPECT_TRUE(container.Register->TypesUsedInWeakUnion.empty()) << "a discriminated union is no weak union";
+
+  Reload(true);
+  ast::FieldDef* ordered = Convert("Explicit");
+  ASSERT_TRUE(ordered && ordered->Type);
+  EXPECT_EQ(Mapping(ordered->Type), (std::vector<std::string>{"dog=Doggo:Dog", "cat:Cat"}));
+  EXPECT_TRUE(Warnings().empty()) << ::testing::PrintToString(Warnings());
+}
+
+TEST_F(ObjectUnionTest, UnreadableDisplayNamesKeepTheDiscriminator) {
+  ast::FieldDef* f = Convert("BadDisplayNames");
+  ASSERT_TRUE(f && f->Type);
+  EXPECT_EQ(Mapping(f->Type), (std::vector<std::string>{"dog:Dog"})) << "members no entry names stay unmapped";
+  EXPECT_EQ(f->Type->Members().size(), 2u);
+  EXPECT_TRUE(Warned("failed to parse x-vantorel-discriminator")) << ::testing::PrintToString(Warnings());
+}
+
+TEST_F(ObjectUnionTest, InvalidDiscriminatorsAreDropped) {
+  struct Case {
+    std::string component, warning;
+  };
+  const std::vector<Case> cases = {
+      {"WrongEnumValue",
+       "discriminator mapping ref #/components/schemas/Dog must have a property named petType with an enum value of "
+       "type cat, ignoring discriminator"},
+      {"NotAnObject", "discriminator mapping ref from key name to #/components/schemas/Name must be of type object or union"},
+      {"ImplicitEnum", "discriminator property named petType must either have all enum values referencing "
+                       "#/components/schemas/Dog as explicit discriminator mappings"},
+  };
+  for (const Case& c : cases) {
+    ast::FieldDef* f = Convert(c.component);
+    ASSERT_TRUE(f && f->Type) << c.component;
+    EXPECT_EQ(f->Type->Type, dt::Union) << c.component;
+    EXPECT_FALSE(f->Type->Discriminator) << c.component;
+    EXPECT_TRUE(Warned(c.warning)) << c.component << ": " << ::testing::PrintToString(Warnings());
+  }
+  EXPECT_TRUE(Warned("discriminator validation failed: validation error: ")) << "the finding is wrapped";
+  EXPECT_FALSE(container.Register->TypesUsedInWeakUnion.empty()) << "their members are members of weak unions";
+}
+
+TEST_F(ObjectUnionTest, ImplicitMappingsNameTheComponents) {
+  ast::FieldDef* f = Convert("Implicit");
+  ASSERT_TRUE(f && f->Type);
+  EXPECT_EQ(Mapping(f->Type), (std::vector<std::string>{"Cat:Cat", "Lion:Lion"})) << ::testing::PrintToString(Warnings());
+}
+
+TEST_F(ObjectUnionTest, WeakUnionsMarkTheirMembers) {
+  ast::FieldDef* f = Convert("Weak");
+  ASSERT_TRUE(f && f->Type && f->Type->Type == dt::Union);
+  EXPECT_EQ(container.Register->TypesUsedInWeakUnion.size(), 2u);
+  ast::FieldDef* one = Convert("OneObject");
+  ASSERT_TRUE(one && one->Type);
+  EXPECT_EQ(one->Type->Type, dt::Union) << "an object member is not folded";
+  EXPECT_EQ(one->Type->Members().size(), 1u);
+}
+
+TEST_F(ObjectUnionTest, InlineObjectsAreNumberedWithoutNulls) {
+  ast::FieldDef* f = Convert("InlineObjects");
+  ASSERT_TRUE(f && f->Type && f->Type->Type == dt::Union);
+  ASSERT_EQ(f->Type->Members().size(), 2u);
+  EXPECT_TRUE(f->Nullable);
+  EXPECT_EQ(f->Type->Members()[0]->Name, "1");
+  EXPECT_EQ(f->Type->Members()[1]->Name, "2");
+  EXPECT_NE(f->Type->Members()[0]->GetRegistrationIDOrType(), f->Type->Members()[1]->GetRegistrationIDOrType());
+}
+
+TEST_F(ObjectUnionTest, NullableWrapperAddsTheParentsExportsOnce) {
+  ast::FieldDef* f = Convert("ExportedCat");
+  ASSERT_TRUE(f && f->Type);
+  EXPECT_EQ(f->Type->Type, dt::Class);
+  EXPECT_EQ(f->Type->Name, "Cat");
+  EXPECT_TRUE(f->Nullable);
+  ASSERT_TRUE(f->Type->Extensions);
+  ASSERT_EQ(f->Type->Extensions->PublicExports.size(), 1u);
+  EXPECT_EQ(f->Type->Extensions->PublicExports[0].Group, "pets");
+  ast::FieldDef* again = Convert("ExportedCat");
+  ASSERT_TRUE(again && again->Type == f->Type);
+  EXPECT_EQ(f->Type->Extensions->PublicExports.size(), 1u) << "an export already there is not added again";
+}
+
+TEST_F(ObjectUnionTest, RecursiveUnionsLeaveAPlaceholder) {
+  ast::FieldDef* f = Convert("Tree");
+  ASSERT_TRUE(f && f->Type && f->Type->Type == dt::Union);
+  ASSERT_EQ(f->Type->Members().size(), 2u);
+  ast::TypeDef* branch = f->Type->Members()[1];
+  ASSERT_TRUE(branch && branch->Type == dt::Class);
+  const ast::FieldDef* children = branch->FindFieldByName("children");
+  ASSERT_TRUE(children && children->Type);
+  EXPECT_EQ(children->Type->Type, dt::Union);
+  EXPECT_EQ(children->Type->GetRegistrationIDOrType(), f->Type->GetRegistrationIDOrType());
+  EXPECT_EQ(children->Type->Members().size(), 2u) << "the placeholder is completed by the full union";
+}
+
+TEST_F(ObjectUnionTest, RequestUnionsOfInputTypesAreInputs) {
+  Params p = ComponentParams(Ref("Variants"));
+  p.IsRequest = true;
+  auto f = converter->HandleSchema(ctx, p);
+  ASSERT_TRUE(f.has_value()) << f.error().Message();
+  ASSERT_TRUE((*f)->Type && (*f)->Type->Type == dt::Union);
+  EXPECT_TRUE((*f)->Type->Members()[0]->Input);
+  EXPECT_TRUE(HasFrame((*f)->Type, "inputOutput:")) << ::testing::PrintToString(Frames((*f)->Type));
+
+  auto response = converter->HandleSchema(ctx, ComponentParams(Ref("Variants")));
+  ASSERT_TRUE(response.has_value());
+  EXPECT_FALSE(HasFrame((*response)->Type, "inputOutput:")) << "no output member";
+}
+
 }  // namespace
 }  // namespace generator::schemas
