@@ -360,7 +360,20 @@ FieldResult Schemas::handleAnyOfOneOf(const support::Context& ctx, bool nullable
   if (allSame && k > 0) {
     std::vector<const oas3::Schema*> written;
     for (const ui::subSchema& s : members) written.push_back(s.schema->GetSchema().get());
-    oas3::JSONSchemaRef baseValue = members.front().schema->ShallowCopy();
+    // A first member written as a reference stays one, to the same target; it is a reference of
+    // its own, since resolving a reference links its target back to it, and the document's
+    // schemas must not keep links to values that live only for this call.
+    const oas3::JSONSchemaRef& first = members.front().schema;
+    oas3::JSONSchemaRef baseValue;
+    if (first->IsReference()) {
+      auto target = resolution::Resolve(ctx, first.get(), params.DocInfo);
+      if (!target) return std::unexpected(target.error());
+      baseValue = oas3::NewReferencedScheme(ctx, ::openapi::references::Reference(first->GetRef()),
+                                            oas3::ConcreteView(*target));
+      keep.push_back(first);  // the target outlives the new reference
+    } else {
+      baseValue = first->ShallowCopy();
+    }
     keep.push_back(baseValue);
     oas3::Schema& base = *baseValue->GetSchema();
     if (!base.Type) base.Type = R->Type;

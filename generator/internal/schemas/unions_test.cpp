@@ -148,6 +148,10 @@ TEST_F(UnionTest, ReferencedMembersContributeOnlyTheirReference) {
   ASSERT_TRUE(f && f->Type);
   EXPECT_EQ(f->Type->Type, dt::String);
   EXPECT_EQ(f->Type->Name, "First") << "the first component's own type";
+  // The conversion's own values are gone; the component's reference chain must not lead to them.
+  kept.clear();
+  for (const char* name : {"First", "Second"})
+    EXPECT_TRUE(openapi::testutil::Component(info, name)->GetReferenceChain().size() <= 1) << name;
 }
 
 TEST_F(UnionTest, ConstantsBecomeAnEnum) {
