@@ -1,6 +1,7 @@
 #include "generator/internal/schemas/document_schemas.h"
 
 #include <exception>
+#include <map>
 #include <stdexcept>
 #include <utility>
 
@@ -62,6 +63,7 @@ class Walker {
 
  private:
   void Convert(std::string location, Params params) {
+    params.TypeDefCache = CacheFor(params);
     ConvertedSchema r;
     r.Location = std::move(location);
     try {
@@ -80,6 +82,16 @@ class Walker {
   void Failed(std::string location, support::Error err) {
     ++out_.Errors;
     out_.Results.push_back(ConvertedSchema{.Location = std::move(location), .Field = nullptr, .Err = std::move(err)});
+  }
+
+  // One type cache per way of travelling: a class finished for one body format, direction and
+  // parameter location is what a later schema of the same kind would make again, while one made
+  // for another format carries other annotations.
+  std::shared_ptr<TypeDefCache> CacheFor(const Params& p) {
+    const std::string key = p.SerializationMethod + "|" + (p.IsRequest ? "request" : "response") + "|" + p.ParamType;
+    std::shared_ptr<TypeDefCache>& cache = caches_[key];
+    if (!cache) cache = std::make_shared<TypeDefCache>();
+    return cache;
   }
 
   Params Base() const {
@@ -232,6 +244,7 @@ class Walker {
   const Schemas& conv_;
   const document::DocumentInfo& info_;
   config::FixFlags fixes_;
+  std::map<std::string, std::shared_ptr<TypeDefCache>> caches_;
   DocumentConversion out_;
 };
 

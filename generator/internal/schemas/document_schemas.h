@@ -12,6 +12,9 @@
 //   auto report = schemas::ConvertDocumentSchemas(ctx, conv, info);
 //   for (const auto& r : report.Results) if (r.Err) ...;   // r.Location names the schema
 //
+// Schemas that travel alike (the same body format, direction and parameter location) share one
+// type cache, so a component reached again is not converted again.
+//
 // A schema whose conversion throws (a register conflict, an internal error) is reported with
 // the thrown error as its `Err`, as the run wrapper reports it.
 //

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "generator/internal/ast/context_stack.h"
 #include "generator/internal/ast/fielddef.h"
 #include "generator/internal/ast/typedef.h"
 #include "generator/internal/configuration/configuration.h"
@@ -36,6 +37,7 @@ namespace {
 namespace document_schemas_test {
 
 namespace fs = std::filesystem;
+namespace oas3 = ::openapi::jsonschema::oas3;
 
 // The features a broad target offers, so that the example documents exercise the handlers'
 // supported branches.
@@ -192,38 +194,46 @@ TEST(DocumentSchemasTest, JSONSchemaSuiteSchemasAreClassified) {
   std::sort(files.begin(), files.end());
   std::map<std::string, std::size_t> classes;
   std::size_t schemas = 0;
+  const document::DocumentInfo empty =
+      openapi::testutil::LoadDocument("openapi: 3.1.0\ninfo: {title: suite, version: '1'}\npaths: {}\n", "/suite/doc.yaml");
+  auto warnings = std::make_shared<logging::WarningLogger>(false, nullptr, false);
+  const support::Context ctx = logging::WithWarningLogger(document::WithEmbedded(support::Context()), warnings);
   for (const fs::path& file : files) {
     const nlohmann::json groups = nlohmann::json::parse(ReadFile(file), nullptr, false);
     if (!groups.is_array()) continue;
-    int index = 0;
     for (const nlohmann::json& group : groups) {
       if (!group.contains("schema")) continue;
-      const std::string name = "S" + std::to_string(index++);
-      nlohmann::json schema = group["schema"];
-      // A base of its own, so that "#/$defs/..." finds the schema's own definitions.
-      if (schema.is_object() && !schema.contains("$id"))
-        schema["$id"] = "https://suite.invalid/" + file.stem().string() + "/" + name + ".json";
-      nlohmann::json doc = {{"openapi", "3.1.0"},
-                            {"info", {{"title", "suite"}, {"version", "1"}}},
-                            {"paths", nlohmann::json::object()},
-                            {"components", {{"schemas", {{name, schema}}}}}};
       SCOPED_TRACE(file.filename().string() + " " + group.value("description", ""));
-      document::DocumentInfo info = openapi::testutil::LoadDocument(doc.dump(), "/suite/" + file.filename().string());
-      if (!info.Doc) {
-        ++classes["not loaded"];
+      ++schemas;
+      // A schema read on its own, converted as the body of an operation; its "#/..."
+      // references resolve against the (empty) document and fail, which is documented.
+      oas3::JSONSchemaRef value = openapi::testutil::LoadSchema(group["schema"].dump());
+      subsystem::Subsystem container;
+      PrepareContainer(container, kBroadTarget);
+      namer::Namer namer(&container);
+      Schemas conv(container.Config, container.Target, &container, &namer);
+      Params p;
+      p.ContextStack = std::make_shared<ast::ContextStack>();
+      ast::AppendOperation(*p.ContextStack, "suite");
+      p.Schema = value.get();
+      p.SerializationMethod = "json";
+      p.Scope = ast::scopes::Shared;
+      p.DocInfo = &empty;
+      support::Error err;
+      try {
+        auto field = conv.HandleSchema(ctx, p);
+        if (!field) err = field.error();
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << "thrown: " << e.what();
         continue;
       }
-      ++schemas;
-      ConversionRun run = ConvertOnce(support::Context(), info);
-      for (const ConvertedSchema& r : run.report.Results) {
-        if (!r.Err) {
-          ++classes["converted"];
-          continue;
-        }
-        EXPECT_TRUE(Documented(r.Err)) << r.Location << ": " << r.Err.Message();
-        const auto* v = support::As<errors::ValidationError>(r.Err);
-        ++classes[v ? v->Message : support::As<errors::UnsupportedError>(r.Err) ? "unsupported" : "other"];
+      if (!err) {
+        ++classes["converted"];
+        continue;
       }
+      EXPECT_TRUE(Documented(err)) << err.Message();
+      const auto* v = support::As<errors::ValidationError>(err);
+      ++classes[v ? v->Message : support::As<errors::UnsupportedError>(err) ? "unsupported" : "other"];
     }
   }
   EXPECT_GT(schemas, 300u);
