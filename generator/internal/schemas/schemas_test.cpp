@@ -216,6 +216,30 @@ TEST_F(DispatchTest, ReferencedTypes) {
   EXPECT_TRUE(inlineParams.ContextStack->empty());
 }
 
+TEST_F(DispatchTest, ComponentReferencesOfRequestsAndResponses) {
+  Fixes().RequestResponseComponentNamesFeb2024 = true;
+  JSONSchemaValue* body = Inline("{type: object, properties: {a: {type: string}}}");
+  Params p = ComponentParams(body);
+  ast::Append(*p.ContextStack, ast::contexttypes::Operation, "getPet");
+  p.ParentComponentRef = "#/components/responses/NotFound";
+  p.ParentComponentDescription = "not found";
+  auto named = converter->handleReferencedType(ctx, p, body, body);
+  ASSERT_TRUE(named.has_value()) << named.error().Message();
+  EXPECT_EQ(named->TypeName, "NotFound") << "an inline body is named after its response component";
+  EXPECT_EQ(named->ComponentRef, "#/components/responses/NotFound");
+  EXPECT_EQ(named->ComponentDescription, "not found");
+  EXPECT_EQ(ast::String(*p.ContextStack), "refType:Responses refName:NotFound") << "and counts as a component";
+  EXPECT_EQ(p.ParentComponentRef, "");
+
+  Params field = ComponentParams(Inline("{type: string}"));
+  field.ParentComponentRef = "#/components/requestBodies/Upload";
+  auto name = converter->getFieldName(ctx, field.Schema, "string", "", field);
+  ASSERT_TRUE(name.has_value());
+  EXPECT_EQ(*name, "Upload");
+  Fixes().RequestResponseComponentNamesFeb2024 = false;
+  EXPECT_EQ(converter->getFieldName(ctx, field.Schema, "string", "", field).value(), "string");
+}
+
 TEST_F(DispatchTest, InternalErrorsThrow) {
   JSONSchemaValue* unnamed = Inline("{type: string}");
   Params p = ComponentParams(unnamed);
