@@ -69,6 +69,8 @@ components:
       discriminator: {propertyName: kind}
     AllNull:
       oneOf: [{type: 'null'}, {type: 'null'}]
+    Lists:
+      oneOf: [{type: array, items: {type: string}}, {type: array, items: {type: integer}}]
     Anything: {description: whatever}
     Yes: true
 )";
@@ -195,6 +197,21 @@ TEST_F(UnionTest, UnionShape) {
   ASSERT_TRUE(mixed->Type->Location && mixed->Type->Location->Node);
   EXPECT_GT(mixed->Type->Location->Node->Line, 0);
   EXPECT_EQ(mixed->Name, "Mixed");
+}
+
+TEST_F(UnionTest, ArraysFoldUnlessTheTargetHasSliceUnions) {
+  ast::FieldDef* folded = Convert("Lists");
+  ASSERT_TRUE(folded && folded->Type);
+  EXPECT_EQ(folded->Type->Type, dt::Array) << "the first member's array";
+  ASSERT_TRUE(folded->Type->ItemType);
+  EXPECT_EQ(folded->Type->ItemType->Type, dt::String);
+
+  Reload();
+  features->supported.insert("sliceUnions");
+  ast::FieldDef* unioned = Convert("Lists");
+  ASSERT_TRUE(unioned && unioned->Type);
+  ASSERT_EQ(unioned->Type->Type, dt::Union);
+  EXPECT_EQ(unioned->Type->Members().size(), 2u);
 }
 
 TEST_F(UnionTest, InlineMembersAreNumberedWithoutNulls) {
