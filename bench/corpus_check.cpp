@@ -74,6 +74,11 @@
 // merged=M merge_changed_source=C: the allOf schemas whose two merges ended without a failure
 // to resolve, and the documents whose value a merge changed (any fails the run, as does a merged
 // schema that does not validate; a line before it counts both with the resolution failures).
+// Last, on a fresh load of each document, every schema is converted as a generation run
+// converts it (schemas/document_schemas.h: the component schemas, then those of each
+// operation's parameters, request body and responses): the line ends with converted=C
+// conversion_errors=E, each error listed on stderr with the schema's place (counted, not a
+// failure of the run; a crash would end it).
 //
 // Swagger 2.0: every file that parses and declares `swagger: "2.0"` (the gzip-compressed
 // Kubernetes descriptions of kubernetes-client, the fixtures) is loaded and validated by the
@@ -127,7 +132,12 @@
 #include "bench/fix_check.h"
 #include "bench/allof_merge.h"
 #include "bench/gunzip.h"
+#include "generator/internal/namer/namer.h"
+#include "generator/internal/openapi/nestedrefs.h"
 #include "generator/internal/sanitization/sanitization.h"
+#include "generator/internal/schemas/document_schemas.h"
+#include "generator/internal/schemas/schemas.h"
+#include "generator/internal/subsystem/subsystem.h"
 #include "openapi/json/json.h"
 #include "openapi/marshaller/load.h"
 #include "openapi/marshaller/unmarshaller.h"
@@ -322,6 +332,8 @@ struct CorpusCounts {
   // whose inputs do not), documents whose value the merges changed.
   std::size_t allofs = 0, merged = 0, merge_failed = 0, merge_invalid = 0, merge_inputs_invalid = 0;
   std::size_t merge_changed_source = 0;
+  // Schema conversion (fresh loads): schemas converted, and those whose conversion failed.
+  std::size_t converted = 0, conversion_errors = 0;
   double max_load_ratio = 0;
   std::string max_load_ratio_of;
 };
@@ -697,6 +709,33 @@ bool ValidSchemaValue(const nlohmann::json& value, std::string& why) {
   return true;
 }
 
+// Converts every schema of a fresh load of the document as a generation run does (component
+// schemas, then those of each operation's parameters, request body and responses); every
+// failure goes to stderr.
+void ConvertWhole(const fs::path& path, const std::string& rel, const std::string& text, CorpusCounts& c) {
+  namespace gs = generator::schemas;
+  const support::Context ctx = generator::document::WithEmbedded(support::Context());
+  const oa::UnmarshalOption skip[] = {oa::WithSkipValidation()};
+  auto loaded = oa::UnmarshalBytes(ctx, text, skip);
+  if (!loaded || !loaded->first) return;
+  const generator::document::DocumentInfo info{.Doc = loaded->first, .Schema = text, .SchemaPath = path.string(),
+                                                .IsRemote = false, .Validator = nullptr};
+  generator::subsystem::Subsystem container;
+  gs::PrepareContainer(container, {"additionalProperties", "constsAndDefaults", "nullables", "deepObjectParams",
+                                   "typeOverrides", "uploadStreams", "multipartFileContentType", "defaultObjects",
+                                   "unions"});
+  generator::openapi::PopulateFromDocument(ctx, &info, *container.NestedReferences);
+  generator::namer::Namer namer(&container);
+  gs::Schemas conv(container.Config, container.Target, &container, &namer);
+  const gs::DocumentConversion report = gs::ConvertDocumentSchemas(ctx, conv, info);
+  c.converted += report.Converted;
+  c.conversion_errors += report.Errors;
+  for (const gs::ConvertedSchema& r : report.Results)
+    if (r.Err)
+      std::fprintf(stderr, "corpus: conversion error: %s: %s: %s\n", rel.c_str(), r.Location.c_str(),
+                   r.Err.Message().c_str());
+}
+
 // Flattens every allOf of a fresh load of the document, shallowly and deeply, and checks the
 // merged schemas and that the document is unchanged by them.
 void MergeWhole(const fs::path& path, const std::string& rel, const std::string& text, CorpusCounts& c) {
@@ -901,6 +940,7 @@ CorpusCounts ReadOpenAPICorpus(const fs::path& root, const std::map<std::string,
     LoadWhole(files[i], rel, *text, *tree, parse_seconds, exclusions, used, tally, c);
     // On a load of its own, once the one above is released.
     if (c.loaded > loaded_before) MergeWhole(files[i], rel, *text, c);
+    if (c.loaded > loaded_before) ConvertWhole(files[i], rel, *text, c);
   }
   progress.Step(files.size());
   tally.Print("corpus");
@@ -1449,12 +1489,13 @@ int main(int argc, char** argv) {
       "corpus: documents=%zu read=%zu hard_errors=%zu loaded=%zu same_value=%zu idempotent=%zu byte_identical=%zu "
       "max_load_ratio=%.2f walk_items=%zu walk_mismatches=%zu resolved=%zu with_errors=%zu indexed=%zu "
       "circular_valid=%lld circular_invalid=%lld cleaned=%zu inlined=%zu inline_errors=%zu transform_breaks=%zu "
-      "linted=%zu lint_internal=%zu fixes_applied=%zu fix_failures=%zu names=%zu merged=%zu merge_changed_source=%zu\n",
+      "linted=%zu lint_internal=%zu fixes_applied=%zu fix_failures=%zu names=%zu merged=%zu merge_changed_source=%zu "
+      "converted=%zu conversion_errors=%zu\n",
       oas.documents, oas.read, oas.hard, oas.loaded, oas.same_value, oas.idempotent, oas.identical, oas.max_load_ratio,
       oas.walk_items, oas.walk_mismatches, oas.resolved, oas.resolve_with_errors, oas.indexed,
       static_cast<long long>(oas.circular_valid), static_cast<long long>(oas.circular_invalid), oas.cleaned, oas.inlined,
       oas.inline_errors, oas.transform_breaks, oas.linted, oas.lint_internal, oas.fixes_applied,
-      oas.fix_failures, oas.names, oas.merged, oas.merge_changed_source);
+      oas.fix_failures, oas.names, oas.merged, oas.merge_changed_source, oas.converted, oas.conversion_errors);
   std::printf("corpus: lint: %zu rules enabled\n", oas.lint_rules);
   std::printf("corpus: merge: allOf=%zu merged=%zu failed_to_resolve=%zu invalid=%zu inputs_invalid=%zu\n", oas.allofs,
               oas.merged, oas.merge_failed, oas.merge_invalid, oas.merge_inputs_invalid);
