@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "generator/internal/extensions/extensions.h"
 #include "openapi/hashing/hashing.h"
@@ -205,33 +206,62 @@ support::yaml::NodePtr GetTypePropertyNode(const JSONSchemaValue& value) {
   return value.GetRootNode();
 }
 
+namespace {
+
+// One schema of a hoisting in progress: what it hoists so far and its next member to visit.
+struct HoistFrame {
+  JSONSchemaValue* target = nullptr;
+  std::shared_ptr<ext::Extensions> out;
+  bool expand = false;  // its members are visited (it has some and was not visited before)
+  std::size_t next = 0;
+};
+
+}  // namespace
+
+// Depth first with a stack of its own: allOf members may chain through references thousands
+// deep, further than the call stack goes.
 std::shared_ptr<ext::Extensions> HoistAllOfExtensions(const support::Context& ctx, JSONSchemaValue* schema,
                                                       const document::DocumentInfo* info,
                                                       std::set<std::string>* visited,
                                                       const std::function<bool(std::string_view)>& shouldHoist) {
-  auto resolved = Resolve(ctx, schema, info);
-  if (!resolved || !*resolved) return nullptr;
-  JSONSchemaValue* target = *resolved;
-  auto out = ext::New();
-  if (IsObjectSchema(target) && target->Left->Extensions) {
-    target->Left->Extensions->All()([&](const std::string& key, const ext::Extension& node) {
-      out->Set(key, node);
-      return true;
-    });
-  }
-  if (!IsObjectSchema(target) || !HasElements(target->Left->AllOf)) return out;
   std::set<std::string> own;
   if (!visited) visited = &own;
-  if (!visited->insert(::openapi::hashing::Hash(*target)).second) return out;
-  for (const JSONSchemaRef& member : *target->Left->AllOf) {
-    auto hoisted = HoistAllOfExtensions(ctx, member.get(), info, visited, shouldHoist);
-    if (!hoisted) continue;
-    hoisted->All()([&](const std::string& key, const ext::Extension& node) {
-      if (!shouldHoist || shouldHoist(key)) out->Set(key, node);
+  // Starts the frame of a value; false when the value does not resolve.
+  auto start = [&](JSONSchemaValue* value, HoistFrame& frame) {
+    auto resolved = Resolve(ctx, value, info);
+    if (!resolved || !*resolved) return false;
+    frame.target = *resolved;
+    frame.out = ext::New();
+    if (IsObjectSchema(frame.target) && frame.target->Left->Extensions) {
+      frame.target->Left->Extensions->All()([&](const std::string& key, const ext::Extension& node) {
+        frame.out->Set(key, node);
+        return true;
+      });
+    }
+    frame.expand = IsObjectSchema(frame.target) && HasElements(frame.target->Left->AllOf) &&
+                   visited->insert(::openapi::hashing::Hash(*frame.target)).second;
+    return true;
+  };
+
+  std::vector<HoistFrame> stack(1);
+  if (!start(schema, stack.back())) return nullptr;
+  while (true) {
+    HoistFrame& top = stack.back();
+    if (top.expand && top.next < top.target->Left->AllOf->size()) {
+      JSONSchemaValue* member = (*top.target->Left->AllOf)[top.next++].get();
+      HoistFrame child;
+      if (start(member, child)) stack.push_back(std::move(child));
+      continue;
+    }
+    std::shared_ptr<ext::Extensions> done = std::move(top.out);
+    stack.pop_back();
+    if (stack.empty()) return done;
+    ext::Extensions& into = *stack.back().out;
+    done->All()([&](const std::string& key, const ext::Extension& node) {
+      if (!shouldHoist || shouldHoist(key)) into.Set(key, node);
       return true;
     });
   }
-  return out;
 }
 
 std::string RefForCircularReferences(JSONSchemaValue& schema) {

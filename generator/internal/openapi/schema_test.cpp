@@ -201,6 +201,22 @@ components:
             nullptr);
 }
 
+TEST(SchemaQueriesTest, HoistingFollowsLongChains) {
+  // C0 is an allOf of C1, C1 of C2, ...: far deeper than the call stack would go.
+  std::string doc = "openapi: 3.1.0\ninfo: {title: t, version: '1'}\ncomponents:\n  schemas:\n";
+  constexpr int kLevels = 20000;
+  for (int i = 0; i < kLevels; ++i) {
+    doc += "    C" + std::to_string(i) + ": {x-vantorel-level: " + std::to_string(i) +
+           ", allOf: [{$ref: '#/components/schemas/C" + std::to_string(i + 1) + "'}]}\n";
+  }
+  doc += "    C" + std::to_string(kLevels) + ": {x-vantorel-last: true}\n";
+  auto info = LoadDocument(doc);
+  auto hoisted = HoistAllOfExtensions(support::Context(), Component(info, "C0").get(), &info, nullptr, nullptr);
+  EXPECT_EQ(Entries(hoisted), (std::vector<std::string>{"x-vantorel-level=" + std::to_string(kLevels - 1),
+                                                        "x-vantorel-last=true"}))
+      << "the deepest member's values come last and win";
+}
+
 TEST(SchemaQueriesTest, ReferenceOverride) {
   auto info = LoadDocument(R"(openapi: 3.1.0
 info: {title: t, version: "1"}

@@ -94,7 +94,16 @@ struct Params {
   bool UsedInUnion = false;
   const document::DocumentInfo* DocInfo = nullptr;
   bool SkipNestedRefTracking = false;
+  // Calls of `HandleSchema` on the path from the top schema to this one, counted by
+  // `HandleSchema` itself whatever the handlers do with `Depth`; it bounds the recursion (see
+  // `kMaxNesting`).
+  std::int64_t Nesting = 0;
 };
+
+// The deepest nesting `HandleSchema` converts: a document may nest schemas (or chain allOf
+// compositions) thousands deep, and each level costs a few frames of the converter's stack.
+// Deeper schemas fail with a located error instead of exhausting the stack.
+inline constexpr std::int64_t kMaxNesting = 256;
 
 // What `handleReferencedType` found for a type that may be a component.
 struct ReferencedType {
@@ -147,6 +156,10 @@ class Schemas {
                                                            const support::yaml::NodePtr& node) const;
   bool respectTitlesForPrimitiveUnionMembers() const;
   bool isTerraformProvider() const;
+  // The extensions step of every handler that builds a type from a schema: the schema's `x-`
+  // extensions (none for a null schema) parsed into the type's `Extensions`, an empty record when
+  // there is nothing to parse; "error handling type extensions: %w" when they do not parse.
+  support::Error handleTypeExtensions(ast::TypeDef* def, const ::openapi::jsonschema::oas3::Schema* schema) const;
 
   // --- defaults and constants against the field's type and enum (enums.cpp) ---
   void checkDefaultConformsToType(const support::Context& ctx, ast::FieldDef* field,
@@ -160,6 +173,8 @@ class Schemas {
   FieldResult handleInteger(const support::Context& ctx, bool nullable, Params params) const;
   FieldResult handleArray(const support::Context& ctx, bool nullable, Params params) const;
   FieldResult handleObject(const support::Context& ctx, bool nullable, Params params) const;
+  // The file class of a binary string inside a multipart body (objects.cpp).
+  FieldResult handleMultipartFormDataBinary(const support::Context& ctx, Params params) const;
   FieldResult handleEnum(const support::Context& ctx, bool nullable, Params params) const;
   FieldResult handleAnyType(const support::Context& ctx, bool nullable, Params params) const;
   FieldResult handleAnyOfOneOf(const support::Context& ctx, bool nullable, const std::vector<std::string>& types,

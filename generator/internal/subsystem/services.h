@@ -51,6 +51,13 @@ class Features {
  public:
   virtual ~Features() = default;
   virtual bool IsFeatureSupported(const support::Context& ctx, std::string_view feature) const = 0;
+  // Whether the target switches the feature on (a narrower question than support: a target may
+  // implement a feature it leaves off). A target that says nothing enables nothing.
+  virtual bool IsFeatureEnabled(const support::Context& ctx, std::string_view feature) const {
+    (void)ctx;
+    (void)feature;
+    return false;
+  }
   virtual void RecordFeatureUsage(const support::Context& ctx, std::string_view feature) = 0;
   virtual bool IsFeatureUsed(const support::Context& ctx, std::string_view feature) const = 0;
   // Every feature recorded as used plus the statically used ones, with their versions; no

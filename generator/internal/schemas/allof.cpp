@@ -1,0 +1,208 @@
+// The allOf handler: an allOf schema becomes one schema to convert (a member passed through,
+// a member with the composition's description, or the members merged into a new schema),
+// which goes back through `HandleSchema`.
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "config/configuration.h"
+#include "generator/internal/extensions/extensions.h"
+#include "generator/internal/openapi/merge.h"
+#include "generator/internal/openapi/schema.h"
+#include "generator/internal/resolution/resolve.h"
+#include "generator/internal/schemas/allof_internal.h"
+#include "generator/internal/schemas/convert_internal.h"
+#include "generator/internal/schemas/schemas.h"
+#include "generator/internal/subsystem/subsystem.h"
+#include "generator/internal/utils/utils.h"
+#include "openapi/hashing/hashing.h"
+#include "openapi/jsonschema/oas3/registry.h"
+#include "openapi/jsonschema/oas3/schema.h"
+
+namespace generator::schemas {
+
+namespace oas3 = ::openapi::jsonschema::oas3;
+namespace ext = ::openapi::extensions;
+
+namespace {
+
+// A copy of the schema without `allOf` and `description`: what the composition says besides
+// its members.
+std::shared_ptr<oas3::Schema> WithoutAllOfAndDescription(const oas3::Schema& schema) {
+  std::shared_ptr<oas3::Schema> copy = openapi::Copy(schema);
+  copy->AllOf = std::nullopt;
+  copy->Description = std::nullopt;
+  return copy;
+}
+
+}  // namespace
+
+// Which member extensions an allOf takes over: all of them, except the name override once the
+// fix `nameOverrideFeb2026` is on (a member's name must not rename the composition).
+std::function<bool(std::string_view)> hoistChildExtensionPredicate(const config::FixFlags& fixes,
+                                                                   const extensions::Extensions& reader) {
+  if (!fixes.NameOverrideFeb2026) return [](std::string_view) { return true; };
+  std::string nameOverride(reader.GetResolvedName(extensions::Extension::NameOverride));
+  return [nameOverride = std::move(nameOverride)](std::string_view name) { return name != nameOverride; };
+}
+
+// The allOf's own identity: its simplified `$ref`; else, when the schema says anything besides
+// its members, its structural hash; else nothing.
+std::string buildAllOfRef(JSONSchemaValue* written, const openapi::VantorelExtensions& rules) {
+  if (written->IsReference()) return utils::GetSimplifiedRef(written->GetRef());
+  JSONSchemaValue* resolved = written->GetResolvedSchema().Get();
+  if (!openapi::IsObjectSchema(resolved)) return {};
+  if (openapi::IsEmpty(WithoutAllOfAndDescription(*resolved->GetSchema()).get(), false, rules)) return {};
+  return ::openapi::hashing::Hash(*resolved);
+}
+
+// The key cycle detection knows the merged schema by: the allOf's identity and its members'
+// (references simplified, inline members hashed), sorted so that the members' order plays no
+// part.
+std::string CompositeReferenceKey(const std::string& allOfRef, const oas3::JSONSchemaList& members) {
+  std::vector<std::string> keys;
+  keys.reserve(members.size());
+  for (const oas3::JSONSchemaRef& member : members) {
+    if (!member) continue;
+    keys.push_back(member->IsReference() ? utils::GetSimplifiedRef(member->GetRef())
+                                         : ::openapi::hashing::Hash(*member));
+  }
+  std::sort(keys.begin(), keys.end());
+  std::string joined;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (i > 0) joined += ",";
+    joined += keys[i];
+  }
+  std::string out = allOfRef;
+  if (!out.empty()) out += "-";
+  out += "allOf[" + joined + "]";
+  return out;
+}
+
+// The members merged in order, then the schema's own keywords, into a new schema that points
+// at the schema's place in the document.
+support::Result<std::shared_ptr<oas3::Schema>> mergeAllOfSchemas(const support::Context& ctx, const oas3::Schema& schema,
+                                                                 const oas3::JSONSchemaList& members,
+                                                                 const document::DocumentInfo* info,
+                                                                 const openapi::VantorelExtensions& rules,
+                                                                 std::string_view strategy) {
+  std::shared_ptr<oas3::Schema> base = openapi::Copy(schema);
+  base->AllOf = std::nullopt;
+  if (members.empty()) return base;
+
+  auto result = std::make_shared<oas3::Schema>();
+  result->SetCore(schema.GetCore());
+  for (const oas3::JSONSchemaRef& member : members) {
+    if (!member) continue;
+    auto resolved = resolution::Resolve(ctx, member.get(), info);
+    if (!resolved) return std::unexpected(resolved.error());
+    // A boolean member adds no keyword.
+    if (!openapi::IsObjectSchema(*resolved)) continue;
+    if (support::Error err =
+            openapi::Merge(ctx, result.get(), (*resolved)->GetSchema().get(), true, true, rules, info, strategy)) {
+      return std::unexpected(err);
+    }
+  }
+  if (support::Error err = openapi::Merge(ctx, result.get(), base.get(), true, true, rules, info, strategy)) {
+    return std::unexpected(err);
+  }
+  return result;
+}
+
+FieldResult Schemas::handleAllOf(const support::Context& ctx, bool nullable, Params params) const {
+  JSONSchemaValue* written = params.Schema;
+  auto resolvedOr = written->MustGetResolvedSchema();
+  if (!resolvedOr) return std::unexpected(resolvedOr.error());
+  JSONSchemaValue* resolvedValue = resolvedOr->Get();
+  oas3::Schema* composition = resolvedValue->GetSchema().get();
+  const extensions::Extensions& reader = internal::ReaderOf(*this);
+  const openapi::ExtensionRules rules(reader);
+
+  // The members' extensions go onto the composition itself (in the document: every later use
+  // of the composition sees them).
+  std::shared_ptr<ext::Extensions> hoisted = openapi::HoistAllOfExtensions(
+      ctx, written, params.DocInfo, nullptr, hoistChildExtensionPredicate(internal::Fixes(*this), reader));
+  if (!composition->Extensions) composition->Extensions = ext::New();
+  if (hoisted) {
+    hoisted->All()([&](const std::string& key, const support::yaml::NodePtr& node) {
+      composition->Extensions->Set(key, node);
+      return true;
+    });
+  }
+
+  const oas3::JSONSchemaList& members = oas3::GetAllOf(composition);
+  // The values made here must outlive the conversion of the schema they stand for.
+  oas3::JSONSchemaRef toConvert;
+  oas3::JSONSchemaRef target;
+  bool merge = !openapi::IsEmpty(WithoutAllOfAndDescription(*composition).get(), false, rules);
+
+  if (!merge && members.size() == 1 && members[0]) {
+    toConvert = members[0];
+  } else if (!merge && members.size() == 2) {
+    merge = true;
+    auto second = resolution::Resolve(ctx, members[1].get(), params.DocInfo);
+    if (!second) return std::unexpected(second.error());
+    if (openapi::IsObjectSchema(*second)) {
+      const oas3::Schema& described = *(*second)->GetSchema();
+      if (openapi::IsEmpty(WithoutAllOfAndDescription(described).get(), false, rules) &&
+          !oas3::GetDescription(&described).empty()) {
+        auto first = resolution::Resolve(ctx, members[0].get(), params.DocInfo);
+        if (!first) return std::unexpected(first.error());
+        if (openapi::IsObjectSchema(*first)) {
+          std::shared_ptr<oas3::Schema> copy = openapi::Copy(*(*first)->GetSchema());
+          copy->Description = described.Description;
+          target = oas3::NewJSONSchemaFromSchema(std::move(copy));
+          toConvert = members[0]->IsReference()
+                          ? oas3::NewReferencedScheme(ctx, ::openapi::references::Reference(members[0]->GetRef()),
+                                                      oas3::ConcreteView(target.get()))
+                          : target;
+          merge = false;
+        }
+      }
+    }
+  } else {
+    merge = true;
+  }
+
+  if (merge) {
+    const std::string allOfRef = buildAllOfRef(written, rules);
+    const std::string key = CompositeReferenceKey(allOfRef, members);
+    const configuration::Config* cfg = internal::ConfigOf(*this);
+    const std::string strategy = cfg ? cfg->Generation.Schemas.AllOfMergeStrategy.str() : std::string();
+    auto merged = mergeAllOfSchemas(ctx, *composition, members, params.DocInfo, rules, strategy);
+    if (!merged) return std::unexpected(merged.error());
+    if (hoisted) {
+      if (!(*merged)->Extensions) (*merged)->Extensions = ext::New();
+      hoisted->All()([&](const std::string& name, const support::yaml::NodePtr& node) {
+        if (reader.IsExtensionIdentifying(name) && !reader.IsExtensionMergable(name)) {
+          (*merged)->Extensions->Set(name, node);
+        }
+        return true;
+      });
+    }
+    openapi::TrackRefForCircularReferences(**merged, key);
+    target = oas3::NewJSONSchemaFromSchema(std::move(*merged));
+    toConvert = written->IsReference()
+                    ? oas3::NewReferencedScheme(ctx, ::openapi::references::Reference(written->GetRef()),
+                                                oas3::ConcreteView(target.get()))
+                    : target;
+  }
+
+  params.Schema = toConvert.get();
+  params.Nullable = nullable;
+  if (toConvert->IsReference()) {
+    if (auto reached = resolution::Resolve(ctx, toConvert.get(), params.DocInfo); !reached) {
+      return std::unexpected(reached.error());
+    }
+    auto referenced = handleReferencedType(ctx, params, toConvert.get(), resolvedValue);
+    if (!referenced) return std::unexpected(referenced.error());
+  }
+  return HandleSchema(ctx, std::move(params));
+}
+
+}  // namespace generator::schemas
