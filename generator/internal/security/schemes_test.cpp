@@ -302,6 +302,99 @@ TEST(SecuritySchemeClasses, ModelNamespaceAndMaintainedOrder) {
       << "appended in build order with maintainOpenAPIOrder";
 }
 
+constexpr const char* kCustom = R"(openapi: 3.1.0
+info: {title: t, version: '1'}
+paths: {}
+components:
+  schemas:
+    Creds:
+      type: object
+      properties:
+        appId: {type: string}
+        signingKey: {type: string}
+      required: [appId, signingKey]
+  securitySchemes:
+    inline:
+      type: http
+      scheme: custom
+      x-vantorel-custom-security-scheme:
+        schema:
+          type: object
+          properties:
+            appId: {type: string}
+          required: [appId]
+    referenced:
+      type: http
+      scheme: custom
+      x-vantorel-custom-security-scheme:
+        schema: {$ref: '#/components/schemas/Creds'}
+    noProperties:
+      type: http
+      scheme: custom
+      x-vantorel-custom-security-scheme:
+        schema: {type: object}
+    notObject:
+      type: http
+      scheme: custom
+      x-vantorel-custom-security-scheme:
+        schema: {type: string}
+)";
+
+TEST(SecuritySchemeClasses, CustomSchemesTakeTheirSchema) {
+  struct Case {
+    const char* key;
+    const char* className;
+    std::vector<std::string> fields;
+  } cases[] = {
+      {"inline", "SchemeInline", {"appId"}},
+      // A referenced schema keeps its component's name.
+      {"referenced", "Creds", {"appId", "signingKey"}},
+  };
+  for (const auto& c : cases) {
+    Fixture run(kCustom);
+    run.features->supported.insert({"sdkHooks", "customSecuritySchemes"});
+    run.UseConverter();
+    auto built = AddScheme(run, c.key);
+    ASSERT_FALSE(built.err) << c.key << ": " << built.err.Message();
+    const ast::FieldDef* schemeField = built.securityClass->FieldList()[0];
+    EXPECT_EQ(SecurityOf(schemeField)->SubType, "custom");
+    const ast::TypeDef* cls = schemeField->Type;
+    EXPECT_EQ(cls->Name, c.className) << "an inline schema takes the class name as its title";
+    EXPECT_TRUE(cls->IsComponent);
+    EXPECT_TRUE(cls->Registered);
+    ASSERT_EQ(Names(cls->FieldList()), c.fields) << c.key;
+    for (const ast::FieldDef* f : cls->FieldList()) {
+      ASSERT_TRUE(SecurityOf(f)) << c.key << " " << f->Name;
+      EXPECT_EQ(SecurityOf(f)->FieldName, f->OriginalName);
+      EXPECT_TRUE(ast::Has(*f->Annotations, "needsCasing"));
+    }
+    EXPECT_TRUE(run.features->used.contains("customSecuritySchemes"));
+  }
+}
+
+TEST(SecuritySchemeClasses, CustomSchemaMustBeAnObjectWithProperties) {
+  struct Case {
+    const char* key;
+    const char* cause;
+  } cases[] = {
+      {"noProperties", "schema must be an object with at least one property"},
+      {"notObject", "schema must be an object with properties"},
+  };
+  for (const auto& c : cases) {
+    Fixture run(kCustom);
+    run.features->supported.insert({"sdkHooks", "customSecuritySchemes"});
+    run.UseConverter();
+    auto built = AddScheme(run, c.key);
+    const auto* finding = Finding(built.err);
+    ASSERT_TRUE(finding) << c.key << ": " << built.err.Message();
+    EXPECT_EQ(finding->Message, "invalid schema type");
+    ASSERT_TRUE(finding->Cause);
+    EXPECT_EQ(finding->Cause.Message(), c.cause);
+    ASSERT_TRUE(finding->Node);
+    EXPECT_EQ(finding->Node->Kind, support::yaml::Kind::Mapping) << "the schema value is blamed";
+  }
+}
+
 TEST(SecurityFlattening, SingleSchemesLiftTheirCredentials) {
   Fixture run(kDoc);
   ast::Arena& arena = *run.container.Register->Arena;

@@ -17,8 +17,11 @@
 #include "generator/internal/configuration/configuration.h"
 #include "generator/internal/document/document.h"
 #include "generator/internal/extensions/extensions.h"
+#include "generator/internal/namer/namer.h"
+#include "generator/internal/openapi/nestedrefs.h"
 #include "generator/internal/openapi/test_util.h"
 #include "generator/internal/register/register.h"
+#include "generator/internal/schemas/schemas.h"
 #include "generator/internal/security/security.h"
 #include "generator/internal/subsystem/subsystem.h"
 #include "generator/pkg/errors/errors.h"
@@ -62,7 +65,9 @@ struct Fixture {
 
   explicit Fixture(std::string_view yaml) {
     info = openapi::testutil::LoadDocument(yaml);
+    config->Generation.Fixes = config::Fixes{};
     container.Config = config;
+    container.Target = features->target;
     container.Features = features;
     container.Extensions = std::make_shared<extensions::Extensions>(features->target);
     container.Register = register_::New();
@@ -75,7 +80,19 @@ struct Fixture {
     ctx = logging::WithWarningLogger(logging::WithLogger(support::Context(), logger), warningLogger);
   }
 
-  securityDeps Deps() { return securityDeps{.Subsystem = &container, .Schemas = nullptr, .DocInfo = &info}; }
+  // With a schema converter (for custom schemes), once `UseConverter` made one.
+  std::unique_ptr<namer::Namer> namer;
+  std::unique_ptr<schemas::Schemas> converter;
+  void UseConverter() {
+    container.NestedReferences->Clear();
+    openapi::PopulateFromDocument(ctx, &info, *container.NestedReferences);
+    namer = std::make_unique<namer::Namer>(&container);
+    converter = std::make_unique<schemas::Schemas>(config, features->target, &container, namer.get());
+  }
+
+  securityDeps Deps() {
+    return securityDeps{.Subsystem = &container, .Schemas = converter.get(), .DocInfo = &info};
+  }
   const SecuritySchemes* Schemes() const {
     return info.Doc && info.Doc->Components ? info.Doc->Components->SecuritySchemes.get() : nullptr;
   }
