@@ -468,11 +468,11 @@ ast::Fields flattenSecuritySchemes(ast::Arena& arena, const ast::Fields& fields)
   ast::Fields out;
   for (ast::FieldDef* outer : fields) {
     const ast::TypeDef* cls = outer ? outer->Type : nullptr;
-    const ast::Fields& inner = cls ? cls->FieldList() : ast::Fields{};
-    if (!cls || !(fields.size() == 1 || inner.size() < 2)) {
+    if (!cls || !(fields.size() == 1 || cls->FieldList().size() < 2)) {
       out.push_back(outer);
       continue;
     }
+    const ast::Fields& inner = cls->FieldList();
     for (const ast::FieldDef* in : inner) {
       ast::FieldDef* copy = arena.New<ast::FieldDef>(*in);
       copy->Annotations = std::make_shared<ast::Annotations>(in->Annotations ? *in->Annotations : ast::Annotations{});
