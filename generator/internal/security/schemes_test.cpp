@@ -49,6 +49,7 @@ components:
           scopes: {read: Read things}
           x-vantorel-token-endpoint-authentication: client_secret_basic
           x-vantorel-overridable-scopes: true
+          x-vantorel-token-endpoint-additional-properties: {audience: {type: string, example: api}}
     both:
       type: oauth2
       description: Both flows
@@ -109,9 +110,9 @@ TEST(SecuritySchemeClasses, EveryKindOfScheme) {
       {"oidc", {}, "SchemeOidc", {"Authorization"}, {"Authorization"}, "openIdConnect", "",
        "OpenID Connect Authorization"},
       {"cc", {}, "SchemeCc", {"Authorization"}, {"Authorization"}, "oauth2", "", "OAuth2 Authorization"},
-      {"cc", {{"oauth2ClientCredentials"}, true}, "SchemeCc", {"ClientID", "ClientSecret", "Scopes", "TokenURL"},
-       {"clientID", "clientSecret", "", ""}, "oauth2", "client_credentials",
-       "OAuth2 Client Credentials Flow client identifier"},
+      {"cc", {{"oauth2ClientCredentials"}, true}, "SchemeCc",
+       {"Audience", "ClientID", "ClientSecret", "Scopes", "TokenURL"}, {"audience", "clientID", "clientSecret", "", ""},
+       "oauth2", "client_credentials", "OAuth2 Client Credentials Flow audience"},
       {"both", {{"oauth2ClientCredentials", "oauth2Password"}, true, true}, "SchemeBoth",
        {"ClientID", "ClientSecret", "TokenURL"}, {"clientID", "clientSecret", ""}, "oauth2", "client_credentials",
        "Both flows client identifier"},
@@ -190,7 +191,7 @@ TEST(SecuritySchemeClasses, FailuresPointAtTheSchemeValue) {
       {"digest", {}, "invalid http scheme 'digest'", 13},
       {"badIn", {}, "invalid apiKey location Header", 14},
       {"mtls", {}, "invalid security scheme type 'mutualTLS'", 15},
-      {"noflows", {}, "invalid oauth2 security scheme: flows are required", 31},
+      {"noflows", {}, "invalid oauth2 security scheme: flows are required", 32},
       {"custom", {{"sdkHooks", "customSecuritySchemes"}}, "custom security scheme \"custom\" requires the "
                                                          "x-vantorel-custom-security-scheme extension", 12},
   };
