@@ -777,9 +777,13 @@ void SecurityWhole(const fs::path& path, const std::string& rel, const std::stri
   const generator::document::DocumentInfo info{.Doc = loaded->first, .Schema = text, .SchemaPath = path.string(),
                                                 .IsRemote = false, .Validator = nullptr};
   const bench::DocumentSecurity built = bench::BuildDocumentSecurity(ctx, info);
-  if (built.failures == 0) ++c.security_built;
-  else ++c.security_failures;
-  static int shown = 0;
+  static int shown = 0, failed = 0;
+  if (built.failures == 0) {
+    ++c.security_built;
+  } else {
+    ++c.security_failures;
+    if (failed++ < 10) std::fprintf(stderr, "corpus: security: %s: %s\n", rel.c_str(), built.first_failure.c_str());
+  }
   if (built.unlocated > 0) {
     c.security_unlocated += built.unlocated;
     if (shown++ < 5) std::fprintf(stderr, "corpus: SECURITY FAILURE NOT LOCATED: %s: %s\n", rel.c_str(),
