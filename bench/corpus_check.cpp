@@ -78,7 +78,12 @@
 // converts it (schemas/document_schemas.h: the component schemas, then those of each
 // operation's parameters, request body and responses): the line ends with converted=C
 // conversion_errors=E, each error listed on stderr with the schema's place (counted, not a
-// failure of the run; a crash would end it).
+// failure of the run; a crash would end it). Then, on another fresh load, the generator's
+// SDK-wide security (hoisting on) and the security of every operation are built as the AST
+// builder builds them, for the corpus's default target (bench/document_security.h): the line
+// ends with security_built=S security_failures=F, the documents whose security was built whole
+// and those with a failure (S + F = loaded); a failure that is no located ValidationError fails
+// the run.
 //
 // Swagger 2.0: every file that parses and declares `swagger: "2.0"` (the gzip-compressed
 // Kubernetes descriptions of kubernetes-client, the fixtures) is loaded and validated by the
@@ -129,6 +134,7 @@
 #include <vector>
 
 #include "bench/document_names.h"
+#include "bench/document_security.h"
 #include "bench/fix_check.h"
 #include "bench/allof_merge.h"
 #include "bench/gunzip.h"
@@ -334,6 +340,9 @@ struct CorpusCounts {
   std::size_t merge_changed_source = 0;
   // Schema conversion (fresh loads): schemas converted, and those whose conversion failed.
   std::size_t converted = 0, conversion_errors = 0;
+  // Documents whose security was built whole, those with a failure, and failures that are no
+  // located ValidationError.
+  std::size_t security_built = 0, security_failures = 0, security_unlocated = 0;
   double max_load_ratio = 0;
   std::string max_load_ratio_of;
 };
@@ -798,6 +807,29 @@ void MergeWhole(const fs::path& path, const std::string& rel, const std::string&
                FirstDifferentLine(before, after));
 }
 
+// Builds the security of a fresh load of the document as the AST builder does.
+void SecurityWhole(const fs::path& path, const std::string& rel, const std::string& text, CorpusCounts& c) {
+  const support::Context ctx = generator::document::WithEmbedded(support::Context());
+  const oa::UnmarshalOption skip[] = {oa::WithSkipValidation()};
+  auto loaded = oa::UnmarshalBytes(ctx, text, skip);
+  if (!loaded) return;
+  const generator::document::DocumentInfo info{.Doc = loaded->first, .Schema = text, .SchemaPath = path.string(),
+                                                .IsRemote = false, .Validator = nullptr};
+  const bench::DocumentSecurity built = bench::BuildDocumentSecurity(ctx, info);
+  static int shown = 0, failed = 0;
+  if (built.failures == 0) {
+    ++c.security_built;
+  } else {
+    ++c.security_failures;
+    if (failed++ < 10) std::fprintf(stderr, "corpus: security: %s: %s\n", rel.c_str(), built.first_failure.c_str());
+  }
+  if (built.unlocated > 0) {
+    c.security_unlocated += built.unlocated;
+    if (shown++ < 5) std::fprintf(stderr, "corpus: SECURITY FAILURE NOT LOCATED: %s: %s\n", rel.c_str(),
+                                  built.first_failure.c_str());
+  }
+}
+
 // Loads, validates and round-trips one parsed OpenAPI 3.x document, then resolves its
 // references; the counts go into `c`.
 void LoadWhole(const fs::path& path, const std::string& rel, const std::string& text, const yaml::NodePtr& tree,
@@ -939,8 +971,11 @@ CorpusCounts ReadOpenAPICorpus(const fs::path& root, const std::map<std::string,
     const std::size_t loaded_before = c.loaded;
     LoadWhole(files[i], rel, *text, *tree, parse_seconds, exclusions, used, tally, c);
     // On a load of its own, once the one above is released.
-    if (c.loaded > loaded_before) MergeWhole(files[i], rel, *text, c);
-    if (c.loaded > loaded_before) ConvertWhole(files[i], rel, *text, c);
+    if (c.loaded > loaded_before) {
+      MergeWhole(files[i], rel, *text, c);
+      ConvertWhole(files[i], rel, *text, c);
+      SecurityWhole(files[i], rel, *text, c);
+    }
   }
   progress.Step(files.size());
   tally.Print("corpus");
@@ -1490,12 +1525,13 @@ int main(int argc, char** argv) {
       "max_load_ratio=%.2f walk_items=%zu walk_mismatches=%zu resolved=%zu with_errors=%zu indexed=%zu "
       "circular_valid=%lld circular_invalid=%lld cleaned=%zu inlined=%zu inline_errors=%zu transform_breaks=%zu "
       "linted=%zu lint_internal=%zu fixes_applied=%zu fix_failures=%zu names=%zu merged=%zu merge_changed_source=%zu "
-      "converted=%zu conversion_errors=%zu\n",
+      "converted=%zu conversion_errors=%zu security_built=%zu security_failures=%zu\n",
       oas.documents, oas.read, oas.hard, oas.loaded, oas.same_value, oas.idempotent, oas.identical, oas.max_load_ratio,
       oas.walk_items, oas.walk_mismatches, oas.resolved, oas.resolve_with_errors, oas.indexed,
       static_cast<long long>(oas.circular_valid), static_cast<long long>(oas.circular_invalid), oas.cleaned, oas.inlined,
       oas.inline_errors, oas.transform_breaks, oas.linted, oas.lint_internal, oas.fixes_applied,
-      oas.fix_failures, oas.names, oas.merged, oas.merge_changed_source, oas.converted, oas.conversion_errors);
+      oas.fix_failures, oas.names, oas.merged, oas.merge_changed_source, oas.converted, oas.conversion_errors,
+      oas.security_built, oas.security_failures);
   std::printf("corpus: lint: %zu rules enabled\n", oas.lint_rules);
   std::printf("corpus: merge: allOf=%zu merged=%zu failed_to_resolve=%zu invalid=%zu inputs_invalid=%zu\n", oas.allofs,
               oas.merged, oas.merge_failed, oas.merge_invalid, oas.merge_inputs_invalid);
@@ -1532,7 +1568,8 @@ int main(int argc, char** argv) {
   sc.fidelity.Print("swagger-corpus");
   const bool ok = oas.hard == 0 && oas.bad_names == 0 && oas.unread_json == 0 && oas.walk_mismatches == 0 && oas.indexed == oas.loaded &&
                   oas.linted == oas.loaded && oas.lint_internal == 0 && oas.fix_failures == 0 &&
-                  oas.merge_changed_source == 0 && oas.merge_invalid == 0 &&
+                  oas.merge_changed_source == 0 && oas.merge_invalid == 0 && oas.security_unlocated == 0 &&
+                  oas.security_built + oas.security_failures == oas.loaded &&
                   oas.same_value + oas.other_value_excluded == oas.loaded && oas.idempotent == oas.loaded &&
                   sc.hard == 0 && sc.unread_json == 0 && sc.not_round_trip == 0 && sc.disagree == 0 && sc.converted == sc.loaded &&
                   sc.valid_after_upgrade == sc.clean && sc.oas30_schema == sc.clean &&

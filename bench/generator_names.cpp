@@ -15,6 +15,15 @@
 //   ratio merge/parse: X        (target at most 1)
 // A document without any allOf adds its parse and no merge; without any allOf in all of them
 // the ratio is not measured.
+//
+// The security of every operation (`MeasureSecurityRatio`): on a fresh load of each document,
+// the SDK-wide security (hoisting on) and that of every operation, matched against it, as the
+// AST builder builds them (bench/document_security.h), against the load of the same bytes
+// (without validation); in place of the plain shared document, which declares no security, the
+// same document whose operations name a mix of API key, bearer, basic and OAuth2
+// client-credentials requirements (alternatives and combinations among them); best of three by
+// CPU time, summed over the documents:
+//   ratio security/load: X      (target at most 0.25)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -26,6 +35,7 @@
 #include "bench/allof_merge.h"
 #include "bench/document.h"
 #include "bench/document_names.h"
+#include "bench/document_security.h"
 #include "bench/openapi_documents.h"
 #include "bench/summary.h"
 #include "bench/yaml_block.h"
@@ -163,6 +173,66 @@ void MeasureMergeRatio(const std::vector<bench::NamedDocument>& docs) {
   std::printf("ratio merge/parse: %.2f (target at most 1)\n", merge_total / parse_total);
 }
 
+// ---- The security of every operation.
+
+// The shared benchmark document with security schemes and per-operation requirements.
+std::string SecuredDocument(int paths) {
+  bench::Tree doc = bench::Document(paths);
+  const bench::Tree patterns = bench::Tree::parse(R"([
+    [{"api_key": []}],
+    [{"bearer": []}],
+    [{"api_key": [], "app_id": []}],
+    [{"oauth": ["read"]}, {"api_key": []}],
+    [{}, {"basic": []}],
+    [{"api_key": [], "app_id": []}, {"bearer": []}],
+    [{"api_key": []}]
+  ])");
+  std::size_t n = 0;
+  for (auto& [path, item] : doc["paths"].items()) {
+    for (auto& [method, op] : item.items()) op["security"] = patterns[n++ % patterns.size()];
+  }
+  doc["components"]["securitySchemes"] = bench::Tree::parse(R"({
+    "api_key": {"type": "apiKey", "in": "header", "name": "X-API-Key"},
+    "app_id": {"type": "apiKey", "in": "query", "name": "app_id"},
+    "bearer": {"type": "http", "scheme": "bearer"},
+    "basic": {"type": "http", "scheme": "basic"},
+    "oauth": {"type": "oauth2", "flows": {"clientCredentials": {"tokenUrl": "https://auth.test/token",
+              "scopes": {"read": "Read", "write": "Write"}}}}
+  })");
+  return doc.dump(2);
+}
+
+void MeasureSecurityRatio() {
+  std::vector<bench::NamedDocument> docs = bench::LargestOpenAPIDocuments();
+  if (docs.size() > 3) docs.resize(3);
+  docs.push_back({"shared benchmark document with security (1500 paths)", SecuredDocument(1500)});
+  const support::Context ctx = generator::document::WithEmbedded(support::Context());
+  const openapi::openapi::UnmarshalOption skip[] = {openapi::openapi::WithSkipValidation()};
+  double load_total = 0, security_total = 0;
+  for (const bench::NamedDocument& d : docs) {
+    const double load =
+        bench::BestCpuSeconds([&] { benchmark::DoNotOptimize(openapi::openapi::UnmarshalBytes(ctx, d.text, skip)); }, 3);
+    double security = 1e9;
+    bench::DocumentSecurity built;
+    for (int run = 0; run < 3; ++run) {
+      auto loaded = openapi::openapi::UnmarshalBytes(ctx, d.text, skip);
+      if (!loaded) {
+        std::fprintf(stderr, "%s: does not load: %s\n", d.name.c_str(), loaded.error().Message().c_str());
+        return;
+      }
+      const generator::document::DocumentInfo info{.Doc = loaded->first, .Schema = d.text, .SchemaPath = "",
+                                                      .IsRemote = false, .Validator = nullptr};
+      security = std::min(security, bench::BestCpuSeconds([&] { built = bench::BuildDocumentSecurity(ctx, info); }, 1));
+    }
+    std::printf("%s: %zu operations built, %zu failures; load %.1f ms, security %.1f ms\n", d.name.c_str(),
+                built.operations, built.failures, load * 1e3, security * 1e3);
+    load_total += load;
+    security_total += security;
+  }
+  if (load_total <= 0) return;
+  std::printf("ratio security/load: %.3f (target at most 0.25)\n", security_total / load_total);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -173,5 +243,6 @@ int main(int argc, char** argv) {
   const int rc = bench::RunWithSummary(argc, argv, {});
   PrintNameRatios();
   MeasureMergeRatio(Documents());
+  MeasureSecurityRatio();
   return rc;
 }

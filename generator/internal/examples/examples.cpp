@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "generator/internal/casing/casing.h"
 #include "support/yaml/yaml.h"
 
 namespace generator::examples {
@@ -45,6 +46,10 @@ support::Error Examples::YamlNodeFromString(std::string_view text, y::Node& node
   }
   node = top ? *top : y::Node();
   return {};
+}
+
+std::string Examples::GetDefaultExampleName(const ast::Operation& operation) const {
+  return std::string(kDefaultExamplePrefix) + casing::Casing().ToKebab(operation.ID);
 }
 
 bool Examples::IsDefaultExample(std::string_view name) const { return name.starts_with(kDefaultExamplePrefix); }

@@ -20,6 +20,7 @@
 
 #include "config/lockfile/lockfile.h"
 #include "generator/internal/ast/examples.h"
+#include "generator/internal/ast/operation.h"
 #include "openapi/sequencedmap/sequencedmap.h"
 #include "support/errors.h"
 #include "support/yaml/node.h"
@@ -51,6 +52,10 @@ struct Examples {
   // node; a document without content (only comments) gives an empty node. Fails with the
   // parser's error and leaves `node` unchanged on text that is not YAML.
   support::Error YamlNodeFromString(std::string_view text, support::yaml::Node& node) const;
+
+  // The default-example prefix followed by the operation's id in kebab case ("listPets" gives
+  // "vantorel-default-list-pets").
+  std::string GetDefaultExampleName(const ast::Operation& operation) const;
 
   // Whether the name begins with the default-example prefix (the prefix alone counts).
   bool IsDefaultExample(std::string_view name) const;

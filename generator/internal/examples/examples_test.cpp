@@ -64,6 +64,22 @@ TEST(ExampleMaps, DefaultExampleNames) {
       {"Vantorel-default-x", false},
   };
   for (const auto& c : cases) EXPECT_EQ(e.IsDefaultExample(c.name), c.isDefault) << c.name;
+
+  struct NameCase {
+    const char* id;
+    const char* want;
+  } names[] = {
+      {"listPets", "vantorel-default-list-pets"},
+      {"get_user-by ID", "vantorel-default-get-user-by-ID"},
+      {"", "vantorel-default-"},
+  };
+  for (const auto& c : names) {
+    generator::ast::Operation op;
+    op.ID = c.id;
+    const std::string name = e.GetDefaultExampleName(op);
+    EXPECT_EQ(name, c.want) << c.id;
+    EXPECT_TRUE(e.IsDefaultExample(name)) << c.id;
+  }
 }
 
 TEST(ExampleMaps, YamlNodeFromStringFillsTheTopNode) {

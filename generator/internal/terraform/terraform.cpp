@@ -11,6 +11,9 @@
 #include <nlohmann/json.hpp>
 #include <utf8proc.h>
 
+#include "generator/internal/casing/casing.h"
+#include "generator/internal/configuration/configuration.h"
+#include "generator/internal/sanitization/sanitization.h"
 #include "support/hcl/hcl.h"
 #include "support/text/utf8.h"
 
@@ -20,6 +23,14 @@ namespace hcl = support::hcl;
 namespace text = support::text;
 
 namespace {
+
+// The non-empty text under the key, else nothing.
+std::string_view NonEmptyText(const std::map<std::string, support::reflect::AnyValue>& section, const std::string& key) {
+  auto it = section.find(key);
+  if (it == section.end()) return {};
+  const std::string* text = configuration::TextOf(it->second);
+  return text ? std::string_view(*text) : std::string_view();
+}
 
 bool IsASCIILetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsASCIIDigit(char c) { return c >= '0' && c <= '9'; }
@@ -344,6 +355,26 @@ std::string QuoteLiteral(std::string_view s) {
     i += d.Size;
   }
   out += "\"";
+  return out;
+}
+
+std::string ProviderTypeName(const std::map<std::string, support::reflect::AnyValue>& languageConfig) {
+  std::string_view name = NonEmptyText(languageConfig, "providerTypeNameOverride");
+  if (name.empty()) name = NonEmptyText(languageConfig, "packageName");
+  if (name.empty()) return {};
+  return casing::Casing().ToKebab(sanitization::SanitizeName(name));
+}
+
+std::string TypeName(std::string_view prefix, std::string_view name) {
+  std::string out(prefix);
+  out += '_';
+  out += casing::Casing().ToSnake(sanitization::SanitizeName(name));
+  return out;
+}
+
+std::string AttributeName(std::string_view name) {
+  std::string out = casing::Casing().ToSnake(name);
+  if (!out.empty() && out.back() == '_') out.pop_back();
   return out;
 }
 

@@ -1,9 +1,12 @@
 // Naming rules of the Terraform target and the one value conversion its templates need.
 //
-// The provider model built over the AST checks resource names and schema versions here, and
+// The provider model built over the AST takes the provider, type and attribute names from here
+// and checks resource names and schema versions here, and
 // the template function `JSONToHCLExpression` turns an example value written as JSON into the
 // HCL expression that the generated examples and documentation show:
 //
+//   terraform::TypeName("mycloud", "UserGroup");               // "mycloud_user_group"
+//   terraform::AttributeName("createdAt");                     // "created_at"
 //   terraform::IsResourceNameValid("my resource-1");          // true
 //   terraform::JSONToHCLExpression(R"({"b": 1, "a": "x"})");
 //   // jsonencode({
@@ -17,10 +20,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
 #include "support/errors.h"
+#include "support/reflect/reflect.h"
 
 namespace generator::terraform {
 
@@ -29,6 +34,22 @@ inline constexpr std::string_view ManagedResourceOperationType = "resource";
 inline constexpr std::string_view DataResourceOperationType = "datasource";
 inline constexpr std::string_view EphemeralResourceOperationType = "ephemeral";
 inline constexpr std::string_view ActionOperationType = "action";
+
+// The provider's type name from the target's language section of gen.yaml: the first non-empty
+// text of "providerTypeNameOverride" and "packageName", sanitised and in kebab case ("My Cloud"
+// gives "my-cloud"); the empty text when neither holds one (a value of another type counts as
+// absent).
+std::string ProviderTypeName(const std::map<std::string, support::reflect::AnyValue>& languageConfig);
+
+// The Terraform type name of a resource, data source, ephemeral resource or action: the prefix
+// (the provider type name), "_" and the sanitised name in snake case ("mycloud", "UserGroup"
+// gives "mycloud_user_group").
+std::string TypeName(std::string_view prefix, std::string_view name);
+
+// The attribute name of a field: its name in snake case, not sanitised, less the one trailing
+// "_" that a name ending in a separator leaves ("createdAt" gives "created_at", "name_" gives
+// "name").
+std::string AttributeName(std::string_view name);
 
 // Whether the whole name is an ASCII letter followed by one or more ASCII letters, digits,
 // blanks, "_" or "-".

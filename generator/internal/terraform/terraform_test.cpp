@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
+#include <map>
+#include <utility>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "support/hcl/hcl.h"
+#include "support/reflect/reflect.h"
 
 namespace tf = generator::terraform;
 namespace hcl = support::hcl;
@@ -107,6 +112,43 @@ nlohmann::json AsFloats(const nlohmann::json& v) {
     return out;
   }
   return v;
+}
+
+TEST(TerraformNames, ProviderTypeName) {
+  using support::reflect::AnyValue;
+  using Section = std::map<std::string, AnyValue>;
+  auto section = [](std::initializer_list<std::pair<const char*, AnyValue>> entries) {
+    Section s;
+    for (const auto& [k, v] : entries) s.emplace(k, v);
+    return s;
+  };
+  struct Case {
+    const char* what;
+    Section cfg;
+    const char* want;
+  } cases[] = {
+      {"empty override falls to packageName",
+       section({{"providerTypeNameOverride", AnyValue("")}, {"packageName", AnyValue("My Cloud")}}), "my-cloud"},
+      {"override wins", section({{"providerTypeNameOverride", AnyValue("acme")}, {"packageName", AnyValue("x")}}),
+       "acme"},
+      {"packageName not text", section({{"packageName", AnyValue(std::int64_t{3})}}), ""},
+      {"override not text", section({{"providerTypeNameOverride", AnyValue(true)}, {"packageName", AnyValue("myCloud")}}),
+       "my-cloud"},
+      {"neither", {}, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tf::ProviderTypeName(c.cfg), c.want) << c.what;
+}
+
+TEST(TerraformNames, TypeAndAttributeNames) {
+  EXPECT_EQ(tf::TypeName("mycloud", "UserGroup"), "mycloud_user_group");
+  EXPECT_EQ(tf::TypeName("mycloud", "user-group"), "mycloud_user_group");
+  struct Case {
+    const char* name;
+    const char* want;
+  } cases[] = {
+      {"createdAt", "created_at"}, {"name_", "name"}, {"name-", "name"}, {"id", "id"}, {"", ""}, {"HTTPServer", "http_server"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tf::AttributeName(c.name), c.want) << c.name;
 }
 
 TEST(TerraformNames, ResourceNamesAndSchemaVersions) {
