@@ -12,6 +12,7 @@
 
 #include "generator/internal/format/format.h"
 #include "generator/internal/subsystem/subsystem.h"
+#include "generator/pkg/filetracking/safe_path.h"
 #include "generator/pkg/jstemplate/regions.h"
 #include "generator/pkg/jstemplate/tmpl_funcs.h"
 #include "generator/pkg/logging/logging.h"
@@ -129,7 +130,12 @@ std::vector<std::string> SearchLocations(const Config& cfg) {
 
 templating::templator::WriteFunc getWriteFileFunc(const support::Context& ctx, std::shared_ptr<const Config> cfg,
                                                   std::string target) {
-  return [ctx, cfg, target](const std::string& path, std::string_view content) -> support::Error {
+  return [ctx, cfg, target](const std::string& given, std::string_view content) -> support::Error {
+    // Templates name output files relative to the output folder; nothing may be written
+    // outside it.
+    auto clean = filetracking::CleanOutputRelative(given);
+    if (!clean) return clean.error();
+    const std::string& path = *clean;
     auto write = [&](std::string_view bytes) -> support::Error {
       if (!cfg->WriteFileFunc) return support::New("no write function configured");
       return cfg->WriteFileFunc(ctx, path, bytes, 0644, true);

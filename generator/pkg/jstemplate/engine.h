@@ -14,7 +14,8 @@
 //
 // Every file a template writes goes through the write hook: custom code regions are carried
 // over from the existing output file, the content is formatted for the target, and the result
-// goes to `WriteFileFunc` with mode 0644. When merging or formatting fails, the unprocessed
+// goes to `WriteFileFunc` with mode 0644, under its cleaned path (a path that leaves the output
+// folder is refused, see filetracking/safe_path.h). When merging or formatting fails, the unprocessed
 // content is still written and the error is returned to the template.
 //
 // `Math.random` comes from a generator seeded with 0 in every engine, so each engine starts

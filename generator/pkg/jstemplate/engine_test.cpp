@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "generator/internal/subsystem/subsystem.h"
+#include "generator/pkg/filetracking/safe_path.h"
 #include "support/fs/fs.h"
 #include "support/js/js.h"
 
@@ -108,6 +109,17 @@ TEST(TargetEngine, WriteHookMergesFormatsAndWrites) {
   ASSERT_TRUE(err);
   EXPECT_TRUE(err.Message().starts_with("failed to format file: ")) << err.Message();
   EXPECT_EQ(files.files["pkg/a.go"].content, "package (\n");
+
+  // Paths that leave the output folder are refused before anything is written.
+  const std::size_t before = files.files.size();
+  for (const char* path : {"../escape.md", "/etc/x.md", "a/../../b.md"}) {
+    auto refused = hook(path, "x");
+    ASSERT_TRUE(refused) << path;
+    EXPECT_TRUE(support::Is(refused, generator::filetracking::ErrUnsafeOutputPath)) << refused.Message();
+  }
+  EXPECT_EQ(files.files.size(), before);
+  EXPECT_FALSE(hook("./docs//guide.md", "g"));
+  EXPECT_EQ(files.files["docs/guide.md"].content, "g");
 }
 
 class WatchFolder : public ::testing::Test {
