@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "generator/pkg/errors/errors.h"
+#include "support/fs/fs.h"
 #include "support/testing/testdata.h"
 
 namespace jst = generator::jstemplate;
