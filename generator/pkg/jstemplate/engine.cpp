@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "generator/internal/format/format.h"
+#include "generator/internal/instrument/instrument.h"
 #include "generator/internal/subsystem/subsystem.h"
 #include "generator/pkg/filetracking/safe_path.h"
 #include "generator/pkg/jstemplate/regions.h"
@@ -177,7 +178,18 @@ support::Result<std::unique_ptr<Engine>> New(const support::Context& ctx, std::s
     return std::uniform_real_distribution<double>(0.0, 1.0)(*rng);
   };
 
+  // Spans of the core's operations go to the process's tracer provider.
+  auto tracer = instrument::NewTracer("templating");
+  templating::Tracer trace = [tracer](const support::Context&, const std::string& name,
+                                      const std::vector<std::pair<std::string, std::string>>& attributes) {
+    std::shared_ptr<instrument::Span> span = tracer->Start(name);
+    for (const auto& [k, v] : attributes) span->SetAttribute(k, v);
+    return templating::Span{[span](const support::Error& err) { span->SetStatusError(err.Message()); },
+                            [span] { span->End(); }};
+  };
+
   std::vector<templating::Opt> options{
+      templating::WithTracer(std::move(trace)),
       templating::WithReadFileSystem(readFS),
       templating::WithTemplateFuncs(std::move(*funcs)),
       templating::WithWriteFunc(getWriteFileFunc(ctx, conf, std::string(targetName))),

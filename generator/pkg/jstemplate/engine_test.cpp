@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "generator/internal/instrument/instrument.h"
 #include "generator/internal/subsystem/subsystem.h"
 #include "generator/pkg/filetracking/safe_path.h"
 #include "support/fs/fs.h"
@@ -211,6 +212,24 @@ TEST_F(WatchFolder, RandomSequenceAndJSONPointer) {
     ASSERT_TRUE(r.has_value()) << c.script << ": " << r.error().Message();
     EXPECT_EQ(r->AsString(), c.want) << c.script;
   }
+}
+
+TEST_F(WatchFolder, CoreOperationsAreTraced) {
+  const std::string trace = root + "/trace.jsonl";
+  auto shutdown = generator::instrument::SetupOTelSDK(support::Background(), "file://" + trace);
+  ASSERT_TRUE(shutdown) << shutdown.error().Message();
+  {
+    auto engine = Make();
+    ASSERT_TRUE(engine);
+    auto r = engine->Runtime()->Run(support::Background(), "", "templateFile('hello.stmpl', 'out/hello.txt', {Sdk: 'traced'})");
+    ASSERT_TRUE(r.has_value()) << r.error().Message();
+  }
+  (*shutdown)(support::Background());
+  auto text = fs::OS().ReadFile(trace);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_NE(text->find("\"Name\":\"js:templateFile\""), std::string::npos) << *text;
+  EXPECT_NE(text->find("out/hello.txt"), std::string::npos);
+  EXPECT_EQ(files.files["out/hello.txt"].content, "Hello traced X");
 }
 
 TEST(TargetEngine, ReservedScriptFunctionNames) {
