@@ -119,6 +119,14 @@ TEST(TemplateJobs, FirstFailingShareStopsTheOthers) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
+TEST(TemplateJobs, NoJobsRunsNothingElse) {
+  Output out;
+  jst::Template t(FixtureConfig("empty", out), generator::types::Target{"empty", "empty", ""});
+  auto err = t.Execute(support::Background());
+  EXPECT_FALSE(err) << err.Message();
+  EXPECT_TRUE(out.files.empty());
+}
+
 TEST(TemplateJobs, MainScriptFailureIsReported) {
   Output out;
   jst::Template t(FixtureConfig("missing", out), generator::types::Target{"missing", "missing", ""});
