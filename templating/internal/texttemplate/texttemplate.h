@@ -126,6 +126,10 @@ class Value {
   Value(Func f);
   // A map from entries in any order (sorted here; a later duplicate key wins).
   static Value MakeMap(Entries entries);
+  // Sets one entry of a map in place, keeping key order; every copy of the value sees the
+  // change (maps have reference semantics, as template functions such as `set` expect).
+  // False, and nothing changed, for any other kind. Not safe beside other use of the same map.
+  bool SetEntry(std::string key, Value value) const;
   // A reference to host data; scalars, texts, optionals and any-values are read through at
   // once, so only records, lists, arrays and maps stay references.
   static Value Of(support::reflect::AnyRef ref, std::shared_ptr<const void> keep = nullptr);

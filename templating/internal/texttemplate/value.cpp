@@ -38,8 +38,20 @@ Value Value::MakeMap(Entries entries) {
   }
   Value v;
   v.kind_ = Kind::Map;
-  v.obj_ = std::make_shared<const Entries>(std::move(unique));
+  // Held non-const: SetEntry changes a map in place for every copy of the value.
+  v.obj_ = std::make_shared<Entries>(std::move(unique));
   return v;
+}
+
+bool Value::SetEntry(std::string key, Value value) const {
+  if (kind_ != Kind::Map) return false;
+  // MakeMap made the entries as a non-const object.
+  auto& entries = const_cast<Entries&>(AsMap());
+  auto it = std::lower_bound(entries.begin(), entries.end(), key,
+                             [](const auto& e, const std::string& k) { return e.first < k; });
+  if (it != entries.end() && it->first == key) it->second = std::move(value);
+  else entries.emplace(it, std::move(key), std::move(value));
+  return true;
 }
 
 Value Value::Of(rf::AnyRef ref, std::shared_ptr<const void> keep) {

@@ -1,0 +1,89 @@
+// Rendering a target's templates as parallel jobs.
+//
+// The target's `main.ts` defines `getJobs` (the output files to produce), `runJobs` (renders a
+// share of them) and optionally `postJobs` (a finishing step). `Execute` asks one engine for
+// the job list, shuffles it (readme jobs first), cuts it into contiguous shares and renders
+// every share on a freshly built and initialised engine on its own thread; the first failing
+// share cancels the others (their scripts are interrupted), then one engine runs `postJobs`.
+//
+//   jstemplate::Template t(runConfig, target);
+//   if (auto err = t.Execute(ctx)) ...;
+//
+// Workers: VANTOREL_DEBUG_CONCURRENCY when it is a positive integer, one with a script
+// debugger, otherwise three quarters of the processors (at least one). Shares hold
+// jobs / workers jobs each (all of them when there are fewer jobs than workers), the last one
+// the remainder; every share gets its own task.
+//
+// Thread-safety: a `Template` serves one call of `Execute`.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "generator/internal/types/target.h"
+#include "generator/pkg/jstemplate/config.h"
+#include "generator/pkg/jstemplate/engine.h"
+#include "support/context.h"
+#include "support/errors.h"
+#include "support/js/js.h"
+
+namespace generator::jstemplate {
+
+inline constexpr support::ConstantError ErrFailedToGenerateOutput{"failed to generate output"};
+
+// The run configuration of one target.
+struct RunConfig {
+  jstemplate::Config Engine;                         // every engine of the run is built from it
+  support::js::HostValue TemplateConfig;             // the global template configuration (a map)
+  support::js::HostValue AST;                        // the AST to render, as scripts see it
+  std::map<std::string, bool> EnabledFeatures;
+  // The script functions every engine offers (the generator's catalogue for the target).
+  std::map<std::string, templating::JSFunc> ScriptFuncs;
+};
+
+// One job as the scripts list it; handed back to them unchanged.
+struct Job {
+  std::string ID;
+  std::string FileName;
+  support::js::HostValue Value;  // the whole record
+};
+
+class Template {
+ public:
+  Template(RunConfig cfg, types::Target target);
+  ~Template();
+
+  support::Error Execute(const support::Context& ctx);
+
+  support::Result<std::vector<Job>> getJobs(const support::Context& ctx);
+  support::Error runJobs(const support::Context& ctx, const std::vector<Job>& share);
+  support::Error postJobs(const support::Context& ctx);
+
+  // Jobs in a random order (seeded from the clock).
+  static void randomizeJobs(std::vector<Job>& jobs);
+  // The shuffled jobs with every "readme" job moved to the front (the last one met first).
+  static std::vector<Job> ReadmeFirst(const std::vector<Job>& jobs);
+  // Share size and count for a number of jobs and workers.
+  static std::vector<std::vector<Job>> Shares(const std::vector<Job>& jobs, int workers);
+  int Workers() const;
+
+ private:
+  support::js::HostValue GlobalContext() const;
+  support::Result<std::unique_ptr<Engine>> Build(const support::Context& ctx);
+  support::Result<std::unique_ptr<Engine>> Take(const support::Context& ctx);
+  void Give(std::unique_ptr<Engine> engine);
+
+  RunConfig cfg_;
+  types::Target target_;
+  std::mutex poolMu_;
+  std::vector<std::unique_ptr<Engine>> pool_;
+};
+
+// The error to report for a failure of running `main.ts`: a script's ValidationError as the
+// generator's validation error, anything else wrapped under "failed to generate output".
+support::Error parseScriptError(const support::Error& err);
+
+}  // namespace generator::jstemplate

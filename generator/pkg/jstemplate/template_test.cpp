@@ -1,0 +1,138 @@
+#include "generator/pkg/jstemplate/template.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "generator/pkg/errors/errors.h"
+#include "support/fs/fs.h"
+#include "support/testing/testdata.h"
+
+namespace jst = generator::jstemplate;
+namespace js = support::js;
+
+namespace {
+
+std::vector<jst::Job> MakeJobs(const std::vector<std::string>& ids) {
+  std::vector<jst::Job> jobs;
+  for (std::size_t i = 0; i < ids.size(); ++i) jobs.push_back({ids[i], "f" + std::to_string(i), js::HostValue()});
+  return jobs;
+}
+
+TEST(TemplateJobs, SharesAndReadmeOrder) {
+  const struct {
+    std::size_t jobs;
+    int workers;
+    std::vector<std::size_t> sizes;
+  } cases[] = {
+      {3, 6, {3}},
+      {10, 2, {5, 5}},
+      {10, 6, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+      {100, 6, {16, 16, 16, 16, 16, 16, 4}},
+      {0, 4, {}},
+      {5, 0, {5}},
+  };
+  for (const auto& c : cases) {
+    auto shares = jst::Template::Shares(MakeJobs(std::vector<std::string>(c.jobs, "x")), c.workers);
+    std::vector<std::size_t> sizes;
+    for (const auto& s : shares) sizes.push_back(s.size());
+    EXPECT_EQ(sizes, c.sizes) << c.jobs << " jobs, " << c.workers << " workers";
+  }
+
+  auto ordered = jst::Template::ReadmeFirst(MakeJobs({"a", "readme", "b", "readme", "c"}));
+  std::vector<std::string> names;
+  for (const auto& j : ordered) names.push_back(j.FileName);
+  EXPECT_EQ(names, (std::vector<std::string>{"f3", "f1", "f0", "f2", "f4"}));
+}
+
+TEST(TemplateJobs, ParseScriptError) {
+  auto validation = jst::parseScriptError(
+      support::New("Error: Uncaught ValidationError: sdkClassName must be set\n\tat resolve (main.ts:3:9)\n"));
+  auto* v = support::As<generator::errors::ValidationError>(validation);
+  ASSERT_NE(v, nullptr) << validation.Message();
+  EXPECT_EQ(v->Message, "sdkClassName must be set");
+  EXPECT_EQ(v->Severity, "error");
+
+  auto plain = jst::parseScriptError(support::New("ValidationError: no stack follows"));
+  EXPECT_EQ(support::As<generator::errors::ValidationError>(plain), nullptr);
+  EXPECT_EQ(plain.Message(), "failed to generate output -- ValidationError: no stack follows");
+  EXPECT_TRUE(support::Is(plain, jst::ErrFailedToGenerateOutput));
+}
+
+struct Output {
+  std::mutex mu;
+  std::map<std::string, std::string> files;
+};
+
+jst::RunConfig FixtureConfig(const std::string& templ, Output& out) {
+  jst::RunConfig cfg;
+  cfg.Engine.TemplateDir = "templates/" + templ;
+  cfg.Engine.WatchTemplatesLocation = support::testing::SourcePath("generator/pkg/jstemplate/testdata/tree").string();
+  cfg.Engine.WriteFileFunc = [&out](const support::Context&, const std::string& path, std::string_view content,
+                                    std::uint32_t mode, bool) -> support::Error {
+    EXPECT_EQ(mode, 0644u);
+    std::lock_guard lock(out.mu);
+    out.files[path] = std::string(content);
+    return {};
+  };
+  cfg.Engine.ReadFileFunc = [](const std::string& path) -> support::Result<std::string> {
+    return std::unexpected(support::fs::MakePathError("open", path, support::fs::ErrNotExist));
+  };
+  cfg.TemplateConfig = js::HostValue(js::Map{{"name", "acme"}});
+  return cfg;
+}
+
+class EnvConcurrency {
+ public:
+  explicit EnvConcurrency(const char* v) { setenv("VANTOREL_DEBUG_CONCURRENCY", v, 1); }
+  ~EnvConcurrency() { unsetenv("VANTOREL_DEBUG_CONCURRENCY"); }
+};
+
+TEST(TemplateJobs, FixtureTargetRendersTheSameBytesEveryTime) {
+  EnvConcurrency env("3");
+  Output first, second;
+  for (Output* out : {&first, &second}) {
+    jst::Template t(FixtureConfig("fixture", *out), generator::types::Target{"fixture", "fixture", ""});
+    EXPECT_EQ(t.Workers(), 3);
+    auto err = t.Execute(support::Background());
+    ASSERT_FALSE(err) << err.Message();
+  }
+  ASSERT_EQ(first.files.size(), 13u);
+  EXPECT_EQ(first.files, second.files);
+  EXPECT_EQ(first.files["pkg/file5.txt"], "File 5 of acme\ndoubled 10\n  a\n\n  b\n");
+  EXPECT_EQ(first.files["README.md"], "# Title\n## Part for acme\n");
+}
+
+TEST(TemplateJobs, FirstFailingShareStopsTheOthers) {
+  EnvConcurrency env("8");
+  Output out;
+  jst::Template t(FixtureConfig("broken", out), generator::types::Target{"broken", "broken", ""});
+  const auto start = std::chrono::steady_clock::now();
+  auto err = t.Execute(support::Background());
+  ASSERT_TRUE(err);
+  EXPECT_NE(err.Message().find("cannot render f3.txt"), std::string::npos) << err.Message();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+}
+
+TEST(TemplateJobs, NoJobsRunsNothingElse) {
+  Output out;
+  jst::Template t(FixtureConfig("empty", out), generator::types::Target{"empty", "empty", ""});
+  auto err = t.Execute(support::Background());
+  EXPECT_FALSE(err) << err.Message();
+  EXPECT_TRUE(out.files.empty());
+}
+
+TEST(TemplateJobs, MainScriptFailureIsReported) {
+  Output out;
+  jst::Template t(FixtureConfig("missing", out), generator::types::Target{"missing", "missing", ""});
+  auto err = t.Execute(support::Background());
+  ASSERT_TRUE(err);
+  EXPECT_TRUE(support::Is(err, jst::ErrFailedToGenerateOutput)) << err.Message();
+}
+
+}  // namespace
