@@ -264,8 +264,9 @@ struct Tally {
 };
 
 // Documents written unedited, by the source's format: how many came back byte for byte.
-// A document whose written value is not the source's (duplicate keys the model keeps one of,
-// siblings of a `$ref` it drops) cannot come back as it was read: it is counted apart.
+// A document whose written value is not the source's (siblings of a `$ref` the model drops)
+// cannot come back as it was read: it is counted apart. Mappings that repeat a key come back
+// as they were read, every occurrence kept.
 struct Fidelity {
   std::size_t yaml_loaded = 0, yaml_same = 0, json_loaded = 0, json_same = 0, other_value = 0;
   std::vector<std::string> differing;  // the first documents that did not, with where
@@ -292,7 +293,7 @@ struct Fidelity {
   bool All() const { return yaml_same == yaml_loaded && json_same == json_loaded; }
   void Print(const char* label) const {
     std::printf("%s: yaml byte_identical=%zu of loaded=%zu, json byte_identical=%zu of loaded=%zu (written with "
-                "another value or repeating a key, not compared: %zu)\n", label, yaml_same, yaml_loaded, json_same, json_loaded, other_value);
+                "another value, not compared: %zu)\n", label, yaml_same, yaml_loaded, json_same, json_loaded, other_value);
     for (const std::string& d : differing) std::printf("%s: not byte for byte: %s\n", label, d.c_str());
   }
 };
@@ -353,27 +354,7 @@ std::optional<nlohmann::json> ValueOf(const yaml::NodePtr& tree, std::string& er
 }
 
 // Whether `written` reads back to the value of the parsed source `tree`.
-// Whether some mapping of the tree holds one key twice (the text of plain scalar keys): the model
-// keeps one of them, so such a document cannot come back as it was read.
-bool HasDuplicateKeys(const yaml::Node* node) {
-  std::vector<const yaml::Node*> todo{node};
-  while (!todo.empty()) {
-    const yaml::Node* n = todo.back();
-    todo.pop_back();
-    if (!n || n->Kind == yaml::Kind::Alias) continue;
-    if (n->Kind == yaml::Kind::Mapping) {
-      std::unordered_set<std::string_view> keys;
-      for (std::size_t i = 0; i + 1 < n->Content.size(); i += 2)
-        if (n->Content[i]->Kind == yaml::Kind::Scalar && !keys.insert(n->Content[i]->Value).second) return true;
-    }
-    for (const auto& child : n->Content) todo.push_back(child.get());
-  }
-  return false;
-}
-
-// Documents whose mappings repeat a key are counted with those written with another value.
 bool SameValue(const yaml::NodePtr& tree, const std::string& written) {
-  if (HasDuplicateKeys(tree.get())) return false;
   std::string error;
   auto again = yaml::Parse(written);
   if (!again) return false;

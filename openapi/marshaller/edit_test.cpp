@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -235,6 +236,75 @@ TEST(EditingExamples, ListsMapsCommentsAliasesAndMergeKeys) {
   doc.Info.Extensions->Delete("x-audience");
   out = Write(doc);
   EXPECT_EQ(out.find("x-audience"), std::string::npos) << out;
+}
+
+// A document whose mappings repeat keys (a record's property and extension, an ordered map's
+// entry, a property of a wide record): reading takes the last occurrence of each, with a
+// finding. Writing leaves the occurrences that no model holds as they were: unedited, the
+// document comes back byte for byte; an edit elsewhere keeps both pairs; an edit of the
+// property changes the occurrence that was read; removing it removes every occurrence, so that
+// no earlier one comes back as its value.
+TEST(EditingExamples, RepeatedKeysKeepTheirPairs) {
+  const std::string text = ReadFile(support::testing::SourcePath("openapi/marshaller/testdata/repeated_keys.yaml"));
+  ASSERT_FALSE(text.empty());
+  {
+    auto [doc, findings] = Load(text);
+    std::vector<std::string> messages;
+    for (const support::Error& f : findings) messages.push_back(f.Message());
+    const std::vector<std::string> want = {
+        "[6:3] warning validation-duplicate-key mapping key `\"title\"` at line `6` is a duplicate; previous definition "
+        "at line `3`",
+        "[8:3] warning validation-duplicate-key mapping key `\"x-team\"` at line `8` is a duplicate; previous definition "
+        "at line `7`",
+        "[16:3] warning validation-duplicate-key mapping key `\"/a\"` at line `16` is a duplicate; previous definition "
+        "at line `10`",
+        "[40:7] warning validation-duplicate-key mapping key `\"description\"` at line `40` is a duplicate; previous "
+        "definition at line `24`",
+    };
+    EXPECT_EQ(messages, want);
+    EXPECT_EQ(doc.Info.Title, "Second title");
+    EXPECT_EQ(*doc.Paths->Get("/a").first->Get->Summary, "Second a");
+  }
+  auto pet = [](tm::Document& d) { return d.Components->Schemas->Get("Pet").first->Object; };
+  struct Case {
+    const char* what;
+    std::function<void(tm::Document&)> edit;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"unedited", [](tm::Document&) {}, text},
+      {"a value elsewhere", [](tm::Document& d) { d.Info.Version = "2.0"; },
+       Replace(text, "  version: \"1.0\"\n", "  version: \"2.0\"\n")},
+      {"the repeated property", [](tm::Document& d) { d.Info.Title = "Third title"; },
+       Replace(text, "  title: Second title\n", "  title: Third title\n")},
+      {"the repeated extension", [](tm::Document& d) { d.Info.Extensions->Set("x-team", Scalar("c")); },
+       Replace(text, "  x-team: b\n", "  x-team: c\n")},
+      {"the repeated map entry", [](tm::Document& d) { d.Paths->Get("/a").first->Get->Summary = "Third a"; },
+       Replace(text, "      summary: Second a\n", "      summary: Third a\n")},
+      {"another map entry", [](tm::Document& d) { d.Paths->Get("/b").first->Get->Summary = "Other b"; },
+       Replace(text, "      summary: B\n", "      summary: Other b\n")},
+      {"a property of a wide record", [&](tm::Document& d) { pet(d)->Title = "Cat"; },
+       Replace(text, "      title: Pet\n", "      title: Cat\n")},
+      {"the repeated property of a wide record", [&](tm::Document& d) { pet(d)->Description = "Third description"; },
+       Replace(text, "      description: Second description\n", "      description: Third description\n")},
+      {"the repeated property removed", [&](tm::Document& d) { pet(d)->Description.reset(); },
+       Replace(Replace(text, "      description: First description\n", ""), "      description: Second description\n",
+               "")},
+      {"the repeated map entry removed", [](tm::Document& d) { d.Paths->Delete("/a"); },
+       Replace(Replace(text, "  /a:\n    get:\n      summary: First a\n", ""), "  /a:\n    get:\n      summary: Second a\n",
+               "")},
+      {"the repeated extension removed", [](tm::Document& d) { d.Info.Extensions->Delete("x-team"); },
+       Replace(text, "  x-team: a\n  x-team: b\n", "")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto [doc, findings] = Load(text);
+    c.edit(doc);
+    const std::string out = Write(doc);
+    EXPECT_EQ(out, c.want);
+    // Written again, nothing more changes.
+    EXPECT_EQ(Write(doc), out);
+  }
 }
 
 }  // namespace edit_tests

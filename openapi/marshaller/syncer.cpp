@@ -313,11 +313,31 @@ class MappingEditor {
     return *has_merges_;
   }
 
-  // Removes the first pair whose key node (as it stands, aliases not resolved) has the text.
+  // Removes the pairs whose key node (as it stands, aliases not resolved) has the text: all of
+  // them where a mapping repeats the key, so that an earlier occurrence, which reading passed
+  // over, does not come back as the value on the next read.
   void Delete(std::string_view key) {
+    y::Node* m = Target();
+    if (!m) {
+      if (mapping_) {
+        mapping_ = yml::DeleteMapNodeElement(ctx_, key, mapping_);
+        Moved();
+      }
+      return;
+    }
     // Usually the key is not there (a property absent on both sides): then nothing moves.
-    if (Target() && !OwnPair(key)) return;
-    mapping_ = yml::DeleteMapNodeElement(ctx_, key, mapping_);
+    if (!OwnPair(key)) return;
+    std::size_t out = 0, i = 0;
+    for (; i + 1 < m->Content.size(); i += 2) {
+      if (m->Content[i] && m->Content[i]->Value == key) continue;
+      if (out != i) {
+        m->Content[out] = std::move(m->Content[i]);
+        m->Content[out + 1] = std::move(m->Content[i + 1]);
+      }
+      out += 2;
+    }
+    for (; i < m->Content.size(); ++i) m->Content[out++] = std::move(m->Content[i]);
+    m->Content.resize(out);
     Moved();
   }
   // Deletes each key as `Delete` does, in one pass over the mapping.
@@ -328,13 +348,12 @@ class MappingEditor {
       mapping_ = nullptr;
       return;
     }
-    std::unordered_set<std::string_view> removed;
     std::vector<NodePtr> kept;
     kept.reserve(m->Content.size());
     std::size_t i = 0;
     for (; i + 1 < m->Content.size(); i += 2) {
       const NodePtr& k = m->Content[i];
-      if (k && keys.contains(k->Value) && removed.insert(*keys.find(k->Value)).second) continue;
+      if (k && keys.contains(k->Value)) continue;
       kept.push_back(k);
       kept.push_back(m->Content[i + 1]);
     }
@@ -368,15 +387,17 @@ class MappingEditor {
     return target && SameText(target->Value, text);
   }
 
-  // The content position of the first own pair whose key has the text (directly or through
-  // its alias).
+  // The content position of the last own pair whose key has the text (directly or through
+  // its alias): where a mapping repeats a key, reading takes the last occurrence, so that is
+  // the pair the models stand for; the earlier ones, which no model holds, are left as they are.
   std::optional<std::size_t> OwnPair(std::string_view key) {
     y::Node* m = Target();
     if (!m) return std::nullopt;
     if (m->Content.size() / 2 <= kScanPairs) {
+      std::optional<std::size_t> found;
       for (std::size_t i = 0; i + 1 < m->Content.size(); i += 2)
-        if (KeyIs(m->Content[i], key)) return i;
-      return std::nullopt;
+        if (KeyIs(m->Content[i], key)) found = i;
+      return found;
     }
     if (!indexed_) {
       own_.clear();
@@ -392,9 +413,10 @@ class MappingEditor {
   void IndexPair(std::size_t i) {
     const NodePtr& k = Target()->Content[i];
     if (!k) return;
-    own_.try_emplace(k->Value, i);
+    // Pairs are indexed in order: a later occurrence of a key takes its place.
+    own_.insert_or_assign(k->Value, i);
     if (k->Kind == y::Kind::Alias)
-      if (const y::Node* t = y::ResolveAlias(k.get())) own_.try_emplace(t->Value, i);
+      if (const y::Node* t = y::ResolveAlias(k.get())) own_.insert_or_assign(t->Value, i);
   }
 
   // The pair a merge key brings in under `key` (merge sources are expanded once per editor).
