@@ -23,6 +23,7 @@
 #include "openapi/marshaller/model.h"
 #include "openapi/marshaller/populator.h"
 #include "openapi/marshaller/presence.h"
+#include "openapi/marshaller/sync_check.h"
 #include "openapi/marshaller/type_table.h"
 #include "openapi/yml/config.h"
 #include "openapi/yml/nodes.h"
@@ -1389,6 +1390,21 @@ Result<NodePtr> SyncChanges(const Context& ctx, AnyRef source, AnyRef target, co
   return node;
 }
 
+// Whether the high-level record `model`, to be synced into the core record `target` from
+// `value_node`, can be passed over: the pass found it and all it holds unchanged, and both the
+// target and the model's own core (the same record, or a copy of it) stand for that node.
+bool PassOver(const AnyRef& model, const AnyRef& target, const NodePtr& value_node) {
+  if (!detail::UnchangedInPass(model)) return false;
+  const auto* root = OpsOf(target.Type()).root;
+  if (!root || root->GetRootNode(target.Address()) != value_node) return false;
+  const TypeInfo* core_type = nullptr;
+  const void* own = detail::OwnCore(model, &core_type);
+  if (!own) return false;
+  if (own == target.Address()) return true;
+  const auto* own_root = OpsOf(*core_type).root;
+  return own_root && own_root->GetRootNode(own) == value_node;
+}
+
 Result<NodePtr> SyncAny(const Context& ctx, AnyRef source, AnyRef target, const NodePtr& value_node, bool skip_hook,
                         std::string_view key) {
   if (!target.Valid())
@@ -1434,17 +1450,25 @@ Result<NodePtr> SyncAny(const Context& ctx, AnyRef source, AnyRef target, const 
         return node;
       }
       if (!pointee.Valid()) return Fail(Errorf("cannot make a new %s", t.Name()));
-      if (!skip_hook) {
-        const SyncOps& ops = OpsOf(pointee.Type());
-        if (ops.hook) return ops.hook->SyncChanges(pointee.Address(), ctx, src, value_node);
-        const auto* map = ops.map;
-        if (map && !ops.core_modeler) {
-          MappingEditor mapping(ctx, value_node);
-          if (Error err = SyncSequencedMap(ctx, *map, pointee.Address(), src, mapping)) return Fail(err);
-          return mapping.Mapping();
+      // A model that the pass found unchanged, with all it holds, is passed over where its core
+      // stands for the node it is synced into: a sync would write what is there already.
+      if (value_node && PassOver(u, pointee, value_node)) return value_node;
+      Result<NodePtr> synced = [&]() -> Result<NodePtr> {
+        if (!skip_hook) {
+          const SyncOps& ops = OpsOf(pointee.Type());
+          if (ops.hook) return ops.hook->SyncChanges(pointee.Address(), ctx, src, value_node);
+          const auto* map = ops.map;
+          if (map && !ops.core_modeler) {
+            MappingEditor mapping(ctx, value_node);
+            if (Error err = SyncSequencedMap(ctx, *map, pointee.Address(), src, mapping)) return Fail(err);
+            return mapping.Mapping();
+          }
         }
-      }
-      return SyncChanges(ctx, src, pointee, value_node);
+        return SyncChanges(ctx, src, pointee, value_node);
+      }();
+      // Synced: the model's state is what its core and nodes hold now.
+      if (synced) detail::RecordModelCheck(u);
+      return synced;
     }
     default: {
       if (&u.Type() != &t && u.Kind() == Kind::String && t.Kind() == Kind::String) {
@@ -1538,6 +1562,9 @@ Result<NodePtr> Sync(const Context& ctx, AnyRef model) {
   if (!modeler) return Fail(Errorf("core model does not implement CoreModeler"));
   Context inner = ctx;
   if (std::shared_ptr<yml::Config> config = modeler->GetConfig(core.Address())) inner = yml::ContextWithConfig(ctx, config);
+  // Which models changed since they were last read or written (sync_check.h): only those, and
+  // the models on their way, are synced.
+  detail::UnchangedPass pass(m);
   return SyncAny(inner, m, core, modeler->GetRootNode(core.Address()), false, {});
 }
 
