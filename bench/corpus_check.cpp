@@ -263,19 +263,14 @@ struct Tally {
   }
 };
 
-// Documents written unedited, by the source's format: how many came back byte for byte.
-// A document whose written value is not the source's (siblings of a `$ref` the model drops)
-// cannot come back as it was read: it is counted apart. Mappings that repeat a key come back
-// as they were read, every occurrence kept.
+// Documents written unedited, by the source's format: how many came back byte for byte (every
+// one must: mappings that repeat a key keep every occurrence, and references keep the keys
+// beside their `$ref`).
 struct Fidelity {
-  std::size_t yaml_loaded = 0, yaml_same = 0, json_loaded = 0, json_same = 0, other_value = 0;
+  std::size_t yaml_loaded = 0, yaml_same = 0, json_loaded = 0, json_same = 0;
   std::vector<std::string> differing;  // the first documents that did not, with where
 
-  void Add(const std::string& rel, const std::string& text, const std::string& written, bool same_value) {
-    if (!same_value) {
-      ++other_value;
-      return;
-    }
+  void Add(const std::string& rel, const std::string& text, const std::string& written) {
     const std::size_t first = text.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
     const bool json = first != std::string::npos && (text[first] == '{' || text[first] == '[');
     (json ? json_loaded : yaml_loaded)++;
@@ -292,8 +287,8 @@ struct Fidelity {
   }
   bool All() const { return yaml_same == yaml_loaded && json_same == json_loaded; }
   void Print(const char* label) const {
-    std::printf("%s: yaml byte_identical=%zu of loaded=%zu, json byte_identical=%zu of loaded=%zu (written with "
-                "another value, not compared: %zu)\n", label, yaml_same, yaml_loaded, json_same, json_loaded, other_value);
+    std::printf("%s: yaml byte_identical=%zu of loaded=%zu, json byte_identical=%zu of loaded=%zu\n", label, yaml_same,
+                yaml_loaded, json_same, json_loaded);
     for (const std::string& d : differing) std::printf("%s: not byte for byte: %s\n", label, d.c_str());
   }
 };
@@ -351,16 +346,6 @@ std::optional<nlohmann::json> ValueOf(const yaml::NodePtr& tree, std::string& er
     return std::nullopt;
   }
   return value;
-}
-
-// Whether `written` reads back to the value of the parsed source `tree`.
-bool SameValue(const yaml::NodePtr& tree, const std::string& written) {
-  std::string error;
-  auto again = yaml::Parse(written);
-  if (!again) return false;
-  const auto a = ValueOf(tree, error);
-  const auto b = a ? ValueOf(*again, error) : std::nullopt;
-  return a && b && *a == *b;
 }
 
 // The line (from 1) where two texts first differ.
@@ -801,7 +786,7 @@ void LoadWhole(const fs::path& path, const std::string& rel, const std::string& 
     }
     const auto source_value = ValueOf(tree, error);
     const auto written_value = source_value ? ValueOf(*written_tree, error) : std::nullopt;
-    c.fidelity.Add(rel, text, written, source_value && written_value && *source_value == *written_value);
+    c.fidelity.Add(rel, text, written);
     if (source_value && written_value && *source_value == *written_value) {
       ++c.same_value;
     } else if (exclusions.contains(rel)) {
@@ -1124,7 +1109,7 @@ CorpusCounts TransformExamples(const fs::path& folder) {
       std::string error;
       const std::string written = Write(*loaded->first, error);
       if (!error.empty()) std::fprintf(stderr, "examples: WRITING FAILS: %s: %s\n", rel.c_str(), error.c_str());
-      c.fidelity.Add(rel, *text, written, SameValue(*tree, written));
+      c.fidelity.Add(rel, *text, written);
     }
     const bool resolves = ResolveWhole(file, *loaded->first, c);
     TransformWhole(file, rel, *text, resolves, c);
@@ -1274,7 +1259,7 @@ SwaggerCounts ReadSwaggerCorpus(const std::vector<Source>& sources, const suppor
       {
         std::string error;
         const std::string written = Write(*loaded->first, error);
-        c.fidelity.Add(rel, *text, written, SameValue(*tree, written));
+        c.fidelity.Add(rel, *text, written);
       }
       if (std::string why = RoundTrip(*loaded->first); !why.empty()) {
         ++c.not_round_trip;
