@@ -822,7 +822,11 @@ void LoadWhole(const fs::path& path, const std::string& rel, const std::string& 
   for (std::size_t k = 0; k < checked.problems.size() && k < 3; ++k)
     std::fprintf(stderr, "corpus: INDEX CHECK FAILS: %s: %s\n", rel.c_str(), checked.problems[k].c_str());
   LintWhole(path, rel, loaded->first, c);
-  FixWhole(path, rel, text, tree, exclusions.contains(rel), c);
+  // A listed document may change outside the fixed nodes too (a reference a fix reaches drops
+  // the keys beside its `$ref`): its listing is in use even when its unedited write keeps them.
+  const bool listed = exclusions.contains(rel);
+  if (listed) used.insert(rel);
+  FixWhole(path, rel, text, tree, listed, c);
 }
 
 CorpusCounts ReadOpenAPICorpus(const fs::path& root, const std::map<std::string, std::string>& exclusions,
