@@ -279,18 +279,14 @@ struct Tally {
   }
 };
 
-// Documents written unedited, by the source's format: how many came back byte for byte.
-// A document whose written value is not the source's (duplicate keys the model keeps one of,
-// siblings of a `$ref` it drops) cannot come back as it was read: it is counted apart.
+// Documents written unedited, by the source's format: how many came back byte for byte (every
+// one must: mappings that repeat a key keep every occurrence, and references keep the keys
+// beside their `$ref`).
 struct Fidelity {
-  std::size_t yaml_loaded = 0, yaml_same = 0, json_loaded = 0, json_same = 0, other_value = 0;
+  std::size_t yaml_loaded = 0, yaml_same = 0, json_loaded = 0, json_same = 0;
   std::vector<std::string> differing;  // the first documents that did not, with where
 
-  void Add(const std::string& rel, const std::string& text, const std::string& written, bool same_value) {
-    if (!same_value) {
-      ++other_value;
-      return;
-    }
+  void Add(const std::string& rel, const std::string& text, const std::string& written) {
     const std::size_t first = text.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
     const bool json = first != std::string::npos && (text[first] == '{' || text[first] == '[');
     (json ? json_loaded : yaml_loaded)++;
@@ -307,8 +303,8 @@ struct Fidelity {
   }
   bool All() const { return yaml_same == yaml_loaded && json_same == json_loaded; }
   void Print(const char* label) const {
-    std::printf("%s: yaml byte_identical=%zu of loaded=%zu, json byte_identical=%zu of loaded=%zu (written with "
-                "another value or repeating a key, not compared: %zu)\n", label, yaml_same, yaml_loaded, json_same, json_loaded, other_value);
+    std::printf("%s: yaml byte_identical=%zu of loaded=%zu, json byte_identical=%zu of loaded=%zu\n", label, yaml_same,
+                yaml_loaded, json_same, json_loaded);
     for (const std::string& d : differing) std::printf("%s: not byte for byte: %s\n", label, d.c_str());
   }
 };
@@ -371,36 +367,6 @@ std::optional<nlohmann::json> ValueOf(const yaml::NodePtr& tree, std::string& er
     return std::nullopt;
   }
   return value;
-}
-
-// Whether `written` reads back to the value of the parsed source `tree`.
-// Whether some mapping of the tree holds one key twice (the text of plain scalar keys): the model
-// keeps one of them, so such a document cannot come back as it was read.
-bool HasDuplicateKeys(const yaml::Node* node) {
-  std::vector<const yaml::Node*> todo{node};
-  while (!todo.empty()) {
-    const yaml::Node* n = todo.back();
-    todo.pop_back();
-    if (!n || n->Kind == yaml::Kind::Alias) continue;
-    if (n->Kind == yaml::Kind::Mapping) {
-      std::unordered_set<std::string_view> keys;
-      for (std::size_t i = 0; i + 1 < n->Content.size(); i += 2)
-        if (n->Content[i]->Kind == yaml::Kind::Scalar && !keys.insert(n->Content[i]->Value).second) return true;
-    }
-    for (const auto& child : n->Content) todo.push_back(child.get());
-  }
-  return false;
-}
-
-// Documents whose mappings repeat a key are counted with those written with another value.
-bool SameValue(const yaml::NodePtr& tree, const std::string& written) {
-  if (HasDuplicateKeys(tree.get())) return false;
-  std::string error;
-  auto again = yaml::Parse(written);
-  if (!again) return false;
-  const auto a = ValueOf(tree, error);
-  const auto b = a ? ValueOf(*again, error) : std::nullopt;
-  return a && b && *a == *b;
 }
 
 // The line (from 1) where two texts first differ.
@@ -891,7 +857,7 @@ void LoadWhole(const fs::path& path, const std::string& rel, const std::string& 
     }
     const auto source_value = ValueOf(tree, error);
     const auto written_value = source_value ? ValueOf(*written_tree, error) : std::nullopt;
-    c.fidelity.Add(rel, text, written, source_value && written_value && *source_value == *written_value);
+    c.fidelity.Add(rel, text, written);
     if (source_value && written_value && *source_value == *written_value) {
       ++c.same_value;
     } else if (exclusions.contains(rel)) {
@@ -927,7 +893,11 @@ void LoadWhole(const fs::path& path, const std::string& rel, const std::string& 
   for (std::size_t k = 0; k < checked.problems.size() && k < 3; ++k)
     std::fprintf(stderr, "corpus: INDEX CHECK FAILS: %s: %s\n", rel.c_str(), checked.problems[k].c_str());
   LintWhole(path, rel, loaded->first, c);
-  FixWhole(path, rel, text, tree, exclusions.contains(rel), c);
+  // A listed document may change outside the fixed nodes too (a reference a fix reaches drops
+  // the keys beside its `$ref`): its listing is in use even when its unedited write keeps them.
+  const bool listed = exclusions.contains(rel);
+  if (listed) used.insert(rel);
+  FixWhole(path, rel, text, tree, listed, c);
 }
 
 CorpusCounts ReadOpenAPICorpus(const fs::path& root, const std::map<std::string, std::string>& exclusions,
@@ -1218,7 +1188,7 @@ CorpusCounts TransformExamples(const fs::path& folder) {
       std::string error;
       const std::string written = Write(*loaded->first, error);
       if (!error.empty()) std::fprintf(stderr, "examples: WRITING FAILS: %s: %s\n", rel.c_str(), error.c_str());
-      c.fidelity.Add(rel, *text, written, SameValue(*tree, written));
+      c.fidelity.Add(rel, *text, written);
     }
     const bool resolves = ResolveWhole(file, *loaded->first, c);
     TransformWhole(file, rel, *text, resolves, c);
@@ -1368,7 +1338,7 @@ SwaggerCounts ReadSwaggerCorpus(const std::vector<Source>& sources, const suppor
       {
         std::string error;
         const std::string written = Write(*loaded->first, error);
-        c.fidelity.Add(rel, *text, written, SameValue(*tree, written));
+        c.fidelity.Add(rel, *text, written);
       }
       if (std::string why = RoundTrip(*loaded->first); !why.empty()) {
         ++c.not_round_trip;

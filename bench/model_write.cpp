@@ -5,10 +5,11 @@
 //
 // Printed: `edit_write_vs_parse` (the whole pipeline against the parse alone, both timed in this
 // run; target at most 4), `bytes` (the sizes of the document read and of the text written), and
-// for writing from the source: `ratio write-unedited/parse` (target at most 0.3: copying is
-// cheaper than emitting) and `ratio write-one-edit/write-unedited` (target at most 1.5), both
-// of the tree's write against its parse; the same through the model layer (`Marshal`, whose
-// sync of the models into the tree is included) on the line marked "model:".
+// for writing from the source through the model layer (`Marshal` of a loaded document, its sync
+// of the models into the tree included): `ratio write-unedited/parse` (target at most 0.3:
+// copying is cheaper than emitting, and a sync finds the unedited models without writing them)
+// and `ratio write-one-edit/write-unedited` (one summary set; target at most 1.5); the same for
+// the tree's own write against its parse on the lines marked "tree:".
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -149,8 +150,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 5; ++i) one = std::min(one, bench::BestCpuSeconds([&] { benchmark::DoNotOptimize(write()); }, 1));
     std::printf("model: marshal from the source (sync included): unedited %.1f ms, one edit %.1f ms (%s, %zu lines differ)\n",
                 unedited * 1e3, one * 1e3, edited ? "a summary set" : "no operation found", changed);
-    std::printf("model: ratio marshal-unedited/parse: %.3f, marshal-one-edit/marshal-unedited: %.3f\n", unedited / parse,
-                one / unedited);
+    std::printf("ratio write-unedited/parse: %.3f (target at most 0.3)\n", unedited / parse);
+    std::printf("ratio write-one-edit/write-unedited: %.3f (target at most 1.5)\n", one / unedited);
   }
   // The write itself, on the parsed tree: unedited (the source copied once the tree is found
   // unedited) and with one value changed (the other lines copied, that line emitted).
@@ -186,8 +187,8 @@ int main(int argc, char** argv) {
     if (edited.size() != Document().size() + 9) std::fprintf(stderr, "model_write: the edit changed more than its value\n");
     for (int i = 0; i < 5; ++i) one = std::min(one, bench::BestCpuSeconds([&] { benchmark::DoNotOptimize(emit()); }, 1));
     std::printf("tree: write unedited %.1f ms, with one edit %.1f ms, parse %.1f ms\n", unedited * 1e3, one * 1e3, parse * 1e3);
-    std::printf("ratio write-unedited/parse: %.3f (target at most 0.3)\n", unedited / parse);
-    std::printf("ratio write-one-edit/write-unedited: %.3f (target at most 1.5)\n", one / unedited);
+    std::printf("tree: ratio write-unedited/parse: %.3f, write-one-edit/write-unedited: %.3f\n", unedited / parse,
+                one / unedited);
   }
   std::printf("bytes: read %zu, written %zu\n", Document().size(), written);
   return bench::RunWithSummary(argc, argv, {{"BM_EditWrite", "BM_Parse"}});

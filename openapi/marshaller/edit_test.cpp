@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -235,6 +236,212 @@ TEST(EditingExamples, ListsMapsCommentsAliasesAndMergeKeys) {
   doc.Info.Extensions->Delete("x-audience");
   out = Write(doc);
   EXPECT_EQ(out.find("x-audience"), std::string::npos) << out;
+}
+
+// A document whose mappings repeat keys (a record's property and extension, an ordered map's
+// entry, a property of a wide record): reading takes the last occurrence of each, with a
+// finding. Writing leaves the occurrences that no model holds as they were: unedited, the
+// document comes back byte for byte; an edit elsewhere keeps both pairs; an edit of the
+// property changes the occurrence that was read; removing it removes every occurrence, so that
+// no earlier one comes back as its value.
+TEST(EditingExamples, RepeatedKeysKeepTheirPairs) {
+  const std::string text = ReadFile(support::testing::SourcePath("openapi/marshaller/testdata/repeated_keys.yaml"));
+  ASSERT_FALSE(text.empty());
+  {
+    auto [doc, findings] = Load(text);
+    std::vector<std::string> messages;
+    for (const support::Error& f : findings) messages.push_back(f.Message());
+    const std::vector<std::string> want = {
+        "[6:3] warning validation-duplicate-key mapping key `\"title\"` at line `6` is a duplicate; previous definition "
+        "at line `3`",
+        "[8:3] warning validation-duplicate-key mapping key `\"x-team\"` at line `8` is a duplicate; previous definition "
+        "at line `7`",
+        "[16:3] warning validation-duplicate-key mapping key `\"/a\"` at line `16` is a duplicate; previous definition "
+        "at line `10`",
+        "[40:7] warning validation-duplicate-key mapping key `\"description\"` at line `40` is a duplicate; previous "
+        "definition at line `24`",
+    };
+    EXPECT_EQ(messages, want);
+    EXPECT_EQ(doc.Info.Title, "Second title");
+    EXPECT_EQ(*doc.Paths->Get("/a").first->Get->Summary, "Second a");
+  }
+  auto pet = [](tm::Document& d) { return d.Components->Schemas->Get("Pet").first->Object; };
+  struct Case {
+    const char* what;
+    std::function<void(tm::Document&)> edit;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"unedited", [](tm::Document&) {}, text},
+      {"a value elsewhere", [](tm::Document& d) { d.Info.Version = "2.0"; },
+       Replace(text, "  version: \"1.0\"\n", "  version: \"2.0\"\n")},
+      {"the repeated property", [](tm::Document& d) { d.Info.Title = "Third title"; },
+       Replace(text, "  title: Second title\n", "  title: Third title\n")},
+      {"the repeated extension", [](tm::Document& d) { d.Info.Extensions->Set("x-team", Scalar("c")); },
+       Replace(text, "  x-team: b\n", "  x-team: c\n")},
+      {"the repeated map entry", [](tm::Document& d) { d.Paths->Get("/a").first->Get->Summary = "Third a"; },
+       Replace(text, "      summary: Second a\n", "      summary: Third a\n")},
+      {"another map entry", [](tm::Document& d) { d.Paths->Get("/b").first->Get->Summary = "Other b"; },
+       Replace(text, "      summary: B\n", "      summary: Other b\n")},
+      {"a property of a wide record", [&](tm::Document& d) { pet(d)->Title = "Cat"; },
+       Replace(text, "      title: Pet\n", "      title: Cat\n")},
+      {"the repeated property of a wide record", [&](tm::Document& d) { pet(d)->Description = "Third description"; },
+       Replace(text, "      description: Second description\n", "      description: Third description\n")},
+      {"the repeated property removed", [&](tm::Document& d) { pet(d)->Description.reset(); },
+       Replace(Replace(text, "      description: First description\n", ""), "      description: Second description\n",
+               "")},
+      {"the repeated map entry removed", [](tm::Document& d) { d.Paths->Delete("/a"); },
+       Replace(Replace(text, "  /a:\n    get:\n      summary: First a\n", ""), "  /a:\n    get:\n      summary: Second a\n",
+               "")},
+      {"the repeated extension removed", [](tm::Document& d) { d.Info.Extensions->Delete("x-team"); },
+       Replace(text, "  x-team: a\n  x-team: b\n", "")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto [doc, findings] = Load(text);
+    c.edit(doc);
+    const std::string out = Write(doc);
+    EXPECT_EQ(out, c.want);
+    // Written again, nothing more changes.
+    EXPECT_EQ(Write(doc), out);
+  }
+}
+
+// Every way of changing a loaded model is written: fields set and cleared, models reached
+// through references into lists and maps, entries added, removed, replaced and reordered,
+// copies put in place, YAML node values replaced or changed in place. Each edit is made twice,
+// with a write before, between and after, so that what a write records of the models never
+// hides a later edit; and a write after the last edit changes nothing more.
+TEST(EditingExamples, EveryWayOfEditingIsWritten) {
+  const std::string text = ReadFile(support::testing::SourcePath("openapi/marshaller/testdata/edits.yaml"));
+  ASSERT_FALSE(text.empty());
+  using Doc = tm::Document;
+  auto pets = [](Doc& d) { return d.Paths->Get("/pets").first; };
+  auto list = [&](Doc& d) { return pets(d)->Get; };
+  auto media = [&](Doc& d) {
+    return list(d)->Responses->Get("200").first->Content->Get("application/json").first;
+  };
+  auto id_schema = [&](Doc& d) { return media(d)->Schema->Object->Properties->Get("id").first->Object; };
+  struct Case {
+    const char* what;
+    std::function<void(Doc&, const std::string&)> edit;
+    std::function<std::string(Doc&)> read;
+  };
+  const Case cases[] = {
+      {"a text field of a record held by value", [](Doc& d, const std::string& v) { d.Info.Title = v; },
+       [](Doc& d) { return d.Info.Title; }},
+      {"an optional field set", [&](Doc& d, const std::string& v) { pets(d)->Get->Description = v; },
+       [&](Doc& d) { return list(d)->Description.value_or("(none)"); }},
+      {"an optional field cleared and set",
+       [](Doc& d, const std::string& v) {
+         if (v == "first") d.Info.Description.reset();
+         else d.Info.Description = v;
+       },
+       [](Doc& d) { return d.Info.Description.value_or("first"); }},
+      {"a model in a list", [](Doc& d, const std::string& v) { d.Servers[1]->URL = v; },
+       [](Doc& d) { return d.Servers[1]->URL; }},
+      {"a number", [](Doc& d, const std::string& v) { d.Servers[0]->Port = v == "first" ? 8080 : 9090; },
+       [](Doc& d) {
+         const auto port = d.Servers[0]->Port;
+         return port == 8080 ? std::string("first") : port == 9090 ? std::string("second") : std::to_string(port);
+       }},
+      {"a text in a list of texts", [&](Doc& d, const std::string& v) { (*list(d)->Tags)[1] = v; },
+       [&](Doc& d) { return (*list(d)->Tags)[1]; }},
+      {"a text appended to a list of texts", [&](Doc& d, const std::string& v) { list(d)->Tags->push_back(v); },
+       [&](Doc& d) { return list(d)->Tags->back(); }},
+      {"a model added to a list",
+       [&](Doc& d, const std::string& v) {
+         auto p = std::make_shared<tm::Parameter>();
+         p->Name = v;
+         p->In = tm::ParameterIn("header");
+         list(d)->Parameters.push_back(p);
+       },
+       [&](Doc& d) { return list(d)->Parameters.back()->Name; }},
+      {"models of a list removed and reordered",
+       [&](Doc& d, const std::string& v) {
+         auto& ps = list(d)->Parameters;
+         if (v == "first") std::swap(ps[0], ps[1]);
+         else ps.erase(ps.begin());
+       },
+       [&](Doc& d) {
+         std::string names;
+         for (const auto& p : list(d)->Parameters) names += p->Name + ",";
+         return names == "page,limit," ? std::string("first") : names == "limit," ? std::string("second") : names;
+       }},
+      {"a model in a map, through a reference", [&](Doc& d, const std::string& v) { list(d)->Summary = v; },
+       [&](Doc& d) { return list(d)->Summary.value_or(""); }},
+      {"a model deep in maps and lists", [&](Doc& d, const std::string& v) { id_schema(d)->Type->Single = v; },
+       [&](Doc& d) { return id_schema(d)->Type->Single.value_or(""); }},
+      {"a map entry added",
+       [](Doc& d, const std::string& v) {
+         auto item = std::make_shared<tm::PathItem>();
+         item->Summary = v;
+         d.Paths->Set("/" + v, item);
+       },
+       [](Doc& d) {
+         std::string last;
+         d.Paths->All()([&](const std::string& k, const std::shared_ptr<tm::PathItem>&) {
+           last = k.substr(1);
+           return true;
+         });
+         return last;
+       }},
+      {"a map entry removed",
+       [](Doc& d, const std::string& v) { d.Paths->Delete(v == "first" ? "/pets/{id}" : "/pets"); },
+       [](Doc& d) {
+         return d.Paths->Len() == 1 ? std::string("first") : d.Paths->Len() == 0 ? std::string("second") : std::string("?");
+       }},
+      {"a map entry replaced by an edited copy",
+       [&](Doc& d, const std::string& v) {
+         auto copy = std::make_shared<tm::PathItem>(*pets(d));
+         copy->Summary = v;
+         d.Paths->Set("/pets", copy);
+       },
+       [&](Doc& d) { return pets(d)->Summary.value_or(""); }},
+      {"an unedited copy put under another key",
+       [&](Doc& d, const std::string& v) { d.Paths->Set("/" + v, std::make_shared<tm::PathItem>(*pets(d))); },
+       [](Doc& d) {
+         std::string last;  // the last key other than /pets whose operation is the one of /pets
+         d.Paths->All()([&](const std::string& k, const std::shared_ptr<tm::PathItem>& item) {
+           if (k != "/pets" && item && item->Get && item->Get->OperationID == std::optional<std::string>("listPets"))
+             last = k.substr(1);
+           return true;
+         });
+         return last;
+       }},
+      {"a text map", [](Doc& d, const std::string& v) { d.Servers[0]->Variables->Set(tm::VariableName("region"), v); },
+       [](Doc& d) { return d.Servers[0]->Variables->Get(tm::VariableName("region")).first; }},
+      {"an extension set", [&](Doc& d, const std::string& v) { pets(d)->Extensions->Set("x-owner", Scalar(v)); },
+       [&](Doc& d) { return pets(d)->Extensions->Get("x-owner").first->Value; }},
+      {"a YAML node value replaced", [&](Doc& d, const std::string& v) { media(d)->Example = Scalar(v); },
+       [&](Doc& d) { return media(d)->Example->Value; }},
+      {"a YAML node value changed in place",
+       [&](Doc& d, const std::string& v) { media(d)->Example->Content[1]->Value = v; },
+       [&](Doc& d) { return media(d)->Example->Content[1]->Value; }},
+      {"a model replaced by one made in code",
+       [](Doc& d, const std::string& v) {
+         auto schema = std::make_shared<tm::SchemaOrRef>();
+         schema->Object = std::make_shared<tm::Schema>();
+         schema->Object->Title = v;
+         d.Components->Schemas->Set("Pet", schema);
+       },
+       [](Doc& d) { return d.Components->Schemas->Get("Pet").first->Object->Title.value_or(""); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto [doc, findings] = Load(text);
+    ASSERT_EQ(Write(doc), text);
+    for (const std::string value : {"first", "second"}) {
+      SCOPED_TRACE(value);
+      c.edit(doc, value);
+      const std::string out = Write(doc);
+      EXPECT_NE(out, text);
+      auto [back, again] = Load(out);
+      EXPECT_EQ(c.read(back), value) << out;
+      EXPECT_EQ(c.read(doc), value);
+      EXPECT_EQ(Write(doc), out);
+    }
+  }
 }
 
 }  // namespace edit_tests

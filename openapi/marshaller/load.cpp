@@ -5,6 +5,7 @@
 #include "openapi/marshaller/core_model.h"
 #include "openapi/marshaller/model.h"
 #include "openapi/marshaller/populator.h"
+#include "openapi/marshaller/sync_check.h"
 #include "openapi/marshaller/unmarshaller.h"
 #include "openapi/yml/config.h"
 #include "support/yaml/yaml.h"
@@ -81,6 +82,8 @@ ReadResult UnmarshalNode(const support::Context& ctx, std::string_view parent, c
   auto findings = UnmarshalCore(ctx, parent, node, core);
   if (!findings) return findings;
   if (support::Error err = PopulateWithContext(core, model, nullptr)) return std::unexpected(err);
+  // The state as read, against which a write finds what was edited.
+  detail::RecordModelChecks(model);
   return findings;
 }
 

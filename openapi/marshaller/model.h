@@ -38,6 +38,10 @@
 // the stored any-value, which then share the object; stored bytes are handed out as the very
 // buffer that was stored.
 //
+// Edits are found without setters: loading records a check value of each model's own state,
+// and a write syncs only the models whose state differs from it, or that hold one that does
+// (sync_check.h); a copied model counts as edited.
+//
 // Thread-safety: none for the core and `Valid`; one task writes a model at a time. The cache
 // operations may be called from any number of tasks at once, `InitCache` included (of several
 // first calls one makes the maps and all use those), and so may a store before `InitCache`.
@@ -185,6 +189,24 @@ class CacheSlot {
 };
 VANTOREL_OPAQUE(CacheSlot, "marshaller.documentCaches");
 
+// What the writer knows of a model between two writes (sync_check.h): the check value of the
+// model's own state when it was last read or written (0: none), and the sync passes that last
+// visited it and found it, and everything it holds, unchanged. A copy knows nothing, so a copied
+// model is written as edited.
+struct SyncMark {
+  std::uint64_t check = 0;
+  std::uint32_t visited = 0;
+  std::uint32_t unchanged = 0;
+  SyncMark() = default;
+  SyncMark(const SyncMark&) noexcept {}
+  SyncMark& operator=(const SyncMark&) noexcept {
+    check = 0;
+    visited = unchanged = 0;
+    return *this;
+  }
+};
+VANTOREL_OPAQUE(SyncMark, "marshaller.syncMark");
+
 // The non-template parts of the base (model.cpp).
 support::yaml::NodePtr PropertyKeyNode(const support::reflect::TypeInfo& core_type, const void* core,
                                        std::string_view name);
@@ -294,10 +316,12 @@ class Model {
   friend const support::reflect::TypeInfo& VantorelTypeOf(const Model<T>*);
   std::shared_ptr<Core> core;
   detail::CacheSlot caches;
+  detail::SyncMark syncMark;
 };
 
 VANTOREL_TEMPLATE_RECORD((template <class Core>), (Model<Core>),
                          support::reflect::GenericName("marshaller.Model", {&support::reflect::TypeOf<Core>()}),
-                         VANTOREL_FIELD(Valid, ""), VANTOREL_FIELD(core, ""), VANTOREL_FIELD(caches, ""));
+                         VANTOREL_FIELD(Valid, ""), VANTOREL_FIELD(core, ""), VANTOREL_FIELD(caches, ""),
+                         VANTOREL_FIELD(syncMark, ""));
 
 }  // namespace openapi::marshaller

@@ -23,6 +23,7 @@
 #include "openapi/marshaller/model.h"
 #include "openapi/marshaller/populator.h"
 #include "openapi/marshaller/presence.h"
+#include "openapi/marshaller/sync_check.h"
 #include "openapi/marshaller/type_table.h"
 #include "openapi/yml/config.h"
 #include "openapi/yml/nodes.h"
@@ -313,11 +314,31 @@ class MappingEditor {
     return *has_merges_;
   }
 
-  // Removes the first pair whose key node (as it stands, aliases not resolved) has the text.
+  // Removes the pairs whose key node (as it stands, aliases not resolved) has the text: all of
+  // them where a mapping repeats the key, so that an earlier occurrence, which reading passed
+  // over, does not come back as the value on the next read.
   void Delete(std::string_view key) {
+    y::Node* m = Target();
+    if (!m) {
+      if (mapping_) {
+        mapping_ = yml::DeleteMapNodeElement(ctx_, key, mapping_);
+        Moved();
+      }
+      return;
+    }
     // Usually the key is not there (a property absent on both sides): then nothing moves.
-    if (Target() && !OwnPair(key)) return;
-    mapping_ = yml::DeleteMapNodeElement(ctx_, key, mapping_);
+    if (!OwnPair(key)) return;
+    std::size_t out = 0, i = 0;
+    for (; i + 1 < m->Content.size(); i += 2) {
+      if (m->Content[i] && m->Content[i]->Value == key) continue;
+      if (out != i) {
+        m->Content[out] = std::move(m->Content[i]);
+        m->Content[out + 1] = std::move(m->Content[i + 1]);
+      }
+      out += 2;
+    }
+    for (; i < m->Content.size(); ++i) m->Content[out++] = std::move(m->Content[i]);
+    m->Content.resize(out);
     Moved();
   }
   // Deletes each key as `Delete` does, in one pass over the mapping.
@@ -328,13 +349,12 @@ class MappingEditor {
       mapping_ = nullptr;
       return;
     }
-    std::unordered_set<std::string_view> removed;
     std::vector<NodePtr> kept;
     kept.reserve(m->Content.size());
     std::size_t i = 0;
     for (; i + 1 < m->Content.size(); i += 2) {
       const NodePtr& k = m->Content[i];
-      if (k && keys.contains(k->Value) && removed.insert(*keys.find(k->Value)).second) continue;
+      if (k && keys.contains(k->Value)) continue;
       kept.push_back(k);
       kept.push_back(m->Content[i + 1]);
     }
@@ -368,15 +388,17 @@ class MappingEditor {
     return target && SameText(target->Value, text);
   }
 
-  // The content position of the first own pair whose key has the text (directly or through
-  // its alias).
+  // The content position of the last own pair whose key has the text (directly or through
+  // its alias): where a mapping repeats a key, reading takes the last occurrence, so that is
+  // the pair the models stand for; the earlier ones, which no model holds, are left as they are.
   std::optional<std::size_t> OwnPair(std::string_view key) {
     y::Node* m = Target();
     if (!m) return std::nullopt;
     if (m->Content.size() / 2 <= kScanPairs) {
+      std::optional<std::size_t> found;
       for (std::size_t i = 0; i + 1 < m->Content.size(); i += 2)
-        if (KeyIs(m->Content[i], key)) return i;
-      return std::nullopt;
+        if (KeyIs(m->Content[i], key)) found = i;
+      return found;
     }
     if (!indexed_) {
       own_.clear();
@@ -392,9 +414,10 @@ class MappingEditor {
   void IndexPair(std::size_t i) {
     const NodePtr& k = Target()->Content[i];
     if (!k) return;
-    own_.try_emplace(k->Value, i);
+    // Pairs are indexed in order: a later occurrence of a key takes its place.
+    own_.insert_or_assign(k->Value, i);
     if (k->Kind == y::Kind::Alias)
-      if (const y::Node* t = y::ResolveAlias(k.get())) own_.try_emplace(t->Value, i);
+      if (const y::Node* t = y::ResolveAlias(k.get())) own_.insert_or_assign(t->Value, i);
   }
 
   // The pair a merge key brings in under `key` (merge sources are expanded once per editor).
@@ -1367,6 +1390,21 @@ Result<NodePtr> SyncChanges(const Context& ctx, AnyRef source, AnyRef target, co
   return node;
 }
 
+// Whether the high-level record `model`, to be synced into the core record `target` from
+// `value_node`, can be passed over: the pass found it and all it holds unchanged, and both the
+// target and the model's own core (the same record, or a copy of it) stand for that node.
+bool PassOver(const AnyRef& model, const AnyRef& target, const NodePtr& value_node) {
+  if (!detail::UnchangedInPass(model)) return false;
+  const auto* root = OpsOf(target.Type()).root;
+  if (!root || root->GetRootNode(target.Address()) != value_node) return false;
+  const TypeInfo* core_type = nullptr;
+  const void* own = detail::OwnCore(model, &core_type);
+  if (!own) return false;
+  if (own == target.Address()) return true;
+  const auto* own_root = OpsOf(*core_type).root;
+  return own_root && own_root->GetRootNode(own) == value_node;
+}
+
 Result<NodePtr> SyncAny(const Context& ctx, AnyRef source, AnyRef target, const NodePtr& value_node, bool skip_hook,
                         std::string_view key) {
   if (!target.Valid())
@@ -1412,17 +1450,25 @@ Result<NodePtr> SyncAny(const Context& ctx, AnyRef source, AnyRef target, const 
         return node;
       }
       if (!pointee.Valid()) return Fail(Errorf("cannot make a new %s", t.Name()));
-      if (!skip_hook) {
-        const SyncOps& ops = OpsOf(pointee.Type());
-        if (ops.hook) return ops.hook->SyncChanges(pointee.Address(), ctx, src, value_node);
-        const auto* map = ops.map;
-        if (map && !ops.core_modeler) {
-          MappingEditor mapping(ctx, value_node);
-          if (Error err = SyncSequencedMap(ctx, *map, pointee.Address(), src, mapping)) return Fail(err);
-          return mapping.Mapping();
+      // A model that the pass found unchanged, with all it holds, is passed over where its core
+      // stands for the node it is synced into: a sync would write what is there already.
+      if (value_node && PassOver(u, pointee, value_node)) return value_node;
+      Result<NodePtr> synced = [&]() -> Result<NodePtr> {
+        if (!skip_hook) {
+          const SyncOps& ops = OpsOf(pointee.Type());
+          if (ops.hook) return ops.hook->SyncChanges(pointee.Address(), ctx, src, value_node);
+          const auto* map = ops.map;
+          if (map && !ops.core_modeler) {
+            MappingEditor mapping(ctx, value_node);
+            if (Error err = SyncSequencedMap(ctx, *map, pointee.Address(), src, mapping)) return Fail(err);
+            return mapping.Mapping();
+          }
         }
-      }
-      return SyncChanges(ctx, src, pointee, value_node);
+        return SyncChanges(ctx, src, pointee, value_node);
+      }();
+      // Synced: the model's state is what its core and nodes hold now.
+      if (synced) detail::RecordModelCheck(u);
+      return synced;
     }
     default: {
       if (&u.Type() != &t && u.Kind() == Kind::String && t.Kind() == Kind::String) {
@@ -1516,6 +1562,9 @@ Result<NodePtr> Sync(const Context& ctx, AnyRef model) {
   if (!modeler) return Fail(Errorf("core model does not implement CoreModeler"));
   Context inner = ctx;
   if (std::shared_ptr<yml::Config> config = modeler->GetConfig(core.Address())) inner = yml::ContextWithConfig(ctx, config);
+  // Which models changed since they were last read or written (sync_check.h): only those, and
+  // the models on their way, are synced.
+  detail::UnchangedPass pass(m);
   return SyncAny(inner, m, core, modeler->GetRootNode(core.Address()), false, {});
 }
 

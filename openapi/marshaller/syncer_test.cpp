@@ -128,6 +128,36 @@ TEST(Syncing, EditsChangeOnlyWhatTheyTouch) {
   EXPECT_NE(out.find("description: new\n"), std::string::npos) << out;
 }
 
+// A sync writes only the models edited since they were last read or written, and the models
+// on their way: a node changed behind the models' back keeps its change while the model that
+// holds it is unedited, and is written from the model once that model is edited.
+TEST(Syncing, OnlyEditedModelsAreSynced) {
+  tm::Document doc = Load(kDocument);
+  const NodePtr root = doc.GetRootNode();
+  auto get = doc.Paths->Get("/pets").first->Get;
+  const NodePtr title = std::as_const(doc.Info).GetCore()->Title.ValueNode;
+  const NodePtr summary = std::as_const(*get).GetCore()->Summary.ValueNode;
+  ASSERT_TRUE(title && summary);
+  title->Value = "Changed";
+  summary->Value = "changed";
+  EXPECT_EQ(Sync(doc), root);
+  std::string out = Write(root);
+  EXPECT_NE(out.find("  title: Changed # the name\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("      summary: changed\n"), std::string::npos) << out;
+  // The operation edited: it is synced, its summary written from the model again.
+  get->Description = "new";
+  EXPECT_EQ(Sync(doc), root);
+  out = Write(root);
+  EXPECT_NE(out.find("      summary: yes\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("description: new\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("  title: Changed # the name\n"), std::string::npos) << out;
+  // Likewise the info, held by value, once edited.
+  doc.Info.Version = "2.0";
+  EXPECT_EQ(Sync(doc), root);
+  out = Write(root);
+  EXPECT_NE(out.find("  title: Pets # the name\n  version: \"2.0\"\n"), std::string::npos) << out;
+}
+
 TEST(Syncing, ListsPairElementsByNodeAndPosition) {
   tm::Document doc = Load(kDocument);
   NodePtr a = doc.Servers[0]->GetRootNode(), b = doc.Servers[1]->GetRootNode(), c = doc.Servers[2]->GetRootNode();

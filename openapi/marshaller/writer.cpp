@@ -106,20 +106,31 @@ class AnchorAdoption {
   std::unordered_map<const y::Node*, y::NodePtr> owners_;
 };
 
-// The aliases of the tree, in document order (the tree itself is walked without following them).
-void CollectAliases(const y::Node* n, std::vector<const y::Node*>& aliases, int depth) {
+// The aliases of the tree, in document order, and the nodes in it that declare an anchor (the
+// tree itself is walked without following aliases).
+void CollectAliases(const y::Node* n, std::vector<const y::Node*>& aliases, std::vector<const y::Node*>& anchored,
+                    int depth) {
   if (n == nullptr || depth > y::kMaxDepth) return;
   if (n->Kind == y::Kind::Alias) {
     aliases.push_back(n);
     return;
   }
-  for (const y::NodePtr& c : n->Content) CollectAliases(c.get(), aliases, depth + 1);
+  if (!n->Anchor.empty()) anchored.push_back(n);
+  for (const y::NodePtr& c : n->Content) CollectAliases(c.get(), aliases, anchored, depth + 1);
 }
 
 void AdoptRemovedAnchors(const y::NodePtr& root) {
-  std::vector<const y::Node*> aliases;
-  CollectAliases(root.get(), aliases, 0);
+  std::vector<const y::Node*> aliases, anchored;
+  CollectAliases(root.get(), aliases, anchored, 0);
   if (aliases.empty()) return;  // the common case: one plain walk
+  {
+    // Usually every alias leads to an anchored node still in the tree: then nothing is
+    // dangling, which the few anchored nodes tell without an index of the whole tree.
+    const std::unordered_set<const y::Node*> anchors(anchored.begin(), anchored.end());
+    bool all_found = true;
+    for (const y::Node* a : aliases) all_found = all_found && (!a->Alias || anchors.contains(a->Alias.get()));
+    if (all_found) return;
+  }
   AnchorAdoption adoption(root.get());
   if (!adoption.AnyDangling(aliases)) return;
   adoption.Own(root);
@@ -178,6 +189,14 @@ Error CoreModel::Marshal(const support::Context& ctx, std::ostream& out) const {
   }
   if (!yaml) return support::Errorf("unsupported output format: %s", config->OutputFormat.str());
   if (config->OriginalFormat.str() == "json") resetNodeStylesForYAMLRecursive(node, *config, false);
+  // An unedited document is its source text: no anchor of it can have gone.
+  if (node && node->Kind == y::Kind::Document && KeepsSourceLayout(*config, node)) {
+    if (std::optional<std::string_view> same = y::UneditedText(*node)) {
+      out << *same;
+      if (!out) return support::Errorf("cannot write the document");
+      return {};
+    }
+  }
   AdoptRemovedAnchors(node);
   y::Node none;
   // Laid out anew, the source set aside on a copy of the document node (the tree is shared).

@@ -139,6 +139,39 @@ TEST(WriteFidelity, EditsOnRealDocumentsChangeOnlyTheirLines) {
   }
 }
 
+// Keys beside a `$ref`, which the reference model does not hold, stay in the text as long as
+// the reference is not edited: unedited, the document comes back byte for byte; an edit
+// elsewhere changes only its own line.
+TEST(WriteFidelity, KeysBesideAReferenceStayWhileItIsUnedited) {
+  const std::string text =
+      "openapi: 3.0.3\n"
+      "info:\n"
+      "  title: References with siblings\n"
+      "  version: \"1\"\n"
+      "paths:\n"
+      "  /a:\n"
+      "    get:\n"
+      "      parameters:\n"
+      "        - $ref: '#/components/parameters/Limit'\n"
+      "          type: integer\n"
+      "      responses:\n"
+      "        \"200\":\n"
+      "          $ref: '#/components/responses/OK'\n"
+      "          headers:\n"
+      "            X-Rate: {schema: {type: integer}}\n"
+      "components:\n"
+      "  parameters:\n"
+      "    Limit: {name: limit, in: query, schema: {type: integer}}\n"
+      "  responses:\n"
+      "    OK: {description: OK}\n";
+  auto loaded = oa::UnmarshalBytes(support::Context(), text);
+  ASSERT_TRUE(loaded.has_value()) << loaded.error().Message();
+  oa::OpenAPI& doc = *loaded->first;
+  EXPECT_EQ(Write(doc), text);
+  doc.Info.Title = "Edited";
+  EXPECT_EQ(Write(doc), Replace(text, "  title: References with siblings\n", "  title: Edited\n"));
+}
+
 // Each bundled overlay example applied to its document: only the lines of the nodes it
 // touches change.
 TEST(WriteFidelity, OverlayExamplesChangeOnlyTheirTargets) {
