@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/term/markdown.h"
 #include "support/term/term.h"
 
 namespace {
@@ -110,6 +111,25 @@ TEST_F(SummaryTest, DetailsTextAndRows) {
             std::string::npos)
       << text;
   EXPECT_EQ(text.substr(text.size() - 3), "|\n\n");
+}
+
+TEST_F(SummaryTest, MarkdownRendersCodeBlockAndTable) {
+  std::vector<ch::ChangeCommit> commits(2);
+  commits[0].Changes = SampleDocument();
+  auto details = ch::GetSummaryDetails(commits);
+  ASSERT_TRUE(details);
+  auto r = support::term::MarkdownRenderer::New(
+      {.WordWrap = 0, .Colors = {.ColorProfile = support::term::Profile::Ascii}});
+  ASSERT_TRUE(r);
+  auto shown = r->Render(details->Text);
+  ASSERT_TRUE(shown) << shown.error().Message();
+  // The tree stays verbatim (a code block), the table loses its pipes and separator row.
+  EXPECT_NE(shown->find("│     └─┬Requestbody"), std::string::npos) << *shown;
+  EXPECT_EQ(shown->find("```"), std::string::npos) << *shown;
+  EXPECT_EQ(shown->find("|------------------|"), std::string::npos) << *shown;
+  for (const char* cell : {"Document Element", "Total Changes", "Breaking Changes", "paths"}) {
+    EXPECT_NE(shown->find(cell), std::string::npos) << cell << "\n" << *shown;
+  }
 }
 
 TEST_F(SummaryTest, NoChanges) {
