@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/yaml/node.h"
+#include "support/yaml/yaml.h"
 
 namespace core::suggestions {
 namespace y = support::yaml;
@@ -25,7 +26,7 @@ void Put(y::Node& map, std::string_view key, y::NodePtr value) {
 }
 
 bool ReadInt(const y::Node& n, std::int64_t& out) {
-  if (n.Kind != y::Kind::Scalar || n.Tag != "!!int") return false;
+  if (n.Kind != y::Kind::Scalar || y::ShortTag(n) != "!!int") return false;
   const char* end = n.Value.data() + n.Value.size();
   auto [p, ec] = std::from_chars(n.Value.data(), end, out);
   return ec == std::errc() && p == end;
@@ -48,22 +49,34 @@ void AddModificationExtension(::openapi::overlay::Action& action, const Modifica
 
 std::optional<ModificationExtension> GetModificationExtension(const ::openapi::overlay::Action& action) {
   auto it = action.Extensions.find(std::string(kModificationExtensionKey));
-  if (it == action.Extensions.end() || !it->second || it->second->Kind != y::Kind::Mapping) return std::nullopt;
+  const y::Node* map = it == action.Extensions.end() ? nullptr : y::ResolveAlias(it->second.get());
+  if (map == nullptr || map->Kind != y::Kind::Mapping) return std::nullopt;
   ModificationExtension ext;
-  const y::Node& map = *it->second;
-  for (std::size_t i = 0; i + 1 < map.Content.size(); i += 2) {
-    const y::Node& k = *map.Content[i];
-    const y::Node& v = *map.Content[i + 1];
-    if (k.Kind != y::Kind::Scalar) return std::nullopt;
-    const bool text = v.Kind == y::Kind::Scalar && v.Tag == "!!str";
-    if (k.Value == "type" && text) ext.Type = v.Value;
-    else if (k.Value == "before" && text) ext.Before = v.Value;
-    else if (k.Value == "after" && text) ext.After = v.Value;
-    else if (k.Value == "reviewed_at" && ReadInt(v, ext.ReviewedAt)) continue;
-    else if (k.Value == "created_at" && ReadInt(v, ext.CreatedAt)) continue;
-    else if (k.Value == "disabled" && v.Kind == y::Kind::Scalar && v.Tag == "!!bool") ext.Disabled = v.Value == "true";
-    else return std::nullopt;
+  bool type = false, before = false, after = false;
+  for (std::size_t i = 0; i + 1 < map->Content.size(); i += 2) {
+    const y::Node* k = y::ResolveAlias(map->Content[i].get());
+    const y::Node* v = y::ResolveAlias(map->Content[i + 1].get());
+    if (k == nullptr || v == nullptr || k->Kind != y::Kind::Scalar) return std::nullopt;
+    const bool text = v->Kind == y::Kind::Scalar && y::ShortTag(*v) == "!!str";
+    auto readText = [&](std::string& field, bool& seen) {
+      seen = text;
+      if (text) field = v->Value;
+      return text;
+    };
+    bool ok = true;
+    if (k->Value == "type") ok = readText(ext.Type, type);
+    else if (k->Value == "before") ok = readText(ext.Before, before);
+    else if (k->Value == "after") ok = readText(ext.After, after);
+    else if (k->Value == "reviewed_at") ok = ReadInt(*v, ext.ReviewedAt);
+    else if (k->Value == "created_at") ok = ReadInt(*v, ext.CreatedAt);
+    else if (k->Value == "disabled") {
+      ok = v->Kind == y::Kind::Scalar && y::ShortTag(*v) == "!!bool";
+      if (ok) ext.Disabled = v->Value == "true" || v->Value == "True" || v->Value == "TRUE";
+    }
+    // Keys the mark does not define are left alone.
+    if (!ok) return std::nullopt;
   }
+  if (!type || !before || !after) return std::nullopt;
   return ext;
 }
 

@@ -32,8 +32,10 @@ struct ModificationExtension {
 // Stores `ext` on the action under `x-vantorel-metadata`, as a mapping in the field order above.
 void AddModificationExtension(::openapi::overlay::Action& action, const ModificationExtension& ext);
 
-// The action's mark, or nothing when it has none or the value is not a mapping of those keys
-// (texts, texts, texts, integers, integers, a flag).
+// The action's mark, or nothing when it has none, when "type", "before" or "after" is missing
+// or not a text, or when "reviewed_at" or "created_at" is present but no integer or
+// "disabled" present but no boolean. Other keys are ignored. The record is a copy: the action
+// keeps its mark as a YAML value.
 std::optional<ModificationExtension> GetModificationExtension(const ::openapi::overlay::Action& action);
 
 }  // namespace core::suggestions

@@ -47,3 +47,35 @@ TEST(ModificationExtension, AnythingElseReadsAsNone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ModificationExtension, FormsReadFromFiles) {
+  struct Case {
+    const char* yaml;
+    bool readable;
+  };
+  const Case cases[] = {
+      {"{type: t, before: b, after: a}", true},
+      {"{type: t, before: b, after: a, reviewed_at: 9, disabled: true, note: extra}", true},
+      {"{type: t, before: b}", false},                    // "after" missing
+      {"{type: t, before: b, after: 5}", false},          // "after" not a text
+      {"{type: t, before: b, after: a, created_at: soon}", false},
+      {"{type: t, before: b, after: a, disabled: yes}", false},  // a text in YAML 1.2
+      {"{unknown: 1}", false},
+  };
+  for (const Case& c : cases) {
+    openapi::overlay::Action a;
+    auto node = support::yaml::Parse(c.yaml);
+    ASSERT_TRUE(node);
+    a.Extensions["x-vantorel-metadata"] = (*node)->Content[0];
+    auto got = core::suggestions::GetModificationExtension(a);
+    EXPECT_EQ(got.has_value(), c.readable) << c.yaml;
+    if (got && c.readable && std::string(c.yaml).find("reviewed_at") != std::string::npos) {
+      EXPECT_EQ(got->ReviewedAt, 9);
+      EXPECT_TRUE(got->Disabled);
+    }
+  }
+}
+
+}  // namespace
