@@ -140,27 +140,28 @@ class Walker {
         if (!op) continue;
         const std::string where = std::string(std::string_view(method)) + " " + path;
         const std::string id = op->OperationID && !op->OperationID->empty() ? *op->OperationID : where;
-        for (const auto& param : pathItem.Parameters) Parameter(where, id, param.get());
-        for (const auto& param : op->Parameters) Parameter(where, id, param.get());
-        RequestBody(where, id, op->RequestBody.get());
+        ast::ContextStack stack;
+        ast::AppendOperation(stack, id);
+        for (const auto& param : pathItem.Parameters) Parameter(where, stack, param.get());
+        for (const auto& param : op->Parameters) Parameter(where, stack, param.get());
+        RequestBody(where, stack, op->RequestBody.get());
         if (op->Responses.Map)
           op->Responses.Map->All()([&](const std::string& code, const std::shared_ptr<oa::ReferencedResponse>& r) {
-            Response(where, id, code, r.get());
+            Response(where, stack, code, r.get());
             return true;
           });
-        if (op->Responses.Default) Response(where, id, "default", op->Responses.Default.get());
+        if (op->Responses.Default) Response(where, stack, "default", op->Responses.Default.get());
       }
       return true;
     });
   }
 
-  std::shared_ptr<ast::ContextStack> OperationStack(const std::string& id) const {
-    auto stack = std::make_shared<ast::ContextStack>();
-    ast::AppendOperation(*stack, id);
-    return stack;
+  // A new stack holding the operation's frames.
+  static std::shared_ptr<ast::ContextStack> OperationStack(const ast::ContextStack& operation) {
+    return std::make_shared<ast::ContextStack>(operation);
   }
 
-  void Parameter(const std::string& where, const std::string& id, oa::ReferencedParameter* ref) {
+  void Parameter(const std::string& where, const ast::ContextStack& operation, oa::ReferencedParameter* ref) {
     if (!ref) return;
     auto resolved = resolution::Resolve(ctx_, ref, &info_);
     if (!resolved) {
@@ -171,7 +172,7 @@ class Walker {
     if (!param) return;
     const std::string location = where + " parameter " + param->Name;
     Params p = Base();
-    p.ContextStack = OperationStack(id);
+    p.ContextStack = OperationStack(operation);
     ast::Append(*p.ContextStack, ast::ContextType("parameter"), param->Name);
     p.Scope = ast::scopes::Operations;
     p.IsRequest = true;
@@ -213,7 +214,7 @@ class Walker {
     });
   }
 
-  void RequestBody(const std::string& where, const std::string& id, oa::ReferencedRequestBody* ref) {
+  void RequestBody(const std::string& where, const ast::ContextStack& operation, oa::ReferencedRequestBody* ref) {
     if (!ref) return;
     auto resolved = resolution::Resolve(ctx_, ref, &info_);
     if (!resolved) {
@@ -221,12 +222,12 @@ class Walker {
       return;
     }
     if (!*resolved) return;
-    auto stack = OperationStack(id);
+    auto stack = OperationStack(operation);
     ast::AppendRequestBody(*stack, fixes_);
     Bodies(where + " requestBody", stack, true, (*resolved)->Content);
   }
 
-  void Response(const std::string& where, const std::string& id, const std::string& code,
+  void Response(const std::string& where, const ast::ContextStack& operation, const std::string& code,
                 oa::ReferencedResponse* ref) {
     if (!ref) return;
     auto resolved = resolution::Resolve(ctx_, ref, &info_);
@@ -235,7 +236,7 @@ class Walker {
       return;
     }
     if (!*resolved) return;
-    auto stack = OperationStack(id);
+    auto stack = OperationStack(operation);
     ast::AppendResponseStatusCode(*stack, code, fixes_);
     Bodies(where + " response " + code, stack, false, (*resolved)->Content);
   }
