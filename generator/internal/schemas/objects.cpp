@@ -176,7 +176,10 @@ support::Error ObjectConverter::PreScan(ObjectState& st) {
 support::Error ObjectConverter::ChooseSerialization(const std::string& key, JSONSchemaValue* property,
                                                     JSONSchemaValue* resolved, Params& child) {
   const std::string& method = params_.SerializationMethod;
-  auto complex = [&]() -> support::Result<bool> { return openapi::IsComplex(ctx_, *property, params_.DocInfo); };
+  // Judged on the schema the property stands for: a `$ref` alone says nothing of its type.
+  auto complex = [&]() -> support::Result<bool> {
+    return openapi::IsComplex(ctx_, resolved ? *resolved : *property, params_.DocInfo);
+  };
   if (method == "form") {
     std::shared_ptr<::openapi::openapi::Encoding> entry;
     if (params_.Encoding) entry = params_.Encoding->GetOrZero(key);

@@ -422,6 +422,12 @@ TEST_F(ObjectsTest, FormBodies) {
         address:
           type: object
           properties: {street: {type: string}}
+        home: {$ref: '#/components/schemas/Address'}
+    Address:
+      type: object
+      properties:
+        street: {type: string}
+        geo: {type: object, properties: {lat: {type: number}}}
 )");
   Params p = ComponentParams("Form");
   p.SerializationMethod = "form";
@@ -431,6 +437,10 @@ TEST_F(ObjectsTest, FormBodies) {
   ASSERT_TRUE(f);
   ASSERT_TRUE(p.Encoding->Has("address")) << "the caller's encoding map gains the JSON entry";
   EXPECT_EQ(p.Encoding->GetOrZero("address")->GetContentTypeValue(), "application/json");
+  ASSERT_TRUE(p.Encoding->Has("home")) << "a reference to an object is complex";
+  const auto* home = ast::AnnotationAs<ast::FormAnnotation>(FieldOf(f->Type, "home")->Annotations->front());
+  ASSERT_NE(home, nullptr);
+  EXPECT_TRUE(home->JSON) << "and so travels as JSON, nested objects and all";
   EXPECT_FALSE(p.Encoding->Has("name"));
   const auto* address = ast::AnnotationAs<ast::FormAnnotation>(FieldOf(f->Type, "address")->Annotations->front());
   ASSERT_NE(address, nullptr);
