@@ -6,6 +6,7 @@
 #include "generator/internal/configuration/configuration.h"
 #include "generator/internal/executor/executor.h"
 #include "generator/internal/executor/values.h"
+#include "generator/internal/features/features.h"
 #include "generator/internal/subsystem/catalogue.h"
 #include "generator/internal/types/templates.h"
 #include "generator/pkg/filetracking/safe_path.h"
@@ -308,8 +309,9 @@ support::Error ResolveConfig(const support::Context& ctx, configuration::Config&
 
 namespace {
 
-// Target lists and configuration come from the functions above; the feature service, the
-// version bump and the changelogs are still answered by the interim catalogue.
+// Target lists and configuration come from the functions above and the feature service from
+// the target's "features.ts" (generator/internal/features); the version bump and the
+// changelogs are still answered by the interim catalogue.
 class TreeCatalogue final : public subsystem::Catalogue {
  public:
   TreeCatalogue() : rest_(subsystem::NewInterimCatalogue()) {}
@@ -330,7 +332,9 @@ class TreeCatalogue final : public subsystem::Catalogue {
   support::Result<std::shared_ptr<subsystem::Features>> NewFeatures(const support::Context& ctx,
                                                                     const types::Target& target,
                                                                     const subsystem::TemplateGlobals& globals) const override {
-    return rest_->NewFeatures(ctx, target, globals);
+    auto f = features::New(ctx, target, std::make_shared<const subsystem::TemplateGlobals>(globals));
+    if (!f) return std::unexpected(f.error());
+    return std::shared_ptr<subsystem::Features>(std::move(*f));
   }
   support::Result<subsystem::NewVersion> GetNewSDKVersion(const support::Context& ctx, bool mustGenerate,
                                                           std::string_view targetName, bool skipVersioning,

@@ -22,7 +22,7 @@ std::vector<std::string> NamesOf(const std::vector<TemplateFile>& files) {
 TEST(TemplateTree, FixtureUnpacksWithItsCounts) {
   auto tree = fixture::Tree();
   ASSERT_NE(tree, nullptr);
-  EXPECT_EQ(tree->FileCount(), 39u);
+  EXPECT_EQ(tree->FileCount(), 42u);
   // Rows of the mode table: every file and every folder below the root.
   std::size_t folders = tree->EntryCount() - tree->FileCount();
   EXPECT_EQ(folders, 27u);
