@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "generator/internal/executor/values.h"
+#include "generator/internal/versioning/versioning.h"
 #include "generator/pkg/errors/errors.h"
 #include "generator/pkg/logging/logging.h"
 
@@ -331,6 +332,12 @@ subsystem::FeatureVersions Features::GetAvailableFeatures(const support::Context
   subsystem::FeatureVersions out;
   for (const auto& [name, on] : executor_->GetAvailableFeatures(ctx)) out[name] = on ? "true" : "false";
   return out;
+}
+
+support::Result<bool> Features::ShouldMockServerRegenerate(const support::Context& ctx,
+                                                          const subsystem::FeatureVersions& used,
+                                                          const subsystem::FeatureVersions& locked) const {
+  return versioning::ShouldMockServerRegenerate(ctx, used, locked);
 }
 
 support::Result<std::shared_ptr<Features>> New(const support::Context&, const types::Target& target,

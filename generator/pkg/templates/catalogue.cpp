@@ -9,6 +9,7 @@
 #include "generator/internal/features/features.h"
 #include "generator/internal/subsystem/catalogue.h"
 #include "generator/internal/types/templates.h"
+#include "generator/internal/versioning/versioning.h"
 #include "generator/pkg/filetracking/safe_path.h"
 #include "support/text/semver.h"
 
@@ -310,8 +311,8 @@ support::Error ResolveConfig(const support::Context& ctx, configuration::Config&
 namespace {
 
 // Target lists and configuration come from the functions above and the feature service from
-// the target's "features.ts" (generator/internal/features); the version bump and the
-// changelogs are still answered by the interim catalogue.
+// the target's "features.ts" (generator/internal/features), the version bump from
+// generator/internal/versioning; the changelogs are still answered by the interim catalogue.
 class TreeCatalogue final : public subsystem::Catalogue {
  public:
   TreeCatalogue() : rest_(subsystem::NewInterimCatalogue()) {}
@@ -339,7 +340,7 @@ class TreeCatalogue final : public subsystem::Catalogue {
   support::Result<subsystem::NewVersion> GetNewSDKVersion(const support::Context& ctx, bool mustGenerate,
                                                           std::string_view targetName, bool skipVersioning,
                                                           const subsystem::VersionInputs& inputs) const override {
-    return rest_->GetNewSDKVersion(ctx, mustGenerate, targetName, skipVersioning, inputs);
+    return versioning::GetNewSDKVersion(ctx, mustGenerate, targetName, skipVersioning, inputs);
   }
   support::Result<std::string> GetTemplateChangeLog(std::string_view templ, const subsystem::FeatureVersions& used,
                                                     const subsystem::FeatureVersions& previous) const override {
