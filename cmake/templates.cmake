@@ -4,27 +4,30 @@
 # reader is generator/pkg/templates (packed_tree.h), which derives the mode table from the
 # archive's modes.
 #
-# vantorel_pack_templates(<target> <symbol> <base folder>)
+# vantorel_pack_templates(<target> <symbol> <base folder> [<root folder name>])
 #
+# Packs `<base folder>/<root>` ("templates" unless named) with its paths starting "<root>/".
 # Defines the hidden symbols <symbol> and <symbol>_end around the archive's bytes in <target>.
 # Editing a file of the tree re-packs the archive and re-assembles that one file; adding or
-# removing a file re-runs the configure step through the glob. An absent `templates` folder
-# packs an empty archive (the tree then holds its root only).
+# removing a file re-runs the configure step through the glob. An absent root folder packs an
+# empty archive (the tree then holds its root only).
 #
-# Run as a script (cmake -P) it writes one archive: -DBASE=<folder> -DOUT=<file>.
+# Run as a script (cmake -P) it writes one archive: -DBASE=<folder> -DROOT=<name> -DOUT=<file>.
 
 if(CMAKE_SCRIPT_MODE_FILE)
   get_filename_component(_dir "${OUT}" DIRECTORY)
   file(MAKE_DIRECTORY "${_dir}")
-  if(IS_DIRECTORY "${BASE}/templates")
-    set(_what -- templates)
+  if(IS_DIRECTORY "${BASE}/${ROOT}")
+    set(_what -- "${ROOT}")
+    set(_cwd "${BASE}")
   else()
     set(_what --files-from=/dev/null)
+    set(_cwd "${_dir}")
   endif()
   # Fixed times so that the archive depends on the tree alone.
   execute_process(
     COMMAND "${CMAKE_COMMAND}" -E tar cfz "${OUT}.tmp" --format=pax "--mtime=1970-01-01 00:00:00 UTC" ${_what}
-    WORKING_DIRECTORY "${BASE}"
+    WORKING_DIRECTORY "${_cwd}"
     RESULT_VARIABLE _rc)
   if(NOT _rc EQUAL 0)
     message(FATAL_ERROR "packing the template tree under ${BASE} failed")
@@ -41,15 +44,19 @@ endif()
 enable_language(ASM)
 
 function(vantorel_pack_templates target symbol base)
+  set(root templates)
+  if(ARGC GREATER 3)
+    set(root "${ARGV3}")
+  endif()
   set(out_rel "embedded/${symbol}.tgz")
   set(out "${CMAKE_BINARY_DIR}/${out_rel}")
   set(asm "${CMAKE_BINARY_DIR}/embedded/${symbol}.S")
-  file(GLOB_RECURSE files LIST_DIRECTORIES false CONFIGURE_DEPENDS "${base}/templates/*")
+  file(GLOB_RECURSE files LIST_DIRECTORIES false CONFIGURE_DEPENDS "${base}/${root}/*")
   add_custom_command(
     OUTPUT "${out}"
-    COMMAND "${CMAKE_COMMAND}" "-DBASE=${base}" "-DOUT=${out}" -P "${VANTOREL_TEMPLATES_SCRIPT}"
+    COMMAND "${CMAKE_COMMAND}" "-DBASE=${base}" "-DROOT=${root}" "-DOUT=${out}" -P "${VANTOREL_TEMPLATES_SCRIPT}"
     DEPENDS ${files} "${VANTOREL_TEMPLATES_SCRIPT}"
-    COMMENT "Packing the template tree of ${symbol}"
+    COMMENT "Packing the ${root} tree of ${symbol}"
     VERBATIM)
   # The assembler names the archive by its path from the build folder, where the compile runs.
   file(CONFIGURE OUTPUT "${asm}" CONTENT [[
@@ -75,8 +82,12 @@ endfunction()
 
 # The product's tree.
 vantorel_pack_templates(vantorel_generator vantorel_templates_tgz "${CMAKE_SOURCE_DIR}/generator")
-# The fixture tree of the catalogue's tests: every template name with its markers.
+# The feature changelogs of the targets (generator/changelogs).
+vantorel_pack_templates(vantorel_generator vantorel_changelogs_tgz "${CMAKE_SOURCE_DIR}/generator/changelogs/tree" changelogs)
+# The fixture trees of the tests: every template name with its markers, and changelogs.
 if(TARGET generator_test)
   vantorel_pack_templates(generator_test vantorel_fixture_templates_tgz
                           "${CMAKE_SOURCE_DIR}/generator/pkg/templates/testdata/tree")
+  vantorel_pack_templates(generator_test vantorel_fixture_changelogs_tgz
+                          "${CMAKE_SOURCE_DIR}/generator/changelogs/testdata/tree" changelogs)
 endif()

@@ -5,8 +5,7 @@
 // Each is one small interface. The run holds the implementations in its service container
 // (subsystem.h); `DefaultCatalogue` is the process's catalogue: the target catalogue of
 // generator/pkg/templates unless another is installed (`SetDefaultCatalogue`; null restores
-// it). The interim catalogue (catalogue.h) still answers its feature, version and changelog
-// questions.
+// it).
 //
 // Thread-safety: a `Features` service is called from render workers and guards its own state;
 // the catalogue is immutable once installed.

@@ -5,7 +5,6 @@
 #include "generator/internal/extensions/extensions.h"
 #include "generator/internal/openapi/nestedrefs.h"
 #include "generator/internal/register/register.h"
-#include "generator/internal/subsystem/catalogue.h"
 #include "generator/pkg/templates/catalogue.h"
 
 namespace generator::subsystem {

@@ -7,7 +7,7 @@
 #include "generator/internal/executor/executor.h"
 #include "generator/internal/executor/values.h"
 #include "generator/internal/features/features.h"
-#include "generator/internal/subsystem/catalogue.h"
+#include "generator/changelogs/changelogs.h"
 #include "generator/internal/types/templates.h"
 #include "generator/internal/versioning/versioning.h"
 #include "generator/pkg/filetracking/safe_path.h"
@@ -310,12 +310,11 @@ support::Error ResolveConfig(const support::Context& ctx, configuration::Config&
 
 namespace {
 
-// Target lists and configuration come from the functions above and the feature service from
-// the target's "features.ts" (generator/internal/features), the version bump from
-// generator/internal/versioning; the changelogs are still answered by the interim catalogue.
+// Target lists and configuration come from the functions above, the feature service from the
+// target's "features.ts" (generator/internal/features), the version bump from
+// generator/internal/versioning and the changelogs from generator/changelogs.
 class TreeCatalogue final : public subsystem::Catalogue {
  public:
-  TreeCatalogue() : rest_(subsystem::NewInterimCatalogue()) {}
   bool IsSupportedSDKTemplateName(std::string_view name) const override { return templates::IsSupportedSDKTemplateName(name); }
   bool IsSupportedMCPTemplateName(std::string_view name) const override { return templates::IsSupportedMCPTemplateName(name); }
   std::vector<std::string> AllSupportedTemplateNames() const override { return templates::AllSupportedTemplateNames(); }
@@ -344,15 +343,12 @@ class TreeCatalogue final : public subsystem::Catalogue {
   }
   support::Result<std::string> GetTemplateChangeLog(std::string_view templ, const subsystem::FeatureVersions& used,
                                                     const subsystem::FeatureVersions& previous) const override {
-    return rest_->GetTemplateChangeLog(templ, used, previous);
+    return changelogs::GetTemplateChangeLog(templ, used, previous);
   }
   support::Result<bool> MustGenerate(std::string_view templ, const subsystem::FeatureVersions& used,
                                      const subsystem::FeatureVersions& previous) const override {
-    return rest_->MustGenerate(templ, used, previous);
+    return changelogs::MustGenerate(templ, used, previous);
   }
-
- private:
-  subsystem::CataloguePtr rest_;
 };
 
 }  // namespace

@@ -17,8 +17,6 @@ namespace generator::templates {
 
 namespace {
 
-constexpr std::string_view kRoot = "templates";
-
 support::Error NotExist(std::string_view op, std::string_view path) {
   return support::fs::MakePathError(std::string(op), std::string(path), support::fs::ErrNotExist);
 }
@@ -42,16 +40,22 @@ bool ValidPath(std::string_view path) {
   }
 }
 
-PackedTree::PackedTree() {
+PackedTree::PackedTree(std::string_view root) : root_(root) {
   entries_["."] = TreeEntry{.Path = ".", .IsDir = true, .Mode = 0, .Content = {}, .Children = {}};
-  entries_[std::string(kRoot)] = TreeEntry{.Path = std::string(kRoot), .IsDir = true, .Mode = 0, .Content = {}, .Children = {}};
-  entries_["."].Children.push_back(&entries_.find(kRoot)->second);
+  entries_[root_] = TreeEntry{.Path = root_, .IsDir = true, .Mode = 0, .Content = {}, .Children = {}};
+  entries_["."].Children.push_back(&entries_.find(root_)->second);
 }
 
-std::shared_ptr<const PackedTree> PackedTree::Empty() { return std::shared_ptr<const PackedTree>(new PackedTree()); }
+std::shared_ptr<const PackedTree> PackedTree::Empty(std::string_view root) {
+  return std::shared_ptr<const PackedTree>(new PackedTree(root));
+}
 
-support::Result<std::shared_ptr<const PackedTree>> PackedTree::FromArchive(std::string_view gzippedTar) {
-  std::shared_ptr<PackedTree> tree(new PackedTree());
+support::Result<std::shared_ptr<const PackedTree>> PackedTree::FromArchive(std::string_view gzippedTar,
+                                                                           std::string_view root) {
+  if (!ValidPath(root) || root.find('/') != std::string_view::npos || root == ".") {
+    return std::unexpected(support::Errorf("template tree: invalid root %q", std::string(root)));
+  }
+  std::shared_ptr<PackedTree> tree(new PackedTree(root));
   tree->entries_.find(".")->second.Children.clear();
 
   std::unique_ptr<archive, ArchiveCloser> ar(archive_read_new());
@@ -76,11 +80,11 @@ support::Result<std::shared_ptr<const PackedTree>> PackedTree::FromArchive(std::
     std::string path = raw ? raw : "";
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     if (path.starts_with("./")) path.erase(0, 2);
-    if (path == kRoot) continue;
-    if (!path.starts_with("templates/") || !ValidPath(path)) {
-      return std::unexpected(support::Errorf("template tree: entry %q lies outside %s", path, std::string(kRoot)));
+    if (path == root) continue;
+    if (!path.starts_with(root) || path.size() <= root.size() || path[root.size()] != '/' || !ValidPath(path)) {
+      return std::unexpected(support::Errorf("template tree: entry %q lies outside %s", path, std::string(root)));
     }
-    for (std::size_t slash = path.find('/', kRoot.size() + 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    for (std::size_t slash = path.find('/', root.size() + 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
       if (!addFolder(path.substr(0, slash))) {
         return std::unexpected(support::Errorf("template tree: %q lies below a file", path));
       }
@@ -110,7 +114,7 @@ support::Result<std::shared_ptr<const PackedTree>> PackedTree::FromArchive(std::
   // ("a-b" sorts before "a/x" in full paths but names compare "a" < "a-b").
   for (auto& [path, e] : tree->entries_) {
     if (path == ".") continue;
-    std::string parent = path == kRoot ? "." : path.substr(0, path.rfind('/'));
+    std::string parent = path == root ? "." : path.substr(0, path.rfind('/'));
     tree->entries_.find(parent)->second.Children.push_back(&e);
   }
   for (auto& [path, e] : tree->entries_) {
@@ -150,8 +154,8 @@ bool PackedTree::IsDir(std::string_view path) const {
 
 std::vector<std::string> PackedTree::TemplateNames() const {
   std::vector<std::string> out;
-  for (const TreeEntry* child : entries_.find(kRoot)->second.Children) {
-    if (child->IsDir) out.push_back(child->Path.substr(kRoot.size() + 1));
+  for (const TreeEntry* child : entries_.find(root_)->second.Children) {
+    if (child->IsDir) out.push_back(child->Path.substr(root_.size() + 1));
   }
   return out;
 }

@@ -42,12 +42,13 @@ struct TreeEntry {
 
 class PackedTree final : public types::TemplateTree {
  public:
-  // Unpacks a gzip-compressed tar archive whose entries lie under "templates/". A damaged
-  // archive, an entry outside "templates" or an entry that is neither a file nor a folder is
-  // an error.
-  static support::Result<std::shared_ptr<const PackedTree>> FromArchive(std::string_view gzippedTar);
+  // Unpacks a gzip-compressed tar archive whose entries lie under the root folder `root`
+  // ("templates" for template trees). A damaged archive, an entry outside the root or an entry
+  // that is neither a file nor a folder is an error.
+  static support::Result<std::shared_ptr<const PackedTree>> FromArchive(std::string_view gzippedTar,
+                                                                        std::string_view root = "templates");
   // A tree that holds its root only.
-  static std::shared_ptr<const PackedTree> Empty();
+  static std::shared_ptr<const PackedTree> Empty(std::string_view root = "templates");
 
   // The entry a valid path names ("." is the file system's root, which holds "templates"), or
   // null. A path that is not valid (empty, absolute, a trailing slash, empty, "." or ".."
@@ -60,14 +61,17 @@ class PackedTree final : public types::TemplateTree {
   // script loader's module names are.
   support::Result<std::string> ReadFile(std::string_view path) const override;
   bool IsDir(std::string_view path) const override;
+  // The folders directly under the root, sorted.
   std::vector<std::string> TemplateNames() const override;
+  const std::string& Root() const { return root_; }
 
   // Counts, for reports and tests: entries below the root (the mode table's rows), files.
   std::size_t EntryCount() const { return entries_.size() - 2; }
   std::size_t FileCount() const;
 
  private:
-  PackedTree();
+  explicit PackedTree(std::string_view root);
+  std::string root_;
   std::map<std::string, TreeEntry, std::less<>> entries_;
 };
 
