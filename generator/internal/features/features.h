@@ -166,6 +166,8 @@ class Features final : public subsystem::Features {
   bool tooLate_ = false;
 };
 
+// The conformance tests a target's template sources exercise: see test_records.h.
+
 // The feature service of a target: its "features.ts" loaded into a script executor of its own.
 // The executor's errors (script missing, not convertible, failing) come back unchanged.
 support::Result<std::shared_ptr<Features>> New(const support::Context& ctx, const types::Target& target,
