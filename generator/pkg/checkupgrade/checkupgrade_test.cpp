@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "config/io.h"
 #include "generator/pkg/templates/testdata/fixture.h"
 #include "support/fs/fs.h"
 
@@ -115,6 +116,36 @@ TEST_F(Check_, KnownTargetsOnly) {
     for (const auto& d : section->Differences) EXPECT_FALSE(d.Key.ends_with("Name") || d.Key == "version") << d.Key;
   }
   EXPECT_EQ(FindTargets(*ParseGenYaml("unity: {}\ngo: {}\nnope: {}\n")), (std::vector<std::string>{"go", "unity"}));
+}
+
+}  // namespace
+}  // namespace generator::checkupgrade
+
+namespace generator::checkupgrade {
+namespace {
+
+// gen.yaml as the configuration layer writes it: today's defaults match, a changed one differs.
+TEST_F(Check_, FilesWrittenByTheConfigurationLayer) {
+  auto cfg = config::GetDefaultConfig(true, nullptr, {});
+  ASSERT_TRUE(cfg) << cfg.error().Message();
+  ASSERT_FALSE(config::SaveConfig(dir_, *cfg));
+  auto same = Check(dir_, true);
+  ASSERT_TRUE(same) << same.error().Message();
+  ASSERT_NE(same->Generation, nullptr);
+  EXPECT_TRUE(same->Generation->Differences.empty()) << same->Generation->Differences.front().Key;
+  EXPECT_FALSE(same->Generation->Matches.empty());
+
+  // A setting whose default is false, turned on (a false one would be left out of the file).
+  cfg->Generation.DeduplicateErrors = true;
+  ASSERT_FALSE(config::SaveConfig(dir_, *cfg));
+  auto changed = Check(dir_, false);
+  ASSERT_TRUE(changed);
+  ASSERT_EQ(Keys(changed->Generation->Differences), std::vector<std::string>{"deduplicateErrors"});
+  const auto& d = changed->Generation->Differences[0];
+  EXPECT_EQ(FormatValue(d.CurrentValue), "true");
+  EXPECT_EQ(FormatValue(d.NewSDKValue), "false");
+  EXPECT_EQ(d.Description, "Deduplicates errors that have the same schema");
+  EXPECT_TRUE(changed->Generation->Matches.empty());
 }
 
 }  // namespace
