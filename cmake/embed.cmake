@@ -114,3 +114,6 @@ vantorel_embed(vantorel_templating UnderscoreFiles
 
 # support/js: the TypeScript compiler of the transpiler service (assembled, not a byte array).
 include("${CMAKE_SOURCE_DIR}/support/js/typescript.cmake")
+
+# generator/pkg/templates: the template tree of every target (and the catalogue's fixture tree).
+include("${CMAKE_SOURCE_DIR}/cmake/templates.cmake")

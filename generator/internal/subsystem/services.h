@@ -3,9 +3,9 @@
 // schema conversion, the nested reference registry, and the target's naming service.
 //
 // Each is one small interface. The run holds the implementations in its service container
-// (subsystem.h); `DefaultCatalogue` is the process's catalogue, which the product's target
-// subsystem replaces at start-up (`SetDefaultCatalogue`). Until then the interim catalogue
-// (catalogue.h) answers from the template tree and the target scripts themselves.
+// (subsystem.h); `DefaultCatalogue` is the process's catalogue: the target catalogue of
+// generator/pkg/templates unless another is installed (`SetDefaultCatalogue`; null restores
+// it).
 //
 // Thread-safety: a `Features` service is called from render workers and guards its own state;
 // the catalogue is immutable once installed.

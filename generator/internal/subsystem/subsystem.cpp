@@ -5,7 +5,7 @@
 #include "generator/internal/extensions/extensions.h"
 #include "generator/internal/openapi/nestedrefs.h"
 #include "generator/internal/register/register.h"
-#include "generator/internal/subsystem/catalogue.h"
+#include "generator/pkg/templates/catalogue.h"
 
 namespace generator::subsystem {
 
@@ -15,7 +15,7 @@ std::mutex& CatalogueMu() {
   return mu;
 }
 CataloguePtr& CatalogueSlot() {
-  static CataloguePtr slot = NewInterimCatalogue();
+  static CataloguePtr slot = templates::NewCatalogue();
   return slot;
 }
 }  // namespace
@@ -27,7 +27,7 @@ CataloguePtr DefaultCatalogue() {
 
 void SetDefaultCatalogue(CataloguePtr catalogue) {
   std::lock_guard lock(CatalogueMu());
-  CatalogueSlot() = catalogue ? std::move(catalogue) : NewInterimCatalogue();
+  CatalogueSlot() = catalogue ? std::move(catalogue) : templates::NewCatalogue();
 }
 
 Subsystem::Subsystem()

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <vector>
 
+#include "generator/pkg/templates/tree.h"
 #include "support/fs/fs.h"
 
 namespace generator::types {
@@ -11,15 +12,6 @@ namespace {
 support::Error NotExist(std::string_view path) {
   return support::fs::MakePathError("open", std::string(path), support::fs::ErrNotExist);
 }
-
-class EmptyTree final : public TemplateTree {
- public:
-  support::Result<std::string> ReadFile(std::string_view path) const override {
-    return std::unexpected(NotExist(path));
-  }
-  bool IsDir(std::string_view) const override { return false; }
-  std::vector<std::string> TemplateNames() const override { return {}; }
-};
 
 class DiskTree final : public TemplateTree {
  public:
@@ -59,7 +51,7 @@ std::mutex& TreeMu() {
   return mu;
 }
 TemplateTreePtr& TreeSlot() {
-  static TemplateTreePtr tree = std::make_shared<EmptyTree>();
+  static TemplateTreePtr tree = templates::BuiltinTree();
   return tree;
 }
 
@@ -96,7 +88,7 @@ TemplateTreePtr Templates() {
 
 void SetTemplateTree(TemplateTreePtr tree) {
   std::lock_guard lock(TreeMu());
-  TreeSlot() = tree ? std::move(tree) : std::make_shared<EmptyTree>();
+  TreeSlot() = tree ? std::move(tree) : TemplateTreePtr(templates::BuiltinTree());
 }
 
 TemplateTreePtr DiskTemplateTree(std::string root) { return std::make_shared<DiskTree>(std::move(root)); }

@@ -1,10 +1,9 @@
 // The template tree the generator reads its target scripts and templates from.
 //
-// In the product this is the tree embedded in the binary: a read-only file tree whose root
-// holds "templates" with one folder per template ("templates/go/config.ts") and "common".
-// Until the target catalogue installs that tree, the process holds an empty one (every read
-// fails with a "does not exist" error); tests and tools install a folder on disk with
-// `DiskTemplateTree` instead.
+// In the product this is the tree embedded in the binary (generator/pkg/templates/tree.h): a
+// read-only file tree whose root holds "templates" with one folder per template
+// ("templates/go/config.ts") and "common". The process holds that tree unless another is
+// installed: tests and tools install a folder on disk with `DiskTemplateTree`.
 //
 //   types::SetTemplateTree(types::DiskTemplateTree("generator/pkg/generate/testdata"));
 //   auto text = types::Templates()->ReadFile("templates/toy/config.ts");
@@ -40,7 +39,8 @@ class TemplateTree {
 };
 using TemplateTreePtr = std::shared_ptr<const TemplateTree>;
 
-// The tree held by the process (an empty one until something is installed).
+// The tree held by the process (the built-in tree unless another is installed; installing
+// null restores it).
 TemplateTreePtr Templates();
 void SetTemplateTree(TemplateTreePtr tree);
 

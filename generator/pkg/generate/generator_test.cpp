@@ -77,7 +77,8 @@ class GeneratorTargets_ : public ::testing::Test {
     out_ = root_ + "/out";
     auto& os = fs::OS();
     (void)os.RemoveAll(root_);
-    for (const char* dir : {"/templates/typescript", "/templates/typescriptv2", "/templates/go", "/out/.vantorel"}) {
+    for (const char* dir : {"/templates/typescript", "/templates/typescriptv2", "/templates/go", "/templates/common/common",
+                            "/out/.vantorel"}) {
       ASSERT_FALSE(os.MkdirAll(root_ + dir));
     }
     const char* fields = "function getConfigFields(c: any, n: boolean) { return {templateVersion: {name: 'templateVersion', "
@@ -85,6 +86,7 @@ class GeneratorTargets_ : public ::testing::Test {
     ASSERT_FALSE(os.WriteFile(root_ + "/templates/typescript/config.ts", fields));
     ASSERT_FALSE(os.WriteFile(root_ + "/templates/typescriptv2/config.ts", fields));
     ASSERT_FALSE(os.WriteFile(root_ + "/templates/go/config.ts", "function getConfigFields() { return {}; }\n"));
+    ASSERT_FALSE(os.WriteFile(root_ + "/templates/common/common/config.ts", "function getCommonConfigFields() { return {}; }\n"));
     types::SetTemplateTree(types::DiskTemplateTree(root_));
     executor::ClearTranspileCache();
   }

@@ -1,0 +1,2 @@
+// Fixture: a script with no feature functions at all.
+const nothing = 0;
