@@ -62,8 +62,6 @@ RuleTexts ValidateExtensionsTexts() {
   };
 }
 
-int LineOf(const NodePtr& n) { return n ? n->Line : 0; }
-
 // The schema's own root node; `fallback` for a boolean schema or none.
 NodePtr SchemaNode(const oas3::JSONSchemaRef& s, const NodePtr& fallback) {
   if (s && s->GetSchema()) {

@@ -36,7 +36,7 @@ TEST(ValidateDocumentTest, PathsOrWebhooks) {
   EXPECT_TRUE(rule.Run(support::Background(), {}, {}).empty());
 }
 
-constexpr const char* kHead = R"(openapi: 3.1.0
+constexpr const char* kGlobalsHead = R"(openapi: 3.1.0
 info: {title: t, version: '1'}
 servers:
   - url: https://{region}.example.com
@@ -95,12 +95,12 @@ TEST(ValidateExtensionsTest, GlobalParameters) {
        {"21:7 " + id + "global parameter `region` (`Region`) will collide with server variable `region` (`Region`) [line `6`], global parameters must be unique"}},
       {"path-level server variable", "x-vantorel-globals:\n  parameters:\n    - {name: tenant, in: header, schema: {type: string}}\n", {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(Findings(rule, std::string(kHead) + c.globals), c.want) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(Findings(rule, std::string(kGlobalsHead) + c.globals), c.want) << c.name;
 }
 
 TEST(ValidateExtensionsTest, UnreadableGlobalsIsTheOnlyFinding) {
   ValidateExtensions rule;
-  auto got = Findings(rule, std::string(kHead) + "x-vantorel-globals: [1, 2]\n");
+  auto got = Findings(rule, std::string(kGlobalsHead) + "x-vantorel-globals: [1, 2]\n");
   EXPECT_EQ(got, V{"19:21 error validation-type-mismatch expected `object`, got `sequence`"});
 }
 
@@ -109,7 +109,7 @@ TEST(ValidateExtensionsTest, SetTargetKeepsTheTarget) {
   rule.SetTarget("typescript", "typescriptv2", "GA");
   EXPECT_EQ(EffectiveTarget({}).Target, "go");
   EXPECT_EQ(EffectiveTarget({"typescript", "typescriptv2", "GA"}).Template, "typescriptv2");
-  EXPECT_TRUE(Findings(rule, std::string(kHead)).empty());
+  EXPECT_TRUE(Findings(rule, std::string(kGlobalsHead)).empty());
 }
 
 }  // namespace

@@ -111,6 +111,9 @@ class TargetAwareRule {
   virtual void SetTarget(std::string_view target, std::string_view templateName, std::string_view maturity) = 0;
 };
 
+// The line of a node; 0 for none.
+inline int LineOf(const NodePtr& n) { return n ? n->Line : 0; }
+
 // The target a rule works with: `set` when it names a template, else the one the template "go"
 // renders.
 types::Target EffectiveTarget(const types::Target& set);
