@@ -14,7 +14,7 @@ using testing::Findings;
 using V = std::vector<std::string>;
 
 // One component schema `E` at line 6; its body starts on line 7 with four spaces of indent.
-std::string Doc(std::string_view body, std::string_view version = "3.1.0") {
+std::string EnumDoc(std::string_view body, std::string_view version = "3.1.0") {
   return "openapi: " + std::string(version) +
          "\ninfo: {title: t, version: '1'}\npaths: {}\ncomponents:\n  schemas:\n    E:\n" + std::string(body);
 }
@@ -62,11 +62,11 @@ TEST(ValidateEnumsTest, Cases) {
       {"only null", "      type: [string, 'null']\n      enum: [null]\n", {}},
       {"casing suffixes avoid clashes", "      enum: [active, ACTIVE]\n", {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(Findings(rule, Doc(c.body)), c.want) << c.name;
-  EXPECT_EQ(Findings(rule, Doc("      type: string\n      nullable: true\n      enum: [a]\n", "3.0.3")),
+  for (const Case& c : cases) EXPECT_EQ(Findings(rule, EnumDoc(c.body)), c.want) << c.name;
+  EXPECT_EQ(Findings(rule, EnumDoc("      type: string\n      nullable: true\n      enum: [a]\n", "3.0.3")),
             V{"9:7 " + h + "enum is nullable but does not contain a `null` value"});
   // Reordering two clashing values moves the error.
-  EXPECT_EQ(Findings(rule, Doc("      enum: [a_b, a-b]\n")),
+  EXPECT_EQ(Findings(rule, EnumDoc("      enum: [a_b, a-b]\n")),
             V{"7:19 " + e + "enum value `a-b` (`ABLower`) will collide with `a_b` (`ABLower`) [line `7`] when normalized, try using `x-vantorel-enums`"});
 }
 
