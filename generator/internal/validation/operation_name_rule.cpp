@@ -26,7 +26,7 @@ namespace {
 namespace oas = ::openapi::openapi;
 namespace ext = ::generator::extensions;
 
-constexpr RuleTexts kTexts{
+constexpr RuleTexts kOperationNameTexts{
     .ID = "generator-duplicate-operation-name",
     .Category = "validation",
     .DefaultSeverity = ::openapi::validation::SeverityError,
@@ -159,7 +159,7 @@ class operationFilenameConflictChecker {
 
 }  // namespace
 
-DuplicateOperationName::DuplicateOperationName() : GenerationRule(kTexts) {}
+DuplicateOperationName::DuplicateOperationName() : GenerationRule(kOperationNameTexts) {}
 
 std::vector<support::Error> DuplicateOperationName::Run(const support::Context&, const DocumentInfo& info,
                                                         const engine::RuleConfig&) const {
