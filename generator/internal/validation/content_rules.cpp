@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "openapi/openapi/media_type.h"
 #include "openapi/openapi/openapi.h"
 #include "openapi/openapi/operation.h"
+#include "openapi/openapi/parameter.h"
 #include "openapi/openapi/reference.h"
 #include "openapi/openapi/request_body.h"
 #include "openapi/openapi/response.h"
@@ -69,6 +71,16 @@ constexpr RuleTexts kMissingErrorTexts{
     .Description = "Error responses should be defined for all operations to document failure cases. This makes client "
                    "error handling predictable and consistent.",
     .HowToFix = "Add a default response or a 4XX/5XX response for each operation to document error cases.",
+};
+
+constexpr RuleTexts kMissingExamplesTexts{
+    .ID = "generator-missing-examples",
+    .Category = "validation",
+    .DefaultSeverity = SeverityHint,
+    .Summary = "Ensure request, response, and schema examples are provided.",
+    .Description = "Examples should be provided where possible to improve API documentation and SDK usability. Missing "
+                   "examples reduce clarity for consumers.",
+    .HowToFix = "Add examples to request bodies, responses, parameters, and component schemas where applicable.",
 };
 
 std::string Upper(std::string s) {
@@ -225,6 +237,49 @@ std::vector<support::Error> MissingErrorResponse::Run(const support::Context&, c
     }
     if (found) continue;
     out.push_back(Finding(SeverityHint, "an error response should be defined for all operations", responses.GetRootNode()));
+  }
+  return out;
+}
+
+MissingExamples::MissingExamples() : GenerationRule(kMissingExamplesTexts) {}
+
+std::vector<support::Error> MissingExamples::Run(const support::Context&, const DocumentInfo& info,
+                                                 const engine::RuleConfig&) const {
+  std::vector<support::Error> out;
+  if (!info.Index) return out;
+  std::set<const support::yaml::Node*> reported;
+  // The schema as written (a `$ref` is not followed) has no example of its own.
+  using Value = oas3::JSONSchema<oas3::Referenceable>;
+  auto lacksExample = [](const Value* s) {
+    const oas3::Schema* o = s ? rules::SchemaObject(s) : nullptr;
+    return o && !(s->GetBool() && !s->GetSchema()) && !oas3::GetExample(o) && oas3::GetExamples(o).empty();
+  };
+  auto report = [&](const Value* s, std::string message) {
+    const NodePtr root = s->GetSchema() ? s->GetSchema()->GetRootNode() : nullptr;
+    if (!root || !reported.insert(root.get()).second) return;
+    out.push_back(Finding(SeverityHint, std::move(message), root));
+  };
+  for (const auto* e : info.Index->MediaTypes) {
+    if (!e || !e->Node || !e->Node->Schema || e->Node->GetExample() ||
+        (e->Node->GetExamples() && e->Node->GetExamples()->Len() > 0) || !lacksExample(e->Node->Schema.get()))
+      continue;
+    const std::string pointer = e->Location.ToJSONPointer();
+    const std::string_view context = pointer.find("/requestBody") != std::string::npos ? "requestBody" : "responses";
+    report(e->Node->Schema.get(), support::Sprintf("missing example for `%s`. Consider adding an example", context));
+  }
+  for (const auto* list : {&info.Index->InlineParameters, &info.Index->ComponentParameters}) {
+    for (const auto* e : *list) {
+      auto p = e && e->Node ? e->Node->GetObject() : nullptr;
+      if (!p || p->GetExample() || (p->GetExamples() && p->GetExamples()->Len() > 0) || (p->Content && p->Content->Len() > 0) ||
+          !p->Schema || !lacksExample(p->Schema.get()))
+        continue;
+      report(p->Schema.get(), "missing example for parameter. Consider adding an example");
+    }
+  }
+  for (const auto* e : info.Index->ComponentSchemas) {
+    if (!e || !e->Node) continue;
+    if (!lacksExample(e->Node)) continue;
+    report(e->Node, "missing example for component. Consider adding an example");
   }
   return out;
 }

@@ -1,6 +1,6 @@
 // Rules on request bodies, responses and their media types: media-type keys that parse,
-// wildcard status codes of the form "4XX", object schemas for multipart bodies, and a hint for
-// operations that document no error response.
+// wildcard status codes of the form "4XX", object schemas for multipart bodies, and hints for
+// operations that document no error response and for places without an example.
 #pragma once
 
 #include <vector>
@@ -25,6 +25,8 @@ VANTOREL_CONTENT_RULE_(ValidateResponses);
 VANTOREL_CONTENT_RULE_(ValidateContentType);
 // "generator-missing-error-response"
 VANTOREL_CONTENT_RULE_(MissingErrorResponse);
+// "generator-missing-examples"
+VANTOREL_CONTENT_RULE_(MissingExamples);
 
 #undef VANTOREL_CONTENT_RULE_
 

@@ -80,3 +80,26 @@ TEST(ContentRulesTest, MissingErrorResponse) {
 
 }  // namespace
 }  // namespace generator::validation
+
+namespace generator::validation {
+namespace {
+
+TEST(ContentRulesTest, MissingExamples) {
+  const MissingExamples rule;
+  const std::string h = "hint generator-missing-examples ";
+  const std::string doc =
+      "openapi: 3.1.0\ninfo: {title: t, version: '1'}\npaths:\n  /a:\n    post:\n"
+      "      parameters:\n        - {name: q, in: query, schema: {type: string}}\n        - {name: r, in: query, example: x, schema: {type: string}}\n"
+      "      requestBody:\n        content:\n          application/json: {schema: {$ref: '#/components/schemas/C'}}\n"
+      "          text/plain: {example: hi, schema: {type: string}}\n"
+      "      responses:\n        '200':\n          description: ok\n          content:\n            application/json: {schema: {$ref: '#/components/schemas/C'}}\n"
+      "components:\n  schemas:\n    C: {type: object}\n    D: {type: object, example: {}}\n";
+  EXPECT_EQ(Findings(rule, doc),
+            (V{"11:38 " + h + "missing example for `requestBody`. Consider adding an example",
+               "17:40 " + h + "missing example for `responses`. Consider adding an example",
+               "7:40 " + h + "missing example for parameter. Consider adding an example",
+               "20:8 " + h + "missing example for component. Consider adding an example"}));
+}
+
+}  // namespace
+}  // namespace generator::validation
