@@ -1,0 +1,54 @@
+#include "generator/internal/validation/schema_type_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "generator/internal/validation/rules_test_util.h"
+
+namespace generator::validation {
+namespace {
+
+using testing::Findings;
+using V = std::vector<std::string>;
+
+// Schemas start on line 6.
+std::string SchemasDoc(std::string_view version, std::string_view schemas) {
+  return "openapi: " + std::string(version) + "\ninfo: {title: t, version: '1'}\npaths: {}\ncomponents:\n  schemas:\n" +
+         std::string(schemas);
+}
+
+TEST(SchemaTypeRulesTest, ValidateTypes) {
+  const ValidateTypes rule;
+  const std::string e = "error generator-validate-types ";
+  EXPECT_EQ(Findings(rule, SchemasDoc("3.0.3", "    A: {type: array}\n    B: {type: array, items: {type: string}}\n")),
+            V{"6:9 " + e + "`items` attribute required for arrays in OpenAPI 3.0.X documents"});
+  EXPECT_TRUE(Findings(rule, SchemasDoc("3.1.0", "    A: {type: array}\n    P: {type: array, prefixItems: [{}], items: false}\n")).empty());
+  EXPECT_EQ(Findings(rule, SchemasDoc("3.1.0", "    A: {type: array, items: true}\n")),
+            V{"6:22 " + e + "`items` as `boolean` only valid when used with `prefixItems`"});
+}
+
+TEST(SchemaTypeRulesTest, ValidateCompositeSchemas) {
+  const ValidateCompositeSchemas rule;
+  EXPECT_EQ(Findings(rule, SchemasDoc("3.1.0",
+                                      "    X: {type: string}\n"
+                                      "    A: {oneOf: [{type: 'null'}]}\n"
+                                      "    B: {anyOf: [{$ref: '#/components/schemas/X'}, {type: string}, {$ref: '#/components/schemas/X'}, {$ref: '#/components/schemas/X'}]}\n"
+                                      "    C: {allOf: [{type: string}, {type: string}]}\n")),
+            (V{"7:18 warning generator-validate-composite-schemas `oneOf` cannot contain `type: null` only",
+               "8:67 error generator-validate-composite-schemas duplicate schema reference found in `anyOf` (first occurrence at index `0`, duplicate at index `2`)",
+               "8:101 error generator-validate-composite-schemas duplicate schema reference found in `anyOf` (first occurrence at index `0`, duplicate at index `3`)"}));
+}
+
+TEST(SchemaTypeRulesTest, ValidateNotSchemasAndCasing) {
+  EXPECT_EQ(Findings(ValidateNotSchemas(), SchemasDoc("3.1.0", "    A: {not: {type: string}}\n    B: {type: string}\n")),
+            V{"6:9 error generator-validate-not-schemas schema uses `not`, which the SDK generator does not support \xE2\x80\x94 every operation reaching this schema will be silently dropped from the SDK"});
+  const std::string w = "warning generator-validate-casing ";
+  EXPECT_EQ(Findings(ValidateCasing(), SchemasDoc("3.1.0", "    Pet: {}\n    pet: {}\n    PET: {}\n    Owner: {}\n")),
+            (V{"7:5 " + w + "schema name `pet` differs from `Pet` only by casing and will collide in case-insensitive languages (e.g. C#) and filesystems",
+               "8:5 " + w + "schema name `PET` differs from `Pet` only by casing and will collide in case-insensitive languages (e.g. C#) and filesystems"}));
+}
+
+}  // namespace
+}  // namespace generator::validation
