@@ -1,9 +1,11 @@
 #include "generator/internal/validation/schema_type_rules.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "config/configuration.h"
 #include "openapi/jsonschema/oas3/json_schema.h"
 #include "openapi/jsonschema/oas3/schema.h"
 #include "openapi/openapi/components.h"
@@ -70,6 +72,28 @@ constexpr RuleTexts kCasingTexts{
 NodePtr KeyOr(const oas3::Schema& s, std::string_view key, const NodePtr& fallback) {
   return rules::KeyNodeOrRoot(s.GetRootNode(), key, fallback);
 }
+
+constexpr RuleTexts kBase64Texts{
+    .ID = "generator-validate-base64-input-mode",
+    .Category = "validation",
+    .DefaultSeverity = SeverityWarning,
+    .Summary = "Validate x-vantorel-base64-input-mode usage on schemas.",
+    .Description = "Ensure the x-vantorel-base64-input-mode extension is applied to string schemas with format:byte or "
+                   "contentEncoding:base64 and uses a supported mode value.",
+    .HowToFix = "Apply x-vantorel-base64-input-mode only to type:string schemas that also set format:byte or "
+                "contentEncoding:base64, and use the value \"file\".",
+};
+constexpr RuleTexts kDecimalTexts{
+    .ID = "generator-csharp-optional-nullable-decimal",
+    .Category = "validation",
+    .DefaultSeverity = SeverityWarning,
+    .Summary = "Warn when a scalar optional+nullable decimal is emitted as plain decimal? in C#.",
+    .Description = "In C# presence-aware mode, a scalar `format: decimal` property that is both optional and nullable "
+                   "cannot be wrapped in OptionalNullable<decimal?> without silent precision loss, so the generator "
+                   "emits a plain nullable `decimal?` and drops the absent/null/set distinction.",
+    .HowToFix = "Use a string-encoded decimal (`type: string, format: decimal`) to preserve both precision and presence "
+                "awareness, or drop nullability/optionality.",
+};
 
 }  // namespace
 
@@ -181,6 +205,97 @@ std::vector<support::Error> ValidateCasing::Run(const support::Context&, const D
     }
     return true;
   });
+  return out;
+}
+
+}  // namespace generator::validation
+
+namespace generator::validation {
+
+ValidateBase64InputMode::ValidateBase64InputMode() : GenerationRule(kBase64Texts) {}
+
+std::vector<support::Error> ValidateBase64InputMode::Run(const support::Context&, const DocumentInfo& info,
+                                                         const engine::RuleConfig&) const {
+  std::vector<support::Error> out;
+  if (!info.Index) return out;
+  constexpr std::string_view kName = "x-vantorel-base64-input-mode";
+  for (const auto* e : info.Index->GetAllSchemas()) {
+    const oas3::Schema* s = e ? rules::SchemaObject(e->Node) : nullptr;
+    if (!s || e->Node->GetBool()) continue;
+    auto ext = s->GetExtensions();
+    if (!ext) continue;
+    auto [v, found] = ext->Get(std::string(kName));
+    if (!found || !v) continue;
+    if (v->Value != "file") {
+      out.push_back(Finding(SeverityWarning, support::Sprintf("%s value %q is not allowed (supported: %s)", kName, v->Value, "file"), v));
+      continue;
+    }
+    std::vector<std::string> types;
+    for (std::string& t : rules::SchemaTypes(s))
+      if (!t.empty() && t != "null") types.push_back(std::move(t));
+    if (types.size() == 1 && types.front() == "string") {
+      if (oas3::GetFormat(s) != "byte" && oas3::GetContentEncoding(s) != "base64")
+        out.push_back(Finding(SeverityWarning,
+                              "x-vantorel-base64-input-mode requires format:byte or contentEncoding:base64; extension will be ignored", v));
+    } else {
+      out.push_back(Finding(SeverityWarning, "x-vantorel-base64-input-mode requires a type:string schema; extension will be ignored",
+                            KeyOr(*s, "type", v)));
+    }
+  }
+  return out;
+}
+
+CsharpOptionalNullableDecimal::CsharpOptionalNullableDecimal() : GenerationRule(kDecimalTexts) {}
+
+std::vector<support::Error> CsharpOptionalNullableDecimal::Run(const support::Context&, const DocumentInfo& info,
+                                                               const engine::RuleConfig&) const {
+  std::vector<support::Error> out;
+  if (!info.Index || target_.Target != "csharp" || !sdkConfig_) return out;
+  auto lang = sdkConfig_->Languages.find(target_.Target);
+  if (lang == sdkConfig_->Languages.end()) return out;
+  auto flag = lang->second.Cfg.find("presenceAwareJsonSerialization");
+  if (flag == lang->second.Cfg.end()) return out;
+  const bool* on = flag->second.As<bool>();
+  if (!on || !*on) return out;
+
+  auto isScalarOptionalNullableDecimal = [](const oas3::Schema& p) {
+    if (oas3::GetFormat(&p) != "decimal") return false;
+    const auto types = rules::SchemaTypes(&p);
+    const bool number = std::find(types.begin(), types.end(), "number") != types.end();
+    const bool nullType = std::find(types.begin(), types.end(), "null") != types.end();
+    return number && (oas3::GetNullable(&p) || nullType);
+  };
+  auto checkSchema = [&](const oas3::Schema& s, const std::string& name) {
+    const auto& props = oas3::GetProperties(&s);
+    if (!props || props->Len() == 0) return;
+    const auto& req = oas3::GetRequired(&s);
+    const auto* core = s.GetCore();
+    props->All()([&](const std::string& prop, const oas3::JSONSchemaRef& ps) {
+      const oas3::Schema* p = ps && !ps->IsReference() ? ps->GetSchema().get() : nullptr;
+      if (!p) return true;
+      if (std::find(req.begin(), req.end(), prop) != req.end() || !isScalarOptionalNullableDecimal(*p)) return true;
+      const NodePtr node = core ? core->Properties.GetMapKeyNodeOrRoot(prop, p->GetRootNode()) : p->GetRootNode();
+      out.push_back(Finding(SeverityWarning,
+                            support::Sprintf("C#: '%s.%s' (format: decimal) cannot be both optional and nullable without "
+                                             "precision loss: treating as plain nullable 'decimal?' instead. Consider "
+                                             "using a string-encoded decimal: 'type: string, format: decimal' to "
+                                             "preserve both precision and presence awareness.",
+                                             name, prop),
+                            node));
+      return true;
+    });
+  };
+  for (const auto* e : info.Index->ComponentSchemas) {
+    const oas3::Schema* s = e ? rules::SchemaObject(e->Node) : nullptr;
+    if (!s) continue;
+    const std::string pointer = e->Location.ToJSONPointer();
+    checkSchema(*s, pointer.substr(pointer.rfind('/') + 1));
+  }
+  for (const auto* e : info.Index->InlineSchemas) {
+    const oas3::Schema* s = e ? rules::SchemaObject(e->Node) : nullptr;
+    if (!s) continue;
+    checkSchema(*s, e->Location.ToJSONPointer().substr(1));
+  }
   return out;
 }
 

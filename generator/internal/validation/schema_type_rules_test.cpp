@@ -52,3 +52,44 @@ TEST(SchemaTypeRulesTest, ValidateNotSchemasAndCasing) {
 
 }  // namespace
 }  // namespace generator::validation
+
+#include <memory>
+
+#include "config/configuration.h"
+
+namespace generator::validation {
+namespace {
+
+TEST(SchemaTypeRulesTest, ValidateBase64InputMode) {
+  const ValidateBase64InputMode rule;
+  const std::string w = "warning generator-validate-base64-input-mode ";
+  EXPECT_EQ(Findings(rule, SchemasDoc("3.1.0",
+                                      "    A: {type: string, format: byte, x-vantorel-base64-input-mode: file}\n"
+                                      "    B: {type: string, x-vantorel-base64-input-mode: file}\n"
+                                      "    C: {type: integer, x-vantorel-base64-input-mode: file}\n"
+                                      "    D: {type: string, contentEncoding: base64, x-vantorel-base64-input-mode: blob}\n"
+                                      "    E: {type: [string, 'null'], contentEncoding: base64, x-vantorel-base64-input-mode: file}\n")),
+            (V{"7:53 " + w + "x-vantorel-base64-input-mode requires format:byte or contentEncoding:base64; extension will be ignored",
+               "8:9 " + w + "x-vantorel-base64-input-mode requires a type:string schema; extension will be ignored",
+               "9:78 " + w + "x-vantorel-base64-input-mode value \"blob\" is not allowed (supported: file)"}));
+}
+
+TEST(SchemaTypeRulesTest, CsharpOptionalNullableDecimal) {
+  CsharpOptionalNullableDecimal rule;
+  const std::string doc = SchemasDoc("3.1.0",
+                                     "    Price:\n      type: object\n      required: [b]\n      properties:\n"
+                                     "        a: {type: [number, 'null'], format: decimal}\n        b: {type: number, nullable: true, format: decimal}\n"
+                                     "        c: {type: number, format: decimal}\n");
+  EXPECT_TRUE(Findings(rule, doc).empty());  // no target, no configuration
+  auto cfg = std::make_shared<config::Configuration>();
+  cfg->Languages["csharp"].Cfg["presenceAwareJsonSerialization"] = support::reflect::AnyValue(true);
+  rule.SetConfig(cfg);
+  rule.SetTarget("csharp", "csharp", "GA");
+  EXPECT_EQ(Findings(rule, doc),
+            V{"10:9 warning generator-csharp-optional-nullable-decimal C#: 'Price.a' (format: decimal) cannot be both optional and nullable without precision loss: treating as plain nullable 'decimal?' instead. Consider using a string-encoded decimal: 'type: string, format: decimal' to preserve both precision and presence awareness."});
+  rule.SetTarget("go", "go", "GA");
+  EXPECT_TRUE(Findings(rule, doc).empty());
+}
+
+}  // namespace
+}  // namespace generator::validation
