@@ -1,6 +1,7 @@
 #include "generator/internal/validation/schema_type_rules.h"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <string>
 #include <vector>
@@ -72,6 +73,17 @@ constexpr RuleTexts kCasingTexts{
 NodePtr KeyOr(const oas3::Schema& s, std::string_view key, const NodePtr& fallback) {
   return rules::KeyNodeOrRoot(s.GetRootNode(), key, fallback);
 }
+
+constexpr RuleTexts kConstsTexts{
+    .ID = "generator-validate-consts-defaults",
+    .Category = "validation",
+    .DefaultSeverity = SeverityWarning,
+    .Summary = "Validate const and default values match their schema type.",
+    .Description = "Validate const and default values match their declared schema type. Type mismatches lead to invalid "
+                   "clients or runtime errors.",
+    .HowToFix = "Update const/default values to match the schema type (and enum values), and only use null when the "
+                "schema is nullable.",
+};
 
 constexpr RuleTexts kBase64Texts{
     .ID = "generator-validate-base64-input-mode",
@@ -295,6 +307,153 @@ std::vector<support::Error> CsharpOptionalNullableDecimal::Run(const support::Co
     const oas3::Schema* s = e ? rules::SchemaObject(e->Node) : nullptr;
     if (!s) continue;
     checkSchema(*s, e->Location.ToJSONPointer().substr(1));
+  }
+  return out;
+}
+
+}  // namespace generator::validation
+
+namespace generator::validation {
+
+namespace {
+
+// A YAML value as the decoder reads it: its kind, and a canonical text to compare and show.
+struct Decoded {
+  enum Kind { None, Null, Text, Int, Float, Bool, Other } kind = None;
+  std::string text;
+};
+
+std::string ShowNode(const NodePtr& n);
+
+Decoded Decode(const NodePtr& n) {
+  if (!n) return {};
+  if (n->Tag == "!!null") return {Decoded::Null, "<nil>"};
+  if (n->Kind == support::yaml::Kind::Scalar) {
+    const std::string_view tag = n->Tag;
+    if (tag == "!!str") return {Decoded::Text, n->Value};
+    if (tag == "!!bool") {
+      const std::string v = rules::AsciiLower(n->Value);
+      if (v == "true" || v == "false") return {Decoded::Bool, v};
+      return {};
+    }
+    if (tag == "!!int") {
+      std::string v = n->Value;
+      if (!v.empty() && v.front() == '+') v.erase(0, 1);
+      long long i = 0;
+      auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), i);
+      if (ec == std::errc() && p == v.data() + v.size()) return {Decoded::Int, std::to_string(i)};
+      unsigned long long u = 0;
+      auto [q, ec2] = std::from_chars(v.data(), v.data() + v.size(), u);
+      if (ec2 == std::errc() && q == v.data() + v.size()) return {Decoded::Int, std::to_string(u)};
+      return {Decoded::Int, n->Value};
+    }
+    if (tag == "!!float") {
+      double d = 0;
+      auto [p, ec] = std::from_chars(n->Value.data(), n->Value.data() + n->Value.size(), d);
+      if (ec != std::errc() || p != n->Value.data() + n->Value.size()) return {Decoded::Float, n->Value};
+      char buf[64];
+      auto r = std::to_chars(buf, buf + sizeof buf, d);
+      return {Decoded::Float, std::string(buf, r.ptr)};
+    }
+    return {Decoded::Text, n->Value};
+  }
+  if (n->Kind == support::yaml::Kind::Mapping || n->Kind == support::yaml::Kind::Sequence) return {Decoded::Other, ShowNode(n)};
+  return {};
+}
+
+// The default text form of a decoded collection: "map[k:v]" and "[a b]".
+std::string ShowNode(const NodePtr& n) {
+  if (!n) return "<nil>";
+  std::string out;
+  if (n->Kind == support::yaml::Kind::Mapping) {
+    out = "map[";
+    for (std::size_t i = 0; i + 1 < n->Content.size(); i += 2) {
+      if (i) out += " ";
+      out += Decode(n->Content[i]).text + ":" + Decode(n->Content[i + 1]).text;
+    }
+    return out + "]";
+  }
+  if (n->Kind == support::yaml::Kind::Sequence) {
+    out = "[";
+    for (std::size_t i = 0; i < n->Content.size(); ++i) {
+      if (i) out += " ";
+      out += Decode(n->Content[i]).text;
+    }
+    return out + "]";
+  }
+  return Decode(n).text;
+}
+
+}  // namespace
+
+ValidateConstsDefaults::ValidateConstsDefaults() : GenerationRule(kConstsTexts) {}
+
+std::vector<support::Error> ValidateConstsDefaults::Run(const support::Context&, const DocumentInfo& info,
+                                                        const engine::RuleConfig&) const {
+  std::vector<support::Error> out;
+  if (!info.Index) return out;
+  auto validateTypeValue = [&](const oas3::Schema& s, const std::string& type, bool nullable) {
+    std::vector<support::Error> found;
+    const std::string t = rules::AsciiLower(type);
+    const std::pair<const char*, NodePtr> values[] = {{"const", oas3::GetConst(&s)}, {"default", s.Default}};
+    for (const auto& [keyword, node] : values) {
+      if (!node) continue;
+      const NodePtr at = rules::KeyNodeOrRoot(s.GetRootNode(), keyword, node);
+      const Decoded v = Decode(node);
+      const std::string d = "`" + v.text + "`";
+      if (v.kind == Decoded::Null) {
+        if (!nullable && t != "null")
+          found.push_back(Finding(SeverityWarning,
+                                  support::Sprintf("`%s` value `null` cannot be used with non-nullable type `%s`", keyword, t), at));
+        continue;
+      }
+      bool mismatch = false, enumCheck = false;
+      if (t == "null") mismatch = true;
+      else if (t == "string") (v.kind == Decoded::Text ? enumCheck : mismatch) = true;
+      else if (t == "integer") (v.kind == Decoded::Int ? enumCheck : mismatch) = true;
+      else if (t == "number") mismatch = v.kind != Decoded::Int && v.kind != Decoded::Float;
+      else if (t == "boolean") mismatch = v.kind != Decoded::Bool;
+      if (mismatch) {
+        found.push_back(Finding(SeverityWarning, support::Sprintf("`%s` value %s does not match type `%s`", keyword, d, t), at));
+        continue;
+      }
+      if (!enumCheck) continue;
+      const auto& entries = oas3::GetEnum(&s);
+      if (entries.empty()) continue;
+      bool present = false;
+      for (const NodePtr& e : entries) {
+        const Decoded ev = Decode(e);
+        present = present || (ev.kind == v.kind && ev.text == v.text);
+      }
+      if (!present)
+        found.push_back(Finding(SeverityWarning, support::Sprintf("`%s` value %s not present in `enum` values", keyword, d), at));
+    }
+    return found;
+  };
+  for (const auto* e : info.Index->GetAllSchemas()) {
+    const oas3::Schema* s = e ? rules::SchemaObject(e->Node) : nullptr;
+    if (!s || e->Node->GetBool()) continue;
+    const auto types = rules::SchemaTypes(s);
+    if (types.empty()) continue;
+    bool nullable = s->Nullable.value_or(false);
+    if (types.size() == 1) {
+      for (auto& f : validateTypeValue(*s, types.front(), nullable)) out.push_back(std::move(f));
+      continue;
+    }
+    for (const std::string& t : types) nullable = nullable || t == "null";
+    std::vector<support::Error> all;
+    bool accepted = false;
+    for (const std::string& t : types) {
+      if (rules::AsciiLower(t) == "null") continue;
+      auto f = validateTypeValue(*s, t, nullable);
+      if (f.empty()) {
+        accepted = true;
+        break;
+      }
+      for (auto& x : f) all.push_back(std::move(x));
+    }
+    if (!accepted)
+      for (auto& f : all) out.push_back(std::move(f));
   }
   return out;
 }

@@ -31,6 +31,8 @@ VANTOREL_SCHEMA_TYPE_RULE_(ValidateNotSchemas);
 // "generator-validate-casing"
 VANTOREL_SCHEMA_TYPE_RULE_(ValidateCasing);
 
+// "generator-validate-consts-defaults"
+VANTOREL_SCHEMA_TYPE_RULE_(ValidateConstsDefaults);
 // "generator-validate-base64-input-mode"
 VANTOREL_SCHEMA_TYPE_RULE_(ValidateBase64InputMode);
 

@@ -93,3 +93,31 @@ TEST(SchemaTypeRulesTest, CsharpOptionalNullableDecimal) {
 
 }  // namespace
 }  // namespace generator::validation
+
+namespace generator::validation {
+namespace {
+
+TEST(SchemaTypeRulesTest, ValidateConstsDefaults) {
+  const ValidateConstsDefaults rule;
+  const std::string w = "warning generator-validate-consts-defaults ";
+  EXPECT_EQ(Findings(rule, SchemasDoc("3.1.0",
+                                      "    A: {type: string, default: 1}\n"
+                                      "    B: {type: integer, const: 2.5}\n"
+                                      "    C: {type: string, enum: [a, b], default: c}\n"
+                                      "    D: {type: string, default: null}\n"
+                                      "    E: {type: [string, 'null'], default: null}\n"
+                                      "    F: {type: [integer, string], default: x}\n"
+                                      "    G: {type: [integer, boolean], default: x}\n"
+                                      "    H: {type: number, default: 3}\n"
+                                      "    I: {type: integer, enum: [1, 2], default: '1'}\n")),
+            (V{"6:23 " + w + "`default` value `1` does not match type `string`",
+               "7:24 " + w + "`const` value `2.5` does not match type `integer`",
+               "8:37 " + w + "`default` value `c` not present in `enum` values",
+               "9:23 " + w + "`default` value `null` cannot be used with non-nullable type `string`",
+               "12:35 " + w + "`default` value `x` does not match type `integer`",
+               "12:35 " + w + "`default` value `x` does not match type `boolean`",
+               "14:38 " + w + "`default` value `1` does not match type `integer`"}));
+}
+
+}  // namespace
+}  // namespace generator::validation
