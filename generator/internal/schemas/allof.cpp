@@ -148,17 +148,28 @@ FieldResult Schemas::handleAllOf(const support::Context& ctx, bool nullable, Par
     auto second = resolution::Resolve(ctx, members[1].get(), params.DocInfo);
     if (!second) return std::unexpected(second.error());
     if (openapi::IsObjectSchema(*second)) {
+      // Only a member that says nothing but a description describes the first one: a member
+      // with `allOf` members of its own is merged, or its members' properties would be lost.
       const oas3::Schema& described = *(*second)->GetSchema();
-      if (openapi::IsEmpty(WithoutAllOfAndDescription(described).get(), false, rules) &&
+      if (oas3::GetAllOf(&described).empty() &&
+          openapi::IsEmpty(WithoutAllOfAndDescription(described).get(), false, rules) &&
           !oas3::GetDescription(&described).empty()) {
         auto first = resolution::Resolve(ctx, members[0].get(), params.DocInfo);
         if (!first) return std::unexpected(first.error());
         if (openapi::IsObjectSchema(*first)) {
           std::shared_ptr<oas3::Schema> copy = openapi::Copy(*(*first)->GetSchema());
           copy->Description = described.Description;
+          // An inline first member reached through the composition's own `$ref` keeps that
+          // reference, so the type is named after the composition (an inline copy has no name);
+          // cycle detection knows the copy by the composite key, as it knows a merged schema.
+          JSONSchemaValue* named = members[0]->IsReference() ? members[0].get() : written;
+          if (named == written && written->IsReference()) {
+            openapi::TrackRefForCircularReferences(*copy,
+                                                   CompositeReferenceKey(buildAllOfRef(written, rules), members));
+          }
           target = oas3::NewJSONSchemaFromSchema(std::move(copy));
-          toConvert = members[0]->IsReference()
-                          ? oas3::NewReferencedScheme(ctx, ::openapi::references::Reference(members[0]->GetRef()),
+          toConvert = named->IsReference()
+                          ? oas3::NewReferencedScheme(ctx, ::openapi::references::Reference(named->GetRef()),
                                                       oas3::ConcreteView(target.get()))
                           : target;
           merge = false;

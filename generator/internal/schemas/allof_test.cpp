@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,10 @@ constexpr const char* kComponents = R"(    Pet: {type: string, maxLength: 3}
     Renamed: {allOf: [{$ref: '#/components/schemas/Named'}], x-vantorel-name-override: Own}
     SelfAll: {allOf: [{$ref: '#/components/schemas/SelfAll'}]}
     Dangling: {allOf: [{$ref: '#/components/schemas/A'}, {$ref: '#/components/schemas/Missing'}]}
+    Cursor: {type: object, properties: {cursor: {type: string}}}
+    Paged: {allOf: [{$ref: '#/components/schemas/Cursor'}, {properties: {more: {type: boolean}}}], description: Paging}
+    PagedItems: {allOf: [{properties: {items: {type: array, items: {type: string}}}}, {$ref: '#/components/schemas/Paged'}], description: Wrapped}
+    InlineDescribed: {allOf: [{type: object, properties: {id: {type: string}}}, {description: An inline class}]}
 )";
 
 struct AllOfTest : ConverterTest {
@@ -76,6 +81,25 @@ TEST_F(AllOfTest, ADescriptionMemberKeepsTheReference) {
   EXPECT_EQ(f->Name, "Pet");
   EXPECT_EQ(f->Type->Validations->MaxLength, 3);
   EXPECT_FALSE(Component("Pet").Description) << "the description goes on a copy";
+}
+
+TEST_F(AllOfTest, AMemberWithMembersOfItsOwnIsMergedNotTakenForADescription) {
+  ast::FieldDef* f = MustConvert(Ref("PagedItems"));
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->Name, "PagedItems");
+  std::vector<std::string> names;
+  for (const ast::FieldDef* field : f->Type->FieldList()) names.push_back(field->Name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"cursor", "items", "more"})) << "every member's properties are kept";
+}
+
+TEST_F(AllOfTest, AnInlineDescribedMemberIsNamedAfterTheComposition) {
+  ast::FieldDef* f = MustConvert(Ref("InlineDescribed"));
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->Name, "InlineDescribed");
+  EXPECT_EQ(f->Type->Name, "InlineDescribed");
+  ASSERT_TRUE(f->Type->Comments);
+  EXPECT_EQ(f->Type->Comments->Description, "An inline class");
 }
 
 TEST_F(AllOfTest, MembersMerge) {
