@@ -8,6 +8,8 @@
 #include "cli/internal/schemas/schemas.h"
 #include "cli/internal/utils/utils.h"
 #include "core/auth/session.h"
+#include "core/openapi/openapi.h"
+#include "core/suggestions/diagnose.h"
 #include "support/fs/fs.h"
 #include "support/task/task_group.h"
 #include "versioning/version_report.h"
@@ -19,6 +21,16 @@ namespace fs = support::fs;
 using workflowTracking::WorkflowStepPtr;
 
 namespace {
+
+// The diagnosis of the document at `path`: its summary's operations checked for naming and
+// tagging suggestions.
+support::Result<core::suggestions::Diagnosis> Diagnose(const support::Context& ctx, const std::string& path) {
+  auto contents = fs::OS().ReadFile(path);
+  if (!contents) return std::unexpected(support::Errorf("failed to read document for diagnosis: %w", contents.error()));
+  auto summary = core::openapi::GetOASSummary(*contents);
+  if (!summary) return std::unexpected(support::Errorf("failed to summarize document: %w", summary.error()));
+  return core::suggestions::Diagnose(ctx, *summary);
+}
 
 std::string Join(const std::vector<std::string>& parts, std::string_view sep) {
   std::string out;
@@ -297,12 +309,19 @@ Workflow::SourceOutcome Workflow::runSourceInner(const support::Context& ctx, co
     if (err) lintErr = NewLintingError(err, document);
   }
 
-  // 18. Diagnosis: the suggestion service that diagnoses documents is not part of this build,
-  // so the diagnosis is empty.
-  if (step) {
-    WorkflowStepPtr diag = step->NewSubstep("Diagnosing OpenAPI");
-    result->Diagnosis = {};
-    if (diag) diag->Succeed();
+  // 18. Diagnosis of the document's operations (naming and tagging suggestions); a failure is
+  // returned after the snapshot unless a lint failure is.
+  support::Error diagErr;
+  {
+    WorkflowStepPtr diag = step ? step->NewSubstep("Diagnosing OpenAPI") : nullptr;
+    auto diagnosis = Diagnose(ctx, document);
+    if (diagnosis) {
+      result->Diagnosis = std::move(*diagnosis);
+      if (diag) diag->Succeed();
+    } else {
+      diagErr = diagnosis.error();
+      if (diag) diag->Fail();
+    }
   }
 
   // 19–20.
@@ -315,6 +334,7 @@ Workflow::SourceOutcome Workflow::runSourceInner(const support::Context& ctx, co
 
   // 21.
   if (lintErr) return finish({"", result, lintErr});
+  if (diagErr) return finish({"", result, diagErr});
 
   // 23. Change report against the previous lock file's revision for the target.
   if (lockfileOld && !SkipChangeReport && lockfileOld->Targets.contains(targetID) &&

@@ -10,6 +10,7 @@
 // the run has ended (its in-flight record is done).
 #pragma once
 
+#include "core/suggestions/diagnose.h"
 #include <future>
 #include <map>
 #include <memory>
@@ -39,7 +40,7 @@ struct MergeResult {
 };
 
 // The findings of a diagnosis by kind.
-using Diagnosis = std::map<std::string, std::vector<std::string>>;
+using Diagnosis = core::suggestions::Diagnosis;
 
 struct SourceResult {
   std::string Source;

@@ -267,6 +267,23 @@ TEST_F(SourceStage, SingleInputsSwaggerAndSingleLineDocuments) {
   EXPECT_EQ(ReadFile(oneline.Result->OutputPath).substr(0, 4), "{\n  ");
 }
 
+TEST_F(SourceStage, TheDocumentIsDiagnosed) {
+  // An operation without tags: the diagnosis says so, and the source still succeeds.
+  Write("api.yaml",
+        "openapi: 3.0.3\ninfo: {title: T, version: '1'}\n"
+        "paths:\n  /pets:\n    get:\n      operationId: listPets\n      responses: {'200': {description: ok}}\n");
+  Write(".vantorel/workflow.yaml",
+        "workflowVersion: 1.0.0\nsources:\n  api:\n    inputs:\n      - location: api.yaml\ntargets: {}\n");
+  auto w = Runner({run::WithSkipLinting()});
+  ASSERT_TRUE(w);
+  auto out = w->RunSource(Ctx(), w->RootStep, "api", "", "");
+  ASSERT_FALSE(out.Err) << out.Err.Message();
+  const auto& diagnosis = out.Result->Diagnosis;
+  ASSERT_TRUE(diagnosis.contains(core::suggestions::MissingTag)) << diagnosis.Summarize();
+  EXPECT_EQ(diagnosis.at(core::suggestions::MissingTag).size(), 1u);
+  EXPECT_TRUE(Find(w->RootStep, "Diagnosing OpenAPI"));
+}
+
 TEST_F(SourceStage, LintFailuresAreLintingErrorsAfterTheOutputIsWritten) {
   Write("untitled.yaml", "openapi: 3.0.3\ninfo:\n  version: 1.0.0\npaths: {}\n");
   Write(".vantorel/workflow.yaml",
