@@ -75,7 +75,8 @@ support::Error Workflow::RunInner(const support::Context& ctx) {
   for (const std::string& name : targets) {
     if (name.empty()) continue;
     if (!workflow.Targets.contains(name)) return support::Errorf("target '%s' not found", name);
-    // The target stage (generation, code samples, tests) is not part of this build.
+    // Generation, code samples and target tests come with the target stage: a selected target
+    // is an error that names it.
     return support::Errorf("cannot generate target %s: SDK generation is not supported by this build", name);
   }
   if (!SkipCleanup) {
