@@ -102,25 +102,13 @@ class RunCommand : public ::testing::Test {
   std::string dir_;
 };
 
-const char kWorkflow[] =
-    "workflowVersion: 1.0.0\n"
-    "sources:\n"
-    "  api:\n"
-    "    inputs:\n"
-    "      - location: petstore.yaml\n"
-    "      - location: uspto.yaml\n"
-    "      - location: link-example.yaml\n"
-    "    overlays:\n"
-    "      - location: title.overlay.yaml\n"
-    "    transformations:\n"
-    "      - filterOperations:\n"
-    "          operations: addPet,perform-search,getRepository\n"
-    "          include: true\n"
-    "    output: out/api.yaml\n"
-    "targets: {}\n";
+// The runner's tests' workflow: three example documents merged, an overlay, an operation filter.
+std::string Workflow() {
+  return ReadFile(support::testing::SourcePath("cli/internal/run/testdata/merged.workflow.yaml").string());
+}
 
 TEST_F(RunCommand, MergedSourceWithOverlayTransformAndLintIsReproducible) {
-  Write(".vantorel/workflow.yaml", kWorkflow);
+  Write(".vantorel/workflow.yaml", Workflow());
   auto first = Run({"--source", "api", "--output", "console"});
   ASSERT_EQ(first.ExitCode, 0) << first.Stdout << first.Stderr;
   const std::string output = ReadFile(Project("out/api.yaml"));
@@ -140,7 +128,7 @@ TEST_F(RunCommand, MergedSourceWithOverlayTransformAndLintIsReproducible) {
 }
 
 TEST_F(RunCommand, InGitHubActionsTheStepSummaryHoldsTheLintAndTheSteps) {
-  Write(".vantorel/workflow.yaml", kWorkflow);
+  Write(".vantorel/workflow.yaml", Workflow());
   const std::string summary = dir_ + "/summary.md";
   auto out = Run({"--source", "api"}, {"GITHUB_ACTIONS=true", "GITHUB_STEP_SUMMARY=" + summary});
   ASSERT_EQ(out.ExitCode, 0) << out.Stdout << out.Stderr;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/internal/log/log.h"
+#include "cli/internal/run/run_testing.h"
 #include "cli/internal/run/source.h"
 #include "cli/internal/run/workflow.h"
 #include "core/events/keys.h"
@@ -22,25 +23,16 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using cli::run::testing::ReadText;
 
-class Driver : public ::testing::Test {
+// A project with two sources and two targets; the driver's runs skip linting.
+class Driver : public cli::run::testing::Project {
  protected:
   void SetUp() override {
-    examples_ = support::testing::SharedSuite("oas-examples");
-    if (examples_.empty()) GTEST_SKIP() << "oas-examples not found beside the tree";
-    old_ = stdfs::current_path();
-    char tmpl[] = "/tmp/run-driver-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    stdfs::create_directories(dir_ + "/.vantorel");
-    stdfs::copy_file(examples_ / "3.0/yaml/petstore.yaml", dir_ + "/petstore.yaml");
-    stdfs::copy_file(examples_ / "3.0/yaml/uspto.yaml", dir_ + "/uspto.yaml");
+    Project::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    CopyExample("petstore.yaml");
+    CopyExample("uspto.yaml");
     Write(".vantorel/workflow.yaml",
           "workflowVersion: 1.0.0\n"
           "sources:\n"
@@ -50,26 +42,10 @@ class Driver : public ::testing::Test {
           "  a:\n    target: typescript\n    source: one\n"
           "  b:\n    target: python\n    source: two\n");
   }
-  void TearDown() override {
-    if (!old_.empty()) stdfs::current_path(old_);
-    if (!dir_.empty()) stdfs::remove_all(dir_);
-  }
-  void Write(const std::string& rel, const std::string& text) { std::ofstream(dir_ + "/" + rel) << text; }
-  support::Context Ctx() const {
-    return support::WithValue(cli::log::WithLogger(support::Context(), cli::log::NewNoop()),
-                              core::events::VersionContextKey, std::string("1.4.2"));
-  }
   std::unique_ptr<run::Workflow> Runner(std::vector<run::Opt> options) {
-    stdfs::current_path(dir_);
-    options.push_back(run::WithSkipSnapshot(true));
     options.push_back(run::WithSkipLinting());
-    auto w = run::NewWorkflow(Ctx(), options);
-    EXPECT_TRUE(w.has_value()) << (w ? "" : w.error().Message());
-    return w ? std::move(*w) : nullptr;
+    return Project::Runner(std::move(options));
   }
-  stdfs::path examples_;
-  stdfs::path old_;
-  std::string dir_;
 };
 
 TEST_F(Driver, SelectionErrorsComeBeforeAnyStage) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli/internal/log/log.h"
+#include "cli/internal/run/run_testing.h"
 #include "cli/internal/run/workflow.h"
 #include "core/events/keys.h"
 #include "support/http/http.h"
@@ -29,12 +30,9 @@ namespace http = support::http;
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using cli::run::testing::CountSteps;
+using cli::run::testing::ReadText;
+using cli::run::testing::FindStep;
 
 // Operation ids under `paths`, in document order.
 std::vector<std::string> OperationIDs(const std::string& text) {
@@ -59,89 +57,27 @@ std::vector<std::string> OperationIDs(const std::string& text) {
   return out;
 }
 
-int CountSteps(const cli::workflowTracking::WorkflowStepPtr& step, const std::string& name) {
-  if (!step) return 0;
-  int n = step->Name() == name ? 1 : 0;
-  for (const auto& c : step->Substeps()) n += CountSteps(c, name);
-  return n;
-}
-
-const cli::workflowTracking::WorkflowStepPtr Find(const cli::workflowTracking::WorkflowStepPtr& step,
-                                                  const std::string& name) {
-  if (!step) return nullptr;
-  if (step->Name() == name) return step;
-  for (const auto& c : step->Substeps()) {
-    if (auto f = Find(c, name)) return f;
-  }
-  return nullptr;
-}
-
-// A project with `.vantorel/workflow.yaml` and the example documents beside it; the working
-// directory is put back after each test, as `NewWorkflow` moves into the project.
-class SourceStage : public ::testing::Test {
+// A project with three example documents and an overlay beside `.vantorel/`, and a home of its own.
+class SourceStage : public cli::run::testing::Project {
  protected:
   void SetUp() override {
-    examples_ = support::testing::SharedSuite("oas-examples");
-    if (examples_.empty()) GTEST_SKIP() << "oas-examples not found beside the tree";
-    old_ = stdfs::current_path();
-    char tmpl[] = "/tmp/source-stage-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    stdfs::create_directories(dir_ + "/.vantorel");
-    for (const char* name : {"petstore.yaml", "uspto.yaml", "link-example.yaml"}) {
-      stdfs::copy_file(examples_ / "3.0/yaml" / name, dir_ + "/" + name);
-    }
+    Project::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    for (const char* name : {"petstore.yaml", "uspto.yaml", "link-example.yaml"}) CopyExample(name);
     Write("title.overlay.yaml",
           "overlay: 1.0.0\ninfo:\n  title: retitle\n  version: 0.0.1\nactions:\n"
           "  - target: $.info\n    update:\n      title: Merged API\n");
-    home_ = dir_ + "/home";
-    stdfs::create_directories(home_);
-    setenv("HOME", home_.c_str(), 1);
+    UseHome();
   }
-  void TearDown() override {
-    if (!old_.empty()) stdfs::current_path(old_);
-    if (!dir_.empty()) stdfs::remove_all(dir_);
-  }
-  void Write(const std::string& rel, const std::string& text) {
-    stdfs::create_directories(stdfs::path(dir_ + "/" + rel).parent_path());
-    std::ofstream(dir_ + "/" + rel) << text;
-  }
-  support::Context Ctx() const {
-    return support::WithValue(cli::log::WithLogger(support::Context(), cli::log::NewNoop()),
-                              core::events::VersionContextKey, std::string("1.4.2"));
-  }
-  std::unique_ptr<run::Workflow> Runner(std::vector<run::Opt> options = {}) {
-    stdfs::current_path(dir_);
-    options.push_back(run::WithSkipSnapshot(true));
-    auto w = run::NewWorkflow(Ctx(), options);
-    EXPECT_TRUE(w.has_value()) << (w ? "" : w.error().Message());
-    return w ? std::move(*w) : nullptr;
-  }
-  stdfs::path examples_;
-  stdfs::path old_;
-  std::string dir_;
-  std::string home_;
 };
 
-const char kMerged[] =
-    "workflowVersion: 1.0.0\n"
-    "sources:\n"
-    "  api:\n"
-    "    inputs:\n"
-    "      - location: petstore.yaml\n"
-    "      - location: uspto.yaml\n"
-    "      - location: link-example.yaml\n"
-    "    overlays:\n"
-    "      - location: title.overlay.yaml\n"
-    "    transformations:\n"
-    "      - filterOperations:\n"
-    "          operations: addPet,perform-search,getRepository\n"
-    "          include: true\n"
-    "    output: out/api.yaml\n"
-    "targets: {}\n";
+// Three example documents merged, an overlay and an operation filter, with one output.
+std::string MergedWorkflow() {
+  return ReadText(support::testing::SourcePath("cli/internal/run/testdata/merged.workflow.yaml").string());
+}
 
 TEST_F(SourceStage, MergesOverlaysFiltersAndWritesTheOutputOnce) {
-  Write(".vantorel/workflow.yaml", kMerged);
+  Write(".vantorel/workflow.yaml", MergedWorkflow());
   auto w = Runner({run::WithSource("api")});
   ASSERT_TRUE(w);
   std::vector<std::string> phases;
@@ -153,7 +89,7 @@ TEST_F(SourceStage, MergesOverlaysFiltersAndWritesTheOutputOnce) {
   auto out = w->RunSource(Ctx(), w->RootStep, "api", "", "");
   ASSERT_FALSE(out.Err) << out.Err.Message();
   EXPECT_EQ(out.Result->OutputPath, dir_ + "/out/api.yaml");
-  const std::string text = ReadFile(dir_ + "/out/api.yaml");
+  const std::string text = ReadText(dir_ + "/out/api.yaml");
   EXPECT_NE(text.find("title: Merged API"), std::string::npos) << text.substr(0, 300);
   EXPECT_EQ(OperationIDs(text), (std::vector<std::string>{"addPet", "perform-search", "getRepository"}));
   EXPECT_EQ(out.Result->MergeResult.InputSchemaLocation.size(), 3u);
@@ -165,7 +101,7 @@ TEST_F(SourceStage, MergesOverlaysFiltersAndWritesTheOutputOnce) {
                                               "Completed"}));
   for (const char* name : {"Source: api", "Merge Documents", "Applying Overlays", "Applying Transformations",
                            "Validating Document", "Diagnosing OpenAPI"}) {
-    auto s = Find(w->RootStep, name);
+    auto s = FindStep(w->RootStep, name);
     ASSERT_TRUE(s) << name;
     EXPECT_EQ(s->GetStatus().String(), "success") << name;
   }
@@ -196,10 +132,10 @@ TEST_F(SourceStage, ReferencedSourcesRunOnceAndCircularReferencesFail) {
   EXPECT_EQ(CountSteps(w->RootStep, "Source: base"), 1);
   EXPECT_EQ(CountSteps(w->RootStep, "Source: left"), 1);
   // A JSON output of a YAML input is rendered as JSON.
-  const std::string base = ReadFile(dir_ + "/base.json");
+  const std::string base = ReadText(dir_ + "/base.json");
   EXPECT_EQ(base.substr(0, 1), "{");
   EXPECT_NE(base.back(), '\n');
-  const auto ids = OperationIDs(ReadFile(out.Path));
+  const auto ids = OperationIDs(ReadText(out.Path));
   // Both sides bring the base's operations; the merge keeps one of each and both sides' own.
   for (const char* id : {"perform-search", "getRepository"}) {
     EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
@@ -225,7 +161,7 @@ TEST_F(SourceStage, AFailedRunLeavesThePreviousOutputAsItWas) {
   ASSERT_TRUE(w);
   auto out = w->RunSource(Ctx(), w->RootStep, "api", "", "");
   ASSERT_TRUE(out.Err);
-  EXPECT_EQ(ReadFile(dir_ + "/out/api.yaml"), "previous\n");
+  EXPECT_EQ(ReadText(dir_ + "/out/api.yaml"), "previous\n");
   // The partial result is recorded; a waiting caller gets the same error.
   ASSERT_TRUE(w->SourceResults.contains("api"));
   auto again = w->RunSource(Ctx(), w->RootStep, "api", "", "");
@@ -245,26 +181,26 @@ TEST_F(SourceStage, SingleInputsSwaggerAndSingleLineDocuments) {
         "    output: converted.yaml\n"
         "  oneline:\n    inputs:\n      - location: oneline.json\n"
         "targets: {}\n");
-  const std::string before = ReadFile(dir_ + "/petstore.yaml");
+  const std::string before = ReadText(dir_ + "/petstore.yaml");
   auto w = Runner({run::WithSkipLinting()});
   ASSERT_TRUE(w);
   auto local = w->RunSource(Ctx(), w->RootStep, "local", "", "");
   ASSERT_FALSE(local.Err) << local.Err.Message();
   EXPECT_EQ(local.Result->OutputPath, dir_ + "/petstore.yaml");
-  EXPECT_EQ(ReadFile(dir_ + "/petstore.yaml"), before);
+  EXPECT_EQ(ReadText(dir_ + "/petstore.yaml"), before);
 
   auto swagger = w->RunSource(Ctx(), w->RootStep, "swagger", "", "");
   ASSERT_FALSE(swagger.Err) << swagger.Err.Message();
-  const std::string converted = ReadFile(dir_ + "/converted.yaml");
+  const std::string converted = ReadText(dir_ + "/converted.yaml");
   EXPECT_NE(converted.find("openapi: 3.0"), std::string::npos) << converted.substr(0, 200);
   EXPECT_EQ(converted.find("swagger:"), std::string::npos);
-  EXPECT_TRUE(Find(w->RootStep, "Converting Swagger 2.0 to OpenAPI 3.0"));
+  EXPECT_TRUE(FindStep(w->RootStep, "Converting Swagger 2.0 to OpenAPI 3.0"));
 
   auto oneline = w->RunSource(Ctx(), w->RootStep, "oneline", "", "");
   ASSERT_FALSE(oneline.Err) << oneline.Err.Message();
   EXPECT_NE(oneline.Result->OutputPath, dir_ + "/oneline.json");
   EXPECT_NE(oneline.Result->OutputPath.find("/.vantorel/temp/reformatted"), std::string::npos);
-  EXPECT_EQ(ReadFile(oneline.Result->OutputPath).substr(0, 4), "{\n  ");
+  EXPECT_EQ(ReadText(oneline.Result->OutputPath).substr(0, 4), "{\n  ");
 }
 
 TEST_F(SourceStage, TheDocumentIsDiagnosed) {
@@ -281,7 +217,7 @@ TEST_F(SourceStage, TheDocumentIsDiagnosed) {
   const auto& diagnosis = out.Result->Diagnosis;
   ASSERT_TRUE(diagnosis.contains(core::suggestions::MissingTag)) << diagnosis.Summarize();
   EXPECT_EQ(diagnosis.at(core::suggestions::MissingTag).size(), 1u);
-  EXPECT_TRUE(Find(w->RootStep, "Diagnosing OpenAPI"));
+  EXPECT_TRUE(FindStep(w->RootStep, "Diagnosing OpenAPI"));
 }
 
 TEST_F(SourceStage, LintFailuresAreLintingErrorsAfterTheOutputIsWritten) {
@@ -308,7 +244,7 @@ TEST_F(SourceStage, LintFailuresAreLintingErrorsAfterTheOutputIsWritten) {
 TEST_F(SourceStage, RemoteInputs) {
   auto server = http::Server::Start([&](const http::ServerRequest& req, http::ServerResponse& res) {
     if (req.Path == "/spec") {
-      res.Body = ReadFile(dir_ + "/petstore.yaml");
+      res.Body = ReadText(dir_ + "/petstore.yaml");
       res.Header.Set("Content-Type", "application/yaml");
       return;
     }
@@ -341,8 +277,8 @@ TEST_F(SourceStage, RemoteInputs) {
   const std::string downloaded = out.Result->MergeResult.InputSchemaLocation[0];
   EXPECT_EQ(downloaded.rfind(dir_ + "/.vantorel/temp/downloaded_", 0), 0u) << downloaded;
   EXPECT_EQ(run::pathExtension(downloaded), ".yaml");  // sniffed from the content type
-  EXPECT_EQ(OperationIDs(ReadFile(dir_ + "/remote.yaml")).size(), 20u);
-  EXPECT_TRUE(Find(w->RootStep, "Downloading remote document"));
+  EXPECT_EQ(OperationIDs(ReadText(dir_ + "/remote.yaml")).size(), 20u);
+  EXPECT_TRUE(FindStep(w->RootStep, "Downloading remote document"));
 
   auto missing = w->RunSource(Ctx(), w->RootStep, "missing", "", "");
   ASSERT_TRUE(missing.Err);
@@ -379,7 +315,7 @@ TEST_F(SourceStage, OutputFormatCopies) {
   for (const auto& c : cases) {
     const std::string from = dir_ + "/" + c.from, to = dir_ + "/" + c.to;
     ASSERT_FALSE(run::writeToOutputLocation(Ctx(), from, to)) << c.to;
-    EXPECT_EQ(ReadFile(to), c.want.empty() ? ReadFile(from) : c.want) << c.to;
+    EXPECT_EQ(ReadText(to), c.want.empty() ? ReadText(from) : c.want) << c.to;
   }
   // The same path: nothing happens, not even a read.
   EXPECT_FALSE(run::writeToOutputLocation(Ctx(), dir_ + "/nowhere.yaml", dir_ + "/nowhere.yaml"));
@@ -388,7 +324,7 @@ TEST_F(SourceStage, OutputFormatCopies) {
   Write("broken.json", "{not json");
   Write("out/e.yaml", "previous\n");
   EXPECT_TRUE(run::writeToOutputLocation(Ctx(), dir_ + "/broken.json", dir_ + "/out/e.yaml"));
-  EXPECT_EQ(ReadFile(dir_ + "/out/e.yaml"), "previous\n");
+  EXPECT_EQ(ReadText(dir_ + "/out/e.yaml"), "previous\n");
 }
 
 TEST_F(SourceStage, NoChangeReportWithoutAPriorRevision) {
@@ -401,7 +337,7 @@ TEST_F(SourceStage, NoChangeReportWithoutAPriorRevision) {
   ASSERT_TRUE(w);
   auto out = w->RunSource(Ctx(), w->RootStep, "api", "sdk", "typescript");
   ASSERT_FALSE(out.Err) << out.Err.Message();
-  auto step = Find(w->RootStep, "Computing Document Changes");
+  auto step = FindStep(w->RootStep, "Computing Document Changes");
   ASSERT_TRUE(step);
   EXPECT_EQ(step->GetStatus().String(), "skipped");
   EXPECT_EQ(step->StatusExplanation(), "no previous revision found");
@@ -410,7 +346,7 @@ TEST_F(SourceStage, NoChangeReportWithoutAPriorRevision) {
   auto other = Runner({run::WithSkipLinting()});
   ASSERT_TRUE(other);
   ASSERT_FALSE(other->RunSource(Ctx(), other->RootStep, "api", "", "").Err);
-  EXPECT_FALSE(Find(other->RootStep, "Computing Document Changes"));
+  EXPECT_FALSE(FindStep(other->RootStep, "Computing Document Changes"));
 }
 
 TEST(SourceHelpers, MaskURLSecrets) {
