@@ -139,6 +139,30 @@ TEST(DocumentSchemasTest, ExampleDocumentsConvertTheSameTwice) {
   EXPECT_GT(converted, 500u);
 }
 
+// A class that gains an output frame after its fields are converted (a write-only field) is
+// still found by the next reference to it: each of the chain's links is reached twice from
+// the one before, so converting it again per reference would take 2^40 conversions.
+TEST(DocumentSchemasTest, ClassesWithOutputFramesAreConvertedOnce) {
+  constexpr int kLinks = 40;
+  std::string text = "openapi: 3.1.0\ninfo: {title: chain, version: 1.0.0}\npaths: {}\ncomponents:\n  schemas:\n";
+  for (int i = 0; i < kLinks; ++i) {
+    const std::string next = "'#/components/schemas/Link" + std::to_string(i + 1) + "'";
+    text += "    Link" + std::to_string(i) + ":\n      type: object\n      properties:\n";
+    text += "        id: {type: string, writeOnly: true}\n";
+    text += "        left: {$ref: " + next + "}\n        right: {$ref: " + next + "}\n";
+  }
+  text += "    Link" + std::to_string(kLinks) + ": {type: object, properties: {id: {type: string, writeOnly: true}}}\n";
+  document::DocumentInfo info = openapi::testutil::LoadDocument(text, "chain.yaml");
+  ASSERT_TRUE(info.Doc);
+  ConversionRun run = ConvertOnce(support::Context(), info);
+  EXPECT_EQ(run.report.Errors, 0u);
+  EXPECT_EQ(run.report.Converted, static_cast<std::size_t>(kLinks + 1));
+  std::size_t links = 0;
+  for (const std::string& line : run.registered)
+    if (line.find(" name:Link") != std::string::npos) ++links;
+  EXPECT_EQ(links, static_cast<std::size_t>(kLinks + 1)) << "one class per link";
+}
+
 // Swagger 2.0 documents go through the upgrade first, written out and read back as a run
 // reads an upgraded document.
 TEST(DocumentSchemasTest, UpgradedSwaggerDocumentsConvert) {

@@ -455,6 +455,7 @@ FieldResult Schemas::handleObject(const support::Context& ctx, bool nullable, Pa
   // 5. A class finished earlier in this conversion.
   if (ast::TypeDef* cached = getCachedType(params, stack, params.Schema, referenced->TypeName))
     return od::NewField(*this, *fieldName, cached, nullable);
+  const std::optional<std::string> cacheKey = cachedTypeKey(params, stack, params.Schema, referenced->TypeName);
 
   const bool hasProperties = object.Properties && object.Properties->Len() > 0;
   const bool extraFieldAllowed =
@@ -595,7 +596,7 @@ FieldResult Schemas::handleObject(const support::Context& ctx, bool nullable, Pa
   ast::TypeDef* registered = od::RegisterClass(*this, ctx, cls, params.IsRequest);
   ast::FieldDef* field = od::NewField(*this, *fieldName, registered, nullable);
   if (od::Supports(*this, ctx, "defaultObjects") && object.Default) field = handleFieldDefMetaData(ctx, field, nullable, &object);
-  if (!cls->Truncated) setCachedType(params, registered);
+  if (!cls->Truncated) setCachedType(params, registered, cacheKey);
   return field;
 }
 

@@ -422,22 +422,29 @@ support::Result<ReferencedType> Schemas::handleReferencedType(const support::Con
   return out;
 }
 
+std::optional<std::string> Schemas::cachedTypeKey(const Params& params, const std::shared_ptr<ast::ContextStack>& stack,
+                                                 JSONSchemaValue* schema, std::string_view typeName) const {
+  if (schema == nullptr || !schema->IsReference()) return std::nullopt;
+  auto id = ast::GetRegistrationID(params.Scope, stack.get(), typeName);
+  if (!id) return std::nullopt;
+  return std::move(*id);
+}
+
 ast::TypeDef* Schemas::getCachedType(const Params& params, const std::shared_ptr<ast::ContextStack>& stack,
                                      JSONSchemaValue* schema, std::string_view typeName) const {
   if (schema == nullptr || !schema->IsReference()) return nullptr;
   if (!params.TypeDefCache) throw std::logic_error("params.TypeDefCache is nil");
-  auto id = ast::GetRegistrationID(params.Scope, stack.get(), typeName);
+  const std::optional<std::string> id = cachedTypeKey(params, stack, schema, typeName);
   if (!id) return nullptr;
   auto it = params.TypeDefCache->find(*id);
   return it == params.TypeDefCache->end() ? nullptr : it->second;
 }
 
-void Schemas::setCachedType(const Params& params, ast::TypeDef* def) const {
+void Schemas::setCachedType(const Params& params, ast::TypeDef* def, const std::optional<std::string>& lookupKey) const {
   if (!params.TypeDefCache) throw std::logic_error("params.TypeDefCache is nil");
   if (def == nullptr) return;
-  auto id = def->GetRegistrationID();
-  if (!id) return;
-  (*params.TypeDefCache)[*id] = def;
+  if (auto id = def->GetRegistrationID()) (*params.TypeDefCache)[*id] = def;
+  if (lookupKey) (*params.TypeDefCache)[*lookupKey] = def;
 }
 
 std::shared_ptr<ast::ContextStack> Schemas::addInputOutputContext(const std::shared_ptr<ast::ContextStack>& stack,

@@ -142,7 +142,14 @@ class Schemas {
                                                        JSONSchemaValue* schema, JSONSchemaValue* resolved) const;
   ast::TypeDef* getCachedType(const Params& params, const std::shared_ptr<ast::ContextStack>& stack,
                               JSONSchemaValue* schema, std::string_view typeName) const;
-  void setCachedType(const Params& params, ast::TypeDef* def) const;
+  // Stores the class under its own registration ID and, when given, under the ID a lookup of
+  // its schema built (`cachedTypeKey`): a class that gained an input or output frame after its
+  // fields were converted is registered under another ID than a later lookup builds, and
+  // without the second entry every later reference would convert it (and all it reaches) again.
+  void setCachedType(const Params& params, ast::TypeDef* def, const std::optional<std::string>& lookupKey = {}) const;
+  // The registration ID `getCachedType` looks the schema up by; none for an inline schema.
+  std::optional<std::string> cachedTypeKey(const Params& params, const std::shared_ptr<ast::ContextStack>& stack,
+                                           JSONSchemaValue* schema, std::string_view typeName) const;
   std::shared_ptr<ast::ContextStack> addInputOutputContext(const std::shared_ptr<ast::ContextStack>& stack,
                                                            std::string_view inputOrOutput) const;
   ast::Examples getExamples(JSONSchemaValue* resolved) const;
