@@ -143,6 +143,20 @@ FieldResult Schemas::handleAllOf(const support::Context& ctx, bool nullable, Par
 
   if (!merge && members.size() == 1 && members[0]) {
     toConvert = members[0];
+    // An inline sole member of a composition reached through a `$ref` keeps that reference, so
+    // the type is named after the composition (converted inline it would have no name at all);
+    // cycle detection knows the copy by the composite key, as it knows a merged schema.
+    if (!members[0]->IsReference() && written->IsReference()) {
+      auto only = resolution::Resolve(ctx, members[0].get(), params.DocInfo);
+      if (!only) return std::unexpected(only.error());
+      if (openapi::IsObjectSchema(*only)) {
+        std::shared_ptr<oas3::Schema> copy = openapi::Copy(*(*only)->GetSchema());
+        openapi::TrackRefForCircularReferences(*copy, CompositeReferenceKey(buildAllOfRef(written, rules), members));
+        target = oas3::NewJSONSchemaFromSchema(std::move(copy));
+        toConvert = oas3::NewReferencedScheme(ctx, ::openapi::references::Reference(written->GetRef()),
+                                              oas3::ConcreteView(target.get()));
+      }
+    }
   } else if (!merge && members.size() == 2) {
     merge = true;
     auto second = resolution::Resolve(ctx, members[1].get(), params.DocInfo);

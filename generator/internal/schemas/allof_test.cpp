@@ -40,6 +40,8 @@ constexpr const char* kComponents = R"(    Pet: {type: string, maxLength: 3}
     Paged: {allOf: [{$ref: '#/components/schemas/Cursor'}, {properties: {more: {type: boolean}}}], description: Paging}
     PagedItems: {allOf: [{properties: {items: {type: array, items: {type: string}}}}, {$ref: '#/components/schemas/Paged'}], description: Wrapped}
     InlineDescribed: {allOf: [{type: object, properties: {id: {type: string}}}, {description: An inline class}]}
+    InlineOnly: {allOf: [{type: object, properties: {id: {type: string}}}], description: One inline member}
+    InlineOnlyPlain: {allOf: [{properties: {rollout: {type: integer}}}]}
 )";
 
 struct AllOfTest : ConverterTest {
@@ -100,6 +102,22 @@ TEST_F(AllOfTest, AnInlineDescribedMemberIsNamedAfterTheComposition) {
   EXPECT_EQ(f->Type->Name, "InlineDescribed");
   ASSERT_TRUE(f->Type->Comments);
   EXPECT_EQ(f->Type->Comments->Description, "An inline class");
+}
+
+TEST_F(AllOfTest, AnInlineSoleMemberIsNamedAfterTheComposition) {
+  for (const char* name : {"InlineOnly", "InlineOnlyPlain"}) {
+    SCOPED_TRACE(name);
+    ast::FieldDef* f = MustConvert(Ref(name));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->Name, name);
+    ASSERT_TRUE(f->Type);
+    EXPECT_EQ(f->Type->Name, name);
+    EXPECT_EQ(f->Type->FieldList().size(), 1u);
+  }
+  EXPECT_FALSE(Component("InlineOnly").AllOf->at(0)->GetSchema()->Extensions &&
+               Component("InlineOnly").AllOf->at(0)->GetSchema()->Extensions->Has(
+                   std::string(openapi::kReferenceOverrideExtension)))
+      << "the composite key goes on a copy of the member";
 }
 
 TEST_F(AllOfTest, MembersMerge) {
