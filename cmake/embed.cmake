@@ -117,3 +117,6 @@ include("${CMAKE_SOURCE_DIR}/support/js/typescript.cmake")
 
 # generator/pkg/templates: the template tree of every target (and the catalogue's fixture tree).
 include("${CMAKE_SOURCE_DIR}/cmake/templates.cmake")
+
+# templating, generator: the scripts of the engine and of the template trees, transpiled.
+include("${CMAKE_SOURCE_DIR}/cmake/transpile.cmake")

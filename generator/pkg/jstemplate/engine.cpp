@@ -16,8 +16,14 @@
 #include "generator/pkg/filetracking/safe_path.h"
 #include "generator/pkg/jstemplate/regions.h"
 #include "generator/pkg/jstemplate/tmpl_funcs.h"
+#include "generator/pkg/jstemplate/tree_fs.h"
+#include "generator/pkg/templates/filesystem.h"
 #include "generator/pkg/logging/logging.h"
 #include "support/fs/fs.h"
+#include "templating/internal/vm/vm.h"
+
+extern "C" const char vantorel_templates_transpiled[];
+extern "C" const char vantorel_templates_transpiled_end[];
 
 namespace generator::jstemplate {
 namespace {
@@ -28,9 +34,22 @@ std::mutex& EmbeddedMu() {
   static std::mutex mu;
   return mu;
 }
+// The built-in tree until another is installed.
 std::shared_ptr<fs::FS>& Embedded() {
-  static std::shared_ptr<fs::FS> tree = std::shared_ptr<fs::FS>(fs::NewMemFS());
+  static std::shared_ptr<fs::FS> tree = NewTemplateTreeFS(templates::TemplateFileSystem());
   return tree;
+}
+
+// The built-in tree's scripts and inline blocks, transpiled by the build (cmake/transpile.cmake).
+void RegisterBuiltinScripts() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    std::string_view table(vantorel_templates_transpiled,
+                           static_cast<std::size_t>(vantorel_templates_transpiled_end - vantorel_templates_transpiled));
+    // A damaged table only costs speed: the scripts then go to the transpiler service.
+    if (auto err = templating::vm::RegisterTranspiledScripts(table))
+      logging::From(support::Background())->Warn("built-in transpiled scripts unusable", {logging::Err(err)});
+  });
 }
 
 std::shared_ptr<fs::FS> EmbeddedFS() {
@@ -164,6 +183,7 @@ support::Result<std::unique_ptr<Engine>> New(const support::Context& ctx, std::s
                                              const Config& cfg, std::map<std::string, templating::JSFunc> scriptFuncs) {
   (void)templateName;
   (void)maturity;
+  RegisterBuiltinScripts();
   auto conf = std::make_shared<const Config>(cfg);
 
   std::shared_ptr<fs::FS> readFS =
