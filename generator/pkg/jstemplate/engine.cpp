@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "generator/pkg/jstemplate/tree_fs.h"
 #include "generator/pkg/templates/filesystem.h"
 #include "generator/pkg/logging/logging.h"
+#include "support/embed.h"
 #include "support/fs/fs.h"
 #include "templating/internal/vm/vm.h"
 
@@ -26,6 +28,9 @@ extern "C" const char vantorel_templates_transpiled[];
 extern "C" const char vantorel_templates_transpiled_end[];
 
 namespace generator::jstemplate {
+
+std::span<const support::EmbeddedFile> FakerFiles();
+
 namespace {
 
 namespace fs = support::fs;
@@ -133,6 +138,11 @@ void SetEmbeddedTemplateFS(std::shared_ptr<fs::FS> tree) {
   Embedded() = std::move(tree);
 }
 
+std::string_view FakerScript() {
+  auto files = FakerFiles();
+  return files.empty() ? std::string_view() : files[0].Data;
+}
+
 std::shared_ptr<fs::FS> NewConfinedDirFS(std::string root) { return std::make_shared<ConfinedDirFS>(std::move(root)); }
 
 std::vector<std::string> SearchLocations(const Config& cfg) {
@@ -215,7 +225,7 @@ support::Result<std::unique_ptr<Engine>> New(const support::Context& ctx, std::s
       templating::WithWriteFunc(getWriteFileFunc(ctx, conf, std::string(targetName))),
       templating::WithSearchLocations(SearchLocations(*conf)),
       templating::WithJSFuncs(std::move(scriptFuncs)),
-      templating::WithJSFiles({{"jsonpointer", std::string(JSONPointerScript())}}),
+      templating::WithJSFiles({{"faker", std::string(FakerScript())}, {"jsonpointer", std::string(JSONPointerScript())}}),
       templating::WithRandSource(std::move(rand)),
   };
   if (conf->Debug) options.push_back(templating::WithDebug());
