@@ -75,3 +75,7 @@ if(TARGET generator_test)
                            TREES "${CMAKE_SOURCE_DIR}/generator/pkg/templates/testdata/tree"
                                  "${CMAKE_SOURCE_DIR}/generator/pkg/jstemplate/testdata/tree")
 endif()
+# The tool's own test runs it (templating/tools/transpile_table_test.cpp).
+if(TARGET templating_test)
+  add_dependencies(templating_test vantorel_transpile_table)
+endif()
