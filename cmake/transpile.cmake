@@ -4,8 +4,10 @@
 # vantorel_transpile_table (templating/tools/transpile_table.cpp) and linked in through an
 # assembler file that `.incbin`s it, as the template trees are (cmake/templates.cmake).
 #
-# vantorel_transpile_table(<target> <symbol> [ENGINE] [TREES <folder>...])
+# vantorel_transpile_table(<target> <symbol> [ENGINE] [COMMONJS] [TREES <folder>...])
 #
+# ENGINE adds the engine's own scripts; COMMONJS makes the table of the trees' modules as the
+# generator's script executor runs them (generator/internal/executor) instead.
 # Defines the hidden symbols <symbol> and <symbol>_end around the table's bytes in <target>.
 # The table is made again when a file of a tree (or the tool) changes; the tool reuses every
 # entry of its previous table whose script is unchanged and rewrites the table only when it
@@ -20,7 +22,7 @@ target_link_libraries(vantorel_transpile_table PRIVATE vantorel_support)
 set_target_properties(vantorel_transpile_table PROPERTIES UNITY_BUILD OFF)
 
 function(vantorel_transpile_table target symbol)
-  cmake_parse_arguments(T "ENGINE" "" "TREES" ${ARGN})
+  cmake_parse_arguments(T "ENGINE;COMMONJS" "" "TREES" ${ARGN})
   set(out_rel "embedded/${symbol}.vtt")
   set(out "${CMAKE_BINARY_DIR}/${out_rel}")
   set(asm "${CMAKE_BINARY_DIR}/embedded/${symbol}.S")
@@ -29,6 +31,9 @@ function(vantorel_transpile_table target symbol)
   if(T_ENGINE)
     list(APPEND args --engine)
     list(APPEND depends "${CMAKE_SOURCE_DIR}/templating/internal/templator/fixed_scripts.h")
+  endif()
+  if(T_COMMONJS)
+    list(APPEND args --commonjs)
   endif()
   foreach(tree IN LISTS T_TREES)
     file(GLOB_RECURSE files LIST_DIRECTORIES false CONFIGURE_DEPENDS "${tree}/templates/*")
@@ -67,13 +72,17 @@ endfunction()
 
 # The engine's own scripts (templating/internal/templator/fixed_scripts.h).
 vantorel_transpile_table(vantorel_templating vantorel_engine_transpiled ENGINE)
-# The product's template tree (generator/templates).
+# The product's template tree (generator/templates): for template engines, and the modules
+# for the script executor.
 vantorel_transpile_table(vantorel_generator vantorel_templates_transpiled TREES "${CMAKE_SOURCE_DIR}/generator")
+vantorel_transpile_table(vantorel_generator vantorel_templates_commonjs COMMONJS TREES "${CMAKE_SOURCE_DIR}/generator")
 # The fixture trees of the generator's tests.
 if(TARGET generator_test)
   vantorel_transpile_table(generator_test vantorel_fixture_transpiled
                            TREES "${CMAKE_SOURCE_DIR}/generator/pkg/templates/testdata/tree"
                                  "${CMAKE_SOURCE_DIR}/generator/pkg/jstemplate/testdata/tree")
+  vantorel_transpile_table(generator_test vantorel_fixture_commonjs COMMONJS
+                           TREES "${CMAKE_SOURCE_DIR}/generator/pkg/templates/testdata/tree")
 endif()
 # The tool's own test runs it (templating/tools/transpile_table_test.cpp).
 if(TARGET templating_test)

@@ -1,12 +1,14 @@
 // The build's table of transpiled scripts (templating/internal/vm/transpile_table.h):
 //
-//   vantorel_transpile_table --out FILE [--engine] [--tree FOLDER]...
+//   vantorel_transpile_table --out FILE [--engine] [--commonjs] [--tree FOLDER]...
 //
 // transpiles the engine's own scripts (--engine) and, for every FOLDER holding a template tree
 // ("templates/<template>/..."), every ".ts" script and every inline block of every other file,
 // each under its path inside its template folder ("lib/jobs.ts", "readme.stmpl"), exactly as
-// the script machine asks the service at run time. Scripts with errors are left out (at run
-// time the service reports them).
+// the script machine asks the service at run time. With --commonjs it transpiles the trees'
+// ".ts" scripts alone, under their tree paths ("templates/go/config.ts"), as the generator's
+// script executor asks (CommonJS modules, no source map). Scripts with errors are left out (at
+// run time the service reports them).
 //
 // FILE is rewritten only when its content changes, and a FILE from an earlier run serves as
 // the cache: entries whose name and source digest are unchanged are taken over as they are,
@@ -54,8 +56,8 @@ bool ReadAll(const fsys::path& p, std::string& out) {
   return true;
 }
 
-// The scripts of one tree, in path order.
-bool TreeScripts(const fsys::path& base, std::vector<Script>& out) {
+// The scripts of one tree, in path order (`modules`: the ".ts" files alone, by tree path).
+bool TreeScripts(const fsys::path& base, bool modules, std::vector<Script>& out) {
   const fsys::path root = base / "templates";
   if (!fsys::is_directory(root)) return true;  // an absent tree holds no scripts
   std::vector<fsys::path> files;
@@ -83,10 +85,10 @@ bool TreeScripts(const fsys::path& base, std::vector<Script>& out) {
       return false;
     }
     if (name.ends_with(".ts")) {
-      out.push_back({name, std::move(text)});
+      out.push_back({modules ? "templates/" + rel.generic_string() : name, std::move(text)});
       continue;
     }
-    if (text.find("```sjs") == std::string::npos) continue;
+    if (modules || text.find("```sjs") == std::string::npos) continue;
     for (auto& block : templating::templator::FindInlineBlocks(text)) out.push_back({name, std::move(block.code)});
   }
   return true;
@@ -96,15 +98,16 @@ bool TreeScripts(const fsys::path& base, std::vector<Script>& out) {
 
 int main(int argc, char** argv) {
   std::string out;
-  bool engine = false;
+  bool engine = false, modules = false;
   std::vector<std::string> trees;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     if (a == "--engine") engine = true;
+    else if (a == "--commonjs") modules = true;
     else if (a == "--out" && i + 1 < argc) out = argv[++i];
     else if (a == "--tree" && i + 1 < argc) trees.emplace_back(argv[++i]);
     else {
-      std::fprintf(stderr, "usage: %s --out FILE [--engine] [--tree FOLDER]...\n", argv[0]);
+      std::fprintf(stderr, "usage: %s --out FILE [--engine] [--commonjs] [--tree FOLDER]...\n", argv[0]);
       return 2;
     }
   }
@@ -117,9 +120,10 @@ int main(int argc, char** argv) {
   if (engine)
     for (const auto& s : templating::templator::kFixedScripts) scripts.push_back({std::string(s.name), std::string(s.source)});
   for (const auto& t : trees)
-    if (!TreeScripts(t, scripts)) return 1;
+    if (!TreeScripts(t, modules, scripts)) return 1;
 
-  const std::string compiler = support::js::Transpiler::CompilerDigest() + "/" + std::string(kFormatVersion);
+  const std::string compiler =
+      support::js::Transpiler::CompilerDigest() + "/" + std::string(kFormatVersion) + (modules ? "/commonjs" : "");
 
   // The earlier table, when made by the same compiler.
   std::map<std::pair<std::string, std::string>, vm::Transpiled> previous;
@@ -160,8 +164,9 @@ int main(int argc, char** argv) {
       }
       vm::TranspiledEntry& e = entries[i];
       const Script* s = byKey.at(e.name + '\n' + e.digest);
-      auto r = support::js::Transpiler::Default().Transpile(support::Background(),
-                                                            vm::ScriptTranspileRequest(s->name, s->source));
+      auto r = support::js::Transpiler::Default().Transpile(
+          support::Background(), modules ? vm::ModuleTranspileRequest(s->name, s->source)
+                                         : vm::ScriptTranspileRequest(s->name, s->source));
       std::lock_guard lock(mu);
       if (!r) {
         std::fprintf(stderr, "transpile table: %s: %s\n", e.name.c_str(), r.error().Message().c_str());
