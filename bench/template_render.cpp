@@ -7,14 +7,19 @@
 //   engine fixture tree's main.ts with its included script, read from the packed tree whose
 //   scripts the build transpiled) against a later one: "ratio cold-init/warm-init", with the
 //   number of compiler runs the engines caused ("transpiler compiles", 0 when every script
-//   came from the build's table). The script engine's own start-up, once per process and
-//   before any runtime (its parent runtime parses the engine's built-in code), is measured
-//   apart by starting one bare runtime first; the ratio that includes it is printed too.
+//   came from the build's table). Each is measured in a fresh process (this executable with
+//   --engine-start), five times, keeping the least time of each. The script engine's own
+//   start-up, once per process and before any runtime (its parent runtime parses the engine's
+//   built-in code; the runtime that compiles scripts for all others starts), is measured apart
+//   by starting one bare runtime and compiling one expression first; the ratio that includes
+//   it is printed too.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/summary.h"
@@ -151,9 +156,41 @@ double InitOnce() {
   return bench::ProcessCpuSeconds() - start;
 }
 
+struct StartTimes {
+  double platform, cold, warm;
+  std::size_t compiles;
+};
+
+// The script engine's start, then the first target template engine and the best of five later
+// ones, in this process.
+StartTimes MeasureStart() {
+  InstallFixtureTree();
+  const auto before = support::js::Transpiler::Default().GetStats().compiles;
+  const double platformStart = bench::ProcessCpuSeconds();
+  {
+    // A first runtime starts the engine's parent runtime; a first compiled script its compiling
+    // runtime. Both are made once per process, whatever uses the engine.
+    support::js::Runtime bare;
+    (void)bare.Run(support::Background(), "", "0");
+    (void)support::js::CompiledScript::Compile("", "0");
+  }
+  StartTimes t{};
+  t.platform = bench::ProcessCpuSeconds() - platformStart;
+  t.cold = InitOnce();
+  t.warm = 1e9;
+  for (int i = 0; i < 5; ++i) t.warm = std::min(t.warm, InitOnce());
+  t.compiles = support::js::Transpiler::Default().GetStats().compiles - before;
+  return t;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "--engine-start") {
+    StartTimes t = MeasureStart();
+    std::printf("%.6f %.6f %.6f %zu\n", t.platform, t.cold, t.warm, t.compiles);
+    return 0;
+  }
   auto sdk = MakeSdk();
   auto texts = Templates();
   std::vector<std::shared_ptr<tt::Template>> parsed;
@@ -200,22 +237,26 @@ int main() {
     std::printf("ratio template-exec/go: %.2f (target at most 3)\n", our_seconds / go_seconds);
   }
 
-  InstallFixtureTree();
-  const auto before = support::js::Transpiler::Default().GetStats().compiles;
-  const double platformStart = bench::ProcessCpuSeconds();
-  {
-    support::js::Runtime bare;
-    (void)bare.Run(support::Background(), "", "0");
+  // Each measurement in a process of its own (the first engine of a process is the point),
+  // five times; the least of each time, as the execution ratio takes its best run.
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  StartTimes best{1e9, 1e9, 1e9, 0};
+  for (int i = 0; i < 5; ++i) {
+    std::FILE* p = ::popen(("'" + self + "' --engine-start").c_str(), "r");
+    StartTimes t{};
+    if (!p || std::fscanf(p, "%lf %lf %lf %zu", &t.platform, &t.cold, &t.warm, &t.compiles) != 4 || ::pclose(p) != 0) {
+      std::fprintf(stderr, "engine start measurement failed\n");
+      return 1;
+    }
+    best.platform = std::min(best.platform, t.platform);
+    best.cold = std::min(best.cold, t.cold);
+    best.warm = std::min(best.warm, t.warm);
+    best.compiles = std::max(best.compiles, t.compiles);
   }
-  const double platform = bench::ProcessCpuSeconds() - platformStart;
-  const double cold = InitOnce();
-  double warm = 1e9;
-  for (int i = 0; i < 5; ++i) warm = std::min(warm, InitOnce());
-  const auto compiles = support::js::Transpiler::Default().GetStats().compiles - before;
-  std::printf("script engine start (once per process): %.1f ms\n", platform * 1e3);
-  std::printf("engine start: first %.1f ms, later %.1f ms\n", cold * 1e3, warm * 1e3);
-  std::printf("ratio cold-init/warm-init: %.2f (target at most 3)\n", cold / warm);
-  std::printf("ratio cold-init/warm-init with the script engine's start: %.2f\n", (platform + cold) / warm);
-  std::printf("transpiler compiles: %zu\n", compiles);
+  std::printf("script engine start (once per process): %.1f ms\n", best.platform * 1e3);
+  std::printf("engine start: first %.1f ms, later %.1f ms\n", best.cold * 1e3, best.warm * 1e3);
+  std::printf("ratio cold-init/warm-init: %.2f (target at most 3)\n", best.cold / best.warm);
+  std::printf("ratio cold-init/warm-init with the script engine's start: %.2f\n", (best.platform + best.cold) / best.warm);
+  std::printf("transpiler compiles: %zu\n", best.compiles);
   return 0;
 }
