@@ -82,6 +82,18 @@ TEST(Faker, SequencesAreDeterministicAndLeaveMathRandomAlone) {
   EXPECT_EQ(Eval(*a, "String(Math.random())"), Eval(*c, "String(Math.random())"));
 }
 
+// The generator is MT19937 (the reference outputs for seed 5489), and a seeded sequence is
+// pinned: generated examples do not change unless the data bundle or the generator does.
+TEST(Faker, GeneratorAndSeededValuesArePinned) {
+  auto e = MakeEngine();
+  ASSERT_TRUE(e);
+  EXPECT_EQ(Eval(*e, "faker.seed(5489); faker.mersenne.rand(4294967296, 0) + ' ' + faker.mersenne.rand(4294967296, 0)"),
+            "3499211612 581869302");
+  EXPECT_EQ(Eval(*e, "faker.seed(42); JSON.stringify([faker.name.findName(), faker.internet.email(), faker.datatype.uuid(), "
+                     "faker.datatype.number({min: 1, max: 100}), faker.date.past().toISOString()])"),
+            R"(["Willie Stephens DDS","Ethan44@gmail.com","107d592b-a00f-4bdf-b02f-294980604896",14,"2024-12-14T23:12:30.533Z"])");
+}
+
 TEST(Faker, ValuesHaveTheirShapes) {
   auto e = MakeEngine();
   ASSERT_TRUE(e);
