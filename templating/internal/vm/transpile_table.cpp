@@ -22,8 +22,9 @@ bool Line(std::string_view in, std::size_t& pos, std::string_view& line) {
   return true;
 }
 
+// A decimal number as Encode writes it (no sign, no leading zeros).
 bool Number(std::string_view text, std::size_t& out) {
-  if (text.empty()) return false;
+  if (text.empty() || (text.size() > 1 && text[0] == '0')) return false;
   auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
   return ec == std::errc() && ptr == text.data() + text.size();
 }

@@ -59,6 +59,7 @@ TEST(TranspileTable, EncodesParsesAndFindsByFileNameAndDigest) {
       "VTT2\nd\n0\n",
       "VTT1\nd\n1\n",
       "VTT1\nd\nx\n",
+      "VTT1\nd\n00\n",  // not as written: no leading zeros
       encoded.substr(0, encoded.size() - 1),
       encoded + "x",
       "VTT1\nd\n1\n3 " + std::string(64, 'g') + " 0 0\nabc",
