@@ -107,7 +107,7 @@ support::Result<js::HostValue> Templator::Call(const support::Context& ctx, vm::
 support::Error InstallHelper(const support::Context& ctx, vm::VM& machine) {
   auto present = machine.Get("__vtBegin");
   if (present && present->AsFunction()) return {};
-  auto r = machine.GetRuntime().Run(ctx, kHelperName, kHelper);
+  auto r = machine.RunLibrary(ctx, kHelperName, kHelper);
   if (!r) return vm::HandleJSError("failed to install the templator's helper", r.error());
   return {};
 }
