@@ -23,8 +23,9 @@ if(CMAKE_SCRIPT_MODE_FILE)
     string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
     string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" bytes "${bytes}")
     file(RELATIVE_PATH name "${BASE}" "${f}")
-    string(APPEND body "alignas(8) const char k${i}[] = {\n${bytes}0x00};\n")
-    string(APPEND table "    {\"${name}\", std::string_view(k${i}, ${size})},\n")
+    # Unsigned, so that bytes above 0x7f (UTF-8 text) are no narrowing conversions.
+    string(APPEND body "alignas(8) const unsigned char k${i}[] = {\n${bytes}0x00};\n")
+    string(APPEND table "    {\"${name}\", std::string_view(reinterpret_cast<const char*>(k${i}), ${size})},\n")
     math(EXPR i "${i} + 1")
   endforeach()
   file(WRITE "${OUT}.tmp"
@@ -117,3 +118,12 @@ include("${CMAKE_SOURCE_DIR}/support/js/typescript.cmake")
 
 # generator/pkg/templates: the template tree of every target (and the catalogue's fixture tree).
 include("${CMAKE_SOURCE_DIR}/cmake/templates.cmake")
+
+# templating, generator: the scripts of the engine and of the template trees, transpiled.
+include("${CMAKE_SOURCE_DIR}/cmake/transpile.cmake")
+
+# generator/pkg/jstemplate: the fake-data library of every target template engine.
+vantorel_embed(vantorel_generator FakerFiles
+  NAMESPACE generator::jstemplate
+  BASE "${CMAKE_SOURCE_DIR}/generator/pkg/jstemplate/scripts"
+  FILES faker.js)

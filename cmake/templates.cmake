@@ -90,4 +90,7 @@ if(TARGET generator_test)
                           "${CMAKE_SOURCE_DIR}/generator/pkg/templates/testdata/tree")
   vantorel_pack_templates(generator_test vantorel_fixture_changelogs_tgz
                           "${CMAKE_SOURCE_DIR}/generator/changelogs/testdata/tree" changelogs)
+  # The template engine's fixture target tree (generator/pkg/jstemplate).
+  vantorel_pack_templates(generator_test vantorel_jstemplate_fixture_tgz
+                          "${CMAKE_SOURCE_DIR}/generator/pkg/jstemplate/testdata/tree")
 endif()

@@ -11,6 +11,7 @@
 
 #include "support/format.h"
 #include "support/fs/fs.h"
+#include "templating/internal/templator/fixed_scripts.h"
 #include "templating/internal/utils/values.h"
 
 namespace templating {
@@ -286,7 +287,7 @@ support::Result<std::unique_ptr<vm::VM>> Engine::InitMachine(const support::Cont
   if (!made) return std::unexpected(support::Errorf("failed to create vm: %w", made.error()));
   std::unique_ptr<vm::VM> machine = std::move(*made);
   for (const auto& [name, source] : jsFiles_) {
-    if (auto r = machine->GetRuntime().Run(ctx, "", source, {.strict = false}); !r)
+    if (auto r = machine->RunLibrary(ctx, "", source); !r)
       return std::unexpected(support::Errorf("failed to init %s: %w", name, r.error()));
   }
   vm::VM* m = machine.get();
@@ -309,7 +310,7 @@ support::Result<std::unique_ptr<vm::VM>> Engine::InitMachine(const support::Cont
     if (err) return std::unexpected(support::Errorf("failed to set js function %s: %w", name, err));
   }
   AddTemplateFunctions(*machine);
-  if (auto r = machine->Run(ctx, "initCreateComputedContextObject", "function createComputedContextObject() { return {}; }"); !r)
+  if (auto r = machine->Run(ctx, templator::kInitComputedScript.name, templator::kInitComputedScript.source); !r)
     return std::unexpected(vm::HandleJSError("failed to init createComputedContextObject", r.error()));
   if (auto err = templator_.SetContextData(ctx, *machine, data)) return std::unexpected(err);
   templator_.RebuildBaseTemplate();

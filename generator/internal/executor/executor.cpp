@@ -4,11 +4,19 @@
 #include <cstdio>
 #include <ctime>
 #include <shared_mutex>
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "generator/internal/types/templates.h"
 #include "support/fs/fs.h"
 #include "support/js/transpiler.h"
+#include "templating/internal/vm/transpile_settings.h"
+#include "templating/internal/vm/transpile_table.h"
+
+// The built-in tree's modules, transpiled by the build (cmake/transpile.cmake).
+extern "C" const char vantorel_templates_commonjs[];
+extern "C" const char vantorel_templates_commonjs_end[];
 
 namespace generator::executor {
 
@@ -24,6 +32,34 @@ struct Cache {
 Cache& TheCache() {
   static auto* cache = new Cache();
   return *cache;
+}
+
+// Tables of modules transpiled ahead of time: the built-in tree's, then any registered.
+struct Tables {
+  std::shared_mutex mu;
+  std::vector<std::shared_ptr<const templating::vm::TranspileTable>> list;
+};
+Tables& TheTables() {
+  static auto* tables = [] {
+    auto* t = new Tables();
+    std::string_view builtin(vantorel_templates_commonjs,
+                             static_cast<std::size_t>(vantorel_templates_commonjs_end - vantorel_templates_commonjs));
+    // A damaged table only costs speed: the modules then go to the transpiler.
+    if (auto table = templating::vm::TranspileTable::Parse(builtin))
+      t->list.push_back(std::make_shared<const templating::vm::TranspileTable>(std::move(*table)));
+    return t;
+  }();
+  return *tables;
+}
+
+const templating::vm::Transpiled* Pretranspiled(const std::string& path, std::string_view source) {
+  Tables& tables = TheTables();
+  std::shared_lock lock(tables.mu);
+  if (tables.list.empty()) return nullptr;
+  const std::string digest = templating::vm::SourceDigest(source);
+  for (const auto& t : tables.list)
+    if (const auto* hit = t->FindDigest(path, digest)) return hit;
+  return nullptr;
 }
 
 std::atomic<long long>& BudgetMillis() {
@@ -75,10 +111,13 @@ support::Result<std::string> transformTypeScript(const std::string& path, std::s
     std::shared_lock lock(cache.mu);
     if (auto it = cache.code.find(path); it != cache.code.end()) return it->second;
   }
+  if (const auto* pre = Pretranspiled(path, source)) {
+    std::unique_lock lock(cache.mu);
+    cache.code[path] = pre->code;
+    return pre->code;
+  }
   cache.transpiles.fetch_add(1);
-  auto out = js::Transpiler::Default().Transpile(
-      support::Context(), {.name = path, .source = std::string(source), .target = js::TranspileTarget::ES2015,
-                           .module = js::ModuleFormat::CommonJS});
+  auto out = js::Transpiler::Default().Transpile(support::Context(), templating::vm::ModuleTranspileRequest(path, source));
   if (!out) return std::unexpected(out.error());
   if (!out->errors.empty()) {
     std::string text;
@@ -102,6 +141,15 @@ support::Result<std::string> templateSourceLoader(const std::string& path) {
   auto code = transformTypeScript(path, *bytes);
   if (!code) return std::unexpected(support::Errorf("unable to convert TypeScript to JavaScript: %w", code.error()));
   return code;
+}
+
+support::Error RegisterTranspiledModules(std::string_view encoded) {
+  auto table = templating::vm::TranspileTable::Parse(encoded);
+  if (!table) return table.error();
+  Tables& tables = TheTables();
+  std::unique_lock lock(tables.mu);
+  tables.list.push_back(std::make_shared<const templating::vm::TranspileTable>(std::move(*table)));
+  return {};
 }
 
 void SetScriptBudget(std::chrono::milliseconds budget) { BudgetMillis().store(budget.count()); }

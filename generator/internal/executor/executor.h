@@ -21,7 +21,9 @@
 // <budget>" instead of hanging the run.
 //
 // Transpiled modules are kept in a process-wide cache keyed by template path, so the many
-// short-lived executors of a run (and of later runs) transpile each module once.
+// short-lived executors of a run (and of later runs) transpile each module once. The build
+// transpiles the built-in tree's modules ahead of time (cmake/transpile.cmake); those never
+// reach the transpiler.
 //
 // Thread-safety: an executor serialises `AddJSFuncs`, `Run` and `ToValue` with its own lock,
 // held while the script runs (native functions it calls included): a native function must not
@@ -102,6 +104,11 @@ support::Result<std::string> transformTypeScript(const std::string& path, std::s
 // The most time one `Run` may take (the context's own deadline applies as well).
 void SetScriptBudget(std::chrono::milliseconds budget);
 std::chrono::milliseconds ScriptBudget();
+
+// Adds an encoded table of modules transpiled ahead of time (templating/internal/vm/
+// transpile_table.h, made with --commonjs), asked after the cache and before the transpiler;
+// the bytes must outlive the process's executors. The built-in tree's table is there already.
+support::Error RegisterTranspiledModules(std::string_view encoded);
 
 // Empties the transpile cache (for tests that change the template tree).
 void ClearTranspileCache();

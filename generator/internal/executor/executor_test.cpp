@@ -7,7 +7,15 @@
 
 #include "generator/internal/executor/values.h"
 #include "generator/internal/types/templates.h"
+#include "generator/pkg/templates/testdata/fixture.h"
 #include "support/fs/fs.h"
+#include "support/js/transpiler.h"
+
+extern "C" {
+// The catalogue fixture tree's modules, transpiled by the build (cmake/transpile.cmake).
+extern const char vantorel_fixture_commonjs[];
+extern const char vantorel_fixture_commonjs_end[];
+}
 
 namespace generator::executor {
 namespace {
@@ -111,6 +119,25 @@ TEST_F(Executor_, ModulesComeFromTheTreeAndTranspileOnce) {
     EXPECT_EQ(out->AsInt(), 42);
   }
   EXPECT_EQ(GetCacheStats().transpiles - before, 2u);  // config.ts and lib/util.ts, once each
+}
+
+// Modules the build transpiled come from its table: loading them never runs the compiler.
+TEST(ExecutorTable, ModulesTranspiledByTheBuildSkipTheCompiler) {
+  static const support::Error registered = RegisterTranspiledModules(std::string_view(
+      vantorel_fixture_commonjs, static_cast<std::size_t>(vantorel_fixture_commonjs_end - vantorel_fixture_commonjs)));
+  ASSERT_FALSE(registered) << registered.Message();
+  templates::fixture::Scope scope;
+  const auto compiles = support::js::Transpiler::Default().GetStats().compiles;
+  const auto before = GetCacheStats().transpiles;
+  auto ex = New(types::Target{.Target = "go", .Template = "go", .Maturity = "GA"}, "config.ts");
+  ASSERT_TRUE(ex) << ex.error().Message();
+  auto fields = (*ex)->Run(support::Context(), "getConfigFields", {HostValue(support::js::Map{}), HostValue(true)});
+  ASSERT_TRUE(fields) << fields.error().Message();
+  const HostValue* pkg = fields->Find("packageName");
+  ASSERT_NE(pkg, nullptr);
+  EXPECT_EQ(pkg->Find("defaultValue")->AsString(), "new-go");
+  EXPECT_EQ(GetCacheStats().transpiles, before);
+  EXPECT_EQ(support::js::Transpiler::Default().GetStats().compiles, compiles);
 }
 
 TEST_F(Executor_, MissingModulesAndFilesNameTheTemplatePath) {

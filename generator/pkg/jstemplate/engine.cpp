@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,10 +17,20 @@
 #include "generator/pkg/filetracking/safe_path.h"
 #include "generator/pkg/jstemplate/regions.h"
 #include "generator/pkg/jstemplate/tmpl_funcs.h"
+#include "generator/pkg/jstemplate/tree_fs.h"
+#include "generator/pkg/templates/filesystem.h"
 #include "generator/pkg/logging/logging.h"
+#include "support/embed.h"
 #include "support/fs/fs.h"
+#include "templating/internal/vm/vm.h"
+
+extern "C" const char vantorel_templates_transpiled[];
+extern "C" const char vantorel_templates_transpiled_end[];
 
 namespace generator::jstemplate {
+
+std::span<const support::EmbeddedFile> FakerFiles();
+
 namespace {
 
 namespace fs = support::fs;
@@ -28,9 +39,22 @@ std::mutex& EmbeddedMu() {
   static std::mutex mu;
   return mu;
 }
+// The built-in tree until another is installed.
 std::shared_ptr<fs::FS>& Embedded() {
-  static std::shared_ptr<fs::FS> tree = std::shared_ptr<fs::FS>(fs::NewMemFS());
+  static std::shared_ptr<fs::FS> tree = NewTemplateTreeFS(templates::TemplateFileSystem());
   return tree;
+}
+
+// The built-in tree's scripts and inline blocks, transpiled by the build (cmake/transpile.cmake).
+void RegisterBuiltinScripts() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    std::string_view table(vantorel_templates_transpiled,
+                           static_cast<std::size_t>(vantorel_templates_transpiled_end - vantorel_templates_transpiled));
+    // A damaged table only costs speed: the scripts then go to the transpiler service.
+    if (auto err = templating::vm::RegisterTranspiledScripts(table))
+      logging::From(support::Background())->Warn("built-in transpiled scripts unusable", {logging::Err(err)});
+  });
 }
 
 std::shared_ptr<fs::FS> EmbeddedFS() {
@@ -114,6 +138,11 @@ void SetEmbeddedTemplateFS(std::shared_ptr<fs::FS> tree) {
   Embedded() = std::move(tree);
 }
 
+std::string_view FakerScript() {
+  auto files = FakerFiles();
+  return files.empty() ? std::string_view() : files[0].Data;
+}
+
 std::shared_ptr<fs::FS> NewConfinedDirFS(std::string root) { return std::make_shared<ConfinedDirFS>(std::move(root)); }
 
 std::vector<std::string> SearchLocations(const Config& cfg) {
@@ -164,6 +193,7 @@ support::Result<std::unique_ptr<Engine>> New(const support::Context& ctx, std::s
                                              const Config& cfg, std::map<std::string, templating::JSFunc> scriptFuncs) {
   (void)templateName;
   (void)maturity;
+  RegisterBuiltinScripts();
   auto conf = std::make_shared<const Config>(cfg);
 
   std::shared_ptr<fs::FS> readFS =
@@ -195,7 +225,7 @@ support::Result<std::unique_ptr<Engine>> New(const support::Context& ctx, std::s
       templating::WithWriteFunc(getWriteFileFunc(ctx, conf, std::string(targetName))),
       templating::WithSearchLocations(SearchLocations(*conf)),
       templating::WithJSFuncs(std::move(scriptFuncs)),
-      templating::WithJSFiles({{"jsonpointer", std::string(JSONPointerScript())}}),
+      templating::WithJSFiles({{"faker", std::string(FakerScript())}, {"jsonpointer", std::string(JSONPointerScript())}}),
       templating::WithRandSource(std::move(rand)),
   };
   if (conf->Debug) options.push_back(templating::WithDebug());

@@ -8,7 +8,9 @@
 //
 // Search locations: `TemplateDir`, the additional ones, then "templates/common" and the empty
 // location unless the list holds them already. Templates and scripts are read from the
-// embedded template tree (`SetEmbeddedTemplateFS`), or from the local copy at
+// embedded template tree (the built-in one unless `SetEmbeddedTemplateFS` installed another),
+// whose scripts and inline blocks the build has transpiled (cmake/transpile.cmake), or from the
+// local copy at
 // `WatchTemplatesLocation`; reads of that folder stay inside it (no absolute paths, no ".."
 // that climbs out, no symbolic link that leads out).
 //
@@ -19,8 +21,9 @@
 // content is still written and the error is returned to the template.
 //
 // `Math.random` comes from a generator seeded with 0 in every engine, so each engine starts
-// the same sequence. The globals `jsonpointer` (`get` and `set` over RFC 6901 pointers) are
-// defined in every engine.
+// the same sequence. Every engine defines the globals `faker` (fake data from an English data
+// bundle of our own, deterministic: scripts/faker.js) and `jsonpointer` (`get` and `set` over
+// RFC 6901 pointers); both are compiled once per process.
 //
 // Thread-safety: an engine is used by one thread at a time; the write hook calls the shared
 // writer, formatter and feature service, which accept calls from several threads.
@@ -47,8 +50,8 @@ namespace generator::jstemplate {
 
 using Engine = templating::Engine;
 
-// The embedded template tree the engines read when no watch folder is set (installed once at
-// start-up; until then engines read an empty tree).
+// The embedded template tree the engines read when no watch folder is set: the built-in tree
+// (tree_fs.h over templates::TemplateFileSystem) until another is installed.
 void SetEmbeddedTemplateFS(std::shared_ptr<support::fs::FS> tree);
 
 // The folder `root` of the process's file system as a read-only file system whose paths are
@@ -62,8 +65,10 @@ std::vector<std::string> SearchLocations(const Config& cfg);
 templating::templator::WriteFunc getWriteFileFunc(const support::Context& ctx, std::shared_ptr<const Config> cfg,
                                                   std::string target);
 
-// The JSON Pointer script defining the global `jsonpointer`.
+// The JSON Pointer script defining the global `jsonpointer`, and the fake-data script defining
+// the global `faker`.
 std::string_view JSONPointerScript();
+std::string_view FakerScript();
 
 // A new engine for the target. `scriptFuncs` are the script functions the engine offers
 // (the generator's catalogue for this target). A reserved name among them or among the

@@ -10,7 +10,11 @@
 #include <vector>
 
 #include "generator/pkg/errors/errors.h"
+#include "generator/pkg/jstemplate/testdata/fixture_tree.h"
+#include "generator/pkg/jstemplate/tree_fs.h"
 #include "support/fs/fs.h"
+#include "support/js/transpiler.h"
+#include "templating/internal/vm/vm.h"
 #include "support/testing/testdata.h"
 
 namespace jst = generator::jstemplate;
@@ -106,6 +110,32 @@ TEST(TemplateJobs, FixtureTargetRendersTheSameBytesEveryTime) {
   EXPECT_EQ(first.files, second.files);
   EXPECT_EQ(first.files["pkg/file5.txt"], "File 5 of acme\ndoubled 10\n  a\n\n  b\n");
   EXPECT_EQ(first.files["README.md"], "# Title\n## Part for acme\n");
+}
+
+// Rendered from the packed tree, with its scripts and inline blocks transpiled by the build, a
+// whole run never reaches the TypeScript compiler.
+TEST(TemplateJobs, EmbeddedFixtureTreeNeverStartsTheCompiler) {
+  static const support::Error registered = templating::vm::RegisterTranspiledScripts(jst::fixture::TranspiledScripts());
+  ASSERT_FALSE(registered) << registered.Message();
+  auto tree = jst::fixture::Tree();
+  ASSERT_TRUE(tree);
+  jst::SetEmbeddedTemplateFS(jst::NewTemplateTreeFS(generator::templates::TemplateFileSystem(tree)));
+  EnvConcurrency env("3");
+  Output out;
+  jst::RunConfig cfg = FixtureConfig("fixture", out);
+  cfg.Engine.WatchTemplatesLocation.clear();
+  const auto compiles = support::js::Transpiler::Default().GetStats().compiles;
+  const auto before = templating::vm::GetTranspileStats();
+  jst::Template t(cfg, generator::types::Target{"fixture", "fixture", ""});
+  auto err = t.Execute(support::Background());
+  const auto after = templating::vm::GetTranspileStats();
+  jst::SetEmbeddedTemplateFS(jst::NewTemplateTreeFS(generator::templates::TemplateFileSystem()));
+  ASSERT_FALSE(err) << err.Message();
+  EXPECT_EQ(out.files.size(), 13u);
+  EXPECT_EQ(out.files["pkg/file5.txt"], "File 5 of acme\ndoubled 10\n  a\n\n  b\n");
+  EXPECT_EQ(after.service_calls, before.service_calls);
+  EXPECT_GT(after.table_hits, before.table_hits);
+  EXPECT_EQ(support::js::Transpiler::Default().GetStats().compiles, compiles);
 }
 
 TEST(TemplateJobs, FirstFailingShareStopsTheOthers) {

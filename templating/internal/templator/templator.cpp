@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/format.h"
+#include "templating/internal/templator/fixed_scripts.h"
 #include "templating/internal/utils/values.h"
 
 namespace templating::templator {
@@ -106,28 +107,9 @@ support::Result<js::HostValue> Templator::Call(const support::Context& ctx, vm::
 support::Error InstallHelper(const support::Context& ctx, vm::VM& machine) {
   auto present = machine.Get("__vtBegin");
   if (present && present->AsFunction()) return {};
-  auto r = machine.GetRuntime().Run(ctx, kHelperName, kHelper);
+  auto r = machine.RunLibrary(ctx, kHelperName, kHelper);
   if (!r) return vm::HandleJSError("failed to install the templator's helper", r.error());
   return {};
-}
-
-std::vector<InlineBlock> FindInlineBlocks(std::string_view text) {
-  static constexpr std::string_view kOpen = "```sjs", kClose = "sjs```";
-  std::vector<InlineBlock> out;
-  std::size_t pos = 0;
-  while (true) {
-    std::size_t open = text.find(kOpen, pos);
-    if (open == std::string_view::npos) break;
-    std::size_t code = open + kOpen.size();
-    while (code < text.size() && (text[code] == ' ' || text[code] == '\t' || text[code] == '\n' || text[code] == '\r' ||
-                                  text[code] == '\f' || text[code] == '\v'))
-      ++code;
-    std::size_t close = text.find(kClose, code);
-    if (close == std::string_view::npos) break;
-    out.push_back({open, close + kClose.size(), std::string(text.substr(code, close - code))});
-    pos = close + kClose.size();
-  }
-  return out;
 }
 
 support::Result<int> IsRecursiveTemplate(std::string_view text) {
@@ -182,7 +164,7 @@ support::Result<std::string> Templator::Recurse(int n) {
 support::Error Templator::SetContextData(const support::Context& ctx, vm::VM& machine, const js::HostValue& data) {
   contextData_ = data;
   if (auto err = InstallHelper(ctx, machine)) return err;
-  auto r = machine.Run(ctx, "globalCreateComputedContextObject", "__vtKeep(createComputedContextObject());");
+  auto r = machine.Run(ctx, kGlobalComputedScript.name, kGlobalComputedScript.source);
   if (!r) return vm::HandleJSError("failed to init globalComputed", r.error());
   if (auto s = Call(ctx, machine, "__vtSetGlobal"); !s) return vm::HandleJSError("failed to init globalComputed", s.error());
   if (auto s = Call(ctx, machine, "__vtGlobalContext", {data}); !s)
@@ -229,7 +211,7 @@ support::Result<std::string> Templator::TemplateStringInput(const support::Conte
       helperVM_ = &machine;
     }
     // The new local object goes straight into the frame that also remembers the caller's context.
-    auto local = machine.Run(ctx, "localCreateComputedContextObject", "__vtBegin(createComputedContextObject());");
+    auto local = machine.Run(ctx, kLocalComputedScript.name, kLocalComputedScript.source);
     if (!local) return std::unexpected(vm::HandleJSError("failed to create local computed context", local.error()));
     // From here on the caller's `context` is put back whatever happens, a raised failure included.
     auto passes_of = [&]() -> support::Result<std::string> {
@@ -237,8 +219,7 @@ support::Result<std::string> Templator::TemplateStringInput(const support::Conte
       if (!n) return std::unexpected(n.error());
       int passes = 1;
       if (*n > 0) {
-        auto rec =
-            machine.Run(ctx, "recursiveCreateComputedContextObject", "__vtTakeRecursive(createComputedContextObject());");
+        auto rec = machine.Run(ctx, kRecursiveComputedScript.name, kRecursiveComputedScript.source);
         if (!rec) return std::unexpected(vm::HandleJSError("failed to create recursive computed context", rec.error()));
         passes = *n + 1;
       }

@@ -34,6 +34,7 @@
 #include "support/context.h"
 #include "support/errors.h"
 #include "support/js/js.h"
+#include "templating/internal/templator/inline_blocks.h"
 #include "templating/internal/texttemplate/texttemplate.h"
 #include "templating/internal/vm/vm.h"
 
@@ -90,14 +91,6 @@ class Templator {
   std::map<std::string, support::js::Function, std::less<>> helperFns_;
 };
 
-// One inline block of a text: where it begins and ends (markers included) and its code.
-struct InlineBlock {
-  std::size_t begin = 0, end = 0;
-  std::string code;
-};
-// The inline blocks of a text, in order: "```sjs", blank space skipped, the code up to the next
-// "sjs```". An opening marker without a closing one is left as text.
-std::vector<InlineBlock> FindInlineBlocks(std::string_view text);
 
 // Exposed for tests: the recursion count the first line declares (-1 when none), the line of
 // a block's code, the marker number found in a text (-1 when none).

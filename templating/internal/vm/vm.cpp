@@ -12,6 +12,7 @@
 
 #include "support/embed.h"
 #include "support/format.h"
+#include "templating/internal/vm/transpile_settings.h"
 
 namespace templating::vm {
 namespace js = support::js;
@@ -21,7 +22,9 @@ std::span<const support::EmbeddedFile> UnderscoreFiles();
 namespace {
 
 std::shared_mutex g_table_mu;
-TranspileTable g_table;
+TranspileLookup g_table;
+// The registered tables; never removed, so lookups hold the lock only while reading the list.
+std::vector<std::shared_ptr<const TranspileTable>> g_tables;
 std::atomic<std::size_t> g_table_hits{0}, g_cache_hits{0}, g_service_calls{0};
 
 // Compiled code by (name, code), shared by every machine of the process.
@@ -34,14 +37,15 @@ CompiledCache& Compiled() {
   return c;
 }
 
-support::Result<js::CompiledScript> CompileOnce(std::string_view name, std::string_view code) {
+support::Result<js::CompiledScript> CompileOnce(std::string_view name, std::string_view code, bool strict = true) {
   auto& cache = Compiled();
-  std::pair<std::string, std::string> key{std::string(name), std::string(code)};
+  // Strict and sloppy compilations of one text differ; the key's name tells them apart.
+  std::pair<std::string, std::string> key{(strict ? "s:" : "l:") + std::string(name), std::string(code)};
   {
     std::lock_guard lock(cache.mu);
     if (auto it = cache.entries.find(key); it != cache.entries.end()) return it->second;
   }
-  auto compiled = js::CompiledScript::Compile(name, code, {.strict = true});
+  auto compiled = js::CompiledScript::Compile(name, code, {.strict = strict});
   if (!compiled) return compiled;
   std::lock_guard lock(cache.mu);
   cache.entries.emplace(std::move(key), *compiled);
@@ -81,14 +85,44 @@ Option WithStartingLineNumber(int n) {
   return [n](Options& o) { o.startingLineNumber = n; };
 }
 
-void SetTranspileTable(TranspileTable table) {
+}  // namespace templating::vm
+
+// The engine's own scripts (templator/fixed_scripts.h), transpiled by the build
+// (cmake/transpile.cmake).
+extern "C" const char vantorel_engine_transpiled[];
+extern "C" const char vantorel_engine_transpiled_end[];
+
+namespace templating::vm {
+namespace {
+void RegisterEngineScripts() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    std::string_view table(vantorel_engine_transpiled,
+                           static_cast<std::size_t>(vantorel_engine_transpiled_end - vantorel_engine_transpiled));
+    // A damaged table only costs speed: the scripts then go to the service.
+    if (auto err = RegisterTranspiledScripts(table)) std::fprintf(stderr, "warning: %s\n", err.Message().c_str());
+  });
+}
+}  // namespace
+
+void SetTranspileTable(TranspileLookup table) {
   std::unique_lock lock(g_table_mu);
   g_table = std::move(table);
+}
+
+support::Error RegisterTranspiledScripts(std::string_view encoded) {
+  auto table = TranspileTable::Parse(encoded);
+  if (!table) return table.error();
+  auto shared = std::make_shared<const TranspileTable>(std::move(*table));
+  std::unique_lock lock(g_table_mu);
+  g_tables.push_back(std::move(shared));
+  return {};
 }
 
 TranspileStats GetTranspileStats() { return {g_table_hits.load(), g_cache_hits.load(), g_service_calls.load()}; }
 
 support::Result<std::unique_ptr<VM>> VM::New(RandSource rand) {
+  RegisterEngineScripts();
   std::unique_ptr<VM> vm(new VM());
   js::RuntimeOptions opts;
   opts.console = ConsoleToStderr;  // the console module: lines on standard error
@@ -109,19 +143,19 @@ support::Result<js::TranspileResult> VM::CachedTransform(const support::Context&
                                                           std::string_view source) {
   {
     std::shared_lock lock(g_table_mu);
-    if (g_table) {
-      if (const Transpiled* t = g_table(name, source)) {
-        ++g_table_hits;
-        return js::TranspileResult{t->code, t->source_map, t->errors, {}};
-      }
+    const Transpiled* t = g_table ? g_table(name, source) : nullptr;
+    if (!t && !g_tables.empty()) {
+      const std::string digest = SourceDigest(source);
+      for (const auto& table : g_tables)
+        if ((t = table->FindDigest(name, digest))) break;
+    }
+    if (t) {
+      ++g_table_hits;
+      return js::TranspileResult{t->code, t->source_map, t->errors, {}};
     }
   }
   ++g_service_calls;
-  return js::Transpiler::Default().Transpile(ctx, {.name = std::string(name),
-                                                   .source = std::string(source),
-                                                   .target = js::TranspileTarget::ES2015,
-                                                   .module = js::ModuleFormat::AsWritten,
-                                                   .map = js::SourceMapMode::Separate});
+  return js::Transpiler::Default().Transpile(ctx, ScriptTranspileRequest(name, source));
 }
 
 support::Result<std::shared_ptr<const VM::Program>> VM::Compile(const support::Context& ctx, std::string_view name,
@@ -210,6 +244,13 @@ std::string VM::RemapLineNumbers(std::string_view name, const std::string& text,
     return replaced;
   });
   return out ? *out : text;
+}
+
+support::Result<js::HostValue> VM::RunLibrary(const support::Context& ctx, std::string_view name,
+                                              std::string_view source) {
+  auto compiled = CompileOnce(name, source, false);
+  if (!compiled) return std::unexpected(compiled.error());
+  return runtime_->RunCompiled(ctx, *compiled);
 }
 
 support::Result<js::HostValue> VM::RunFunction(const support::Context& ctx, std::string_view name,

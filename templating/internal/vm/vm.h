@@ -4,9 +4,10 @@
 //
 // Transpiling goes through a cache keyed by (script name, complete source): inline blocks and
 // computed-object scripts that run again for every template call are transpiled once. The
-// cache answers first from a process-wide table of transpiled scripts (`SetTranspileTable`:
-// the build embeds the scripts of the template tree transpiled ahead of time), then from the
-// machine's own entries; only text found in neither reaches the transpiler service. Compiled
+// cache answers from the machine's own entries, then from the process's tables of scripts
+// transpiled ahead of time (the build embeds the scripts and inline blocks of the template
+// trees and the engine's own scripts, see transpile_table.h); only text found in none of them
+// reaches the transpiler service. Compiled
 // code is kept process-wide by (name, code), so a second machine does not parse Underscore or
 // a script again.
 //
@@ -40,6 +41,7 @@
 #include "support/js/js.h"
 #include "support/js/sourcemap.h"
 #include "support/js/transpiler.h"
+#include "templating/internal/vm/transpile_table.h"
 
 namespace templating::vm {
 
@@ -55,16 +57,14 @@ struct Options {
 using Option = std::function<void(Options&)>;
 Option WithStartingLineNumber(int n);
 
-// A script transpiled ahead of time: what the transpiler gave for it.
-struct Transpiled {
-  std::string code;
-  std::string source_map;
-  std::vector<support::js::Diagnostic> errors;
-};
 // Answers a (name, source) pair from scripts transpiled ahead of time; null when it has none.
-using TranspileTable = std::function<const Transpiled*(std::string_view name, std::string_view source)>;
-// Installs the process-wide table (at start-up, before machines run scripts).
-void SetTranspileTable(TranspileTable table);
+using TranspileLookup = std::function<const Transpiled*(std::string_view name, std::string_view source)>;
+// Installs the process-wide lookup, asked before the registered tables (null removes it).
+void SetTranspileTable(TranspileLookup table);
+// Adds an encoded table (transpile_table.h) to the process's tables, which answer after the
+// lookup above and before the service. The bytes must outlive the process's machines (they
+// are, as a rule, linked into the binary). The engine's own scripts are registered already.
+support::Error RegisterTranspiledScripts(std::string_view encoded);
 
 // Counts of the process's transpile requests: answered by the table, by a machine's cache, or
 // sent to the transpiler service.
@@ -89,6 +89,12 @@ class VM {
   // The global of that name (undefined when it does not exist), and setting one.
   support::Result<support::js::HostValue> Get(std::string_view name);
   support::Error Set(std::string_view name, const support::js::HostValue& value);
+
+  // Runs a library as written (no transpiling, not strict, no source map) in the global
+  // scope; its compiled code is kept process-wide by (name, source), so later machines do not
+  // parse it again.
+  support::Result<support::js::HostValue> RunLibrary(const support::Context& ctx, std::string_view name,
+                                                     std::string_view source);
 
   support::js::Runtime& GetRuntime() { return *runtime_; }
 
