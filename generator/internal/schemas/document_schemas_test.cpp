@@ -139,28 +139,47 @@ TEST(DocumentSchemasTest, ExampleDocumentsConvertTheSameTwice) {
   EXPECT_GT(converted, 500u);
 }
 
-// A class that gains an output frame after its fields are converted (a write-only field) is
-// still found by the next reference to it: each of the chain's links is reached twice from
-// the one before, so converting it again per reference would take 2^40 conversions.
-TEST(DocumentSchemasTest, ClassesWithOutputFramesAreConvertedOnce) {
+// Each link of a chain is reached twice from the one before, so converting a link again per
+// reference would take 2^40 conversions: a class found again must come from the type cache,
+// also when it gained an output frame after its fields were converted (a write-only field),
+// and when it is reached through a nullable union, whose member is merged with the union's own
+// keywords and converted inline under the referenced name.
+TEST(DocumentSchemasTest, ClassesReachedAgainComeFromTheCache) {
   constexpr int kLinks = 40;
-  std::string text = "openapi: 3.1.0\ninfo: {title: chain, version: 1.0.0}\npaths: {}\ncomponents:\n  schemas:\n";
-  for (int i = 0; i < kLinks; ++i) {
-    const std::string next = "'#/components/schemas/Link" + std::to_string(i + 1) + "'";
-    text += "    Link" + std::to_string(i) + ":\n      type: object\n      properties:\n";
-    text += "        id: {type: string, writeOnly: true}\n";
-    text += "        left: {$ref: " + next + "}\n        right: {$ref: " + next + "}\n";
+  struct Case {
+    const char* name;
+    const char* idField;
+    const char* link;  // the property schema with NEXT for the next link's reference
+  };
+  const Case cases[] = {
+      {"output frame", "{type: string, writeOnly: true}", "{$ref: NEXT}"},
+      {"nullable union", "{type: string}", "{anyOf: [{$ref: NEXT}], nullable: true, description: The next link}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = "openapi: 3.0.3\ninfo: {title: chain, version: 1.0.0}\npaths: {}\ncomponents:\n  schemas:\n";
+    for (int i = 0; i < kLinks; ++i) {
+      std::string link = c.link;
+      link.replace(link.find("NEXT"), 4, "'#/components/schemas/Link" + std::to_string(i + 1) + "'");
+      text += "    Link" + std::to_string(i) + ":\n      type: object\n      properties:\n";
+      text += std::string("        id: ") + c.idField + "\n";
+      text += "        left: " + link + "\n        right: " + link + "\n";
+    }
+    text += "    Link" + std::to_string(kLinks) + ": {type: object, properties: {id: " + c.idField + "}}\n";
+    document::DocumentInfo info = openapi::testutil::LoadDocument(text, "chain.yaml");
+    ASSERT_TRUE(info.Doc);
+    ConversionRun run = ConvertOnce(support::Context(), info);
+    EXPECT_EQ(run.report.Errors, 0u);
+    for (const ConvertedSchema& r : run.report.Results)
+      if (r.Err) ADD_FAILURE() << r.Location << ": " << r.Err.Message();
+    EXPECT_EQ(run.report.Converted, static_cast<std::size_t>(kLinks + 1));
+    std::set<std::string> links;
+    for (const std::string& line : run.registered) {
+      const std::size_t at = line.find(" name:Link");
+      if (at != std::string::npos) links.insert(line.substr(at + 6, line.find(' ', at + 1) - at - 6));
+    }
+    EXPECT_EQ(links.size(), static_cast<std::size_t>(kLinks + 1)) << "one class per link";
   }
-  text += "    Link" + std::to_string(kLinks) + ": {type: object, properties: {id: {type: string, writeOnly: true}}}\n";
-  document::DocumentInfo info = openapi::testutil::LoadDocument(text, "chain.yaml");
-  ASSERT_TRUE(info.Doc);
-  ConversionRun run = ConvertOnce(support::Context(), info);
-  EXPECT_EQ(run.report.Errors, 0u);
-  EXPECT_EQ(run.report.Converted, static_cast<std::size_t>(kLinks + 1));
-  std::size_t links = 0;
-  for (const std::string& line : run.registered)
-    if (line.find(" name:Link") != std::string::npos) ++links;
-  EXPECT_EQ(links, static_cast<std::size_t>(kLinks + 1)) << "one class per link";
 }
 
 // Swagger 2.0 documents go through the upgrade first, written out and read back as a run

@@ -25,6 +25,7 @@
 #include "generator/internal/subsystem/subsystem.h"
 #include "generator/pkg/errors/errors.h"
 #include "generator/pkg/logging/logging.h"
+#include "openapi/hashing/hashing.h"
 #include "openapi/jsonschema/oas3/schema.h"
 #include "openapi/openapi/encoding.h"
 #include "support/reflect/codec.h"
@@ -424,18 +425,23 @@ support::Result<ReferencedType> Schemas::handleReferencedType(const support::Con
 
 std::optional<std::string> Schemas::cachedTypeKey(const Params& params, const std::shared_ptr<ast::ContextStack>& stack,
                                                  JSONSchemaValue* schema, std::string_view typeName) const {
-  if (schema == nullptr || !schema->IsReference()) return std::nullopt;
+  if (schema == nullptr) return std::nullopt;
+  const bool standsForReference = !schema->IsReference() && !openapi::RefForCircularReferences(*schema).empty();
+  if (!schema->IsReference() && !standsForReference) return std::nullopt;
   auto id = ast::GetRegistrationID(params.Scope, stack.get(), typeName);
   if (!id) return std::nullopt;
+  // A schema made in place of a reference (a union member merged with its parent's keywords,
+  // a merged allOf) is known by its content too: another such schema under the same name may
+  // say something else.
+  if (standsForReference) *id += " schema:" + ::openapi::hashing::Hash(*schema);
   return std::move(*id);
 }
 
 ast::TypeDef* Schemas::getCachedType(const Params& params, const std::shared_ptr<ast::ContextStack>& stack,
                                      JSONSchemaValue* schema, std::string_view typeName) const {
-  if (schema == nullptr || !schema->IsReference()) return nullptr;
-  if (!params.TypeDefCache) throw std::logic_error("params.TypeDefCache is nil");
   const std::optional<std::string> id = cachedTypeKey(params, stack, schema, typeName);
   if (!id) return nullptr;
+  if (!params.TypeDefCache) throw std::logic_error("params.TypeDefCache is nil");
   auto it = params.TypeDefCache->find(*id);
   return it == params.TypeDefCache->end() ? nullptr : it->second;
 }

@@ -147,7 +147,9 @@ class Schemas {
   // fields were converted is registered under another ID than a later lookup builds, and
   // without the second entry every later reference would convert it (and all it reaches) again.
   void setCachedType(const Params& params, ast::TypeDef* def, const std::optional<std::string>& lookupKey = {}) const;
-  // The registration ID `getCachedType` looks the schema up by; none for an inline schema.
+  // The key `getCachedType` looks the schema up by: the registration ID the stack and name
+  // give, for a reference or a schema standing for one (it carries a cycle reference), the
+  // latter with its structural hash; none for any other inline schema.
   std::optional<std::string> cachedTypeKey(const Params& params, const std::shared_ptr<ast::ContextStack>& stack,
                                            JSONSchemaValue* schema, std::string_view typeName) const;
   std::shared_ptr<ast::ContextStack> addInputOutputContext(const std::shared_ptr<ast::ContextStack>& stack,
