@@ -32,28 +32,28 @@ class Generator;
 namespace cli::run {
 
 struct TargetResult {
-  std::string OutputPath;
-  std::string GenYamlPath;
+  std::string OutputPath{};
+  std::string GenYamlPath{};
 };
 
 struct CodeSampleOverlayRequest {
-  std::string DocumentPath;
-  std::string Language;
-  std::string WorkingDir;
-  std::string OutputPath;  // empty: built but written nowhere
-  ::config::workflow::CodeSamples Settings;
-  std::string RawSnippets;  // the generator's rendered usage snippets; empty: render them
+  std::string DocumentPath{};
+  std::string Language{};
+  std::string WorkingDir{};
+  std::string OutputPath{};  // empty: built but written nowhere
+  ::config::workflow::CodeSamples Settings{};
+  std::string RawSnippets{};  // the generator's rendered usage snippets; empty: render them
 };
 
 struct SDKChangelogRequest {
-  std::string OldSpecPath;
-  std::string NewSpecPath;
-  std::string OutputDir;
-  std::string ProjectDir;
-  std::string Language;
+  std::string OldSpecPath{};
+  std::string NewSpecPath{};
+  std::string OutputDir{};
+  std::string ProjectDir{};
+  std::string Language{};
   bool Verbose = false;
-  std::string TargetName;
-  workflowTracking::WorkflowStepPtr ParentStep;
+  std::string TargetName{};
+  workflowTracking::WorkflowStepPtr ParentStep{};
   bool MCPOperationsOnly = false;
 };
 
