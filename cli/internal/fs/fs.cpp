@@ -8,6 +8,12 @@ namespace sfs = support::fs;
 
 support::Result<std::optional<GeneratedIDs>> FileSystem::ScanForGeneratedIDs() const {
   if (outDir_.empty()) return std::optional<GeneratedIDs>();
+  if (!sfs::OS().Exists(outDir_)) return std::optional<GeneratedIDs>(GeneratedIDs{});
+  // The folders the walk never enters are not entered as the output folder either.
+  const std::string base = sfs::Base(sfs::Clean(outDir_));
+  for (const char* skipped : {".git", "node_modules", "vendor", ".venv", "__pycache__"}) {
+    if (base == skipped) return std::optional<GeneratedIDs>(GeneratedIDs{});
+  }
   auto scan = generator::patches::ScanForGeneratedIDs(sfs::OS(), outDir_);
   if (!scan) return std::unexpected(scan.error());
   GeneratedIDs out;

@@ -60,15 +60,15 @@ struct SDKChangelogRequest {
 struct TargetExtras {
   // The overlay text (also written to `OutputPath` when that is not empty).
   std::function<support::Result<std::string>(const support::Context&, const CodeSampleOverlayRequest&)>
-      GenerateCodeSamplesOverlay;
+      GenerateCodeSamplesOverlay{};
   // The changelog text for the pull-request description.
   std::function<support::Result<std::string>(const support::Context&, const SDKChangelogRequest&)>
-      ComputeAndStoreSDKChangelog;
+      ComputeAndStoreSDKChangelog{};
   // Runs the target's tests; the test report's address (may be empty).
   std::function<support::Result<std::string>(const support::Context&, generator::generate::Generator&,
                                              const std::string& targetID, const std::string& outDir,
                                              const ::config::workflow::Target&)>
-      ExecuteTargetTesting;
+      ExecuteTargetTesting{};
 };
 TargetExtras GetTargetExtras();
 void SetTargetExtras(TargetExtras extras);
