@@ -10,6 +10,7 @@
 #include "cli/internal/log/log.h"
 #include "cli/internal/model/command.h"
 #include "cli/internal/model/commands/declarations.h"
+#include "cli/internal/run/dependents.h"
 #include "cli/internal/run/parallel.h"
 #include "cli/internal/run/workflow.h"
 #include "cli/internal/utils/utils.h"
@@ -143,6 +144,9 @@ namespace {
 support::Error runPlain(const support::Context& ctx, const Flags& flags, bool interactive) {
   if (flags.GitHub) {
     return support::New("remote generation runs on GitHub are not supported by this build");
+  }
+  if (interactive && !flags.Dependent.empty()) {
+    return run::RunDependent(ctx, flags.Source, flags.Dependent, stringifyFlags({"dependent", "source"}, flags));
   }
   if (flags.Parallel) {
     ParallelOutcome parallel = runParallel(ctx, flags);
