@@ -170,7 +170,6 @@ support::Error runPlain(const support::Context& ctx, const Flags& flags, bool in
       run::WithSkipCleanup(),
       run::WithSourceLocation(flags.SourceLocation),
       run::WithAutoYes(flags.AutoYes),
-      run::WithAllowPrompts(false),
   };
   if (flags.Minimal) {
     options.push_back(run::WithSkipChangeReport(true));
@@ -178,10 +177,12 @@ support::Error runPlain(const support::Context& ctx, const Flags& flags, bool in
     options.push_back(run::WithSkipTesting(true));
     options.push_back(run::WithSkipGenerateLintReport());
   }
+  // On a terminal the "summary" output draws the step tree live; the view settles the tree, and
+  // questions (custom code) can be asked through it.
+  const bool live = interactive && !flags.Verbose && (flags.Output.empty() || flags.Output == "summary");
+  options.push_back(run::WithAllowPrompts(live));
   auto w = run::NewWorkflow(ctx, options);
   if (!w) return w.error();
-  // On a terminal the "summary" output draws the step tree live; the view settles the tree.
-  const bool live = interactive && !flags.Verbose && (flags.Output.empty() || flags.Output == "summary");
   support::Error err = live ? (*w)->RunWithVisualization(ctx) : (*w)->Run(ctx);
   if (!live && (*w)->RootStep) (*w)->RootStep->Finalize(!err);
   // In GitHub Actions the step tree becomes the job's step summary.

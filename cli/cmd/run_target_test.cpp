@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -220,6 +221,114 @@ TEST_F(RunTargets, InterruptingAParallelRunLeavesNoChild) {
   }
   EXPECT_TRUE(gone) << "a child outlived the interrupted parent";
   for (int child : children) (void)::kill(child, SIGKILL);
+}
+
+TEST_F(RunTargets, InGitHubActionsTheStepSummaryHoldsTheTargetsSteps) {
+  const std::string summary = dir_ + "/summary.md";
+  auto gha = Run({"--target", "a"}, {"GITHUB_ACTIONS=true", "GITHUB_STEP_SUMMARY=" + summary});
+  ASSERT_EQ(gha.ExitCode, 0) << gha.Stdout << gha.Stderr;
+  const std::string text = ReadFile(summary);
+  EXPECT_NE(text.find("# Generation Workflow Summary"), std::string::npos) << text;
+  EXPECT_NE(text.find("[\"Generating Fixture SDK\"]"), std::string::npos) << text;
+  EXPECT_NE(text.find("(\"Setup Environment\"):::success"), std::string::npos) << text;
+}
+
+// A terminal of its own (tmux) for the fixture CLI in the project.
+class RunTargetsOnATerminal : public RunTargets {
+ protected:
+  void SetUp() override {
+    if (!support::process::LookPath("tmux")) GTEST_SKIP() << "tmux is not installed";
+    if (!support::process::LookPath("git")) GTEST_SKIP() << "git is not installed";
+    RunTargets::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    support::process::Command init{.Program = "git", .Args = {"init", "-q"}, .Dir = dir_ + "/project"};
+    ASSERT_TRUE(support::process::Run(init).has_value());
+  }
+  std::vector<std::string> TermEnv(std::vector<std::string> extra = {}) const {
+    std::vector<std::string> env = Env(std::move(extra));
+    env.push_back("TERM=xterm-256color");
+    env.erase(std::remove(env.begin(), env.end(), std::string("NO_COLOR=1")), env.end());
+    return env;
+  }
+  std::string Command(const std::string& args) const {
+    return "cd " + cli::testing::Quote(Project("")) + " && " + cli::testing::Quote(FixtureBinary().string()) +
+           " run --pinned " + args;
+  }
+  // Kills what the pane's shell left running, by process id.
+  static void KillDescendants(int pid) {
+    for (int child : Descendants(pid)) {
+      KillDescendants(child);
+      (void)::kill(child, SIGKILL);
+    }
+  }
+};
+
+TEST_F(RunTargetsOnATerminal, TheTreeIsDrawnLiveAndAsksTheCustomCodeQuestion) {
+  // An output folder inside the git work tree gets the custom-code preparation.
+  stdfs::create_directories(Project("sdk-a"));
+  cli::testing::Tmux t(TermEnv({"FIXTURE_CUSTOM_CODE=1"}));
+  t.Start(Command("--target a"));
+  t.Resize(100, 80);
+  ASSERT_TRUE(t.WaitFor([](const std::string& s) { return s.find("Hand edits were found") != std::string::npos; }, false,
+                        60s))
+      << t.Screen();
+  t.Keys({"y", "Enter"});
+  ASSERT_TRUE(t.WaitFor([](const std::string& s) { return s.find("[exit ") != std::string::npos; }, false, 60s))
+      << t.Screen();
+  const std::string screen = t.Screen();
+  const int pane = t.PanePid();
+  EXPECT_NE(screen.find("[exit 0]"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Workflow - success"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("└─Target: a - success"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Generating Fixture SDK - success"), std::string::npos) << screen;
+  EXPECT_EQ(ReadFile(Project("sdk-a/custom-code-answer.txt")), "answer=true\n");
+  KillDescendants(pane);
+}
+
+TEST_F(RunTargetsOnATerminal, TheMermaidOutputPrintsTheFlowchart) {
+  cli::testing::Tmux t(TermEnv());
+  t.Start(Command("--target a --output mermaid"));
+  t.Resize(100, 80);
+  ASSERT_TRUE(t.WaitFor([](const std::string& s) { return s.find("[exit ") != std::string::npos; }, false, 60s))
+      << t.Screen();
+  const std::string screen = t.Screen();
+  const int pane = t.PanePid();
+  EXPECT_NE(screen.find("[exit 0]"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Mermaid diagram of workflow"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("flowchart LR"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("classDef success stroke:#63AC67,color:#63AC67"), std::string::npos) << screen;
+  KillDescendants(pane);
+}
+
+TEST_F(RunTargetsOnATerminal, CtrlCEndsTheRunWith130AndNoHalfWrittenLock) {
+  // A slow tool chain keeps the run busy in its compile step.
+  const std::string bin = dir_ + "/bin";
+  ASSERT_FALSE(fs::OS().MkdirAll(bin));
+  ASSERT_FALSE(fs::OS().WriteFile(
+      bin + "/toy-compile", "#!/bin/sh\nif [ \"$1\" = \"--version\" ]; then echo \"toy 1.4.0\"; exit 0; fi\nsleep 5\n", 0755));
+  ASSERT_FALSE(fs::OS().WriteFile(bin + "/toy-lint", "#!/bin/sh\necho \"toy 1.4.0\"\n", 0755));
+  const char* path = std::getenv("PATH");
+  cli::testing::Tmux t(TermEnv({"TOY_TOOLS=", "PATH=" + bin + ":" + (path ? path : "")}));
+  t.Start(Command("--target a"));
+  // The spinner runs under the tree while the root is running.
+  ASSERT_TRUE(t.WaitFor([](const std::string& s) { return s.find("Generating Fixture SDK - running") != std::string::npos; },
+                        false, 60s))
+      << t.Screen();
+  const int pane = t.PanePid();
+  t.Keys({"C-c"});
+  ASSERT_TRUE(t.WaitFor([](const std::string& s) { return s.find("[exit ") != std::string::npos; }, false, 30s))
+      << t.Screen();
+  const std::string screen = t.Screen();
+  EXPECT_NE(screen.find("[exit 130]"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("user exited"), std::string::npos) << screen;
+  // Either no lock file or a whole one: never a temporary file beside it.
+  for (const auto& e : stdfs::directory_iterator(Project(".vantorel"))) {
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+  }
+  if (stdfs::exists(Project(".vantorel/workflow.lock"))) {
+    EXPECT_NE(ReadFile(Project(".vantorel/workflow.lock")).find("workflow:"), std::string::npos);
+  }
+  KillDescendants(pane);
 }
 
 TEST(ParallelFlags, TargetsAndForwardedFlags) {

@@ -6,17 +6,24 @@
 // document's operations, a template engine running the target's `main.ts`). A workflow target
 // `target: fixture` therefore generates a README and one Markdown file per operation, with a
 // `gen.lock` beside them. The toy tool chain is switched off unless TOY_TOOLS says otherwise.
+//
+// With FIXTURE_CUSTOM_CODE=1 the custom-code preparation (of an output folder inside a git work
+// tree) asks its question through the run's prompt and writes "answer=true", "answer=false",
+// "answer=none" (no prompt allowed) or "error=<text>" to custom-code-answer.txt in the folder.
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/cmd/root.h"
+#include "cli/internal/sdkgen/sdkgen.h"
 #include "core/events/enrichment.h"
 #include "core/events/telemetry.h"
 #include "generator/pkg/generate/testdata/fixture.h"
+#include "support/fs/fs.h"
 #include "support/fs/interrupt.h"
 
 #ifndef VANTOREL_VERSION
@@ -68,6 +75,19 @@ int main(int argc, char** argv) {
   types::SetTemplateTree(std::make_shared<FixtureTree>(
       types::DiskTemplateTree(generator::generate::fixture::TreeRoot(VANTOREL_SOURCE_DIR))));
   generator::generate::SetDefaultServices(generator::generate::fixture::NewServices());
+  if (const char* cc = std::getenv("FIXTURE_CUSTOM_CODE"); cc && std::string_view(cc) == "1") {
+    cli::sdkgen::CustomCode services;
+    services.PrepareForGeneration = [](const std::string& dir, bool, const cli::sdkgen::CustomCodePrompt& prompt,
+                                       const std::function<void(const std::string&)>&) -> support::Error {
+      std::string line = "answer=none";
+      if (prompt) {
+        auto answer = prompt("Hand edits were found in generated files. Keep them?");
+        line = answer ? (*answer ? "answer=true" : "answer=false") : "error=" + answer.error().Message();
+      }
+      return support::fs::OS().WriteFile(dir + "/custom-code-answer.txt", line + "\n");
+    };
+    cli::sdkgen::SetCustomCode(std::move(services));
+  }
   if (int code = cli::cmd::Startup(); code != 0) return code;
   const std::vector<std::string> args(argv + 1, argv + argc);
   core::events::SetProcessArguments(args);

@@ -132,14 +132,16 @@ support::Error Workflow::RunWithVisualization(const support::Context& ctx) {
   workflowTracking::UpdateQueue updates(0);
   RootStep = workflowTracking::WorkflowStep::NewWorkflowStep("Workflow", capturing, updates);
   support::Error runErr;
-  const support::Context runCtx = log::WithLogger(ctx, capturing);
+  // A user who quits the view cancels the run, which stops at its next step.
+  auto [runCtx0, cancelRun] = support::WithCancel(log::WithLogger(ctx, capturing));
+  const support::Context runCtx = runCtx0;
   support::Error viewErr = RootStep->RunWithVisualization(
       [&]() {
         runErr = Run(runCtx);
         RootStep->Finalize(!runErr);
         return runErr;
       },
-      updates);
+      updates, [cancel = cancelRun] { cancel(support::New("user exited")); });
   if (viewErr) logger.Errorf("Workflow failed with error: %s", viewErr.Message());
   criticalWarns = getCriticalWarnings(*warnings);
   if (runErr) {

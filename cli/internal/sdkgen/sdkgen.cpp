@@ -8,6 +8,7 @@
 #include "cli/internal/charm/styles/styles.h"
 #include "cli/internal/fs/fs.h"
 #include "cli/internal/git/git.h"
+#include "cli/internal/interactivity/input.h"
 #include "cli/internal/log/generator_adapter.h"
 #include "cli/internal/utils/utils.h"
 #include "cli/internal/workflowTracking/workflow_step.h"
@@ -56,6 +57,18 @@ struct LastStep {
   std::mutex mu;
   std::optional<gen::ProgressStep> step;
 };
+
+// The custom-code question as a yes/no form shown by the live view that owns the terminal.
+support::Result<bool> AskThroughStep(const std::string& message, workflowTracking::WorkflowStep& step) {
+  auto answer = std::make_shared<bool>(false);
+  auto confirm = support::term::NewConfirm();
+  confirm->Title(message).Value(answer.get());
+  auto form = std::make_shared<support::term::Form>(std::vector{support::term::NewGroup({confirm})});
+  // The view may still hold the form when the question ends early; the answer lives with it.
+  std::shared_ptr<void> keep(answer);
+  if (support::Error err = step.RunPrompt(form)) return std::unexpected(err);
+  return *answer;
+}
 
 }  // namespace
 
@@ -171,11 +184,14 @@ support::Result<std::optional<gen::RenderedUsageSnippets>> Generate(const suppor
         std::shared_ptr<workflowTracking::WorkflowStep> step = opts.WorkflowStep;
         auto ask = services.PromptForCustomCodeWithStep;
         prompt = [step, ask](const std::string& message) -> support::Result<bool> {
-          if (!ask) return false;
+          if (!ask) return AskThroughStep(message, *step);
           return ask(message, *step);
         };
       } else {
-        prompt = services.PromptForCustomCode;
+        prompt = services.PromptForCustomCode ? services.PromptForCustomCode
+                                              : CustomCodePrompt([](const std::string& message) -> support::Result<bool> {
+                                                  return interactivity::SimpleConfirm(message, false);
+                                                });
       }
     }
     if (services.PrepareForGeneration) {

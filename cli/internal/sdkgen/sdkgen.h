@@ -18,7 +18,8 @@
 // and the custom-code question are services of the workspace commands and the setup prompts;
 // `CustomCode` holds them (`SetCustomCode` at start-up or in tests). A service left empty is
 // skipped: without an adapter the generator gets no git access, without a preparation nothing is
-// detected, without the question a prompt counts as declined.
+// detected. Without the questions a yes/no form asks (through the workflow step's live view when
+// there is one, else on the terminal, where no terminal means no).
 //
 // Thread-safety: `Generate` runs on the caller's thread; its progress callback runs on the
 // generator's threads, and the last step it saw is guarded. `SetCustomCode` is for start-up.
