@@ -172,6 +172,16 @@ TEST_F(RunTargets, ParallelTargetsReportInSelectionOrderAndKeepEachOthersLockEnt
   EXPECT_TRUE(stdfs::exists(Project("sdk-b/README.md")));
 }
 
+TEST_F(RunTargets, AParallelChildLeavesTheSharedTemporaryDirectory) {
+  Write(".vantorel/temp/sibling.yaml", "in use\n");
+  auto child = Run({"--target=a", "--output=console"}, {"VANTOREL_PARALLEL_CHILD=1"});
+  ASSERT_EQ(child.ExitCode, 0) << child.Stderr;
+  EXPECT_EQ(ReadFile(Project(".vantorel/temp/sibling.yaml")), "in use\n");
+  auto alone = Run({"--target=a"});
+  ASSERT_EQ(alone.ExitCode, 0) << alone.Stderr;
+  EXPECT_FALSE(stdfs::exists(Project(".vantorel/temp")));
+}
+
 TEST_F(RunTargets, ParallelSelectionsAreCheckedBeforeAnythingStarts) {
   auto unknown = Run({"--parallel", "--target", "a,x"});
   EXPECT_EQ(unknown.ExitCode, 1);

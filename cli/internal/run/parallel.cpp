@@ -126,10 +126,10 @@ TargetSubprocessResult RunChild(const support::Context& ctx, const std::string& 
 
 std::vector<TargetSubprocessResult> RunTargetsParallel(const support::Context& ctx, const std::vector<std::string>& targets,
                                                        const std::string& extraArgs, OnTargetProgress onProgress,
-                                                       int limit) {
+                                                       int limit, const std::string& executable) {
   if (!onProgress) onProgress = [](const std::string&, TargetEvent) {};
   if (targets.empty()) return {};
-  auto exe = ExecutablePath();
+  auto exe = executable.empty() ? ExecutablePath() : support::Result<std::string>(executable);
   if (!exe) return {TargetSubprocessResult{.Err = support::Errorf("failed to get executable path: %w", exe.error())}};
   const std::vector<std::string> extra = SplitWords(extraArgs);
   std::vector<TargetSubprocessResult> results(targets.size());

@@ -54,9 +54,10 @@ struct SourcesAndTargets {
 };
 support::Result<SourcesAndTargets> ParseSourcesAndTargets();
 
+// `executable` names the program the children run (tests); empty: this one.
 std::vector<TargetSubprocessResult> RunTargetsParallel(const support::Context& ctx, const std::vector<std::string>& targets,
                                                        const std::string& extraArgs, OnTargetProgress onProgress = {},
-                                                       int limit = ParallelTargetLimit());
+                                                       int limit = ParallelTargetLimit(), const std::string& executable = {});
 
 // The words of `text`, split at runs of white space.
 std::vector<std::string> SplitWords(const std::string& text);
