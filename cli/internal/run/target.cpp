@@ -109,7 +109,8 @@ Workflow::TargetOutcome Workflow::runTarget(const support::Context& ctxIn, const
   workflowTracking::WorkflowStepPtr targetStep = workflowTracking::NewSubstep(RootStep, "Target: " + targetID);
   wf::Target target;
   if (auto it = workflow.Targets.find(targetID); it != workflow.Targets.end()) target = it->second;
-  wf::TargetLock lock{.Source = target.Source};
+  wf::TargetLock lock;
+  lock.Source = target.Source;
   const std::string language = target.Target;
   const std::string capitalised = utils::CapitalizeFirst(language);
 
