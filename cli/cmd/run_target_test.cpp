@@ -292,6 +292,8 @@ TEST_F(RunTargetsOnATerminal, TheTreeIsDrawnLiveAndAsksTheCustomCodeQuestion) {
   EXPECT_NE(screen.find("└─Target: a - success"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Generating Fixture SDK - success"), std::string::npos) << screen;
   EXPECT_EQ(ReadFile(Project("sdk-a/custom-code-answer.txt")), "answer=true\n");
+  // The success summary names the target's overview page.
+  EXPECT_NE(screen.find("SDKs Generated Successfully"), std::string::npos) << screen;
   KillDescendants(pane);
 }
 

@@ -2,6 +2,7 @@
 // target ("toy") and its fixture services.
 #include <gtest/gtest.h>
 
+#include <any>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "cli/internal/run/workflow.h"
 #include "cli/internal/sdkgen/cancellable.h"
 #include "cli/internal/sdkgen/sdkgen.h"
+#include "core/auth/session.h"
 #include "core/events/keys.h"
 #include "generator/pkg/generate/testdata/fixture.h"
 #include "support/testing/testdata.h"
@@ -266,6 +268,36 @@ TEST_F(Generation, CancellingAGeneration) {
   EXPECT_EQ(w->CancelGeneration().Message(), "generation is not cancellable");
   std::lock_guard lock(w->CancellableGeneration->CancellationMutex);
   EXPECT_FALSE(w->CancellableGeneration->CancellableContext.has_value());
+}
+
+TEST_F(Generation, OverviewLinksNeedASessionAGenLockAndTelemetry) {
+  Workflow("  t:\n    target: toy\n    source: pets\n    output: out\n");
+  namespace auth = core::auth;
+  auto session = [&](bool telemetryOff) {
+    support::Context c = support::WithValue(LoggedCtx(), auth::OrgSlugContextKey, std::any(std::string("acme")));
+    c = support::WithValue(c, auth::WorkspaceSlugContextKey, std::any(std::string("payments")));
+    return support::WithValue(c, auth::TelemetryDisabledContextKey, std::any(telemetryOff));
+  };
+  auto plain = Make();
+  ASSERT_FALSE(plain->runTarget(LoggedCtx(), "t").Err);
+  EXPECT_TRUE(plain->SDKOverviewURLs.empty()) << "no session slugs";
+  auto off = Make();
+  ASSERT_FALSE(off->runTarget(session(true), "t").Err);
+  EXPECT_TRUE(off->SDKOverviewURLs.empty()) << "telemetry switched off";
+
+  auto w = Make();
+  ASSERT_FALSE(w->runTarget(session(false), "t").Err);
+  const auto id = sdkgen::GetGenLockID(dir_ + "/out");
+  ASSERT_TRUE(id.has_value());
+  ASSERT_TRUE(w->SDKOverviewURLs.contains("t"));
+  EXPECT_EQ(w->SDKOverviewURLs.at("t"), run::WebApplicationBaseURL() + "/org/acme/payments/targets/" + *id);
+  captured_->text.clear();
+  w->printTargetSuccessMessage(LoggedCtx());
+  const std::string out = captured_->Text();
+  EXPECT_NE(out.find("SDKs Generated Successfully"), std::string::npos) << out;
+  // The backquotes are inline code markers of the logger.
+  EXPECT_NE(out.find("└─t overview: "), std::string::npos) << out;
+  EXPECT_NE(out.find(w->SDKOverviewURLs.at("t")), std::string::npos) << out;
 }
 
 TEST_F(Generation, GenerateChecksItsInputs) {
