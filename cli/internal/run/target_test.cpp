@@ -327,6 +327,18 @@ TEST_F(Generation, GenerateChecksItsInputs) {
   EXPECT_EQ(bad.error().Message().rfind("generation failed for \"toy\" during step ", 0), 0u) << bad.error().Message();
 }
 
+TEST_F(Generation, AConfigurationCheckWritesNothing) {
+  Write("cfg/.vantorel/gen.yaml", "configVersion: 2.0.0\ntoy:\n  version: 0.0.1\n  packageName: fine\n");
+  const std::string before = ReadText(dir_ + "/cfg/.vantorel/gen.yaml");
+  EXPECT_FALSE(sdkgen::ValidateConfig(LoggedCtx(), dir_ + "/cfg"));
+  EXPECT_EQ(ReadText(dir_ + "/cfg/.vantorel/gen.yaml"), before);
+  EXPECT_FALSE(stdfs::exists(dir_ + "/cfg/.vantorel/gen.lock"));
+  Write("bad/.vantorel/gen.yaml", "configVersion: 2.0.0\ntoy:\n  version: 0.0.1\n  packageName: forbidden\n");
+  support::Error err = sdkgen::ValidateConfig(LoggedCtx(), dir_ + "/bad");
+  ASSERT_TRUE(err);
+  EXPECT_NE(err.Message().find("packageName may not be forbidden"), std::string::npos) << err.Message();
+}
+
 TEST_F(Generation, GenLockIDs) {
   EXPECT_FALSE(sdkgen::GetGenLockID(dir_ + "/none").has_value());
   Write("g/.gen/gen.yaml", "configVersion: 2.0.0\n");

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -124,6 +128,34 @@ TEST_F(GenYamlChecks, MissingConfigurationAndSections) {
   support::Error err = ValidateConfigAndPrintErrors(support::Context(), "python", bad, false, "t");
   ASSERT_TRUE(err);
   EXPECT_EQ(err.Message(), "gen.yaml config is invalid for target python. See workflow logs for details");
+}
+
+TEST_F(GenYamlChecks, EveryTargetOfTheWorkflowIsChecked) {
+  char tmpl[] = "/tmp/genyaml-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  const auto old = std::filesystem::current_path();
+  auto write = [&](const std::string& rel, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(dir + "/" + rel).parent_path());
+    std::ofstream(dir + "/" + rel) << text;
+  };
+  write("api.yaml", "openapi: 3.0.3\ninfo:\n  title: A\n  version: 1.0.0\npaths: {}\n");
+  write(".vantorel/workflow.yaml",
+        "workflowVersion: 1.0.0\nsources:\n  s:\n    inputs:\n      - location: api.yaml\n"
+        "targets:\n  first:\n    target: python\n    source: s\n    output: one\n"
+        "  second:\n    target: python\n    source: s\n    output: two\n");
+  write("one/.vantorel/gen.yaml", "configVersion: 2.0.0\npython:\n  version: 1.0.0\n");
+  write("two/.vantorel/gen.yaml", "configVersion: 2.0.0\npython:\n  version: 1.0.0\n  packageName: p\n");
+  std::filesystem::current_path(dir);
+  auto bad = GetAndValidateConfigs(support::Context());
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_EQ(bad.error().Message(), "gen.yaml config is invalid. See logs above for details");
+  write("one/.vantorel/gen.yaml", "configVersion: 2.0.0\npython:\n  version: 1.0.0\n  packageName: q\n");
+  auto good = GetAndValidateConfigs(support::Context());
+  ASSERT_TRUE(good.has_value()) << good.error().Message();
+  EXPECT_TRUE(good->contains("python"));
+  std::filesystem::current_path(old);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
