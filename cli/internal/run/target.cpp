@@ -225,8 +225,10 @@ Workflow::TargetOutcome Workflow::runTarget(const support::Context& ctxIn, const
         req.NewSpecPath = it->second->newSpecPath;
       }
     }
+    // The changelog reports through workflow steps; it gets the context without the listener,
+    // whose task starts only with the generation, so that no message can wait on an unread queue.
     support::Result<std::string> changelog = services.ComputeAndStoreSDKChangelog
-                                                 ? services.ComputeAndStoreSDKChangelog(ctx, req)
+                                                 ? services.ComputeAndStoreSDKChangelog(ctxIn, req)
                                                  : support::Result<std::string>(std::unexpected(NotAvailable("the SDK changelog")));
     if (!changelog) {
       logger.Warnf("Error computing SDK changelog: %s", changelog.error().Message());
