@@ -3,14 +3,19 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "cli/cmd/run_parallel.h"
+#include "cli/internal/charm/styles/styles.h"
 #include "cli/internal/ci/github/summary.h"
 #include "cli/internal/env/env.h"
 #include "cli/internal/log/log.h"
 #include "cli/internal/model/command.h"
 #include "cli/internal/model/commands/declarations.h"
+#include "cli/internal/run/dependents.h"
+#include "cli/internal/run/parallel.h"
 #include "cli/internal/run/workflow.h"
 #include "cli/internal/utils/utils.h"
 #include "cli/internal/utils/workflow.h"
+#include "generator/pkg/templates/catalogue.h"
 #include "support/cli/command.h"
 
 namespace cli::cmd {
@@ -19,14 +24,11 @@ namespace {
 
 using Flags = model::commands::RunFlags;
 
-// Sorted names of a workflow's sources and targets, after the workflow's own checks. The
-// catalogue of generation targets comes with the generation stage; until then every target
-// kind the workflow names is let through here.
+// Sorted names of a workflow's sources and targets, after the workflow's own checks against
+// the target catalogue.
 support::Error SourcesAndTargets(const ::config::workflow::Workflow& w, std::vector<std::string>& sources,
                                  std::vector<std::string>& targets) {
-  std::vector<std::string> kinds;
-  for (const auto& [name, t] : w.Targets) kinds.push_back(t.Target);
-  if (support::Error err = w.Validate(kinds)) return err;
+  if (support::Error err = w.Validate(generator::templates::AllSupportedTemplateNames())) return err;
   for (const auto& [name, s] : w.Sources) sources.push_back(name);
   for (const auto& [name, t] : w.Targets) targets.push_back(name);
   return {};
@@ -143,8 +145,12 @@ support::Error runPlain(const support::Context& ctx, const Flags& flags, bool in
   if (flags.GitHub) {
     return support::New("remote generation runs on GitHub are not supported by this build");
   }
-  if (flags.Parallel && flags.Target.find(',') != std::string::npos) {
-    return support::New("parallel target runs are not supported by this build");
+  if (interactive && !flags.Dependent.empty()) {
+    return run::RunDependent(ctx, flags.Source, flags.Dependent, stringifyFlags({"dependent", "source"}, flags));
+  }
+  if (flags.Parallel) {
+    ParallelOutcome parallel = runParallel(ctx, flags);
+    if (parallel.Err || parallel.Ran) return parallel.Err;
   }
   std::vector<run::Opt> options = {
       run::WithTarget(flags.Target),
@@ -164,7 +170,6 @@ support::Error runPlain(const support::Context& ctx, const Flags& flags, bool in
       run::WithSkipCleanup(),
       run::WithSourceLocation(flags.SourceLocation),
       run::WithAutoYes(flags.AutoYes),
-      run::WithAllowPrompts(false),
   };
   if (flags.Minimal) {
     options.push_back(run::WithSkipChangeReport(true));
@@ -172,23 +177,29 @@ support::Error runPlain(const support::Context& ctx, const Flags& flags, bool in
     options.push_back(run::WithSkipTesting(true));
     options.push_back(run::WithSkipGenerateLintReport());
   }
+  // On a terminal the "summary" output draws the step tree live; the view settles the tree, and
+  // questions (custom code) can be asked through it.
+  const bool live = interactive && !flags.Verbose && (flags.Output.empty() || flags.Output == "summary");
+  options.push_back(run::WithAllowPrompts(live));
   auto w = run::NewWorkflow(ctx, options);
   if (!w) return w.error();
-  // On a terminal the "summary" output draws the step tree live; the view settles the tree.
-  const bool live = interactive && !flags.Verbose && (flags.Output.empty() || flags.Output == "summary");
   support::Error err = live ? (*w)->RunWithVisualization(ctx) : (*w)->Run(ctx);
   if (!live && (*w)->RootStep) (*w)->RootStep->Finalize(!err);
   // In GitHub Actions the step tree becomes the job's step summary.
   if ((*w)->RootStep) ci::github::GenerateWorkflowSummary(ctx, *(*w)->RootStep);
-  if (interactive && flags.Output == "mermaid" && (*w)->RootStep) {
+  if (interactive && !flags.Verbose && flags.Output == "mermaid" && (*w)->RootStep) {
     auto diagram = (*w)->RootStep->ToMermaidDiagram();
     if (!diagram) return diagram.error();
-    log::From(ctx).Print("\n" + *diagram + "\n");
+    namespace styles = charm::styles;
+    log::From(ctx).Print("\n" + styles::MakeSection("Mermaid diagram of workflow", *diagram, styles::Palette.Blue.Light,
+                                                    styles::Palette.Blue.Dark) +
+                         "\n");
   }
   if (interactive && !err) (*w)->PrintSuccessSummary(ctx);
   // A failed run keeps its temporary files for inspection, except in GitHub Actions.
   const char* gha = std::getenv("GITHUB_ACTIONS");
-  if (!err || (gha && std::string_view(gha) == "true")) (*w)->Cleanup();
+  // A parallel child shares the directory with its siblings: the parent removes it.
+  if (!run::IsParallelChild() && (!err || (gha && std::string_view(gha) == "true"))) (*w)->Cleanup();
   return err;
 }
 

@@ -45,8 +45,9 @@ support::Result<InternalModel*> RunModel(InternalModel& model, std::span<const t
   if (wrapper.signalExit) {
     // Leaving a screen ends the process: the terminal is restored by now; flush what was
     // written and go, without running the caller's code after the prompt.
+    const int status = wrapper.model->BeforeExit(wrapper.exitCode);
     std::fflush(nullptr);
-    std::_Exit(wrapper.exitCode);
+    std::_Exit(status);
   }
   return wrapper.model;
 }

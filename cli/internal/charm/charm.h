@@ -42,6 +42,10 @@ class InternalModel : public support::term::Model {
   virtual Cmd HandleKeypress(const std::string& key) = 0;
   // Called once when the user leaves with "esc" or "ctrl+c".
   virtual void OnUserExit() = 0;
+  // Called once after the terminal was restored, before the process ends because the user
+  // left; `status` is the wrapper's (0 for "esc", 130 for "ctrl+c") and the result is the one
+  // the process ends with. A screen that started work of its own stops it here.
+  virtual int BeforeExit(int status) { return status; }
   virtual void SetHeight(int height) = 0;
   virtual void SetWidth(int width) = 0;
 };

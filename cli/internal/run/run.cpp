@@ -2,10 +2,12 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "cli/internal/charm/styles/styles.h"
 #include "cli/internal/log/log.h"
 #include "cli/internal/run/source.h"
+#include "cli/internal/run/target.h"
 #include "cli/internal/run/workflow.h"
 #include "core/auth/session.h"
 #include "core/events/telemetry.h"
@@ -75,15 +77,37 @@ support::Error Workflow::RunInner(const support::Context& ctx) {
   for (const std::string& name : targets) {
     if (name.empty()) continue;
     if (!workflow.Targets.contains(name)) return support::Errorf("target '%s' not found", name);
-    // Generation, code samples and target tests come with the target stage: a selected target
-    // is an error that names it.
-    return support::Errorf("cannot generate target %s: SDK generation is not supported by this build", name);
+    if (ctx.Done()) return ctx.Err();
+    TargetOutcome out = runTarget(ctx, name);
+    if (out.Err) return out.Err;
   }
+  if (ctx.Done()) return ctx.Err();
   if (!SkipCleanup) {
     if (RootStep) RootStep->NewSubstep("Cleaning Up");
     Cleanup();
   }
-  auto saved = wf::SaveLockfile(ProjectDir, *lockfile);
+  return saveLockfile(sources, targets);
+}
+
+support::Error Workflow::saveLockfile(const std::vector<std::string>& sources, const std::vector<std::string>& targets) {
+  // The file is read again under its lock and only this run's entries are replaced, so that
+  // runs of other targets at the same time (parallel children) keep theirs.
+  std::set<std::string> ranSources(sources.begin(), sources.end());
+  {
+    std::lock_guard lock(sourceMu);
+    for (const auto& [name, result] : SourceResults) ranSources.insert(name);
+  }
+  auto saved = wf::UpdateLockfile(ProjectDir, [&](wf::LockFile& current) -> support::Error {
+    current.VantorelVersion = lockfile->VantorelVersion;
+    current.Workflow = lockfile->Workflow;
+    for (const std::string& name : ranSources) {
+      if (auto it = lockfile->Sources.find(name); it != lockfile->Sources.end()) current.Sources[name] = it->second;
+    }
+    for (const std::string& name : targets) {
+      if (auto it = lockfile->Targets.find(name); it != lockfile->Targets.end()) current.Targets[name] = it->second;
+    }
+    return {};
+  });
   if (!saved) return saved.error();
   return {};
 }
@@ -108,14 +132,16 @@ support::Error Workflow::RunWithVisualization(const support::Context& ctx) {
   workflowTracking::UpdateQueue updates(0);
   RootStep = workflowTracking::WorkflowStep::NewWorkflowStep("Workflow", capturing, updates);
   support::Error runErr;
-  const support::Context runCtx = log::WithLogger(ctx, capturing);
+  // A user who quits the view cancels the run, which stops at its next step.
+  auto [runCtx0, cancelRun] = support::WithCancel(log::WithLogger(ctx, capturing));
+  const support::Context runCtx = runCtx0;
   support::Error viewErr = RootStep->RunWithVisualization(
       [&]() {
         runErr = Run(runCtx);
         RootStep->Finalize(!runErr);
         return runErr;
       },
-      updates);
+      updates, [cancel = cancelRun] { cancel(support::New("user exited")); });
   if (viewErr) logger.Errorf("Workflow failed with error: %s", viewErr.Message());
   criticalWarns = getCriticalWarnings(*warnings);
   if (runErr) {
@@ -146,6 +172,9 @@ support::Error Workflow::RunWithVisualization(const support::Context& ctx) {
   return support::Join({viewErr, runErr});
 }
 
-void Workflow::PrintSuccessSummary(const support::Context& ctx) const { printSourceSuccessMessage(ctx); }
+void Workflow::PrintSuccessSummary(const support::Context& ctx) const {
+  printSourceSuccessMessage(ctx);
+  printTargetSuccessMessage(ctx);
+}
 
 }  // namespace cli::run

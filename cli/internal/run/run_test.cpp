@@ -93,12 +93,12 @@ TEST_F(Driver, AllSourcesInNameOrderThenTheLockFile) {
   EXPECT_TRUE(idle->SourceResults.empty());
   EXPECT_TRUE(stdfs::exists(dir_ + "/.vantorel/workflow.lock"));
 
-  // Targets need the generation stage.
+  // A target whose language has no templates in this build fails at its generation.
   auto target = Runner({run::WithTarget("a")});
   ASSERT_TRUE(target);
   support::Error err = target->RunInner(Ctx());
   ASSERT_TRUE(err);
-  EXPECT_NE(err.Message().find("cannot generate target a"), std::string::npos);
+  EXPECT_EQ(err.Message(), "language not supported: typescript");
 }
 
 TEST_F(Driver, SuccessBlocksFollowTheOrderRunsEnded) {

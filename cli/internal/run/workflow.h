@@ -27,6 +27,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/internal/validation/validation.h"
@@ -41,6 +42,10 @@ namespace cli::sdkgen {
 struct CancellableGeneration;
 struct StreamableGeneration;
 }  // namespace cli::sdkgen
+namespace generator::generate {
+class Generator;
+struct RenderedUsageSnippets;
+}  // namespace generator::generate
 
 namespace cli::run {
 
@@ -134,6 +139,32 @@ class Workflow {
   // The source success block (the target stage adds its own).
   void PrintSuccessSummary(const support::Context& ctx) const;
 
+  // ---- the target stage (target.cpp, target_extras.cpp)
+  struct TargetOutcome {
+    std::shared_ptr<SourceResult> Source;
+    std::shared_ptr<TargetResult> Target;
+    support::Error Err;
+  };
+  // Generates one target end to end and records its lock entry.
+  TargetOutcome runTarget(const support::Context& ctx, const std::string& targetID);
+  // The links block of the targets' overview pages; nothing without links.
+  void printTargetSuccessMessage(const support::Context& ctx) const;
+  // Cancels the running generation; "generation is not cancellable" when none runs.
+  support::Error CancelGeneration();
+  // The code-sample overlay of a generated target: (registry namespace, manifest digest).
+  support::Result<std::pair<std::string, std::string>> runCodeSamples(
+      const support::Context& ctx, const workflowTracking::WorkflowStepPtr& step, const std::string& language,
+      const std::string& documentPath, const std::optional<std::string>& targetOutput,
+      const ::config::workflow::CodeSamples& codeSamples,
+      const std::optional<generator::generate::RenderedUsageSnippets>& snippets);
+  support::Result<std::pair<std::string, std::string>> snapshotCodeSamples(
+      const support::Context& ctx, const workflowTracking::WorkflowStepPtr& parentStep, const std::string& overlay,
+      const ::config::workflow::CodeSamples& codeSamples);
+  support::Result<std::shared_ptr<generator::generate::Generator>> prepareTestingGenerator(const support::Context& ctx);
+  support::Error runTesting(const support::Context& ctx, const std::string& targetID,
+                            const workflowTracking::WorkflowStepPtr& step, const std::string& outDir,
+                            const ::config::workflow::Target& target);
+
   // ---- the source stage (source.cpp)
   struct SourceOutcome {
     std::string Path;
@@ -172,6 +203,8 @@ class Workflow {
                                 const std::string& sourceID);
 
  public:
+  // Writes this run's sources' and targets' entries into `workflow.lock` as it is on disk.
+  support::Error saveLockfile(const std::vector<std::string>& sources, const std::vector<std::string>& targets);
   // Removes the temporary directory with everything in it; errors are ignored.
   void Cleanup() const;
   // A new runner with this one's selection and flags, then `options`.

@@ -12,10 +12,12 @@ namespace cli::workflowTracking {
 namespace term = support::term;
 namespace styles = cli::charm::styles;
 
-cliVisualizer::cliVisualizer(UpdateQueue q, WorkflowStepPtr root, std::function<support::Error()> fn)
+cliVisualizer::cliVisualizer(UpdateQueue q, WorkflowStepPtr root, std::function<support::Error()> fn,
+                             std::function<void()> cancel)
     : updates(std::move(q)),
       rootStep(std::move(root)),
       run(std::make_shared<RunState>()),
+      cancelRun(std::move(cancel)),
       spinner(interactivity::InitSpinner()) {
   run->fn = std::move(fn);
 }
@@ -48,6 +50,20 @@ term::Cmd cliVisualizer::Init() {
 support::Error cliVisualizer::Err() const {
   std::lock_guard lock(run->mu);
   return run->err;
+}
+
+bool cliVisualizer::WaitForRunFor(std::chrono::milliseconds limit) const {
+  std::unique_lock lock(run->mu);
+  if (!run->started) return true;
+  return run->cv.wait_for(lock, limit, [&] { return run->done; });
+}
+
+int cliVisualizer::BeforeExit(int) {
+  if (cancelRun) cancelRun();
+  if (promptRespCh) (void)promptRespCh->Send(ErrUserAborted);
+  updates.Close();
+  (void)WaitForRunFor(std::chrono::seconds(10));
+  return 130;
 }
 
 void cliVisualizer::WaitForRun() const {
@@ -118,8 +134,9 @@ void cliVisualizer::OnUserExit() {
   rootStep->statusExplanation_ = "user exited";
 }
 
-support::Error WorkflowStep::RunWithVisualization(std::function<support::Error()> runFn, UpdateQueue q) {
-  cliVisualizer view(q, shared_from_this(), std::move(runFn));
+support::Error WorkflowStep::RunWithVisualization(std::function<support::Error()> runFn, UpdateQueue q,
+                                                  std::function<void()> cancelRun) {
+  cliVisualizer view(q, shared_from_this(), std::move(runFn), std::move(cancelRun));
   auto ran = charm::RunModel(view);
   // Nobody reads the queue any more: a writer still announcing changes goes on at once.
   q.Close();

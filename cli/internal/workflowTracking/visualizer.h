@@ -5,12 +5,14 @@
 // handed in by `RunPrompt` replaces the tree until it is completed or aborted. It takes one
 // update message of the tree at a time and redraws after each, and ends on the tree's final
 // status ("succeeded" or "failed"), not when the run function returns. A user who quits
-// fails every running step, and the root reads "user exited".
+// fails every running step, and the root reads "user exited"; the run is then cancelled and the
+// process ends with status 130.
 //
 // Thread-safety: the loop's thread drives the model; the run function runs on another
 // thread and reaches the model only through the update queue and the recorded error.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -26,13 +28,19 @@ namespace cli::workflowTracking {
 
 class cliVisualizer : public charm::InternalModel {
  public:
-  cliVisualizer(UpdateQueue updates, WorkflowStepPtr rootStep, std::function<support::Error()> runFn);
+  // `cancelRun` (may be empty) asks the run function to stop; a user who quits calls it.
+  cliVisualizer(UpdateQueue updates, WorkflowStepPtr rootStep, std::function<support::Error()> runFn,
+                std::function<void()> cancelRun = {});
 
   support::term::Cmd Init() override;
   support::term::Cmd Update(const support::term::Msg& msg) override;
   std::string View() override;
   support::term::Cmd HandleKeypress(const std::string& key) override;
   void OnUserExit() override;
+  // A quit interrupts the run: its context is cancelled, a question it waits on is answered
+  // "user aborted", announcements no longer wait for the view, and the run gets a bounded
+  // time to stop at its next step; the process then ends with 130, as after SIGINT.
+  int BeforeExit(int status) override;
   void SetWidth(int) override {}
   void SetHeight(int) override {}
 
@@ -41,6 +49,8 @@ class cliVisualizer : public charm::InternalModel {
   // Waits until the run function has returned, when `Init` started it. The loop's command
   // threads may outlive the loop, and the run function uses what its caller owns.
   void WaitForRun() const;
+  // As `WaitForRun`, at most `limit`; true when the run function returned.
+  bool WaitForRunFor(std::chrono::milliseconds limit) const;
   bool ShowsPrompt() const { return promptForm != nullptr; }
 
  private:
@@ -58,6 +68,7 @@ class cliVisualizer : public charm::InternalModel {
     support::Error err;
   };
   std::shared_ptr<RunState> run;
+  std::function<void()> cancelRun;
   support::term::Spinner spinner;
   std::shared_ptr<support::term::Form> promptForm;
   std::optional<support::task::Channel<support::Error>> promptRespCh;

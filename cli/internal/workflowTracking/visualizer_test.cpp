@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/internal/charm/styles/styles.h"
@@ -120,6 +123,72 @@ TEST_F(VisualizerTest, UserExitFailsTheRunningSteps) {
   EXPECT_EQ(root->StatusExplanation(), "user exited");
   EXPECT_EQ(a->GetStatus(), wt::StatusSkipped);
   EXPECT_EQ(b->GetStatus(), wt::StatusFailed);
+}
+
+TEST(VisualizerQuit, AQuitCancelsTheRunAnswersItsQuestionAndEndsWith130) {
+  term::SetDefaultRenderer({term::Profile::Ascii, true});
+  auto root = wt::WorkflowStep::NewWorkflowStep("Workflow", cli::log::NewNoop(), std::nullopt);
+  wt::UpdateQueue q(0);
+  std::atomic<bool> cancelled{false};
+  std::atomic<bool> stopped{false};
+  support::Error asked;
+  // The run waits on a question until the quit answers it, then stops once cancelled.
+  wt::cliVisualizer view(
+      q, root,
+      [&] {
+        wt::PromptRequestMsg req{Confirm(), support::task::Channel<support::Error>(1)};
+        auto resp = req.RespCh;
+        (void)q.Send(wt::UpdateMsg(req));
+        asked = *resp.Receive();
+        while (!cancelled) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // A change announced after the quit does not wait for a view that no longer reads.
+        (void)q.Send(wt::UpdateMsg(wt::StatusUpdated));
+        stopped = true;
+        return support::Error();
+      },
+      [&] { cancelled = true; });
+  term::Cmd init = view.Init();
+  // Run the run function's command on a thread of its own, as the loop does, and show its
+  // question.
+  std::optional<wt::UpdateMsg> first;
+  std::thread worker;
+  {
+    // The batch holds the three commands: wait for an update, the run, the spinner.
+    std::vector<term::Cmd> cmds = init.Flatten();
+    ASSERT_EQ(cmds.size(), 3u);
+    worker = std::thread([c = cmds[1]] { (void)c.Run(); });
+    first = q.Receive();
+  }
+  ASSERT_TRUE(first);
+  (void)view.Update(term::Msg(*first));
+  ASSERT_TRUE(view.ShowsPrompt());
+  view.OnUserExit();
+  EXPECT_EQ(view.BeforeExit(0), 130);
+  EXPECT_TRUE(cancelled);
+  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(support::Is(asked, wt::ErrUserAborted));
+  EXPECT_EQ(root->StatusExplanation(), "user exited");
+  worker.join();
+}
+
+TEST(VisualizerQuestion, AChangeAnnouncedMeanwhileWaitsWithoutHoldingTheTree) {
+  wt::UpdateQueue q(0);
+  auto root = wt::WorkflowStep::NewWorkflowStep("Workflow", cli::log::NewNoop(), q);
+  std::atomic<bool> added{false};
+  // The view shows a question and reads no update; a listener adds a step meanwhile.
+  std::thread listener([&] {
+    root->NewSubstep("Arrived");
+    added = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(added) << "the announcement waits for the view";
+  // The tree can still be read (the view draws it) while the writer waits.
+  EXPECT_NE(root->PrettyString().find("Arrived"), std::string::npos);
+  EXPECT_EQ(root->Substeps().size(), 1u);
+  // The question ends: the view takes the announcement and the writer goes on.
+  EXPECT_TRUE(q.Receive().has_value());
+  listener.join();
+  EXPECT_TRUE(added);
 }
 
 TEST_F(VisualizerTest, WithoutATerminalTheViewDoesNotStart) {

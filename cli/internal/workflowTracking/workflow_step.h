@@ -144,7 +144,9 @@ class WorkflowStep : public std::enable_shared_from_this<WorkflowStep> {
   // Draws the tree live while `runFn` runs on a thread of its own (visualizer.h); returns the
   // terminal program's error only. The view ends on the tree's final status (`Finalize`), so
   // `runFn` must finalise the tree before it returns.
-  support::Error RunWithVisualization(std::function<support::Error()> runFn, UpdateQueue updates);
+  // A user who quits cancels the run through `cancelRun` (may be empty) and ends the process.
+  support::Error RunWithVisualization(std::function<support::Error()> runFn, UpdateQueue updates,
+                                      std::function<void()> cancelRun = {});
 
   // The sub-tree below this step as a fenced Mermaid flowchart: a node per leaf, a subgraph
   // per step with children, siblings inside a subgraph linked in order, one class per status.

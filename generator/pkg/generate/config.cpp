@@ -36,7 +36,11 @@ std::vector<config::Option> Generator::getConfigOptions(const support::Context& 
   std::vector<config::Option> out;
   out.push_back(config::WithFileSystem(&Files()));
   out.push_back(config::WithLanguageDefaultFunc(
-      [this](const std::string&, bool isNew) { return getLanguageConfigDefaults(target, isNew); }));
+      [this](const std::string& lang, bool isNew) -> support::Result<config::LanguageConfig> {
+        // A configuration check outside a run (no target set up) asks each language's defaults.
+        if (target.Target.empty() && !lang.empty()) return GetLanguageConfigDefaults(lang, isNew);
+        return getLanguageConfigDefaults(target, isNew);
+      }));
   out.push_back(config::WithLanguages(langs));
   out.push_back(config::WithTransformerFunc([this, ctx](config::Config loaded) { return transformConfig(ctx, std::move(loaded)); }));
   out.push_back(config::WithValidateFunc(

@@ -1,0 +1,95 @@
+// The CLI with a generation target of its own, for the executable-level tests of `run`.
+//
+// It is the `vantorel` program with the generator pipeline's fixture template tree
+// (generator/pkg/generate/testdata) as its template tree, the tree's toy target offered under
+// the name "fixture", and the pipeline's fixture services (an AST builder listing the
+// document's operations, a template engine running the target's `main.ts`). A workflow target
+// `target: fixture` therefore generates a README and one Markdown file per operation, with a
+// `gen.lock` beside them. The toy tool chain is switched off unless TOY_TOOLS says otherwise.
+//
+// With FIXTURE_CUSTOM_CODE=1 the custom-code preparation (of an output folder inside a git work
+// tree) asks its question through the run's prompt and writes "answer=true", "answer=false",
+// "answer=none" (no prompt allowed) or "error=<text>" to custom-code-answer.txt in the folder.
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/cmd/root.h"
+#include "cli/internal/sdkgen/sdkgen.h"
+#include "core/events/enrichment.h"
+#include "core/events/telemetry.h"
+#include "generator/pkg/generate/testdata/fixture.h"
+#include "support/fs/fs.h"
+#include "support/fs/interrupt.h"
+
+#ifndef VANTOREL_VERSION
+#define VANTOREL_VERSION "0.0.0"
+#endif
+#ifndef VANTOREL_SOURCE_DIR
+#error "VANTOREL_SOURCE_DIR names the source tree"
+#endif
+
+namespace {
+
+namespace types = generator::types;
+
+// The disk tree with the folder "toy" seen as "fixture".
+class FixtureTree final : public types::TemplateTree {
+ public:
+  explicit FixtureTree(types::TemplateTreePtr base) : base_(std::move(base)) {}
+  support::Result<std::string> ReadFile(std::string_view path) const override { return base_->ReadFile(Map(path)); }
+  bool IsDir(std::string_view path) const override { return base_->IsDir(Map(path)); }
+  std::vector<std::string> TemplateNames() const override {
+    std::vector<std::string> out;
+    for (std::string name : base_->TemplateNames()) {
+      if (name == "toy") name = "fixture";
+      else if (name == "fixture") continue;
+      out.push_back(std::move(name));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+ private:
+  static std::string Map(std::string_view path) {
+    const std::string clean = types::CleanTreePath(path);
+    constexpr std::string_view from = "templates/fixture";
+    if (clean == from) return "templates/toy";
+    if (clean.starts_with(std::string(from) + "/")) return "templates/toy" + clean.substr(from.size());
+    if (clean == "templates/toy" || clean.starts_with("templates/toy/")) return "templates/absent";
+    return clean;
+  }
+  types::TemplateTreePtr base_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  support::fs::InstallInterruptCleanup();
+  (void)core::events::PrepareExecutionID();
+  if (std::getenv("TOY_TOOLS") == nullptr) setenv("TOY_TOOLS", "none", 1);
+  types::SetTemplateTree(std::make_shared<FixtureTree>(
+      types::DiskTemplateTree(generator::generate::fixture::TreeRoot(VANTOREL_SOURCE_DIR))));
+  generator::generate::SetDefaultServices(generator::generate::fixture::NewServices());
+  if (const char* cc = std::getenv("FIXTURE_CUSTOM_CODE"); cc && std::string_view(cc) == "1") {
+    cli::sdkgen::CustomCode services;
+    services.PrepareForGeneration = [](const std::string& dir, bool, const cli::sdkgen::CustomCodePrompt& prompt,
+                                       const std::function<void(const std::string&)>&) -> support::Error {
+      std::string line = "answer=none";
+      if (prompt) {
+        auto answer = prompt("Hand edits were found in generated files. Keep them?");
+        line = answer ? (*answer ? "answer=true" : "answer=false") : "error=" + answer.error().Message();
+      }
+      return support::fs::OS().WriteFile(dir + "/custom-code-answer.txt", line + "\n");
+    };
+    cli::sdkgen::SetCustomCode(std::move(services));
+  }
+  if (int code = cli::cmd::Startup(); code != 0) return code;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  core::events::SetProcessArguments(args);
+  return cli::cmd::Execute(VANTOREL_VERSION, cli::cmd::ArtifactArch(""), args);
+}

@@ -1,0 +1,152 @@
+#include "cli/internal/run/parallel.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "cli/internal/utils/workflow.h"
+#include "generator/pkg/templates/catalogue.h"
+#include "support/fs/interrupt.h"
+#include "support/process/process.h"
+
+namespace cli::run {
+
+bool IsParallelChild() {
+  const char* v = std::getenv(kParallelChildEnv);
+  return v && std::string_view(v) == "1";
+}
+
+int ParallelTargetLimit() {
+  if (const char* v = std::getenv("VANTOREL_PARALLEL_TARGETS"); v && *v) {
+    char* end = nullptr;
+    const long n = std::strtol(v, &end, 10);
+    if (end && *end == '\0' && n > 0 && n < 100000) return static_cast<int>(n);
+  }
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores > 0 ? static_cast<int>(cores) : 1;
+}
+
+std::vector<std::string> SplitWords(const std::string& text) {
+  std::vector<std::string> out;
+  std::string word;
+  for (char c : text) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+      if (!word.empty()) out.push_back(std::move(word));
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) out.push_back(std::move(word));
+  return out;
+}
+
+support::Result<SourcesAndTargets> ParseSourcesAndTargets() {
+  auto project = utils::GetWorkflowAndDir();
+  if (!project) return std::unexpected(project.error());
+  if (support::Error err = project->Workflow.Validate(generator::templates::AllSupportedTemplateNames())) {
+    return std::unexpected(err);
+  }
+  SourcesAndTargets out;
+  for (const auto& [name, s] : project->Workflow.Sources) out.Sources.push_back(name);  // std::map: byte order
+  for (const auto& [name, t] : project->Workflow.Targets) out.Targets.push_back(name);
+  return out;
+}
+
+namespace {
+
+support::Result<std::string> ExecutablePath() {
+  std::string buf(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+  if (n <= 0) return std::unexpected(support::New("readlink /proc/self/exe failed"));
+  buf.resize(static_cast<std::size_t>(n));
+  return buf;
+}
+
+// At most `limit` holders at once.
+class Slots {
+ public:
+  explicit Slots(int limit) : free_(std::max(1, limit)) {}
+  void Acquire() {
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, [&] { return free_ > 0; });
+    --free_;
+  }
+  void Release() {
+    {
+      std::lock_guard lock(mu_);
+      ++free_;
+    }
+    cv_.notify_one();
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  int free_;
+};
+
+TargetSubprocessResult RunChild(const support::Context& ctx, const std::string& exe, const std::string& target,
+                                const std::vector<std::string>& extra) {
+  TargetSubprocessResult r{.TargetID = target};
+  auto output = std::make_shared<std::string>();
+  auto mu = std::make_shared<std::mutex>();
+  auto append = [output, mu](std::string_view line) {
+    std::lock_guard lock(*mu);
+    output->append(line);
+    output->push_back('\n');
+  };
+  support::process::Command cmd{.Program = exe, .Args = {"run", "--target=" + target, "--output=console"}};
+  cmd.Args.insert(cmd.Args.end(), extra.begin(), extra.end());
+  cmd.Env = {std::string(kParallelChildEnv) + "=1"};
+  cmd.OnStdout = append;
+  cmd.OnStderr = append;
+  // With a cancel check the child leads a process group of its own, which a cancel kills.
+  cmd.Cancel = [ctx]() { return ctx.Err(); };
+  const auto start = std::chrono::steady_clock::now();
+  auto child = support::process::Start(std::move(cmd));
+  if (!child) {
+    r.Err = child.error();
+  } else {
+    support::fs::InterruptStopGroup stop((*child)->Pid());
+    auto waited = (*child)->Wait();
+    if (!waited) r.Err = waited.error();
+  }
+  r.Duration = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+  std::lock_guard lock(*mu);
+  r.Output = *output;
+  return r;
+}
+
+}  // namespace
+
+std::vector<TargetSubprocessResult> RunTargetsParallel(const support::Context& ctx, const std::vector<std::string>& targets,
+                                                       const std::string& extraArgs, OnTargetProgress onProgress,
+                                                       int limit, const std::string& executable) {
+  if (!onProgress) onProgress = [](const std::string&, TargetEvent) {};
+  if (targets.empty()) return {};
+  auto exe = executable.empty() ? ExecutablePath() : support::Result<std::string>(executable);
+  if (!exe) return {TargetSubprocessResult{.Err = support::Errorf("failed to get executable path: %w", exe.error())}};
+  const std::vector<std::string> extra = SplitWords(extraArgs);
+  std::vector<TargetSubprocessResult> results(targets.size());
+  Slots slots(limit);
+  std::vector<std::thread> tasks;
+  tasks.reserve(targets.size());
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    tasks.emplace_back([&, i] {
+      slots.Acquire();
+      onProgress(targets[i], TargetEvent::TargetStarted);
+      results[i] = RunChild(ctx, *exe, targets[i], extra);
+      slots.Release();
+      onProgress(targets[i], results[i].Err ? TargetEvent::TargetFailed : TargetEvent::TargetSucceeded);
+    });
+  }
+  for (std::thread& t : tasks) t.join();
+  return results;
+}
+
+}  // namespace cli::run
