@@ -149,11 +149,10 @@ std::shared_ptr<Result> Validator::ValidateDocument(const support::Context& ctx,
 
   // 5–6.
   DocumentInfo docInfo = engine::NewDocumentInfoWithIndex(info.Doc, location, index);
-  // The rules' copy leaves out the document validator: the validator holds the rules, so a
-  // rule holding the validator would keep both alive for ever.
-  auto copy = std::make_shared<document::DocumentInfo>(info);
-  copy->Validator = nullptr;
-  std::shared_ptr<const document::DocumentInfo> shared = std::move(copy);
+  // The rules see the caller's document information for the length of this call only (a view,
+  // not a copy of the document's bytes), and let go of it after the run: holding it would also
+  // hold the document validator, which holds the rules.
+  std::shared_ptr<const document::DocumentInfo> shared(std::shared_ptr<const void>(), &info);
   for (const auto& rule : registeredRules) {
     if (auto* d = Setter<DocInfoAwareRule>(rule)) d->SetDocInfo(shared);
     if (auto* t = Setter<TargetAwareRule>(rule)) t->SetTarget(target, templateName, maturity);
@@ -169,6 +168,9 @@ std::shared_ptr<Result> Validator::ValidateDocument(const support::Context& ctx,
       return std::unexpected(support::Errorf("lint run failed: %s", e.what()));
     }
   }();
+  for (const auto& rule : registeredRules) {
+    if (auto* d = Setter<DocInfoAwareRule>(rule)) d->SetDocInfo(nullptr);
+  }
   std::shared_ptr<Result> result = transformLintResult(out, &docInfo, info.Schema, registeredRules,
                                                        opts.parseValidOperations, opts.cliVersion);
 
