@@ -61,7 +61,12 @@
 // that threw); N below the loaded count or any I fails the run. On fresh loads every fix
 // of every finding is applied with canned answers and the result written, read back and
 // compared with its source (bench/fix_check.h): the line gains fixes_applied=F
-// fix_failures=X, and any X fails the run.
+// fix_failures=X, and any X fails the run. Each loaded document is validated for generation with
+// "vantorel-recommended" and "vantorel-generation" (references kept inside the document): the
+// line ends with gen_validated=V gen_internal=I, the documents whose two validations ended with
+// findings only and listed every operation as valid or invalid, and the results that are no
+// finding; V below the loaded count or any I fails the run. The operation lists are checked on
+// documents below 8 MiB (the index's node-to-operation map grows too large on bigger ones).
 // Every name the generator sanitises (bench/document_names.h: path keys, operation ids, tags,
 // component, property and parameter names, enum values) of each loaded document is sanitised:
 // the line ends with names=N; a result holding anything but ASCII letters, digits, "_" and the
@@ -138,12 +143,15 @@
 #include "bench/fix_check.h"
 #include "bench/allof_merge.h"
 #include "bench/gunzip.h"
+#include "generator/internal/document/document.h"
 #include "generator/internal/namer/namer.h"
 #include "generator/internal/openapi/nestedrefs.h"
 #include "generator/internal/sanitization/sanitization.h"
 #include "generator/internal/schemas/document_schemas.h"
 #include "generator/internal/schemas/schemas.h"
 #include "generator/internal/subsystem/subsystem.h"
+#include "generator/internal/validation/validator.h"
+#include "generator/pkg/errors/errors.h"
 #include "openapi/json/json.h"
 #include "openapi/marshaller/load.h"
 #include "openapi/marshaller/unmarshaller.h"
@@ -327,6 +335,10 @@ struct CorpusCounts {
   std::size_t cleaned = 0, inlined = 0, inline_errors = 0, transform_breaks = 0;
   std::size_t linted = 0, lint_internal = 0;  // lint calls that ended; results that are no finding
   std::size_t lint_rules = 0;                 // rules the linter runs
+  // Generation validation: documents validated with both rulesets whose runs ended with
+  // findings only and whose operations are all either valid or invalid; results that are not
+  // findings (a rule's failure, a failed lint run).
+  std::size_t gen_validated = 0, gen_internal = 0;
   std::size_t names = 0, bad_names = 0;  // names sanitised; results holding a character no name may hold
   std::size_t fixes_applied = 0, fix_failures = 0;
   // allOf merges (fresh loads): schemas with an allOf, those whose two merges ended without a
@@ -499,6 +511,61 @@ void LintWhole(const fs::path& path, const std::string& rel, const std::shared_p
     ++c.lint_internal;
     if (shown++ < 3) std::fprintf(stderr, "corpus: LINT INTERNAL ERROR: %s: %s\n", rel.c_str(), e.Message().c_str());
   }
+}
+
+// Validates a loaded document for generation with "vantorel-recommended" and
+// "vantorel-generation", references kept inside the document (no file or URL is read).
+void GenerationValidate(const fs::path& path, const std::string& rel, std::string_view text,
+                        const std::shared_ptr<oa::OpenAPI>& doc, const std::vector<support::Error>& findings,
+                        CorpusCounts& c) {
+  namespace gval = generator::validation;
+  const support::Context ctx = generator::document::WithEmbedded(support::Context());
+  // The index's map from node to operations grows with operations times the nodes they reach
+  // (a 45 MB document with shared schemas takes gigabytes): the operation lists are checked on
+  // documents below 8 MiB only.
+  constexpr std::size_t kOperationMapLimit = 8u << 20;
+  const bool operations = text.size() < kOperationMapLimit;
+  if (!operations) {
+    std::fprintf(stderr, "corpus: generation validation without valid operations (%zu MiB): %s\n", text.size() >> 20,
+                 rel.c_str());
+  }
+  std::set<std::string> ids;  // the operation ids of the document
+  bool ok = true;
+  for (std::string_view ruleset : {gval::kRulesetRecommended, gval::kRulesetGeneration}) {
+    std::vector<gval::Option> opts = {gval::WithHomeDir("/nonexistent")};
+    if (operations) opts.push_back(gval::WithParseValidOperations());
+    auto v = gval::NewValidator(nullptr, ruleset, opts);
+    if (!v) {
+      std::fprintf(stderr, "corpus: NO VALIDATOR: %s\n", v.error().Message().c_str());
+      ++c.gen_internal;
+      return;
+    }
+    generator::document::DocumentInfo info{.Doc = doc, .Schema = std::string(text), .SchemaPath = path.string(),
+                                           .IsRemote = false, .Validator = nullptr};
+    auto r = (*v)->ValidateDocument(ctx, info, findings, "go", "go", "GA");
+    std::size_t shown = 0;
+    for (const support::Error& e : r->Errors()) {
+      const auto* g = support::As<generator::errors::ValidationError>(e);
+      if (g && !g->Cause) continue;
+      ++c.gen_internal;
+      ok = false;
+      if (shown++ < 3) std::fprintf(stderr, "corpus: GENERATION VALIDATION INTERNAL ERROR: %s (%.*s): %s\n", rel.c_str(),
+                                    static_cast<int>(ruleset.size()), ruleset.data(), e.Message().c_str());
+    }
+    if (!operations) continue;
+    if (ids.empty() && r->OperationToFailingLineNumber()) {
+      for (const auto& [id, line] : *r->OperationToFailingLineNumber()) ids.insert(id);
+    }
+    auto valid = r->GetValidOperations();
+    auto invalid = r->GetInvalidOperations();
+    std::set<std::string> covered(valid.begin(), valid.end());
+    covered.insert(invalid.begin(), invalid.end());
+    if (covered != ids || covered.size() != valid.size() + invalid.size()) {
+      ok = false;
+      std::fprintf(stderr, "corpus: GENERATION VALIDATION OPERATIONS NOT COVERED: %s\n", rel.c_str());
+    }
+  }
+  if (ok) ++c.gen_validated;
 }
 
 // Sanitises every name the generator would (bench/document_names.h) and checks that each result
@@ -893,6 +960,7 @@ void LoadWhole(const fs::path& path, const std::string& rel, const std::string& 
   for (std::size_t k = 0; k < checked.problems.size() && k < 3; ++k)
     std::fprintf(stderr, "corpus: INDEX CHECK FAILS: %s: %s\n", rel.c_str(), checked.problems[k].c_str());
   LintWhole(path, rel, loaded->first, c);
+  GenerationValidate(path, rel, text, loaded->first, loaded->second, c);
   // A listed document may change outside the fixed nodes too (a reference a fix reaches drops
   // the keys beside its `$ref`): its listing is in use even when its unedited write keeps them.
   const bool listed = exclusions.contains(rel);
@@ -1495,13 +1563,13 @@ int main(int argc, char** argv) {
       "max_load_ratio=%.2f walk_items=%zu walk_mismatches=%zu resolved=%zu with_errors=%zu indexed=%zu "
       "circular_valid=%lld circular_invalid=%lld cleaned=%zu inlined=%zu inline_errors=%zu transform_breaks=%zu "
       "linted=%zu lint_internal=%zu fixes_applied=%zu fix_failures=%zu names=%zu merged=%zu merge_changed_source=%zu "
-      "converted=%zu conversion_errors=%zu security_built=%zu security_failures=%zu\n",
+      "converted=%zu conversion_errors=%zu security_built=%zu security_failures=%zu gen_validated=%zu gen_internal=%zu\n",
       oas.documents, oas.read, oas.hard, oas.loaded, oas.same_value, oas.idempotent, oas.identical, oas.max_load_ratio,
       oas.walk_items, oas.walk_mismatches, oas.resolved, oas.resolve_with_errors, oas.indexed,
       static_cast<long long>(oas.circular_valid), static_cast<long long>(oas.circular_invalid), oas.cleaned, oas.inlined,
       oas.inline_errors, oas.transform_breaks, oas.linted, oas.lint_internal, oas.fixes_applied,
       oas.fix_failures, oas.names, oas.merged, oas.merge_changed_source, oas.converted, oas.conversion_errors,
-      oas.security_built, oas.security_failures);
+      oas.security_built, oas.security_failures, oas.gen_validated, oas.gen_internal);
   std::printf("corpus: lint: %zu rules enabled\n", oas.lint_rules);
   std::printf("corpus: merge: allOf=%zu merged=%zu failed_to_resolve=%zu invalid=%zu inputs_invalid=%zu\n", oas.allofs,
               oas.merged, oas.merge_failed, oas.merge_invalid, oas.merge_inputs_invalid);
@@ -1538,6 +1606,7 @@ int main(int argc, char** argv) {
   sc.fidelity.Print("swagger-corpus");
   const bool ok = oas.hard == 0 && oas.bad_names == 0 && oas.unread_json == 0 && oas.walk_mismatches == 0 && oas.indexed == oas.loaded &&
                   oas.linted == oas.loaded && oas.lint_internal == 0 && oas.fix_failures == 0 &&
+                  oas.gen_validated == oas.loaded && oas.gen_internal == 0 &&
                   oas.merge_changed_source == 0 && oas.merge_invalid == 0 && oas.security_unlocated == 0 &&
                   oas.security_built + oas.security_failures == oas.loaded &&
                   oas.same_value + oas.other_value_excluded == oas.loaded && oas.idempotent == oas.loaded &&

@@ -18,6 +18,9 @@
 // minute runs once), and the ratios ours over theirs:
 //   ratio lint/redocly: X       ratio lint/spectral: X
 //   ratio lint-rss/redocly-rss: X   ratio lint-rss/spectral-rss: X
+// and, for the generation validator (`bench_lint_peers --validate-driver IN OUT`: the document
+// loaded with validation and validated with "vantorel-recommended", the path of `lint openapi`),
+//   ratio validate/redocly: X   ratio validate/spectral: X   ratio validate-rss/redocly-rss: X
 // and how the rules' cost grows with the document (in process, over an index built outside the
 // timing, best of three): the document with its paths and components copied to four times
 // their number against the document itself,
@@ -49,6 +52,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -56,6 +60,8 @@
 #include <vector>
 
 #include "bench/node_pointers.h"
+#include "generator/internal/document/document.h"
+#include "generator/internal/validation/validator.h"
 #include "bench/openapi_documents.h"
 #include "openapi/linter/config.h"
 #include "openapi/openapi/linter/customrules/customrules.h"
@@ -134,6 +140,42 @@ int Driver(const std::string& in, const std::string& out, const std::string& rul
   std::ofstream report(out, std::ios::binary | std::ios::trunc);
   report << *json;
   return report ? 0 : 2;
+}
+
+// Our validation side of one run: the document loaded with validation and checked by the
+// generation validator with "vantorel-recommended", the path of `lint` in the CLI; the report's
+// findings written as JSON. 0 when the report was written, 2 otherwise.
+int ValidateDriver(const std::string& in, const std::string& out) {
+  std::ifstream file(in, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (!file && !file.eof()) {
+    std::fprintf(stderr, "validate driver: cannot read %s\n", in.c_str());
+    return 2;
+  }
+  const support::Context ctx;
+  auto loaded = openapi::openapi::UnmarshalBytes(ctx, bytes);
+  if (!loaded || !loaded->first) {
+    std::fprintf(stderr, "validate driver: %s: %s\n", in.c_str(), loaded ? "no document" : loaded.error().Message().c_str());
+    return 2;
+  }
+  namespace gval = generator::validation;
+  auto validator = gval::NewValidator(nullptr, gval::kRulesetRecommended);
+  if (!validator) {
+    std::fprintf(stderr, "validate driver: %s\n", validator.error().Message().c_str());
+    return 2;
+  }
+  generator::document::DocumentInfo info{
+      .Doc = loaded->first, .Schema = std::move(bytes), .SchemaPath = in, .IsRemote = false, .Validator = *validator};
+  auto result = (*validator)->ValidateDocument(ctx, info, loaded->second, "go", "go", "GA");
+  openapi::linter::Output report{result->ReportData().Results, "json"};
+  auto json = report.FormatJSON();
+  if (!json) {
+    std::fprintf(stderr, "validate driver: %s\n", json.error().Message().c_str());
+    return 2;
+  }
+  std::ofstream written(out, std::ios::binary | std::ios::trunc);
+  written << *json;
+  return written ? 0 : 2;
 }
 
 struct Run {
@@ -217,7 +259,7 @@ struct Side {
     }
     seconds = seconds ? std::min(*seconds, r.seconds) : r.seconds;
     rss_mb = rss_mb ? std::min(*rss_mb, r.rss_mb) : r.rss_mb;
-    if (name != "lint" && name != "custom" && r.seconds > 60) once = true;
+    if (name != "lint" && name != "validate" && name != "custom" && r.seconds > 60) once = true;
   }
   void Print() const {
     if (failed) std::printf("%s: not measured (%s)\n", name.c_str(), failure.c_str());
@@ -467,8 +509,10 @@ std::string SelfPath() {
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--lint-driver") return Driver(argv[2], argv[3]);
   if (argc == 5 && std::string(argv[1]) == "--custom-driver") return Driver(argv[2], argv[3], argv[4]);
+  if (argc == 4 && std::string(argv[1]) == "--validate-driver") return ValidateDriver(argv[2], argv[3]);
   if (argc != 1) {
-    std::fprintf(stderr, "usage: %s [--lint-driver IN OUT | --custom-driver IN OUT RULE_FILE]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--lint-driver IN OUT | --validate-driver IN OUT | --custom-driver IN OUT RULE_FILE]\n",
+                 argv[0]);
     return 2;
   }
 
@@ -523,14 +567,17 @@ int main(int argc, char** argv) {
                path},
               "",
               node_env};
+    Side validate{"validate", {self, "--validate-driver", path, (work / "ours-validate.json").string()}, "", {}};
     for (int round = 0; round < 3; ++round) {
       ours.Measure();
+      validate.Measure();
       if (peers) {
         red.Measure();
         spec.Measure();
       }
     }
     ours.Print();
+    validate.Print();
     if (peers) {
       red.Print();
       spec.Print();
@@ -538,6 +585,9 @@ int main(int argc, char** argv) {
       Ratio("lint/spectral", ours, spec, false);
       Ratio("lint-rss/redocly-rss", ours, red, true);
       Ratio("lint-rss/spectral-rss", ours, spec, true);
+      Ratio("validate/redocly", validate, red, false);
+      Ratio("validate/spectral", validate, spec, false);
+      Ratio("validate-rss/redocly-rss", validate, red, true);
     }
     spectral_ran[d] = peers && !spec.failed;
     redocly_ran[d] = peers && !red.failed;

@@ -133,7 +133,11 @@ TEST_F(RunCommand, InGitHubActionsTheStepSummaryHoldsTheLintAndTheSteps) {
   auto out = Run({"--source", "api"}, {"GITHUB_ACTIONS=true", "GITHUB_STEP_SUMMARY=" + summary});
   ASSERT_EQ(out.ExitCode, 0) << out.Stdout << out.Stderr;
   const std::string text = ReadFile(summary);
-  EXPECT_NE(text.find("# api Linting Summary\n\nOpenAPI document valid ✓"), std::string::npos) << text;
+  // The generation validator's findings: no error, a warning of its OpenAPI rules and hints of
+  // the generator's own rules.
+  EXPECT_NE(text.find("# api Linting Summary\n\nOpenAPI document valid with warnings ⚠"), std::string::npos) << text;
+  EXPECT_NE(text.find("style-operation-success-response - operation `addPet`"), std::string::npos) << text;
+  EXPECT_NE(text.find("generator-retries"), std::string::npos) << text;
   EXPECT_NE(text.find("# Generation Workflow Summary"), std::string::npos) << text;
   EXPECT_NE(text.find("7(\"Filtering down to 3 operations\"):::success"), std::string::npos) << text;
   EXPECT_FALSE(stdfs::exists(Project(".vantorel/temp")));

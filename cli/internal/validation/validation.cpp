@@ -7,7 +7,10 @@
 #include "config/lint/lint.h"
 #include "core/auth/session.h"
 #include "core/download/download.h"
+#include "core/events/keys.h"
 #include "core/events/telemetry.h"
+#include "generator/internal/document/document.h"
+#include "generator/internal/validation/validator.h"
 #include "generator/pkg/errors/errors.h"
 #include "generator/internal/subsystem/services.h"
 #include "generator/pkg/generate/generator.h"
@@ -20,6 +23,7 @@ namespace cli::validation {
 
 namespace gen = generator::generate;
 namespace gerr = generator::errors;
+namespace gval = generator::validation;
 
 const std::vector<std::string>& builtInRulesets() {
   static const std::vector<std::string> names = {"vantorel-recommended", "vantorel-generation", "vantorel-openapi",
@@ -79,38 +83,28 @@ std::string HTMLReport(std::string_view schemaPath, const ValidationResult& r) {
   return out;
 }
 
-// The document library's own findings as generator validation findings, the way the
-// generator's document validator reports them.
-support::Result<std::vector<support::Error>> DocumentFindings(const support::Context& ctx, std::string_view schema) {
-  auto loaded = ::openapi::openapi::UnmarshalBytes(ctx, schema);
+// The generation validator run on its own, for a target the generator cannot set up: the same
+// rulesets, `lint.yaml` and findings as the generator's validation pass, without its target
+// set-up.
+support::Result<std::shared_ptr<gen::ValidationResult>> ValidatorFindings(const support::Context& ctx,
+                                                                          const ValidateArgs& args) {
+  auto loaded = ::openapi::openapi::UnmarshalBytes(ctx, args.Schema);
   if (!loaded) return std::unexpected(loaded.error());
-  std::vector<support::Error> out;
-  for (const support::Error& finding : loaded->second) {
-    if (support::As<gerr::ValidationError>(finding)) {
-      out.push_back(finding);
-      continue;
-    }
-    gerr::ValidationError converted;
-    if (const auto* f = support::As<::openapi::validation::Error>(finding)) {
-      converted.Message = f->UnderlyingError ? f->UnderlyingError.Message() : std::string();
-      converted.Node = f->Node;
-      converted.Severity = std::string(f->Severity.String());
-      converted.Rule = f->Rule;
-    } else {
-      converted.Message = finding.Message();
-      converted.Severity = gerr::SeverityError;
-    }
-    out.push_back(gerr::MakeError(std::move(converted)));
-  }
-  std::stable_sort(out.begin(), out.end(), [](const support::Error& a, const support::Error& b) {
-    const auto* va = support::As<gerr::ValidationError>(a);
-    const auto* vb = support::As<gerr::ValidationError>(b);
-    const int la = va ? va->GetLineNumber() : -1, lb = vb ? vb->GetLineNumber() : -1;
-    if (la < 0) return false;
-    if (lb < 0) return true;
-    return la < lb;
-  });
-  return out;
+  const std::string* version = ctx.Value(core::events::VersionContextKey);
+  std::vector<gval::Option> opts = {gval::WithCliVersion(version ? *version : std::string())};
+  if (!args.WorkingDir.empty()) opts.push_back(gval::WithWorkingDir(args.WorkingDir));
+  if (!args.Ruleset.empty()) opts.push_back(gval::WithRuleset(args.Ruleset));
+  if (args.ParseValidOperations) opts.push_back(gval::WithParseValidOperations());
+  auto validator = gval::NewValidator(nullptr, gval::kRulesetRecommended, opts);
+  if (!validator) return std::unexpected(validator.error());
+  generator::document::DocumentInfo info{.Doc = loaded->first,
+                                         .Schema = std::string(args.Schema),
+                                         .SchemaPath = args.SchemaPath,
+                                         .IsRemote = args.IsRemote,
+                                         .Validator = *validator};
+  const std::string target = args.Target.empty() ? "go" : args.Target;
+  return std::shared_ptr<gen::ValidationResult>(
+      (*validator)->ValidateDocument(ctx, info, loaded->second, target, target, ""));
 }
 
 // Whether the generator can set up a run for the target: the target catalogue knows it.
@@ -156,9 +150,22 @@ void sortFindings(ValidationResult& r, std::vector<support::Error> findings, std
   }
 }
 
-support::Error generatorFindings(const support::Context& ctx, const ValidateArgs& args, ValidationResult& result);
+support::Result<std::shared_ptr<gen::ValidationResult>> generatorFindings(const support::Context& ctx,
+                                                                          const ValidateArgs& args,
+                                                                          ValidationResult& result);
 support::Result<ValidationResultPtr> finishResult(const support::Context& ctx, const ValidateArgs& args,
-                                                  const log::Logger& logger, const ValidationResultPtr& result);
+                                                  const log::Logger& logger, const ValidationResultPtr& result,
+                                                  const std::shared_ptr<gen::ValidationResult>& validated);
+
+namespace {
+
+void KeepOperations(ValidationResult& r, const std::shared_ptr<gen::ValidationResult>& validated) {
+  if (!validated) return;
+  r.ValidOperations = validated->GetValidOperations();
+  r.InvalidOperations = validated->GetInvalidOperations();
+}
+
+}  // namespace
 
 support::Result<ValidationResultPtr> Validate(const support::Context& ctx, const ValidateArgs& args,
                                               const log::Logger& logger) {
@@ -174,20 +181,27 @@ support::Result<ValidationResultPtr> Validate(const support::Context& ctx, const
   }
   auto result = std::make_shared<ValidationResult>();
   const std::string target = args.Target.empty() ? "go" : args.Target;
+  std::shared_ptr<gen::ValidationResult> validated;
   if (!GeneratorKnowsTarget(target)) {
-    // A build without the target's generator (no templates installed for it) cannot run the
-    // generator's validation pass; the document is then linted with the document library's
-    // rules alone, which is what that pass applies before any target rule.
-    auto findings = DocumentFindings(ctx, args.Schema);
-    if (!findings) return std::unexpected(findings.error());
-    sortFindings(*result, std::move(*findings), {}, args.Limits);
-  } else if (auto err = generatorFindings(ctx, args, *result)) {
-    return std::unexpected(err);
+    // A build without the target's generator (no templates installed for it) cannot set up a
+    // generation run; the document is then checked by the generation validator alone, which
+    // is what that run's validation step does before anything of the target.
+    auto checked = ValidatorFindings(ctx, args);
+    if (!checked) return std::unexpected(checked.error());
+    validated = std::move(*checked);
+    sortFindings(*result, validated->GetValidationErrors(), {}, args.Limits);
+  } else {
+    auto checked = generatorFindings(ctx, args, *result);
+    if (!checked) return std::unexpected(checked.error());
+    validated = std::move(*checked);
   }
-  return finishResult(ctx, args, logger, result);
+  KeepOperations(*result, validated);
+  return finishResult(ctx, args, logger, result, validated);
 }
 
-support::Error generatorFindings(const support::Context& ctx, const ValidateArgs& args, ValidationResult& result) {
+support::Result<std::shared_ptr<gen::ValidationResult>> generatorFindings(const support::Context& ctx,
+                                                                          const ValidateArgs& args,
+                                                                          ValidationResult& result) {
   std::vector<gen::GeneratorOptions> options = {
       gen::WithDontWrite(),
       gen::WithLogger(log::GeneratorLogger(log::From(ctx).WithFormatter(log::PrefixedFormatter))),
@@ -197,22 +211,26 @@ support::Error generatorFindings(const support::Context& ctx, const ValidateArgs
   if (args.ParseValidOperations) options.push_back(gen::WithParseValidOperations());
   if (!args.Ruleset.empty()) options.push_back(gen::WithValidationRuleset(args.Ruleset));
   auto g = gen::New(std::move(options));
-  if (!g) return g.error();
+  if (!g) return std::unexpected(g.error());
   auto validated = (*g)->ValidateWithOpts(ctx, gen::ValidateOpts{.Schema = std::string(args.Schema),
                                                                  .SchemaPath = args.SchemaPath,
                                                                  .IsRemote = args.IsRemote,
                                                                  .WorkingDir = args.WorkingDir,
                                                                  .Target = args.Target});
-  if (!validated) return validated.error();
+  if (!validated) return std::unexpected(validated.error());
   sortFindings(result, *validated ? (*validated)->GetValidationErrors() : std::vector<support::Error>{},
                (*g)->GetWarnings(), args.Limits);
-  return {};
+  return *validated;
 }
 
 support::Result<ValidationResultPtr> finishResult(const support::Context& ctx, const ValidateArgs& args,
-                                                  const log::Logger& logger, const ValidationResultPtr& result) {
+                                                  const log::Logger& logger, const ValidationResultPtr& result,
+                                                  const std::shared_ptr<gen::ValidationResult>& validated) {
   if (!core::auth::IsTelemetryDisabled(ctx) && !args.SkipReport) {
-    auto report = reports::UploadReport(ctx, HTMLReport(args.SchemaPath, *result), reports::kTypeLinting);
+    // The validator's own linting report; the plain table for a result that has none.
+    std::string page = validated ? validated->GenerateReport() : std::string();
+    if (page.empty()) page = HTMLReport(args.SchemaPath, *result);
+    auto report = reports::UploadReport(ctx, page, reports::kTypeLinting);
     if (report) {
       if (!report->Message.empty()) logger.Info(report->Message);
       result->Report = std::move(*report);

@@ -99,4 +99,34 @@ TEST(Validation, RulesetsOutsideTheBuiltInOnesNeedLintYAML) {
   stdfs::remove_all(dir);
 }
 
+TEST(Validation, TheGenerationValidatorLintsTheDocument) {
+  char tmpl[] = "/tmp/validation-test-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  const support::Context ctx = cli::log::WithLogger(support::Context(), cli::log::NewNoop());
+  // No paths: the generator's own document rule.
+  auto empty = validation::Validate(ctx,
+                                    {.Schema = "openapi: 3.1.0\ninfo: {title: t, version: '1'}\npaths: {}\n",
+                                     .SchemaPath = dir + "/a.yaml", .SkipReport = true},
+                                    cli::log::NewNoop());
+  ASSERT_TRUE(empty) << empty.error().Message();
+  bool documentRule = false;
+  for (const auto& e : (*empty)->Errors) {
+    if (const auto* v = support::As<gerr::ValidationError>(e)) documentRule = documentRule || v->Rule == "vantorel-validate-document";
+  }
+  EXPECT_TRUE(documentRule);
+  EXPECT_EQ((*empty)->Status, "OpenAPI document invalid ✖");
+
+  // Valid operations come from the validator when asked for.
+  auto ops = validation::Validate(ctx,
+                                  {.Schema = "openapi: 3.1.0\ninfo: {title: t, version: '1'}\npaths:\n  /a:\n    get:\n"
+                                             "      operationId: getA\n      responses: {'200': {description: ok}}\n",
+                                   .SchemaPath = dir + "/b.yaml", .ParseValidOperations = true, .SkipReport = true},
+                                  cli::log::NewNoop());
+  ASSERT_TRUE(ops) << ops.error().Message();
+  EXPECT_EQ((*ops)->ValidOperations, std::vector<std::string>{"getA"});
+  EXPECT_TRUE((*ops)->InvalidOperations.empty());
+  stdfs::remove_all(dir);
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "generator/internal/validation/sanitization/sanitization.h"
@@ -66,5 +67,20 @@ Conflict<sanitizedOperationNameResult> findOperationNameConflict(const sanitizat
                                                                  std::span<const sanitizedOperationNameResult> list);
 Conflict<nameReference> findNameConflict(const sanitization::Result& r, std::span<const nameReference> list);
 Conflict<enumNameReference> findEnumConflict(const sanitization::Result& r, std::span<const enumNameReference> list);
+
+// The names seen so far in one scope, with an index of their predictions: `Find` gives what
+// `findNameConflict` gives over `Records()`, without comparing a new name with every record
+// (scopes such as the properties of one schema can hold thousands of names).
+class NameConflicts {
+ public:
+  Conflict<nameReference> Find(const sanitization::Result& r) const;
+  void Add(nameReference rec);
+  const std::vector<nameReference>& Records() const { return records_; }
+
+ private:
+  std::vector<nameReference> records_;
+  // target, "\0", prediction → the first record predicting it
+  std::unordered_map<std::string, std::size_t> first_;
+};
 
 }  // namespace generator::validation

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
+
+#include "openapi/sequencedmap/sequencedmap.h"
 
 namespace generator::validation {
 namespace {
@@ -43,6 +46,47 @@ TEST(ConflictFindersTest, OperationAndEnumRecords) {
   // Empty predictions never clash.
   std::vector<enumNameReference> empty = {{.Result = s::GetSanitizedFileNameResult("宠物")}};
   EXPECT_FALSE(findEnumConflict(s::GetSanitizedFileNameResult("主人"), empty).Record);
+}
+
+// A hand-made result: target → prediction, in the given order.
+s::Result Predicted(std::initializer_list<std::pair<const char*, const char*>> preds) {
+  s::Result r;
+  r.Results = std::make_shared<::openapi::sequencedmap::Map<std::string, std::string>>();
+  for (const auto& [t, p] : preds) r.Results->Set(t, p);
+  return r;
+}
+
+TEST(ConflictFindersTest, TheIndexedFinderAgreesWithTheLinearOne) {
+  const std::vector<s::Result> names = {
+      Predicted({{"go", "A"}, {"java", "a"}}),  Predicted({{"go", ""}, {"java", "b"}}),
+      Predicted({{"go", "C"}, {"java", "b"}}),  Predicted({{"go", "A"}, {"java", "x"}}),
+      Predicted({{"go", ""}, {"java", "q"}}),   Predicted({{"java", "q"}, {"go", "Z"}}),
+      s::GetSanitizedFieldNameResult("petId"), s::GetSanitizedFieldNameResult("pet_id"),
+      s::GetSanitizedFieldNameResult("PetID"), s::Result{},
+  };
+  // Every name against the names before it, both ways.
+  std::vector<nameReference> linear;
+  NameConflicts indexed;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    auto want = findNameConflict(names[i], linear);
+    auto got = indexed.Find(names[i]);
+    ASSERT_EQ(want.Record.has_value(), got.Record.has_value()) << i;
+    if (want.Record) {
+      EXPECT_EQ(want.Record->Line, got.Record->Line) << i;
+      EXPECT_EQ(want.Mine, got.Mine) << i;
+      EXPECT_EQ(want.Theirs, got.Theirs) << i;
+    }
+    nameReference rec{.Name = std::to_string(i), .Line = static_cast<int>(i), .Result = names[i]};
+    linear.push_back(rec);
+    indexed.Add(rec);
+  }
+  // Record 4 is the first to predict "q" for "java", but its "go" prediction is as empty as
+  // this name's and comes first, which is no conflict: both finders go on to record 5.
+  auto c = indexed.Find(Predicted({{"go", ""}, {"java", "q"}}));
+  auto l = findNameConflict(Predicted({{"go", ""}, {"java", "q"}}), linear);
+  ASSERT_TRUE(c.Record && l.Record);
+  EXPECT_EQ(c.Record->Line, 5);
+  EXPECT_EQ(l.Record->Line, 5);
 }
 
 }  // namespace

@@ -156,8 +156,13 @@ std::vector<support::Error> DuplicateErrors::Run(const support::Context&, const 
   for (const auto* e : info.Index->InlineSchemas) {
     const oas3::Schema* s = e ? rules::SchemaObject(e->Node) : nullptr;
     if (!s || e->Node->GetBool()) continue;
+    // Only a media type's schema under a response of an operation under `paths` can match:
+    // a few steps, the first under `paths`, the last `schema`. Making the pointer of every
+    // other inline schema would cost more than the rest of the rule.
+    const auto& loc = e->Location;
+    if (loc.empty() || loc.size() > 8 || loc.back().ParentField != "schema" || loc[0].ParentField != "paths") continue;
     std::string code;
-    if (!re2::RE2::FullMatch(e->Location.ToJSONPointer(), ErrorSchemaPointer(), &code) || code.empty()) continue;
+    if (!re2::RE2::FullMatch(loc.ToJSONPointer(), ErrorSchemaPointer(), &code) || code.empty()) continue;
     const auto types = rules::SchemaTypes(s);
     const bool object = std::find(types.begin(), types.end(), "object") != types.end();
     if (!object && oas3::GetEnum(s).empty() && oas3::GetAllOf(s).empty() && oas3::GetOneOf(s).empty() &&
@@ -236,7 +241,7 @@ std::vector<support::Error> DuplicateProperties::Run(const support::Context&, co
     if (!props || props->Len() == 0) continue;
     const auto* core = s->GetCore();
     const NodePtr root = s->GetRootNode();
-    std::vector<nameReference> seen;
+    NameConflicts seen;
     props->All()([&](const std::string& name, const oas3::JSONSchemaRef& prop) {
       if (!prop || (prop->GetBool() && !prop->GetSchema())) return true;
       const oas3::Schema* ps = prop->GetSchema().get();
@@ -258,7 +263,7 @@ std::vector<support::Error> DuplicateProperties::Run(const support::Context&, co
         if (auto ns = reader.GetModelNamespace(rext.get()); ns && !ns->empty()) field = *ns + "." + field;
       }
       sanitization::Result r = sanitization::GetSanitizedFieldNameResult(field);
-      auto clash = findNameConflict(r, seen);
+      auto clash = seen.Find(r);
       if (clash.Record) {
         const bool soft = !overrideFix && overridden;
         out.push_back(Finding(soft ? SeverityWarning : SeverityError,
@@ -271,7 +276,7 @@ std::vector<support::Error> DuplicateProperties::Run(const support::Context&, co
                               node));
         return true;
       }
-      seen.push_back({.Name = field, .Line = LineOf(node), .Result = std::move(r)});
+      seen.Add({.Name = field, .Line = LineOf(node), .Result = std::move(r)});
       return true;
     });
   }

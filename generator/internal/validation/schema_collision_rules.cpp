@@ -1,6 +1,9 @@
 #include "generator/internal/validation/schema_collision_rules.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -9,7 +12,6 @@
 
 #include "generator/internal/validation/conflicts.h"
 #include "generator/internal/validation/sanitization/sanitization.h"
-#include "openapi/hashing/hashing.h"
 #include "openapi/jsonschema/oas3/json_schema.h"
 #include "openapi/jsonschema/oas3/schema.h"
 #include "openapi/openapi/components.h"
@@ -87,7 +89,56 @@ void ForEachComponentSchema(const oas::OpenAPI* doc, F&& fn) {
   });
 }
 
-std::string StructuralHash(const NodePtr& node) { return ::openapi::hashing::Hash(node); }
+// The structural identity of node trees (kind, tag, scalar text and children in order; no
+// positions, styles or comments), as a 128-bit key. Each node's key is computed once per rule
+// run, so a schema nested in many others is not hashed again for every one of them.
+class StructuralKeys {
+ public:
+  std::string Of(const NodePtr& node) {
+    const Key k = KeyOf(node.get());
+    std::string out(sizeof k.a + sizeof k.b, '\0');
+    std::memcpy(out.data(), &k.a, sizeof k.a);
+    std::memcpy(out.data() + sizeof k.a, &k.b, sizeof k.b);
+    return out;
+  }
+
+ private:
+  struct Key {
+    std::uint64_t a = 0, b = 0;
+  };
+  static std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
+    h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    h *= 0xff51afd7ed558ccdULL;
+    return h ^ (h >> 33);
+  }
+  static void Text(Key& k, std::string_view text, std::uint64_t marker) {
+    // Two independent 64-bit hashes of the text (the standard library's, with two seeds).
+    const std::uint64_t a = std::_Hash_bytes(text.data(), text.size(), 0xc70f6907UL);
+    const std::uint64_t b = std::_Hash_bytes(text.data(), text.size(), 0x2545f491UL);
+    k.a = Mix(Mix(k.a, marker), a ^ text.size());
+    k.b = Mix(Mix(k.b, marker + 7), b);
+  }
+  Key KeyOf(const support::yaml::Node* n) {
+    if (!n) return {};
+    if (auto it = memo_.find(n); it != memo_.end()) return it->second;
+    Key k{0x243f6a8885a308d3ULL, 0x13198a2e03707344ULL};
+    k.a = Mix(k.a, static_cast<std::uint64_t>(n->Kind));
+    k.b = Mix(k.b, static_cast<std::uint64_t>(n->Kind) + 1);
+    if (!n->Tag.empty()) Text(k, n->Tag.str(), 1);
+    if (!n->Value.empty()) Text(k, n->Value, 2);
+    std::uint64_t count = 0;
+    for (const NodePtr& c : n->Content) {
+      if (!c) continue;
+      const Key ck = KeyOf(c.get());
+      k.a = Mix(k.a, ck.a);
+      k.b = Mix(k.b, ck.b ^ ++count);
+    }
+    k.a = Mix(k.a, count);
+    memo_.emplace(n, k);
+    return k;
+  }
+  std::unordered_map<const support::yaml::Node*, Key> memo_;
+};
 
 std::pair<std::string, std::string> getSchemaDescription(const oas3::Schema& s) {
   const std::string& title = oas3::GetTitle(&s);
@@ -142,12 +193,13 @@ std::vector<support::Error> DuplicateComponentSchemas::Run(const support::Contex
   };
   std::unordered_map<std::string, std::vector<entry>> groups;
   std::vector<std::string> order;
+  StructuralKeys keys;
   ForEachComponentSchema(info.Document.get(), [&](const std::string& name, const oas3::JSONSchemaRef& s, const NodePtr& node) {
     const oas3::Schema* obj = s ? rules::SchemaObject(s.get()) : nullptr;
     if (!obj || s->GetBool()) return;
     const NodePtr root = obj->GetRootNode();
     if (!root) return;
-    std::string h = StructuralHash(root);
+    std::string h = keys.Of(root);
     auto [it, fresh] = groups.try_emplace(h);
     if (fresh) order.push_back(h);
     it->second.push_back({name, node});
@@ -176,6 +228,7 @@ std::vector<support::Error> DuplicateInlineSchemas::Run(const support::Context&,
   // Candidates and their groups, in index order (so reports come in a stable order).
   std::unordered_map<std::string, std::vector<const oas3::Schema*>> groups;
   std::vector<std::string> order;
+  StructuralKeys keys;
   for (const auto* e : info.Index->InlineSchemas) {
     const oas3::Schema* s = e ? rules::SchemaObject(e->Node) : nullptr;
     if (!s || e->Node->GetBool()) continue;
@@ -183,7 +236,7 @@ std::vector<support::Error> DuplicateInlineSchemas::Run(const support::Context&,
     const bool object = std::find(types.begin(), types.end(), "object") != types.end();
     if (!object && oas3::GetEnum(s).empty()) continue;
     const NodePtr root = s->GetRootNode();
-    std::string h = StructuralHash(root);
+    std::string h = keys.Of(root);
     auto [it, fresh] = groups.try_emplace(h);
     if (fresh) order.push_back(h);
     it->second.push_back(s);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "generator/internal/validation/validator.h"
 #include "generator/pkg/errors/errors.h"
 #include "generator/pkg/generate/generator.h"
 #include "openapi/validation/validation.h"
@@ -17,7 +18,7 @@ std::mutex& ServicesMu() {
 Services& ServicesSlot() {
   static Services* services = new Services{.AST = nullptr,
                                            .Templates = nullptr,
-                                           .Validator = DocumentFindingsValidator(),
+                                           .Validator = validation::NewValidatorFactory(),
                                            .Names = nullptr,
                                            .MockServer = NewMockServerGenerator(),
                                            .Usage = nullptr};

@@ -121,15 +121,24 @@ class TemplateEngine {
 };
 
 // The generation validator's result: findings, the error list and the failing operations.
+// The generation validator gives its own result (generator/internal/validation/result.h);
+// this one only keeps errors.
 class ValidationResult {
  public:
-  void Insert(support::Error finding);
+  virtual ~ValidationResult() = default;
+  // A finding of a later step (a warning the generator logged).
+  virtual void Insert(support::Error finding);
   // True when any error is not a generator validation error or has severity "error".
-  bool HasFatalErrors() const;
+  virtual bool HasFatalErrors() const;
   // The errors, stably sorted by line (errors without a line last).
-  std::vector<support::Error> GetValidationErrors() const;
-  std::vector<support::Error> Errors() const;
-  void AppendError(support::Error err);
+  virtual std::vector<support::Error> GetValidationErrors() const;
+  virtual std::vector<support::Error> Errors() const;
+  virtual void AppendError(support::Error err);
+  // The ids of the operations without (with) failing findings, when they were asked for.
+  virtual std::vector<std::string> GetValidOperations() const { return {}; }
+  virtual std::vector<std::string> GetInvalidOperations() const { return {}; }
+  // The HTML linting report; empty when the result has none.
+  virtual std::string GenerateReport() const { return {}; }
 
  private:
   mutable std::mutex mu_;

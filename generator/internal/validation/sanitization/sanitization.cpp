@@ -2,6 +2,7 @@
 
 #include <utf8proc.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -154,16 +155,21 @@ std::string_view CasingWord(std::string_view v) {
 }  // namespace
 
 std::pair<std::string, std::string> Result::GetConflicting(const Result& other) const {
-  if (!Results) return {};
-  std::pair<std::string, std::string> out;
-  Results->All()([&](const std::string& target, const std::string& predicted) {
-    if (!other.Results) return true;
-    auto [theirs, ok] = other.Results->Get(target);
-    if (!ok || theirs != predicted) return true;
-    out = {predicted, theirs};
-    return false;
-  });
-  return out;
+  if (!Results || !other.Results) return {};
+  // The collision rules compare every new name with every name before it, so this walks the
+  // few predictions in place: no snapshot of the entries and no copy until a match.
+  const std::int64_t mine = Results->Len(), theirs = other.Results->Len();
+  for (std::int64_t i = 0; i < mine; ++i) {
+    const auto e = Results->At(i);
+    if (!e) continue;
+    for (std::int64_t j = 0; j < theirs; ++j) {
+      const auto o = other.Results->At(j);
+      if (!o || o->Key != e->Key) continue;
+      if (o->Value == e->Value) return {e->Value, o->Value};
+      break;
+    }
+  }
+  return {};
 }
 
 std::string Result::For(std::string_view target) const {
