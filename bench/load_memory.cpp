@@ -5,8 +5,9 @@
 // bench/peers/, run as a process: parse, dereference and validate).
 //
 //   bench_load_memory                      the comparison (run from the source tree)
-//   bench_load_memory --driver MODE FILE   our side of one run (MODE: load, validate, write; idle
-//                                          reads nothing)
+//   bench_load_memory --driver MODE FILE   our side of one run (MODE: load, validate, write; parse
+//                                          and core: the tree alone, the tree and the core twins;
+//                                          idle: reads nothing)
 //
 // Documents: the shared benchmark document (bench/document.h, as bench_openapi_load measures
 // it) and the three largest OpenAPI 3.x documents of the corpus (`make corpus`), whatever their
@@ -20,7 +21,10 @@
 //   <document>: ratio rss-write/input: X
 //   <document>: ratio rss-validate/peer: Y     (target at most 1)
 //
-// and before them the figures in MB and the wall time of each run. A run that fails prints its
+// and before them the figures in MB and the wall time of each run, and where a load's bytes go:
+// the peaks of a parse alone and of a parse read into the core twins, each less the one before
+// (the process itself, the tree with the bytes read, the core twins, the high-level models), in
+// MB and per byte of input. A run that fails prints its
 // side as not measured; without the peer installed (`npm ci --ignore-scripts` in bench/peers,
 // or `make corpus`) no peer ratio is printed.
 #include <sys/wait.h>
@@ -41,11 +45,15 @@
 #include <vector>
 
 #include "bench/document.h"
+#include "openapi/marshaller/load.h"
+#include "openapi/marshaller/unmarshaller.h"
 #include "openapi/marshaller/writer.h"
+#include "openapi/openapi/core/core.h"
 #include "openapi/openapi/openapi.h"
 #include "support/context.h"
 #include "support/reflect/reflect.h"
 #include "support/testing/testdata.h"
+#include "support/yaml/yaml.h"
 
 namespace {
 
@@ -76,6 +84,28 @@ int Driver(const std::string& mode, const std::string& file) {
   }
   support::Context ctx;
   std::vector<openapi::openapi::UnmarshalOption> opts;
+  if (mode == "parse" || mode == "core") {
+    // The parts of a load alone: the tree of the bytes, and the tree read into the core twins.
+    const std::string bytes = openapi::marshaller::ReadAll(in);
+    auto tree = support::yaml::Parse(bytes);
+    if (!tree) {
+      std::fprintf(stderr, "parse failed: %s\n", tree.error().Message().c_str());
+      return 2;
+    }
+    std::size_t findings = 0;
+    openapi::openapi::core::OpenAPI twins;
+    if (mode == "core") {
+      openapi::openapi::core::RegisterCoreTypes();
+      auto read = openapi::marshaller::UnmarshalCore(ctx, "", *tree, twins);
+      if (!read) {
+        std::fprintf(stderr, "core read failed: %s\n", read.error().Message().c_str());
+        return 2;
+      }
+      findings = read->size();
+    }
+    std::printf("findings-or-bytes %zu\nrss-kb %ld\n", findings, PeakKb());
+    return 0;
+  }
   if (mode != "validate") opts.push_back(openapi::openapi::WithSkipValidation());
   auto loaded = openapi::openapi::Unmarshal(ctx, in, opts);
   if (!loaded || !loaded->first) {
@@ -226,6 +256,8 @@ int main(int argc, char** argv) {
     const Run load = Best({self.string(), "--driver", "load", d.path.string()}, 3);
     const Run validate = Best({self.string(), "--driver", "validate", d.path.string()}, 3);
     const Run write = Best({self.string(), "--driver", "write", d.path.string()}, 3);
+    const Run parse = Best({self.string(), "--driver", "parse", d.path.string()}, 1);
+    const Run core = Best({self.string(), "--driver", "core", d.path.string()}, 1);
     PrintRun(d.name, "load", load);
     PrintRun(d.name, "load + validate", validate);
     PrintRun(d.name, "load + write", write);
@@ -234,6 +266,15 @@ int main(int argc, char** argv) {
       // Exit code 1 is a document the peer finds invalid: still a whole run.
       theirs = Spawn({"node", "--max-old-space-size=8192", script.string(), d.path.string()}, {0, 1});
       PrintRun(d.name, "peer parse + dereference + validate", theirs);
+    }
+    if (idle.ok && parse.ok && core.ok && load.ok) {
+      const auto part = [&](const char* what, double mb) {
+        std::printf("%s: of the load: %s %.1f MB (%.1f per input byte)\n", d.name.c_str(), what, mb, mb / input);
+      };
+      part("process", idle.mb);
+      part("bytes read and their tree", parse.mb - idle.mb);
+      part("core twins", core.mb - parse.mb);
+      part("high-level models", load.mb - core.mb);
     }
     if (load.ok) std::printf("%s: ratio rss-load/input: %.2f (target at most 12)\n", d.name.c_str(), load.mb / input);
     if (validate.ok) std::printf("%s: ratio rss-validate/input: %.2f\n", d.name.c_str(), validate.mb / input);
