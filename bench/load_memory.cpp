@@ -24,7 +24,8 @@
 // and before them the figures in MB and the wall time of each run, and where a load's bytes go:
 // the peaks of a parse alone and of a parse read into the core twins, each less the one before
 // (the process itself, the tree with the bytes read, the core twins, the high-level models), in
-// MB and per byte of input. A run that fails prints its
+// MB and per byte of input; then the tree's own profile (its nodes by kind, and the bytes of its
+// nodes, lists of children, long value texts, source records and source copy). A run that fails prints its
 // side as not measured; without the peer installed (`npm ci --ignore-scripts` in bench/peers,
 // or `make corpus`) no peer ratio is printed.
 #include <sys/wait.h>
@@ -53,6 +54,8 @@
 #include "support/context.h"
 #include "support/reflect/reflect.h"
 #include "support/testing/testdata.h"
+#include "support/yaml/node.h"
+#include "support/yaml/source.h"
 #include "support/yaml/yaml.h"
 
 namespace {
@@ -67,6 +70,49 @@ long PeakKb() {
     if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
   }
   return 0;
+}
+
+// Where the tree's bytes go, counted after the peak was taken: its nodes by kind, and the
+// bytes of the nodes (each with its shared count), of their lists of children, of the value
+// texts too long to sit inside their node, of the source records and of the source's copy.
+void PrintTreeProfile(const support::yaml::Node& document, std::size_t input) {
+  namespace y = support::yaml;
+  std::size_t nodes = 0, sequences = 0, mappings = 0, scalars = 0, aliases = 0, extras = 0;
+  std::size_t slots = 0, long_texts = 0, text_bytes = 0;
+  std::vector<const y::Node*> stack{&document};
+  while (!stack.empty()) {
+    const y::Node& n = *stack.back();
+    stack.pop_back();
+    ++nodes;
+    sequences += n.Kind == y::Kind::Sequence;
+    mappings += n.Kind == y::Kind::Mapping;
+    scalars += n.Kind == y::Kind::Scalar;
+    aliases += n.Kind == y::Kind::Alias;
+    extras += !n.Anchor.empty() || n.Alias || !n.HeadComment.empty() || !n.LineComment.empty() || !n.FootComment.empty();
+    slots += n.Content.capacity();
+    if (n.Value.capacity() > 15) {  // beyond the string's own room: a heap block, rounded as the heap does
+      ++long_texts;
+      text_bytes += (n.Value.capacity() + 1 + 8 + 15) / 16 * 16;
+    }
+    for (const auto& c : n.Content) stack.push_back(c.get());
+  }
+  const y::Source* source = y::SourceOf(document);
+  const std::size_t records = source ? source->records.size() : 0;
+  // A node carved with its shared count (the control block of `std::allocate_shared`).
+  const std::size_t node_bytes = sizeof(y::Node) + 16;
+  const double mb = 1024.0 * 1024.0, in = static_cast<double>(input);
+  std::printf("tree: %zu nodes, %.1f input bytes a node: %zu sequences, %zu mappings, %zu scalars, %zu aliases; %zu with "
+              "a comment, anchor or alias\n",
+              nodes, in / static_cast<double>(nodes), sequences, mappings, scalars, aliases, extras);
+  const auto part = [&](const char* what, std::size_t bytes) {
+    std::printf("tree: %s %.1f MB (%.2f per input byte)\n", what, static_cast<double>(bytes) / mb,
+                static_cast<double>(bytes) / in);
+  };
+  part("nodes", nodes * node_bytes);
+  part("child lists", slots * sizeof(y::NodePtr));
+  part("long value texts", text_bytes);
+  part("source records", records * sizeof(y::SourceRecord));
+  part("source copy", source ? source->text.size() : 0);
 }
 
 // Our side of one run: read FILE, load it as the tool does and do what MODE says; prints the
@@ -104,6 +150,7 @@ int Driver(const std::string& mode, const std::string& file) {
       findings = read->size();
     }
     std::printf("findings-or-bytes %zu\nrss-kb %ld\n", findings, PeakKb());
+    if (mode == "parse") PrintTreeProfile(**tree, bytes.size());
     return 0;
   }
   if (mode != "validate") opts.push_back(openapi::openapi::WithSkipValidation());
@@ -127,6 +174,7 @@ int Driver(const std::string& mode, const std::string& file) {
 
 struct Run {
   bool ok = false;
+  std::string tree;    // the `tree:` lines of a parse run
   double mb = 0;       // peak resident size
   double seconds = 0;  // wall time
 };
@@ -162,6 +210,9 @@ Run Spawn(const std::vector<std::string>& argv, std::initializer_list<int> ok_co
   const auto at = text.rfind("rss-kb ");
   if (at == std::string::npos || std::find(ok_codes.begin(), ok_codes.end(), code) == ok_codes.end()) return r;
   r.mb = static_cast<double>(std::strtol(text.c_str() + at + 7, nullptr, 10)) / 1024.0;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("tree: ", 0) == 0) r.tree += line.substr(6) + "\n";
   r.ok = r.mb > 0;
   return r;
 }
@@ -276,6 +327,8 @@ int main(int argc, char** argv) {
       part("core twins", core.mb - parse.mb);
       part("high-level models", load.mb - core.mb);
     }
+    std::istringstream tree(parse.tree);
+    for (std::string line; std::getline(tree, line);) std::printf("%s: of the tree: %s\n", d.name.c_str(), line.c_str());
     if (load.ok) std::printf("%s: ratio rss-load/input: %.2f (target at most 12)\n", d.name.c_str(), load.mb / input);
     if (validate.ok) std::printf("%s: ratio rss-validate/input: %.2f\n", d.name.c_str(), validate.mb / input);
     if (write.ok) std::printf("%s: ratio rss-write/input: %.2f\n", d.name.c_str(), write.mb / input);
