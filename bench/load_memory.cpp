@@ -166,7 +166,7 @@ int Driver(const std::string& mode, const std::string& file) {
       std::fprintf(stderr, "write failed: %s\n", err.Message().c_str());
       return 2;
     }
-    findings = out.str().size();  // what was written, so that the writing is not optimised away
+    findings = static_cast<std::size_t>(out.tellp());  // the bytes written, read without a copy of them
   }
   std::printf("findings-or-bytes %zu\nrss-kb %ld\n", findings, PeakKb());
   return 0;
