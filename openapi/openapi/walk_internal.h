@@ -176,6 +176,8 @@ class Walker {
   const support::Context& Context() const { return ctx_; }
   walk::Arena& GetArena() { return *arena_; }  // only when located
   bool Located() const { return located_; }
+  // From now on nothing at or below a schema is visited (see `WalkWithoutSchemas`).
+  void SkipSchemas() { skip_schemas_ = true; }
 
  private:
   static std::uint32_t Depth(Loc at) { return at ? at->Depth + 1 : 1u; }
@@ -185,6 +187,14 @@ class Walker {
   const WalkVisitor& visitor_;
   std::shared_ptr<walk::Arena> arena_;
   bool located_ = true;
+  bool skip_schemas_ = false;
 };
+
+// The walk of a whole document without its schemas: nothing at or below a schema is visited,
+// every other item comes as `Walk` gives it, in the same order and with the same location. For
+// passes that look only at paths, operations and parameters: the schemas are most of a large
+// document's objects, and the locations a located walk keeps until it ends were most of a
+// validation's peak memory.
+void WalkWithoutSchemas(const support::Context& ctx, ::openapi::openapi::OpenAPI* doc, const WalkVisitor& visitor);
 
 }  // namespace openapi::openapi::walkimpl
