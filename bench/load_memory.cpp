@@ -40,7 +40,9 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +73,19 @@ long PeakKb() {
   }
   return 0;
 }
+
+// An output that counts what is written and keeps nothing.
+struct CountingSink : std::streambuf {
+  std::size_t bytes = 0;
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) ++bytes;
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char*, std::streamsize n) override {
+    bytes += static_cast<std::size_t>(n);
+    return n;
+  }
+};
 
 // Where the tree's bytes go, counted after the peak was taken: its nodes by kind, and the
 // bytes of the nodes (each with its shared count), of their lists of children, of the value
@@ -161,12 +176,14 @@ int Driver(const std::string& mode, const std::string& file) {
   }
   std::size_t findings = loaded->second.size();
   if (mode == "write") {
-    std::ostringstream out;
+    // Written to a sink that counts the bytes and keeps none, as a write to a file holds none.
+    CountingSink sink;
+    std::ostream out(&sink);
     if (support::Error err = openapi::marshaller::Marshal(ctx, support::reflect::AnyRef::Of(*loaded->first), out)) {
       std::fprintf(stderr, "write failed: %s\n", err.Message().c_str());
       return 2;
     }
-    findings = static_cast<std::size_t>(out.tellp());  // the bytes written, read without a copy of them
+    findings = sink.bytes;
   }
   std::printf("findings-or-bytes %zu\nrss-kb %ld\n", findings, PeakKb());
   return 0;
