@@ -276,6 +276,7 @@ void walkimpl::WalkWithoutSchemas(const support::Context& ctx, ::openapi::openap
   if (!doc) return;
   Walker w(ctx, doc, visitor);
   w.SkipSchemas();
+  w.ForgetLocations();
   walkFrom(w, doc);
 }
 
