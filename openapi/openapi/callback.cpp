@@ -27,7 +27,7 @@ support::yaml::NodePtr FirstChildWithText(const support::yaml::NodePtr& root, st
 
 std::vector<support::Error> Callback::Validate(const support::Context& ctx, std::span<const v::Option> opts) {
   detail::Findings findings;
-  const core::Callback* c = GetCore();
+  const core::Callback* c = detail::CoreOf(*this);
   All()([&](const expression::Expression& key, const std::shared_ptr<ReferencedPathItem>& item) {
     if (support::Error err = key.Validate())
       findings.push_back(v::NewNodeError(v::SeverityWarning, v::RuleValidationInvalidFormat,

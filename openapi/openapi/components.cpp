@@ -40,7 +40,7 @@ std::vector<support::Error> Components::Validate(const support::Context& ctx, st
   ValidateEntries(Links.get(), ctx, opts, findings);
   ValidateEntries(Callbacks.get(), ctx, opts, findings);
   ValidateEntries(PathItems.get(), ctx, opts, findings);
-  detail::SetValidity(Valid, GetCore(), findings);
+  detail::SetValidity(Valid, detail::CoreOf(*this), findings);
   return findings;
 }
 

@@ -55,7 +55,7 @@ std::shared_ptr<extensions::Extensions> Encoding::GetExtensions() const {
 
 std::vector<support::Error> Encoding::Validate(const support::Context& ctx, std::span<const v::Option> opts) {
   detail::Findings findings;
-  const core::Encoding* c = GetCore();
+  const core::Encoding* c = detail::CoreOf(*this);
   if (Present(c, &core::Encoding::ContentType) && ContentType) {
     const std::string_view all = *ContentType;
     for (std::size_t start = 0;;) {

@@ -26,7 +26,7 @@ support::Result<support::yaml::NodePtr> Example::ResolveExternalValue(const supp
 
 std::vector<support::Error> Example::Validate(const support::Context&, std::span<const v::Option>) {
   detail::Findings findings;
-  const core::Example* c = GetCore();
+  const core::Example* c = detail::CoreOf(*this);
   using E = core::Example;
   const bool value = Present(c, &E::Value), external = Present(c, &E::ExternalValue),
              data = Present(c, &E::DataValue), serialized = Present(c, &E::SerializedValue);

@@ -24,7 +24,7 @@ std::shared_ptr<extensions::Extensions> Header::GetExtensions() const {
 
 std::vector<support::Error> Header::Validate(const support::Context& ctx, std::span<const v::Option> opts) {
   detail::Findings findings;
-  const core::Header* c = GetCore();
+  const core::Header* c = detail::CoreOf(*this);
   // A `style` written with a null value has no style to admit: it is reported like any
   // other style that is not admitted.
   static constexpr std::string_view kAdmitted[] = {SerializationStyleSimple};

@@ -21,7 +21,8 @@ support::Result<std::string> getRefTarget(const WalkSchema* schema) {
 support::yaml::NodePtr getSchemaErrorNode(const WalkSchema* schema) {
   if (!schema || schema->IsBool() || !schema->GetSchema()) return nullptr;
   const auto& object = schema->GetSchema();
-  if (const auto* core = object->GetCore(); core && core->Ref && core->Ref->KeyNode) return core->Ref->KeyNode;
+  // Read through the const view: the writable one would copy a core shared with the core layer.
+  if (const auto* core = std::as_const(*object).GetCore(); core && core->Ref && core->Ref->KeyNode) return core->Ref->KeyNode;
   return object->GetRootNode();
 }
 
@@ -30,7 +31,7 @@ void State::indexDiscriminator(const Locations& location, Discriminator* discrim
   file(idx->Discriminators, discriminator, location);
   const auto mapping = jsonschema::oas3::GetMapping(discriminator);
   if (!mapping) return;
-  const auto* core = discriminator->GetCore();
+  const auto* core = std::as_const(*discriminator).GetCore();
   const auto* nodes = core && core->Mapping.Value ? core->Mapping.Value.get() : nullptr;
   mapping->All()([&](const std::string& name, const std::string& value) {
     if (value.empty()) return true;

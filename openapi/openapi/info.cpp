@@ -46,7 +46,7 @@ std::shared_ptr<extensions::Extensions> Info::GetExtensions() const { return OrN
 
 std::vector<support::Error> Contact::Validate(const support::Context&, std::span<const v::Option>) {
   Findings findings;
-  const core::Contact* c = GetCore();
+  const core::Contact* c = detail::CoreOf(*this);
   CheckURI(findings, URL, c, &core::Contact::URL, "contact.url is not a valid uri: %w");
   if (Present(c, &core::Contact::Email) && Email)
     if (auto parsed = support::mail::ParseAddress(*Email); !parsed)
@@ -59,7 +59,7 @@ std::vector<support::Error> Contact::Validate(const support::Context&, std::span
 
 std::vector<support::Error> License::Validate(const support::Context&, std::span<const v::Option>) {
   Findings findings;
-  const core::License* c = GetCore();
+  const core::License* c = detail::CoreOf(*this);
   CheckURI(findings, URL, c, &core::License::URL, "license.url is not a valid uri: %w");
   detail::SetValidity(Valid, c, findings);
   return findings;
@@ -67,7 +67,7 @@ std::vector<support::Error> License::Validate(const support::Context&, std::span
 
 std::vector<support::Error> Info::Validate(const support::Context& ctx, std::span<const v::Option> opts) {
   Findings findings;
-  const core::Info* c = GetCore();
+  const core::Info* c = detail::CoreOf(*this);
   // Required keys given with an empty text are given: only a missing key (reported by the
   // model layer) fails them, here and in the other objects' required texts.
   CheckURI(findings, TermsOfService, c, &core::Info::TermsOfService,

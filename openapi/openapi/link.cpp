@@ -41,7 +41,7 @@ support::Result<std::shared_ptr<Operation>> Link::ResolveOperation(const support
 
 std::vector<support::Error> Link::Validate(const support::Context& ctx, std::span<const v::Option> opts) {
   detail::Findings findings;
-  const core::Link* c = GetCore();
+  const core::Link* c = detail::CoreOf(*this);
   using L = core::Link;
   if (Present(c, &L::OperationID) && Present(c, &L::OperationRef))
     AddFinding(findings, v::RuleValidationMutuallyExclusiveFields,

@@ -26,7 +26,7 @@ std::shared_ptr<extensions::Extensions> MediaType::GetExtensions() const {
 
 std::vector<support::Error> MediaType::Validate(const support::Context& ctx, std::span<const v::Option> opts) {
   detail::Findings findings;
-  const core::MediaType* c = GetCore();
+  const core::MediaType* c = detail::CoreOf(*this);
   using M = core::MediaType;
   if (Present(c, &M::Schema) && Schema) Append(findings, Schema->Validate(ctx, opts));
   if (Present(c, &M::ItemSchema) && ItemSchema) Append(findings, ItemSchema->Validate(ctx, opts));

@@ -62,7 +62,7 @@ std::vector<support::Error> OAuthFlow::Validate(const support::Context&, std::sp
     return {support::New("OAuthFlowType is required")};
   }
   Findings findings;
-  const F* c = GetCore();
+  const F* c = detail::CoreOf(*this);
   for (const Endpoint* e : EndpointsOf(kind->str())) {
     const std::optional<std::string>& value = this->*(e->value);
     if (detail::Present(c, e->member) && value && !value->empty()) {
@@ -99,7 +99,7 @@ std::vector<support::Error> OAuthFlows::Validate(const support::Context& ctx, st
     const v::OptionsWith with(opts, {v::WithContextObject(std::make_shared<const OAuthFlowType>(kind))});
     detail::Append(findings, flow->Validate(ctx, with));
   }
-  detail::SetValidity(Valid, GetCore(), findings);
+  detail::SetValidity(Valid, detail::CoreOf(*this), findings);
   return findings;
 }
 

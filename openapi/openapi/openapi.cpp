@@ -75,7 +75,7 @@ void OpenAPI::SetSchemaRegistry(std::shared_ptr<oas3::SchemaRegistryImpl> regist
 
 std::vector<support::Error> OpenAPI::Validate(const support::Context& ctx, std::span<const v::Option> opts) {
   detail::Findings findings;
-  const core::OpenAPI* c = GetCore();
+  const core::OpenAPI* c = detail::CoreOf(*this);
   // The children see the document, its version and the tags' name index.
   const TagIndex tagIndex(Tags);
   const auto* self = this;

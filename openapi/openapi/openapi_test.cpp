@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "openapi/json/json.h"
 #include "openapi/marshaller/writer.h"
 #include "openapi/openapi/operation.h"
 #include "openapi/openapi/path_item.h"
 #include "openapi/openapi/test_util.h"
+#include "openapi/openapi/walk.h"
 #include "support/fs/fs.h"
 #include "support/testing/testdata.h"
 #include "support/yaml/yaml.h"
@@ -305,6 +308,38 @@ TEST(OpenAPI, RenamingAPathChangesOnlyItsKey) {
   std::ostringstream out;
   ASSERT_FALSE(marshaller::Marshal(ctx, support::reflect::AnyRef::Of(*loaded->first), out));
   EXPECT_EQ(out.str(), after);
+}
+
+// Validating a loaded document reads each object's core where the load left it, shared with the
+// core layer: the writable access copies a shared core, which kept a second core of every
+// object validated (about a tenth of a large document's memory).
+TEST(OpenAPIValidate, ReadsTheLoadedCoresInPlace) {
+  support::Context ctx;
+  std::ifstream in(support::testing::SourceDir() / "openapi/openapi/testdata/walk_rich.yaml", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  const UnmarshalOption skip[] = {WithSkipValidation()};
+  auto loaded = UnmarshalBytes(ctx, text.str(), skip);
+  ASSERT_TRUE(loaded.has_value()) << loaded.error().Message();
+  const std::shared_ptr<OpenAPI> doc = loaded->first;
+  // The core of every object the walk visits, in walk order.
+  const auto cores = [&] {
+    std::vector<const void*> out;
+    Matcher m;
+    m.Any = [&](support::reflect::AnyRef object) -> support::Error {
+      if (const auto* ops = object.Ops<interfaces::ModelAccessor>()) out.push_back(ops->GetCoreAny(object.Address()).Address());
+      return {};
+    };
+    Walk(ctx, doc.get(), [&](const WalkItem& item) {
+      EXPECT_FALSE(item.Match(m));
+      return true;
+    });
+    return out;
+  };
+  const std::vector<const void*> before = cores();
+  ASSERT_GT(before.size(), 40u);
+  const std::vector<support::Error> findings = doc->Validate(ctx);
+  EXPECT_EQ(cores(), before) << findings.size() << " findings";
 }
 
 }  // namespace

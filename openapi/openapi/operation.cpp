@@ -32,7 +32,7 @@ std::shared_ptr<extensions::Extensions> Operation::GetExtensions() const {
 
 std::vector<support::Error> Operation::Validate(const support::Context& ctx, std::span<const v::Option> opts) {
   detail::Findings findings;
-  const core::Operation* c = GetCore();
+  const core::Operation* c = detail::CoreOf(*this);
   for (const auto& s : Servers)
     if (s) detail::Append(findings, s->Validate(ctx, opts));
   for (const auto& r : GetSecurity())

@@ -64,7 +64,7 @@ std::shared_ptr<extensions::Extensions> Parameter::GetExtensions() const {
 
 std::vector<support::Error> Parameter::Validate(const support::Context& ctx, std::span<const v::Option> opts) {
   detail::Findings findings;
-  const core::Parameter* c = GetCore();
+  const core::Parameter* c = detail::CoreOf(*this);
   using P = core::Parameter;
   const std::string_view in = In;
   static constexpr std::string_view kLocations[] = {ParameterInQuery, ParameterInQueryString, ParameterInHeader,

@@ -117,7 +117,7 @@ std::shared_ptr<extensions::Extensions> PathItem::GetExtensions() const {
 
 std::vector<support::Error> PathItem::Validate(const support::Context& ctx, std::span<const v::Option> opts) {
   detail::Findings findings;
-  const core::PathItem* c = GetCore();
+  const core::PathItem* c = detail::CoreOf(*this);
   const v::Options o = v::MakeOptions(opts);
   const OpenAPI* doc = v::GetContextObject<OpenAPI>(o);
   const std::string docVersion = doc ? doc->OpenAPI : std::string("3.2.0");

@@ -16,6 +16,7 @@
 #include "openapi/openapi/callback.h"
 #include "openapi/openapi/path_item.h"
 #include "openapi/openapi/security_scheme.h"
+#include "openapi/openapi/validation_helpers.h"
 #include "openapi/validation/validation.h"
 
 namespace openapi::openapi {
@@ -320,7 +321,7 @@ template <class T, class C>
 std::vector<support::Error> Reference<T, C>::Validate(const support::Context& ctx,
                                                       std::span<const validation::Option> opts) {
   std::vector<support::Error> findings;
-  const CoreReference* c = this->GetCore();
+  const CoreReference* c = detail::CoreOf(*this);
   if (c && c->Reference.Present) {
     const references::Reference ref(c->Reference.Value ? *c->Reference.Value : std::string());
     if (support::Error err = references::Validate(ref))

@@ -14,7 +14,7 @@ VANTOREL_RECORD(RequestBody, "openapi.RequestBody", VANTOREL_BASE(marshaller::Mo
 
 std::vector<support::Error> RequestBody::Validate(const support::Context& ctx, std::span<const v::Option> opts) {
   detail::Findings findings;
-  const core::RequestBody* c = GetCore();
+  const core::RequestBody* c = detail::CoreOf(*this);
   if (detail::Present(c, &core::RequestBody::Content) && (!Content || Content->Len() == 0))
     detail::AddFinding(findings, v::RuleValidationRequiredField, support::New("`requestBody.content` is required"), c,
                        &core::RequestBody::Content);

@@ -22,7 +22,7 @@ std::shared_ptr<extensions::Extensions> Response::GetExtensions() const {
 
 std::vector<support::Error> Response::Validate(const support::Context& ctx, std::span<const v::Option> opts) {
   detail::Findings findings;
-  const core::Response* c = GetCore();
+  const core::Response* c = detail::CoreOf(*this);
   // A required key is satisfied by its presence: an empty description is a description (the
   // model layer reports a missing one).
   ValidateEntries(Headers.get(), ctx, opts, findings);

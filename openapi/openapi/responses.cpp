@@ -58,7 +58,7 @@ support::Error Responses::Populate(rf::AnyRef source) {
 
 std::vector<support::Error> Responses::Validate(const support::Context& ctx, std::span<const v::Option> opts) {
   detail::Findings findings;
-  const core::Responses* c = GetCore();
+  const core::Responses* c = detail::CoreOf(*this);
   if (Default) detail::Append(findings, Default->Validate(ctx, opts));
   if (Len() == 0 && !Default)
     findings.push_back(v::NewNodeError(v::SeverityError, v::RuleValidationAllowedValues,

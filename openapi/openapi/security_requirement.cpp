@@ -50,7 +50,7 @@ std::vector<support::Error> SecurityRequirement::Validate(const support::Context
     return {support::New("OpenAPI is required")};
   }
   detail::Findings findings;
-  const core::SecurityRequirement* c = GetCore();
+  const core::SecurityRequirement* c = detail::CoreOf(*this);
   const SecuritySchemeMap* schemes = doc->Components ? doc->Components->SecuritySchemes.get() : nullptr;
   Keys()([&](const std::string& name) {
     if (schemes && schemes->Has(name)) return true;

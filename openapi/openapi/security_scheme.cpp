@@ -90,7 +90,7 @@ std::vector<UnusedField> getUnusedFields(std::string_view type, const core::Secu
 
 std::vector<support::Error> SecurityScheme::Validate(const support::Context& ctx, std::span<const v::Option> opts) {
   Findings findings;
-  const S* c = GetCore();
+  const S* c = detail::CoreOf(*this);
   if (Present(c, &S::Type)) {
     const std::string_view type = Type.str();
     // An empty type is given but names no type: the unknown-type finding below.

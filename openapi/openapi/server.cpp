@@ -88,7 +88,7 @@ std::shared_ptr<extensions::Extensions> Server::GetExtensions() const {
 
 std::vector<support::Error> Server::Validate(const support::Context& ctx, std::span<const v::Option> opts) {
   Findings findings;
-  const core::Server* c = GetCore();
+  const core::Server* c = detail::CoreOf(*this);
   if (Present(c, &core::Server::URL)) {
     const auto invalid_uri = [&](const support::Error& err) {
       AddFinding(findings, v::RuleValidationInvalidFormat, support::Errorf("`server.url` is not a valid uri: %w", err),
@@ -112,7 +112,7 @@ std::vector<support::Error> Server::Validate(const support::Context& ctx, std::s
 
 std::vector<support::Error> ServerVariable::Validate(const support::Context&, std::span<const v::Option>) {
   Findings findings;
-  const core::ServerVariable* c = GetCore();
+  const core::ServerVariable* c = detail::CoreOf(*this);
   if (Present(c, &core::ServerVariable::Enum) && std::find(Enum.begin(), Enum.end(), Default) == Enum.end()) {
     const std::string list = support::text::Join(Enum, ", ");
     AddFinding(findings, v::RuleValidationAllowedValues,

@@ -78,7 +78,7 @@ bool TagIndex::HasCircularParentReference(const Tag* tag) const {
 
 std::vector<support::Error> Tag::Validate(const support::Context& ctx, std::span<const v::Option> opts) {
   detail::Findings findings;
-  const core::Tag* c = GetCore();
+  const core::Tag* c = detail::CoreOf(*this);
   if (ExternalDocs) detail::Append(findings, ExternalDocs->Validate(ctx, opts));
   const v::Options o = v::MakeOptions(opts);
   const OpenAPI* doc = v::GetContextObject<OpenAPI>(o);

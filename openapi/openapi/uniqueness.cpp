@@ -12,6 +12,7 @@
 #include "openapi/openapi/path_item.h"
 #include "openapi/openapi/reference.h"
 #include "openapi/openapi/walk.h"
+#include "openapi/openapi/walk_internal.h"
 #include "openapi/validation/validation.h"
 
 namespace openapi::openapi::detail {
@@ -20,10 +21,11 @@ namespace v = validation;
 
 namespace {
 
-// Walks the whole document with `m`; an error of a match step is kept as a finding.
+// Walks the document with `m`, its schemas left out (they hold no operation, path item or
+// parameter list); an error of a match step is kept as a finding.
 void WalkCollecting(const support::Context& ctx, OpenAPI& doc, const Matcher& m, const WalkItem*& current,
                     std::vector<support::Error>& out) {
-  Walk(ctx, &doc, [&](const WalkItem& item) {
+  walkimpl::WalkWithoutSchemas(ctx, &doc, [&](const WalkItem& item) {
     current = &item;
     if (support::Error err = item.Match(m)) out.push_back(std::move(err));
     current = nullptr;

@@ -41,6 +41,16 @@ bool Present(const Core* core, P Core::*member) {
     return core && (core->*member).Present;
 }
 
+// The model's core for reading. A core the model shares with the loaded core layer is read in
+// place: the writable `GetCore()` copies a shared core first, and a validation of a loaded
+// document would keep a second copy of every object's core. A model without a core gets an
+// empty one, as `GetCore()` gives it.
+template <class M>
+const typename M::CoreType* CoreOf(M& model) {
+  if (const auto* c = std::as_const(model).GetCore()) return c;
+  return model.GetCore();
+}
+
 // True exactly when `findings` is empty and the core was valid after loading.
 inline void SetValidity(bool& valid, const marshaller::CoreModel* core, const Findings& findings) {
   valid = findings.empty() && core && core->GetValid();

@@ -271,6 +271,15 @@ void WalkObjects(const support::Context& ctx, ::openapi::openapi::OpenAPI* doc, 
   walkFrom(w, doc);
 }
 
+void walkimpl::WalkWithoutSchemas(const support::Context& ctx, ::openapi::openapi::OpenAPI* doc,
+                                  const WalkVisitor& visitor) {
+  if (!doc) return;
+  Walker w(ctx, doc, visitor);
+  w.SkipSchemas();
+  w.ForgetLocations();
+  walkFrom(w, doc);
+}
+
 #define VANTOREL_WALK_INSTANTIATE_(K, T, ...)                                  \
   template void Walk<T>(const support::Context&, T*, const WalkVisitor&); \
   template void Walk<T>(const support::Context&, T*, const WalkVisitor&, std::shared_ptr<walk::Arena>);

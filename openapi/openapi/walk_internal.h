@@ -79,7 +79,10 @@ class Walker {
     const std::size_t n = list.size();
     for (std::size_t i = 0; i < n && i < list.size(); ++i) {
       const std::shared_ptr<T> member = list[i];
-      if (member && !step(member.get(), IndexStep(at, owner, field, i))) return false;
+      if (!member) continue;
+      const walk::Arena::Mark mark = Here();
+      if (!step(member.get(), IndexStep(at, owner, field, i))) return false;
+      Rewind(mark);
     }
     return true;
   }
@@ -95,7 +98,9 @@ class Walker {
     keep->All()([&](const auto& key, const auto& value) {
       const auto member = value;
       if (!member) return true;
+      const walk::Arena::Mark mark = Here();
       ok = step(member.get(), KeyStep(at, owner, field, std::string_view(key)));
+      Rewind(mark);
       return ok;
     });
     return ok;
@@ -176,15 +181,35 @@ class Walker {
   const support::Context& Context() const { return ctx_; }
   walk::Arena& GetArena() { return *arena_; }  // only when located
   bool Located() const { return located_; }
+  // From now on nothing at or below a schema is visited (see `WalkWithoutSchemas`).
+  void SkipSchemas() { skip_schemas_ = true; }
+  // From now on an item's location is valid only while the visitor runs: the locations of a
+  // list member or map entry are given back once its step ends (see `WalkWithoutSchemas`).
+  void ForgetLocations() { forget_locations_ = true; }
 
  private:
   static std::uint32_t Depth(Loc at) { return at ? at->Depth + 1 : 1u; }
+  // Where the arena stands, and back to there, when the walk forgets its locations.
+  walk::Arena::Mark Here() const { return forget_locations_ ? arena_->Here() : walk::Arena::Mark{}; }
+  void Rewind(const walk::Arena::Mark& mark) {
+    if (forget_locations_) arena_->Rewind(mark);
+  }
 
   const support::Context& ctx_;
   ::openapi::openapi::OpenAPI* doc_;
   const WalkVisitor& visitor_;
   std::shared_ptr<walk::Arena> arena_;
   bool located_ = true;
+  bool skip_schemas_ = false;
+  bool forget_locations_ = false;
 };
+
+// The walk of a whole document without its schemas: nothing at or below a schema is visited,
+// every other item comes as `Walk` gives it, in the same order and with the same location, but
+// that location is valid only while the visitor runs (it must not be kept). For passes that
+// look only at paths, operations and parameters: the schemas are most of a large document's
+// objects, and the locations a walk keeps until it ends were most of a validation's peak
+// memory; this one holds those of one branch at a time.
+void WalkWithoutSchemas(const support::Context& ctx, ::openapi::openapi::OpenAPI* doc, const WalkVisitor& visitor);
 
 }  // namespace openapi::openapi::walkimpl

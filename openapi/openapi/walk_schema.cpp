@@ -46,7 +46,7 @@ bool Bridge(Walker& w, Start&& start) {
 }  // namespace
 
 bool Walker::walkSchema(WalkSchema* schema, Loc at) {
-  if (!schema) return true;
+  if (!schema || skip_schemas_) return true;
   return Bridge(*this, [&](auto& engine) { return engine.Value(schema, at); });
 }
 

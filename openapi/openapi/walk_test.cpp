@@ -1,5 +1,6 @@
 #include "openapi/openapi/walk.h"
 #include "openapi/openapi/walk_pointer_check.h"
+#include "openapi/openapi/walk_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -592,6 +593,51 @@ components:
     CheckStarts(loaded->first.get(), entry.path().filename().string());
   }
   EXPECT_GT(documents, 0u);
+}
+
+// A document of `paths` paths, each with two operations, parameters, responses and schemas:
+// large enough that a walk's locations fill many arena chunks.
+std::string ManyPaths(int paths) {
+  std::string text = "openapi: 3.1.0\ninfo:\n  title: t\n  version: v\npaths:\n";
+  for (int i = 0; i < paths; ++i) {
+    const std::string n = std::to_string(i);
+    text += "  /items/" + n + ":\n    parameters:\n      - {name: id, in: path, required: true, schema: {type: string}}\n";
+    for (const char* method : {"get", "put"})
+      text += std::string("    ") + method + ":\n      operationId: " + method + n +
+              "\n      responses:\n        '200':\n          description: ok\n          content:\n"
+              "            application/json:\n              schema:\n                type: object\n"
+              "                properties: {a: {type: integer}, b: {type: array, items: {type: string}}}\n";
+  }
+  return text;
+}
+
+// The walk without schemas gives the items of the whole walk but those at or below a schema, in
+// the same order and at the same places.
+TEST(WalkWithoutSchemas, IsTheWalkLessTheSchemas) {
+  for (const std::string& text : {ReadFile(Testdata("walk_rich.yaml")), ManyPaths(300)}) {
+    auto doc = LoadDoc(text);
+    ASSERT_TRUE(doc);
+    const auto under_schema = [](const WalkItem& item) {
+      if (item.Match.Kind() == WalkKind::Schema) return true;
+      for (std::size_t i = 0; i < item.Location.size(); ++i)
+        if (item.Location[i].ParentMatchFunc.Kind() == WalkKind::Schema) return true;
+      return false;
+    };
+    std::vector<std::string> all, schemas, without;
+    Walk(support::Context(), doc.get(), [&](const WalkItem& item) {
+      const std::string at =
+          std::to_string(static_cast<int>(item.Match.Kind())) + " " + item.Location.ToJSONPointer();
+      (under_schema(item) ? schemas : all).push_back(at);
+      return true;
+    });
+    walkimpl::WalkWithoutSchemas(support::Context(), doc.get(), [&](const WalkItem& item) {
+      without.push_back(std::to_string(static_cast<int>(item.Match.Kind())) + " " +
+                        item.Location.ToJSONPointer());
+      return true;
+    });
+    ASSERT_GT(schemas.size(), 5u) << "the fixture has schemas to leave out";
+    EXPECT_EQ(without, all);
+  }
 }
 
 }  // namespace

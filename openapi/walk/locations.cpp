@@ -27,11 +27,20 @@ void* Arena::Allocate(std::size_t bytes, std::size_t align) {
     return p;
   };
   if (std::byte* p = aligned()) return p;
+  // A spare chunk left by a rewind first (one too small for this request stays unused until
+  // the next rewind).
+  while (inUse_ < chunks_.size()) {
+    Chunk& spare = chunks_[inUse_++];
+    next_ = spare.bytes.get();
+    left_ = spare.size;
+    if (std::byte* p = aligned()) return p;
+  }
   // Chunks double up to 1 MiB, so a walk of n items makes O(log n) allocations.
   const std::size_t size = std::max(chunkSize_, bytes + align);
   // Left uninitialised: every object is constructed in place and every text copied in.
-  chunks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
-  next_ = chunks_.back().get();
+  chunks_.push_back({std::make_unique_for_overwrite<std::byte[]>(size), size});
+  inUse_ = chunks_.size();
+  next_ = chunks_.back().bytes.get();
   left_ = size;
   chunkSize_ = std::min<std::size_t>(chunkSize_ * 2, std::size_t{1} << 20);
   return aligned();

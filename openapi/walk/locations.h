@@ -5,7 +5,8 @@
 // A location is an immutable chain of nodes that points from its last step to its first.
 // Locations made by one walk share their common prefix and live in that walk's `Arena`; each
 // `Locations` value keeps the arena alive, so a location a visitor keeps stays valid and
-// unchanged after the walk (and after later items) for as long as the value lives. Building a
+// unchanged after the walk (and after later items) for as long as the value lives, unless the
+// walk said otherwise and rewinds its arena (`Arena::Rewind`). Building a
 // child location costs one node (one bump allocation), whatever the depth.
 //
 //   Locations<MF> loc = item.Location;          // cheap copy: shares the nodes
@@ -56,9 +57,30 @@ class Arena {
     return ::new (Allocate(sizeof(T), alignof(T))) T{std::forward<Args>(args)...};
   }
 
+  // A point of the arena to come back to: `Rewind` makes everything allocated after `Here`
+  // unused again, its chunks kept for what comes next. For a walk whose locations are read only
+  // while their item is visited, so that it holds the locations of one branch at a time rather
+  // than those of the whole walk; no object made after the mark may be used after the rewind.
+  struct Mark {
+    std::size_t chunks = 0;
+    std::byte* next = nullptr;
+    std::size_t left = 0;
+  };
+  Mark Here() const { return {inUse_, next_, left_}; }
+  void Rewind(const Mark& mark) {
+    inUse_ = mark.chunks;
+    next_ = mark.next;
+    left_ = mark.left;
+  }
+
  private:
+  struct Chunk {
+    std::unique_ptr<std::byte[]> bytes;
+    std::size_t size = 0;
+  };
   std::shared_ptr<const Arena> parent_;
-  std::vector<std::unique_ptr<std::byte[]>> chunks_;
+  std::vector<Chunk> chunks_;
+  std::size_t inUse_ = 0;  // chunks_[0, inUse_) hold objects; those after are spare since a rewind
   std::byte* next_ = nullptr;
   std::size_t left_ = 0;
   std::size_t chunkSize_;

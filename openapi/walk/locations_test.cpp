@@ -83,5 +83,22 @@ TEST(LocationsTest, ArenaOutlivesTheFirstHolder) {
   EXPECT_EQ(kept.ToJSONPointer(), "/components/schemas/Pet");
 }
 
+// A rewind gives back what was made after the mark, chunks and all, and keeps what came before.
+TEST(LocationsTest, RewindReusesWhatFollowsTheMark) {
+  auto arena = std::make_shared<Arena>();
+  const auto* root = arena->New<LocationNode<int>>(Key("paths", arena->Copy("/pets")), nullptr, 1u);
+  const Arena::Mark mark = arena->Here();
+  std::vector<const void*> first;
+  for (int round = 0; round < 2; ++round) {
+    std::vector<const void*> made;
+    // Far past the first chunk, so that the second round runs on the chunks the first one left.
+    for (int i = 0; i < 20000; ++i) made.push_back(arena->New<LocationNode<int>>(Index("x", i), root, 2u));
+    if (round == 0) first = made;
+    else EXPECT_EQ(made, first) << "the second round reuses the first round's memory";
+    arena->Rewind(mark);
+  }
+  EXPECT_EQ(Loc(arena, root).ToJSONPointer(), "/paths/~1pets");
+}
+
 }  // namespace
 }  // namespace openapi::walk

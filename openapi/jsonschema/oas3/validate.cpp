@@ -359,6 +359,15 @@ bool DirectJSON(const support::yaml::Node* n, nlohmann::json& out, int depth) {
   }
 }
 
+// The model's core for reading: a core shared with the core layer is read in place (the
+// writable `GetCore()` would copy it first); a model without a core gets an empty one, as
+// `GetCore()` gives it.
+template <class M>
+const typename M::CoreType* CoreOf(M& model) {
+  if (const auto* c = std::as_const(model).GetCore()) return c;
+  return model.GetCore();
+}
+
 void SetValidity(bool& valid, const marshaller::CoreModel* core, const std::vector<Error>& findings) {
   valid = findings.empty() && core && core->GetValid();
 }
@@ -424,7 +433,7 @@ std::vector<Error> JSONSchema<Referenceable>::Validate(const support::Context& c
 
 std::vector<Error> Discriminator::Validate(const support::Context&, std::span<const v::Option>) {
   std::vector<Error> findings;
-  const core::Discriminator* c = GetCore();
+  const core::Discriminator* c = CoreOf(*this);
   if (c && c->DefaultMapping.Present && DefaultMapping.value_or("").empty())
     findings.push_back(v::NewValueError(v::SeverityError, v::RuleValidationEmptyValue,
                                         support::New("discriminator.defaultMapping cannot be empty"), *c,
@@ -435,7 +444,7 @@ std::vector<Error> Discriminator::Validate(const support::Context&, std::span<co
 
 std::vector<Error> XML::Validate(const support::Context&, std::span<const v::Option>) {
   std::vector<Error> findings;
-  const core::XML* c = GetCore();
+  const core::XML* c = CoreOf(*this);
   if (c && Namespace) {
     auto parsed = support::url::Parse(*Namespace);
     if (!parsed) {
@@ -454,7 +463,7 @@ std::vector<Error> XML::Validate(const support::Context&, std::span<const v::Opt
 
 std::vector<Error> ExternalDocumentation::Validate(const support::Context&, std::span<const v::Option>) {
   std::vector<Error> findings;
-  const core::ExternalDocumentation* c = GetCore();
+  const core::ExternalDocumentation* c = CoreOf(*this);
   if (c && c->URL.Present) {
     // Given with an empty text the key is given (an empty reference is a valid one).
     if (c->URL.Value.empty()) {
