@@ -3,10 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/js/js.h"
+#include "support/js/sourcemap.h"
+#include "support/js/transpiler.h"
 
 namespace templating::jsdebug {
 namespace {
@@ -289,6 +294,78 @@ TEST(DebuggerTest, BreakpointsSetBeforeAttachingAndWhileStopped) {
   EXPECT_TRUE(lines.empty());
 }
 
+
+TEST(DebuggerTest, TypeScriptLinesThroughTheSourceMap) {
+  const std::string ts =
+      "interface P { x: number }\n"         // 1
+      "function area(p: P): number {\n"      // 2
+      "  const twice: number = p.x * 2;\n"   // 3
+      "  return twice;\n"                    // 4
+      "}\n"                                  // 5
+      "area({ x: 3 });\n";                   // 6
+  auto out = support::js::Transpiler::Default().Transpile(
+      Background(), {.name = "templates/area.ts", .source = ts, .map = support::js::SourceMapMode::Separate});
+  ASSERT_TRUE(out) << Text(out.error());
+  auto map = support::js::SourceMap::Parse(out->source_map);
+  ASSERT_TRUE(map) << Text(map.error());
+  Session s;
+  s.rt.SetSourceMap("templates/area.ts", std::make_shared<support::js::SourceMap>(*map));
+  s.dbg->SetBreakpoint("/work/project/templates/area.ts", 3, 0, {WithCondition("p.x === 3")});
+  s.answer = [&](DebugContext& ctx, DebugEventKind, const DebugPosition& pos) {
+    EXPECT_EQ(pos.file, "templates/area.ts");
+    auto frames = ctx.CallStack();
+    if (pos.line == 3) {  // in `area`, called from line 6
+      EXPECT_EQ(frames.size(), 2u);
+      if (frames.size() == 2) {
+        EXPECT_EQ(frames[0].function, "area");
+        EXPECT_EQ(frames[0].position, pos);
+        EXPECT_EQ(frames[1].position.line, 6);
+      }
+    }
+    return DebugAction::StepOver;
+  };
+  s.Run("templates/area.ts", out->code);
+  // The function's end is a step point of its own; the caller's line after the return counts
+  // as new.
+  ASSERT_GE(s.stops.size(), 4u);
+  EXPECT_THAT(std::vector<std::string>(s.stops.begin(), s.stops.begin() + 4),
+              ::testing::ElementsAre("bp 3", "step 4", "step 5", "step 6"));
+}
+
+TEST(DebuggerTest, CallStackAtABreakpointInAFunction) {
+  Session s;
+  s.dbg->SetBreakpoint("cs.js", 2, 0);
+  std::vector<std::string> names;
+  s.answer = [&](DebugContext& ctx, DebugEventKind, const DebugPosition&) {
+    for (const auto& f : ctx.CallStack()) names.push_back(f.function + ":" + std::to_string(f.position.line));
+    return DebugAction::Continue;
+  };
+  s.Run("cs.js", "function area(p) {\n  var t = p * 2;\n  return t;\n}\narea(3);\n");
+  EXPECT_THAT(names, ::testing::ElementsAre("area:2", ":5"));
+}
+
+TEST(DebuggerTest, PausesARunningLoopFromAnotherThread) {
+  Session s;
+  std::atomic<bool> started{false};
+  ASSERT_FALSE(s.rt.SetGlobalFunction("started", [&](support::js::CallContext&) -> support::Result<support::js::HostValue> {
+    started = true;
+    return support::js::HostValue();
+  }));
+  std::thread pauser([&] {
+    while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    s.dbg->RequestPause();
+  });
+  s.answer = [&](DebugContext& ctx, DebugEventKind ev, const DebugPosition&) {
+    if (ev == DebugEventKind::Pause) {
+      auto set = ctx.Eval(0, "stop = true");
+      EXPECT_TRUE(set) << Text(set.error());
+    }
+    return DebugAction::Continue;
+  };
+  s.Run("spin.js", "var stop = false;\nstarted();\nwhile (!stop) {}\n");
+  pauser.join();
+  EXPECT_THAT(s.stops, ::testing::ElementsAre("pause 3"));
+}
 
 std::vector<std::string> Describe(const DebugContext& ctx, const std::vector<DebugScope>& scopes) {
   std::vector<std::string> out;
