@@ -223,10 +223,10 @@ support::Result<generateResults> Generator::startGenerate(const support::Context
 }
 
 support::Result<ASTPtr> Generator::resolveAST(const support::Context& ctx, const document::DocumentInfo& doc,
-                                              AnalyticsData&, subsystem::VersionInputs&) {
+                                              AnalyticsData& analytics, subsystem::VersionInputs&) {
   if (doc.Doc) docVersion = doc.Doc->GetInfo().Version;
   if (!services.AST) return std::unexpected(support::New("the AST builder is not available"));
-  auto built = services.AST->GenerateAST(ctx, *this, doc);
+  auto built = services.AST->GenerateAST(ctx, *this, doc, analytics);
   if (!built) return std::unexpected(built.error());
   ASTPtr tree = *built;
   enrichTelemetryEventPostAST(ctx, tree);
