@@ -561,6 +561,10 @@ class Builder {
   support::Error populateOperationExamples(const support::Context& ctx, ast::Operation* op,
                                            const config::lockfile::Examples* set);
 
+  // Values the converter was handed during this build (wrapped component schemas), kept alive
+  // for the build.
+  std::vector<std::shared_ptr<void>> keepAlive;
+
  private:
   std::int64_t nesting_ = 0;
 };

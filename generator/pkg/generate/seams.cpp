@@ -35,7 +35,7 @@ class FindingsValidator final : public GenerationValidator {
         continue;
       }
       errors::ValidationError converted;
-      if (const auto* f = support::As<openapi::validation::Error>(finding)) {
+      if (const auto* f = support::As<::openapi::validation::Error>(finding)) {
         converted.Message = f->UnderlyingError ? f->UnderlyingError.Message() : std::string();
         converted.Node = f->Node;
         converted.Severity = std::string(f->Severity.String());
