@@ -5,6 +5,10 @@
 //   subsystem::SetDefaultCatalogue(std::make_shared<generate::testing::AllFeaturesCatalogue>());
 //   auto g = generate::New();   // every set-up now gets AllFeatures
 //
+// `BuildValidationOnly` builds the AST of a loaded document as a validation-only run does, on a
+// generator set up by hand (no template tree, no output folder) with `AllFeatures`; a fault
+// thrown inside comes back as `Faulted` with its error.
+//
 // Thread-safety: `AllFeatures` guards its records with a lock (render workers record too).
 #pragma once
 
@@ -14,9 +18,18 @@
 #include <string>
 #include <string_view>
 
+#include "config/configuration.h"
+#include "generator/internal/configuration/configuration.h"
+#include "generator/internal/extensions/extensions.h"
+#include "generator/internal/openapi/nestedrefs.h"
+#include "generator/internal/register/register.h"
 #include "generator/internal/subsystem/services.h"
+#include "generator/internal/subsystem/subsystem.h"
 #include "generator/internal/types/target.h"
+#include "generator/pkg/generate/ast_builder.h"
+#include "generator/pkg/logging/logging.h"
 #include "support/context.h"
+#include "support/task/panic.h"
 
 namespace generator::generate::testing {
 
@@ -114,5 +127,63 @@ class AllFeaturesCatalogue final : public subsystem::Catalogue {
  private:
   subsystem::CataloguePtr inner_;
 };
+
+struct BuildOutcome {
+  std::shared_ptr<ast::AST> Tree;
+  support::Error Err;
+  bool Faulted = false;  // something was thrown (an internal error of the build)
+  std::shared_ptr<Generator> Gen;
+  std::shared_ptr<AllFeatures> Features;
+};
+
+// A generator for `target` set up by hand: configuration from `file`, every feature supported,
+// a quiet logger, a warning logger that keeps the warnings, validation only.
+inline std::shared_ptr<Generator> NewBuildGenerator(const std::string& target, config::Configuration file = {},
+                                                    std::shared_ptr<AllFeatures>* features = nullptr) {
+  if (!file.Generation.Fixes) file.Generation.Fixes = config::Fixes{};
+  auto cfg = configuration::New(file, target);
+  if (!cfg) return nullptr;
+  auto made = New({WithLogger(logging::NewWriterLogger(logging::Level::Error, [](std::string_view) {}, {}))});
+  if (!made) return nullptr;
+  std::shared_ptr<Generator> g = *made;
+  g->target = types::Target{.Target = target, .Template = target, .Maturity = ""};
+  auto all = std::make_shared<AllFeatures>(g->target);
+  auto& sub = *g->subsystem;
+  sub.Config = std::make_shared<configuration::Config>(std::move(*cfg));
+  sub.Target = g->target;
+  sub.Features = all;
+  sub.Extensions = std::make_shared<extensions::Extensions>(g->target);
+  sub.Register = register_::New();
+  sub.NestedReferences = std::make_shared<openapi::NestedReferenceRegistry>();
+  g->validationOnly = true;
+  g->warningLogger = std::make_shared<logging::WarningLogger>(true, nullptr, false);
+  if (features) *features = all;
+  return g;
+}
+
+inline BuildOutcome BuildValidationOnly(const support::Context& parent, const document::DocumentInfo& info,
+                                        const std::string& target = "typescript", config::Configuration file = {}) {
+  BuildOutcome out;
+  out.Gen = NewBuildGenerator(target, std::move(file), &out.Features);
+  if (!out.Gen) {
+    out.Err = support::New("the generator could not be set up");
+    return out;
+  }
+  support::Context ctx =
+      logging::WithWarningLogger(logging::WithLogger(parent, out.Gen->log), out.Gen->warningLogger);
+  AnalyticsData facts;
+  support::Error caught = support::task::RunProtected([&]() -> support::Error {
+    Builder b(*out.Gen);
+    auto built = b.GenerateAST(ctx, info, facts);
+    if (!built) return built.error();
+    out.Tree = *built;
+    return {};
+  });
+  if (caught) {
+    out.Err = caught;
+    out.Faulted = support::As<support::task::PanicError>(caught) != nullptr;
+  }
+  return out;
+}
 
 }  // namespace generator::generate::testing
