@@ -277,8 +277,11 @@ std::int64_t scoreCode(std::string_view code);
 // −1 when a sorts before b; "%s: invalid content type: %w" naming the text that does not parse.
 support::Result<int> CompareMediaRanges(std::string_view a, std::string_view b);
 // Stably sorts the contents by `CompareMediaRanges`; every content type is checked first, so a
-// bad one is a located error and the sort's comparison never fails.
-support::Error sortContentsByMediaRange(std::vector<ast::ResponseBodyContent>& contents);
+// bad one is a located error (at the node `locate` gives for it) and the sort's comparison
+// never fails. Fewer than two contents are never compared, so never checked.
+support::Error sortContentsByMediaRange(
+    std::vector<ast::ResponseBodyContent>& contents,
+    const std::function<support::yaml::NodePtr(std::string_view contentType)>& locate = nullptr);
 
 // The value of an example object; none for none.
 support::yaml::NodePtr resolveExampleValue(const oas::Example* example);
@@ -518,8 +521,9 @@ class Builder {
                                          const std::shared_ptr<ast::ContextStack>& stack, const ast::Scope& scope,
                                          const document::DocumentInfo* info, contentRecords& records,
                                          std::map<std::string, std::string>& renames,
-                                         const std::function<bool(std::string_view)>& isErrorStatus, bool hasContent);
-  support::Error registerContentType(contentRecords& records, ast::FieldDef* field, std::string_view statusKey,
+                                         const std::function<bool(std::string_view)>& isErrorStatus, bool& hasContent);
+  support::Error registerContentType(const support::Context& ctx, contentRecords& records, ast::FieldDef* field,
+                                     std::string_view statusKey,
                                      std::string_view contentType, const ast::SerializationMethod& method,
                                      bool usageExample, const std::shared_ptr<oas::MediaType>& mediaType,
                                      const document::DocumentInfo* info);
