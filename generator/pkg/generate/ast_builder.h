@@ -579,5 +579,8 @@ std::shared_ptr<ast::Pagination> toASTPagination(const extensions::Pagination& p
 // The generator's AST builder: one `Builder` per `GenerateAST`; examples through
 // `preCalculateExamples`.
 std::shared_ptr<ASTBuilder> NewASTBuilder();
+// The generator's name resolver: the naming pass over the run's register (generator/internal/
+// naming), with the enum-constant namer for the targets "go", "terraform" and "mockserver".
+std::shared_ptr<NameResolver> NewNameResolver();
 
 }  // namespace generator::generate

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <unordered_set>
 
 #include "generator/internal/ast/walk.h"
@@ -13,6 +12,8 @@
 #include "generator/internal/configuration/configuration.h"
 #include "generator/internal/extensions/extensions.h"
 #include "generator/internal/namer/namer.h"
+#include "generator/internal/naming/enum_names.h"
+#include "generator/internal/naming/resolver.h"
 #include "generator/internal/openapi/nestedrefs.h"
 #include "generator/internal/openapi/operations.h"
 #include "generator/internal/register/register.h"
@@ -25,16 +26,10 @@
 #include "openapi/openapi/paths.h"
 #include "openapi/openapi/tag.h"
 #include "support/format.h"
-#include "support/text/duration.h"
 
 namespace generator::generate {
 
 namespace builder_detail {
-
-std::string Elapsed(std::chrono::steady_clock::time_point start) {
-  return support::text::FormatDuration(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start));
-}
 
 const config::FixFlags& NoFixes() {
   static const config::FixFlags none{};
@@ -104,12 +99,6 @@ std::string Trimmed(std::string_view s) {
   while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
   while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
   return std::string(s.substr(b, e - b));
-}
-
-const oas::Tag* FindTag(const oas::OpenAPI& doc, std::string_view name) {
-  for (const auto& t : doc.Tags)
-    if (t && t->Name == name) return t.get();
-  return nullptr;
 }
 
 }  // namespace builder_detail
@@ -288,5 +277,28 @@ support::Error Builder::generateTerraformAST(const support::Context&, ast::AST&)
   if (g.target.Target != "terraform") return {};
   return support::New("the Terraform provider model is not available in this build");
 }
+
+// ---- the name resolver of the run ---------------------------------------------------------------
+
+namespace builder_detail {
+
+class RegisterNameResolver final : public NameResolver {
+ public:
+  support::Error ResolveNames(const support::Context& ctx, Generator& g, const ImportSettings& imports,
+                              bool keepDocumentOrder) override {
+    const std::string& t = g.target.Target;
+    std::unique_ptr<naming::EnumNamer> enums;
+    if (t == "go" || t == "terraform" || t == "mockserver") enums = std::make_unique<naming::goEnumNamer>();
+    naming::Resolver resolver(*g.subsystem->Config, std::move(enums));
+    configuration::ImportConfig config{
+        .Option = configuration::ImportOption(imports.Option), .Paths = imports.Paths, .Relative = imports.Relative};
+    resolver.ResolveNames(ctx, *g.subsystem->Register, config, keepDocumentOrder, false);
+    return {};
+  }
+};
+
+}  // namespace builder_detail
+
+std::shared_ptr<NameResolver> NewNameResolver() { return std::make_shared<builder_detail::RegisterNameResolver>(); }
 
 }  // namespace generator::generate
