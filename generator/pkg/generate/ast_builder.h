@@ -487,8 +487,10 @@ class Builder {
   support::Result<std::vector<request>> handleRequests(const support::Context& ctx,
                                                        const std::shared_ptr<ast::ContextStack>& stack,
                                                        const requestInputs& in);
-  ast::Fields flattenRequest(const ast::Fields& fields);
-  ast::Fields addField(const ast::Fields& fields, ast::FieldDef* field);
+  // Both fail where a collision cannot be settled (a hostile document can pile up names) or
+  // a field cannot be added: errors, not faults, since the document decides.
+  support::Result<ast::Fields> flattenRequest(const ast::Fields& fields);
+  support::Result<ast::Fields> addField(const ast::Fields& fields, ast::FieldDef* field);
 
   // ---- globals and HTTP metadata (globals.cpp) ----
   support::Result<ast::TypeDef*> handleGlobals(const support::Context& ctx, const oas::OpenAPI& doc, ast::AST* tree,
