@@ -221,7 +221,9 @@ support::Error Builder::registerContentType(const support::Context& ctx, content
     }
     rec.statusToContentType.try_emplace(status);
     rec.usageExample.try_emplace(status);
-    if (!rec.responseField->Type->IsEqual(field->Type)) break;
+    const bool equal = rec.responseField->Type && field->Type ? !rec.responseField->Type->IsEqual(field->Type)
+                                                              : rec.responseField->Type == field->Type;
+    if (equal) break;
     auto [forExisting, forAdded] = findResponseFieldDiscriminators(rec.responseField->Type, field->Type);
     const std::string renamed = rec.responseField->Name + forExisting;
     // Equal discriminators would rename both fields alike and meet again, and a chain of
@@ -382,6 +384,8 @@ support::Error Builder::handleResponseMediaType(
     auto converted = schemas->HandleSchema(ctx, p);
     if (!converted) return converted.error();
     field = *converted;
+    if (!field || !field->Type)
+      return support::Errorf("the body of status %s, content type %s, converted to no type", status, ct);
     ast::TypeDef* type = field->Type;
     type->IsInlineResponseBody = type->Scope != ast::scopes::Shared;
     if (fixes().NameResolutionFeb2025 && type->IsInlineResponseBody && errorStatus && type->Name == "ResponseBody") {

@@ -60,7 +60,7 @@ TEST(ResponseOrderingTest, ComparesCodePredicates) {
       {{"200", "201"}, {"200", "201"}, 0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(CompareCodePredicates(c.a, c.b), c.want) << testing::PrintToString(c.a) << testing::PrintToString(c.b);
+    EXPECT_EQ(CompareCodePredicates(c.a, c.b), c.want) << ::testing::PrintToString(c.a) << ::testing::PrintToString(c.b);
     EXPECT_EQ(CompareCodePredicates(c.b, c.a), -c.want);
   }
 }
