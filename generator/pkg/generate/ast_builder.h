@@ -367,8 +367,9 @@ class Builder {
   void makeTree(const support::Context& ctx, const document::DocumentInfo& doc);
   support::Error groupOperations(const support::Context& ctx, const document::DocumentInfo& doc,
                                  OperationGroups& groups);
-  void checkRegistrations(const support::Context& ctx);
-  void collectUsedTypes();
+  // The registration check and the used data types over the finished AST, in one walk; true
+  // when a type transforms with jq.
+  bool checkFinishedAST(const support::Context& ctx);
 
   // ---- seams of later subsystems (ast_builder.cpp) ----
   support::Result<globalSecurityResult> handleGlobalSecurity(const support::Context& ctx,

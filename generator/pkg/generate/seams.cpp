@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "generator/pkg/errors/errors.h"
+#include "generator/pkg/generate/ast_builder.h"
 #include "generator/pkg/generate/generator.h"
 #include "openapi/validation/validation.h"
 
@@ -15,7 +16,7 @@ std::mutex& ServicesMu() {
   return mu;
 }
 Services& ServicesSlot() {
-  static Services* services = new Services{.AST = nullptr,
+  static Services* services = new Services{.AST = NewASTBuilder(),
                                            .Templates = nullptr,
                                            .Validator = DocumentFindingsValidator(),
                                            .Names = nullptr,
