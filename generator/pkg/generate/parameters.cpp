@@ -107,7 +107,14 @@ support::Error resolveParameters(const support::Context& ctx,
                                  const document::DocumentInfo* info) {
   for (const auto& ref : params) {
     if (!ref) continue;
-    if (auto resolved = resolution::Resolve(ctx, ref.get(), info); !resolved) return resolved.error();
+    auto resolved = resolution::Resolve(ctx, ref.get(), info);
+    if (!resolved) return resolved.error();
+    // A parameter without a name cannot be sent: its operation is left out (skipped) rather
+    // than becoming a field without a name.
+    if (*resolved && (*resolved)->GetName().empty()) {
+      return errors::MakeError(
+          errors::UnsupportedError{.Message = "parameter name is empty", .Node = (*resolved)->GetRootNode()});
+    }
   }
   return {};
 }

@@ -383,6 +383,20 @@ TEST_F(PathsTest, RequestVariantsGetTheirMethodInTheirID) {
   }
 }
 
+TEST_F(PathsTest, AnOperationWithANamelessParameterIsSkipped) {
+  std::string doc = std::string(kHeader) + "paths:\n  /a:\n" +
+                    Op("get", "nameless", "      parameters: [{name: '', in: query, schema: {type: string}}]\n") +
+                    Op("post", "kept");
+  EXPECT_EQ(Walk(doc), std::vector<std::string>{": kept"});
+  auto warnings = g->warningLogger->GetWarnings();
+  ASSERT_EQ(warnings.size(), 1u);
+  const auto* skipped = support::As<errors::SkippedError>(warnings[0]);
+  ASSERT_TRUE(skipped);
+  EXPECT_EQ(skipped->SkippedEntity.Name, "nameless");
+  EXPECT_EQ(skipped->UnsupportedError->Message, "parameter name is empty");
+  EXPECT_TRUE(skipped->UnsupportedError->Node);
+}
+
 // ---- per-operation options ----
 
 TEST_F(PathsTest, MaxMethodParamsComesFromTheOptionAndTheExtensions) {
