@@ -89,6 +89,13 @@
 // ends with security_built=S security_failures=F, the documents whose security was built whole
 // and those with a failure (S + F = loaded); a failure that is no located ValidationError fails
 // the run.
+// Then, on a fresh load with validation, the AST of each document is built as a validation-only
+// generation run builds it, for a target that supports every feature
+// (generator/pkg/generate/ast_builder_testing.h): the line ends with ast_built=B
+// ast_rejected=R ast_failed=F. R counts documents with error findings and documents whose build
+// ended with a located generator finding (a ValidationError or an UnsupportedError); F every
+// other failure (an internal error, a caught fault), each listed on stderr; B + R + F = loaded,
+// and any F fails the run. R's reasons are listed by kind on stderr ("corpus: ast rejected:").
 //
 // Swagger 2.0: every file that parses and declares `swagger: "2.0"` (the gzip-compressed
 // Kubernetes descriptions of kubernetes-client, the fixtures) is loaded and validated by the
@@ -127,6 +134,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <cctype>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -152,6 +160,7 @@
 #include "generator/internal/subsystem/subsystem.h"
 #include "generator/internal/validation/validator.h"
 #include "generator/pkg/errors/errors.h"
+#include "generator/pkg/generate/ast_builder_testing.h"
 #include "openapi/json/json.h"
 #include "openapi/marshaller/load.h"
 #include "openapi/marshaller/unmarshaller.h"
@@ -351,6 +360,10 @@ struct CorpusCounts {
   // Documents whose security was built whole, those with a failure, and failures that are no
   // located ValidationError.
   std::size_t security_built = 0, security_failures = 0, security_unlocated = 0;
+  // Documents whose AST was built, rejected (error findings or a located generator finding),
+  // or failed otherwise; the rejections by kind.
+  std::size_t ast_built = 0, ast_rejected = 0, ast_failed = 0;
+  std::map<std::string, std::size_t> ast_reasons;
   double max_load_ratio = 0;
   std::string max_load_ratio_of;
 };
@@ -863,6 +876,62 @@ void SecurityWhole(const fs::path& path, const std::string& rel, const std::stri
   }
 }
 
+// The kind of a rejection: the finding's message with quoted names and numbers blanked.
+std::string RejectionKind(std::string message) {
+  std::string out;
+  bool quoted = false;
+  for (char ch : message) {
+    if (ch == '"' || ch == '\'') {
+      if (!quoted) out += "\"…\"";
+      quoted = !quoted;
+      continue;
+    }
+    if (quoted) continue;
+    if (std::isdigit(static_cast<unsigned char>(ch))) {
+      if (out.empty() || out.back() != '#') out += '#';
+      continue;
+    }
+    out += ch;
+  }
+  if (out.size() > 120) out.resize(120);
+  return out;
+}
+
+// Builds the AST of a fresh load of the document as a validation-only run does.
+void ASTWhole(const fs::path& path, const std::string& rel, const std::string& text, CorpusCounts& c) {
+  const support::Context ctx = generator::document::WithEmbedded(support::Context());
+  auto loaded = oa::UnmarshalBytes(ctx, text);
+  if (!loaded || !loaded->first) return;
+  bool errorFindings = false;
+  for (const support::Error& f : loaded->second) {
+    if (const auto* v = support::As<openapi::validation::Error>(f); !v || v->Severity.String() == "error") {
+      errorFindings = true;
+      break;
+    }
+  }
+  if (errorFindings) {
+    ++c.ast_rejected;
+    ++c.ast_reasons["the document has error findings"];
+    return;
+  }
+  const generator::document::DocumentInfo info{.Doc = loaded->first, .Schema = text, .SchemaPath = path.string(),
+                                                .IsRemote = false, .Validator = nullptr};
+  const auto built = generator::generate::testing::BuildValidationOnly(ctx, info);
+  if (!built.Err) {
+    ++c.ast_built;
+    return;
+  }
+  const bool located = !built.Faulted && (support::As<generator::errors::ValidationError>(built.Err) ||
+                                          support::As<generator::errors::UnsupportedError>(built.Err));
+  if (located) {
+    ++c.ast_rejected;
+    ++c.ast_reasons[RejectionKind(built.Err.Message())];
+    return;
+  }
+  ++c.ast_failed;
+  std::fprintf(stderr, "corpus: AST BUILD FAILED: %s: %.400s\n", rel.c_str(), built.Err.Message().c_str());
+}
+
 // Loads, validates and round-trips one parsed OpenAPI 3.x document, then resolves its
 // references; the counts go into `c`.
 void LoadWhole(const fs::path& path, const std::string& rel, const std::string& text, const yaml::NodePtr& tree,
@@ -1013,6 +1082,7 @@ CorpusCounts ReadOpenAPICorpus(const fs::path& root, const std::map<std::string,
       MergeWhole(files[i], rel, *text, c);
       ConvertWhole(files[i], rel, *text, c);
       SecurityWhole(files[i], rel, *text, c);
+      ASTWhole(files[i], rel, *text, c);
     }
   }
   progress.Step(files.size());
@@ -1563,13 +1633,16 @@ int main(int argc, char** argv) {
       "max_load_ratio=%.2f walk_items=%zu walk_mismatches=%zu resolved=%zu with_errors=%zu indexed=%zu "
       "circular_valid=%lld circular_invalid=%lld cleaned=%zu inlined=%zu inline_errors=%zu transform_breaks=%zu "
       "linted=%zu lint_internal=%zu fixes_applied=%zu fix_failures=%zu names=%zu merged=%zu merge_changed_source=%zu "
-      "converted=%zu conversion_errors=%zu security_built=%zu security_failures=%zu gen_validated=%zu gen_internal=%zu\n",
+      "converted=%zu conversion_errors=%zu security_built=%zu security_failures=%zu gen_validated=%zu gen_internal=%zu "
+      "ast_built=%zu ast_rejected=%zu ast_failed=%zu\n",
       oas.documents, oas.read, oas.hard, oas.loaded, oas.same_value, oas.idempotent, oas.identical, oas.max_load_ratio,
       oas.walk_items, oas.walk_mismatches, oas.resolved, oas.resolve_with_errors, oas.indexed,
       static_cast<long long>(oas.circular_valid), static_cast<long long>(oas.circular_invalid), oas.cleaned, oas.inlined,
       oas.inline_errors, oas.transform_breaks, oas.linted, oas.lint_internal, oas.fixes_applied,
       oas.fix_failures, oas.names, oas.merged, oas.merge_changed_source, oas.converted, oas.conversion_errors,
-      oas.security_built, oas.security_failures, oas.gen_validated, oas.gen_internal);
+      oas.security_built, oas.security_failures, oas.gen_validated, oas.gen_internal, oas.ast_built, oas.ast_rejected,
+      oas.ast_failed);
+  for (const auto& [kind, n] : oas.ast_reasons) std::fprintf(stderr, "corpus: ast rejected: %zu: %s\n", n, kind.c_str());
   std::printf("corpus: lint: %zu rules enabled\n", oas.lint_rules);
   std::printf("corpus: merge: allOf=%zu merged=%zu failed_to_resolve=%zu invalid=%zu inputs_invalid=%zu\n", oas.allofs,
               oas.merged, oas.merge_failed, oas.merge_invalid, oas.merge_inputs_invalid);
@@ -1608,7 +1681,8 @@ int main(int argc, char** argv) {
                   oas.linted == oas.loaded && oas.lint_internal == 0 && oas.fix_failures == 0 &&
                   oas.gen_validated == oas.loaded && oas.gen_internal == 0 &&
                   oas.merge_changed_source == 0 && oas.merge_invalid == 0 && oas.security_unlocated == 0 &&
-                  oas.security_built + oas.security_failures == oas.loaded &&
+                  oas.security_built + oas.security_failures == oas.loaded && oas.ast_failed == 0 &&
+                  oas.ast_built + oas.ast_rejected == oas.loaded &&
                   oas.same_value + oas.other_value_excluded == oas.loaded && oas.idempotent == oas.loaded &&
                   sc.hard == 0 && sc.unread_json == 0 && sc.not_round_trip == 0 && sc.disagree == 0 && sc.converted == sc.loaded &&
                   sc.valid_after_upgrade == sc.clean && sc.oas30_schema == sc.clean &&

@@ -76,10 +76,59 @@ std::shared_ptr<LockFile> New() {
   return lock;
 }
 
+namespace lockfile_load_detail {
+
+support::yaml::NodePtr NullNode(const support::yaml::Node& at) {
+  auto n = std::make_shared<support::yaml::Node>();
+  n->Kind = support::yaml::Kind::Scalar;
+  n->Tag = "!!null";
+  n->Value = "null";
+  n->Line = at.Line;
+  n->Column = at.Column;
+  return n;
+}
+
+const support::yaml::Node* Target(const support::yaml::Node* n) {
+  while (n && n->Kind == support::yaml::Kind::Alias) n = n->Alias.get();
+  return n;
+}
+
+// The stored examples are data the generator writes and reads back; one operation's entry
+// that does not read as examples must not make the whole file unreadable. Such an entry (or a
+// whole `examples` value that is no mapping) is read as null, which the example step ignores
+// with a warning.
+void NullUnreadableExamples(support::yaml::Node& doc) {
+  support::yaml::Node* top = doc.Kind == support::yaml::Kind::Document && !doc.Content.empty() ? doc.Content[0].get()
+                                                                                                 : &doc;
+  if (!top || top->Kind != support::yaml::Kind::Mapping) return;
+  for (std::size_t i = 0; i + 1 < top->Content.size(); i += 2) {
+    const support::yaml::Node* key = top->Content[i].get();
+    if (!key || key->Kind != support::yaml::Kind::Scalar || key->Value != "examples") continue;
+    support::yaml::NodePtr& value = top->Content[i + 1];
+    const support::yaml::Node* target = Target(value.get());
+    if (!target || (target->Kind == support::yaml::Kind::Scalar && target->Tag == "!!null")) continue;
+    if (target->Kind != support::yaml::Kind::Mapping) {
+      value = NullNode(*value);
+      continue;
+    }
+    // A mapping reached through an alias is shared with its anchor: edit a copy of it.
+    if (target != value.get()) value = std::make_shared<support::yaml::Node>(*target);
+    for (std::size_t j = 0; j + 1 < value->Content.size(); j += 2) {
+      support::yaml::NodePtr& entry = value->Content[j + 1];
+      if (!entry) continue;
+      ExampleMap probe;
+      if (support::reflect::DecodeNode(*entry, probe)) entry = NullNode(*entry);
+    }
+  }
+}
+
+}  // namespace lockfile_load_detail
+
 support::Result<std::shared_ptr<LockFile>> Load(std::string_view data) {
   auto lock = std::make_shared<LockFile>();
   auto doc = support::yaml::Parse(data);
   if (!doc) return std::unexpected(support::Errorf("could not unmarshal lockfile: %w", doc.error()));
+  lockfile_load_detail::NullUnreadableExamples(**doc);
   if (auto err = support::reflect::DecodeNode(**doc, *lock)) {
     return std::unexpected(support::Errorf("could not unmarshal lockfile: %w", err));
   }

@@ -65,6 +65,40 @@ TEST(LockFile, LoadEdgeCases) {
             "lockVersion: 2.0.0\nid: x\nmanagement: {}\npersistentEdits:\n  generation_id: g\ntrackedFiles: {}\n"
             "examples:\n  getPet:\n    ex1:\n      requestBody:\n        application/json: {id: 1}\n");
 
+  // An operation's stored examples that do not read as examples are read as null (the example
+  // step drops them with a warning); the rest of the file, other operations included, stays.
+  struct Unreadable {
+    const char* text;
+    std::vector<std::string> nulls;  // operations read as null, in order
+  } unreadable[] = {
+      {"examples:\n  getPet: 5\n  listPets:\n    ex1:\n      requestBody:\n        application/json: 1\n",
+       {"getPet"}},
+      {"examples:\n  getPet:\n    ex1: 7\n", {"getPet"}},
+      {"examples:\n  getPet:\n    ex1:\n      responses:\n        '200': [1]\n", {"getPet"}},
+      {"examples:\n  getPet: &a {ex1: {requestBody: 1}}\n  other: *a\n", {"getPet", "other"}},
+  };
+  for (const auto& c : unreadable) {
+    auto r = lf::Load(std::string("lockVersion: 2.0.0\nid: x\n") + c.text);
+    ASSERT_TRUE(r.has_value()) << c.text << r.error().Message();
+    EXPECT_EQ((*r)->ID, "x");
+    ASSERT_TRUE((*r)->Examples) << c.text;
+    std::vector<std::string> nulls;
+    (*r)->Examples->All()([&](const std::string& op, const std::shared_ptr<lf::ExampleMap>& set) {
+      if (!set) nulls.push_back(op);
+      return true;
+    });
+    EXPECT_EQ(nulls, c.nulls) << c.text;
+  }
+  auto readable = lf::Load("examples:\n  listPets:\n    ex1:\n      requestBody:\n        application/json: 1\n");
+  ASSERT_TRUE(readable.has_value());
+  auto [listPets, found] = (*readable)->Examples->Get("listPets");
+  ASSERT_TRUE(found && listPets);
+  EXPECT_EQ(listPets->Len(), 1);
+  // An `examples` value that is no mapping at all reads as no stored examples.
+  auto scalar = lf::Load("id: y\nexamples: 3\n");
+  ASSERT_TRUE(scalar.has_value()) << scalar.error().Message();
+  EXPECT_FALSE((*scalar)->Examples);
+
   for (const char* bad : {"- a\n- b\n", "trackedFiles: [a, b]\n", "id: [1]\n", "management: text\n", "a: [\n"}) {
     auto r = lf::Load(bad);
     ASSERT_FALSE(r.has_value()) << bad;

@@ -536,4 +536,10 @@ support::Error Schemas::handleTypeExtensions(ast::TypeDef* def, const oas3::Sche
   return {};
 }
 
+support::Error Schemas::MergeTypeExtensions(ast::TypeDef* def, const ext::Extensions* raw) const {
+  if (!def || !def->Extensions) return {};
+  TypeExtensionReader reader(ReaderOf(*this));
+  return ast::MergeWithoutOverwrite(def->Extensions.get(), &reader, def, raw);
+}
+
 }  // namespace generator::schemas

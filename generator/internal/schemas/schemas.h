@@ -46,6 +46,9 @@
 #include "support/errors.h"
 #include "support/yaml/node.h"
 
+namespace openapi::extensions {
+class Extensions;
+}
 namespace generator::configuration {
 class Config;
 }
@@ -169,6 +172,10 @@ class Schemas {
   // extensions (none for a null schema) parsed into the type's `Extensions`, an empty record when
   // there is nothing to parse; "error handling type extensions: %w" when they do not parse.
   support::Error handleTypeExtensions(ast::TypeDef* def, const ::openapi::jsonschema::oas3::Schema* schema) const;
+  // Further `x-` extensions (a parameter's, for the type of its field) parsed for the type and
+  // added where its extensions record has nothing yet; the parse's error. Nothing happens for
+  // no type, no record or no extensions.
+  support::Error MergeTypeExtensions(ast::TypeDef* def, const ::openapi::extensions::Extensions* raw) const;
 
   // --- defaults and constants against the field's type and enum (enums.cpp) ---
   void checkDefaultConformsToType(const support::Context& ctx, ast::FieldDef* field,

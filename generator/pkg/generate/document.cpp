@@ -13,7 +13,7 @@ constexpr std::string_view kRecommendedRuleset = "vantorel-recommended";
 
 support::Result<Generator::LoadedDocument> Generator::loadOpenAPIDoc(const support::Context& ctx,
                                                                     const document::DocumentInfo& doc) {
-  auto loaded = openapi::openapi::UnmarshalBytes(ctx, doc.Schema);
+  auto loaded = ::openapi::openapi::UnmarshalBytes(ctx, doc.Schema);
   if (!loaded) {
     return std::unexpected(errors::MakeError(errors::ValidationError{.Message = "failed to load document",
                                                                      .Node = nullptr,

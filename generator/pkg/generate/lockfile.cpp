@@ -13,14 +13,14 @@ namespace lf = config::lockfile;
 namespace {
 
 template <class V>
-std::shared_ptr<openapi::sequencedmap::Map<std::string, V>> SortedCopy(const openapi::sequencedmap::Map<std::string, V>& in) {
+std::shared_ptr<::openapi::sequencedmap::Map<std::string, V>> SortedCopy(const ::openapi::sequencedmap::Map<std::string, V>& in) {
   std::vector<std::pair<std::string, V>> entries;
   in.All()([&](const std::string& k, const V& v) {
     entries.emplace_back(k, v);
     return true;
   });
   std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  auto out = std::make_shared<openapi::sequencedmap::Map<std::string, V>>();
+  auto out = std::make_shared<::openapi::sequencedmap::Map<std::string, V>>();
   out->Init();
   for (auto& [k, v] : entries) out->Set(std::move(k), std::move(v));
   return out;

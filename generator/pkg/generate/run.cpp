@@ -4,6 +4,7 @@
 #include "generator/internal/format/format.h"
 #include "generator/internal/instrument/instrument.h"
 #include "generator/pkg/errors/errors.h"
+#include "generator/pkg/generate/ast_builder.h"
 #include "generator/pkg/generate/generator.h"
 #include "support/task/panic.h"
 #include "support/text/strings.h"
@@ -223,10 +224,10 @@ support::Result<generateResults> Generator::startGenerate(const support::Context
 }
 
 support::Result<ASTPtr> Generator::resolveAST(const support::Context& ctx, const document::DocumentInfo& doc,
-                                              AnalyticsData&, subsystem::VersionInputs&) {
+                                              AnalyticsData& analytics, subsystem::VersionInputs&) {
   if (doc.Doc) docVersion = doc.Doc->GetInfo().Version;
   if (!services.AST) return std::unexpected(support::New("the AST builder is not available"));
-  auto built = services.AST->GenerateAST(ctx, *this, doc);
+  auto built = services.AST->GenerateAST(ctx, *this, doc, analytics);
   if (!built) return std::unexpected(built.error());
   ASTPtr tree = *built;
   enrichTelemetryEventPostAST(ctx, tree);
@@ -336,8 +337,11 @@ support::Error Generator::resolveNames(const support::Context& ctx, AST& tree) {
   if (services.Names) {
     if (support::Error err = services.Names->ResolveNames(c, *this, imports, cfg.MaintainOpenAPIOrder())) return err;
   }
-  (void)tree;
   namingLog->Debug("\n\n");
+  // The named types of the AST, as an indented tree.
+  if (const auto* built = tree.Model.As<std::shared_ptr<ast::AST>>(); built && *built) {
+    for (const typeNameInfo& info : collectTypeNameInfo(**built)) namingLog->Debug(info.NameWithDepth);
+  }
   log->Debug(support::Sprintf("resolveNames completed in '%s'", Elapsed(start)));
   return {};
 }

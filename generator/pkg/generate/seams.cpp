@@ -4,6 +4,7 @@
 
 #include "generator/internal/validation/validator.h"
 #include "generator/pkg/errors/errors.h"
+#include "generator/pkg/generate/ast_builder.h"
 #include "generator/pkg/generate/generator.h"
 #include "openapi/validation/validation.h"
 
@@ -16,7 +17,7 @@ std::mutex& ServicesMu() {
   return mu;
 }
 Services& ServicesSlot() {
-  static Services* services = new Services{.AST = nullptr,
+  static Services* services = new Services{.AST = NewASTBuilder(),
                                            .Templates = nullptr,
                                            .Validator = validation::NewValidatorFactory(),
                                            .Names = nullptr,
@@ -36,7 +37,7 @@ class FindingsValidator final : public GenerationValidator {
         continue;
       }
       errors::ValidationError converted;
-      if (const auto* f = support::As<openapi::validation::Error>(finding)) {
+      if (const auto* f = support::As<::openapi::validation::Error>(finding)) {
         converted.Message = f->UnderlyingError ? f->UnderlyingError.Message() : std::string();
         converted.Node = f->Node;
         converted.Severity = std::string(f->Severity.String());

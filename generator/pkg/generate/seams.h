@@ -40,6 +40,7 @@ class Subsystem;
 namespace generator::generate {
 
 class Generator;
+struct AnalyticsData;
 
 // The AST of a run: the builder's record, which templates and scripts read by field name.
 struct AST {
@@ -51,9 +52,10 @@ class ASTBuilder {
  public:
   virtual ~ASTBuilder() = default;
   // Builds the AST of a loaded document (after validation); skipped operations are reported
-  // through `Generator::skip`.
+  // through `Generator::skip`. The builder fills the document facts of the usage event that it
+  // learns (the server URL).
   virtual support::Result<ASTPtr> GenerateAST(const support::Context& ctx, Generator& g,
-                                              const document::DocumentInfo& doc) = 0;
+                                              const document::DocumentInfo& doc, AnalyticsData& facts) = 0;
   // Computes the operations' examples into the lock file; nothing to do by default.
   virtual support::Error PreCalculateExamples(const support::Context&, Generator&, AST&) { return {}; }
 };

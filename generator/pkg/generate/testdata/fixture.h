@@ -68,18 +68,18 @@ std::string SafeName(std::string_view text) {
 
 class FixtureASTBuilder final : public ASTBuilder {
  public:
-  support::Result<ASTPtr> GenerateAST(const support::Context& ctx, Generator& g,
-                                      const document::DocumentInfo& doc) override {
+  support::Result<ASTPtr> GenerateAST(const support::Context& ctx, Generator& g, const document::DocumentInfo& doc,
+                                      AnalyticsData&) override {
     FixtureAST ast;
     ast.Title = doc.Doc->GetInfo().GetTitle();
     ast.Version = doc.Doc->GetInfo().GetVersion();
     std::map<std::string, int> seen;  // operation ids made unique, so that each gets a file of its own
     if (const auto& paths = doc.Doc->GetPaths(); paths && paths->Map) {
-      paths->Map->All()([&](const std::string& path, const std::shared_ptr<openapi::openapi::ReferencedPathItem>& ref) {
+      paths->Map->All()([&](const std::string& path, const std::shared_ptr<::openapi::openapi::ReferencedPathItem>& ref) {
         auto item = ref ? ref->GetObject() : nullptr;
         if (!item || !item->Map) return true;
-        item->Map->All()([&](const openapi::openapi::HTTPMethod& method,
-                             const std::shared_ptr<openapi::openapi::Operation>& op) {
+        item->Map->All()([&](const ::openapi::openapi::HTTPMethod& method,
+                             const std::shared_ptr<::openapi::openapi::Operation>& op) {
           if (!op) return true;
           FixtureOperation out;
           out.Method = method.str();

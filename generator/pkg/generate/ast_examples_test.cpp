@@ -1,0 +1,193 @@
+// Every document of the shared OpenAPI examples builds an AST in validation-only mode, the
+// Swagger 2.0 ones after their upgrade to OpenAPI 3.0; and the AST dumps of four of them are
+// golden files, the same on every build.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "generator/internal/types/templates.h"
+#include "generator/pkg/generate/ast_builder.h"
+#include "generator/pkg/generate/ast_builder_testing.h"
+#include "generator/pkg/generate/generator.h"
+#include "generator/pkg/generate/testdata/fixture.h"
+#include "openapi/marshaller/writer.h"
+#include "openapi/openapi/openapi.h"
+#include "openapi/swagger/swagger.h"
+#include "openapi/swagger/upgrade.h"
+#include "openapi/validation/validation.h"
+#include "openapi/yml/config.h"
+#include "support/testing/testdata.h"
+#include "support/yaml/yaml.h"
+
+namespace generator::generate::ast_examples_tests {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+std::string ReadText(const stdfs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The document's bytes as OpenAPI 3.x: a Swagger 2.0 document upgraded and written as YAML.
+std::string AsOpenAPI(const stdfs::path& p, std::string& problem) {
+  std::string text = ReadText(p);
+  if (text.find("\"swagger\"") == std::string::npos && text.find("swagger:") == std::string::npos) return text;
+  std::istringstream in(text);
+  auto loaded = ::openapi::swagger::Unmarshal(support::Context(), in);
+  if (!loaded || !loaded->first) {
+    problem = loaded ? "no document" : loaded.error().Message();
+    return "";
+  }
+  auto upgraded = ::openapi::swagger::Upgrade(support::Context(), loaded->first.get());
+  if (!upgraded || !*upgraded) {
+    problem = "upgrade failed";
+    return "";
+  }
+  auto config = std::make_shared<::openapi::yml::Config>(::openapi::yml::DefaultConfig());
+  std::ostringstream out;
+  if (support::Error err = ::openapi::marshaller::Marshal(::openapi::yml::ContextWithConfig(support::Context(), config),
+                                                         support::reflect::AnyRef::Of(**upgraded), out)) {
+    problem = err.Message();
+    return "";
+  }
+  return out.str();
+}
+
+std::vector<stdfs::path> Documents(const stdfs::path& root) {
+  std::vector<stdfs::path> out;
+  for (const auto& e : stdfs::recursive_directory_iterator(root)) {
+    if (!e.is_regular_file()) continue;
+    const auto ext = e.path().extension().string();
+    if (ext == ".json" || ext == ".yaml" || ext == ".yml") out.push_back(e.path());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool HasErrorFindings(const std::vector<support::Error>& findings) {
+  for (const support::Error& f : findings) {
+    const auto* v = support::As<::openapi::validation::Error>(f);
+    if (!v || v->Severity.String() == "error") return true;
+  }
+  return false;
+}
+
+// The AST of the document, built as a validation-only run builds it.
+testing::BuildOutcome BuildText(const std::string& text, const std::string& path) {
+  auto loaded = ::openapi::openapi::UnmarshalBytes(support::Context(), text);
+  if (!loaded || !loaded->first) return {.Err = support::New("does not load")};
+  document::DocumentInfo info{.Doc = loaded->first, .Schema = text, .SchemaPath = path, .IsRemote = false,
+                              .Validator = nullptr};
+  return testing::BuildValidationOnly(document::WithEmbedded(support::Context()), info);
+}
+
+TEST(ASTExamples, EveryDocumentBuildsUnlessItHasErrorFindings) {
+  const stdfs::path root = support::testing::SharedSuite("oas-examples");
+  if (root.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
+  int built = 0;
+  for (const stdfs::path& p : Documents(root)) {
+    SCOPED_TRACE(p.string());
+    std::string problem;
+    const std::string text = AsOpenAPI(p, problem);
+    ASSERT_TRUE(problem.empty()) << problem;
+    auto loaded = ::openapi::openapi::UnmarshalBytes(support::Context(), text);
+    ASSERT_TRUE(loaded) << loaded.error().Message();
+    const bool errors = HasErrorFindings(loaded->second);
+    auto outcome = BuildText(text, p.string());
+    EXPECT_FALSE(outcome.Faulted) << outcome.Err.Message();
+    if (!errors) {
+      // Clean documents the generator rejects with a located finding of its own: one without
+      // any operation or webhook and two whose every operation takes cookie parameters, which
+      // no target supports (no SDK to make), and one whose request body needs itself (a
+      // required property of its own type, which no value can end).
+      const std::map<std::string, std::string> rejected{{"title", "no valid methods or webhooks found"},
+                                                        {"parameters-cookies", "no valid methods or webhooks found"},
+                                                        {"parameters-extreme", "no valid methods or webhooks found"},
+                                                        {"circular-request-bodies", "circular reference"}};
+      if (auto it = rejected.find(p.stem().string()); it != rejected.end()) {
+        const auto* finding = support::As<errors::ValidationError>(outcome.Err);
+        ASSERT_TRUE(finding) << (outcome.Err ? outcome.Err.Message() : std::string("built"));
+        EXPECT_TRUE(finding->Message.starts_with(it->second)) << finding->Message;
+        EXPECT_TRUE(finding->Node || it->second.starts_with("no valid"));
+        continue;
+      }
+      EXPECT_FALSE(outcome.Err) << outcome.Err.Message();
+      if (!outcome.Err) ++built;
+    }
+  }
+  EXPECT_GT(built, 0);
+}
+
+TEST(ASTExamples, ValidationOnlyRunsOfTheGeneratorBuildTheAST) {
+  const stdfs::path root = support::testing::SharedSuite("oas-examples");
+  if (root.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
+  types::SetTemplateTree(types::DiskTemplateTree(support::testing::SourcePath("generator/pkg/generate/testdata").string()));
+  auto previous = subsystem::DefaultCatalogue();
+  subsystem::SetDefaultCatalogue(std::make_shared<testing::AllFeaturesCatalogue>(previous));
+  for (const char* rel : {"3.0/yaml/petstore.yaml", "3.1/yaml/webhooks.yaml"}) {
+    Services services = fixture::NewServices(std::make_shared<fixture::FixtureTemplateEngine>());
+    services.AST = NewASTBuilder();
+    auto made = New({WithServices(services),
+                     WithLogger(logging::NewWriterLogger(logging::Level::Error, [](std::string_view) {}, {}))});
+    ASSERT_TRUE(made);
+    auto res = (*made)->ValidateWithOpts(support::Context(), ValidateOpts{.Schema = ReadText(root / rel),
+                                                                           .SchemaPath = rel,
+                                                                           .IsRemote = false,
+                                                                           .WorkingDir = "",
+                                                                           .Target = "toy"});
+    ASSERT_TRUE(res) << res.error().Message();
+    EXPECT_FALSE((*res)->HasFatalErrors()) << rel;
+    ASSERT_TRUE((*made)->ast) << rel;
+    EXPECT_TRUE((*made)->ast->Model.As<std::shared_ptr<ast::AST>>()) << rel;
+  }
+  subsystem::SetDefaultCatalogue(previous);
+  types::SetTemplateTree(nullptr);
+}
+
+std::string Dump(const ast::AST& tree) {
+  auto node = tree.MarshalYAML();
+  if (!node) return "dump failed: " + node.error().Message();
+  auto text = support::yaml::Emit(**node);
+  return text ? *text : "emit failed: " + text.error().Message();
+}
+
+TEST(ASTExamples, GoldenDumpsAreStable) {
+  const stdfs::path root = support::testing::SharedSuite("oas-examples");
+  if (root.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
+  struct Golden {
+    const char* document;
+    const char* golden;
+  };
+  for (const Golden& c : {Golden{"3.0/yaml/petstore.yaml", "petstore.yaml"}, Golden{"3.0/yaml/callbacks.yaml", "callbacks.yaml"},
+                          Golden{"3.0/yaml/uspto.yaml", "uspto.yaml"}, Golden{"3.1/yaml/webhooks.yaml", "webhooks.yaml"}}) {
+    SCOPED_TRACE(c.document);
+    const std::string text = ReadText(root / c.document);
+    auto first = BuildText(text, c.document);
+    ASSERT_FALSE(first.Err) << first.Err.Message();
+    auto second = BuildText(text, c.document);
+    ASSERT_FALSE(second.Err) << second.Err.Message();
+    const std::string dump = Dump(*first.Tree);
+    EXPECT_EQ(dump, Dump(*second.Tree));
+    const auto path = support::testing::SourcePath(std::string("generator/pkg/generate/testdata/ast/") + c.golden);
+    if (std::getenv("VANTOREL_UPDATE_GOLDEN")) {
+      stdfs::create_directories(path.parent_path());
+      std::ofstream(path) << dump;
+      continue;
+    }
+    ASSERT_TRUE(stdfs::exists(path)) << path << " (run with VANTOREL_UPDATE_GOLDEN=1 to write it)";
+    EXPECT_EQ(dump, ReadText(path));
+  }
+}
+
+}  // namespace
+}  // namespace generator::generate::ast_examples_tests
