@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "generator/internal/format/dprint.h"
+#include "generator/pkg/logging/logging.h"
 
 namespace generator::format {
 namespace {
@@ -92,6 +93,28 @@ support::Result<std::string> WithInstance(PluginPool DPrint::*which, std::string
   return out;
 }
 
+// Once per process and language: a debug line saying that its files stay as they are, since its
+// formatter module is not part of this build.
+void noteMissingFormatter(const support::Context& ctx, Formatter which) {
+  static std::once_flag python, php, java, ruby, csharp;
+  std::once_flag* once = nullptr;
+  std::string_view language;
+  DPrint& d = Instances();
+  switch (which) {
+    case Formatter::Python: once = d.python.available ? nullptr : &python, language = "Python"; break;
+    case Formatter::PHP: once = d.php.available ? nullptr : &php, language = "PHP"; break;
+    case Formatter::Java: once = d.java.available ? nullptr : &java, language = "Java"; break;
+    case Formatter::Ruby: once = &ruby, language = "Ruby"; break;
+    case Formatter::CSharp: once = &csharp, language = "C#"; break;
+    default: return;
+  }
+  if (once == nullptr) return;
+  std::call_once(*once, [&] {
+    logging::From(ctx)->Debug(std::string(language) +
+                              " formatter is not part of this build: its files are written as generated");
+  });
+}
+
 }  // namespace
 
 void SetFormattingEnabled(std::string_view key, bool enabled) {
@@ -164,6 +187,7 @@ support::Result<std::string> Format(const support::Context& ctx, std::string_vie
                       which == Formatter::PHP;
     if (usesPlugin) return std::unexpected(err);
   }
+  noteMissingFormatter(ctx, which);
   switch (which) {
     case Formatter::Go: return formatGo(ctx, content);
     case Formatter::HCL: return tfFormat{}.formatSourceCode(content, path);
