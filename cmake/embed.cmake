@@ -116,6 +116,9 @@ vantorel_embed(vantorel_templating UnderscoreFiles
 # support/js: the TypeScript compiler of the transpiler service (assembled, not a byte array).
 include("${CMAKE_SOURCE_DIR}/support/js/typescript.cmake")
 
+# generator/internal/format: the formatter plugins (WebAssembly modules from support/js/npm).
+include("${CMAKE_SOURCE_DIR}/generator/internal/format/plugins.cmake")
+
 # generator/pkg/templates: the template tree of every target (and the catalogue's fixture tree).
 include("${CMAKE_SOURCE_DIR}/cmake/templates.cmake")
 

@@ -1,9 +1,15 @@
 #include "generator/internal/format/format.h"
 
+#include <chrono>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <vector>
+
+#include "generator/internal/format/dprint.h"
+#include "generator/pkg/logging/logging.h"
 
 namespace generator::format {
 namespace {
@@ -31,33 +37,82 @@ Switches& SwitchTable() {
   return table;
 }
 
-// The four dprint instances, their preparation and the lock every use of them holds.
+// The plugin instances of one language. An instance is single-threaded state, so each caller
+// takes one from the pool for the file it formats and gives it back; a new one is made when
+// none is free, so there are at most as many as callers formatting at once, and formatting
+// scales with the render workers. One that trapped, was stopped or outgrew its memory bound is
+// dropped instead of given back.
+struct PluginPool {
+  explicit PluginPool(std::string_view lang) : language(lang) {}
+  std::string_view language;
+  bool available = false;  // false: no plugin for the language in this build
+  std::mutex mu;
+  std::vector<std::unique_ptr<wasmDprintFormatter>> free;
+};
 struct DPrint {
   std::once_flag once;
   support::Error failed;
-  std::mutex lock;
-  std::unique_ptr<dprintFormatter> typescript, python, java, php;
+  PluginPool typescript{"typescript"}, python{"python"}, java{"java"}, php{"php"};
 };
 DPrint& Instances() {
-  static DPrint d;
-  return d;
+  static DPrint* d = new DPrint();  // lives until the process ends, never destroyed under a worker
+  return *d;
 }
 
-// One instance of the plugin for `language`. The WebAssembly host that runs the plugins is not
-// part of this build, so there is none yet and the language's files stay as they are.
-support::Result<std::unique_ptr<dprintFormatter>> newDprint(std::string_view /*language*/) {
-  return std::unique_ptr<dprintFormatter>();
-}
+// How long one file may keep a plugin busy.
+constexpr auto kPerFileBudget = std::chrono::seconds(60);
 
-// Runs `run` with the instance under the dprint lock; without an instance the content stays.
+// Runs `run` with an instance of the pool's plugin; without a plugin the content stays.
 template <typename Run>
-support::Result<std::string> WithInstance(std::unique_ptr<dprintFormatter> DPrint::*which, std::string_view content,
-                                          Run run) {
+support::Result<std::string> WithInstance(PluginPool DPrint::*which, std::string_view content, Run run) {
+  PluginPool& pool = Instances().*which;
+  if (!pool.available) return std::string(content);
+  std::unique_ptr<wasmDprintFormatter> instance;
+  {
+    std::lock_guard guard(pool.mu);
+    if (!pool.free.empty()) {
+      instance = std::move(pool.free.back());
+      pool.free.pop_back();
+    }
+  }
+  if (instance == nullptr) {
+    auto made = newDprint(pool.language);
+    if (!made) return std::unexpected(support::Errorf("create %s formatter: %w", pool.language, made.error()));
+    instance = std::move(*made);
+    if (instance == nullptr) return std::string(content);
+  }
+  auto [ctx, cancel] = support::WithTimeout(support::Background(), kPerFileBudget);
+  auto out = run(ctx, *instance);
+  cancel();
+  if (instance->Healthy()) {
+    std::lock_guard guard(pool.mu);
+    pool.free.push_back(std::move(instance));
+  } else {
+    (void)instance->Close(support::Background());
+  }
+  return out;
+}
+
+// Once per process and language: a debug line saying that its files stay as they are, since its
+// formatter module is not part of this build.
+void noteMissingFormatter(const support::Context& ctx, Formatter which) {
+  static std::once_flag python, php, java, ruby, csharp;
+  std::once_flag* once = nullptr;
+  std::string_view language;
   DPrint& d = Instances();
-  std::lock_guard guard(d.lock);
-  dprintFormatter* instance = (d.*which).get();
-  if (instance == nullptr) return std::string(content);
-  return run(*instance);
+  switch (which) {
+    case Formatter::Python: once = d.python.available ? nullptr : &python, language = "Python"; break;
+    case Formatter::PHP: once = d.php.available ? nullptr : &php, language = "PHP"; break;
+    case Formatter::Java: once = d.java.available ? nullptr : &java, language = "Java"; break;
+    case Formatter::Ruby: once = &ruby, language = "Ruby"; break;
+    case Formatter::CSharp: once = &csharp, language = "C#"; break;
+    default: return;
+  }
+  if (once == nullptr) return;
+  std::call_once(*once, [&] {
+    logging::From(ctx)->Debug(std::string(language) +
+                              " formatter is not part of this build: its files are written as generated");
+  });
 }
 
 }  // namespace
@@ -78,18 +133,16 @@ bool isFormattingEnabled(std::string_view key) {
 support::Error ensureDPrint() {
   DPrint& d = Instances();
   std::call_once(d.once, [&d] {
-    struct Slot {
-      std::string_view language;
-      std::unique_ptr<dprintFormatter>* instance;
-    };
-    const Slot slots[] = {{"typescript", &d.typescript}, {"python", &d.python}, {"java", &d.java}, {"php", &d.php}};
-    for (const Slot& slot : slots) {
-      auto made = newDprint(slot.language);
+    // The modules are compiled and a first instance of each made here, once; the rest of a
+    // pool is made on first use.
+    for (PluginPool* pool : {&d.typescript, &d.python, &d.java, &d.php}) {
+      auto made = newDprint(pool->language);
       if (!made) {
-        d.failed = support::Errorf("create %s formatter: %w", std::string(slot.language), made.error());
+        d.failed = support::Errorf("create %s formatter: %w", pool->language, made.error());
         return;
       }
-      *slot.instance = std::move(*made);
+      pool->available = *made != nullptr;
+      if (pool->available) pool->free.push_back(std::move(*made));
     }
   });
   return d.failed;
@@ -134,6 +187,7 @@ support::Result<std::string> Format(const support::Context& ctx, std::string_vie
                       which == Formatter::PHP;
     if (usesPlugin) return std::unexpected(err);
   }
+  noteMissingFormatter(ctx, which);
   switch (which) {
     case Formatter::Go: return formatGo(ctx, content);
     case Formatter::HCL: return tfFormat{}.formatSourceCode(content, path);
@@ -150,20 +204,22 @@ support::Result<std::string> Format(const support::Context& ctx, std::string_vie
 
 support::Result<std::string> formatTypeScript(std::string_view path, std::string_view content) {
   return WithInstance(&DPrint::typescript, content,
-                      [&](dprintFormatter& p) { return p.Format(support::Context(), path, content); });
+                      [&](const support::Context& ctx, dprintFormatter& p) { return p.Format(ctx, path, content); });
 }
 
 support::Result<std::string> formatPython(std::string_view path, std::string_view content) {
   return WithInstance(&DPrint::python, content,
-                      [&](dprintFormatter& p) { return p.Format(support::Context(), path, content); });
+                      [&](const support::Context& ctx, dprintFormatter& p) { return p.Format(ctx, path, content); });
 }
 
 support::Result<std::string> formatJava(std::string_view path, std::string_view content) {
-  return WithInstance(&DPrint::java, content, [&](dprintFormatter& p) { return formatJavaWith(p, path, content); });
+  return WithInstance(&DPrint::java, content,
+                      [&](const support::Context&, dprintFormatter& p) { return formatJavaWith(p, path, content); });
 }
 
 support::Result<std::string> formatPHP(std::string_view path, std::string_view content) {
-  return WithInstance(&DPrint::php, content, [&](dprintFormatter& p) { return formatPHPWith(p, path, content); });
+  return WithInstance(&DPrint::php, content,
+                      [&](const support::Context&, dprintFormatter& p) { return formatPHPWith(p, path, content); });
 }
 
 // The C# and Ruby command modules are not part of this build; their files stay as they are.

@@ -16,18 +16,21 @@
 //     message; without the server and gofmt, an error saying so, for each Go file.
 //   - HCL (Terraform files): `tfFormat`, over the token-keeping reader and writer of
 //     support/hcl; it never fails.
-//   - TypeScript/JavaScript, Python, Java and PHP run through the four dprint formatter
-//     instances, C# and Ruby through their command modules. Those engines are not part of this
-//     build yet: `formatTypeScript`, `formatPython`, `formatJava`, `formatPHP`, `formatCSharp`
-//     and `formatRuby` return the content unchanged, as for a formatter that is switched off.
-//     The Java and PHP text passes around their plugins are here (`formatJavaWith`,
-//     `formatPHPWith`) and take the instance to call.
+//   - TypeScript/JavaScript: the dprint TypeScript plugin (WebAssembly, embedded; dprint.h),
+//     from a small pool of instances, one per thread formatting at once. A syntax error yields
+//     "format: " and the plugin's message; a trap or a file over its time budget is an error too.
+//   - Python, Java, PHP: their plugins are not part of this build, so `formatPython`,
+//     `formatJava` and `formatPHP` return the content unchanged, as for a formatter that is
+//     switched off. The Java and PHP text passes around their plugins are here
+//     (`formatJavaWith`, `formatPHPWith`) and take the instance to call.
+//   - C# and Ruby: their command modules are not part of this build; `formatCSharp` and
+//     `formatRuby` return the content unchanged.
 //
 // Java, Ruby and C# formatting is off unless `SetFormattingEnabled` switched it on for the
 // key "java", "ruby", "csharp" or "unity".
 //
 // Thread-safety: `Format` may be called from any number of threads at once. The Go and HCL
-// formatters share no state; the dprint instances are used under one lock; the switch table
+// formatters share no state; a plugin instance serves one caller at a time; the switch table
 // is read under a reader lock and written under the writer lock.
 #pragma once
 
@@ -69,10 +72,12 @@ class dprintFormatter {
   virtual ~dprintFormatter() = default;
   virtual support::Result<std::string> Format(const support::Context& ctx, std::string_view path,
                                               std::string_view content) = 0;
+  // Ends the instance; nothing may be called on it afterwards.
+  virtual support::Error Close(const support::Context& /*ctx*/) { return {}; }
 };
 
-// Prepares the four dprint instances once per process, on first use; a call made while the
-// preparation runs waits for it. The error of a failed preparation is returned to every call.
+// Prepares the plugins once per process (each module compiled, a first instance made), on
+// first use; a call made while the preparation runs waits for it. The error of a failed preparation is returned to every call.
 support::Error ensureDPrint();
 
 support::Result<std::string> formatTypeScript(std::string_view path, std::string_view content);

@@ -314,7 +314,9 @@ Tracker::Tracker(const support::Context& ctx, Options options) : Options_(std::m
   newFiles_ = std::make_shared<TrackedFiles>();
   for (const char* p : kDefaultUntrackedPatterns) untrackedPatterns_.push_back(*CompilePattern(p));
   filesChan_ = std::make_shared<handoff>();
-  task_ = std::thread([this] { Run(); });
+  // The task holds its own reference to the channel: `GetResult` may drop the tracker's before
+  // the task first looks at it.
+  task_ = std::thread([this, chan = filesChan_] { Run(chan); });
 }
 
 std::unique_ptr<Tracker> NewTracker(const support::Context& ctx, Options options) {
@@ -339,8 +341,7 @@ void Tracker::Record(std::string path, std::string checksum) {
   newFiles_->Set(std::move(path), std::move(fresh));
 }
 
-void Tracker::Run() {
-  std::shared_ptr<handoff> chan = filesChan_;
+void Tracker::Run(const std::shared_ptr<handoff>& chan) {
   std::vector<fileWithContent> batch;
   while (chan->Take(batch)) {
     for (fileWithContent& one : batch) Process(one);

@@ -181,7 +181,7 @@ class Tracker {
   std::vector<AddHeaderPattern> AddHeaderPatterns;
 
  private:
-  void Run();
+  void Run(const std::shared_ptr<handoff>& chan);
   void Process(fileWithContent& item);
   void Record(std::string path, std::string checksum);
   support::Result<std::string> Checksum(std::string_view content) const;

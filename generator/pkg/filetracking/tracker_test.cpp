@@ -59,6 +59,16 @@ TEST(Tracker, UntrackBeforeResultIsOrderedAfterTrack) {
   EXPECT_EQ(t.GetResult().NewFiles->Len(), 0);
 }
 
+TEST(Tracker, ResultRightAfterCreationWhileTheTaskStarts) {
+  Fixture f;
+  // The checksum task may first run after `GetResult` has dropped the tracker's channel.
+  for (int i = 0; i < 200; ++i) {
+    Tracker t(support::Context(), f.Opts());
+    t.UpdateTrackedFileChecksum("a.ts", "x");
+    EXPECT_EQ(t.GetResult().NewFiles->Len(), 1);
+  }
+}
+
 TEST(Tracker, UpdatesKeepOtherFields) {
   Fixture f;
   Tracker t(support::Context(), f.Opts());

@@ -1,11 +1,16 @@
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
 #include "generator/pkg/filetracking/safe_path.h"
 #include "generator/pkg/generate/generator.h"
 #include "generator/pkg/generate/patch_validation.h"
 #include "generator/pkg/patchfiles/patchfiles.h"
-#include <algorithm>
-
 #include "gitdiff/apply.h"
 #include "gitdiff/patchset.h"
+#include "support/format.h"
 
 namespace generator::generate {
 
@@ -107,6 +112,49 @@ support::Error Generator::applyImplicitPatchFiles(const support::Context& ctx) {
   });
 }
 
+UserSnapshot Generator::snapshotUserFiles() {
+  UserSnapshot out;
+  for (const auto& [path, file] : virtualFileSnapshot()) {
+    auto full = filetracking::SafeOutputPath(Files(), outDir, path, filetracking::FinalElement::NoLink);
+    if (!full) continue;
+    auto bytes = Files().ReadFile(*full);
+    if (bytes) out.emplace(path, std::move(*bytes));
+  }
+  return out;
+}
+
+support::Error Generator::flushGeneratedFilesToDisk() {
+  if (dontWrite) return {};
+  support::Error first;
+  for (const auto& [path, file] : virtualFileSnapshot()) {
+    auto full = filetracking::SafeOutputPath(Files(), outDir, path, filetracking::FinalElement::NoLink);
+    support::Error err = full ? Files().WriteFile(*full, file.Content, file.Mode) : full.error();
+    if (err && !first) first = err;
+  }
+  return first;
+}
+
+support::Error Generator::restoreUserFilesFromSnapshot(const UserSnapshot& snapshot) {
+  support::Error first;
+  for (const auto& [path, content] : snapshot) {
+    // The generated file's mode, so that an executable keeps its bit (0644 for a path the map
+    // no longer holds).
+    std::uint32_t mode = 0644;
+    if (auto f = virtualFiles.Get(path)) mode = f->Mode;
+    auto full = filetracking::SafeOutputPath(Files(), outDir, path, filetracking::FinalElement::NoLink);
+    support::Error err = full ? Files().WriteFile(*full, content, mode) : full.error();
+    if (err && !first) first = err;
+  }
+  return first;
+}
+
+void Generator::tryRestoreUserFiles(const support::Context& /*ctx*/, const std::optional<UserSnapshot>& snapshot) {
+  if (!snapshot) return;
+  if (support::Error err = restoreUserFilesFromSnapshot(*snapshot)) {
+    log->Warn(support::Sprintf("failed to restore user files after compile failure: %v", err));
+  }
+}
+
 support::Error Generator::syncPristineFromCompiledFiles() {
   if (dontWrite) return {};
   std::map<std::string, std::string> movedFrom;
@@ -116,73 +164,54 @@ support::Error Generator::syncPristineFromCompiledFiles() {
       return true;
     });
   }
+  support::Error first;
   for (auto& [path, file] : virtualFileSnapshot()) {
     auto full = filetracking::SafeOutputPath(Files(), outDir, path, filetracking::FinalElement::MayBeLink);
-    if (!full) return full.error();
+    if (!full) {
+      if (!first) first = full.error();
+      continue;
+    }
     auto bytes = Files().ReadFile(*full);
     if (!bytes) {
-      if (support::Is(bytes.error(), fs::ErrNotExist)) continue;
-      return bytes.error();
+      // A file the compile removed keeps its content; one that is there but cannot be read is
+      // a failure, reported once the walk is over.
+      if (!support::Is(bytes.error(), fs::ErrNotExist) && Files().Stat(*full) && !first) first = bytes.error();
+      continue;
     }
-    if (*bytes == file.Content) continue;
     file.Content = *bytes;
     virtualFiles.Set(path, file);
     auto moved = movedFrom.find(path);
     subsystem->FileTracker->UpdateTrackedFileChecksum(moved == movedFrom.end() ? path : moved->second, *bytes);
   }
-  return {};
+  return first;
 }
 
 Errors Generator::compilePristine(const support::Context& ctx, Generator* mockServer) {
   Errors out;
   (void)logging::WithStepCtx(ctx, "Compile Pristine", [&](const support::Context& c) -> support::Error {
-    bool editsOn = subsystem->Patches && subsystem->Patches->IsEnabled();
-    merge::VirtualFileMap files = virtualFileSnapshot();
-    std::map<std::string, std::optional<std::string>> userFiles;
-    auto restore = [&]() -> support::Error {
-      for (const auto& [path, content] : userFiles) {
-        auto full = filetracking::SafeOutputPath(Files(), outDir, path, filetracking::FinalElement::NoLink);
-        if (!full) return full.error();
-        support::Error err = content ? Files().WriteFile(*full, *content, files[path].Mode) : Files().Remove(*full);
-        if (err && !support::Is(err, fs::ErrNotExist)) return err;
-      }
-      return {};
+    std::optional<UserSnapshot> snapshot;
+    if (subsystem->Patches && subsystem->Patches->IsEnabled()) snapshot = snapshotUserFiles();
+    auto fail = [&](Errors errs) -> support::Error {
+      tryRestoreUserFiles(c, snapshot);
+      out = std::move(errs);
+      return out.front();
     };
-    if (editsOn) {
-      for (const auto& [path, f] : files) {
-        auto full = filetracking::SafeOutputPath(Files(), outDir, path, filetracking::FinalElement::NoLink);
-        if (!full) {
-          out = Errors{support::Errorf("failed to flush generated files: %w", full.error())};
-          return out.front();
-        }
-        auto bytes = Files().ReadFile(*full);
-        userFiles[path] = bytes ? std::optional<std::string>(*bytes) : std::nullopt;
-        if (support::Error err = Files().WriteFile(*full, f.Content, f.Mode)) {
-          (void)restore();
-          out = Errors{support::Errorf("failed to flush generated files: %w", err)};
-          return out.front();
-        }
-      }
+    if (support::Error err = flushGeneratedFilesToDisk()) {
+      return fail({support::Errorf("failed to flush generated files: %w", err)});
     }
     Errors compiled = compileAll(c, mockServer);
-    if (!compiled.empty()) {
-      (void)restore();
-      out = compiled;
-      return out.front();
-    }
+    if (!compiled.empty()) return fail(std::move(compiled));
     if (support::Error err = syncPristineFromCompiledFiles()) {
-      (void)restore();
-      out = Errors{support::Errorf("failed to sync pristine from compiled files: %w", err)};
-      return out.front();
+      return fail({support::Errorf("failed to sync pristine from compiled files: %w", err)});
     }
     if (support::Error err = saveTrackedFilesToLockFile(c)) {
-      (void)restore();
-      out = Errors{support::Errorf("failed to save tracked files after compile: %w", err)};
-      return out.front();
+      return fail({support::Errorf("failed to save tracked files after compile: %w", err)});
     }
-    if (support::Error err = restore()) {
-      out = Errors{support::Errorf("failed to restore user files: %w", err)};
-      return out.front();
+    if (snapshot) {
+      if (support::Error err = restoreUserFilesFromSnapshot(*snapshot)) {
+        out = Errors{support::Errorf("failed to restore user files: %w", err)};
+        return out.front();
+      }
     }
     return {};
   });

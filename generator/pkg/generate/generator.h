@@ -73,6 +73,8 @@ namespace generator::generate {
 
 using Target = types::Target;
 using Errors = std::vector<support::Error>;
+// The user's files under the generated paths (path relative to the output folder → bytes).
+using UserSnapshot = std::map<std::string, std::string>;
 
 struct ExampleValues {
   std::map<std::string, std::string> Params{};
@@ -366,6 +368,16 @@ class Generator {
   Errors compilePristine(const support::Context& ctx, Generator* mockServer);
   support::Result<bool> handlePatches(const support::Context& ctx);
   support::Error syncPristineFromCompiledFiles();
+  // The user's copies of the generated paths, read from disk before the pristine tree is
+  // written over them; unreadable paths are left out.
+  UserSnapshot snapshotUserFiles();
+  // Every file of the map written to disk; the first failure is returned after the walk.
+  support::Error flushGeneratedFilesToDisk();
+  // The snapshot's files written back; paths it lacks keep what is on disk.
+  support::Error restoreUserFilesFromSnapshot(const UserSnapshot& snapshot);
+  // Puts the user's files back after a failure (nothing without a snapshot); a failure to do so
+  // is a warning.
+  void tryRestoreUserFiles(const support::Context& ctx, const std::optional<UserSnapshot>& snapshot);
   void absorbVirtualFiles(Generator& other);
   merge::VirtualFileMap virtualFileSnapshot() const;
 
