@@ -19,6 +19,7 @@
 #include "core/events/keys.h"
 #include "platform-client/pkg/models/shared/cli_event.h"
 #include "support/http/http.h"
+#include "support/term/markdown.h"
 #include "support/term/term.h"
 #include "support/testing/testdata.h"
 
@@ -383,6 +384,42 @@ TEST_F(ChangesTest, ComparisonLogsToStandardErrorOnly) {
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;  // once per side
   EXPECT_EQ(err[4], '-');
   EXPECT_EQ(err[13], ':');
+}
+
+// The summary as a Markdown reader shows it: the tree in one code block, then a table of three
+// columns.
+TEST_F(ChangesTest, SummaryRendersAsMarkdown) {
+  const std::string a = Write("a.yaml", std::string(kSmall));
+  const std::string b = Write("b.yaml", Cut(std::string(kSmall), "  /b:\n", ""));
+  auto [commits, errs] = ch::GetChanges({}, a, b, {});
+  ASSERT_TRUE(errs.empty());
+  auto details = ch::GetSummaryDetails(commits);
+  ASSERT_TRUE(details.has_value());
+  EXPECT_EQ(details->Text,
+            "\n\n```\n"
+            "└─┬Paths\n"
+            "  └──[-] /b (8:3)❌ \n"
+            "```\n"
+            "| Document Element | Total Changes | Breaking Changes |\n"
+            "|------------------|---------------|------------------|\n"
+            "| paths            | 1             | 1                |\n"
+            "\n");
+  auto r = support::term::MarkdownRenderer::New({.WordWrap = 0, .Colors = support::term::DefaultRenderer()});
+  ASSERT_TRUE(r.has_value());
+  auto shown = r->Render(details->Text);
+  ASSERT_TRUE(shown.has_value());
+  // The code block keeps the tree's lines as they are, and the table's cells stand in columns.
+  EXPECT_NE(shown->find("└─┬Paths"), std::string::npos) << *shown;
+  EXPECT_NE(shown->find("  └──[-] /b (8:3)❌"), std::string::npos) << *shown;
+  EXPECT_EQ(shown->find("```"), std::string::npos) << *shown;
+  EXPECT_EQ(shown->find("|---"), std::string::npos) << *shown;
+  const auto header = shown->find("Document Element");
+  const auto row = shown->find("paths");
+  ASSERT_NE(header, std::string::npos);
+  ASSERT_NE(row, std::string::npos);
+  const auto col = [&](std::size_t at) { return at - shown->rfind('\n', at); };
+  EXPECT_EQ(col(header), col(row));
+  EXPECT_EQ(col(shown->find("Total Changes")), col(shown->find("1", row)));
 }
 
 TEST(DocConfigTest, Bases) {

@@ -228,6 +228,7 @@ class Resolver {
   }
 
   const Source* Entry() const { return &entry_; }
+  support::slog::Logger* Logger() const { return cfg_.Logger.get(); }
 
   Located Resolve(Located at) {
     const NodeP start = at.Node;
@@ -571,6 +572,23 @@ class Comparer {
  private:
   // The record of a matched pair, through the memo when a reference or alias was followed.
   RecordPtr Child(RecordKind kind, Located a, Located b, Direction dir) {
+    // References can chain objects deeper than any document nests them; past this depth the
+    // walk stops (and says so once) rather than run out of stack.
+    if (depth_ >= kMaxDepth) {
+      if (!deepReported_ && left_.Logger()) {
+        left_.Logger()->Error(support::Context{}, "comparison stopped at the nesting limit",
+                              {{"depth", std::int64_t{kMaxDepth}}});
+      }
+      deepReported_ = true;
+      return nullptr;
+    }
+    ++depth_;
+    RecordPtr rec = ChildAt(kind, a, b, dir);
+    --depth_;
+    return rec;
+  }
+
+  RecordPtr ChildAt(RecordKind kind, Located a, Located b, Direction dir) {
     a = left_.Resolve(a);
     b = right_.Resolve(b);
     // Schemas are always kept: a component's own schema is met again through the references
@@ -930,9 +948,12 @@ class Comparer {
     }
   }
 
+  static constexpr int kMaxDepth = 300;
   Resolver left_;
   Resolver right_;
   std::unordered_map<PairKey, RecordPtr, PairHash> memo_;
+  int depth_ = 0;
+  bool deepReported_ = false;
 };
 
 }  // namespace

@@ -259,6 +259,30 @@ paths:
   std::filesystem::remove_all(dir);
 }
 
+// A chain of references far deeper than documents nest stops at the walk's limit instead of
+// exhausting the stack; a cycle ends at the pair met again.
+TEST(CompareTest, DeepReferenceChainsAndCycles) {
+  auto doc = [](int n, const char* last) {
+    std::string text = "openapi: 3.1.0\ninfo: {title: t, version: '1'}\npaths: {}\ncomponents:\n  schemas:\n";
+    for (int i = 0; i < n; ++i) {
+      text += "    S" + std::to_string(i) + ":\n      properties:\n        next:\n          $ref: '#/components/schemas/S" +
+              std::to_string(i + 1) + "'\n";
+    }
+    text += "    S" + std::to_string(n) + ":\n      type: " + last + "\n";
+    return text;
+  };
+  const std::string a = doc(3000, "string"), b = doc(3000, "integer");
+  auto cmp = ch::CompareDocuments(Parse(a), Parse(b));
+  // The last schema differs, so the changes near the end of the chain are found from the
+  // schemas close to it, within the limit.
+  ASSERT_TRUE(cmp.Changes);
+  EXPECT_GT(ch::TotalChanges(cmp.Changes.get()), 0);
+  const std::string cyclic = Edit(doc(3, "string"), "    S3:\n      type: string\n",
+                                  "    S3:\n      type: string\n      properties:\n        back:\n          $ref: '#/components/schemas/S0'\n");
+  EXPECT_FALSE(ch::CompareDocuments(Parse(cyclic), Parse(cyclic)).Changes);
+  EXPECT_EQ(Changes(cyclic, Edit(cyclic, "type: string", "type: number")).size(), 4u);
+}
+
 TEST(CompareTest, EveryExampleAgainstItselfHasNoChange) {
   const auto root = support::testing::SharedSuite("oas-examples");
   if (root.empty()) GTEST_SKIP() << "oas-examples not found";

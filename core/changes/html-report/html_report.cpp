@@ -11,6 +11,7 @@
 
 #include "core/changes/summary.h"
 #include "support/json/nlohmann.h"
+#include "support/text/plural.h"
 
 namespace core::changes::html_report {
 
@@ -60,7 +61,41 @@ class TreeBuilder {
 
   void Record(TreeNode& parent, const ChangeRecord* record) {
     if (record == nullptr) return;
-    for (const Change& c : record->PropertyChanges.Changes) {
+    for (const Change& c : record->PropertyChanges.Changes) Leaf(parent, c);
+    const auto fields = FieldsOf(record->Kind);
+    for (std::size_t i = 0; i < fields.size() && i < record->Fields.size(); ++i) {
+      const FieldInfo& f = fields[i];
+      const FieldValue& v = record->Fields[i];
+      switch (f.Shape) {
+        case FieldShape::One: {
+          // The console tree leaves out the default response; here it is shown by its key.
+          std::string label = TreeLabel(f);
+          if (label.empty()) label = "default";
+          if (v.One) Labelled(parent, label, v.One.get());
+          break;
+        }
+        case FieldShape::List: {
+          const std::string label = TreeLabel(f);
+          if (!v.List) break;
+          for (const RecordPtr& r : *v.List) Labelled(parent, label, r.get());
+          break;
+        }
+        case FieldShape::Map:
+          if (!v.Map) break;
+          for (const auto& [key, r] : *v.Map) Labelled(parent, key, r.get());
+          break;
+        // A discriminator's mapping: its changes are shown with the discriminator's own.
+        case FieldShape::Plain:
+          for (const Change& c : v.Plain) Leaf(parent, c);
+          break;
+      }
+    }
+  }
+
+  std::string NextKey() { return "node-" + std::to_string(next_++); }
+
+ private:
+  void Leaf(TreeNode& parent, const Change& c) {
       TreeNode leaf;
       leaf.TitleString = generateTreeState(c, true);
       leaf.Title = leaf.TitleString;
@@ -72,35 +107,8 @@ class TreeBuilder {
       leaf.Change = c;
       CountChange(stats, c);
       parent.Children.push_back(std::move(leaf));
-    }
-    const auto fields = FieldsOf(record->Kind);
-    for (std::size_t i = 0; i < fields.size() && i < record->Fields.size(); ++i) {
-      const FieldInfo& f = fields[i];
-      const FieldValue& v = record->Fields[i];
-      switch (f.Shape) {
-        case FieldShape::One: {
-          const std::string label = TreeLabel(f);
-          if (!label.empty() && v.One) Labelled(parent, label, v.One.get());
-          break;
-        }
-        case FieldShape::List: {
-          const std::string label = TreeLabel(f);
-          if (label.empty() || !v.List) break;
-          for (const RecordPtr& r : *v.List) Labelled(parent, label, r.get());
-          break;
-        }
-        case FieldShape::Map:
-          if (!v.Map) break;
-          for (const auto& [key, r] : *v.Map) Labelled(parent, key, r.get());
-          break;
-        case FieldShape::Plain: break;
-      }
-    }
   }
 
-  std::string NextKey() { return "node-" + std::to_string(next_++); }
-
- private:
   void Labelled(TreeNode& parent, const std::string& label, const ChangeRecord* record) {
     TreeNode node;
     node.TitleString = label;
@@ -285,8 +293,9 @@ void StaticTree(std::string& out, const TreeNode& node) {
     out += fmt::format("<span class=\"change{}\">{}</span>", node.Change->Breaking ? " breaking" : "",
                        Escape(node.TitleString));
   } else {
-    out += fmt::format("<span class=\"label\">{}</span> <small>({} changes, {} breaking)</small>",
-                       Escape(node.TitleString), node.TotalChanges, node.BreakingChanges);
+    out += fmt::format("<span class=\"label\">{}</span> <small>({} {}, {} breaking)</small>",
+                       Escape(node.TitleString), node.TotalChanges,
+                       node.TotalChanges == 1 ? "change" : support::text::Plural("change"), node.BreakingChanges);
   }
   if (!node.Children.empty()) {
     out += "<ul>";
