@@ -367,6 +367,27 @@ TEST_F(ChangesTest, TelemetryCountsBreakingOnSuccess) {
   EXPECT_FALSE(event->OpenapiDiffBreakingChangesCount.has_value());
 }
 
+TEST_F(ChangesTest, NoRemoteLeavesURLReferencesAlone) {
+  FakeServer fake;
+  const std::string doc = Edit(std::string(kSmall), "        '200': {description: ok}\n  /b:",
+                               "        '200': {$ref: '" + fake.URL("/doc") + "#/paths/~1a/get/responses/200'}\n  /b:");
+  const std::string a = Write("a.yaml", doc);
+  const std::string b = Write("b.yaml", Edit(doc, "~1a/get", "~1b/get"));
+  ch::SummaryOptions opts;
+  opts.NoRemote = true;
+  ::testing::internal::CaptureStderr();
+  auto [commits, errs] = ch::GetChanges({}, a, b, opts);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(errs.empty());
+  EXPECT_EQ(fake.hits.load(), 0);
+  EXPECT_NE(err.find("remote references are not allowed"), std::string::npos) << err;
+  // Unresolved, the references differ in their text.
+  ASSERT_EQ(commits.size(), 2u);
+  std::vector<std::string> got;
+  Flatten(commits[0].Changes.get(), got);
+  EXPECT_EQ(got, std::vector<std::string>{"1 $ref"});
+}
+
 TEST_F(ChangesTest, ComparisonLogsToStandardErrorOnly) {
   const std::string doc = Edit(std::string(kSmall), "        '200': {description: ok}\n  /b:",
                                "        '200': {$ref: '#/components/responses/Gone'}\n  /b:");
