@@ -748,6 +748,28 @@ class Comparer {
       }
       return;
     }
+    // The other sections of the components (responses, parameters, ...) are compared where
+    // they are used; here each entry is told once, by its section and name.
+    if (!isExt && kind == K::Components &&
+        (pa == nullptr || IsMapping(Deref(pa->Value))) && (pb == nullptr || IsMapping(Deref(pb->Value)))) {
+      const Entries sa(Deref(pa ? pa->Value : nullptr)), sb(Deref(pb ? pb->Value : nullptr));
+      for (const auto& e : sa.List()) {
+        const Entries::Entry* other = sb.Find(e.Key);
+        const std::string prop = name + "/" + std::string(e.Key);
+        if (other == nullptr) {
+          Add(rec, ObjectRemoved, prop, std::string(e.Key), "", false, e.KeyNode, pb ? Deref(pb->Value) : parentB);
+        } else if (!Equal(e.Value, other->Value)) {
+          Add(rec, Modified, prop, "", "", false, e.Value, other->Value);
+        }
+      }
+      for (const auto& e : sb.List()) {
+        if (sa.Find(e.Key) == nullptr) {
+          Add(rec, ObjectAdded, name + "/" + std::string(e.Key), "", std::string(e.Key), false,
+              pa ? Deref(pa->Value) : parentA, e.KeyNode);
+        }
+      }
+      return;
+    }
     if (!isExt && key == "required" && (kind == K::Parameter || kind == K::Header || kind == K::RequestBody)) {
       const bool was = pa != nullptr && TruthyRequired(pa->Value);
       const bool now = pb != nullptr && TruthyRequired(pb->Value);

@@ -193,6 +193,9 @@ TEST(CompareTest, EditsOfASmallDocument) {
                                    "            text/plain:\n              schema:\n                $ref: '#/components/schemas/Item'\n    post"),
        {"4 application/json breaking", "3 text/plain"}},
       {"description changed", Edit(base, "description: ok", "description: fine"), {"1 description"}},
+      {"component section entry changed",
+       Edit(base, "components:\n", "components:\n  parameters:\n    Limit: {name: limit, in: query}\n"),
+       {"3 parameters/Limit"}},
       {"extension added", Edit(base, "      operationId: list\n", "      operationId: list\n      x-rank: 3\n"),
        {"2 x-rank"}},
   };
