@@ -798,19 +798,22 @@ class Comparer {
   void ValueList(ChangeRecord& rec, RecordKind kind, const std::string& name, NodeP la, NodeP lb, NodeP parentA,
                  NodeP parentB, Direction dir) {
     const auto va = ListItems(la), vb = ListItems(lb);
+    std::unordered_set<std::string_view> inA, inB;
+    for (const auto& item : va) inA.insert(item.first);
+    for (const auto& item : vb) inB.insert(item.first);
     const bool requiredList = kind == K::Schema && name == "required";
     // A property added or removed together with its required mark is told once, as the
     // property's change.
     const Entries propsA(Deref(Get(parentA, "properties"))), propsB(Deref(Get(parentB, "properties")));
     for (const auto& [value, node] : va) {
-      if (Contains(vb, value)) continue;
+      if (inB.contains(value)) continue;
       if (requiredList && propsA.Find(value) != nullptr && propsB.Find(value) == nullptr) continue;
       const bool breaking = requiredList ? IsBreaking("required", ChangeEvent::MadeOptional, dir)
                                          : IsBreaking(name, ChangeEvent::Removed, dir);
       Add(rec, PropertyRemoved, name, value, "", breaking, node, lb != nullptr ? Deref(lb) : parentB);
     }
     for (const auto& [value, node] : vb) {
-      if (Contains(va, value)) continue;
+      if (inA.contains(value)) continue;
       if (requiredList && propsB.Find(value) != nullptr && propsA.Find(value) == nullptr) continue;
       const bool breaking = requiredList ? IsBreaking("required", ChangeEvent::MadeRequired, dir)
                                          : IsBreaking(name, ChangeEvent::Added, dir);
