@@ -105,7 +105,22 @@ struct Pair {
   std::vector<std::string> changes;  // of the newest entry, in walk order
   std::string rows;                  // the summary's table rows
   bool breaking;
+  std::string text = "";             // the whole summary text, when given
 };
+
+// The summary of one removed operation: its path under "Paths", the removal at the line of the
+// method key in the base document.
+std::string RemovedOperationText(const std::string& base, std::string_view path, std::string_view methodKey) {
+  const auto at = base.find(methodKey, base.find(std::string("  ") + std::string(path) + ":"));
+  const long line = 1 + std::count(base.begin(), base.begin() + static_cast<long>(at), '\n');
+  std::string label(path);
+  if (label.starts_with('\'')) label = label.substr(1, label.size() - 2);
+  return "\n\n```\n└─┬Paths\n  └─┬" + label + "\n    └──[-] delete (" + std::to_string(line) +
+         ":5)❌ \n```\n"
+         "| Document Element | Total Changes | Breaking Changes |\n"
+         "|------------------|---------------|------------------|\n"
+         "| paths            | 1             | 1                |\n\n";
+}
 
 void CheckPairs(const std::string& base, const std::vector<Pair>& pairs, ChangesTest* t,
                 const std::function<std::string(const std::string&, const std::string&)>& write) {
@@ -125,6 +140,9 @@ void CheckPairs(const std::string& base, const std::vector<Pair>& pairs, Changes
     ASSERT_TRUE(details.has_value());
     EXPECT_EQ(Rows(details->Rows), p.rows);
     EXPECT_EQ(details->HasBreaking, p.breaking);
+    if (!p.text.empty()) {
+      EXPECT_EQ(details->Text, p.text);
+    }
     // The change-report wrapper's bump: "none" exactly for the unchanged copy.
     EXPECT_EQ(details->Rows.empty() ? "none" : "patch", unchanged ? "none" : "patch");
     if (unchanged) {
@@ -147,7 +165,8 @@ TEST_F(ChangesTest, PetstorePairs) {
   const std::vector<Pair> pairs = {
       {"removed-operation",
        Cut(base, "    delete:\n      tags:\n        - store\n", "  '/user':\n"),
-       {"4 delete breaking"}, "paths 1 1;", true},
+       {"4 delete breaking"}, "paths 1 1;", true,
+       RemovedOperationText(base, "'/store/order/{orderId}'", "    delete:\n      tags:\n        - store\n")},
       {"added-required-parameter",
        Edit(base, "      operationId: getInventory\n", param + "          required: true\n"),
        {"3 region breaking"}, "paths 1 1;", true},
@@ -174,7 +193,8 @@ TEST_F(ChangesTest, TrainTravelPairs) {
   const std::vector<Pair> pairs = {
       {"removed-operation",
        Cut(base, "    delete:\n      summary: Delete a booking\n", "\n  /bookings/{bookingId}/payment:\n"),
-       {"4 delete breaking"}, "paths 1 1;", true},
+       {"4 delete breaking"}, "paths 1 1;", true,
+       RemovedOperationText(base, "/bookings/{bookingId}", "    delete:\n      summary: Delete a booking\n")},
       {"added-required-parameter", Edit(base, at, at + locale + "          required: true\n"),
        {"3 locale breaking"}, "paths 1 1;", true},
       {"changed-type",
