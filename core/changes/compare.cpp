@@ -909,17 +909,19 @@ class Comparer {
       // Parameters are matched by name and location first, then what is left by name alone.
       for (int pass = 0; pass < (childKind == K::Parameter ? 2 : 1); ++pass) {
         const bool withLocation = childKind == K::Parameter && pass == 0;
-        std::unordered_multimap<std::string, std::size_t> ids;
-        for (std::size_t j = 0; j < nb; ++j) {
-          if (!usedB[j]) ids.emplace(Identity(childKind, right_, {lb.Src, sb->Content[j].get(), lb.Followed}, withLocation), j);
+        // Entries that share an identity are paired in their order.
+        std::unordered_map<std::string, std::vector<std::size_t>> ids;
+        for (std::size_t j = nb; j-- > 0;) {
+          if (!usedB[j]) ids[Identity(childKind, right_, {lb.Src, sb->Content[j].get(), lb.Followed}, withLocation)].push_back(j);
         }
         for (std::size_t i = 0; i < na; ++i) {
           if (usedA[i]) continue;
           auto it = ids.find(Identity(childKind, left_, {la.Src, sa->Content[i].get(), la.Followed}, withLocation));
-          if (it == ids.end()) continue;
-          usedA[i] = usedB[it->second] = true;
-          pair(i, it->second);
-          ids.erase(it);
+          if (it == ids.end() || it->second.empty()) continue;
+          const std::size_t j = it->second.back();
+          it->second.pop_back();
+          usedA[i] = usedB[j] = true;
+          pair(i, j);
         }
       }
     } else {

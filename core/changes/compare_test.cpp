@@ -200,6 +200,10 @@ TEST(CompareTest, EditsOfASmallDocument) {
        {"2 x-rank"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Changes(base, c.modified), c.want) << c.name;
+  // Entries of one identity (an invalid document may repeat a parameter) pair in their order.
+  const std::string twice =
+      Edit(base, "      parameters:\n", "      parameters:\n        - {name: limit, in: query, description: first}\n");
+  EXPECT_EQ(Changes(twice, twice), std::vector<std::string>{});
 }
 
 TEST(CompareTest, PositionsFromBothDocuments) {
