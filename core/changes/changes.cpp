@@ -68,7 +68,11 @@ class ConsoleHandler final : public support::slog::Handler {
         visible += 2 + a.Key.size() + value.size();
       }
     }
-    if (visible > kWidth && !color_) line.resize(kWidth);
+    if (visible > kWidth && !color_) {
+      std::size_t cut = kWidth;
+      while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+      line.resize(cut);
+    }
     line += '\n';
     std::lock_guard lock(mu_);
     std::fwrite(line.data(), 1, line.size(), out_);

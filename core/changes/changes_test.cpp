@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <functional>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "core/events/keys.h"
 #include "platform-client/pkg/models/shared/cli_event.h"
 #include "support/http/http.h"
+#include "support/slog/slog.h"
 #include "support/term/markdown.h"
 #include "support/term/term.h"
 #include "support/testing/testdata.h"
@@ -461,6 +463,31 @@ TEST_F(ChangesTest, SummaryRendersAsMarkdown) {
   const auto col = [&](std::size_t at) { return at - shown->rfind('\n', at); };
   EXPECT_EQ(col(header), col(row));
   EXPECT_EQ(col(shown->find("Total Changes")), col(shown->find("1", row)));
+}
+
+TEST(ConsoleLoggerTest, ErrorsOnlyOneLineOfAtMost180) {
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  auto logger = ch::NewConsoleLogger(out);
+  logger->Warn({}, "not shown");
+  logger->Error({}, "unable to resolve reference", {{"reference", std::string(300, 'r') + "é"}, {"error", "gone"}});
+  logger->Error({}, "short", {{"err", "x"}});
+  std::rewind(out);
+  std::string text;
+  char buf[512];
+  while (std::size_t n = std::fread(buf, 1, sizeof buf, out)) text.append(buf, n);
+  std::fclose(out);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, next; at < text.size(); at = next + 1) {
+    next = text.find('\n', at);
+    lines.push_back(text.substr(at, next - at));
+  }
+  ASSERT_EQ(lines.size(), 2u) << text;
+  EXPECT_EQ(lines[0].size(), 180u);
+  EXPECT_TRUE(lines[0].find(" ERRO unable to resolve reference reference=rrr") == 19) << lines[0];
+  EXPECT_EQ(lines[1].substr(19), " ERRO short err=x");
+  EXPECT_EQ(lines[1][4], '-');
+  EXPECT_EQ(lines[1][10], ' ');
 }
 
 TEST(DocConfigTest, Bases) {
