@@ -204,6 +204,11 @@ TEST(CompareTest, EditsOfASmallDocument) {
   const std::string twice =
       Edit(base, "      parameters:\n", "      parameters:\n        - {name: limit, in: query, description: first}\n");
   EXPECT_EQ(Changes(twice, twice), std::vector<std::string>{});
+  // So do security requirements naming one scheme with other scopes (seen in the corpus).
+  const std::string scopes = Edit(base, "      operationId: list\n",
+                                  "      operationId: list\n      security:\n        - token: [a]\n        - token: [b]\n"
+                                  "        - token: [c]\n        - token: [d]\n");
+  EXPECT_EQ(Changes(scopes, scopes), std::vector<std::string>{});
 }
 
 TEST(CompareTest, PositionsFromBothDocuments) {
