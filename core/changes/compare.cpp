@@ -77,7 +77,8 @@ NodeP Get(NodeP map, std::string_view key) {
   return nullptr;
 }
 
-// The entries of a mapping in order, found by key in constant time for large mappings.
+// The entries of a mapping in order, found by key in constant time for large mappings. Of a
+// key written twice (which YAML forbids, but documents do) the first entry counts.
 class Entries {
  public:
   struct Entry {
@@ -87,15 +88,18 @@ class Entries {
   };
   explicit Entries(NodeP map) {
     if (!IsMapping(map)) return;
-    list_.reserve(map->Content.size() / 2);
+    const std::size_t n = map->Content.size() / 2;
+    list_.reserve(n);
+    if (n > 12) index_.reserve(n);
     for (std::size_t i = 0; i + 1 < map->Content.size(); i += 2) {
       NodeP k = Deref(map->Content[i].get());
       if (!IsScalar(k)) continue;
+      if (n > 12) {
+        if (!index_.emplace(k->Value, list_.size()).second) continue;
+      } else if (Find(k->Value) != nullptr) {
+        continue;
+      }
       list_.push_back({k->Value, map->Content[i].get(), map->Content[i + 1].get()});
-    }
-    if (list_.size() > 12) {
-      index_.reserve(list_.size());
-      for (std::size_t i = 0; i < list_.size(); ++i) index_.emplace(list_[i].Key, i);
     }
   }
   const std::vector<Entry>& List() const { return list_; }
@@ -133,7 +137,6 @@ bool Equal(NodeP a, NodeP b, std::size_t& budget, int depth = 0) {
       }
       return true;
     case yaml::Kind::Mapping: {
-      if (a->Content.size() != b->Content.size()) return false;
       Entries eb(b);
       Entries ea(a);
       if (ea.List().size() != eb.List().size()) return false;

@@ -209,6 +209,10 @@ TEST(CompareTest, EditsOfASmallDocument) {
                                   "      operationId: list\n      security:\n        - token: [a]\n        - token: [b]\n"
                                   "        - token: [c]\n        - token: [d]\n");
   EXPECT_EQ(Changes(scopes, scopes), std::vector<std::string>{});
+  // Of a key written twice the first counts, on either side (found by the fuzzer).
+  const std::string dup = Edit(base, "      operationId: list\n", "      operationId: list\n      operationId: other\n");
+  EXPECT_EQ(Changes(dup, dup), std::vector<std::string>{});
+  EXPECT_EQ(Changes(base, dup), std::vector<std::string>{});
 }
 
 TEST(CompareTest, PositionsFromBothDocuments) {
