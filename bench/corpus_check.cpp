@@ -157,6 +157,7 @@
 #include "generator/internal/sanitization/sanitization.h"
 #include "generator/internal/schemas/document_schemas.h"
 #include "generator/internal/schemas/schemas.h"
+#include "core/changes/compare.h"
 #include "generator/internal/subsystem/subsystem.h"
 #include "generator/internal/validation/validator.h"
 #include "generator/pkg/errors/errors.h"
@@ -330,6 +331,7 @@ struct Fidelity {
 
 struct CorpusCounts {
   Fidelity fidelity;
+  std::size_t changes_compared = 0, changes_self = 0;  // documents compared with a second parse of themselves
   std::size_t documents = 0, read = 0, hard = 0, malformed = 0, other = 0;
   std::size_t unread_json = 0;  // of `malformed`: valid JSON all the same
   std::size_t walk_items = 0, walk_mismatches = 0, walk_empty_keys = 0;
@@ -956,6 +958,21 @@ void LoadWhole(const fs::path& path, const std::string& rel, const std::string& 
     }
   }
   oa::OpenAPI& doc = *loaded->first;
+  // The change comparison of the document with a second parse of its own text finds nothing.
+  {
+    auto top = [](yaml::NodePtr n) {
+      while (n && n->Kind == yaml::Kind::Document && !n->Content.empty()) n = n->Content.front();
+      return n && n->Kind == yaml::Kind::Mapping ? n : nullptr;
+    };
+    const ::core::changes::ParsedDocument a{.Model = loaded->first, .Root = top(doc.GetRootNode())};
+    const ::core::changes::ParsedDocument b{.Root = top(tree)};
+    if (a.Root && b.Root) {
+      ++c.changes_compared;
+      if (::core::changes::CompareDocuments(a, b).Changes && c.changes_self++ < 3) {
+        std::fprintf(stderr, "corpus: A DOCUMENT DIFFERS FROM ITSELF: %s\n", rel.c_str());
+      }
+    }
+  }
   SanitizeNames(rel, doc, c);
   // The round trip ends early on a failure; the resolution runs after it in any case.
   [&] {
@@ -1548,7 +1565,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  core::RegisterCoreTypes();
+  openapi::openapi::core::RegisterCoreTypes();
   oa::RegisterTypes();
   sw::RegisterTypes();
 
@@ -1690,6 +1707,8 @@ int main(int argc, char** argv) {
                   multi.localized + multi.broken_kept == multi.documents && multi.resolved == multi.localized &&
                   multi.inline_same == multi.documents && examples.hard == 0 &&
                   examples.cleaned == examples.loaded && examples.inlined + examples.inline_errors == examples.loaded &&
-                  examples.transform_breaks == 0 && oas.fidelity.All() && sc.fidelity.All() && examples.fidelity.All();
+                  examples.transform_breaks == 0 && oas.fidelity.All() && sc.fidelity.All() && examples.fidelity.All() &&
+                  oas.changes_self == 0;
+  std::printf("corpus: changes compared=%zu changes_self=%zu\n", oas.changes_compared, oas.changes_self);
   return ok ? 0 : 1;
 }

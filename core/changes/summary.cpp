@@ -56,6 +56,18 @@ std::string ListLabel(const FieldInfo& f) {
   }
 }
 
+}  // namespace
+
+std::string TreeLabel(const FieldInfo& field) {
+  switch (field.Shape) {
+    case FieldShape::One: return OneLabel(field);
+    case FieldShape::List: return ListLabel(field);
+    default: return {};
+  }
+}
+
+namespace {
+
 std::string Pad(std::string_view text, std::size_t width) {
   std::string out(text);
   if (out.size() < width) out.append(width - out.size(), ' ');

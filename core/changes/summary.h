@@ -35,6 +35,11 @@ support::Result<SummaryDetails> GetSummaryDetails(std::span<const ChangeCommit> 
 
 using LeveledList = std::vector<support::term::LeveledItem>;
 
+// The label the tree gives the records of a field holding one record or a list ("Paths", "GET",
+// "Requestbody", "Tags", "ALLOF"); empty for the fields the walk skips and for maps, whose
+// entries are labelled with their keys.
+std::string TreeLabel(const FieldInfo& field);
+
 // The items of one record and everything below it; nothing for a null record.
 void buildConsoleTreeNode(LeveledList& list, const ChangeRecord* record, int level, bool marker);
 // The text of one change's item ("[+] description (12:7)", "[🔀] summary (3:9)❌ ").
