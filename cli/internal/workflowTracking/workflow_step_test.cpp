@@ -294,7 +294,10 @@ TEST_F(StepTest, ListenerNotifiesEachStatusChange) {
   EXPECT_EQ(view.Statuses(), (std::vector<std::string>{"updated", "updated", "updated", "updated", "succeeded"}));
   // A drawing shows at least the change just announced (the writer may already be past it).
   EXPECT_NE(view.drawings[0].find("└─A - "), std::string::npos);
-  EXPECT_EQ(view.drawings[2], "Workflow - running\n└─A - success");
+  // The third shows A's success; the root may already have finished when it is drawn.
+  EXPECT_TRUE(view.drawings[2] == "Workflow - running\n└─A - success" ||
+              view.drawings[2] == "Workflow - success\n└─A - success")
+      << view.drawings[2];
 }
 
 TEST_F(StepTest, WritersOnSeveralThreadsWithAViewDrawingAfterEachNotification) {

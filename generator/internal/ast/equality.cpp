@@ -39,14 +39,37 @@ std::string MapText(const std::map<std::string, std::string>& m) {
 }
 }  // namespace
 
+namespace {
+// The visited set of the comparison running on this thread. Annotations compare the field
+// types they carry with a comparison of their own; it joins the enclosing one's set, or a
+// type reached again through an annotation (a form field typed by its own class) would be
+// compared without end.
+thread_local std::shared_ptr<std::unordered_set<const TypeDef*>>* enclosingVisited = nullptr;
+
+class EnclosingVisited {
+ public:
+  explicit EnclosingVisited(std::shared_ptr<std::unordered_set<const TypeDef*>>* visited)
+      : saved_(enclosingVisited) {
+    enclosingVisited = visited;
+  }
+  ~EnclosingVisited() { enclosingVisited = saved_; }
+  EnclosingVisited(const EnclosingVisited&) = delete;
+  EnclosingVisited& operator=(const EnclosingVisited&) = delete;
+
+ private:
+  std::shared_ptr<std::unordered_set<const TypeDef*>>* saved_;
+};
+}  // namespace
+
 support::Error TypeDef::IsEqual(const TypeDef* b, std::vector<IsEqualOpt> options) const {
   const TypeDef* a = this;
   IsEqualOpts o;
   for (const auto& opt : options) opt(o);
   if (!o.visited) {
-    o.visited = std::make_shared<std::unordered_set<const TypeDef*>>();
+    o.visited = enclosingVisited ? *enclosingVisited : std::make_shared<std::unordered_set<const TypeDef*>>();
     options.push_back(WithVisited(o.visited));
   }
+  const EnclosingVisited enclosing(&o.visited);
   if (b == nullptr) return {};  // one side absent: not compared
   if (!o.visited->insert(a).second) return {};
   if (a == b) return {};

@@ -98,6 +98,19 @@ TEST(IsEqual, RecursiveAndRepeatedLeftTypes) {
   EXPECT_FALSE(left->IsEqual(right));  // the second visit of a left-hand type counts as equal
 }
 
+TEST(IsEqual, TypesReachedAgainThroughAnnotationsEnd) {
+  Builder b;
+  auto selfForm = [&]() {
+    TypeDef* c = b.Class("F");
+    FieldDef* f = b.Field("self", b.Type("string"));
+    f->Annotations = std::make_shared<Annotations>();
+    f->Annotations->push_back(MakeAnnotation(FormAnnotation{.Name = "self", .JSON = false, .Style = "", .Explode = false, .FieldType = c}));
+    c->Fields->push_back(f);
+    return c;
+  };
+  EXPECT_FALSE(selfForm()->IsEqual(selfForm())) << "a form field typed by its own class";
+}
+
 TEST(IsEqual, DiscriminatorMappingsOfDifferentLengths) {
   Builder b;
   TypeDef* a = b.Class("A");

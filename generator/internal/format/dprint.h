@@ -52,7 +52,7 @@ class wasmDprintFormatter : public dprintFormatter {
 };
 
 // A new instance of the embedded plugin of `language` ("typescript", "python", "java", "php").
-// Null for a language whose plugin is not part of this build; "unsupported language: %s" for
+// Null for a language with no embedded plugin; "unsupported language: %s" for
 // another key; "instantiate: %w" when the module does not instantiate.
 support::Result<std::unique_ptr<wasmDprintFormatter>> newDprint(std::string_view language);
 

@@ -93,8 +93,8 @@ support::Result<std::string> WithInstance(PluginPool DPrint::*which, std::string
   return out;
 }
 
-// Once per process and language: a debug line saying that its files stay as they are, since its
-// formatter module is not part of this build.
+// Once per process and language: a debug line saying that its files stay as they are, since no
+// formatter module is embedded for it.
 void noteMissingFormatter(const support::Context& ctx, Formatter which) {
   static std::once_flag python, php, java, ruby, csharp;
   std::once_flag* once = nullptr;
@@ -111,7 +111,7 @@ void noteMissingFormatter(const support::Context& ctx, Formatter which) {
   if (once == nullptr) return;
   std::call_once(*once, [&] {
     logging::From(ctx)->Debug(std::string(language) +
-                              " formatter is not part of this build: its files are written as generated");
+                              " has no embedded formatter: its files are written as generated");
   });
 }
 
@@ -222,7 +222,7 @@ support::Result<std::string> formatPHP(std::string_view path, std::string_view c
                       [&](const support::Context&, dprintFormatter& p) { return formatPHPWith(p, path, content); });
 }
 
-// The C# and Ruby command modules are not part of this build; their files stay as they are.
+// No C# or Ruby command module is embedded; their files stay as they are.
 support::Result<std::string> formatCSharp(const support::Context& /*ctx*/, std::string_view /*path*/,
                                           std::string_view content) {
   return std::string(content);

@@ -19,11 +19,11 @@
 //   - TypeScript/JavaScript: the dprint TypeScript plugin (WebAssembly, embedded; dprint.h),
 //     from a small pool of instances, one per thread formatting at once. A syntax error yields
 //     "format: " and the plugin's message; a trap or a file over its time budget is an error too.
-//   - Python, Java, PHP: their plugins are not part of this build, so `formatPython`,
+//   - Python, Java, PHP: no plugin is embedded for them, so `formatPython`,
 //     `formatJava` and `formatPHP` return the content unchanged, as for a formatter that is
 //     switched off. The Java and PHP text passes around their plugins are here
 //     (`formatJavaWith`, `formatPHPWith`) and take the instance to call.
-//   - C# and Ruby: their command modules are not part of this build; `formatCSharp` and
+//   - C# and Ruby: no command module is embedded for them; `formatCSharp` and
 //     `formatRuby` return the content unchanged.
 //
 // Java, Ruby and C# formatting is off unless `SetFormattingEnabled` switched it on for the

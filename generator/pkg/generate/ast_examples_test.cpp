@@ -85,7 +85,11 @@ bool HasErrorFindings(const std::vector<support::Error>& findings) {
 // The AST of the document, built as a validation-only run builds it.
 testing::BuildOutcome BuildText(const std::string& text, const std::string& path) {
   auto loaded = ::openapi::openapi::UnmarshalBytes(support::Context(), text);
-  if (!loaded || !loaded->first) return {.Err = support::New("does not load")};
+  if (!loaded || !loaded->first) {
+    testing::BuildOutcome failed;
+    failed.Err = support::New("does not load");
+    return failed;
+  }
   document::DocumentInfo info{.Doc = loaded->first, .Schema = text, .SchemaPath = path, .IsRemote = false,
                               .Validator = nullptr};
   return testing::BuildValidationOnly(document::WithEmbedded(support::Context()), info);
