@@ -666,8 +666,8 @@ class Comparer {
       return *ext;
     };
 
-    // Children named by the spec, in the spec's order (the record's order); "*" entries form
-    // one map.
+    // The children the kind's child table names, in the table's order (the record's order);
+    // "*" entries form one map.
     for (const ChildSpec& s : spec) {
       const Direction childDir = s.Dir == D::Any ? dir : s.Dir;
       if (&s == star) {

@@ -16,6 +16,7 @@
 #include "generator/pkg/generate/generator.h"
 #include "openapi/openapi/openapi.h"
 #include "openapi/validation/validation.h"
+#include "support/text/html.h"
 #include "support/fs/fs.h"
 #include "support/yaml/yaml.h"
 
@@ -24,6 +25,7 @@ namespace cli::validation {
 namespace gen = generator::generate;
 namespace gerr = generator::errors;
 namespace gval = generator::validation;
+using support::text::EscapeHTML;
 
 const std::vector<std::string>& builtInRulesets() {
   static const std::vector<std::string> names = {"vantorel-recommended", "vantorel-generation", "vantorel-openapi",
@@ -39,22 +41,6 @@ void Cap(std::vector<support::Error>& list, int max, const char* what) {
   const std::size_t left = list.size() - static_cast<std::size_t>(max) + 1;
   list.resize(static_cast<std::size_t>(max) - 1);
   list.push_back(support::Errorf("and %d more %s", left, what));
-}
-
-std::string EscapeHTML(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
 }
 
 // The lint report: one table row per finding, in the order of the lint.

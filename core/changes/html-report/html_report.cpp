@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "core/changes/summary.h"
+#include "support/text/html.h"
 #include "support/json/nlohmann.h"
 #include "support/text/plural.h"
 
 namespace core::changes::html_report {
+
+using support::text::EscapeHTML;
 
 namespace {
 
@@ -235,22 +238,6 @@ Json StatisticsJSON(const Statistics& s) {
   return j;
 }
 
-std::string Escape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 class HTMLReport final : public HTMLReportGenerator {
  public:
   HTMLReport(bool disableTimestamp, std::chrono::system_clock::time_point generated, Report model,
@@ -291,10 +278,10 @@ void StaticTree(std::string& out, const TreeNode& node) {
   out += "<li>";
   if (node.Change) {
     out += fmt::format("<span class=\"change{}\">{}</span>", node.Change->Breaking ? " breaking" : "",
-                       Escape(node.TitleString));
+                       EscapeHTML(node.TitleString));
   } else {
     out += fmt::format("<span class=\"label\">{}</span> <small>({} {}, {} breaking)</small>",
-                       Escape(node.TitleString), node.TotalChanges,
+                       EscapeHTML(node.TitleString), node.TotalChanges,
                        node.TotalChanges == 1 ? "change" : support::text::Plural("change"), node.BreakingChanges);
   }
   if (!node.Children.empty()) {
@@ -308,13 +295,13 @@ void StaticTree(std::string& out, const TreeNode& node) {
 // The report as plain HTML for readers without the browser application.
 std::string StaticReport(const Report& report) {
   std::string out = "<div class=\"static-report\">\n<h1>OpenAPI Changes Report</h1>\n";
-  out += fmt::format("<p class=\"generated\">Generated {}</p>\n", Escape(report.DateGenerated));
+  out += fmt::format("<p class=\"generated\">Generated {}</p>\n", EscapeHTML(report.DateGenerated));
   for (const ReportItem& item : report.ReportItems) {
     const Statistics& s = item.Statistics;
     out += "<section class=\"report-item\">\n";
     if (s.Commit) {
-      out += fmt::format("<h2>{}</h2>\n<p class=\"commit\">{} {}</p>\n", Escape(s.Commit->Message),
-                         Escape(s.Commit->Hash), Escape(s.Commit->Date));
+      out += fmt::format("<h2>{}</h2>\n<p class=\"commit\">{} {}</p>\n", EscapeHTML(s.Commit->Message),
+                         EscapeHTML(s.Commit->Hash), EscapeHTML(s.Commit->Date));
     }
     out += "<table class=\"statistics\">\n<tr><th></th><th>Total</th><th>Added</th><th>Modified</th><th>Removed</th></tr>\n";
     out += fmt::format("<tr><th>Changes</th><td>{}</td><td>{}</td><td>{}</td><td>{}</td></tr>\n", s.Total, s.Added,
@@ -422,7 +409,7 @@ std::unique_ptr<HTMLReportGenerator> NewHTMLReport(bool disableTimestamp, std::c
 }
 
 std::string RenderHeader(const ReportData& data) {
-  const std::string date = data.ReportData ? Escape(data.ReportData->DateGenerated) : std::string();
+  const std::string date = data.ReportData ? EscapeHTML(data.ReportData->DateGenerated) : std::string();
   std::string out = R"(<head>
 <title>OpenAPI Changes Report</title>
 <meta name="color-scheme" content="dark">
@@ -465,9 +452,9 @@ std::string RenderHeader(const ReportData& data) {
   if (!data.TestMode && !data.UseCDN) out += data.BundledCSS;
   out += "</style>\n";
   if (data.TestMode) {
-    out += fmt::format("<link rel=\"stylesheet\" href=\"{}/bundle.css\">\n", Escape(data.DevServer));
+    out += fmt::format("<link rel=\"stylesheet\" href=\"{}/bundle.css\">\n", EscapeHTML(data.DevServer));
   } else if (data.UseCDN) {
-    out += fmt::format("<link rel=\"stylesheet\" href=\"{}\">\n", Escape(data.CssCDN));
+    out += fmt::format("<link rel=\"stylesheet\" href=\"{}\">\n", EscapeHTML(data.CssCDN));
   }
   out += "</head>\n";
   return out;
@@ -492,9 +479,9 @@ std::string RenderReport(const ReportData& data) {
   // The notice is hidden when the application cannot be loaded; the block above stays.
   const char* onerror = " onerror=\"document.getElementById('preloader').style.display='none'\"";
   if (data.TestMode) {
-    out += fmt::format("<script src=\"{}/bundle.js\"{}></script>\n", Escape(data.DevServer), onerror);
+    out += fmt::format("<script src=\"{}/bundle.js\"{}></script>\n", EscapeHTML(data.DevServer), onerror);
   } else if (data.UseCDN) {
-    out += fmt::format("<script async src=\"{}\"{}></script>\n", Escape(data.JsCDN), onerror);
+    out += fmt::format("<script async src=\"{}\"{}></script>\n", EscapeHTML(data.JsCDN), onerror);
   } else {
     out += "<script>\n" + data.BundledJS + "\n</script>\n";
   }
