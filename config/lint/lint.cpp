@@ -15,6 +15,8 @@ namespace config::lint {
 
 namespace y = support::yaml;
 
+const support::Error ErrInvalidPattern = support::New("error parsing regexp");
+
 VANTOREL_RECORD(Rule, "lint.Rule", VANTOREL_FIELD(ID, "yaml:id,omitempty json:id,omitempty"),
                 VANTOREL_FIELD(Severity, "yaml:severity,omitempty json:severity,omitempty"),
                 VANTOREL_FIELD(Disabled, "yaml:disabled,omitempty json:disabled,omitempty"),
@@ -43,7 +45,7 @@ support::Error Regexp::UnmarshalYAML(const y::Node& node) {
   std::string pattern;
   if (auto err = ScalarText(node, pattern)) return err;
   RE2 re(pattern, RE2::Quiet);
-  if (!re.ok()) return support::Errorf("error parsing regexp: %s: `%s`", re.error(), pattern);
+  if (!re.ok()) return support::Errorf("%w: %s: `%s`", ErrInvalidPattern, re.error(), pattern);
   text() = std::move(pattern);
   return {};
 }

@@ -29,6 +29,10 @@ class RE2;
 
 namespace config::lint {
 
+// What a `match` pattern that does not compile fails with (inside "failed to unmarshal
+// lint.yaml: ..."), so callers can tell a bad pattern from a file that cannot be read.
+extern const support::Error ErrInvalidPattern;
+
 // A regular expression, checked when the file is read and compiled again on use.
 struct Regexp : support::reflect::NamedText<Regexp> {
   using NamedText::NamedText;

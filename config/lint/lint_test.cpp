@@ -69,6 +69,8 @@ TEST(LintLoad, Failures) {
     auto got = lint::Load({"/p"}, fs.get(), "");
     ASSERT_FALSE(got.has_value()) << text;
     EXPECT_TRUE(got.error().Message().starts_with(prefix)) << got.error().Message();
+    // Only a bad pattern is told apart, through the whole chain of wrappers.
+    EXPECT_EQ(support::Is(got.error(), lint::ErrInvalidPattern), prefix.ends_with("regexp")) << text;
   }
 }
 

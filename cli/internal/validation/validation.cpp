@@ -159,8 +159,12 @@ support::Result<ValidationResultPtr> Validate(const support::Context& ctx, const
     const auto& builtIn = builtInRulesets();
     if (std::find(builtIn.begin(), builtIn.end(), args.Ruleset) == builtIn.end()) {
       auto loaded = ::config::lint::Load({"."});
-      if (!loaded) return std::unexpected(support::Errorf("failed to load .vantorel/lint.yaml: %w", loaded.error()));
-      if (!loaded->Lint.Rulesets.contains(args.Ruleset)) {
+      // A pattern that does not compile is left to the validator, which reports it as a finding.
+      const bool badPattern = !loaded && support::Is(loaded.error(), ::config::lint::ErrInvalidPattern);
+      if (!loaded && !badPattern) {
+        return std::unexpected(support::Errorf("failed to load .vantorel/lint.yaml: %w", loaded.error()));
+      }
+      if (loaded && !loaded->Lint.Rulesets.contains(args.Ruleset)) {
         return std::unexpected(support::Errorf("specified ruleset %s not found in .vantorel/lint.yaml", args.Ruleset));
       }
     }

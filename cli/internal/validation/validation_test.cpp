@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "generator/pkg/errors/errors.h"
 
@@ -95,6 +96,23 @@ TEST(Validation, RulesetsOutsideTheBuiltInOnesNeedLintYAML) {
                                         cli::log::NewNoop());
   ASSERT_FALSE(undefined);
   EXPECT_EQ(undefined.error().Message(), "specified ruleset mine not found in .vantorel/lint.yaml");
+
+  // A `match` pattern that does not compile: the document is still validated, and the pattern is
+  // one of the findings.
+  std::ofstream(dir + "/.vantorel/lint.yaml")
+      << "lintVersion: 1.0.0\ndefaultRuleset: mine\nrulesets:\n  mine:\n    rules:\n      - {id: x, match: '[a'}\n";
+  auto badPattern = validation::Validate(
+      ctx, {.Schema = "openapi: 3.1.0\ninfo: {title: t, version: '1'}\npaths: {}\n", .SchemaPath = dir + "/a.yaml",
+            .Ruleset = "mine", .SkipReport = true},
+      cli::log::NewNoop());
+  ASSERT_TRUE(badPattern) << badPattern.error().Message();
+  std::set<std::string> rules;
+  for (const auto& e : (*badPattern)->Errors) {
+    if (const auto* v = support::As<gerr::ValidationError>(e)) rules.insert(v->Rule);
+  }
+  EXPECT_TRUE(rules.contains("validation-invalid-syntax"));
+  EXPECT_TRUE(rules.contains("vantorel-validate-document"));
+  EXPECT_EQ((*badPattern)->Status, "OpenAPI document invalid ✖");
   stdfs::current_path(old);
   stdfs::remove_all(dir);
 }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "config/configuration.h"
+#include "config/lint/lint.h"
 #include "generator/internal/configuration/configuration.h"
 #include "generator/internal/subsystem/subsystem.h"
 #include "generator/pkg/errors/errors.h"
@@ -92,6 +93,18 @@ Validator::FileStamp Validator::Stamp(const std::string& path) {
 support::Error Validator::loadConfig(const support::Context& ctx, const std::string& schemaPath) {
   std::string lintPath;
   auto loaded = loadLinterConfig(ctx, schemaPath, defaultRuleset, opts, &lintPath);
+  support::Error patternProblem;
+  if (!loaded && support::Is(loaded.error(), ::config::lint::ErrInvalidPattern)) {
+    // A `match` pattern of lint.yaml that does not compile is reported as a finding of the
+    // validation, which goes on with the built-in rulesets alone (lint.yaml is left out whole,
+    // so no half-read configuration applies). Not cached: the file is read again next time.
+    patternProblem = support::Errorf("failed to load lint configuration: %w", loaded.error());
+    options builtIn = opts;
+    builtIn.workingDir.clear();
+    // A ruleset of lint.yaml's own is not there without it: the validator's default runs.
+    if (!builtIn.ruleset.empty() && !NewRuleset(builtIn.ruleset)) builtIn.ruleset.clear();
+    loaded = loadLinterConfig(ctx, "", defaultRuleset, builtIn, nullptr);
+  }
   if (!loaded) return support::Errorf("failed to load lint configuration: %w", loaded.error());
   // Where the configuration came from, for telling later whether it changed.
   FileStamp stamp = Stamp(lintPath);
@@ -103,9 +116,18 @@ support::Error Validator::loadConfig(const support::Context& ctx, const std::str
   registeredRules.clear();
   for (const std::string& name : loaded->second) registerRuleset(name, *linter, registeredRules);
   usedRulesets = std::move(loaded->second);
-  configLoaded = true;
+  configLoaded = !patternProblem;
   loadedSchemaPath = schemaPath;
   loadedLintYAML = std::move(stamp);
+  configProblem.reset();
+  if (patternProblem) {
+    ::openapi::validation::Error finding;
+    finding.UnderlyingError = std::move(patternProblem);
+    finding.Severity = ::openapi::validation::SeverityError;
+    finding.Rule = std::string(::openapi::validation::RuleValidationInvalidSyntax);
+    finding.DocumentLocation = "lint.yaml";
+    configProblem = ::openapi::validation::MakeError(std::move(finding));
+  }
   return {};
 }
 
@@ -141,6 +163,7 @@ std::shared_ptr<Result> Validator::ValidateDocument(const support::Context& ctx,
   std::vector<support::Error> gathered;
   gathered.reserve(errs.size() + index->GetValidationErrors().size() + index->GetResolutionErrors().size() +
                    index->GetCircularReferenceErrors().size());
+  if (configProblem) gathered.push_back(*configProblem);
   gathered.insert(gathered.end(), errs.begin(), errs.end());
   for (const auto* list : {&index->GetValidationErrors(), &index->GetResolutionErrors(),
                            &index->GetCircularReferenceErrors()}) {

@@ -103,6 +103,9 @@ class Validator : public document::Validator {
   bool configLoaded = false;
   std::string loadedSchemaPath;
   FileStamp loadedLintYAML;
+  // The finding of a lint.yaml `match` pattern that does not compile, for the validation
+  // that loaded the configuration.
+  std::optional<support::Error> configProblem;
 };
 
 // Errors: "failed to create linter: %w".

@@ -182,6 +182,56 @@ TEST_F(ValidatorTest, LoadFailuresAreTheOnlyErrorOfTheResult) {
   EXPECT_TRUE(Rules(*r).contains("vantorel-validate-document"));
 }
 
+TEST_F(ValidatorTest, ABadMatchPatternIsAFindingAndTheDocumentIsStillValidated) {
+  WriteLint(R"(lintVersion: 1.0.0
+defaultRuleset: mine
+rulesets:
+  mine:
+    rulesets: [vantorel-generation]
+    rules:
+      validate-document:
+        severity: "off"
+      some-rule:
+        match: "(unclosed"
+)");
+  auto v = Make(kRulesetGeneration);
+  for (int round = 0; round < 2; ++round) {
+    auto r = v->ValidateDocument(support::Background(), Info(kEmpty, Schema()), {}, "go", "go", "GA");
+    ASSERT_TRUE(r);
+    // The pattern's finding, located in lint.yaml, and the document's own findings from the
+    // built-in ruleset (lint.yaml's severity override is not half applied).
+    const auto rules = Rules(*r);
+    EXPECT_TRUE(rules.contains("validation-invalid-syntax")) << round;
+    EXPECT_TRUE(rules.contains("vantorel-validate-document")) << round;
+    bool found = false;
+    for (const auto& e : r->Errors()) {
+      if (const auto* f = support::As<gerr::ValidationError>(e); f && f->Rule == "validation-invalid-syntax") {
+        found = true;
+        EXPECT_EQ(f->Severity, gerr::SeverityError);
+        EXPECT_NE(e.Message().find("lint.yaml"), std::string::npos) << e.Message();
+        EXPECT_NE(e.Message().find("error parsing regexp"), std::string::npos) << e.Message();
+        EXPECT_NE(e.Message().find("(unclosed"), std::string::npos) << e.Message();
+      }
+    }
+    EXPECT_TRUE(found) << round;
+  }
+
+  // Once the pattern is mended, lint.yaml applies and the finding is gone.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  WriteLint(R"(lintVersion: 1.0.0
+defaultRuleset: mine
+rulesets:
+  mine:
+    rulesets: [vantorel-generation]
+    rules:
+      validate-document:
+        severity: "off"
+)");
+  auto r = v->ValidateDocument(support::Background(), Info(kEmpty, Schema()), {}, "go", "go", "GA");
+  EXPECT_FALSE(Rules(*r).contains("validation-invalid-syntax"));
+  EXPECT_FALSE(Rules(*r).contains("vantorel-validate-document"));
+}
+
 TEST_F(ValidatorTest, ARulesetOfNoBuiltinNameRegistersNoRules) {
   WriteLint("lintVersion: 1.0.0\ndefaultRuleset: mine\nrulesets:\n  mine:\n    rulesets: [elsewhere]\n");
   auto v = Make(kRulesetGeneration);
