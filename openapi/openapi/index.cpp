@@ -179,7 +179,6 @@ support::Result<std::unique_ptr<Index>> BuildIndex(const support::Context& ctx, 
   s.buildNodeOperationMap = options.BuildNodeOperationMap;
   if (s.buildNodeOperationMap) {
     idx->NodeToOperations = std::make_unique<NodeOperationMap>();
-    s.refTargetNodes = std::make_unique<std::unordered_map<std::string, std::vector<const support::yaml::Node*>>>();
   }
   if (doc) {
     // Nested walks of reference targets may visit, together, about as many items as the
@@ -310,18 +309,84 @@ bool Index::HasErrors() const {
 std::int64_t Index::GetValidCircularRefCount() const { return state_->validCircularRefs; }
 std::int64_t Index::GetInvalidCircularRefCount() const { return state_->invalidCircularRefs; }
 
-namespace {
-// What a node without operations, or an index without the map, answers.
-const NodeOperationList& NoOperations() {
-  static const NodeOperationList none;
-  return none;
+NodeOperationList Index::GetNodeOperations(const support::yaml::Node* node) const {
+  if (!NodeToOperations || !node) return {};
+  return NodeToOperations->find(node);
 }
-}  // namespace
 
-const NodeOperationList& Index::GetNodeOperations(const support::yaml::Node* node) const {
-  if (!NodeToOperations || !node) return NoOperations();
-  const NodeOperationList* ops = NodeToOperations->find(node);
-  return ops ? *ops : NoOperations();
+// ---- the node-operation map
+
+NodeOperationMap::Owner NodeOperationMap::FileOperation(const IndexNode<Operation>* op) {
+  auto [place, fresh] = order_.try_emplace(op);
+  if (fresh) *place = order_.size() - 1;
+  return reinterpret_cast<Owner>(op);
+}
+
+NodeOperationMap::Owner NodeOperationMap::NewScope() {
+  scopes_.emplace_back();
+  return (static_cast<Owner>(scopes_.size() - 1) << 1) | 1;
+}
+
+void NodeOperationMap::Add(const support::yaml::Node* node, Owner owner) {
+  if (!node || owner == 0) return;
+  auto [head, fresh] = heads_.try_emplace(node);
+  if (fresh) *head = nullptr;
+  const Cell* from = *head;
+  if (from && from->owner == owner) return;  // the common case: filed again by the same owner
+  auto [step, made] = steps_.try_emplace(Pair{reinterpret_cast<std::uintptr_t>(from), owner});
+  if (made) {
+    bool present = false;
+    for (const Cell* c = from; c && !present; c = c->next) present = c->owner == owner;
+    if (present) {
+      *step = from;
+    } else {
+      cells_.push_back(Cell{owner, from});
+      *step = &cells_.back();
+    }
+  }
+  *head = *step;
+}
+
+void NodeOperationMap::Link(Owner scope, Owner from) {
+  if ((scope & 1) == 0 || from == 0 || scope == from) return;
+  if (!links_.insert(Pair{scope, from})) return;
+  scopes_[scope >> 1].push_back(from);
+  if (!cache_.empty()) cache_.clear();  // answers given so far may have changed
+}
+
+NodeOperationList NodeOperationMap::find(const support::yaml::Node* node) const {
+  const Cell* const* head = node ? heads_.find(node) : nullptr;
+  if (!head || !*head) return {};
+  {
+    std::lock_guard lock(cacheMutex_);
+    if (auto it = cache_.find(*head); it != cache_.end()) return it->second;
+  }
+  // The operations the chain's owners lead to, through the scopes' links (which may form cycles).
+  std::vector<char> seen(scopes_.size(), 0);
+  std::vector<Owner> pending;
+  for (const Cell* c = *head; c; c = c->next) pending.push_back(c->owner);
+  std::vector<std::pair<std::size_t, const IndexNode<Operation>*>> ordered;
+  while (!pending.empty()) {
+    const Owner owner = pending.back();
+    pending.pop_back();
+    if ((owner & 1) == 0) {
+      const auto* op = reinterpret_cast<const IndexNode<Operation>*>(owner);
+      const std::size_t* at = order_.find(op);
+      ordered.emplace_back(at ? *at : order_.size(), op);
+      continue;
+    }
+    const std::size_t scope = owner >> 1;
+    if (seen[scope]) continue;
+    seen[scope] = 1;
+    pending.insert(pending.end(), scopes_[scope].begin(), scopes_[scope].end());
+  }
+  std::sort(ordered.begin(), ordered.end());
+  ordered.erase(std::unique(ordered.begin(), ordered.end()), ordered.end());
+  NodeOperationList out;
+  out.reserve(ordered.size());
+  for (const auto& entry : ordered) out.push_back(entry.second);
+  std::lock_guard lock(cacheMutex_);
+  return cache_.try_emplace(*head, std::move(out)).first->second;
 }
 
 #define VANTOREL_INDEX_NULLSAFE_LIST_(Getter, T) \
@@ -355,8 +420,8 @@ std::vector<support::Error> GetAllErrors(const Index* idx) {
 bool HasErrors(const Index* idx) { return idx && idx->HasErrors(); }
 std::int64_t GetValidCircularRefCount(const Index* idx) { return idx ? idx->GetValidCircularRefCount() : 0; }
 std::int64_t GetInvalidCircularRefCount(const Index* idx) { return idx ? idx->GetInvalidCircularRefCount() : 0; }
-const NodeOperationList& GetNodeOperations(const Index* idx, const support::yaml::Node* node) {
-  return idx ? idx->GetNodeOperations(node) : NoOperations();
+NodeOperationList GetNodeOperations(const Index* idx, const support::yaml::Node* node) {
+  return idx ? idx->GetNodeOperations(node) : NodeOperationList{};
 }
 
 // ---- the build walk
@@ -470,7 +535,7 @@ void State::indexOperation(Operation* op) {
   // (a callback's) nests inside it.
   const std::size_t depth = location.size();
   while (!operations.empty() && operations.back().depth >= depth && operations.back().depth > 0) operations.pop_back();
-  operations.push_back(OperationFrame{node, depth});
+  operations.push_back(OperationFrame{idx->NodeToOperations->FileOperation(node), depth});
   const rf::AnyRef self = rf::AnyRef::Of(*op);
   registerObjectNodes(self, getCoreModelFromAny(self));
 }
@@ -490,12 +555,7 @@ const std::vector<State::NodeKey>& State::leafNodesOf(rf::AnyRef core) {
 }
 
 void State::registerNodeWithOperation(NodeKey node) {
-  const IndexNode<Operation>* current = currentOperation();
-  if (!node || !current || !idx->NodeToOperations) return;
-  NodeOperationList& ops = (*idx->NodeToOperations)[node];
-  if (std::find(ops.begin(), ops.end(), current) != ops.end()) return;
-  ops.push_back(current);
-  for (std::vector<NodeKey>* collected : activeRefLists) collected->push_back(node);
+  if (idx->NodeToOperations) idx->NodeToOperations->Add(node, currentOwner());
 }
 
 support::Error State::catchAll(rf::AnyRef object) {
@@ -510,7 +570,7 @@ support::Error State::catchAll(rf::AnyRef object) {
   if (!present) return {};
   const WalkKind kind = currentKind;
   const rf::AnyRef core = getCoreModelFromAny(object);
-  if (buildNodeOperationMap && currentOperation() && kind != WalkKind::Operation) registerObjectNodes(object, core);
+  if (buildNodeOperationMap && currentOwner() && kind != WalkKind::Operation) registerObjectNodes(object, core);
   if (!isNilAny(core)) checkUnknownProperties(core);
 
   if (hasDescription(kind)) file(idx->DescriptionNodes, Descriptioner{{kind, object.Address()}}, location);

@@ -46,10 +46,10 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <memory>
-#include <memory_resource>
 #include <mutex>
 #include <span>
 #include <string>
@@ -124,43 +124,66 @@ struct IndexNode {
 template <class T>
 using IndexList = std::vector<const IndexNode<T>*>;
 
-// The operations of one node in the node-operation map.
-using NodeOperationList = std::pmr::vector<const IndexNode<Operation>*>;
+// The operations of one node, in the order the index filed them.
+using NodeOperationList = std::vector<const IndexNode<Operation>*>;
 
-namespace detail {
-// The storage of a node-operation map: its entries and lists are many and small, and all go
-// at once with the index, so they are carved from one growing arena instead of the heap.
-struct NodeOperationArena {
-  std::pmr::monotonic_buffer_resource arena;
-};
-}  // namespace detail
-
-// The node-operation map: the operations of each YAML node, keyed by node identity. The lists
-// live in the arena (a base, so it is made before them and outlives them) and are never
-// destroyed one by one; the table of nodes is one flat array.
-class NodeOperationMap : private detail::NodeOperationArena {
+// The node-operation map: which operations use each YAML node, kept compact for documents where
+// thousands of operations reach the same shared schemas. A node is filed under owners: an
+// operation whose subtree holds it, or the scope of a schema target that is walked once and
+// reached from many places. A scope owns the target's nodes and is linked to whatever reached
+// the target (an operation or another scope), so a node belongs to the operations its owners
+// lead to. A node's owners form a shared, immutable chain (nodes filed alike share one), and the
+// answer for a chain is worked out once, on the first question about it.
+//
+// Thread-safety: filling is single-threaded; once filled, `find` may be called from any number
+// of threads at once (its cache takes a lock).
+class NodeOperationMap {
  public:
+  // An owner: an operation's address, or a scope's number shifted left with the low bit set.
+  using Owner = std::uintptr_t;
+
   NodeOperationMap() = default;
   NodeOperationMap(const NodeOperationMap&) = delete;
   NodeOperationMap& operator=(const NodeOperationMap&) = delete;
 
-  // The operations of `node`; null when it has none.
-  const NodeOperationList* find(const support::yaml::Node* node) const {
-    NodeOperationList* const* list = lists_.find(node);
-    return list ? *list : nullptr;
-  }
-  // The list of `node`, made empty the first time.
-  NodeOperationList& operator[](const support::yaml::Node* node) {
-    auto [list, fresh] = lists_.try_emplace(node);
-    if (fresh) *list = std::pmr::polymorphic_allocator<>(&arena).new_object<NodeOperationList>();
-    return **list;
-  }
-  // The number of nodes with operations.
-  std::size_t size() const noexcept { return lists_.size(); }
-  void reserve(std::size_t nodes) { lists_.reserve(nodes); }
+  // The owner of an operation's own nodes; records the operation's place in the answers' order.
+  Owner FileOperation(const IndexNode<Operation>* op);
+  // A new scope, owning nothing and linked to nothing.
+  Owner NewScope();
+  // Files `node` under `owner` (once; 0 is no owner).
+  void Add(const support::yaml::Node* node, Owner owner);
+  // The operations of `from` become operations of `scope` (once per pair).
+  void Link(Owner scope, Owner from);
+
+  // The operations of `node`, in filing order; empty when it has none.
+  NodeOperationList find(const support::yaml::Node* node) const;
+  // The number of nodes filed.
+  std::size_t size() const noexcept { return heads_.size(); }
+  void reserve(std::size_t nodes) { heads_.reserve(nodes); }
 
  private:
-  support::FlatMap<const support::yaml::Node*, NodeOperationList*> lists_;
+  struct Cell {
+    Owner owner = 0;
+    const Cell* next = nullptr;
+  };
+  struct Pair {
+    std::uintptr_t a = 0, b = 0;
+    friend bool operator==(const Pair&, const Pair&) = default;
+  };
+  struct PairHash {
+    std::size_t operator()(const Pair& p) const noexcept {
+      return std::hash<std::uintptr_t>{}(p.a) ^ (std::hash<std::uintptr_t>{}(p.b) * 0x9e3779b97f4a7c15ULL);
+    }
+  };
+
+  std::deque<Cell> cells_;
+  support::FlatMap<const support::yaml::Node*, const Cell*> heads_;
+  support::FlatMap<Pair, const Cell*, PairHash> steps_;  // (chain, owner) -> the chain with it
+  std::vector<std::vector<Owner>> scopes_;               // what each scope is linked to
+  support::FlatSet<Pair, PairHash> links_;
+  support::FlatMap<const IndexNode<Operation>*, std::size_t> order_;
+  mutable std::mutex cacheMutex_;
+  mutable std::unordered_map<const Cell*, NodeOperationList> cache_;
 };
 
 struct IndexOptions {
@@ -280,9 +303,9 @@ class Index {
   std::int64_t GetValidCircularRefCount() const;
   std::int64_t GetInvalidCircularRefCount() const;
   // The operations that use `node` (empty without the map, for a null node and for a node of no
-  // operation); the stored list.
-  const NodeOperationList& GetNodeOperations(const support::yaml::Node* node) const;
-  const NodeOperationList& GetNodeOperations(const support::yaml::NodePtr& node) const {
+  // operation), in filing order.
+  NodeOperationList GetNodeOperations(const support::yaml::Node* node) const;
+  NodeOperationList GetNodeOperations(const support::yaml::NodePtr& node) const {
     return GetNodeOperations(node.get());
   }
 
@@ -343,6 +366,6 @@ std::vector<support::Error> GetAllErrors(const Index* idx);
 bool HasErrors(const Index* idx);
 std::int64_t GetValidCircularRefCount(const Index* idx);
 std::int64_t GetInvalidCircularRefCount(const Index* idx);
-const NodeOperationList& GetNodeOperations(const Index* idx, const support::yaml::Node* node);
+NodeOperationList GetNodeOperations(const Index* idx, const support::yaml::Node* node);
 
 }  // namespace openapi::openapi

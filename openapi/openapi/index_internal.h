@@ -58,9 +58,11 @@ struct PolymorphicCircularRef {
   int TotalBranches = 0;
 };
 
-// One operation whose subtree the walk is in, with the number of steps of its location.
+// What owns the nodes the walk meets (an operation whose subtree the walk is in, or the scope
+// of a schema target being walked), with the number of steps of its location (0 for the base
+// frame of a nested walk).
 struct OperationFrame {
-  const IndexNode<Operation>* operation = nullptr;
+  NodeOperationMap::Owner owner = 0;
   std::size_t depth = 0;
 };
 
@@ -113,10 +115,8 @@ struct State {
   std::vector<ReferenceStackEntry> referenceStack;
   std::vector<std::unique_ptr<PolymorphicCircularRef>> polymorphicRefs;
   std::unordered_set<std::string> visitedRefs;
-  std::unique_ptr<std::unordered_map<std::string, std::vector<NodeKey>>> refTargetNodes;
-  // The `refTargetNodes` lists of the schema targets being walked, innermost last (map entries
-  // keep their place), so that registering a node appends to them without looking them up.
-  std::vector<std::vector<NodeKey>*> activeRefLists;
+  // The node-map scope of each schema target (walked once, reached from many places).
+  std::unordered_map<std::string, NodeOperationMap::Owner> refTargetScopes;
 
   // The leaf nodes of each core model registered so far (a reference target is walked again at
   // every `$ref` to it, and its models' nodes are registered under each operation that reaches
@@ -137,11 +137,9 @@ struct State {
   std::unordered_map<const void*, std::unordered_set<std::string>> reportedUnknownProps;
   std::vector<std::string> currentDocumentStack;
 
-  // Operation tracking: the enclosing operations, innermost last (callback operations nest).
+  // Operation tracking: the enclosing owners, innermost last (callback operations nest).
   std::vector<OperationFrame> operations;
-  const IndexNode<Operation>* currentOperation() const {
-    return operations.empty() ? nullptr : operations.back().operation;
-  }
+  NodeOperationMap::Owner currentOwner() const { return operations.empty() ? 0 : operations.back().owner; }
 
   // Targets of the non-schema kinds whose nested walk is under way (not followed again), the
   // wrappers made for nested walks, and the budget of items that nested walks may still visit.

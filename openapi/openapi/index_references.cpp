@@ -184,7 +184,7 @@ void State::followReference(R* wrapper) {
     // The target's items belong to the operation that holds the `$ref`.
     std::vector<OperationFrame> saved = std::move(operations);
     operations.clear();
-    if (!saved.empty()) operations.push_back(OperationFrame{saved.back().operation, 0});
+    if (!saved.empty()) operations.push_back(OperationFrame{saved.back().owner, 0});
     ++nestedDepth;
     (void)buildIndex(nested.get());
     --nestedDepth;

@@ -116,31 +116,27 @@ support::Error State::indexSchema(const Locations& location, WalkSchema* schema)
     return {};
   }
 
-  if (visitedRefs.contains(target)) {
-    if (buildNodeOperationMap && currentOperation() && refTargetNodes) {
-      if (auto it = refTargetNodes->find(target); it != refTargetNodes->end()) {
-        // Registering may append to this very list (a collector of the same target is active
-        // only while its walk runs, which is over here), so iterate over a copy of its size.
-        const std::size_t n = it->second.size();
-        for (std::size_t k = 0; k < n; ++k) registerNodeWithOperation(it->second[k]);
-      }
-    }
-    return {};
+  // The target's nodes belong to its scope, which gets the operations of whatever reaches it.
+  NodeOperationMap::Owner scope = 0;
+  if (buildNodeOperationMap) {
+    auto [place, fresh] = refTargetScopes.try_emplace(target, 0);
+    if (fresh) place->second = idx->NodeToOperations->NewScope();
+    scope = place->second;
+    idx->NodeToOperations->Link(scope, currentOwner());
   }
+  if (visitedRefs.contains(target)) return {};
 
   auto info = schema->GetReferenceResolutionInfo();
   const std::string documentPath = info ? info->AbsoluteDocumentPath : std::string();
   referenceStack.push_back(ReferenceStackEntry{target, location});
   const bool pushedDocument = !documentPath.empty() && documentPath != currentDocumentPath();
   if (pushedDocument) currentDocumentStack.push_back(documentPath);
-  if (buildNodeOperationMap) activeRefLists.push_back(&(*refTargetNodes)[target]);
 
   support::Error failed;
   if (auto resolved = schema->GetResolvedSchema()) {
-    // The target's items belong to the operation that holds the `$ref`.
     std::vector<OperationFrame> saved = std::move(operations);
     operations.clear();
-    if (!saved.empty()) operations.push_back(OperationFrame{saved.back().operation, 0});
+    if (scope) operations.push_back(OperationFrame{scope, 0});
     ++nestedDepth;
     failed = buildIndex(resolved.Get());
     --nestedDepth;
@@ -148,7 +144,6 @@ support::Error State::indexSchema(const Locations& location, WalkSchema* schema)
   }
 
   referenceStack.pop_back();
-  if (buildNodeOperationMap) activeRefLists.pop_back();
   if (!failed) visitedRefs.insert(target);
   if (pushedDocument && currentDocumentStack.size() > 1) currentDocumentStack.pop_back();
   return failed;

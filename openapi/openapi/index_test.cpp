@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -894,30 +895,108 @@ TEST(Index, OASExamplesPassTheIndexChecks) {
   EXPECT_GT(documents, 0u);
 }
 
-// The node-operation map: one list per node, made on first use and kept in place while the
-// table grows past many rehashes, absent nodes without a list.
-TEST(Index, NodeOperationMapKeepsOneListPerNode) {
+// A schema reached again through another schema, or first met outside any operation, still
+// answers every operation that reaches it.
+TEST(Index, NodeOperationMapFollowsSchemasReachedAgain) {
+  auto b = Build(std::string(kHead) + R"(paths:
+  /z:
+    parameters: [{name: p, in: query, schema: {$ref: '#/components/schemas/P'}}]
+    get:
+      operationId: opZ
+      parameters: [{name: q, in: query, schema: {$ref: '#/components/schemas/P'}}]
+      responses: {'200': {description: z}}
+  /x:
+    get:
+      operationId: opX
+      responses:
+        '200':
+          description: x
+          content:
+            application/json:
+              schema: {allOf: [{$ref: '#/components/schemas/T'}, {$ref: '#/components/schemas/U'}]}
+  /y:
+    get:
+      operationId: opY
+      responses:
+        '200':
+          description: y
+          content: {application/json: {schema: {$ref: '#/components/schemas/U'}}}
+components:
+  schemas:
+    P: {type: object, properties: {pp: {type: string}}}
+    T: {type: object, properties: {v: {type: string}}}
+    U: {type: object, properties: {t: {$ref: '#/components/schemas/T'}}}
+)",
+                 {.options = {WithNodeOperationMap()}});
+  auto ids = [&](const support::yaml::NodePtr& node) {
+    std::vector<std::string> out;
+    for (const auto* op : b->GetNodeOperations(node)) out.push_back(op->Node->OperationID.value_or(""));
+    return out;
+  };
+  auto schema = [&](const char* name, const char* property) {
+    return b.doc->Components->Schemas->GetOrZero(name)->GetSchema()->Properties->GetOrZero(property)->GetSchema();
+  };
+  // First met under the path's own parameters (no operation), then from opZ.
+  EXPECT_EQ(ids(schema("P", "pp")->GetRootNode()), std::vector<std::string>{"opZ"});
+  // T is walked under opX first, then reached again inside U, which opY reaches later.
+  EXPECT_EQ(ids(schema("T", "v")->GetRootNode()), (std::vector<std::string>{"opX", "opY"}));
+  EXPECT_EQ(ids(schema("U", "t")->GetRootNode()), (std::vector<std::string>{"opX", "opY"}));
+}
+
+// The node-operation map: nodes filed under operations and scopes; a scope answers the operations
+// of everything linked to it, through chains and cycles of scopes, in filing order, and nodes
+// filed alike share their chain.
+TEST(Index, NodeOperationMapAnswersThroughScopes) {
   NodeOperationMap map;
   std::vector<support::yaml::Node> nodes(3000);
-  std::vector<IndexNode<Operation>> ops(2);
-  EXPECT_EQ(map.find(&nodes[0]), nullptr);
-  NodeOperationList& first = map[&nodes[0]];
-  first.push_back(&ops[0]);
-  for (std::size_t i = 1; i < nodes.size(); ++i) map[&nodes[i]].push_back(&ops[i % 2]);
-  map[&nodes[0]].push_back(&ops[1]);
-  EXPECT_EQ(&map[&nodes[0]], &first);
+  std::vector<IndexNode<Operation>> ops(3);
+  std::vector<NodeOperationMap::Owner> op;
+  for (auto& o : ops) op.push_back(map.FileOperation(&o));
+  EXPECT_TRUE(map.find(&nodes[0]).empty());
+
+  // Direct owners, filed twice and out of order: once each, in filing order.
+  map.Add(&nodes[0], op[1]);
+  map.Add(&nodes[0], op[0]);
+  map.Add(&nodes[0], op[1]);
+  EXPECT_EQ(map.find(&nodes[0]), (NodeOperationList{&ops[0], &ops[1]}));
+
+  // Scope a holds most nodes; b links to a and a to b (a cycle); c to b.
+  const auto a = map.NewScope(), b = map.NewScope(), c = map.NewScope();
+  for (std::size_t i = 1; i < 2000; ++i) map.Add(&nodes[i], a);
+  for (std::size_t i = 2000; i < nodes.size(); ++i) map.Add(&nodes[i], c);
+  EXPECT_TRUE(map.find(&nodes[1]).empty());  // a scope that nothing reaches
+  map.Link(a, op[2]);
+  map.Link(b, a);
+  map.Link(a, b);
+  map.Link(c, b);
+  map.Link(c, c);  // ignored
+  map.Link(b, op[0]);
+  map.Link(b, op[0]);  // once
+  EXPECT_EQ(map.find(&nodes[1]), (NodeOperationList{&ops[0], &ops[2]}));
+  EXPECT_EQ(map.find(&nodes[1999]), (NodeOperationList{&ops[0], &ops[2]}));
+  EXPECT_EQ(map.find(&nodes[2500]), (NodeOperationList{&ops[0], &ops[2]}));
+  // A node under a scope and an operation.
+  map.Add(&nodes[5], op[1]);
+  EXPECT_EQ(map.find(&nodes[5]), (NodeOperationList{&ops[0], &ops[1], &ops[2]}));
   EXPECT_EQ(map.size(), nodes.size());
-  ASSERT_NE(map.find(&nodes[0]), nullptr);
-  EXPECT_EQ(*map.find(&nodes[0]), (NodeOperationList{&ops[0], &ops[1]}));
-  for (std::size_t i = 1; i < nodes.size(); ++i) {
-    const NodeOperationList* list = map.find(&nodes[i]);
-    ASSERT_NE(list, nullptr) << i;
-    ASSERT_EQ(list->size(), 1u) << i;
-    EXPECT_EQ(list->front(), &ops[i % 2]) << i;
-  }
   support::yaml::Node other;
-  EXPECT_EQ(map.find(&other), nullptr);
+  EXPECT_TRUE(map.find(&other).empty());
+  EXPECT_TRUE(map.find(nullptr).empty());
+  map.Add(nullptr, op[0]);
+  map.Add(&other, 0);
   EXPECT_EQ(map.size(), nodes.size());
+
+  // Read from many threads at once, as the validator's workers may.
+  std::vector<std::thread> readers;
+  std::atomic<int> wrong = 0;
+  for (int t = 0; t < 4; ++t) {
+    readers.emplace_back([&] {
+      for (std::size_t i = 1; i < nodes.size(); ++i)
+        if (map.find(&nodes[i]).size() != (i == 5 ? 3u : 2u)) ++wrong;
+    });
+  }
+  for (auto& r : readers) r.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace
