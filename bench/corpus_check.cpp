@@ -65,8 +65,7 @@
 // "vantorel-recommended" and "vantorel-generation" (references kept inside the document): the
 // line ends with gen_validated=V gen_internal=I, the documents whose two validations ended with
 // findings only and listed every operation as valid or invalid, and the results that are no
-// finding; V below the loaded count or any I fails the run. The operation lists are checked on
-// documents below 8 MiB (the index's node-to-operation map grows too large on bigger ones).
+// finding; V below the loaded count or any I fails the run.
 // Every name the generator sanitises (bench/document_names.h: path keys, operation ids, tags,
 // component, property and parameter names, enum values) of each loaded document is sanitised:
 // the line ends with names=N; a result holding anything but ASCII letters, digits, "_" and the
@@ -535,20 +534,11 @@ void GenerationValidate(const fs::path& path, const std::string& rel, std::strin
                         CorpusCounts& c) {
   namespace gval = generator::validation;
   const support::Context ctx = generator::document::WithEmbedded(support::Context());
-  // The index's map from node to operations grows with operations times the nodes they reach
-  // (a 45 MB document with shared schemas takes gigabytes): the operation lists are checked on
-  // documents below 8 MiB only.
-  constexpr std::size_t kOperationMapLimit = 8u << 20;
-  const bool operations = text.size() < kOperationMapLimit;
-  if (!operations) {
-    std::fprintf(stderr, "corpus: generation validation without valid operations (%zu MiB): %s\n", text.size() >> 20,
-                 rel.c_str());
-  }
   std::set<std::string> ids;  // the operation ids of the document
   bool ok = true;
   for (std::string_view ruleset : {gval::kRulesetRecommended, gval::kRulesetGeneration}) {
     std::vector<gval::Option> opts = {gval::WithHomeDir("/nonexistent")};
-    if (operations) opts.push_back(gval::WithParseValidOperations());
+    opts.push_back(gval::WithParseValidOperations());
     auto v = gval::NewValidator(nullptr, ruleset, opts);
     if (!v) {
       std::fprintf(stderr, "corpus: NO VALIDATOR: %s\n", v.error().Message().c_str());
@@ -567,7 +557,6 @@ void GenerationValidate(const fs::path& path, const std::string& rel, std::strin
       if (shown++ < 3) std::fprintf(stderr, "corpus: GENERATION VALIDATION INTERNAL ERROR: %s (%.*s): %s\n", rel.c_str(),
                                     static_cast<int>(ruleset.size()), ruleset.data(), e.Message().c_str());
     }
-    if (!operations) continue;
     if (ids.empty() && r->OperationToFailingLineNumber()) {
       for (const auto& [id, line] : *r->OperationToFailingLineNumber()) ids.insert(id);
     }

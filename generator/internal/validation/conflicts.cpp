@@ -39,7 +39,8 @@ std::string PredictionKey(const std::string& target, const std::string& predicte
 
 }  // namespace
 
-Conflict<nameReference> NameConflicts::Find(const sanitization::Result& r) const {
+template <class R>
+Conflict<R> IndexedConflicts<R>::Find(const sanitization::Result& r) const {
   if (!r.Results || records_.empty()) return {};
   // A conflict needs a target whose predictions are equal and not empty: the first record with
   // one is the candidate; every record before it has none.
@@ -53,11 +54,12 @@ Conflict<nameReference> NameConflicts::Find(const sanitization::Result& r) const
   auto [mine, theirs] = r.GetConflicting(records_[best].Result);
   if (!mine.empty() && !theirs.empty()) return {std::move(mine), std::move(theirs), records_[best]};
   // The candidate's first equal prediction was empty, which is no conflict: look further, one
-  // by one, as `findNameConflict` does.
-  return findNameConflict(r, std::span<const nameReference>(records_).subspan(best + 1));
+  // by one, as the plain finders do.
+  return FindConflict(r, std::span<const R>(records_).subspan(best + 1));
 }
 
-void NameConflicts::Add(nameReference rec) {
+template <class R>
+void IndexedConflicts<R>::Add(R rec) {
   const std::size_t at = records_.size();
   if (rec.Result.Results) {
     for (std::int64_t i = 0, n = rec.Result.Results->Len(); i < n; ++i) {
@@ -67,6 +69,10 @@ void NameConflicts::Add(nameReference rec) {
   }
   records_.push_back(std::move(rec));
 }
+
+template class IndexedConflicts<nameReference>;
+template class IndexedConflicts<sanitizedOperationNameResult>;
+template class IndexedConflicts<enumNameReference>;
 
 Conflict<enumNameReference> findEnumConflict(const sanitization::Result& r, std::span<const enumNameReference> list) {
   return FindConflict(r, list);

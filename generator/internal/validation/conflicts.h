@@ -68,19 +68,27 @@ Conflict<sanitizedOperationNameResult> findOperationNameConflict(const sanitizat
 Conflict<nameReference> findNameConflict(const sanitization::Result& r, std::span<const nameReference> list);
 Conflict<enumNameReference> findEnumConflict(const sanitization::Result& r, std::span<const enumNameReference> list);
 
-// The names seen so far in one scope, with an index of their predictions: `Find` gives what
-// `findNameConflict` gives over `Records()`, without comparing a new name with every record
-// (scopes such as the properties of one schema can hold thousands of names).
-class NameConflicts {
+// The records seen so far in one scope (any of the three record kinds), with an index of their
+// predictions: `Find` gives what the kind's finder gives over `Records()`, without comparing a
+// new name with every record (scopes such as the properties of one schema or the operations of
+// one group can hold thousands of names).
+template <class R>
+class IndexedConflicts {
  public:
-  Conflict<nameReference> Find(const sanitization::Result& r) const;
-  void Add(nameReference rec);
-  const std::vector<nameReference>& Records() const { return records_; }
+  Conflict<R> Find(const sanitization::Result& r) const;
+  void Add(R rec);
+  const std::vector<R>& Records() const { return records_; }
 
  private:
-  std::vector<nameReference> records_;
+  std::vector<R> records_;
   // target, "\0", prediction → the first record predicting it
   std::unordered_map<std::string, std::size_t> first_;
 };
+
+extern template class IndexedConflicts<nameReference>;
+extern template class IndexedConflicts<sanitizedOperationNameResult>;
+extern template class IndexedConflicts<enumNameReference>;
+
+using NameConflicts = IndexedConflicts<nameReference>;
 
 }  // namespace generator::validation

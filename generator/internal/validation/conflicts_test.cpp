@@ -64,22 +64,34 @@ TEST(ConflictFindersTest, TheIndexedFinderAgreesWithTheLinearOne) {
       s::GetSanitizedFieldNameResult("petId"), s::GetSanitizedFieldNameResult("pet_id"),
       s::GetSanitizedFieldNameResult("PetID"), s::Result{},
   };
-  // Every name against the names before it, both ways.
-  std::vector<nameReference> linear;
-  NameConflicts indexed;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    auto want = findNameConflict(names[i], linear);
-    auto got = indexed.Find(names[i]);
-    ASSERT_EQ(want.Record.has_value(), got.Record.has_value()) << i;
-    if (want.Record) {
-      EXPECT_EQ(want.Record->Line, got.Record->Line) << i;
-      EXPECT_EQ(want.Mine, got.Mine) << i;
-      EXPECT_EQ(want.Theirs, got.Theirs) << i;
+  // Every name against the names before it, both ways, for names and for operations.
+  auto agree = [&]<class R>(auto linearFind, R) {
+    std::vector<R> linear;
+    IndexedConflicts<R> indexed;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      auto want = linearFind(names[i], std::span<const R>(linear));
+      auto got = indexed.Find(names[i]);
+      ASSERT_EQ(want.Record.has_value(), got.Record.has_value()) << i;
+      if (want.Record) {
+        EXPECT_EQ(want.Record->Line, got.Record->Line) << i;
+        EXPECT_EQ(want.Mine, got.Mine) << i;
+        EXPECT_EQ(want.Theirs, got.Theirs) << i;
+      }
+      R rec{};
+      rec.Line = static_cast<int>(i);
+      rec.Result = names[i];
+      linear.push_back(rec);
+      indexed.Add(rec);
     }
-    nameReference rec{.Name = std::to_string(i), .Line = static_cast<int>(i), .Result = names[i]};
-    linear.push_back(rec);
-    indexed.Add(rec);
+  };
+  agree(findOperationNameConflict, sanitizedOperationNameResult{});
+  std::vector<nameReference> linear;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    linear.push_back(nameReference{.Name = std::to_string(i), .Line = static_cast<int>(i), .Result = names[i]});
   }
+  agree(findNameConflict, nameReference{});
+  NameConflicts indexed;
+  for (const auto& rec : linear) indexed.Add(rec);
   // Record 4 is the first to predict "q" for "java", but its "go" prediction is as empty as
   // this name's and comes first, which is no conflict: both finders go on to record 5.
   auto c = indexed.Find(Predicted({{"go", ""}, {"java", "q"}}));

@@ -108,7 +108,7 @@ class methodNameConflictChecker {
     for (const std::string& g : groups) {
       if (!seen.insert(g).second) continue;
       auto& list = byGroup_[g];
-      auto clash = findOperationNameConflict(predicted, list);
+      auto clash = list.Find(predicted);
       if (clash.Record) {
         const sanitizedOperationNameResult& p = *clash.Record;
         std::string shown = predicted.For(target_.Target);
@@ -123,14 +123,14 @@ class methodNameConflictChecker {
         out.push_back(finding(std::move(msg), node));
         continue;
       }
-      list.push_back({.Line = LineOf(node), .HTTPPath = info.path, .HTTPMethod = info.method, .Result = predicted});
+      list.Add({.Line = LineOf(node), .HTTPPath = info.path, .HTTPMethod = info.method, .Result = predicted});
     }
     return out;
   }
 
  private:
   types::Target target_;
-  std::map<std::string, std::vector<sanitizedOperationNameResult>> byGroup_;
+  std::map<std::string, IndexedConflicts<sanitizedOperationNameResult>> byGroup_;
 };
 
 class operationFilenameConflictChecker {
@@ -138,7 +138,7 @@ class operationFilenameConflictChecker {
   std::optional<support::Error> Check(const operationNameInfo& info,
                                       const std::function<support::Error(std::string, NodePtr)>& finding) {
     sanitization::Result predicted = sanitization::GetSanitizedFileNameResult(info.name);
-    auto clash = findOperationNameConflict(predicted, list_);
+    auto clash = list_.Find(predicted);
     if (clash.Record) {
       const sanitizedOperationNameResult& p = *clash.Record;
       const std::string mine = info.hasOperationID
@@ -149,12 +149,12 @@ class operationFilenameConflictChecker {
                                       mine, info.path, info.method, theirs, p.Line),
                      info.nameNode);
     }
-    list_.push_back({.Line = LineOf(info.nameNode), .HTTPPath = "", .HTTPMethod = "", .Result = predicted});
+    list_.Add({.Line = LineOf(info.nameNode), .HTTPPath = "", .HTTPMethod = "", .Result = predicted});
     return std::nullopt;
   }
 
  private:
-  std::vector<sanitizedOperationNameResult> list_;
+  IndexedConflicts<sanitizedOperationNameResult> list_;
 };
 
 }  // namespace
