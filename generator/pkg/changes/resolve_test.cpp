@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "generator/internal/ast/ast.h"
+#include "generator/internal/executor/executor.h"
 #include "generator/internal/subsystem/subsystem.h"
 #include "generator/internal/types/templates.h"
 #include "generator/pkg/changes/changes.h"
@@ -44,6 +45,7 @@ logging::LoggerPtr Quiet() { return logging::NewWriterLogger(logging::Level::Err
 class ChangesOnDocuments : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    executor::ClearTranspileCache();
     types::SetTemplateTree(types::DiskTemplateTree(support::testing::SourcePath("generator/pkg/generate/testdata").string()));
     previous_ = new subsystem::CataloguePtr(subsystem::DefaultCatalogue());
     subsystem::SetDefaultCatalogue(std::make_shared<generate::testing::AllFeaturesCatalogue>(*previous_));
@@ -61,6 +63,7 @@ class ChangesOnDocuments : public ::testing::Test {
     delete previous_;
     previous_ = nullptr;
     types::SetTemplateTree(nullptr);
+    executor::ClearTranspileCache();
   }
   void SetUp() override {
     examples_ = support::testing::SharedSuite("oas-examples");
