@@ -276,6 +276,34 @@ TEST_F(ChangesOnDocuments, IdenticalDocumentsGiveNoChangesAndWriteNothing) {
   EXPECT_EQ(r->NewSubsystem->Target.Target, "toy");
 }
 
+// Each side loads the gen.yaml of its own folder: the renderers take the SDK class name from
+// the new side's, and neither folder is written to (no upgraded gen.yaml, no lock file).
+TEST_F(ChangesOnDocuments, EachSideLoadsItsOwnFolderAndWritesNothing) {
+  const stdfs::path olds = dir_ / "old", news = dir_ / "new";
+  stdfs::create_directories(olds / ".vantorel");
+  stdfs::create_directories(news / ".vantorel");
+  const std::string oldYAML = "configVersion: 2.0.0\ngeneration:\n  sdkClassName: Shop\ntoy:\n  version: 0.1.0\n";
+  const std::string newYAML = "configVersion: 2.0.0\ngeneration:\n  sdkClassName: Petstore\ntoy:\n  version: 0.2.0\n";
+  std::ofstream(olds / ".vantorel" / "gen.yaml") << oldYAML;
+  std::ofstream(news / ".vantorel" / "gen.yaml") << newYAML;
+  ChangesParams p = Params(Example("3.0/yaml/petstore.yaml"),
+                           Edited("3.0/yaml/petstore.yaml", "petstore-remove-operation.overlay.yaml"));
+  p.OldConfig.OutDir = olds.string();
+  p.NewConfig.OutDir = news.string();
+  auto r = Changes(support::Context(), p);
+  ASSERT_TRUE(r) << r.error().Message();
+  EXPECT_EQ(r->OldSubsystem->Config->Generation.SDKClassName, "Shop");
+  EXPECT_EQ(r->NewSubsystem->Config->Generation.SDKClassName, "Petstore");
+  EXPECT_EQ(ToMarkdown(*r, "full"), "## Toy SDK Changes:\n* `Petstore.store.deleteOrder()`: **Removed** (Breaking ⚠️)\n");
+  for (const auto& [folder, text] : {std::pair{olds, oldYAML}, std::pair{news, newYAML}}) {
+    std::vector<std::string> entries;
+    for (const auto& e : stdfs::recursive_directory_iterator(folder)) entries.push_back(e.path().lexically_relative(folder).string());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{".vantorel", ".vantorel/gen.yaml"}));
+    EXPECT_EQ(ReadText(folder / ".vantorel" / "gen.yaml"), text);
+  }
+}
+
 // Building one AST first changes nothing in the next one built in the same process.
 TEST_F(ChangesOnDocuments, TwoBuildsShareNoState) {
   const ChangesParams p = Params(Example("3.0/yaml/petstore-expanded.yaml"), Example("3.0/yaml/petstore.yaml"));
