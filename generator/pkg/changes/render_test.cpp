@@ -160,6 +160,11 @@ TEST(ChangeReport, PageEscapesDocumentTexts) {
   EXPECT_EQ(page.find("<img"), std::string::npos) << page;
   EXPECT_NE(page.find("&lt;img"), std::string::npos) << page;
   EXPECT_EQ(page.find("http://x"), page.find("src=http://x") + 4);  // only as escaped text, never as a resource
+  // A backtick in a name ends the code span early; the markup after it is still not passed through.
+  changed.ArgumentsDiff = At({{"field", "a`<img src=http://x/y.png onerror=alert(1)>`b"}}, "field_added", false);
+  page = ToHTML(Result({changed}, "unity"));
+  EXPECT_EQ(page.find("<img"), std::string::npos) << page;
+  EXPECT_EQ(page.find("onerror"), std::string::npos) << page;
 }
 
 }  // namespace

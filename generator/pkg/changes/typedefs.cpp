@@ -60,18 +60,63 @@ PathSegments PathSegments::Append(std::string_view type, std::string_view name) 
   return out;
 }
 
-std::vector<std::pair<std::string, const ast::FieldDef*>> makeFieldMap(const ast::Fields& fields) {
-  std::vector<std::pair<std::string, const ast::FieldDef*>> out;
-  std::unordered_map<std::string, std::size_t> at;
-  for (const ast::FieldDef* f : fields) {
-    if (!f) continue;
-    if (auto it = at.find(f->Name); it != at.end()) {
-      out[it->second].second = f;
-      continue;
+namespace {
+
+// The field map of `makeFieldMap` with its index: names in first-seen order, each holding the
+// name's last field. The names point into the fields, which outlive the comparison. Most types
+// have a handful of fields, which are searched in place; larger ones get a hash index.
+class FieldMap {
+ public:
+  explicit FieldMap(const ast::Fields& fields) {
+    entries_.reserve(fields.size());
+    const bool indexed = fields.size() > kScan;
+    if (indexed) index_.reserve(fields.size());
+    for (const ast::FieldDef* f : fields) {
+      if (!f) continue;
+      if (indexed) {
+        auto [it, added] = index_.try_emplace(f->Name, entries_.size());
+        if (!added) {
+          entries_[it->second].second = f;
+          continue;
+        }
+      } else if (auto* e = Entry(f->Name)) {
+        e->second = f;
+        continue;
+      }
+      entries_.emplace_back(f->Name, f);
     }
-    at.emplace(f->Name, out.size());
-    out.emplace_back(f->Name, f);
   }
+  const std::vector<std::pair<std::string_view, const ast::FieldDef*>>& Entries() const { return entries_; }
+  const ast::FieldDef* Find(std::string_view name) const {
+    if (!index_.empty()) {
+      auto it = index_.find(name);
+      return it == index_.end() ? nullptr : entries_[it->second].second;
+    }
+    for (const auto& [n, f] : entries_) {
+      if (n == name) return f;
+    }
+    return nullptr;
+  }
+
+ private:
+  static constexpr std::size_t kScan = 16;
+  std::pair<std::string_view, const ast::FieldDef*>* Entry(std::string_view name) {
+    for (auto& e : entries_) {
+      if (e.first == name) return &e;
+    }
+    return nullptr;
+  }
+  std::vector<std::pair<std::string_view, const ast::FieldDef*>> entries_;
+  std::unordered_map<std::string_view, std::size_t> index_;
+};
+
+}  // namespace
+
+std::vector<std::pair<std::string, const ast::FieldDef*>> makeFieldMap(const ast::Fields& fields) {
+  FieldMap map(fields);
+  std::vector<std::pair<std::string, const ast::FieldDef*>> out;
+  out.reserve(map.Entries().size());
+  for (const auto& [name, f] : map.Entries()) out.emplace_back(std::string(name), f);
   return out;
 }
 
@@ -106,26 +151,25 @@ std::pair<bool, bool> diffFieldDefs(const ast::FieldDef* a, const ast::FieldDef*
 
 std::vector<shallowDiffResult> diffFieldsShallow(const DiffTypeDefsParams& p) {
   static const ast::Fields kNone;
-  auto olds = makeFieldMap(p.A->Fields ? *p.A->Fields : kNone);
-  auto news = makeFieldMap(p.B->Fields ? *p.B->Fields : kNone);
-  std::unordered_map<std::string, const ast::FieldDef*> oldByName(olds.begin(), olds.end());
-  std::unordered_map<std::string, const ast::FieldDef*> newByName(news.begin(), news.end());
+  const FieldMap olds(p.A->Fields ? *p.A->Fields : kNone);
+  const FieldMap news(p.B->Fields ? *p.B->Fields : kNone);
   std::vector<shallowDiffResult> out;
-  for (const auto& [name, f] : news) {
-    if (!oldByName.contains(name)) {
+  out.reserve(olds.Entries().size() + 1);
+  for (const auto& [name, f] : news.Entries()) {
+    if (!olds.Find(name)) {
       out.push_back(Element(Diff(p.Path.Append(SegmentField, name), ReasonFieldAdded, p.IsRequest && !f->Optional)));
     }
   }
-  for (const auto& [name, f] : olds) {
-    if (!newByName.contains(name)) out.push_back(Element(Diff(p.Path.Append(SegmentField, name), ReasonFieldRemoved, true)));
+  for (const auto& [name, f] : olds.Entries()) {
+    if (!news.Find(name)) out.push_back(Element(Diff(p.Path.Append(SegmentField, name), ReasonFieldRemoved, true)));
   }
-  for (const auto& [name, f] : olds) {
-    auto it = newByName.find(name);
-    if (it == newByName.end()) continue;
-    auto [equal, breaking] = diffFieldDefs(f, it->second, p);
+  for (const auto& [name, before] : olds.Entries()) {
+    const ast::FieldDef* after = news.Find(name);
+    if (!after) continue;
+    auto [equal, breaking] = diffFieldDefs(before, after, p);
     PathSegments path = p.Path.Append(SegmentField, name);
     TypeDefDiffResult diff = equal ? TypeDefDiffResult::EqualResult() : Diff(path, ReasonFieldChanged, breaking);
-    out.push_back(shallowDiffResult{std::move(diff), Deeper(p, f->Type, it->second->Type, path)});
+    out.push_back(shallowDiffResult{std::move(diff), Deeper(p, before->Type, after->Type, std::move(path))});
   }
   return out;
 }

@@ -269,5 +269,42 @@ TEST(TypeDefDiff, MergeRules) {
   EXPECT_TRUE(mergeTypeDefDiffResult("class", TypeDefDiffResult::EqualResult(), TypeDefDiffResult::EqualResult()).Equal);
 }
 
+// A repeated field name keeps its first position and holds the later field, for types small
+// enough to be searched in place and for larger ones with an index alike; the comparison then
+// sees the later field.
+TEST(TypeDefDiff, RepeatedFieldNamesKeepTheirPlaceAndTheLaterField) {
+  for (int size : {3, 40}) {
+    SCOPED_TRACE(size);
+    Types t;
+    ast::Fields fields, same;
+    for (int i = 0; i < size; ++i) {
+      fields.push_back(t.Field("f" + std::to_string(i), t.Scalar(dt::String)));
+      same.push_back(t.Field("f" + std::to_string(i), t.Scalar(dt::String)));
+    }
+    ast::FieldDef* later = t.Field("f1", t.Scalar(dt::Integer));
+    fields.push_back(later);
+    auto map = makeFieldMap(fields);
+    ASSERT_EQ(map.size(), static_cast<std::size_t>(size));
+    EXPECT_EQ(map[1].first, "f1");
+    EXPECT_EQ(map[1].second, later);
+    EXPECT_EQ(map.back().first, "f" + std::to_string(size - 1));
+
+    ast::TypeDef* a = t.Scalar(dt::Class);
+    a->Fields = std::make_shared<ast::Fields>(same);
+    ast::TypeDef* b = t.Scalar(dt::Class);
+    b->Fields = std::make_shared<ast::Fields>(fields);
+    b->Fields->push_back(t.Field("extra", t.Scalar(dt::String), true));
+    TypeDefDiffResult d = diffTypeDefs(DiffTypeDefsParams{.A = a, .B = b, .Path = {}, .IsRequest = true});
+    EXPECT_EQ(d.Reason, "fields_changed");
+    ASSERT_EQ(d.Children.size(), 2u);
+    EXPECT_EQ(PathText(d.Children[0].Path), "/field:extra");
+    EXPECT_EQ(d.Children[0].Reason, "field_added");
+    EXPECT_FALSE(d.Children[0].IsBreaking);
+    EXPECT_EQ(PathText(d.Children[1].Path), "/field:f1");
+    EXPECT_EQ(d.Children[1].Reason, "kind");
+    EXPECT_TRUE(d.IsBreaking);
+  }
+}
+
 }  // namespace
 }  // namespace generator::changes
