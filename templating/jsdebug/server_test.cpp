@@ -342,6 +342,60 @@ TEST(ServerTest, StoppedScriptIsInspectedOnItsThread) {
   client.join();
 }
 
+// Breakpoint options as a client sends them: hit conditions count every arrival at the line,
+// conditions are evaluated in the stopped frame, log points never stop.
+TEST(ServerTest, HitConditionsConditionsAndLogPoints) {
+  struct Case {
+    const char* hitCondition;
+    const char* condition;
+    std::vector<std::string> stops;  // the value of n at each stop
+  } cases[] = {
+      {"", "", {"0", "1", "2"}},
+      {"== 2", "", {"1"}},
+      {">= 2", "", {"1", "2"}},
+      {"2", "", {"1"}},
+      {"> x", "", {"0", "1", "2"}},  // unreadable: satisfied
+      {"", "n > 0", {"1", "2"}},
+      {"< 3", "n !== 1", {"0"}},
+      {"", "nosuch > 1", {}},  // a failing condition never stops
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::string(k.hitCondition) + " / " + k.condition);
+    Runtime rt;
+    auto session = AttachTCP(rt, "127.0.0.1:0");
+    ASSERT_TRUE(session);
+    std::vector<std::string> stops, logs;
+    std::thread client([&, addr = (*session)->Addr] {
+      Client c(addr);
+      c.Call("initialize");
+      json bp = {{"line", 4}};
+      if (*k.hitCondition) bp["hitCondition"] = k.hitCondition;
+      if (*k.condition) bp["condition"] = k.condition;
+      json bps = c.Call("setBreakpoints", {{"source", {{"path", "/p/hits.js"}}},
+                                           {"breakpoints", {bp, {{"line", 7}, {"logMessage", "i={i} total={total}"}}}}});
+      EXPECT_EQ(bps["body"]["breakpoints"].size(), 2u);
+      c.Call("configurationDone");
+      for (;;) {
+        json m = c.Next();
+        if (m.is_null() || m["event"] == "terminated") break;
+        if (m["event"] == "output") logs.push_back(m["body"]["output"]);
+        if (m["event"] != "stopped") continue;
+        stops.push_back(c.Call("evaluate", {{"expression", "n"}})["body"]["result"]);
+        c.Call("continue", {{"threadId", 1}});
+      }
+      c.Call("disconnect");
+    });
+    ASSERT_EQ(Text((*session)->Ready(Background())), "<nil>");
+    auto r = rt.Run(Background(), "hits.js", kScript, support::js::RunOptions{.strict = false});
+    EXPECT_TRUE(r);
+    EXPECT_EQ(Text((*session)->Close()), "<nil>");
+    client.join();
+    EXPECT_EQ(stops, k.stops);
+    // A loop on one line comes to it once: the log point reports the state before the loop.
+    EXPECT_THAT(logs, ::testing::ElementsAre("i=undefined total=0\n"));
+  }
+}
+
 // A client that drops the connection while the script is stopped: the script runs on to its
 // end without stopping again, and Close reports the read error.
 TEST(ServerTest, DroppedConnectionResumesTheScript) {
