@@ -1,6 +1,8 @@
 // The script debugger's cost on a running script: a render-like script (loops, calls, string
-// building; about 20,000 lines executed) with a debugger attached and one breakpoint on a line
-// that is never reached, against the same script in the same runtime with no debugger.
+// building; about 20,000 lines executed) in a runtime with a debugger attached and one
+// breakpoint on a line that is never reached, against the same script in a runtime without
+// one. A debugging session attaches once and then runs every script of the generation, so the
+// debugger stays attached across runs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -44,59 +46,54 @@ constexpr const char* kRender =
     "  return s + '}\\n';\n"                                 // 22
     "}\n"                                                    // 23
     "var text = '';\n"                                       // 24
-    "for (var i = 0; i < 420; i++) {\n"                      // 25
+    "for (var i = 0; i < 200; i++) {\n"                      // 25
     "  text += model(i);\n"                                  // 26
     "}\n"                                                    // 27
     "text.length;\n";                                        // 28
 
-Runtime& Rt() {
+Runtime& Plain() {
   static Runtime* rt = new Runtime();
   return *rt;
 }
 
-std::shared_ptr<jsdebug::Debugger> Attached() {
-  static std::shared_ptr<jsdebug::Debugger> dbg = [] {
-    auto d = std::make_shared<jsdebug::Debugger>(
+Runtime& Debugged() {
+  static Runtime* rt = [] {
+    auto* r = new Runtime();
+    static auto dbg = std::make_shared<jsdebug::Debugger>(
         [](jsdebug::DebugContext&, jsdebug::DebugEventKind, const support::js::DebugPosition&) {
           std::fprintf(stderr, "the breakpoint that is never reached stopped the script\n");
           std::abort();
           return jsdebug::DebugAction::Continue;
         });
-    d->SetBreakpoint("render.js", 2, 0);
-    return d;
+    dbg->SetBreakpoint("render.js", 2, 0);
+    jsdebug::SetDebugger(*r, dbg);
+    return r;
   }();
-  return dbg;
+  return *rt;
 }
 
-void Render() {
-  auto r = Rt().Run(support::Background(), "render.js", kRender, support::js::RunOptions{.strict = false});
+void Render(Runtime& rt) {
+  auto r = rt.Run(support::Background(), "render.js", kRender, support::js::RunOptions{.strict = false});
   if (!r) std::abort();
   benchmark::DoNotOptimize(r->AsInt());
 }
 
-void Detached() {
-  jsdebug::SetDebugger(Rt(), nullptr);
-  Render();
-}
+void Detached() { Render(Plain()); }
+void WithDebugger() { Render(Debugged()); }
 
-void WithDebugger() {
-  jsdebug::SetDebugger(Rt(), Attached());
-  Render();
-  jsdebug::SetDebugger(Rt(), nullptr);
-}
-
-// Lines the script executes, counted once by stepping through it with a debugger.
+// Lines the script executes, counted once by stepping through it in a runtime of its own.
 long CountLines() {
+  Runtime rt;
   long lines = 0;
   auto d = std::make_shared<jsdebug::Debugger>(
       [&](jsdebug::DebugContext&, jsdebug::DebugEventKind, const support::js::DebugPosition& pos) {
         if (pos.file == "render.js") ++lines;
         return jsdebug::DebugAction::StepIn;
       });
-  jsdebug::SetDebugger(Rt(), d);
+  jsdebug::SetDebugger(rt, d);
   d->RequestPause();
-  Render();
-  jsdebug::SetDebugger(Rt(), nullptr);
+  Render(rt);
+  jsdebug::SetDebugger(rt, nullptr);
   return lines;
 }
 
