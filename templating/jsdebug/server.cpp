@@ -1087,6 +1087,8 @@ support::Error AttachSession::Ready(const support::Context& ctx) {
 
 support::Error AttachSession::Close() {
   signals_->Raise(&Signals::closed);
+  // A session no client has come to would wait for one for ever: stop listening.
+  (void)session_->Close();
   return session_->Wait();
 }
 

@@ -115,6 +115,7 @@ class AttachSession {
   support::Error Ready(const support::Context& ctx = support::Background());
   // Ends the session (the run function returns; the client receives "terminated") and returns
   // its result: none after a disconnect request, the read error after a dropped connection.
+  // When no client is being served, listening stops and the result is "debugger: accept: ...".
   support::Error Close();
   support::Error Wait() { return session_->Wait(); }
 
