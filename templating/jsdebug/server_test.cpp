@@ -396,6 +396,36 @@ TEST(ServerTest, HitConditionsConditionsAndLogPoints) {
   }
 }
 
+// "terminate" interrupts the script but leaves a stopped one stopped until it is resumed;
+// "disconnect" releases it at once; either way the run fails with the interruption.
+TEST(ServerTest, TerminateAndDisconnectWhileStopped) {
+  for (std::string how : {"terminate", "disconnect"}) {
+    SCOPED_TRACE(how);
+    Runtime rt;
+    auto session = AttachTCP(rt, "127.0.0.1:0");
+    ASSERT_TRUE(session);
+    std::thread client([&, addr = (*session)->Addr] {
+      Client c(addr);
+      c.Call("initialize");
+      c.Call("setBreakpoints", {{"source", {{"path", "end.js"}}}, {"breakpoints", {{{"line", 2}}}}});
+      c.Call("configurationDone");
+      EXPECT_EQ(c.Event("stopped")["body"]["reason"], "breakpoint");
+      EXPECT_EQ(c.Call(how)["success"], true);
+      if (how == "disconnect") return;
+      EXPECT_EQ(c.Call("stackTrace", {{"threadId", 1}})["success"], true) << "still stopped";
+      c.Call("continue", {{"threadId", 1}});
+      c.Event("terminated");
+      c.Call("disconnect");
+    });
+    ASSERT_EQ(Text((*session)->Ready(Background())), "<nil>");
+    auto r = rt.Run(Background(), "end.js", "var a = 1;\na = 2;\na = 3;\n");
+    ASSERT_FALSE(r);
+    EXPECT_THAT(Text(r.error()), ::testing::HasSubstr(how == "terminate" ? "terminated by debugger" : "debugger disconnected"));
+    EXPECT_EQ(Text((*session)->Close()), "<nil>");
+    client.join();
+  }
+}
+
 // A client that drops the connection while the script is stopped: the script runs on to its
 // end without stopping again, and Close reports the read error.
 TEST(ServerTest, DroppedConnectionResumesTheScript) {
