@@ -336,7 +336,7 @@ support::Error Engine::Init(const support::Context& ctx, const js::HostValue& da
     if (!session) return support::Errorf("failed to start debugger: %w", session.error());
     debugSession_ = std::move(*session);
     std::fprintf(stderr, "Debugger listening on %s — waiting for client to attach...\n", debugSession_->Address().c_str());
-    if (auto err = debugSession_->Ready()) return err;
+    if (auto err = debugSession_->Ready(ctx)) return err;
   }
   return {};
 }

@@ -103,8 +103,8 @@ class AttachSession {
  public:
   virtual ~AttachSession() = default;
   virtual std::string Address() const = 0;
-  // Blocks until a client has attached.
-  virtual support::Error Ready() = 0;
+  // Blocks until a client has attached and configured; a cancelled context ends the wait.
+  virtual support::Error Ready(const support::Context& ctx) = 0;
   virtual support::Error Close() = 0;
 };
 using DebuggerAttach =

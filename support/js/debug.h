@@ -101,6 +101,9 @@ class DebugStop {
   // Assigns a variable of an environment (by index in `Scopes(frame)`), or a property of a with
   // or global object. "variable %q not found" when the environment has no such name.
   Error SetVariable(std::size_t frame, std::size_t environment, std::string_view name, const DebugValue& value);
+  // Sets an own property of an object (the engine's throwing assignment: a setter runs, a
+  // thrown value or a refused assignment is the error).
+  Error SetProperty(const DebugValue& object, std::string_view name, const DebugValue& value);
   // An object's own enumerable string-keyed properties (getters run, hooks suppressed).
   std::vector<DebugBinding> Properties(const DebugValue& object);
   // The value's string form (String(value)); an object's text runs its toString.

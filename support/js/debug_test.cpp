@@ -241,6 +241,44 @@ TEST(DebugTest, EvaluatesInFramesAndLeavesThemAsTheyWere) {
   EXPECT_THAT(out[3], ::testing::HasSubstr("TypeError"));
 }
 
+DebugValue Prim(HostValue v) {
+  DebugValue d;
+  d.primitive = std::make_shared<HostValue>(std::move(v));
+  return d;
+}
+
+TEST(DebugTest, SetsPropertiesOfObjectsSeenFromAStop) {
+  Runtime rt;
+  std::vector<std::string> errors;
+  rt.SetDebugHooks(Hooks([&](DebugStop& stop) {
+    if (stop.event != DebugEvent::DebuggerStatement) return DebugResume::Continue();
+    auto o = stop.Eval(0, "o");
+    auto frozen = stop.Eval(0, "frozen");
+    auto list = stop.Eval(0, "[7]");
+    EXPECT_TRUE(o && frozen && list);
+    if (!o || !frozen || !list) return DebugResume::Continue();
+    errors.push_back(Text(stop.SetProperty(*o, "a", Prim(5))));
+    errors.push_back(Text(stop.SetProperty(*o, "fresh", *list)));                       // an object value
+    errors.push_back(Text(stop.SetProperty(*o, "guarded", Prim(1))));
+    errors.push_back(Text(stop.SetProperty(*frozen, "a", Prim(1))));
+    errors.push_back(Text(stop.SetProperty(Prim(1), "a", *o)));
+    return DebugResume::Continue();
+  }));
+  auto r = rt.Run(Background(), "props.js",
+                  "const o = { a: 1, set guarded(v) { throw new RangeError('no ' + v); } };\n"
+                  "const frozen = Object.freeze({ a: 0 });\n"
+                  "debugger;\n"
+                  "o.a + ':' + o.fresh[0] + ':' + frozen.a;\n");
+  ASSERT_TRUE(r) << Text(r.error());
+  EXPECT_EQ(*r, HostValue("5:7:0"));
+  ASSERT_EQ(errors.size(), 5u);
+  EXPECT_EQ(errors[0], "<nil>");
+  EXPECT_EQ(errors[1], "<nil>");
+  EXPECT_THAT(errors[2], ::testing::HasSubstr("RangeError: no 1"));
+  EXPECT_NE(errors[3], "<nil>");  // a frozen object refuses the assignment
+  EXPECT_EQ(errors[4], "not an object");
+}
+
 TEST(DebugTest, AnInterruptEndsAnEvaluationAndThenTheScript) {
   Runtime rt;
   Error eval_error;

@@ -2841,6 +2841,21 @@ constexpr std::string_view kDebuggerScript = R"js(
       }
     });
   };
+  // As __set, for an own property of an object handed out during the stop.
+  g.__setprop = function (id, name, vid, value) {
+    const o = handles[id - 1];
+    if (!o) return "invalid object reference";
+    const v = vid ? handles[vid - 1] : value;
+    return guarded(() => {
+      try {
+        const c = o.setProperty(name, v);
+        if (c && "throw" in c) return textOf(c.throw);
+        return c && c.return === false ? "cannot assign to " + name : "";
+      } catch (e) {
+        return String(e);
+      }
+    });
+  };
   g.__props = function (id) { return handles[id - 1] ? guarded(() => ownEnumerable(handles[id - 1])) : []; };
   g.__text = function (id, value) { return guarded(() => (id ? (handles[id - 1] ? textOf(handles[id - 1]) : "") : String(value))); };
 })(globalThis);
@@ -3114,6 +3129,18 @@ Error DebugStop::SetVariable(std::size_t frame, std::size_t environment, std::st
   if (text.empty()) return {};
   if (text == std::string(1, '\0')) return Errorf("variable %q not found", std::string(name));
   return New(text);
+}
+
+Error DebugStop::SetProperty(const DebugValue& object, std::string_view name, const DebugValue& value) {
+  RuntimeState* rt = StopState(impl);
+  if (!rt) return New("the stop has ended");
+  if (!object.IsObject()) return New("not an object");
+  HostValue args[] = {static_cast<long long>(object.object), std::string(name), static_cast<long long>(value.object),
+                      DebugArg(value)};
+  HostValue r = CallDebugger(rt, "__setprop", args);
+  if (r.kind() != HostValue::Kind::String) return New("assignment failed");
+  if (r.AsString().empty()) return {};
+  return New(r.AsString());
 }
 
 std::vector<DebugBinding> DebugStop::Properties(const DebugValue& object) {

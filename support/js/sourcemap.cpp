@@ -56,6 +56,14 @@ bool PathEndsWith(std::string_view path, std::string_view suffix) {
 
 }  // namespace
 
+SourceMap SourceMap::ShiftedLines(int delta) const {
+  SourceMap out = *this;
+  for (auto& seg : out.segments_) {
+    if (seg.source >= 0) seg.original.line += delta;
+  }
+  return out;
+}
+
 Result<SourceMap> SourceMap::Parse(std::string_view json) {
   nlohmann::json doc = nlohmann::json::parse(json.begin(), json.end(), nullptr, false);
   if (doc.is_discarded()) return std::unexpected(New("source map: not valid JSON"));

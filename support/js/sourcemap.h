@@ -74,6 +74,10 @@ class SourceMap {
   // ("/abs/templates/x.ts" finds "x.ts" and "templates/x.ts", not "bx.ts").
   std::optional<std::size_t> SourceIndex(std::string_view name) const;
 
+  // The same map with every original line moved by `delta` (for a source that is a part of a
+  // larger file, such as a script block of a template that starts on a later line).
+  SourceMap ShiftedLines(int delta) const;
+
   // The number of segments that map to a source.
   std::size_t NumMappings() const { return segments_.size(); }
 

@@ -60,6 +60,19 @@ TEST(SourceMapTest, MapsOriginalLinesToGeneratedPositions) {
   EXPECT_EQ(map->SourceIndex("/abs/proj/xsrc/a.ts"), std::nullopt);
 }
 
+TEST(SourceMapTest, ShiftsOriginalLines) {
+  auto map = SourceMap::Parse(kMap);
+  ASSERT_TRUE(map);
+  SourceMap shifted = map->ShiftedLines(5);
+  auto at = shifted.OriginalOf({2, 2});
+  ASSERT_TRUE(at);
+  EXPECT_EQ(at->position, (MapPosition{8, 4}));
+  EXPECT_FALSE(shifted.OriginalOf({2, 6}));  // still no source
+  EXPECT_THAT(shifted.GeneratedOf(0, 6), ::testing::ElementsAre(MapPosition{0, 15}));
+  EXPECT_THAT(shifted.GeneratedOf(0, 1), ::testing::IsEmpty());
+  EXPECT_EQ(map->OriginalOf({2, 2})->position, (MapPosition{3, 4}));  // the original is unchanged
+}
+
 TEST(SourceMapTest, ConvertsBetweenTheEngineAndTheMapInOnePlace) {
   EXPECT_EQ(ToMap(EnginePosition{1, 1}), (MapPosition{0, 0}));
   EXPECT_EQ(ToEngine(MapPosition{4, 0}), (EnginePosition{5, 1}));

@@ -99,6 +99,10 @@ class DebugContext {
   // An object's own enumerable properties and a value's string form.
   std::vector<support::js::DebugBinding> Properties(const DebugValue& object) const { return stop_.Properties(object); }
   std::string Text(const DebugValue& value) const { return stop_.Text(value); }
+  // Sets an own property of an object seen during this stop (a thrown value is the error).
+  support::Error SetProperty(const DebugValue& object, std::string_view name, const DebugValue& value) const {
+    return stop_.SetProperty(object, name, value);
+  }
   // JavaScript truthiness of a value.
   bool Truthy(const DebugValue& value) const;
 

@@ -12,6 +12,8 @@
 #include "support/js/js.h"
 #include "support/js/sourcemap.h"
 #include "support/js/transpiler.h"
+#include "support/fs/fs.h"
+#include "templating/engine.h"
 
 namespace templating::jsdebug {
 namespace {
@@ -461,6 +463,37 @@ TEST(DebugContextTest, ScopesAssignmentAndEvaluationInFrames) {
   EXPECT_EQ(frame_error, "invalid frame index: 40");
   EXPECT_EQ(scope_error, "invalid scope index: 40");
   EXPECT_EQ(after, "C");
+}
+
+// A breakpoint on a template's line stops the script block code written on that line, and the
+// stop is reported on that line, however far down the template the block starts.
+TEST(DebuggerTest, TemplateLinesOfScriptBlocks) {
+  std::shared_ptr<support::fs::FS> files(support::fs::NewMemFS().release());
+  ASSERT_FALSE(files->WriteFile("page.stmpl",
+                                "Header {{.Local.name}}\n"                      // 1
+                                "```sjs\n"                                      // 2
+                                "const a: number = 1;\n"                        // 3
+                                "const greeting = 'hi ' + context.Local.name;\n"  // 4
+                                "render(greeting);\n"                           // 5
+                                "sjs```\n"                                      // 6
+                                "{{.Local.name}}\n"                             // 7
+                                "```sjs render('b' + a); sjs```\n"));           // 8
+  auto engine = templating::Engine::New(templating::WithReadFileSystem(files));
+  ASSERT_TRUE(engine);
+  ASSERT_FALSE((*engine)->Init(Background(), support::js::HostValue(support::js::Map{})));
+  std::vector<std::string> stops;
+  auto dbg = std::make_shared<Debugger>([&](DebugContext& ctx, DebugEventKind, const DebugPosition& pos) {
+    auto v = ctx.Eval(0, "a + 1");
+    stops.push_back(pos.file + ":" + std::to_string(pos.line) + " " + (v ? ctx.Text(*v) : Text(v.error())));
+    return DebugAction::Continue;
+  });
+  dbg->SetBreakpoint("/abs/templates/page.stmpl", 4, 0);
+  dbg->SetBreakpoint("/abs/templates/page.stmpl", 8, 0);
+  SetDebugger(*(*engine)->Runtime(), dbg);
+  auto out = (*engine)->TemplateString(Background(), "page.stmpl", support::js::HostValue(support::js::Map{{"name", "x"}}));
+  ASSERT_TRUE(out) << Text(out.error());
+  EXPECT_EQ(*out, "Header x\nhi x\nx\nb1\n");
+  EXPECT_THAT(stops, ::testing::ElementsAre("page.stmpl:4 2", "page.stmpl:8 2"));
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "support/embed.h"
 #include "support/fs/fs.h"
 #include "templating/internal/vm/vm.h"
+#include "templating/jsdebug/server.h"
 
 extern "C" const char vantorel_templates_transpiled[];
 extern "C" const char vantorel_templates_transpiled_end[];
@@ -229,7 +230,11 @@ support::Result<std::unique_ptr<Engine>> New(const support::Context& ctx, std::s
       templating::WithRandSource(std::move(rand)),
   };
   if (conf->Debug) options.push_back(templating::WithDebug());
-  if (conf->DebugGojaPort > 0) options.push_back(templating::WithDebugger(conf->DebugGojaPort));
+  if (conf->DebugGojaPort > 0) {
+    static std::once_flag installed;
+    std::call_once(installed, templating::jsdebug::InstallDebugger);
+    options.push_back(templating::WithDebugger(conf->DebugGojaPort));
+  }
   return Engine::New(std::span<const templating::Opt>(options));
 }
 

@@ -206,10 +206,17 @@ support::Result<js::HostValue> VM::Run(const support::Context& ctx, std::string_
   const Program& p = **program;
   if (p.error) return std::unexpected(p.error);
   if (p.sourceMap) {
-    auto& slot = globalSourceMapCache_[std::string(name)];
-    if (slot != p.sourceMap) {
-      slot = p.sourceMap;
-      runtime_->SetSourceMap(std::string(name), p.sourceMap);
+    globalSourceMapCache_[std::string(name)] = p.sourceMap;
+    std::shared_ptr<const js::SourceMap> forRuntime = p.sourceMap;
+    if (opts.startingLineNumber > 1) {
+      auto& shifted = shiftedSourceMaps_[{&p, opts.startingLineNumber}];
+      if (!shifted) shifted = std::make_shared<const js::SourceMap>(p.sourceMap->ShiftedLines(opts.startingLineNumber - 1));
+      forRuntime = shifted;
+    }
+    auto& slot = runtimeSourceMaps_[std::string(name)];
+    if (slot != forRuntime) {
+      slot = forRuntime;
+      runtime_->SetSourceMap(std::string(name), forRuntime);
     }
   }
   auto r = runtime_->RunCompiled(ctx, p.prog);

@@ -29,6 +29,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 #include <memory>
 #include <shared_mutex>
 #include <span>
@@ -114,6 +115,11 @@ class VM {
 
   std::unique_ptr<support::js::Runtime> runtime_;
   std::map<std::string, std::shared_ptr<const support::js::SourceMap>, std::less<>> globalSourceMapCache_;
+  // What the runtime was given for each name: the map itself, or for a script that starts on a
+  // later line of its file (a template's script block) the map moved to the file's lines, so
+  // that debugger positions and breakpoint lines are lines of the file.
+  std::map<std::string, std::shared_ptr<const support::js::SourceMap>, std::less<>> runtimeSourceMaps_;
+  std::map<std::pair<const void*, int>, std::shared_ptr<const support::js::SourceMap>> shiftedSourceMaps_;
   // By (name, source): every script this machine ran, transpiled and compiled (never dropped).
   std::map<std::pair<std::string, std::string>, std::shared_ptr<const Program>> transformCache_;
   std::shared_mutex transformCacheMutex_;
