@@ -494,9 +494,11 @@ bool Server::Impl::Handle(const nlohmann::json& msg) {
   if (Str(msg, "type") != "request") return false;
   const std::string command = Str(msg, "command");
   if (command == "disconnect") {
-    RaiseDisconnect();
-    paused = false;
+    // The interruption is in place before a stopped script is released, so the script cannot
+    // run on past it.
     rt.Interrupt("debugger disconnected");
+    paused = false;
+    RaiseDisconnect();
     Respond(msg);
     return true;
   }
