@@ -263,6 +263,26 @@ std::string_view ruleSeverityIcon(std::string_view severity) {
   return "";
 }
 
+std::string excerptOfLine(std::string_view text, int column) {
+  // A minified JSON document is one line of megabytes: each excerpt shows at most a window of
+  // the line around the finding's column, cut at character boundaries.
+  constexpr std::size_t kWindow = 240;
+  if (text.size() <= kWindow) return std::string(text);
+  auto boundary = [&](std::size_t at) {
+    while (at > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    return at;
+  };
+  const std::size_t at = column > 1 ? std::min(static_cast<std::size_t>(column - 1), text.size()) : 0;
+  std::size_t begin = boundary(at > kWindow / 3 ? at - kWindow / 3 : 0);
+  std::size_t end = begin + kWindow >= text.size() ? text.size() : boundary(begin + kWindow);
+  if (end == text.size() && text.size() > kWindow) begin = boundary(text.size() - kWindow);
+  std::string out;
+  if (begin > 0) out += "\u2026";
+  out += text.substr(begin, end - begin);
+  if (end < text.size()) out += "\u2026";
+  return out;
+}
+
 std::string renderSource(const support::Error& finding, const std::vector<std::string_view>& lines) {
   const ov::Error* f = FindingOf(finding);
   const int line = f && f->Node ? f->Node->Line : -1;
@@ -280,11 +300,12 @@ std::string renderSource(const support::Error& finding, const std::vector<std::s
   }
   const int from = std::max(1, line - 4);
   const int to = std::min(count, line + 5);
+  const int column = f->Node->Column;
   for (int n = from; n <= to; ++n) {
     std::string_view text = lines[static_cast<std::size_t>(n - 1)];
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
     out += fmt::format("<span class=\"{}\"><span class=\"ln\">{}</span><span class=\"cl\">{}</span></span>\n",
-                       n == line ? "line hl" : "line", n, Esc(text));
+                       n == line ? "line hl" : "line", n, Esc(excerptOfLine(text, n == line ? column : 1)));
   }
   out += "</code></pre>";
   return out;

@@ -74,6 +74,9 @@ std::map<std::string, std::vector<support::Error>> groupByRule(const std::vector
 std::vector<std::string> getRuleKeys(const std::map<std::string, std::vector<support::Error>>& groups);
 std::string_view ruleSeverityIcon(std::string_view severity);
 std::string renderSource(const support::Error& finding, const std::vector<std::string_view>& lines);
+// The part of one source line an excerpt shows: the whole line up to 240 bytes, else a window
+// of that size around `column` (1-based), cut at character boundaries and marked with "…".
+std::string excerptOfLine(std::string_view text, int column);
 int getNodeLine(const support::yaml::NodePtr& node);
 int getNodeColumn(const support::yaml::NodePtr& node);
 std::string formatErrorMessage(const support::Error& err);

@@ -194,6 +194,33 @@ TEST(Report, SourceExcerpts) {
   }
 }
 
+// A minified document is one long line: every excerpt shows a bounded window around the
+// finding, so a page with many findings stays small.
+TEST(Report, ExcerptsOfLongLinesAreWindows) {
+  EXPECT_EQ(excerptOfLine("short line", 3), "short line");
+  std::string line;
+  for (int i = 0; line.size() < 1'000'000; ++i) line += "\"k" + std::to_string(i) + "\": \"\u00e9t\u00e9\", ";
+  for (int column : {1, 500'000, static_cast<int>(line.size()), static_cast<int>(line.size()) + 10}) {
+    const std::string got = excerptOfLine(line, column);
+    EXPECT_LE(got.size(), 240u + 6u) << column;
+    // Whole characters only: no cut inside a two-byte letter.
+    EXPECT_EQ(got.find("\xC3\xA9") == std::string::npos, false) << column;
+    for (std::size_t i = 0; i + 1 < got.size(); ++i) {
+      if (static_cast<unsigned char>(got[i]) == 0xC3) EXPECT_EQ(static_cast<unsigned char>(got[i + 1]) & 0xC0, 0x80);
+    }
+    const std::size_t at = std::min(static_cast<std::size_t>(column - 1), line.size() - 1);
+    if (column > 1 && column <= static_cast<int>(line.size())) {
+      EXPECT_NE(got.find(line.substr(at, 10)), std::string::npos) << column;
+    }
+    EXPECT_EQ(got.starts_with("\u2026"), column > 100) << column;
+  }
+  std::vector<support::Error> many;
+  for (int i = 0; i < 300; ++i) many.push_back(Finding("generator-retries", ov::SeverityHint, "r" + std::to_string(i), 1));
+  const std::string page = GenerateReport(Data(many, line + "\n"), false, "v");
+  EXPECT_LT(page.size(), 4u * line.size());
+  EXPECT_EQ(CheckHTML(page), "");
+}
+
 TEST(Report, DocumentTextsStayText) {
   const std::string spec = "openapi: 3.1.0\ndescription: <script>alert(1)</script>\ntitle: '\" onmouseover=\"x'\n";
   ValidationReportData d = Data({Finding("generator-validate-types", ov::SeverityError, "<script>alert(2)</script>", 2),
