@@ -40,6 +40,14 @@ y::NodePtr Mapping(std::vector<std::pair<y::NodePtr, y::NodePtr>> pairs) {
   return n;
 }
 
+// A plain `true`: tagged as the value it reads as, so that every consumer of the tree (the JSON
+// writer too) takes it for the boolean.
+y::NodePtr True() {
+  auto n = Scalar("true");
+  n->Tag = "!!bool";
+  return n;
+}
+
 y::NodePtr RefNode(const std::string& ref) { return core::yamlutil::Builder{}.NewMultinode({"$ref", ref}); }
 
 // Whether a model object was present in the document (it has a node of its own).
@@ -187,9 +195,9 @@ std::pair<std::string, bool> builder::getReferenceForCode(const chosenReferences
 std::pair<y::NodePtr, y::NodePtr> getSchemaNodes(const errorGroup& group) {
   auto value = Mapping({
       {Scalar("type"), Scalar("object")},
-      {Scalar("x-vantorel-suggested-error"), Scalar("true")},
+      {Scalar("x-vantorel-suggested-error"), True()},
       {Scalar("properties"), Mapping({{Scalar("message"), Mapping({{Scalar("type"), Scalar("string")}})}})},
-      {Scalar("additionalProperties"), Scalar("true")},
+      {Scalar("additionalProperties"), True()},
   });
   return {Scalar(group.schemaName), value};
 }
