@@ -233,6 +233,11 @@ support::Error SuggestAndWrite(const support::Context& ctx, std::string_view sug
 
   std::string out;
   if (writeOverlay) {
+    if (overlay->Actions.empty()) {
+      // An overlay needs an action: with nothing to suggest, nothing is written.
+      log::From(ctx).Infof("No suggestions for %s: no overlay written.", styles::EscapeMarkdown(location));
+      return {};
+    }
     if (support::Error err = overlay->Format(out)) return err;
   } else {
     log::From(ctx).Infof("\nApplying overlay...");

@@ -50,7 +50,8 @@ struct Settings {
 
 // Builds the suggestions of `suggestionType` for the document at `location` (a path, a URL or a
 // registry reference), prints them and writes the overlay (`writeOverlay`: YAML) or the changed
-// document (YAML when `yamlOut`, else JSON) to `w` in one write. Errors of the callees come back
+// document (YAML when `yamlOut`, else JSON) to `w` in one write. An overlay without actions is
+// not written (one without actions is invalid): `w` gets nothing and the log says so. Errors of the callees come back
 // unchanged; an unknown suggestion type fails before anything is shown.
 support::Error SuggestAndWrite(const support::Context& ctx, std::string_view suggestionType, std::string_view location,
                                bool writeOverlay, bool yamlOut, std::ostream& w, const Settings& settings = {});
