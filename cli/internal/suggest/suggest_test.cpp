@@ -156,6 +156,14 @@ TEST_F(Suggest, BadAnswersFail) {
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(printed_, "");
   }
+  // The key never travels in the clear to another machine: refused before anything is sent.
+  const std::size_t asked = service_.Requests().size();
+  setenv("VANTOREL_SERVER_URL", "http://192.0.2.1:9", 1);
+  std::ostringstream plain;
+  EXPECT_THAT(sg::SuggestAndWrite(ctx_, sg::kMethodName, doc_, true, true, plain).Message(),
+              HasSubstr("refusing to send the API key to http://192.0.2.1:9"));
+  EXPECT_EQ(service_.Requests().size(), asked);
+
   unsetenv("VANTOREL_API_KEY");
   std::ostringstream out;
   support::Error noKey = sg::SuggestAndWrite(ctx_, sg::kMethodName, doc_, true, true, out);
