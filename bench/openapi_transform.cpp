@@ -10,6 +10,11 @@
 // at n and 4n links. Printed: `ratio remove-unused-chain-4x/1x: Y`, the cost per component at
 // 4n over that at n (target at most 1.5).
 //
+// error-types: on the largest corpus document, building the error-type suggestion overlay
+// (`BuildErrorCodesOverlay`, which loads the document) and applying it to the document's tree,
+// written out again, against loading the document and writing it, in the same run, best of
+// three each. Printed: `ratio error-types/load-write: X` (target at most 3).
+//
 // convert-swagger: every Swagger document of bench::SwaggerDocuments() through our
 // `convert-swagger` and the peer `swagger2openapi` (bench/peers): the same paths, operations,
 // parameters and responses are expected; differences are printed.
@@ -37,6 +42,9 @@
 #include "bench/summary.h"
 #include "bench/swagger_documents.h"
 #include "cli/internal/log/log.h"
+#include "cli/internal/schemas/render.h"
+#include "cli/internal/schemas/schemas.h"
+#include "cli/internal/suggest/errorCodes/error_codes.h"
 #include "cli/pkg/transform/transform.h"
 #include "openapi/json/json.h"
 #include "openapi/openapi/openapi.h"
@@ -210,6 +218,46 @@ void RemoveOrphansChain(benchmark::State& state) {
 }
 BENCHMARK(RemoveOrphansChain)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
+void ErrorTypesAgainstLoadWrite(const fs::path& work) {
+  const auto documents = bench::LargestOpenAPIDocuments();
+  if (documents.empty()) {
+    std::printf("ratio error-types/load-write: not measured (no corpus: run make corpus)\n");
+    return;
+  }
+  const auto& d = documents.front();
+  const std::size_t first = d.text.find_first_not_of(" \t\r\n");
+  const bool json = first != std::string::npos && d.text[first] == '{';
+  const fs::path in = work / "error-types" / (json ? "openapi.json" : "openapi.yaml");
+  WriteFile(in, d.text);
+  const std::string path = in.string();
+  const support::Context quiet = cli::log::WithLogger(support::Context(), cli::log::NewNoop());
+  std::size_t actions = 0, written = 0;
+  // Both write the document in its own format, from its YAML tree.
+  const double loadWrite = bench::BestCpuSeconds([&] {
+    auto loaded = cli::schemas::LoadDocument(quiet, path);
+    if (!loaded) std::abort();
+    auto tree = support::yaml::Parse(loaded->Bytes);
+    if (!tree) std::abort();
+    auto out = cli::schemas::Render(*tree, path, !json);
+    if (!out) std::abort();
+    benchmark::DoNotOptimize(out->size());
+  }, 3);
+  const double errorTypes = bench::BestCpuSeconds([&] {
+    auto overlay = cli::suggest::errorCodes::BuildErrorCodesOverlay(quiet, path);
+    if (!overlay) std::abort();
+    auto tree = support::yaml::Parse(ReadFile(in));
+    if (!tree) std::abort();
+    if (overlay->ApplyTo(*tree)) std::abort();
+    auto out = cli::schemas::Render(*tree, path, !json);
+    if (!out) std::abort();
+    actions = overlay->Actions.size();
+    written = out->size();
+  }, 3);
+  std::printf("== %s: load-write %.1f ms, error-types %.1f ms (%zu actions, %zu bytes written)\n", d.name.c_str(),
+              loadWrite * 1e3, errorTypes * 1e3, actions, written);
+  std::printf("ratio error-types/load-write: %.2f (target at most 3)\n", errorTypes / loadWrite);
+}
+
 struct Counts {
   std::set<std::string> operations;  // "METHOD path"
   std::size_t parameters = 0;
@@ -279,6 +327,7 @@ int main(int argc, char** argv) {
   std::printf("ratio remove-unused-chain-4x/1x: %.2f (target at most 1.5)\n", (c4 / (4 * kLinks)) / (c1 / kLinks));
 
   const fs::path work = fs::temp_directory_path() / ("openapi-transform-" + std::to_string(getpid()));
+  ErrorTypesAgainstLoadWrite(work);
   if (!fs::exists(Vantorel())) {
     std::printf("ratio remove-unused/redocly: not measured (no vantorel beside the benchmarks)\n");
   } else {

@@ -18,12 +18,12 @@ namespace fs = support::fs;
 namespace pfake = core::auth::testfakes;
 
 // The local address of the platform service, the one non-hosted address a session may use.
-constexpr int kLocalPort = 35291;
+constexpr int kEventsPlatformPort = 35291;
 
 class CommandEvents : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!platform_.Started()) GTEST_SKIP() << "port " << kLocalPort << " is taken on 127.0.0.1";
+    if (!platform_.Started()) GTEST_SKIP() << "port " << kEventsPlatformPort << " is taken on 127.0.0.1";
     platform_.AddKey("key", "ws-1", "acme", "payments");
     auto dir = fs::OS().MkdirTemp("", "command-events-*");
     ASSERT_TRUE(dir.has_value());
@@ -45,7 +45,7 @@ class CommandEvents : public ::testing::Test {
         dir_);
   }
 
-  pfake::FakePlatform platform_{kLocalPort};
+  pfake::FakePlatform platform_{kEventsPlatformPort};
   std::string dir_;
 };
 

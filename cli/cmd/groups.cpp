@@ -28,6 +28,7 @@ Groups BuildGroups(const model::commands::Declarations& d, const HelpTexts& text
       .Suggest = {.Usage = "suggest",
                   .Short = "Automatically improve your OpenAPI document with an LLM",
                   .Long = texts.Suggest,
+                  .InteractiveMsg = "What would you like to improve?",
                   .Commands = {d.SuggestOperationIDs, d.SuggestErrorTypes}},
       .Tag = {.Usage = "tag",
               .Short = "Add tags to a given revision of your API. Specific to a registry namespace",

@@ -67,7 +67,7 @@ Command group for working with OpenAPI Overlays.
 
 constexpr std::string_view kSuggestLong = R"(# Suggest
 
-Optimise your OpenAPI document for SDK generation with suggestions from a large language model.
+Automatically optimise your OpenAPI document for SDK generation with an LLM powered suggestions
 )";
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "cli/cmd/overlay.h"
 #include "cli/cmd/run.h"
 #include "cli/cmd/schema.h"
+#include "cli/cmd/suggest.h"
 #include "cli/cmd/update.h"
 #include "cli/internal/model/command.h"
 #include "support/cli/command.h"
@@ -43,7 +44,9 @@ std::span<const Registration> RegistrationTable() {
        .Register = [](support::cli::Command& root, const RegistrationContext&) { return authInit(root); }},
       {.Name = "merge", .Purpose = "Merge multiple OpenAPI documents into a single document", .Register = mergeInit},
       {.Name = "overlay", .Purpose = "Create, validate and apply OpenAPI Overlays", .Register = overlayInit},
-      {.Name = "suggest"},
+      {.Name = "suggest",
+       .Purpose = "Improve the method names and error types of your OpenAPI document with suggestions",
+       .Register = suggestInit},
       {.Name = "test"},
       {.Name = "default-code-samples"},
       {.Name = "update",

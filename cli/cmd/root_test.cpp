@@ -111,7 +111,8 @@ TEST(Root, NoDeclaredCommandIsListedBeforeItsHandlerExists) {
   for (const cmd::Registration& row : cmd::RegistrationTable()) {
     EXPECT_EQ(static_cast<bool>(row.Register),
               row.Name == "update" || row.Name == "overlay" || row.Name == "auth" || row.Name == "clean" ||
-                  row.Name == "merge" || row.Name == "schema" || row.Name == "openapi" || row.Name == "run")
+                  row.Name == "merge" || row.Name == "schema" || row.Name == "openapi" || row.Name == "run" ||
+                  row.Name == "suggest")
         << row.Name;
   }
   ASSERT_EQ(cmd::RegistrationTable().size(), 29u);
@@ -284,7 +285,7 @@ TEST(GroupHelpTexts, HeadingsAndStructure) {
         "Testing https://"}},
       {t.Diff, "\n   Diff \n",
        {"This command supports three modes:", "## Files Mode (Local)", "## From PR Mode", "## Registry Mode"}},
-      {t.Suggest, "\n   Suggest \n", {"language model"}},
+      {t.Suggest, "\n   Suggest \n", {"LLM powered suggestions"}},
   };
   for (const Case& c : cases) {
     EXPECT_THAT(c.text, ::testing::StartsWith(c.heading));

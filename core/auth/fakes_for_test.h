@@ -122,6 +122,12 @@ class FakePlatform {
     std::lock_guard lock(mu_);
     return posted_;
   }
+  // Answers of POST /v1/suggest/openapi_from_summary, one per request (the last one repeats);
+  // 404 when none is scripted.
+  void ScriptSuggest(std::vector<Answer> answers) {
+    std::lock_guard lock(mu_);
+    suggest_.assign(answers.begin(), answers.end());
+  }
   // The answer of POST /v1/short_urls (default: a short link made from a counter).
   std::optional<Answer> ShortURLAnswer;
 
@@ -186,6 +192,12 @@ class FakePlatform {
       return JSON(res, it == organizations_.end() ? Answer{404, R"({"message":"not found","status_code":404})"}
                                                   : Answer{200, it->second});
     }
+    if (p == "/v1/suggest/openapi_from_summary" && req.Method == "POST") {
+      if (suggest_.empty()) return JSON(res, {404, R"({"message":"not found","status_code":404})"});
+      Answer a = suggest_.front();
+      if (suggest_.size() > 1) suggest_.pop_front();
+      return JSON(res, a);
+    }
     if (p == "/v1/short_urls") {
       if (ShortURLAnswer) return JSON(res, *ShortURLAnswer);
       auto body = nlohmann::json::parse(req.Body, nullptr, false);
@@ -221,7 +233,7 @@ class FakePlatform {
   mutable std::mutex mu_;
   std::vector<http::ServerRequest> requests_;
   std::map<std::string, std::string> keys_, workspaces_, organizations_;
-  std::deque<Answer> validation_, events_;
+  std::deque<Answer> validation_, events_, suggest_;
   std::vector<nlohmann::json> posted_;
   int shortLinks_ = 0;
   bool started_ = false;
