@@ -12,6 +12,7 @@
 
 #include "openapi/marshaller/writer.h"
 #include "openapi/openapi/openapi.h"
+#include "openapi/openapi/operation.h"
 #include "openapi/openapi/path_item.h"
 #include "openapi/openapi/paths.h"
 #include "openapi/overlay/overlay.h"
