@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <mutex>
+#include <utility>
+
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "cli/internal/config/config.h"
 #include "cli/internal/download/registry_testing.h"
+#include "core/auth/fakes_for_test.h"
 #include "support/fs/fs.h"
 
 namespace {
@@ -69,6 +74,33 @@ TEST_F(ResolveBundle, TheReferenceIsCheckedAgainstTheLogin) {
   ASSERT_FALSE(cli::config::SetWorkspaceAPIKey("acme", "payments", cli::testing::RegistrySession::Platform::kKey));
   auto other = cli::registry::ResolveVantorelRegistryBundle(session_.Ctx(), Doc("registry.vantorel.dev/other/x/pets:v1"), dir_);
   EXPECT_TRUE(other) << other.error().Message();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AddTags, PostsTheRevisionAndTagsThroughThePlatform) {
+  core::auth::testfakes::FakePlatform platform;
+  platform.AddKey("key", "ws-1", "acme", "payments");
+  std::mutex mu;
+  std::vector<std::pair<std::string, std::string>> posted;
+  platform.Other = [&](const support::http::ServerRequest& req, support::http::ServerResponse& res) {
+    if (req.Path != "/v1/artifacts/namespaces/pets/tags") return false;
+    std::lock_guard lock(mu);
+    posted.emplace_back(req.Method, req.Body);
+    res.Status = req.Header.Get("x-api-key") == "key" ? 200 : 401;
+    return true;
+  };
+  auto session = core::auth::NewContextWithSDK(support::Context(), "key");
+  ASSERT_TRUE(session) << session.error().Message();
+  ASSERT_FALSE(cli::registry::AddTags(*session, "pets", "sha256:abc", {"v1", "main"}));
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].first, "POST");
+  EXPECT_EQ(nlohmann::json::parse(posted[0].second),
+            (nlohmann::json{{"revision_digest", "sha256:abc"}, {"tags", {"v1", "main"}}}));
+  support::Error none = cli::registry::AddTags(support::Context(), "pets", "sha256:abc", {"v1"});
+  EXPECT_TRUE(none);
 }
 
 }  // namespace

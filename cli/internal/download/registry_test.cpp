@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -153,6 +154,32 @@ TEST_F(BundleExtraction, EqualFilesStayChangedFilesAreReplaced) {
   ASSERT_TRUE(err);
   EXPECT_EQ(err.Message(), "illegal file path: " + out + "/openapi");
   EXPECT_TRUE(stdfs::is_empty(dir_ + "/elsewhere"));
+}
+
+// What the fuzz target checks, over a fixed set of damaged archives: no crash, nothing outside
+// the destination, nothing but files and folders, nothing at all after a refusal.
+TEST_F(BundleExtraction, DamagedArchivesNeverEscapeOrLeaveHalfAnExtraction) {
+  const std::string good = Zip({{"openapi/", ""}, {"openapi/bundle/", ""}, {"openapi/bundle/openapi.yaml", "openapi: 3.1.0\n"},
+                                {"openapi/bundle/pets-0123456789abcdef.flat.yaml", std::string(300, 'p')}});
+  std::mt19937 rng(20240101);
+  for (int i = 0; i < 400; ++i) {
+    std::string zip = good;
+    const int flips = 1 + static_cast<int>(rng() % 4);
+    for (int f = 0; f < flips; ++f) zip[rng() % zip.size()] = static_cast<char>(rng() & 0xff);
+    const std::string out = dir_ + "/case/abcdef";
+    support::Error err = dl::copyZipToOutDir(zip, out);
+    if (err) {
+      EXPECT_FALSE(stdfs::exists(out)) << i << ": " << err.Message();
+    } else {
+      for (const auto& e : stdfs::recursive_directory_iterator(out)) {
+        const auto st = e.symlink_status();
+        EXPECT_TRUE(stdfs::is_regular_file(st) || stdfs::is_directory(st)) << e.path();
+      }
+    }
+    std::error_code ec;
+    for (const auto& e : stdfs::directory_iterator(dir_ + "/case", ec)) EXPECT_EQ(e.path(), stdfs::path(out)) << i;
+    stdfs::remove_all(dir_ + "/case");
+  }
 }
 
 class BundleDownload : public ::testing::Test {
