@@ -1,8 +1,9 @@
 // `vantorel run` against a real OCI registry: Debian's docker-registry on 127.0.0.1 (a free
 // port, a configuration and storage folder of the test's own, stopped by its PID) behind the
 // fake platform, which answers the preflight and forwards "/v1/oci/v2/..." to the registry;
-// skopeo reads what was pushed. Runs through the fixture CLI (the CLI with the generator's fast
-// fixture target), so a run with a target stays quick.
+// skopeo reads what was pushed. Runs with a target go through the fixture CLI (the CLI with the
+// generator's fast fixture target and, when the build registers no document comparison, a
+// stand-in comparison), so they stay quick.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -358,9 +359,6 @@ TEST_F(RunRegistry, AChangedDocumentGivesAChangeReport) {
   const std::string all = second.Stdout + second.Stderr;
   // The prior revision came back from the registry for the comparison.
   EXPECT_NE(all.find("Downloading bundle registry.vantorel.dev/acme/payments/pet-store@"), std::string::npos) << all;
-  if (all.find("document change comparison is not available") != std::string::npos) {
-    GTEST_SKIP() << "this build registers no document change comparison";
-  }
   EXPECT_NE(all.find("API Change report written to: " + dir_ + "/home/.vantorel/temp/api-change-report-"),
             std::string::npos)
       << all;

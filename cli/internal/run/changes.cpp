@@ -34,6 +34,11 @@ void SetGetChanges(GetChangesFunc fn) {
   registered() = std::move(fn);
 }
 
+bool HasGetChanges() {
+  std::lock_guard lock(changesMu);
+  return static_cast<bool>(registered());
+}
+
 support::Result<std::shared_ptr<const DocumentChanges>> GetChanges(const support::Context& ctx,
                                                                    const std::string& oldPath,
                                                                    const std::string& newPath) {

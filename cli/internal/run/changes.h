@@ -38,6 +38,7 @@ using GetChangesFunc = std::function<support::Result<std::shared_ptr<const Docum
 inline constexpr support::ConstantError ErrChangesUnavailable{"document change comparison is not available"};
 
 void SetGetChanges(GetChangesFunc fn);
+bool HasGetChanges();
 support::Result<std::shared_ptr<const DocumentChanges>> GetChanges(const support::Context& ctx,
                                                                    const std::string& oldPath,
                                                                    const std::string& newPath);
