@@ -229,15 +229,15 @@ support::Error runGitHubReposAll(const support::Context& ctx, const std::string&
 
   if (pairs.size() > 5) {
     const GitHubRunSettings settings = GetGitHubRunSettings();
-    logger.Printf("\nYou are about to trigger SDK generation for ALL repositories above.\n");
-    logger.Printf("This operation might take a while and consume CI/CD minutes.\n");
+    logger.Printf("\nYou are about to trigger SDK generation for ALL repositories above.");
+    logger.Printf("This operation might take a while and consume CI/CD minutes.");
     SpinnerGuard spinner{interactivity::StartSpinner("Press Ctrl+C to cancel or wait 5 seconds to continue...")};
     if (Sleep(settings, ctx, settings.AllPause)) {
       spinner.Stop();
       return support::New("operation cancelled");
     }
     spinner.Stop();
-    logger.Printf("Continuing with all repositories...\n");
+    logger.Printf("Continuing with all repositories...");
   }
 
   std::vector<RepoResult> results;
