@@ -29,6 +29,10 @@ bool Sleep(const GitHubRunSettings& s, const support::Context& ctx, std::chrono:
   return ctx.WaitFor(std::chrono::duration_cast<support::Context::Clock::duration>(d));
 }
 
+std::function<void()> Spinner(const GitHubRunSettings& s, std::string message) {
+  return s.StartSpinner ? s.StartSpinner(std::move(message)) : interactivity::StartSpinner(std::move(message));
+}
+
 // Stops the spinner on every way out.
 struct SpinnerGuard {
   std::function<void()> stop;
@@ -100,7 +104,7 @@ support::Error TriggerAndWait(const support::Context& ctx, const core::auth::SDK
   }
   logger.Printf("Triggered GitHub action for repo:\n%s/%s/%s/actions \n", settings.WebURL, org, repo);
 
-  SpinnerGuard spinner{interactivity::StartSpinner(texts.waiting)};
+  SpinnerGuard spinner{Spinner(settings, texts.waiting)};
   std::chrono::nanoseconds waited{0};
   for (;;) {
     if (Sleep(settings, ctx, settings.PollInterval)) {
@@ -231,7 +235,7 @@ support::Error runGitHubReposAll(const support::Context& ctx, const std::string&
     const GitHubRunSettings settings = GetGitHubRunSettings();
     logger.Printf("\nYou are about to trigger SDK generation for ALL repositories above.");
     logger.Printf("This operation might take a while and consume CI/CD minutes.");
-    SpinnerGuard spinner{interactivity::StartSpinner("Press Ctrl+C to cancel or wait 5 seconds to continue...")};
+    SpinnerGuard spinner{Spinner(settings, "Press Ctrl+C to cancel or wait 5 seconds to continue...")};
     if (Sleep(settings, ctx, settings.AllPause)) {
       spinner.Stop();
       return support::New("operation cancelled");

@@ -5,8 +5,8 @@
 //   if (auto err = run::RunGitHub(ctx, "typescript", "", false)) return err;
 //   if (auto err = run::RunGitHubRepos(ctx, "", "", false, "acme/sdk-ts, acme/sdk-py")) return err;
 //
-// Waiting polls every `PollInterval` until `Timeout` through the settings' `Sleep`, which tests
-// replace so that no test waits; before "all" with more than five repositories the pause of
+// Waiting polls every `PollInterval` until `Timeout` through the settings' `Sleep` (beside a
+// spinner from `StartSpinner`), both of which tests replace so that no test waits; before "all" with more than five repositories the pause of
 // `AllPause` can be cancelled through the context.
 //
 // Thread-safety: `SetGitHubRunSettings` is for start-up and tests; runs read a copy.
@@ -32,6 +32,8 @@ struct GitHubRunSettings {
   std::chrono::nanoseconds AllPause = std::chrono::seconds(5);
   // Waits `d` or until the context is done; true when the context is done. Empty: real time.
   std::function<bool(const support::Context& ctx, std::chrono::nanoseconds d)> Sleep{};
+  // Shows a spinner with the message and answers its stop function. Empty: the terminal's.
+  std::function<std::function<void()>(std::string message)> StartSpinner{};
 };
 GitHubRunSettings GetGitHubRunSettings();
 void SetGitHubRunSettings(GitHubRunSettings settings);

@@ -66,6 +66,15 @@ class RemoteRuns : public ::testing::Test {
       if (cancelOnSleep_) cancelOnSleep_();
       return ctx.Done();
     };
+    s.StartSpinner = [this](std::string message) -> std::function<void()> {
+      std::lock_guard lock(mu_);
+      spinners_.push_back(message);
+      ++running_;
+      return [this] {
+        std::lock_guard lock(mu_);
+        --running_;
+      };
+    };
     run::SetGitHubRunSettings(s);
     platform_.AddKey("key", "ws-1", "acme", "payments");
     platform_.Other = [this](const http::ServerRequest& req, http::ServerResponse& res) { return Serve(req, res); };
@@ -145,6 +154,8 @@ class RemoteRuns : public ::testing::Test {
   std::chrono::nanoseconds slept_{0};
   int sleeps_ = 0;
   std::function<void()> cancelOnSleep_;
+  std::vector<std::string> spinners_;
+  int running_ = 0;
   std::string out_;
 };
 
@@ -157,6 +168,8 @@ TEST_F(RemoteRuns, WaitsForANewActiveRunAndGivesUpAfterFiveMinutes) {
   EXPECT_NE(Out().find("Triggered GitHub action for repo:\nhttps://github.com/acme/a/actions \n"), std::string::npos);
   EXPECT_NE(Out().find("Successfully Kicked Off Generation Run for acme/a"), std::string::npos);
   EXPECT_NE(Out().find("https://gh/acme/a/new"), std::string::npos);
+  EXPECT_EQ(spinners_, std::vector<std::string>{"Waiting for GitHub Action to start for acme/a..."});
+  EXPECT_EQ(running_, 0);
 
   // The run URL of before the trigger never counts, however active it looks.
   slept_ = {};
@@ -220,6 +233,8 @@ TEST_F(RemoteRuns, AllRepositoriesPauseOnlyAboveFive) {
   ASSERT_TRUE(err);
   EXPECT_EQ(err.Message(), "operation cancelled");
   EXPECT_EQ(Triggers().size(), before);
+  EXPECT_EQ(spinners_.back(), "Press Ctrl+C to cancel or wait 5 seconds to continue...");
+  EXPECT_EQ(running_, 0);
 }
 
 TEST_F(RemoteRuns, RepositoryOfAGenerationLock) {
