@@ -11,6 +11,7 @@
 #include "cli/internal/model/command.h"
 #include "cli/internal/model/commands/declarations.h"
 #include "cli/internal/run/dependents.h"
+#include "cli/internal/run/github.h"
 #include "cli/internal/run/parallel.h"
 #include "cli/internal/run/workflow.h"
 #include "cli/internal/utils/utils.h"
@@ -142,9 +143,10 @@ namespace {
 // The run of both handlers. On a terminal "summary" draws the step tree live, "mermaid"
 // prints it as a diagram afterwards, and the success summary follows a good run.
 support::Error runPlain(const support::Context& ctx, const Flags& flags, bool interactive) {
-  if (flags.GitHub) {
-    return support::New("remote generation runs on GitHub are not supported by this build");
+  if (flags.GitHub && !flags.GitHubRepos.empty()) {
+    return run::RunGitHubRepos(ctx, flags.Target, flags.SetVersion, flags.Force, flags.GitHubRepos);
   }
+  if (flags.GitHub) return run::RunGitHub(ctx, flags.Target, flags.SetVersion, flags.Force);
   if (interactive && !flags.Dependent.empty()) {
     return run::RunDependent(ctx, flags.Source, flags.Dependent, stringifyFlags({"dependent", "source"}, flags));
   }

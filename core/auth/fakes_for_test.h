@@ -14,6 +14,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -130,6 +131,9 @@ class FakePlatform {
   }
   // The answer of POST /v1/short_urls (default: a short link made from a counter).
   std::optional<Answer> ShortURLAnswer;
+  // Answers further routes (GitHub integration, registry, events listings) before the built-in
+  // ones, outside the fake's lock; returns false to fall through. Set it before requests arrive.
+  std::function<bool(const http::ServerRequest&, http::ServerResponse&)> Other;
 
   // The login page: where it sends the browser, with which values.
   WebApp Web = WebApp::RightState;
@@ -160,8 +164,12 @@ class FakePlatform {
   }
 
   void Serve(const http::ServerRequest& req, http::ServerResponse& res) {
+    {
+      std::lock_guard lock(mu_);
+      requests_.push_back(req);
+    }
+    if (Other && Other(req, res)) return;
     std::lock_guard lock(mu_);
-    requests_.push_back(req);
     const std::string& p = req.Path;
     const Answer unauthorized{401, R"({"message":"API key is invalid","status_code":401})"};
     if (p == "/v1/auth/validate") {

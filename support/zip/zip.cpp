@@ -264,7 +264,9 @@ Result<std::vector<Entry>> Read(std::string_view archive, Limits limits) {
     c.Bytes(extraLen);
     c.Bytes(commentLen);
     if (!c.ok) return bad("truncated central directory");
-    if (!ValidEntryName(name)) return std::unexpected(Errorf("zip: illegal entry name %q", name));
+    if (limits.CheckNames ? !ValidEntryName(name) : (name.empty() || name.find('\0') != std::string::npos)) {
+      return std::unexpected(Errorf("zip: illegal entry name %q", name));
+    }
     if (!names.insert(name).second) return std::unexpected(Errorf("zip: duplicate entry %q", name));
     if (flags & 0x1) return std::unexpected(Errorf("zip: encrypted entry %q", name));
     bool dir = name.ends_with('/');
@@ -363,6 +365,7 @@ Error WriteFile(const std::string& path, std::string_view content, std::uint32_t
 }  // namespace
 
 Error Extract(std::string_view archive, std::string_view dir, Limits limits) {
+  limits.CheckNames = true;
   auto entries = Read(archive, limits);
   if (!entries) return entries.error();
   std::string root(dir);

@@ -69,6 +69,10 @@ struct Entry {
 struct Limits {
   std::size_t MaxEntries = 100000;
   std::uint64_t MaxTotalBytes = std::uint64_t{1} << 30;
+  // False: `Read` hands back names as stored (even absolute or climbing out, never empty or
+  // with a NUL) for a caller that checks them against its own destination. `Extract` always
+  // checks.
+  bool CheckNames = true;
 };
 
 Result<std::vector<Entry>> Read(std::string_view archive, Limits limits = {});

@@ -10,6 +10,9 @@
 // With FIXTURE_CUSTOM_CODE=1 the custom-code preparation (of an output folder inside a git work
 // tree) asks its question through the run's prompt and writes "answer=true", "answer=false",
 // "answer=none" (no prompt allowed) or "error=<text>" to custom-code-answer.txt in the folder.
+//
+// When the start-up registers no document change comparison, change reports use a stand-in
+// that only tells whether the two documents' bytes differ.
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "cli/cmd/root.h"
+#include "cli/internal/run/changes.h"
 #include "cli/internal/sdkgen/sdkgen.h"
 #include "core/events/enrichment.h"
 #include "core/events/telemetry.h"
@@ -66,6 +70,25 @@ class FixtureTree final : public types::TemplateTree {
   types::TemplateTreePtr base_;
 };
 
+// A stand-in for the document comparison when the build registers none: the report names
+// the two documents' sizes, the summary says whether their bytes differ.
+class ToyChanges final : public cli::run::DocumentChanges {
+ public:
+  ToyChanges(std::string before, std::string after) : before_(std::move(before)), after_(std::move(after)) {}
+  std::string GetHTMLReport() const override {
+    return "<html><body>" + std::to_string(before_.size()) + " bytes before, " + std::to_string(after_.size()) +
+           " bytes after</body></html>";
+  }
+  support::Result<cli::changes::Summary> GetSummary() const override {
+    const bool changed = before_ != after_;
+    return cli::changes::Summary{.Bump = changed ? "patch" : "none", .Text = changed ? "documents differ" : "no changes",
+                                 .Table = {}};
+  }
+
+ private:
+  std::string before_, after_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,6 +112,16 @@ int main(int argc, char** argv) {
     cli::sdkgen::SetCustomCode(std::move(services));
   }
   if (int code = cli::cmd::Startup(); code != 0) return code;
+  if (!cli::run::HasGetChanges()) {
+    cli::run::SetGetChanges([](const support::Context&, const std::string& oldPath, const std::string& newPath)
+                                -> support::Result<std::shared_ptr<const cli::run::DocumentChanges>> {
+      auto before = support::fs::OS().ReadFile(oldPath);
+      if (!before) return std::unexpected(before.error());
+      auto after = support::fs::OS().ReadFile(newPath);
+      if (!after) return std::unexpected(after.error());
+      return std::make_shared<ToyChanges>(std::move(*before), std::move(*after));
+    });
+  }
   const std::vector<std::string> args(argv + 1, argv + argc);
   core::events::SetProcessArguments(args);
   return cli::cmd::Execute(VANTOREL_VERSION, cli::cmd::ArtifactArch(""), args);

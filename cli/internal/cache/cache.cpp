@@ -44,8 +44,8 @@ void DeleteOldCache(const std::string& dir, const std::string& ns, Clock::durati
 namespace detail {
 
 Entry::Entry(std::string dir, std::string name, std::string fullKey, Clock::duration dur,
-             std::function<Clock::time_point()> now)
-    : dir_(std::move(dir)), name_(std::move(name)), fullKey_(std::move(fullKey)), dur_(dur), now_(std::move(now)) {}
+             std::function<Clock::time_point()> now, unsigned fileMode)
+    : dir_(std::move(dir)), name_(std::move(name)), fullKey_(std::move(fullKey)), dur_(dur), now_(std::move(now)), fileMode_(fileMode) {}
 
 std::string Entry::FilePath() const { return fs::Join(dir_, name_); }
 
@@ -71,7 +71,7 @@ void Entry::RemoveFile() const { (void)fs::OS().Remove(FilePath()); }
 
 support::Error Entry::Write(const std::string& text) const {
   if (support::Error err = fs::OS().MkdirAll(dir_, 0755)) return err;
-  return fs::OS().WriteFileAtomic(FilePath(), text, 0644);
+  return fs::OS().WriteFileAtomic(FilePath(), text, fileMode_);
 }
 
 support::Error Entry::Delete() const { return fs::OS().Remove(FilePath()); }
@@ -89,7 +89,8 @@ support::Result<std::shared_ptr<Entry>> NewEntry(const support::Context& ctx, co
     if (version) name += *version;
   }
   name += ".tmp.json";
-  return std::make_shared<Entry>(std::move(dir), std::move(name), opts.Key, opts.Duration, opts.Now);
+  return std::make_shared<Entry>(std::move(dir), std::move(name), opts.Key, opts.Duration, opts.Now,
+                                 opts.FileMode);
 }
 
 }  // namespace detail

@@ -60,6 +60,8 @@ struct FileCacheOptions {
   Clock::duration Duration{};
   // The current time; the system clock when empty. Lets tests place "now" exactly.
   std::function<Clock::time_point()> Now;
+  // The entry file's permission bits: 0600 for values that are the user's own data.
+  unsigned FileMode = 0644;
 };
 
 // First 8 lower-case hexadecimal digits of the SHA-256 of `text`.
@@ -76,7 +78,7 @@ namespace detail {
 class Entry {
  public:
   Entry(std::string dir, std::string name, std::string fullKey, Clock::duration dur,
-        std::function<Clock::time_point()> now);
+        std::function<Clock::time_point()> now, unsigned fileMode = 0644);
   std::string FilePath() const;
   Clock::time_point Now() const;
   // The file's text while fresh; a stale or unreadable file is removed. None on a miss.
@@ -96,6 +98,7 @@ class Entry {
   std::string fullKey_;
   Clock::duration dur_;
   std::function<Clock::time_point()> now_;
+  unsigned fileMode_ = 0644;
   std::mutex mu_;
 };
 

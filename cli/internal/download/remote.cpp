@@ -33,7 +33,7 @@ bool isGithubPATMissingBearer(std::string_view location, std::string_view token)
   return token.starts_with("ghp_") || location.find("github.com") != std::string_view::npos;
 }
 
-support::Result<std::string> ResolveRemoteDocument(const support::Context& ctx, const config::workflow::Document& document,
+support::Result<std::string> ResolveRemoteDocument(const support::Context& ctx, const ::config::workflow::Document& document,
                                                    std::string_view outputPath, const dl::Settings& settings) {
   std::string header;
   std::string token;

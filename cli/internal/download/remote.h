@@ -24,7 +24,7 @@
 namespace cli::download {
 
 // The path of the saved file.
-support::Result<std::string> ResolveRemoteDocument(const support::Context& ctx, const config::workflow::Document& document,
+support::Result<std::string> ResolveRemoteDocument(const support::Context& ctx, const ::config::workflow::Document& document,
                                                    std::string_view outputPath,
                                                    const core::download::Settings& settings = {});
 

@@ -10,6 +10,7 @@
 
 #include "cli/internal/links/links.h"
 #include "cli/internal/log/log.h"
+#include "cli/internal/sdk/sdk.h"
 #include "core/events/telemetry.h"
 #include "support/fs/fs.h"
 #include "support/hash/digests.h"
@@ -100,7 +101,22 @@ support::Result<ReportResult> UploadReport(const support::Context& ctx, std::str
     std::lock_guard lock(UploaderMu());
     upload = UploaderSlot();
   }
-  if (!upload) return writeLocally(*digest, report, type);
+  if (!upload) {
+    // The platform's report upload with the configured key; without a key the report is
+    // written locally and nothing is contacted.
+    auto platform = sdk::InitSDK();
+    if (!platform) return writeLocally(*digest, report, type);
+    upload = [platform = *platform](const support::Context& c, std::string_view bytes, std::string_view reportType,
+                                    std::string_view fileName) -> support::Result<std::string> {
+      platform_client::operations::UploadReportRequestBody body;
+      body.Data.Type = platform_client::shared::Type(std::string(reportType));
+      body.File.FileName = std::string(fileName);
+      body.File.Content = support::reflect::AnyValue(std::string(bytes));
+      auto res = platform->Reports->UploadReport(c, body);
+      if (!res) return std::unexpected(res.error());
+      return res->UploadedReport ? res->UploadedReport->URL : std::string();
+    };
+  }
   auto url = upload(ctx, report, type, *digest + ".html");
   if (!url) {
     log::From(ctx).Warnf("Failed to upload report to Vantorel %s", url.error().Message());

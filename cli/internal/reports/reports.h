@@ -1,9 +1,10 @@
 // The HTML reports of the tool (change reports, lint reports) and where the user finds them.
 //
-// `UploadReport` hands a report to the platform's report upload when one is registered and
-// answers its short link; without an uploader, or when the upload fails (a warning is logged),
-// the report is written to a new file in `.vantorel/temp` of the user's home directory (the
-// system's temporary directory when there is no home) and its path is answered.
+// `UploadReport` hands a report to the registered uploader, else to the platform's report
+// upload with the configured API key, and answers its short link; without a key, or when the
+// upload fails (a warning is logged), the report is written to a new file in `.vantorel/temp`
+// of the user's home directory (the system's temporary directory when there is no home) and
+// its path is answered.
 //
 //   auto report = reports::UploadReport(ctx, html, reports::kTypeLinting);
 //   if (report) log::From(ctx).Info(report->Message);   // "Lint report written to: /home/…/lint-report-….html"
@@ -39,7 +40,7 @@ struct ReportResult {
 // Uploads the report (bytes, type, file name "<digest>.html") and answers the report's URL.
 using Uploader = std::function<support::Result<std::string>(const support::Context& ctx, std::string_view report,
                                                             std::string_view type, std::string_view fileName)>;
-// Registers the platform's upload; an empty function means reports are always written locally.
+// Replaces the upload (tests); an empty function restores the platform's.
 void SetUploader(Uploader uploader);
 
 // Only a failure of the local write is an error.

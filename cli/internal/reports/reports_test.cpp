@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "cli/internal/log/log.h"
+#include "core/auth/fakes_for_test.h"
 #include "support/testing/env.h"
 
 namespace reports = cli::reports;
@@ -23,6 +24,7 @@ class ReportsTest : public ::testing::Test {
     ASSERT_NE(::mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
     home_.emplace("HOME", dir_.c_str());
+    key_.emplace("VANTOREL_API_KEY", nullptr);  // no key: nothing goes to a platform
   }
   void TearDown() override {
     reports::SetUploader({});
@@ -31,6 +33,7 @@ class ReportsTest : public ::testing::Test {
   }
   std::string dir_;
   std::optional<support::testing::ScopedEnv> home_;
+  std::optional<support::testing::ScopedEnv> key_;
 };
 
 TEST_F(ReportsTest, WrittenLocallyWithoutAnUploaderOrWhenTheUploadFails) {
@@ -91,6 +94,42 @@ TEST_F(ReportsTest, UploadedReportsCarryTheirLinkAndDigest) {
   EXPECT_EQ(r->URL, "https://example.invalid/r/1");
   EXPECT_EQ(r->Message, "Lint report available to view at: https://example.invalid/r/1");
   EXPECT_TRUE(r->LocalPath.empty());
+}
+
+TEST_F(ReportsTest, WithAKeyTheReportGoesToThePlatform) {
+  core::auth::testfakes::FakePlatform platform;
+  platform.AddKey("key", "ws-1", "acme", "payments");
+  std::string form;
+  int status = 200;
+  platform.Other = [&](const support::http::ServerRequest& req, support::http::ServerResponse& res) {
+    if (req.Path != "/v1/reports") return false;
+    form.clear();
+    for (const auto& part : req.Parts) form += part.Name + "|" + part.FileName + "|" + part.Content + "\n";
+    res.Status = status;
+    res.Header.Set("Content-Type", "application/json");
+    res.Body = status == 200 ? R"({"url":"https://reports.test/r/1"})" : R"({"message":"no","status_code":400})";
+    return true;
+  };
+  support::testing::ScopedEnv key("VANTOREL_API_KEY", "key");
+  std::string warnings;
+  const support::Context ctx = cli::log::WithLogger(support::Context(), cli::log::New().WithWriter([&](std::string_view s) {
+    warnings += s;
+  }));
+  auto r = reports::UploadReport(ctx, "<html>up</html>", "changes");
+  ASSERT_TRUE(r) << r.error().Message();
+  EXPECT_EQ(r->URL, "https://reports.test/r/1");  // no platform client in the context: not shortened
+  EXPECT_EQ(r->Message, "API Change report available to view at: https://reports.test/r/1");
+  EXPECT_EQ(r->Digest.size(), 32u);
+  EXPECT_TRUE(r->LocalPath.empty());
+  EXPECT_NE(form.find("file|" + r->Digest + ".html|<html>up</html>\n"), std::string::npos) << form;
+  EXPECT_NE(form.find("data||"), std::string::npos) << form;
+  EXPECT_NE(form.find("\"changes\""), std::string::npos) << form;
+
+  status = 400;
+  auto local = reports::UploadReport(ctx, "<html>up</html>", "changes");
+  ASSERT_TRUE(local) << local.error().Message();
+  EXPECT_FALSE(local->LocalPath.empty());
+  EXPECT_NE(warnings.find("Failed to upload report to Vantorel"), std::string::npos);
 }
 
 }  // namespace

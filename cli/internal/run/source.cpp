@@ -327,7 +327,7 @@ Workflow::SourceOutcome Workflow::runSourceInner(const support::Context& ctx, co
   // 19–20.
   (void)OnSourceResult(*result, "Uploading spec");
   if (!SkipSnapshot && (!lintErr || validation::LooksLikeAnOpenAPISpec(document))) {
-    if (support::Error err = snapshotSource(ctx, step, sourceID)) {
+    if (support::Error err = snapshotSource(ctx, step, sourceID, source, *result, lintErr)) {
       logger.Warnf("failed to snapshot source: %s", err.Message());
     }
   }
@@ -339,17 +339,10 @@ Workflow::SourceOutcome Workflow::runSourceInner(const support::Context& ctx, co
   // 23. Change report against the previous lock file's revision for the target.
   if (lockfileOld && !SkipChangeReport && lockfileOld->Targets.contains(targetID) &&
       !core::auth::IsTelemetryDisabled(ctx)) {
-    const wf::TargetLock& prior = lockfileOld->Targets.at(targetID);
-    WorkflowStepPtr changes = step ? step->NewSubstep("Computing Document Changes") : nullptr;
-    if (prior.SourceRevisionDigest.empty() || prior.SourceNamespace.empty()) {
-      if (changes) changes->Skip("no previous revision found");
-    } else {
-      // The prior revision lives in the registry, whose bundle download this build lacks.
-      if (changes) changes->NewSubstep("Downloading prior revision");
-      logger.Warnf("failed to compute OpenAPI changes: %s",
-                   "the prior revision cannot be fetched: registry bundles are not supported by this build");
-      if (changes) changes->Skip("failed to compute document changes");
-    }
+    ChangesOutcome changes = computeChanges(ctx, step, document, lockfileOld->Targets.at(targetID));
+    if (changes.Err) logger.Warnf("failed to compute OpenAPI changes: %s", changes.Err.Message());
+    result->ChangeReport = changes.Report;
+    result->oldSpecPath = changes.PriorPath;
     result->newSpecPath = document;
   }
 
@@ -361,16 +354,6 @@ Workflow::SourceOutcome Workflow::runSourceInner(const support::Context& ctx, co
   // 25.
   if (step) step->SucceedWorkflow();
   return finish({document, result, {}});
-}
-
-support::Error Workflow::snapshotSource(const support::Context&, const WorkflowStepPtr& step, const std::string&) {
-  // Snapshots go to the registry, whose client this build lacks: the step says so and the run
-  // goes on without a lock entry for the source.
-  if (step) {
-    WorkflowStepPtr tracking = step->NewSubstep("Tracking OpenAPI Changes");
-    if (tracking) tracking->Skip("registry snapshots are not supported by this build");
-  }
-  return {};
 }
 
 std::pair<validation::ValidationResultPtr, support::Error> Workflow::validateDocument(

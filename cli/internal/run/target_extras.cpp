@@ -1,6 +1,20 @@
 // Code samples and tests of a target run.
 #include <cstdlib>
+#include <optional>
+#include <sstream>
 #include <thread>
+
+#include "cli/internal/config/config.h"
+#include "cli/internal/download/registry.h"
+#include "cli/internal/git/git.h"
+#include "core/auth/session.h"
+#include "core/bundler/adapters.h"
+#include "core/bundler/oci.h"
+#include "core/bundler/pipeline.h"
+#include "core/fsextras/memfs.h"
+#include "core/log/log.h"
+#include "core/ocicommon/access.h"
+#include "core/openapi/openapi.h"
 
 #include "cli/internal/log/generator_adapter.h"
 #include "cli/internal/log/log.h"
@@ -36,16 +50,73 @@ support::Result<std::pair<std::string, std::string>> Workflow::runCodeSamples(
 }
 
 support::Result<std::pair<std::string, std::string>> Workflow::snapshotCodeSamples(
-    const support::Context& ctx, const workflowTracking::WorkflowStepPtr& parentStep, const std::string&,
+    const support::Context& ctx, const workflowTracking::WorkflowStepPtr& parentStep, const std::string& overlay,
     const wf::CodeSamples& codeSamples) {
-  if (!codeSamples.Registry) return std::pair<std::string, std::string>();
-  // Registry work never fails a run: without a registry client in this build the push is
-  // shown as skipped and the lock entry keeps no code-sample revision.
-  log::From(ctx).Warn("code-sample snapshots are not available in this build; the overlay was not pushed");
-  if (auto step = workflowTracking::NewSubstep(parentStep, "Snapshotting Code Samples")) {
-    step->Skip("registry push not available in this build");
+  using Pair = std::pair<std::string, std::string>;
+  if (!codeSamples.Registry) return Pair();
+  const log::Logger logger = log::From(ctx);
+  auto tags = getRegistryTags(ctx, "", {});
+  if (!tags) return std::unexpected(tags.error());
+
+  workflowTracking::WorkflowStepPtr step = workflowTracking::NewSubstep(parentStep, "Snapshotting Code Samples");
+  const std::string location = codeSamples.Registry->Location.str();
+  auto parts = codeSamples.Registry->ParseRegistryLocation();
+  if (!parts) return std::unexpected(support::Errorf("error parsing registry location %s: %w", location, parts.error()));
+  const std::string org = core::auth::GetOrgSlugFromContext(ctx);
+  if (parts->Org != org) {
+    return std::unexpected(support::Errorf("current authenticated org %s does not match provided location %s", org, location));
   }
-  return std::pair<std::string, std::string>();
+  const std::string workspace = core::auth::GetWorkspaceSlugFromContext(ctx);
+  if (parts->Workspace != workspace) {
+    return std::unexpected(
+        support::Errorf("current authenticated workspace %s does not match provided location %s", workspace, location));
+  }
+
+  auto mem = core::fsextras::NewMemFS();
+  if (support::Error err = mem->WriteBytes("overlay.yaml", overlay, 0644)) {
+    return std::unexpected(support::Errorf("error writing overlay to memfs: %w", err));
+  }
+  workflowTracking::NewSubstep(step, "Snapshotting Code Samples");
+
+  std::optional<git::Repository> repo;
+  if (auto opened = git::NewLocalRepository(ProjectDir); !opened) {
+    logger.Debug("error sniffing git repository", log::Err(opened.error()));
+  } else if (!opened->IsNil()) {
+    repo = std::move(*opened);
+  }
+  auto root = mem->ReadFile("overlay.yaml");
+  if (!root) return std::unexpected(support::Errorf("error opening root document: %w", root.error()));
+  std::istringstream rootStream(*root);
+  auto annotations = core::openapi::NewAnnotationsFromOpenAPI(rootStream);
+  if (!annotations) {
+    return std::unexpected(support::Errorf("error extracting annotations from openapi document: %w", annotations.error()));
+  }
+  if (repo) {
+    if (auto head = repo->HeadHash()) {
+      annotations->Revision = *head;
+    } else {
+      logger.Debug("error sniffing head commit hash", log::Err(head.error()));
+    }
+  }
+  annotations->BundleRoot = "overlay.yaml";
+
+  core::bundler::Pipeline pipeline(core::log::DiscardLogger());
+  core::bundler::ReadWriteFS rw(mem, mem);
+  core::bundler::OCIBuildOptions build{.Tags = *tags,
+                                       .Annotations = *annotations,
+                                       .Reproducible = false,
+                                       .MediaType = std::string(core::bundler::kOverlayBundleMediaType)};
+  if (support::Error err = pipeline.BuildOCIImage(ctx, rw, build)) {
+    return std::unexpected(support::Errorf("error bundling code samples artifact: %w", err));
+  }
+  const download::RegistryAddress address = download::GetRegistryAddress();
+  workflowTracking::NewSubstep(step, "Uploading Code Samples");
+  auto access = std::make_shared<core::ocicommon::RepositoryAccess>(core::ocicommon::NewRepositoryAccess(
+      config::GetVantorelAPIKey(), parts->Image, std::nullopt, address.Insecure));
+  auto pushed = pipeline.PushOCIImage(ctx, *mem, {.Registry = address.Host, .Tags = *tags, .Access = access});
+  if (!pushed) return std::unexpected(support::Errorf("error publishing code samples bundle to registry: %w", pushed.error()));
+  if (step) step->SucceedWorkflow();
+  return Pair(parts->Image, pushed->References.empty() ? std::string() : pushed->References.front().ManifestDescriptor.Digest);
 }
 
 support::Result<std::shared_ptr<gen::Generator>> Workflow::prepareTestingGenerator(const support::Context& ctx) {

@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/internal/reports/reports.h"
 #include "cli/internal/validation/validation.h"
 #include "cli/internal/workflowTracking/workflow_step.h"
 #include "config/workflow/load.h"
@@ -199,8 +200,31 @@ class Workflow {
   SourceOutcome runSourceInner(const support::Context& ctx, const workflowTracking::WorkflowStepPtr& parentStep,
                                const std::string& sourceID, const std::string& targetID,
                                const std::string& targetLanguage, const std::vector<std::string>& chain);
+  support::Error snapshotSourceInner(const support::Context& ctx, const workflowTracking::WorkflowStepPtr& tracking,
+                                     const std::string& sourceID, const ::config::workflow::Source& source,
+                                     const SourceResult& result, const support::Error& lintErr);
+ public:
+  // ---- registry work (snapshot.cpp, changes.cpp); none of it fails the run.
+  // Pushes the prepared document as a new revision (or records the single registry input's
+  // revision) and writes the source's lock entry; a source without `registry` block gets one.
   support::Error snapshotSource(const support::Context& ctx, const workflowTracking::WorkflowStepPtr& step,
-                                const std::string& sourceID);
+                                const std::string& sourceID, const ::config::workflow::Source& source,
+                                const SourceResult& result, const support::Error& lintErr);
+  // "latest", the CI branch, then the `RegistryTags` that apply to the source.
+  support::Result<std::vector<std::string>> getRegistryTags(const support::Context& ctx, const std::string& sourceName,
+                                                            const support::Error& lintErr) const;
+  struct ChangesOutcome {
+    std::shared_ptr<reports::ReportResult> Report;
+    std::string PriorPath;  // the downloaded prior revision's document
+    support::Error Err;
+  };
+  // Compares the document with the revision `prior` records and publishes the report.
+  ChangesOutcome computeChanges(const support::Context& ctx, const workflowTracking::WorkflowStepPtr& step,
+                                const std::string& newDocPath, const ::config::workflow::TargetLock& prior);
+
+ private:
+  ChangesOutcome computeChangesInner(const support::Context& ctx, const workflowTracking::WorkflowStepPtr& step,
+                                     const std::string& newDocPath, const ::config::workflow::TargetLock& prior);
 
  public:
   // Writes this run's sources' and targets' entries into `workflow.lock` as it is on disk.

@@ -4,6 +4,7 @@
 
 #include "cli/internal/download/remote.h"
 #include "cli/internal/schemas/render.h"
+#include "cli/registry/registry.h"
 #include "openapi/openapi/openapi.h"
 #include "support/fs/fs.h"
 #include "support/yaml/yaml.h"
@@ -19,11 +20,15 @@ support::Result<std::string> ResolveDocument(const support::Context& ctx, const 
                                              const ResolveOptions& options) {
   if (document.IsVantorelRegistry()) {
     if (step) step->NewSubstep("Downloading registry bundle");
-    // The registry bundle download comes with the registry client; until then a registry
-    // input cannot be fetched.
-    return std::unexpected(support::Errorf(
-        "cannot fetch registry reference %s: registry bundles are not supported by this build",
-        document.Location.Reference()));
+    const std::string dir = options.TempDir.empty() ? wf::GetTempDir() : options.TempDir;
+    auto bundle = registry::ResolveVantorelRegistryBundle(ctx, document, dir);
+    if (!bundle) return std::unexpected(bundle.error());
+    if (!downloadTarget.empty()) {
+      auto bytes = support::fs::OS().ReadFile((*bundle)->LocalFilePath);
+      if (!bytes) return std::unexpected(bytes.error());
+      if (support::Error err = support::fs::OS().WriteFile(downloadTarget, *bytes, 0666)) return std::unexpected(err);
+    }
+    return (*bundle)->LocalFilePath;
   }
   if (document.IsRemote()) {
     if (step) step->NewSubstep("Downloading remote document");

@@ -9,8 +9,8 @@
 // `ResolveDocument` never changes a document's content: a local location comes back as written
 // (environment variables substituted, the file not checked); a URL is downloaded (to the
 // download target when given, else to a "downloaded_*" file of the temporary directory); a
-// registry reference needs the registry bundle download, which this build does not include, and
-// fails with an error naming the reference.
+// registry reference is downloaded as a bundle into the temporary directory, its root document
+// also copied to the download target when one is given, and the bundle's root is answered.
 //
 // Thread-safety: no shared state; calls may run at once on different documents.
 #pragma once

@@ -101,8 +101,8 @@ TEST_F(SchemasTest, ResolveDocument) {
   wf::Document registry;
   registry.Location = wf::LocationString("registry.vantorel.dev/acme/ws/api:main");
   auto reg = schemas::ResolveDocument(Ctx(), registry, "", nullptr);
-  ASSERT_FALSE(reg);
-  EXPECT_NE(reg.error().Message().find("registry.vantorel.dev/acme/ws/api:main"), std::string::npos);
+  ASSERT_FALSE(reg);  // not logged in
+  EXPECT_EQ(reg.error().Message(), "unable to use vantorel registry reference without authenticating");
 }
 
 }  // namespace
