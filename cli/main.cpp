@@ -1,11 +1,14 @@
 // Entry point of the vantorel executable: package start-up, memory limit, architecture,
 // then the one run of the root command (see cli/cmd/root.h for the order).
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "cli/cmd/root.h"
+#include "cli/internal/changes/history.h"
+#include "cli/internal/run/changes.h"
 #include "core/events/enrichment.h"
 #include "core/events/telemetry.h"
 #include "support/fs/interrupt.h"
@@ -54,6 +57,26 @@ std::string CommandWords(const std::vector<std::string>& args) {
   return words;
 }
 
+// The workflow runner's document comparison (its change reports) is the change analysis.
+class AnalysedChanges : public cli::run::DocumentChanges {
+ public:
+  explicit AnalysedChanges(cli::changes::Changes c) : changes_(std::move(c)) {}
+  std::string GetHTMLReport() const override { return changes_.GetHTMLReport(); }
+  support::Result<cli::changes::Summary> GetSummary() const override { return changes_.GetSummary(); }
+
+ private:
+  cli::changes::Changes changes_;
+};
+
+void RegisterDocumentChanges() {
+  cli::run::SetGetChanges([](const support::Context& ctx, const std::string& oldPath, const std::string& newPath)
+                              -> support::Result<std::shared_ptr<const cli::run::DocumentChanges>> {
+    auto [changes, err] = cli::changes::GetChanges(ctx, oldPath, newPath);
+    if (err) return std::unexpected(err);
+    return std::make_shared<AnalysedChanges>(std::move(changes));
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,6 +85,7 @@ int main(int argc, char** argv) {
   support::fs::InstallInterruptCleanup();
   // Before any thread starts: later reads of the environment never race with this change.
   (void)core::events::PrepareExecutionID();
+  RegisterDocumentChanges();
   if (int code = cli::cmd::Startup(); code != 0) return code;
   ApplyContainerMemoryLimit();
   const std::string arch = cli::cmd::ArtifactArch(kBuildArch);
