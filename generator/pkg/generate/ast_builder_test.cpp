@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "generator/internal/ast/walk.h"
 #include "generator/internal/register/register.h"
 #include "generator/pkg/generate/ast_builder_test_util.h"
 #include "openapi/openapi/openapi.h"
+#include "support/testing/testdata.h"
 
 namespace generator::generate::ast_builder_tests {
 namespace {
@@ -230,6 +234,49 @@ TEST_F(DriverTest, TheTerraformStepNeedsItsProviderModel) {
   auto tree = Build();
   ASSERT_FALSE(tree);
   EXPECT_TRUE(tree.error().Message().starts_with("failed to prepare Terraform generation: "));
+}
+
+// A cycle cut inside a copy of a component that is built under another name (a union member
+// merged with its parent's keywords, named after its reference) closes onto the copy being
+// built: before, its placeholder waited under the component's own name, which nothing had
+// registered when the response was closed ("unknown type").
+TEST_F(DriverTest, ACycleCutInsideACopyOfAComponentClosesOntoTheCopy) {
+  std::ifstream in(support::testing::SourcePath("generator/pkg/generate/testdata/cycles/union-member-cycle.yaml"));
+  std::stringstream text;
+  text << in.rdbuf();
+  ASSERT_FALSE(text.str().empty());
+  for (const bool legacyErrors : {true, false}) {
+    SCOPED_TRACE(legacyErrors ? "legacy error types" : "shared error components");
+    Load(text.str());
+    Fixes().SharedErrorComponentsApr2025 = !legacyErrors;
+    auto tree = MustBuild();
+    ASSERT_TRUE(tree);
+    // Every placeholder is completed and every named type is the registered one.
+    int truncated = 0;
+    (void)ast::Walk(*tree, [&](ast::Node node, const ast::Ancestors&, ast::AST&) -> support::Error {
+      if (node.Kind() == ast::NodeKind::TypeDef && node.As<ast::TypeDef>()->Truncated) ++truncated;
+      return {};
+    });
+    EXPECT_EQ(truncated, 0);
+    for (const std::string& w : Warnings()) EXPECT_EQ(w.find("registered"), std::string::npos) << w;
+
+    ast::TypeDef* member = nullptr;
+    for (ast::TypeDef* t : g->subsystem->Register->AllTypes()) {
+      if (t->Name != "Document") continue;
+      ast::FieldDef* back = t->FindFieldByName("back");
+      ASSERT_TRUE(back && back->Type && back->Type->AssociatedTypes);
+      for (ast::TypeDef* m : *back->Type->AssociatedTypes)
+        if (m && m->Type == ast::datatypes::Class) member = m;
+    }
+    ASSERT_TRUE(member);
+    ast::FieldDef* links = member->FindFieldByName("links");
+    ASSERT_TRUE(links && links->Type);
+    ast::FieldDef* data = links->Type->FindFieldByName("data");
+    ASSERT_TRUE(data && data->Type && data->Type->ItemType);
+    ast::FieldDef* file = data->Type->ItemType->FindFieldByName("file");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->Type, member);
+  }
 }
 
 }  // namespace
