@@ -95,6 +95,7 @@ support::Result<std::shared_ptr<ast::AST>> Builder::GenerateAST(const support::C
   }
   // 6.
   tree.reset();
+  typeCaches.clear();
   makeTree(ctx, doc);
   // 7.
   if (auto c = handleDocumentComments(ctx, d, *tree); !c) return fail(c.error());

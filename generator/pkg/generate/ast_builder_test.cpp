@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -277,6 +278,46 @@ TEST_F(DriverTest, ACycleCutInsideACopyOfAComponentClosesOntoTheCopy) {
     ASSERT_TRUE(file);
     EXPECT_EQ(file->Type, member);
   }
+}
+
+// The operations' bodies share one type cache per way of travelling: a component graph that
+// many operations reach is converted once, not once per operation (the copies the register
+// folded away stayed in the run's arena; a document with thousands of operations over one
+// large graph ran out of memory).
+TEST_F(DriverTest, OperationsReachingOneComponentGraphConvertItOnce) {
+  auto document = [](int operations) {
+    std::string doc = "openapi: 3.1.0\ninfo: {title: T, version: '1'}\npaths:\n";
+    for (int i = 0; i < operations; ++i) {
+      doc += "  /things" + std::to_string(i) + ":\n    get:\n      operationId: getThing" + std::to_string(i) +
+             "\n      responses:\n        '200':\n          description: OK\n          content:\n"
+             "            application/json:\n              schema: {$ref: '#/components/schemas/Node0'}\n";
+    }
+    doc += "components:\n  schemas:\n";
+    constexpr int kChain = 30;
+    for (int i = 0; i < kChain; ++i) {
+      doc += "    Node" + std::to_string(i) + ":\n      type: object\n      properties:\n"
+             "        a: {type: string}\n        b: {type: integer}\n";
+      if (i + 1 < kChain) doc += "        next: {$ref: '#/components/schemas/Node" + std::to_string(i + 1) + "'}\n";
+    }
+    return doc;
+  };
+  auto objectsMade = [&](int operations) -> std::size_t {
+    Load(document(operations));
+    if (!MustBuild()) return 0;
+    return g->subsystem->Register->Arena->Size();
+  };
+  const std::size_t one = objectsMade(1);
+  const std::size_t eleven = objectsMade(11);
+  ASSERT_GT(one, 0u);
+  // Converting the chain again would make some 150 definitions per operation.
+  EXPECT_LT((eleven - one) / 10, 60u) << one << " objects for one operation, " << eleven << " for eleven";
+  Load(document(3));
+  auto tree = MustBuild();
+  ASSERT_TRUE(tree);
+  std::set<const ast::TypeDef*> bodies;
+  for (ast::TypeDef* t : g->subsystem->Register->AllTypes())
+    if (t->Name == "Node0") bodies.insert(t);
+  EXPECT_EQ(bodies.size(), 1u);
 }
 
 }  // namespace

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
+#include <memory>
+#include <string>
 #include <unordered_set>
 
+#include "generator/internal/ast/context_stack.h"
 #include "generator/internal/ast/walk.h"
 #include "generator/internal/ast_post_processing/post_processing.h"
 #include "generator/internal/buckettypes/bucketer.h"
@@ -22,6 +26,7 @@
 #include "generator/pkg/errors/errors.h"
 #include "generator/pkg/logging/logging.h"
 #include "openapi/openapi/components.h"
+#include "openapi/openapi/encoding.h"
 #include "openapi/openapi/openapi.h"
 #include "openapi/openapi/paths.h"
 #include "openapi/openapi/tag.h"
@@ -124,6 +129,19 @@ bool Builder::isSupported(const support::Context& ctx, std::string_view feature)
 
 void Builder::record(const support::Context& ctx, std::string_view feature) const {
   if (sub().Features) sub().Features->RecordFeatureUsage(ctx, feature);
+}
+
+std::shared_ptr<std::map<std::string, ast::TypeDef*>> Builder::typeCacheFor(const schemas::Params& p) {
+  // Each conversion of an operation's body or parameter would otherwise convert every
+  // component it reaches again, and the register would fold each new class into the one it
+  // already holds; the copies it folded stayed in the run's arena (most of the memory of a
+  // document with thousands of operations over one large graph of components).
+  if (p.MaxDepth > 0 || (p.Encoding && p.Encoding->Len() > 0)) return nullptr;
+  if (p.ContextStack && ast::HasFrameOfType(*p.ContextStack, ast::contexttypes::ResponseError.str())) return nullptr;
+  const std::string key = p.SerializationMethod + "|" + (p.IsRequest ? "request" : "response") + "|" + p.ParamType;
+  auto& cache = typeCaches[key];
+  if (!cache) cache = std::make_shared<std::map<std::string, ast::TypeDef*>>();
+  return cache;
 }
 
 void Builder::ensureConverter() {
