@@ -210,6 +210,8 @@ std::vector<typeNameInfo> collectTypeNameInfo(ast::AST& tree) {
   std::set<std::string, std::less<>> keys;
   ast::Ancestors ancestors;
   ast::VisitedSet visited;
+  // Only a type's first visit counts (its key is kept once), so each node is visited once.
+  visited.OncePerNode = true;
   (void)ast::WalkSDK(
       tree, tree.MainSDK.get(), ancestors,
       [&](ast::Node node, const ast::Ancestors& up, ast::AST&) -> support::Error {
