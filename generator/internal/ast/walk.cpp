@@ -151,14 +151,36 @@ support::Error WalkFrom(AST& ast, NodeKind kind, void* root, Ancestors& anc, con
   };
   const std::size_t base = anc.size();
   std::vector<Frame> stack;
+  auto expand = [&](const Node& node, VisitedSet::Expansion& e) {
+    e.begin = visited.children.size();
+    ChildrenOf(node, visited.children);
+    e.size = visited.children.size() - e.begin;
+  };
   auto enter = [&](Node node) -> support::Error {
-    const void* parent = anc.empty() ? nullptr : anc.back().Object();
-    if (!visited.keys.emplace(node.Object(), parent).second) return {};
-    if (auto err = visit(node, anc, ast)) return err;
+    VisitedSet::Expansion* e = nullptr;
+    if (visited.OncePerNode) {
+      auto [it, fresh] = visited.expansions.try_emplace(node.Object());
+      e = &it->second;
+      if (fresh) {
+        if (auto err = visit(node, anc, ast)) return err;
+        expand(node, *e);
+      } else if (e->done >= e->size) {
+        // Met again: the per-parent walk would visit it again (left out here) and go on with
+        // its children not yet entered, under this parent. Each meeting leaves every child
+        // entered, so a second meeting under the same parent finds nothing left, as the
+        // per-parent walk skips it.
+        return {};
+      }
+    } else {
+      const void* parent = anc.empty() ? nullptr : anc.back().Object();
+      if (!visited.keys.emplace(node.Object(), parent).second) return {};
+      if (auto err = visit(node, anc, ast)) return err;
+      auto [it, fresh] = visited.expansions.try_emplace(node.Object());
+      e = &it->second;
+      if (fresh) expand(node, *e);
+    }
     anc.push_back(node);
-    auto [it, fresh] = visited.expansions.try_emplace(node.Object());
-    if (fresh) ChildrenOf(node, it->second.children);
-    stack.push_back(Frame{&it->second, it->second.done});
+    stack.push_back(Frame{e, e->done});
     return {};
   };
   support::Error err = enter(Node(kind, root));
@@ -166,10 +188,10 @@ support::Error WalkFrom(AST& ast, NodeKind kind, void* root, Ancestors& anc, con
     Frame& f = stack.back();
     VisitedSet::Expansion& e = *f.expansion;
     if (f.next < e.done) f.next = e.done;  // visited meanwhile, under a nested visit of this node
-    if (f.next < e.children.size()) {
+    if (f.next < e.size) {
       const std::size_t i = f.next++;
       if (i == e.done) ++e.done;  // entered now, or visited under this node before
-      err = enter(e.children[i]);
+      err = enter(visited.children[e.begin + i]);
       continue;
     }
     stack.pop_back();
@@ -358,8 +380,23 @@ support::Error WalkExternalDocs(AST& ast, ExternalDocs* n, Ancestors& anc, const
   return WalkFrom(ast, NodeKind::ExternalDocs, n, anc, visit, visited);
 }
 
+namespace {
+support::Error WalkWhole(AST& ast, const VisitFn& visit, VisitedSet& visited);
+}
+
 support::Error Walk(AST& ast, const VisitFn& visit) {
   VisitedSet visited;
+  return WalkWhole(ast, visit, visited);
+}
+
+support::Error WalkOnce(AST& ast, const VisitFn& visit) {
+  VisitedSet visited;
+  visited.OncePerNode = true;
+  return WalkWhole(ast, visit, visited);
+}
+
+namespace {
+support::Error WalkWhole(AST& ast, const VisitFn& visit, VisitedSet& visited) {
   Ancestors anc;
   auto run = [&]() -> support::Error {
     TRY(WalkSDK(ast, ast.MainSDK.get(), anc, visit, visited));
@@ -389,6 +426,7 @@ support::Error Walk(AST& ast, const VisitFn& visit) {
   if (err && support::Is(err, ErrWalkTerminated)) return {};
   return err;
 }
+}  // namespace
 
 #undef TRY
 }  // namespace generator::ast

@@ -8,7 +8,8 @@
 //   });
 //
 // A node is visited once per distinct immediate parent: its visit key is its identity and the
-// parent's. A visitor ends the whole walk without failing it by returning `ErrWalkTerminated`
+// parent's. `WalkOnce` (and a `VisitedSet` with `OncePerNode`) calls the visitor once per node
+// instead, at the node's first visit, with the same order and ancestors of first visits. A visitor ends the whole walk without failing it by returning `ErrWalkTerminated`
 // (or an error wrapping it); `Walk` of the AST then succeeds, while the single-kind walks pass
 // it up like any other error.
 //
@@ -132,12 +133,18 @@ struct VisitedSet {
     }
   };
   std::unordered_set<std::pair<const void*, const void*>, Hash> keys;
-  // Per expanded node: its children, and how many of them (a prefix) are visited under it.
+  // Per expanded node: its children (`children[begin, begin + size)`), and how many of them (a
+  // prefix) are visited under it.
   struct Expansion {
-    std::vector<Node> children;
-    std::size_t done = 0;
+    std::size_t begin = 0, size = 0, done = 0;
   };
   std::unordered_map<const void*, Expansion> expansions;
+  std::vector<Node> children;
+  // The visitor sees each node once, at its first visit. The walk still goes on from a node met
+  // again where the per-parent walk would, so first visits come in the same order and with the
+  // same ancestors; only the repeated visits are left out (for visitors whose repeated visits
+  // change nothing).
+  bool OncePerNode = false;
 };
 
 // The kind name of a node ("SDK", "TypeDef", "Annotations", ...).
@@ -147,6 +154,8 @@ support::Result<std::string> GetNodeTypeOf(const support::reflect::AnyRef& value
 
 // The whole AST: the main SDK, the webhooks' operations, then the components.
 support::Error Walk(AST& ast, const VisitFn& visit);
+// The same walk, each node visited once (`VisitedSet::OncePerNode`).
+support::Error WalkOnce(AST& ast, const VisitFn& visit);
 
 // The single-kind walks; `ancestors` is the path to the node (the node not included).
 support::Error WalkSDK(AST& ast, SDK* n, Ancestors& ancestors, const VisitFn& visit, VisitedSet& visited);

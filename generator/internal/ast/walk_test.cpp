@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include "generator/internal/ast/test_helpers.h"
 
 namespace generator::ast {
@@ -172,6 +176,74 @@ TEST(Walk, ManyOperationsDoNotExhaustTheStack) {
   }));
   EXPECT_EQ(operations, ops.size());
   EXPECT_GT(deepest, ops.size());
+}
+
+// WalkOnce calls the visitor once per node, and its visits are the first visits of Walk: the
+// same nodes in the same order with the same ancestors, over shared types, cycles through
+// fields, items, union members and an SDK's operations leading back to the SDK.
+TEST(Walk, OnceVisitsAreTheFirstVisitsOfTheWalk) {
+  for (unsigned seed : {1u, 7u, 42u, 1234u}) {
+    SCOPED_TRACE(seed);
+    Builder b;
+    auto tree = NewAST(b.arena);
+    unsigned state = seed;
+    auto next = [&](unsigned n) {
+      state = state * 1103515245u + 12345u;
+      return (state >> 16) % n;
+    };
+    std::vector<TypeDef*> types;
+    for (int i = 0; i < 30; ++i) {
+      TypeDef* t = next(5) == 0 ? b.Custom("union", "U" + std::to_string(i))
+                                : b.Custom("class", "C" + std::to_string(i));
+      if (t->Type == "union") t->AssociatedTypes = std::make_shared<TypeDefs>();
+      else t->Fields = std::make_shared<Fields>();
+      types.push_back(t);
+    }
+    for (TypeDef* t : types) {
+      const unsigned links = 1 + next(4);
+      for (unsigned k = 0; k < links; ++k) {
+        TypeDef* to = types[next(static_cast<unsigned>(types.size()))];
+        if (t->AssociatedTypes) {
+          t->AssociatedTypes->push_back(to);
+        } else if (next(3) == 0) {
+          TypeDef* list = b.Type("array", "List");
+          list->ItemType = to;
+          t->Fields->push_back(b.Field("l" + std::to_string(k), list));
+        } else {
+          t->Fields->push_back(b.Field("f" + std::to_string(k), to));
+        }
+      }
+    }
+    auto sdk = std::make_shared<SDK>();
+    sdk->FieldName = "S";
+    std::vector<Operation> ops(5);
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+      ops[i].ID = "op" + std::to_string(i);
+      ops[i].Response.Type = types[next(static_cast<unsigned>(types.size()))];
+    }
+    sdk->AddOperations(ops);
+    tree->MainSDK = sdk;
+    tree->Components = std::make_shared<ComponentsMap>();
+    for (TypeDef* t : types) tree->Components->Set(t->Name, t);
+
+    auto record = [](std::vector<std::string>& out, std::set<const void*>* seen) {
+      return [&out, seen](Node n, const Ancestors& anc, AST&) {
+        if (seen && !seen->insert(n.Object()).second) return support::Error();
+        std::string line = Label(n) + " <";
+        for (const Node& a : anc) line += " " + Label(a);
+        out.push_back(line);
+        return support::Error();
+      };
+    };
+    std::vector<std::string> first, once, all;
+    std::set<const void*> seen;
+    ASSERT_FALSE(Walk(*tree, record(first, &seen)));
+    ASSERT_FALSE(Walk(*tree, record(all, nullptr)));
+    ASSERT_FALSE(WalkOnce(*tree, record(once, nullptr)));
+    EXPECT_EQ(once, first);
+    EXPECT_EQ(once.size(), seen.size());
+    EXPECT_GT(all.size(), once.size());
+  }
 }
 
 }  // namespace

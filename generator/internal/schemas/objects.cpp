@@ -553,6 +553,7 @@ FieldResult Schemas::handleObject(const support::Context& ctx, bool nullable, Pa
   }
 
   // 11. An object with properties.
+  markInProgress(params, cls);
   od::ObjectState st;
   st.cls = cls;
   od::ObjectConverter converter(*this, ctx, params, object);
@@ -592,6 +593,7 @@ FieldResult Schemas::handleObject(const support::Context& ctx, bool nullable, Pa
       if (auto perr = postProcessEventStreamEnvelope(cls)) return std::unexpected(perr);
   }
   cls->Truncated = params.CircularReference;
+  if (cls->Truncated) closeCycleOnto(params, cls);
   if (nullable) od::Record(*this, ctx, "nullables");
   ast::TypeDef* registered = od::RegisterClass(*this, ctx, cls, params.IsRequest);
   ast::FieldDef* field = od::NewField(*this, *fieldName, registered, nullable);

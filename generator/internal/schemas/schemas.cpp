@@ -332,6 +332,28 @@ support::Error Schemas::checkCircularReference(const support::Context& ctx, Para
   return {};
 }
 
+void Schemas::markInProgress(Params& params, const ast::TypeDef* def) const {
+  if (params.Schema == nullptr || def == nullptr || params.CircularReference || params.Parents.empty()) return;
+  const std::string ref = openapi::RefForCircularReferences(*params.Schema);
+  if (ref.empty() || params.Parents.back() != ref) return;
+  auto next = params.InProgress ? std::make_shared<CycleTargets>(*params.InProgress) : std::make_shared<CycleTargets>();
+  (*next)[ref] = CycleTarget{.Kind = def->Type, .Scope = def->Scope, .Stack = def->ContextStack, .Name = def->Name,
+                             .IsComponent = def->IsComponent};
+  params.InProgress = std::move(next);
+}
+
+void Schemas::closeCycleOnto(const Params& params, ast::TypeDef* placeholder) const {
+  if (params.Schema == nullptr || placeholder == nullptr || !params.InProgress) return;
+  const std::string ref = openapi::RefForCircularReferences(*params.Schema);
+  if (ref.empty()) return;
+  auto it = params.InProgress->find(ref);
+  if (it == params.InProgress->end() || it->second.Kind != placeholder->Type || !it->second.Stack) return;
+  placeholder->Scope = it->second.Scope;
+  placeholder->ContextStack = ast::Clone(it->second.Stack);
+  placeholder->Name = it->second.Name;
+  placeholder->IsComponent = it->second.IsComponent;
+}
+
 support::Error Schemas::handleMaxDepthCheck(const support::Context& ctx, JSONSchemaValue* resolved,
                                             std::string_view type, const Params& params) const {
   if (params.MaxDepth <= 0 || params.Depth <= params.MaxDepth || type != "object") return {};

@@ -75,6 +75,21 @@ struct LoopFrame {
 // Finished classes of one top-level conversion by registration ID.
 using TypeDefCache = std::map<std::string, ast::TypeDef*>;
 
+// The class or union being built for a cycle reference on the path: a cycle cut at that
+// reference stands for this very definition, so its placeholder takes the definition's identity
+// and is completed when the definition registers. Without it, a schema reached again under
+// another name than the one it is being built under (a union member merged with its parent's
+// keywords and named after its reference; a property schema that is also the target of a
+// reference) left a placeholder that nothing completed.
+struct CycleTarget {
+  ast::DataType Kind;
+  ast::Scope Scope;
+  std::shared_ptr<ast::ContextStack> Stack;
+  std::string Name;
+  bool IsComponent = false;
+};
+using CycleTargets = std::map<std::string, CycleTarget>;
+
 // The per-call record, passed by value down the nesting.
 struct Params {
   std::shared_ptr<ast::ContextStack> ContextStack;
@@ -88,6 +103,9 @@ struct Params {
   std::int64_t Depth = 0;
   std::int64_t MaxDepth = 0;  // 0 or less: no limit
   std::vector<std::string> Parents;
+  // By cycle reference, the definitions in progress on the path (shared; replaced, never
+  // changed, when one is added).
+  std::shared_ptr<const CycleTargets> InProgress;
   std::shared_ptr<schemas::TypeDefCache> TypeDefCache;
   std::vector<LoopFrame> LoopContext;
   bool Nullable = false;
@@ -136,6 +154,13 @@ class Schemas {
   // --- the dispatch and the steps every handler shares ---
   FieldResult handleSchema(const support::Context& ctx, Params params) const;
   support::Error checkCircularReference(const support::Context& ctx, Params& params, JSONSchemaValue* schema) const;
+  // Records `def` (before its nested schemas are converted) as the definition in progress for
+  // the cycle reference the parameters' schema carries, when the cycle check took it onto the
+  // path for this schema.
+  void markInProgress(Params& params, const ast::TypeDef* def) const;
+  // On a cut cycle: gives the placeholder the identity of the definition in progress for the
+  // schema's cycle reference, when there is one of the same kind.
+  void closeCycleOnto(const Params& params, ast::TypeDef* placeholder) const;
   support::Error handleMaxDepthCheck(const support::Context& ctx, JSONSchemaValue* resolved, std::string_view type,
                                      const Params& params) const;
   // No field (and no error) when the schema has no type override.

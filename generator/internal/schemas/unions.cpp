@@ -492,9 +492,11 @@ FieldResult Schemas::handleAnyOfOneOf(const support::Context& ctx, bool nullable
   // Met again on a recursive path: a placeholder, completed when the full union registers.
   if (params.CircularReference) {
     def->Truncated = true;
+    closeCycleOnto(params, def);
     fd->Type = Subsystem->Register->RegisterType(ctx, def, params.IsRequest);
     return fd;
   }
+  markInProgress(params, def);
 
   std::vector<ui::typeMap> converted;
   std::map<std::string, std::size_t> byRef;  // simplified reference -> index into `converted`

@@ -95,6 +95,7 @@ support::Result<std::shared_ptr<ast::AST>> Builder::GenerateAST(const support::C
   }
   // 6.
   tree.reset();
+  typeCaches.clear();
   makeTree(ctx, doc);
   // 7.
   if (auto c = handleDocumentComments(ctx, d, *tree); !c) return fail(c.error());
@@ -335,7 +336,9 @@ bool Builder::checkFinishedAST(const support::Context& ctx) {
   auto& reg = *sub().Register;
   tree->UsedTypes.clear();
   bool jq = false;
-  (void)ast::Walk(*tree, [&](ast::Node node, const ast::Ancestors&, ast::AST& a) -> support::Error {
+  // Every step below is the same at each visit of a type (sets, and warnings kept once by
+  // their text), so each node is visited once.
+  (void)ast::WalkOnce(*tree, [&](ast::Node node, const ast::Ancestors&, ast::AST& a) -> support::Error {
     if (node.Kind() != ast::NodeKind::TypeDef) return {};
     ast::TypeDef* t = node.As<ast::TypeDef>();
     a.UsedTypes[t->Type.str()] = true;

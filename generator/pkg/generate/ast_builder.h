@@ -95,6 +95,7 @@ class Namer;
 }
 namespace generator::schemas {
 class Schemas;
+struct Params;
 }
 
 namespace generator::generate {
@@ -571,6 +572,13 @@ class Builder {
   // Values the converter was handed during this build (wrapped component schemas), kept alive
   // for the build.
   std::vector<std::shared_ptr<void>> keepAlive;
+  // The converter's type caches shared by the conversions of every operation of this build, by
+  // way of travelling (body format, direction, parameter location); see `typeCacheFor`.
+  std::map<std::string, std::shared_ptr<std::map<std::string, ast::TypeDef*>>> typeCaches;
+  // The shared type cache for a conversion with these parameters, or null (the conversion
+  // makes its own) where a class finished earlier could differ from what this conversion makes:
+  // inside an error response, under a depth limit, or with a body's encoding map.
+  std::shared_ptr<std::map<std::string, ast::TypeDef*>> typeCacheFor(const schemas::Params& p);
 
  private:
   std::int64_t nesting_ = 0;

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "generator/internal/ast/walk.h"
 #include "generator/internal/register/register.h"
 #include "generator/pkg/generate/ast_builder_test_util.h"
 #include "openapi/openapi/openapi.h"
+#include "support/testing/testdata.h"
 
 namespace generator::generate::ast_builder_tests {
 namespace {
@@ -230,6 +235,89 @@ TEST_F(DriverTest, TheTerraformStepNeedsItsProviderModel) {
   auto tree = Build();
   ASSERT_FALSE(tree);
   EXPECT_TRUE(tree.error().Message().starts_with("failed to prepare Terraform generation: "));
+}
+
+// A cycle cut inside a copy of a component that is built under another name (a union member
+// merged with its parent's keywords, named after its reference) closes onto the copy being
+// built: before, its placeholder waited under the component's own name, which nothing had
+// registered when the response was closed ("unknown type").
+TEST_F(DriverTest, ACycleCutInsideACopyOfAComponentClosesOntoTheCopy) {
+  std::ifstream in(support::testing::SourcePath("generator/pkg/generate/testdata/cycles/union-member-cycle.yaml"));
+  std::stringstream text;
+  text << in.rdbuf();
+  ASSERT_FALSE(text.str().empty());
+  for (const bool legacyErrors : {true, false}) {
+    SCOPED_TRACE(legacyErrors ? "legacy error types" : "shared error components");
+    Load(text.str());
+    Fixes().SharedErrorComponentsApr2025 = !legacyErrors;
+    auto tree = MustBuild();
+    ASSERT_TRUE(tree);
+    // Every placeholder is completed and every named type is the registered one.
+    int truncated = 0;
+    (void)ast::Walk(*tree, [&](ast::Node node, const ast::Ancestors&, ast::AST&) -> support::Error {
+      if (node.Kind() == ast::NodeKind::TypeDef && node.As<ast::TypeDef>()->Truncated) ++truncated;
+      return {};
+    });
+    EXPECT_EQ(truncated, 0);
+    for (const std::string& w : Warnings()) EXPECT_EQ(w.find("registered"), std::string::npos) << w;
+
+    ast::TypeDef* member = nullptr;
+    for (ast::TypeDef* t : g->subsystem->Register->AllTypes()) {
+      if (t->Name != "Document") continue;
+      ast::FieldDef* back = t->FindFieldByName("back");
+      ASSERT_TRUE(back && back->Type && back->Type->AssociatedTypes);
+      for (ast::TypeDef* m : *back->Type->AssociatedTypes)
+        if (m && m->Type == ast::datatypes::Class) member = m;
+    }
+    ASSERT_TRUE(member);
+    ast::FieldDef* links = member->FindFieldByName("links");
+    ASSERT_TRUE(links && links->Type);
+    ast::FieldDef* data = links->Type->FindFieldByName("data");
+    ASSERT_TRUE(data && data->Type && data->Type->ItemType);
+    ast::FieldDef* file = data->Type->ItemType->FindFieldByName("file");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->Type, member);
+  }
+}
+
+// The operations' bodies share one type cache per way of travelling: a component graph that
+// many operations reach is converted once, not once per operation (the copies the register
+// folded away stayed in the run's arena; a document with thousands of operations over one
+// large graph ran out of memory).
+TEST_F(DriverTest, OperationsReachingOneComponentGraphConvertItOnce) {
+  auto document = [](int operations) {
+    std::string doc = "openapi: 3.1.0\ninfo: {title: T, version: '1'}\npaths:\n";
+    for (int i = 0; i < operations; ++i) {
+      doc += "  /things" + std::to_string(i) + ":\n    get:\n      operationId: getThing" + std::to_string(i) +
+             "\n      responses:\n        '200':\n          description: OK\n          content:\n"
+             "            application/json:\n              schema: {$ref: '#/components/schemas/Node0'}\n";
+    }
+    doc += "components:\n  schemas:\n";
+    constexpr int kChain = 30;
+    for (int i = 0; i < kChain; ++i) {
+      doc += "    Node" + std::to_string(i) + ":\n      type: object\n      properties:\n"
+             "        a: {type: string}\n        b: {type: integer}\n";
+      if (i + 1 < kChain) doc += "        next: {$ref: '#/components/schemas/Node" + std::to_string(i + 1) + "'}\n";
+    }
+    return doc;
+  };
+  auto objectsMade = [&](int operations) -> std::size_t {
+    Load(document(operations));
+    if (!MustBuild()) return 0;
+    return g->subsystem->Register->Arena->Size();
+  };
+  const std::size_t one = objectsMade(1);
+  const std::size_t eleven = objectsMade(11);
+  ASSERT_GT(one, 0u);
+  // Converting the chain again would make some 150 definitions per operation.
+  EXPECT_LT((eleven - one) / 10, 60u) << one << " objects for one operation, " << eleven << " for eleven";
+  Load(document(3));
+  auto tree = MustBuild();
+  ASSERT_TRUE(tree);
+  std::set<const ast::TypeDef*> bodies;
+  for (ast::TypeDef* t : g->subsystem->Register->AllTypes())
+    if (t->Name == "Node0") bodies.insert(t);
+  EXPECT_EQ(bodies.size(), 1u);
 }
 
 }  // namespace

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
+#include <memory>
+#include <string>
 #include <unordered_set>
 
+#include "generator/internal/ast/context_stack.h"
 #include "generator/internal/ast/walk.h"
 #include "generator/internal/ast_post_processing/post_processing.h"
 #include "generator/internal/buckettypes/bucketer.h"
@@ -22,6 +26,7 @@
 #include "generator/pkg/errors/errors.h"
 #include "generator/pkg/logging/logging.h"
 #include "openapi/openapi/components.h"
+#include "openapi/openapi/encoding.h"
 #include "openapi/openapi/openapi.h"
 #include "openapi/openapi/paths.h"
 #include "openapi/openapi/tag.h"
@@ -126,6 +131,19 @@ void Builder::record(const support::Context& ctx, std::string_view feature) cons
   if (sub().Features) sub().Features->RecordFeatureUsage(ctx, feature);
 }
 
+std::shared_ptr<std::map<std::string, ast::TypeDef*>> Builder::typeCacheFor(const schemas::Params& p) {
+  // Each conversion of an operation's body or parameter would otherwise convert every
+  // component it reaches again, and the register would fold each new class into the one it
+  // already holds; the copies it folded stayed in the run's arena (most of the memory of a
+  // document with thousands of operations over one large graph of components).
+  if (p.MaxDepth > 0 || (p.Encoding && p.Encoding->Len() > 0)) return nullptr;
+  if (p.ContextStack && ast::HasFrameOfType(*p.ContextStack, ast::contexttypes::ResponseError.str())) return nullptr;
+  const std::string key = p.SerializationMethod + "|" + (p.IsRequest ? "request" : "response") + "|" + p.ParamType;
+  auto& cache = typeCaches[key];
+  if (!cache) cache = std::make_shared<std::map<std::string, ast::TypeDef*>>();
+  return cache;
+}
+
 void Builder::ensureConverter() {
   if (!namer) namer = std::make_unique<namer::Namer>(g.subsystem.get());
   if (!schemas) schemas = std::make_unique<schemas::Schemas>(sub().Config, g.target, g.subsystem.get(), namer.get());
@@ -192,6 +210,8 @@ std::vector<typeNameInfo> collectTypeNameInfo(ast::AST& tree) {
   std::set<std::string, std::less<>> keys;
   ast::Ancestors ancestors;
   ast::VisitedSet visited;
+  // Only a type's first visit counts (its key is kept once), so each node is visited once.
+  visited.OncePerNode = true;
   (void)ast::WalkSDK(
       tree, tree.MainSDK.get(), ancestors,
       [&](ast::Node node, const ast::Ancestors& up, ast::AST&) -> support::Error {

@@ -52,6 +52,7 @@ support::Error Builder::handleComponents(const support::Context& ctx, const docu
     p.ContextStack = stack;
     p.Schema = wrapped.get();
     p.DocInfo = &doc;
+    p.TypeDefCache = typeCacheFor(p);
     auto field = schemas->HandleSchema(ctx, p);
     if (!field) return field.error();
     if (tree.MainSDK && *field && (*field)->Type) tree.MainSDK->AdditionalTypes.push_back((*field)->Type);

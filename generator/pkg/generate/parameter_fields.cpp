@@ -272,6 +272,7 @@ support::Result<param> Builder::handleContentParameter(const support::Context& c
   params.Depth = 1;
   params.MaxDepth = 0;
   params.DocInfo = info;
+  params.TypeDefCache = typeCacheFor(params);
   auto converted = schemas->HandleSchema(ctx, std::move(params));
   if (!converted) return std::unexpected(converted.error());
   ast::FieldDef* field = *converted;

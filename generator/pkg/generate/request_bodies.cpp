@@ -202,6 +202,7 @@ support::Result<requestBodies> Builder::handleRequestBody(const support::Context
       params.ParentComponentRef = parentRef;
       params.ParentComponentDescription = parentDescription;
       params.DocInfo = in.DocInfo;
+      params.TypeDefCache = typeCacheFor(params);
       auto converted = schemas->HandleSchema(ctx, std::move(params));
       if (!converted) return converted.error();
       field = *converted;

@@ -381,6 +381,7 @@ support::Error Builder::handleResponseMediaType(
     p.ParentComponentRef = parentRef;
     p.ParentComponentDescription = parentDescription;
     p.DocInfo = info;
+    p.TypeDefCache = typeCacheFor(p);
     auto converted = schemas->HandleSchema(ctx, p);
     if (!converted) return converted.error();
     field = *converted;
