@@ -188,6 +188,37 @@ TEST_F(ExportsTest, AmbientExportsFollowFieldsAndUnions) {
                                                            "others: other->Other"}));
 }
 
+TEST_F(ExportsTest, NamespacesLimitAndSuppress) {
+  // Pet's namespace "elsewhere" is outside agents.Agent: not exported there. Toy has no
+  // namespace: exported. Agent's own namespace "agents" received ambient exports, so Extra,
+  // which only has that namespace, gets no implicit export; Other in "misc" does.
+  TypeDef* pet = Rendered(b.Class("Pet", {b.Field("name", b.Type("string"))}));
+  Namespace(pet, "elsewhere");
+  TypeDef* toy = Rendered(b.Class("Toy", {b.Field("name", b.Type("string"))}));
+  TypeDef* agent = Rendered(b.Class("Agent", {b.Field("pet", pet), b.Field("toy", toy)}));
+  Namespace(agent, "agents");
+  Export(agent, "agents", "Agent");
+  TypeDef* extra = Rendered(b.Class("Extra", {b.Field("name", b.Type("string"))}));
+  Namespace(extra, "agents");
+  TypeDef* other = Rendered(b.Class("Other", {b.Field("name", b.Type("string"))}));
+  Namespace(other, "misc");
+  auto got = Build();
+  EXPECT_EQ(Describe(got.get()), (std::vector<std::string>{"agents: Agent->Agent | agents.Agent", "agents.Agent: Toy->Toy",
+                                                           "elsewhere: Pet->Pet implicit", "misc: Other->Other implicit"}));
+}
+
+TEST_F(ExportsTest, InputRootsExportOnlyRootMembersReachedDirectly) {
+  // The input root's union members: Cat is itself a root under its own name, Dog is not.
+  TypeDef* cat = Rendered(b.Class("Cat", {b.Field("meow", b.Type("string"))}));
+  TypeDef* dog = Rendered(b.Class("Dog", {b.Field("bark", b.Type("string"))}));
+  TypeDef* pet = Rendered(b.Union("PetInput", {cat, dog}));
+  Export(pet, "pets", "PetInput", "input");
+  Export(cat, "cats", "Cat");
+  auto got = Build();
+  EXPECT_EQ(Describe(got.get()), (std::vector<std::string>{"cats: Cat->Cat", "pets: PetInput->PetInput input | pets.PetInput",
+                                                           "pets.PetInput: Cat->Cat"}));
+}
+
 TEST_F(ExportsTest, OutputIsSortedByteWise) {
   TypeDef* a = Rendered(b.Class("A", {b.Field("x", b.Type("string"))}));
   TypeDef* z = Rendered(b.Class("Z", {b.Field("x", b.Type("string"))}));

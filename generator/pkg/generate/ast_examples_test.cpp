@@ -218,5 +218,23 @@ TEST(ASTExamples, BothSecuritySidesAgreeOnSecurityMultiple) {
   EXPECT_EQ(Dump(*builder.Tree), Dump(*model.Tree));
 }
 
+// The 3.1 security example without its mutualTLS operation (no target has credentials for
+// it) builds on both sides.
+TEST(ASTExamples, SecurityExampleBuildsOnBothSides) {
+  const stdfs::path root = support::testing::SharedSuite("oas-examples");
+  if (root.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
+  std::string text = ReadText(root / "3.1/yaml/security.yaml");
+  const auto from = text.find("  '/anything/mutualTLS':");
+  const auto to = text.find("  '/anything/oauth2':");
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  text.erase(from, to - from);
+  auto builder = BuildText(text, "security.yaml", false);
+  auto model = BuildText(text, "security.yaml", true);
+  ASSERT_FALSE(builder.Err) << builder.Err.Message();
+  ASSERT_FALSE(model.Err) << model.Err.Message();
+  EXPECT_EQ(Dump(*builder.Tree), Dump(*model.Tree));
+}
+
 }  // namespace
 }  // namespace generator::generate::ast_examples_tests
