@@ -702,10 +702,22 @@ std::shared_ptr<PublicExports> BuildPublicExports(const support::Context& ctx, A
   const std::vector<d::AmbientRoot> roots = b.Roots();
   const std::vector<d::AmbientExport> ambient = b.Infer(roots);
   // 6.
+  // A root's group is suppressed when an export's group is that group or lies below it: look
+  // each export group's dotted prefixes up among the roots' groups (linear, not exports × roots).
   std::set<std::string> suppressed;
-  for (const d::AmbientExport& e : ambient)
-    for (const d::AmbientRoot& r : roots)
-      if (e.Group == r.Group || e.Group.starts_with(r.Group + ".")) suppressed.insert(d::GroupKey(d::GroupParts(r.Group)));
+  std::map<std::string, std::string> rootGroups;  // group text → group key
+  for (const d::AmbientRoot& r : roots) rootGroups.try_emplace(r.Group, d::GroupKey(d::GroupParts(r.Group)));
+  std::set<std::string> exportGroups;
+  for (const d::AmbientExport& e : ambient) exportGroups.insert(e.Group);
+  for (const std::string& g : exportGroups) {
+    for (std::size_t pos = 0;;) {
+      const std::size_t dot = g.find('.', pos);
+      const std::string prefix = dot == std::string::npos ? g : g.substr(0, dot);
+      if (auto it = rootGroups.find(prefix); it != rootGroups.end()) suppressed.insert(it->second);
+      if (dot == std::string::npos) break;
+      pos = dot + 1;
+    }
+  }
   // 7.
   for (const d::AmbientExport& e : ambient) b.Register(e.Target, e.Group, e.Name, "");
   // 8.
