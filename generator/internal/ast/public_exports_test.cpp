@@ -219,6 +219,21 @@ TEST_F(ExportsTest, InputRootsExportOnlyRootMembersReachedDirectly) {
                                                            "pets.PetInput: Cat->Cat"}));
 }
 
+// An explicit alias that normalises like a type's name ("pet" for Pet) keeps the type's
+// implicit export out of the group, whichever of several such types comes first.
+TEST_F(ExportsTest, AnExplicitAliasSpelledOtherwiseKeepsImplicitExportsOut) {
+  TypeDef* x = Rendered(b.Class("X", {b.Field("a", b.Type("string"))}));
+  Export(x, "zoo", "pet");
+  TypeDef* deep = Rendered(b.Custom("class", "Pet", "shared", {{"refName", "Outer"}, {"refName", "Pet"}}));
+  deep->Fields = std::make_shared<Fields>(Fields{b.Field("a", b.Type("string"))});
+  Namespace(deep, "zoo");
+  TypeDef* shallow = Rendered(b.Custom("class", "Pet", "shared", {{"refName", "Pet"}}));
+  shallow->Fields = std::make_shared<Fields>(Fields{b.Field("a", b.Type("string"))});
+  Namespace(shallow, "zoo");
+  auto got = Build();
+  EXPECT_EQ(Describe(got.get()), (std::vector<std::string>{"zoo: pet->X"}));
+}
+
 TEST_F(ExportsTest, OutputIsSortedByteWise) {
   TypeDef* a = Rendered(b.Class("A", {b.Field("x", b.Type("string"))}));
   TypeDef* z = Rendered(b.Class("Z", {b.Field("x", b.Type("string"))}));

@@ -99,6 +99,14 @@ testing::BuildOutcome BuildText(const std::string& text, const std::string& path
   return testing::BuildValidationOnly(document::WithEmbedded(support::Context()), info, "typescript", file);
 }
 
+std::string Dump(const ast::AST& tree) {
+  auto node = tree.MarshalYAML();
+  if (!node) return "dump failed: " + node.error().Message();
+  auto text = support::yaml::Emit(**node);
+  return text ? *text : "emit failed: " + text.error().Message();
+}
+
+// Every built document builds again to the same dump.
 TEST(ASTExamples, EveryDocumentBuildsUnlessItHasErrorFindings) {
   const stdfs::path root = support::testing::SharedSuite("oas-examples");
   if (root.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
@@ -134,7 +142,12 @@ TEST(ASTExamples, EveryDocumentBuildsUnlessItHasErrorFindings) {
         continue;
       }
       EXPECT_FALSE(outcome.Err) << outcome.Err.Message();
-      if (!outcome.Err) ++built;
+      if (!outcome.Err) {
+        ++built;
+        auto again = BuildText(text, p.string());
+        ASSERT_FALSE(again.Err) << again.Err.Message();
+        EXPECT_EQ(Dump(*outcome.Tree), Dump(*again.Tree));
+      }
     }
   }
   EXPECT_GT(built, 0);
@@ -166,12 +179,6 @@ TEST(ASTExamples, ValidationOnlyRunsOfTheGeneratorBuildTheAST) {
   types::SetTemplateTree(nullptr);
 }
 
-std::string Dump(const ast::AST& tree) {
-  auto node = tree.MarshalYAML();
-  if (!node) return "dump failed: " + node.error().Message();
-  auto text = support::yaml::Emit(**node);
-  return text ? *text : "emit failed: " + text.error().Message();
-}
 
 TEST(ASTExamples, GoldenDumpsAreStable) {
   const stdfs::path root = support::testing::SharedSuite("oas-examples");
