@@ -91,10 +91,11 @@
 // Then, on a fresh load with validation, the AST of each document is built as a validation-only
 // generation run builds it, for a target that supports every feature
 // (generator/pkg/generate/ast_builder_testing.h): the line ends with ast_built=B
-// ast_rejected=R ast_failed=F. R counts documents with error findings and documents whose build
+// ast_rejected=R ast_failed=F ast_stable=S. R counts documents with error findings and documents whose build
 // ended with a located generator finding (a ValidationError or an UnsupportedError); F every
 // other failure (an internal error, a caught fault), each listed on stderr; B + R + F = loaded,
-// and any F fails the run. R's reasons are listed by kind on stderr ("corpus: ast rejected:").
+// and any F fails the run. S counts the built documents whose second build (of another fresh
+// load) dumps the same AST; S must equal B. R's reasons are listed by kind on stderr ("corpus: ast rejected:").
 //
 // Swagger 2.0: every file that parses and declares `swagger: "2.0"` (the gzip-compressed
 // Kubernetes descriptions of kubernetes-client, the fixtures) is loaded and validated by the
@@ -160,6 +161,7 @@
 #include "generator/internal/subsystem/subsystem.h"
 #include "generator/internal/validation/validator.h"
 #include "generator/pkg/errors/errors.h"
+#include "generator/internal/ast/ast.h"
 #include "generator/pkg/generate/ast_builder_testing.h"
 #include "openapi/json/json.h"
 #include "openapi/marshaller/load.h"
@@ -364,6 +366,8 @@ struct CorpusCounts {
   // Documents whose AST was built, rejected (error findings or a located generator finding),
   // or failed otherwise; the rejections by kind.
   std::size_t ast_built = 0, ast_rejected = 0, ast_failed = 0;
+  // Built documents whose second build (of a fresh load) dumps the same AST.
+  std::size_t ast_stable = 0;
   std::map<std::string, std::size_t> ast_reasons;
   double max_load_ratio = 0;
   std::string max_load_ratio_of;
@@ -888,6 +892,15 @@ std::string RejectionKind(std::string message) {
   return out;
 }
 
+// The YAML dump of an AST; a failure to dump is its own text (never equal to a dump).
+std::string ASTDump(const generator::ast::AST* tree) {
+  if (!tree) return "no tree";
+  auto node = tree->MarshalYAML();
+  if (!node) return "dump failed: " + node.error().Message();
+  auto text = support::yaml::Emit(**node);
+  return text ? *text : "emit failed: " + text.error().Message();
+}
+
 // Builds the AST of a fresh load of the document as a validation-only run does.
 void ASTWhole(const fs::path& path, const std::string& rel, const std::string& text, CorpusCounts& c) {
   const support::Context ctx = generator::document::WithEmbedded(support::Context());
@@ -910,6 +923,19 @@ void ASTWhole(const fs::path& path, const std::string& rel, const std::string& t
   const auto built = generator::generate::testing::BuildValidationOnly(ctx, info);
   if (!built.Err) {
     ++c.ast_built;
+    // A second build of a fresh load gives the same dump: nothing of one build (process-wide
+    // caches, iteration orders) leaks into the next.
+    auto again = oa::UnmarshalBytes(ctx, text);
+    if (!again || !again->first) return;
+    const generator::document::DocumentInfo second{.Doc = again->first, .Schema = text, .SchemaPath = path.string(),
+                                                   .IsRemote = false, .Validator = nullptr};
+    const auto rebuilt = generator::generate::testing::BuildValidationOnly(ctx, second);
+    const std::string first = ASTDump(built.Tree.get());
+    if (!rebuilt.Err && first == ASTDump(rebuilt.Tree.get())) {
+      ++c.ast_stable;
+    } else {
+      std::fprintf(stderr, "corpus: AST DUMP UNSTABLE: %s\n", rel.c_str());
+    }
     return;
   }
   const bool located = !built.Faulted && (support::As<generator::errors::ValidationError>(built.Err) ||
@@ -1640,14 +1666,14 @@ int main(int argc, char** argv) {
       "circular_valid=%lld circular_invalid=%lld cleaned=%zu inlined=%zu inline_errors=%zu transform_breaks=%zu "
       "linted=%zu lint_internal=%zu fixes_applied=%zu fix_failures=%zu names=%zu merged=%zu merge_changed_source=%zu "
       "converted=%zu conversion_errors=%zu security_built=%zu security_failures=%zu gen_validated=%zu gen_internal=%zu "
-      "ast_built=%zu ast_rejected=%zu ast_failed=%zu\n",
+      "ast_built=%zu ast_rejected=%zu ast_failed=%zu ast_stable=%zu\n",
       oas.documents, oas.read, oas.hard, oas.loaded, oas.same_value, oas.idempotent, oas.identical, oas.max_load_ratio,
       oas.walk_items, oas.walk_mismatches, oas.resolved, oas.resolve_with_errors, oas.indexed,
       static_cast<long long>(oas.circular_valid), static_cast<long long>(oas.circular_invalid), oas.cleaned, oas.inlined,
       oas.inline_errors, oas.transform_breaks, oas.linted, oas.lint_internal, oas.fixes_applied,
       oas.fix_failures, oas.names, oas.merged, oas.merge_changed_source, oas.converted, oas.conversion_errors,
       oas.security_built, oas.security_failures, oas.gen_validated, oas.gen_internal, oas.ast_built, oas.ast_rejected,
-      oas.ast_failed);
+      oas.ast_failed, oas.ast_stable);
   for (const auto& [kind, n] : oas.ast_reasons) std::fprintf(stderr, "corpus: ast rejected: %zu: %s\n", n, kind.c_str());
   std::printf("corpus: lint: %zu rules enabled\n", oas.lint_rules);
   std::printf("corpus: merge: allOf=%zu merged=%zu failed_to_resolve=%zu invalid=%zu inputs_invalid=%zu\n", oas.allofs,
@@ -1688,7 +1714,7 @@ int main(int argc, char** argv) {
                   oas.gen_validated == oas.loaded && oas.gen_internal == 0 &&
                   oas.merge_changed_source == 0 && oas.merge_invalid == 0 && oas.security_unlocated == 0 &&
                   oas.security_built + oas.security_failures == oas.loaded && oas.ast_failed == 0 &&
-                  oas.ast_built + oas.ast_rejected == oas.loaded &&
+                  oas.ast_built + oas.ast_rejected == oas.loaded && oas.ast_stable == oas.ast_built &&
                   oas.same_value + oas.other_value_excluded == oas.loaded && oas.idempotent == oas.loaded &&
                   sc.hard == 0 && sc.unread_json == 0 && sc.not_round_trip == 0 && sc.disagree == 0 && sc.converted == sc.loaded &&
                   sc.valid_after_upgrade == sc.clean && sc.oas30_schema == sc.clean &&

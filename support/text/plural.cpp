@@ -128,7 +128,7 @@ const Table& TheTable() {
       t->uncountable.insert(word);
     // Uncountable by ending: tried after every other rule of both directions.
     for (const char* pattern :
-         {"pok[e\\x{e9}]mon$", "[^aeiou]ese$", "deer$", "fish$", "measles$", "o[iu]s$", "pox$", "sheep$"}) {
+         {"pok[e\\x{e9}]mon$", "[^aeiou]ese$", "deer$", "fish$", "measles$", "o[iu]s$", "pox$", "sheep$", "species$"}) {
       Add(t->plural, pattern, "$0");
       Add(t->singular, pattern, "$0");
     }

@@ -2,7 +2,7 @@
 // "pet", "category" from "categories").
 //
 // The forms come from one fixed table: words that do not change ("news", "series", words
-// ending in "fish" or "sheep"), irregular pairs ("person"/"people", "child"/"children"), and
+// ending in "fish", "sheep" or "species"), irregular pairs ("person"/"people", "child"/"children"), and
 // suffix rules tried from the most specific ("-ies" -> "-y", "-ves" -> "-f", "-us" -> "-i", ...)
 // to the general "-s". The table is part of the product: generated names, registration IDs
 // and file names depend on it, so a change to it is a change of every SDK that uses it.

@@ -38,8 +38,7 @@ struct MCP { support::reflect::AnyValue Value; };
 VANTOREL_DECLARE(MCP);
 struct EntityOperationV1 { support::reflect::AnyValue Value; };
 VANTOREL_DECLARE(EntityOperationV1);
-struct Polling { support::reflect::AnyValue Value; };
-VANTOREL_DECLARE(Polling);
+struct Polling;  // polling.h
 struct SSEOverloadConfig {
   std::string In{};
   std::string Name{};

@@ -8,6 +8,7 @@
 #include "generator/internal/ast/extensions.h"
 #include "generator/internal/ast/fielddef.h"
 #include "generator/internal/ast/operation.h"
+#include "generator/internal/ast/polling.h"
 #include "generator/internal/ast/sdk.h"
 #include "generator/internal/ast/servers.h"
 #include "generator/internal/ast/typedef.h"
@@ -173,7 +174,6 @@ VANTOREL_RECORD(RateLimit, "ast.RateLimit", VANTOREL_FIELD(Value, ALWAYS));
 VANTOREL_RECORD(ReactHook, "ast.ReactHook", VANTOREL_FIELD(Value, ALWAYS));
 VANTOREL_RECORD(MCP, "ast.MCP", VANTOREL_FIELD(Value, ALWAYS));
 VANTOREL_RECORD(EntityOperationV1, "ast.EntityOperationV1", VANTOREL_FIELD(Value, ALWAYS));
-VANTOREL_RECORD(Polling, "ast.Polling", VANTOREL_FIELD(Value, ALWAYS));
 VANTOREL_RECORD(SSEOverloadConfig, "ast.SSEOverloadConfig", VANTOREL_FIELD(In, ALWAYS), VANTOREL_FIELD(Name, ALWAYS));
 VANTOREL_RECORD(UsageExampleConfig, "ast.UsageExampleConfig", VANTOREL_FIELD(Title, "yaml:\"title\""),
                 VANTOREL_FIELD(Description, "yaml:\"description\""), VANTOREL_FIELD(Position, "yaml:\"position\""),

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <unordered_set>
 
+#include "generator/internal/ast/public_exports.h"
 #include "generator/internal/ast/walk.h"
 #include "generator/internal/ast_post_processing/post_processing.h"
 #include "generator/internal/buckettypes/bucketer.h"
@@ -205,8 +206,17 @@ support::Result<std::shared_ptr<ast::AST>> Builder::GenerateAST(const support::C
     tree->BucketedTypes = bucketed->first;
     tree->OperationServers = bucketed->second;
     tree->PublicExports = BuildPublicExports(ctx, *tree);
-    // Public exports and method signatures: exports are not built yet (see the header), so
-    // only the method-signature option can record here.
+    if (const auto* exports = tree->PublicExports.As<std::shared_ptr<ast::PublicExports>>();
+        exports && *exports && (g.target.Target == "python" || g.target.Target == "typescript")) {
+      bool resources = false;
+      if (auto v = config().GetLanguageConfigValue("imports")) {
+        if (const auto* ic = v->As<configuration::ImportConfig>()) {
+          auto it = ic->Paths.find("resources");
+          resources = it != ic->Paths.end() && !it->second.empty();
+        }
+      }
+      if ((*exports)->HasExplicitExports() || resources) record(ctx, "publicExports");
+    }
     if (g.target.Target == "typescript") {
       if (auto v = config().GetLanguageConfigValue("methodSignature")) {
         if (const std::string* s = configuration::TextOf(*v); s && *s == "params-object") record(ctx, "methodSignatures");

@@ -22,10 +22,9 @@
 // one `Builder` per `GenerateAST` call and hands the AST to the run as `AST::Model` (a
 // `std::shared_ptr<ast::AST>`).
 //
-// Seams of later subsystems (security, public exports and polling come with a later builder):
-// `handleGlobalSecurity` answers "no security" (no global security, the document's schemes),
-// `handleSecurity` answers no security for every operation, `BuildPublicExports` gives no
-// exports, and operation polling is treated as unsupported whatever the feature service says.
+// Security: security.cpp and global_security.cpp (the security model of generator/internal/
+// security with the fix `securityFeb2025`); operation polling: the paths step through
+// `ast::NewPollingFromExtensionsPolling`; public exports: `ast::BuildPublicExports`.
 // The Terraform provider model is not built here: `generateTerraformAST` fails for the target
 // "terraform" and does nothing for the others.
 //
@@ -372,15 +371,38 @@ class Builder {
   // when a type transforms with jq.
   bool checkFinishedAST(const support::Context& ctx);
 
-  // ---- seams of later subsystems (ast_builder.cpp) ----
+  // ---- security (security.cpp, global_security.cpp) ----
+  // The main SDK's security (set on `tree.MainSDK`) and the document's schemes.
   support::Result<globalSecurityResult> handleGlobalSecurity(const support::Context& ctx,
                                                              const document::DocumentInfo& doc, ast::AST& tree);
+  // One security record from a requirement list; none for an absent list.
   support::Result<std::shared_ptr<ast::Security>> handleSecurity(
       const support::Context& ctx, const document::DocumentInfo& doc, const std::shared_ptr<ast::ContextStack>& stack,
       const oas::SecuritySchemeMap* schemes, const ast::Security* globalSecurity,
       const std::optional<std::vector<std::shared_ptr<oas::SecurityRequirement>>>& requirements,
       std::string_view optionality, const security::GlobalSecurityMatcher& matcher, std::string_view location,
       bool global);
+  support::Error addSecurityField(const support::Context& ctx, const document::DocumentInfo& doc,
+                                  const oas::SecuritySchemeMap* schemes, const std::string& displayName,
+                                  const std::string& componentKey, ast::TypeDef* target, bool optional,
+                                  const support::yaml::NodePtr& node);
+  support::Result<std::shared_ptr<oas::ReferencedSecurityScheme>> getSecurityScheme(
+      const support::Context& ctx, const oas::SecuritySchemeMap* schemes, const std::string& key,
+      const support::yaml::NodePtr& node);
+  support::Result<ast::Fields> flatten(const ast::Fields& fields);
+  support::Result<ast::Fields> flattenSchemes(const ast::Fields& fields);
+  support::Result<std::shared_ptr<oas::SecurityRequirement>> getMostUsedOperationSecurity(
+      const support::Context& ctx, const document::DocumentInfo& doc);
+  support::Result<std::string> isGlobalSecurityOptional(const support::Context& ctx, const document::DocumentInfo& doc,
+                                                        const std::shared_ptr<oas::SecurityRequirement>& candidate);
+  // The security model's services for this build (one memo per build).
+  security::securityDeps securityDeps();
+  ast::TypeDef* newSecurityClass(std::string name, std::string_view scope,
+                                 const std::shared_ptr<ast::ContextStack>& stack);
+  support::Result<ast::TypeDef*> registerSecurityClass(const support::Context& ctx, ast::TypeDef* def,
+                                                       const support::yaml::NodePtr& node);
+
+  // ---- seams of later subsystems (ast_builder.cpp) ----
   support::reflect::AnyValue BuildPublicExports(const support::Context& ctx, ast::AST& tree);
   support::Error generateTerraformAST(const support::Context& ctx, ast::AST& tree);
 
@@ -582,6 +604,7 @@ class Builder {
 
  private:
   std::int64_t nesting_ = 0;
+  std::shared_ptr<security::securityMemo> securityMemo_;
 };
 
 // The pagination record of the operation extensions from the reader's record.

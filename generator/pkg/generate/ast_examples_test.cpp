@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "config/configuration.h"
 #include "generator/internal/types/templates.h"
 #include "generator/pkg/generate/ast_builder.h"
 #include "generator/pkg/generate/ast_builder_testing.h"
@@ -83,7 +84,7 @@ bool HasErrorFindings(const std::vector<support::Error>& findings) {
 }
 
 // The AST of the document, built as a validation-only run builds it.
-testing::BuildOutcome BuildText(const std::string& text, const std::string& path) {
+testing::BuildOutcome BuildText(const std::string& text, const std::string& path, bool securityFeb2025 = false) {
   auto loaded = ::openapi::openapi::UnmarshalBytes(support::Context(), text);
   if (!loaded || !loaded->first) {
     testing::BuildOutcome failed;
@@ -92,9 +93,20 @@ testing::BuildOutcome BuildText(const std::string& text, const std::string& path
   }
   document::DocumentInfo info{.Doc = loaded->first, .Schema = text, .SchemaPath = path, .IsRemote = false,
                               .Validator = nullptr};
-  return testing::BuildValidationOnly(document::WithEmbedded(support::Context()), info);
+  config::Configuration file;
+  file.Generation.Fixes = config::Fixes{};
+  file.Generation.Fixes->SecurityFeb2025 = securityFeb2025;
+  return testing::BuildValidationOnly(document::WithEmbedded(support::Context()), info, "typescript", file);
 }
 
+std::string Dump(const ast::AST& tree) {
+  auto node = tree.MarshalYAML();
+  if (!node) return "dump failed: " + node.error().Message();
+  auto text = support::yaml::Emit(**node);
+  return text ? *text : "emit failed: " + text.error().Message();
+}
+
+// Every built document builds again to the same dump.
 TEST(ASTExamples, EveryDocumentBuildsUnlessItHasErrorFindings) {
   const stdfs::path root = support::testing::SharedSuite("oas-examples");
   if (root.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
@@ -113,12 +125,16 @@ TEST(ASTExamples, EveryDocumentBuildsUnlessItHasErrorFindings) {
       // Clean documents the generator rejects with a located finding of its own: one without
       // any operation or webhook and two whose every operation takes cookie parameters, which
       // no target supports (no SDK to make), and one whose request body needs itself (a
-      // required property of its own type, which no value can end).
+      // required property of its own type, which no value can end), and one whose operations
+      // name a mutualTLS scheme, for which no target has credentials.
       const std::map<std::string, std::string> rejected{{"title", "no valid methods or webhooks found"},
+                                                        {"security", "invalid security scheme type 'mutualTLS'"},
                                                         {"parameters-cookies", "no valid methods or webhooks found"},
                                                         {"parameters-extreme", "no valid methods or webhooks found"},
                                                         {"circular-request-bodies", "circular reference"}};
-      if (auto it = rejected.find(p.stem().string()); it != rejected.end()) {
+      std::string key = p.stem().string();
+      if (key == "security" && p.string().find("/3.1/") == std::string::npos) key.clear();  // 3.0 has no mutualTLS
+      if (auto it = rejected.find(key); it != rejected.end()) {
         const auto* finding = support::As<errors::ValidationError>(outcome.Err);
         ASSERT_TRUE(finding) << (outcome.Err ? outcome.Err.Message() : std::string("built"));
         EXPECT_TRUE(finding->Message.starts_with(it->second)) << finding->Message;
@@ -126,7 +142,12 @@ TEST(ASTExamples, EveryDocumentBuildsUnlessItHasErrorFindings) {
         continue;
       }
       EXPECT_FALSE(outcome.Err) << outcome.Err.Message();
-      if (!outcome.Err) ++built;
+      if (!outcome.Err) {
+        ++built;
+        auto again = BuildText(text, p.string());
+        ASSERT_FALSE(again.Err) << again.Err.Message();
+        EXPECT_EQ(Dump(*outcome.Tree), Dump(*again.Tree));
+      }
     }
   }
   EXPECT_GT(built, 0);
@@ -158,12 +179,6 @@ TEST(ASTExamples, ValidationOnlyRunsOfTheGeneratorBuildTheAST) {
   types::SetTemplateTree(nullptr);
 }
 
-std::string Dump(const ast::AST& tree) {
-  auto node = tree.MarshalYAML();
-  if (!node) return "dump failed: " + node.error().Message();
-  auto text = support::yaml::Emit(**node);
-  return text ? *text : "emit failed: " + text.error().Message();
-}
 
 TEST(ASTExamples, GoldenDumpsAreStable) {
   const stdfs::path root = support::testing::SharedSuite("oas-examples");
@@ -171,14 +186,18 @@ TEST(ASTExamples, GoldenDumpsAreStable) {
   struct Golden {
     const char* document;
     const char* golden;
+    bool securityFeb2025 = false;
   };
+  // The security documents on both sides of the fix `securityFeb2025`.
   for (const Golden& c : {Golden{"3.0/yaml/petstore.yaml", "petstore.yaml"}, Golden{"3.0/yaml/callbacks.yaml", "callbacks.yaml"},
-                          Golden{"3.0/yaml/uspto.yaml", "uspto.yaml"}, Golden{"3.1/yaml/webhooks.yaml", "webhooks.yaml"}}) {
-    SCOPED_TRACE(c.document);
+                          Golden{"3.0/yaml/uspto.yaml", "uspto.yaml"}, Golden{"3.1/yaml/webhooks.yaml", "webhooks.yaml"},
+                          Golden{"3.0/yaml/security-multiple.yaml", "security-multiple.yaml"},
+                          Golden{"3.1/yaml/petstore.yaml", "petstore-3.1-feb2025.yaml", true}}) {
+    SCOPED_TRACE(c.golden);
     const std::string text = ReadText(root / c.document);
-    auto first = BuildText(text, c.document);
+    auto first = BuildText(text, c.document, c.securityFeb2025);
     ASSERT_FALSE(first.Err) << first.Err.Message();
-    auto second = BuildText(text, c.document);
+    auto second = BuildText(text, c.document, c.securityFeb2025);
     ASSERT_FALSE(second.Err) << second.Err.Message();
     const std::string dump = Dump(*first.Tree);
     EXPECT_EQ(dump, Dump(*second.Tree));
@@ -191,6 +210,37 @@ TEST(ASTExamples, GoldenDumpsAreStable) {
     ASSERT_TRUE(stdfs::exists(path)) << path << " (run with VANTOREL_UPDATE_GOLDEN=1 to write it)";
     EXPECT_EQ(dump, ReadText(path));
   }
+}
+
+// The security model (fix `securityFeb2025`) and the builder's own steps agree on a document
+// of alternatives and combinations.
+TEST(ASTExamples, BothSecuritySidesAgreeOnSecurityMultiple) {
+  const stdfs::path root = support::testing::SharedSuite("oas-examples");
+  if (root.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
+  const std::string text = ReadText(root / "3.0/yaml/security-multiple.yaml");
+  auto builder = BuildText(text, "security-multiple.yaml", false);
+  auto model = BuildText(text, "security-multiple.yaml", true);
+  ASSERT_FALSE(builder.Err) << builder.Err.Message();
+  ASSERT_FALSE(model.Err) << model.Err.Message();
+  EXPECT_EQ(Dump(*builder.Tree), Dump(*model.Tree));
+}
+
+// The 3.1 security example without its mutualTLS operation (no target has credentials for
+// it) builds on both sides.
+TEST(ASTExamples, SecurityExampleBuildsOnBothSides) {
+  const stdfs::path root = support::testing::SharedSuite("oas-examples");
+  if (root.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
+  std::string text = ReadText(root / "3.1/yaml/security.yaml");
+  const auto from = text.find("  '/anything/mutualTLS':");
+  const auto to = text.find("  '/anything/oauth2':");
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  text.erase(from, to - from);
+  auto builder = BuildText(text, "security.yaml", false);
+  auto model = BuildText(text, "security.yaml", true);
+  ASSERT_FALSE(builder.Err) << builder.Err.Message();
+  ASSERT_FALSE(model.Err) << model.Err.Message();
+  EXPECT_EQ(Dump(*builder.Tree), Dump(*model.Tree));
 }
 
 }  // namespace

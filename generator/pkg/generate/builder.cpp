@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "generator/internal/ast/context_stack.h"
+#include "generator/internal/ast/public_exports.h"
 #include "generator/internal/ast/walk.h"
 #include "generator/internal/ast_post_processing/post_processing.h"
 #include "generator/internal/buckettypes/bucketer.h"
@@ -276,22 +277,11 @@ std::vector<typeNameInfo> collectTypeNameInfo(ast::AST& tree) {
 
 // ---- seams of later subsystems -----------------------------------------------------------------
 
-support::Result<globalSecurityResult> Builder::handleGlobalSecurity(const support::Context&,
-                                                                    const document::DocumentInfo& doc, ast::AST&) {
-  globalSecurityResult out;
-  if (doc.Doc && doc.Doc->Components) out.Schemes = doc.Doc->Components->SecuritySchemes;
-  return out;
+support::reflect::AnyValue Builder::BuildPublicExports(const support::Context& ctx, ast::AST& tree) {
+  auto exports = ast::BuildPublicExports(ctx, &tree);
+  if (!exports) return {};
+  return support::reflect::AnyValue(std::move(exports));
 }
-
-support::Result<std::shared_ptr<ast::Security>> Builder::handleSecurity(
-    const support::Context&, const document::DocumentInfo&, const std::shared_ptr<ast::ContextStack>&,
-    const oas::SecuritySchemeMap*, const ast::Security*,
-    const std::optional<std::vector<std::shared_ptr<oas::SecurityRequirement>>>&, std::string_view,
-    const security::GlobalSecurityMatcher&, std::string_view, bool) {
-  return std::shared_ptr<ast::Security>();
-}
-
-support::reflect::AnyValue Builder::BuildPublicExports(const support::Context&, ast::AST&) { return {}; }
 
 support::Error Builder::generateTerraformAST(const support::Context&, ast::AST&) {
   if (g.target.Target != "terraform") return {};

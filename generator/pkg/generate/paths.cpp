@@ -17,10 +17,12 @@
 #include "generator/internal/ast/arguments.h"
 #include "generator/internal/ast/context_stack.h"
 #include "generator/internal/ast/naming.h"
+#include "generator/internal/ast/polling.h"
 #include "generator/internal/configuration/configuration.h"
 #include "generator/internal/extensions/entity.h"
 #include "generator/internal/extensions/extensions.h"
 #include "generator/internal/extensions/globals_mcp.h"
+#include "generator/internal/extensions/polling.h"
 #include "generator/internal/extensions/sse.h"
 #include "generator/internal/openapi/operations.h"
 #include "generator/internal/register/register.h"
@@ -423,9 +425,18 @@ support::Error HandlePathOperation(Builder& b, const support::Context& parent, W
     if (b.mcpServerFeatureEnabled(ctx, params.IsWebhooks, O.Security) && (!*mcp || !(*mcp)->Disabled)) {
       b.record(ctx, "mcpServer");
     }
-    // 12. Operation polling is not built yet (see the header): the extension is not read.
+    // 12.
+    std::shared_ptr<ast::Polling> polling;
+    if (b.isSupported(ctx, "operationPolling")) {
+      auto extension = ext.HandlePollingExtension(E);
+      if (!extension) return extension.error();
+      auto converted = ast::NewPollingFromExtensionsPolling(B, *extension ? &**extension : nullptr);
+      if (!converted) return converted.error();
+      polling = *converted;
+    }
     auto missingCodes = ext.HandleEntityMissingCodesExtension(E);
     if (!missingCodes) return missingCodes.error();
+    if (polling) b.record(ctx, "operationPolling");
     // 13.
     extRecord->MethodNameOverride = *methodName;
     extRecord->Retries = retries ? std::make_shared<ast::Retries>(ast::Retries{.Value = support::reflect::AnyValue(*retries)})
@@ -445,6 +456,7 @@ support::Error HandlePathOperation(Builder& b, const support::Context& parent, W
     extRecord->All = utils::ExtensionsToPlainMap(E);
     extRecord->EntityOperation = entityOperation;
     extRecord->EntityMissingCodes = *missingCodes;
+    extRecord->Polling = polling;
 
     O.Path = path;
     O.Method = method;
