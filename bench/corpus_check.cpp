@@ -96,6 +96,13 @@
 // other failure (an internal error, a caught fault), each listed on stderr; B + R + F = loaded,
 // and any F fails the run. S counts the built documents whose second build (of another fresh
 // load) dumps the same AST; S must equal B. R's reasons are listed by kind on stderr ("corpus: ast rejected:").
+// Then, on another fresh load, the AST of each document without error findings is built as a
+// generation run for target typescript builds it, with post-processing, the naming pass and
+// bucketing, and its names checked (bench/document_naming.h): the line ends with named=N
+// naming_errors=E duplicate_names=D. N counts the documents named, E the documents whose build
+// failed (the generator's located findings included) or whose names hold an unnamed type or a
+// model without a valid file name, D the output locations and normalized names held by two or
+// more types; each is listed on stderr ("corpus: naming:"), and any D fails the run.
 //
 // Swagger 2.0: every file that parses and declares `swagger: "2.0"` (the gzip-compressed
 // Kubernetes descriptions of kubernetes-client, the fixtures) is loaded and validated by the
@@ -147,6 +154,7 @@
 #include <vector>
 
 #include "bench/document_names.h"
+#include "bench/document_naming.h"
 #include "bench/document_security.h"
 #include "bench/fix_check.h"
 #include "bench/allof_merge.h"
@@ -369,6 +377,8 @@ struct CorpusCounts {
   // Built documents whose second build (of a fresh load) dumps the same AST.
   std::size_t ast_stable = 0;
   std::map<std::string, std::size_t> ast_reasons;
+  // Documents named for target typescript, those whose build or names failed, duplicate names.
+  bench::NamingCounts naming;
   double max_load_ratio = 0;
   std::string max_load_ratio_of;
 };
@@ -1076,6 +1086,8 @@ CorpusCounts ReadOpenAPICorpus(const fs::path& root, const std::map<std::string,
   const auto files = ListDocuments(root);
   Progress progress("corpus", files.size());
   const support::Context ctx;
+  // Where the naming pass writes its log, one document after the other.
+  const fs::path naming_dir = fs::temp_directory_path() / ("corpus-naming-" + std::to_string(getpid()));
   for (std::size_t i = 0; i < files.size(); ++i) {
     progress.Step(i);
     const std::string rel = fs::relative(files[i], root).string();
@@ -1115,8 +1127,11 @@ CorpusCounts ReadOpenAPICorpus(const fs::path& root, const std::map<std::string,
       ConvertWhole(files[i], rel, *text, c);
       SecurityWhole(files[i], rel, *text, c);
       ASTWhole(files[i], rel, *text, c);
+      bench::NameDocument(files[i].string(), rel, *text, naming_dir.string(), c.naming);
     }
   }
+  std::error_code removed;
+  fs::remove_all(naming_dir, removed);
   progress.Step(files.size());
   tally.Print("corpus");
   return c;
@@ -1666,14 +1681,15 @@ int main(int argc, char** argv) {
       "circular_valid=%lld circular_invalid=%lld cleaned=%zu inlined=%zu inline_errors=%zu transform_breaks=%zu "
       "linted=%zu lint_internal=%zu fixes_applied=%zu fix_failures=%zu names=%zu merged=%zu merge_changed_source=%zu "
       "converted=%zu conversion_errors=%zu security_built=%zu security_failures=%zu gen_validated=%zu gen_internal=%zu "
-      "ast_built=%zu ast_rejected=%zu ast_failed=%zu ast_stable=%zu\n",
+      "ast_built=%zu ast_rejected=%zu ast_failed=%zu ast_stable=%zu named=%zu naming_errors=%zu duplicate_names=%zu\n",
       oas.documents, oas.read, oas.hard, oas.loaded, oas.same_value, oas.idempotent, oas.identical, oas.max_load_ratio,
       oas.walk_items, oas.walk_mismatches, oas.resolved, oas.resolve_with_errors, oas.indexed,
       static_cast<long long>(oas.circular_valid), static_cast<long long>(oas.circular_invalid), oas.cleaned, oas.inlined,
       oas.inline_errors, oas.transform_breaks, oas.linted, oas.lint_internal, oas.fixes_applied,
       oas.fix_failures, oas.names, oas.merged, oas.merge_changed_source, oas.converted, oas.conversion_errors,
       oas.security_built, oas.security_failures, oas.gen_validated, oas.gen_internal, oas.ast_built, oas.ast_rejected,
-      oas.ast_failed, oas.ast_stable);
+      oas.ast_failed, oas.ast_stable, oas.naming.named, oas.naming.naming_errors, oas.naming.duplicate_names);
+  std::printf("corpus: naming: %zu types, %zu models\n", oas.naming.types, oas.naming.models);
   for (const auto& [kind, n] : oas.ast_reasons) std::fprintf(stderr, "corpus: ast rejected: %zu: %s\n", n, kind.c_str());
   std::printf("corpus: lint: %zu rules enabled\n", oas.lint_rules);
   std::printf("corpus: merge: allOf=%zu merged=%zu failed_to_resolve=%zu invalid=%zu inputs_invalid=%zu\n", oas.allofs,
@@ -1715,6 +1731,7 @@ int main(int argc, char** argv) {
                   oas.merge_changed_source == 0 && oas.merge_invalid == 0 && oas.security_unlocated == 0 &&
                   oas.security_built + oas.security_failures == oas.loaded && oas.ast_failed == 0 &&
                   oas.ast_built + oas.ast_rejected == oas.loaded && oas.ast_stable == oas.ast_built &&
+                  oas.naming.duplicate_names == 0 &&
                   oas.same_value + oas.other_value_excluded == oas.loaded && oas.idempotent == oas.loaded &&
                   sc.hard == 0 && sc.unread_json == 0 && sc.not_round_trip == 0 && sc.disagree == 0 && sc.converted == sc.loaded &&
                   sc.valid_after_upgrade == sc.clean && sc.oas30_schema == sc.clean &&

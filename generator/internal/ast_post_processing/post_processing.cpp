@@ -40,7 +40,7 @@ support::Error RunPostProcessing(const support::Context& ctx, ast::AST& tree, re
   auto settings = SettingsFor(config);
   if (!settings) return settings.error();
   InferUnionDiscriminators(ctx, all, documentPath, *settings);
-  PreApplyUnionDiscriminators(ctx, tree, *settings);
+  PreApplyUnionDiscriminators(ctx, tree, *settings, &all);
   MarkUnionsOpen(ctx, all, *settings);
   PropagateIncludeExtension(all);
   MarkOpenEnums(all, *settings);

@@ -1,5 +1,6 @@
 #include "generator/internal/ast_post_processing/pre_apply.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -135,7 +136,8 @@ void Tracker::ApplyDiscriminators() {
   }
 }
 
-void PreApplyUnionDiscriminators(const support::Context& ctx, ast::AST& tree, const Settings& settings) {
+void PreApplyUnionDiscriminators(const support::Context& ctx, ast::AST& tree, const Settings& settings,
+                                 const ast::TypeDefs* registered) {
   logging::LoggerPtr logger = DebugLogger(ctx, env::DebugPreApplyUnionDiscriminators());
   bool preApply = false;
   if (auto it = settings.find(std::string(kPreApplyUnionDiscriminatorsKey)); it != settings.end()) {
@@ -143,6 +145,11 @@ void PreApplyUnionDiscriminators(const support::Context& ctx, ast::AST& tree, co
     preApply = b != nullptr && *b;
   }
   logger->Debug("PreApplyUnionDiscriminators started");
+  if (registered != nullptr && std::none_of(registered->begin(), registered->end(), [](const ast::TypeDef* t) {
+        return t != nullptr && t->Type == dt::Union && t->Discriminator != nullptr;
+      })) {
+    return;
+  }
   Tracker tracker(logger, preApply, tree.arena_.arena.get());
 
   auto walkOperation = [&](const ast::Operation& op) {

@@ -72,6 +72,9 @@ class Tracker {
   std::unordered_set<const ast::TypeDef*> inconsistentTypes;
 };
 
-void PreApplyUnionDiscriminators(const support::Context& ctx, ast::AST& tree, const Settings& settings);
+// `registered`, when given, is every registered type of the run: without a union that has a
+// discriminator among them no member can be tagged, and the walks are left out.
+void PreApplyUnionDiscriminators(const support::Context& ctx, ast::AST& tree, const Settings& settings,
+                                 const ast::TypeDefs* registered = nullptr);
 
 }  // namespace generator::ast_post_processing

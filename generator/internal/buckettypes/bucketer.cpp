@@ -176,7 +176,15 @@ BucketedTypes AddTypeToBucket(BucketedTypes bucketed, const std::string& modelNa
   return bucketed;
 }
 
-BucketedTypes mergeTypes(BucketedTypes target, const BucketedTypes& source) {
+const std::string& RegistrationIDs::Of(ast::TypeDef* type) {
+  auto [it, fresh] = ids_.try_emplace(type);
+  if (fresh) it->second = RegistrationID(type);
+  return it->second;
+}
+
+BucketedTypes mergeTypes(BucketedTypes target, const BucketedTypes& source, RegistrationIDs* ids) {
+  RegistrationIDs local;
+  RegistrationIDs& id = ids != nullptr ? *ids : local;
   if (!target) target = NewBucketedTypes();
   if (!source) return target;
   source->All()([&](const std::string& location, const std::shared_ptr<ast::TypeDefsMap>& models) {
@@ -189,10 +197,11 @@ BucketedTypes mergeTypes(BucketedTypes target, const BucketedTypes& source) {
         return true;
       }
       ast::TypeDefs merged;
-      std::unordered_set<std::string> seen;
+      merged.reserve(incoming.size() + held.size());
+      std::unordered_set<std::string_view> seen;
       for (const ast::TypeDefs* list : {&incoming, static_cast<const ast::TypeDefs*>(&held)})
         for (ast::TypeDef* t : *list)
-          if (t != nullptr && seen.insert(RegistrationID(t)).second) merged.push_back(t);
+          if (t != nullptr && seen.insert(id.Of(t)).second) merged.push_back(t);
       inner->Set(model, std::move(merged));
       return true;
     });
@@ -254,7 +263,10 @@ bool Bucketer::isReservedFileName(const std::string& name) const {
 }
 
 support::Result<BucketedTypes> Bucketer::getModelTypes(const std::string& modelName, ast::TypeDef* root,
-                                                       std::map<std::string, ast::TypeDef*>& visited) const {
+                                                       std::map<std::string, ast::TypeDef*>& visited,
+                                                       RegistrationIDs* ids) const {
+  RegistrationIDs local;
+  RegistrationIDs& idOf = ids != nullptr ? *ids : local;
   if (root == nullptr) {
     DebugLine("DEBUG buckettypes: getModelTypes called with nil typeDef for model %q\n", modelName);
     return NewBucketedTypes();
@@ -279,7 +291,7 @@ support::Result<BucketedTypes> Bucketer::getModelTypes(const std::string& modelN
   auto enter = [&](ast::TypeDef* t, const std::string& given) -> support::Error {
     const std::string model = t->IsComponent ? t->Name : given;
     if (IsRegistered(t)) {
-      const std::string id = RegistrationID(t);
+      const std::string& id = idOf.Of(t);
       auto it = visited.find(id);
       if (t->Truncated || it != visited.end()) {
         if (it != visited.end() && it->second != t)
@@ -355,21 +367,29 @@ support::Result<BucketedTypes> Bucketer::getModelTypes(const std::string& modelN
 
 support::Result<BucketedTypes> Bucketer::GetOperationModels(const ast::Operation& op, bool ignoreResponseSubTypes,
                                                             bool ignoreResponseTypes, bool considerFlattening) {
+  RegistrationIDs ids;  // a call of its own: render workers may call at the same time
+  return operationModels(op, ignoreResponseSubTypes, ignoreResponseTypes, considerFlattening, ids);
+}
+
+support::Result<BucketedTypes> Bucketer::operationModels(const ast::Operation& op, bool ignoreResponseSubTypes,
+                                                         bool ignoreResponseTypes, bool considerFlattening,
+                                                         RegistrationIDs& ids) {
   auto modelName = GetDeduplicatedOperationModelName(op);
   if (!modelName) return std::unexpected(modelName.error());
   BucketedTypes out = NewBucketedTypes();
   std::map<std::string, ast::TypeDef*> visited;
   auto walk = [&](ast::TypeDef* t) -> support::Error {
-    auto part = getModelTypes(*modelName, t, visited);
+    auto part = getModelTypes(*modelName, t, visited, &ids);
     if (!part) return part.error();
-    mergeTypes(out, *part);
+    mergeTypes(out, *part, &ids);
     return {};
   };
 
   if (!ignoreResponseTypes) {
     if (ignoreResponseSubTypes && op.Response.Type != nullptr) {
       ast::TypeDef* t = op.Response.Type;
-      if (!t->Truncated) mergeTypes(out, AddTypeToBucket(NewBucketedTypes(), t->IsComponent ? t->Name : *modelName, t));
+      if (!t->Truncated)
+        mergeTypes(out, AddTypeToBucket(NewBucketedTypes(), t->IsComponent ? t->Name : *modelName, t), &ids);
     } else {
       if (op.Response.Type != nullptr)
         if (support::Error err = walk(op.Response.Type)) return std::unexpected(err);
@@ -415,7 +435,9 @@ support::Result<BucketedTypes> Bucketer::GetOperationModels(const ast::Operation
 
 // ---------------------------------------------------------------------------------------------
 
-BucketedTypes DeduplicateTypes(const BucketedTypes& bucketed) {
+BucketedTypes DeduplicateTypes(const BucketedTypes& bucketed, RegistrationIDs* ids) {
+  RegistrationIDs local;
+  RegistrationIDs& idOf = ids != nullptr ? *ids : local;
   BucketedTypes out = NewBucketedTypes();
   if (!bucketed) return out;
   bucketed->All()([&](const std::string& location, const std::shared_ptr<ast::TypeDefsMap>& models) {
@@ -448,7 +470,7 @@ BucketedTypes DeduplicateTypes(const BucketedTypes& bucketed) {
         listOf(current);
         for (ast::TypeDef* t : types) {
           if (t == nullptr) continue;
-          const std::string id = RegistrationID(t);
+          const std::string& id = idOf.Of(t);
           auto it = record.find(id);
           if (it == record.end()) {
             record.emplace(id, Record{t, current});
@@ -537,17 +559,18 @@ support::Result<std::pair<BucketedTypes, OperationServers>> Bucketer::BucketType
   BucketedTypes out = NewBucketedTypes();
   auto servers = std::make_shared<ast::OperationServersMap>();
   servers->Init();
+  RegistrationIDs ids;  // names and frames stay as they are while bucketing
   auto walkInto = [&](const std::string& model, ast::TypeDef* t) -> support::Error {
     std::map<std::string, ast::TypeDef*> visited;
-    auto part = getModelTypes(model, t, visited);
+    auto part = getModelTypes(model, t, visited, &ids);
     if (!part) return part.error();
-    mergeTypes(out, *part);
+    mergeTypes(out, *part, &ids);
     return {};
   };
   auto collectOperationModels = [&](const ast::Operation& op) -> support::Error {
-    auto models = GetOperationModels(op, false, false, false);
+    auto models = operationModels(op, false, false, false, ids);
     if (!models) return models.error();
-    mergeTypes(out, *models);
+    mergeTypes(out, *models, &ids);
     auto name = GetDeduplicatedOperationModelName(op);
     if (!name) return name.error();
     servers->Set(*name, op.Servers);
@@ -596,7 +619,7 @@ support::Result<std::pair<BucketedTypes, OperationServers>> Bucketer::BucketType
         if (op.Globals == nullptr) continue;
         auto name = GetDeduplicatedOperationModelName(op);
         if (!name) return std::unexpected(name.error());
-        mergeTypes(out, AddTypeToBucket(NewBucketedTypes(), *name, op.Globals));
+        mergeTypes(out, AddTypeToBucket(NewBucketedTypes(), *name, op.Globals), &ids);
       }
       for (auto it = sdk->SubSDKs.rbegin(); it != sdk->SubSDKs.rend(); ++it)
         if (*it) sdks.push_back(it->get());
@@ -625,12 +648,12 @@ support::Result<std::pair<BucketedTypes, OperationServers>> Bucketer::BucketType
         if (!name) return std::unexpected(name.error());
         BucketedTypes empty = NewBucketedTypes();
         InnerOf(*empty, opsPath)->Set(*name, ast::TypeDefs{});
-        mergeTypes(out, empty);
+        mergeTypes(out, empty, &ids);
       }
     }
   }
   const std::string& target = options_.Target;
-  if (target != "java" && target != "csharp" && target != "php" && target != "unity") out = DeduplicateTypes(out);
+  if (target != "java" && target != "csharp" && target != "php" && target != "unity") out = DeduplicateTypes(out, &ids);
   out = SplitLargeModels(out, *servers);
   const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
   logging::From(ctx)->Debug(support::Sprintf("BucketTypes completed in '%s'", support::text::FormatDuration(took)));

@@ -37,6 +37,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <unordered_map>
 #include <vector>
 
 #include "generator/internal/ast/ast.h"
@@ -64,11 +65,23 @@ BucketedTypes NewBucketedTypes();
 // Places the type alone under the model name in its location (replacing what was there) and
 // sets its `ResolvedModel`; returns the same map.
 BucketedTypes AddTypeToBucket(BucketedTypes bucketed, const std::string& modelName, ast::TypeDef* type);
+// The registration IDs of types, each built once: building one walks the type's context stack,
+// and bucketing asks for the IDs of the same types many times. The types must not change their
+// identity (scope, frames, original name) while the cache is in use. One per task.
+class RegistrationIDs {
+ public:
+  const std::string& Of(ast::TypeDef* type);
+
+ private:
+  std::unordered_map<const ast::TypeDef*, std::string> ids_;
+};
+
 // Merges the source into the target: an existing model's list becomes the incoming list
-// followed by the held one, each registration ID once (the first kept).
-BucketedTypes mergeTypes(BucketedTypes target, const BucketedTypes& source);
+// followed by the held one, each registration ID once (the first kept). `ids` may be given to
+// keep the IDs across calls.
+BucketedTypes mergeTypes(BucketedTypes target, const BucketedTypes& source, RegistrationIDs* ids = nullptr);
 // Makes every type appear in one model of its location, merging the models that share one.
-BucketedTypes DeduplicateTypes(const BucketedTypes& bucketed);
+BucketedTypes DeduplicateTypes(const BucketedTypes& bucketed, RegistrationIDs* ids = nullptr);
 // The list cut into consecutive pieces of `size` (the last one shorter).
 std::vector<ast::TypeDefs> chunkTypeDefs(const ast::TypeDefs& list, std::size_t size);
 
@@ -110,9 +123,13 @@ class Bucketer {
   // One walk from a type under a model name; `visited` (registration ID -> type) is shared by
   // the walks of one operation or root.
   support::Result<BucketedTypes> getModelTypes(const std::string& modelName, ast::TypeDef* type,
-                                               std::map<std::string, ast::TypeDef*>& visited) const;
+                                               std::map<std::string, ast::TypeDef*>& visited,
+                                               RegistrationIDs* ids = nullptr) const;
 
  private:
+  support::Result<BucketedTypes> operationModels(const ast::Operation& op, bool ignoreResponseSubTypes,
+                                                 bool ignoreResponseTypes, bool considerFlattening,
+                                                 RegistrationIDs& ids);
   support::Result<configuration::ImportConfig> imports() const;
   std::string fileName(const std::string& name) const;
 

@@ -44,14 +44,35 @@ std::optional<bool> BoolOf(const AnyValue& value) {
   return std::nullopt;
 }
 
+const ImportConfig& DefaultImportConfig() {
+  static const ImportConfig defaults{.Option = ImportOption(std::string(ImportOptionOpenAPI)),
+                                     .Paths = {{"callbacks", "models/callbacks"},
+                                               {"errors", "models/errors"},
+                                               {"operations", "models/operations"},
+                                               {"shared", "models/components"},
+                                               {"webhooks", "models/webhooks"}},
+                                     .Relative = false};
+  return defaults;
+}
+
+void CompleteImportConfig(ImportConfig& config) {
+  const ImportConfig& defaults = DefaultImportConfig();
+  if (config.Option.str().empty()) config.Option = defaults.Option;
+  for (const auto& [scope, path] : defaults.Paths) config.Paths.try_emplace(scope, path);
+}
+
 support::Error transformImportsConfig(Section& section) {
   auto it = section.find("imports");
   if (it == section.end() || it->second.IsNil()) return {};
-  if (it->second.As<ImportConfig>()) return {};
+  if (auto* done = it->second.As<ImportConfig>()) {
+    CompleteImportConfig(*done);
+    return {};
+  }
   auto json = rf::EncodeJSON(it->second.Ref());
   if (!json) return json.error();
   ImportConfig decoded;
   if (support::Error err = rf::DecodeJSON(*json, decoded, {.CaseInsensitiveKeys = true})) return err;
+  CompleteImportConfig(decoded);
   it->second = AnyValue(std::move(decoded));
   return {};
 }
@@ -100,13 +121,20 @@ support::Result<std::optional<config::LanguageConfig>> Config::GetLanguageConfig
 }
 
 std::optional<AnyValue> Config::GetLanguageConfigValue(std::string_view key) const {
+  const bool imports = key == "imports";
   if (overlay_) {
-    if (auto it = overlay_->find(std::string(key)); it != overlay_->end()) return it->second;
+    if (auto it = overlay_->find(std::string(key)); it != overlay_->end() && !(imports && it->second.IsNil())) {
+      return it->second;
+    }
   }
   auto sec = Languages.find(target_);
   if (sec != Languages.end()) {
-    if (auto it = sec->second.Cfg.find(std::string(key)); it != sec->second.Cfg.end()) return it->second;
+    if (auto it = sec->second.Cfg.find(std::string(key)); it != sec->second.Cfg.end() && !(imports && it->second.IsNil())) {
+      return it->second;
+    }
   }
+  // The naming pass, bucketing and the templates always have an import configuration.
+  if (imports) return AnyValue(DefaultImportConfig());
   return std::nullopt;
 }
 

@@ -9,7 +9,11 @@
 //
 // A language section's `imports` is decoded in place into an `ImportConfig` record (keys
 // `option`, `paths`, `relative` matched without regard to case), so decoding twice is
-// harmless and saving writes it back with those keys (`relative` only when true).
+// harmless and saving writes it back with those keys (`relative` only when true). The record
+// is always complete: an empty option is "openapi" and every scope the naming pass places
+// types in (operations, shared, errors, callbacks, webhooks) has a path, the defaults of
+// `DefaultImportConfig` filling what the file leaves out; a run target whose section has no
+// `imports` (or no section at all) reads the defaults whole.
 //
 // Thread-safety: written during set-up and by the run's task (the new version, the saved file);
 // rendering workers only read it.
@@ -51,7 +55,16 @@ struct ImportConfig {
 };
 VANTOREL_DECLARE(ImportConfig);
 
-// Replaces the map's `imports` (when present and not null) by its decoded `ImportConfig`.
+// The `imports` setting of a configuration that names none: option "openapi" and the paths
+// models/operations, models/components (shared), models/errors, models/callbacks and
+// models/webhooks.
+const ImportConfig& DefaultImportConfig();
+// Fills an empty option and every scope `Paths` lacks from `DefaultImportConfig`; paths that
+// are set (other keys such as "resources" included) stay as they are.
+void CompleteImportConfig(ImportConfig& config);
+
+// Replaces the map's `imports` (when present and not null) by its decoded `ImportConfig`,
+// completed (`CompleteImportConfig`).
 support::Error transformImportsConfig(Section& section);
 
 class Config : public config::Configuration {
@@ -74,7 +87,8 @@ class Config : public config::Configuration {
   // A new language entry: the section's settings with `imports` decoded and the overlay laid
   // over them; none when gen.yaml has no section for the key.
   support::Result<std::optional<config::LanguageConfig>> GetLanguageConfig(std::string_view lang) const;
-  // The overlay's value, else the value in the run target's own section, else none.
+  // The overlay's value, else the value in the run target's own section, else none; for
+  // "imports", `DefaultImportConfig` instead of none (also in place of a null value).
   std::optional<AnyValue> GetLanguageConfigValue(std::string_view key) const;
 
   // The run's configuration record as the loader and `SaveConfig` know it.

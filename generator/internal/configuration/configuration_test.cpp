@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "config/io.h"
 #include "support/fs/fs.h"
 #include "support/reflect/codec.h"
@@ -72,9 +75,10 @@ TEST(Configuration, ImportsDecodeInPlace) {
   const auto* ic = cfg->Languages.at("go").Cfg.at("imports").As<ImportConfig>();
   ASSERT_NE(ic, nullptr);
   EXPECT_EQ(*ic->GetSharedPath(), "models");
-  EXPECT_EQ(*ic->GetErrorsPath(), "");
   EXPECT_EQ(*ic->GetImportPath("shared"), "models");
-  EXPECT_EQ(ic->GetImportPath("errors").error().Message(), "errors import path is not configured in gen.yaml file");
+  // The scopes the file leaves out take the defaults.
+  EXPECT_EQ(*ic->GetErrorsPath(), "models/errors");
+  EXPECT_EQ(*ic->GetImportPath("webhooks"), "models/webhooks");
   EXPECT_TRUE(cfg->Languages.at("python").Cfg.at("imports").IsNil());
   // Decoding again changes nothing.
   Section again = cfg->Languages.at("go").Cfg;
@@ -85,6 +89,9 @@ TEST(Configuration, ImportsDecodeInPlace) {
   EXPECT_EQ(other.GetOperationsPath().error().Message(), "unknown import option custom");
   EXPECT_EQ(other.GetImportPath("resources").error().Message(), "unknown import option custom");
   EXPECT_EQ(other.GetResourcesPath(), "r");
+  EXPECT_EQ(other.GetImportPath("errors").error().Message(), "unknown import option custom");
+  ImportConfig partial{.Option = ImportOption(std::string(ImportOptionOpenAPI)), .Paths = {}, .Relative = false};
+  EXPECT_EQ(partial.GetImportPath("errors").error().Message(), "errors import path is not configured in gen.yaml file");
 
   // Written back with its own keys, `relative` only when true.
   auto node = support::reflect::EncodeNode(cfg->Configuration());
@@ -94,6 +101,57 @@ TEST(Configuration, ImportsDecodeInPlace) {
   EXPECT_NE(text->find("option: openapi"), std::string::npos) << *text;
   EXPECT_NE(text->find("shared: models"), std::string::npos) << *text;
   EXPECT_EQ(text->find("relative"), std::string::npos) << *text;
+}
+
+// The naming pass, bucketing and the templates always find a complete `imports` record for the
+// run's target, whatever the file leaves out; what the file sets stays.
+TEST(Configuration, ImportsAreAlwaysCompleteForTheRunTarget) {
+  struct Case {
+    const char* file;
+    std::string option;
+    std::map<std::string, std::string> paths;
+  };
+  const std::map<std::string, std::string> defaults = DefaultImportConfig().Paths;
+  auto with = [&](std::map<std::string, std::string> set) {
+    std::map<std::string, std::string> out = set;
+    for (const auto& [k, v] : defaults) out.try_emplace(k, v);
+    return out;
+  };
+  const Case cases[] = {
+      {"generation: {}\n", "openapi", defaults},                                  // no section
+      {"toy:\n  version: 0.0.1\n", "openapi", defaults},                         // no imports
+      {"toy:\n  imports: null\n", "openapi", defaults},                          // null imports
+      {"toy:\n  imports: {paths: {shared: models}}\n", "openapi", with({{"shared", "models"}})},
+      {"toy:\n  imports: {option: openapi, paths: {shared: m, operations: m, errors: e, callbacks: c, webhooks: w,"
+       " resources: r}}\n",
+       "openapi",
+       {{"shared", "m"}, {"operations", "m"}, {"errors", "e"}, {"callbacks", "c"}, {"webhooks", "w"}, {"resources", "r"}}},
+      {"toy:\n  imports: {option: custom}\n", "custom", defaults},  // kept: the naming pass stops on it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto cfg = New(Parse(c.file), "toy");
+    ASSERT_TRUE(cfg);
+    auto value = cfg->GetLanguageConfigValue("imports");
+    ASSERT_TRUE(value);
+    const auto* ic = value->As<ImportConfig>();
+    ASSERT_NE(ic, nullptr);
+    EXPECT_EQ(ic->Option.str(), c.option);
+    EXPECT_EQ(ic->Paths, c.paths);
+  }
+  // An overlay's record wins and is completed too.
+  auto cfg = New(Parse("toy:\n  imports: {paths: {shared: file}}\n"), "toy");
+  ASSERT_TRUE(cfg);
+  Section overlay;
+  overlay["imports"] = AnyValue(std::map<std::string, AnyValue>{
+      {"paths", AnyValue(std::map<std::string, AnyValue>{{"shared", AnyValue(std::string("overlay"))}})}});
+  cfg->AddOverlay(overlay);
+  auto value = cfg->GetLanguageConfigValue("imports");
+  ASSERT_TRUE(value);
+  const auto* ic = value->As<ImportConfig>();
+  ASSERT_NE(ic, nullptr);
+  EXPECT_EQ(*ic->GetSharedPath(), "overlay");
+  EXPECT_EQ(*ic->GetErrorsPath(), "models/errors");
 }
 
 }  // namespace

@@ -324,12 +324,7 @@ support::Error Generator::resolveNames(const support::Context& ctx, AST& tree) {
   support::Context c = logging::WithLogger(ctx, namingLog);
   ImportSettings imports;
   const auto& cfg = *subsystem->Config;
-  std::optional<configuration::AnyValue> raw;
-  if (cfg.Overlay()) {
-    if (auto it = cfg.Overlay()->find("imports"); it != cfg.Overlay()->end()) raw = it->second;
-  }
-  if (!raw) raw = cfg.GetLanguageConfigValue("imports");
-  if (raw) {
+  if (std::optional<configuration::AnyValue> raw = cfg.GetLanguageConfigValue("imports")) {
     if (const auto* ic = raw->As<configuration::ImportConfig>()) {
       imports = ImportSettings{.Option = ic->Option.str(), .Paths = ic->Paths, .Relative = ic->Relative};
     }

@@ -20,7 +20,7 @@ Services& ServicesSlot() {
   static Services* services = new Services{.AST = NewASTBuilder(),
                                            .Templates = nullptr,
                                            .Validator = validation::NewValidatorFactory(),
-                                           .Names = nullptr,
+                                           .Names = NewNameResolver(),
                                            .MockServer = NewMockServerGenerator(),
                                            .Usage = nullptr};
   return *services;

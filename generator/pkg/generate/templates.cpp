@@ -124,17 +124,8 @@ TemplateConfig Generator::getTemplateConfig(const support::Context&, const Targe
   c.Interopter = this;
   c.OutDir = outDir;
   if (subsystem->Config) {
-    const auto& cfg = *subsystem->Config;
-    std::optional<AnyValue> raw;
-    if (cfg.Overlay()) {
-      if (auto it = cfg.Overlay()->find("imports"); it != cfg.Overlay()->end()) raw = it->second;
-    }
-    if (!raw) {
-      if (auto sec = cfg.Languages.find(target.Target); sec != cfg.Languages.end()) {
-        if (auto it = sec->second.Cfg.find("imports"); it != sec->second.Cfg.end()) raw = it->second;
-      }
-    }
-    if (raw) {
+    // The overlay's record, else the section's, else the defaults.
+    if (std::optional<AnyValue> raw = subsystem->Config->GetLanguageConfigValue("imports")) {
       if (const auto* ic = raw->As<configuration::ImportConfig>()) {
         c.ImportConfig = ImportSettings{.Option = ic->Option.str(), .Paths = ic->Paths, .Relative = ic->Relative};
       }
