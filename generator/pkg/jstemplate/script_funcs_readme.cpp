@@ -7,41 +7,20 @@
 #include <vector>
 
 #include "generator/internal/readme/readme.h"
+#include "generator/pkg/jstemplate/script_args.h"
 #include "generator/pkg/markdown/markdown.h"
 #include "support/js/js.h"
 #include "support/text/strings.h"
 
 namespace generator::jstemplate {
 
-namespace {
-
 using support::js::HostValue;
 using Result = support::Result<HostValue>;
+using script_args::Text;
 
-std::string Text(const templating::CallContext& c, std::size_t i) { return c.Argument(i).ToString(); }
-
-// The script's integer conversion: undefined, NaN and other non-numbers give 0, fractions are
-// cut toward zero, values past the 64-bit range are clamped.
-std::int64_t Integer(const templating::CallContext& c, std::size_t i) {
-  const HostValue v = c.Argument(i);
-  if (v.kind() == HostValue::Kind::Int64) return v.AsInt();
-  double d = v.IsNumber() ? v.AsNumber() : 0;
-  if (v.IsString()) {
-    const std::string& s = v.AsString();
-    char* end = nullptr;
-    d = std::strtod(s.c_str(), &end);
-    if (end == s.c_str()) d = 0;
-  } else if (v.kind() == HostValue::Kind::Bool) {
-    d = v.AsBool() ? 1 : 0;
-  }
-  if (std::isnan(d)) return 0;
-  d = std::trunc(d);
-  if (d >= 9.2e18) return std::numeric_limits<std::int64_t>::max();
-  if (d <= -9.2e18) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(d);
-}
-
-}  // namespace
+namespace script_funcs_readme_detail {
+std::int64_t Integer(const templating::CallContext& c, std::size_t i) { return script_args::Integer(c.Argument(i)); }
+}  // namespace script_funcs_readme_detail
 
 void AddReadmeScriptFuncs(std::map<std::string, templating::JSFunc>& funcs) {
   funcs["replaceReadmeBlock"] = [](templating::CallContext& c) -> Result {
@@ -61,14 +40,14 @@ void AddReadmeScriptFuncs(std::map<std::string, templating::JSFunc>& funcs) {
   };
   funcs["generateReadmeTOC"] = [](templating::CallContext& c) -> Result {
     const std::vector<std::string> skip = support::text::Split(Text(c, 3), ",");
-    return HostValue(readme::GenerateTableOfContents(Text(c, 0), Integer(c, 1), Integer(c, 2), skip));
+    return HostValue(readme::GenerateTableOfContents(Text(c, 0), script_funcs_readme_detail::Integer(c, 1), script_funcs_readme_detail::Integer(c, 2), skip));
   };
   funcs["generateReadmeTOCEntry"] = [](templating::CallContext& c) -> Result {
-    const std::int64_t level = Integer(c, 1);
+    const std::int64_t level = script_funcs_readme_detail::Integer(c, 1);
     return HostValue(readme::GenerateTableOfContentsEntry(Text(c, 0), level, level));
   };
   funcs["adjustHeadings"] = [](templating::CallContext& c) -> Result {
-    const std::int64_t level = Integer(c, 0);
+    const std::int64_t level = script_funcs_readme_detail::Integer(c, 0);
     if (level < std::numeric_limits<int>::min() || level > std::numeric_limits<int>::max()) {
       return std::unexpected(support::Errorf("adjustHeadings: level %d out of range", level));
     }
