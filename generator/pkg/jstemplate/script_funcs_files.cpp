@@ -1,6 +1,9 @@
 #include "generator/pkg/jstemplate/script_funcs_files.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +16,8 @@
 #include "generator/pkg/filetracking/tracker.h"
 #include "generator/pkg/jstemplate/script_args.h"
 #include "support/fs/fs.h"
+#include "support/yaml/node.h"
+#include "support/yaml/yaml.h"
 #include "support/js/js.h"
 
 namespace generator::jstemplate {
@@ -47,6 +52,83 @@ std::vector<std::string> ListEntries(const std::string& outDir, std::string_view
     if (isDir == folders) names.insert(it->path().filename().string());
   }
   return {names.begin(), names.end()};
+}
+
+// A YAML node as a script value: mappings become maps, sequences lists, scalars their resolved
+// values. Aliases are followed; `budget` bounds the values made (alias expansion) and `depth`
+// the nesting. False when a bound is passed.
+bool YAMLToHost(const support::yaml::Node& node, HostValue& out, std::size_t& budget, int depth) {
+  namespace y = support::yaml;
+  if (depth > 256 || budget == 0) return false;
+  --budget;
+  switch (node.Kind) {
+    case y::Kind::Alias:
+      if (!node.Alias) return false;
+      return YAMLToHost(*node.Alias, out, budget, depth + 1);
+    case y::Kind::Document:
+      if (node.Content.empty() || !node.Content[0]) return false;
+      return YAMLToHost(*node.Content[0], out, budget, depth + 1);
+    case y::Kind::Mapping: {
+      support::js::Map map;
+      for (std::size_t i = 0; i + 1 < node.Content.size(); i += 2) {
+        const y::Node* key = node.Content[i].get();
+        if (key == nullptr || node.Content[i + 1] == nullptr) return false;
+        while (key->Kind == y::Kind::Alias && key->Alias) key = key->Alias.get();
+        HostValue value;
+        if (!YAMLToHost(*node.Content[i + 1], value, budget, depth + 1)) return false;
+        map.emplace_back(key->Value, std::move(value));
+      }
+      out = HostValue(std::move(map));
+      return true;
+    }
+    case y::Kind::Sequence: {
+      support::js::List list;
+      for (const auto& item : node.Content) {
+        HostValue value;
+        if (!item || !YAMLToHost(*item, value, budget, depth + 1)) return false;
+        list.push_back(std::move(value));
+      }
+      out = HostValue(std::move(list));
+      return true;
+    }
+    case y::Kind::Scalar: {
+      const std::string& tag = node.Tag.str();
+      const std::string& v = node.Value;
+      if (tag == "!!null") {
+        out = HostValue(support::js::Null{});
+      } else if (tag == "!!bool") {
+        out = HostValue(v == "true" || v == "True" || v == "TRUE");
+      } else if (tag == "!!int" || tag == "!!float") {
+        std::string text = v;
+        int base = 10;
+        std::size_t at = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? 1 : 0;
+        if (tag == "!!int" && text.size() > at + 2 && text[at] == '0' && (text[at + 1] == 'o' || text[at + 1] == 'x')) {
+          base = text[at + 1] == 'o' ? 8 : 16;
+          text.erase(at, 2);
+        }
+        char* end = nullptr;
+        errno = 0;
+        if (tag == "!!int") {
+          const long long n = std::strtoll(text.c_str(), &end, base);
+          out = (errno == 0 && end && *end == 0) ? HostValue(n) : HostValue(v);
+        } else {
+          std::string f = text;
+          for (char& ch : f) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+          if (f == ".nan") out = HostValue(std::nan(""));
+          else if (f == ".inf" || f == "+.inf") out = HostValue(HUGE_VAL);
+          else if (f == "-.inf") out = HostValue(-HUGE_VAL);
+          else {
+            const double d = std::strtod(text.c_str(), &end);
+            out = (end && *end == 0) ? HostValue(d) : HostValue(v);
+          }
+        }
+      } else {
+        out = HostValue(v);
+      }
+      return true;
+    }
+    default: return false;
+  }
 }
 
 HostValue NameList(const std::vector<std::string>& names) {
@@ -98,6 +180,21 @@ void AddOutputFileScriptFuncs(std::map<std::string, templating::JSFunc>& funcs, 
     if (!data) return std::unexpected(data.error());
     if (!*data) return HostValue(support::js::Null{});
     return HostValue(std::move(**data));
+  };
+  funcs["parseYaml"] = [read](templating::CallContext& c) -> Result {
+    auto data = read(Text(c, 0));
+    if (!data) return std::unexpected(data.error());
+    const HostValue none{support::js::Null{}};
+    if (!*data) return none;
+    auto doc = support::yaml::Parse(**data);
+    if (!doc || !*doc || (*doc)->Content.empty() || !(*doc)->Content[0]) return none;
+    const support::yaml::Node* top = (*doc)->Content[0].get();
+    while (top->Kind == support::yaml::Kind::Alias && top->Alias) top = top->Alias.get();
+    if (top->Kind != support::yaml::Kind::Mapping) return none;
+    HostValue out;
+    std::size_t budget = 1'000'000;  // bounds alias expansion
+    if (!script_funcs_files_detail::YAMLToHost(*top, out, budget, 0)) return none;
+    return out;
   };
   funcs["listFiles"] = [conf](templating::CallContext& c) -> Result {
     return script_funcs_files_detail::NameList(script_funcs_files_detail::ListEntries(conf->OutDir, Text(c, 0), false));

@@ -1,12 +1,12 @@
 // The output-folder script functions of the target engines' catalogue: `fileExists`,
-// `readFile`, `listFiles`, `listFolders`, `writeFile` and `addUntrackedPattern`.
+// `readFile`, `parseYaml`, `listFiles`, `listFolders`, `writeFile` and `addUntrackedPattern`.
 //
 //   std::map<std::string, templating::JSFunc> funcs;
 //   jstemplate::AddOutputFileScriptFuncs(funcs, ctx, cfg);   // ctx: the engine's creation context
 //
 // Safety: paths come from scripts whose inputs come from the document. A path is taken
 // relative to the output folder (leading "/" and "\" dropped) and cleaned; one that climbs
-// out with ".." fails for `readFile`, `fileExists` and `writeFile` and lists nothing for
+// out with ".." fails for `readFile`, `parseYaml`, `fileExists` and `writeFile` and lists nothing for
 // `listFiles`/`listFolders`, which also list nothing where a symbolic link leads out of the
 // folder. `writeFile` hands the writer the permission bits of the mode only (no set-id or
 // sticky bits). `addUntrackedPattern` compiles RE2 syntax only.
@@ -24,7 +24,7 @@
 
 namespace generator::jstemplate {
 
-// Enters the six functions into `funcs` (replacing entries of the same names).
+// Enters the seven functions into `funcs` (replacing entries of the same names).
 void AddOutputFileScriptFuncs(std::map<std::string, templating::JSFunc>& funcs, const support::Context& ctx,
                               const Config& cfg);
 

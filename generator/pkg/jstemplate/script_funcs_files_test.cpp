@@ -39,6 +39,13 @@ class OutputFileFuncs : public ::testing::Test {
     std::ofstream(root / "out/src/Z.txt") << "z";
     std::ofstream(root / "out/src/a.txt") << "a";
     std::ofstream(root / "secret/key.txt") << "key";
+    std::ofstream(root / "out/conf.yaml") << "name: demo\ncount: 0x1F\nratio: 1.5\non: true\nnothing: ~\n"
+                                             "items: [a, 2]\nnested: {k: v}\nbase: &b {x: 1}\ncopy: *b\n";
+    std::ofstream(root / "out/list.yaml") << "- a\n- b\n";
+    std::ofstream(root / "out/empty.yaml") << "";
+    std::ofstream(root / "out/comments.yaml") << "# only a comment\n";
+    std::ofstream(root / "out/emptymap.yaml") << "{}\n";
+    std::ofstream(root / "out/bad.yaml") << "a: [unclosed\n";
     stdfs::create_directory_symlink(root / "secret", root / "out/escape");
   }
   void TearDown() override { stdfs::remove_all(root); }
@@ -99,9 +106,19 @@ TEST_F(OutputFileFuncs, Table) {
       {"readFile('broken')", "Error: disk on fire", true},
       {"readFile('../secret/key.txt')", "Error: path \"../secret/key.txt\" leaves", true},
       {"fileExists('src/../../secret/key.txt')", "Error: path ", true},
+      {"const y = parseYaml('conf.yaml'); [y.name, y.count, y.ratio, y.on, y.nothing, y.items.length, y.items[1],"
+       " y.nested.k, y.copy.x].join('|')",
+       "demo|31|1.5|true||2|2|v|1"},
+      {"parseYaml('missing.yaml') === null", "true"},
+      {"parseYaml('list.yaml') === null", "true"},
+      {"parseYaml('empty.yaml') === null", "true"},
+      {"parseYaml('comments.yaml') === null", "true"},
+      {"parseYaml('bad.yaml') === null", "true"},
+      {"Object.keys(parseYaml('emptymap.yaml')).length", "0"},
+      {"parseYaml('../secret/key.txt')", "Error: path ", true},
       {"listFiles('src').join('|')", "Z.txt|a.txt|b.txt"},
       {"listFolders('src').join('|')", "Models|api"},
-      {"listFiles('').join('|')", ""},
+      {"listFiles('').join('|')", "bad.yaml|comments.yaml|conf.yaml|empty.yaml|emptymap.yaml|list.yaml"},
       {"listFolders('').join('|')", "escape|src"},
       {"listFiles('does/not/exist').length", "0"},
       {"listFiles('../secret').length", "0"},
