@@ -22,7 +22,7 @@ Services& ServicesSlot() {
                                            .Validator = validation::NewValidatorFactory(),
                                            .Names = NewNameResolver(),
                                            .MockServer = NewMockServerGenerator(),
-                                           .Usage = nullptr};
+                                           .Usage = NewUsageSnippets()};
   return *services;
 }
 

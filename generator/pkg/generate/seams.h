@@ -219,6 +219,9 @@ class UsageSnippets {
                                                                                 const AST& ast,
                                                                                 const UsageSnippetRequest& request) = 0;
 };
+// The readme service over the generator's own AST (`AST::Model` a `std::shared_ptr<ast::AST>`):
+// a `std::vector<ast::UsageContext>` of its main SDK.
+std::shared_ptr<UsageSnippets> NewUsageSnippets();
 
 // The seams of one generator.
 struct Services {
