@@ -501,9 +501,10 @@ TEST(ServerTest, ReadyEndsWhenTheContextIsCancelled) {
   support::Error err = (*session)->Ready(ctx);
   stop.join();
   EXPECT_TRUE(support::Is(err, support::ErrCanceled)) << Text(err);
-  // Closing a session no client came to does not wait for one.
+  // Closing a session no client came to does not wait for one. (Whether the port then refuses
+  // connections is not checked: with tests running side by side another listener may be given
+  // the freed port at once.)
   EXPECT_EQ(Text((*session)->Close()), "debugger: accept: listener closed");
-  EXPECT_EQ(Connect((*session)->Addr), -1);
 }
 
 // A silent connection is dropped after 5 seconds and the next client is served; while a
