@@ -263,6 +263,22 @@ std::string_view ruleSeverityIcon(std::string_view severity) {
   return "";
 }
 
+std::string sourceWindow(std::string_view text, int column) {
+  if (text.size() <= kMaxSourceLineBytes) return std::string(text);
+  auto boundary = [&](std::size_t i) {
+    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+    return i;
+  };
+  const std::size_t at = column > 1 ? static_cast<std::size_t>(column - 1) : 0;
+  std::size_t begin = at > kMaxSourceLineBytes / 2 ? at - kMaxSourceLineBytes / 2 : 0;
+  begin = boundary(std::min(begin, text.size() - kMaxSourceLineBytes));
+  const std::size_t end = boundary(std::min(text.size(), begin + kMaxSourceLineBytes));
+  std::string out = begin > 0 ? "..." : "";
+  out += text.substr(begin, end - begin);
+  if (end < text.size()) out += "...";
+  return out;
+}
+
 std::string renderSource(const support::Error& finding, const std::vector<std::string_view>& lines) {
   const ov::Error* f = FindingOf(finding);
   const int line = f && f->Node ? f->Node->Line : -1;
@@ -283,8 +299,11 @@ std::string renderSource(const support::Error& finding, const std::vector<std::s
   for (int n = from; n <= to; ++n) {
     std::string_view text = lines[static_cast<std::size_t>(n - 1)];
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+    // Long lines (a document written on one line) show a window: around the finding on its
+    // own line, the start on the others.
     out += fmt::format("<span class=\"{}\"><span class=\"ln\">{}</span><span class=\"cl\">{}</span></span>\n",
-                       n == line ? "line hl" : "line", n, Esc(text));
+                       n == line ? "line hl" : "line", n,
+                       Esc(sourceWindow(text, n == line && f->Node ? f->Node->Column : 1)));
   }
   out += "</code></pre>";
   return out;

@@ -74,6 +74,10 @@ std::map<std::string, std::vector<support::Error>> groupByRule(const std::vector
 std::vector<std::string> getRuleKeys(const std::map<std::string, std::vector<support::Error>>& groups);
 std::string_view ruleSeverityIcon(std::string_view severity);
 std::string renderSource(const support::Error& finding, const std::vector<std::string_view>& lines);
+// The shown part of one source line: the whole line up to `kMaxSourceLineBytes`, else that many
+// bytes around `column` (1-based; whole UTF-8 sequences), with "..." where text is left out.
+inline constexpr std::size_t kMaxSourceLineBytes = 1000;
+std::string sourceWindow(std::string_view text, int column);
 int getNodeLine(const support::yaml::NodePtr& node);
 int getNodeColumn(const support::yaml::NodePtr& node);
 std::string formatErrorMessage(const support::Error& err);

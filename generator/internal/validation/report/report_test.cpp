@@ -185,6 +185,21 @@ TEST(Report, SourceExcerpts) {
   EXPECT_NE(end.find("<span class=\"ln\">100</span>"), std::string::npos);
   EXPECT_EQ(Count(end, "<span class=\"ln\">"), 7u);
 
+  // A document on one long line: the finding's line shows the bytes around its column, not the
+  // whole line, and a multi-byte character is never cut.
+  std::string longLine;
+  while (longLine.size() < 50000) longLine += "ab\xC3\xA9";  // "abé"
+  const std::vector<std::string_view> one = {longLine};
+  std::string window = sourceWindow(longLine, 30001);
+  EXPECT_LE(window.size(), kMaxSourceLineBytes + 8);
+  EXPECT_TRUE(window.starts_with("...") && window.ends_with("..."));
+  EXPECT_NE(longLine.find(window.substr(3, window.size() - 6)), std::string::npos);
+  EXPECT_EQ(sourceWindow("short", 3), "short");
+  EXPECT_EQ(sourceWindow(longLine, 1).substr(0, 5), "ab\xC3\xA9" "a");
+  std::string rendered = renderSource(Finding("r", ov::SeverityError, "m", 1), one);
+  EXPECT_LT(rendered.size(), 3 * kMaxSourceLineBytes);
+  EXPECT_EQ(CheckHTML(rendered), "");
+
   // No node, or a line past the text: a note, still valid markup.
   for (const auto& f : {Finding("r", ov::SeverityError, "m"), Finding("r", ov::SeverityError, "m", 500)}) {
     std::string note = renderSource(f, lines);
