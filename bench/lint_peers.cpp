@@ -21,6 +21,9 @@
 // and, for the generation validator (`bench_lint_peers --validate-driver IN OUT`: the document
 // loaded with validation and validated with "vantorel-recommended", the path of `lint openapi`),
 //   ratio validate/redocly: X   ratio validate/spectral: X   ratio validate-rss/redocly-rss: X
+// and for the command itself, the built `vantorel lint openapi --non-interactive -s DOC` (found
+// at the top of the build folder, with a HOME of its own; exit codes 0 and 1 mean it ran),
+//   ratio lint-command/redocly: X
 // and how the rules' cost grows with the document (in process, over an index built outside the
 // timing, best of three): the document with its paths and components copied to four times
 // their number against the document itself,
@@ -259,7 +262,7 @@ struct Side {
     }
     seconds = seconds ? std::min(*seconds, r.seconds) : r.seconds;
     rss_mb = rss_mb ? std::min(*rss_mb, r.rss_mb) : r.rss_mb;
-    if (name != "lint" && name != "validate" && name != "custom" && r.seconds > 60) once = true;
+    if (name != "lint" && name != "validate" && name != "custom" && name != "lint-command" && r.seconds > 60) once = true;
   }
   void Print() const {
     if (failed) std::printf("%s: not measured (%s)\n", name.c_str(), failure.c_str());
@@ -543,6 +546,13 @@ int main(int argc, char** argv) {
                                              "REDOCLY_SUPPRESS_UPDATE_NOTICE=true", "SCARF_ANALYTICS=false",
                                              "NO_UPDATE_NOTIFIER=1"};
   const std::string self = SelfPath();
+  // The built CLI: the benchmarks sit in bench/ of the build folder, the CLI at its top.
+  const std::string cli = (fs::path(self).parent_path().parent_path() / "vantorel").string();
+  const bool have_cli = access(cli.c_str(), X_OK) == 0;
+  fs::create_directories(work / "command-home");
+  const std::vector<std::string> command_env = {"HOME=" + (work / "command-home").string(), "NO_COLOR=1",
+                                                "GITHUB_ACTIONS=", "GITHUB_STEP_SUMMARY=", "CLI_RUNTIME=",
+                                                "VANTOREL_API_KEY="};
   const std::size_t rules = [] {
     auto l = oal::NewLinter(AllRules());
     return l ? l->Base().EnabledRules().size() : 0;
@@ -568,9 +578,16 @@ int main(int argc, char** argv) {
               "",
               node_env};
     Side validate{"validate", {self, "--validate-driver", path, (work / "ours-validate.json").string()}, "", {}};
+    // The command a user runs, as a user runs it outside a terminal (HOME of its own).
+    Side command{"lint-command", {cli, "lint", "openapi", "--non-interactive", "-s", path}, "", command_env};
+    if (!have_cli) {
+      command.failed = true;
+      command.failure = "no vantorel beside the benchmarks";
+    }
     for (int round = 0; round < 3; ++round) {
       ours.Measure();
       validate.Measure();
+      command.Measure();
       if (peers) {
         red.Measure();
         spec.Measure();
@@ -578,6 +595,7 @@ int main(int argc, char** argv) {
     }
     ours.Print();
     validate.Print();
+    command.Print();
     if (peers) {
       red.Print();
       spec.Print();
@@ -588,6 +606,7 @@ int main(int argc, char** argv) {
       Ratio("validate/redocly", validate, red, false);
       Ratio("validate/spectral", validate, spec, false);
       Ratio("validate-rss/redocly-rss", validate, red, true);
+      Ratio("lint-command/redocly", command, red, false);
     }
     spectral_ran[d] = peers && !spec.failed;
     redocly_ran[d] = peers && !red.failed;

@@ -2,6 +2,7 @@
 
 #include "cli/cmd/auth.h"
 #include "cli/cmd/clean.h"
+#include "cli/cmd/lint/lint.h"
 #include "cli/cmd/merge.h"
 #include "cli/cmd/openapi/openapi.h"
 #include "cli/cmd/overlay.h"
@@ -33,7 +34,9 @@ std::span<const Registration> RegistrationTable() {
        .Register = runInit},
       {.Name = "configure"},
       {.Name = "generate"},
-      {.Name = "lint"},  // alias "validate"
+      {.Name = "lint",  // alias "validate"
+       .Purpose = "Lint OpenAPI documents, gen.yaml configurations and Arazzo documents",
+       .Register = lint::lintInit},
       {.Name = "mcp"},
       {.Name = "openapi",
        .Purpose = "Transform OpenAPI documents and snip operations out of them",

@@ -112,7 +112,7 @@ TEST(Root, NoDeclaredCommandIsListedBeforeItsHandlerExists) {
     EXPECT_EQ(static_cast<bool>(row.Register),
               row.Name == "update" || row.Name == "overlay" || row.Name == "auth" || row.Name == "clean" ||
                   row.Name == "merge" || row.Name == "schema" || row.Name == "openapi" || row.Name == "run" ||
-                  row.Name == "suggest")
+                  row.Name == "suggest" || row.Name == "lint")
         << row.Name;
   }
   ASSERT_EQ(cmd::RegistrationTable().size(), 29u);
@@ -218,7 +218,7 @@ TEST_F(Binary, BareCommandPrintsHelpGolden) {
   if (std::size_t at = advertised.find("\n  run "); at != std::string::npos) {
     advertised.erase(at, advertised.find('\n', at + 1) - at);
   }
-  for (const char* unbuilt : {"agent context", "Lint", "SDK", "Terraform", "Quickstart", "MCP"}) {
+  for (const char* unbuilt : {"agent context", "SDK", "Terraform", "Quickstart", "MCP"}) {
     EXPECT_THAT(advertised, ::testing::Not(HasSubstr(unbuilt)));
   }
 }

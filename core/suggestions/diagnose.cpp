@@ -185,4 +185,12 @@ support::Result<Diagnosis> Diagnose(const support::Context&, const co::Summary& 
   return d.diagnose();
 }
 
+support::Result<Diagnosis> DiagnoseDocument(const support::Context& ctx, std::string_view location) {
+  auto contents = co::GetSchemaContents(ctx, location, "", "");
+  if (!contents) return std::unexpected(support::Errorf("failed to read document for diagnosis: %w", contents.error()));
+  auto summary = co::GetOASSummary(contents->Contents);
+  if (!summary) return std::unexpected(support::Errorf("failed to summarize document: %w", summary.error()));
+  return Diagnose(ctx, *summary);
+}
+
 }  // namespace core::suggestions

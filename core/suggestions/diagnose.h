@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -71,5 +72,10 @@ class Diagnosis : public std::map<DiagnosticType, std::vector<Diagnostic>> {
 
 // Diagnoses the operations of `summary`. The error is always none; the context is not read.
 support::Result<Diagnosis> Diagnose(const support::Context& ctx, const core::openapi::Summary& summary);
+
+// Reads the document at `location` (a local file, else a URL: `GetSchemaContents` without a
+// header) and diagnoses its summary. Fails with "failed to read document for diagnosis: %w" or
+// "failed to summarize document: %w".
+support::Result<Diagnosis> DiagnoseDocument(const support::Context& ctx, std::string_view location);
 
 }  // namespace core::suggestions

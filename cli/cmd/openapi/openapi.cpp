@@ -3,6 +3,7 @@
 #include <iostream>
 #include <utility>
 
+#include "cli/cmd/lint/lint.h"
 #include "cli/cmd/registration.h"
 #include "cli/cmd/root.h"
 #include "cli/internal/model/command.h"
@@ -243,7 +244,7 @@ support::Error openapiInit(support::cli::Command& root, const RegistrationContex
       .Short = "Utilities for working with OpenAPI documents",
       .Long = RenderMarkdown(kOpenAPILong),
       .InteractiveMsg = "What do you want to do?",
-      .Commands = {transformGroup, snip},
+      .Commands = {lint::LintOpenapiCommand("lint", {"validate"}), transformGroup, snip},
   };
   return AddCommand(root, group);
 }

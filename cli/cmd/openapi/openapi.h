@@ -1,5 +1,6 @@
-// The `openapi` command group: `transform` (remove-unused, filter-operations, cleanup, format,
-// convert-swagger, normalize) and `snip`, over cli/pkg/transform.
+// The `openapi` command group: `lint` (the `lint openapi` command, cli/cmd/lint), `transform`
+// (remove-unused, filter-operations, cleanup, format, convert-swagger, normalize) and `snip`,
+// over cli/pkg/transform.
 //
 // Output: the document goes to standard output (JSON), or with `--out` to that file (YAML
 // when its name ends in ".yaml" or ".yml", JSON otherwise). The file is replaced atomically

@@ -22,16 +22,6 @@ using workflowTracking::WorkflowStepPtr;
 
 namespace {
 
-// The diagnosis of the document at `path`: its summary's operations checked for naming and
-// tagging suggestions.
-support::Result<core::suggestions::Diagnosis> Diagnose(const support::Context& ctx, const std::string& path) {
-  auto contents = fs::OS().ReadFile(path);
-  if (!contents) return std::unexpected(support::Errorf("failed to read document for diagnosis: %w", contents.error()));
-  auto summary = core::openapi::GetOASSummary(*contents);
-  if (!summary) return std::unexpected(support::Errorf("failed to summarize document: %w", summary.error()));
-  return core::suggestions::Diagnose(ctx, *summary);
-}
-
 std::string Join(const std::vector<std::string>& parts, std::string_view sep) {
   std::string out;
   for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -314,7 +304,7 @@ Workflow::SourceOutcome Workflow::runSourceInner(const support::Context& ctx, co
   support::Error diagErr;
   {
     WorkflowStepPtr diag = step ? step->NewSubstep("Diagnosing OpenAPI") : nullptr;
-    auto diagnosis = Diagnose(ctx, document);
+    auto diagnosis = core::suggestions::DiagnoseDocument(ctx, document);
     if (diagnosis) {
       result->Diagnosis = std::move(*diagnosis);
       if (diag) diag->Succeed();

@@ -245,7 +245,9 @@ std::pair<ValidationResultPtr, support::Error> ValidateOpenAPI(const support::Co
   std::string bytes;
   bool isRemote = false;
   support::fs::FS& files = support::fs::OS();
-  if (files.Exists(args.SchemaPath)) {
+  // A location that is no URL is a local file, and a missing one is reported as such rather
+  // than as a download that could not start.
+  if (files.Exists(args.SchemaPath) || args.SchemaPath.find("://") == std::string::npos) {
     auto read = files.ReadFile(args.SchemaPath);
     if (!read) return {nullptr, support::Errorf("failed to get schema contents: %w", read.error())};
     bytes = std::move(*read);

@@ -185,6 +185,21 @@ TEST(Report, SourceExcerpts) {
   EXPECT_NE(end.find("<span class=\"ln\">100</span>"), std::string::npos);
   EXPECT_EQ(Count(end, "<span class=\"ln\">"), 7u);
 
+  // A document on one long line: the finding's line shows the bytes around its column, not the
+  // whole line, and a multi-byte character is never cut.
+  std::string longLine;
+  while (longLine.size() < 50000) longLine += "ab\xC3\xA9";  // "abé"
+  const std::vector<std::string_view> one = {longLine};
+  std::string window = excerptOfLine(longLine, 30001);
+  EXPECT_LE(window.size(), 240u + 8);
+  EXPECT_TRUE(window.starts_with("\u2026") && window.ends_with("\u2026"));
+  EXPECT_NE(longLine.find(window.substr(3, window.size() - 6)), std::string::npos);
+  EXPECT_EQ(excerptOfLine("short", 3), "short");
+  EXPECT_EQ(excerptOfLine(longLine, 1).substr(0, 5), "ab\xC3\xA9" "a");
+  std::string rendered = renderSource(Finding("r", ov::SeverityError, "m", 1), one);
+  EXPECT_LT(rendered.size(), 3 * 240u);
+  EXPECT_EQ(CheckHTML(rendered), "");
+
   // No node, or a line past the text: a note, still valid markup.
   for (const auto& f : {Finding("r", ov::SeverityError, "m"), Finding("r", ov::SeverityError, "m", 500)}) {
     std::string note = renderSource(f, lines);
@@ -206,7 +221,9 @@ TEST(Report, ExcerptsOfLongLinesAreWindows) {
     // Whole characters only: no cut inside a two-byte letter.
     EXPECT_EQ(got.find("\xC3\xA9") == std::string::npos, false) << column;
     for (std::size_t i = 0; i + 1 < got.size(); ++i) {
-      if (static_cast<unsigned char>(got[i]) == 0xC3) EXPECT_EQ(static_cast<unsigned char>(got[i + 1]) & 0xC0, 0x80);
+      if (static_cast<unsigned char>(got[i]) == 0xC3) {
+        EXPECT_EQ(static_cast<unsigned char>(got[i + 1]) & 0xC0, 0x80);
+      }
     }
     const std::size_t at = std::min(static_cast<std::size_t>(column - 1), line.size() - 1);
     if (column > 1 && column <= static_cast<int>(line.size())) {
