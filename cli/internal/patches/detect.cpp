@@ -36,11 +36,14 @@ class Fd {
   explicit Fd(int fd = -1) : fd_(fd) {}
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
+  Fd(Fd&& other) noexcept : size(other.size), fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&&) = delete;
   ~Fd() {
     if (fd_ >= 0) ::close(fd_);
   }
   int get() const { return fd_; }
   explicit operator bool() const { return fd_ >= 0; }
+  off_t size = 0;  // the file's size when it was opened
 
  private:
   int fd_;
@@ -56,7 +59,9 @@ Fd OpenRegularAt(int dirFd, const char* path) {
     ::close(fd);
     return Fd();
   }
-  return Fd(fd);
+  Fd out(fd);
+  out.size = st.st_size;
+  return out;
 }
 
 // One read(2) into `buf`, retried on EINTR; -1 on failure.
@@ -106,22 +111,24 @@ std::string_view MatchMarker(std::string_view line) {
 struct Probe {
   bool binary = false;
   std::string id;
+  std::string head;       // the bytes of the first read
+  bool complete = false;  // `head` is the whole file
 };
 
 // Reads `fd` from its start: one read of up to 8,192 bytes for the binary test (skipped when
 // `checkBinary` is off), then lines until the marker, the 20th line, a line over 64 KiB or the
 // end. Bytes already read for the binary test serve the line search.
-Probe ProbeFile(int fd, bool checkBinary, bool findID) {
+Probe ProbeFile(int fd, bool checkBinary, bool findID, off_t size = -1, bool keepHead = false) {
   Probe p;
-  std::string data;
-  data.resize(kScanBinaryProbeBytes);
-  ssize_t got = ReadSome(fd, data.data(), kScanBinaryProbeBytes);
-  if (got < 0) {
-    p.binary = false;
-    return p;
-  }
-  data.resize(static_cast<std::size_t>(got));
+  char first[kScanBinaryProbeBytes];
+  ssize_t got = ReadSome(fd, first, sizeof first);
+  if (got < 0) return p;
+  std::string data(first, static_cast<std::size_t>(got));
   bool eof = got == 0;
+  if (keepHead && size >= 0 && static_cast<off_t>(got) == size) {
+    p.head = data;
+    p.complete = true;
+  }
   if (checkBinary && std::memchr(data.data(), 0, data.size()) != nullptr) {
     p.binary = true;
     return p;
@@ -157,11 +164,15 @@ Probe ProbeFile(int fd, bool checkBinary, bool findID) {
   return p;
 }
 
+// What a scan learned of each regular file it visited (by its path relative to the scanned
+// folder, reached without any link): its checksum when the first read held the whole file.
+using FileFacts = std::unordered_map<std::string, std::optional<std::string>>;
+
 bool Excluded(std::string_view name) {
   return name == ".git" || name == "node_modules" || name == "vendor" || name == ".venv" || name == "__pycache__";
 }
 
-void WalkDir(int dirFd, const std::string& rel, ScanResult& out) {
+void WalkDir(int dirFd, const std::string& rel, ScanResult& out, FileFacts* facts) {
   DIR* d = ::fdopendir(dirFd);
   if (d == nullptr) {
     ::close(dirFd);
@@ -187,13 +198,20 @@ void WalkDir(int dirFd, const std::string& rel, ScanResult& out) {
       if (Excluded(name)) continue;
       int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (sub < 0) continue;
-      WalkDir(sub, path, out);
+      WalkDir(sub, path, out, facts);
       continue;
     }
     if (t != DT_REG) continue;  // links, FIFOs, devices and sockets are never opened
     Fd file = OpenRegularAt(fd, name.c_str());
     if (!file) continue;
-    Probe p = ProbeFile(file.get(), true, true);
+    Probe p = ProbeFile(file.get(), true, true, file.size, facts != nullptr);
+    if (facts != nullptr) {
+      std::optional<std::string> sum;
+      if (p.complete) {
+        if (auto digest = lf::HashNormalizedSHA1(p.head)) sum = "sha1:" + *digest;
+      }
+      facts->emplace(path, std::move(sum));
+    }
     if (p.binary || p.id.empty()) continue;
     out.UUIDToPath[p.id] = path;
     out.PathToUUID[path] = std::move(p.id);
@@ -254,16 +272,22 @@ std::string_view TrimSpace(std::string_view s) {
 
 // ---- scanning ----
 
-support::Result<ScanResult> Scanner::Scan() const {
+namespace {
+
+ScanResult ScanTree(const std::string& dir, FileFacts* facts) {
   ScanResult out;
-  std::string_view base = dir_;
+  std::string_view base = dir;
   while (base.size() > 1 && base.back() == '/') base.remove_suffix(1);
   if (Excluded(support::fs::Base(base))) return out;
-  int fd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return out;  // an unreadable root is skipped like any other entry
-  WalkDir(fd, "", out);
+  WalkDir(fd, "", out, facts);
   return out;
 }
+
+}  // namespace
+
+support::Result<ScanResult> Scanner::Scan() const { return ScanTree(dir_, nullptr); }
 
 support::Result<std::string> extractGeneratedIDFromFile(const std::string& path) {
   int raw = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -370,8 +394,9 @@ std::string unifiedDiff(const std::vector<std::string_view>& from, const std::ve
 support::Result<DetectResult> DetectFileChanges(const std::string& outDir, lf::LockFile* lock) {
   DetectResult result;
   if (lock == nullptr || !lock->TrackedFiles || lock->TrackedFiles->Len() == 0) return result;
-  auto scan = Scanner(outDir).Scan();
-  if (!scan) return std::unexpected(scan.error());
+  // One walk serves both the markers and, for small files, the checksums.
+  FileFacts facts;
+  std::optional<ScanResult> scan = ScanTree(outDir, &facts);
 
   std::vector<std::pair<std::string, lf::TrackedFile>> entries;
   entries.reserve(static_cast<std::size_t>(lock->TrackedFiles->Len()));
@@ -381,11 +406,15 @@ support::Result<DetectResult> DetectFileChanges(const std::string& outDir, lf::L
   });
   support::fs::FS& os = support::fs::OS();
   for (auto& [key, entry] : entries) {
-    auto path = lf::TrackedFilePath(os, outDir, key);
+    // A path the walk reached is a regular file inside the folder with no link on the way.
+    auto fact = facts.find(key);
+    const bool seen = fact != facts.end();
+    auto path = seen ? support::Result<std::string>(outDir + "/" + key) : lf::TrackedFilePath(os, outDir, key);
     if (!path) continue;  // a path that leaves the output folder is never looked at
     // The entry itself is looked at, not what a link in its place leads to.
     struct stat st{};
-    const bool missing = ::lstat((outDir + "/" + key).c_str(), &st) != 0;
+    const bool missing = !seen && ::lstat((outDir + "/" + key).c_str(), &st) != 0;
+    if (seen) st.st_mode = S_IFREG;
     auto found = entry.ID.empty() ? scan->UUIDToPath.end() : scan->UUIDToPath.find(entry.ID);
     if (found != scan->UUIDToPath.end() && found->second != key) {
       entry.Deleted = false;
@@ -407,7 +436,7 @@ support::Result<DetectResult> DetectFileChanges(const std::string& outDir, lf::L
       lock->TrackedFiles->Set(key, entry);
     }
     if (entry.LastWriteChecksum.empty() || missing || !S_ISREG(st.st_mode)) continue;
-    auto sum = Checksum(*path);
+    auto sum = seen && fact->second ? fact->second : Checksum(*path);
     if (sum && *sum != entry.LastWriteChecksum) {
       result.Modified.push_back(key);
       result.Changed = true;
