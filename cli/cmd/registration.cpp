@@ -1,6 +1,7 @@
 #include "cli/cmd/registration.h"
 
 #include "cli/cmd/auth.h"
+#include "cli/cmd/bump.h"
 #include "cli/cmd/clean.h"
 #include "cli/cmd/merge.h"
 #include "cli/cmd/openapi/openapi.h"
@@ -52,7 +53,7 @@ std::span<const Registration> RegistrationTable() {
          return updateInit(root, rc.Version, rc.ArtifactArch);
        }},
       {.Name = "language-server"},
-      {.Name = "bump"},
+      {.Name = "bump", .Register = bumpInit},
       {.Name = "tag"},
       {.Name = "clean", .Purpose = "Clean up caches, stale temporary folders and old CLI binaries", .Register = cleanInit},
       {.Name = "ask"},
