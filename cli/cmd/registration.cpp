@@ -8,6 +8,8 @@
 #include "cli/cmd/overlay.h"
 #include "cli/cmd/run.h"
 #include "cli/cmd/schema.h"
+#include "cli/cmd/status.h"
+#include "cli/cmd/tag.h"
 #include "cli/cmd/update.h"
 #include "cli/internal/model/command.h"
 #include "support/cli/command.h"
@@ -26,7 +28,7 @@ std::span<const Registration> RegistrationTable() {
   // cli/internal/model/commands, but nothing runs them yet).
   static const Registration table[] = {
       {.Name = "agent"},
-      {.Name = "status"},
+      {.Name = "status", .Register = statusInit},
       {.Name = "quickstart"},
       {.Name = "run",
        .Purpose = "Create, manage and run workflows",
@@ -54,7 +56,7 @@ std::span<const Registration> RegistrationTable() {
        }},
       {.Name = "language-server"},
       {.Name = "bump", .Register = bumpInit},
-      {.Name = "tag"},
+      {.Name = "tag", .Register = tagInit},
       {.Name = "clean", .Purpose = "Clean up caches, stale temporary folders and old CLI binaries", .Register = cleanInit},
       {.Name = "ask"},
       {.Name = "repro"},
