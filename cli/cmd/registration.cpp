@@ -3,9 +3,11 @@
 #include "cli/cmd/auth.h"
 #include "cli/cmd/bump.h"
 #include "cli/cmd/clean.h"
+#include "cli/cmd/default_code_samples.h"
 #include "cli/cmd/merge.h"
 #include "cli/cmd/openapi/openapi.h"
 #include "cli/cmd/overlay.h"
+#include "cli/cmd/pull.h"
 #include "cli/cmd/run.h"
 #include "cli/cmd/schema.h"
 #include "cli/cmd/status.h"
@@ -48,7 +50,7 @@ std::span<const Registration> RegistrationTable() {
       {.Name = "overlay", .Purpose = "Create, validate and apply OpenAPI Overlays", .Register = overlayInit},
       {.Name = "suggest"},
       {.Name = "test"},
-      {.Name = "default-code-samples"},
+      {.Name = "default-code-samples", .Register = defaultCodeSamplesInit},
       {.Name = "update",
        .Purpose = "Update the CLI in place to its latest version",
        .Register = [](support::cli::Command& root, const RegistrationContext& rc) {
@@ -64,7 +66,7 @@ std::span<const Registration> RegistrationTable() {
       {.Name = "orphaned"},
       {.Name = "patches"},
       {.Name = "ci"},
-      {.Name = "pull"},
+      {.Name = "pull", .Register = pullInit},
       // Hidden: prints the JSON Schemas of gen.yaml and workflow.yaml.
       {.Name = "schema", .Register = schemaInit},
   };
