@@ -111,7 +111,9 @@ TEST(Root, NoDeclaredCommandIsListedBeforeItsHandlerExists) {
   for (const cmd::Registration& row : cmd::RegistrationTable()) {
     EXPECT_EQ(static_cast<bool>(row.Register),
               row.Name == "update" || row.Name == "overlay" || row.Name == "auth" || row.Name == "clean" ||
-                  row.Name == "merge" || row.Name == "schema" || row.Name == "openapi" || row.Name == "run")
+                  row.Name == "merge" || row.Name == "schema" || row.Name == "openapi" || row.Name == "run" ||
+                  row.Name == "status" || row.Name == "bump" || row.Name == "tag" || row.Name == "pull" ||
+                  row.Name == "default-code-samples")
         << row.Name;
   }
   ASSERT_EQ(cmd::RegistrationTable().size(), 29u);
