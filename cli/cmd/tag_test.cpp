@@ -101,6 +101,18 @@ TEST_F(Tag, PromoteRefusals) {
   EXPECT_TRUE(Tagged("other").empty());
 }
 
+TEST_F(Tag, OnlyThePlatformsOwnOrganizationSkipsTheWorkspaceCheck) {
+  platform_.AddKey("internal-key", "ws-1", "vantorel-self", "ops");
+  auto out = support::testing::RunBinary(
+      {"tag", "promote", "-s", "other", "-t", "v1"},
+      {"HOME=" + dir_ + "/home", "VANTOREL_API_KEY=internal-key", "VANTOREL_SERVER_URL=http://localhost:35291",
+       "GITHUB_ACTIONS=", "CI=", "VANTOREL_ENVIRONMENT=", "CLI_RUNTIME=", "NO_COLOR=1", "http_proxy=", "https_proxy=",
+       "HTTPS_PROXY=", "all_proxy=", "ALL_PROXY="},
+      dir_ + "/p");
+  ASSERT_EQ(out.ExitCode, 0) << out.Stderr;
+  EXPECT_EQ(Tagged("other").size(), 1u);
+}
+
 TEST_F(Tag, ApplyPrefixesTheDigest) {
   auto out = Run({"apply", "-n", "pets", "-r", "abc123", "-t", "v2"});
   ASSERT_EQ(out.ExitCode, 0) << out.Stderr;
