@@ -26,6 +26,10 @@
 #include "support/fs/fs.h"
 #include "support/http/http.h"
 #include "support/json/json.h"
+#include "support/oci/client.h"
+#include "support/oci/remote.h"
+
+#include <nlohmann/json.hpp>
 
 namespace cli::cmd {
 
@@ -206,6 +210,75 @@ support::Result<std::vector<std::string>> getNamespaces(const support::Context& 
   return names;
 }
 
+support::Result<std::vector<std::string>> getTags(const support::Context& ctx, const std::string& ns) {
+  auto registry = RegistryAccess();
+  if (!registry) return std::unexpected(registry.error());
+  auto access = core::ocicommon::NewRepositoryAccess(registry->key, ns, std::nullopt, registry->insecure);
+  auto acquired = access.Acquire(support::Context(), registry->host);
+  if (!acquired) return std::unexpected(support::Errorf("error acquiring oci access: %w", acquired.error()));
+  const std::string reference = registry->host + "/" + acquired->Repository;
+  auto transport = std::make_shared<support::oci::HTTPClient>(core::ocicommon::NewRetryingClient(std::nullopt));
+  support::oci::ClientPtr chain =
+      access.WrapClient(std::make_shared<support::oci::AuthClient>(transport, acquired->CredentialFunc));
+  auto repo = support::oci::Repository::New(reference, chain, acquired->Insecure);
+  if (!repo) return std::unexpected(support::Errorf("error creating remote repository client: %w", repo.error()));
+  // The listing honours the access's plain-HTTP mode (loopback registries only), as loading does.
+  const std::string base = std::string(acquired->Insecure ? "http://" : "https://") + (*repo)->Host();
+  std::string next = base + "/v2/" + (*repo)->Name() + "/tags/list";
+  std::vector<std::string> tags;
+  auto failed = [&](const support::Error& err) {
+    return std::unexpected(support::Errorf("failed to list tags for repository %s: %w", reference, err));
+  };
+  for (int page = 0; !next.empty() && page < 10000; ++page) {
+    support::http::Request req;
+    req.URL = next;
+    req.Ctx = ctx;
+    auto res = chain->Do(req);
+    if (!res) return failed(res.error());
+    if (res->StatusCode != 200) return failed(support::oci::StatusError(req, *res));
+    auto body = nlohmann::json::parse(res->Body, nullptr, false);
+    if (!body.is_object()) return failed(support::New("the registry's tag list is not a JSON object"));
+    if (auto it = body.find("tags"); it != body.end() && it->is_array()) {
+      for (const auto& t : *it) {
+        if (t.is_string()) tags.push_back(t.get<std::string>());
+      }
+    }
+    // A further page is named by a Link header: <path?last=...>; rel="next".
+    next.clear();
+    const std::string link = res->Header.Get("Link");
+    if (auto open = link.find('<'), close = link.find('>'); open != std::string::npos && close != std::string::npos &&
+                                                             close > open && link.find("rel=\"next\"") != std::string::npos) {
+      std::string target = link.substr(open + 1, close - open - 1);
+      next = target.starts_with("/") ? base + target : target;
+      if (!next.starts_with(base + "/")) return failed(support::Errorf("the registry named a next page elsewhere: %s", next));
+    }
+  }
+  return tags;
+}
+
+support::Error runListTags(const support::Context& ctx, const std::string& spec, const std::string& format) {
+  auto tags = getTags(ctx, spec);
+  if (!tags) return tags.error();
+  if (format == "json") {
+    support::json::Writer w({.Indent = "  ", .EscapeHTML = true, .TrailingNewline = true});
+    w.BeginArray();
+    for (const std::string& t : *tags) w.BeginObject().Key("tag").String(t).EndObject();
+    w.EndArray();
+    auto text = w.Finish();
+    if (!text) return support::Errorf("failed to marshal JSON: %w", text.error());
+    PullStdout(*text);
+    return {};
+  }
+  if (tags->empty()) {
+    PullStdout(support::Sprintf("No tags found for spec %q.\n", spec));
+    return {};
+  }
+  std::string out = "TAG\n";
+  for (const std::string& t : *tags) out += t + "\n";
+  PullStdout(out);
+  return {};
+}
+
 support::Error runListSpecs(const support::Context& ctx, const std::string& format) {
   auto names = getNamespaces(ctx);
   if (!names) return names.error();
@@ -277,7 +350,7 @@ support::Error pullExec(scli::Command& command, std::span<const std::string>) {
   if (*list) return runListSpecs(ctx, *format);
   if (*listTags) {
     if (spec->empty()) return support::New("--list-tags requires --spec to be specified");
-    return support::New("listing the tags of a spec is not available in this build");
+    return runListTags(ctx, *spec, *format);
   }
   auto revision = command.Flags().GetString("revision");
   if (!revision) return revision.error();

@@ -39,5 +39,7 @@ support::Error runPull(const support::Context& ctx, const std::string& spec, con
 // Unpacks the zip bytes of a bundle into `outputDir`.
 support::Error extractBundle(std::string_view zip, const std::string& outputDir, const PullLimits& limits);
 support::Result<std::vector<std::string>> getNamespaces(const support::Context& ctx);
+support::Result<std::vector<std::string>> getTags(const support::Context& ctx, const std::string& ns);
+support::Error runListTags(const support::Context& ctx, const std::string& spec, const std::string& format);
 
 }  // namespace cli::cmd

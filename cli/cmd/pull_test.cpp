@@ -155,6 +155,7 @@ TEST(PullCommand, FlagChecks) {
       {{"pull", "--list", "--format", "JSON"}, "invalid format \"JSON\": must be 'table' or 'json'"},
       {{"pull", "--list-tags"}, "--list-tags requires --spec to be specified"},
       {{"pull", "--spec", "pets"}, "no API key available, please run 'vantorel auth' to authenticate"},
+      {{"pull", "--spec", "pets", "--list-tags"}, "no API key available, please run 'vantorel auth' to authenticate"},
   };
   for (const Case& c : cases) {
     auto out = support::testing::RunBinary(c.args, env, dir);
