@@ -9,6 +9,8 @@
 #include "cli/cmd/root.h"
 #include "cli/internal/changes/history.h"
 #include "cli/internal/run/changes.h"
+#include "cli/internal/patches/services.h"
+#include "cli/internal/sdkgen/sdkgen.h"
 #include "core/events/enrichment.h"
 #include "core/events/telemetry.h"
 #include "support/fs/interrupt.h"
@@ -86,6 +88,7 @@ int main(int argc, char** argv) {
   // Before any thread starts: later reads of the environment never race with this change.
   (void)core::events::PrepareExecutionID();
   RegisterDocumentChanges();
+  cli::sdkgen::SetCustomCode(cli::patches::CustomCodeServices());
   if (int code = cli::cmd::Startup(); code != 0) return code;
   ApplyContainerMemoryLimit();
   const std::string arch = cli::cmd::ArtifactArch(kBuildArch);

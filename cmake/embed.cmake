@@ -130,3 +130,6 @@ vantorel_embed(vantorel_generator FakerFiles
   NAMESPACE generator::jstemplate
   BASE "${CMAKE_SOURCE_DIR}/generator/pkg/jstemplate/scripts"
   FILES faker.js)
+
+# cli/internal/defaultcodesamples: the default code-samples script, bundled.
+include("${CMAKE_SOURCE_DIR}/cmake/defaultcodesamples.cmake")

@@ -1,14 +1,19 @@
 #include "cli/cmd/registration.h"
 
 #include "cli/cmd/auth.h"
+#include "cli/cmd/bump.h"
 #include "cli/cmd/clean.h"
 #include "cli/cmd/lint/lint.h"
+#include "cli/cmd/default_code_samples.h"
 #include "cli/cmd/merge.h"
 #include "cli/cmd/openapi/openapi.h"
 #include "cli/cmd/overlay.h"
+#include "cli/cmd/pull.h"
 #include "cli/cmd/run.h"
 #include "cli/cmd/schema.h"
 #include "cli/cmd/suggest.h"
+#include "cli/cmd/status.h"
+#include "cli/cmd/tag.h"
 #include "cli/cmd/update.h"
 #include "cli/internal/model/command.h"
 #include "support/cli/command.h"
@@ -27,7 +32,7 @@ std::span<const Registration> RegistrationTable() {
   // cli/internal/model/commands, but nothing runs them yet).
   static const Registration table[] = {
       {.Name = "agent"},
-      {.Name = "status"},
+      {.Name = "status", .Register = statusInit},
       {.Name = "quickstart"},
       {.Name = "run",
        .Purpose = "Create, manage and run workflows",
@@ -51,15 +56,15 @@ std::span<const Registration> RegistrationTable() {
        .Purpose = "Improve the method names and error types of your OpenAPI document with suggestions",
        .Register = suggestInit},
       {.Name = "test"},
-      {.Name = "default-code-samples"},
+      {.Name = "default-code-samples", .Register = defaultCodeSamplesInit},
       {.Name = "update",
        .Purpose = "Update the CLI in place to its latest version",
        .Register = [](support::cli::Command& root, const RegistrationContext& rc) {
          return updateInit(root, rc.Version, rc.ArtifactArch);
        }},
       {.Name = "language-server"},
-      {.Name = "bump"},
-      {.Name = "tag"},
+      {.Name = "bump", .Register = bumpInit},
+      {.Name = "tag", .Register = tagInit},
       {.Name = "clean", .Purpose = "Clean up caches, stale temporary folders and old CLI binaries", .Register = cleanInit},
       {.Name = "ask"},
       {.Name = "repro"},
@@ -67,7 +72,7 @@ std::span<const Registration> RegistrationTable() {
       {.Name = "orphaned"},
       {.Name = "patches"},
       {.Name = "ci"},
-      {.Name = "pull"},
+      {.Name = "pull", .Register = pullInit},
       // Hidden: prints the JSON Schemas of gen.yaml and workflow.yaml.
       {.Name = "schema", .Register = schemaInit},
   };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "cli/cmd/pickers.h"
 #include "cli/cmd/run_parallel.h"
 #include "cli/internal/charm/styles/styles.h"
 #include "cli/internal/ci/github/summary.h"
@@ -104,7 +105,8 @@ support::Error preRun(support::cli::Command& command, Flags& flags) {
         return support::New("the workflow has several dependents: choose one with --dependent");
       }
     } else {
-      auto chosen = Choose("target");
+      auto chosen = askForTarget("What target would you like to run?", "You may choose an individual target or 'all'.",
+                                 "Let's choose a target to run the generation workflow.", targets, true);
       if (!chosen) return chosen.error();
       flags.Target = *chosen;
     }

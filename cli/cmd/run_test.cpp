@@ -22,7 +22,7 @@ namespace fs = support::fs;
 namespace stdfs = std::filesystem;
 namespace pfake = core::auth::testfakes;
 
-constexpr int kLocalPort = 35291;
+constexpr int kRunTestPort = 35291;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -63,7 +63,7 @@ class RunCommand : public ::testing::Test {
     if (support::testing::Binary().empty()) GTEST_SKIP() << "VANTOREL_BINARY is not set";
     examples_ = support::testing::SharedSuite("oas-examples");
     if (examples_.empty()) GTEST_SKIP() << "oas-examples not found beside the tree";
-    if (!platform_.Started()) GTEST_SKIP() << "port " << kLocalPort << " is taken on 127.0.0.1";
+    if (!platform_.Started()) GTEST_SKIP() << "port " << kRunTestPort << " is taken on 127.0.0.1";
     platform_.AddKey("key", "ws-1", "acme", "payments");
     auto dir = fs::OS().MkdirTemp("", "run-cmd-*");
     ASSERT_TRUE(dir.has_value());
@@ -97,7 +97,7 @@ class RunCommand : public ::testing::Test {
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     return support::testing::RunBinary(std::move(args), std::move(env), dir_ + "/project");
   }
-  pfake::FakePlatform platform_{kLocalPort};
+  pfake::FakePlatform platform_{kRunTestPort};
   stdfs::path examples_;
   std::string dir_;
 };

@@ -18,12 +18,12 @@ namespace pfake = core::auth::testfakes;
 using ::testing::HasSubstr;
 
 // The local address of the platform service, the one non-hosted address a session may use.
-constexpr int kLocalPort = 35291;
+constexpr int kConfirmationPort = 35291;
 
 class WorkspaceConfirmation : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!platform_.Started()) GTEST_SKIP() << "port " << kLocalPort << " is taken on 127.0.0.1";
+    if (!platform_.Started()) GTEST_SKIP() << "port " << kConfirmationPort << " is taken on 127.0.0.1";
     platform_.AddKey("key", "ws-1", "acme", "payments");
     platform_.AddKey("other-key", "ws-2", "acme", "billing");
     platform_.AddWorkspace("ws-1", "Payments", "payments", "org-1");
@@ -50,7 +50,7 @@ class WorkspaceConfirmation : public ::testing::Test {
         dir_);
   }
 
-  pfake::FakePlatform platform_{kLocalPort};
+  pfake::FakePlatform platform_{kConfirmationPort};
   std::string dir_;
 };
 

@@ -129,6 +129,11 @@ class FakePlatform {
     std::lock_guard lock(mu_);
     suggest_.assign(answers.begin(), answers.end());
   }
+  // The answer of GET /v1/workspace/events/targets (default: an empty list).
+  void SetTargets(Answer answer) {
+    std::lock_guard lock(mu_);
+    targets_ = std::move(answer);
+  }
   // The answer of POST /v1/short_urls (default: a short link made from a counter).
   std::optional<Answer> ShortURLAnswer;
   // Answers further routes (GitHub integration, registry, events listings) before the built-in
@@ -190,6 +195,12 @@ class FakePlatform {
       if (a.Status / 100 == 2) posted_.push_back(nlohmann::json::parse(req.Body, nullptr, false));
       return JSON(res, a);
     }
+    if (p == "/v1/workspace/events/targets" && req.Method == "GET") return JSON(res, targets_);
+    // Tags added to registry revisions: accepted; the bodies are read back through Requests.
+    if (p.starts_with("/v1/artifacts/namespaces/") && p.ends_with("/tags") && req.Method == "POST") {
+      res.Status = 201;
+      return;
+    }
     if (p.starts_with("/v1/workspace/")) {
       auto it = workspaces_.find(p.substr(14));
       return JSON(res, it == workspaces_.end() ? Answer{404, R"({"message":"not found","status_code":404})"}
@@ -241,6 +252,7 @@ class FakePlatform {
   mutable std::mutex mu_;
   std::vector<http::ServerRequest> requests_;
   std::map<std::string, std::string> keys_, workspaces_, organizations_;
+  Answer targets_{200, "[]"};
   std::deque<Answer> validation_, events_, suggest_;
   std::vector<nlohmann::json> posted_;
   int shortLinks_ = 0;

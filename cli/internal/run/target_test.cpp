@@ -120,8 +120,8 @@ TEST_F(Generation, APlainDocumentTargetIsLintedGeneratedAndLocked) {
   const int threads = ThreadCount();
   auto out = w->runTarget(LoggedCtx(), "plain");
   ASSERT_FALSE(out.Err) << out.Err.Message() << captured_->Text();
-  // The log listener's task was joined, and the generator's workers are gone (a process-wide
-  // helper may have let an idle thread go meanwhile, so fewer is fine).
+  // The log listener's task was joined, and the generator's workers are gone. Parked threads
+  // that earlier tests of this process left may end meanwhile, so the count can only drop.
   EXPECT_LE(ThreadCount(), threads);
   ASSERT_TRUE(out.Source);
   EXPECT_EQ(out.Source->Source, "api.yaml");
