@@ -5,6 +5,8 @@
 #include "generator/internal/validation/rules_test_util.h"
 #include "generator/pkg/errors/errors.h"
 #include "openapi/openapi/index.h"
+#include "openapi/openapi/operation.h"
+#include "openapi/openapi/parameter.h"
 
 namespace generator::validation {
 namespace {

@@ -113,11 +113,12 @@ TEST(NamingExamples, EveryDocumentNamesDeterministicallyForThreeTargets) {
   if (root.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
   // Clean documents the generator rejects with a located finding of its own, as the AST
   // builder's check lists them: no operation or webhook at all, every operation taking cookie
-  // parameters, a request body that needs itself.
+  // parameters, a request body that needs itself, a mutualTLS scheme (3.1's security example).
   const std::map<std::string, std::string> rejected{{"title", "no valid methods or webhooks found"},
                                                     {"parameters-cookies", "no valid methods or webhooks found"},
                                                     {"parameters-extreme", "no valid methods or webhooks found"},
-                                                    {"circular-request-bodies", "circular reference"}};
+                                                    {"circular-request-bodies", "circular reference"},
+                                                    {"security", "invalid security scheme type 'mutualTLS'"}};
   const std::string scratch = (stdfs::path(::testing::TempDir()) / "naming-examples").string();
   std::size_t named = 0, types = 0, models = 0;
   for (const stdfs::path& p : Documents(root)) {
@@ -132,7 +133,9 @@ TEST(NamingExamples, EveryDocumentNamesDeterministicallyForThreeTargets) {
         SCOPED_TRACE(p.string() + " " + target + (current ? " (new SDK fixes)" : " (no fixes)"));
         auto first = NameDocument(text, p.string(), target, current, scratch + "/a");
         EXPECT_FALSE(first.Build.Faulted) << first.Build.Err.Message();
-        if (auto it = rejected.find(p.stem().string()); it != rejected.end()) {
+        std::string key = p.stem().string();
+        if (key == "security" && p.string().find("/3.1/") == std::string::npos) key.clear();  // 3.0 has no mutualTLS
+        if (auto it = rejected.find(key); it != rejected.end()) {
           const auto* finding = support::As<errors::ValidationError>(first.Build.Err);
           ASSERT_TRUE(finding) << (first.Build.Err ? first.Build.Err.Message() : std::string("built"));
           EXPECT_TRUE(finding->Message.starts_with(it->second)) << finding->Message;

@@ -6,6 +6,7 @@
 
 #include "generator/pkg/generate/ast_builder_test_util.h"
 #include "openapi/openapi/openapi.h"
+#include "openapi/openapi/path_item.h"
 
 namespace generator::generate::paths_tests {
 namespace {
