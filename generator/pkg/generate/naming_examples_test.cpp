@@ -17,6 +17,7 @@
 #include "config/configuration.h"
 #include "generator/pkg/errors/errors.h"
 #include "generator/pkg/generate/naming_testing.h"
+#include "generator/pkg/generate/example_documents_test_util.h"
 #include "openapi/marshaller/writer.h"
 #include "openapi/openapi/openapi.h"
 #include "openapi/swagger/swagger.h"
@@ -30,56 +31,10 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-std::string ReadText(const stdfs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The document as OpenAPI 3.x text: a Swagger 2.0 document upgraded and written as YAML.
-std::string AsOpenAPI(const stdfs::path& p, std::string& problem) {
-  std::string text = ReadText(p);
-  if (text.find("\"swagger\"") == std::string::npos && text.find("swagger:") == std::string::npos) return text;
-  std::istringstream in(text);
-  auto loaded = ::openapi::swagger::Unmarshal(support::Context(), in);
-  if (!loaded || !loaded->first) {
-    problem = loaded ? "no document" : loaded.error().Message();
-    return "";
-  }
-  auto upgraded = ::openapi::swagger::Upgrade(support::Context(), loaded->first.get());
-  if (!upgraded || !*upgraded) {
-    problem = "upgrade failed";
-    return "";
-  }
-  auto config = std::make_shared<::openapi::yml::Config>(::openapi::yml::DefaultConfig());
-  std::ostringstream out;
-  if (support::Error err = ::openapi::marshaller::Marshal(::openapi::yml::ContextWithConfig(support::Context(), config),
-                                                         support::reflect::AnyRef::Of(**upgraded), out)) {
-    problem = err.Message();
-    return "";
-  }
-  return out.str();
-}
-
-std::vector<stdfs::path> Documents(const stdfs::path& root) {
-  std::vector<stdfs::path> out;
-  for (const auto& e : stdfs::recursive_directory_iterator(root)) {
-    if (!e.is_regular_file()) continue;
-    const auto ext = e.path().extension().string();
-    if (ext == ".json" || ext == ".yaml" || ext == ".yml") out.push_back(e.path());
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-bool HasErrorFindings(const std::vector<support::Error>& findings) {
-  for (const support::Error& f : findings) {
-    const auto* v = support::As<::openapi::validation::Error>(f);
-    if (!v || v->Severity.String() == "error") return true;
-  }
-  return false;
-}
+using testing::AsOpenAPI;
+using testing::Documents;
+using testing::HasErrorFindings;
+using testing::ReadText;
 
 config::Configuration FileWithFixes(bool current) {
   config::Configuration file;
