@@ -85,7 +85,9 @@ std::string JSONString(const std::string& text) {
   return out + "\"";
 }
 
-// The requirement list as JSON text for the log: [["a","b"],["c"]].
+
+}  // namespace
+
 std::string RequirementsText(const std::vector<ast::SecurityRequirement>& requirements) {
   std::string out = "[";
   for (std::size_t i = 0; i < requirements.size(); ++i) {
@@ -99,8 +101,6 @@ std::string RequirementsText(const std::vector<ast::SecurityRequirement>& requir
   }
   return out + "]";
 }
-
-}  // namespace
 
 const RequirementList* DocumentSecurity(const oa::OpenAPI& doc) {
   if (const auto* core = doc.GetCore()) return core->Security.Present ? &doc.Security : nullptr;

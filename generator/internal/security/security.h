@@ -75,6 +75,9 @@ struct SecurityAnnotation;
 
 namespace generator::security {
 
+// The requirement lists as JSON text for log lines: [["a","b"],["c"]].
+std::string RequirementsText(const std::vector<ast::SecurityRequirement>& requirements);
+
 using SecuritySchemes = ::openapi::openapi::SecuritySchemeMap;
 using ReferencedSecurityScheme = ::openapi::openapi::ReferencedSecurityScheme;
 using SecurityRequirement = ::openapi::openapi::SecurityRequirement;

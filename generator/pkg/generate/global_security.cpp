@@ -46,40 +46,6 @@ std::vector<std::string> Keys(const oa::SecurityRequirement& r) {
   return keys;
 }
 
-std::string Quoted(const std::string& text) {
-  std::string out = "\"";
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (c < 0x20) {
-      static constexpr char kHex[] = "0123456789abcdef";
-      out += "\\u00";
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-    } else {
-      out += ch;
-    }
-  }
-  return out + "\"";
-}
-
-// The requirement lists as JSON text for the log line: [["a","b"],["c"]].
-std::string RequirementsText(const std::vector<ast::SecurityRequirement>& requirements) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < requirements.size(); ++i) {
-    if (i) out += ",";
-    out += "[";
-    for (std::size_t j = 0; j < requirements[i].size(); ++j) {
-      if (j) out += ",";
-      out += Quoted(requirements[i][j].str());
-    }
-    out += "]";
-  }
-  return out + "]";
-}
-
 // Resolves every path item in the given order (0 insertion, 2 ascending keys) and hands it to
 // `fn`; the first failure ends the walk.
 support::Error EachPathItem(const support::Context& ctx, const document::DocumentInfo& doc, int order,
@@ -142,7 +108,7 @@ support::Result<globalSecurityResult> Builder::handleGlobalSecurity(const suppor
     sec = *again;
     if (sec) {
       logging::From(ctx)->Info("No global security found, hoisting most used operation security to global level",
-                               {logging::Any("requirements", gsd::RequirementsText(sec->Requirements))});
+                               {logging::Any("requirements", security::RequirementsText(sec->Requirements))});
     }
   }
   // 7.
