@@ -61,11 +61,7 @@ std::size_t Build(const std::shared_ptr<openapi::openapi::OpenAPI>& doc, const s
   info.Doc = doc;
   info.Schema = text;
   info.SchemaPath = "bench/openapi.json";
-  const support::Context ctx = generator::logging::WithWarningLogger(
-      generator::logging::WithLogger(generator::document::WithEmbedded(support::Context()), g->log), g->warningLogger);
-  gg::Builder b(*g);
-  gg::AnalyticsData facts;
-  auto tree = b.GenerateAST(ctx, info, facts);
+  auto tree = gg::testing::BuildWith(generator::document::WithEmbedded(support::Context()), info, *g);
   if (!tree) {
     std::fprintf(stderr, "build failed: %s\n", tree.error().Message().c_str());
     std::exit(1);

@@ -161,6 +161,15 @@ inline std::shared_ptr<Generator> NewBuildGenerator(const std::string& target, c
   return g;
 }
 
+// The AST of `info` built by a builder over `g`, with `g`'s loggers in the context.
+inline support::Result<std::shared_ptr<ast::AST>> BuildWith(const support::Context& parent,
+                                                           const document::DocumentInfo& info, Generator& g) {
+  const support::Context ctx = logging::WithWarningLogger(logging::WithLogger(parent, g.log), g.warningLogger);
+  AnalyticsData facts;
+  Builder b(g);
+  return b.GenerateAST(ctx, info, facts);
+}
+
 inline BuildOutcome BuildValidationOnly(const support::Context& parent, const document::DocumentInfo& info,
                                         const std::string& target = "typescript", config::Configuration file = {}) {
   BuildOutcome out;
@@ -169,12 +178,8 @@ inline BuildOutcome BuildValidationOnly(const support::Context& parent, const do
     out.Err = support::New("the generator could not be set up");
     return out;
   }
-  support::Context ctx =
-      logging::WithWarningLogger(logging::WithLogger(parent, out.Gen->log), out.Gen->warningLogger);
-  AnalyticsData facts;
   support::Error caught = support::task::RunProtected([&]() -> support::Error {
-    Builder b(*out.Gen);
-    auto built = b.GenerateAST(ctx, info, facts);
+    auto built = BuildWith(parent, info, *out.Gen);
     if (!built) return built.error();
     out.Tree = *built;
     return {};
