@@ -15,7 +15,9 @@
 #include "generator/internal/instrument/instrument.h"
 #include "generator/internal/subsystem/subsystem.h"
 #include "generator/pkg/filetracking/safe_path.h"
+#include "generator/internal/types/target.h"
 #include "generator/pkg/jstemplate/regions.h"
+#include "generator/pkg/jstemplate/script_catalogue.h"
 #include "generator/pkg/jstemplate/tmpl_funcs.h"
 #include "generator/pkg/jstemplate/tree_fs.h"
 #include "generator/pkg/templates/filesystem.h"
@@ -192,10 +194,13 @@ templating::templator::WriteFunc getWriteFileFunc(const support::Context& ctx, s
 support::Result<std::unique_ptr<Engine>> New(const support::Context& ctx, std::string_view targetName,
                                              std::string_view templateName, std::string_view maturity,
                                              const Config& cfg, std::map<std::string, templating::JSFunc> scriptFuncs) {
-  (void)templateName;
-  (void)maturity;
   RegisterBuiltinScripts();
   auto conf = std::make_shared<const Config>(cfg);
+
+  // The catalogue for this target; the caller's functions join it and win on a shared name.
+  auto catalogue = getJSFuncs(
+      ctx, types::Target{std::string(targetName), std::string(templateName), std::string(maturity)}, *conf);
+  for (auto& [name, fn] : scriptFuncs) catalogue[name] = std::move(fn);
 
   std::shared_ptr<fs::FS> readFS =
       conf->WatchTemplatesLocation.empty() ? EmbeddedFS() : NewConfinedDirFS(conf->WatchTemplatesLocation);
@@ -225,7 +230,7 @@ support::Result<std::unique_ptr<Engine>> New(const support::Context& ctx, std::s
       templating::WithTemplateFuncs(std::move(*funcs)),
       templating::WithWriteFunc(getWriteFileFunc(ctx, conf, std::string(targetName))),
       templating::WithSearchLocations(SearchLocations(*conf)),
-      templating::WithJSFuncs(std::move(scriptFuncs)),
+      templating::WithJSFuncs(std::move(catalogue)),
       templating::WithJSFiles({{"faker", std::string(FakerScript())}, {"jsonpointer", std::string(JSONPointerScript())}}),
       templating::WithRandSource(std::move(rand)),
   };

@@ -70,9 +70,10 @@ templating::templator::WriteFunc getWriteFileFunc(const support::Context& ctx, s
 std::string_view JSONPointerScript();
 std::string_view FakerScript();
 
-// A new engine for the target. `scriptFuncs` are the script functions the engine offers
-// (the generator's catalogue for this target). A reserved name among them or among the
-// template functions is the programming error "NAME is reserved: ...".
+// A new engine for the target. It offers the script function catalogue built for this target
+// and configuration (script_catalogue.h); `scriptFuncs` are added to it and replace catalogue
+// entries of the same names. A reserved name among them or among the template functions is the
+// programming error "NAME is reserved: ...".
 support::Result<std::unique_ptr<Engine>> New(const support::Context& ctx, std::string_view targetName,
                                              std::string_view templateName, std::string_view maturity,
                                              const Config& cfg,
