@@ -7,7 +7,14 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <unistd.h>
+
 #include "generator/pkg/jstemplate/engine.h"
+#include "generator/pkg/jstemplate/template.h"
+#include "support/fs/fs.h"
 #include "support/js/js.h"
 
 namespace generator::jstemplate {
@@ -68,6 +75,47 @@ TEST(ScriptCatalogue, EveryEngineSeesTheCatalogue) {
   ASSERT_TRUE(a.has_value() && b.has_value());
   ASSERT_TRUE(a->AsObject() && b->AsObject());
   EXPECT_NE(a->AsObject()->ref.Address(), b->AsObject()->ref.Address());
+}
+
+// A whole template run: the pooled engine that lists the jobs and the worker engines that render
+// them all see the catalogue.
+TEST(ScriptCatalogue, TemplateRunEnginesSeeTheCatalogue) {
+  namespace stdfs = std::filesystem;
+  const stdfs::path root = stdfs::temp_directory_path() / ("i91-catalogue-" + std::to_string(::getpid()));
+  stdfs::remove_all(root);
+  stdfs::create_directories(root / "templates/cat");
+  std::string list;
+  for (const std::string& name : CatalogueNames()) list += (list.empty() ? "\"" : ", \"") + name + "\"";
+  std::ofstream(root / "templates/cat/main.ts")
+      << "const names: string[] = [" << list << "];\n"
+      << "function missing(): string {\n"
+      << "  const m = names.filter((n) => typeof (globalThis as any)[n] !== \"function\");\n"
+      << "  return m.length ? m.join(\",\") : \"none\";\n"
+      << "}\n"
+      << "function getJobs() { return [{ ID: \"templateFile\", FileName: missing() }]; }\n"
+      << "function runJobs(jobs: any[]) {\n"
+      << "  for (const j of jobs) writeFile(\"seen.txt\", j.FileName + \"|\" + missing() + \"|\" + caser().ToPascal(\"a_b\"), 0, true);\n"
+      << "}\n";
+  std::mutex mu;
+  std::map<std::string, std::string> files;
+  RunConfig cfg;
+  cfg.Engine.TemplateDir = "templates/cat";
+  cfg.Engine.WatchTemplatesLocation = root.string();
+  cfg.Engine.WriteFileFunc = [&](const support::Context&, const std::string& path, std::string_view content,
+                                 std::uint32_t, bool) -> support::Error {
+    std::lock_guard lock(mu);
+    files[path] = std::string(content);
+    return {};
+  };
+  cfg.Engine.ReadFileFunc = [](const std::string& path) -> support::Result<std::string> {
+    return std::unexpected(support::fs::MakePathError("open", path, support::fs::ErrNotExist));
+  };
+  cfg.TemplateConfig = js::HostValue(js::Map{});
+  Template t(cfg, types::Target{"cat", "cat", ""});
+  auto err = t.Execute(support::Background());
+  stdfs::remove_all(root);
+  ASSERT_FALSE(err) << err.Message();
+  EXPECT_EQ(files["seen.txt"], "none|none|AB");
 }
 
 TEST(ScriptCatalogue, CallerFunctionsJoinAndWin) {
