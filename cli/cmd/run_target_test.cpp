@@ -243,6 +243,81 @@ TEST_F(RunTargets, InGitHubActionsTheStepSummaryHoldsTheTargetsSteps) {
   EXPECT_NE(text.find("(\"Setup Environment\"):::success"), std::string::npos) << text;
 }
 
+// The project is a git work tree whose "origin" is a local bare repository, and the target's
+// gen.yaml keeps custom code: the program's own custom-code services record a pristine snapshot
+// per generation on origin and merge the user's edits into the next one.
+class RunTargetsWithCustomCode : public RunTargets {
+ protected:
+  void SetUp() override {
+    if (!support::process::LookPath("git")) GTEST_SKIP() << "git is not installed";
+    RunTargets::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(stdfs::create_directories(dir_ + "/origin.git"));
+    Git(dir_ + "/origin.git", {"init", "--bare", "-q"});
+    Git(Project(""), {"init", "-q", "-b", "main"});
+    Git(Project(""), {"remote", "add", "origin", dir_ + "/origin.git"});
+    Write("sdk-a/.vantorel/gen.yaml",
+          "configVersion: 2.0.0\ngeneration:\n  persistentEdits:\n    enabled: \"true\"\n");
+  }
+  static std::vector<std::string> Identity() {
+    return {"GIT_CONFIG_NOSYSTEM=1", "GIT_AUTHOR_NAME=T", "GIT_AUTHOR_EMAIL=t@example.com", "GIT_COMMITTER_NAME=T",
+            "GIT_COMMITTER_EMAIL=t@example.com"};
+  }
+  std::string Git(const std::string& dir, std::vector<std::string> args) {
+    support::process::Command c{.Program = "git", .Args = std::move(args), .Dir = dir};
+    c.Env = Identity();
+    c.Env.push_back("HOME=" + dir_ + "/home");
+    auto out = support::process::Run(c);
+    EXPECT_TRUE(out) << out.error().Message();
+    std::string text = out ? out->Stdout : "";
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+  }
+  support::process::Output RunWithCustomCode() {
+    std::vector<std::string> env = Identity();
+    env.push_back("FIXTURE_CUSTOM_CODE=real");
+    return Run({"--target", "a"}, env);
+  }
+  std::string GenerationID() {
+    const std::string lock = ReadFile(Project("sdk-a/.vantorel/gen.lock"));
+    const std::size_t at = lock.find("generation_id: ");
+    return at == std::string::npos ? "" : lock.substr(at + 15, 36);
+  }
+};
+
+TEST_F(RunTargetsWithCustomCode, AHandEditSurvivesTheNextRun) {
+  auto first = RunWithCustomCode();
+  ASSERT_EQ(first.ExitCode, 0) << first.Stdout << first.Stderr;
+  const std::string gen1 = GenerationID();
+  ASSERT_EQ(gen1.size(), 36u) << ReadFile(Project("sdk-a/.vantorel/gen.lock"));
+  const std::string commit1 = Git(dir_ + "/origin.git", {"rev-parse", "refs/vantorel/gen/" + gen1});
+  const std::string page = ReadFile(Project("sdk-a/src/pets/listPets.md"));
+  ASSERT_NE(page.find("@generated-id: "), std::string::npos) << page;
+
+  // The user commits the SDK and edits a page's heading; the document gains a summary there.
+  Git(Project(""), {"add", "-A"});
+  Git(Project(""), {"commit", "-q", "-m", "sdk"});
+  std::string edited = page;
+  edited.replace(edited.find("# listPets\n"), 11, "# listPets (hand-edited)\n");
+  Write("sdk-a/src/pets/listPets.md", edited);
+  std::string doc = kGood;
+  doc.replace(doc.find("      tags: [pets]\n"), 19, "      tags: [pets]\n      summary: Lists the pets.\n");
+  Write("api.yaml", doc);
+
+  auto second = RunWithCustomCode();
+  ASSERT_EQ(second.ExitCode, 0) << second.Stdout << second.Stderr;
+  const std::string merged = ReadFile(Project("sdk-a/src/pets/listPets.md"));
+  EXPECT_NE(merged.find("# listPets (hand-edited)\n"), std::string::npos) << merged;
+  EXPECT_NE(merged.find("Lists the pets."), std::string::npos) << merged;
+  EXPECT_EQ(merged.find("<<<<<<<"), std::string::npos) << merged;
+  const std::string gen2 = GenerationID();
+  ASSERT_EQ(gen2.size(), 36u);
+  EXPECT_NE(gen2, gen1);
+  const std::string commit2 = Git(dir_ + "/origin.git", {"rev-parse", "refs/vantorel/gen/" + gen2});
+  EXPECT_EQ(Git(dir_ + "/origin.git", {"log", "-1", "--format=%P", commit2}), commit1);
+  EXPECT_EQ(Git(Project(""), {"ls-files", "-u"}), "");
+}
+
 // A terminal of its own (tmux) for the fixture CLI in the project.
 class RunTargetsOnATerminal : public RunTargets {
  protected:

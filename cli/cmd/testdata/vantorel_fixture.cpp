@@ -10,6 +10,8 @@
 // With FIXTURE_CUSTOM_CODE=1 the custom-code preparation (of an output folder inside a git work
 // tree) asks its question through the run's prompt and writes "answer=true", "answer=false",
 // "answer=none" (no prompt allowed) or "error=<text>" to custom-code-answer.txt in the folder.
+// With FIXTURE_CUSTOM_CODE=real the program's own custom-code services run instead (the
+// snapshot adapter over the output folder's repository and the hand-edit detection).
 //
 // When the start-up registers no document change comparison, change reports use a stand-in
 // that only tells whether the two documents' bytes differ.
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "cli/cmd/root.h"
+#include "cli/internal/patches/services.h"
 #include "cli/internal/run/changes.h"
 #include "cli/internal/sdkgen/sdkgen.h"
 #include "core/events/enrichment.h"
@@ -98,7 +101,9 @@ int main(int argc, char** argv) {
   types::SetTemplateTree(std::make_shared<FixtureTree>(
       types::DiskTemplateTree(generator::generate::fixture::TreeRoot(VANTOREL_SOURCE_DIR))));
   generator::generate::SetDefaultServices(generator::generate::fixture::NewServices());
-  if (const char* cc = std::getenv("FIXTURE_CUSTOM_CODE"); cc && std::string_view(cc) == "1") {
+  const char* customCode = std::getenv("FIXTURE_CUSTOM_CODE");
+  if (customCode && std::string_view(customCode) == "real") cli::sdkgen::SetCustomCode(cli::patches::CustomCodeServices());
+  if (const char* cc = customCode; cc && std::string_view(cc) == "1") {
     cli::sdkgen::CustomCode services;
     services.PrepareForGeneration = [](const std::string& dir, bool, const cli::sdkgen::CustomCodePrompt& prompt,
                                        const std::function<void(const std::string&)>&) -> support::Error {

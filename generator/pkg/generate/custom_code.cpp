@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -6,10 +5,6 @@
 
 #include "generator/pkg/filetracking/safe_path.h"
 #include "generator/pkg/generate/generator.h"
-#include "generator/pkg/generate/patch_validation.h"
-#include "generator/pkg/patchfiles/patchfiles.h"
-#include "gitdiff/apply.h"
-#include "gitdiff/patchset.h"
 #include "support/format.h"
 
 namespace generator::generate {
@@ -24,92 +19,6 @@ merge::VirtualFileMap Generator::virtualFileSnapshot() const {
 
 void Generator::absorbVirtualFiles(Generator& other) {
   other.virtualFiles.Range([&](const std::string& path, const merge::VirtualFile& f) { virtualFiles.Set(path, f); });
-}
-
-support::Error Generator::applyImplicitPatchFiles(const support::Context& ctx) {
-  if (outDir.empty()) return {};
-  auto any = patchfiles::HasAny(Files(), outDir);
-  if (!any) return support::Errorf("checking patch files: %w", any.error());
-  if (!*any) return {};
-  return logging::WithStepCtx(ctx, "Applying patch files", [&](const support::Context&) -> support::Error {
-    auto patches = patchfiles::ReadAll(Files(), outDir);
-    if (!patches) return patches.error();
-    patchValidator validator{.OutDir = outDir,
-                             .LockFile = lockFile.get(),
-                             .FileTracker = subsystem->FileTracker.get(),
-                             .PersistentEdits = subsystem->Config->Generation.PersistentEdits.Enabled,
-                             .FS = &Files()};
-    bool editsOn = subsystem->Patches && subsystem->Patches->IsEnabled();
-    std::vector<support::Error> errs;
-    std::vector<std::string> conflicted;
-    for (const patchfiles::PatchFile& patch : *patches) {
-      merge::VirtualFileMap snapshot = virtualFileSnapshot();
-      // A patch set ("diff --git" headers) may create, delete or rename files; anything else is
-      // the diff of the one file the patch file is named after.
-      auto ops = gitdiff::ParsePatchOperations(patch.Data);
-      if (ops) {
-        if (support::Error err = validator.validatePatchOperations(*ops, snapshot)) {
-          errs.push_back(support::Errorf("%s: %w", patch.Path, err));
-          continue;
-        }
-      }
-      bool mutates = ops && std::any_of(ops->begin(), ops->end(),
-                                        [](const gitdiff::PatchOperation& op) { return op.MutatesFileSet(); });
-      support::Result<gitdiff::FileSet> applied = gitdiff::FileSet{};
-      if (mutates) {
-        gitdiff::FileSet files;
-        for (const auto& [path, f] : snapshot) files.emplace(path, f.Content);
-        applied = gitdiff::ApplyPatchOperations(files, *ops);
-      } else {
-        // The diff of the one generated file the patch file is named after.
-        auto target = snapshot.find(patch.Path);
-        if (target == snapshot.end()) {
-          errs.push_back(support::Errorf("%s: the patched file was not generated", patch.Path));
-          continue;
-        }
-        gitdiff::ApplyResult r = gitdiff::applyFileWithOptions(target->second.Content, patch.Data, {});
-        if (r.Err) {
-          applied = std::unexpected(r.Err);
-        } else {
-          gitdiff::FileSet files;
-          for (const auto& [path, f] : snapshot) files.emplace(path, path == patch.Path ? r.Content : f.Content);
-          applied = std::move(files);
-        }
-      }
-      if (!applied) {
-        if (support::Is(applied.error(), gitdiff::ErrPatchConflict)) {
-          conflicted.push_back(patch.Path);
-        } else {
-          errs.push_back(support::Errorf("%s: %w", patch.Path, applied.error()));
-        }
-        continue;
-      }
-      for (const auto& [path, content] : *applied) {
-        auto before = snapshot.find(path);
-        if (before != snapshot.end() && before->second.Content == content) continue;
-        merge::VirtualFile f = before != snapshot.end() ? before->second : merge::VirtualFile{.Path = path, .Content = {}, .Mode = 0644, .IsBinary = false};
-        f.Content = content;
-        virtualFiles.Set(path, f);
-        subsystem->FileTracker->UpdateTrackedFileChecksum(path, content);
-        if (!editsOn) {
-          auto full = filetracking::SafeOutputPath(Files(), outDir, path, filetracking::FinalElement::NoLink);
-          if (!full) {
-            errs.push_back(full.error());
-            continue;
-          }
-          if (support::Error err = Files().WriteFile(*full, content, f.Mode)) errs.push_back(err);
-        }
-      }
-      for (const auto& [path, f] : snapshot) {
-        if (applied->contains(path)) continue;
-        virtualFiles.Delete(path);
-        subsystem->FileTracker->UntrackFile(path);
-      }
-    }
-    if (support::Error joined = support::Join(errs)) return joined;
-    if (!conflicted.empty()) return support::Typed(merge::ConflictsError{conflicted});
-    return {};
-  });
 }
 
 UserSnapshot Generator::snapshotUserFiles() {

@@ -69,7 +69,13 @@
 #include "support/fs/fs.h"
 #include "support/task/concurrent_map.h"
 
+namespace gitdiff {
+struct PatchOperation;
+}  // namespace gitdiff
+
 namespace generator::generate {
+
+struct patchValidator;
 
 using Target = types::Target;
 using Errors = std::vector<support::Error>;
@@ -147,6 +153,15 @@ struct InterTemplateCall {
   ASTPtr AST{};
   std::string FunctionName{};
   std::vector<support::js::HostValue> Args{};
+};
+
+// The three sides of a patch that no longer fits its generated file: the pristine copy of the
+// file (base), the regenerated content (ours) and the pristine copy with the patch applied
+// (theirs).
+struct PatchConflictStages {
+  std::string Base;
+  std::string Ours;
+  std::string Theirs;
 };
 
 class Generator;
@@ -364,7 +379,42 @@ class Generator {
   support::Error compileTargetTesting(const support::Context& ctx);
   support::Error compileTestProject(const support::Context& ctx);
   support::Error lintTarget(const support::Context& ctx);
+
+  // ---- patch files (patch_apply.cpp)
+  // The step "Applying patch files": no error, the per-file pass's errors joined, a
+  // `merge::ConflictsError` naming the files left with conflict blocks, or another error.
   support::Error applyImplicitPatchFiles(const support::Context& ctx);
+  // The generic pass over the patch files not in `handled` (lookup paths, extended by every
+  // patch file that changed something); true when a file changed.
+  support::Result<bool> applyImplicitGenericPatchFiles(const support::Context& ctx, std::set<std::string>& handled);
+  // A patch that did not fit `path`: rebased through the pristine copy when git has it, else
+  // `mergeOutput` (the applier's conflict blocks); true when the file is left with conflicts.
+  support::Result<bool> materializePatchConflict(const support::Context& ctx, const std::string& path,
+                                                 merge::VirtualFile& file, std::string_view patch,
+                                                 std::string_view generated, std::string_view mergeOutput);
+  std::optional<PatchConflictStages> patchConflictStages(const std::string& path, std::string_view generated,
+                                                         std::string_view patch);
+  merge::VirtualFileMap collectVirtualFiles() const;
+  // Creation targets that match the tracker's untracked patterns and were not generated:
+  // written straight to disk, never kept or tracked.
+  std::set<std::string> collectDiskBackedPatchTargets(const merge::VirtualFileMap& snapshot,
+                                                      const std::vector<gitdiff::PatchOperation>& ops);
+  support::Result<std::map<std::string, std::string>> normalizeAppliedPatchTree(
+      const std::map<std::string, std::string, std::less<>>& applied);
+  support::Result<bool> writeAppliedVirtualFileTree(const std::map<std::string, std::string, std::less<>>& applied,
+                                                    const merge::VirtualFileMap& touched,
+                                                    const std::set<std::string>& diskBacked,
+                                                    const std::vector<gitdiff::PatchOperation>& ops);
+  support::Error warnUnusedPatchFiles(const support::Context& ctx, const std::set<std::string>& handled);
+  void updateTrackedChecksum(std::string_view path, std::string_view content);
+  support::Error trackPatchedCreatedFile(std::string_view path, std::string_view content);
+  void untrackPatchedDeletedFile(std::string_view path);
+  // The service container and its persistent-edit service exist and `enabled` is "true".
+  bool persistentEditsEnabled() const;
+  patchValidator newPatchValidator();
+  // A patched file written to disk after the patch validation and the safe-path checks.
+  support::Error writePatchedFileToDisk(std::string_view path, std::string_view content, std::uint32_t mode);
+
   Errors compilePristine(const support::Context& ctx, Generator* mockServer);
   support::Result<bool> handlePatches(const support::Context& ctx);
   support::Error syncPristineFromCompiledFiles();

@@ -44,6 +44,9 @@ support::Result<PatchModeResult> patchMode(std::string_view mode);
 support::Error validatePatchOperationModes(const gitdiff::PatchOperation& op);
 // The mode of a file the patch creates at `path` (the last operation that names one), or 0.
 support::Result<std::uint32_t> patchModeForPath(const std::vector<gitdiff::PatchOperation>& ops, std::string_view path);
+// Whether a file diff of `patch` names `path` (its old path without "a/" or its new path
+// without "b/", compared as lookup paths); false for a patch that does not parse.
+bool patchMentionsLookupPath(std::string_view patch, std::string_view path);
 
 struct patchValidator {
   std::string OutDir;

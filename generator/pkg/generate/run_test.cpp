@@ -142,6 +142,7 @@ TEST_F(Run_, PatchConflictsSkipCompileAndMergeButWriteTheLockFile) {
 TEST_F(Run_, ApplyingPatchFilesChangesTheGeneratedFile) {
   ASSERT_FALSE(fs::OS().MkdirAll(out_ + "/.vantorel/patches/src/pets"));
   ASSERT_FALSE(fs::OS().WriteFile(out_ + "/.vantorel/patches/src/pets/listPets.md.patch",
+                                  "diff --git a/src/pets/listPets.md b/src/pets/listPets.md\n"
                                   "--- a/src/pets/listPets.md\n+++ b/src/pets/listPets.md\n"
                                   "@@ -4,2 +4,2 @@\n \n-Does listPets\n+Lists every pet we have\n"));
   auto g = Make();
