@@ -139,6 +139,42 @@ TEST(WasmTest, TrapsAndBudgetsAreErrors) {
   EXPECT_NE(WasmText(r.error()).find("host says no"), std::string::npos);
 }
 
+TEST(WasmTest, HostImportsCallBackIntoTheirInstance) {
+  auto m = Built("reenter.wasm");
+  if (!m) GTEST_SKIP() << "reenter.wasm was not built";
+  Runtime rt;
+  auto inst = rt.Instantiate(*m, {{"env", "host_call",
+                                   [](WasmCaller& c, std::span<const std::int64_t> a) -> Result<std::vector<std::int64_t>> {
+                                     std::int64_t args[] = {a[1], 100};
+                                     auto r = a[0] == 0 ? c.Call("add", args) : c.Call("trap", std::span(args, 1));
+                                     if (!r) return std::unexpected(r.error());
+                                     return r;
+                                   }}});
+  ASSERT_TRUE(inst) << WasmText(inst.error());
+  std::int64_t add[] = {0, 5};
+  EXPECT_EQ(*inst->Call(Background(), "via_host", add), (std::vector<std::int64_t>{106}));
+  // A trap inside the nested call fails the outer one; the instance still answers afterwards.
+  std::int64_t trap[] = {1, 5};
+  auto trapped = inst->Call(Background(), "via_host", trap);
+  ASSERT_FALSE(trapped);
+  EXPECT_NE(WasmText(trapped.error()).find("unreachable"), std::string::npos) << WasmText(trapped.error());
+  std::int64_t no_trap[] = {1, -3};
+  EXPECT_EQ(*inst->Call(Background(), "via_host", no_trap), (std::vector<std::int64_t>{-2}));
+  // The nested call follows the export rules.
+  auto wrong = rt.Instantiate(*m, {{"env", "host_call",
+                                    [](WasmCaller& c, std::span<const std::int64_t>) -> Result<std::vector<std::int64_t>> {
+                                      std::int64_t one[] = {1};
+                                      auto r = c.Call("add", one);
+                                      if (!r) return std::unexpected(r.error());
+                                      return r;
+                                    }}});
+  ASSERT_TRUE(wrong) << WasmText(wrong.error());
+  auto refused = wrong->Call(Background(), "via_host", add);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(WasmText(refused.error()).find("add takes 2 arguments, not 1"), std::string::npos)
+      << WasmText(refused.error());
+}
+
 TEST(WasmTest, WasiImportsWithTheWrongSignatureAreRefused) {
   // (import "wasi_snapshot_preview1" "fd_write" (func (result i32))) and an empty _start.
   const std::vector<std::uint8_t> bytes = {
