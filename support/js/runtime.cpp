@@ -2248,6 +2248,20 @@ class Caller final : public WasmCaller {
   }
   void Exit(int code) override { rt_->wasm_exit_code = code; }
   Result<std::vector<std::int64_t>> Call(std::string_view name, std::span<const std::int64_t> args) override;
+  std::int64_t GrowMemory(std::uint32_t pages) override {
+    auto it = rt_->instances.find(instance_);
+    if (it == rt_->instances.end() || !it->second.memory) return -1;
+    JSContext* cx = rt_->cx;
+    JS::RootedObject memory(cx, *it->second.memory);
+    JS::RootedValueArray<1> args(cx);
+    args[0].setNumber(static_cast<double>(pages));
+    JS::RootedValue old(cx);
+    if (!JS_CallFunctionName(cx, memory, "grow", JS::HandleValueArray(args), &old) || !old.isNumber()) {
+      JS_ClearPendingException(cx);  // a RangeError: beyond the maximum, or no memory to be had
+      return -1;
+    }
+    return static_cast<std::int64_t>(old.toNumber());
+  }
 
  private:
   RuntimeState* rt_;

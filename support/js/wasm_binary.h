@@ -33,4 +33,10 @@ struct Layout {
 
 Result<Layout> Read(std::span<const std::uint8_t> bytes);
 
+// The module with every memory it defines limited to at most `maxPages` pages of 64 KiB (a lower
+// maximum it declares stays): growing past it fails inside the module, as on a full machine.
+// "the module needs %d pages of memory, more than %d" when its initial size is already beyond.
+// Imported memories are not touched.
+Result<std::vector<std::uint8_t>> WithMemoryMaximum(std::span<const std::uint8_t> bytes, std::uint32_t maxPages);
+
 }  // namespace support::js::wasm_binary

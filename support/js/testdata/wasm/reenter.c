@@ -9,5 +9,7 @@ __attribute__((export_name("trap"))) int32_t trap(int32_t a) {
   if (a >= 0) __builtin_trap();
   return a;
 }
-// Asks the host to call export `which` (0: add(a, 100), 1: trap(a)) and adds one.
+__attribute__((export_name("pages"))) int32_t pages(void) { return (int32_t)__builtin_wasm_memory_size(0); }
+// Asks the host to call export `which` (0: add(a, 100), 1: trap(a)) or (2) to grow the memory by
+// `a` pages, and adds one.
 __attribute__((export_name("via_host"))) int32_t via_host(int32_t which, int32_t a) { return host_call(which, a) + 1; }
