@@ -479,6 +479,7 @@ struct WasmModule::State {
   RefPtr<JS::WasmModule> compiled;
   std::vector<WasmModule::Export> exports;
   std::vector<WasmModule::Import> imports;
+  std::string memory_export;  // what the module calls its memory ("memory" for most)
 };
 
 struct BudgetFrame {
@@ -2367,6 +2368,7 @@ Result<WasmModule> WasmModule::Compile(std::span<const std::uint8_t> bytes) {
   auto state = std::make_shared<State>();
   for (auto& e : layout->exports) state->exports.push_back({e.name, e.signature.params, e.signature.results});
   for (auto& i : layout->imports) state->imports.push_back({i.module, i.name, i.signature.params, i.signature.results});
+  state->memory_export = layout->memory_export;
   Runtime& compiler = Engine::Get().Compiler();
   RuntimeState& rt = compiler.state();
   auto r = Enter(rt, Background(), [&](JSContext* cx, JS::MutableHandleValue, Error& err) {
@@ -2465,7 +2467,10 @@ Result<WasmInstance> Runtime::Instantiate(const WasmModule& module, std::vector<
     RuntimeState::InstanceEntry entry;
     entry.instance = std::make_unique<JS::PersistentRootedObject>(cx, exports_obj);
     JS::RootedValue memory(cx);
-    if (!JS_GetProperty(cx, exports_obj, "memory", &memory)) return false;
+    if (!module.state()->memory_export.empty() &&
+        !JS_GetProperty(cx, exports_obj, module.state()->memory_export.c_str(), &memory)) {
+      return false;
+    }
     if (memory.isObject()) entry.memory = std::make_unique<JS::PersistentRootedObject>(cx, &memory.toObject());
     entry.module = module.state();
     rt.instances.emplace(id, std::move(entry));

@@ -156,6 +156,7 @@ Result<Layout> Read(std::span<const std::uint8_t> bytes) {
         std::uint32_t index;
         if (!r.Name(name) || !r.Byte(kind) || !r.U32(index)) return std::unexpected(Malformed("export"));
         if (kind == 0) exports.emplace_back(std::move(name), index);
+        else if (kind == 2 && layout.memory_export.empty()) layout.memory_export = std::move(name);
       }
     }
     r.Seek(end);

@@ -29,6 +29,7 @@ struct FunctionExport {
 struct Layout {
   std::vector<FunctionImport> imports;
   std::vector<FunctionExport> exports;
+  std::string memory_export;  // the name of the first exported memory, empty for none
 };
 
 Result<Layout> Read(std::span<const std::uint8_t> bytes);

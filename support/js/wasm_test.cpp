@@ -114,6 +114,7 @@ TEST(WasmTest, AMemoryMaximumStopsGrowthInsideTheModule) {
   std::vector<std::uint8_t> bytes = ReadBytes(path);
   auto plain = wasm_binary::Read(bytes);
   ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->memory_export, "memory");
   // The initial size, from an instance of the module as it is.
   auto m = WasmModule::Compile(bytes);
   ASSERT_TRUE(m);
