@@ -1,7 +1,9 @@
 #include "generator/internal/format/bindgen.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>

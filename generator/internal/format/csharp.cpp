@@ -13,16 +13,21 @@
 // A run that traps (an abort, an uncaught C++ exception, memory beyond the bound), exits with a
 // non-zero code or outlives the per-file budget is logged as the warning "clangfmt formatting
 // failed" and the content is written unformatted.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "generator/internal/format/csharp.h"
 #include "generator/internal/format/dprint.h"
 #include "generator/internal/format/format.h"
 #include "generator/pkg/logging/logging.h"
@@ -270,13 +275,6 @@ Error Prepare(Clangfmt& t) {
   return {};
 }
 
-// One run of the program over `input`: how it ended and what it wrote until then.
-struct RunResult {
-  Error error;  // a trap, a stop or a failure of the host
-  int exit_code = 0;
-  std::string out, err;
-};
-
 Error Start(const support::Context& ctx, js::WasmInstance& inst, const std::vector<std::string>& args,
             std::optional<int>& exit_code) {
   auto ended = [&](const Result<std::vector<std::int64_t>>& r) -> Result<bool> {
@@ -318,15 +316,15 @@ Error Start(const support::Context& ctx, js::WasmInstance& inst, const std::vect
   return {};
 }
 
-RunResult RunOnce(const support::Context& ctx, const js::WasmModule& module, const std::vector<std::string>& args,
-                  std::string_view input) {
+clangfmtRun RunOnce(const support::Context& ctx, const js::WasmModule& module, const std::vector<std::string>& args,
+                    std::string_view input) {
   auto run = std::make_shared<Run>();
   run->input = input;
   std::vector<js::WasmImport> imports;
   for (const auto& [name, imp] : Imports()) {
     imports.push_back({"a", name, [run, fn = imp.fn](js::WasmCaller& c, Args a) { return fn(*run, c, a); }});
   }
-  RunResult result;
+  clangfmtRun result;
   js::Runtime rt;
   auto inst = rt.Instantiate(module, std::move(imports));
   if (!inst) {
@@ -351,13 +349,18 @@ support::Error ensureClangfmt() {
 
 std::uint64_t clangfmtInstancesStarted() { return Tool().started.load(); }
 
+clangfmtRun runClangfmt(const support::Context& ctx, const std::vector<std::string>& args, std::string_view input) {
+  if (Error e = ensureClangfmt()) return clangfmtRun{Errorf("clangfmt init: %w", e), 0, {}, {}};
+  return RunOnce(ctx, *Tool().module, args, input);
+}
+
 support::Result<std::string> formatCSharp(const support::Context& ctx, std::string_view path,
                                           std::string_view content) {
   if (Error e = ensureClangfmt()) return std::unexpected(Errorf("clangfmt init: %w", e));
   Clangfmt& t = Tool();
   std::string name = "clangfmt-" + std::to_string(++t.started);
   auto [run_ctx, cancel] = support::WithTimeout(ctx, kCSharpFileBudget);
-  RunResult r = RunOnce(run_ctx, *t.module,
+  clangfmtRun r = RunOnce(run_ctx, *t.module,
                         {"clang-format-wasi", "--style=" + std::string(kStyle), "--assume-filename=" + std::string(path)},
                         content);
   cancel();

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "generator/internal/format/csharp.h"
 #include "generator/internal/format/format.h"
 #include "generator/pkg/logging/logging.h"
 #include "support/testing/testdata.h"
@@ -100,6 +101,20 @@ TEST(FormatCSharp, AFailedRunWarnsAndKeepsTheContent) {
   EXPECT_NE(text.find("clangfmt-"), std::string::npos) << text;
   // The next file runs in a fresh instance as usual.
   EXPECT_EQ(formatCSharp(log.ctx, "A.cs", in).value(), "class A\n{\n    void F()\n    {\n    }\n}\n");
+}
+
+TEST(FormatCSharp, TheProgramsExitCodeAndStandardErrorComeBack) {
+  auto bad = runClangfmt(support::Context(), {"clang-format-wasi", "--style=NoSuchStyle", "--assume-filename=A.cs"},
+                         "class A {}\n");
+  EXPECT_FALSE(bad.error);
+  EXPECT_EQ(bad.exit_code, 1);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_NE(bad.err.find("Invalid value for -style"), std::string::npos) << bad.err;
+  // The program sees no files: a style to be read from one falls back to its default.
+  auto file = runClangfmt(support::Context(), {"clang-format-wasi", "--style=file", "--assume-filename=/etc/A.cs"},
+                          "class A{};\n");
+  EXPECT_FALSE(file.error);
+  EXPECT_EQ(file.exit_code, 0) << file.err;
 }
 
 TEST(FormatCSharp, LargeFilesGrowTheHeapAndParallelRunsAgree) {
