@@ -54,16 +54,30 @@ std::unique_ptr<bindgenInstance> BgInstance(std::string_view language) {
   return inst ? std::move(*inst) : nullptr;
 }
 
-// Whether python3 compiles the text (py_compile of a file holding it), or nullopt without python3.
-std::optional<bool> PyCompiles(const fs::path& dir, const std::string& name, const std::string& text) {
+// For each file, whether `python3 -m py_compile` accepts it (one python3 for all of them), or
+// nullopt without python3.
+std::optional<std::vector<bool>> PyCompiles(const fs::path& dir, const std::vector<fs::path>& files) {
   static const auto python = support::process::LookPath("python3");
   if (!python) return std::nullopt;
-  fs::path file = dir / name;
-  std::ofstream(file, std::ios::binary) << text;
-  support::process::Command cmd{*python, {"-m", "py_compile", file.string()}};
+  std::vector<std::string> args = {"-c",
+                                   "import py_compile, sys\n"
+                                   "for f in sys.argv[1:]:\n"
+                                   "    try:\n"
+                                   "        py_compile.compile(f, doraise=True)\n"
+                                   "        print('ok')\n"
+                                   "    except py_compile.PyCompileError:\n"
+                                   "        print('rejected')\n"};
+  for (const fs::path& f : files) args.push_back(f.string());
+  support::process::Command cmd{*python, args};
   cmd.Env = {"PYTHONPYCACHEPREFIX=" + (dir / "cache").string()};
   auto out = support::process::Run(cmd);
-  return out.has_value();
+  EXPECT_TRUE(out) << out.error().Message();
+  if (!out) return std::nullopt;
+  std::vector<bool> accepted;
+  std::istringstream lines(out->Stdout);
+  for (std::string line; std::getline(lines, line);) accepted.push_back(line == "ok");
+  EXPECT_EQ(accepted.size(), files.size());
+  return accepted;
 }
 
 TEST(FormatPython, FixturesMatchTheModulesOwnGlueAndAreStable) {
@@ -71,6 +85,7 @@ TEST(FormatPython, FixturesMatchTheModulesOwnGlueAndAreStable) {
   ASSERT_GE(files.size(), 4u);
   fs::path tmp = fs::temp_directory_path() / ("vantorel-pyfmt-" + std::to_string(::getpid()));
   fs::create_directories(tmp);
+  std::vector<fs::path> written;
   for (const fs::path& f : files) {
     std::string in = BgRead(f), golden = BgRead(f.string() + ".golden");
     auto out = formatPython(f.filename().string(), in);
@@ -79,12 +94,20 @@ TEST(FormatPython, FixturesMatchTheModulesOwnGlueAndAreStable) {
     auto again = formatPython(f.filename().string(), *out);
     ASSERT_TRUE(again) << f << ": " << BgText(again.error());
     EXPECT_EQ(*again, *out) << f << ": formatting twice changed the text";
-    auto before = PyCompiles(tmp, "in_" + f.filename().string(), in);
-    auto after = PyCompiles(tmp, "out_" + f.filename().string(), *out);
-    if (before) {
-      EXPECT_TRUE(*before) << f << ": the fixture itself should compile";
-      EXPECT_EQ(*after, *before) << f << ": formatting changed what py_compile accepts";
+    for (const auto& [prefix, text] : {std::pair{"in_", in}, std::pair{"out_", *out}}) {
+      written.push_back(tmp / (prefix + f.filename().string()));
+      std::ofstream(written.back(), std::ios::binary) << text;
     }
+  }
+  // A file the formatter cannot parse is written as it is, so what python3 accepts stays the same.
+  written.push_back(tmp / "in_broken.py");
+  std::ofstream(written.back(), std::ios::binary) << "def f(:\n";
+  if (auto accepted = PyCompiles(tmp, written); accepted && accepted->size() == written.size()) {
+    for (std::size_t i = 0; i + 1 < written.size(); i += 2) {
+      EXPECT_TRUE((*accepted)[i]) << written[i] << ": the fixture itself should compile";
+      EXPECT_EQ((*accepted)[i + 1], (*accepted)[i]) << written[i + 1] << ": formatting changed what py_compile accepts";
+    }
+    EXPECT_FALSE(accepted->back()) << "py_compile accepted a broken file";
   }
   fs::remove_all(tmp);
   // Through the dispatch: the target's Python files, not "example.py" at the top.
