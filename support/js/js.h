@@ -389,6 +389,13 @@ class WasmCaller {
   virtual std::uint64_t MemorySize() = 0;
   // Ends the instance's run with an exit code (WASI's proc_exit).
   virtual void Exit(int code) = 0;
+  // Calls an export of the same instance from inside the import (a module's allocator, say),
+  // with the rules of `WasmInstance::Call`; a trap or a stop of the outer run is an error here,
+  // and the import that returns it ends the outer call as well.
+  virtual Result<std::vector<std::int64_t>> Call(std::string_view name, std::span<const std::int64_t> args) = 0;
+  // Grows the instance's memory by `pages` of 64 KiB, as `memory.grow` does: the old size in
+  // pages, or -1 when the memory cannot grow that far (its maximum, or no memory to have).
+  virtual std::int64_t GrowMemory(std::uint32_t pages) = 0;
 };
 
 // An instance of a module in one runtime. Calls are made through the runtime's thread.

@@ -479,6 +479,7 @@ struct WasmModule::State {
   RefPtr<JS::WasmModule> compiled;
   std::vector<WasmModule::Export> exports;
   std::vector<WasmModule::Import> imports;
+  std::string memory_export;  // what the module calls its memory ("memory" for most)
 };
 
 struct BudgetFrame {
@@ -2247,6 +2248,21 @@ class Caller final : public WasmCaller {
     return size;
   }
   void Exit(int code) override { rt_->wasm_exit_code = code; }
+  Result<std::vector<std::int64_t>> Call(std::string_view name, std::span<const std::int64_t> args) override;
+  std::int64_t GrowMemory(std::uint32_t pages) override {
+    auto it = rt_->instances.find(instance_);
+    if (it == rt_->instances.end() || !it->second.memory) return -1;
+    JSContext* cx = rt_->cx;
+    JS::RootedObject memory(cx, *it->second.memory);
+    JS::RootedValueArray<1> args(cx);
+    args[0].setNumber(static_cast<double>(pages));
+    JS::RootedValue old(cx);
+    if (!JS_CallFunctionName(cx, memory, "grow", JS::HandleValueArray(args), &old) || !old.isNumber()) {
+      JS_ClearPendingException(cx);  // a RangeError: beyond the maximum, or no memory to be had
+      return -1;
+    }
+    return static_cast<std::int64_t>(old.toNumber());
+  }
 
  private:
   RuntimeState* rt_;
@@ -2352,6 +2368,7 @@ Result<WasmModule> WasmModule::Compile(std::span<const std::uint8_t> bytes) {
   auto state = std::make_shared<State>();
   for (auto& e : layout->exports) state->exports.push_back({e.name, e.signature.params, e.signature.results});
   for (auto& i : layout->imports) state->imports.push_back({i.module, i.name, i.signature.params, i.signature.results});
+  state->memory_export = layout->memory_export;
   Runtime& compiler = Engine::Get().Compiler();
   RuntimeState& rt = compiler.state();
   auto r = Enter(rt, Background(), [&](JSContext* cx, JS::MutableHandleValue, Error& err) {
@@ -2450,7 +2467,10 @@ Result<WasmInstance> Runtime::Instantiate(const WasmModule& module, std::vector<
     RuntimeState::InstanceEntry entry;
     entry.instance = std::make_unique<JS::PersistentRootedObject>(cx, exports_obj);
     JS::RootedValue memory(cx);
-    if (!JS_GetProperty(cx, exports_obj, "memory", &memory)) return false;
+    if (!module.state()->memory_export.empty() &&
+        !JS_GetProperty(cx, exports_obj, module.state()->memory_export.c_str(), &memory)) {
+      return false;
+    }
     if (memory.isObject()) entry.memory = std::make_unique<JS::PersistentRootedObject>(cx, &memory.toObject());
     entry.module = module.state();
     rt.instances.emplace(id, std::move(entry));
@@ -2463,72 +2483,104 @@ Result<WasmInstance> Runtime::Instantiate(const WasmModule& module, std::vector<
   return out;
 }
 
+namespace {
+
+// Calls an export of the instance `id` on the runtime's thread (from `WasmInstance::Call`, or from a
+// host import re-entering its own instance). False with `err` set, or with the engine's failure
+// pending; a WASI exit leaves `rt.wasm_exit_code` set and is reported through `exited`.
+bool CallExport(JSContext* cx, RuntimeState& rt, std::uint64_t id, const WasmModule::Export& sig,
+                std::span<const std::int64_t> args, std::vector<std::int64_t>& results, bool& exited, Error& err) {
+  exited = false;
+  auto it = rt.instances.find(id);
+  if (it == rt.instances.end()) {
+    err = New("WebAssembly instance is gone");
+    return false;
+  }
+  JS::RootedObject exports(cx, *it->second.instance);
+  JS::RootedValue f(cx);
+  if (!JS_GetProperty(cx, exports, sig.name.c_str(), &f)) return false;
+  JS::RootedValueVector argv(cx);
+  JS::RootedValue v(cx);
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (!WasmValue(cx, sig.params[i], args[i], &v, err)) return false;
+    if (!argv.append(v)) return false;
+  }
+  JS::RootedValue rval(cx);
+  if (!JS_CallFunctionValue(cx, nullptr, f, argv, &rval)) {
+    exited = rt.wasm_exit_code && !JS_IsExceptionPending(cx);
+    return false;
+  }
+  auto take = [&](JS::HandleValue value, char type) {
+    std::int64_t n = 0;
+    if (!IntegerOf(cx, value, n)) {
+      err = Errorf("result of %s does not fit an integer", sig.name);
+      return false;
+    }
+    if (type == 'i' && (n < INT32_MIN || n > INT32_MAX)) {
+      err = Errorf("result of %s does not fit an i32", sig.name);
+      return false;
+    }
+    results.push_back(n);
+    return true;
+  };
+  if (sig.results.size() == 1) return take(rval, sig.results[0]);
+  if (sig.results.size() > 1) {
+    if (!rval.isObject()) return false;
+    JS::RootedObject arr(cx, &rval.toObject());
+    JS::RootedValue e(cx);
+    for (std::size_t i = 0; i < sig.results.size(); ++i) {
+      if (!JS_GetElement(cx, arr, static_cast<uint32_t>(i), &e) || !take(e, sig.results[i])) return false;
+    }
+  }
+  return true;
+}
+
+const WasmModule::Export* ExportOf(const WasmModule::State& module, std::string_view name) {
+  for (const auto& e : module.exports) {
+    if (e.name == name) return &e;
+  }
+  return nullptr;
+}
+
+Error CheckArity(const WasmModule::Export* sig, std::string_view name, std::size_t given) {
+  if (!sig) return Errorf("WebAssembly export %s is not a function", name);
+  if (given != sig->params.size()) return Errorf("%s takes %d arguments, not %d", name, sig->params.size(), given);
+  return {};
+}
+
+Result<std::vector<std::int64_t>> Caller::Call(std::string_view name, std::span<const std::int64_t> args) {
+  auto it = rt_->instances.find(instance_);
+  if (it == rt_->instances.end()) return std::unexpected(New("WebAssembly instance is gone"));
+  const WasmModule::Export* sig = ExportOf(*it->second.module, name);
+  if (Error e = CheckArity(sig, name, args.size())) return std::unexpected(e);
+  std::vector<std::int64_t> results;
+  bool exited = false;
+  Error err;
+  if (CallExport(rt_->cx, *rt_, instance_, *sig, args, results, exited, err)) return results;
+  if (err) return std::unexpected(err);
+  if (exited) return std::unexpected(Errorf("%s exited with code %d", name, *rt_->wasm_exit_code));
+  Error failure = rt_->Failure();
+  return std::unexpected(failure ? failure : New("script failed: out of memory or uncatchable error"));
+}
+
+}  // namespace
+
 Result<std::vector<std::int64_t>> WasmInstance::Call(const Context& ctx, std::string_view name,
                                                      std::span<const std::int64_t> args) {
   auto rt_ptr = state_ ? state_->runtime.lock() : nullptr;
   if (!rt_ptr) return std::unexpected(ErrRuntimeClosed);
   RuntimeState& rt = *rt_ptr;
-  const WasmModule::Export* sig = nullptr;
-  for (const auto& e : state_->module->exports) {
-    if (e.name == name) sig = &e;
-  }
-  if (!sig) return std::unexpected(Errorf("WebAssembly export %s is not a function", name));
-  if (args.size() != sig->params.size()) {
-    return std::unexpected(Errorf("%s takes %d arguments, not %d", name, sig->params.size(), args.size()));
-  }
+  const WasmModule::Export* sig = ExportOf(*state_->module, name);
+  if (Error e = CheckArity(sig, name, args.size())) return std::unexpected(e);
   std::vector<std::int64_t> results;
-  std::string fname(name);
   state_->exit_code.reset();
   auto r = Enter(rt, ctx, [&](JSContext* cx, JS::MutableHandleValue, Error& err) {
-    auto it = rt.instances.find(state_->id);
-    if (it == rt.instances.end()) {
-      err = New("WebAssembly instance is gone");
-      return false;
-    }
-    JS::RootedObject exports(cx, *it->second.instance);
-    JS::RootedValue f(cx);
-    if (!JS_GetProperty(cx, exports, fname.c_str(), &f)) return false;
-    JS::RootedValueVector argv(cx);
-    JS::RootedValue v(cx);
-    for (std::size_t i = 0; i < args.size(); ++i) {
-      if (!WasmValue(cx, sig->params[i], args[i], &v, err)) return false;
-      if (!argv.append(v)) return false;
-    }
-    JS::RootedValue rval(cx);
     rt.wasm_exit_code.reset();
-    if (!JS_CallFunctionValue(cx, nullptr, f, argv, &rval)) {
-      if (rt.wasm_exit_code && !JS_IsExceptionPending(cx)) {
-        state_->exit_code = rt.wasm_exit_code;
-        rt.wasm_exit_code.reset();
-        return true;
-      }
-      rt.wasm_exit_code.reset();
-      return false;
-    }
-    auto take = [&](JS::HandleValue value, char type) {
-      std::int64_t n = 0;
-      if (!IntegerOf(cx, value, n)) {
-        err = Errorf("result of %s does not fit an integer", fname);
-        return false;
-      }
-      if (type == 'i' && (n < INT32_MIN || n > INT32_MAX)) {
-        err = Errorf("result of %s does not fit an i32", fname);
-        return false;
-      }
-      results.push_back(n);
-      return true;
-    };
-    if (sig->results.size() == 1) {
-      if (!take(rval, sig->results[0])) return false;
-    } else if (sig->results.size() > 1) {
-      if (!rval.isObject()) return false;
-      JS::RootedObject arr(cx, &rval.toObject());
-      JS::RootedValue e(cx);
-      for (std::size_t i = 0; i < sig->results.size(); ++i) {
-        if (!JS_GetElement(cx, arr, static_cast<uint32_t>(i), &e) || !take(e, sig->results[i])) return false;
-      }
-    }
-    return true;
+    bool exited = false;
+    bool ok = CallExport(cx, rt, state_->id, *sig, args, results, exited, err);
+    if (exited) state_->exit_code = rt.wasm_exit_code;
+    rt.wasm_exit_code.reset();
+    return ok || exited;
   });
   if (!r) return std::unexpected(r.error());
   return results;

@@ -1,5 +1,6 @@
 #include "support/js/wasm_binary.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace support::js::wasm_binary {
@@ -155,6 +156,7 @@ Result<Layout> Read(std::span<const std::uint8_t> bytes) {
         std::uint32_t index;
         if (!r.Name(name) || !r.Byte(kind) || !r.U32(index)) return std::unexpected(Malformed("export"));
         if (kind == 0) exports.emplace_back(std::move(name), index);
+        else if (kind == 2 && layout.memory_export.empty()) layout.memory_export = std::move(name);
       }
     }
     r.Seek(end);
@@ -164,6 +166,61 @@ Result<Layout> Read(std::span<const std::uint8_t> bytes) {
     layout.exports.push_back(FunctionExport{std::move(name), types[function_types[index]]});
   }
   return layout;
+}
+
+}  // namespace support::js::wasm_binary
+
+namespace support::js::wasm_binary {
+
+namespace {
+
+void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  do {
+    std::uint8_t byte = v & 0x7F;
+    v >>= 7;
+    if (v) byte |= 0x80;
+    out.push_back(byte);
+  } while (v);
+}
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> WithMemoryMaximum(std::span<const std::uint8_t> bytes, std::uint32_t maxPages) {
+  if (auto layout = Read(bytes); !layout) return std::unexpected(layout.error());
+  std::vector<std::uint8_t> out(bytes.begin(), bytes.begin() + 8);
+  Reader r(bytes);
+  r.Seek(8);
+  while (!r.Done()) {
+    std::size_t start = r.pos();
+    std::uint8_t id;
+    std::uint32_t size;
+    if (!r.Byte(id) || !r.U32(size) || size > bytes.size() - r.pos()) return std::unexpected(Malformed("section"));
+    std::size_t body = r.pos(), end = body + size;
+    if (id != 5) {
+      out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.begin() + static_cast<std::ptrdiff_t>(end));
+      r.Seek(end);
+      continue;
+    }
+    std::vector<std::uint8_t> section;
+    std::uint32_t count;
+    if (!r.U32(count)) return std::unexpected(Malformed("memory section"));
+    PutU32(section, count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      std::uint8_t flags;
+      std::uint32_t min, max = UINT32_MAX;
+      if (!r.Byte(flags) || !r.U32(min) || ((flags & 1) && !r.U32(max))) return std::unexpected(Malformed("memory limits"));
+      if (flags & ~std::uint8_t{3}) return std::unexpected(Malformed("memory limits of a 64-bit memory"));
+      if (min > maxPages) return std::unexpected(Errorf("the module needs %d pages of memory, more than %d", min, maxPages));
+      section.push_back(static_cast<std::uint8_t>(flags | 1));
+      PutU32(section, min);
+      PutU32(section, std::min(max, maxPages));
+    }
+    if (r.pos() != end) return std::unexpected(Malformed("memory section size"));
+    out.push_back(id);
+    PutU32(out, static_cast<std::uint32_t>(section.size()));
+    out.insert(out.end(), section.begin(), section.end());
+  }
+  return out;
 }
 
 }  // namespace support::js::wasm_binary

@@ -29,8 +29,15 @@ struct FunctionExport {
 struct Layout {
   std::vector<FunctionImport> imports;
   std::vector<FunctionExport> exports;
+  std::string memory_export;  // the name of the first exported memory, empty for none
 };
 
 Result<Layout> Read(std::span<const std::uint8_t> bytes);
+
+// The module with every memory it defines limited to at most `maxPages` pages of 64 KiB (a lower
+// maximum it declares stays): growing past it fails inside the module, as on a full machine.
+// "the module needs %d pages of memory, more than %d" when its initial size is already beyond.
+// Imported memories are not touched.
+Result<std::vector<std::uint8_t>> WithMemoryMaximum(std::span<const std::uint8_t> bytes, std::uint32_t maxPages);
 
 }  // namespace support::js::wasm_binary

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "support/js/js.h"
+#include "support/js/wasm_binary.h"
 #include "support/testing/patience.h"
 #include "support/testing/testdata.h"
 
@@ -107,6 +108,43 @@ TEST(WasmTest, MemoryAccessIsBoundsCheckedAndFollowsGrowth) {
   EXPECT_EQ(*inst->Read(size + 65536, 12), "after growth");
 }
 
+TEST(WasmTest, AMemoryMaximumStopsGrowthInsideTheModule) {
+  auto path = support::testing::BuildDir() / "wasm" / "lib.wasm";
+  if (support::testing::BuildDir().empty() || !std::filesystem::exists(path)) GTEST_SKIP() << "lib.wasm was not built";
+  std::vector<std::uint8_t> bytes = ReadBytes(path);
+  auto plain = wasm_binary::Read(bytes);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->memory_export, "memory");
+  // The initial size, from an instance of the module as it is.
+  auto m = WasmModule::Compile(bytes);
+  ASSERT_TRUE(m);
+  Runtime rt;
+  auto probe = rt.Instantiate(*m, {HostAdd()});
+  ASSERT_TRUE(probe);
+  auto initial = static_cast<std::uint32_t>(*probe->MemorySize() / 65536);
+
+  auto bounded = wasm_binary::WithMemoryMaximum(bytes, initial + 2);
+  ASSERT_TRUE(bounded) << WasmText(bounded.error());
+  auto layout = wasm_binary::Read(*bounded);
+  ASSERT_TRUE(layout) << WasmText(layout.error());
+  EXPECT_EQ(layout->exports.size(), plain->exports.size());  // everything else as it was
+  auto bm = WasmModule::Compile(*bounded);
+  ASSERT_TRUE(bm) << WasmText(bm.error());
+  auto inst = rt.Instantiate(*bm, {HostAdd()});
+  ASSERT_TRUE(inst) << WasmText(inst.error());
+  std::int64_t two[] = {2}, one[] = {1};
+  EXPECT_EQ(*inst->Call(Background(), "grow", two), (std::vector<std::int64_t>{initial}));
+  EXPECT_EQ(*inst->Call(Background(), "grow", one), (std::vector<std::int64_t>{-1}));  // refused, no trap
+  EXPECT_EQ(*inst->MemorySize(), std::uint64_t{initial + 2} * 65536);
+  // A bound below what the module starts with cannot be met.
+  auto small = wasm_binary::WithMemoryMaximum(bytes, initial - 1);
+  ASSERT_FALSE(small);
+  EXPECT_EQ(WasmText(small.error()), "the module needs " + std::to_string(initial) + " pages of memory, more than " +
+                                         std::to_string(initial - 1));
+  std::uint8_t junk[] = {0, 0x61, 0x73, 0x6D, 1, 0, 0, 0, 5, 9};
+  EXPECT_FALSE(wasm_binary::WithMemoryMaximum(junk, 10));
+}
+
 TEST(WasmTest, TrapsAndBudgetsAreErrors) {
   auto m = Built("lib.wasm");
   if (!m) GTEST_SKIP() << "lib.wasm was not built";
@@ -137,6 +175,50 @@ TEST(WasmTest, TrapsAndBudgetsAreErrors) {
   auto r = failing->Call(Background(), "via_host", one);
   ASSERT_FALSE(r);
   EXPECT_NE(WasmText(r.error()).find("host says no"), std::string::npos);
+}
+
+TEST(WasmTest, HostImportsCallBackIntoTheirInstance) {
+  auto m = Built("reenter.wasm");
+  if (!m) GTEST_SKIP() << "reenter.wasm was not built";
+  Runtime rt;
+  auto inst = rt.Instantiate(*m, {{"env", "host_call",
+                                   [](WasmCaller& c, std::span<const std::int64_t> a) -> Result<std::vector<std::int64_t>> {
+                                     std::int64_t args[] = {a[1], 100};
+                                     if (a[0] == 2) return std::vector<std::int64_t>{c.GrowMemory(static_cast<std::uint32_t>(a[1]))};
+                                     auto r = a[0] == 0 ? c.Call("add", args) : c.Call("trap", std::span(args, 1));
+                                     if (!r) return std::unexpected(r.error());
+                                     return r;
+                                   }}});
+  ASSERT_TRUE(inst) << WasmText(inst.error());
+  std::int64_t add[] = {0, 5};
+  EXPECT_EQ(*inst->Call(Background(), "via_host", add), (std::vector<std::int64_t>{106}));
+  // A trap inside the nested call fails the outer one; the instance still answers afterwards.
+  std::int64_t trap[] = {1, 5};
+  auto trapped = inst->Call(Background(), "via_host", trap);
+  ASSERT_FALSE(trapped);
+  EXPECT_NE(WasmText(trapped.error()).find("unreachable"), std::string::npos) << WasmText(trapped.error());
+  std::int64_t no_trap[] = {1, -3};
+  EXPECT_EQ(*inst->Call(Background(), "via_host", no_trap), (std::vector<std::int64_t>{-2}));
+  // Growing the memory from an import: the old size, then -1 past what a memory can hold.
+  std::int64_t pages = inst->Call(Background(), "pages").value()[0];
+  std::int64_t grow[] = {2, 3};
+  EXPECT_EQ(*inst->Call(Background(), "via_host", grow), (std::vector<std::int64_t>{pages + 1}));
+  EXPECT_EQ(*inst->Call(Background(), "pages"), (std::vector<std::int64_t>{pages + 3}));
+  std::int64_t too_much[] = {2, 70000};
+  EXPECT_EQ(*inst->Call(Background(), "via_host", too_much), (std::vector<std::int64_t>{0}));
+  // The nested call follows the export rules.
+  auto wrong = rt.Instantiate(*m, {{"env", "host_call",
+                                    [](WasmCaller& c, std::span<const std::int64_t>) -> Result<std::vector<std::int64_t>> {
+                                      std::int64_t one[] = {1};
+                                      auto r = c.Call("add", one);
+                                      if (!r) return std::unexpected(r.error());
+                                      return r;
+                                    }}});
+  ASSERT_TRUE(wrong) << WasmText(wrong.error());
+  auto refused = wrong->Call(Background(), "via_host", add);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(WasmText(refused.error()).find("add takes 2 arguments, not 1"), std::string::npos)
+      << WasmText(refused.error());
 }
 
 TEST(WasmTest, WasiImportsWithTheWrongSignatureAreRefused) {

@@ -13,11 +13,16 @@
 #include <vector>
 
 #include "support/js/js.h"
+#include "support/js/wasm_binary.h"
 
 extern "C" {
 // plugins.cmake: the plugin modules, gzip-compressed.
 extern const char vantorel_dprint_typescript_wasm_gz[];
 extern const char vantorel_dprint_typescript_wasm_gz_end[];
+extern const char vantorel_ruff_fmt_wasm_gz[];
+extern const char vantorel_ruff_fmt_wasm_gz_end[];
+extern const char vantorel_mago_fmt_wasm_gz[];
+extern const char vantorel_mago_fmt_wasm_gz_end[];
 }
 
 namespace generator::format {
@@ -30,7 +35,9 @@ using support::Result;
 
 const Error ErrOutOfBounds = support::New("out of bounds");
 
-std::vector<std::uint8_t> Inflate(const char* begin, const char* end) {
+}  // namespace
+
+std::vector<std::uint8_t> inflateEmbedded(const char* begin, const char* end) {
   z_stream z{};
   // 16 + 15: a gzip stream with the largest window.
   if (inflateInit2(&z, 16 + 15) != Z_OK) return {};
@@ -48,6 +55,8 @@ std::vector<std::uint8_t> Inflate(const char* begin, const char* end) {
   inflateEnd(&z);
   return out;
 }
+
+namespace {
 
 constexpr std::string_view kTypeScriptConfig = R"({
   "lineWidth": 80,
@@ -334,15 +343,24 @@ class dprintV4 final : public wasmDprintFormatter {
 };
 
 struct Embedded {
+  const char* begin;
+  const char* end;
   std::once_flag once;
   std::vector<std::uint8_t> bytes;
   std::once_flag compiled_once;
   Result<js::WasmModule> compiled = std::unexpected(support::New("not compiled"));
 };
 
-Embedded& TypeScriptPlugin() {
-  static Embedded* e = new Embedded();
-  return *e;
+// The embedded module of a language key, or null.
+Embedded* EmbeddedFor(std::string_view language) {
+  static Embedded* typescript =
+      new Embedded{vantorel_dprint_typescript_wasm_gz, vantorel_dprint_typescript_wasm_gz_end, {}, {}, {}};
+  static Embedded* python = new Embedded{vantorel_ruff_fmt_wasm_gz, vantorel_ruff_fmt_wasm_gz_end, {}, {}, {}};
+  static Embedded* php = new Embedded{vantorel_mago_fmt_wasm_gz, vantorel_mago_fmt_wasm_gz_end, {}, {}, {}};
+  if (language == "typescript") return typescript;
+  if (language == "python") return python;
+  if (language == "php") return php;
+  return nullptr;
 }
 
 }  // namespace
@@ -355,12 +373,27 @@ std::string_view dprintConfig(std::string_view language) {
 }
 
 std::span<const std::uint8_t> embeddedPlugin(std::string_view language) {
-  if (language != "typescript") return {};
-  Embedded& e = TypeScriptPlugin();
-  std::call_once(e.once, [&e] {
-    e.bytes = Inflate(vantorel_dprint_typescript_wasm_gz, vantorel_dprint_typescript_wasm_gz_end);
+  Embedded* e = EmbeddedFor(language);
+  if (e == nullptr) return {};
+  std::call_once(e->once, [e] { e->bytes = inflateEmbedded(e->begin, e->end); });
+  return e->bytes;
+}
+
+Result<js::WasmModule> embeddedModule(std::string_view language) {
+  Embedded* e = EmbeddedFor(language);
+  if (e == nullptr) return std::unexpected(Errorf("no embedded module for %s", language));
+  std::span<const std::uint8_t> bytes = embeddedPlugin(language);
+  std::call_once(e->compiled_once, [e, bytes] {
+    if (bytes.empty()) {
+      e->compiled = std::unexpected(support::New("the embedded module does not inflate"));
+      return;
+    }
+    // The memory bound holds inside a run too: growth past it fails in the module (and the
+    // formatter's allocation failure traps), rather than after the file.
+    auto bounded = js::wasm_binary::WithMemoryMaximum(bytes, static_cast<std::uint32_t>(kMaxPluginMemory / 65536));
+    e->compiled = bounded ? js::WasmModule::Compile(*bounded) : Result<js::WasmModule>(std::unexpected(bounded.error()));
   });
-  return e.bytes;
+  return e->compiled;
 }
 
 Result<std::unique_ptr<wasmDprintFormatter>> newDprintWithModule(const js::WasmModule& module, std::string config) {
@@ -381,18 +414,12 @@ Result<std::unique_ptr<wasmDprintFormatter>> newDprint(std::string_view language
   if (language != "typescript" && language != "python" && language != "java" && language != "php") {
     return std::unexpected(Errorf("unsupported language: %s", language));
   }
-  if (language != "typescript") return std::unique_ptr<wasmDprintFormatter>();
-  Embedded& e = TypeScriptPlugin();
-  std::span<const std::uint8_t> bytes = embeddedPlugin(language);
-  std::call_once(e.compiled_once, [&e, bytes] {
-    if (bytes.empty()) {
-      e.compiled = std::unexpected(support::New("the embedded plugin does not inflate"));
-      return;
-    }
-    e.compiled = js::WasmModule::Compile(bytes);
-  });
-  if (!e.compiled) return std::unexpected(Errorf("instantiate: %w", e.compiled.error()));
-  return newDprintWithModule(*e.compiled, std::string(dprintConfig(language)));
+  if (language == "java") return std::unique_ptr<wasmDprintFormatter>();
+  auto module = embeddedModule(language);
+  if (!module) return std::unexpected(Errorf("instantiate: %w", module.error()));
+  if (language == "python") return newRuffFormatter(*module);
+  if (language == "php") return newMagoFormatter(*module);
+  return newDprintWithModule(*module, std::string(dprintConfig(language)));
 }
 
 }  // namespace generator::format

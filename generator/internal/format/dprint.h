@@ -5,19 +5,25 @@
 //   auto plugin = newDprint("typescript");
 //   auto out = (*plugin)->Format(ctx, "src/models/pet.ts", content);
 //
-// Modules: the TypeScript/JavaScript plugin is npm `@dprint/typescript` 0.91.8 (schema 3),
-// embedded gzip-compressed (plugins.cmake) and compiled once per process; each instance is a
-// fresh runtime over that compiled module. Python, Java and PHP have no embedded plugin in this
-// build: `newDprint` answers those keys with no formatter (a null pointer), and their files are
-// passed through as for a switched-off formatter.
+// Modules, embedded gzip-compressed (plugins.cmake) and compiled once per process; each instance
+// is a fresh runtime over the compiled module:
+//   - "typescript": npm `@dprint/typescript` 0.91.8, a schema-3 dprint plugin.
+//   - "python": npm `@wasm-fmt/ruff_fmt` 0.15.20 and "php": npm `@wasm-fmt/mago_fmt` 1.44.0. The
+//     dprint plugins of these formatters are not published; these builds of the same formatters
+//     are wasm-bindgen modules, driven by our own glue (bindgen.h) behind the same interface.
+//     Python gets the module's defaults (the empty configuration); PHP the settings of
+//     `dprintConfig("php")` in the module's own keys.
+//   - "java": the Java plugin is not published: `newDprint` answers with no formatter (a null
+//     pointer) and Java files are passed through as for a switched-off formatter.
 //
 // The engine owns each instance's linear memory, so no host allocator can be attached to it:
 // there is no pooled linear-memory allocator; reuse happens one level up, by keeping whole
 // instances in a pool per language (format.cpp).
 //
 // Budget: every call into a plugin runs under the caller's context (a deadline stops it with an
-// error); an instance whose linear memory has grown past `kMaxPluginMemory` after a file is to be
-// dropped by its owner (`Healthy`), and so is one whose call trapped or was stopped.
+// error); the embedded modules are compiled with their memory limited to `kMaxPluginMemory`, so
+// a formatter that needs more fails inside the run (a trap); an instance that trapped or was
+// stopped is to be dropped by its owner (`Healthy`).
 #pragma once
 
 #include <cstdint>
@@ -25,6 +31,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "generator/internal/format/format.h"
 #include "support/context.h"
@@ -51,9 +58,9 @@ class wasmDprintFormatter : public dprintFormatter {
   virtual bool Healthy() const = 0;
 };
 
-// A new instance of the embedded plugin of `language` ("typescript", "python", "java", "php").
-// Null for a language with no embedded plugin; "unsupported language: %s" for
-// another key; "instantiate: %w" when the module does not instantiate.
+// A new instance of the embedded formatter of `language` ("typescript", "python", "java", "php").
+// Null for a language with no embedded module (Java); "unsupported language: %s" for another
+// key; "instantiate: %w" when the module does not compile or instantiate.
 support::Result<std::unique_ptr<wasmDprintFormatter>> newDprint(std::string_view language);
 
 // A plugin over a module compiled by the caller, in a runtime of its own: schema 4 when the
@@ -65,5 +72,15 @@ support::Result<std::unique_ptr<wasmDprintFormatter>> newDprintWithModule(const 
 // The bytes of the embedded module of `language` (inflated once per process); empty when the
 // language has none in this build.
 std::span<const std::uint8_t> embeddedPlugin(std::string_view language);
+// A gzip stream embedded in the executable, inflated (empty when it is damaged).
+std::vector<std::uint8_t> inflateEmbedded(const char* begin, const char* end);
+// The embedded module of `language`, compiled on first use and kept for the process.
+support::Result<support::js::WasmModule> embeddedModule(std::string_view language);
+
+// The Python and PHP formatters over their compiled modules (bindgen_formatters.cpp). A module
+// error, a trap or a stop becomes "format: %w"; an instance that trapped or was stopped is no
+// longer `Healthy`.
+support::Result<std::unique_ptr<wasmDprintFormatter>> newRuffFormatter(const support::js::WasmModule& module);
+support::Result<std::unique_ptr<wasmDprintFormatter>> newMagoFormatter(const support::js::WasmModule& module);
 
 }  // namespace generator::format

@@ -114,10 +114,13 @@ TEST(DprintHost, LanguageKeys) {
   auto bad = newDprint("cobol");
   ASSERT_FALSE(bad);
   EXPECT_EQ(Text(bad.error()), "unsupported language: cobol");
-  for (const char* language : {"python", "java", "php"}) {
-    auto none = newDprint(language);
-    ASSERT_TRUE(none) << language;
-    EXPECT_EQ(*none, nullptr) << language;
+  auto java = newDprint("java");
+  ASSERT_TRUE(java);
+  EXPECT_EQ(*java, nullptr);
+  for (const char* language : {"python", "php"}) {
+    auto made = newDprint(language);
+    ASSERT_TRUE(made) << language << ": " << Text(made.error());
+    EXPECT_NE(*made, nullptr) << language;
   }
   EXPECT_EQ(dprintConfig("python"), "{}");
   EXPECT_TRUE(dprintConfig("java").find("\"lineWidth\": 120") != std::string_view::npos);
@@ -147,9 +150,6 @@ TEST(DprintTypeScript, FormatsThroughTheEmbeddedPlugin) {
   ASSERT_FALSE(bad);
   EXPECT_TRUE(Text(bad.error()).starts_with("format: ")) << Text(bad.error());
   EXPECT_NE(Text(bad.error()).find("broken.ts"), std::string::npos) << Text(bad.error());
-  // The plugins this build lacks leave their files as they are.
-  EXPECT_EQ(formatPython("a.py", "x  =  1\n").value(), "x  =  1\n");
-  EXPECT_EQ(formatPHP("a.php", "<?php  echo 1;").value(), "<?php  echo 1;");
 }
 
 TEST(DprintTypeScript, ConcurrentCallersGetTheSameOutputAsOne) {

@@ -65,6 +65,8 @@ constexpr auto kPerFileBudget = std::chrono::seconds(60);
 // Runs `run` with an instance of the pool's plugin; without a plugin the content stays.
 template <typename Run>
 support::Result<std::string> WithInstance(PluginPool DPrint::*which, std::string_view content, Run run) {
+  // An entry point called before `Format` prepares the plugins itself.
+  if (support::Error err = ensureDPrint()) return std::unexpected(err);
   PluginPool& pool = Instances().*which;
   if (!pool.available) return std::string(content);
   std::unique_ptr<wasmDprintFormatter> instance;
@@ -96,7 +98,7 @@ support::Result<std::string> WithInstance(PluginPool DPrint::*which, std::string
 // Once per process and language: a debug line saying that its files stay as they are, since no
 // formatter module is embedded for it.
 void noteMissingFormatter(const support::Context& ctx, Formatter which) {
-  static std::once_flag python, php, java, ruby, csharp;
+  static std::once_flag python, php, java, ruby;
   std::once_flag* once = nullptr;
   std::string_view language;
   DPrint& d = Instances();
@@ -105,7 +107,6 @@ void noteMissingFormatter(const support::Context& ctx, Formatter which) {
     case Formatter::PHP: once = d.php.available ? nullptr : &php, language = "PHP"; break;
     case Formatter::Java: once = d.java.available ? nullptr : &java, language = "Java"; break;
     case Formatter::Ruby: once = &ruby, language = "Ruby"; break;
-    case Formatter::CSharp: once = &csharp, language = "C#"; break;
     default: return;
   }
   if (once == nullptr) return;
@@ -213,21 +214,21 @@ support::Result<std::string> formatPython(std::string_view path, std::string_vie
 }
 
 support::Result<std::string> formatJava(std::string_view path, std::string_view content) {
-  return WithInstance(&DPrint::java, content,
-                      [&](const support::Context&, dprintFormatter& p) { return formatJavaWith(p, path, content); });
+  return WithInstance(&DPrint::java, content, [&](const support::Context& ctx, dprintFormatter& p) {
+    return formatJavaWith(p, path, content, ctx);
+  });
 }
 
 support::Result<std::string> formatPHP(std::string_view path, std::string_view content) {
-  return WithInstance(&DPrint::php, content,
-                      [&](const support::Context&, dprintFormatter& p) { return formatPHPWith(p, path, content); });
+  auto out = WithInstance(&DPrint::php, content, [&](const support::Context& ctx, dprintFormatter& p) {
+    return formatPHPWith(p, path, content, ctx);
+  });
+  // A PHP formatter that cannot even be had leaves the file as it is, as a failed run does.
+  if (!out) return std::string(content);
+  return out;
 }
 
-// No C# or Ruby command module is embedded; their files stay as they are.
-support::Result<std::string> formatCSharp(const support::Context& /*ctx*/, std::string_view /*path*/,
-                                          std::string_view content) {
-  return std::string(content);
-}
-
+// No Ruby formatter module is published; Ruby files stay as they are.
 support::Result<std::string> formatRuby(const support::Context& /*ctx*/, std::string_view /*path*/,
                                         std::string_view content) {
   return std::string(content);

@@ -19,12 +19,20 @@
 //   - TypeScript/JavaScript: the dprint TypeScript plugin (WebAssembly, embedded; dprint.h),
 //     from a small pool of instances, one per thread formatting at once. A syntax error yields
 //     "format: " and the plugin's message; a trap or a file over its time budget is an error too.
-//   - Python, Java, PHP: no plugin is embedded for them, so `formatPython`,
-//     `formatJava` and `formatPHP` return the content unchanged, as for a formatter that is
-//     switched off. The Java and PHP text passes around their plugins are here
-//     (`formatJavaWith`, `formatPHPWith`) and take the instance to call.
-//   - C# and Ruby: no command module is embedded for them; `formatCSharp` and
-//     `formatRuby` return the content unchanged.
+//   - Python: npm `@wasm-fmt/ruff_fmt` and PHP: npm `@wasm-fmt/mago_fmt`, WebAssembly modules
+//     (embedded; dprint.h, bindgen.h), pooled and budgeted as the TypeScript plugin. A Python file
+//     that does not parse yields "format: " and the formatter's message; a PHP file the formatter
+//     rejects, or any failure of its module, comes back unchanged with no error.
+//   - Java: no plugin is embedded (the Java plugin is not published), so `formatJava` returns
+//     the content unchanged, as for a formatter that is switched off. The Java text passes
+//     around the plugin are here (`formatJavaWith`) and take the instance to call.
+//   - C#: clang-format's command-line program (npm `@wasm-fmt/clang-format`, an Emscripten
+//     build; csharp.cpp), one fresh instance per file, so C# files format in parallel. A run
+//     that fails is logged as the warning "clangfmt formatting failed" and the content is kept.
+//   - Ruby: no formatter module is published for it; `formatRuby` returns the content
+//     unchanged (a debug line says so once).
+//   A module that traps, exceeds its memory bound or runs past the per-file budget (60 s) is a
+//   formatter failure, as above; its instance is dropped, never reused.
 //
 // Java, Ruby and C# formatting is off unless `SetFormattingEnabled` switched it on for the
 // key "java", "ruby", "csharp" or "unity".
@@ -34,6 +42,7 @@
 // is read under a reader lock and written under the writer lock.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,7 +58,7 @@ namespace generator::format {
 inline constexpr std::string_view kNoFormatMarker = "__VANTOREL_NO_FORMAT__";
 
 // Formats `content` for the target named `target`; `path` is the file's path as the caller
-// writes it. Errors come only from the Go formatter and the TypeScript and Python plugins.
+// writes it. Errors come only from the Go formatter and the TypeScript and Python formatters.
 support::Result<std::string> Format(const support::Context& ctx, std::string_view target, std::string_view path,
                                     std::string_view content);
 
@@ -85,12 +94,19 @@ support::Result<std::string> formatPython(std::string_view path, std::string_vie
 support::Result<std::string> formatJava(std::string_view path, std::string_view content);
 support::Result<std::string> formatPHP(std::string_view path, std::string_view content);
 support::Result<std::string> formatCSharp(const support::Context& ctx, std::string_view path, std::string_view content);
+// Prepares the C# formatter once per process (its module inflated and compiled); the error of a
+// failed preparation is returned to every call, and `formatCSharp` gives "clangfmt init: %w".
+support::Error ensureClangfmt();
+// How many C# formatter instances this process has started ("clangfmt-%d" names the n-th).
+std::uint64_t clangfmtInstancesStarted();
 support::Result<std::string> formatRuby(const support::Context& ctx, std::string_view path, std::string_view content);
 
 // The Java passes around the plugin: trailing empty `//` comments dropped, line comments after
 // annotations made block comments, the plugin run, comma lines after line comments dropped.
 // A plugin error returns the content passed in, with no error.
-support::Result<std::string> formatJavaWith(dprintFormatter& plugin, std::string_view path, std::string_view content);
+// `ctx` bounds the plugin's run (the per-file budget).
+support::Result<std::string> formatJavaWith(dprintFormatter& plugin, std::string_view path, std::string_view content,
+                                            const support::Context& ctx = support::Context());
 // Each line's trailing `//` with nothing after it removed; the number of lines is kept.
 std::string stripTrailingEmptyComments(std::string_view text);
 // The two text passes before the plugin (steps one and two of `formatJavaWith`).
@@ -99,7 +115,8 @@ std::string javaBeforePlugin(std::string_view text);
 std::string javaAfterPlugin(std::string_view text);
 
 // The PHP plugin run, with its failure rule (content back, no error) and the line feed rule.
-support::Result<std::string> formatPHPWith(dprintFormatter& plugin, std::string_view path, std::string_view content);
+support::Result<std::string> formatPHPWith(dprintFormatter& plugin, std::string_view path, std::string_view content,
+                                           const support::Context& ctx = support::Context());
 // Input that had no final line feed gets none back.
 std::string phpKeepMissingLineFeed(std::string_view input, std::string formatted);
 

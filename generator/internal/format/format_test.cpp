@@ -615,10 +615,7 @@ TEST(FormatPHP, MissingFinalLineFeedStaysMissing) {
 TEST(FormatPlugins, EntryPointsWithoutEnginesKeepTheContent) {
   EXPECT_FALSE(format::ensureDPrint());
   const std::string text = "const  a=1\n";
-  EXPECT_EQ(format::formatPython("a.py", text).value(), text);
   EXPECT_EQ(format::formatJava("A.java", text).value(), text);
-  EXPECT_EQ(format::formatPHP("a.php", text).value(), text);
-  EXPECT_EQ(format::formatCSharp(support::Context(), "A.cs", text).value(), text);
   EXPECT_EQ(format::formatRuby(support::Context(), "a.rb", text).value(), text);
 }
 

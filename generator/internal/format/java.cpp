@@ -53,8 +53,9 @@ std::string javaAfterPlugin(std::string_view text) {
   return out;
 }
 
-support::Result<std::string> formatJavaWith(dprintFormatter& plugin, std::string_view path, std::string_view content) {
-  auto formatted = plugin.Format(support::Context(), path, javaBeforePlugin(content));
+support::Result<std::string> formatJavaWith(dprintFormatter& plugin, std::string_view path, std::string_view content,
+                                            const support::Context& ctx) {
+  auto formatted = plugin.Format(ctx, path, javaBeforePlugin(content));
   if (!formatted) return std::string(content);
   return javaAfterPlugin(*formatted);
 }
@@ -66,8 +67,9 @@ std::string phpKeepMissingLineFeed(std::string_view input, std::string formatted
   return formatted;
 }
 
-support::Result<std::string> formatPHPWith(dprintFormatter& plugin, std::string_view path, std::string_view content) {
-  auto formatted = plugin.Format(support::Context(), path, content);
+support::Result<std::string> formatPHPWith(dprintFormatter& plugin, std::string_view path, std::string_view content,
+                                           const support::Context& ctx) {
+  auto formatted = plugin.Format(ctx, path, content);
   if (!formatted) return std::string(content);
   return phpKeepMissingLineFeed(content, std::move(*formatted));
 }

@@ -3,12 +3,18 @@
 # through an assembler file that `.incbin`s them, as the TypeScript compiler is
 # (support/js/typescript.cmake). Nothing is fetched at build or run time.
 
-set(_fmt_npm "${CMAKE_SOURCE_DIR}/support/js/npm/node_modules")
+set(VANTOREL_FORMAT_NPM_MODULES "${CMAKE_SOURCE_DIR}/support/js/npm/node_modules" CACHE PATH
+    "The node_modules folder the formatter modules are taken from (an install of support/js/npm's lock)")
+set(_fmt_npm "${VANTOREL_FORMAT_NPM_MODULES}")
 set(_fmt_out "${CMAKE_BINARY_DIR}/embedded")
 set(_fmt_asm "${_fmt_out}/format_plugins.S")
 
 # symbol|package file
-set(_fmt_plugins "dprint_typescript_wasm|@dprint/typescript/plugin.wasm")
+set(_fmt_plugins
+  "dprint_typescript_wasm|@dprint/typescript/plugin.wasm"
+  "ruff_fmt_wasm|@wasm-fmt/ruff_fmt/ruff_fmt_bg.wasm"
+  "mago_fmt_wasm|@wasm-fmt/mago_fmt/mago_fmt_bg.wasm"
+  "clang_format_cli_wasm|@wasm-fmt/clang-format/clang-format-cli.wasm")
 
 set(_fmt_gz "")
 set(_fmt_asm_body "")
@@ -17,7 +23,7 @@ foreach(_pair IN LISTS _fmt_plugins)
   list(GET _pair 0 _sym)
   list(GET _pair 1 _src)
   if(NOT EXISTS "${_fmt_npm}/${_src}")
-    message(FATAL_ERROR "support/js/npm/node_modules/${_src} is missing: run scripts/install-deps (npm ci in support/js/npm)")
+    message(FATAL_ERROR "${_fmt_npm}/${_src} is missing: run scripts/install-deps (npm ci in support/js/npm)")
   endif()
   add_custom_command(
     OUTPUT "${_fmt_out}/${_sym}.gz"
