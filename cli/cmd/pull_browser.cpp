@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <any>
+#include <chrono>
 #include <utility>
 
 #include "cli/cmd/pull_items.h"

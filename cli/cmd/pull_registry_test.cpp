@@ -14,6 +14,7 @@
 
 #include "cli/cmd/testdata/registry_harness.h"
 #include "cli/internal/charm/testdata/tmux.h"
+#include "support/text/strings.h"
 
 namespace pull_registry_test {
 
@@ -187,6 +188,19 @@ TEST_F(PullBrowserOnATerminal, ChoosesSpecTagAndFolderThenPulls) {
            s.find(". 1.0.0") != std::string::npos;
   })) << t.Screen();
   EXPECT_THAT(t.Screen(), HasSubstr("Selected spec:   pet-store"));
+  // The entry under the cursor is coloured, the others are not.
+  int entries = 0;
+  for (const std::string& line : support::text::Split(t.Screen(true), "\n")) {
+    if (line.find("> 1. ") != std::string::npos) {
+      ++entries;
+      EXPECT_THAT(line, HasSubstr("\x1b[38;")) << line;
+    }
+    if (line.find("2. ") != std::string::npos) {
+      ++entries;
+      EXPECT_THAT(line, Not(HasSubstr("\x1b[38;"))) << line;
+    }
+  }
+  EXPECT_EQ(entries, 2);
   t.Type("/lat");
   ASSERT_TRUE(t.WaitForText("> 1. latest")) << t.Screen();
   EXPECT_THAT(t.Screen(), Not(HasSubstr("1.0.0")));
