@@ -41,6 +41,10 @@ void SetUpList(term::FilterList& l, std::string title) {
   l.Title = std::move(title);
   l.TitleStyle = base::AccentBoldStyle;
   l.HelpStyle = base::MutedStyle;
+  // Esc never reaches the list: the runner ends the browser with it. A filter is dropped by
+  // emptying it after "/" instead, so the help line does not offer Esc for it.
+  l.Keys.CancelWhileFiltering.Disabled = true;
+  l.Keys.ClearFilter.Disabled = true;
   const ItemDelegate delegate;
   l.Shown.ItemRows = delegate.Height();
   l.Shown.Spacing = delegate.Spacing();

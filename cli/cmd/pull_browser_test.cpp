@@ -154,6 +154,8 @@ TEST_F(PullBrowser, FilterPicksAmongTheShownEntries) {
   s.Type("st");
   // The letters in order: only "store" has an s followed by a t.
   EXPECT_THAT(s.View(), HasSubstr("Filter: st"));
+  EXPECT_THAT(s.View(), HasSubstr("enter apply filter"));
+  EXPECT_THAT(s.View(), Not(HasSubstr("esc"))) << "esc leaves the browser, it cancels no filter";
   EXPECT_THAT(s.View(), HasSubstr("  > 1. store  "));
   EXPECT_THAT(s.View(), Not(HasSubstr("payments")));
   // Enter, even while the filter is being typed, takes the highlighted entry.
