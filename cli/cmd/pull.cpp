@@ -12,8 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
+#include <string_view>
 
+#include "cli/cmd/pull_browser.h"
 #include "cli/internal/config/config.h"
 #include "cli/internal/log/log.h"
 #include "cli/internal/sdk/sdk.h"
@@ -356,10 +359,25 @@ support::Error pullExec(scli::Command& command, std::span<const std::string>) {
   if (!revision) return revision.error();
   auto out = command.Flags().GetString("output-dir");
   if (!out) return out.error();
-  if (spec->empty() || out->empty()) {
-    return support::New("no spec given: name one with --spec (vantorel pull --list shows them)");
-  }
-  return runPull(ctx, *spec, *revision, *out);
+  // Flags that are still empty (in practice --spec) are chosen in the registry browser.
+  bool missing = false;
+  command.AllFlags().VisitAll([&missing](const scli::Flag& f) {
+    static constexpr std::string_view kSkipped[] = {"help", "version", "logLevel", "list", "list-tags", "format"};
+    if (std::find(std::begin(kSkipped), std::end(kSkipped), f.Name) != std::end(kSkipped)) return;
+    if (!f.Changed && f.Val && f.Val->String().empty()) missing = true;
+  });
+  if (!missing) return runPull(ctx, *spec, *revision, *out);
+  // Off a terminal nothing may wait for input: the command says what to give instead.
+  if (!CanBrowse()) return support::New("no spec given: name one with --spec (vantorel pull --list shows them)");
+  std::error_code ec;
+  std::string cwd = std::filesystem::current_path(ec).string();
+  if (ec) cwd.clear();
+  pullModel browser({.Namespaces = [ctx] { return getNamespaces(ctx); },
+                     .Tags = [ctx](const std::string& ns) { return getTags(ctx, ns); }},
+                    cwd);
+  auto chosen = browser.Run();
+  if (!chosen) return chosen.error();
+  return runPull(ctx, (*chosen)["spec"], (*chosen)["revision"], (*chosen)["output-dir"]);
 }
 
 support::Error pullInit(scli::Command& root, const RegistrationContext&) {

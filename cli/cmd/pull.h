@@ -1,6 +1,8 @@
 // `vantorel pull`: downloads an API source bundle from the registry and unpacks it, or lists the
 // workspace's specs (registry namespaces). A plain command: its only credential is the API key
-// of the environment or the user configuration.
+// of the environment or the user configuration. Without --spec, on a terminal, the registry
+// browser (pull_browser.h) picks the spec, the tag and the folder; off a terminal the command
+// fails, asking for --spec, and nothing waits for input.
 //
 // Unpacking is guarded: the output folder is made absolute first, every entry must land inside
 // it, links and other special entries are refused (nothing is ever written through a link), and

@@ -156,6 +156,9 @@ TEST(PullCommand, FlagChecks) {
       {{"pull", "--list-tags"}, "--list-tags requires --spec to be specified"},
       {{"pull", "--spec", "pets"}, "no API key available, please run 'vantorel auth' to authenticate"},
       {{"pull", "--spec", "pets", "--list-tags"}, "no API key available, please run 'vantorel auth' to authenticate"},
+      // Off a terminal the browser does not start: nothing waits for input.
+      {{"pull"}, "no spec given: name one with --spec (vantorel pull --list shows them)"},
+      {{"pull", "--output-dir", "x", "--revision", "v1"}, "no spec given: name one with --spec"},
   };
   for (const Case& c : cases) {
     auto out = support::testing::RunBinary(c.args, env, dir);
