@@ -203,10 +203,13 @@ void AddUsageScriptFuncs(std::map<std::string, templating::JSFunc>& funcs, const
     const js::HostObject* sdkOrigin = nullptr;
     const js::HostObject* opOrigin = nullptr;
     const js::HostObject* configOrigin = nullptr;
-    auto usage = std::make_shared<ast::UsageContext>();
-    usage->SDK = script_host::As<ast::SDK>(c.Argument(0), &sdkOrigin);
-    usage->Operation = script_host::As<ast::Operation>(c.Argument(1), &opOrigin);
+    // The origins point into these values: they live to the end of the call.
+    const HostValue sdkArg = c.Argument(0);
+    const HostValue opArg = c.Argument(1);
     const HostValue configArg = c.Argument(2);
+    auto usage = std::make_shared<ast::UsageContext>();
+    usage->SDK = script_host::As<ast::SDK>(sdkArg, &sdkOrigin);
+    usage->Operation = script_host::As<ast::Operation>(opArg, &opOrigin);
     if (configArg.IsNullish()) {
       usage->Config = std::make_shared<ast::UsageExampleConfig>();
     } else if (ast::UsageExampleConfig* given = script_host::As<ast::UsageExampleConfig>(configArg, &configOrigin)) {

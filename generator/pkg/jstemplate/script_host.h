@@ -15,7 +15,8 @@
 namespace generator::jstemplate::script_host {
 
 // The record of type T an argument holds: a live host object of T, or of an optional (pointer)
-// holding a T. Null for anything else. `origin` receives the host object when given.
+// holding a T. Null for anything else. `origin` receives the host object when given; it
+// points into `v`, which must outlive its use.
 template <class T>
 T* As(const support::js::HostValue& v, const support::js::HostObject** origin = nullptr) {
   const support::js::HostObject* o = v.AsObject();
