@@ -350,7 +350,7 @@ void RegisterLoggerMethods() {
 
 }  // namespace script_funcs_util_detail
 
-std::string DebugString(const HostValue& value, std::size_t maxDepth, std::size_t maxBytes) {
+std::string DebugString(const support::js::HostValue& value, std::size_t maxDepth, std::size_t maxBytes) {
   using namespace script_funcs_util_detail;
   Printer p(maxDepth, maxBytes);
   p.Value(value, 0);
