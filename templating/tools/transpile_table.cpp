@@ -3,12 +3,12 @@
 //   vantorel_transpile_table --out FILE [--engine] [--commonjs] [--tree FOLDER]...
 //
 // transpiles the engine's own scripts (--engine) and, for every FOLDER holding a template tree
-// ("templates/<template>/..."), every ".ts" script and every inline block of every other file,
-// each under its path inside its template folder ("lib/jobs.ts", "readme.stmpl"), exactly as
-// the script machine asks the service at run time. With --commonjs it transpiles the trees'
-// ".ts" scripts alone, under their tree paths ("templates/go/config.ts"), as the generator's
-// script executor asks (CommonJS modules, no source map). Scripts with errors are left out (at
-// run time the service reports them).
+// ("templates/<template>/..."), every ".ts" script (declaration files ".d.ts" aside) and every
+// inline block of every other file, each under its path inside its template folder
+// ("lib/jobs.ts", "readme.stmpl"), exactly as the script machine asks the service at run time.
+// With --commonjs it transpiles the trees' ".ts" scripts alone, under their tree paths
+// ("templates/go/config.ts"), as the generator's script executor asks (CommonJS modules, no
+// source map). Scripts with errors are left out (at run time the service reports them).
 //
 // FILE is rewritten only when its content changes, and a FILE from an earlier run serves as
 // the cache: entries whose name and source digest are unchanged are taken over as they are,
@@ -84,6 +84,8 @@ bool TreeScripts(const fsys::path& base, bool modules, std::vector<Script>& out)
       std::fprintf(stderr, "transpile table: cannot read %s\n", f.c_str());
       return false;
     }
+    // Declaration files describe the script API for authors; no script loads them.
+    if (name.ends_with(".d.ts")) continue;
     if (name.ends_with(".ts")) {
       out.push_back({modules ? "templates/" + rel.generic_string() : name, std::move(text)});
       continue;

@@ -26,6 +26,7 @@ class TranspileTool : public ::testing::Test {
     Write("tree/templates/go/sdk.stmpl", "A\n```sjs\nrender(`x` as string);\nsjs```\nB ```sjs render(2) sjs```\n");
     Write("tree/templates/go/broken.ts", "let x: = 1;\n");
     Write("tree/templates/common/plain.txt", "no blocks here\n");
+    Write("tree/templates/common/common/api.d.ts", "declare function f(): string;\n");  // never loaded: left out
     out = (root / "table.vtt").string();
   }
   void TearDown() override {

@@ -20,6 +20,19 @@ namespace text = support::text;
 
 std::string Escape(std::string_view s) { return RE2::QuoteMeta(re2::StringPiece(s.data(), s.size())); }
 
+// The block patterns match bytes: markers, ids and titles may hold any bytes (a README need not
+// be valid UTF-8), and every non-ASCII part of a pattern is a literal, so byte matching finds
+// exactly what character matching finds in valid text. No pattern error is printed.
+const RE2::Options& BytePatterns() {
+  static const RE2::Options options = [] {
+    RE2::Options o;
+    o.set_encoding(RE2::Options::EncodingLatin1);
+    o.set_log_errors(false);
+    return o;
+  }();
+  return options;
+}
+
 // The working record of one `ReplaceBlock` call.
 struct Block {
   std::string id;
@@ -58,7 +71,7 @@ struct Block {
 
   // Replaces (or, with empty new content, removes) every block the patterns match.
   bool ReplaceContent(std::string_view newContents) {
-    RE2 pattern("(?s)" + startPattern + "(.*?)" + endPattern);
+    RE2 pattern("(?s)" + startPattern + "(.*?)" + endPattern, BytePatterns());
     if (!pattern.ok()) return false;  // unreachable: every piece is escaped
     re2::StringPiece input(contents);
     if (!RE2::PartialMatch(input, pattern)) return false;
@@ -74,7 +87,7 @@ struct Block {
     std::size_t cursor = 0;
     re2::StringPiece rest(contents);
     re2::StringPiece match;
-    const RE2 whole("(" + pattern.pattern() + ")");
+    const RE2 whole("(" + pattern.pattern() + ")", BytePatterns());
     while (RE2::FindAndConsume(&rest, whole, &match)) {
       const auto start = static_cast<std::size_t>(match.data() - contents.data());
       const std::size_t end = start + match.size();
@@ -136,14 +149,14 @@ bool IsBlockDisabled(std::string_view prefix, std::string_view title, std::strin
                      std::string_view contents) {
   const std::string markerPrefix = std::string(prefix) + " No ";
   const std::string markerSuffix = " " + std::string(suffix);
-  RE2 byID(Escape(markerPrefix) + R"([\w\s-]+\[)" + Escape(id) + R"(\])" + Escape(markerSuffix));
+  RE2 byID(Escape(markerPrefix) + R"([\w\s-]+\[)" + Escape(id) + R"(\])" + Escape(markerSuffix), BytePatterns());
   if (byID.ok() && RE2::PartialMatch(re2::StringPiece(contents.data(), contents.size()), byID)) return true;
   const std::string literal = markerPrefix + std::string(title) + markerSuffix;
   return contents.find(literal) != std::string_view::npos;
 }
 
 std::string ParseBlockIDs(std::string_view prefix, std::string_view suffix, std::string_view contents) {
-  RE2 pattern(Escape(prefix) + R"( Start [\w\s-]+\[([a-z\-]+)\] )" + Escape(suffix));
+  RE2 pattern(Escape(prefix) + R"( Start [\w\s-]+\[([a-z\-]+)\] )" + Escape(suffix), BytePatterns());
   if (!pattern.ok()) return "";
   std::vector<std::string> ids;
   re2::StringPiece rest(contents.data(), contents.size());
@@ -163,7 +176,7 @@ std::string ParseBlockWithID(std::string_view prefix, std::string_view id, std::
                              std::string_view contents) {
   const std::string start = Escape(prefix) + R"( Start [\w\s-]+\[)" + Escape(id) + R"(\] )" + Escape(suffix);
   const std::string end = Escape(prefix) + R"( End [\w\s-]+\[)" + Escape(id) + R"(\] )" + Escape(suffix);
-  RE2 pattern("(?s)" + start + "(.*?)" + end);
+  RE2 pattern("(?s)" + start + "(.*?)" + end, BytePatterns());
   std::string content;
   if (!pattern.ok() || !RE2::PartialMatch(re2::StringPiece(contents.data(), contents.size()), pattern, &content)) {
     return "";

@@ -107,6 +107,31 @@ TEST(ReadmeParseBlockWithID, Table) {
   EXPECT_EQ(ParseBlockWithID("<!--", "us.ge", "-->", readme), "");
 }
 
+// A README need not be valid UTF-8: ids, titles and markers with any bytes are found by their
+// bytes, and non-ASCII text matches as before.
+TEST(ReadmeBlocks, BytesThatAreNotUTF8) {
+  const std::string id = "us\xff" "age";
+  const std::string title = "T\xc3(";
+  const std::string doc = "a\n<!-- Start X [" + id + "] -->\nold\n<!-- End X [" + id + "] -->\nb\n<!-- Start " + title +
+                          " -->\nt\n<!-- End " + title + " -->\n<!-- No Y [" + id + "] -->\n";
+  EXPECT_EQ(ParseBlockWithID("<!--", id, "-->", doc), "\nold\n");
+  auto [byID, found] = ReplaceBlock("<!--", "nothing", id, "-->", doc, "X", "new");
+  EXPECT_TRUE(found);
+  EXPECT_NE(byID.find("<!-- Start X [" + id + "] -->\nnew\n<!-- End X [" + id + "] -->"), std::string::npos) << byID;
+  auto [byTitle, foundTitle] = ReplaceBlock("<!--", title, "", "-->", doc, title, "fresh");
+  EXPECT_TRUE(foundTitle);
+  EXPECT_NE(byTitle.find("<!-- Start " + title + " -->\nfresh\n"), std::string::npos) << byTitle;
+  EXPECT_TRUE(IsBlockDisabled("<!--", "Y", id, "-->", doc));
+  EXPECT_EQ(ParseBlockIDs("<!--", "-->", "<!-- Start Usage [usage] -->\n<!-- Start A [x\xff] -->\xff"), "usage");
+  // Valid UTF-8 outside ASCII is matched as before.
+  const std::string utf8 = "<!-- Start Uber [uber] -->\n\u00e4\n<!-- End Uber [uber] -->\n<!-- Start \u00dcber -->\n"
+                           "\u00e4\n<!-- End \u00dcber -->";
+  EXPECT_EQ(ParseBlockWithID("<!--", "uber", "-->", utf8), "\n\u00e4\n");
+  auto [replaced, ok] = ReplaceBlock("<!--", "\u00dcber", "", "-->", utf8, "\u00dcber", "x");
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(replaced.ends_with("<!-- Start \u00dcber -->\nx\n<!-- End \u00dcber -->")) << replaced;
+}
+
 TEST(ReadmeHeaderSlug, Table) {
   struct Case {
     std::string header, want;

@@ -32,6 +32,9 @@ class Bucketer;
 
 namespace generator::jstemplate {
 
+class Targeter;    // interop.h
+class Interopter;  // interop.h
+
 // Writes one output file (context, path relative to the output folder, content, mode, and
 // whether the engine's write hook wrote it rather than a verbatim copy).
 using WriteFileFunc = std::function<support::Error(const support::Context& ctx, const std::string& path,
@@ -56,6 +59,10 @@ struct Config {
   // When not empty, a local copy of the template tree read instead of the embedded one.
   std::string WatchTemplatesLocation;
   buckettypes::Bucketer* Bucketer = nullptr;
+  // The run's links for naming other targets and rendering with them (interop.h); null
+  // outside a generator run, where the script functions that need them fail.
+  jstemplate::Targeter* Targeter = nullptr;
+  jstemplate::Interopter* Interopter = nullptr;
 };
 
 }  // namespace generator::jstemplate
