@@ -6,9 +6,12 @@
 #include "generator/internal/casing/casing.h"
 #include "generator/pkg/jstemplate/script_funcs_comments.h"
 #include "generator/pkg/jstemplate/script_funcs_files.h"
+#include "generator/pkg/jstemplate/script_funcs_interop.h"
 #include "generator/pkg/jstemplate/script_funcs_readme.h"
 #include "generator/pkg/jstemplate/script_funcs_tree.h"
 #include "generator/pkg/jstemplate/script_funcs_types.h"
+#include "generator/pkg/jstemplate/script_funcs_usage.h"
+#include "generator/pkg/jstemplate/script_funcs_util.h"
 #include "generator/pkg/templates/filesystem.h"
 
 namespace generator::jstemplate {
@@ -23,9 +26,9 @@ std::map<std::string, templating::JSFunc> getJSFuncs(const support::Context& ctx
   AddReadmeScriptFuncs(funcs);
   AddCommentScriptFuncs(funcs, copy);
   AddTypeScriptFuncs(funcs, copy, casingObject);
-  // Usage examples, other targets and utilities: AddUsageScriptFuncs, AddInteropScriptFuncs
-  // and AddUtilityScriptFuncs (funcs, ctx, copy, target) join here.
-  (void)target;
+  AddUsageScriptFuncs(funcs, ctx, copy, target);
+  AddInteropScriptFuncs(funcs, ctx, copy, target);
+  AddUtilityScriptFuncs(funcs, ctx, copy, target);
   return funcs;
 }
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "generator/pkg/jstemplate/engine.h"
+#include "generator/pkg/jstemplate/script_decls.h"
 #include "generator/pkg/jstemplate/template.h"
 #include "support/fs/fs.h"
 #include "support/js/js.h"
@@ -22,21 +23,14 @@ namespace {
 
 namespace js = support::js;
 
-// The names the catalogue holds, by the group that defines them. The usage-example, interop
-// and utility functions (19 more) are entered by their own group.
+// The names the catalogue holds: those of the declaration table (whose own test checks it
+// against the full list of 59).
 const std::vector<std::string>& CatalogueNames() {
-  static const std::vector<std::string> names = {
-      // file access, readme blocks, comments
-      "getDirectoryFiles", "directoryExists", "copy", "fileExists", "readFile", "listFiles", "listFolders",
-      "writeFile", "parseYaml", "addUntrackedPattern", "replaceReadmeBlock", "isReadmeSectionMarkedAsNoAction",
-      "parseReadmeBlockIDs", "parseReadmeBlock", "generateReadmeTOC", "generateReadmeTOCEntry", "adjustHeadings",
-      "registerCommentDef", "registerComment", "getComment", "registerReadmeSectionTemplated",
-      // types, naming, buckets, cycles
-      "sanitizeName", "sanitizeFile", "pythonRelativeImport", "caser", "sortTypeDefFieldCount",
-      "sortTypeDefRequiredFieldsDescending", "sortDiscriminatorMappingRequiredFieldsDescending", "getAllTypes",
-      "getGenericMapTypeDef", "getGenericArrayTypeDef", "createZeroTypeDef", "typeDefToFieldDef",
-      "topologicalSortTypeDefs", "createBucket", "addTypeToBucket", "getOperationModels", "getOperationModelName",
-      "areCircular", "isPartOfCycle"};
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    for (const ScriptFunctionDecl& f : ScriptFunctionDecls()) out.emplace_back(f.Name);
+    return out;
+  }();
   return names;
 }
 
@@ -48,7 +42,7 @@ TEST(ScriptCatalogue, HoldsEveryFunction) {
     got.insert(name);
   }
   const std::set<std::string> want(CatalogueNames().begin(), CatalogueNames().end());
-  EXPECT_EQ(want.size(), 40u);
+  EXPECT_EQ(want.size(), 59u);
   EXPECT_EQ(got, want);
 }
 

@@ -5,17 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "generator/pkg/jstemplate/script_funcs_files.h"
-#include "generator/pkg/jstemplate/script_funcs_interop.h"
-#include "generator/pkg/jstemplate/script_funcs_readme.h"
-#include "generator/pkg/jstemplate/script_funcs_tree.h"
-#include "generator/pkg/jstemplate/script_funcs_usage.h"
-#include "generator/pkg/jstemplate/script_funcs_util.h"
 #include "support/process/process.h"
 #include "support/testing/testdata.h"
 
@@ -69,18 +62,7 @@ TEST(ScriptDeclarations, TheTableNamesExactlyTheCatalogue) {
   EXPECT_EQ(got, want);  // the same names in catalogue order
   EXPECT_EQ(got.size(), 59u);
 
-  // Every function the built units enter is declared.
-  std::map<std::string, templating::JSFunc> funcs;
-  const Config cfg;
-  const types::Target target{.Target = "go", .Template = "go", .Maturity = "GA"};
-  AddOutputFileScriptFuncs(funcs, support::Background(), cfg);
-  AddReadmeScriptFuncs(funcs);
-  AddTemplateTreeScriptFuncs(funcs, support::Background(), cfg, templates::TemplateFileSystem());
-  AddUsageScriptFuncs(funcs, support::Background(), cfg, target);
-  AddInteropScriptFuncs(funcs, support::Background(), cfg, target);
-  AddUtilityScriptFuncs(funcs, support::Background(), cfg, target);
-  for (const auto& [name, fn] : funcs) EXPECT_TRUE(seen.contains(name)) << "not declared: " << name;
-  EXPECT_EQ(funcs.size(), 36u);
+  // That the catalogue enters exactly these functions is ScriptCatalogue.HoldsEveryFunction.
 }
 
 // The committed declaration file is the table's text. VANTOREL_UPDATE_DECLARATIONS=1 rewrites it.
