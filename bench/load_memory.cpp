@@ -88,7 +88,8 @@ struct CountingSink : std::streambuf {
 };
 
 // Where the tree's bytes go, counted after the peak was taken: its nodes by kind, and the
-// bytes of the nodes (each with its shared count), of their lists of children, of the value
+// bytes of the nodes (each with its shared count), of the records of the few nodes with a
+// comment, an anchor or an alias, of their lists of children, of the value
 // texts too long to sit inside their node, of the source records and of the source's copy.
 void PrintTreeProfile(const support::yaml::Node& document, std::size_t input) {
   namespace y = support::yaml;
@@ -103,7 +104,7 @@ void PrintTreeProfile(const support::yaml::Node& document, std::size_t input) {
     mappings += n.Kind == y::Kind::Mapping;
     scalars += n.Kind == y::Kind::Scalar;
     aliases += n.Kind == y::Kind::Alias;
-    extras += !n.Anchor.empty() || n.Alias || !n.HeadComment.empty() || !n.LineComment.empty() || !n.FootComment.empty();
+    extras += n.HasExtras();
     slots += n.Content.capacity();
     if (n.Value.capacity() > 15) {  // beyond the string's own room: a heap block, rounded as the heap does
       ++long_texts;
@@ -117,13 +118,14 @@ void PrintTreeProfile(const support::yaml::Node& document, std::size_t input) {
   const std::size_t node_bytes = sizeof(y::Node) + 16;
   const double mb = 1024.0 * 1024.0, in = static_cast<double>(input);
   std::printf("tree: %zu nodes, %.1f input bytes a node: %zu sequences, %zu mappings, %zu scalars, %zu aliases; %zu with "
-              "a comment, anchor or alias\n",
+              "a comment, anchor or alias record (a parsed document node holds its source in one)\n",
               nodes, in / static_cast<double>(nodes), sequences, mappings, scalars, aliases, extras);
   const auto part = [&](const char* what, std::size_t bytes) {
     std::printf("tree: %s %.1f MB (%.2f per input byte)\n", what, static_cast<double>(bytes) / mb,
                 static_cast<double>(bytes) / in);
   };
   part("nodes", nodes * node_bytes);
+  part("comment, anchor and alias records", extras * ((sizeof(y::NodeExtras) + 8 + 15) / 16 * 16));
   part("child lists", slots * sizeof(y::NodePtr));
   part("long value texts", text_bytes);
   part("source records", records * sizeof(y::SourceRecord));

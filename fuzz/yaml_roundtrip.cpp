@@ -24,12 +24,12 @@ const bool kComments = std::getenv("VANTOREL_FUZZ_COMMENTS") != nullptr;
 
 bool Same(const y::Node& a, const y::Node& b, int depth = 0) {
   if (depth > 2 * y::kMaxDepth) return false;
-  if (a.Kind != b.Kind || a.Tag != b.Tag || a.Value != b.Value || a.Anchor != b.Anchor ||
+  if (a.Kind != b.Kind || a.Tag != b.Tag || a.Value != b.Value || a.Anchor() != b.Anchor() ||
       a.Content.size() != b.Content.size()) {
     return false;
   }
-  if (kComments && (a.HeadComment != b.HeadComment || a.LineComment != b.LineComment ||
-                    a.FootComment != b.FootComment)) {
+  if (kComments && (a.HeadComment() != b.HeadComment() || a.LineComment() != b.LineComment() ||
+                    a.FootComment() != b.FootComment())) {
     return false;
   }
   for (std::size_t i = 0; i < a.Content.size(); ++i) {

@@ -298,7 +298,7 @@ std::string numberCanon(const std::string& text) {
 std::string canonicalizeYAMLNode(const NodePtr& n) {
   if (!n) return "null";
   const yaml::Node* node = n.get();
-  if (node->Kind == yaml::Kind::Alias && node->Alias) node = node->Alias.get();
+  if (node->Kind == yaml::Kind::Alias && node->Alias()) node = node->Alias().get();
   switch (node->Kind) {
     case yaml::Kind::Scalar:
       switch (scalarKind(*node)) {
@@ -563,7 +563,7 @@ bool constraintsSubsumed(const Schema* a, const Schema* b, const std::string& t)
 bool nodeMatchesType(const NodePtr& n, std::string_view t) {
   if (!n) return t == "null";
   const yaml::Node* node = n.get();
-  if (node->Kind == yaml::Kind::Alias && node->Alias) node = node->Alias.get();
+  if (node->Kind == yaml::Kind::Alias && node->Alias()) node = node->Alias().get();
   if (node->Kind != yaml::Kind::Scalar) {
     if (node->Kind == yaml::Kind::Sequence) return t == "array";
     if (node->Kind == yaml::Kind::Mapping) return t == "object";

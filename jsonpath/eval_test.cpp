@@ -89,7 +89,7 @@ TEST(Query, KeysAliasesAndTags) {
   auto target = Map({Scalar("!!str", "c"), Scalar("!!int", "1")});
   auto alias = std::make_shared<yaml::Node>();
   alias->Kind = yaml::Kind::Alias;
-  alias->Alias = target;
+  alias->SetAlias(target);
   auto complexKey = Map({Scalar("!!str", "x"), Scalar("!!int", "1")});
   auto root = Map({Scalar("!!int", "1"), Scalar("!!str", "one"), complexKey, Scalar("!!str", "complex"),
                    Scalar("!!merge", "<<"), Scalar("!!str", "merged"), Scalar("!!str", "b"), alias});

@@ -89,7 +89,7 @@ support::yaml::NodePtr NullNode(const support::yaml::Node& at) {
 }
 
 const support::yaml::Node* Target(const support::yaml::Node* n) {
-  while (n && n->Kind == support::yaml::Kind::Alias) n = n->Alias.get();
+  while (n && n->Kind == support::yaml::Kind::Alias) n = n->Alias().get();
   return n;
 }
 

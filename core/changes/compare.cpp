@@ -55,7 +55,7 @@ namespace {
 NodeP Deref(NodeP n) {
   for (int i = 0; n != nullptr && i < 64; ++i) {
     if (n->Kind == yaml::Kind::Alias) {
-      n = n->Alias.get();
+      n = n->Alias().get();
     } else if (n->Kind == yaml::Kind::Document) {
       n = n->Content.empty() ? nullptr : n->Content.front().get();
     } else {

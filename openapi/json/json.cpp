@@ -142,7 +142,7 @@ struct Length {
   bool certain;
 };
 Length SourceLength(const Node& n) {
-  const bool decorated = y::HasStyle(n.Style, y::Style::Tagged) || !n.Anchor.empty();
+  const bool decorated = y::HasStyle(n.Style, y::Style::Tagged) || !n.Anchor().empty();
   if (y::HasStyle(n.Style, y::Style::DoubleQuoted)) {
     if (!MayBeEscaped(n.Value)) return {n.Value.size() + 2, !decorated};
     return {Chars(sj::Quote(n.Value)), false};
@@ -167,7 +167,7 @@ std::optional<Length> SpanLength(const Node& n) {
   // Down the last entries: a collection ends where its last entry ends, plus its bracket.
   for (int depth = 0; at->Kind == y::Kind::Mapping || at->Kind == y::Kind::Sequence; ++depth) {
     if (!y::HasStyle(at->Style, y::Style::Flow) || depth > kMaxSpanDepth || at->Line != n.Line) return std::nullopt;
-    certain = certain && at->Anchor.empty() && !y::HasStyle(at->Style, y::Style::Tagged);
+    certain = certain && at->Anchor().empty() && !y::HasStyle(at->Style, y::Style::Tagged);
     ++brackets;
     if (at->Content.empty()) return Length{static_cast<std::size_t>(at->Column - n.Column) + brackets + 1, certain};
     const Node* last = at->Content.back().get();

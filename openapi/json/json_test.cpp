@@ -256,7 +256,7 @@ TEST(YAMLToJSON, FailuresWriteNothing) {
   y::NodePtr m = Doc("a: 1\n")->Content[0];
   auto alias = std::make_shared<y::Node>();
   alias->Kind = y::Kind::Alias;
-  alias->Alias = m;
+  alias->SetAlias(m);
   m->Content[1] = alias;
   std::ostringstream cyc;
   err = YAMLToJSONWithConfig(m, "", 0, false, cyc);

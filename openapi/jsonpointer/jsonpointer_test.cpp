@@ -226,9 +226,9 @@ TEST(JSONPointer, MappingIndexAnswersAsTheSearch) {
 TEST(JSONPointer, CyclicAliasesAndMergesEnd) {
   auto alias = std::make_shared<y::Node>();
   alias->Kind = y::Kind::Alias;
-  alias->Alias = alias;
+  alias->SetAlias(alias);
   EXPECT_EQ(ErrorAt(rf::AnyRef::Of(alias), "/a"), "not found -- yaml alias node has nil alias at /a");
-  alias->Alias.reset();  // break the cycle for the leak checker
+  alias->SetAlias(nullptr);  // break the cycle for the leak checker
 
   auto mapping = std::make_shared<y::Node>();
   mapping->Kind = y::Kind::Mapping;
@@ -237,10 +237,10 @@ TEST(JSONPointer, CyclicAliasesAndMergesEnd) {
   merge->Value = "<<";
   auto back = std::make_shared<y::Node>();
   back->Kind = y::Kind::Alias;
-  back->Alias = mapping;
+  back->SetAlias(mapping);
   mapping->Content = {merge, back};
   EXPECT_EQ(ErrorAt(rf::AnyRef::Of(mapping), "/k"), "not found -- key k not found in yaml mapping at /k");
-  back->Alias.reset();
+  back->SetAlias(nullptr);
 }
 
 TEST(JSONPointer, PlainRecordsMapsAndLists) {

@@ -11,7 +11,7 @@
 //   AliasWalk walk(root.get());
 //   void Visit(const Node* n, bool via_alias) {
 //     if (!walk.Enter(n, via_alias)) return;
-//     ... visit the children (and n->Alias with via_alias set) ...
+//     ... visit the children (and n->Alias() with via_alias set) ...
 //     walk.Leave();
 //   }
 #pragma once

@@ -37,7 +37,7 @@ class PathSearch {
   }
 
   bool FindEntered(const y::Node* n) {
-    if (n->Kind == y::Kind::Alias) return n->Alias && Find(n->Alias.get(), true);
+    if (n->Kind == y::Kind::Alias) return n->Alias() && Find(n->Alias().get(), true);
     if (n == resolved_) return true;
     switch (n->Kind) {
       case y::Kind::Document: return !n->Content.empty() && Find(n->Content.front().get(), false);

@@ -110,7 +110,7 @@ TEST(NodeLocations, AliasCyclesAndExplosionsAreBounded) {
   key->Value = "self";
   auto alias = std::make_shared<y::Node>();
   alias->Kind = y::Kind::Alias;
-  alias->Alias = mapping;
+  alias->SetAlias(mapping);
   mapping->Content = {key, alias};
   EXPECT_EQ(Locate(std::make_shared<y::Node>(), mapping).first, "");
   mapping->Content.clear();  // break the cycle for the leak checker

@@ -465,7 +465,7 @@ class MappingEditor {
 NodePtr CopyTree(const NodePtr& n, int depth = 0) {
   if (!n) return nullptr;
   auto c = std::make_shared<y::Node>(*n);
-  c->Anchor = "";
+  c->SetAnchor("");
   if (c->Kind != y::Kind::Alias && depth < y::kMaxDepth)
     for (NodePtr& child : c->Content) child = CopyTree(child, depth + 1);
   return c;
@@ -1122,7 +1122,7 @@ Error SyncExtensions(const Context& ctx, AnyRef source, AnyRef target, MappingEd
     if (found) {
       if (node != entry.Value) {
         entry.Value = node;
-        if (entry.ValueNode && entry.ValueNode->Kind == y::Kind::Alias) entry.ValueNode->Alias = node;
+        if (entry.ValueNode && entry.ValueNode->Kind == y::Kind::Alias) entry.ValueNode->SetAlias(node);
         else entry.ValueNode = node;
       }
       NodePtr value_node = entry.ValueNode;

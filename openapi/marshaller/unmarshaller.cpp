@@ -441,7 +441,7 @@ const NodePtr& Resolve(const NodePtr& node, bool& through) {
   const NodePtr* at = &node;
   for (int hops = 0; *at && (*at)->Kind == y::Kind::Alias; ++hops) {
     if (hops > y::kMaxDepth) return kNone;
-    at = &(*at)->Alias;
+    at = &(*at)->Alias();
   }
   return *at;
 }
@@ -677,7 +677,7 @@ constexpr std::size_t kPrefetchChildren = 16;  // children fetched ahead of a co
   // nothing of its before it (a prefetch of an address that holds nothing is harmless).
   const auto at = reinterpret_cast<std::uintptr_t>(n);
   __builtin_prefetch(reinterpret_cast<const void*>(at - 16));
-  __builtin_prefetch(reinterpret_cast<const char*>(n) + offsetof(y::Node, Content));
+  __builtin_prefetch(&n->Content);
 }
 
 // The list of children of a collection `n` (asked for by PrefetchNode): the next step.
@@ -1235,7 +1235,7 @@ Error ReadModel(Reader& r, const Parent& parent, const NodePtr& node, AnyRef rec
     copy->Kind = resolved->Kind;
     copy->Style = resolved->Style;
     copy->Tag = resolved->Tag;
-    copy->Anchor = resolved->Anchor;
+    copy->SetAnchor(resolved->Anchor());
     copy->Line = resolved->Line;
     copy->Column = resolved->Column;
     copy->Content = std::move(embedded_nodes);

@@ -314,7 +314,7 @@ TEST_F(Reading, HooksReadThemselvesAndCallBack) {
   EXPECT_EQ(*media.Schema.Value->Ref.Value, "#/components/schemas/Pet");
   EXPECT_EQ(media.Schema.Value->Object, nullptr);
   EXPECT_NE(media.Schema.Value->RootNode, nullptr) << "the hook's record gets its root node";
-  EXPECT_EQ(media.Example.Value->Anchor, "e") << "a YAML node value is the node itself";
+  EXPECT_EQ(media.Example.Value->Anchor(), "e") << "a YAML node value is the node itself";
 
   tm::core::Schema schema;
   findings = Read("type: [string, 'null']\nitems: {type: integer, minimum: 1}\nrequired: []\n", schema);

@@ -37,7 +37,7 @@ struct StyleReset {
     } else if (node->Kind == y::Kind::Document || node->Kind == y::Kind::Sequence) {
       for (const y::NodePtr& c : node->Content) Visit(c, false, false);
     }
-    if (node->Kind == y::Kind::Alias && node->Alias) Visit(node->Alias, key, true);
+    if (node->Kind == y::Kind::Alias && node->Alias()) Visit(node->Alias(), key, true);
     walk.Leave();
   }
 };
@@ -53,20 +53,20 @@ class AnchorAdoption {
   void Visit(y::Node* n, int depth) {
     if (n == nullptr || depth > y::kMaxDepth || !visited_.insert(n).second) return;
     if (n->Kind == y::Kind::Alias) {
-      const y::Node* target = n->Alias.get();
+      const y::Node* target = n->Alias().get();
       if (target == nullptr || reachable_.contains(target)) return;
       if (auto it = adopted_.find(target); it != adopted_.end()) {
-        n->Alias = it->second;
+        n->SetAlias(it->second);
         return;
       }
-      const y::NodePtr source = n->Alias;  // kept alive while its content is taken over
+      const y::NodePtr source = n->Alias();  // kept alive while its content is taken over
       n->Kind = source->Kind;
       n->Tag = source->Tag.str();
       n->Value = source->Value;
-      n->Anchor = source->Anchor.str();
+      n->SetAnchor(source->Anchor().str());
       n->Content = source->Content;
       n->Style = source->Style;
-      n->Alias = nullptr;
+      n->SetAlias(nullptr);
       adopted_.emplace(target, Self(n));
       // What the taken content holds is in the tree now.
       Reach(n, 0);
@@ -78,7 +78,7 @@ class AnchorAdoption {
 
   bool AnyDangling(const std::vector<const y::Node*>& aliases) const {
     for (const y::Node* a : aliases)
-      if (a->Alias && !reachable_.contains(a->Alias.get())) return true;
+      if (a->Alias() && !reachable_.contains(a->Alias().get())) return true;
     return false;
   }
 
@@ -115,7 +115,7 @@ void CollectAliases(const y::Node* n, std::vector<const y::Node*>& aliases, std:
     aliases.push_back(n);
     return;
   }
-  if (!n->Anchor.empty()) anchored.push_back(n);
+  if (!n->Anchor().empty()) anchored.push_back(n);
   for (const y::NodePtr& c : n->Content) CollectAliases(c.get(), aliases, anchored, depth + 1);
 }
 
@@ -128,7 +128,7 @@ void AdoptRemovedAnchors(const y::NodePtr& root) {
     // dangling, which the few anchored nodes tell without an index of the whole tree.
     const std::unordered_set<const y::Node*> anchors(anchored.begin(), anchored.end());
     bool all_found = true;
-    for (const y::Node* a : aliases) all_found = all_found && (!a->Alias || anchors.contains(a->Alias.get()));
+    for (const y::Node* a : aliases) all_found = all_found && (!a->Alias() || anchors.contains(a->Alias().get()));
     if (all_found) return;
   }
   AnchorAdoption adoption(root.get());

@@ -106,7 +106,7 @@ TEST(Writing, StyleResetEndsOnCycles) {
   key->Style = y::Style::DoubleQuoted;
   auto alias = std::make_shared<y::Node>();
   alias->Kind = y::Kind::Alias;
-  alias->Alias = mapping;
+  alias->SetAlias(mapping);
   mapping->Content = {key, alias};
   openapi::yml::Config config;
   config.KeyStringStyle = y::Style::SingleQuoted;

@@ -29,7 +29,7 @@ std::string ReadWhole(const std::filesystem::path& p) {
 }
 
 y::NodePtr FollowAlias(y::NodePtr n) {
-  for (int i = 0; n && n->Kind == y::Kind::Alias && i < 100; ++i) n = n->Alias;
+  for (int i = 0; n && n->Kind == y::Kind::Alias && i < 100; ++i) n = n->Alias();
   return n;
 }
 

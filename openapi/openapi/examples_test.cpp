@@ -31,7 +31,7 @@ namespace y = support::yaml;
 using y::NodePtr;
 
 NodePtr Deref(NodePtr n) {
-  for (int i = 0; n && n->Kind == y::Kind::Alias && i < 100; ++i) n = n->Alias;
+  for (int i = 0; n && n->Kind == y::Kind::Alias && i < 100; ++i) n = n->Alias();
   return n;
 }
 

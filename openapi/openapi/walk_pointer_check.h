@@ -67,7 +67,7 @@ support::yaml::NodePtr WalkedRootOf(T* o) {
 inline support::yaml::NodePtr WalkedNode(support::yaml::NodePtr n) {
   namespace y = support::yaml;
   for (int i = 0; n && (n->Kind == y::Kind::Alias || n->Kind == y::Kind::Document) && i < 100; ++i)
-    n = n->Kind == y::Kind::Alias ? n->Alias : (n->Content.empty() ? nullptr : n->Content.front());
+    n = n->Kind == y::Kind::Alias ? n->Alias() : (n->Content.empty() ? nullptr : n->Content.front());
   return n;
 }
 

@@ -153,7 +153,7 @@ TEST(Apply, UnknownActionPrintsTheRecord) {
   std::vector<std::string> warnings;
   const support::Error err = o.ApplyToStrict(d, warnings);
   ASSERT_TRUE(err);
-  EXPECT_EQ(err.Message(), "unknown action type: {map[x-note:&{8 0 !!str n  <nil> []    2 49}] $.a d &{0 0    <nil> []    0 0} false }");
+  EXPECT_EQ(err.Message(), "unknown action type: {map[x-note:&{8 0 !!str n <nil> [] 2 49}] $.a d &{0 0   <nil> [] 0 0} false }");
 }
 
 TEST(Apply, MergedKeysAreCopiesOfTheOverlaysNodes) {
@@ -192,10 +192,10 @@ TEST(Apply, CopiesOfAliasChainsStaySmall) {
   ASSERT_FALSE(o.ApplyTo(d));
   const yaml::Node& a = *d->Content[0]->Content[1];
   ASSERT_EQ(a.Kind, yaml::Kind::Alias);
-  const yaml::Node& l40 = *a.Alias;
+  const yaml::Node& l40 = *a.Alias();
   ASSERT_EQ(l40.Content.size(), 2u);
-  EXPECT_EQ(l40.Content[0]->Alias.get(), l40.Content[1]->Alias.get());
-  EXPECT_NE(&l40, o.Actions[0].Update->Alias.get());
+  EXPECT_EQ(l40.Content[0]->Alias().get(), l40.Content[1]->Alias().get());
+  EXPECT_NE(&l40, o.Actions[0].Update->Alias().get());
 }
 
 }  // namespace

@@ -199,8 +199,8 @@ bool Action::HasUpdate() const {
   if (!Update) return false;
   const Node& n = *Update;
   return !(n.Kind == Kind::None && n.Style == yaml::Style::Default && n.Tag.empty() && n.Value.empty() &&
-           n.Anchor.empty() && !n.Alias && n.Content.empty() && n.HeadComment.empty() && n.LineComment.empty() &&
-           n.FootComment.empty() && n.Line == 0 && n.Column == 0);
+           n.Anchor().empty() && !n.Alias() && n.Content.empty() && n.HeadComment().empty() && n.LineComment().empty() &&
+           n.FootComment().empty() && n.Line == 0 && n.Column == 0);
 }
 
 std::string ValidationErrors::Error() const {
@@ -373,14 +373,14 @@ NodePtr CloneWith(const Node& n, std::unordered_map<const Node*, NodePtr>& targe
   c->Style = n.Style;
   c->Tag = n.Tag;
   c->Value = n.Value;
-  c->Anchor = n.Anchor;
-  c->HeadComment = n.HeadComment;
-  c->LineComment = n.LineComment;
-  c->FootComment = n.FootComment;
-  if (n.Alias) {
-    NodePtr& target = targets[n.Alias.get()];
-    if (!target) target = CloneWith(*n.Alias, targets);
-    c->Alias = target;
+  c->SetAnchor(n.Anchor());
+  c->SetHeadComment(n.HeadComment());
+  c->SetLineComment(n.LineComment());
+  c->SetFootComment(n.FootComment());
+  if (n.Alias()) {
+    NodePtr& target = targets[n.Alias().get()];
+    if (!target) target = CloneWith(*n.Alias(), targets);
+    c->SetAlias(target);
   }
   c->Content.reserve(n.Content.size());
   for (const NodePtr& item : n.Content) c->Content.push_back(item ? CloneWith(*item, targets) : nullptr);

@@ -71,9 +71,9 @@ support::Error ErrKeyNotString() { return support::New("sequencedmap.Map key typ
 
 bool NodeEqual(const support::yaml::Node& a, const support::yaml::Node& b, EqualState& s) {
   if (&a == &b) return true;
-  return a.Kind == b.Kind && a.Style == b.Style && a.Tag == b.Tag && a.Value == b.Value && a.Anchor == b.Anchor &&
-         a.HeadComment == b.HeadComment && a.LineComment == b.LineComment && a.FootComment == b.FootComment &&
-         a.Line == b.Line && a.Column == b.Column && DeepEqual(a.Alias, b.Alias, s) && DeepEqual(a.Content, b.Content, s);
+  return a.Kind == b.Kind && a.Style == b.Style && a.Tag == b.Tag && a.Value == b.Value && a.Anchor() == b.Anchor() &&
+         a.HeadComment() == b.HeadComment() && a.LineComment() == b.LineComment() && a.FootComment() == b.FootComment() &&
+         a.Line == b.Line && a.Column == b.Column && DeepEqual(a.Alias(), b.Alias(), s) && DeepEqual(a.Content, b.Content, s);
 }
 
 void FailUnsupported(support::json::Writer& w, const std::string& type_name) {

@@ -130,7 +130,7 @@ TEST(MapYAML, NodesHoldCopiesWithTheirComments) {
   auto a = m.GetOrZero("a");
   EXPECT_EQ(a.Value, "x");
   EXPECT_TRUE(y::HasStyle(a.Style, y::Style::SingleQuoted));
-  EXPECT_EQ(a.LineComment, "# note");
+  EXPECT_EQ(a.LineComment(), "# note");
   EXPECT_EQ(m.GetOrZero("b").Content.size(), 2u);
   auto out = m.MarshalYAML();
   ASSERT_TRUE(out);

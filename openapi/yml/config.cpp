@@ -145,7 +145,7 @@ struct StyleWalk {
         }
         break;
       case y::Kind::Alias:
-        Walk(n->Alias.get());
+        Walk(n->Alias().get());
         break;
       case y::Kind::Mapping:
         for (std::size_t i = 0; i + 1 < n->Content.size() && !Full(); i += 2) {

@@ -139,7 +139,7 @@ NodePtr ResolveAlias(const NodePtr& node) {
   // A chain of aliases in a parsed tree is never longer than its depth; a longer one loops.
   for (int hops = 0; *at && (*at)->Kind == y::Kind::Alias; ++hops) {
     if (hops > y::kMaxDepth) return nullptr;
-    at = &(*at)->Alias;
+    at = &(*at)->Alias();
   }
   return *at;
 }

@@ -31,8 +31,8 @@ NodePtr Scalar(std::string value, std::string tag = "!!str") {
 NodePtr AliasTo(NodePtr target) {
   auto n = std::make_shared<y::Node>();
   n->Kind = y::Kind::Alias;
-  n->Value = target ? target->Anchor : "";
-  n->Alias = std::move(target);
+  n->Value = target ? target->Anchor() : "";
+  n->SetAlias(std::move(target));
   return n;
 }
 
@@ -54,9 +54,9 @@ TEST(ResolveAlias, FollowsChains) {
   // A loop of aliases (only code can build one) ends in nothing rather than spinning.
   NodePtr a = AliasTo(nullptr);
   NodePtr b = AliasTo(a);
-  a->Alias = b;
+  a->SetAlias(b);
   EXPECT_EQ(yml::ResolveAlias(a), nullptr);
-  a->Alias = nullptr;  // break the ownership cycle
+  a->SetAlias(nullptr);  // break the ownership cycle
 }
 
 TEST(MapElements, FindsByTextOrAliasTarget) {

@@ -835,14 +835,14 @@ Result<Json> NodeToJson(const y::Node* n, int depth) {
   if (!n) return Json(nullptr);
   switch (n->Kind) {
     case y::Kind::Document: return n->Content.empty() ? Json(nullptr) : NodeToJson(n->Content[0].get(), depth + 1);
-    case y::Kind::Alias: return NodeToJson(n->Alias.get(), depth + 1);
+    case y::Kind::Alias: return NodeToJson(n->Alias().get(), depth + 1);
     case y::Kind::Mapping: {
       Json o = Json::object();
       for (std::size_t i = 0; i + 1 < n->Content.size(); i += 2) {
         auto value = NodeToJson(n->Content[i + 1].get(), depth + 1);
         if (!value) return value;
         const y::Node* key = n->Content[i].get();
-        while (key && key->Kind == y::Kind::Alias) key = key->Alias.get();
+        while (key && key->Kind == y::Kind::Alias) key = key->Alias().get();
         o[key ? key->Value : std::string()] = std::move(*value);
       }
       return o;

@@ -345,10 +345,10 @@ TEST(ReflectCodec, StrictModeReportsUnknownAndRepeatedKeys) {
 TEST(ReflectCodec, HooksAliasesAndDocuments) {
   codecfixture::WithPairs w;
   auto anchor = S("x|y");
-  anchor->Anchor = "p";
+  anchor->SetAnchor("p");
   auto alias = std::make_shared<y::Node>();
   alias->Kind = y::Kind::Alias;
-  alias->Alias = anchor;
+  alias->SetAlias(anchor);
   auto doc = std::make_shared<y::Node>();
   doc->Kind = y::Kind::Document;
   doc->Content.push_back(M({{"pairs", L({anchor, alias})}}));
@@ -369,7 +369,7 @@ TEST(ReflectCodec, HooksAliasesAndDocuments) {
   for (int i = 0; i < 40; ++i) {
     auto ref = std::make_shared<y::Node>();
     ref->Kind = y::Kind::Alias;
-    ref->Alias = level;
+    ref->SetAlias(level);
     level = L({ref, ref, ref, ref});
   }
   sr::AnyValue sink;

@@ -48,9 +48,9 @@ bool IsTextStyle(y::Style s) {
 // Puts `fresh` where `old` stood, keeping the comments and, for texts, the quoting.
 void Replace(y::NodePtr& slot, const y::NodePtr& fresh) {
   const y::Node& old = *slot;
-  if (fresh->HeadComment.empty()) fresh->HeadComment = old.HeadComment;
-  if (fresh->LineComment.empty()) fresh->LineComment = old.LineComment;
-  if (fresh->FootComment.empty()) fresh->FootComment = old.FootComment;
+  if (fresh->HeadComment().empty()) fresh->SetHeadComment(old.HeadComment());
+  if (fresh->LineComment().empty()) fresh->SetLineComment(old.LineComment());
+  if (fresh->FootComment().empty()) fresh->SetFootComment(old.FootComment());
   if (old.Kind == y::Kind::Scalar && fresh->Kind == y::Kind::Scalar && y::ShortTag(*fresh) == "!!str" &&
       IsTextStyle(old.Style)) {
     const bool multi_line = fresh->Value.find('\n') != std::string::npos;
@@ -139,7 +139,7 @@ struct Updater {
       const y::Node* k = Look(key.get());
       const std::string text = k && k->Kind == y::Kind::Scalar ? k->Value : std::string();
       if (!carried.empty()) {
-        key->HeadComment = key->HeadComment.empty() ? carried.str() : carried.str() + "\n" + key->HeadComment.str();
+        key->SetHeadComment(key->HeadComment().empty() ? carried.str() : carried.str() + "\n" + key->HeadComment().str());
         carried.clear();
       }
       auto f = k && k->Kind == y::Kind::Scalar ? fresh_at.find(text) : fresh_at.end();
@@ -148,7 +148,7 @@ struct Updater {
         Merge(value, fresh.Content[f->second + 1], Child(v, record, text));
       } else if (k && k->Kind == y::Kind::Scalar && Owns(v, record, text)) {
         changed = true;  // a key the value no longer writes
-        carried = key->HeadComment;
+        carried = key->HeadComment();
         continue;
       }
       out.push_back(std::move(key));

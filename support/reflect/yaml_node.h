@@ -1,5 +1,9 @@
 // The description of the YAML node record, so that model fields holding nodes
 // (`yaml::Node`, `yaml::NodePtr`) are described like any other field.
+//
+// The record "yaml.Node" has the fields Kind, Style, Tag, Value, Extras, Content, Line and
+// Column; Extras is an owning optional of the record "yaml.NodeExtras" (Anchor, HeadComment,
+// LineComment, FootComment, Alias), absent on a node that has none of them.
 #pragma once
 
 #include "support/reflect/reflect.h"
@@ -11,8 +15,14 @@ template <>
 struct Describer<yaml::CompactText> {
   static const TypeInfo& Get();
 };
+// A node's extras: an owning optional of its record; copies copy the record.
+template <>
+struct Describer<yaml::NodeExtrasBox> {
+  static const TypeInfo& Get();
+};
 }  // namespace support::reflect::detail
 
 namespace support::yaml {
+VANTOREL_DECLARE(NodeExtras);
 VANTOREL_DECLARE(Node);
 }  // namespace support::yaml

@@ -28,22 +28,22 @@ TEST(YamlComments, AttachToTheNodesTheyBelongTo) {
   auto doc = y::Parse(text);
   ASSERT_TRUE(doc.has_value()) << doc.error().Message();
   const y::Node& d = **doc;
-  EXPECT_EQ(d.HeadComment, "# before everything");
-  EXPECT_EQ(d.FootComment, "# after everything");
+  EXPECT_EQ(d.HeadComment(), "# before everything");
+  EXPECT_EQ(d.FootComment(), "# after everything");
   const y::Node& m = *d.Content[0];
-  EXPECT_EQ(m.Content[1]->LineComment, "# after one");
-  EXPECT_EQ(m.Content[2]->HeadComment, "# head of b");
-  EXPECT_EQ(m.Content[2]->LineComment, "# after the key b");
+  EXPECT_EQ(m.Content[1]->LineComment(), "# after one");
+  EXPECT_EQ(m.Content[2]->HeadComment(), "# head of b");
+  EXPECT_EQ(m.Content[2]->LineComment(), "# after the key b");
   const y::Node& list = *m.Content[3];
-  EXPECT_EQ(list.Content[0]->LineComment, "# after x");
-  EXPECT_EQ(list.Content[1]->HeadComment, "# head of y");
-  EXPECT_EQ(list.FootComment, "# foot of the list");
-  EXPECT_EQ(m.Content[5]->LineComment, "# on the header");
+  EXPECT_EQ(list.Content[0]->LineComment(), "# after x");
+  EXPECT_EQ(list.Content[1]->HeadComment(), "# head of y");
+  EXPECT_EQ(list.FootComment(), "# foot of the list");
+  EXPECT_EQ(m.Content[5]->LineComment(), "# on the header");
   EXPECT_EQ(m.Content[5]->Value, "text # not a comment\n");
   EXPECT_EQ(m.Content[7]->Value, "quoted # not a comment");
-  EXPECT_TRUE(m.Content[7]->LineComment.empty());
-  EXPECT_EQ(m.Content[9]->LineComment, "# after the flow list");
-  EXPECT_EQ(m.Content[11]->Content[0]->HeadComment, "# head of g");
+  EXPECT_TRUE(m.Content[7]->LineComment().empty());
+  EXPECT_EQ(m.Content[9]->LineComment(), "# after the flow list");
+  EXPECT_EQ(m.Content[11]->Content[0]->HeadComment(), "# head of g");
   // Unedited, the text comes back as it was; written by the emitter, the comments come back
   // where they were.
   EXPECT_EQ(y::Emit(d).value(), text);
@@ -67,14 +67,14 @@ TEST(YamlComments, AfterTheTagOrAnchorOfABlockCollection) {
     auto doc = y::Parse(c.text);
     ASSERT_TRUE(doc.has_value()) << doc.error().Message();
     const y::Node& m = *(*doc)->Content[0];
-    EXPECT_EQ(m.Content[0]->LineComment, c.comment) << c.text;
+    EXPECT_EQ(m.Content[0]->LineComment(), c.comment) << c.text;
     y::DetachSource(**doc);
     auto out = y::Emit(**doc);
     ASSERT_TRUE(out.has_value()) << c.text;
     EXPECT_EQ(*out, c.emitted);
     auto again = y::Parse(*out);
     ASSERT_TRUE(again.has_value()) << *out;
-    EXPECT_EQ((*again)->Content[0]->Content[0]->LineComment, c.comment) << *out;
+    EXPECT_EQ((*again)->Content[0]->Content[0]->LineComment(), c.comment) << *out;
   }
 }
 
@@ -83,24 +83,24 @@ TEST(YamlComments, AfterTheTagOrAnchorOfABlockCollection) {
 TEST(YamlComments, FootOfATaggedBlockCollection) {
   auto doc = y::Parse("t:\n !\n-\n #");
   ASSERT_TRUE(doc.has_value()) << doc.error().Message();
-  EXPECT_EQ((*doc)->Content[0]->Content[1]->FootComment, "#");
+  EXPECT_EQ((*doc)->Content[0]->Content[1]->FootComment(), "#");
   y::DetachSource(**doc);
   auto out = y::Emit(**doc);
   ASSERT_TRUE(out.has_value());
   EXPECT_EQ(*out, "t: !\n  -\n  #\n");
   auto again = y::Parse(*out);
   ASSERT_TRUE(again.has_value()) << *out;
-  EXPECT_EQ((*again)->Content[0]->Content[1]->FootComment, "#");
-  EXPECT_TRUE((*again)->FootComment.empty());
+  EXPECT_EQ((*again)->Content[0]->Content[1]->FootComment(), "#");
+  EXPECT_TRUE((*again)->FootComment().empty());
 }
 
 TEST(YamlComments, EmptyValuesLeaveCommentsToTheNextKey) {
   auto doc = y::Parse("a:\n# head of b\nb: 1\nc: # on c\nd:\n");
   ASSERT_TRUE(doc.has_value());
   const y::Node& m = *(*doc)->Content[0];
-  EXPECT_TRUE(m.Content[1]->HeadComment.empty());
-  EXPECT_EQ(m.Content[2]->HeadComment, "# head of b");
-  EXPECT_EQ(m.Content[5]->LineComment, "# on c");  // on the empty value
+  EXPECT_TRUE(m.Content[1]->HeadComment().empty());
+  EXPECT_EQ(m.Content[2]->HeadComment(), "# head of b");
+  EXPECT_EQ(m.Content[5]->LineComment(), "# on c");  // on the empty value
   EXPECT_EQ(y::Emit(**doc).value(), "a:\n# head of b\nb: 1\nc: # on c\nd:\n");
 }
 
@@ -116,9 +116,9 @@ TEST(YamlComments, NonAsciiTextAndByteOrderMark) {
     auto doc = y::Parse(input);
     ASSERT_TRUE(doc.has_value());
     const y::Node& m = *(*doc)->Content[0];
-    EXPECT_EQ(m.Content[1]->LineComment, "# après");
-    EXPECT_EQ(m.Content[3]->LineComment, "# ✓ header");
-    EXPECT_EQ(m.Content[5]->LineComment, "# fin");
+    EXPECT_EQ(m.Content[1]->LineComment(), "# après");
+    EXPECT_EQ(m.Content[3]->LineComment(), "# ✓ header");
+    EXPECT_EQ(m.Content[5]->LineComment(), "# fin");
     EXPECT_EQ(y::Emit(**doc).value(), input);  // byte order mark included
     y::DetachSource(**doc);
     EXPECT_EQ(y::Emit(**doc).value(), text);
@@ -136,11 +136,11 @@ TEST(YamlComments, NonAsciiTextAndByteOrderMark) {
     ASSERT_TRUE(doc.has_value());
     const y::Node& m = *(*doc)->Content[0];
     EXPECT_EQ(m.Content[1]->Value, "Café del Mar, a long plain title");
-    EXPECT_EQ(m.Content[1]->LineComment, "# the name");
-    EXPECT_EQ(m.Content[3]->LineComment, "# after long");
-    EXPECT_EQ(m.Content[4]->HeadComment, "# head of z");
-    EXPECT_EQ(m.Content[5]->LineComment, "# end");
-    EXPECT_EQ(m.Content[7]->LineComment, "# ✓ flow");
+    EXPECT_EQ(m.Content[1]->LineComment(), "# the name");
+    EXPECT_EQ(m.Content[3]->LineComment(), "# after long");
+    EXPECT_EQ(m.Content[4]->HeadComment(), "# head of z");
+    EXPECT_EQ(m.Content[5]->LineComment(), "# end");
+    EXPECT_EQ(m.Content[7]->LineComment(), "# ✓ flow");
     EXPECT_EQ(y::Emit(**doc).value(), input);
     y::DetachSource(**doc);
     EXPECT_EQ(y::Emit(**doc).value(), longer);

@@ -151,7 +151,7 @@ const Node* Decoder::Enter(const Node* node) {
     node = node->Content[0].get();
   }
   while (node != nullptr && node->Kind == Kind::Alias) {
-    const Node* target = node->Alias.get();
+    const Node* target = node->Alias().get();
     for (const Node* open : aliases_) {
       if (open == target) {
         Fail(New("yaml: alias cycle"));

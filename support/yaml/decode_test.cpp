@@ -236,11 +236,11 @@ TEST(YamlSafety, AliasExpansionIsBounded) {
   auto seq = std::make_shared<y::Node>();
   seq->Kind = y::Kind::Sequence;
   seq->Tag = "!!seq";
-  seq->Anchor = "s";
+  seq->SetAnchor("s");
   auto alias = std::make_shared<y::Node>();
   alias->Kind = y::Kind::Alias;
   alias->Value = "s";
-  alias->Alias = seq;
+  alias->SetAlias(seq);
   seq->Content.push_back(alias);
   std::vector<std::vector<std::vector<int>>> nested;
   EXPECT_EQ(y::Decode(*seq, nested).Message(), "yaml: alias cycle");

@@ -184,10 +184,10 @@ bool FoldableLines(std::string_view v, bool plain) {
 
 bool HasInnerComments(const Node& n, int depth = 0) {
   if (depth > kMaxDepth) return false;
-  if (!n.FootComment.empty()) return true;
+  if (!n.FootComment().empty()) return true;
   for (const auto& c : n.Content) {
     if (!c) continue;
-    if (!c->HeadComment.empty() || !c->LineComment.empty()) return true;
+    if (!c->HeadComment().empty() || !c->LineComment().empty()) return true;
     if (HasInnerComments(*c, depth + 1)) return true;
   }
   return false;
@@ -199,9 +199,9 @@ class Emitter {
 
   Error Run(const Node& node) {
     if (node.Kind == Kind::Document) {
-      Comment(node.HeadComment, 0);
+      Comment(node.HeadComment(), 0);
       if (!node.Content.empty() && node.Content[0]) Top(*node.Content[0]);
-      Comment(node.FootComment, 0);
+      Comment(node.FootComment(), 0);
     } else if (node.Kind == Kind::None) {
       out_ += "null\n";
     } else {
@@ -272,20 +272,20 @@ class Emitter {
   // A head comment hoisted above a "- " line is not written again at its node.
   const std::string& Head(const Node& n) const {
     static const std::string none;
-    return &n == hoisted_ ? none : n.HeadComment.str();
+    return &n == hoisted_ ? none : n.HeadComment().str();
   }
 
   // The node whose head comment stands before a sequence item written compactly
   // ("# c\n- a: 1" puts "# c" on the key a): the first entry down a chain of block
   // collections that carry nothing else on their own line.
   const Node* HoistableHead(const Node& item) const {
-    if (!item.HeadComment.empty()) return nullptr;
+    if (!item.HeadComment().empty()) return nullptr;
     const Node* n = &item;
-    for (int depth = 0; depth < kMaxDepth && IsBlockCollection(*n) && n->Anchor.empty() && !CollectionTagNeeded(*n) && n->LineComment.empty();
+    for (int depth = 0; depth < kMaxDepth && IsBlockCollection(*n) && n->Anchor().empty() && !CollectionTagNeeded(*n) && n->LineComment().empty();
          ++depth) {
       const Node* f = n->Content[0].get();
       if (f == nullptr) return nullptr;
-      if (!f->HeadComment.empty()) return f;
+      if (!f->HeadComment().empty()) return f;
       if (n->Kind == Kind::Mapping) return nullptr;
       n = f;
     }
@@ -294,9 +294,9 @@ class Emitter {
 
   void Top(const Node& n) {
     top_ = &n;
-    Comment(n.HeadComment, 0);
+    Comment(n.HeadComment(), 0);
     Value(n, -w_, Pos::Top, nullptr, false, 0);
-    if (!IsCollection(n)) Comment(n.FootComment, 0);
+    if (!IsCollection(n)) Comment(n.FootComment(), 0);
   }
 
   static bool IsBlockCollection(const Node& n) {
@@ -349,8 +349,8 @@ class Emitter {
   // Anchor and tag written before a node, or "". Most nodes have neither: they build nothing.
   std::string Props(const Node& n, bool tag_needed) const {
     std::string p;
-    if (n.Anchor.empty() && !tag_needed) return p;
-    if (!n.Anchor.empty()) p = "&" + n.Anchor;
+    if (n.Anchor().empty() && !tag_needed) return p;
+    if (!n.Anchor().empty()) p = "&" + n.Anchor();
     if (tag_needed) {
       if (!p.empty()) p += ' ';
       p += TagText(n.Tag);
@@ -577,14 +577,14 @@ class Emitter {
       case ScalarForm::Literal:
       case ScalarForm::Folded:
         out_ += gap;
-        WriteBlockScalar(n, form == ScalarForm::Literal, std::max(cont, w_), n.LineComment);
+        WriteBlockScalar(n, form == ScalarForm::Literal, std::max(cont, w_), n.LineComment());
         return true;
     }
     return false;
   }
 
   // An empty null scalar, where the context allows one ("key:", "-", "{a}").
-  bool EmptyNullOK(const Node& n) const { return IsEmptyNull(n) && n.Anchor.empty(); }
+  bool EmptyNullOK(const Node& n) const { return IsEmptyNull(n) && n.Anchor().empty(); }
 
   // A node written inline: scalar, alias, flow or empty collection. `sep` goes before the
   // first thing written. Returns true when the line has been ended.
@@ -599,7 +599,7 @@ class Emitter {
       case Kind::Alias: {
         out_ += sep;
         out_ += '*';
-        out_ += n.Value.empty() && n.Alias ? std::string_view(n.Alias->Anchor) : std::string_view(n.Value);
+        out_ += n.Value.empty() && n.Alias() ? std::string_view(n.Alias()->Anchor()) : std::string_view(n.Value);
         return false;
       }
       case Kind::Mapping:
@@ -636,7 +636,7 @@ class Emitter {
       if (multi) {
         out_ += '\n';
         const Node* first = n.Content[i].get();
-        if (first) Comment(first->HeadComment, inner);
+        if (first) Comment(first->HeadComment(), inner);
         Spaces(inner);
       } else if (i > 0) {
         out_ += ' ';
@@ -652,39 +652,39 @@ class Emitter {
           if (FlowKeyNeedsQuestion(*item)) out_ += "? ";
           Inline(*item, true, true, inner + w_, "", depth + 1);
           if (item->Kind == Kind::Alias) out_ += ' ';
-          if (value && EmptyNullOK(*value) && !(multi && (!item->LineComment.empty() || !value->HeadComment.empty()))) {
+          if (value && EmptyNullOK(*value) && !(multi && (!item->LineComment().empty() || !value->HeadComment().empty()))) {
             // "{a, b: c}": a key alone has an empty value.
             if (i + step < n.Content.size()) out_ += ',';
-            if (multi) LineComment(value->LineComment);
+            if (multi) LineComment(value->LineComment());
             continue;
           }
           out_ += ':';
-          if (multi && (!item->LineComment.empty() || (value && !value->HeadComment.empty()))) {
-            LineComment(item->LineComment);
+          if (multi && (!item->LineComment().empty() || (value && !value->HeadComment().empty()))) {
+            LineComment(item->LineComment());
             out_ += '\n';
-            if (value) Comment(value->HeadComment, inner + w_);
+            if (value) Comment(value->HeadComment(), inner + w_);
             Spaces(inner + w_);
           }
         }
         if (value && !EmptyNullOK(*value)) {
-          const bool own_line = multi && item && (!item->LineComment.empty() || !value->HeadComment.empty());
+          const bool own_line = multi && item && (!item->LineComment().empty() || !value->HeadComment().empty());
           Inline(*value, true, false, inner + w_, own_line ? "" : " ", depth + 1);
         }
-        if (value) trailing = value->LineComment;
+        if (value) trailing = value->LineComment();
       } else if (item) {
         if (EmptyNullOK(*item)) {
           out_ += "!!null ''";  // an empty item cannot be written inside brackets
         } else {
           Inline(*item, true, false, inner, "", depth + 1);
         }
-        trailing = item->LineComment;
+        trailing = item->LineComment();
       }
       if (i + step < n.Content.size()) out_ += ',';
       if (multi) LineComment(trailing);
     }
     if (multi) {
       out_ += '\n';
-      Comment(n.FootComment, inner);
+      Comment(n.FootComment(), inner);
       Spaces(base);
     }
     out_ += map ? '}' : ']';
@@ -698,10 +698,10 @@ class Emitter {
   // A key's line comment stays on the key line only when a value follows on that line or
   // below; "key: # c" with an empty value reads back as the value's comment.
   bool SimpleKey(const Node& k, const Node* value) {
-    if (!k.LineComment.empty() && (value == nullptr || EmptyNullOK(*value))) return false;
+    if (!k.LineComment().empty() && (value == nullptr || EmptyNullOK(*value))) return false;
     if (k.Kind == Kind::Alias) return true;
     if (k.Kind != Kind::Scalar) return false;
-    if (k.Value.empty() && k.Anchor.empty() && !HasStyle(k.Style, Style::Tagged) && k.Style == Style::Default) return false;
+    if (k.Value.empty() && k.Anchor().empty() && !HasStyle(k.Style, Style::Tagged) && k.Style == Style::Default) return false;
     // A text of one line without a block style is always written plain or quoted; only the
     // others need the whole choice here (the key's own form is chosen when it is written).
     if (HasStyle(k.Style, Style::Literal) || HasStyle(k.Style, Style::Folded) ||
@@ -735,8 +735,8 @@ class Emitter {
     if (IsBlockCollection(n)) {
       const std::string props = Props(n, CollectionTagNeeded(n));
       const Node* first = n.Content[0].get();
-      const bool compact = (pos == Pos::SeqItem || pos == Pos::Complex) && props.empty() && n.LineComment.empty() &&
-                           !(write_head && !n.HeadComment.empty()) && !has_key_comment && first &&
+      const bool compact = (pos == Pos::SeqItem || pos == Pos::Complex) && props.empty() && n.LineComment().empty() &&
+                           !(write_head && !n.HeadComment().empty()) && !has_key_comment && first &&
                            Head(*first).empty();
       if (compact) {
         Spaces(c - indent - 1);
@@ -748,8 +748,8 @@ class Emitter {
         out_ += props;
       }
       if (has_key_comment) LineComment(*key_comment);
-      LineComment(n.LineComment);
-      if (pos != Pos::Top || !props.empty() || !n.LineComment.empty()) out_ += '\n';
+      LineComment(n.LineComment());
+      if (pos != Pos::Top || !props.empty() || !n.LineComment().empty()) out_ += '\n';
       if (write_head) Comment(Head(n), c);
       Entries(n, c, false, depth);
       return;
@@ -758,19 +758,19 @@ class Emitter {
     if (EmptyNullOK(n)) {
       if (pos == Pos::Top) out_ += "---";  // a document of one empty scalar needs its marker
       if (has_key_comment) LineComment(*key_comment);
-      LineComment(n.LineComment);
+      LineComment(n.LineComment());
       out_ += '\n';
       return;
     }
-    if (has_key_comment || (write_head && !n.HeadComment.empty())) {
+    if (has_key_comment || (write_head && !n.HeadComment().empty())) {
       if (has_key_comment) LineComment(*key_comment);
       out_ += '\n';
-      if (write_head) Comment(n.HeadComment, std::max(c, 0));
+      if (write_head) Comment(n.HeadComment(), std::max(c, 0));
       Spaces(std::max(c, 0));
       lead = "";
     }
     if (!Inline(n, false, false, std::max(c, 0), lead, depth + 1)) {
-      LineComment(n.LineComment);
+      LineComment(n.LineComment());
       out_ += '\n';
     }
   }
@@ -782,14 +782,14 @@ class Emitter {
         // Comments above the first entry of the top collection would read back as the
         // document's: they go below the indicator instead ("-\n  # c\n  x").
         const bool first_of_top = i == 0 && &n == top_;
-        const bool head_below = first_of_top && item && !item->HeadComment.empty();
+        const bool head_below = first_of_top && item && !item->HeadComment().empty();
         if (head_below) {
           Spaces(c);
         } else if (!(i == 0 && inline_first)) {
           if (item) {
             Comment(Head(*item), c);
             if (const Node* h = first_of_top ? nullptr : HoistableHead(*item)) {
-              Comment(h->HeadComment, c);
+              Comment(h->HeadComment(), c);
               hoisted_ = h;
             }
           }
@@ -798,7 +798,7 @@ class Emitter {
         out_ += '-';
         if (item) {
           Value(*item, c, Pos::SeqItem, nullptr, head_below, depth + 1);
-          if (!IsCollection(*item)) Comment(item->FootComment, c);
+          if (!IsCollection(*item)) Comment(item->FootComment(), c);
         } else {
           out_ += '\n';
         }
@@ -810,7 +810,7 @@ class Emitter {
         // A parsed head comment on the top mapping's first key (written after a "?") goes
         // below the indicator again, or it would read back as the document's; one set in code
         // stays above the key, where it reads back as part of the document's.
-        const bool head_below = i == 0 && &n == top_ && key && !key->HeadComment.empty() && key->Line != 0;
+        const bool head_below = i == 0 && &n == top_ && key && !key->HeadComment().empty() && key->Line != 0;
         if (!(i == 0 && inline_first)) {
           if (key && !head_below) Comment(Head(*key), c);
           Spaces(c);
@@ -827,14 +827,14 @@ class Emitter {
           Inline(*key, false, true, c + w_, "", depth + 1);
           if (key->Kind == Kind::Alias || key->Value.empty()) out_ += ' ';
           out_ += ':';
-          if (value) Value(*value, c, Pos::MapValue, &key->LineComment.str(), true, depth + 1);
+          if (value) Value(*value, c, Pos::MapValue, &key->LineComment().str(), true, depth + 1);
           else out_ += '\n';
         }
-        if (key && !IsCollection(*key)) Comment(key->FootComment, c);
-        if (value && !IsCollection(*value)) Comment(value->FootComment, c);
+        if (key && !IsCollection(*key)) Comment(key->FootComment(), c);
+        if (value && !IsCollection(*value)) Comment(value->FootComment(), c);
       }
     }
-    Comment(n.FootComment, c);
+    Comment(n.FootComment(), c);
   }
 
   int w_;
@@ -952,7 +952,7 @@ class Splicer {
     if (n.Kind != Kind::Mapping && n.Kind != Kind::Sequence) return false;
     if (n.Content.empty() || (n.Kind == Kind::Mapping && n.Content.size() % 2 != 0)) return false;
     // A collection's text starts at its anchor or tag: such a one is written whole.
-    if (!n.Anchor.empty() || HasStyle(n.Style, Style::Tagged) || rec.size < 2) return false;
+    if (!n.Anchor().empty() || HasStyle(n.Style, Style::Tagged) || rec.size < 2) return false;
     if (n.Kind == Kind::Mapping) {
       const std::vector<Entry> entries = Entries(r, true);
       if (entries.empty()) return false;
@@ -1120,7 +1120,7 @@ class Splicer {
         continue;
       }
       Append(k.start, k.end);
-      Value(value, entries[e].value, k.end, col, &key->LineComment.str(), false);
+      Value(value, entries[e].value, k.end, col, &key->LineComment().str(), false);
     }
   }
 

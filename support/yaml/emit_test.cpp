@@ -157,12 +157,12 @@ TEST(YamlEmit, NodesMadeInCodeGetSafeStyles) {
 
 TEST(YamlEmit, CommentsMadeInCodeAndEmptyDocuments) {
   auto m = Collection(y::Kind::Mapping, {Scalar("a"), Scalar("1", "!!int")});
-  m->Content[0]->HeadComment = "about a";
-  m->Content[1]->LineComment = "# one";
+  m->Content[0]->SetHeadComment("about a");
+  m->Content[1]->SetLineComment("# one");
   auto doc = std::make_shared<y::Node>();
   doc->Kind = y::Kind::Document;
-  doc->HeadComment = "# top";
-  doc->FootComment = "# end";
+  doc->SetHeadComment("# top");
+  doc->SetFootComment("# end");
   doc->Content.push_back(m);
   EXPECT_EQ(y::Emit(*doc).value(), "# top\n# about a\na: 1 # one\n# end\n");
   doc->Content.clear();

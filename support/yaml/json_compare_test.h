@@ -21,8 +21,8 @@ inline std::string TreeDifference(const Node& a, const Node& b, bool values = tr
   if (a.Tag != b.Tag) return at("tag " + a.Tag + " vs " + b.Tag);
   if (a.Style != b.Style) return at("style");
   if (values && a.Value != b.Value) return at("value vs '" + b.Value + "'");
-  if (a.Anchor != b.Anchor || (a.Alias == nullptr) != (b.Alias == nullptr)) return at("anchor");
-  if (a.HeadComment != b.HeadComment || a.LineComment != b.LineComment || a.FootComment != b.FootComment) {
+  if (a.Anchor() != b.Anchor() || (a.Alias() == nullptr) != (b.Alias() == nullptr)) return at("anchor");
+  if (a.HeadComment() != b.HeadComment() || a.LineComment() != b.LineComment() || a.FootComment() != b.FootComment()) {
     return at("comments");
   }
   if (a.Line != b.Line || a.Column != b.Column) {

@@ -41,9 +41,13 @@
 #include <utility>
 #include <vector>
 
+namespace support::reflect {
+class TypeInfo;
+}  // namespace support::reflect
+
 namespace support::yaml {
 
-enum class Kind : std::uint32_t {
+enum class Kind : std::uint8_t {
   None = 0,  // a zero node: no value at all
   Document = 1,
   Sequence = 2,
@@ -53,7 +57,7 @@ enum class Kind : std::uint32_t {
 };
 
 // Presentation style; flags may combine (a tagged, double-quoted scalar).
-enum class Style : std::uint32_t {
+enum class Style : std::uint8_t {
   Default = 0,
   Tagged = 1,
   DoubleQuoted = 2,
@@ -63,10 +67,10 @@ enum class Style : std::uint32_t {
   Flow = 32,
 };
 constexpr Style operator|(Style a, Style b) {
-  return static_cast<Style>(static_cast<std::uint32_t>(a) | static_cast<std::uint32_t>(b));
+  return static_cast<Style>(static_cast<std::uint8_t>(static_cast<unsigned>(a) | static_cast<unsigned>(b)));
 }
 constexpr Style operator&(Style a, Style b) {
-  return static_cast<Style>(static_cast<std::uint32_t>(a) & static_cast<std::uint32_t>(b));
+  return static_cast<Style>(static_cast<std::uint8_t>(static_cast<unsigned>(a) & static_cast<unsigned>(b)));
 }
 constexpr bool HasStyle(Style set, Style flag) { return (set & flag) != Style::Default; }
 
@@ -162,8 +166,64 @@ class CompactText {
 struct Node;
 using NodePtr = std::shared_ptr<Node>;
 
+// What few nodes have, kept out of the node (see `Node`): its anchor, its comments, and an alias
+// node's target (on a parsed document node: the hold on its source, see source.h).
+struct NodeExtras {
+  CompactText Anchor;
+  CompactText HeadComment;
+  CompactText LineComment;
+  CompactText FootComment;
+  NodePtr Alias;
+};
+
+// A node's own `NodeExtras`, made on first use: one pointer, copied with what it points at.
+class NodeExtrasBox {
+ public:
+  NodeExtrasBox() noexcept = default;
+  NodeExtrasBox(const NodeExtrasBox& other) : p_(other.p_ ? new NodeExtras(*other.p_) : nullptr) {}
+  NodeExtrasBox(NodeExtrasBox&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+  NodeExtrasBox& operator=(const NodeExtrasBox& other) {
+    if (this != &other) {
+      NodeExtrasBox copy(other);
+      std::swap(p_, copy.p_);
+    }
+    return *this;
+  }
+  NodeExtrasBox& operator=(NodeExtrasBox&& other) noexcept {
+    NodeExtrasBox taken(std::move(other));
+    std::swap(p_, taken.p_);
+    return *this;
+  }
+  ~NodeExtrasBox() { delete p_; }
+
+  NodeExtras* get() const noexcept { return p_; }
+  explicit operator bool() const noexcept { return p_ != nullptr; }
+  NodeExtras& Ensure() {
+    if (p_ == nullptr) p_ = new NodeExtras;
+    return *p_;
+  }
+  // Takes `made` (a heap record) in place of the one held.
+  void Adopt(NodeExtras* made) noexcept { delete std::exchange(p_, made); }
+  void reset() noexcept { delete std::exchange(p_, nullptr); }
+
+ private:
+  NodeExtras* p_ = nullptr;
+};
+
+namespace detail {
+// What the readers give for a node without extras: made at compile time, never changed.
+inline constinit const CompactText kNoText;
+inline constinit const NodePtr kNoNode;
+}  // namespace detail
+
 // Field names follow the document model's own spelling (`Kind`, `Value`, `Content`), so code
 // that walks nodes reads the same everywhere.
+//
+// The anchor, the comments and the alias target are read by `Anchor()`, `HeadComment()`,
+// `LineComment()`, `FootComment()` and `Alias()`, and set by `SetAnchor(...)` and so on (or
+// changed in place through `MutableAnchor()` and so on). Nearly every node of a document has
+// none of them, so they live in one record of their own, made when the first of them is set:
+// a node without them pays 8 bytes for all five instead of 48.
 struct Node {
   // Written out so that `Node()` only sets the members below: a defaulted constructor would
   // have the whole node cleared first, a cost per parsed value.
@@ -171,16 +231,48 @@ struct Node {
 
   yaml::Kind Kind = yaml::Kind::None;
   yaml::Style Style = yaml::Style::Default;
-  CompactText Tag;     // resolved tag in short form ("!!str"); empty when unresolved
-  std::string Value;   // scalar text; the anchor name for an alias node
-  CompactText Anchor;  // anchor declared on this node, without '&'
-  NodePtr Alias;       // target of an alias node
-  std::vector<NodePtr> Content;
-  CompactText HeadComment;
-  CompactText LineComment;
-  CompactText FootComment;
   int Line = 0;
   int Column = 0;
+  CompactText Tag;    // resolved tag in short form ("!!str"); empty when unresolved
+  std::string Value;  // scalar text; the anchor name for an alias node
+  std::vector<NodePtr> Content;
+
+  // Anchor declared on this node, without '&'.
+  const CompactText& Anchor() const noexcept { return extras_ ? extras_.get()->Anchor : detail::kNoText; }
+  const CompactText& HeadComment() const noexcept { return extras_ ? extras_.get()->HeadComment : detail::kNoText; }
+  const CompactText& LineComment() const noexcept { return extras_ ? extras_.get()->LineComment : detail::kNoText; }
+  const CompactText& FootComment() const noexcept { return extras_ ? extras_.get()->FootComment : detail::kNoText; }
+  // Target of an alias node.
+  const NodePtr& Alias() const noexcept { return extras_ ? extras_.get()->Alias : detail::kNoNode; }
+
+  // Setting an empty text or no target on a node without extras makes none.
+  void SetAnchor(CompactText text) { Set(&NodeExtras::Anchor, std::move(text)); }
+  void SetHeadComment(CompactText text) { Set(&NodeExtras::HeadComment, std::move(text)); }
+  void SetLineComment(CompactText text) { Set(&NodeExtras::LineComment, std::move(text)); }
+  void SetFootComment(CompactText text) { Set(&NodeExtras::FootComment, std::move(text)); }
+  void SetAlias(NodePtr target) {
+    // A pointer to nothing may still hold something (a document node's hold on its source).
+    if (extras_ || target.use_count() != 0) Extras().Alias = std::move(target);
+  }
+
+  CompactText& MutableAnchor() { return Extras().Anchor; }
+  CompactText& MutableHeadComment() { return Extras().HeadComment; }
+  CompactText& MutableLineComment() { return Extras().LineComment; }
+  CompactText& MutableFootComment() { return Extras().FootComment; }
+
+  // Whether the node has its extras record (one of the five was set once).
+  bool HasExtras() const noexcept { return static_cast<bool>(extras_); }
+
+ private:
+  // The description (support/reflect/yaml_node.cpp) names the record as the field "Extras".
+  friend const support::reflect::TypeInfo& VantorelTypeOf(const Node*);
+
+  NodeExtras& Extras() { return extras_.Ensure(); }
+  void Set(CompactText NodeExtras::* field, CompactText text) {
+    if (extras_ || !text.empty()) Extras().*field = std::move(text);
+  }
+
+  NodeExtrasBox extras_;
 };
 
 }  // namespace support::yaml

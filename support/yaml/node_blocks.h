@@ -77,8 +77,11 @@ struct BlockAllocator {
   template <class U>
   BlockAllocator(const BlockAllocator<U>& other) : owner(other.owner) {}
 
+  // Rounded to the object's own alignment, not to the heap's 16 bytes: a node with its shared
+  // count takes 104 bytes, which 16-byte steps would make 112.
   T* allocate(std::size_t n) {
-    const std::size_t bytes = (n * sizeof(T) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+    static_assert(alignof(T) <= alignof(std::max_align_t));
+    const std::size_t bytes = (n * sizeof(T) + alignof(T) - 1) & ~(alignof(T) - 1);
     if (bytes > owner->Room()) throw std::bad_alloc();
     void* p = reinterpret_cast<unsigned char*>(owner) + owner->used;
     owner->used += bytes;
@@ -105,8 +108,7 @@ inline thread_local Block* carving_block = nullptr;
 
 // An allocator without state, for nodes carved from large blocks only: those are aligned to
 // their size, so a node's block is found from its address. Kept in each node's control block,
-// it takes no room there, where `BlockAllocator`'s pointer costs 16 bytes a node (the control
-// block is rounded up to 16).
+// it takes no room there, where `BlockAllocator`'s pointer costs 8 bytes a node.
 template <class T>
 struct AlignedBlockAllocator {
   using value_type = T;

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 #include "support/reflect/yaml_node.h"
 #include "support/yaml/node.h"
+#include "support/yaml/source.h"
+#include "support/yaml/yaml.h"
 
 namespace y = support::yaml;
 
@@ -78,21 +82,21 @@ TEST(YamlCompactText, NodeCopiesOwnTheirTexts) {
   n.Kind = y::Kind::Scalar;
   n.Tag = "!custom";
   n.Value = "v";
-  n.Anchor = "a";
-  n.HeadComment = "# head";
-  n.LineComment = "# line";
-  n.FootComment = "# foot";
+  n.SetAnchor("a");
+  n.SetHeadComment("# head");
+  n.SetLineComment("# line");
+  n.SetFootComment("# foot");
   y::Node copy = n;
   copy.Tag = "!!str";
-  copy.HeadComment += " more";
-  copy.Anchor.clear();
+  copy.MutableHeadComment() += " more";
+  copy.MutableAnchor().clear();
   EXPECT_EQ(n.Tag, "!custom");
-  EXPECT_EQ(n.HeadComment, "# head");
-  EXPECT_EQ(n.Anchor, "a");
-  EXPECT_EQ(copy.HeadComment, "# head more");
-  EXPECT_EQ(copy.LineComment, "# line");
-  EXPECT_EQ(copy.FootComment, "# foot");
-  EXPECT_TRUE(copy.Anchor.empty());
+  EXPECT_EQ(n.HeadComment(), "# head");
+  EXPECT_EQ(n.Anchor(), "a");
+  EXPECT_EQ(copy.HeadComment(), "# head more");
+  EXPECT_EQ(copy.LineComment(), "# line");
+  EXPECT_EQ(copy.FootComment(), "# foot");
+  EXPECT_TRUE(copy.Anchor().empty());
 }
 
 // The node's description reads and writes its compact texts as strings.
@@ -106,8 +110,81 @@ TEST(YamlCompactText, DescribedAsString) {
   EXPECT_EQ(tag.Text(), "!!int");
   ASSERT_FALSE(tag.SetText("!!float"));
   EXPECT_EQ(n.Tag, "!!float");
-  ASSERT_FALSE(ref.FieldByName("LineComment").SetText("# set"));
-  EXPECT_EQ(n.LineComment, "# set");
+  ASSERT_FALSE(ref.FieldByName("Extras").EnsureElem().FieldByName("LineComment").SetText("# set"));
+  EXPECT_EQ(n.LineComment(), "# set");
+}
+
+// The anchor, the comments and the alias target live in a record of their own, made only for
+// the nodes that have one of them: a parsed document without any gives none below its document
+// node (which holds its source in one), and setting nothing makes none.
+TEST(YamlNodeExtras, MadeOnlyForTheNodesThatHaveThem) {
+  struct Case {
+    std::string_view text;
+    int with_extras;  // nodes below the document node
+  } cases[] = {
+      {"a: 1\nb: [x, {c: d}]\n", 0},
+      {"{\"a\": [1, 2, {\"b\": null}]}", 0},
+      {"a: 1 # one\nb: 2\n", 1},
+      // The key b (its head comment), the anchored list and the alias; the first comment is the
+      // document node's.
+      {"# top\na: &x [1]\n# about b\nb: *x\n", 3},
+  };
+  for (const auto& c : cases) {
+    auto doc = y::Parse(c.text);
+    ASSERT_TRUE(doc) << c.text;
+    EXPECT_TRUE((*doc)->HasExtras()) << c.text;
+    EXPECT_NE(y::SourceOf(**doc), nullptr) << c.text;
+    int with = 0;
+    std::vector<const y::Node*> stack;
+    for (const auto& n : (*doc)->Content) stack.push_back(n.get());
+    while (!stack.empty()) {
+      const y::Node* n = stack.back();
+      stack.pop_back();
+      with += n->HasExtras();
+      for (const auto& k : n->Content) stack.push_back(k.get());
+    }
+    EXPECT_EQ(with, c.with_extras) << c.text;
+  }
+
+  y::Node n;
+  n.SetAnchor("");
+  n.SetHeadComment(std::string());
+  n.SetAlias(nullptr);
+  EXPECT_FALSE(n.HasExtras());
+  EXPECT_TRUE(n.Anchor().empty());
+  EXPECT_EQ(n.Alias(), nullptr);
+  auto target = std::make_shared<y::Node>();
+  n.SetAlias(target);
+  ASSERT_TRUE(n.HasExtras());
+  EXPECT_EQ(n.Alias(), target);
+  n.SetAlias(nullptr);
+  EXPECT_EQ(n.Alias(), nullptr);
+  EXPECT_EQ(target.use_count(), 1);
+}
+
+// Through the node's description the extras are an optional record: absent on a plain node,
+// and a copy made through the description owns its own.
+TEST(YamlNodeExtras, DescribedAsAnOptionalRecord) {
+  y::Node plain;
+  auto extras = support::reflect::AnyRef::Of(plain).FieldByName("Extras");
+  ASSERT_TRUE(extras.Valid());
+  EXPECT_TRUE(extras.IsNil());
+
+  y::Node n;
+  n.SetLineComment("# kept");
+  n.SetAnchor("a");
+  auto field = support::reflect::AnyRef::Of(n).FieldByName("Extras");
+  ASSERT_FALSE(field.IsNil());
+  EXPECT_EQ(field.Elem().FieldByName("Anchor").Text(), "a");
+
+  y::Node copy;
+  ASSERT_FALSE(support::reflect::AnyRef::Of(copy).Set(support::reflect::AnyRef::Of(n)));
+  EXPECT_EQ(copy.LineComment(), "# kept");
+  copy.MutableLineComment() += " more";
+  EXPECT_EQ(n.LineComment(), "# kept");
+  support::reflect::AnyRef::Of(copy).FieldByName("Extras").Reset();
+  EXPECT_FALSE(copy.HasExtras());
+  EXPECT_EQ(n.Anchor(), "a");
 }
 
 }  // namespace

@@ -277,7 +277,7 @@ class Builder {
     const bool rest_is_comments = !whole && !docs_.empty() && scan_comments_ && OnlyCommentsFrom(pos_);
     if (rest_is_comments) {
       ScanGapTo(input_.size());
-      for (auto& c : pending_) AppendLine(docs_.back()->FootComment, c.text);
+      for (auto& c : pending_) AppendLine(docs_.back()->MutableFootComment(), c.text);
       pending_.clear();
     }
     if (!track_ || source_.size() > 0xFFFFFFF0u) return;
@@ -395,7 +395,7 @@ class Builder {
             source_records_.documents.push_back({doc_.get(), static_cast<std::uint32_t>(doc_record_),
                                                  static_cast<std::uint32_t>(source_records_.records.size())});
           }
-          for (auto& c : pending_) AppendLine(doc_->FootComment, c.text);
+          for (auto& c : pending_) AppendLine(doc_->MutableFootComment(), c.text);
           pending_.clear();
           docs_.push_back(std::move(doc_));
           doc_.reset();
@@ -415,9 +415,9 @@ class Builder {
                                                    static_cast<std::uint32_t>(source_records_.records.size() + 1)});
               source_records_.records.push_back({d.get(), 0, static_cast<std::uint32_t>(source_.size()), 0});
             }
-            for (auto& c : pending_) AppendLine(d->HeadComment, c.text);
+            for (auto& c : pending_) AppendLine(d->MutableHeadComment(), c.text);
           } else {
-            for (auto& c : pending_) AppendLine(docs_.back()->FootComment, c.text);
+            for (auto& c : pending_) AppendLine(docs_.back()->MutableFootComment(), c.text);
           }
           pending_.clear();
         }
@@ -581,7 +581,7 @@ class Builder {
   void AddComment(std::string_view text, int column) {
     if (line_has_token_) {
       if (last_node_ != nullptr && last_node_line_ == line_) {
-        AppendLine(last_node_->LineComment, text);
+        AppendLine(last_node_->MutableLineComment(), text);
         return;
       }
     }
@@ -593,12 +593,12 @@ class Builder {
   void TakeHead(Node& node, bool defer) {
     if (!doc_has_node_) {
       doc_has_node_ = true;
-      for (auto& c : pending_) AppendLine(doc_->HeadComment, c.text);
+      for (auto& c : pending_) AppendLine(doc_->MutableHeadComment(), c.text);
       pending_.clear();
       return;
     }
     if (pending_.empty() || defer) return;
-    for (auto& c : pending_) AppendLine(node.HeadComment, c.text);
+    for (auto& c : pending_) AppendLine(node.MutableHeadComment(), c.text);
     pending_.clear();
   }
 
@@ -634,8 +634,8 @@ class Builder {
 
   void DeclareAnchor(const yaml_char_t* anchor, const NodePtr& node) {
     if (anchor == nullptr) return;
-    node->Anchor = reinterpret_cast<const char*>(anchor);
-    anchors_[node->Anchor] = node;
+    node->SetAnchor(reinterpret_cast<const char*>(anchor));
+    anchors_[node->Anchor()] = node;
   }
 
   Error Scalar(const yaml_event_t& event) {
@@ -736,7 +736,7 @@ class Builder {
     const std::size_t nl = LineEnd(start, input_.size());
     for (std::size_t i = start + 1; i < nl; ++i) {
       if (input_[i] == '#' && (input_[i - 1] == ' ' || input_[i - 1] == '\t')) {
-        AppendLine(node.LineComment, Trim(source_.substr(i, nl - i)));
+        AppendLine(node.MutableLineComment(), Trim(source_.substr(i, nl - i)));
         return;
       }
     }
@@ -751,7 +751,7 @@ class Builder {
     }
     NodePtr n = NewNode(Kind::Alias, event);
     n->Value = name;
-    n->Alias = it->second;
+    n->SetAlias(it->second);
     TakeHead(*n, false);
     last_node_ = n.get();
     Attach(std::move(n));
@@ -811,7 +811,7 @@ class Builder {
       last_done_ = open.record;
     }
     if (open.flow) {
-      for (auto& c : pending_) AppendLine(open.node->FootComment, c.text);
+      for (auto& c : pending_) AppendLine(open.node->MutableFootComment(), c.text);
       pending_.clear();
       Advance(event);
       last_node_ = open.node.get();
@@ -822,7 +822,7 @@ class Builder {
     if (stack_.empty()) return;
     std::size_t taken = 0;
     while (taken < pending_.size() && pending_[taken].column >= open.column) {
-      AppendLine(open.node->FootComment, pending_[taken].text);
+      AppendLine(open.node->MutableFootComment(), pending_[taken].text);
       ++taken;
     }
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(taken));

@@ -48,7 +48,7 @@ TEST(YamlParse, KeepsStylesAnchorsAliasesAndPositions) {
   ASSERT_EQ(m->Kind, y::Kind::Mapping);
   ASSERT_EQ(m->Content.size(), 6u);
   const auto& one = m->Content[1];
-  EXPECT_EQ(one->Anchor, "x");
+  EXPECT_EQ(one->Anchor(), "x");
   EXPECT_EQ(one->Style, y::Style::SingleQuoted);
   EXPECT_EQ(one->Line, 1);
   EXPECT_EQ(one->Column, 4);  // the anchor starts the node
@@ -60,7 +60,7 @@ TEST(YamlParse, KeepsStylesAnchorsAliasesAndPositions) {
   const auto& alias = seq->Content[1];
   EXPECT_EQ(alias->Kind, y::Kind::Alias);
   EXPECT_EQ(alias->Value, "x");
-  EXPECT_EQ(alias->Alias.get(), one.get());  // the very node, not a copy
+  EXPECT_EQ(alias->Alias().get(), one.get());  // the very node, not a copy
   EXPECT_EQ(y::ResolveAlias(alias.get()), one.get());
   EXPECT_EQ(y::ShortTag(*alias), "!!str");
   EXPECT_TRUE(y::HasStyle(m->Content[5]->Style, y::Style::Flow));
@@ -157,10 +157,10 @@ TEST(YamlParse, NextLineAndSeparatorCharactersAreText) {
   // Only line feeds and carriage returns end lines; comments keep the characters.
   auto doc = y::Parse("# one" + ls + "two\na: x" + nel + "y # three" + ps + "\nb: 1\n");
   ASSERT_TRUE(doc) << doc.error().Message();
-  EXPECT_EQ((*doc)->HeadComment, "# one" + ls + "two");
+  EXPECT_EQ((*doc)->HeadComment(), "# one" + ls + "two");
   const y::Node& m = *(*doc)->Content[0];
   ASSERT_EQ(m.Content.size(), 4u);
-  EXPECT_EQ(m.Content[1]->LineComment, "# three" + ps);
+  EXPECT_EQ(m.Content[1]->LineComment(), "# three" + ps);
   EXPECT_EQ(m.Content[2]->Line, 3);
   EXPECT_EQ(m.Content[3]->Column, 4);
 }
@@ -239,10 +239,10 @@ TEST(YamlParse, NodesOutliveTheirTreeAndReleaseTheirMemory) {
   EXPECT_EQ(first->Content[1]->Value, "0");
   EXPECT_EQ(last->Content[5]->Value, "item4999");
   ASSERT_EQ(alias->Kind, y::Kind::Alias);
-  EXPECT_EQ(alias->Alias->Content[1]->Value, "v");
+  EXPECT_EQ(alias->Alias()->Content[1]->Value, "v");
   std::thread([held = std::move(last)]() mutable { held.reset(); }).join();
   first.reset();
-  EXPECT_EQ(alias->Alias->Anchor, "base");
+  EXPECT_EQ(alias->Alias()->Anchor(), "base");
   alias.reset();
 
   auto failed = y::Parse(text + "  - *missing\n");
@@ -272,10 +272,10 @@ TEST(YamlParse, LaterParsesReuseReleasedMemory) {
     EXPECT_EQ(y::Emit(**b).value(), expected);
     const y::Node& items = *(*b)->Content[0]->Content[1];
     EXPECT_EQ(items.Content[7]->Content[3]->Value, "item 7");
-    EXPECT_EQ(items.Content[7]->LineComment, "# n7");
+    EXPECT_EQ(items.Content[7]->LineComment(), "# n7");
   }
   EXPECT_EQ(kept->Content[3]->Value, "item 11999");
-  EXPECT_EQ(kept->LineComment, "# n11999");
+  EXPECT_EQ(kept->LineComment(), "# n11999");
 }
 
 }  // namespace

@@ -121,7 +121,7 @@ const Node* FollowAliases(const Node* node) {
   // cycle made in code.
   for (int hops = 0; node != nullptr && node->Kind == Kind::Alias; ++hops) {
     if (hops > kMaxDepth) return nullptr;
-    node = node->Alias.get();
+    node = node->Alias().get();
   }
   return node;
 }

@@ -86,19 +86,19 @@ std::uint64_t NodeCheck(const Node& n) {
   h.Mix(static_cast<std::uint64_t>(n.Kind) | (static_cast<std::uint64_t>(n.Style) << 8));
   h.Optional(n.Tag);
   h.Text(n.Value);
-  h.Optional(n.Anchor);
-  if (n.Kind == Kind::Alias) h.Mix(reinterpret_cast<std::uintptr_t>(n.Alias.get()));
+  h.Optional(n.Anchor());
+  if (n.Kind == Kind::Alias) h.Mix(reinterpret_cast<std::uintptr_t>(n.Alias().get()));
   h.Mix(n.Content.size());
   for (const NodePtr& c : n.Content) h.Mix(reinterpret_cast<std::uintptr_t>(c.get()));
-  h.Optional(n.HeadComment);
-  h.Optional(n.LineComment);
-  h.Optional(n.FootComment);
+  h.Optional(n.HeadComment());
+  h.Optional(n.LineComment());
+  h.Optional(n.FootComment());
   return h.Value();
 }
 
 const Source* SourceOf(const Node& document) {
-  if (document.Kind != Kind::Document || document.Alias.get() != nullptr) return nullptr;
-  const SourceDeleter* d = std::get_deleter<SourceDeleter>(document.Alias);
+  if (document.Kind != Kind::Document || document.Alias().get() != nullptr) return nullptr;
+  const SourceDeleter* d = std::get_deleter<SourceDeleter>(document.Alias());
   return d ? d->self : nullptr;
 }
 
@@ -110,11 +110,11 @@ void AttachSource(Source source) {
   // The source is shared through a pointer whose deleter can name it (see SourceDeleter).
   std::shared_ptr<Source> held(new Source(std::move(source)), SourceDeleter{});
   std::get_deleter<SourceDeleter>(held)->self = held.get();
-  for (const Source::Document& d : held->documents) const_cast<Node*>(d.node)->Alias = NodePtr(held, nullptr);
+  for (const Source::Document& d : held->documents) const_cast<Node*>(d.node)->SetAlias(NodePtr(held, nullptr));
 }
 
 void DetachSource(Node& document) {
-  if (SourceOf(document) != nullptr) document.Alias.reset();
+  if (SourceOf(document) != nullptr) document.SetAlias(nullptr);
 }
 
 int DocumentIndex(const Source& source, const Node& document) {

@@ -73,7 +73,7 @@ TEST(YamlSource, EditsAreNoticed) {
   };
   for (const Case& c : {
            Case{"value", [](y::Node& d, const y::Node&) { d.Content[0]->Content[1]->Content[1]->Content[0]->Value = "9"; }},
-           Case{"comment", [](y::Node& d, const y::Node&) { d.Content[0]->Content[1]->Content[1]->LineComment = "# other"; }},
+           Case{"comment", [](y::Node& d, const y::Node&) { d.Content[0]->Content[1]->Content[1]->SetLineComment("# other"); }},
            Case{"style", [](y::Node& d, const y::Node&) { d.Content[0]->Content[3]->Content[0]->Style = y::Style::DoubleQuoted; }},
            Case{"removed", [](y::Node& d, const y::Node&) { d.Content[0]->Content[3]->Content.clear(); }},
            Case{"moved in", [](y::Node& d, const y::Node& o) { d.Content[0]->Content[3]->Content[0] = o.Content[0]->Content[3]->Content[0]; }},

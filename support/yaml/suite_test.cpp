@@ -38,7 +38,7 @@ std::string RunCase(const fs::path& dir) {
   const std::string want = tu::NormalizeEvents(ReadFile(dir / "test.event"));
   // A stream of comments alone has no document in the suite's notation; the tree keeps one
   // empty document to hold the comments.
-  if (want.empty() && docs->size() == 1 && (*docs)[0]->Content.empty() && !(*docs)[0]->HeadComment.empty()) {
+  if (want.empty() && docs->size() == 1 && (*docs)[0]->Content.empty() && !(*docs)[0]->HeadComment().empty()) {
     events.clear();
   }
   if (events != want) return "events differ:\n--- want\n" + want + "--- got\n" + events;

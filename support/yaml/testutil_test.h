@@ -76,7 +76,7 @@ inline std::string EscapeEventText(const std::string& v) {
 inline void Events(const Node& n, std::string& out) {
   auto props = [&](const Node& x) {
     std::string p;
-    if (!x.Anchor.empty()) p += " &" + x.Anchor;
+    if (!x.Anchor().empty()) p += " &" + x.Anchor();
     if (HasStyle(x.Style, Style::Tagged)) p += " <" + FullTag(x.Tag) + ">";
     return p;
   };
@@ -138,7 +138,7 @@ inline bool ToJson(const Node& n, nlohmann::json& out, int depth = 0) {
       if (n.Content.empty()) return false;
       return ToJson(*n.Content[0], out, depth + 1);
     case Kind::Alias:
-      return n.Alias && ToJson(*n.Alias, out, depth + 1);
+      return n.Alias() && ToJson(*n.Alias(), out, depth + 1);
     case Kind::Mapping: {
       out = nlohmann::json::object();
       for (std::size_t i = 0; i + 1 < n.Content.size(); i += 2) {
@@ -217,12 +217,12 @@ inline bool SameTree(const Node& a, const Node& b, bool comments, std::string* w
   if (a.Kind != b.Kind) return differ("kind");
   if (a.Tag != b.Tag) return differ("tag " + a.Tag + " vs " + b.Tag);
   if (a.Value != b.Value) return differ("value '" + b.Value + "'");
-  if (a.Anchor != b.Anchor) return differ("anchor");
+  if (a.Anchor() != b.Anchor()) return differ("anchor");
   if (styles && a.Style != b.Style) return differ("style " + std::to_string(static_cast<int>(a.Style)) + " vs " +
                                         std::to_string(static_cast<int>(b.Style)));
-  if (comments && (a.HeadComment != b.HeadComment || a.LineComment != b.LineComment || a.FootComment != b.FootComment)) {
-    return differ("comments [" + a.HeadComment + "|" + a.LineComment + "|" + a.FootComment + "] vs [" + b.HeadComment +
-                  "|" + b.LineComment + "|" + b.FootComment + "]");
+  if (comments && (a.HeadComment() != b.HeadComment() || a.LineComment() != b.LineComment() || a.FootComment() != b.FootComment())) {
+    return differ("comments [" + a.HeadComment() + "|" + a.LineComment() + "|" + a.FootComment() + "] vs [" + b.HeadComment() +
+                  "|" + b.LineComment() + "|" + b.FootComment() + "]");
   }
   if (a.Content.size() != b.Content.size()) return differ("content size");
   for (std::size_t i = 0; i < a.Content.size(); ++i) {

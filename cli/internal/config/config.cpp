@@ -87,7 +87,7 @@ std::string Text(const yaml::NodePtr* v) {
 void Set(yaml::Node& m, std::string_view key, yaml::NodePtr value) {
   if (yaml::NodePtr* v = Find(m, key)) {
     // Keep the comment written after the old value.
-    value->LineComment = (*v)->LineComment;
+    value->SetLineComment((*v)->LineComment());
     *v = std::move(value);
     return;
   }

@@ -244,7 +244,7 @@ class Graph {
         if (!n) continue;
         switch (n->Kind) {
           case y::Kind::Alias:
-            if (n->Alias && seen.insert(n->Alias.get()).second) stack.push_back(n->Alias.get());
+            if (n->Alias() && seen.insert(n->Alias().get()).second) stack.push_back(n->Alias().get());
             break;
           case y::Kind::Document:
           case y::Kind::Sequence:

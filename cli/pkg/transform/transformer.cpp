@@ -108,7 +108,7 @@ support::Result<Document> reloadFromYAML(const support::Context& ctx, const y::N
     auto doc = support::reflect::detail::MakeShared<oa::OpenAPI>();
     doc->InitCache();
     const bool flow = y::HasStyle(root->Content[0]->Style, y::Style::Flow) &&
-                      root->Content[0]->Kind == y::Kind::Mapping && root->HeadComment.empty();
+                      root->Content[0]->Kind == y::Kind::Mapping && root->HeadComment().empty();
     auto config = yml::GetConfigFromDoc(flow ? "{\n" : "\n", root);
     doc->GetCore()->SetConfig(std::move(config));
     auto read = ::openapi::marshaller::UnmarshalNode(ctx, "", root, support::reflect::AnyRef::Of(*doc));

@@ -92,7 +92,7 @@ support::Result<bool> Extensions::IsUsageExample(const ExtensionMap* ext) const 
   // real boolean false (not the word "no") counts as false.
   const yaml::Node* n = node.get();
   while (n && (n->Kind == yaml::Kind::Alias || n->Kind == yaml::Kind::Document)) {
-    n = n->Kind == yaml::Kind::Alias ? n->Alias.get() : (n->Content.empty() ? nullptr : n->Content[0].get());
+    n = n->Kind == yaml::Kind::Alias ? n->Alias().get() : (n->Content.empty() ? nullptr : n->Content[0].get());
   }
   if (!n || n->Kind != yaml::Kind::Scalar) return true;
   if (n->Tag == "!!null") return false;

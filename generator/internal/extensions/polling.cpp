@@ -22,7 +22,7 @@ namespace criterion = ::openapi::arazzo::criterion;
 
 const yaml::Node* Resolved(const yaml::Node* n) {
   while (n && (n->Kind == yaml::Kind::Alias || n->Kind == yaml::Kind::Document)) {
-    n = n->Kind == yaml::Kind::Alias ? n->Alias.get() : (n->Content.empty() ? nullptr : n->Content[0].get());
+    n = n->Kind == yaml::Kind::Alias ? n->Alias().get() : (n->Content.empty() ? nullptr : n->Content[0].get());
   }
   return n;
 }

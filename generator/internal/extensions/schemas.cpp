@@ -33,7 +33,7 @@ support::Result<EnumKey> DecodeEnumKey(const yaml::Node& node) {
 // The map form: scalar keys typed as the decoder reads them, text values.
 support::Result<std::map<EnumKey, std::string>> DecodeEnumMap(const yaml::NodePtr& value) {
   const yaml::Node* n = value.get();
-  while (n && n->Kind == yaml::Kind::Alias) n = n->Alias.get();
+  while (n && n->Kind == yaml::Kind::Alias) n = n->Alias().get();
   if (!n || n->Kind != yaml::Kind::Mapping) {
     // The decoder's own message for a value of the wrong shape.
     std::map<std::string, std::string> probe;
@@ -43,7 +43,7 @@ support::Result<std::map<EnumKey, std::string>> DecodeEnumMap(const yaml::NodePt
   std::map<EnumKey, std::string> out;
   for (std::size_t i = 0; i + 1 < n->Content.size(); i += 2) {
     const yaml::Node* k = n->Content[i].get();
-    while (k && k->Kind == yaml::Kind::Alias) k = k->Alias.get();
+    while (k && k->Kind == yaml::Kind::Alias) k = k->Alias().get();
     if (!k) continue;
     auto key = DecodeEnumKey(*k);
     if (!key) return std::unexpected(key.error());

@@ -26,7 +26,7 @@ namespace dt = ast::datatypes;
 namespace {
 
 const y::Node* Deref(const y::Node* n) {
-  for (int hops = 0; n && n->Kind == y::Kind::Alias && hops < 64; ++hops) n = n->Alias.get();
+  for (int hops = 0; n && n->Kind == y::Kind::Alias && hops < 64; ++hops) n = n->Alias().get();
   return n;
 }
 

@@ -63,8 +63,8 @@ bool YAMLToHost(const support::yaml::Node& node, HostValue& out, std::size_t& bu
   --budget;
   switch (node.Kind) {
     case y::Kind::Alias:
-      if (!node.Alias) return false;
-      return YAMLToHost(*node.Alias, out, budget, depth + 1);
+      if (!node.Alias()) return false;
+      return YAMLToHost(*node.Alias(), out, budget, depth + 1);
     case y::Kind::Document:
       if (node.Content.empty() || !node.Content[0]) return false;
       return YAMLToHost(*node.Content[0], out, budget, depth + 1);
@@ -73,7 +73,7 @@ bool YAMLToHost(const support::yaml::Node& node, HostValue& out, std::size_t& bu
       for (std::size_t i = 0; i + 1 < node.Content.size(); i += 2) {
         const y::Node* key = node.Content[i].get();
         if (key == nullptr || node.Content[i + 1] == nullptr) return false;
-        while (key->Kind == y::Kind::Alias && key->Alias) key = key->Alias.get();
+        while (key->Kind == y::Kind::Alias && key->Alias()) key = key->Alias().get();
         HostValue value;
         if (!YAMLToHost(*node.Content[i + 1], value, budget, depth + 1)) return false;
         map.emplace_back(key->Value, std::move(value));
@@ -189,7 +189,7 @@ void AddOutputFileScriptFuncs(std::map<std::string, templating::JSFunc>& funcs, 
     auto doc = support::yaml::Parse(**data);
     if (!doc || !*doc || (*doc)->Content.empty() || !(*doc)->Content[0]) return none;
     const support::yaml::Node* top = (*doc)->Content[0].get();
-    while (top->Kind == support::yaml::Kind::Alias && top->Alias) top = top->Alias.get();
+    while (top->Kind == support::yaml::Kind::Alias && top->Alias()) top = top->Alias().get();
     if (top->Kind != support::yaml::Kind::Mapping) return none;
     HostValue out;
     std::size_t budget = 1'000'000;  // bounds alias expansion

@@ -474,7 +474,7 @@ TEST(SchemaTest, RefillingASchemaEmptiesWhatTheSourceLacks) {
   EXPECT_NE(held.Example, read);
   EXPECT_EQ(held.Example->Kind, read->Kind);
   EXPECT_EQ(held.Example->Line, 6);
-  EXPECT_EQ(held.Example->LineComment, read->LineComment);
+  EXPECT_EQ(held.Example->LineComment(), read->LineComment());
   ASSERT_EQ(held.Example->Content.size(), 2u);
   EXPECT_EQ(held.Example->Content[1], read->Content[1]) << "the entries below it are shared";
 

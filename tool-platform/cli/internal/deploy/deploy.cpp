@@ -48,8 +48,8 @@ support::Result<json> FromYAML(const support::yaml::Node& n, int depth) {
       if (n.Content.empty()) return json();
       return FromYAML(*n.Content.front(), depth + 1);
     case K::Alias:
-      if (!n.Alias) return json();
-      return FromYAML(*n.Alias, depth + 1);
+      if (!n.Alias()) return json();
+      return FromYAML(*n.Alias(), depth + 1);
     case K::Scalar:
       if (n.Tag.str() == "!!null") return json();
       return json(n.Value);  // every scalar reads as its text
