@@ -24,12 +24,12 @@ void warn(const support::Context& ctx, std::string_view message, std::string_vie
   logging::LogWarning(ctx, message, ::openapi::validation::MakeError(std::move(finding)));
 }
 
-namespace {
-
-std::string lower(std::string s) {
+std::string lowerASCII(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
 }
+
+namespace {
 
 // The typed read of a workflow extension: the value, or `def` (with a warning when the value
 // is there but does not decode).
@@ -90,7 +90,7 @@ std::string documentLabel(const arazzo::Arazzo* doc) { return "document " + (doc
 }  // namespace
 
 std::string getTestGroup(const support::Context& ctx, const arazzo::Workflow& wf) {
-  return lower(readTyped<std::string>(ctx, wf, TestGroupKey, "failed to get test group from workflow {} extension {}: {}",
+  return lowerASCII(readTyped<std::string>(ctx, wf, TestGroupKey, "failed to get test group from workflow {} extension {}: {}",
                                       "failed to get test group from workflow extension", std::string(DefaultTestGroup)));
 }
 

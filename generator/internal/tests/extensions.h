@@ -67,6 +67,9 @@ std::shared_ptr<TestSecurity> getWorkflowTestSecurity(const support::Context& ct
 ::openapi::extensions::Element NewInternalEnvVarsExtension(const std::vector<ast::TestEnvVar>& vars);
 ::openapi::extensions::Element NewInternalTestGroupsExtension(const std::vector<std::string>& groups);
 
+// `s` with ASCII letters lowered.
+std::string lowerASCII(std::string s);
+
 // The warning every problem of test generation becomes: `message` logged with a validation
 // finding whose cause is `cause` and whose node is `node` (may be null).
 void warn(const support::Context& ctx, std::string_view message, std::string_view cause,
