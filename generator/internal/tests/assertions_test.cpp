@@ -7,7 +7,7 @@
 #include "generator/internal/tests/test_util.h"
 
 namespace generator::tests {
-namespace {
+namespace assertions_test {
 
 using testutil::Capture;
 
@@ -214,5 +214,5 @@ TEST(GetOpAssertions, FindingsAndWarnings) {
   EXPECT_EQ(none.Causes(), std::vector<std::string>{"success criteria not found"});
 }
 
-}  // namespace
+}  // namespace assertions_test
 }  // namespace generator::tests

@@ -6,7 +6,7 @@
 #include "support/yaml/yaml.h"
 
 namespace generator::tests {
-namespace {
+namespace extensions_test {
 
 using testutil::Capture;
 using testutil::LoadWorkflows;
@@ -151,5 +151,5 @@ TEST(TestExtensionWriters, EntriesReadBack) {
   EXPECT_EQ(back->BaseURL, "http://x");
 }
 
-}  // namespace
+}  // namespace extensions_test
 }  // namespace generator::tests

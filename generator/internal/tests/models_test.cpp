@@ -6,7 +6,7 @@
 #include "support/yaml/yaml.h"
 
 namespace generator::tests {
-namespace {
+namespace models_test {
 
 namespace rf = support::reflect;
 
@@ -96,5 +96,5 @@ TEST(TestsMap, OrderOfFirstMeeting) {
   EXPECT_TRUE(absent.empty());
 }
 
-}  // namespace
+}  // namespace models_test
 }  // namespace generator::tests

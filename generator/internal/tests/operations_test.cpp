@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace generator::tests {
-namespace {
+namespace operations_test {
 
 ast::Operation Op(std::string id, std::string original, std::vector<ast::SubResponse> responses = {}) {
   ast::Operation op;
@@ -67,5 +67,5 @@ TEST(IsOperationSupported, EventStreams) {
   EXPECT_FALSE(IsOperationSupported(Op("a", "a", {Sub("200", "text/event-stream")}), nullptr));
 }
 
-}  // namespace
+}  // namespace operations_test
 }  // namespace generator::tests
