@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "generator/internal/ast/context_stack.h"
+#include "generator/internal/ast/extensions.h"
 #include "generator/internal/ast/fielddef.h"
 #include "generator/internal/ast/operation.h"
 #include "generator/internal/ast/polling.h"
@@ -17,6 +18,15 @@ namespace generator::tests {
 namespace rf = support::reflect;
 namespace oas3 = ::openapi::jsonschema::oas3;
 using ::openapi::expression::Expression;
+
+ast::TypeDef* newAnyType(ast::Arena& arena) {
+  auto* t = arena.New<ast::TypeDef>();
+  t->Type = ast::DataType("any");
+  t->ContextStack = std::make_shared<ast::ContextStack>();
+  t->Extensions = std::make_shared<ast::TypeDefExtensions>();
+  t->Extensions->All = std::map<std::string, rf::AnyValue>{};
+  return t;
+}
 
 std::uint64_t hashString(std::string_view text) {
   std::uint64_t h = 14695981039346656037ULL;

@@ -60,6 +60,9 @@ struct ExpressionResult {
 ExpressionResult resolveExpression(const support::Context& ctx, const ::openapi::expression::Expression& expr,
                                    const ExpressionScope& scope);
 
+// A new type definition of type "any" with an empty context stack and extension map.
+ast::TypeDef* newAnyType(ast::Arena& arena);
+
 // FNV-1a, 64 bits, over the bytes of `text`.
 std::uint64_t hashString(std::string_view text);
 
