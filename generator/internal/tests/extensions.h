@@ -67,6 +67,13 @@ std::shared_ptr<TestSecurity> getWorkflowTestSecurity(const support::Context& ct
 ::openapi::extensions::Element NewInternalEnvVarsExtension(const std::vector<ast::TestEnvVar>& vars);
 ::openapi::extensions::Element NewInternalTestGroupsExtension(const std::vector<std::string>& groups);
 
+// The key node of a model's property (asked by field name), else the model's root node.
+template <class M>
+support::yaml::NodePtr keyOrRoot(const M& m, std::string_view property) {
+  if (auto n = m.GetPropertyNode(property)) return n;
+  return m.GetRootNode();
+}
+
 // `s` with ASCII letters lowered.
 std::string lowerASCII(std::string s);
 

@@ -22,12 +22,6 @@ using NodePtr = support::yaml::NodePtr;
 
 namespace {
 
-template <class M>
-NodePtr keyOrRoot(const M& m, std::string_view property) {
-  if (auto n = m.GetPropertyNode(property)) return n;
-  return m.GetRootNode();
-}
-
 bool sameIn(const arazzo::Parameter& a, const arazzo::Parameter& b) {
   if (!a.In || !b.In) return !a.In && !b.In;
   return a.In->str() == b.In->str();
