@@ -41,7 +41,9 @@ ast::UsageContext& applyTestContextToUsageContext(ast::UsageContext& usage,
                                                   const ast::ArazzoOperationStep& step, bool usingMockServer) {
   const std::string name = model ? model->Name : std::string();
   usage.ExampleName = fmt::format("{}[{}]", name, step.StepIdx);
-  usage.Test = rf::AnyValue(model);
+  // The model owns its steps and so this context: the context refers back without owning, or
+  // the two would keep each other alive.
+  usage.Test = rf::AnyValue(std::shared_ptr<ast::ArazzoWorkflow>(std::shared_ptr<void>(), model.get()));
   usage.UsingMockServer = usingMockServer;
   usage.StepIdx = step.StepIdx;
   usage.StepID = step.StepID;
