@@ -135,5 +135,45 @@ TEST(HandleSecurity, Values) {
   EXPECT_TRUE(ok.example->Replacements.empty());
 }
 
+TEST(HandleSecurity, BearerFromAnEarlierStep) {
+  auto doc = testutil::LoadWorkflows(R"(  - workflowId: v
+    x-vantorel-test-security:
+      value:
+        bearer: $steps.login.outputs.token
+        apiKey: k
+    steps:
+      - stepId: login
+        operationId: login
+        outputs:
+          token: $response.body#/token
+)");
+  ASSERT_TRUE(doc);
+  ast::testing::Builder b;
+  auto* token = b.Field("token", b.Type("string"));
+  token->OriginalName = "token";
+  ast::ResponseBodyContent content;
+  content.ContentType = "application/json";
+  content.Content = b.Field("body", b.Class("Session", {token}));
+  auto body = std::make_shared<ast::ResponseBodyAssertion>();
+  body->Content = std::make_shared<ast::ResponseBodyContent>(content);
+  auto assertion = std::make_shared<ast::Assertion>();
+  assertion->TargetType = ast::assertiontargets::ResponseBody;
+  assertion->Value = rf::AnyValue(body);
+  auto step = std::make_shared<ast::ArazzoOperationStep>();
+  step->Type = "operation";
+  step->UsageContext = std::make_shared<ast::UsageContext>();
+  step->UsageContext->Assertions.push_back(rf::AnyValue(assertion));
+  std::vector<rf::AnyValue> steps{rf::AnyValue(step)};
+  Capture cap;
+  auto sec = getWorkflowTestSecurity(cap.ctx, doc.get(), *doc->Workflows[0]);
+  auto got = handleSecurity(cap.ctx, doc.get(), *doc->Workflows[0], sec.get(), steps, "workflow v", "v");
+  ASSERT_TRUE(got.example) << (got.messages.empty() ? "" : got.messages[0]);
+  ASSERT_EQ(got.example->Replacements.size(), 1u);
+  EXPECT_EQ(got.example->Replacements[0]->Path, "/bearer");
+  ASSERT_TRUE(got.example->Replacements[0]->Value->Reference);
+  EXPECT_EQ(got.example->Replacements[0]->Value->Reference->Type, "response.body");
+  EXPECT_EQ(testutil::Text(got.example->Value), "apiKey: k\n");
+}
+
 }  // namespace security_test
 }  // namespace generator::tests
