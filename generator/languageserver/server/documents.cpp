@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "generator/internal/document/document.h"
+#include "generator/internal/subsystem/services.h"
+#include "generator/internal/validation/validator.h"
 #include "generator/languageserver/server/server.h"
 #include "generator/languageserver/server/wire.h"
 #include "generator/pkg/errors/errors.h"
@@ -19,9 +21,31 @@ namespace {
 constexpr std::string_view kValidationDocs = "https://www.vantorel.dev/docs/linting/validation";
 constexpr std::string_view kLintRulesDocs = "https://www.vantorel.dev/docs/linting/rules";
 
+// Whether the generator can set up a run for its default target: the target catalogue knows it.
+bool GeneratorKnowsDefaultTarget() {
+  auto catalogue = subsystem::DefaultCatalogue();
+  return catalogue && catalogue->IsSupportedSDKTemplateName("go");
+}
+
+// The generation validator on its own, as the lint command runs it where the generator cannot
+// set up its target (a build without that target's templates): the same rules and findings as
+// the validation pass of a generation.
+support::Result<std::vector<support::Error>> ValidatorOnly(const support::Context& ctx, std::string_view bytes) {
+  auto loaded = ::openapi::openapi::UnmarshalBytes(ctx, bytes);
+  if (!loaded) return std::unexpected(loaded.error());
+  auto validator = validation::NewValidator(nullptr, "vantorel-recommended", {});
+  if (!validator) return std::unexpected(validator.error());
+  document::DocumentInfo info{.Doc = loaded->first, .Schema = std::string(bytes), .SchemaPath = "", .IsRemote = false,
+                              .Validator = *validator};
+  auto result = (*validator)->ValidateDocument(ctx, info, loaded->second, "go", "go", "");
+  if (!result) return std::vector<support::Error>{};
+  return result->GetValidationErrors();
+}
+
 // The generator's validation of the bytes with the language server's options.
 support::Result<std::vector<support::Error>> GeneratorValidate(support::fs::FS* fs, const support::Context& ctx,
                                                                std::string_view bytes) {
+  if (!GeneratorKnowsDefaultTarget()) return ValidatorOnly(ctx, bytes);
   std::vector<generate::GeneratorOptions> options = {generate::WithRunLocation("cli"), generate::WithDebuggingEnabled()};
   if (fs) options.push_back(generate::WithFileSystem(fs));
   auto g = generate::New(std::move(options));
