@@ -42,6 +42,8 @@ support::Result<std::vector<support::Error>> ValidatorOnly(const support::Contex
   return result->GetValidationErrors();
 }
 
+}  // namespace
+
 // The generator's validation of the bytes with the language server's options.
 support::Result<std::vector<support::Error>> GeneratorValidate(support::fs::FS* fs, const support::Context& ctx,
                                                                std::string_view bytes) {
@@ -55,6 +57,8 @@ support::Result<std::vector<support::Error>> GeneratorValidate(support::fs::FS* 
   if (!*res) return std::vector<support::Error>{};
   return (*res)->GetValidationErrors();
 }
+
+namespace {
 
 // The whole first line (the protocol's "to the end of the line" made exact, so that the
 // range stays inside the text).
@@ -219,17 +223,17 @@ void LanguageServer::startDiagnostic(const Document& doc, const HandlerContext& 
 // ---- the three notifications
 
 void LanguageServer::Open(const std::string& uri, std::int64_t version, std::string text, const HandlerContext& ctx) {
-  ParsedDocument parsed = parseOpenAPIDocument(text, uri);
   Document& doc = documents[uri];
-  doc.Index.reset();
+  doc.Index.reset();  // before the model it points into
   doc = Document{.URI = uri,
                  .Content = std::move(text),
-                 .ParsedDoc = std::move(parsed.Doc),
-                 .Index = std::move(parsed.Index),
-                 .ParseErrors = std::move(parsed.Errors),
+                 .ParsedDoc = nullptr,
+                 .Index = nullptr,
+                 .ParseErrors = {},
                  .ReservedChecker = std::make_shared<oas::DynamicReservedChecker>(schemaManager.get()),
                  .Version = version,
-                 .Revision = ++nextRevision_};
+                 .Revision = ++nextRevision_,
+                 .ParsedRevision = 0};
   startDiagnostic(doc, ctx);
 }
 
@@ -239,15 +243,25 @@ void LanguageServer::Change(const std::string& uri, std::int64_t version, const 
   if (it == documents.end()) return;
   Document& doc = it->second;
   doc.Content = ApplyChanges(std::move(doc.Content), changes);
-  ParsedDocument parsed = parseOpenAPIDocument(doc.Content, uri);
-  doc.Index.reset();  // before the model it points into
-  doc.ParsedDoc = std::move(parsed.Doc);
-  doc.Index = std::move(parsed.Index);
-  doc.ParseErrors = std::move(parsed.Errors);
   if (!doc.ReservedChecker) doc.ReservedChecker = std::make_shared<oas::DynamicReservedChecker>(schemaManager.get());
   doc.Version = version;
   doc.Revision = ++nextRevision_;
   startDiagnostic(doc, ctx);
+}
+
+const Document* LanguageServer::Parsed(const std::string& uri) {
+  auto it = documents.find(uri);
+  if (it == documents.end()) return nullptr;
+  Document& doc = it->second;
+  if (doc.ParsedRevision != doc.Revision) {
+    ParsedDocument parsed = parseOpenAPIDocument(doc.Content, uri);
+    doc.Index.reset();  // before the model it points into
+    doc.ParsedDoc = std::move(parsed.Doc);
+    doc.Index = std::move(parsed.Index);
+    doc.ParseErrors = std::move(parsed.Errors);
+    doc.ParsedRevision = doc.Revision;
+  }
+  return &doc;
 }
 
 void LanguageServer::Close(const std::string& uri) {

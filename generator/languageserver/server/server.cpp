@@ -148,6 +148,7 @@ void LanguageServer::registerHandlers() {
   h["textDocument/prepareRename"] = [this](const HandlerContext& ctx) {
     auto p = wire::DecodePosition(ctx.Params);
     if (!p) return BadParams(p.error());
+    (void)Parsed(p->URI);
     auto r = HandlePrepareRename(*p);
     if (!r) return Failed(r.error());
     return Ok(*r ? wire::EncodePrepareRename(**r) : "null");
@@ -155,6 +156,7 @@ void LanguageServer::registerHandlers() {
   h["textDocument/rename"] = [this](const HandlerContext& ctx) {
     auto p = wire::DecodeRename(ctx.Params);
     if (!p) return BadParams(p.error());
+    (void)Parsed(p->Position.URI);
     auto r = HandleRename(p->Position, p->NewName);
     if (!r) return Failed(r.error());
     return Ok(*r ? wire::EncodeWorkspaceEdit(**r) : "null");

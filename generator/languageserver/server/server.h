@@ -120,6 +120,9 @@ struct Document {
   std::shared_ptr<oas::DynamicReservedChecker> ReservedChecker;
   std::int64_t Version = 0;    // the client's
   std::uint64_t Revision = 0;  // ours: grows with every open and change of any document
+  // The revision `ParsedDoc`, `Index` and `ParseErrors` were made from: the parse runs when a
+  // handler first needs the model after a change, not on every keystroke.
+  std::uint64_t ParsedRevision = 0;
 };
 
 struct ContentChange {
@@ -195,12 +198,19 @@ std::string extractComponentNameFromRef(std::string_view ref);
 std::string extractNameFromUserInput(std::string_view input);
 
 // Parses a document's text: the model (or none), its index (or none) and the errors.
+// Open and change mark the document for a parse; `LanguageServer::Parsed` runs it.
 struct ParsedDocument {
   std::shared_ptr<::openapi::openapi::OpenAPI> Doc;
   std::shared_ptr<::openapi::openapi::Index> Index;
   std::vector<support::Error> Errors;
 };
 ParsedDocument parseOpenAPIDocument(std::string_view text, std::string_view uri);
+
+// The generator's validation of a document as the server runs it by default: the generator's
+// `Validate` for its default target, or the generation validator alone where this build's
+// generator cannot set that target up (as the lint command does).
+support::Result<std::vector<support::Error>> GeneratorValidate(support::fs::FS* fs, const support::Context& ctx,
+                                                               std::string_view bytes);
 
 // Applies content changes in order (ranges clamped into the text; an end before its start is
 // an empty range at the start).
@@ -225,6 +235,9 @@ class LanguageServer {
               const HandlerContext& ctx);
   void Close(const std::string& uri);
   const Document* Find(const std::string& uri) const;
+  // The document with its model and index brought up to date with its text (none when the URI
+  // is not open).
+  const Document* Parsed(const std::string& uri);
   std::vector<Diagnostic> Validate(const support::Context& ctx, std::string_view bytes);
   // Waits until no diagnostic run is queued or running (tests and shutdown).
   void WaitForDiagnostics();
