@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <iterator>
+#include <random>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -697,6 +701,89 @@ TEST_F(LSPTest, EveryExampleDocumentOpenedAndChanged) {
     }
   }
   EXPECT_GT(documents, 50);
+}
+
+}  // namespace
+}  // namespace generator::languageserver::server
+
+namespace generator::languageserver::server {
+namespace {
+
+// Bytes served from memory in uneven pieces; writes are dropped.
+class BytesStream final : public jsonrpc::Stream {
+ public:
+  explicit BytesStream(std::string bytes) : bytes_(std::move(bytes)) {}
+  support::Result<std::size_t> Read(char* p, std::size_t n) override {
+    std::size_t take = std::min({n, bytes_.size() - pos_, std::size_t{61}});
+    std::memcpy(p, bytes_.data() + pos_, take);
+    pos_ += take;
+    return take;
+  }
+  support::Error Write(std::string_view) override { return {}; }
+  support::Error Close() override { return {}; }
+
+ private:
+  std::string bytes_;
+  std::size_t pos_ = 0;
+};
+
+bool ValidUTF8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const std::size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (std::size_t k = 1; k < n; ++k) {
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
+// Random edits (ranges anywhere, reversed, past the end; texts with multi-byte characters),
+// hovers and renames interleaved, in one session read from memory: nothing crashes, and the
+// text never gets a character cut in half.
+TEST(RandomSessions, EditsHoversAndRenamesAnywhere) {
+  std::mt19937 rng(20261220);
+  const char* pieces[] = {"a", "\n", "é", "😀", "  ", ": ", "{", "}", "x-vantorel-retries: 1\n", "$ref: '#/components/schemas/P'\n", "\r\n"};
+  for (int session = 0; session < 40; ++session) {
+    std::string wire = jsonrpc::Frame(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})");
+    json open = {{"jsonrpc", "2.0"}, {"method", "textDocument/didOpen"},
+                 {"params", {{"textDocument", {{"uri", "file:///f.yaml"}, {"languageId", "yaml"}, {"version", 1},
+                                               {"text", std::string(kRenameDoc)}}}}}};
+    wire += jsonrpc::Frame(open.dump());
+    for (int i = 0; i < 60; ++i) {
+      auto p = [&] { return json{{"line", static_cast<int>(rng() % 45) - 2}, {"character", static_cast<int>(rng() % 60) - 2}}; };
+      const int kind = static_cast<int>(rng() % 4);
+      json msg = {{"jsonrpc", "2.0"}};
+      if (kind == 0 || kind == 1) {
+        std::string text;
+        for (unsigned k = rng() % 4; k > 0; --k) text += pieces[rng() % std::size(pieces)];
+        msg["method"] = "textDocument/didChange";
+        msg["params"] = {{"textDocument", {{"uri", "file:///f.yaml"}, {"version", i + 2}}},
+                         {"contentChanges", json::array({json{{"range", {{"start", p()}, {"end", p()}}}, {"text", text}}})}};
+      } else {
+        msg["id"] = i + 10;
+        msg["method"] = kind == 2 ? "textDocument/hover" : "textDocument/rename";
+        msg["params"] = {{"textDocument", {{"uri", "file:///f.yaml"}}}, {"position", p()}, {"newName", "N/é~"}};
+      }
+      wire += jsonrpc::Frame(msg.dump());
+    }
+    oas::SchemaManagerConfig schemas;
+    schemas.DisableRemoteSchemas = true;
+    LanguageServer server("t", nullptr, schemas);
+    server.SetValidateFunc([](const support::Context&, std::string_view) { return support::Result<std::vector<support::Error>>{}; });
+    std::string last;
+    server.Server.Handler.Handlers["$/probe"] = [&](const HandlerContext&) {
+      last = server.Find("file:///f.yaml")->Content;
+      return HandlerResult{};
+    };
+    wire += jsonrpc::Frame(R"({"jsonrpc":"2.0","method":"$/probe"})");
+    EXPECT_FALSE(server.Server.ServeStream(std::make_shared<BytesStream>(wire)));
+    server.WaitForDiagnostics();
+    EXPECT_FALSE(last.empty());
+    EXPECT_TRUE(ValidUTF8(last)) << "session " << session;
+  }
 }
 
 }  // namespace
