@@ -30,7 +30,7 @@ int main() {
   for (;;) {
     text = bench::ReferencingDocument(paths).dump(2);
     if (text.size() >= 10u * 1000 * 1000) break;
-    paths = paths * 10 * 1000 * 1000 / static_cast<int>(text.size()) + 50;
+    paths = static_cast<int>(static_cast<double>(paths) * 1.02e7 / static_cast<double>(text.size())) + 10;
   }
   std::printf("document: %d paths, %.1f MB\n", paths, static_cast<double>(text.size()) / 1e6);
 
