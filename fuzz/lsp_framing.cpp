@@ -5,12 +5,14 @@
 // document, so that changes with arbitrary ranges, hovers and renames reach real text.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "generator/languageserver/server/jsonrpc.h"
 #include "generator/languageserver/server/server.h"
