@@ -5,6 +5,7 @@
 #include "cli/cmd/clean.h"
 #include "cli/cmd/lint/lint.h"
 #include "cli/cmd/default_code_samples.h"
+#include "cli/cmd/language_server.h"
 #include "cli/cmd/merge.h"
 #include "cli/cmd/openapi/openapi.h"
 #include "cli/cmd/overlay.h"
@@ -62,7 +63,10 @@ std::span<const Registration> RegistrationTable() {
        .Register = [](support::cli::Command& root, const RegistrationContext& rc) {
          return updateInit(root, rc.Version, rc.ArtifactArch);
        }},
-      {.Name = "language-server"},
+      {.Name = "language-server",
+       .Register = [](support::cli::Command& root, const RegistrationContext& rc) {
+         return languageServerInit(root, rc.Version);
+       }},
       {.Name = "bump", .Register = bumpInit},
       {.Name = "tag", .Register = tagInit},
       {.Name = "clean", .Purpose = "Clean up caches, stale temporary folders and old CLI binaries", .Register = cleanInit},

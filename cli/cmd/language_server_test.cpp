@@ -1,0 +1,141 @@
+// `vantorel language-server` with a real editor: headless Neovim starts the built executable,
+// opens example documents, checks diagnostics against the lint command's validation of the same
+// files, hovers, renames a schema and writes it, and stops the server.
+#include "cli/cmd/language_server.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/internal/log/log.h"
+#include "cli/internal/validation/validation.h"
+#include "generator/pkg/errors/errors.h"
+#include "openapi/openapi/openapi.h"
+#include "support/process/process.h"
+#include "support/testing/testdata.h"
+#include "support/yaml/yaml.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+using json = nlohmann::json;
+
+std::string ReadFile(const stdfs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// (code, zero-based line) of every finding the lint command's validation gives for the file.
+std::multiset<std::pair<std::string, int>> Expected(const stdfs::path& file) {
+  const std::string bytes = ReadFile(file);
+  const support::Context ctx = cli::log::WithLogger(support::Context(), cli::log::NewNoop());
+  auto r = cli::validation::Validate(ctx, {.Schema = bytes, .SchemaPath = file.string(), .SkipReport = true},
+                                     cli::log::NewNoop());
+  EXPECT_TRUE(r) << (r ? "" : r.error().Message());
+  std::multiset<std::pair<std::string, int>> out;
+  if (!r) return out;
+  for (const support::Error& e : (*r)->AllErrors) {
+    const auto* v = support::As<generator::errors::ValidationError>(e);
+    if (!v || v->Rule == "resolving-references") continue;
+    out.insert({v->Rule, v->GetLineNumber() > 0 ? v->GetLineNumber() - 1 : 0});
+  }
+  return out;
+}
+
+// Every `$ref` value of a tree.
+void Refs(const support::yaml::Node& n, std::vector<std::string>& out) {
+  for (std::size_t i = 0; i < n.Content.size(); ++i) {
+    if (n.Kind == support::yaml::Kind::Mapping && i % 2 == 0 && n.Content[i]->Value == "$ref" && i + 1 < n.Content.size()) {
+      out.push_back(n.Content[i + 1]->Value);
+    }
+    Refs(*n.Content[i], out);
+  }
+}
+
+TEST(LanguageServerCommand, NeovimDrivesTheServer) {
+  if (!stdfs::exists("/usr/bin/nvim")) GTEST_SKIP() << "Neovim is not installed (Debian package neovim): skipping the editor test";
+  const auto binary = support::testing::Binary();
+  if (binary.empty()) GTEST_SKIP() << "VANTOREL_BINARY is not set";
+  const auto examples = support::testing::SharedSuite("oas-examples");
+  if (examples.empty()) GTEST_SKIP() << "oas-examples not found in the shared test data";
+
+  char tmpl[] = "/tmp/lsp-nvim-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const stdfs::path dir = tmpl;
+  // The petstore with an extension key to hover over, and two documents as they are.
+  const stdfs::path petstore = dir / "petstore.yaml";
+  std::ofstream(petstore) << ReadFile(examples / "3.0/yaml/petstore.yaml") << "x-vantorel-retries:\n  strategy: none\n";
+  const stdfs::path webhooks = dir / "webhooks.yaml";
+  stdfs::copy_file(examples / "3.1/yaml/webhooks.yaml", webhooks);
+  const stdfs::path petJSON = dir / "petstore.json";
+  stdfs::copy_file(examples / "3.0/json/petstore.json", petJSON);
+  const std::string before = ReadFile(petstore);
+  const std::map<stdfs::path, std::multiset<std::pair<std::string, int>>> expected = {
+      {petstore, Expected(petstore)}, {webhooks, Expected(webhooks)}, {petJSON, Expected(petJSON)}};
+
+  const stdfs::path result = dir / "result.json";
+  support::process::Command c{.Program = "/usr/bin/nvim",
+                              .Args = {"--headless", "--clean", "-u",
+                                       support::testing::SourcePath("cli/cmd/testdata/language_server/test.lua").string()},
+                              .Dir = dir.string()};
+  c.Env = {"HOME=" + (dir / "home").string(), "XDG_STATE_HOME=" + (dir / "state").string(),
+           "XDG_DATA_HOME=" + (dir / "data").string(), "LSP_BIN=" + binary.string(),
+           "LSP_FILES=" + petstore.string() + "," + webhooks.string() + "," + petJSON.string(),
+           "LSP_RESULT=" + result.string(), "LSP_RENAME=Pet"};
+  c.Timeout = std::chrono::seconds(240);
+  auto ran = support::process::Run(c);
+  ASSERT_TRUE(stdfs::exists(result)) << (ran ? ran->Stdout + ran->Stderr : ran.error().Message());
+  json out = json::parse(ReadFile(result));
+  EXPECT_TRUE(out["errors"].empty()) << out["errors"].dump();
+
+  for (const auto& [file, want] : expected) {
+    std::multiset<std::pair<std::string, int>> got;
+    for (const json& d : out["diagnostics"][file.string()]) got.insert({d["code"].get<std::string>(), d["line"].get<int>()});
+    EXPECT_EQ(got, want) << file;
+    EXPECT_FALSE(want.empty()) << file;
+  }
+  const std::string title = out["hovers"].value("info.title", "");
+  EXPECT_TRUE(title.starts_with("**API Title**")) << title;
+  EXPECT_TRUE(out["hovers"].value("x-vantorel-retries", "").starts_with("**Vantorel Extension: Retries**"));
+
+  // The written file: every `$ref` resolves, and only the schema key and its references changed.
+  ASSERT_EQ(out.value("renamed", false), true);
+  const std::string after = ReadFile(petstore);
+  auto tree = support::yaml::Parse(after);
+  ASSERT_TRUE(tree) << tree.error().Message();
+  std::vector<std::string> refs;
+  Refs(**tree, refs);
+  auto loaded = openapi::openapi::UnmarshalBytes(support::Context(), after);
+  ASSERT_TRUE(loaded);
+  int toAnimal = 0;
+  for (const std::string& ref : refs) {
+    EXPECT_NE(ref, "#/components/schemas/Pet");
+    if (ref == "#/components/schemas/Animal") ++toAnimal;
+  }
+  EXPECT_GT(toAnimal, 0);
+  std::istringstream a(before), b(after);
+  std::string la, lb;
+  int changed = 0;
+  while (std::getline(a, la) && std::getline(b, lb)) {
+    if (la == lb) continue;
+    ++changed;
+    std::string restored = lb;
+    for (auto at = restored.find("Animal"); at != std::string::npos; at = restored.find("Animal")) restored.replace(at, 6, "Pet");
+    EXPECT_EQ(restored, la) << "an unexpected change: " << lb;
+  }
+  EXPECT_EQ(changed, toAnimal + 1);
+  EXPECT_EQ(out.value("exit_code", -1), 0);
+  stdfs::remove_all(dir);
+}
+
+}  // namespace

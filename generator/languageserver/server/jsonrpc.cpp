@@ -1,0 +1,254 @@
+#include "generator/languageserver/server/jsonrpc.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <system_error>
+#include <utility>
+
+namespace generator::languageserver::server::jsonrpc {
+
+namespace {
+
+using json = nlohmann::json;
+
+class FdStreamImpl final : public Stream {
+ public:
+  FdStreamImpl(int in, int out, bool owns) : in_(in), out_(out), owns_(owns) {}
+  ~FdStreamImpl() override { (void)Close(); }
+
+  support::Result<std::size_t> Read(char* p, std::size_t n) override {
+    for (;;) {
+      ssize_t got = ::read(in_, p, n);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno == EINTR) continue;
+      return std::unexpected(support::Errorf("read: %s", std::string(std::strerror(errno))));
+    }
+  }
+  support::Error Write(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      ssize_t put = ::write(out_, bytes.data(), bytes.size());
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        return support::Errorf("write: %s", std::string(std::strerror(errno)));
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return {};
+  }
+  support::Error Close() override {
+    if (!owns_ || closed_) return {};
+    closed_ = true;
+    support::Error a, b;
+    if (::close(in_) != 0) a = support::Errorf("close input: %s", std::string(std::strerror(errno)));
+    if (out_ != in_ && ::close(out_) != 0) b = support::Errorf("close output: %s", std::string(std::strerror(errno)));
+    return support::Join({a, b});
+  }
+
+ private:
+  int in_, out_;
+  bool owns_;
+  bool closed_ = false;
+};
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+bool EqualFold(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+std::string ErrorBody(const json& id, int code, std::string_view message) {
+  json out = {{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}};
+  return out.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::shared_ptr<Stream> FdStream(int in, int out, bool ownsFds) { return std::make_shared<FdStreamImpl>(in, out, ownsFds); }
+
+std::string Frame(std::string_view body) {
+  std::string out = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+  out.append(body);
+  return out;
+}
+
+support::Error FrameReader::Fill() {
+  if (pos_ > 0) {
+    buf_.erase(0, pos_);
+    pos_ = 0;
+  }
+  const std::size_t old = buf_.size();
+  buf_.resize(old + 65536);
+  auto n = stream_.Read(buf_.data() + old, 65536);
+  if (!n) {
+    buf_.resize(old);
+    return n.error();
+  }
+  buf_.resize(old + *n);
+  if (*n == 0) return ErrEOF;
+  return {};
+}
+
+support::Result<std::string> FrameReader::ReadLine() {
+  std::size_t scanned = 0;
+  for (;;) {
+    const std::size_t nl = buf_.find('\n', pos_ + scanned);
+    if (nl != std::string::npos) {
+      if (nl - pos_ + 1 > kMaxHeaderBytes) break;
+      std::string line = buf_.substr(pos_, nl - pos_ + 1);
+      pos_ = nl + 1;
+      return line;
+    }
+    scanned = buf_.size() - pos_;
+    if (scanned > kMaxHeaderBytes) break;
+    if (auto err = Fill()) {
+      if (support::Is(err, ErrEOF) && buf_.size() > pos_) return std::unexpected(support::New("unexpected EOF in header"));
+      return std::unexpected(err);
+    }
+  }
+  return std::unexpected(support::Errorf("header line longer than %d bytes", static_cast<long long>(kMaxHeaderBytes)));
+}
+
+support::Result<std::string> FrameReader::Next() {
+  std::size_t headerBytes = 0;
+  long long length = -1;
+  bool first = true;
+  for (;;) {
+    auto line = ReadLine();
+    if (!line) {
+      if (!first && support::Is(line.error(), ErrEOF)) return std::unexpected(support::New("unexpected EOF in header"));
+      return std::unexpected(line.error());
+    }
+    first = false;
+    headerBytes += line->size();
+    if (headerBytes > kMaxHeaderBytes) {
+      return std::unexpected(support::Errorf("header block longer than %d bytes", static_cast<long long>(kMaxHeaderBytes)));
+    }
+    if (line->size() < 2 || (*line)[line->size() - 2] != '\r') {
+      return std::unexpected(support::New("header line does not end in CRLF"));
+    }
+    std::string_view text(line->data(), line->size() - 2);
+    if (text.empty()) break;
+    const auto colon = text.find(':');
+    if (colon == std::string_view::npos) return std::unexpected(support::Errorf("malformed header line %q", std::string(text)));
+    if (!EqualFold(Trim(text.substr(0, colon)), "Content-Length")) continue;
+    if (length >= 0) return std::unexpected(support::New("more than one Content-Length header"));
+    std::string_view value = Trim(text.substr(colon + 1));
+    unsigned long long n = 0;
+    auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+    if (ec == std::errc::result_out_of_range && end == value.data() + value.size()) {
+      return std::unexpected(support::Errorf("Content-Length exceeds the limit of %d bytes",
+                                             static_cast<long long>(kMaxContentLength)));
+    }
+    if (value.empty() || ec != std::errc() || end != value.data() + value.size()) {
+      return std::unexpected(support::Errorf("malformed Content-Length %q", std::string(value)));
+    }
+    if (n > kMaxContentLength) {
+      return std::unexpected(support::Errorf("Content-Length exceeds the limit of %d bytes",
+                                             static_cast<long long>(kMaxContentLength)));
+    }
+    length = static_cast<long long>(n);
+  }
+  if (length < 0) return std::unexpected(support::New("missing Content-Length header"));
+  const auto need = static_cast<std::size_t>(length);
+  while (buf_.size() - pos_ < need) {
+    if (auto err = Fill()) {
+      if (support::Is(err, ErrEOF)) return std::unexpected(support::New("unexpected EOF in body"));
+      return std::unexpected(err);
+    }
+  }
+  std::string body = buf_.substr(pos_, need);
+  pos_ += need;
+  return body;
+}
+
+Conn::~Conn() { (void)Close(); }
+
+support::Error Conn::Send(const std::string& body) {
+  std::lock_guard lock(writeMu_);
+  if (closed_) return support::New("connection closed");
+  return stream_->Write(Frame(body));
+}
+
+support::Error Conn::Notify(std::string_view method, std::string_view paramsJSON) {
+  std::string body = R"({"jsonrpc":"2.0","method":)";
+  body += json(std::string(method)).dump();
+  body += R"(,"params":)";
+  body += paramsJSON;
+  body += "}";
+  return Send(body);
+}
+
+support::Error Conn::Close() {
+  std::lock_guard lock(writeMu_);
+  if (closed_.exchange(true)) return closeErr_;
+  closeErr_ = stream_->Close();
+  return closeErr_;
+}
+
+support::Error Conn::Serve(const Dispatcher& dispatch) {
+  FrameReader reader(*stream_);
+  while (!closed_) {
+    auto body = reader.Next();
+    if (!body) {
+      if (closed_ || support::Is(body.error(), ErrEOF)) return {};
+      return body.error();
+    }
+    json msg = json::parse(*body, nullptr, false);
+    if (msg.is_discarded()) {
+      (void)Send(ErrorBody(nullptr, kParseError, "parse error: the message is not valid JSON"));
+      continue;
+    }
+    if (msg.is_object() && !msg.contains("method") && (msg.contains("result") || msg.contains("error"))) continue;
+    json id = nullptr;
+    bool hasID = false;
+    if (msg.is_object()) {
+      if (auto it = msg.find("id"); it != msg.end()) {
+        if (it->is_string() || it->is_number_integer() || it->is_number_unsigned() || it->is_null()) {
+          id = *it;
+          hasID = !it->is_null();
+        } else {
+          (void)Send(ErrorBody(nullptr, kInvalidRequest, "invalid request: the id must be a number or a string"));
+          continue;
+        }
+      }
+    }
+    auto method = msg.is_object() ? msg.find("method") : msg.end();
+    if (!msg.is_object() || method == msg.end() || !method->is_string()) {
+      (void)Send(ErrorBody(id, kInvalidRequest, "invalid request: not a JSON-RPC request object"));
+      continue;
+    }
+    Request req{.Method = method->get<std::string>(), .Params = std::nullopt, .IsNotification = !hasID};
+    if (auto p = msg.find("params"); p != msg.end() && !p->is_null()) {
+      req.Params = p->dump(-1, ' ', false, json::error_handler_t::replace);
+    }
+    Reply reply = dispatch(req);
+    if (req.IsNotification || closed_) continue;
+    if (reply.IsError) {
+      (void)Send(ErrorBody(id, reply.Code, reply.Message));
+    } else {
+      std::string out = R"({"jsonrpc":"2.0","id":)";
+      out += id.dump();
+      out += R"(,"result":)";
+      out += reply.ResultJSON;
+      out += "}";
+      (void)Send(out);
+    }
+  }
+  return {};
+}
+
+}  // namespace generator::languageserver::server::jsonrpc
