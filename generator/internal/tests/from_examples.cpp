@@ -235,8 +235,8 @@ namespace {
 support::Result<NodePtr> plainCopy(const NodePtr& node, int depth) {
   if (depth > 10000) return std::unexpected(support::New("yaml: value nested too deeply"));
   if (node->Kind == yaml::Kind::Alias) {
-    if (!node->Alias) return std::unexpected(support::New("yaml: unknown anchor"));
-    return plainCopy(node->Alias, depth + 1);
+    if (!node->Alias()) return std::unexpected(support::New("yaml: unknown anchor"));
+    return plainCopy(node->Alias(), depth + 1);
   }
   if (node->Kind == yaml::Kind::Document)
     return node->Content.empty() ? support::Result<NodePtr>(nullptr) : plainCopy(node->Content[0], depth + 1);
