@@ -21,7 +21,7 @@ config::SDKGenConfigField CfgField(std::string name, sr::AnyValue def) {
 sr::AnyValue CfgText(std::string s) { return sr::AnyValue(std::move(s)); }
 
 // Fake catalogue: every type declares the same settings; defaults give an empty section.
-class TargetConfig : public ::testing::Test {
+class PromptTargetConfig : public ::testing::Test {
  protected:
   void SetUp() override {
     old_ = prompts::SetTargetConfigServices({
@@ -58,7 +58,7 @@ class TargetConfig : public ::testing::Test {
   wf::Workflow w_;
 };
 
-TEST_F(TargetConfig, QuickstartTypescript) {
+TEST_F(PromptTargetConfig, QuickstartTypescript) {
   prompts::Quickstart q;
   q.WorkflowFile = &w_;
   q.SDKName = "acme-corp";
@@ -79,7 +79,7 @@ TEST_F(TargetConfig, QuickstartTypescript) {
   EXPECT_EQ(cfg->Generation.DevContainers->SchemaPath, "out.yaml");
 }
 
-TEST_F(TargetConfig, PostmanOutsideQuickstartAndAnswerKinds) {
+TEST_F(PromptTargetConfig, PostmanOutsideQuickstartAndAnswerKinds) {
   charm::ScriptedForms forms;
   // Class name only (no base URL for postman); then maxMethodParams and author.
   forms.Then({"ctrl+u", "enter", "type:Acme", "enter"}).Then({"ctrl+u", "type:42", "enter", "ctrl+u", "type:4.2", "enter"});
@@ -96,7 +96,7 @@ TEST_F(TargetConfig, PostmanOutsideQuickstartAndAnswerKinds) {
   EXPECT_FALSE(cfg->Generation.DevContainers.has_value());
 }
 
-TEST_F(TargetConfig, GoWithPackageDefaultAndSkipInteractive) {
+TEST_F(PromptTargetConfig, GoWithPackageDefaultAndSkipInteractive) {
   prompts::Quickstart q;
   q.WorkflowFile = &w_;
   q.SDKName = "Petstore";
@@ -116,7 +116,7 @@ TEST_F(TargetConfig, GoWithPackageDefaultAndSkipInteractive) {
   EXPECT_EQ(Setting(*skipped, "go", "modulePath")->String(), "github.com/my-company/company-go-sdk");
 }
 
-TEST_F(TargetConfig, ExistingWithoutLanguagesIsIgnoredAndStageFillsEveryTarget) {
+TEST_F(PromptTargetConfig, ExistingWithoutLanguagesIsIgnoredAndStageFillsEveryTarget) {
   config::Configuration existing;
   existing.Generation.SDKClassName = "Old";
   charm::ScriptedForms forms;
