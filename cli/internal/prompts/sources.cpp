@@ -36,7 +36,7 @@ bool DefaultRemoteCheck(const std::string& location) {
   return res->StatusCode < 200 || res->StatusCode > 299;
 }
 
-std::string Lower(std::string_view s) {
+std::string LowerText(std::string_view s) {
   std::string out(s);
   std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
@@ -104,9 +104,9 @@ support::Error validateFilePath(std::string_view value, const std::vector<std::s
     return support::New("please provide a valid file path");
   }
   if (S_ISDIR(st.st_mode)) return support::New("path is a directory, not a file");
-  std::string ext = Lower(wf::detail::Extension(value));
+  std::string ext = LowerText(wf::detail::Extension(value));
   for (const std::string& allowed : extensions) {
-    if (ext == Lower(allowed)) return {};
+    if (ext == LowerText(allowed)) return {};
   }
   return support::Errorf("file extension '%s' is invalid. Valid extensions are %s", ext, EnglishSeries(extensions));
 }

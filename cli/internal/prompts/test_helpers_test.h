@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "cli/internal/charm/scripted.h"
+#include "support/testing/testdata.h"
 
 namespace prompts_test {
 
@@ -29,6 +30,8 @@ class InTempDir : public ::testing::Test {
     ASSERT_NE(::mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
     old_ = std::filesystem::current_path();
+    // Source-tree paths are found from the working directory, which the test changes.
+    if (auto src = support::testing::SourceDir(); !src.empty()) ::setenv("VANTOREL_SOURCE_DIR", src.c_str(), 0);
     std::filesystem::current_path(dir_);
   }
   void TearDown() override {
