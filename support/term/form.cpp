@@ -237,11 +237,19 @@ std::string MultiSelect::View(const FieldStyles& s) const {
   std::string out = Header(s, title_, description_);
   const std::string selector = s.MultiSelectSelector.String();
   const std::string gap(StringWidth(selector), ' ');
-  for (std::size_t i = 0; i < options_.size(); ++i) {
+  std::size_t first = 0, last = options_.size();
+  if (height_ > 0 && options_.size() > height_) {
+    first = cursor_ >= height_ ? cursor_ - height_ + 1 : 0;
+    last = first + height_;
+  }
+  for (std::size_t i = first; i < last; ++i) {
     if (!out.empty()) out += '\n';
     out += i == cursor_ && focused_ ? s.MultiSelectSelector.Render() : gap;
     out += chosen_[i] ? s.SelectedPrefix.Render() + s.SelectedOption.Render(options_[i].Key)
                       : s.UnselectedPrefix.Render() + s.UnselectedOption.Render(options_[i].Key);
+  }
+  if (last - first < options_.size()) {
+    out += '\n' + gap + s.Description.Render(std::to_string(cursor_ + 1) + "/" + std::to_string(options_.size()));
   }
   return s.Base.Render(out);
 }

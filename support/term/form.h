@@ -174,6 +174,8 @@ class MultiSelect : public Field {
   // Bound to the caller's list; options whose values it holds start chosen. The list keeps
   // the options' order.
   MultiSelect& Value(std::vector<std::string>* v);
+  // At most `n` options on screen, scrolled with the cursor (0: all).
+  MultiSelect& Height(std::size_t n) { height_ = n; return *this; }
   std::size_t Cursor() const { return cursor_; }
 
   void Focus() override { focused_ = true; }
@@ -188,6 +190,7 @@ class MultiSelect : public Field {
   std::vector<bool> chosen_;
   std::vector<std::string>* value_ = nullptr;
   std::size_t cursor_ = 0;
+  std::size_t height_ = 0;
   bool focused_ = false;
 };
 

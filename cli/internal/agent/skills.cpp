@@ -121,7 +121,8 @@ SkillsSettings DefaultSkillsSettings() {
   s.Owner = VANTOREL_SKILLS_OWNER;
   const char* api = std::getenv("GITHUB_API_URL");
   s.APIBaseURL = api && *api ? TrimSlash(api) : "https://api.github.com";
-  s.RawBaseURL = VANTOREL_GITHUB_RAW_URL;
+  const char* raw = std::getenv("VANTOREL_GITHUB_RAW_URL");
+  s.RawBaseURL = raw && *raw ? TrimSlash(raw) : VANTOREL_GITHUB_RAW_URL;
   s.WebBaseURL = "https://github.com";
   s.Ref = VANTOREL_SKILLS_REF;
   return s;
@@ -284,7 +285,8 @@ support::Error runSetupSkillsInteractive(const support::Context& ctx, bool autoI
         .Description("Skills will be installed for the selected agents.\nSkills are always written to .agents/skills/ (canonical). "
                      "Symlinks are created for each selected agent.\n")
         .Options(options)
-        .Value(&chosen);
+        .Value(&chosen)
+        .Height(10);
     auto form = charm::NewForm(std::make_shared<term::Form>(std::vector{term::NewGroup({multi})}), {charm::WithKey("x/space", "toggle")});
     if (auto run = form.ExecuteForm(); !run) return run.error();
   }
@@ -312,7 +314,8 @@ support::Error runSetupSkillsInteractive(const support::Context& ctx, bool autoI
     multi->Title("Select skills to install")
         .Description("These skills help AI coding assistants work with Vantorel.\n")
         .Options(skillOptions)
-        .Value(&skills);
+        .Value(&skills)
+        .Height(10);
     auto form = charm::NewForm(std::make_shared<term::Form>(std::vector{term::NewGroup({multi})}), {charm::WithKey("x/space", "toggle")});
     if (auto run = form.ExecuteForm(); !run) return run.error();
   }

@@ -8,7 +8,8 @@
 // place is replaced only when it holds a symbolic link or a skill directory this command
 // installed (it carries a marker file); anything else there is the user's and is left alone
 // with a warning. Both downloads have a time-out and a size cap. The GitHub API host honours
-// GITHUB_API_URL; the raw-file host, the repository owner and the ref fetched are settings.
+// GITHUB_API_URL, the raw-file host VANTOREL_GITHUB_RAW_URL; the repository owner and the ref
+// fetched are build settings.
 //
 //   auto names = agent::fetchSkillNames(ctx);
 //   agent::installSkillsNative(ctx, cwd, {"vantorel-context"}, {".agents/skills", ".claude/skills"});
@@ -50,7 +51,8 @@ struct SkillsSettings {
   std::size_t MaxListingBytes = 1 << 20;
   std::size_t MaxSkillBytes = 1 << 20;
 };
-// The build's settings, the API base from GITHUB_API_URL when it is set.
+// The build's settings; the API base from GITHUB_API_URL and the raw-file host from
+// VANTOREL_GITHUB_RAW_URL when they are set.
 SkillsSettings DefaultSkillsSettings();
 // For tests: replaces the settings until called with none.
 void SetSkillsSettingsForTest(std::optional<SkillsSettings> settings);

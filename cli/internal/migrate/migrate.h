@@ -36,14 +36,14 @@ std::string PublishingRecognitionText();
 support::Error Migrate(const support::Context& ctx, const std::string& dir, support::fs::FS* fs = nullptr);
 
 struct GenerationFiles {
-  config::workflow::Workflow Workflow;
-  config::GenerateWorkflow Generation;
+  ::config::workflow::Workflow Workflow;
+  ::config::GenerateWorkflow Generation;
 };
 support::Result<GenerationFiles> buildGenerationWorkflowFiles(std::string_view text);
-support::Result<config::PublishWorkflow> buildNewPublishingWorkflow(std::string_view text);
+support::Result<::config::PublishWorkflow> buildNewPublishingWorkflow(std::string_view text);
 // Language → optional directory.
 support::Result<std::map<std::string, std::optional<std::string>>> parseLanguages(std::string_view text);
-std::optional<config::workflow::Publishing> getPublishing(const std::string& language, const config::GenerateWorkflow& legacy);
+std::optional<::config::workflow::Publishing> getPublishing(const std::string& language, const ::config::GenerateWorkflow& legacy);
 // Asks for a target name, unique among `chosen`.
 support::Result<std::string> promptForTargetName(const std::string& language, const std::vector<std::string>& chosen);
 

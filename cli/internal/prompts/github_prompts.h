@@ -24,8 +24,8 @@
 
 namespace cli::prompts {
 
-config::GenerateWorkflow ConfigureGithub(const std::optional<config::GenerateWorkflow>& generation,
-                                         const config::workflow::Workflow& workflow, const std::string& actionWorkingDir,
+::config::GenerateWorkflow ConfigureGithub(const std::optional<::config::GenerateWorkflow>& generation,
+                                         const ::config::workflow::Workflow& workflow, const std::string& actionWorkingDir,
                                          const std::string& targetName);
 
 struct publishingPrompt {
@@ -34,9 +34,9 @@ struct publishingPrompt {
 };
 using PublishingPrompts = std::vector<std::pair<publishingPrompt, std::string*>>;
 
-support::Error executePromptsForPublishing(const PublishingPrompts& prompts, const config::workflow::Target& target,
+support::Error executePromptsForPublishing(const PublishingPrompts& prompts, const ::config::workflow::Target& target,
                                            const std::string& name);
-support::Result<config::workflow::Target> ConfigurePublishing(config::workflow::Target target, const std::string& name,
+support::Result<::config::workflow::Target> ConfigurePublishing(::config::workflow::Target target, const std::string& name,
                                                               bool pypiTrustedPublishing);
 
 support::Result<std::vector<std::string>> SelectPublishingTargets(const std::vector<support::term::Option>& options, bool preselect);

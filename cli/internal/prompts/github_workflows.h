@@ -13,7 +13,7 @@
 // upper-cased, characters other than letters, digits and "_" become "_", a leading digit gets
 // a "_" in front; a name that is then empty or begins with "GITHUB_" is refused.
 //
-//   config::GenerateWorkflow gen;
+//   ::config::GenerateWorkflow gen;
 //   prompts::ReadGenerationFile(gen, path);   // a missing file leaves the record empty
 //   gen = prompts::ConfigureGithub(gen, wf, "", "");
 //   prompts::WriteGenerationFile(gen, path);
@@ -72,31 +72,31 @@ std::map<std::string, std::string> BaseSecrets();
 
 // The values of a publishing section that become secrets, in section order (pypi, npm,
 // rubygems, nuget, packagist, java, cli, terraform).
-std::vector<std::string> getSecretsValuesFromPublishing(const config::workflow::Publishing& publishing);
+std::vector<std::string> getSecretsValuesFromPublishing(const ::config::workflow::Publishing& publishing);
 
-config::GenerateWorkflow defaultGenerationFile();
-config::TestingWorkflow defaultTestingFile(std::string_view target, std::optional<std::string> output,
+::config::GenerateWorkflow defaultGenerationFile();
+::config::TestingWorkflow defaultTestingFile(std::string_view target, std::optional<std::string> output,
                                            std::string_view actionWorkingDir, std::map<std::string, std::string> secrets);
-config::PublishWorkflow defaultPublishingFile();
+::config::PublishWorkflow defaultPublishingFile();
 
-support::Error ReadGenerationFile(config::GenerateWorkflow& out, const std::string& path);
-support::Error readPublishingFile(config::PublishWorkflow& out, const std::string& path);
-support::Error WriteGenerationFile(const config::GenerateWorkflow& workflow, const std::string& path);
-support::Error writeTestingFile(const config::TestingWorkflow& workflow, const std::string& path);
-support::Error writePublishingFile(const config::PublishWorkflow& workflow, const std::string& path);
+support::Error ReadGenerationFile(::config::GenerateWorkflow& out, const std::string& path);
+support::Error readPublishingFile(::config::PublishWorkflow& out, const std::string& path);
+support::Error WriteGenerationFile(const ::config::GenerateWorkflow& workflow, const std::string& path);
+support::Error writeTestingFile(const ::config::TestingWorkflow& workflow, const std::string& path);
+support::Error writePublishingFile(const ::config::PublishWorkflow& workflow, const std::string& path);
 
 // One testing workflow per named target; the paths written in the order of the names.
-support::Result<std::vector<std::string>> WriteTestingFiles(const support::Context& ctx, const config::workflow::Workflow& workflow,
+support::Result<std::vector<std::string>> WriteTestingFiles(const support::Context& ctx, const ::config::workflow::Workflow& workflow,
                                                             const std::string& baseDir, const std::string& actionWorkingDir,
                                                             bool addPRToken, const std::vector<std::string>& targets);
 
 // Adds the target's publishing secrets to `generation` (the caller writes it) and writes the
 // publishing workflow (pull-request mode) or the Terraform release files.
-support::Result<std::vector<std::string>> WritePublishing(const config::workflow::Workflow& workflow,
-                                                          config::GenerateWorkflow& generation, const std::string& targetName,
+support::Result<std::vector<std::string>> WritePublishing(const ::config::workflow::Workflow& workflow,
+                                                          ::config::GenerateWorkflow& generation, const std::string& targetName,
                                                           const std::string& baseDir, const std::string& actionWorkingDir,
                                                           const std::string& kind, const std::optional<std::string>& output,
-                                                          const std::optional<config::workflow::Publishing>& publishing);
+                                                          const std::optional<::config::workflow::Publishing>& publishing);
 
 // The text of a record as written for a new file (two spaces per level unless `indent`).
 support::Result<std::string> EncodeWorkflowFile(support::reflect::AnyRef record, int indent = 2);

@@ -61,7 +61,7 @@ support::Result<QuickstartState> sourceBaseForm(const support::Context& ctx, Qui
 support::Error getSDKName(Quickstart& quickstart, const std::string& defaultName);
 support::Result<remote::RecentGeneration> selectRecentGeneration(const support::Context& ctx,
                                                                  const std::vector<remote::RecentGeneration>& generations);
-support::Error configureRegistry(config::workflow::Source& source, std::string_view orgSlug, std::string_view workspaceSlug,
+support::Error configureRegistry(::config::workflow::Source& source, std::string_view orgSlug, std::string_view workspaceSlug,
                                  std::string_view sourceName);
 support::Result<SchemaStoreItem> fetchTemplate(const support::Context& ctx, const std::string& id);
 support::Result<std::string> saveTemplateToDisk(const support::Context& ctx, const SchemaStoreItem& item);

@@ -8,7 +8,7 @@
 // a document that needs an authentication header gets the reference "$openapi_doc_auth_token",
 // which names the environment variable holding the value when the workflow runs.
 //
-//   config::workflow::Workflow wf = ...;
+//   ::config::workflow::Workflow wf = ...;
 //   auto added = prompts::PromptForNewSource(wf);        // asks name, location, overlay, output
 //   if (!added) return added.error();
 //   wf.Sources[added->Name] = added->Source;
@@ -60,8 +60,8 @@ struct Defaults {
 
 // The state of one guided set-up run, shared by reference between its stages.
 struct Quickstart {
-  config::workflow::Workflow* WorkflowFile = nullptr;
-  std::map<std::string, std::shared_ptr<config::Configuration>> LanguageConfigs;
+  ::config::workflow::Workflow* WorkflowFile = nullptr;
+  std::map<std::string, std::shared_ptr<::config::Configuration>> LanguageConfigs;
   prompts::Defaults Defaults;
   bool IsUsingSampleOpenAPISpec = false;
   bool IsUsingTemplate = false;
@@ -71,19 +71,19 @@ struct Quickstart {
 
 struct NewSource {
   std::string Name;
-  config::workflow::Source Source;
+  ::config::workflow::Source Source;
 };
 
 // Asks for a new source of `workflow` (name, document, optional overlay and output) and
 // returns it validated; the workflow is not changed.
-support::Result<NewSource> PromptForNewSource(const config::workflow::Workflow& workflow);
+support::Result<NewSource> PromptForNewSource(const ::config::workflow::Workflow& workflow);
 
 // Asks for a document location (and, for a remote document that needs it, a header name).
 support::Error getOASLocation(std::string* location, std::string* authHeader, bool allowBlank);
 // The location question, or none when `location` already holds text.
 std::shared_ptr<support::term::Input> oasLocationPrompt(std::string* location, bool allowBlank);
 // The source-name question, or none when `name` already holds text.
-std::shared_ptr<support::term::Input> sourceNamePrompt(const config::workflow::Workflow& workflow, std::string* name);
+std::shared_ptr<support::term::Input> sourceNamePrompt(const ::config::workflow::Workflow& workflow, std::string* name);
 // "Does this remote file require authentication?" (shown only for a remote document that
 // cannot be fetched without it) and the header-name question (shown after "Yes.").
 std::vector<std::shared_ptr<support::term::Group>> getRemoteAuthenticationPrompts(std::string* location, std::string* header);
@@ -93,7 +93,7 @@ std::vector<std::shared_ptr<support::term::Group>> getOverlayPrompts(bool* addOv
 
 // A workflow document for an answer: GitHub file-page links become raw-file links; a header
 // adds the authentication with `kDocAuthSecret`; `validate` runs the document's validation.
-support::Result<config::workflow::Document> formatDocument(std::string_view location, std::string_view header, bool validate);
+support::Result<::config::workflow::Document> formatDocument(std::string_view location, std::string_view header, bool validate);
 
 support::Error validateOpenApiFileLocation(std::string_view value, bool allowBlank);
 support::Error validateDocumentLocation(std::string_view value, const std::vector<std::string>& extensions);
@@ -114,6 +114,6 @@ bool needsRemoteAuthentication(const std::string& location);
 
 // Changes one source of the workflow through a few forms: the location of one of its
 // documents or further documents, further overlays, and its output. Returns `source`, changed.
-support::Result<config::workflow::Source> AddToSource(std::string_view name, config::workflow::Source& source);
+support::Result<::config::workflow::Source> AddToSource(std::string_view name, ::config::workflow::Source& source);
 
 }  // namespace cli::prompts

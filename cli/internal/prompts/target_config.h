@@ -5,7 +5,7 @@
 //
 //   auto cfg = prompts::PromptForTargetConfig("my-ts", wf, wf.Targets["my-ts"], nullptr, nullptr);
 //   if (!cfg) return cfg.error();
-//   config::SaveConfig(outDir, *cfg);
+//   ::config::SaveConfig(outDir, *cfg);
 //
 // Thread-safety: on the caller's thread.
 #pragma once
@@ -28,10 +28,10 @@ namespace cli::prompts {
 
 // The catalogue services the configuration prompts stand on; replaceable for tests.
 struct TargetConfigServices {
-  // The language-defaults function handed to `config::GetDefaultConfig`.
-  config::GetLanguageDefaultFunc LanguageDefaults;
+  // The language-defaults function handed to `::config::GetDefaultConfig`.
+  ::config::GetLanguageDefaultFunc LanguageDefaults;
   // The setting descriptions of a target type (in no fixed order).
-  std::function<support::Result<std::vector<config::SDKGenConfigField>>(const std::string& targetType)> ConfigFields;
+  std::function<support::Result<std::vector<::config::SDKGenConfigField>>(const std::string& targetType)> ConfigFields;
 };
 TargetConfigServices SetTargetConfigServices(TargetConfigServices services);
 
@@ -48,17 +48,17 @@ struct TargetSpecificResult {
   std::shared_ptr<TargetFormFields> Fields;
 };
 // On error the fields gathered so far are still handed back through `partial` when given.
-support::Result<TargetSpecificResult> TargetSpecificForms(std::string_view targetType, const config::Configuration* cfg,
-                                                          const std::vector<config::SDKGenConfigField>& settings,
+support::Result<TargetSpecificResult> TargetSpecificForms(std::string_view targetType, const ::config::Configuration* cfg,
+                                                          const std::vector<::config::SDKGenConfigField>& settings,
                                                           const Quickstart* quickstart, std::string_view className);
-void saveLanguageConfigValues(std::string_view targetType, config::Configuration& cfg, const TargetFormFields& fields);
-void setDevContainerDefaults(config::Configuration& cfg, const config::workflow::Workflow& workflow,
-                             const config::workflow::Target& target);
-void setEnvVarPrefixDefaults(config::Configuration& cfg, const config::workflow::Target& target, std::string_view className);
+void saveLanguageConfigValues(std::string_view targetType, ::config::Configuration& cfg, const TargetFormFields& fields);
+void setDevContainerDefaults(::config::Configuration& cfg, const ::config::workflow::Workflow& workflow,
+                             const ::config::workflow::Target& target);
+void setEnvVarPrefixDefaults(::config::Configuration& cfg, const ::config::workflow::Target& target, std::string_view className);
 
-support::Result<config::Configuration> PromptForTargetConfig(const std::string& targetName, const config::workflow::Workflow& workflow,
-                                                             const config::workflow::Target& target,
-                                                             const config::Configuration* existing, const Quickstart* quickstart);
+support::Result<::config::Configuration> PromptForTargetConfig(const std::string& targetName, const ::config::workflow::Workflow& workflow,
+                                                             const ::config::workflow::Target& target,
+                                                             const ::config::Configuration* existing, const Quickstart* quickstart);
 
 // The guided set-up's last stage: one configuration per workflow target into
 // `LanguageConfigs`. Returns 0, which ends the set-up.

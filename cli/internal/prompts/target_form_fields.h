@@ -72,9 +72,9 @@ support::Error SetValidationRegex(TargetFormField* field, const std::optional<st
 
 class TargetFormFields {
  public:
-  support::Result<std::shared_ptr<TargetFormField>> Add(const config::LanguageConfig* existing, std::string_view targetLanguage,
+  support::Result<std::shared_ptr<TargetFormField>> Add(const ::config::LanguageConfig* existing, std::string_view targetLanguage,
                                                         std::string_view sdkName, const Quickstart* quickstart,
-                                                        const config::SDKGenConfigField& field);
+                                                        const ::config::SDKGenConfigField& field);
   std::shared_ptr<TargetFormField> GetField(std::string_view name) const;
   const std::map<std::string, std::shared_ptr<TargetFormField>, std::less<>>& All() const { return fields_; }
 
@@ -82,10 +82,10 @@ class TargetFormFields {
   std::map<std::string, std::shared_ptr<TargetFormField>, std::less<>> fields_;
 };
 
-support::Result<std::shared_ptr<TargetFormField>> NewTargetFormField(const TargetFormFields& set, const config::LanguageConfig* existing,
+support::Result<std::shared_ptr<TargetFormField>> NewTargetFormField(const TargetFormFields& set, const ::config::LanguageConfig* existing,
                                                                      std::string_view targetLanguage, std::string_view sdkName,
                                                                      const Quickstart* quickstart,
-                                                                     const config::SDKGenConfigField& field);
+                                                                     const ::config::SDKGenConfigField& field);
 
 // The package name of a Go module path: its last element without "-go", "-go-sdk", "-sdk"
 // endings, ASCII letters and digits only, lower case.

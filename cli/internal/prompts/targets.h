@@ -52,22 +52,22 @@ std::vector<std::string> supportedTemplateNames();
 
 struct NewTarget {
   std::string Name;
-  config::workflow::Target Target;
+  ::config::workflow::Target Target;
 };
 
 // Empty, "." or "./".
 bool isRootDir(std::string_view dir);
 
-std::vector<std::shared_ptr<support::term::Field>> rendersSelectSource(const config::workflow::Workflow& workflow,
+std::vector<std::shared_ptr<support::term::Field>> rendersSelectSource(const ::config::workflow::Workflow& workflow,
                                                                        std::string* source);
-std::vector<std::shared_ptr<support::term::Group>> getBaseTargetPrompts(const config::workflow::Workflow& workflow,
+std::vector<std::shared_ptr<support::term::Group>> getBaseTargetPrompts(const ::config::workflow::Workflow& workflow,
                                                                         std::string* source, std::string* name,
                                                                         std::string* output, bool newTarget);
 
-support::Result<NewTarget> PromptForNewTarget(const config::workflow::Workflow& workflow, std::string name,
+support::Result<NewTarget> PromptForNewTarget(const ::config::workflow::Workflow& workflow, std::string name,
                                               std::string language, std::string output);
-support::Result<NewTarget> PromptForExistingTarget(const config::workflow::Workflow& workflow, const std::string& name);
-support::Error PromptForOutDirMigration(config::workflow::Workflow& workflow, const std::vector<std::string>& names);
+support::Result<NewTarget> PromptForExistingTarget(const ::config::workflow::Workflow& workflow, const std::string& name);
+support::Error PromptForOutDirMigration(::config::workflow::Workflow& workflow, const std::vector<std::string>& names);
 // Moves `gen.yaml` and `gen.lock` of a target from the old output directory to the new one.
 support::Error moveOutDir(const std::string& newDir, const std::string& oldDir);
 
