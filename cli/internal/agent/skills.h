@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <span>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>

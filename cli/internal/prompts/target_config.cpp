@@ -139,7 +139,14 @@ support::Result<TargetSpecificResult> TargetSpecificForms(std::string_view type,
     auto rec = out.Fields->Add(existing, type, className, quickstart, field);
     if (!rec) return std::unexpected(rec.error());
   }
-  if (quickstart && quickstart->SkipInteractive) return out;
+  if (quickstart && quickstart->SkipInteractive) {
+    // No form runs: the values other answers derive (a Go package name from the module path,
+    // a prefix from the binary name) are taken as the form would have started them.
+    for (const auto& [_, rec] : out.Fields->All()) {
+      if (rec->ValueFunc) rec->Value = rec->ValueFunc(*out.Fields);
+    }
+    return out;
+  }
   if (quickstart && row) {
     const bool packageGiven = quickstart->Defaults.PackageName && !quickstart->Defaults.PackageName->empty();
     for (const std::string& name : *row) {

@@ -114,6 +114,13 @@ TEST_F(PromptTargetConfig, GoWithPackageDefaultAndSkipInteractive) {
   ASSERT_TRUE(skipped.has_value());
   EXPECT_TRUE(forms.Runs().empty());
   EXPECT_EQ(Setting(*skipped, "go", "modulePath")->String(), "github.com/my-company/company-go-sdk");
+  EXPECT_EQ(Setting(*skipped, "go", "sdkPackageName")->String(), "Petstore");
+  // Without a class name the package name follows the module path, also when no form runs.
+  auto settings = std::vector<config::SDKGenConfigField>{CfgField("modulePath", CfgText("")), CfgField("sdkPackageName", CfgText(""))};
+  auto specific = prompts::TargetSpecificForms("go", nullptr, settings, &q, "");
+  ASSERT_TRUE(specific.has_value());
+  EXPECT_TRUE(specific->Groups.empty());
+  EXPECT_EQ(specific->Fields->GetField("sdkPackageName")->GetValueString(), "company");
 }
 
 TEST_F(PromptTargetConfig, ExistingWithoutLanguagesIsIgnoredAndStageFillsEveryTarget) {
