@@ -133,3 +133,10 @@ vantorel_embed(vantorel_generator FakerFiles
 
 # cli/internal/defaultcodesamples: the default code-samples script, bundled.
 include("${CMAKE_SOURCE_DIR}/cmake/defaultcodesamples.cmake")
+
+# cli/internal/agent: the agent-context documentation tree of `vantorel agent context`.
+file(GLOB_RECURSE agent_context_docs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/cli/internal/agent/agent-context/*.md")
+vantorel_embed(vantorel_cli AgentContextFiles
+  NAMESPACE cli::agent
+  BASE "${CMAKE_SOURCE_DIR}/cli/internal/agent/agent-context"
+  FILES ${agent_context_docs})

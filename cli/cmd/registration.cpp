@@ -1,5 +1,6 @@
 #include "cli/cmd/registration.h"
 
+#include "cli/cmd/agent.h"
 #include "cli/cmd/auth.h"
 #include "cli/cmd/bump.h"
 #include "cli/cmd/clean.h"
@@ -29,10 +30,10 @@ support::Error AddCommand(support::cli::Command& root, const model::Command& com
 }
 
 std::span<const Registration> RegistrationTable() {
-  // Rows without `Register` wait for their handlers (agent, status, ... are declared in
+  // Rows without `Register` wait for their handlers (quickstart, configure, ... are declared in
   // cli/internal/model/commands, but nothing runs them yet).
   static const Registration table[] = {
-      {.Name = "agent"},
+      {.Name = "agent", .Register = agentInit},
       {.Name = "status", .Register = statusInit},
       {.Name = "quickstart"},
       {.Name = "run",

@@ -8,6 +8,7 @@
 #include "cli/internal/config/config.h"
 #include "cli/internal/charm/styles/styles.h"
 #include "cli/internal/model/commands/declarations.h"
+#include "cli/internal/prompts/targets.h"
 #include "cli/internal/utils/utils.h"
 #include "cli/cmd/groups.h"
 #include "cli/cmd/help_texts.h"
@@ -69,7 +70,7 @@ void BuildPackageValues() {
   p.built = true;
   InstallServices();
   p.rootLong = RenderMarkdown(RootLongMarkdown(RegistrationTable()));
-  p.declarations = model::commands::Declare({.RenderMarkdown = RenderMarkdown});
+  p.declarations = model::commands::Declare({.RenderMarkdown = RenderMarkdown, .SupportedTargets = prompts::GetSupportedTargetNames()});
   p.groups = BuildGroups(*p.declarations, GroupHelpTexts());
 }
 

@@ -110,7 +110,7 @@ TEST(Root, NoDeclaredCommandIsListedBeforeItsHandlerExists) {
   // Only the rows whose handlers are built register anything.
   for (const cmd::Registration& row : cmd::RegistrationTable()) {
     EXPECT_EQ(static_cast<bool>(row.Register),
-              row.Name == "update" || row.Name == "overlay" || row.Name == "auth" || row.Name == "clean" ||
+              row.Name == "agent" || row.Name == "update" || row.Name == "overlay" || row.Name == "auth" || row.Name == "clean" ||
                   row.Name == "merge" || row.Name == "schema" || row.Name == "openapi" || row.Name == "run" ||
                   row.Name == "suggest" || row.Name == "lint" || row.Name == "status" || row.Name == "bump" ||
                   row.Name == "tag" || row.Name == "pull" || row.Name == "default-code-samples" ||
@@ -220,7 +220,7 @@ TEST_F(Binary, BareCommandPrintsHelpGolden) {
   if (std::size_t at = advertised.find("\n  run "); at != std::string::npos) {
     advertised.erase(at, advertised.find('\n', at + 1) - at);
   }
-  for (const char* unbuilt : {"agent context", "SDK", "Terraform", "Quickstart", "MCP"}) {
+  for (const char* unbuilt : {"SDK", "Terraform", "Quickstart", "MCP"}) {
     EXPECT_THAT(advertised, ::testing::Not(HasSubstr(unbuilt)));
   }
 }
@@ -311,7 +311,8 @@ TEST_F(Binary, CtrlCInTheMenuExitsWith130) {
   cli::testing::Tmux t({"TERM=xterm-256color", "NO_COLOR=", "HOME=" + home_, "VANTOREL_ENVIRONMENT=local",
                         "VANTOREL_API_KEY=", "GITHUB_ACTIONS=", "CLI_RUNTIME="});
   t.Start(cli::testing::Quote(support::testing::Binary().string()));
-  ASSERT_TRUE(t.WaitForText("Select a command to run")) << t.Screen();
+  // The menu's legend: its heading may have scrolled out of a small pane.
+  ASSERT_TRUE(t.WaitForText("change pages")) << t.Screen();
   t.Keys({"C-c"});
   ASSERT_TRUE(t.WaitForText("[exit 130]")) << t.Screen();
   EXPECT_THAT(t.Screen(), ::testing::Not(HasSubstr("Usage:"))) << "nothing ran";

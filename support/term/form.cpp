@@ -180,6 +180,80 @@ std::string Select::View(const FieldStyles& s) const {
   return s.Base.Render(out);
 }
 
+// ---- MultiSelect ----
+
+MultiSelect& MultiSelect::Options(std::vector<Option> o) {
+  options_ = std::move(o);
+  chosen_.assign(options_.size(), false);
+  cursor_ = 0;
+  if (value_) Value(value_);
+  return *this;
+}
+
+MultiSelect& MultiSelect::Value(std::vector<std::string>* v) {
+  value_ = v;
+  if (v) {
+    for (std::size_t i = 0; i < options_.size(); ++i) {
+      chosen_[i] = std::find(v->begin(), v->end(), options_[i].Value) != v->end();
+    }
+    Store();
+  }
+  return *this;
+}
+
+void MultiSelect::Store() {
+  if (!value_) return;
+  value_->clear();
+  for (std::size_t i = 0; i < options_.size(); ++i) {
+    if (chosen_[i]) value_->push_back(options_[i].Value);
+  }
+}
+
+Move MultiSelect::Update(const Msg& msg, const FormKeyMap& keys) {
+  const std::string key = KeyName(msg);
+  if (key.empty()) return Move::Stay;
+  if (keys.Select.Prev.Matches(key)) return Move::Prev;
+  if (keys.Select.Next.Matches(key)) {
+    Store();
+    return Move::Next;
+  }
+  if (options_.empty()) return Move::Stay;
+  if (keys.Select.Up.Matches(key)) {
+    cursor_ = cursor_ == 0 ? 0 : cursor_ - 1;
+  } else if (keys.Select.Down.Matches(key)) {
+    cursor_ = std::min(options_.size() - 1, cursor_ + 1);
+  } else if (key == "x" || key == " ") {
+    chosen_[cursor_] = !chosen_[cursor_];
+    Store();
+  } else if (key == "ctrl+a") {
+    const bool all = std::find(chosen_.begin(), chosen_.end(), false) != chosen_.end();
+    chosen_.assign(options_.size(), all);
+    Store();
+  }
+  return Move::Stay;
+}
+
+std::string MultiSelect::View(const FieldStyles& s) const {
+  std::string out = Header(s, title_, description_);
+  const std::string selector = s.MultiSelectSelector.String();
+  const std::string gap(StringWidth(selector), ' ');
+  std::size_t first = 0, last = options_.size();
+  if (height_ > 0 && options_.size() > height_) {
+    first = cursor_ >= height_ ? cursor_ - height_ + 1 : 0;
+    last = first + height_;
+  }
+  for (std::size_t i = first; i < last; ++i) {
+    if (!out.empty()) out += '\n';
+    out += i == cursor_ && focused_ ? s.MultiSelectSelector.Render() : gap;
+    out += chosen_[i] ? s.SelectedPrefix.Render() + s.SelectedOption.Render(options_[i].Key)
+                      : s.UnselectedPrefix.Render() + s.UnselectedOption.Render(options_[i].Key);
+  }
+  if (last - first < options_.size()) {
+    out += '\n' + gap + s.Description.Render(std::to_string(cursor_ + 1) + "/" + std::to_string(options_.size()));
+  }
+  return s.Base.Render(out);
+}
+
 // ---- Input ----
 
 Input::Input() { input_.Prompt = "> "; }
@@ -190,6 +264,7 @@ Input& Input::SetAccessor(std::shared_ptr<Accessor> a) {
   accessor_ = std::move(a);
   if (accessor_) input_.SetValue(accessor_->Get());
   if (suggest_) input_.SetSuggestions(suggest_(input_.Value()));
+  if (describe_) description_ = describe_(input_.Value());
   return *this;
 }
 
@@ -205,12 +280,19 @@ Input& Input::Suggestions(std::vector<std::string> s) {
   return *this;
 }
 
+Input& Input::DescriptionFunc(std::function<std::string(const std::string&)> f) {
+  describe_ = std::move(f);
+  if (describe_) description_ = describe_(input_.Value());
+  return *this;
+}
+
 void Input::Focus() { input_.Focus(); }
 void Input::Blur() { input_.Blur(); }
 
 void Input::Changed() {
   if (accessor_) accessor_->Set(input_.Value());
   if (suggest_) input_.SetSuggestions(suggest_(input_.Value()));
+  if (describe_) description_ = describe_(input_.Value());
   error_.clear();
 }
 
@@ -274,6 +356,7 @@ std::shared_ptr<Group> NewGroup(std::vector<std::shared_ptr<Field>> fields) {
 }
 std::shared_ptr<Confirm> NewConfirm() { return std::make_shared<Confirm>(); }
 std::shared_ptr<Select> NewSelect() { return std::make_shared<Select>(); }
+std::shared_ptr<MultiSelect> NewMultiSelect() { return std::make_shared<MultiSelect>(); }
 std::shared_ptr<Input> NewInput() { return std::make_shared<Input>(); }
 
 Form::Form(std::vector<std::shared_ptr<Group>> groups) : groups_(std::move(groups)), base_(BaseTheme()) {
@@ -298,35 +381,50 @@ Field* Form::Current() const {
   return field_ < fields.size() ? fields[field_].get() : nullptr;
 }
 
+std::optional<std::size_t> Form::Visible(std::size_t g, int step) const {
+  for (std::ptrdiff_t i = static_cast<std::ptrdiff_t>(g); i >= 0 && i < static_cast<std::ptrdiff_t>(groups_.size()); i += step) {
+    if (!groups_[static_cast<std::size_t>(i)]->Hidden()) return static_cast<std::size_t>(i);
+  }
+  return std::nullopt;
+}
+
 Cmd Form::Init() {
   group_ = 0;
   field_ = 0;
-  state_ = groups_.empty() ? FormState::Completed : FormState::Normal;
-  if (Field* f = Current()) f->Focus();
+  state_ = FormState::Normal;
+  if (auto g = Visible(0, 1)) {
+    group_ = *g;
+  } else {
+    state_ = FormState::Completed;
+  }
+  if (Field* f = Current(); f && state_ == FormState::Normal) f->Focus();
   return state_ == FormState::Completed ? Quit() : Cmd();
 }
 
 void Form::Advance(int step) {
   Field* cur = Current();
   if (step < 0) {
-    if (group_ == 0 && field_ == 0) return;
-    if (cur) cur->Blur();
     if (field_ > 0) {
+      if (cur) cur->Blur();
       --field_;
     } else {
-      --group_;
+      auto prev = group_ == 0 ? std::nullopt : Visible(group_ - 1, -1);
+      if (!prev) return;
+      if (cur) cur->Blur();
+      group_ = *prev;
       field_ = groups_[group_]->fields_.size() - 1;
     }
   } else {
     if (cur) cur->Blur();
     if (++field_ >= groups_[group_]->fields_.size()) {
-      field_ = 0;
-      if (++group_ >= groups_.size()) {
-        group_ = groups_.size() - 1;
+      auto next = Visible(group_ + 1, 1);
+      if (!next) {
         field_ = groups_[group_]->fields_.size() - 1;
         state_ = FormState::Completed;
         return;
       }
+      group_ = *next;
+      field_ = 0;
     }
   }
   if (Field* f = Current()) f->Focus();
@@ -376,7 +474,7 @@ std::string Form::View() {
     std::string help;
     if (dynamic_cast<Confirm*>(f)) {
       help = HelpLine(t, {&keys_.Confirm.Toggle, &keys_.Confirm.Next, &keys_.Confirm.Prev});
-    } else if (dynamic_cast<Select*>(f)) {
+    } else if (dynamic_cast<Select*>(f) || dynamic_cast<MultiSelect*>(f)) {
       help = HelpLine(t, {&keys_.Select.Up, &keys_.Select.Down, &keys_.Select.Next, &keys_.Select.Prev});
     } else {
       help = HelpLine(t, {&keys_.Input.AcceptSuggestion, &keys_.Input.Next, &keys_.Input.Prev});

@@ -1,5 +1,7 @@
-// Forms: groups of fields (yes/no confirmations, single-choice selections, one-line text
-// inputs) that the user walks through, one group on screen at a time.
+// Forms: groups of fields (yes/no confirmations, single- and multiple-choice selections,
+// one-line text inputs) that the user walks through, one group on screen at a time. A group
+// may be hidden by a function the form asks each time it comes to the group, so that an
+// earlier answer of the same form can decide whether a later group is asked at all.
 //
 // A `Form` is a `Model`: run it with a `Program`, or wrap it in a model of your own and
 // forward messages to it. "enter" (and "tab" where it does not complete a suggestion) goes to
@@ -24,6 +26,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -162,6 +165,35 @@ class Select : public Field {
   bool focused_ = false;
 };
 
+// Several choices: "x" or the space bar toggles the option under the cursor.
+class MultiSelect : public Field {
+ public:
+  MultiSelect& Title(std::string t) { title_ = std::move(t); return *this; }
+  MultiSelect& Description(std::string d) { description_ = std::move(d); return *this; }
+  MultiSelect& Options(std::vector<Option> o);
+  // Bound to the caller's list; options whose values it holds start chosen. The list keeps
+  // the options' order.
+  MultiSelect& Value(std::vector<std::string>* v);
+  // At most `n` options on screen, scrolled with the cursor (0: all).
+  MultiSelect& Height(std::size_t n) { height_ = n; return *this; }
+  std::size_t Cursor() const { return cursor_; }
+
+  void Focus() override { focused_ = true; }
+  void Blur() override { focused_ = false; }
+  Move Update(const Msg& msg, const FormKeyMap& keys) override;
+  std::string View(const FieldStyles& s) const override;
+
+ private:
+  void Store();
+  std::string title_, description_;
+  std::vector<Option> options_;
+  std::vector<bool> chosen_;
+  std::vector<std::string>* value_ = nullptr;
+  std::size_t cursor_ = 0;
+  std::size_t height_ = 0;
+  bool focused_ = false;
+};
+
 class Input : public Field {
  public:
   Input();
@@ -180,6 +212,13 @@ class Input : public Field {
   // Suggestions computed from the text typed so far, asked again after every change.
   Input& SuggestionsFunc(std::function<std::vector<std::string>(const std::string&)> f);
   Input& Suggestions(std::vector<std::string> s);
+  // A description computed from the text, asked again after every change.
+  Input& DescriptionFunc(std::function<std::string(const std::string&)> f);
+  const std::string& GetDescription() const { return description_; }
+  const std::string& GetTitle() const { return title_; }
+  // Whether suggestions are computed from the text (`SuggestionsFunc`).
+  bool HasSuggestionsFunc() const { return static_cast<bool>(suggest_); }
+  std::vector<std::string> CurrentSuggestions() const { return input_.Suggestions(); }
 
   const std::string& Text() const { return input_.Value(); }
   bool IsInline() const { return inline_; }
@@ -199,6 +238,7 @@ class Input : public Field {
   std::shared_ptr<Accessor> accessor_;
   std::function<Error(const std::string&)> validate_;
   std::function<std::vector<std::string>(const std::string&)> suggest_;
+  std::function<std::string(const std::string&)> describe_;
 };
 
 class Group {
@@ -208,6 +248,10 @@ class Group {
   Group& Description(std::string d) { description_ = std::move(d); return *this; }
   Group& WithTheme(Theme t);
   Group& WithShowHelp(bool on) { showHelp_ = on; return *this; }
+  // Asked each time the form comes to the group: true skips it.
+  Group& WithHideFunc(std::function<bool()> f) { hide_ = std::move(f); return *this; }
+  bool Hidden() const { return hide_ && hide_(); }
+  const std::string& GetTitle() const { return title_; }
   const std::string& GetDescription() const { return description_; }
   const std::vector<std::shared_ptr<Field>>& Fields() const { return fields_; }
   bool ShowHelp() const { return showHelp_; }
@@ -218,12 +262,14 @@ class Group {
   std::vector<std::shared_ptr<Field>> fields_;
   std::string title_, description_;
   std::shared_ptr<Theme> theme_;
+  std::function<bool()> hide_;
   bool showHelp_ = true;
 };
 
 std::shared_ptr<Group> NewGroup(std::vector<std::shared_ptr<Field>> fields);
 std::shared_ptr<Confirm> NewConfirm();
 std::shared_ptr<Select> NewSelect();
+std::shared_ptr<MultiSelect> NewMultiSelect();
 std::shared_ptr<Input> NewInput();
 
 class Form : public Model {
@@ -235,6 +281,9 @@ class Form : public Model {
   const FormKeyMap& KeyMap() const { return keys_; }
   const std::vector<std::shared_ptr<Group>>& Groups() const { return groups_; }
   FormState State() const { return state_; }
+  // The group on screen (none once the form has ended).
+  const Group* CurrentGroup() const { return state_ == FormState::Normal && group_ < groups_.size() ? groups_[group_].get() : nullptr; }
+  Field* CurrentField() const { return state_ == FormState::Normal ? Current() : nullptr; }
 
   Cmd Init() override;
   Cmd Update(const Msg& msg) override;
@@ -244,6 +293,8 @@ class Form : public Model {
  private:
   Field* Current() const;
   void Advance(int step);
+  // From group `g` on (in direction `step`), the first group that is not hidden, or none.
+  std::optional<std::size_t> Visible(std::size_t g, int step) const;
   const Theme& ThemeOf(const Group& g) const;
   std::vector<std::shared_ptr<Group>> groups_;
   FormKeyMap keys_;

@@ -61,6 +61,7 @@ class TextInput {
   bool AtEnd() const { return pos_ == runes_.size(); }
 
   void SetSuggestions(std::vector<std::string> s);
+  const std::vector<std::string>& Suggestions() const { return suggestions_; }
   // The suggestion that completes the text, or "" when none does.
   std::string CurrentSuggestion() const;
   // Takes the current suggestion as the text; false when there was none.

@@ -81,7 +81,26 @@ std::string FormModel::View() {
   return out + "\n\n" + body;
 }
 
+namespace {
+FormRunner& InstalledRunner() {
+  static FormRunner runner;
+  return runner;
+}
+}  // namespace
+
+FormRunner SetFormRunner(FormRunner runner) {
+  FormRunner old = std::move(InstalledRunner());
+  InstalledRunner() = std::move(runner);
+  return old;
+}
+
 support::Result<term::Model*> FormModel::ExecuteForm(std::span<const term::ProgramOption> options) {
+  form->Init();
+  if (form->State() == term::FormState::Completed) return static_cast<term::Model*>(this);
+  if (const FormRunner& runner = InstalledRunner()) {
+    if (support::Error err = runner(*this)) return std::unexpected(err);
+    return static_cast<term::Model*>(this);
+  }
   auto run = RunModel(*this, options);
   if (!run) return std::unexpected(run.error());
   return static_cast<term::Model*>(*run);

@@ -87,7 +87,8 @@ class FormModel : public InternalModel {
   Cmd Update(const Msg& msg) override;
   std::string View() override;
 
-  // Runs the form with `RunModel`; the fields have then written into their variables.
+  // Runs the form with `RunModel`; the fields have then written into their variables. A form
+  // whose groups are all hidden asks nothing and completes at once, also without a terminal.
   support::Result<support::term::Model*> ExecuteForm(std::span<const support::term::ProgramOption> options = {});
 
   std::string title;
@@ -96,6 +97,12 @@ class FormModel : public InternalModel {
   std::vector<Key> keys;
   std::vector<std::string> disallowedKeys;
 };
+
+// Runs forms in place of the terminal: while one is installed, `ExecuteForm` hands every form
+// to it (the scripted runner of scripted.h does this for tests). Returns the runner it
+// replaces; an empty runner restores the terminal.
+using FormRunner = std::function<support::Error(FormModel&)>;
+FormRunner SetFormRunner(FormRunner runner);
 
 using FormOption = std::function<void(FormModel&)>;
 FormOption WithTitle(std::string title);

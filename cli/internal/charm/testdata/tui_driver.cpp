@@ -34,6 +34,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/internal/prompts/sources.h"
 #include "cli/cmd/registration.h"
 #include "cli/cmd/root.h"
 #include "cli/internal/charm/charm.h"
@@ -281,6 +282,19 @@ int main(int argc, char** argv) {
     bool value = false;
     if (int rc = Run(charm::NewBranchPrompt(args[1], "", &value))) return rc;
     std::printf("%s\n", value ? "true" : "false");
+    return 0;
+  }
+  if (mode == "prompt-new-source") {
+    ::config::workflow::Workflow w;
+    w.Sources["taken"] = {};
+    auto got = cli::prompts::PromptForNewSource(w);
+    if (!got) {
+      std::fprintf(stderr, "error: %s\n", got.error().Message().c_str());
+      return 1;
+    }
+    std::printf("name=[%s] inputs=%zu first=[%s] overlays=%zu output=[%s]\n", got->Name.c_str(), got->Source.Inputs.size(),
+                got->Source.Inputs.empty() ? "" : got->Source.Inputs[0].Location.str().c_str(), got->Source.Overlays.size(),
+                got->Source.Output.value_or("").c_str());
     return 0;
   }
   std::fprintf(stderr, "tui_driver: unknown mode or arguments\n");
