@@ -16,7 +16,7 @@ namespace {
 using Value = support::reflect::AnyValue;
 using NameFn = std::function<std::string(const TypeDef*, const TypeDef*)>;
 
-void Ensure(TypeDef* t) {
+void FinalEnsure(TypeDef* t) {
   t->EnsureExtensions();
   if (!t->Extensions->All) t->Extensions->All.emplace();
 }
@@ -28,7 +28,7 @@ void ConflictsWith(TypeDef* t, const NameFn& name, std::size_t depth) {
     std::vector<std::string> names;
     for (const TypeDef* b : t->Members())
       if (b != nullptr && b != a) names.emplace_back(name(t, b));
-    Ensure(a);
+    FinalEnsure(a);
     auto& all = *a->Extensions->All;
     if (!names.empty()) all[std::string(kConflictsWith)] = Value(std::move(names));
     all[std::string(kComputedOverride)] = Value(false);
@@ -103,7 +103,7 @@ void SortFieldsByName(TypeDef* t) {
 
 void TerraformFinalizeSchema(TypeDef* t, bool removeEmptyObjects) {
   if (t == nullptr) return;
-  Ensure(t);
+  FinalEnsure(t);
   (*t->Extensions->All)[std::string(kRootExtension)] = Value(true);
   const casing::Casing plain;
   TerraformSetConflictsWith(

@@ -20,7 +20,7 @@ namespace {
 
 using Value = support::reflect::AnyValue;
 
-void Ensure(TypeDef* t) {
+void HoistEnsure(TypeDef* t) {
   t->EnsureExtensions();
   if (!t->Extensions->All) t->Extensions->All.emplace();
 }
@@ -94,7 +94,7 @@ support::Result<TypeDef*> Hoist(Arena& arena, TypeDef* t, std::string_view n, st
         }
       }
       if (h->Extensions && h->Extensions->Entity) {
-        Ensure(t);
+        HoistEnsure(t);
         t->Extensions->Entity = h->Extensions->Entity;
       }
     } else if (FieldDef* same = ByExactName(fields, f->Name)) {
@@ -248,7 +248,7 @@ TypeDef* TerraformHandleWrappedAttribute(Arena& arena, TypeDef* t, std::string_v
   f->Type = t;
   f->Comments = t->Comments;
   w->Fields = std::make_shared<Fields>(Fields{f});
-  Ensure(w);
+  HoistEnsure(w);
   w->Extensions->Entity = std::make_shared<Entity>();
   w->Extensions->Entity->Names = {std::string(entity)};
   (*w->Extensions->All)[std::string(kWrappedPrefix) + std::string(entityOperation)] = Value(attribute);
@@ -287,12 +287,12 @@ void HoistArrayItemResponseFilterFields(Arena& arena, TypeDef* t) {
       if (g == nullptr || g->Type == nullptr || !g->Type->Extensions || !g->Type->Extensions->ResponseFilter.value_or(false))
         continue;
       FieldDef* copy = g->Clone(arena);  // copies the type and its extensions too
-      Ensure(copy->Type);
+      HoistEnsure(copy->Type);
       (*copy->Type->Extensions->All)[std::string(kParamOptional)] = Value(true);
       copy->Type->Extensions->All->erase("x-vantorel-param-computed");
       copy->Type->Extensions->All->erase("x-vantorel-param-readonly");
       copies.push_back(copy);
-      Ensure(g->Type);
+      HoistEnsure(g->Type);
       g->Type->Extensions->All->erase(std::string(kParamOptional));
       g->Type->Extensions->All->erase("x-vantorel-param-computed");
       (*g->Type->Extensions->All)["x-vantorel-param-readonly"] = Value(true);

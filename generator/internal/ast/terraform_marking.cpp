@@ -15,7 +15,7 @@ namespace {
 
 using Value = support::reflect::AnyValue;
 
-void Ensure(TypeDef* t) {
+void MarkEnsure(TypeDef* t) {
   t->EnsureExtensions();
   if (!t->Extensions->All) t->Extensions->All.emplace();
 }
@@ -43,7 +43,7 @@ void ForEachChild(TypeDef* t, const std::function<void(TypeDef*)>& fn) {
 void SetRecursive(TypeDef* t, std::string_view key, const Value& value, std::size_t depth) {
   if (t == nullptr) return;
   if (depth < kTerraformMaxDepth) ForEachChild(t, [&](TypeDef* c) { SetRecursive(c, key, value, depth + 1); });
-  Ensure(t);
+  MarkEnsure(t);
   if (key == kIgnoreExtension) {
     if (const bool* b = value.As<bool>()) t->Extensions->Ignore = *b;
     return;
@@ -53,7 +53,7 @@ void SetRecursive(TypeDef* t, std::string_view key, const Value& value, std::siz
 
 void SetIfAbsentRecursive(TypeDef* t, std::string_view key, const Value& value, std::size_t depth) {
   if (t == nullptr) return;
-  Ensure(t);
+  MarkEnsure(t);
   if (!t->Extensions->All->try_emplace(std::string(key), value).second) return;
   if (depth < kTerraformMaxDepth) ForEachChild(t, [&](TypeDef* c) { SetIfAbsentRecursive(c, key, value, depth + 1); });
 }
@@ -61,7 +61,7 @@ void SetIfAbsentRecursive(TypeDef* t, std::string_view key, const Value& value, 
 void RemoveRecursive(TypeDef* t, std::string_view key, std::size_t depth) {
   if (t == nullptr) return;
   if (depth < kTerraformMaxDepth) ForEachChild(t, [&](TypeDef* c) { RemoveRecursive(c, key, depth + 1); });
-  Ensure(t);
+  MarkEnsure(t);
   t->Extensions->All->erase(std::string(key));
 }
 
@@ -80,14 +80,14 @@ void RenameRecursive(TypeDef* t, std::string_view from, std::string_view to, std
 
 void IgnoreRecursive(TypeDef* t, bool dataModel, bool schema, std::size_t depth) {
   if (t == nullptr) return;
-  Ensure(t);
+  MarkEnsure(t);
   t->Extensions->TerraformIgnore = std::make_shared<TerraformIgnore>(TerraformIgnore{dataModel, schema});
   if (depth < kTerraformMaxDepth) ForEachChild(t, [&](TypeDef* c) { IgnoreRecursive(c, dataModel, schema, depth + 1); });
 }
 
 void Propagate(TypeDef* t, std::string_view key, const Value* inherited, std::size_t depth) {
   if (t == nullptr) return;
-  Ensure(t);
+  MarkEnsure(t);
   auto& all = *t->Extensions->All;
   auto it = all.find(std::string(key));
   Value held;
@@ -142,7 +142,7 @@ void Exclusive(TypeDef* t, const TypeDef* o, const TypeDef* x, const Marker& mar
 void ComputedParent(TypeDef* t, bool optional, bool computedParent, std::unordered_set<const TypeDef*>& visited,
                     std::size_t depth) {
   if (t == nullptr || !visited.insert(t).second) return;
-  Ensure(t);
+  MarkEnsure(t);
   auto& all = *t->Extensions->All;
   if (computedParent) {
     all.try_emplace(std::string(kParentRequireToNotNull), Value(true));
@@ -204,7 +204,7 @@ void PropagateExtensionValueRecursive(TypeDef* t, std::string_view key) { Propag
 
 void SetExtensionOnEquivalentTypes(TypeDef* t, TypeDef* other, std::string_view key, const Value& value) {
   TerraformWalkEquivalent(t, other, "", [&](const std::string&, TypeDef* mine, TypeDef*, bool) {
-    Ensure(mine);
+    MarkEnsure(mine);
     mine->Extensions->All->try_emplace(std::string(key), value);
     return false;
   });
@@ -212,7 +212,7 @@ void SetExtensionOnEquivalentTypes(TypeDef* t, TypeDef* other, std::string_view 
 
 void OverrideExtensionOnEquivalentTypes(TypeDef* t, TypeDef* other, std::string_view key, const Value& value) {
   TerraformWalkEquivalent(t, other, "", [&](const std::string&, TypeDef* mine, TypeDef*, bool) {
-    Ensure(mine);
+    MarkEnsure(mine);
     (*mine->Extensions->All)[std::string(key)] = value;
     return false;
   });
@@ -220,7 +220,7 @@ void OverrideExtensionOnEquivalentTypes(TypeDef* t, TypeDef* other, std::string_
 
 void RemoveExtensionOnEquivalentTypes(TypeDef* t, TypeDef* other, std::string_view key) {
   TerraformWalkEquivalent(t, other, "", [&](const std::string&, TypeDef* mine, TypeDef*, bool) {
-    Ensure(mine);
+    MarkEnsure(mine);
     if (key == kIgnoreExtension)
       mine->Extensions->Ignore = false;
     else
@@ -238,7 +238,7 @@ void OverrideExtensionOnAliasMatchedFields(TypeDef* t, const TypeDef* source, st
     if (!path || path->empty()) continue;
     FieldDef* target = FindTerraformEquivalentField(f, t->FieldList(), true).Field;
     if (target == nullptr || target->Type == nullptr) continue;
-    Ensure(target->Type);
+    MarkEnsure(target->Type);
     (*target->Type->Extensions->All)[std::string(key)] = value;
   }
 }
