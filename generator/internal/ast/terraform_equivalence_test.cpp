@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "generator/internal/ast/extensions.h"
+#include "generator/internal/ast/naming.h"
 #include "generator/internal/ast/test_helpers.h"
 
 namespace generator::ast {
