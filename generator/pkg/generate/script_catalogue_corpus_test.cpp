@@ -6,13 +6,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "generator/pkg/generate/example_ast_test_util.h"
 #include "generator/internal/ast/ast.h"
 #include "generator/internal/ast/operation.h"
 #include "generator/internal/ast/sdk.h"
@@ -34,32 +33,8 @@ namespace stdfs = std::filesystem;
 namespace js = support::js;
 namespace r = support::reflect;
 
-std::vector<stdfs::path> Documents(const stdfs::path& root) {
-  std::vector<stdfs::path> out;
-  for (const char* version : {"3.0", "3.1"}) {
-    for (const auto& e : stdfs::recursive_directory_iterator(root / version)) {
-      if (e.is_regular_file() && e.path().extension() == ".yaml") out.push_back(e.path());
-    }
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-testing::BuildOutcome Build(const stdfs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  const std::string text = s.str();
-  auto loaded = ::openapi::openapi::UnmarshalBytes(support::Context(), text);
-  if (!loaded || !loaded->first) {
-    testing::BuildOutcome failed;
-    failed.Err = support::New("does not load");
-    return failed;
-  }
-  document::DocumentInfo info{.Doc = loaded->first, .Schema = text, .SchemaPath = p.string(), .IsRemote = false,
-                              .Validator = nullptr};
-  return testing::BuildValidationOnly(document::WithEmbedded(support::Context()), info);
-}
+std::vector<stdfs::path> Documents(const stdfs::path& root) { return testing::OpenAPI3YAMLExamples(root); }
+testing::BuildOutcome Build(const stdfs::path& p) { return testing::BuildExampleValidationOnly(p); }
 
 const ast::TypeDef* TypeOf(const js::HostValue& v) {
   const js::HostObject* o = v.AsObject();

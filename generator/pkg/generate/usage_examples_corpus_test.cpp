@@ -7,11 +7,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "generator/pkg/generate/example_ast_test_util.h"
 #include "generator/internal/ast/ast.h"
 #include "generator/internal/readme/usage_examples.h"
 #include "generator/pkg/generate/ast_builder_testing.h"
@@ -24,38 +23,10 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-std::string ReadText(const stdfs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::vector<stdfs::path> Documents(const stdfs::path& root) { return testing::OpenAPI3YAMLExamples(root); }
+testing::BuildOutcome Build(const stdfs::path& p) { return testing::BuildExampleValidationOnly(p); }
 
-std::vector<stdfs::path> Documents(const stdfs::path& root) {
-  std::vector<stdfs::path> out;
-  for (const char* version : {"3.0", "3.1"}) {
-    for (const auto& e : stdfs::recursive_directory_iterator(root / version)) {
-      if (e.is_regular_file() && e.path().extension() == ".yaml") out.push_back(e.path());
-    }
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-testing::BuildOutcome Build(const stdfs::path& p) {
-  const std::string text = ReadText(p);
-  auto loaded = ::openapi::openapi::UnmarshalBytes(support::Context(), text);
-  if (!loaded || !loaded->first) {
-    testing::BuildOutcome failed;
-    failed.Err = support::New("does not load");
-    return failed;
-  }
-  document::DocumentInfo info{.Doc = loaded->first, .Schema = text, .SchemaPath = p.string(), .IsRemote = false,
-                              .Validator = nullptr};
-  return testing::BuildValidationOnly(document::WithEmbedded(support::Context()), info);
-}
-
-// The Part's summary of the default example, computed by a plain pre-order walk.
+// The expected default example, computed by a plain pre-order walk.
 std::string ExpectedDefault(ast::SDK& sdk) {
   std::string preferred, plain;
   sdk.WalkOperations([&](ast::Operation& op) {

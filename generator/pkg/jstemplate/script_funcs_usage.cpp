@@ -84,14 +84,7 @@ HostValue Shared(std::shared_ptr<T> value) {
   return script_host::Owned(std::move(value));
 }
 
-template <class T, class F>
-js::HostMethod Method(std::string name, F fn) {
-  return js::HostMethod{std::move(name), [fn](r::AnyRef self, js::CallContext& call) -> Result {
-                          T* p = self.As<T>();
-                          if (p == nullptr) return std::unexpected(support::New("method called on the wrong object"));
-                          return fn(*p, call);
-                        }};
-}
+using script_host::Method;
 
 void RegisterExamplesMethods() {
   static std::once_flag once;

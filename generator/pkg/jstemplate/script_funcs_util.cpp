@@ -1,4 +1,5 @@
 #include "generator/pkg/jstemplate/script_funcs_util.h"
+#include "generator/pkg/jstemplate/script_host.h"
 
 #include <re2/re2.h>
 #include <utf8proc.h>
@@ -292,14 +293,7 @@ HostValue LoggerObject(logging::LoggerPtr log) {
   return HostValue(js::HostObject::Shared(r::AnyRef::Of(*held), held));
 }
 
-template <class T, class F>
-js::HostMethod Method(std::string name, F fn) {
-  return js::HostMethod{std::move(name), [fn](r::AnyRef self, js::CallContext& call) -> Result {
-                          T* p = self.As<T>();
-                          if (p == nullptr) return std::unexpected(support::New("method called on the wrong object"));
-                          return fn(*p, call);
-                        }};
-}
+using script_host::Method;
 
 void RegisterLoggerMethods() {
   static std::once_flag once;

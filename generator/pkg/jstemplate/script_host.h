@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/errors.h"
 #include "support/js/js.h"
 #include "support/reflect/reflect.h"
 
@@ -61,6 +62,19 @@ template <class T>
 support::js::HostValue Owned(std::shared_ptr<T> value) {
   T& ref = *value;
   return support::js::HostValue(support::js::HostObject::Shared(support::reflect::AnyRef::Of(ref), std::move(value)));
+}
+
+// A script method of host records of type T: `fn(T&, CallContext&)`; called on anything else it
+// fails with "method called on the wrong object".
+template <class T, class F>
+support::js::HostMethod Method(std::string name, F fn) {
+  return support::js::HostMethod{
+      std::move(name),
+      [fn](support::reflect::AnyRef self, support::js::CallContext& call) -> support::Result<support::js::HostValue> {
+        T* p = self.As<T>();
+        if (p == nullptr) return std::unexpected(support::New("method called on the wrong object"));
+        return fn(*p, call);
+      }};
 }
 
 // A script value as a generic value: host records copied, lists as std::vector<AnyValue>,
