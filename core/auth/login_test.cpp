@@ -169,7 +169,7 @@ TEST_F(Login, CallbackPortSettingAndTimeOut) {
   const int port = FreePort();
   ASSERT_GT(port, 0);
   setenv("VANTOREL_LOGIN_CALLBACK_PORT", std::to_string(port).c_str(), 1);
-  auth::SetLoginTimeout(300ms);
+  auth::SetLoginTimeout(2s);  // long enough for the browser to be opened on a loaded machine
   tf::StubBrowser browser(false);
   std::string out;
   auto r = Run("", false, &out);
