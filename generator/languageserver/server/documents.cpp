@@ -83,7 +83,7 @@ support::Result<std::string> OpenAPIField(std::string_view text) {
   const support::yaml::NodePtr& doc = *tree;
   if (!doc || doc->Content.empty()) return std::string();
   const support::yaml::Node* root = doc->Content[0].get();
-  while (root && root->Kind == support::yaml::Kind::Alias) root = root->Alias.get();
+  while (root && root->Kind == support::yaml::Kind::Alias) root = root->Alias().get();
   if (!root) return std::string();
   if (root->Kind == support::yaml::Kind::Scalar && (root->Value.empty() || root->Value == "~" || root->Value == "null")) {
     return std::string();
@@ -95,7 +95,7 @@ support::Result<std::string> OpenAPIField(std::string_view text) {
   for (std::size_t i = 0; i + 1 < root->Content.size(); i += 2) {
     if (root->Content[i]->Value != "openapi") continue;
     const support::yaml::Node* v = root->Content[i + 1].get();
-    while (v && v->Kind == support::yaml::Kind::Alias) v = v->Alias.get();
+    while (v && v->Kind == support::yaml::Kind::Alias) v = v->Alias().get();
     if (!v) return std::string();
     if (v->Kind != support::yaml::Kind::Scalar) {
       return std::unexpected(support::Errorf("yaml: line %d: cannot unmarshal a collection into the openapi text", v->Line));

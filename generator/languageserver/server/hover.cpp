@@ -21,7 +21,7 @@ struct yamlDefinition {
 };
 
 const yaml::Node* Deref(const yaml::Node* n) {
-  for (int i = 0; n && n->Kind == yaml::Kind::Alias && i < 64; ++i) n = n->Alias.get();
+  for (int i = 0; n && n->Kind == yaml::Kind::Alias && i < 64; ++i) n = n->Alias().get();
   return n;
 }
 

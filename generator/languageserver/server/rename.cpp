@@ -45,7 +45,7 @@ bool In(const std::array<std::string_view, N>& list, std::string_view s) {
 }
 
 const yaml::Node* DerefAlias(const yaml::Node* n) {
-  for (int i = 0; n && n->Kind == yaml::Kind::Alias && i < 64; ++i) n = n->Alias.get();
+  for (int i = 0; n && n->Kind == yaml::Kind::Alias && i < 64; ++i) n = n->Alias().get();
   return n;
 }
 
