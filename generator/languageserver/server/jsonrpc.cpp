@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace generator::languageserver::server::jsonrpc {
@@ -175,6 +176,12 @@ support::Result<std::string> FrameReader::Next() {
   return body;
 }
 
+struct Conn::Message {
+  json Body;
+};
+
+void Conn::MessageDeleter::operator()(Message* m) const { delete m; }
+
 Conn::~Conn() { (void)Close(); }
 
 support::Error Conn::Send(const std::string& body) {
@@ -193,62 +200,210 @@ support::Error Conn::Notify(std::string_view method, std::string_view paramsJSON
 }
 
 support::Error Conn::Close() {
-  std::lock_guard lock(writeMu_);
-  if (closed_.exchange(true)) return closeErr_;
-  closeErr_ = stream_->Close();
-  return closeErr_;
+  support::Error err;
+  {
+    std::lock_guard lock(writeMu_);
+    if (closed_.exchange(true)) return closeErr_;
+    closeErr_ = stream_->Close();
+    err = closeErr_;
+  }
+  EndCalls(support::New("connection closed"));
+  return err;
 }
 
-support::Error Conn::Serve(const Dispatcher& dispatch) {
-  FrameReader reader(*stream_);
-  while (!closed_) {
-    auto body = reader.Next();
-    if (!body) {
-      if (closed_ || support::Is(body.error(), ErrEOF)) return {};
-      return body.error();
+void Conn::EndCalls(const support::Error& why) {
+  {
+    std::lock_guard lock(calls_->Mu);
+    calls_->Ended = true;
+    for (auto& [id, w] : calls_->Pending) {
+      w->Done = true;
+      w->Err = why;
     }
-    json msg = json::parse(*body, nullptr, false);
-    if (msg.is_discarded()) {
+    calls_->Pending.clear();
+  }
+  calls_->Cv.notify_all();
+}
+
+void Conn::Answered(const Message& message) {
+  const json& m = message.Body;
+  auto id = m.find("id");
+  std::shared_ptr<Waiting> w;
+  if (id != m.end() && (id->is_number_integer() || id->is_number_unsigned())) {
+    std::lock_guard lock(calls_->Mu);
+    if (auto it = calls_->Pending.find(id->get<std::int64_t>()); it != calls_->Pending.end()) {
+      w = std::move(it->second);
+      calls_->Pending.erase(it);
+      w->Done = true;
+      if (auto e = m.find("error"); e != m.end()) {
+        w->Answer.IsError = true;
+        w->Answer.ErrorJSON = e->dump(-1, ' ', false, json::error_handler_t::replace);
+        if (e->is_object()) {
+          if (auto c = e->find("code"); c != e->end() && c->is_number_integer()) w->Answer.Code = c->get<int>();
+          if (auto t = e->find("message"); t != e->end() && t->is_string()) w->Answer.Message = t->get<std::string>();
+        }
+      } else {
+        w->Answer.ResultJSON = m.at("result").dump(-1, ' ', false, json::error_handler_t::replace);
+      }
+    }
+  }
+  if (w) {
+    calls_->Cv.notify_all();
+    return;
+  }
+  if (errorHook_) {
+    const std::string shown = id == m.end() ? std::string("none") : id->dump(-1, ' ', false, json::error_handler_t::replace);
+    errorHook_(support::Errorf("answer with unknown id %s dropped", shown));
+  }
+}
+
+Conn::MessagePtr Conn::ReadMessage(bool stopAtAnswer) {
+  while (!ended_ && !closed_) {
+    auto body = reader_->Next();
+    if (!body) {
+      ended_ = true;
+      if (!closed_ && !support::Is(body.error(), ErrEOF)) endErr_ = body.error();
+      EndCalls(support::New("connection closed"));
+      return nullptr;
+    }
+    MessagePtr msg(new Message{json::parse(*body, nullptr, false)});
+    if (msg->Body.is_discarded()) {
       (void)Send(ErrorBody(nullptr, kParseError, "parse error: the message is not valid JSON"));
       continue;
     }
-    if (msg.is_object() && !msg.contains("method") && (msg.contains("result") || msg.contains("error"))) continue;
-    json id = nullptr;
-    bool hasID = false;
-    if (msg.is_object()) {
-      if (auto it = msg.find("id"); it != msg.end()) {
-        if (it->is_string() || it->is_number_integer() || it->is_number_unsigned() || it->is_null()) {
-          id = *it;
-          hasID = !it->is_null();
-        } else {
-          (void)Send(ErrorBody(nullptr, kInvalidRequest, "invalid request: the id must be a number or a string"));
-          continue;
-        }
-      }
-    }
-    auto method = msg.is_object() ? msg.find("method") : msg.end();
-    if (!msg.is_object() || method == msg.end() || !method->is_string()) {
-      (void)Send(ErrorBody(id, kInvalidRequest, "invalid request: not a JSON-RPC request object"));
+    const json& m = msg->Body;
+    if (m.is_object() && !m.contains("method") && (m.contains("result") || m.contains("error"))) {
+      Answered(*msg);
+      if (stopAtAnswer) return nullptr;
       continue;
     }
-    Request req{.Method = method->get<std::string>(), .Params = std::nullopt, .IsNotification = !hasID};
-    if (auto p = msg.find("params"); p != msg.end() && !p->is_null()) {
-      req.Params = p->dump(-1, ' ', false, json::error_handler_t::replace);
+    return msg;
+  }
+  return nullptr;
+}
+
+support::Result<CallAnswer> Conn::Call(const support::Context& ctx, std::string_view method, std::string_view paramsJSON) {
+  const std::int64_t id = ++nextID_;
+  auto w = std::make_shared<Waiting>();
+  {
+    std::lock_guard lock(calls_->Mu);
+    if (calls_->Ended || closed_) return std::unexpected(support::New("connection closed"));
+    calls_->Pending.emplace(id, w);
+  }
+  auto forget = [&] {
+    std::lock_guard lock(calls_->Mu);
+    calls_->Pending.erase(id);
+  };
+  std::string body = R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":)" + json(std::string(method)).dump();
+  if (!paramsJSON.empty()) {
+    body += R"(,"params":)";
+    body += paramsJSON;
+  }
+  body += "}";
+  if (auto err = Send(body)) {
+    forget();
+    return std::unexpected(err);
+  }
+  auto finish = [&]() -> support::Result<CallAnswer> {
+    if (w->Err) return std::unexpected(w->Err);
+    return std::move(w->Answer);
+  };
+  if (std::this_thread::get_id() == serveThread_.load() && reader_) {
+    // The reader is this thread, busy in a handler: read on until the answer comes.
+    for (;;) {
+      {
+        std::lock_guard lock(calls_->Mu);
+        if (w->Done) break;
+      }
+      if (ctx.Done()) {
+        forget();
+        return std::unexpected(ctx.Err());
+      }
+      if (kept_.size() >= kMaxKeptWhileCalling) {
+        forget();
+        return std::unexpected(support::Errorf("more than %d messages arrived while waiting for the answer to %s",
+                                               static_cast<long long>(kMaxKeptWhileCalling), std::string(method)));
+      }
+      MessagePtr next = ReadMessage(true);
+      if (!next) continue;  // an answer (maybe this one's), or the end, which woke every call
+      std::string_view kept;
+      if (next->Body.is_object()) {
+        if (auto m = next->Body.find("method"); m != next->Body.end() && m->is_string()) kept = m->get_ref<const std::string&>();
+      }
+      std::string keptMethod(kept);
+      kept_.push_back(std::move(next));
+      if (keptHook_) keptHook_(keptMethod);
     }
-    Reply reply = dispatch(req);
-    if (req.IsNotification || closed_) continue;
-    if (reply.IsError) {
-      (void)Send(ErrorBody(id, reply.Code, reply.Message));
-    } else {
-      std::string out = R"({"jsonrpc":"2.0","id":)";
-      out += id.dump();
-      out += R"(,"result":)";
-      out += reply.ResultJSON;
-      out += "}";
-      (void)Send(out);
+    return finish();
+  }
+  std::shared_ptr<Calls> calls = calls_;
+  support::Registration wake = support::AfterFunc(ctx, [calls] {
+    { std::lock_guard lock(calls->Mu); }
+    calls->Cv.notify_all();
+  });
+  std::unique_lock lock(calls_->Mu);
+  calls_->Cv.wait(lock, [&] { return w->Done || ctx.Done(); });
+  const bool done = w->Done;
+  if (!done) calls_->Pending.erase(id);
+  lock.unlock();
+  wake.Stop();
+  if (!done) return std::unexpected(ctx.Err());
+  return finish();
+}
+
+void Conn::Dispatch(const Message& message, const Dispatcher& dispatch) {
+  const json& msg = message.Body;
+  json id = nullptr;
+  bool hasID = false;
+  if (msg.is_object()) {
+    if (auto it = msg.find("id"); it != msg.end()) {
+      if (it->is_string() || it->is_number_integer() || it->is_number_unsigned() || it->is_null()) {
+        id = *it;
+        hasID = !it->is_null();
+      } else {
+        (void)Send(ErrorBody(nullptr, kInvalidRequest, "invalid request: the id must be a number or a string"));
+        return;
+      }
     }
   }
-  return {};
+  auto method = msg.is_object() ? msg.find("method") : msg.end();
+  if (!msg.is_object() || method == msg.end() || !method->is_string()) {
+    (void)Send(ErrorBody(id, kInvalidRequest, "invalid request: not a JSON-RPC request object"));
+    return;
+  }
+  Request req{.Method = method->get<std::string>(), .Params = std::nullopt, .IsNotification = !hasID};
+  if (auto p = msg.find("params"); p != msg.end() && !p->is_null()) {
+    req.Params = p->dump(-1, ' ', false, json::error_handler_t::replace);
+  }
+  Reply reply = dispatch(req);
+  if (req.IsNotification || closed_) return;
+  if (reply.IsError) {
+    (void)Send(ErrorBody(id, reply.Code, reply.Message));
+  } else {
+    std::string out = R"({"jsonrpc":"2.0","id":)";
+    out += id.dump();
+    out += R"(,"result":)";
+    out += reply.ResultJSON;
+    out += "}";
+    (void)Send(out);
+  }
+}
+
+support::Error Conn::Serve(const Dispatcher& dispatch) {
+  reader_ = std::make_unique<FrameReader>(*stream_);
+  serveThread_ = std::this_thread::get_id();
+  while (!closed_) {
+    MessagePtr msg;
+    if (!kept_.empty()) {
+      msg = std::move(kept_.front());
+      kept_.pop_front();
+    } else {
+      msg = ReadMessage(false);
+      if (!msg) break;
+    }
+    Dispatch(*msg, dispatch);
+  }
+  serveThread_ = std::thread::id{};
+  return endErr_;
 }
 
 }  // namespace generator::languageserver::server::jsonrpc

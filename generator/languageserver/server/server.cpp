@@ -1,7 +1,9 @@
 #include "generator/languageserver/server/server.h"
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "generator/languageserver/server/wire.h"
@@ -36,12 +38,25 @@ jsonrpc::Reply Server::handle(const std::shared_ptr<jsonrpc::Conn>& conn, const 
     Log->Info("JSONRPC Handler: Handling request method=" + request.Method);
     if (request.Params) Log->Info("JSONRPC Request Params: " + *request.Params);
   }
-  HandlerContext ctx{.Method = request.Method, .Params = request.Params, .Notify = {}};
+  if (request.Method == "shutdown" || request.Method == "exit") renewContext();
+  HandlerContext ctx{.Method = request.Method, .Params = request.Params, .Notify = {}, .Call = {}, .Ctx = ctx_};
   std::shared_ptr<Logger> log = Log;
-  // Diagnostic runs keep the service after the request: it holds the connection, which refuses
-  // writes once closed.
+  // Diagnostic runs keep the services after the request: they hold the connection, which
+  // refuses writes once closed.
   ctx.Notify = [conn, log](std::string_view method, const std::string& params) {
     if (auto err = conn->Notify(method, params); err && log) log->Error(err.Message());
+  };
+  ctx.Call = [conn, log, c = ctx_](std::string_view method, const std::string& params) -> std::optional<std::string> {
+    auto answer = conn->Call(c, method, params);
+    if (!answer) {
+      if (log) log->Error(answer.error().Message());
+      return std::nullopt;
+    }
+    if (answer->IsError) {
+      if (log) log->Error("request " + std::string(method) + " failed: " + answer->ErrorJSON);
+      return std::nullopt;
+    }
+    return std::move(answer->ResultJSON);
   };
   if (request.Method == "exit") {
     (void)Handler.Call(ctx);
@@ -61,14 +76,29 @@ jsonrpc::Reply Server::handle(const std::shared_ptr<jsonrpc::Conn>& conn, const 
   return jsonrpc::Reply{.ResultJSON = r.ResultJSON.empty() ? "null" : r.ResultJSON, .IsError = false, .Code = 0, .Message = {}};
 }
 
+void Server::renewContext() {
+  cancel_();
+  std::tie(ctx_, cancel_) = support::WithCancel(support::Background());
+}
+
 support::Error Server::ServeStream(const std::shared_ptr<jsonrpc::Stream>& stream) {
   Infof("🚀 JSONRPC: Starting to serve from stream");
   Infof("JSONRPC: Creating new connection with stream");
   auto conn = std::make_shared<jsonrpc::Conn>(stream);
+  renewContext();
+  std::shared_ptr<Logger> log = Log;
+  conn->SetErrorHook([log](const support::Error& err) {
+    if (log) log->Error(err.Message());
+  });
+  // A handler waiting for an answer stops waiting when the client asks to shut down or exit.
+  conn->SetKeptHook([this](std::string_view method) {
+    if (method == "shutdown" || method == "exit") renewContext();
+  });
   Infof("JSONRPC: Connection established");
   Infof("⏳ JSONRPC: Waiting for disconnect notification");
   support::Error err = conn->Serve([&](const jsonrpc::Request& r) { return handle(conn, r); });
   (void)conn->Close();
+  cancel_();
   Infof("👋 JSONRPC: Disconnect notification received, stream closed");
   return err;
 }

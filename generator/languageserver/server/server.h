@@ -60,11 +60,16 @@ class Logger {
   virtual void Error(std::string_view message) = 0;
 };
 
-// What a handler gets: the method, its raw params and the service that sends notifications.
+// What a handler gets: the method, its raw params, its context (cancelled at "shutdown" and
+// "exit" and when the connection ends) and the services that send notifications and requests
+// to the client. `Call` waits for the client's answer and gives its result's JSON text; a
+// failure (connection closed, cancelled, an error answer) is logged and yields none.
 struct HandlerContext {
   std::string Method;
   std::optional<std::string> Params;
   std::function<void(std::string_view method, const std::string& paramsJSON)> Notify;
+  std::function<std::optional<std::string>(std::string_view method, const std::string& paramsJSON)> Call;
+  support::Context Ctx;
 };
 
 // What the method table answers for one message.
@@ -99,6 +104,10 @@ class Server {
 
  private:
   void Infof(std::string_view message) const;
+  // Cancels the handlers' context and starts a new one (at "shutdown", "exit" and the end).
+  void renewContext();
+  support::Context ctx_;
+  support::CancelFunc cancel_;
 };
 
 struct Diagnostic {

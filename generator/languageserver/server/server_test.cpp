@@ -65,12 +65,15 @@ class LSPTest : public ::testing::Test {
     schemas.DisableRemoteSchemas = true;  // the basic names answer; no network in tests
     ls_ = std::make_unique<LanguageServer>("1.2.3", nullptr, schemas);
     ls_->SetValidateFunc(ModelFindings);
+    Prepare();
     client_ = std::make_unique<FrameClient>(toServer_[1], fromServer_[0]);
     serving_ = std::thread([this] {
       served_ = ls_->Server.ServeStream(jsonrpc::FdStream(toServer_[0], fromServer_[1], true));
       done_ = true;
     });
   }
+  // Runs before the server starts serving.
+  virtual void Prepare() {}
   void TearDown() override {
     if (toServer_[1] >= 0) ::close(toServer_[1]);
     if (serving_.joinable()) serving_.join();
@@ -225,6 +228,165 @@ TEST_F(LSPTest, ClosingInputEndsTheServer) {
   EXPECT_TRUE(client_->WaitForClose());
   serving_.join();
   EXPECT_FALSE(served_);
+}
+
+// ---- requests of the server to the client
+
+// Records what the server logs at error level.
+class ErrorLog final : public Logger {
+ public:
+  void Debug(std::string_view) override {}
+  void Info(std::string_view) override {}
+  void Warning(std::string_view) override {}
+  void Error(std::string_view message) override {
+    std::lock_guard lock(mu_);
+    errors_.emplace_back(message);
+  }
+  std::vector<std::string> Errors() {
+    std::lock_guard lock(mu_);
+    return errors_;
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<std::string> errors_;
+};
+
+// A test-only method "test/ask" whose handler asks the client "client/question" with the
+// request's params and answers with the client's result, or the text "none" when the call
+// failed.
+class CallTest : public LSPTest {
+ protected:
+  void Prepare() override {
+    ls_->Server.Log = log_;
+    ls_->Server.Handler.Handlers["test/ask"] = [](const HandlerContext& ctx) {
+      auto answer = ctx.Call("client/question", ctx.Params.value_or("{}"));
+      return HandlerResult{.ResultJSON = answer ? *answer : R"("none")", .Known = true, .ParamsValid = true,
+                           .ParamsError = {}, .Err = {}};
+    };
+  }
+  // Sends "test/ask" with id 100 and returns the server's request to the client.
+  json Ask() {
+    client_->Send(json{{"jsonrpc", "2.0"}, {"id", 100}, {"method", "test/ask"}, {"params", {{"q", 1}}}});
+    auto q = client_->WaitFor([](const json& m) { return m.value("method", "") == "client/question"; });
+    EXPECT_TRUE(q.has_value());
+    if (!q) return json();
+    EXPECT_TRUE((*q)["id"].is_number_integer());
+    EXPECT_EQ((*q)["params"], (json{{"q", 1}}));
+    return *q;
+  }
+  std::optional<json> AskAnswer() {
+    return client_->WaitFor([](const json& m) { return m.contains("id") && m["id"] == 100 && !m.contains("method"); });
+  }
+  bool Logged(std::string_view text) {
+    for (const auto& e : log_->Errors()) {
+      if (e.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  std::shared_ptr<ErrorLog> log_ = std::make_shared<ErrorLog>();
+};
+
+TEST_F(CallTest, TheHandlerSeesTheClientsResult) {
+  Initialize();
+  json q = Ask();
+  // A request of the client while the handler waits is answered after the handler's.
+  client_->Send(json{{"jsonrpc", "2.0"}, {"id", 101}, {"method", "textDocument/completion"}, {"params", json::object()}});
+  // An answer that no call waits for is dropped (and never dispatched as a request).
+  client_->Send(json{{"jsonrpc", "2.0"}, {"id", 999}, {"result", 1}});
+  client_->Send(json{{"jsonrpc", "2.0"}, {"id", q["id"]}, {"result", {{"answer", 42}}}});
+  auto a = AskAnswer();
+  ASSERT_TRUE(a);
+  EXPECT_EQ((*a)["result"], (json{{"answer", 42}}));
+  auto c = client_->WaitFor([](const json& m) { return m.contains("id") && m["id"] == 101; });
+  ASSERT_TRUE(c);
+  EXPECT_TRUE((*c)["result"].is_null());
+  const std::string& t = client_->Transcript();
+  EXPECT_LT(t.find(R"("id":100)"), t.find(R"("id":101)"));
+  EXPECT_EQ(t.find(R"("id":999)"), std::string::npos);
+  EXPECT_TRUE(Logged("answer with unknown id 999 dropped"));
+
+  // Every call has an id of its own.
+  json q2 = Ask();
+  EXPECT_NE(q2["id"], q["id"]);
+  client_->Send(json{{"jsonrpc", "2.0"}, {"id", q2["id"]}, {"result", "second"}});
+  a = AskAnswer();
+  ASSERT_TRUE(a);
+  EXPECT_EQ((*a)["result"], "second");
+}
+
+TEST_F(CallTest, AnErrorAnswerIsLoggedAndTheHandlerGetsNone) {
+  Initialize();
+  json q = Ask();
+  client_->Send(json{{"jsonrpc", "2.0"}, {"id", q["id"]}, {"error", {{"code", -32000}, {"message", "no answer here"}}}});
+  auto a = AskAnswer();
+  ASSERT_TRUE(a);
+  EXPECT_EQ((*a)["result"], "none");
+  EXPECT_TRUE(Logged("request client/question failed: "));
+  EXPECT_TRUE(Logged("no answer here"));
+}
+
+TEST_F(CallTest, ShutdownEndsTheWait) {
+  Initialize();
+  (void)Ask();
+  auto down = client_->Request("shutdown");
+  ASSERT_TRUE(down);
+  EXPECT_TRUE((*down)["result"].is_null());
+  auto a = AskAnswer();
+  ASSERT_TRUE(a);
+  EXPECT_EQ((*a)["result"], "none");
+  EXPECT_TRUE(Logged("context canceled"));
+}
+
+TEST_F(CallTest, TheEndOfTheConnectionWakesTheCall) {
+  Initialize();
+  (void)Ask();
+  CloseInput();
+  EXPECT_TRUE(client_->WaitForClose());
+  serving_.join();
+  EXPECT_FALSE(served_);
+  EXPECT_TRUE(Logged("connection closed"));
+}
+
+// Calls from threads other than the reader (as diagnostic runs are): answered through the read
+// loop, bounded by their context, and woken when the connection ends.
+TEST(ConnCall, FromOtherThreads) {
+  int toServer[2], fromServer[2];
+  ASSERT_EQ(::pipe(toServer), 0);
+  ASSERT_EQ(::pipe(fromServer), 0);
+  auto conn = std::make_shared<jsonrpc::Conn>(jsonrpc::FdStream(toServer[0], fromServer[1], true));
+  std::thread serving([&] { (void)conn->Serve([](const jsonrpc::Request&) { return jsonrpc::Reply{}; }); });
+  FrameClient client(toServer[1], fromServer[0]);
+
+  support::Result<jsonrpc::CallAnswer> first, second, third;
+  std::thread a([&] { first = conn->Call(support::Background(), "one", R"({"n":1})"); });
+  auto q = client.WaitFor([](const json& m) { return m.value("method", "") == "one"; });
+  ASSERT_TRUE(q);
+  client.Send(json{{"jsonrpc", "2.0"}, {"id", (*q)["id"]}, {"error", {{"code", 7}, {"message", "m"}, {"data", {1}}}}});
+  a.join();
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->IsError);
+  EXPECT_EQ(first->Code, 7);
+  EXPECT_EQ(first->Message, "m");
+  EXPECT_EQ(json::parse(first->ErrorJSON)["data"], json::array({1}));
+
+  auto [ctx, cancel] = support::WithCancel(support::Background());
+  std::thread b([&, c = ctx] { second = conn->Call(c, "two", ""); });
+  ASSERT_TRUE(client.WaitFor([](const json& m) { return m.value("method", "") == "two" && !m.contains("params"); }));
+  cancel();
+  b.join();
+  ASSERT_FALSE(second);
+  EXPECT_TRUE(support::Is(second.error(), support::ErrCanceled));
+
+  std::thread c([&] { third = conn->Call(support::Background(), "three", "[]"); });
+  ASSERT_TRUE(client.WaitFor([](const json& m) { return m.value("method", "") == "three"; }));
+  ::close(toServer[1]);
+  c.join();
+  serving.join();
+  ASSERT_FALSE(third);
+  EXPECT_EQ(third.error().Message(), "connection closed");
+  EXPECT_FALSE(conn->Call(support::Background(), "four", ""));
+  ::close(fromServer[0]);
 }
 
 // ---- documents and diagnostics
