@@ -34,18 +34,7 @@ struct Fixture {
     op.Request = std::make_shared<ast::Request>();
     op.Request->RequestBody = b.Field("Pet", b.Class("Pet", {id, name}));
     op.Request->MatchedContentTypes = {"application/json"};
-    ast::ResponseBodyContent content;
-    content.ContentType = "application/json";
-    content.Content = op.Request->RequestBody;
-    auto body = std::make_shared<ast::ResponseBodyAssertion>();
-    body->Content = std::make_shared<ast::ResponseBodyContent>(content);
-    auto assertion = std::make_shared<ast::Assertion>();
-    assertion->TargetType = ast::assertiontargets::ResponseBody;
-    assertion->Value = rf::AnyValue(body);
-    auto step = std::make_shared<ast::ArazzoOperationStep>();
-    step->Type = "operation";
-    step->UsageContext = std::make_shared<ast::UsageContext>();
-    step->UsageContext->Assertions.push_back(rf::AnyValue(assertion));
+    auto step = testutil::ResponseBodyStep(op.Request->RequestBody);
     steps.push_back(rf::AnyValue(step));
   }
 };

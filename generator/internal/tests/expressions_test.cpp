@@ -67,19 +67,8 @@ struct Fixture {
     // Step 0: an operation step whose body assertion reads a Pet {id}.
     auto* id = b.Field("id", b.Type("integer"));
     id->OriginalName = "id";
-    ast::ResponseBodyContent content;
-    content.ContentType = "application/json";
-    content.Content = b.Field("body", b.Class("Pet", {id}));
-    auto body = std::make_shared<ast::ResponseBodyAssertion>();
-    body->Content = std::make_shared<ast::ResponseBodyContent>(content);
-    auto assertion = std::make_shared<ast::Assertion>();
-    assertion->TargetType = ast::assertiontargets::ResponseBody;
-    assertion->Value = rf::AnyValue(body);
-    auto op = std::make_shared<ast::ArazzoOperationStep>();
-    op->Type = "operation";
+    auto op = testutil::ResponseBodyStep(b.Field("body", b.Class("Pet", {id})));
     op->StepID = "create";
-    op->UsageContext = std::make_shared<ast::UsageContext>();
-    op->UsageContext->Assertions.push_back(rf::AnyValue(assertion));
     steps.push_back(rf::AnyValue(op));
     // Step 1: a workflow step whose nested workflow has the output token.
     auto* token = b.Field("token", b.Type("string"));

@@ -78,18 +78,7 @@ struct OutputsFixture {
   OutputsFixture() {
     auto* id = b.Field("id", b.Type("integer", "ID"));
     id->OriginalName = "id";
-    ast::ResponseBodyContent content;
-    content.ContentType = "application/json";
-    content.Content = b.Field("body", b.Class("Pet", {id}));
-    auto body = std::make_shared<ast::ResponseBodyAssertion>();
-    body->Content = std::make_shared<ast::ResponseBodyContent>(content);
-    auto assertion = std::make_shared<ast::Assertion>();
-    assertion->TargetType = ast::assertiontargets::ResponseBody;
-    assertion->Value = rf::AnyValue(body);
-    auto step = std::make_shared<ast::ArazzoOperationStep>();
-    step->Type = "operation";
-    step->UsageContext = std::make_shared<ast::UsageContext>();
-    step->UsageContext->Assertions.push_back(rf::AnyValue(assertion));
+    auto step = testutil::ResponseBodyStep(b.Field("body", b.Class("Pet", {id})));
     steps.push_back(rf::AnyValue(step));
   }
 };

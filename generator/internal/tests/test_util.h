@@ -11,13 +11,35 @@
 #include <string_view>
 #include <vector>
 
+#include "generator/internal/ast/context_stack.h"
+#include "generator/internal/ast/operation.h"
+#include "generator/internal/ast/polling.h"
 #include "generator/pkg/logging/logging.h"
+#include "support/reflect/reflect.h"
 #include "openapi/arazzo/arazzo.h"
 #include "openapi/validation/validation.h"
 #include "support/context.h"
 #include "support/yaml/yaml.h"
 
 namespace generator::tests::testutil {
+
+// An operation step whose one assertion is on a JSON response body holding `content`: what a
+// step's `$response.body` expressions resolve against.
+inline std::shared_ptr<ast::ArazzoOperationStep> ResponseBodyStep(ast::FieldDef* content) {
+  ast::ResponseBodyContent body;
+  body.ContentType = "application/json";
+  body.Content = content;
+  auto assertionBody = std::make_shared<ast::ResponseBodyAssertion>();
+  assertionBody->Content = std::make_shared<ast::ResponseBodyContent>(body);
+  auto assertion = std::make_shared<ast::Assertion>();
+  assertion->TargetType = ast::assertiontargets::ResponseBody;
+  assertion->Value = support::reflect::AnyValue(assertionBody);
+  auto step = std::make_shared<ast::ArazzoOperationStep>();
+  step->Type = "operation";
+  step->UsageContext = std::make_shared<ast::UsageContext>();
+  step->UsageContext->Assertions.push_back(support::reflect::AnyValue(assertion));
+  return step;
+}
 
 // The node written as YAML; "" for none or an emitter error.
 inline std::string Text(const support::yaml::NodePtr& node) {
