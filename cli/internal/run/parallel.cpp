@@ -141,8 +141,10 @@ std::vector<TargetSubprocessResult> RunTargetsParallel(const support::Context& c
       slots.Acquire();
       onProgress(targets[i], TargetEvent::TargetStarted);
       results[i] = RunChild(ctx, *exe, targets[i], extra);
-      slots.Release();
+      // The end is reported before the slot is given up, so a target's end always comes before
+      // the start of the one that waited for its slot.
       onProgress(targets[i], results[i].Err ? TargetEvent::TargetFailed : TargetEvent::TargetSucceeded);
+      slots.Release();
     });
   }
   for (std::thread& t : tasks) t.join();
