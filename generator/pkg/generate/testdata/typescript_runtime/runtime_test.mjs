@@ -270,6 +270,23 @@ const groups = {
       assert.equal((await seen()).length, 3);
       await reset();
     });
+    await check("a streamed upload is sent once and never retried", async () => {
+      await reset();
+      await script([{ status: 503 }, { status: 200 }]);
+      const body = new ReadableStream({
+        start(controller) {
+          controller.enqueue(new TextEncoder().encode("chunk-1,"));
+          controller.enqueue(new TextEncoder().encode("chunk-2"));
+          controller.close();
+        },
+      });
+      const res = await new TestSDK({ retryConfig: fast }).call({ method: "PUT", path: "/up", body, contentType: "application/octet-stream", retryCodes: ["503"] });
+      assert.equal(res.status, 503);
+      const reqs = await seen();
+      assert.equal(reqs.length, 1);
+      assert.equal(reqs[0].body, "chunk-1,chunk-2");
+      await reset();
+    });
     await check("connection errors: retried, or raised when not", async () => {
       await reset();
       await script([{ status: 200 }]);
