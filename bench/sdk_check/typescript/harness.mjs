@@ -6,8 +6,9 @@
 //
 // Plan: {"basePath": "/v1", "options": {SDK options}, "calls": [call...]}; a call:
 //   "name"       label of the call
-//   "operation"  the operationId; the SDK method is found by name (case and separators
-//                ignored) anywhere in the SDK's tree of sub-SDKs
+//   "operation"  the operationId (or a list of candidate names, for operations without one);
+//                the SDK method is found by name (case and separators ignored) anywhere in the
+//                SDK's tree of sub-SDKs
 //   "args"       the method's arguments
 //   "options"    SDK options for this call's client (merged over the plan's)
 //   "replies"    the fake server's scripted replies, in order
@@ -50,6 +51,13 @@ const squash = (s) => s.toLowerCase().replace(/[^a-z0-9]/g, "");
 
 // Every method of the SDK and its sub-SDKs, by squashed name, breadth first.
 function findMethod(sdk, operation) {
+  if (Array.isArray(operation)) {
+    for (const candidate of operation) {
+      const found = findMethod(sdk, candidate);
+      if (found) return found;
+    }
+    return null;
+  }
   const want = squash(operation);
   const seen = new Set();
   let level = [sdk];
