@@ -202,6 +202,16 @@ const groups = {
       assert.throws(() => serverURLFromOptions({}, [{ url: "/relative" }]), /not absolute/);
       assert.equal(serverURLFromOptions({}, []), null);
     });
+    await check("server precedence: call, client override, operation servers, client servers", async () => {
+      await reset();
+      await script([{ status: 200 }, { status: 200 }, { status: 200 }, { status: 200 }]);
+      const opServers = [{ url: base + "/op/{stage}", variables: { stage: { default: "live" } } }];
+      await new TestSDK().call({ method: "GET", path: "/x" });
+      await new TestSDK().call({ method: "GET", path: "/x", servers: opServers });
+      await new TestSDK({ serverURL: base + "/client" }).call({ method: "GET", path: "/x", servers: opServers });
+      await new TestSDK({ serverURL: base + "/client" }).call({ method: "GET", path: "/x", servers: opServers }, { serverURL: base + "/call/" });
+      assert.deepEqual((await seen()).map((r) => r.target), ["/v1/x", "/op/live/x", "/client/x", "/call/x"]);
+    });
   },
 
   async retries() {

@@ -96,7 +96,11 @@ export class ClientSDK<Security = unknown> {
     return s as Security | undefined;
   }
 
-  /** The base URL of a request: the call's, the operation's servers or the client's. */
+  /**
+   * The base URL of a request, first found of: the call's serverURL, the client's serverURL
+   * (an explicit override wins over every server list), the operation's own servers, the
+   * client's servers.
+   */
   protected _baseURL(spec: RequestSpec, options?: RequestOptions): URL {
     if (options?.serverURL) return parseServerURL(options.serverURL);
     if (this._options.serverURL) return parseServerURL(this._options.serverURL);
