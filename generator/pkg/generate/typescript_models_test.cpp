@@ -106,9 +106,23 @@ Rendered RenderModels(const std::string& documentText, const std::string& name) 
   }
   document::DocumentInfo info{.Doc = loaded->first, .Schema = documentText, .SchemaPath = name + ".yaml",
                               .IsRemote = false, .Validator = nullptr};
-  auto built = testing::BuildValidationOnly(document::WithEmbedded(support::Context()), info);
-  if (built.Err || !built.Tree) {
-    out.err = built.Err ? built.Err : support::New("no AST");
+  // A whole build, names resolved and types bucketed as a generation does.
+  testing::BuildOutcome built;
+  built.Gen = testing::NewBuildGenerator("typescript", {}, &built.Features);
+  if (!built.Gen) {
+    out.err = support::New("the generator could not be set up");
+    return out;
+  }
+  built.Gen->validationOnly = false;
+  const support::Context ctx = document::WithEmbedded(support::Context());
+  support::Error caught = support::task::RunProtected([&]() -> support::Error {
+    auto tree = testing::BuildWith(ctx, info, *built.Gen);
+    if (!tree) return tree.error();
+    built.Tree = *tree;
+    return {};
+  });
+  if (caught || !built.Tree) {
+    out.err = caught ? caught : support::New("no AST");
     return out;
   }
   subsystem::Subsystem& run = *built.Gen->subsystem;
@@ -146,6 +160,9 @@ Rendered RenderModels(const std::string& documentText, const std::string& name) 
   cfg.AST = js::HostValue(js::HostObject::Shared(support::reflect::AnyRef::Of(*built.Tree), built.Tree));
   jst::Template t(cfg, types::Target{"typescript", "typescriptv2", ""});
   out.err = t.Execute(support::Background());
+  if (getenv("TSMODELS_DUMP") != nullptr) {
+    for (const auto& [p, c] : out.files) fprintf(stderr, "=== %s\n%s", p.c_str(), c.c_str());
+  }
   return out;
 }
 
@@ -175,11 +192,6 @@ Checked CompileAndRun(const Tools& tools, const std::map<std::string, std::strin
   for (const auto& e : stdfs::directory_iterator(lib)) {
     if (e.is_regular_file()) stdfs::copy_file(e.path(), root / "src" / "lib" / e.path().filename(),
                                               stdfs::copy_options::overwrite_existing);
-  }
-  if (!stdfs::exists(root / "src/lib/errors.ts")) {
-    // The runtime's errors module is not in this tree yet: its stand-in.
-    stdfs::copy_file(support::testing::SourcePath("generator/pkg/generate/testdata/typescript_models/errors.ts"),
-                     root / "src/lib/errors.ts");
   }
   for (const auto& [path, content] : files) WriteAll(root / path, content);
   WriteAll(root / "src/check.ts", check);
@@ -309,12 +321,12 @@ rejects("a map value", JSON.stringify({ ...sample, keepers: { "b c": { name: 1 }
 rejects("not an object", "[]", models.zooFromJSON, "$");
 
 const body = JSON.stringify({ message: "no zoo here", code: 44 });
-const err = errors.NotFound.fromResponse(new Response(body, { status: 404 }), body);
+const err = errors.NotFound.fromBody(new Response(body, { status: 404 }), body);
 check(err instanceof SDKError && err instanceof errors.NotFound, "the typed error extends SDKError");
 check(err.statusCode === 404 && err.data$.code === 44, "the typed error carries status and data");
 check(err.message.includes("no zoo here"), "the error message comes from the message field: " + err.message);
 try {
-  errors.NotFound.fromResponse(new Response("oops", { status: 404 }), "oops");
+  errors.NotFound.fromBody(new Response("oops", { status: 404 }), "oops");
   check(false, "a body that is not JSON is accepted");
 } catch (e) {
   check(e instanceof SDKValidationError, "a body that is not JSON is a validation error");

@@ -79,6 +79,8 @@ function tsIsNamedType(t: TypeDef | null | undefined): boolean {
   if (t === null || t === undefined) return false;
   const kind = String(t.Type);
   if (kind !== "class" && kind !== "error" && kind !== "enum" && kind !== "union") return false;
+  // The SDK's own classes (scope "sdk") are the SDK, not models.
+  if (String(t.Scope ?? "") === "sdk") return false;
   return String(t.Name) !== "";
 }
 
@@ -530,5 +532,5 @@ function tsDocComment(comment: unknown, indent = "", extra: string[] = []): stri
 
 /** The expression that makes the typed error of an error type from a response and its body text. */
 function tsErrorFromResponseExpr(t: TypeDef, response: string, body: string, imports: TsImports): string {
-  return `${imports.use(tsModelFile(t), tsErrorClassName(t))}.fromResponse(${response}, ${body})`;
+  return `${imports.use(tsModelFile(t), tsErrorClassName(t))}.fromBody(${response}, ${body})`;
 }
