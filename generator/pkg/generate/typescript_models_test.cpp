@@ -6,6 +6,7 @@
 
 #include <stdlib.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -343,6 +344,83 @@ TEST(TypeScriptModels, ZooTypeChecksAndRoundTrips) {
     EXPECT_TRUE(r.files.contains(f)) << f << " is missing from\n" << FileList(r.files);
   }
   const auto checked = CompileAndRun(tools, r.files, std::string(kCheckPrelude) + std::string(kZooCheck) + std::string(kCheckEnd));
+  EXPECT_TRUE(checked.ok) << checked.output;
+  EXPECT_NE(checked.output.find("ok"), std::string::npos) << checked.output;
+}
+
+// The shared example documents of unions, discriminators, enums and schema types: every model
+// file type-checks and the modules load.
+TEST(TypeScriptModels, SharedExamplesTypeCheck) {
+  const Tools tools = FindTools();
+  if (tools.node.empty()) GTEST_SKIP() << "node or the pinned TypeScript compiler is missing";
+  const stdfs::path root = support::testing::SharedSuite("oas-examples");
+  if (root.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
+  for (const char* doc : {"3.0/yaml/polymorphism.yaml", "3.0/yaml/discriminators.yaml", "3.0/yaml/schema-enums.yaml",
+                          "3.0/yaml/schema-types.yaml", "3.1/yaml/schema-types.yaml"}) {
+    SCOPED_TRACE(doc);
+    auto r = RenderModels(ReadAll(root / doc), stdfs::path(doc).stem().string());
+    ASSERT_FALSE(r.err) << r.err.Message();
+    EXPECT_GT(r.files.size(), 3u) << FileList(r.files);
+    const auto checked = CompileAndRun(tools, r.files, std::string(kCheckPrelude) + R"TS(
+import * as models from "./models/index.js";
+import * as errors from "./models/errors/index.js";
+check(Object.keys(models).length > 0, "the models index exports something");
+check(typeof errors === "object", "the errors index loads");
+)TS" + std::string(kCheckEnd));
+    EXPECT_TRUE(checked.ok) << checked.output;
+  }
+}
+
+// Names, descriptions and enum values with quotes, backticks, comment ends, template
+// placeholders and line separators: the models type-check, nothing of the document runs, and
+// every text comes back exactly.
+TEST(TypeScriptModels, HostileNamesStayData) {
+  const Tools tools = FindTools();
+  if (tools.node.empty()) GTEST_SKIP() << "node or the pinned TypeScript compiler is missing";
+  auto r = RenderModels(
+      ReadAll(support::testing::SourcePath("generator/pkg/generate/testdata/typescript_models/hostile.yaml")), "hostile");
+  ASSERT_FALSE(r.err) << r.err.Message();
+  std::string evil, mode;
+  for (const auto& [path, content] : r.files) {
+    for (char c : path) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '.' || c == '_' || c == '-') << path;
+    if (content.find("export type Evil") != std::string::npos) evil = path;
+    if (content.find("export const Mode") != std::string::npos) mode = path;
+  }
+  ASSERT_FALSE(evil.empty()) << FileList(r.files);
+  ASSERT_FALSE(mode.empty()) << FileList(r.files);
+  auto module = [](std::string p) { return "./" + p.substr(4, p.size() - 7) + ".js"; };
+  const std::string check = std::string(kCheckPrelude) + "import * as evil from \"" + module(evil) +
+                            "\";\nimport * as mode from \"" + module(mode) + "\";\nimport * as models from \"./models/index.js\";\n" +
+                            R"TS(
+const injected = () => (globalThis as Record<string, unknown>)["injected"];
+check(models !== undefined && injected() === undefined, "loading the models runs nothing of the document");
+const values = [
+  "\"; globalThis.injected = 4; \"", "`${globalThis.injected = 5}`", "*/", "line\u2028break", "a\\b",
+  "tab\tand\u0007bell", "\u{1F600} smile",
+];
+const modeModule = mode as unknown as Record<string, unknown>;
+const modeConst = Object.values(modeModule).find((v) => typeof v === "object" && v !== null) as Record<string, string>;
+check(JSON.stringify(Object.values(modeConst)) === JSON.stringify(values), "enum values kept: " + JSON.stringify(modeConst));
+const evilModule = evil as unknown as Record<string, (v: unknown) => unknown>;
+const from = Object.entries(evilModule).find(([k]) => k.endsWith("FromJSON"))?.[1];
+const to = Object.entries(evilModule).find(([k]) => k.endsWith("ToJSON"))?.[1];
+check(from !== undefined && to !== undefined, "the functions exist");
+if (from !== undefined && to !== undefined) {
+  const sample: Record<string, unknown> = {
+    "a\"quote": "q", "tick`": "t", "close*/": "c", "${globalThis.injected = 3}": "d", "line\u2028break": "l",
+    "constructor": 3, mode: values[1], nested: { "__proto__x": "p", "`": "b" },
+  };
+  Object.defineProperty(sample, "__proto__", { value: "proto", enumerable: true, writable: true, configurable: true });
+  const text = JSON.stringify(sample);
+  check(text.includes("__proto__"), "the sample holds the key __proto__");
+  roundTrip("hostile keys", text, from, to);
+  for (const v of values) roundTrip("enum value " + JSON.stringify(v), JSON.stringify({ ...JSON.parse(text), mode: v }), from, to);
+  rejects("an unknown enum value", JSON.stringify({ ...JSON.parse(text), mode: "*/ nope" }), from, "$.mode");
+  rejects("a wrong quoted field", JSON.stringify({ ...JSON.parse(text), "a\"quote": 1 }), from, "$[\"a\\\"quote\"]");
+}
+check(injected() === undefined, "nothing of the document ran");
+)TS" + std::string(kCheckEnd);
+  const auto checked = CompileAndRun(tools, r.files, check);
   EXPECT_TRUE(checked.ok) << checked.output;
   EXPECT_NE(checked.output.find("ok"), std::string::npos) << checked.output;
 }
