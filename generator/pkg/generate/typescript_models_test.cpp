@@ -98,7 +98,7 @@ struct Rendered {
 
 // The model files of the document's AST, rendered by the model scripts through a template run
 // whose main script is the test's own (it lists only the model jobs).
-Rendered RenderModels(const std::string& documentText, const std::string& name) {
+Rendered RenderModels(const std::string& documentText, const std::string& name, config::Configuration file = {}) {
   Rendered out;
   auto loaded = ::openapi::openapi::UnmarshalBytes(support::Context(), documentText);
   if (!loaded || !loaded->first) {
@@ -109,7 +109,7 @@ Rendered RenderModels(const std::string& documentText, const std::string& name) 
                               .IsRemote = false, .Validator = nullptr};
   // A whole build, names resolved and types bucketed as a generation does.
   testing::BuildOutcome built;
-  built.Gen = testing::NewBuildGenerator("typescript", {}, &built.Features);
+  built.Gen = testing::NewBuildGenerator("typescript", std::move(file), &built.Features);
   if (!built.Gen) {
     out.err = support::New("the generator could not be set up");
     return out;
@@ -421,6 +421,42 @@ if (from !== undefined && to !== undefined) {
 check(injected() === undefined, "nothing of the document ran");
 )TS" + std::string(kCheckEnd);
   const auto checked = CompileAndRun(tools, r.files, check);
+  EXPECT_TRUE(checked.ok) << checked.output;
+  EXPECT_NE(checked.output.find("ok"), std::string::npos) << checked.output;
+}
+
+// Constants, integer enums and a union told apart by constants, with forward-compatible enums
+// and unions switched on: unknown values and variants are kept and written back unchanged.
+TEST(TypeScriptModels, ConstantsAndOpenValuesRoundTrip) {
+  const Tools tools = FindTools();
+  if (tools.node.empty()) GTEST_SKIP() << "node or the pinned TypeScript compiler is missing";
+  config::Configuration file;
+  file.Languages["typescript"].Cfg["forwardCompatibleEnumsByDefault"] = support::reflect::AnyValue(true);
+  file.Languages["typescript"].Cfg["forwardCompatibleUnionsByDefault"] = support::reflect::AnyValue(true);
+  auto r = RenderModels(
+      ReadAll(support::testing::SourcePath("generator/pkg/generate/testdata/typescript_models/shapes.yaml")), "shapes",
+      std::move(file));
+  ASSERT_FALSE(r.err) << r.err.Message();
+  const auto checked = CompileAndRun(tools, r.files, std::string(kCheckPrelude) + R"TS(
+import * as models from "./models/index.js";
+
+const sample = {
+  version: "v1", size: 10, note: null, counts: { a: 1, b: null }, data: "aGVsbG8=", big: 12,
+  shapes: [{ type: "circle", radius: 1.5 }, { type: "square", side: 2 }, { type: "triangle", corners: 3 }],
+};
+const d = roundTrip("drawing", JSON.stringify(sample), models.drawingFromJSON, models.drawingToJSON) as models.Drawing;
+check(d.version === "v1", "the constant");
+check(d.note === null && d.counts?.["b"] === null, "nullable values");
+const third = d.shapes[2] as unknown as Record<string, unknown>;
+check(third !== undefined && "$unknown" in third, "an unknown variant is kept whole: " + JSON.stringify(third));
+check((d.shapes[0] as models.Circle).radius === 1.5, "a known variant is decoded");
+roundTrip("an unknown size", JSON.stringify({ ...sample, size: 1000 }), models.drawingFromJSON, models.drawingToJSON);
+check(models.Size.Ten === 10 || Object.values(models.Size).includes(10), "integer enum members are numbers");
+rejects("another constant", JSON.stringify({ ...sample, version: "v2" }), models.drawingFromJSON, "$.version");
+rejects("a size of another kind", JSON.stringify({ ...sample, size: "ten" }), models.drawingFromJSON, "$.size");
+rejects("a known variant that does not fit", JSON.stringify({ ...sample, shapes: [{ type: "circle", radius: "big" }] }),
+  models.drawingFromJSON, "$.shapes[0].radius");
+)TS" + std::string(kCheckEnd));
   EXPECT_TRUE(checked.ok) << checked.output;
   EXPECT_NE(checked.output.find("ok"), std::string::npos) << checked.output;
 }
