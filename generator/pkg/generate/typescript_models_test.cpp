@@ -6,6 +6,7 @@
 
 #include <stdlib.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -97,7 +98,7 @@ struct Rendered {
 
 // The model files of the document's AST, rendered by the model scripts through a template run
 // whose main script is the test's own (it lists only the model jobs).
-Rendered RenderModels(const std::string& documentText, const std::string& name) {
+Rendered RenderModels(const std::string& documentText, const std::string& name, config::Configuration file = {}) {
   Rendered out;
   auto loaded = ::openapi::openapi::UnmarshalBytes(support::Context(), documentText);
   if (!loaded || !loaded->first) {
@@ -106,9 +107,23 @@ Rendered RenderModels(const std::string& documentText, const std::string& name) 
   }
   document::DocumentInfo info{.Doc = loaded->first, .Schema = documentText, .SchemaPath = name + ".yaml",
                               .IsRemote = false, .Validator = nullptr};
-  auto built = testing::BuildValidationOnly(document::WithEmbedded(support::Context()), info);
-  if (built.Err || !built.Tree) {
-    out.err = built.Err ? built.Err : support::New("no AST");
+  // A whole build, names resolved and types bucketed as a generation does.
+  testing::BuildOutcome built;
+  built.Gen = testing::NewBuildGenerator("typescript", std::move(file), &built.Features);
+  if (!built.Gen) {
+    out.err = support::New("the generator could not be set up");
+    return out;
+  }
+  built.Gen->validationOnly = false;
+  const support::Context ctx = document::WithEmbedded(support::Context());
+  support::Error caught = support::task::RunProtected([&]() -> support::Error {
+    auto tree = testing::BuildWith(ctx, info, *built.Gen);
+    if (!tree) return tree.error();
+    built.Tree = *tree;
+    return {};
+  });
+  if (caught || !built.Tree) {
+    out.err = caught ? caught : support::New("no AST");
     return out;
   }
   subsystem::Subsystem& run = *built.Gen->subsystem;
@@ -146,6 +161,9 @@ Rendered RenderModels(const std::string& documentText, const std::string& name) 
   cfg.AST = js::HostValue(js::HostObject::Shared(support::reflect::AnyRef::Of(*built.Tree), built.Tree));
   jst::Template t(cfg, types::Target{"typescript", "typescriptv2", ""});
   out.err = t.Execute(support::Background());
+  if (getenv("TSMODELS_DUMP") != nullptr) {
+    for (const auto& [p, c] : out.files) fprintf(stderr, "=== %s\n%s", p.c_str(), c.c_str());
+  }
   return out;
 }
 
@@ -175,11 +193,6 @@ Checked CompileAndRun(const Tools& tools, const std::map<std::string, std::strin
   for (const auto& e : stdfs::directory_iterator(lib)) {
     if (e.is_regular_file()) stdfs::copy_file(e.path(), root / "src" / "lib" / e.path().filename(),
                                               stdfs::copy_options::overwrite_existing);
-  }
-  if (!stdfs::exists(root / "src/lib/errors.ts")) {
-    // The runtime's errors module is not in this tree yet: its stand-in.
-    stdfs::copy_file(support::testing::SourcePath("generator/pkg/generate/testdata/typescript_models/errors.ts"),
-                     root / "src/lib/errors.ts");
   }
   for (const auto& [path, content] : files) WriteAll(root / path, content);
   WriteAll(root / "src/check.ts", check);
@@ -309,12 +322,12 @@ rejects("a map value", JSON.stringify({ ...sample, keepers: { "b c": { name: 1 }
 rejects("not an object", "[]", models.zooFromJSON, "$");
 
 const body = JSON.stringify({ message: "no zoo here", code: 44 });
-const err = errors.NotFound.fromResponse(new Response(body, { status: 404 }), body);
+const err = errors.NotFound.fromBody(new Response(body, { status: 404 }), body);
 check(err instanceof SDKError && err instanceof errors.NotFound, "the typed error extends SDKError");
 check(err.statusCode === 404 && err.data$.code === 44, "the typed error carries status and data");
 check(err.message.includes("no zoo here"), "the error message comes from the message field: " + err.message);
 try {
-  errors.NotFound.fromResponse(new Response("oops", { status: 404 }), "oops");
+  errors.NotFound.fromBody(new Response("oops", { status: 404 }), "oops");
   check(false, "a body that is not JSON is accepted");
 } catch (e) {
   check(e instanceof SDKValidationError, "a body that is not JSON is a validation error");
@@ -331,6 +344,119 @@ TEST(TypeScriptModels, ZooTypeChecksAndRoundTrips) {
     EXPECT_TRUE(r.files.contains(f)) << f << " is missing from\n" << FileList(r.files);
   }
   const auto checked = CompileAndRun(tools, r.files, std::string(kCheckPrelude) + std::string(kZooCheck) + std::string(kCheckEnd));
+  EXPECT_TRUE(checked.ok) << checked.output;
+  EXPECT_NE(checked.output.find("ok"), std::string::npos) << checked.output;
+}
+
+// The shared example documents of unions, discriminators, enums and schema types: every model
+// file type-checks and the modules load.
+TEST(TypeScriptModels, SharedExamplesTypeCheck) {
+  const Tools tools = FindTools();
+  if (tools.node.empty()) GTEST_SKIP() << "node or the pinned TypeScript compiler is missing";
+  const stdfs::path root = support::testing::SharedSuite("oas-examples");
+  if (root.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
+  for (const char* doc : {"3.0/yaml/polymorphism.yaml", "3.0/yaml/discriminators.yaml", "3.0/yaml/schema-enums.yaml",
+                          "3.0/yaml/schema-types.yaml", "3.1/yaml/schema-types.yaml"}) {
+    SCOPED_TRACE(doc);
+    auto r = RenderModels(ReadAll(root / doc), stdfs::path(doc).stem().string());
+    ASSERT_FALSE(r.err) << r.err.Message();
+    EXPECT_GT(r.files.size(), 3u) << FileList(r.files);
+    const auto checked = CompileAndRun(tools, r.files, std::string(kCheckPrelude) + R"TS(
+import * as models from "./models/index.js";
+import * as errors from "./models/errors/index.js";
+check(Object.keys(models).length > 0, "the models index exports something");
+check(typeof errors === "object", "the errors index loads");
+)TS" + std::string(kCheckEnd));
+    EXPECT_TRUE(checked.ok) << checked.output;
+  }
+}
+
+// Names, descriptions and enum values with quotes, backticks, comment ends, template
+// placeholders and line separators: the models type-check, nothing of the document runs, and
+// every text comes back exactly.
+TEST(TypeScriptModels, HostileNamesStayData) {
+  const Tools tools = FindTools();
+  if (tools.node.empty()) GTEST_SKIP() << "node or the pinned TypeScript compiler is missing";
+  auto r = RenderModels(
+      ReadAll(support::testing::SourcePath("generator/pkg/generate/testdata/typescript_models/hostile.yaml")), "hostile");
+  ASSERT_FALSE(r.err) << r.err.Message();
+  std::string evil, mode;
+  for (const auto& [path, content] : r.files) {
+    for (char c : path) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '.' || c == '_' || c == '-') << path;
+    if (content.find("export type Evil") != std::string::npos) evil = path;
+    if (content.find("export const Mode") != std::string::npos) mode = path;
+  }
+  ASSERT_FALSE(evil.empty()) << FileList(r.files);
+  ASSERT_FALSE(mode.empty()) << FileList(r.files);
+  auto module = [](std::string p) { return "./" + p.substr(4, p.size() - 7) + ".js"; };
+  const std::string check = std::string(kCheckPrelude) + "import * as evil from \"" + module(evil) +
+                            "\";\nimport * as mode from \"" + module(mode) + "\";\nimport * as models from \"./models/index.js\";\n" +
+                            R"TS(
+const injected = () => (globalThis as Record<string, unknown>)["injected"];
+check(models !== undefined && injected() === undefined, "loading the models runs nothing of the document");
+const values = [
+  "\"; globalThis.injected = 4; \"", "`${globalThis.injected = 5}`", "*/", "line\u2028break", "a\\b",
+  "tab\tand\u0007bell", "\u{1F600} smile",
+];
+const modeModule = mode as unknown as Record<string, unknown>;
+const modeConst = Object.values(modeModule).find((v) => typeof v === "object" && v !== null) as Record<string, string>;
+check(JSON.stringify(Object.values(modeConst)) === JSON.stringify(values), "enum values kept: " + JSON.stringify(modeConst));
+const evilModule = evil as unknown as Record<string, (v: unknown) => unknown>;
+const from = Object.entries(evilModule).find(([k]) => k.endsWith("FromJSON"))?.[1];
+const to = Object.entries(evilModule).find(([k]) => k.endsWith("ToJSON"))?.[1];
+check(from !== undefined && to !== undefined, "the functions exist");
+if (from !== undefined && to !== undefined) {
+  const sample: Record<string, unknown> = {
+    "a\"quote": "q", "tick`": "t", "close*/": "c", "${globalThis.injected = 3}": "d", "line\u2028break": "l",
+    "constructor": 3, mode: values[1], nested: { "__proto__x": "p", "`": "b" },
+  };
+  Object.defineProperty(sample, "__proto__", { value: "proto", enumerable: true, writable: true, configurable: true });
+  const text = JSON.stringify(sample);
+  check(text.includes("__proto__"), "the sample holds the key __proto__");
+  roundTrip("hostile keys", text, from, to);
+  for (const v of values) roundTrip("enum value " + JSON.stringify(v), JSON.stringify({ ...JSON.parse(text), mode: v }), from, to);
+  rejects("an unknown enum value", JSON.stringify({ ...JSON.parse(text), mode: "*/ nope" }), from, "$.mode");
+  rejects("a wrong quoted field", JSON.stringify({ ...JSON.parse(text), "a\"quote": 1 }), from, "$[\"a\\\"quote\"]");
+}
+check(injected() === undefined, "nothing of the document ran");
+)TS" + std::string(kCheckEnd);
+  const auto checked = CompileAndRun(tools, r.files, check);
+  EXPECT_TRUE(checked.ok) << checked.output;
+  EXPECT_NE(checked.output.find("ok"), std::string::npos) << checked.output;
+}
+
+// Constants, integer enums and a union told apart by constants, with forward-compatible enums
+// and unions switched on: unknown values and variants are kept and written back unchanged.
+TEST(TypeScriptModels, ConstantsAndOpenValuesRoundTrip) {
+  const Tools tools = FindTools();
+  if (tools.node.empty()) GTEST_SKIP() << "node or the pinned TypeScript compiler is missing";
+  config::Configuration file;
+  file.Languages["typescript"].Cfg["forwardCompatibleEnumsByDefault"] = support::reflect::AnyValue(true);
+  file.Languages["typescript"].Cfg["forwardCompatibleUnionsByDefault"] = support::reflect::AnyValue(true);
+  auto r = RenderModels(
+      ReadAll(support::testing::SourcePath("generator/pkg/generate/testdata/typescript_models/shapes.yaml")), "shapes",
+      std::move(file));
+  ASSERT_FALSE(r.err) << r.err.Message();
+  const auto checked = CompileAndRun(tools, r.files, std::string(kCheckPrelude) + R"TS(
+import * as models from "./models/index.js";
+
+const sample = {
+  version: "v1", size: 10, note: null, counts: { a: 1, b: null }, data: "aGVsbG8=", big: 12,
+  shapes: [{ type: "circle", radius: 1.5 }, { type: "square", side: 2 }, { type: "triangle", corners: 3 }],
+};
+const d = roundTrip("drawing", JSON.stringify(sample), models.drawingFromJSON, models.drawingToJSON) as models.Drawing;
+check(d.version === "v1", "the constant");
+check(d.note === null && d.counts?.["b"] === null, "nullable values");
+const third = d.shapes[2] as unknown as Record<string, unknown>;
+check(third !== undefined && "$unknown" in third, "an unknown variant is kept whole: " + JSON.stringify(third));
+check((d.shapes[0] as models.Circle).radius === 1.5, "a known variant is decoded");
+roundTrip("an unknown size", JSON.stringify({ ...sample, size: 1000 }), models.drawingFromJSON, models.drawingToJSON);
+check(models.Size.Ten === 10 || Object.values(models.Size).includes(10), "integer enum members are numbers");
+rejects("another constant", JSON.stringify({ ...sample, version: "v2" }), models.drawingFromJSON, "$.version");
+rejects("a size of another kind", JSON.stringify({ ...sample, size: "ten" }), models.drawingFromJSON, "$.size");
+rejects("a known variant that does not fit", JSON.stringify({ ...sample, shapes: [{ type: "circle", radius: "big" }] }),
+  models.drawingFromJSON, "$.shapes[0].radius");
+)TS" + std::string(kCheckEnd));
   EXPECT_TRUE(checked.ok) << checked.output;
   EXPECT_NE(checked.output.find("ok"), std::string::npos) << checked.output;
 }

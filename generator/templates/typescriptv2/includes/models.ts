@@ -488,8 +488,8 @@ function mdRenderError(t: TypeDef, imports: TsImports): string {
   out.push(`    this.name = ${tsString(className)};`);
   out.push("    this.data$ = data;");
   out.push("  }", "");
-  out.push("  /** The error of a response whose body holds this error's JSON (SDKValidationError when it does not). */");
-  out.push(`  static fromResponse(response: Response, body: string): ${className} {`);
+  out.push("  /** The error of a response whose body text holds this error's JSON (SDKValidationError when it does not). */");
+  out.push(`  static fromBody(response: Response, body: string): ${className} {`);
   out.push(`    return new ${className}(${tsFromJSONName(t)}(${s}.parseJSON(body)), response, body);`);
   out.push("  }");
   out.push("}");

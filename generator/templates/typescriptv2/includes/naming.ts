@@ -79,6 +79,8 @@ function tsIsNamedType(t: TypeDef | null | undefined): boolean {
   if (t === null || t === undefined) return false;
   const kind = String(t.Type);
   if (kind !== "class" && kind !== "error" && kind !== "enum" && kind !== "union") return false;
+  // The SDK's own classes (scope "sdk") are the SDK, not models.
+  if (String(t.Scope ?? "") === "sdk") return false;
   return String(t.Name) !== "";
 }
 
@@ -301,10 +303,15 @@ function tsFieldNames(t: TypeDef): TsField[] {
   return out;
 }
 
-/** Whether the type of a value of t already includes null. */
+/** Whether the type of a value of t already includes null (a nullable union). */
 function tsTypeHoldsNull(t: TypeDef | null | undefined): boolean {
   if (t === null || t === undefined) return false;
-  return t.ContainsNull === true || (String(t.Type) === "union" && t.IsNullableUnion === true);
+  return String(t.Type) === "union" && t.IsNullableUnion === true;
+}
+
+/** Whether the items of a container type may be null. */
+function tsItemsNullable(container: TypeDef): boolean {
+  return container.ContainsNull === true || tsTypeHoldsNull(container.ItemType);
 }
 
 /** The TypeScript type of a value of t (as seen from the file of `imports`). */
@@ -334,10 +341,10 @@ function tsTypeExpr(t: TypeDef | null | undefined, imports: TsImports): string {
     case "bytes":
       return "Uint8Array";
     case "map":
-      return `Record<string, ${nmItemTypeExpr(t.ItemType, imports)}>`;
+      return `Record<string, ${nmItemTypeExpr(t, imports)}>`;
     case "array":
     case "set":
-      return `Array<${nmItemTypeExpr(t.ItemType, imports)}>`;
+      return `Array<${nmItemTypeExpr(t, imports)}>`;
     case "request-stream":
       return "Blob | ReadableStream<Uint8Array> | Uint8Array";
     case "response-stream":
@@ -347,9 +354,9 @@ function tsTypeExpr(t: TypeDef | null | undefined, imports: TsImports): string {
   }
 }
 
-function nmItemTypeExpr(t: TypeDef | null | undefined, imports: TsImports): string {
-  const inner = tsTypeExpr(t, imports);
-  return tsTypeHoldsNull(t) ? `${inner} | null` : inner;
+function nmItemTypeExpr(container: TypeDef, imports: TsImports): string {
+  const inner = tsTypeExpr(container.ItemType, imports);
+  return tsItemsNullable(container) && !tsTypeHoldsNull(container.ItemType) ? `${inner} | null` : inner;
 }
 
 /** The TypeScript type of a field's value (nullable fields include null; optional ones undefined). */
@@ -379,16 +386,16 @@ function fromJSONExpr(t: TypeDef | null | undefined, value: string, path: string
 function nmDecode(t: TypeDef | null | undefined, value: string, path: string, imports: TsImports, depth: number): string {
   const s = nmSchemas(imports);
   if (t === null || t === undefined) return value;
-  const kind = String(t.Type);
-  const nullable = tsTypeHoldsNull(t);
-  let expr: string;
-  if (tsIsNamedType(t)) {
-    expr = `${imports.use(tsModelFile(t), tsFromJSONName(t))}(${value}, ${path})`;
-  } else {
-    expr = nmDecodeInline(t, kind, value, path, imports, depth, s);
-  }
-  if (nullable && !tsIsNamedType(t)) return `${s}.decodeNullable(${value}, ${path}, (${nmVar(depth)}, ${nmPathVar(depth)}) => ${nmDecodeInline(t, kind, nmVar(depth), nmPathVar(depth), imports, depth + 1, s)})`;
-  return expr;
+  // Named types decode themselves (a nullable union accepts null itself).
+  if (tsIsNamedType(t)) return `${imports.use(tsModelFile(t), tsFromJSONName(t))}(${value}, ${path})`;
+  return nmDecodeInline(t, String(t.Type), value, path, imports, depth, s);
+}
+
+// The decoder of a container's item, null accepted when the items are nullable.
+function nmDecodeItem(container: TypeDef, value: string, path: string, imports: TsImports, depth: number): string {
+  const inner = nmDecode(container.ItemType, value, path, imports, depth);
+  if (!tsItemsNullable(container) || tsTypeHoldsNull(container.ItemType)) return inner;
+  return `${value} === null ? null : ${inner}`;
 }
 
 function nmDecodeInline(
@@ -423,10 +430,10 @@ function nmDecodeInline(
     case "bytes":
       return `${s}.decodeBytes(${value}, ${path})`;
     case "map":
-      return `${s}.decodeMap(${value}, ${path}, (${v}, ${p}) => ${nmDecode(t.ItemType, v, p, imports, depth + 1)})`;
+      return `${s}.decodeMap(${value}, ${path}, (${v}, ${p}) => ${nmDecodeItem(t, v, p, imports, depth + 1)})`;
     case "array":
     case "set":
-      return `${s}.decodeArray(${value}, ${path}, (${v}, ${p}) => ${nmDecode(t.ItemType, v, p, imports, depth + 1)})`;
+      return `${s}.decodeArray(${value}, ${path}, (${v}, ${p}) => ${nmDecodeItem(t, v, p, imports, depth + 1)})`;
     default:
       return value;
   }
@@ -530,5 +537,5 @@ function tsDocComment(comment: unknown, indent = "", extra: string[] = []): stri
 
 /** The expression that makes the typed error of an error type from a response and its body text. */
 function tsErrorFromResponseExpr(t: TypeDef, response: string, body: string, imports: TsImports): string {
-  return `${imports.use(tsModelFile(t), tsErrorClassName(t))}.fromResponse(${response}, ${body})`;
+  return `${imports.use(tsModelFile(t), tsErrorClassName(t))}.fromBody(${response}, ${body})`;
 }
