@@ -1,0 +1,10 @@
+// A target of the model scripts alone: the jobs are the model files.
+require("includes/models.ts");
+
+function getJobs(_: unknown): ModelJob[] {
+  return getModelJobs();
+}
+
+function runJobs(jobs: ModelJob[]): void {
+  for (const job of jobs) runModelJob(job);
+}
