@@ -155,7 +155,14 @@ int GenerateOne(const std::string& prepared, const std::string& out) {
   }
   const std::string schema = ReadAll(prepared);
   auto errs = (*g)->Generate(support::Context(), schema, prepared, false, "typescript", out, false);
-  for (const auto& e : errs) std::printf("%s\n", e.Message().c_str());
+  // Errors first, then the warnings and hints that came with them.
+  auto minor = [](const std::string& m) { return m.starts_with("validation hint") || m.starts_with("validation warn"); };
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const auto& e : errs) {
+      const std::string m = e.Message();
+      if (minor(m) == (pass == 1)) std::printf("%s\n", m.c_str());
+    }
+  }
   return errs.empty() ? 0 : 1;
 }
 
