@@ -10,7 +10,7 @@
 //                the SDK method is found by name (case and separators ignored) anywhere in the
 //                SDK's tree of sub-SDKs
 //   "args"       the method's arguments; {"$date": text} stands for a Date, {"$blob": text} for a
-//                Blob of that text
+//                Blob of that text, {"$url": path} for that path on the fake server
 //   "options"    SDK options for this call's client (merged over the plan's)
 //   "replies"    the fake server's scripted replies, in order
 //   "expect":
@@ -48,13 +48,14 @@ async function control(p, body) {
   return res.json();
 }
 
-// Plan values that JSON cannot hold: {"$date": text} and {"$blob": text}.
+// Plan values that JSON cannot hold: {"$date": text}, {"$blob": text} and {"$url": path}.
 function revive(v) {
   if (Array.isArray(v)) return v.map(revive);
   if (v && typeof v === "object") {
     const keys = Object.keys(v);
     if (keys.length === 1 && keys[0] === "$date") return new Date(v.$date);
     if (keys.length === 1 && keys[0] === "$blob") return new Blob([v.$blob]);
+    if (keys.length === 1 && keys[0] === "$url") return base + v.$url;
     return Object.fromEntries(Object.entries(v).map(([k, x]) => [k, revive(x)]));
   }
   return v;
