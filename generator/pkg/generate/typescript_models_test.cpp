@@ -355,10 +355,18 @@ TEST(TypeScriptModels, SharedExamplesTypeCheck) {
   if (tools.node.empty()) GTEST_SKIP() << "node or the pinned TypeScript compiler is missing";
   const stdfs::path root = support::testing::SharedSuite("oas-examples");
   if (root.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
-  for (const char* doc : {"3.0/yaml/polymorphism.yaml", "3.0/yaml/discriminators.yaml", "3.0/yaml/schema-enums.yaml",
-                          "3.0/yaml/schema-types.yaml", "3.1/yaml/schema-types.yaml"}) {
+  std::vector<std::string> docs = {"3.0/yaml/polymorphism.yaml", "3.0/yaml/discriminators.yaml", "3.0/yaml/file-uploads.yaml",
+                                   "3.0/yaml/schema-enums.yaml", "3.0/yaml/schema-types.yaml",
+                                   "3.1/yaml/schema-types.yaml"};
+  if (getenv("TSMODELS_ALL") != nullptr) {
+    docs.clear();
+    for (const char* v : {"3.0/yaml", "3.1/yaml"})
+      for (const auto& e : stdfs::directory_iterator(root / v)) docs.push_back(std::string(v) + "/" + e.path().filename().string());
+  }
+  for (const std::string& doc : docs) {
     SCOPED_TRACE(doc);
     auto r = RenderModels(ReadAll(root / doc), stdfs::path(doc).stem().string());
+    if (r.err && getenv("TSMODELS_ALL") != nullptr) continue;  // a document the generator rejects
     ASSERT_FALSE(r.err) << r.err.Message();
     EXPECT_GT(r.files.size(), 3u) << FileList(r.files);
     const auto checked = CompileAndRun(tools, r.files, std::string(kCheckPrelude) + R"TS(

@@ -346,7 +346,7 @@ function tsTypeExpr(t: TypeDef | null | undefined, imports: TsImports): string {
     case "set":
       return `Array<${nmItemTypeExpr(t, imports)}>`;
     case "request-stream":
-      return "Blob | ReadableStream<Uint8Array> | Uint8Array";
+      return `${imports.schemas()}.Binary`;
     case "response-stream":
       return "ReadableStream<Uint8Array>";
     default:
@@ -429,6 +429,10 @@ function nmDecodeInline(
       return `${s}.decodeDateTime(${value}, ${path})`;
     case "bytes":
       return `${s}.decodeBytes(${value}, ${path})`;
+    case "request-stream":
+      return `${s}.decodeBinary(${value}, ${path})`;
+    case "response-stream":
+      return `${s}.decodeStream(${value}, ${path})`;
     case "map":
       return `${s}.decodeMap(${value}, ${path}, (${v}, ${p}) => ${nmDecodeItem(t, v, p, imports, depth + 1)})`;
     case "array":
