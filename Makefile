@@ -14,6 +14,13 @@
 #                               pushed to and loaded from a real registry and read by skopeo
 #                               (VANTOREL_REGISTRY_CHECK=1), the generated mock server run with
 #                               go (VANTOREL_SDK_CHECK=1)
+#   make sdk-check TARGET=typescript
+#                               generates the TypeScript SDK of each document of
+#                               bench/sdk_check/typescript/documents.txt into
+#                               build/release/sdk-check/typescript/<name>/, type-checks it with the
+#                               pinned tsc and runs the node call harness against a fake server
+#                               (bench/sdk_check.cpp); last line
+#                                 sdk-check typescript: documents=N generated=G typechecked=T calls=C calls_ok=K
 #   make corpus                 read outside corpora of API descriptions end to end (never part of
 #                               `make test`): installs the Swagger fixtures of Debian's go-openapi
 #                               packages and the npm packages of bench/corpus (npm ci, as locked),
@@ -114,11 +121,23 @@ corpus:
 	  $$(dpkg -L $(CORPUS_DEBS) | grep '/fixtures$$' | sort -u); rc=$$?; \
 	echo "corpus: $$(( $$(date +%s) - start ))s"; exit $$rc
 
+ifeq ($(TARGET),typescript)
+sdk-check:
+	@scripts/install-deps
+	@if [ ! bench/corpus/node_modules/.package-lock.json -nt bench/corpus/package-lock.json ]; then \
+	  echo "sdk-check: npm ci in bench/corpus" >&2; \
+	  (cd bench/corpus && npm ci --no-audit --no-fund --ignore-scripts) || exit 1; \
+	fi
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOREL_BENCH=ON
+	cmake --build build/release -j $(JOBS) --target sdk_check
+	build/release/bench/sdk_check .
+else
 sdk-check: build/test/build.ninja
 	@scripts/install-deps docker-registry skopeo
 	cmake --build build/test -j $(JOBS) --target core_test generator_test
 	VANTOREL_REGISTRY_CHECK=1 VANTOREL_SDK_CHECK=1 GTEST_FILTER='RealRegistry*:*SdkCheck*' \
 	  ctest --test-dir build/test -R '^(core|generator)$$' --output-on-failure
+endif
 
 clean:
 	rm -rf build

@@ -80,7 +80,8 @@ vantorel_transpile_table(vantorel_generator vantorel_templates_commonjs COMMONJS
 if(TARGET generator_test)
   vantorel_transpile_table(generator_test vantorel_fixture_transpiled
                            TREES "${CMAKE_SOURCE_DIR}/generator/pkg/templates/testdata/tree"
-                                 "${CMAKE_SOURCE_DIR}/generator/pkg/jstemplate/testdata/tree")
+                                 "${CMAKE_SOURCE_DIR}/generator/pkg/jstemplate/testdata/tree"
+                                 "${CMAKE_SOURCE_DIR}/generator/pkg/generate/testdata/bridge")
   vantorel_transpile_table(generator_test vantorel_fixture_commonjs COMMONJS
                            TREES "${CMAKE_SOURCE_DIR}/generator/pkg/templates/testdata/tree")
 endif()

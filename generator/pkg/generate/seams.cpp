@@ -6,6 +6,7 @@
 #include "generator/pkg/errors/errors.h"
 #include "generator/pkg/generate/ast_builder.h"
 #include "generator/pkg/generate/generator.h"
+#include "generator/pkg/generate/template_engine.h"
 #include "openapi/validation/validation.h"
 
 namespace generator::generate {
@@ -18,7 +19,7 @@ std::mutex& ServicesMu() {
 }
 Services& ServicesSlot() {
   static Services* services = new Services{.AST = NewASTBuilder(),
-                                           .Templates = nullptr,
+                                           .Templates = NewTemplateEngine(),
                                            .Validator = validation::NewValidatorFactory(),
                                            .Names = NewNameResolver(),
                                            .MockServer = NewMockServerGenerator(),

@@ -52,7 +52,7 @@ struct Config {
   jstemplate::WriteFileFunc WriteFileFunc;
   jstemplate::ReadFileFunc ReadFileFunc;
   filetracking::Tracker* FileTracker = nullptr;
-  filetracking::Ignore* Ignore = nullptr;
+  const filetracking::Ignore* Ignore = nullptr;
   cms::CommentTracker* Comments = nullptr;
   std::string OutDir;
   const configuration::ImportConfig* ImportConfig = nullptr;

@@ -202,6 +202,16 @@ const groups = {
       assert.throws(() => serverURLFromOptions({}, [{ url: "/relative" }]), /not absolute/);
       assert.equal(serverURLFromOptions({}, []), null);
     });
+    await check("server precedence: call, client override, operation servers, client servers", async () => {
+      await reset();
+      await script([{ status: 200 }, { status: 200 }, { status: 200 }, { status: 200 }]);
+      const opServers = [{ url: base + "/op/{stage}", variables: { stage: { default: "live" } } }];
+      await new TestSDK().call({ method: "GET", path: "/x" });
+      await new TestSDK().call({ method: "GET", path: "/x", servers: opServers });
+      await new TestSDK({ serverURL: base + "/client" }).call({ method: "GET", path: "/x", servers: opServers });
+      await new TestSDK({ serverURL: base + "/client" }).call({ method: "GET", path: "/x", servers: opServers }, { serverURL: base + "/call/" });
+      assert.deepEqual((await seen()).map((r) => r.target), ["/v1/x", "/op/live/x", "/client/x", "/call/x"]);
+    });
   },
 
   async retries() {
@@ -268,6 +278,23 @@ const groups = {
       const res = await sdk.call({ method: "GET", path: "/r", retryCodes: ["500"] });
       assert.equal(res.status, 500);
       assert.equal((await seen()).length, 3);
+      await reset();
+    });
+    await check("a streamed upload is sent once and never retried", async () => {
+      await reset();
+      await script([{ status: 503 }, { status: 200 }]);
+      const body = new ReadableStream({
+        start(controller) {
+          controller.enqueue(new TextEncoder().encode("chunk-1,"));
+          controller.enqueue(new TextEncoder().encode("chunk-2"));
+          controller.close();
+        },
+      });
+      const res = await new TestSDK({ retryConfig: fast }).call({ method: "PUT", path: "/up", body, contentType: "application/octet-stream", retryCodes: ["503"] });
+      assert.equal(res.status, 503);
+      const reqs = await seen();
+      assert.equal(reqs.length, 1);
+      assert.equal(reqs[0].body, "chunk-1,chunk-2");
       await reset();
     });
     await check("connection errors: retried, or raised when not", async () => {

@@ -51,8 +51,19 @@ export type RequestSpec = {
 };
 
 /**
- * The base of every SDK and sub-SDK class. Sub-SDKs share the options and the token cache of
- * the SDK that made them.
+ * The base of every SDK and sub-SDK class. Sub-SDKs share the options, servers, security
+ * mapping and token cache of the SDK that made them:
+ *
+ *   class Pets extends ClientSDK<Security> {
+ *     async getPet(id: number, options?: RequestOptions): Promise<Pet> {
+ *       const res = await this._request({ method: "GET",
+ *         path: buildPath("/pets/{id}", { id: encodePathParam("id", id) }), accept: "application/json",
+ *         retryCodes: ["503"] }, options);
+ *       if (matchResponse(res, "200", "application/json")) return petFromJSON(await res.json());
+ *       throw await SDKError.fromResponse(res);
+ *     }
+ *   }
+ *   // in the root SDK: new Pets(this._options, this._servers, this._securityInputs, this._tokens)
  */
 export class ClientSDK<Security = unknown> {
   protected readonly _options: SDKOptions<Security>;
@@ -85,7 +96,11 @@ export class ClientSDK<Security = unknown> {
     return s as Security | undefined;
   }
 
-  /** The base URL of a request: the call's, the operation's servers or the client's. */
+  /**
+   * The base URL of a request, first found of: the call's serverURL, the client's serverURL
+   * (an explicit override wins over every server list), the operation's own servers, the
+   * client's servers.
+   */
   protected _baseURL(spec: RequestSpec, options?: RequestOptions): URL {
     if (options?.serverURL) return parseServerURL(options.serverURL);
     if (this._options.serverURL) return parseServerURL(this._options.serverURL);
@@ -154,9 +169,12 @@ export class ClientSDK<Security = unknown> {
     const codes = options?.retryCodes ?? spec.retryCodes ?? [];
     const body = spec.body ?? null;
     const signal = options?.signal;
-    const attempt = () =>
-      sendOnce(fetchFn, (s) => new Request(url.toString(), { method: spec.method, headers, body, signal: s }), timeoutMs, signal);
-    const response = await retry(attempt, { config, statusCodes: codes, signal });
+    // A streamed upload can be read once only: it is sent half-duplex and never retried.
+    const streamed = typeof ReadableStream !== "undefined" && body instanceof ReadableStream;
+    const init: RequestInit & { duplex?: "half" } = { method: spec.method, headers, body };
+    if (streamed) init.duplex = "half";
+    const attempt = () => sendOnce(fetchFn, (s) => new Request(url.toString(), { ...init, signal: s }), timeoutMs, signal);
+    const response = await retry(attempt, { config: streamed ? { strategy: "none" } : config, statusCodes: codes, signal });
     // A refused token is dropped so that the next call fetches a new one.
     if (response.status === 401 && state) for (const grant of state.oauth2) this._tokens.invalidate(grant.credentials);
     return response;

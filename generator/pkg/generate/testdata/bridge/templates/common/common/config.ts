@@ -1,0 +1,3 @@
+function getCommonConfigFields(newSDK: boolean): Record<string, any> {
+  return { version: { name: "version", defaultValue: "0.0.1" } };
+}

@@ -1,0 +1,4 @@
+// Helpers shared by the test tree's scripts.
+function shout(text: string): string {
+  return text.toUpperCase();
+}

@@ -1,0 +1,6 @@
+function getConfigFields(common: Record<string, any>, newSDK: boolean): Record<string, any> {
+  return Object.assign({}, common);
+}
+function getGeneratorConfig(initial: any): any {
+  return {};
+}
