@@ -2,8 +2,8 @@
 #   make demo   build the release binary and run the document commands on the bundled example:
 #               lint examples/bookstore.yaml, validate examples/bookstore.overlay.yaml, apply it
 #               to examples/bookstore.yaml, compare the document with an edited copy, merge it
-#               with a second API and keep the merged document's public reading operations
-#               (scripts/demo)
+#               with a second API and keep the merged document's public reading operations,
+#               then generate the example's TypeScript SDK and compile it (scripts/demo)
 #   make test   build the test configuration (sanitizers, unity build) and run every test
 # and three more for developers:
 #   make bench [BENCH=<name>]   build the benchmarks in release and run each once (bench/README.md)

@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = support::fs;
 
-std::string ReadFile(const std::filesystem::path& p) {
+std::string ReadSchemaFile(const std::filesystem::path& p) {
   std::ifstream in(p);
   std::stringstream s;
   s << in.rdbuf();
@@ -45,7 +45,7 @@ TEST(SchemaCommand, PrintsTheSchemasTheBuildWroteBesideTheExecutable) {
     ASSERT_TRUE(want) << want.error().Message();
     EXPECT_EQ(out.Stdout, *want);
     EXPECT_TRUE(support::jsonschema::ParseJSON(out.Stdout)) << "one JSON value";
-    EXPECT_EQ(ReadFile(support::testing::Binary().parent_path() / "schemas" / c.file), *want);
+    EXPECT_EQ(ReadSchemaFile(support::testing::Binary().parent_path() / "schemas" / c.file), *want);
   }
   // Hidden: not in the help listing; arguments are refused.
   auto help = support::testing::RunBinary({"--help"}, env);

@@ -6,6 +6,8 @@
 // ("templates/<template>/..."), every ".ts" script (declaration files ".d.ts" aside) and every
 // inline block of every other file, each under its path inside its template folder
 // ("lib/jobs.ts", "readme.stmpl"), exactly as the script machine asks the service at run time.
+// Files under a template's "auxiliary" folder are copied into generated output verbatim, so
+// its ".ts" files are not scripts and are left out (its templates' inline blocks are not).
 // With --commonjs it transpiles the trees' ".ts" scripts alone, under their tree paths
 // ("templates/go/config.ts"), as the generator's script executor asks (CommonJS modules, no
 // source map). Scripts with errors are left out (at run time the service reports them).
@@ -86,6 +88,11 @@ bool TreeScripts(const fsys::path& base, bool modules, std::vector<Script>& out)
     }
     // Declaration files describe the script API for authors; no script loads them.
     if (name.ends_with(".d.ts")) continue;
+    // A target's auxiliary files are copied into generated output as they are (a TypeScript
+    // runtime among them): they are sources of the output, never scripts of the engine. Their
+    // templates (".stmpl") are rendered, so their inline blocks are transpiled below.
+    const bool auxiliary = name.starts_with("auxiliary/");
+    if (name.ends_with(".ts") && auxiliary) continue;
     if (name.ends_with(".ts")) {
       out.push_back({modules ? "templates/" + rel.generic_string() : name, std::move(text)});
       continue;

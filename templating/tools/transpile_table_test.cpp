@@ -26,6 +26,9 @@ class TranspileTool : public ::testing::Test {
     Write("tree/templates/go/sdk.stmpl", "A\n```sjs\nrender(`x` as string);\nsjs```\nB ```sjs render(2) sjs```\n");
     Write("tree/templates/go/broken.ts", "let x: = 1;\n");
     Write("tree/templates/common/plain.txt", "no blocks here\n");
+    // Copied into generated output as it is: not a script of the engine.
+    Write("tree/templates/go/auxiliary/src/lib/http.ts", "export const x: number = 1;\n");
+    Write("tree/templates/go/auxiliary/version.txt.stmpl", "```sjs render(`v` as string); sjs```\n");
     Write("tree/templates/common/common/api.d.ts", "declare function f(): string;\n");  // never loaded: left out
     out = (root / "table.vtt").string();
   }
@@ -63,29 +66,30 @@ class TranspileTool : public ::testing::Test {
 TEST_F(TranspileTool, TranspilesTheTreeAndReusesItsTable) {
   {
     std::string report = Run();
-    EXPECT_NE(report.find("8 scripts, 9 transpiled now"), std::string::npos) << report;
+    EXPECT_NE(report.find("9 scripts, 10 transpiled now"), std::string::npos) << report;
   }
   auto table = vm::TranspileTable::Parse(Table());
   ASSERT_TRUE(table) << table.error().Message();
   std::string names;
   for (const auto& e : table->Entries()) names += e.name + ",";
   EXPECT_EQ(names,
-            "globalCreateComputedContextObject,initCreateComputedContextObject,lib/jobs.ts,"
+            "auxiliary/version.txt.stmpl,globalCreateComputedContextObject,initCreateComputedContextObject,lib/jobs.ts,"
             "localCreateComputedContextObject,main.ts,recursiveCreateComputedContextObject,sdk.stmpl,sdk.stmpl,");
   const vm::Transpiled* block = table->Find("sdk.stmpl", "render(`x` as string);\n");
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(block->code.find(" as "), std::string::npos) << block->code;
   EXPECT_NE(block->source_map.find("\"mappings\""), std::string::npos);
   EXPECT_EQ(table->Find("broken.ts", "let x: = 1;\n"), nullptr);  // errors are the service's to report
+  EXPECT_EQ(table->Find("http.ts", "export const x: number = 1;\n"), nullptr) << "auxiliary files are copied, not run";
 
   const auto written = fsys::last_write_time(out);
   const std::string before = Table();
-  EXPECT_NE(Run().find("8 scripts, 1 transpiled now"), std::string::npos);  // only the broken script again
+  EXPECT_NE(Run().find("9 scripts, 1 transpiled now"), std::string::npos);  // only the broken script again
   EXPECT_EQ(Table(), before);
   EXPECT_EQ(fsys::last_write_time(out), written);
 
   Write("tree/templates/go/lib/jobs.ts", "function jobs(): number[] { return [1]; }\n");
-  EXPECT_NE(Run().find("8 scripts, 2 transpiled now"), std::string::npos);
+  EXPECT_NE(Run().find("9 scripts, 2 transpiled now"), std::string::npos);
   table = vm::TranspileTable::Parse(Table());
   ASSERT_TRUE(table);
   EXPECT_NE(table->Find("lib/jobs.ts", "function jobs(): number[] { return [1]; }\n"), nullptr);

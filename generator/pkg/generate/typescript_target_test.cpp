@@ -1,0 +1,166 @@
+// The TypeScript target of the built-in template tree, generated through the whole pipeline
+// (the real AST builder and template engine) from the shared example documents: the package's
+// files, and a package the pinned TypeScript compiler accepts.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "generator/pkg/generate/generator.h"
+#include "generator/pkg/logging/logging.h"
+#include "support/fs/fs.h"
+#include "support/process/process.h"
+#include "support/testing/testdata.h"
+
+namespace generator::generate {
+namespace {
+
+namespace stdfs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string ReadText(const stdfs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The pinned compiler of support/js/npm, or empty when the npm folder lacks it.
+stdfs::path PinnedTSC() {
+  stdfs::path tsc = support::testing::SourcePath("support/js/npm/node_modules/typescript/bin/tsc");
+  return stdfs::exists(tsc) ? tsc : stdfs::path();
+}
+
+class TypeScriptTarget : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = support::testing::SharedSuite("oas-examples");
+    out_ = stdfs::path(::testing::TempDir()) /
+           ("ts_target_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    stdfs::remove_all(out_);
+    stdfs::create_directories(out_);
+  }
+  void TearDown() override {
+    if (std::getenv("VANTOREL_KEEP_TS_OUTPUT") == nullptr) stdfs::remove_all(out_);
+    else std::fprintf(stderr, "%s\n", log_.c_str());
+  }
+
+  // Generates the document (a path below the shared examples) into `dir`; the run's errors
+  // (findings below error severity left out).
+  std::string Generate(const std::string& doc, const stdfs::path& dir) {
+    const std::string text = ReadText(root_ / doc);
+    EXPECT_FALSE(text.empty()) << doc;
+    return GenerateText(text, dir);
+  }
+  std::string GenerateText(const std::string& text, const stdfs::path& dir) {
+    auto g = New({WithLogger(logging::NewWriterLogger(std::getenv("VANTOREL_KEEP_TS_OUTPUT") ? logging::Level::Debug : logging::Level::Info, [this](std::string_view l) { log_ += l; }, {})),
+                  WithGenVersion("1.0.0"), WithCLIVersion("1.0.0-test")});
+    EXPECT_TRUE(g);
+    if (!g) return "no generator";
+    Errors errs = (*g)->Generate(support::Context(), text, "openapi.yaml", false, "typescript", dir.string(), false);
+    std::string out;
+    for (const auto& e : errs) {
+      const std::string m = e.Message();
+      if (m.starts_with("validation hint:") || m.starts_with("validation warn:")) continue;
+      out += m + "\n";
+    }
+    return out;
+  }
+
+  // Runs the pinned compiler over the package in `dir`: its output, empty on success.
+  std::string TypeCheck(const stdfs::path& dir) {
+    support::process::Command c{.Program = "node", .Args = {PinnedTSC().string(), "--noEmit", "-p", dir.string()}};
+    c.Timeout = 180s;
+    auto out = support::process::Run(c);
+    if (out) return {};
+    const auto* failed = support::As<support::process::Output>(out.error());
+    return out.error().Message() + "\n" + (failed ? failed->Stdout + failed->Stderr : std::string());
+  }
+
+  stdfs::path root_;
+  stdfs::path out_;
+  std::string log_;
+};
+
+TEST_F(TypeScriptTarget, PetstoreGeneratesAPackageTheCompilerAccepts) {
+  if (root_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
+  ASSERT_EQ(Generate("3.0/yaml/petstore-expanded.yaml", out_), "") << log_;
+  for (const char* f : {"package.json", "tsconfig.json", ".gitignore", "src/index.ts", "src/sdk/sdk.ts",
+                        "src/lib/sdks.ts", "src/lib/config.ts"}) {
+    EXPECT_TRUE(stdfs::exists(out_ / f)) << f;
+  }
+  if (PinnedTSC().empty()) GTEST_SKIP() << "support/js/npm has no typescript: run npm ci there to type-check";
+  EXPECT_EQ(TypeCheck(out_), "");
+}
+
+// Every file below `dir` (the run's own .vantorel folder aside) with its bytes.
+std::map<std::string, std::string> Files(const stdfs::path& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : stdfs::recursive_directory_iterator(dir)) {
+    if (!e.is_regular_file()) continue;
+    const std::string rel = stdfs::relative(e.path(), dir).generic_string();
+    if (rel.starts_with(".vantorel/")) continue;
+    out[rel] = ReadText(e.path());
+  }
+  return out;
+}
+
+TEST_F(TypeScriptTarget, TwoGenerationsWriteTheSameBytes) {
+  if (root_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
+  ASSERT_EQ(Generate("3.0/yaml/security-multiple.yaml", out_ / "a"), "") << log_;
+  ASSERT_EQ(Generate("3.0/yaml/security-multiple.yaml", out_ / "b"), "") << log_;
+  const auto a = Files(out_ / "a");
+  const auto b = Files(out_ / "b");
+  ASSERT_GT(a.size(), 10u);
+  EXPECT_EQ(a.size(), b.size());
+  for (const auto& [path, bytes] : a) {
+    auto other = b.find(path);
+    ASSERT_NE(other, b.end()) << path;
+    EXPECT_EQ(bytes, other->second) << path;
+  }
+}
+
+// Names, descriptions, enum values, examples and server URLs of the document hold quotes,
+// backticks, comment ends, template-literal openers and line separators: the SDK still
+// type-checks, and none of the document's text became a statement.
+TEST_F(TypeScriptTarget, AHostileDocumentInjectsNothing) {
+  const std::string doc = ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/typescript/hostile.yaml"));
+  ASSERT_FALSE(doc.empty());
+  ASSERT_EQ(GenerateText(doc, out_), "") << log_;
+  const auto files = Files(out_);
+  int sources = 0;
+  for (const auto& [path, text] : files) {
+    if (!path.ends_with(".ts")) continue;
+    ++sources;
+    EXPECT_EQ(text.find("\xe2\x80\xa8"), std::string::npos) << path << ": a raw line separator";
+    EXPECT_EQ(text.find("\xe2\x80\xa9"), std::string::npos) << path << ": a raw paragraph separator";
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      const auto first = line.find_first_not_of(" \t");
+      const std::string trimmed = first == std::string::npos ? std::string() : line.substr(first);
+      for (const char* injected : {"export const pwned", "console.log('pwned')", "throw new Error('pwned')", "pwned();",
+                                   "globalThis.pwned"}) {
+        if (trimmed.starts_with("*") || trimmed.starts_with("//") || trimmed.starts_with("/*")) continue;
+        if (trimmed.find(injected) == std::string::npos) continue;
+        // Outside comments the text may only stand inside a string literal.
+        EXPECT_TRUE(trimmed.find('"') != std::string::npos && trimmed.find('"') < trimmed.find(injected))
+            << path << ": " << line;
+      }
+    }
+  }
+  EXPECT_GT(sources, 5);
+  if (PinnedTSC().empty()) GTEST_SKIP() << "support/js/npm has no typescript: run npm ci there to type-check";
+  EXPECT_EQ(TypeCheck(out_), "");
+}
+
+}  // namespace
+}  // namespace generator::generate

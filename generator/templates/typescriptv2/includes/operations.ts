@@ -1,0 +1,624 @@
+// The SDK classes: the root class (src/sdk/sdk.ts), one class per group of operations
+// (src/sdk/<group>.ts, nested groups reached from their parent), and what they share
+// (src/sdk/shared.ts: the servers and the SDK's security). Every operation becomes one async
+// method that builds its request (path, query, header and cookie parameters in their styles,
+// the body in its content type), sends it through the runtime's ClientSDK, and decodes the
+// response of its status and content type, or throws the declared error or SDKError.
+//
+// Outside input reaches code only as string literals (`tsString`), identifiers made by the
+// sanitiser and casing (`tsCamel`, `tsPascal`) and comments with "*/" broken (`tsDocComment`).
+
+require("includes/naming.ts");
+
+/** The SDK (or sub-SDK) classes to write, depth first from the root. */
+interface OpClass {
+  sdk: SDK;
+  name: string;      // exported class name
+  file: string;      // package-relative .ts path
+  property: string;  // property of the parent class ("" for the root)
+  children: OpClass[];
+}
+
+var opClassesCache: OpClass | null = null;
+
+function opMainSDK(): SDK | null {
+  const tree: any = context.Global.AST;
+  return tree && tree.MainSDK ? (tree.MainSDK as SDK) : null;
+}
+
+/** The tree of SDK classes with their unique names and files. */
+function opClasses(): OpClass | null {
+  if (opClassesCache !== null) return opClassesCache;
+  const main = opMainSDK();
+  if (main === null) return null;
+  const taken = new Set<string>([pkSDKClassName()]);
+  const files = new Set<string>(["src/sdk/sdk.ts", "src/sdk/shared.ts"]);
+  const visit = (sdk: SDK, name: string, file: string, property: string, depth: number): OpClass => {
+    const node: OpClass = { sdk, name, file, property, children: [] };
+    if (depth > 32) return node;
+    const properties = new Set<string>();
+    for (const child of listOf((sdk as any).SubSDKs as HostList<SDK>)) {
+      const label = String((child as any).FieldName || (child.Type ? child.Type.Name : "") || "group");
+      let childName = tsPascal(label);
+      if (childName === "SDK" || nmReservedTypeNames.has(childName)) childName += "SDK";
+      for (let i = 2; taken.has(childName); i++) childName = tsPascal(label) + i;
+      taken.add(childName);
+      let stem = childName.toLowerCase();
+      let childFile = "src/sdk/" + stem + ".ts";
+      for (let i = 2; files.has(childFile); i++) childFile = "src/sdk/" + stem + i + ".ts";
+      files.add(childFile);
+      let prop = tsCamel(label);
+      for (let i = 2; properties.has(prop); i++) prop = tsCamel(label) + i;
+      properties.add(prop);
+      node.children.push(visit(child, childName, childFile, prop, depth + 1));
+    }
+    return node;
+  };
+  opClassesCache = visit(main, pkSDKClassName(), "src/sdk/sdk.ts", "", 0);
+  return opClassesCache;
+}
+
+function opAllClasses(): OpClass[] {
+  const out: OpClass[] = [];
+  const walk = (c: OpClass | null) => {
+    if (c === null) return;
+    out.push(c);
+    for (const k of c.children) walk(k);
+  };
+  walk(opClasses());
+  return out;
+}
+
+function opJobs(): TargetJob[] {
+  const jobs: TargetJob[] = [{ ID: "sdk", FileName: "src/sdk/shared.ts", Context: { kind: "shared" } }];
+  const classes = opAllClasses();
+  if (classes.length === 0) {
+    jobs.push({ ID: "sdk", FileName: "src/sdk/sdk.ts", Context: { kind: "class", index: -1 } });
+  }
+  classes.forEach((c, i) => jobs.push({ ID: "sdk", FileName: c.file, Context: { kind: "class", index: i } }));
+  return jobs;
+}
+
+function opRunJob(job: TargetJob): void {
+  if (job.Context.kind === "shared") renderText(job.FileName, opRenderShared(job.FileName));
+  else renderText(job.FileName, opRenderClass(job.FileName, Number(job.Context.index)));
+}
+
+// ---- values from the document
+
+/** A value of the AST (a generic value, a YAML node or a script value) as a plain script value. */
+function opPlain(v: any): any {
+  if (v === null || v === undefined) return undefined;
+  if (typeof v !== "object") return v;
+  if (v.Value !== undefined && typeof v.Value !== "object") return v.Value;
+  try {
+    return JSON.parse(JSON.stringify(v));
+  } catch (e) {
+    return undefined;
+  }
+}
+
+/** A value as a TypeScript literal: JSON text with the line separators escaped. */
+function opLiteral(v: unknown): string {
+  const text = JSON.stringify(v === undefined ? null : v);
+  return String(text).replace(/\u2028/g, "\\u2028").replace(/\u2029/g, "\\u2029");
+}
+
+// ---- servers
+
+function opServerList(servers: any): any[] {
+  const out: any[] = [];
+  if (!servers) return out;
+  for (const s of listOf(servers.Servers as HostList<any>)) {
+    const def: any = { url: String(s.URL || "") };
+    if (s.ID) def.id = String(s.ID);
+    const vars: Record<string, any> = {};
+    let any = false;
+    for (const v of listOf(s.Variables as HostList<any>)) {
+      const entry: any = { default: String(v.Default ?? "") };
+      const e = v.Type && v.Type.Enum ? listOf(v.Type.Enum.Values as HostList<string>).map(String) : [];
+      if (e.length > 0) entry.enum = e;
+      vars[String(v.Name)] = entry;
+      any = true;
+    }
+    if (any) def.variables = vars;
+    out.push(def);
+  }
+  return out;
+}
+
+// ---- security
+
+function opAnnotation(f: any, test: (a: any) => boolean): any {
+  for (const a of listOf(f && f.Annotations ? (f.Annotations as HostList<any>) : null)) {
+    try {
+      if (test(a)) return a;
+    } catch (e) {
+      // not this kind
+    }
+  }
+  return null;
+}
+
+function opSecurityAnnotation(f: any): any {
+  return opAnnotation(f, (a) => a.SecType !== undefined && (a.SecType !== "" || a.Option === true || a.FieldName !== undefined));
+}
+
+/** The expression of a `SecurityInput` for the scheme field `f` whose value is `value`. */
+function opSecurityInput(f: FieldDef, value: string): string {
+  const a = opSecurityAnnotation(f);
+  const kind = a ? String(a.SecType || "") : "";
+  const sub = a ? String(a.SubType || "") : "";
+  const t: any = f.Type;
+  const prop = (name: string): string => {
+    if (!t || !t.Fields) return tsCamel(name);
+    for (const x of tsFieldNames(t)) if (String(x.key).toLowerCase() === name.toLowerCase()) return x.name;
+    return tsCamel(name);
+  };
+  if (kind === "apiKey") {
+    const where = sub === "query" || sub === "cookie" ? sub : "header";
+    return `{ type: "apiKey", in: ${tsString(where)}, name: ${tsString(String(a.FieldName || f.OriginalName || f.Name))}, value: ${value} }`;
+  }
+  if (kind === "http" && sub === "basic") {
+    return `{ type: "http:basic", value: ${value} == null ? undefined : { username: ${value}.${prop("username")}, password: ${value}.${prop("password")} } }`;
+  }
+  if (kind === "oauth2" && sub === "client_credentials") {
+    let urlExpr = `${value}.${prop("tokenURL")}`;
+    if (t && t.Fields) {
+      for (const x of tsFieldNames(t)) {
+        if (String(x.key).toLowerCase() !== "tokenurl" || x.field.Optional !== true) continue;
+        const fallback = x.field.Default ? String(opPlain(x.field.Default) ?? "") : "";
+        urlExpr = `${urlExpr} ?? ${tsString(fallback)}`;
+      }
+    }
+    return `{ type: "oauth2:client_credentials", value: ${value} == null ? undefined : { clientID: ${value}.${prop("clientID")}, clientSecret: ${value}.${prop("clientSecret")}, tokenURL: ${urlExpr} } }`;
+  }
+  if (kind === "oauth2" || kind === "openIdConnect") return `{ type: "oauth2", value: ${value} }`;
+  return `{ type: "http:bearer", value: ${value} }`;
+}
+
+/**
+ * The alternatives of a security type as an expression over the value `value` (of that type):
+ * each option field is one alternative of all its schemes; each scheme field one of itself.
+ */
+function opSecurityAlternatives(t: TypeDef | null, value: string): string {
+  if (!t || !t.Fields) return "[]";
+  const alternatives: string[] = [];
+  const loose: TsField[] = [];
+  for (const x of tsFieldNames(t)) {
+    const a = opSecurityAnnotation(x.field);
+    const inner: any = x.field.Type;
+    if (a && a.Option === true && inner && inner.Fields) {
+      alternatives.push(`[${opSchemeInputs(tsFieldNames(inner), `${value}.${x.name}`, "?.").join(", ")}]`);
+    } else {
+      loose.push(x);
+    }
+  }
+  for (const input of opSchemeInputs(loose, value, ".")) alternatives.push(`[${input}]`);
+  return `[${alternatives.join(", ")}]`;
+}
+
+/**
+ * The inputs of the scheme fields `fields` of the value `value`, one per scheme. The parts of
+ * an HTTP basic or OAuth2 client-credentials scheme may stand as fields of their own (named by
+ * the scheme key); they make one input.
+ */
+function opSchemeInputs(fields: TsField[], value: string, dot: string): string[] {
+  const out: string[] = [];
+  const parts = new Map<string, { kind: string; values: Record<string, string> }>();
+  for (const y of fields) {
+    const a = opSecurityAnnotation(y.field);
+    const t: any = y.field.Type;
+    const sub = a ? String(a.SubType || "") : "";
+    const composite = a && !(t && t.Fields) &&
+      ((String(a.SecType) === "http" && sub === "basic") || (String(a.SecType) === "oauth2" && sub === "client_credentials"));
+    if (!composite) {
+      out.push(opSecurityInput(y.field, `${value}${dot}${y.name}`));
+      continue;
+    }
+    const key = String(a.SchemeKey || sub);
+    let entry = parts.get(key);
+    if (entry === undefined) {
+      entry = { kind: sub, values: {} };
+      parts.set(key, entry);
+      out.push("$scheme:" + key);
+    }
+    const label = (String(a.FieldName || "") + " " + String(y.key)).toLowerCase();
+    const part = /pass/.test(label) ? "password" : /secret/.test(label) ? "clientSecret" : /token/.test(label) ? "tokenURL"
+      : /client/.test(label) ? "clientID" : /scope/.test(label) ? "scopes" : "username";
+    entry.values[part] = `${value}${dot}${y.name}`;
+  }
+  return out.map((item) => {
+    if (!item.startsWith("$scheme:")) return item;
+    const entry = parts.get(item.slice("$scheme:".length));
+    if (entry === undefined) return "";
+    const v = (k: string) => entry.values[k] ?? "undefined";
+    if (entry.kind === "basic") {
+      return `{ type: "http:basic", value: ${v("username")} === undefined && ${v("password")} === undefined ? undefined : { username: ${v("username")}, password: ${v("password")} } }`;
+    }
+    const scopes = entry.values.scopes !== undefined ? `, scopes: ${entry.values.scopes}` : "";
+    const text = (k: string) => entry.values[k] !== undefined ? `((${entry.values[k]}) as string | null | undefined) ?? ""` : `""`;
+    return `{ type: "oauth2:client_credentials", value: ${v("clientID")} === undefined ? undefined : { clientID: ${text("clientID")}, clientSecret: ${text("clientSecret")}, tokenURL: ${text("tokenURL")}${scopes} } }`;
+  }).filter((x) => x !== "");
+}
+
+// ---- shared.ts
+
+function opRenderShared(file: string): string {
+  const imports = tsImports(file);
+  const main = opMainSDK();
+  const servers = main ? opServerList((main as any).Servers) : [];
+  const sec: any = main ? (main as any).Security : null;
+  const body: string[] = [];
+  const serverDef = imports.lib("config", "ServerDefinition", true);
+  body.push("/** The servers of the API; `serverIdx` in the SDK options picks one. */");
+  body.push(`export const ServerList: readonly ${serverDef}[] = ${opLiteral(servers)};`);
+  body.push("");
+  const input = imports.lib("security", "SecurityInput", true);
+  imports.declare("Security");
+  if (sec && sec.Type) {
+    const type = tsTypeExpr(sec.Type, imports);
+    body.push("/** The credentials of the SDK. */");
+    body.push(`export type Security = ${type};`);
+    body.push("");
+    body.push("/** The alternatives of the SDK's credentials, in the document's order. */");
+    body.push(`export function securityInputs(security: Security): (readonly ${input}[])[] {`);
+    body.push(`  return ${opSecurityAlternatives(sec.Type, "security")};`);
+    body.push("}");
+  } else {
+    body.push("/** The API takes no credentials. */");
+    body.push("export type Security = never;");
+    body.push("");
+    body.push(`export function securityInputs(_security: Security): (readonly ${input}[])[] {`);
+    body.push("  return [];");
+    body.push("}");
+  }
+  const head = imports.render();
+  return (head !== "" ? head + "\n\n" : "") + body.join("\n") + "\n";
+}
+
+// ---- classes
+
+function opRenderClass(file: string, index: number): string {
+  const classes = opAllClasses();
+  const node = index >= 0 ? classes[index] : undefined;
+  const imports = tsImports(file);
+  const name = node ? node.name : pkSDKClassName();
+  imports.declare(name);
+  const client = imports.lib("sdks", "ClientSDK");
+  const shared = "src/sdk/shared.ts";
+  const security = imports.use(shared, "Security", true);
+  const lines: string[] = [];
+  const isRoot = !node || node.property === "";
+  const doc = node ? tsDocComment((node.sdk as any).Comments) : "";
+  if (doc !== "") lines.push(doc.replace(/\n$/, ""));
+  lines.push(`export class ${name} extends ${client}<${security}> {`);
+  if (isRoot) {
+    const options = imports.lib("config", "SDKOptions", true);
+    const serverList = imports.use(shared, "ServerList");
+    const inputs = imports.use(shared, "securityInputs");
+    lines.push(`  constructor(options: ${options}<${security}> = {}) {`);
+    lines.push(`    super(options, ${serverList}, ${inputs});`);
+    lines.push("  }");
+  }
+  const members = new Set<string>(["constructor", "options"]);
+  for (const child of node ? node.children : []) {
+    const cls = imports.use(child.file, child.name);
+    const field = "$" + child.property;
+    members.add(child.property);
+    lines.push("");
+    lines.push(`  private ${field}?: ${cls};`);
+    const childDoc = tsDocComment((child.sdk as any).Comments, "  ");
+    if (childDoc !== "") lines.push(childDoc.replace(/\n$/, ""));
+    lines.push(`  get ${child.property}(): ${cls} {`);
+    lines.push(`    return (this.${field} ??= new ${cls}(this._options, this._servers, this._securityInputs, this._tokens));`);
+    lines.push("  }");
+  }
+  for (const op of node ? listOf((node.sdk as any).Operations as HostList<any>) : []) {
+    let method = tsCamel(opMethodName(op));
+    if (members.has(method) || method.startsWith("_")) method = method + "Op";
+    for (let i = 2; members.has(method); i++) method = tsCamel(opMethodName(op)) + i;
+    members.add(method);
+    lines.push("");
+    lines.push(opRenderMethod(op, method, imports));
+  }
+  lines.push("}");
+  const head = imports.render();
+  return (head !== "" ? head + "\n\n" : "") + lines.join("\n") + "\n";
+}
+
+function opMethodName(op: any): string {
+  const override = op.Extensions && op.Extensions.MethodNameOverride ? String(op.Extensions.MethodNameOverride) : "";
+  if (override !== "") return override;
+  return String(op.GetID ? op.GetID() : op.BaseOperation.ID);
+}
+
+// ---- one operation
+
+interface OpParam {
+  where: string;      // "path", "query", "header", "cookie"
+  wire: string;       // the name on the wire
+  value: string;      // expression of the value
+  style: string;
+  explode: boolean;
+  allowReserved: boolean;
+  type: TypeDef | null;
+}
+
+function opParamWhere(paramType: string): string {
+  switch (paramType) {
+    case "pathParam": return "path";
+    case "queryParam": return "query";
+    case "header": return "header";
+    case "headerParam": return "header";
+    case "cookie": return "cookie";
+    case "cookieParam": return "cookie";
+    default: return "";
+  }
+}
+
+function opParamAnnotation(f: any): any {
+  return opAnnotation(f, (a) => a.ParamType !== undefined && String(a.ParamType) !== "");
+}
+
+/** The MIME type of a request body field (its request annotation). */
+function opBodyMediaType(f: any, fallback: string): string {
+  const a = opAnnotation(f, (x) => x.MediaType !== undefined && String(x.MediaType) !== "");
+  return a ? String(a.MediaType) : fallback;
+}
+
+function opRenderMethod(op: any, method: string, imports: TsImports): string {
+  const base = op.BaseOperation;
+  const request: any = base.Request;
+  const reqField: any = request ? request.Field : null;
+  const bodyField: any = request ? request.RequestBody : null;
+  const lines: string[] = [];
+  const args: string[] = [];
+  const params: OpParam[] = [];
+  let bodyExpr = "";
+  let requestOptional = false;
+  if (reqField && reqField.Type) {
+    const reqType: any = reqField.Type;
+    const bodyOnly = bodyField && (reqField === bodyField || (bodyField.Type && reqType === bodyField.Type) ||
+      (!reqType.Fields || listOf(reqType.Fields).every((f: any) => opParamAnnotation(f) === null)));
+    requestOptional = reqField.Optional === true || (bodyOnly && request.IsRequestBodyRequired !== true);
+    let type = tsTypeExpr(reqType, imports);
+    if (reqField.Nullable === true && bodyOnly) type += " | null";
+    args.push(requestOptional ? `request?: ${type}` : `request: ${type}`);
+    const access = requestOptional ? "request?." : "request.";
+    if (bodyOnly) {
+      bodyExpr = "request";
+    } else {
+      for (const x of tsFieldNames(reqType)) {
+        const a = opParamAnnotation(x.field);
+        if (a === null) {
+          if (bodyField && (x.field === bodyField || String(x.field.Name) === String(bodyField.Name))) bodyExpr = access + x.name;
+          else if (bodyField && bodyExpr === "") bodyExpr = access + x.name;
+          continue;
+        }
+        const where = opParamWhere(String(a.ParamType));
+        if (where === "") continue;
+        params.push({
+          where,
+          wire: String(a.Name || x.key),
+          value: access + x.name,
+          style: String(a.Style || ""),
+          explode: a.Explode === true,
+          allowReserved: a.AllowReserved === true,
+          type: x.field.Type,
+        });
+      }
+    }
+  }
+  const opSecurity: any = op.Security;
+  const ownSecurity = opSecurity && opSecurity.Type && !(op.GlobalSecurity && opSecurity.Type === op.GlobalSecurity.Type);
+  if (ownSecurity) args.push(`security?: ${tsTypeExpr(opSecurity.Type, imports)}`);
+  args.push(`options?: ${imports.lib("sdks", "RequestOptions", true)}`);
+
+  const result = opResultType(base.Response, imports);
+  const doc = tsDocComment(op.Comments, "  ");
+  if (doc !== "") lines.push(doc.replace(/\n$/, ""));
+  lines.push(`  async ${method}(${args.join(", ")}): Promise<${result.type}> {`);
+
+  // Parameters.
+  const enc = (p: OpParam) => toJSONExpr(p.type, p.value, imports);
+  const pathParams = params.filter((p) => p.where === "path");
+  const path = String(op.Path || "/");
+  if (pathParams.length > 0) {
+    const encodePath = imports.lib("encodings", "encodePathParam");
+    const buildPath = imports.lib("encodings", "buildPath");
+    const entries = pathParams.map((p) => {
+      const style = p.style === "label" || p.style === "matrix" ? p.style : "simple";
+      return `${tsPropertyKey(p.wire)}: ${encodePath}(${tsString(p.wire)}, ${enc(p)}, { style: ${tsString(style)}, explode: ${p.explode} })`;
+    });
+    lines.push(`    const $path = ${buildPath}(${tsString(path)}, { ${entries.join(", ")} });`);
+  } else {
+    lines.push(`    const $path = ${tsString(path)};`);
+  }
+  const queryParams = params.filter((p) => p.where === "query");
+  if (queryParams.length > 0) {
+    const encodeQuery = imports.lib("encodings", "encodeQueryParam");
+    const joinQuery = imports.lib("encodings", "joinQuery");
+    const pieces = queryParams.map((p) => {
+      const style = ["form", "spaceDelimited", "pipeDelimited", "deepObject"].indexOf(p.style) >= 0 ? p.style : "form";
+      const reserved = p.allowReserved ? ", allowReserved: true" : "";
+      return `      ...${encodeQuery}(${tsString(p.wire)}, ${enc(p)}, { style: ${tsString(style)}, explode: ${p.explode}${reserved} }),`;
+    });
+    lines.push(`    const $query = ${joinQuery}([`);
+    lines.push(...pieces);
+    lines.push("    ]);");
+  }
+  const headerParams = params.filter((p) => p.where === "header");
+  if (headerParams.length > 0) {
+    const encodeHeader = imports.lib("encodings", "encodeHeaderParam");
+    lines.push("    const $headers: Record<string, string | undefined> = {");
+    for (const p of headerParams) lines.push(`      ${tsString(p.wire)}: ${encodeHeader}(${enc(p)}, ${p.explode}),`);
+    lines.push("    };");
+  }
+  const cookieParams = params.filter((p) => p.where === "cookie");
+  if (cookieParams.length > 0) {
+    const encodeCookie = imports.lib("encodings", "encodeCookieParam");
+    lines.push("    const $cookies: string[] = [");
+    for (const p of cookieParams) lines.push(`      ...${encodeCookie}(${tsString(p.wire)}, ${enc(p)}, ${p.explode}),`);
+    lines.push("    ];");
+  }
+
+  // Body.
+  let contentType = "";
+  if (bodyExpr !== "" && bodyField) {
+    const matched = listOf(request.MatchedContentTypes as HostList<string>).map(String);
+    contentType = opBodyMediaType(bodyField, matched[0] || "application/json");
+    lines.push(`    const $body = ${opBodyExpr(bodyField, bodyExpr, contentType, imports)};`);
+  }
+
+  // The request.
+  const spec: string[] = [`method: ${tsString(String(op.Method || "get").toUpperCase())}`, "path: $path"];
+  if (queryParams.length > 0) spec.push("query: $query");
+  if (headerParams.length > 0) spec.push("headers: $headers");
+  if (cookieParams.length > 0) spec.push("cookies: $cookies");
+  if (contentType !== "") {
+    spec.push("body: $body");
+    if (!/^multipart\//i.test(contentType)) spec.push(`contentType: ${tsString(contentType)}`);
+  }
+  if (result.accept !== "") spec.push(`accept: ${tsString(result.accept)}`);
+  const opServers = opServerList(op.Servers);
+  if (opServers.length > 0) spec.push(`servers: ${opLiteral(opServers)}`);
+  if (ownSecurity) {
+    spec.push(`security: security === undefined ? undefined : ${opSecurityAlternatives(opSecurity.Type, "security")}`);
+  }
+  const retries = opRetries(op);
+  if (retries.config !== "") spec.push(`retryConfig: ${retries.config}`);
+  if (retries.codes !== "") spec.push(`retryCodes: ${retries.codes}`);
+  const timeout = opTimeout(op);
+  if (timeout > 0) spec.push(`timeoutMs: ${timeout}`);
+  lines.push(`    const $response = await this._request({ ${spec.join(", ")} }, options);`);
+
+  // The response.
+  lines.push(...result.lines);
+  lines.push("  }");
+  return lines.join("\n");
+}
+
+/** The expression of the encoded body of content type `contentType`. */
+function opBodyExpr(field: any, value: string, contentType: string, imports: TsImports): string {
+  const t: any = field.Type;
+  const kind = t ? String(t.Type) : "";
+  const ct = contentType.toLowerCase();
+  if (kind === "request-stream" || kind === "bytes" || /octet-stream/.test(ct) || /^(image|audio|video)\//.test(ct)) {
+    return `${value} as BodyInit | null | undefined`;
+  }
+  if (/^multipart\//.test(ct)) {
+    return `${value} == null ? undefined : ${imports.lib("encodings", "encodeMultipart")}(${value} as unknown as Record<string, unknown>)`;
+  }
+  if (/x-www-form-urlencoded/.test(ct)) {
+    const json = toJSONExpr(t, value, imports);
+    return `${value} == null ? undefined : ${imports.lib("encodings", "encodeFormBody")}(${json} as Record<string, unknown>)`;
+  }
+  if (/json/.test(ct)) {
+    return `${value} === undefined ? undefined : ${imports.lib("encodings", "encodeJSON")}(${toJSONExpr(t, value, imports)})`;
+  }
+  return `${value} == null ? undefined : String(${value})`;
+}
+
+interface OpResult {
+  type: string;
+  accept: string;
+  lines: string[];
+}
+
+/** The method's result type, its Accept header and the statements that decode or throw. */
+function opResultType(response: any, imports: TsImports): OpResult {
+  const lines: string[] = [];
+  const types: string[] = [];
+  const accepts: string[] = [];
+  const matchResponse = () => imports.lib("matchers", "matchResponse");
+  let voidResult = false;
+  for (const sub of listOf(response ? (response.Responses as HostList<any>) : null)) {
+    const codes = listOf(sub.Code as HostList<string>).map(String);
+    if (codes.length === 0) continue;
+    const codeList = opLiteral(codes);
+    const contents = listOf(sub.Content as HostList<any>);
+    const isError = sub.Error === true || codes.every((c) => /^[45]/.test(c) || c === "default");
+    if (contents.length === 0) {
+      if (isError) continue;
+      voidResult = true;
+      lines.push(`    if (${matchResponse()}($response, ${codeList})) return;`);
+      continue;
+    }
+    for (const content of contents) {
+      const ct = String(content.ContentType || "");
+      const field: any = content.Content;
+      const t: any = field ? field.Type : null;
+      const method = String(content.SerializationMethod || "");
+      if (ct !== "" && accepts.indexOf(ct) < 0) accepts.push(ct);
+      const match = `${matchResponse()}($response, ${codeList}, ${tsString(ct)})`;
+      if (isError) {
+        if (t && String(t.Type) === "error") {
+          const readBody = imports.lib("errors", "readBodyText");
+          lines.push(`    if (${match}) throw ${tsErrorFromResponseExpr(t, "$response", `await ${readBody}($response)`, imports)};`);
+        }
+        continue;
+      }
+      const kind = t ? String(t.Type) : "";
+      if (kind === "response-stream" || method === "binary" || /octet-stream/.test(ct)) {
+        types.push("ReadableStream<Uint8Array>");
+        lines.push(`    if (${match}) {`);
+        lines.push("      if ($response.body === null) return new ReadableStream<Uint8Array>({ start(c) { c.close(); } });");
+        lines.push("      return $response.body;");
+        lines.push("    }");
+      } else if (/json/i.test(ct) || method === "json") {
+        const type = t ? tsTypeExpr(t, imports) + (field.Nullable === true || tsTypeHoldsNull(t) ? " | null" : "") : "unknown";
+        types.push(type);
+        lines.push(`    if (${match}) {`);
+        lines.push("      const $json: unknown = await $response.json();");
+        lines.push(`      return ${fromJSONExpr(t, "$json", tsString("$"), imports)};`);
+        lines.push("    }");
+      } else {
+        types.push("string");
+        lines.push(`    if (${match}) return await $response.text();`);
+      }
+    }
+  }
+  const sdkError = imports.lib("errors", "SDKError");
+  lines.push(`    throw await ${sdkError}.fromResponse($response);`);
+  const unique = Array.from(new Set(types));
+  if (voidResult) unique.push("void");
+  return { type: unique.length === 0 ? "void" : unique.join(" | "), accept: accepts.join(", "), lines };
+}
+
+// ---- retries and timeouts
+
+function opExtension(op: any, name: string): any {
+  const all = op.Extensions ? op.Extensions.All : null;
+  if (!all) return undefined;
+  try {
+    return opPlain(all[name]);
+  } catch (e) {
+    return undefined;
+  }
+}
+
+function opRetries(op: any): { config: string; codes: string } {
+  let value: any = undefined;
+  if (op.Extensions && op.Extensions.Retries) value = opPlain(op.Extensions.Retries.Value);
+  if (!value || typeof value !== "object") value = opExtension(op, "x-vantorel-retries");
+  if (!value || typeof value !== "object" || !value.strategy) return { config: "", codes: "" };
+  const config: any = { strategy: value.strategy === "backoff" ? "backoff" : "none" };
+  if (config.strategy === "backoff") {
+    const b = value.backoff || {};
+    const backoff: any = {};
+    for (const k of ["initialInterval", "maxInterval", "exponent", "maxElapsedTime"]) {
+      if (typeof b[k] === "number" && isFinite(b[k])) backoff[k] = b[k];
+    }
+    config.backoff = backoff;
+    if (typeof value.retryConnectionErrors === "boolean") config.retryConnectionErrors = value.retryConnectionErrors;
+  }
+  const codes = Array.isArray(value.statusCodes) ? value.statusCodes.map((c: unknown) => String(c)) : [];
+  return { config: opLiteral(config), codes: codes.length > 0 ? opLiteral(codes) : "" };
+}
+
+function opTimeout(op: any): number {
+  const v = opExtension(op, "x-vantorel-timeout");
+  const n = typeof v === "number" ? v : Number(v);
+  return isFinite(n) && n > 0 ? Math.floor(n) : 0;
+}
