@@ -306,6 +306,7 @@ check(dog !== undefined && dog.kind === "dog" && "born" in dog && dog.born insta
 check(zoo.keepers?.["a"]?.additionalProperties?.["shift"] === "night", "additional properties are kept");
 check(zoo.mood === "ecstatic", "an open enum keeps an unknown value");
 check(models.Status.UnderConstruction === "under-construction", "enum members");
+check(models.Mood.Joyful === "happy" && models.Mood.Cross === "grumpy", "enum members named by the document");
 
 const bare = models.zooFromJSON({ name: "Y", animals: [], opened: "2024-01-01T00:00:00Z" });
 check(bare.visitors === 10, "a missing field takes its default");
@@ -350,6 +351,11 @@ TEST(TypeScriptModels, ZooTypeChecksAndRoundTrips) {
   for (const char* f : {"src/models/index.ts", "src/models/errors/index.ts", "src/models/errors/notfound.ts"}) {
     EXPECT_TRUE(r.files.contains(f)) << f << " is missing from\n" << FileList(r.files);
   }
+  // Documentation: descriptions (their comment end broken), enum value descriptions, deprecations.
+  const std::string& zoo = r.files["src/models/components/zoo.ts"];
+  EXPECT_NE(zoo.find("A zoo. Comments end here *\\/ but not the doc."), std::string::npos) << zoo;
+  EXPECT_NE(zoo.find("@deprecated"), std::string::npos) << zoo;
+  EXPECT_NE(r.files["src/models/components/status.ts"].find("Visitors welcome."), std::string::npos);
   const auto checked =
       CompileAndRun(tools, r.files, std::string(kCheckPrelude) + std::string(kZooCheck) + std::string(kCheckEnd));
   EXPECT_TRUE(checked.ok) << checked.output;
