@@ -2,6 +2,9 @@
 // with the SDK's runtime, must pass the pinned TypeScript compiler in strict mode, and a node
 // script decodes and re-encodes sample JSON through them (a bad value throws SDKValidationError
 // with its path). Skipped when node or the compiler is missing.
+//
+// For work on the scripts: TSMODELS_DUMP=1 prints the rendered files; TSMODELS_ALL=1 checks every
+// OpenAPI 3.x example document (minutes) instead of the chosen few.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -220,6 +223,11 @@ Checked CompileAndRun(const Tools& tools, const std::map<std::string, std::strin
   return out;
 }
 
+// A document of this test's fixtures.
+std::string Fixture(std::string_view name) {
+  return ReadAll(support::testing::SourcePath("generator/pkg/generate/testdata/typescript_models") / name);
+}
+
 std::string FileList(const std::map<std::string, std::string>& files) {
   std::string s;
   for (const auto& [path, _] : files) s += path + "\n";
@@ -298,6 +306,7 @@ check(dog !== undefined && dog.kind === "dog" && "born" in dog && dog.born insta
 check(zoo.keepers?.["a"]?.additionalProperties?.["shift"] === "night", "additional properties are kept");
 check(zoo.mood === "ecstatic", "an open enum keeps an unknown value");
 check(models.Status.UnderConstruction === "under-construction", "enum members");
+check(models.Mood.Joyful === "happy" && models.Mood.Cross === "grumpy", "enum members named by the document");
 
 const bare = models.zooFromJSON({ name: "Y", animals: [], opened: "2024-01-01T00:00:00Z" });
 check(bare.visitors === 10, "a missing field takes its default");
@@ -337,13 +346,18 @@ try {
 TEST(TypeScriptModels, ZooTypeChecksAndRoundTrips) {
   const Tools tools = FindTools();
   if (tools.node.empty()) GTEST_SKIP() << "node or the pinned TypeScript compiler is missing";
-  auto r = RenderModels(ReadAll(support::testing::SourcePath("generator/pkg/generate/testdata/typescript_models/zoo.yaml")),
-                        "zoo");
+  auto r = RenderModels(Fixture("zoo.yaml"), "zoo");
   ASSERT_FALSE(r.err) << r.err.Message();
   for (const char* f : {"src/models/index.ts", "src/models/errors/index.ts", "src/models/errors/notfound.ts"}) {
     EXPECT_TRUE(r.files.contains(f)) << f << " is missing from\n" << FileList(r.files);
   }
-  const auto checked = CompileAndRun(tools, r.files, std::string(kCheckPrelude) + std::string(kZooCheck) + std::string(kCheckEnd));
+  // Documentation: descriptions (their comment end broken), enum value descriptions, deprecations.
+  const std::string& zoo = r.files["src/models/components/zoo.ts"];
+  EXPECT_NE(zoo.find("A zoo. Comments end here *\\/ but not the doc."), std::string::npos) << zoo;
+  EXPECT_NE(zoo.find("@deprecated"), std::string::npos) << zoo;
+  EXPECT_NE(r.files["src/models/components/status.ts"].find("Visitors welcome."), std::string::npos);
+  const auto checked =
+      CompileAndRun(tools, r.files, std::string(kCheckPrelude) + std::string(kZooCheck) + std::string(kCheckEnd));
   EXPECT_TRUE(checked.ok) << checked.output;
   EXPECT_NE(checked.output.find("ok"), std::string::npos) << checked.output;
 }
@@ -355,10 +369,21 @@ TEST(TypeScriptModels, SharedExamplesTypeCheck) {
   if (tools.node.empty()) GTEST_SKIP() << "node or the pinned TypeScript compiler is missing";
   const stdfs::path root = support::testing::SharedSuite("oas-examples");
   if (root.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
-  for (const char* doc : {"3.0/yaml/polymorphism.yaml", "3.0/yaml/discriminators.yaml", "3.0/yaml/schema-enums.yaml",
-                          "3.0/yaml/schema-types.yaml", "3.1/yaml/schema-types.yaml"}) {
+  std::vector<std::string> docs = {"3.0/yaml/polymorphism.yaml",  "3.0/yaml/discriminators.yaml",
+                                   "3.0/yaml/file-uploads.yaml",  "3.0/yaml/schema-enums.yaml",
+                                   "3.0/yaml/schema-types.yaml",  "3.1/yaml/schema-types.yaml"};
+  if (getenv("TSMODELS_ALL") != nullptr) {
+    docs.clear();
+    for (const char* v : {"3.0/yaml", "3.1/yaml"}) {
+      for (const auto& e : stdfs::directory_iterator(root / v)) {
+        docs.push_back(std::string(v) + "/" + e.path().filename().string());
+      }
+    }
+  }
+  for (const std::string& doc : docs) {
     SCOPED_TRACE(doc);
     auto r = RenderModels(ReadAll(root / doc), stdfs::path(doc).stem().string());
+    if (r.err && getenv("TSMODELS_ALL") != nullptr) continue;  // a document the generator rejects
     ASSERT_FALSE(r.err) << r.err.Message();
     EXPECT_GT(r.files.size(), 3u) << FileList(r.files);
     const auto checked = CompileAndRun(tools, r.files, std::string(kCheckPrelude) + R"TS(
@@ -377,21 +402,22 @@ check(typeof errors === "object", "the errors index loads");
 TEST(TypeScriptModels, HostileNamesStayData) {
   const Tools tools = FindTools();
   if (tools.node.empty()) GTEST_SKIP() << "node or the pinned TypeScript compiler is missing";
-  auto r = RenderModels(
-      ReadAll(support::testing::SourcePath("generator/pkg/generate/testdata/typescript_models/hostile.yaml")), "hostile");
+  auto r = RenderModels(Fixture("hostile.yaml"), "hostile");
   ASSERT_FALSE(r.err) << r.err.Message();
   std::string evil, mode;
   for (const auto& [path, content] : r.files) {
-    for (char c : path) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '.' || c == '_' || c == '-') << path;
+    for (char c : path) {
+      EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '.' || c == '_' || c == '-') << path;
+    }
     if (content.find("export type Evil") != std::string::npos) evil = path;
     if (content.find("export const Mode") != std::string::npos) mode = path;
   }
   ASSERT_FALSE(evil.empty()) << FileList(r.files);
   ASSERT_FALSE(mode.empty()) << FileList(r.files);
   auto module = [](std::string p) { return "./" + p.substr(4, p.size() - 7) + ".js"; };
-  const std::string check = std::string(kCheckPrelude) + "import * as evil from \"" + module(evil) +
-                            "\";\nimport * as mode from \"" + module(mode) + "\";\nimport * as models from \"./models/index.js\";\n" +
-                            R"TS(
+  const std::string check = std::string(kCheckPrelude) + "import * as evil from \"" + module(evil) + "\";\n" +
+                            "import * as mode from \"" + module(mode) + "\";\n" +
+                            "import * as models from \"./models/index.js\";\n" + R"TS(
 const injected = () => (globalThis as Record<string, unknown>)["injected"];
 check(models !== undefined && injected() === undefined, "loading the models runs nothing of the document");
 const values = [
@@ -433,9 +459,7 @@ TEST(TypeScriptModels, ConstantsAndOpenValuesRoundTrip) {
   config::Configuration file;
   file.Languages["typescript"].Cfg["forwardCompatibleEnumsByDefault"] = support::reflect::AnyValue(true);
   file.Languages["typescript"].Cfg["forwardCompatibleUnionsByDefault"] = support::reflect::AnyValue(true);
-  auto r = RenderModels(
-      ReadAll(support::testing::SourcePath("generator/pkg/generate/testdata/typescript_models/shapes.yaml")), "shapes",
-      std::move(file));
+  auto r = RenderModels(Fixture("shapes.yaml"), "shapes", std::move(file));
   ASSERT_FALSE(r.err) << r.err.Message();
   const auto checked = CompileAndRun(tools, r.files, std::string(kCheckPrelude) + R"TS(
 import * as models from "./models/index.js";

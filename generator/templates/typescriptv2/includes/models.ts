@@ -22,6 +22,16 @@ interface ModelJob {
 }
 
 var mdNamedTypesCache: TypeDef[] | null = null;
+var mdByFileCache: Map<string, TypeDef> | null = null;
+
+/** The named type written to a model file. */
+function mdTypeOfFile(file: string): TypeDef | undefined {
+  if (mdByFileCache === null) {
+    mdByFileCache = new Map();
+    for (const t of mdNamedTypes()) mdByFileCache.set(tsModelFile(t), t);
+  }
+  return mdByFileCache.get(file);
+}
 
 /** Every named type of the run, one per model file, in registration order. */
 function mdNamedTypes(): TypeDef[] {
@@ -71,7 +81,7 @@ function runModelJob(job: ModelJob): void {
   if (String(job.Context.kind) === "index") {
     code = mdRenderIndex(String(job.Context.folder), file);
   } else {
-    const t = mdNamedTypes().find((x) => tsModelFile(x) === file);
+    const t = mdTypeOfFile(file);
     if (t === undefined) throw new Error("no model is written to " + file);
     code = mdRenderModel(t, file);
   }

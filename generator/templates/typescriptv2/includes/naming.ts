@@ -51,16 +51,30 @@ function nmIdentifier(text: string, fallback: string): string {
   return s;
 }
 
+// Casings already worked out, by input (the host calls are the costly part of naming).
+var nmPascalCache: Map<string, string> = new Map();
+var nmCamelCache: Map<string, string> = new Map();
+
 /** A name from the document in Pascal case, sanitised. */
 function tsPascal(name: string): string {
-  const sanitized = sanitizeName(String(name));
-  return nmIdentifier(caser().ToPascal(sanitized), "Model");
+  const key = String(name);
+  let out = nmPascalCache.get(key);
+  if (out === undefined) {
+    out = nmIdentifier(caser().ToPascal(sanitizeName(key)), "Model");
+    nmPascalCache.set(key, out);
+  }
+  return out;
 }
 
 /** A name from the document in camel case, sanitised. */
 function tsCamel(name: string): string {
-  const sanitized = sanitizeName(String(name));
-  return nmIdentifier(caser().ToCamel(sanitized), "value");
+  const key = String(name);
+  let out = nmCamelCache.get(key);
+  if (out === undefined) {
+    out = nmIdentifier(caser().ToCamel(sanitizeName(key)), "value");
+    nmCamelCache.set(key, out);
+  }
+  return out;
 }
 
 /** The lower-camel form of a Pascal name (the stem of a type's function names). */
@@ -121,8 +135,20 @@ function tsErrorDataName(t: TypeDef): string {
   return tsTypeName(t) + "Data";
 }
 
+var nmFolderCache: Map<string, string> = new Map();
+
 /** The type's folder below src/ ("models/components"): its output location under models/. */
 function tsModelFolder(t: TypeDef): string {
+  const key = String(t.Type) + "\u0000" + String(t.OutputLocation ?? "");
+  let folder = nmFolderCache.get(key);
+  if (folder === undefined) {
+    folder = nmModelFolder(t);
+    nmFolderCache.set(key, folder);
+  }
+  return folder;
+}
+
+function nmModelFolder(t: TypeDef): string {
   let loc = String(t.OutputLocation ?? "").replace(/\\/g, "/");
   const parts = loc.split("/").filter((p) => p !== "" && p !== "." && p !== "..");
   const safe = parts.map((p) => {
@@ -346,7 +372,7 @@ function tsTypeExpr(t: TypeDef | null | undefined, imports: TsImports): string {
     case "set":
       return `Array<${nmItemTypeExpr(t, imports)}>`;
     case "request-stream":
-      return "Blob | ReadableStream<Uint8Array> | Uint8Array";
+      return `${imports.schemas()}.Binary`;
     case "response-stream":
       return "ReadableStream<Uint8Array>";
     default:
@@ -429,6 +455,10 @@ function nmDecodeInline(
       return `${s}.decodeDateTime(${value}, ${path})`;
     case "bytes":
       return `${s}.decodeBytes(${value}, ${path})`;
+    case "request-stream":
+      return `${s}.decodeBinary(${value}, ${path})`;
+    case "response-stream":
+      return `${s}.decodeStream(${value}, ${path})`;
     case "map":
       return `${s}.decodeMap(${value}, ${path}, (${v}, ${p}) => ${nmDecodeItem(t, v, p, imports, depth + 1)})`;
     case "array":

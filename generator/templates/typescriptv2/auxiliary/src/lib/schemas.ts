@@ -165,6 +165,24 @@ export function encodeBytes(value: Uint8Array): string {
   return out;
 }
 
+/** Binary content as the SDK takes it: a Blob (a File too), a byte stream or bytes. */
+export type Binary = Blob | ReadableStream<Uint8Array> | Uint8Array;
+
+/** Binary content (text is taken as its UTF-8 bytes). */
+export function decodeBinary(value: unknown, path: string): Binary {
+  if (value instanceof Uint8Array) return value;
+  if (typeof Blob !== "undefined" && value instanceof Blob) return value;
+  if (typeof ReadableStream !== "undefined" && value instanceof ReadableStream) return value as ReadableStream<Uint8Array>;
+  if (typeof value === "string") return new TextEncoder().encode(value);
+  return fail(path, "binary content", value);
+}
+
+/** A byte stream (a response body). */
+export function decodeStream(value: unknown, path: string): ReadableStream<Uint8Array> {
+  if (typeof ReadableStream !== "undefined" && value instanceof ReadableStream) return value as ReadableStream<Uint8Array>;
+  return fail(path, "a byte stream", value);
+}
+
 export function decodeArray<T>(value: unknown, path: string, item: (v: unknown, p: string) => T): T[] {
   if (!Array.isArray(value)) return fail(path, "an array", value);
   const out: T[] = [];
