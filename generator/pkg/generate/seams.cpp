@@ -22,7 +22,8 @@ Services& ServicesSlot() {
                                            .Validator = validation::NewValidatorFactory(),
                                            .Names = NewNameResolver(),
                                            .MockServer = NewMockServerGenerator(),
-                                           .Usage = NewUsageSnippets()};
+                                           .Usage = NewUsageSnippets(),
+                                           .Tests = NewTestGenerator()};
   return *services;
 }
 
