@@ -348,6 +348,7 @@ class FailingFS final : public sfs::FS {
  public:
   explicit FailingFS(sfs::FS& inner) : inner_(inner) {}
   bool failAtomic = false;
+  bool failStat = false;
   int plainWrites = 0;
   support::Result<std::unique_ptr<sfs::File>> Open(std::string_view p) override { return inner_.Open(p); }
   support::Error WriteFile(std::string_view p, std::string_view d, std::uint32_t m) override {
@@ -358,7 +359,10 @@ class FailingFS final : public sfs::FS {
     if (failAtomic) return support::New("disk full");
     return inner_.WriteFileAtomic(p, d, m);
   }
-  support::Result<sfs::FileInfo> Stat(std::string_view p) override { return inner_.Stat(p); }
+  support::Result<sfs::FileInfo> Stat(std::string_view p) override {
+    if (failStat) return std::unexpected(support::New("permission denied"));
+    return inner_.Stat(p);
+  }
   support::Result<sfs::FileInfo> Lstat(std::string_view p) override { return inner_.Lstat(p); }
   support::Result<std::vector<sfs::FileInfo>> ReadDir(std::string_view p) override { return inner_.ReadDir(p); }
   support::Error Mkdir(std::string_view p, std::uint32_t m) override { return inner_.Mkdir(p, m); }
@@ -389,7 +393,15 @@ TEST(ManageArazzoDoc, AFailedWriteLosesNothing) {
   EXPECT_EQ(f.Read(), text);
   EXPECT_EQ(failing.plainWrites, 0);
 
+  // A lookup that fails for another reason than absence stops the run.
   failing.failAtomic = false;
+  failing.failStat = true;
+  auto lookup = ManageArazzoDoc(cap.ctx, f.Opts(&failing));
+  ASSERT_FALSE(lookup.has_value());
+  EXPECT_EQ(lookup.error().Message().rfind("failed to find test arazzo doc: ", 0), 0u) << lookup.error().Message();
+  EXPECT_EQ(f.Read(), text);
+
+  failing.failStat = false;
   ASSERT_TRUE(ManageArazzoDoc(cap.ctx, f.Opts(&failing)).has_value());
   EXPECT_EQ(f.Read(), text);
   EXPECT_EQ(f.mem->Stat(kDocPath)->Mode, 0600u);

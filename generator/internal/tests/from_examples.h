@@ -26,6 +26,7 @@
 #include <utility>
 
 #include "config/lockfile/lockfile.h"
+#include "generator/internal/ast/ast.h"
 #include "generator/internal/ast/operation.h"
 #include "generator/internal/ast/sdk.h"
 #include "generator/internal/configuration/configuration.h"
