@@ -5,6 +5,7 @@
 // 1.0, for the document library and for the published schema.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "generator/internal/tests/operations.h"
 #include "generator/pkg/generate/ast_builder.h"
 #include "generator/pkg/generate/ast_builder_testing.h"
+#include "generator/pkg/generate/generate_test_util.h"
 #include "generator/pkg/generate/generator.h"
 #include "generator/pkg/generate/seams.h"
 #include "openapi/arazzo/arazzo.h"
@@ -512,6 +514,59 @@ TEST(TestGeneration, ArazzoExamplesTable) {
       }
     EXPECT_EQ(got, row.want);
   }
+}
+
+}  // namespace
+}  // namespace generator::generate
+
+namespace generator::generate {
+namespace {
+
+// Stands in for test generation: counts its calls and answers `err`.
+class RecordingTests final : public TestGenerator {
+ public:
+  support::Error err;
+  std::atomic<int> calls{0};
+  support::Error ResolveTests(const support::Context&, Generator& g, AST&, const document::DocumentInfo& doc) override {
+    ++calls;
+    seenPath = doc.SchemaPath;
+    seenOut = g.outDir;
+    return err;
+  }
+  std::string seenPath, seenOut;
+};
+
+class TestStepOfARun : public testutil::GenerateTest {};
+
+TEST_F(TestStepOfARun, RunsOnceWhenTheTargetSupportsTestsAndItsErrorEndsTheRun) {
+  auto previous = subsystem::DefaultCatalogue();
+  subsystem::SetDefaultCatalogue(std::make_shared<testing::AllFeaturesCatalogue>(previous));
+  auto seam = std::make_shared<RecordingTests>();
+  Services services = fixture::NewServices(engine_);
+  services.Tests = seam;
+  auto made = New({WithServices(services), WithLogger(logging::NewWriterLogger(logging::Level::Error, [](std::string_view) {}, {}))});
+  ASSERT_TRUE(made);
+  Errors errs = Run(**made, testutil::Doc(testutil::kThreeOps));
+  EXPECT_TRUE(errs.empty()) << Messages(errs);
+  EXPECT_EQ(seam->calls.load(), 1);
+  EXPECT_EQ(seam->seenPath, "openapi.yaml");
+  EXPECT_EQ(seam->seenOut, out_);
+
+  seam->err = support::New("tests document broken");
+  auto again = New({WithServices(services), WithLogger(logging::NewWriterLogger(logging::Level::Error, [](std::string_view) {}, {}))});
+  ASSERT_TRUE(again);
+  errs = Run(**again, testutil::Doc(testutil::kThreeOps));
+  ASSERT_FALSE(errs.empty());
+  EXPECT_NE(Messages(errs).find("tests document broken"), std::string::npos) << Messages(errs);
+  subsystem::SetDefaultCatalogue(previous);
+
+  // The toy target's own features do not include tests: no call.
+  seam->err = {};
+  auto plain = New({WithServices(services), WithLogger(logging::NewWriterLogger(logging::Level::Error, [](std::string_view) {}, {}))});
+  ASSERT_TRUE(plain);
+  errs = Run(**plain, testutil::Doc(testutil::kThreeOps));
+  EXPECT_TRUE(errs.empty()) << Messages(errs);
+  EXPECT_EQ(seam->calls.load(), 2);
 }
 
 }  // namespace
