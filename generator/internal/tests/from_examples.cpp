@@ -395,9 +395,13 @@ support::Error workflowsFromTests(const support::Context& ctx, ast::AST& tree, c
   const OperationIndex index = GetOperationsByID(tree);
   const bool generateNew = cfg && cfg->Generation.Tests.GenerateNewTests;
   std::set<std::string> made;
+  // An operation listed in several SDKs (one per tag) brings the same example once per SDK:
+  // one test, one workflow.
+  std::set<std::pair<std::string, std::string>> seen;
   support::Error failure;
   tests.All()([&](const std::string& id, const std::vector<test>& list) {
     for (const test& t : list) {
+      if (!seen.emplace(id, t.Name).second) continue;
       std::shared_ptr<arazzo::RequestBody> body;
       if (t.RequestBody) {
         t.RequestBody->All()([&](const std::string& mediaType, const NodePtr& value) {

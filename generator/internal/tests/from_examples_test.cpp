@@ -160,6 +160,7 @@ TEST(WorkflowsFromTests, ParametersBodiesAndReplacement) {
   auto tests = NewTestsMap();
   AppendTests(*tests, "createPet", {withParams, xml});
   AppendTests(*tests, "gone", {unknown});
+  AppendTests(*tests, "createPet", {withParams});  // the same operation met again in another SDK
 
   lf::LockFile lock;
   auto cfg = std::make_shared<configuration::Config>();
