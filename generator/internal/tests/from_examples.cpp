@@ -194,23 +194,34 @@ support::Result<ResponseRead> GetResponse(const test& t, const std::string& code
   return out;
 }
 
+WorkflowIDIndex::WorkflowIDIndex(const ::openapi::arazzo::Arazzo& doc) {
+  for (std::size_t i = 0; i < doc.Workflows.size(); ++i)
+    if (doc.Workflows[i]) Add(doc.Workflows[i]->WorkflowID, static_cast<std::int64_t>(i));
+}
+
+void WorkflowIDIndex::Add(const std::string& id, std::int64_t position) {
+  auto at = exact.emplace(id, std::pair<std::int64_t, std::int64_t>{position, 0}).first;
+  ++at->second.second;
+  ++lowered[lowerASCII(id)];
+}
+
 std::pair<std::string, std::int64_t> generateWorkflowID(const ast::Operation& op, const ::openapi::arazzo::Arazzo& doc,
+                                                        const test& t, std::set<std::string>& made) {
+  return generateWorkflowID(op, WorkflowIDIndex(doc), t, made);
+}
+
+std::pair<std::string, std::int64_t> generateWorkflowID(const ast::Operation& op, const WorkflowIDIndex& index,
                                                         const test& t, std::set<std::string>& made) {
   std::string candidate = op.ID;
   if (!t.Name.empty() && t.Name != "test" && t.Name.rfind("vantorel-default-", 0) != 0)
     candidate = op.ID + "-" + t.Name;
   for (;;) {
-    std::int64_t exact = -1;
-    bool caseOnly = false;
-    for (std::size_t i = 0; i < doc.Workflows.size(); ++i) {
-      if (!doc.Workflows[i]) continue;
-      const std::string& id = doc.Workflows[i]->WorkflowID;
-      if (id == candidate) {
-        if (exact < 0) exact = static_cast<std::int64_t>(i);
-      } else if (lowerASCII(id) == lowerASCII(candidate)) {
-        caseOnly = true;
-      }
-    }
+    const auto found = index.exact.find(candidate);
+    const std::int64_t exact = found == index.exact.end() ? -1 : found->second.first;
+    // Another id equal to the candidate when case is ignored.
+    const auto same = index.lowered.find(lowerASCII(candidate));
+    const std::int64_t exactCount = found == index.exact.end() ? 0 : found->second.second;
+    const bool caseOnly = same != index.lowered.end() && same->second > exactCount;
     const bool takenHere = made.count(candidate) > 0;
     if (exact >= 0 && !takenHere) {
       made.insert(candidate);
@@ -393,6 +404,7 @@ support::Error workflowsFromTests(const support::Context& ctx, ast::AST& tree, c
                                   const RebuildFlags& flags, arazzo::Arazzo& doc, lf::LockFile& lock,
                                   const configuration::Config* cfg) {
   const OperationIndex index = GetOperationsByID(tree);
+  WorkflowIDIndex ids(doc);
   const bool generateNew = cfg && cfg->Generation.Tests.GenerateNewTests;
   std::set<std::string> made;
   // An operation listed in several SDKs (one per tag) brings the same example once per SDK:
@@ -419,7 +431,7 @@ support::Error workflowsFromTests(const support::Context& ctx, ast::AST& tree, c
       }
       const ast::Operation* op = chooseOperation(ctx, index, id, t, body);
       if (!op) continue;
-      auto [workflowID, position] = generateWorkflowID(*op, doc, t, made);
+      auto [workflowID, position] = generateWorkflowID(*op, ids, t, made);
       const RebuildDecision decision = decideRebuild(lock, flags, workflowID, position, generateNew);
       if (decision == RebuildDecision::Skip) {
         if (position >= 0 && !flags.contains(workflowID) && generateNew &&
@@ -463,7 +475,10 @@ support::Error workflowsFromTests(const support::Context& ctx, ast::AST& tree, c
       wf->Extensions = ::openapi::extensions::New(std::move(ext));
 
       if (decision == RebuildDecision::Replace) doc.Workflows[static_cast<std::size_t>(position)] = std::move(wf);
-      else doc.Workflows.push_back(std::move(wf));
+      else {
+        doc.Workflows.push_back(std::move(wf));
+        ids.Add(workflowID, static_cast<std::int64_t>(doc.Workflows.size()) - 1);
+      }
       recordGeneratedTest(lock, workflowID);
     }
     return true;

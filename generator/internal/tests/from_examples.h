@@ -58,6 +58,18 @@ support::Result<ResponseRead> GetResponse(const test& t, const std::string& code
 std::pair<std::string, std::int64_t> generateWorkflowID(const ast::Operation& op, const ::openapi::arazzo::Arazzo& doc,
                                                         const test& t, std::set<std::string>& made);
 
+// The document's workflow ids, for many lookups: the first position and the count of each id,
+// and the count of each id lowered. Kept up to date by the caller as workflows are added.
+struct WorkflowIDIndex {
+  std::map<std::string, std::pair<std::int64_t, std::int64_t>, std::less<>> exact;  // position, count
+  std::map<std::string, std::int64_t, std::less<>> lowered;
+  explicit WorkflowIDIndex(const ::openapi::arazzo::Arazzo& doc);
+  void Add(const std::string& id, std::int64_t position);
+};
+// As above, with the document's ids from `index`.
+std::pair<std::string, std::int64_t> generateWorkflowID(const ast::Operation& op, const WorkflowIDIndex& index,
+                                                        const test& t, std::set<std::string>& made);
+
 // Workflow id -> its rebuild flag, for the document's workflows that have extensions: true
 // exactly when `x-vantorel-test-rebuild` holds true.
 using RebuildFlags = std::map<std::string, bool, std::less<>>;

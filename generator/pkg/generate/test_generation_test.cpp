@@ -17,6 +17,7 @@
 
 #include "config/lockfile/lockfile.h"
 #include "generator/internal/ast/polling.h"
+#include "generator/internal/ast/walk.h"
 #include "generator/internal/tests/document.h"
 #include "generator/internal/tests/operations.h"
 #include "generator/pkg/generate/ast_builder.h"
@@ -567,6 +568,45 @@ TEST_F(TestStepOfARun, RunsOnceWhenTheTargetSupportsTestsAndItsErrorEndsTheRun) 
   errs = Run(**plain, testutil::Doc(testutil::kThreeOps));
   EXPECT_TRUE(errs.empty()) << Messages(errs);
   EXPECT_EQ(seam->calls.load(), 2);
+}
+
+}  // namespace
+}  // namespace generator::generate
+
+namespace generator::generate {
+namespace {
+
+// The operation index as the AST walk gives it.
+tests::OperationIndex WalkIndex(ast::AST& tree, bool webhooks) {
+  tests::OperationIndex out;
+  ast::Matchers m;
+  m.Operation = [&](ast::Operation* op) -> support::Error {
+    if (!op->Webhook || webhooks) out[op->OriginalID].push_back(op);
+    return {};
+  };
+  (void)ast::Walk(tree, [&](ast::Node node, const ast::Ancestors&, ast::AST&) { return node.Match(m); });
+  return out;
+}
+
+TEST(TestGeneration, OperationIndexIsTheWalks) {
+  const stdfs::path root = support::testing::SharedSuite("oas-examples");
+  if (root.empty()) GTEST_SKIP() << "the shared OpenAPI examples are absent";
+  for (const char* rel : {"3.0/yaml/petstore.yaml", "3.1/yaml/webhooks.yaml", "3.1/yaml/train-travel.yaml",
+                          "3.0/yaml/request-examples.yaml"}) {
+    SCOPED_TRACE(rel);
+    const std::string text = ReadText(root / rel);
+    auto loaded = ::openapi::openapi::UnmarshalBytes(support::Context(), text);
+    ASSERT_TRUE(loaded && loaded->first);
+    document::DocumentInfo info{.Doc = loaded->first, .Schema = text, .SchemaPath = rel, .IsRemote = false,
+                                .Validator = nullptr};
+    auto built = testing::BuildValidationOnly(document::WithEmbedded(support::Context()), info, "typescript");
+    ASSERT_FALSE(built.Err) << built.Err.Message();
+    for (bool webhooks : {false, true}) {
+      auto got = tests::GetOperationsByID(*built.Tree, tests::GetOperationsByIDOptions{.IncludeWebhooks = webhooks});
+      EXPECT_EQ(got, WalkIndex(*built.Tree, webhooks));
+      if (webhooks) EXPECT_FALSE(got.empty());
+    }
+  }
 }
 
 }  // namespace
