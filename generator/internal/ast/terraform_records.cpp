@@ -1,6 +1,7 @@
 // The descriptions of the Terraform provider model's records: the field names templates and
 // scripts read, and the keys of the AST dump ("left out when empty" / "never written").
 #include "generator/internal/ast/ast.h"
+#include "generator/internal/ast/fielddef.h"
 #include "generator/internal/ast/terraform_operation.h"
 #include "generator/internal/ast/terraform_operations.h"
 #include "generator/internal/ast/terraform_provider.h"

@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "generator/internal/ast/extensions.h"
+#include "generator/internal/ast/fielddef.h"
 #include "generator/internal/ast/terraform_finalize.h"
 #include "generator/internal/ast/terraform_hoisting.h"
 #include "generator/internal/ast/terraform_import.h"

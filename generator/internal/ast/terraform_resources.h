@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "generator/internal/ast/arena.h"
+#include "generator/internal/ast/fielddef.h"
 #include "generator/internal/ast/terraform_operation.h"
 #include "generator/internal/ast/terraform_operations.h"
 #include "support/errors.h"

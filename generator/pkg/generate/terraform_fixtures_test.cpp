@@ -5,6 +5,7 @@
 // and symbol) and checked for the model's invariants.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "generator/internal/ast/terraform_provider.h"
 #include "generator/internal/ast/terraform_symbols.h"
 #include "generator/pkg/generate/naming_testing.h"
+#include "generator/pkg/generate/terraform_testing.h"
 #include "openapi/openapi/openapi.h"
 #include "openapi/overlay/overlay.h"
 #include "support/testing/testdata.h"
@@ -111,78 +113,6 @@ std::string Summary(const ast::AST& tree, const ast::TerraformProvider& p) {
   return out;
 }
 
-// The model's invariants; one line per violation.
-struct Invariants {
-  std::vector<std::string> problems;
-  std::map<std::string, const ast::TypeDef*> symbols;
-  std::set<std::string> reserved;
-
-  Invariants() {
-    for (const auto& w : ast::TerraformReservedWords()) reserved.insert(ast::TerraformGoTypeName(w));
-  }
-  void Types(const ast::TypeDef* t, const std::string& path, int depth) {
-    if (t == nullptr || depth > static_cast<int>(ast::kTerraformMaxDepth)) return;
-    std::set<std::string> names;
-    for (const ast::FieldDef* f : t->FieldList()) {
-      if (f == nullptr) continue;
-      if (!names.insert(ast::SanitizedFieldName(f->Name)).second) problems.push_back(path + ": attribute " + f->Name + " twice");
-    }
-    if (t->Extensions && t->Extensions->All) {
-      if (auto it = t->Extensions->All->find("Symbol"); it != t->Extensions->All->end()) {
-        const std::string* s = it->second.As<std::string>();
-        if (s == nullptr || s->empty() || reserved.contains(*s)) {
-          problems.push_back(path + ": bad symbol");
-        } else if (auto [held, fresh] = symbols.try_emplace(*s, t); !fresh && held->second != t &&
-                                                                     !held->second->IsTerraformSymbolEqual(t)) {
-          problems.push_back(path + ": symbol " + *s + " names two different types");
-        }
-      }
-    }
-    for (const ast::FieldDef* f : t->FieldList())
-      if (f && f->Type) Types(f->Type, path + "." + f->Name, depth + 1);
-    for (const ast::TypeDef* m : t->Members()) Types(m, path + "." + t->AssociatedTypeName(m), depth + 1);
-    if (t->ItemType) Types(t->ItemType, path + ".[]", depth + 1);
-  }
-  static bool RawTrue(const ast::TypeDef* t, const char* key) {
-    if (t == nullptr || !t->Extensions || !t->Extensions->All) return false;
-    auto it = t->Extensions->All->find(key);
-    return it != t->Extensions->All->end() && it->second.As<bool>() && *it->second.As<bool>();
-  }
-  void Check(const ast::TerraformProvider& p) {
-    for (const auto& r : p.ManagedResources) {
-      if (!r->Operations || r->Operations->Create.empty()) problems.push_back(r->Name + ": no create operation");
-      Types(r->SchemaTypeDef, r->Name, 0);
-      if (r->SchemaTypeDef == nullptr) continue;
-      const ast::Fields& attrs = r->SchemaTypeDef->FieldList();
-      if (r->ImportStateTypeDef) {
-        for (const ast::FieldDef* f : r->ImportStateTypeDef->FieldList())
-          if (!ast::FindTerraformEquivalentField(f, attrs, true).Field)
-            problems.push_back(r->Name + ": import field " + f->Name + " is no attribute");
-      }
-      const ast::TypeDef* createRequest = r->Operations->CreateRequestShard;
-      for (const ast::FieldDef* f : attrs) {
-        if (!RawTrue(f->Type, "x-vantorel-param-readonly") || createRequest == nullptr) continue;
-        const ast::FieldDef* sent = ast::FindTerraformEquivalentField(f, createRequest->FieldList(), false).Field;
-        if (sent && !sent->Optional && !sent->Nullable) problems.push_back(r->Name + "." + f->Name + ": read-only but required");
-      }
-      for (const auto& op : r->Operations->All()) {
-        for (const ast::TypeDef* shard : {op->RequestShard}) {
-          if (shard == nullptr) continue;
-          for (const ast::FieldDef* f : shard->FieldList()) {
-            if (!f || !f->Type || !f->Type->Extensions || !f->Type->Extensions->MatchConfig) continue;
-            const auto& path = f->Type->Extensions->MatchConfig->Path;
-            if (path && !path->empty() && !ast::FindTerraformMatchPath(attrs, *path).Field)
-              problems.push_back(r->Name + ": match path " + *path + " names no attribute");
-          }
-        }
-      }
-    }
-    for (const auto& r : p.DataResources) Types(r->SchemaTypeDef, r->Name, 0);
-    for (const auto& r : p.EphemeralResources) Types(r->SchemaTypeDef, r->Name, 0);
-    for (const auto& r : p.Actions) Types(r->SchemaTypeDef, r->Name, 0);
-  }
-};
-
 struct Fixture {
   const char* document;  // below oas-examples/3.0/yaml
   const char* name;
@@ -214,7 +144,7 @@ TEST(TerraformFixtures, GoldenProvidersAndInvariants) {
     const auto* provider = out.Build.Tree->TerraformProvider.As<std::shared_ptr<ast::TerraformProvider>>();
     ASSERT_TRUE(provider && *provider);
 
-    Invariants inv;
+    testing::TerraformInvariants inv;
     inv.Check(**provider);
     for (const auto& problem : inv.problems) ADD_FAILURE() << problem;
 
@@ -226,6 +156,59 @@ TEST(TerraformFixtures, GoldenProvidersAndInvariants) {
     }
     EXPECT_EQ(got, ReadFile(golden));
   }
+}
+
+// Every example document with generated entities builds a provider that keeps the invariants.
+TEST(TerraformFixtures, GeneratedOverlaysOnEveryExample) {
+  const stdfs::path root = support::testing::SharedSuite("oas-examples");
+  if (root.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
+  int providers = 0, resources = 0, refused = 0;
+  for (const char* dir : {"3.0/yaml", "3.1/yaml"}) {
+    if (!stdfs::exists(root / dir)) continue;
+    std::vector<stdfs::path> files;
+    for (const auto& e : stdfs::directory_iterator(root / dir)) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const stdfs::path& p : files) {
+      SCOPED_TRACE(p.string());
+      const std::string doc = ReadFile(p);
+      auto node = support::yaml::Parse(doc);
+      ASSERT_TRUE(node) << node.error().Message();
+      const std::string overlay = testing::TerraformEntityOverlay(**node);
+      if (overlay.empty()) continue;
+      auto ov = ::openapi::overlay::ParseText(overlay);
+      ASSERT_TRUE(ov) << ov.error().Message() << "\n" << overlay;
+      ASSERT_FALSE(ov->ApplyTo(*node));
+      auto text = support::yaml::Emit(**node);
+      ASSERT_TRUE(text);
+      auto loaded = ::openapi::openapi::UnmarshalBytes(support::Context(), *text);
+      if (!loaded || !loaded->first) continue;
+      document::DocumentInfo info{.Doc = loaded->first, .Schema = *text, .SchemaPath = "openapi.yaml",
+                                  .IsRemote = false, .Validator = nullptr};
+      const stdfs::path scratch = stdfs::temp_directory_path() / ("vantorel-tf-examples-" + std::to_string(::getpid()));
+      auto out = testing::BuildAndName(document::WithEmbedded(support::Context()), info, "terraform", scratch.string());
+      std::error_code ec;
+      stdfs::remove_all(scratch, ec);
+      ASSERT_FALSE(out.Build.Faulted) << out.Build.Err.Message();
+      // A document the model refuses gets the Part's message, not a crash.
+      if (out.Build.Err) {
+        EXPECT_TRUE(out.Build.Err.Message().starts_with("failed to prepare Terraform generation: "))
+            << out.Build.Err.Message();
+        ++refused;
+        std::printf("refused: %s: %.300s\n", p.filename().c_str(), out.Build.Err.Message().c_str());
+        continue;
+      }
+      const auto* provider = out.Build.Tree->TerraformProvider.As<std::shared_ptr<ast::TerraformProvider>>();
+      ASSERT_TRUE(provider && *provider);
+      ++providers;
+      resources += static_cast<int>((*provider)->ManagedResources.size());
+      testing::TerraformInvariants inv;
+      inv.Check(**provider);
+      for (const auto& problem : inv.problems) ADD_FAILURE() << problem;
+    }
+  }
+  EXPECT_GT(providers, 0);
+  EXPECT_GT(resources, 0);
+  EXPECT_LT(refused, providers);
 }
 
 }  // namespace
