@@ -4,9 +4,9 @@
 // create, the GET as its read and the DELETE as its delete operation.
 //
 // The AST is built for the target "terraform" as a validation-only run builds it, which ends
-// with the provider step; the provider is then built once more over the finished AST and timed
-// alone (every entity operation routed, the schemas assembled, one task per resource, and the
-// symbols annotated). The AST's own cost is the build's less that figure. Printed:
+// with the provider step (every entity operation routed, the schemas assembled, one task per
+// resource, and the symbols annotated), once from the document with entities and once from the
+// same document without them; the step's cost is the difference. Printed:
 //   ratio terraform/ast-build: X   the provider against building the AST it reads (target at
 //                                  most 0.5)
 //   ratio terraform-4x/1x: Y       the provider's cost per resource at four times the entities
@@ -34,10 +34,10 @@ namespace ast = generator::ast;
 
 constexpr int kBasePaths = 150;
 
-// The referencing document with the entities of a generated overlay.
-std::string WithEntities(int paths) {
+// The referencing document, with the entities of a generated overlay when asked.
+std::string WithEntities(int paths, bool entities) {
   bench::Tree doc = bench::ReferencingDocument(paths);
-  for (int i = 0; i < paths; ++i) {
+  for (int i = 0; entities && i < paths; ++i) {
     const std::string n = std::to_string(i);
     const std::string entity = "Pet" + n;
     doc["components"]["schemas"][entity]["x-vantorel-entity"] = entity;
@@ -49,63 +49,42 @@ std::string WithEntities(int paths) {
   return doc.dump(2);
 }
 
-const std::string& Text(int factor) {
-  static const std::string one = WithEntities(kBasePaths);
-  static const std::string four = WithEntities(kBasePaths * 4);
-  return factor == 1 ? one : four;
+const std::string& Text(int factor, bool entities) {
+  static const std::string one = WithEntities(kBasePaths, true), four = WithEntities(kBasePaths * 4, true);
+  static const std::string plainOne = WithEntities(kBasePaths, false), plainFour = WithEntities(kBasePaths * 4, false);
+  if (entities) return factor == 1 ? one : four;
+  return factor == 1 ? plainOne : plainFour;
 }
 
-std::shared_ptr<ast::AST> BuildAST(const std::string& text, double* seconds) {
-  auto doc = bench::LoadOrExit(text);
-  auto g = gg::testing::NewBuildGenerator("terraform");
-  generator::document::DocumentInfo info;
-  info.Doc = doc;
-  info.Schema = text;
-  info.SchemaPath = "bench/openapi.json";
-  const double start = bench::ProcessCpuSeconds();
-  auto tree = gg::testing::BuildWith(generator::document::WithEmbedded(support::Context()), info, *g);
-  if (seconds) *seconds = bench::ProcessCpuSeconds() - start;
-  if (!tree) {
-    std::fprintf(stderr, "build failed: %s\n", tree.error().Message().c_str());
-    std::exit(1);
-  }
-  return *tree;
-}
-
-double BestProvider(int factor, double* astSeconds, std::size_t* resources) {
-  double best = 1e9, bestAST = 1e9;
+// The best CPU time of building the AST for the target "terraform" (the provider step last),
+// and the provider's resource count.
+double BestBuild(const std::string& text, std::size_t* resources) {
+  double best = 1e9;
   for (int i = 0; i < 3; ++i) {
-    double astTime = 0;
-    auto tree = BuildAST(Text(factor), &astTime);
+    auto doc = bench::LoadOrExit(text);
+    auto g = gg::testing::NewBuildGenerator("terraform");
+    generator::document::DocumentInfo info;
+    info.Doc = doc;
+    info.Schema = text;
+    info.SchemaPath = "bench/openapi.json";
     const double start = bench::ProcessCpuSeconds();
-    auto provider = ast::BuildTerraformProvider(support::Context(), *tree, {});
-    const double step = bench::ProcessCpuSeconds() - start;
-    best = std::min(best, step);
-    bestAST = std::min(bestAST, astTime - step);
-    if (!provider) {
-      std::fprintf(stderr, "provider failed: %s\n", provider.error().Message().c_str());
+    auto tree = gg::testing::BuildWith(generator::document::WithEmbedded(support::Context()), info, *g);
+    best = std::min(best, bench::ProcessCpuSeconds() - start);
+    if (!tree) {
+      std::fprintf(stderr, "build failed: %s\n", tree.error().Message().c_str());
       std::exit(1);
     }
-    *resources = (*provider)->ManagedResources.size() + (*provider)->DataResources.size();
+    const auto* p = (*tree)->TerraformProvider.As<std::shared_ptr<ast::TerraformProvider>>();
+    *resources = p && *p ? (*p)->ManagedResources.size() + (*p)->DataResources.size() : 0;
   }
-  if (astSeconds) *astSeconds = bestAST;
   return best;
 }
 
-void Provider1x(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto tree = BuildAST(Text(1), nullptr);
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(ast::BuildTerraformProvider(support::Context(), *tree, {}));
-  }
+void Build1x(benchmark::State& state) {
+  std::size_t n = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(BestBuild(Text(1, true), &n));
 }
-BENCHMARK(Provider1x)->Unit(benchmark::kMillisecond);
-
-void AST1x(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(BuildAST(Text(1), nullptr));
-}
-BENCHMARK(AST1x)->Unit(benchmark::kMillisecond);
+BENCHMARK(Build1x)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
@@ -113,10 +92,10 @@ int main(int argc, char** argv) {
   bench::KeepFreedMemory();
   const int status = bench::RunWithSummary(argc, argv, {});
   if (status != 0) return status;
-  double ast1 = 0, ast4 = 0;
-  std::size_t n1 = 0, n4 = 0;
-  const double tf1 = BestProvider(1, &ast1, &n1);
-  const double tf4 = BestProvider(4, &ast4, &n4);
+  std::size_t n1 = 0, n4 = 0, none = 0;
+  const double ast1 = BestBuild(Text(1, false), &none), with1 = BestBuild(Text(1, true), &n1);
+  const double ast4 = BestBuild(Text(4, false), &none), with4 = BestBuild(Text(4, true), &n4);
+  const double tf1 = std::max(with1 - ast1, 0.0), tf4 = std::max(with4 - ast4, 0.0);
   std::printf("terraform: %zu resources in %.1f ms (ast %.1f ms); at 4x %zu resources in %.1f ms (ast %.1f ms)\n", n1,
               tf1 * 1e3, ast1 * 1e3, n4, tf4 * 1e3, ast4 * 1e3);
   std::printf("ratio terraform/ast-build: %.3f (target at most 0.5)\n", tf1 / ast1);

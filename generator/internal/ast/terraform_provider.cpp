@@ -133,9 +133,37 @@ bool TooDeep(Operation& op) {
   return bad(op.Response.Type);
 }
 
+void CollectEntityOperations(SDK* sdk, std::vector<Operation*>& out, std::size_t depth) {
+  if (sdk == nullptr || depth > kTerraformMaxDepth) return;
+  for (const auto& sub : sdk->SubSDKs) CollectEntityOperations(sub.get(), out, depth + 1);
+  for (Operation& op : sdk->Operations)
+    if (op.Extensions && op.Extensions->EntityOperation) out.push_back(&op);
+}
+
 }  // namespace terraform_provider_detail
 
 namespace tpd = terraform_provider_detail;
+
+std::vector<std::shared_ptr<Operation>> TerraformEntityOperations(AST& tree) {
+  std::vector<Operation*> found;
+  tpd::CollectEntityOperations(tree.MainSDK.get(), found, 0);
+  if (tree.Webhooks) {
+    tree.Webhooks->All()([&](const std::string&, const std::vector<Operation>& ops) {
+      for (const Operation& op : ops)
+        if (op.Extensions && op.Extensions->EntityOperation) found.push_back(const_cast<Operation*>(&op));
+      return true;
+    });
+  }
+  // A repeated ID keeps its first place and takes the later operation.
+  std::vector<std::shared_ptr<Operation>> out;
+  std::unordered_map<std::string, std::size_t> at;
+  for (Operation* op : found) {
+    auto [it, fresh] = at.try_emplace(op->ID, out.size());
+    if (fresh) out.push_back(std::make_shared<Operation>(*op));
+    else out[it->second] = std::make_shared<Operation>(*op);
+  }
+  return out;
+}
 
 const std::vector<std::string>& TerraformReservedWords() {
   static const std::vector<std::string> words{
@@ -306,13 +334,10 @@ support::Result<std::shared_ptr<TerraformProvider>> BuildTerraformProvider(const
                                                                            const TerraformSettings& settings) {
   auto provider = NewTerraformProvider(tree.arena_.arena);
   provider->TerraformTypeName = terraform::ProviderTypeName(settings);
-  auto [ops, err] = tree.EntityOperations();
-  if (err) return std::unexpected(support::Errorf("failed to get Terraform operations: %w", err));
-  std::vector<std::shared_ptr<Operation>> list;
-  ops->All()([&](const std::string&, const Operation& op) {
-    list.push_back(std::make_shared<Operation>(op));
-    return true;
-  });
+  // The SDK tree and the webhooks in the AST walk's order, without walking every type: a walk
+  // of the whole AST costs more than the model itself on large documents. It cannot fail, so
+  // "failed to get Terraform operations: %w" has no cause here.
+  std::vector<std::shared_ptr<Operation>> list = TerraformEntityOperations(tree);
   for (auto& op : list) {
     if (op->ContainsTruncated())
       return std::unexpected(support::Errorf(

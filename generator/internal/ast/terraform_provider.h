@@ -82,6 +82,11 @@ std::shared_ptr<TerraformProvider> NewTerraformProvider(std::shared_ptr<Arena> a
 support::Result<std::shared_ptr<TerraformProvider>> BuildTerraformProvider(const support::Context& ctx, AST& tree,
                                                                            const TerraformSettings& settings);
 
+// The operations that carry an entity-operation record, in the order of the AST's walk (every
+// SDK's sub-SDKs before its own operations, then the webhooks); a repeated ID keeps its first
+// place and takes the later operation. Copies, which the provider keeps.
+std::vector<std::shared_ptr<Operation>> TerraformEntityOperations(AST& tree);
+
 // The 31 reserved words of the provider's language.
 const std::vector<std::string>& TerraformReservedWords();
 

@@ -306,6 +306,37 @@ TEST(TerraformProviderStep, RefusesCircularAndDeepData) {
             "operation deep data nests types deeper than 2000 levels, which is not supported in Terraform schemas");
 }
 
+// The entity operations come in the order of the AST walk, repeated IDs at their first place.
+TEST(TerraformProviderStep, EntityOperationsInWalkOrder) {
+  Store s;
+  auto tree = NewAST(s.b.arena);
+  tree->MainSDK = std::make_shared<SDK>();
+  auto sub = std::make_shared<SDK>();
+  auto subsub = std::make_shared<SDK>();
+  auto op = [&](const char* id, bool entity) {
+    auto o = MakeOperation(s.b, {.ID = id, .Configs = {"Pet#read"}});
+    if (!entity) o->Extensions->EntityOperation.reset();
+    return *o;
+  };
+  tree->MainSDK->Operations = {op("main1", true), op("plain", false), op("dup", true)};
+  sub->Operations = {op("sub1", true), op("dup", true)};
+  subsub->Operations = {op("deep", true)};
+  sub->SubSDKs = {subsub};
+  tree->MainSDK->SubSDKs = {sub};
+  tree->Webhooks->Set("hook", std::vector<Operation>{op("hook1", true)});
+  std::vector<std::string> walked;
+  auto [ops, err] = tree->EntityOperations();
+  ASSERT_FALSE(err);
+  ops->All()([&](const std::string& id, const Operation&) {
+    walked.push_back(id);
+    return true;
+  });
+  std::vector<std::string> ours;
+  for (const auto& o : TerraformEntityOperations(*tree)) ours.push_back(o->ID);
+  EXPECT_EQ(ours, walked);
+  EXPECT_EQ(ours.size(), 5u);
+}
+
 // Many resources share one API operation and are assembled at once: the shared types are only
 // read by the tasks (run under the sanitizers), and the result does not depend on scheduling.
 TEST(TerraformProviderStep, ManyResourcesShareOneOperation) {
