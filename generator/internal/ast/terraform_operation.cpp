@@ -157,8 +157,9 @@ support::Result<TerraformShardSet> TerraformShards(Arena& arena, const Terraform
   out.Request = *req;
   out.Response = *resp;
   if (out.Request && out.Response) {
+    // The merge copies what it takes from the response, so the response needs no copy first.
     out.Combined = out.Request->Clone(arena);
-    if (auto err = out.Combined->TerraformMerge(arena, out.Response->Clone(arena)))
+    if (auto err = out.Combined->TerraformMerge(arena, out.Response))
       return std::unexpected(support::Errorf("merging combined shard: %w", err));
   } else if (out.Request) {
     out.Combined = out.Request->Clone(arena);
