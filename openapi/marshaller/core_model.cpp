@@ -65,7 +65,7 @@ void Collect(const rf::TypeInfo& type, std::uint32_t base, ReleasePlan& plan, in
   for (const rf::FieldInfo& f : type.Fields()) {
     const rf::TypeInfo& ft = f.Type();
     const auto at = base + static_cast<std::uint32_t>(f.Offset());
-    if (&ft == &rf::TypeOf<support::yaml::NodePtr>()) {
+    if (&ft == &rf::TypeOf<support::yaml::NodePtr>() || &ft == &rf::TypeOf<support::yaml::CompactNodePtr>()) {
       plan.nodes.push_back(at);  // the tree's own: only the count
     } else if (ft.Kind() == rf::Kind::Record) {
       if (depth < kDeepestRecord) Collect(ft, at, plan, depth + 1);
@@ -95,8 +95,17 @@ const ReleasePlan& PlanLocked(const rf::TypeInfo& type) {
 
 void Prefetch(const ReleasePlan& plan, const unsigned char* record, int depth) {
   for (const std::uint32_t at : plan.nodes) {
-    if (const support::yaml::Node* n = reinterpret_cast<const support::yaml::NodePtr*>(record + at)->get())
-      PrefetchCountBefore(n);
+    // A shared pointer's first word is its node's address, whose low three bits are clear; the
+    // word of a one-word reference holds its count block's address with the node's distance from
+    // it, or the mark of a pointer kept whole, in those bits, never clear (support/yaml/compact_node.h).
+    std::uintptr_t word;
+    std::memcpy(&word, record + at, sizeof word);
+    if (word == 0) continue;
+    if ((word & 7) == 0) {
+      PrefetchCountBefore(reinterpret_cast<const void*>(word));
+    } else if (const void* count = reinterpret_cast<const support::yaml::CompactNodePtr*>(record + at)->count_block()) {
+      __builtin_prefetch(count, 1);
+    }
   }
   for (const ReleasePlan::Held& h : plan.held) {
     const unsigned char* value;  // the holder's first word (reflect.h, `counted_before_element`)

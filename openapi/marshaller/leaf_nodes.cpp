@@ -16,6 +16,7 @@ namespace rf = support::reflect;
 using rf::AnyRef;
 using rf::Kind;
 using rf::TypeInfo;
+using support::yaml::CompactNodePtr;
 using support::yaml::NodePtr;
 
 const TypeInfo& FollowReferences(const TypeInfo& t) {
@@ -25,14 +26,15 @@ const TypeInfo& FollowReferences(const TypeInfo& t) {
 }
 
 // A property-node type: a record (reached through references) with `KeyNode` and `ValueNode`
-// of the reference-to-YAML-node type and a boolean `Present`.
+// of the one-word node reference type and a boolean `Present`.
 bool isNodeType(const TypeInfo& type) {
   const TypeInfo& t = FollowReferences(type);
   if (t.Kind() != Kind::Record) return false;
   const rf::FieldInfo* key = t.FieldByName("KeyNode");
   const rf::FieldInfo* value = t.FieldByName("ValueNode");
   const rf::FieldInfo* present = t.FieldByName("Present");
-  return key && &key->Type() == &rf::TypeOf<NodePtr>() && value && &value->Type() == &rf::TypeOf<NodePtr>() &&
+  return key && &key->Type() == &rf::TypeOf<CompactNodePtr>() && value &&
+         &value->Type() == &rf::TypeOf<CompactNodePtr>() &&
          present && present->Type().Kind() == Kind::Bool;
 }
 
@@ -117,14 +119,16 @@ const RecordPlan& recordPlanOf(const TypeInfo& t) {
 // The two kinds of result: owning handles, or the nodes' addresses alone.
 void add(std::vector<NodePtr>& out, const NodePtr& n) { out.push_back(n); }
 void add(std::vector<const support::yaml::Node*>& out, const NodePtr& n) { out.push_back(n.get()); }
+void add(std::vector<NodePtr>& out, const CompactNodePtr& n) { out.push_back(n.shared()); }
+void add(std::vector<const support::yaml::Node*>& out, const CompactNodePtr& n) { out.push_back(n.get()); }
 
 template <class Out>
 void collectFromNodeField(AnyRef property, const NodePlan& plan, Out& out) {
   AnyRef p = Deref(property);
   if (!p.Valid() || p.Kind() != Kind::Record) return;
   if (AnyRef present = p.Field(plan.present); present.Valid() && !present.Bool()) return;
-  if (const NodePtr* key = p.Field(plan.key).As<NodePtr>(); key && *key) add(out, *key);
-  const NodePtr* value = p.Field(plan.value).As<NodePtr>();
+  if (const CompactNodePtr* key = p.Field(plan.key).As<CompactNodePtr>(); key && *key) add(out, *key);
+  const CompactNodePtr* value = p.Field(plan.value).As<CompactNodePtr>();
   if (!value || !*value) return;
   add(out, *value);
   if (!plan.leaf) return;

@@ -21,8 +21,8 @@ NodePtr PropertyKeyNode(const rf::TypeInfo& core_type, const void* core, std::st
   if (!field.Valid() || field.Kind() != rf::Kind::Record) return nullptr;
   // A property node: the record with the fields KeyNode, ValueNode and Present.
   if (!field.FieldByName("ValueNode").Valid() || !field.FieldByName("Present").Valid()) return nullptr;
-  const NodePtr* key = field.FieldByName("KeyNode").As<NodePtr>();
-  return key ? *key : nullptr;
+  const auto* key = field.FieldByName("KeyNode").As<support::yaml::CompactNodePtr>();
+  return key ? key->shared() : nullptr;
 }
 
 // The three caches: objects references resolved to, raw document bytes, parsed trees.

@@ -27,22 +27,28 @@ void KeyText::DeleteOwned() noexcept { delete reinterpret_cast<std::string*>(p_ 
 
 namespace detail {
 
+using support::yaml::CompactNodePtr;
 using support::yaml::NodePtr;
 
 int LineOf(const NodePtr& node) { return node ? node->Line : -1; }
 
-NodePtr NodeOrRoot(bool present, const NodePtr& node, const NodePtr& root) { return present && node ? node : root; }
+NodePtr NodeOrRoot(bool present, const CompactNodePtr& node, const NodePtr& root) {
+  return present && node ? node.shared() : root;
+}
 
-NodePtr SliceEntryOrRoot(bool present, const NodePtr& value, std::int64_t index, const NodePtr& root) {
-  if (!present || !value) return root;
+NodePtr SliceEntryOrRoot(bool present, const CompactNodePtr& node, std::int64_t index, const NodePtr& root) {
+  if (!present || !node) return root;
+  NodePtr value = node.shared();
   const NodePtr resolved = yml::ResolveAlias(value);
   if (!resolved) return root;
   if (index < 0 || static_cast<std::uint64_t>(index) >= resolved->Content.size()) return value;
   return resolved->Content[static_cast<std::size_t>(index)];
 }
 
-NodePtr MapEntryOrRoot(bool present, const NodePtr& value, std::string_view key, const NodePtr& root, bool want_key) {
-  if (!present || !value) return root;
+NodePtr MapEntryOrRoot(bool present, const CompactNodePtr& node, std::string_view key, const NodePtr& root,
+                       bool want_key) {
+  if (!present || !node) return root;
+  NodePtr value = node.shared();
   const NodePtr resolved = yml::ResolveAlias(value);
   if (!resolved) return root;
   const auto& content = resolved->Content;

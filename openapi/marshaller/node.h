@@ -33,8 +33,10 @@
 // `ValueNode` and `Present`, in that order; generic code recognises property nodes by them.
 // Descriptions of the basic value types are instantiated once, in node.cpp.
 //
-// Ownership: YAML nodes are shared with the document tree, never copied. A property node is a
-// plain value: models hold it inline, containers hold copies.
+// Ownership: YAML nodes are shared with the document tree, never copied; the two node fields
+// are one-word shared references (`yaml::CompactNodePtr`, described as the same owning
+// optional of "yaml.Node" as a `NodePtr`). A property node is a plain value: models hold it
+// inline, containers hold copies.
 //
 // Thread-safety: no locks. One task writes a property node at a time; readers share it once
 // the writers are joined.
@@ -54,6 +56,7 @@
 #include "support/errors.h"
 #include "support/reflect/reflect.h"
 #include "support/reflect/yaml_node.h"
+#include "support/yaml/compact_node.h"
 #include "support/yaml/node.h"
 
 namespace openapi::marshaller {
@@ -154,10 +157,11 @@ support::Result<SyncedNodes> SyncProperty(const support::Context& ctx, std::stri
                                           support::reflect::AnyRef value, support::reflect::AnyRef self);
 // The non-template parts of the locating operations (node.cpp).
 int LineOf(const support::yaml::NodePtr& node);
-support::yaml::NodePtr NodeOrRoot(bool present, const support::yaml::NodePtr& node, const support::yaml::NodePtr& root);
-support::yaml::NodePtr SliceEntryOrRoot(bool present, const support::yaml::NodePtr& value, std::int64_t index,
+support::yaml::NodePtr NodeOrRoot(bool present, const support::yaml::CompactNodePtr& node,
+                                  const support::yaml::NodePtr& root);
+support::yaml::NodePtr SliceEntryOrRoot(bool present, const support::yaml::CompactNodePtr& value, std::int64_t index,
                                         const support::yaml::NodePtr& root);
-support::yaml::NodePtr MapEntryOrRoot(bool present, const support::yaml::NodePtr& value, std::string_view key,
+support::yaml::NodePtr MapEntryOrRoot(bool present, const support::yaml::CompactNodePtr& value, std::string_view key,
                                       const support::yaml::NodePtr& root, bool want_key);
 }  // namespace detail
 
@@ -231,9 +235,11 @@ struct Node {
       support::reflect::Capabilities<NodeAccessor, ValueNodeAccessor, interfaces::NavigableNoder, NodeMutator>;
 
   KeyText Key;
-  support::yaml::NodePtr KeyNode;
+  // The nodes, each shared in one word (support/yaml/compact_node.h): they read as, and are
+  // set from, `NodePtr`s.
+  support::yaml::CompactNodePtr KeyNode;
   T Value{};
-  support::yaml::NodePtr ValueNode;
+  support::yaml::CompactNodePtr ValueNode;
   bool Present = false;
 
   // --- the value
@@ -269,13 +275,13 @@ struct Node {
 
   // --- locating
 
-  support::yaml::NodePtr GetKeyNode() const { return KeyNode; }
+  support::yaml::NodePtr GetKeyNode() const { return KeyNode.shared(); }
   support::yaml::NodePtr GetKeyNodeOrRoot(const support::yaml::NodePtr& root) const {
     return detail::NodeOrRoot(Present, KeyNode, root);
   }
   int GetKeyNodeOrRootLine(const support::yaml::NodePtr& root) const { return detail::LineOf(GetKeyNodeOrRoot(root)); }
 
-  support::yaml::NodePtr GetValueNode() const { return ValueNode; }
+  support::yaml::NodePtr GetValueNode() const { return ValueNode.shared(); }
   support::yaml::NodePtr GetValueNodeOrRoot(const support::yaml::NodePtr& root) const {
     return detail::NodeOrRoot(Present, ValueNode, root);
   }

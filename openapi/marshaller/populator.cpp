@@ -29,6 +29,7 @@ using rf::Kind;
 using rf::TypeInfo;
 using support::Error;
 using support::Errorf;
+using y::CompactNodePtr;
 using y::NodePtr;
 using SeqMap = interfaces::SequencedMapInterface;
 
@@ -76,7 +77,7 @@ std::unique_ptr<Shape> BuildShape(const TypeInfo& t) {
       s->node = true;
       s->value = f->Offset();
       s->value_type = &f->Type();
-      if (const rf::FieldInfo* vn = t.FieldByName("ValueNode"); vn && &vn->Type() == &rf::TypeOf<NodePtr>())
+      if (const rf::FieldInfo* vn = t.FieldByName("ValueNode"); vn && &vn->Type() == &rf::TypeOf<CompactNodePtr>())
         s->value_node = vn->Offset();
     }
   }
@@ -654,7 +655,8 @@ inline Error FillField(const FillStep& f, char* base, char* target_base, const T
       }
       // A list cannot be absent: an empty one of a property that was not in the document
       // stands for an absent list (`key: []` is present and stays).
-      if (f.node_list && f.node_value_node >= 0 && !*reinterpret_cast<const NodePtr*>(property + f.node_value_node) &&
+      if (f.node_list && f.node_value_node >= 0 &&
+          !*reinterpret_cast<const CompactNodePtr*>(property + f.node_value_node) &&
           AnyRef(node_value, *f.node_value_type).Len() == 0) {
         counterpart.Reset();
         return {};
@@ -673,7 +675,7 @@ inline Error FillField(const FillStep& f, char* base, char* target_base, const T
       AnyRef property = value;
       value = AnyRef(static_cast<char*>(property.Address()) + node.value, *node.value_type);
       if (value.Kind() == Kind::List && value.Len() == 0 && node.value_node >= 0 &&
-          !*reinterpret_cast<const NodePtr*>(static_cast<char*>(property.Address()) + node.value_node)) {
+          !*reinterpret_cast<const CompactNodePtr*>(static_cast<char*>(property.Address()) + node.value_node)) {
         counterpart.Reset();
         return {};
       }

@@ -43,6 +43,7 @@ using support::Context;
 using support::Error;
 using support::Errorf;
 using support::Result;
+using y::CompactNodePtr;
 using y::NodePtr;
 using SeqMap = interfaces::SequencedMapInterface;
 using CoreExtMap = sequencedmap::Map<std::string, Node<NodePtr>>;
@@ -188,11 +189,12 @@ inline bool SameText(const std::string& a, std::string_view b) {
   if (b.empty()) return true;
   return a[0] == b[0] && std::memcmp(a.data(), b.data(), b.size()) == 0;
 }
-bool KeyHasText(const NodePtr& node, std::string_view key) {
+bool KeyHasText(const y::Node* node, std::string_view key) {
   if (!node) return false;
-  const y::Node* target = node->Kind == y::Kind::Alias ? y::ResolveAlias(node.get()) : node.get();
+  const y::Node* target = node->Kind == y::Kind::Alias ? y::ResolveAlias(node) : node;
   return target && SameText(target->Value, key);
 }
+bool KeyHasText(const NodePtr& node, std::string_view key) { return KeyHasText(node.get(), key); }
 NodePtr KeyNode(const Context& ctx, std::string_view key, const NodePtr& node) {
   if (KeyHasText(node, key)) return node;
   return yml::CreateOrUpdateKeyNode(ctx, key, node);
@@ -200,6 +202,9 @@ NodePtr KeyNode(const Context& ctx, std::string_view key, const NodePtr& node) {
 // Stores `node` into `slot` unless it holds that node already: an unedited sync stores the
 // node every slot has, and a copy would only move the reference count up and down.
 inline void Store(NodePtr& slot, const NodePtr& node) {
+  if (slot != node) slot = node;
+}
+inline void Store(CompactNodePtr& slot, const NodePtr& node) {
   if (slot != node) slot = node;
 }
 
@@ -472,10 +477,10 @@ NodePtr CopyTree(const NodePtr& n, int depth = 0) {
 }
 
 // The value node slot of a property node (a handle to one, or to a reference to one).
-NodePtr* PropertyValueNode(AnyRef v) {
+CompactNodePtr* PropertyValueNode(AnyRef v) {
   v = Pointee(v);
   if (!v.Valid() || v.Kind() != Kind::Record || !v.Type().Offers<NodeAccessor>()) return nullptr;
-  return v.FieldByName("ValueNode").As<NodePtr>();
+  return v.FieldByName("ValueNode").As<CompactNodePtr>();
 }
 
 // A value that a merge key brings into a mapping is synced into a copy of the merge source's
@@ -511,7 +516,7 @@ class MergeGuard {
 
  private:
   NodePtr source_, copy_;
-  NodePtr* slot_ = nullptr;
+  CompactNodePtr* slot_ = nullptr;
 };
 
 Result<NodePtr> SyncAny(const Context& ctx, AnyRef source, AnyRef target, const NodePtr& value_node, bool skip_hook,
@@ -669,7 +674,7 @@ std::unique_ptr<Plan> BuildPlan(const TypeInfo& source, const TypeInfo& target) 
       const rf::FieldInfo* value_node = node.FieldByName("ValueNode");
       const rf::FieldInfo* value = node.FieldByName("Value");
       if (present && value_node && value && &present->Type() == &rf::TypeOf<bool>() &&
-          &value_node->Type() == &rf::TypeOf<NodePtr>()) {
+          &value_node->Type() == &rf::TypeOf<CompactNodePtr>()) {
         if (plain_scalar) p.zero = std::make_shared<AnyValue>(AnyValue::Zero(*p.source_type));
         p.absent_when_empty = held_record;
         p.present = present->Offset();
@@ -684,7 +689,7 @@ std::unique_ptr<Plan> BuildPlan(const TypeInfo& source, const TypeInfo& target) 
       const rf::FieldInfo* present = node.FieldByName("Present");
       const rf::FieldInfo* value_node = node.FieldByName("ValueNode");
       if (present && value_node && &present->Type() == &rf::TypeOf<bool>() &&
-          &value_node->Type() == &rf::TypeOf<NodePtr>()) {
+          &value_node->Type() == &rf::TypeOf<CompactNodePtr>()) {
         p.read_present = present->Offset();
         p.read_value_node = value_node->Offset();
       }
@@ -1047,7 +1052,7 @@ Error SyncSequencedMap(const Context& ctx, const SeqMap::Ops& ops, void* view, A
     mapping.Put(text, key_node, node);
     if (e.found && !e.own)
       if (AnyRef p = Pointee(slot); p.Valid() && p.Kind() == Kind::Record)
-        if (NodePtr* k_slot = p.FieldByName("KeyNode").As<NodePtr>(); k_slot && PropertyValueNode(slot))
+        if (CompactNodePtr* k_slot = p.FieldByName("KeyNode").As<CompactNodePtr>(); k_slot && PropertyValueNode(slot))
           *k_slot = key_node;
     if (!work.Empty()) ops.SetAny(view, k, work);
     seen.push_back(std::move(text));
@@ -1140,7 +1145,9 @@ Error SyncExtensions(const Context& ctx, AnyRef source, AnyRef target, MappingEd
                             .ValueNode = node, .Present = false};
       place = node;
     }
-    mapping.Put(key, entry.KeyNode, place);
+    NodePtr key_node = std::move(entry.KeyNode);
+    mapping.Put(key, key_node, place);
+    entry.KeyNode = std::move(key_node);
     core.Set(key, std::move(entry));
     return true;
   });
@@ -1318,7 +1325,8 @@ Result<NodePtr> SyncChanges(const Context& ctx, AnyRef source, AnyRef target, co
       // property the document does not have stays absent: reading gives just that for an
       // absent property, so it was not edited.
       const char* pb = static_cast<const char*>(property.Address());
-      if (!*reinterpret_cast<const bool*>(pb + f.present) && !*reinterpret_cast<const NodePtr*>(pb + f.value_node) &&
+      if (!*reinterpret_cast<const bool*>(pb + f.present) &&
+          !*reinterpret_cast<const CompactNodePtr*>(pb + f.value_node) &&
           (f.zero ? f.source_type->Equal(from.Address(), f.zero->Ref().Address()) : HoldsNothing(from))) {
         if (f.required) valid = false;
         continue;
@@ -1329,7 +1337,7 @@ Result<NodePtr> SyncChanges(const Context& ctx, AnyRef source, AnyRef target, co
       // without a value) is written as the document had it, until the caller gives the
       // property a value.
       const char* pb = static_cast<const char*>(property.Address());
-      const NodePtr& read = *reinterpret_cast<const NodePtr*>(pb + f.read_value_node);
+      const CompactNodePtr& read = *reinterpret_cast<const CompactNodePtr*>(pb + f.read_value_node);
       // A list read from a sequence took the value, though some item gave a finding: an empty
       // list there is the caller's edit (its last item removed), not a value left unread.
       const bool took_list = from.Valid() && from.Kind() == Kind::List && read &&
@@ -1348,7 +1356,8 @@ Result<NodePtr> SyncChanges(const Context& ctx, AnyRef source, AnyRef target, co
       // reading gives one. A list that stands in a map or another list, or that a node or
       // `Present` marks as there, is written even when empty.
       char* pb = static_cast<char*>(property.Address());
-      if (!*reinterpret_cast<const bool*>(pb + f.present) && !*reinterpret_cast<const NodePtr*>(pb + f.value_node)) {
+      if (!*reinterpret_cast<const bool*>(pb + f.present) &&
+          !*reinterpret_cast<const CompactNodePtr*>(pb + f.value_node)) {
         if (AnyRef list = Pointee(AnyRef(pb + f.list_value, *f.list_value_type)); list.Valid()) list.Reset();
         if (mapping.Mapping()) mapping.Delete(f.key);
         if (f.required) valid = false;
@@ -1368,7 +1377,7 @@ Result<NodePtr> SyncChanges(const Context& ctx, AnyRef source, AnyRef target, co
       NodePtr key_node = r->KeyNode;
       mapping.Put(f.key, key_node, r->ValueNode);
       if (through_merge)
-        if (NodePtr* k_slot = property.FieldByName("KeyNode").As<NodePtr>()) *k_slot = key_node;
+        if (auto* k_slot = property.FieldByName("KeyNode").As<CompactNodePtr>()) *k_slot = key_node;
       f.mutator->SetPresent(property.Address(), true);
     } else {
       mapping.Delete(f.key);
@@ -1532,16 +1541,17 @@ Result<SyncedNodes> SyncProperty(const Context& ctx, std::string_view key, AnyRe
   // A key that already has the text stays as it is: a key read from the document refers to
   // its field table's text, and rewriting it would give every property a heap copy.
   if (auto& k = *reinterpret_cast<KeyText*>(base + s.key); k != key) k = KeyText(key);
-  auto& key_node = *reinterpret_cast<NodePtr*>(base + s.key_node);
+  auto& key_node = *reinterpret_cast<CompactNodePtr*>(base + s.key_node);
   // An element of a list has no key: it gets no key node (as reading gives it none), where a
   // blank one would cost a node per element on every sync.
-  if ((!key.empty() || key_node) && !syncing::KeyHasText(key_node, key))
+  if ((!key.empty() || key_node) && !syncing::KeyHasText(key_node.get(), key))
     key_node = yml::CreateOrUpdateKeyNode(ctx, key, key_node);
-  auto& value_node = *reinterpret_cast<NodePtr*>(base + s.value_node);
-  Result<NodePtr> r = syncing::SyncAny(ctx, value, AnyRef(base + s.value, *s.value_type), value_node, false, {});
+  auto& value_node = *reinterpret_cast<CompactNodePtr*>(base + s.value_node);
+  Result<NodePtr> r =
+      syncing::SyncAny(ctx, value, AnyRef(base + s.value, *s.value_type), value_node.shared(), false, {});
   if (!r) return syncing::Fail(r.error());
   syncing::Store(value_node, *r);
-  return SyncedNodes{key_node, value_node};
+  return SyncedNodes{key_node.shared(), value_node.shared()};
 }
 
 }  // namespace detail

@@ -31,6 +31,7 @@ using rf::Kind;
 using rf::TypeInfo;
 using support::Error;
 using support::Errorf;
+using y::CompactNodePtr;
 using y::NodePtr;
 using SeqMap = interfaces::SequencedMapInterface;
 
@@ -160,8 +161,8 @@ PropertyLayout LayoutOf(const TypeInfo& t) {
   const rf::FieldInfo* value_node = t.FieldByName("ValueNode");
   const rf::FieldInfo* present = t.FieldByName("Present");
   if (!key || !key_node || !value || !value_node || !present) return l;
-  if (&key->Type() != &rf::TypeOf<KeyText>() || &key_node->Type() != &rf::TypeOf<NodePtr>() ||
-      &value_node->Type() != &rf::TypeOf<NodePtr>() || &present->Type() != &rf::TypeOf<bool>())
+  if (&key->Type() != &rf::TypeOf<KeyText>() || &key_node->Type() != &rf::TypeOf<CompactNodePtr>() ||
+      &value_node->Type() != &rf::TypeOf<CompactNodePtr>() || &present->Type() != &rf::TypeOf<bool>())
     return l;
   l = {true, key->Offset(), key_node->Offset(), value->Offset(), value_node->Offset(), present->Offset(), &value->Type()};
   return l;
@@ -622,7 +623,7 @@ bool MismatchesAtOnce(const Reader* r, const Plan& plan, void* self, const NodeP
   // What the read leaves: the value node recorded, the property not present.
   const PropertyLayout& l = plan.property;
   char* base = static_cast<char*>(self);
-  *reinterpret_cast<NodePtr*>(base + l.value_node) = value;
+  *reinterpret_cast<CompactNodePtr*>(base + l.value_node) = value;
   *reinterpret_cast<bool*>(base + l.present) = false;
   return true;
 }
@@ -645,7 +646,7 @@ bool ReadsScalarAtOnce(const Reader* r, const Plan& plan, void* self, const Node
   char* base = static_cast<char*>(self);
   // An optional value is left to the full read: a failed try here would leave its element made.
   if (vp.optional || !ScalarValueAtOnce(vp, *value, base + l.value)) return false;
-  *reinterpret_cast<NodePtr*>(base + l.value_node) = value;
+  *reinterpret_cast<CompactNodePtr*>(base + l.value_node) = value;
   *reinterpret_cast<bool*>(base + l.present) = true;
   return true;
 }
@@ -957,9 +958,9 @@ Error ReadProperty(Reader& r, const Parent& parent, const NodePtr& key, const No
     } else {
       text = k->Value;
     }
-    *reinterpret_cast<NodePtr*>(base + l.key_node) = key;
+    *reinterpret_cast<CompactNodePtr*>(base + l.key_node) = key;
   }
-  *reinterpret_cast<NodePtr*>(base + l.value_node) = value;
+  *reinterpret_cast<CompactNodePtr*>(base + l.value_node) = value;
   // Most property values are plain scalars that fit: those are read here, without the
   // dispatch's checks of aliases, depth and node kind (an alias is no scalar).
   const Plan& vp = plan.Value();

@@ -106,6 +106,42 @@ TEST_F(Reading, PropertiesNodesAndFindingsInDocumentOrder) {
   EXPECT_EQ(doc.GetRootNodeLine(), 1);
 }
 
+// A property node holds the tree's own key and value nodes, each shared in one word: the same
+// nodes, counted with the tree's other references, never a heap copy of a pointer.
+TEST_F(Reading, PropertyNodesShareTheTreesNodesInOneWordEach) {
+  static_assert(sizeof(m::Node<bool>) == 40 && sizeof(m::Node<std::string>) == 64);
+  constexpr std::string_view kYaml = "openapi: 3.1.0\ninfo:\n  title: Pets\n  version: '1'\n";
+  constexpr std::string_view kJson = R"({"openapi": "3.1.0", "info": {"title": "Pets", "version": "1"}})";
+  for (std::string_view text : {kYaml, kJson}) {
+    SCOPED_TRACE(text);
+    const NodePtr doc = Doc(text);
+    tm::core::Document core;
+    m::Findings findings;
+    {
+      auto found = m::UnmarshalCore(support::Context(), "", doc, core);
+      ASSERT_TRUE(found.has_value());
+      findings = *found;
+    }
+    EXPECT_TRUE(findings.empty());
+    const NodePtr& top = doc->Content[0];
+    const NodePtr& info = top->Content[3];
+    const NodePtr& title = info->Content[1];
+    ASSERT_TRUE(core.Info.Present);
+    EXPECT_EQ(core.Info.KeyNode, top->Content[2]);
+    EXPECT_EQ(core.Info.ValueNode, info);
+    EXPECT_EQ(core.Info.Value.Title.KeyNode, info->Content[0]);
+    EXPECT_EQ(core.Info.Value.Title.ValueNode, title);
+    EXPECT_EQ(core.Info.Value.Title.GetValueNode(), title);
+    EXPECT_EQ(core.Info.Value.Title.Value, "Pets");
+    for (const auto* ref : {&core.OpenAPI.KeyNode, &core.OpenAPI.ValueNode, &core.Info.KeyNode, &core.Info.ValueNode,
+                            &core.Info.Value.Title.KeyNode, &core.Info.Value.Title.ValueNode})
+      EXPECT_FALSE(ref->boxed());
+    const long held = title.use_count();
+    core.Info.Value.Title.ValueNode = nullptr;
+    EXPECT_EQ(title.use_count(), held - 1);
+  }
+}
+
 TEST_F(Reading, KindAndTagFindings) {
   struct Case {
     std::string yaml;

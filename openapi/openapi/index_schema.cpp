@@ -37,7 +37,7 @@ void State::indexDiscriminator(const Locations& location, Discriminator* discrim
     if (value.empty()) return true;
     references::Outcome out = ResolveDiscriminatorMappingValue(*ctx, value, getCurrentResolveOptions());
     if (!out.Err) return true;
-    support::yaml::NodePtr at = core ? core->Mapping.ValueNode : nullptr;
+    support::yaml::NodePtr at = core ? core->Mapping.ValueNode.shared() : nullptr;
     if (nodes)
       if (auto [entry, found] = nodes->Get(name); found && entry.ValueNode) at = entry.ValueNode;
     if (!at && core) at = core->GetRootNode();

@@ -1,6 +1,7 @@
 #include "support/reflect/yaml_node.h"
 
 #include <cstddef>
+#include <memory>
 
 namespace support::yaml {
 
@@ -26,6 +27,29 @@ VANTOREL_RECORD(Node, "yaml.Node", VANTOREL_FIELD(Kind, ""), VANTOREL_FIELD(Styl
 namespace support::reflect::detail {
 const TypeInfo& Describer<yaml::CompactText>::Get() {
   static const TypeInfo& t = DescribeText<yaml::CompactText>("string");
+  return t;
+}
+
+const TypeInfo& Describer<yaml::CompactNodePtr>::Get() {
+  using P = yaml::CompactNodePtr;
+  using E = yaml::Node;
+  static constexpr OptionalOps ops{
+      [](const void* p) { return static_cast<bool>(*static_cast<const P*>(p)); },
+      [](void* p) -> void* { return static_cast<P*>(p)->get(); },
+      [](void* p) { static_cast<P*>(p)->reset(); },
+      [](void* p) -> void* {
+        P& ref = *static_cast<P*>(p);
+        ref = std::make_shared<E>();
+        return ref.get();
+      },
+      // Made by `new`: kept with a count of its own.
+      [](void* p, void* elem) { *static_cast<P*>(p) = yaml::NodePtr(static_cast<E*>(elem)); },
+      true,
+      false};
+  static constexpr ContainerDecl decl{Kind::Optional, &typeid(P), sizeof(P),
+                                      ValueOps{&Make<P>, &Destroy<P>, &Clone<P>, &Assign<P>, nullptr},
+                                      &TypeFn<E>, nullptr, 0, &ops, nullptr, nullptr};
+  static const TypeInfo& t = BuildContainer(decl);
   return t;
 }
 

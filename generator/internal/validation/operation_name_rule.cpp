@@ -69,7 +69,7 @@ operationNameInfo buildOperationNameInfo(const oas::IndexNode<oas::Operation>& e
     info.name = op.GetOperationID();
     info.hasOperationID = true;
     const auto* core = op.GetCore();
-    info.nameNode = core && core->OperationID.KeyNode ? core->OperationID.KeyNode : info.root;
+    info.nameNode = core && core->OperationID.KeyNode ? core->OperationID.KeyNode.shared() : info.root;
   } else {
     info.name = support::Sprintf("%s_%s", info.method, info.path);
     info.nameNode = info.root;

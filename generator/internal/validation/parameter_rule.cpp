@@ -77,7 +77,7 @@ std::vector<support::Error> ValidateParameters::Run(const support::Context&, con
       const NodePtr root = p->GetRootNode();
       const auto* core = p->GetCore();
       const std::string in = p->GetIn().str();
-      const NodePtr nameNode = core && core->Name.Present && core->Name.KeyNode ? core->Name.KeyNode : root;
+      const NodePtr nameNode = core && core->Name.Present && core->Name.KeyNode ? core->Name.KeyNode.shared() : root;
 
       // Location and reserved headers.
       if (in.empty()) out.push_back(Finding(SeverityError, "parameter must have an `in` property", root));

@@ -161,7 +161,7 @@ std::vector<support::Error> ValidateServers::Run(const support::Context&, const 
   if (!ids.empty() && ids.size() != servers.size()) {
     std::string via = support::Sprintf("`%s` extension", idExt);
     if (!doc.GetOpenAPI().empty() && doc.GetOpenAPI() >= "3.2") via += " or `name` field";
-    NodePtr node = serversKey && docCore->Servers.KeyNode ? docCore->Servers.KeyNode : doc.GetRootNode();
+    NodePtr node = serversKey && docCore->Servers.KeyNode ? docCore->Servers.KeyNode.shared() : doc.GetRootNode();
     out.push_back(Finding(SeverityError,
                           support::Sprintf("if using server IDs (via %s), all servers must have a unique ID", via), node));
     for (const auto& [id, n] : duplicates)

@@ -385,7 +385,8 @@ std::vector<Error> Schema::Validate(const support::Context& ctx, std::span<const
   std::vector<Error> findings;
   if (IsReference()) {
     if (Error err = references::Validate(*Ref)) {
-      const support::yaml::NodePtr key = c && c->Ref && c->Ref->Present && c->Ref->KeyNode ? c->Ref->KeyNode : root;
+      const support::yaml::NodePtr key =
+          c && c->Ref && c->Ref->Present && c->Ref->KeyNode ? c->Ref->KeyNode.shared() : root;
       findings.push_back(v::NewNodeError(v::SeverityError, v::RuleValidationInvalidReference, err, key));
     }
   }
