@@ -103,6 +103,13 @@
 // failed (the generator's located findings included) or whose names hold an unnamed type or a
 // model without a valid file name, D the output locations and normalized names held by two or
 // more types; each is listed on stderr ("corpus: naming:"), and any D fails the run.
+// Then each document is given a generated overlay of Terraform entities (every component schema
+// that is the JSON response of a POST and of a GET by id; bench/document_terraform.h), built for
+// target terraform and its provider checked for the model's invariants: the line ends with
+// tf_providers=P tf_resources=R tf_failed=F. P counts the providers built, R their resources, F
+// the documents whose build crashed or whose provider breaks an invariant (listed on stderr,
+// "corpus: terraform:"); any F fails the run. Documents the model refuses with one of its own
+// messages are counted apart ("corpus: terraform: N documents refused by the model").
 //
 // Swagger 2.0: every file that parses and declares `swagger: "2.0"` (the gzip-compressed
 // Kubernetes descriptions of kubernetes-client, the fixtures) is loaded and validated by the
@@ -155,6 +162,7 @@
 
 #include "bench/document_names.h"
 #include "bench/document_naming.h"
+#include "bench/document_terraform.h"
 #include "bench/document_security.h"
 #include "bench/fix_check.h"
 #include "bench/allof_merge.h"
@@ -379,6 +387,8 @@ struct CorpusCounts {
   std::map<std::string, std::size_t> ast_reasons;
   // Documents named for target typescript, those whose build or names failed, duplicate names.
   bench::NamingCounts naming;
+  // Documents given generated entities: providers built, their resources, failures, refusals.
+  bench::TerraformCounts terraform;
   double max_load_ratio = 0;
   std::string max_load_ratio_of;
 };
@@ -1128,6 +1138,7 @@ CorpusCounts ReadOpenAPICorpus(const fs::path& root, const std::map<std::string,
       SecurityWhole(files[i], rel, *text, c);
       ASTWhole(files[i], rel, *text, c);
       bench::NameDocument(files[i].string(), rel, *text, naming_dir.string(), c.naming);
+      bench::TerraformDocument(files[i].string(), rel, **tree, naming_dir.string(), c.terraform);
     }
   }
   std::error_code removed;
@@ -1681,15 +1692,18 @@ int main(int argc, char** argv) {
       "circular_valid=%lld circular_invalid=%lld cleaned=%zu inlined=%zu inline_errors=%zu transform_breaks=%zu "
       "linted=%zu lint_internal=%zu fixes_applied=%zu fix_failures=%zu names=%zu merged=%zu merge_changed_source=%zu "
       "converted=%zu conversion_errors=%zu security_built=%zu security_failures=%zu gen_validated=%zu gen_internal=%zu "
-      "ast_built=%zu ast_rejected=%zu ast_failed=%zu ast_stable=%zu named=%zu naming_errors=%zu duplicate_names=%zu\n",
+      "ast_built=%zu ast_rejected=%zu ast_failed=%zu ast_stable=%zu named=%zu naming_errors=%zu duplicate_names=%zu "
+      "tf_providers=%zu tf_resources=%zu tf_failed=%zu\n",
       oas.documents, oas.read, oas.hard, oas.loaded, oas.same_value, oas.idempotent, oas.identical, oas.max_load_ratio,
       oas.walk_items, oas.walk_mismatches, oas.resolved, oas.resolve_with_errors, oas.indexed,
       static_cast<long long>(oas.circular_valid), static_cast<long long>(oas.circular_invalid), oas.cleaned, oas.inlined,
       oas.inline_errors, oas.transform_breaks, oas.linted, oas.lint_internal, oas.fixes_applied,
       oas.fix_failures, oas.names, oas.merged, oas.merge_changed_source, oas.converted, oas.conversion_errors,
       oas.security_built, oas.security_failures, oas.gen_validated, oas.gen_internal, oas.ast_built, oas.ast_rejected,
-      oas.ast_failed, oas.ast_stable, oas.naming.named, oas.naming.naming_errors, oas.naming.duplicate_names);
+      oas.ast_failed, oas.ast_stable, oas.naming.named, oas.naming.naming_errors, oas.naming.duplicate_names,
+      oas.terraform.providers, oas.terraform.resources, oas.terraform.failed);
   std::printf("corpus: naming: %zu types, %zu models\n", oas.naming.types, oas.naming.models);
+  std::printf("corpus: terraform: %zu documents refused by the model\n", oas.terraform.refused);
   for (const auto& [kind, n] : oas.ast_reasons) std::fprintf(stderr, "corpus: ast rejected: %zu: %s\n", n, kind.c_str());
   std::printf("corpus: lint: %zu rules enabled\n", oas.lint_rules);
   std::printf("corpus: merge: allOf=%zu merged=%zu failed_to_resolve=%zu invalid=%zu inputs_invalid=%zu\n", oas.allofs,
@@ -1731,7 +1745,7 @@ int main(int argc, char** argv) {
                   oas.merge_changed_source == 0 && oas.merge_invalid == 0 && oas.security_unlocated == 0 &&
                   oas.security_built + oas.security_failures == oas.loaded && oas.ast_failed == 0 &&
                   oas.ast_built + oas.ast_rejected == oas.loaded && oas.ast_stable == oas.ast_built &&
-                  oas.naming.duplicate_names == 0 &&
+                  oas.naming.duplicate_names == 0 && oas.terraform.failed == 0 &&
                   oas.same_value + oas.other_value_excluded == oas.loaded && oas.idempotent == oas.loaded &&
                   sc.hard == 0 && sc.unread_json == 0 && sc.not_round_trip == 0 && sc.disagree == 0 && sc.converted == sc.loaded &&
                   sc.valid_after_upgrade == sc.clean && sc.oas30_schema == sc.clean &&

@@ -10,6 +10,7 @@
 // applied; the prepared document is kept beside the SDK as <name>.openapi.yaml.
 //
 //   sdk_check <source tree> [<name>...]     (names: only those documents)
+//   sdk_check --generate <document> <out>    (one generation; the driver runs each in a child)
 //
 // Prints one line per document and per failed call, then the summary as its last line:
 //   sdk-check typescript: documents=N generated=G typechecked=T calls=C calls_ok=K
@@ -24,6 +25,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -142,6 +144,28 @@ typescript:
   author: vantorel sdk-check
 )";
 
+// The --generate mode: generates the TypeScript SDK of one prepared document into `out` and
+// prints the generator's errors; exits 1 when there were any.
+int GenerateOne(const std::string& prepared, const std::string& out) {
+  auto logger = generator::logging::NewWriterLogger(generator::logging::Level::Error, {}, {});
+  auto g = gen::New({gen::WithLogger(logger), gen::WithWarningLoggerDisabled(), gen::WithDisableMockServer()});
+  if (!g) {
+    std::printf("%s\n", g.error().Message().c_str());
+    return 1;
+  }
+  const std::string schema = ReadAll(prepared);
+  auto errs = (*g)->Generate(support::Context(), schema, prepared, false, "typescript", out, false);
+  // Errors first, then the warnings and hints that came with them.
+  auto minor = [](const std::string& m) { return m.starts_with("validation hint") || m.starts_with("validation warn"); };
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const auto& e : errs) {
+      const std::string m = e.Message();
+      if (minor(m) == (pass == 1)) std::printf("%s\n", m.c_str());
+    }
+  }
+  return errs.empty() ? 0 : 1;
+}
+
 struct Outcome {
   bool Generated = false;
   bool Typechecked = false;
@@ -169,20 +193,15 @@ Outcome CheckDocument(const Document& doc, const Paths& paths, const support::te
   genYaml.replace(genYaml.find("@NAME@"), 6, doc.Name);
   std::ofstream(out / ".vantorel" / "gen.yaml") << genYaml;
 
+  // Each generation runs in a child of its own (this program with --generate), so that a crash
+  // or a hang in one document costs that document only.
   const auto started = std::chrono::steady_clock::now();
-  auto logger = generator::logging::NewWriterLogger(generator::logging::Level::Error, {}, {});
-  auto g = gen::New({gen::WithLogger(logger), gen::WithWarningLoggerDisabled(), gen::WithDisableMockServer()});
-  if (!g) {
-    std::printf("%s: not generated: %s\n", doc.Name.c_str(), g.error().Message().c_str());
-    return outcome;
-  }
-  const std::string schema = ReadAll(prepared);
-  auto errs = (*g)->Generate(support::Context(), schema, prepared.string(), false, "typescript", out.string(), false);
+  auto [genOK, genOut] = Run(sfs::read_symlink("/proc/self/exe").string(),
+                             {"--generate", prepared.string(), out.string()}, out, {}, std::chrono::minutes(10));
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
-  if (!errs.empty() || !sfs::exists(out / "src" / "index.ts")) {
-    std::printf("%s: not generated (%lld ms)\n", doc.Name.c_str(), static_cast<long long>(ms));
-    for (std::size_t i = 0; i < errs.size() && i < 5; ++i) std::printf("    %s\n", errs[i].Message().c_str());
-    if (errs.empty()) std::printf("    no src/index.ts was written\n");
+  if (!genOK || !sfs::exists(out / "src" / "index.ts")) {
+    std::printf("%s: not generated (%lld ms)\n%s", doc.Name.c_str(), static_cast<long long>(ms), Excerpt(genOut, 6).c_str());
+    if (genOK) std::printf("    no src/index.ts was written\n");
     return outcome;
   }
   outcome.Generated = true;
@@ -223,6 +242,7 @@ Outcome CheckDocument(const Document& doc, const Paths& paths, const support::te
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string_view(argv[1]) == "--generate") return GenerateOne(argv[2], argv[3]);
   if (argc < 2) {
     std::fprintf(stderr, "usage: sdk_check <source tree> [<name>...]\n");
     return 2;

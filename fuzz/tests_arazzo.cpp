@@ -1,18 +1,20 @@
-// libFuzzer target for the tests document: any YAML, read as an Arazzo document, turned into
-// test groups over a fixed AST. Population never fails and never crashes; every test it makes
+// libFuzzer target for the tests document: any YAML, placed as a target's tests document and
+// loaded as the mock-server target loads it (`ManageArazzoDoc`, load only), turned into test
+// groups over a fixed AST. Population never fails and never crashes; every test it makes
 // is named after a workflow of the document and lands in a group in name order.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "generator/internal/ast/ast.h"
 #include "generator/internal/configuration/configuration.h"
+#include "generator/internal/tests/document.h"
 #include "generator/internal/tests/population.h"
 #include "generator/pkg/generate/ast_builder_testing.h"
 #include "openapi/arazzo/arazzo.h"
 #include "support/context.h"
+#include "support/fs/fs.h"
 
 namespace {
 
@@ -58,16 +60,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   namespace tests = generator::tests;
   openapi::arazzo::RegisterTypes();
   support::Context ctx;
-  std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-  auto loaded = openapi::arazzo::Unmarshal(ctx, in);
-  if (!loaded || !loaded->document) return 0;
+  auto mem = support::fs::NewMemFS();
+  if (mem->MkdirAll("/t/.vantorel") ||
+      mem->WriteFile("/t/.vantorel/tests.arazzo.yaml", std::string_view(reinterpret_cast<const char*>(data), size)))
+    __builtin_trap();
+  auto cfg = std::make_shared<generator::configuration::Config>();
+  cfg->Generation.Tests.GenerateTests = true;
+  auto tree = fixedTree();
+  auto loaded = tests::ManageArazzoDoc(ctx, tests::ManageArazzoDocOptions{.OutDir = "/t", .OpenAPIDocPath = "openapi.yaml",
+                                                                         .AST = tree, .FileSystem = mem.get(),
+                                                                         .LockFile = nullptr, .IsInternalTestSpec = false,
+                                                                         .LoadOnly = true, .Config = cfg});
+  if (!loaded) return 0;
+  if (!*loaded || !(*loaded)->Doc) __builtin_trap();  // a file that parses is always handed over
   auto sub = std::make_shared<generator::subsystem::Subsystem>();
-  sub->Config = std::make_shared<generator::configuration::Config>();
+  sub->Config = cfg;
   sub->Features = std::make_shared<generator::generate::testing::AllFeatures>();
-  auto info = std::make_shared<tests::ArazzoDocumentInfo>();
-  info->Doc = loaded->document;
   auto groups = tests::PopulateTests(
-      ctx, tests::PopulateTestsOptions{.AST = fixedTree(), .DocInfo = info, .Subsystem = sub,
+      ctx, tests::PopulateTestsOptions{.AST = tree, .DocInfo = *loaded, .Subsystem = sub,
                                        .Target = {.Target = "go", .Template = "go", .Maturity = {}},
                                        .InternalTestGroupName = "", .OutDir = ""});
   std::string previous;
@@ -75,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!previous.empty() && g->Name <= previous) __builtin_trap();
     previous = g->Name;
     for (const auto& t : g->Tests)
-      if (!openapi::arazzo::Find(loaded->document->Workflows, t->Name)) __builtin_trap();
+      if (!openapi::arazzo::Find((*loaded)->Doc->Workflows, t->Name)) __builtin_trap();
   }
   return 0;
 }

@@ -9,7 +9,8 @@
 //   "operation"  the operationId (or a list of candidate names, for operations without one);
 //                the SDK method is found by name (case and separators ignored) anywhere in the
 //                SDK's tree of sub-SDKs
-//   "args"       the method's arguments
+//   "args"       the method's arguments; {"$date": text} stands for a Date, {"$blob": text} for a
+//                Blob of that text, {"$url": path} for that path on the fake server
 //   "options"    SDK options for this call's client (merged over the plan's)
 //   "replies"    the fake server's scripted replies, in order
 //   "expect":
@@ -45,6 +46,19 @@ const SDKClass = Object.values(index).find((v) => typeof v === "function" && v.p
 async function control(p, body) {
   const res = await fetch(base + p, { method: body === undefined ? "GET" : "POST", body: body === undefined ? undefined : JSON.stringify(body) });
   return res.json();
+}
+
+// Plan values that JSON cannot hold: {"$date": text}, {"$blob": text} and {"$url": path}.
+function revive(v) {
+  if (Array.isArray(v)) return v.map(revive);
+  if (v && typeof v === "object") {
+    const keys = Object.keys(v);
+    if (keys.length === 1 && keys[0] === "$date") return new Date(v.$date);
+    if (keys.length === 1 && keys[0] === "$blob") return new Blob([v.$blob]);
+    if (keys.length === 1 && keys[0] === "$url") return base + v.$url;
+    return Object.fromEntries(Object.entries(v).map(([k, x]) => [k, revive(x)]));
+  }
+  return v;
 }
 
 const squash = (s) => s.toLowerCase().replace(/[^a-z0-9]/g, "");
@@ -167,7 +181,7 @@ async function runCall(call) {
   let result;
   let error;
   try {
-    result = await method(...(call.args ?? []));
+    result = await method(...revive(call.args ?? []));
     if (expect.pages !== undefined) {
       let pages = 0;
       if (!result || typeof result[Symbol.asyncIterator] !== "function") return "the result is not an async iterable of pages";

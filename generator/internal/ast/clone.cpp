@@ -150,10 +150,12 @@ support::Error TypeDef::TerraformMerge(Arena& arena, const TypeDef* b) {
   mergeComment(a->Comments, b->Comments);
   if (!a->Discriminator) a->Discriminator = b->Discriminator;
   if (!a->Enum) a->Enum = b->Enum;
+  // What is taken from the other type is copied: the receiver is merged into again later, and
+  // those merges must not reach the other tree through a shared record or node.
   if (a->Examples) MergeExamples(a->Examples.get(), b->Examples.get());
-  else a->Examples = b->Examples;
+  else if (b->Examples) a->Examples = std::make_shared<ast::Examples>(*b->Examples);
   if (a->Extensions) a->Extensions->TerraformMerge(b->Extensions.get());
-  else a->Extensions = b->Extensions;
+  else a->Extensions = TypeDefExtensions::Clone(b->Extensions);
 
   for (FieldDef* f : b->FieldList()) {
     FieldDef* g = nullptr;
@@ -180,13 +182,13 @@ support::Error TypeDef::TerraformMerge(Arena& arena, const TypeDef* b) {
   a->Input = a->Input || b->Input;
   if (a->ItemType && b->ItemType) {
     if (auto err = a->ItemType->TerraformMerge(arena, b->ItemType)) return support::Errorf("cannot merge item type: %w", err);
-  } else if (!a->ItemType) {
-    a->ItemType = b->ItemType;
+  } else if (!a->ItemType && b->ItemType) {
+    a->ItemType = b->ItemType->Clone(arena);
   }
   if (a->Name != b->Name && b->Name.size() < a->Name.size()) a->Name = b->Name;
   a->Output = a->Output || b->Output;
   if (a->Validations) a->Validations->Merge(b->Validations.get());
-  else a->Validations = b->Validations;
+  else a->Validations = Validations::Clone(b->Validations);
   return {};
 }
 

@@ -1,3 +1,6 @@
+#include "generator/internal/ast/terraform_equivalence.h"
+#include "generator/internal/ast/terraform_import.h"
+#include "generator/internal/ast/terraform_resources.h"
 #include "generator/internal/ast/script.h"
 
 #include <cmath>
@@ -131,7 +134,13 @@ void RegisterScriptMethods() {
                        }),
        Method<TypeDef>("GetRegistrationID", [](TypeDef& t, C&) { return Text(t.GetRegistrationID()); }),
        Method<TypeDef>("GetRegistrationIDOrType",
-                       [](TypeDef& t, C&) -> support::Result<HV> { return HV(t.GetRegistrationIDOrType()); })});
+                       [](TypeDef& t, C&) -> support::Result<HV> { return HV(t.GetRegistrationIDOrType()); }),
+       Method<TypeDef>("TerraformHasNestedWriteOnlyFields",
+                       [](TypeDef& t, C& c) -> support::Result<HV> {
+                         return HV(TerraformHasNestedWriteOnlyFields(&t, Argument<TypeDef>(c, 0)));
+                       }),
+       Method<TypeDef>("TerraformHasInvalidImportTypes",
+                       [](TypeDef& t, C&) -> support::Result<HV> { return HV(TerraformHasInvalidImportTypes(&t)); })});
   js::RegisterHostMethods(r::TypeOf<FieldDef>(),
                           {Method<FieldDef>("GetID", [](FieldDef& f, C&) -> support::Result<HV> { return HV(f.GetID()); })});
   js::RegisterHostMethods(
@@ -187,6 +196,29 @@ void RegisterScriptMethods() {
        Method<Arguments>("IsFieldInParams", [](Arguments& a, C& c) -> support::Result<HV> {
          return HV(a.IsFieldInParams(Argument<FieldDef>(c, 0)));
        })});
+  // The Terraform provider model's queries.
+  js::RegisterHostMethods(
+      r::TypeOf<TerraformManagedResource>(),
+      {Method<TerraformManagedResource>("SchemaDescription",
+                                        [](TerraformManagedResource& m, C&) -> support::Result<HV> { return HV(m.SchemaDescription()); }),
+       Method<TerraformManagedResource>("SchemaVersion", [](TerraformManagedResource& m, C&) -> support::Result<HV> {
+         return HV(static_cast<long long>(m.SchemaVersion()));
+       })});
+  js::RegisterHostMethods(r::TypeOf<TerraformDataResource>(),
+                          {Method<TerraformDataResource>("SchemaDescription", [](TerraformDataResource& d, C&) -> support::Result<HV> {
+                            return HV(d.SchemaDescription());
+                          })});
+  js::RegisterHostMethods(
+      r::TypeOf<TerraformEphemeralResource>(),
+      {Method<TerraformEphemeralResource>("SchemaDescription",
+                                          [](TerraformEphemeralResource& e, C&) -> support::Result<HV> { return HV(e.SchemaDescription()); }),
+       Method<TerraformEphemeralResource>("HasCloseOperations", [](TerraformEphemeralResource& e, C&) -> support::Result<HV> {
+         return HV(e.HasCloseOperations());
+       })});
+  js::RegisterHostMethods(r::TypeOf<TerraformAction>(),
+                          {Method<TerraformAction>("SchemaDescription", [](TerraformAction& a, C&) -> support::Result<HV> {
+                            return HV(a.SchemaDescription());
+                          })});
   js::RegisterHostMethods(r::TypeOf<UsageContext>(),
                           {Method<UsageContext>("RenderFeature", [](UsageContext& u, C& c) -> support::Result<HV> {
                             return HV(u.RenderFeature(c.Argument(0).AsString(), c.Argument(1).AsBool()));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "generator/internal/ast/terraform_resources.h"
 #include "generator/internal/ast/test_helpers.h"
 #include "support/context.h"
 
@@ -43,6 +44,20 @@ TEST(ScriptFunctions, RecordMethods) {
                     ".join('|')");
   ASSERT_TRUE(got) << got.error().Message();
   EXPECT_EQ(got->ToString(), "true|false|scope:shared originalName:Pet|id|true||true");
+}
+
+TEST(ScriptFunctions, TerraformRecordMethods) {
+  RegisterScriptMethods();
+  auto thing = NewTerraformManagedResource("Thing");
+  auto data = NewTerraformDataResource("Thing");
+  support::js::Runtime rt;
+  ASSERT_FALSE(rt.SetGlobal("managed", support::js::HostObject::Shared(support::reflect::AnyRef::Of(*thing), thing)));
+  ASSERT_FALSE(rt.SetGlobal("data", support::js::HostObject::Shared(support::reflect::AnyRef::Of(*data), data)));
+  auto got = rt.Run(support::Context(), "m.js",
+                    "[managed.SchemaDescription(), managed.SchemaVersion(), managed.GoTypeName, data.SchemaDescription(),"
+                    " managed.MissingCodes[0]].join('|')");
+  ASSERT_TRUE(got) << got.error().Message();
+  EXPECT_EQ(got->ToString(), "Thing Resource|0|ThingResource|Thing DataSource|404");
 }
 
 }  // namespace

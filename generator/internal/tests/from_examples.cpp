@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <ctime>
 #include <map>
+#include <sstream>
 
 #include "generator/internal/ast/annotations.h"
 #include "generator/internal/ast/examples.h"
@@ -12,6 +14,8 @@
 #include "generator/internal/ast/fielddef.h"
 #include "generator/internal/tests/extensions.h"
 #include "generator/internal/tests/operations.h"
+#include "generator/pkg/logging/logging.h"
+#include "openapi/json/json.h"
 #include "support/yaml/decode.h"
 #include "support/yaml/encode.h"
 #include "support/yaml/yaml.h"
@@ -190,23 +194,34 @@ support::Result<ResponseRead> GetResponse(const test& t, const std::string& code
   return out;
 }
 
+WorkflowIDIndex::WorkflowIDIndex(const ::openapi::arazzo::Arazzo& doc) {
+  for (std::size_t i = 0; i < doc.Workflows.size(); ++i)
+    if (doc.Workflows[i]) Add(doc.Workflows[i]->WorkflowID, static_cast<std::int64_t>(i));
+}
+
+void WorkflowIDIndex::Add(const std::string& id, std::int64_t position) {
+  auto at = exact.emplace(id, std::pair<std::int64_t, std::int64_t>{position, 0}).first;
+  ++at->second.second;
+  ++lowered[lowerASCII(id)];
+}
+
 std::pair<std::string, std::int64_t> generateWorkflowID(const ast::Operation& op, const ::openapi::arazzo::Arazzo& doc,
+                                                        const test& t, std::set<std::string>& made) {
+  return generateWorkflowID(op, WorkflowIDIndex(doc), t, made);
+}
+
+std::pair<std::string, std::int64_t> generateWorkflowID(const ast::Operation& op, const WorkflowIDIndex& index,
                                                         const test& t, std::set<std::string>& made) {
   std::string candidate = op.ID;
   if (!t.Name.empty() && t.Name != "test" && t.Name.rfind("vantorel-default-", 0) != 0)
     candidate = op.ID + "-" + t.Name;
   for (;;) {
-    std::int64_t exact = -1;
-    bool caseOnly = false;
-    for (std::size_t i = 0; i < doc.Workflows.size(); ++i) {
-      if (!doc.Workflows[i]) continue;
-      const std::string& id = doc.Workflows[i]->WorkflowID;
-      if (id == candidate) {
-        if (exact < 0) exact = static_cast<std::int64_t>(i);
-      } else if (lowerASCII(id) == lowerASCII(candidate)) {
-        caseOnly = true;
-      }
-    }
+    const auto found = index.exact.find(candidate);
+    const std::int64_t exact = found == index.exact.end() ? -1 : found->second.first;
+    // Another id equal to the candidate when case is ignored.
+    const auto same = index.lowered.find(lowerASCII(candidate));
+    const std::int64_t exactCount = found == index.exact.end() ? 0 : found->second.second;
+    const bool caseOnly = same != index.lowered.end() && same->second > exactCount;
     const bool takenHere = made.count(candidate) > 0;
     if (exact >= 0 && !takenHere) {
       made.insert(candidate);
@@ -259,6 +274,216 @@ support::Result<NodePtr> plainCopy(const NodePtr& node, int depth) {
 support::Result<NodePtr> roundTripYamlNode(const NodePtr& node) {
   if (!node) return node;
   return plainCopy(node, 0);
+}
+
+std::function<std::chrono::system_clock::time_point()> Now = [] { return std::chrono::system_clock::now(); };
+
+std::string FormatRFC3339(std::chrono::system_clock::time_point t) {
+  const std::time_t secs = std::chrono::system_clock::to_time_t(t);
+  std::tm local{};
+  localtime_r(&secs, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+  const long offset = local.tm_gmtoff;
+  if (offset == 0) return std::string(text) + "Z";
+  const long minutes = (offset < 0 ? -offset : offset) / 60;
+  return fmt::format("{}{}{:02}:{:02}", text, offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+}
+
+void recordGeneratedTest(lf::LockFile& lock, const std::string& key) {
+  if (!lock.GeneratedTests) lock.GeneratedTests = seq::New<std::string, std::string>();
+  if (lock.GeneratedTests->Has(key)) return;
+  lock.GeneratedTests->Set(key, FormatRFC3339(Now()));
+}
+
+RebuildDecision decideRebuild(const lf::LockFile& lock, const RebuildFlags& flags, const std::string& id,
+                              std::int64_t position, bool generateNewTests) {
+  const auto flag = flags.find(id);
+  if (flag != flags.end()) {
+    if (!flag->second) return RebuildDecision::Skip;
+    return position < 0 ? RebuildDecision::Append : RebuildDecision::Replace;
+  }
+  if (lock.GeneratedTests && lock.GeneratedTests->Has(id)) return RebuildDecision::Skip;
+  if (!generateNewTests) return RebuildDecision::Skip;
+  // A workflow of that id without any extension is the user's own: it stays.
+  return position < 0 ? RebuildDecision::Append : RebuildDecision::Skip;
+}
+
+namespace {
+
+namespace arazzo = ::openapi::arazzo;
+
+support::Error appendParameters(std::vector<std::shared_ptr<arazzo::ReusableParameter>>& out,
+                                const std::shared_ptr<NodeMap>& values, std::string_view in) {
+  if (!values) return {};
+  support::Error failure;
+  values->All()([&](const std::string& name, const NodePtr& value) {
+    auto copied = roundTripYamlNode(value);
+    if (!copied) {
+      failure = copied.error();
+      return false;
+    }
+    auto p = std::make_shared<arazzo::Parameter>();
+    p->Name = name;
+    p->In = arazzo::In(std::string(in));
+    p->Value = std::move(*copied);
+    auto reusable = std::make_shared<arazzo::ReusableParameter>();
+    reusable->Object = std::move(p);
+    out.push_back(std::move(reusable));
+    return true;
+  });
+  return failure;
+}
+
+std::shared_ptr<arazzo::criterion::Criterion> newCriterion(std::string condition) {
+  auto c = std::make_shared<arazzo::criterion::Criterion>();
+  c->Condition = std::move(condition);
+  return c;
+}
+
+// The success criteria of a test's expected responses, in their order.
+support::Result<std::vector<std::shared_ptr<arazzo::criterion::Criterion>>> successCriteria(const test& t) {
+  std::vector<std::shared_ptr<arazzo::criterion::Criterion>> out;
+  if (!t.Responses) return out;
+  support::Error failure;
+  t.Responses->Keys()([&](const std::string& code) {
+    auto read = GetResponse(t, code);
+    if (!read || !read->found) return true;
+    const std::string status = "$statusCode == " + code;
+    if (read->bodies.empty()) {
+      out.push_back(newCriterion(status));
+      return true;
+    }
+    // In the mapping's order, not the decoded map's.
+    auto node = seq::Get(t.Responses.get(), code).first;
+    for (std::size_t i = 0; i + 1 < node->Content.size(); i += 2) {
+      const std::string& mediaType = node->Content[i]->Value;
+      // Spread over lines whatever layout the example had.
+      auto body = roundTripYamlNode(node->Content[i + 1]);
+      if (!body) {
+        failure = body.error();
+        return false;
+      }
+      std::ostringstream json;
+      if (support::Error err = ::openapi::json::YAMLToJSON(*body, 2, json)) {
+        failure = support::Errorf("failed to convert response body to JSON: %w", err);
+        return false;
+      }
+      out.push_back(newCriterion(status));
+      out.push_back(newCriterion("$response.header.Content-Type == " + mediaType));
+      auto matches = newCriterion(json.str());
+      matches->Context = ::openapi::expression::Expression(std::string("$response.body"));
+      matches->Type.Type = arazzo::criterion::CriterionType(std::string("simple"));
+      out.push_back(std::move(matches));
+    }
+    return true;
+  });
+  if (failure) return std::unexpected(failure);
+  return out;
+}
+
+const ast::Operation* chooseOperation(const support::Context& ctx, const OperationIndex& index, const std::string& id,
+                                      const test& t, const std::shared_ptr<arazzo::RequestBody>& body) {
+  auto listed = index.find(id);
+  if (listed == index.end() || listed->second.empty()) return nullptr;
+  if (!body) return listed->second.front();
+  const std::string mediaType = body->ContentType.value_or("");
+  for (const ast::Operation* op : listed->second) {
+    if (!op->Request) continue;
+    const auto& types = op->Request->MatchedContentTypes;
+    if (std::find(types.begin(), types.end(), mediaType) != types.end()) return op;
+  }
+  logging::From(ctx)->Debug(fmt::format("skipping test {} as no operation matches request body content type {}",
+                                        t.Name, mediaType));
+  return nullptr;
+}
+
+}  // namespace
+
+support::Error workflowsFromTests(const support::Context& ctx, ast::AST& tree, const TestsMap& tests,
+                                  const RebuildFlags& flags, arazzo::Arazzo& doc, lf::LockFile& lock,
+                                  const configuration::Config* cfg) {
+  const OperationIndex index = GetOperationsByID(tree);
+  WorkflowIDIndex ids(doc);
+  const bool generateNew = cfg && cfg->Generation.Tests.GenerateNewTests;
+  std::set<std::string> made;
+  // An operation listed in several SDKs (one per tag) brings the same example once per SDK:
+  // one test, one workflow.
+  std::set<std::pair<std::string, std::string>> seen;
+  support::Error failure;
+  tests.All()([&](const std::string& id, const std::vector<test>& list) {
+    for (const test& t : list) {
+      if (!seen.emplace(id, t.Name).second) continue;
+      std::shared_ptr<arazzo::RequestBody> body;
+      if (t.RequestBody) {
+        t.RequestBody->All()([&](const std::string& mediaType, const NodePtr& value) {
+          auto copied = roundTripYamlNode(value);
+          if (!copied) {
+            failure = copied.error();
+            return false;
+          }
+          body = std::make_shared<arazzo::RequestBody>();
+          body->ContentType = mediaType;
+          body->Payload = std::move(*copied);
+          return true;
+        });
+        if (failure) return false;
+      }
+      const ast::Operation* op = chooseOperation(ctx, index, id, t, body);
+      if (!op) continue;
+      auto [workflowID, position] = generateWorkflowID(*op, ids, t, made);
+      const RebuildDecision decision = decideRebuild(lock, flags, workflowID, position, generateNew);
+      if (decision == RebuildDecision::Skip) {
+        if (position >= 0 && !flags.contains(workflowID) && generateNew &&
+            !(lock.GeneratedTests && lock.GeneratedTests->Has(workflowID)))
+          logging::From(ctx)->Debug(fmt::format(
+              "skipping test {} as workflow {} is not marked {}: true and is kept", t.Name, workflowID, TestRebuildKey));
+        continue;
+      }
+
+      auto step = std::make_shared<arazzo::Step>();
+      step->StepID = "test";
+      step->OperationID = ::openapi::expression::Expression(id);
+      if (t.Parameters) {
+        for (auto [values, in] : {std::pair{t.Parameters->Path, "path"}, std::pair{t.Parameters->Query, "query"},
+                                  std::pair{t.Parameters->Header, "header"}}) {
+          if ((failure = appendParameters(step->Parameters, values, in))) return false;
+        }
+      }
+      step->RequestBody = body;
+      auto criteria = successCriteria(t);
+      if (!criteria) {
+        failure = criteria.error();
+        return false;
+      }
+      step->SuccessCriteria = std::move(*criteria);
+
+      auto wf = std::make_shared<arazzo::Workflow>();
+      wf->WorkflowID = workflowID;
+      wf->Steps.push_back(std::move(step));
+      std::vector<::openapi::extensions::Element> ext;
+      const std::string group = op->OwningSDK && op->OwningSDK->Type ? op->OwningSDK->Type->Name : std::string();
+      if (auto e = NewTestGroupExtension(group)) ext.push_back(std::move(e));
+      if (!t.InternalID.empty())
+        if (auto e = NewInternalIDExtension(t.InternalID)) ext.push_back(std::move(e));
+      auto rebuild = yaml::Encode(true);
+      if (!rebuild) {
+        failure = rebuild.error();
+        return false;
+      }
+      ext.push_back(::openapi::extensions::NewElement(std::string(TestRebuildKey), std::move(*rebuild)));
+      wf->Extensions = ::openapi::extensions::New(std::move(ext));
+
+      if (decision == RebuildDecision::Replace) doc.Workflows[static_cast<std::size_t>(position)] = std::move(wf);
+      else {
+        doc.Workflows.push_back(std::move(wf));
+        ids.Add(workflowID, static_cast<std::int64_t>(doc.Workflows.size()) - 1);
+      }
+      recordGeneratedTest(lock, workflowID);
+    }
+    return true;
+  });
+  return failure;
 }
 
 }  // namespace generator::tests

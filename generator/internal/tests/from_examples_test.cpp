@@ -5,6 +5,7 @@
 #include "generator/internal/ast/examples.h"
 #include "generator/internal/ast/test_helpers.h"
 #include "generator/internal/tests/test_util.h"
+#include "generator/internal/configuration/configuration.h"
 #include "support/yaml/yaml.h"
 
 namespace generator::tests {
@@ -122,6 +123,97 @@ TEST(RoundTripYamlNode, ValueOnly) {
   auto out = roundTripYamlNode(node);
   ASSERT_TRUE(out.has_value());
   EXPECT_EQ(testutil::Text(*out), "a:\n  b: 1\nc:\n  b: 1\nd: \"123\"\n");
+}
+
+TEST(WorkflowsFromTests, ParametersBodiesAndReplacement) {
+  ast::testing::Builder b;
+  auto tree = ast::NewAST(b.arena);
+  tree->MainSDK = std::make_shared<ast::SDK>();
+  tree->MainSDK->Type = b.Class("Store");
+  ast::Operation op;
+  op.ID = op.OriginalID = "createPet";
+  op.OwningSDK = tree->MainSDK.get();
+  op.Request = std::make_shared<ast::Request>();
+  op.Request->MatchedContentTypes = {"application/json"};
+  tree->MainSDK->Operations = {op};
+
+  auto doc = testutil::LoadWorkflows(
+      "  - workflowId: createPet-ex\n    summary: old\n    x-vantorel-test-rebuild: true\n"
+      "    steps: [{stepId: s, operationId: x}]\n");
+  RebuildFlags flags{{"createPet-ex", true}};
+  auto map = [](std::vector<std::pair<std::string, std::string>> entries) {
+    auto m = seq::New<std::string, NodePtr>();
+    for (auto& [k, v] : entries) m->Set(k, Yaml(v));
+    return m;
+  };
+  test withParams{.Name = "ex"};
+  withParams.Parameters = std::make_shared<parameters>();
+  withParams.Parameters->Query = map({{"id", "q"}});
+  withParams.Parameters->Path = map({{"id", "p"}});
+  withParams.Parameters->Header = map({{"X-Trace", "h"}});
+  withParams.RequestBody = map({{"application/json", "{a: 1} # gone"}});
+  withParams.Responses = map({{"200", "true"}});
+  test xml{.Name = "xml"};
+  xml.RequestBody = map({{"application/xml", "<a/>"}});
+  xml.Responses = map({{"200", "true"}});
+  test unknown{.Name = "ex"};
+  auto tests = NewTestsMap();
+  AppendTests(*tests, "createPet", {withParams, xml});
+  AppendTests(*tests, "gone", {unknown});
+  AppendTests(*tests, "createPet", {withParams});  // the same operation met again in another SDK
+
+  lf::LockFile lock;
+  auto cfg = std::make_shared<configuration::Config>();
+  testutil::Capture cap;
+  ASSERT_FALSE(workflowsFromTests(cap.ctx, *tree, *tests, flags, *doc, lock, cfg.get()));
+  // Replaced in place, not added a second time; the others skipped.
+  ASSERT_EQ(doc->Workflows.size(), 1u);
+  const auto& wf = *doc->Workflows[0];
+  EXPECT_EQ(wf.WorkflowID, "createPet-ex");
+  EXPECT_FALSE(wf.Summary);
+  ASSERT_EQ(wf.Steps.size(), 1u);
+  std::vector<std::string> params;
+  for (const auto& p : wf.Steps[0]->Parameters)
+    params.push_back(p->Object->In->str() + " " + p->Object->Name + "=" + p->Object->Value->Value);
+  EXPECT_EQ(params, (std::vector<std::string>{"path id=p", "query id=q", "header X-Trace=h"}));
+  ASSERT_TRUE(wf.Steps[0]->RequestBody);
+  EXPECT_EQ(testutil::Text(wf.Steps[0]->RequestBody->Payload), "a: 1\n");
+  ASSERT_EQ(wf.Steps[0]->SuccessCriteria.size(), 1u);
+  EXPECT_EQ(wf.Steps[0]->SuccessCriteria[0]->Condition, "$statusCode == 200");
+  std::vector<std::string> keys;
+  wf.Extensions->Keys()([&](const std::string& k) {
+    keys.push_back(k);
+    return true;
+  });
+  EXPECT_EQ(keys, (std::vector<std::string>{"x-vantorel-test-group", "x-vantorel-test-rebuild"}));
+  EXPECT_EQ(wf.Extensions->GetOrZero("x-vantorel-test-group")->Value, "Store");
+  EXPECT_TRUE(cap.Logged("skipping test xml as no operation matches request body content type application/xml"));
+  EXPECT_TRUE(lock.GeneratedTests && lock.GeneratedTests->Has("createPet-ex"));
+  EXPECT_EQ(lock.GeneratedTests->Len(), 1);
+}
+
+TEST(GetTestsFromOp, InternalIDsAndDisabledOperations) {
+  auto op = Op({"200"});
+  op.Extensions = std::make_shared<ast::OperationExtensions>();
+  op.Extensions->All["x-vantorel-test-internal-id"] = support::reflect::AnyValue(std::string("abc"));
+  auto two = Recorded("first", {"200"});
+  two->GetOrZero("createPet")->Set("second", two->GetOrZero("createPet")->GetOrZero("first"));
+  auto tests = getTestsFromOp(op, two.get());
+  ASSERT_TRUE(tests.has_value());
+  ASSERT_EQ(tests->size(), 2u);
+  EXPECT_EQ((*tests)[0].InternalID, "abc-first");
+  EXPECT_EQ((*tests)[1].InternalID, "abc-second");
+  auto one = getTestsFromOp(op, Recorded("first", {"200"}).get());
+  EXPECT_EQ((*one)[0].InternalID, "abc");
+
+  lf::LockFile lock;
+  lock.Examples = two;
+  ast::SDK sdk;
+  op.TestExplicitlyDisabled = true;
+  sdk.Operations = {op};
+  auto none = getTestsFromSDK(sdk, nullptr, &lock);
+  ASSERT_TRUE(none.has_value());
+  EXPECT_EQ((*none)->Len(), 0);
 }
 
 }  // namespace from_examples_test

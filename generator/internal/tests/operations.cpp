@@ -2,7 +2,7 @@
 
 #include <re2/re2.h>
 
-#include "generator/internal/ast/walk.h"
+#include "generator/internal/ast/sdk.h"
 
 namespace generator::tests {
 
@@ -16,17 +16,30 @@ const re2::RE2& streamPattern() {
 
 }  // namespace
 
+namespace {
+
+// The order of the AST walk: an SDK's sub-SDKs (depth first) before its own operations, then
+// the webhooks. Operations are held only there, so the walk's other branches (types, servers,
+// components) are not entered.
+void collect(ast::SDK* sdk, bool webhooks, OperationIndex& out, int depth) {
+  if (!sdk || depth > 10000) return;
+  for (const auto& sub : sdk->SubSDKs) collect(sub.get(), webhooks, out, depth + 1);
+  for (auto& op : sdk->Operations)
+    if (!op.Webhook || webhooks) out[op.OriginalID].push_back(&op);
+}
+
+}  // namespace
+
 OperationIndex GetOperationsByID(ast::AST& tree, std::optional<GetOperationsByIDOptions> options) {
   const GetOperationsByIDOptions opts = options.value_or(GetOperationsByIDOptions{});
   OperationIndex out;
-  ast::Matchers m;
-  m.Operation = [&](ast::Operation* op) -> support::Error {
-    if (op->Webhook && !opts.IncludeWebhooks) return {};
-    out[op->OriginalID].push_back(op);
-    return {};
-  };
-  // The visitor never fails, so neither does the walk.
-  (void)ast::Walk(tree, [&](ast::Node node, const ast::Ancestors&, ast::AST&) { return node.Match(m); });
+  collect(tree.MainSDK.get(), opts.IncludeWebhooks, out, 0);
+  if (tree.Webhooks)
+    tree.Webhooks->All()([&](const std::string&, const std::vector<ast::Operation>& ops) {
+      for (const auto& op : ops)
+        if (!op.Webhook || opts.IncludeWebhooks) out[op.OriginalID].push_back(const_cast<ast::Operation*>(&op));
+      return true;
+    });
   return out;
 }
 

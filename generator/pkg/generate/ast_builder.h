@@ -25,8 +25,8 @@
 // Security: security.cpp and global_security.cpp (the security model of generator/internal/
 // security with the fix `securityFeb2025`); operation polling: the paths step through
 // `ast::NewPollingFromExtensionsPolling`; public exports: `ast::BuildPublicExports`.
-// The Terraform provider model is not built here: `generateTerraformAST` fails for the target
-// "terraform" and does nothing for the others.
+// The Terraform provider model (generator/internal/ast/terraform_provider.h) is built last by
+// `generateTerraformAST`, for the target "terraform" only, and hung on the AST.
 //
 // Safety. The document is outside input:
 //   - `x-vantorel-name-override` patterns are compiled with RE2 (linear time, bounded memory);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "generator/internal/ast/terraform_provider.h"
 #include "generator/internal/ast/walk.h"
 #include "generator/internal/register/register.h"
 #include "generator/pkg/generate/ast_builder_test_util.h"
@@ -230,11 +231,23 @@ TEST_F(DriverTest, GlobalExtensionsAreReadAndRecorded) {
   EXPECT_TRUE(Finding(bad.error())) << bad.error().Message();
 }
 
-TEST_F(DriverTest, TheTerraformStepNeedsItsProviderModel) {
-  Load("openapi: 3.1.0\ninfo: {title: T, version: '1'}\npaths:\n  /a:\n" + Op("get", "a", ""), "terraform");
-  auto tree = Build();
-  ASSERT_FALSE(tree);
-  EXPECT_TRUE(tree.error().Message().starts_with("failed to prepare Terraform generation: "));
+// The Terraform step runs for the target "terraform" only: without entity operations it
+// attaches a provider with four empty lists; other targets get none.
+TEST_F(DriverTest, TheTerraformStepAttachesAProviderForItsTargetOnly) {
+  for (const char* target : {"terraform", "go"}) {
+    SCOPED_TRACE(target);
+    Load("openapi: 3.1.0\ninfo: {title: T, version: '1'}\npaths:\n  /a:\n" + Op("get", "a", ""), target);
+    auto tree = Build();
+    ASSERT_TRUE(tree) << tree.error().Message();
+    const auto* provider = (*tree)->TerraformProvider.As<std::shared_ptr<ast::TerraformProvider>>();
+    if (std::string_view(target) != "terraform") {
+      EXPECT_TRUE((*tree)->TerraformProvider.IsNil());
+      continue;
+    }
+    ASSERT_TRUE(provider && *provider);
+    EXPECT_TRUE((*provider)->ManagedResources.empty() && (*provider)->DataResources.empty() &&
+                (*provider)->EphemeralResources.empty() && (*provider)->Actions.empty());
+  }
 }
 
 // A cycle cut inside a copy of a component that is built under another name (a union member

@@ -3,6 +3,7 @@
 #include "generator/pkg/generate/ast_builder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "generator/internal/ast/context_stack.h"
 #include "generator/internal/ast/public_exports.h"
+#include "generator/internal/ast/terraform_provider.h"
 #include "generator/internal/ast/walk.h"
 #include "generator/internal/ast_post_processing/post_processing.h"
 #include "generator/internal/buckettypes/bucketer.h"
@@ -32,6 +34,7 @@
 #include "openapi/openapi/paths.h"
 #include "openapi/openapi/tag.h"
 #include "support/format.h"
+#include "support/text/duration.h"
 
 namespace generator::generate {
 
@@ -283,9 +286,23 @@ support::reflect::AnyValue Builder::BuildPublicExports(const support::Context& c
   return support::reflect::AnyValue(std::move(exports));
 }
 
-support::Error Builder::generateTerraformAST(const support::Context&, ast::AST&) {
+support::Error Builder::generateTerraformAST(const support::Context& ctx, ast::AST& tree) {
   if (g.target.Target != "terraform") return {};
-  return support::New("the Terraform provider model is not available in this build");
+  const auto start = std::chrono::steady_clock::now();
+  g.log->Debug("starting generateTerraformAST");
+  instrument::ScopedSpan span(g.tracer.get(), "Generator.generateTerraformAST");
+  // A configuration without a "terraform" section reads as empty settings.
+  ast::TerraformSettings settings;
+  auto section = config().GetLanguageConfig("terraform");
+  if (!section) return section.error();
+  if (*section) settings = (*section)->Cfg;
+  auto provider = ast::BuildTerraformProvider(logging::WithLogger(ctx, g.log), tree, settings);
+  if (!provider) return provider.error();
+  g.log->Debug(support::Sprintf("generateTerraformAST completed in '%s'",
+                                support::text::FormatDuration(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                    std::chrono::steady_clock::now() - start))));
+  tree.TerraformProvider = support::reflect::AnyValue(*provider);
+  return {};
 }
 
 // ---- the name resolver of the run ---------------------------------------------------------------

@@ -26,8 +26,9 @@
 // the custom-code service and the target scripts (`Files()`): the injected one
 // (`WithFileSystem`) or the operating system's, writing nothing under `WithDontWrite`.
 //
-// Seams: the AST builder, template engine, generation validator, name resolver and mock server
-// come from `Services` (seams.h); the target catalogue from the container (subsystem.h).
+// Seams: the AST builder, template engine, generation validator, name resolver, mock server and
+// test generation come from `Services` (seams.h); the target catalogue from the container
+// (subsystem.h).
 //
 // Thread-safety: a run is driven by one task. The write and read hooks, the virtual-file map,
 // the file tracker and the progress callback are called from the template engine's render

@@ -233,8 +233,10 @@ support::Result<ASTPtr> Generator::resolveAST(const support::Context& ctx, const
   enrichTelemetryEventPostAST(ctx, tree);
   if (!validationOnly) {
     if (support::Error err = services.AST->PreCalculateExamples(ctx, *this, *tree)) return std::unexpected(err);
-    // Test generation (workflows into test groups) joins here once that subsystem lands; a
-    // target whose features do not include "tests" has none.
+    // A target whose features do not include "tests" has none.
+    if (services.Tests && subsystem->Features && subsystem->Features->IsFeatureSupported(ctx, "tests")) {
+      if (support::Error err = services.Tests->ResolveTests(ctx, *this, *tree, doc)) return std::unexpected(err);
+    }
   }
   ast = tree;
   return tree;

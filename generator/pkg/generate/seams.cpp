@@ -23,7 +23,8 @@ Services& ServicesSlot() {
                                            .Validator = validation::NewValidatorFactory(),
                                            .Names = NewNameResolver(),
                                            .MockServer = NewMockServerGenerator(),
-                                           .Usage = NewUsageSnippets()};
+                                           .Usage = NewUsageSnippets(),
+                                           .Tests = NewTestGenerator()};
   return *services;
 }
 

@@ -223,6 +223,22 @@ class UsageSnippets {
 // a `std::vector<ast::UsageContext>` of its main SDK.
 std::shared_ptr<UsageSnippets> NewUsageSnippets();
 
+// Test generation: the target's tests document kept in step with the operation examples
+// recorded in gen.lock, and its workflows turned into the AST's test groups.
+class TestGenerator {
+ public:
+  virtual ~TestGenerator() = default;
+  // Called once per target generation when the target supports feature "tests", after the
+  // operation examples are computed and before rendering. Sets the AST's `Tests` (and `Arazzo`)
+  // when any test comes out; fails only when the tests document cannot be read, built or
+  // written.
+  virtual support::Error ResolveTests(const support::Context& ctx, Generator& g, AST& tree,
+                                      const document::DocumentInfo& doc) = 0;
+};
+// The default: `tests.arazzo.yaml` managed and populated over the generator's own AST
+// (`AST::Model` a `std::shared_ptr<ast::AST>`; any other model has no tests).
+std::shared_ptr<TestGenerator> NewTestGenerator();
+
 // The seams of one generator.
 struct Services {
   std::shared_ptr<ASTBuilder> AST;
@@ -231,6 +247,7 @@ struct Services {
   std::shared_ptr<NameResolver> Names;
   std::shared_ptr<MockServerGenerator> MockServer;
   std::shared_ptr<UsageSnippets> Usage;
+  std::shared_ptr<TestGenerator> Tests;
 };
 
 Services DefaultServices();

@@ -38,6 +38,7 @@ constexpr const char* kTsconfig = R"({
     "rootDir": "src",
     "outDir": "dist",
     "lib": ["ES2020", "DOM", "DOM.Iterable"],
+    "types": [],
     "skipLibCheck": true
   },
   "include": ["src"]
