@@ -1,16 +1,20 @@
 // Names and expressions of the generated TypeScript for the AST's types.
 //
 // Everything the model and operation templates write about a type goes through here:
-//   tsTypeName(t)                  the exported name of a named type (class, error, enum, union)
+//   tsIsNamedType(t)               whether t has a model file of its own (class, error, enum, union)
+//   tsTypeName(t)                  the exported name of a named type; tsFromJSONName, tsToJSONName and
+//                                  tsMatchesName the names of its functions
 //   tsFieldName(f) / tsJSONKey(f)  a field's property name and its key in JSON
 //   tsFieldNames(t)                every field of a type with its unique property name
 //   tsModelFile(t)                 the file a named type is written to ("src/models/components/pet.ts")
 //   tsImports(file)                the imports of one generated file; names are taken through it
-//   tsTypeExpr(t, imports)         the TypeScript type of a value of t
+//   tsTypeExpr(t, imports)         the TypeScript type of a value of t (tsFieldTypeExpr: of a field,
+//                                  with null and undefined as the field allows them)
 //   fromJSONExpr(t, value, path, imports)  an expression decoding a parsed-JSON value into t
 //   toJSONExpr(t, value, imports)  an expression encoding a value of t back into a JSON-ready value
 //   tsErrorClassName(t)            the class thrown for an error type (`tsTypeName`), its data type
-//                                  `tsErrorDataName(t)`
+//                                  `tsErrorDataName(t)`; tsErrorFromResponseExpr(t, response, body,
+//                                  imports) the expression making it from a response and its text
 //   tsString(text) / tsDocComment(...)  texts from the document as string literals and comments
 //
 // Named types get their own model file and are referred to by name; every other type (primitives,
