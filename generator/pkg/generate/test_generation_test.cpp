@@ -604,7 +604,9 @@ TEST(TestGeneration, OperationIndexIsTheWalks) {
     for (bool webhooks : {false, true}) {
       auto got = tests::GetOperationsByID(*built.Tree, tests::GetOperationsByIDOptions{.IncludeWebhooks = webhooks});
       EXPECT_EQ(got, WalkIndex(*built.Tree, webhooks));
-      if (webhooks) EXPECT_FALSE(got.empty());
+      if (webhooks) {
+        EXPECT_FALSE(got.empty());
+      }
     }
   }
 }
