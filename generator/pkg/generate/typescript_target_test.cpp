@@ -139,6 +139,30 @@ TEST_F(TypeScriptTarget, GeneratorExtensionsReachTheOperationMethods) {
   EXPECT_EQ(TypeCheck(out_), "");
 }
 
+// With enableCustomCodeRegions, code a user put between the region markers of an SDK class
+// survives the next generation; without it the markers never reach the files.
+TEST_F(TypeScriptTarget, CustomCodeRegionsKeepTheUsersCode) {
+  if (root_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
+  ASSERT_EQ(Generate("3.0/yaml/petstore-expanded.yaml", out_), "") << log_;
+  const std::string first = ReadText(out_ / "src/sdk/sdk.ts");
+  EXPECT_EQ(first.find("#region"), std::string::npos) << first;
+  std::string yaml = ReadText(out_ / ".vantorel/gen.yaml");
+  const auto setting = yaml.find("enableCustomCodeRegions: false");
+  ASSERT_NE(setting, std::string::npos) << "the setting defaults to off:\n" << yaml;
+  yaml.replace(setting, std::string("enableCustomCodeRegions: false").size(), "enableCustomCodeRegions: true");
+  std::ofstream(out_ / ".vantorel/gen.yaml", std::ios::binary) << yaml;
+  // The user's code at the end of the class body.
+  std::string edited = first;
+  const auto end = edited.rfind("}\n");
+  ASSERT_NE(end, std::string::npos);
+  edited.insert(end, "\n  // #region sdk-class-body\n  hello(): string {\n    return \"kept\";\n  }\n  // #endregion sdk-class-body\n");
+  std::ofstream(out_ / "src/sdk/sdk.ts", std::ios::binary) << edited;
+  ASSERT_EQ(Generate("3.0/yaml/petstore-expanded.yaml", out_), "") << log_;
+  const std::string second = ReadText(out_ / "src/sdk/sdk.ts");
+  EXPECT_NE(second.find("  hello(): string {\n    return \"kept\";\n  }"), std::string::npos) << second;
+  EXPECT_NE(second.find("async findPets("), std::string::npos);
+}
+
 // Every file below `dir` (the run's own .vantorel folder aside) with its bytes.
 std::map<std::string, std::string> Files(const stdfs::path& dir) {
   std::map<std::string, std::string> out;

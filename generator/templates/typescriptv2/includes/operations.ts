@@ -322,9 +322,14 @@ function opRenderClass(file: string, index: number): string {
     lines.push("");
     lines.push(opRenderMethod(op, method, imports));
   }
+  // Code a user writes between these markers is kept (with enableCustomCodeRegions).
+  lines.push("");
+  lines.push("  // #region sdk-class-body");
+  lines.push("  // #endregion sdk-class-body");
   lines.push("}");
   const head = imports.render();
-  return (head !== "" ? head + "\n\n" : "") + lines.join("\n") + "\n";
+  const regions = "// #region imports\n// #endregion imports\n";
+  return (head !== "" ? head + "\n" : "") + regions + "\n" + lines.join("\n") + "\n";
 }
 
 function opMethodName(op: any): string {
