@@ -39,7 +39,7 @@ class Driver : public cli::run::testing::Project {
           "  one:\n    inputs:\n      - location: petstore.yaml\n    output: one.yaml\n"
           "  two:\n    inputs:\n      - location: uspto.yaml\n    output: two.json\n"
           "targets:\n"
-          "  a:\n    target: typescript\n    source: one\n"
+          "  a:\n    target: ruby\n    source: one\n"
           "  b:\n    target: python\n    source: two\n");
   }
   std::unique_ptr<run::Workflow> Runner(std::vector<run::Opt> options) {
@@ -98,7 +98,7 @@ TEST_F(Driver, AllSourcesInNameOrderThenTheLockFile) {
   ASSERT_TRUE(target);
   support::Error err = target->RunInner(Ctx());
   ASSERT_TRUE(err);
-  EXPECT_EQ(err.Message(), "language not supported: typescript");
+  EXPECT_EQ(err.Message(), "language not supported: ruby");
 }
 
 TEST_F(Driver, SuccessBlocksFollowTheOrderRunsEnded) {

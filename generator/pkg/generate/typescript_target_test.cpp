@@ -102,6 +102,67 @@ TEST_F(TypeScriptTarget, PetstoreGeneratesAPackageTheCompilerAccepts) {
   EXPECT_EQ(TypeCheck(out_), "");
 }
 
+// Servers with variables and per operation, security globally and per operation, retries,
+// a timeout, cursor and offset pagination, header parameters, a form body and a text response:
+// the generated methods carry each, and compile.
+TEST_F(TypeScriptTarget, GeneratorExtensionsReachTheOperationMethods) {
+  const std::string doc = ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/typescript/features.yaml"));
+  ASSERT_FALSE(doc.empty());
+  ASSERT_EQ(GenerateText(doc, out_), "") << log_;
+  const std::string books = ReadText(out_ / "src/sdk/books.ts");
+  ASSERT_FALSE(books.empty());
+  const std::string shared = ReadText(out_ / "src/sdk/shared.ts");
+  struct Case {
+    const std::string* file;
+    const char* text;
+  };
+  const Case cases[] = {
+      {&shared, "\"url\": \"https://{region}.shelf.example.com/v1\""},
+      {&shared, "\"enum\": [\"eu\", \"us\"]"},
+      {&shared, "type: \"http:bearer\""},
+      {&books, "timeoutMs: 5000"},
+      {&books, "retryCodes: [\"503\", \"5XX\"]"},
+      {&books, "\"strategy\": \"backoff\""},
+      {&books, "retryCodes: [\"429\"]"},
+      {&books, "listBooksPages("},
+      {&books, "listBooksByOffsetPages("},
+      {&books, "nextCursor("},
+      {&books, "nextOffset("},
+      {&books, "\"X-Trace\": encodeHeaderParam("},
+      {&books, "https://covers.shelf.example.com"},
+      {&books, "encodeFormBody("},
+      {&books, "type: \"apiKey\""},
+      {&books, "return await $response.text();"},
+  };
+  for (const Case& c : cases) EXPECT_NE(c.file->find(c.text), std::string::npos) << c.text << "\n" << *c.file;
+  if (PinnedTSC().empty()) GTEST_SKIP() << "support/js/npm has no typescript: run npm ci there to type-check";
+  EXPECT_EQ(TypeCheck(out_), "");
+}
+
+// With enableCustomCodeRegions, code a user put between the region markers of an SDK class
+// survives the next generation; without it the markers never reach the files.
+TEST_F(TypeScriptTarget, CustomCodeRegionsKeepTheUsersCode) {
+  if (root_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
+  ASSERT_EQ(Generate("3.0/yaml/petstore-expanded.yaml", out_), "") << log_;
+  const std::string first = ReadText(out_ / "src/sdk/sdk.ts");
+  EXPECT_EQ(first.find("#region"), std::string::npos) << first;
+  std::string yaml = ReadText(out_ / ".vantorel/gen.yaml");
+  const auto setting = yaml.find("enableCustomCodeRegions: false");
+  ASSERT_NE(setting, std::string::npos) << "the setting defaults to off:\n" << yaml;
+  yaml.replace(setting, std::string("enableCustomCodeRegions: false").size(), "enableCustomCodeRegions: true");
+  std::ofstream(out_ / ".vantorel/gen.yaml", std::ios::binary) << yaml;
+  // The user's code at the end of the class body.
+  std::string edited = first;
+  const auto end = edited.rfind("}\n");
+  ASSERT_NE(end, std::string::npos);
+  edited.insert(end, "\n  // #region sdk-class-body\n  hello(): string {\n    return \"kept\";\n  }\n  // #endregion sdk-class-body\n");
+  std::ofstream(out_ / "src/sdk/sdk.ts", std::ios::binary) << edited;
+  ASSERT_EQ(Generate("3.0/yaml/petstore-expanded.yaml", out_), "") << log_;
+  const std::string second = ReadText(out_ / "src/sdk/sdk.ts");
+  EXPECT_NE(second.find("  hello(): string {\n    return \"kept\";\n  }"), std::string::npos) << second;
+  EXPECT_NE(second.find("async findPets("), std::string::npos);
+}
+
 // Every file below `dir` (the run's own .vantorel folder aside) with its bytes.
 std::map<std::string, std::string> Files(const stdfs::path& dir) {
   std::map<std::string, std::string> out;

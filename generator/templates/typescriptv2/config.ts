@@ -24,6 +24,11 @@ function getConfigFields(common: Record<string, any>, newSDK: boolean): Record<s
     defaultValue: "",
     description: "The author in package.json",
   };
+  fields.enableCustomCodeRegions = {
+    name: "enableCustomCodeRegions",
+    defaultValue: false,
+    description: "Keep code written between region markers (// #region NAME ... // #endregion NAME) of the SDK classes",
+  };
   fields.license = {
     name: "license",
     defaultValue: "",

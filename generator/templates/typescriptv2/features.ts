@@ -29,11 +29,21 @@ const tsFeatureVersions: Record<string, string> = {
   oauth2ClientCredentials: "1.0.0",
   globals: "1.0.0",
   customCodeRegions: "1.0.0",
+  acceptHeaders: "1.0.0",
+  allowReserved: "1.0.0",
 };
 
-// Features a document may use that this target passes over: the SDK makes requests, so the
-// requests an API sends back (callbacks, webhooks) get no code.
-const tsIgnoredFeatures: string[] = ["callbacks", "webhooks"];
+// Features a document may use that this target passes over, so that such a document still
+// generates: the requests an API sends back (callbacks, webhooks) get no code, and the others
+// generate as the plain form of what they refine (a multipart file without its own content
+// type, a union of enums as a union, ...).
+const tsIgnoredFeatures: string[] = [
+  "callbacks", "webhooks", "webhookHandlers", "flattening", "errorUnions", "sliceUnions", "multiLevelTagging",
+  "defaultArrays", "defaultObjects", "disallowCircularRefs", "oauth2Password", "globalSecurityFlattening",
+  "globalSecurityCallbacks", "multipartFileContentType", "enumUnions", "jsonlResponses", "operationPolling",
+  "customSecuritySchemes", "intellisenseMarkdownSupport", "envVarGlobals", "sdkHooks", "additionalDependencies",
+  "transformJq",
+];
 
 function isFeatureSupported(feature: string): boolean {
   return Object.prototype.hasOwnProperty.call(tsFeatureVersions, feature);

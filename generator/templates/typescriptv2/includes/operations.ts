@@ -322,9 +322,14 @@ function opRenderClass(file: string, index: number): string {
     lines.push("");
     lines.push(opRenderMethod(op, method, imports));
   }
+  // Code a user writes between these markers is kept (with enableCustomCodeRegions).
+  lines.push("");
+  lines.push("  // #region sdk-class-body");
+  lines.push("  // #endregion sdk-class-body");
   lines.push("}");
   const head = imports.render();
-  return (head !== "" ? head + "\n\n" : "") + lines.join("\n") + "\n";
+  const regions = "// #region imports\n// #endregion imports\n";
+  return (head !== "" ? head + "\n" : "") + regions + "\n" + lines.join("\n") + "\n";
 }
 
 function opMethodName(op: any): string {
@@ -343,6 +348,7 @@ interface OpParam {
   explode: boolean;
   allowReserved: boolean;
   type: TypeDef | null;
+  prop: string;       // the property of the request object
 }
 
 function opParamWhere(paramType: string): string {
@@ -377,6 +383,7 @@ function opRenderMethod(op: any, method: string, imports: TsImports): string {
   const params: OpParam[] = [];
   let bodyExpr = "";
   let requestOptional = false;
+  let requestType = "";
   if (reqField && reqField.Type) {
     const reqType: any = reqField.Type;
     const bodyOnly = bodyField && (reqField === bodyField || (bodyField.Type && reqType === bodyField.Type) ||
@@ -384,6 +391,7 @@ function opRenderMethod(op: any, method: string, imports: TsImports): string {
     requestOptional = reqField.Optional === true || (bodyOnly && request.IsRequestBodyRequired !== true);
     let type = tsTypeExpr(reqType, imports);
     if (reqField.Nullable === true && bodyOnly) type += " | null";
+    requestType = type;
     args.push(requestOptional ? `request?: ${type}` : `request: ${type}`);
     const access = requestOptional ? "request?." : "request.";
     if (bodyOnly) {
@@ -406,6 +414,7 @@ function opRenderMethod(op: any, method: string, imports: TsImports): string {
           explode: a.Explode === true,
           allowReserved: a.AllowReserved === true,
           type: x.field.Type,
+          prop: x.name,
         });
       }
     }
@@ -496,7 +505,92 @@ function opRenderMethod(op: any, method: string, imports: TsImports): string {
   // The response.
   lines.push(...result.lines);
   lines.push("  }");
+  const pages = opRenderPages(op, method, requestType, requestOptional, ownSecurity ? opSecurity : null, params, result.type, base.Response, imports);
+  if (pages !== "") lines.push("", pages);
   return lines.join("\n");
+}
+
+/** A JSONPath of the pagination settings ("$.data.next") as a dotted path ("data.next"). */
+function opDotted(path: string): string {
+  return String(path || "").replace(/^\$\.?/, "").replace(/\[(\d+)\]/g, ".$1");
+}
+
+/**
+ * The page iterator of a paginated operation: `<method>Pages` gives the pages as an async
+ * iterable, asking for the next page by offset, page number or cursor as the settings say.
+ */
+function opRenderPages(op: any, method: string, requestType: string, optional: boolean, security: any,
+                       params: OpParam[], resultType: string, response: any, imports: TsImports): string {
+  const pg: any = op.Extensions ? op.Extensions.Pagination : null;
+  if (!pg || requestType === "" || resultType === "void") return "";
+  const kind = String(pg.Type || "");
+  const inputs = listOf(pg.Inputs as HostList<any>).map((i: any) => ({
+    name: String(i.Name || ""), where: String(i.In || ""), type: String(i.Type || ""),
+  }));
+  const find = (type: string) => {
+    const input = inputs.find((i) => i.type === type && i.where !== "requestBody");
+    return input ? params.find((p) => p.wire === input.name) : undefined;
+  };
+  const outputs: any = pg.Outputs || {};
+  const okType = opSuccessType(response);
+  const json = okType ? toJSONExpr(okType, "$page", imports) : "$page";
+  const paginate = imports.lib("pagination", "paginate");
+  const options = imports.lib("sdks", "RequestOptions", true);
+  const sig = [`request${optional ? "?" : ""}: ${requestType}`];
+  if (security) sig.push(`security?: ${tsTypeExpr(security.Type, imports)}`);
+  sig.push(`options?: ${options}`);
+  const call = `this.${method}($current${security ? ", security" : ""}, options)`;
+  const body: string[] = [];
+  const next = (prop: string, value: string) => `{ ...$current, ${prop}: ${value} } as ${requestType}`;
+  if (kind === "cursor") {
+    const cursor = find("cursor");
+    if (!cursor || !outputs.NextCursor) return "";
+    const nextCursor = imports.lib("pagination", "nextCursor");
+    body.push(`      const $next = ${nextCursor}(${json}, ${tsString(opDotted(outputs.NextCursor))});`);
+    body.push("      if ($next === null) return null;");
+    body.push(`      $current = ${next(cursor.prop, "$next")};`);
+  } else if (kind === "offsetLimit") {
+    const offset = find("offset") || find("page");
+    if (!offset || !outputs.Results) return "";
+    const limit = find("limit");
+    const pageKind = find("offset") ? "offset" : "page";
+    const nextOffset = imports.lib("pagination", "nextOffset");
+    const valueAtPath = imports.lib("pagination", "valueAtPath");
+    const current = `Number($current?.${offset.prop} ?? ${pageKind === "page" ? 1 : 0})`;
+    const limitExpr = limit ? `($current?.${limit.prop} === undefined ? undefined : Number($current.${limit.prop}))` : "undefined";
+    const numPages = outputs.NumPages ? `, numPages: Number(${valueAtPath}(${json}, ${tsString(opDotted(outputs.NumPages))}) ?? 0) || undefined` : "";
+    body.push(`      const $next = ${nextOffset}({ current: ${current}, limit: ${limitExpr}, results: ${valueAtPath}(${json}, ${tsString(opDotted(outputs.Results))}), kind: ${tsString(pageKind)}${numPages} });`);
+    body.push("      if ($next === null) return null;");
+    body.push(`      $current = ${next(offset.prop, "$next")};`);
+  } else {
+    return "";
+  }
+  body.push(`      return () => ${call};`);
+  const lines: string[] = [];
+  lines.push(`  /** The pages of \`${method}\`, fetched one after the other as the loop asks for them. */`);
+  lines.push(`  ${method}Pages(${sig.join(", ")}): AsyncIterable<${resultType}> {`);
+  lines.push(`    let $current${optional ? "" : ""}: ${requestType}${optional ? " | undefined" : ""} = request;`);
+  lines.push(`    return ${paginate}(() => {`);
+  lines.push("      $current = request;");
+  lines.push(`      return ${call};`);
+  lines.push("    }, ($page) => {");
+  lines.push(...body);
+  lines.push("    });");
+  lines.push("  }");
+  return lines.join("\n");
+}
+
+/** The type of the first JSON success response, for reading its fields when paging. */
+function opSuccessType(response: any): TypeDef | null {
+  for (const sub of listOf(response ? (response.Responses as HostList<any>) : null)) {
+    if (sub.Error === true) continue;
+    const codes = listOf(sub.Code as HostList<string>).map(String);
+    if (!codes.some((c) => /^2/.test(c))) continue;
+    for (const content of listOf(sub.Content as HostList<any>)) {
+      if (/json/i.test(String(content.ContentType || "")) && content.Content) return content.Content.Type;
+    }
+  }
+  return null;
 }
 
 /** The expression of the encoded body of content type `contentType`. */
@@ -598,22 +692,37 @@ function opExtension(op: any, name: string): any {
   }
 }
 
+/** A number of a host record's optional field, or undefined. */
+function opNumber(v: any): number | undefined {
+  if (v === null || v === undefined) return undefined;
+  const n = Number(v);
+  return isFinite(n) ? n : undefined;
+}
+
+// The operation's retry policy (the builder's record, which also carries the document-wide
+// policy) as a RetryConfig literal, and its status codes.
 function opRetries(op: any): { config: string; codes: string } {
-  let value: any = undefined;
-  if (op.Extensions && op.Extensions.Retries) value = opPlain(op.Extensions.Retries.Value);
-  if (!value || typeof value !== "object") value = opExtension(op, "x-vantorel-retries");
-  if (!value || typeof value !== "object" || !value.strategy) return { config: "", codes: "" };
-  const config: any = { strategy: value.strategy === "backoff" ? "backoff" : "none" };
-  if (config.strategy === "backoff") {
-    const b = value.backoff || {};
+  const r: any = op.Extensions && op.Extensions.Retries ? op.Extensions.Retries.Value : null;
+  if (!r || typeof r !== "object") return { config: "", codes: "" };
+  const strategy = String(r.Strategy ?? "");
+  if (r.Disabled === true) return { config: opLiteral({ strategy: "none" }), codes: "" };
+  if (strategy !== "backoff" && strategy !== "attempt-count-backoff") return { config: "", codes: "" };
+  const config: any = { strategy: "backoff" };
+  const b: any = r.Backoff;
+  if (b) {
     const backoff: any = {};
-    for (const k of ["initialInterval", "maxInterval", "exponent", "maxElapsedTime"]) {
-      if (typeof b[k] === "number" && isFinite(b[k])) backoff[k] = b[k];
+    const pairs: [string, string][] = [["initialInterval", "InitialInterval"], ["maxInterval", "MaxInterval"],
+      ["exponent", "Exponent"], ["maxElapsedTime", "MaxElapsedTime"]];
+    for (const [key, field] of pairs) {
+      const n = opNumber(b[field]);
+      if (n !== undefined) backoff[key] = key === "exponent" ? Math.round(n * 1e6) / 1e6 : n;
     }
     config.backoff = backoff;
-    if (typeof value.retryConnectionErrors === "boolean") config.retryConnectionErrors = value.retryConnectionErrors;
   }
-  const codes = Array.isArray(value.statusCodes) ? value.statusCodes.map((c: unknown) => String(c)) : [];
+  if (r.RetryConnectionErrors === true || r.RetryConnectionErrors === false) config.retryConnectionErrors = r.RetryConnectionErrors;
+  const max = opNumber(r.MaxRetries);
+  if (max !== undefined) config.maxRetries = max;
+  const codes = listOf(r.StatusCodes as HostList<string>).map((c) => String(c));
   return { config: opLiteral(config), codes: codes.length > 0 ? opLiteral(codes) : "" };
 }
 
