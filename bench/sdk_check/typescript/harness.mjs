@@ -175,9 +175,11 @@ async function runCall(call) {
   await control("/__script", call.replies ?? []);
   const options = { serverURL: base + (plan.basePath ?? ""), ...(plan.options ?? {}), ...(call.options ?? {}) };
   const sdk = new SDKClass(options);
-  const method = findMethod(sdk, call.operation);
-  if (!method) return `no method for operation ${call.operation}`;
   const expect = call.expect ?? {};
+  // A paged operation's pages come from its "<method>Pages" companion where the SDK has one.
+  const pagedNames = expect.pages !== undefined ? [call.operation].flat().map((n) => n + "Pages") : [];
+  const method = (pagedNames.length > 0 ? findMethod(sdk, pagedNames) : null) ?? findMethod(sdk, call.operation);
+  if (!method) return `no method for operation ${call.operation}`;
   let result;
   let error;
   try {
