@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "cli/cmd/run_parallel.h"
+#include "cli/cmd/testdata/local_platform_env.h"
 #include "cli/internal/charm/testdata/tmux.h"
 #include "core/auth/fakes_for_test.h"
 #include "support/fs/fs.h"
@@ -26,7 +27,7 @@ namespace stdfs = std::filesystem;
 namespace pfake = core::auth::testfakes;
 using namespace std::chrono_literals;
 
-constexpr int kLocalPort = 35291;
+constexpr int kLocalPort = cli::testing::kLocalPlatformPort;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -94,14 +95,8 @@ class RunTargets : public ::testing::Test {
     std::ofstream(Project(rel)) << text;
   }
   std::vector<std::string> Env(std::vector<std::string> extra = {}) const {
-    std::vector<std::string> env = {"HOME=" + dir_ + "/home", "VANTOREL_API_KEY=key",
-                                    "VANTOREL_SERVER_URL=http://localhost:35291", "GITHUB_ACTIONS=", "CI=",
-                                    "VANTOREL_ENVIRONMENT=", "CLI_RUNTIME=", "NO_COLOR=1", "http_proxy=", "https_proxy=",
-                                    "HTTPS_PROXY=", "all_proxy=", "ALL_PROXY=", "no_proxy=127.0.0.1,localhost",
-                                    "VANTOREL_VERSION_REPORT_LOCATION=", "GITHUB_STEP_SUMMARY=",
-                                    "VANTOREL_PARALLEL_CHILD=", "VANTOREL_PARALLEL_TARGETS=3"};
-    env.insert(env.end(), extra.begin(), extra.end());
-    return env;
+    extra.insert(extra.begin(), "VANTOREL_PARALLEL_TARGETS=3");
+    return cli::testing::LocalPlatformEnv(dir_ + "/home", std::move(extra));
   }
   support::process::Output Run(std::vector<std::string> args, std::vector<std::string> extraEnv = {}) {
     args.insert(args.begin(), "run");

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "cli/cmd/testdata/local_platform_env.h"
 #include "core/auth/fakes_for_test.h"
 #include "support/fs/fs.h"
 #include "support/process/process.h"
@@ -22,8 +23,7 @@ namespace stdfs = std::filesystem;
 namespace pfake = core::auth::testfakes;
 using namespace std::chrono_literals;
 
-// The platform address the CLI accepts for a local service.
-constexpr int kLocalPort = 35291;
+constexpr int kLocalPort = cli::testing::kLocalPlatformPort;
 
 std::string ReadFile(const stdfs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -90,12 +90,8 @@ class RunTypeScript : public ::testing::Test {
     args.push_back("--pinned");
     support::process::Command c{.Program = Binary().string(), .Args = std::move(args), .Dir = dir_ + "/project"};
     const char* path = std::getenv("PATH");
-    c.Env = {"HOME=" + dir_ + "/home", "PATH=" + dir_ + "/bin:" + (path ? path : "/usr/bin:/bin"),
-             "NPM_LOG=" + dir_ + "/npm.log", "VANTOREL_API_KEY=key",
-             "VANTOREL_SERVER_URL=http://localhost:" + std::to_string(kLocalPort), "GITHUB_ACTIONS=", "CI=",
-             "VANTOREL_ENVIRONMENT=", "CLI_RUNTIME=", "NO_COLOR=1", "http_proxy=", "https_proxy=", "HTTPS_PROXY=",
-             "all_proxy=", "ALL_PROXY=", "no_proxy=127.0.0.1,localhost", "VANTOREL_VERSION_REPORT_LOCATION=",
-             "GITHUB_STEP_SUMMARY=", "VANTOREL_PARALLEL_CHILD="};
+    c.Env = cli::testing::LocalPlatformEnv(
+        dir_ + "/home", {"PATH=" + dir_ + "/bin:" + (path ? path : "/usr/bin:/bin"), "NPM_LOG=" + dir_ + "/npm.log"});
     c.Timeout = 300s;
     auto out = support::process::Run(c);
     if (out) return *out;
