@@ -54,13 +54,20 @@ std::string Marks(const ast::TypeDef* t) {
   std::string out;
   for (const auto& [k, v] : *t->Extensions->All) {
     if (!k.starts_with("x-vantorel-param") && !k.starts_with("x-vantorel-in-get") && k != "Symbol" &&
-        !k.starts_with("x-vantorel-wrapped-") && k != "x-vantorel-root")
+        !k.starts_with("x-vantorel-wrapped-") && k != "x-vantorel-root" && k != "x-vantorel-conflicts-with")
       continue;
     std::string value;
     if (const bool* b = v.As<bool>()) value = *b ? "true" : "false";
     else if (const std::string* s = v.As<std::string>()) value = *s;
-    else value = "?";
+    else if (const auto* list = v.As<std::vector<std::string>>()) {
+      for (const std::string& item : *list) value += (value.empty() ? "" : ",") + item;
+    } else value = "?";
     out += " " + (k.starts_with("x-vantorel-") ? k.substr(11) : k) + "=" + value;
+  }
+  if (t->Extensions->TerraformAliasTo) out += " alias-to=" + *t->Extensions->TerraformAliasTo;
+  if (t->Extensions->TerraformHoistedFrom) {
+    out += " hoisted-from=";
+    for (const auto& h : *t->Extensions->TerraformHoistedFrom) out += "[" + h.AssociatedTypeName + "." + h.FieldName + "]";
   }
   if (t->Extensions->TerraformIgnore)
     out += std::string(" ignore=") + (t->Extensions->TerraformIgnore->DataModel ? "datamodel," : "") +
@@ -80,7 +87,11 @@ void Attributes(const ast::TypeDef* t, const std::string& path, std::string& out
       Attributes(item, p + ".[]", out, depth + 1);
     }
   }
-  for (const ast::TypeDef* m : t->Members()) Attributes(m, path + "." + t->AssociatedTypeName(m), out, depth + 1);
+  for (const ast::TypeDef* m : t->Members()) {
+    const std::string p = path + "." + t->AssociatedTypeName(m);
+    out += "    " + p + ": " + m->Type.str() + Marks(m) + "\n";
+    Attributes(m, p, out, depth + 1);
+  }
 }
 
 template <class R>
@@ -116,13 +127,19 @@ std::string Summary(const ast::AST& tree, const ast::TerraformProvider& p) {
 struct Fixture {
   const char* document;  // below oas-examples/3.0/yaml
   const char* name;
+  bool excludeEmptyObjectSchemas = false;
 };
 
 TEST(TerraformFixtures, GoldenProvidersAndInvariants) {
   const stdfs::path root = support::testing::SharedSuite("oas-examples");
   if (root.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
   const stdfs::path here = support::testing::SourcePath("generator/pkg/generate/testdata/terraform");
-  for (const Fixture& f : {Fixture{"petstore-expanded.yaml", "petstore-expanded"}, Fixture{"petstore.yaml", "petstore"}}) {
+  const Fixture fixtures[] = {
+      {"petstore-expanded.yaml", "petstore-expanded"}, {"petstore.yaml", "petstore"},
+      {"uspto.yaml", "uspto"},                          {"polymorphism.yaml", "polymorphism"},
+      {"discriminators.yaml", "discriminators"},        {"schema-types.yaml", "schema-types", true},
+  };
+  for (const Fixture& f : fixtures) {
     SCOPED_TRACE(f.name);
     auto text = WithOverlay(ReadFile(root / "3.0" / "yaml" / f.document), here / (std::string(f.name) + ".overlay.yaml"));
     ASSERT_TRUE(text) << text.error().Message();
@@ -134,6 +151,7 @@ TEST(TerraformFixtures, GoldenProvidersAndInvariants) {
     file.Generation.Fixes = config::Fixes{};
     config::LanguageConfig tf;
     tf.Cfg["packageName"] = support::reflect::AnyValue(std::string(f.name));
+    if (f.excludeEmptyObjectSchemas) tf.Cfg["excludeEmptyObjectSchemas"] = support::reflect::AnyValue(true);
     file.Languages["terraform"] = tf;
     const stdfs::path scratch = stdfs::temp_directory_path() / ("vantorel-tf-fixture-" + std::to_string(::getpid()));
     auto out = testing::BuildAndName(document::WithEmbedded(support::Context()), info, "terraform", scratch.string(), file);
