@@ -37,6 +37,19 @@ FieldDef* ByExactName(const Fields& fields, std::string_view name) {
   return nullptr;
 }
 
+// The field of `fields` that is the same Terraform attribute as a field named `name`: the one of
+// exactly that name, else one of the same sanitised name. Flattening an envelope brings fields of
+// several objects to one level, where names such as "access_token" (a query parameter) and
+// "accessToken" (a body field) would otherwise become two attributes of one Terraform name.
+FieldDef* ByAttributeName(const Fields& fields, std::string_view name) {
+  for (FieldDef* f : fields)
+    if (f != nullptr && f->Name == name) return f;
+  const std::string want = SanitizedFieldName(std::string(name));
+  for (FieldDef* f : fields)
+    if (f != nullptr && SanitizedFieldName(f->Name) == want) return f;
+  return nullptr;
+}
+
 bool IsDeepObject(const FieldDef* f) {
   if (!f->Annotations) return false;
   const ParamAnnotation* p = GetParam(*f->Annotations);
@@ -87,7 +100,7 @@ support::Result<TypeDef*> Hoist(Arena& arena, TypeDef* t, std::string_view n, st
       }
       for (FieldDef* g : h->FieldList()) {
         if (g == nullptr) continue;
-        if (FieldDef* same = ByExactName(fields, g->Name)) {
+        if (FieldDef* same = ByAttributeName(fields, g->Name)) {
           if (auto err = MergeInto(arena, same->Type, g->Type)) return std::unexpected(err);
         } else {
           fields.push_back(g);
@@ -97,7 +110,7 @@ support::Result<TypeDef*> Hoist(Arena& arena, TypeDef* t, std::string_view n, st
         HoistEnsure(t);
         t->Extensions->Entity = h->Extensions->Entity;
       }
-    } else if (FieldDef* same = ByExactName(fields, f->Name)) {
+    } else if (FieldDef* same = ByAttributeName(fields, f->Name)) {
       if (auto err = MergeInto(arena, same->Type, f->Type)) return std::unexpected(err);
     } else {
       fields.push_back(f->Clone(arena));

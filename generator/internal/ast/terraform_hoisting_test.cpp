@@ -61,6 +61,18 @@ TEST(TerraformHoist, ByEntityName) {
   ASSERT_FALSE(TerraformHoistByEntityName(*b.arena, flat, "Pet"));
   EXPECT_EQ(Names(flat->FieldList()), (std::vector<std::string>{"x", "y", "z"}));
 
+  // Fields of one sanitised name are one attribute: a query parameter access_token and a body
+  // field accessToken flatten into one field, not two of the same Terraform name.
+  TypeDef* wrapper = b.Class("W", {b.Field("access_token", b.Type("string")),
+                                   b.Field("body", b.Class("Body", {b.Field("accessToken", b.Type("string")),
+                                                                    b.Field("keep", b.Type("boolean"))}))});
+  ASSERT_FALSE(TerraformHoistByEntityName(*b.arena, wrapper, "Pet"));
+  EXPECT_EQ(Names(wrapper->FieldList()), (std::vector<std::string>{"access_token", "keep"}));
+  // Types that cannot be reconciled are refused, not kept as two attributes.
+  TypeDef* clash = b.Class("C", {b.Field("page_size", b.Type("string")),
+                                 b.Field("body", b.Class("Body", {b.Field("pageSize", b.Class("P", {}))}))});
+  EXPECT_TRUE(TerraformHoistByEntityName(*b.arena, clash, "Pet"));
+
   // A deepObject query parameter stays one field.
   FieldDef* deep = b.ParamField("filter", b.Class("Filter", {b.Field("q", b.Type("string"))}));
   GetParam(*deep->Annotations)->Style = "deepObject";
