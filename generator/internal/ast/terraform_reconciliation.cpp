@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "generator/internal/ast/annotations.h"
 #include "generator/internal/ast/extensions.h"
 #include "generator/internal/ast/fielddef.h"
 #include "generator/internal/ast/terraform_equivalence.h"
@@ -46,6 +47,20 @@ std::string JoinPaths(const std::vector<std::string>& paths) {
   return out;
 }
 
+// The types of `t`'s fields, at any depth, whose parameter annotation says that the operation
+// requires them.
+void CollectRequiredForOperation(const TypeDef* t, std::set<const TypeDef*>& out, std::size_t depth) {
+  if (t == nullptr || depth >= kTerraformMaxDepth) return;
+  for (const FieldDef* f : t->FieldList()) {
+    if (f == nullptr || f->Type == nullptr) continue;
+    if (f->Annotations) {
+      const ParamAnnotation* p = GetParam(*f->Annotations);
+      if (p != nullptr && p->RequiredForOperation) out.insert(f->Type);
+    }
+    CollectRequiredForOperation(f->Type, out, depth + 1);
+  }
+}
+
 }  // namespace terraform_reconciliation_detail
 
 namespace trc = terraform_reconciliation_detail;
@@ -57,11 +72,15 @@ support::Error TerraformManagedResource::validateReadRequestResolvable(Arena& ar
     return support::Errorf("assembling managed resource %s schema: read request resolvable validation merge: %w", Name, err);
   SetExtensionOnExclusiveTypes(copy, op->RequestShard, Operations ? Operations->CreateShard : nullptr, "not-in-create",
                                trc::Value(true));
+  // A parameter the operation requires (a path parameter) must be sent even when its schema is
+  // nullable; it is not one the read can do without.
+  std::set<const TypeDef*> sent;
+  trc::CollectRequiredForOperation(op->RequestShard, sent, 0);
   std::vector<std::string> required;
   TerraformWalkEquivalent(copy, op->RequestShard, op->EntityOperation + ".request",
-                          [&](const std::string& path, TypeDef* t, TypeDef*, bool optional) {
+                          [&](const std::string& path, TypeDef* t, TypeDef* counterpart, bool optional) {
                             if (!trc::HasRaw(t, "not-in-create") || t->Extensions->MatchConfig) return false;
-                            if (optional) {
+                            if (optional && !sent.contains(counterpart)) {
                               SchemaWarnings.push_back(path + " ignored as it is not in the create operation, and is optional");
                               return true;
                             }
