@@ -122,15 +122,20 @@ long Height(TypeDef* root, std::unordered_map<const TypeDef*, long>& memo) {
   return result;
 }
 
-bool TooDeep(Operation& op) {
+enum class Nesting { Bounded, Circular, TooDeep };
+
+// How the operation's data nests: within the bound, through a type that contains itself (a
+// reference cycle that was not cut short), or deeper than the bound.
+Nesting DataNesting(Operation& op) {
   std::unordered_map<const TypeDef*, long> memo;
-  auto bad = [&](TypeDef* t) {
+  auto of = [&](TypeDef* t) {
     const long h = Height(t, memo);
-    return h < 0 || h > static_cast<long>(kTerraformMaxDepth);
+    return h < 0 ? Nesting::Circular : h > static_cast<long>(kTerraformMaxDepth) ? Nesting::TooDeep : Nesting::Bounded;
   };
-  if (op.Request && op.Request->Field && bad(op.Request->Field->Type)) return true;
-  if (op.Request && op.Request->RequestBody && bad(op.Request->RequestBody->Type)) return true;
-  return bad(op.Response.Type);
+  for (TypeDef* t : {op.Request && op.Request->Field ? op.Request->Field->Type : nullptr,
+                     op.Request && op.Request->RequestBody ? op.Request->RequestBody->Type : nullptr, op.Response.Type})
+    if (const Nesting n = of(t); n != Nesting::Bounded) return n;
+  return Nesting::Bounded;
 }
 
 void CollectEntityOperations(SDK* sdk, std::vector<Operation*>& out, std::size_t depth) {
@@ -339,10 +344,11 @@ support::Result<std::shared_ptr<TerraformProvider>> BuildTerraformProvider(const
   // "failed to get Terraform operations: %w" has no cause here.
   std::vector<std::shared_ptr<Operation>> list = TerraformEntityOperations(tree);
   for (auto& op : list) {
-    if (op->ContainsTruncated())
+    const tpd::Nesting nesting = op->ContainsTruncated() ? tpd::Nesting::Circular : tpd::DataNesting(*op);
+    if (nesting == tpd::Nesting::Circular)
       return std::unexpected(support::Errorf(
           "operation %s data contains circular reference, which is not supported in Terraform schemas", op->ID));
-    if (tpd::TooDeep(*op))
+    if (nesting == tpd::Nesting::TooDeep)
       return std::unexpected(support::Errorf(
           "operation %s data nests types deeper than %d levels, which is not supported in Terraform schemas", op->ID,
           static_cast<int>(kTerraformMaxDepth)));

@@ -78,6 +78,19 @@ TEST(TerraformReconciliation, ReadRequest) {
               "x-vantorel-ignore extensions to align the create and get operations such that the GET can be invoked "
               "from the create request/response");
   }
+  {  // A nullable path parameter that the operation requires is still required: an error, not a
+     // warning that drops it (the read could not be called without it).
+    Store s;
+    FieldDef* key = s.Path("key");
+    key->Nullable = true;
+    GetParam(*key->Annotations)->RequiredForOperation = true;
+    auto r = s.Assemble({s.Create(), MakeOperation(s.b, {.ID = "get", .Configs = {"Pet#read"},
+                                                         .PathParams = {s.Path("id"), key}, .ResponseBody = s.Pet()})});
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().Message().starts_with("found parameters in Pet#read request that are required, but not "
+                                                "defined in create operation: \n  Pet#read.request.key.\n"))
+        << r.error().Message();
+  }
   {  // A required parameter with a match configuration is resolved through it.
     Store s;
     FieldDef* owner = s.Query("owner", false);
@@ -292,6 +305,19 @@ TEST(TerraformProviderStep, RefusesCircularAndDeepData) {
   ASSERT_FALSE(built);
   EXPECT_EQ(built.error().Message(),
             "operation cyclic data contains circular reference, which is not supported in Terraform schemas");
+
+  // A type that contains itself without being cut short is circular too, not "too deep".
+  Store c;
+  auto loopTree = NewAST(c.b.arena);
+  loopTree->MainSDK = std::make_shared<SDK>();
+  TypeDef* node = c.b.Class("Node", {c.b.Field("name", c.Str())});
+  node->Fields->push_back(c.b.Field("parent", node));
+  auto loop = MakeOperation(c.b, {.ID = "loop", .Configs = {"Pet#create"}, .RequestBody = node});
+  loopTree->MainSDK->Operations.push_back(*loop);
+  auto looped = BuildTerraformProvider(support::Background(), *loopTree, {});
+  ASSERT_FALSE(looped);
+  EXPECT_EQ(looped.error().Message(),
+            "operation loop data contains circular reference, which is not supported in Terraform schemas");
 
   Store d;
   auto deepTree = NewAST(d.b.arena);
