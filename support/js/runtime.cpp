@@ -1658,9 +1658,15 @@ bool HostRandom(JSContext* cx, unsigned argc, JS::Value* vp) {
 // The runtime's thread.
 
 bool RuntimeState::Setup() {
-  cx = JS_NewContext(static_cast<uint32_t>(std::min<std::size_t>(options.max_heap_bytes, UINT32_MAX)),
-                     Engine::Get().Parent());
-  if (!cx) return false;
+  JSContext* made = JS_NewContext(static_cast<uint32_t>(std::min<std::size_t>(options.max_heap_bytes, UINT32_MAX)),
+                                  Engine::Get().Parent());
+  if (!made) return false;
+  {
+    // A stop from another thread (BeginStop) reads the context under this lock to interrupt it,
+    // possibly while this thread is still setting it up; it is cleared under it too.
+    std::lock_guard lock(budget_mu);
+    cx = made;
+  }
   JS_SetContextPrivate(cx, this);
   JS_SetNativeStackQuota(cx, options.stack_bytes);
   JS_SetGCParameter(cx, JSGC_MAX_BYTES, static_cast<uint32_t>(std::min<std::size_t>(options.max_heap_bytes, UINT32_MAX)));
