@@ -5,9 +5,14 @@
 #               with a second API and keep the merged document's public reading operations,
 #               then generate the example's TypeScript SDK and compile it (scripts/demo)
 #   make test   build the test configuration (sanitizers, unity build) and run every test
-# and three more for developers:
+# and more for developers:
 #   make bench [BENCH=<name>]   build the benchmarks in release and run each once (bench/README.md)
 #   make fuzz                   build the libFuzzer targets with clang
+#   make tsan [TSAN_TESTS=<gtest filter>]
+#                               build generator_test with ThreadSanitizer (build type Tsan, in
+#                               build/tsan; never part of `make test`) and run the tests of the code
+#                               that runs tasks at once, by default the Terraform provider model's
+#                               (TSAN_TESTS='Terraform*'); a race fails the run
 #   make sdk-check              the checks that need outside tool chains and servers (never part
 #                               of `make test`): installs docker-registry and skopeo, builds the
 #                               test configuration and runs the tests those checks gate — bundles
@@ -40,7 +45,11 @@
 #                                   the source byte for byte, by the source's format)
 #                                 swagger-corpus: documents=N loaded=L clean=C agree=A converted=X
 #                                   valid_after_upgrade=V oas30_schema=S
-.PHONY: demo test deps release bench fuzz corpus sdk-check clean
+#   make corpus-terraform       only the Terraform part of `make corpus` over the APIs.guru corpus,
+#                               in four processes at once (a few minutes); last line
+#                                 corpus: terraform: documents=N with_entities=E shards_lost=0
+#                                   tf_providers=P tf_resources=R tf_failed=F
+.PHONY: demo test deps release bench fuzz tsan corpus corpus-terraform sdk-check clean
 
 # One compiler process per core, capped so that each has the memory of the heaviest unit seen
 # (scripts/jobs).
@@ -97,6 +106,13 @@ fuzz:
 	cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Fuzz -DCMAKE_CXX_COMPILER=clang++-16 -DVANTOREL_FUZZ=ON
 	cmake --build build/fuzz -j $(JOBS)
 
+# ThreadSanitizer cannot share a build with AddressSanitizer, hence a folder of its own.
+TSAN_TESTS ?= Terraform*
+tsan: deps
+	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Tsan -DCMAKE_UNITY_BUILD=ON
+	cmake --build build/tsan -j $(JOBS) --target generator_test
+	GTEST_FILTER='$(TSAN_TESTS)' TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -R '^generator$$' --output-on-failure
+
 # The Swagger fixtures are test data of these Debian packages (their `fixtures` folders).
 CORPUS_DEBS := golang-github-go-openapi-spec-dev golang-github-go-openapi-loads-dev \
                golang-github-go-openapi-analysis-dev golang-github-go-openapi-validate-dev
@@ -120,6 +136,15 @@ corpus:
 	  --examples ../shared/testdata/oas-examples \
 	  $$(dpkg -L $(CORPUS_DEBS) | grep '/fixtures$$' | sort -u); rc=$$?; \
 	echo "corpus: $$(( $$(date +%s) - start ))s"; exit $$rc
+
+corpus-terraform:
+	@if [ ! bench/corpus/node_modules/.package-lock.json -nt bench/corpus/package-lock.json ]; then \
+	  echo "corpus: npm ci in bench/corpus" >&2; \
+	  (cd bench/corpus && npm ci --no-audit --no-fund --ignore-scripts) || exit 1; \
+	fi
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOREL_BENCH=ON
+	cmake --build build/release -j $(JOBS) --target corpus_check
+	build/release/bench/corpus_check bench/corpus --terraform 4
 
 ifeq ($(TARGET),typescript)
 sdk-check:
