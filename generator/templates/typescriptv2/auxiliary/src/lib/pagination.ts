@@ -1,5 +1,11 @@
 // Pagination: a paged operation hands back an async iterator over its pages.
 
+/**
+ * Where a page of URL paging is fetched from: `url` is the page's URL (none for the first page,
+ * which the operation builds), `sent` the URL the request went to, set once it was sent.
+ */
+export type PageLocation = { url?: string | undefined; sent?: string | undefined };
+
 /** A function that fetches one page. */
 export type PageFetcher<P> = () => Promise<P>;
 
