@@ -109,6 +109,20 @@ const groups = {
       assert.equal(one.links.next, "/parcels?cursor=2");
       assert.deepEqual((await seen()).map((r) => r.target), ["/parcels", "/parcels?cursor=2", "/parcels"]);
     });
+    await check("a next link to another origin is refused, not followed with the credentials", async () => {
+      const sdk = new SDK({ serverURL: base });
+      const elsewhere = new URL(base);
+      elsewhere.hostname = elsewhere.hostname === "localhost" ? "127.0.0.1" : "localhost";
+      await script([json(200, { data: [{ id: "a" }], links: { next: elsewhere.toString() + "parcels?cursor=2" } })]);
+      let count = 0;
+      const err = await rejection((async () => {
+        for await (const _ of sdk.parcels.listParcelsPages()) count++;
+      })());
+      assert.equal(count, 1);
+      assert.equal(err.name, "SDKValidationError");
+      assert.match(err.message, /another origin/);
+      assert.equal((await seen()).length, 1);
+    });
     await check("an error page ends the iteration with its error", async () => {
       const sdk = new SDK({ serverURL: base });
       await script([
