@@ -682,8 +682,8 @@ function opRenderPages(op: any, method: string, requestType: string, optional: b
 
 /**
  * The page iterator of an operation paged by URL: the first page is the operation's request,
- * each next one a GET of the URL the page names (resolved against the URL of the page), with
- * the operation's headers, credentials and retries.
+ * each next one the same request sent to the URL the page before names (resolved against that
+ * page's URL, and on its origin), with the operation's headers, credentials and retries.
  */
 function opRenderURLPages(op: any, method: string, requestType: string, optional: boolean, security: any,
                           resultType: string, response: any, imports: TsImports, at: string): string {
