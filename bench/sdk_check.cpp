@@ -5,6 +5,10 @@
 // harness.mjs, node) over each SDK that has a plan of calls, against a scripted fake server
 // on 127.0.0.1 that this driver starts and stops.
 //
+// A planned call may instead expect the generator to refuse its operation ("expect":
+// {"refused": message}): it passes when the SDK has no method for it and a generation warning
+// holds the builder's message at a line of that operation.
+//
 // Before generation a Swagger 2.0 document is upgraded to OpenAPI 3.0 and the document's overlay
 // (overlays/<name>.yaml, which adds pagination and retries where a document lacks them) is
 // applied; the prepared document is kept beside the SDK as <name>.openapi.yaml.
@@ -163,7 +167,75 @@ int GenerateOne(const std::string& prepared, const std::string& out) {
       if (minor(m) == (pass == 1)) std::printf("%s\n", m.c_str());
     }
   }
+  // The generation's warnings (an operation the builder refuses, say), one a line, for the
+  // plan's expected refusals.
+  for (const auto& w : (*g)->GetWarnings()) {
+    std::string m = w.Message();
+    for (char& c : m) if (c == '\n') c = ' ';
+    std::printf("warning: %s\n", m.c_str());
+  }
   return errs.empty() ? 0 : 1;
+}
+
+// A planned call that the builder is expected to refuse: the operation is left out of the SDK
+// with a generation warning holding `Message`.
+struct Refusal {
+  std::string Name;
+  std::vector<std::string> Operations;  // the operationId (or candidates)
+  std::string Message;
+};
+
+// The lines (from 1) of the operation whose operationId is `id` in a YAML document: from its
+// method key to the last line of its block; {0, 0} when the document has no such operation.
+std::pair<int, int> OperationLines(const std::vector<std::string>& lines, const std::string& id) {
+  auto indent = [](const std::string& l) { return static_cast<int>(l.find_first_not_of(' ')); };
+  auto blank = [](const std::string& l) {
+    const auto at = l.find_first_not_of(' ');
+    return at == std::string::npos || l[at] == '#';
+  };
+  const std::regex key("^\\s*operationId:\\s*['\"]?" + std::regex_replace(id, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+                       "['\"]?\\s*$");
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (!std::regex_match(lines[i], key)) continue;
+    const int own = indent(lines[i]);
+    size_t start = i;
+    while (start > 0 && (blank(lines[start]) || indent(lines[start]) >= own)) --start;
+    const int method = indent(lines[start]);
+    size_t end = i;
+    for (size_t j = i + 1; j < lines.size(); ++j) {
+      if (blank(lines[j])) continue;
+      if (indent(lines[j]) <= method) break;
+      end = j;
+    }
+    return {static_cast<int>(start) + 1, static_cast<int>(end) + 1};
+  }
+  return {0, 0};
+}
+
+// Why the generation does not show the expected refusal ("" when it does): a warning that
+// holds the message at a line of the operation.
+std::string CheckRefusal(const Refusal& r, const std::string& genOut, const std::vector<std::string>& docLines) {
+  std::vector<std::pair<int, int>> ranges;
+  for (const auto& op : r.Operations) {
+    auto range = OperationLines(docLines, op);
+    if (range.first > 0) ranges.push_back(range);
+  }
+  if (ranges.empty()) return "the document has no operation " + r.Operations.front();
+  static const std::regex at(R"(\(line (\d+)\))");
+  std::istringstream in(genOut);
+  std::string line;
+  bool anywhere = false;
+  while (std::getline(in, line)) {
+    if (!line.starts_with("warning: ") || line.find(r.Message) == std::string::npos) continue;
+    anywhere = true;
+    std::smatch m;
+    if (!std::regex_search(line, m, at)) continue;
+    const int n = std::stoi(m[1].str());
+    for (const auto& [first, last] : ranges)
+      if (n >= first && n <= last) return "";
+  }
+  return anywhere ? "the warning \"" + r.Message + "\" is about another operation"
+                  : "no generation warning holds \"" + r.Message + "\"";
 }
 
 struct Outcome {
@@ -178,9 +250,23 @@ Outcome CheckDocument(const Document& doc, const Paths& paths, const support::te
   const sfs::path out = paths.Out / doc.Name;
   const sfs::path prepared = paths.Out / (doc.Name + ".openapi.yaml");
   const sfs::path plan = paths.Check / "plans" / (doc.Name + ".json");
+  std::vector<Refusal> refusals;
   if (sfs::exists(plan)) {
     auto parsed = nlohmann::json::parse(ReadAll(plan), nullptr, false);
-    if (parsed.is_object() && parsed["calls"].is_array()) outcome.Calls = static_cast<int>(parsed["calls"].size());
+    if (parsed.is_object() && parsed["calls"].is_array()) {
+      outcome.Calls = static_cast<int>(parsed["calls"].size());
+      for (const auto& call : parsed["calls"]) {
+        const auto expect = call.value("expect", nlohmann::json::object());
+        if (!expect.is_object() || !expect.contains("refused") || !expect["refused"].is_string()) continue;
+        Refusal r{.Name = call.value("name", std::string()), .Operations = {}, .Message = expect["refused"]};
+        const auto& op = call["operation"];
+        if (op.is_string()) r.Operations.push_back(op);
+        if (op.is_array())
+          for (const auto& o : op)
+            if (o.is_string()) r.Operations.push_back(o);
+        if (!r.Operations.empty() && !r.Message.empty()) refusals.push_back(std::move(r));
+      }
+    }
   }
   std::error_code ec;
   sfs::remove_all(out, ec);
@@ -228,6 +314,20 @@ Outcome CheckDocument(const Document& doc, const Paths& paths, const support::te
   std::smatch m;
   static const std::regex summary(R"(calls=(\d+) calls_ok=(\d+))");
   if (std::regex_search(harnessOut, m, summary)) outcome.CallsOK = std::stoi(m[2].str());
+  // An expected refusal passes when the harness found no method for the operation and the
+  // generation warned about it with the builder's message.
+  std::vector<std::string> docLines;
+  {
+    std::istringstream in(ReadAll(prepared));
+    for (std::string l; std::getline(in, l);) docLines.push_back(l);
+  }
+  std::vector<std::string> refusalFailures;
+  for (const Refusal& r : refusals) {
+    if (harnessOut.find("call " + r.Name + ": absent\n") == std::string::npos) continue;  // the harness says why
+    const std::string why = CheckRefusal(r, genOut, docLines);
+    if (why.empty()) ++outcome.CallsOK;
+    else refusalFailures.push_back("call " + r.Name + ": FAIL " + why);
+  }
   std::printf("%s: generated (%lld ms), type-checks, calls %d of %d passed\n", doc.Name.c_str(),
               static_cast<long long>(ms), outcome.CallsOK, outcome.Calls);
   std::istringstream lines(harnessOut);
@@ -235,6 +335,7 @@ Outcome CheckDocument(const Document& doc, const Paths& paths, const support::te
   while (std::getline(lines, line)) {
     if (line.find(": FAIL ") != std::string::npos) std::printf("    %s\n", line.c_str());
   }
+  for (const auto& f : refusalFailures) std::printf("    %s\n", f.c_str());
   if (!ran || !std::regex_search(harnessOut, m, summary)) std::printf("  harness failed:\n%s", Excerpt(harnessOut).c_str());
   return outcome;
 }

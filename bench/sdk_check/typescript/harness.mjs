@@ -23,8 +23,11 @@
 //     "error"     {"status": N, "typed": true|false}: the call must reject with an SDKError of
 //                 that status (typed: a subclass of SDKError)
 //     "pages"     the result is an async iterable of that many pages
-// Prints one line per call, "call <name>: ok" or "call <name>: FAIL <reason>", then
-// "calls=C calls_ok=K"; exits 0 whether or not calls failed (the driver counts them).
+//     "refused"   the generator refuses the operation with this message (a warning): the SDK has
+//                 no method for it, and nothing is called. The driver checks the warning.
+// Prints one line per call, "call <name>: ok" or "call <name>: FAIL <reason>" ("call <name>:
+// absent" for a refused operation that the SDK indeed lacks), then "calls=C calls_ok=K", where K
+// counts the calls made that passed; exits 0 whether or not calls failed (the driver counts them).
 import { readFileSync } from "node:fs";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
@@ -171,6 +174,11 @@ function checkRequest(want, got, i) {
 }
 
 async function runCall(call) {
+  if (call.expect?.refused !== undefined) {
+    const sdk = new SDKClass({ serverURL: base });
+    const found = findMethod(sdk, call.operation) ?? findMethod(sdk, [call.operation].flat().map((n) => n + "Pages"));
+    return found ? "the SDK has a method for the operation the plan expects refused" : "absent";
+  }
   await control("/__reset", {});
   await control("/__script", call.replies ?? []);
   const options = { serverURL: base + (plan.basePath ?? ""), ...(plan.options ?? {}), ...(call.options ?? {}) };
@@ -234,7 +242,8 @@ for (const call of calls) {
       problem = `harness: ${err && err.stack ? err.stack : err}`;
     }
   }
-  if (problem) console.log(`call ${call.name}: FAIL ${problem}`);
+  if (problem === "absent") console.log(`call ${call.name}: absent`);
+  else if (problem) console.log(`call ${call.name}: FAIL ${problem}`);
   else {
     ok++;
     console.log(`call ${call.name}: ok`);

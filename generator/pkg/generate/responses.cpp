@@ -182,7 +182,10 @@ support::Result<ast::Response> Builder::handleResponses(const support::Context& 
     }
   }
 
-  // 11. The per-content step.
+  // 11. The per-content step. An error status whose content is no object is treated as empty;
+  // when the same status also has object content (JSON beside XML, say), only the content that
+  // is no object is left out, so that the typed error of the object content is kept.
+  std::set<std::string> nonObjectErrorCodes;
   const bool restoreNames = rsd::PlainNamesDistinct(renames);
   for (auto& [name, rec] : records) {
     ast::FieldDef* field = rec.responseField;
@@ -195,7 +198,7 @@ support::Result<ast::Response> Builder::handleResponses(const support::Context& 
         anyError = anyError || error;
         allError = allError && error;
         if (error && !objectLike) {
-          emptyCodes.insert(entry.first);
+          nonObjectErrorCodes.insert(entry.first);
           support::yaml::NodePtr at;
           if (rec.mediaType) at = rec.mediaType->Schema ? rec.mediaType->Schema->GetRootNode() : nullptr;
           if (!at && rec.mediaType) at = rec.mediaType->GetRootNode();
@@ -241,6 +244,10 @@ support::Result<ast::Response> Builder::handleResponses(const support::Context& 
       std::stable_sort(sorted.begin(), sorted.end(),
                        [](const auto& a, const auto& b) { return a.first < b.first; });
       const bool error = isError(status);
+      if (error && !objectLike) {
+        if (subResponse.Content.empty()) subResponses.erase(status);
+        continue;
+      }
       for (const auto& [contentType, method] : sorted) {
         bool usage = false;
         if (auto u = rec.usageExample.find(status); u != rec.usageExample.end())
@@ -263,6 +270,11 @@ support::Result<ast::Response> Builder::handleResponses(const support::Context& 
         errorCodes.insert(status);
       }
     }
+  }
+
+  for (const std::string& code : nonObjectErrorCodes) {
+    auto it = subResponses.find(code);
+    if (it == subResponses.end() || it->second.Content.empty()) emptyCodes.insert(code);
   }
 
   // 12. Without a success status, a success without content is assumed.

@@ -216,6 +216,28 @@ TEST_F(ResponsesTest, ErrorContentThatIsNoObjectIsTreatedAsEmpty) {
   EXPECT_NE(warnings[0].find("(line "), std::string::npos) << "located at the schema";
 }
 
+// An error status with object content beside content that is no object (a problem document as
+// JSON and as XML) keeps the object content as its typed error; only the other is left out.
+TEST_F(ResponsesTest, ErrorObjectContentBesideOtherContentIsKept) {
+  const std::string both =
+      "        '404':\n          description: Status 404\n          content:\n"
+      "            application/problem+json:\n              schema: {$ref: '#/components/schemas/Thing'}\n"
+      "            application/problem+xml:\n              schema: {type: string}\n";
+  Start(Status("200") + both, "typescript", Setting("clientServerStatusCodesAsErrors", AnyValue(true)));
+  ast::Response r = MustHandle();
+  EXPECT_EQ(Subs(r), (std::vector<std::string>{"200", "404! application/problem+json:json", "4XX!", "5XX!"}));
+  for (const ast::SubResponse& s : r.Responses) {
+    if (s.Code.front() != "404") continue;
+    ASSERT_EQ(s.Content.size(), 1u);
+    ASSERT_NE(s.Content[0].Content, nullptr);
+    ASSERT_NE(s.Content[0].Content->Type, nullptr);
+    EXPECT_EQ(s.Content[0].Content->Type->Type.str(), "error");
+  }
+  auto warnings = Warnings();
+  ASSERT_EQ(warnings.size(), 1u) << ::testing::PrintToString(warnings);
+  EXPECT_NE(warnings[0].find("non-object content"), std::string::npos);
+}
+
 TEST_F(ResponsesTest, HeadersGiveOneFieldUnlessTheFormatHidesThem) {
   const std::string headers = "          headers:\n            X-Rate: {schema: {type: integer}}\n";
   struct Case {

@@ -26,6 +26,49 @@ function opMainSDK(): SDK | null {
   return tree && tree.MainSDK ? (tree.MainSDK as SDK) : null;
 }
 
+/** The keys of the runtime's SDK options, which a global parameter cannot take. */
+const opOptionKeys = new Set<string>(["serverURL", "serverIdx", "serverVariables", "security", "retryConfig",
+  "timeoutMs", "fetch", "userAgent"]);
+
+interface OpGlobal {
+  name: string;       // the field's name in the AST
+  paramType: string;  // "queryParam", "header", "pathParam"
+  prop: string;       // the property of the SDK options
+}
+
+var opGlobalsCache: OpGlobal[] | null = null;
+
+/**
+ * The document's global parameters that the SDK options take: each has a property of the
+ * options named like the operations' request property (one that an option of the runtime
+ * already uses stays a parameter of each call only).
+ */
+function opGlobals(): OpGlobal[] {
+  if (opGlobalsCache !== null) return opGlobalsCache;
+  const out: OpGlobal[] = [];
+  const main: any = opMainSDK();
+  const t: any = main ? main.Globals : null;
+  if (t && t.Fields) {
+    for (const x of tsFieldNames(t)) {
+      if (opOptionKeys.has(x.name)) continue;
+      const a = opParamAnnotation(x.field);
+      if (a === null) continue;
+      out.push({ name: String(x.field.Name), paramType: String(a.ParamType), prop: x.name });
+    }
+  }
+  opGlobalsCache = out;
+  return out;
+}
+
+/** The global that a request field stands for (its parameter is marked as having one), or null. */
+function opGlobalOf(field: any, a: any): OpGlobal | null {
+  if (a.HasGlobal !== true) return null;
+  for (const g of opGlobals()) {
+    if (g.name === String(field.Name) && g.paramType === String(a.ParamType)) return g;
+  }
+  return null;
+}
+
 /** The tree of SDK classes with their unique names and files. */
 function opClasses(): OpClass | null {
   if (opClassesCache !== null) return opClassesCache;
@@ -256,6 +299,27 @@ function opRenderShared(file: string): string {
   body.push("");
   const input = imports.lib("security", "SecurityInput", true);
   imports.declare("Security");
+  imports.declare("Globals");
+  imports.declare("Options");
+  const globalsType: any = main ? (main as any).Globals : null;
+  const globals = opGlobals();
+  const options = imports.lib("config", "SDKOptions", true);
+  if (globals.length > 0 && globalsType) {
+    const model = tsTypeExpr(globalsType, imports);
+    const keys = globals.map((g) => tsString(g.prop)).join(" | ");
+    body.push("/**");
+    body.push(" * The global parameters: set once in the SDK options, each applies to every operation that");
+    body.push(" * takes it; a value given to a call wins over the options' one.");
+    body.push(" */");
+    body.push(`export type Globals = Pick<${model}, ${keys}>;`);
+  } else {
+    body.push("/** The API has no global parameters. */");
+    body.push("export type Globals = Record<never, never>;");
+  }
+  body.push("");
+  body.push("/** The options of the SDK: the runtime's options and the global parameters. */");
+  body.push(`export type Options = ${options}<Security> & Globals;`);
+  body.push("");
   if (sec && sec.Type) {
     const type = tsTypeExpr(sec.Type, imports);
     body.push("/** The credentials of the SDK. */");
@@ -294,10 +358,10 @@ function opRenderClass(file: string, index: number): string {
   if (doc !== "") lines.push(doc.replace(/\n$/, ""));
   lines.push(`export class ${name} extends ${client}<${security}> {`);
   if (isRoot) {
-    const options = imports.lib("config", "SDKOptions", true);
+    const options = imports.use(shared, "Options", true);
     const serverList = imports.use(shared, "ServerList");
     const inputs = imports.use(shared, "securityInputs");
-    lines.push(`  constructor(options: ${options}<${security}> = {}) {`);
+    lines.push(`  constructor(options: ${options} = {}) {`);
     lines.push(`    super(options, ${serverList}, ${inputs});`);
     lines.push("  }");
   }
@@ -406,10 +470,13 @@ function opRenderMethod(op: any, method: string, imports: TsImports): string {
         }
         const where = opParamWhere(String(a.ParamType));
         if (where === "") continue;
+        const global = opGlobalOf(x.field, a);
+        const value = global === null ? access + x.name
+          : `(${access}${x.name} ?? (this._options as ${imports.use("src/sdk/shared.ts", "Options", true)}).${global.prop})`;
         params.push({
           where,
           wire: String(a.Name || x.key),
-          value: access + x.name,
+          value,
           style: String(a.Style || ""),
           explode: a.Explode === true,
           allowReserved: a.AllowReserved === true,
@@ -427,7 +494,21 @@ function opRenderMethod(op: any, method: string, imports: TsImports): string {
   const result = opResultType(base.Response, imports);
   const doc = tsDocComment(op.Comments, "  ");
   if (doc !== "") lines.push(doc.replace(/\n$/, ""));
-  lines.push(`  async ${method}(${args.join(", ")}): Promise<${result.type}> {`);
+  // An operation paged by next-page URLs sends its request from a twin method that can be
+  // pointed at a page's URL and tells the URL it sent to; the method itself calls the twin.
+  const urlPaged = opURLPaging(op) !== null && result.type !== "void";
+  const at = urlPaged ? opAtMethod(method) : "";
+  if (urlPaged) {
+    const location = imports.lib("pagination", "PageLocation", true);
+    const names = args.map((a) => a.replace(/[?:].*$/, ""));
+    lines.push(`  async ${method}(${args.join(", ")}): Promise<${result.type}> {`);
+    lines.push(`    return this.${at}(undefined, ${names.join(", ")});`);
+    lines.push("  }");
+    lines.push("");
+    lines.push(`  private async ${at}($at: ${location} | undefined, ${args.join(", ")}): Promise<${result.type}> {`);
+  } else {
+    lines.push(`  async ${method}(${args.join(", ")}): Promise<${result.type}> {`);
+  }
 
   // Parameters.
   const enc = (p: OpParam) => toJSONExpr(p.type, p.value, imports);
@@ -500,14 +581,29 @@ function opRenderMethod(op: any, method: string, imports: TsImports): string {
   if (retries.codes !== "") spec.push(`retryCodes: ${retries.codes}`);
   const timeout = opTimeout(op);
   if (timeout > 0) spec.push(`timeoutMs: ${timeout}`);
+  if (urlPaged) spec.push("url: $at?.url");
   lines.push(`    const $response = await this._request({ ${spec.join(", ")} }, options);`);
+  if (urlPaged) lines.push(`    if ($at !== undefined) $at.sent = ${imports.lib("sdks", "requestURL")}($response);`);
 
   // The response.
   lines.push(...result.lines);
   lines.push("  }");
-  const pages = opRenderPages(op, method, requestType, requestOptional, ownSecurity ? opSecurity : null, params, result.type, base.Response, imports);
+  const pages = opRenderPages(op, method, requestType, requestOptional, ownSecurity ? opSecurity : null, params, result.type, base.Response, imports, at);
   if (pages !== "") lines.push("", pages);
   return lines.join("\n");
+}
+
+/** The next-URL output of an operation paged by URL ("links.next"), or null. */
+function opURLPaging(op: any): string | null {
+  const pg: any = op.Extensions ? op.Extensions.Pagination : null;
+  if (!pg || String(pg.Type || "") !== "url") return null;
+  const next = String((pg.Outputs && pg.Outputs.NextURL) || "");
+  return next === "" ? null : opDotted(next);
+}
+
+/** The twin of a URL-paged method that sends to a page's URL. */
+function opAtMethod(method: string): string {
+  return "_" + method + "At";
 }
 
 /** A JSONPath of the pagination settings ("$.data.next") as a dotted path ("data.next"). */
@@ -520,9 +616,13 @@ function opDotted(path: string): string {
  * iterable, asking for the next page by offset, page number or cursor as the settings say.
  */
 function opRenderPages(op: any, method: string, requestType: string, optional: boolean, security: any,
-                       params: OpParam[], resultType: string, response: any, imports: TsImports): string {
+                       params: OpParam[], resultType: string, response: any, imports: TsImports, at: string): string {
   const pg: any = op.Extensions ? op.Extensions.Pagination : null;
-  if (!pg || requestType === "" || resultType === "void") return "";
+  if (!pg || resultType === "void") return "";
+  if (String(pg.Type || "") === "url") {
+    return opRenderURLPages(op, method, requestType, optional, security, resultType, response, imports, at);
+  }
+  if (requestType === "") return "";
   const kind = String(pg.Type || "");
   const inputs = listOf(pg.Inputs as HostList<any>).map((i: any) => ({
     name: String(i.Name || ""), where: String(i.In || ""), type: String(i.Type || ""),
@@ -575,6 +675,54 @@ function opRenderPages(op: any, method: string, requestType: string, optional: b
   lines.push(`      return ${call};`);
   lines.push("    }, ($page) => {");
   lines.push(...body);
+  lines.push("    });");
+  lines.push("  }");
+  return lines.join("\n");
+}
+
+/**
+ * The page iterator of an operation paged by URL: the first page is the operation's request,
+ * each next one the same request sent to the URL the page before names (resolved against that
+ * page's URL, and on its origin), with the operation's headers, credentials and retries.
+ */
+function opRenderURLPages(op: any, method: string, requestType: string, optional: boolean, security: any,
+                          resultType: string, response: any, imports: TsImports, at: string): string {
+  const dotted = opURLPaging(op);
+  if (dotted === null || at === "") return "";
+  const okType = opSuccessType(response);
+  const page = okType ? `($page as ${tsTypeExpr(okType, imports)})` : "$page";
+  const json = okType ? toJSONExpr(okType, page, imports) : "$page";
+  const paginate = imports.lib("pagination", "paginate");
+  const nextURL = imports.lib("pagination", "nextURL");
+  const location = imports.lib("pagination", "PageLocation", true);
+  const options = imports.lib("sdks", "RequestOptions", true);
+  const sig: string[] = [];
+  const pass: string[] = [];
+  if (requestType !== "") {
+    sig.push(`request${optional ? "?" : ""}: ${requestType}`);
+    pass.push("request");
+  }
+  if (security) {
+    sig.push(`security?: ${tsTypeExpr(security.Type, imports)}`);
+    pass.push("security");
+  }
+  sig.push(`options?: ${options}`);
+  pass.push("options");
+  const call = (where: string) => `this.${at}(${[where, ...pass].join(", ")})`;
+  const lines: string[] = [];
+  lines.push(`  /** The pages of \`${method}\`, each fetched from the URL the page before names, as the loop asks for them. */`);
+  lines.push(`  ${method}Pages(${sig.join(", ")}): AsyncIterable<${resultType}> {`);
+  lines.push(`    let $at: ${location} = {};`);
+  lines.push(`    return ${paginate}(() => {`);
+  lines.push("      $at = {};");
+  lines.push(`      return ${call("$at")};`);
+  lines.push("    }, ($page) => {");
+  lines.push("      if (typeof $page !== \"object\" || $page === null || $at.sent === undefined) return null;");
+  lines.push(`      const $next = ${nextURL}(${json}, ${tsString(dotted)}, $at.sent);`);
+  lines.push("      if ($next === null) return null;");
+  lines.push("      const $where: " + location + " = { url: $next };");
+  lines.push("      $at = $where;");
+  lines.push(`      return () => ${call("$where")};`);
   lines.push("    });");
   lines.push("  }");
   return lines.join("\n");

@@ -1,5 +1,13 @@
 // Pagination: a paged operation hands back an async iterator over its pages.
 
+import { SDKValidationError } from "./errors.js";
+
+/**
+ * Where a page of URL paging is fetched from: `url` is the page's URL (none for the first page,
+ * which the operation builds), `sent` the URL the request went to, set once it was sent.
+ */
+export type PageLocation = { url?: string | undefined; sent?: string | undefined };
+
 /** A function that fetches one page. */
 export type PageFetcher<P> = () => Promise<P>;
 
@@ -81,10 +89,26 @@ export function nextCursor(body: unknown, dotted: string): string | number | nul
 
 /**
  * The URL of the next page from the response body at the dotted path, resolved against the URL
- * of the current page, or null when there is none.
+ * of the current page, or null when there is none. The next page is fetched with the client's
+ * credentials, so a URL on another origin than the current page's (scheme, host and port) is
+ * refused with SDKValidationError rather than followed.
  */
 export function nextURL(body: unknown, dotted: string, currentURL: string): string | null {
   const value = valueAtPath(body, dotted);
   if (typeof value !== "string" || value === "") return null;
-  return new URL(value, currentURL).toString();
+  const current = new URL(currentURL);
+  let next: URL;
+  try {
+    next = new URL(value, current);
+  } catch (err) {
+    throw new SDKValidationError("the next page URL is not a URL", value, "$." + dotted, err);
+  }
+  if (next.origin !== current.origin) {
+    throw new SDKValidationError(
+      `the next page URL ${JSON.stringify(next.toString())} is on another origin than ${current.origin}: not followed`,
+      value,
+      "$." + dotted,
+    );
+  }
+  return next.toString();
 }

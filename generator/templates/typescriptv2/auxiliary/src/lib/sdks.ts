@@ -6,6 +6,14 @@ import { retry, type RetryConfig } from "./retries.js";
 import { basicAuthorization, resolveSecurity, type SecurityInput, TokenCache } from "./security.js";
 import { percentEncode } from "./encodings.js";
 
+/** The URL each response's request was sent to (a custom fetch may leave `Response.url` empty). */
+const sentURLs = new WeakMap<Response, string>();
+
+/** The URL the request of a response was sent to, before redirects. */
+export function requestURL(response: Response): string {
+  return sentURLs.get(response) ?? response.url;
+}
+
 /** Per-call options of an operation method. */
 export type RequestOptions = {
   /** The retry policy of this call (wins over the operation's and the client's). */
@@ -177,6 +185,7 @@ export class ClientSDK<Security = unknown> {
     const response = await retry(attempt, { config: streamed ? { strategy: "none" } : config, statusCodes: codes, signal });
     // A refused token is dropped so that the next call fetches a new one.
     if (response.status === 401 && state) for (const grant of state.oauth2) this._tokens.invalidate(grant.credentials);
+    sentURLs.set(response, url.toString());
     return response;
   }
 }
