@@ -158,6 +158,8 @@ TEST_F(TypeScriptDocs, UsageSnippetsTypeCheckAgainstTheSDK) {
        {"[summary]", "[toc]", "[installation]", "[usage]", "[operations]", "[security]", "[pagination]", "[retries]",
         "[errors]", "[server]", "[http-client]"}},
       {"features", Fixture("features.yaml"), 4, {"[pagination]", "[security]", "[server]"}},
+      // Names, texts and examples with quotes, backticks, comment ends and line separators.
+      {"hostile", Fixture("hostile.yaml"), 2, {"[usage]", "[operations]"}},
   };
   if (!shared.empty()) {
     cases.push_back({"petstore-expanded", ReadText(shared / "3.0/yaml/petstore-expanded.yaml"), 4,
@@ -173,6 +175,18 @@ TEST_F(TypeScriptDocs, UsageSnippetsTypeCheckAgainstTheSDK) {
     for (const char* id : c.sections) {
       EXPECT_NE(readme.find(std::string("<!-- Start ") ), std::string::npos);
       EXPECT_NE(readme.find(std::string(" ") + id + " -->"), std::string::npos) << id << "\n" << readme;
+    }
+    // Outside comments, the document's statements stand only inside string literals.
+    for (const std::string& code : CodeBlocks(readme + usage, "typescript")) {
+      std::istringstream lines(code);
+      for (std::string line; std::getline(lines, line);) {
+        for (const char* injected : {"console.log('pwned')", "throw new Error('pwned')", "pwned();", "globalThis.pwned"}) {
+          const auto at = line.find(injected);
+          if (at == std::string::npos) continue;
+          EXPECT_TRUE(line.find('"') < at) << line;
+        }
+      }
+      EXPECT_EQ(code.find("\xe2\x80\xa8"), std::string::npos) << code;
     }
     const int snippets = ExtractSnippets(dir);
     EXPECT_GT(snippets, c.operations);
@@ -208,6 +222,31 @@ TEST_F(TypeScriptDocs, ExamplesOfTheDocumentReachTheSnippets) {
   ASSERT_NE(main, std::string::npos);
   EXPECT_NE(readme.find("sdk.books.addBook(", main), std::string::npos) << readme;
   EXPECT_NE(readme.find("listBooksPages("), std::string::npos) << readme;
+}
+
+// The examples are stored in gen.lock under each operation's default example name: a stored
+// value stays where the document gives none, and the document's own example wins over a stored
+// one.
+TEST_F(TypeScriptDocs, ExamplesStoredInTheLockFileAreKept) {
+  const std::string doc = Fixture("docs.yaml");
+  ASSERT_EQ(Generate(doc, out_), "") << log_;
+  std::string lock = ReadText(out_ / ".vantorel/gen.lock");
+  const std::string stored = "    vantorel-default-list-books:\n      parameters:\n        query:\n          limit: 25\n";
+  const auto at = lock.find(stored);
+  ASSERT_NE(at, std::string::npos) << lock;
+  lock.replace(at, stored.size(),
+               "    vantorel-default-list-books:\n      parameters:\n        query:\n          offset: 40\n          limit: 99\n");
+  WriteText(out_ / ".vantorel/gen.lock", lock);
+  ASSERT_EQ(Generate(doc, out_), "") << log_;
+  const std::string usage = ReadText(out_ / "USAGE.md");
+  const auto list = usage.find("sdk.books.listBooks(");
+  ASSERT_NE(list, std::string::npos) << usage;
+  const std::string call = usage.substr(list, usage.find(");", list) - list);
+  EXPECT_NE(call.find("offset: 40,"), std::string::npos) << call;
+  EXPECT_NE(call.find("limit: 25,"), std::string::npos) << call;
+  EXPECT_EQ(call.find("99"), std::string::npos) << call;
+  const std::string again = ReadText(out_ / ".vantorel/gen.lock");
+  EXPECT_NE(again.find("offset: 40"), std::string::npos) << again;
 }
 
 // Text the user wrote outside the blocks, and a section the user marked as left alone, survive

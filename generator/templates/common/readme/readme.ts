@@ -144,6 +144,21 @@ function readmeWithTOC(doc: string, sections: ReadmeSection[]): string {
   return replaced !== undefined && replaced !== null ? String(replaced) : doc;
 }
 
+/**
+ * Markdown of the document (a description) for a section: its headers below the section's, no
+ * comment markers (which would end or start blocks), and every code fence it opens closed.
+ */
+function readmeDocumentText(text: string): string {
+  let md = String(text).replace(/\r\n?/g, "\n");
+  while (/<!--|-->/.test(md)) md = md.replace(/<!--|-->/g, "");
+  md = md.trim();
+  for (const fence of ["```", "~~~"]) {
+    const count = md.split("\n").filter((l) => l.trimStart().startsWith(fence)).length;
+    if (count % 2 === 1) md += "\n" + fence;
+  }
+  return String(adjustHeadings(2, md)).trim();
+}
+
 /** Writes the README: the shared sections with the target's language, over the existing file. */
 function readmeRender(lang: ReadmeLanguage, sdk: SDK | null, path: string = "README.md"): string {
   let existing: string | null = null;

@@ -24,7 +24,7 @@ var tsReadmeLanguage: ReadmeLanguage = {
     const comments: any = main ? main.Comments : null;
     const lines = [`The TypeScript SDK \`${sdkName}\`: an ES module package for Node.js 18 or later and browsers, without runtime dependencies.`];
     const about = comments ? String(comments.Description || comments.Summary || "") : "";
-    if (about.trim() !== "") lines.push("", String(adjustHeadings(2, about.replace(/\r\n?/g, "\n").replace(/<!--|-->/g, ""))).trim());
+    if (about.trim() !== "") lines.push("", readmeDocumentText(about));
     return lines.join("\n");
   },
   installation(): string {
