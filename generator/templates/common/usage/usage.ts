@@ -195,8 +195,14 @@ function usageSynthesize(t: TypeDef | null | undefined, hint: string, depth: num
       const out: Record<string, unknown> = {};
       for (const f of listOf(t.Fields)) {
         const field: any = f;
-        if (field.Optional === true || field.IsAdditionalProperties === true) continue;
+        if (field.IsAdditionalProperties === true) continue;
         const key = String(field.OriginalName || field.Name);
+        if (field.Optional === true) {
+          // An optional field shows the example of its own schema, when it has one.
+          const own = depth < 3 ? usageTypeExample(field.Type) : undefined;
+          if (own !== undefined) out[key] = own;
+          continue;
+        }
         const constant = field.Const && field.Const.Value !== undefined ? field.Const.Value : undefined;
         out[key] = constant !== undefined ? JSON.parse(JSON.stringify(constant)) : usageSynthesize(field.Type, key, depth + 1);
       }

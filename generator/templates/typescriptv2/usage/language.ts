@@ -214,6 +214,8 @@ function tsUsageObject(t: TypeDef, v: Record<string, unknown> | undefined, inden
     if (f.IsAdditionalProperties === true) continue;
     const constant = tsUsageHeld(f.Const);
     let value: unknown = pick !== null ? pick(x) : v !== undefined && Object.prototype.hasOwnProperty.call(v, x.key) ? v[x.key] : undefined;
+    // Without an example of the object, an optional field shows the example of its own schema.
+    if (value === undefined && pick === null && v === undefined && f.Optional === true && depth < 3) value = usageTypeExample(f.Type);
     if (value === undefined && f.Optional === true) continue;
     let text: string;
     if (constant !== undefined) text = tsUsageJSON(constant);
