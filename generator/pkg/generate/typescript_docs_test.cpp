@@ -164,6 +164,8 @@ TEST_F(TypeScriptDocs, UsageSnippetsTypeCheckAgainstTheSDK) {
   if (!shared.empty()) {
     cases.push_back({"petstore-expanded", ReadText(shared / "3.0/yaml/petstore-expanded.yaml"), 4,
                      {"[installation]", "[usage]", "[operations]", "[errors]", "[server]"}});
+    // A file body and multipart forms with one file and with several.
+    cases.push_back({"file-uploads", ReadText(shared / "3.0/yaml/file-uploads.yaml"), 3, {"[file-upload]", "[usage]"}});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

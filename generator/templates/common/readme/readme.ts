@@ -49,6 +49,10 @@ interface ReadmeLanguage {
   retriesSnippet(usage: UsageContext | null): string;
   errorsSnippet(usage: UsageContext | null): string;
   serverSnippet(usage: UsageContext | null): string;
+  /** A call of an operation that has servers of its own, on a server of the user's. */
+  operationServerSnippet(usage: UsageContext): string;
+  /** A call of an operation that uploads a file. */
+  fileUploadSnippet(usage: UsageContext): string;
   httpClientSnippet(): string;
   /** Prose of the feature sections that names the target's own types. */
   text(key: string): string;
@@ -179,6 +183,7 @@ require("readme/sections/usage.ts");
 require("readme/sections/operations.ts");
 require("readme/sections/security.ts");
 require("readme/sections/pagination.ts");
+require("readme/sections/file_uploads.ts");
 require("readme/sections/retries.ts");
 require("readme/sections/errors.ts");
 require("readme/sections/server.ts");

@@ -79,6 +79,18 @@ var tsReadmeLanguage: ReadmeLanguage = {
     const extra = [`serverURL: ${tsString(chosen)},`];
     return tsReadmeSnippet([], extra, op ? tsUsageCall(op, "  ") : "  console.log(sdk);");
   },
+  operationServerSnippet(usage: UsageContext): string {
+    const op: any = usage.Operation;
+    if (!op) return "";
+    const servers = op.Servers ? listOf(op.Servers.Servers as HostList<any>) : [];
+    const url = servers.length > 0 ? String(servers[0].URL || "") : "";
+    const chosen = /^[a-z]+:\/\//i.test(url) && url.indexOf("{") < 0 ? url : "https://api.example.com";
+    return tsReadmeSnippet([], [], tsReadmeCallWithOptions(op, `{ serverURL: ${tsString(chosen)} }`));
+  },
+  fileUploadSnippet(usage: UsageContext): string {
+    const op: any = usage.Operation;
+    return op ? tsReadmeSnippet([], [], tsUsageCall(op, "  ")) : "";
+  },
   httpClientSnippet(): string {
     const inner = "  console.log(sdk);";
     const setup = [
@@ -100,6 +112,8 @@ var tsReadmeLanguage: ReadmeLanguage = {
       case "errors": return "A response the operation does not declare raises `SDKError` with the status code, headers and body; the error responses the document declares raise their own classes (under `errors`), which extend it. A response body that does not match its model raises `SDKValidationError`, a network failure `ConnectionError`, a time-out `RequestTimeoutError` and an aborted call `RequestAbortedError`.";
       case "server-index": return "The SDK uses the first server of the document. Pick another with the `serverIdx` option, and fill its variables with `serverVariables`:";
       case "server-url": return "Any URL may replace the document's servers with the `serverURL` option (or for one call, with `serverURL` in its options):";
+      case "server-operation": return "Operations with servers of their own use them; `serverURL` in a call's options replaces them for that call:";
+      case "file-upload": return "A file goes in the request as a `Blob` (a `File` too), a `ReadableStream` of bytes or a `Uint8Array`; in a browser a file input's `File` serves as it is. A streamed body is sent once and never retried.";
       case "http-client": return "Requests go through the platform's `fetch`. Give the SDK a function of your own in its `fetch` option to add logging, a proxy or test doubles:";
       default: return "";
     }

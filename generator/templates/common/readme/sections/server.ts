@@ -18,6 +18,11 @@ registerReadmeSection({
     const snippet = lang.serverSnippet(usageMainExample(sdk));
     out.push("### Override Server URL", "", lang.text("server-url"));
     if (snippet !== "") out.push("", usageFence(lang.usage.fence, snippet));
+    const own = usageFeatureExample(sdk, [usageScope("server", "methodServerURLs", false)]);
+    if (own !== null) {
+      const perOperation = lang.operationServerSnippet(own);
+      if (perOperation !== "") out.push("", "### Per-Operation Servers", "", lang.text("server-operation"), "", usageFence(lang.usage.fence, perOperation));
+    }
     return out.join("\n");
   },
 });
