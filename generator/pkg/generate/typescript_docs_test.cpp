@@ -219,6 +219,9 @@ TEST_F(TypeScriptDocs, ExamplesOfTheDocumentReachTheSnippets) {
   }
   EXPECT_EQ(usage.find("unknownKey"), std::string::npos) << "a key the type lacks is left out";
   EXPECT_EQ(usage.find("\xe2\x80\xa8"), std::string::npos) << "a raw line separator";
+  // The document's headers sit below the summary's; the table of contents lists sections only.
+  EXPECT_NE(readme.find("\n### Borrowing\n"), std::string::npos) << readme;
+  EXPECT_EQ(readme.find("(#borrowing)"), std::string::npos) << readme;
   // The main example is the operation the document prefers.
   const auto main = readme.find("[usage] -->");
   ASSERT_NE(main, std::string::npos);
@@ -310,6 +313,17 @@ TEST_F(TypeScriptDocs, ReadmeBlocksSurviveRegeneration) {
   // A third generation changes nothing more.
   ASSERT_EQ(Generate(doc, out_), "") << log_;
   EXPECT_EQ(ReadText(out_ / "README.md"), second);
+  // Without paging in the document, the pagination block and its entry go; the rest stays.
+  std::string unpaged = doc;
+  const auto paging = unpaged.find("x-vantorel-pagination:");
+  ASSERT_NE(paging, std::string::npos);
+  unpaged.replace(paging, std::string("x-vantorel-pagination:").size(), "x-other-pagination:");
+  ASSERT_EQ(Generate(unpaged, out_), "") << log_;
+  const std::string third = ReadText(out_ / "README.md");
+  EXPECT_EQ(third.find("[pagination]"), std::string::npos) << third;
+  EXPECT_EQ(third.find("(#pagination)"), std::string::npos) << third;
+  EXPECT_NE(third.find("## Our Notes\n\nKept as well."), std::string::npos) << third;
+  EXPECT_NE(third.find(retriesStart), std::string::npos) << third;
 }
 
 TEST_F(TypeScriptDocs, TwoGenerationsWriteTheSameDocs) {
