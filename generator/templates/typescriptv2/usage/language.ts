@@ -203,7 +203,8 @@ function tsUsageLiteral(t: TypeDef | null | undefined, v: unknown, hint: string,
 
 /**
  * An object literal of the class `t`: every required field, and the optional ones the example
- * gives. `only` lists the fields to write instead (by TypeScript property name).
+ * `v` (or, without one, the field's own schema) gives. With `pick`, each field's value comes
+ * from it instead (undefined leaves an optional field out).
  */
 function tsUsageObject(t: TypeDef, v: Record<string, unknown> | undefined, indent: string, depth: number,
                        pick: ((x: TsField) => unknown) | null): string {
