@@ -68,9 +68,23 @@ constexpr ScriptTypeDecl kTypes[] = {
      "What one usage example is rendered from."},
     {"Example", "interface Example {\n  Name(): string;\n  ToJSON(): string;\n  ToString(): string;\n}",
      "A named example value of the AST."},
+    {"ExampleStore",
+     "interface ExampleStore<T> {\n  Set(key: string, value: T): void;\n  Get(key: string): T | null;\n"
+     "  Has(key: string): boolean;\n  Delete(key: string): void;\n  Keys(): HostList<string>;\n  Len(): number;\n}",
+     "A map of the lock file's examples, in insertion order; `Set` keeps a present key's place."},
+    {"ParameterExamples",
+     "interface ParameterExamples {\n  Path: ExampleStore<YamlNode> | null;\n  Query: ExampleStore<YamlNode> | null;\n"
+     "  Header: ExampleStore<YamlNode> | null;\n}",
+     "Parameter values by location and name (assigning a map copies it)."},
+    {"OperationExamples",
+     "interface OperationExamples {\n  Parameters?: ParameterExamples | null;\n"
+     "  RequestBody?: ExampleStore<YamlNode> | null;\n  Responses?: ExampleStore<ExampleStore<YamlNode>> | null;\n}",
+     "One example of an operation: parameters, the body by content type, responses by status and content type."},
     {"Examples",
-     "interface Examples {\n  NewOperationExamplesMap(): object;\n  NewExamplesMap(): object;\n"
-     "  NewParameterExamples(): object;\n  NewResponsesExamplesMap(): object;\n  NewYamlNodeMap(): object;\n"
+     "interface Examples {\n  NewOperationExamplesMap(): ExampleStore<OperationExamples>;\n"
+     "  NewExamplesMap(): ExampleStore<ExampleStore<OperationExamples>>;\n"
+     "  NewParameterExamples(): ParameterExamples;\n  NewResponsesExamplesMap(): ExampleStore<ExampleStore<YamlNode>>;\n"
+     "  NewYamlNodeMap(): ExampleStore<YamlNode>;\n"
      "  NewExample(name: string, value: YamlNode | null): Example;\n"
      "  YamlNodeFromString(text: string, node?: YamlNode): YamlNode | undefined;\n"
      "  GetDefaultExampleName(operation: Operation): string;\n  IsDefaultExample(name: string): boolean;\n}",

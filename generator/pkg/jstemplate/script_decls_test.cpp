@@ -110,6 +110,16 @@ function render(ast: AST, readme: string): string {
   const helper = examplesHelper();
   const node = helper.YamlNodeFromString("a: 1");
   if (node) helper.NewExample("first", node).Name();
+  const values = helper.NewYamlNodeMap();
+  if (node) values.Set("limit", node);
+  const params: ParameterExamples = helper.NewParameterExamples();
+  params.Query = values;
+  const stored = helper.NewExamplesMap();
+  const set = helper.NewOperationExamplesMap();
+  set.Set("vantorel-default-list", { Parameters: params, RequestBody: values });
+  stored.Set("list", set);
+  const again: YamlNode | null = stored.Get("list")?.Get("vantorel-default-list")?.Parameters?.Query?.Get("limit") ?? null;
+  if (again !== null && stored.Keys().length !== stored.Len()) debug(again);
   withTimeout(() => { writeFile("docs/" + name + ".md", quote(field.Name), 0o644); }, 1000, "readme", "docs");
   const comment: TrackedComment = getComment(registerComment("", "Pet", "name", "The name", ""));
   const config = getTargetDefaultTemplateConfig("go");

@@ -3,6 +3,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -86,9 +88,116 @@ HostValue Shared(std::shared_ptr<T> value) {
 
 using script_host::Method;
 
+// A record of type T held by the argument, shared with the script's object when that owns it
+// (later changes through either reach both) and copied otherwise; null when the argument holds
+// no T.
+template <class T>
+std::shared_ptr<T> SharedArg(const HostValue& v) {
+  const js::HostObject* origin = nullptr;
+  T* p = script_host::As<T>(v, &origin);
+  if (p == nullptr) return nullptr;
+  if (origin != nullptr && origin->owner) return std::shared_ptr<T>(origin->owner, p);
+  return std::make_shared<T>(*p);
+}
+
+// The operation examples an argument gives: an `OperationExamples` record (copied), or a plain
+// object whose `Parameters`, `RequestBody` and `Responses` hold the records the helper makes.
+support::Result<config::lockfile::OperationExamples> OperationExamplesArg(const HostValue& v) {
+  namespace lf = config::lockfile;
+  if (auto* given = script_host::As<lf::OperationExamples>(v)) return *given;
+  if (v.AsMap() == nullptr) {
+    return std::unexpected(support::Errorf("Set: value must be operation examples, got %s", HostTypeName(v)));
+  }
+  lf::OperationExamples out;
+  auto part = [&](const char* key, auto& field) -> support::Error {
+    using Want = typename std::remove_reference_t<decltype(field)>::element_type;
+    const HostValue* item = v.Find(key);
+    if (item == nullptr || item->IsNullish()) return {};
+    field = SharedArg<Want>(*item);
+    if (!field) return support::Errorf("Set: %s must be a map the examples helper made, got %s", key, HostTypeName(*item));
+    return {};
+  };
+  if (support::Error err = part("Parameters", out.Parameters)) return std::unexpected(err);
+  if (support::Error err = part("RequestBody", out.RequestBody)) return std::unexpected(err);
+  if (support::Error err = part("Responses", out.Responses)) return std::unexpected(err);
+  return out;
+}
+
+// `Set`, `Get`, `Has`, `Delete`, `Keys` and `Len` of a text-keyed map of the examples helper.
+// `Get` gives the entry itself where entries are shared records (changes reach the map), a
+// copy where they are held by value; null when the key is absent.
+template <class M, class ToValue, class FromValue>
+std::vector<js::HostMethod> MapMethods(ToValue toValue, FromValue fromValue) {
+  using C = js::CallContext;
+  return {
+      Method<M>("Set",
+                [toValue](M& m, C& c) -> Result {
+                  auto value = toValue(c.Argument(1));
+                  if (!value) return std::unexpected(value.error());
+                  m.Set(c.Argument(0).ToString(), std::move(*value));
+                  return HostValue();
+                }),
+      Method<M>("Get",
+                [fromValue](M& m, C& c) -> Result {
+                  auto [value, found] = m.Get(c.Argument(0).ToString());
+                  if (!found) return HostValue(js::Null{});
+                  return fromValue(value);
+                }),
+      Method<M>("Has", [](M& m, C& c) -> Result { return HostValue(m.Has(c.Argument(0).ToString())); }),
+      Method<M>("Delete",
+                [](M& m, C& c) -> Result {
+                  m.Delete(c.Argument(0).ToString());
+                  return HostValue();
+                }),
+      Method<M>("Keys",
+                [](M& m, C&) -> Result {
+                  js::List keys;
+                  m.Keys()([&](const std::string& k) {
+                    keys.emplace_back(k);
+                    return true;
+                  });
+                  return HostValue(std::move(keys));
+                }),
+      Method<M>("Len", [](M& m, C&) -> Result { return HostValue(static_cast<long long>(m.Len())); }),
+  };
+}
+
+// Entries that are shared records: the argument's record (shared or copied), the entry itself.
+template <class T>
+auto SharedEntry(std::string_view what) {
+  return [what](const HostValue& v) -> support::Result<std::shared_ptr<T>> {
+    auto p = SharedArg<T>(v);
+    if (!p) return std::unexpected(support::Errorf("Set: value must be %s, got %s", what, HostTypeName(v)));
+    return p;
+  };
+}
+template <class T>
+HostValue EntryValue(const std::shared_ptr<T>& p) {
+  if (!p) return HostValue(js::Null{});
+  return script_host::Owned(p);
+}
+
+void RegisterExampleMapMethods() {
+  namespace lf = config::lockfile;
+  js::RegisterHostMethods(r::TypeOf<lf::Examples>(),
+                          MapMethods<lf::Examples>(SharedEntry<lf::ExampleMap>("an operation examples map"),
+                                                   EntryValue<lf::ExampleMap>));
+  js::RegisterHostMethods(r::TypeOf<lf::ExampleMap>(),
+                          MapMethods<lf::ExampleMap>(OperationExamplesArg, [](const lf::OperationExamples& e) {
+                            return script_host::Owned(std::make_shared<lf::OperationExamples>(e));
+                          }));
+  js::RegisterHostMethods(r::TypeOf<lf::ValueMap>(),
+                          MapMethods<lf::ValueMap>(SharedEntry<support::yaml::Node>("a YAML node"),
+                                                   EntryValue<support::yaml::Node>));
+  js::RegisterHostMethods(r::TypeOf<examples::ResponsesExamplesMap>(),
+                          MapMethods<examples::ResponsesExamplesMap>(SharedEntry<lf::ValueMap>("a YAML node map"),
+                                                                     EntryValue<lf::ValueMap>));
+}
+
 void RegisterExamplesMethods() {
   static std::once_flag once;
   std::call_once(once, [] {
+    RegisterExampleMapMethods();
     using C = js::CallContext;
     using E = ExamplesHelper;
     js::RegisterHostMethods(

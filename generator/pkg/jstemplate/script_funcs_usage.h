@@ -14,6 +14,16 @@
 // snippet", writes the unformatted snippet to temp/<file name> through the writer and returns
 // it unformatted.
 //
+// The maps the examples helper makes (the lock file's examples: operation id -> example name ->
+// operation examples; names -> YAML nodes; status -> content type -> node) offer `Set`, `Get`,
+// `Has`, `Delete`, `Keys` and `Len` to scripts. Entries that are maps or nodes are shared with
+// the script's object; an operation example is set from a plain object with `Parameters`,
+// `RequestBody` and `Responses` and read back as a copy:
+//
+//   const h = examplesHelper(); const q = h.NewYamlNodeMap(); q.Set("limit", h.YamlNodeFromString("10"));
+//   const p = h.NewParameterExamples(); p.Query = q;            // assigning a field copies the map
+//   const set = h.NewOperationExamplesMap(); set.Set("vantorel-default-list", {Parameters: p});
+//
 // The functions keep a copy of the configuration; the services it points to are the run's.
 #pragma once
 

@@ -312,6 +312,28 @@ TEST_F(UsageFuncs, ExamplesHelper) {
       {"const x = examplesHelper(); [x.NewExamplesMap(), x.NewOperationExamplesMap(), x.NewParameterExamples(),"
        " x.NewResponsesExamplesMap(), x.NewYamlNodeMap()].every(m => typeof m === 'object' && m !== null)",
        "true"},
+      // The maps are filled and read from scripts; entries that are maps or nodes stay shared (an
+      // assignment to a record's field copies).
+      {"{ const h = examplesHelper(); const m = h.NewYamlNodeMap(); m.Set('b', h.YamlNodeFromString('1'));"
+       " m.Set('a', h.YamlNodeFromString('[2]')); m.Set('b', h.YamlNodeFromString('3'));"
+       " [m.Len(), m.Keys().join(','), m.Has('a'), m.Has('z'), m.Get('z'), h.NewExample('x', m.Get('b')).ToJSON()].join('|') }",
+       "2|b,a|true|false||3"},
+      {"{ const h = examplesHelper(); const all = h.NewExamplesMap(); const set = h.NewOperationExamplesMap();"
+       " all.Set('listPets', set); const p = h.NewParameterExamples(); const q = h.NewYamlNodeMap();"
+       " q.Set('limit', h.YamlNodeFromString('10')); p.Query = q; const body = h.NewYamlNodeMap();"
+       " body.Set('application/json', h.YamlNodeFromString('{\"a\": 1}'));"
+       " set.Set('vantorel-default-list-pets', {Parameters: p, RequestBody: body});"
+       " const got = all.Get('listPets').Get('vantorel-default-list-pets');"
+       " [all.Get('listPets').Len(), got.Parameters.Query.Keys().join(','),"
+       "  h.NewExample('x', got.Parameters.Query.Get('limit')).ToJSON(), got.RequestBody.Keys().join(','), got.Responses].join('|') }",
+       "1|limit|10|application/json|"},
+      {"{ const h = examplesHelper(); h.NewYamlNodeMap().Set('a', 'text') }",
+       "error: Error: Set: value must be a YAML node, got string"},
+      {"{ const h = examplesHelper(); h.NewOperationExamplesMap().Set('a', {RequestBody: 'x'}) }",
+       "error: Error: Set: RequestBody must be a map the examples helper made, got string"},
+      {"{ const h = examplesHelper(); const r = h.NewResponsesExamplesMap(); r.Set('200', h.NewYamlNodeMap());"
+       " r.Get('200').Set('text/plain', h.YamlNodeFromString('ok')); r.Get('200').Keys().join(',') }",
+       "text/plain"},
   };
   for (const auto& [script, want] : cases) {
     const std::string got = Text(Run(*engine, script));

@@ -158,13 +158,37 @@ interface Example {
   ToString(): string;
 }
 
+/** A map of the lock file's examples, in insertion order; `Set` keeps a present key's place. */
+interface ExampleStore<T> {
+  Set(key: string, value: T): void;
+  Get(key: string): T | null;
+  Has(key: string): boolean;
+  Delete(key: string): void;
+  Keys(): HostList<string>;
+  Len(): number;
+}
+
+/** Parameter values by location and name (assigning a map copies it). */
+interface ParameterExamples {
+  Path: ExampleStore<YamlNode> | null;
+  Query: ExampleStore<YamlNode> | null;
+  Header: ExampleStore<YamlNode> | null;
+}
+
+/** One example of an operation: parameters, the body by content type, responses by status and content type. */
+interface OperationExamples {
+  Parameters?: ParameterExamples | null;
+  RequestBody?: ExampleStore<YamlNode> | null;
+  Responses?: ExampleStore<ExampleStore<YamlNode>> | null;
+}
+
 /** Makers of the example maps of the lock file and of AST examples. */
 interface Examples {
-  NewOperationExamplesMap(): object;
-  NewExamplesMap(): object;
-  NewParameterExamples(): object;
-  NewResponsesExamplesMap(): object;
-  NewYamlNodeMap(): object;
+  NewOperationExamplesMap(): ExampleStore<OperationExamples>;
+  NewExamplesMap(): ExampleStore<ExampleStore<OperationExamples>>;
+  NewParameterExamples(): ParameterExamples;
+  NewResponsesExamplesMap(): ExampleStore<ExampleStore<YamlNode>>;
+  NewYamlNodeMap(): ExampleStore<YamlNode>;
   NewExample(name: string, value: YamlNode | null): Example;
   YamlNodeFromString(text: string, node?: YamlNode): YamlNode | undefined;
   GetDefaultExampleName(operation: Operation): string;
