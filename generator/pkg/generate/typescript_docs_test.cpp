@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "generator/pkg/generate/generator.h"
+#include "generator/pkg/generate/typescript_test_util.h"
 #include "generator/pkg/logging/logging.h"
 #include "support/process/process.h"
 #include "support/testing/testdata.h"
@@ -25,22 +26,10 @@ namespace {
 namespace stdfs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string ReadText(const stdfs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteText(const stdfs::path& p, const std::string& text) {
-  stdfs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
-
-stdfs::path PinnedTSC() {
-  stdfs::path tsc = support::testing::SourcePath("support/js/npm/node_modules/typescript/bin/tsc");
-  return stdfs::exists(tsc) ? tsc : stdfs::path();
-}
+using typescript_testing::PinnedTSC;
+using typescript_testing::ReadText;
+using typescript_testing::TypeCheck;
+using typescript_testing::WriteText;
 
 // The code blocks of a Markdown text fenced as `lang`.
 std::vector<std::string> CodeBlocks(const std::string& markdown, const std::string& lang) {
@@ -92,18 +81,7 @@ class TypeScriptDocs : public ::testing::Test {
   }
 
   std::string Generate(const std::string& text, const stdfs::path& dir) {
-    auto g = New({WithLogger(logging::NewWriterLogger(logging::Level::Info, [this](std::string_view l) { log_ += l; }, {})),
-                  WithGenVersion("1.0.0"), WithCLIVersion("1.0.0-test")});
-    EXPECT_TRUE(g);
-    if (!g) return "no generator";
-    Errors errs = (*g)->Generate(support::Context(), text, "openapi.yaml", false, "typescript", dir.string(), false);
-    std::string out;
-    for (const auto& e : errs) {
-      const std::string m = e.Message();
-      if (m.starts_with("validation hint:") || m.starts_with("validation warn:")) continue;
-      out += m + "\n";
-    }
-    return out;
+    return typescript_testing::GenerateTypeScript(text, dir, [this](std::string_view l) { log_ += l; });
   }
 
   // Writes every TypeScript block of the README and USAGE.md of the package in `dir` into
@@ -124,15 +102,6 @@ class TypeScriptDocs : public ::testing::Test {
               "    \"noEmit\": true,\n    \"skipLibCheck\": true,\n    \"paths\": { \"" + name +
                   "\": [\"../src/index.ts\"] }\n  },\n  \"include\": [\"*.ts\"]\n}\n");
     return n;
-  }
-
-  std::string TypeCheck(const stdfs::path& dir) {
-    support::process::Command c{.Program = "node", .Args = {PinnedTSC().string(), "--noEmit", "-p", dir.string()}};
-    c.Timeout = 180s;
-    auto out = support::process::Run(c);
-    if (out) return {};
-    const auto* failed = support::As<support::process::Output>(out.error());
-    return out.error().Message() + "\n" + (failed ? failed->Stdout + failed->Stderr : std::string());
   }
 
   stdfs::path out_;

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "generator/pkg/generate/generator.h"
+#include "generator/pkg/generate/typescript_test_util.h"
 #include "generator/pkg/logging/logging.h"
 #include "support/errors.h"
 #include "support/process/process.h"
@@ -31,19 +32,7 @@ namespace {
 
 namespace sfs = std::filesystem;
 
-std::string ReadFile(const sfs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::pair<bool, std::string> RunCommand(support::process::Command cmd) {
-  auto ran = support::process::Run(cmd);
-  if (ran) return {true, ran->Stdout + ran->Stderr};
-  if (const auto* o = support::As<support::process::Output>(ran.error())) {
-    return {false, o->Stdout + o->Stderr + " (exit " + std::to_string(o->ExitCode) + ")"};
-  }
-  return {false, ran.error().Message()};
-}
+using typescript_testing::RunCommand;
 
 // Uses of the SDK that must type-check: the globals are typed options of the SDK, and a call
 // takes its own value of each.
@@ -77,17 +66,8 @@ class TypeScriptOperations : public ::testing::Test {
     sfs::create_directories(dir_);
 
     const std::string doc =
-        ReadFile(support::testing::SourcePath("generator/pkg/generate/testdata/typescript/operations.yaml"));
-    auto g = New({WithLogger(logging::NewWriterLogger(logging::Level::Error, [](std::string_view) {}, {})),
-                  WithGenVersion("1.0.0"), WithCLIVersion("1.0.0-test")});
-    if (!g) {
-      problem_ = "no generator: " + g.error().Message();
-      return;
-    }
-    for (const auto& e : (*g)->Generate(support::Context(), doc, "openapi.yaml", false, "typescript", dir_.string(), false)) {
-      const std::string m = e.Message();
-      if (!m.starts_with("validation hint:") && !m.starts_with("validation warn:")) problem_ += m + "\n";
-    }
+        typescript_testing::ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/typescript/operations.yaml"));
+    problem_ = typescript_testing::GenerateTypeScript(doc, dir_, [](std::string_view) {}, logging::Level::Error);
     if (!problem_.empty()) return;
     std::ofstream(dir_ / "src" / "usage_check.ts") << kUsage;
     sfs::copy_file(support::testing::SourcePath("generator/pkg/generate/testdata/typescript/operations_test.mjs"),

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "generator/pkg/generate/generator.h"
+#include "generator/pkg/generate/typescript_test_util.h"
 #include "generator/pkg/logging/logging.h"
 #include "support/fs/fs.h"
 #include "support/process/process.h"
@@ -26,18 +27,9 @@ namespace {
 namespace stdfs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string ReadText(const stdfs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The pinned compiler of support/js/npm, or empty when the npm folder lacks it.
-stdfs::path PinnedTSC() {
-  stdfs::path tsc = support::testing::SourcePath("support/js/npm/node_modules/typescript/bin/tsc");
-  return stdfs::exists(tsc) ? tsc : stdfs::path();
-}
+using typescript_testing::PinnedTSC;
+using typescript_testing::ReadText;
+using typescript_testing::TypeCheck;
 
 class TypeScriptTarget : public ::testing::Test {
  protected:
@@ -62,28 +54,9 @@ class TypeScriptTarget : public ::testing::Test {
     return GenerateText(text, dir);
   }
   std::string GenerateText(const std::string& text, const stdfs::path& dir) {
-    auto g = New({WithLogger(logging::NewWriterLogger(std::getenv("VANTOREL_KEEP_TS_OUTPUT") ? logging::Level::Debug : logging::Level::Info, [this](std::string_view l) { log_ += l; }, {})),
-                  WithGenVersion("1.0.0"), WithCLIVersion("1.0.0-test")});
-    EXPECT_TRUE(g);
-    if (!g) return "no generator";
-    Errors errs = (*g)->Generate(support::Context(), text, "openapi.yaml", false, "typescript", dir.string(), false);
-    std::string out;
-    for (const auto& e : errs) {
-      const std::string m = e.Message();
-      if (m.starts_with("validation hint:") || m.starts_with("validation warn:")) continue;
-      out += m + "\n";
-    }
-    return out;
-  }
-
-  // Runs the pinned compiler over the package in `dir`: its output, empty on success.
-  std::string TypeCheck(const stdfs::path& dir) {
-    support::process::Command c{.Program = "node", .Args = {PinnedTSC().string(), "--noEmit", "-p", dir.string()}};
-    c.Timeout = 180s;
-    auto out = support::process::Run(c);
-    if (out) return {};
-    const auto* failed = support::As<support::process::Output>(out.error());
-    return out.error().Message() + "\n" + (failed ? failed->Stdout + failed->Stderr : std::string());
+    return typescript_testing::GenerateTypeScript(
+        text, dir, [this](std::string_view l) { log_ += l; },
+        std::getenv("VANTOREL_KEEP_TS_OUTPUT") ? logging::Level::Debug : logging::Level::Info);
   }
 
   stdfs::path root_;
