@@ -1,21 +1,22 @@
 // A generation of the built-in `typescript` target over the shared benchmark document
 // (bench/document.h, 150 paths: 450 operations, 150 models; its paths' parameter renamed, see
-// `Text`), into memory: the generator runs
-// with `WithDontWrite` over an in-memory file system that holds only its gen.yaml, so its files
-// end in the run's virtual file map and nothing touches the disk. Formatting is on (the dprint
-// TypeScript plugin formats every .ts file) and the mock server is off, as for an SDK. Against
-// it: loading the same bytes into the document model with validation (`UnmarshalBytes`), in the
-// same run, alternating with the generations. One generation precedes the timed ones (plugins,
-// compiled scripts and caches warm).
+// `Text`), into memory: the generator runs with `WithDontWrite` over an in-memory file system
+// that holds only its gen.yaml, so its files end in the run's virtual file map and nothing
+// touches the disk. Formatting is on (the dprint TypeScript plugin formats every .ts file) and
+// the mock server is off, as for an SDK. Against it: loading the same bytes into the document
+// model with validation (`UnmarshalBytes`), in the same run, alternating with the generations,
+// both by wall time. One generation precedes the timed ones (plugins, compiled scripts and
+// caches warm).
 //
-// Printed, each the median of the timed runs:
-//   phases: AST (the builder, naming excluded), naming (the name resolver), examples (the
-//   target's examples.ts), render (the template jobs, wall time, formatting included),
-//   format (the formatter's time summed over the render's workers), other (the rest of the run:
-//   loading and validating the document, configuration, feature record, lock file);
-//   `transpiler compiles: N`, the requests that ran the TypeScript compiler during every
-//   generation of this process (0: the scripts were transpiled when the binary was built);
-//   `ratio generate-typescript/load: X` (target at most 30).
+// Printed, each the median of the timed runs (each phase its own median, so they need not add
+// up): AST (the builder, naming excluded), naming (the name resolver), examples (the target's
+// examples.ts), render (the template jobs, wall time, formatting included), format (the
+// formatter's time summed over the render's workers), other (the rest of the run: loading and
+// validating the document, configuration, feature record, lock file), generate (the whole run)
+// and load (the baseline); then the TypeScript compiler runtimes the generations started and
+// `transpiler compiles: N`, the requests that ran the TypeScript compiler during them (both 0:
+// the scripts were transpiled when the binary was built), and last
+// `ratio generate-typescript/load: X` (target at most 30).
 //
 // With VANTOREL_BENCH_RUNS set, that many timed runs (5 by default); with VANTOREL_BENCH_ONLY
 // set to "generate", only generations run, one after the other, for a profiler (set to "format",
@@ -250,7 +251,7 @@ int main() {
   const bool generateOnly = only && std::string_view(only) == "generate";
 
   auto& transpiler = support::js::Transpiler::Default();
-  const std::size_t compilesBefore = transpiler.GetStats().compiles;
+  const auto transpilerBefore = transpiler.GetStats();
   // The first run makes what later runs keep: the formatter's plugin instances, the compiled
   // scripts, the process's caches.
   std::vector<generator::merge::VirtualFile> kept;
@@ -280,7 +281,9 @@ int main() {
     timed.push_back(*p);
     if (!generateOnly) loads.push_back(Load());
   }
-  const std::size_t compiles = transpiler.GetStats().compiles - compilesBefore;
+  const auto transpilerAfter = transpiler.GetStats();
+  const std::size_t compiles = transpilerAfter.compiles - transpilerBefore.compiles;
+  const std::size_t compilerRuntimes = transpilerAfter.runtimes - transpilerBefore.runtimes;
 
   auto median = [&](double Phases::*field) {
     std::vector<double> v;
@@ -302,10 +305,10 @@ int main() {
   std::printf("  format    %8.1f ms (summed over the render's workers)\n", format * 1e3);
   std::printf("  other     %8.1f ms\n", (total - ast - examples - render) * 1e3);
   std::printf("  generate  %8.1f ms\n", total * 1e3);
+  const double load = generateOnly ? 0 : Median(loads);
+  if (!generateOnly) std::printf("  load      %8.1f ms (load and validate, the baseline)\n", load * 1e3);
+  std::printf("TypeScript compiler runtimes started: %zu\n", compilerRuntimes);
   std::printf("transpiler compiles: %zu\n", compiles);
-  if (generateOnly) return 0;
-  const double load = Median(loads);
-  std::printf("  load      %8.1f ms (load and validate)\n", load * 1e3);
-  std::printf("ratio generate-typescript/load: %.1f (target at most 30)\n", total / load);
+  if (!generateOnly) std::printf("ratio generate-typescript/load: %.1f (target at most 30)\n", total / load);
   return 0;
 }
