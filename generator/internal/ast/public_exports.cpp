@@ -680,24 +680,22 @@ std::shared_ptr<PublicExports> BuildPublicExports(const support::Context& ctx, A
       });
     return true;
   });
-  // 3.
-  (void)Walk(*tree, [&](Node node, const Ancestors&, AST&) -> support::Error {
-    Matchers m;
-    m.TypeDef = [&](TypeDef* t) -> support::Error {
-      if (!t || !t->Extensions || t->Extensions->PublicExports.empty()) return {};
-      if (TypeDef* target = b.TargetForType(t))
-        for (const PublicExport& e : t->Extensions->PublicExports) b.Register(target, e.Group, e.Name, e.Representation);
-      return {};
-    };
-    m.Operation = [&](Operation* op) -> support::Error {
-      if (!op || !op->Extensions || op->Extensions->PublicExports.empty()) return {};
-      if (!op->Request || !op->Request->Field || !op->Request->Field->Type) return {};
-      if (TypeDef* target = b.RenderedTarget(op->Request->Field->Type))
-        for (const PublicExport& e : op->Extensions->PublicExports) b.Register(target, e.Group, e.Name, e.Representation);
-      return {};
-    };
-    return node.Match(m);
-  });
+  // 3. (One set of matchers for the whole walk: it visits every node.)
+  Matchers m;
+  m.TypeDef = [&](TypeDef* t) -> support::Error {
+    if (!t || !t->Extensions || t->Extensions->PublicExports.empty()) return {};
+    if (TypeDef* target = b.TargetForType(t))
+      for (const PublicExport& e : t->Extensions->PublicExports) b.Register(target, e.Group, e.Name, e.Representation);
+    return {};
+  };
+  m.Operation = [&](Operation* op) -> support::Error {
+    if (!op || !op->Extensions || op->Extensions->PublicExports.empty()) return {};
+    if (!op->Request || !op->Request->Field || !op->Request->Field->Type) return {};
+    if (TypeDef* target = b.RenderedTarget(op->Request->Field->Type))
+      for (const PublicExport& e : op->Extensions->PublicExports) b.Register(target, e.Group, e.Name, e.Representation);
+    return {};
+  };
+  (void)Walk(*tree, [&](Node node, const Ancestors&, AST&) -> support::Error { return node.Match(m); });
   // 4., 5.
   const std::vector<d::AmbientRoot> roots = b.Roots();
   const std::vector<d::AmbientExport> ambient = b.Infer(roots);

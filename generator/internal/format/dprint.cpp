@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -114,6 +115,22 @@ class Plugin {
     return out;
   }
 
+  // Runs `steps` on the runtime's own thread, so that the calls and copies it makes run there
+  // inline: one hand-over between threads for a whole file rather than one for each of its
+  // twenty-odd calls. `ctx` bounds the run as it bounds each call.
+  Result<std::string> OnThread(const support::Context& ctx, const std::function<Result<std::string>()>& steps) {
+    Result<std::string> out = std::unexpected(support::New("plugin run did not start"));
+    auto ran = rt_->WithTimeout(ctx, [&]() -> Result<js::HostValue> {
+      out = steps();
+      return js::HostValue();
+    });
+    if (!ran) {
+      broken_ = true;
+      return std::unexpected(ran.error());
+    }
+    return out;
+  }
+
   Result<std::string> Read(std::uint64_t offset, std::uint64_t length) { return inst_.Read(offset, length); }
   Error Write(std::uint64_t offset, std::string_view bytes) { return inst_.Write(offset, bytes); }
 
@@ -142,6 +159,10 @@ class dprint final : public wasmDprintFormatter {
   dprint(Plugin plugin, std::string config) : p_(std::move(plugin)), formatConfig_(std::move(config)) {}
 
   Result<std::string> Format(const support::Context& ctx, std::string_view path, std::string_view content) override {
+    return p_.OnThread(ctx, [&] { return FormatSteps(ctx, path, content); });
+  }
+
+  Result<std::string> FormatSteps(const support::Context& ctx, std::string_view path, std::string_view content) {
     ctx_ = &ctx;
     if (auto r = p_.Call(ctx, "reset_config"); !r) return std::unexpected(Errorf("reset config: %w", r.error()));
     if (Error e = putString(formatConfig_)) return std::unexpected(Errorf("write global config: %w", e));
@@ -274,6 +295,10 @@ class dprintV4 final : public wasmDprintFormatter {
   }
 
   Result<std::string> Format(const support::Context& ctx, std::string_view path, std::string_view content) override {
+    return p_.OnThread(ctx, [&] { return FormatSteps(ctx, path, content); });
+  }
+
+  Result<std::string> FormatSteps(const support::Context& ctx, std::string_view path, std::string_view content) {
     ctx_ = &ctx;
     if (Error e = putString("{}")) return std::unexpected(Errorf("write override config: %w", e));
     if (auto r = p_.Call(ctx, "set_override_config"); !r) {

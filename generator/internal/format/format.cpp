@@ -1,9 +1,11 @@
 #include "generator/internal/format/format.h"
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <vector>
@@ -58,6 +60,25 @@ DPrint& Instances() {
   static DPrint* d = new DPrint();  // lives until the process ends, never destroyed under a worker
   return *d;
 }
+
+std::atomic<std::uint64_t> g_formatted_files{0};
+std::atomic<std::uint64_t> g_format_nanoseconds{0};
+
+// Adds the time from its making to its end to the process's formatting time.
+class FormatTimer {
+ public:
+  FormatTimer() : start_(std::chrono::steady_clock::now()) {}
+  ~FormatTimer() {
+    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_).count();
+    g_formatted_files.fetch_add(1, std::memory_order_relaxed);
+    g_format_nanoseconds.fetch_add(static_cast<std::uint64_t>(ns), std::memory_order_relaxed);
+  }
+  FormatTimer(const FormatTimer&) = delete;
+  FormatTimer& operator=(const FormatTimer&) = delete;
+
+ private:
+  std::chrono::steady_clock::time_point start_;
+};
 
 // How long one file may keep a plugin busy.
 constexpr auto kPerFileBudget = std::chrono::seconds(60);
@@ -182,6 +203,8 @@ support::Result<std::string> Format(const support::Context& ctx, std::string_vie
     return std::string(content);
   }
   Formatter which = formatterFor(target, path);
+  std::optional<FormatTimer> timer;
+  if (which != Formatter::None) timer.emplace();
   // Every file waits for the plugins, so that none is formatted before they exist.
   if (support::Error err = ensureDPrint()) {
     bool usesPlugin = which == Formatter::TypeScript || which == Formatter::Python || which == Formatter::Java ||
@@ -201,6 +224,10 @@ support::Result<std::string> Format(const support::Context& ctx, std::string_vie
     case Formatter::None: break;
   }
   return std::string(content);
+}
+
+FormatStats GetFormatStats() {
+  return {g_formatted_files.load(std::memory_order_relaxed), g_format_nanoseconds.load(std::memory_order_relaxed)};
 }
 
 support::Result<std::string> formatTypeScript(std::string_view path, std::string_view content) {

@@ -62,6 +62,14 @@ inline constexpr std::string_view kNoFormatMarker = "__VANTOREL_NO_FORMAT__";
 support::Result<std::string> Format(const support::Context& ctx, std::string_view target, std::string_view path,
                                     std::string_view content);
 
+// What `Format` has done in this process: the files that went to a formatter, and the time
+// spent formatting them, summed over the threads that called it.
+struct FormatStats {
+  std::uint64_t files = 0;
+  std::uint64_t nanoseconds = 0;
+};
+FormatStats GetFormatStats();
+
 // Switches formatting for `key` (a target name) on or off, for the rest of the process.
 void SetFormattingEnabled(std::string_view key, bool enabled);
 // True only when the key was switched on.

@@ -123,6 +123,22 @@ TEST(Format, UnchangedOutsideTheTable) {
   }
 }
 
+// The process's formatting record counts the files that went to a formatter, with their time,
+// and nothing for files passed through (no formatter, or the no-format marker).
+TEST(Format, StatsCountFormattedFilesOnly) {
+  const format::FormatStats before = format::GetFormatStats();
+  for (auto [target, path] : {std::pair{"typescript", "README.md"}, {"go", "x.ts"}}) {
+    ASSERT_TRUE(format::Format(support::Context(), target, path, "let  a = 1\n"));
+  }
+  ASSERT_TRUE(format::Format(support::Context(), "typescript", "a.ts", std::string(format::kNoFormatMarker) + "let  a = 1\n"));
+  EXPECT_EQ(format::GetFormatStats().files, before.files);
+  auto out = format::Format(support::Context(), "typescript", "a.ts", "let  a = 1\n");
+  ASSERT_TRUE(out) << out.error().Message();
+  const format::FormatStats after = format::GetFormatStats();
+  EXPECT_EQ(after.files, before.files + 1);
+  EXPECT_GT(after.nanoseconds, before.nanoseconds);
+}
+
 namespace {
 
 constexpr const char* kServerOverride = "VANTOREL_GOFMT_SERVER";

@@ -335,8 +335,10 @@ support::Error Generator::resolveNames(const support::Context& ctx, AST& tree) {
     if (support::Error err = services.Names->ResolveNames(c, *this, imports, cfg.MaintainOpenAPIOrder())) return err;
   }
   namingLog->Debug("\n\n");
-  // The named types of the AST, as an indented tree.
-  if (const auto* built = tree.Model.As<std::shared_ptr<ast::AST>>(); built && *built) {
+  // The named types of the AST, as an indented tree; not gathered for a run that keeps no log
+  // files (`newFileLogger` gives it a logger that drops every line).
+  const bool logKept = !outDir.empty() && !dontWrite;
+  if (const auto* built = tree.Model.As<std::shared_ptr<ast::AST>>(); logKept && built && *built) {
     for (const typeNameInfo& info : collectTypeNameInfo(**built)) namingLog->Debug(info.NameWithDepth);
   }
   log->Debug(support::Sprintf("resolveNames completed in '%s'", Elapsed(start)));

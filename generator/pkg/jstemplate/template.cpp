@@ -206,12 +206,13 @@ support::Error Template::Execute(const support::Context& ctx) {
   const auto start = Clock::now();
   support::Error failed;
   {
+    ShareQueues queues(shares);
     support::task::TaskGroup group(ctx);
-    for (const auto& share : shares) {
-      group.Go([this, &share, log](const support::Context& c) -> support::Error {
+    for (std::size_t i = 0; i < shares.size(); ++i) {
+      group.Go([this, &shares, &queues, i, log](const support::Context& c) -> support::Error {
         const auto began = Clock::now();
-        if (auto err = runJobs(c, share)) return err;
-        log->Debug(support::Sprintf("Run worker completed in '%s' jobs %d", Since(began), share.size()));
+        if (auto err = runShare(c, queues, i)) return err;
+        log->Debug(support::Sprintf("Run worker completed in '%s' jobs %d", Since(began), shares[i].size()));
         return {};
       });
     }
@@ -229,6 +230,54 @@ support::Error Template::Execute(const support::Context& ctx) {
     return err;
   }
   return {};
+}
+
+ShareQueues::ShareQueues(const std::vector<std::vector<Job>>& shares) : shares_(shares) {
+  for (const auto& share : shares) bounds_.push_back({0, share.size()});
+}
+
+std::vector<Job> ShareQueues::Next(std::size_t share) {
+  std::lock_guard lock(mu_);
+  auto take = [&](std::size_t from, std::size_t count, bool front) {
+    Bounds& b = bounds_[from];
+    count = std::min(count, b.end - b.begin);
+    std::size_t first = front ? b.begin : b.end - count;
+    if (front) b.begin += count;
+    else b.end -= count;
+    const auto& jobs = shares_[from];
+    return std::vector<Job>(jobs.begin() + static_cast<std::ptrdiff_t>(first),
+                            jobs.begin() + static_cast<std::ptrdiff_t>(first + count));
+  };
+  if (bounds_[share].begin < bounds_[share].end) return take(share, kBatch, true);
+  // Its own share done: the jobs not yet begun at the end of the share with most of them left.
+  std::size_t victim = share, most = 0;
+  for (std::size_t i = 0; i < bounds_.size(); ++i) {
+    const std::size_t left = bounds_[i].end - bounds_[i].begin;
+    if (left > most) victim = i, most = left;
+  }
+  if (most == 0) return {};
+  return take(victim, std::min(kBatch, (most + 1) / 2), false);
+}
+
+support::Error Template::runShare(const support::Context& ctx, ShareQueues& queues, std::size_t share) {
+  const bool pooled = cfg_.Engine.DebugGojaPort > 0;
+  auto made = pooled ? Take(ctx) : Build(ctx);
+  if (!made) return made.error();
+  std::unique_ptr<Engine> engine = std::move(*made);
+  support::Error err;
+  while (!ctx.Done()) {
+    std::vector<Job> batch = queues.Next(share);
+    if (batch.empty()) break;
+    std::vector<js::HostValue> args{JobList(batch)};
+    auto result = engine->RunFunction(ctx, "runJobs", args);
+    if (!result) {
+      err = result.error();
+      break;
+    }
+  }
+  if (pooled) Give(std::move(engine));
+  if (!err && ctx.Done()) err = support::Errorf("%w", ctx.Cause());
+  return err;
 }
 
 }  // namespace generator::jstemplate

@@ -12,11 +12,15 @@
 // Workers: VANTOREL_DEBUG_CONCURRENCY when it is a positive integer, one with a script
 // debugger, otherwise three quarters of the processors (at least one). Shares hold
 // jobs / workers jobs each (all of them when there are fewer jobs than workers), the last one
-// the remainder; every share gets its own task.
+// the remainder; every share gets its own task and engine. A task calls `runJobs` with a few
+// of its share's jobs at a time, and once all of them are begun it helps the share with most
+// jobs left, taking jobs from its end (`ShareQueues`): the run then waits for no share whose
+// tail queued behind a long job.
 //
 // Thread-safety: a `Template` serves one call of `Execute`.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -51,6 +55,26 @@ struct Job {
   support::js::HostValue Value;  // the whole record
 };
 
+// The shares of one `Execute` while they render. A share's task takes its own jobs from the
+// front, a few at a time; once they are all begun it takes jobs not yet begun from the end of
+// the share that has the most left, so that a share holding a long job does not keep the run
+// waiting for the jobs queued behind it. Every job is handed out once.
+class ShareQueues {
+ public:
+  explicit ShareQueues(const std::vector<std::vector<Job>>& shares);
+  // The next jobs for the task of `share` to run, in order; none when every job is begun.
+  std::vector<Job> Next(std::size_t share);
+  static constexpr std::size_t kBatch = 4;
+
+ private:
+  struct Bounds {
+    std::size_t begin, end;
+  };
+  const std::vector<std::vector<Job>>& shares_;
+  std::mutex mu_;
+  std::vector<Bounds> bounds_;
+};
+
 class Template {
  public:
   Template(RunConfig cfg, types::Target target);
@@ -75,6 +99,8 @@ class Template {
   support::Result<std::unique_ptr<Engine>> Build(const support::Context& ctx);
   support::Result<std::unique_ptr<Engine>> Take(const support::Context& ctx);
   void Give(std::unique_ptr<Engine> engine);
+  // Runs the jobs `queues` hands the task of `share` on one engine, `runJobs` once per batch.
+  support::Error runShare(const support::Context& ctx, ShareQueues& queues, std::size_t share);
 
   RunConfig cfg_;
   types::Target target_;

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "generator/pkg/errors/errors.h"
@@ -52,6 +53,48 @@ TEST(TemplateJobs, SharesAndReadmeOrder) {
   std::vector<std::string> names;
   for (const auto& j : ordered) names.push_back(j.FileName);
   EXPECT_EQ(names, (std::vector<std::string>{"f3", "f1", "f0", "f2", "f4"}));
+}
+
+std::vector<std::string> Names(const std::vector<jst::Job>& jobs) {
+  std::vector<std::string> names;
+  for (const auto& j : jobs) names.push_back(j.FileName);
+  return names;
+}
+
+// A share's task takes its own jobs from the front, a batch at a time, then jobs not yet begun
+// from the end of the share with most left (at most half of them).
+TEST(TemplateJobs, ShareQueuesHandOutOwnJobsThenTheRestOfTheLongestShare) {
+  const auto shares = jst::Template::Shares(MakeJobs(std::vector<std::string>(13, "x")), 2);  // 6, 6, 1
+  jst::ShareQueues q(shares);
+  using V = std::vector<std::string>;
+  EXPECT_EQ(Names(q.Next(2)), (V{"f12"}));
+  EXPECT_EQ(Names(q.Next(0)), (V{"f0", "f1", "f2", "f3"}));
+  EXPECT_EQ(Names(q.Next(2)), (V{"f9", "f10", "f11"}));  // share 1 has 6 left: half, from its end
+  EXPECT_EQ(Names(q.Next(0)), (V{"f4", "f5"}));
+  EXPECT_EQ(Names(q.Next(0)), (V{"f7", "f8"}));  // share 1: f6 to f8 left
+  EXPECT_EQ(Names(q.Next(1)), (V{"f6"}));
+  EXPECT_TRUE(q.Next(1).empty());
+  EXPECT_TRUE(q.Next(0).empty());
+}
+
+// Tasks asking at once get every job once.
+TEST(TemplateJobs, ShareQueuesHandOutEveryJobOnceAcrossThreads) {
+  const auto shares = jst::Template::Shares(MakeJobs(std::vector<std::string>(1000, "x")), 8);
+  jst::ShareQueues q(shares);
+  std::mutex mu;
+  std::map<std::string, int> seen;
+  std::vector<std::thread> tasks;
+  for (std::size_t i = 0; i < shares.size(); ++i) {
+    tasks.emplace_back([&, i] {
+      for (auto batch = q.Next(i); !batch.empty(); batch = q.Next(i)) {
+        std::lock_guard lock(mu);
+        for (const auto& j : batch) ++seen[j.FileName];
+      }
+    });
+  }
+  for (auto& t : tasks) t.join();
+  EXPECT_EQ(seen.size(), 1000u);
+  for (const auto& [name, n] : seen) EXPECT_EQ(n, 1) << name;
 }
 
 TEST(TemplateJobs, ParseScriptError) {

@@ -1,0 +1,314 @@
+// A generation of the built-in `typescript` target over the shared benchmark document
+// (bench/document.h, 150 paths: 450 operations, 150 models; its paths' parameter renamed, see
+// `Text`), into memory: the generator runs with `WithDontWrite` over an in-memory file system
+// that holds only its gen.yaml, so its files end in the run's virtual file map and nothing
+// touches the disk. Formatting is on (the dprint TypeScript plugin formats every .ts file) and
+// the mock server is off, as for an SDK. Against it: loading the same bytes into the document
+// model with validation (`UnmarshalBytes`), in the same run, alternating with the generations,
+// both by wall time. One generation precedes the timed ones (plugins, compiled scripts and
+// caches warm).
+//
+// Printed, each the median of the timed runs (each phase its own median, so they need not add
+// up): AST (the builder, naming excluded), naming (the name resolver), examples (the target's
+// examples.ts), render (the template jobs, wall time, formatting included), format (the
+// formatter's time summed over the render's workers), other (the rest of the run: loading and
+// validating the document, configuration, feature record, lock file), generate (the whole run)
+// and load (the baseline); then the TypeScript compiler runtimes the generations started and
+// `transpiler compiles: N`, the requests that ran the TypeScript compiler during them (both 0:
+// the scripts were transpiled when the binary was built), and last
+// `ratio generate-typescript/load: X` (target at most 30).
+//
+// With VANTOREL_BENCH_RUNS set, that many timed runs (5 by default); with VANTOREL_BENCH_ONLY
+// set to "generate", only generations run, one after the other, for a profiler (set to "format",
+// the first run's files are formatted again on one thread, pass after pass); with
+// VANTOREL_BENCH_TRACE set, the runs' debug lines go to standard error, timed.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "bench/document.h"
+#include "bench/summary.h"
+#include "generator/internal/format/format.h"
+#include "generator/pkg/generate/generator.h"
+#include "generator/pkg/generate/seams.h"
+#include "generator/pkg/logging/logging.h"
+#include "openapi/openapi/openapi.h"
+#include "support/fs/fs.h"
+#include "support/js/transpiler.h"
+
+namespace {
+
+namespace gen = generator::generate;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kPaths = 150;
+constexpr const char* kOutDir = "/sdk";
+
+// The shared document names its path parameter "q0" but templates the paths with "{id}", which
+// the generation validator rejects; here the paths say "{q0}", and nothing else changes.
+const std::string& Text() {
+  static const std::string text = [] {
+    bench::Tree doc = bench::Document(kPaths);
+    bench::Tree paths;
+    for (auto& [key, item] : doc["paths"].items()) {
+      std::string path = key;
+      path.replace(path.find("{id}"), 4, "{q0}");
+      paths[path] = item;
+    }
+    doc["paths"] = std::move(paths);
+    return doc.dump();
+  }();
+  return text;
+}
+
+double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// The phases of one run, in seconds; filled by the timed seams below.
+struct Phases {
+  double ast = 0, naming = 0, examples = 0, render = 0, format = 0, total = 0;
+  std::size_t files = 0, bytes = 0, formatted = 0;
+};
+
+// The run being measured (runs are one after the other).
+Phases* g_phases = nullptr;
+// Where a run leaves its files, when set.
+std::vector<generator::merge::VirtualFile>* g_keep = nullptr;
+
+// VANTOREL_BENCH_ONLY=format: the first run's files formatted again on this thread, pass after
+// pass, each pass timed (the formatter's own speed, without the render around it).
+void FormatPasses(std::vector<generator::merge::VirtualFile> files, int passes) {
+  // The largest files first, each with the time of formatting it alone.
+  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.Content.size() > b.Content.size(); });
+  for (std::size_t i = 0; i < files.size() && i < 5; ++i) {
+    const auto start = Clock::now();
+    (void)generator::format::Format(support::Context(), "typescript", files[i].Path, files[i].Content);
+    std::printf("largest %zu: %s, %zu bytes, formatted in %.1f ms\n", i + 1, files[i].Path.c_str(),
+                files[i].Content.size(), Seconds(start) * 1e3);
+  }
+  for (int pass = 0; pass < passes; ++pass) {
+    const auto start = Clock::now();
+    std::size_t n = 0, bytes = 0;
+    for (const auto& f : files) {
+      if (!f.Path.ends_with(".ts")) continue;
+      auto out = generator::format::Format(support::Context(), "typescript", f.Path, f.Content);
+      if (!out) std::fprintf(stderr, "format %s: %s\n", f.Path.c_str(), out.error().Message().c_str());
+      ++n;
+      bytes += f.Content.size();
+    }
+    const double took = Seconds(start);
+    std::printf("format pass %d: %zu files, %.2f MB in %.0f ms (%.2f ms a file)\n", pass + 1, n,
+                static_cast<double>(bytes) / 1e6, took * 1e3, took * 1e3 / static_cast<double>(n));
+  }
+}
+
+class TimedAST final : public gen::ASTBuilder {
+ public:
+  explicit TimedAST(std::shared_ptr<gen::ASTBuilder> inner) : inner_(std::move(inner)) {}
+  support::Result<gen::ASTPtr> GenerateAST(const support::Context& ctx, gen::Generator& g,
+                                           const generator::document::DocumentInfo& doc,
+                                           gen::AnalyticsData& facts) override {
+    const auto start = Clock::now();
+    auto out = inner_->GenerateAST(ctx, g, doc, facts);
+    g_phases->ast += Seconds(start);
+    return out;
+  }
+  support::Error PreCalculateExamples(const support::Context& ctx, gen::Generator& g, gen::AST& tree) override {
+    const auto start = Clock::now();
+    auto err = inner_->PreCalculateExamples(ctx, g, tree);
+    g_phases->examples += Seconds(start);
+    return err;
+  }
+
+ private:
+  std::shared_ptr<gen::ASTBuilder> inner_;
+};
+
+class TimedNames final : public gen::NameResolver {
+ public:
+  explicit TimedNames(std::shared_ptr<gen::NameResolver> inner) : inner_(std::move(inner)) {}
+  support::Error ResolveNames(const support::Context& ctx, gen::Generator& g, const gen::ImportSettings& imports,
+                              bool keepDocumentOrder) override {
+    const auto start = Clock::now();
+    auto err = inner_->ResolveNames(ctx, g, imports, keepDocumentOrder);
+    g_phases->naming += Seconds(start);
+    return err;
+  }
+
+ private:
+  std::shared_ptr<gen::NameResolver> inner_;
+};
+
+class TimedTemplates final : public gen::TemplateEngine {
+ public:
+  explicit TimedTemplates(std::shared_ptr<gen::TemplateEngine> inner) : inner_(std::move(inner)) {}
+  support::Result<std::unique_ptr<gen::ScriptEngine>> NewEngine(const support::Context& ctx,
+                                                                const generator::types::Target& target,
+                                                                const gen::TemplateConfig& config) override {
+    return inner_->NewEngine(ctx, target, config);
+  }
+  support::Error Render(const support::Context& ctx, const generator::types::Target& target,
+                        const gen::TemplateConfig& config, const gen::GlobalContext& global) override {
+    const auto start = Clock::now();
+    const auto before = generator::format::GetFormatStats();
+    auto err = inner_->Render(ctx, target, config, global);
+    const auto after = generator::format::GetFormatStats();
+    g_phases->render += Seconds(start);
+    g_phases->format += static_cast<double>(after.nanoseconds - before.nanoseconds) * 1e-9;
+    g_phases->formatted += after.files - before.files;
+    return err;
+  }
+
+ private:
+  std::shared_ptr<gen::TemplateEngine> inner_;
+};
+
+gen::Services TimedServices() {
+  gen::Services s = gen::DefaultServices();
+  // The naming pass runs inside the AST builder: its time is taken out of the builder's below.
+  s.AST = std::make_shared<TimedAST>(s.AST);
+  s.Names = std::make_shared<TimedNames>(s.Names);
+  s.Templates = std::make_shared<TimedTemplates>(s.Templates);
+  return s;
+}
+
+constexpr const char* kGenYaml = R"(configVersion: 2.0.0
+typescript:
+  version: 0.1.0
+  packageName: bench-sdk
+  author: vantorel bench
+)";
+
+// One generation into memory; its phases, or the first error.
+support::Result<Phases> Generate() {
+  Phases phases;
+  g_phases = &phases;
+  std::unique_ptr<support::fs::FS> files = support::fs::NewMemFS();
+  if (auto err = files->MkdirAll(std::string(kOutDir) + "/.vantorel")) return std::unexpected(err);
+  if (auto err = files->WriteFile(std::string(kOutDir) + "/.vantorel/gen.yaml", kGenYaml)) return std::unexpected(err);
+  const auto start = Clock::now();
+  generator::logging::LoggerPtr logger = generator::logging::NewWriterLogger(generator::logging::Level::Error, {}, {});
+  // With VANTOREL_BENCH_TRACE set, the run's debug lines go to standard error with the
+  // milliseconds since the run started.
+  if (std::getenv("VANTOREL_BENCH_TRACE")) {
+    logger = generator::logging::NewWriterLogger(
+        generator::logging::Level::Debug,
+        [start](std::string_view line) {
+          const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+          std::fprintf(stderr, "%6lld %.*s", static_cast<long long>(ms), static_cast<int>(line.size()), line.data());
+        },
+        {});
+  }
+  auto g = gen::New({gen::WithServices(TimedServices()), gen::WithFileSystem(files.get()), gen::WithDontWrite(),
+                     gen::WithLogger(logger), gen::WithWarningLoggerDisabled(), gen::WithDisableMockServer()});
+  if (!g) return std::unexpected(g.error());
+  gen::Errors errs = (*g)->Generate(support::Context(), Text(), "bench.json", false, "typescript", kOutDir, false);
+  phases.total = Seconds(start);
+  g_phases = nullptr;
+  for (const auto& e : errs) {
+    const std::string m = e.Message();
+    if (!m.starts_with("validation hint") && !m.starts_with("validation warn")) return std::unexpected(e);
+  }
+  (*g)->virtualFiles.Range([&](const std::string&, const generator::merge::VirtualFile& f) {
+    ++phases.files;
+    phases.bytes += f.Content.size();
+    if (g_keep) g_keep->push_back(f);
+  });
+  return phases;
+}
+
+double Load() {
+  const auto start = Clock::now();
+  auto loaded = openapi::openapi::UnmarshalBytes(support::Context(), Text());
+  const double took = Seconds(start);
+  if (!loaded) {
+    std::fprintf(stderr, "load: %s\n", loaded.error().Message().c_str());
+    std::exit(1);
+  }
+  return took;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+}  // namespace
+
+int main() {
+  bench::KeepFreedMemory();
+  int runs = 5;
+  if (const char* env = std::getenv("VANTOREL_BENCH_RUNS"); env && std::atoi(env) > 0) runs = std::atoi(env);
+  const char* only = std::getenv("VANTOREL_BENCH_ONLY");
+  const bool generateOnly = only && std::string_view(only) == "generate";
+
+  auto& transpiler = support::js::Transpiler::Default();
+  const auto transpilerBefore = transpiler.GetStats();
+  // The first run makes what later runs keep: the formatter's plugin instances, the compiled
+  // scripts, the process's caches.
+  std::vector<generator::merge::VirtualFile> kept;
+  const bool formatOnly = only && std::string_view(only) == "format";
+  if (formatOnly) g_keep = &kept;
+  const auto firstStart = Clock::now();
+  auto first = Generate();
+  g_keep = nullptr;
+  if (!first) {
+    std::fprintf(stderr, "generate: %s\n", first.error().Message().c_str());
+    return 1;
+  }
+  const double firstRun = Seconds(firstStart);
+  if (formatOnly) {
+    FormatPasses(kept, runs);
+    return 0;
+  }
+
+  std::vector<Phases> timed;
+  std::vector<double> loads;
+  for (int i = 0; i < runs; ++i) {
+    auto p = Generate();
+    if (!p) {
+      std::fprintf(stderr, "generate: %s\n", p.error().Message().c_str());
+      return 1;
+    }
+    timed.push_back(*p);
+    if (!generateOnly) loads.push_back(Load());
+  }
+  const auto transpilerAfter = transpiler.GetStats();
+  const std::size_t compiles = transpilerAfter.compiles - transpilerBefore.compiles;
+  const std::size_t compilerRuntimes = transpilerAfter.runtimes - transpilerBefore.runtimes;
+
+  auto median = [&](double Phases::*field) {
+    std::vector<double> v;
+    for (const Phases& p : timed) v.push_back(p.*field);
+    return Median(std::move(v));
+  };
+  const double total = median(&Phases::total), ast = median(&Phases::ast), naming = median(&Phases::naming);
+  const double examples = median(&Phases::examples), render = median(&Phases::render);
+  const double format = median(&Phases::format);
+  // The builder's time includes the naming pass it runs.
+  std::printf("document: %d paths, %.2f MB; SDK: %zu files, %.2f MB (%zu formatted)\n", kPaths,
+              static_cast<double>(Text().size()) / 1e6, first->files, static_cast<double>(first->bytes) / 1e6,
+              first->formatted);
+  std::printf("first generation: %.0f ms; median of %d runs:\n", firstRun * 1e3, runs);
+  std::printf("  AST       %8.1f ms\n", (ast - naming) * 1e3);
+  std::printf("  naming    %8.1f ms\n", naming * 1e3);
+  std::printf("  examples  %8.1f ms\n", examples * 1e3);
+  std::printf("  render    %8.1f ms (wall, formatting included)\n", render * 1e3);
+  std::printf("  format    %8.1f ms (summed over the render's workers)\n", format * 1e3);
+  std::printf("  other     %8.1f ms\n", (total - ast - examples - render) * 1e3);
+  std::printf("  generate  %8.1f ms\n", total * 1e3);
+  const double load = generateOnly ? 0 : Median(loads);
+  if (!generateOnly) std::printf("  load      %8.1f ms (load and validate, the baseline)\n", load * 1e3);
+  std::printf("TypeScript compiler runtimes started: %zu\n", compilerRuntimes);
+  std::printf("transpiler compiles: %zu\n", compiles);
+  if (!generateOnly) std::printf("ratio generate-typescript/load: %.1f (target at most 30)\n", total / load);
+  return 0;
+}
