@@ -4,6 +4,7 @@
 // without a name, no two types with one normalized name in one output location, every model
 // name a valid file name, and two runs write byte-identical naming logs and the same names.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -74,7 +75,9 @@ TEST(NamingExamples, EveryDocumentNamesDeterministicallyForThreeTargets) {
                                                     {"parameters-extreme", "no valid methods or webhooks found"},
                                                     {"circular-request-bodies", "circular reference"},
                                                     {"security", "invalid security scheme type 'mutualTLS'"}};
-  const std::string scratch = (stdfs::path(::testing::TempDir()) / "naming-examples").string();
+  // One folder per process: two test runs at once must not write each other's naming logs.
+  const std::string scratch =
+      (stdfs::path(::testing::TempDir()) / ("naming-examples-" + std::to_string(::getpid()))).string();
   std::size_t named = 0, types = 0, models = 0;
   for (const stdfs::path& p : Documents(root)) {
     std::string problem;
