@@ -52,15 +52,9 @@ export async function pages(): Promise<number> {
 class TypeScriptOperations : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const sfs::path tsc = support::testing::SourcePath("support/js/npm/node_modules/typescript/bin/tsc");
-    if (!support::process::LookPath("node")) {
-      skip_ = "node is not installed";
-      return;
-    }
-    if (!sfs::exists(tsc)) {
-      skip_ = "the pinned TypeScript compiler is not installed (scripts/install-deps runs npm ci in support/js/npm)";
-      return;
-    }
+    skip_ = typescript_testing::MissingNodeOrCompiler();
+    if (!skip_.empty()) return;
+    const sfs::path tsc = typescript_testing::PinnedTSC();
     dir_ = sfs::temp_directory_path() / ("vantorel-ts-operations-" + std::to_string(::getpid()));
     sfs::remove_all(dir_);
     sfs::create_directories(dir_);

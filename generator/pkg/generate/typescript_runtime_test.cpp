@@ -16,6 +16,7 @@
 #include <string>
 #include <utility>
 
+#include "generator/pkg/generate/typescript_test_util.h"
 #include "support/errors.h"
 #include "support/http/http.h"
 #include "support/process/process.h"
@@ -45,28 +46,14 @@ constexpr const char* kTsconfig = R"({
 }
 )";
 
-// Runs a command and hands back whether it exited with 0 and everything it printed.
-std::pair<bool, std::string> RunCommand(support::process::Command cmd) {
-  auto ran = support::process::Run(cmd);
-  if (ran) return {true, ran->Stdout + ran->Stderr};
-  if (const auto* o = support::As<support::process::Output>(ran.error())) {
-    return {false, o->Stdout + o->Stderr + " (exit " + std::to_string(o->ExitCode) + ")"};
-  }
-  return {false, ran.error().Message()};
-}
+using generator::generate::typescript_testing::RunCommand;
 
 class TypeScriptRuntime : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const sfs::path tsc = support::testing::SourcePath("support/js/npm/node_modules/typescript/bin/tsc");
-    if (!support::process::LookPath("node")) {
-      skip_ = "node is not installed";
-      return;
-    }
-    if (!sfs::exists(tsc)) {
-      skip_ = "the pinned TypeScript compiler is not installed (scripts/install-deps runs npm ci in support/js/npm)";
-      return;
-    }
+    skip_ = generator::generate::typescript_testing::MissingNodeOrCompiler();
+    if (!skip_.empty()) return;
+    const sfs::path tsc = generator::generate::typescript_testing::PinnedTSC();
     dir_ = sfs::temp_directory_path() / ("vantorel-ts-runtime-" + std::to_string(::getpid()));
     sfs::remove_all(dir_);
     sfs::create_directories(dir_ / "src");

@@ -37,6 +37,15 @@ inline std::filesystem::path PinnedTSC() {
   return std::filesystem::exists(tsc) ? tsc : std::filesystem::path();
 }
 
+// Why the tests that compile an SDK and run it with node cannot run here; empty when they can.
+inline std::string MissingNodeOrCompiler() {
+  if (!support::process::LookPath("node")) return "node is not installed";
+  if (PinnedTSC().empty()) {
+    return "the pinned TypeScript compiler is not installed (scripts/install-deps runs npm ci in support/js/npm)";
+  }
+  return {};
+}
+
 // Runs a command: whether it succeeded, and its output (with the exit code when it failed).
 inline std::pair<bool, std::string> RunCommand(support::process::Command cmd) {
   auto ran = support::process::Run(cmd);

@@ -287,16 +287,6 @@ function mdJSONValueText(v: unknown): string | null {
   }
 }
 
-/** The base kind of an enum's values: "string", "number" or "boolean". */
-function mdEnumBase(t: TypeDef): string {
-  const e = t.Enum as Record<string, unknown> | null;
-  const base = e?.Type as TypeDef | null | undefined;
-  const kind = base !== null && base !== undefined ? String(base.Type) : "string";
-  if (kind === "integer" || kind === "int32" || kind === "number" || kind === "float32" || kind === "bigint") return "number";
-  if (kind === "boolean") return "boolean";
-  return "string";
-}
-
 /** An enum: the object of its values, its type and its functions. */
 function mdRenderEnum(t: TypeDef, imports: TsImports): string {
   const s = imports.schemas();
@@ -306,7 +296,7 @@ function mdRenderEnum(t: TypeDef, imports: TsImports): string {
   const given = nmArray((e?.Names ?? null) as HostList<string> | null).map((v) => String(v));
   const descriptions = (e?.Descriptions ?? null) as Record<string, unknown> | null;
   const open = e?.Open === true;
-  const base = mdEnumBase(t);
+  const base = tsEnumBase(t);
   const taken = new Set<string>();
   const out: string[] = [];
   const members: string[] = [];

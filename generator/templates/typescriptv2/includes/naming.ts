@@ -333,6 +333,16 @@ function tsFieldNames(t: TypeDef): TsField[] {
   return out;
 }
 
+/** The base kind of an enum's values: "string", "number" or "boolean". */
+function tsEnumBase(t: TypeDef): string {
+  const e = t.Enum as Record<string, unknown> | null;
+  const base = e?.Type as TypeDef | null | undefined;
+  const kind = base !== null && base !== undefined ? String(base.Type) : "string";
+  if (kind === "integer" || kind === "int32" || kind === "number" || kind === "float32" || kind === "bigint") return "number";
+  if (kind === "boolean") return "boolean";
+  return "string";
+}
+
 /** Whether the type of a value of t already includes null (a nullable union). */
 function tsTypeHoldsNull(t: TypeDef | null | undefined): boolean {
   if (t === null || t === undefined) return false;

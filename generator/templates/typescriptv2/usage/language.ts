@@ -6,6 +6,7 @@
 // boolean text checked here, or constructors over such literals; a value that does not fit its
 // type is replaced by a placeholder of the type, so that every snippet type-checks.
 
+require("includes/naming.ts");
 require("usage/usage.ts");
 
 /** How deep example values are written before the rest is left out (cycles end here). */
@@ -102,17 +103,7 @@ function tsUsageFits(t: TypeDef | null | undefined, v: unknown, depth: number): 
 function tsUsageEnumValues(t: TypeDef): { values: string[]; base: string } {
   const e = (t.Enum ?? null) as Record<string, unknown> | null;
   const values = nmArray((e?.Values ?? null) as HostList<string> | null).map((v) => String(v));
-  return { values, base: tsUsageEnumBase(t) };
-}
-
-/** The base kind of an enum's values: "string", "number" or "boolean". */
-function tsUsageEnumBase(t: TypeDef): string {
-  const e = t.Enum as Record<string, unknown> | null;
-  const base = e?.Type as TypeDef | null | undefined;
-  const kind = base !== null && base !== undefined ? String(base.Type) : "string";
-  if (kind === "integer" || kind === "int32" || kind === "number" || kind === "float32" || kind === "bigint") return "number";
-  if (kind === "boolean") return "boolean";
-  return "string";
+  return { values, base: tsEnumBase(t) };
 }
 
 /** A JSON value as a TypeScript expression (for values of no particular type). */
