@@ -437,6 +437,21 @@ function opBodyMediaType(f: any, fallback: string): string {
   return a ? String(a.MediaType) : fallback;
 }
 
+/** How an operation's method takes its request: the request type, whether the request is the
+ * body alone (no parameters), and whether it may be left out; null without a request. The
+ * methods and the usage snippets both read it, so that a snippet calls the method as declared. */
+function opRequestShape(op: any): { type: any; bodyOnly: boolean; optional: boolean } | null {
+  const request: any = op.BaseOperation ? op.BaseOperation.Request : null;
+  const reqField: any = request ? request.Field : null;
+  if (!reqField || !reqField.Type) return null;
+  const bodyField: any = request.RequestBody;
+  const reqType: any = reqField.Type;
+  const bodyOnly = !!bodyField && (reqField === bodyField || (!!bodyField.Type && reqType === bodyField.Type) ||
+    (!reqType.Fields || listOf(reqType.Fields).every((f: any) => opParamAnnotation(f) === null)));
+  const optional = reqField.Optional === true || (bodyOnly && request.IsRequestBodyRequired !== true);
+  return { type: reqType, bodyOnly, optional };
+}
+
 function opRenderMethod(op: any, method: string, imports: TsImports): string {
   const base = op.BaseOperation;
   const request: any = base.Request;
@@ -448,11 +463,11 @@ function opRenderMethod(op: any, method: string, imports: TsImports): string {
   let bodyExpr = "";
   let requestOptional = false;
   let requestType = "";
-  if (reqField && reqField.Type) {
-    const reqType: any = reqField.Type;
-    const bodyOnly = bodyField && (reqField === bodyField || (bodyField.Type && reqType === bodyField.Type) ||
-      (!reqType.Fields || listOf(reqType.Fields).every((f: any) => opParamAnnotation(f) === null)));
-    requestOptional = reqField.Optional === true || (bodyOnly && request.IsRequestBodyRequired !== true);
+  const shape = opRequestShape(op);
+  if (shape) {
+    const reqType: any = shape.type;
+    const bodyOnly = shape.bodyOnly;
+    requestOptional = shape.optional;
     let type = tsTypeExpr(reqType, imports);
     if (reqField.Nullable === true && bodyOnly) type += " | null";
     requestType = type;

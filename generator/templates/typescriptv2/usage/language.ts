@@ -223,17 +223,13 @@ function tsUsageObject(t: TypeDef, v: Record<string, unknown> | undefined, inden
 
 /** The arguments of the operation's method, as the snippet passes them (request, security). */
 function tsUsageArguments(op: any, indent: string): string[] {
-  const base = op.BaseOperation;
-  const request: any = base ? base.Request : null;
-  const reqField: any = request ? request.Field : null;
-  const bodyField: any = request ? request.RequestBody : null;
   const examples = usageOperationExamples(op);
   const args: string[] = [];
-  if (reqField && reqField.Type) {
-    const reqType: any = reqField.Type;
-    const bodyOnly = bodyField && (reqField === bodyField || (bodyField.Type && reqType === bodyField.Type) ||
-      (!reqType.Fields || listOf(reqType.Fields).every((f: any) => opParamAnnotation(f) === null)));
-    const optional = reqField.Optional === true || (bodyOnly && request.IsRequestBodyRequired !== true);
+  const shape = opRequestShape(op);
+  if (shape) {
+    const reqType: any = shape.type;
+    const bodyOnly = shape.bodyOnly;
+    const optional = shape.optional;
     let text = "";
     if (bodyOnly) {
       text = tsUsageLiteral(reqType, examples.body, "body", indent, 0);
@@ -257,7 +253,7 @@ function tsUsageArguments(op: any, indent: string): string[] {
   const opSecurity: any = op.Security;
   const ownSecurity = opSecurity && opSecurity.Type && !(op.GlobalSecurity && opSecurity.Type === op.GlobalSecurity.Type);
   if (ownSecurity) {
-    if (args.length === 0 && reqField && reqField.Type) args.push("undefined");
+    if (args.length === 0 && shape) args.push("undefined");
     args.push(tsUsageSecurity(opSecurity.Type, indent));
   }
   return args;
