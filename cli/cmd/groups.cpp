@@ -20,6 +20,7 @@ Groups BuildGroups(const model::commands::Declarations& d, const HelpTexts& text
       .Diff = {.Usage = "diff",
                .Short = "Compare spec revisions and show SDK changes",
                .Long = texts.Diff,
+               .InteractiveMsg = "How would you like to look up the diff?",
                .Commands = {d.DiffFiles, d.DiffFromPR, d.DiffRegistry}},
       .Overlay = {.Usage = "overlay",
                   .Short = "Work with OpenAPI Overlays",

@@ -6,6 +6,7 @@
 #include "cli/cmd/clean.h"
 #include "cli/cmd/lint/lint.h"
 #include "cli/cmd/default_code_samples.h"
+#include "cli/cmd/diff.h"
 #include "cli/cmd/language_server.h"
 #include "cli/cmd/merge.h"
 #include "cli/cmd/openapi/openapi.h"
@@ -73,7 +74,7 @@ std::span<const Registration> RegistrationTable() {
       {.Name = "clean", .Purpose = "Clean up caches, stale temporary folders and old CLI binaries", .Register = cleanInit},
       {.Name = "ask"},
       {.Name = "repro"},
-      {.Name = "diff"},
+      {.Name = "diff", .Register = diffInit},
       {.Name = "orphaned"},
       {.Name = "patches"},
       {.Name = "ci"},

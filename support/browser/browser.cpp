@@ -1,6 +1,7 @@
 #include "support/browser/browser.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,11 @@ std::string Opener() {
 #endif
 }
 
+namespace {
+// Starts `program arg` detached, with no shell; its output goes to /dev/null.
+Error Launch(const std::string& program, std::string_view arg);
+}  // namespace
+
 Error Open(std::string_view url) { return OpenWith(Opener(), url); }
 
 Error OpenWith(const std::string& program, std::string_view url) {
@@ -32,6 +38,25 @@ Error OpenWith(const std::string& program, std::string_view url) {
   if (url.find_first_of(std::string_view("\0\r\n", 3)) != std::string_view::npos) {
     return New("open in browser: the URL holds a control character");
   }
+  return Launch(program, url);
+}
+
+Error OpenFile(std::string_view path) { return OpenFileWith(Opener(), path); }
+
+Error OpenFileWith(const std::string& program, std::string_view file) {
+  if (!file.starts_with('/')) return Errorf("open in browser: %q is not an absolute path", file);
+  if (file.find_first_of(std::string_view("\0\r\n", 3)) != std::string_view::npos) {
+    return New("open in browser: the path holds a control character");
+  }
+  struct ::stat st{};
+  if (::stat(std::string(file).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    return Errorf("open in browser: %q is not a regular file", file);
+  }
+  return Launch(program, file);
+}
+
+namespace {
+Error Launch(const std::string& program, std::string_view url) {
   auto path = process::LookPath(program);
   if (!path) return Errorf("open in browser: %w", path.error());
 
@@ -74,5 +99,6 @@ Error OpenWith(const std::string& program, std::string_view url) {
   if (n == static_cast<ssize_t>(sizeof e)) return Errorf("open in browser: start %s: %s", program, std::strerror(e));
   return {};
 }
+}  // namespace
 
 }  // namespace support::browser

@@ -28,4 +28,9 @@ Error Open(std::string_view url);
 // Starts `program url` the same way (the opener is a parameter for tests).
 Error OpenWith(const std::string& program, std::string_view url);
 
+// Opens a file the program itself wrote (a report) the same way: only an absolute path to an
+// existing regular file, handed to the opener as one argument.
+Error OpenFile(std::string_view path);
+Error OpenFileWith(const std::string& program, std::string_view path);
+
 }  // namespace support::browser

@@ -49,3 +49,32 @@ TEST(Browser, RefusesOtherSchemesAndMissingOpeners) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Browser, OpensOnlyAnAbsolutePathToARegularFile) {
+  char tmpl[] = "/tmp/browser-file-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  const std::string opener = dir + "/opener";
+  const std::string out = dir + "/out";
+  {
+    std::ofstream s(opener);
+    s << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"" << out << ".tmp\" && mv \"" << out << ".tmp\" \"" << out << "\"\n";
+  }
+  ::chmod(opener.c_str(), 0755);
+  const std::string report = dir + "/report $(touch pwned).html";
+  std::ofstream(report) << "<html></html>";
+  for (const std::string& refused : {std::string("report.html"), dir, dir + "/missing.html", dir + "/a\nb.html"}) {
+    EXPECT_TRUE(browser::OpenFileWith(opener, refused)) << refused;
+  }
+  ASSERT_FALSE(browser::OpenFileWith(opener, report));
+  support::testing::WaitUntil([&] { return stdfs::exists(out); }, std::chrono::seconds(10));
+  std::ifstream in(out);
+  std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(got, "1|" + report);
+  EXPECT_FALSE(stdfs::exists(dir + "/pwned"));
+  stdfs::remove_all(dir);
+}
+
+}  // namespace

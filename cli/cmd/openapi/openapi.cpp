@@ -12,6 +12,7 @@
 #include "cli/pkg/transform/transform.h"
 #include "support/cli/command.h"
 #include "support/fs/fs.h"
+#include "support/text/strings.h"
 
 namespace cli::cmd::openapi {
 
@@ -59,6 +60,13 @@ constexpr std::string_view kOpenAPILong = R"(# OpenAPI
 
 The `openapi` command provides a set of commands for visualizing, linting and transforming OpenAPI documents.
 )";
+
+constexpr std::string_view kDiffLong =
+    "Visualize the **raw OpenAPI schema changes** between two documents: paths added or removed, operations "
+    "changed and properties modified, with the changes that break clients marked.\n\n"
+    "This differs from `vantorel diff`, which shows SDK-level changes: how the methods and types of a generated "
+    "SDK would differ.\n\n"
+    "The command itself needs no login; registry references as locations need one.";
 
 constexpr std::string_view kSnipLong = R"(# Snip
 
@@ -173,6 +181,29 @@ support::Error runNormalize(const support::Context& ctx, const normalizeFlags& f
 }
 
 support::Error openapiInit(support::cli::Command& root, const RegistrationContext&) {
+  const std::vector<std::string> formats{"summary", "console", "html"};
+  model::ExecutableCommand<OpenAPIDiffFlags> diff{
+      .Usage = "diff",
+      .Short = "Visualize the changes between two OpenAPI documents",
+      .Long = std::string(kDiffLong),
+      .Flags = {flag::StringFlag{.Name = "old",
+                                 .Description = "local filepath or URL for the base OpenAPI schema to compare against",
+                                 .Required = true,
+                                 .AutocompleteFileExtensions = model::commands::OpenAPIFileExtensions()},
+                flag::StringFlag{.Name = "new",
+                                 .Description = "local filepath or URL for the updated OpenAPI schema",
+                                 .Required = true,
+                                 .AutocompleteFileExtensions = model::commands::OpenAPIFileExtensions()},
+                flag::StringFlag{.Name = "output", .Shorthand = "o", .Description = "output file", .DefaultValue = "-"},
+                flag::EnumFlag{.Name = "format",
+                               .Shorthand = "f",
+                               .Description = support::Sprintf("output format (available options: [%s])",
+                                                               support::text::Join(formats, " ")),
+                               .DefaultValue = "summary",
+                               .AllowedValues = formats}},
+      .Run = diffOpenapi,
+      .RunInteractive = diffOpenapiInteractive,
+  };
   model::ExecutableCommand<snipFlags> snip{
       .Usage = "snip",
       .Short = "Remove operations from an OpenAPI specification",
@@ -244,7 +275,7 @@ support::Error openapiInit(support::cli::Command& root, const RegistrationContex
       .Short = "Utilities for working with OpenAPI documents",
       .Long = RenderMarkdown(kOpenAPILong),
       .InteractiveMsg = "What do you want to do?",
-      .Commands = {lint::LintOpenapiCommand("lint", {"validate"}), transformGroup, snip},
+      .Commands = {lint::LintOpenapiCommand("lint", {"validate"}), diff, transformGroup, snip},
   };
   return AddCommand(root, group);
 }

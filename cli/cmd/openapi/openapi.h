@@ -1,4 +1,6 @@
-// The `openapi` command group: `lint` (the `lint openapi` command, cli/cmd/lint), `transform`
+// The `openapi` command group: `lint` (the `lint openapi` command, cli/cmd/lint), `diff` (the
+// raw changes between two documents: a summary, an HTML report or the change explorer of
+// cli/internal/changes), `transform`
 // (remove-unused, filter-operations, cleanup, format, convert-swagger, normalize) and `snip`,
 // over cli/pkg/transform.
 //
@@ -31,8 +33,19 @@ class Command;
 namespace cli::cmd {
 struct RegistrationContext;
 }
+namespace cli::changes {
+class Changes;
+}
 
 namespace cli::cmd::openapi {
+
+struct OpenAPIDiffFlags {
+  std::string OldSchema;
+  std::string NewSchema;
+  std::string Format;
+  std::string Output;
+};
+VANTOREL_DECLARE(OpenAPIDiffFlags);
 
 struct snipFlags {
   std::string Schema;
@@ -72,6 +85,33 @@ VANTOREL_DECLARE(normalizeFlags);
 
 // Registers the `openapi` group on the root.
 support::Error openapiInit(support::cli::Command& root, const RegistrationContext& rc);
+
+// `openapi diff`. The plain handler refuses "console" (it needs a terminal) before reading
+// anything. Locations are local paths, http(s) URLs or registry references
+// ("registry.vantorel.dev/org/workspace/namespace@digest" or ":tag"), which are downloaded into
+// a folder of the workflow's temporary directory that is removed when the command ends.
+support::Error diffOpenapi(const support::Context& ctx, const OpenAPIDiffFlags& flags);
+support::Error diffOpenapiInteractive(const support::Context& ctx, const OpenAPIDiffFlags& flags);
+
+// The downloaded copies of registry references, removed (with the workflow's temporary
+// directory when nothing else is left in it) by `Cleanup`.
+struct RegistryBundles {
+  bool Used = false;
+  std::string OldPath;
+  std::string NewPath;
+  std::string Folder;  // the private folder the bundles were downloaded into
+  void Cleanup() const;
+};
+support::Result<RegistryBundles> processRegistryBundles(const support::Context& ctx, const OpenAPIDiffFlags& flags);
+
+// The report on standard output (output "-"), or written atomically to the output path
+// ("report.html" when empty), "Report saved to <path>" printed and, with `openInBrowser`,
+// the file opened in the browser.
+support::Error runHTML(const ::cli::changes::Changes& changes, bool openInBrowser, const std::string& output);
+// The summary's Markdown on standard output.
+support::Error runSummary(const ::cli::changes::Changes& changes);
+// The change explorer, full screen.
+support::Error runConsole(const support::Context& ctx, const ::cli::changes::Changes& changes);
 
 support::Error runSnip(const support::Context& ctx, const snipFlags& flags);
 support::Error runRemoveUnused(const support::Context& ctx, const basicFlagsI& flags);
