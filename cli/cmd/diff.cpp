@@ -1,4 +1,5 @@
 #include "cli/cmd/diff.h"
+#include "cli/cmd/diff_from_pr.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -333,7 +334,7 @@ support::Error diffInit(support::cli::Command& root, const RegistrationContext& 
   d.DiffRegistry.Run = runDiffRegistry;
   model::CommandGroup group = rc.Groups.Diff;
   // Listing order: files, from-pr, registry.
-  group.Commands = {d.DiffFiles, d.DiffRegistry};
+  group.Commands = {d.DiffFiles, diffFromPRCommand(d, {executeDiff, truncateDigest}), d.DiffRegistry};
   return AddCommand(root, group);
 }
 

@@ -1,6 +1,6 @@
 // The `diff` command group: compares two revisions of an OpenAPI document by their effect on
 // a generated SDK, for one target language. `files` takes two local documents, `registry` two
-// revisions of one registry namespace given by digest; `from-pr` finds the
+// revisions of one registry namespace given by digest; `from-pr` (diff_from_pr.h) finds the
 // revisions behind a generation pull request and hands them to `executeDiff`.
 //
 // Every mode prepares `old.openapi.yaml` and `new.openapi.yaml` in the output directory

@@ -10,7 +10,9 @@
 #include "cli/cmd/language_server.h"
 #include "cli/cmd/merge.h"
 #include "cli/cmd/openapi/openapi.h"
+#include "cli/cmd/orphaned.h"
 #include "cli/cmd/overlay.h"
+#include "cli/cmd/patches/patches.h"
 #include "cli/cmd/pull.h"
 #include "cli/cmd/run.h"
 #include "cli/cmd/schema.h"
@@ -75,8 +77,8 @@ std::span<const Registration> RegistrationTable() {
       {.Name = "ask"},
       {.Name = "repro"},
       {.Name = "diff", .Register = diffInit},
-      {.Name = "orphaned"},
-      {.Name = "patches"},
+      {.Name = "orphaned", .Register = orphanedInit},
+      {.Name = "patches", .Register = patches::patchesInit},
       {.Name = "ci"},
       {.Name = "pull", .Register = pullInit},
       // Hidden: prints the JSON Schemas of gen.yaml and workflow.yaml.

@@ -114,7 +114,8 @@ TEST(Root, NoDeclaredCommandIsListedBeforeItsHandlerExists) {
                   row.Name == "merge" || row.Name == "schema" || row.Name == "openapi" || row.Name == "run" ||
                   row.Name == "suggest" || row.Name == "lint" || row.Name == "status" || row.Name == "bump" ||
                   row.Name == "tag" || row.Name == "pull" || row.Name == "default-code-samples" ||
-                  row.Name == "language-server" || row.Name == "diff")
+                  row.Name == "language-server" || row.Name == "diff" || row.Name == "orphaned" ||
+                  row.Name == "patches")
         << row.Name;
   }
   ASSERT_EQ(cmd::RegistrationTable().size(), 29u);
@@ -215,10 +216,13 @@ TEST_F(Binary, BareCommandPrintsHelpGolden) {
   EXPECT_EQ(out.Stdout, want.str());
   EXPECT_EQ(Run({"--help"}).Stdout, want.str());
   // Nothing the tree cannot run yet is advertised (the `run` command's own summary speaks of
-  // SDK generations, which its workflows may hold).
+  // SDK generations, which its workflows may hold, `patches` of generated SDK files and `diff`
+  // of the SDK changes it computes).
   std::string advertised = out.Stdout;
-  if (std::size_t at = advertised.find("\n  run "); at != std::string::npos) {
-    advertised.erase(at, advertised.find('\n', at + 1) - at);
+  for (const char* built : {"\n  run ", "\n  patches ", "\n  diff "}) {
+    if (std::size_t at = advertised.find(built); at != std::string::npos) {
+      advertised.erase(at, advertised.find('\n', at + 1) - at);
+    }
   }
   for (const char* unbuilt : {"SDK", "Terraform", "Quickstart", "MCP"}) {
     EXPECT_THAT(advertised, ::testing::Not(HasSubstr(unbuilt)));

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <span>
 
+#include "generator/pkg/generate/generated_marker.h"
 #include "support/cli/command.h"
 
 namespace cli::model::commands {
@@ -444,7 +445,7 @@ void DeclareConfigure(Declarations& d) {
   };
 }
 
-void DeclareDocuments(Declarations& d, const Startup& s, const std::function<std::string(std::string_view)>& md) {
+void DeclareDocuments(Declarations& d, const std::function<std::string(std::string_view)>& md) {
   // One declaration shared by two overlay commands: each command holds its own copy.
   constexpr Row overlay{.kind = K::String, .name = "overlay", .shorthand = "o", .description = "the overlay file to use", .required = true};
   d.OverlayCompare = {
@@ -561,8 +562,8 @@ void DeclareDocuments(Declarations& d, const Startup& s, const std::function<std
   d.Orphaned = {
       .Usage = "orphaned",
       .Short = "Find orphaned files in SDK (for CS troubleshooting)",
-      .Long = "Find files that contain " + s.PlatformDomain +
-              " but are not tracked in gen.lock. This is a hidden command for customer-success troubleshooting.",
+      .Long = "Find files that contain \"" + std::string(generator::generate::kGeneratedFileMarker) +
+              "\" (the generator's marker) but are not tracked in gen.lock.\n\nHidden command for Customer Success troubleshooting.",
       .Flags = Build({
           Row{.kind = K::String, .name = "directory", .shorthand = "d", .description = "directory to check for generated files (default: current directory)",
                      .text = "."},
@@ -588,7 +589,7 @@ Declarations Declare(const Startup& startup) {
   DeclareAgent(d);
   DeclareWorkspace(d, startup, md);
   DeclareConfigure(d);
-  DeclareDocuments(d, startup, md);
+  DeclareDocuments(d, md);
   return d;
 }
 
