@@ -245,6 +245,8 @@ TEST_F(RunCommand, OnATerminalTheTreeIsDrawnLive) {
   {
     cli::testing::Tmux t(env);
     t.Start(base + "good");
+    // Tall enough for the whole tree above the success block and the improvements hint.
+    t.Resize(80, 40);
     ASSERT_TRUE(t.WaitForText("[exit 0]")) << t.Screen();
     const std::string screen = t.Screen();
     EXPECT_NE(screen.find("Workflow - success"), std::string::npos) << screen;
