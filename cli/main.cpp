@@ -10,7 +10,9 @@
 #include "cli/internal/changes/history.h"
 #include "cli/internal/run/changes.h"
 #include "cli/internal/patches/services.h"
+#include "cli/internal/run/target.h"
 #include "cli/internal/sdkgen/sdkgen.h"
+#include "cli/internal/testcmd/testcmd.h"
 #include "core/events/enrichment.h"
 #include "core/events/telemetry.h"
 #include "support/fs/interrupt.h"
@@ -89,6 +91,11 @@ int main(int argc, char** argv) {
   (void)core::events::PrepareExecutionID();
   RegisterDocumentChanges();
   cli::sdkgen::SetCustomCode(cli::patches::CustomCodeServices());
+  {
+    cli::run::TargetExtras extras = cli::run::GetTargetExtras();
+    extras.ExecuteTargetTesting = cli::testcmd::ExecuteTargetTesting;
+    cli::run::SetTargetExtras(std::move(extras));
+  }
   if (int code = cli::cmd::Startup(); code != 0) return code;
   ApplyContainerMemoryLimit();
   const std::string arch = cli::cmd::ArtifactArch(kBuildArch);

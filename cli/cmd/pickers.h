@@ -1,5 +1,7 @@
-// The target picker shared by `run`, `bump` and `test`: one select prompt in a form, asked
-// only on a terminal outside CI; elsewhere it answers "all" without asking.
+// The pickers of `run`: the target picker (shared with `bump` and `test`), the source picker and
+// the dependent picker. Each is one select prompt in a form, asked only on a terminal outside
+// CI; elsewhere the target and source pickers answer "all" and the dependent picker answers
+// nothing, without asking.
 //
 //   auto target = askForTarget("Select the target you want to bump", "We will bump ...",
 //                              "Lets bump your target's version", names, false);
@@ -17,5 +19,12 @@ namespace cli::cmd {
 support::Result<std::string> askForTarget(const std::string& title, const std::string& description,
                                           const std::string& formTitle, const std::vector<std::string>& targets,
                                           bool includeAll);
+
+// The source names in their order, then "✱ All" → "all" when `includeAll`.
+support::Result<std::string> askForSource(const std::vector<std::string>& sources, bool includeAll);
+
+// The dependent names in their order, then "✱ All" → "all" and "→ None (rebuild source only)"
+// → "rebuild-source-only".
+support::Result<std::string> askForDependent(const std::vector<std::string>& dependents);
 
 }  // namespace cli::cmd

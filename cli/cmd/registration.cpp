@@ -19,6 +19,7 @@
 #include "cli/cmd/suggest.h"
 #include "cli/cmd/status.h"
 #include "cli/cmd/tag.h"
+#include "cli/cmd/test.h"
 #include "cli/cmd/update.h"
 #include "cli/internal/model/command.h"
 #include "support/cli/command.h"
@@ -60,7 +61,7 @@ std::span<const Registration> RegistrationTable() {
       {.Name = "suggest",
        .Purpose = "Improve the method names and error types of your OpenAPI document with suggestions",
        .Register = suggestInit},
-      {.Name = "test"},
+      {.Name = "test", .Register = testInit},
       {.Name = "default-code-samples", .Register = defaultCodeSamplesInit},
       {.Name = "update",
        .Purpose = "Update the CLI in place to its latest version",

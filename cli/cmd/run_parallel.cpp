@@ -7,10 +7,15 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <type_traits>
+
+#include <nlohmann/json.hpp>
 
 #include "cli/internal/log/log.h"
 #include "cli/internal/run/parallel.h"
+#include "cli/internal/run/source.h"
 #include "cli/internal/utils/workflow.h"
+#include "support/cli/flag.h"
 #include "support/format.h"
 #include "support/fs/fs.h"
 #include "support/text/duration.h"
@@ -39,52 +44,86 @@ std::string Joined(const std::vector<std::string>& items, std::string_view sep) 
 
 }  // namespace
 
-std::string stringifyFlags(const std::vector<std::string>& excluded, const Flags& f) {
-  std::vector<std::string> parts;
-  auto skip = [&](std::string_view key) { return std::find(excluded.begin(), excluded.end(), key) != excluded.end(); };
-  auto text = [&](std::string_view key, const std::string& v) {
-    if (!skip(key) && !v.empty()) parts.push_back(support::Sprintf("--%s=%s", key, v));
-  };
-  auto flag = [&](std::string_view key, bool v) {
-    if (!skip(key) && v) parts.push_back(support::Sprintf("--%s", key));
-  };
-  auto list = [&](std::string_view key, const std::vector<std::string>& v) {
-    if (!skip(key) && !v.empty()) parts.push_back(support::Sprintf("--%s=%s", key, Joined(v, ",")));
-  };
-  auto map = [&](std::string_view key, const std::map<std::string, std::string>& v) {
-    if (skip(key) || v.empty()) return;
-    std::vector<std::string> entries;
-    for (const auto& [k, value] : v) entries.push_back(k + ":" + value);
-    parts.push_back(support::Sprintf("--%s=%s", key, Joined(entries, ",")));
-  };
-  text("target", f.Target);
-  text("source", f.Source);
-  text("installationURL", f.InstallationURL);
-  map("installationURLs", f.InstallationURLs);
-  flag("debug", f.Debug);
-  text("repo", f.Repo);
-  text("repo-subdir", f.RepoSubdir);
-  map("repo-subdirs", f.RepoSubdirs);
-  flag("skip-compile", f.SkipCompile);
-  flag("skip-testing", f.SkipTesting);
-  flag("skip-versioning", f.SkipVersioning);
-  flag("skip-upload-spec", f.SkipUploadSpec);
-  flag("frozen-workflow-lockfile", f.FrozenWorkflowLock);
-  flag("force", f.Force);
-  text("output", f.Output);
-  flag("pinned", f.Pinned);
-  flag("verbose", f.Verbose);
-  list("registry-tags", f.RegistryTags);
-  text("set-version", f.SetVersion);
-  flag("watch", f.Watch);
-  flag("github", f.GitHub);
-  text("github-repos", f.GitHubRepos);
-  flag("minimal", f.Minimal);
-  text("dependent", f.Dependent);
-  text("source-location", f.SourceLocation);
-  flag("auto-yes", f.AutoYes);
-  flag("parallel", f.Parallel);
-  return Joined(parts, " ");
+namespace {
+
+// Calls `visit` with the key of every field of the record, in declaration order, and its value.
+template <typename Visit>
+void VisitFlags(const Flags& f, Visit&& visit) {
+  visit("target", f.Target);
+  visit("source", f.Source);
+  visit("installationURL", f.InstallationURL);
+  visit("installationURLs", f.InstallationURLs);
+  visit("debug", f.Debug);
+  visit("repo", f.Repo);
+  visit("repo-subdir", f.RepoSubdir);
+  visit("repo-subdirs", f.RepoSubdirs);
+  visit("skip-compile", f.SkipCompile);
+  visit("skip-testing", f.SkipTesting);
+  visit("skip-versioning", f.SkipVersioning);
+  visit("skip-upload-spec", f.SkipUploadSpec);
+  visit("frozen-workflow-lockfile", f.FrozenWorkflowLock);
+  visit("force", f.Force);
+  visit("output", f.Output);
+  visit("pinned", f.Pinned);
+  visit("verbose", f.Verbose);
+  visit("registry-tags", f.RegistryTags);
+  visit("set-version", f.SetVersion);
+  visit("watch", f.Watch);
+  visit("github", f.GitHub);
+  visit("github-repos", f.GitHubRepos);
+  visit("minimal", f.Minimal);
+  visit("dependent", f.Dependent);
+  visit("source-location", f.SourceLocation);
+  visit("auto-yes", f.AutoYes);
+  visit("parallel", f.Parallel);
+}
+
+bool IsZero(bool v) { return !v; }
+bool IsZero(const std::string& v) { return v.empty(); }
+bool IsZero(const std::vector<std::string>& v) { return v.empty(); }
+bool IsZero(const std::map<std::string, std::string>& v) { return v.empty(); }
+
+// A value as one argument's text, in the form the flag parser reads back.
+std::string ArgumentValue(const std::string& v) { return v; }
+std::string ArgumentValue(const std::vector<std::string>& v) { return support::cli::WriteCSVRecord(v); }
+std::string ArgumentValue(const std::map<std::string, std::string>& v) {
+  return nlohmann::json(v).dump();  // std::map: keys in ascending byte order
+}
+
+// A value as the display text shows it, each URL in it with its user information and query
+// values masked (installation, repository and source locations can carry tokens).
+std::string DisplayValue(const std::string& v) { return run::maskURLSecrets(v); }
+std::string DisplayValue(const std::vector<std::string>& v) {
+  std::vector<std::string> items;
+  for (const std::string& i : v) items.push_back(run::maskURLSecrets(i));
+  return Joined(items, ",");
+}
+std::string DisplayValue(const std::map<std::string, std::string>& v) {
+  std::vector<std::string> entries;
+  for (const auto& [k, value] : v) entries.push_back(k + ":" + run::maskURLSecrets(value));
+  return Joined(entries, ",");
+}
+
+template <bool Display>
+std::vector<std::string> RenderFlags(const std::vector<std::string>& excluded, const Flags& f) {
+  std::vector<std::string> out;
+  VisitFlags(f, [&](std::string_view key, const auto& value) {
+    if (IsZero(value) || std::find(excluded.begin(), excluded.end(), key) != excluded.end()) return;
+    if constexpr (std::is_same_v<std::decay_t<decltype(value)>, bool>) {
+      out.push_back(support::Sprintf("--%s", key));
+    } else if constexpr (Display) {
+      out.push_back(support::Sprintf("--%s=%s", key, DisplayValue(value)));
+    } else {
+      out.push_back(support::Sprintf("--%s=%s", key, ArgumentValue(value)));
+    }
+  });
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> stringifyFlags(const std::vector<std::string>& excluded, const Flags& f) {
+  return RenderFlags<false>(excluded, f);
 }
 
 support::Result<std::vector<std::string>> resolveParallelTargets(const std::string& targetFlag,
@@ -134,7 +173,7 @@ ParallelOutcome runParallel(const support::Context& ctx, const Flags& flags) {
   }
 
   logger.Infof("Running %d targets in parallel...\n", selected->size());
-  const std::string forwarded = stringifyFlags({"target", "parallel", "output"}, flags);
+  const std::vector<std::string> forwarded = stringifyFlags({"target", "parallel", "output"}, flags);
 
   std::mutex mu;
   std::set<std::string> running(selected->begin(), selected->end());
@@ -155,9 +194,10 @@ ParallelOutcome runParallel(const support::Context& ctx, const Flags& flags) {
   };
   std::condition_variable stopCv;
   bool stop = false;
+  const auto interval = run::ParallelHeartbeatInterval();
   std::thread heartbeat([&] {
     std::unique_lock lock(mu);
-    while (!stopCv.wait_for(lock, std::chrono::seconds(15), [&] { return stop; })) {
+    while (!stopCv.wait_for(lock, interval, [&] { return stop; })) {
       if (running.empty()) continue;
       const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
       std::vector<std::string> names(running.begin(), running.end());
@@ -194,3 +234,11 @@ ParallelOutcome runParallel(const support::Context& ctx, const Flags& flags) {
 }
 
 }  // namespace cli::cmd
+
+namespace cli::model::commands {
+
+// The flags as one line for people to read: the display forms joined by blanks, with the user
+// information and query values of URLs masked.
+std::string RunFlags::String() const { return cmd::Joined(cmd::RenderFlags<true>({}, *this), " "); }
+
+}  // namespace cli::model::commands

@@ -437,14 +437,33 @@ TEST(ParallelFlags, TargetsAndForwardedFlags) {
     ASSERT_TRUE(got.has_value()) << c.flag;
     EXPECT_EQ(*got, c.want) << c.flag;
   }
+  using Args = std::vector<std::string>;
   cli::model::commands::RunFlags flags;
-  EXPECT_EQ(cli::cmd::stringifyFlags({}, flags), "");
+  EXPECT_EQ(cli::cmd::stringifyFlags({}, flags), Args{});
+  EXPECT_EQ(flags.String(), "");
   flags.SkipCompile = true;
   flags.RegistryTags = {"a", "b"};
   flags.Target = "t";
   flags.Parallel = true;
   flags.Output = "summary";
-  EXPECT_EQ(cli::cmd::stringifyFlags({"target", "parallel", "output"}, flags), "--skip-compile --registry-tags=a,b");
+  EXPECT_EQ(cli::cmd::stringifyFlags({"target", "parallel", "output"}, flags), (Args{"--skip-compile", "--registry-tags=a,b"}));
+  EXPECT_EQ(flags.String(), "--target=t --skip-compile --output=summary --registry-tags=a,b --parallel");
+
+  // Values with blanks, commas and colons: one argument each, in forms the flag parser reads
+  // back; maps in sorted key order. The display form masks URL secrets.
+  cli::model::commands::RunFlags odd;
+  odd.InstallationURLs = {{"ts", "https://u:s3cret@example.com/x?token=t0k"}, {"go", "https://example.com/go"}};
+  odd.RegistryTags = {"release candidate", "a,b"};
+  odd.SetVersion = "1.0.0 beta";
+  odd.AutoYes = true;
+  EXPECT_EQ(cli::cmd::stringifyFlags({}, odd),
+            (Args{R"(--installationURLs={"go":"https://example.com/go","ts":"https://u:s3cret@example.com/x?token=t0k"})",
+                  "--registry-tags=release candidate,\"a,b\"", "--set-version=1.0.0 beta", "--auto-yes"}));
+  const std::string shown = odd.String();
+  EXPECT_EQ(shown.find("s3cret"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("t0k"), std::string::npos) << shown;
+  EXPECT_EQ(shown.rfind("--installationURLs=go:https://example.com/go,ts:https://REDACTED@example.com/x?token=REDACTED ", 0), 0u)
+      << shown;
 }
 
 }  // namespace run_targets_test

@@ -245,6 +245,8 @@ TEST_F(RunCommand, OnATerminalTheTreeIsDrawnLive) {
   {
     cli::testing::Tmux t(env);
     t.Start(base + "good");
+    // Tall enough for the whole tree above the success block and the improvements hint.
+    t.Resize(80, 40);
     ASSERT_TRUE(t.WaitForText("[exit 0]")) << t.Screen();
     const std::string screen = t.Screen();
     EXPECT_NE(screen.find("Workflow - success"), std::string::npos) << screen;
@@ -280,6 +282,13 @@ TEST(RunFlags, PerTargetFlags) {
       {"one target missing from the map", "", {{"go", "u"}}, false, "my-sdk",
        "installationURLs flag must contain an entry for target my-sdk", {}},
       {"the map wins over a single value", "ignored", {{"go", "u"}}, true, "go", "", {{"go", "u"}}},
+      // A list of the parallel mode: every named target that is required needs an entry.
+      {"list misses typescript", "", {{"go", "u"}}, true, " go , typescript",
+       "installationURLs flag must contain an entry for target typescript", {}},
+      {"list with every entry", "", {{"go", "u"}, {"typescript", "t"}}, true, "go,typescript,my-sdk", "",
+       {{"go", "u"}, {"typescript", "t"}}},
+      {"single with a list", "https://x", {}, true, "go,typescript",
+       "cannot specify singular installationURL when running several targets. Please use the installationURLs flag instead", {}},
   };
   for (const auto& c : cases) {
     auto got = cli::cmd::resolvePerTargetFlag("installationURL", c.single, c.perTarget,

@@ -9,6 +9,7 @@
 #include "cli/internal/interactivity/input.h"
 #include "cli/internal/log/log.h"
 #include "cli/internal/run/parallel.h"
+#include "cli/internal/run/source.h"
 #include "cli/internal/utils/utils.h"
 #include "cli/internal/utils/workflow.h"
 #include "support/format.h"
@@ -61,6 +62,17 @@ std::string CommandLine(const std::vector<std::string>& argv) {
   return out;
 }
 
+// True when an argument sets the flag `name` ("--name" or "--name=...").
+bool HasFlag(const std::vector<std::string>& args, std::string_view name) {
+  for (const std::string& a : args) {
+    std::string_view v(a);
+    if (!v.starts_with("--")) continue;
+    v.remove_prefix(2);
+    if (v == name || (v.starts_with(name) && v.size() > name.size() && v[name.size()] == '=')) return true;
+  }
+  return false;
+}
+
 constexpr const char* kLocalHeader =
     "# Local Workflow Configuration Override File\n"
     "# \n"
@@ -87,9 +99,9 @@ void SetDependentHooks(DependentHooks h) {
 }
 
 support::Error RunDependent(const support::Context& ctx, const std::string& source, const std::string& dependent,
-                            const std::string& flags) {
-  if (flags.find("dependent") != std::string::npos) return support::New("dependent flag must be removed");
-  if (flags.find("source") != std::string::npos) return support::New("source flag must be removed");
+                            const std::vector<std::string>& flags) {
+  if (HasFlag(flags, "dependent")) return support::New("dependent flag must be removed");
+  if (HasFlag(flags, "source")) return support::New("source flag must be removed");
   if (source.empty()) return support::New("source must be specified");
   auto project = utils::GetWorkflowAndDir();
   if (!project) return project.error();
@@ -102,7 +114,7 @@ support::Error RunDependent(const support::Context& ctx, const std::string& sour
   logger.Infof("\n=== Building source %s ===\n", source);
   std::error_code ec;
   const std::string cwd = std::filesystem::current_path(ec).string();
-  if (support::Error err = runVantorelFromLocation(ctx, cwd, "run", "--source " + source)) {
+  if (support::Error err = runVantorelFromLocation(ctx, cwd, "run", {"--source=" + source})) {
     return support::Errorf("failed to build source %s: %w", source, err);
   }
   std::filesystem::path output = std::filesystem::path(project->ProjectDir) / *src->second.Output;
@@ -129,7 +141,7 @@ support::Error RunDependent(const support::Context& ctx, const std::string& sour
 }
 
 support::Error processDependent(const support::Context& ctx, const std::string& name, const std::string& location,
-                                const std::string& cloneCommand, const std::string& flags,
+                                const std::string& cloneCommand, const std::vector<std::string>& flags,
                                 const std::string& sourceOutput, const std::string& projectDir) {
   if (location.empty()) return support::Errorf("dependent %s has no location specified", name);
   const log::Logger logger = log::From(ctx);
@@ -163,8 +175,9 @@ support::Error processDependent(const support::Context& ctx, const std::string& 
     }
     logger.Printf("Successfully ran %s => %s", cloneCommand, path);
   }
-  const std::string childFlags = support::Sprintf("--source-location %s %s", sourceOutput, flags);
-  logger.Printf("Running vantorel run from %s with flags: %s", path, childFlags);
+  std::vector<std::string> childFlags = {"--source-location=" + sourceOutput};
+  childFlags.insert(childFlags.end(), flags.begin(), flags.end());
+  logger.Printf("Running vantorel run from %s with flags: %s", path, maskURLSecrets(CommandLine(childFlags)));
   if (support::Error err = runVantorelFromLocation(ctx, path, "run", childFlags)) {
     return support::Errorf("failed to run vantorel from %s: %w", path, err);
   }
@@ -188,11 +201,11 @@ support::Error cloneRepository(const support::Context& ctx, const std::string& c
 }
 
 support::Error runVantorelFromLocation(const support::Context&, const std::string& dir, const std::string& command,
-                                       const std::string& flags) {
+                                       const std::vector<std::string>& flags) {
   auto exe = Executable();
   if (!exe) return support::Errorf("failed to get executable path: %w", exe.error());
   support::process::Command cmd{.Program = *exe, .Args = {command}, .Dir = dir};
-  for (std::string& w : SplitWords(flags)) cmd.Args.push_back(std::move(w));
+  cmd.Args.insert(cmd.Args.end(), flags.begin(), flags.end());
   cmd.InheritStdio = true;
   auto ran = support::process::Run(cmd);
   if (!ran) return ran.error();

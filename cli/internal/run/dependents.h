@@ -6,12 +6,15 @@
 // `cloneCommand` when the user agrees, or the user is offered a `workflow.local.yaml` in which
 // the locations can be overridden.
 //
+// The flags passed on are an argument vector ("--key=value" each) and reach every child run as
+// they are; the log line that shows them masks the secrets of URLs.
+//
 // The clone command comes from `workflow.yaml`: it is split at white space into an argument
 // vector (the target directory appended as the last argument) and run without a shell, so no
 // text of it is ever interpreted. The question shows the exact command line first; off a
 // terminal every question is answered no.
 //
-//   if (auto err = run::RunDependent(ctx, "api", "all", "--skip-compile")) return err;
+//   if (auto err = run::RunDependent(ctx, "api", "all", {"--skip-compile"})) return err;
 //
 // Thread-safety: runs on the caller's thread; children run one after another. `SetDependentHooks`
 // is for start-up and tests.
@@ -19,6 +22,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "support/context.h"
 #include "support/errors.h"
@@ -34,17 +38,18 @@ struct DependentHooks {
 DependentHooks GetDependentHooks();
 void SetDependentHooks(DependentHooks hooks);
 
+// `flags` must not hold `--dependent` or `--source` (the run sets them itself).
 support::Error RunDependent(const support::Context& ctx, const std::string& source, const std::string& dependent,
-                            const std::string& flags);
+                            const std::vector<std::string>& flags);
 
 support::Error processDependent(const support::Context& ctx, const std::string& name, const std::string& location,
-                                const std::string& cloneCommand, const std::string& flags,
+                                const std::string& cloneCommand, const std::vector<std::string>& flags,
                                 const std::string& sourceOutput, const std::string& projectDir);
 
 support::Error cloneRepository(const support::Context& ctx, const std::string& cloneCommand, const std::string& dir);
 
 support::Error runVantorelFromLocation(const support::Context& ctx, const std::string& dir, const std::string& command,
-                                       const std::string& flags);
+                                       const std::vector<std::string>& flags);
 
 support::Error CreateWorkflowLocalFile(const std::string& projectDir);
 

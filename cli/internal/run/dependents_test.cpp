@@ -28,8 +28,9 @@ class Dependents : public cli::run::testing::Project {
     Write("api.yaml", "openapi: 3.0.3\ninfo:\n  title: A\n  version: 1.0.0\npaths: {}\n");
     record_ = dir_ + "/record.txt";
     // As a clone command it also makes the directory it is given last.
-    Write("bin/recorder", "#!/bin/sh\necho \"$(pwd) $*\" >> " + record_ +
-                              "\nfor a; do last=$a; done\ncase \"$last\" in */deps/*) mkdir -p \"$last\";; esac\n");
+    // One line per call: the directory, then each argument in angle brackets.
+    Write("bin/recorder", "#!/bin/sh\n{ printf '%s' \"$(pwd)\"; for a; do printf ' <%s>' \"$a\"; done; echo; } >> " +
+                              record_ + "\nfor a; do last=$a; done\ncase \"$last\" in */deps/*) mkdir -p \"$last\";; esac\n");
     stdfs::permissions(dir_ + "/bin/recorder", stdfs::perms::owner_all);
     saved_ = run::GetDependentHooks();
     run::SetDependentHooks({.Confirm = [this](const std::string& q, bool) {
@@ -71,48 +72,57 @@ class Dependents : public cli::run::testing::Project {
 TEST_F(Dependents, RefusedArguments) {
   Workflow("  one:\n    location: ../one\n");
   const struct {
-    std::string source, flags, want;
+    std::string source;
+    std::vector<std::string> flags;
+    std::string want;
   } cases[] = {
-      {"api", "--dependent=x", "dependent flag must be removed"},
-      {"api", "--repo=https://x/source", "source flag must be removed"},
-      {"", "", "source must be specified"},
-      {"bare", "", "source bare must have an output location specified"},
-      {"nope", "", "source nope must have an output location specified"},
+      {"api", {"--dependent=x"}, "dependent flag must be removed"},
+      {"api", {"--skip-compile", "--source=other"}, "source flag must be removed"},
+      {"api", {"--source"}, "source flag must be removed"},
+      {"", {}, "source must be specified"},
+      // A value that merely holds the word is no such flag.
+      {"bare", {"--repo=https://x/source", "--set-version=dependent"}, "source bare must have an output location specified"},
+      {"nope", {}, "source nope must have an output location specified"},
   };
   for (const auto& c : cases) {
     support::Error err = run::RunDependent(C(), c.source, "all", c.flags);
-    ASSERT_TRUE(err) << c.flags;
+    ASSERT_TRUE(err) << c.want;
     EXPECT_EQ(err.Message(), c.want);
   }
   EXPECT_FALSE(stdfs::exists(record_)) << "nothing was built";
-  EXPECT_EQ(run::RunDependent(C(), "api", "two", "").Message(), "dependent two not found");
+  EXPECT_EQ(run::RunDependent(C(), "api", "two", {}).Message(), "dependent two not found");
 }
 
 TEST_F(Dependents, AllDependentsRunInTheirDirectoriesWithTheSourceOutput) {
   Workflow("  d1:\n    location: deps/d1\n  d2:\n    location: deps/d2\n  d3:\n    location: deps/d3\n");
   for (const char* d : {"deps/d1", "deps/d2", "deps/d3"}) stdfs::create_directories(dir_ + "/" + d);
-  ASSERT_FALSE(run::RunDependent(C(), "api", "all", "--skip-compile"));
+  // A value with blanks stays one argument; the shown line masks a URL's secrets.
+  ASSERT_FALSE(run::RunDependent(C(), "api", "all",
+                                 {"--skip-compile", "--set-version=1.0 beta", "--repo=https://u:tok3n@example.com/r"}));
   const std::string out = dir_ + "/out/api.yaml";
+  const std::string rest = " <--skip-compile> <--set-version=1.0 beta> <--repo=https://u:tok3n@example.com/r>";
   EXPECT_EQ(Lines(record_), (std::vector<std::string>{
-                                dir_ + " run --source api",
-                                dir_ + "/deps/d1 run --source-location " + out + " --skip-compile",
-                                dir_ + "/deps/d2 run --source-location " + out + " --skip-compile",
-                                dir_ + "/deps/d3 run --source-location " + out + " --skip-compile",
+                                dir_ + " <run> <--source=api>",
+                                dir_ + "/deps/d1 <run> <--source-location=" + out + ">" + rest,
+                                dir_ + "/deps/d2 <run> <--source-location=" + out + ">" + rest,
+                                dir_ + "/deps/d3 <run> <--source-location=" + out + ">" + rest,
                             }));
+  EXPECT_EQ(log_.find("tok3n"), std::string::npos) << log_;
+  EXPECT_NE(log_.find("'--set-version=1.0 beta' --repo=https://REDACTED@example.com/r"), std::string::npos) << log_;
 }
 
 TEST_F(Dependents, MissingDirectories) {
   Workflow("  plain:\n    location: deps/plain\n  cloned:\n    location: deps/cloned\n    cloneCommand: " + dir_ +
            "/bin/recorder a;b $(touch " + dir_ + "/pwned)\n");
   // No clone command: skipped with a line.
-  ASSERT_FALSE(run::RunDependent(C(), "api", "plain", ""));
+  ASSERT_FALSE(run::RunDependent(C(), "api", "plain", {}));
   EXPECT_NE(log_.find("Location " + dir_ + "/deps/plain does not exist and no clone command specified for dependent plain"),
             std::string::npos)
       << log_;
 
   // Declined, then the local file accepted.
   answers_ = {false, true};
-  support::Error err = run::RunDependent(C(), "api", "cloned", "");
+  support::Error err = run::RunDependent(C(), "api", "cloned", {});
   ASSERT_TRUE(err);
   EXPECT_EQ(err.Message(), "failed to process dependent cloned: location " + dir_ +
                                "/deps/cloned does not exist and user declined to clone");
@@ -136,10 +146,11 @@ TEST_F(Dependents, MissingDirectories) {
 
   // Accepted: the words reach the program as they are, no shell runs them.
   answers_ = {true};
-  ASSERT_FALSE(run::RunDependent(C(), "api", "cloned", ""));
+  ASSERT_FALSE(run::RunDependent(C(), "api", "cloned", {}));
   const auto lines = Lines(record_);
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_NE(std::find(lines.begin(), lines.end(), dir_ + " a;b $(touch " + dir_ + "/pwned) " + dir_ + "/deps/cloned"),
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      dir_ + " <a;b> <$(touch> <" + dir_ + "/pwned)> <" + dir_ + "/deps/cloned>"),
             lines.end());
   EXPECT_FALSE(stdfs::exists(dir_ + "/pwned"));
 }
@@ -147,7 +158,7 @@ TEST_F(Dependents, MissingDirectories) {
 TEST_F(Dependents, OffATerminalEveryAnswerIsNo) {
   run::SetDependentHooks({.Confirm = nullptr, .Executable = dir_ + "/bin/recorder"});
   Workflow("  cloned:\n    location: deps/cloned\n    cloneCommand: git clone\n");
-  support::Error err = run::RunDependent(C(), "api", "cloned", "");
+  support::Error err = run::RunDependent(C(), "api", "cloned", {});
   ASSERT_TRUE(err);
   EXPECT_NE(err.Message().find("user declined to clone"), std::string::npos);
   EXPECT_FALSE(stdfs::exists(dir_ + "/.vantorel/workflow.local.yaml"));
@@ -172,12 +183,12 @@ TEST_F(Dependents, ClonesFromALocalBareRepository) {
   git({"clone", "-q", "--bare", seed, bare}, dir_);
   Workflow("  sdk:\n    location: deps/sdk\n    cloneCommand: git clone -q " + bare + "\n");
   answers_ = {true};
-  ASSERT_FALSE(run::RunDependent(C(), "api", "sdk", "")) << log_;
+  ASSERT_FALSE(run::RunDependent(C(), "api", "sdk", {})) << log_;
   EXPECT_EQ(ReadText(dir_ + "/deps/sdk/README.md"), "sdk\n");
   EXPECT_NE(log_.find("Successfully ran git clone -q " + bare + " => " + dir_ + "/deps/sdk"), std::string::npos) << log_;
   const auto lines = Lines(record_);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[1], dir_ + "/deps/sdk run --source-location " + dir_ + "/out/api.yaml");
+  EXPECT_EQ(lines[1], dir_ + "/deps/sdk <run> <--source-location=" + dir_ + "/out/api.yaml>");
 
   // Only spaces: no command, after the parent directory was made.
   support::Error empty = run::cloneRepository(C(), "   ", dir_ + "/fresh/x");

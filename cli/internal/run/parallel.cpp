@@ -11,7 +11,9 @@
 #include "cli/internal/utils/workflow.h"
 #include "generator/pkg/templates/catalogue.h"
 #include "support/fs/interrupt.h"
+#include "support/format.h"
 #include "support/process/process.h"
+#include "support/text/duration.h"
 
 namespace cli::run {
 
@@ -28,6 +30,22 @@ int ParallelTargetLimit() {
   }
   const unsigned cores = std::thread::hardware_concurrency();
   return cores > 0 ? static_cast<int>(cores) : 1;
+}
+
+std::size_t ParallelOutputLimit() {
+  if (const char* v = std::getenv("VANTOREL_PARALLEL_OUTPUT_LIMIT"); v && *v) {
+    char* end = nullptr;
+    const unsigned long long n = std::strtoull(v, &end, 10);
+    if (end && *end == '\0' && n > 0 && v[0] != '-') return static_cast<std::size_t>(n);
+  }
+  return std::size_t{4} << 20;
+}
+
+std::chrono::nanoseconds ParallelHeartbeatInterval() {
+  if (const char* v = std::getenv("VANTOREL_PARALLEL_HEARTBEAT"); v && *v) {
+    if (auto d = support::text::ParseDuration(v); d && d->count() > 0) return *d;
+  }
+  return std::chrono::seconds(15);
 }
 
 std::vector<std::string> SplitWords(const std::string& text) {
@@ -90,16 +108,46 @@ class Slots {
   int free_;
 };
 
+// A child's output, of which only the last `limit` bytes are kept. The front is cut in batches
+// (once the text holds twice the limit), so each line costs amortised constant time.
+class OutputTail {
+ public:
+  explicit OutputTail(std::size_t limit) : limit_(std::max<std::size_t>(1, limit)) {}
+  void AppendLine(std::string_view line) {
+    std::lock_guard lock(mu_);
+    text_.append(line);
+    text_.push_back('\n');
+    if (text_.size() > 2 * limit_) Cut();
+  }
+  std::string Text() {
+    std::lock_guard lock(mu_);
+    if (text_.size() > limit_) Cut();
+    if (dropped_ == 0) return text_;
+    return support::Sprintf("... (%d bytes of earlier output dropped)\n", dropped_) + text_;
+  }
+
+ private:
+  void Cut() {
+    std::size_t cut = text_.size() - limit_;
+    // Start the kept part at a line when one begins close by.
+    if (const std::size_t nl = text_.find('\n', cut); nl != std::string::npos && nl + 1 < text_.size() &&
+                                                       nl - cut < limit_ / 4) {
+      cut = nl + 1;
+    }
+    text_.erase(0, cut);
+    dropped_ += cut;
+  }
+  std::mutex mu_;
+  std::string text_;
+  std::size_t limit_;
+  std::size_t dropped_ = 0;
+};
+
 TargetSubprocessResult RunChild(const support::Context& ctx, const std::string& exe, const std::string& target,
                                 const std::vector<std::string>& extra) {
   TargetSubprocessResult r{.TargetID = target};
-  auto output = std::make_shared<std::string>();
-  auto mu = std::make_shared<std::mutex>();
-  auto append = [output, mu](std::string_view line) {
-    std::lock_guard lock(*mu);
-    output->append(line);
-    output->push_back('\n');
-  };
+  auto output = std::make_shared<OutputTail>(ParallelOutputLimit());
+  auto append = [output](std::string_view line) { output->AppendLine(line); };
   support::process::Command cmd{.Program = exe, .Args = {"run", "--target=" + target, "--output=console"}};
   cmd.Args.insert(cmd.Args.end(), extra.begin(), extra.end());
   cmd.Env = {std::string(kParallelChildEnv) + "=1"};
@@ -117,21 +165,20 @@ TargetSubprocessResult RunChild(const support::Context& ctx, const std::string& 
     if (!waited) r.Err = waited.error();
   }
   r.Duration = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
-  std::lock_guard lock(*mu);
-  r.Output = *output;
+  r.Output = output->Text();
   return r;
 }
 
 }  // namespace
 
 std::vector<TargetSubprocessResult> RunTargetsParallel(const support::Context& ctx, const std::vector<std::string>& targets,
-                                                       const std::string& extraArgs, OnTargetProgress onProgress,
-                                                       int limit, const std::string& executable) {
+                                                       const std::vector<std::string>& extra,
+                                                       OnTargetProgress onProgress, int limit,
+                                                       const std::string& executable) {
   if (!onProgress) onProgress = [](const std::string&, TargetEvent) {};
   if (targets.empty()) return {};
   auto exe = executable.empty() ? ExecutablePath() : support::Result<std::string>(executable);
   if (!exe) return {TargetSubprocessResult{.Err = support::Errorf("failed to get executable path: %w", exe.error())}};
-  const std::vector<std::string> extra = SplitWords(extraArgs);
   std::vector<TargetSubprocessResult> results(targets.size());
   Slots slots(limit);
   std::vector<std::thread> tasks;

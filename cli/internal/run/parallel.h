@@ -3,10 +3,12 @@
 // `ParseSourcesAndTargets` loads and validates the workflow file (making the project directory
 // current) and lists its source and target names, sorted byte-wise. `RunTargetsParallel` runs
 // one child process of this executable per target ("run --target=<t> --output=console" and the
-// extra arguments), at most `Limit` at a time, and returns one result per target in the order
-// given. A child's standard output and error are captured together, in the order written.
+// extra arguments, each passed as one argument as it is), at most `Limit` at a time, and returns
+// one result per target in the order given. A child's standard output and error are captured
+// together, in the order written; of a long output only the last `ParallelOutputLimit` bytes are
+// kept, behind a line that says how much was dropped.
 //
-//   auto results = run::RunTargetsParallel(ctx, {"a", "b"}, "--skip-compile", onProgress);
+//   auto results = run::RunTargetsParallel(ctx, {"a", "b"}, {"--skip-compile"}, onProgress);
 //   for (const auto& r : results) if (r.Err) report(r.TargetID, r.Err);
 //
 // Children share the project's `.vantorel/temp`: each runs with VANTOREL_PARALLEL_CHILD=1,
@@ -20,6 +22,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -48,6 +51,14 @@ bool IsParallelChild();
 // else the number of cores.
 int ParallelTargetLimit();
 
+// The bytes of a child's output kept: VANTOREL_PARALLEL_OUTPUT_LIMIT when it is a number above
+// 0, else 4 MiB.
+std::size_t ParallelOutputLimit();
+
+// How often a parallel run reports the targets still running: VANTOREL_PARALLEL_HEARTBEAT when it
+// is a positive duration ("15s", "500ms", "2m"), else 15 seconds.
+std::chrono::nanoseconds ParallelHeartbeatInterval();
+
 struct SourcesAndTargets {
   std::vector<std::string> Sources;
   std::vector<std::string> Targets;
@@ -56,8 +67,9 @@ support::Result<SourcesAndTargets> ParseSourcesAndTargets();
 
 // `executable` names the program the children run (tests); empty: this one.
 std::vector<TargetSubprocessResult> RunTargetsParallel(const support::Context& ctx, const std::vector<std::string>& targets,
-                                                       const std::string& extraArgs, OnTargetProgress onProgress = {},
-                                                       int limit = ParallelTargetLimit(), const std::string& executable = {});
+                                                       const std::vector<std::string>& extraArgs,
+                                                       OnTargetProgress onProgress = {}, int limit = ParallelTargetLimit(),
+                                                       const std::string& executable = {});
 
 // The words of `text`, split at runs of white space.
 std::vector<std::string> SplitWords(const std::string& text);

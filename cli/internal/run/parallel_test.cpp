@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -24,8 +25,11 @@ class Parallel : public cli::run::testing::Project {
     if (IsSkipped() || HasFatalFailure()) return;
     script_ = dir_ + "/child.sh";
     Write("child.sh",
-          "#!/bin/sh\necho \"args: $*\"\necho \"to stderr\" >&2\ncase \"$2\" in\n"
-          "  --target=bad*) exit 1;;\n  --target=killed) kill -9 $$;;\n  --target=slow) sleep 30;;\nesac\n");
+          "#!/bin/sh\necho \"args: $*\"\nfor a in \"$@\"; do echo \"arg <$a>\"; done\necho \"to stderr\" >&2\n"
+          "case \"$2\" in\n"
+          "  --target=bad*) exit 1;;\n  --target=killed) kill -9 $$;;\n  --target=slow) sleep 30;;\n"
+          "  --target=loud) i=0; while [ $i -lt 400 ]; do echo \"line $i of the loud child\"; i=$((i+1)); done;;\n"
+          "esac\n");
     stdfs::permissions(script_, stdfs::perms::owner_all);
   }
   std::vector<std::string> events_;
@@ -40,12 +44,15 @@ class Parallel : public cli::run::testing::Project {
 };
 
 TEST_F(Parallel, ResultsInOrderWithOutputsDurationsAndErrors) {
-  auto results = run::RunTargetsParallel(support::Context(), {"good", "bad", "killed"}, "  --skip-compile   --x=1 ",
-                                         Recorder(), 3, script_);
+  // Each extra argument reaches the child as it is, blanks included.
+  auto results = run::RunTargetsParallel(support::Context(), {"good", "bad", "killed"},
+                                         {"--skip-compile", "--set-version=1.0 beta", "--x=a  b"}, Recorder(), 3, script_);
   ASSERT_EQ(results.size(), 3u);
   EXPECT_EQ(results[0].TargetID, "good");
   EXPECT_FALSE(results[0].Err);
-  EXPECT_NE(results[0].Output.find("args: run --target=good --output=console --skip-compile --x=1\n"), std::string::npos)
+  EXPECT_NE(results[0].Output.find("arg <--target=good>\narg <--output=console>\narg <--skip-compile>\n"
+                                    "arg <--set-version=1.0 beta>\narg <--x=a  b>\n"),
+            std::string::npos)
       << results[0].Output;
   EXPECT_NE(results[0].Output.find("to stderr\n"), std::string::npos);
   EXPECT_GT(results[0].Duration.count(), 0);
@@ -58,8 +65,24 @@ TEST_F(Parallel, ResultsInOrderWithOutputsDurationsAndErrors) {
   EXPECT_EQ(events_, (std::vector<std::string>{"bad:0", "bad:2", "good:0", "good:1", "killed:0", "killed:2"}));
 
   events_.clear();
-  EXPECT_TRUE(run::RunTargetsParallel(support::Context(), {}, "", Recorder(), 3, script_).empty());
+  EXPECT_TRUE(run::RunTargetsParallel(support::Context(), {}, {}, Recorder(), 3, script_).empty());
   EXPECT_TRUE(events_.empty());
+}
+
+TEST_F(Parallel, OnlyTheLastPartOfALongOutputIsKept) {
+  setenv("VANTOREL_PARALLEL_OUTPUT_LIMIT", "1000", 1);
+  auto results = run::RunTargetsParallel(support::Context(), {"loud", "good"}, {}, {}, 2, script_);
+  unsetenv("VANTOREL_PARALLEL_OUTPUT_LIMIT");
+  ASSERT_EQ(results.size(), 2u);
+  const std::string& loud = results[0].Output;
+  EXPECT_EQ(loud.rfind("... (", 0), 0u) << loud.substr(0, 200);
+  EXPECT_NE(loud.find(" bytes of earlier output dropped)\n"), std::string::npos);
+  EXPECT_LE(loud.size(), 1100u);
+  EXPECT_NE(loud.find("line 399 of the loud child\n"), std::string::npos);
+  EXPECT_EQ(loud.find("line 0 of the loud child\n"), std::string::npos);
+  // The kept part starts at a line of its own.
+  EXPECT_NE(loud.find("dropped)\nline "), std::string::npos) << loud.substr(0, 200);
+  EXPECT_EQ(results[1].Output.find("dropped"), std::string::npos) << results[1].Output;
 }
 
 TEST_F(Parallel, CancellingEndsTheChildrenAndALimitQueuesThem) {
@@ -69,7 +92,7 @@ TEST_F(Parallel, CancellingEndsTheChildrenAndALimitQueuesThem) {
     c(support::Error());
   });
   const auto start = std::chrono::steady_clock::now();
-  auto results = run::RunTargetsParallel(ctx, {"slow", "slow"}, "", Recorder(), 1, script_);
+  auto results = run::RunTargetsParallel(ctx, {"slow", "slow"}, {}, Recorder(), 1, script_);
   canceller.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   ASSERT_EQ(results.size(), 2u);

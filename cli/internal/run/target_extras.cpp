@@ -20,6 +20,7 @@
 #include "cli/internal/log/log.h"
 #include "cli/internal/run/target.h"
 #include "cli/internal/run/workflow.h"
+#include "cli/internal/testcmd/testcmd.h"
 #include "generator/pkg/generate/generator.h"
 #include "support/fs/fs.h"
 
@@ -156,7 +157,9 @@ support::Error Workflow::runTesting(const support::Context& ctxIn, const std::st
                                          ? services.ExecuteTargetTesting(ctx, **g, targetID, outDir, target)
                                          : support::Result<std::string>(std::unexpected(
                                                support::New("target testing is not available in this build")));
-  TestResults[targetID] = TargetTestResult{.Success = url.has_value(), .URL = url ? *url : std::string()};
+  // A failed test run whose report was found still has its link.
+  TestResults[targetID] =
+      TargetTestResult{.Success = url.has_value(), .URL = url ? *url : testcmd::ReportURLOf(url.error())};
   if (url) {
     if (step) step->SucceedWorkflow();
     return {};

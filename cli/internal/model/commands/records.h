@@ -90,6 +90,10 @@ struct RunFlags {
   std::string SourceLocation;
   bool AutoYes = false;
   bool Parallel = false;
+
+  // The non-zero flags as command-line text for display, secrets of URLs masked (defined with
+  // the run command, cli/cmd/run_parallel.cpp).
+  std::string String() const;
 };
 VANTOREL_DECLARE(RunFlags);
 
