@@ -4,11 +4,15 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/cmd/root.h"
 #include "cli/internal/changes/history.h"
 #include "cli/internal/run/changes.h"
+#include "cli/internal/run/target.h"
+#include "cli/internal/sdkchangelog/sdkchangelog.h"
+#include "cli/pkg/codesamples/codesamples.h"
 #include "cli/internal/patches/services.h"
 #include "cli/internal/sdkgen/sdkgen.h"
 #include "core/events/enrichment.h"
@@ -89,6 +93,13 @@ int main(int argc, char** argv) {
   (void)core::events::PrepareExecutionID();
   RegisterDocumentChanges();
   cli::sdkgen::SetCustomCode(cli::patches::CustomCodeServices());
+  {
+    // The code samples and the SDK changelog of the target stage.
+    cli::run::TargetExtras extras = cli::run::GetTargetExtras();
+    extras.GenerateCodeSamplesOverlay = cli::codesamples::ForTarget;
+    extras.ComputeAndStoreSDKChangelog = cli::sdkchangelog::ForTarget;
+    cli::run::SetTargetExtras(std::move(extras));
+  }
   if (int code = cli::cmd::Startup(); code != 0) return code;
   ApplyContainerMemoryLimit();
   const std::string arch = cli::cmd::ArtifactArch(kBuildArch);

@@ -11,6 +11,7 @@
 #include "cli/cmd/openapi/openapi.h"
 #include "cli/cmd/overlay.h"
 #include "cli/cmd/pull.h"
+#include "cli/cmd/repro.h"
 #include "cli/cmd/run.h"
 #include "cli/cmd/schema.h"
 #include "cli/cmd/suggest.h"
@@ -72,7 +73,7 @@ std::span<const Registration> RegistrationTable() {
       {.Name = "tag", .Register = tagInit},
       {.Name = "clean", .Purpose = "Clean up caches, stale temporary folders and old CLI binaries", .Register = cleanInit},
       {.Name = "ask"},
-      {.Name = "repro"},
+      {.Name = "repro", .Register = reproInit},
       {.Name = "diff"},
       {.Name = "orphaned"},
       {.Name = "patches"},

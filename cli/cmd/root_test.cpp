@@ -114,7 +114,7 @@ TEST(Root, NoDeclaredCommandIsListedBeforeItsHandlerExists) {
                   row.Name == "merge" || row.Name == "schema" || row.Name == "openapi" || row.Name == "run" ||
                   row.Name == "suggest" || row.Name == "lint" || row.Name == "status" || row.Name == "bump" ||
                   row.Name == "tag" || row.Name == "pull" || row.Name == "default-code-samples" ||
-                  row.Name == "language-server")
+                  row.Name == "language-server" || row.Name == "repro")
         << row.Name;
   }
   ASSERT_EQ(cmd::RegistrationTable().size(), 29u);
