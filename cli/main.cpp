@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/cmd/root.h"
@@ -11,8 +12,10 @@
 #include "cli/internal/run/changes.h"
 #include "cli/internal/patches/services.h"
 #include "cli/internal/run/target.h"
+#include "cli/internal/sdkchangelog/sdkchangelog.h"
 #include "cli/internal/sdkgen/sdkgen.h"
 #include "cli/internal/testcmd/testcmd.h"
+#include "cli/pkg/codesamples/codesamples.h"
 #include "core/events/enrichment.h"
 #include "core/events/telemetry.h"
 #include "support/fs/interrupt.h"
@@ -92,8 +95,11 @@ int main(int argc, char** argv) {
   RegisterDocumentChanges();
   cli::sdkgen::SetCustomCode(cli::patches::CustomCodeServices());
   {
+    // The target stage's tests, code samples and SDK changelog.
     cli::run::TargetExtras extras = cli::run::GetTargetExtras();
     extras.ExecuteTargetTesting = cli::testcmd::ExecuteTargetTesting;
+    extras.GenerateCodeSamplesOverlay = cli::codesamples::ForTarget;
+    extras.ComputeAndStoreSDKChangelog = cli::sdkchangelog::ForTarget;
     cli::run::SetTargetExtras(std::move(extras));
   }
   if (int code = cli::cmd::Startup(); code != 0) return code;

@@ -14,6 +14,7 @@
 #include "cli/cmd/overlay.h"
 #include "cli/cmd/patches/patches.h"
 #include "cli/cmd/pull.h"
+#include "cli/cmd/repro.h"
 #include "cli/cmd/run.h"
 #include "cli/cmd/schema.h"
 #include "cli/cmd/suggest.h"
@@ -76,7 +77,7 @@ std::span<const Registration> RegistrationTable() {
       {.Name = "tag", .Register = tagInit},
       {.Name = "clean", .Purpose = "Clean up caches, stale temporary folders and old CLI binaries", .Register = cleanInit},
       {.Name = "ask"},
-      {.Name = "repro"},
+      {.Name = "repro", .Register = reproInit},
       {.Name = "diff", .Register = diffInit},
       {.Name = "orphaned", .Register = orphanedInit},
       {.Name = "patches", .Register = patches::patchesInit},

@@ -115,7 +115,8 @@ TEST(Root, NoDeclaredCommandIsListedBeforeItsHandlerExists) {
                   row.Name == "suggest" || row.Name == "lint" || row.Name == "status" || row.Name == "bump" ||
                   row.Name == "tag" || row.Name == "pull" || row.Name == "default-code-samples" ||
                   row.Name == "language-server" || row.Name == "diff" || row.Name == "orphaned" ||
-                  row.Name == "patches" || row.Name == "test")
+                  row.Name == "patches" || row.Name == "test" ||
+                  row.Name == "repro")
         << row.Name;
   }
   ASSERT_EQ(cmd::RegistrationTable().size(), 29u);

@@ -10,8 +10,6 @@ namespace config::workflow {
 
 namespace {
 
-constexpr std::array<std::string_view, 9> kCodeSampleTargets = {"go",  "typescript", "python", "java", "php",
-                                                                "swift", "ruby",       "csharp", "unity"};
 constexpr std::string_view kSuffix = "-code-samples";
 
 void MigrateVersion(Workflow& w) {
@@ -21,6 +19,12 @@ void MigrateVersion(Workflow& w) {
 }
 
 }  // namespace
+
+std::span<const std::string_view> SupportedLanguagesUsageSnippets() {
+  static constexpr std::array<std::string_view, 9> kLanguages = {"go",   "typescript", "python", "java", "php",
+                                                                 "swift", "ruby",      "csharp", "unity"};
+  return kLanguages;
+}
 
 std::string codeSamplesNamespace(std::string ns, std::string_view target) {
   while (ns.ends_with(kSuffix)) ns.resize(ns.size() - kSuffix.size());
@@ -52,7 +56,8 @@ Workflow Workflow::MigrateNoTelemetry() const {
 Workflow Workflow::Migrate() const {
   Workflow w = MigrateNoTelemetry();
   for (auto& [name, target] : w.Targets) {
-    if (std::find(kCodeSampleTargets.begin(), kCodeSampleTargets.end(), target.Target) == kCodeSampleTargets.end()) continue;
+    auto langs = SupportedLanguagesUsageSnippets();
+    if (std::find(langs.begin(), langs.end(), target.Target) == langs.end()) continue;
     auto source = w.Sources.find(target.Source);
     if (source == w.Sources.end() || !source->second.Registry) continue;
     const std::string location = codeSamplesRegistryLocation(target.Target, source->second.Registry->Location.str());

@@ -19,7 +19,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/schema/schema.h"
@@ -349,6 +351,10 @@ support::Result<std::string> ResolveSecret(std::string_view reference);
 LocationKind getFileStatus(std::string_view location);
 std::string SanitizeFilePath(std::string_view path);
 std::string GetTempDir();
+
+// The target languages that have usage snippets and code samples, in order: go, typescript,
+// python, java, php, swift, ruby, csharp, unity.
+std::span<const std::string_view> SupportedLanguagesUsageSnippets();
 
 // Registry references of inputs and code samples (source_registry.cpp).
 struct VantorelRegistryDocument {

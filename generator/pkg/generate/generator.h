@@ -196,6 +196,9 @@ class Generator {
   std::vector<support::Error> GetWarnings() const;
   subsystem::Subsystem* GetSubsystem() { return subsystem.get(); }
   const std::optional<RenderedUsageSnippets>& GetRenderedUsageSnippets() const { return renderedUsageSnippets; }
+  // A run that renders only usage snippets (the `WithUsageSnippetArgs…` options): it leaves the
+  // output folder's files, logs and orphans alone.
+  bool standaloneUsageSnippetRun() const { return generateUsageSnippetArgs && generateUsageSnippetArgs->Standalone; }
   // The file system of the run (see the header comment).
   support::fs::FS& Files();
 

@@ -67,8 +67,9 @@ Errors Generator::cleanOrphanedFiles(const support::Context& ctx) {
       return true;
     });
   }
-  // A run that writes nothing removes nothing either.
-  if (dontWrite) return {};
+  // A run that writes nothing removes nothing either; nor does a usage-snippet run, whose
+  // output is the snippets alone (the lock file it found tracks an SDK it does not write).
+  if (dontWrite || standaloneUsageSnippetRun()) return {};
   auto onRemove = [this](const std::string& path) { sendFileProgressUpdate(fs::Join(outDir, path), nullptr); };
   auto patterns = tracker->UntrackedPatterns();
   if (support::Error err = filetracking::CleanOrphanedFiles(ctx, outDir, current, ignore.get(), onRemove, previous, patterns)) {

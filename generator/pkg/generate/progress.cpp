@@ -155,7 +155,7 @@ support::Error Generator::cancelError(const support::Context&) {
 
 logging::LoggerPtr Generator::newFileLogger(const std::string& name) {
   auto discard = [] { return logging::NewWriterLogger(logging::Level::Debug, {}, {}); };
-  if (outDir.empty() || dontWrite) return discard();
+  if (outDir.empty() || dontWrite || standaloneUsageSnippetRun()) return discard();
   // The folder is made inside the output folder, never through a link planted there (a cloned
   // repository may hold one), and the log file itself may not be a link either.
   std::string rel = ".vantorel/logs/" + name;

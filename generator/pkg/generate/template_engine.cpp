@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "generator/internal/ast/ast.h"
+#include "generator/internal/ast/context_stack.h"
 #include "generator/internal/buckettypes/bucketer.h"
 #include "generator/internal/configuration/configuration.h"
 #include "generator/internal/executor/values.h"
@@ -26,6 +27,43 @@ namespace js = support::js;
 namespace jst = generator::jstemplate;
 
 namespace {
+
+// A usage context shown to scripts as a live object, kept alive with the AST it points into.
+struct HeldUsageContext {
+  ast::UsageContext Context;
+  ASTPtr Tree;
+};
+
+// The run's configuration as a script value. The usage contexts of a standalone render point
+// into the AST, whose graph a copy would walk again and again: they are handed over as live
+// objects, as `selectExampleOperations` hands its contexts over; everything else is copied.
+js::HostValue ConfigHostValue(const GlobalContext& global) {
+  using AnyMap = std::map<std::string, support::reflect::AnyValue>;
+  js::Map out;
+  for (const auto& [key, value] : global.Config) {
+    const AnyMap* map = value.As<AnyMap>();
+    auto contexts = map ? map->find("UsageContexts") : AnyMap::const_iterator();
+    if (!map || contexts == map->end() || !contexts->second.As<std::vector<ast::UsageContext>>()) {
+      out.emplace_back(key, executor::ToHost(support::reflect::AnyRef::Of(value)));
+      continue;
+    }
+    js::Map inner;
+    for (const auto& [name, entry] : *map) {
+      if (name != "UsageContexts") {
+        inner.emplace_back(name, executor::ToHost(support::reflect::AnyRef::Of(entry)));
+        continue;
+      }
+      js::List list;
+      for (const ast::UsageContext& u : *entry.As<std::vector<ast::UsageContext>>()) {
+        auto held = std::make_shared<HeldUsageContext>(HeldUsageContext{u, global.AST});
+        list.emplace_back(js::HostObject::Shared(support::reflect::AnyRef::Of(held->Context), held));
+      }
+      inner.emplace_back(name, js::HostValue(std::move(list)));
+    }
+    out.emplace_back(key, js::HostValue(std::move(inner)));
+  }
+  return js::HostValue(std::move(out));
+}
 
 // The run's AST behind a host value a script passed back: the builder's record, kept alive by
 // the host object's owner.
@@ -181,7 +219,7 @@ class BridgeTemplateEngine final : public TemplateEngine {
     auto run = NewRunServices(config);
     jst::RunConfig rc;
     rc.Engine = EngineConfig(config, *run);
-    rc.TemplateConfig = executor::ToHostOf(global.Config);
+    rc.TemplateConfig = ConfigHostValue(global);
     rc.AST = ASTHostValue(global.AST);
     if (global.EnabledTemplateFeatures) rc.EnabledFeatures = *global.EnabledTemplateFeatures;
     jst::Template tmpl(std::move(rc), target);
@@ -206,7 +244,7 @@ js::HostValue GlobalContextValue(const GlobalContext& global) {
   if (global.EnabledTemplateFeatures) {
     for (const auto& [name, on] : *global.EnabledTemplateFeatures) features.emplace_back(name, js::HostValue(on));
   }
-  return js::HostValue(js::Map{{"Config", executor::ToHostOf(global.Config)},
+  return js::HostValue(js::Map{{"Config", ConfigHostValue(global)},
                                {"AST", ASTHostValue(global.AST)},
                                {"EnabledTemplateFeatures", js::HostValue(std::move(features))}});
 }

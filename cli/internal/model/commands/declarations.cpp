@@ -343,6 +343,7 @@ void DeclareWorkspace(Declarations& d, const Startup& s, const std::function<std
           Row{.kind = K::String, .name = "directory", .shorthand = "d",
                      .description = "Directory to create reproduction files in (default: /tmp/{orgSlug}.{workspaceSlug})"},
           Row{.kind = K::Bool, .name = "use-raw-workflow", .description = "Use the original workflow to debug overlay/source issues (default: use merged spec)"},
+          Row{.kind = K::Bool, .name = "yes", .shorthand = "y", .description = "Run the recorded workflow without asking for confirmation"},
       }),
       .RequiresAuth = true,
   };

@@ -170,6 +170,7 @@ const char* const kFlagTable[] = {
     "ask|message|string|m||",
     "repro|directory|string|d||",
     "repro|use-raw-workflow|bool||false|",
+    "repro|yes|bool|y|false|",
     "diff files|old|string|||r",
     "diff files|new|string|||r",
     "diff files|output-dir|string|o|/tmp/vantorel-diff|",

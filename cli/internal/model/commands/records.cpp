@@ -160,7 +160,8 @@ VANTOREL_RECORD(AskFlags, "commands.AskFlags",
 VANTOREL_RECORD(ReproFlags, "commands.ReproFlags",
                 VANTOREL_FIELD(ReproID, R"(json:"repro-id")"),
                 VANTOREL_FIELD(Directory, R"(json:"directory")"),
-                VANTOREL_FIELD(UseRawWorkflow, R"(json:"use-raw-workflow")"));
+                VANTOREL_FIELD(UseRawWorkflow, R"(json:"use-raw-workflow")"),
+                VANTOREL_FIELD(Yes, R"(json:"yes")"));
 
 VANTOREL_RECORD(FilesFlags, "commands.FilesFlags",
                 VANTOREL_FIELD(OldSpec, R"(json:"old")"),

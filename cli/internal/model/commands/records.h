@@ -227,6 +227,7 @@ struct ReproFlags {
   std::string ReproID;
   std::string Directory;
   bool UseRawWorkflow = false;
+  bool Yes = false;  // run the reproduction without asking first
 };
 VANTOREL_DECLARE(ReproFlags);
 
