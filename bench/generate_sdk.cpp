@@ -16,7 +16,9 @@
 // and load (the baseline); then the TypeScript compiler runtimes the generations started and
 // `transpiler compiles: N`, the requests that ran the TypeScript compiler during them (both 0:
 // the scripts were transpiled when the binary was built), and last
-// `ratio generate-typescript/load: X` (target at most 30).
+// `ratio generate-typescript/load: X` (target at most 30). With VANTOREL_BENCH_TARGET=go the
+// Go target is generated instead (every .go file formatted by gofmt's own steps), and the last
+// line is `ratio generate-go/load: X`.
 //
 // With VANTOREL_BENCH_RUNS set, that many timed runs (5 by default); with VANTOREL_BENCH_ONLY
 // set to "generate", only generations run, one after the other, for a profiler (set to "format",
@@ -69,6 +71,15 @@ const std::string& Text() {
   return text;
 }
 
+// The target generated: VANTOREL_BENCH_TARGET=go measures the Go target, else TypeScript.
+const std::string& BenchTarget() {
+  static const std::string target = [] {
+    const char* env = std::getenv("VANTOREL_BENCH_TARGET");
+    return std::string(env && std::string_view(env) == "go" ? "go" : "typescript");
+  }();
+  return target;
+}
+
 double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // The phases of one run, in seconds; filled by the timed seams below.
@@ -89,7 +100,7 @@ void FormatPasses(std::vector<generator::merge::VirtualFile> files, int passes) 
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.Content.size() > b.Content.size(); });
   for (std::size_t i = 0; i < files.size() && i < 5; ++i) {
     const auto start = Clock::now();
-    (void)generator::format::Format(support::Context(), "typescript", files[i].Path, files[i].Content);
+    (void)generator::format::Format(support::Context(), BenchTarget(), files[i].Path, files[i].Content);
     std::printf("largest %zu: %s, %zu bytes, formatted in %.1f ms\n", i + 1, files[i].Path.c_str(),
                 files[i].Content.size(), Seconds(start) * 1e3);
   }
@@ -98,7 +109,7 @@ void FormatPasses(std::vector<generator::merge::VirtualFile> files, int passes) 
     std::size_t n = 0, bytes = 0;
     for (const auto& f : files) {
       if (!f.Path.ends_with(".ts")) continue;
-      auto out = generator::format::Format(support::Context(), "typescript", f.Path, f.Content);
+      auto out = generator::format::Format(support::Context(), BenchTarget(), f.Path, f.Content);
       if (!out) std::fprintf(stderr, "format %s: %s\n", f.Path.c_str(), out.error().Message().c_str());
       ++n;
       bytes += f.Content.size();
@@ -186,13 +197,22 @@ typescript:
   author: vantorel bench
 )";
 
+constexpr const char* kGoGenYaml = R"(configVersion: 2.0.0
+go:
+  version: 0.1.0
+  packageName: example.com/bench-sdk
+)";
+
+
 // One generation into memory; its phases, or the first error.
 support::Result<Phases> Generate() {
   Phases phases;
   g_phases = &phases;
   std::unique_ptr<support::fs::FS> files = support::fs::NewMemFS();
   if (auto err = files->MkdirAll(std::string(kOutDir) + "/.vantorel")) return std::unexpected(err);
-  if (auto err = files->WriteFile(std::string(kOutDir) + "/.vantorel/gen.yaml", kGenYaml)) return std::unexpected(err);
+  if (auto err = files->WriteFile(std::string(kOutDir) + "/.vantorel/gen.yaml", BenchTarget() == "go" ? kGoGenYaml : kGenYaml)) {
+    return std::unexpected(err);
+  }
   const auto start = Clock::now();
   generator::logging::LoggerPtr logger = generator::logging::NewWriterLogger(generator::logging::Level::Error, {}, {});
   // With VANTOREL_BENCH_TRACE set, the run's debug lines go to standard error with the
@@ -209,7 +229,7 @@ support::Result<Phases> Generate() {
   auto g = gen::New({gen::WithServices(TimedServices()), gen::WithFileSystem(files.get()), gen::WithDontWrite(),
                      gen::WithLogger(logger), gen::WithWarningLoggerDisabled(), gen::WithDisableMockServer()});
   if (!g) return std::unexpected(g.error());
-  gen::Errors errs = (*g)->Generate(support::Context(), Text(), "bench.json", false, "typescript", kOutDir, false);
+  gen::Errors errs = (*g)->Generate(support::Context(), Text(), "bench.json", false, BenchTarget(), kOutDir, false);
   phases.total = Seconds(start);
   g_phases = nullptr;
   for (const auto& e : errs) {
@@ -309,6 +329,6 @@ int main() {
   if (!generateOnly) std::printf("  load      %8.1f ms (load and validate, the baseline)\n", load * 1e3);
   std::printf("TypeScript compiler runtimes started: %zu\n", compilerRuntimes);
   std::printf("transpiler compiles: %zu\n", compiles);
-  if (!generateOnly) std::printf("ratio generate-typescript/load: %.1f (target at most 30)\n", total / load);
+  if (!generateOnly) std::printf("ratio generate-%s/load: %.1f (target at most 30)\n", BenchTarget().c_str(), total / load);
   return 0;
 }

@@ -1,0 +1,579 @@
+// Call harness of `make sdk-check TARGET=go`: drives one generated Go SDK (the module
+// "openapi", which the driver's go.mod replaces with the SDK's folder) through the calls of a
+// plan against the scripted fake server at FAKE_URL (support/testing/scripted_server.h), and
+// checks what the server saw and what the SDK gave.
+//
+//	FAKE_URL=... go run . <plan.json>
+//
+// The plans are those of the TypeScript check (bench/sdk_check/typescript/plans): a call's
+// method is found by name (case and separators ignored) in the SDK's tree of groups, and its
+// arguments after the context are decoded from the plan's "args" into the method's own
+// parameter types. Prints one line per call, "call <name>: ok", "call <name>: FAIL <reason>"
+// or "call <name>: absent", then "calls=C calls_ok=K"; exits 0 whether or not calls failed
+// (the driver counts them).
+package main
+
+import (
+	"bytes"
+	"context"
+	"encoding/json"
+	"errors"
+	"fmt"
+	"io"
+	"net/http"
+	"net/url"
+	"os"
+	"reflect"
+	"regexp"
+	"sort"
+	"strconv"
+	"strings"
+	"time"
+
+	"openapi"
+)
+
+type reply struct {
+	Status  int               `json:"status"`
+	Headers map[string]string `json:"headers"`
+	Body    any               `json:"body"`
+}
+
+type wantRequest struct {
+	Method       string         `json:"method"`
+	Path         string         `json:"path"`
+	Query        map[string]any `json:"query"`
+	RawQuery     *string        `json:"rawQuery"`
+	Headers      map[string]any `json:"headers"`
+	JSON         any            `json:"json"`
+	BodyIncludes []string       `json:"bodyIncludes"`
+}
+
+type call struct {
+	Name      string            `json:"name"`
+	Operation json.RawMessage   `json:"operation"`
+	Args      []json.RawMessage `json:"args"`
+	Replies   []json.RawMessage `json:"replies"`
+	Expect    struct {
+		Requests *[]wantRequest `json:"requests"`
+		Result   any            `json:"result"`
+		Dates    []string       `json:"dates"`
+		Error    *struct {
+			Status int  `json:"status"`
+			Typed  bool `json:"typed"`
+		} `json:"error"`
+		Pages   *int    `json:"pages"`
+		Refused *string `json:"refused"`
+	} `json:"expect"`
+}
+
+type plan struct {
+	BasePath string `json:"basePath"`
+	Calls    []call `json:"calls"`
+}
+
+type seen struct {
+	Method  string            `json:"method"`
+	Target  string            `json:"target"`
+	Headers map[string]string `json:"headers"`
+	Body    string            `json:"body"`
+	Parts   []struct {
+		Name     string `json:"name"`
+		FileName string `json:"fileName"`
+		Content  string `json:"content"`
+	} `json:"parts"`
+}
+
+var base = os.Getenv("FAKE_URL")
+
+func control(path string, body any) ([]byte, error) {
+	var res *http.Response
+	var err error
+	if body == nil {
+		res, err = http.Get(base + path)
+	} else {
+		data, _ := json.Marshal(body)
+		res, err = http.Post(base+path, "application/json", bytes.NewReader(data))
+	}
+	if err != nil {
+		return nil, err
+	}
+	defer res.Body.Close()
+	return io.ReadAll(res.Body)
+}
+
+func squash(s string) string {
+	return strings.Map(func(r rune) rune {
+		if r >= 'A' && r <= 'Z' {
+			return r + 32
+		}
+		if (r >= 'a' && r <= 'z') || (r >= '0' && r <= '9') {
+			return r
+		}
+		return -1
+	}, s)
+}
+
+func operations(raw json.RawMessage) []string {
+	var one string
+	if json.Unmarshal(raw, &one) == nil {
+		return []string{one}
+	}
+	var many []string
+	_ = json.Unmarshal(raw, &many)
+	return many
+}
+
+// findMethod looks for the method breadth first in the SDK's groups (exported pointer fields).
+func findMethod(sdk reflect.Value, names []string) (reflect.Value, bool) {
+	for _, name := range names {
+		want := squash(name)
+		level := []reflect.Value{sdk}
+		for depth := 0; depth < 5 && len(level) > 0; depth++ {
+			var next []reflect.Value
+			for _, v := range level {
+				t := v.Type()
+				for i := 0; i < t.NumMethod(); i++ {
+					if squash(t.Method(i).Name) == want {
+						return v.Method(i), true
+					}
+				}
+				e := v.Elem()
+				for i := 0; i < e.NumField(); i++ {
+					f := e.Field(i)
+					if e.Type().Field(i).IsExported() && f.Kind() == reflect.Pointer && !f.IsNil() && f.Elem().Kind() == reflect.Struct {
+						next = append(next, f)
+					}
+				}
+			}
+			level = next
+		}
+	}
+	return reflect.Value{}, false
+}
+
+// revive turns the plan's {"$date": t}, {"$blob": t} and {"$url": p} into JSON the SDK's
+// types decode: a date-time text, the text, and the URL on the fake server.
+func revive(v any) any {
+	switch x := v.(type) {
+	case []any:
+		for i := range x {
+			x[i] = revive(x[i])
+		}
+	case map[string]any:
+		if len(x) == 1 {
+			for k, inner := range x {
+				switch k {
+				case "$date", "$blob":
+					return inner
+				case "$url":
+					return base + fmt.Sprint(inner)
+				}
+			}
+		}
+		for k := range x {
+			x[k] = revive(x[k])
+		}
+	}
+	return v
+}
+
+// argument decodes a plan argument into a value of the parameter type.
+func argument(raw json.RawMessage, t reflect.Type) (reflect.Value, error) {
+	var plain any
+	if err := json.Unmarshal(raw, &plain); err != nil {
+		return reflect.Value{}, err
+	}
+	plain = revive(plain)
+	if t.Kind() == reflect.Interface && t.Implements(reflect.TypeOf((*io.Reader)(nil)).Elem()) {
+		return reflect.ValueOf(strings.NewReader(fmt.Sprint(plain))), nil
+	}
+	data, _ := json.Marshal(plain)
+	v := reflect.New(t)
+	if err := json.Unmarshal(data, v.Interface()); err != nil {
+		return reflect.Value{}, fmt.Errorf("argument of type %s: %w", t, err)
+	}
+	return v.Elem(), nil
+}
+
+func isSubset(want, have any) bool {
+	switch w := want.(type) {
+	case map[string]any:
+		h, ok := have.(map[string]any)
+		if !ok {
+			return false
+		}
+		for k, x := range w {
+			if !isSubset(x, h[k]) {
+				return false
+			}
+		}
+		return true
+	case []any:
+		h, ok := have.([]any)
+		if !ok || len(h) < len(w) {
+			return false
+		}
+		for i := range w {
+			if !isSubset(w[i], h[i]) {
+				return false
+			}
+		}
+		return true
+	default:
+		return reflect.DeepEqual(want, have) || fmt.Sprint(want) == fmt.Sprint(have)
+	}
+}
+
+func holdsSomewhere(want, have any, depth int) bool {
+	if isSubset(want, have) {
+		return true
+	}
+	if depth > 3 {
+		return false
+	}
+	switch h := have.(type) {
+	case map[string]any:
+		for _, v := range h {
+			if holdsSomewhere(want, v, depth+1) {
+				return true
+			}
+		}
+	case []any:
+		for _, v := range h {
+			if holdsSomewhere(want, v, depth+1) {
+				return true
+			}
+		}
+	}
+	return false
+}
+
+// plainResult is the response struct as JSON-like values, the raw response left out.
+func plainResult(v reflect.Value) any {
+	for v.Kind() == reflect.Pointer && !v.IsNil() {
+		v = v.Elem()
+	}
+	if v.Kind() != reflect.Struct {
+		return nil
+	}
+	out := map[string]any{}
+	for i := 0; i < v.NumField(); i++ {
+		f := v.Type().Field(i)
+		if !f.IsExported() || f.Name == "RawResponse" {
+			continue
+		}
+		data, err := json.Marshal(v.Field(i).Interface())
+		if err != nil {
+			continue
+		}
+		var plain any
+		_ = json.Unmarshal(data, &plain)
+		out[f.Name] = plain
+	}
+	return out
+}
+
+var timeType = reflect.TypeOf(time.Time{})
+
+// hasDate tells whether a field tagged `key` below v holds a time.Time.
+func hasDate(v reflect.Value, key string, depth int) bool {
+	if depth > 6 || !v.IsValid() {
+		return false
+	}
+	switch v.Kind() {
+	case reflect.Pointer, reflect.Interface:
+		if v.IsNil() {
+			return false
+		}
+		return hasDate(v.Elem(), key, depth+1)
+	case reflect.Slice, reflect.Array:
+		for i := 0; i < v.Len(); i++ {
+			if hasDate(v.Index(i), key, depth+1) {
+				return true
+			}
+		}
+	case reflect.Struct:
+		for i := 0; i < v.NumField(); i++ {
+			f := v.Type().Field(i)
+			if !f.IsExported() || f.Name == "RawResponse" {
+				continue
+			}
+			if strings.Split(f.Tag.Get("json"), ",")[0] == key {
+				t := f.Type
+				for t.Kind() == reflect.Pointer {
+					t = t.Elem()
+				}
+				if t == timeType {
+					return true
+				}
+			}
+			if hasDate(v.Field(i), key, depth+1) {
+				return true
+			}
+		}
+	}
+	return false
+}
+
+func checkRequest(want wantRequest, got *seen, i int) string {
+	where := fmt.Sprintf("request %d", i+1)
+	if got == nil {
+		return where + ": not sent"
+	}
+	u, err := url.Parse(got.Target)
+	if err != nil {
+		return where + ": bad target " + got.Target
+	}
+	if want.Method != "" && !strings.EqualFold(want.Method, got.Method) {
+		return fmt.Sprintf("%s: method %s, want %s", where, got.Method, want.Method)
+	}
+	if want.Path != "" && want.Path != u.Path {
+		return fmt.Sprintf("%s: path %s, want %s", where, u.Path, want.Path)
+	}
+	q := u.Query()
+	names := make([]string, 0, len(want.Query))
+	for name := range want.Query {
+		names = append(names, name)
+	}
+	sort.Strings(names)
+	for _, name := range names {
+		value := want.Query[name]
+		var expected []string
+		switch x := value.(type) {
+		case nil:
+		case []any:
+			for _, e := range x {
+				expected = append(expected, fmt.Sprint(e))
+			}
+		default:
+			expected = []string{fmt.Sprint(x)}
+		}
+		all := q[name]
+		if fmt.Sprint(all) != fmt.Sprint(expected) {
+			return fmt.Sprintf("%s: query %s=%q, want %q (%s)", where, name, all, expected, got.Target)
+		}
+	}
+	if want.RawQuery != nil && u.RawQuery != *want.RawQuery {
+		return fmt.Sprintf("%s: query ?%s, want ?%s", where, u.RawQuery, *want.RawQuery)
+	}
+	for name, value := range want.Headers {
+		have, present := got.Headers[name]
+		switch x := value.(type) {
+		case nil:
+			if present {
+				return fmt.Sprintf("%s: header %s=%q, want none", where, name, have)
+			}
+		case string:
+			if strings.HasPrefix(x, "~") {
+				if !regexp.MustCompile(x[1:]).MatchString(have) {
+					return fmt.Sprintf("%s: header %s=%q, want %s", where, name, have, x)
+				}
+			} else if have != x {
+				return fmt.Sprintf("%s: header %s=%q, want %q", where, name, have, x)
+			}
+		}
+	}
+	if want.JSON != nil {
+		var parsed any
+		if json.Unmarshal([]byte(got.Body), &parsed) != nil {
+			return where + ": body is not JSON: " + got.Body
+		}
+		if !isSubset(want.JSON, parsed) {
+			return fmt.Sprintf("%s: body %s, want %v", where, got.Body, want.JSON)
+		}
+	}
+	raw := got.Body
+	for _, p := range got.Parts {
+		raw += "\n" + p.Name + " " + p.FileName + " " + p.Content
+	}
+	for _, text := range want.BodyIncludes {
+		if !strings.Contains(raw, text) {
+			return fmt.Sprintf("%s: body lacks %q", where, text)
+		}
+	}
+	return ""
+}
+
+// statusOf is the status of an error of the SDK and whether it is a declared (typed) one.
+func statusOf(err error) (int, bool, bool) {
+	var apiErr interface{ Error() string }
+	if errors.As(err, &apiErr) {
+		v := reflect.ValueOf(apiErr)
+		for v.Kind() == reflect.Pointer && !v.IsNil() {
+			v = v.Elem()
+		}
+		if v.Kind() == reflect.Struct {
+			if f := v.FieldByName("StatusCode"); f.IsValid() && f.Kind() == reflect.Int && v.Type().Name() == "APIError" {
+				return int(f.Int()), false, true
+			}
+			if f := v.FieldByName("RawResponse"); f.IsValid() && !f.IsNil() {
+				if res, ok := f.Interface().(*http.Response); ok {
+					return res.StatusCode, true, true
+				}
+			}
+		}
+	}
+	return 0, false, false
+}
+
+func runCall(c call, basePath string) string {
+	sdk := reflect.ValueOf(openapi.New(openapi.WithServerURL(base+basePath), openapi.WithClient(&http.Client{Timeout: time.Minute})))
+	method, found := findMethod(sdk, operations(c.Operation))
+	if c.Expect.Refused != nil {
+		if found {
+			return "the SDK has a method for the operation the plan expects refused"
+		}
+		return "absent"
+	}
+	if !found {
+		return "no method for operation " + string(c.Operation)
+	}
+	if _, err := control("/__reset", map[string]any{}); err != nil {
+		return "fake server: " + err.Error()
+	}
+	replies := c.Replies
+	if replies == nil {
+		replies = []json.RawMessage{}
+	}
+	if _, err := control("/__script", replies); err != nil {
+		return "fake server: " + err.Error()
+	}
+	t := method.Type()
+	args := []reflect.Value{reflect.ValueOf(context.Background())}
+	fixed := t.NumIn()
+	if t.IsVariadic() {
+		fixed--
+	}
+	for i := 1; i < fixed; i++ {
+		if i-1 < len(c.Args) {
+			v, err := argument(c.Args[i-1], t.In(i))
+			if err != nil {
+				return err.Error()
+			}
+			args = append(args, v)
+		} else {
+			args = append(args, reflect.Zero(t.In(i)))
+		}
+	}
+	out := method.Call(args)
+	result := out[0]
+	var callErr error
+	if e, ok := out[1].Interface().(error); ok {
+		callErr = e
+	}
+	if c.Expect.Pages != nil && callErr == nil {
+		pages := 0
+		page := result
+		for !page.IsNil() && pages <= *c.Expect.Pages+5 {
+			pages++
+			next := page.MethodByName("Next")
+			if !next.IsValid() {
+				return "the response has no Next method"
+			}
+			res := next.Call(nil)
+			if e, ok := res[1].Interface().(error); ok && e != nil {
+				callErr = e
+				break
+			}
+			page = res[0]
+		}
+		if callErr == nil && pages != *c.Expect.Pages {
+			return fmt.Sprintf("%d pages, want %d", pages, *c.Expect.Pages)
+		}
+	}
+	data, err := control("/__requests", nil)
+	if err != nil {
+		return "fake server: " + err.Error()
+	}
+	var requests []seen
+	if err := json.Unmarshal(data, &requests); err != nil {
+		return "fake server requests: " + err.Error()
+	}
+	if c.Expect.Error != nil {
+		if callErr == nil {
+			return fmt.Sprintf("no error, want status %d", c.Expect.Error.Status)
+		}
+		status, typed, ok := statusOf(callErr)
+		if !ok {
+			return "error " + callErr.Error() + ", want an error of the API"
+		}
+		if status != c.Expect.Error.Status {
+			return fmt.Sprintf("error status %d, want %d", status, c.Expect.Error.Status)
+		}
+		if c.Expect.Error.Typed && !typed {
+			return "an APIError, want a typed error"
+		}
+	} else if callErr != nil {
+		return "error: " + callErr.Error()
+	}
+	if c.Expect.Requests != nil {
+		want := *c.Expect.Requests
+		if len(requests) != len(want) {
+			var got []string
+			for _, r := range requests {
+				got = append(got, r.Method+" "+r.Target)
+			}
+			return fmt.Sprintf("%d requests, want %d: %s", len(requests), len(want), strings.Join(got, ", "))
+		}
+		for i := range want {
+			if problem := checkRequest(want[i], &requests[i], i); problem != "" {
+				return problem
+			}
+		}
+	}
+	if c.Expect.Result != nil {
+		plain := plainResult(result)
+		if !holdsSomewhere(revive(c.Expect.Result), plain, 0) {
+			text, _ := json.Marshal(plain)
+			if len(text) > 300 {
+				text = text[:300]
+			}
+			return fmt.Sprintf("result %s lacks %v", text, c.Expect.Result)
+		}
+	}
+	for _, key := range c.Expect.Dates {
+		if !hasDate(result, key, 0) {
+			return "result " + key + " is not a time.Time"
+		}
+	}
+	return ""
+}
+
+func main() {
+	if len(os.Args) != 2 || base == "" {
+		fmt.Fprintln(os.Stderr, "usage: FAKE_URL=... go run . <plan.json>")
+		os.Exit(2)
+	}
+	data, err := os.ReadFile(os.Args[1])
+	if err != nil {
+		fmt.Fprintln(os.Stderr, err)
+		os.Exit(2)
+	}
+	var p plan
+	if err := json.Unmarshal(data, &p); err != nil {
+		fmt.Fprintln(os.Stderr, err)
+		os.Exit(2)
+	}
+	ok := 0
+	for _, c := range p.Calls {
+		problem := func() (problem string) {
+			defer func() {
+				if r := recover(); r != nil {
+					problem = "harness: " + fmt.Sprint(r)
+				}
+			}()
+			return runCall(c, p.BasePath)
+		}()
+		switch problem {
+		case "absent":
+			fmt.Printf("call %s: absent\n", c.Name)
+		case "":
+			ok++
+			fmt.Printf("call %s: ok\n", c.Name)
+		default:
+			fmt.Printf("call %s: FAIL %s\n", c.Name, problem)
+		}
+	}
+	fmt.Println("calls=" + strconv.Itoa(len(p.Calls)) + " calls_ok=" + strconv.Itoa(ok))
+}

@@ -1,0 +1,327 @@
+// The Go side of the AST's types: which package a named type lives in, its unique name there,
+// the names derived from it (enum constants, union tags, constructors), and the Go type of a
+// value of any type as seen from a given package.
+//
+//   gnModule()                 the module path (go.mod's module line)
+//   gnRootPackage()            the package name of the module's root (the SDK)
+//   gnNamedTypes()             every named type, one model file each, in registration order
+//   gnFolder(t) / gnName(t)    a named type's folder ("models/components") and Go name
+//   gnTypeExpr(t, imports, folder)  the Go type of a value of t written in package `folder`
+//   gnFields(t)                a struct type's fields with their unique Go names
+//
+// The file declares only functions and `var`s, so that it may be loaded more than once.
+
+require("go/naming.ts");
+require("includes/sanitization.ts");
+
+/** The run's configuration (gen.yaml's section and the generator's values). */
+function gnConfig(): any {
+  return context.Global.Config || {};
+}
+
+/** A configuration text, or `fallback` when unset or blank. */
+function gnText(key: string, fallback: string): string {
+  const v = gnConfig()[key];
+  if (v === undefined || v === null) return fallback;
+  const s = String(v).trim();
+  return s === "" ? fallback : s;
+}
+
+/** The module path; a path the go command would refuse is replaced by "openapi". */
+function gnModule(): string {
+  const m = gnText("PackageName", "openapi");
+  return /^[A-Za-z0-9_~][A-Za-z0-9._~-]*(\/[A-Za-z0-9_~-][A-Za-z0-9._~-]*)*$/.test(m) && m.indexOf("..") < 0
+    ? m
+    : "openapi";
+}
+
+/** A package name from a path element: lower-case letters and digits, never a keyword. */
+function gnPackageName(element: string, fallback: string): string {
+  let s = String(element).toLowerCase().replace(/[^a-z0-9]/g, "");
+  if (s === "") s = fallback;
+  if (/^[0-9]/.test(s)) s = fallback + s;
+  if (goKeywords.has(s) || goPredeclared.has(s) || s === "main") s = s + "pkg";
+  return s;
+}
+
+/** The package name of the module's root: its last path element (before a /vN suffix). */
+function gnRootPackage(): string {
+  const parts = gnModule().split("/");
+  let last = parts[parts.length - 1] ?? "";
+  if (/^v[0-9]+$/.test(last) && parts.length > 1) last = parts[parts.length - 2] ?? "";
+  last = last.replace(/^go-/, "").replace(/-go$/, "");
+  return gnPackageName(last, "sdk");
+}
+
+/** The import path of a folder of the module. */
+function gnImportPath(folder: string): string {
+  return folder === "" ? gnModule() : gnModule() + "/" + folder;
+}
+
+/** The local name a package of the module is imported under (errors: "apierrors"). */
+function gnUseFolder(imports: GoImports, folder: string): string {
+  const last = folder.split("/").pop() ?? "";
+  return imports.own(gnImportPath(folder), last === "errors" ? "apierrors" : last);
+}
+
+/** Kinds that get a model file of their own and are referred to by name. */
+function gnIsNamed(t: TypeDef | null | undefined): boolean {
+  if (t === null || t === undefined) return false;
+  const kind = String(t.Type);
+  if (kind !== "class" && kind !== "error" && kind !== "enum" && kind !== "union") return false;
+  if (String(t.Scope ?? "") === "sdk") return false;
+  return String(t.Name) !== "";
+}
+
+var gnFolderCache: Map<string, string> = new Map();
+
+/** The folder of a named type: its output location, each element a valid package name. */
+function gnFolder(t: TypeDef): string {
+  const key = String(t.Type) + "\u0000" + String(t.OutputLocation ?? "");
+  let folder = gnFolderCache.get(key);
+  if (folder !== undefined) return folder;
+  const parts = String(t.OutputLocation ?? "").replace(/\\/g, "/").split("/")
+    .filter((p) => p !== "" && p !== "." && p !== "..")
+    .map((p) => gnPackageName(p, "models"));
+  if (String(t.Type) === "error" && parts.length === 0) parts.push("models", "errors");
+  if (parts.length === 0) parts.push("models", "components");
+  if (parts[0] !== "models") parts.unshift("models");
+  if (parts.length === 1) parts.push("components");
+  // The runtime's folders are not models.
+  folder = parts.join("/");
+  gnFolderCache.set(key, folder);
+  return folder;
+}
+
+/** What the naming pass decided for every named type. */
+interface GnNames {
+  types: TypeDef[];
+  name: Map<TypeDef, string>;
+  file: Map<TypeDef, string>;
+  taken: Map<string, Set<string>>; // package-level names by folder
+  derived: Map<TypeDef, Record<string, any>>;
+}
+
+var gnNamesCache: GnNames | null = null;
+
+/** Names every package of the errors folder declares itself. */
+var gnErrorsOwnNames: string[] = ["APIError"];
+
+function gnNames(): GnNames {
+  if (gnNamesCache !== null) return gnNamesCache;
+  const types: TypeDef[] = [];
+  const seen = new Set<TypeDef>();
+  const seenKey = new Set<string>();
+  const visit = (t: TypeDef | null | undefined, depth: number): void => {
+    if (t === null || t === undefined || depth > 64) return;
+    if (gnIsNamed(t)) {
+      if (seen.has(t)) return;
+      seen.add(t);
+      const key = gnFolder(t) + "\u0000" + String(t.Type) + "\u0000" + String(t.Name);
+      if (seenKey.has(key)) return;
+      seenKey.add(key);
+      types.push(t);
+      for (const f of goList(t.Fields)) visit(f.Type, 0);
+    }
+    visit(t.ItemType, depth + 1);
+    for (const m of goList(t.AssociatedTypes as HostList<TypeDef> | null)) visit(m, depth + 1);
+    const disc: any = t.Discriminator;
+    if (disc) for (const m of goList(disc.Mapping as HostList<any>)) visit(m.Type, depth + 1);
+  };
+  for (const t of goList(getAllTypes())) visit(t, 0);
+  const names: GnNames = { types, name: new Map(), file: new Map(), taken: new Map(), derived: new Map() };
+  const takenOf = (folder: string): Set<string> => {
+    let s = names.taken.get(folder);
+    if (s === undefined) {
+      s = new Set<string>(folder.endsWith("errors") ? gnErrorsOwnNames : []);
+      names.taken.set(folder, s);
+    }
+    return s;
+  };
+  const files = new Map<string, Set<string>>();
+  for (const t of types) {
+    const folder = gnFolder(t);
+    const name = goUnique(goPascal(String(t.Name), "Model"), takenOf(folder));
+    names.name.set(t, name);
+    let fs = files.get(folder);
+    if (fs === undefined) {
+      fs = new Set<string>(["doc"]);
+      files.set(folder, fs);
+    }
+    const stem = goUnique(sanitizeFileName(name), fs);
+    names.file.set(t, folder + "/" + stem + ".go");
+  }
+  // Names derived from the types come after every type has its name.
+  for (const t of types) {
+    const taken = takenOf(gnFolder(t));
+    const name = names.name.get(t) ?? "Model";
+    const kind = String(t.Type);
+    if (kind === "enum") {
+      const e: any = t.Enum;
+      const values = goList(e ? (e.Values as HostList<string>) : null).map(String);
+      const given = goList(e ? (e.Names as HostList<string>) : null).map(String);
+      const consts = goEnumMemberNames(values, given).map((m) => goUnique(name + m, taken));
+      names.derived.set(t, { consts });
+    } else if (kind === "union") {
+      const tagType = goUnique(name + "Type", taken);
+      const members = gnUnionMembers(t);
+      const fieldTaken = new Set<string>(["Type", "Unknown", "MarshalJSON", "UnmarshalJSON"]);
+      const fields: string[] = [];
+      const tags: string[] = [];
+      const creators: string[] = [];
+      for (const m of members) {
+        const field = goUnique(gnMemberLabel(m.type, names), fieldTaken);
+        fields.push(field);
+        tags.push(goUnique(tagType + field, taken));
+        creators.push(goUnique("Create" + name + field, taken));
+      }
+      const unknownTag = goUnique(tagType + "Unknown", taken);
+      names.derived.set(t, { tagType, fields, tags, creators, unknownTag });
+    }
+  }
+  gnNamesCache = names;
+  return names;
+}
+
+/** The members of a union: its types, and the types of its discriminator's mapping. */
+function gnUnionMembers(t: TypeDef): Array<{ type: TypeDef; tag: string }> {
+  const out: Array<{ type: TypeDef; tag: string }> = [];
+  const disc: any = t.Discriminator;
+  const mapping = disc ? goList(disc.Mapping as HostList<any>).filter((m: any) => m.Type) : [];
+  const property = disc ? String(disc.TypePropertyName ?? "") : "";
+  if (property !== "" && mapping.length > 0) {
+    const tags = new Set<string>();
+    for (const m of mapping) {
+      const tag = String(m.Name ?? "");
+      if (tags.has(tag)) continue;
+      tags.add(tag);
+      out.push({ type: m.Type as TypeDef, tag });
+    }
+    return out;
+  }
+  const seen = new Set<TypeDef>();
+  for (const m of goList(t.AssociatedTypes as HostList<TypeDef> | null)) {
+    if (seen.has(m)) continue;
+    seen.add(m);
+    out.push({ type: m, tag: "" });
+  }
+  return out;
+}
+
+/** A member's field name in a union struct. */
+function gnMemberLabel(t: TypeDef, names: GnNames): string {
+  if (gnIsNamed(t)) return names.name.get(t) ?? goPascal(String(t.Name), "Member");
+  switch (String(t.Type)) {
+    case "string": return "Str";
+    case "date": return "Date";
+    case "integer": case "int32": return "Integer";
+    case "number": case "float32": return "Number";
+    case "decimal": return "Decimal";
+    case "bigint": return "BigInt";
+    case "boolean": return "Boolean";
+    case "date-time": return "DateTime";
+    case "bytes": return "Bytes";
+    case "array": case "set": return "ArrayOf" + (t.ItemType ? gnMemberLabel(t.ItemType, names) : "Any");
+    case "map": return "MapOf" + (t.ItemType ? gnMemberLabel(t.ItemType, names) : "Any");
+    default: return "Any";
+  }
+}
+
+function gnName(t: TypeDef): string {
+  return gnNames().name.get(t) ?? goPascal(String(t.Name), "Model");
+}
+
+function gnFile(t: TypeDef): string {
+  return gnNames().file.get(t) ?? gnFolder(t) + "/" + sanitizeFileName(gnName(t)) + ".go";
+}
+
+function gnDerived(t: TypeDef): Record<string, any> {
+  return gnNames().derived.get(t) ?? {};
+}
+
+/** Whether values of t are Go structs (named classes, errors and unions). */
+function gnIsStruct(t: TypeDef | null | undefined): boolean {
+  if (!gnIsNamed(t)) return false;
+  const kind = String((t as TypeDef).Type);
+  return kind === "class" || kind === "error" || kind === "union";
+}
+
+/** Whether nil is a value of the Go type of t (slices, maps, interfaces, pointers). */
+function gnHasNil(t: TypeDef | null | undefined): boolean {
+  if (t === null || t === undefined) return true;
+  if (gnIsNamed(t)) return false;
+  switch (String(t.Type)) {
+    case "map": case "array": case "set": case "bytes": case "bigint": case "request-stream": case "response-stream":
+      return true;
+    case "string": case "date": case "integer": case "int32": case "number": case "float32": case "decimal":
+    case "boolean": case "date-time":
+      return false;
+    default:
+      return true;
+  }
+}
+
+/** The Go type of a value of t, written in the package of folder `folder`. */
+function gnTypeExpr(t: TypeDef | null | undefined, imports: GoImports, folder: string): string {
+  if (t === null || t === undefined) return "any";
+  if (gnIsNamed(t)) {
+    const f = gnFolder(t);
+    if (f === folder) return gnName(t);
+    return gnUseFolder(imports, f) + "." + gnName(t);
+  }
+  const item = () => {
+    const inner = gnTypeExpr(t.ItemType, imports, folder);
+    return t.ContainsNull === true && !gnHasNil(t.ItemType) ? "*" + inner : inner;
+  };
+  switch (String(t.Type)) {
+    case "string": case "date": return "string";
+    case "integer": return "int64";
+    case "int32": return "int32";
+    case "number": return "float64";
+    case "float32": return "float32";
+    case "decimal": return imports.use("encoding/json") + ".Number";
+    case "bigint": return "*" + imports.use("math/big") + ".Int";
+    case "boolean": return "bool";
+    case "date-time": return imports.use("time") + ".Time";
+    case "bytes": return "[]byte";
+    case "map": return "map[string]" + item();
+    case "array": case "set": return "[]" + item();
+    case "request-stream": return imports.use("io") + ".Reader";
+    case "response-stream": return imports.use("io") + ".ReadCloser";
+    default: return "any";
+  }
+}
+
+/** A field of a struct type with its Go name and JSON key. */
+interface GnField {
+  field: FieldDef;
+  name: string;
+  key: string;
+  additional: boolean;
+}
+
+/** The key of a field in JSON: the property name as the document wrote it. */
+function gnJSONKey(f: FieldDef): string {
+  const original = String(f.OriginalName ?? "");
+  return original !== "" ? original : String(f.Name);
+}
+
+/** The fields of a class or error type with unique Go names, in field order. */
+function gnFields(t: TypeDef): GnField[] {
+  const taken = new Set<string>(["MarshalJSON", "UnmarshalJSON"]);
+  if (String(t.Type) === "error") {
+    taken.add("Error");
+    taken.add("RawResponse");
+  }
+  const out: GnField[] = [];
+  for (const f of goList(t.Fields)) {
+    const name = goUnique(goPascal(String(f.Name), "Field"), taken);
+    out.push({ field: f, name, key: gnJSONKey(f), additional: f.IsAdditionalProperties === true });
+  }
+  return out;
+}
+
+/** Whether encoding/json can carry a key in a struct tag. */
+function gnTaggable(key: string): boolean {
+  return key !== "" && key !== "-" && /^[A-Za-z0-9!#$%&()*+\-./:;<=>?@\[\]^_{|}~ ]+$/.test(key);
+}
