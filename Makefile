@@ -33,6 +33,14 @@
 #                               runs the Go call harness (bench/sdk_check/go/harness, a module that
 #                               replaces the generated one) against a fake server; last line
 #                                 sdk-check go: documents=N generated=G built=B vetted=V calls=K calls_ok=J
+#   make sdk-check TARGET=python
+#                               generates the Python SDK of each document of
+#                               bench/sdk_check/python/documents.txt into
+#                               build/release/sdk-check/python/<name>/, byte-compiles every file with
+#                               /usr/bin/python3 -m py_compile, type-checks the package with mypy
+#                               --strict and runs the call harness (bench/sdk_check/python/harness.py,
+#                               /usr/bin/python3) against a fake server (bench/sdk_check.cpp); last line
+#                                 sdk-check python: documents=N generated=G compiled=C typechecked=T calls=K calls_ok=J
 #   make corpus                 read outside corpora of API descriptions end to end (never part of
 #                               `make test`): installs the Swagger fixtures of Debian's go-openapi
 #                               packages and the npm packages of bench/corpus (npm ci, as locked),
@@ -153,7 +161,7 @@ corpus-terraform:
 	cmake --build build/release -j $(JOBS) --target corpus_check
 	build/release/bench/corpus_check bench/corpus --terraform 4
 
-ifeq ($(TARGET),typescript)
+ifneq ($(filter $(TARGET),typescript python go),)
 sdk-check:
 	@scripts/install-deps
 	@if [ ! bench/corpus/node_modules/.package-lock.json -nt bench/corpus/package-lock.json ]; then \
@@ -162,17 +170,7 @@ sdk-check:
 	fi
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOREL_BENCH=ON
 	cmake --build build/release -j $(JOBS) --target sdk_check
-	build/release/bench/sdk_check .
-else ifeq ($(TARGET),go)
-sdk-check:
-	@scripts/install-deps
-	@if [ ! bench/corpus/node_modules/.package-lock.json -nt bench/corpus/package-lock.json ]; then \
-	  echo "sdk-check: npm ci in bench/corpus" >&2; \
-	  (cd bench/corpus && npm ci --no-audit --no-fund --ignore-scripts) || exit 1; \
-	fi
-	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOREL_BENCH=ON
-	cmake --build build/release -j $(JOBS) --target sdk_check
-	build/release/bench/sdk_check . --target go
+	build/release/bench/sdk_check . --target $(TARGET)
 else
 sdk-check: build/test/build.ninja
 	@scripts/install-deps docker-registry skopeo

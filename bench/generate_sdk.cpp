@@ -16,9 +16,13 @@
 // and load (the baseline); then the TypeScript compiler runtimes the generations started and
 // `transpiler compiles: N`, the requests that ran the TypeScript compiler during them (both 0:
 // the scripts were transpiled when the binary was built), and last
-// `ratio generate-typescript/load: X` (target at most 30). With VANTOREL_BENCH_TARGET=go the
-// Go target is generated instead (every .go file formatted by gofmt's own steps), and the last
-// line is `ratio generate-go/load: X`.
+// `ratio generate-typescript/load: X` (target at most 30).
+//
+// The same block follows for the built-in `python` target (its .py files formatted by the Python
+// plugin), ending in `ratio generate-python/load: X`, and for the `go` target (every .go file
+// formatted by gofmt's own steps), ending in `ratio generate-go/load: X` (each at most 30).
+// VANTOREL_BENCH_TARGETS (a comma-separated list, "typescript,python,go" by default) chooses the
+// targets.
 //
 // With VANTOREL_BENCH_RUNS set, that many timed runs (5 by default); with VANTOREL_BENCH_ONLY
 // set to "generate", only generations run, one after the other, for a profiler (set to "format",
@@ -71,15 +75,6 @@ const std::string& Text() {
   return text;
 }
 
-// The target generated: VANTOREL_BENCH_TARGET=go measures the Go target, else TypeScript.
-const std::string& BenchTarget() {
-  static const std::string target = [] {
-    const char* env = std::getenv("VANTOREL_BENCH_TARGET");
-    return std::string(env && std::string_view(env) == "go" ? "go" : "typescript");
-  }();
-  return target;
-}
-
 double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // The phases of one run, in seconds; filled by the timed seams below.
@@ -95,12 +90,13 @@ std::vector<generator::merge::VirtualFile>* g_keep = nullptr;
 
 // VANTOREL_BENCH_ONLY=format: the first run's files formatted again on this thread, pass after
 // pass, each pass timed (the formatter's own speed, without the render around it).
-void FormatPasses(std::vector<generator::merge::VirtualFile> files, int passes) {
+void FormatPasses(std::vector<generator::merge::VirtualFile> files, int passes, const std::string& target) {
+  const std::string ext = target == "python" ? ".py" : target == "go" ? ".go" : ".ts";
   // The largest files first, each with the time of formatting it alone.
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.Content.size() > b.Content.size(); });
   for (std::size_t i = 0; i < files.size() && i < 5; ++i) {
     const auto start = Clock::now();
-    (void)generator::format::Format(support::Context(), BenchTarget(), files[i].Path, files[i].Content);
+    (void)generator::format::Format(support::Context(), target, files[i].Path, files[i].Content);
     std::printf("largest %zu: %s, %zu bytes, formatted in %.1f ms\n", i + 1, files[i].Path.c_str(),
                 files[i].Content.size(), Seconds(start) * 1e3);
   }
@@ -108,8 +104,8 @@ void FormatPasses(std::vector<generator::merge::VirtualFile> files, int passes) 
     const auto start = Clock::now();
     std::size_t n = 0, bytes = 0;
     for (const auto& f : files) {
-      if (!f.Path.ends_with(".ts")) continue;
-      auto out = generator::format::Format(support::Context(), BenchTarget(), f.Path, f.Content);
+      if (!f.Path.ends_with(ext)) continue;
+      auto out = generator::format::Format(support::Context(), target, f.Path, f.Content);
       if (!out) std::fprintf(stderr, "format %s: %s\n", f.Path.c_str(), out.error().Message().c_str());
       ++n;
       bytes += f.Content.size();
@@ -197,20 +193,26 @@ typescript:
   author: vantorel bench
 )";
 
+constexpr const char* kPythonGenYaml = R"(configVersion: 2.0.0
+python:
+  version: 0.1.0
+  packageName: bench-sdk
+  author: vantorel bench
+)";
+
 constexpr const char* kGoGenYaml = R"(configVersion: 2.0.0
 go:
   version: 0.1.0
   packageName: example.com/bench-sdk
 )";
 
-
-// One generation into memory; its phases, or the first error.
-support::Result<Phases> Generate() {
+// One generation of `target` into memory; its phases, or the first error.
+support::Result<Phases> Generate(const std::string& target = "typescript") {
   Phases phases;
   g_phases = &phases;
   std::unique_ptr<support::fs::FS> files = support::fs::NewMemFS();
   if (auto err = files->MkdirAll(std::string(kOutDir) + "/.vantorel")) return std::unexpected(err);
-  if (auto err = files->WriteFile(std::string(kOutDir) + "/.vantorel/gen.yaml", BenchTarget() == "go" ? kGoGenYaml : kGenYaml)) {
+  if (auto err = files->WriteFile(std::string(kOutDir) + "/.vantorel/gen.yaml", target == "python" ? kPythonGenYaml : target == "go" ? kGoGenYaml : kGenYaml)) {
     return std::unexpected(err);
   }
   const auto start = Clock::now();
@@ -229,7 +231,7 @@ support::Result<Phases> Generate() {
   auto g = gen::New({gen::WithServices(TimedServices()), gen::WithFileSystem(files.get()), gen::WithDontWrite(),
                      gen::WithLogger(logger), gen::WithWarningLoggerDisabled(), gen::WithDisableMockServer()});
   if (!g) return std::unexpected(g.error());
-  gen::Errors errs = (*g)->Generate(support::Context(), Text(), "bench.json", false, BenchTarget(), kOutDir, false);
+  gen::Errors errs = (*g)->Generate(support::Context(), Text(), "bench.json", false, target, kOutDir, false);
   phases.total = Seconds(start);
   g_phases = nullptr;
   for (const auto& e : errs) {
@@ -263,13 +265,30 @@ double Median(std::vector<double> v) {
 
 }  // namespace
 
+// The timed generations of one target and their report; 1 when a generation failed.
+int Measure(const std::string& target, int runs, const char* only, bool generateOnly);
+
 int main() {
   bench::KeepFreedMemory();
   int runs = 5;
   if (const char* env = std::getenv("VANTOREL_BENCH_RUNS"); env && std::atoi(env) > 0) runs = std::atoi(env);
   const char* only = std::getenv("VANTOREL_BENCH_ONLY");
   const bool generateOnly = only && std::string_view(only) == "generate";
+  std::string targets = "typescript,python,go";
+  if (const char* env = std::getenv("VANTOREL_BENCH_TARGETS"); env && *env) targets = env;
+  std::size_t at = 0;
+  while (at <= targets.size()) {
+    const std::size_t comma = std::min(targets.find(',', at), targets.size());
+    const std::string target = targets.substr(at, comma - at);
+    at = comma + 1;
+    if (target.empty()) continue;
+    if (target != "typescript") std::printf("\n%s:\n", target.c_str());
+    if (int rc = Measure(target, runs, only, generateOnly); rc != 0) return rc;
+  }
+  return 0;
+}
 
+int Measure(const std::string& target, int runs, const char* only, bool generateOnly) {
   auto& transpiler = support::js::Transpiler::Default();
   const auto transpilerBefore = transpiler.GetStats();
   // The first run makes what later runs keep: the formatter's plugin instances, the compiled
@@ -278,7 +297,7 @@ int main() {
   const bool formatOnly = only && std::string_view(only) == "format";
   if (formatOnly) g_keep = &kept;
   const auto firstStart = Clock::now();
-  auto first = Generate();
+  auto first = Generate(target);
   g_keep = nullptr;
   if (!first) {
     std::fprintf(stderr, "generate: %s\n", first.error().Message().c_str());
@@ -286,14 +305,14 @@ int main() {
   }
   const double firstRun = Seconds(firstStart);
   if (formatOnly) {
-    FormatPasses(kept, runs);
+    FormatPasses(kept, runs, target);
     return 0;
   }
 
   std::vector<Phases> timed;
   std::vector<double> loads;
   for (int i = 0; i < runs; ++i) {
-    auto p = Generate();
+    auto p = Generate(target);
     if (!p) {
       std::fprintf(stderr, "generate: %s\n", p.error().Message().c_str());
       return 1;
@@ -329,6 +348,6 @@ int main() {
   if (!generateOnly) std::printf("  load      %8.1f ms (load and validate, the baseline)\n", load * 1e3);
   std::printf("TypeScript compiler runtimes started: %zu\n", compilerRuntimes);
   std::printf("transpiler compiles: %zu\n", compiles);
-  if (!generateOnly) std::printf("ratio generate-%s/load: %.1f (target at most 30)\n", BenchTarget().c_str(), total / load);
+  if (!generateOnly) std::printf("ratio generate-%s/load: %.1f (target at most 30)\n", target.c_str(), total / load);
   return 0;
 }

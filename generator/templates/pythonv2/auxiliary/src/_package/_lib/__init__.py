@@ -1,0 +1,1 @@
+"""The runtime of the SDK: requests, encodings, retries, security, models' converters."""

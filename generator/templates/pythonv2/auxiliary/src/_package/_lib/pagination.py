@@ -1,0 +1,56 @@
+"""Following the pages of a paged operation."""
+
+from __future__ import annotations
+
+from typing import Any, Callable, Iterator, Optional, TypeVar
+
+P = TypeVar("P")
+
+
+def paginate(first: Callable[[], P], next_of: Callable[[P], Optional[Callable[[], P]]]) -> Iterator[P]:
+    """The pages of a paged call: `first` fetches the first page, `next_of` tells from
+    a page how to fetch the next one (None: it was the last)."""
+    fetch: Optional[Callable[[], P]] = first
+    while fetch is not None:
+        page = fetch()
+        yield page
+        fetch = next_of(page)
+
+
+def value_at_path(value: Any, dotted: str) -> Any:
+    """The value at a dotted path ("data.items") in a JSON value; None when a step is
+    missing. An empty path gives the value itself."""
+    if dotted == "":
+        return value
+    current = value
+    for step in dotted.split("."):
+        if isinstance(current, dict):
+            current = current.get(step)
+        elif isinstance(current, list) and step.isdigit() and int(step) < len(current):
+            current = current[int(step)]
+        else:
+            return None
+    return current
+
+
+def next_offset(current: int, limit: Optional[int], results: Any, kind: str, num_pages: Any = None) -> Optional[int]:
+    """The offset (or page number, for kind "page") of the next page; None when this
+    page was the last: no results, fewer than the limit, or the last of num_pages."""
+    count = len(results) if isinstance(results, list) else 0
+    if count == 0:
+        return None
+    if limit is not None and limit > 0 and count < limit:
+        return None
+    if kind == "page":
+        if isinstance(num_pages, int) and not isinstance(num_pages, bool) and current >= num_pages:
+            return None
+        return current + 1
+    return current + count
+
+
+def next_cursor(page: Any, dotted: str) -> Optional[Any]:
+    """The cursor of the next page; None when the page has none."""
+    value = value_at_path(page, dotted)
+    if value is None or value == "":
+        return None
+    return value
