@@ -1,4 +1,3 @@
-// The tests on the fake platform's fixed port are disabled until they have been run and checked once.
 // Code samples of a workflow target through the executable: `vantorel run` writes the target's
 // code-samples overlay, which `vantorel overlay validate` accepts and `vantorel overlay apply`
 // lays over the document.
@@ -69,7 +68,7 @@ class CodeSamplesRun : public ::testing::Test {
   std::string dir_;
 };
 
-TEST_F(CodeSamplesRun, DISABLED_TheRunWritesAnOverlayThatValidatesAndAppliesToEveryOperation) {
+TEST_F(CodeSamplesRun, TheRunWritesAnOverlayThatValidatesAndAppliesToEveryOperation) {
   Workflow("      output: samples.yaml\n");
   auto run = Cli({"run", "--target", "ts", "--skip-compile", "--pinned"});
   ASSERT_EQ(run.ExitCode, 0) << run.Stdout << run.Stderr;
@@ -89,7 +88,7 @@ TEST_F(CodeSamplesRun, DISABLED_TheRunWritesAnOverlayThatValidatesAndAppliesToEv
   EXPECT_THAT(applied, HasSubstr("label: getPetById"));
 }
 
-TEST_F(CodeSamplesRun, DISABLED_TheReadmeLayoutAndItsLabels) {
+TEST_F(CodeSamplesRun, TheReadmeLayoutAndItsLabels) {
   Workflow("      output: samples.yaml\n      style: readme\n      labelOverride:\n        fixedValue: Example\n");
   auto run = Cli({"run", "--target", "ts", "--skip-compile", "--pinned"});
   ASSERT_EQ(run.ExitCode, 0) << run.Stdout << run.Stderr;

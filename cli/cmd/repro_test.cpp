@@ -1,4 +1,3 @@
-// The tests on the fake platform's fixed port are disabled until they have been run and checked once.
 // `vantorel repro` against the fake platform service on 127.0.0.1 serving recorded CLI events:
 // the reproduction directory, the workspace checks, the confirmation before the recorded
 // workflow runs.
@@ -157,7 +156,7 @@ class Repro : public ::testing::Test {
   std::vector<std::string> searches_, admin_;
 };
 
-TEST_F(Repro, DISABLED_RebuildsTheGenerationsInputsAndRunsThemWithYes) {
+TEST_F(Repro, RebuildsTheGenerationsInputsAndRunsThemWithYes) {
   auto out = RunRepro({Target(), "--yes"});
   const std::string all = out.Stdout + out.Stderr;
   ASSERT_EQ(out.ExitCode, 0) << all;
@@ -201,17 +200,17 @@ TEST_F(Repro, DISABLED_RebuildsTheGenerationsInputsAndRunsThemWithYes) {
   EXPECT_THAT(Read(Repo("out.yaml")), HasSubstr("listPets"));
 }
 
-TEST_F(Repro, DISABLED_WithoutATerminalOrYesNothingRuns) {
+TEST_F(Repro, WithoutATerminalOrYesNothingRuns) {
   auto out = RunRepro({Target()});
   EXPECT_EQ(out.ExitCode, 1);
   EXPECT_THAT(out.Stderr, HasSubstr("not running the recorded workflow without confirmation"));
-  EXPECT_THAT(out.Stdout + out.Stderr, HasSubstr("The reproduction runs `vantorel run --output=console` in"));
+  EXPECT_THAT(out.Stdout + out.Stderr, HasSubstr("The reproduction runs vantorel run --output=console in"));
   EXPECT_THAT(out.Stdout + out.Stderr, HasSubstr("location: " + dir_ + "/api.yaml")) << "the workflow is shown";
   EXPECT_EQ(Read(Repo(".vantorel/workflow.yaml")), workflow_) << "the files are made";
   EXPECT_FALSE(sfs::exists(Repo("out.yaml"))) << "the workflow did not run";
 }
 
-TEST_F(Repro, DISABLED_OnATerminalTheUserDecides) {
+TEST_F(Repro, OnATerminalTheUserDecides) {
   if (!support::process::LookPath("tmux")) GTEST_SKIP() << "tmux is not installed (scripts/install-deps installs it)";
   std::vector<std::string> env = Env({"TERM=xterm-256color", "NO_COLOR="});
   env.erase(std::remove(env.begin(), env.end(), std::string("NO_COLOR=1")), env.end());
@@ -235,7 +234,7 @@ TEST_F(Repro, DISABLED_OnATerminalTheUserDecides) {
   }
 }
 
-TEST_F(Repro, DISABLED_RefusesUnsafeSlugsForeignDirectoriesAndOutputsOutsideTheDirectory) {
+TEST_F(Repro, RefusesUnsafeSlugsForeignDirectoriesAndOutputsOutsideTheDirectory) {
   auto dots = RunRepro({std::string(".._payments_") + kExec, "--yes"});
   EXPECT_EQ(dots.ExitCode, 1);
   EXPECT_THAT(dots.Stderr, HasSubstr("invalid target format: org slug \"..\" is not a valid slug"));
@@ -266,7 +265,7 @@ TEST_F(Repro, DISABLED_RefusesUnsafeSlugsForeignDirectoriesAndOutputsOutsideTheD
   EXPECT_FALSE(sfs::exists(dir_ + "/escaped.yaml"));
 }
 
-TEST_F(Repro, DISABLED_MissingEventsAndGenerationEvents) {
+TEST_F(Repro, MissingEventsAndGenerationEvents) {
   SetEvents({});
   auto none = RunRepro({Target(), "--yes"});
   EXPECT_EQ(none.ExitCode, 1);
@@ -281,7 +280,7 @@ TEST_F(Repro, DISABLED_MissingEventsAndGenerationEvents) {
   EXPECT_THAT(args.Stderr, HasSubstr("exactly one argument required: {org-slug}_{workspace-slug}_{execution-id}"));
 }
 
-TEST_F(Repro, DISABLED_SwitchesToAKeySavedForTheWorkspaceAndChecksWhereItLeads) {
+TEST_F(Repro, SwitchesToAKeySavedForTheWorkspaceAndChecksWhereItLeads) {
   // Logged in to acme/payments through the configuration; a key is saved for acme/billing.
   std::ofstream(dir_ + "/home/.vantorel/config.yaml")
       << "vantorel_api_key: key\nvantorel_workspace_id: ws-1\nworkspace_api_keys:\n  acme@billing: billing-key\n"
@@ -303,7 +302,7 @@ TEST_F(Repro, DISABLED_SwitchesToAKeySavedForTheWorkspaceAndChecksWhereItLeads) 
                                       "expected acme/wrong"));
 }
 
-TEST_F(Repro, DISABLED_AnAdminLoginResolvesTheWorkspaceAndSearchesThere) {
+TEST_F(Repro, AnAdminLoginResolvesTheWorkspaceAndSearchesThere) {
   auto out = RunRepro({Target("acme", "billing"), "--yes"}, {"VANTOREL_API_KEY=admin-key"});
   ASSERT_EQ(out.ExitCode, 0) << out.Stdout << out.Stderr;
   EXPECT_THAT(out.Stdout + out.Stderr, HasSubstr("Using admin workspace credentials to access acme/billing"));
@@ -318,7 +317,7 @@ TEST_F(Repro, DISABLED_AnAdminLoginResolvesTheWorkspaceAndSearchesThere) {
 // The document the generation used comes from the registry; the workflow is pointed at it.
 class ReproRegistry : public cli::testing::registry::RegistryHarness {};
 
-TEST_F(ReproRegistry, DISABLED_DownloadsTheSnapshotAndRewritesTheSources) {
+TEST_F(ReproRegistry, DownloadsTheSnapshotAndRewritesTheSources) {
   const nlohmann::json lock = PushA();
   const std::string digest = lock["sourceRevisionDigest"];
   ASSERT_EQ(digest.rfind("sha256:", 0), 0u);
