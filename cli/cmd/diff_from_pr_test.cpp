@@ -336,7 +336,9 @@ TEST_F(DiffFromPR, FailuresEndWithOneMessage) {
     setenv("PATH", (dir + "/bin:" + oldPath).c_str(), 1);
     ASSERT_TRUE(r.err) << c.name;
     EXPECT_THAT(r.err.Message(), HasSubstr(c.want)) << c.name;
-    if (c.name != "missing gh") EXPECT_EQ(r.err.Message().find('\n'), std::string::npos) << c.name;
+    if (c.name != "missing gh") {
+      EXPECT_EQ(r.err.Message().find('\n'), std::string::npos) << c.name;
+    }
     EXPECT_FALSE(recorded) << c.name;
     EXPECT_EQ(!GHLog().empty(), c.ghRuns) << c.name << "\n" << GHLog();
   }
