@@ -19,19 +19,13 @@
 #include "support/format.h"
 #include "support/fs/fs.h"
 #include "support/text/duration.h"
+#include "support/text/strings.h"
 
 namespace cli::cmd {
 
 namespace {
 
 using Flags = model::commands::RunFlags;
-
-std::string Trim(std::string_view s) {
-  const std::size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string_view::npos) return {};
-  const std::size_t e = s.find_last_not_of(" \t\r\n");
-  return std::string(s.substr(b, e - b + 1));
-}
 
 std::string Joined(const std::vector<std::string>& items, std::string_view sep) {
   std::string out;
@@ -134,7 +128,7 @@ support::Result<std::vector<std::string>> resolveParallelTargets(const std::stri
   while (start <= targetFlag.size()) {
     std::size_t comma = targetFlag.find(',', start);
     if (comma == std::string::npos) comma = targetFlag.size();
-    const std::string piece = Trim(std::string_view(targetFlag).substr(start, comma - start));
+    const std::string piece(support::text::TrimSpace(std::string_view(targetFlag).substr(start, comma - start)));
     start = comma + 1;
     if (piece.empty() || std::find(out.begin(), out.end(), piece) != out.end()) continue;
     if (std::find(workflowTargets.begin(), workflowTargets.end(), piece) == workflowTargets.end()) {

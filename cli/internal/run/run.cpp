@@ -12,6 +12,7 @@
 #include "core/auth/session.h"
 #include "core/events/telemetry.h"
 #include "versioning/version_report.h"
+#include "support/text/strings.h"
 
 namespace cli::run {
 
@@ -151,9 +152,7 @@ support::Error Workflow::RunWithVisualization(const support::Context& ctx) {
       std::lock_guard lock(*bufferMu);
       text = *buffer;
     }
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
-    const std::size_t last = text.find_last_not_of(" \t\r\n");
-    text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    text = std::string(support::text::TrimSpace(text));
     if (const auto* lint = support::As<LintingError>(runErr)) {
       text += styles::MutedItalicStyle.Render(support::Sprintf(
           "\nRun `vantorel lint openapi -s %s` to lint the OpenAPI document in isolation for ease of debugging.",
@@ -163,9 +162,7 @@ support::Error Workflow::RunWithVisualization(const support::Context& ctx) {
   } else if (!criticalWarns.empty()) {
     std::string joined;
     for (std::size_t i = 0; i < criticalWarns.size(); ++i) joined += (i ? "\n" : "") + criticalWarns[i];
-    const std::size_t first = joined.find_first_not_of(" \t\r\n");
-    const std::size_t last = joined.find_last_not_of(" \t\r\n");
-    joined = first == std::string::npos ? std::string() : joined.substr(first, last - first + 1);
+    joined = std::string(support::text::TrimSpace(joined));
     logger.PrintlnUnstyled(
         styles::MakeSection("Critical warnings found", joined, styles::Palette.Yellow.Light, styles::Palette.Yellow.Dark));
   }

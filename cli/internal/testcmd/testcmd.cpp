@@ -21,6 +21,7 @@
 #include "openapi/marshaller/writer.h"
 #include "platform-client/pkg/models/shared/cli_event.h"
 #include "config/lockfile/lockfile.h"
+#include "support/text/strings.h"
 #include "support/format.h"
 #include "support/fs/fs.h"
 #include "support/task/channel.h"
@@ -156,9 +157,7 @@ support::Error Runner::RunWithVisualization(const support::Context& ctx) {
       std::lock_guard lock(*bufferMu);
       text = *buffer;
     }
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
-    const std::size_t last = text.find_last_not_of(" \t\r\n");
-    text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    text = std::string(support::text::TrimSpace(text));
     logger.PrintlnUnstyled(
         styles::MakeSection("Workflow testing run logs", text, styles::Palette.DimGrey.Light, styles::Palette.DimGrey.Dark));
   }

@@ -173,7 +173,8 @@ TEST(GenerateOverlay, TypeScriptSamplesForEveryOperationApplyToTheDocument) {
     auto overlay = openapi::overlay::ParseText(got.Text);
     ASSERT_TRUE(overlay) << overlay.error().Message();
     ASSERT_FALSE(overlay->Validate());
-    EXPECT_EQ(overlay->Extends, "file://" + path);
+    // The absolute path with ".." resolved: the shared data may be reached through one.
+    EXPECT_EQ(overlay->Extends, "file://" + std::filesystem::absolute(path).lexically_normal().string());
     EXPECT_EQ(overlay->Actions.size(), c.operations);
     auto tree = support::yaml::Parse(ReadText(path));
     ASSERT_TRUE(tree);
