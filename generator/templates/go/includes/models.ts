@@ -103,6 +103,9 @@ function mdRenderStruct(t: TypeDef, imports: GoImports, folder: string, isError:
   out.push(doc + `type ${name} struct {`);
   const extras: Array<{ f: GnField; omit: boolean; nullable: boolean }> = [];
   let additional: GnField | null = null;
+  // Two fields of one key (a path and a query parameter both named "id"): the later one is left
+  // out of JSON, which go vet requires and which could not hold both.
+  const keys = new Set<string>();
   for (const f of fields) {
     const fdoc = goDocComment(f.field.Comments, "\t");
     if (f.additional) {
@@ -112,6 +115,11 @@ function mdRenderStruct(t: TypeDef, imports: GoImports, folder: string, isError:
       continue;
     }
     const ty = mdFieldType(t, f, imports, folder);
+    if (keys.has(f.key)) {
+      out.push(fdoc + `\t${f.name} ${ty.type} \`json:"-"\``);
+      continue;
+    }
+    keys.add(f.key);
     if (gnTaggable(f.key)) {
       out.push(fdoc + `\t${f.name} ${ty.type} \`json:"${f.key}${ty.omit ? ",omitempty" : ""}"\``);
     } else {
