@@ -1,6 +1,6 @@
 // Outside texts the CI integration reads: GitHub's Link headers, branch names from the event
 // payload and the environment, commit subjects, word diffs, releases files, versions,
-// pull-request bodies and change summaries.
+// pull-request bodies, change summaries and registry tag lists.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -12,6 +12,7 @@
 #include "cli/internal/ci/environment/environment.h"
 #include "cli/internal/ci/github/summary.h"
 #include "cli/internal/ci/git/git.h"
+#include "cli/internal/ci/registry/registry.h"
 #include "cli/internal/ci/releases/releases.h"
 #include "cli/internal/ci/versionbumps/versionbumps.h"
 #include "cli/internal/github/github.h"
@@ -30,6 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)support::text::ParseSemVer(text);
   (void)support::text::ParseSemVer(text, support::text::SemVerMode::Permissive);
   (void)cli::ci::versionbumps::parseBumpFromPRBody(text);
+  for (const std::string& tag : cli::ci::registry::ParseRegistryTags(text)) {
+    if (tag.empty() || tag.find(' ') != std::string::npos) __builtin_trap();
+  }
   std::string cleaned(text);
   RE2::GlobalReplace(&cleaned, cli::ci::github::TerminalEscapePattern(), "");
   return 0;
