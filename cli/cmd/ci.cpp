@@ -163,6 +163,7 @@ std::vector<CICommandRow> CICommandRows() {
   // The group's order: generate, release, suggest, finalize, pr-description,
   // create-or-update-pr, fanout-finalize, publish-event, tag, test, log-result, validate.
   std::vector<CICommandRow> rows;
+  rows.push_back(ciGenerateCommand());
   return rows;
 }
 

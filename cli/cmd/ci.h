@@ -113,6 +113,9 @@ support::Result<std::unique_ptr<support::cli::Command>> NewCIGroup(std::span<con
                                                                  const CIEnvLookup& env = ::cli::ci::environment::ProcessEnv,
                                                                  const CIEnvSetter& set = ::cli::ci::actions::SetProcessEnv);
 
+// The rows of the commands (one file each, ci_<command>.cpp).
+CICommandRow ciGenerateCommand();
+
 // The rows of the group's commands, in the group's order.
 std::vector<CICommandRow> CICommandRows();
 
