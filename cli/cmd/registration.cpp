@@ -3,6 +3,7 @@
 #include "cli/cmd/agent.h"
 #include "cli/cmd/auth.h"
 #include "cli/cmd/bump.h"
+#include "cli/cmd/ci.h"
 #include "cli/cmd/clean.h"
 #include "cli/cmd/lint/lint.h"
 #include "cli/cmd/default_code_samples.h"
@@ -81,7 +82,7 @@ std::span<const Registration> RegistrationTable() {
       {.Name = "diff", .Register = diffInit},
       {.Name = "orphaned", .Register = orphanedInit},
       {.Name = "patches", .Register = patches::patchesInit},
-      {.Name = "ci"},
+      {.Name = "ci", .Register = ciInit},
       {.Name = "pull", .Register = pullInit},
       // Hidden: prints the JSON Schemas of gen.yaml and workflow.yaml.
       {.Name = "schema", .Register = schemaInit},
