@@ -22,17 +22,17 @@ TEST(CIReleaseDir, FirstDecidingFileChoosesDirectoryAndSource) {
            {{"src/index.ts", "package.json"}, "default", false, ""},
            {{}, "default", false, ""},
        }) {
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     auto [dir, releasesMD] = GetDirAndShouldUseReleasesMD(c.files, "default", false);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(dir, c.wantDir) << (c.files.empty() ? "" : c.files[0]);
     EXPECT_EQ(releasesMD, c.wantReleasesMD) << (c.files.empty() ? "" : c.files[0]);
     EXPECT_EQ(out, c.log);
   }
   // The default flag passes through a gen.lock decision.
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   EXPECT_EQ(GetDirAndShouldUseReleasesMD({"sdk/gen.lock"}, ".", true), std::make_pair(std::string("sdk"), true));
-  testing::internal::GetCapturedStdout();
+  ::testing::internal::GetCapturedStdout();
 }
 
 }  // namespace cli::ci::actions::release_dir_test
