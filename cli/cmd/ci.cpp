@@ -160,6 +160,7 @@ support::Result<std::unique_ptr<support::cli::Command>> NewCIGroup(std::span<con
 }
 
 // The rows of ci_<command>.cpp.
+CICommandRow ciReleaseCommand();
 CICommandRow ciPRDescriptionCommand();
 CICommandRow ciPublishEventCommand();
 CICommandRow ciTagCommand();
@@ -169,6 +170,7 @@ std::vector<CICommandRow> CICommandRows() {
   // The group's order: generate, release, suggest, finalize, pr-description,
   // create-or-update-pr, fanout-finalize, publish-event, tag, test, log-result, validate.
   std::vector<CICommandRow> rows;
+  rows.push_back(ciReleaseCommand());
   rows.push_back(ciPRDescriptionCommand());
   rows.push_back(ciPublishEventCommand());
   rows.push_back(ciTagCommand());

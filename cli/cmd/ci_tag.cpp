@@ -1,10 +1,27 @@
-// `vantorel ci tag`, `ci publish-event` and `ci log-result`: registry tags, publishing events
-// and the action's result line.
+// `vantorel ci release`, `ci tag`, `ci publish-event` and `ci log-result`: releases, registry
+// tags, publishing events and the action's result line.
 #include "cli/cmd/ci.h"
+#include "cli/internal/ci/actions/release.h"
 #include "cli/internal/ci/actions/tag.h"
 #include "cli/internal/ci/telemetry/telemetry.h"
 
 namespace cli::cmd {
+
+CICommandRow ciReleaseCommand() {
+  return {.Usage = "release",
+          .Short = "Create GitHub releases for generated SDKs (used by CI/CD)",
+          .Long = "Creates GitHub releases based on generation output. Used by CI/CD after SDK generation.",
+          .Flags = {{.Name = "github-access-token", .Help = "GitHub access token for creating releases",
+                     .Variable = "INPUT_GITHUB_ACCESS_TOKEN"},
+                    {.Name = "target", .Help = "Specific SDK target to release", .Variable = "INPUT_TARGET"},
+                    {.Name = "working-directory", .Help = "Working directory for the release",
+                     .Variable = "INPUT_WORKING_DIRECTORY"},
+                    {.Name = "debug", .Form = CIFlagForm::Bool, .Help = "Enable debug mode", .Variable = "INPUT_DEBUG"},
+                    {.Name = "registry-tags", .Help = "Registry tags to apply", .Variable = "INPUT_REGISTRY_TAGS"},
+                    {.Name = "enable-sdk-changelog", .Help = "Enable SDK changelog generation",
+                     .Variable = "INPUT_ENABLE_SDK_CHANGELOG"}},
+          .Run = [](const support::Context& ctx, const CIFlagValues&) { return ::cli::ci::actions::Release(ctx); }};
+}
 
 CICommandRow ciTagCommand() {
   return {.Usage = "tag",
