@@ -159,11 +159,23 @@ support::Result<std::unique_ptr<support::cli::Command>> NewCIGroup(std::span<con
   return group;
 }
 
+// The rows of ci_<command>.cpp.
+CICommandRow ciReleaseCommand();
+CICommandRow ciPRDescriptionCommand();
+CICommandRow ciPublishEventCommand();
+CICommandRow ciTagCommand();
+CICommandRow ciLogResultCommand();
+
 std::vector<CICommandRow> CICommandRows() {
   // The group's order: generate, release, suggest, finalize, pr-description,
   // create-or-update-pr, fanout-finalize, publish-event, tag, test, log-result, validate.
   std::vector<CICommandRow> rows;
   rows.push_back(ciGenerateCommand());
+  rows.push_back(ciReleaseCommand());
+  rows.push_back(ciPRDescriptionCommand());
+  rows.push_back(ciPublishEventCommand());
+  rows.push_back(ciTagCommand());
+  rows.push_back(ciLogResultCommand());
   return rows;
 }
 
