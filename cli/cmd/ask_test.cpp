@@ -104,4 +104,16 @@ TEST_F(AskTmux, AFailedFirstQuestionFailsTheCommand) {
       << first.Screen();
 }
 
+TEST_F(AskTmux, CtrlCEndsAWaitingQuestion) {
+  FakeChat chat({{200, Answer("s", "too late"), std::chrono::seconds(8)}});
+  cli::testing::Tmux t(TermEnv(chat));
+  t.Start(Command(" -m 'slow question'"));
+  ASSERT_TRUE(t.WaitForText("Processing your question, this may take a minute...")) << t.Screen();
+  const auto sent = std::chrono::steady_clock::now();
+  t.Keys({"C-c"});
+  ASSERT_TRUE(t.WaitForText("[exit 130]")) << t.Screen();
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
+  EXPECT_EQ(t.Screen().find("too late"), std::string::npos);
+}
+
 }  // namespace

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/http/http.h"
@@ -25,6 +27,7 @@ struct ChatRequest {
 struct ChatAnswer {
   int Status = 200;
   std::string Body;
+  std::chrono::milliseconds Delay{0};  // before answering
 };
 
 inline std::string Answer(const std::string& session, const std::string& message) {
@@ -35,11 +38,13 @@ class FakeChat {
  public:
   explicit FakeChat(std::vector<ChatAnswer> script) : script_(std::move(script)) {
     auto srv = support::http::Server::Start([this](const support::http::ServerRequest& req, support::http::ServerResponse& res) {
-      std::lock_guard lock(mu_);
+      std::unique_lock lock(mu_);
       requests_.push_back({req.Method, req.Path, req.Header.Get("Content-Type"),
                            req.Header.Has("Authorization") || req.Header.Has("X-Api-Key") || req.Header.Has("Cookie"),
                            nlohmann::ordered_json::parse(req.Body, nullptr, false)});
-      const ChatAnswer& a = script_[std::min(requests_.size(), script_.size()) - 1];
+      const ChatAnswer a = script_[std::min(requests_.size(), script_.size()) - 1];
+      lock.unlock();
+      std::this_thread::sleep_for(a.Delay);
       res.Status = a.Status;
       res.Header.Set("Content-Type", "application/json");
       res.Body = a.Body;
