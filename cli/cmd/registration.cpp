@@ -1,6 +1,7 @@
 #include "cli/cmd/registration.h"
 
 #include "cli/cmd/agent.h"
+#include "cli/cmd/ask.h"
 #include "cli/cmd/auth.h"
 #include "cli/cmd/bump.h"
 #include "cli/cmd/ci.h"
@@ -77,7 +78,7 @@ std::span<const Registration> RegistrationTable() {
       {.Name = "bump", .Register = bumpInit},
       {.Name = "tag", .Register = tagInit},
       {.Name = "clean", .Purpose = "Clean up caches, stale temporary folders and old CLI binaries", .Register = cleanInit},
-      {.Name = "ask"},
+      {.Name = "ask", .Register = askInit},
       {.Name = "repro", .Register = reproInit},
       {.Name = "diff", .Register = diffInit},
       {.Name = "orphaned", .Register = orphanedInit},
