@@ -7,36 +7,10 @@
 #include "cli/internal/ci/actions/tag.h"
 #include "cli/internal/ci/configuration/configuration.h"
 #include "cli/internal/ci/logging/logging.h"
+#include "cli/internal/ci/run/run.h"
 #include "cli/internal/ci/tagbridge/tagbridge.h"
 
 namespace cli::ci::actions {
-namespace {
-
-namespace wf = ::config::workflow;
-
-std::string OutputLanguage(std::string lang) {
-  for (char& c : lang) {
-    if (c == '-') c = '_';
-  }
-  return lang;
-}
-
-// The publish keys of one target when no installation URL is known: published when its
-// publish section publishes its language, or for Go (released through its tags).
-void TargetPublishOutputs(const wf::Target& target, Outputs& outputs) {
-  const bool published = target.IsPublished() || target.Target == "go";
-  const std::string lang = OutputLanguage(target.Target);
-  outputs["publish_" + lang] = published ? "true" : "false";
-  if (published && target.Target == "java" && target.Publishing && target.Publishing->Java) {
-    outputs["use_sonatype_legacy"] = target.Publishing->Java->UseSonatypeLegacy ? "true" : "false";
-  }
-  if (target.Target == "python" && target.Publishing && target.Publishing->PyPi &&
-      target.Publishing->PyPi->UseTrustedPublishing && *target.Publishing->PyPi->UseTrustedPublishing) {
-    outputs["use_pypi_trusted_publishing"] = "true";
-  }
-}
-
-}  // namespace
 
 support::Error addPublishOutputs(const std::string& dir, Outputs& outputs, const StepEnv& env) {
   auto workflow = configuration::GetWorkflowAndValidateLanguages(false, env.Get);
@@ -49,7 +23,7 @@ support::Error addPublishOutputs(const std::string& dir, Outputs& outputs, const
       std::string output = workingDir.empty() ? *rel : joinPath(workingDir, *rel);
       if (output != dir) continue;
     }
-    TargetPublishOutputs(target, outputs);
+    run::AddTargetPublishOutputs(target, outputs, std::nullopt);
   }
   return {};
 }
@@ -135,7 +109,7 @@ support::Error Release(const support::Context& ctx, const StepEnv& env) {
   const std::string releaseText = info.String(env.Get);
   Outputs outputs;
   for (const auto& [lang, rel] : info.Languages) {
-    const std::string key = OutputLanguage(lang);
+    const std::string key = run::OutputLanguage(lang);
     outputs[key + "_regenerated"] = "true";
     outputs[key + "_directory"] = rel.Path;
   }
