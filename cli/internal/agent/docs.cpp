@@ -10,6 +10,7 @@
 #include <set>
 
 #include "support/format.h"
+#include "support/fs/fs.h"
 #include "support/json/nlohmann.h"
 #include "support/yaml/yaml.h"
 
@@ -126,35 +127,7 @@ support::Result<std::string_view> Read(const Tree& tree, std::string_view path) 
 
 // Lexical cleaning of a "/"-separated path: repeated slashes, "." elements and ".." elements
 // that follow a name are removed; ".." at the root of a rooted path is dropped.
-std::string CleanPath(std::string_view p) {
-  if (p.empty()) return ".";
-  const bool rooted = p.front() == '/';
-  std::vector<std::string_view> parts;
-  std::size_t i = 0;
-  while (i <= p.size()) {
-    std::size_t j = p.find('/', i);
-    if (j == std::string_view::npos) j = p.size();
-    std::string_view part = p.substr(i, j - i);
-    i = j + 1;
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (!parts.empty() && parts.back() != "..") {
-        parts.pop_back();
-      } else if (!rooted) {
-        parts.push_back(part);
-      }
-      continue;
-    }
-    parts.push_back(part);
-  }
-  std::string out = rooted ? "/" : "";
-  for (std::size_t k = 0; k < parts.size(); ++k) {
-    if (k > 0) out += '/';
-    out += parts[k];
-  }
-  if (out.empty()) return ".";
-  return out;
-}
+std::string CleanPath(std::string_view p) { return support::fs::Clean(p); }
 
 std::size_t EditDistance(std::string_view a, std::string_view b) {
   std::vector<std::size_t> prev(b.size() + 1), cur(b.size() + 1);
