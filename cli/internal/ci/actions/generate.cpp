@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/internal/ci/configuration/configuration.h"
+#include "cli/internal/ci/actions/tag.h"
 #include "cli/internal/ci/logging/logging.h"
 #include "cli/internal/ci/tagbridge/tagbridge.h"
 #include "core/auth/session.h"
@@ -235,7 +236,8 @@ support::Error finalize(const support::Context& ctx, finalizeInputs& in, const S
   }
   if (!in.sourceGeneration) {
     if (support::Error err = in.git->CreateRelease(releaseText, languages, outputs, notes ? &*notes : nullptr,
-                                                   options.PublishingEvent)) {
+                                                   options.PublishingEvent ? options.PublishingEvent
+                                                                           : PublishingEvent(env))) {
       return err;
     }
   }

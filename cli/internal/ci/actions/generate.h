@@ -33,7 +33,7 @@ namespace cli::ci::actions {
 // The seams of the generate step; each empty one is the product's own.
 struct GenerateOptions {
   run::Bridge Bridge{};                              // how the workflow runs
-  git::PublishingEventFunc PublishingEvent{};        // publishing events of the releases (none: not reported)
+  git::PublishingEventFunc PublishingEvent{};        // publishing events of the releases (actions::PublishingEvent)
   std::function<support::Error(const support::Context&, const std::vector<std::string>& tags,
                                const std::vector<std::string>& sources, const std::vector<std::string>& codeSamples)>
       TagPromote{};                                  // tagbridge::TagPromote
