@@ -28,6 +28,7 @@
 #include "core/auth/fakes_for_test.h"
 #include "support/http/http.h"
 #include "support/process/process.h"
+#include "support/testing/binary.h"
 #include "support/testing/testdata.h"
 
 namespace cli::ci::actions::testing {
@@ -131,15 +132,8 @@ class ActionsHarness {
   support::process::Output Run(const std::string& step, const std::map<std::string, std::string>& extra = {},
                                std::vector<std::string> args = {}) {
     args.insert(args.begin(), {"ci", step});
-    support::process::Command c{.Program = support::testing::Binary().string(), .Args = std::move(args),
-                                .Dir = sandbox.work.string()};
-    c.Env = Environment(extra);
-    c.Timeout = std::chrono::seconds(300);
-    auto out = support::process::Run(c);
-    if (out) return *out;
-    const auto* failed = support::As<support::process::Output>(out.error());
-    EXPECT_NE(failed, nullptr) << out.error().Message();
-    return failed ? *failed : support::process::Output{};
+    return support::testing::RunBinary(std::move(args), Environment(extra), sandbox.work.string(),
+                                       std::chrono::seconds(300));
   }
 
   OutputsFile Outputs() const {
