@@ -2,6 +2,8 @@
 // description of the run (a file, or standard input with "-"), printed as one JSON object.
 #include "cli/cmd/ci_pr_description.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 
@@ -38,8 +40,12 @@ support::Error runPRDescription(const std::string& input, std::istream& in, std:
     if (!read) return support::Errorf("failed to read from stdin: %w", read.error());
     data = std::move(*read);
   } else {
+    errno = 0;
     std::ifstream file(input, std::ios::binary);
-    if (!file) return support::Errorf("failed to read input file: %w", support::Errorf("open %s: cannot be read", input));
+    if (!file) {
+      const std::string why = errno != 0 ? std::strerror(errno) : "cannot be opened";
+      return support::Errorf("failed to read input file: %w", support::Errorf("open %s: %s", input, why));
+    }
     auto read = ReadBounded(file, kMaxPRDescriptionInput);
     if (!read) return support::Errorf("failed to read input file: %w", read.error());
     data = std::move(*read);

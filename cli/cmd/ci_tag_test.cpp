@@ -158,7 +158,8 @@ TEST_F(CIStepCommands, PRDescriptionPrintsExactlyTheTitleAndBody) {
   };
   for (const Case& f : std::vector<Case>{
            {{"ci", "pr-description", "-i", (dir / "array.json").string()}, "failed to parse input JSON: "},
-           {{"ci", "pr-description", "-i", (dir / "absent.json").string()}, "failed to read input file: "},
+           {{"ci", "pr-description", "-i", (dir / "absent.json").string()},
+            "failed to read input file: open " + (dir / "absent.json").string() + ": No such file or directory"},
            {{"ci", "pr-description"}, "required flag(s) \"input\" not set"},
        }) {
     auto failed = support::testing::RunBinary(f.args, Env());
