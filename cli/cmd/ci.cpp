@@ -165,6 +165,7 @@ CICommandRow ciPRDescriptionCommand();
 CICommandRow ciPublishEventCommand();
 CICommandRow ciTagCommand();
 CICommandRow ciLogResultCommand();
+CICommandRow ciValidateCommand();
 
 std::vector<CICommandRow> CICommandRows() {
   // The group's order: generate, release, suggest, finalize, pr-description,
@@ -176,6 +177,7 @@ std::vector<CICommandRow> CICommandRows() {
   rows.push_back(ciPublishEventCommand());
   rows.push_back(ciTagCommand());
   rows.push_back(ciLogResultCommand());
+  rows.push_back(ciValidateCommand());
   return rows;
 }
 
