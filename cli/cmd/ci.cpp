@@ -165,6 +165,8 @@ CICommandRow ciPRDescriptionCommand();
 CICommandRow ciPublishEventCommand();
 CICommandRow ciTagCommand();
 CICommandRow ciLogResultCommand();
+CICommandRow ciSuggestCommand();
+CICommandRow ciFinalizeCommand();
 CICommandRow ciValidateCommand();
 
 std::vector<CICommandRow> CICommandRows() {
@@ -173,6 +175,8 @@ std::vector<CICommandRow> CICommandRows() {
   std::vector<CICommandRow> rows;
   rows.push_back(ciGenerateCommand());
   rows.push_back(ciReleaseCommand());
+  rows.push_back(ciSuggestCommand());
+  rows.push_back(ciFinalizeCommand());
   rows.push_back(ciPRDescriptionCommand());
   rows.push_back(ciPublishEventCommand());
   rows.push_back(ciTagCommand());

@@ -215,7 +215,8 @@ support::Result<core::suggestions::Diagnosis> Diagnose(const support::Context& c
 }
 
 support::Error SuggestAndWrite(const support::Context& ctx, std::string_view suggestionType, std::string_view location,
-                               bool writeOverlay, bool yamlOut, std::ostream& w, const Settings& settings) {
+                               bool writeOverlay, bool yamlOut, std::ostream& w, const Settings& settings,
+                               ov::Overlay* suggested) {
   if (suggestionType != kErrorNames && suggestionType != kMethodName) {
     return support::Errorf("unknown suggestion type %q", suggestionType);
   }
@@ -230,6 +231,7 @@ support::Error SuggestAndWrite(const support::Context& ctx, std::string_view sug
   }
   if (!overlay) return overlay.error();
   printSuggestions(ctx, *overlay);
+  if (suggested) *suggested = *overlay;
 
   std::string out;
   if (writeOverlay) {

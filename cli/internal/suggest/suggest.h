@@ -52,9 +52,11 @@ struct Settings {
 // registry reference), prints them and writes the overlay (`writeOverlay`: YAML) or the changed
 // document (YAML when `yamlOut`, else JSON) to `w` in one write. An overlay without actions is
 // not written (one without actions is invalid): `w` gets nothing and the log says so. Errors of the callees come back
-// unchanged; an unknown suggestion type fails before anything is shown.
+// unchanged; an unknown suggestion type fails before anything is shown. When `suggested` is given,
+// it receives the overlay of suggestions once they are built (what the table showed).
 support::Error SuggestAndWrite(const support::Context& ctx, std::string_view suggestionType, std::string_view location,
-                               bool writeOverlay, bool yamlOut, std::ostream& w, const Settings& settings = {});
+                               bool writeOverlay, bool yamlOut, std::ostream& w, const Settings& settings = {},
+                               ::openapi::overlay::Overlay* suggested = nullptr);
 
 // Asks the platform service for better operation names of the document `bytes` (read from
 // `location`). Operations already given a method-name suggestion in the studio's modifications
