@@ -1,6 +1,7 @@
 // Outside texts the CI integration reads: GitHub's Link headers, branch names from the event
 // payload and the environment, commit subjects, word diffs, releases files, versions,
-// pull-request bodies, change summaries, registry tag lists, list inputs and step-output values.
+// pull-request bodies, change summaries, registry tag lists, list inputs, step-output values,
+// suggestion reports and glob patterns.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -10,11 +11,13 @@
 #include <string>
 
 #include "cli/internal/ci/actions/actions.h"
+#include "cli/internal/ci/actions/glob.h"
 #include "cli/internal/ci/actions/outputs_file_for_test.h"
 #include "cli/internal/ci/environment/environment.h"
 #include "cli/internal/ci/github/summary.h"
 #include "cli/internal/ci/git/git.h"
 #include "cli/internal/ci/registry/registry.h"
+#include "cli/internal/ci/suggestions/suggestions.h"
 #include "cli/internal/ci/releases/releases.h"
 #include "cli/internal/ci/versionbumps/versionbumps.h"
 #include "cli/internal/github/github.h"
@@ -54,6 +57,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         parsed.Values.at(key) != text) {
       __builtin_trap();
     }
+  }
+  // A suggestion report: every entry has all four parts, and the description never names a
+  // position that is not an entry.
+  auto [file, parsed] = cli::ci::suggestions::parseSuggestOutput(text);
+  const std::size_t n = parsed.LineNumbers.size();
+  if (parsed.Suggestions.size() != n || parsed.Explanations.size() != n || parsed.Errors.size() != n) __builtin_trap();
+  (void)cli::ci::suggestions::formatBody(parsed);
+  (void)cli::ci::actions::validGlobPattern(text);
+  // A glob segment against a name, both from the input (no "/" in a name).
+  const std::size_t cut = text.find('\0');
+  if (cut != std::string_view::npos && text.substr(cut + 1).find('/') == std::string_view::npos) {
+    (void)cli::ci::actions::matchGlobSegment(text.substr(0, cut), text.substr(cut + 1));
   }
   std::string cleaned(text);
   RE2::GlobalReplace(&cleaned, cli::ci::github::TerminalEscapePattern(), "");

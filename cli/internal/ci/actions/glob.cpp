@@ -105,6 +105,17 @@ void WalkAll(const std::string& written, std::vector<std::string>& out) {
 
 }  // namespace
 
+bool validGlobPattern(std::string_view pattern) {
+  std::size_t start = 0;
+  while (start <= pattern.size()) {
+    std::size_t slash = pattern.find('/', start);
+    if (slash == std::string_view::npos) slash = pattern.size();
+    if (!ValidSegment(pattern.substr(start, slash - start))) return false;
+    start = slash + 1;
+  }
+  return true;
+}
+
 bool matchGlobSegment(std::string_view segment, std::string_view name) {
   if (name == "." || name == "..") return false;
   return ::fnmatch(std::string(segment).c_str(), std::string(name).c_str(), FNM_PERIOD) == 0;
@@ -127,9 +138,7 @@ support::Result<std::vector<std::string>> expandGlob(std::string_view pattern) {
     rest.remove_prefix(slash + 1);
     trailingSlash = rest.empty();
   }
-  for (const std::string& seg : segments) {
-    if (!ValidSegment(seg)) return std::unexpected(ErrBadPattern);
-  }
+  if (!validGlobPattern(pattern)) return std::unexpected(ErrBadPattern);
   if (segments.empty()) {
     if (!start.empty()) return std::vector<std::string>{start};
     return std::vector<std::string>{};

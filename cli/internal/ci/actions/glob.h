@@ -33,6 +33,9 @@ extern const support::Error ErrBadPattern;
 // Whether `name` matches one segment of a pattern (no "/" in either), with the rule on a leading ".".
 bool matchGlobSegment(std::string_view segment, std::string_view name);
 
+// Whether every bracket expression of the pattern is closed and no "\" ends it.
+bool validGlobPattern(std::string_view pattern);
+
 // The paths that `pattern` matches now; none is no error.
 support::Result<std::vector<std::string>> expandGlob(std::string_view pattern);
 
