@@ -165,6 +165,9 @@ CICommandRow ciPRDescriptionCommand();
 CICommandRow ciPublishEventCommand();
 CICommandRow ciTagCommand();
 CICommandRow ciLogResultCommand();
+CICommandRow ciCreateOrUpdatePRCommand();
+CICommandRow ciFanoutFinalizeCommand();
+CICommandRow ciTestCommand();
 
 std::vector<CICommandRow> CICommandRows() {
   // The group's order: generate, release, suggest, finalize, pr-description,
@@ -173,8 +176,11 @@ std::vector<CICommandRow> CICommandRows() {
   rows.push_back(ciGenerateCommand());
   rows.push_back(ciReleaseCommand());
   rows.push_back(ciPRDescriptionCommand());
+  rows.push_back(ciCreateOrUpdatePRCommand());
+  rows.push_back(ciFanoutFinalizeCommand());
   rows.push_back(ciPublishEventCommand());
   rows.push_back(ciTagCommand());
+  rows.push_back(ciTestCommand());
   rows.push_back(ciLogResultCommand());
   return rows;
 }
