@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "cli/internal/ci/actions/actions_test_util.h"
 #include "cli/internal/ci/actions/fanout_fixture_for_test.h"
@@ -191,7 +192,7 @@ class CIFanoutFinalize : public ::testing::Test {
   StepEnv Step() {
     StepEnv s = env.Step();
     s.StartDir = sb.work.string();
-    s.Exec = cli::git::Exec{sb.wrapper.string(), sb.ChildEnv()};
+    s.Exec = cli::git::Exec{program.empty() ? sb.wrapper.string() : program, sb.ChildEnv()};
     s.GitHubAPIBaseURL = gh.URL();
     return s;
   }
@@ -223,6 +224,7 @@ class CIFanoutFinalize : public ::testing::Test {
   git::testfix::FakeGitHub gh;
   MapEnv env;
   std::string printed;
+  std::string program;  // the git the step runs; empty: the recording wrapper
 };
 
 TEST_F(CIFanoutFinalize, ReleaseModeSquashesOnePullRequestBranchAndKeepsBaseAndTarget) {
@@ -312,6 +314,46 @@ TEST_F(CIFanoutFinalize, ExistingPullRequestIsUpdatedAndCommentedWithTheTestResu
             std::string::npos) << comment;
   EXPECT_NE(comment.find("| ts | <p align='center'>✅</p> | [view report](https://app.example/tests/ts) |"),
             std::string::npos) << comment;
+}
+
+TEST_F(CIFanoutFinalize, FetchesAndPushesCarryTheCredentialHelperNotTheToken) {
+  testing::PushWorkers(sb, {{"w1", {{"sdk/one.txt", "1\n"}, {".vantorel/reports/ts.json",
+                                                               testing::GenerationReport("ts", "none", "", "p", "")}}}});
+  // Records each git command with the credential configuration its environment carries.
+  const fs::path log = sb.root / "credentials.log";
+  program = (sb.root / "bin" / "git-credentials").string();
+  WriteFile(program, "#!/bin/sh\nprintf '%s %s %s\\n' \"$1\" \"${GIT_CONFIG_COUNT:-none}\" \"${GIT_CONFIG_VALUE_1:-none}\" >> '" +
+                         log.string() + "'\nexec '" + sb.realGit + "' \"$@\"\n");
+  fs::permissions(program, fs::perms::owner_all);
+  support::Error err = Run({.WorkerBranches = "w1", .TargetBranch = "pr-branch", .CreateRelease = true});
+  ASSERT_FALSE(err) << err.Message() << printed;
+  const std::string calls = Slurp(log);
+  std::size_t fetches = 0, pushes = 0;
+  std::istringstream in(calls);
+  for (std::string line; std::getline(in, line);) {
+    EXPECT_EQ(line.find(kToken), std::string::npos) << line;
+    if (line.starts_with("fetch ") || line.starts_with("push ")) {
+      (line.starts_with("fetch ") ? fetches : pushes)++;
+      EXPECT_EQ(line.find(" none"), std::string::npos) << "no credential helper for: " << line;
+    }
+  }
+  EXPECT_EQ(fetches, 2u) << calls;
+  EXPECT_EQ(pushes, 1u) << calls;
+}
+
+TEST_F(CIFanoutFinalize, ThePullRequestOfTheBranchIsFoundOnALaterPage) {
+  json prs = json::array();
+  for (int i = 1; i <= 150; ++i) prs.push_back(git::testfix::PR(i, i == 140 ? "wanted" : "other-" + std::to_string(i)));
+  gh.OnList("GET /repos/acme/sdk/pulls", prs);
+  ::cli::github::Client client({.Timeout = std::chrono::seconds(5), .Token = kToken, .BaseURL = gh.URL()});
+  auto found = findPRForBranch(support::Background(), client, "acme", "sdk", "wanted", Step());
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->Number, 140);
+  EXPECT_GE(gh.Matching("GET", "/repos/acme/sdk/pulls").size(), 2u);
+  EXPECT_FALSE(findPRForBranch(support::Background(), client, "acme", "sdk", "absent", Step()));
+  // A listing that fails counts as none.
+  gh.OnJSON("GET /repos/acme/sdk/pulls", json{{"message", "boom"}}, 500);
+  EXPECT_FALSE(findPRForBranch(support::Background(), client, "acme", "sdk", "wanted", Step()));
 }
 
 TEST_F(CIFanoutFinalize, InputsAreCheckedBeforeAnyGitCommand) {
