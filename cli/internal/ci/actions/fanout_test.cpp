@@ -356,6 +356,35 @@ TEST_F(CIFanoutFinalize, ThePullRequestOfTheBranchIsFoundOnALaterPage) {
   EXPECT_FALSE(findPRForBranch(support::Background(), client, "acme", "sdk", "wanted", Step()));
 }
 
+TEST_F(CIFanoutFinalize, CreateOrUpdatePRUsesTheCreationTokenForThePullRequestOnly) {
+  const fs::path dir = sb.root / "reports";
+  WriteFile(dir / "ts.json", testing::GenerationReport("ts", "minor", "1.1.0", "p", "c"));
+  env.vars["PR_CREATION_PAT"] = "pat-CrEaTe";
+  ::testing::internal::CaptureStdout();
+  support::Error err = CreateOrUpdatePR(support::Background(), dir.string(), "sdk-branch", false, Step());
+  printed = ::testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(err) << err.Message() << printed;
+  for (const auto& r : gh.Requests()) {
+    const bool prCall = r.Path.starts_with("/repos/acme/sdk/pulls");
+    EXPECT_EQ(r.Auth, std::string("Bearer ") + (prCall ? "pat-CrEaTe" : kToken)) << r.Method << " " << r.Path;
+  }
+  ASSERT_EQ(gh.Matching("POST", "/repos/acme/sdk/pulls").size(), 1u);
+  EXPECT_EQ(gh.Matching("POST", "/repos/acme/sdk/issues/31/labels").size(), 1u);
+
+  // GitHub's refusal to let Actions open pull requests comes with the setting to change.
+  gh.OnJSON("POST /repos/acme/sdk/pulls",
+            json{{"message", "GitHub Actions is not permitted to create or approve pull requests."}}, 403);
+  ::testing::internal::CaptureStdout();
+  err = CreateOrUpdatePR(support::Background(), dir.string(), "sdk-branch", false, Step());
+  printed = ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(err);
+  EXPECT_TRUE(err.Message().starts_with("failed to create PR: ")) << err.Message();
+  EXPECT_TRUE(err.Message().ends_with(
+      "\nNavigate to Settings > Actions > Workflow permissions and ensure that allow GitHub Actions to create and "
+      "approve pull requests is checked."))
+      << err.Message();
+}
+
 TEST_F(CIFanoutFinalize, InputsAreCheckedBeforeAnyGitCommand) {
   env.vars["GITHUB_REF"] = "";
   const struct {
