@@ -88,6 +88,28 @@ TEST_F(CIFanoutHarness, NonReleaseModeKeepsTheReplayedCommitsLocal) {
   h.ExpectNoSecret(run);
 }
 
+TEST(CIFanoutHarnessEdges, NoReportsOrNothingStagedStopBeforeAnythingIsPushed) {
+  ActionsHarness h;
+  if (!h.skip.empty()) GTEST_SKIP() << h.skip;
+  workers::PushWorkers(h.sandbox, {{"w-code", {{"sdk/one.txt", "1\n"}, {".vantorel/reports/README.md", "none\n"}}},
+                                   {"w-reports", {{".vantorel/reports/ts.json",
+                                                   workers::GenerationReport("ts", "none", "", "p", "")}}}});
+  const struct {
+    std::string workers, error;
+  } cases[] = {
+      {"w-code", "no reports found in .vantorel/reports"},
+      {"w-reports", "no staged changes found after fanout finalization"},
+  };
+  for (const auto& c : cases) {
+    auto run = h.Run("fanout-finalize", {{"INPUT_TARGET_BRANCH", "sdk-update"}}, {"--worker-branches", c.workers});
+    EXPECT_EQ(run.ExitCode, 1) << c.workers;
+    EXPECT_NE(run.Stderr.find(c.error), std::string::npos) << c.workers << ": " << run.Stderr;
+    EXPECT_EQ(h.OriginBranches(), (std::vector<std::string>{"main", "w-code", "w-reports"})) << c.workers;
+    EXPECT_TRUE(h.github.Matching("POST", "/repos/acme/sdk/pulls").empty());
+    h.ExpectNoSecret(run);
+  }
+}
+
 TEST_F(CIFanoutHarness, CreateOrUpdatePRDryRunPrintsTheJSONWithoutAToken) {
   const auto dir = h.sandbox.root / "reports";
   testfix::WriteFile(dir / "ts.json",
