@@ -168,6 +168,9 @@ CICommandRow ciLogResultCommand();
 CICommandRow ciSuggestCommand();
 CICommandRow ciFinalizeCommand();
 CICommandRow ciValidateCommand();
+CICommandRow ciCreateOrUpdatePRCommand();
+CICommandRow ciFanoutFinalizeCommand();
+CICommandRow ciTestCommand();
 
 std::vector<CICommandRow> CICommandRows() {
   // The group's order: generate, release, suggest, finalize, pr-description,
@@ -178,8 +181,11 @@ std::vector<CICommandRow> CICommandRows() {
   rows.push_back(ciSuggestCommand());
   rows.push_back(ciFinalizeCommand());
   rows.push_back(ciPRDescriptionCommand());
+  rows.push_back(ciCreateOrUpdatePRCommand());
+  rows.push_back(ciFanoutFinalizeCommand());
   rows.push_back(ciPublishEventCommand());
   rows.push_back(ciTagCommand());
+  rows.push_back(ciTestCommand());
   rows.push_back(ciLogResultCommand());
   rows.push_back(ciValidateCommand());
   return rows;
