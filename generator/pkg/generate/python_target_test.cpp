@@ -1,7 +1,8 @@
 // The Python target of the built-in template tree, generated through the whole pipeline (the
 // real AST builder and template engine) from the shared example documents: the package's files,
 // a package that Debian's python3 byte-compiles and mypy --strict accepts, deterministic
-// output, and a hostile document that injects nothing.
+// output, a hostile document that injects nothing, and generated methods talking to a fake
+// server.
 //
 // VANTOREL_KEEP_PY_OUTPUT=1 keeps the generated folders and prints the run's log.
 #include <gtest/gtest.h>
@@ -17,8 +18,11 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "generator/pkg/generate/python_test_util.h"
 #include "generator/pkg/logging/logging.h"
+#include "support/testing/scripted_server.h"
 #include "support/testing/testdata.h"
 
 namespace generator::generate {
@@ -212,6 +216,52 @@ assert t.na_me == '"""x\\', repr(t.na_me)
 print("ok")
 )PY");
   EXPECT_TRUE(ok) << out;
+}
+
+// gen.yaml's devContainers setting brings the .devcontainer folder (its schema path reaches the
+// JSON and README only as text); without it, no such folder is written.
+TEST_F(PythonTarget, DevContainerOnlyWhenAskedFor) {
+  if (root_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
+  const stdfs::path plain = out_ / "plain", asked = out_ / "asked";
+  ASSERT_EQ(Generate("3.0/yaml/petstore-expanded.yaml", plain), "") << log_;
+  EXPECT_FALSE(stdfs::exists(plain / ".devcontainer"));
+  pyt::WriteText(asked / ".vantorel/gen.yaml",
+                 "configVersion: 2.0.0\ngeneration:\n  devContainers:\n    enabled: true\n"
+                 "    schemaPath: \"docs/api \\\"v1\\\".yaml\"\npython:\n  version: 0.1.0\n  packageName: pets-sdk\n");
+  ASSERT_EQ(Generate("3.0/yaml/petstore-expanded.yaml", asked), "") << log_;
+  const std::string json = pyt::ReadText(asked / ".devcontainer/devcontainer.json");
+  const auto parsed = nlohmann::json::parse(json, nullptr, false);
+  ASSERT_TRUE(parsed.is_object()) << json;
+  EXPECT_EQ(parsed.value("name", ""), "pets-sdk");
+  EXPECT_EQ(parsed.value("postCreateCommand", ""), "sh .devcontainer/setup.sh");
+  const std::string setup = pyt::ReadText(asked / ".devcontainer/setup.sh");
+  EXPECT_NE(setup.find("python3 -m pip install -e . mypy"), std::string::npos) << setup;
+  const std::string readme = pyt::ReadText(asked / ".devcontainer/README.md");
+  EXPECT_NE(readme.find("`docs/api \"v1\".yaml`"), std::string::npos) << readme;
+  EXPECT_NE(pyt::ReadText(asked / ".vantorel/gen.lock").find("devContainers"), std::string::npos);
+}
+
+// The methods generated from testdata/python/operations.yaml, called against a scripted server
+// on 127.0.0.1 (testdata/python/operations_check.py): path, query and header styles, the API key,
+// JSON, form and multipart bodies, decoded models, a 503 retried, the typed error of a declared
+// error response and the base error otherwise, and offset pages followed to a short page.
+TEST_F(PythonTarget, GeneratedMethodsTalkToAServer) {
+  const std::string missing = pyt::MissingPythonTools();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  const std::string doc =
+      pyt::ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/python/operations.yaml"));
+  ASSERT_FALSE(doc.empty());
+  ASSERT_EQ(GenerateText(doc, out_), "") << log_;
+  ExpectCompilesAndTypeChecks(out_);
+  auto server = support::testing::ScriptedServer::Start();
+  ASSERT_TRUE(server) << server.error().Message();
+  const std::string script =
+      pyt::ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/python/operations_check.py"));
+  ASSERT_FALSE(script.empty());
+  auto [ok, out] = pyt::RunScript(out_, script, {"FAKE_URL=" + (*server)->URL()});
+  (*server)->Stop();
+  EXPECT_TRUE(ok) << out;
+  EXPECT_NE(out.find("all operation checks passed"), std::string::npos) << out;
 }
 
 }  // namespace

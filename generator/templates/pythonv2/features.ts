@@ -32,6 +32,7 @@ const pyFeatureVersions: Record<string, string> = {
   customCodeRegions: "1.0.0",
   acceptHeaders: "1.0.0",
   allowReserved: "1.0.0",
+  devContainers: "1.0.0",
 };
 
 // Features a document may use that this target passes over, so that such a document still
