@@ -264,5 +264,89 @@ TEST_F(PythonTarget, GeneratedMethodsTalkToAServer) {
   EXPECT_NE(out.find("all operation checks passed"), std::string::npos) << out;
 }
 
+// The hook registration is the user's: written on the first run without the generated header,
+// kept byte for byte and untracked on the next; the hooks it registers run on every attempt and
+// may change the request and turn an error response into another error.
+TEST_F(PythonTarget, UserHooksRunAndSurviveRegeneration) {
+  const std::string missing = pyt::MissingPythonTools();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  const std::string doc =
+      pyt::ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/python/operations.yaml"));
+  ASSERT_FALSE(doc.empty());
+  ASSERT_EQ(GenerateText(doc, out_), "") << log_;
+  const stdfs::path registration = out_ / "src/openapi/_hooks/registration.py";
+  const std::string first = pyt::ReadText(registration);
+  EXPECT_NE(first.find("def init_hooks(hooks: SDKHooks) -> None:"), std::string::npos) << first;
+  EXPECT_EQ(first.find("Code generated"), std::string::npos) << first;
+  EXPECT_NE(pyt::ReadText(out_ / "src/openapi/_hooks/__init__.py").find("Code generated"), std::string::npos);
+
+  const std::string mine = R"PY("""My hooks."""
+from typing import Optional, Tuple
+
+import httpx
+
+from .._lib.hooks import HookContext, SDKHooks
+
+
+class Refused(Exception):
+    pass
+
+
+class Tag:
+    def before_request(self, hook_ctx: HookContext, request: httpx.Request) -> httpx.Request:
+        request.headers["X-Hooked"] = hook_ctx.operation_id
+        return request
+
+
+class Teapot:
+    def after_error(
+        self, hook_ctx: HookContext, response: Optional[httpx.Response], error: Optional[Exception]
+    ) -> Tuple[Optional[httpx.Response], Optional[Exception]]:
+        if response is not None and response.status_code == 418:
+            return None, Refused(hook_ctx.operation_id)
+        return response, error
+
+
+def init_hooks(hooks: SDKHooks) -> None:
+    hooks.register_before_request_hook(Tag())
+    hooks.register_after_error_hook(Teapot())
+)PY";
+  pyt::WriteText(registration, mine);
+  ASSERT_EQ(GenerateText(doc, out_), "") << log_;
+  EXPECT_EQ(pyt::ReadText(registration), mine);
+  EXPECT_EQ(pyt::ReadText(out_ / ".vantorel/gen.lock").find("_hooks/registration.py"), std::string::npos);
+  ExpectCompilesAndTypeChecks(out_);
+
+  auto server = support::testing::ScriptedServer::Start();
+  ASSERT_TRUE(server) << server.error().Message();
+  auto [ok, out] = pyt::RunScript(out_, R"PY(
+import datetime, json, os, urllib.request
+import openapi
+from openapi._hooks.registration import Refused
+from openapi.models.components import book as m_book, security as m_security
+from openapi.models.operations import add_note_request as m_note
+
+base = os.environ["FAKE_URL"]
+def control(path, body):
+    req = urllib.request.Request(base + path, data=json.dumps(body).encode(), method="POST")
+    urllib.request.urlopen(req, timeout=30).read()
+control("/__script", [{"status": 503}, {"status": 204}, {"status": 418, "body": "{}"}])
+sdk = openapi.SDK(server_url=base, security=m_security.Security(api_key="k"))
+sdk.add_note(request=m_note.AddNoteRequest(text="t"))
+try:
+    sdk.books.add_book(shelf_id="s", body=m_book.Book(title="x", published=datetime.date(2000, 1, 2)))
+    raise SystemExit("no error")
+except Refused as err:
+    assert str(err) == "addBook", err
+seen = json.loads(urllib.request.urlopen(base + "/__requests", timeout=30).read())
+assert [r["headers"].get("x-hooked") for r in seen] == ["addNote", "addNote", "addBook"], seen
+print("hooks ok")
+)PY",
+                                  {"FAKE_URL=" + (*server)->URL()});
+  (*server)->Stop();
+  EXPECT_TRUE(ok) << out;
+  EXPECT_NE(out.find("hooks ok"), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace generator::generate
