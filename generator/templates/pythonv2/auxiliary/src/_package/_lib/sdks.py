@@ -231,12 +231,15 @@ class ClientSDK:
                 failure.__cause__ = err
                 sent = None
             if sent is not None and sent.status_code < 400:
-                return ctx.hooks.after_success(hook_ctx, sent)
-            # An error status or no response: the error hooks may replace either.
-            response, error = ctx.hooks.after_error(hook_ctx, sent, failure)
+                response: Optional[httpx.Response] = ctx.hooks.after_success(hook_ctx, sent)
+                error: Optional[Exception] = None
+            else:
+                # An error status or no response: the error hooks may replace either.
+                response, error = ctx.hooks.after_error(hook_ctx, sent, failure)
+            # A response a hook replaced is never read: release its connection.
+            if sent is not None and response is not sent:
+                sent.close()
             if error is not None:
-                if sent is not None and response is not sent:
-                    sent.close()
                 raise error
             if response is None:
                 raise NetworkError("no response")
