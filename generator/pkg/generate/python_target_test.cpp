@@ -1,7 +1,8 @@
 // The Python target of the built-in template tree, generated through the whole pipeline (the
 // real AST builder and template engine) from the shared example documents: the package's files,
 // a package that Debian's python3 byte-compiles and mypy --strict accepts, deterministic
-// output, and a hostile document that injects nothing.
+// output, a hostile document that injects nothing, and generated methods talking to a fake
+// server.
 //
 // VANTOREL_KEEP_PY_OUTPUT=1 keeps the generated folders and prints the run's log.
 #include <gtest/gtest.h>
@@ -17,8 +18,11 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "generator/pkg/generate/python_test_util.h"
 #include "generator/pkg/logging/logging.h"
+#include "support/testing/scripted_server.h"
 #include "support/testing/testdata.h"
 
 namespace generator::generate {
@@ -212,6 +216,136 @@ assert t.na_me == '"""x\\', repr(t.na_me)
 print("ok")
 )PY");
   EXPECT_TRUE(ok) << out;
+}
+
+// gen.yaml's devContainers setting brings the .devcontainer folder (its schema path reaches the
+// JSON and README only as text); without it, no such folder is written.
+TEST_F(PythonTarget, DevContainerOnlyWhenAskedFor) {
+  if (root_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
+  const stdfs::path plain = out_ / "plain", asked = out_ / "asked";
+  ASSERT_EQ(Generate("3.0/yaml/petstore-expanded.yaml", plain), "") << log_;
+  EXPECT_FALSE(stdfs::exists(plain / ".devcontainer"));
+  pyt::WriteText(asked / ".vantorel/gen.yaml",
+                 "configVersion: 2.0.0\ngeneration:\n  devContainers:\n    enabled: true\n"
+                 "    schemaPath: \"docs/api \\\"v1\\\".yaml\"\npython:\n  version: 0.1.0\n  packageName: pets-sdk\n");
+  ASSERT_EQ(Generate("3.0/yaml/petstore-expanded.yaml", asked), "") << log_;
+  const std::string json = pyt::ReadText(asked / ".devcontainer/devcontainer.json");
+  const auto parsed = nlohmann::json::parse(json, nullptr, false);
+  ASSERT_TRUE(parsed.is_object()) << json;
+  EXPECT_EQ(parsed.value("name", ""), "pets-sdk");
+  EXPECT_EQ(parsed.value("postCreateCommand", ""), "sh .devcontainer/setup.sh");
+  const std::string setup = pyt::ReadText(asked / ".devcontainer/setup.sh");
+  EXPECT_NE(setup.find("python3 -m pip install -e . mypy"), std::string::npos) << setup;
+  const std::string readme = pyt::ReadText(asked / ".devcontainer/README.md");
+  EXPECT_NE(readme.find("`docs/api \"v1\".yaml`"), std::string::npos) << readme;
+  EXPECT_NE(pyt::ReadText(asked / ".vantorel/gen.lock").find("devContainers"), std::string::npos);
+}
+
+// The methods generated from testdata/python/operations.yaml, called against a scripted server
+// on 127.0.0.1 (testdata/python/operations_check.py): path, query and header styles, the API key,
+// JSON, form and multipart bodies, decoded models, a 503 retried, the typed error of a declared
+// error response and the base error otherwise, and offset pages followed to a short page.
+TEST_F(PythonTarget, GeneratedMethodsTalkToAServer) {
+  const std::string missing = pyt::MissingPythonTools();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  const std::string doc =
+      pyt::ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/python/operations.yaml"));
+  ASSERT_FALSE(doc.empty());
+  ASSERT_EQ(GenerateText(doc, out_), "") << log_;
+  ExpectCompilesAndTypeChecks(out_);
+  auto server = support::testing::ScriptedServer::Start();
+  ASSERT_TRUE(server) << server.error().Message();
+  const std::string script =
+      pyt::ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/python/operations_check.py"));
+  ASSERT_FALSE(script.empty());
+  auto [ok, out] = pyt::RunScript(out_, script, {"FAKE_URL=" + (*server)->URL()});
+  (*server)->Stop();
+  EXPECT_TRUE(ok) << out;
+  EXPECT_NE(out.find("all operation checks passed"), std::string::npos) << out;
+}
+
+// The hook registration is the user's: written on the first run without the generated header,
+// kept byte for byte and untracked on the next; the hooks it registers run on every attempt and
+// may change the request and turn an error response into another error.
+TEST_F(PythonTarget, UserHooksRunAndSurviveRegeneration) {
+  const std::string missing = pyt::MissingPythonTools();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  const std::string doc =
+      pyt::ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/python/operations.yaml"));
+  ASSERT_FALSE(doc.empty());
+  ASSERT_EQ(GenerateText(doc, out_), "") << log_;
+  const stdfs::path registration = out_ / "src/openapi/_hooks/registration.py";
+  const std::string first = pyt::ReadText(registration);
+  EXPECT_NE(first.find("def init_hooks(hooks: SDKHooks) -> None:"), std::string::npos) << first;
+  EXPECT_EQ(first.find("Code generated"), std::string::npos) << first;
+  EXPECT_NE(pyt::ReadText(out_ / "src/openapi/_hooks/__init__.py").find("Code generated"), std::string::npos);
+
+  const std::string mine = R"PY("""My hooks."""
+from typing import Optional, Tuple
+
+import httpx
+
+from .._lib.hooks import HookContext, SDKHooks
+
+
+class Refused(Exception):
+    pass
+
+
+class Tag:
+    def before_request(self, hook_ctx: HookContext, request: httpx.Request) -> httpx.Request:
+        request.headers["X-Hooked"] = hook_ctx.operation_id
+        return request
+
+
+class Teapot:
+    def after_error(
+        self, hook_ctx: HookContext, response: Optional[httpx.Response], error: Optional[Exception]
+    ) -> Tuple[Optional[httpx.Response], Optional[Exception]]:
+        if response is not None and response.status_code == 418:
+            return None, Refused(hook_ctx.operation_id)
+        return response, error
+
+
+def init_hooks(hooks: SDKHooks) -> None:
+    hooks.register_before_request_hook(Tag())
+    hooks.register_after_error_hook(Teapot())
+)PY";
+  pyt::WriteText(registration, mine);
+  ASSERT_EQ(GenerateText(doc, out_), "") << log_;
+  EXPECT_EQ(pyt::ReadText(registration), mine);
+  EXPECT_EQ(pyt::ReadText(out_ / ".vantorel/gen.lock").find("_hooks/registration.py"), std::string::npos);
+  ExpectCompilesAndTypeChecks(out_);
+
+  auto server = support::testing::ScriptedServer::Start();
+  ASSERT_TRUE(server) << server.error().Message();
+  auto [ok, out] = pyt::RunScript(out_, R"PY(
+import datetime, json, os, urllib.request
+import openapi
+from openapi._hooks.registration import Refused
+from openapi.models.components import book as m_book, security as m_security
+from openapi.models.operations import add_note_request as m_note
+
+base = os.environ["FAKE_URL"]
+def control(path, body):
+    req = urllib.request.Request(base + path, data=json.dumps(body).encode(), method="POST")
+    urllib.request.urlopen(req, timeout=30).read()
+control("/__script", [{"status": 503}, {"status": 204}, {"status": 418, "body": "{}"}])
+sdk = openapi.SDK(server_url=base, security=m_security.Security(api_key="k"))
+sdk.add_note(request=m_note.AddNoteRequest(text="t"))
+try:
+    sdk.books.add_book(shelf_id="s", body=m_book.Book(title="x", published=datetime.date(2000, 1, 2)))
+    raise SystemExit("no error")
+except Refused as err:
+    assert str(err) == "addBook", err
+seen = json.loads(urllib.request.urlopen(base + "/__requests", timeout=30).read())
+assert [r["headers"].get("x-hooked") for r in seen] == ["addNote", "addNote", "addBook"], seen
+print("hooks ok")
+)PY",
+                                  {"FAKE_URL=" + (*server)->URL()});
+  (*server)->Stop();
+  EXPECT_TRUE(ok) << out;
+  EXPECT_NE(out.find("hooks ok"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -111,13 +111,15 @@ inline std::string TypeCheck(const std::filesystem::path& dir) {
   return ok ? std::string() : output;
 }
 
-// Runs a Python script with the package below `dir`/src importable: whether it passed, and its
-// output.
-inline std::pair<bool, std::string> RunScript(const std::filesystem::path& dir, const std::string& script) {
+// Runs a Python script with the package below `dir`/src importable, with `env` added to its
+// environment: whether it passed, and its output.
+inline std::pair<bool, std::string> RunScript(const std::filesystem::path& dir, const std::string& script,
+                                              const std::vector<std::string>& env = {}) {
   const auto file = dir / "check_script.py";
   WriteText(file, script);
   support::process::Command c{.Program = kPython, .Args = {file.string()}, .Dir = dir.string()};
   c.Env = {"PATH=/usr/bin:/bin", "PYTHONPATH=" + (dir / "src").string(), "PYTHONDONTWRITEBYTECODE=1"};
+  c.Env.insert(c.Env.end(), env.begin(), env.end());
   c.Timeout = std::chrono::seconds(120);
   auto result = RunCommand(std::move(c));
   std::filesystem::remove(file);

@@ -32,6 +32,8 @@ const pyFeatureVersions: Record<string, string> = {
   customCodeRegions: "1.0.0",
   acceptHeaders: "1.0.0",
   allowReserved: "1.0.0",
+  devContainers: "1.0.0",
+  sdkHooks: "1.0.0",
 };
 
 // Features a document may use that this target passes over, so that such a document still
@@ -42,7 +44,7 @@ const pyIgnoredFeatures: string[] = [
   "callbacks", "webhooks", "webhookHandlers", "flattening", "errorUnions", "sliceUnions", "multiLevelTagging",
   "defaultArrays", "defaultObjects", "disallowCircularRefs", "oauth2Password", "globalSecurityFlattening",
   "globalSecurityCallbacks", "multipartFileContentType", "enumUnions", "jsonlResponses", "operationPolling",
-  "customSecuritySchemes", "intellisenseMarkdownSupport", "envVarGlobals", "sdkHooks", "additionalDependencies",
+  "customSecuritySchemes", "intellisenseMarkdownSupport", "envVarGlobals", "additionalDependencies",
   "transformJq",
 ];
 
@@ -62,9 +64,9 @@ function allSupportedFeatures(): string[] {
   return Object.keys(pyFeatureVersions).filter((f) => !isFeatureIgnored(f));
 }
 
-// Every SDK uses these, whatever its document holds.
+// Every SDK uses these, whatever its document holds (every SDK has its hook files).
 function getStaticallyUsedFeatures(): string[] {
-  return ["core"];
+  return ["core", "sdkHooks"];
 }
 
 function isUnionWrapper(): boolean {

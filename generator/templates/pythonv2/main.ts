@@ -1,6 +1,6 @@
 // The Python SDK: package files, the runtime library (auxiliary/src/_package/_lib, copied
 // into the package), the models, the SDK classes with one method per operation, the README
-// and usage examples.
+// and usage examples, the hook files; the development container when gen.yaml asks for it.
 
 require("common/templating.ts");
 require("common/jobs.ts");
@@ -8,6 +8,8 @@ require("includes/package.ts");
 require("includes/models.ts");
 require("includes/operations.ts");
 require("includes/docs.ts");
+require("includes/devcontainers.ts");
+require("hooks/hooks.ts");
 
 function getJobs(_: unknown): TargetJob[] {
   const jobs: TargetJob[] = [];
@@ -19,6 +21,8 @@ function getJobs(_: unknown): TargetJob[] {
   }
   jobs.push(...opJobs());
   jobs.push(...docJobs());
+  jobs.push(...dcJobs());
+  jobs.push(...hkJobs());
   jobs.push(...(getModelJobs() as TargetJob[]));
   return jobs;
 }
@@ -28,6 +32,8 @@ function runJobs(jobs: TargetJob[]): void {
     switch (job.ID) {
       case "package": pkRunJob(job); break;
       case "auxiliary": runAuxiliaryJob(job, {}); break;
+      case "devcontainer": dcRunJob(job); break;
+      case "hooks": hkRunJob(job); break;
       case "sdk": opRunJob(job); break;
       case "readme":
       case "usage": docRunJob(job); break;

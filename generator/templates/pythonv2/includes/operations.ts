@@ -373,6 +373,7 @@ function opRenderClass(file: string, index: number): string {
     lines.push("        sets none; `client` is the httpx.Client to send with.\"\"\"");
     const globalsDict = globals.length > 0 ? `{${globals.map((g) => `${pyString(g.prop)}: ${g.prop}`).join(", ")}}` : "{}";
     lines.push(`        super().__init__(${sdks}.SDKContext(${shared}.SERVERS, security, ${shared}.security_inputs, server_url, server_idx, server_variables, retry_config, timeout_ms, client, user_agent, ${globalsDict}))`);
+    lines.push(`        ${imports.module(hkRegistrationFile(), "_registration")}.init_hooks(self._context.hooks)`);
   } else {
     lines.push(`    def __init__(self, context: ${sdks}.SDKContext) -> None:`);
     lines.push("        super().__init__(context)");
@@ -625,6 +626,7 @@ function opRenderMethod(op: any, method: string, imports: PyImports): string {
   if (timeout > 0) spec.push(`timeout_ms=${timeout}`);
   if (result.stream) spec.push("stream=True");
   if (urlPaged) spec.push("url=None if _at is None else _at.url");
+  spec.push(`operation_id=${pyString(String(op.GetID ? op.GetID() : op.BaseOperation.ID))}`);
   lines.push(`        response = self._request(${sdks}.RequestSpec(${spec.join(", ")}), options)`);
   if (urlPaged) lines.push("        if _at is not None:", "            _at.sent = str(response.request.url)");
   lines.push(...result.lines);

@@ -12,6 +12,7 @@ import httpx
 from .config import ServerDefinition, check_absolute, select_server_url
 from .encodings import MultipartData, MultipartFiles, percent_encode
 from .errors import NetworkError, RequestTimeoutError
+from .hooks import HookContext, SDKHooks
 from .retries import NO_RETRIES, RetryConfig, match_status_code, retry
 from .schemas import Unset, parse_json
 from .security import SecurityInput, TokenCache, resolve_security
@@ -60,11 +61,13 @@ class RequestSpec:
     timeout_ms: Optional[int] = None
     # A streamed response is handed back unread.
     stream: bool = False
+    # The operation's ID, for the hooks.
+    operation_id: str = ""
 
 
 class SDKContext:
     """What an SDK and all its sub-SDKs share: options, servers, credentials, the
-    HTTP client and the token cache."""
+    HTTP client, the token cache and the hooks."""
 
     def __init__(
         self,
@@ -92,6 +95,7 @@ class SDKContext:
         self.user_agent = user_agent
         self.globals: Dict[str, Any] = dict(globals or {})
         self.tokens = TokenCache()
+        self.hooks = SDKHooks()
 
 
 def match_response(response: httpx.Response, codes: Sequence[str], content_type: str = "") -> bool:
@@ -155,10 +159,13 @@ class ClientSDK:
         ctx = self._context
         if spec.url is not None:
             url = spec.url
+            split = urlsplit(url)
+            base = f"{split.scheme}://{split.netloc}"
         else:
             base = self._base_url(spec, options).rstrip("/")
             path = spec.path if spec.path == "" or spec.path.startswith("/") else "/" + spec.path
             url = base + path + ("?" + spec.query if spec.query else "")
+        hook_ctx = HookContext(spec.operation_id, base)
         headers: Dict[str, str] = {}
         if ctx.user_agent:
             headers["User-Agent"] = ctx.user_agent
@@ -211,12 +218,32 @@ class ClientSDK:
                 files=spec.files,
                 timeout=timeout,
             )
+            request = ctx.hooks.before_request(hook_ctx, request)
+            failure: Optional[Exception] = None
             try:
-                return ctx.client.send(request, stream=True)
+                sent: Optional[httpx.Response] = ctx.client.send(request, stream=True)
             except httpx.TimeoutException as err:
-                raise RequestTimeoutError(int(timeout_ms or 0)) from err
+                failure = RequestTimeoutError(int(timeout_ms or 0))
+                failure.__cause__ = err
+                sent = None
             except httpx.TransportError as err:
-                raise NetworkError(f"request failed: {err}") from err
+                failure = NetworkError(f"request failed: {err}")
+                failure.__cause__ = err
+                sent = None
+            if sent is not None and sent.status_code < 400:
+                response: Optional[httpx.Response] = ctx.hooks.after_success(hook_ctx, sent)
+                error: Optional[Exception] = None
+            else:
+                # An error status or no response: the error hooks may replace either.
+                response, error = ctx.hooks.after_error(hook_ctx, sent, failure)
+            # A response a hook replaced is never read: release its connection.
+            if sent is not None and response is not sent:
+                sent.close()
+            if error is not None:
+                raise error
+            if response is None:
+                raise NetworkError("no response")
+            return response
 
         response = retry(attempt, config, list(codes))
         if response.status_code == 401 and state is not None:
