@@ -19,9 +19,13 @@
 //   sdk_check <source tree> --target python [<name>...]
 //   sdk_check --generate <document> <out> [<target>]  (one generation; the driver runs each in a child)
 //
+// A document of the list may instead be marked "refused: <message>": it passes when the
+// generation fails and every error it reports holds the message, and fails when it generates.
+//
 // Prints one line per document and per failed call, then the summary as its last line:
 //   sdk-check typescript: documents=N generated=G typechecked=T calls=C calls_ok=K
-// and exits 1 unless every document generated and type-checked and every call passed.
+// (followed by " refused=R" when the list marks documents as refused) and exits 1 unless every
+// document generated and type-checked, or was refused as marked, and every call passed.
 //
 // With --target python the same documents (bench/sdk_check/python/documents.txt) generate the
 // Python SDK into build/release/sdk-check/python/<name>/; every file is byte-compiled with
@@ -62,6 +66,7 @@ namespace gen = generator::generate;
 struct Document {
   std::string Name;
   sfs::path Source;
+  std::string Refused;  // the message the generator is expected to refuse the whole document with
 };
 
 struct Paths {
@@ -89,10 +94,25 @@ std::vector<Document> ReadList(const Paths& paths, std::string& problem) {
     std::string name, where;
     fields >> name >> where;
     if (name.empty() || where.empty()) continue;
+    // The rest of the line may mark the document as one the generator must refuse:
+    // "refused: <message>".
+    std::string rest;
+    std::getline(fields, rest);
+    rest.erase(0, std::min(rest.size(), rest.find_first_not_of(" \t")));
+    std::string refused;
+    if (rest.starts_with("refused:")) {
+      refused = rest.substr(8);
+      refused.erase(0, std::min(refused.size(), refused.find_first_not_of(" \t")));
+      refused.erase(refused.find_last_not_of(" \t\r") + 1);
+    }
+    if (!rest.empty() && refused.empty()) {
+      problem = "documents.txt: " + name + ": expected \"refused: <message>\" after the source, got " + rest;
+      return {};
+    }
     if (where.starts_with("examples:")) {
-      docs.push_back({name, paths.Examples / where.substr(9)});
+      docs.push_back({name, paths.Examples / where.substr(9), refused});
     } else if (where.starts_with("corpus:")) {
-      docs.push_back({name, paths.Corpus / where.substr(7)});
+      docs.push_back({name, paths.Corpus / where.substr(7), refused});
     } else {
       problem = "documents.txt: unknown source " + where;
       return {};
@@ -215,10 +235,11 @@ int GenerateOne(const std::string& prepared, const std::string& out, const std::
 }
 
 // A planned call that the builder is expected to refuse: the operation is left out of the SDK
-// with a generation warning holding `Message`.
+// with a generation warning holding `Message`. Without operations the refusal is of the whole
+// document: the generation fails, and every error it reports holds `Message`.
 struct Refusal {
   std::string Name;
-  std::vector<std::string> Operations;  // the operationId (or candidates)
+  std::vector<std::string> Operations;  // the operationId (or candidates); empty: the document
   std::string Message;
 };
 
@@ -252,6 +273,24 @@ std::pair<int, int> OperationLines(const std::vector<std::string>& lines, const 
 // Why the generation does not show the expected refusal ("" when it does): a warning that
 // holds the message at a line of the operation.
 std::string CheckRefusal(const Refusal& r, const std::string& genOut, const std::vector<std::string>& docLines) {
+  if (r.Operations.empty()) {
+    // A refused document: the errors are the lines of the generation's output that are neither
+    // warnings nor validation hints or warnings (the child prints errors first, one a line).
+    std::istringstream in(genOut);
+    int errors = 0;
+    std::string other;
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty() || line.starts_with("warning: ") || line.starts_with("validation hint") ||
+          line.starts_with("validation warn")) {
+        continue;
+      }
+      ++errors;
+      if (line.find(r.Message) == std::string::npos && other.empty()) other = line;
+    }
+    if (errors == 0) return "the generation reported no error holding \"" + r.Message + "\"";
+    if (!other.empty()) return "the generation failed with another error: " + other;
+    return "";
+  }
   std::vector<std::pair<int, int>> ranges;
   for (const auto& op : r.Operations) {
     auto range = OperationLines(docLines, op);
@@ -276,6 +315,7 @@ std::string CheckRefusal(const Refusal& r, const std::string& genOut, const std:
 }
 
 struct Outcome {
+  bool Refused = false;  // refused as the list expects
   bool Generated = false;
   bool Compiled = false;
   bool Typechecked = false;
@@ -343,6 +383,8 @@ Outcome CheckPython(const Document& doc, const Paths& paths, const support::test
   return outcome;
 }
 
+std::vector<Refusal> GoRefusals(const nlohmann::json& calls);
+
 Outcome CheckDocument(const Document& doc, const Paths& paths, const support::testing::ScriptedServer& server) {
   Outcome outcome;
   const sfs::path out = paths.Out / doc.Name;
@@ -353,17 +395,7 @@ Outcome CheckDocument(const Document& doc, const Paths& paths, const support::te
     auto parsed = nlohmann::json::parse(ReadAll(plan), nullptr, false);
     if (parsed.is_object() && parsed["calls"].is_array()) {
       outcome.Calls = static_cast<int>(parsed["calls"].size());
-      for (const auto& call : parsed["calls"]) {
-        const auto expect = call.value("expect", nlohmann::json::object());
-        if (!expect.is_object() || !expect.contains("refused") || !expect["refused"].is_string()) continue;
-        Refusal r{.Name = call.value("name", std::string()), .Operations = {}, .Message = expect["refused"]};
-        const auto& op = call["operation"];
-        if (op.is_string()) r.Operations.push_back(op);
-        if (op.is_array())
-          for (const auto& o : op)
-            if (o.is_string()) r.Operations.push_back(o);
-        if (!r.Operations.empty() && !r.Message.empty()) refusals.push_back(std::move(r));
-      }
+      refusals = GoRefusals(parsed["calls"]);
     }
   }
   std::error_code ec;
@@ -385,6 +417,23 @@ Outcome CheckDocument(const Document& doc, const Paths& paths, const support::te
                              {"--generate", prepared.string(), out.string(), paths.Target}, out, {}, std::chrono::minutes(10));
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
   const char* marker = python ? "pyproject.toml" : "src/index.ts";
+  if (!doc.Refused.empty()) {
+    // The list expects the generator to refuse this document with a message of its own.
+    if (genOK) {
+      std::printf("%s: FAIL generated (%lld ms), but the generator should refuse it with \"%s\"\n", doc.Name.c_str(),
+                  static_cast<long long>(ms), doc.Refused.c_str());
+      return outcome;
+    }
+    const Refusal r{.Name = doc.Name, .Operations = {}, .Message = doc.Refused};
+    if (const std::string why = CheckRefusal(r, genOut, {}); !why.empty()) {
+      std::printf("%s: FAIL not refused as expected (%lld ms): %s\n%s", doc.Name.c_str(), static_cast<long long>(ms),
+                  why.c_str(), Excerpt(genOut, 6).c_str());
+      return outcome;
+    }
+    outcome.Refused = true;
+    std::printf("%s: refused as expected (%lld ms): %s\n", doc.Name.c_str(), static_cast<long long>(ms), doc.Refused.c_str());
+    return outcome;
+  }
   if (!genOK || !sfs::exists(out / marker)) {
     std::printf("%s: not generated (%lld ms)\n%s", doc.Name.c_str(), static_cast<long long>(ms), Excerpt(genOut, 6).c_str());
     if (genOK) std::printf("    no %s was written\n", marker);
@@ -665,10 +714,13 @@ int main(int argc, char** argv) {
   }
   sfs::create_directories(paths.Out);
   int documents = 0, generated = 0, compiled = 0, typechecked = 0, calls = 0, callsOK = 0;
+  int refused = 0, refusalsExpected = 0;  // documents refused as the list expects, and marked so
   for (const auto& doc : docs) {
     if (!only.empty() && !only.contains(doc.Name)) continue;
     ++documents;
+    refusalsExpected += !doc.Refused.empty();
     Outcome o = CheckDocument(doc, paths, **server);
+    refused += o.Refused;
     generated += o.Generated;
     compiled += o.Compiled;
     typechecked += o.Typechecked;
@@ -677,14 +729,20 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   (*server)->Stop();
+  // A document the list expects refused counts once it was refused with its message; the summary
+  // then ends with how many were.
+  const std::string refusedField = refusalsExpected > 0 ? " refused=" + std::to_string(refused) : "";
+  const int toGenerate = documents - refusalsExpected;
   if (paths.Target == "python") {
-    std::printf("sdk-check python: documents=%d generated=%d compiled=%d typechecked=%d calls=%d calls_ok=%d\n", documents,
-                generated, compiled, typechecked, calls, callsOK);
-    const bool ok = generated == documents && compiled == documents && typechecked == documents && callsOK == calls;
+    std::printf("sdk-check python: documents=%d generated=%d compiled=%d typechecked=%d calls=%d calls_ok=%d%s\n",
+                documents, generated, compiled, typechecked, calls, callsOK, refusedField.c_str());
+    const bool ok = refused == refusalsExpected && generated == toGenerate && compiled == toGenerate &&
+                    typechecked == toGenerate && callsOK == calls;
     return ok ? 0 : 1;
   }
-  std::printf("sdk-check typescript: documents=%d generated=%d typechecked=%d calls=%d calls_ok=%d\n", documents,
-              generated, typechecked, calls, callsOK);
-  const bool ok = generated == documents && typechecked == documents && callsOK == calls;
+  std::printf("sdk-check typescript: documents=%d generated=%d typechecked=%d calls=%d calls_ok=%d%s\n", documents,
+              generated, typechecked, calls, callsOK, refusedField.c_str());
+  const bool ok =
+      refused == refusalsExpected && generated == toGenerate && typechecked == toGenerate && callsOK == calls;
   return ok ? 0 : 1;
 }
