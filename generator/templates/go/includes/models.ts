@@ -308,11 +308,10 @@ function mdGoValue(value: any, t: TypeDef, f: GnField, imports: GoImports, folde
   let literal: string;
   if (typeof value === "string" && (kind === "string" || kind === "date")) literal = goString(value);
   else if (typeof value === "boolean" && kind === "boolean") literal = String(value);
-  else if (typeof value === "number" && Number.isSafeInteger(value) && (kind === "integer" || kind === "int32")) literal = String(value);
-  else if (typeof value === "number" && Number.isFinite(value) && (kind === "number" || kind === "float32" || kind === "integer" || kind === "int32")) {
-    if ((kind === "integer" || kind === "int32") && !Number.isInteger(value)) return null;
-    literal = String(value);
-  } else return null;
+  // Numbers only where the Go type holds them: a constant that overflows does not compile.
+  else if (typeof value === "number" && Number.isSafeInteger(value) && (kind === "integer" || (kind === "int32" && Math.abs(value) < 2147483648))) literal = String(value);
+  else if (typeof value === "number" && Number.isFinite(value) && (kind === "number" || (kind === "float32" && Math.abs(value) < 3.4e38))) literal = String(value);
+  else return null;
   const base = gnTypeExpr(ft, imports, folder);
   const typed = base === "string" || base === "bool" ? literal : `${base}(${literal})`;
   const ty = mdFieldType(t, f, imports, folder);
