@@ -314,6 +314,24 @@ std::string CheckRefusal(const Refusal& r, const std::string& genOut, const std:
                   : "no generation warning holds \"" + r.Message + "\"";
 }
 
+// For a document the list expects the generator to refuse: whether the generation failed with
+// the listed message; prints the document's line either way.
+bool RefusedAsListed(const Document& doc, bool genOK, const std::string& genOut, long long ms) {
+  if (genOK) {
+    std::printf("%s: FAIL generated (%lld ms), but the generator should refuse it with \"%s\"\n", doc.Name.c_str(), ms,
+                doc.Refused.c_str());
+    return false;
+  }
+  const Refusal r{.Name = doc.Name, .Operations = {}, .Message = doc.Refused};
+  if (const std::string why = CheckRefusal(r, genOut, {}); !why.empty()) {
+    std::printf("%s: FAIL not refused as expected (%lld ms): %s\n%s", doc.Name.c_str(), ms, why.c_str(),
+                Excerpt(genOut, 6).c_str());
+    return false;
+  }
+  std::printf("%s: refused as expected (%lld ms): %s\n", doc.Name.c_str(), ms, doc.Refused.c_str());
+  return true;
+}
+
 struct Outcome {
   bool Refused = false;  // refused as the list expects
   bool Generated = false;
@@ -418,20 +436,7 @@ Outcome CheckDocument(const Document& doc, const Paths& paths, const support::te
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
   const char* marker = python ? "pyproject.toml" : "src/index.ts";
   if (!doc.Refused.empty()) {
-    // The list expects the generator to refuse this document with a message of its own.
-    if (genOK) {
-      std::printf("%s: FAIL generated (%lld ms), but the generator should refuse it with \"%s\"\n", doc.Name.c_str(),
-                  static_cast<long long>(ms), doc.Refused.c_str());
-      return outcome;
-    }
-    const Refusal r{.Name = doc.Name, .Operations = {}, .Message = doc.Refused};
-    if (const std::string why = CheckRefusal(r, genOut, {}); !why.empty()) {
-      std::printf("%s: FAIL not refused as expected (%lld ms): %s\n%s", doc.Name.c_str(), static_cast<long long>(ms),
-                  why.c_str(), Excerpt(genOut, 6).c_str());
-      return outcome;
-    }
-    outcome.Refused = true;
-    std::printf("%s: refused as expected (%lld ms): %s\n", doc.Name.c_str(), static_cast<long long>(ms), doc.Refused.c_str());
+    outcome.Refused = RefusedAsListed(doc, genOK, genOut, ms);
     return outcome;
   }
   if (!genOK || !sfs::exists(out / marker)) {
@@ -493,6 +498,7 @@ Outcome CheckDocument(const Document& doc, const Paths& paths, const support::te
 // ---- the Go target
 
 struct GoOutcome {
+  bool Refused = false;  // refused as the list expects
   bool Generated = false;
   bool Built = false;
   bool Vetted = false;
@@ -552,6 +558,10 @@ GoOutcome CheckGoDocument(const Document& doc, const Paths& paths, const support
   auto [genOK, genOut] = Run(sfs::read_symlink("/proc/self/exe").string(),
                              {"--generate", prepared.string(), out.string(), "go"}, out, {}, std::chrono::minutes(10));
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+  if (!doc.Refused.empty()) {
+    outcome.Refused = RefusedAsListed(doc, genOK, genOut, ms);
+    return outcome;
+  }
   if (!genOK || !sfs::exists(out / "go.mod")) {
     std::printf("%s: not generated (%lld ms)\n%s", doc.Name.c_str(), static_cast<long long>(ms), Excerpt(genOut, 6).c_str());
     return outcome;
@@ -637,10 +647,13 @@ int CheckGo(Paths paths, const std::set<std::string>& only) {
   }
   sfs::create_directories(paths.Out);
   int documents = 0, generated = 0, built = 0, vetted = 0, calls = 0, callsOK = 0;
+  int refused = 0, refusalsExpected = 0;  // documents refused as the list expects, and marked so
   for (const auto& doc : docs) {
     if (!only.empty() && !only.contains(doc.Name)) continue;
     ++documents;
+    refusalsExpected += !doc.Refused.empty();
     GoOutcome o = CheckGoDocument(doc, paths, **server);
+    refused += o.Refused;
     generated += o.Generated;
     built += o.Built;
     vetted += o.Vetted;
@@ -649,9 +662,13 @@ int CheckGo(Paths paths, const std::set<std::string>& only) {
     std::fflush(stdout);
   }
   (*server)->Stop();
-  std::printf("sdk-check go: documents=%d generated=%d built=%d vetted=%d calls=%d calls_ok=%d\n", documents, generated,
-              built, vetted, calls, callsOK);
-  return generated == documents && built == documents && vetted == documents && callsOK == calls ? 0 : 1;
+  const std::string refusedField = refusalsExpected > 0 ? " refused=" + std::to_string(refused) : "";
+  const int toGenerate = documents - refusalsExpected;
+  std::printf("sdk-check go: documents=%d generated=%d built=%d vetted=%d calls=%d calls_ok=%d%s\n", documents, generated,
+              built, vetted, calls, callsOK, refusedField.c_str());
+  const bool ok = refused == refusalsExpected && generated == toGenerate && built == toGenerate &&
+                  vetted == toGenerate && callsOK == calls;
+  return ok ? 0 : 1;
 }
 
 }  // namespace

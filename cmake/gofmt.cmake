@@ -28,12 +28,17 @@ if(VANTOREL_GO)
       add_dependencies(${_target} vantorel_gofmt)
     endif()
   endforeach()
+  # The benchmarks and the SDK check that generate Go share the bench folder and its copy.
   if(TARGET bench_format_go)
     get_target_property(_bench_dir bench_format_go BINARY_DIR)
     add_custom_command(OUTPUT "${_bench_dir}/vantorel-gofmt"
       COMMAND ${CMAKE_COMMAND} -E copy "${_gofmt_out}" "${_bench_dir}/vantorel-gofmt"
       DEPENDS "${_gofmt_out}" VERBATIM)
     add_custom_target(vantorel_gofmt_bench DEPENDS "${_bench_dir}/vantorel-gofmt")
-    add_dependencies(bench_format_go vantorel_gofmt_bench)
+    foreach(_bench bench_format_go bench_generate_sdk sdk_check)
+      if(TARGET ${_bench})
+        add_dependencies(${_bench} vantorel_gofmt_bench)
+      endif()
+    endforeach()
   endif()
 endif()

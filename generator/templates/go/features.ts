@@ -11,6 +11,7 @@ const goFeatureVersions: Record<string, string> = {
   unions: "1.0.0",
   nullables: "1.0.0",
   additionalProperties: "1.0.0",
+  constsAndDefaults: "1.0.0",
   globalServerURLs: "1.1.0",
   serverIDs: "1.0.0",
   methodServerURLs: "1.0.0",

@@ -5,10 +5,11 @@
 //
 //	FAKE_URL=... go run . <plan.json>
 //
-// The plans are those of the TypeScript check (bench/sdk_check/typescript/plans): a call's
-// method is found by name (case and separators ignored) in the SDK's tree of groups, and its
-// arguments after the context are decoded from the plan's "args" into the method's own
-// parameter types. Prints one line per call, "call <name>: ok", "call <name>: FAIL <reason>"
+// The plans are the Go check's own (bench/sdk_check/go/plans), else those of the TypeScript
+// check: a call's method is found by name (case and separators ignored) in the SDK's tree of
+// groups, and its arguments after the context are decoded from the plan's "args" into the
+// method's own parameter types (a reader field gets a reader over the planned text). Query
+// values and results compare date-times as instants. Prints one line per call, "call <name>: ok", "call <name>: FAIL <reason>"
 // or "call <name>: absent", then "calls=C calls_ok=K"; exits 0 whether or not calls failed
 // (the driver counts them).
 package main
@@ -182,22 +183,113 @@ func revive(v any) any {
 	return v
 }
 
+var readerType = reflect.TypeOf((*io.Reader)(nil)).Elem()
+
+// isReader tells whether t is a reader interface (io.Reader, io.ReadCloser, ...), which a plan
+// fills with a reader over its text.
+func isReader(t reflect.Type) bool {
+	return t.Kind() == reflect.Interface && t.NumMethod() > 0 && t.Implements(readerType)
+}
+
+// holdsReader tells whether a reader field sits somewhere below t, which JSON cannot fill.
+func holdsReader(t reflect.Type, depth int) bool {
+	if depth > 6 {
+		return false
+	}
+	switch t.Kind() {
+	case reflect.Interface:
+		return isReader(t)
+	case reflect.Pointer, reflect.Slice, reflect.Array, reflect.Map:
+		return holdsReader(t.Elem(), depth+1)
+	case reflect.Struct:
+		for i := 0; i < t.NumField(); i++ {
+			if f := t.Field(i); f.IsExported() && holdsReader(f.Type, depth+1) {
+				return true
+			}
+		}
+	}
+	return false
+}
+
+// jsonKey is the key a struct field is read from: its json tag's name, else its Go name.
+func jsonKey(f reflect.StructField) string {
+	if name := strings.Split(f.Tag.Get("json"), ",")[0]; name != "" {
+		return name
+	}
+	return f.Name
+}
+
+// build makes a value of type t from a plan's JSON-like value. A reader gets a reader over the
+// planned text; a struct or list that holds readers below it is filled field by field (its
+// own UnmarshalJSON cannot fill an io.Reader); everything else decodes as JSON.
+func build(plain any, t reflect.Type) (reflect.Value, error) {
+	if isReader(t) {
+		return reflect.ValueOf(strings.NewReader(fmt.Sprint(plain))), nil
+	}
+	if plain != nil && holdsReader(t, 0) {
+		switch t.Kind() {
+		case reflect.Pointer:
+			inner, err := build(plain, t.Elem())
+			if err != nil {
+				return reflect.Value{}, err
+			}
+			p := reflect.New(t.Elem())
+			p.Elem().Set(inner)
+			return p, nil
+		case reflect.Slice:
+			list, ok := plain.([]any)
+			if !ok {
+				return reflect.Value{}, fmt.Errorf("a list for %s, got %v", t, plain)
+			}
+			out := reflect.MakeSlice(t, 0, len(list))
+			for _, item := range list {
+				v, err := build(item, t.Elem())
+				if err != nil {
+					return reflect.Value{}, err
+				}
+				out = reflect.Append(out, v)
+			}
+			return out, nil
+		case reflect.Struct:
+			fields, ok := plain.(map[string]any)
+			if !ok {
+				return reflect.Value{}, fmt.Errorf("an object for %s, got %v", t, plain)
+			}
+			out := reflect.New(t).Elem()
+			for i := 0; i < t.NumField(); i++ {
+				f := t.Field(i)
+				value, present := fields[jsonKey(f)]
+				if !f.IsExported() || !present {
+					continue
+				}
+				v, err := build(value, f.Type)
+				if err != nil {
+					return reflect.Value{}, fmt.Errorf("%s.%s: %w", t.Name(), f.Name, err)
+				}
+				out.Field(i).Set(v)
+			}
+			return out, nil
+		}
+	}
+	data, _ := json.Marshal(plain)
+	v := reflect.New(t)
+	if err := json.Unmarshal(data, v.Interface()); err != nil {
+		return reflect.Value{}, err
+	}
+	return v.Elem(), nil
+}
+
 // argument decodes a plan argument into a value of the parameter type.
 func argument(raw json.RawMessage, t reflect.Type) (reflect.Value, error) {
 	var plain any
 	if err := json.Unmarshal(raw, &plain); err != nil {
 		return reflect.Value{}, err
 	}
-	plain = revive(plain)
-	if t.Kind() == reflect.Interface && t.Implements(reflect.TypeOf((*io.Reader)(nil)).Elem()) {
-		return reflect.ValueOf(strings.NewReader(fmt.Sprint(plain))), nil
-	}
-	data, _ := json.Marshal(plain)
-	v := reflect.New(t)
-	if err := json.Unmarshal(data, v.Interface()); err != nil {
+	v, err := build(revive(plain), t)
+	if err != nil {
 		return reflect.Value{}, fmt.Errorf("argument of type %s: %w", t, err)
 	}
-	return v.Elem(), nil
+	return v, nil
 }
 
 func isSubset(want, have any) bool {
@@ -224,6 +316,9 @@ func isSubset(want, have any) bool {
 			}
 		}
 		return true
+	case string:
+		h, ok := have.(string)
+		return w == fmt.Sprint(have) || (ok && sameInstant(w, h))
 	default:
 		return reflect.DeepEqual(want, have) || fmt.Sprint(want) == fmt.Sprint(have)
 	}
@@ -320,6 +415,27 @@ func hasDate(v reflect.Value, key string, depth int) bool {
 	return false
 }
 
+// sameInstant tells whether two texts are date-times of one instant ("…:00Z" and "…:00.000Z"
+// are written differently and mean the same).
+func sameInstant(a, b string) bool {
+	ta, errA := time.Parse(time.RFC3339Nano, a)
+	tb, errB := time.Parse(time.RFC3339Nano, b)
+	return errA == nil && errB == nil && ta.Equal(tb)
+}
+
+// sameValues compares a query parameter's values in order, date-times as instants.
+func sameValues(have, want []string) bool {
+	if len(have) != len(want) {
+		return false
+	}
+	for i := range have {
+		if have[i] != want[i] && !sameInstant(have[i], want[i]) {
+			return false
+		}
+	}
+	return true
+}
+
 func checkRequest(want wantRequest, got *seen, i int) string {
 	where := fmt.Sprintf("request %d", i+1)
 	if got == nil {
@@ -355,7 +471,7 @@ func checkRequest(want wantRequest, got *seen, i int) string {
 			expected = []string{fmt.Sprint(x)}
 		}
 		all := q[name]
-		if fmt.Sprint(all) != fmt.Sprint(expected) {
+		if !sameValues(all, expected) {
 			return fmt.Sprintf("%s: query %s=%q, want %q (%s)", where, name, all, expected, got.Target)
 		}
 	}

@@ -133,10 +133,12 @@ function mdRenderStruct(t: TypeDef, imports: GoImports, folder: string, isError:
   }
   out.push("}", "");
   const required = mdRequiredKeys(t);
+  const fixed = mdFixedValues(t, fields, keys, imports, folder);
   if (extras.length > 0 || additional !== null) {
-    out.push(mdRenderObjectMethods(name, fields, extras, additional, required, imports, folder));
-  } else if (required.length > 0) {
-    out.push(mdRenderRequiredCheck(name, required, imports));
+    out.push(mdRenderObjectMethods(name, fields, extras, additional, required, imports, folder, fixed));
+  } else {
+    if (fixed.some((x) => x.constExpr !== null)) out.push(mdRenderConstWriter(name, fixed, imports));
+    if (required.length > 0 || fixed.length > 0) out.push(mdRenderRequiredCheck(name, required, imports, fixed));
   }
   if (isError) out.push(mdRenderErrorMethod(name, fields, imports));
   return out.join("\n");
@@ -144,18 +146,26 @@ function mdRenderStruct(t: TypeDef, imports: GoImports, folder: string, isError:
 
 /** MarshalJSON and UnmarshalJSON of a struct with untaggable keys or additional properties. */
 function mdRenderObjectMethods(name: string, fields: GnField[], extras: Array<{ f: GnField; omit: boolean; nullable: boolean }>,
-                               additional: GnField | null, required: string[], imports: GoImports, folder: string): string {
+                               additional: GnField | null, required: string[], imports: GoImports, folder: string,
+                               fixed: MdFixed[]): string {
   const utils = imports.own(gnImportPath("internal/utils"), "utils");
   const json = imports.use("encoding/json");
   const known = fields.filter((f) => !f.additional).map((f) => goString(f.key));
+  const consts = fixed.filter((x) => x.constExpr !== null);
+  // With constant fields the value written is a copy with the constants set.
+  const v = consts.length > 0 ? "p" : "o";
   const out: string[] = [];
   out.push(`// MarshalJSON writes the fields that struct tags cannot name and the additional properties.`);
   out.push(`func (o ${name}) MarshalJSON() ([]byte, error) {`);
   out.push(`\ttype plain ${name}`);
+  if (consts.length > 0) {
+    out.push("\tp := plain(o)");
+    for (const x of consts) out.push(`\tp.${x.f.name} = ${x.constExpr}`);
+  }
   out.push(`\textra := []${utils}.Field{`);
   for (const x of extras) {
-    const omit = !x.omit ? "false" : x.nullable ? `!o.${x.f.name}.IsSet()` : `o.${x.f.name} == nil`;
-    out.push(`\t\t{Key: ${goString(x.f.key)}, Value: o.${x.f.name}, Omit: ${omit}},`);
+    const omit = !x.omit ? "false" : x.nullable ? `!${v}.${x.f.name}.IsSet()` : `${v}.${x.f.name} == nil`;
+    out.push(`\t\t{Key: ${goString(x.f.key)}, Value: ${v}.${x.f.name}, Omit: ${omit}},`);
   }
   out.push("\t}");
   if (additional !== null) {
@@ -165,7 +175,7 @@ function mdRenderObjectMethods(name: string, fields: GnField[], extras: Array<{ 
     out.push("\t\t}");
     out.push("\t}");
   }
-  out.push(`\treturn ${utils}.MarshalObject(plain(o), extra)`);
+  out.push(`\treturn ${utils}.MarshalObject(${consts.length > 0 ? "p" : "plain(o)"}, extra)`);
   out.push("}", "");
   out.push(`// UnmarshalJSON reads the fields that struct tags cannot name and the additional properties.`);
   out.push(`func (o *${name}) UnmarshalJSON(data []byte) error {`);
@@ -186,6 +196,7 @@ function mdRenderObjectMethods(name: string, fields: GnField[], extras: Array<{ 
     out.push("\t\treturn err");
     out.push("\t}");
   }
+  out.push(...mdConstChecks(name, fixed, utils));
   for (const x of extras) {
     out.push(`\tif raw, ok := fields[${goString(x.f.key)}]; ok {`);
     out.push(`\t\tif err := ${json}.Unmarshal(raw, &p.${x.f.name}); err != nil {`);
@@ -208,6 +219,7 @@ function mdRenderObjectMethods(name: string, fields: GnField[], extras: Array<{ 
     out.push(`\t\tp.${additional.name}[k] = v`);
     out.push("\t}");
   }
+  out.push(...mdDefaultFills(fixed));
   out.push(`\t*o = ${name}(p)`);
   out.push("\treturn nil");
   out.push("}", "");
@@ -217,12 +229,21 @@ function mdRenderObjectMethods(name: string, fields: GnField[], extras: Array<{ 
   return out.join("\n");
 }
 
-/** UnmarshalJSON of a plain struct with required fields: a value lacking one is refused. */
-function mdRenderRequiredCheck(name: string, required: string[], imports: GoImports): string {
+/** UnmarshalJSON of a plain struct with required fields, constant fields or defaults: a value
+ *  lacking a required field or holding another value in a constant field is refused, and an
+ *  absent field with a default gets it. */
+function mdRenderRequiredCheck(name: string, required: string[], imports: GoImports, fixed: MdFixed[]): string {
   const utils = imports.own(gnImportPath("internal/utils"), "utils");
   const json = imports.use("encoding/json");
-  return [
-    `// UnmarshalJSON reads the value and refuses one that lacks a required field.`,
+  const refusals: string[] = [];
+  if (required.length > 0) refusals.push("lacks a required field");
+  if (fixed.some((x) => x.constJSON !== null)) refusals.push("holds another value in a constant field");
+  const fills = fixed.some((x) => x.defaultExpr !== null);
+  let doc = "reads the value";
+  if (refusals.length > 0) doc += (fills ? ", " : " and ") + "refuses one that " + refusals.join(" or ");
+  if (fills) doc += " and fills in the defaults of absent fields";
+  const out = [
+    `// UnmarshalJSON ${doc}.`,
     `func (o *${name}) UnmarshalJSON(data []byte) error {`,
     `\tif ${utils}.IsNull(data) {`,
     "\t\treturn nil",
@@ -231,19 +252,132 @@ function mdRenderRequiredCheck(name: string, required: string[], imports: GoImpo
     "\tif err != nil {",
     "\t\treturn err",
     "\t}",
-    `\tif err := ${utils}.RequireFields(${goString(name)}, fields, []string{${required.map(goString).join(", ")}}); err != nil {`,
-    "\t\treturn err",
-    "\t}",
+  ];
+  if (required.length > 0) {
+    out.push(
+      `\tif err := ${utils}.RequireFields(${goString(name)}, fields, []string{${required.map(goString).join(", ")}}); err != nil {`,
+      "\t\treturn err",
+      "\t}",
+    );
+  }
+  out.push(...mdConstChecks(name, fixed, utils));
+  out.push(
     `\ttype plain ${name}`,
     "\tvar p plain",
     `\tif err := ${json}.Unmarshal(data, &p); err != nil {`,
     "\t\treturn err",
     "\t}",
-    `\t*o = ${name}(p)`,
-    "\treturn nil",
-    "}",
-    "",
-  ].join("\n");
+  );
+  out.push(...mdDefaultFills(fixed));
+  out.push(`\t*o = ${name}(p)`, "\treturn nil", "}", "");
+  return out.join("\n");
+}
+
+/** A field with a constant or a default value. */
+interface MdFixed {
+  f: GnField;
+  constJSON: string | null; // the constant as JSON text, checked on decode
+  constExpr: string | null; // the constant as a Go value of the field, written on encode
+  defaultExpr: string | null; // the default as a Go value of the field, filled in on decode
+}
+
+/** The plain value of a constant or default of the AST; undefined when there is none. */
+function mdFixedValue(v: any): any {
+  if (v === null || v === undefined) return undefined;
+  const value = v.Value;
+  if (value === undefined) return undefined;
+  try {
+    return JSON.parse(JSON.stringify(value));
+  } catch (_) {
+    return undefined;
+  }
+}
+
+/** A scalar as a Go value of the field's type (pointers and nullables included); null when
+ *  the value does not fit the type or the type is not a scalar. */
+function mdGoValue(value: any, t: TypeDef, f: GnField, imports: GoImports, folder: string): string | null {
+  const ft: any = f.field.Type;
+  if (ft === null || ft === undefined || value === null || value === undefined) return null;
+  let kind = String(ft.Type);
+  if (kind === "enum") {
+    const base = mdEnumBase(ft);
+    kind = base === "int" ? "integer" : base === "float" ? "number" : base === "bool" ? "boolean" : "string";
+  } else if (gnIsNamed(ft)) {
+    return null;
+  }
+  let literal: string;
+  if (typeof value === "string" && (kind === "string" || kind === "date")) literal = goString(value);
+  else if (typeof value === "boolean" && kind === "boolean") literal = String(value);
+  // Numbers only where the Go type holds them: a constant that overflows does not compile.
+  else if (typeof value === "number" && Number.isSafeInteger(value) && (kind === "integer" || (kind === "int32" && Math.abs(value) < 2147483648))) literal = String(value);
+  else if (typeof value === "number" && Number.isFinite(value) && (kind === "number" || (kind === "float32" && Math.abs(value) < 3.4e38))) literal = String(value);
+  else return null;
+  const base = gnTypeExpr(ft, imports, folder);
+  const typed = base === "string" || base === "bool" ? literal : `${base}(${literal})`;
+  const ty = mdFieldType(t, f, imports, folder);
+  if (ty.type.startsWith("*")) return `${imports.own(gnImportPath("internal/utils"), "utils")}.Pointer(${typed})`;
+  if (ty.nullable && ty.omit) return `${imports.own(gnImportPath("types"), "types")}.NewNullable(${typed})`;
+  return typed;
+}
+
+/** The fields of a struct with a constant or a default value. */
+function mdFixedValues(t: TypeDef, fields: GnField[], keys: Set<string>, imports: GoImports, folder: string): MdFixed[] {
+  const out: MdFixed[] = [];
+  const tagged = new Set<string>();
+  for (const f of fields) {
+    if (f.additional || tagged.has(f.key)) continue;
+    tagged.add(f.key);
+    if (!keys.has(f.key)) continue;
+    const c = mdFixedValue(f.field.Const);
+    const d = mdFixedValue(f.field.Default);
+    const x: MdFixed = { f, constJSON: null, constExpr: null, defaultExpr: null };
+    if (c !== undefined) {
+      x.constJSON = JSON.stringify(c);
+      x.constExpr = mdGoValue(c, t, f, imports, folder);
+    }
+    if (d !== undefined && c === undefined) x.defaultExpr = mdGoValue(d, t, f, imports, folder);
+    if (x.constJSON !== null || x.defaultExpr !== null) out.push(x);
+  }
+  return out;
+}
+
+/** The checks of the constant fields in an UnmarshalJSON (its `fields` in scope). */
+function mdConstChecks(name: string, fixed: MdFixed[], utils: string): string[] {
+  const out: string[] = [];
+  for (const x of fixed) {
+    if (x.constJSON === null) continue;
+    out.push(
+      `\tif err := ${utils}.CheckConst(${goString(name)}, fields, ${goString(x.f.key)}, ${goString(x.constJSON)}); err != nil {`,
+      "\t\treturn err",
+      "\t}",
+    );
+  }
+  return out;
+}
+
+/** The defaults filled into the decoded `p` of an UnmarshalJSON for absent fields. */
+function mdDefaultFills(fixed: MdFixed[]): string[] {
+  const out: string[] = [];
+  for (const x of fixed) {
+    if (x.defaultExpr === null) continue;
+    out.push(`\tif _, ok := fields[${goString(x.f.key)}]; !ok {`, `\t\tp.${x.f.name} = ${x.defaultExpr}`, "\t}");
+  }
+  return out;
+}
+
+/** MarshalJSON of a plain struct with constant fields: they are written with their values,
+ *  whatever the struct holds. */
+function mdRenderConstWriter(name: string, fixed: MdFixed[], imports: GoImports): string {
+  const json = imports.use("encoding/json");
+  const out = [
+    `// MarshalJSON writes the value with its constant fields set.`,
+    `func (o ${name}) MarshalJSON() ([]byte, error) {`,
+    `\ttype plain ${name}`,
+    "\tp := plain(o)",
+  ];
+  for (const x of fixed) if (x.constExpr !== null) out.push(`\tp.${x.f.name} = ${x.constExpr}`);
+  out.push(`\treturn ${json}.Marshal(p)`, "}", "");
+  return out.join("\n");
 }
 
 function mdMapItem(f: GnField, imports: GoImports, folder: string): string {

@@ -555,16 +555,57 @@ function opSecurityAlternatives(t: any, value: string, imports: GoImports): stri
     if (a && a.Option === true && inner && inner.Fields) {
       const holder = `${value}.${x.name}`;
       const pointer = x.field.Optional === true || x.field.Nullable === true || gnHasNil(inner);
-      const parts = gnFields(inner).filter((y) => opSecurityAnnotation(y.field) !== null)
-        .map((y) => opSecurityInput(y, pointer ? holder : `(&${holder})`, imports));
+      const schemes = gnFields(inner).filter((y) => opSecurityAnnotation(y.field) !== null);
+      const parts = opSchemeInputs(schemes, pointer ? holder : `(&${holder})`, imports);
       if (pointer) alternatives.push(`${utils}.Alternative(${holder} != nil, func() []${utils}.SecurityInput { return []${utils}.SecurityInput{${parts.join(", ")}} })`);
       else alternatives.push(`{${parts.join(", ")}}`);
     } else if (a) {
       loose.push(x);
     }
   }
-  for (const x of loose) alternatives.push(`{${opSecurityInput(x, value, imports)}}`);
+  for (const input of opSchemeInputs(loose, value, imports)) alternatives.push(`{${input}}`);
   return `[][]${utils}.SecurityInput{${alternatives.join(", ")}}`;
+}
+
+/**
+ * The `utils.SecurityInput` literals of the scheme fields `fields` of the credentials at `value`
+ * (a pointer), one per scheme. The parts of an HTTP basic or OAuth2 client-credentials scheme
+ * may stand as fields of their own (the scheme's only fields in an option); they make one input.
+ */
+function opSchemeInputs(fields: GnField[], value: string, imports: GoImports): string[] {
+  const out: string[] = [];
+  const parts = new Map<string, { kind: string; values: Record<string, string> }>();
+  for (const y of fields) {
+    const a = opSecurityAnnotation(y.field);
+    const t: any = y.field.Type;
+    const sub = a ? String(a.SubType || "") : "";
+    const composite = a && !(t && t.Fields) &&
+      ((String(a.SecType) === "http" && sub === "basic") || (String(a.SecType) === "oauth2" && sub === "client_credentials"));
+    if (!composite) {
+      out.push(opSecurityInput(y, value, imports));
+      continue;
+    }
+    const key = String(a.SchemeKey || sub);
+    let entry = parts.get(key);
+    if (entry === undefined) {
+      entry = { kind: sub, values: {} };
+      parts.set(key, entry);
+      out.push("$scheme:" + key);
+    }
+    const label = (String(a.FieldName || "") + " " + String(y.key)).toLowerCase();
+    const part = /pass/.test(label) ? "password" : /secret/.test(label) ? "clientSecret" : /token/.test(label) ? "tokenURL"
+      : /client/.test(label) ? "clientID" : /scope/.test(label) ? "scopes" : "username";
+    if (part !== "scopes") entry.values[part] = opStringPtr(y, value, imports);
+  }
+  return out.map((item) => {
+    if (!item.startsWith("$scheme:")) return item;
+    const entry = parts.get(item.slice("$scheme:".length));
+    if (entry === undefined) return "";
+    const v = (k: string) => entry.values[k] ?? "nil";
+    if (entry.kind === "basic") return `{Kind: "http:basic", Username: ${v("username")}, Password: ${v("password")}}`;
+    const tokenURL = `${gnUseFolder(imports, "internal/utils")}.TextOr(${v("tokenURL")}, "")`;
+    return `{Kind: "oauth2:client_credentials", ClientID: ${v("clientID")}, ClientSecret: ${v("clientSecret")}, TokenURL: ${tokenURL}}`;
+  }).filter((x) => x !== "");
 }
 
 /** The retry policy of an operation as a *retry.Config literal ("" for the SDK's) and its codes;

@@ -7,6 +7,7 @@ import (
 	"encoding/json"
 	"errors"
 	"fmt"
+	"reflect"
 	"sort"
 )
 
@@ -92,6 +93,31 @@ func RequireFields(model string, fields map[string]json.RawMessage, required []s
 		}
 	}
 	return nil
+}
+
+// CheckConst returns an error when the object holds the key with another value than the
+// constant `want` (JSON text); an absent key is left to RequireFields.
+func CheckConst(model string, fields map[string]json.RawMessage, key string, want string) error {
+	raw, ok := fields[key]
+	if !ok {
+		return nil
+	}
+	var have, expected any
+	if err := json.Unmarshal(raw, &have); err != nil {
+		return err
+	}
+	if err := json.Unmarshal([]byte(want), &expected); err != nil {
+		return err
+	}
+	if !reflect.DeepEqual(have, expected) {
+		return fmt.Errorf("%s: the field %q must be %s, not %s", model, key, want, bytes.TrimSpace(raw))
+	}
+	return nil
+}
+
+// Pointer returns a pointer to a copy of v (a default or constant of an optional field).
+func Pointer[T any](v T) *T {
+	return &v
 }
 
 // IsNull tells whether the JSON value is null.
