@@ -241,4 +241,25 @@ TEST_F(CITypeScript, ALabeledPullRequestMergesButReleasesNothing) {
   ExpectPushedWithoutSecret(h, run);
 }
 
+TEST_F(CITypeScript, CodeSamplesOnlyFinishesWithoutTouchingThePullRequestOrItsBranch) {
+  const std::string branch = "vantorel-sdk-regen-1700000000";
+  h.sandbox.Git(h.sandbox.work, {"push", "-q", "origin", "main:refs/heads/" + branch});
+  const std::string branchHead = Head(branch), main = Head("main");
+  h.github.OnList("GET /repos/acme/sdk/pulls", nlohmann::json::array({testfix::PR(3, branch)}));
+  h.sandbox.TakeCalls();
+  auto run = h.Run("generate", {{"INPUT_MODE", "pr"}, {"INPUT_PUSH_CODE_SAMPLES_ONLY", "true"}});
+  ASSERT_EQ(run.ExitCode, 0) << run.Stdout << run.Stderr;
+  EXPECT_THAT(run.Stdout, HasSubstr("Found existing PR #3 on branch " + branch));
+  // The SDK was generated, but nothing else happened: no section, commit, outputs or edit.
+  EXPECT_TRUE(std::filesystem::exists(h.sandbox.work / "sdk" / "src" / "sdk" / "sdk.ts"));
+  EXPECT_FALSE(std::filesystem::exists(h.sandbox.work / "sdk" / "RELEASES.md"));
+  EXPECT_EQ(h.Outputs().Entries, 0u);
+  auto branches = h.OriginBranches();
+  EXPECT_NE(std::find(branches.begin(), branches.end(), branch), branches.end()) << "the open PR's branch was deleted";
+  EXPECT_EQ(Head(branch), branchHead);
+  EXPECT_EQ(Head("main"), main);
+  for (const auto& r : h.github.Requests()) EXPECT_EQ(r.Method, "GET") << r.Method << " " << r.Path;
+  h.ExpectNoSecret(run);
+}
+
 }  // namespace ci_typescript_test
