@@ -41,7 +41,7 @@ class CITypeScript : public ::testing::Test {
                 });
   }
   std::string Head(const std::string& ref) { return h.sandbox.Trimmed(h.sandbox.origin, {"rev-parse", ref}); }
-  std::string Show(const std::string& spec) { return h.sandbox.Git(h.sandbox.origin, {"show", spec}, false); }
+  std::string Show(const std::string& object) { return h.sandbox.Git(h.sandbox.origin, {"show", object}, false); }
 
   ActionsHarness h;
 };
