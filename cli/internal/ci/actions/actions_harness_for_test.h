@@ -35,6 +35,8 @@ namespace cli::ci::actions::testing {
 
 inline constexpr const char* kHarnessToken = "ghs_harnessTOKEN0123456789";
 inline constexpr const char* kHarnessOIDCToken = "oidc-request-TOKEN-9876";
+// A platform key a step may be given instead of the default one, distinct enough to look for.
+inline constexpr const char* kHarnessKey = "vk_harness_KEY_5150";
 
 class ActionsHarness {
  public:
@@ -48,7 +50,12 @@ class ActionsHarness {
       return;
     }
     platform.AddKey("key", "ws-1", "acme", "payments");
+    platform.AddKey(kHarnessKey, "ws-1", "acme", "payments");
     platform.Other = [this](const support::http::ServerRequest& req, support::http::ServerResponse& res) {
+      if (req.Path == "/v1/log/proxy") {  // the result log takes any entry
+        res.Status = 200;
+        return true;
+      }
       if (req.Path != "/v1/github/empty_commit") return false;
       std::lock_guard lock(mu);
       emptyCommits.push_back(req);
@@ -152,11 +159,13 @@ class ActionsHarness {
   }
 
   // No secret in any git argument list, the outputs file, the step summary, the step's output
-  // or the repositories' files (configuration included).
-  // Returns how many git argument lists were looked at.
-  std::size_t ExpectNoSecret(const support::process::Output& run) {
+  // or the repositories' files (configuration included): the GitHub and OIDC tokens and
+  // `extra` ones. Returns how many git argument lists were looked at.
+  std::size_t ExpectNoSecret(const support::process::Output& run, std::vector<std::string> extra = {}) {
     const auto calls = sandbox.TakeCalls();
-    for (const std::string& secret : {std::string(kHarnessToken), std::string(kHarnessOIDCToken)}) {
+    extra.push_back(kHarnessToken);
+    extra.push_back(kHarnessOIDCToken);
+    for (const std::string& secret : extra) {
       for (const auto& call : calls) {
         for (const std::string& arg : call) EXPECT_EQ(arg.find(secret), std::string::npos) << "git argument " << arg;
       }

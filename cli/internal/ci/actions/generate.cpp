@@ -123,6 +123,8 @@ std::string ResolvedCLIVersion(const support::Context& ctx) {
   return v ? *v : std::string();
 }
 
+}  // namespace
+
 support::Error addDirectModeBranchTagging(const support::Context& ctx, const StepEnv& env,
                                           const GenerateOptions& options) {
   auto workflow = configuration::GetWorkflowAndValidateLanguages(true, env.Get);
@@ -155,6 +157,8 @@ support::Error addDirectModeBranchTagging(const support::Context& ctx, const Ste
   if (options.TagPromote) return options.TagPromote(ctx, tags, sources, codeSamples);
   return tagbridge::TagPromote(ctx, tags, sources, codeSamples, env.Get);
 }
+
+namespace {
 
 support::Error finalize(const support::Context& ctx, finalizeInputs& in, const StepEnv& env,
                         const GenerateOptions& options) {

@@ -61,6 +61,12 @@ struct TargetTestReportFile {
 
 bool shouldDeleteBranch(bool success, const StepEnv& env = {});
 
+// Tags the registry revisions of the workflow's sources and code samples (only INPUT_TARGET's
+// when set) with the pushed branch's name, and "published" when a target is published; nothing
+// on an automation branch or when no source or code sample has a registry.
+support::Error addDirectModeBranchTagging(const support::Context& ctx, const StepEnv& env = {},
+                                          const GenerateOptions& options = {});
+
 // The target name INPUT_TARGET gives as a file name: a name of the workflow's targets without
 // "/", "\\" or ".."; else "invalid target name %q: not a target of the workflow".
 support::Error checkReportTarget(const std::string& target, const StepEnv& env = {});

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "cli/internal/ci/actions/actions_test_util.h"
@@ -176,6 +177,80 @@ TEST(CIGenerateEmptyCommit, PostsTheBranchAndOnlyTwoHundredSucceeds) {
   EXPECT_TRUE(refused.Message().starts_with("error creating the request: ")) << refused.Message();
   std::lock_guard lock(mu);
   EXPECT_EQ(seen.size(), 2u);
+}
+
+
+constexpr const char* kTaggedWorkflow =
+    "workflowVersion: 1.0.0\nsources:\n"
+    "  pets:\n    inputs:\n      - location: ./pets.yaml\n    registry:\n"
+    "      location: registry.vantorel.dev/acme/main/pets\n"
+    "  plain:\n    inputs:\n      - location: ./plain.yaml\n"
+    "targets:\n"
+    "  ts:\n    target: typescript\n    source: pets\n    output: sdk/ts\n    publish:\n      npm:\n"
+    "        token: $NPM_TOKEN\n    codeSamples:\n      output: samples.yaml\n      registry:\n"
+    "        location: registry.vantorel.dev/acme/main/pets-samples\n"
+    "  py:\n    target: python\n    source: pets\n    output: sdk/py\n"
+    "  go-sdk:\n    target: go\n    source: plain\n    output: sdk/go\n";
+
+TEST(CIGenerateBranchTagging, TagsFollowTheBranchTheTargetsAndTheirRegistries) {
+  TempDir dir;
+  Spit(dir.path / ".vantorel" / "workflow.yaml", kTaggedWorkflow);
+  struct Call {
+    std::vector<std::string> tags, sources, codeSamples;
+  };
+  struct Case {
+    std::string ref, target;
+    std::optional<Call> want;  // none: no tagging call
+  };
+  const std::vector<Case> cases = {
+      // Every target: a shared source once per target that uses it; published by ts.
+      {"refs/heads/feature/x", "", Call{{"feature-x", "published"}, {"pets", "pets"}, {"ts"}}},
+      {"refs/heads/main", "ts", Call{{"main", "published"}, {"pets"}, {"ts"}}},
+      {"refs/heads/release_2 beta", "py", Call{{"release-2-beta"}, {"pets"}, {}}},
+      {"refs/heads/main", "go-sdk", std::nullopt},   // its source has no registry, no code samples
+      {"refs/heads/main", "absent", std::nullopt},   // not a target of the workflow
+      {"refs/heads/vantorel-sdk-regen-1700000000", "", std::nullopt},  // an automation branch
+      {"refs/heads/", "", std::nullopt},             // no branch name
+  };
+  for (const Case& c : cases) {
+    MapEnv env;
+    env.vars = {{"GITHUB_WORKSPACE", dir.path.string()}, {"GITHUB_REF", c.ref}, {"INPUT_TARGET", c.target}};
+    std::vector<Call> calls;
+    GenerateOptions options;
+    options.TagPromote = [&](const support::Context&, const std::vector<std::string>& tags,
+                             const std::vector<std::string>& sources, const std::vector<std::string>& codeSamples) {
+      calls.push_back({tags, sources, codeSamples});
+      return support::Error();
+    };
+    support::Error err = addDirectModeBranchTagging(support::Background(), env.Step(), options);
+    ASSERT_FALSE(err) << c.ref << " " << c.target << ": " << err.Message();
+    if (!c.want) {
+      EXPECT_TRUE(calls.empty()) << c.ref << " " << c.target;
+      continue;
+    }
+    ASSERT_EQ(calls.size(), 1u) << c.ref << " " << c.target;
+    EXPECT_EQ(calls[0].tags, c.want->tags) << c.ref << " " << c.target;
+    EXPECT_EQ(calls[0].sources, c.want->sources) << c.ref << " " << c.target;
+    EXPECT_EQ(calls[0].codeSamples, c.want->codeSamples) << c.ref << " " << c.target;
+  }
+
+  // The tagging's failure is the step's; a workflow that cannot be loaded fails before it.
+  MapEnv env;
+  env.vars = {{"GITHUB_WORKSPACE", dir.path.string()}, {"GITHUB_REF", "refs/heads/main"}};
+  GenerateOptions failing;
+  failing.TagPromote = [](const support::Context&, const std::vector<std::string>&, const std::vector<std::string>&,
+                          const std::vector<std::string>&) { return support::New("registry unavailable"); };
+  EXPECT_EQ(addDirectModeBranchTagging(support::Background(), env.Step(), failing).Message(), "registry unavailable");
+  TempDir empty;
+  env.vars["GITHUB_WORKSPACE"] = empty.path.string();
+  bool called = false;
+  failing.TagPromote = [&](const support::Context&, const std::vector<std::string>&, const std::vector<std::string>&,
+                           const std::vector<std::string>&) {
+    called = true;
+    return support::Error();
+  };
+  EXPECT_TRUE(addDirectModeBranchTagging(support::Background(), env.Step(), failing));
+  EXPECT_FALSE(called);
 }
 
 }  // namespace

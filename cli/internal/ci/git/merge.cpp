@@ -52,7 +52,10 @@ support::Result<std::string> Git::MergeBranch(const std::string& branch) const {
   }
   logging::Info("Merging branch %s", branch);
   if (support::Error err = environment::CheckBranchName(branch)) return std::unexpected(err);
-  const std::string target = environment::GetRef(opts_.Env);
+  std::string target = environment::GetRef(opts_.Env);
+  // A run started by labelling a pull request works on its base branch, which the runner
+  // names without "refs/heads/".
+  if (!target.starts_with("refs/")) target = "refs/heads/" + target;
   if (support::Error err = checkoutRef(target, false)) {
     return std::unexpected(support::Errorf("error checking out branch: %w", err));
   }
