@@ -133,13 +133,16 @@ TEST_F(Workspace, PipedRunsTakeTheOnlyTargetOrAll) {
   const std::string all = two.Stdout + two.Stderr;
   EXPECT_LT(all.find("» Target: a..."), all.find("» Target: b...")) << all;
 
-  // The sources' diagnosis found improvements; the studio is not in this build.
+  // The sources' diagnosis found improvements. Without a terminal `--watch` starts no studio
+  // and the hint stands.
   EXPECT_NE(all.find("potential improvements for your SDK.\nGet automatic fixes in the Studio with vantorel run --watch"),
             std::string::npos)
       << all;
   auto watch = Run({"--target", "a", "--watch"});
   EXPECT_EQ(watch.ExitCode, 0) << watch.Stderr;
-  EXPECT_NE(watch.Stderr.find("the studio is not available in this build"), std::string::npos) << watch.Stderr;
+  EXPECT_EQ(watch.Stderr.find("the studio is not available in this build"), std::string::npos) << watch.Stderr;
+  EXPECT_EQ((watch.Stdout + watch.Stderr).find("Listening on http://localhost:"), std::string::npos) << watch.Stdout;
+  EXPECT_NE((watch.Stdout + watch.Stderr).find("Get automatic fixes in the Studio"), std::string::npos) << watch.Stdout;
 
   // A per-target map must name every required target of a list.
   auto missing = Run({"--parallel", "--target", "a,b", "--repo-subdirs", "a:sdk-a"});

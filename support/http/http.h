@@ -299,6 +299,11 @@ struct ServerOptions {
   // How long reading a request and writing a response may take; zero: the library's (5 s).
   std::chrono::seconds ReadTimeout{0};
   std::chrono::seconds WriteTimeout{0};
+  // How long a kept-alive connection may stay idle; zero: the library's (5 s).
+  std::chrono::seconds KeepAliveTimeout{0};
+  // Worker threads serving connections; zero: the library's default. Each open streaming
+  // response holds one worker for as long as it stays open.
+  std::size_t Threads = 0;
   // Both set: serve HTTPS with this certificate chain (PEM) and private key (PEM).
   std::string CertPEM{};
   std::string KeyPEM{};

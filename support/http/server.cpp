@@ -175,6 +175,10 @@ Result<std::unique_ptr<Server>> Server::Start(Handler handler, ServerOptions opt
   s.set_payload_max_length(options.MaxBodyBytes);
   if (options.ReadTimeout.count() > 0) s.set_read_timeout(options.ReadTimeout);
   if (options.WriteTimeout.count() > 0) s.set_write_timeout(options.WriteTimeout);
+  if (options.KeepAliveTimeout.count() > 0) s.set_keep_alive_timeout(options.KeepAliveTimeout.count());
+  if (options.Threads > 0) {
+    s.new_task_queue = [n = options.Threads] { return new httplib::ThreadPool(n); };
+  }
   if (options.Precheck) {
     s.set_pre_routing_handler([precheck = options.Precheck](const httplib::Request& in, httplib::Response& out) {
       ServerRequest head = Head(in);

@@ -1,0 +1,676 @@
+// The studio: conversions of a real run, the workflow updates, and the server driven over
+// loopback sockets (access checks, events as they happen, re-runs, the overlay comparison).
+#include "cli/internal/studio/studio.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "cli/internal/config/config.h"
+#include "cli/internal/log/log.h"
+#include "cli/internal/run/run_testing.h"
+#include "cli/internal/run/source.h"
+#include "cli/internal/run/target.h"
+#include "cli/internal/schemas/render.h"
+#include "cli/internal/studio/studio_test_util.h"
+#include "core/auth/session.h"
+#include "core/events/keys.h"
+#include "generator/pkg/errors/errors.h"
+#include "generator/pkg/generate/testdata/fixture.h"
+#include "openapi/overlay/overlay.h"
+#include "support/process/process.h"
+#include "support/testing/testdata.h"
+#include "support/yaml/yaml.h"
+
+namespace cli::studio {
+namespace {
+
+namespace stdfs = std::filesystem;
+namespace gen = generator::generate;
+namespace ge = generator::errors;
+using cli::run::testing::ReadText;
+using testing::Conn;
+using testing::EventData;
+
+constexpr const char* kDoc =
+    "openapi: 3.0.3\ninfo:\n  title: Pets\n  version: 1.0.0\npaths:\n"
+    "  /pets:\n    get:\n      operationId: listPets\n      tags: [pets]\n      responses:\n"
+    "        \"200\":\n          description: ok\n";
+
+class Studio : public cli::run::testing::Project {
+ protected:
+  static void SetUpTestSuite() {
+    generator::types::SetTemplateTree(
+        generator::types::DiskTemplateTree(gen::fixture::TreeRoot(support::testing::SourcePath("").string())));
+    generator::executor::ClearTranspileCache();
+    saved_ = gen::DefaultServices();
+    gen::SetDefaultServices(gen::fixture::NewServices());
+    setenv("TOY_TOOLS", "none", 1);
+  }
+  static void TearDownTestSuite() {
+    gen::SetDefaultServices(saved_);
+    generator::types::SetTemplateTree(nullptr);
+    generator::executor::ClearTranspileCache();
+    unsetenv("TOY_TOOLS");
+  }
+  void SetUp() override {
+    Project::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    UseHome();
+    ASSERT_FALSE(config::Load());
+    Write("api.yaml", kDoc);
+    Write(".vantorel/workflow.yaml",
+          "workflowVersion: 1.0.0\nsources:\n  pets:\n    inputs:\n      - location: api.yaml\ntargets:\n"
+          "  t:\n    target: toy\n    source: pets\n    output: out\n");
+    extras_ = run::GetTargetExtras();
+  }
+  void TearDown() override {
+    run::SetTargetExtras(extras_);
+    unsetenv("INPUT_ENABLE_SDK_CHANGELOG");
+    Project::TearDown();
+  }
+  // A runner after a good run of target t.
+  std::unique_ptr<run::Workflow> RanRunner() {
+    auto w = Runner({run::WithTarget("t"), run::WithLinting()});
+    if (!w) return nullptr;
+    auto err = w->Run(Ctx());
+    EXPECT_FALSE(err) << err.Message();
+    return w;
+  }
+  static inline gen::Services saved_;
+  run::TargetExtras extras_;
+};
+
+// ---- conversions
+
+TEST_F(Studio, RunSummaryOfARealRun) {
+  auto w = RanRunner();
+  ASSERT_TRUE(w);
+  auto started = convertLastRunResult(Ctx(), *w, "pets", "", components::StepStarted);
+  ASSERT_TRUE(started) << started.error().Message();
+  EXPECT_TRUE(started->IsPartial);
+  EXPECT_EQ(started->GetError(), std::optional<std::string>(""));
+  EXPECT_EQ(started->WorkingDirectory, w->ProjectDir);
+  const auto targets = started->GetTargetResults();
+  ASSERT_EQ(targets.count("t"), 1u);
+  EXPECT_EQ(targets.at("t").OutputDirectory, "out");
+  EXPECT_EQ(targets.at("t").Language, "toy");
+  ASSERT_TRUE(targets.at("t").GenYaml);
+  EXPECT_EQ(targets.at("t").GenYaml->Name, "gen.yaml");
+  EXPECT_TRUE(stdfs::path(targets.at("t").GenYaml->Path).is_absolute());
+  EXPECT_EQ(started->SourceResult.SourceID, "pets");
+  EXPECT_NE(started->SourceResult.Input.find("operationId: listPets"), std::string::npos) << started->SourceResult.Input;
+  EXPECT_FALSE(started->SourceResult.Output.empty());
+  auto completed = convertLastRunResult(Ctx(), *w, "pets", "", components::StepCompleted);
+  ASSERT_TRUE(completed);
+  EXPECT_FALSE(completed->IsPartial);
+
+  // The README the summary embeds must be there.
+  stdfs::remove(w->ProjectDir + "/out/README.md");
+  auto missing = convertLastRunResult(Ctx(), *w, "pets", "", components::StepCompleted);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().Message().rfind("error reading README.md: ", 0), 0u) << missing.error().Message();
+}
+
+TEST_F(Studio, SourceSummaryRendersInputAndKeepsMissingOutputEmpty) {
+  run::SourceResult r;
+  r.Source = "pets";
+  r.InputSpec = R"({"openapi": "3.0.3", "info": {"title": "x"}})";
+  r.OutputPath = dir_ + "/never-written.yaml";
+  r.LintResult = std::make_shared<validation::ValidationResult>();
+  auto warn = ge::MakeError(ge::ValidationError{.Message = "m", .Severity = ge::SeverityWarn, .Rule = "r1"});
+  r.LintResult->AllErrors = {warn, support::New("plain")};
+  r.LintResult->Warnings = {warn};
+  r.Diagnosis.Add("missing-examples", {"paths", "/a"}, "add one");
+  auto out = convertSourceResultIntoSourceResponseData("pets", "", r);
+  ASSERT_TRUE(out) << out.error().Message();
+  EXPECT_EQ(out->Input, "{\n  \"openapi\": \"3.0.3\",\n  \"info\": {\n    \"title\": \"x\"\n  }\n}");
+  EXPECT_EQ(out->Output, "");
+  ASSERT_EQ(out->Diagnosis.size(), 3u);
+  EXPECT_EQ(components::Marshal(out->Diagnosis[0]).value(), components::Marshal(out->Diagnosis[1]).value());
+  EXPECT_EQ(out->Diagnosis[0].Line, std::optional<std::int64_t>(-1));
+  EXPECT_EQ(out->Diagnosis[2].Severity, "suggestion");
+  EXPECT_EQ(out->Diagnosis[2].Type, "missing-examples");
+  EXPECT_FALSE(out->Diagnosis[2].Line);
+  r.InputSpec = "{a: 1, b: [x]}\n";
+  EXPECT_EQ(convertSourceResultIntoSourceResponseData("pets", "", r)->Input, "a: 1\nb:\n  - x\n");
+  auto noOverlay = convertSourceResultIntoSourceResponseData("pets", "missing-overlay.yaml", r);
+  ASSERT_FALSE(noOverlay);
+  EXPECT_EQ(noOverlay.error().Message().rfind("error reading modifications overlay: ", 0), 0u);
+}
+
+TEST_F(Studio, WarningsBecomeDiagnostics) {
+  auto node = std::make_shared<support::yaml::Node>();
+  node->Line = 12;
+  auto unsupported = ge::MakeError(ge::UnsupportedError{.Message = "no xml", .Node = node});
+  auto skipped = ge::MakeError(ge::SkippedError{
+      .SkippedEntity = {.Name = "getPets", .Type = "operation"},
+      .UnsupportedError = std::make_shared<const ge::UnsupportedError>(ge::UnsupportedError{.Message = "why"})});
+  auto validation = ge::MakeError(ge::ValidationError{.Message = "bad", .Severity = ge::SeverityError, .Rule = "rule-x"});
+  struct Case {
+    support::Error warning;
+    std::string json;
+  };
+  const Case cases[] = {
+      {unsupported, R"({"message":"no xml","severity":"warn","line":12,"type":"Unsupported"})"},
+      {support::Errorf("wrapped: %w", skipped),
+       R"({"message":"why","severity":"warn","line":-1,"type":"Skipped Operations","helpMessage":"Skipping operation \"getPets\""})"},
+      {validation, R"({"message":"bad","severity":"error","line":-1,"type":"rule-x"})"},
+      {support::New("just text <x>"), R"({"message":"just text \u003cx\u003e","severity":"warn","type":"Warnings"})"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(components::Marshal(convertWarningToDiagnostic(c.warning)).value(), c.json);
+}
+
+TEST_F(Studio, WorkflowViewAndSourceChoice) {
+  Write(".vantorel/workflow.yaml",
+        "workflowVersion: 1.0.0\nsources:\n  pets:\n    inputs:\n      - location: api.yaml\n"
+        "      - location: https://example.com/a.yaml\n        authHeader: X-Key\n        authSecret: $SECRET\n"
+        "    overlays:\n      - location: local.overlay.yaml\n      - location: gone.overlay.yaml\n"
+        "  other:\n    inputs:\n      - location: api.yaml\n"
+        "targets:\n  t:\n    target: toy\n    source: pets\n    output: ./sdk\n    publishing:\n      npm:\n        token: $NPM_TOKEN\n"
+        "  u:\n    target: toy\n    source: other\n");
+  Write("local.overlay.yaml", "overlay: 1.0.0\ninfo:\n  title: o\n  version: 1\nactions: []\n");
+  auto w = Runner();
+  ASSERT_TRUE(w);
+  auto view = convertWorkflowToComponentsWorkflow(w->workflow, w->ProjectDir);
+  ASSERT_TRUE(view);
+  const auto sources = view->GetSources();
+  const auto& pets = sources.at("pets");
+  EXPECT_EQ(pets.Inputs[0].Location, "api.yaml");
+  ASSERT_TRUE(pets.Inputs[1].Auth);
+  EXPECT_EQ(pets.Inputs[1].Auth->AuthHeader, "");
+  EXPECT_EQ(pets.Overlays[0].Document->Contents.value_or(""), ReadText(dir_ + "/local.overlay.yaml"));
+  EXPECT_FALSE(pets.Overlays[1].Document->Contents);
+  EXPECT_EQ(view->GetTargets().at("t").Output, std::optional<std::string>("./sdk"));
+  EXPECT_TRUE(view->GetTargets().at("t").Publishing) << ReadText(dir_ + "/.vantorel/workflow.yaml");
+  EXPECT_EQ(components::Marshal(view->GetTargets().at("u")).value(), R"({"target":"toy","source":"other"})");
+
+  struct Case {
+    std::string target;
+    std::string want;  // or the error's text
+    bool fails;
+  };
+  const Case cases[] = {
+      {"t", "pets", false},
+      {"all", "err_bad_request: bad request -- multiple targets with different sources", true},
+      {"", "err_bad_request: bad request -- no source or target provided", true},
+      {"nope", "err_bad_request: bad request -- target nope not found", true},
+  };
+  for (const auto& c : cases) {
+    auto got = findWorkflowSourceIDBasedOnTarget(*w, c.target);
+    if (c.fails) {
+      ASSERT_FALSE(got) << c.target;
+      EXPECT_EQ(got.error().Message(), c.want);
+      EXPECT_TRUE(support::Is(got.error(), ErrBadRequest));
+    } else {
+      EXPECT_EQ(got.value_or("?"), c.want);
+    }
+  }
+  w->workflow.Targets.erase("u");
+  EXPECT_EQ(findWorkflowSourceIDBasedOnTarget(*w, "all").value_or("?"), "pets");
+}
+
+TEST_F(Studio, RunRequestEditsAreWrittenOrRefused) {
+  auto w = RanRunner();
+  ASSERT_TRUE(w);
+  // An overlay that mentions the marker only in a comment is still the studio's.
+  Write("marked.yaml", "# x-vantorel-metadata\noverlay: 1.0.0\n");
+  ::config::workflow::Overlay entry;
+  entry.Document.emplace();
+  entry.Document->Location = ::config::workflow::LocationString("marked.yaml");
+  EXPECT_FALSE(isStudioModificationsOverlay(entry).value_or("").empty());
+
+  components::RunRequestBody remote;
+  remote.Input = "https://example.com/doc.yaml";
+  auto [p1, e1] = updateSourceAndTarget(*w, "pets", "", remote);
+  EXPECT_EQ(e1.Message(), "err_bad_request: bad request -- cannot update source input to a remote file");
+  EXPECT_EQ(ReadText(dir_ + "/api.yaml"), kDoc);
+
+  components::RunRequestBody edit;
+  edit.Input = std::string(kDoc) + "# edited\n";
+  edit.Overlay = "overlay: 1.0.0\ninfo:\n  title: t\n  version: 0.0.0\nactions:\n  - target: $.info\n    update:\n      x-a: 1\n";
+  auto [path, err] = updateSourceAndTarget(*w, "pets", "", edit);
+  ASSERT_FALSE(err) << err.Message();
+  EXPECT_EQ(path, ".vantorel/vantorel-modifications-overlay.yaml");
+  EXPECT_NE(ReadText(dir_ + "/api.yaml").find("# edited"), std::string::npos);
+  EXPECT_NE(ReadText(dir_ + "/" + path).find("x-a: 1"), std::string::npos);
+  EXPECT_NE(ReadText(dir_ + "/.vantorel/workflow.yaml").find("vantorel-modifications-overlay.yaml"), std::string::npos);
+
+  const std::string genPath = dir_ + "/out/gen.yaml";
+  const std::string before = ReadText(genPath);
+  components::RunRequestBody badConfig;
+  badConfig.Targets.emplace();
+  (*badConfig.Targets)["t"].Config = "configVersion: [not: valid\n";
+  auto [p3, e3] = updateSourceAndTarget(*w, "pets", path, badConfig);
+  EXPECT_EQ(p3, path);
+  EXPECT_NE(e3.Message().find("invalid config file changes rolling back: "), std::string::npos) << e3.Message();
+  EXPECT_EQ(ReadText(genPath), before);
+
+  w->workflow.Sources["pets"].Inputs.push_back(w->workflow.Sources["pets"].Inputs[0]);
+  auto [p4, e4] = updateSourceAndTarget(*w, "pets", path, edit);
+  EXPECT_EQ(e4.Message(), "err_bad_request: bad request -- cannot update source input for source with multiple inputs");
+}
+
+// ---- the server
+
+class StudioServerTest : public Studio {
+ protected:
+  void SetUp() override {
+    Studio::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    saved_urls_ = core::auth::GetServerURLs();
+    core::auth::ServerURLs urls = saved_urls_;
+    urls.Local = "http://127.0.0.1:47999";
+    core::auth::SetServerURLs(urls);
+    setenv("VANTOREL_SERVER_URL", "http://127.0.0.1:47999", 1);
+  }
+  void TearDown() override {
+    Stop();
+    core::auth::SetServerURLs(saved_urls_);
+    unsetenv("VANTOREL_SERVER_URL");
+    Studio::TearDown();
+  }
+  // Launches the studio on the first free port from 40000 on.
+  void Launch(LaunchSettings settings = {}) {
+    runner_ = RanRunner();
+    ASSERT_TRUE(runner_);
+    std::promise<StudioHandlers*> ready;
+    auto readyFuture = ready.get_future();
+    settings.FirstPort = 40000;
+    settings.LastPort = 40999;
+    settings.HandleSignals = false;
+    settings.OpenBrowser = [](std::string_view) { return support::Error(); };
+    settings.OnListening = [&ready](StudioHandlers& h) { ready.set_value(&h); };
+    served_ = std::async(std::launch::async, [this, settings] { return LaunchStudio(Ctx(), *runner_, settings); });
+    ASSERT_EQ(readyFuture.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    handlers_ = readyFuture.get();
+    const std::string url = handlers_->StudioURL;
+    secret_ = url.substr(url.find('#') + 1);
+    port_ = std::stoi(url.substr(url.find("/studio/") + 8));
+  }
+  void Stop() {
+    if (!served_.valid()) return;
+    if (handlers_ && handlers_->Server) (void)handlers_->Server->Shutdown(Ctx());
+    EXPECT_FALSE(served_.get());
+  }
+  std::vector<std::pair<std::string, std::string>> Auth() const { return {{"X-Secret-Key", secret_}}; }
+  testing::RawResponse Get(const std::string& method, const std::string& path,
+                           std::vector<std::pair<std::string, std::string>> headers, const std::string& body = "") {
+    Conn c(port_);
+    EXPECT_TRUE(c.Send(method, path, headers, body));
+    return c.ReadAll();
+  }
+
+  core::auth::ServerURLs saved_urls_;
+  std::unique_ptr<run::Workflow> runner_;
+  std::future<support::Error> served_;
+  StudioHandlers* handlers_ = nullptr;
+  std::string secret_;
+  int port_ = 0;
+};
+
+TEST_F(StudioServerTest, AccessChecks) {
+  Launch();
+  ASSERT_EQ(secret_.size(), 36u);
+  EXPECT_EQ(secret_.substr(0, 4), "vst-");
+  EXPECT_EQ(config::GetString("vantorel_studio_secret"), secret_);
+  EXPECT_EQ(handlers_->StudioURL, "http://127.0.0.1:47999/org//" + std::string("/studio/") + std::to_string(port_) + "#" + secret_);
+
+  // "/" redirects to the page without the fragment: the secret is not handed out.
+  auto root = Get("GET", "/", {});
+  EXPECT_EQ(root.Status, 303);
+  EXPECT_EQ(root.Header["location"], handlers_->StudioURL.substr(0, handlers_->StudioURL.find('#')));
+  EXPECT_EQ(root.Body.find(secret_), std::string::npos);
+
+  struct Case {
+    std::string method, path;
+    std::vector<std::pair<std::string, std::string>> headers;
+    int status;
+    std::string body;
+  };
+  const std::string wrongCase = std::string("VST-") + secret_.substr(4);
+  const std::vector<Case> cases = {
+      {"GET", "/health", {{"Host", "evil.example:" + std::to_string(port_)}, {"X-Secret-Key", secret_}}, 403, "Forbidden\n"},
+      {"GET", "/", {{"Host", "attacker.test"}}, 403, "Forbidden\n"},
+      {"GET", "/run", {}, 401, "Unauthorized\n"},
+      {"GET", "/run", {{"X-Secret-Key", secret_ + "x"}}, 401, "Unauthorized\n"},
+      {"GET", "/run", {{"X-Secret-Key", secret_.substr(0, 20)}}, 401, "Unauthorized\n"},
+      {"GET", "/run", {{"X-Secret-Key", wrongCase}}, 401, "Unauthorized\n"},
+      {"GET", "/run", {{"X-Secret-Key", secret_}, {"Origin", "http://evil.example"}}, 403, "Forbidden\n"},
+      {"PUT", "/run", {{"X-Secret-Key", secret_}}, 405, "Method not allowed\n"},
+      {"GET", "/elsewhere", {{"X-Secret-Key", secret_}}, 303, ""},
+  };
+  for (const auto& c : cases) {
+    auto r = Get(c.method, c.path, c.headers, c.method == "PUT" ? "{}" : "");
+    EXPECT_EQ(r.Status, c.status) << c.method << " " << c.path;
+    EXPECT_EQ(r.Body, c.body) << c.method << " " << c.path;
+    if (c.status == 401) {
+      EXPECT_EQ(r.Header["content-type"], "text/plain; charset=utf-8");
+    }
+  }
+  // Preflights: answered for the platform's web origin only, without credentials.
+  auto pre = Get("OPTIONS", "/run",
+                 {{"Origin", "http://127.0.0.1:47999"}, {"Access-Control-Request-Private-Network", "true"}});
+  EXPECT_EQ(pre.Status, 204);
+  EXPECT_EQ(pre.Header["access-control-allow-origin"], "http://127.0.0.1:47999");
+  EXPECT_EQ(pre.Header["access-control-allow-private-network"], "true");
+  EXPECT_EQ(pre.Header["access-control-max-age"], "86400");
+  EXPECT_EQ(pre.Header.count("access-control-allow-credentials"), 0u);
+  EXPECT_EQ(pre.Body, "");
+  EXPECT_EQ(Get("OPTIONS", "/run", {{"Origin", "https://other.example"}}).Status, 403);
+  // Bodies are bounded.
+  Conn big(port_);
+  ASSERT_TRUE(big.Send("POST", "/overlays/compare", {{"X-Secret-Key", secret_}, {"Content-Length", "999999999"}}));
+  EXPECT_EQ(big.ReadAll().Status, 413);
+  big.Close();
+}
+
+TEST_F(StudioServerTest, LastRunEventsHealthAndErrorBodies) {
+  Launch();
+  auto run = Get("GET", "/run", Auth());
+  EXPECT_EQ(run.Status, 200);
+  EXPECT_EQ(run.Header["content-type"], "text/event-stream");
+  auto events = EventData(run.Body);
+  ASSERT_EQ(events.size(), 2u) << run.Body;
+  EXPECT_EQ(nlohmann::json::parse(events[0])["step"], "Started");
+  EXPECT_EQ(nlohmann::json::parse(events[0])["isPartial"], true);
+  EXPECT_EQ(nlohmann::json::parse(events[1])["step"], "Completed");
+  EXPECT_EQ(nlohmann::json::parse(events[1])["targetResults"]["t"]["language"], "toy");
+
+  // Health: one event, and the stream stays open until the page closes it.
+  Conn health(port_);
+  ASSERT_TRUE(health.Send("GET", "/health", Auth()));
+  testing::RawResponse head;
+  ASSERT_TRUE(health.ReadHead(head));
+  std::string piece;
+  ASSERT_TRUE(health.NextPiece(piece));
+  EXPECT_EQ(piece, "event: message\ndata: {\"status\":\"ok\",\"version\":\"1.4.2\"}\n\n");
+  EXPECT_FALSE(health.NextPiece(piece, std::chrono::milliseconds(500)));
+  EXPECT_TRUE(handlers_->healthCheckSeen.load());
+  health.Close();
+
+  auto bad = Get("POST", "/run", Auth(), "not json");
+  EXPECT_EQ(bad.Status, 400);
+  EXPECT_EQ(bad.Header["content-type"], "text/event-stream");
+  auto body = nlohmann::json::parse(bad.Body);
+  EXPECT_EQ(body["statusCode"], 400);
+  EXPECT_EQ(body["message"].get<std::string>().rfind("err_bad_request: bad request -- could not decode RunRequestBody: ", 0),
+            0u)
+      << bad.Body;
+  EXPECT_EQ(bad.Body.back(), '\n');
+
+  auto remote = Get("POST", "/run", Auth(), R"({"input": "https://example.com/x.yaml"})");
+  EXPECT_EQ(remote.Status, 400);
+  EXPECT_EQ(nlohmann::json::parse(remote.Body)["message"],
+            "error updating source: err_bad_request: bad request -- cannot update source input to a remote file");
+}
+
+TEST_F(StudioServerTest, OverlayComparisonRoundTrip) {
+  Launch();
+  const std::string before = "a: 1\nlist: [x, y]\nkeep: {k: v}\n";
+  const std::string after = "a: 2\nlist: [x]\nkeep: {k: v}\nadded: <new>\n";
+  nlohmann::json req = {{"before", before}, {"after", after}};
+  auto r = Get("POST", "/overlays/compare", Auth(), req.dump());
+  ASSERT_EQ(r.Status, 200) << r.Body;
+  EXPECT_EQ(r.Header["content-type"], "application/json");
+  EXPECT_NE(r.Body.find("\\u003cnew\\u003e"), std::string::npos);
+  auto overlay = ::openapi::overlay::ParseText(nlohmann::json::parse(r.Body)["overlay"].get<std::string>());
+  ASSERT_TRUE(overlay) << r.Body;
+  EXPECT_EQ(overlay->Info.Title, "Studio Overlay Diff");
+  auto doc = support::yaml::Parse(before);
+  ASSERT_TRUE(doc);
+  ASSERT_FALSE(overlay->ApplyTo(*doc));
+  auto want = support::yaml::Parse(after);
+  ASSERT_TRUE(want);
+  auto got = schemas::RenderDocument(*doc, "", true, false);
+  auto wanted = schemas::RenderDocument(*want, "", true, false);
+  ASSERT_TRUE(got && wanted);
+  EXPECT_EQ(nlohmann::json::parse(*got), nlohmann::json::parse(*wanted));
+
+  auto broken = Get("POST", "/overlays/compare", Auth(), R"({"before": "a: [", "after": "b: 1"})");
+  EXPECT_EQ(broken.Status, 400);
+  EXPECT_EQ(nlohmann::json::parse(broken.Body)["message"].get<std::string>().rfind(
+                "err_bad_request: bad request -- error unmarshalling before overlay: ", 0),
+            0u);
+}
+
+TEST_F(StudioServerTest, ReRunsStreamProgressQueueAndDisconnect) {
+  // The first re-run waits inside its target stage until the test lets it go on.
+  std::mutex mu;
+  std::condition_variable cv;
+  int entered = 0;
+  bool release = false;
+  run::SetTargetExtras(run::TargetExtras{
+      .ComputeAndStoreSDKChangelog = [&](const support::Context&, const run::SDKChangelogRequest&)
+          -> support::Result<std::string> {
+        std::unique_lock lock(mu);
+        ++entered;
+        cv.notify_all();
+        if (entered == 1) cv.wait(lock, [&] { return release; });
+        return std::string("notes");
+      },
+  });
+  Launch();  // the launch run does not ask for a changelog
+  setenv("INPUT_ENABLE_SDK_CHANGELOG", "true", 1);
+  const std::string body = R"({"stream": {"genSteps": true, "fileStatus": true}})";
+  Conn first(port_);
+  ASSERT_TRUE(first.Send("POST", "/run", Auth(), body));
+  {
+    std::unique_lock lock(mu);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(60), [&] { return entered >= 1; }));
+  }
+  // The source stage's events of the first re-run are already out while it waits.
+  testing::RawResponse head;
+  ASSERT_TRUE(first.ReadHead(head));
+  EXPECT_EQ(head.Status, 200);
+  std::string piece;
+  ASSERT_TRUE(first.NextPiece(piece));
+  EXPECT_EQ(nlohmann::json::parse(EventData(piece).at(0))["isPartial"], true);
+
+  Conn second(port_);
+  ASSERT_TRUE(second.Send("POST", "/run", Auth(), body));
+  // The second cancels the first's generation and waits; a third is refused.
+  testing::RawResponse third;
+  for (int i = 0; i < 100; ++i) {
+    third = Get("POST", "/run", Auth(), body);
+    if (third.Status == 500) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(third.Status, 500);
+  EXPECT_EQ(nlohmann::json::parse(third.Body)["message"],
+            "Too many Re-run requests: please allow the current run to finish.");
+  {
+    std::lock_guard lock(mu);
+    release = true;
+  }
+  cv.notify_all();
+
+  std::string firstRest;
+  while (first.NextPiece(piece)) firstRest += piece;
+  auto firstEvents = EventData(firstRest);
+  ASSERT_FALSE(firstEvents.empty());
+  auto last = nlohmann::json::parse(firstEvents.back());
+  EXPECT_EQ(last["step"], "Completed");
+  EXPECT_NE(last["error"].get<std::string>().find("aborted"), std::string::npos) << last.dump();
+
+  // The second runs to its end, with progress events before its final one.
+  auto secondAll = second.ReadAll();
+  auto secondEvents = EventData(secondAll.Body);
+  ASSERT_GE(secondEvents.size(), 2u) << secondAll.Body;
+  bool progress = false;
+  for (std::size_t i = 0; i + 1 < secondEvents.size(); ++i) {
+    auto e = nlohmann::json::parse(secondEvents[i]);
+    if (e["step"] == "Generating SDK" || e["step"] == "Compiling SDK") {
+      progress = true;
+      EXPECT_TRUE(e["targetResults"].is_object());
+    }
+  }
+  EXPECT_TRUE(progress) << secondAll.Body;
+  auto done = nlohmann::json::parse(secondEvents.back());
+  EXPECT_EQ(done["step"], "Completed");
+  EXPECT_EQ(done["error"], "");
+  EXPECT_NE(handlers_->WorkflowRunner, runner_.get());
+
+  // "disconnect": one more run, no final event, and the studio stops.
+  auto disconnect = Get("POST", "/run", Auth(), R"({"disconnect": true})");
+  EXPECT_EQ(disconnect.Status, 200);
+  for (const auto& e : EventData(disconnect.Body)) EXPECT_NE(nlohmann::json::parse(e)["step"], "Completed");
+  ASSERT_EQ(served_.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_FALSE(served_.get());
+}
+
+TEST_F(StudioServerTest, WatchdogStopsAStudioNobodyWatches) {
+  LaunchSettings s;
+  s.HealthWatchdog = std::chrono::milliseconds(300);
+  Launch(s);
+  ASSERT_EQ(served_.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_FALSE(served_.get());
+}
+
+TEST_F(StudioServerTest, TheSecretIsKeptAndPortsAreSearched) {
+  auto first = getOrCreateSecret();
+  auto again = getOrCreateSecret();
+  ASSERT_TRUE(first && again);
+  EXPECT_EQ(*first, *again);
+  EXPECT_EQ(ReadText(home_ + "/.vantorel/config.yaml").find("vantorel_studio_secret: " + *first) != std::string::npos, true);
+  EXPECT_EQ(stdfs::status(home_ + "/.vantorel/config.yaml").permissions() & stdfs::perms::all,
+            stdfs::perms::owner_read | stdfs::perms::owner_write);
+  auto free = searchForAvailablePort(41000, 41998);
+  ASSERT_TRUE(free);
+  // A port taken by a listener is passed over.
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(*free));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(fd, 1), 0);
+  auto next = searchForAvailablePort(*free, *free + 1);
+  ::close(fd);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(*next, *free + 1);
+  EXPECT_FALSE(searchForAvailablePort(1, 0));
+  EXPECT_EQ(searchForAvailablePort(1, 0).error().Message(), "no available port found");
+  EXPECT_EQ(generateRequestID().size() >= 3, true);
+}
+
+// ---- the studio page in a real browser
+
+// The page reads the secret from its fragment, follows /health and /run as streams, posts a
+// re-run with an overlay and writes every event into the document.
+constexpr const char* kStudioPage = R"HTML(<!doctype html><html><body><h1>Studio test page</h1><ul id="log"></ul>
+<script>
+const secret = location.hash.slice(1);
+const port = location.pathname.split('/').pop();
+const base = 'http://127.0.0.1:' + port;
+const log = (text) => { const li = document.createElement('li'); li.textContent = text; document.getElementById('log').appendChild(li); };
+async function follow(path, init, onEvent) {
+  const res = await fetch(base + path, Object.assign({headers: {'X-Secret-Key': secret}}, init));
+  const reader = res.body.getReader();
+  const dec = new TextDecoder();
+  let buf = '';
+  for (;;) {
+    const {value, done} = await reader.read();
+    if (done) return;
+    buf += dec.decode(value, {stream: true});
+    let i;
+    while ((i = buf.indexOf('\n\n')) >= 0) {
+      const frame = buf.slice(0, i); buf = buf.slice(i + 2);
+      const data = frame.split('\n').find(l => l.startsWith('data: '));
+      if (data && onEvent(JSON.parse(data.slice(6))) === false) { reader.cancel(); return; }
+    }
+  }
+}
+(async () => {
+  try {
+    await follow('/health', {}, (e) => { log('health ' + e.status); return false; });
+    await follow('/run', {}, (e) => log('last ' + e.step));
+    const overlay = 'overlay: 1.0.0\ninfo:\n  title: page\n  version: 0.0.0\nactions:\n  - target: $.info\n    update:\n      x-from-page: yes\n';
+    await follow('/run', {method: 'POST', headers: {'X-Secret-Key': secret, 'Content-Type': 'application/json'},
+                          body: JSON.stringify({overlay: overlay, stream: {genSteps: true, fileStatus: true}})},
+                 (e) => { log('rerun ' + e.step + (e.step === 'Completed' && e.sourceResult.overlay.includes('x-from-page') ? ' with x-from-page' : '')); });
+    log('DONE');
+  } catch (err) { log('FAILED ' + err); }
+})();
+</script></body></html>)HTML";
+
+constexpr const char* kForeignPage = R"HTML(<!doctype html><html><body><p id="out">pending</p><script>
+fetch('http://127.0.0.1:' + location.hash.slice(1).split(':')[0] + '/run', {headers: {'X-Secret-Key': location.hash.slice(1).split(':')[1]}})
+  .then(r => r.text()).then(t => { document.getElementById('out').textContent = 'READ ' + t.length; })
+  .catch(e => { document.getElementById('out').textContent = 'BLOCKED'; });
+</script></body></html>)HTML";
+
+std::optional<std::string> Chromium() {
+  for (const char* name : {"chromium", "chromium-browser"}) {
+    if (auto p = support::process::LookPath(name)) return *p;
+  }
+  return std::nullopt;
+}
+
+support::Result<support::process::Output> RunChromium(const std::string& bin, const stdfs::path& profile,
+                                                      std::vector<std::string> args) {
+  std::vector<std::string> all = {"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                                  "--disable-background-networking", "--disable-component-update",
+                                  "--user-data-dir=" + profile.string()};
+  all.insert(all.end(), args.begin(), args.end());
+  support::process::Command cmd{.Program = bin, .Args = all};
+  cmd.Timeout = std::chrono::seconds(120);
+  return support::process::Run(cmd);
+}
+
+TEST_F(StudioServerTest, ThePageInABrowserFollowsARerun) {
+  auto bin = Chromium();
+  if (!bin) GTEST_SKIP() << "chromium is not installed: the studio page check needs headless chromium";
+  auto serve = [](const char* html) {
+    return support::http::Server::Start([html](const support::http::ServerRequest&, support::http::ServerResponse& res) {
+      res.Header.Set("Content-Type", "text/html");
+      res.Body = html;
+    });
+  };
+  auto app = serve(kStudioPage);
+  auto foreign = serve(kForeignPage);
+  ASSERT_TRUE(app && foreign);
+  core::auth::ServerURLs urls = saved_urls_;
+  urls.Local = (*app)->URL();
+  core::auth::SetServerURLs(urls);
+  setenv("VANTOREL_SERVER_URL", urls.Local.c_str(), 1);
+  LaunchSettings settings;
+  settings.HealthWatchdog = std::chrono::minutes(5);
+  Launch(settings);
+  ASSERT_EQ(handlers_->StudioURL.rfind((*app)->URL() + "/org/", 0), 0u) << handlers_->StudioURL;
+
+  const stdfs::path profiles = dir_ + "/chromium";
+  auto dom = RunChromium(*bin, profiles / "page", {"--virtual-time-budget=60000", "--dump-dom", handlers_->StudioURL});
+  ASSERT_TRUE(dom) << dom.error().Message();
+  const std::string& page = dom->Stdout;
+  EXPECT_NE(page.find("<li>health ok</li>"), std::string::npos) << page;
+  EXPECT_NE(page.find("<li>last Started</li>"), std::string::npos) << page;
+  EXPECT_NE(page.find("<li>last Completed</li>"), std::string::npos) << page;
+  EXPECT_NE(page.find("<li>rerun Fetching spec</li>"), std::string::npos) << page;
+  EXPECT_NE(page.find("<li>rerun Completed with x-from-page</li>"), std::string::npos) << page;
+  EXPECT_NE(page.find("<li>DONE</li>"), std::string::npos) << page;
+  EXPECT_EQ(page.find("FAILED"), std::string::npos) << page;
+
+  const stdfs::path png = dir_ + "/studio.png";
+  auto shot = RunChromium(*bin, profiles / "shot",
+                          {"--window-size=800,600", "--virtual-time-budget=5000", "--screenshot=" + png.string(),
+                           handlers_->StudioURL});
+  ASSERT_TRUE(shot) << shot.error().Message();
+  ASSERT_TRUE(stdfs::exists(png));
+  EXPECT_GT(stdfs::file_size(png), 1000u);
+
+  // A page of another origin cannot read the studio, even knowing the secret.
+  auto other = RunChromium(*bin, profiles / "foreign",
+                           {"--virtual-time-budget=10000", "--dump-dom",
+                            (*foreign)->URL() + "/#" + std::to_string(port_) + ":" + secret_});
+  ASSERT_TRUE(other) << other.error().Message();
+  EXPECT_NE(other->Stdout.find(">BLOCKED<"), std::string::npos) << other->Stdout;
+}
+
+}  // namespace
+}  // namespace cli::studio
