@@ -457,6 +457,23 @@ std::vector<std::string> GoEnv(const Paths& paths) {
           "GOPATH=" + (paths.Out / ".gopath").string(), "GOTOOLCHAIN=local", "GOWORK=off", "CGO_ENABLED=0"};
 }
 
+// The calls of a plan that expect the builder to refuse their operation.
+std::vector<Refusal> GoRefusals(const nlohmann::json& calls) {
+  std::vector<Refusal> out;
+  for (const auto& call : calls) {
+    const auto expect = call.value("expect", nlohmann::json::object());
+    if (!expect.is_object() || !expect.contains("refused") || !expect["refused"].is_string()) continue;
+    Refusal r{.Name = call.value("name", std::string()), .Operations = {}, .Message = expect["refused"]};
+    const auto& op = call["operation"];
+    if (op.is_string()) r.Operations.push_back(op);
+    if (op.is_array())
+      for (const auto& o : op)
+        if (o.is_string()) r.Operations.push_back(o);
+    if (!r.Operations.empty() && !r.Message.empty()) out.push_back(std::move(r));
+  }
+  return out;
+}
+
 // Generates the Go module of one document, builds and vets it offline, checks that gofmt
 // leaves it alone, and runs the Go harness over the calls of its plan (bench/sdk_check/go/plans,
 // else the TypeScript check's plan of the same name).
@@ -466,9 +483,13 @@ GoOutcome CheckGoDocument(const Document& doc, const Paths& paths, const support
   const sfs::path prepared = paths.Out / (doc.Name + ".openapi.yaml");
   sfs::path plan = paths.Check / "plans" / (doc.Name + ".json");
   if (!sfs::exists(plan)) plan = paths.Check.parent_path() / "typescript" / "plans" / (doc.Name + ".json");
+  std::vector<Refusal> refusals;
   if (sfs::exists(plan)) {
     auto parsed = nlohmann::json::parse(ReadAll(plan), nullptr, false);
-    if (parsed.is_object() && parsed["calls"].is_array()) outcome.Calls = static_cast<int>(parsed["calls"].size());
+    if (parsed.is_object() && parsed["calls"].is_array()) {
+      outcome.Calls = static_cast<int>(parsed["calls"].size());
+      refusals = GoRefusals(parsed["calls"]);
+    }
   }
   std::error_code ec;
   sfs::remove_all(out, ec);
@@ -519,12 +540,27 @@ GoOutcome CheckGoDocument(const Document& doc, const Paths& paths, const support
   std::smatch m;
   static const std::regex summary(R"(calls=(\d+) calls_ok=(\d+))");
   if (std::regex_search(harnessOut, m, summary)) outcome.CallsOK = std::stoi(m[2].str());
+  // An expected refusal passes when the SDK has no method for the operation and the generation
+  // warned about it, at a line of that operation, with the builder's message.
+  std::vector<std::string> docLines;
+  {
+    std::istringstream in(ReadAll(prepared));
+    for (std::string l; std::getline(in, l);) docLines.push_back(l);
+  }
+  std::vector<std::string> refusalFailures;
+  for (const Refusal& r : refusals) {
+    if (harnessOut.find("call " + r.Name + ": absent\n") == std::string::npos) continue;  // the harness says why
+    const std::string why = CheckRefusal(r, genOut, docLines);
+    if (why.empty()) ++outcome.CallsOK;
+    else refusalFailures.push_back("call " + r.Name + ": FAIL " + why);
+  }
   std::printf("%s: generated (%lld ms), builds and vets, calls %d of %d passed\n", doc.Name.c_str(),
               static_cast<long long>(ms), outcome.CallsOK, outcome.Calls);
   std::istringstream lines(harnessOut);
   for (std::string line; std::getline(lines, line);) {
-    if (line.find(": FAIL ") != std::string::npos || line.find(": absent") != std::string::npos) std::printf("    %s\n", line.c_str());
+    if (line.find(": FAIL ") != std::string::npos) std::printf("    %s\n", line.c_str());
   }
+  for (const auto& f : refusalFailures) std::printf("    %s\n", f.c_str());
   if (!ran || !std::regex_search(harnessOut, m, summary)) std::printf("  harness failed:\n%s", Excerpt(harnessOut).c_str());
   return outcome;
 }

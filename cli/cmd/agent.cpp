@@ -10,7 +10,7 @@
 namespace cli::cmd {
 namespace commands = model::commands;
 
-support::Error runAgentContext(const commands::AgentContextFlags& flags, std::ostream& out) {
+support::Error runAgentContext(const commands::AgentContextFlags& flags, std::ostream& out, std::ostream& errOut) {
   const agent::Tree& tree = agent::EmbeddedTree();
   auto path = agent::NormalizePath(flags.Path);
   if (!path) return path.error();
@@ -21,9 +21,9 @@ support::Error runAgentContext(const commands::AgentContextFlags& flags, std::os
     o.Regex = flags.Regex;
     o.Before = static_cast<int>(flags.Before > 0 ? flags.Before : flags.Context);
     o.After = static_cast<int>(flags.After > 0 ? flags.After : flags.Context);
-    o.ListOnly = flags.List;
+    o.FilesOnly = flags.List;
     o.JSON = flags.JSON;
-    return agent::Grep(tree, *path, o, out);
+    return agent::Grep(tree, *path, o, out, errOut);
   }
   auto resolved = agent::ResolvePath(tree, *path);
   if (!resolved) return resolved.error();
@@ -37,7 +37,7 @@ support::Error runAgentFeedback(const support::Context& ctx, const commands::Age
 
 support::Error agentInit(support::cli::Command& root, const RegistrationContext& rc) {
   commands::Declarations d = rc.Declarations;
-  d.AgentContext.Run = [](const support::Context&, const commands::AgentContextFlags& f) { return runAgentContext(f, std::cout); };
+  d.AgentContext.Run = [](const support::Context&, const commands::AgentContextFlags& f) { return runAgentContext(f, std::cout, std::cerr); };
   d.AgentFeedback.Run = [](const support::Context& ctx, const commands::AgentFeedbackFlags& f) {
     return runAgentFeedback(ctx, f, std::cout);
   };

@@ -23,7 +23,8 @@ namespace cli::cmd {
 
 struct RegistrationContext;
 
-support::Error runAgentContext(const model::commands::AgentContextFlags& flags, std::ostream& out);
+// Search hints go to `errOut`.
+support::Error runAgentContext(const model::commands::AgentContextFlags& flags, std::ostream& out, std::ostream& errOut);
 support::Error runAgentFeedback(const support::Context& ctx, const model::commands::AgentFeedbackFlags& flags, std::ostream& out);
 support::Error agentInit(support::cli::Command& root, const RegistrationContext& rc);
 

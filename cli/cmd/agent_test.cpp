@@ -45,14 +45,18 @@ class AgentBinary : public ::testing::Test {
 TEST_F(AgentBinary, ContextListAndGrepGiveJSON) {
   auto list = support::testing::RunBinary({"agent", "context", "--list", "--json"}, env_, dir_);
   ASSERT_EQ(list.ExitCode, 0) << list.Stderr;
-  EXPECT_FALSE(nlohmann::json::parse(list.Stdout)["paths"].empty());
+  auto listed = nlohmann::json::parse(list.Stdout);
+  EXPECT_EQ(listed["type"], "listing");
+  EXPECT_FALSE(listed["entries"].empty());
   auto grep = support::testing::RunBinary({"agent", "context", "--grep", "workflow", "--json", "-C", "3", "-A", "1"}, env_, dir_);
   ASSERT_EQ(grep.ExitCode, 0) << grep.Stderr;
   auto j = nlohmann::json::parse(grep.Stdout);
   ASSERT_FALSE(j["matches"].empty());
-  EXPECT_LE(j["matches"][0]["after"].size(), 1u);
+  EXPECT_LE(j["matches"][0]["context_after"].size(), 1u);
+  EXPECT_EQ(j["match_count"], j["matches"].size());
   auto bad = support::testing::RunBinary({"agent", "context", "../x"}, env_, dir_);
   EXPECT_EQ(bad.ExitCode, 1);
+  EXPECT_NE(bad.Stderr.find("invalid path: must not contain parent directory references"), std::string::npos) << bad.Stderr;
   auto autoRun = support::testing::RunBinary({"agent", "setup-skills", "--auto"}, env_, dir_);
   ASSERT_EQ(autoRun.ExitCode, 0) << autoRun.Stderr;
   EXPECT_TRUE(stdfs::is_symlink(dir_ + "/.claude/skills/vantorel-context"));

@@ -1,8 +1,10 @@
 #include "cli/cmd/registration.h"
 
 #include "cli/cmd/agent.h"
+#include "cli/cmd/ask.h"
 #include "cli/cmd/auth.h"
 #include "cli/cmd/bump.h"
+#include "cli/cmd/ci.h"
 #include "cli/cmd/clean.h"
 #include "cli/cmd/lint/lint.h"
 #include "cli/cmd/default_code_samples.h"
@@ -76,12 +78,12 @@ std::span<const Registration> RegistrationTable() {
       {.Name = "bump", .Register = bumpInit},
       {.Name = "tag", .Register = tagInit},
       {.Name = "clean", .Purpose = "Clean up caches, stale temporary folders and old CLI binaries", .Register = cleanInit},
-      {.Name = "ask"},
+      {.Name = "ask", .Register = askInit},
       {.Name = "repro", .Register = reproInit},
       {.Name = "diff", .Register = diffInit},
       {.Name = "orphaned", .Register = orphanedInit},
       {.Name = "patches", .Register = patches::patchesInit},
-      {.Name = "ci"},
+      {.Name = "ci", .Register = ciInit},
       {.Name = "pull", .Register = pullInit},
       // Hidden: prints the JSON Schemas of gen.yaml and workflow.yaml.
       {.Name = "schema", .Register = schemaInit},

@@ -18,6 +18,7 @@
 #include "config/workspace/workspace.h"
 #include "core/auth/session.h"
 #include "platform-client/vantorel.h"
+#include "support/cli/command.h"
 #include "support/datetime/datetime.h"
 #include "support/fs/fs.h"
 #include "support/process/process.h"

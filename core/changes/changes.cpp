@@ -229,14 +229,21 @@ CommitsAndErrors BuildCommitChangelog(std::vector<ChangeCommit> entries, const C
   std::vector<ChangeCommit> kept;
   const std::size_t n = entries.size();
   std::string older_data;  // the data of the entry after this one (kept entries are moved out)
+  // The entry after this one's document, parsed from `older_data`: each text is parsed once,
+  // as the new side of its own entry and then as the old side of the one before it.
+  std::optional<ParsedDocument> olderParsed;
   for (std::size_t k = n; k-- > 0;) {
     ChangeCommit& e = entries[k];
     std::string oldBytes = std::move(older_data);
     older_data = e.Data;
     if (k + 1 < n) e.OldData = oldBytes;
     std::optional<ParsedDocument> oldDoc, newDoc;
+    std::optional<ParsedDocument> reusable = std::move(olderParsed);
+    olderParsed.reset();
     if (!oldBytes.empty() && !e.Data.empty()) {
-      auto parsedOld = ParseDocument(ctx, oldBytes, older);
+      auto parsedOld = reusable ? support::Result<ParsedDocument>(ParsedDocument{
+                                      .Model = reusable->Model, .Root = reusable->Root, .Config = older})
+                                : ParseDocument(ctx, oldBytes, older);
       if (!parsedOld) {
         SendError(errors, "building models",
                   fmt::format("unable to parse original document: {}", parsedOld.error().Message()), true);
@@ -276,7 +283,10 @@ CommitsAndErrors BuildCommitChangelog(std::vector<ChangeCommit> entries, const C
       }
       newDoc = std::move(*parsedNew);
     }
-    if (newDoc) e.Document = newDoc->Model;
+    if (newDoc) {
+      e.Document = newDoc->Model;
+      olderParsed = std::move(newDoc);
+    }
     if (oldDoc) e.OldDocument = oldDoc->Model;
     if (k == n - 1 || e.Changes) kept.push_back(std::move(e));
   }

@@ -355,6 +355,55 @@ TEST_F(ChangesTest, ProgressOnSuppliedChannels) {
   }
 }
 
+// A history of four texts, newest first: each entry is compared with the next older one, an
+// entry equal to its elder is dropped, and a text shared by two neighbours is one model.
+TEST_F(ChangesTest, HistoryComparesEachEntryWithItsElder) {
+  const std::string v1(kSmall);
+  const std::string v2 = Cut(v1, "  /b:\n", "");
+  const std::string v3 = Edit(v2, "description: ok", "description: fine");
+  std::vector<ch::ChangeCommit> entries;
+  for (const std::string* text : {&v3, &v2, &v2, &v1}) {
+    ch::ChangeCommit e;
+    e.Hash = "h" + std::to_string(entries.size());
+    e.Data = *text;
+    entries.push_back(std::move(e));
+  }
+  support::task::Channel<ch::JobError> errors;
+  support::task::Channel<ch::JobProgress> updates;
+  std::thread drainErrors([&] {
+    while (errors.Receive()) {
+    }
+  });
+  std::thread drainUpdates([&] {
+    while (updates.Receive()) {
+    }
+  });
+  auto [kept, errs] = ch::BuildCommitChangelog(std::move(entries), updates, errors, dir_.string(), dir_.string(), false);
+  updates.Close();
+  errors.Close();
+  drainUpdates.join();
+  drainErrors.join();
+  EXPECT_TRUE(errs.empty());
+  ASSERT_EQ(kept.size(), 3u);  // h1 equals its elder h2 and carries no change
+  EXPECT_EQ(kept[0].Hash, "h0");
+  EXPECT_EQ(kept[1].Hash, "h2");
+  EXPECT_EQ(kept[2].Hash, "h3");
+  ASSERT_TRUE(kept[0].Changes && kept[1].Changes);
+  EXPECT_FALSE(kept[2].Changes);
+  EXPECT_EQ(kept[0].OldData, v2);
+  EXPECT_EQ(kept[1].OldData, v1);
+  EXPECT_TRUE(kept[2].OldData.empty());
+  std::vector<std::string> newest, middle;
+  Flatten(kept[0].Changes.get(), newest);
+  Flatten(kept[1].Changes.get(), middle);
+  EXPECT_TRUE(std::any_of(newest.begin(), newest.end(), [](const std::string& c) { return c.ends_with(" description"); }))
+      << ::testing::PrintToString(newest);
+  EXPECT_TRUE(std::any_of(middle.begin(), middle.end(), [](const std::string& c) { return c.find("/b") != std::string::npos; }))
+      << ::testing::PrintToString(middle);
+  ASSERT_TRUE(kept[0].Document && kept[0].OldDocument && kept[1].Document);
+  EXPECT_NE(kept[0].Document, kept[0].OldDocument);
+}
+
 TEST_F(ChangesTest, UnparsableDocuments) {
   const std::string good = Write("good.yaml", std::string(kSmall));
   const std::string bad = Write("bad.yaml", "- just\n- a list\n");

@@ -1,7 +1,7 @@
 // Runs the built `vantorel` executable as a user would, for the test executables only.
 //
 // `RunBinary` starts it with the given arguments, in `dir` (empty: ours), with `env` added to
-// our environment, waits at most a minute and hands back what it printed and its exit status;
+// our environment, waits at most `timeout` (a minute unless given) and hands back what it printed and its exit status;
 // a non-zero exit is a normal result here, since that is what the tests look at. A child that
 // cannot be started or waited for is a test failure.
 //
@@ -22,10 +22,11 @@
 namespace support::testing {
 
 inline support::process::Output RunBinary(std::vector<std::string> args, std::vector<std::string> env,
-                                          std::string dir = {}) {
+                                          std::string dir = {},
+                                          std::chrono::seconds timeout = std::chrono::seconds(60)) {
   support::process::Command c{.Program = Binary().string(), .Args = std::move(args), .Dir = std::move(dir)};
   c.Env = std::move(env);
-  c.Timeout = std::chrono::seconds(60);
+  c.Timeout = timeout;
   auto started = support::process::Start(std::move(c));
   EXPECT_TRUE(started.has_value()) << (started ? "" : started.error().Message());
   if (!started) return {};

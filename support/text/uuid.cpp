@@ -1,9 +1,12 @@
 #include "support/text/uuid.h"
 
 #include <chrono>
+#include <span>
 
 #include <openssl/err.h>
 #include <openssl/rand.h>
+
+#include "support/hash/digests.h"
 
 namespace support::text {
 namespace {
@@ -69,6 +72,20 @@ support::Result<UUID> NewUUIDv7At(std::uint64_t unixMillis) {
 support::Result<UUID> NewUUIDv7() {
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   return NewUUIDv7At(static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
+}
+
+support::Result<UUID> NewUUIDv5(const UUID& nameSpace, std::string_view name) {
+  auto hasher = support::hash::Sha1::New();
+  if (!hasher) return std::unexpected(support::Errorf("new UUID: %w", hasher.error()));
+  hasher->Write(std::span<const std::uint8_t>(nameSpace.Bytes));
+  hasher->Write(name);
+  auto digest = hasher->Sum();
+  if (!digest) return std::unexpected(support::Errorf("new UUID: %w", digest.error()));
+  UUID id;
+  for (std::size_t i = 0; i < id.Bytes.size(); ++i) id.Bytes[i] = (*digest)[i];
+  id.Bytes[6] = static_cast<std::uint8_t>((id.Bytes[6] & 0x0F) | (5 << 4));
+  id.Bytes[8] = static_cast<std::uint8_t>((id.Bytes[8] & 0x3F) | 0x80);
+  return id;
 }
 
 support::Result<UUID> ParseUUID(std::string_view text) {

@@ -10,6 +10,10 @@
 // made later sort later by their text; the remaining 74 bits besides version and variant are
 // random.
 //
+// `NewUUIDv5` is the name-based form: the first 16 bytes of the SHA-1 digest of the namespace
+// UUID's 16 bytes followed by the name, with version 5 and the variant set, so one namespace and
+// one name always give the same id.
+//
 // `ParseUUID` reads exactly that form, in either case, of any version and variant (the nil
 // UUID "00000000-0000-0000-0000-000000000000" included); braces, a "urn:uuid:" prefix and
 // the 32 digits without hyphens are refused by it and accepted by `ParseUUIDLenient`. Check `Version()` and `IsRFC9562Variant()` when
@@ -51,6 +55,9 @@ support::Result<UUID> NewUUIDv4();
 // A new time-ordered (version 7) UUID for the current time, or for `unixMillis`.
 support::Result<UUID> NewUUIDv7();
 support::Result<UUID> NewUUIDv7At(std::uint64_t unixMillis);
+
+// The name-based (version 5, SHA-1) UUID of `name` in `nameSpace`.
+support::Result<UUID> NewUUIDv5(const UUID& nameSpace, std::string_view name);
 
 // Parses the canonical 36-character form (see above).
 support::Result<UUID> ParseUUID(std::string_view text);

@@ -142,3 +142,44 @@ TEST(UUIDv7, LenientReaderAcceptsTheUsualSpellings) {
 }
 
 }  // namespace uuid_v7_test
+
+namespace uuid_v5_test {
+
+namespace text = support::text;
+
+TEST(UUIDv5, MatchesKnownNameBasedIds) {
+  struct Case {
+    std::string nameSpace, name, want;
+  };
+  const Case cases[] = {
+      // The DNS namespace example of RFC 9562 (appendix A.4).
+      {"6ba7b810-9dad-11d1-80b4-00c04fd430c8", "www.example.com", "2ed6657d-e927-568b-95e1-2665a8aea6a2"},
+      {"6ba7b810-9dad-11d1-80b4-00c04fd430c8", "python.org", "886313e1-3b8a-5372-9b90-0c9aee199e5d"},
+      // URL namespace.
+      {"6ba7b811-9dad-11d1-80b4-00c04fd430c8", "http://www.example.com/", "fcde3c85-2270-590f-9e7c-ee003d65e0e2"},
+  };
+  for (const Case& c : cases) {
+    auto ns = text::ParseUUID(c.nameSpace);
+    ASSERT_TRUE(ns);
+    auto id = text::NewUUIDv5(*ns, c.name);
+    ASSERT_TRUE(id) << id.error().Message();
+    EXPECT_EQ(id->String(), c.want) << c.name;
+    EXPECT_EQ(id->Version(), 5);
+    EXPECT_TRUE(id->IsRFC9562Variant());
+  }
+}
+
+TEST(UUIDv5, SameInputSameIdOtherInputOtherId) {
+  auto ns = text::ParseUUID("360d564a-5583-4ef6-bc2b-99530bf036cc");
+  ASSERT_TRUE(ns);
+  auto a = text::NewUUIDv5(*ns, "x");
+  auto b = text::NewUUIDv5(*ns, "x");
+  auto c = text::NewUUIDv5(*ns, "y");
+  auto other = text::NewUUIDv5(text::UUID{}, "x");
+  ASSERT_TRUE(a && b && c && other);
+  EXPECT_EQ(*a, *b);
+  EXPECT_NE(*a, *c);
+  EXPECT_NE(*a, *other);
+}
+
+}  // namespace uuid_v5_test

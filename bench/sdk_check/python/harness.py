@@ -4,14 +4,15 @@ the calls of a plan against the scripted fake server at FAKE_URL
 
     FAKE_URL=... python3 harness.py <sdk folder> <plan.json>
 
-The plan is the one of the TypeScript harness (bench/sdk_check/typescript/harness.mjs), read the
-Python way:
+A plan has the form of the TypeScript harness's (bench/sdk_check/typescript/harness.mjs), read
+the Python way:
   "args"      the method's keyword arguments as one object (the first element when it is a
               list); each value is converted to the type the method's annotation names: models
-              through their from_json converters, {"$date": text} to a datetime, {"$bytes": text}
-              to bytes, {"$file": [name, text]} to a multipart file tuple, {"$url": path} to that
-              path on the fake server. Keys are matched to the keywords with case and separators
-              ignored.
+              through their from_json converters (their keys are the JSON names), {"$date": text}
+              to a datetime, {"$bytes": text} to bytes, {"$file": [name, text]} to a multipart
+              file tuple, {"$url": path} to that path on the fake server. Keys are matched to the
+              keywords with case and separators ignored. The plans of this folder are the
+              TypeScript ones with their arguments written for the Python SDK.
   "options"   SDK keywords for this call's client, merged over the plan's ("serverURL" and the
               other camel-case names are matched the same way).
   "expect"    as for the TypeScript harness: "requests", "result", "dates", "error" ({"status",
@@ -126,6 +127,22 @@ def from_json_of(module):
     return None
 
 
+def as_json(value, base):
+    """A plan value in its JSON form, for a model's from_json: {"$url": path} becomes that URL on
+    the fake server, {"$date": text} its text."""
+    if isinstance(value, dict):
+        if len(value) == 1:
+            key, inner = next(iter(value.items()))
+            if key == "$url":
+                return base + inner
+            if key == "$date":
+                return inner
+        return {k: as_json(v, base) for k, v in value.items()}
+    if isinstance(value, list):
+        return [as_json(v, base) for v in value]
+    return value
+
+
 def convert(annotation, value, scope, base):
     """A plan value converted to the annotated type (`scope` resolves module aliases)."""
     text = annotation.strip().strip("'\"")
@@ -174,7 +191,7 @@ def convert(annotation, value, scope, base):
             decode = from_json_of(module)
             if decode is None:
                 raise ValueError("no converter in " + module.__name__)
-            return decode(value)
+            return decode(as_json(value, base))
     return value
 
 

@@ -19,6 +19,7 @@
 #include "core/auth/fakes_for_test.h"
 #include "support/fs/fs.h"
 #include "support/process/process.h"
+#include "support/testing/binary.h"
 #include "support/testing/testdata.h"
 
 namespace cli::testing {
@@ -28,11 +29,6 @@ inline std::string ReadWholeFile(const std::filesystem::path& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-inline std::filesystem::path BuiltVantorel() {
-  const char* build = std::getenv("VANTOREL_BUILD_DIR");
-  return build ? std::filesystem::path(build) / "vantorel" : std::filesystem::path();
 }
 
 class RunTargetFixture : public ::testing::Test {
@@ -46,7 +42,7 @@ class RunTargetFixture : public ::testing::Test {
   // folders (`home/.vantorel`, `project/.vantorel`, `bin` for stand-in tools) and writes the
   // document and the workflow.
   void SetUp() override {
-    if (!std::filesystem::exists(BuiltVantorel())) GTEST_SKIP() << "vantorel is not built";
+    if (!std::filesystem::exists(support::testing::Binary())) GTEST_SKIP() << "vantorel is not built";
     examples_ = support::testing::SharedSuite("oas-examples");
     if (examples_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
     if (!platform_.Started()) GTEST_SKIP() << "port " << kLocalPlatformPort << " is taken on 127.0.0.1";
@@ -75,14 +71,8 @@ class RunTargetFixture : public ::testing::Test {
   support::process::Output RunVantorel(std::vector<std::string> args, std::vector<std::string> extraEnv) {
     args.insert(args.begin(), "run");
     args.push_back("--pinned");
-    support::process::Command c{.Program = BuiltVantorel().string(), .Args = std::move(args), .Dir = dir_ + "/project"};
-    c.Env = LocalPlatformEnv(dir_ + "/home", std::move(extraEnv));
-    c.Timeout = std::chrono::seconds(300);
-    auto out = support::process::Run(c);
-    if (out) return *out;
-    const auto* failed = support::As<support::process::Output>(out.error());
-    EXPECT_NE(failed, nullptr) << out.error().Message();
-    return failed ? *failed : support::process::Output{};
+    return support::testing::RunBinary(std::move(args), LocalPlatformEnv(dir_ + "/home", std::move(extraEnv)),
+                                       dir_ + "/project", std::chrono::seconds(300));
   }
 
   core::auth::testfakes::FakePlatform platform_{kLocalPlatformPort};

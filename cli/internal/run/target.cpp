@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 #include "cli/internal/charm/styles/styles.h"
@@ -78,31 +77,6 @@ support::Result<wf::Target> getTarget(const std::string& targetID) {
   auto it = project->Workflow.Targets.find(targetID);
   return it == project->Workflow.Targets.end() ? wf::Target() : it->second;
 }
-
-// The listener of one stage's log queue: its task turns step messages into sub-steps of `step`.
-// The queue is closed and the task joined when the stage returns, so no thread outlives the
-// target and no later message can block on a queue nobody reads.
-class SubstepListener {
- public:
-  SubstepListener() = default;
-  SubstepListener(const SubstepListener&) = delete;
-  SubstepListener& operator=(const SubstepListener&) = delete;
-  ~SubstepListener() { Stop(); }
-
-  const support::task::Channel<log::Msg>& Queue() const { return queue_; }
-  void Start(const workflowTracking::WorkflowStepPtr& step) {
-    if (!step || thread_.joinable()) return;
-    thread_ = std::thread([step, q = queue_] { step->ListenForSubsteps(q); });
-  }
-  void Stop() {
-    queue_.Close();
-    if (thread_.joinable()) thread_.join();
-  }
-
- private:
-  support::task::Channel<log::Msg> queue_{0};
-  std::thread thread_;
-};
 
 Workflow::TargetOutcome Workflow::runTarget(const support::Context& ctxIn, const std::string& targetID) {
   const log::Logger logger = log::From(ctxIn);
@@ -186,7 +160,7 @@ Workflow::TargetOutcome Workflow::runTarget(const support::Context& ctxIn, const
     if (genYamlStep) genYamlStep->Skip("gen.yaml not found, assuming new SDK");
   }
 
-  SubstepListener listener;
+  workflowTracking::SubstepListener listener;
   support::Context ctx = log::WithLogger(ctxIn, log::From(ctxIn).WithListener(listener.Queue()));
   if (StreamableGeneration && Debug) StreamableGeneration->LogListener = listener.Queue();
 

@@ -2,7 +2,6 @@
 #include <cstdlib>
 #include <optional>
 #include <sstream>
-#include <thread>
 
 #include "cli/internal/config/config.h"
 #include "cli/internal/download/registry.h"
@@ -137,19 +136,8 @@ support::Result<std::shared_ptr<gen::Generator>> Workflow::prepareTestingGenerat
 support::Error Workflow::runTesting(const support::Context& ctxIn, const std::string& targetID,
                                     const workflowTracking::WorkflowStepPtr& step, const std::string& outDir,
                                     const wf::Target& target) {
-  // The listener task ends with this call: the queue is closed and the task joined.
-  support::task::Channel<log::Msg> queue(0);
-  std::thread listener;
-  if (step) listener = std::thread([step, queue] { step->ListenForSubsteps(queue); });
-  struct Join {
-    support::task::Channel<log::Msg>& q;
-    std::thread& t;
-    ~Join() {
-      q.Close();
-      if (t.joinable()) t.join();
-    }
-  } join{queue, listener};
-  const support::Context ctx = log::WithLogger(ctxIn, log::From(ctxIn).WithListener(queue));
+  workflowTracking::SubstepListener listener(step);
+  const support::Context ctx = log::WithLogger(ctxIn, log::From(ctxIn).WithListener(listener.Queue()));
   auto g = prepareTestingGenerator(ctx);
   if (!g) return g.error();
   const TargetExtras services = GetTargetExtras();

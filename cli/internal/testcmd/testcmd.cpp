@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <sstream>
-#include <thread>
 
 #include "cli/internal/charm/styles/styles.h"
 #include "cli/internal/links/links.h"
@@ -91,18 +90,8 @@ support::Error Runner::runSingleWorkflowTargetTesting(const support::Context& ct
   // the target is done, so no listener outlives its target.
   workflowTracking::WorkflowStepPtr testingStep =
       workflowTracking::NewSubstep(targetStep, support::Sprintf("Testing %s Target", utils::CapitalizeFirst(target.Target)));
-  support::task::Channel<log::Msg> queue(0);
-  std::thread listener;
-  if (testingStep) listener = std::thread([testingStep, queue] { testingStep->ListenForSubsteps(queue); });
-  struct Join {
-    support::task::Channel<log::Msg>& q;
-    std::thread& t;
-    ~Join() {
-      q.Close();
-      if (t.joinable()) t.join();
-    }
-  } join{queue, listener};
-  const support::Context ctx = log::WithLogger(ctxIn, log::From(ctxIn).WithListener(queue));
+  workflowTracking::SubstepListener listener(testingStep);
+  const support::Context ctx = log::WithLogger(ctxIn, log::From(ctxIn).WithListener(listener.Queue()));
 
   auto g = prepareGenerator(ctx);
   if (!g) return g.error();

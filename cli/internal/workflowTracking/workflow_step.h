@@ -32,6 +32,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -205,5 +206,36 @@ class WorkflowStep : public std::enable_shared_from_this<WorkflowStep> {
 WorkflowStepPtr NewSubstep(const WorkflowStepPtr& parent, std::string name);
 // `RunPrompt` on a step that may be absent: the form runs directly in the terminal.
 support::Error RunPrompt(const WorkflowStepPtr& step, const std::shared_ptr<support::term::Form>& form);
+
+// The listener of one stage's log queue: while it lives, a task of its own turns the messages
+// logged through `Queue()` into sub-steps of the step given to `Start` (or the constructor).
+// The queue is closed and the task joined when it goes, so no thread outlives the stage and no
+// later message can block on a queue nobody reads.
+//
+//   workflowTracking::SubstepListener listener(step);   // a null step: messages are dropped
+//   auto ctx = log::WithLogger(ctxIn, log::From(ctxIn).WithListener(listener.Queue()));
+class SubstepListener {
+ public:
+  SubstepListener() = default;
+  explicit SubstepListener(const WorkflowStepPtr& step) { Start(step); }
+  SubstepListener(const SubstepListener&) = delete;
+  SubstepListener& operator=(const SubstepListener&) = delete;
+  ~SubstepListener() { Stop(); }
+
+  const support::task::Channel<log::Msg>& Queue() const { return queue_; }
+  // Starts the task for `step`; a null step or a second start does nothing.
+  void Start(const WorkflowStepPtr& step) {
+    if (!step || thread_.joinable()) return;
+    thread_ = std::thread([step, q = queue_] { step->ListenForSubsteps(q); });
+  }
+  void Stop() {
+    queue_.Close();
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  support::task::Channel<log::Msg> queue_{0};
+  std::thread thread_;
+};
 
 }  // namespace cli::workflowTracking

@@ -24,9 +24,15 @@ namespace js = support::js;
 
 namespace {
 
+// Transpiled code by script path, with the source it came from: a script whose text changed
+// (another template tree, an edited local template) is transpiled again.
+struct Transpiled {
+  std::string source;
+  std::string code;
+};
 struct Cache {
   std::shared_mutex mu;
-  std::unordered_map<std::string, std::string> code;
+  std::unordered_map<std::string, Transpiled> code;
   std::atomic<std::size_t> transpiles{0};
 };
 Cache& TheCache() {
@@ -109,11 +115,11 @@ support::Result<std::string> transformTypeScript(const std::string& path, std::s
   Cache& cache = TheCache();
   {
     std::shared_lock lock(cache.mu);
-    if (auto it = cache.code.find(path); it != cache.code.end()) return it->second;
+    if (auto it = cache.code.find(path); it != cache.code.end() && it->second.source == source) return it->second.code;
   }
   if (const auto* pre = Pretranspiled(path, source)) {
     std::unique_lock lock(cache.mu);
-    cache.code[path] = pre->code;
+    cache.code[path] = Transpiled{std::string(source), pre->code};
     return pre->code;
   }
   cache.transpiles.fetch_add(1);
@@ -131,7 +137,7 @@ support::Result<std::string> transformTypeScript(const std::string& path, std::s
     return std::unexpected(support::Errorf("script compilation failed: %s", text));
   }
   std::unique_lock lock(cache.mu);
-  cache.code[path] = out->code;
+  cache.code[path] = Transpiled{std::string(source), out->code};
   return std::move(out->code);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <thread>
 
 #include "generator/internal/executor/values.h"
@@ -119,6 +120,34 @@ TEST_F(Executor_, ModulesComeFromTheTreeAndTranspileOnce) {
     EXPECT_EQ(out->AsInt(), 42);
   }
   EXPECT_EQ(GetCacheStats().transpiles - before, 2u);  // config.ts and lib/util.ts, once each
+}
+
+// The cache follows the text: an edited script, or another tree holding the same path, runs
+// as it now reads, with no cache clearing in between.
+TEST_F(Executor_, AScriptWhoseTextChangedIsTranspiledAgain) {
+  auto run = [&]() -> std::int64_t {
+    auto ex = Load("config.ts");
+    if (!ex) return -1;
+    auto out = ex->Run(ctx_, "run", {});
+    EXPECT_TRUE(out) << (out ? "" : out.error().Message());
+    return out ? out->AsInt() : -1;
+  };
+  Write("templates/toy/lib/util.ts", "export const n: number = 1;\n");
+  Write("templates/toy/config.ts", "const util = require('./lib/util');\nfunction run() { return util.n; }\n");
+  EXPECT_EQ(run(), 1);
+  Write("templates/toy/lib/util.ts", "export const n: number = 2;\n");
+  EXPECT_EQ(run(), 2);
+
+  const std::string other = root_ + "_other";
+  ASSERT_FALSE(fs::OS().MkdirAll(other + "/templates/toy/lib"));
+  ASSERT_FALSE(fs::OS().WriteFile(other + "/templates/toy/lib/util.ts", "export const n: number = 3;\n"));
+  ASSERT_FALSE(fs::OS().WriteFile(other + "/templates/toy/config.ts",
+                                  "const util = require('./lib/util');\nfunction run() { return util.n * 10; }\n"));
+  types::SetTemplateTree(types::DiskTemplateTree(other));
+  EXPECT_EQ(run(), 30);
+  types::SetTemplateTree(types::DiskTemplateTree(root_));
+  EXPECT_EQ(run(), 2);
+  (void)fs::OS().RemoveAll(other);
 }
 
 // Modules the build transpiled come from its table: loading them never runs the compiler.

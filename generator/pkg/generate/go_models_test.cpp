@@ -62,6 +62,20 @@ TEST_F(GoPrograms, ModelsDecodeAndEncodeJSON) {
   EXPECT_EQ(GenerateAndTest("generator/pkg/generate/testdata/typescript_models/zoo.yaml", "models_check_test.go.txt"), "");
 }
 
+// Structs refuse values lacking a required field (naming it), and a component that holds an
+// error type holding components builds: the packages do not import each other.
+TEST_F(GoPrograms, RequiredFieldsAndComponentsHoldingErrors) {
+  if (const std::string missing = go_testing::MissingGo(); !missing.empty()) GTEST_SKIP() << missing;
+  EXPECT_EQ(GenerateAndTest("generator/pkg/generate/testdata/go/checks.yaml", "checks_check_test.go.txt"), "");
+}
+
+// Servers by id with an option per URL variable, global parameters, reserved characters kept in
+// a query value, a chosen Accept header and the default retries, against an httptest server.
+TEST_F(GoPrograms, ServersGlobalsAcceptAndDefaultRetries) {
+  if (const std::string missing = go_testing::MissingGo(); !missing.empty()) GTEST_SKIP() << missing;
+  EXPECT_EQ(GenerateAndTest("generator/pkg/generate/testdata/go/features.yaml", "features_check_test.go.txt"), "");
+}
+
 // Parameters in their styles, JSON, form and multipart bodies, a download stream, a text
 // response, bearer and API-key credentials, typed and untyped errors, a retried 503, cursor,
 // offset and URL pages, a timeout and a cancelled context.

@@ -19,6 +19,7 @@ const pyFeatureVersions: Record<string, string> = {
   defaultEnabledRetries: "1.0.0",
   operationTimeout: "1.0.0",
   pagination: "1.0.0",
+  urlBasedPagination: "1.0.0",
   errors: "1.0.0",
   unions: "1.0.0",
   nullables: "1.0.0",
@@ -42,7 +43,7 @@ const pyIgnoredFeatures: string[] = [
   "defaultArrays", "defaultObjects", "disallowCircularRefs", "oauth2Password", "globalSecurityFlattening",
   "globalSecurityCallbacks", "multipartFileContentType", "enumUnions", "jsonlResponses", "operationPolling",
   "customSecuritySchemes", "intellisenseMarkdownSupport", "envVarGlobals", "sdkHooks", "additionalDependencies",
-  "transformJq", "urlBasedPagination",
+  "transformJq",
 ];
 
 function isFeatureSupported(feature: string): boolean {

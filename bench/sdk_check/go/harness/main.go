@@ -54,7 +54,9 @@ type call struct {
 	Operation json.RawMessage   `json:"operation"`
 	Args      []json.RawMessage `json:"args"`
 	Replies   []json.RawMessage `json:"replies"`
-	Expect    struct {
+	// CancelAfterMs cancels the call's context that long after the call starts.
+	CancelAfterMs int `json:"cancelAfterMs"`
+	Expect        struct {
 		Requests *[]wantRequest `json:"requests"`
 		Result   any            `json:"result"`
 		Dates    []string       `json:"dates"`
@@ -64,6 +66,8 @@ type call struct {
 		} `json:"error"`
 		Pages   *int    `json:"pages"`
 		Refused *string `json:"refused"`
+		// Cancelled: the call ends with the context's cancellation, well before the reply.
+		Cancelled bool `json:"cancelled"`
 	} `json:"expect"`
 }
 
@@ -328,7 +332,8 @@ func checkRequest(want wantRequest, got *seen, i int) string {
 	if want.Method != "" && !strings.EqualFold(want.Method, got.Method) {
 		return fmt.Sprintf("%s: method %s, want %s", where, got.Method, want.Method)
 	}
-	if want.Path != "" && want.Path != u.Path {
+	// The plans write paths escaped ("p%201"); the server's target may carry them either way.
+	if want.Path != "" && want.Path != u.Path && want.Path != u.EscapedPath() {
 		return fmt.Sprintf("%s: path %s, want %s", where, u.Path, want.Path)
 	}
 	q := u.Query()
@@ -354,8 +359,15 @@ func checkRequest(want wantRequest, got *seen, i int) string {
 			return fmt.Sprintf("%s: query %s=%q, want %q (%s)", where, name, all, expected, got.Target)
 		}
 	}
+	// The plans write the query in the document's order with spaces as %20; a Go SDK writes the
+	// keys in byte order (url.Values) and spaces as "+". Both decode to the same values, which is
+	// what is compared: every key with its values in order.
 	if want.RawQuery != nil && u.RawQuery != *want.RawQuery {
-		return fmt.Sprintf("%s: query ?%s, want ?%s", where, u.RawQuery, *want.RawQuery)
+		wantValues, err1 := url.ParseQuery(*want.RawQuery)
+		gotValues, err2 := url.ParseQuery(u.RawQuery)
+		if err1 != nil || err2 != nil || !reflect.DeepEqual(wantValues, gotValues) {
+			return fmt.Sprintf("%s: query ?%s, want ?%s", where, u.RawQuery, *want.RawQuery)
+		}
 	}
 	for name, value := range want.Headers {
 		have, present := got.Headers[name]
@@ -440,7 +452,13 @@ func runCall(c call, basePath string) string {
 		return "fake server: " + err.Error()
 	}
 	t := method.Type()
-	args := []reflect.Value{reflect.ValueOf(context.Background())}
+	ctx, cancel := context.WithCancel(context.Background())
+	defer cancel()
+	if c.CancelAfterMs > 0 {
+		timer := time.AfterFunc(time.Duration(c.CancelAfterMs)*time.Millisecond, cancel)
+		defer timer.Stop()
+	}
+	args := []reflect.Value{reflect.ValueOf(ctx)}
 	fixed := t.NumIn()
 	if t.IsVariadic() {
 		fixed--
@@ -456,7 +474,9 @@ func runCall(c call, basePath string) string {
 			args = append(args, reflect.Zero(t.In(i)))
 		}
 	}
+	started := time.Now()
 	out := method.Call(args)
+	elapsed := time.Since(started)
 	result := out[0]
 	var callErr error
 	if e, ok := out[1].Interface().(error); ok {
@@ -490,7 +510,18 @@ func runCall(c call, basePath string) string {
 	if err := json.Unmarshal(data, &requests); err != nil {
 		return "fake server requests: " + err.Error()
 	}
-	if c.Expect.Error != nil {
+	if c.Expect.Cancelled {
+		if callErr == nil {
+			return "no error, want the context's cancellation"
+		}
+		if !errors.Is(callErr, context.Canceled) {
+			return "error " + callErr.Error() + ", want context.Canceled"
+		}
+		// The reply is delayed: a call that waited for it did not end on the cancellation.
+		if limit := time.Duration(c.CancelAfterMs)*time.Millisecond + 700*time.Millisecond; elapsed > limit {
+			return fmt.Sprintf("the call ended after %s, want within %s", elapsed, limit)
+		}
+	} else if c.Expect.Error != nil {
 		if callErr == nil {
 			return fmt.Sprintf("no error, want status %d", c.Expect.Error.Status)
 		}

@@ -103,6 +103,9 @@ function mdRenderStruct(t: TypeDef, imports: GoImports, folder: string, isError:
   out.push(doc + `type ${name} struct {`);
   const extras: Array<{ f: GnField; omit: boolean; nullable: boolean }> = [];
   let additional: GnField | null = null;
+  // Two fields of one key (a path and a query parameter both named "id"): the later one is left
+  // out of JSON, which go vet requires and which could not hold both.
+  const keys = new Set<string>();
   for (const f of fields) {
     const fdoc = goDocComment(f.field.Comments, "\t");
     if (f.additional) {
@@ -112,6 +115,11 @@ function mdRenderStruct(t: TypeDef, imports: GoImports, folder: string, isError:
       continue;
     }
     const ty = mdFieldType(t, f, imports, folder);
+    if (keys.has(f.key)) {
+      out.push(fdoc + `\t${f.name} ${ty.type} \`json:"-"\``);
+      continue;
+    }
+    keys.add(f.key);
     if (gnTaggable(f.key)) {
       out.push(fdoc + `\t${f.name} ${ty.type} \`json:"${f.key}${ty.omit ? ",omitempty" : ""}"\``);
     } else {
@@ -124,14 +132,19 @@ function mdRenderStruct(t: TypeDef, imports: GoImports, folder: string, isError:
     out.push(`\tRawResponse *${imports.use("net/http")}.Response \`json:"-"\``);
   }
   out.push("}", "");
-  if (extras.length > 0 || additional !== null) out.push(mdRenderObjectMethods(name, fields, extras, additional, imports, folder));
+  const required = mdRequiredKeys(t);
+  if (extras.length > 0 || additional !== null) {
+    out.push(mdRenderObjectMethods(name, fields, extras, additional, required, imports, folder));
+  } else if (required.length > 0) {
+    out.push(mdRenderRequiredCheck(name, required, imports));
+  }
   if (isError) out.push(mdRenderErrorMethod(name, fields, imports));
   return out.join("\n");
 }
 
 /** MarshalJSON and UnmarshalJSON of a struct with untaggable keys or additional properties. */
 function mdRenderObjectMethods(name: string, fields: GnField[], extras: Array<{ f: GnField; omit: boolean; nullable: boolean }>,
-                               additional: GnField | null, imports: GoImports, folder: string): string {
+                               additional: GnField | null, required: string[], imports: GoImports, folder: string): string {
   const utils = imports.own(gnImportPath("internal/utils"), "utils");
   const json = imports.use("encoding/json");
   const known = fields.filter((f) => !f.additional).map((f) => goString(f.key));
@@ -156,6 +169,9 @@ function mdRenderObjectMethods(name: string, fields: GnField[], extras: Array<{ 
   out.push("}", "");
   out.push(`// UnmarshalJSON reads the fields that struct tags cannot name and the additional properties.`);
   out.push(`func (o *${name}) UnmarshalJSON(data []byte) error {`);
+  out.push(`\tif ${utils}.IsNull(data) {`);
+  out.push("\t\treturn nil");
+  out.push("\t}");
   out.push(`\ttype plain ${name}`);
   out.push("\tvar p plain");
   out.push(`\tif err := ${json}.Unmarshal(data, &p); err != nil {`);
@@ -165,6 +181,11 @@ function mdRenderObjectMethods(name: string, fields: GnField[], extras: Array<{ 
   out.push("\tif err != nil {");
   out.push("\t\treturn err");
   out.push("\t}");
+  if (required.length > 0) {
+    out.push(`\tif err := ${utils}.RequireFields(${goString(name)}, fields, []string{${required.map(goString).join(", ")}}); err != nil {`);
+    out.push("\t\treturn err");
+    out.push("\t}");
+  }
   for (const x of extras) {
     out.push(`\tif raw, ok := fields[${goString(x.f.key)}]; ok {`);
     out.push(`\t\tif err := ${json}.Unmarshal(raw, &p.${x.f.name}); err != nil {`);
@@ -194,6 +215,35 @@ function mdRenderObjectMethods(name: string, fields: GnField[], extras: Array<{ 
     out.push(`var ${name.charAt(0).toLowerCase() + name.slice(1)}Keys = []string{${known.join(", ")}}`, "");
   }
   return out.join("\n");
+}
+
+/** UnmarshalJSON of a plain struct with required fields: a value lacking one is refused. */
+function mdRenderRequiredCheck(name: string, required: string[], imports: GoImports): string {
+  const utils = imports.own(gnImportPath("internal/utils"), "utils");
+  const json = imports.use("encoding/json");
+  return [
+    `// UnmarshalJSON reads the value and refuses one that lacks a required field.`,
+    `func (o *${name}) UnmarshalJSON(data []byte) error {`,
+    `\tif ${utils}.IsNull(data) {`,
+    "\t\treturn nil",
+    "\t}",
+    `\tfields, err := ${utils}.ObjectFields(data)`,
+    "\tif err != nil {",
+    "\t\treturn err",
+    "\t}",
+    `\tif err := ${utils}.RequireFields(${goString(name)}, fields, []string{${required.map(goString).join(", ")}}); err != nil {`,
+    "\t\treturn err",
+    "\t}",
+    `\ttype plain ${name}`,
+    "\tvar p plain",
+    `\tif err := ${json}.Unmarshal(data, &p); err != nil {`,
+    "\t\treturn err",
+    "\t}",
+    `\t*o = ${name}(p)`,
+    "\treturn nil",
+    "}",
+    "",
+  ].join("\n");
 }
 
 function mdMapItem(f: GnField, imports: GoImports, folder: string): string {

@@ -75,8 +75,14 @@ function gnIsNamed(t: TypeDef | null | undefined): boolean {
 
 var gnFolderCache: Map<string, string> = new Map();
 
-/** The folder of a named type: its output location, each element a valid package name. */
+/** The folder of a named type: where its output location puts it, unless that would make model
+ *  packages import each other (then the naming pass moves it, see gnNames). */
 function gnFolder(t: TypeDef): string {
+  return gnNames().folder.get(t) ?? gnHomeFolder(t);
+}
+
+/** The folder of a named type's output location, each element a valid package name. */
+function gnHomeFolder(t: TypeDef): string {
   const key = String(t.Type) + "\u0000" + String(t.OutputLocation ?? "");
   let folder = gnFolderCache.get(key);
   if (folder !== undefined) return folder;
@@ -96,6 +102,7 @@ function gnFolder(t: TypeDef): string {
 /** What the naming pass decided for every named type. */
 interface GnNames {
   types: TypeDef[];
+  folder: Map<TypeDef, string>;
   name: Map<TypeDef, string>;
   file: Map<TypeDef, string>;
   taken: Map<string, Set<string>>; // package-level names by folder
@@ -117,7 +124,7 @@ function gnNames(): GnNames {
     if (gnIsNamed(t)) {
       if (seen.has(t)) return;
       seen.add(t);
-      const key = gnFolder(t) + "\u0000" + String(t.Type) + "\u0000" + String(t.Name);
+      const key = gnHomeFolder(t) + "\u0000" + String(t.Type) + "\u0000" + String(t.Name);
       if (seenKey.has(key)) return;
       seenKey.add(key);
       types.push(t);
@@ -129,7 +136,8 @@ function gnNames(): GnNames {
     if (disc) for (const m of goList(disc.Mapping as HostList<any>)) visit(m.Type, depth + 1);
   };
   for (const t of goList(getAllTypes())) visit(t, 0);
-  const names: GnNames = { types, name: new Map(), file: new Map(), taken: new Map(), derived: new Map() };
+  const names: GnNames = { types, folder: gnSettleFolders(types), name: new Map(), file: new Map(), taken: new Map(), derived: new Map() };
+  const folderOf = (t: TypeDef): string => names.folder.get(t) ?? gnHomeFolder(t);
   const takenOf = (folder: string): Set<string> => {
     let s = names.taken.get(folder);
     if (s === undefined) {
@@ -140,7 +148,7 @@ function gnNames(): GnNames {
   };
   const files = new Map<string, Set<string>>();
   for (const t of types) {
-    const folder = gnFolder(t);
+    const folder = folderOf(t);
     const name = goUnique(goPascal(String(t.Name), "Model"), takenOf(folder));
     names.name.set(t, name);
     let fs = files.get(folder);
@@ -153,7 +161,7 @@ function gnNames(): GnNames {
   }
   // Names derived from the types come after every type has its name.
   for (const t of types) {
-    const taken = takenOf(gnFolder(t));
+    const taken = takenOf(folderOf(t));
     const name = names.name.get(t) ?? "Model";
     const kind = String(t.Type);
     if (kind === "enum") {
@@ -181,6 +189,87 @@ function gnNames(): GnNames {
   }
   gnNamesCache = names;
   return names;
+}
+
+/** The named types a value of t refers to directly (through lists and maps, not through them). */
+function gnReferences(t: TypeDef, out: Set<TypeDef>, depth: number): void {
+  if (depth > 64) return;
+  const walk = (x: TypeDef | null | undefined, d: number): void => {
+    if (x === null || x === undefined || d > 64) return;
+    if (gnIsNamed(x)) {
+      out.add(x);
+      return;
+    }
+    walk(x.ItemType, d + 1);
+  };
+  const kind = String(t.Type);
+  if (kind === "class" || kind === "error") {
+    for (const f of goList(t.Fields)) {
+      const ft = f.Type;
+      // Additional properties are a map of their item type.
+      walk(ft, 0);
+    }
+  } else if (kind === "union") {
+    for (const m of gnUnionMembers(t)) walk(m.type, 0);
+  }
+}
+
+/** The folder of every named type. A model package must not import one that imports it back (go
+ *  refuses import cycles): where the output locations would make packages refer to each other (a
+ *  component holding an error type that holds a component), the types of all the packages of
+ *  that cycle go to one of them, models/components when it is one. */
+function gnSettleFolders(types: TypeDef[]): Map<TypeDef, string> {
+  const folder = new Map<TypeDef, string>();
+  for (const t of types) folder.set(t, gnHomeFolder(t));
+  const edges = new Map<string, Set<string>>();
+  for (const t of types) {
+    const from = folder.get(t) as string;
+    const refs = new Set<TypeDef>();
+    gnReferences(t, refs, 0);
+    for (const r of refs) {
+      const to = folder.get(r) ?? gnHomeFolder(r);
+      if (to === from) continue;
+      let e = edges.get(from);
+      if (e === undefined) {
+        e = new Set();
+        edges.set(from, e);
+      }
+      e.add(to);
+    }
+  }
+  if (edges.size === 0) return folder;
+  const reach = (start: string): Set<string> => {
+    const seen = new Set<string>();
+    const stack = [start];
+    while (stack.length > 0) {
+      const f = stack.pop() as string;
+      for (const n of edges.get(f) ?? []) {
+        if (!seen.has(n)) {
+          seen.add(n);
+          stack.push(n);
+        }
+      }
+    }
+    return seen;
+  };
+  const folders = Array.from(new Set(folder.values())).sort();
+  const reachOf = new Map<string, Set<string>>();
+  for (const f of folders) reachOf.set(f, reach(f));
+  const target = new Map<string, string>();
+  for (const f of folders) {
+    if (target.has(f)) continue;
+    // The folders that reach f and that f reaches: one cycle.
+    const cycle = folders.filter((g) => g === f || ((reachOf.get(f) as Set<string>).has(g) && (reachOf.get(g) as Set<string>).has(f)));
+    if (cycle.length < 2) continue;
+    const into = cycle.indexOf("models/components") >= 0 ? "models/components" : (cycle[0] as string);
+    for (const g of cycle) target.set(g, into);
+  }
+  if (target.size === 0) return folder;
+  for (const t of types) {
+    const into = target.get(folder.get(t) as string);
+    if (into !== undefined) folder.set(t, into);
+  }
+  return folder;
 }
 
 /** The members of a union: its types, and the types of its discriminator's mapping. */

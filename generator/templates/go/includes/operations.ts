@@ -36,7 +36,7 @@ function opMainSDK(): SDK | null {
 
 /** The exported names of the root package the runtime part declares. */
 var opRootNames: string[] = [
-  "New", "SDKOption", "WithServerURL", "WithServerIndex", "WithClient", "WithTemplatedServerURL", "ServerList",
+  "New", "SDKOption", "WithServerURL", "WithServerIndex", "WithServer", "WithAcceptHeader", "WithClient", "WithTemplatedServerURL", "ServerList",
   "HTTPClient", "Option", "CallOptions", "WithOperationServerURL", "String", "Int64", "Float64", "Bool", "Pointer",
   "WithTimeout", "WithRetryConfig", "WithSecurity", "WithOperationTimeout", "WithOperationRetries",
 ];
@@ -139,15 +139,111 @@ function opPlain(v: any): any {
 
 // ---- servers
 
-/** The document's servers: URL with its variables' defaults, and its variables. */
-function opServers(servers: any): Array<{ url: string; variables: Array<{ name: string; def: string }> }> {
-  const out: Array<{ url: string; variables: Array<{ name: string; def: string }> }> = [];
+interface OpServer {
+  id: string;
+  url: string;
+  variables: Array<{ name: string; def: string; values: string[] }>;
+}
+
+/** The document's servers: id, URL template and variables (default, closed values). */
+function opServers(servers: any): OpServer[] {
+  const out: OpServer[] = [];
   if (!servers) return out;
   for (const s of goList(servers.Servers as HostList<any>)) {
-    const variables: Array<{ name: string; def: string }> = [];
-    for (const v of goList(s.Variables as HostList<any>)) variables.push({ name: String(v.Name), def: String(v.Default ?? "") });
-    out.push({ url: String(s.URL || ""), variables });
+    const variables: OpServer["variables"] = [];
+    for (const v of goList(s.Variables as HostList<any>)) {
+      const e: any = v.Type && v.Type.Enum ? v.Type.Enum : null;
+      const values = e ? goList(e.Values as HostList<string>).map(String) : [];
+      variables.push({ name: String(v.Name), def: String(v.Default ?? ""), values });
+    }
+    out.push({ id: String(s.ID || ""), url: String(s.URL || ""), variables });
   }
+  return out;
+}
+
+/** The id servers are picked by by default: the list's first id ("" when they have none). */
+function opDefaultServerID(servers: any): string {
+  if (!servers) return "";
+  const d = String(servers.Default || "");
+  if (d !== "") return d;
+  const first = opServers(servers).find((s) => s.id !== "");
+  return first ? first.id : "";
+}
+
+/** The options of the server variables: one per variable name, with its Go option name. */
+var opVariableOptionsCache: Array<{ name: string; option: string; values: string[]; def: string }> | null = null;
+
+function opVariableOptions(): Array<{ name: string; option: string; values: string[]; def: string }> {
+  if (opVariableOptionsCache !== null) return opVariableOptionsCache;
+  const main = opMainSDK();
+  const out: Array<{ name: string; option: string; values: string[]; def: string }> = [];
+  const seen = new Set<string>();
+  for (const s of main ? opServers((main as any).Servers) : []) {
+    for (const v of s.variables) {
+      if (seen.has(v.name)) continue;
+      seen.add(v.name);
+      out.push({ name: v.name, option: goUnique("With" + goPascal(v.name, "Variable"), opTaken()), values: v.values, def: v.def });
+    }
+  }
+  opVariableOptionsCache = out;
+  return out;
+}
+
+interface OpGlobal {
+  name: string;      // the field's name in the AST
+  paramType: string; // "queryParam", "header", "pathParam"
+  option: string;    // the SDK option that sets it
+  field: string;     // its field of sdkConfiguration
+  type: any;         // its type
+}
+
+var opGlobalsCache: OpGlobal[] | null = null;
+
+/** The document's global parameters: an SDK option each, which every operation with a parameter
+ *  of the same name and place uses when its own is not given. */
+function opGlobals(): OpGlobal[] {
+  if (opGlobalsCache !== null) return opGlobalsCache;
+  const out: OpGlobal[] = [];
+  const main: any = opMainSDK();
+  const t: any = main ? main.Globals : null;
+  if (t && t.Fields) {
+    const fields = new Set<string>();
+    for (const x of gnFields(t)) {
+      const a = opParamAnnotation(x.field);
+      if (a === null || opParamWhere(String(a.ParamType)) === "") continue;
+      out.push({
+        name: String(x.field.Name), paramType: String(a.ParamType), option: goUnique("With" + x.name, opTaken()),
+        field: goUnique("global" + x.name, fields), type: x.field.Type,
+      });
+    }
+  }
+  opGlobalsCache = out;
+  return out;
+}
+
+/** The global that a request field stands for (its parameter is marked as having one), or null. */
+function opGlobalOf(field: any, a: any): OpGlobal | null {
+  if (a.HasGlobal !== true) return null;
+  for (const g of opGlobals()) {
+    if (g.name === String(field.Name) && g.paramType === String(a.ParamType)) return g;
+  }
+  return null;
+}
+
+/** The constants of the server ids, one per id. */
+var opServerIDConstsCache: Array<{ id: string; name: string; url: string }> | null = null;
+
+function opServerIDConsts(): Array<{ id: string; name: string; url: string }> {
+  if (opServerIDConstsCache !== null) return opServerIDConstsCache;
+  const main = opMainSDK();
+  const out: Array<{ id: string; name: string; url: string }> = [];
+  const seen = new Set<string>();
+  for (const s of main ? opServers((main as any).Servers) : []) {
+    if (s.id === "" || seen.has(s.id)) continue;
+    seen.add(s.id);
+    out.push({ id: s.id, name: goUnique("Server" + goPascal(s.id, "Server"), opTaken()), url: opServerURL(s) });
+  }
+  opServerIDConstsCache = out;
   return out;
 }
 
@@ -203,9 +299,24 @@ function opRenderRootRuntime(name: string, imports: GoImports): string {
   const sec: any = main ? (main as any).Security : null;
   const secType = sec && sec.Type ? gnTypeExpr(sec.Type, imports, "") : "";
   const out: string[] = [];
-  out.push("// ServerList holds the servers of the API; WithServerIndex picks one.");
+  out.push("// ServerList holds the servers of the API, their variables at their defaults; WithServerIndex");
+  out.push("// picks one.");
   out.push("var ServerList = []string{");
   for (const s of servers) out.push(`\t${goString(opServerURL(s))},`);
+  out.push("}", "");
+  const ids = opServerIDConsts();
+  if (ids.length > 0) {
+    out.push("// The ids of the servers; WithServer picks one.");
+    out.push("const (");
+    for (const c of ids) out.push(`\t// ${c.name} is ${goCommentText(c.url).replace(/\n/g, " ")}`, `\t${c.name} = ${goString(c.id)}`);
+    out.push(")", "");
+  }
+  out.push(`var serverTemplates = []${utils}.Server{`);
+  for (const s of servers) {
+    const vars = s.variables.map((v) => `{Name: ${goString(v.name)}, Default: ${goString(v.def)}` +
+      (v.values.length > 0 ? `, Enum: []string{${v.values.map(goString).join(", ")}}` : "") + "}");
+    out.push(`\t{ID: ${goString(s.id)}, URL: ${goString(s.url)}` + (vars.length > 0 ? `, Variables: []${utils}.ServerVariable{${vars.join(", ")}}` : "") + "},");
+  }
   out.push("}", "");
   out.push("// HTTPClient sends the SDK's requests; *http.Client is one.");
   out.push(`type HTTPClient = ${utils}.HTTPClient`, "");
@@ -213,15 +324,23 @@ function opRenderRootRuntime(name: string, imports: GoImports): string {
   out.push("\tClient      HTTPClient");
   out.push("\tServerURL   string");
   out.push("\tServerIndex int");
+  out.push("\tServer      string");
+  out.push("\tServerVariables map[string]string");
   out.push(`\tTimeout     ${time}.Duration`);
   out.push(`\tRetries     *${retry}.Config`);
   if (secType !== "") out.push(`\tSecurity    *${secType}`);
   out.push(`\ttokens      *${utils}.TokenCache`);
+  for (const g of opGlobals()) {
+    const base = gnTypeExpr(g.type, imports, "");
+    out.push(`\t${g.field} ${gnHasNil(g.type) ? base : "*" + base}`);
+  }
   out.push("}", "");
-  out.push("func (c *sdkConfiguration) serverURL() string {");
-  out.push(`\tif c.ServerURL != "" {`, "\t\treturn c.ServerURL", "\t}");
-  out.push("\tif c.ServerIndex >= 0 && c.ServerIndex < len(ServerList) {", "\t\treturn ServerList[c.ServerIndex]", "\t}");
-  out.push(`\treturn ""`, "}", "");
+  out.push("// serverURL is the URL of the server the options pick, its variables filled in.");
+  out.push("func (c *sdkConfiguration) serverURL() (string, error) {");
+  out.push(`\tif c.ServerURL != "" {`, "\t\treturn c.ServerURL, nil", "\t}");
+  out.push(`\tserver, err := ${utils}.PickServer(serverTemplates, c.Server, c.ServerIndex)`);
+  out.push("\tif err != nil {", `\t\treturn "", err`, "\t}");
+  out.push(`\treturn ${utils}.ServerURL(server, c.ServerVariables)`, "}", "");
   if (secType !== "") {
     out.push(`func (c *sdkConfiguration) applySecurity(ctx ${ctxPkg}.Context, req *${http}.Request) error {`);
     out.push("\tif c.Security == nil {", "\t\treturn nil", "\t}");
@@ -234,11 +353,26 @@ function opRenderRootRuntime(name: string, imports: GoImports): string {
     out.push(doc, `func ${fn}(${arg}) SDKOption {`, "\treturn func(c *sdkConfiguration) {", `\t\t${set}`, "\t}", "}", "");
   };
   option("// WithServerURL sends every request to this server instead of the API's own.", "WithServerURL", "serverURL string", "c.ServerURL = serverURL");
-  option("// WithServerIndex picks a server of ServerList.", "WithServerIndex", "index int", "c.ServerIndex = index");
+  out.push("// WithServerIndex picks a server of ServerList.", "func WithServerIndex(index int) SDKOption {",
+    "\treturn func(c *sdkConfiguration) {", "\t\tc.ServerIndex = index", `\t\tc.Server = ""`, "\t}", "}", "");
+  if (ids.length > 0) {
+    option(`// WithServer picks the server with the id (${ids.map((c) => c.name).join(", ")}).`, "WithServer", "id string", "c.Server = id");
+  }
+  for (const v of opVariableOptions()) {
+    const values = v.values.length > 0 ? "one of " + v.values.join(", ") + ", " : "";
+    const doc = goComment(`${v.option} sets the server variable ${v.name} (${values}by default ${v.def === "" ? "empty" : v.def}).`);
+    option(doc.replace(/\n$/, ""), v.option, "value string", `c.ServerVariables[${goString(v.name)}] = value`);
+  }
   option("// WithClient sends the requests through this client instead of http.DefaultClient.", "WithClient", "client HTTPClient", "c.Client = client");
   option("// WithTimeout bounds every call (a context's earlier deadline still ends it sooner).", "WithTimeout", `timeout ${time}.Duration`, "c.Timeout = timeout");
   option("// WithRetryConfig retries the calls whose operations have no policy of their own.", "WithRetryConfig", `config ${retry}.Config`, "c.Retries = &config");
   if (secType !== "") option("// WithSecurity sets the credentials of every call.", "WithSecurity", `security ${secType}`, "c.Security = &security");
+  for (const g of opGlobals()) {
+    const base = gnTypeExpr(g.type, imports, "");
+    const where = opParamWhere(g.paramType);
+    const doc = goComment(`${g.option} sets the ${where} parameter ${g.name} of every operation that takes it and is not given its own.`);
+    option(doc.replace(/\n$/, ""), g.option, `value ${base}`, `c.${g.field} = ${gnHasNil(g.type) ? "value" : "&value"}`);
+  }
   out.push("// Option sets an option of one call.");
   out.push("type Option func(*CallOptions)", "");
   out.push("// CallOptions are the options of one call.");
@@ -246,6 +380,8 @@ function opRenderRootRuntime(name: string, imports: GoImports): string {
   out.push("\tServerURL string");
   out.push(`\tTimeout   *${time}.Duration`);
   out.push(`\tRetries   *${retry}.Config`);
+  out.push("\t// AcceptHeader asks for one of the content types an operation may answer with.");
+  out.push("\tAcceptHeader string");
   out.push("\t// URL is the whole URL of a next page.");
   out.push("\tURL string");
   out.push("}", "");
@@ -255,6 +391,7 @@ function opRenderRootRuntime(name: string, imports: GoImports): string {
   callOption("// WithOperationServerURL sends this call to the server instead of the SDK's.", "WithOperationServerURL", "serverURL string", "o.ServerURL = serverURL");
   callOption("// WithOperationTimeout bounds this call.", "WithOperationTimeout", `timeout ${time}.Duration`, "o.Timeout = &timeout");
   callOption("// WithOperationRetries sets the retry policy of this call.", "WithOperationRetries", `config ${retry}.Config`, "o.Retries = &config");
+  callOption("// WithAcceptHeader asks for the response in this content type, one of those the operation\n// may answer with (its response struct has a field for each).", "WithAcceptHeader", "contentType string", "o.AcceptHeader = contentType");
   callOption("", "withURL", "u string", "o.URL = u");
   out.push("// Pointer returns a pointer to the value, for optional fields.");
   out.push("func Pointer[T any](v T) *T {", "\treturn &v", "}", "");
@@ -271,10 +408,11 @@ function opRenderRootRuntime(name: string, imports: GoImports): string {
 
 function opRenderNew(name: string, imports: GoImports): string {
   const http = imports.use("net/http");
+  const main = opMainSDK();
   return [
     `// New makes the SDK with the options.`,
     `func New(opts ...SDKOption) *${name} {`,
-    `\tconfig := &sdkConfiguration{Client: ${http}.DefaultClient, tokens: ${gnUseFolder(imports, "internal/utils")}.NewTokenCache()}`,
+    `\tconfig := &sdkConfiguration{Client: ${http}.DefaultClient, Server: ${goString(opDefaultServerID(main ? (main as any).Servers : null))}, ServerVariables: map[string]string{}, tokens: ${gnUseFolder(imports, "internal/utils")}.NewTokenCache()}`,
     "\tfor _, opt := range opts {",
     "\t\topt(config)",
     "\t}",
@@ -292,6 +430,7 @@ interface OpParam {
   value: string;
   style: string;
   explode: boolean;
+  reserved: boolean;
 }
 
 function opAnnotation(f: any, test: (a: any) => boolean): any {
@@ -428,13 +567,18 @@ function opSecurityAlternatives(t: any, value: string, imports: GoImports): stri
   return `[][]${utils}.SecurityInput{${alternatives.join(", ")}}`;
 }
 
-/** The retry policy of an operation as a *retry.Config literal ("" for the SDK's) and its codes. */
-function opRetries(op: any, imports: GoImports): { config: string; codes: string[] } {
+/** The retry policy of an operation as a *retry.Config literal ("" for the SDK's) and its codes;
+ *  `fallback` is set for the built-in default policy, which the SDK's WithRetryConfig replaces. */
+function opRetries(op: any, imports: GoImports): { config: string; codes: string[]; fallback?: boolean } {
   const r: any = op.Extensions && op.Extensions.Retries ? op.Extensions.Retries.Value : null;
   if (!r || typeof r !== "object") return { config: "", codes: [] };
   const retry = gnUseFolder(imports, "retry");
   if (r.Disabled === true) return { config: `${retry}.None()`, codes: [] };
   const strategy = String(r.Strategy ?? "");
+  if (strategy === "" && r.DefaultApplied === true) {
+    const codes = goList(r.StatusCodes as HostList<string>).map(String);
+    return { config: `&${retry}.Config{Strategy: "backoff", RetryConnectionErrors: true}`, codes, fallback: true };
+  }
   if (strategy !== "backoff" && strategy !== "attempt-count-backoff") return { config: "", codes: [] };
   const parts: string[] = [`Strategy: "backoff"`];
   const b: any = r.Backoff;
@@ -514,7 +658,9 @@ function opRenderMethod(op: any, owner: string, method: string, responseName: st
         if (where === "") continue;
         const wire = String(a.Name || x.key);
         requestFields.set(wire, x);
-        params.push({ where, wire, value: access, style: String(a.Style || ""), explode: a.Explode === true });
+        const global = opGlobalOf(x.field, a);
+        const value = global === null ? access : `${utils}.FirstSet(${access}, s.sdkConfiguration.${global.field})`;
+        params.push({ where, wire, value, style: String(a.Style || ""), explode: a.Explode === true, reserved: a.AllowReserved === true });
       }
     }
   }
@@ -560,10 +706,12 @@ function opRenderMethod(op: any, owner: string, method: string, responseName: st
   if (ownServers.length > 0) {
     lines.push(`\tbaseURL := ${goString(opServerURL(ownServers[0] as any))}`);
     lines.push(`\tif s.sdkConfiguration.ServerURL != "" {`, "\t\tbaseURL = s.sdkConfiguration.ServerURL", "\t}");
+    lines.push(`\tif o.ServerURL != "" {`, "\t\tbaseURL = o.ServerURL", "\t}");
   } else {
-    lines.push("\tbaseURL := s.sdkConfiguration.serverURL()");
+    lines.push("\tbaseURL, err := s.sdkConfiguration.serverURL()");
+    lines.push(`\tif o.ServerURL != "" {`, "\t\tbaseURL, err = o.ServerURL, nil", "\t}");
+    lines.push("\tif err != nil {", "\t\treturn nil, err", "\t}");
   }
-  lines.push(`\tif o.ServerURL != "" {`, "\t\tbaseURL = o.ServerURL", "\t}");
   const timeout = opTimeout(op);
   const time = imports.use("time");
   lines.push(`\ttimeout := ${timeout > 0 ? `${timeout} * ${time}.Millisecond` : "s.sdkConfiguration.Timeout"}`);
@@ -588,7 +736,8 @@ function opRenderMethod(op: any, owner: string, method: string, responseName: st
   }
   lines.push(`\tquery := ${url}.Values{}`);
   for (const p of params.filter((p) => p.where === "query")) lines.push(`\t${utils}.AddQuery(query, ${param(p)})`);
-  lines.push(`\tu, err := ${utils}.JoinURL(baseURL, path, query)`);
+  const reserved = params.filter((p) => p.where === "query" && p.reserved).map((p) => goString(p.wire));
+  lines.push(`\tu, err := ${utils}.JoinURL(baseURL, path, query${reserved.length > 0 ? ", " + reserved.join(", ") : ""})`);
   lines.push("\tif err != nil {", "\t\treturn nil, err", "\t}");
   lines.push(`\tif o.URL != "" {`, "\t\tu = o.URL", "\t}");
   // The body.
@@ -610,7 +759,13 @@ function opRenderMethod(op: any, owner: string, method: string, responseName: st
   lines.push("\t\tif err != nil {", "\t\t\treturn nil, err", "\t\t}");
   lines.push(`\t\tif body.ContentType != "" {`, `\t\t\treq.Header.Set("Content-Type", body.ContentType)`, "\t\t}");
   const accepts = Array.from(new Set(contents.map((c) => c.contentType).filter((c) => c !== "")));
-  if (accepts.length > 0) lines.push(`\t\treq.Header.Set("Accept", ${goString(accepts.join(", "))})`);
+  if (accepts.length > 1) {
+    lines.push(`\t\taccept := ${goString(accepts.join(", "))}`);
+    lines.push(`\t\tif o.AcceptHeader != "" {`, "\t\t\taccept = o.AcceptHeader", "\t\t}");
+    lines.push(`\t\treq.Header.Set("Accept", accept)`);
+  } else if (accepts.length > 0) {
+    lines.push(`\t\treq.Header.Set("Accept", ${goString(accepts[0] as string)})`);
+  }
   for (const p of params.filter((p) => p.where === "header")) {
     lines.push(`\t\tif v, ok := ${utils}.HeaderValue(${param(p)}); ok {`);
     lines.push(`\t\t\treq.Header.Set(${goString(p.wire)}, v)`);
@@ -629,7 +784,12 @@ function opRenderMethod(op: any, owner: string, method: string, responseName: st
   }
   lines.push("\t\treturn req, nil", "\t}");
   const retries = opRetries(op, imports);
-  lines.push(`\tretries := ${retries.config !== "" ? retries.config : "s.sdkConfiguration.Retries"}`);
+  if (retries.fallback === true) {
+    lines.push("\tretries := s.sdkConfiguration.Retries");
+    lines.push("\tif retries == nil {", `\t\tretries = ${retries.config}`, "\t}");
+  } else {
+    lines.push(`\tretries := ${retries.config !== "" ? retries.config : "s.sdkConfiguration.Retries"}`);
+  }
   lines.push("\tif o.Retries != nil {", "\t\tretries = o.Retries", "\t}");
   if (stream) lines.push("\t// A streamed body cannot be sent twice.", "\tretries = nil");
   const codes = retries.codes.length > 0 ? retries.codes : ["429", "500", "502", "503", "504"];
@@ -676,8 +836,10 @@ function opPaging(pg: any, shape: any, fields: Map<string, GnField>, contents: O
   if (kind === "offsetLimit") {
     const offset = find("offset");
     const page = find("page");
-    const results = opDotted(String(outputs.Results || ""));
-    if (results === "" || (offset === null && page === null)) return null;
+    // "$" (the whole body is the list of results) is the empty path.
+    const given = String(outputs.Results || "");
+    const results = opDotted(given);
+    if (given === "" || (offset === null && page === null)) return null;
     return { kind: offset !== null ? "offset" : "page", field: offset ?? page, limit: find("limit"), output: results };
   }
   return null;

@@ -125,7 +125,7 @@ var goReadmeLanguage: ReadmeLanguage = {
       case "pagination": return "The response of a paged operation has a `Next` method that fetches the next page with the same request; it returns nil after the last page.";
       case "retries": return "Operations retry as the document configures them. Set a default policy for every call with the `WithRetryConfig` option, or give one call its own with `WithOperationRetries`; waits honour a `Retry-After` header and the context's deadline:";
       case "errors": return "A response the operation does not declare returns an `*apierrors.APIError` with the status code, headers and body; the error responses the document declares return their own types (in `models/errors`), which implement `error`. A cancelled or expired context ends the call with the context's error.";
-      case "server-index": return "The SDK uses the first server of `ServerList`. Pick another with the `WithServerIndex` option:";
+      case "server-index": return "The SDK uses the first server of `ServerList` (when servers have ids, the first with an id). Pick another with the `WithServerIndex` option, or by its id with `WithServer`; the variables of a server URL have an option each and otherwise take their defaults:";
       case "server-url": return "Any URL may replace the document's servers with the `WithServerURL` option (or for one call, with `WithOperationServerURL`):";
       case "server-operation": return "Operations with servers of their own use them; `WithOperationServerURL` replaces them for one call:";
       case "file-upload": return "A file goes in the request as an `io.Reader` or as bytes. A streamed body is sent once and never retried.";

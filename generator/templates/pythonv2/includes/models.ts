@@ -356,7 +356,7 @@ function mdRenderUnion(t: TypeDef, imports: PyImports): string {
   if (nullable) out.push("    if value is None:", "        return None");
   if (discriminated) {
     out.push(`    result = ${typing}.cast(${name}, ${s}.decode_discriminated(value, path, ${pyString(property)}, {`);
-    for (const m of mapping) out.push(`        ${pyString(String(m.Name))}: lambda v, p: ${pyDecodeExpr(m.Type, "v", "p", imports, 1)},`);
+    for (const m of mapping) out.push(`        ${pyString(String(m.Name))}: ${pyDecoderFn(pyDecodeExpr(m.Type, "v", "p", imports, 1), "v", "p", imports)},`);
     out.push(open ? "    }, open=True))" : "    }))");
   } else {
     let ordered = all;
@@ -367,7 +367,7 @@ function mdRenderUnion(t: TypeDef, imports: PyImports): string {
       ordered = all;
     }
     out.push(`    result = ${typing}.cast(${name}, ${s}.decode_union(value, path, [`);
-    for (const m of ordered) out.push(`        lambda v, p: ${pyDecodeExpr(m, "v", "p", imports, 1)},`);
+    for (const m of ordered) out.push(`        ${pyDecoderFn(pyDecodeExpr(m, "v", "p", imports, 1), "v", "p", imports)},`);
     out.push(open ? "    ], open=True))" : "    ]))");
   }
   out.push("    return result", "", "");

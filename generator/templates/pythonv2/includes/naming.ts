@@ -405,10 +405,21 @@ function pyDecodeExpr(t: TypeDef | null | undefined, value: string, path: string
     case "decimal": return `${s}.decode_decimal(${value}, ${path})`;
     case "boolean": return `${s}.decode_bool(${value}, ${path})`;
     case "bytes": return `${s}.decode_bytes(${value}, ${path})`;
-    case "map": return `${s}.decode_map(${value}, ${path}, lambda ${v}, ${p}: ${nmDecodeItem(t, v, p, imports, depth + 1)})`;
-    case "array": case "set": return `${s}.decode_list(${value}, ${path}, lambda ${v}, ${p}: ${nmDecodeItem(t, v, p, imports, depth + 1)})`;
+    case "map": return `${s}.decode_map(${value}, ${path}, ${pyDecoderFn(nmDecodeItem(t, v, p, imports, depth + 1), v, p, imports)})`;
+    case "array": case "set": return `${s}.decode_list(${value}, ${path}, ${pyDecoderFn(nmDecodeItem(t, v, p, imports, depth + 1), v, p, imports)})`;
     default: return `${s}.decode_any(${value}, ${path})`;
   }
+}
+
+/**
+ * A decoder function of (value, path) from a decoding expression over `value` and `path`: a
+ * lambda, or decode_any itself when the expression only calls it (a lambda returning Any where
+ * the caller wants a typed callable fails a strict type check).
+ */
+function pyDecoderFn(expr: string, value: string, path: string, imports: PyImports): string {
+  const s = imports.lib("schemas");
+  if (expr === `${s}.decode_any(${value}, ${path})`) return `${s}.decode_any`;
+  return `lambda ${value}, ${path}: ${expr}`;
 }
 
 function nmDecodeItem(container: TypeDef, value: string, path: string, imports: PyImports, depth: number): string {

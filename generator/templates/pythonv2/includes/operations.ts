@@ -557,9 +557,19 @@ function opRenderMethod(op: any, method: string, imports: PyImports): string {
   }
   const own = opOwnSecurity(op);
   const result = opResultType(base.Response, imports);
-  lines.push(`    def ${method}(self, *, ${opSignature(op, imports).join(", ")}) -> ${result.type}:`);
   const doc = pyDocstring(op.Comments, "        ");
-  if (doc !== "") lines.push(doc.replace(/\n$/, ""));
+  // A method paged by URL delegates to a twin that may send to a page's URL and tells where it
+  // sent.
+  const urlPaged = opURLPaging(op) !== null && result.type !== "None";
+  if (urlPaged) {
+    lines.push(`    def ${method}(self, *, ${opSignature(op, imports).join(", ")}) -> ${result.type}:`);
+    if (doc !== "") lines.push(doc.replace(/\n$/, ""));
+    lines.push(`        return self.${opAtMethod(method)}(None, ${opPassArgs(op, args).join(", ")})`, "");
+    lines.push(`    def ${opAtMethod(method)}(self, _at: ${typing}.Optional[${imports.lib("pagination")}.PageLocation], *, ${opSignature(op, imports).join(", ")}) -> ${result.type}:`);
+  } else {
+    lines.push(`    def ${method}(self, *, ${opSignature(op, imports).join(", ")}) -> ${result.type}:`);
+    if (doc !== "") lines.push(doc.replace(/\n$/, ""));
+  }
 
   // Parameters.
   const pathParams = params.filter((p) => p.where === "path");
@@ -614,7 +624,9 @@ function opRenderMethod(op: any, method: string, imports: PyImports): string {
   const timeout = opTimeout(op);
   if (timeout > 0) spec.push(`timeout_ms=${timeout}`);
   if (result.stream) spec.push("stream=True");
+  if (urlPaged) spec.push("url=None if _at is None else _at.url");
   lines.push(`        response = self._request(${sdks}.RequestSpec(${spec.join(", ")}), options)`);
+  if (urlPaged) lines.push("        if _at is not None:", "            _at.sent = str(response.request.url)");
   lines.push(...result.lines);
   const pages = opRenderPages(op, method, args, result.type, base.Response, imports);
   if (pages !== "") lines.push("", pages);
@@ -752,6 +764,52 @@ function opResultType(response: any, imports: PyImports): OpResult {
 
 // ---- pagination
 
+/** The next-URL output of an operation paged by URL ("links.next"), or null. */
+function opURLPaging(op: any): string | null {
+  const pg: any = op.Extensions ? op.Extensions.Pagination : null;
+  if (!pg || String(pg.Type || "") !== "url") return null;
+  const next = String((pg.Outputs && pg.Outputs.NextURL) || "");
+  return next === "" ? null : opDotted(next);
+}
+
+/** The twin of a URL-paged method that sends to a page's URL. */
+function opAtMethod(method: string): string {
+  return "_" + method + "_at";
+}
+
+/** The keywords that hand a method's own arguments on to another call. */
+function opPassArgs(op: any, args: OpArg[]): string[] {
+  const call = args.map((a) => `${a.name}=${a.name}`);
+  if (opOwnSecurity(op)) call.push("security=security");
+  call.push("options=options");
+  return call;
+}
+
+/**
+ * The page iterator of an operation paged by URL: the first page is the operation's request,
+ * each next one the same request sent to the URL the page before names (resolved against that
+ * page's URL, and on its origin), with the operation's headers, credentials and retries.
+ */
+function opRenderURLPages(op: any, method: string, args: OpArg[], resultType: string, imports: PyImports): string {
+  const dotted = opURLPaging(op);
+  if (dotted === null) return "";
+  const pgm = imports.lib("pagination");
+  const s = imports.lib("schemas");
+  const typing = imports.std("typing");
+  const lines: string[] = [];
+  lines.push(`    def ${method}_pages(self, *, ${opSignature(op, imports).join(", ")}) -> ${typing}.Iterator[${resultType}]:`);
+  lines.push(`        """The pages of \`${method}\`, each fetched from the URL the page before names, as the loop asks for them."""`);
+  lines.push(`        at = ${pgm}.PageLocation()`);
+  lines.push("        while True:");
+  lines.push(`            page = self.${opAtMethod(method)}(at, ${opPassArgs(op, args).join(", ")})`);
+  lines.push("            yield page");
+  lines.push("            if at.sent is None:", "                return");
+  lines.push(`            following = ${pgm}.next_url(${s}.encode_any(page), ${pyString(dotted)}, at.sent)`);
+  lines.push("            if following is None:", "                return");
+  lines.push(`            at = ${pgm}.PageLocation(following)`);
+  return lines.join("\n");
+}
+
 function opDotted(path: string): string {
   return String(path || "").replace(/^\$\.?/, "").replace(/\[(\d+)\]/g, ".$1");
 }
@@ -775,6 +833,7 @@ function opSuccessType(response: any): TypeDef | null {
 function opRenderPages(op: any, method: string, args: OpArg[], resultType: string, response: any, imports: PyImports): string {
   const pg: any = op.Extensions ? op.Extensions.Pagination : null;
   if (!pg || resultType === "None") return "";
+  if (String(pg.Type || "") === "url") return opRenderURLPages(op, method, args, resultType, imports);
   const kind = String(pg.Type || "");
   const inputs = listOf(pg.Inputs as HostList<any>).map((i: any) => ({
     name: String(i.Name || ""), where: String(i.In || ""), type: String(i.Type || ""),

@@ -6,6 +6,7 @@ import (
 	"bytes"
 	"encoding/json"
 	"errors"
+	"fmt"
 	"sort"
 )
 
@@ -80,6 +81,17 @@ func ObjectFields(data []byte) (map[string]json.RawMessage, error) {
 		return nil, err
 	}
 	return fields, nil
+}
+
+// RequireFields returns an error naming the first of the required keys the object lacks (a
+// present key may hold null: a nullable required field is written as null).
+func RequireFields(model string, fields map[string]json.RawMessage, required []string) error {
+	for _, k := range required {
+		if _, ok := fields[k]; !ok {
+			return fmt.Errorf("%s: the required field %q is missing", model, k)
+		}
+	}
+	return nil
 }
 
 // IsNull tells whether the JSON value is null.

@@ -255,8 +255,15 @@ func AddQuery(q url.Values, p Param) {
 		for _, kv := range kvs {
 			parts = append(parts, kv[0], kv[1])
 		}
+		sep := ","
+		switch p.Style {
+		case "pipeDelimited":
+			sep = "|"
+		case "spaceDelimited":
+			sep = " "
+		}
 		if len(parts) > 0 {
-			q.Add(p.Name, strings.Join(parts, ","))
+			q.Add(p.Name, strings.Join(parts, sep))
 		}
 	}
 }
@@ -284,14 +291,16 @@ func HeaderValue(p Param) (string, bool) {
 	return strings.Join(parts, ","), true
 }
 
-// JoinURL joins the server URL and the path.
-func JoinURL(server, path string, query url.Values) (string, error) {
+// JoinURL joins the server URL, the path and the query. The values of the parameters named in
+// `reserved` (and their deepObject keys) keep the reserved characters of URLs as they are, "#"
+// aside, which would end the URL.
+func JoinURL(server, path string, query url.Values, reserved ...string) (string, error) {
 	base, err := url.Parse(strings.TrimSuffix(server, "/"))
 	if err != nil {
 		return "", fmt.Errorf("invalid server URL: %w", err)
 	}
 	u := base.String() + path
-	if encoded := query.Encode(); encoded != "" {
+	if encoded := encodeQuery(query, reserved); encoded != "" {
 		if strings.Contains(u, "?") {
 			u += "&" + encoded
 		} else {
@@ -299,6 +308,57 @@ func JoinURL(server, path string, query url.Values) (string, error) {
 		}
 	}
 	return u, nil
+}
+
+// encodeQuery is url.Values.Encode (keys in byte order) with the values of the reserved
+// parameters escaped by escapeReserved.
+func encodeQuery(q url.Values, reserved []string) string {
+	if len(reserved) == 0 {
+		return q.Encode()
+	}
+	keys := make([]string, 0, len(q))
+	for k := range q {
+		keys = append(keys, k)
+	}
+	sort.Strings(keys)
+	var b strings.Builder
+	for _, k := range keys {
+		keep := false
+		for _, r := range reserved {
+			if k == r || strings.HasPrefix(k, r+"[") {
+				keep = true
+			}
+		}
+		for _, v := range q[k] {
+			if b.Len() > 0 {
+				b.WriteByte('&')
+			}
+			b.WriteString(url.QueryEscape(k))
+			b.WriteByte('=')
+			if keep {
+				b.WriteString(escapeReserved(v))
+			} else {
+				b.WriteString(url.QueryEscape(v))
+			}
+		}
+	}
+	return b.String()
+}
+
+// escapeReserved percent-encodes every byte but the unreserved and the reserved characters of
+// URLs; "#" (which would end the URL) and "%" are encoded too.
+func escapeReserved(s string) string {
+	const keep = "-._~:/?[]@!$&'()*+,;="
+	var b strings.Builder
+	for i := 0; i < len(s); i++ {
+		c := s[i]
+		if (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || strings.IndexByte(keep, c) >= 0 {
+			b.WriteByte(c)
+			continue
+		}
+		fmt.Fprintf(&b, "%%%02X", c)
+	}
+	return b.String()
 }
 
 // ReadBody reads and closes a response body.
@@ -359,6 +419,15 @@ func Send(ctx context.Context, client HTTPClient, req *http.Request) (*http.Resp
 		return nil, err
 	}
 	return res, nil
+}
+
+// FirstSet is the value unless it is absent (IsNil), else the fallback: a call's own parameter,
+// else the SDK's global one.
+func FirstSet(v, fallback any) any {
+	if IsNil(v) {
+		return fallback
+	}
+	return v
 }
 
 // IsNil tells whether a value is absent: nil, a nil pointer, slice or map, or an unset

@@ -3,6 +3,10 @@
 from __future__ import annotations
 
 from typing import Any, Callable, Iterator, Optional, TypeVar
+from urllib.parse import urlsplit
+
+from .errors import SDKValidationError
+from .sdks import resolve_url
 
 P = TypeVar("P")
 
@@ -54,3 +58,34 @@ def next_cursor(page: Any, dotted: str) -> Optional[Any]:
     if value is None or value == "":
         return None
     return value
+
+
+class PageLocation:
+    """Where the request of a page goes (`url`; None: the operation's own URL) and the
+    URL it was sent to (`sent`, set by the request)."""
+
+    def __init__(self, url: Optional[str] = None) -> None:
+        self.url = url
+        self.sent: Optional[str] = None
+
+
+def next_url(page: Any, dotted: str, current: str) -> Optional[str]:
+    """The URL of the next page at the dotted path of the page's JSON, resolved against the
+    current page's URL; None when the page names none. The next page is fetched with the
+    client's credentials, so a URL on another origin (scheme, host and port) is refused with
+    SDKValidationError rather than followed."""
+    value = value_at_path(page, dotted)
+    if not isinstance(value, str) or value == "":
+        return None
+    try:
+        target = resolve_url(current, value)
+    except ValueError as err:
+        raise SDKValidationError(f"the next page URL is not a URL: {err}", value, "$." + dotted) from err
+    if target is None:
+        origin = urlsplit(current)
+        raise SDKValidationError(
+            f"the next page URL {value!r} is on another origin than {origin.scheme}://{origin.netloc}: not followed",
+            value,
+            "$." + dotted,
+        )
+    return target
