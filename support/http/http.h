@@ -66,7 +66,9 @@
 // Server. `Server` listens on 127.0.0.1 (an ephemeral port unless one is asked for; a port
 // that another socket listens on is refused, never shared), over TLS when given a certificate
 // and key in PEM, and passes every request to one handler. It serves
-// from its own threads until `Stop` or destruction.
+// from its own threads until `Stop` or destruction. `Stop` closes the listener and idle
+// kept-alive connections at once, then waits for the answers being written (a streaming
+// answer ends when its `Stream` returns).
 //
 // Thread-safety: a `Client` is an immutable value and may be used from several threads at
 // once. A `Server`'s handler runs on the server's threads, possibly several at once.

@@ -125,6 +125,9 @@ support::Error StudioHandlers::reRun(const support::Context& ctx, ResponseWriter
     std::lock_guard lock(runQueued.mu);
     runQueued.value = false;
   }
+  // A re-run that waited while the studio began to stop does not start: the stop waits for
+  // the handlers still running.
+  if (Server != nullptr && Server->Stopping()) return support::New("the studio is shutting down");
   SetEventStreamHeaders(w);
   if (!w.CanFlush()) return kStreamingUnsupported;
 

@@ -179,7 +179,7 @@ class StudioServer final : public Server {
     }
   }
 
-  bool stopping() {
+  bool Stopping() override {
     std::lock_guard lock(mu_);
     return stopping_;
   }

@@ -178,6 +178,8 @@ class Server {
  public:
   virtual ~Server() = default;
   virtual support::Error Shutdown(const support::Context& ctx) = 0;
+  // True once a shutdown began.
+  virtual bool Stopping() = 0;
 };
 
 }  // namespace cli::studio
