@@ -137,8 +137,16 @@ TEST_F(Studio, SourceSummaryRendersInputAndKeepsMissingOutputEmpty) {
   EXPECT_EQ(out->Diagnosis[2].Severity, "suggestion");
   EXPECT_EQ(out->Diagnosis[2].Type, "missing-examples");
   EXPECT_FALSE(out->Diagnosis[2].Line);
-  r.InputSpec = "{a: 1, b: [x]}\n";
-  EXPECT_EQ(convertSourceResultIntoSourceResponseData("pets", "", r)->Input, "a: 1\nb:\n  - x\n");
+  // YAML comes back as the user wrote it (indentation, flow collections, comments), so that a
+  // page sending the input back does not reformat the file; a JSON source is indented above.
+  for (const std::string input : {"a:\n    b: 1\n    c:\n        - x\n", "{a: 1, b: [x]}\n", "# kept\nk: v # too\n"}) {
+    r.InputSpec = input;
+    EXPECT_EQ(convertSourceResultIntoSourceResponseData("pets", "", r).value().Input, input);
+  }
+  r.InputSpec = "a: [\n";
+  auto broken = convertSourceResultIntoSourceResponseData("pets", "", r);
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error().Message().rfind("error unmarshalling input spec: ", 0), 0u) << broken.error().Message();
   auto noOverlay = convertSourceResultIntoSourceResponseData("pets", "missing-overlay.yaml", r);
   ASSERT_FALSE(noOverlay);
   EXPECT_EQ(noOverlay.error().Message().rfind("error reading modifications overlay: ", 0), 0u);
@@ -172,7 +180,7 @@ TEST_F(Studio, WorkflowViewAndSourceChoice) {
         "      - location: https://example.com/a.yaml\n        authHeader: X-Key\n        authSecret: $SECRET\n"
         "    overlays:\n      - location: local.overlay.yaml\n      - location: gone.overlay.yaml\n"
         "  other:\n    inputs:\n      - location: api.yaml\n"
-        "targets:\n  t:\n    target: toy\n    source: pets\n    output: ./sdk\n    publishing:\n      npm:\n        token: $NPM_TOKEN\n"
+        "targets:\n  t:\n    target: toy\n    source: pets\n    output: ./sdk\n    publish:\n      npm:\n        token: $NPM_TOKEN\n"
         "  u:\n    target: toy\n    source: other\n");
   Write("local.overlay.yaml", "overlay: 1.0.0\ninfo:\n  title: o\n  version: 1\nactions: []\n");
   auto w = Runner();
@@ -516,10 +524,22 @@ TEST_F(StudioServerTest, ReRunsStreamProgressQueueAndDisconnect) {
   EXPECT_EQ(done["error"], "");
   EXPECT_NE(handlers_->WorkflowRunner, runner_.get());
 
-  // "disconnect": one more run, no final event, and the studio stops.
+  // The source stage reports its own "Completed" (not partial) before the run's final event.
+  const auto completedEvents = [](const std::vector<std::string>& events) {
+    int n = 0;
+    for (const auto& e : events) n += nlohmann::json::parse(e)["step"] == "Completed" ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(completedEvents(secondEvents), 2) << secondAll.Body;
+
+  // "disconnect": one more run, no final event (the source stage's "Completed" is the last one),
+  // and the studio stops although the other connections are still open and idle.
   auto disconnect = Get("POST", "/run", Auth(), R"({"disconnect": true})");
   EXPECT_EQ(disconnect.Status, 200);
-  for (const auto& e : EventData(disconnect.Body)) EXPECT_NE(nlohmann::json::parse(e)["step"], "Completed");
+  auto disconnectEvents = EventData(disconnect.Body);
+  ASSERT_FALSE(disconnectEvents.empty()) << disconnect.Body;
+  EXPECT_EQ(completedEvents(disconnectEvents), 1) << disconnect.Body;
+  EXPECT_EQ(nlohmann::json::parse(disconnectEvents.back())["step"], "Completed");
   ASSERT_EQ(served_.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   EXPECT_FALSE(served_.get());
 }
