@@ -582,8 +582,12 @@ TEST_F(StudioServerTest, TheSecretIsKeptAndPortsAreSearched) {
 // ---- the studio page in a real browser
 
 // The page reads the secret from its fragment, follows /health and /run as streams, posts a
-// re-run with an overlay and writes every event into the document.
+// re-run with an overlay and writes every event into the document. Headless chromium dumps the
+// document once the page has loaded, and its clock runs ahead while nothing loads: the page
+// therefore holds its load with an image that its own server answers only after the page has
+// posted its report (or after a time limit).
 constexpr const char* kStudioPage = R"HTML(<!doctype html><html><body><h1>Studio test page</h1><ul id="log"></ul>
+<img src="/hold" alt="">
 <script>
 const secret = location.hash.slice(1);
 const port = location.pathname.split('/').pop();
@@ -616,14 +620,73 @@ async function follow(path, init, onEvent) {
                  (e) => { log('rerun ' + e.step + (e.step === 'Completed' && e.sourceResult.overlay.includes('x-from-page') ? ' with x-from-page' : '')); });
     log('DONE');
   } catch (err) { log('FAILED ' + err); }
+  await fetch('/report', {method: 'POST', body: document.body.innerText});
 })();
 </script></body></html>)HTML";
 
-constexpr const char* kForeignPage = R"HTML(<!doctype html><html><body><p id="out">pending</p><script>
-fetch('http://127.0.0.1:' + location.hash.slice(1).split(':')[0] + '/run', {headers: {'X-Secret-Key': location.hash.slice(1).split(':')[1]}})
-  .then(r => r.text()).then(t => { document.getElementById('out').textContent = 'READ ' + t.length; })
-  .catch(e => { document.getElementById('out').textContent = 'BLOCKED'; });
+// A page of another origin that knows the port and the secret (fragment "port:secret").
+constexpr const char* kForeignPage = R"HTML(<!doctype html><html><body><p id="out">pending</p>
+<img src="/hold" alt="">
+<script>
+const [port, secret] = location.hash.slice(1).split(':');
+const out = document.getElementById('out');
+fetch('http://127.0.0.1:' + port + '/run', {headers: {'X-Secret-Key': secret}})
+  .then(r => r.text()).then(t => { out.textContent = 'READ ' + t.length; })
+  .catch(e => { out.textContent = 'BLOCKED'; })
+  .finally(() => fetch('/report', {method: 'POST', body: out.textContent}));
 </script></body></html>)HTML";
+
+// The web application's server for one page: "/" and every other path give the page, "/hold"
+// answers once the page posted "/report" (at most after 90 s), "/blank" is an empty page.
+class StudioPageServer {
+ public:
+  explicit StudioPageServer(std::string html) : html_(std::move(html)) {
+    auto started = support::http::Server::Start(
+        [this](const support::http::ServerRequest& r, support::http::ServerResponse& res) { Serve(r, res); });
+    if (started) server_ = std::move(*started);
+  }
+  ~StudioPageServer() {
+    {
+      std::lock_guard lock(mu_);
+      reported_ = true;
+    }
+    cv_.notify_all();
+  }
+  bool ok() const { return server_ != nullptr; }
+  std::string URL() const { return server_->URL(); }
+  std::string Report() {
+    std::lock_guard lock(mu_);
+    return report_;
+  }
+
+ private:
+  void Serve(const support::http::ServerRequest& r, support::http::ServerResponse& res) {
+    if (r.Path == "/report") {
+      std::lock_guard lock(mu_);
+      report_ = r.Body;
+      reported_ = true;
+      cv_.notify_all();
+      res.Status = 204;
+      res.Header.Set("Content-Type", "");
+      return;
+    }
+    if (r.Path == "/hold") {
+      std::unique_lock lock(mu_);
+      cv_.wait_for(lock, std::chrono::seconds(90), [&] { return reported_; });
+      res.Status = 204;
+      res.Header.Set("Content-Type", "");
+      return;
+    }
+    res.Header.Set("Content-Type", "text/html");
+    res.Body = r.Path == "/blank" ? "<!doctype html><html><body></body></html>" : html_;
+  }
+  std::string html_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool reported_ = false;
+  std::string report_;
+  std::unique_ptr<support::http::Server> server_;
+};
 
 std::optional<std::string> Chromium() {
   for (const char* name : {"chromium", "chromium-browser"}) {
@@ -636,60 +699,69 @@ support::Result<support::process::Output> RunChromium(const std::string& bin, co
                                                       std::vector<std::string> args) {
   std::vector<std::string> all = {"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
                                   "--disable-background-networking", "--disable-component-update",
-                                  "--user-data-dir=" + profile.string()};
+                                  "--user-data-dir=" + profile.string(), "--window-size=800,600",
+                                  "--virtual-time-budget=5000"};
   all.insert(all.end(), args.begin(), args.end());
   support::process::Command cmd{.Program = bin, .Args = all};
-  cmd.Timeout = std::chrono::seconds(120);
+  cmd.Timeout = std::chrono::seconds(150);
   return support::process::Run(cmd);
+}
+
+// Width and height from a PNG file's header; zero when the file is no PNG.
+std::pair<std::uint32_t, std::uint32_t> PNGSize(const std::string& bytes) {
+  static constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
+  if (bytes.size() < 24 || std::string_view(bytes).substr(0, 8) != kSignature || bytes.substr(12, 4) != "IHDR") return {0, 0};
+  auto be32 = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+  };
+  return {be32(16), be32(20)};
 }
 
 TEST_F(StudioServerTest, ThePageInABrowserFollowsARerun) {
   auto bin = Chromium();
   if (!bin) GTEST_SKIP() << "chromium is not installed: the studio page check needs headless chromium";
-  auto serve = [](const char* html) {
-    return support::http::Server::Start([html](const support::http::ServerRequest&, support::http::ServerResponse& res) {
-      res.Header.Set("Content-Type", "text/html");
-      res.Body = html;
-    });
-  };
-  auto app = serve(kStudioPage);
-  auto foreign = serve(kForeignPage);
-  ASSERT_TRUE(app && foreign);
+  StudioPageServer app(kStudioPage);
+  StudioPageServer foreign(kForeignPage);
+  ASSERT_TRUE(app.ok() && foreign.ok());
   core::auth::ServerURLs urls = saved_urls_;
-  urls.Local = (*app)->URL();
+  urls.Local = app.URL();
   core::auth::SetServerURLs(urls);
   setenv("VANTOREL_SERVER_URL", urls.Local.c_str(), 1);
   LaunchSettings settings;
   settings.HealthWatchdog = std::chrono::minutes(5);
   Launch(settings);
-  ASSERT_EQ(handlers_->StudioURL.rfind((*app)->URL() + "/org/", 0), 0u) << handlers_->StudioURL;
+  ASSERT_EQ(handlers_->StudioURL.rfind(app.URL() + "/org/", 0), 0u) << handlers_->StudioURL;
 
   const stdfs::path profiles = dir_ + "/chromium";
-  auto dom = RunChromium(*bin, profiles / "page", {"--virtual-time-budget=60000", "--dump-dom", handlers_->StudioURL});
+  const stdfs::path png = dir_ + "/studio.png";
+  auto dom = RunChromium(*bin, profiles / "page", {"--screenshot=" + png.string(), "--dump-dom", handlers_->StudioURL});
   ASSERT_TRUE(dom) << dom.error().Message();
   const std::string& page = dom->Stdout;
-  EXPECT_NE(page.find("<li>health ok</li>"), std::string::npos) << page;
-  EXPECT_NE(page.find("<li>last Started</li>"), std::string::npos) << page;
-  EXPECT_NE(page.find("<li>last Completed</li>"), std::string::npos) << page;
-  EXPECT_NE(page.find("<li>rerun Fetching spec</li>"), std::string::npos) << page;
-  EXPECT_NE(page.find("<li>rerun Completed with x-from-page</li>"), std::string::npos) << page;
-  EXPECT_NE(page.find("<li>DONE</li>"), std::string::npos) << page;
-  EXPECT_EQ(page.find("FAILED"), std::string::npos) << page;
+  for (const char* line : {"health ok", "last Started", "last Completed", "rerun Fetching spec", "rerun Generating SDK",
+                           "rerun Completed with x-from-page", "DONE"}) {
+    EXPECT_NE(page.find(std::string("<li>") + line + "</li>"), std::string::npos) << line << "\n" << page << app.Report();
+  }
+  EXPECT_EQ(page.find("<li>FAILED"), std::string::npos) << page;
+  // The re-run went through the studio: its overlay is now the source's modifications overlay.
+  EXPECT_NE(ReadText(dir_ + "/.vantorel/vantorel-modifications-overlay.yaml").find("x-from-page"), std::string::npos);
 
-  const stdfs::path png = dir_ + "/studio.png";
-  auto shot = RunChromium(*bin, profiles / "shot",
-                          {"--window-size=800,600", "--virtual-time-budget=5000", "--screenshot=" + png.string(),
-                           handlers_->StudioURL});
-  ASSERT_TRUE(shot) << shot.error().Message();
-  ASSERT_TRUE(stdfs::exists(png));
-  EXPECT_GT(stdfs::file_size(png), 1000u);
+  // The screenshot shows the page: a PNG of the window's size, larger than one of an empty page.
+  const auto shotBytes = ReadText(png.string());
+  EXPECT_EQ(PNGSize(shotBytes), std::make_pair(std::uint32_t{800}, std::uint32_t{600}));
+  const stdfs::path blankPng = dir_ + "/blank.png";
+  auto blank = RunChromium(*bin, profiles / "blank", {"--screenshot=" + blankPng.string(), app.URL() + "/blank"});
+  ASSERT_TRUE(blank) << blank.error().Message();
+  EXPECT_GT(shotBytes.size(), 2 * ReadText(blankPng.string()).size());
 
-  // A page of another origin cannot read the studio, even knowing the secret.
+  // A page of another origin cannot read the studio, even knowing the port and the secret: its
+  // preflight is refused.
   auto other = RunChromium(*bin, profiles / "foreign",
-                           {"--virtual-time-budget=10000", "--dump-dom",
-                            (*foreign)->URL() + "/#" + std::to_string(port_) + ":" + secret_});
+                           {"--dump-dom", foreign.URL() + "/#" + std::to_string(port_) + ":" + secret_});
   ASSERT_TRUE(other) << other.error().Message();
   EXPECT_NE(other->Stdout.find(">BLOCKED<"), std::string::npos) << other->Stdout;
+  EXPECT_EQ(foreign.Report(), "BLOCKED");
 }
 
 }  // namespace
