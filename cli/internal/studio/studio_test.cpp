@@ -23,6 +23,8 @@
 #include "generator/pkg/errors/errors.h"
 #include "generator/pkg/generate/testdata/fixture.h"
 #include "openapi/overlay/overlay.h"
+#include "platform-client/fake_service_for_test.h"
+#include "support/fs/fs.h"
 #include "support/process/process.h"
 #include "support/testing/testdata.h"
 #include "support/yaml/yaml.h"
@@ -542,6 +544,75 @@ TEST_F(StudioServerTest, ReRunsStreamProgressQueueAndDisconnect) {
   EXPECT_EQ(nlohmann::json::parse(disconnectEvents.back())["step"], "Completed");
   ASSERT_EQ(served_.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   EXPECT_FALSE(served_.get());
+}
+
+TEST_F(StudioServerTest, MethodNameSuggestionsLeaveOutWhatTheOverlayHas) {
+  Launch();
+  platform_client::testing::FakeService service;
+  constexpr const char* kSuggested = R"Y(overlay: 1.0.0
+info: {title: Suggested names, version: 0.0.1}
+actions:
+  - target: $["paths"]["/pets"]["get"]
+    update: {x-vantorel-name-override: list}
+    x-vantorel-metadata: {type: method-name, before: "sdk.pets.listPets()", after: "sdk.pets.list()"}
+  - target: $["paths"]["/pets"]["post"]
+    update: {x-vantorel-name-override: create}
+    x-vantorel-metadata: {type: method-name, before: "sdk.pets.createPet()", after: "sdk.pets.create()"}
+)Y";
+  service.Script({{.Body = kSuggested}});
+  setenv("VANTOREL_SERVER_URL", service.URL().c_str(), 1);
+  setenv("VANTOREL_API_KEY", "test-key", 1);
+  auto targetsOf = [](const testing::RawResponse& r) {
+    std::vector<std::string> out;
+    auto overlay = ::openapi::overlay::ParseText(nlohmann::json::parse(r.Body)["overlay"].get<std::string>());
+    EXPECT_TRUE(overlay) << r.Body;
+    if (overlay) {
+      for (const auto& a : overlay->Actions) out.push_back(a.Target);
+    }
+    return out;
+  };
+  const std::vector<std::string> both = {R"($["paths"]["/pets"]["get"])", R"($["paths"]["/pets"]["post"])"};
+
+  // Without a modifications overlay every suggestion comes back; the source's prepared
+  // document is what the service was asked about.
+  auto first = Get("POST", "/suggest/method-names", Auth());
+  ASSERT_EQ(first.Status, 200) << first.Body;
+  EXPECT_EQ(first.Header["content-type"], "application/json");
+  EXPECT_EQ(first.Body.back(), '\n');
+  EXPECT_EQ(targetsOf(first), both);
+  ASSERT_EQ(service.Requests().size(), 1u);
+  EXPECT_EQ(service.Requests()[0].Path, "/v1/suggest/openapi_from_summary");
+  EXPECT_EQ(nlohmann::json::parse(service.Requests()[0].Body)["oas_summary"]["info"]["title"], "Pets");
+
+  // A re-run saves a method-name modification of GET /pets: that suggestion is left out now.
+  nlohmann::json edit = {{"overlay", "overlay: 1.0.0\ninfo:\n  title: page\n  version: 0.0.0\nactions:\n"
+                                     "  - target: $[\"paths\"][\"/pets\"][\"get\"]\n"
+                                     "    update: {x-vantorel-name-override: list}\n"
+                                     "    x-vantorel-metadata: {type: method-name, before: a, after: b}\n"}};
+  auto rerun = Get("POST", "/run", Auth(), edit.dump());
+  ASSERT_EQ(rerun.Status, 200) << rerun.Body;
+  ASSERT_FALSE(handlers_->current().overlayPath.empty());
+  EXPECT_EQ(targetsOf(Get("POST", "/suggest/method-names", Auth())), std::vector<std::string>{both[1]});
+
+  // An overlay file that does not parse is warned about, and every suggestion comes back (the
+  // studio's path is pointed at such a file: the registered one would stop the source stage).
+  const std::string brokenPath = dir_ + "/broken-overlay.yaml";
+  ASSERT_FALSE(support::fs::OS().WriteFile(brokenPath, "overlay: [\n"));
+  handlers_->setCurrent(handlers_->current().runner, brokenPath);
+  ::testing::internal::CaptureStderr();
+  auto broken = Get("POST", "/suggest/method-names", Auth());
+  const std::string logged = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(broken.Status, 200) << broken.Body;
+  EXPECT_EQ(targetsOf(broken), both);
+  EXPECT_NE(logged.find("error loading existing overlay: "), std::string::npos) << logged;
+
+  // A failing service answers 500 with the handler's message.
+  service.Script({{.Status = 500, .Body = R"({"message": "down"})"}});
+  auto failed = Get("POST", "/suggest/method-names", Auth());
+  EXPECT_EQ(failed.Status, 500);
+  EXPECT_EQ(nlohmann::json::parse(failed.Body)["message"].get<std::string>().rfind("error suggesting method names: ", 0), 0u)
+      << failed.Body;
+  unsetenv("VANTOREL_API_KEY");
 }
 
 TEST_F(StudioServerTest, WatchdogStopsAStudioNobodyWatches) {
