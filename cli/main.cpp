@@ -7,6 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "cli/cmd/run.h"
+#include "cli/internal/studio/modifications/modifications.h"
+#include "cli/internal/studio/studio.h"
+#include "cli/internal/suggest/suggest.h"
 #include "cli/cmd/root.h"
 #include "cli/internal/changes/history.h"
 #include "cli/internal/run/changes.h"
@@ -102,6 +106,11 @@ int main(int argc, char** argv) {
     extras.ComputeAndStoreSDKChangelog = cli::sdkchangelog::ForTarget;
     cli::run::SetTargetExtras(std::move(extras));
   }
+  // The studio after `run --watch`, and its modifications overlay for the name suggestions.
+  cli::cmd::SetStudioLauncher(cli::cmd::StudioLauncher{
+      .CanLaunch = [](const support::Context& ctx, const cli::run::Workflow& w) { return cli::studio::CanLaunch(ctx, w); },
+      .LaunchStudio = [](const support::Context& ctx, cli::run::Workflow& w) { return cli::studio::LaunchStudio(ctx, w); }});
+  cli::suggest::SetModifiedTargetsSource(cli::studio::modifications::GetModifiedTargets);
   if (int code = cli::cmd::Startup(); code != 0) return code;
   ApplyContainerMemoryLimit();
   const std::string arch = cli::cmd::ArtifactArch(kBuildArch);

@@ -11,13 +11,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "cli/cmd/testdata/local_platform_env.h"
 #include "cli/internal/charm/testdata/tmux.h"
+#include "cli/internal/studio/studio_test_util.h"
 #include "core/auth/fakes_for_test.h"
 #include "support/fs/fs.h"
 #include "support/process/process.h"
+#include "support/testing/patience.h"
 #include "support/testing/testdata.h"
 
 namespace run_workspace_test {
@@ -133,13 +136,16 @@ TEST_F(Workspace, PipedRunsTakeTheOnlyTargetOrAll) {
   const std::string all = two.Stdout + two.Stderr;
   EXPECT_LT(all.find("» Target: a..."), all.find("» Target: b...")) << all;
 
-  // The sources' diagnosis found improvements; the studio is not in this build.
+  // The sources' diagnosis found improvements. Without a terminal `--watch` starts no studio
+  // and the hint stands.
   EXPECT_NE(all.find("potential improvements for your SDK.\nGet automatic fixes in the Studio with vantorel run --watch"),
             std::string::npos)
       << all;
   auto watch = Run({"--target", "a", "--watch"});
   EXPECT_EQ(watch.ExitCode, 0) << watch.Stderr;
-  EXPECT_NE(watch.Stderr.find("the studio is not available in this build"), std::string::npos) << watch.Stderr;
+  EXPECT_EQ(watch.Stderr.find("the studio is not available in this build"), std::string::npos) << watch.Stderr;
+  EXPECT_EQ((watch.Stdout + watch.Stderr).find("Listening on http://localhost:"), std::string::npos) << watch.Stdout;
+  EXPECT_NE((watch.Stdout + watch.Stderr).find("Get automatic fixes in the Studio"), std::string::npos) << watch.Stdout;
 
   // A per-target map must name every required target of a list.
   auto missing = Run({"--parallel", "--target", "a,b", "--repo-subdirs", "a:sdk-a"});
@@ -316,6 +322,53 @@ TEST_F(WorkspaceOnATerminal, TestingEndsWithTheReportBox) {
   ASSERT_EQ(Events("TEST").size(), 1u);
   const std::string exec = Events("TEST")[0].value("execution_id", "");
   EXPECT_TRUE(Has(screen, "/tests/" + exec)) << screen;
+}
+
+TEST_F(WorkspaceOnATerminal, RunWatchServesTheStudioUntilInterrupted) {
+  Write(".vantorel/workflow.yaml", std::string(kSources) + Targets({"a"}));
+  // The browser is asked to open the page: a stand-in records the address.
+  const std::string bin = dir_ + "/bin";
+  ASSERT_FALSE(fs::OS().MkdirAll(bin));
+  const std::string opened = dir_ + "/opened.txt";
+  std::ofstream(bin + "/xdg-open") << "#!/bin/sh\necho \"$1\" > " << cli::testing::Quote(opened) << "\n";
+  stdfs::permissions(bin + "/xdg-open", stdfs::perms::owner_all);
+  std::vector<std::string> env = TermEnv();
+  env.push_back("PATH=" + bin + ":" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
+  cli::testing::Tmux t(env);
+  t.Start(Command("run --watch --skip-compile --output console"));
+  t.Resize(200, 40);
+  ASSERT_TRUE(t.WaitFor([](const std::string& s) { return Has(s, "Listening on http://localhost:") || Has(s, "[exit "); },
+                        false, 240s))
+      << t.Screen();
+  std::smatch m;
+  const std::string screen = t.Screen();
+  ASSERT_TRUE(std::regex_search(screen, m, std::regex("Listening on http://localhost:([0-9]+)"))) << screen;
+  const int port = std::stoi(m[1]);
+  // The secret the studio keeps in the user configuration opens its routes.
+  std::ifstream configFile(dir_ + "/home/.vantorel/config.yaml");
+  const std::string config((std::istreambuf_iterator<char>(configFile)), std::istreambuf_iterator<char>());
+  ASSERT_TRUE(std::regex_search(config, m, std::regex("vantorel_studio_secret: (vst-[0-9a-f]{32})"))) << config;
+  const std::string secret = m[1];
+  ASSERT_TRUE(support::testing::WaitUntil([&] { return stdfs::exists(opened); }, 30s));
+  std::ifstream openedFile(opened);
+  std::string url;
+  std::getline(openedFile, url);
+  EXPECT_NE(url.find("/studio/" + std::to_string(port) + "#" + secret), std::string::npos) << url;
+
+  cli::studio::testing::Conn health(port);
+  ASSERT_TRUE(health.Send("GET", "/health", {{"X-Secret-Key", secret}}));
+  cli::studio::testing::RawResponse head;
+  ASSERT_TRUE(health.ReadHead(head));
+  EXPECT_EQ(head.Status, 200);
+  std::string piece;
+  ASSERT_TRUE(health.NextPiece(piece));
+  EXPECT_EQ(piece.rfind("event: message\ndata: {\"status\":\"ok\",", 0), 0u) << piece;
+
+  // Ctrl-C removes the run's temporary folder and stops the studio; the command ends.
+  t.Keys({"C-c"});
+  ASSERT_TRUE(t.WaitFor([](const std::string& s) { return Has(s, "[exit "); }, false, 60s)) << t.Screen();
+  EXPECT_TRUE(Has(t.Screen(), "[exit 0]")) << t.Screen();
+  EXPECT_FALSE(stdfs::exists(Project(".vantorel/temp")));
 }
 
 }  // namespace run_workspace_test

@@ -66,7 +66,9 @@
 // Server. `Server` listens on 127.0.0.1 (an ephemeral port unless one is asked for; a port
 // that another socket listens on is refused, never shared), over TLS when given a certificate
 // and key in PEM, and passes every request to one handler. It serves
-// from its own threads until `Stop` or destruction.
+// from its own threads until `Stop` or destruction. `Stop` closes the listener and idle
+// kept-alive connections at once, then waits for the answers being written (a streaming
+// answer ends when its `Stream` returns).
 //
 // Thread-safety: a `Client` is an immutable value and may be used from several threads at
 // once. A `Server`'s handler runs on the server's threads, possibly several at once.
@@ -299,6 +301,11 @@ struct ServerOptions {
   // How long reading a request and writing a response may take; zero: the library's (5 s).
   std::chrono::seconds ReadTimeout{0};
   std::chrono::seconds WriteTimeout{0};
+  // How long a kept-alive connection may stay idle; zero: the library's (5 s).
+  std::chrono::seconds KeepAliveTimeout{0};
+  // Worker threads serving connections; zero: the library's default. Each open streaming
+  // response holds one worker for as long as it stays open.
+  std::size_t Threads = 0;
   // Both set: serve HTTPS with this certificate chain (PEM) and private key (PEM).
   std::string CertPEM{};
   std::string KeyPEM{};

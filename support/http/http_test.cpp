@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
+#include <future>
 #include <thread>
 
 #include "support/testing/patience.h"
@@ -138,6 +145,91 @@ TEST(HTTP, TransportFailuresAndTimeOut) {
   EXPECT_EQ(http::RedactQueryValues("https://h/p?a=1&b=two&c"), "https://h/p?a=REDACTED&b=REDACTED&c");
   EXPECT_EQ(http::RedactQueryValues("https://h/p"), "https://h/p");
   EXPECT_EQ(http::RedactQueryValues("https://h/p?"), "https://h/p?");
+}
+
+// A kept-alive client connection that reads what arrives, to see a server close it.
+class RawConnection {
+ public:
+  explicit RawConnection(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  }
+  ~RawConnection() { ::close(fd_); }
+  bool Get(const std::string& path, int port) {
+    const std::string req = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+    return connected_ && ::send(fd_, req.data(), req.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(req.size());
+  }
+  // Reads until `text` arrived; false when the connection ends or nothing comes in time.
+  bool ReadUntil(const std::string& text, std::chrono::nanoseconds limit) {
+    while (received_.find(text) == std::string::npos) {
+      if (!Fill(limit)) return false;
+    }
+    return true;
+  }
+  // True when the server closes the connection within `limit`.
+  bool ClosedWithin(std::chrono::nanoseconds limit) {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(limit).count())) <= 0) {
+      return false;
+    }
+    char tmp[4096];
+    return ::recv(fd_, tmp, sizeof tmp, 0) <= 0;
+  }
+
+ private:
+  bool Fill(std::chrono::nanoseconds limit) {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(limit).count())) <= 0) {
+      return false;
+    }
+    char tmp[4096];
+    const ssize_t n = ::recv(fd_, tmp, sizeof tmp, 0);
+    if (n <= 0) return false;
+    received_.append(tmp, static_cast<std::size_t>(n));
+    return true;
+  }
+  int fd_;
+  bool connected_ = false;
+  std::string received_;
+};
+
+TEST(HTTP, StopEndsIdleConnectionsAndFinishesAnswersInProgress) {
+  using namespace std::chrono_literals;
+  std::atomic<bool> entered{false};
+  std::atomic<bool> release{false};
+  auto server = MustStart(
+      [&](const http::ServerRequest& r, http::ServerResponse& res) {
+        if (r.Path == "/slow") {
+          entered = true;
+          while (!release) std::this_thread::sleep_for(5ms);
+          res.Body = "slow done";
+          return;
+        }
+        res.Body = "quick";
+      },
+      {.KeepAliveTimeout = 120s});
+  ASSERT_TRUE(server);
+  const int port = server->Port();
+  // An idle kept-alive connection: its answer came, the client stays connected.
+  RawConnection idle(port);
+  ASSERT_TRUE(idle.Get("/", port));
+  ASSERT_TRUE(idle.ReadUntil("quick", support::testing::Scaled(5s)));
+  // A connection whose answer is still being made.
+  RawConnection busy(port);
+  ASSERT_TRUE(busy.Get("/slow", port));
+  ASSERT_TRUE(support::testing::WaitUntil([&] { return entered.load(); }, 5s));
+
+  const auto start = std::chrono::steady_clock::now();
+  auto stopped = std::async(std::launch::async, [&] { server->Stop(); });
+  EXPECT_TRUE(idle.ClosedWithin(support::testing::Scaled(5s)));
+  EXPECT_EQ(stopped.wait_for(100ms), std::future_status::timeout) << "Stop must wait for the answer in progress";
+  release = true;
+  EXPECT_TRUE(busy.ReadUntil("slow done", support::testing::Scaled(5s)));
+  ASSERT_EQ(stopped.wait_for(support::testing::Scaled(10s)), std::future_status::ready);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, support::testing::Scaled(10s));
 }
 
 TEST(HTTP, TLSIsVerifiedAgainstTheGivenRoots) {

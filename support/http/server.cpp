@@ -10,10 +10,16 @@
 #define CPPHTTPLIB_BROTLI_SUPPORT
 #endif
 #include <httplib.h>
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <sys/socket.h>
 
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "support/http/http.h"
@@ -25,6 +31,10 @@ struct Server::Impl {
   std::thread thread;
   int port = 0;
   bool tls = false;
+  // The client ends (address, port) of the connections whose request is being answered: from
+  // the request's head until its answer is written.
+  std::mutex activeMu;
+  std::multiset<std::pair<std::string, int>> active;
 };
 
 namespace {
@@ -129,6 +139,39 @@ void WriteResponse(ServerResponse& res, httplib::Response& out) {
   out.set_content(res.Body, contentType.empty() ? "text/plain" : contentType);
 }
 
+// The library waits for the next request on an idle kept-alive connection for the whole
+// keep-alive time without watching for a stop, so one idle client would hold `Stop` that long.
+// Shutting down the reading side of every idle connection accepted on the server's port wakes
+// that wait: the connection reads its end and closes. Connections with an answer in progress
+// are left alone (the library stops writing to a connection it can no longer read from).
+void EndIdleConnections(Server::Impl& impl) {
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (dir == nullptr) return;
+  const int own = ::dirfd(dir);
+  std::lock_guard lock(impl.activeMu);
+  while (const dirent* entry = ::readdir(dir)) {
+    char* end = nullptr;
+    const long fd = std::strtol(entry->d_name, &end, 10);
+    if (end == entry->d_name || *end != '\0' || fd == own) continue;
+    const int sock = static_cast<int>(fd);
+    sockaddr_in local{};
+    socklen_t len = sizeof local;
+    if (::getsockname(sock, reinterpret_cast<sockaddr*>(&local), &len) != 0 || len != sizeof local ||
+        local.sin_family != AF_INET || ntohs(local.sin_port) != impl.port ||
+        local.sin_addr.s_addr != htonl(INADDR_LOOPBACK)) {
+      continue;
+    }
+    sockaddr_in peer{};
+    len = sizeof peer;
+    if (::getpeername(sock, reinterpret_cast<sockaddr*>(&peer), &len) != 0) continue;  // the listener itself
+    char addr[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &peer.sin_addr, addr, sizeof addr);
+    if (impl.active.contains({addr, ntohs(peer.sin_port)})) continue;
+    ::shutdown(sock, SHUT_RD);
+  }
+  ::closedir(dir);
+}
+
 }  // namespace
 
 Server::Server(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -175,17 +218,30 @@ Result<std::unique_ptr<Server>> Server::Start(Handler handler, ServerOptions opt
   s.set_payload_max_length(options.MaxBodyBytes);
   if (options.ReadTimeout.count() > 0) s.set_read_timeout(options.ReadTimeout);
   if (options.WriteTimeout.count() > 0) s.set_write_timeout(options.WriteTimeout);
-  if (options.Precheck) {
-    s.set_pre_routing_handler([precheck = options.Precheck](const httplib::Request& in, httplib::Response& out) {
-      ServerRequest head = Head(in);
-      ServerResponse res;
-      if (!precheck(head, res)) return httplib::Server::HandlerResponse::Unhandled;
-      WriteResponse(res, out);
-      // The body is not read: the connection cannot carry another request after it.
-      out.set_header("Connection", "close");
-      return httplib::Server::HandlerResponse::Handled;
-    });
+  if (options.KeepAliveTimeout.count() > 0) s.set_keep_alive_timeout(options.KeepAliveTimeout.count());
+  if (options.Threads > 0) {
+    s.new_task_queue = [n = options.Threads] { return new httplib::ThreadPool(n); };
   }
+  Impl* state = impl.get();
+  s.set_pre_routing_handler([state, precheck = options.Precheck](const httplib::Request& in, httplib::Response& out) {
+    {
+      std::lock_guard lock(state->activeMu);
+      state->active.emplace(in.remote_addr, in.remote_port);
+    }
+    if (!precheck) return httplib::Server::HandlerResponse::Unhandled;
+    ServerRequest head = Head(in);
+    ServerResponse res;
+    if (!precheck(head, res)) return httplib::Server::HandlerResponse::Unhandled;
+    WriteResponse(res, out);
+    // The body is not read: the connection cannot carry another request after it.
+    out.set_header("Connection", "close");
+    return httplib::Server::HandlerResponse::Handled;
+  });
+  // Called once the answer is written.
+  s.set_logger([state](const httplib::Request& in, const httplib::Response&) {
+    std::lock_guard lock(state->activeMu);
+    if (auto it = state->active.find({in.remote_addr, in.remote_port}); it != state->active.end()) state->active.erase(it);
+  });
   s.Get(".*", route);
   s.Post(".*", withBody);
   s.Put(".*", withBody);
@@ -212,6 +268,8 @@ std::string Server::URL() const {
 void Server::Stop() {
   if (!impl_ || !impl_->thread.joinable()) return;
   impl_->server->stop();
+  // The listener is closed: what is left are the connections already accepted.
+  EndIdleConnections(*impl_);
   impl_->thread.join();
 }
 

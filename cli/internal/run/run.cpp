@@ -34,8 +34,12 @@ std::vector<std::string> Selection(const std::string& name, const Map& all) {
 support::Error Workflow::Run(const support::Context& ctx) {
   const auto start = std::chrono::steady_clock::now();
   support::Error err = RunInner(ctx);
-  Error = err;
-  Duration = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+  {
+    // Readers on other threads (the studio's run summaries) copy these under the same lock.
+    std::lock_guard lock(sourceMu);
+    Error = err;
+    Duration = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+  }
 
   enrichTelemetryWithCompletedWorkflow(ctx, *this);
   core::events::EventPtr event = core::events::GetTelemetryEventFromContext(ctx);

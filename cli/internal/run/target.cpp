@@ -135,7 +135,10 @@ Workflow::TargetOutcome Workflow::runTarget(const support::Context& ctxIn, const
   auto genConfig = ::config::Load(outDir);
   if (!genConfig) return {sourceResult, nullptr, genConfig.error()};
   auto targetResult = std::make_shared<TargetResult>(TargetResult{.OutputPath = outDir, .GenYamlPath = genConfig->ConfigPath});
-  TargetResults[targetID] = targetResult;
+  {
+    std::lock_guard lock(sourceMu);  // shared with readers of the result maps on other threads
+    TargetResults[targetID] = targetResult;
+  }
 
   if (!SetVersion.empty()) {
     auto& languages = genConfig->Config.Languages;

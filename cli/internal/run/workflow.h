@@ -14,7 +14,9 @@
 //
 // Thread-safety: a runner belongs to the thread that runs it; the source stage guards the
 // fields it shares with the tasks preparing referenced sources by `sourceMu` and
-// `sourceInflightMu`. `randomLetters` may be called from any thread.
+// `sourceInflightMu`; the result maps `SourceResults` and `TargetResults`, `Error` and `Duration`
+// are written under `sourceMu`, so a reader on another thread copies them under it.
+// `randomLetters` may be called from any thread.
 #pragma once
 
 #include <chrono>
