@@ -9,6 +9,7 @@
 // sanitiser and the Go casing, and comments (`goComment`).
 
 require("includes/names.ts");
+require("common/security.ts");
 
 interface OpStruct {
   sdk: SDK;
@@ -574,28 +575,14 @@ function opSecurityAlternatives(t: any, value: string, imports: GoImports): stri
  */
 function opSchemeInputs(fields: GnField[], value: string, imports: GoImports): string[] {
   const out: string[] = [];
-  const parts = new Map<string, { kind: string; values: Record<string, string> }>();
+  const parts = new Map<string, SchemeParts>();
   for (const y of fields) {
-    const a = opSecurityAnnotation(y.field);
-    const t: any = y.field.Type;
-    const sub = a ? String(a.SubType || "") : "";
-    const composite = a && !(t && t.Fields) &&
-      ((String(a.SecType) === "http" && sub === "basic") || (String(a.SecType) === "oauth2" && sub === "client_credentials"));
-    if (!composite) {
+    const hit = schemeFieldPart(opSecurityAnnotation(y.field), y.field.Type, String(y.key), parts, out);
+    if (hit === null) {
       out.push(opSecurityInput(y, value, imports));
       continue;
     }
-    const key = String(a.SchemeKey || sub);
-    let entry = parts.get(key);
-    if (entry === undefined) {
-      entry = { kind: sub, values: {} };
-      parts.set(key, entry);
-      out.push("$scheme:" + key);
-    }
-    const label = (String(a.FieldName || "") + " " + String(y.key)).toLowerCase();
-    const part = /pass/.test(label) ? "password" : /secret/.test(label) ? "clientSecret" : /token/.test(label) ? "tokenURL"
-      : /client/.test(label) ? "clientID" : /scope/.test(label) ? "scopes" : "username";
-    if (part !== "scopes") entry.values[part] = opStringPtr(y, value, imports);
+    if (hit.part !== "scopes") hit.entry.values[hit.part] = opStringPtr(y, value, imports);
   }
   return out.map((item) => {
     if (!item.startsWith("$scheme:")) return item;

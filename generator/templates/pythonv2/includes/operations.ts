@@ -10,6 +10,7 @@
 // sanitiser and casing (`pySnake`, `pyPascal`) and docstrings (`pyDocstring`).
 
 require("includes/naming.ts");
+require("common/security.ts");
 
 interface OpClass {
   sdk: SDK;
@@ -271,29 +272,15 @@ function opSecurityAlternatives(t: TypeDef | null, value: string, imports: PyImp
 function opSchemeInputs(fields: PyField[], value: string, imports: PyImports): string[] {
   const sec = imports.lib("security");
   const out: string[] = [];
-  const parts = new Map<string, { kind: string; values: Record<string, string> }>();
+  const parts = new Map<string, SchemeParts>();
   for (const y of fields) {
-    const a = opSecurityAnnotation(y.field);
-    const t: any = y.field.Type;
-    const sub = a ? String(a.SubType || "") : "";
-    const composite = a && !(t && t.Fields) &&
-      ((String(a.SecType) === "http" && sub === "basic") || (String(a.SecType) === "oauth2" && sub === "client_credentials"));
     const access = `${sec}.get(${value}, ${pyString(y.name)})`;
-    if (!composite) {
+    const hit = schemeFieldPart(opSecurityAnnotation(y.field), y.field.Type, String(y.key), parts, out);
+    if (hit === null) {
       out.push(opSecurityInput(y.field, access, imports));
       continue;
     }
-    const key = String(a.SchemeKey || sub);
-    let entry = parts.get(key);
-    if (entry === undefined) {
-      entry = { kind: sub, values: {} };
-      parts.set(key, entry);
-      out.push("$scheme:" + key);
-    }
-    const label = (String(a.FieldName || "") + " " + String(y.key)).toLowerCase();
-    const part = /pass/.test(label) ? "password" : /secret/.test(label) ? "clientSecret" : /token/.test(label) ? "tokenURL"
-      : /client/.test(label) ? "clientID" : /scope/.test(label) ? "scopes" : "username";
-    entry.values[part] = access;
+    hit.entry.values[hit.part] = access;
   }
   return out.map((item) => {
     if (!item.startsWith("$scheme:")) return item;

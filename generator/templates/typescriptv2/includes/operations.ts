@@ -9,6 +9,7 @@
 // sanitiser and casing (`tsCamel`, `tsPascal`) and comments with "*/" broken (`tsDocComment`).
 
 require("includes/naming.ts");
+require("common/security.ts");
 
 /** The SDK (or sub-SDK) classes to write, depth first from the root. */
 interface OpClass {
@@ -248,28 +249,14 @@ function opSecurityAlternatives(t: TypeDef | null, value: string): string {
  */
 function opSchemeInputs(fields: TsField[], value: string, dot: string): string[] {
   const out: string[] = [];
-  const parts = new Map<string, { kind: string; values: Record<string, string> }>();
+  const parts = new Map<string, SchemeParts>();
   for (const y of fields) {
-    const a = opSecurityAnnotation(y.field);
-    const t: any = y.field.Type;
-    const sub = a ? String(a.SubType || "") : "";
-    const composite = a && !(t && t.Fields) &&
-      ((String(a.SecType) === "http" && sub === "basic") || (String(a.SecType) === "oauth2" && sub === "client_credentials"));
-    if (!composite) {
+    const hit = schemeFieldPart(opSecurityAnnotation(y.field), y.field.Type, String(y.key), parts, out);
+    if (hit === null) {
       out.push(opSecurityInput(y.field, `${value}${dot}${y.name}`));
       continue;
     }
-    const key = String(a.SchemeKey || sub);
-    let entry = parts.get(key);
-    if (entry === undefined) {
-      entry = { kind: sub, values: {} };
-      parts.set(key, entry);
-      out.push("$scheme:" + key);
-    }
-    const label = (String(a.FieldName || "") + " " + String(y.key)).toLowerCase();
-    const part = /pass/.test(label) ? "password" : /secret/.test(label) ? "clientSecret" : /token/.test(label) ? "tokenURL"
-      : /client/.test(label) ? "clientID" : /scope/.test(label) ? "scopes" : "username";
-    entry.values[part] = `${value}${dot}${y.name}`;
+    hit.entry.values[hit.part] = `${value}${dot}${y.name}`;
   }
   return out.map((item) => {
     if (!item.startsWith("$scheme:")) return item;
