@@ -15,6 +15,7 @@
 
 #include "cli/internal/config/config.h"
 #include "cli/internal/log/log.h"
+#include "cli/internal/run/source.h"
 #include "cli/internal/studio/studio.h"
 #include "cli/internal/utils/utils.h"
 #include "core/auth/session.h"
