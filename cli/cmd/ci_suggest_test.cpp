@@ -199,4 +199,33 @@ TEST_F(CISuggest, FailuresAfterTheBranchExistsAndFinalizeWithoutABranch) {
   EXPECT_EQ(h.OriginBranches(), (std::vector<std::string>{"main"}));
 }
 
+// The outputs file is a folder, so the step fails after the suggestion branch was pushed: the
+// branch is removed again, unless the run is in debug mode, where it stays for inspection.
+void FailAfterThePush(ActionsHarness& h, std::map<std::string, std::string> inputs, bool kept) {
+  const stdfs::path folder = h.sandbox.home / "outputs-folder";
+  stdfs::create_directories(folder);
+  inputs["INPUT_OPENAPI_DOC_LOCATION"] = "api.yaml";
+  inputs["GITHUB_OUTPUT"] = folder.string();
+  auto run = h.Run("suggest", inputs);
+  EXPECT_EQ(run.ExitCode, 1) << run.Stdout << run.Stderr;
+  const std::vector<std::string> branches = h.OriginBranches();
+  if (!kept) {
+    EXPECT_EQ(branches, (std::vector<std::string>{"main"})) << run.Stdout;
+    EXPECT_NE(run.Stdout.find("Deleting branch vantorel-openapi-suggestion-"), std::string::npos) << run.Stdout;
+    return;
+  }
+  ASSERT_EQ(branches.size(), 2u) << run.Stdout;
+  EXPECT_EQ(branches[0], "main");
+  EXPECT_TRUE(branches[1].starts_with("vantorel-openapi-suggestion-")) << branches[1];
+  EXPECT_EQ(run.Stdout.find("Deleting branch"), std::string::npos) << run.Stdout;
+  // What was pushed is the step's commit of the suggested document.
+  EXPECT_NE(h.sandbox.Git(h.sandbox.origin, {"show", "--stat", branches[1]}).find("openapi.yaml"), std::string::npos);
+}
+
+TEST_F(CISuggest, AFailureAfterThePushRemovesTheBranch) { FailAfterThePush(h, Inputs({}), false); }
+
+TEST_F(CISuggest, AFailureAfterThePushKeepsTheBranchInDebugMode) {
+  FailAfterThePush(h, Inputs({{"INPUT_DEBUG", "true"}}), true);
+}
+
 }  // namespace ci_suggest_test

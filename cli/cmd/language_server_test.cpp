@@ -1,6 +1,7 @@
 // `vantorel language-server` with a real editor: headless Neovim starts the built executable,
 // opens example documents, checks diagnostics against the lint command's validation of the same
-// files, hovers, renames a schema and writes it, and stops the server.
+// files, hovers, renames a schema and writes it, and stops the server. Before that, the bare
+// protocol on pipes: framed requests in, framed answers out and nothing else on standard output.
 #include "cli/cmd/language_server.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "generator/pkg/errors/errors.h"
 #include "openapi/openapi/openapi.h"
 #include "support/process/process.h"
+#include "support/testing/binary.h"
 #include "support/testing/testdata.h"
 #include "support/yaml/yaml.h"
 
@@ -60,6 +62,59 @@ void Refs(const support::yaml::Node& n, std::vector<std::string>& out) {
     }
     Refs(*n.Content[i], out);
   }
+}
+
+std::string Framed(const json& message) {
+  const std::string body = message.dump();
+  return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// The messages of a framed stream, in order; a stream that is not entirely frames fails the test.
+std::vector<json> Frames(const std::string& stream) {
+  std::vector<json> out;
+  std::size_t at = 0;
+  while (at < stream.size()) {
+    const std::size_t end = stream.find("\r\n\r\n", at);
+    EXPECT_NE(end, std::string::npos) << "unframed output: " << stream.substr(at);
+    if (end == std::string::npos) break;
+    const std::string head = stream.substr(at, end - at);
+    EXPECT_TRUE(head.starts_with("Content-Length: ")) << head;
+    if (!head.starts_with("Content-Length: ")) break;
+    const std::size_t length = std::stoul(head.substr(16));
+    out.push_back(json::parse(stream.substr(end + 4, length)));
+    at = end + 4 + length;
+  }
+  return out;
+}
+
+TEST(LanguageServerCommand, AnswersFramedRequestsOnStandardOutputAndExitsOnExit) {
+  if (support::testing::Binary().empty()) GTEST_SKIP() << "VANTOREL_BINARY is not set";
+  const stdfs::path home = stdfs::path(::testing::TempDir()) / "language-server-pipes";
+  stdfs::create_directories(home);
+  support::process::Command c{.Program = support::testing::Binary().string(), .Args = {"language-server"}};
+  c.Env = {"HOME=" + home.string(), "VANTOREL_DISABLE_TELEMETRY=true"};
+  c.Stdin = Framed({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"},
+                    {"params", {{"processId", nullptr}, {"rootUri", nullptr}, {"capabilities", json::object()}}}}) +
+            Framed({{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", json::object()}}) +
+            Framed({{"jsonrpc", "2.0"}, {"id", 2}, {"method", "shutdown"}}) +
+            Framed({{"jsonrpc", "2.0"}, {"method", "exit"}});
+  c.Timeout = std::chrono::seconds(60);
+  auto started = support::process::Start(std::move(c));
+  ASSERT_TRUE(started) << started.error().Message();
+  auto done = (*started)->Wait();
+  ASSERT_TRUE(done) << done.error().Message();
+  EXPECT_EQ(done->ExitCode, 0) << done->Stderr;
+
+  std::map<int, json> answers;
+  for (const json& m : Frames(done->Stdout)) {
+    EXPECT_EQ(m.value("jsonrpc", ""), "2.0") << m.dump();
+    if (m.contains("id") && m["id"].is_number_integer()) answers[m["id"].get<int>()] = m;
+  }
+  ASSERT_TRUE(answers.contains(1)) << done->Stdout;
+  EXPECT_TRUE(answers[1]["result"]["capabilities"].is_object()) << answers[1].dump();
+  EXPECT_TRUE(answers[1]["result"]["capabilities"].contains("textDocumentSync")) << answers[1].dump();
+  ASSERT_TRUE(answers.contains(2)) << done->Stdout;
+  EXPECT_TRUE(answers[2].contains("result") && answers[2]["result"].is_null()) << answers[2].dump();
 }
 
 TEST(LanguageServerCommand, NeovimDrivesTheServer) {

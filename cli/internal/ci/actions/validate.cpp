@@ -147,6 +147,11 @@ support::Error ValidateSpecs(const support::Context& ctx, const std::string& acc
   }
   std::cout << report << "\n" << std::flush;
 
+  return validationVerdict(results, errorCount, failOnSkipped);
+}
+
+support::Error validationVerdict(const std::vector<github::SpecValidationResult>& results, int errorCount,
+                                 bool failOnSkipped) {
   if (errorCount > 0) {
     const auto specs = static_cast<std::int64_t>(results.size());
     return support::Errorf("validation failed with %d %s across %d %s", errorCount, Plural(errorCount, "error"),

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "cli/internal/ci/actions/actions.h"
+#include "cli/internal/ci/github/summary.h"
 #include "support/context.h"
 #include "support/errors.h"
 
@@ -42,6 +43,12 @@ support::Result<std::vector<std::string>> discoverSpecPaths(const std::vector<st
 // skipping PR comment", and the posting error.
 support::Error postOrUpdateValidationComment(const std::string& accessToken, const std::string& report,
                                              const StepEnv& env = {});
+
+// The step's verdict once every document was validated: `errorCount` errors fail it
+// ("validation failed with 1 error across 2 specs"); without errors and with `failOnSkipped`,
+// an operation that generation would skip fails it too.
+support::Error validationVerdict(const std::vector<github::SpecValidationResult>& results, int errorCount,
+                                 bool failOnSkipped);
 
 // The `number` of the event payload (0 when absent). Errors: "GITHUB_EVENT_PATH not set",
 // "failed to read event payload: %w", "failed to parse event payload: %w".
