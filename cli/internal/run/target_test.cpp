@@ -13,6 +13,7 @@
 
 #include "cli/internal/log/log.h"
 #include "cli/internal/model/pinning.h"
+#include "cli/internal/run/fixture_project_for_test.h"
 #include "cli/internal/run/run_testing.h"
 #include "cli/internal/run/source.h"
 #include "cli/internal/run/target.h"
@@ -33,10 +34,7 @@ namespace gen = generator::generate;
 using cli::run::testing::FindStep;
 using cli::run::testing::ReadText;
 
-constexpr const char* kDoc =
-    "openapi: 3.0.3\ninfo:\n  title: Pets\n  version: 1.0.0\npaths:\n"
-    "  /pets:\n    get:\n      operationId: listPets\n      tags: [pets]\n      responses:\n"
-    "        \"200\":\n          description: ok\n";
+constexpr const char* kDoc = cli::run::testing::kPetsDocument;
 
 // Everything the logger writes.
 struct Captured {
@@ -55,33 +53,12 @@ int ThreadCount() {
   return n;
 }
 
-class Generation : public cli::run::testing::Project {
+class Generation : public cli::run::testing::FixtureProject {
  protected:
-  static void SetUpTestSuite() {
-    generator::types::SetTemplateTree(generator::types::DiskTemplateTree(
-        gen::fixture::TreeRoot(support::testing::SourcePath("").string())));
-    generator::executor::ClearTranspileCache();
-    saved_ = gen::DefaultServices();
-    gen::SetDefaultServices(gen::fixture::NewServices());
-    setenv("TOY_TOOLS", "none", 1);
-  }
-  static void TearDownTestSuite() {
-    gen::SetDefaultServices(saved_);
-    generator::types::SetTemplateTree(nullptr);
-    generator::executor::ClearTranspileCache();
-    unsetenv("TOY_TOOLS");
-  }
   void SetUp() override {
-    Project::SetUp();
+    FixtureProject::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    UseHome();
     Write("api.yaml", kDoc);
-    extras_ = run::GetTargetExtras();
-  }
-  void TearDown() override {
-    run::SetTargetExtras(extras_);
-    unsetenv("INPUT_ENABLE_SDK_CHANGELOG");
-    Project::TearDown();
   }
   support::Context LoggedCtx() {
     auto cap = captured_;
@@ -105,9 +82,7 @@ class Generation : public cli::run::testing::Project {
     return w ? std::move(*w) : nullptr;
   }
 
-  static inline gen::Services saved_;
   std::shared_ptr<Captured> captured_ = std::make_shared<Captured>();
-  run::TargetExtras extras_;
 };
 
 TEST_F(Generation, APlainDocumentTargetIsLintedGeneratedAndLocked) {

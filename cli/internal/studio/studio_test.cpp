@@ -13,6 +13,7 @@
 
 #include "cli/internal/config/config.h"
 #include "cli/internal/log/log.h"
+#include "cli/internal/run/fixture_project_for_test.h"
 #include "cli/internal/run/run_testing.h"
 #include "cli/internal/run/source.h"
 #include "cli/internal/run/target.h"
@@ -39,42 +40,18 @@ using cli::run::testing::ReadText;
 using testing::Conn;
 using testing::EventData;
 
-constexpr const char* kDoc =
-    "openapi: 3.0.3\ninfo:\n  title: Pets\n  version: 1.0.0\npaths:\n"
-    "  /pets:\n    get:\n      operationId: listPets\n      tags: [pets]\n      responses:\n"
-    "        \"200\":\n          description: ok\n";
+constexpr const char* kDoc = cli::run::testing::kPetsDocument;
 
-class Studio : public cli::run::testing::Project {
+class Studio : public cli::run::testing::FixtureProject {
  protected:
-  static void SetUpTestSuite() {
-    generator::types::SetTemplateTree(
-        generator::types::DiskTemplateTree(gen::fixture::TreeRoot(support::testing::SourcePath("").string())));
-    generator::executor::ClearTranspileCache();
-    saved_ = gen::DefaultServices();
-    gen::SetDefaultServices(gen::fixture::NewServices());
-    setenv("TOY_TOOLS", "none", 1);
-  }
-  static void TearDownTestSuite() {
-    gen::SetDefaultServices(saved_);
-    generator::types::SetTemplateTree(nullptr);
-    generator::executor::ClearTranspileCache();
-    unsetenv("TOY_TOOLS");
-  }
   void SetUp() override {
-    Project::SetUp();
+    FixtureProject::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    UseHome();
     ASSERT_FALSE(config::Load());
     Write("api.yaml", kDoc);
     Write(".vantorel/workflow.yaml",
           "workflowVersion: 1.0.0\nsources:\n  pets:\n    inputs:\n      - location: api.yaml\ntargets:\n"
           "  t:\n    target: toy\n    source: pets\n    output: out\n");
-    extras_ = run::GetTargetExtras();
-  }
-  void TearDown() override {
-    run::SetTargetExtras(extras_);
-    unsetenv("INPUT_ENABLE_SDK_CHANGELOG");
-    Project::TearDown();
   }
   // A runner after a good run of target t.
   std::unique_ptr<run::Workflow> RanRunner() {
@@ -84,8 +61,6 @@ class Studio : public cli::run::testing::Project {
     EXPECT_FALSE(err) << err.Message();
     return w;
   }
-  static inline gen::Services saved_;
-  run::TargetExtras extras_;
 };
 
 // ---- conversions
