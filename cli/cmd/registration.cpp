@@ -10,6 +10,7 @@
 #include "cli/cmd/default_code_samples.h"
 #include "cli/cmd/diff.h"
 #include "cli/cmd/language_server.h"
+#include "cli/cmd/mcp.h"
 #include "cli/cmd/merge.h"
 #include "cli/cmd/openapi/openapi.h"
 #include "cli/cmd/orphaned.h"
@@ -51,7 +52,7 @@ std::span<const Registration> RegistrationTable() {
       {.Name = "lint",  // alias "validate"
        .Purpose = "Lint OpenAPI documents, gen.yaml configurations and Arazzo documents",
        .Register = lint::lintInit},
-      {.Name = "mcp"},
+      {.Name = "mcp", .Register = mcpInit},
       {.Name = "openapi",
        .Purpose = "Transform OpenAPI documents and snip operations out of them",
        .Register = openapi::openapiInit},

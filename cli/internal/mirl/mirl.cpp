@@ -119,7 +119,7 @@ support::Result<std::string> GetOrgSlug() {
 std::string GetAPIURL() {
   auto p = loadProfile(Snapshot());
   if (p && *p && !(*p)->APIUrl.empty()) return (*p)->APIUrl;
-  return std::string(tp::app::kDefaultAPIURL);
+  return tp::app::DefaultAPIURL();
 }
 
 support::Result<PackageInfo> ReadPackageJSON(const std::string& dir) {
@@ -306,36 +306,48 @@ support::Result<ExposeResult> ExposeToolset(const support::Context& ctx, const s
                                             const std::string& functionSlug, const std::string& projectSlug) {
   Bindings b = Snapshot();
   auto key = GetAPIKey();
-  if (!key) return std::unexpected(key.error());
+  if (!key) return std::unexpected(support::Errorf("failed to get API key: %w", key.error()));
   std::string project = projectSlug;
   if (project.empty()) {
     auto p = GetProjectSlug();
-    if (!p) return std::unexpected(p.error());
+    if (!p) return std::unexpected(support::Errorf("failed to get project slug: %w", p.error()));
     project = *p;
   }
   auto org = GetOrgSlug();
-  if (!org) return std::unexpected(org.error());
+  if (!org) return std::unexpected(support::Errorf("failed to get org slug: %w", org.error()));
   auto manifest = ReadManifestFromZip(support::fs::Join(dir, kArchive));
-  if (!manifest) return std::unexpected(manifest.error());
+  if (!manifest) return std::unexpected(support::Errorf("failed to read manifest: %w", manifest.error()));
   auto tools = BuildToolURNs(functionSlug, *manifest);
   auto resources = BuildResourceURNs(functionSlug, *manifest);
-  ToolsetsAddress where = ToolsetsAddressFor(GetAPIURL());
+  const std::string base = GetAPIURL();
+  ToolsetsAddress where = ToolsetsAddressFor(base);
   ToolsetsClient tc = b.ToolsetsDoer ? NewToolsetsClientWithDoer(where.Scheme, where.Host, b.ToolsetsDoer)
                                      : NewToolsetsClientWithHost(where.Scheme, where.Host);
+  const log::Logger logger = log::From(ctx);
+  logger.Infof("Setting up MCP server '%s'...", functionSlug);
+  // Any failure to read the toolset (not only "not found") leads to creating it.
   auto ts = tc.GetToolset(ctx, *key, project, functionSlug);
-  if (!ts) {
+  if (ts) {
+    logger.Infof("Using existing toolset: %s", ts->Slug.str());
+  } else {
+    logger.Info("Creating new toolset...");
     ts = tc.CreateToolset(ctx, *key, project,
-                          {.Name = functionSlug, .Description = support::Sprintf("MCP server %s", functionSlug)});
+                          {.Name = functionSlug, .Description = support::Sprintf("MCP server for %s", functionSlug)});
     if (!ts) return std::unexpected(ts.error());
+    logger.Infof("Created toolset: %s", ts->Slug.str());
   }
   std::string slug = ts->Slug.str();
   if (!tools.empty() || !resources.empty()) {
-    if (auto r = tc.UpdateToolsetTools(ctx, *key, project, slug, tools, resources); !r) return std::unexpected(r.error());
+    logger.Infof("Adding %d tools and %d resources to toolset...", tools.size(), resources.size());
+    if (auto r = tc.UpdateToolsetTools(ctx, *key, project, slug, tools, resources); !r)
+      return std::unexpected(support::Errorf("failed to add tools to toolset: %w", r.error()));
   }
-  std::string mcp = *org + "-" + functionSlug;
+  std::string mcp = support::Sprintf("%s-%s", *org, functionSlug);
+  logger.Info("Enabling MCP...");
   if (auto r = tc.EnableToolset(ctx, *key, project, slug, mcp); !r) return std::unexpected(r.error());
+  logger.Info("Making MCP server public...");
   if (auto r = tc.MakeToolsetPublic(ctx, *key, project, slug); !r) return std::unexpected(r.error());
-  return ExposeResult{slug, mcp};
+  return ExposeResult{slug, mcp, support::Sprintf("%s/mcp/%s", base, mcp)};
 }
 
 }  // namespace cli::mirl

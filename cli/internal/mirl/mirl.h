@@ -112,10 +112,12 @@ ToolsetsAddress ToolsetsAddressFor(const std::string& apiURL);
 inline constexpr std::string_view kToolsetsPublicHost = "app.mirl.dev";
 
 // The toolset set-up after a push, in the command's order: get (else create), tools and
-// resources, MCP endpoint under "<org>-<slug>", public. The first failure stops it.
+// resources, MCP endpoint under "<org>-<slug>", public. The first failure stops it. Progress
+// goes to the context's logger as info lines.
 struct ExposeResult {
   std::string ToolsetSlug{};
   std::string MCPSlug{};
+  std::string URL{};  // the public endpoint: the platform address, "/mcp/" and the MCP slug
 };
 support::Result<ExposeResult> ExposeToolset(const support::Context& ctx, const std::string& dir,
                                             const std::string& functionSlug, const std::string& projectSlug);

@@ -16,6 +16,7 @@
 
 #include "support/process/process.h"
 #include "support/testing/testdata.h"
+#include "tool-platform/cli/internal/app/settings.h"
 #include "tool-platform/cli/internal/app/stage.h"
 #include "tool-platform/cli/internal/app/logging/logging.h"
 #include "tool-platform/cli/internal/testing/fake_platform.h"
@@ -290,6 +291,21 @@ TEST(Mirl, PackageFilesManifestsAndNames) {
   auto own = mirl::ToolsetsAddressFor("http://127.0.0.1:8080/api");
   EXPECT_EQ(own.Scheme + "://" + own.Host, "http://127.0.0.1:8080") << "the key goes where it was verified";
   fs::remove_all(dir);
+}
+
+// Without a login, the platform address is VANTOREL_MIRL_URL when set, else the built-in one;
+// the toolsets then go to that address's host.
+TEST(Mirl, ThePlatformAddressIsASetting) {
+  Road road;  // no profile yet
+  for (const char* set : {"", "http://127.0.0.1:9/"}) {
+    ::setenv("VANTOREL_MIRL_URL", set, 1);
+    const std::string want = *set ? set : "https://app.mirl.dev";
+    EXPECT_EQ(mirl::GetAPIURL(), want);
+    EXPECT_EQ(tp::app::DefaultAPIURL(), want);
+    auto where = mirl::ToolsetsAddressFor(mirl::GetAPIURL());
+    EXPECT_EQ(where.Scheme + "://" + where.Host, *set ? "http://127.0.0.1:9" : "https://app.mirl.dev") << want;
+  }
+  ::unsetenv("VANTOREL_MIRL_URL");
 }
 
 }  // namespace

@@ -576,6 +576,23 @@ void DeclareDocuments(Declarations& d, const std::function<std::string(std::stri
   };
 }
 
+// mcp deploy: no platform login by the framework (it logs in to the tool platform itself) and
+// no version pinning.
+void DeclareMcp(Declarations& d) {
+  d.McpDeploy = {
+      .Usage = "deploy",
+      .Short = "Deploy an MCP server to Mirl",
+      .Long = "Deploy a generated MCP server to Mirl for hosting. Requires the Mirl CLI to be installed.",
+      .Flags = Build({
+          Row{.kind = K::String, .name = "target", .shorthand = "t",
+              .description = "Target name from workflow.yaml (optional if only one MCP target exists)"},
+          Row{.kind = K::String, .name = "project", .shorthand = "p", .description = "Mirl project name (overrides Mirl default)"},
+      }),
+      .Hidden = true,
+      .Experimental = true,
+  };
+}
+
 }  // namespace
 
 const std::vector<std::string>& OpenAPIFileExtensions() {
@@ -591,6 +608,7 @@ Declarations Declare(const Startup& startup) {
   DeclareWorkspace(d, startup, md);
   DeclareConfigure(d);
   DeclareDocuments(d, md);
+  DeclareMcp(d);
   return d;
 }
 
@@ -604,7 +622,7 @@ void Append(std::vector<Declared>& out, std::string group, const ExecutableComma
 
 std::vector<Declared> All(const Declarations& d) {
   std::vector<Declared> out;
-  out.reserve(30);
+  out.reserve(31);
   Append(out, "agent", d.AgentContext);
   Append(out, "agent", d.AgentFeedback);
   Append(out, "agent", d.AgentSetupSkills);
@@ -635,6 +653,7 @@ std::vector<Declared> All(const Declarations& d) {
   Append(out, "diff", d.DiffFromPR);
   Append(out, "diff", d.DiffRegistry);
   Append(out, "", d.Orphaned);
+  Append(out, "mcp", d.McpDeploy);
   return out;
 }
 

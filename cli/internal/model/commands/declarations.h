@@ -74,6 +74,7 @@ struct Declarations {
   ExecutableCommand<FromPRFlags> DiffFromPR;
   ExecutableCommand<DiffFlags> DiffRegistry;
   ExecutableCommand<OrphanedFilesFlags> Orphaned;
+  ExecutableCommand<DeployFlags> McpDeploy;
 };
 
 Declarations Declare(const Startup& startup);

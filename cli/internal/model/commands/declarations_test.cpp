@@ -191,6 +191,8 @@ const char* const kFlagTable[] = {
     "orphaned|verbose|bool|v|false|",
     "orphaned|skip-md|bool||true|",
     "orphaned|delete|bool||false|",
+    "mcp deploy|target|string|t||",
+    "mcp deploy|project|string|p||",
 };
 
 std::string Marks(const fw::Flag& f) {
@@ -222,7 +224,7 @@ TEST(Declarations, EveryFlagOfEveryCommand) {
       got.insert(path + "|" + f->Name + "|" + f->Val->Type() + "|" + f->Shorthand + "|" + f->DefValue + "|" + Marks(*f));
     }
   }
-  EXPECT_EQ(commands.size(), 30u);
+  EXPECT_EQ(commands.size(), 31u);
   for (const auto& line : want) EXPECT_TRUE(got.contains(line)) << "missing or different: " << line;
   for (const auto& line : got) EXPECT_TRUE(want.contains(line)) << "not expected: " << line;
 }

@@ -192,6 +192,11 @@ VANTOREL_RECORD(OrphanedFilesFlags, "commands.OrphanedFilesFlags",
                 VANTOREL_FIELD(SkipMdFiles, R"(json:"skip-md")"),
                 VANTOREL_FIELD(Delete, R"(json:"delete")"));
 
+// mcp deploy
+VANTOREL_RECORD(DeployFlags, "commands.DeployFlags",
+                VANTOREL_FIELD(Target, R"(json:"target")"),
+                VANTOREL_FIELD(Project, R"(json:"project")"));
+
 }  // namespace cli::model::commands
 
 namespace cli::model {
@@ -224,4 +229,5 @@ template struct ExecutableCommand<commands::FilesFlags>;
 template struct ExecutableCommand<commands::FromPRFlags>;
 template struct ExecutableCommand<commands::DiffFlags>;
 template struct ExecutableCommand<commands::OrphanedFilesFlags>;
+template struct ExecutableCommand<commands::DeployFlags>;  // mcp deploy
 }  // namespace cli::model

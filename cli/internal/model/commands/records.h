@@ -268,6 +268,13 @@ struct OrphanedFilesFlags {
 };
 VANTOREL_DECLARE(OrphanedFilesFlags);
 
+// mcp deploy
+struct DeployFlags {
+  std::string Target;
+  std::string Project;
+};
+VANTOREL_DECLARE(DeployFlags);
+
 }  // namespace cli::model::commands
 
 namespace cli::model {
@@ -301,5 +308,6 @@ extern template struct ExecutableCommand<commands::FilesFlags>;
 extern template struct ExecutableCommand<commands::FromPRFlags>;
 extern template struct ExecutableCommand<commands::DiffFlags>;
 extern template struct ExecutableCommand<commands::OrphanedFilesFlags>;
+extern template struct ExecutableCommand<commands::DeployFlags>;  // mcp deploy
 
 }  // namespace cli::model

@@ -81,7 +81,7 @@ PushOutcome DoPush(const support::Context& ctx, const profile::Profile* prof, co
   if (o.ConfigFile.empty()) return {.Err = support::New("config file is required")};
   std::string key = !o.APIKey.empty() ? o.APIKey : (prof ? prof->Secret : "");
   if (key.empty()) return {.Err = support::New("API key required: provide via APIKey option or authenticate first")};
-  std::string address = !o.APIURL.empty() ? o.APIURL : (prof && !prof->APIUrl.empty() ? prof->APIUrl : std::string(kDefaultAPIURL));
+  std::string address = !o.APIURL.empty() ? o.APIURL : (prof && !prof->APIUrl.empty() ? prof->APIUrl : DefaultAPIURL());
   auto apiURL = support::url::Parse(address);
   if (!apiURL) return {.Err = support::Errorf("invalid API URL: %w", apiURL.error())};
   std::string org = !o.OrgSlug.empty() ? o.OrgSlug : (prof && prof->Org ? prof->Org->Slug : "");

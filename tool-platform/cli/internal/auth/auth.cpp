@@ -276,7 +276,7 @@ support::Result<AuthResult> DoAuth(const support::Context& ctx, const profile::P
     if (!d) return std::unexpected(support::Errorf("failed to get profile path: %w", d.error()));
     profilePath = *d;
   }
-  if (apiURL.empty()) apiURL = std::string(app::kDefaultAPIURL);
+  if (apiURL.empty()) apiURL = app::DefaultAPIURL();
   auto parsed = support::url::Parse(apiURL);
   if (!parsed) return std::unexpected(support::Errorf("invalid API URL: %w", parsed.error()));
   apiURL = parsed->String();
@@ -314,7 +314,7 @@ support::Result<WhoamiResult> DoWhoami(const support::Context& ctx, const profil
   if (apiKey.empty()) apiKey = prof->Secret;
   if (apiKey.empty()) return std::unexpected(support::New("no API key found in options or profile"));
   if (apiURL.empty()) apiURL = prof->APIUrl;
-  if (apiURL.empty()) apiURL = std::string(app::kDefaultAPIURL);
+  if (apiURL.empty()) apiURL = app::DefaultAPIURL();
   auto parsed = support::url::Parse(apiURL);
   if (!parsed) return std::unexpected(support::Errorf("invalid API URL: %w", parsed.error()));
   auto who = KeysFor(*parsed, hooks).Verify(ctx, apiKey);
