@@ -5,11 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "cli/cmd/testdata/local_platform_env.h"
 #include "core/auth/fakes_for_test.h"
@@ -26,13 +23,6 @@ namespace fs = support::fs;
 namespace sfs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-std::string Read(const sfs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::size_t Count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
@@ -261,7 +251,7 @@ TEST_F(GenerateGroupSDK, AnSDKThenItsUsageSnippetsAndCodeSamples) {
   ASSERT_EQ(readme.ExitCode, 0) << readme.Stderr;
   EXPECT_EQ(readme.Stdout, "");
   EXPECT_THAT(readme.Stderr, HasSubstr("Overlay file written to samples.yaml"));
-  const std::string overlay = Read(dir_ + "/work/samples.yaml");
+  const std::string overlay = fs::OS().ReadFile(dir_ + "/work/samples.yaml").value_or("");
   EXPECT_THAT(overlay, HasSubstr("x-readme"));
   EXPECT_THAT(overlay, Not(HasSubstr("x-codeSamples")));
   auto apply = Cli({"overlay", "apply", "--overlay", "samples.yaml", "--schema", "api.yaml", "--strict", "--out", "with.yaml"});
