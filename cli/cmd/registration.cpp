@@ -9,6 +9,7 @@
 #include "cli/cmd/lint/lint.h"
 #include "cli/cmd/default_code_samples.h"
 #include "cli/cmd/diff.h"
+#include "cli/cmd/generate.h"
 #include "cli/cmd/language_server.h"
 #include "cli/cmd/mcp.h"
 #include "cli/cmd/merge.h"
@@ -48,7 +49,7 @@ std::span<const Registration> RegistrationTable() {
        .Purpose = "Create, manage and run workflows",
        .Register = runInit},
       {.Name = "configure"},
-      {.Name = "generate"},
+      {.Name = "generate", .Register = generateInit},
       {.Name = "lint",  // alias "validate"
        .Purpose = "Lint OpenAPI documents, gen.yaml configurations and Arazzo documents",
        .Register = lint::lintInit},

@@ -9,6 +9,7 @@
 #include "cli/internal/charm/styles/styles.h"
 #include "cli/internal/model/commands/declarations.h"
 #include "cli/internal/prompts/targets.h"
+#include "cli/internal/usagegen/usagegen.h"
 #include "cli/internal/utils/utils.h"
 #include "cli/cmd/groups.h"
 #include "cli/cmd/help_texts.h"
@@ -16,6 +17,7 @@
 #include "cli/cmd/services.h"
 #include "cli/cmd/update.h"
 #include "cli/internal/interactivity/menu.h"
+#include "generator/pkg/templates/catalogue.h"
 #include "support/cli/command.h"
 
 namespace cli::cmd {
@@ -70,7 +72,12 @@ void BuildPackageValues() {
   p.built = true;
   InstallServices();
   p.rootLong = RenderMarkdown(RootLongMarkdown(RegistrationTable()));
-  p.declarations = model::commands::Declare({.RenderMarkdown = RenderMarkdown, .SupportedTargets = prompts::GetSupportedTargetNames()});
+  std::vector<std::string> usageLanguages;
+  for (std::string_view l : usagegen::SupportedLanguages()) usageLanguages.emplace_back(l);
+  p.declarations = model::commands::Declare({.RenderMarkdown = RenderMarkdown,
+                                             .SupportedTargets = prompts::GetSupportedTargetNames(),
+                                             .TemplateNames = generator::templates::AllSupportedTemplateNames(),
+                                             .UsageSnippetLanguages = std::move(usageLanguages)});
   p.groups = BuildGroups(*p.declarations, GroupHelpTexts());
 }
 

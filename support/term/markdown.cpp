@@ -32,7 +32,6 @@ struct Seq {
 namespace {
 using markdown_detail::Seq;
 
-constexpr int kMargin = 2;  // columns of indentation of the whole document
 constexpr const char* kExtensions[] = {"table", "strikethrough", "autolink", "tasklist"};
 
 MarkdownStyleSheet Sheet(bool dark) {
@@ -81,6 +80,7 @@ struct MarkdownRenderer::Impl {
   Seq text, h1, heading, emph, strong, strike, code, codeBlock, link, linkText, image, quote, rule, bullet, tableHeader,
       tableBorder, html;
   int width = 80;
+  std::string margin = "  ";  // the indentation of the whole document
   std::vector<cmark_syntax_extension*> extensions;
 
   // Inline content of a block as one styled line (soft breaks as blanks).
@@ -327,7 +327,9 @@ Result<MarkdownRenderer> MarkdownRenderer::New(MarkdownOptions options) {
   impl->tableHeader = seq(s.TableHeader);
   impl->tableBorder = seq(s.TableBorder);
   impl->html = seq(s.Html);
-  impl->width = options.WordWrap > 0 ? std::max(1, options.WordWrap - kMargin) : 0;
+  const int margin = std::max(0, options.Margin);
+  impl->margin.assign(static_cast<std::size_t>(margin), ' ');
+  impl->width = options.WordWrap > 0 ? std::max(1, options.WordWrap - margin) : 0;
   return MarkdownRenderer(std::move(impl));
 }
 
@@ -341,7 +343,7 @@ Result<std::string> MarkdownRenderer::Render(std::string_view markdown) const {
   if (doc == nullptr) return std::unexpected(support::New("markdown renderer: the text could not be parsed"));
   std::string body = impl_->Children(doc, impl_->width, false);
   cmark_node_free(doc);
-  Impl::Indent(body, "  ", "  ");
+  if (!impl_->margin.empty()) Impl::Indent(body, impl_->margin, impl_->margin);
   std::string out;
   out.reserve(body.size() + 2);
   out += '\n';

@@ -4,8 +4,8 @@
 // Parsing is cmark-gfm's; the layout and the looks are ours. Headings, emphasis, code,
 // links, lists (bullets "•", numbers, task boxes), block quotes ("│ "), code blocks, rules
 // and tables are drawn with a `MarkdownStyleSheet`, dark or light, and paragraphs wrap at the
-// renderer's width (text is indented by two columns inside it). The output begins and ends
-// with a line break.
+// renderer's width (every line is indented by the margin, two columns unless set, within that
+// width). The output begins and ends with a line break.
 //
 //   auto r = support::term::MarkdownRenderer::New({.Sheet = support::term::DarkMarkdownStyle(),
 //                                                  .WordWrap = 120});
@@ -36,7 +36,8 @@ MarkdownStyleSheet LightMarkdownStyle();
 
 struct MarkdownOptions {
   MarkdownStyleSheet Sheet = DarkMarkdownStyle();
-  int WordWrap = 80;  // columns; 0: no wrapping
+  int WordWrap = 80;  // columns, the margin included; 0: no wrapping
+  int Margin = 2;     // columns of blanks before every line of the document
   Renderer Colors = DefaultRenderer();
 };
 

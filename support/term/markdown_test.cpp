@@ -49,4 +49,23 @@ TEST(Markdown, WrapsParagraphsAtTheWidth) {
   EXPECT_NE(styled.find("b\x1b[0m"), std::string::npos) << styled;
 }
 
+TEST(Markdown, TheMarginIsASetting) {
+  std::string para;
+  for (int i = 0; i < 40; ++i) para += "word ";
+  auto flush = term::MarkdownRenderer::New({.WordWrap = 30, .Margin = 0, .Colors = {term::Profile::Ascii, true}});
+  ASSERT_TRUE(flush.has_value());
+  auto out = flush->Render("# Title\n\n" + para + "\n\n- item\n");
+  ASSERT_TRUE(out.has_value());
+  const auto lines = term::SplitLines(*out);
+  ASSERT_GT(lines.size(), 4u);
+  EXPECT_EQ(lines[1], " Title ");
+  EXPECT_EQ(lines[3].substr(0, 5), "word ");
+  for (std::string_view line : lines) EXPECT_LE(term::StringWidth(line), 30u) << line;
+  // A paragraph fills the whole width when there is no margin to leave.
+  std::size_t widest = 0;
+  for (std::string_view line : lines) widest = std::max<std::size_t>(widest, term::StringWidth(line));
+  EXPECT_GE(widest, 28u);
+  EXPECT_EQ(lines[lines.size() - 2], "• item");
+}
+
 }  // namespace

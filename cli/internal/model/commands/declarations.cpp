@@ -590,6 +590,246 @@ void DeclareMcp(Declarations& d) {
       }),
       .Hidden = true,
       .Experimental = true,
+
+// ---- the hidden `generate` group
+
+// "%s" in the help texts below stands for a list of names, one per line after a tab and "- ".
+constexpr std::string_view kGenerateSDKLong = R"(RECOMMENDED: If your project has a .vantorel/workflow.yaml file, use "vantorel run" instead.
+Workflow files provide reproducible generation with versioning, multi-target support, and CI/CD integration.
+
+AI AGENTS: Run "vantorel agent context" for structured documentation and guided workflows before generating.
+Learn about workflow files: "vantorel agent context plans/sdk-generation"
+
+---
+
+Using the "vantorel generate sdk" command you can generate client SDK packages for various languages
+that are ready to use and publish to your favorite package registry.
+
+The following languages are currently supported:
+	- %s
+
+By default the command will generate a Go SDK, but you can specify a different language using the --lang flag.
+It will also use generic defaults for things such as package name (openapi), etc.
+
+# Configuration
+
+To configure the package of the generated SDKs you can config a "gen.yaml" file in the root of the output directory.
+
+Example gen.yaml file for Go SDK:
+
+```
+go:
+  packageName: github.com/my-company/company-go-sdk
+  version: 0.0.1
+generate:
+  # baseServerUrl is optional, it defaults to the server URL of the OpenAPI document
+  baseServerUrl: https://api.example.com
+```
+
+Example gen.yaml file for Python SDK:
+
+```
+python:
+  packageName: company-python-sdk
+  version: 0.0.1
+  author: my-company
+  description: Python SDK for my-company
+generate:
+  # baseServerUrl is optional, it defaults to the server URL of the OpenAPI document
+  baseServerUrl: https://api.example.com
+```
+
+Example gen.yaml file for Typescript SDK:
+
+```
+typescript:
+  packageName: company-typescript-sdk
+  version: 0.0.1
+  author: my-company
+generate:
+  # baseServerUrl is optional, it defaults to the server URL of the OpenAPI document
+  baseServerUrl: https://api.example.com
+```
+
+Example gen.yaml file for Java SDK:
+
+```
+java:
+  groupID: com.mycompany
+  artifactID: company-java-sdk
+  projectName: company-java-sdk
+  version: 0.0.1
+generate:
+  # baseServerUrl is optional, it defaults to the server URL of the OpenAPI document
+  baseServerUrl: https://api.example.com
+```
+
+Example gen.yaml file for PHP SDK:
+
+```
+php:
+  packageName: company-php-sdk
+  namespace: MyCompany\CompanySDK
+  version: 0.0.1
+generate:
+  # baseServerUrl is optional, it defaults to the server URL of the OpenAPI document
+  baseServerUrl: https://api.example.com
+```
+
+Example gen.yaml file for C# SDK:
+
+```
+csharp:
+  packageName: MyCompany.CompanySDK
+  version: 0.0.1
+  author: my-company
+  maxMethodParams: 4
+generate:
+  # baseServerUrl is optional, it defaults to the server URL of the OpenAPI document
+  baseServerUrl: https://api.example.com
+```
+
+For additional documentation on creating SDKs visit: )";
+
+constexpr std::string_view kGenerateUsageLong = R"(Using the "vantorel generate usage" command you can generate usage snippets for various SDKs.
+
+The following languages are currently supported:
+	- %s
+
+You can generate usage snippets by AffectedOperationIDs or by Namespace. By default this command will write to stdout.
+
+You can also select to write to a file or write to a formatted output directory.)";
+
+// The text with its one "%s" replaced by `names`, one per line after a tab and "- ".
+std::string WithNameList(std::string_view text, const std::vector<std::string>& names) {
+  std::string out(text);
+  const std::size_t at = out.find("%s");
+  if (at != std::string::npos) out.replace(at, 2, Join(names, "\n\t- "));
+  return out;
+}
+
+constexpr const char* kRemoteHeaderHelp = "header key to use if authentication is required for downloading schema from remote URL";
+constexpr const char* kRemoteTokenHelp = "token value to use if authentication is required for downloading schema from remote URL";
+
+void DeclareGenerate(Declarations& d, const Startup& s) {
+  // The flags `sdk` and `usage` share; each command holds its own copy.
+  constexpr Row schema{.kind = K::String, .name = "schema", .shorthand = "s", .description = "local filepath or URL for the OpenAPI schema",
+                       .required = true, .text = "./openapi.yaml", .files = true};
+  constexpr Row out{.kind = K::String, .name = "out", .shorthand = "o", .description = "path to the output directory", .required = true};
+  constexpr Row header{.kind = K::String, .name = "header", .shorthand = "H", .description = kRemoteHeaderHelp};
+  constexpr Row token{.kind = K::String, .name = "token", .description = kRemoteTokenHelp};
+  constexpr Row debug{.kind = K::Bool, .name = "debug", .shorthand = "d", .description = "enable writing debug files with broken code"};
+  constexpr Row autoYes{.kind = K::Bool, .name = "auto-yes", .shorthand = "y", .description = "auto answer yes to all prompts"};
+  constexpr Row repo{.kind = K::String, .name = "repo", .shorthand = "r",
+                     .description = "the repository URL for the SDK, if the published (-p) flag isn't used this will be used to generate installation instructions"};
+  constexpr Row repoSubdir{.kind = K::String, .name = "repo-subdir", .shorthand = "b",
+                           .description = "the subdirectory of the repository where the SDK is located in the repo, helps with documentation generation"};
+
+  const std::string targets = Join(s.TemplateNames, ", ");
+  const std::string languages = Join(s.UsageSnippetLanguages, ", ");
+  d.GenerateSDK = {
+      .Usage = "sdk",
+      .Short = support::Sprintf("One-off SDK generation from OpenAPI specs (%s)", targets),
+      .Long = WithNameList(kGenerateSDKLong, s.TemplateNames) + s.SDKDocsURL,
+      .Flags = Build({
+          Row{.kind = K::Enum, .name = "lang", .shorthand = "l", .required = true},
+          schema,
+          out,
+          header,
+          token,
+          debug,
+          Row{.kind = K::Bool, .name = "verbose", .description = "Verbose output"},
+          autoYes,
+          Row{.kind = K::String, .name = "installationURL", .shorthand = "i",
+              .description = "the language specific installation URL for installation instructions if the SDK is not published to a package manager"},
+          Row{.kind = K::Bool, .name = "published", .shorthand = "p",
+              .description = "whether the SDK is published to a package manager or not, determines the type of installation instructions to generate"},
+          repo,
+          repoSubdir,
+          Row{.kind = K::Bool, .name = "output-tests", .shorthand = "t", .description = "output internal tests for internal vantorel use cases",
+              .hidden = true},
+          Row{.kind = K::Bool, .name = "force", .description = "Force generation of SDKs even when no changes are present",
+              .deprecated = "as it is now the default behavior and will be removed in a future version"},
+      }),
+      .RequiresAuth = true,
+  };
+  flag::EnumFlag* lang = d.GenerateSDK.Flags.front().As<flag::EnumFlag>();
+  lang->Description = support::Sprintf("language to generate sdk for (available options: [%s])", targets);
+  lang->AllowedValues = s.TemplateNames;
+
+  d.GenerateUsage = {
+      .Usage = "usage",
+      .Short = support::Sprintf("Generate standalone usage snippets for SDKs in (%s)", languages),
+      .Long = WithNameList(kGenerateUsageLong, s.UsageSnippetLanguages),
+      .Flags = Build({
+          Row{.kind = K::String, .name = "lang", .shorthand = "l", .text = "go"},
+          schema,
+          header,
+          token,
+          Row{.kind = K::String, .name = "operation-id", .shorthand = "i",
+              .description = "A comma-separated list of operationIds to generate usage snippets for."},
+          Row{.kind = K::String, .name = "namespace", .shorthand = "n",
+              .description = "The namespace to generate multiple usage snippets for. This could correspond to a tag or a x-vantorel-group-name in your OpenAPI spec."},
+          Row{.kind = K::Bool, .name = "all", .shorthand = "a",
+              .description = "Generate usage snippets for all operations. Overrides operation-id and namespace flags."},
+          Row{.kind = K::String, .name = "out", .shorthand = "o",
+              .description = "By default this command will write to stdout. If a filepath is provided results will be written into that file.\n"
+                             "\tIf the path to an existing directory is provided, all results will be formatted into that directory with each operation getting its own sub folder."},
+          Row{.kind = K::String, .name = "config-path", .shorthand = "c",
+              .description = "An optional argument to pass in the path to a directory that holds the gen.yaml configuration file.", .text = "."},
+      }),
+  };
+  SetDescription(d.GenerateUsage.Flags, "lang",
+                 support::Sprintf("language to generate sdk for (available options: [%s])", languages));
+
+  d.GenerateCodeSamples = {
+      .Usage = "codeSamples",
+      .Short = "Creates an overlay for a given spec containing x-codeSamples extensions for the given languages.",
+      .Flags = Build({
+          Row{.kind = K::String, .name = "schema", .shorthand = "s", .description = "the schema to generate code samples for", .required = true,
+              .files = true},
+          header,
+          token,
+          Row{.kind = K::Slice, .name = "langs", .shorthand = "l", .description = "the languages to generate code samples for", .required = true},
+          Row{.kind = K::String, .name = "config-path", .description = "the path to the directory containing the gen.yaml file(s) to use",
+              .text = "."},
+          Row{.kind = K::String, .name = "out", .description = kWriteToFileHelp},
+          Row{.kind = K::Enum, .name = "style",
+              .description = "the codeSamples style to generate, usually based on where the code samples will be used", .text = "standard",
+              .allowed = {"standard", "readme"}},
+      }),
+  };
+
+  d.GenerateVersion = {
+      .Usage = "version",
+      .Short = "Print the version number of the SDK generator",
+      .Long = "Print the version number of the SDK generator including the latest changelog entry",
+      .Flags = Build({Row{.kind = K::String, .name = "language", .shorthand = "l",
+                          .description = "if language is set to one of the supported languages it will print version numbers for that languages features and the changelog for that language"}}),
+  };
+
+  d.GenerateChangelog = {
+      .Usage = "changelog",
+      .Short = "Prints information about changes to the SDK generator",
+      .Long = "Prints information about changes to the SDK generator with the ability to filter by version and format the output for the "
+              "terminal or parsing. By default it will print the latest changelog entry.",
+      .Flags = Build({
+          Row{.kind = K::String, .name = "target", .shorthand = "t",
+              .description = "the version(s) to get changelogs from, if not specified the latest version(s) will be used"},
+          Row{.kind = K::String, .name = "previous", .shorthand = "p",
+              .description = "the version(s) to get changelogs between this and the target version(s)"},
+          Row{.kind = K::String, .name = "specific", .shorthand = "s",
+              .description = "the version to get changelogs for, not used if language is specified"},
+          Row{.kind = K::String, .name = "language", .shorthand = "l",
+              .description = "the language to get changelogs for, if not specified the changelog for the generator itself will be returned"},
+          Row{.kind = K::Bool, .name = "raw", .shorthand = "r", .description = "don't format the output for the terminal"},
+      }),
+  };
+
+  d.GenerateSupportedTargets = {
+      .Usage = "supported-targets",
+      .Short = "Returns a list of supported generation targets.",
+      .Hidden = true,
   };
 }
 
@@ -609,6 +849,7 @@ Declarations Declare(const Startup& startup) {
   DeclareConfigure(d);
   DeclareDocuments(d, md);
   DeclareMcp(d);
+  DeclareGenerate(d, startup);
   return d;
 }
 
@@ -623,6 +864,7 @@ void Append(std::vector<Declared>& out, std::string group, const ExecutableComma
 std::vector<Declared> All(const Declarations& d) {
   std::vector<Declared> out;
   out.reserve(31);
+  out.reserve(36);
   Append(out, "agent", d.AgentContext);
   Append(out, "agent", d.AgentFeedback);
   Append(out, "agent", d.AgentSetupSkills);
@@ -654,6 +896,12 @@ std::vector<Declared> All(const Declarations& d) {
   Append(out, "diff", d.DiffRegistry);
   Append(out, "", d.Orphaned);
   Append(out, "mcp", d.McpDeploy);
+  Append(out, "generate", d.GenerateSDK);
+  Append(out, "generate", d.GenerateUsage);
+  Append(out, "generate", d.GenerateCodeSamples);
+  Append(out, "generate", d.GenerateVersion);
+  Append(out, "generate", d.GenerateChangelog);
+  Append(out, "generate", d.GenerateSupportedTargets);
   return out;
 }
 

@@ -38,6 +38,11 @@ struct Startup {
   // Web addresses named in help texts.
   std::string SandboxURL = "https://app.vantorel.dev/sandbox";
   std::string PlatformDomain = "vantorel.dev";
+  // The hidden `generate` group: the generator's template names in catalogue order, the
+  // languages with usage snippets, and the page on SDK creation its help points to.
+  std::vector<std::string> TemplateNames{};
+  std::vector<std::string> UsageSnippetLanguages{};
+  std::string SDKDocsURL = "https://www.vantorel.dev/docs/create-client-sdks";
 };
 
 // The OpenAPI file extensions offered by completion of schema-like flags.
@@ -75,6 +80,14 @@ struct Declarations {
   ExecutableCommand<DiffFlags> DiffRegistry;
   ExecutableCommand<OrphanedFilesFlags> Orphaned;
   ExecutableCommand<DeployFlags> McpDeploy;
+  // The hidden `generate` group, in its listing order; `sdk` also lists `version` and
+  // `changelog` under itself, which its owner adds once their handlers are set.
+  ExecutableCommand<GenerateFlags> GenerateSDK;
+  ExecutableCommand<GenerateUsageSnippetFlags> GenerateUsage;
+  ExecutableCommand<codeSamplesFlags> GenerateCodeSamples;
+  ExecutableCommand<GenerateSDKVersionFlags> GenerateVersion;
+  ExecutableCommand<GenerateSDKChangelogFlags> GenerateChangelog;
+  ExecutableCommand<supportedTargetsFlags> GenerateSupportedTargets;
 };
 
 Declarations Declare(const Startup& startup);

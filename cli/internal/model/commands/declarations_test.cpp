@@ -27,7 +27,10 @@ class WithoutServices {
 };
 
 cmds::Declarations Declared() {
-  return cmds::Declare({.RenderMarkdown = {}, .SupportedTargets = {"go", "python", "typescript"}});
+  return cmds::Declare({.RenderMarkdown = {},
+                        .SupportedTargets = {"go", "python", "typescript"},
+                        .TemplateNames = {"mcp-typescript", "go", "typescript"},
+                        .UsageSnippetLanguages = {"go", "typescript"}});
 }
 
 // Runs `declaration` under a root that has the persistent logLevel flag and returns the
@@ -193,6 +196,42 @@ const char* const kFlagTable[] = {
     "orphaned|delete|bool||false|",
     "mcp deploy|target|string|t||",
     "mcp deploy|project|string|p||",
+    "generate sdk|lang|string|l||r",
+    "generate sdk|schema|string|s|./openapi.yaml|rf",
+    "generate sdk|out|string|o||r",
+    "generate sdk|header|string|H||",
+    "generate sdk|token|string|||",
+    "generate sdk|debug|bool|d|false|",
+    "generate sdk|verbose|bool||false|",
+    "generate sdk|auto-yes|bool|y|false|",
+    "generate sdk|installationURL|string|i||",
+    "generate sdk|published|bool|p|false|",
+    "generate sdk|repo|string|r||",
+    "generate sdk|repo-subdir|string|b||",
+    "generate sdk|output-tests|bool|t|false|h",
+    "generate sdk|force|bool||false|d",
+    "generate usage|lang|string|l|go|",
+    "generate usage|schema|string|s|./openapi.yaml|rf",
+    "generate usage|header|string|H||",
+    "generate usage|token|string|||",
+    "generate usage|operation-id|string|i||",
+    "generate usage|namespace|string|n||",
+    "generate usage|all|bool|a|false|",
+    "generate usage|out|string|o||",
+    "generate usage|config-path|string|c|.|",
+    "generate codeSamples|schema|string|s||rf",
+    "generate codeSamples|header|string|H||",
+    "generate codeSamples|token|string|||",
+    "generate codeSamples|langs|strings|l|[]|r",
+    "generate codeSamples|config-path|string||.|",
+    "generate codeSamples|out|string|||",
+    "generate codeSamples|style|string||standard|",
+    "generate version|language|string|l||",
+    "generate changelog|target|string|t||",
+    "generate changelog|previous|string|p||",
+    "generate changelog|specific|string|s||",
+    "generate changelog|language|string|l||",
+    "generate changelog|raw|bool|r|false|",
 };
 
 std::string Marks(const fw::Flag& f) {
@@ -224,7 +263,7 @@ TEST(Declarations, EveryFlagOfEveryCommand) {
       got.insert(path + "|" + f->Name + "|" + f->Val->Type() + "|" + f->Shorthand + "|" + f->DefValue + "|" + Marks(*f));
     }
   }
-  EXPECT_EQ(commands.size(), 31u);
+  EXPECT_EQ(commands.size(), 37u);
   for (const auto& line : want) EXPECT_TRUE(got.contains(line)) << "missing or different: " << line;
   for (const auto& line : got) EXPECT_TRUE(want.contains(line)) << "not expected: " << line;
 }
@@ -258,6 +297,8 @@ TEST(Declarations, SwitchesAndTexts) {
   want["migrate"] = {"migrate", false, false, true};
   want["default-code-samples"] = {"default-code-samples", false, false, true};
   want["orphaned"] = {"orphaned", false, false, true};
+  want["sdk"] = {"sdk", true, false, false};
+  want["supported-targets"] = {"supported-targets", false, false, true};
   auto check = [&](const auto& decl) {
     std::string name = decl.Usage.substr(0, decl.Usage.find(' '));
     Case c = want.contains(name) ? want[name] : Case{name, false, false, false};
@@ -275,6 +316,8 @@ TEST(Declarations, SwitchesAndTexts) {
   check(d.OverlayValidate), check(d.OverlayApply), check(d.SuggestOperationIDs), check(d.SuggestErrorTypes), check(d.Test);
   check(d.DefaultCodeSamples), check(d.TagPromote), check(d.TagApply), check(d.Clean), check(d.Ask), check(d.Repro);
   check(d.DiffFiles), check(d.DiffFromPR), check(d.DiffRegistry), check(d.Orphaned);
+  check(d.GenerateSDK), check(d.GenerateUsage), check(d.GenerateCodeSamples), check(d.GenerateVersion);
+  check(d.GenerateChangelog), check(d.GenerateSupportedTargets);
 
   EXPECT_EQ(d.Repro.Usage, "repro [repro-id]");
   EXPECT_EQ(d.DiffFromPR.Usage, "from-pr [url]");
@@ -291,6 +334,38 @@ TEST(Declarations, SwitchesAndTexts) {
                                                .SupportedTargets = {}});
   EXPECT_EQ(rendered.Run.Long, "<# Run>");
   EXPECT_EQ(rendered.Quickstart.Flags[3].As<model::flag::StringFlag>()->Description, "generation target (available options: [])");
+}
+
+TEST(Declarations, GenerateTextsNameTheStartupLists) {
+  cmds::Declarations d = Declared();
+  EXPECT_EQ(d.GenerateSDK.Short, "One-off SDK generation from OpenAPI specs (mcp-typescript, go, typescript)");
+  const model::flag::EnumFlag* lang = d.GenerateSDK.Flags.front().As<model::flag::EnumFlag>();
+  ASSERT_NE(lang, nullptr);
+  EXPECT_TRUE(lang->Required);
+  EXPECT_EQ(lang->Description, "language to generate sdk for (available options: [mcp-typescript, go, typescript])");
+  EXPECT_EQ(lang->AllowedValues, (std::vector<std::string>{"mcp-typescript", "go", "typescript"}));
+  EXPECT_TRUE(d.GenerateSDK.Long.starts_with(
+      "RECOMMENDED: If your project has a .vantorel/workflow.yaml file, use \"vantorel run\" instead.\n"));
+  EXPECT_NE(d.GenerateSDK.Long.find("The following languages are currently supported:\n\t- mcp-typescript\n\t- go\n\t- typescript\n\n"),
+            std::string::npos)
+      << d.GenerateSDK.Long;
+  EXPECT_NE(d.GenerateSDK.Long.find("\n# Configuration\n"), std::string::npos);
+  EXPECT_TRUE(d.GenerateSDK.Long.ends_with("https://www.vantorel.dev/docs/create-client-sdks"));
+  EXPECT_EQ(d.GenerateSDK.Long.find("%s"), std::string::npos);
+
+  EXPECT_EQ(d.GenerateUsage.Short, "Generate standalone usage snippets for SDKs in (go, typescript)");
+  EXPECT_NE(d.GenerateUsage.Long.find("supported:\n\t- go\n\t- typescript\n\nYou can generate"), std::string::npos)
+      << d.GenerateUsage.Long;
+  EXPECT_EQ(d.GenerateUsage.Flags.front().As<model::flag::StringFlag>()->Description,
+            "language to generate sdk for (available options: [go, typescript])");
+
+  const model::flag::EnumFlag* style = d.GenerateCodeSamples.Flags.back().As<model::flag::EnumFlag>();
+  ASSERT_NE(style, nullptr);
+  EXPECT_EQ(style->AllowedValues, (std::vector<std::string>{"standard", "readme"}));
+  // `force` still parses but is marked as going away.
+  const model::flag::BooleanFlag* force = d.GenerateSDK.Flags.back().As<model::flag::BooleanFlag>();
+  ASSERT_NE(force, nullptr);
+  EXPECT_EQ(force->DeprecationMessage, "as it is now the default behavior and will be removed in a future version");
 }
 
 TEST(Declarations, EnumDefaultsAreAmongTheirAllowedValues) {

@@ -197,6 +197,55 @@ VANTOREL_RECORD(DeployFlags, "commands.DeployFlags",
                 VANTOREL_FIELD(Target, R"(json:"target")"),
                 VANTOREL_FIELD(Project, R"(json:"project")"));
 
+// The hidden `generate` group.
+VANTOREL_RECORD(GenerateFlags, "commands.GenerateFlags",
+                VANTOREL_FIELD(Lang, R"(json:"lang")"),
+                VANTOREL_FIELD(SchemaPath, R"(json:"schema")"),
+                VANTOREL_FIELD(OutDir, R"(json:"out")"),
+                VANTOREL_FIELD(Header, R"(json:"header")"),
+                VANTOREL_FIELD(Token, R"(json:"token")"),
+                VANTOREL_FIELD(Debug, R"(json:"debug")"),
+                VANTOREL_FIELD(Verbose, R"(json:"verbose")"),
+                VANTOREL_FIELD(AutoYes, R"(json:"auto-yes")"),
+                VANTOREL_FIELD(InstallationURL, R"(json:"installationURL")"),
+                VANTOREL_FIELD(Published, R"(json:"published")"),
+                VANTOREL_FIELD(Repo, R"(json:"repo")"),
+                VANTOREL_FIELD(RepoSubdir, R"(json:"repo-subdir")"),
+                VANTOREL_FIELD(OutputTests, R"(json:"output-tests")"),
+                VANTOREL_FIELD(Force, R"(json:"force")"));
+
+VANTOREL_RECORD(GenerateUsageSnippetFlags, "commands.GenerateUsageSnippetFlags",
+                VANTOREL_FIELD(Lang, R"(json:"lang")"),
+                VANTOREL_FIELD(SchemaPath, R"(json:"schema")"),
+                VANTOREL_FIELD(Header, R"(json:"header")"),
+                VANTOREL_FIELD(Token, R"(json:"token")"),
+                VANTOREL_FIELD(Operation, R"(json:"operation-id")"),
+                VANTOREL_FIELD(Namespace, R"(json:"namespace")"),
+                VANTOREL_FIELD(Out, R"(json:"out")"),
+                VANTOREL_FIELD(ConfigPath, R"(json:"config-path")"),
+                VANTOREL_FIELD(All, R"(json:"all")"));
+
+VANTOREL_RECORD(codeSamplesFlags, "commands.codeSamplesFlags",
+                VANTOREL_FIELD(Schema, R"(json:"schema")"),
+                VANTOREL_FIELD(Header, R"(json:"header")"),
+                VANTOREL_FIELD(Token, R"(json:"token")"),
+                VANTOREL_FIELD(Langs, R"(json:"langs")"),
+                VANTOREL_FIELD(ConfigPath, R"(json:"config-path")"),
+                VANTOREL_FIELD(Out, R"(json:"out")"),
+                VANTOREL_FIELD(Style, R"(json:"style")"));
+
+VANTOREL_RECORD(GenerateSDKVersionFlags, "commands.GenerateSDKVersionFlags",
+                VANTOREL_FIELD(Language, R"(json:"language")"));
+
+VANTOREL_RECORD(GenerateSDKChangelogFlags, "commands.GenerateSDKChangelogFlags",
+                VANTOREL_FIELD(TargetVersion, R"(json:"target")"),
+                VANTOREL_FIELD(PreviousVersion, R"(json:"previous")"),
+                VANTOREL_FIELD(SpecificVersion, R"(json:"specific")"),
+                VANTOREL_FIELD(Language, R"(json:"language")"),
+                VANTOREL_FIELD(Raw, R"(json:"raw")"));
+
+VANTOREL_RECORD(supportedTargetsFlags, "commands.supportedTargetsFlags");
+
 }  // namespace cli::model::commands
 
 namespace cli::model {
@@ -230,4 +279,11 @@ template struct ExecutableCommand<commands::FromPRFlags>;
 template struct ExecutableCommand<commands::DiffFlags>;
 template struct ExecutableCommand<commands::OrphanedFilesFlags>;
 template struct ExecutableCommand<commands::DeployFlags>;  // mcp deploy
+// The hidden `generate` group.
+template struct ExecutableCommand<commands::GenerateFlags>;
+template struct ExecutableCommand<commands::GenerateUsageSnippetFlags>;
+template struct ExecutableCommand<commands::codeSamplesFlags>;
+template struct ExecutableCommand<commands::GenerateSDKVersionFlags>;
+template struct ExecutableCommand<commands::GenerateSDKChangelogFlags>;
+template struct ExecutableCommand<commands::supportedTargetsFlags>;
 }  // namespace cli::model

@@ -275,6 +275,66 @@ struct DeployFlags {
 };
 VANTOREL_DECLARE(DeployFlags);
 
+// The hidden `generate` group.
+struct GenerateFlags {
+  std::string Lang;
+  std::string SchemaPath;
+  std::string OutDir;
+  std::string Header;
+  std::string Token;
+  bool Debug = false;
+  bool Verbose = false;
+  bool AutoYes = false;
+  std::string InstallationURL;
+  bool Published = false;
+  std::string Repo;
+  std::string RepoSubdir;
+  bool OutputTests = false;
+  bool Force = false;  // deprecated, no effect
+};
+VANTOREL_DECLARE(GenerateFlags);
+
+struct GenerateUsageSnippetFlags {
+  std::string Lang;
+  std::string SchemaPath;
+  std::string Header;
+  std::string Token;
+  std::string Operation;
+  std::string Namespace;
+  std::string Out;
+  std::string ConfigPath;
+  bool All = false;
+};
+VANTOREL_DECLARE(GenerateUsageSnippetFlags);
+
+struct codeSamplesFlags {
+  std::string Schema;
+  std::string Header;
+  std::string Token;
+  std::vector<std::string> Langs;
+  std::string ConfigPath;
+  std::string Out;
+  std::string Style;
+};
+VANTOREL_DECLARE(codeSamplesFlags);
+
+struct GenerateSDKVersionFlags {
+  std::string Language;
+};
+VANTOREL_DECLARE(GenerateSDKVersionFlags);
+
+struct GenerateSDKChangelogFlags {
+  std::string TargetVersion;
+  std::string PreviousVersion;
+  std::string SpecificVersion;
+  std::string Language;
+  bool Raw = false;
+};
+VANTOREL_DECLARE(GenerateSDKChangelogFlags);
+
+struct supportedTargetsFlags {};
+VANTOREL_DECLARE(supportedTargetsFlags);
+
 }  // namespace cli::model::commands
 
 namespace cli::model {
@@ -309,5 +369,12 @@ extern template struct ExecutableCommand<commands::FromPRFlags>;
 extern template struct ExecutableCommand<commands::DiffFlags>;
 extern template struct ExecutableCommand<commands::OrphanedFilesFlags>;
 extern template struct ExecutableCommand<commands::DeployFlags>;  // mcp deploy
+// The hidden `generate` group.
+extern template struct ExecutableCommand<commands::GenerateFlags>;
+extern template struct ExecutableCommand<commands::GenerateUsageSnippetFlags>;
+extern template struct ExecutableCommand<commands::codeSamplesFlags>;
+extern template struct ExecutableCommand<commands::GenerateSDKVersionFlags>;
+extern template struct ExecutableCommand<commands::GenerateSDKChangelogFlags>;
+extern template struct ExecutableCommand<commands::supportedTargetsFlags>;
 
 }  // namespace cli::model
