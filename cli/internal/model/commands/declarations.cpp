@@ -590,6 +590,8 @@ void DeclareMcp(Declarations& d) {
       }),
       .Hidden = true,
       .Experimental = true,
+  };
+}
 
 // ---- the hidden `generate` group
 
