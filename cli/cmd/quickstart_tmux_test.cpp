@@ -105,16 +105,13 @@ TEST_F(QuickstartOnATerminal, TheFormsBuildTheProject) {
   Pick(t, "Software Development Kit");
   ASSERT_TRUE(t.WaitForText("Which SDK language would you like to generate?")) << t.Screen();
   Pick(t, "typescript");
-  // Whatever the target's own questions are, their defaults; then the directory.
-  ASSERT_TRUE(t.WaitFor(
-      [](const std::string& s) {
-        return Has(s, "What directory should the typescript files be written to?") || Has(s, "[exit ");
-      },
-      false, 30s))
-      << t.Screen();
-  for (int i = 0; i < 10 && !Has(t.Screen(), "What directory should the typescript files be written to?"); ++i) {
+  // The target's own settings keep their defaults (the package name comes from the SDK's
+  // name); then the directory.
+  ASSERT_TRUE(t.WaitForText("Let's configure your typescript target")) << t.Screen();
+  EXPECT_TRUE(Has(t.Screen(), "pet-sdk")) << t.Screen();
+  for (int i = 0; i < 12 && !Has(t.Screen(), "What directory should the typescript files be written to?"); ++i) {
     t.Keys({"Enter"});
-    (void)t.WaitFor([](const std::string& s) { return Has(s, "What directory should the") || Has(s, "[exit "); }, false, 2s);
+    (void)t.WaitFor([](const std::string& s) { return Has(s, "What directory should the") || Has(s, "[exit "); }, false, 1s);
   }
   ASSERT_TRUE(t.WaitForText("What directory should the typescript files be written to?")) << t.Screen();
   EXPECT_TRUE(Has(t.Screen(), "Pick an output directory for your newly created files.")) << t.Screen();
