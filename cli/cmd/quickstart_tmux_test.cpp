@@ -159,3 +159,40 @@ TEST_F(QuickstartOnATerminal, EscapeAtTheFirstQuestionWritesNothing) {
 
 }  // namespace
 }  // namespace quickstart_tmux_test
+
+namespace quickstart_tmux_test {
+namespace {
+
+TEST_F(QuickstartOnATerminal, AnInvalidDocumentOffersTheSample) {
+  // Its one operation answers with a schema that does not exist: nothing of it can be generated.
+  std::ofstream(dir_ + "/work/broken.yaml") << "openapi: 3.0.3\ninfo:\n  title: Broken\n  version: 1.0.0\npaths:\n"
+                                               "  /things:\n    get:\n      operationId: listThings\n      responses:\n"
+                                               "        '200':\n          content:\n            application/json:\n"
+                                               "              schema:\n                $ref: '#/components/schemas/Missing'\n";
+  cli::testing::Tmux t(Env());
+  t.Start(Command("--schema broken.yaml --target typescript --name PetSDK --out-dir sdk --skip-compile"));
+  ASSERT_TRUE(t.WaitFor([](const std::string& s) { return Has(s, "Let's configure your typescript target") || Has(s, "[exit "); },
+                        false, 60s))
+      << t.Screen();
+  for (int i = 0; i < 12 && !Has(t.Screen(), "Do you want to initialize a new git repository?"); ++i) {
+    t.Keys({"Enter"});
+    (void)t.WaitFor([](const std::string& s) { return Has(s, "initialize a new git") || Has(s, "[exit "); }, false, 1s);
+  }
+  ASSERT_TRUE(t.WaitForText("Do you want to initialize a new git repository?")) << t.Screen();
+  t.Keys({"Right", "Enter"});
+  ASSERT_TRUE(t.WaitFor([](const std::string& s) { return Has(s, "Would you like to retry with a sample spec?") || Has(s, "[exit "); },
+                        false, 120s))
+      << t.Screen();
+  t.Keys({"Enter"});  // Yes
+  ASSERT_TRUE(t.WaitFor([](const std::string& s) { return Has(s, "[exit "); }, false, 180s)) << t.Screen();
+  EXPECT_TRUE(Has(t.Screen(), "[exit 0]")) << t.Screen();
+  const stdfs::path sdk = stdfs::path(dir_) / "work/sdk";
+  EXPECT_TRUE(stdfs::exists(sdk / "openapi.yaml"));
+  auto loaded = config::workflow::Load(sdk.string());
+  ASSERT_TRUE(loaded) << loaded.error().Message();
+  EXPECT_EQ(loaded->Workflow.Sources.begin()->second.Inputs.at(0).Location.str(), "openapi.yaml");
+  EXPECT_TRUE(stdfs::exists(sdk / "src/sdk/sdk.ts"));
+}
+
+}  // namespace
+}  // namespace quickstart_tmux_test
