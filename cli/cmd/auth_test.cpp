@@ -21,6 +21,8 @@
 #include "support/testing/binary.h"
 #include "support/testing/patience.h"
 
+// Named, so that the aliases below stay out of the global scope of a unity build.
+namespace auth_cmd_test {
 namespace {
 
 namespace cmd = cli::cmd;
@@ -241,3 +243,4 @@ TEST(AuthBinary, AStalledPlatformHoldsTheKeyCheckForItsDeadlineOnly) {
 }
 
 }  // namespace
+}  // namespace auth_cmd_test

@@ -18,6 +18,7 @@
 #include "cli/cmd/overlay.h"
 #include "cli/cmd/patches/patches.h"
 #include "cli/cmd/pull.h"
+#include "cli/cmd/quickstart.h"
 #include "cli/cmd/repro.h"
 #include "cli/cmd/run.h"
 #include "cli/cmd/schema.h"
@@ -44,7 +45,7 @@ std::span<const Registration> RegistrationTable() {
   static const Registration table[] = {
       {.Name = "agent", .Register = agentInit},
       {.Name = "status", .Register = statusInit},
-      {.Name = "quickstart"},
+      {.Name = "quickstart", .Register = quickstartInit},
       {.Name = "run",
        .Purpose = "Create, manage and run workflows",
        .Register = runInit},

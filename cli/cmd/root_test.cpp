@@ -106,19 +106,9 @@ TEST(Root, HelpListsCommandsInRegistrationOrder) {
   EXPECT_EQ(help.find("nothing does yet"), std::string::npos) << help;
 }
 
-TEST(Root, NoDeclaredCommandIsListedBeforeItsHandlerExists) {
-  // Only the rows whose handlers are built register anything.
+TEST(Root, EveryRowOfTheTableRegistersItsCommands) {
   for (const cmd::Registration& row : cmd::RegistrationTable()) {
-    EXPECT_EQ(static_cast<bool>(row.Register),
-              row.Name == "agent" || row.Name == "update" || row.Name == "overlay" || row.Name == "auth" || row.Name == "clean" ||
-                  row.Name == "merge" || row.Name == "schema" || row.Name == "openapi" || row.Name == "run" ||
-                  row.Name == "suggest" || row.Name == "lint" || row.Name == "status" || row.Name == "bump" ||
-                  row.Name == "tag" || row.Name == "pull" || row.Name == "default-code-samples" ||
-                  row.Name == "language-server" || row.Name == "diff" || row.Name == "orphaned" ||
-                  row.Name == "patches" || row.Name == "test" ||
-                  row.Name == "repro" || row.Name == "ask" || row.Name == "ci" || row.Name == "mcp" ||
-                  row.Name == "generate")
-        << row.Name;
+    EXPECT_TRUE(static_cast<bool>(row.Register)) << row.Name;
   }
   ASSERT_EQ(cmd::RegistrationTable().size(), 29u);
   EXPECT_EQ(cmd::RegistrationTable().front().Name, "agent");

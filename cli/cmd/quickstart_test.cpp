@@ -1,0 +1,275 @@
+// `vantorel quickstart` without a terminal, through the built executable against the fake
+// platform service, and the command's helpers in process.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "cli/cmd/quickstart.h"
+#include "cli/cmd/testdata/local_platform_env.h"
+#include "cli/internal/log/log.h"
+#include "cli/internal/prompts/quickstart.h"
+#include "config/workflow/load.h"
+#include "core/auth/fakes_for_test.h"
+#include "generator/pkg/templates/catalogue.h"
+#include "support/fs/fs.h"
+#include "support/testing/binary.h"
+#include "support/testing/testdata.h"
+
+namespace quickstart_cmd_test {
+namespace {
+
+namespace stdfs = std::filesystem;
+namespace pfake = core::auth::testfakes;
+namespace wf = config::workflow;
+
+std::string Read(const stdfs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Every path below `root`, relative to it.
+std::set<std::string> Tree(const stdfs::path& root) {
+  std::set<std::string> out;
+  for (const auto& e : stdfs::recursive_directory_iterator(root)) out.insert(stdfs::relative(e.path(), root).string());
+  return out;
+}
+
+// A document the generator cannot use at all: its one operation has a response without a
+// description and a reference to nothing.
+constexpr const char* kBroken =
+    "openapi: 3.0.3\n"
+    "info:\n  title: Broken\n  version: 1.0.0\n"
+    "paths:\n"
+    "  /things:\n"
+    "    get:\n"
+    "      operationId: listThings\n"
+    "      responses:\n"
+    "        '200':\n"
+    "          content:\n"
+    "            application/json:\n"
+    "              schema:\n"
+    "                $ref: '#/components/schemas/Missing'\n";
+
+class Quickstart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!stdfs::exists(support::testing::Binary())) GTEST_SKIP() << "vantorel is not built";
+    examples_ = support::testing::SharedSuite("oas-examples");
+    if (examples_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
+    if (!platform_.Started()) GTEST_SKIP() << "port " << cli::testing::kLocalPlatformPort << " is taken on 127.0.0.1";
+    platform_.AddKey("key", "ws-1", "acme", "payments");
+    auto dir = support::fs::OS().MkdirTemp("", "quickstart-*");
+    ASSERT_TRUE(dir.has_value());
+    dir_ = *dir;
+    for (const char* sub : {"/home/.vantorel", "/work"}) ASSERT_FALSE(support::fs::OS().MkdirAll(dir_ + sub));
+  }
+  void TearDown() override {
+    if (!dir_.empty()) (void)support::fs::OS().RemoveAll(dir_);
+  }
+  stdfs::path Work(const std::string& rel = "") const { return stdfs::path(dir_) / "work" / rel; }
+  void Write(const std::string& rel, const std::string& text) {
+    stdfs::create_directories(Work(rel).parent_path());
+    std::ofstream(Work(rel), std::ios::binary) << text;
+  }
+  // `vantorel quickstart ARGS` in `dir` (the working folder unless given), input /dev/null.
+  support::process::Output Run(std::vector<std::string> args, const stdfs::path& dir = {}) {
+    args.insert(args.begin(), "quickstart");
+    return support::testing::RunBinary(std::move(args), cli::testing::LocalPlatformEnv(dir_ + "/home"),
+                                       (dir.empty() ? Work() : dir).string(), std::chrono::seconds(300));
+  }
+
+  pfake::FakePlatform platform_{cli::testing::kLocalPlatformPort};
+  pfake::StubBrowser browser_{false};
+  stdfs::path examples_;
+  std::string dir_;
+};
+
+TEST_F(Quickstart, FromFlagsWritesTheProjectAndGeneratesTheSDK) {
+  Write("petstore.yaml", Read(examples_ / "3.0/yaml/petstore.yaml"));
+  auto out = Run({"--skip-interactive", "--schema", "petstore.yaml", "--target", "typescript", "--name", "PetSDK",
+                  "--out-dir", "sdk", "--skip-compile"});
+  const std::string all = out.Stdout + out.Stderr;
+  ASSERT_EQ(out.ExitCode, 0) << all;
+
+  auto loaded = wf::Load(Work("sdk").string());
+  ASSERT_TRUE(loaded) << loaded.error().Message();
+  EXPECT_EQ(loaded->Path, Work("sdk/.vantorel/workflow.yaml").string());
+  EXPECT_FALSE(loaded->Workflow.Validate(generator::templates::AllSupportedTemplateNames())) << all;
+  ASSERT_EQ(loaded->Workflow.Sources.size(), 1u);
+  const wf::Source& source = loaded->Workflow.Sources.begin()->second;
+  ASSERT_EQ(source.Inputs.size(), 1u);
+  // The document is named from the output directory.
+  EXPECT_EQ(source.Inputs[0].Location.str(), "../petstore.yaml");
+  ASSERT_EQ(loaded->Workflow.Targets.size(), 1u);
+  EXPECT_EQ(loaded->Workflow.Targets.begin()->first, "pet-sdk");
+  EXPECT_EQ(loaded->Workflow.Targets.begin()->second.Target, "typescript");
+
+  const std::string gen = Read(Work("sdk/.vantorel/gen.yaml"));
+  EXPECT_NE(gen.find("sdkClassName: PetSDK"), std::string::npos) << gen;
+  EXPECT_NE(gen.find("typescript:"), std::string::npos) << gen;
+  for (const char* f : {"package.json", "src/index.ts", "src/sdk/sdk.ts", ".vantorel/gen.lock", ".vantorel/workflow.lock"}) {
+    EXPECT_TRUE(stdfs::exists(Work("sdk") / f)) << f << "\n" << all;
+  }
+  // The document's operations are in the SDK.
+  std::string sources;
+  for (const auto& e : stdfs::recursive_directory_iterator(Work("sdk/src"))) {
+    if (e.is_regular_file()) sources += Read(e.path());
+  }
+  EXPECT_NE(sources.find("findPetsByStatus"), std::string::npos);
+  // Nothing of the project lands in the working folder itself, and no browser opens.
+  EXPECT_FALSE(stdfs::exists(Work(".vantorel")));
+  EXPECT_TRUE(browser_.Opened().empty());
+  EXPECT_NE(all.find("cd sdk"), std::string::npos) << all;
+}
+
+TEST_F(Quickstart, WithoutADocumentTheSampleIsWrittenAndGenerated) {
+  // An empty working folder is the project folder itself.
+  auto out = Run({"--target", "typescript", "--skip-compile"});
+  const std::string all = out.Stdout + out.Stderr;
+  ASSERT_EQ(out.ExitCode, 0) << all;
+  EXPECT_EQ(Read(Work("openapi.yaml")), std::string(cli::prompts::SampleOpenAPISpec()));
+  EXPECT_NE(all.find("A sample OpenAPI document will be used"), std::string::npos) << all;
+  auto loaded = wf::Load(Work().string());
+  ASSERT_TRUE(loaded) << loaded.error().Message();
+  ASSERT_EQ(loaded->Workflow.Sources.count("petstore-oas"), 1u);
+  EXPECT_EQ(loaded->Workflow.Sources.at("petstore-oas").Inputs.at(0).Location.str(), "openapi.yaml");
+  ASSERT_EQ(loaded->Workflow.Targets.count("petstore"), 1u) << all;
+  EXPECT_TRUE(stdfs::exists(Work("src/sdk/sdk.ts"))) << all;
+  EXPECT_TRUE(browser_.Opened().empty());
+}
+
+TEST_F(Quickstart, ABrokenDocumentReportsTheSampleAndKeepsTheFiles) {
+  Write("broken.yaml", kBroken);
+  auto out = Run({"--skip-interactive", "--schema", "broken.yaml", "--target", "typescript", "--name", "PetSDK",
+                  "--out-dir", "sdk", "--skip-compile"});
+  const std::string all = out.Stdout + out.Stderr;
+  ASSERT_EQ(out.ExitCode, 1) << all;
+  EXPECT_EQ(out.Signal, 0) << all;
+  EXPECT_NE(out.Stderr.find("failed to run generation workflow: "), std::string::npos) << all;
+  EXPECT_NE(out.Stderr.find("run quickstart again without --schema"), std::string::npos) << all;
+  EXPECT_NE(out.Stderr.find("The files written before the failure stay in " + Work("sdk").string() +
+                            ": .vantorel/workflow.yaml, .vantorel/gen.yaml"),
+            std::string::npos)
+      << all;
+  EXPECT_TRUE(stdfs::exists(Work("sdk/.vantorel/workflow.yaml")));
+  EXPECT_TRUE(stdfs::exists(Work("sdk/.vantorel/gen.yaml")));
+  EXPECT_FALSE(stdfs::exists(Work("sdk/openapi.yaml")));
+}
+
+TEST_F(Quickstart, AnExistingProjectIsRefusedAndLeftAlone) {
+  const std::string refusal =
+      "You cannot run quickstart when a vantorel workflow already exists. \n"
+      "To create a brand _new_ SDK directory: `cd ..` and then `vantorel quickstart`. \n"
+      "To add an additional SDK to this workflow: `vantorel configure`. \n"
+      "To regenerate the current workflow: `vantorel run --watch`.";
+  struct Case {
+    const char* name;
+    const char* file;     // written below the working folder
+    const char* content;
+    const char* runIn;    // where quickstart runs, below the working folder
+    std::vector<std::string> extra;
+  };
+  const std::vector<Case> cases = {
+      {"workflow", ".vantorel/workflow.yaml", "workflowVersion: 1.0.0\nsources: {}\n", "", {}},
+      {"workflow in a parent", ".vantorel/workflow.yaml", "workflowVersion: 1.0.0\nsources: {}\n", "sub/deeper", {}},
+      {"unreadable workflow", ".vantorel/workflow.yaml", "workflowVersion: [\n", "", {}},
+      {"gen.yaml", "gen.yaml", "configVersion: 2.0.0\n", "", {}},
+      {"gen.yaml in .vantorel", ".vantorel/gen.yaml", "configVersion: 2.0.0\n", "", {}},
+      // An output directory inside another project: its files would be written over.
+      {"output inside a project", "other/.vantorel/workflow.yaml", "workflowVersion: 1.0.0\nsources: {}\n", "",
+       {"--out-dir", "other/sdk"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    (void)support::fs::OS().RemoveAll(Work().string());
+    stdfs::create_directories(Work(c.runIn));
+    Write(c.file, c.content);
+    Write("petstore.yaml", Read(examples_ / "3.0/yaml/petstore.yaml"));
+    const std::set<std::string> before = Tree(Work());
+    std::vector<std::string> args = {"--skip-interactive", "--schema", "petstore.yaml", "--target", "typescript",
+                                     "--name", "PetSDK", "--skip-compile"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    auto out = Run(args, Work(c.runIn));
+    EXPECT_EQ(out.ExitCode, 1) << out.Stdout << out.Stderr;
+    EXPECT_NE(out.Stderr.find(refusal), std::string::npos) << out.Stderr;
+    EXPECT_EQ(Tree(Work()), before);
+    EXPECT_EQ(Read(Work(c.file)), c.content);
+  }
+}
+
+TEST_F(Quickstart, WithoutPromptsAMissingValueNamesItsFlag) {
+  Write("petstore.yaml", Read(examples_ / "3.0/yaml/petstore.yaml"));
+  const std::set<std::string> before = Tree(Work());
+  auto out = Run({"--schema", "petstore.yaml", "--name", "PetSDK"});
+  EXPECT_EQ(out.ExitCode, 1) << out.Stdout << out.Stderr;
+  EXPECT_NE(out.Stderr.find("pass --target when prompts are skipped (available options: ["), std::string::npos) << out.Stderr;
+  EXPECT_NE(out.Stderr.find("typescript"), std::string::npos);
+  EXPECT_EQ(Tree(Work()), before);
+}
+
+TEST(QuickstartHelpers, DefaultOutputDirectory) {
+  struct Case {
+    std::string dir, className, kind, want;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"/w", "AcmeApi", "cli", "/w/acme-api-cli"},
+           {"/w", "Petstore", "typescript", "/w/petstore-typescript"},
+           {"/w", "AcmeApi", "terraform", "/w/terraform-provider-acme-api"},
+           {"/src/terraform-provider-acme", "AcmeApi", "terraform", "."},
+           {"/src/terraform-providers", "AcmeApi", "terraform", "."},
+           {"/src/terraform-provider-acme", "AcmeApi", "go", "/src/terraform-provider-acme/acme-api-go"},
+       }) {
+    EXPECT_EQ(cli::cmd::setDefaultOutDir(c.dir, c.className, c.kind), c.want) << c.dir << " " << c.kind;
+  }
+}
+
+TEST(QuickstartHelpers, OperationsLeftOutAreToldAndRecorded) {
+  auto made = support::fs::OS().MkdirTemp("", "quickstart-mvs-*");
+  ASSERT_TRUE(made.has_value());
+  const std::string dir = *made;
+  ASSERT_FALSE(support::fs::OS().MkdirAll(dir + "/.vantorel"));
+  std::string printed;
+  const support::Context ctx =
+      cli::log::WithLogger(support::Context(), cli::log::New().WithWriter([&](std::string_view t) { printed += t; }));
+
+  wf::Workflow w;
+  w.Version = "1.0.0";
+  wf::Source s;
+  s.Inputs.push_back(wf::Document{});
+  s.Inputs[0].Location = "api.yaml";
+  w.Sources["api"] = s;
+  // No exclusion: nothing told, nothing saved.
+  cli::cmd::handleMVSChanges(ctx, w, dir);
+  EXPECT_EQ(printed, "");
+  EXPECT_FALSE(stdfs::exists(dir + "/.vantorel/workflow.yaml"));
+
+  wf::Transformation t;
+  t.FilterOperations = wf::FilterOperationsOptions{.Operations = "a,b,c,d", .Include = std::nullopt, .Exclude = true};
+  w.Sources["api"].Transformations.push_back(t);
+  t.FilterOperations->Operations = "e";
+  w.Sources["api"].Transformations.push_back(t);
+  cli::cmd::handleMVSChanges(ctx, w, dir);
+  EXPECT_NE(printed.find("4 invalid operation(s)"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Removed OperationIDs: a, b, c, ..."), std::string::npos) << printed;
+  EXPECT_NE(printed.find("1 invalid operation(s)"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Removed OperationIDs: e"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("See .vantorel/workflow.yaml for the full list of removed operations"), std::string::npos);
+  auto saved = wf::Load(dir);
+  ASSERT_TRUE(saved) << saved.error().Message();
+  EXPECT_EQ(saved->Workflow.Sources.at("api").Transformations.size(), 2u);
+
+  // Several sources: left alone.
+  printed.clear();
+  w.Sources["other"] = s;
+  cli::cmd::handleMVSChanges(ctx, w, dir);
+  EXPECT_EQ(printed, "");
+  (void)support::fs::OS().RemoveAll(dir);
+}
+
+}  // namespace
+}  // namespace quickstart_cmd_test
