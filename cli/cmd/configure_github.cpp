@@ -1,7 +1,6 @@
 #include "cli/cmd/configure_github.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -27,11 +26,6 @@ namespace styles = charm::styles;
 namespace wf = ::config::workflow;
 namespace sfs = support::fs;
 namespace stdfs = std::filesystem;
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // The path with "." and ".." resolved and no trailing separator.
 stdfs::path Clean(const stdfs::path& p) {
@@ -184,13 +178,20 @@ void printFileLines(const log::Logger& logger, const std::vector<std::string>& f
   for (const std::string& f : files) printInfoLine(logger, "• " + f);
 }
 
-std::string boldSecretName(const std::string& name) { return styles::MakeBold(Upper(name)); }
+std::string upperText(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+std::string boldSecretName(const std::string& name) { return styles::MakeBold(upperText(name)); }
 
 std::vector<std::pair<std::string, std::string>> targetOptions(const wf::Workflow& workflow, const std::vector<std::string>& kinds) {
   std::vector<std::pair<std::string, std::string>> options;
   for (const auto& [name, target] : workflow.Targets) {
     if (std::find(kinds.begin(), kinds.end(), target.Target) == kinds.end()) continue;
-    options.emplace_back(support::Sprintf("%s [%s]", name, Upper(target.Target)), name);
+    options.emplace_back(support::Sprintf("%s [%s]", name, upperText(target.Target)), name);
   }
   return options;
 }

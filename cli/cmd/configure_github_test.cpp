@@ -105,6 +105,7 @@ TEST_F(ConfigureGithub, TwoTargetsOutsideGitGiveAFilePerTargetAndEverySetupStep)
 }
 
 // The platform's answers only change the printed steps; a failing one never fails the command.
+// (Statuses that are retried would make the child wait for its retries: these are not.)
 TEST_F(ConfigureGithub, AppAnswersInARepositoryWithAGithubRemote) {
   struct Case {
     const char* name;
@@ -113,8 +114,8 @@ TEST_F(ConfigureGithub, AppAnswersInARepositoryWithAGithubRemote) {
   } cases[] = {
       {"registered", 200, 200, true},
       {"access denied", 403, 200, false},
-      {"access fails", 500, 200, false},
-      {"registration fails", 200, 502, false},
+      {"access unknown", 404, 200, false},
+      {"registration refused", 200, 400, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

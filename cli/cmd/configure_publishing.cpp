@@ -1,7 +1,6 @@
 // `configure publishing`: secret references in the targets' `publish` sections, publishing in
 // their GitHub workflows, and the steps left to the user (trusted publishing included).
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -24,11 +23,6 @@ const std::vector<std::string>& PublishableKinds() {
   static const std::vector<std::string> kinds = {"cli",    "csharp", "go",   "java",      "mcp-typescript",
                                                  "php",    "python", "ruby", "terraform", "typescript"};
   return kinds;
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
 }
 
 struct OwnerRepo {
@@ -82,7 +76,7 @@ std::vector<std::string> TrustedInstructions(const std::map<std::string, Trusted
     const std::string address = host + t.settingsPath + package + t.settingsSuffix;
     std::string first;
     if (records.size() != 1) {
-      first = support::Sprintf(t.manyAccess, Upper(r.target.Target), styles::EscapeMarkdown(name));
+      first = support::Sprintf(t.manyAccess, upperText(r.target.Target), styles::EscapeMarkdown(name));
     } else if (t.oneAccess.find('%') != std::string::npos) {
       first = support::Sprintf(t.oneAccess, package);
     } else {

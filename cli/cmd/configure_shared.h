@@ -78,6 +78,8 @@ void printInfoLine(const log::Logger& logger, const std::string& text);
 void printSuccessBox(const log::Logger& logger, const std::string& text);
 // "• " and the text in the info style, one line per entry.
 void printFileLines(const log::Logger& logger, const std::vector<std::string>& files);
+// ASCII letters upper-cased.
+std::string upperText(std::string text);
 // The bold upper-case secret name.
 std::string boldSecretName(const std::string& name);
 // Options "<name> [<KIND>]" for every target whose kind is in `kinds`.

@@ -100,10 +100,11 @@ support::Error configureTesting(const support::Context& ctx, const commands::Con
     if (!cfg) return support::Errorf("failed to load config file for target %s: %w", name, cfg.error());
     cfg->Config.Generation.Tests.GenerateTests = true;
     cfg->Config.Generation.Tests.GenerateNewTests = true;
-    if (support::Error err = ::config::SaveConfig(sfs::Dir(cfg->ConfigPath), cfg->Config)) {
+    if (support::Error err = ::config::SaveConfig(targetDir, cfg->Config)) {
       return support::Errorf("failed to save config file for target %s: %w", name, err);
     }
-    if (cfg->LockFile) {
+    // Only a target generated before has tests to clear.
+    if (cfg->LockFile && sfs::OS().Exists(sfs::Join(sfs::Dir(cfg->ConfigPath), "gen.lock"))) {
       if (support::Error err = testcmd::RebuildTests(ctx, name, rebuild, *cfg)) {
         logger.Debug(support::Sprintf("could not clear the tests of target %s: %s", name, err.Message()));
       }
