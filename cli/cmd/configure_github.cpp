@@ -187,27 +187,53 @@ std::string upperText(std::string text) {
 
 std::string boldSecretName(const std::string& name) { return styles::MakeBold(upperText(name)); }
 
-std::vector<std::pair<std::string, std::string>> targetOptions(const wf::Workflow& workflow, const std::vector<std::string>& kinds) {
-  std::vector<std::pair<std::string, std::string>> options;
+support::Result<ConfigureProject> openProject(const std::string& flag, const std::string& command, const log::Logger& logger) {
+  ConfigureProject p;
+  support::Error err;
+  p.WorkingDir = WorkingDirectory(err);
+  if (err) return std::unexpected(err);
+  p.WorkflowDir = getActionWorkingDirectoryFromFlag(p.WorkingDir, flag);
+  p.ProjectDir = ProjectDir(p.WorkingDir, p.WorkflowDir);
+  auto loaded = loadProjectWorkflow(p.ProjectDir, command, logger);
+  if (!loaded) return std::unexpected(loaded.error());
+  p.Loaded = std::move(*loaded);
+  return p;
+}
+
+support::Result<std::vector<std::string>> chooseTargets(const log::Logger& logger, const wf::Workflow& workflow,
+                                                        const std::vector<std::string>& kinds, const std::string& noneMessage,
+                                                        TargetSelector select, bool interactive) {
+  std::vector<support::term::Option> options;
   for (const auto& [name, target] : workflow.Targets) {
     if (std::find(kinds.begin(), kinds.end(), target.Target) == kinds.end()) continue;
-    options.emplace_back(support::Sprintf("%s [%s]", name, upperText(target.Target)), name);
+    options.push_back({support::Sprintf("%s [%s]", name, upperText(target.Target)), name});
   }
-  return options;
+  if (options.empty()) {
+    printInfoLine(logger, noneMessage);
+    return std::vector<std::string>{};
+  }
+  std::vector<std::string> chosen;
+  if (options.size() == 1 || !interactive) {
+    for (const auto& o : options) chosen.push_back(o.Value);
+  } else {
+    auto picked = select(options, true);
+    if (!picked) return std::unexpected(picked.error());
+    chosen = std::move(*picked);
+    if (chosen.empty()) printInfoLine(logger, "No targets selected. Exiting.");
+  }
+  return chosen;
 }
 
 support::Error configureGithub(const support::Context& ctx, const commands::ConfigureGithubFlags& flags, bool interactive) {
   const log::Logger logger = log::From(ctx);
-  support::Error wdErr;
-  const std::string workingDir = WorkingDirectory(wdErr);
-  if (wdErr) return wdErr;
   const std::string orgSlug = core::auth::GetOrgSlugFromContext(ctx);
   const std::string workspaceSlug = core::auth::GetWorkspaceSlugFromContext(ctx);
-  const std::string actionWorkingDir = getActionWorkingDirectoryFromFlag(workingDir, flags.WorkflowDirectory);
-  const std::string projectDir = ProjectDir(workingDir, actionWorkingDir);
-
-  auto loaded = loadProjectWorkflow(projectDir, "github", logger);
-  if (!loaded) return loaded.error();
+  auto project = openProject(flags.WorkflowDirectory, "github", logger);
+  if (!project) return project.error();
+  const std::string& workingDir = project->WorkingDir;
+  const std::string& actionWorkingDir = project->WorkflowDir;
+  const std::string& projectDir = project->ProjectDir;
+  const wf::Loaded* loaded = &project->Loaded;
   const wf::Workflow& workflow = loaded->Workflow;
 
   const support::Context eventCtx = support::WithValue(ctx, core::events::TargetFolderContextKey, workingDir);

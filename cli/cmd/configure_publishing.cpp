@@ -151,34 +151,20 @@ std::vector<std::string> getPyPITrustedPublishingInstructions(const support::Con
 
 support::Error configurePublishing(const support::Context& ctx, const commands::ConfigurePublishingFlags& flags, bool interactive) {
   const log::Logger logger = log::From(ctx);
-  std::error_code ec;
-  const std::string workingDir = std::filesystem::current_path(ec).string();
-  if (ec) return support::Errorf("failed to get the working directory: %s", ec.message());
-  const std::string workflowDir = getActionWorkingDirectoryFromFlag(workingDir, flags.WorkflowDirectory);
-  const std::string projectDir = workflowDir.empty() ? workingDir : sfs::Join(workingDir, workflowDir);
+  auto project = openProject(flags.WorkflowDirectory, "publishing", logger);
+  if (!project) return project.error();
+  const std::string& workingDir = project->WorkingDir;
+  const std::string& workflowDir = project->WorkflowDir;
+  const std::string& projectDir = project->ProjectDir;
+  const wf::Loaded* loaded = &project->Loaded;
+  wf::Workflow& workflow = project->Loaded.Workflow;
 
-  auto loaded = loadProjectWorkflow(projectDir, "publishing", logger);
-  if (!loaded) return loaded.error();
-  wf::Workflow& workflow = loaded->Workflow;
-
-  std::vector<support::term::Option> options;
-  for (auto& [label, value] : targetOptions(workflow, PublishableKinds())) options.push_back({label, value});
-  if (options.empty()) {
-    printInfoLine(logger, "No existing SDK targets require package manager publishing configuration.");
-    return {};
-  }
-  std::vector<std::string> chosen;
-  if (options.size() == 1 || !interactive) {
-    for (const auto& o : options) chosen.push_back(o.Value);
-  } else {
-    auto picked = prompts::SelectPublishingTargets(options, true);
-    if (!picked) return picked.error();
-    chosen = std::move(*picked);
-  }
-  if (chosen.empty()) {
-    printInfoLine(logger, "No targets selected. Exiting.");
-    return {};
-  }
+  auto picked = chooseTargets(logger, workflow, PublishableKinds(),
+                              "No existing SDK targets require package manager publishing configuration.",
+                              prompts::SelectPublishingTargets, interactive);
+  if (!picked) return picked.error();
+  const std::vector<std::string>& chosen = *picked;
+  if (chosen.empty()) return {};
 
   for (const std::string& name : chosen) {
     auto configured = prompts::ConfigurePublishing(workflow.Targets.at(name), name, flags.PyPITrustedPublishing);

@@ -23,6 +23,7 @@
 #include "config/workflow/load.h"
 #include "support/context.h"
 #include "support/errors.h"
+#include "support/term/form.h"
 
 namespace cli::cmd {
 
@@ -82,9 +83,23 @@ void printFileLines(const log::Logger& logger, const std::vector<std::string>& f
 std::string upperText(std::string text);
 // The bold upper-case secret name.
 std::string boldSecretName(const std::string& name);
-// Options "<name> [<KIND>]" for every target whose kind is in `kinds`.
-std::vector<std::pair<std::string, std::string>> targetOptions(const ::config::workflow::Workflow& workflow,
-                                                               const std::vector<std::string>& kinds);
+// The directories of a run and the project's workflow (`loadProjectWorkflow`).
+struct ConfigureProject {
+  std::string WorkingDir;   // the current directory, taken as the repository root
+  std::string WorkflowDir;  // from `--workflow-directory`, relative to it ("" for itself)
+  std::string ProjectDir;   // the two joined
+  ::config::workflow::Loaded Loaded;
+};
+support::Result<ConfigureProject> openProject(const std::string& workflowDirectoryFlag, const std::string& command,
+                                              const log::Logger& logger);
+
+// The targets to set up among those whose kind is in `kinds`: none (after `noneMessage`), the
+// only one, every one without a terminal, else those picked by `select` (all preselected); an
+// empty pick prints "No targets selected. Exiting.". Options read "<name> [<KIND>]".
+using TargetSelector = support::Result<std::vector<std::string>> (*)(const std::vector<support::term::Option>&, bool);
+support::Result<std::vector<std::string>> chooseTargets(const log::Logger& logger, const ::config::workflow::Workflow& workflow,
+                                                        const std::vector<std::string>& kinds, const std::string& noneMessage,
+                                                        TargetSelector select, bool interactive);
 
 support::Error configureGithub(const support::Context& ctx, const model::commands::ConfigureGithubFlags& flags, bool interactive);
 support::Error configureLocalWorkflow(const support::Context& ctx, const model::commands::ConfigureLocalWorkflowFlags& flags);

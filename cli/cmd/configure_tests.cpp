@@ -62,34 +62,19 @@ bool IsPullRequestMode(const ::config::GenerateWorkflow& generation) {
 
 support::Error configureTesting(const support::Context& ctx, const commands::ConfigureTestsFlags& flags, bool interactive) {
   const log::Logger logger = log::From(ctx);
-  std::error_code ec;
-  const std::string workingDir = std::filesystem::current_path(ec).string();
-  if (ec) return support::Errorf("failed to get the working directory: %s", ec.message());
-  const std::string workflowDir = getActionWorkingDirectoryFromFlag(workingDir, flags.WorkflowDirectory);
-  const std::string projectDir = workflowDir.empty() ? workingDir : sfs::Join(workingDir, workflowDir);
+  auto project = openProject(flags.WorkflowDirectory, "testing", logger);
+  if (!project) return project.error();
+  const std::string& workingDir = project->WorkingDir;
+  const std::string& workflowDir = project->WorkflowDir;
+  const std::string& projectDir = project->ProjectDir;
+  const wf::Loaded* loaded = &project->Loaded;
+  wf::Workflow& workflow = project->Loaded.Workflow;
 
-  auto loaded = loadProjectWorkflow(projectDir, "testing", logger);
-  if (!loaded) return loaded.error();
-  wf::Workflow& workflow = loaded->Workflow;
-
-  std::vector<support::term::Option> options;
-  for (auto& [label, value] : targetOptions(workflow, TestableKinds())) options.push_back({label, value});
-  if (options.empty()) {
-    printInfoLine(logger, "No existing SDK targets support sdk testing.");
-    return {};
-  }
-  std::vector<std::string> chosen;
-  if (options.size() == 1 || !interactive) {
-    for (const auto& o : options) chosen.push_back(o.Value);
-  } else {
-    auto picked = prompts::SelectTestingTargets(options, true);
-    if (!picked) return picked.error();
-    chosen = std::move(*picked);
-  }
-  if (chosen.empty()) {
-    printInfoLine(logger, "No targets selected. Exiting.");
-    return {};
-  }
+  auto picked = chooseTargets(logger, workflow, TestableKinds(), "No existing SDK targets support sdk testing.",
+                              prompts::SelectTestingTargets, interactive);
+  if (!picked) return picked.error();
+  const std::vector<std::string>& chosen = *picked;
+  if (chosen.empty()) return {};
 
   const std::string rebuild = flags.Rebuild.value_or("*");
   for (const std::string& name : chosen) {
@@ -158,6 +143,7 @@ support::Error configureTesting(const support::Context& ctx, const commands::Con
   }
 
   if (!workflowDir.empty()) {
+    std::error_code ec;
     std::filesystem::current_path(projectDir, ec);
     if (ec) {
       return support::Errorf("failed to change directory for run %s: %w", projectDir, support::New(ec.message()));
