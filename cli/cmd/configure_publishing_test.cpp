@@ -12,7 +12,7 @@ namespace configure_publishing_test {
 namespace {
 
 namespace stdfs = std::filesystem;
-namespace wf = config::workflow;
+namespace wf = ::config::workflow;
 using configure_test::Project;
 
 class ConfigurePublishing : public Project {

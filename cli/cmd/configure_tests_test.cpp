@@ -12,7 +12,7 @@ namespace configure_tests_test {
 namespace {
 
 namespace stdfs = std::filesystem;
-namespace wf = config::workflow;
+namespace wf = ::config::workflow;
 using configure_test::Project;
 
 constexpr const char* kGenYaml = "configVersion: 2.0.0\ngeneration:\n  sdkClassName: Pets\ntypescript:\n  version: 0.1.0\n";

@@ -17,7 +17,7 @@ namespace migrate_cmd_test {
 namespace {
 
 namespace stdfs = std::filesystem;
-namespace wf = config::workflow;
+namespace wf = ::config::workflow;
 
 std::string Fixture(const std::string& name) {
   std::ifstream in(support::testing::SourcePath("cli/internal/migrate/testdata/" + name), std::ios::binary);
