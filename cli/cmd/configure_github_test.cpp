@@ -67,9 +67,9 @@ targets:
     source: api
 )";
 
-class ConfigureGithub : public Project {};
+class ConfigureGithubCommand : public Project {};
 
-TEST_F(ConfigureGithub, TwoTargetsOutsideGitGiveAFilePerTargetAndEverySetupStep) {
+TEST_F(ConfigureGithubCommand, TwoTargetsOutsideGitGiveAFilePerTargetAndEverySetupStep) {
   Write(".vantorel/workflow.yaml", kTwoTargets);
   auto out = Run({"configure", "github"});
   ASSERT_EQ(out.ExitCode, 0) << out.Stderr;
@@ -106,7 +106,7 @@ TEST_F(ConfigureGithub, TwoTargetsOutsideGitGiveAFilePerTargetAndEverySetupStep)
 
 // The platform's answers only change the printed steps; a failing one never fails the command.
 // (Statuses that are retried would make the child wait for its retries: these are not.)
-TEST_F(ConfigureGithub, AppAnswersInARepositoryWithAGithubRemote) {
+TEST_F(ConfigureGithubCommand, AppAnswersInARepositoryWithAGithubRemote) {
   struct Case {
     const char* name;
     int access, configure;
@@ -121,7 +121,9 @@ TEST_F(ConfigureGithub, AppAnswersInARepositoryWithAGithubRemote) {
     SCOPED_TRACE(c.name);
     Reset();
     Write(".vantorel/workflow.yaml", kOneTarget);
-    Write(".github/workflows/sdk_generation.yaml", "name: Generate\njobs:\n  generate:\n    uses: x/y/.github/workflows/z.yaml@v1\n    with:\n      mode: direct\n");
+    Write(".github/workflows/sdk_generation.yaml",
+          "name: Generate\njobs:\n  generate:\n    uses: x/y/.github/workflows/z.yaml@v1\n    with:\n      mode: direct\n"
+          "    secrets:\n      github_access_token: ${{ secrets.GITHUB_TOKEN }}\n      vantorel_api_key: ${{ secrets.VANTOREL_API_KEY }}\n");
     InitGit("git@github.com:acme/sdk.git");
     Answer(c.access, c.configure);
     auto out = Run({"configure", "github"});
@@ -145,7 +147,7 @@ TEST_F(ConfigureGithub, AppAnswersInARepositoryWithAGithubRemote) {
   }
 }
 
-TEST_F(ConfigureGithub, RefusesAWorkflowThatDoesNotReadAndKeepsLocalValuesOut) {
+TEST_F(ConfigureGithubCommand, RefusesAWorkflowThatDoesNotReadAndKeepsLocalValuesOut) {
   Write(".vantorel/workflow.yaml", "workflowVersion: 1.0.0\ntargets: [\n");
   auto broken = Run({"configure", "github"});
   EXPECT_EQ(broken.ExitCode, 1);
@@ -167,7 +169,7 @@ TEST_F(ConfigureGithub, RefusesAWorkflowThatDoesNotReadAndKeepsLocalValuesOut) {
   EXPECT_FALSE(stdfs::exists(dir_ + "/.github/workflows/sdk_generation_scratch.yaml"));
 }
 
-TEST_F(ConfigureGithub, WorkflowDirectoryFlagAndNoWorkflow) {
+TEST_F(ConfigureGithubCommand, WorkflowDirectoryFlagAndNoWorkflow) {
   auto none = Run({"configure", "github"});
   EXPECT_EQ(none.ExitCode, 1);
   EXPECT_NE(none.Stderr.find("workflow.yaml file not found"), std::string::npos) << none.Stderr;
@@ -181,9 +183,9 @@ TEST_F(ConfigureGithub, WorkflowDirectoryFlagAndNoWorkflow) {
   EXPECT_FALSE(stdfs::exists(dir_ + "/sdk/.github"));
 }
 
-class ConfigureLocalWorkflow : public Project {};
+class ConfigureLocalWorkflowCommand : public Project {};
 
-TEST_F(ConfigureLocalWorkflow, CommentedCopyOnceThenLeftAlone) {
+TEST_F(ConfigureLocalWorkflowCommand, CommentedCopyOnceThenLeftAlone) {
   auto none = Run({"configure", "local-workflow"});
   EXPECT_EQ(none.ExitCode, 1);
   EXPECT_NE(none.Stderr.find("workflow.yaml file not found"), std::string::npos) << none.Stderr;

@@ -15,7 +15,7 @@ namespace stdfs = std::filesystem;
 namespace wf = ::config::workflow;
 using configure_test::Project;
 
-class ConfigurePublishing : public Project {
+class ConfigurePublishingCommand : public Project {
  protected:
   void Lint(const std::vector<std::string>& rel) {
     std::vector<std::string> files;
@@ -26,7 +26,7 @@ class ConfigurePublishing : public Project {
   }
 };
 
-TEST_F(ConfigurePublishing, NothingToPublishAndNoGenerationFile) {
+TEST_F(ConfigurePublishingCommand, NothingToPublishAndNoGenerationFile) {
   const std::string unpublishable = "workflowVersion: 1.0.0\nsources:\n  api:\n    inputs:\n      - location: ./api.yaml\n"
                                     "targets:\n  pm:\n    target: postman\n    source: api\n  u:\n    target: unity\n    source: api\n";
   Write(".vantorel/workflow.yaml", unpublishable);
@@ -47,14 +47,15 @@ TEST_F(ConfigurePublishing, NothingToPublishAndNoGenerationFile) {
       << missing.Stderr;
   EXPECT_EQ(Read(".vantorel/workflow.yaml"), ts);
 
-  auto noWorkflow = Run({"configure", "publishing", "-d", "elsewhere"});
+  Reset();
+  auto noWorkflow = Run({"configure", "publishing"});
   EXPECT_EQ(noWorkflow.ExitCode, 1);
   EXPECT_NE(noWorkflow.Stderr.find("run vantorel configure publishing -d /path/to/workflow"), std::string::npos);
 }
 
 // One npm target, no git remote: asked nothing, untagged access line, placeholders for the
 // repository, the publishing workflow's file name as the trusted workflow.
-TEST_F(ConfigurePublishing, SingleNPMTargetWithoutRemote) {
+TEST_F(ConfigurePublishingCommand, SingleNPMTargetWithoutRemote) {
   Write(".vantorel/workflow.yaml", "workflowVersion: 1.0.0\nsources:\n  api:\n    inputs:\n      - location: ./api.yaml\n"
                                    "targets:\n  ts:\n    target: typescript\n    source: api\n    output: ts\n");
   Write("ts/.vantorel/gen.yaml", "configVersion: 2.0.0\ngeneration:\n  sdkClassName: Pet\ntypescript:\n  version: 0.0.1\n  packageName: \"@acme/pets\"\n");
@@ -89,7 +90,7 @@ TEST_F(ConfigurePublishing, SingleNPMTargetWithoutRemote) {
 // Several targets with a GitHub remote: tagged lines per target, plural lines per action page,
 // PyPI trusted publishing without a token; a Python target without the switch gets a token
 // reference and no PyPI lines. No secret value is ever printed: only names.
-TEST_F(ConfigurePublishing, SeveralTargetsWithARemote) {
+TEST_F(ConfigurePublishingCommand, SeveralTargetsWithARemote) {
   Write(".vantorel/workflow.yaml", "workflowVersion: 1.0.0\nsources:\n  api:\n    inputs:\n      - location: ./api.yaml\n"
                                    "targets:\n  ts1:\n    target: typescript\n    source: api\n    output: ts1\n"
                                    "  ts2:\n    target: typescript\n    source: api\n    output: ts2\n"

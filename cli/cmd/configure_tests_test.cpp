@@ -32,7 +32,7 @@ constexpr const char* kTests =
     "  - workflowId: listPets\n    steps:\n      - stepId: test\n        operationId: listPets\n"
     "  - workflowId: createPet\n    steps:\n      - stepId: test\n        operationId: createPet\n";
 
-class ConfigureTests : public Project {
+class ConfigureTestsCommand : public Project {
  protected:
   void Target(const std::string& workflowDir = "") {
     const std::string at = workflowDir.empty() ? "" : workflowDir + "/";
@@ -46,7 +46,7 @@ class ConfigureTests : public Project {
   }
 };
 
-TEST_F(ConfigureTests, NoTestableTarget) {
+TEST_F(ConfigureTestsCommand, NoTestableTarget) {
   const std::string text = "workflowVersion: 1.0.0\nsources:\n  api:\n    inputs:\n      - location: ./api.yaml\n"
                            "targets:\n  cs:\n    target: csharp\n    source: api\n  tf:\n    target: terraform\n    source: api\n"
                            "  mcp:\n    target: mcp-typescript\n    source: api\n";
@@ -56,7 +56,8 @@ TEST_F(ConfigureTests, NoTestableTarget) {
   EXPECT_NE(out.Stderr.find("No existing SDK targets support sdk testing."), std::string::npos) << out.Stderr;
   EXPECT_EQ(Read(".vantorel/workflow.yaml"), text);
 
-  auto none = Run({"configure", "tests", "-d", "nowhere"});
+  Reset();
+  auto none = Run({"configure", "tests"});
   EXPECT_EQ(none.ExitCode, 1);
   EXPECT_NE(none.Stderr.find("run vantorel configure testing -d /path/to/workflow"), std::string::npos) << none.Stderr;
   EXPECT_NE(none.Stderr.find("workflow.yaml file not found"), std::string::npos);
@@ -65,7 +66,7 @@ TEST_F(ConfigureTests, NoTestableTarget) {
 // Pull-request mode without the app: test workflows (no question without a terminal), testing
 // switched on, every generated test cleared; the failed run is reported and changes nothing
 // of that.
-TEST_F(ConfigureTests, PullRequestModeBootstrapsAndKeepsTheFilesWhenTheRunFails) {
+TEST_F(ConfigureTestsCommand, PullRequestModeBootstrapsAndKeepsTheFilesWhenTheRunFails) {
   Target();
   ASSERT_EQ(Run({"configure", "github"}).ExitCode, 0);
   auto out = Run({"configure", "tests"}, std::chrono::seconds(300));
@@ -94,9 +95,9 @@ TEST_F(ConfigureTests, PullRequestModeBootstrapsAndKeepsTheFilesWhenTheRunFails)
   EXPECT_EQ(Read(".github/workflows/sdk_generation_ts.yaml").find("pr_creation_pat"), std::string::npos);
 }
 
-TEST_F(ConfigureTests, RebuildNamedOperationsInAWorkflowDirectoryWithoutPullRequests) {
+TEST_F(ConfigureTestsCommand, RebuildNamedOperationsInAWorkflowDirectoryWithoutPullRequests) {
   Target("sdk");
-  auto out = Run({"configure", "tests", "-d", "sdk", "--rebuild", "listPets"}, std::chrono::seconds(300));
+  auto out = Run({"configure", "tests", "-d", "sdk", "--rebuild=listPets"}, std::chrono::seconds(300));
   EXPECT_EQ(out.ExitCode, 1);
   EXPECT_NE(out.Stderr.find("failed to generate tests"), std::string::npos) << out.Stderr;
   const std::string lock = Read("sdk/ts/.vantorel/gen.lock");

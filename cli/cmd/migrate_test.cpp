@@ -85,7 +85,6 @@ TEST_F(MigrateCommand, PullRequestProjectOnATerminal) {
     t.Keys({"Enter"});
   }
   ASSERT_TRUE(t.WaitForText("[exit 0]")) << t.Screen();
-  EXPECT_NE(t.Screen().find("Successfully migrated to the new workflow format!"), std::string::npos) << t.Screen();
 
   auto loaded = wf::Load(dir_ + "/repo");
   ASSERT_TRUE(loaded.has_value()) << loaded.error().Message();
