@@ -9,6 +9,7 @@
 
 #include "cli/cmd/configure_shared.h"
 #include "cli/cmd/configure_test_helpers_test.h"
+#include "cli/internal/charm/testdata/tmux.h"
 #include "cli/internal/prompts/actionlint_test.h"
 #include "support/yaml/yaml.h"
 
@@ -17,6 +18,7 @@ namespace {
 
 namespace stdfs = std::filesystem;
 using configure_test::Project;
+namespace pfake = core::auth::testfakes;
 
 TEST(ActionWorkingDirectory, FromTheFlag) {
   const std::string wd = stdfs::current_path().string();
@@ -181,6 +183,37 @@ TEST_F(ConfigureGithubCommand, WorkflowDirectoryFlagAndNoWorkflow) {
   const std::string gen = Read(".github/workflows/sdk_generation.yaml");
   EXPECT_NE(gen.find("working_directory: sdk"), std::string::npos) << gen;
   EXPECT_FALSE(stdfs::exists(dir_ + "/sdk/.github"));
+}
+
+// On a terminal, without the app: the offer to install it. "Yes" opens the install page and
+// ends the command before anything is written; "No" goes on as without the app.
+TEST_F(ConfigureGithubCommand, AppOfferOnATerminal) {
+  if (!support::process::LookPath("tmux")) GTEST_SKIP() << "tmux is not installed (scripts/install-deps installs it)";
+  pfake::StubBrowser browser(false);
+  for (const bool yes : {true, false}) {
+    SCOPED_TRACE(yes ? "yes" : "no");
+    Reset();
+    Write(".vantorel/workflow.yaml", kOneTarget);
+    InitGit("https://github.com/acme/sdk.git");
+    Answer(404, 404);
+    std::vector<std::string> env = Env();
+    env.insert(env.end(), {"TERM=xterm-256color", "NO_COLOR="});
+    cli::testing::Tmux t(env);
+    t.Start("cd " + cli::testing::Quote(dir_) + " && " + cli::testing::Quote(support::testing::Binary().string()) +
+            " configure github");
+    ASSERT_TRUE(t.WaitForText("Would you like to install it?")) << t.Screen();
+    t.Keys({yes ? "Up" : "Down"});
+    t.Keys({"Enter"});
+    ASSERT_TRUE(t.WaitForText("[exit 0]")) << t.Screen();
+    if (yes) {
+      EXPECT_NE(t.Screen().find("Install the Github App then continue with"), std::string::npos) << t.Screen();
+      ASSERT_FALSE(browser.Opened().empty());
+      EXPECT_NE(browser.Opened().back().find("/installations/new"), std::string::npos) << browser.Opened().back();
+      EXPECT_FALSE(stdfs::exists(dir_ + "/.github"));
+    } else {
+      EXPECT_TRUE(stdfs::exists(dir_ + "/.github/workflows/sdk_generation.yaml")) << t.Screen();
+    }
+  }
 }
 
 class ConfigureLocalWorkflowCommand : public Project {};
