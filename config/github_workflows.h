@@ -41,34 +41,34 @@ struct Target {
   std::string Description, Type;
 };
 struct Inputs {
-  config::Force Force;
-  std::optional<config::PushCodeSamplesOnly> PushCodeSamplesOnly;
-  std::optional<config::SetVersion> SetVersion;
-  std::optional<config::Target> Target;
+  ::config::Force Force;
+  std::optional<::config::PushCodeSamplesOnly> PushCodeSamplesOnly;
+  std::optional<::config::SetVersion> SetVersion;
+  std::optional<::config::Target> Target;
 };
 struct InputsTesting {
-  config::Target Target;
+  ::config::Target Target;
 };
 struct WorkflowDispatch {
-  config::Inputs Inputs;
+  ::config::Inputs Inputs;
 };
 struct WorkflowDispatchEmpty {};
 struct WorkflowDispatchTesting {
-  config::InputsTesting Inputs;
+  ::config::InputsTesting Inputs;
 };
 struct GenerateOn {
-  config::WorkflowDispatch WorkflowDispatch;
-  std::vector<config::Schedule> Schedule;
-  config::PullRequestOn PullRequest;
+  ::config::WorkflowDispatch WorkflowDispatch;
+  std::vector<::config::Schedule> Schedule;
+  ::config::PullRequestOn PullRequest;
 };
 struct PublishOn {
-  config::Push Push;
-  std::optional<config::WorkflowDispatchEmpty> WorkflowDispatch;
+  ::config::Push Push;
+  std::optional<::config::WorkflowDispatchEmpty> WorkflowDispatch;
 };
 struct TestingOn {
-  config::Push PullRequest;
-  std::optional<config::Push> Push;
-  config::WorkflowDispatchTesting WorkflowDispatch;
+  ::config::Push PullRequest;
+  std::optional<::config::Push> Push;
+  ::config::WorkflowDispatchTesting WorkflowDispatch;
 };
 struct Job {
   std::string Uses;
@@ -91,21 +91,21 @@ struct Jobs {
 };
 struct GenerateWorkflow {
   std::string Name;
-  config::Permissions Permissions;
+  ::config::Permissions Permissions;
   GenerateOn On;
-  config::Jobs Jobs;
+  ::config::Jobs Jobs;
 };
 struct PublishWorkflow {
   std::string Name;
-  config::Permissions Permissions;
+  ::config::Permissions Permissions;
   PublishOn On;
-  config::Jobs Jobs;
+  ::config::Jobs Jobs;
 };
 struct TestingWorkflow {
   std::string Name;
-  config::Permissions Permissions;
+  ::config::Permissions Permissions;
   TestingOn On;
-  config::Jobs Jobs;
+  ::config::Jobs Jobs;
 };
 
 VANTOREL_DECLARE(Permissions);

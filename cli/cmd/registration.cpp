@@ -6,6 +6,7 @@
 #include "cli/cmd/bump.h"
 #include "cli/cmd/ci.h"
 #include "cli/cmd/clean.h"
+#include "cli/cmd/configure.h"
 #include "cli/cmd/lint/lint.h"
 #include "cli/cmd/default_code_samples.h"
 #include "cli/cmd/diff.h"
@@ -13,6 +14,7 @@
 #include "cli/cmd/language_server.h"
 #include "cli/cmd/mcp.h"
 #include "cli/cmd/merge.h"
+#include "cli/cmd/migrate.h"
 #include "cli/cmd/openapi/openapi.h"
 #include "cli/cmd/orphaned.h"
 #include "cli/cmd/overlay.h"
@@ -49,7 +51,7 @@ std::span<const Registration> RegistrationTable() {
       {.Name = "run",
        .Purpose = "Create, manage and run workflows",
        .Register = runInit},
-      {.Name = "configure"},
+      {.Name = "configure", .Register = configureInit},
       {.Name = "generate", .Register = generateInit},
       {.Name = "lint",  // alias "validate"
        .Purpose = "Lint OpenAPI documents, gen.yaml configurations and Arazzo documents",
@@ -58,7 +60,7 @@ std::span<const Registration> RegistrationTable() {
       {.Name = "openapi",
        .Purpose = "Transform OpenAPI documents and snip operations out of them",
        .Register = openapi::openapiInit},
-      {.Name = "migrate"},
+      {.Name = "migrate", .Register = migrateInit},
       {.Name = "auth",
        .Purpose = "Log in to the Vantorel platform and switch between workspaces",
        .Register = [](support::cli::Command& root, const RegistrationContext&) { return authInit(root); }},

@@ -37,6 +37,9 @@ struct Loaded {
 
 // `fs`: the operating system's when absent.
 support::Result<Loaded> Load(std::string_view dir, support::fs::FS* fs = nullptr);
+// `Load` without the override: the shared file's own content, for commands that edit
+// `workflow.yaml` and must not copy local values into it (or into files made from it).
+support::Result<Loaded> LoadShared(std::string_view dir, support::fs::FS* fs = nullptr);
 support::Error Save(std::string_view dir, const Workflow& workflow, support::fs::FS* fs = nullptr);
 
 // The override beside a workflow file: "workflow.yaml" in the file name replaced.

@@ -326,6 +326,27 @@ TEST(WorkflowFile, LoadFindsAndMergesTheOverride) {
   EXPECT_TRUE(base.Targets.contains("t"));
 }
 
+// The shared file alone: nothing of the override, not even an unreadable one, and the same
+// not-found and parse errors as `Load`.
+TEST(WorkflowFile, LoadSharedIgnoresTheOverride) {
+  auto fs = support::fs::NewMemFS();
+  Put(*fs, "/p/.vantorel/workflow.yaml", Fixture("workflow.yaml"));
+  Put(*fs, "/p/.vantorel/workflow.local.yaml", Fixture("workflow.local.yaml"));
+  auto shared = wf::LoadShared("/p/a", fs.get());
+  ASSERT_TRUE(shared.has_value()) << shared.error().Message();
+  EXPECT_EQ(shared->Path, "/p/.vantorel/workflow.yaml");
+  EXPECT_FALSE(shared->Workflow.Targets.contains("scratch"));
+  EXPECT_NE(shared->Workflow.Sources.at("petstore").Inputs[0].Location.str(), "./local/petstore.yaml");
+  EXPECT_FALSE(shared->Workflow.LocalOverride);
+  Put(*fs, "/p/.vantorel/workflow.local.yaml", "sources: [\n");
+  EXPECT_TRUE(wf::LoadShared("/p", fs.get()).has_value());
+  EXPECT_TRUE(support::Is(wf::LoadShared("/elsewhere", fs.get()).error(), support::fs::ErrNotExist));
+  Put(*fs, "/p/.vantorel/workflow.yaml", "targets: [\n");
+  auto broken = wf::LoadShared("/p", fs.get());
+  ASSERT_FALSE(broken.has_value());
+  EXPECT_FALSE(support::Is(broken.error(), support::fs::ErrNotExist)) << broken.error().Message();
+}
+
 // Only what a workflow took from the override when it was loaded stays out of the shared file:
 // the caller's own values are written, also where the override holds the same.
 TEST(WorkflowFile, SaveKeepsOutOnlyWhatCameFromTheOverride) {
