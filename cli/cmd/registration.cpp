@@ -6,6 +6,7 @@
 #include "cli/cmd/bump.h"
 #include "cli/cmd/ci.h"
 #include "cli/cmd/clean.h"
+#include "cli/cmd/configure.h"
 #include "cli/cmd/lint/lint.h"
 #include "cli/cmd/default_code_samples.h"
 #include "cli/cmd/diff.h"
@@ -37,7 +38,7 @@ support::Error AddCommand(support::cli::Command& root, const model::Command& com
 }
 
 std::span<const Registration> RegistrationTable() {
-  // Rows without `Register` wait for their handlers (quickstart, configure, ... are declared in
+  // Rows without `Register` wait for their handlers (quickstart, migrate, ... are declared in
   // cli/internal/model/commands, but nothing runs them yet).
   static const Registration table[] = {
       {.Name = "agent", .Register = agentInit},
@@ -46,7 +47,7 @@ std::span<const Registration> RegistrationTable() {
       {.Name = "run",
        .Purpose = "Create, manage and run workflows",
        .Register = runInit},
-      {.Name = "configure"},
+      {.Name = "configure", .Register = configureInit},
       {.Name = "generate"},
       {.Name = "lint",  // alias "validate"
        .Purpose = "Lint OpenAPI documents, gen.yaml configurations and Arazzo documents",

@@ -241,6 +241,14 @@ support::Result<Loaded> Load(std::string_view dir, fs::FS* given) {
   return Loaded{std::move(both->merged), found->Path};
 }
 
+support::Result<Loaded> LoadShared(std::string_view dir, fs::FS* given) {
+  auto found = FindExisting(dir, "workflow.yaml", given);
+  if (!found) return std::unexpected(found.error());
+  auto own = Parse(found->Path, found->Data, "workflow.yaml");
+  if (!own) return std::unexpected(own.error());
+  return Loaded{std::move(*own), found->Path};
+}
+
 support::Error Save(std::string_view dir, const Workflow& workflow, fs::FS* given) {
   if (auto node = sr::EncodeNode(workflow); !node) return support::Errorf("failed to marshal workflow: %w", node.error());
   fs::FS& files = Files(given);
