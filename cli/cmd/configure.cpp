@@ -1,10 +1,13 @@
 #include "cli/cmd/configure.h"
 
 #include <filesystem>
+#include <memory>
 
 #include "cli/cmd/groups.h"
 #include "cli/cmd/registration.h"
+#include "cli/internal/charm/charm.h"
 #include "cli/internal/charm/styles/styles.h"
+#include "cli/internal/charm/theme.h"
 #include "cli/internal/model/commands/declarations.h"
 #include "config/workflow/load.h"
 #include "config/workspace/workspace.h"
@@ -75,6 +78,14 @@ support::Error validateAndSaveWorkflow(const std::string& workingDir, const wf::
 support::Error missingFlagsError(const std::vector<std::string>& missing) {
   if (missing.empty()) return {};
   return support::Errorf("non-interactive mode requires the following flags: %s", support::text::Join(missing, ", "));
+}
+
+support::Result<std::string> selectToConfigure(const std::string& title, const std::string& description,
+                                               const std::string& formTitle, const std::vector<support::term::Option>& options) {
+  std::string choice;
+  auto form = std::make_shared<support::term::Form>(std::vector{charm::NewSelectPrompt(title, description, options, &choice)});
+  if (auto run = charm::NewForm(form, {charm::WithTitle(formTitle)}).ExecuteForm(); !run) return std::unexpected(run.error());
+  return choice;
 }
 
 std::vector<std::string> supportedTemplateNames() { return generator::templates::AllSupportedTemplateNames(); }

@@ -71,6 +71,9 @@ support::Error validateAndSaveWorkflow(const std::string& workingDir, const ::co
 void printSuccessBox(const log::Logger& logger, const std::string& text);
 // "non-interactive mode requires the following flags: --a, --b" for the flags missing.
 support::Error missingFlagsError(const std::vector<std::string>& missing);
+// One select prompt in a titled form; the value chosen. Leaving the form ends the process.
+support::Result<std::string> selectToConfigure(const std::string& title, const std::string& description,
+                                               const std::string& formTitle, const std::vector<support::term::Option>& options);
 // The supported target names (`AllSupportedTemplateNames` of the catalogue).
 std::vector<std::string> supportedTemplateNames();
 

@@ -71,14 +71,11 @@ support::Error configureSources(const support::Context& ctx, const commands::Con
     std::vector<term::Option> options;
     for (const auto& [name, source] : workflow.Sources) options.push_back({charm::FormatEditOption(name), name});
     options.push_back({charm::FormatNewOption("New Source"), std::string(kNewSource)});
-    std::string choice;
-    auto form = std::make_shared<term::Form>(std::vector{charm::NewSelectPrompt(
-        "What source would you like to configure?", "You may choose an existing source or create a new source.", options,
-        &choice)});
-    if (auto run = charm::NewForm(form, {charm::WithTitle("Let's configure a source for your workflow.")}).ExecuteForm(); !run) {
-      return run.error();
-    }
-    if (choice != kNewSource) selected = choice;
+    auto choice = selectToConfigure("What source would you like to configure?",
+                                    "You may choose an existing source or create a new source.",
+                                    "Let's configure a source for your workflow.", options);
+    if (!choice) return choice.error();
+    if (*choice != kNewSource) selected = *choice;
   }
 
   std::string name;

@@ -192,14 +192,11 @@ support::Error configureTarget(const support::Context& ctx, const commands::Conf
   }
 
   if (!skipPrompt && !flags.New && selected.empty()) {
-    std::string choice;
-    auto form = std::make_shared<term::Form>(std::vector{charm::NewSelectPrompt(
-        "What target would you like to configure?", "You may choose an existing target or create a new target.", options,
-        &choice)});
-    if (auto run = charm::NewForm(form, {charm::WithTitle("Let's configure a target for your workflow.")}).ExecuteForm(); !run) {
-      return run.error();
-    }
-    if (choice != kNewTarget) selected = choice;
+    auto choice = selectToConfigure("What target would you like to configure?",
+                                    "You may choose an existing target or create a new target.",
+                                    "Let's configure a target for your workflow.", options);
+    if (!choice) return choice.error();
+    if (*choice != kNewTarget) selected = *choice;
   }
 
   std::string name;

@@ -116,7 +116,7 @@ TEST(Root, NoDeclaredCommandIsListedBeforeItsHandlerExists) {
                   row.Name == "tag" || row.Name == "pull" || row.Name == "default-code-samples" ||
                   row.Name == "language-server" || row.Name == "diff" || row.Name == "orphaned" ||
                   row.Name == "patches" || row.Name == "test" ||
-                  row.Name == "repro" || row.Name == "ask" || row.Name == "ci")
+                  row.Name == "repro" || row.Name == "ask" || row.Name == "ci" || row.Name == "configure")
         << row.Name;
   }
   ASSERT_EQ(cmd::RegistrationTable().size(), 29u);
