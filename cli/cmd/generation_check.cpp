@@ -193,7 +193,8 @@ support::Error checkUpgradeExec(const support::Context& ctx, const model::comman
       if (!json) printLine(logger, "Error checking target %q: %s\n", name, checked.error().Message());
       continue;
     }
-    checkUpgradeTargetOutput out{.TargetID = name, .Directory = dir, .GenYamlPath = checked->GenYamlPath};
+    checkUpgradeTargetOutput out{
+        .TargetID = name, .Directory = dir, .GenYamlPath = checked->GenYamlPath, .Generation = {}, .Languages = {}};
     if (checked->Generation) out.Generation = CheckSection(*checked->Generation);
     for (const auto& [key, section] : checked->Languages) {  // ascending keys
       if (section) out.Languages.push_back(CheckSection(*section));
