@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "cli/cmd/configure.h"
 #include "cli/cmd/configure_shared.h"
 #include "cli/internal/charm/charm.h"
 #include "cli/internal/charm/styles/styles.h"
@@ -166,12 +167,6 @@ std::string githubRemoteAddress(const std::string& dir) {
 
 void printInfoLine(const log::Logger& logger, const std::string& text) {
   logger.Print(styles::InfoStyle.Render(text) + "\n");
-}
-
-void printSuccessBox(const log::Logger& logger, const std::string& text) {
-  const support::term::Style box =
-      support::term::Style().SetBorder(support::term::RoundedBorder()).BorderForeground(styles::Palette.Green).Padding(0, 1);
-  logger.PrintfStyled(box, "%s", support::term::Style().Bold().Foreground(styles::Palette.Green).Render(text));
 }
 
 void printFileLines(const log::Logger& logger, const std::vector<std::string>& files) {
@@ -344,7 +339,7 @@ support::Error configureLocalWorkflow(const support::Context& ctx, const command
     }
     printSuccessBox(logger, support::Sprintf("Successfully created workflow.local.yaml 🎉\n\nLocation: %s\n\nYou can now uncomment and "
                                              "modify any field in this file to override values from workflow.yaml for local development.",
-                                             styles::EscapeMarkdown(local)));
+                                             local));
     return {};
   }
   printInfoLine(logger, "workflow.local.yaml already exists at " + styles::EscapeMarkdown(local));

@@ -75,8 +75,6 @@ support::Result<PublishingFile> writePublishingFile(const ::config::workflow::Wo
 std::string githubRemoteAddress(const std::string& dir);
 // `text` in the info style, then a newline.
 void printInfoLine(const log::Logger& logger, const std::string& text);
-// The text bold in the success colour, in a rounded box of that colour.
-void printSuccessBox(const log::Logger& logger, const std::string& text);
 // "• " and the text in the info style, one line per entry.
 void printFileLines(const log::Logger& logger, const std::vector<std::string>& files);
 // ASCII letters upper-cased.

@@ -5,16 +5,23 @@
 
 namespace cli::cmd {
 
-Groups BuildGroups(const model::commands::Declarations& d, const HelpTexts& texts) {
-  model::CommandGroup generation{
+model::CommandGroup BuildGenerationGroup(const model::commands::Declarations& d) {
+  return model::CommandGroup{
       .Usage = "generation",
-      .Short = "Check the generation settings of your targets",
+      .Short = "Configure and inspect generation settings.",
+      .Long = "Commands for inspecting and managing SDK generation configuration.",
+      .InteractiveMsg = "What would you like to do?",
       .Commands = {d.GenerationCheck},
   };
+}
+
+Groups BuildGroups(const model::commands::Declarations& d, const HelpTexts& texts) {
+  model::CommandGroup generation = BuildGenerationGroup(d);
   return Groups{
       .Configure = {.Usage = "configure",
                     .Short = "Configure your Vantorel SDK Setup.",
                     .Long = texts.Configure,
+                    .InteractiveMsg = "What do you want to configure?",
                     .Commands = {d.ConfigureSources, d.ConfigureTargets, d.ConfigureGithub, d.ConfigurePublishing,
                                  d.ConfigureTests, d.ConfigureLocalWorkflow, generation}},
       .Diff = {.Usage = "diff",

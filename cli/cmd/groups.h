@@ -29,6 +29,9 @@ struct Groups {
   model::CommandGroup Tag;        // promote, apply
 };
 
+// The `generation` group under `configure` (`check`), over the given declarations.
+model::CommandGroup BuildGenerationGroup(const model::commands::Declarations& declarations);
+
 Groups BuildGroups(const model::commands::Declarations& declarations, const HelpTexts& texts);
 
 }  // namespace cli::cmd

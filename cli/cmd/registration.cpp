@@ -42,8 +42,7 @@ support::Error AddCommand(support::cli::Command& root, const model::Command& com
 }
 
 std::span<const Registration> RegistrationTable() {
-  // Rows without `Register` wait for their handlers (quickstart, configure, ... are declared in
-  // cli/internal/model/commands, but nothing runs them yet).
+  // Every row registers its commands; the order is the order of the root's help listing.
   static const Registration table[] = {
       {.Name = "agent", .Register = agentInit},
       {.Name = "status", .Register = statusInit},

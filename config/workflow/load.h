@@ -37,10 +37,10 @@ struct Loaded {
 
 // `fs`: the operating system's when absent.
 support::Result<Loaded> Load(std::string_view dir, support::fs::FS* fs = nullptr);
-// `Load` without the override: the shared file's own content, for commands that edit
-// `workflow.yaml` and must not copy local values into it (or into files made from it).
-support::Result<Loaded> LoadShared(std::string_view dir, support::fs::FS* fs = nullptr);
 support::Error Save(std::string_view dir, const Workflow& workflow, support::fs::FS* fs = nullptr);
+// The workflow file found as by `Load`, as the file itself has it: `workflow.local.yaml` is
+// neither read nor laid over. For commands that edit the shared file and save it again.
+support::Result<Loaded> LoadShared(std::string_view dir, support::fs::FS* fs = nullptr);
 
 // The override beside a workflow file: "workflow.yaml" in the file name replaced.
 std::string LocalOverridePath(std::string_view workflowPath);

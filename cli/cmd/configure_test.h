@@ -1,0 +1,97 @@
+// The project fixture of the `configure` tests: a home and a project folder of the test's own,
+// the fake platform service signing the runs in, and the built executable run in the project.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/cmd/testdata/local_platform_env.h"
+#include "core/auth/fakes_for_test.h"
+#include "support/fs/fs.h"
+#include "support/testing/binary.h"
+
+namespace configure_test {
+
+namespace fs = support::fs;
+
+constexpr int kPlatformPort = cli::testing::kLocalPlatformPort;
+
+class Project : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!platform_.Started()) GTEST_SKIP() << "port " << kPlatformPort << " is taken on 127.0.0.1";
+    platform_.AddKey("key", "ws-1", "acme", "payments");
+    platform_.AddWorkspace("ws-1", "Payments", "payments", "org-1");
+    platform_.AddOrganization("org-1", "Acme", "acme", false);
+    auto dir = fs::OS().MkdirTemp("", "configure-*");
+    ASSERT_TRUE(dir.has_value());
+    root_ = *dir;
+    project_ = root_ + "/project";
+    ASSERT_FALSE(fs::OS().MkdirAll(root_ + "/home/.vantorel"));
+    ASSERT_FALSE(fs::OS().MkdirAll(project_));
+  }
+  void TearDown() override {
+    if (!root_.empty()) (void)fs::OS().RemoveAll(root_);
+  }
+
+  // Runs `vantorel <args>` in the project (or `dir` below it), without a terminal and with
+  // standard input closed.
+  support::process::Output Run(std::vector<std::string> args, const std::string& dir = {}) {
+    return support::testing::RunBinary(std::move(args), Env(), dir.empty() ? project_ : project_ + "/" + dir,
+                                       std::chrono::seconds(120));
+  }
+
+  std::vector<std::string> Env(std::vector<std::string> extra = {}) const {
+    return cli::testing::LocalPlatformEnv(root_ + "/home", std::move(extra));
+  }
+
+  void Write(const std::string& rel, const std::string& text) {
+    const std::string path = project_ + "/" + rel;
+    ASSERT_FALSE(fs::OS().MkdirAll(path.substr(0, path.rfind('/'))));
+    ASSERT_FALSE(fs::OS().WriteFile(path, text));
+  }
+  // The file's text; "<missing>" when it cannot be read.
+  std::string Read(const std::string& rel) { return fs::OS().ReadFile(project_ + "/" + rel).value_or("<missing>"); }
+  bool Exists(const std::string& rel) { return fs::OS().Exists(project_ + "/" + rel); }
+
+  // Runs `vantorel configure <command> <args>` and expects a refusal: exit 1 and one line on
+  // standard error that holds `message`.
+  void ExpectRefused(const std::string& command, const std::vector<std::string>& args, const std::string& message) {
+    std::vector<std::string> all{"configure", command};
+    all.insert(all.end(), args.begin(), args.end());
+    auto out = Run(all);
+    EXPECT_EQ(out.ExitCode, 1) << out.Stderr;
+    auto lines = Lines(out.Stderr);
+    ASSERT_EQ(lines.size(), 1u) << out.Stderr;
+    EXPECT_NE(lines[0].find(message), std::string::npos) << lines[0];
+  }
+
+  // The lines of `text` that hold more than white space.
+  static std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+      std::size_t nl = text.find('\n', start);
+      std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+      if (line.find_first_not_of(" \t\r") != std::string::npos) out.push_back(line);
+      if (nl == std::string::npos) break;
+      start = nl + 1;
+    }
+    return out;
+  }
+
+  core::auth::testfakes::FakePlatform platform_{kPlatformPort};
+  std::string root_, project_;
+};
+
+// A small OpenAPI document.
+inline constexpr const char* kPetDocument = R"(openapi: 3.1.0
+info:
+  title: Pets
+  version: 1.0.0
+paths: {}
+)";
+
+}  // namespace configure_test
