@@ -42,7 +42,7 @@ support::Error AddCommand(support::cli::Command& root, const model::Command& com
 }
 
 std::span<const Registration> RegistrationTable() {
-  // Every row registers its commands; the order is the order of the root's help listing.
+  // Every row registers its commands.
   static const Registration table[] = {
       {.Name = "agent", .Register = agentInit},
       {.Name = "status", .Register = statusInit},
