@@ -17,7 +17,7 @@ namespace configure_github_test {
 namespace {
 
 namespace stdfs = std::filesystem;
-using configure_test::Project;
+using configure_github_fixture::Project;
 namespace pfake = core::auth::testfakes;
 
 TEST(ActionWorkingDirectory, FromTheFlag) {

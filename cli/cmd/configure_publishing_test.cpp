@@ -13,7 +13,7 @@ namespace {
 
 namespace stdfs = std::filesystem;
 namespace wf = ::config::workflow;
-using configure_test::Project;
+using configure_github_fixture::Project;
 
 class ConfigurePublishingCommand : public Project {
  protected:

@@ -15,7 +15,7 @@
 #include "support/fs/fs.h"
 #include "support/testing/binary.h"
 
-namespace configure_test {
+namespace configure_github_fixture {
 
 namespace pfake = core::auth::testfakes;
 
@@ -105,4 +105,4 @@ class Project : public ::testing::Test {
   std::map<std::string, std::size_t> seen_;
 };
 
-}  // namespace configure_test
+}  // namespace configure_github_fixture

@@ -13,7 +13,7 @@ namespace {
 
 namespace stdfs = std::filesystem;
 namespace wf = ::config::workflow;
-using configure_test::Project;
+using configure_github_fixture::Project;
 
 constexpr const char* kGenYaml = "configVersion: 2.0.0\ngeneration:\n  sdkClassName: Pets\ntypescript:\n  version: 0.1.0\n";
 constexpr const char* kLock =
