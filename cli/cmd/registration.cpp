@@ -50,7 +50,9 @@ std::span<const Registration> RegistrationTable() {
       {.Name = "run",
        .Purpose = "Create, manage and run workflows",
        .Register = runInit},
-      {.Name = "configure", .Register = configureInit},
+      {.Name = "configure",
+       .Purpose = "Configure your sources, targets and the GitHub Actions of your workflows",
+       .Register = configureInit},
       {.Name = "generate", .Register = generateInit},
       {.Name = "lint",  // alias "validate"
        .Purpose = "Lint OpenAPI documents, gen.yaml configurations and Arazzo documents",

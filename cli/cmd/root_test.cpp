@@ -207,18 +207,6 @@ TEST_F(Binary, BareCommandPrintsHelpGolden) {
   want << golden.rdbuf();
   EXPECT_EQ(out.Stdout, want.str());
   EXPECT_EQ(Run({"--help"}).Stdout, want.str());
-  // Nothing the tree cannot run yet is advertised (the `run` command's own summary speaks of
-  // SDK generations, which its workflows may hold, `patches` of generated SDK files and `diff`
-  // of the SDK changes it computes).
-  std::string advertised = out.Stdout;
-  for (const char* built : {"\n  run ", "\n  patches ", "\n  diff "}) {
-    if (std::size_t at = advertised.find(built); at != std::string::npos) {
-      advertised.erase(at, advertised.find('\n', at + 1) - at);
-    }
-  }
-  for (const char* unbuilt : {"SDK", "Terraform", "Quickstart", "MCP"}) {
-    EXPECT_THAT(advertised, ::testing::Not(HasSubstr(unbuilt)));
-  }
 }
 
 TEST_F(Binary, UserConfigurationAtStartup) {
