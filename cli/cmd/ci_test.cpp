@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "support/cli/command.h"
 
 namespace cli::cmd {
@@ -125,6 +127,71 @@ TEST(CICommandTable, TheGroupIsHiddenAndKeepsTheRowOrder) {
   root.AddCommand(std::move(*group));
   std::vector<std::string> args{"ci", "second"};
   EXPECT_EQ(root.Execute(args).Message(), "step failed");  // the step's error unchanged
+}
+
+// Every real command of the group, its step replaced by a recorder: each flag backed by a
+// variable takes its default from it, an explicit flag wins, and (where the command writes its
+// values back) the step sees the effective value in the variable.
+TEST(CICommandTable, EveryCommandTakesItsVariablesAndFlagsWin) {
+  std::set<std::string> checked;  // "command --flag"
+  for (CICommandRow row : CICommandRows()) {
+    CIFlagValues seen;
+    std::map<std::string, std::string> vars, varsSeen;
+    row.Run = [&](const support::Context&, const CIFlagValues& v) {
+      seen = v;
+      varsSeen = vars;
+      return support::Error();
+    };
+    auto run = [&](std::vector<std::string> args) {
+      CIEnvLookup get = [&](const std::string& n) { return vars.contains(n) ? vars[n] : std::string(); };
+      CIEnvSetter set = [&](const std::string& n, const std::string& v) {
+        vars[n] = v;
+        return support::Error();
+      };
+      for (const CIFlagRow& f : row.Flags) {
+        if (f.Required) args.push_back("--" + std::string(f.Name) + "=required");
+      }
+      const CICommandRow rows[] = {row};
+      auto group = NewCIGroup(rows, get, set);
+      if (!group) return group.error();
+      support::cli::Command root("vantorel");
+      root.AddCommand(std::move(*group));
+      root.SilenceErrors = true;
+      root.SilenceUsage = true;
+      args.insert(args.begin(), {"ci", std::string(row.Usage)});
+      return root.Execute(args);
+    };
+    for (const CIFlagRow& f : row.Flags) {
+      if (f.Variable.empty() || f.Required) continue;
+      const std::string name(f.Name), variable(f.Variable);
+      SCOPED_TRACE(std::string(row.Usage) + " --" + name);
+      checked.insert(std::string(row.Usage) + " --" + name);
+      const bool isBool = f.Form == CIFlagForm::Bool || f.Form == CIFlagForm::BoolUnlessFalse;
+      // The variable alone: the form's non-default value.
+      vars = {{variable, !isBool ? "from-variable" : f.Form == CIFlagForm::Bool ? "true" : "false"}};
+      ASSERT_FALSE(run({}));
+      if (isBool) {
+        EXPECT_EQ(seen.Bool(name), f.Form == CIFlagForm::Bool);
+      } else {
+        EXPECT_EQ(seen.Text(name), "from-variable");
+      }
+      // The flag given: it wins, and the step finds it in the variable unless the command hands
+      // its values over as arguments or the variable only supplies the default.
+      const std::string given = !isBool ? "from-flag" : f.Form == CIFlagForm::Bool ? "false" : "true";
+      ASSERT_FALSE(run({"--" + name + "=" + given}));
+      if (isBool) {
+        EXPECT_EQ(seen.Bool(name), given == "true");
+      } else {
+        EXPECT_EQ(seen.Text(name), "from-flag");
+      }
+      const bool written = row.WritesVariables && !f.DefaultOnly;
+      EXPECT_EQ(varsSeen[variable], written ? given : (!isBool ? "from-variable" : f.Form == CIFlagForm::Bool ? "true" : "false"));
+    }
+  }
+  // Rows of each kind were looked at: written texts and booleans, and a default-only variable.
+  for (const char* flag : {"generate --mode", "generate --force", "fanout-finalize --cleanup-workers", "validate --ruleset"}) {
+    EXPECT_TRUE(checked.contains(flag)) << flag;
+  }
 }
 
 }  // namespace
