@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "cli/cmd/configure_shared.h"
-#include "cli/cmd/configure_test_helpers_test.h"
+#include "cli/cmd/configure_test.h"
 #include "cli/internal/charm/testdata/tmux.h"
 #include "cli/internal/prompts/actionlint_test.h"
 #include "support/yaml/yaml.h"
@@ -17,7 +17,7 @@ namespace configure_github_test {
 namespace {
 
 namespace stdfs = std::filesystem;
-using configure_github_fixture::Project;
+using configure_test::Project;
 namespace pfake = core::auth::testfakes;
 
 TEST(ActionWorkingDirectory, FromTheFlag) {
@@ -75,10 +75,10 @@ TEST_F(ConfigureGithubCommand, TwoTargetsOutsideGitGiveAFilePerTargetAndEverySet
   Write(".vantorel/workflow.yaml", kTwoTargets);
   auto out = Run({"configure", "github"});
   ASSERT_EQ(out.ExitCode, 0) << out.Stderr;
-  const std::string a = dir_ + "/.github/workflows/sdk_generation_my_sdk.yaml";
-  const std::string b = dir_ + "/.github/workflows/sdk_generation_py.yaml";
+  const std::string a = project_ + "/.github/workflows/sdk_generation_my_sdk.yaml";
+  const std::string b = project_ + "/.github/workflows/sdk_generation_py.yaml";
   ASSERT_TRUE(stdfs::exists(a) && stdfs::exists(b)) << out.Stderr;
-  EXPECT_FALSE(stdfs::exists(dir_ + "/.github/workflows/sdk_generation.yaml"));
+  EXPECT_FALSE(stdfs::exists(project_ + "/.github/workflows/sdk_generation.yaml"));
   EXPECT_NE(Read(".github/workflows/sdk_generation_py.yaml").find("target: py"), std::string::npos);
   bool skipped = false;
   EXPECT_EQ(prompts_test::Actionlint({a, b}, &skipped), "");
@@ -100,7 +100,7 @@ TEST_F(ConfigureGithubCommand, TwoTargetsOutsideGitGiveAFilePerTargetAndEverySet
   EXPECT_EQ(e.find("GITHUB_ACCESS_TOKEN"), std::string::npos) << e;
   EXPECT_NE(e.find("Settings > Actions > General ensure"), std::string::npos) << e;  // new files open pull requests
   EXPECT_NE(e.find("Navigate to Actions > Generate to view your generations."), std::string::npos);
-  EXPECT_NE(e.find("Vantorel workflow written to - " + dir_ + "/.vantorel/workflow.yaml"), std::string::npos) << e;
+  EXPECT_NE(e.find("Vantorel workflow written to - " + project_ + "/.vantorel/workflow.yaml"), std::string::npos) << e;
   EXPECT_NE(e.find("\t- " + a), std::string::npos) << e;
   EXPECT_NE(e.find("For more information see - "), std::string::npos);
   EXPECT_EQ(Read(".vantorel/workflow.yaml"), kTwoTargets);  // nothing to change in it
@@ -156,7 +156,7 @@ TEST_F(ConfigureGithubCommand, RefusesAWorkflowThatDoesNotReadAndKeepsLocalValue
   EXPECT_EQ(broken.Stderr.find("couldn't find your Vantorel workflow file"), std::string::npos) << broken.Stderr;
   EXPECT_NE(broken.Stderr.find("workflow.yaml"), std::string::npos) << broken.Stderr;
   EXPECT_EQ(Read(".vantorel/workflow.yaml"), "workflowVersion: 1.0.0\ntargets: [\n");
-  EXPECT_FALSE(stdfs::exists(dir_ + "/.github"));
+  EXPECT_FALSE(stdfs::exists(project_ + "/.github"));
 
   // A local-only target and document secret stay out of the shared file and the GitHub files.
   Write(".vantorel/workflow.yaml", kOneTarget);
@@ -168,7 +168,7 @@ TEST_F(ConfigureGithubCommand, RefusesAWorkflowThatDoesNotReadAndKeepsLocalValue
   EXPECT_EQ(Read(".vantorel/workflow.yaml"), kOneTarget);
   const std::string gen = Read(".github/workflows/sdk_generation.yaml");
   EXPECT_EQ(gen.find("local_only_secret"), std::string::npos) << gen;
-  EXPECT_FALSE(stdfs::exists(dir_ + "/.github/workflows/sdk_generation_scratch.yaml"));
+  EXPECT_FALSE(stdfs::exists(project_ + "/.github/workflows/sdk_generation_scratch.yaml"));
 }
 
 TEST_F(ConfigureGithubCommand, WorkflowDirectoryFlagAndNoWorkflow) {
@@ -182,7 +182,7 @@ TEST_F(ConfigureGithubCommand, WorkflowDirectoryFlagAndNoWorkflow) {
   ASSERT_EQ(out.ExitCode, 0) << out.Stderr;
   const std::string gen = Read(".github/workflows/sdk_generation.yaml");
   EXPECT_NE(gen.find("working_directory: sdk"), std::string::npos) << gen;
-  EXPECT_FALSE(stdfs::exists(dir_ + "/sdk/.github"));
+  EXPECT_FALSE(stdfs::exists(project_ + "/sdk/.github"));
 }
 
 // On a terminal, without the app: the offer to install it. "Yes" opens the install page and
@@ -199,7 +199,7 @@ TEST_F(ConfigureGithubCommand, AppOfferOnATerminal) {
     std::vector<std::string> env = Env();
     env.insert(env.end(), {"TERM=xterm-256color", "NO_COLOR="});
     cli::testing::Tmux t(env);
-    t.Start("cd " + cli::testing::Quote(dir_) + " && " + cli::testing::Quote(support::testing::Binary().string()) +
+    t.Start("cd " + cli::testing::Quote(project_) + " && " + cli::testing::Quote(support::testing::Binary().string()) +
             " configure github");
     ASSERT_TRUE(t.WaitForText("Would you like to install it?")) << t.Screen();
     t.Keys({yes ? "Up" : "Down"});
@@ -209,9 +209,9 @@ TEST_F(ConfigureGithubCommand, AppOfferOnATerminal) {
       EXPECT_NE(t.Screen().find("Install the Github App then continue with"), std::string::npos) << t.Screen();
       ASSERT_FALSE(browser.Opened().empty());
       EXPECT_NE(browser.Opened().back().find("/installations/new"), std::string::npos) << browser.Opened().back();
-      EXPECT_FALSE(stdfs::exists(dir_ + "/.github"));
+      EXPECT_FALSE(stdfs::exists(project_ + "/.github"));
     } else {
-      EXPECT_TRUE(stdfs::exists(dir_ + "/.github/workflows/sdk_generation.yaml")) << t.Screen();
+      EXPECT_TRUE(stdfs::exists(project_ + "/.github/workflows/sdk_generation.yaml")) << t.Screen();
     }
   }
 }
@@ -227,7 +227,7 @@ TEST_F(ConfigureLocalWorkflowCommand, CommentedCopyOnceThenLeftAlone) {
   Write("sdk/.vantorel/workflow.yaml", kTwoTargets);
   auto first = Run({"configure", "local-workflow", "-d", "sdk"});
   ASSERT_EQ(first.ExitCode, 0) << first.Stderr;
-  const std::string local = dir_ + "/sdk/.vantorel/workflow.local.yaml";
+  const std::string local = project_ + "/sdk/.vantorel/workflow.local.yaml";
   EXPECT_NE(first.Stderr.find("Successfully created workflow.local.yaml 🎉"), std::string::npos) << first.Stderr;
   EXPECT_NE(first.Stderr.find("Location: " + local), std::string::npos) << first.Stderr;
   EXPECT_NE(first.Stderr.find("╭"), std::string::npos);

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "cli/cmd/configure_shared.h"
-#include "cli/cmd/configure_test_helpers_test.h"
+#include "cli/cmd/configure_test.h"
 #include "cli/internal/prompts/actionlint_test.h"
 #include "config/workflow/load.h"
 
@@ -13,13 +13,13 @@ namespace {
 
 namespace stdfs = std::filesystem;
 namespace wf = ::config::workflow;
-using configure_github_fixture::Project;
+using configure_test::Project;
 
 class ConfigurePublishingCommand : public Project {
  protected:
   void Lint(const std::vector<std::string>& rel) {
     std::vector<std::string> files;
-    for (const std::string& r : rel) files.push_back(dir_ + "/" + r);
+    for (const std::string& r : rel) files.push_back(project_ + "/" + r);
     bool skipped = false;
     EXPECT_EQ(prompts_test::Actionlint(files, &skipped), "");
     if (skipped) std::cerr << "actionlint is not installed: the workflow files were not linted\n";
@@ -34,14 +34,14 @@ TEST_F(ConfigurePublishingCommand, NothingToPublishAndNoGenerationFile) {
   ASSERT_EQ(none.ExitCode, 0) << none.Stderr;
   EXPECT_NE(none.Stderr.find("No existing SDK targets require package manager publishing configuration."), std::string::npos);
   EXPECT_EQ(Read(".vantorel/workflow.yaml"), unpublishable);
-  EXPECT_FALSE(stdfs::exists(dir_ + "/.github"));
+  EXPECT_FALSE(stdfs::exists(project_ + "/.github"));
 
   const std::string ts = "workflowVersion: 1.0.0\nsources:\n  api:\n    inputs:\n      - location: ./api.yaml\n"
                          "targets:\n  ts:\n    target: typescript\n    source: api\n";
   Write(".vantorel/workflow.yaml", ts);
   auto missing = Run({"configure", "publishing"});
   EXPECT_EQ(missing.ExitCode, 1);
-  EXPECT_NE(missing.Stderr.find("you cannot run configure publishing when a github workflow file " + dir_ +
+  EXPECT_NE(missing.Stderr.find("you cannot run configure publishing when a github workflow file " + project_ +
                                 "/.github/workflows/sdk_generation.yaml does not exist, try vantorel configure github"),
             std::string::npos)
       << missing.Stderr;
@@ -62,17 +62,17 @@ TEST_F(ConfigurePublishingCommand, SingleNPMTargetWithoutRemote) {
   ASSERT_EQ(Run({"configure", "github"}).ExitCode, 0);
   auto out = Run({"configure", "publishing"});
   ASSERT_EQ(out.ExitCode, 0) << out.Stderr;
-  auto loaded = wf::Load(dir_);
+  auto loaded = wf::Load(project_);
   ASSERT_TRUE(loaded.has_value());
   EXPECT_EQ(loaded->Workflow.Targets.at("ts").Publishing->NPM->Token, "$npm_token");
-  ASSERT_TRUE(stdfs::exists(dir_ + "/.github/workflows/sdk_publish.yaml")) << out.Stderr;
+  ASSERT_TRUE(stdfs::exists(project_ + "/.github/workflows/sdk_publish.yaml")) << out.Stderr;
   Lint({".github/workflows/sdk_generation.yaml", ".github/workflows/sdk_publish.yaml"});
   EXPECT_NE(Read(".github/workflows/sdk_generation.yaml").find("${{ secrets.NPM_TOKEN }}"), std::string::npos);
 
   const std::string& e = out.Stderr;
   for (const std::string& want : std::vector<std::string>{
-           "• GitHub action (generate) written to:", "\t- " + dir_ + "/.github/workflows/sdk_generation.yaml",
-           "• GitHub action (publish) written to:", "\t- " + dir_ + "/.github/workflows/sdk_publish.yaml",
+           "• GitHub action (generate) written to:", "\t- " + project_ + "/.github/workflows/sdk_generation.yaml",
+           "• GitHub action (publish) written to:", "\t- " + project_ + "/.github/workflows/sdk_publish.yaml",
            std::string("On GitHub navigate to Settings > Secrets & Variables > Actions and set up the following repository secrets:"),
            std::string("Provide a secret with name NPM_TOKEN"), std::string("Provide a secret with name VANTOREL_API_KEY"),
            std::string("Push your repository to GitHub and navigate to Actions > Generate to kick off your first publish!"),
@@ -101,7 +101,7 @@ TEST_F(ConfigurePublishingCommand, SeveralTargetsWithARemote) {
   ASSERT_EQ(Run({"configure", "github"}).ExitCode, 0);
   auto out = Run({"configure", "publishing", "--pypi-trusted-publishing"});
   ASSERT_EQ(out.ExitCode, 0) << out.Stderr;
-  auto loaded = wf::Load(dir_);
+  auto loaded = wf::Load(project_);
   ASSERT_TRUE(loaded.has_value());
   const auto& py = loaded->Workflow.Targets.at("py").Publishing->PyPi;
   ASSERT_TRUE(py.has_value());
@@ -136,7 +136,7 @@ TEST_F(ConfigurePublishingCommand, SeveralTargetsWithARemote) {
   ASSERT_EQ(Run({"configure", "github"}).ExitCode, 0);
   auto token = Run({"configure", "publishing"});
   ASSERT_EQ(token.ExitCode, 0) << token.Stderr;
-  EXPECT_EQ(wf::Load(dir_)->Workflow.Targets.at("py").Publishing->PyPi->Token, "$pypi_token");
+  EXPECT_EQ(wf::Load(project_)->Workflow.Targets.at("py").Publishing->PyPi->Token, "$pypi_token");
   EXPECT_NE(token.Stderr.find("Provide a secret with name PYPI_TOKEN"), std::string::npos) << token.Stderr;
   EXPECT_EQ(token.Stderr.find("trusted publishing"), std::string::npos);
 }

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "cli/cmd/configure_test_helpers_test.h"
+#include "cli/cmd/configure_test.h"
 #include "cli/internal/prompts/actionlint_test.h"
 #include "config/workflow/load.h"
 
@@ -13,7 +13,7 @@ namespace {
 
 namespace stdfs = std::filesystem;
 namespace wf = ::config::workflow;
-using configure_github_fixture::Project;
+using configure_test::Project;
 
 constexpr const char* kGenYaml = "configVersion: 2.0.0\ngeneration:\n  sdkClassName: Pets\ntypescript:\n  version: 0.1.0\n";
 constexpr const char* kLock =
@@ -73,7 +73,7 @@ TEST_F(ConfigureTestsCommand, PullRequestModeBootstrapsAndKeepsTheFilesWhenTheRu
   EXPECT_EQ(out.ExitCode, 1);
   EXPECT_NE(out.Stderr.find("failed to generate tests"), std::string::npos) << out.Stderr;
 
-  auto loaded = wf::Load(dir_);
+  auto loaded = wf::Load(project_);
   ASSERT_TRUE(loaded.has_value()) << loaded.error().Message();
   const auto& testing = loaded->Workflow.Targets.at("ts").Testing;
   ASSERT_TRUE(testing.has_value());
@@ -84,10 +84,10 @@ TEST_F(ConfigureTestsCommand, PullRequestModeBootstrapsAndKeepsTheFilesWhenTheRu
   EXPECT_NE(gen.find("generateTests: true"), std::string::npos) << gen;
   EXPECT_NE(gen.find("generateNewTests: true"), std::string::npos) << gen;
   EXPECT_EQ(Read("ts/.vantorel/gen.lock").find("generatedTests"), std::string::npos);
-  EXPECT_FALSE(stdfs::exists(dir_ + "/ts/.vantorel/tests.arazzo.yaml"));
+  EXPECT_FALSE(stdfs::exists(project_ + "/ts/.vantorel/tests.arazzo.yaml"));
 
   // Two targets: one test workflow per chosen target, read from the first one's generation file.
-  const std::string test = dir_ + "/.github/workflows/sdk_test_ts.yaml";
+  const std::string test = project_ + "/.github/workflows/sdk_test_ts.yaml";
   ASSERT_TRUE(stdfs::exists(test)) << out.Stderr;
   bool skipped = false;
   EXPECT_EQ(prompts_test::Actionlint({test}, &skipped), "");
@@ -107,7 +107,7 @@ TEST_F(ConfigureTestsCommand, RebuildNamedOperationsInAWorkflowDirectoryWithoutP
   EXPECT_EQ(tests.find("listPets"), std::string::npos) << tests;
   EXPECT_NE(tests.find("createPet"), std::string::npos) << tests;
   // No generation workflow: no test workflows and no question.
-  EXPECT_FALSE(stdfs::exists(dir_ + "/.github"));
+  EXPECT_FALSE(stdfs::exists(project_ + "/.github"));
   EXPECT_NE(Read("sdk/ts/.vantorel/gen.yaml").find("generateTests: true"), std::string::npos);
 }
 
