@@ -218,7 +218,7 @@ TEST_F(OverlayCommand, StrayWordsAndMistypedCommandsAreErrors) {
   } cases[] = {
       {{"overlay", "appply"}, "unknown command \"appply\" for \"vantorel overlay\"\n\nDid you mean this?\n\tapply\n"},
       {{"overla"}, "unknown command \"overla\" for \"vantorel\"\n\nDid you mean this?\n\toverlay\n"},
-      {{"quickstart", "--help"}, "unknown command \"quickstart\" for \"vantorel\"\n"},
+      {{"frobnicate", "--help"}, "unknown command \"frobnicate\" for \"vantorel\"\n"},
       {{"completion", "powershell"}, "unknown command \"powershell\" for \"vantorel completion\"\n"},
       {{"overlay", "validate", "extra", "-o", "actions.overlay.yaml"},
        "unknown command \"extra\" for \"vantorel overlay validate\"\n"},
