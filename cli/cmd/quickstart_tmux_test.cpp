@@ -36,6 +36,12 @@ std::string Lower(std::string s) {
 }
 
 bool Has(const std::string& screen, const std::string& what) { return screen.find(what) != std::string::npos; }
+// The screen with its line breaks taken out, so a value the field wrapped at the screen's edge
+// (a long default folder) reads as one text.
+std::string Unwrapped(std::string screen) {
+  std::erase(screen, '\n');
+  return screen;
+}
 
 class QuickstartOnATerminal : public ::testing::Test {
  protected:
@@ -115,7 +121,7 @@ TEST_F(QuickstartOnATerminal, TheFormsBuildTheProject) {
   }
   ASSERT_TRUE(t.WaitForText("What directory should the typescript files be written to?")) << t.Screen();
   EXPECT_TRUE(Has(t.Screen(), "Pick an output directory for your newly created files.")) << t.Screen();
-  EXPECT_TRUE(Has(t.Screen(), "pet-sdk-typescript")) << t.Screen();
+  EXPECT_TRUE(Has(Unwrapped(t.Screen()), "/work/pet-sdk-typescript")) << t.Screen();
   t.Keys({"C-u"});
   t.Type("sdk");
   t.Keys({"Enter"});
