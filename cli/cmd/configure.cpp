@@ -57,7 +57,7 @@ support::Result<OwnWorkflow> loadOwnWorkflow(const std::string& dir) {
 support::Result<std::string> workingDirectory() {
   std::error_code ec;
   std::filesystem::path wd = std::filesystem::current_path(ec);
-  if (ec) return std::unexpected(support::Errorf("getwd: %s", ec.message()));
+  if (ec) return std::unexpected(support::Errorf("failed to get the working directory: %s", ec.message()));
   return wd.string();
 }
 

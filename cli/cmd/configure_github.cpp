@@ -28,23 +28,6 @@ namespace wf = ::config::workflow;
 namespace sfs = support::fs;
 namespace stdfs = std::filesystem;
 
-// The path with "." and ".." resolved and no trailing separator.
-stdfs::path Clean(const stdfs::path& p) {
-  stdfs::path n = p.lexically_normal();
-  if (!n.has_filename() && n.has_parent_path() && n != n.root_path()) n = n.parent_path();
-  return n;
-}
-
-std::string WorkingDirectory(support::Error& err) {
-  std::error_code ec;
-  stdfs::path cwd = stdfs::current_path(ec);
-  if (ec) {
-    err = support::Errorf("failed to get the working directory: %s", ec.message());
-    return "";
-  }
-  return cwd.string();
-}
-
 std::string ProjectDir(const std::string& workingDir, const std::string& actionWorkingDir) {
   return actionWorkingDir.empty() ? workingDir : sfs::Join(workingDir, actionWorkingDir);
 }
@@ -68,10 +51,10 @@ std::string getActionWorkingDirectoryFromFlag(const std::string& workingDir, con
   std::error_code ec;
   stdfs::path p = stdfs::absolute(flag, ec);
   if (ec) return "";
-  p = Clean(p);
+  p = sfs::Clean(p.string());
   if (p.filename() == "workflow.yaml") p = p.parent_path();
   if (p.filename() == ".vantorel") p = p.parent_path();
-  stdfs::path rel = p.lexically_relative(Clean(workingDir));
+  stdfs::path rel = p.lexically_relative(sfs::Clean(workingDir));
   const std::string out = rel.string();
   if (rel.empty() || out == "." || out == "./") return "";
   return out;
@@ -184,9 +167,9 @@ std::string boldSecretName(const std::string& name) { return styles::MakeBold(up
 
 support::Result<ConfigureProject> openProject(const std::string& flag, const std::string& command, const log::Logger& logger) {
   ConfigureProject p;
-  support::Error err;
-  p.WorkingDir = WorkingDirectory(err);
-  if (err) return std::unexpected(err);
+  auto workingDir = workingDirectory();
+  if (!workingDir) return std::unexpected(workingDir.error());
+  p.WorkingDir = std::move(*workingDir);
   p.WorkflowDir = getActionWorkingDirectoryFromFlag(p.WorkingDir, flag);
   p.ProjectDir = ProjectDir(p.WorkingDir, p.WorkflowDir);
   auto loaded = loadProjectWorkflow(p.ProjectDir, command, logger);
@@ -325,10 +308,9 @@ support::Error configureGithub(const support::Context& ctx, const commands::Conf
 
 support::Error configureLocalWorkflow(const support::Context& ctx, const commands::ConfigureLocalWorkflowFlags& flags) {
   const log::Logger logger = log::From(ctx);
-  support::Error wdErr;
-  const std::string workingDir = WorkingDirectory(wdErr);
-  if (wdErr) return wdErr;
-  const std::string projectDir = ProjectDir(workingDir, getActionWorkingDirectoryFromFlag(workingDir, flags.WorkflowDirectory));
+  auto workingDir = workingDirectory();
+  if (!workingDir) return workingDir.error();
+  const std::string projectDir = ProjectDir(*workingDir, getActionWorkingDirectoryFromFlag(*workingDir, flags.WorkflowDirectory));
   const std::string local = sfs::Join(projectDir, ".vantorel/workflow.local.yaml");
   if (!sfs::OS().Exists(sfs::Join(projectDir, ".vantorel/workflow.yaml"))) {
     return renderAndPrintWorkflowNotFound("local-workflow", logger);

@@ -12,6 +12,7 @@
 #include "cli/internal/model/commands/declarations.h"
 #include "cli/internal/utils/workflow.h"
 #include "support/format.h"
+#include "support/text/strings.h"
 
 namespace cli::cmd {
 
@@ -28,14 +29,7 @@ The `mcp` command provides utilities for managing MCP (Model Context Protocol) s
 )";
 
 // A list of names as "[a b c]".
-std::string Bracketed(const std::vector<std::string>& names) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i) out += ' ';
-    out += names[i];
-  }
-  return out + "]";
-}
+std::string Bracketed(const std::vector<std::string>& names) { return "[" + support::text::Join(names, " ") + "]"; }
 
 }  // namespace
 
