@@ -126,7 +126,7 @@ TSAN_TESTS ?= Terraform*
 tsan: deps
 	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Tsan -DCMAKE_UNITY_BUILD=ON
 	cmake --build build/tsan -j $(JOBS) --target generator_test
-	GTEST_FILTER='$(TSAN_TESTS)' TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -R '^generator$$' --output-on-failure
+	GTEST_FILTER='$(TSAN_TESTS)' TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -R '^generator(-[0-9]+)?$$' --output-on-failure
 
 # The Swagger fixtures are test data of these Debian packages (their `fixtures` folders).
 CORPUS_DEBS := golang-github-go-openapi-spec-dev golang-github-go-openapi-loads-dev \
@@ -176,7 +176,7 @@ sdk-check: build/test/build.ninja
 	@scripts/install-deps docker-registry skopeo
 	cmake --build build/test -j $(JOBS) --target core_test generator_test
 	VANTOREL_REGISTRY_CHECK=1 VANTOREL_SDK_CHECK=1 GTEST_FILTER='RealRegistry*:*SdkCheck*' \
-	  ctest --test-dir build/test -R '^(core|generator)$$' --output-on-failure
+	  ctest --test-dir build/test -R '^(core|generator)(-[0-9]+)?$$' --output-on-failure
 endif
 
 clean:

@@ -1,5 +1,6 @@
 # vantorel_module(<folder> [DEPS <module>...] [LIBS <target>...] [EXCLUDE <file>...]
-#                 [SPLIT_SOURCES <package folder>=<units>...] [SPLIT_TESTS <package folder>=<units>...])
+#                 [SPLIT_SOURCES <package folder>=<units>...] [SPLIT_TESTS <package folder>=<units>...]
+#                 [SHARDS <n>])
 #
 # One top-level folder is one module: a static library `vantorel_<name>` built from every .cpp
 # under the folder except tests (`*_test.cpp`), and one GoogleTest executable `<name>_test`
@@ -12,8 +13,17 @@
 # one long unit holds up a build on two cores and takes well over a gigabyte of memory, while
 # each extra unit costs the parsing of the package's headers once more. Which packages to split
 # is measured (the compile steps in build/test/.ninja_log of a cold build), not guessed.
+#
+# The test executables share one main (support/testing/test_main.cpp: GoogleTest's, with a
+# watchdog that stops a test running longer than its limit and names it). SHARDS registers a
+# suite whose tests run long as that many ctest tests, `<name>-1` … `<name>-<n>`, each running
+# a part of the executable's test suites (support/testing/test_main.cpp), so that `ctest -j`
+# runs the parts side by side instead of waiting for one long executable at the end. Past the
+# watchdog, ctest ends any test executable after 45 minutes (a hang between tests), with its
+# output, well inside the time a CI run is given.
+set(VANTOREL_TEST_MAIN "${CMAKE_SOURCE_DIR}/support/testing/test_main.cpp")
 function(vantorel_module folder)
-  cmake_parse_arguments(M "" "" "DEPS;LIBS;EXCLUDE;SPLIT_SOURCES;SPLIT_TESTS" ${ARGN})
+  cmake_parse_arguments(M "" "SHARDS" "DEPS;LIBS;EXCLUDE;SPLIT_SOURCES;SPLIT_TESTS" ${ARGN})
   string(REPLACE "-" "_" name "${folder}")
   set(root "${CMAKE_SOURCE_DIR}/${folder}")
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS "${root}/*.cpp")
@@ -24,7 +34,7 @@ function(vantorel_module folder)
     if(rel MATCHES "(^|/)testdata/")
       continue()
     endif()
-    if(rel IN_LIST M_EXCLUDE)
+    if(rel IN_LIST M_EXCLUDE OR f STREQUAL "${VANTOREL_TEST_MAIN}")
       continue()
     endif()
     if(f MATCHES "_test\\.cpp$")
@@ -64,29 +74,46 @@ function(vantorel_module folder)
   endif()
 
   if(VANTOREL_TESTS AND tests)
-    add_executable(${name}_test ${tests})
+    add_executable(${name}_test ${tests} "${VANTOREL_TEST_MAIN}")
     set_target_properties(${name}_test PROPERTIES UNITY_BUILD_MODE GROUP)
-    target_link_libraries(${name}_test PRIVATE ${lib} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${name}_test PRIVATE ${lib} GTest::gtest GTest::gmock)
     # Folders reach the tests through the environment (support/testing/testdata.h), never as
     # compile definitions: an absolute path in a compile command defeats the compiler cache of
-    # a clone in another folder. Each executable also writes an XML report of its tests, from
-    # which `make test` names the tests that skipped (scripts/test-report). Each suite has its
-    # own temporary folder, named after the build folder, so that what the product keeps in
-    # the system temporary folder (the CLI's update lock, say) is not shared with test runs of
-    # other checkouts on the same machine. It lies outside the checkout: tests that expect no
-    # git repository around a temporary folder must not find this one.
+    # a clone in another folder. Each executable (each shard) also writes an XML report of its
+    # tests, from which `make test` names the tests that skipped (scripts/test-report). Each
+    # suite (each shard) has its own temporary folder, named after the build folder, so that
+    # what the product keeps in the system temporary folder (the CLI's update lock, say) is not
+    # shared with test runs of other checkouts on the same machine or with the suite's other
+    # shards. It lies outside the checkout: tests that expect no git repository around a
+    # temporary folder must not find this one.
     string(MD5 build_key "${CMAKE_BINARY_DIR}")
     string(SUBSTRING "${build_key}" 0 12 build_key)
     set(tmp_root "$ENV{TMPDIR}")
     if(NOT tmp_root)
       set(tmp_root "/tmp")
     endif()
-    set(tmp "${tmp_root}/vantorel-tests-${build_key}/${name}")
-    file(MAKE_DIRECTORY "${tmp}")
-    add_test(NAME ${name} COMMAND ${name}_test)
-    set_tests_properties(${name} PROPERTIES
-      WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/${folder}"
-      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;VANTOREL_SOURCE_DIR=${CMAKE_SOURCE_DIR};VANTOREL_SHARED_TESTDATA=${CMAKE_SOURCE_DIR}/../shared/testdata;VANTOREL_BINARY=$<TARGET_FILE:vantorel>;VANTOREL_BUILD_DIR=${CMAKE_BINARY_DIR};VANTOREL_SKIP_LOG=${CMAKE_BINARY_DIR}/skipped-suites.txt;GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-results/;TMPDIR=${tmp}")
+    set(env_common "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;VANTOREL_SOURCE_DIR=${CMAKE_SOURCE_DIR};VANTOREL_SHARED_TESTDATA=${CMAKE_SOURCE_DIR}/../shared/testdata;VANTOREL_BINARY=$<TARGET_FILE:vantorel>;VANTOREL_BUILD_DIR=${CMAKE_BINARY_DIR};VANTOREL_SKIP_LOG=${CMAKE_BINARY_DIR}/skipped-suites.txt")
+    if(NOT M_SHARDS OR M_SHARDS LESS_EQUAL 1)
+      set(tmp "${tmp_root}/vantorel-tests-${build_key}/${name}")
+      file(MAKE_DIRECTORY "${tmp}")
+      add_test(NAME ${name} COMMAND ${name}_test)
+      set_tests_properties(${name} PROPERTIES
+        WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/${folder}"
+        TIMEOUT 2700
+        ENVIRONMENT "${env_common};GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-results/;TMPDIR=${tmp}")
+    else()
+      foreach(i RANGE 1 ${M_SHARDS})
+        set(tmp "${tmp_root}/vantorel-tests-${build_key}/${name}-${i}")
+        file(MAKE_DIRECTORY "${tmp}")
+        add_test(NAME ${name}-${i} COMMAND ${name}_test)
+        # The shards are the longest tests of the run: they start first.
+        set_tests_properties(${name}-${i} PROPERTIES
+          WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/${folder}"
+          COST 1000
+          TIMEOUT 2700
+          ENVIRONMENT "${env_common};VANTOREL_TEST_SHARDS=${M_SHARDS};VANTOREL_TEST_SHARD=${i};GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-results/${name}-${i}.xml;TMPDIR=${tmp}")
+      endforeach()
+    endif()
   endif()
 endfunction()
 

@@ -20,6 +20,7 @@
 #include "support/fs/fs.h"
 #include "support/testing/binary.h"
 #include "support/testing/patience.h"
+#include "support/testing/port_lock.h"
 
 // Named, so that the aliases below stay out of the global scope of a unity build.
 namespace auth_cmd_test {
@@ -210,6 +211,7 @@ TEST(AuthBinary, AConfiguredKeyNeverHoldsUpOfflineCommands) {
 // A platform that takes the connection and never answers: offline commands do not notice, and
 // the key check ends at its one overall deadline.
 TEST(AuthBinary, AStalledPlatformHoldsTheKeyCheckForItsDeadlineOnly) {
+  support::testing::PortLock turn(35291);
   const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(listener, 0);
   const int yes = 1;

@@ -26,6 +26,7 @@
 #include "core/auth/session.h"
 #include "platform-client/pkg/utils/utils.h"
 #include "support/http/http.h"
+#include "support/testing/port_lock.h"
 
 namespace core::auth::testfakes {
 
@@ -42,8 +43,9 @@ enum class WebApp { RightState, WrongState, NoState, Nothing };
 
 class FakePlatform {
  public:
-  // On `port` of 127.0.0.1 (0: an ephemeral one); check `Started()` when a port is given.
-  explicit FakePlatform(int port = 0) {
+  // On `port` of 127.0.0.1 (0: an ephemeral one); check `Started()` when a port is given. A
+  // fixed port is taken in turns with the other test executables that want it.
+  explicit FakePlatform(int port = 0) : turn_(port) {
     for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "GITHUB_ACTIONS",
                           "VANTOREL_LOGIN_CALLBACK_PORT", "VANTOREL_API_KEY", "VANTOREL_CONFIRM_WORKSPACE"}) {
       unsetenv(v);
@@ -162,6 +164,7 @@ class FakePlatform {
   }
 
  private:
+  support::testing::PortLock turn_;  // first: released after everything else
   static void JSON(http::ServerResponse& res, const Answer& a) {
     res.Status = a.Status;
     res.Header.Set("Content-Type", a.ContentType);

@@ -148,6 +148,12 @@ class Hop {
     sinkLimit_ = req.MaxSinkBytes > 0 ? req.MaxSinkBytes : opts.MaxBodyBytes;
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf_);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    // libcurl looks names up on a thread of its own. Without this, a hop given up while the
+    // lookup still runs (time-out, cancelled context) waits for the lookup to end when the
+    // handle is released: a name server that never answers would hold the caller for as long
+    // as the system resolver keeps asking, whatever the time-out said. With it, the lookup
+    // thread is left to end by itself.
+    curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
     const char* protocols = opts.HTTPSOnly ? "https" : "http,https";
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, protocols);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);

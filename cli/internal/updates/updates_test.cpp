@@ -381,13 +381,12 @@ class EndToEnd : public Updates {
 };
 
 TEST_F(EndToEnd, UpdateReplacesTheRunningExecutable) {
-  // The release carries a copy of the built executable.
-  const auto built = support::testing::Binary();
-  if (built.empty() || !fsys::exists(built)) GTEST_SKIP() << "the built executable is not available";
-  const std::string binary = ReadAll(built);
-  up::Settings s = up::GetSettings();
-  s.MaxUnpackedBytes = 1ULL << 30;
-  up::SetSettings(s);
+  // The release carries a program that says which build it is, some megabytes long, so that
+  // the archive is read and unpacked in many pieces. (Not a copy of the built executable: under
+  // the sanitizers that is most of a gigabyte, and packing and unpacking it took minutes and
+  // gigabytes of memory.)
+  std::string binary = "#!/bin/sh\necho \"vantorel version 9.0.0 " + std::string(kArch) + "\"\nexit 0\n";
+  for (int line = 0; binary.size() < (4u << 20); ++line) binary += "# " + std::to_string(line * 7919u % 104729u) + " padding\n";
   fakes.SetAsset("v9.0.0", "vantorel_linux_amd64.zip", tf::MakeArchive("zip", {{.Name = "vantorel", .Data = binary}}));
   auto tag = up::Update(fakes.Ctx("1.0.0"), "1.0.0", kArch, 10);
   ASSERT_TRUE(tag) << Msg(tag.error());
