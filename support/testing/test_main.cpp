@@ -8,6 +8,10 @@
 // The limit is VANTOREL_TEST_LIMIT seconds when that is set (a whole number of at least 1),
 // otherwise 600 s; either is scaled by the machine's load (support::testing::TimeScale()).
 //
+// Tests are the same on a developer's machine and on a CI runner: the variables by which the
+// product notices a CI runner, a proxy or a user's key are taken out of the environment before
+// any test runs; a test that wants one sets it itself.
+//
 // With VANTOREL_TEST_SHARDS=n and VANTOREL_TEST_SHARD=i (1 ≤ i ≤ n) the executable runs the
 // i-th of n parts of its test suites (ctest runs the parts of a long suite side by side). A suite
 // stays whole in one part, so what its tests share (a set-up made once per suite) is made once;
@@ -183,6 +187,10 @@ bool Shard() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (const char* name : {"CI", "GITHUB_ACTIONS", "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY",
+                           "all_proxy", "ALL_PROXY", "VANTOREL_API_KEY"}) {
+    ::unsetenv(name);
+  }
   ::testing::InitGoogleTest(&argc, argv);
   if (!Shard()) return 2;
   // GoogleTest owns and deletes the listeners it is given.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 #include <string>
@@ -94,6 +95,22 @@ TEST(TestMainParts, APartOutsideTheCountIsAnError) {
     EXPECT_EQ(out.ExitCode, 2) << part;
     EXPECT_THAT(out.Stderr, HasSubstr("VANTOREL_TEST_SHARD must be a number from 1 to 3")) << part;
   }
+}
+
+// Run only by the test below, with the variables set.
+TEST(TestMainEnvironment, DISABLED_SeesNoneOfTheRunnersVariables) {
+  for (const char* name : {"CI", "GITHUB_ACTIONS", "http_proxy", "HTTPS_PROXY", "VANTOREL_API_KEY"}) {
+    EXPECT_EQ(std::getenv(name), nullptr) << name;
+  }
+  EXPECT_STREQ(std::getenv("VANTOREL_KEPT"), "yes");
+}
+
+TEST(TestMainEnvironment, ARunnersVariablesDoNotReachTheTests) {
+  auto out = Again({"--gtest_also_run_disabled_tests", "--gtest_filter=TestMainEnvironment.DISABLED_*"},
+                   {"CI=true", "GITHUB_ACTIONS=true", "http_proxy=http://10.0.0.1:3128", "HTTPS_PROXY=http://10.0.0.1:3128",
+                    "VANTOREL_API_KEY=secret", "VANTOREL_KEPT=yes"});
+  EXPECT_EQ(out.ExitCode, 0) << out.Stdout;
+  EXPECT_THAT(out.Stdout, HasSubstr("[  PASSED  ] 1 test."));
 }
 
 // Run only by the test below: a test that never ends by itself.
