@@ -93,27 +93,26 @@ function(vantorel_module folder)
       set(tmp_root "/tmp")
     endif()
     set(env_common "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;VANTOREL_SOURCE_DIR=${CMAKE_SOURCE_DIR};VANTOREL_SHARED_TESTDATA=${CMAKE_SOURCE_DIR}/../shared/testdata;VANTOREL_BINARY=$<TARGET_FILE:vantorel>;VANTOREL_BUILD_DIR=${CMAKE_BINARY_DIR};VANTOREL_SKIP_LOG=${CMAKE_BINARY_DIR}/skipped-suites.txt")
-    if(NOT M_SHARDS OR M_SHARDS LESS_EQUAL 1)
-      set(tmp "${tmp_root}/vantorel-tests-${build_key}/${name}")
-      file(MAKE_DIRECTORY "${tmp}")
-      add_test(NAME ${name} COMMAND ${name}_test)
-      set_tests_properties(${name} PROPERTIES
-        WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/${folder}"
-        TIMEOUT 2700
-        ENVIRONMENT "${env_common};GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-results/;TMPDIR=${tmp}")
-    else()
-      foreach(i RANGE 1 ${M_SHARDS})
-        set(tmp "${tmp_root}/vantorel-tests-${build_key}/${name}-${i}")
-        file(MAKE_DIRECTORY "${tmp}")
-        add_test(NAME ${name}-${i} COMMAND ${name}_test)
-        # The shards are the longest tests of the run: they start first.
-        set_tests_properties(${name}-${i} PROPERTIES
-          WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/${folder}"
-          COST 1000
-          TIMEOUT 2700
-          ENVIRONMENT "${env_common};VANTOREL_TEST_SHARDS=${M_SHARDS};VANTOREL_TEST_SHARD=${i};GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-results/${name}-${i}.xml;TMPDIR=${tmp}")
-      endforeach()
+    set(parts 1)
+    if(M_SHARDS GREATER 1)
+      set(parts ${M_SHARDS})
     endif()
+    foreach(i RANGE 1 ${parts})
+      set(test ${name})
+      set(cost 0)
+      if(parts GREATER 1)
+        set(test ${name}-${i})
+        set(cost 1000)  # the parts are the longest tests of the run: they start first
+      endif()
+      set(tmp "${tmp_root}/vantorel-tests-${build_key}/${test}")
+      file(MAKE_DIRECTORY "${tmp}")
+      add_test(NAME ${test} COMMAND ${name}_test)
+      set_tests_properties(${test} PROPERTIES
+        WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/${folder}"
+        COST ${cost}
+        TIMEOUT 2700
+        ENVIRONMENT "${env_common};VANTOREL_TEST_SHARDS=${parts};VANTOREL_TEST_SHARD=${i};GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-results/${test}.xml;TMPDIR=${tmp}")
+    endforeach()
   endif()
 endfunction()
 
