@@ -22,6 +22,7 @@
 #include "generator/pkg/errors/errors.h"
 #include "openapi/openapi/openapi.h"
 #include "openapi/validation/validation.h"
+#include "support/testing/patience.h"
 #include "support/testing/testdata.h"
 #include "support/yaml/yaml.h"
 
@@ -526,6 +527,9 @@ TEST_P(StaleRunTest, OnlyTheCurrentTextIsPublished) {
   ls_->SetSkipStaleRuns(skip);
   ls_->SetValidateFunc([gate](const support::Context&, std::string_view b) { return (*gate)(b); });
   Open("file:///s.yaml", "openapi: 3.1.0\ninfo:\n  title: v0\n");
+  // The changes come while the first text's run is under way (held at the gate): on a busy
+  // machine the run could otherwise start only after they were read, and see the last text.
+  ASSERT_TRUE(support::testing::WaitUntil([&] { return gate->calls.load() == 1; }, std::chrono::seconds(10)));
   for (int v = 1; v <= 3; ++v) {
     client_->Notify("textDocument/didChange",
                     json{{"textDocument", {{"uri", "file:///s.yaml"}, {"version", v + 1}}},
