@@ -10,7 +10,8 @@
 //
 // Tests are the same on a developer's machine and on a CI runner: the variables by which the
 // product notices a CI runner, a proxy or a user's key are taken out of the environment before
-// any test runs; a test that wants one sets it itself.
+// any test runs; a test that wants one sets it itself. A test executable started by a test
+// (VANTOREL_TEST_ENVIRONMENT=clean, inherited) keeps the environment that test gave it.
 //
 // With VANTOREL_TEST_SHARDS=n and VANTOREL_TEST_SHARD=i (1 ≤ i ≤ n) the executable runs the
 // i-th of n parts of its test suites (ctest runs the parts of a long suite side by side). A suite
@@ -187,9 +188,12 @@ bool Shard() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (const char* name : {"CI", "GITHUB_ACTIONS", "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY",
-                           "all_proxy", "ALL_PROXY", "VANTOREL_API_KEY"}) {
-    ::unsetenv(name);
+  if (const char* env = std::getenv("VANTOREL_TEST_ENVIRONMENT"); env == nullptr || std::string_view(env) != "clean") {
+    for (const char* name : {"CI", "GITHUB_ACTIONS", "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY",
+                             "all_proxy", "ALL_PROXY", "VANTOREL_API_KEY"}) {
+      ::unsetenv(name);
+    }
+    ::setenv("VANTOREL_TEST_ENVIRONMENT", "clean", 1);
   }
   ::testing::InitGoogleTest(&argc, argv);
   if (!Shard()) return 2;

@@ -105,12 +105,28 @@ TEST(TestMainEnvironment, DISABLED_SeesNoneOfTheRunnersVariables) {
   EXPECT_STREQ(std::getenv("VANTOREL_KEPT"), "yes");
 }
 
-TEST(TestMainEnvironment, ARunnersVariablesDoNotReachTheTests) {
-  auto out = Again({"--gtest_also_run_disabled_tests", "--gtest_filter=TestMainEnvironment.DISABLED_*"},
-                   {"CI=true", "GITHUB_ACTIONS=true", "http_proxy=http://10.0.0.1:3128", "HTTPS_PROXY=http://10.0.0.1:3128",
-                    "VANTOREL_API_KEY=secret", "VANTOREL_KEPT=yes"});
-  EXPECT_EQ(out.ExitCode, 0) << out.Stdout;
-  EXPECT_THAT(out.Stdout, HasSubstr("[  PASSED  ] 1 test."));
+// Run only by the test below, started by a test with the variables set.
+TEST(TestMainEnvironment, DISABLED_ChildSeesWhatItsTestGave) {
+  EXPECT_STREQ(std::getenv("CI"), "true");
+  EXPECT_STREQ(std::getenv("GITHUB_ACTIONS"), "true");
+}
+
+TEST(TestMainEnvironment, ARunnersVariablesDoNotReachTheTestsButATestsChildKeepsWhatItWasGiven) {
+  const std::vector<std::string> set{"CI=true", "GITHUB_ACTIONS=true", "http_proxy=http://10.0.0.1:3128",
+                                     "HTTPS_PROXY=http://10.0.0.1:3128", "VANTOREL_API_KEY=secret", "VANTOREL_KEPT=yes"};
+  auto run = [&](const std::string& test, const std::string& marker) {
+    auto env = set;
+    env.push_back("VANTOREL_TEST_ENVIRONMENT=" + marker);
+    return Again({"--gtest_also_run_disabled_tests", "--gtest_filter=TestMainEnvironment." + test}, env);
+  };
+  auto top = run("DISABLED_SeesNoneOfTheRunnersVariables", "");  // as ctest starts it
+  EXPECT_EQ(top.ExitCode, 0) << top.Stdout;
+  EXPECT_THAT(top.Stdout, HasSubstr("[  PASSED  ] 1 test."));
+  // This process has cleaned its environment already: what it starts inherits the mark.
+  ASSERT_STREQ(std::getenv("VANTOREL_TEST_ENVIRONMENT"), "clean");
+  auto child = run("DISABLED_ChildSeesWhatItsTestGave", "clean");
+  EXPECT_EQ(child.ExitCode, 0) << child.Stdout;
+  EXPECT_THAT(child.Stdout, HasSubstr("[  PASSED  ] 1 test."));
 }
 
 // Run only by the test below: a test that never ends by itself.
