@@ -36,13 +36,18 @@
 
 namespace {
 
+// A whole number from 1 to `most` in the variable `name`; 0 when unset or anything else.
+long EnvNumber(const char* name, long most) {
+  const char* set = std::getenv(name);
+  if (set == nullptr) return 0;
+  char* end = nullptr;
+  const long v = std::strtol(set, &end, 10);
+  return end != set && *end == '\0' && v >= 1 && v <= most ? v : 0;
+}
+
 std::chrono::seconds Limit() {
-  if (const char* set = std::getenv("VANTOREL_TEST_LIMIT")) {
-    char* end = nullptr;
-    const long v = std::strtol(set, &end, 10);
-    if (end != set && *end == '\0' && v >= 1) return std::chrono::seconds(v);
-  }
-  return std::chrono::seconds(600);
+  const long set = EnvNumber("VANTOREL_TEST_LIMIT", 7 * 24 * 3600);
+  return std::chrono::seconds(set > 0 ? set : 600);
 }
 
 class Watchdog : public ::testing::EmptyTestEventListener {
@@ -131,18 +136,10 @@ bool Selected(std::string_view filter, std::string_view name) {
   return dash == std::string_view::npos || !AnyOf(filter.substr(dash + 1), name);
 }
 
-int EnvNumber(const char* name) {
-  const char* set = std::getenv(name);
-  if (set == nullptr) return 0;
-  char* end = nullptr;
-  const long v = std::strtol(set, &end, 10);
-  return end != set && *end == '\0' && v > 0 && v < 1000 ? static_cast<int>(v) : 0;
-}
-
 // Narrows the filter to this part's suites; false when the sharding variables are wrong.
 bool Shard() {
-  const int parts = EnvNumber("VANTOREL_TEST_SHARDS");
-  const int part = EnvNumber("VANTOREL_TEST_SHARD");
+  const int parts = static_cast<int>(EnvNumber("VANTOREL_TEST_SHARDS", 999));
+  const int part = static_cast<int>(EnvNumber("VANTOREL_TEST_SHARD", 999));
   // Tests that run this executable again (a second process of a test) want their own test run,
   // not this part's.
   ::unsetenv("VANTOREL_TEST_SHARDS");
