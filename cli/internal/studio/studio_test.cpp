@@ -27,6 +27,7 @@
 #include "platform-client/fake_service_for_test.h"
 #include "support/fs/fs.h"
 #include "support/process/process.h"
+#include "support/testing/patience.h"
 #include "support/testing/testdata.h"
 #include "support/yaml/yaml.h"
 
@@ -459,7 +460,16 @@ TEST_F(StudioServerTest, ReRunsStreamProgressQueueAndDisconnect) {
 
   Conn second(port_);
   ASSERT_TRUE(second.Send("POST", "/run", Auth(), body));
-  // The second cancels the first's generation and waits; a third is refused.
+  // The second cancels the first's generation and waits; a third is refused. The third goes
+  // once the second is the queued one: sent earlier, it could reach the server first and be
+  // queued itself, leaving the second refused and this test waiting for an answer that comes
+  // only when the first run ends.
+  ASSERT_TRUE(support::testing::WaitUntil(
+      [&] {
+        std::lock_guard lock(handlers_->runQueued.mu);
+        return handlers_->runQueued.value;
+      },
+      std::chrono::seconds(30)));
   testing::RawResponse third;
   for (int i = 0; i < 100; ++i) {
     third = Get("POST", "/run", Auth(), body);
