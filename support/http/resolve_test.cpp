@@ -15,6 +15,7 @@
 #include "support/fs/fs.h"
 #include "support/http/http.h"
 #include "support/process/process.h"
+#include "support/testing/binary.h"
 
 namespace {
 
@@ -54,14 +55,13 @@ TEST(HTTPNameLookup, TheTimeOutBoundsALookupThatIsNeverAnswered) {
   c.Env = {"GTEST_OUTPUT=", "VANTOREL_TEST_SHARDS=", "VANTOREL_TEST_SHARD=", "http_proxy=", "HTTP_PROXY=",
            "all_proxy=", "ALL_PROXY="};
   c.Timeout = 120s;
-  auto out = process::Run(c);
+  const process::Output out = support::testing::RunForOutput(c);
   (void)support::fs::OS().RemoveAll(*dir);
-  const process::Output* failed = out ? nullptr : support::As<process::Output>(out.error());
-  if (!out && failed != nullptr && (failed->ExitCode == 77 || failed->Stderr.find("unshare") != std::string::npos)) {
-    GTEST_SKIP() << "no network namespace can be made here: " << failed->Stderr;
+  if (out.ExitCode == 77 || (out.ExitCode != 0 && out.Stderr.find("unshare") != std::string::npos)) {
+    GTEST_SKIP() << "no network namespace can be made here: " << out.Stderr;
   }
-  ASSERT_TRUE(out) << (failed ? failed->Stdout + failed->Stderr : out.error().Message());
-  EXPECT_THAT(out->Stdout, ::testing::HasSubstr("[  PASSED  ] 1 test.")) << out->Stdout;
+  EXPECT_EQ(out.ExitCode, 0) << out.Stdout << out.Stderr;
+  EXPECT_THAT(out.Stdout, ::testing::HasSubstr("[  PASSED  ] 1 test.")) << out.Stdout;
 }
 
 }  // namespace

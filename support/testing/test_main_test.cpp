@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/errors.h"
 #include "support/process/process.h"
+#include "support/testing/binary.h"
 
 namespace {
 
@@ -28,12 +28,7 @@ process::Output Again(std::vector<std::string> args, std::vector<std::string> en
            "VANTOREL_TEST_LIMIT=", "VANTOREL_TEST_TIME_SCALE=1"};
   c.Env.insert(c.Env.end(), env.begin(), env.end());
   c.Timeout = std::chrono::seconds(120);
-  auto out = process::Run(c);
-  if (out) return *out;
-  // A run that fails carries its output in the error.
-  const process::Output* failed = support::As<process::Output>(out.error());
-  EXPECT_NE(failed, nullptr) << out.error().Message();
-  return failed ? *failed : process::Output{};
+  return support::testing::RunForOutput(c);
 }
 
 // The "Suite.Test" names --gtest_list_tests prints.
