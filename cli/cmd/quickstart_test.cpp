@@ -2,6 +2,7 @@
 // platform service, and the command's helpers in process.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -15,6 +16,7 @@
 #include "core/auth/fakes_for_test.h"
 #include "generator/pkg/templates/catalogue.h"
 #include "support/fs/fs.h"
+#include "support/process/process.h"
 #include "support/testing/binary.h"
 #include "support/testing/testdata.h"
 
@@ -78,9 +80,23 @@ class Quickstart : public ::testing::Test {
   }
   // `vantorel quickstart ARGS` in `dir` (the working folder unless given), input /dev/null.
   support::process::Output Run(std::vector<std::string> args, const stdfs::path& dir = {}) {
+    return RunWithHome(std::move(args), dir_ + "/home", dir);
+  }
+  // The same with its own home folder (made here, empty) and further environment.
+  support::process::Output RunWithHome(std::vector<std::string> args, const std::string& home, const stdfs::path& dir,
+                                       std::vector<std::string> extraEnv = {}) {
+    stdfs::create_directories(stdfs::path(home) / ".vantorel");
     args.insert(args.begin(), "quickstart");
-    return support::testing::RunBinary(std::move(args), cli::testing::LocalPlatformEnv(dir_ + "/home"),
+    return support::testing::RunBinary(std::move(args), cli::testing::LocalPlatformEnv(home, std::move(extraEnv)),
                                        (dir.empty() ? Work() : dir).string(), std::chrono::seconds(300));
+  }
+  // Quickstart of `target` from flags, into Work("sdk-<target>"), on a fresh home.
+  support::process::Output QuickstartTarget(const std::string& target, std::vector<std::string> extraArgs = {},
+                                            std::vector<std::string> extraEnv = {}) {
+    std::vector<std::string> args = {"--skip-interactive", "--schema", "petstore.yaml", "--target", target,
+                                     "--name",            "PetSDK",   "--out-dir",     "sdk-" + target};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    return RunWithHome(std::move(args), dir_ + "/home-" + target, {}, std::move(extraEnv));
   }
 
   pfake::FakePlatform platform_{cli::testing::kLocalPlatformPort};
@@ -125,6 +141,99 @@ TEST_F(Quickstart, FromFlagsWritesTheProjectAndGeneratesTheSDK) {
   EXPECT_FALSE(stdfs::exists(Work(".vantorel")));
   EXPECT_TRUE(browser_.Opened().empty());
   EXPECT_NE(all.find("cd sdk"), std::string::npos) << all;
+}
+
+// Every SDK target of quickstart generates from flags: the project, the SDK's files, the usage
+// snippets of its code samples (rendered by the target's standalone script), and only settings
+// the target supports.
+TEST_F(Quickstart, EveryTargetGeneratesFromFlags) {
+  Write("petstore.yaml", Read(examples_ / "3.0/yaml/petstore.yaml"));
+  struct Case {
+    std::string target;
+    std::vector<std::string> files;  // below the SDK's folder
+    bool devContainers;              // whether gen.yaml turns them on
+  };
+  for (const Case& c : std::vector<Case>{
+           {"typescript", {"package.json", "src/sdk/sdk.ts", "tsconfig.json"}, false},
+           {"python", {"pyproject.toml", "README.md", "USAGE.md", ".devcontainer/devcontainer.json"}, true},
+           {"go", {"go.mod", "README.md", "USAGE.md"}, false},
+       }) {
+    SCOPED_TRACE(c.target);
+    auto out = QuickstartTarget(c.target, {"--skip-compile"});
+    const std::string all = out.Stdout + out.Stderr;
+    EXPECT_EQ(out.ExitCode, 0) << all;
+    EXPECT_EQ(all.find("standalone.ts"), std::string::npos) << all;
+    EXPECT_EQ(all.find("is not supported in"), std::string::npos) << "a setting the target does not support\n" << all;
+    EXPECT_NE(all.find("SDK for " + c.target + " generated successfully"), std::string::npos) << all;
+    const stdfs::path sdk = Work("sdk-" + c.target);
+    for (const std::string& f : c.files) EXPECT_TRUE(stdfs::exists(sdk / f)) << f << "\n" << all;
+    const std::string gen = Read(sdk / ".vantorel/gen.yaml");
+    EXPECT_EQ(gen.find("devContainers") != std::string::npos, c.devContainers) << gen;
+    EXPECT_TRUE(stdfs::exists(sdk / ".vantorel/gen.lock")) << all;
+  }
+}
+
+// A Python generation whose python3 has no mypy: the lint step is skipped with a warning that
+// names the tool and how to install it, and the generation succeeds; compiling still runs.
+TEST_F(Quickstart, PythonWithoutMypyWarnsAndGenerates) {
+  if (!stdfs::exists("/usr/bin/python3")) GTEST_SKIP() << "python3 is not installed";
+  Write("petstore.yaml", Read(examples_ / "3.0/yaml/petstore.yaml"));
+  // A python3 that has every module but mypy.
+  const stdfs::path bin = stdfs::path(dir_) / "bin";
+  stdfs::create_directories(bin);
+  std::ofstream(bin / "python3") << "#!/bin/sh\n"
+                                    "if [ \"$1\" = -m ] && [ \"$2\" = mypy ]; then echo 'No module named mypy' >&2; exit 1; fi\n"
+                                    "exec /usr/bin/python3 \"$@\"\n";
+  stdfs::permissions(bin / "python3", stdfs::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  auto out = QuickstartTarget("python", {}, {"PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin")});
+  const std::string all = out.Stdout + out.Stderr;
+  EXPECT_EQ(out.ExitCode, 0) << all;
+  EXPECT_NE(all.find("python3 -m pip install mypy"), std::string::npos) << all;
+  EXPECT_NE(all.find("skipping lint"), std::string::npos) << all;
+  EXPECT_NE(all.find("SDK for python generated successfully"), std::string::npos) << all;
+}
+
+// The slow half, with the SDK tool chains (`make sdk-check`): every target's quickstart SDK
+// compiles — tsc of the pinned compiler, go build and vet offline, byte-compiling and mypy.
+TEST_F(Quickstart, SdkCheckEveryTargetCompiles) {
+  if (std::getenv("VANTOREL_SDK_CHECK") == nullptr) GTEST_SKIP() << "set VANTOREL_SDK_CHECK=1 (make sdk-check)";
+  const stdfs::path tsc = support::testing::SourcePath("support/js/npm/node_modules/typescript/bin/tsc");
+  for (const char* tool : {"/usr/bin/node", "/usr/bin/go", "/usr/bin/python3"}) {
+    ASSERT_TRUE(stdfs::exists(tool)) << tool << " is not installed";
+  }
+  ASSERT_TRUE(stdfs::exists(tsc)) << "the pinned TypeScript compiler is missing: run scripts/install-deps";
+  Write("petstore.yaml", Read(examples_ / "3.0/yaml/petstore.yaml"));
+  auto run = [](const std::string& program, std::vector<std::string> args, const stdfs::path& dir,
+                std::vector<std::string> env = {}) {
+    support::process::Command cmd{.Program = program, .Args = std::move(args), .Dir = dir.string()};
+    cmd.Env = std::move(env);
+    cmd.Timeout = std::chrono::minutes(5);
+    // What a failing command printed; for a command that succeeds, its standard output.
+    auto ran = support::process::Run(cmd);
+    if (ran) return ran->Stdout;
+    const auto* o = support::As<support::process::Output>(ran.error());
+    return "failed: " + (o ? o->Stdout + o->Stderr : ran.error().Message());
+  };
+  for (const char* target : {"typescript", "python", "go"}) {
+    SCOPED_TRACE(target);
+    auto out = QuickstartTarget(target, {"--skip-compile"});
+    ASSERT_EQ(out.ExitCode, 0) << out.Stdout << out.Stderr;
+    const stdfs::path sdk = Work(std::string("sdk-") + target);
+    if (std::string_view(target) == "typescript") {
+      EXPECT_EQ(run("/usr/bin/node", {tsc.string(), "--noEmit", "-p", "."}, sdk), "");
+    } else if (std::string_view(target) == "python") {
+      EXPECT_EQ(run("/usr/bin/python3", {"-m", "compileall", "-q", "src"}, sdk), "");
+      const std::string typed = run("/usr/bin/python3", {"-m", "mypy", "--strict", "src"}, sdk);
+      EXPECT_FALSE(typed.starts_with("failed:")) << typed;
+    } else {
+      const std::vector<std::string> env = {"GOPROXY=off", "GOFLAGS=-mod=mod", "GOCACHE=" + dir_ + "/gocache",
+                                            "GOPATH=" + dir_ + "/gopath", "GOTOOLCHAIN=local", "GOWORK=off", "CGO_ENABLED=0"};
+      EXPECT_EQ(run("/usr/bin/go", {"build", "./..."}, sdk, env), "");
+      EXPECT_EQ(run("/usr/bin/go", {"vet", "./..."}, sdk, env), "");
+      EXPECT_EQ(run("/usr/bin/gofmt", {"-l", "."}, sdk), "");
+    }
+  }
 }
 
 TEST_F(Quickstart, WithoutADocumentTheSampleIsWrittenAndGenerated) {
@@ -255,10 +364,13 @@ TEST(QuickstartHelpers, OperationsLeftOutAreToldAndRecorded) {
   w.Sources["api"].Transformations.push_back(t);
   cli::cmd::handleMVSChanges(ctx, w, dir);
   EXPECT_NE(printed.find("4 invalid operation(s)"), std::string::npos) << printed;
-  EXPECT_NE(printed.find("Removed OperationIDs: a, b, c, ..."), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Removed OperationIDs: a, b, c, d"), std::string::npos) << printed;
   EXPECT_NE(printed.find("1 invalid operation(s)"), std::string::npos) << printed;
   EXPECT_NE(printed.find("Removed OperationIDs: e"), std::string::npos) << printed;
-  EXPECT_NE(printed.find("See .vantorel/workflow.yaml for the full list of removed operations"), std::string::npos);
+  // The closing warning names every operation and where the filter is.
+  EXPECT_NE(printed.find("4 operation(s) left out of the SDK by the filter in " + dir + "/.vantorel/workflow.yaml: a, b, c, d"),
+            std::string::npos)
+      << printed;
   auto saved = wf::Load(dir);
   ASSERT_TRUE(saved) << saved.error().Message();
   EXPECT_EQ(saved->Workflow.Sources.at("api").Transformations.size(), 2u);
