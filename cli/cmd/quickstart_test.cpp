@@ -173,6 +173,74 @@ TEST_F(Quickstart, EveryTargetGeneratesFromFlags) {
   }
 }
 
+// Operations the target cannot generate as the document has them: a GET whose form body is
+// empty keeps its operation without the body (a warning says so), a form body's deepObject and
+// delimited fields are written in their styles, and a GET with a body it needs is left out, which
+// the run's closing warning counts and names.
+TEST_F(Quickstart, OperationsLeftOutAreCountedAtTheEnd) {
+  Write("api.yaml",
+        "openapi: 3.0.3\n"
+        "info: {title: Shop, version: 1.0.0}\n"
+        "servers: [{url: 'https://shop.example.com'}]\n"
+        "paths:\n"
+        "  /charges:\n"
+        "    get:\n"
+        "      operationId: listCharges\n"
+        "      requestBody:\n"
+        "        content:\n"
+        "          application/x-www-form-urlencoded:\n"
+        "            schema: {type: object, properties: {}, additionalProperties: false}\n"
+        "      responses:\n"
+        "        '200': {description: ok, content: {application/json: {schema: {type: array, items: {type: string}}}}}\n"
+        "    post:\n"
+        "      operationId: createCharge\n"
+        "      requestBody:\n"
+        "        required: true\n"
+        "        content:\n"
+        "          application/x-www-form-urlencoded:\n"
+        "            schema:\n"
+        "              type: object\n"
+        "              properties:\n"
+        "                amount: {type: integer}\n"
+        "                metadata: {type: object, additionalProperties: {type: string}}\n"
+        "                expand: {type: array, items: {type: string}}\n"
+        "            encoding:\n"
+        "              metadata: {style: deepObject, explode: true}\n"
+        "              expand: {style: spaceDelimited, explode: false}\n"
+        "      responses:\n"
+        "        '200': {description: ok}\n"
+        "  /search:\n"
+        "    get:\n"
+        "      operationId: searchCharges\n"
+        "      requestBody:\n"
+        "        required: true\n"
+        "        content:\n"
+        "          application/json:\n"
+        "            schema: {type: object, required: [query], properties: {query: {type: string}}}\n"
+        "      responses:\n"
+        "        '200': {description: ok}\n");
+  auto out = RunWithHome({"--skip-interactive", "--schema", "api.yaml", "--target", "typescript", "--name", "Shop",
+                          "--out-dir", "sdk", "--skip-compile"},
+                         dir_ + "/home-shop", {});
+  const std::string all = out.Stdout + out.Stderr;
+  ASSERT_EQ(out.ExitCode, 0) << all;
+  EXPECT_NE(all.find("the request body of GET operation listCharges is optional or empty and is left out"), std::string::npos)
+      << all;
+  EXPECT_NE(all.find("operation left out: searchCharges: "), std::string::npos) << all;
+  EXPECT_NE(all.find("request bodies are not supported for GET operations in typescript clients"), std::string::npos) << all;
+  const auto closing = all.find("2 of 3 operations generated; 1 left out — see the warnings above");
+  ASSERT_NE(closing, std::string::npos) << all;
+  EXPECT_GT(closing, all.find("generated successfully")) << "the count closes the run\n" << all;
+  std::string sources;
+  for (const auto& e : stdfs::recursive_directory_iterator(Work("sdk/src/sdk"))) {
+    if (e.is_regular_file()) sources += Read(e.path());
+  }
+  EXPECT_NE(sources.find("listCharges("), std::string::npos) << sources;
+  EXPECT_EQ(sources.find("searchCharges("), std::string::npos);
+  EXPECT_NE(sources.find("\"metadata\": { style: \"deepObject\", explode: true }"), std::string::npos) << sources;
+  EXPECT_NE(sources.find("\"expand\": { style: \"spaceDelimited\", explode: false }"), std::string::npos) << sources;
+}
+
 // A Python generation whose python3 has no mypy: the lint step is skipped with a warning that
 // names the tool and how to install it, and the generation succeeds; compiling still runs.
 TEST_F(Quickstart, PythonWithoutMypyWarnsAndGenerates) {
