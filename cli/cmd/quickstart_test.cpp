@@ -241,6 +241,63 @@ TEST_F(Quickstart, OperationsLeftOutAreCountedAtTheEnd) {
   EXPECT_NE(sources.find("\"expand\": { style: \"spaceDelimited\", explode: false }"), std::string::npos) << sources;
 }
 
+// A `$ref` where an Operation Object belongs is reported once, at its line, for what it is, and
+// not as the operation's missing `responses`.
+TEST_F(Quickstart, AReferenceInPlaceOfAnOperationIsNamed) {
+  Write("api.yaml",
+        "openapi: 3.0.3\n"
+        "info: {title: Split, version: 1.0.0}\n"
+        "paths:\n"
+        "  /pets:\n"
+        "    get:\n"
+        "      $ref: 'operations.yaml#/listPets'\n"
+        "    post:\n"
+        "      $ref: 'operations.yaml#/createPet'\n");
+  auto out = RunWithHome({"--skip-interactive", "--schema", "api.yaml", "--target", "typescript", "--name", "Split",
+                          "--out-dir", "sdk", "--skip-compile"},
+                         dir_ + "/home-split", {});
+  const std::string all = out.Stdout + out.Stderr;
+  EXPECT_NE(out.ExitCode, 0) << all;
+  for (const char* want : {"[line 6:7] validation-invalid-reference - `$ref` is not allowed in place of an Operation Object "
+                           "(get /pets refers to \"operations.yaml#/listPets\")",
+                           "[line 8:7] validation-invalid-reference - `$ref` is not allowed in place of an Operation Object "
+                           "(post /pets refers to \"operations.yaml#/createPet\")",
+                           "bundle the document first"}) {
+    EXPECT_NE(all.find(want), std::string::npos) << want << "\n" << all;
+  }
+  EXPECT_EQ(all.find("`operation.responses` is required"), std::string::npos) << all;
+}
+
+// Descriptions written in HTML reach USAGE.md as Markdown: links and code in their Markdown
+// forms, other tags dropped whole, no stray "<" or ">".
+TEST_F(Quickstart, HTMLDescriptionsBecomeMarkdownInUsage) {
+  Write("api.yaml",
+        "openapi: 3.0.3\n"
+        "info: {title: Coupons, version: 1.0.0}\n"
+        "servers: [{url: 'https://coupons.example.com'}]\n"
+        "paths:\n"
+        "  /coupons/{id}:\n"
+        "    delete:\n"
+        "      operationId: deleteCoupon\n"
+        "      description: '<p>You can delete coupons via the <a href=\"https://docs.example.com/coupons\">coupon "
+        "management</a> page, or with <code>DELETE</code>.</p><p>It is <span>final</span> &amp; quick.</p>'\n"
+        "      parameters:\n"
+        "        - {name: id, in: path, required: true, schema: {type: string}}\n"
+        "      responses:\n"
+        "        '204': {description: Deleted.}\n");
+  auto out = RunWithHome({"--skip-interactive", "--schema", "api.yaml", "--target", "typescript", "--name", "Coupons",
+                          "--out-dir", "sdk", "--skip-compile"},
+                         dir_ + "/home-coupons", {});
+  ASSERT_EQ(out.ExitCode, 0) << out.Stdout << out.Stderr;
+  const std::string usage = Read(Work("sdk/USAGE.md"));
+  EXPECT_NE(usage.find("You can delete coupons via the [coupon management](https://docs.example.com/coupons) page, or "
+                       "with `DELETE`. It is final & quick."),
+            std::string::npos)
+      << usage;
+  EXPECT_EQ(usage.find("pYou"), std::string::npos) << usage;
+  EXPECT_EQ(usage.find("a href"), std::string::npos) << usage;
+}
+
 // A Python generation whose python3 has no mypy: the lint step is skipped with a warning that
 // names the tool and how to install it, and the generation succeeds; compiling still runs.
 TEST_F(Quickstart, PythonWithoutMypyWarnsAndGenerates) {
