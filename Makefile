@@ -18,13 +18,18 @@
 #                               test configuration and runs the tests those checks gate — bundles
 #                               pushed to and loaded from a real registry and read by skopeo
 #                               (VANTOREL_REGISTRY_CHECK=1), the generated mock server run with
-#                               go (VANTOREL_SDK_CHECK=1)
+#                               go and the SDK of every quickstart target compiled with its
+#                               tool chain (VANTOREL_SDK_CHECK=1)
 #   make sdk-check TARGET=typescript
 #                               generates the TypeScript SDK of each document of
 #                               bench/sdk_check/typescript/documents.txt into
 #                               build/release/sdk-check/typescript/<name>/, type-checks it with the
 #                               pinned tsc and runs the node call harness against a fake server
-#                               (bench/sdk_check.cpp); last line
+#                               (bench/sdk_check.cpp); the line before the last counts the
+#                               operations of all documents (each one left out must be explained
+#                               in bench/sdk_check/<target>/left_out.txt; the same for go and python)
+#                                 sdk-check operations: documents=N declared=D generated=G
+#                               and the last line is
 #                                 sdk-check typescript: documents=N generated=G typechecked=T calls=C calls_ok=K
 #   make sdk-check TARGET=go    generates the Go module of each document of
 #                               bench/sdk_check/go/documents.txt into build/release/sdk-check/go/<name>/,
@@ -174,9 +179,9 @@ sdk-check:
 else
 sdk-check: build/test/build.ninja
 	@scripts/install-deps docker-registry skopeo
-	cmake --build build/test -j $(JOBS) --target core_test generator_test
+	cmake --build build/test -j $(JOBS) --target core_test generator_test cli_test
 	VANTOREL_REGISTRY_CHECK=1 VANTOREL_SDK_CHECK=1 GTEST_FILTER='RealRegistry*:*SdkCheck*' \
-	  ctest --test-dir build/test -R '^(core|generator)(-[0-9]+)?$$' --output-on-failure
+	  ctest --test-dir build/test -R '^(core|generator|cli)(-[0-9]+)?$$' --output-on-failure
 endif
 
 clean:

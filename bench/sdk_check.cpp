@@ -27,6 +27,15 @@
 // (followed by " refused=R" when the list marks documents as refused) and exits 1 unless every
 // document generated and type-checked, or was refused as marked, and every call passed.
 //
+// A document "local:" to bench/sdk_check/documents is generated from a copy of its folder, so
+// that a document split over files keeps its relative references.
+//
+// Before the last line comes the operations line over all documents that generated:
+//   sdk-check operations: documents=N declared=D generated=G
+// An operation the generator leaves out must be listed, with words of its reason, in
+// bench/sdk_check/<target>/left_out.txt; each one that is not is printed before that line as
+// "left out, unexplained: <document>: <operation>: <reason>" and fails the check.
+//
 // With --target python the same documents (bench/sdk_check/python/documents.txt) generate the
 // Python SDK into build/release/sdk-check/python/<name>/; every file is byte-compiled with
 // Debian's `/usr/bin/python3 -m py_compile`, the package type-checked with `mypy --strict`, and
@@ -67,6 +76,7 @@ struct Document {
   std::string Name;
   sfs::path Source;
   std::string Refused;  // the message the generator is expected to refuse the whole document with
+  bool Local = false;   // one of bench/sdk_check/documents: generated from a copy of its folder
 };
 
 struct Paths {
@@ -113,6 +123,8 @@ std::vector<Document> ReadList(const Paths& paths, std::string& problem) {
       docs.push_back({name, paths.Examples / where.substr(9), refused});
     } else if (where.starts_with("corpus:")) {
       docs.push_back({name, paths.Corpus / where.substr(7), refused});
+    } else if (where.starts_with("local:")) {
+      docs.push_back({name, paths.Root / "bench" / "sdk_check" / "documents" / where.substr(6), refused, true});
     } else {
       problem = "documents.txt: unknown source " + where;
       return {};
@@ -142,10 +154,20 @@ std::string Excerpt(const std::string& text, int lines = 12) {
 }
 
 // Upgrades a Swagger 2.0 document and applies the document's overlay; writes the result to
-// `prepared`.
-support::Error Prepare(const Document& doc, const Paths& paths, const sfs::path& prepared) {
+// `prepared`. A document of bench/sdk_check/documents is generated from a copy of its whole
+// folder, so that its relative references still resolve: `prepared` becomes the copy.
+support::Error Prepare(const Document& doc, const Paths& paths, sfs::path& prepared) {
   const std::string text = ReadAll(doc.Source);
   if (text.empty()) return support::Errorf("read %s: missing or empty", doc.Source.string());
+  if (doc.Local) {
+    const sfs::path copy = paths.Out / (doc.Name + ".src");
+    std::error_code ec;
+    sfs::remove_all(copy, ec);
+    sfs::create_directories(copy);
+    sfs::copy(doc.Source.parent_path(), copy, sfs::copy_options::recursive, ec);
+    if (ec) return support::Errorf("copy %s: %s", doc.Source.parent_path().string(), ec.message());
+    prepared = copy / doc.Source.filename();
+  }
   std::string current = text;
   const bool swagger = std::regex_search(text.substr(0, 4096), std::regex(R"((^|\n)\s*"?swagger"?\s*:)"));
   sfs::path source = doc.Source;
@@ -170,6 +192,80 @@ support::Error Prepare(const Document& doc, const Paths& paths, const sfs::path&
   std::ofstream(prepared) << current;
   return {};
 }
+
+// The operations of one generation: how many the document declares, how many the SDK has, and
+// each one left out ("<operation>: <reason>"), from the lines the --generate child prints.
+struct Operations {
+  bool Known = false;
+  int Declared = 0;
+  int Generated = 0;
+  std::vector<std::string> LeftOut;
+};
+
+Operations ReadOperations(const std::string& genOut) {
+  Operations ops;
+  static const std::regex counts(R"(^operations: declared=(\d+) generated=(\d+)$)");
+  std::istringstream in(genOut);
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (std::regex_match(line, m, counts)) {
+      ops.Known = true;
+      ops.Declared = std::stoi(m[1].str());
+      ops.Generated = std::stoi(m[2].str());
+    } else if (line.starts_with("left out: ")) {
+      ops.LeftOut.push_back(line.substr(10));
+    }
+  }
+  return ops;
+}
+
+// The operations a Part refuses, by document: bench/sdk_check/<target>/left_out.txt, one a
+// line, "<document> <operation> <words of the reason>". A left-out operation passes when its
+// line is there and the reason holds those words.
+std::vector<std::string> UnexplainedLeftOut(const Paths& paths, const std::string& docName, const Operations& ops) {
+  std::vector<std::string> out;
+  const std::string listed = ReadAll(paths.Check / "left_out.txt");
+  for (const std::string& left : ops.LeftOut) {
+    const auto colon = left.find(": ");
+    const std::string op = left.substr(0, colon);
+    const std::string reason = colon == std::string::npos ? "" : left.substr(colon + 2);
+    bool explained = false;
+    std::istringstream in(listed);
+    for (std::string line; std::getline(in, line) && !explained;) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream fields(line);
+      std::string d, o, words;
+      fields >> d >> o;
+      std::getline(fields, words);
+      words.erase(0, std::min(words.size(), words.find_first_not_of(" \t")));
+      explained = d == docName && o == op && reason.find(words) != std::string::npos;
+    }
+    if (!explained) out.push_back(left);
+  }
+  return out;
+}
+
+// The operations of all documents of a run.
+struct OperationTotals {
+  int Documents = 0;
+  int Declared = 0;
+  int Generated = 0;
+  std::vector<std::string> Unexplained;  // "<document>: <operation>: <reason>"
+  void Add(const Paths& paths, const std::string& docName, const std::string& genOut) {
+    const Operations ops = ReadOperations(genOut);
+    if (!ops.Known) return;
+    ++Documents;
+    Declared += ops.Declared;
+    Generated += ops.Generated;
+    for (const std::string& left : UnexplainedLeftOut(paths, docName, ops)) Unexplained.push_back(docName + ": " + left);
+  }
+  // Prints the operations line (and each operation left out unexplained); whether none is.
+  bool Print() const {
+    for (const std::string& u : Unexplained) std::printf("left out, unexplained: %s\n", u.c_str());
+    std::printf("sdk-check operations: documents=%d declared=%d generated=%d\n", Documents, Declared, Generated);
+    return Unexplained.empty();
+  }
+};
 
 constexpr const char* kGenYaml = R"(configVersion: 2.0.0
 generation:
@@ -223,6 +319,15 @@ int GenerateOne(const std::string& prepared, const std::string& out, const std::
       const std::string m = e.Message();
       if (minor(m) == (pass == 1)) std::printf("%s\n", m.c_str());
     }
+  }
+  // The operations the document declares, the SDK's, and each one left out.
+  const auto tally = (*g)->GetOperationTally();
+  std::printf("operations: declared=%d generated=%d\n", tally.Declared,
+              tally.Declared - static_cast<int>(tally.LeftOut.size()));
+  for (const auto& left : tally.LeftOut) {
+    std::string reason = left.Reason;
+    for (char& c : reason) if (c == '\n') c = ' ';
+    std::printf("left out: %s: %s\n", left.Operation.c_str(), reason.c_str());
   }
   // The generation's warnings (an operation the builder refuses, say), one a line, for the
   // plan's expected refusals.
@@ -281,7 +386,7 @@ std::string CheckRefusal(const Refusal& r, const std::string& genOut, const std:
     std::string other;
     for (std::string line; std::getline(in, line);) {
       if (line.empty() || line.starts_with("warning: ") || line.starts_with("validation hint") ||
-          line.starts_with("validation warn")) {
+          line.starts_with("validation warn") || line.starts_with("operations: ") || line.starts_with("left out: ")) {
         continue;
       }
       ++errors;
@@ -333,6 +438,7 @@ bool RefusedAsListed(const Document& doc, bool genOK, const std::string& genOut,
 }
 
 struct Outcome {
+  std::string GenOut;    // what the generation printed
   bool Refused = false;  // refused as the list expects
   bool Generated = false;
   bool Compiled = false;
@@ -406,7 +512,7 @@ std::vector<Refusal> GoRefusals(const nlohmann::json& calls);
 Outcome CheckDocument(const Document& doc, const Paths& paths, const support::testing::ScriptedServer& server) {
   Outcome outcome;
   const sfs::path out = paths.Out / doc.Name;
-  const sfs::path prepared = paths.Out / (doc.Name + ".openapi.yaml");
+  sfs::path prepared = paths.Out / (doc.Name + ".openapi.yaml");
   const sfs::path plan = paths.Check / "plans" / (doc.Name + ".json");
   std::vector<Refusal> refusals;
   if (sfs::exists(plan)) {
@@ -434,6 +540,7 @@ Outcome CheckDocument(const Document& doc, const Paths& paths, const support::te
   auto [genOK, genOut] = Run(sfs::read_symlink("/proc/self/exe").string(),
                              {"--generate", prepared.string(), out.string(), paths.Target}, out, {}, std::chrono::minutes(10));
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+  outcome.GenOut = genOut;
   const char* marker = python ? "pyproject.toml" : "src/index.ts";
   if (!doc.Refused.empty()) {
     outcome.Refused = RefusedAsListed(doc, genOK, genOut, ms);
@@ -498,6 +605,7 @@ Outcome CheckDocument(const Document& doc, const Paths& paths, const support::te
 // ---- the Go target
 
 struct GoOutcome {
+  std::string GenOut;    // what the generation printed
   bool Refused = false;  // refused as the list expects
   bool Generated = false;
   bool Built = false;
@@ -535,7 +643,7 @@ std::vector<Refusal> GoRefusals(const nlohmann::json& calls) {
 GoOutcome CheckGoDocument(const Document& doc, const Paths& paths, const support::testing::ScriptedServer& server) {
   GoOutcome outcome;
   const sfs::path out = paths.Out / doc.Name;
-  const sfs::path prepared = paths.Out / (doc.Name + ".openapi.yaml");
+  sfs::path prepared = paths.Out / (doc.Name + ".openapi.yaml");
   sfs::path plan = paths.Check / "plans" / (doc.Name + ".json");
   if (!sfs::exists(plan)) plan = paths.Check.parent_path() / "typescript" / "plans" / (doc.Name + ".json");
   std::vector<Refusal> refusals;
@@ -558,6 +666,7 @@ GoOutcome CheckGoDocument(const Document& doc, const Paths& paths, const support
   auto [genOK, genOut] = Run(sfs::read_symlink("/proc/self/exe").string(),
                              {"--generate", prepared.string(), out.string(), "go"}, out, {}, std::chrono::minutes(10));
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+  outcome.GenOut = genOut;
   if (!doc.Refused.empty()) {
     outcome.Refused = RefusedAsListed(doc, genOK, genOut, ms);
     return outcome;
@@ -647,12 +756,14 @@ int CheckGo(Paths paths, const std::set<std::string>& only) {
   }
   sfs::create_directories(paths.Out);
   int documents = 0, generated = 0, built = 0, vetted = 0, calls = 0, callsOK = 0;
+  OperationTotals operations;
   int refused = 0, refusalsExpected = 0;  // documents refused as the list expects, and marked so
   for (const auto& doc : docs) {
     if (!only.empty() && !only.contains(doc.Name)) continue;
     ++documents;
     refusalsExpected += !doc.Refused.empty();
     GoOutcome o = CheckGoDocument(doc, paths, **server);
+    if (doc.Refused.empty()) operations.Add(paths, doc.Name, o.GenOut);
     refused += o.Refused;
     generated += o.Generated;
     built += o.Built;
@@ -662,12 +773,13 @@ int CheckGo(Paths paths, const std::set<std::string>& only) {
     std::fflush(stdout);
   }
   (*server)->Stop();
+  const bool operationsExplained = operations.Print();
   const std::string refusedField = refusalsExpected > 0 ? " refused=" + std::to_string(refused) : "";
   const int toGenerate = documents - refusalsExpected;
   std::printf("sdk-check go: documents=%d generated=%d built=%d vetted=%d calls=%d calls_ok=%d%s\n", documents, generated,
               built, vetted, calls, callsOK, refusedField.c_str());
   const bool ok = refused == refusalsExpected && generated == toGenerate && built == toGenerate &&
-                  vetted == toGenerate && callsOK == calls;
+                  vetted == toGenerate && callsOK == calls && operationsExplained;
   return ok ? 0 : 1;
 }
 
@@ -731,12 +843,14 @@ int main(int argc, char** argv) {
   }
   sfs::create_directories(paths.Out);
   int documents = 0, generated = 0, compiled = 0, typechecked = 0, calls = 0, callsOK = 0;
+  OperationTotals operations;
   int refused = 0, refusalsExpected = 0;  // documents refused as the list expects, and marked so
   for (const auto& doc : docs) {
     if (!only.empty() && !only.contains(doc.Name)) continue;
     ++documents;
     refusalsExpected += !doc.Refused.empty();
     Outcome o = CheckDocument(doc, paths, **server);
+    if (doc.Refused.empty()) operations.Add(paths, doc.Name, o.GenOut);
     refused += o.Refused;
     generated += o.Generated;
     compiled += o.Compiled;
@@ -748,18 +862,20 @@ int main(int argc, char** argv) {
   (*server)->Stop();
   // A document the list expects refused counts once it was refused with its message; the summary
   // then ends with how many were.
+  const bool operationsExplained = operations.Print();
   const std::string refusedField = refusalsExpected > 0 ? " refused=" + std::to_string(refused) : "";
   const int toGenerate = documents - refusalsExpected;
   if (paths.Target == "python") {
     std::printf("sdk-check python: documents=%d generated=%d compiled=%d typechecked=%d calls=%d calls_ok=%d%s\n",
                 documents, generated, compiled, typechecked, calls, callsOK, refusedField.c_str());
     const bool ok = refused == refusalsExpected && generated == toGenerate && compiled == toGenerate &&
-                    typechecked == toGenerate && callsOK == calls;
+                    typechecked == toGenerate && callsOK == calls && operationsExplained;
     return ok ? 0 : 1;
   }
   std::printf("sdk-check typescript: documents=%d generated=%d typechecked=%d calls=%d calls_ok=%d%s\n", documents,
               generated, typechecked, calls, callsOK, refusedField.c_str());
   const bool ok =
-      refused == refusalsExpected && generated == toGenerate && typechecked == toGenerate && callsOK == calls;
+      refused == refusalsExpected && generated == toGenerate && typechecked == toGenerate && callsOK == calls &&
+      operationsExplained;
   return ok ? 0 : 1;
 }

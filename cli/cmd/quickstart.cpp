@@ -35,6 +35,7 @@
 #include "config/workspace/workspace.h"
 #include "core/events/telemetry.h"
 #include "generator/pkg/templates/catalogue.h"
+#include "generator/pkg/templates/tree.h"
 #include "support/fs/fs.h"
 #include "support/term/form.h"
 #include "support/text/expand.h"
@@ -154,6 +155,24 @@ support::Error RunByMode(const support::Context& ctx, run::Workflow& runner, con
     return err;
   }
   return runner.RunWithVisualization(ctx);
+}
+
+// Whether the target's templates render dev containers: the set-up's defaults turn them on for
+// every SDK language, and a target without them would warn on every run.
+bool TargetRendersDevContainers(const std::string& kind) {
+  auto target = generator::templates::GetTargetFromTargetString(kind);
+  if (!target) return false;
+  auto tree = generator::templates::BuiltinTree();
+  return tree && tree->IsDir("templates/" + target->Template + "/devcontainers");
+}
+
+// Leaves out of the new configurations (quickstart makes one target, of type `kind`) the
+// features that target does not support.
+void KeepSupportedFeatures(const std::string& kind, prompts::Quickstart& q) {
+  const bool devContainers = TargetRendersDevContainers(kind);
+  for (auto& [name, cfg] : q.LanguageConfigs) {
+    if (cfg && cfg->Generation.DevContainers && !devContainers) cfg->Generation.DevContainers.reset();
+  }
 }
 
 bool AllowPrompts(const std::string& output) { return output.empty() || output == "summary"; }
@@ -277,15 +296,19 @@ void handleMVSChanges(const support::Context& ctx, const wf::Workflow& workflow,
   bool printed = false;
   for (const wf::Transformation& t : workflow.Sources.begin()->second.Transformations) {
     if (!t.FilterOperations) continue;
+    // Every operation left out is named: the SDK lacks them, and the filter that removes them
+    // stays in the workflow file until it is edited.
     const std::vector<std::string> ids = t.FilterOperations->ParseOperations();
     std::string shown;
-    const std::size_t n = std::min<std::size_t>(ids.size(), 3);
-    for (std::size_t i = 0; i < n; ++i) shown += (i ? ", " : "") + ids[i];
-    if (ids.size() > 3) shown += ", ...";
-    logger.Print(styles::RenderWarningMessage(support::Sprintf("Your OpenAPI document has %d invalid operation(s)", ids.size()),
-                                              "Removed OperationIDs: " + shown,
-                                              "See .vantorel/workflow.yaml for the full list of removed operations") +
+    for (std::size_t i = 0; i < ids.size(); ++i) shown += (i ? ", " : "") + ids[i];
+    const std::string where = (stdfs::path(outDir) / ".vantorel" / "workflow.yaml").string();
+    logger.Print(styles::RenderWarningMessage(
+                     support::Sprintf("Your OpenAPI document has %d invalid operation(s), left out of the SDK", ids.size()),
+                     "Removed OperationIDs: " + shown,
+                     "The filter that removes them is written to " + where +
+                         " (transformations of the source); fix the operations and remove it to generate them") +
                  "\n");
+    logger.Warnf("%d operation(s) left out of the SDK by the filter in %s: %s", ids.size(), where, shown);
     printed = true;
   }
   if (!printed) return;
@@ -438,6 +461,7 @@ support::Error quickstartCore(const support::Context& ctx, const QuickstartFlags
   }
 
   // 14. The project's files.
+  qi::KeepSupportedFeatures(kind, q);
   run::Migrate(ctx, workflow);
   if (support::Error err = wf::Save(outDir, workflow)) return written.Note(support::Errorf("failed to save workflow file: %w", err));
   written.Files.push_back(".vantorel/workflow.yaml");

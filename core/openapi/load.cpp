@@ -60,6 +60,11 @@ support::Result<SchemaContents> GetSchemaContents(const support::Context& ctx, s
 
   auto url = support::url::Parse(location);
   if (!url) return std::unexpected(support::Errorf("failed to parse schema url: %w", url.error()));
+  // Neither a file nor a URL that can be fetched: a local document that is not there.
+  if (url->Scheme.empty() || url->Host.empty()) {
+    return std::unexpected(support::Errorf("failed to read schema file %s: no such file (and not an http or https URL)",
+                                           location));
+  }
 
   auto temp = CreateTempFile(PathExtension(url->Path));
   if (!temp) return std::unexpected(support::Errorf("failed to download OpenAPI schema: %w", temp.error()));

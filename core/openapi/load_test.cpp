@@ -47,6 +47,15 @@ class GetSchemaContentsTest : public ::testing::Test {
   stdfs::path dir;
 };
 
+TEST_F(GetSchemaContentsTest, AMissingLocalDocumentIsNamed) {
+  const std::string missing = (dir / "nowhere" / "api.yaml").string();
+  for (const std::string& location : {missing, std::string("api/missing.yaml")}) {
+    auto got = co::GetSchemaContents(support::Background(), location, "", "");
+    ASSERT_FALSE(got) << location;
+    EXPECT_EQ(got.error().Message(), "failed to read schema file " + location + ": no such file (and not an http or https URL)");
+  }
+}
+
 TEST_F(GetSchemaContentsTest, LocalFileAndURL) {
   const auto local = dir / "api.yaml";
   std::ofstream(local) << "openapi: 3.0.3\ninfo: {title: Local, version: '1'}\npaths: {}\n";

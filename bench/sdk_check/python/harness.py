@@ -29,6 +29,7 @@ import json
 import os
 import re
 import sys
+import time
 import urllib.parse
 import urllib.request
 
@@ -331,12 +332,34 @@ def check_request(want, got, i):
     return None
 
 
+DEAD_URL = "http://127.0.0.1:9"
+
+
 def run_call(call, plan, pkg, base):
     expect = call.get("expect") or {}
     if "refused" in expect:
         sdk = pkg.sdk_class(server_url=base)
         found = find_method(sdk, call["operation"], pkg) or find_method(sdk, call["operation"], pkg, "pages")
         return "the SDK has a method for the operation the plan expects refused" if found else "absent"
+    if call.get("server") == "dead":
+        # A closed port of the loopback address: the call must fail at once, without retrying.
+        options = dict(plan.get("options") or {})
+        options.update(call.get("options") or {})
+        options["serverURL"] = DEAD_URL
+        sdk = pkg.sdk_class(**sdk_keywords(pkg, options, base))
+        method = find_method(sdk, call["operation"], pkg)
+        if method is None:
+            return f"no method for operation {call['operation']}"
+        limit = expect.get("failsWithinMs", 5000)
+        started = time.monotonic()
+        try:
+            method(**keyword_args(method, call.get("args") or {}, base))
+        except Exception as err:  # any failure without a response passes
+            ms = (time.monotonic() - started) * 1000
+            if isinstance(err, pkg.errors.SDKError) and getattr(err, "status_code", 0):
+                return f"an SDKError of status {err.status_code} from a dead server"
+            return f"failed after {ms:.0f} ms, want within {limit} ms" if ms > limit else None
+        return "no error from a dead server"
     control(base, "/__reset", {})
     control(base, "/__script", call.get("replies") or [])
     options = {"serverURL": base + plan.get("basePath", "")}

@@ -25,6 +25,9 @@
 //     "pages"     the result is an async iterable of that many pages
 //     "refused"   the generator refuses the operation with this message (a warning): the SDK has
 //                 no method for it, and nothing is called. The driver checks the warning.
+//   "server"     "dead": the call goes to a closed port of 127.0.0.1 instead; it passes when it
+//                fails without a response within "expect": {"failsWithinMs": N} (default 5000),
+//                as a call without a retry policy must
 // Prints one line per call, "call <name>: ok" or "call <name>: FAIL <reason>" ("call <name>:
 // absent" for a refused operation that the SDK indeed lacks), then "calls=C calls_ok=K", where K
 // counts the calls made that passed; exits 0 whether or not calls failed (the driver counts them).
@@ -33,6 +36,8 @@ import path from "node:path";
 import { pathToFileURL } from "node:url";
 
 const [sdkDir, planFile] = process.argv.slice(2);
+// A port of the loopback address that nothing listens on: connections are refused at once.
+const DEAD_URL = "http://127.0.0.1:9";
 const base = process.env.FAKE_URL;
 if (!sdkDir || !planFile || !base) {
   console.error("usage: FAKE_URL=... node harness.mjs <sdk folder> <plan.json>");
@@ -178,6 +183,21 @@ async function runCall(call) {
     const sdk = new SDKClass({ serverURL: base });
     const found = findMethod(sdk, call.operation) ?? findMethod(sdk, [call.operation].flat().map((n) => n + "Pages"));
     return found ? "the SDK has a method for the operation the plan expects refused" : "absent";
+  }
+  if (call.server === "dead") {
+    const sdk = new SDKClass({ ...(plan.options ?? {}), ...(call.options ?? {}), serverURL: DEAD_URL });
+    const method = findMethod(sdk, call.operation);
+    if (!method) return `no method for operation ${call.operation}`;
+    const limit = call.expect?.failsWithinMs ?? 5000;
+    const started = Date.now();
+    try {
+      await method(...revive(call.args ?? []));
+    } catch (err) {
+      const ms = Date.now() - started;
+      if (err instanceof SDKError) return `an SDKError of status ${err.statusCode} from a dead server`;
+      return ms > limit ? `failed after ${ms} ms, want within ${limit} ms` : null;
+    }
+    return "no error from a dead server";
   }
   await control("/__reset", {});
   await control("/__script", call.replies ?? []);

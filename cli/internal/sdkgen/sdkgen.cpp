@@ -70,6 +70,16 @@ support::Result<bool> AskThroughStep(const std::string& message, workflowTrackin
   return *answer;
 }
 
+// The run's closing warning when the generator left operations of the document out: each one
+// with its reason, then the count.
+void WarnOperationsLeftOut(const log::Logger& logger, const gen::Generator::OperationTally& tally) {
+  if (tally.LeftOut.empty()) return;
+  const int left = static_cast<int>(tally.LeftOut.size());
+  for (const auto& op : tally.LeftOut) logger.Warnf("operation left out: %s: %s", op.Operation, op.Reason);
+  logger.Warnf("%d of %d operations generated; %d left out — see the warnings above", tally.Declared - left,
+               tally.Declared, left);
+}
+
 }  // namespace
 
 const CustomCode& GetCustomCode() {
@@ -241,6 +251,7 @@ support::Result<std::optional<gen::RenderedUsageSnippets>> Generate(const suppor
   logger.Successf("\nSDK for %s generated successfully ✓", opts.Language);
   logger.Printf("%s", styles::MakeBold(support::Sprintf("For docs on customising the SDK check out: %s",
                                                         CustomisationDocsURL())));
+  WarnOperationsLeftOut(logger, (*g)->GetOperationTally());
   const auto& snippets = (*g)->GetRenderedUsageSnippets();
   return snippets ? Out(*snippets) : Out();
 }

@@ -188,10 +188,16 @@ support::Error ObjectConverter::ChooseSerialization(const std::string& key, JSON
         support::yaml::NodePtr node = entry->GetPropertyNode("AllowReserved");
         return Unsupported("allowReserved is not currently supported", node ? node : entry->GetRootNode());
       }
-      const std::string contentType = entry->GetContentType(property);
-      if (!contenttypes::IsJSON(contentType))
-        return Unsupported("unsupported content type for application/x-www-form-urlencoded encoding: " + contentType,
-                           entry->GetRootNode());
+      // An entry that gives a style and no content type is serialised by that style (a
+      // deepObject's members as "name[key]=value"): its value is taken as JSON data whatever
+      // its schema, and the style's rules apply to it.
+      const bool styled = entry->Style && !entry->ContentType;
+      if (!styled) {
+        const std::string contentType = entry->GetContentType(property);
+        if (!contenttypes::IsJSON(contentType))
+          return Unsupported("unsupported content type for application/x-www-form-urlencoded encoding: " + contentType,
+                             entry->GetRootNode());
+      }
       child.SerializationMethod = "json";
     } else {
       auto isComplex = complex();
@@ -246,15 +252,20 @@ support::Error ObjectConverter::AnnotateBody(ast::FieldDef* field, const std::st
     if (params_.Encoding) entry = params_.Encoding->GetOrZero(key);
     if (entry) {
       style = entry->Style ? std::string(std::string_view(*entry->Style)) : std::string("form");
-      explode = entry->Explode.value_or(true);
-      if (style != "form") {
+      // As for parameters, only the form style explodes unless told otherwise.
+      explode = entry->Explode.value_or(style == "form");
+      // The styles of query parameters apply to the fields of a form body as well.
+      if (style != "form" && style != "spaceDelimited" && style != "pipeDelimited" && style != "deepObject") {
         support::yaml::NodePtr node = entry->GetPropertyNode("Style");
         return Unsupported("unsupported style for application/x-www-form-urlencoded encoding: " + style,
                            node ? node : entry->GetRootNode());
       }
     }
+    // A field of one of the delimited or deepObject styles is written by its style, not as
+    // JSON text.
+    const bool styled = style == "spaceDelimited" || style == "pipeDelimited" || style == "deepObject";
     Annotate(field, ast::MakeAnnotation(ast::FormAnnotation{
-                        .Name = key, .JSON = json, .Style = style, .Explode = explode, .FieldType = fieldType}));
+                        .Name = key, .JSON = json && !styled, .Style = style, .Explode = explode, .FieldType = fieldType}));
   } else if (method == "json" || method == "jsonl") {
     Annotate(field, ast::MakeAnnotation(ast::JSONAnnotation{.FieldName = key}));
   } else if (method == "multipart") {

@@ -472,7 +472,11 @@ TEST_F(ObjectsTest, FormEncodingEntries) {
       {"contentType: application/json\nstyle: form\nexplode: false", "", "form", false},
       {"contentType: text/plain", "unsupported: unsupported content type for application/x-www-form-urlencoded encoding: text/plain", "", false},
       {"contentType: application/json\nallowReserved: true", "unsupported: allowReserved is not currently supported", "", false},
-      {"contentType: application/json\nstyle: spaceDelimited", "unsupported: unsupported style for application/x-www-form-urlencoded encoding: spaceDelimited", "", false},
+      {"contentType: application/json\nstyle: spaceDelimited", "", "spaceDelimited", false},
+      {"contentType: application/json\nstyle: pipeDelimited\nexplode: true", "", "pipeDelimited", true},
+      {"contentType: application/json\nstyle: deepObject", "", "deepObject", false},
+      {"style: deepObject\nexplode: true", "", "deepObject", true},
+      {"contentType: application/json\nstyle: simple", "unsupported: unsupported style for application/x-www-form-urlencoded encoding: simple", "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.encoding);
@@ -494,7 +498,8 @@ TEST_F(ObjectsTest, FormEncodingEntries) {
     ASSERT_TRUE(f.has_value()) << f.error().Message();
     const auto* form = ast::AnnotationAs<ast::FormAnnotation>(FieldOf((*f)->Type, "name")->Annotations->front());
     ASSERT_NE(form, nullptr);
-    EXPECT_TRUE(form->JSON) << "a JSON entry makes the part JSON";
+    // A JSON entry makes the part JSON, unless its style writes it.
+    EXPECT_EQ(form->JSON, c.style == "form") << "JSON part";
     EXPECT_EQ(form->Style, c.style);
     EXPECT_EQ(form->Explode, c.explode);
   }

@@ -1,6 +1,14 @@
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "generator/pkg/errors/errors.h"
 #include "generator/internal/env/env.h"
 #include "generator/pkg/generate/generator.h"
+#include "openapi/openapi/openapi.h"
+#include "openapi/validation/validation.h"
+#include "support/yaml/node.h"
 
 namespace generator::generate {
 
@@ -8,6 +16,61 @@ namespace {
 
 constexpr std::string_view kGenerationRuleset = "vantorel-generation";
 constexpr std::string_view kRecommendedRuleset = "vantorel-recommended";
+
+namespace ya = support::yaml;
+namespace ov = ::openapi::validation;
+
+// The value of `key` in a mapping node, or null.
+ya::NodePtr MappingValue(const ya::NodePtr& mapping, std::string_view key, ya::NodePtr* keyNode = nullptr) {
+  if (!mapping || mapping->Kind != ya::Kind::Mapping) return nullptr;
+  for (std::size_t i = 0; i + 1 < mapping->Content.size(); i += 2) {
+    if (mapping->Content[i] && mapping->Content[i]->Value == key) {
+      if (keyNode) *keyNode = mapping->Content[i];
+      return mapping->Content[i + 1];
+    }
+  }
+  return nullptr;
+}
+
+// A `$ref` where an Operation Object belongs (`paths./pets.get: {$ref: ...}`) is no reference
+// OpenAPI knows: the loader takes the mapping for an operation without `responses`. Each such
+// place becomes one finding that says so, in place of the missing-`responses` finding at the
+// same mapping, which names no cause.
+void ReportOperationReferences(const ::openapi::openapi::OpenAPI& doc, std::vector<support::Error>& findings) {
+  static constexpr std::string_view kMethods[] = {"get", "put", "post", "delete", "options", "head", "patch", "trace", "query"};
+  ya::NodePtr root = doc.GetRootNode();
+  if (root && root->Kind == ya::Kind::Document && !root->Content.empty()) root = root->Content[0];
+  const ya::NodePtr paths = MappingValue(root, "paths");
+  if (!paths || paths->Kind != ya::Kind::Mapping) return;
+  std::vector<std::pair<int, int>> places;  // line and column of each operation mapping
+  for (std::size_t i = 0; i + 1 < paths->Content.size(); i += 2) {
+    const ya::NodePtr& item = paths->Content[i + 1];
+    for (std::string_view method : kMethods) {
+      const ya::NodePtr op = MappingValue(item, method);
+      ya::NodePtr refKey;
+      const ya::NodePtr ref = MappingValue(op, "$ref", &refKey);
+      if (!ref) continue;
+      places.emplace_back(op->Line, op->Column);
+      findings.push_back(ov::MakeError(ov::Error{
+          .UnderlyingError = support::Errorf(
+              "`$ref` is not allowed in place of an Operation Object (%s %s refers to %q): OpenAPI allows a reference "
+              "to a whole path item only; bundle the document first, so that each operation is written in place",
+              std::string(method), paths->Content[i] ? paths->Content[i]->Value : std::string(), ref->Value),
+          .Node = refKey ? refKey : op,
+          .Severity = ov::SeverityError,
+          .Rule = std::string(ov::RuleValidationInvalidReference),
+          .Fix = nullptr,
+          .DocumentLocation = ""}));
+    }
+  }
+  if (places.empty()) return;
+  std::erase_if(findings, [&](const support::Error& e) {
+    const auto* f = support::As<ov::Error>(e);
+    if (!f || e.Message().find("`operation.responses` is required") == std::string::npos) return false;
+    const std::pair<int, int> at{f->GetLineNumber(), f->GetColumnNumber()};
+    return std::find(places.begin(), places.end(), at) != places.end();
+  });
+}
 
 }  // namespace
 
@@ -55,6 +118,7 @@ support::Result<validationResult> Generator::LoadAndValidateDoc(const support::C
   auto loaded = loadOpenAPIDoc(ctx, doc);
   if (!loaded) return std::unexpected(loaded.error());
   doc.Doc = loaded->Doc;
+  if (doc.Doc) ReportOperationReferences(*doc.Doc, loaded->Findings);
   if (validationOnlyFlag) validationOnly = true;
   auto validated = validateDoc(ctx, doc, workingDir, loaded->Findings);
   if (!validated) return std::unexpected(validated.error());

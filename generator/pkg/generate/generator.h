@@ -233,6 +233,22 @@ class Generator {
   support::Error resolveNames(const support::Context& ctx, AST& ast);
   bool skip(const support::Context& ctx, std::string_view name, std::string_view kind, const support::Error& err);
 
+  // The operations of the document's paths that the last AST build saw (those a document's
+  // x-vantorel-ignore removes are not counted) and the ones it left out, each with the reason.
+  struct OperationLeftOut {
+    std::string Operation;  // the operationId, else "<METHOD> <path>"
+    std::string Reason;
+  };
+  struct OperationTally {
+    int Declared = 0;
+    std::vector<OperationLeftOut> LeftOut;
+  };
+  OperationTally GetOperationTally() const;
+  // Called by the AST builder's walk of the paths.
+  void resetOperationTally();
+  void noteOperationDeclared();
+  void noteOperationLeftOut(std::string operation, std::string reason);
+
   // ---- loading and validation
   struct LoadedDocument {
     std::shared_ptr<::openapi::openapi::OpenAPI> Doc;
@@ -481,6 +497,8 @@ class Generator {
   std::string validationRuleset;
   bool parseValidOperations = false;
   bool skipVersioning = false;
+  mutable std::mutex operationTallyMu;
+  OperationTally operationTally;
   bool forceGeneration = false;
   std::string watchTemplatesLocation;
   std::atomic<bool> shouldReadTemplatesFromDisk{false};

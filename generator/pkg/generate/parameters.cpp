@@ -290,6 +290,14 @@ support::Result<locationResult> Builder::handlePathParameters(const support::Con
       if (type && !type->IsPrimitive()) {
         auto resolved = resolution::Resolve(ctx, p->Schema.get(), in.Params.DocInfo);
         JSONSchemaValue* schema = resolved ? *resolved : nullptr;
+        if (type->Type == ast::datatypes::Union) {
+          // A union reads as an object type; say what it is.
+          return std::unexpected(Unsupported(
+              support::Sprintf("path parameter %q is a union of types (oneOf/anyOf), which a path parameter cannot be: "
+                               "give it one type, a primitive or an array, map or object of primitives",
+                               p->GetName()),
+              PathTypeNode(schema) ? PathTypeNode(schema) : (schema ? schema->GetRootNode() : nullptr)));
+        }
         if (type->IsObjectType() || type->IsContainer()) {
           if (!type->IsSimpleObjectOrContainerType()) {
             return std::unexpected(Unsupported("path parameters of array or object type must be of simple array, map, or object",

@@ -140,6 +140,10 @@ TEST_F(ParametersTest, UnsupportedLocationsAndStyles) {
       {"      - name: id\n        in: path\n        required: true\n        schema:\n          type: array\n"
        "          items: {type: object, properties: {a: {type: string}}}\n",
        "path parameters of array or object type must be of simple array, map, or object", 13},
+      {"      - name: id\n        in: path\n        required: true\n        schema:\n          anyOf: [{type: integer}, {type: string}]\n",
+       "path parameter \"id\" is a union of types (oneOf/anyOf), which a path parameter cannot be: give it one type, a "
+       "primitive or an array, map or object of primitives",
+       13},
       {"      - name: id\n        in: path\n        required: true\n        schema: {type: string, format: binary}\n",
        "path parameters with type bytes not currently supported", 12},
       {"      - name: q\n        in: query\n        style: spaceDelimited\n        schema: {type: string}\n",

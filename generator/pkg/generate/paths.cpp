@@ -33,6 +33,7 @@
 #include "generator/pkg/generate/ast_builder.h"
 #include "generator/pkg/logging/logging.h"
 #include "openapi/openapi/core/operation.h"
+#include "openapi/openapi/media_type.h"
 #include "openapi/openapi/openapi.h"
 #include "openapi/openapi/operation.h"
 #include "openapi/openapi/path_item.h"
@@ -68,6 +69,31 @@ std::optional<std::int64_t> IntOf(const support::reflect::AnyValue& v) {
 support::yaml::NodePtr RequestBodyNode(const oas::Operation& op) {
   if (const auto* core = op.GetCore(); core && core->RequestBody.KeyNode) return core->RequestBody.KeyNode;
   return op.GetRootNode();
+}
+
+// Whether the request body of a GET operation can be left out, keeping the operation: the
+// document marks the body optional, or it declares nothing to send (no media type, or only
+// object schemas without members).
+bool GetBodyCanBeLeftOut(const support::Context& ctx, const oas::Operation& op, const document::DocumentInfo* info) {
+  auto body = resolution::Resolve(ctx, op.RequestBody.get(), info);
+  if (!body || !*body) return false;
+  if (!(*body)->GetRequired()) return true;
+  const auto& content = (*body)->Content;
+  if (!content || content->Len() == 0) return true;
+  bool empty = true;
+  content->All()([&](const std::string&, const std::shared_ptr<oas::MediaType>& media) {
+    if (!media || !media->Schema) return true;
+    auto schema = resolution::Resolve(ctx, media->Schema.get(), info);
+    if (!schema || !*schema || !openapi::IsObjectSchema(*schema)) {
+      empty = false;
+      return false;
+    }
+    const auto& s = *(*schema)->GetSchema();
+    const bool closed = !s.AdditionalProperties || s.AdditionalProperties->GetBool() == std::optional<bool>(false);
+    if ((s.Properties && s.Properties->Len() > 0) || s.AllOf || s.OneOf || s.AnyOf || s.Items || !closed) empty = false;
+    return empty;
+  });
+  return empty;
 }
 
 std::string Upper(std::string s) {
@@ -174,6 +200,7 @@ support::Result<std::shared_ptr<OperationGroups>> Builder::handlePaths(const sup
   if (!pathsErrors) return std::unexpected(pathsErrors.error());
   if (*pathsErrors) record(ctx, "errors");
 
+  if (!params.IsWebhooks) g.resetOperationTally();
   pd::WalkState st;
   st.params = &params;
   st.matcher = security::NewGlobalSecurityMatcher(params.GlobalSecurity);
@@ -237,19 +264,33 @@ support::Error HandlePathOperation(Builder& b, const support::Context& parent, W
     b.record(parent, "ignores");
     return {};
   }
+  if (!params.IsWebhooks) b.g.noteOperationDeclared();
   // 4.
   auto own = ext.HandleErrors(E);
   if (!own) return own.error();
   if (*own) b.record(parent, "errors");
   std::optional<extensions::Errors> errorsCfg = extensions::MergeErrors(itemErrors, *own);
-  // 5.
+  // 5. A GET with a body the target cannot send: an optional or empty body is left out of the
+  // operation, with a warning; any other leaves the operation out.
+  bool dropBody = false;
   if (op.RequestBody && oas::EqualFold(method, "GET")) {
     if (b.isSupported(parent, "getRequestBodies")) {
       b.record(parent, "getRequestBodies");
+    } else if (GetBodyCanBeLeftOut(parent, op, params.DocInfo)) {
+      dropBody = true;
+      const std::string name = rawID.empty() ? "GET " + path : rawID;
+      logging::LogWarning(parent, "request body left out: " + name,
+                          errors::MakeError(errors::UnsupportedError{
+                              .Message = support::Sprintf("the request body of GET operation %s is optional or empty and is "
+                                                          "left out: request bodies are not supported for GET operations in "
+                                                          "%s clients",
+                                                          name, target),
+                              .Node = RequestBodyNode(op)}));
     } else {
       support::Error err = errors::MakeError(errors::UnsupportedError{
           .Message = support::Sprintf("request bodies are not supported for GET operations in %s clients", target),
           .Node = RequestBodyNode(op)});
+      if (!params.IsWebhooks) b.g.noteOperationLeftOut(rawID.empty() ? "GET " + path : rawID, err.Message());
       if (b.g.skip(parent, path, "path", err)) return {};
       return err;
     }
@@ -333,7 +374,7 @@ support::Error HandlePathOperation(Builder& b, const support::Context& parent, W
   in.OperationID = id;
   in.Location = params.IsWebhooks ? "webhooks" : "operations";
   in.Operation = &op;
-  in.RequestBody = op.RequestBody;
+  if (!dropBody) in.RequestBody = op.RequestBody;
   in.Servers = servers;
   in.Retries = retries;
   in.Timeout = timeout;
@@ -347,7 +388,10 @@ support::Error HandlePathOperation(Builder& b, const support::Context& parent, W
   in.DocInfo = params.DocInfo;
   auto resolved = b.handleOperation(ctx, in);
   if (!resolved) {
-    if (b.g.skip(ctx, id, "operation", resolved.error())) return {};
+    if (b.g.skip(ctx, id, "operation", resolved.error())) {
+      if (!params.IsWebhooks) b.g.noteOperationLeftOut(id, resolved.error().Message());
+      return {};
+    }
     return resolved.error();
   }
   // 19. the variants

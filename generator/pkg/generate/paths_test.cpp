@@ -188,7 +188,9 @@ TEST_F(PathsTest, AnOverridePatternThatDoesNotCompileIsALocatedFinding) {
 
 TEST_F(PathsTest, GetWithABodyIsSkippedUnlessTheTargetSupportsIt) {
   std::string doc = std::string(kHeader) + "paths:\n  /a:\n" +
-                    Op("get", "search", "      requestBody:\n        content:\n          application/json: {schema: {type: object}}\n");
+                    Op("get", "search",
+                       "      requestBody:\n        required: true\n        content:\n"
+                       "          application/json: {schema: {type: object, properties: {q: {type: string}}}}\n");
   Load(doc);
   features->Unsupport("getRequestBodies");
   Tree();
@@ -202,9 +204,41 @@ TEST_F(PathsTest, GetWithABodyIsSkippedUnlessTheTargetSupportsIt) {
   EXPECT_EQ(skipped->SkippedEntity.Name, "/a");
   EXPECT_EQ(skipped->SkippedEntity.Type, "path");
   EXPECT_EQ(skipped->UnsupportedError->Message, "request bodies are not supported for GET operations in typescript clients");
+  // The run's tally names it.
+  const auto tally = g->GetOperationTally();
+  EXPECT_EQ(tally.Declared, 1);
+  ASSERT_EQ(tally.LeftOut.size(), 1u);
+  EXPECT_EQ(tally.LeftOut[0].Operation, "search");
 
   EXPECT_EQ(Walk(doc), std::vector<std::string>{": search"});
   EXPECT_TRUE(features->Used().contains("getRequestBodies"));
+}
+
+TEST_F(PathsTest, AGetsOptionalOrEmptyBodyIsLeftOutOfItsOperation) {
+  for (const std::string& body : {
+           std::string("      requestBody:\n        content:\n          application/json: {schema: {type: object, properties: {q: {type: string}}}}\n"),
+           std::string("      requestBody:\n        required: true\n        content:\n"
+                       "          application/x-www-form-urlencoded: {schema: {type: object, properties: {}, additionalProperties: false}}\n"),
+           std::string("      requestBody:\n        required: true\n        content: {}\n"),
+       }) {
+    SCOPED_TRACE(body);
+    Load(std::string(kHeader) + "paths:\n  /a:\n" + Op("get", "search", body));
+    features->Unsupport("getRequestBodies");
+    Tree();
+    auto groups = builder->handlePaths(ctx, Params());
+    ASSERT_TRUE(groups) << groups.error().Message();
+    const auto& ops = (*groups)->GetOrZero("");
+    ASSERT_EQ(ops.size(), 1u);
+    EXPECT_EQ(ops[0].ID, "search");
+    EXPECT_TRUE(!ops[0].Request || !ops[0].Request->RequestBody) << "the body is left out";
+    auto warnings = g->warningLogger->GetWarnings();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].Message().find("the request body of GET operation search is optional or empty and is left out"),
+              std::string::npos)
+        << warnings[0].Message();
+    EXPECT_TRUE(g->GetOperationTally().LeftOut.empty());
+    EXPECT_EQ(g->GetOperationTally().Declared, 1);
+  }
 }
 
 TEST_F(PathsTest, FlatteningOrderMustBeAKnownText) {

@@ -200,7 +200,7 @@ import ast, pathlib, sys
 for f in sorted(pathlib.Path("src").rglob("*.py")):
     for node in ast.walk(ast.parse(f.read_text(encoding="utf-8"))):
         if isinstance(node, ast.Import):
-            assert all(a.name in ("typing", "datetime", "decimal", "enum", "dataclasses", "httpx", "base64", "binascii", "json", "math", "re", "io", "threading", "time", "email.utils", "random") for a in node.names), (f, ast.dump(node))
+            assert all(a.name in ("typing", "datetime", "decimal", "enum", "dataclasses", "httpx", "base64", "binascii", "json", "math", "re", "io", "threading", "time", "email.utils", "random", "secrets") for a in node.names), (f, ast.dump(node))
         if isinstance(node, ast.ImportFrom):
             assert node.level > 0 or node.module in ("__future__", "typing", "dataclasses", "urllib.parse"), (f, ast.dump(node))
         if isinstance(node, ast.Call) and isinstance(node.func, ast.Name):

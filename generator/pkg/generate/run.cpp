@@ -357,4 +357,24 @@ bool Generator::skip(const support::Context& ctx, std::string_view name, std::st
   return true;
 }
 
+Generator::OperationTally Generator::GetOperationTally() const {
+  std::lock_guard lock(operationTallyMu);
+  return operationTally;
+}
+
+void Generator::resetOperationTally() {
+  std::lock_guard lock(operationTallyMu);
+  operationTally = {};
+}
+
+void Generator::noteOperationDeclared() {
+  std::lock_guard lock(operationTallyMu);
+  ++operationTally.Declared;
+}
+
+void Generator::noteOperationLeftOut(std::string operation, std::string reason) {
+  std::lock_guard lock(operationTallyMu);
+  operationTally.LeftOut.push_back({.Operation = std::move(operation), .Reason = std::move(reason)});
+}
+
 }  // namespace generator::generate

@@ -20,7 +20,6 @@ const goFeatureVersions: Record<string, string> = {
   methodSecurity: "1.0.0",
   oauth2ClientCredentials: "1.0.0",
   retries: "1.0.0",
-  defaultEnabledRetries: "1.0.0",
   operationTimeout: "1.0.0",
   pagination: "1.0.0",
   urlBasedPagination: "1.0.0",

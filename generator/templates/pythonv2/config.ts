@@ -77,6 +77,19 @@ function pyRunner(commands: any[]): any {
   };
 }
 
+// The lint runner: mypy of the python3 on PATH. Without it the step is skipped with a warning
+// that names the tool and how to install it; a type error still fails the generation.
+function pyLintRunner(): any {
+  const runner = pyRunner([{ command: "python3", args: ["-m", "mypy", "--strict", "src"] }]);
+  runner.dependencies.commands.push({
+    command: "python3",
+    installDocumentation: "the SDK is type-checked with mypy, which the python3 on PATH does not have: " +
+      "install it with `python3 -m pip install mypy` (or your system's mypy package) to lint the SDK",
+    version: { args: ["-m", "mypy", "--version"], regex: "mypy (\\d+\\.\\d+(?:\\.\\d+)?)", minVersion: "0.900" },
+  });
+  return runner;
+}
+
 // Compiling byte-compiles every source of the package in memory (as py_compile does, without
 // leaving .pyc files in the SDK); linting type-checks it strictly.
 var pyCompileProgram =
@@ -85,6 +98,6 @@ var pyCompileProgram =
 function getGeneratorConfig(initial: any): any {
   return {
     compile: { runner: pyRunner([{ command: "python3", args: ["-c", pyCompileProgram] }]) },
-    lint: { runner: pyRunner([{ command: "python3", args: ["-m", "mypy", "--strict", "src"] }]) },
+    lint: { runner: pyLintRunner() },
   };
 }

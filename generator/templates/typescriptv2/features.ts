@@ -16,7 +16,6 @@ const tsFeatureVersions: Record<string, string> = {
   groups: "1.0.0",
   deprecations: "1.0.0",
   retries: "1.0.0",
-  defaultEnabledRetries: "1.0.0",
   operationTimeout: "1.0.0",
   pagination: "1.0.0",
   urlBasedPagination: "1.0.0",

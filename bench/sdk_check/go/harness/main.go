@@ -69,8 +69,16 @@ type call struct {
 		Refused *string `json:"refused"`
 		// Cancelled: the call ends with the context's cancellation, well before the reply.
 		Cancelled bool `json:"cancelled"`
+		// FailsWithinMs: with Server "dead", how soon the call must fail (default 5000).
+		FailsWithinMs int `json:"failsWithinMs"`
 	} `json:"expect"`
+	// Server "dead" sends the call to a closed port of 127.0.0.1: it must fail at once,
+	// without a response and without retrying.
+	Server string `json:"server"`
 }
+
+// deadURL is a port of the loopback address that nothing listens on.
+const deadURL = "http://127.0.0.1:9"
 
 type plan struct {
 	BasePath string `json:"basePath"`
@@ -546,7 +554,11 @@ func statusOf(err error) (int, bool, bool) {
 }
 
 func runCall(c call, basePath string) string {
-	sdk := reflect.ValueOf(openapi.New(openapi.WithServerURL(base+basePath), openapi.WithClient(&http.Client{Timeout: time.Minute})))
+	serverURL := base + basePath
+	if c.Server == "dead" {
+		serverURL = deadURL
+	}
+	sdk := reflect.ValueOf(openapi.New(openapi.WithServerURL(serverURL), openapi.WithClient(&http.Client{Timeout: time.Minute})))
 	method, found := findMethod(sdk, operations(c.Operation))
 	if c.Expect.Refused != nil {
 		if found {
@@ -556,6 +568,9 @@ func runCall(c call, basePath string) string {
 	}
 	if !found {
 		return "no method for operation " + string(c.Operation)
+	}
+	if c.Server == "dead" {
+		return callDeadServer(c, method)
 	}
 	if _, err := control("/__reset", map[string]any{}); err != nil {
 		return "fake server: " + err.Error()
@@ -723,4 +738,42 @@ func main() {
 		}
 	}
 	fmt.Println("calls=" + strconv.Itoa(len(p.Calls)) + " calls_ok=" + strconv.Itoa(ok))
+}
+
+// callDeadServer calls a method whose SDK points at a closed port: it passes when the call fails
+// without a response, soon enough.
+func callDeadServer(c call, method reflect.Value) string {
+	t := method.Type()
+	ctx, cancel := context.WithTimeout(context.Background(), time.Minute)
+	defer cancel()
+	args := []reflect.Value{reflect.ValueOf(ctx)}
+	fixed := t.NumIn()
+	if t.IsVariadic() {
+		fixed--
+	}
+	for i := 1; i < fixed; i++ {
+		if i-1 < len(c.Args) {
+			v, err := argument(c.Args[i-1], t.In(i))
+			if err != nil {
+				return err.Error()
+			}
+			args = append(args, v)
+		} else {
+			args = append(args, reflect.Zero(t.In(i)))
+		}
+	}
+	limit := c.Expect.FailsWithinMs
+	if limit <= 0 {
+		limit = 5000
+	}
+	started := time.Now()
+	out := method.Call(args)
+	elapsed := time.Since(started)
+	if e, ok := out[len(out)-1].Interface().(error); !ok || e == nil {
+		return "no error from a dead server"
+	}
+	if elapsed > time.Duration(limit)*time.Millisecond {
+		return fmt.Sprintf("failed after %d ms, want within %d ms", elapsed.Milliseconds(), limit)
+	}
+	return ""
 }

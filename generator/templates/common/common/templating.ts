@@ -11,3 +11,35 @@ function listOf<T>(list: HostList<T> | T[] | null | undefined): T[] {
   }
   return out;
 }
+
+/** How one field of a form body is written when its style is not the plain form style. */
+interface FormFieldStyle {
+  /** The field's name on the wire. */
+  name: string;
+  /** "deepObject", "spaceDelimited" or "pipeDelimited". */
+  style: string;
+  explode: boolean;
+}
+
+/**
+ * The fields of a form body's type (a class) that its encoding gives a delimited or deepObject
+ * style, from their form annotations, in field order.
+ */
+function formStyledFields(t: TypeDef | null | undefined): FormFieldStyle[] {
+  const out: FormFieldStyle[] = [];
+  if (!t) return out;
+  for (const f of listOf((t as any).Fields as HostList<any>)) {
+    for (const a of listOf(f && f.Annotations ? (f.Annotations as HostList<any>) : null)) {
+      let style = "";
+      try {
+        style = a.Style === undefined || a.Explode === undefined ? "" : String(a.Style);
+      } catch (_) {
+        style = "";
+      }
+      if (style !== "deepObject" && style !== "spaceDelimited" && style !== "pipeDelimited") continue;
+      out.push({ name: String(a.Name), style, explode: a.Explode === true });
+      break;
+    }
+  }
+  return out;
+}

@@ -145,9 +145,50 @@ function usageFence(lang: string, code: string): string {
   return fence + lang + "\n" + code + (code.endsWith("\n") ? "" : "\n") + fence;
 }
 
+/** The HTML entities a description is likely to hold, by name. */
+var usageEntities: Record<string, string> = { amp: "&", lt: "<", gt: ">", quot: "\"", apos: "'", nbsp: " " };
+
+/** Inline HTML elements dropped whole from prose (a text such as "List<String>" is no tag). */
+var usageHTMLTags: Set<string> = new Set(["span", "img", "hr", "sup", "sub", "small", "u", "s", "del", "ins", "section",
+  "article", "header", "footer", "nav", "thead", "tbody", "tfoot", "caption", "dl", "dt", "dd", "abbr", "mark", "kbd",
+  "samp", "var", "cite", "q", "figure", "figcaption", "details", "summary", "font", "center", "label", "a", "code",
+  "strong", "b", "em", "i", "tt", "big", "strike", "wbr", "col", "colgroup", "source", "picture", "time", "data"]);
+
+/**
+ * Markdown text of an HTML fragment of a description: links, code and emphasis become their
+ * Markdown forms, every other tag is dropped whole (a block tag leaves a space), entities are
+ * decoded, and a "<" or ">" left over is written as an entity so that no HTML remains.
+ */
+function usageHTMLToMarkdown(text: string): string {
+  const tag = (name: string) => new RegExp("<" + name + "\\b[^>]*>([\\s\\S]*?)</" + name + "\\s*>", "gi");
+  let out = text;
+  out = out.replace(/<a\b[^>]*?\bhref\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>]+))[^>]*>([\s\S]*?)<\/a\s*>/gi,
+    (_m, d: string | undefined, q: string | undefined, b: string | undefined, inner: string) => {
+      const href = String(d ?? q ?? b ?? "").replace(/[()\s]/g, (c) => encodeURIComponent(c));
+      const label = inner.replace(/<[^>]*>/g, "").trim();
+      return href === "" ? label : "[" + (label === "" ? href : label) + "](" + href + ")";
+    });
+  out = out.replace(tag("code"), (_m, inner: string) => "`" + inner.replace(/<[^>]*>/g, "").replace(/`/g, "'") + "`");
+  out = out.replace(tag("(?:strong|b)"), (_m, inner: string) => "**" + inner.trim() + "**");
+  out = out.replace(tag("(?:em|i)"), (_m, inner: string) => "*" + inner.trim() + "*");
+  out = out.replace(/<\/?(?:p|br|div|li|ul|ol|h[1-6]|tr|td|th|table|pre|blockquote)\b[^>]*>/gi, " ");
+  out = out.replace(/<\/?([A-Za-z][A-Za-z0-9]*)\b[^<>]*>/g, (m, name: string) => (usageHTMLTags.has(name.toLowerCase()) ? "" : m));
+  out = out.replace(/&(#x[0-9a-f]+|#[0-9]+|[a-z]+);/gi, (m, e: string) => {
+    if (e[0] === "#") {
+      const code = e[1] === "x" || e[1] === "X" ? parseInt(e.slice(2), 16) : parseInt(e.slice(1), 10);
+      return isFinite(code) && code > 0 && code < 0x110000 ? String.fromCodePoint(code) : m;
+    }
+    const named = usageEntities[e.toLowerCase()];
+    return named === undefined ? m : named;
+  });
+  // Code spans keep their text as it is; Markdown shows an entity there literally.
+  return out.split(/(`[^`]*`)/).map((part, i) => (i % 2 === 1 ? part : part.replace(/</g, "&lt;").replace(/>/g, "&gt;"))).join("");
+}
+
 /** Text of the document for one line of Markdown prose: no line breaks, no HTML. */
 function usageProse(text: unknown): string {
-  return String(text ?? "").replace(/[\r\n\u2028\u2029]+/g, " ").replace(/[<>]/g, "").trim();
+  const line = String(text ?? "").replace(/[\r\n\u2028\u2029]+/g, " ");
+  return usageHTMLToMarkdown(line).replace(/\s{2,}/g, " ").trim();
 }
 
 /** The first sentence of a text, for one-line lists. */

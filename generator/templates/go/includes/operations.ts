@@ -924,7 +924,10 @@ function opBodyLines(value: string, t: any, contentType: string, imports: GoImpo
   }
   let make: string;
   if (kind === "bytes") make = `${utils}.BytesBody(${value}, ${goString(contentType)})`;
-  else if (/x-www-form-urlencoded/.test(ct)) make = `${utils}.FormBody(${value})`;
+  else if (/x-www-form-urlencoded/.test(ct)) {
+    const styled = formStyledFields(t).map((f) => `${goString(f.name)}: {Style: ${goString(f.style)}, Explode: ${f.explode}}`);
+    make = `${utils}.FormBody(${value}, ${styled.length > 0 ? `map[string]${utils}.FormStyle{${styled.join(", ")}}` : "nil"})`;
+  }
   else if (/^multipart\//.test(ct)) make = `${utils}.MultipartBody(${value})`;
   else if (/^text\//.test(ct)) make = `${utils}.TextBody(${value}, ${goString(contentType)})`;
   else make = `${utils}.JSONBody(${value}, ${goString(contentType)})`;

@@ -643,7 +643,9 @@ function opBodyLines(arg: OpArg, contentType: string, imports: PyImports, spec: 
     lines.push(`        data, files = ${enc}.encode_multipart((${guard(opMultipartFields(t, v, imports))}) or {})`);
     spec.push("data=data", "files=files");
   } else if (/x-www-form-urlencoded/.test(ct)) {
-    lines.push(`        content = ${guard(`${enc}.encode_form_body(${pyEncodeExpr(t, v, imports)})`)}`);
+    const styled = formStyledFields(t).map((f) => `${pyString(f.name)}: (${pyString(f.style)}, ${f.explode ? "True" : "False"})`);
+    const styles = styled.length > 0 ? `, {${styled.join(", ")}}` : "";
+    lines.push(`        content = ${guard(`${enc}.encode_form_body(${pyEncodeExpr(t, v, imports)}${styles})`)}`);
     spec.push("content=content", `content_type=${pyString(contentType)}`);
   } else if (/json/.test(ct)) {
     const json = arg.nullable && !arg.optional ? `${enc}.encode_json(${pyEncodeExpr(t, v, imports)} if ${v} is not None else None)` : guard(`${enc}.encode_json(${pyEncodeExpr(t, v, imports)})`);

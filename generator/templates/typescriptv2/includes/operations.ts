@@ -756,7 +756,9 @@ function opBodyExpr(field: any, value: string, contentType: string, imports: TsI
   }
   if (/x-www-form-urlencoded/.test(ct)) {
     const json = toJSONExpr(t, value, imports);
-    return `${value} == null ? undefined : ${imports.lib("encodings", "encodeFormBody")}(${json} as Record<string, unknown>)`;
+    const styled = formStyledFields(t).map((f) => `${tsString(f.name)}: { style: ${tsString(f.style)}, explode: ${f.explode} }`);
+    const styles = styled.length > 0 ? `, { ${styled.join(", ")} }` : "";
+    return `${value} == null ? undefined : ${imports.lib("encodings", "encodeFormBody")}(${json} as Record<string, unknown>${styles})`;
   }
   if (/json/.test(ct)) {
     return `${value} === undefined ? undefined : ${imports.lib("encodings", "encodeJSON")}(${toJSONExpr(t, value, imports)})`;

@@ -84,6 +84,17 @@ check("form body", enc.encode_form_body({"a": "x y", "b": [1, 2], "c": s.UNSET})
 data, files = enc.encode_multipart({"name": "n", "file": ("a.txt", b"hi", "text/plain"), "tags": ["x", "y"]})
 check("multipart data", data, {"name": ["n"], "tags": ["x", "y"]})
 check("multipart files", files, [("file", ("a.txt", b"hi", "text/plain"))])
+check("form body styles", enc.encode_form_body(
+    {"meta": {"a": 1, "b": {"c": "x"}}, "items": [{"p": "q"}], "tags": ["a", "b"], "ids": [1, 2]},
+    {"meta": ("deepObject", True), "items": ("deepObject", True), "tags": ("pipeDelimited", False), "ids": ("spaceDelimited", False)}),
+    b"meta%5Ba%5D=1&meta%5Bb%5D%5Bc%5D=x&items%5B0%5D%5Bp%5D=q&tags=a%7Cb&ids=1+2")
+# A multipart body is multipart with or without files.
+body, ctype = enc.multipart_body({"name": ["n"]}, [])
+boundary = ctype.split("boundary=", 1)[1]
+check("multipart without files", (ctype.startswith("multipart/form-data; boundary="), body),
+      (True, f'--{boundary}\r\nContent-Disposition: form-data; name="name"\r\n\r\nn\r\n--{boundary}--\r\n'.encode()))
+body, ctype = enc.multipart_body(data, files)
+check("multipart file part", b'name="file"; filename="a.txt"\r\nContent-Type: text/plain\r\n\r\nhi\r\n' in body, True)
 check("json with decimal", enc.encode_json({"d": decimal.Decimal("0.10000000000000000001")}), b'{"d":0.10000000000000000001}')
 
 # Decoders check types and name the path of what does not fit.

@@ -145,7 +145,18 @@ const groups = {
     });
     await check("form body", () => {
       assert.equal(encodeFormBody({ name: "Rex the dog", tags: ["a", "b"], skip: undefined, meta: { k: "v" } }), "name=Rex+the+dog&tags=a&tags=b&k=v");
-      assert.equal(encodeFormBody({ meta: { k: "v" } }, false), "meta=%7B%22k%22%3A%22v%22%7D");
+      assert.equal(encodeFormBody({ meta: { k: "v" } }, {}, false), "meta=%7B%22k%22%3A%22v%22%7D");
+      // Fields of the deepObject and delimited styles.
+      const styles = {
+        meta: { style: "deepObject", explode: true },
+        items: { style: "deepObject", explode: true },
+        ids: { style: "pipeDelimited", explode: false },
+        words: { style: "spaceDelimited", explode: false },
+      };
+      assert.equal(
+        encodeFormBody({ meta: { a: 1, b: { c: "x y" } }, items: [{ p: "q" }], ids: [1, 2], words: ["a", "b"], n: 1 }, styles),
+        "meta%5Ba%5D=1&meta%5Bb%5D%5Bc%5D=x+y&items%5B0%5D%5Bp%5D=q&ids=1%7C2&words=a+b&n=1",
+      );
     });
     await check("request on the wire", async () => {
       await reset();

@@ -10,6 +10,7 @@ import (
 	"net/textproto"
 	"net/url"
 	"reflect"
+	"sort"
 	"strings"
 	"time"
 )
@@ -60,13 +61,28 @@ func TextBody(v any, contentType string) (Body, error) {
 	return Body{Bytes: []byte(s), ContentType: contentType}, nil
 }
 
+// FormStyle is how a field of a form body is written when its style is not the plain form
+// style: "deepObject", "spaceDelimited" or "pipeDelimited".
+type FormStyle struct {
+	Style   string
+	Explode bool
+}
+
 // FormBody encodes an object (a struct by its JSON keys, or a map) as a form; lists repeat
-// their key.
-func FormBody(v any) (Body, error) {
+// their key. A field named in styles is written by its style instead: deepObject as
+// "name[key]=value" (nested objects and lists as further brackets, list items by index), the
+// delimited styles as one value joined by a space or "|" unless exploded.
+func FormBody(v any, styles map[string]FormStyle) (Body, error) {
 	form := url.Values{}
 	r, ok := indirect(v)
 	if ok {
 		for _, f := range objectFields(r) {
+			if style, ok := styles[f.key]; ok {
+				if err := addStyledFormField(form, f.key, f.value, style); err != nil {
+					return Body{}, err
+				}
+				continue
+			}
 			if s, ok := scalar(f.value); ok {
 				form.Add(f.key, s)
 			} else if f.value.Kind() == reflect.Slice || f.value.Kind() == reflect.Array {
@@ -83,6 +99,107 @@ func FormBody(v any) (Body, error) {
 		}
 	}
 	return Body{Bytes: []byte(form.Encode()), ContentType: "application/x-www-form-urlencoded"}, nil
+}
+
+// addStyledFormField writes one field in its style, from the field's JSON form.
+func addStyledFormField(form url.Values, key string, v reflect.Value, style FormStyle) error {
+	data, err := json.Marshal(v.Interface())
+	if err != nil {
+		return fmt.Errorf("encode the form field %s: %w", key, err)
+	}
+	dec := json.NewDecoder(bytes.NewReader(data))
+	dec.UseNumber()
+	var plain any
+	if err := dec.Decode(&plain); err != nil {
+		return fmt.Errorf("encode the form field %s: %w", key, err)
+	}
+	if style.Style == "deepObject" {
+		addDeepFormField(form, key, plain)
+		return nil
+	}
+	sep := "|"
+	if style.Style == "spaceDelimited" {
+		sep = " "
+	}
+	switch x := plain.(type) {
+	case []any:
+		parts := make([]string, 0, len(x))
+		for _, item := range x {
+			parts = append(parts, formText(item))
+		}
+		if style.Explode {
+			for _, p := range parts {
+				form.Add(key, p)
+			}
+		} else {
+			form.Add(key, strings.Join(parts, sep))
+		}
+	case map[string]any:
+		keys := sortedKeys(x)
+		if style.Explode {
+			for _, k := range keys {
+				form.Add(k, formText(x[k]))
+			}
+		} else {
+			parts := make([]string, 0, 2*len(keys))
+			for _, k := range keys {
+				parts = append(parts, k, formText(x[k]))
+			}
+			form.Add(key, strings.Join(parts, sep))
+		}
+	case nil:
+	default:
+		form.Add(key, formText(x))
+	}
+	return nil
+}
+
+func addDeepFormField(form url.Values, name string, v any) {
+	switch x := v.(type) {
+	case []any:
+		for i, item := range x {
+			addDeepFormField(form, fmt.Sprintf("%s[%d]", name, i), item)
+		}
+	case map[string]any:
+		for _, k := range sortedKeys(x) {
+			addDeepFormField(form, name+"["+k+"]", x[k])
+		}
+	case nil:
+	default:
+		form.Add(name, formText(x))
+	}
+}
+
+// formText is a JSON scalar as form text; objects and lists as JSON.
+func formText(v any) string {
+	switch x := v.(type) {
+	case string:
+		return x
+	case json.Number:
+		return x.String()
+	case bool:
+		if x {
+			return "true"
+		}
+		return "false"
+	case nil:
+		return ""
+	default:
+		data, err := json.Marshal(x)
+		if err != nil {
+			return ""
+		}
+		return string(data)
+	}
+}
+
+func sortedKeys(m map[string]any) []string {
+	keys := make([]string, 0, len(m))
+	for k := range m {
+		keys = append(keys, k)
+	}
+	sort.Strings(keys)
+	return keys
 }
 
 // File is a file part of a multipart body.

@@ -178,17 +178,43 @@ export function encodeJSON(value: unknown): string {
   return JSON.stringify(value);
 }
 
+/** The style of a form body's field that is not written in the plain form style. */
+export type FormFieldStyle = { style: "deepObject" | "spaceDelimited" | "pipeDelimited"; explode: boolean };
+
 /**
  * An application/x-www-form-urlencoded body of the given fields: arrays repeat the field,
- * objects are written as JSON text unless `explode` spreads their members into fields.
+ * objects are written as JSON text unless `explode` spreads their members into fields. A field
+ * of `styles` is written by its style instead: deepObject as "name[key]=value" (nested objects
+ * and arrays as further brackets, array items by index), the delimited styles as one value
+ * joined by a space or "|" unless exploded.
  */
-export function encodeFormBody(fields: Readonly<Record<string, unknown>>, explode = true): string {
+export function encodeFormBody(
+  fields: Readonly<Record<string, unknown>>,
+  styles: Readonly<Record<string, FormFieldStyle>> = {},
+  explode = true,
+): string {
   const pieces: string[] = [];
   const add = (name: string, v: unknown) => {
     pieces.push(`${formEscape(name)}=${formEscape(primitiveToString(v))}`);
   };
+  const deep = (name: string, v: unknown) => {
+    if (Array.isArray(v)) items(v).forEach((item, i) => deep(`${name}[${i}]`, item));
+    else if (isPlainObject(v)) for (const [k, member] of entries(v)) deep(`${name}[${k}]`, member);
+    else if (v !== undefined) add(name, v);
+  };
   for (const [name, value] of entries(fields)) {
-    if (Array.isArray(value)) {
+    const styled = Object.prototype.hasOwnProperty.call(styles, name) ? styles[name] : undefined;
+    if (styled !== undefined && styled.style === "deepObject") {
+      deep(name, value);
+    } else if (styled !== undefined && (Array.isArray(value) || isPlainObject(value))) {
+      const list = Array.isArray(value) ? items(value) : entries(value as Record<string, unknown>).flat();
+      if (styled.explode && Array.isArray(value)) for (const item of list) add(name, item);
+      else if (styled.explode) for (const [k, v] of entries(value as Record<string, unknown>)) add(k, v);
+      else {
+        const sep = styled.style === "spaceDelimited" ? " " : "|";
+        add(name, list.map(primitiveToString).join(sep));
+      }
+    } else if (Array.isArray(value)) {
       if (explode) for (const item of items(value)) add(name, item);
       else add(name, items(value).map(primitiveToString).join(","));
     } else if (isPlainObject(value)) {

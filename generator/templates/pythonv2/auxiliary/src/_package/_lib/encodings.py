@@ -11,6 +11,7 @@ from __future__ import annotations
 import decimal
 import enum
 import io
+import secrets
 from typing import Any, Dict, List, Mapping, Optional, Sequence, Tuple, Union
 from urllib.parse import quote
 
@@ -189,16 +190,53 @@ def _form_escape(text: str) -> str:
     return percent_encode(text).replace("%20", "+")
 
 
-def encode_form_body(fields: Mapping[str, Any], explode: bool = True) -> bytes:
-    """An application/x-www-form-urlencoded body: arrays repeat the field, objects
-    are JSON text unless `explode` spreads their members into fields."""
+# The style of a form body's field that is not written in the plain form style:
+# (style, explode) with style "deepObject", "spaceDelimited" or "pipeDelimited".
+FormFieldStyle = Tuple[str, bool]
+
+
+def encode_form_body(
+    fields: Mapping[str, Any], styles: Optional[Mapping[str, FormFieldStyle]] = None, explode: bool = True
+) -> bytes:
+    """An application/x-www-form-urlencoded body: arrays repeat the field,
+    objects are JSON text unless `explode` spreads their members into fields. A
+    field of `styles` is written by its style instead: deepObject as
+    "name[key]=value" (nested objects and arrays as further brackets, array
+    items by index), the delimited styles as one value joined by a space or "|"
+    unless exploded."""
     pieces: List[str] = []
 
     def add(name: str, v: Any) -> None:
         pieces.append(f"{_form_escape(name)}={_form_escape(to_text(v))}")
 
+    def deep(name: str, v: Any) -> None:
+        if isinstance(v, Unset):
+            return
+        if isinstance(v, (list, tuple)):
+            for i, item in enumerate(_items(v)):
+                deep(f"{name}[{i}]", item)
+        elif isinstance(v, dict):
+            for k, member in _pairs(v):
+                deep(f"{name}[{k}]", member)
+        else:
+            add(name, v)
+
     for name, value in _pairs(fields):
-        if isinstance(value, (list, tuple)):
+        styled = styles.get(name) if styles else None
+        if styled is not None and styled[0] == "deepObject":
+            deep(name, value)
+        elif styled is not None and isinstance(value, (list, tuple, dict)):
+            style, spread = styled
+            if spread and isinstance(value, dict):
+                for k, v in _pairs(value):
+                    add(k, v)
+            elif spread and not isinstance(value, dict):
+                for item in _items(value):
+                    add(name, item)
+            else:
+                flat = [x for kv in _pairs(value) for x in kv] if isinstance(value, dict) else _items(value)
+                add(name, (" " if style == "spaceDelimited" else "|").join(to_text(v) for v in flat))
+        elif isinstance(value, (list, tuple)):
             if explode:
                 for item in _items(value):
                     add(name, item)
@@ -250,3 +288,36 @@ def encode_multipart(fields: Mapping[str, Any]) -> Tuple[MultipartData, Multipar
         else:
             add(name, value)
     return data, files
+
+
+def _header_quote(text: str) -> str:
+    return text.replace("\\", "\\\\").replace('"', '\\"').replace("\r", " ").replace("\n", " ")
+
+
+def multipart_body(data: MultipartData, files: MultipartFiles) -> Tuple[bytes, str]:
+    """A multipart/form-data body and its content type (with the boundary): the
+    fields of `data` as text parts, then the file parts. A body without files is
+    still multipart, as the operation declares."""
+    boundary = secrets.token_hex(16)
+    out = io.BytesIO()
+
+    def part(disposition: str, content_type: Optional[str], content: bytes) -> None:
+        out.write(f"--{boundary}\r\nContent-Disposition: form-data; {disposition}\r\n".encode("utf-8"))
+        if content_type:
+            out.write(f"Content-Type: {content_type}\r\n".encode("utf-8"))
+        out.write(b"\r\n")
+        out.write(content)
+        out.write(b"\r\n")
+
+    for name, values in data.items():
+        for value in values:
+            part(f'name="{_header_quote(name)}"', None, value.encode("utf-8"))
+    for name, (file_name, content, content_type) in files:
+        if isinstance(content, io.IOBase):
+            content = content.read()
+        raw = content.encode("utf-8") if isinstance(content, str) else bytes(content)
+        disposition = f'name="{_header_quote(name)}"; filename="{_header_quote(file_name)}"'
+        part(disposition, content_type or "application/octet-stream", raw)
+    out.write(f"--{boundary}--\r\n".encode("utf-8"))
+    return out.getvalue(), f"multipart/form-data; boundary={boundary}"
+

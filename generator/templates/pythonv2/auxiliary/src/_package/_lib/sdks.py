@@ -10,7 +10,7 @@ from urllib.parse import urljoin, urlsplit
 import httpx
 
 from .config import ServerDefinition, check_absolute, select_server_url
-from .encodings import MultipartData, MultipartFiles, percent_encode
+from .encodings import MultipartData, MultipartFiles, multipart_body, percent_encode
 from .errors import NetworkError, RequestTimeoutError
 from .hooks import HookContext, SDKHooks
 from .retries import NO_RETRIES, RetryConfig, match_status_code, retry
@@ -207,15 +207,18 @@ class ClientSDK:
         if spec.content is not None and not isinstance(spec.content, (bytes, bytearray)):
             config = NO_RETRIES
         timeout = httpx.Timeout(timeout_ms / 1000) if timeout_ms and timeout_ms > 0 else httpx.Timeout(None)
+        # A multipart body is encoded here, once: httpx would send one without files
+        # as a urlencoded form.
+        content = spec.content
+        if spec.data is not None or spec.files is not None:
+            content, headers["Content-Type"] = multipart_body(spec.data or {}, spec.files or [])
 
         def attempt() -> httpx.Response:
             request = ctx.client.build_request(
                 spec.method,
                 url,
                 headers=headers,
-                content=spec.content,
-                data=spec.data,
-                files=spec.files,
+                content=content,
                 timeout=timeout,
             )
             request = ctx.hooks.before_request(hook_ctx, request)
