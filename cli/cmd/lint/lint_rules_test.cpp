@@ -297,13 +297,18 @@ TEST_F(LintRules, CustomRulesRunInTheShippedExecutable) {
         "}\n"
         "registerRule(new NoShout());\n");
   Write(".vantorel/rules/hello.js", "console.log(\"hello from the top level\");\n");
+  Write("doc.yaml", std::string(kHead) + "paths:\n  /a:\n    get:\n      operationId: GETA\n      tags: [a]\n"
+                                         "      responses:\n        '200': {description: ok}\n");
+  const auto without = CountByRule(Lint("doc.yaml").Stderr);
   Write(".vantorel/lint.yaml",
         "lintVersion: 1.0.0\ncustomRules:\n  paths:\n    - .vantorel/rules/*.ts\n    - .vantorel/rules/*.js\n"
         "    - .vantorel/nowhere/*.ts\n");
-  Write("doc.yaml", std::string(kHead) + "paths:\n  /a:\n    get:\n      operationId: GETA\n      tags: [a]\n"
-                                         "      responses:\n        '200': {description: ok}\n");
   auto r = Lint("doc.yaml");
   EXPECT_EQ(Messages(r.Stderr, "custom-no-shout"), std::vector<std::string>{"operationId GETA shouts"}) << r.Stderr;
+  // The custom rule runs beside the default ruleset, which runs as it did without it.
+  auto with = CountByRule(r.Stderr);
+  with.erase("custom-no-shout");
+  EXPECT_EQ(with, without);
   EXPECT_THAT(r.Stderr, HasSubstr("[custom-rule] hello from the top level"));
   EXPECT_THAT(r.Stderr, HasSubstr("[custom-rule][WARN] no rule files (.ts, .js) match \".vantorel/nowhere/*.ts\""));
   EXPECT_THAT(r.Stderr, Not(HasSubstr("no rule files (.ts, .js) match \".vantorel/rules")));
