@@ -22,6 +22,7 @@
 #include "cli/pkg/codesamples/codesamples.h"
 #include "core/events/enrichment.h"
 #include "core/events/telemetry.h"
+#include "openapi/openapi/linter/customrules/customrules.h"
 #include "support/fs/interrupt.h"
 
 #ifndef VANTOREL_VERSION
@@ -97,6 +98,8 @@ int main(int argc, char** argv) {
   // Before any thread starts: later reads of the environment never race with this change.
   (void)core::events::PrepareExecutionID();
   RegisterDocumentChanges();
+  // Custom lint rules (`customRules` of lint.yaml) load through the linter's loader list.
+  openapi::openapi::linter::customrules::Register();
   cli::sdkgen::SetCustomCode(cli::patches::CustomCodeServices());
   {
     // The target stage's tests, code samples and SDK changelog.

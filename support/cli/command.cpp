@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
@@ -303,6 +304,34 @@ Command* Command::Find(std::span<const std::string> args, std::vector<std::strin
   return c;
 }
 
+namespace {
+
+// The first word of `args` that is no flag or flag value, unless an unknown flag comes first
+// (its value could be taken for a word).
+std::optional<std::string> FirstWordBeforeUnknownFlag(std::span<const std::string> args, FlagSet& flags) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& s = args[i];
+    if (s == "--") return std::nullopt;
+    if (s.size() > 2 && s[0] == '-' && s[1] == '-') {
+      const std::size_t eq = s.find('=');
+      Flag* f = flags.Lookup(std::string_view(s).substr(2, eq == std::string::npos ? std::string::npos : eq - 2));
+      if (!f) return std::nullopt;
+      if (eq == std::string::npos && f->NoOptDefVal.empty()) ++i;  // its value
+      continue;
+    }
+    if (s.size() > 1 && s[0] == '-') {
+      Flag* f = flags.ShorthandLookup(s[1]);
+      if (!f) return std::nullopt;
+      if (s.size() == 2 && f->NoOptDefVal.empty()) ++i;
+      continue;
+    }
+    return s;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::string Command::SuggestionsFor(std::string_view typed) const {
   std::string out;
   for (Command* c : Commands()) {
@@ -351,7 +380,19 @@ Error Command::ExecuteFound(std::span<const std::string> args) {
     positional.assign(args.begin(), args.end());
   } else {
     FlagSet::ParseOptions options{.AllowUnknown = AllowUnknownFlags, .Notices = &ErrOrStderr()};
-    if (Error err = flags.Parse(args, options)) return err;
+    if (Error err = flags.Parse(args, options)) {
+      // A mistyped subcommand followed by its flags: the command is what went wrong, not the
+      // flags that only the intended command knows.
+      if (HasSubCommands()) {
+        if (std::optional<std::string> word = FirstWordBeforeUnknownFlag(args, flags)) {
+          const std::vector<std::string> words{*word};
+          if (!Args || Args(*this, words)) {
+            return Errorf("unknown command %q for %q%s", *word, CommandPath(), SuggestionsFor(*word));
+          }
+        }
+      }
+      return err;
+    }
     positional = flags.Args();
     // A word that names none of a command's subcommands is a mistyped command, unless the
     // command's own rule takes it as an argument. It is refused before anything else runs, so

@@ -118,6 +118,13 @@ TEST(CommandExecute, FindsAndRunsTheNamedCommand) {
       {{"lint", "openap", "--help"}, "", "", "unknown command \"openap\" for \"prog lint\"\n\nDid you mean this?\n\topenapi\n"},
       {{"nosuch", "--help"}, "", "", "unknown command \"nosuch\" for \"prog\""},
       {{"completion", "powershell"}, "", "", "unknown command \"powershell\" for \"prog completion\""},
+      // A mistyped command followed by the flags of the command meant: the command is reported.
+      {{"lint", "opnapi", "-s", "x.yaml"}, "", "", "unknown command \"opnapi\" for \"prog lint\"\n\nDid you mean this?\n\topenapi\n"},
+      {{"overlay", "validte", "--overlay", "a.yaml"}, "", "", "unknown command \"validte\" for \"prog overlay\"\n\nDid you mean this?\n\tvalidate\n"},
+      {{"lint", "--logLevel", "warn", "opnapi", "--schema=x"}, "", "", "unknown command \"opnapi\" for \"prog lint\"\n\nDid you mean this?\n\topenapi\n"},
+      // An unknown flag before any word stays the error: its value is no command.
+      {{"lint", "-s", "x.yaml"}, "", "", "unknown shorthand flag: 's' in -s"},
+      {{"lint", "--schema", "x.yaml", "openapi"}, "", "", "unknown flag: --schema"},
   };
   for (const auto& c : cases) {
     Program p;

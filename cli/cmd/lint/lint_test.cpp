@@ -292,7 +292,7 @@ TEST_F(LintCommand, CapsBadInputAndAliases) {
   EXPECT_THAT(missing.Stderr, HasSubstr("missing.yaml"));
   auto ruleset = Vantorel({"lint", "openapi", "-s", "ok.yaml", "-r", "no-such-ruleset"});
   EXPECT_EQ(ruleset.ExitCode, 1);
-  EXPECT_THAT(ruleset.Stderr, HasSubstr("failed to load .vantorel/lint.yaml"));
+  EXPECT_THAT(ruleset.Stderr, HasSubstr("unknown ruleset \"no-such-ruleset\": the built-in rulesets are "));
   EXPECT_THAT(ruleset.Stderr, Not(HasSubstr("linting complete")));
 
   auto plain = Vantorel({"lint", "openapi", "-s", "ok.yaml", "--suggestions"});

@@ -1,6 +1,8 @@
 #include "cli/internal/validation/validation.h"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 
 #include "cli/internal/ci/github/summary.h"
 #include "cli/internal/log/generator_adapter.h"
@@ -10,6 +12,7 @@
 #include "core/events/keys.h"
 #include "core/events/telemetry.h"
 #include "generator/internal/document/document.h"
+#include "generator/internal/validation/rulesets.h"
 #include "generator/internal/validation/validator.h"
 #include "generator/pkg/errors/errors.h"
 #include "generator/internal/subsystem/services.h"
@@ -18,6 +21,7 @@
 #include "openapi/validation/validation.h"
 #include "support/text/html.h"
 #include "support/fs/fs.h"
+#include "support/text/strings.h"
 #include "support/yaml/yaml.h"
 
 namespace cli::validation {
@@ -28,8 +32,12 @@ namespace gval = generator::validation;
 using support::text::EscapeHTML;
 
 const std::vector<std::string>& builtInRulesets() {
-  static const std::vector<std::string> names = {"vantorel-recommended", "vantorel-generation", "vantorel-openapi",
-                                                 "vacuum", "owasp"};
+  // The validator's own list, so that every name accepted here runs its rules.
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    for (std::string_view n : gval::KnownRulesetNames()) out.emplace_back(n);
+    return out;
+  }();
   return names;
 }
 
@@ -145,6 +153,85 @@ support::Result<ValidationResultPtr> finishResult(const support::Context& ctx, c
 
 namespace {
 
+// Whether `text` may hold a top-level key `key`: a cheap look before a full parse.
+bool MayHaveKey(std::string_view text, std::string_view key) {
+  for (std::size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at + 1)) {
+    std::size_t end = at + key.size();
+    if (end < text.size() && text[end] == '"') ++end;
+    while (end < text.size() && (text[end] == ' ' || text[end] == '\t')) ++end;
+    if (end < text.size() && text[end] == ':') return true;
+  }
+  return false;
+}
+
+// The text of the top-level key's scalar value, if the document's root mapping has the key.
+std::optional<std::string> TopLevelValue(const support::yaml::Node* root, std::string_view key) {
+  if (!root || root->Kind != support::yaml::Kind::Mapping) return std::nullopt;
+  for (std::size_t i = 0; i + 1 < root->Content.size(); i += 2) {
+    const support::yaml::Node* k = root->Content[i].get();
+    if (!k || k->Value != key) continue;
+    const support::yaml::Node* v = support::yaml::FollowAliases(root->Content[i + 1].get());
+    return v && v->Kind == support::yaml::Kind::Scalar ? v->Value : std::string();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+support::Error checkDocumentKind(std::string_view schema, std::string_view schemaPath) {
+  if (!MayHaveKey(schema, "swagger") && !MayHaveKey(schema, "swaggerVersion")) return {};
+  auto tree = support::yaml::Parse(schema);
+  if (!tree || !*tree) return {};  // the lint reports what does not parse
+  const support::yaml::Node* root = tree->get();
+  if (root->Kind == support::yaml::Kind::Document) root = root->Content.empty() ? nullptr : root->Content[0].get();
+  root = support::yaml::FollowAliases(root);
+  if (TopLevelValue(root, "openapi")) return {};
+  const std::string path = schemaPath.empty() ? std::string("<document>") : std::string(schemaPath);
+  if (auto version = TopLevelValue(root, "swagger")) {
+    const std::string named = version->empty() ? std::string("Swagger") : "Swagger " + *version;
+    return support::Errorf(
+        "this is a %s document, not OpenAPI 3.x: convert it with `vantorel openapi transform convert-swagger "
+        "--schema %s --out openapi.yaml` and lint the result",
+        named, path);
+  }
+  if (auto version = TopLevelValue(root, "swaggerVersion")) {
+    const std::string named = version->empty() ? std::string("Swagger 1.x") : "Swagger " + *version;
+    return support::Errorf(
+        "this is a %s document, not OpenAPI 3.x: `vantorel openapi transform convert-swagger` converts Swagger 2.0 "
+        "documents to OpenAPI 3.0; bring it to Swagger 2.0 or OpenAPI 3.x first, then lint the result",
+        named);
+  }
+  return {};
+}
+
+support::Error checkRuleset(const support::Context& ctx, const ValidateArgs& args) {
+  if (args.Ruleset.empty()) return {};
+  const auto& builtIn = builtInRulesets();
+  if (std::find(builtIn.begin(), builtIn.end(), args.Ruleset) != builtIn.end()) return {};
+  // Looked for where the validator looks: the working directory, the schema's folder and the
+  // folders above it, the home directory.
+  gval::options where;
+  where.workingDir = args.WorkingDir;
+  auto found = gval::loadLintYAML(ctx, args.SchemaPath, where);
+  if (!found) {
+    // A pattern that does not compile is left to the validator, which reports it as a finding.
+    if (support::Is(found.error(), ::config::lint::ErrInvalidPattern)) return {};
+    return found.error();
+  }
+  if (found->Lint && found->Lint->Rulesets.contains(args.Ruleset)) return {};
+  const std::string known = support::text::Join(builtIn, ", ");
+  if (!found->Lint) {
+    return support::Errorf("unknown ruleset %q: the built-in rulesets are %s, and no .vantorel/lint.yaml defines more",
+                           args.Ruleset, known);
+  }
+  std::vector<std::string> own;
+  for (const auto& [name, _] : found->Lint->Rulesets) own.push_back(name);
+  return support::Errorf("unknown ruleset %q: the built-in rulesets are %s, and %s defines %s", args.Ruleset, known,
+                         found->Path, own.empty() ? std::string("none") : support::text::Join(own, ", "));
+}
+
+namespace {
+
 void KeepOperations(ValidationResult& r, const std::shared_ptr<gen::ValidationResult>& validated) {
   if (!validated) return;
   r.ValidOperations = validated->GetValidOperations();
@@ -155,20 +242,8 @@ void KeepOperations(ValidationResult& r, const std::shared_ptr<gen::ValidationRe
 
 support::Result<ValidationResultPtr> Validate(const support::Context& ctx, const ValidateArgs& args,
                                               const log::Logger& logger) {
-  if (!args.Ruleset.empty()) {
-    const auto& builtIn = builtInRulesets();
-    if (std::find(builtIn.begin(), builtIn.end(), args.Ruleset) == builtIn.end()) {
-      auto loaded = ::config::lint::Load({"."});
-      // A pattern that does not compile is left to the validator, which reports it as a finding.
-      const bool badPattern = !loaded && support::Is(loaded.error(), ::config::lint::ErrInvalidPattern);
-      if (!loaded && !badPattern) {
-        return std::unexpected(support::Errorf("failed to load .vantorel/lint.yaml: %w", loaded.error()));
-      }
-      if (loaded && !loaded->Lint.Rulesets.contains(args.Ruleset)) {
-        return std::unexpected(support::Errorf("specified ruleset %s not found in .vantorel/lint.yaml", args.Ruleset));
-      }
-    }
-  }
+  if (support::Error err = checkDocumentKind(args.Schema, args.SchemaPath)) return std::unexpected(err);
+  if (support::Error err = checkRuleset(ctx, args)) return std::unexpected(err);
   auto result = std::make_shared<ValidationResult>();
   const std::string target = args.Target.empty() ? "go" : args.Target;
   std::shared_ptr<gen::ValidationResult> validated;

@@ -52,7 +52,7 @@ struct OutputLimits {
   int MaxWarnings = 0;
 };
 
-// The rulesets that need no lint.yaml.
+// The rulesets that need no lint.yaml: the validator's built-in names, older names included.
 const std::vector<std::string>& builtInRulesets();
 
 struct ValidateOpenAPIArgs {
@@ -84,6 +84,13 @@ struct ValidateArgs {
 };
 support::Result<ValidationResultPtr> Validate(const support::Context& ctx, const ValidateArgs& args,
                                               const log::Logger& logger);
+
+// Refuses documents of another kind before any linting: a Swagger 2.0 document is named as
+// such with the command that converts it, a Swagger 1.x one likewise. No error otherwise.
+support::Error checkDocumentKind(std::string_view schema, std::string_view schemaPath);
+// Refuses a ruleset that is neither built in nor defined in the `lint.yaml` the validator
+// would read, naming the rulesets there are.
+support::Error checkRuleset(const support::Context& ctx, const ValidateArgs& args);
 
 // Sorts generator findings into the result's lists and caps them (steps 4 to 6 of a lint).
 void sortFindings(ValidationResult& result, std::vector<support::Error> findings, std::vector<support::Error> warnings,

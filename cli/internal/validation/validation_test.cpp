@@ -89,13 +89,25 @@ TEST(Validation, RulesetsOutsideTheBuiltInOnesNeedLintYAML) {
   auto custom = validation::Validate(ctx, {.Schema = "openapi: 3.0.3\n", .SchemaPath = "a.yaml", .Ruleset = "mine"},
                                      cli::log::NewNoop());
   ASSERT_FALSE(custom);
-  EXPECT_EQ(custom.error().Message().rfind("failed to load .vantorel/lint.yaml: ", 0), 0u) << custom.error().Message();
+  // The error names what there is: the built-in rulesets, and whether lint.yaml adds any.
+  EXPECT_EQ(custom.error().Message(),
+            "unknown ruleset \"mine\": the built-in rulesets are vantorel-recommended, vantorel-generation, "
+            "vantorel-unsupported-constructs, vantorel-openapi, openapi-standard, owasp, vacuum, and no "
+            ".vantorel/lint.yaml defines more");
   stdfs::create_directories(dir + "/.vantorel");
   std::ofstream(dir + "/.vantorel/lint.yaml") << "lintVersion: 1.0.0\ndefaultRuleset: other\nrulesets:\n  other:\n    rulesets: []\n";
   auto undefined = validation::Validate(ctx, {.Schema = "openapi: 3.0.3\n", .SchemaPath = "a.yaml", .Ruleset = "mine"},
                                         cli::log::NewNoop());
   ASSERT_FALSE(undefined);
-  EXPECT_EQ(undefined.error().Message(), "specified ruleset mine not found in .vantorel/lint.yaml");
+  const std::string message = undefined.error().Message();
+  EXPECT_EQ(message.rfind("unknown ruleset \"mine\": the built-in rulesets are vantorel-recommended, ", 0), 0u)
+      << message;
+  EXPECT_TRUE(message.ends_with(".vantorel/lint.yaml defines other")) << message;
+  // Every built-in name is accepted without a lint.yaml of its own.
+  for (const std::string& name : validation::builtInRulesets()) {
+    auto known = validation::checkRuleset(ctx, {.Schema = "openapi: 3.0.3\n", .SchemaPath = "a.yaml", .Ruleset = name});
+    EXPECT_FALSE(known) << name << ": " << known.Message();
+  }
 
   // A `match` pattern that does not compile: the document is still validated, and the pattern is
   // one of the findings.

@@ -33,6 +33,9 @@ struct ComponentUse {
   std::string name;
 };
 ComponentUse componentOfReference(std::string_view ref, bool decoded);
+// `RemoveOrphans` for a document read from `location`: references that name the document by
+// that location count as local.
+support::Result<Document> removeOrphansAt(const support::Context& ctx, Document doc, std::string_view location);
 
 // --- cleanup and format ---------------------------------------------------------------------
 void improveMultilineStrings(const support::Context& ctx, const support::yaml::NodePtr& node);

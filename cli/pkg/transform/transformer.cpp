@@ -90,6 +90,13 @@ args FilterArgs(std::string_view schemaPath, std::span<const std::string> ops, b
   return args{.includeOps = {ops.begin(), ops.end()}, .include = include, .schemaPath = std::string(schemaPath)};
 }
 
+// The unused-component removal of a document read from `schemaPath`.
+auto RemoveOrphansFrom(std::string_view schemaPath) {
+  return [location = std::string(schemaPath)](const support::Context& ctx, Document doc, const Empty&) {
+    return removeOrphansAt(ctx, std::move(doc), location);
+  };
+}
+
 }  // namespace
 
 support::Result<y::NodePtr> syncDoc(const support::Context& ctx, oa::OpenAPI& doc) {
@@ -126,11 +133,11 @@ support::Result<Document> reloadFromYAML(const support::Context& ctx, const y::N
 }
 
 support::Error RemoveUnused(const support::Context& ctx, std::string_view schemaPath, std::ostream& w, bool yamlOut) {
-  return Run(ctx, nullptr, schemaPath, w, yamlOut, RemoveOrphans, Empty{});
+  return Run(ctx, nullptr, schemaPath, w, yamlOut, RemoveOrphansFrom(schemaPath), Empty{});
 }
 support::Error RemoveUnusedFromReader(const support::Context& ctx, std::istream& r, std::string_view schemaPath,
                                       std::ostream& w, bool yamlOut) {
-  return Run(ctx, &r, schemaPath, w, yamlOut, RemoveOrphans, Empty{});
+  return Run(ctx, &r, schemaPath, w, yamlOut, RemoveOrphansFrom(schemaPath), Empty{});
 }
 support::Error CleanupDocument(const support::Context& ctx, std::string_view schemaPath, std::ostream& w, bool yamlOut) {
   return Run(ctx, nullptr, schemaPath, w, yamlOut, Cleanup, Empty{});

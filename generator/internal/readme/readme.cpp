@@ -33,6 +33,30 @@ const RE2::Options& BytePatterns() {
   return options;
 }
 
+// What a marker may hold as its title when markers are searched by ID: anything but the
+// brackets that frame the ID and line ends. (Titles are written with those escaped, so every
+// title written is found again; an older marker whose title holds "." or "&" is found too.)
+constexpr std::string_view kTitleClass = R"([^\[\]\r\n]+)";
+
+// A title as a marker holds it: the characters that would end the marker, the comment or the
+// line, or open the ID's brackets, percent-escaped ("%" too, so the form is unambiguous).
+std::string MarkerTitle(std::string_view title) {
+  static constexpr std::string_view kEscaped = "%[]<>\r\n";
+  std::string out;
+  out.reserve(title.size());
+  for (char c : title) {
+    if (kEscaped.find(c) == std::string_view::npos) {
+      out += c;
+      continue;
+    }
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out += '%';
+    out += kHex[(static_cast<unsigned char>(c) >> 4) & 0xF];
+    out += kHex[static_cast<unsigned char>(c) & 0xF];
+  }
+  return out;
+}
+
 // The working record of one `ReplaceBlock` call.
 struct Block {
   std::string id;
@@ -44,7 +68,7 @@ struct Block {
   Block(std::string_view prefix, std::string_view id_, std::string_view suffix, std::string_view contents_,
         std::string_view newTitle)
       : id(id_),
-        title(newTitle),
+        title(MarkerTitle(newTitle)),
         contents(contents_),
         startPrefix(std::string(prefix) + " Start "),
         startSuffix(" " + std::string(suffix)),
@@ -52,12 +76,15 @@ struct Block {
         endSuffix(" " + std::string(suffix)) {}
 
   void UpdateRegexWithID() {
-    startPattern = Escape(startPrefix) + R"([\w\s-]+\[)" + Escape(id) + R"(\])" + Escape(startSuffix);
-    endPattern = Escape(endPrefix) + R"([\w\s-]+\[)" + Escape(id) + R"(\])" + Escape(endSuffix);
+    startPattern = Escape(startPrefix) + std::string(kTitleClass) + R"(\[)" + Escape(id) + R"(\])" + Escape(startSuffix);
+    endPattern = Escape(endPrefix) + std::string(kTitleClass) + R"(\[)" + Escape(id) + R"(\])" + Escape(endSuffix);
   }
+  // The old title as this code writes it, or as written before titles were escaped.
   void UpdateRegexWithTitle(std::string_view oldTitle) {
-    startPattern = Escape(startPrefix) + Escape(oldTitle) + Escape(startSuffix);
-    endPattern = Escape(endPrefix) + Escape(oldTitle) + Escape(endSuffix);
+    std::string forms = Escape(MarkerTitle(oldTitle));
+    if (MarkerTitle(oldTitle) != oldTitle) forms = "(?:" + forms + "|" + Escape(oldTitle) + ")";
+    startPattern = Escape(startPrefix) + forms + Escape(startSuffix);
+    endPattern = Escape(endPrefix) + forms + Escape(endSuffix);
   }
 
   std::string Format(std::string_view newContents) const {
@@ -149,14 +176,18 @@ bool IsBlockDisabled(std::string_view prefix, std::string_view title, std::strin
                      std::string_view contents) {
   const std::string markerPrefix = std::string(prefix) + " No ";
   const std::string markerSuffix = " " + std::string(suffix);
-  RE2 byID(Escape(markerPrefix) + R"([\w\s-]+\[)" + Escape(id) + R"(\])" + Escape(markerSuffix), BytePatterns());
+  RE2 byID(Escape(markerPrefix) + std::string(kTitleClass) + R"(\[)" + Escape(id) + R"(\])" + Escape(markerSuffix),
+           BytePatterns());
   if (byID.ok() && RE2::PartialMatch(re2::StringPiece(contents.data(), contents.size()), byID)) return true;
-  const std::string literal = markerPrefix + std::string(title) + markerSuffix;
-  return contents.find(literal) != std::string_view::npos;
+  for (const std::string& form : {std::string(title), MarkerTitle(title)}) {
+    if (contents.find(markerPrefix + form + markerSuffix) != std::string_view::npos) return true;
+  }
+  return false;
 }
 
 std::string ParseBlockIDs(std::string_view prefix, std::string_view suffix, std::string_view contents) {
-  RE2 pattern(Escape(prefix) + R"( Start [\w\s-]+\[([a-z\-]+)\] )" + Escape(suffix), BytePatterns());
+  RE2 pattern(Escape(prefix) + " Start " + std::string(kTitleClass) + R"(\[([a-z\-]+)\] )" + Escape(suffix),
+              BytePatterns());
   if (!pattern.ok()) return "";
   std::vector<std::string> ids;
   re2::StringPiece rest(contents.data(), contents.size());
@@ -174,8 +205,10 @@ std::string ParseBlockIDs(std::string_view prefix, std::string_view suffix, std:
 
 std::string ParseBlockWithID(std::string_view prefix, std::string_view id, std::string_view suffix,
                              std::string_view contents) {
-  const std::string start = Escape(prefix) + R"( Start [\w\s-]+\[)" + Escape(id) + R"(\] )" + Escape(suffix);
-  const std::string end = Escape(prefix) + R"( End [\w\s-]+\[)" + Escape(id) + R"(\] )" + Escape(suffix);
+  const std::string start = Escape(prefix) + " Start " + std::string(kTitleClass) + R"(\[)" + Escape(id) + R"(\] )" +
+                            Escape(suffix);
+  const std::string end =
+      Escape(prefix) + " End " + std::string(kTitleClass) + R"(\[)" + Escape(id) + R"(\] )" + Escape(suffix);
   RE2 pattern("(?s)" + start + "(.*?)" + end, BytePatterns());
   std::string content;
   if (!pattern.ok() || !RE2::PartialMatch(re2::StringPiece(contents.data(), contents.size()), pattern, &content)) {

@@ -27,9 +27,9 @@ TEST(ReadmeReplaceBlock, Table) {
       {"a title with & is not found by id and falls back to the title", "A & B", "ab",
        "x\n<!-- Start A & B -->\nold\n<!-- End A & B -->\ny", "A and B", "new",
        "x\n<!-- Start A and B [ab] -->\nnew\n<!-- End A and B [ab] -->\ny", true},
-      {"id markers under a title with & are found by neither search", "A & B", "ab",
+      {"id markers under a title with & are found by id", "A & B", "ab",
        "x\n<!-- Start A & B [ab] -->\nold\n<!-- End A & B [ab] -->\ny", "A and B", "new",
-       "x\n<!-- Start A & B [ab] -->\nold\n<!-- End A & B [ab] -->\ny", false},
+       "x\n<!-- Start A and B [ab] -->\nnew\n<!-- End A and B [ab] -->\ny", true},
       {"a title with . found by its title-only markers", "v1.0", "ver",
        "x\n<!-- Start v1.0 -->\nold\n<!-- End v1.0 -->\ny", "Version", "new",
        "x\n<!-- Start Version [ver] -->\nnew\n<!-- End Version [ver] -->\ny", true},
@@ -60,6 +60,42 @@ TEST(ReadmeReplaceBlock, Table) {
     auto [got, found] = ReplaceBlock("<!--", c.title, c.id, "-->", c.contents, c.newTitle, c.newContents);
     EXPECT_EQ(got, c.want);
     EXPECT_EQ(found, c.found);
+  }
+}
+
+// Whatever the title, a block written by `ReplaceBlock` is found by the next regeneration, by
+// its ID and (without one) by its title, and replaced in place rather than inserted again.
+TEST(ReadmeReplaceBlock, EveryTitleRoundTrips) {
+  const std::vector<std::string> titles = {"A.B", "Q & A", "v1.0 (beta)", "a [b] c", "x --> y", "two\nlines",
+                                           "100%", "\u00dcber", "tab\there", "*stars*_and_$igns^"};
+  for (const std::string& title : titles) {
+    for (const std::string id : {"sec", ""}) {
+      SCOPED_TRACE(title + " / id '" + id + "'");
+      const std::string first = ReplaceBlock("<!--", title, id, "-->", "", title, "one").first;
+      const std::string readme = "intro\n" + first + "\noutro";
+      // The markers stay one line each and keep the comment closed until their end.
+      for (std::string_view marker : {"<!-- Start ", "<!-- End "}) {
+        const auto at = readme.find(marker);
+        ASSERT_NE(at, std::string::npos);
+        const auto close = readme.find("-->", at);
+        ASSERT_NE(close, std::string::npos);
+        EXPECT_EQ(readme.substr(at, close - at).find('\n'), std::string::npos);
+        EXPECT_EQ(readme.find("\n", at) , close + 3) << readme;
+      }
+      auto [again, found] = ReplaceBlock("<!--", title, id, "-->", readme, title, "two");
+      EXPECT_TRUE(found) << readme;
+      EXPECT_EQ(again, "intro\n" + ReplaceBlock("<!--", title, id, "-->", "", title, "two").first + "\noutro");
+      if (!id.empty()) {
+        EXPECT_EQ(ParseBlockWithID("<!--", id, "-->", again), "\ntwo\n");
+        EXPECT_EQ(ParseBlockIDs("<!--", "-->", again), id);
+      }
+      // Removal finds it too.
+      EXPECT_EQ(ReplaceBlock("<!--", title, id, "-->", readme, title, "").first, "introoutro");
+      // A no-action marker written the same way is honoured.
+      const std::string off = "<!-- No " + ReplaceBlock("<!--", title, id, "-->", "", title, "x")
+                                               .first.substr(std::string_view("<!-- Start ").size());
+      EXPECT_TRUE(IsBlockDisabled("<!--", title, id.empty() ? "none" : id, "-->", off.substr(0, off.find('\n'))));
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include "generator/internal/validation/rulesets.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -221,7 +222,22 @@ const std::vector<std::string_view>& BuiltinRulesetNames() {
   return names;
 }
 
+const std::vector<std::string_view>& KnownRulesetNames() {
+  static const std::vector<std::string_view> names = [] {
+    std::vector<std::string_view> all = BuiltinRulesetNames();
+    all.push_back(kRulesetVacuum);
+    return all;
+  }();
+  return names;
+}
+
+std::string_view CanonicalRulesetName(std::string_view name) {
+  return name == kRulesetVacuum ? kRulesetOpenAPIStandard : name;
+}
+
 std::optional<RuleList> NewRuleset(std::string_view name) {
+  // One list of names for the command line and the validator: every name accepted runs rules.
+  name = CanonicalRulesetName(name);
   if (name == kRulesetRecommended) return newVantorelRecommendedRules();
   if (name == kRulesetGeneration) return newVantorelGenerationRules();
   if (name == kRulesetUnsupportedConstructs) {
@@ -245,7 +261,7 @@ std::optional<Severity> RulesetSeverityOverride(std::string_view ruleset, std::s
 }
 
 engine::Config GetRulesetConfig(std::string_view name) {
-  if (name == "vacuum") name = kRulesetOpenAPIStandard;
+  name = CanonicalRulesetName(name);
   engine::Config cfg;
   if (auto rules = NewRuleset(name)) {
     cfg.Rules.reserve(rules->size());
@@ -438,7 +454,18 @@ support::Result<std::pair<engine::Config, std::vector<std::string>>> loadLinterC
   }
 
   const std::string selected = !opts.ruleset.empty() ? opts.ruleset : lint.DefaultRuleset;
-  if (selected.empty()) return std::make_pair(std::move(cfg), std::move(rulesets));
+  // Custom rules belong to no ruleset: configured, they run beside whichever ruleset runs
+  // ("all" enables every registered rule, and only the chosen rulesets' rules and the custom
+  // ones are registered). Without this they would load and then never run.
+  auto withCustomRules = [&](engine::Config& c) {
+    if (customRules && std::find(c.Extends.begin(), c.Extends.end(), "all") == c.Extends.end()) {
+      c.Extends.push_back("all");
+    }
+  };
+  if (selected.empty()) {
+    withCustomRules(cfg);
+    return std::make_pair(std::move(cfg), std::move(rulesets));
+  }
 
   auto own = lint.Rulesets.find(selected);
   if (own != lint.Rulesets.end()) {
@@ -476,10 +503,13 @@ support::Result<std::pair<engine::Config, std::vector<std::string>>> loadLinterC
       if (rule.Disabled) entry.Disabled = true;
       cfg.Rules.push_back(std::move(entry));
     }
-    if (customRules) cfg.Extends.push_back("all");
+    withCustomRules(cfg);
     return std::make_pair(std::move(cfg), std::move(rulesets));
   }
-  if (NewRuleset(selected)) return std::make_pair(std::move(cfg), std::move(rulesets));
+  if (NewRuleset(selected)) {
+    withCustomRules(cfg);
+    return std::make_pair(std::move(cfg), std::move(rulesets));
+  }
   return std::unexpected(
       support::Errorf("ruleset `%s` not found in `%s` or built-in rulesets", selected, found->Path));
 }

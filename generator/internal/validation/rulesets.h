@@ -43,10 +43,17 @@ inline constexpr std::string_view kRulesetOpenAPI = "vantorel-openapi";
 inline constexpr std::string_view kRulesetOpenAPIStandard = "openapi-standard";
 inline constexpr std::string_view kRulesetOWASP = "owasp";
 const std::vector<std::string_view>& BuiltinRulesetNames();
+// "vacuum", the older name of "openapi-standard".
+inline constexpr std::string_view kRulesetVacuum = "vacuum";
+// Every name `NewRuleset` knows: the six built-in rulesets, then the older names.
+const std::vector<std::string_view>& KnownRulesetNames();
+// The built-in ruleset a name stands for: "openapi-standard" for "vacuum", else the name.
+std::string_view CanonicalRulesetName(std::string_view name);
 
 using RuleList = std::vector<std::shared_ptr<const RuleRunner>>;
 
-// The rules of a built-in ruleset, newly built; nothing for any other name ("vacuum" included).
+// The rules of a built-in ruleset, newly built ("vacuum" gives those of "openapi-standard");
+// nothing for any other name.
 std::optional<RuleList> NewRuleset(std::string_view name);
 
 // The linter configuration of a ruleset: one entry per rule (with the ruleset's severity

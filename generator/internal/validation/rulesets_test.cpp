@@ -139,8 +139,17 @@ TEST(Rulesets, MembershipAndDefaultSeveritiesFollowTheTable) {
   EXPECT_EQ(owasp["owasp-security-hosts-https-oas3"], "error");
 }
 
-TEST(Rulesets, UnknownNamesHaveNoRules) {
-  for (std::string_view name : {"vacuum", "", "Vantorel-Generation", "all"}) EXPECT_FALSE(NewRuleset(name)) << name;
+TEST(Rulesets, UnknownNamesHaveNoRulesAndOlderNamesTheirs) {
+  for (std::string_view name : {"", "Vantorel-Generation", "all", "Vacuum"}) EXPECT_FALSE(NewRuleset(name)) << name;
+  // Every name the command line offers builds rules; "vacuum" those of "openapi-standard".
+  for (std::string_view name : KnownRulesetNames()) EXPECT_TRUE(NewRuleset(name)) << name;
+  std::set<std::string> vacuum, standard;
+  const RuleList vacuumRules = NewRuleset(kRulesetVacuum).value();
+  const RuleList standardRules = NewRuleset(kRulesetOpenAPIStandard).value();
+  for (const auto& r : vacuumRules) vacuum.insert(r->ID());
+  for (const auto& r : standardRules) standard.insert(r->ID());
+  EXPECT_EQ(vacuum, standard);
+  EXPECT_EQ(vacuum.size(), 67u);
 }
 
 TEST(Rulesets, StatefulRulesAreNewPerBuildStatelessOnesShared) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -226,7 +227,11 @@ std::vector<support::Error> DuplicateInlineSchemas::Run(const support::Context&,
                                                         const engine::RuleConfig&) const {
   if (!info.Index) return {};
   // Candidates and their groups, in index order (so reports come in a stable order).
-  std::unordered_map<std::string, std::vector<const oas3::Schema*>> groups;
+  struct Member {
+    const oas3::Schema* schema;
+    const ::openapi::openapi::IndexNode<::openapi::openapi::WalkSchema>* entry;
+  };
+  std::unordered_map<std::string, std::vector<Member>> groups;
   std::vector<std::string> order;
   StructuralKeys keys;
   for (const auto* e : info.Index->InlineSchemas) {
@@ -239,28 +244,31 @@ std::vector<support::Error> DuplicateInlineSchemas::Run(const support::Context&,
     std::string h = keys.Of(root);
     auto [it, fresh] = groups.try_emplace(h);
     if (fresh) order.push_back(h);
-    it->second.push_back(s);
+    it->second.push_back({s, e});
   }
   std::vector<support::Error> out;
   for (const std::string& h : order) {
     const auto& g = groups[h];
-    if (g.size() < 2 || !g.front()) continue;
-    auto [kind, description] = getSchemaDescription(*g.front());
+    if (g.size() < 2 || !g.front().schema) continue;
+    auto [kind, description] = getSchemaDescription(*g.front().schema);
     if (description.empty()) continue;
+    // A place is its JSON pointer, not its line: a document written on one line has as many
+    // duplicates as the same document indented. The index may meet a place twice.
+    std::set<std::string> places;
     std::vector<int> lines;
-    for (const oas3::Schema* s : g) {
-      const NodePtr n = s->GetRootNode();
+    for (const Member& m : g) {
+      if (!places.insert(m.entry->Location.ToJSONPointer()).second) continue;
+      const NodePtr n = m.schema->GetRootNode();
       if (n && n->Line > 0) lines.push_back(n->Line);
     }
+    if (places.size() < 2) continue;
     std::sort(lines.begin(), lines.end());
-    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
-    if (lines.size() < 2) continue;
     std::vector<std::string> texts;
     for (int l : lines) texts.push_back(std::to_string(l));
     out.push_back(Finding(SeverityHint,
-                          support::Sprintf("`%d` duplicates of `%s` %q at lines [%s]", static_cast<int>(lines.size()), kind,
-                                           description, support::text::Join(texts, ",")),
-                          g.front()->GetRootNode()));
+                          support::Sprintf("`%d` duplicates of `%s` %q at lines [%s]", static_cast<int>(places.size()),
+                                           kind, description, support::text::Join(texts, ",")),
+                          g.front().schema->GetRootNode()));
   }
   return out;
 }

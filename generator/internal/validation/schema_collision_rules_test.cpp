@@ -55,10 +55,16 @@ TEST(SchemaCollisionRulesTest, DuplicateInlineSchemas) {
   EXPECT_EQ(Findings(rule, Components("    A:\n      type: object\n      properties:\n        p: {enum: [a, b, c, d, e]}\n"
                                       "        q: {enum: [a, b, c, d, e]}\n")),
             V{"9:12 " + h + "`2` duplicates of `enum` \"a, b, c... `2` more\" at lines [9,10]"});
-  // One typed property only: no description, no finding. All on one line: no finding.
+  // One typed property only: no description, no finding.
   EXPECT_TRUE(Findings(rule, Components("    A:\n      type: object\n      properties:\n        p: {type: object, properties: {a: {type: string}}}\n"
                                         "        q: {type: object, properties: {a: {type: string}}}\n")).empty());
-  EXPECT_TRUE(Findings(rule, Components("    A: {type: object, properties: {p: {type: object, title: T}, q: {type: object, title: T}}}\n")).empty());
+  // Places are told apart by their pointers, not their lines: two on one line are two, and
+  // three on two lines are three.
+  EXPECT_EQ(Findings(rule, Components("    A: {type: object, properties: {p: {type: object, title: T}, q: {type: object, title: T}}}\n")),
+            V{"6:39 " + h + "`2` duplicates of `schema` \"T\" at lines [6,6]"});
+  EXPECT_EQ(Findings(rule, Components("    A: {type: object, properties: {p: {type: object, title: T}, q: {type: object, title: T}}}\n"
+                                      "    B: {type: object, properties: {r: {type: object, title: T}}}\n")),
+            V{"6:39 " + h + "`3` duplicates of `schema` \"T\" at lines [6,6,7]"});
   // A long title is cut after 70 bytes.
   const std::string longTitle(75, 'x');
   auto got = Findings(rule, Components("    A:\n      type: object\n      properties:\n        p: {type: object, title: " + longTitle +

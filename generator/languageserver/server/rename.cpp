@@ -5,8 +5,9 @@
 //     whose JSON pointer leads into that component (the pointer decoded: percent escapes, "~1",
 //     "~0"; deeper pointers included), the discriminator mappings that name a renamed schema, and
 //     for a security scheme the keys of the security requirements that use it;
-//   - a property key of a schema (`…/properties/<name>`): the key and the equal entries of that
-//     schema's own `required` list;
+//   - a property key of a schema (`…/properties/<name>`): the key, the equal entries of that
+//     schema's own `required` list and every `$ref` whose pointer passes through the key;
+//   - any other key: the key and every `$ref` whose pointer passes through it;
 //   - a tag's `name` (`tags/[i]/name`): the name and the equal entries of the operations' `tags`;
 //   - the `name` of an inline path parameter (`in: path`): the name, the other path parameters
 //     of that name under the same path item and the `{name}` of the path template;
@@ -119,24 +120,31 @@ std::vector<std::string> SplitRaw(std::string_view s, char sep) {
   }
 }
 
-// When `ref` is a same-document pointer into `components/<section>/<name>` (or deeper), the ref
-// with that name replaced by `newName`; empty otherwise.
-std::string RewriteRef(std::string_view ref, std::string_view section, std::string_view name, std::string_view newName) {
-  const auto hash = ref.find('#');
-  if (hash == std::string_view::npos || hash != 0) return {};
-  std::vector<std::string> raw = SplitRaw(ref.substr(hash + 1), '/');
-  if (raw.size() < 4 || !raw[0].empty()) return {};
-  if (UnescapePointerSegment(raw[1]) != "components" || UnescapePointerSegment(raw[2]) != section ||
-      UnescapePointerSegment(raw[3]) != name) {
-    return {};
+// When `ref` is a same-document pointer that passes through `path` (its first segments, decoded,
+// are the path's; sequence positions written "[i]" in the path), the ref with the last of those
+// segments replaced by `newName`; empty otherwise.
+std::string RewriteRefThrough(std::string_view ref, const std::vector<std::string>& path, std::string_view newName) {
+  if (path.empty() || !ref.starts_with('#')) return {};
+  std::vector<std::string> raw = SplitRaw(ref.substr(1), '/');
+  if (raw.size() < path.size() + 1 || !raw[0].empty()) return {};
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const std::string& want = path[i];
+    const std::string segment = IsSequenceIndex(want) ? want.substr(1, want.size() - 2) : want;
+    if (UnescapePointerSegment(raw[i + 1]) != segment) return {};
   }
-  raw[3] = EscapePointerSegment(newName);
-  std::string out(ref.substr(0, hash + 1));
+  raw[path.size()] = EscapePointerSegment(newName);
+  std::string out = "#";
   for (std::size_t i = 0; i < raw.size(); ++i) {
     if (i) out += '/';
     out += raw[i];
   }
   return out;
+}
+
+// When `ref` is a same-document pointer into `components/<section>/<name>` (or deeper), the ref
+// with that name replaced by `newName`; empty otherwise.
+std::string RewriteRef(std::string_view ref, std::string_view section, std::string_view name, std::string_view newName) {
+  return RewriteRefThrough(ref, {"components", std::string(section), std::string(name)}, newName);
 }
 
 bool PlainSafe(std::string_view s) {
@@ -259,6 +267,19 @@ void RenameComponent(const yaml::Node* root, std::string_view section, std::stri
       const bool operation = p.size() == 6 && (p[0] == "paths" || p[0] == "webhooks") && In(kMethods, p[2]);
       if (top || operation) edits.Add(key, newName);
     }
+  });
+}
+
+// Every `$ref` whose pointer passes through the renamed key at `path`.
+void RenameReferencesThrough(const yaml::Node* root, const std::vector<std::string>& keyPath,
+                             std::string_view newName, Edits& edits) {
+  std::vector<std::string> path;
+  WalkPairs(root, path, [&](const yaml::Node& mapping, std::size_t i, const std::vector<std::string>&) {
+    const yaml::Node* key = mapping.Content[i].get();
+    const yaml::Node* value = DerefAlias(mapping.Content[i + 1].get());
+    if (key->Value != "$ref" || !value || value->Kind != yaml::Kind::Scalar) return;
+    std::string rewritten = RewriteRefThrough(value->Value, keyPath, newName);
+    if (!rewritten.empty()) edits.Add(value, rewritten);
   });
 }
 
@@ -423,8 +444,11 @@ support::Result<std::optional<WorkspaceEdit>> LanguageServer::HandleRename(const
   if (newName != oldName) {
     if (symbol->IsKey && path.size() == 3 && path[0] == "components" && In(kComponentSections, path[1])) {
       RenameComponent(root, path[1], oldName, newName, edits);
-    } else if (symbol->IsKey && path.size() >= 2 && path[path.size() - 2] == "properties") {
-      RenameProperty(*symbol, newName, edits);
+    } else if (symbol->IsKey) {
+      // Any other key: the references into what it names, and for a property the entries of
+      // its schema's `required` list.
+      RenameReferencesThrough(root, path, newName, edits);
+      if (path.size() >= 2 && path[path.size() - 2] == "properties") RenameProperty(*symbol, newName, edits);
     } else if (!symbol->IsKey && path.size() == 3 && path[0] == "tags" && path[2] == "name") {
       RenameTag(root, oldName, newName, edits);
     } else if (!symbol->IsKey && path.size() >= 2 && path[0] == "paths" && isInlinePathParameter(path) &&

@@ -761,8 +761,13 @@ TEST_F(RenameTest, ComponentWithEveryReferenceToIt) {
                                       "36:         pet: {$ref: '#/components/schemas/a~1b:%20c'}"}));
 }
 
-TEST_F(RenameTest, PropertyWithItsSchemasRequiredEntries) {
-  EXPECT_EQ(Rename(30, 9, "label"), (std::vector<std::string>{"28:       required: [label, Pet]", "30:         label: {type: string}"}));
+TEST_F(RenameTest, PropertyWithItsSchemasRequiredEntriesAndReferencesIntoIt) {
+  // The `$ref` whose pointer passes through the property follows it; Owner's `name` stays.
+  EXPECT_EQ(Rename(30, 9, "label"),
+            (std::vector<std::string>{"28:       required: [label, Pet]", "30:         label: {type: string}",
+                                      "31:         Pet: {$ref: \"#/components/schemas/Pet/properties/label\"}"}));
+  EXPECT_EQ(Rename(35, 9, "title"),
+            (std::vector<std::string>{"33:       required: [title]", "35:         title: {type: string}"}));
   // A property spelled like a schema renames neither the schema nor its references.
   EXPECT_EQ(Rename(31, 9, "Dog"), (std::vector<std::string>{"28:       required: [name, Dog]",
                                                             "31:         Dog: {$ref: \"#/components/schemas/Pet/properties/name\"}"}));

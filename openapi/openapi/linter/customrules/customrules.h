@@ -125,8 +125,10 @@ class Loader {
   void SetCacheDir(std::string dir) { cache_dir_ = std::move(dir); }
   const std::string& CacheDir() const { return cache_dir_; }
 
-  // The resolved rule files of `paths`, absolute, in order of first finding.
-  static support::Result<std::vector<std::string>> ResolveRuleFiles(const std::vector<std::string>& paths);
+  // The resolved rule files of `paths`, absolute, in order of first finding. An entry that
+  // matches no rule file is told to `warn`, when given.
+  static support::Result<std::vector<std::string>> ResolveRuleFiles(const std::vector<std::string>& paths,
+                                                                    const customrules::Logger* warn = nullptr);
 
  private:
   support::Result<std::vector<TranspiledRule>> TranspileAll(const std::vector<std::string>& files);

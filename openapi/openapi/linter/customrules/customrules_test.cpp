@@ -260,7 +260,12 @@ TEST(CustomRulesLoad, AFileWithoutRulesIsAWarning) {
   auto [rules, logger] = Load({Fixture("none.js"), Fixture("missing.ts"), Fixture("rules/notes.txt")});
   ASSERT_TRUE(rules) << Text(rules.error());
   EXPECT_TRUE(rules->empty());
-  EXPECT_EQ(logger->Lines(), std::vector<std::string>{"warn|no rules registered in|" + Fixture("none.js")});
+  // A path that names no rule file (missing, or of another kind) is told too, so that a
+  // mistyped path does not leave its rules out without a word.
+  EXPECT_EQ(logger->Lines(), (std::vector<std::string>{
+                                 "warn|no rule files (.ts, .js) match|\"" + Fixture("missing.ts") + "\"",
+                                 "warn|no rule files (.ts, .js) match|\"" + Fixture("rules/notes.txt") + "\"",
+                                 "warn|no rules registered in|" + Fixture("none.js")}));
   // No paths, or no settings: nothing at all.
   auto empty = Load({});
   ASSERT_TRUE(empty.rules);

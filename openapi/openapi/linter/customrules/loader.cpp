@@ -279,12 +279,14 @@ Loader::Loader(std::shared_ptr<const customrules::Logger> logger)
 
 Loader NewLoader(const Config* config) { return Loader(Config::GetLogger(config)); }
 
-support::Result<std::vector<std::string>> Loader::ResolveRuleFiles(const std::vector<std::string>& paths) {
+support::Result<std::vector<std::string>> Loader::ResolveRuleFiles(const std::vector<std::string>& paths,
+                                                                   const customrules::Logger* warn) {
   std::vector<std::string> out;
   std::set<std::string> seen;
   for (const std::string& entry : paths) {
     auto matches = Glob(entry);
     if (!matches) return std::unexpected(support::Errorf("invalid glob pattern %q: %w", entry, matches.error()));
+    bool any = false;
     for (const std::string& m : *matches) {
       auto info = fs::OS().Stat(m);
       if (!info) return std::unexpected(support::Errorf("stat %q: %w", m, info.error()));
@@ -292,8 +294,11 @@ support::Result<std::vector<std::string>> Loader::ResolveRuleFiles(const std::ve
       if (!EndsWithFold(m, ".ts") && !EndsWithFold(m, ".js")) continue;
       auto abs = Absolute(m);
       if (!abs) return std::unexpected(support::Errorf("abs path %q: %w", m, abs.error()));
+      any = true;
       if (seen.insert(*abs).second) out.push_back(std::move(*abs));
     }
+    // A mistyped path would otherwise leave its rules out without a word.
+    if (!any && warn) warn->Warn({"no rule files (.ts, .js) match", support::Sprintf("%q", entry)});
   }
   return out;
 }
@@ -382,7 +387,7 @@ support::Result<Rules> Loader::LoadRules(const engine::CustomRulesConfig* settin
   auto config = std::make_shared<Config>();
   config->Paths = settings->Paths;
   config->Timeout = settings->Timeout;
-  auto files = ResolveRuleFiles(settings->Paths);
+  auto files = ResolveRuleFiles(settings->Paths, logger_.get());
   if (!files) return std::unexpected(support::Errorf("resolving rule files: %w", files.error()));
   if (files->empty()) return Rules();
   auto transpiled = TranspileAll(*files);

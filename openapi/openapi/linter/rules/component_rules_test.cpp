@@ -91,9 +91,11 @@ components:
     other: {type: apiKey, name: o, in: header}
 )";
 
+// A is used only by B, which nothing uses: both are unused, as `remove-unused` removes both.
 TEST(UnusedComponentRule, Findings) {
   EXPECT_EQ(Findings(kUnused, "semantic-unused-component"),
-            (Lines{"19:5 warning semantic-unused-component `#/components/schemas/B` is potentially unused or has been orphaned",
+            (Lines{"18:5 warning semantic-unused-component `#/components/schemas/A` is potentially unused or has been orphaned",
+                   "19:5 warning semantic-unused-component `#/components/schemas/B` is potentially unused or has been orphaned",
                    "22:5 warning semantic-unused-component `#/components/schemas/QuotedMark` is potentially unused or has been orphaned",
                    "23:5 warning semantic-unused-component `#/components/schemas/a~1b` is potentially unused or has been orphaned",
                    "26:5 warning semantic-unused-component `#/components/parameters/Unresolved` is potentially unused or has been orphaned",
@@ -103,8 +105,8 @@ TEST(UnusedComponentRule, Findings) {
 
 TEST(UnusedComponentRule, RemovalNeedsExactYes) {
   testing::Linted l = testing::Run(kUnused, "semantic-unused-component");
-  ASSERT_EQ(l.findings.size(), 6u);
-  auto& fix = *testing::FindingAt(l, 2)->Fix;
+  ASSERT_EQ(l.findings.size(), 7u);
+  auto& fix = *testing::FindingAt(l, 3)->Fix;
   EXPECT_EQ(fix.Description(), "Remove unused component #/components/schemas/a~1b");
   EXPECT_EQ(fix.Prompts()[0].Message, "Remove unused component #/components/schemas/a~1b?");
   for (std::string answer : {"yes", "YES", "No"}) {
@@ -112,7 +114,7 @@ TEST(UnusedComponentRule, RemovalNeedsExactYes) {
     EXPECT_NE(testing::Written(l).find("\"a/b\""), std::string::npos) << answer;
   }
   // "Yes" removes the entry with its unescaped name, the others stay in order.
-  const std::string w = RoundTrip(kUnused, "semantic-unused-component", 2, {"Yes"}, 5);
+  const std::string w = RoundTrip(kUnused, "semantic-unused-component", 3, {"Yes"}, 6);
   EXPECT_EQ(w.find("a/b"), std::string::npos) << w;
   EXPECT_NE(w.find("    QuotedMark: {type: string, x-used: \"true\"}\n  parameters:"), std::string::npos) << w;
 }

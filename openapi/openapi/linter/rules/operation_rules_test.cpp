@@ -72,9 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
                        "23:7 warning style-operation-description the del is missing a description or summary",
                        "30:15 warning style-operation-description the  is missing a description or summary",
                        "35:7 warning style-operation-description the `POST`  is missing a description or summary"}},
+        // A range code stands for its class: 4XX is a client error response, 2XX a success.
         OperationCase{"style-operation-error-response",
-                      {"8:18 warning style-operation-error-response operation must define at least one 4xx error response",
-                       "16:18 warning style-operation-error-response operation must define at least one 4xx error response",
+                      {"16:18 warning style-operation-error-response operation must define at least one 4xx error response",
                        "21:9 warning style-operation-error-response operation must define at least one 4xx error response",
                        "31:26 warning style-operation-error-response operation must define at least one 4xx error response",
                        "35:18 warning style-operation-error-response operation must define at least one 4xx error response"}},
@@ -84,8 +84,6 @@ INSTANTIATE_TEST_SUITE_P(
         OperationCase{"style-operation-success-response",
                       {"8:7 warning style-operation-success-response operation `undefined operation (no operationId)` "
                        "must define at least a single `2xx` or `3xx` response",
-                       "16:7 warning style-operation-success-response operation `bad id%` must define at least a single "
-                       "`2xx` or `3xx` response",
                        "20:7 warning style-operation-success-response operation `a/b:c` uses an `integer` instead of a "
                        "`string` for response code `200`",
                        "24:7 warning style-operation-success-response operation `del` uses an `integer` instead of a "

@@ -39,4 +39,18 @@ bool ResponseCodeValue(std::string_view key, long long& value) {
   return true;
 }
 
+int ResponseRangeClass(std::string_view key) {
+  if (key.size() != 3 || key[0] < '1' || key[0] > '5') return 0;
+  for (char c : key.substr(1))
+    if (c != 'X' && c != 'x') return 0;
+  return key[0] - '0';
+}
+
+bool ResponseKeyCovers(std::string_view key, long long low, long long high) {
+  long long v = 0;
+  if (ResponseCodeValue(key, v)) return v >= low && v <= high;
+  const int range = ResponseRangeClass(key);
+  return range > 0 && range * 100 >= low && range * 100 + 99 <= high;
+}
+
 }  // namespace openapi::openapi::linter::rules

@@ -25,4 +25,11 @@ std::string OperationLabel(const OperationSite& site);
 // Whether `key` reads as a decimal integer (optional sign, digits only), with its value.
 bool ResponseCodeValue(std::string_view key, long long& value);
 
+// The class digit of a range response code ("2XX" gives 2; "2xx" too), 0 for any other key.
+int ResponseRangeClass(std::string_view key);
+
+// Whether the response key stands for some code from `low` to `high` (whole hundreds): a
+// decimal code in the span, or a range code of a class inside it ("4XX" for 400–499).
+bool ResponseKeyCovers(std::string_view key, long long low, long long high);
+
 }  // namespace openapi::openapi::linter::rules

@@ -1,5 +1,6 @@
+#include <algorithm>
+#include <array>
 #include <string>
-#include <unordered_set>
 
 #include "openapi/extensions/extensions.h"
 #include "openapi/openapi/callback.h"
@@ -20,6 +21,7 @@
 #include "openapi/openapi/response.h"
 #include "openapi/openapi/security_requirement.h"
 #include "openapi/openapi/security_scheme.h"
+#include "openapi/openapi/unused_components.h"
 #include "openapi/references/reference.h"
 
 namespace openapi::openapi::linter::rules {
@@ -34,96 +36,39 @@ constexpr RuleTexts kUnusedComponentRuleTexts{
     "schemas are actually used.",
     "Remove unused components or reference them where the API description needs them."};
 
-using PointerSet = std::unordered_set<std::string>;
-
-std::string extractComponentPointer(const std::string& ref, const std::string& location, const std::string& self) {
-  if (ref.empty()) return {};
-  const references::Reference r(ref);
-  const std::string uri = references::GetURI(r);
-  if (!uri.empty() && uri != location && uri != self) return {};
-  const std::string pointer = references::GetJSONPointer(r);
-  constexpr std::string_view prefix = "/components/";
-  if (pointer.size() < 12 || !pointer.starts_with(prefix)) return {};
-  const std::string_view rest = std::string_view(pointer).substr(prefix.size());
-  const std::size_t slash = rest.find('/');
-  if (slash == std::string_view::npos || slash == 0) return {};
-  std::string_view name = rest.substr(slash + 1);
-  name = name.substr(0, name.find('/'));
-  if (name.empty()) return {};
-  return std::string(prefix) + std::string(rest.substr(0, slash)) + "/" + std::string(name);
-}
-
-PointerSet collectReferencedComponentPointers(const Index& index, const OpenAPI& doc, const std::string& location) {
-  PointerSet set;
-  const std::string self = doc.GetSelf();
-  for (const auto& ref : index.GetAllReferences()) {
-    if (!ref.Node) continue;
-    std::string p = extractComponentPointer(ref.Node.GetReference(), location, self);
-    if (!p.empty()) set.insert(std::move(p));
-  }
-  for (const auto* req : index.SecurityRequirements) {
-    if (!req || !req->Node || !req->Node->Map) continue;
-    req->Node->Map->Keys()([&](const std::string& name) {
-      set.insert("/components/securitySchemes/" + EscapePointerSegment(name));
-      return true;
-    });
-  }
-  return set;
-}
-
-bool hasUsageMarkingExtension(const extensions::Extensions* ext) {
-  for (std::string_view key : {"x-vantorel-include", "x-include", "x-used"}) {
-    auto v = extensions::GetExtensionValue<bool>(ext, key);
-    if (v && *v) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 UnusedComponentRule::UnusedComponentRule() : FixingRule(kUnusedComponentRuleTexts) {}
 
+// What is unused is what the `remove-unused` transform removes (unused_components.h): uses
+// are the document's `$ref`s wherever they stand, extensions included, and security
+// requirement names; a component used only by unused components is unused too.
 std::vector<support::Error> UnusedComponentRule::Run(const support::Context&, const DocumentInfo& info,
                                                      const engine::RuleConfig& cfg) const {
   std::vector<support::Error> out;
   if (!info.Document || !info.Index) return out;
-  const Index& index = *info.Index;
-  const PointerSet used = collectReferencedComponentPointers(index, *info.Document, info.Location);
-  const NodePtr componentsNode = info.Document->Components ? info.Document->Components->GetRootNode() : nullptr;
-  const NodePtr docRoot = info.Document->GetRootNode();
-
-  // The components are read from the document's own maps, in document order: the index lists
-  // a component that is itself a `$ref` only among the references, yet it is a component too.
-  auto check = [&](std::string_view kind, const auto& map, auto marked) {
-    if (!map) return;
-    const NodePtr kindMap = ValueOf(componentsNode, kind);
-    const KeyNodes keys(kindMap);
-    map->All()([&](const std::string& name, const auto& value) {
-      const std::string pointer = "/components/" + std::string(kind) + "/" + EscapePointerSegment(name);
-      if (used.contains(pointer) || (value && marked(value.get()))) return true;
-      const NodePtr node = componentsNode ? keys.Find(name, kindMap ? kindMap : componentsNode) : docRoot;
-      std::shared_ptr<validation::Fix> fix;
-      if (kindMap) fix = std::make_shared<removeUnusedComponentFix>(kindMap, name, "#" + pointer);
-      out.push_back(Finding(cfg, "`#" + pointer + "` is potentially unused or has been orphaned", node, std::move(fix)));
-      return true;
-    });
+  const auto* core = info.Document->GetCore();
+  if (!core) return out;
+  const NodePtr tree = core->GetDocumentNode() ? core->GetDocumentNode() : core->GetRootNode();
+  auto unused = FindUnusedComponents(
+      tree, UnusedComponentsOptions{.Location = info.Location, .Self = info.Document->GetSelf()});
+  // Grouped by kind, in the order the rule has always listed them, then in document order.
+  constexpr std::array<std::string_view, 10> kOrder = {"schemas",  "parameters", "responses", "requestBodies",
+                                                       "headers",  "examples",   "links",     "callbacks",
+                                                       "pathItems", "securitySchemes"};
+  auto rank = [&](const UnusedComponent& c) {
+    return static_cast<std::size_t>(std::find(kOrder.begin(), kOrder.end(), c.Kind) - kOrder.begin());
   };
-  auto wrapperMarked = [](const auto* ref) {
-    auto obj = ref->GetObject();
-    return obj && hasUsageMarkingExtension(obj->Extensions.get());
-  };
-  const Components* c = info.Document->Components.get();
-  if (!c) return out;
-  check("schemas", c->Schemas, [](const WalkSchema* s) { return hasUsageMarkingExtension(s->GetExtensions().get()); });
-  check("parameters", c->Parameters, wrapperMarked);
-  check("responses", c->Responses, wrapperMarked);
-  check("requestBodies", c->RequestBodies, wrapperMarked);
-  check("headers", c->Headers, wrapperMarked);
-  check("examples", c->Examples, wrapperMarked);
-  check("links", c->Links, wrapperMarked);
-  check("callbacks", c->Callbacks, wrapperMarked);
-  check("pathItems", c->PathItems, wrapperMarked);
-  check("securitySchemes", c->SecuritySchemes, wrapperMarked);
+  std::stable_sort(unused.begin(), unused.end(), [&](const UnusedComponent& a, const UnusedComponent& b) {
+    if (rank(a) != rank(b)) return rank(a) < rank(b);
+    return a.Entry < b.Entry;
+  });
+  for (const UnusedComponent& c : unused) {
+    const std::string pointer = "/components/" + c.Kind + "/" + EscapePointerSegment(c.Name);
+    const NodePtr node = c.KindMap->Content[c.Entry];
+    auto fix = std::make_shared<removeUnusedComponentFix>(c.KindMap, c.Name, "#" + pointer);
+    out.push_back(Finding(cfg, "`#" + pointer + "` is potentially unused or has been orphaned", node, std::move(fix)));
+  }
   return out;
 }
 

@@ -36,8 +36,8 @@ std::vector<support::Error> OperationErrorResponseRule::Run(const support::Conte
     bool found = false;
     if (site.op->Responses.Map)
       site.op->Responses.Map->Keys()([&](const std::string& key) {
-        long long v = 0;
-        found = ResponseCodeValue(key, v) && v >= 400 && v <= 499;
+        // 4XX stands for every client error code.
+        found = ResponseKeyCovers(key, 400, 499);
         return !found;
       });
     if (!found)

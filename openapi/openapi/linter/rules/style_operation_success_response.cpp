@@ -57,8 +57,8 @@ std::vector<support::Error> OperationSuccessResponseRule::Run(const support::Con
     bool success = false;
     if (site.op->Responses.Map)
       site.op->Responses.Map->Keys()([&](const std::string& key) {
-        long long v = 0;
-        success = ResponseCodeValue(key, v) && v >= 200 && v <= 399;
+        // A range code (2XX, 3XX) stands for every code of its class.
+        success = ResponseKeyCovers(key, 200, 399);
         return !success;
       });
     const std::vector<long long> ints = v3 ? findIntegerResponseCodes(*site.op) : std::vector<long long>{};
