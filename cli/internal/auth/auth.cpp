@@ -93,11 +93,6 @@ std::string Reason(const KeyAnswer& a) {
   return support::Sprintf("the platform could not be reached: %s", a.Words);
 }
 
-// A failed key check as the command reports it; the platform's error stays its cause.
-struct KeyCheckFailure {
-  long long Status = 0;
-};
-
 bool InGitHubActions() {
   const char* v = std::getenv("GITHUB_ACTIONS");
   return v != nullptr && std::string_view(v) == "true";

@@ -60,7 +60,11 @@ support::Result<support::Context> ValidateKey(const support::Context& ctx, const
 // "the API key was rejected (status 401): ..." when the platform answered, else "the platform
 // could not be reached: ...".
 std::string DescribeKeyFailure(const support::Error& err);
-// The error of a command whose key check failed, worded as above, `err` its cause.
+// The error of a command whose key check failed, worded as above, with `err` as its cause and
+// this payload.
+struct KeyCheckFailure {
+  long long Status = 0;  // of the platform's answer; 0 when none came
+};
 support::Error KeyCheckFailed(const support::Error& err);
 support::Error Logout(const support::Context& ctx);
 // VANTOREL_CONFIRM_WORKSPACE is set (not empty).
