@@ -116,7 +116,7 @@ TEST_F(AuthCommands, StatusFailsWithoutAValidKeyAndSaysWhy) {
   Run invalid = Auth({"status"});
   unsetenv("VANTOREL_API_KEY");
   EXPECT_EQ(invalid.err.Message(),
-            "not authenticated: the API key was rejected (status 401): {\"message\":\"API key is invalid\",\"status_code\":401}; "
+            "not authenticated: the API key was rejected (status 401): API key is invalid; "
             "run 'vantorel auth login' to re-authenticate");
   EXPECT_EQ(invalid.err_text, "");
 

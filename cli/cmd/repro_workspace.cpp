@@ -105,6 +105,13 @@ support::Result<std::pair<support::Context, std::string>> ensureCorrectWorkspace
     if (support::Error err = ExpectWorkspace(*login, org, workspace)) return std::unexpected(err);
     return Access{*login, ""};
   }
+  // The login below goes through the browser: without a terminal nobody would follow it.
+  if (!auth::BrowserLoginPossible()) {
+    return std::unexpected(support::Errorf(
+        "not authenticated to workspace %s/%s, and the browser login needs a terminal: set VANTOREL_API_KEY to a key "
+        "of that workspace, or run 'vantorel auth login' on a terminal",
+        org, workspace));
+  }
   logger.Warnf("Not authenticated to workspace %s/%s", org, workspace);
   logger.Info("Please authenticate with: vantorel auth login");
   logger.Infof("Then select the workspace %s when prompted", org + "@" + workspace);

@@ -11,6 +11,7 @@
 #include "cli/internal/prompts/targets.h"
 #include "cli/internal/usagegen/usagegen.h"
 #include "cli/internal/utils/utils.h"
+#include "core/auth/session.h"
 #include "cli/cmd/groups.h"
 #include "cli/cmd/help_texts.h"
 #include "cli/cmd/registration.h"
@@ -111,7 +112,13 @@ scli::Command::RunFn PreRunStep(std::string version, std::string arch) {
     if (name != "update" && name != "language-server" && Pkg().hooks.CheckForUpdate) {
       Pkg().hooks.CheckForUpdate(cmd.Context(), version, arch, cmd);
     }
-    return SetLogLevel(cmd);
+    if (support::Error err = SetLogLevel(cmd)) return err;
+    // A platform address that is set but not accepted is reported once, as a warning of the
+    // command's log.
+    core::auth::SetServerURLWarning([logger = log::From(cmd.Context())](const std::string& message) {
+      logger.Warn(message);
+    });
+    return support::Error();
   };
 }
 

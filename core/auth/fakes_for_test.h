@@ -156,6 +156,11 @@ class FakePlatform {
     }
     return out;
   }
+  // Every request so far, whatever its path.
+  std::size_t RequestCount() const {
+    std::lock_guard lock(mu_);
+    return requests_.size();
+  }
   int PostLoginVisits() const {
     std::lock_guard lock(mu_);
     int n = 0;

@@ -1,5 +1,6 @@
 #include "core/auth/session.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -17,6 +18,8 @@ inline constexpr support::ContextKey<GenerationSession> kGenerationSessionKey{"v
 struct Settings {
   std::mutex mu;
   std::optional<ServerURLs> urls;
+  ServerURLWarning warn;
+  bool warned = false;
 };
 
 Settings& St() {
@@ -55,6 +58,44 @@ void SetServerURLs(ServerURLs urls) {
   st.urls = std::move(urls);
 }
 
+void SetServerURLWarning(ServerURLWarning warn) {
+  Settings& st = St();
+  std::lock_guard lock(st.mu);
+  st.warn = std::move(warn);
+  st.warned = false;
+}
+
+namespace {
+
+// Once per process (or per `SetServerURLWarning`): the address set is not one the session
+// may use.
+void WarnUnusedServerURL(std::string_view set, const ServerURLs& urls) {
+  Settings& st = St();
+  ServerURLWarning warn;
+  {
+    std::lock_guard lock(st.mu);
+    if (st.warned) return;
+    st.warned = true;
+    warn = st.warn;
+  }
+  std::string accepted;
+  for (const std::string* allowed : {&urls.Local, &urls.Production, &urls.Staging, &urls.Development}) {
+    if (allowed->empty()) continue;
+    accepted += (accepted.empty() ? "" : ", ") + *allowed;
+  }
+  const std::string message =
+      support::Sprintf("VANTOREL_SERVER_URL %q is not an accepted platform address (%s): using %s", set, accepted,
+                       urls.Production);
+  if (warn) {
+    warn(message);
+    return;
+  }
+  const std::string line = "WARN\t" + message + "\n";
+  (void)std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+}  // namespace
+
 std::string GetServerURL() {
   const ServerURLs& urls = GetServerURLs();
   const char* env = std::getenv("VANTOREL_SERVER_URL");
@@ -63,6 +104,7 @@ std::string GetServerURL() {
     for (const std::string* allowed : {&urls.Local, &urls.Production, &urls.Staging, &urls.Development}) {
       if (!allowed->empty() && v == *allowed) return *allowed;
     }
+    WarnUnusedServerURL(v, urls);
   }
   return urls.Production;
 }

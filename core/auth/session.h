@@ -15,17 +15,22 @@
 // staging and development web endpoints, build settings), else the production endpoint. Every
 // hosted endpoint is https, so a key validated here only travels encrypted or to the local
 // machine; the client itself refuses to send a credential anywhere else
-// (`platform_client::KeyMayTravelTo`).
+// (`platform_client::KeyMayTravelTo`). A VANTOREL_SERVER_URL that is set but none of them is
+// not used; the first `GetServerURL` that passes over it warns, once per process, naming the
+// accepted addresses and the one used instead (through the warning sink, standard error unless
+// the CLI gives its logger).
 //
 //   auto session = core::auth::NewContextWithSDK(ctx, key);
 //   if (!session) return session.error();           // the caller's context stays as it was
 //   auto workspace = core::auth::GetWorkspaceIDFromContext(*session);
 //
 // Thread-safety: contexts are immutable, so a session context and the client it holds may be
-// shared by concurrent tasks. `SetServerURLs` is for tests, before any session is made.
+// shared by concurrent tasks. `SetServerURLs` is for tests, before any session is made;
+// `SetServerURLWarning` for the CLI's start-up and tests.
 #pragma once
 
 #include <any>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -60,6 +65,11 @@ void SetServerURLs(ServerURLs urls);  // tests
 ServerURLs BuildServerURLs();
 
 std::string GetServerURL();
+
+// Where the warning about a VANTOREL_SERVER_URL that is not used goes (an empty function:
+// standard error); setting it arms the warning again.
+using ServerURLWarning = std::function<void(const std::string& message)>;
+void SetServerURLWarning(ServerURLWarning warn);
 
 // The retry policy of key validation.
 platform_client::retry::Config KeyValidationRetries();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/auth/fakes_for_test.h"
 #include "platform-client/pkg/models/sdkerrors/sdkerrors.h"
 
@@ -11,6 +14,8 @@ namespace auth = core::auth;
 namespace tf = core::auth::testfakes;
 
 TEST(Session, ServerURLIsTakenFromTheAllowListOnly) {
+  std::vector<std::string> warnings;
+  auth::SetServerURLWarning([&](const std::string& m) { warnings.push_back(m); });
   unsetenv("VANTOREL_SERVER_URL");
   const auth::ServerURLs urls = auth::BuildServerURLs();
   EXPECT_EQ(auth::GetServerURL(), urls.Production);
@@ -28,6 +33,12 @@ TEST(Session, ServerURLIsTakenFromTheAllowListOnly) {
   for (const std::string* u : {&urls.Production, &urls.Staging, &urls.Development}) {
     EXPECT_TRUE(u->starts_with("https://")) << *u;
   }
+  // The first address passed over is told once, with the accepted ones; the others not again.
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0], "VANTOREL_SERVER_URL \"http://localhost:35291/\" is not an accepted platform address "
+                         "(http://localhost:35291, " + urls.Production + ", " + urls.Staging + ", " + urls.Development +
+                         "): using " + urls.Production);
+  auth::SetServerURLWarning(nullptr);
 }
 
 TEST(Session, AValidatedKeyFillsTheSession) {

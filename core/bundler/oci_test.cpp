@@ -257,7 +257,7 @@ TEST_F(OCIPushTest, FailuresBeforeTheRegistry) {
   platform_.registry.ClearRequests();
   auto refused = pipeline_.PushOCIImage({}, *s.mem, Push({"a"}));
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().Message(), "error acquiring oci access: preflight error: unexpected status code: 401");
+  EXPECT_EQ(refused.error().Message(), "error acquiring oci access: preflight error: unexpected status code: 401: unauthorized");
   EXPECT_EQ(platform_.registry.Requests(), std::vector<std::string>{"POST /v1/artifacts/preflight"});
 }
 

@@ -155,7 +155,7 @@ TEST_F(LoaderTest, RefusalsAndChecks) {
   platform_.registry.ClearRequests();
   auto refused = Load("plain");
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().Message(), "error acquiring oci access: preflight error: unexpected status code: 401");
+  EXPECT_EQ(refused.error().Message(), "error acquiring oci access: preflight error: unexpected status code: 401: unauthorized");
   EXPECT_EQ(platform_.registry.Requests(), std::vector<std::string>{"POST /v1/artifacts/preflight"});
 }
 

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <expected>
-#include <iostream>
 #include <string>
 #include <utility>
 
@@ -48,20 +47,38 @@ RepositoryAccess NewRepositoryAccessAdmin(std::string authToken, std::string nam
 
 namespace {
 
-// What may be shown of an answer on a terminal: a bounded prefix without control characters
-// other than line breaks and tabs.
-std::string Printable(std::string_view body) {
+// What may be shown of a text in a one-line message: a bounded prefix without control
+// characters, line breaks and tabs as spaces.
+std::string OneLine(std::string_view text) {
   std::string out;
-  bool cut = body.size() > kPreflightBodyPrintLimit;
-  if (cut) body = body.substr(0, kPreflightBodyPrintLimit);
-  out.reserve(body.size() + 4);
-  for (char ch : body) {
-    auto c = static_cast<unsigned char>(ch);
-    if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7f) continue;
+  const bool cut = text.size() > kPreflightBodyShownLimit;
+  if (cut) text = text.substr(0, kPreflightBodyShownLimit);
+  out.reserve(text.size() + 4);
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '\n' || c == '\r' || c == '\t') {
+      if (!out.empty() && out.back() != ' ') out.push_back(' ');
+      continue;
+    }
+    if (c < 0x20 || c == 0x7f) continue;
     out.push_back(ch);
   }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
   if (cut) out += "...";
   return out;
+}
+
+// The platform's words for a refused preflight: the "message" of its JSON error record, else
+// the body itself.
+std::string AnswerWords(std::string_view body) {
+  const nlohmann::json doc = nlohmann::json::parse(body, nullptr, false);
+  if (doc.is_object()) {
+    auto it = doc.find("message");
+    if (it != doc.end() && it->is_string() && !it->get_ref<const std::string&>().empty()) {
+      return OneLine(it->get_ref<const std::string&>());
+    }
+  }
+  return OneLine(body);
 }
 
 support::Result<PreflightResponse> DecodePreflight(std::string_view body) {
@@ -126,8 +143,10 @@ support::Result<OCIAccess> RepositoryAccess::Acquire(const support::Context& ctx
   if (!res) return std::unexpected(support::Errorf("preflight error: sending request: %w", res.error()));
   if (res->BodyStream) res->BodyStream->Close();
   if (res->StatusCode != 200) {
-    std::cout << Printable(res->Body) << '\n' << std::flush;
-    return std::unexpected(support::Errorf("preflight error: unexpected status code: %d", res->StatusCode));
+    // The platform's answer goes into the error, which the caller logs; nothing is printed.
+    const std::string words = AnswerWords(res->Body);
+    if (words.empty()) return std::unexpected(support::Errorf("preflight error: unexpected status code: %d", res->StatusCode));
+    return std::unexpected(support::Errorf("preflight error: unexpected status code: %d: %s", res->StatusCode, words));
   }
   auto answer = DecodePreflight(res->Body);
   if (!answer) return std::unexpected(support::Errorf("preflight error: decoding response: %w", answer.error()));

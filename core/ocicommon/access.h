@@ -111,7 +111,8 @@ class prefixClient final : public support::oci::Client {
   std::string prefix;
 };
 
-// At most this many bytes of an unexpected preflight answer are printed.
-inline constexpr std::size_t kPreflightBodyPrintLimit = 4096;
+// An unexpected preflight answer is told in the error, on one line: the platform's "message"
+// when the body is its JSON error record, else at most this many bytes of the body.
+inline constexpr std::size_t kPreflightBodyShownLimit = 512;
 
 }  // namespace core::ocicommon

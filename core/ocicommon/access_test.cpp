@@ -109,28 +109,30 @@ TEST(RepositoryAccess, AdminBodyAndAuthorizationHeader) {
   EXPECT_TRUE(writer.Request().WithWriteAccess);
 }
 
+// Nothing of a refused preflight is printed: the platform's words are in the error, on one line.
 TEST(RepositoryAccess, Statuses) {
   struct Case {
     int status;
     std::string body;
     std::string wantError;  // empty: success
     int wantRequests;
-    std::string wantPrinted;
   };
   const std::string ok = R"({"auth_token":"t","namespace_id":"n"})";
   const Case cases[] = {
-      {200, ok, "", 1, ""},
-      {200, "{}", "", 1, ""},
-      {200, "null", "", 1, ""},
-      {201, ok, "preflight error: unexpected status code: 201", 1, ok + "\n"},
-      {204, "", "preflight error: unexpected status code: 204", 1, "\n"},
-      {403, "no\x1b[31m access\r", "preflight error: unexpected status code: 403", 1, "no[31m access\n"},
-      {501, "nope", "preflight error: unexpected status code: 501", 1, "nope\n"},
-      {429, "slow", "preflight error: sending request: POST http://HOST/v1/artifacts/preflight giving up after 5 attempt(s)", 5, ""},
-      {503, "down", "preflight error: sending request: POST http://HOST/v1/artifacts/preflight giving up after 5 attempt(s)", 5, ""},
-      {200, "not json", "preflight error: decoding response: ", 1, ""},
-      {200, "[]", "preflight error: decoding response: json: cannot unmarshal array into PreflightResponse", 1, ""},
-      {200, R"({"auth_token":5})", "preflight error: decoding response: json: cannot unmarshal number into field PreflightResponse.auth_token of type string", 1, ""},
+      {200, ok, "", 1},
+      {200, "{}", "", 1},
+      {200, "null", "", 1},
+      {201, ok, "preflight error: unexpected status code: 201: " + ok, 1},
+      {204, "", "preflight error: unexpected status code: 204", 1},
+      {403, "no\x1b[31m access\r", "preflight error: unexpected status code: 403: no[31m access", 1},
+      {404, R"({"message": "not found", "status_code": 404})", "preflight error: unexpected status code: 404: not found", 1},
+      {400, "{\"message\":\"bad\\nnamespace\"}\n", "preflight error: unexpected status code: 400: bad namespace", 1},
+      {501, "nope", "preflight error: unexpected status code: 501: nope", 1},
+      {429, "slow", "preflight error: sending request: POST http://HOST/v1/artifacts/preflight giving up after 5 attempt(s)", 5},
+      {503, "down", "preflight error: sending request: POST http://HOST/v1/artifacts/preflight giving up after 5 attempt(s)", 5},
+      {200, "not json", "preflight error: decoding response: ", 1},
+      {200, "[]", "preflight error: decoding response: json: cannot unmarshal array into PreflightResponse", 1},
+      {200, R"({"auth_token":5})", "preflight error: decoding response: json: cannot unmarshal number into field PreflightResponse.auth_token of type string", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.status) + " " + c.body);
@@ -144,7 +146,7 @@ TEST(RepositoryAccess, Statuses) {
     auto got = access.Acquire(support::Background(), fake.Host());
     std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(fake.seen.size(), std::size_t(c.wantRequests));
-    EXPECT_EQ(printed, c.wantPrinted);
+    EXPECT_EQ(printed, "");
     if (c.wantError.empty()) {
       EXPECT_TRUE(got.has_value()) << got.error().Message();
       continue;
@@ -152,7 +154,11 @@ TEST(RepositoryAccess, Statuses) {
     ASSERT_FALSE(got.has_value());
     std::string want = c.wantError;
     if (auto at = want.find("HOST"); at != std::string::npos) want.replace(at, 4, fake.Host());
-    EXPECT_TRUE(got.error().Message().starts_with(want)) << got.error().Message();
+    if (c.status / 100 == 2 || c.status == 429 || c.status == 503) {
+      EXPECT_TRUE(got.error().Message().starts_with(want)) << got.error().Message();
+    } else {
+      EXPECT_EQ(got.error().Message(), want);
+    }
   }
 }
 
@@ -166,7 +172,9 @@ TEST(RepositoryAccess, LongUnexpectedBodyIsCutShort) {
   auto got = access.Acquire(support::Background(), fake.Host());
   std::string printed = testing::internal::GetCapturedStdout();
   ASSERT_FALSE(got.has_value());
-  EXPECT_EQ(printed, std::string(oc::kPreflightBodyPrintLimit, 'x') + "...\n");
+  EXPECT_EQ(printed, "");
+  EXPECT_EQ(got.error().Message(),
+            "preflight error: unexpected status code: 400: " + std::string(oc::kPreflightBodyShownLimit, 'x') + "...");
 }
 
 TEST(RepositoryAccess, KeyNeverTravelsInTheClear) {

@@ -1,5 +1,7 @@
 #include "cli/internal/auth/auth.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "cli/internal/charm/styles/styles.h"
@@ -10,6 +12,7 @@
 #include "core/auth/login.h"
 #include "core/auth/session.h"
 #include "platform-client/pkg/models/sdkerrors/sdkerrors.h"
+#include "support/term/term.h"
 
 namespace cli::auth {
 
@@ -67,14 +70,46 @@ support::Result<support::Context> ValidateKey(const support::Context& ctx, const
   return WithSessionOf(ctx, *checked);
 }
 
-std::string DescribeKeyFailure(const support::Error& err) {
+namespace {
+
+// The platform's answer to a key check that failed: its status (0 when none came) and its
+// words (the message of its error record, not the body as it came).
+struct KeyAnswer {
+  long long Status = 0;
+  std::string Words;
+};
+
+KeyAnswer AnswerOf(const support::Error& err) {
   namespace sdkerrors = platform_client::sdkerrors;
-  long long status = 0;
-  if (const auto* e = support::As<sdkerrors::SDKError>(err)) status = e->StatusCode;
-  else if (const auto* e = support::As<sdkerrors::Error>(err)) status = static_cast<long long>(e->StatusCode);
-  if (status != 0) return support::Sprintf("the API key was rejected (status %d): %s", status, err.Message());
-  return support::Sprintf("the platform could not be reached: %s", err.Message());
+  if (const auto* e = support::As<sdkerrors::Error>(err)) {
+    return {static_cast<long long>(e->StatusCode), e->Message.empty() ? err.Message() : e->Message};
+  }
+  if (const auto* e = support::As<sdkerrors::SDKError>(err)) return {e->StatusCode, e->Message};
+  return {0, err.Message()};
 }
+
+std::string Reason(const KeyAnswer& a) {
+  if (a.Status != 0) return support::Sprintf("the API key was rejected (status %d): %s", a.Status, a.Words);
+  return support::Sprintf("the platform could not be reached: %s", a.Words);
+}
+
+bool InGitHubActions() {
+  const char* v = std::getenv("GITHUB_ACTIONS");
+  return v != nullptr && std::string_view(v) == "true";
+}
+
+}  // namespace
+
+std::string DescribeKeyFailure(const support::Error& err) { return Reason(AnswerOf(err)); }
+
+support::Error KeyCheckFailed(const support::Error& err) {
+  const KeyAnswer a = AnswerOf(err);
+  std::string text = a.Status != 0 ? "login failed: " + Reason(a) + "; run 'vantorel auth login' to re-authenticate"
+                                   : "the login could not be checked: " + Reason(a);
+  return support::Typed(KeyCheckFailure{a.Status}, std::move(text), err);
+}
+
+bool BrowserLoginPossible() { return support::term::IsTerminal(STDIN_FILENO); }
 
 void SetConfirm(ConfirmFn confirm) {
   Confirm() = confirm ? std::move(confirm) : [](std::string question, bool defaultAnswer) {
@@ -88,13 +123,18 @@ support::Result<support::Context> Authenticate(const support::Context& ctx, bool
     // A stored key is checked within the key check's deadline; only a browser login (no key,
     // or forced) waits for the user.
     auto withSession = ValidateKey(ctx, key);
-    if (!withSession) return std::unexpected(withSession.error());
+    if (!withSession) return std::unexpected(KeyCheckFailed(withSession.error()));
     auto workspace = session::GetWorkspaceIDFromContext(*withSession);
     if (!workspace) return std::unexpected(workspace.error());
     if (support::Error err = config::SetVantorelAuthInfo(Slugs(*withSession), key, *workspace, "")) {
       return std::unexpected(support::Errorf("failed to save API key: %w", err));
     }
     return *withSession;
+  }
+  // Nobody could follow a browser login: say how to log in instead of waiting for one. (In
+  // GitHub Actions the session's own message says to set the key.)
+  if (key.empty() && !force && !InGitHubActions() && !BrowserLoginPossible()) {
+    return std::unexpected(support::New(std::string(kLoginNeedsTerminal)));
   }
   auto login = session::Authenticate(ctx, key, force);
   if (!login) return std::unexpected(login.error());
@@ -109,7 +149,7 @@ support::Result<support::Context> UseExistingAPIKeyIfAvailable(const support::Co
   const std::string key = config::GetVantorelAPIKey();
   if (key.empty()) return ctx;
   auto withSession = ValidateKey(ctx, key);
-  if (!withSession) return std::unexpected(withSession.error());
+  if (!withSession) return std::unexpected(KeyCheckFailed(withSession.error()));
   auto workspace = session::GetWorkspaceIDFromContext(*withSession);
   if (!workspace) return std::unexpected(workspace.error());
   // The key works either way; a configuration that cannot be written is no reason to stop.

@@ -15,7 +15,15 @@
 // Checking a stored key (`ValidateKey`, which `Authenticate` and `UseExistingAPIKeyIfAvailable`
 // use) has one overall deadline, `KeyCheckDeadline()`, retries included; the session context
 // it gives back carries the caller's deadline, not that one. `DescribeKeyFailure` says in one
-// line why a check failed: the key was rejected, or the platform could not be reached.
+// line why a check failed: the key was rejected, or the platform could not be reached; a
+// command whose key check fails says so in those words ("the login could not be checked: the
+// platform could not be reached: …", "login failed: the API key was rejected (status 401): …"),
+// with the platform's error as the cause.
+//
+// The browser login needs a person at a terminal. Without a key, outside GitHub Actions and
+// with no terminal on standard input (a CI job, a script, `</dev/null`), `Authenticate` with
+// force off fails at once with `kLoginNeedsTerminal` instead of waiting for a browser that
+// nobody will use; a forced login (`auth login`) still opens the browser.
 //
 //   auto session = cli::auth::Authenticate(ctx, /*force=*/false);
 //   if (!session) return session.error();
@@ -28,6 +36,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "support/context.h"
 #include "support/errors.h"
@@ -35,6 +44,12 @@
 namespace cli::auth {
 
 support::Result<support::Context> Authenticate(const support::Context& ctx, bool force);
+
+inline constexpr std::string_view kLoginNeedsTerminal =
+    "authentication needed: no API key is configured and the browser login needs a terminal; set VANTOREL_API_KEY, "
+    "or run 'vantorel auth login' on a terminal";
+// Someone can follow a browser login here: standard input is a terminal.
+bool BrowserLoginPossible();
 support::Result<support::Context> UseExistingAPIKeyIfAvailable(const support::Context& ctx);
 
 // Five seconds unless replaced (tests).
@@ -45,6 +60,12 @@ support::Result<support::Context> ValidateKey(const support::Context& ctx, const
 // "the API key was rejected (status 401): ..." when the platform answered, else "the platform
 // could not be reached: ...".
 std::string DescribeKeyFailure(const support::Error& err);
+// The error of a command whose key check failed, worded as above, with `err` as its cause and
+// this payload.
+struct KeyCheckFailure {
+  long long Status = 0;  // of the platform's answer; 0 when none came
+};
+support::Error KeyCheckFailed(const support::Error& err);
 support::Error Logout(const support::Context& ctx);
 // VANTOREL_CONFIRM_WORKSPACE is set (not empty).
 bool WorkspaceConfirmationRequested();
