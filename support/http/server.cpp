@@ -245,13 +245,13 @@ class GuardedServer final : public httplib::Server {
   }
 
   // Ends the sending side and reads what the client may still be sending (a bounded amount,
-  // for a short time), so that closing does not reset the connection before the client has
-  // read the answer.
-  static void Linger(int sock) {
+  // for a short time, not once the server stops), so that closing does not reset the
+  // connection before the client has read the answer.
+  void Linger(int sock) {
     ::shutdown(sock, SHUT_WR);
     const auto until = Clock::now() + std::chrono::milliseconds(500);
     std::array<char, 4096> sink{};
-    for (std::size_t drained = 0; drained < 256 * 1024 && WaitReadable(sock, until, nullptr);) {
+    for (std::size_t drained = 0; drained < 256 * 1024 && WaitReadable(sock, until, &svr_sock_);) {
       const ssize_t n = ::recv(sock, sink.data(), sink.size(), 0);
       if (n <= 0) break;
       drained += static_cast<std::size_t>(n);

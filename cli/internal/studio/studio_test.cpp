@@ -381,7 +381,7 @@ TEST_F(StudioServerTest, HostileClientsAreRefusedWithoutHoldingWhatTheySend) {
   Conn health(port_);
   ASSERT_TRUE(health.Send("POST", "/health", Auth(), std::string(100 * 1024, 'x')));
   EXPECT_EQ(health.ReadAll().Status, 413);
-  EXPECT_EQ(Get("GET", "/health", Auth()).Status, 200);
+  EXPECT_EQ(Get("GET", "/", {}).Status, 303);
 }
 
 TEST_F(StudioServerTest, LastRunEventsHealthAndErrorBodies) {
