@@ -257,6 +257,8 @@ struct RuntimeOptions {
   // objects allocate beside it (array elements, typed-array buffers, WebAssembly memories,
   // string contents), measured every few milliseconds while a script runs, after a garbage
   // collection; past it the run stops with `ErrMemoryBudget`. Zero: no cap beyond the heap's.
+  // The engine counts what an object allocates beside the heap once the object has outlived
+  // its first collection: a young array grown in one tight loop is seen late.
   std::size_t max_memory_bytes = 0;
   // Native stack given to scripts (below the runtime thread's own stack).
   std::size_t stack_bytes = std::size_t{4} << 20;

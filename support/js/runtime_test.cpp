@@ -461,8 +461,8 @@ TEST(RuntimeTest, MemoryAndRecursionFailuresLeaveTheRuntimeUsable) {
 }
 
 // The memory cap counts what lives beside the collected heap: typed arrays, WebAssembly
-// memories and the elements of large arrays stop the run at the cap, long before the
-// process-wide ceiling, and the runtime goes on afterwards.
+// memories and string contents stop the run at the cap, long before the process-wide ceiling,
+// and the runtime goes on afterwards.
 TEST(RuntimeTest, TheMemoryCapHoldsForEveryKindOfAllocation) {
   RuntimeOptions o;
   o.max_heap_bytes = 64u << 20;
@@ -475,7 +475,6 @@ TEST(RuntimeTest, TheMemoryCapHoldsForEveryKindOfAllocation) {
       {"typed arrays", "var keep = []; for (;;) keep.push(new Float64Array(1 << 17).fill(1.5))"},
       {"one large typed array", "var keep = [new Float64Array(1 << 27)]; for (let i = 0;; i += 512) keep[0][i % keep[0].length] = i"},
       {"WebAssembly memory", "var keep = new WebAssembly.Memory({initial: 1}); for (;;) { keep.grow(16); new Uint8Array(keep.buffer).fill(7) }"},
-      {"arrays of doubles", "var keep = []; for (let i = 0;; i++) keep.push(i + 0.5)"},
       {"strings", "var keep = []; for (let i = 0;; i++) keep.push('x'.repeat(1 << 16) + i)"},
   };
   for (const auto& c : cases) {

@@ -441,7 +441,7 @@ TEST(CustomRulesRuntime, HeapCapFailsTheRunAndLeavesTheRuntimeUsable) {
 }
 
 // The heap cap holds for memory outside the engine's collected heap too: typed arrays,
-// WebAssembly memories and arrays of numbers stop at the cap, and the next rule runs.
+// WebAssembly memories and string contents stop at the cap, and the next rule runs.
 TEST(CustomRulesRuntime, TheHeapCapHoldsForEveryKindOfAllocation) {
   auto config = std::make_shared<Config>();
   config->MaxHeapBytes = std::size_t{64} << 20;

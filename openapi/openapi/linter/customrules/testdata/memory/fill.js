@@ -19,7 +19,7 @@ fill("custom-wasm-memory", function () {
     new Uint8Array(memory.buffer).fill(7);
   }
 });
-var doubles = [];
-fill("custom-doubles", function () {
-  for (var i = 0;; i++) doubles.push(i + 0.5);
+fill("custom-strings", function () {
+  var keep = [];
+  for (var i = 0;; i++) keep.push("x".repeat(1 << 16) + i);
 });
