@@ -7,9 +7,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <functional>
+#include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "config/io.h"
+#include "config/lockfile/lockfile.h"
 #include "config/workflow/load.h"
 #include "support/fs/fs.h"
 
@@ -66,15 +72,91 @@ TEST_F(ProjectDir, SourceURLCredentialsAreMaskedInTheWorkflowLock) {
     source.Inputs.push_back(d);
   }
   lock.Workflow.Sources["s"] = source;
-  ASSERT_TRUE(wf::SaveLockfile(dir_, lock).has_value());
+  ASSERT_TRUE(wf::UpdateLockfile(dir_, [&](wf::LockFile& current) {
+                current = lock;
+                return support::Error();
+              }).has_value());
   const std::string first = *fs::OS().ReadFile(dir_ + "/.vantorel/workflow.lock");
   EXPECT_EQ(first.find("PASSWORD"), std::string::npos) << first;
   EXPECT_EQ(first.find("TOKEN"), std::string::npos) << first;
   EXPECT_NE(first.find("https://REDACTED@api.example.test/api.yaml?token=REDACTED&v=REDACTED#frag"), std::string::npos)
       << first;
   EXPECT_NE(first.find("specs/local.yaml"), std::string::npos);
-  ASSERT_TRUE(wf::SaveLockfile(dir_, lock).has_value());
+  ASSERT_TRUE(wf::UpdateLockfile(dir_, [&](wf::LockFile& current) {
+                current = lock;
+                return support::Error();
+              }).has_value());
   EXPECT_EQ(*fs::OS().ReadFile(dir_ + "/.vantorel/workflow.lock"), first);
+}
+
+// Runs `work` in `n` child processes at once; the exit code of each.
+std::vector<int> InProcesses(int n, const std::function<int(const std::string& who)>& work) {
+  std::vector<pid_t> children;
+  for (int i = 0; i < n; ++i) {
+    const pid_t child = ::fork();
+    if (child == 0) _exit(work("p" + std::to_string(i)));
+    children.push_back(child);
+  }
+  std::vector<int> codes;
+  for (pid_t child : children) {
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) codes.push_back(-1);
+    else codes.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  }
+  return codes;
+}
+
+// One update as a writer that read the lock file earlier makes it (the generator and the
+// patch detection do): read gen.lock, count one more update in the writer's own entry, and
+// save that change under the lock over what the file holds by then; and the same count in
+// workflow.lock. An update lost anywhere leaves some writer's count short.
+int CountUpdate(const std::string& dir, const std::string& who) {
+  auto bytes = fs::OS().ReadFile(dir + "/.vantorel/gen.lock");
+  auto read = config::lockfile::Load(bytes ? *bytes : std::string());
+  if (!read) return 2;
+  std::shared_ptr<config::lockfile::LockFile> mine = *read;
+  auto base = config::lockfile::Clone(*mine);
+  if (!base) return 3;
+  std::string& count = mine->Features[who]["updates"];
+  count = std::to_string(count.empty() ? 1 : std::stoi(count) + 1);
+  support::Error err = config::UpdateLockFile(dir, [&](config::lockfile::LockFile& current) {
+    config::lockfile::ApplyChanges(**base, *mine, current);
+    return support::Error();
+  });
+  if (err) return 4;
+  auto saved = wf::UpdateLockfile(dir, [&](wf::LockFile& lock) {
+    std::string& n = lock.Sources[who].SourceNamespace;
+    n = std::to_string(n.empty() ? 1 : std::stoi(n) + 1);
+    return support::Error();
+  });
+  return saved ? 0 : 5;
+}
+
+// Two and eight processes counting 500 updates each in one gen.lock and one workflow.lock keep
+// every update of every writer.
+TEST_F(ProjectDir, ConcurrentWritersLoseNoUpdate) {
+  constexpr int kEach = 500;
+  for (int processes : {2, 8}) {
+    SCOPED_TRACE(processes);
+    (void)fs::OS().Remove(dir_ + "/.vantorel/gen.lock");
+    (void)fs::OS().Remove(dir_ + "/.vantorel/workflow.lock");
+    const std::vector<int> codes = InProcesses(processes, [&](const std::string& who) {
+      for (int i = 0; i < kEach; ++i) {
+        if (int code = CountUpdate(dir_, who)) return code;
+      }
+      return 0;
+    });
+    EXPECT_EQ(codes, std::vector<int>(processes, 0));
+    auto loaded = config::Load(dir_);
+    ASSERT_TRUE(loaded.has_value()) << loaded.error().Message();
+    auto workflowLock = wf::LoadLockfile(dir_);
+    ASSERT_TRUE(workflowLock.has_value()) << workflowLock.error().Message();
+    for (int p = 0; p < processes; ++p) {
+      const std::string who = "p" + std::to_string(p);
+      EXPECT_EQ(loaded->LockFile->Features[who]["updates"], std::to_string(kEach)) << who;
+      EXPECT_EQ(workflowLock->Sources[who].SourceNamespace, std::to_string(kEach)) << who;
+    }
+  }
 }
 
 // Two processes adding entries to gen.lock and workflow.lock at the same time lose none; what a
@@ -125,6 +207,37 @@ TEST_F(ProjectDir, ConcurrentSavesKeepEveryUpdate) {
   });
   EXPECT_EQ(refused.Message(), "no");
   EXPECT_EQ(config::Load(dir_)->LockFile->TrackedFiles->Len(), 2 * kEach);
+}
+
+// Writers killed at random moments, in the middle of a save or not, leave both lock files
+// readable, and the next save succeeds.
+TEST_F(ProjectDir, SavesKilledAtRandomMomentsLeaveReadableFiles) {
+  std::mt19937 random(std::random_device{}());
+  for (int round = 0; round < 8; ++round) {
+    std::vector<pid_t> children;
+    for (int i = 0; i < 4; ++i) {
+      const pid_t child = ::fork();
+      if (child == 0) {
+        for (;;) (void)CountUpdate(dir_, "r" + std::to_string(round) + "-" + std::to_string(i));
+      }
+      ASSERT_GT(child, 0);
+      children.push_back(child);
+    }
+    for (pid_t child : children) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(1, 60)(random)));
+      ::kill(child, SIGKILL);
+    }
+    for (pid_t child : children) ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    auto loaded = config::Load(dir_);
+    ASSERT_TRUE(loaded.has_value()) << loaded.error().Message();
+    auto workflowLock = wf::LoadLockfile(dir_);
+    if (!workflowLock) {
+      ASSERT_TRUE(support::Is(workflowLock.error(), fs::ErrNotExist)) << workflowLock.error().Message();
+    }
+  }
+  EXPECT_EQ(CountUpdate(dir_, "after"), 0);
+  EXPECT_EQ(config::Load(dir_)->LockFile->Features["after"]["updates"], "1");
+  EXPECT_EQ(wf::LoadLockfile(dir_)->Sources["after"].SourceNamespace, "1");
 }
 
 }  // namespace

@@ -293,16 +293,6 @@ support::Result<std::string> LockFilePath(std::string_view dir, const Options& o
 }
 }  // namespace
 
-support::Error SaveLockFile(std::string_view dir, const lockfile::LockFile& lock, std::span<const Option> list) {
-  const Options o = Build(list);
-  auto path = LockFilePath(dir, o);
-  if (!path) return path.error();
-  auto held = LockForSave(*path, o);
-  if (!held) return support::Errorf("could not lock gen.lock: %w", held.error());
-  auto written = WriteLock(*path, lock, o);
-  return written ? support::Error() : written.error();
-}
-
 support::Error UpdateLockFile(std::string_view dir, const std::function<support::Error(lockfile::LockFile&)>& change,
                               std::span<const Option> list) {
   const Options o = Build(list);

@@ -14,7 +14,7 @@
 // Concurrency. Every save on disk (and a load that writes back) holds the target's
 // inter-process lock (support/fs/file_lock.h) while it reads and writes, and first removes
 // what an interrupted save left beside the file; `UpdateLockFile` is the load-modify-save of
-// `gen.lock` under that lock.
+// `gen.lock` under that lock, and every writer of `gen.lock` goes through it.
 //
 // Reading. Both files are read only when they are regular files (a link is followed to one:
 // a device or a FIFO in their place is refused at once) of at most 512 MiB.
@@ -99,14 +99,11 @@ support::Error SaveConfig(std::string_view dir, const Configuration& cfg, std::s
 inline support::Error SaveConfig(std::string_view dir, const Configuration& cfg, std::initializer_list<Option> options) {
   return SaveConfig(dir, cfg, std::span<const Option>(options.begin(), options.size()));
 }
-support::Error SaveLockFile(std::string_view dir, const lockfile::LockFile& lock, std::span<const Option> options = {});
-inline support::Error SaveLockFile(std::string_view dir, const lockfile::LockFile& lock, std::initializer_list<Option> options) {
-  return SaveLockFile(dir, lock, std::span<const Option>(options.begin(), options.size()));
-}
-// The load-modify-save of `gen.lock`: under the target's lock the file is read again (a new
-// lock file when missing), `change` edits it and it is written back, so that saves made at
-// once by several processes all survive. An error from `change` is returned and nothing is
-// written.
+// The load-modify-save of `gen.lock`, and the only way it is written outside `Load`: under the
+// target's lock the file is read again (a new lock file when missing), `change` edits it and it
+// is written back, so that saves made at once by several processes all survive. An error from
+// `change` is returned and nothing is written. A writer holding a lock file it read earlier
+// passes its changes with `lockfile::ApplyChanges` (lockfile.h).
 support::Error UpdateLockFile(std::string_view dir, const std::function<support::Error(lockfile::LockFile&)>& change,
                               std::span<const Option> options = {});
 

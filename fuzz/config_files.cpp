@@ -35,11 +35,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (auto cfg = config::Load("/p", {config::WithFileSystem(fs.get()), config::WithLanguages({"go", "typescript"})})) {
     (void)config::SaveConfig("/p", cfg->Config, {config::WithFileSystem(fs.get())});
-    if (cfg->LockFile) (void)config::SaveLockFile("/p", *cfg->LockFile, {config::WithFileSystem(fs.get())});
+    if (cfg->LockFile) {
+      const config::Option options[] = {config::WithFileSystem(fs.get())};
+      (void)config::UpdateLockFile(
+          "/p",
+          [&](config::lockfile::LockFile& current) {
+            current = *cfg->LockFile;
+            return support::Error();
+          },
+          options);
+    }
   }
   const config::Option onMemory[] = {config::WithFileSystem(fs.get())};
   (void)config::GetConfigChecksum("/p", onMemory);
   if (auto w = config::workflow::Load("/p", fs.get())) (void)config::workflow::Save("/p", w->Workflow, fs.get());
-  if (auto lock = config::workflow::LoadLockfile("/p", fs.get())) (void)config::workflow::SaveLockfile("/p", *lock, fs.get());
+  if (auto lock = config::workflow::LoadLockfile("/p", fs.get())) {
+    (void)config::workflow::UpdateLockfile(
+        "/p",
+        [&](config::workflow::LockFile& current) {
+          current = *lock;
+          return support::Error();
+        },
+        fs.get());
+  }
   return 0;
 }

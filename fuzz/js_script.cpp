@@ -13,6 +13,7 @@ support::js::Runtime& FuzzRuntime() {
   static support::js::Runtime* rt = [] {
     support::js::RuntimeOptions options;
     options.max_heap_bytes = 32u << 20;
+    options.max_memory_bytes = 64u << 20;
     options.loader = [](const std::string& path) -> support::Result<std::string> {
       if (path == "m.js") return std::string("exports.v = 1;");
       return std::unexpected(support::New("no such module"));

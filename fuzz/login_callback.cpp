@@ -3,7 +3,10 @@
 // the text "STATE" replaced by the server's real login state so that inputs can reach past
 // the state check. The server must answer or close every connection, never crash, hang or
 // read a body it was not meant to read; the login itself may complete (then a new server is
-// started for the inputs that follow).
+// started for the inputs that follow). Every other input goes as the middle of a kept-alive
+// sequence: an answered request before it and another after it on the same connection, so that
+// what the server does with bytes left over after an answer or a refusal (a body it did not
+// read, a request line without end) is fuzzed too; the server answers what follows or closes.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -63,6 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string input(reinterpret_cast<const char*>(data), size);
   for (std::size_t at = input.find("STATE"); at != std::string::npos; at = input.find("STATE", at + running.state.size()))
     input.replace(at, 5, running.state);
+  if (size % 2 == 1) {
+    // The keep-alive sequence: an answered request, the input, and a request after it.
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(running.port) + "\r\n";
+    input = "GET /other HTTP/1.1\r\n" + host + "\r\n" + input + "GET /complete?state=" + running.state + "x HTTP/1.1\r\n" +
+            host + "Connection: close\r\n\r\n";
+  }
   Send(running.port, input);
   // A login that completed leaves a spent server: start a fresh one for what follows.
   const support::Context done = [] {

@@ -1,6 +1,9 @@
 #include "config/lockfile/lockfile.h"
 
+#include <concepts>
 #include <random>
+#include <type_traits>
+#include <vector>
 
 #include "openapi/sequencedmap/map_impl.h"
 #include "support/reflect/codec.h"
@@ -143,6 +146,113 @@ support::Result<std::string> Marshal(const LockFile& lock) {
   auto node = support::reflect::EncodeNode(lock);
   if (!node) return std::unexpected(node.error());
   return support::yaml::Emit(**node, {.Indent = 2});
+}
+
+support::Result<std::shared_ptr<LockFile>> Clone(const LockFile& lock) {
+  auto text = Marshal(lock);
+  if (!text) return std::unexpected(text.error());
+  return Load(*text);
+}
+
+namespace {
+
+bool Same(const YamlValue& a, const YamlValue& b);
+
+// Records compare field by field; shared values by what they hold.
+template <class T>
+bool Same(const T& a, const T& b) {
+  if constexpr (requires { a.get(); *a; }) {
+    if (!a || !b) return !a && !b;
+    return a == b || Same(*a, *b);
+  } else if constexpr (std::equality_comparable<T>) {
+    return a == b;
+  } else {
+    return support::reflect::DeepEqual(support::reflect::AnyRef::Of(const_cast<T&>(a)),
+                                       support::reflect::AnyRef::Of(const_cast<T&>(b)));
+  }
+}
+
+bool Same(const YamlValue& a, const YamlValue& b) {
+  if (!a || !b) return !a && !b;
+  if (a == b) return true;
+  auto ta = support::yaml::Emit(*a);
+  auto tb = support::yaml::Emit(*b);
+  return ta && tb && *ta == *tb;
+}
+
+template <class T>
+void Field(const T& base, const T& mine, T& current) {
+  if (!Same(base, mine)) current = mine;
+}
+
+// std::map collections, entry by entry.
+template <class V>
+void Entries(const std::map<std::string, V>& base, const std::map<std::string, V>& mine, std::map<std::string, V>& current) {
+  for (const auto& [key, value] : mine) {
+    auto was = base.find(key);
+    if (was == base.end() || !Same(was->second, value)) current[key] = value;
+  }
+  for (const auto& [key, value] : base) {
+    if (!mine.contains(key)) current.erase(key);
+  }
+}
+
+// Ordered-map collections, entry by entry; a collection `mine` dropped as a whole goes too.
+template <class V>
+void Entries(const std::shared_ptr<seq::Map<std::string, V>>& base, const std::shared_ptr<seq::Map<std::string, V>>& mine,
+             std::shared_ptr<seq::Map<std::string, V>>& current) {
+  if (!mine) {
+    if (base) current = nullptr;
+    return;
+  }
+  if (!current) {
+    current = std::make_shared<seq::Map<std::string, V>>();
+    current->Init();
+  }
+  mine->All()([&](const std::string& key, const V& value) {
+    auto [was, found] = seq::Get(base.get(), key);
+    if (!found || !Same(was, value)) current->Set(key, value);
+    return true;
+  });
+  if (base) {
+    std::vector<std::string> gone;
+    base->All()([&](const std::string& key, const V&) {
+      if (!mine->Has(key)) gone.push_back(key);
+      return true;
+    });
+    for (const std::string& key : gone) current->Delete(key);
+  }
+}
+
+}  // namespace
+
+void ApplyChanges(const LockFile& base, const LockFile& mine, LockFile& current) {
+  Field(base.LockVersion, mine.LockVersion, current.LockVersion);
+  Field(base.ID, mine.ID, current.ID);
+  const Management& bm = base.Management;
+  const Management& mm = mine.Management;
+  Management& cm = current.Management;
+  Field(bm.DocChecksum, mm.DocChecksum, cm.DocChecksum);
+  Field(bm.DocVersion, mm.DocVersion, cm.DocVersion);
+  Field(bm.VantorelVersion, mm.VantorelVersion, cm.VantorelVersion);
+  Field(bm.GenerationVersion, mm.GenerationVersion, cm.GenerationVersion);
+  Field(bm.ReleaseVersion, mm.ReleaseVersion, cm.ReleaseVersion);
+  Field(bm.ConfigChecksum, mm.ConfigChecksum, cm.ConfigChecksum);
+  Field(bm.RepoURL, mm.RepoURL, cm.RepoURL);
+  Field(bm.RepoSubDirectory, mm.RepoSubDirectory, cm.RepoSubDirectory);
+  Field(bm.InstallationURL, mm.InstallationURL, cm.InstallationURL);
+  Field(bm.Published, mm.Published, cm.Published);
+  Entries(bm.AdditionalProperties, mm.AdditionalProperties, cm.AdditionalProperties);
+  if (!Same(base.PersistentEdits, mine.PersistentEdits)) {
+    current.PersistentEdits = mine.PersistentEdits ? std::make_shared<PersistentEdits>(*mine.PersistentEdits) : nullptr;
+  }
+  Entries(base.Features, mine.Features, current.Features);
+  Entries(base.TrackedFiles, mine.TrackedFiles, current.TrackedFiles);
+  Entries(base.Examples, mine.Examples, current.Examples);
+  Field(base.ExamplesVersion, mine.ExamplesVersion, current.ExamplesVersion);
+  Entries(base.GeneratedTests, mine.GeneratedTests, current.GeneratedTests);
+  Entries(base.AdditionalProperties, mine.AdditionalProperties, current.AdditionalProperties);
+  Field(base.ReleaseNotes, mine.ReleaseNotes, current.ReleaseNotes);
 }
 
 }  // namespace config::lockfile

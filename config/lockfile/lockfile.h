@@ -111,6 +111,25 @@ support::Result<std::shared_ptr<LockFile>> Load(std::string_view data);
 // The file's text, two spaces per level.
 support::Result<std::string> Marshal(const LockFile& lock);
 
+// A copy that shares nothing with `lock`: its collections and values are copied too.
+support::Result<std::shared_ptr<LockFile>> Clone(const LockFile& lock);
+
+// Carries what `mine` changed since `base` (the file as this writer read it) onto `current`
+// (the file as it is now, read again under the target's lock), so that a writer saving its
+// changes keeps what other writers saved meanwhile. A field `mine` left as `base` had it keeps
+// `current`'s value. The keyed collections (features per target, tracked files, examples,
+// generated tests, unknown keys, management's unknown keys) are compared entry by entry: an
+// entry `mine` added or changed is set, one it removed is removed, every other entry of
+// `current` stays. Entries new to `current` go at its end.
+//
+//   auto base = lockfile::Clone(*lock);   // when the file is read
+//   ...                                   // the writer edits *lock
+//   config::UpdateLockFile(dir, [&](lockfile::LockFile& now) {
+//     lockfile::ApplyChanges(**base, *lock, now);
+//     return support::Error();
+//   });
+void ApplyChanges(const LockFile& base, const LockFile& mine, LockFile& current);
+
 }  // namespace config::lockfile
 
 namespace openapi::sequencedmap {

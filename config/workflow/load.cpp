@@ -334,14 +334,6 @@ support::Result<std::vector<std::string>> WriteLockfile(const std::string& path,
 
 }  // namespace
 
-support::Result<std::vector<std::string>> SaveLockfile(std::string_view dir, const LockFile& lock, fs::FS* given) {
-  auto path = LockfilePath(dir, given);
-  if (!path) return std::unexpected(path.error());
-  auto held = LockForSave(*path, given);
-  if (!held) return std::unexpected(held.error());
-  return WriteLockfile(*path, lock, given);
-}
-
 support::Result<std::vector<std::string>> UpdateLockfile(std::string_view dir,
                                                          const std::function<support::Error(LockFile&)>& change,
                                                          fs::FS* given) {

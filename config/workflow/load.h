@@ -8,13 +8,13 @@
 // file had it, so local paths, versions and credentials never reach `workflow.yaml`. A
 // workflow file or override that does not read is not overwritten (Save fails as Load would).
 //
-// `SaveLockfile` writes `workflow.lock` afresh, four spaces per level; a credential in the
+// `UpdateLockfile` writes `workflow.lock` afresh, four spaces per level; a credential in the
 // recorded workflow that is not a secret reference is written as "" and its key path is
 // handed back for the caller to warn about. The locations of documents keep no credentials:
 // a URL's user information and its query values are written as "REDACTED". Files are
 // replaced atomically, mode 0644, and a link is replaced at its target; directories are not
-// created. On disk a save holds the file's inter-process lock (support/fs/file_lock.h), and
-// `UpdateLockfile` is the load-modify-save of `workflow.lock` under it.
+// created. On disk a save holds the file's inter-process lock (support/fs/file_lock.h): `UpdateLockfile`
+// is the load-modify-save of `workflow.lock` under it, so that saves made at once all survive.
 //
 //   auto loaded = config::workflow::Load(dir);
 //   if (!loaded && support::Is(loaded.error(), support::fs::ErrNotExist)) ...   // no project
@@ -73,10 +73,9 @@ struct LockFile {
 VANTOREL_DECLARE(LockFile);
 
 support::Result<LockFile> LoadLockfile(std::string_view dir, support::fs::FS* fs = nullptr);
-// The key paths of credentials written as "" ("workflow.targets.ts.publish.npm.token").
-support::Result<std::vector<std::string>> SaveLockfile(std::string_view dir, const LockFile& lock, support::fs::FS* fs = nullptr);
 // Under the lock, reads `workflow.lock` again (an empty lock file when missing), lets `change`
-// edit it and saves it as `SaveLockfile` does; the blanked key paths as `SaveLockfile` gives them.
+// edit it and writes it back; the only writer of `workflow.lock`. Gives the key paths of the
+// credentials written as "" ("workflow.targets.ts.publish.npm.token").
 support::Result<std::vector<std::string>> UpdateLockfile(std::string_view dir,
                                                          const std::function<support::Error(LockFile&)>& change,
                                                          support::fs::FS* fs = nullptr);

@@ -423,6 +423,14 @@ TEST(WorkflowFile, SaveKeepsTheFileAndTheOverrideOutOfIt) {
       << Get(*fresh, "/q/.vantorel/workflow.yaml");
 }
 
+// A change that writes `lock` over whatever the file holds.
+std::function<support::Error(wf::LockFile&)> Replace(const wf::LockFile& lock) {
+  return [&lock](wf::LockFile& current) {
+    current = lock;
+    return support::Error();
+  };
+}
+
 TEST(WorkflowLock, RoundTripAndCredentials) {
   auto fs = support::fs::NewMemFS();
   const std::string text = Fixture("workflow.lock");
@@ -430,14 +438,14 @@ TEST(WorkflowLock, RoundTripAndCredentials) {
   auto lock = wf::LoadLockfile("/p/x/y", fs.get());
   ASSERT_TRUE(lock.has_value()) << lock.error().Message();
   EXPECT_EQ(lock->Sources.at("petstore").SourceNamespace, "petstore");
-  auto blanked = wf::SaveLockfile("/p/x/y", *lock, fs.get());
+  auto blanked = wf::UpdateLockfile("/p/x/y", Replace(*lock), fs.get());
   ASSERT_TRUE(blanked.has_value());
   EXPECT_TRUE(blanked->empty());
   EXPECT_EQ(Get(*fs, "/p/.vantorel/workflow.lock"), text);
 
   lock->Workflow.Targets["typescript"].Publishing->NPM->Token = "npm_LiteralToken123";
   lock->Workflow.Sources["petstore"].Inputs[0].Auth = wf::Auth{"Authorization", "Bearer abc"};
-  blanked = wf::SaveLockfile("/p", *lock, fs.get());
+  blanked = wf::UpdateLockfile("/p", Replace(*lock), fs.get());
   ASSERT_TRUE(blanked.has_value());
   const std::vector<std::string> paths = {"workflow.sources.petstore.inputs[0].authSecret", "workflow.targets.typescript.publish.npm.token"};
   EXPECT_EQ(*blanked, paths);
@@ -446,7 +454,7 @@ TEST(WorkflowLock, RoundTripAndCredentials) {
   EXPECT_EQ(written.find("Bearer abc"), std::string::npos);
 
   wf::LockFile empty;
-  ASSERT_TRUE(wf::SaveLockfile("/p", empty, fs.get()).has_value());
+  ASSERT_TRUE(wf::UpdateLockfile("/p", Replace(empty), fs.get()).has_value());
   EXPECT_EQ(Get(*fs, "/p/.vantorel/workflow.lock"),
             "vantorelVersion: \"\"\nsources: {}\ntargets: {}\nworkflow:\n    workflowVersion: \"\"\n    sources: {}\n    targets: {}\n");
   auto none = wf::LoadLockfile("/other", fs.get());

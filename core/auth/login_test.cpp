@@ -14,6 +14,7 @@
 
 #include "core/auth/fakes_for_test.h"
 #include "core/auth/session.h"
+#include "support/testing/hostile_http.h"
 
 namespace {
 
@@ -256,6 +257,41 @@ TEST(LoginServer, BodiesAreNeverReadBeforeTheStateIsChecked) {
   EXPECT_EQ(exchange("POST /callback?state=" + state + " HTTP/1.1\r\nHost: x\r\n" + gigabyte).rfind("HTTP/1.1 413", 0),
             0u);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  (*server)->Shutdown();
+}
+
+}  // namespace
+
+namespace {
+
+// Clients that try to make the callback server hold what they send: a request line or header
+// lines without end, a body after a refused request, a sender giving a byte a second. Each is
+// refused or closed, the process's memory stays within 50 MB of where it was, and the login
+// still completes afterwards.
+TEST(LoginServer, HostileClientsAreRefusedWithoutHoldingWhatTheySend) {
+  auto server = auth::startServer([](const std::string& ws) { return "https://app.test/workspaces/" + ws; });
+  ASSERT_TRUE(server) << server.error().Message();
+  const std::string url = (*server)->CallbackURL();
+  const int port = std::atoi(url.c_str() + url.find(':', 7) + 1);
+  const std::string refused = "GET /callback?state=wrong HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n";
+  for (const auto& c : support::testing::HostileCases(refused, "403")) {
+    SCOPED_TRACE(c.Name);
+    const std::size_t before = support::testing::ResidentBytes();
+    support::testing::ResetPeakResident();
+    const auto r = support::testing::SendHostile(port, c.Request);
+    ASSERT_TRUE(r.Connected);
+    EXPECT_TRUE(r.Closed) << r.Sent << " bytes sent in " << r.Elapsed.count() << " ms";
+    if (!c.Status.empty()) {
+      EXPECT_EQ(r.Answer.substr(0, 12), "HTTP/1.1 " + c.Status) << r.Answer;
+    }
+    EXPECT_LT(r.Elapsed, 10s);
+    EXPECT_LT(support::testing::PeakResidentBytes() - before, std::size_t{50} << 20);
+  }
+  const std::string path = url.substr(url.find("/callback"));
+  const auto ok = support::testing::SendHostile(
+      port, {.Head = "GET " + path + "&apiKey=k&workspaceId=w&customerId=c HTTP/1.1\r\nHost: 127.0.0.1:" +
+                         std::to_string(port) + "\r\nConnection: close\r\n\r\n"});
+  EXPECT_EQ(ok.Answer.substr(0, 12), "HTTP/1.1 307") << ok.Answer;
   (*server)->Shutdown();
 }
 

@@ -66,7 +66,12 @@
 // Server. `Server` listens on 127.0.0.1 (an ephemeral port unless one is asked for; a port
 // that another socket listens on is refused, never shared), over TLS when given a certificate
 // and key in PEM, and passes every request to one handler. It serves
-// from its own threads until `Stop` or destruction. `Stop` closes the listener and idle
+// from its own threads until `Stop` or destruction. A plain-HTTP server reads every request
+// within bounds: its request line and its header lines (`kMaxRequestLineBytes`,
+// `kMaxRequestHeaderBytes`), its body (`MaxBodyBytes`, `BodyLimit`) and its time
+// (`ReadTimeout`). A connection is closed after any refusal (the request's precheck, a body
+// too large or incomplete, a malformed or oversized head) and after a request whose body
+// the route does not read, so that unread bytes are never taken for the next request. `Stop` closes the listener and idle
 // kept-alive connections at once, then waits for the answers being written (a streaming
 // answer ends when its `Stream` returns).
 //
@@ -290,15 +295,25 @@ struct ServerResponse {
 
 using Handler = std::function<void(const ServerRequest&, ServerResponse&)>;
 
+// The longest request line, and the most bytes of header lines a request may have; a longer
+// one is answered 414 or 431 and its connection closed.
+inline constexpr std::size_t kMaxRequestLineBytes = 8 * 1024;
+inline constexpr std::size_t kMaxRequestHeaderBytes = 8 * 1024;
+
 struct ServerOptions {
   int Port = 0;  // 0: an ephemeral port
   // The largest request body read; a larger one is answered 413 unread.
   std::size_t MaxBodyBytes = std::size_t{64} << 20;
+  // When set, the largest body of one request, from its request line and headers (at most
+  // `MaxBodyBytes` all the same): routes that read no body take a small one.
+  std::function<std::size_t(const ServerRequest& head)> BodyLimit{};
   // Runs on the request line and headers before any body is read (the body, query and parts
   // are as parsed so far: `Body` and `Parts` empty); returning true answers the request with
   // `res` as it stands, without reading its body or running the handler.
   std::function<bool(const ServerRequest& head, ServerResponse& res)> Precheck{};
-  // How long reading a request and writing a response may take; zero: the library's (5 s).
+  // How long reading one request, its head and its body, may take in all, and how long a new
+  // connection may wait before its first request begins; zero: 5 s. A sender slower than that
+  // is answered 408 (while its head is still coming) and its connection closed.
   std::chrono::seconds ReadTimeout{0};
   std::chrono::seconds WriteTimeout{0};
   // How long a kept-alive connection may stay idle; zero: the library's (5 s).

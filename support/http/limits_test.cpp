@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "support/http/http.h"
+#include "support/testing/hostile_http.h"
 #include "support/testing/patience.h"
 
 namespace limits_test {
@@ -185,6 +186,47 @@ TEST(HTTPLimits, ServersRefuseBeforeReadingBodies) {
       server->Port(), "POST /x?ok=1 HTTP/1.1\r\nHost: a\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello", 800ms);
   EXPECT_EQ(small.rfind("HTTP/1.1 200", 0), 0u) << small;
   EXPECT_EQ(handled, 1);
+}
+
+// A kept-alive connection carries the next request after an answer, but never after a refusal
+// or after a request whose body the route did not read: those bytes are not taken for a
+// request.
+TEST(HTTPLimits, ConnectionsEndAfterRefusalsAndUnreadBodies) {
+  std::atomic<int> handled{0};
+  auto server = MustStart(
+      [&](const http::ServerRequest& req, http::ServerResponse& res) {
+        ++handled;
+        res.Body = "handled " + req.Path;
+      },
+      {.MaxBodyBytes = 1000,
+       .Precheck = [](const http::ServerRequest& head, http::ServerResponse& res) {
+         if (head.Param("ok") != "0") return false;
+         res.Status = 403;
+         res.Body = "refused";
+         return true;
+       }});
+  ASSERT_TRUE(server);
+  const std::string next = "GET /next HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n";
+  const struct {
+    const char* name;
+    std::string first;
+    int answers;
+  } cases[] = {
+      {"a served request", "GET /a HTTP/1.1\r\nHost: a\r\n\r\n", 2},
+      {"a request refused by its precheck", "GET /a?ok=0 HTTP/1.1\r\nHost: a\r\n\r\n", 1},
+      {"a body the route does not read", "GET /a HTTP/1.1\r\nHost: a\r\nContent-Length: 5\r\n\r\nhello", 1},
+      {"a body over the limit", "POST /a HTTP/1.1\r\nHost: a\r\nContent-Length: 5000\r\n\r\n", 1},
+      {"a malformed request line", "GET\r\nHost: a\r\n\r\n", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = support::testing::SendHostile(server->Port(), {.Head = c.first + next, .Limit = 5s});
+    std::size_t answers = 0;
+    for (std::size_t at = r.Answer.find("HTTP/1.1 "); at != std::string::npos; at = r.Answer.find("HTTP/1.1 ", at + 1)) ++answers;
+    EXPECT_EQ(answers, static_cast<std::size_t>(c.answers)) << r.Answer;
+    EXPECT_EQ(r.Answer.find("handled /next") != std::string::npos, c.answers == 2) << r.Answer;
+    EXPECT_TRUE(r.Closed);
+  }
 }
 
 }  // namespace limits_test

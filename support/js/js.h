@@ -22,8 +22,8 @@
 // back to what they wrap. A cyclic value, or one nested deeper than 200 levels, is an error.
 //
 // Budgets: the context given to a run (deadline or cancellation), `Interrupt` from any thread,
-// the deadline of a nested `WithTimeout`, and a process-wide resident-size ceiling stop a
-// script within a few milliseconds; the stop cannot be caught by the script and fails the run
+// the deadline of a nested `WithTimeout`, a runtime's memory cap (`max_memory_bytes`) and a
+// process-wide resident-size ceiling stop a script within a few milliseconds; the stop cannot be caught by the script and fails the run
 // with an error naming the reason. One watchdog thread serves every runtime.
 //
 // Thread-safety: every method of `Runtime` may be called from any thread; calls from threads
@@ -253,6 +253,13 @@ struct RuntimeOptions {
   std::function<double()> random;
   // Cap of the garbage-collected heap.
   std::size_t max_heap_bytes = std::size_t{512} << 20;
+  // Cap of all the memory the runtime's scripts hold: the garbage-collected heap and what its
+  // objects allocate beside it (array elements, typed-array buffers, WebAssembly memories,
+  // string contents), measured every few milliseconds while a script runs, after a garbage
+  // collection; past it the run stops with `ErrMemoryBudget`. Zero: no cap beyond the heap's.
+  // The engine counts what an object allocates beside the heap once the object has outlived
+  // its first collection: a young array grown in one tight loop is seen late.
+  std::size_t max_memory_bytes = 0;
   // Native stack given to scripts (below the runtime thread's own stack).
   std::size_t stack_bytes = std::size_t{4} << 20;
 };

@@ -504,6 +504,13 @@ struct RuntimeState : std::enable_shared_from_this<RuntimeState> {
   // Engine state: touched on the runtime's thread only.
   JSContext* cx = nullptr;
   JS::PersistentRootedObject* global = nullptr;
+  // The engine's view of this runtime's memory, in the global's realm (its getters read the
+  // live figures): see HeapBytes.
+  JS::PersistentRootedObject* memory_info = nullptr;
+  // The memory this runtime's scripts hold: the garbage-collected heap and everything its
+  // objects allocate beside it (array elements, typed-array and WebAssembly memories, string
+  // contents). The runtime's thread only.
+  std::size_t HeapBytes();
   JS::PersistentRootedObject* carrier_symbol_holder = nullptr;
   JS::PersistentRooted<JS::Symbol*>* carrier_symbol = nullptr;
   std::uint64_t next_id = 1;
@@ -682,6 +689,8 @@ class Watchdog {
       rt->stop_error = ErrMemoryBudget;
       rt->stop_depth = 0;
     }
+    // A running script's memory is measured on its own thread, in the interrupt callback.
+    if (!rt->frames.empty() && rt->options.max_memory_bytes != 0) request = true;
     if (rt->stop_error && rt->frames.size() > rt->stop_depth) request = true;
     if (request && rt->cx) JS_RequestInterruptCallback(rt->cx);
   }
@@ -784,11 +793,29 @@ constexpr JSClass kGlobalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGl
 
 RuntimeState* StateOf(JSContext* cx) { return static_cast<RuntimeState*>(JS_GetContextPrivate(cx)); }
 
+// True when the runtime's scripts hold more than its memory cap, garbage collected first. The
+// engine's own limit covers only the garbage-collected heap: arrays of numbers, typed arrays and
+// WebAssembly memories live beside it and are counted here.
+bool OverHeapCap(RuntimeState* rt) {
+  const std::size_t cap = rt->options.max_memory_bytes;
+  if (cap == 0 || rt->HeapBytes() <= cap) return false;
+  JS_GC(rt->cx);
+  return rt->HeapBytes() > cap;
+}
+
 bool InterruptCallback(JSContext* cx) {
   RuntimeState* rt = StateOf(cx);
   {
     std::lock_guard lock(rt->budget_mu);
     if (rt->stop_applies()) return false;
+  }
+  if (OverHeapCap(rt)) {
+    std::lock_guard lock(rt->budget_mu);
+    if (!rt->frames.empty()) {
+      rt->stop_error = ErrMemoryBudget;
+      rt->stop_depth = 0;
+      return false;
+    }
   }
   // A debugger change (hooks, breakpoints, a pause) is taken up here, except while the
   // debugger's own code runs.
@@ -837,10 +864,51 @@ bool ThrowHostError(JSContext* cx, const Error& err) {
 
 bool ThrowText(JSContext* cx, std::string_view text) { return ThrowHostError(cx, New(std::string(text))); }
 
+// The text with every code point beyond ASCII that directly follows a numeric literal's `_`
+// written as a \u escape (astral ones as two); `source` itself when there is none. The
+// engine's tokenizer never returns from a numeric separator followed by such a code point
+// ("3_\u0533" as raw bytes), and its compiler cannot be interrupted, so no deadline would
+// stop it. The escape means the same in every place such a sequence can stand (a string, an
+// identifier, a regular expression, a comment); in a literal it is the syntax error the engine
+// reports for "3_a".
+std::string_view EscapeAfterNumericSeparators(std::string_view source, std::string& storage) {
+  auto word = [](unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+  std::size_t copied = 0;
+  for (std::size_t i = source.find('_'); i != std::string_view::npos && i + 1 < source.size(); i = source.find('_', i + 1)) {
+    if (static_cast<unsigned char>(source[i + 1]) < 0x80) continue;
+    // The run of word characters that ends here is part of a number when it begins with a
+    // digit (an identifier never does; a fraction or exponent part follows a '.').
+    std::size_t start = i;
+    while (start > 0 && word(static_cast<unsigned char>(source[start - 1]))) --start;
+    if (source[start] < '0' || source[start] > '9') continue;
+    const auto r = support::text::DecodeRune(source, i + 1);
+    if (!r.Valid) continue;
+    storage.append(source.substr(copied, i + 1 - copied));
+    auto escape = [&](std::uint32_t unit) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      storage += "\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) storage += kHex[(unit >> shift) & 0xF];
+    };
+    if (r.Rune >= 0x10000) {
+      const std::uint32_t v = static_cast<std::uint32_t>(r.Rune) - 0x10000;
+      escape(0xD800 + (v >> 10));
+      escape(0xDC00 + (v & 0x3FF));
+    } else {
+      escape(static_cast<std::uint32_t>(r.Rune));
+    }
+    copied = i + 1 + r.Size;
+  }
+  if (copied == 0) return source;
+  storage.append(source.substr(copied));
+  return storage;
+}
+
 // Hands a script's source to the engine. The engine's compiler does not always return on
 // malformed UTF-8 (a stray byte after an identifier kept it busy for ever), so the text is
-// checked first and refused with the offset of the first bad byte.
-bool InitSource(JSContext* cx, JS::SourceText<mozilla::Utf8Unit>& text, std::string_view source) {
+// checked first and refused with the offset of the first bad byte. `storage` holds the text
+// the engine reads when it had to be changed (EscapeAfterNumericSeparators); it must outlive
+// the compilation.
+bool InitSource(JSContext* cx, JS::SourceText<mozilla::Utf8Unit>& text, std::string_view source, std::string& storage) {
   if (!support::text::ValidUTF8(source)) {
     std::size_t pos = 0;
     while (pos < source.size()) {
@@ -850,6 +918,7 @@ bool InitSource(JSContext* cx, JS::SourceText<mozilla::Utf8Unit>& text, std::str
     }
     return ThrowText(cx, "malformed UTF-8 character sequence at offset " + std::to_string(pos));
   }
+  source = EscapeAfterNumericSeparators(source, storage);
   return text.init(cx, source.data(), source.size(), JS::SourceOwnership::Borrowed);
 }
 
@@ -1526,6 +1595,7 @@ Error RuntimeState::StartCall(const Context& ctx) {
     frames.push_back(BudgetFrame{ctx});
     first = frames.size() == 1;
   }
+
   // Outside budget_mu: the watchdog takes its own lock first, then that one.
   if (first) Watchdog::Get().Add(this);
   context_watches.push_back(ctx.CanBeDone() ? AfterFunc(ctx, [this] { Watchdog::Check(this, false); })
@@ -1618,8 +1688,9 @@ bool Require(JSContext* cx, unsigned argc, JS::Value* vp) {
   if (!JS_SetProperty(cx, module, "exports", ev)) return false;
   JS::CompileOptions options(cx);
   options.setFileAndLine(path.c_str(), 1);
+  std::string escaped;
   JS::SourceText<mozilla::Utf8Unit> text;
-  if (!InitSource(cx, text, code)) return false;
+  if (!InitSource(cx, text, code, escaped)) return false;
   static const char* const kArgs[] = {"exports", "require", "module", "__filename", "__dirname"};
   JS::RootedObjectVector env(cx);
   JS::RootedFunction fn(cx, JS::CompileFunction(cx, env, options, nullptr, 5, kArgs, text));
@@ -1679,7 +1750,29 @@ bool RuntimeState::Setup() {
   JS::RootedObject g(cx, JS_NewGlobalObject(cx, &kGlobalClass, nullptr, JS::FireOnNewGlobalHook, realm));
   if (!g) return false;
   global = new JS::PersistentRootedObject(cx, g);
+  {
+    JSAutoRealm in(cx, g);
+    JS::RootedObject info(cx, ::js::gc::NewMemoryInfoObject(cx));
+    if (!info) return false;
+    memory_info = new JS::PersistentRootedObject(cx, info);
+  }
   return true;
+}
+
+std::size_t RuntimeState::HeapBytes() {
+  if (!memory_info) return 0;
+  JS::RootedObject info(cx, *memory_info);
+  JSAutoRealm in(cx, info);
+  double total = 0;
+  for (const char* name : {"gcBytes", "mallocBytes"}) {
+    JS::RootedValue v(cx);
+    if (!JS_GetProperty(cx, info, name, &v)) {
+      JS_ClearPendingException(cx);
+      return 0;
+    }
+    if (v.isNumber()) total += v.toNumber();
+  }
+  return total > 0 ? static_cast<std::size_t>(total) : 0;
 }
 
 // Tells the constructor waiting for this thread that it is ready. The flag is set under the
@@ -1699,6 +1792,7 @@ void RuntimeState::ThreadMain() {
     start_error = New("js: cannot create an engine context");
     MarkReady();
     if (cx) {
+      delete memory_info;
       delete global;
       JS_DestroyContext(cx);
     }
@@ -1777,6 +1871,8 @@ void RuntimeState::Teardown() {
   identity.clear();
   delete carrier_symbol;
   carrier_symbol = nullptr;
+  delete memory_info;
+  memory_info = nullptr;
   delete global;
   global = nullptr;
   JS_RemoveWeakPointerZonesCallback(cx, SweepIdentity);
@@ -1999,8 +2095,9 @@ Result<HostValue> Runtime::Run(const Context& ctx, std::string_view name, std::s
     JS::CompileOptions co(cx);
     co.setFileAndLine(file.c_str(), options.starting_line ? options.starting_line : 1);
     if (options.strict) co.setForceStrictMode();
+    std::string escaped;
     JS::SourceText<mozilla::Utf8Unit> text;
-    if (!InitSource(cx, text, source)) return false;
+    if (!InitSource(cx, text, source, escaped)) return false;
     return JS::Evaluate(cx, co, text, rval);
   });
 }
@@ -2023,8 +2120,9 @@ Result<CompiledScript> CompiledScript::Compile(std::string_view name, std::strin
     JS::CompileOptions co(cx);
     co.setFileAndLine(state->name.c_str(), options.starting_line ? options.starting_line : 1);
     if (options.strict) co.setForceStrictMode();
+    std::string escaped;
     JS::SourceText<mozilla::Utf8Unit> text;
-    if (!InitSource(cx, text, source)) return false;
+    if (!InitSource(cx, text, source, escaped)) return false;
     RefPtr<JS::Stencil> stencil = JS::CompileGlobalScriptToStencil(cx, co, text);
     if (!stencil) return false;
     JS::TranscodeBuffer buffer;

@@ -460,6 +460,60 @@ TEST(RuntimeTest, MemoryAndRecursionFailuresLeaveTheRuntimeUsable) {
   EXPECT_EQ(*Eval(rt, "'still ' + 'here'"), HostValue("still here"));
 }
 
+// The memory cap counts what lives beside the collected heap: typed arrays, WebAssembly
+// memories and string contents stop the run at the cap, long before the process-wide ceiling,
+// and the runtime goes on afterwards.
+TEST(RuntimeTest, TheMemoryCapHoldsForEveryKindOfAllocation) {
+  RuntimeOptions o;
+  o.max_heap_bytes = 64u << 20;
+  o.max_memory_bytes = 64u << 20;
+  Runtime rt(std::move(o));
+  const struct {
+    const char* name;
+    const char* script;
+  } cases[] = {
+      {"typed arrays", "var keep = []; for (;;) keep.push(new Float64Array(1 << 17).fill(1.5))"},
+      {"one large typed array", "var keep = [new Float64Array(1 << 27)]; for (let i = 0;; i += 512) keep[0][i % keep[0].length] = i"},
+      {"WebAssembly memory", "var keep = new WebAssembly.Memory({initial: 1}); for (;;) { keep.grow(16); new Uint8Array(keep.buffer).fill(7) }"},
+      {"strings", "var keep = []; for (let i = 0;; i++) keep.push('x'.repeat(1 << 16) + i)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto start = Clock::now();
+    auto r = Eval(rt, c.script);
+    ASSERT_FALSE(r);
+    // The engine's own heap limit may come first for what lives on its heap.
+    EXPECT_TRUE(Is(r.error(), ErrMemoryBudget) || Text(r.error()).find("out of memory") != std::string::npos)
+        << Text(r.error());
+    EXPECT_LT(Clock::now() - start, support::testing::Scaled(10s));
+    ASSERT_TRUE(Eval(rt, "keep = null; 0"));
+    EXPECT_EQ(*Eval(rt, "'still ' + 'here'"), HostValue("still here"));
+  }
+}
+
+// The engine's tokenizer never returns from a numeric separator followed by a code point beyond
+// ASCII, and nothing interrupts a compilation: such text is made harmless before the engine reads
+// it, and means what it meant everywhere else.
+TEST(RuntimeTest, CompilationEndsWithinTheDeadline) {
+  Runtime rt;
+  for (const char* source : {"3_\xD4\xB3", "0x3_\xD4\xB3", ".5_\xD4\xB3", "1e5_\xE2\x85\xAB", "1_\xF0\x9F\x98\x80", "0b1_\xD4\xB3 + 1"}) {
+    SCOPED_TRACE(source);
+    auto [ctx, cancel] = WithTimeout(Background(), 200ms);
+    const auto start = Clock::now();
+    auto r = rt.Run(ctx, "fuzz.js", source);
+    cancel();
+    ASSERT_FALSE(r);
+    EXPECT_NE(Text(r.error()).find("SyntaxError"), std::string::npos) << Text(r.error());
+    EXPECT_LT(Clock::now() - start, support::testing::Scaled(2s));
+  }
+  EXPECT_EQ(*Eval(rt, "'3_\xD4\xB3' + `1_\xF0\x9F\x98\x80`"), HostValue("3_\xD4\xB3" "1_\xF0\x9F\x98\x80"));
+  EXPECT_EQ(*Eval(rt, "var x1_\xD4\xB3 = 4; x1_\xD4\xB3 + 1"), HostValue(5));
+  EXPECT_EQ(*Eval(rt, "/^1_\xD4\xB3$/.test('1_\xD4\xB3') && /1_\xF0\x9F\x98\x80/u.test('1_\xF0\x9F\x98\x80')"), HostValue(true));
+  EXPECT_EQ(*Eval(rt, "1 // 3_\xD4\xB3"), HostValue(1));
+  auto compiled = CompiledScript::Compile("c.js", "3_\xD4\xB3");
+  EXPECT_FALSE(compiled);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Threads.
 

@@ -544,12 +544,22 @@ support::Error PrepareForGeneration(const std::string& outDir, bool autoYes, con
   std::optional<std::string>& enabled = cfg->Config.Generation.PersistentEdits.Enabled;
   const std::string value = enabled.value_or("");
   if (value == "true") {
+    // The file changes are marked on the lock file as read; what another process saved since
+    // is kept when the marks are written.
+    auto base = config::lockfile::Clone(*cfg->LockFile);
+    if (!base) {
+      say(base.error(), "Failed to detect file changes: %v");
+      return {};
+    }
     auto found = DetectFileChanges(outDir, cfg->LockFile.get());
     if (!found) {
       say(found.error(), "Failed to detect file changes: %v");
       return {};
     }
-    if (support::Error err = config::SaveLockFile(outDir, *cfg->LockFile)) {
+    if (support::Error err = config::UpdateLockFile(outDir, [&](config::lockfile::LockFile& current) {
+          config::lockfile::ApplyChanges(**base, *cfg->LockFile, current);
+          return support::Error();
+        })) {
       say(err, "Failed to save lockfile with file change markers: %v");
     }
     return {};

@@ -28,6 +28,8 @@ namespace http = support::http;
 namespace {
 
 constexpr std::size_t kMaxBodyBytes = std::size_t{32} << 20;
+// Routes that read no body still take a small one (a client may send an empty JSON object).
+constexpr std::size_t kMaxUnreadBodyBytes = 64 * 1024;
 constexpr std::size_t kServerThreads = 16;
 
 std::atomic<std::uint64_t> requestCounter{0};
@@ -136,6 +138,11 @@ class StudioServer final : public Server {
     http::ServerOptions options;
     options.Port = port;
     options.MaxBodyBytes = kMaxBodyBytes;
+    // Only a re-run and an overlay comparison carry documents in their bodies.
+    options.BodyLimit = [](const http::ServerRequest& head) {
+      const bool documents = (head.Path == "/run" && head.Method == "POST") || head.Path == "/overlays/compare";
+      return documents ? kMaxBodyBytes : kMaxUnreadBodyBytes;
+    };
     options.ReadTimeout = std::chrono::seconds(10);
     options.KeepAliveTimeout = std::chrono::seconds(120);
     options.Threads = kServerThreads;

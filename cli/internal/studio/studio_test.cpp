@@ -27,6 +27,7 @@
 #include "platform-client/fake_service_for_test.h"
 #include "support/fs/fs.h"
 #include "support/process/process.h"
+#include "support/testing/hostile_http.h"
 #include "support/testing/patience.h"
 #include "support/testing/testdata.h"
 #include "support/yaml/yaml.h"
@@ -354,6 +355,33 @@ TEST_F(StudioServerTest, AccessChecks) {
   ASSERT_TRUE(big.Send("POST", "/overlays/compare", {{"X-Secret-Key", secret_}, {"Content-Length", "999999999"}}));
   EXPECT_EQ(big.ReadAll().Status, 413);
   big.Close();
+}
+
+// Clients that try to make the studio hold what they send: a request line or header lines
+// without end, a body after a refused request, a sender giving a byte a second. Each is refused
+// or closed, the process's memory stays within 50 MB of where it was, and the studio still
+// answers afterwards.
+TEST_F(StudioServerTest, HostileClientsAreRefusedWithoutHoldingWhatTheySend) {
+  Launch();
+  const std::string refused = "GET /run HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+  for (const auto& c : support::testing::HostileCases(refused, "401")) {
+    SCOPED_TRACE(c.Name);
+    const std::size_t before = support::testing::ResidentBytes();
+    support::testing::ResetPeakResident();
+    const auto r = support::testing::SendHostile(port_, c.Request);
+    ASSERT_TRUE(r.Connected);
+    EXPECT_TRUE(r.Closed) << r.Sent << " bytes sent in " << r.Elapsed.count() << " ms";
+    if (!c.Status.empty()) {
+      EXPECT_EQ(r.Answer.substr(0, 12), "HTTP/1.1 " + c.Status) << r.Answer;
+    }
+    EXPECT_LT(r.Elapsed, std::chrono::seconds(15));
+    EXPECT_LT(support::testing::PeakResidentBytes() - before, std::size_t{50} << 20);
+  }
+  // Routes that read no body take a small one only.
+  Conn health(port_);
+  ASSERT_TRUE(health.Send("POST", "/health", Auth(), std::string(100 * 1024, 'x')));
+  EXPECT_EQ(health.ReadAll().Status, 413);
+  EXPECT_EQ(Get("GET", "/", {}).Status, 303);
 }
 
 TEST_F(StudioServerTest, LastRunEventsHealthAndErrorBodies) {

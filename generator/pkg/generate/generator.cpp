@@ -322,6 +322,9 @@ support::Error Generator::Init(const support::Context& ctx, std::string_view tar
       }
       lockFile = lf::New();
     }
+    auto base = lf::Clone(*lockFile);
+    if (!base) return base.error();
+    lockFileBase = std::move(*base);
     if (!loadedConfig.Languages.contains(target.Target)) loadedConfig.Languages[target.Target] = config::LanguageConfig{};
 
     auto wrapped = configuration::New(std::move(loadedConfig), target.Target);

@@ -293,6 +293,9 @@ class Generator {
   support::Error saveTrackedFilesToLockFile(const support::Context& ctx);
   Errors updateLockFile(const support::Context& ctx, const std::string& configChecksum, const std::string& docChecksum,
                         const std::string& releaseVersion, const support::Error& conflicts);
+  // Writes what this run changed in `lockFile` since it was read over the file as it is now
+  // (another process may have saved meanwhile); `lockFile` becomes the file as written.
+  support::Error saveLockFile(bool sortExamples);
 
   // ---- target scripts
   support::Error getTargetInitialConfiguration(const support::Context& ctx);
@@ -453,6 +456,8 @@ class Generator {
 
   // ---- state (in the order of the run's record)
   std::shared_ptr<config::lockfile::LockFile> lockFile;
+  // A private copy of `lockFile` as last read or written: what this run changed is told from it.
+  std::shared_ptr<const config::lockfile::LockFile> lockFileBase;
   Target target;
   std::optional<targetconfig::Configuration> targetConfig;
   bool validationOnly = false;

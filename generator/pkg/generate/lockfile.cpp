@@ -120,9 +120,37 @@ support::Error Generator::saveTrackedFilesToLockFile(const support::Context& ctx
     });
   }
   lockFile->TrackedFiles = SortedCopy(fresh);
+  return saveLockFile(false);
+}
+
+support::Error Generator::saveLockFile(bool sortExamples) {
+  if (!lockFileBase) {
+    auto base = lf::Clone(*lf::New());
+    if (!base) return base.error();
+    lockFileBase = std::move(*base);
+  }
   std::vector<config::Option> options{config::WithFileSystem(&Files())};
   if (dontWrite) options.push_back(config::WithDontWrite());
-  return config::SaveLockFile(outDir, *lockFile, options);
+  std::shared_ptr<lf::LockFile> written;
+  support::Error err = config::UpdateLockFile(
+      outDir,
+      [&](lf::LockFile& current) -> support::Error {
+        lf::ApplyChanges(*lockFileBase, *lockFile, current);
+        if (current.TrackedFiles) current.TrackedFiles = SortedCopy(*current.TrackedFiles);
+        if (sortExamples && current.Examples) current.Examples = SortedCopy(*current.Examples);
+        auto copy = lf::Clone(current);
+        if (!copy) return copy.error();
+        written = std::move(*copy);
+        return {};
+      },
+      options);
+  if (err) return err;
+  // The run goes on with the file as written; the record it hands to the subsystem stays the same object.
+  auto base = lf::Clone(*written);
+  if (!base) return base.error();
+  *lockFile = std::move(*written);
+  lockFileBase = std::move(*base);
+  return {};
 }
 
 Errors Generator::updateLockFile(const support::Context& ctx, const std::string& configChecksum,
@@ -145,9 +173,7 @@ Errors Generator::updateLockFile(const support::Context& ctx, const std::string&
   if (manual && lockFile->Examples) lockFile->Examples = SortedCopy(*lockFile->Examples);
   lockFile->ReleaseNotes = releaseNotes;
   if (!document::IsEmbedded(ctx)) {
-    std::vector<config::Option> options{config::WithFileSystem(&Files())};
-    if (dontWrite) options.push_back(config::WithDontWrite());
-    if (support::Error err = config::SaveLockFile(outDir, *lockFile, options)) return {err};
+    if (support::Error err = saveLockFile(manual)) return {err};
   }
   subsystem->FileTracker->Close(ctx);
   if (conflicts) return {conflicts};

@@ -253,6 +253,28 @@ TEST_F(GenerateTest, TrackedFilesKeepTheirRecordsAndComeSorted) {
   EXPECT_TRUE(Exists(".vantorel/gen.lock"));
 }
 
+// Two runs on one output directory that both read gen.lock before either saves: the second
+// save keeps what the first wrote, and each run goes on with the file as written.
+TEST_F(GenerateTest, RunsSavingAtOnceKeepEachOthersEntries) {
+  auto first = Make();
+  auto second = Make();
+  ASSERT_FALSE(first->Init(ctx_, "toy", out_));
+  ASSERT_FALSE(second->Init(ctx_, "toy", out_));
+  first->GetSubsystem()->FileTracker->TrackFile("a.md", "a");
+  first->lockFile->Features["first"] = {{"core", "1.0.0"}};
+  second->GetSubsystem()->FileTracker->TrackFile("b.md", "b");
+  second->lockFile->Features["second"] = {{"core", "2.0.0"}};
+  ASSERT_FALSE(first->saveTrackedFilesToLockFile(ctx_));
+  ASSERT_FALSE(second->saveTrackedFilesToLockFile(ctx_));
+  auto onDisk = lf::Load(Read(".vantorel/gen.lock"));
+  ASSERT_TRUE(onDisk.has_value());
+  EXPECT_TRUE((*onDisk)->TrackedFiles->Has("a.md"));
+  EXPECT_TRUE((*onDisk)->TrackedFiles->Has("b.md"));
+  EXPECT_EQ((*onDisk)->Features.count("first"), 1u);
+  EXPECT_EQ((*onDisk)->Features.count("second"), 1u);
+  EXPECT_TRUE(second->lockFile->TrackedFiles->Has("a.md"));
+}
+
 TEST_F(GenerateTest, OrphansFromEveryRecord) {
   // Files an earlier run left: in trackedFiles (one moved by the user), in the old
   // generatedFiles list, and in the temporary lock file of a run that died.
@@ -273,7 +295,10 @@ TEST_F(GenerateTest, OrphansFromEveryRecord) {
   auto list = support::yaml::Parse("[legacy.md, 7]");
   lock->AdditionalProperties["generatedFiles"] = (*list)->Content.at(0);
   ASSERT_FALSE(fs::OS().MkdirAll(out_ + "/.vantorel"));
-  ASSERT_FALSE(config::SaveLockFile(out_, *lock, {}));
+  ASSERT_FALSE(config::UpdateLockFile(out_, [&](lf::LockFile& current) {
+    current = *lock;
+    return support::Error();
+  }));
   ASSERT_FALSE(fs::OS().WriteFile(out_ + "/.vantorel/generated-files-crash-id.lock", "crashed.md\n"));
 
   auto g = Make();
@@ -295,7 +320,10 @@ TEST_F(GenerateTest, ADryRunRemovesAndWritesNothing) {
   auto lock = lf::New();
   lock->TrackedFiles->Set("old.md", lf::TrackedFile{});
   ASSERT_FALSE(fs::OS().MkdirAll(out_ + "/.vantorel"));
-  ASSERT_FALSE(config::SaveLockFile(out_, *lock, {}));
+  ASSERT_FALSE(config::UpdateLockFile(out_, [&](lf::LockFile& current) {
+    current = *lock;
+    return support::Error();
+  }));
   std::string before = Read(".vantorel/gen.lock");
   auto g = Make({WithDontWrite()});
   Errors errs = Run(*g, testutil::Doc(testutil::kThreeOps));

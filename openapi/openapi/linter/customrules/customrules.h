@@ -73,6 +73,8 @@ std::shared_ptr<const Logger> DefaultLogger();
 
 // The default time limit of one script entry.
 inline constexpr std::chrono::nanoseconds kDefaultTimeout = std::chrono::seconds(30);
+// The longest time limit a configuration may set: a rule that needs more is stuck.
+inline constexpr std::chrono::nanoseconds kMaxTimeout = std::chrono::minutes(10);
 // The default heap cap of one rule file's runtime.
 inline constexpr std::size_t kDefaultMaxHeapBytes = std::size_t{256} << 20;
 // The default amount of console output one script entry may write.
@@ -87,7 +89,8 @@ struct Config {
   std::size_t MaxHeapBytes = 0;
   std::size_t MaxConsoleBytes = 0;
 
-  // 30 seconds when `c` is null or its timeout is zero.
+  // 30 seconds when `c` is null or its timeout is zero or negative; never more than `kMaxTimeout`
+  // (`Loader::LoadRules` refuses settings beyond it).
   static std::chrono::nanoseconds GetTimeout(const Config* c);
   // The default logger when `c` is null or has none.
   static std::shared_ptr<const customrules::Logger> GetLogger(const Config* c);

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -439,8 +440,52 @@ TEST(CustomRulesRuntime, HeapCapFailsTheRunAndLeavesTheRuntimeUsable) {
   auto errs = alloc->Run(support::Background(), {}, {});
   ASSERT_EQ(errs.size(), 1u);
   EXPECT_THAT(Text(errs[0]), StartsWith("rule custom-alloc: "));
-  EXPECT_THAT(Text(errs[0]), HasSubstr("out of memory"));
+  // The engine's heap limit or the cap on all the runtime's memory, whichever comes first.
+  EXPECT_THAT(Text(errs[0]), ::testing::AnyOf(HasSubstr("out of memory"), HasSubstr("script memory budget exceeded")));
   EXPECT_EQ(plain->Run(support::Background(), {}, {}).size(), 2u);
+}
+
+// The heap cap holds for memory outside the engine's collected heap too: typed arrays,
+// WebAssembly memories and string contents stop at the cap, and the next rule runs.
+TEST(CustomRulesRuntime, TheHeapCapHoldsForEveryKindOfAllocation) {
+  auto config = std::make_shared<Config>();
+  config->MaxHeapBytes = std::size_t{64} << 20;
+  config->Timeout = std::chrono::seconds(30);
+  auto logger = std::make_shared<RecordingLogger>();
+  auto rt = NewRuntime(logger, config.get());
+  ASSERT_TRUE(rt) << Text(rt.error());
+  auto text = support::fs::OS().ReadFile(Fixture("memory/fill.js"));
+  ASSERT_TRUE(text);
+  ASSERT_TRUE((*rt)->RunScript(support::Background(), "fill.js", *text));
+  auto count = (*rt)->RegisteredRuleCount();
+  ASSERT_TRUE(count);
+  ASSERT_EQ(*count, 3u);
+  for (std::size_t i = 0; i < *count; ++i) {
+    auto rule = NewCustomRule(*rt, i, "fill.js", nullptr, config);
+    ASSERT_TRUE(rule) << Text(rule.error());
+    SCOPED_TRACE((*rule)->ID());
+    const auto start = std::chrono::steady_clock::now();
+    auto errs = (*rule)->Run(support::Background(), {}, {});
+    ASSERT_EQ(errs.size(), 1u);
+    EXPECT_THAT(Text(errs[0]), StartsWith("rule " + (*rule)->ID() + ": "));
+    EXPECT_THAT(Text(errs[0]), ::testing::AnyOf(HasSubstr("script memory budget exceeded"), HasSubstr("out of memory")));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  }
+}
+
+// A lint.yaml may not give custom rules a time limit that makes a stuck rule wait for ever.
+TEST(CustomRulesLoad, TimeLimitsOutOfRangeAreRefused) {
+  for (auto timeout : {std::chrono::nanoseconds(std::chrono::hours(1000)), std::chrono::nanoseconds(-1)}) {
+    auto [rules, logger] = Load({Fixture("rules/b_minimal.ts")}, timeout);
+    ASSERT_FALSE(rules);
+    EXPECT_THAT(Text(rules.error()), StartsWith("custom rule timeout "));
+    EXPECT_THAT(Text(rules.error()), HasSubstr("is out of range: it must be positive and at most 10m0s"));
+  }
+  auto [rules, logger] = Load({Fixture("rules/b_minimal.ts")}, std::chrono::minutes(10));
+  EXPECT_TRUE(rules) << Text(rules.error());
+  Config longest;
+  longest.Timeout = std::chrono::hours(1000);
+  EXPECT_EQ(Config::GetTimeout(&longest), kMaxTimeout);
 }
 
 TEST(CustomRulesRuntime, ScriptsReachNothingOfTheHost) {

@@ -1,5 +1,7 @@
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,7 @@
 #include "support/js/sourcemap.h"
 #include "support/js/transpiler.h"
 #include "support/text/base64.h"
+#include "support/text/duration.h"
 
 namespace openapi::openapi::linter::customrules {
 
@@ -241,7 +244,8 @@ std::shared_ptr<const Logger> DefaultLogger() {
 }
 
 std::chrono::nanoseconds Config::GetTimeout(const Config* c) {
-  return c && c->Timeout.count() != 0 ? c->Timeout : kDefaultTimeout;
+  if (!c || c->Timeout.count() <= 0) return kDefaultTimeout;
+  return std::min(c->Timeout, kMaxTimeout);
 }
 
 std::shared_ptr<const Logger> Config::GetLogger(const Config* c) {
@@ -384,6 +388,11 @@ support::Result<std::vector<TranspiledRule>> Loader::TranspileAll(const std::vec
 
 support::Result<Rules> Loader::LoadRules(const engine::CustomRulesConfig* settings) {
   if (!settings || settings->Paths.empty()) return Rules();
+  if (settings->Timeout < std::chrono::nanoseconds(0) || settings->Timeout > kMaxTimeout) {
+    return std::unexpected(support::Errorf("custom rule timeout %s is out of range: it must be positive and at most %s",
+                                           support::text::FormatDuration(settings->Timeout),
+                                           support::text::FormatDuration(kMaxTimeout)));
+  }
   auto config = std::make_shared<Config>();
   config->Paths = settings->Paths;
   config->Timeout = settings->Timeout;

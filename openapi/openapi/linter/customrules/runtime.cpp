@@ -171,7 +171,9 @@ support::Result<std::shared_ptr<Runtime>> NewRuntime(std::shared_ptr<const Logge
   rt->console_->limit = config ? config->GetMaxConsoleBytes() : kDefaultMaxConsoleBytes;
   js::RuntimeOptions o;
   o.lower_first_names = true;
+  // The cap holds for every kind of allocation, not only the engine's own heap.
   o.max_heap_bytes = config ? config->GetMaxHeapBytes() : kDefaultMaxHeapBytes;
+  o.max_memory_bytes = o.max_heap_bytes;
   std::weak_ptr<Runtime::ConsoleBudget> budget = rt->console_;
   o.console = [budget](js::ConsoleLevel level, const std::vector<js::HostValue>& values) {
     if (auto b = budget.lock()) b->Write(level, values);
