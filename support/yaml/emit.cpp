@@ -924,8 +924,6 @@ class Splicer {
         if (!keeps) em_.Out().append(text.substr(j, end - j));
         i = end;
       }
-      // Only blanks up to the end (the text's last line): nothing of them is needed.
-      if (i < text.size() && text.find_first_not_of(" \t", i) == std::string_view::npos) i = text.size();
       text.remove_prefix(i);
     }
     em_.Out() += text;
