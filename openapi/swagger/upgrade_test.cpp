@@ -110,7 +110,10 @@ TEST(Upgrade, Servers) {
     Json servers;
   };
   const Case cases[] = {
-      {"schemes: [http]\nbasePath: /v1\n", nullptr},
+      // Without a host the base path stays a relative server URL.
+      {"schemes: [http]\nbasePath: /v1\n", Json::array({{{"url", "/v1"}}})},
+      {"basePath: v1\n", Json::array({{{"url", "/v1"}}})},
+      {"schemes: [http]\n", nullptr},
       {"host: h.io\n", Json::array({{{"url", "https://h.io/"}}})},
       {"host: h.io\nbasePath: v1\n", Json::array({{{"url", "https://h.io/v1"}}})},
       {"host: h.io\nbasePath: /v1\nschemes: [http, wss, http]\n",
@@ -383,7 +386,10 @@ TEST(Upgrade, ParameterStyles) {
       {"header", "csv", "simple", false},
       {"path", "pipes", nullptr, nullptr},
       {"header", "multi", nullptr, nullptr},
-      {"query", "", nullptr, nullptr},
+      // Swagger's default for arrays is csv, which OpenAPI's query default (explode) is not.
+      {"query", "", "form", false},
+      {"path", "", nullptr, nullptr},
+      {"header", "", nullptr, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in + " " + c.format);
