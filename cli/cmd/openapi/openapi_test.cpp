@@ -585,7 +585,8 @@ TEST_F(OpenAPICommands, SnipByPathWithColonAndKeep) {
 
 TEST_F(OpenAPICommands, SnipRefusesNamesThatMatchNoOperation) {
   const std::string in = Write("doc.json", R"({"openapi": "3.1.0", "info": {"title": "t", "version": "1"}, "paths": {
-    "/users/{id}": {"get": {"operationId": "getUser", "responses": {"200": {"description": "ok"}}}}},
+    "/users/{id}": {"get": {"operationId": "getUser", "responses": {"200": {"description": "ok"}}},
+                    "delete": {"responses": {"204": {"description": "gone"}}}}},
     "webhooks": {"ping": {"post": {"operationId": "onPing", "responses": {"200": {"description": "ok"}}}}}})");
   const std::string out = Write("out.json", "keep: me\n");
   struct Case {
