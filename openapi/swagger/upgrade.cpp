@@ -2,6 +2,7 @@
 // security and external docs, component names and the final schema pass.
 #include "openapi/swagger/upgrade.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -314,6 +315,43 @@ void upgradeFileType(o3::Schema& s) {
   if (file) s.Format = "binary";
 }
 
+// A list of types (JSON Schema's form, which Swagger documents use) as OpenAPI 3.0 says it:
+// "null" as `nullable`, one other type as the type, several as alternatives of one type each.
+// The other keywords stay where they are: each applies to values of its own type only.
+void upgradeTypeList(o3::Schema& s) {
+  if (!s.Type || !s.Type->Left) return;
+  std::vector<std::string> types;
+  bool null = false;
+  for (const auto& t : *s.Type->Left) {
+    if (t.str() == "null") null = true;
+    else if (std::find(types.begin(), types.end(), t.str()) == types.end()) types.push_back(t.str());
+  }
+  if (null) s.Nullable = true;
+  if (types.size() == 1) {
+    s.Type = std::make_shared<o3::TypeValue>();
+    s.Type->Right = std::make_shared<o3::SchemaType>(types.front());
+    return;
+  }
+  s.Type.reset();
+  if (types.empty()) return;
+  o3::JSONSchemaList alternatives;
+  for (const std::string& t : types) {
+    auto one = std::make_shared<o3::Schema>();
+    one->Type = std::make_shared<o3::TypeValue>();
+    one->Type->Right = std::make_shared<o3::SchemaType>(t);
+    alternatives.push_back(o3::NewJSONSchemaFromSchema(std::move(one)));
+  }
+  if (!s.AnyOf) {
+    s.AnyOf = std::move(alternatives);
+    return;
+  }
+  // The schema has alternatives of its own: both must hold.
+  auto both = std::make_shared<o3::Schema>();
+  both->AnyOf = std::move(alternatives);
+  if (!s.AllOf) s.AllOf = o3::JSONSchemaList{};
+  s.AllOf->push_back(o3::NewJSONSchemaFromSchema(std::move(both)));
+}
+
 // A discriminator written as the property name (Swagger's form) as a discriminator object.
 void upgradeDiscriminator(o3::Schema& s) {
   if (s.Discriminator) return;
@@ -411,6 +449,7 @@ void rewriteRefTargets(const support::Context& ctx, oa::OpenAPI& doc, const upgr
         s->Ref = references::Reference(*moved);
     }
     upgradeFileType(*s);
+    upgradeTypeList(*s);
     upgradeDiscriminator(*s);
     return {};
   };

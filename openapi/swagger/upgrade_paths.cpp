@@ -552,6 +552,9 @@ std::shared_ptr<oa::Parameter> convertParameter(const Parameter* param) {
   const std::string_view in = param->In.str();
   const std::string_view to = in == "path" || in == "header" ? in : std::string_view("query");
   out->In = oa::ParameterIn(std::string(to));
+  // A path parameter is always there, which both formats say with `required: true`; one that
+  // does not say it is made to, since OpenAPI 3.0 rejects it otherwise.
+  if (to == "path") out->Required = true;
   if (in == "body") return out;
   out->Schema = schemaForSwaggerParamType(param, false);
   // Swagger separates the values of an array with commas unless told otherwise; OpenAPI's

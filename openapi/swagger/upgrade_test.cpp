@@ -490,9 +490,10 @@ TEST(Upgrade, SharedSchemasAndRepeatedUpgrades) {
   EXPECT_EQ(conf::detail::Write(**first, "json", e1), conf::detail::Write(**second, "json", e2));
 }
 
-// The conformance check itself rejects what OpenAPI 3.0 cannot say.
+// The conformance check itself rejects what OpenAPI 3.0 cannot say (items by position; a list
+// of types it can, as `nullable` and alternatives).
 TEST(UpgradeConformance, RejectsWhatThreeZeroCannotExpress) {
-  const Checked c = CheckText(WithPaths("definitions:\n  A: {type: [string, 'null']}\n"));
+  const Checked c = CheckText(WithPaths("definitions:\n  A: {type: array, items: [{type: string}, {type: integer}]}\n"));
   EXPECT_TRUE(c.check.converted);
   EXPECT_FALSE(c.check.schemaValid);
 }

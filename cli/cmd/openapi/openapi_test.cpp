@@ -764,6 +764,20 @@ TEST_F(OpenAPICommands, ConvertSwaggerKeepsTheMeaning) {
          EXPECT_EQ(doc["components"]["responses"]["NotFound"]["content"]["application/json"]["schema"]["$ref"],
                    "common/errors.yaml#/Error");
        }},
+      {"a path parameter that does not say it is required, and lists of types",
+       head + "paths:\n  /p/{id}:\n    get:\n      parameters: [{name: id, in: path, type: integer}]\n"
+              "      responses:\n        '200':\n          description: ok\n          schema:\n"
+              "            type: object\n            properties:\n"
+              "              note: {type: [string, 'null']}\n"
+              "              cmd: {type: [array, string], items: {type: string}}\n",
+       [](json doc) {
+         json& op = doc["paths"]["/p/{id}"]["get"];
+         EXPECT_EQ(op["parameters"][0]["required"], true);
+         json& props = op["responses"]["200"]["content"]["application/json"]["schema"]["properties"];
+         EXPECT_EQ(props["note"], json::parse(R"({"type":"string","nullable":true})"));
+         EXPECT_EQ(props["cmd"]["anyOf"], json::parse(R"([{"type":"array"},{"type":"string"}])"));
+         EXPECT_FALSE(props["cmd"].contains("type"));
+       }},
       {"present empty required texts",
        "swagger: '2.0'\ninfo: {title: '', version: ''}\npaths: {}\n",
        [](json doc) { EXPECT_EQ(doc["info"], json::parse(R"({"title":"","version":""})")); }},
