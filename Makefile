@@ -63,7 +63,7 @@
 #                                 corpus: yaml byte_identical=B of loaded=L, json byte_identical=B2 of loaded=L2
 #                                   (the same for examples: and swagger-corpus:: unedited writes that are
 #                                   the source byte for byte, by the source's format)
-#                                 swagger-corpus: documents=N loaded=L clean=C agree=A converted=X
+#                                 swagger-corpus: documents=N loaded=L clean=C agree=A converted=X converted_valid=Y
 #                                   valid_after_upgrade=V oas30_schema=S
 #   make corpus-terraform       only the Terraform part of `make corpus` over the APIs.guru corpus,
 #                               in four processes at once (a few minutes); last line

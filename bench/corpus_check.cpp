@@ -125,9 +125,10 @@
 // C counts documents without error findings, A documents that agree or are excluded.
 // Each loaded document is then upgraded to OpenAPI 3.0 (openapi/swagger/upgrade_conformance.h)
 // and the line goes on with
-//   converted=X valid_after_upgrade=V oas30_schema=S
+//   converted=X converted_valid=Y valid_after_upgrade=V oas30_schema=S
 // X counts the documents whose upgrade is written as YAML and as JSON and read back without a
-// hard error; V and S count the clean ones whose reloaded result has no error finding, keeps
+// hard error, Y those of them whose JSON form the OpenAPI 3.0 JSON schema accepts, findings in
+// the source or not (Y must equal X); V and S count the clean ones whose reloaded result has no error finding, keeps
 // the paths, operations and extensions, and (S) validates against the OpenAPI 3.0 JSON schema.
 // A clean document the 3.0 form cannot express is listed in EXCLUSIONS as
 // "upgrade:<path>  <reason>" and counts as passing both.
@@ -1408,6 +1409,7 @@ struct SwaggerCounts {
   std::size_t documents = 0, loaded = 0, clean = 0, agree = 0;
   std::size_t not_parsed = 0, unread_json = 0, other = 0, hard = 0, not_round_trip = 0, disagree = 0, excluded = 0;
   std::size_t converted = 0, valid_after_upgrade = 0, oas30_schema = 0, upgrade_excluded = 0;
+  std::size_t converted_valid = 0;  // converted documents, findings or not, the 3.0 schema accepts
 };
 
 // path → reason
@@ -1568,7 +1570,18 @@ SwaggerCounts ReadSwaggerCorpus(const std::vector<Source>& sources, const suppor
       // Last, as the upgrade changes the schemas it shares with the loaded document.
       const auto up = openapi::swagger::conformance::CheckUpgrade(support::Context(), *loaded->first, *tree,
                                                                    !any_error, oas30);
-      if (up.converted) ++c.converted;
+      if (up.converted) {
+        ++c.converted;
+        auto instance = support::jsonschema::ParseJSON(up.json);
+        support::Error invalid = instance ? oas30.Validate(*instance) : instance.error();
+        if (!invalid) {
+          ++c.converted_valid;
+        } else {
+          std::string msg = invalid.Message();
+          if (msg.size() > 2000) msg.resize(2000);
+          std::fprintf(stderr, "swagger-corpus: CONVERTED INVALID: %s: %s\n", rel.c_str(), msg.c_str());
+        }
+      }
       if (!any_error) {
         const std::string key = "upgrade:" + rel;
         const bool excluded = exclusions.contains(key);
@@ -1846,9 +1859,10 @@ int main(int argc, char** argv) {
       sc.not_parsed, sc.unread_json, sc.other, sc.hard, sc.not_round_trip, sc.disagree, sc.excluded,
       sc.upgrade_excluded, Since(swagger_start));
   std::printf(
-      "swagger-corpus: documents=%zu loaded=%zu clean=%zu agree=%zu converted=%zu valid_after_upgrade=%zu "
-      "oas30_schema=%zu\n",
-      sc.documents, sc.loaded, sc.clean, sc.agree, sc.converted, sc.valid_after_upgrade, sc.oas30_schema);
+      "swagger-corpus: documents=%zu loaded=%zu clean=%zu agree=%zu converted=%zu converted_valid=%zu "
+      "valid_after_upgrade=%zu oas30_schema=%zu\n",
+      sc.documents, sc.loaded, sc.clean, sc.agree, sc.converted, sc.converted_valid, sc.valid_after_upgrade,
+      sc.oas30_schema);
   sc.fidelity.Print("swagger-corpus");
   const bool ok = oas.hard == 0 && oas.bad_names == 0 && oas.unread_json == 0 && oas.walk_mismatches == 0 && oas.indexed == oas.loaded &&
                   oas.linted == oas.loaded && oas.lint_internal == 0 && oas.fix_failures == 0 &&
@@ -1859,6 +1873,7 @@ int main(int argc, char** argv) {
                   oas.naming.duplicate_names == 0 && oas.terraform.failed == 0 &&
                   oas.same_value + oas.other_value_excluded == oas.loaded && oas.idempotent == oas.loaded &&
                   sc.hard == 0 && sc.unread_json == 0 && sc.not_round_trip == 0 && sc.disagree == 0 && sc.converted == sc.loaded &&
+                  sc.converted_valid == sc.converted &&
                   sc.valid_after_upgrade == sc.clean && sc.oas30_schema == sc.clean &&
                   oas.cleaned == oas.loaded && oas.inlined + oas.inline_errors == oas.loaded && oas.transform_breaks == 0 &&
                   multi.localized + multi.broken_kept == multi.documents && multi.resolved == multi.localized &&

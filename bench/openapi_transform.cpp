@@ -19,6 +19,12 @@
 // `convert-swagger` and the peer `swagger2openapi` (bench/peers): the same paths, operations,
 // parameters and responses are expected; differences are printed.
 //
+// format on one-line JSON: a generated document (bench::FormatDocument: a few thousand paths,
+// operations and schemas, nearly every mapping in an order `format` changes) written minified and
+// indented, each through `FormatFromReader` to JSON, best of three by CPU time. The minified
+// text holds the same mappings on one line; the work must not grow with the line's length.
+// Printed: `ratio format-minified/format-indented: X` (target at most 2).
+//
 // Without the corpus or the peers (bench/peers, `npm ci`) the affected lines print as not
 // measured.
 #include <benchmark/benchmark.h>
@@ -258,6 +264,60 @@ void ErrorTypesAgainstLoadWrite(const fs::path& work) {
   std::printf("ratio error-types/load-write: %.2f (target at most 3)\n", errorTypes / loadWrite);
 }
 
+// A document of `n` paths with two operations each and `n` component schemas. Its keys come
+// out in alphabetical order, which `format` changes in nearly every mapping (an operation's
+// summary goes first, a schema's type before its properties).
+Json FormatDocument(int n) {
+  Json paths = Json::object(), schemas = Json::object();
+  for (int i = 0; i < n; ++i) {
+    const std::string name = "Item" + std::to_string(i);
+    const Json ref = {{"$ref", "#/components/schemas/" + name}};
+    Json get = {{"responses", {{"200", {{"content", {{"application/json", {{"schema", ref}}}}}, {"description", "ok"}}}}},
+                {"parameters", Json::array({{{"schema", {{"type", "string"}}}, {"in", "path"}, {"required", true},
+                                             {"name", "id"}}})},
+                {"operationId", "get" + name},
+                {"summary", "Get item " + std::to_string(i)}};
+    Json post = {{"responses", {{"201", {{"description", "created"}}}}},
+                 {"requestBody", {{"content", {{"application/json", {{"schema", ref}}}}}}},
+                 {"operationId", "post" + name}};
+    paths["/items" + std::to_string(i) + "/{id}"] = {{"post", post}, {"get", get}};
+    schemas[name] = {{"properties",
+                      {{"id", {{"format", "int64"}, {"type", "integer"}}},
+                       {"name", {{"maxLength", 64}, {"type", "string"}, {"description", "the name"}}},
+                       {"tags", {{"items", {{"type", "string"}}}, {"type", "array"}}}}},
+                     {"required", Json::array({"id", "name"})},
+                     {"type", "object"}};
+  }
+  return {{"paths", paths},
+          {"components", {{"schemas", schemas}}},
+          {"info", {{"version", "1.0.0"}, {"title", "Format"}}},
+          {"openapi", "3.0.3"}};
+}
+
+double FormatSeconds(const std::string& text, std::size_t& written) {
+  const support::Context quiet = cli::log::WithLogger(support::Context(), cli::log::NewNoop());
+  return bench::BestCpuSeconds([&] {
+    std::istringstream in(text);
+    std::ostringstream out;
+    if (support::Error err = cli::transform::FormatFromReader(quiet, in, "openapi.json", out, false)) {
+      std::fprintf(stderr, "format failed: %s\n", err.Message().c_str());
+      std::abort();
+    }
+    written = out.view().size();
+  }, 3);
+}
+
+void FormatMinifiedAgainstIndented() {
+  const Json doc = FormatDocument(3000);
+  const std::string minified = doc.dump(), indented = doc.dump(2);
+  std::size_t a = 0, b = 0;
+  const double indentedSeconds = FormatSeconds(indented, b);
+  const double minifiedSeconds = FormatSeconds(minified, a);
+  std::printf("format: indented %zu bytes %.1f ms (%zu written), minified %zu bytes %.1f ms (%zu written)\n",
+              indented.size(), indentedSeconds * 1e3, b, minified.size(), minifiedSeconds * 1e3, a);
+  std::printf("ratio format-minified/format-indented: %.2f (target at most 2)\n", minifiedSeconds / indentedSeconds);
+}
+
 struct Counts {
   std::set<std::string> operations;  // "METHOD path"
   std::size_t parameters = 0;
@@ -325,6 +385,8 @@ int main(int argc, char** argv) {
   const double c1 = ChainSeconds(ChainDocument(kLinks)), c4 = ChainSeconds(ChainDocument(4 * kLinks));
   std::printf("remove-unused chain: %d links %.2f ms, %d links %.2f ms\n", kLinks, c1 * 1e3, 4 * kLinks, c4 * 1e3);
   std::printf("ratio remove-unused-chain-4x/1x: %.2f (target at most 1.5)\n", (c4 / (4 * kLinks)) / (c1 / kLinks));
+
+  FormatMinifiedAgainstIndented();
 
   const fs::path work = fs::temp_directory_path() / ("openapi-transform-" + std::to_string(getpid()));
   ErrorTypesAgainstLoadWrite(work);

@@ -2,6 +2,10 @@
 // accepts, the documents written unedited are the input byte for byte (one after the other);
 // and after an edit (a scalar changed, an entry removed, one added, chosen from the input's
 // bytes) the written text reads back to the edited tree.
+//
+// fuzz/corpus/write_fidelity/ holds inputs that once failed, as seeds:
+//   build/fuzz/fuzz/fuzz_write_fidelity fuzz/corpus/write_fidelity -max_total_time=60
+// (keep-block-scalar-edited.yaml: a "|+" scalar followed by a line of blanks, given a new value).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -30,6 +30,7 @@ namespace fs = support::fs;
 namespace y = support::yaml;
 namespace mg = cli::merge;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using json = nlohmann::json;
 
 json ToJSON(const y::NodePtr& node) {
@@ -344,6 +345,127 @@ TEST(MergeNamespaced, EveryComponentIsReachableUnderItsNamespaceAndEveryReferenc
   opts.DisableExternalRefs = true;
   auto resolved = doc->ResolveAllReferences(support::Background(), opts);
   EXPECT_FALSE(resolved.Err) << resolved.Err.Message();
+}
+
+// A root document with files in sub-folders that refer to each other relatively, one of them
+// up with "../": the merged output lives in another folder, and every reference still leads
+// to its file.
+class MergeMultiFile : public MergeCommand {
+ protected:
+  void SetUp() override {
+    MergeCommand::SetUp();
+    for (const char* d : {"specs/api/paths", "specs/api/schemas", "specs/api/ops", "specs/extra", "out/merged"})
+      ASSERT_FALSE(fs::OS().MkdirAll(dir_ + "/" + d));
+    Write("specs/api/root.yaml",
+          "openapi: 3.0.3\ninfo: {title: root, version: '1'}\n"
+          "security: [{apiKey: []}]\n"
+          "paths:\n"
+          "  /pets:\n    $ref: 'paths/pets.yaml'\n"
+          "  /owners:\n    get:\n      responses:\n        '200':\n          description: ok\n"
+          "          content: {application/json: {schema: {$ref: './schemas/owner.yaml'}}}\n"
+          // An operation written as a reference, which OpenAPI has not but published documents use.
+          "  /ops:\n    get:\n      $ref: 'ops/list.yaml'\n"
+          "components:\n"
+          "  schemas:\n    Pet: {$ref: 'schemas/pet.yaml#/Pet'}\n"
+          "  securitySchemes:\n"
+          "    apiKey: {type: apiKey, in: header, name: X-Key}\n"
+          "    petAuth: {type: http, scheme: bearer}\n"
+          "    opAuth: {type: http, scheme: basic}\n");
+    Write("specs/api/ops/list.yaml",
+          "security: [{opAuth: []}]\nresponses:\n  '200':\n    description: ok\n"
+          "    content: {application/json: {schema: {$ref: '../schemas/owner.yaml'}}}\n");
+    Write("specs/api/paths/pets.yaml",
+          "get:\n  security: [{petAuth: []}]\n  responses:\n    '200':\n      description: ok\n"
+          "      content: {application/json: {schema: {$ref: '../schemas/pet.yaml#/Pet'}}}\n");
+    Write("specs/api/schemas/pet.yaml",
+          "Pet:\n  type: object\n  properties:\n    owner: {$ref: 'owner.yaml'}\n");
+    Write("specs/api/schemas/owner.yaml", "type: object\nproperties:\n  name: {type: string}\n");
+    Write("specs/extra/extra.yaml",
+          "openapi: 3.0.3\ninfo: {title: extra, version: '1'}\npaths:\n"
+          "  /extra:\n    get:\n      responses:\n        '200':\n          description: ok\n"
+          "          content: {application/json: {schema: {$ref: '../api/schemas/owner.yaml'}}}\n");
+  }
+
+  // The references of the output that resolve to nothing, resolved against its own location.
+  std::string Unresolved(const std::string& out, bool anyFile) {
+    auto text = fs::OS().ReadFile(dir_ + "/" + out);
+    if (!text) return "no output";
+    auto loaded = ::openapi::openapi::UnmarshalBytes(support::Background(), *text);
+    if (!loaded) return loaded.error().Message();
+    ::openapi::openapi::ResolveAllOptions opts;
+    opts.OpenAPILocation = dir_ + "/" + out;
+    opts.Access.AnyFile = anyFile;
+    auto resolved = loaded->first->ResolveAllReferences(support::Background(), opts);
+    return resolved.Err ? resolved.Err.Message() : "";
+  }
+};
+
+TEST_F(MergeMultiFile, RelativeReferencesAreRebasedToTheOutput) {
+  struct Case {
+    std::string out;
+    bool anyFile;  // the output's references lead out of its folder
+    std::string pets, ops;
+  };
+  const Case cases[] = {
+      {"merged.yaml", false, "./specs/api/paths/pets.yaml", "./specs/api/ops/list.yaml"},
+      {"out/merged/merged.json", true, "../../specs/api/paths/pets.yaml", "../../specs/api/ops/list.yaml"},
+      {"specs/api/merged.yaml", false, "paths/pets.yaml", "ops/list.yaml"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out);
+    auto r = Run({"-s", "specs/api/root.yaml", "-s", "specs/extra/extra.yaml", "-o", c.out});
+    ASSERT_EQ(r.ExitCode, 0) << r.Stderr;
+    EXPECT_EQ(Unresolved(c.out, c.anyFile), "");
+    json merged = ReadJSONOrYAML(dir_ + "/" + c.out);
+    EXPECT_EQ(merged["paths"]["/pets"]["$ref"], c.pets);
+    EXPECT_EQ(merged["paths"]["/ops"]["get"]["$ref"], c.ops);
+  }
+}
+
+TEST_F(MergeMultiFile, ResolveInlinesEveryFileAndKeepsTheSchemesRequirementsName) {
+  auto r = Run({"-s", "specs/api/root.yaml", "-o", "out/merged/resolved.yaml", "--resolve"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Stderr;
+  const std::string text = Read("out/merged/resolved.yaml");
+  EXPECT_THAT(text, Not(HasSubstr(".yaml")));
+  EXPECT_EQ(Unresolved("out/merged/resolved.yaml", false), "");
+  json doc = ReadJSONOrYAML(dir_ + "/out/merged/resolved.yaml");
+  // One scheme named at the top, the others only by operations that came from other files.
+  for (const char* scheme : {"apiKey", "petAuth", "opAuth"})
+    EXPECT_TRUE(doc["components"]["securitySchemes"].contains(scheme)) << scheme << "\n" << text;
+  EXPECT_EQ(doc["paths"]["/pets"]["get"]["security"], json::parse(R"([{"petAuth": []}])"));
+  EXPECT_EQ(doc["paths"]["/ops"]["get"]["security"], json::parse(R"([{"opAuth": []}])"));
+  EXPECT_EQ(doc["paths"]["/ops"]["get"]["responses"]["200"]["content"]["application/json"]["schema"]["properties"]
+               ["name"]["type"],
+            "string");
+}
+
+// A path that one input's conflict removed and a later input brings again stands at the end.
+TEST_F(MergeCommand, APathRemovedAndAddedAgainGoesToTheEnd) {
+  auto doc = [](const std::string& title, const std::string& paths) {
+    return "openapi: 3.0.3\ninfo: {title: " + title + ", version: '1'}\npaths:\n" + paths;
+  };
+  // Operations that differ in more than their texts conflict.
+  auto get = [](const std::string& code) {
+    return "    get: {responses: {'" + code + "': {description: ok}}}\n";
+  };
+  Write("1.yaml", doc("one", "  /a:\n" + get("200") + "  /pets:\n" + get("200") + "  /z:\n" + get("200")));
+  Write("2.yaml", doc("two", "  /pets:\n" + get("201")));
+  Write("3.yaml", doc("three", "  /pets:\n" + get("202")));
+  for (const char* out : {"ordered.yaml", "ordered.json"}) {
+    SCOPED_TRACE(out);
+    auto r = Run({"-s", "1.yaml", "-s", "2.yaml", "-s", "3.yaml", "-o", out});
+    ASSERT_EQ(r.ExitCode, 0) << r.Stderr;
+    auto tree = y::Parse(Read(out));
+    ASSERT_TRUE(tree.has_value());
+    std::vector<std::string> keys;
+    const y::NodePtr& top = (*tree)->Content[0];
+    for (std::size_t i = 0; i + 1 < top->Content.size(); i += 2) {
+      if (top->Content[i]->Value != "paths") continue;
+      const y::NodePtr& paths = top->Content[i + 1];
+      for (std::size_t j = 0; j + 1 < paths->Content.size(); j += 2) keys.push_back(paths->Content[j]->Value);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"/a", "/z", "/pets#1", "/pets#2", "/pets"}));
+  }
 }
 
 }  // namespace

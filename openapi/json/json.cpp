@@ -672,10 +672,17 @@ class LayoutKeeper {
     return y::SubtreeUnedited(s_, *n, at);
   }
 
-  // The blanks that start the line holding byte `pos`.
+  // The blanks that start the line holding byte `pos`. Line starts are found in an index of
+  // them made once: a minified document is one line, and scanning back from each object to
+  // the start of that line would cost the whole text per object.
   std::string_view LineIndent(std::size_t pos) const {
-    std::size_t i = pos;
-    while (i > 0 && text_[i - 1] != '\n' && text_[i - 1] != '\r') --i;
+    if (!lines_indexed_) {
+      lines_indexed_ = true;
+      line_starts_.push_back(0);
+      for (std::size_t k = 0; k < text_.size(); ++k)
+        if (text_[k] == '\n' || text_[k] == '\r') line_starts_.push_back(k + 1);
+    }
+    const std::size_t i = *std::prev(std::upper_bound(line_starts_.begin(), line_starts_.end(), pos));
     std::size_t j = i;
     while (j < pos && (text_[j] == ' ' || text_[j] == '\t')) ++j;
     return std::string_view(text_).substr(i, j - i);
@@ -788,6 +795,8 @@ class LayoutKeeper {
   const std::string& text_;
   std::string& out_;
   support::Error err_;
+  mutable std::vector<std::size_t> line_starts_;  // LineIndent's index, made on first use
+  mutable bool lines_indexed_ = false;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // security and external docs, component names and the final schema pass.
 #include "openapi/swagger/upgrade.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -83,8 +84,17 @@ std::vector<std::shared_ptr<oa::Tag>> convertTags(const std::vector<std::shared_
 std::vector<std::shared_ptr<oa::Server>> buildServers(const Swagger& doc) {
   std::vector<std::shared_ptr<oa::Server>> out;
   const std::string host = doc.Host.value_or("");
-  if (host.empty()) return out;
   std::string base = doc.BasePath.value_or("");
+  if (host.empty()) {
+    // Without a host the paths are still below the base path, on the host that serves the
+    // document: a relative server URL says just that.
+    if (base.empty()) return out;
+    if (base.front() != '/') base.insert(base.begin(), '/');
+    auto server = std::make_shared<oa::Server>();
+    server->URL = std::move(base);
+    out.push_back(std::move(server));
+    return out;
+  }
   if (base.empty() || base.front() != '/') base.insert(base.begin(), '/');
   static const std::vector<std::string> kDefaultSchemes = {"https"};
   const std::vector<std::string>& schemes = doc.Schemes.empty() ? kDefaultSchemes : doc.Schemes;
@@ -128,6 +138,20 @@ std::shared_ptr<o3::JSONSchemaMap> convertDefinitions(const upgradeScope& scope)
 }
 
 std::shared_ptr<oa::ParameterMap> convertGlobalParameters(const upgradeScope& scope) {
+  if (scope.doc.Parameters)
+    scope.doc.Parameters->All()([&](const std::string& name, const std::shared_ptr<Parameter>& p) {
+      if (!p) return true;
+      const std::string from = "/parameters/" + pointerToken(name);
+      const std::string to = pointerToken(renamed(scope.names.parameters, name));
+      if (p->In.str() == "body") {
+        scope.relocate(from, "/components/requestBodies/" + to);
+        scope.relocate(from + "/schema",
+                       "/components/requestBodies/" + to + "/content/" + firstMediaTypeToken(scope.doc.Consumes) + "/schema");
+      } else {
+        relocateParameter(scope, from, "/components/parameters/" + to);
+      }
+      return true;
+    });
   return convertMap<oa::ParameterMap>(
       scope.doc.Parameters, scope.names.parameters,
       [](const std::shared_ptr<Parameter>& p) -> std::shared_ptr<oa::ReferencedParameter> {
@@ -152,6 +176,13 @@ std::shared_ptr<oa::RequestBodyMap> convertGlobalRequestBodies(const upgradeScop
 }
 
 std::shared_ptr<oa::ResponseMap> convertGlobalResponses(const upgradeScope& scope) {
+  if (scope.doc.Responses)
+    scope.doc.Responses->All()([&](const std::string& name, const std::shared_ptr<Response>& r) {
+      if (r)
+        relocateResponse(scope, *r, scope.doc.Produces, "/responses/" + pointerToken(name),
+                         "/components/responses/" + pointerToken(renamed(scope.names.responses, name)));
+      return true;
+    });
   return convertMap<oa::ResponseMap>(
       scope.doc.Responses, scope.names.responses,
       [&](const std::shared_ptr<Response>& r) { return convertResponse(*r, scope.doc.Produces); });
@@ -284,6 +315,43 @@ void upgradeFileType(o3::Schema& s) {
   if (file) s.Format = "binary";
 }
 
+// A list of types (JSON Schema's form, which Swagger documents use) as OpenAPI 3.0 says it:
+// "null" as `nullable`, one other type as the type, several as alternatives of one type each.
+// The other keywords stay where they are: each applies to values of its own type only.
+void upgradeTypeList(o3::Schema& s) {
+  if (!s.Type || !s.Type->Left) return;
+  std::vector<std::string> types;
+  bool null = false;
+  for (const auto& t : *s.Type->Left) {
+    if (t.str() == "null") null = true;
+    else if (std::find(types.begin(), types.end(), t.str()) == types.end()) types.push_back(t.str());
+  }
+  if (null) s.Nullable = true;
+  if (types.size() == 1) {
+    s.Type = std::make_shared<o3::TypeValue>();
+    s.Type->Right = std::make_shared<o3::SchemaType>(types.front());
+    return;
+  }
+  s.Type.reset();
+  if (types.empty()) return;
+  o3::JSONSchemaList alternatives;
+  for (const std::string& t : types) {
+    auto one = std::make_shared<o3::Schema>();
+    one->Type = std::make_shared<o3::TypeValue>();
+    one->Type->Right = std::make_shared<o3::SchemaType>(t);
+    alternatives.push_back(o3::NewJSONSchemaFromSchema(std::move(one)));
+  }
+  if (!s.AnyOf) {
+    s.AnyOf = std::move(alternatives);
+    return;
+  }
+  // The schema has alternatives of its own: both must hold.
+  auto both = std::make_shared<o3::Schema>();
+  both->AnyOf = std::move(alternatives);
+  if (!s.AllOf) s.AllOf = o3::JSONSchemaList{};
+  s.AllOf->push_back(o3::NewJSONSchemaFromSchema(std::move(both)));
+}
+
 // A discriminator written as the property name (Swagger's form) as a discriminator object.
 void upgradeDiscriminator(o3::Schema& s) {
   if (s.Discriminator) return;
@@ -363,18 +431,49 @@ const std::string& renamed(const RenameTable& table, const std::string& name) {
   return it == table.end() ? name : it->second;
 }
 
-void rewriteRefTargets(const support::Context& ctx, oa::OpenAPI& doc, const componentNames& names) {
+void rewriteRefTargets(const support::Context& ctx, oa::OpenAPI& doc, const upgradeScope& scope) {
+  const componentNames& names = scope.names;
+  // Schema objects are shared (a body's schema under each media type, the Swagger document's
+  // own): each reference is rewritten once, since a relocated pointer may read as another
+  // Swagger location.
+  std::unordered_set<const o3::Schema*> rewritten;
   oa::Matcher matcher;
   matcher.Schema = [&](oa::WalkSchema* value) -> support::Error {
     o3::Schema* s = value ? value->GetSchema().get() : nullptr;
     if (!s) return {};
-    if (value->IsReference()) {
+    if (value->IsReference() && rewritten.insert(s).second) {
       const std::string ref = value->GetRef();
-      if (ref.starts_with(kDefinitions)) s->Ref = references::Reference(rewrittenRef(ref, names.schemas));
+      if (ref.starts_with(kDefinitions))
+        s->Ref = references::Reference(rewrittenRef(ref, names.schemas));
+      else if (auto moved = relocatedRef(scope, ref))
+        s->Ref = references::Reference(*moved);
     }
     upgradeFileType(*s);
+    upgradeTypeList(*s);
     upgradeDiscriminator(*s);
     return {};
+  };
+  // References of the other objects into Swagger locations other than the global maps (those
+  // are written as component references already).
+  auto relocateObject = [&](std::optional<references::Reference>& ref) {
+    if (!ref) return;
+    if (auto moved = relocatedRef(scope, ref->str())) ref = references::Reference(*moved);
+  };
+  matcher.ReferencedParameter = [&](oa::ReferencedParameter* r) {
+    if (r) relocateObject(r->Reference);
+    return support::Error();
+  };
+  matcher.ReferencedResponse = [&](oa::ReferencedResponse* r) {
+    if (r) relocateObject(r->Reference);
+    return support::Error();
+  };
+  matcher.ReferencedRequestBody = [&](oa::ReferencedRequestBody* r) {
+    if (r) relocateObject(r->Reference);
+    return support::Error();
+  };
+  matcher.ReferencedPathItem = [&](oa::ReferencedPathItem* r) {
+    if (r) relocateObject(r->Reference);
+    return support::Error();
   };
   oa::Walk(ctx, &doc, [&](const oa::WalkItem& item) {
     (void)item.Match(matcher);
@@ -383,12 +482,72 @@ void rewriteRefTargets(const support::Context& ctx, oa::OpenAPI& doc, const comp
   mapRenamedDiscriminatorValues(doc, names.schemas);
 }
 
-support::Result<std::shared_ptr<oa::OpenAPI>> Upgrade(const support::Context& ctx, const Swagger* source) {
+namespace {
+
+// The components made of the parameters and responses read from other files.
+void addImported(const upgradeScope& scope, oa::Components& components) {
+  for (const auto& [ref, imported] : scope.imported) {
+    if (imported.name.empty()) continue;
+    if (imported.response) {
+      if (!components.Responses) {
+        components.Responses = std::make_shared<oa::ResponseMap>();
+        components.Responses->Init();
+      }
+      components.Responses->Set(imported.name, convertResponse(*imported.response, scope.doc.Produces));
+    } else if (imported.parameter && imported.parameter->In.str() == "body") {
+      auto body = std::make_shared<oa::RequestBody>();
+      body->Description = imported.parameter->Description;
+      body->Required = imported.parameter->Required;
+      body->Content = contentFor(scope.doc.Consumes, imported.parameter->Schema);
+      body->Extensions = copyExtensions(imported.parameter->Extensions);
+      if (!components.RequestBodies) {
+        components.RequestBodies = std::make_shared<oa::RequestBodyMap>();
+        components.RequestBodies->Init();
+      }
+      components.RequestBodies->Set(imported.name, holdingObject(std::move(body)));
+    } else if (imported.parameter) {
+      if (!components.Parameters) {
+        components.Parameters = std::make_shared<oa::ParameterMap>();
+        components.Parameters->Init();
+      }
+      components.Parameters->Set(imported.name, holdingObject(convertParameter(imported.parameter.get())));
+    }
+  }
+}
+
+template <class M>
+void takeNames(const std::shared_ptr<M>& map, const RenameTable& names, std::unordered_set<std::string>& taken) {
+  if (!map) return;
+  map->Keys()([&](const std::string& name) {
+    taken.insert(renamed(names, name));
+    return true;
+  });
+}
+
+}  // namespace
+
+support::Result<std::shared_ptr<oa::OpenAPI>> Upgrade(const support::Context& ctx, const Swagger* source,
+                                                      const UpgradeOptions& opts) {
   if (!source) return std::shared_ptr<oa::OpenAPI>();
-  const upgradeScope scope{*source, renameComponents(*source)};
+  upgradeScope scope{*source, renameComponents(*source)};
+  scope.options = &opts;
+  takeNames(source->Parameters, scope.names.parameters, scope.takenParameters);
+  takeNames(source->Responses, scope.names.responses, scope.takenResponses);
   auto doc = std::make_shared<oa::OpenAPI>();
   doc->OpenAPI = "3.0.0";
   doc->Info = convertInfo(source->Info);
+  // A required text the source has, even empty, is written: a code-built document writes only
+  // what has a value or is marked present, and an `info` without `title` or `version` is no
+  // longer valid.
+  if (const core::Swagger* from = source->GetCore()) {
+    const core::Info& info = from->Info.Value;
+    if (from->Info.Present) {
+      auto* to = doc->GetCore();
+      to->Info.Present = true;
+      to->Info.Value.Title.Present = info.Title.Present;
+      to->Info.Value.Version.Present = info.Version.Present;
+    }
+  }
   doc->Tags = convertTags(source->Tags);
   doc->Servers = buildServers(*source);
   doc->Paths = convertPaths(scope);
@@ -397,18 +556,21 @@ support::Result<std::shared_ptr<oa::OpenAPI>> Upgrade(const support::Context& ct
   auto bodies = convertGlobalRequestBodies(scope);
   auto responses = convertGlobalResponses(scope);
   auto securitySchemes = convertSecuritySchemes(scope);
-  if (schemas || parameters || bodies || responses || securitySchemes) {
+  bool imported = false;
+  for (const auto& [ref, entry] : scope.imported) imported = imported || !entry.name.empty();
+  if (schemas || parameters || bodies || responses || securitySchemes || imported) {
     doc->Components = std::make_shared<oa::Components>();
     doc->Components->Schemas = std::move(schemas);
     doc->Components->Parameters = std::move(parameters);
     doc->Components->RequestBodies = std::move(bodies);
     doc->Components->Responses = std::move(responses);
     doc->Components->SecuritySchemes = std::move(securitySchemes);
+    addImported(scope, *doc->Components);
   }
   doc->Security = convertSecurityRequirements(scope, source->Security);
   doc->ExternalDocs = convertExternalDocs(source->ExternalDocs.get());
   doc->Extensions = copyExtensions(source->Extensions);
-  rewriteRefTargets(ctx, *doc, scope.names);
+  rewriteRefTargets(ctx, *doc, scope);
   return doc;
 }
 

@@ -23,7 +23,9 @@
 // document must not be used by another task meanwhile.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "openapi/openapi/openapi.h"
 #include "openapi/swagger/swagger.h"
@@ -32,8 +34,23 @@
 
 namespace openapi::swagger {
 
+// Where the document comes from, for its references to other files.
+struct UpgradeOptions {
+  // The document's path: relative references to other files are read against its folder.
+  std::string Location;
+  // Reads a file a reference names (a path joined to the folder of `Location`). Null: no other
+  // file is read, and references to parameters and responses of other files stay as written.
+  std::function<support::Result<std::string>(const std::string& path)> ReadFile;
+};
+
 // A new OpenAPI 3.0.0 document for `doc`; null (and no error) for a null document. The
 // upgrade has no failure of its own: the error result is always empty.
-support::Result<std::shared_ptr<openapi::OpenAPI>> Upgrade(const support::Context& ctx, const Swagger* doc);
+//
+// Parameters and responses that `doc` takes from other Swagger files ("common.yaml#/parameters/Limit")
+// are read through `opts.ReadFile`, converted and added to the components (a name taken
+// already gets "_2", "_3", ...), since the other file holds Swagger objects that an OpenAPI
+// reader would misread; references to schemas of other files stay, rebased where needed.
+support::Result<std::shared_ptr<openapi::OpenAPI>> Upgrade(const support::Context& ctx, const Swagger* doc,
+                                                           const UpgradeOptions& opts = {});
 
 }  // namespace openapi::swagger

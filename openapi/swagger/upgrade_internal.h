@@ -2,11 +2,14 @@
 // upgrade_paths.cpp (paths, operations, parameters, responses) and reached by their tests.
 #pragma once
 
+#include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "openapi/openapi/openapi.h"
@@ -17,6 +20,7 @@
 #include "openapi/openapi/request_body.h"
 #include "openapi/openapi/response.h"
 #include "openapi/swagger/swagger.h"
+#include "openapi/swagger/upgrade.h"
 #include "support/context.h"
 
 namespace openapi::swagger {
@@ -41,7 +45,43 @@ bool isComponentName(std::string_view name);
 struct upgradeScope {
   const Swagger& doc;
   componentNames names;
+  // Where the objects of Swagger locations stand in the new document, as JSON pointers in
+  // canonical form (canonicalPointer): "/paths/~1pets/get/responses/200/schema" →
+  // "/paths/~1pets/get/responses/200/content/application~1json/schema". The final pass
+  // rewrites the local references into Swagger locations by it (`relocatedRef`).
+  mutable std::unordered_map<std::string, std::string> relocated;
+  void relocate(std::string from, std::string to) const { relocated.emplace(std::move(from), std::move(to)); }
+
+  const UpgradeOptions* options = nullptr;
+  // Parameters and responses read from other files, by their canonical reference: the Swagger
+  // object and the component name it gets (importedParameter, importedResponse).
+  struct Imported {
+    std::shared_ptr<Parameter> parameter;
+    std::shared_ptr<Response> response;
+    std::string name;
+  };
+  mutable std::map<std::string, Imported> imported;
+  mutable std::map<std::string, support::yaml::NodePtr> files;  // parsed other files, by path
+  mutable std::unordered_set<std::string> takenParameters, takenResponses;  // component names in use
 };
+
+// The parameter (or response) a reference into another file leads to, read, with the component
+// name it takes in the new document; null when there is no reader, the file cannot be read or
+// the pointer leads to no such object.
+const upgradeScope::Imported* importedParameter(const upgradeScope& scope, std::string_view ref);
+const upgradeScope::Imported* importedResponse(const upgradeScope& scope, std::string_view ref);
+
+// One JSON-pointer token for `name` ("~" as "~0", "/" as "~1").
+std::string pointerToken(std::string_view name);
+// A JSON pointer with each token decoded (percent escapes, "~1", "~0") and escaped again, so
+// that two spellings of one place compare equal.
+std::string canonicalPointer(std::string_view pointer);
+// A local reference into a Swagger location ("#/paths/...", "#/parameters/X/schema") as the
+// reference to where that object stands in the new document: the longest relocated prefix of
+// its pointer, with the rest kept. nullopt when no prefix was relocated.
+std::optional<std::string> relocatedRef(const upgradeScope& scope, std::string_view ref);
+// The first media type `contentFor` writes for `types`, as a pointer token.
+std::string firstMediaTypeToken(std::span<const std::string> types);
 
 // One JSON-pointer token as the name it stands for: percent escapes decoded, then "~1" and
 // "~0".
@@ -53,18 +93,33 @@ std::string localComponentName(std::string_view ref);
 // The global parameter a `$ref` leads to (by its decoded last segment), or null.
 const Parameter* globalParameter(const upgradeScope& scope, std::string_view ref);
 // "#/components/<kind>/" and the component name a local reference's last segment names.
-std::string componentRef(std::string_view prefix, const RenameTable& table, std::string_view ref);
+std::string componentRef(const upgradeScope& scope, std::string_view prefix, const RenameTable& table,
+                         std::string_view ref);
 
 std::shared_ptr<oa::Paths> convertPaths(const upgradeScope& scope);
-std::shared_ptr<oa::ReferencedPathItem> convertPathItem(const upgradeScope& scope, const PathItem& item);
+// `at`: the path item's pointer ("/paths/~1pets"), the same in both documents.
+std::shared_ptr<oa::ReferencedPathItem> convertPathItem(const upgradeScope& scope, const PathItem& item,
+                                                        std::string_view at = {});
 // `inherited`: the `body` and `formData` parameters of the path item (entries may be `$ref`s).
+// `from` and `to`: the operation's pointer in the Swagger document and in the new one (the
+// method in lower case), for the relocations; empty for none.
 std::shared_ptr<oa::Operation> convertOperation(const upgradeScope& scope, const Operation& op,
-                                                std::span<const ReferencedParameter* const> inherited = {});
+                                                std::span<const ReferencedParameter* const> inherited = {},
+                                                std::string_view from = {}, std::string_view to = {});
 std::shared_ptr<oa::Parameter> convertParameter(const Parameter* param);
 o3::JSONSchemaRef schemaForSwaggerParamType(const Parameter* param, bool includeDescription);
+// `from` and `to`: the response's pointer in the Swagger document and in the new one, for the
+// relocations; empty for none.
 std::shared_ptr<oa::ReferencedResponse> convertReferencedResponse(const upgradeScope& scope,
                                                                   const ReferencedResponse* ref,
-                                                                  std::span<const std::string> mediaTypes);
+                                                                  std::span<const std::string> mediaTypes,
+                                                                  std::string_view from = {}, std::string_view to = {});
+// Registers where a response at `from` went (`to`): its schema into the first media type, its
+// headers' items below their schemas.
+void relocateResponse(const upgradeScope& scope, const Response& response, std::span<const std::string> mediaTypes,
+                      const std::string& from, const std::string& to);
+// Registers where a non-body parameter at `from` went (`to`), with its items below its schema.
+void relocateParameter(const upgradeScope& scope, const std::string& from, const std::string& to);
 // The inline form of `convertReferencedResponse`.
 std::shared_ptr<oa::ReferencedResponse> convertResponse(const Response& response,
                                                         std::span<const std::string> mediaTypes);
@@ -80,6 +135,6 @@ std::shared_ptr<oa::MediaTypeMap> contentFor(std::span<const std::string> types,
 
 // The schema pass over the finished document: references into `#/definitions/`, `type:
 // file` and discriminators written as texts.
-void rewriteRefTargets(const support::Context& ctx, oa::OpenAPI& doc, const componentNames& names);
+void rewriteRefTargets(const support::Context& ctx, oa::OpenAPI& doc, const upgradeScope& scope);
 
 }  // namespace openapi::swagger

@@ -226,7 +226,73 @@ std::string decodePointerToken(std::string_view token) {
   return out;
 }
 
+std::string pointerToken(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (char c : name) {
+    if (c == '~') out += "~0";
+    else if (c == '/') out += "~1";
+    else out += c;
+  }
+  return out;
+}
+
+std::string canonicalPointer(std::string_view pointer) {
+  std::string out;
+  if (pointer.empty()) return out;
+  std::size_t start = pointer.starts_with('/') ? 1 : 0;
+  for (;;) {
+    const std::size_t slash = pointer.find('/', start);
+    out += '/';
+    out += pointerToken(decodePointerToken(pointer.substr(start, slash == std::string_view::npos ? slash : slash - start)));
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  return out;
+}
+
+std::optional<std::string> relocatedRef(const upgradeScope& scope, std::string_view ref) {
+  if (scope.relocated.empty() || !ref.starts_with("#/")) return std::nullopt;
+  const std::string pointer = canonicalPointer(ref.substr(1));
+  for (std::size_t end = pointer.size(); end != std::string::npos && end > 0; end = pointer.rfind('/', end - 1)) {
+    if (auto it = scope.relocated.find(pointer.substr(0, end)); it != scope.relocated.end())
+      return "#" + it->second + pointer.substr(end);
+  }
+  return std::nullopt;
+}
+
+std::string firstMediaTypeToken(std::span<const std::string> types) {
+  for (const std::string& t : types)
+    if (std::string_view type = trim(t); !type.empty()) return pointerToken(type);
+  return pointerToken(kJSON);
+}
+
+void relocateParameter(const upgradeScope& scope, const std::string& from, const std::string& to) {
+  scope.relocate(from, to);
+  scope.relocate(from + "/items", to + "/schema/items");
+}
+
+void relocateResponse(const upgradeScope& scope, const Response& response, std::span<const std::string> mediaTypes,
+                      const std::string& from, const std::string& to) {
+  scope.relocate(from, to);
+  if (response.Schema) scope.relocate(from + "/schema", to + "/content/" + firstMediaTypeToken(mediaTypes) + "/schema");
+  if (response.Headers)
+    response.Headers->All()([&](const std::string& name, const std::shared_ptr<Header>& header) {
+      if (header && !header->Type.empty())
+        scope.relocate(from + "/headers/" + pointerToken(name) + "/items",
+                       to + "/headers/" + pointerToken(name) + "/schema/items");
+      return true;
+    });
+}
+
 const Parameter* globalParameter(const upgradeScope& scope, std::string_view ref) {
+  // Only a local reference into the global parameters names one; "other.yaml#/parameters/X"
+  // is another document's, read from there.
+  if (!ref.starts_with("#")) {
+    const upgradeScope::Imported* imported = importedParameter(scope, ref);
+    return imported ? imported->parameter.get() : nullptr;
+  }
+  if (!ref.starts_with("#/parameters/")) return nullptr;
   if (!scope.doc.Parameters || scope.doc.Parameters->Len() == 0) return nullptr;
   const std::string name = localComponentName(ref);
   if (name.empty()) return nullptr;
@@ -235,7 +301,19 @@ const Parameter* globalParameter(const upgradeScope& scope, std::string_view ref
   return found.first.get();
 }
 
-std::string componentRef(std::string_view prefix, const RenameTable& table, std::string_view ref) {
+std::string componentRef(const upgradeScope& scope, std::string_view prefix, const RenameTable& table,
+                         std::string_view ref) {
+  // A local reference elsewhere than the kind's global map ("#/paths/~1a/get/parameters/0")
+  // stays as written: the final pass moves it to where that object went.
+  const bool responses = prefix.ends_with("/responses/");
+  const bool global = responses ? ref.starts_with("#/responses/") : ref.starts_with("#/parameters/");
+  if (ref.starts_with("#/") && !global) return std::string(ref);
+  if (!ref.starts_with("#")) {
+    // Another file's object, made a component of this document; one that cannot be read
+    // stays as written.
+    const upgradeScope::Imported* imported = responses ? importedResponse(scope, ref) : importedParameter(scope, ref);
+    return imported ? std::string(prefix) + imported->name : std::string(ref);
+  }
   const std::string name = localComponentName(ref);
   std::string decoded = decodePointerToken(name);
   std::string out(prefix);
@@ -277,11 +355,13 @@ std::shared_ptr<oa::Paths> convertPaths(const upgradeScope& scope) {
     return true;
   });
   std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [key, item] : items) paths->Set(key, convertPathItem(scope, *item));
+  for (const auto& [key, item] : items) paths->Set(key, convertPathItem(scope, *item, "/paths/" + pointerToken(key)));
   return paths;
 }
 
-std::shared_ptr<oa::ReferencedPathItem> convertPathItem(const upgradeScope& scope, const PathItem& item) {
+std::shared_ptr<oa::ReferencedPathItem> convertPathItem(const upgradeScope& scope, const PathItem& item,
+                                                        std::string_view at) {
+  const std::string base(at);
   // A path item that is a reference stays one: the target holds its operations.
   if (item.Ref) return referring<oa::ReferencedPathItem>(*item.Ref);
   auto out = std::make_shared<oa::PathItem>();
@@ -289,7 +369,8 @@ std::shared_ptr<oa::ReferencedPathItem> convertPathItem(const upgradeScope& scop
   out->Extensions = copyExtensions(item.Extensions);
   // Body and form parameters of the path item belong to the request body of each operation.
   std::vector<const ReferencedParameter*> inherited;
-  for (const auto& entry : item.Parameters) {
+  for (std::size_t index = 0; index < item.Parameters.size(); ++index) {
+    const auto& entry = item.Parameters[index];
     if (!entry) continue;
     if (entry->Reference) {
       const std::string ref(*entry->Reference);
@@ -301,7 +382,7 @@ std::shared_ptr<oa::ReferencedPathItem> convertPathItem(const upgradeScope& scop
         continue;
       }
       out->Parameters.push_back(
-          referring<oa::ReferencedParameter>(componentRef("#/components/parameters/", scope.names.parameters, ref)));
+          referring<oa::ReferencedParameter>(componentRef(scope, "#/components/parameters/", scope.names.parameters, ref)));
       continue;
     }
     if (!entry->Object) continue;
@@ -311,16 +392,26 @@ std::shared_ptr<oa::ReferencedPathItem> convertPathItem(const upgradeScope& scop
       continue;
     }
     out->Parameters.push_back(holding(convertParameter(entry->Object.get())));
+    if (!base.empty())
+      relocateParameter(scope, base + "/parameters/" + std::to_string(index),
+                        base + "/parameters/" + std::to_string(out->Parameters.size() - 1));
   }
   item.All()([&](const HTTPMethod& method, const std::shared_ptr<Operation>& op) {
-    if (op) out->Set(oa::HTTPMethod(lower(method.str())), convertOperation(scope, *op, inherited));
+    if (!op) return true;
+    const std::string m = lower(method.str());
+    const std::string from = base.empty() ? std::string() : base + "/" + pointerToken(method.str());
+    const std::string to = base.empty() ? std::string() : base + "/" + m;
+    out->Set(oa::HTTPMethod(m), convertOperation(scope, *op, inherited, from, to));
     return true;
   });
   return holding(std::move(out));
 }
 
 std::shared_ptr<oa::Operation> convertOperation(const upgradeScope& scope, const Operation& op,
-                                                std::span<const ReferencedParameter* const> inherited) {
+                                                std::span<const ReferencedParameter* const> inherited,
+                                                std::string_view fromAt, std::string_view toAt) {
+  const std::string from(fromAt), to(toAt);
+  const bool relocating = !from.empty() && !to.empty();
   auto out = std::make_shared<oa::Operation>();
   out->OperationID = op.OperationID;
   out->Summary = op.Summary;
@@ -346,11 +437,14 @@ std::shared_ptr<oa::Operation> convertOperation(const upgradeScope& scope, const
   // The operation's own entries, then those of the path item that it does not override (by
   // name and location; any body of its own overrides the path item's).
   std::vector<const ReferencedParameter*> entries;
+  std::vector<std::string> entryAt;  // each entry's Swagger pointer, empty for the path item's
   bool ownBody = false;
   std::vector<std::string> ownForm;
-  for (const auto& entry : op.Parameters) {
+  for (std::size_t index = 0; index < op.Parameters.size(); ++index) {
+    const auto& entry = op.Parameters[index];
     if (!entry) continue;
     entries.push_back(entry.get());
+    entryAt.push_back(relocating ? from + "/parameters/" + std::to_string(index) : std::string());
     if (const Parameter* p = entryParameter(scope, *entry)) {
       if (p->In.str() == "body") ownBody = true;
       if (p->In.str() == "formData") ownForm.push_back(p->Name);
@@ -362,12 +456,17 @@ std::shared_ptr<oa::Operation> convertOperation(const upgradeScope& scope, const
     if (p->In.str() == "body" && ownBody) continue;
     if (p->In.str() == "formData" && std::find(ownForm.begin(), ownForm.end(), p->Name) != ownForm.end()) continue;
     entries.push_back(entry);
+    entryAt.emplace_back();
   }
 
   std::shared_ptr<oa::ReferencedRequestBody> bodyRef;
   const Parameter* body = nullptr;
+  std::string bodyAt;
   std::vector<const Parameter*> form;
-  for (const ReferencedParameter* entry : entries) {
+  std::vector<std::string> formAt;
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    const ReferencedParameter* entry = entries[k];
+    const std::string& at = entryAt[k];
     if (entry->Reference) {
       const std::string ref(*entry->Reference);
       if (localComponentName(ref).empty()) continue;
@@ -375,23 +474,28 @@ std::shared_ptr<oa::Operation> convertOperation(const upgradeScope& scope, const
       const std::string_view in = global ? global->In.str() : std::string_view();
       if (in == "body") {
         bodyRef = referring<oa::ReferencedRequestBody>(
-            componentRef("#/components/requestBodies/", scope.names.parameters, ref));
+            componentRef(scope, "#/components/requestBodies/", scope.names.parameters, ref));
       } else if (in == "formData") {
         form.push_back(global);
+        formAt.emplace_back();
       } else {
         out->Parameters.push_back(
-            referring<oa::ReferencedParameter>(componentRef("#/components/parameters/", scope.names.parameters, ref)));
+            referring<oa::ReferencedParameter>(componentRef(scope, "#/components/parameters/", scope.names.parameters, ref)));
       }
       continue;
     }
     const Parameter* p = entry->Object.get();
     if (!p) continue;
-    if (p->In.str() == "body")
+    if (p->In.str() == "body") {
       body = p;
-    else if (p->In.str() == "formData")
+      bodyAt = at;
+    } else if (p->In.str() == "formData") {
       form.push_back(p);
-    else
+      formAt.push_back(at);
+    } else {
       out->Parameters.push_back(holding(convertParameter(p)));
+      if (!at.empty()) relocateParameter(scope, at, to + "/parameters/" + std::to_string(out->Parameters.size() - 1));
+    }
   }
   if (bodyRef) {
     out->RequestBody = std::move(bodyRef);
@@ -402,16 +506,36 @@ std::shared_ptr<oa::Operation> convertOperation(const upgradeScope& scope, const
     rb->Content = contentFor(consumes, body->Schema);
     rb->Extensions = copyExtensions(body->Extensions);
     out->RequestBody = holding(std::move(rb));
+    if (!bodyAt.empty())
+      scope.relocate(bodyAt + "/schema", to + "/requestBody/content/" + firstMediaTypeToken(consumes) + "/schema");
   } else if (!form.empty()) {
-    out->RequestBody = holding(formBody(form, consumes));
+    auto rb = formBody(form, consumes);
+    if (relocating && rb->Content && rb->Content->Len() > 0) {
+      const std::string properties =
+          to + "/requestBody/content/" + pointerToken(rb->Content->First()->Key) + "/schema/properties/";
+      for (std::size_t k = 0; k < form.size(); ++k)
+        if (!formAt[k].empty()) {
+          scope.relocate(formAt[k], properties + pointerToken(form[k]->Name));
+          scope.relocate(formAt[k] + "/items", properties + pointerToken(form[k]->Name) + "/items");
+        }
+    }
+    out->RequestBody = holding(std::move(rb));
   }
 
   if (const Responses* responses = op.Responses.get()) {
     out->Responses.Extensions = copyExtensions(responses->Extensions);
+    const std::string fromResponses = relocating ? from + "/responses/" : std::string();
+    const std::string toResponses = relocating ? to + "/responses/" : std::string();
     if (responses->Default)
-      out->Responses.Default = convertReferencedResponse(scope, responses->Default.get(), produces);
+      out->Responses.Default = convertReferencedResponse(scope, responses->Default.get(), produces,
+                                                         relocating ? fromResponses + "default" : std::string(),
+                                                         relocating ? toResponses + "default" : std::string());
     responses->All()([&](const std::string& code, const std::shared_ptr<ReferencedResponse>& r) {
-      if (auto converted = convertReferencedResponse(scope, r.get(), produces)) out->Responses.Set(code, converted);
+      const std::string token = pointerToken(code);
+      if (auto converted = convertReferencedResponse(scope, r.get(), produces,
+                                                     relocating ? fromResponses + token : std::string(),
+                                                     relocating ? toResponses + token : std::string()))
+        out->Responses.Set(code, converted);
       return true;
     });
   }
@@ -428,10 +552,16 @@ std::shared_ptr<oa::Parameter> convertParameter(const Parameter* param) {
   const std::string_view in = param->In.str();
   const std::string_view to = in == "path" || in == "header" ? in : std::string_view("query");
   out->In = oa::ParameterIn(std::string(to));
+  // A path parameter is always there, which both formats say with `required: true`; one that
+  // does not say it is made to, since OpenAPI 3.0 rejects it otherwise.
+  if (to == "path") out->Required = true;
   if (in == "body") return out;
   out->Schema = schemaForSwaggerParamType(param, false);
-  if (param->CollectionFormat) {
-    const std::string_view format = param->CollectionFormat->str();
+  // Swagger separates the values of an array with commas unless told otherwise; OpenAPI's
+  // query default repeats the parameter instead, so the comma form is written out.
+  const bool array = param->Type.value_or("") == "array";
+  if (param->CollectionFormat || (array && to == "query")) {
+    const std::string_view format = param->CollectionFormat ? param->CollectionFormat->str() : std::string_view("csv");
     if (to == "query") {
       struct Row {
         std::string_view format, style;
@@ -473,12 +603,14 @@ o3::JSONSchemaRef schemaForSwaggerParamType(const Parameter* param, bool include
 
 std::shared_ptr<oa::ReferencedResponse> convertReferencedResponse(const upgradeScope& scope,
                                                                   const ReferencedResponse* ref,
-                                                                  std::span<const std::string> mediaTypes) {
+                                                                  std::span<const std::string> mediaTypes,
+                                                                  std::string_view from, std::string_view to) {
   if (!ref) return nullptr;
   if (ref->Reference)
     return referring<oa::ReferencedResponse>(
-        componentRef("#/components/responses/", scope.names.responses, std::string(*ref->Reference)));
+        componentRef(scope, "#/components/responses/", scope.names.responses, std::string(*ref->Reference)));
   if (!ref->Object) return nullptr;
+  if (!from.empty() && !to.empty()) relocateResponse(scope, *ref->Object, mediaTypes, std::string(from), std::string(to));
   return convertResponse(*ref->Object, mediaTypes);
 }
 

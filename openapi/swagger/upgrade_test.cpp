@@ -110,7 +110,10 @@ TEST(Upgrade, Servers) {
     Json servers;
   };
   const Case cases[] = {
-      {"schemes: [http]\nbasePath: /v1\n", nullptr},
+      // Without a host the base path stays a relative server URL.
+      {"schemes: [http]\nbasePath: /v1\n", Json::array({{{"url", "/v1"}}})},
+      {"basePath: v1\n", Json::array({{{"url", "/v1"}}})},
+      {"schemes: [http]\n", nullptr},
       {"host: h.io\n", Json::array({{{"url", "https://h.io/"}}})},
       {"host: h.io\nbasePath: v1\n", Json::array({{{"url", "https://h.io/v1"}}})},
       {"host: h.io\nbasePath: /v1\nschemes: [http, wss, http]\n",
@@ -383,7 +386,10 @@ TEST(Upgrade, ParameterStyles) {
       {"header", "csv", "simple", false},
       {"path", "pipes", nullptr, nullptr},
       {"header", "multi", nullptr, nullptr},
-      {"query", "", nullptr, nullptr},
+      // Swagger's default for arrays is csv, which OpenAPI's query default (explode) is not.
+      {"query", "", "form", false},
+      {"path", "", nullptr, nullptr},
+      {"header", "", nullptr, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in + " " + c.format);
@@ -484,9 +490,10 @@ TEST(Upgrade, SharedSchemasAndRepeatedUpgrades) {
   EXPECT_EQ(conf::detail::Write(**first, "json", e1), conf::detail::Write(**second, "json", e2));
 }
 
-// The conformance check itself rejects what OpenAPI 3.0 cannot say.
+// The conformance check itself rejects what OpenAPI 3.0 cannot say (items by position; a list
+// of types it can, as `nullable` and alternatives).
 TEST(UpgradeConformance, RejectsWhatThreeZeroCannotExpress) {
-  const Checked c = CheckText(WithPaths("definitions:\n  A: {type: [string, 'null']}\n"));
+  const Checked c = CheckText(WithPaths("definitions:\n  A: {type: array, items: [{type: string}, {type: integer}]}\n"));
   EXPECT_TRUE(c.check.converted);
   EXPECT_FALSE(c.check.schemaValid);
 }

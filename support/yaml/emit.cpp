@@ -213,6 +213,11 @@ class Emitter {
   std::string& Out() { return out_; }
   const Error& Failed() const { return err_; }
 
+  // Whether the output ends with a block scalar, and whether that one keeps its trailing line
+  // breaks ("|+"): text written after it must not read as more of its lines (see Splicer).
+  bool EndsWithBlockScalar() const { return block_end_ == out_.size() && block_end_ != 0; }
+  bool BlockScalarKeeps() const { return block_keeps_; }
+
   // Pieces for the splice writer below, each appended to `Out()`:
   //   - a value after its prefix ("key:", "-"), ending its line;
   //   - one mapping entry or sequence item at column `c` ("inline_first": the line's
@@ -488,16 +493,21 @@ class Emitter {
     // The reader finds the indentation from the first line unless told: a text that starts
     // with a blank, a tab or an empty line needs it given.
     if (!v.empty() && (v[0] == ' ' || v[0] == '\t' || v[0] == '\n')) out_ += static_cast<char>('0' + w_);
+    block_keeps_ = false;
     if (v.empty() || v.back() != '\n') {
       out_ += '-';
     } else if (v.size() == 1 || v[v.size() - 2] == '\n') {
       out_ += '+';
+      block_keeps_ = true;
     }
     LineComment(line_comment);
     out_ += '\n';
     std::string_view body = v;
     if (!body.empty() && body.back() == '\n') body.remove_suffix(1);
-    if (v.empty()) return;
+    if (v.empty()) {
+      block_end_ = out_.size();
+      return;
+    }
     if (literal) {
       for (auto line : Lines(body)) {
         if (!line.empty()) {
@@ -506,6 +516,7 @@ class Emitter {
         }
         out_ += '\n';
       }
+      block_end_ = out_.size();
       return;
     }
     // Folded: a break between two lines that do not start with a blank is written doubled.
@@ -533,6 +544,7 @@ class Emitter {
       breaks = false;
     }
     out_ += '\n';
+    block_end_ = out_.size();
   }
 
   // Writes a scalar after the current line's prefix. Returns true when it ended the line
@@ -842,6 +854,8 @@ class Emitter {
   int item_offset_ = 0;  // 0: the width
   std::string out_;
   Error err_;
+  std::size_t block_end_ = 0;  // the output's size when the last block scalar ended
+  bool block_keeps_ = false;   // that scalar was written with the keep indicator
   const Node* hoisted_ = nullptr;
   const Node* top_ = nullptr;
 };
@@ -890,9 +904,30 @@ class Splicer {
   };
 
   void Append(std::size_t from, std::size_t to) {
-    if (to > from) em_.Out().append(text_.data() + from, to - from);
+    if (to > from) Append(std::string_view(text_).substr(from, to - from));
   }
-  void Append(std::string_view text) { em_.Out() += text; }
+  // Source text after a block scalar written anew: the blank lines that follow it in the source
+  // were read as none of its lines there (its indentation was another, or they were its own
+  // trailing lines), but after the new one a line of blanks deeper than its indentation would
+  // read as a line of text, and any blank line as a kept line break. So lines of blanks lose
+  // their blanks, and after a scalar that keeps its breaks they are left out.
+  void Append(std::string_view text) {
+    if (em_.EndsWithBlockScalar()) {
+      const bool keeps = em_.BlockScalarKeeps();
+      std::size_t i = 0;
+      while (i < text.size()) {
+        std::size_t j = i;
+        while (j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
+        if (j >= text.size() || (text[j] != '\n' && text[j] != '\r')) break;
+        std::size_t end = j + 1;
+        if (text[j] == '\r' && end < text.size() && text[end] == '\n') ++end;
+        if (!keeps) em_.Out().append(text.substr(j, end - j));
+        i = end;
+      }
+      text.remove_prefix(i);
+    }
+    em_.Out() += text;
+  }
 
   std::size_t EndOf(std::size_t r) const { return s_.records[r].end; }
 

@@ -236,3 +236,52 @@ TEST(YamlEmit, OddPlacementsReadBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The value of key `a` in the first document of `text`.
+const y::Node* ValueOfA(const y::Node& doc) {
+  if (doc.Content.empty() || !doc.Content[0] || doc.Content[0]->Kind != y::Kind::Mapping) return nullptr;
+  const y::Node& top = *doc.Content[0];
+  for (std::size_t i = 0; i + 1 < top.Content.size(); i += 2)
+    if (top.Content[i]->Value == "a") return top.Content[i + 1].get();
+  return nullptr;
+}
+
+}  // namespace
+
+// A block scalar given a new value is written in a style and chomping that read back as that
+// value exactly, whatever style, chomping and indentation the old one had and whatever stood
+// after it in the source (blank lines, lines of blanks, more entries, the end of the text).
+TEST(YamlEmit, EditedBlockScalarsReadBackAsTheirNewValue) {
+  const std::string headers[] = {"|", "|-", "|+", ">", ">-", ">+", "|2", "|4+", ">1-"};
+  const std::string bodies[] = {"    old\n", "    old\n    more\n"};
+  const std::string trailers[] = {"", "\n", "   \n", " \n\n", "\n     \n", "      \n"};
+  const std::string rests[] = {"", "b: 1\n", "# note\nb: 1\n"};
+  const std::string values[] = {"edited value", "edited value\n", "edited value\n\n", "edited value\n ",
+                                "edited value \n", "\n", "", " lead\n", "two\nlines", "two\n\nlines\n\n\n",
+                                "\tx\n", "x\n  deeper\ny\n"};
+  int checked = 0;
+  for (const std::string& header : headers)
+    for (const std::string& body : bodies)
+      for (const std::string& trailer : trailers)
+        for (const std::string& rest : rests) {
+          const std::string text = "a: " + header + "\n" + body + trailer + rest;
+          for (const std::string& value : values) {
+            auto doc = y::Parse(text);
+            if (!doc) continue;  // an indentation indicator the body does not meet
+            y::Node* a = const_cast<y::Node*>(ValueOfA(**doc));
+            ASSERT_NE(a, nullptr) << text;
+            a->Value = value;
+            auto out = y::Emit(**doc);
+            ASSERT_TRUE(out) << text;
+            auto again = y::Parse(*out);
+            ASSERT_TRUE(again) << "--- source\n" << text << "--- written\n" << *out;
+            const y::Node* b = ValueOfA(**again);
+            ASSERT_NE(b, nullptr) << *out;
+            EXPECT_EQ(b->Value, value) << "--- source\n" << text << "--- written\n" << *out;
+            ++checked;
+          }
+        }
+  EXPECT_GT(checked, 1000);
+}

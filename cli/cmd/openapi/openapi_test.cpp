@@ -35,6 +35,7 @@ namespace stdfs = std::filesystem;
 using json = nlohmann::json;
 using ordered = nlohmann::ordered_json;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr const char* kMethods[] = {"get", "put", "post", "delete", "options", "head", "patch", "trace"};
 constexpr const char* kPruned[] = {"schemas", "responses", "parameters", "examples", "requestBodies", "headers"};
@@ -582,6 +583,37 @@ TEST_F(OpenAPICommands, SnipByPathWithColonAndKeep) {
   EXPECT_EQ(j["paths"]["/users/{id}"].size(), 1u);
 }
 
+TEST_F(OpenAPICommands, SnipRefusesNamesThatMatchNoOperation) {
+  const std::string in = Write("doc.json", R"({"openapi": "3.1.0", "info": {"title": "t", "version": "1"}, "paths": {
+    "/users/{id}": {"get": {"operationId": "getUser", "responses": {"200": {"description": "ok"}}},
+                    "delete": {"responses": {"204": {"description": "gone"}}}}},
+    "webhooks": {"ping": {"post": {"operationId": "onPing", "responses": {"200": {"description": "ok"}}}}}})");
+  const std::string out = Write("out.json", "keep: me\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string named;
+  };
+  const Case cases[] = {
+      {{"--operationId", "nosuchOp"}, "operation not found in the document: nosuchOp"},
+      {{"--operationId", "getUser,nosuchOp"}, "operation not found in the document: nosuchOp"},
+      {{"--operation", "/users/{id}:put"}, "operation not found in the document: /users/{id}:PUT"},
+      {{"--operationId", "a", "--operation", "/none:GET"}, "operations not found in the document: a, /none:GET"},
+      // Webhook operations are never cut, so their ids name nothing that could be.
+      {{"--operationId", "onPing"}, "operation not found in the document: onPing"},
+      {{"--keep", "--operationId", "getUser,nosuchOp"}, "operation not found in the document: nosuchOp"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"openapi", "snip", "-s", in, "-o", out};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(args.back());
+    auto r = Vantorel(args);
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_THAT(r.Stderr, HasSubstr(c.named));
+    EXPECT_THAT(r.Stderr, Not(HasSubstr("Removed")));
+    EXPECT_EQ(ReadFile(out), "keep: me\n");
+  }
+}
+
 TEST_F(OpenAPICommands, ConvertSwaggerOverTheExampleDocuments) {
   const auto examples = support::testing::SharedSuite("oas-examples");
   const auto meta = support::testing::SharedSuite("oas-meta-schemas");
@@ -614,6 +646,155 @@ TEST_F(OpenAPICommands, ConvertSwaggerOverTheExampleDocuments) {
     ++converted;
   }
   EXPECT_GE(converted, 10);
+}
+
+// Documents that are no Swagger 2.0 are refused, by what they are, and nothing is written.
+TEST_F(OpenAPICommands, ConvertSwaggerRefusesOtherVersions) {
+  const std::string out = Write("out.yaml", "keep: me\n");
+  struct Case {
+    std::string text, message;
+  };
+  const Case cases[] = {
+      {"openapi: 3.0.3\ninfo: {title: t, version: '1'}\nservers: [{url: 'https://a.io'}]\npaths: {}\n",
+       "the document is OpenAPI 3.0.3, not Swagger 2.0"},
+      {"openapi: 3.1.0\ninfo: {title: t, version: '1'}\npaths: {}\n", "the document is OpenAPI 3.1.0, not Swagger 2.0"},
+      {R"({"swaggerVersion": "1.2", "apiVersion": "1", "apis": [{"path": "/pets"}]})",
+       "the document is Swagger 1.2: only Swagger 2.0 documents are converted"},
+      {"swagger: '3.0'\ninfo: {title: t, version: '1'}\npaths: {}\n", "the document is Swagger \"3.0\""},
+      {"info: {title: t, version: '1'}\npaths: {}\n", "the document is not a Swagger 2.0 document"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string in = Write("in.yaml", c.text);
+    auto r = Vantorel({"openapi", "transform", "convert-swagger", "-s", in, "-o", out});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_THAT(r.Stderr, HasSubstr(c.message));
+    EXPECT_EQ(ReadFile(out), "keep: me\n");
+  }
+}
+
+// One document per way the conversion used to change what a document means or write what
+// OpenAPI 3.0 rejects; each result validates and every local reference resolves.
+TEST_F(OpenAPICommands, ConvertSwaggerKeepsTheMeaning) {
+  const auto meta = support::testing::SharedSuite("oas-meta-schemas");
+  if (meta.empty()) GTEST_SKIP() << "oas-meta-schemas not found";
+  const Validators validators(meta);
+  ASSERT_FALSE(fs::OS().MkdirAll(dir_ + "/common"));
+  Write("common/shared.yaml",
+        "parameters:\n"
+        "  Limit: {name: limit, in: query, type: integer, maximum: 50}\n"
+        "  Note: {name: note, in: body, schema: {$ref: '#/definitions/Note'}}\n"
+        "responses:\n"
+        "  NotFound: {description: missing, schema: {$ref: 'errors.yaml#/Error'}}\n"
+        "definitions:\n"
+        "  Note: {type: object, properties: {text: {type: string}}}\n");
+  Write("common/errors.yaml", "Error: {type: object, properties: {code: {type: integer}}}\n");
+  struct Case {
+    std::string name, text;
+    std::function<void(json)> check;  // by value: reading a missing key is no crash
+  };
+  const std::string head = "swagger: '2.0'\ninfo: {title: t, version: '1'}\n";
+  const Case cases[] = {
+      {"form fields become a request body",
+       head + "paths:\n  /up:\n    post:\n      consumes: [multipart/form-data]\n      parameters:\n"
+              "        - {name: file, in: formData, type: file, required: true}\n"
+              "        - {name: tags, in: formData, type: array, items: {type: string}}\n"
+              "      responses: {'200': {description: ok}}\n",
+       [](json doc) {
+         json& op = doc["paths"]["/up"]["post"];
+         EXPECT_FALSE(op.contains("parameters")) << op.dump();
+         json& schema = op["requestBody"]["content"]["multipart/form-data"]["schema"];
+         EXPECT_EQ(schema["properties"]["file"], json::parse(R"({"type":"string","format":"binary"})"));
+         EXPECT_EQ(schema["properties"]["tags"]["type"], "array");
+         EXPECT_EQ(op["requestBody"]["required"], true);
+       }},
+      {"a base path without a host",
+       head + "basePath: /v2\nschemes: [https]\npaths: {}\n",
+       [](json doc) { EXPECT_EQ(doc["servers"], json::parse(R"([{"url":"/v2"}])")); }},
+      {"a query array without a collection format",
+       head + "paths:\n  /q:\n    get:\n      parameters:\n"
+              "        - {name: ids, in: query, type: array, items: {type: integer}}\n"
+              "      responses: {'200': {description: ok}}\n",
+       [](json doc) {
+         json& p = doc["paths"]["/q"]["get"]["parameters"][0];
+         EXPECT_EQ(p["style"], "form");
+         EXPECT_EQ(p["explode"], false);
+       }},
+      {"references into Swagger locations",
+       head + "parameters:\n  gb: {name: gb, in: body, schema: {type: object, properties: {n: {type: integer}}}}\n"
+              "responses:\n  Err: {description: e, schema: {type: object, properties: {code: {type: integer}}}}\n"
+              "paths:\n  /a:\n    get:\n      produces: [application/xml]\n      parameters:\n"
+              "        - {name: b, in: body, schema: {type: string}}\n"
+              "        - {name: q, in: query, type: string}\n"
+              "      responses:\n"
+              "        '200': {description: ok, schema: {type: object, properties: {id: {type: integer}}}}\n"
+              "    post:\n      parameters:\n"
+              "        - {$ref: '#/paths/~1a/get/parameters/1'}\n"
+              "        - {name: body, in: body, schema: {type: object, properties: {\n"
+              "            same: {$ref: '#/paths/~1a/get/responses/200/schema'},\n"
+              "            id: {$ref: '#/paths/~1a/get/responses/200/schema/properties/id'},\n"
+              "            text: {$ref: '#/paths/~1a/get/parameters/0/schema'},\n"
+              "            n: {$ref: '#/parameters/gb/schema/properties/n'},\n"
+              "            code: {$ref: '#/responses/Err/schema/properties/code'}}}}\n"
+              "      responses: {'200': {$ref: '#/paths/~1a/get/responses/200'}}\n",
+       [](json doc) {
+         json& props = doc["paths"]["/a"]["post"]["requestBody"]["content"]["application/json"]["schema"]["properties"];
+         EXPECT_EQ(props["same"]["$ref"], "#/paths/~1a/get/responses/200/content/application~1xml/schema");
+         EXPECT_EQ(props["id"]["$ref"], "#/paths/~1a/get/responses/200/content/application~1xml/schema/properties/id");
+         EXPECT_EQ(props["text"]["$ref"], "#/paths/~1a/get/requestBody/content/application~1json/schema");
+         EXPECT_EQ(props["n"]["$ref"], "#/components/requestBodies/gb/content/application~1json/schema/properties/n");
+         EXPECT_EQ(props["code"]["$ref"], "#/components/responses/Err/content/application~1json/schema/properties/code");
+         EXPECT_EQ(doc["paths"]["/a"]["post"]["parameters"][0]["$ref"], "#/paths/~1a/get/parameters/0");
+         EXPECT_EQ(doc["paths"]["/a"]["post"]["responses"]["200"]["$ref"], "#/paths/~1a/get/responses/200");
+       }},
+      {"parameters and responses of another file",
+       head + "paths:\n  /n:\n    post:\n      parameters:\n"
+              "        - {$ref: 'common/shared.yaml#/parameters/Limit'}\n"
+              "        - {$ref: 'common/shared.yaml#/parameters/Note'}\n"
+              "      responses: {'404': {$ref: 'common/shared.yaml#/responses/NotFound'}}\n",
+       [](json doc) {
+         json& op = doc["paths"]["/n"]["post"];
+         EXPECT_EQ(op["parameters"][0]["$ref"], "#/components/parameters/Limit");
+         EXPECT_EQ(doc["components"]["parameters"]["Limit"]["in"], "query");
+         EXPECT_EQ(doc["components"]["parameters"]["Limit"]["schema"]["maximum"], 50);
+         EXPECT_EQ(op["requestBody"]["$ref"], "#/components/requestBodies/Note");
+         EXPECT_EQ(doc["components"]["requestBodies"]["Note"]["content"]["application/json"]["schema"]["$ref"],
+                   "common/shared.yaml#/definitions/Note");
+         EXPECT_EQ(op["responses"]["404"]["$ref"], "#/components/responses/NotFound");
+         EXPECT_EQ(doc["components"]["responses"]["NotFound"]["content"]["application/json"]["schema"]["$ref"],
+                   "common/errors.yaml#/Error");
+       }},
+      {"a path parameter that does not say it is required, and lists of types",
+       head + "paths:\n  /p/{id}:\n    get:\n      parameters: [{name: id, in: path, type: integer}]\n"
+              "      responses:\n        '200':\n          description: ok\n          schema:\n"
+              "            type: object\n            properties:\n"
+              "              note: {type: [string, 'null']}\n"
+              "              cmd: {type: [array, string], items: {type: string}}\n",
+       [](json doc) {
+         json& op = doc["paths"]["/p/{id}"]["get"];
+         EXPECT_EQ(op["parameters"][0]["required"], true);
+         json& props = op["responses"]["200"]["content"]["application/json"]["schema"]["properties"];
+         EXPECT_EQ(props["note"], json::parse(R"({"type":"string","nullable":true})"));
+         EXPECT_EQ(props["cmd"]["anyOf"], json::parse(R"([{"type":"array"},{"type":"string"}])"));
+         EXPECT_FALSE(props["cmd"].contains("type"));
+       }},
+      {"present empty required texts",
+       "swagger: '2.0'\ninfo: {title: '', version: ''}\npaths: {}\n",
+       [](json doc) { EXPECT_EQ(doc["info"], json::parse(R"({"title":"","version":""})")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string in = Write("swagger.yaml", c.text);
+    auto r = Vantorel({"openapi", "transform", "convert-swagger", "-s", in});
+    ASSERT_EQ(r.ExitCode, 0) << r.Stderr;
+    bool ok = false;
+    const json doc = Plain(Parse(r.Stdout, &ok));
+    ASSERT_TRUE(ok) << r.Stdout;
+    support::Error invalid = validators.Validate(doc);
+    EXPECT_FALSE(invalid) << invalid.Message() << "\n" << r.Stdout;
+    EXPECT_TRUE(RefsResolve(doc)) << r.Stdout;
+    c.check(doc);
+  }
 }
 
 }  // namespace

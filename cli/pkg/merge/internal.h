@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -69,6 +70,9 @@ struct mergeState {
   std::unordered_map<std::string, std::vector<opIdEntry>> opIdTracker;
   // Where each webhook operation came from ("name|method"), for the id de-duplication.
   std::unordered_map<std::string, opProvenance> webhookTracker;
+  // A path left without operations was deleted: one that a later input brings again stands
+  // at the end of the paths, which the written tree must be told (alignPathOrder).
+  bool pathDeleted = false;
 };
 
 mergeState newMergeState();
@@ -84,6 +88,9 @@ Warnings mergePathItemObjects(oa::PathItem& existing, oa::PathItem& incoming);
 std::pair<std::shared_ptr<oa::ReferencedPathItem>, Warnings> mergeReferencedPathItems(
     std::shared_ptr<oa::ReferencedPathItem> a, std::shared_ptr<oa::ReferencedPathItem> b);
 void deduplicateOperationIds(mergeState& state, oa::OpenAPI& merged);
+// Syncs the document and puts the pairs of its paths mapping in the order of its paths map: a
+// sync keeps the place a key has in the tree, also one that was deleted and added again.
+support::Error alignPathOrder(const support::Context& ctx, oa::OpenAPI& doc);
 
 // --- small merges of the pipeline
 
@@ -184,8 +191,36 @@ struct MergeOutput {
   std::optional<std::string> bytes;
   support::Error err;
 };
+// `locations` (one per input, or none) and `outLocation` name the files the inputs come from
+// and the output goes to: relative references to other files are rebased from each input's
+// folder to the output's, so that they lead where they led.
 MergeOutput merge(const support::Context& ctx, const std::vector<std::string>& contents,
-                  const std::vector<std::string>& namespaces, bool yamlOut);
+                  const std::vector<std::string>& namespaces, bool yamlOut,
+                  const std::vector<std::string>& locations = {}, const std::string& outLocation = {});
+
+// --- references to other files
+
+// `ref` read against the folder `fromDir`, written to read the same against `toDir`: a
+// relative file reference ("pet.yaml#/Pet", "../common.yaml") gets the path from `toDir` to
+// its file ("./specs/pet.yaml#/Pet"); local references ("#/..."), absolute paths and URLs stay.
+std::string rebasedReference(std::string_view ref, const std::string& fromDir, const std::string& toDir);
+// Rebases every reference of the document (schemas and the objects that may be references)
+// from `fromDir` to `toDir`; nothing when the folders are one or the document names its own
+// base (`$self`).
+void rebaseExternalReferences(const support::Context& ctx, oa::OpenAPI& doc, const std::string& fromDir,
+                              const std::string& toDir);
+// The `$ref` value node of an operation written as a reference to another file, or null.
+support::yaml::NodePtr operationRefNode(const support::yaml::NodePtr& operation);
+// Rebases every `$ref` of a bare node tree (outside example and default values, enumerations
+// and extensions), in place.
+void rebaseTreeReferences(const support::yaml::NodePtr& node, const std::string& fromDir, const std::string& toDir,
+                          int depth = 0);
+// Puts in place of each operation of `paths` and `webhooks` written as a reference to another
+// file ("get: {$ref: ops/list.yaml}") the operation that file holds, its references rebased to
+// the document's folder; files are read through `read` (kept to the document's folder). An
+// operation whose file cannot be read stays a reference.
+void inlineOperationReferences(const support::yaml::NodePtr& root, const std::string& dir,
+                               const std::function<support::Result<std::string>(const std::string&)>& read);
 
 // The operations of the inline path items of a path-item map, in order: (path, method, op).
 template <class F>

@@ -9,6 +9,7 @@
 #include "cli/pkg/merge/internal.h"
 #include "openapi/marshaller/writer.h"
 #include "openapi/openapi/inline.h"
+#include "openapi/openapi/inline_fs.h"
 #include "openapi/openapi/parameter.h"
 #include "openapi/openapi/paths.h"
 #include "openapi/openapi/reference.h"
@@ -19,6 +20,7 @@
 #include "support/reflect/reflect.h"
 #include "support/text/semver.h"
 #include "support/text/strings.h"
+#include "support/yaml/yaml.h"
 
 namespace cli::merge {
 
@@ -197,7 +199,8 @@ MergeStepResult mergeDocumentsWithState(mergeState& state, oa::OpenAPI& m, oa::O
 }
 
 MergeOutput merge(const support::Context& ctx, const std::vector<std::string>& contents,
-                  const std::vector<std::string>& namespaces, bool yamlOut) {
+                  const std::vector<std::string>& namespaces, bool yamlOut, const std::vector<std::string>& locations,
+                  const std::string& outLocation) {
   if (support::Error err = validateNamespaceSlice(namespaces, contents.size())) return {std::nullopt, err};
   mergeState state = newMergeState();
   std::shared_ptr<oa::OpenAPI> merged;
@@ -207,6 +210,8 @@ MergeOutput merge(const support::Context& ctx, const std::vector<std::string>& c
     auto doc = loadOpenAPIDocument(ctx, contents[i]);
     if (!doc) return {std::nullopt, doc.error()};
     oa::OpenAPI& d = **doc;
+    if (i < locations.size() && !outLocation.empty())
+      rebaseExternalReferences(ctx, d, fs::Dir(locations[i]), fs::Dir(outLocation));
     CapturedSecurity captured = captureOriginalSecurity(d);
     const std::string ns = i < namespaces.size() ? namespaces[i] : std::string();
     if (!ns.empty()) {
@@ -237,6 +242,8 @@ MergeOutput merge(const support::Context& ctx, const std::vector<std::string>& c
   deduplicateOperationIds(state, *merged);
   if (merged->Components) Append(warnings, deduplicateSecuritySchemes(*merged));
   normalizeOperationTags(*merged);
+  if (state.pathDeleted)
+    if (support::Error err = alignPathOrder(ctx, *merged)) return {std::nullopt, err};
 
   const auto& detected = merged->GetCore() ? merged->GetCore()->GetConfig() : nullptr;
   auto config = std::make_shared<::openapi::yml::Config>(detected ? *detected : ::openapi::yml::DefaultConfig());
@@ -262,14 +269,16 @@ support::Error MergeOpenAPIDocumentsWithNamespaces(const support::Context& ctx, 
     if (support::Error err = validateNamespace(in.Namespace)) return support::Errorf("input %s: %w", in.Path, err);
   std::vector<std::string> contents;
   std::vector<std::string> namespaces;
+  std::vector<std::string> locations;
   contents.reserve(inputs.size());
   for (const auto& in : inputs) {
     auto bytes = ReadInput(in.Path);
     if (!bytes) return bytes.error();
     contents.push_back(std::move(*bytes));
     namespaces.push_back(in.Namespace);
+    locations.push_back(in.Path);
   }
-  MergeOutput result = merge(ctx, contents, namespaces, yamlOut);
+  MergeOutput result = merge(ctx, contents, namespaces, yamlOut, locations, outFile);
   if (!result.bytes) return result.err;
   if (result.err) log::From(ctx).Warnf("Got warning(s) when merging:  %s\n\n", result.err.Message());
   return fs::OS().WriteFileAtomic(outFile, *result.bytes, 0644);
@@ -280,6 +289,24 @@ support::Error MergeByResolvingLocalReferences(const support::Context& ctx, cons
                                                const std::string&, const std::string&) {
   auto bytes = ReadInput(inFile);
   if (!bytes) return bytes.error();
+  // Operations written as references to other files are no references the model follows:
+  // they are put in place first, so that they are inlined too and the security schemes their
+  // requirements name are kept.
+  if (bytes->find("$ref") != std::string::npos) {
+    if (auto tree = support::yaml::Parse(*bytes)) {
+      const std::string dir = fs::Dir(inFile);
+      auto files = oa::confinedReader(oa::confinementFolder(inFile, ""), nullptr);
+      bool replaced = false;
+      inlineOperationReferences(*tree, dir, [&](const std::string& path) -> support::Result<std::string> {
+        auto file = files->Open(path);
+        if (!file) return std::unexpected(file.error());
+        replaced = true;
+        return fs::ReadAll(**file);
+      });
+      if (replaced)
+        if (auto text = support::yaml::Emit(**tree)) *bytes = std::move(*text);
+    }
+  }
   const oa::UnmarshalOption skip[] = {oa::WithSkipValidation()};
   auto loaded = oa::UnmarshalBytes(ctx, *bytes, skip);
   if (!loaded) return loaded.error();

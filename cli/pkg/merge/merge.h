@@ -30,7 +30,11 @@
 //     with a warning naming the path;
 //   - a security scheme gets its name back after namespacing only when that key is free or
 //     holds a scheme it can merge with; otherwise it keeps its namespaced key and a warning
-//     says so.
+//     says so;
+//   - a relative reference to another file ("schemas/pet.yaml#/Pet") is rewritten for the
+//     output's folder ("../specs/schemas/pet.yaml#/Pet"), so that it leads to the same file;
+//   - a path that a conflict left without operations and that a later input brings again is
+//     written at the end of the paths, where the merged document has it.
 //
 // Thread-safety: a merge runs on the caller's thread and shares nothing.
 #pragma once
@@ -61,7 +65,8 @@ support::Error MergeOpenAPIDocumentsWithNamespaces(const support::Context& ctx, 
                                                    const std::string& outFile, bool yamlOut);
 
 // Loads `inFile`, inlines every reference (resolved against `inFile`), drops the components
-// nothing uses any more, and writes the document to `outFile` in its own format and styles.
+// nothing uses any more (a security scheme that any requirement names is used), and writes the
+// document to `outFile` in its own format and styles.
 // The last four values are accepted for callers that pass them and are not used.
 support::Error MergeByResolvingLocalReferences(const support::Context& ctx, const std::string& inFile,
                                                const std::string& outFile, const std::string& baseDir = {},

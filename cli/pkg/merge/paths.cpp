@@ -1,4 +1,5 @@
 // Paths and operations: provenance, disambiguated paths for conflicting operations, unique ids.
+#include <algorithm>
 #include <unordered_set>
 
 #include "cli/pkg/merge/internal.h"
@@ -210,10 +211,42 @@ Warnings mergePathsWithState(mergeState& state, oa::OpenAPI& merged, oa::OpenAPI
       PlaceDisambiguated(state, paths, path, m, ns, counter, y);
       methods.Delete(method);
     }
-    if (methods.Len() == 0) paths.Delete(path);
+    if (methods.Len() == 0) {
+      paths.Delete(path);
+      state.pathDeleted = true;
+    }
     return true;
   });
   return warnings;
+}
+
+support::Error alignPathOrder(const support::Context& ctx, oa::OpenAPI& doc) {
+  if (!doc.Paths || !doc.Paths->Map) return {};
+  if (support::Error err = oa::Sync(ctx, doc)) return err;
+  const support::yaml::NodePtr node = doc.Paths->GetRootNode();
+  if (!node || node->Kind != support::yaml::Kind::Mapping) return {};
+  std::unordered_map<std::string, std::size_t> rank;
+  doc.Paths->Map->Keys()([&](const std::string& key) {
+    rank.emplace(key, rank.size());
+    return true;
+  });
+  std::vector<std::pair<std::size_t, std::size_t>> order;  // (rank, pair index)
+  const std::size_t pairs = node->Content.size() / 2;
+  for (std::size_t p = 0; p < pairs; ++p) {
+    const auto& key = node->Content[2 * p];
+    auto it = key ? rank.find(key->Value) : rank.end();
+    order.emplace_back(it == rank.end() ? rank.size() : it->second, p);
+  }
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<support::yaml::NodePtr> content;
+  content.reserve(node->Content.size());
+  for (const auto& [r, p] : order) {
+    content.push_back(std::move(node->Content[2 * p]));
+    content.push_back(std::move(node->Content[2 * p + 1]));
+  }
+  if (node->Content.size() % 2 == 1) content.push_back(std::move(node->Content.back()));
+  node->Content = std::move(content);
+  return {};
 }
 
 void deduplicateOperationIds(mergeState& state, oa::OpenAPI& merged) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "jqschema/playground/playground.h"
 #include "openapi/json/json.h"
 #include "openapi/marshaller/writer.h"
+#include "openapi/openapi/inline_fs.h"
 #include "openapi/openapi/openapi.h"
 #include "openapi/swagger/swagger.h"
 #include "openapi/swagger/upgrade.h"
@@ -212,6 +214,35 @@ support::Result<std::string> ReadAll(std::istream& r) {
   return std::move(text).str();
 }
 
+// The value text of a top-level key of a loaded document's tree; nullopt when the key is absent.
+std::optional<std::string> TopLevelText(y::NodePtr root, std::string_view key) {
+  if (root && root->Kind == y::Kind::Document) root = root->Content.empty() ? nullptr : root->Content[0];
+  if (!root || root->Kind != y::Kind::Mapping) return std::nullopt;
+  for (std::size_t i = 0; i + 1 < root->Content.size(); i += 2) {
+    const y::NodePtr& k = root->Content[i];
+    if (!k || k->Value != key) continue;
+    const y::NodePtr& v = root->Content[i + 1];
+    return v && v->Kind == y::Kind::Scalar ? v->Value : std::string();
+  }
+  return std::nullopt;
+}
+
+// Only Swagger 2.0 converts: an OpenAPI 3 document read as Swagger loses its servers, components
+// and content, and a Swagger 1.2 one comes out empty. What the document is instead, for the
+// message.
+support::Error RefuseOtherVersions(const ::openapi::swagger::Swagger& doc) {
+  if (doc.Swagger == "2.0") return {};
+  const y::NodePtr root = doc.GetRootNode();
+  if (auto openapi = TopLevelText(root, "openapi"))
+    return support::Errorf("the document is OpenAPI %s, not Swagger 2.0: only Swagger 2.0 documents are converted",
+                           *openapi);
+  if (auto old = TopLevelText(root, "swaggerVersion"))
+    return support::Errorf("the document is Swagger %s: only Swagger 2.0 documents are converted", *old);
+  if (auto version = TopLevelText(root, "swagger"))
+    return support::Errorf("the document is Swagger %q: only Swagger 2.0 documents are converted", *version);
+  return support::New("the document is not a Swagger 2.0 document (it has no swagger: \"2.0\" at its top level)");
+}
+
 support::Error WriteOut(std::ostream& w, std::string_view text) {
   w.write(text.data(), static_cast<std::streamsize>(text.size()));
   w.flush();
@@ -269,14 +300,26 @@ support::Error ConvertSwagger(const support::Context& ctx, std::string_view sche
   return ConvertSwaggerFromReader(ctx, in, schemaPath, w);
 }
 
-support::Error ConvertSwaggerFromReader(const support::Context& ctx, std::istream& r, std::string_view,
+support::Error ConvertSwaggerFromReader(const support::Context& ctx, std::istream& r, std::string_view schemaPath,
                                         std::ostream& w) {
   auto bytes = ReadAll(r);
   if (!bytes) return support::Errorf("failed to read swagger document: %w", bytes.error());
   std::istringstream in(std::move(*bytes));
   auto loaded = ::openapi::swagger::Unmarshal(ctx, in);
   if (!loaded) return support::Errorf("failed to unmarshal swagger document: %w", loaded.error());
-  auto upgraded = ::openapi::swagger::Upgrade(ctx, loaded->first.get());
+  if (!loaded->first) return support::New("failed to unmarshal swagger document: no document");
+  if (support::Error err = RefuseOtherVersions(*loaded->first)) return err;
+  // Other files that the document takes parameters and responses from are read within its
+  // folder, as reference resolution reads them.
+  ::openapi::swagger::UpgradeOptions options;
+  options.Location = std::string(schemaPath);
+  auto files = oa::confinedReader(oa::confinementFolder(schemaPath, ""), nullptr);
+  options.ReadFile = [files](const std::string& path) -> support::Result<std::string> {
+    auto file = files->Open(path);
+    if (!file) return std::unexpected(file.error());
+    return support::fs::ReadAll(**file);
+  };
+  auto upgraded = ::openapi::swagger::Upgrade(ctx, loaded->first.get(), options);
   if (!upgraded) return support::Errorf("failed to upgrade swagger to openapi 3.0: %w", upgraded.error());
   if (!*upgraded) return support::New("failed to upgrade swagger to openapi 3.0: no document");
   std::ostringstream out;

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <unordered_set>
@@ -17,6 +18,7 @@
 #include "openapi/openapi/reference.h"
 #include "openapi/openapi/snip.h"
 #include "support/fs/fs.h"
+#include "support/text/strings.h"
 
 namespace cli::transform {
 namespace oa = ::openapi::openapi;
@@ -27,6 +29,35 @@ std::string Upper(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return out;
+}
+
+// The texts of the identifiers that name no operation of the document: an operation id no
+// operation carries, or a path and method with no operation there. Operations are looked for
+// where the removal looks: the methods of inline path items.
+std::vector<std::string> unknownOperations(const oa::OpenAPI& doc, std::span<const oa::OperationIdentifier> ids) {
+  std::unordered_set<std::string> opIDs;
+  std::unordered_set<std::string> pathMethods;
+  if (doc.Paths) {
+    doc.Paths->All()([&](const std::string& path, const std::shared_ptr<oa::ReferencedPathItem>& ref) {
+      if (!ref || !ref->Object || ref->IsReference()) return true;
+      ref->Object->All()([&](const oa::HTTPMethod& method, const std::shared_ptr<oa::Operation>& op) {
+        if (!op) return true;
+        if (!op->GetOperationID().empty()) opIDs.insert(op->GetOperationID());
+        pathMethods.insert(Upper(method.str()) + " " + path);
+        return true;
+      });
+      return true;
+    });
+  }
+  std::vector<std::string> unknown;
+  for (const oa::OperationIdentifier& id : ids) {
+    if (!id.OperationID.empty()) {
+      if (!opIDs.contains(id.OperationID)) unknown.push_back(id.OperationID);
+    } else if (!pathMethods.contains(Upper(id.Method) + " " + id.Path)) {
+      unknown.push_back(id.Path + ":" + Upper(id.Method));
+    }
+  }
+  return unknown;
 }
 
 }  // namespace
@@ -77,11 +108,20 @@ support::Error Snip(const support::Context& ctx, std::string_view schemaPath, st
   auto ids = parseOperationIdentifiers(operations);
   if (!ids) return ids.error();
   if (ids->empty()) return support::New("no operations specified");
+  std::optional<std::vector<oa::OperationIdentifier>> inverted;
   if (keep) {
-    auto inverted = invertOperationList(ctx, *doc, *ids);
-    if (!inverted) return inverted.error();
-    ids = std::move(inverted);
+    auto list = invertOperationList(ctx, *doc, *ids);
+    if (!list) return list.error();
+    inverted = std::move(*list);
   }
+  // A name that matches nothing is a mistake (a typo, an id of another document): nothing is
+  // written rather than a document that still holds what the user meant to cut, or lacks what
+  // the user meant to keep.
+  if (const std::vector<std::string> unknown = unknownOperations(*doc, *ids); !unknown.empty()) {
+    return support::Errorf("%s not found in the document: %s",
+                           unknown.size() == 1 ? "operation" : "operations", support::text::Join(unknown, ", "));
+  }
+  if (inverted) ids = std::move(*inverted);
   const oa::SnipOutcome outcome = oa::Snip(ctx, doc.get(), *ids);
   if (outcome.Err) return support::Errorf("failed to snip operations: %w", outcome.Err);
   if (keep) {

@@ -559,13 +559,10 @@ TEST_F(SnipTest, RemoveAndKeep) {
                j["components"]["responses"].contains("R"));
   EXPECT_FALSE(json::accept(out)) << "YAML stays YAML";
 
-  ASSERT_FALSE(Snip(path, {"list", "nothing"}, true, out));
+  ASSERT_FALSE(Snip(path, {"list"}, true, out));
   j = ToJSON(out);
   EXPECT_EQ(Names(j["paths"]), std::vector<std::string>{"/pets"});
   EXPECT_EQ(Names(j["paths"]["/pets"]), std::vector<std::string>{"get"});
-
-  ASSERT_FALSE(Snip(path, {"nothing"}, false, out));
-  EXPECT_EQ(ToJSON(out), ToJSON(kSnipDoc));
 }
 
 TEST_F(SnipTest, Failures) {
@@ -579,6 +576,9 @@ TEST_F(SnipTest, Failures) {
       {{"", ""}, false, "no operations specified"},
       {{"batch", "list", "/pets:delete"}, true, "all operations would be kept; nothing to remove"},
       {{"/pets:"}, false, "invalid operation format: /pets: (path and method cannot be empty)"},
+      // A name that matches nothing is an error, in either mode.
+      {{"nothing"}, false, "operation not found in the document: nothing"},
+      {{"list", "nothing"}, true, "operation not found in the document: nothing"},
   };
   for (const Case& c : cases) {
     std::string out;
