@@ -4,7 +4,7 @@
 // test executable, so no compile command holds an absolute path and a clone in another folder
 // compiles to the same objects:
 //   VANTOREL_SOURCE_DIR       the source tree (the repository's top folder)
-//   VANTOREL_SHARED_TESTDATA  the outside conformance data (testdata/ of the tree, testdata/README.md)
+//   VANTOREL_SHARED_TESTDATA  the outside conformance data (../shared/testdata beside the tree)
 //   VANTOREL_BINARY           the built `vantorel` executable
 //   VANTOREL_BUILD_DIR        the build folder (for files the test build makes, such as modules)
 //   VANTOREL_SKIP_LOG         a file that collects one line per skipped conformance suite
@@ -46,10 +46,10 @@ inline std::filesystem::path SourceDir() {
 // A file or folder of the source tree, by its path from the top: SourcePath("support/yaml/testdata").
 inline std::filesystem::path SourcePath(std::string_view relative) { return SourceDir() / relative; }
 
-// The folder of outside conformance data: testdata/ at the top of the tree.
+// The folder of outside conformance data.
 inline std::filesystem::path SharedTestdata() {
   if (auto p = FromEnv("VANTOREL_SHARED_TESTDATA"); !p.empty()) return p;
-  return SourceDir() / "testdata";
+  return SourceDir().parent_path() / "shared" / "testdata";
 }
 
 // The built executable, for tests that run it as a user would.
