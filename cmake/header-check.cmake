@@ -14,7 +14,10 @@
 # needs of it), so they use none.
 #
 # Headers under testdata/ are fixtures, not part of any module, and are left out.
-if(NOT (VANTOREL_TESTS AND CMAKE_UNITY_BUILD))
+# What it costs a cold `make test`: about 1.5 CPU seconds per header, some 1,200 for the ~800
+# headers (a warm compiler cache makes it nearly free). VANTOREL_HEADER_CHECK=OFF leaves it out.
+option(VANTOREL_HEADER_CHECK "Compile every header alone in the test build's tests" ON)
+if(NOT (VANTOREL_TESTS AND CMAKE_UNITY_BUILD AND VANTOREL_HEADER_CHECK))
   return()
 endif()
 
