@@ -7,15 +7,16 @@
 #
 # It is kept cheap, since a cold `make test` compiles every one of these units: no sanitizers, no
 # optimisation, no debug information, nothing linked, no library to wait for. What a unit costs is
-# then the parsing of what its header includes: about a CPU second for a header of support/, two
-# to four for one that includes the document model. Precompiling the standard library's and the
+# then the parsing of what its header includes (the costliest, 9.7 s, include the model). Precompiling the standard library's and the
 # outside libraries' headers for these units made them slower (a small header of support/ took
 # 1.6 s instead of 0.9 s: loading the precompiled state costs more than parsing what the header
 # needs of it), so they use none.
 #
 # Headers under testdata/ are fixtures, not part of any module, and are left out.
-# What it costs a cold `make test`: about 1.5 CPU seconds per header, some 1,200 for the ~800
-# headers (a warm compiler cache makes it nearly free). VANTOREL_HEADER_CHECK=OFF leaves it out.
+# What it costs a cold `make test`: a header compiled directly takes 0.8 to 1.4 CPU seconds (those
+# of support/), through an empty compiler cache 2.4 s on average, its preprocessing pass included:
+# some 1,950 CPU seconds for the 813 headers (a warm cache makes it nearly free).
+# VANTOREL_HEADER_CHECK=OFF leaves it out.
 option(VANTOREL_HEADER_CHECK "Compile every header alone in the test build's tests" ON)
 if(NOT (VANTOREL_TESTS AND CMAKE_UNITY_BUILD AND VANTOREL_HEADER_CHECK))
   return()
