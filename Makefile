@@ -53,7 +53,7 @@
 #                               OpenAPI 3.x document of the APIs.guru corpus and every Swagger 2.0
 #                               document (bench/README.md), localizes and inlines the multi-file
 #                               sets of Debian's kin-openapi package (openapi3/testdata) and cleans
-#                               and inlines the 3.x documents of ../shared/testdata/oas-examples;
+#                               and inlines the 3.x documents of testdata/oas-examples;
 #                               it prints the lines
 #                                 multifile: documents=N localized=L resolved=R inline_same=S redocly_same=D
 #                                 examples: documents=N loaded=L ... cleaned=C inlined=I inline_errors=E transform_breaks=B
@@ -93,7 +93,8 @@ demo: release
 	@scripts/demo build/release/vantorel
 
 # After the tests: the durations, what the build's compile steps cost (units, CPU seconds, the
-# slowest and the largest unit, the ten heaviest by time and by memory: scripts/build-report),
+# slowest and the largest unit, the ten heaviest by time and by memory) and what the test parts
+# cost (parts, CPU seconds, the costliest part: scripts/build-report),
 # the compiler cache's hits and misses of this build (its own stats log, so other builds on the
 # machine do not count), and any test or conformance suite that was skipped (scripts/test-report).
 test: deps build/test/build.ninja
@@ -153,7 +154,7 @@ corpus:
 	@start=$$(date +%s); \
 	build/release/bench/corpus_check bench/corpus bench/corpus/exclusions.txt \
 	  --multifile $$(dpkg -L $(MULTIFILE_DEB) | grep '/openapi3/testdata$$') \
-	  --examples ../shared/testdata/oas-examples \
+	  --examples testdata/oas-examples \
 	  $$(dpkg -L $(CORPUS_DEBS) | grep '/fixtures$$' | sort -u); rc=$$?; \
 	echo "corpus: $$(( $$(date +%s) - start ))s"; exit $$rc
 

@@ -77,7 +77,7 @@ std::string PeerVerdict(const support::process::Output& out) {
 void PeerCheck(const stdfs::path& dir) {
   const stdfs::path source(VANTOREL_BENCH_SOURCE_DIR);
   const stdfs::path peer = source / "bench/peers/openapi-diff";
-  const stdfs::path example = source / "../shared/testdata/oas-examples/3.0/yaml/petstore.yaml";
+  const stdfs::path example = source / "testdata/oas-examples/3.0/yaml/petstore.yaml";
   const char* shared = std::getenv("VANTOREL_SHARED_TESTDATA");
   const stdfs::path petstorePath =
       shared != nullptr ? stdfs::path(shared) / "oas-examples/3.0/yaml/petstore.yaml" : example;

@@ -43,7 +43,7 @@ fs::path Petstore() {
   if (const char* shared = std::getenv("VANTOREL_SHARED_TESTDATA"); shared && *shared) {
     return fs::path(shared) / "oas-examples/3.0/yaml/petstore.yaml";
   }
-  return fs::path(VANTOREL_BENCH_SOURCE_DIR) / "../shared/testdata/oas-examples/3.0/yaml/petstore.yaml";
+  return fs::path(VANTOREL_BENCH_SOURCE_DIR) / "testdata/oas-examples/3.0/yaml/petstore.yaml";
 }
 
 struct Project {

@@ -1,6 +1,6 @@
 # vantorel_module(<folder> [DEPS <module>...] [LIBS <target>...] [EXCLUDE <file>...]
 #                 [SPLIT_SOURCES <package folder>=<units>...] [SPLIT_TESTS <package folder>=<units>...]
-#                 [SHARDS <n>])
+#                 [PCH <header>...] [SHARDS <n>])
 #
 # One top-level folder is one module: a static library `vantorel_<name>` built from every .cpp
 # under the folder except tests (`*_test.cpp`), and one GoogleTest executable `<name>_test`
@@ -14,6 +14,23 @@
 # each extra unit costs the parsing of the package's headers once more. Which packages to split
 # is measured (the compile steps in build/test/.ninja_log of a cold build), not guessed.
 #
+# PCH names headers to precompile for the module's units, in angle brackets
+# (`<nlohmann/json.hpp>`, so that the generated header names no folder of this checkout): in a
+# unity build the library's units are compiled with them precompiled once (CMake's
+# target_precompile_headers), and the test executable's units with them and GoogleTest's. No
+# module names any today: measured in the test configuration (CPU seconds of the same unit
+# compiled with and without), precompiling the most included headers (nlohmann/json, fmt, the
+# error, YAML and reflection headers of support/, the ordered map and the model nodes) made the
+# library units no faster or slower (the YAML unit 12.4 s without, 13.4 s with; the JSON Schema
+# unit 17.5 s and 15.8 s; an OpenAPI model unit 20.7 s and 23.8 s), since what these units cost is
+# the code they instantiate and emit, not the parsing, and every unit became 50 to 100 MB larger
+# (the precompiled state is loaded whole); of two test units with GoogleTest's headers added, one
+# gained 2.7 s of 15.6 s and the other nothing; the header check's units (cmake/header-check.cmake)
+# were slower with one too. The model's top header cannot be precompiled for units that do
+# not include it in any case: it declares `openapi::openapi`, inside which `openapi::yml` no
+# longer names the top-level package. Builds without unity units (release, fuzz) never use them.
+# VANTOREL_PCH=OFF builds without any.
+#
 # The test executables share one main (support/testing/test_main.cpp: GoogleTest's, with a
 # watchdog that stops a test running longer than its limit and names it). SHARDS registers a
 # suite whose tests run long as that many ctest tests, `<name>-1` … `<name>-<n>`, each running
@@ -22,8 +39,13 @@
 # watchdog, ctest ends any test executable after 45 minutes (a hang between tests), with its
 # output, well inside the time a CI run is given.
 set(VANTOREL_TEST_MAIN "${CMAKE_SOURCE_DIR}/support/testing/test_main.cpp")
+if(CMAKE_UNITY_BUILD)
+  option(VANTOREL_PCH "Precompile the headers that modules name (unity builds)" ON)
+else()
+  set(VANTOREL_PCH OFF)
+endif()
 function(vantorel_module folder)
-  cmake_parse_arguments(M "" "SHARDS" "DEPS;LIBS;EXCLUDE;SPLIT_SOURCES;SPLIT_TESTS" ${ARGN})
+  cmake_parse_arguments(M "" "SHARDS" "DEPS;LIBS;EXCLUDE;SPLIT_SOURCES;SPLIT_TESTS;PCH" ${ARGN})
   string(REPLACE "-" "_" name "${folder}")
   set(root "${CMAKE_SOURCE_DIR}/${folder}")
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS "${root}/*.cpp")
@@ -67,6 +89,9 @@ function(vantorel_module folder)
     set_target_properties(${lib} PROPERTIES UNITY_BUILD_MODE GROUP)
     target_include_directories(${lib} PUBLIC "${CMAKE_SOURCE_DIR}")
     target_link_libraries(${lib} PUBLIC ${deps} ${M_LIBS} Threads::Threads)
+    if(VANTOREL_PCH AND M_PCH)
+      target_precompile_headers(${lib} PRIVATE ${M_PCH})
+    endif()
   else()
     add_library(${lib} INTERFACE)
     target_include_directories(${lib} INTERFACE "${CMAKE_SOURCE_DIR}")
@@ -77,6 +102,11 @@ function(vantorel_module folder)
     add_executable(${name}_test ${tests} "${VANTOREL_TEST_MAIN}")
     set_target_properties(${name}_test PROPERTIES UNITY_BUILD_MODE GROUP)
     target_link_libraries(${name}_test PRIVATE ${lib} GTest::gtest GTest::gmock)
+    if(VANTOREL_PCH AND M_PCH)
+      target_precompile_headers(${name}_test PRIVATE ${M_PCH} <gtest/gtest.h> <gmock/gmock.h>)
+      # The shared main is compiled as a file of its own, which needs no precompiled header.
+      set_source_files_properties("${VANTOREL_TEST_MAIN}" PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
     # Folders reach the tests through the environment (support/testing/testdata.h), never as
     # compile definitions: an absolute path in a compile command defeats the compiler cache of
     # a clone in another folder. Each executable (each shard) also writes an XML report of its
@@ -92,7 +122,7 @@ function(vantorel_module folder)
     if(NOT tmp_root)
       set(tmp_root "/tmp")
     endif()
-    set(env_common "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;VANTOREL_SOURCE_DIR=${CMAKE_SOURCE_DIR};VANTOREL_SHARED_TESTDATA=${CMAKE_SOURCE_DIR}/../shared/testdata;VANTOREL_BINARY=$<TARGET_FILE:vantorel>;VANTOREL_BUILD_DIR=${CMAKE_BINARY_DIR};VANTOREL_SKIP_LOG=${CMAKE_BINARY_DIR}/skipped-suites.txt")
+    set(env_common "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;VANTOREL_SOURCE_DIR=${CMAKE_SOURCE_DIR};VANTOREL_SHARED_TESTDATA=${CMAKE_SOURCE_DIR}/testdata;VANTOREL_BINARY=$<TARGET_FILE:vantorel>;VANTOREL_BUILD_DIR=${CMAKE_BINARY_DIR};VANTOREL_SKIP_LOG=${CMAKE_BINARY_DIR}/skipped-suites.txt")
     set(parts 1)
     if(M_SHARDS GREATER 1)
       set(parts ${M_SHARDS})
@@ -106,7 +136,8 @@ function(vantorel_module folder)
       endif()
       set(tmp "${tmp_root}/vantorel-tests-${build_key}/${test}")
       file(MAKE_DIRECTORY "${tmp}")
-      add_test(NAME ${test} COMMAND ${name}_test)
+      add_test(NAME ${test} COMMAND "${CMAKE_SOURCE_DIR}/scripts/measure-test" "${CMAKE_BINARY_DIR}/test-costs.log" ${test}
+                                    $<TARGET_FILE:${name}_test>)
       set_tests_properties(${test} PROPERTIES
         WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/${folder}"
         COST ${cost}

@@ -1,4 +1,5 @@
-// The package's ordered maps, instantiated once.
+// The package's ordered maps, instantiated once: the first seven of VANTOREL_OPENAPI_MAP_VALUES_
+// here, the others in instantiations_2.cpp (together they were among the slowest units of a build).
 #include "openapi/openapi/callback.h"
 #include "openapi/openapi/encoding.h"
 #include "openapi/openapi/example.h"
@@ -13,12 +14,24 @@
 #include "openapi/openapi/response.h"
 #include "openapi/openapi/security_scheme.h"
 #include "openapi/openapi/server.h"
+#include "openapi/sequencedmap/instance_list.h"
 #include "openapi/sequencedmap/map_impl.h"
 
-#define VANTOREL_OPENAPI_MAP_(...) template class ::openapi::sequencedmap::Map<std::string, __VA_ARGS__>;
-VANTOREL_OPENAPI_MAP_VALUES_(VANTOREL_OPENAPI_MAP_)
-#undef VANTOREL_OPENAPI_MAP_
+namespace openapi::openapi::instances {
+// The value types of VANTOREL_OPENAPI_MAP_VALUES_ (fwd.h), in its order; the void ends the list.
+#define VANTOREL_OPENAPI_MAP_TYPE_(...) __VA_ARGS__,
+using MapValues = ::openapi::sequencedmap::InstanceList<VANTOREL_OPENAPI_MAP_VALUES_(VANTOREL_OPENAPI_MAP_TYPE_) void>;
+#undef VANTOREL_OPENAPI_MAP_TYPE_
+}  // namespace openapi::openapi::instances
 
-template class ::openapi::sequencedmap::Map<::openapi::openapi::HTTPMethod, std::shared_ptr<::openapi::openapi::Operation>>;
-template class ::openapi::sequencedmap::Map<::openapi::expression::Expression,
-                                            std::shared_ptr<::openapi::openapi::ReferencedPathItem>>;
+#define VANTOREL_OPENAPI_MAP_AT_(I)                                     \
+  template class ::openapi::sequencedmap::Map<                          \
+      std::string, ::openapi::sequencedmap::InstanceAt<::openapi::openapi::instances::MapValues, I>>;
+
+VANTOREL_OPENAPI_MAP_AT_(0)
+VANTOREL_OPENAPI_MAP_AT_(1)
+VANTOREL_OPENAPI_MAP_AT_(2)
+VANTOREL_OPENAPI_MAP_AT_(3)
+VANTOREL_OPENAPI_MAP_AT_(4)
+VANTOREL_OPENAPI_MAP_AT_(5)
+VANTOREL_OPENAPI_MAP_AT_(6)

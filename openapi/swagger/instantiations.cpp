@@ -1,5 +1,6 @@
 // The ordered maps of the high-level Swagger types, instantiated once (swagger.h declares them
-// extern).
+// extern): four here, four in instantiations_2.cpp (together they were among the slowest units of
+// a build).
 #include <memory>
 #include <string>
 
@@ -11,8 +12,4 @@ template class Map<std::string, std::shared_ptr<sw::Header>>;
 template class Map<std::string, std::shared_ptr<sw::ReferencedResponse>>;
 template class Map<sw::HTTPMethod, std::shared_ptr<sw::Operation>>;
 template class Map<std::string, std::shared_ptr<sw::PathItem>>;
-template class Map<std::string, std::shared_ptr<sw::Parameter>>;
-template class Map<std::string, std::shared_ptr<sw::Response>>;
-template class Map<std::string, std::shared_ptr<sw::SecurityScheme>>;
-template class Map<std::string, std::shared_ptr<sw::ReferencedParameter>>;
 }  // namespace openapi::sequencedmap

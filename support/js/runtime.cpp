@@ -52,6 +52,13 @@ namespace support::js {
 namespace {
 
 constexpr int kMaxDepth = 200;
+
+// ErrRuntimeClosed, as the runtimes hand it out. A copy that is never destroyed: threads that
+// still run while the process exits (a runtime made or called after the exit handler ended the
+// engine) get it after the static objects, ErrRuntimeClosed among them, are gone. Made after
+// ErrRuntimeClosed, which js.h defines before this.
+const Error* const kRuntimeClosed = new Error(ErrRuntimeClosed);
+const Error& RuntimeClosed() { return *kRuntimeClosed; }
 constexpr std::size_t kThreadStack = std::size_t{32} << 20;
 
 // ---------------------------------------------------------------------------------------------
@@ -77,13 +84,22 @@ class Engine {
   }
 
   // False once the process is exiting: a runtime made then (by a thread that still runs) would
-  // outlive the engine.
+  // outlive the engine. A runtime added counts as starting until its constructor has started
+  // its thread (or failed to) and says so with Started(): the exit handler waits for that, so
+  // that it never takes a runtime whose thread is about to start for one that has none, and
+  // shuts the engine down while that thread makes its context.
   bool AddRuntime(RuntimeState* rt) {
     std::lock_guard lock(mu_);
     if (closing_) return false;
     ++live_;
+    ++starting_;
     runtimes_.insert(rt);
     return true;
+  }
+  void Started() {
+    std::lock_guard lock(mu_);
+    --starting_;
+    cv_.notify_all();
   }
   void RemoveRuntime(RuntimeState* rt) {
     std::lock_guard lock(mu_);
@@ -96,7 +112,9 @@ class Engine {
     std::unique_lock lock(mu_);
     cv_.wait(lock, [this] { return !closing_ || teardown_; });
   }
-  // The runtime that compiles WebAssembly modules (made on first use, ended at exit).
+  // The runtime that compiles scripts and WebAssembly modules (made on first use; its thread is
+  // ended at exit with the others, and the object is kept, since a thread that still runs may
+  // hold it: a call then fails as on any stopped runtime).
   Runtime& Compiler() {
     std::call_once(compiler_once_, [this] { compiler_ = new Runtime(); });
     return *compiler_;
@@ -136,6 +154,7 @@ class Engine {
   std::condition_variable cv_;
   bool started_ = false;
   bool closing_ = false;
+  int starting_ = 0;  // runtimes added whose constructor has not yet started their thread
   bool teardown_ = false;
   bool stopping_ = false;
   int live_ = 0;
@@ -714,8 +733,10 @@ void Engine::Stop() {
   // (Shared, since another thread may drop its runtime meanwhile.)
   std::vector<std::shared_ptr<RuntimeState>> left;
   {
-    std::lock_guard lock(mu_);
+    std::unique_lock lock(mu_);
     closing_ = true;
+    // A runtime being made on another thread is ended like the others once its thread runs.
+    cv_.wait(lock, [this] { return starting_ == 0; });
     for (RuntimeState* rt : runtimes_) left.push_back(rt->shared_from_this());
   }
   for (const auto& rt : left) rt->BeginStop("the process is exiting");
@@ -727,13 +748,14 @@ void Engine::Stop() {
   }
   for (const auto& rt : left) rt->StopThread(nullptr);
   left.clear();
-  delete compiler_;
-  compiler_ = nullptr;
   Watchdog::Get().Stop();
   {
     std::unique_lock lock(mu_);
     stopping_ = true;
+    // Every runtime's thread has ended its context. Forgotten here, so that one destroyed from
+    // now on (RemoveRuntime) cannot count below zero and keep the parent waiting for ever.
     live_ = 0;
+    runtimes_.clear();
     cv_.notify_all();
   }
   if (thread_.joinable()) thread_.join();
@@ -1791,11 +1813,22 @@ void RuntimeState::ThreadMain() {
   if (!Setup()) {
     start_error = New("js: cannot create an engine context");
     MarkReady();
-    if (cx) {
+    JSContext* made = cx;
+    if (made) {
       delete memory_info;
+      memory_info = nullptr;
       delete global;
-      JS_DestroyContext(cx);
+      // Other threads request interrupts of cx under this lock.
+      std::lock_guard lock(budget_mu);
+      cx = nullptr;
     }
+    if (made) JS_DestroyContext(made);
+    // No task loop runs: the exit handler, which waits for every runtime to leave it, goes on.
+    {
+      std::lock_guard lock(mu);
+      loop_ended = true;
+    }
+    cv.notify_all();
     return;
   }
   {
@@ -1929,7 +1962,7 @@ Error RuntimeState::RunOnThread(const std::function<void()>& fn) {
     std::lock_guard lock(g_wait_mu);
     self->waiting_on = nullptr;
   }
-  return posted ? Error() : ErrRuntimeClosed;
+  return posted ? Error() : RuntimeClosed();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1994,14 +2027,16 @@ Runtime::Runtime(RuntimeOptions options) : state_(std::make_shared<RuntimeState>
   state_->options = std::move(options);
   Engine::Get().Parent();
   if (!Engine::Get().AddRuntime(state_.get())) {
-    state_->start_error = ErrRuntimeClosed;
+    state_->start_error = RuntimeClosed();
     return;
   }
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, kThreadStack + state_->options.stack_bytes);
-  if (pthread_create(&state_->thread, &attr, ThreadEntry, state_.get()) == 0) {
-    state_->thread_started = true;
+  const bool started = pthread_create(&state_->thread, &attr, ThreadEntry, state_.get()) == 0;
+  state_->thread_started = started;
+  Engine::Get().Started();
+  if (started) {
     std::unique_lock lock(state_->mu);
     state_->cv.wait(lock, [this] { return state_->ready.load(); });
   } else {
@@ -2672,7 +2707,7 @@ Result<std::vector<std::int64_t>> Caller::Call(std::string_view name, std::span<
 Result<std::vector<std::int64_t>> WasmInstance::Call(const Context& ctx, std::string_view name,
                                                      std::span<const std::int64_t> args) {
   auto rt_ptr = state_ ? state_->runtime.lock() : nullptr;
-  if (!rt_ptr) return std::unexpected(ErrRuntimeClosed);
+  if (!rt_ptr) return std::unexpected(RuntimeClosed());
   RuntimeState& rt = *rt_ptr;
   const WasmModule::Export* sig = ExportOf(*state_->module, name);
   if (Error e = CheckArity(sig, name, args.size())) return std::unexpected(e);
@@ -2692,7 +2727,7 @@ Result<std::vector<std::int64_t>> WasmInstance::Call(const Context& ctx, std::st
 
 Result<std::string> WasmInstance::Read(std::uint64_t offset, std::uint64_t length) {
   auto rt = state_ ? state_->runtime.lock() : nullptr;
-  if (!rt) return std::unexpected(ErrRuntimeClosed);
+  if (!rt) return std::unexpected(RuntimeClosed());
   Result<std::string> out;
   Error post = rt->RunOnThread([&] {
     JSAutoRealm realm(rt->cx, *rt->global);
@@ -2704,7 +2739,7 @@ Result<std::string> WasmInstance::Read(std::uint64_t offset, std::uint64_t lengt
 
 Error WasmInstance::Write(std::uint64_t offset, std::string_view bytes) {
   auto rt = state_ ? state_->runtime.lock() : nullptr;
-  if (!rt) return ErrRuntimeClosed;
+  if (!rt) return RuntimeClosed();
   Error out;
   Error post = rt->RunOnThread([&] {
     JSAutoRealm realm(rt->cx, *rt->global);
@@ -2715,7 +2750,7 @@ Error WasmInstance::Write(std::uint64_t offset, std::string_view bytes) {
 
 Result<std::uint64_t> WasmInstance::MemorySize() {
   auto rt = state_ ? state_->runtime.lock() : nullptr;
-  if (!rt) return std::unexpected(ErrRuntimeClosed);
+  if (!rt) return std::unexpected(RuntimeClosed());
   std::uint64_t size = 0;
   Error post = rt->RunOnThread([&] {
     JSAutoRealm realm(rt->cx, *rt->global);

@@ -16,8 +16,12 @@
 // With VANTOREL_TEST_SHARDS=n and VANTOREL_TEST_SHARD=i (1 ≤ i ≤ n) the executable runs the
 // i-th of n parts of its test suites (ctest runs the parts of a long suite side by side). A suite
 // stays whole in one part, so what its tests share (a set-up made once per suite) is made once;
-// the suites go to the parts by their number of tests, the largest first, each to the part with
-// the fewest tests so far. A filter given as well (--gtest_filter, GTEST_FILTER) still applies.
+// the suites go to the parts by what they cost, the costliest first, each to the part that costs
+// least so far. A suite costs the seconds measured for it in support/testing/suite-times.txt
+// (written by scripts/suite-times from a run's reports), the share of them its selected tests make
+// when a filter selects only some; a suite not measured costs its number of tests times the
+// executable's measured seconds per test (one second when nothing of it was measured). A filter
+// given as well (--gtest_filter, GTEST_FILTER) still applies.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -26,13 +30,17 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "support/testing/patience.h"
+#include "support/testing/testdata.h"
 
 namespace {
 
@@ -136,8 +144,23 @@ bool Selected(std::string_view filter, std::string_view name) {
   return dash == std::string_view::npos || !AnyOf(filter.substr(dash + 1), name);
 }
 
+// The measured seconds of this executable's suites (support/testing/suite-times.txt: lines
+// "<seconds> <executable> <suite>"), by suite.
+std::map<std::string, double> SuiteTimes(std::string_view executable) {
+  std::map<std::string, double> times;
+  std::ifstream in(support::testing::SourcePath("support/testing/suite-times.txt"));
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    double seconds = 0;
+    std::string exe, suite;
+    if (fields >> seconds >> exe >> suite && exe == executable) times[suite] = seconds;
+  }
+  return times;
+}
+
 // Narrows the filter to this part's suites; false when the sharding variables are wrong.
-bool Shard() {
+bool Shard(std::string_view executable) {
   const int parts = static_cast<int>(EnvNumber("VANTOREL_TEST_SHARDS", 999));
   const int part = static_cast<int>(EnvNumber("VANTOREL_TEST_SHARD", 999));
   // Tests that run this executable again (a second process of a test) want their own test run,
@@ -154,7 +177,19 @@ bool Shard() {
   struct Suite {
     std::vector<std::string> tests;  // the selected ones; a suite selected whole is one "Suite.*"
     std::size_t count = 0;
+    double cost = 0;
   };
+  const std::map<std::string, double> measured = SuiteTimes(executable);
+  double measured_seconds = 0;
+  std::size_t measured_tests = 0;
+  for (int i = 0; i < unit->total_test_suite_count(); ++i) {
+    const ::testing::TestSuite* s = unit->GetTestSuite(i);
+    if (auto it = measured.find(s->name()); it != measured.end()) {
+      measured_seconds += it->second;
+      measured_tests += static_cast<std::size_t>(s->total_test_count());
+    }
+  }
+  const double per_test = measured_tests > 0 ? measured_seconds / static_cast<double>(measured_tests) : 1.0;
   std::vector<Suite> suites;
   for (int i = 0; i < unit->total_test_suite_count(); ++i) {
     const ::testing::TestSuite* s = unit->GetTestSuite(i);
@@ -165,16 +200,21 @@ bool Shard() {
     }
     suite.count = suite.tests.size();
     if (suite.count == 0) continue;
+    if (auto it = measured.find(s->name()); it != measured.end()) {
+      suite.cost = it->second * static_cast<double>(suite.count) / static_cast<double>(s->total_test_count());
+    } else {
+      suite.cost = per_test * static_cast<double>(suite.count);
+    }
     if (suite.count == static_cast<std::size_t>(s->total_test_count())) suite.tests = {std::string(s->name()) + ".*"};
     suites.push_back(std::move(suite));
   }
   std::stable_sort(suites.begin(), suites.end(),
-                   [](const Suite& a, const Suite& b) { return a.count > b.count; });
-  std::vector<std::size_t> load(static_cast<std::size_t>(parts), 0);
+                   [](const Suite& a, const Suite& b) { return a.cost > b.cost; });
+  std::vector<double> load(static_cast<std::size_t>(parts), 0);
   std::string mine;
   for (const Suite& s : suites) {
     const std::size_t to = static_cast<std::size_t>(std::min_element(load.begin(), load.end()) - load.begin());
-    load[to] += s.count;
+    load[to] += s.cost;
     if (static_cast<int>(to) != part - 1) continue;
     for (const std::string& t : s.tests) mine += (mine.empty() ? "" : ":") + t;
   }
@@ -193,7 +233,9 @@ int main(int argc, char** argv) {
     ::setenv("VANTOREL_TEST_ENVIRONMENT", "clean", 1);
   }
   ::testing::InitGoogleTest(&argc, argv);
-  if (!Shard()) return 2;
+  std::string_view executable = argc > 0 && argv[0] ? argv[0] : "";
+  if (const auto slash = executable.rfind('/'); slash != std::string_view::npos) executable.remove_prefix(slash + 1);
+  if (!Shard(executable)) return 2;
   // GoogleTest owns and deletes the listeners it is given.
   ::testing::UnitTest::GetInstance()->listeners().Append(new Watchdog);
   return RUN_ALL_TESTS();

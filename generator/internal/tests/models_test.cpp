@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "openapi/marshaller/populator.h"
 #include "openapi/marshaller/unmarshaller.h"
+#include "support/context.h"
+#include "support/reflect/reflect.h"
 #include "support/yaml/yaml.h"
 
 namespace generator::tests {

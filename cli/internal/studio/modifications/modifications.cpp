@@ -87,7 +87,9 @@ std::string ActionKey(const ::openapi::overlay::Action& action) {
   o.Info.Title = "Vantorel Modifications";
   o.Info.Version = "0.0.0";
   ::openapi::overlay::Action carrier;
-  cs::AddModificationExtension(carrier, cs::ModificationExtension{.Type = "vantorel-modifications"});
+  cs::ModificationExtension ext;
+  ext.Type = "vantorel-modifications";
+  cs::AddModificationExtension(carrier, ext);
   o.Info.Extensions = std::move(carrier.Extensions);
   return o;
 }
