@@ -86,7 +86,7 @@ TEST_F(GetSchemaContentsTest, Failures) {
   };
   const Case cases[] = {
       {dir.string(), "failed to read schema file " + dir.string() + ": "},
-      {(dir / "absent.yaml").string(), "failed to download OpenAPI schema: "},
+      {(dir / "absent.yaml").string(), "failed to read schema file " + (dir / "absent.yaml").string() + ": no such file"},
       {server->URL() + "/missing.yaml", "failed to download OpenAPI schema: file not found: "},
       {"http://[::1", "failed to parse schema url: "},
   };

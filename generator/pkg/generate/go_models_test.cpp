@@ -70,8 +70,9 @@ TEST_F(GoPrograms, RequiredFieldsAndComponentsHoldingErrors) {
 }
 
 // Servers by id with an option per URL variable, global parameters, reserved characters kept in
-// a query value, a chosen Accept header and the default retries, against an httptest server.
-TEST_F(GoPrograms, ServersGlobalsAcceptAndDefaultRetries) {
+// a query value, a chosen Accept header and no retries for an operation without a retry policy,
+// against an httptest server.
+TEST_F(GoPrograms, ServersGlobalsAcceptAndNoDefaultRetries) {
   if (const std::string missing = go_testing::MissingGo(); !missing.empty()) GTEST_SKIP() << missing;
   EXPECT_EQ(GenerateAndTest("generator/pkg/generate/testdata/go/features.yaml", "features_check_test.go.txt"), "");
 }
