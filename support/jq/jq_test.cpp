@@ -110,6 +110,28 @@ TEST(JqParse, Errors) {
   }
 }
 
+// A program the parser accepts prints as one it accepts again, with the same text, up to the
+// depth bound: chains of negations and suffixes near the bound among them.
+TEST(JqParse, WhatParsesPrintsBackAtEveryDepth) {
+  std::vector<std::string> programs;
+  for (int n : {1, 2, 43, 100, kMaxNesting / 2, kMaxNesting - 3, kMaxNesting}) {
+    programs.push_back(std::string(static_cast<std::size_t>(n), '-') + "1");
+    programs.push_back(std::string(static_cast<std::size_t>(n), '-') + ".a");
+    programs.push_back("1 - " + std::string(static_cast<std::size_t>(n), '-') + "(.a | .b)");
+  }
+  int parsed = 0;
+  for (const std::string& p : programs) {
+    auto q = Parse(p);
+    if (!q) continue;
+    ++parsed;
+    const std::string canonical = q->String();
+    auto again = Parse(canonical);
+    ASSERT_TRUE(again) << p.size() << " bytes: " << again.error().Message();
+    EXPECT_EQ(again->String(), canonical);
+  }
+  EXPECT_GE(parsed, 12);
+}
+
 std::string Listing(std::string_view program, std::span<const CompileOption> opts = {}) {
   auto q = Parse(program);
   if (!q) return "PARSE: " + q.error().Message();
