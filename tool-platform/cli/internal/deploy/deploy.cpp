@@ -20,6 +20,7 @@
 #include "support/format.h"
 #include "support/json/json.h"
 #include "support/mime/types.h"
+#include "support/text/utf8.h"
 #include "support/url/url.h"
 #include "support/yaml/yaml.h"
 
@@ -75,6 +76,107 @@ support::Result<json> FromYAML(const support::yaml::Node& n, int depth) {
     }
     default: return json();
   }
+}
+
+// The TOML reader of the system's library stops at an "unreachable" point when it asks whether
+// certain non-ASCII characters are white space, which it does for characters outside strings
+// and comments, after a backslash in a basic string and after a line-ending backslash of a
+// multi-line basic string. No valid TOML has a non-ASCII character in the first two places, so
+// the text is checked before the library sees it: well-formed UTF-8, non-ASCII characters only
+// inside strings and comments, never right after a backslash and never as the first character
+// after a line-ending backslash. Lines and columns count from 1.
+support::Error CheckTOMLText(std::string_view text) {
+  enum class In { Code, Comment, Basic, Literal, MultiBasic, MultiLiteral };
+  In in = In::Code;
+  bool escaped = false;   // the last character was a backslash in a basic string
+  bool trimming = false;  // past a line-ending backslash: white space and line breaks are skipped
+  std::size_t line = 1, column = 1;
+  std::size_t i = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;  // a byte-order mark
+  auto at = [&](const std::string& what) {
+    return support::Errorf("%s at line %d, column %d", what, static_cast<long long>(line),
+                           static_cast<long long>(column));
+  };
+  auto space = [](char32_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  // The end of a multi-line string: three quotes, of which up to two more before them belong
+  // to the text (five at most); 0 when `rest` does not start with three.
+  auto closing = [](std::string_view rest, char quote) -> std::size_t {
+    std::size_t run = 0;
+    while (run < rest.size() && run < 5 && rest[run] == quote) ++run;
+    return run >= 3 ? run : 0;
+  };
+  while (i < text.size()) {
+    const support::text::DecodedRune r = support::text::DecodeRune(text, i);
+    if (!r.Valid) return at("invalid UTF-8");
+    const char32_t c = r.Rune;
+    const bool ascii = c < 0x80;
+    const std::string_view rest = text.substr(i);
+    std::size_t take = r.Size;
+    switch (in) {
+      case In::Code:
+        if (!ascii) {
+          return at(
+              support::Sprintf("unexpected character U+%04X outside a string or comment", static_cast<unsigned>(c)));
+        }
+        if (c == '#') {
+          in = In::Comment;
+        } else if (rest.starts_with(R"(""")")) {
+          in = In::MultiBasic;
+          take = 3;
+        } else if (rest.starts_with("'''")) {
+          in = In::MultiLiteral;
+          take = 3;
+        } else if (c == '"') {
+          in = In::Basic;
+        } else if (c == '\'') {
+          in = In::Literal;
+        }
+        break;
+      case In::Comment:
+        if (c == '\n') in = In::Code;
+        break;
+      case In::Literal:
+        if (c == '\'' || c == '\n') in = In::Code;
+        break;
+      case In::MultiLiteral:
+        if (std::size_t run = closing(rest, '\''); run > 0) {
+          in = In::Code;
+          take = run;
+        }
+        break;
+      case In::Basic:
+      case In::MultiBasic:
+        if (trimming) {
+          if (space(c)) break;
+          trimming = false;
+          if (!ascii) return at("a non-ASCII character right after a line-ending backslash");
+        }
+        if (escaped) {
+          escaped = false;
+          if (!ascii) return at("a non-ASCII character after a backslash");
+          trimming = in == In::MultiBasic && space(c);
+          break;
+        }
+        if (c == '\\') {
+          escaped = true;
+        } else if (in == In::Basic && (c == '"' || c == '\n')) {
+          in = In::Code;
+        } else if (std::size_t run = in == In::MultiBasic ? closing(rest, '"') : 0; run > 0) {
+          in = In::Code;
+          take = run;
+        }
+        break;
+    }
+    for (std::size_t k = 0; k < take; ++k) {
+      if (text[i + k] == '\n') {
+        ++line;
+        column = 1;
+      } else if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+        ++column;
+      }
+    }
+    i += take;
+  }
+  return {};
 }
 
 support::Result<json> FromTOML(const toml::node& n, int depth) {
@@ -256,6 +358,9 @@ support::Result<Config> ParseConfig(std::string_view content, std::string_view p
         }())
       return std::unexpected(support::Errorf("failed to parse config JSON: %w", depth));
   } else if (ext == ".toml") {
+    if (support::Error err = CheckTOMLText(content)) {
+      return std::unexpected(support::Errorf("failed to parse config TOML: %w", err));
+    }
     try {
       toml::table t = toml::parse(content);
       tree = FromTOML(t, 0);

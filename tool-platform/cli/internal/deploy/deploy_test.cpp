@@ -149,6 +149,42 @@ TEST(DeployConfig, ChecksAndTheirTexts) {
   EXPECT_TRUE(cfg(R"({"type":"function","location":"a","name":"n","slug":"s","runtime":"python:3.12"})"));
 }
 
+// TOML with characters where the library would ask whether they are white space (outside strings
+// and comments, after a backslash) is refused before the library sees it; the same characters
+// inside strings and comments are read as they are.
+TEST(DeployConfig, TOMLTextIsCheckedBeforeTheLibraryReadsIt) {
+  const std::string source = "[[sources]]\ntype = \"openapiv3\"\nlocation = \"a.yaml\"\nslug = \"api\"\n";
+  const std::string refused[] = {
+      "1\u00ae",                                 // a value, then the character
+      "schema_version = \"1.0.0\"\u00ae\n",      // after a string
+      "a = 1 \u3001\n",                          // U+3001 (beside the ideographic space)
+      "[t\u00ae]\n",                             // a table name
+      "\u00ae = 1\n",                            // a key
+      "a = \"\\\u00ae\"\n",                      // after a backslash
+      "a = \"\"\"x \\\n   \u00ae\"\"\"\n",       // after a line-ending backslash
+      "a = \"\"\"x\"\"\"\"\"\u00ae\n",           // after the end of a multi-line text
+      "a = '''x''''' \ufb30\n",                  // the same for literal texts
+      "a = \"x\xae\"\n",                         // not UTF-8 at all
+  };
+  for (const std::string& text : refused) {
+    auto cfg = deploy::ParseConfig(text, "/srv/mirl.deploy.toml");
+    ASSERT_FALSE(cfg) << text;
+    EXPECT_EQ(cfg.error().Message().rfind("failed to parse config TOML: ", 0), 0u) << cfg.error().Message();
+  }
+  EXPECT_NE(deploy::ParseConfig("1\u00ae", "c.toml").error().Message().find("U+00AE"), std::string::npos);
+
+  const std::string kept = "# Acme\u00ae \u00ae\nschema_version = \"1.0.0\"\ntype = \"deployment\"\n" + source +
+                           "name = \"Acme\u00ae \\u00ae \u3001\"\n";
+  auto cfg = deploy::ParseConfig(kept, "/srv/mirl.deploy.toml");
+  ASSERT_TRUE(cfg) << cfg.error().Message();
+  EXPECT_EQ(cfg->Sources.at(0).Name, "Acme\u00ae \u00ae \u3001");
+  auto multi = deploy::ParseConfig("schema_version = \"1.0.0\"\ntype = \"deployment\"\n" + source +
+                                       "name = \"\"\"Acme\u00ae \\\n  x\u00ae\"\"\"\n",
+                                   "/srv/mirl.deploy.toml");
+  ASSERT_TRUE(multi) << multi.error().Message();
+  EXPECT_EQ(multi->Sources.at(0).Name, "Acme\u00ae x\u00ae");
+}
+
 TEST(DeploySources, ContentTypes) {
   struct Case {
     const char* location;
