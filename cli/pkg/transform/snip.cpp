@@ -17,6 +17,7 @@
 #include "openapi/openapi/reference.h"
 #include "openapi/openapi/snip.h"
 #include "support/fs/fs.h"
+#include "support/fs/regular_file.h"
 
 namespace cli::transform {
 namespace oa = ::openapi::openapi;
@@ -60,7 +61,7 @@ support::Result<std::vector<oa::OperationIdentifier>> invertOperationList(const 
 
 support::Error Snip(const support::Context& ctx, std::string_view schemaPath, std::span<const std::string> operations,
                     bool keep, std::ostream& w) {
-  auto bytes = support::fs::OS().ReadFile(schemaPath);
+  auto bytes = support::fs::ReadRegularFile(support::fs::OS(), schemaPath);
   if (!bytes) return support::Errorf("failed to open schema file: %w", bytes.error());
   auto loaded = oa::UnmarshalBytes(ctx, *bytes);
   if (!loaded) return support::Errorf("failed to unmarshal OpenAPI document: %w", loaded.error());
