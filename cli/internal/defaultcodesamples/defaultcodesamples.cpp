@@ -91,9 +91,11 @@ support::Result<std::string> findNodeBinary() {
 support::Error DefaultCodeSamples(const support::Context& ctx, const std::string& schemaPath,
                                   const std::string& language, const std::string& outputPath) {
   (void)ctx;
-  // The script reads a local document whole: a device, a FIFO or a huge file is refused here.
+  // The script reads a local document whole: a device, a FIFO or a huge file is refused here
+  // (a missing one the script reports itself).
   if (!schemaPath.starts_with("http://") && !schemaPath.starts_with("https://")) {
-    if (support::Error err = support::fs::CheckRegularFile(support::fs::OS(), schemaPath)) return err;
+    support::Error err = support::fs::CheckRegularFile(support::fs::OS(), schemaPath);
+    if (err && !support::Is(err, support::fs::ErrNotExist)) return err;
   }
   auto node = findNodeBinary();
   if (!node) return node.error();
