@@ -117,6 +117,49 @@ TEST(LanguageServerCommand, AnswersFramedRequestsOnStandardOutputAndExitsOnExit)
   EXPECT_TRUE(answers[2].contains("result") && answers[2]["result"].is_null()) << answers[2].dump();
 }
 
+// A message nested deeper than documents may be (1,000 levels) is refused with -32600 before
+// anything reads or writes it whole; serving goes on, and one at the bound is answered as
+// usual.
+TEST(LanguageServerCommand, DeeplyNestedMessagesAreRefusedAndServingGoesOn) {
+  if (support::testing::Binary().empty()) GTEST_SKIP() << "VANTOREL_BINARY is not set";
+  const stdfs::path home = stdfs::path(::testing::TempDir()) / "language-server-deep";
+  stdfs::create_directories(home);
+  // A request whose params nest so that the whole message is `depth` levels deep.
+  auto deep = [](int id, int depth) {
+    const auto inner = static_cast<std::size_t>(depth - 1);
+    const std::string body = R"({"jsonrpc":"2.0","id":)" + std::to_string(id) +
+                             R"(,"method":"textDocument/hover","params":)" + std::string(inner, '[') +
+                             std::string(inner, ']') + "}";
+    return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  };
+  support::process::Command c{.Program = support::testing::Binary().string(), .Args = {"language-server"}};
+  c.Env = {"HOME=" + home.string(), "VANTOREL_DISABLE_TELEMETRY=true"};
+  c.Stdin = Framed({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"},
+                    {"params", {{"processId", nullptr}, {"rootUri", nullptr}, {"capabilities", json::object()}}}}) +
+            deep(2, 100000) + deep(3, 1001) + deep(4, 1000) +
+            Framed({{"jsonrpc", "2.0"}, {"id", 5}, {"method", "shutdown"}}) +
+            Framed({{"jsonrpc", "2.0"}, {"method", "exit"}});
+  c.Timeout = std::chrono::seconds(60);
+  auto started = support::process::Start(std::move(c));
+  ASSERT_TRUE(started) << started.error().Message();
+  auto done = (*started)->Wait();
+  ASSERT_TRUE(done) << done.error().Message();
+  EXPECT_EQ(done->ExitCode, 0) << done->Stderr.substr(0, 2000);
+
+  int refused = 0;
+  std::map<int, json> answers;
+  for (const json& m : Frames(done->Stdout)) {
+    if (m.contains("id") && m["id"].is_null() && m.contains("error") && m["error"]["code"] == -32600) ++refused;
+    if (m.contains("id") && m["id"].is_number_integer()) answers[m["id"].get<int>()] = m;
+  }
+  EXPECT_EQ(refused, 2) << done->Stdout.substr(0, 2000);
+  EXPECT_FALSE(answers.contains(2));
+  EXPECT_FALSE(answers.contains(3));
+  ASSERT_TRUE(answers.contains(4)) << done->Stdout.substr(0, 2000);
+  EXPECT_NE(answers[4].value("error", json::object()).value("code", 0), -32600) << answers[4].dump();
+  EXPECT_TRUE(answers.contains(5)) << done->Stdout.substr(0, 2000);
+}
+
 TEST(LanguageServerCommand, NeovimDrivesTheServer) {
   if (!stdfs::exists("/usr/bin/nvim")) GTEST_SKIP() << "Neovim is not installed (Debian package neovim): skipping the editor test";
   const auto binary = support::testing::Binary();

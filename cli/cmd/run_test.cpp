@@ -199,7 +199,9 @@ TEST_F(RunCommand, RemoteInputsAndTelemetryNeverSeeTheURLToken) {
             "/spec?token=tok-s3cret-123\n    output: remote.yaml\n"
             "  gone:\n    inputs:\n      - location: " + (*server)->URL() + "/gone.yaml\n    output: gone.yaml\n"
             "targets: {}\n");
-  auto out = Run({"--source", "remote", "--output", "console"});
+  // The document is served on this machine: the user allows the workflow to fetch it.
+  const std::vector<std::string> allow = {"VANTOREL_ALLOW_PRIVATE_ADDRESSES=1"};
+  auto out = Run({"--source", "remote", "--output", "console"}, allow);
   ASSERT_EQ(out.ExitCode, 0) << out.Stderr;
   EXPECT_EQ(OperationIDs(ReadFile(Project("remote.yaml"))).size(), 20u);
 
@@ -210,7 +212,7 @@ TEST_F(RunCommand, RemoteInputsAndTelemetryNeverSeeTheURLToken) {
   EXPECT_EQ(events.find("tok-s3cret-123"), std::string::npos);
   EXPECT_NE(events.find("token=REDACTED"), std::string::npos);
 
-  auto gone = Run({"--source", "gone", "--output", "console"});
+  auto gone = Run({"--source", "gone", "--output", "console"}, allow);
   EXPECT_EQ(gone.ExitCode, 1);
   EXPECT_NE((gone.Stdout + gone.Stderr).find("file not found: " + (*server)->URL() + "/gone.yaml"), std::string::npos)
       << gone.Stderr;

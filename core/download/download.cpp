@@ -1,5 +1,6 @@
 #include "core/download/download.h"
 
+#include <functional>
 #include <mutex>
 #include <random>
 
@@ -27,6 +28,21 @@ int Jitter() {
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Refuses loopback, link-local and private addresses unless the host is one of `allowed`.
+std::function<support::Error(std::string_view, std::string_view)> PublicAddressesOnly(
+    std::vector<std::string> allowed) {
+  return [allowed = std::move(allowed)](std::string_view host, std::string_view address) -> support::Error {
+    if (!http::IsPrivateAddress(address)) return {};
+    for (const std::string& a : allowed) {
+      std::string_view name = a;
+      if (name.size() >= 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
+      if (name == host || name == address) return {};
+    }
+    return support::Errorf("refusing to fetch from %s (%s): the address is loopback, link-local or private",
+                           std::string(host), std::string(address));
+  };
+}
 
 }  // namespace
 
@@ -58,6 +74,7 @@ support::Result<http::Response> Fetch(const support::Context& ctx, std::string_v
     req.Header.Set(CanonicalHeaderKey(headerName), std::string(headerValue));
     req.CredentialHeaders.push_back(CanonicalHeaderKey(headerName));
   }
+  if (!settings.PrivateAddresses) req.CheckAddress = PublicAddressesOnly(settings.AllowedHosts);
   http::Client client({.Timeout = settings.Timeout,
                        .ConnectTimeout = settings.ConnectTimeout,
                        .StallTimeout = settings.StallTimeout,

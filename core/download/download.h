@@ -13,6 +13,10 @@
 // for that long) and an overall deadline, and a body larger than `MaxBodyBytes` fails with a
 // clear error; the waits between attempts end at once when the context is done.
 //
+// Addresses: with `PrivateAddresses` off, a host that resolves to a loopback, link-local or
+// private address fails with "refusing to fetch from <host> (<address>): the address is
+// loopback, link-local or private" before anything is sent.
+//
 // Credentials: the header value is sent only over https or to a loopback address (a plain-http
 // URL elsewhere fails before anything is sent), never after a redirect to another origin or
 // from https to http, and never appears in a message.
@@ -24,6 +28,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/context.h"
 #include "support/errors.h"
@@ -42,6 +47,12 @@ struct Settings {
   // The base of the waits between attempts (attempt k waits k times this plus up to 999 ms);
   // one second unless a test shortens it.
   std::chrono::milliseconds RetryUnit{std::chrono::seconds(1)};
+  // Whether the URL's host and every redirect may lead to a loopback, link-local or private
+  // address (checked for each address a name resolves to). A URL the user typed may; one that
+  // a file names (a workflow's inputs) may not unless the user allows it. `AllowedHosts` may
+  // be reached all the same (names or addresses as written in URLs, such as "127.0.0.1").
+  bool PrivateAddresses = true;
+  std::vector<std::string> AllowedHosts{};
 };
 
 // The final response of a GET, its body read (at most `MaxBodyBytes`). Errors name the URL.

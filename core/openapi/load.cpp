@@ -14,6 +14,7 @@
 #include "core/openapi/openapi.h"
 #include "openapi/openapi/openapi.h"
 #include "support/fs/fs.h"
+#include "support/fs/regular_file.h"
 #include "support/url/url.h"
 
 namespace core::openapi {
@@ -53,7 +54,7 @@ support::Result<SchemaContents> GetSchemaContents(const support::Context& ctx, s
                                                   std::string_view headerName, std::string_view headerValue) {
   std::error_code ec;
   if (stdfs::exists(stdfs::path(std::string(location)), ec)) {
-    auto data = support::fs::OS().ReadFile(location);
+    auto data = support::fs::ReadRegularFile(support::fs::OS(), location);
     if (!data) return std::unexpected(support::Errorf("failed to read schema file %s: %w", location, data.error()));
     return SchemaContents{.Downloaded = false, .Contents = std::move(*data)};
   }

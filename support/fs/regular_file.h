@@ -7,6 +7,7 @@
 // than the limit, also one that grows past it while it is read. The errors are one line each:
 //   "open <path>: not a regular file"
 //   "read <path>: file is larger than <n> bytes"
+// `ReadStandardInput` reads standard input under the same limit.
 //
 //   auto text = support::fs::ReadRegularFile(support::fs::OS(), path);   // 512 MiB at most
 //
@@ -26,5 +27,14 @@ namespace support::fs {
 inline constexpr std::int64_t kMaxDocumentBytes = std::int64_t{512} << 20;
 
 Result<std::string> ReadRegularFile(FS& fs, std::string_view path, std::int64_t limit = kMaxDocumentBytes);
+
+// The checks of `ReadRegularFile` without the reading: for a file that another step reads
+// later, so that a device, a FIFO or a file over the limit is refused before any of them.
+Error CheckRegularFile(FS& fs, std::string_view path, std::int64_t limit = kMaxDocumentBytes);
+
+// All of standard input, at most `limit` bytes. A larger regular file redirected to it is
+// refused before anything is read; a pipe, once more than the limit has arrived. The error
+// reads as a file's does: "read standard input: file is larger than <n> bytes".
+Result<std::string> ReadStandardInput(std::int64_t limit = kMaxDocumentBytes);
 
 }  // namespace support::fs

@@ -1,12 +1,14 @@
 // Reading files that outside input names, and the lock around a load-modify-save.
 #include "support/fs/regular_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -43,11 +45,16 @@ TEST_F(RegularFileTest, OnlyRegularFilesWithinTheLimitAreRead) {
     auto got = ReadRegularFile(OS(), dir_ + name);
     ASSERT_FALSE(got.has_value()) << name;
     EXPECT_EQ(got.error().Message(), "open " + dir_ + name + ": not a regular file");
+    EXPECT_EQ(CheckRegularFile(OS(), dir_ + name).Message(), "open " + dir_ + name + ": not a regular file");
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_EQ(ReadRegularFile(OS(), dir_ + "/big.yaml", 100).error().Message(),
             "read " + dir_ + "/big.yaml: file is larger than 100 bytes");
   EXPECT_TRUE(ReadRegularFile(OS(), dir_ + "/big.yaml", 101).has_value());
+  EXPECT_EQ(CheckRegularFile(OS(), dir_ + "/big.yaml", 100).Message(),
+            "read " + dir_ + "/big.yaml: file is larger than 100 bytes");
+  EXPECT_FALSE(CheckRegularFile(OS(), dir_ + "/link.yaml"));
+  EXPECT_TRUE(Is(CheckRegularFile(OS(), dir_ + "/missing"), ErrNotExist));
   EXPECT_TRUE(Is(ReadRegularFile(OS(), dir_ + "/missing").error(), ErrNotExist));
   EXPECT_FALSE(ReadRegularFile(OS(), dir_).has_value());
 
@@ -55,6 +62,45 @@ TEST_F(RegularFileTest, OnlyRegularFilesWithinTheLimitAreRead) {
   ASSERT_FALSE(mem->WriteFile("/m.yaml", std::string(50, 'm')));
   EXPECT_TRUE(ReadRegularFile(*mem, "/m.yaml", 50).has_value());
   EXPECT_EQ(ReadRegularFile(*mem, "/m.yaml", 49).error().Message(), "read /m.yaml: file is larger than 49 bytes");
+}
+
+// Standard input under the limit: a larger file given as input is refused at once, a pipe
+// once more than the limit has arrived; what fits is read whole. (Each case in a child of its
+// own, whose standard input it replaces.)
+TEST_F(RegularFileTest, StandardInputIsReadUpToTheLimit) {
+  ASSERT_FALSE(OS().WriteFile(dir_ + "/big.yaml", std::string(101, '#')));
+  const std::string tooLarge = "read standard input: file is larger than 100 bytes";
+  auto inChild = [&](const std::function<int()>& setUp, const std::string& want) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const int in = setUp();
+      if (in < 0 || ::dup2(in, STDIN_FILENO) < 0) _exit(2);
+      auto got = ReadStandardInput(100);
+      if (want.empty()) _exit(got && got->size() == 50 ? 0 : 3);
+      _exit(!got && got.error().Message() == want ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << want;
+  };
+  auto pipeOf = [](std::size_t bytes) {
+    return [bytes] {
+      int fds[2];
+      if (::pipe(fds) != 0) return -1;
+      if (::fork() == 0) {
+        const std::string text(bytes, 'x');
+        (void)!::write(fds[1], text.data(), text.size());
+        _exit(0);
+      }
+      ::close(fds[1]);
+      return fds[0];
+    };
+  };
+  inChild([&] { return ::open((dir_ + "/big.yaml").c_str(), O_RDONLY); }, tooLarge);
+  inChild(pipeOf(150), tooLarge);
+  inChild(pipeOf(50), "");
 }
 
 // Two processes that each add to one file under its lock lose nothing of the other's work;

@@ -17,7 +17,8 @@
 //
 // Refused with a clear error: `import`, `include` and module directives, `input` and `inputs`
 // (a program must not make the tool read files or streams), programs longer than
-// `kMaxProgramBytes`, and nesting deeper than `kMaxNesting`.
+// `kMaxProgramBytes`, and nesting deeper than `kMaxNesting`, in the text or in its canonical
+// form (`Query::String`), so that whatever parses prints as a text that parses again.
 //
 // The instruction set. Each instruction has an opcode (`Op`), an operand (`Operand`) and a name:
 //

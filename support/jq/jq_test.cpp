@@ -110,6 +110,33 @@ TEST(JqParse, Errors) {
   }
 }
 
+// A program the parser accepts prints as one it accepts again, with the same text, up to the
+// depth bound: chains of negations and of "try" near the bound among them (a program whose
+// canonical text would nest too deeply is refused itself).
+TEST(JqParse, WhatParsesPrintsBackAtEveryDepth) {
+  std::vector<std::string> programs;
+  for (int n : {1, 2, 43, 100, kMaxNesting / 2, kMaxNesting - 3, kMaxNesting}) {
+    programs.push_back(std::string(static_cast<std::size_t>(n), '-') + "1");
+    programs.push_back(std::string(static_cast<std::size_t>(n), '-') + ".a");
+    programs.push_back("1 - " + std::string(static_cast<std::size_t>(n), '-') + "(.a | .b)");
+    // Written out as "try (try (...))": deeper than the text it came from.
+    std::string tries;
+    for (int i = 0; i < n; ++i) tries += "try ";
+    programs.push_back(tries + ".");
+  }
+  int parsed = 0;
+  for (const std::string& p : programs) {
+    auto q = Parse(p);
+    if (!q) continue;
+    ++parsed;
+    const std::string canonical = q->String();
+    auto again = Parse(canonical);
+    ASSERT_TRUE(again) << p.size() << " bytes: " << again.error().Message();
+    EXPECT_EQ(again->String(), canonical);
+  }
+  EXPECT_GE(parsed, 12);
+}
+
 std::string Listing(std::string_view program, std::span<const CompileOption> opts = {}) {
   auto q = Parse(program);
   if (!q) return "PARSE: " + q.error().Message();

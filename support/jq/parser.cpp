@@ -998,7 +998,9 @@ class Parser {
 
 }  // namespace
 
-Result<Query> Parse(std::string_view text) {
+namespace {
+
+Result<Query> ParseText(std::string_view text) {
   if (text.size() > kMaxProgramBytes)
     return std::unexpected(New("jq program too long (" + std::to_string(text.size()) + " bytes; the limit is " +
                                std::to_string(kMaxProgramBytes) + ")"));
@@ -1008,6 +1010,21 @@ Result<Query> Parse(std::string_view text) {
   } catch (const ParseError& e) {
     return std::unexpected(New(e.message));
   }
+}
+
+}  // namespace
+
+Result<Query> Parse(std::string_view text) {
+  auto q = ParseText(text);
+  if (!q) return q;
+  // The canonical text puts parentheses where the source may have none, so it can nest deeper
+  // than the source did. A program whose canonical text would be refused is refused itself:
+  // every program accepted prints as one that is accepted again.
+  if (!ParseText(q->String())) {
+    return std::unexpected(New("program nested too deeply (more than " + std::to_string(kMaxNesting) +
+                               " levels once written out)"));
+  }
+  return q;
 }
 
 }  // namespace support::jq

@@ -229,8 +229,15 @@ class Printer {
         break;
       }
       case NodeKind::Negate:
+        // A negation of a negation needs no parentheses ("--1" reads back as it was): with
+        // them each level would nest deeper on reading than the text it came from, and a
+        // chain the parser accepted could print as one it refuses.
         out += '-';
-        Term(*n.kids[0]);
+        if (n.kids[0]->kind == NodeKind::Negate) {
+          Print(*n.kids[0], 0);
+        } else {
+          Term(*n.kids[0]);
+        }
         break;
       case NodeKind::Bind:
         Term(*n.kids[0]);

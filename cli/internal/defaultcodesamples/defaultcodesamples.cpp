@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "support/fs/fs.h"
+#include "support/fs/regular_file.h"
 #include "support/process/process.h"
 
 // The bundle, linked in by cmake/defaultcodesamples.cmake; empty when the build had no npm
@@ -90,6 +91,12 @@ support::Result<std::string> findNodeBinary() {
 support::Error DefaultCodeSamples(const support::Context& ctx, const std::string& schemaPath,
                                   const std::string& language, const std::string& outputPath) {
   (void)ctx;
+  // The script reads a local document whole: a device, a FIFO or a huge file is refused here
+  // (a missing one the script reports itself).
+  if (!schemaPath.starts_with("http://") && !schemaPath.starts_with("https://")) {
+    support::Error err = support::fs::CheckRegularFile(support::fs::OS(), schemaPath);
+    if (err && !support::Is(err, support::fs::ErrNotExist)) return err;
+  }
   auto node = findNodeBinary();
   if (!node) return node.error();
   auto script = Script();

@@ -11,6 +11,7 @@
 #include "core/openapi/openapi.h"
 #include "core/suggestions/diagnose.h"
 #include "support/fs/fs.h"
+#include "support/fs/regular_file.h"
 #include "support/task/task_group.h"
 #include "versioning/version_report.h"
 
@@ -50,6 +51,11 @@ bool workflowSourceHasRemoteInputs(const wf::Source& source) {
                      [](const wf::Document& d) { return d.IsRemote() || d.IsVantorelRegistry(); });
 }
 
+support::Error checkLocalInput(const wf::Document& input, std::string_view path) {
+  if (input.IsRemote() || input.IsVantorelRegistry()) return {};
+  return fs::CheckRegularFile(fs::OS(), path);
+}
+
 std::string getTempApplyPath(std::string_view dir, std::string_view path) {
   return fs::Join(dir, "applied_" + randomLetters(10) + pathExtension(path));
 }
@@ -86,7 +92,7 @@ support::Error writeToOutputLocation(const support::Context& ctx, std::string_vi
   const bool docYAML = utils::HasYAMLExt(documentPath);
   const bool outYAML = utils::HasYAMLExt(outputLocation);
   if (docYAML == outYAML) {
-    auto bytes = files.ReadFile(documentPath);
+    auto bytes = fs::ReadRegularFile(files, documentPath);
     if (!bytes) return bytes.error();
     return files.WriteFileAtomic(outputLocation, *bytes, 0666);
   }
@@ -240,6 +246,7 @@ Workflow::SourceOutcome Workflow::runSourceInner(const support::Context& ctx, co
     const wf::Document& input = source.Inputs[0];
     auto resolved = schemas::ResolveDocument(ctx, input, transformsOrOverlays ? "" : outputPath, step, resolve);
     if (!resolved) return fail(resolved.error());
+    if (support::Error err = checkLocalInput(input, *resolved)) return fail(err);
     document = *resolved;
     if (!transformsOrOverlays) {
       if (input.IsVantorelRegistry()) outputPath = document;
@@ -258,7 +265,7 @@ Workflow::SourceOutcome Workflow::runSourceInner(const support::Context& ctx, co
   }
 
   // 11.
-  auto input = fs::OS().ReadFile(document);
+  auto input = fs::ReadRegularFile(fs::OS(), document);
   if (!input) return fail(input.error());
   result->InputSpec = std::move(*input);
 

@@ -74,6 +74,11 @@ std::string sourceOutputExtension(const ::config::workflow::Source& source);
 // True when an input is a URL or a registry reference.
 bool workflowSourceHasRemoteInputs(const ::config::workflow::Source& source);
 
+// A local input or overlay (not a URL or registry reference) resolved to `path` must be a
+// regular file no larger than a document may be: a device, a FIFO or a huge file named in a
+// workflow is refused before any step reads it.
+support::Error checkLocalInput(const ::config::workflow::Document& input, std::string_view path);
+
 // `dir`/"applied_<10 letters><ext of path>" and `dir`/"converted_<10 letters><ext of path>".
 std::string getTempApplyPath(std::string_view dir, std::string_view path);
 std::string getTempConvertedPath(std::string_view dir, std::string_view path);

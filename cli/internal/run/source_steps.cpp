@@ -18,6 +18,7 @@
 #include "cli/pkg/overlay/overlay.h"
 #include "cli/pkg/transform/transform.h"
 #include "support/fs/fs.h"
+#include "support/fs/regular_file.h"
 #include "support/yaml/yaml.h"
 
 namespace cli::run {
@@ -135,6 +136,7 @@ std::pair<MergeResult, support::Error> Merge::Do(const support::Context& ctx, st
   for (const wf::Document& input : source.Inputs) {
     auto resolved = schemas::ResolveDocument(ctx, input, "", step, Resolve(workflow));
     if (!resolved) return {result, resolved.error()};
+    if (support::Error err = checkLocalInput(input, *resolved)) return {result, err};
     result.InputSchemaLocation.push_back(*resolved);
     namespaces.push_back(input.ModelNamespace);
   }
@@ -160,7 +162,7 @@ support::Error overlayDocument(const support::Context& ctx, std::string_view tem
     base = applied;
   }
   if (support::Error err = files.MkdirAll(fs::Dir(outPath), 0777)) return err;
-  auto bytes = files.ReadFile(base);
+  auto bytes = fs::ReadRegularFile(files, base);
   if (!bytes) return bytes.error();
   if (support::Error err = files.WriteFileAtomic(outPath, *bytes, 0666)) return err;
   log::From(ctx).Successf("Successfully applied %d overlays into %s", overlayFiles.size(), outPath);
@@ -181,6 +183,7 @@ std::pair<OverlayResult, support::Error> Overlay::Do(const support::Context& ctx
       }
       auto resolved = schemas::ResolveDocument(ctx, doc, "", step, Resolve(workflow));
       if (!resolved) return {result, resolved.error()};
+      if (support::Error err = checkLocalInput(doc, *resolved)) return {result, err};
       result.InputSchemaLocation.push_back(*resolved);
     } else if (o.FallbackCodeSamples) {
       // Default code samples are made by the target extras, which this build does not include.
@@ -205,7 +208,7 @@ support::Result<std::string> Transform::Do(const support::Context& ctx, std::str
   log::From(ctx).Infof("Applying %d transformations and writing to %s...", source.Transformations.size(), out);
   fs::FS& files = fs::OS();
   if (support::Error err = files.MkdirAll(fs::Dir(out), 0777)) return std::unexpected(err);
-  auto current = files.ReadFile(inputPath);
+  auto current = fs::ReadRegularFile(files, inputPath);
   if (!current) return std::unexpected(current.error());
   const bool yamlOut = utils::HasYAMLExt(out);
   const std::string schemaPath(inputPath);
@@ -296,7 +299,7 @@ support::Result<std::string> maybeConvertSwagger(const support::Context& ctx, st
 Reformatted maybeReformatDocument(const support::Context& ctx, std::string_view tempDir, std::string_view path,
                                   const WorkflowStepPtr& parentStep) {
   const log::Logger logger = log::From(ctx);
-  auto content = fs::OS().ReadFile(path);
+  auto content = fs::ReadRegularFile(fs::OS(), path);
   if (!content) {
     logger.Warnf("Failed to read document: %v", content.error().Message());
     return {std::string(path), false, content.error()};

@@ -271,6 +271,16 @@ TEST_F(SourceStage, RemoteInputs) {
         "targets: {}\n");
   auto w = Runner({run::WithSkipLinting()});
   ASSERT_TRUE(w);
+  // A workflow's URLs reach public addresses only, unless the user allows others.
+  ASSERT_FALSE(w->DownloadSettings.PrivateAddresses);
+  auto refused = w->RunSource(Ctx(), w->RootStep, "remote", "", "");
+  ASSERT_TRUE(refused.Err);
+  EXPECT_NE(refused.Err.Message().find("(127.0.0.1): the address is loopback, link-local or private"),
+            std::string::npos)
+      << refused.Err.Message();
+  w = Runner({run::WithSkipLinting()});
+  ASSERT_TRUE(w);
+  w->DownloadSettings.PrivateAddresses = true;
   auto out = w->RunSource(Ctx(), w->RootStep, "remote", "", "");
   ASSERT_FALSE(out.Err) << out.Err.Message();
   ASSERT_EQ(out.Result->MergeResult.InputSchemaLocation.size(), 1u);

@@ -2,6 +2,7 @@
 
 #include <re2/re2.h>
 
+#include <cstdlib>
 #include <random>
 #include <utility>
 
@@ -13,6 +14,7 @@
 #include "core/events/telemetry.h"
 #include "support/fs/fs.h"
 #include "support/reflect/codec.h"
+#include "support/text/strings.h"
 #include "support/yaml/yaml.h"
 
 namespace cli::run {
@@ -29,6 +31,13 @@ support::Result<std::string> ToYAML(const auto& value) {
 }
 
 }  // namespace
+
+bool PrivateAddressesAllowed() {
+  const char* v = std::getenv(kAllowPrivateAddressesEnv);
+  if (!v) return false;
+  const std::string_view value = support::text::TrimSpace(v);
+  return value == "1" || support::text::EqualFold(value, "true");
+}
 
 std::string Workflow::TempDir() const { return support::fs::Join(support::fs::Join(ProjectDir, ".vantorel"), "temp"); }
 
@@ -58,6 +67,10 @@ support::Result<std::unique_ptr<Workflow>> NewWorkflow(const support::Context& c
   if (const std::string* version = ctx.Value(core::events::VersionContextKey)) w->lockfile->VantorelVersion = *version;
   w->lockfile->Workflow = w->workflow;
   w->OnSourceResult = [](const SourceResult&, const SourceStepID&) { return support::Error(); };
+  // The workflow file may come from anyone who can change the repository: its URLs reach
+  // loopback, link-local and private addresses (a cloud's metadata service among them) only
+  // when the user running it says so.
+  w->DownloadSettings.PrivateAddresses = PrivateAddressesAllowed();
 
   for (const Opt& o : options) {
     if (o) o(*w);

@@ -69,6 +69,11 @@ struct TargetTestResult {
 using SourceStepID = std::string;
 using SourceResultCallback = std::function<support::Error(const SourceResult&, const SourceStepID&)>;
 
+// The variable with which the user lets a workflow's URL inputs and overlays reach loopback,
+// link-local and private addresses ("1" or "true"), such as a document served on localhost.
+inline constexpr const char* kAllowPrivateAddressesEnv = "VANTOREL_ALLOW_PRIVATE_ADDRESSES";
+bool PrivateAddressesAllowed();
+
 class Workflow;
 using Opt = std::function<void(Workflow&)>;
 
@@ -123,7 +128,8 @@ class Workflow {
   std::shared_ptr<sdkgen::CancellableGeneration> CancellableGeneration;
   std::shared_ptr<sdkgen::StreamableGeneration> StreamableGeneration;
 
-  // How URL inputs are downloaded (time-outs, body limit).
+  // How URL inputs and overlays are downloaded (time-outs, body limit, the addresses they may
+  // reach: public ones only unless `PrivateAddressesAllowed`).
   core::download::Settings DownloadSettings;
 
   // `.vantorel/temp` of the project directory.

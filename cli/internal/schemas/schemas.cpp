@@ -7,6 +7,7 @@
 #include "cli/registry/registry.h"
 #include "openapi/openapi/openapi.h"
 #include "support/fs/fs.h"
+#include "support/fs/regular_file.h"
 #include "support/yaml/yaml.h"
 
 namespace cli::schemas {
@@ -24,7 +25,7 @@ support::Result<std::string> ResolveDocument(const support::Context& ctx, const 
     auto bundle = registry::ResolveVantorelRegistryBundle(ctx, document, dir);
     if (!bundle) return std::unexpected(bundle.error());
     if (!downloadTarget.empty()) {
-      auto bytes = support::fs::OS().ReadFile((*bundle)->LocalFilePath);
+      auto bytes = support::fs::ReadRegularFile(support::fs::OS(), (*bundle)->LocalFilePath);
       if (!bytes) return std::unexpected(bytes.error());
       if (support::Error err = support::fs::OS().WriteFile(downloadTarget, *bytes, 0666)) return std::unexpected(err);
     }
@@ -48,7 +49,7 @@ support::Result<LoadedDocument> LoadDocument(const support::Context& ctx, std::s
   doc.Location = wf::LocationString(std::string(location));
   auto path = ResolveDocument(ctx, doc, "", nullptr, options);
   if (!path) return std::unexpected(path.error());
-  auto bytes = support::fs::OS().ReadFile(*path);
+  auto bytes = support::fs::ReadRegularFile(support::fs::OS(), *path);
   if (!bytes) return std::unexpected(bytes.error());
   const ::openapi::openapi::UnmarshalOption skip[] = {::openapi::openapi::WithSkipValidation()};
   auto loaded = ::openapi::openapi::UnmarshalBytes(ctx, *bytes, skip);
@@ -82,7 +83,7 @@ const yaml::Node* TopMapping(const yaml::Node& root) {
 }  // namespace
 
 support::Result<bool> IsSwaggerDocument(const support::Context&, std::string_view path) {
-  auto bytes = support::fs::OS().ReadFile(path);
+  auto bytes = support::fs::ReadRegularFile(support::fs::OS(), path);
   if (!bytes) return std::unexpected(support::Errorf("failed to read document: %w", bytes.error()));
   // YAML also reads JSON; a JSON reader is the second chance for what YAML refuses.
   if (auto tree = yaml::Parse(*bytes); tree && *tree) {

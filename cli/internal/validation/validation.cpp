@@ -21,6 +21,7 @@
 #include "openapi/validation/validation.h"
 #include "support/text/html.h"
 #include "support/fs/fs.h"
+#include "support/fs/regular_file.h"
 #include "support/text/strings.h"
 #include "support/yaml/yaml.h"
 
@@ -323,7 +324,7 @@ std::pair<ValidationResultPtr, support::Error> ValidateOpenAPI(const support::Co
   // A location that is no URL is a local file, and a missing one is reported as such rather
   // than as a download that could not start.
   if (files.Exists(args.SchemaPath) || args.SchemaPath.find("://") == std::string::npos) {
-    auto read = files.ReadFile(args.SchemaPath);
+    auto read = support::fs::ReadRegularFile(files, args.SchemaPath);
     if (!read) return {nullptr, support::Errorf("failed to get schema contents: %w", read.error())};
     bytes = std::move(*read);
   } else {
@@ -389,7 +390,7 @@ bool LooksLikeAnOpenAPISpecContent(std::string_view content) {
 }
 
 bool LooksLikeAnOpenAPISpec(std::string_view path) {
-  auto bytes = support::fs::OS().ReadFile(path);
+  auto bytes = support::fs::ReadRegularFile(support::fs::OS(), path);
   return bytes && LooksLikeAnOpenAPISpecContent(*bytes);
 }
 

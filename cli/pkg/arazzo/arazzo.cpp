@@ -8,13 +8,14 @@
 #include "cli/internal/log/log.h"
 #include "openapi/arazzo/arazzo.h"
 #include "support/fs/fs.h"
+#include "support/fs/regular_file.h"
 
 namespace cli::arazzo {
 
 support::Error Validate(const support::Context& ctx, std::string_view file) {
   const log::Logger logger = log::From(ctx);
   logger.Info("Validating Arazzo document...\n");
-  auto bytes = support::fs::OS().ReadFile(file);
+  auto bytes = support::fs::ReadRegularFile(support::fs::OS(), file);
   if (!bytes) return support::Errorf("failed to open file: %w", bytes.error());
   std::istringstream in(std::move(*bytes));
   auto loaded = ::openapi::arazzo::Unmarshal(ctx, in);

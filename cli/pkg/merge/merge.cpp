@@ -17,6 +17,7 @@
 #include "openapi/yml/config.h"
 #include "support/format.h"
 #include "support/fs/fs.h"
+#include "support/fs/regular_file.h"
 #include "support/reflect/reflect.h"
 #include "support/text/semver.h"
 #include "support/text/strings.h"
@@ -29,13 +30,9 @@ namespace rf = support::reflect;
 
 namespace {
 
-// The whole of a regular file: a FIFO or a device would never end, a folder is no document.
-support::Result<std::string> ReadInput(const std::string& path) {
-  auto info = fs::OS().Stat(path);
-  if (!info) return std::unexpected(info.error());
-  if (!info->IsRegular()) return std::unexpected(support::Errorf("%s: not a regular file", path));
-  return fs::OS().ReadFile(path);
-}
+// The whole of a regular file no larger than a document may be: a FIFO or a device would
+// never end, a folder is no document.
+support::Result<std::string> ReadInput(const std::string& path) { return fs::ReadRegularFile(fs::OS(), path); }
 
 void Append(Warnings& to, const Warnings& from) { to.insert(to.end(), from.begin(), from.end()); }
 

@@ -11,6 +11,7 @@
 #include "cli/internal/schemas/render.h"
 #include "cli/internal/utils/utils.h"
 #include "openapi/overlay/loader/loader.h"
+#include "support/fs/regular_file.h"
 #include "support/yaml/yaml.h"
 
 namespace cli::overlay {
@@ -37,13 +38,8 @@ const support::Error& ErrTwoStandardInputs() {
   return err;
 }
 
-// All of standard input.
-support::Result<std::string> ReadStandardInput() {
-  std::ostringstream text;
-  text << std::cin.rdbuf();
-  if (std::cin.bad()) return std::unexpected(support::Errorf("failed to read standard input: %s", std::strerror(errno)));
-  return std::move(text).str();
-}
+// All of standard input, as large as a document file may be.
+support::Result<std::string> ReadStandardInput() { return support::fs::ReadStandardInput(); }
 
 support::Result<ov::Overlay> LoadOverlayFrom(std::string_view path) {
   if (!IsStandardStream(path)) return loader::LoadOverlay(path);

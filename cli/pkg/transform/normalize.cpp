@@ -24,6 +24,7 @@
 #include "openapi/swagger/upgrade.h"
 #include "openapi/yml/config.h"
 #include "support/fs/fs.h"
+#include "support/fs/regular_file.h"
 #include "support/yaml/yaml.h"
 
 namespace cli::transform {
@@ -294,7 +295,7 @@ support::Result<Document> Normalize(const support::Context& ctx, Document doc, c
 }
 
 support::Error ConvertSwagger(const support::Context& ctx, std::string_view schemaPath, std::ostream& w) {
-  auto bytes = support::fs::OS().ReadFile(schemaPath);
+  auto bytes = support::fs::ReadRegularFile(support::fs::OS(), schemaPath);
   if (!bytes) return support::Errorf("failed to read swagger document: %w", bytes.error());
   std::istringstream in(std::move(*bytes));
   return ConvertSwaggerFromReader(ctx, in, schemaPath, w);

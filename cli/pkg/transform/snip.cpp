@@ -18,6 +18,7 @@
 #include "openapi/openapi/reference.h"
 #include "openapi/openapi/snip.h"
 #include "support/fs/fs.h"
+#include "support/fs/regular_file.h"
 #include "support/text/strings.h"
 
 namespace cli::transform {
@@ -91,7 +92,7 @@ support::Result<std::vector<oa::OperationIdentifier>> invertOperationList(const 
 
 support::Error Snip(const support::Context& ctx, std::string_view schemaPath, std::span<const std::string> operations,
                     bool keep, std::ostream& w) {
-  auto bytes = support::fs::OS().ReadFile(schemaPath);
+  auto bytes = support::fs::ReadRegularFile(support::fs::OS(), schemaPath);
   if (!bytes) return support::Errorf("failed to open schema file: %w", bytes.error());
   auto loaded = oa::UnmarshalBytes(ctx, *bytes);
   if (!loaded) return support::Errorf("failed to unmarshal OpenAPI document: %w", loaded.error());

@@ -13,6 +13,7 @@
 #include "openapi/openapi/openapi.h"
 #include "openapi/yml/config.h"
 #include "support/fs/fs.h"
+#include "support/fs/regular_file.h"
 #include "support/yaml/yaml.h"
 
 namespace cli::transform {
@@ -47,7 +48,7 @@ struct transformer {
       if (r->bad()) return support::New("failed to read the document");
       bytes = std::move(text).str();
     } else {
-      auto read = support::fs::OS().ReadFile(schemaPath);
+      auto read = support::fs::ReadRegularFile(support::fs::OS(), schemaPath);
       if (!read) return read.error();
       bytes = std::move(*read);
     }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -12,7 +13,11 @@
 #include <thread>
 #include <utility>
 
+#include "support/yaml/yaml.h"
+
 namespace generator::languageserver::server::jsonrpc {
+
+static_assert(kMaxMessageDepth == support::yaml::kMaxDepth, "messages and documents nest alike");
 
 namespace {
 
@@ -69,6 +74,34 @@ bool EqualFold(std::string_view a, std::string_view b) {
     if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   }
   return true;
+}
+
+// The deepest nesting of arrays and objects in a JSON text (strings skipped), counted only
+// up to one past `limit`: enough to refuse a message before a recursive reader or writer
+// meets it.
+int NestingDepth(std::string_view text, int limit) {
+  int depth = 0, deepest = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+      if (deepest > limit) return deepest;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
 }
 
 std::string ErrorBody(const json& id, int code, std::string_view message) {
@@ -264,6 +297,12 @@ Conn::MessagePtr Conn::ReadMessage(bool stopAtAnswer) {
       if (!closed_ && !support::Is(body.error(), ErrEOF)) endErr_ = body.error();
       EndCalls(support::New("connection closed"));
       return nullptr;
+    }
+    if (NestingDepth(*body, kMaxMessageDepth) > kMaxMessageDepth) {
+      (void)Send(ErrorBody(nullptr, kInvalidRequest,
+                           "invalid request: the message nests deeper than " + std::to_string(kMaxMessageDepth) +
+                               " levels"));
+      continue;
     }
     MessagePtr msg(new Message{json::parse(*body, nullptr, false)});
     if (msg->Body.is_discarded()) {

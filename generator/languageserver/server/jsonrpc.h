@@ -8,9 +8,10 @@
 // ends the connection (it cannot be resynchronised); a stream that ends between messages is
 // `ErrEOF`.
 //
-// Bodies: a body that is not JSON is answered with -32700 (id null) and serving goes on; JSON
-// that is no request object (no "method" text, a bad "id") gets -32600. Requests with an id get
-// exactly one response; notifications get none.
+// Bodies: a body that is not JSON is answered with -32700 (id null) and serving goes on, as is
+// one nested deeper than `kMaxMessageDepth` with -32600; JSON that is no request object (no
+// "method" text, a bad "id") gets -32600. Requests with an id get exactly one response;
+// notifications get none.
 //
 // Calls: the server sends requests of its own (`Call`) with integer ids counted by the
 // connection. Objects with a result or an error and no method are the client's answers: the
@@ -51,6 +52,9 @@ inline const support::Error ErrEOF = support::New("EOF");
 
 inline constexpr std::size_t kMaxHeaderBytes = 8 * 1024;
 inline constexpr std::size_t kMaxContentLength = std::size_t{256} << 20;
+// The deepest nesting of arrays and objects a message may have, the bound documents have: a
+// deeper one is answered -32600 (id null) unread, and serving goes on.
+inline constexpr int kMaxMessageDepth = 1000;
 // Messages kept for later dispatch while a handler waits for an answer; past it the call fails
 // (the kept messages are still dispatched).
 inline constexpr std::size_t kMaxKeptWhileCalling = 4096;

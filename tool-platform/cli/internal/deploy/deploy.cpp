@@ -20,6 +20,7 @@
 #include "support/format.h"
 #include "support/json/json.h"
 #include "support/mime/types.h"
+#include "support/text/utf8.h"
 #include "support/url/url.h"
 #include "support/yaml/yaml.h"
 
@@ -75,6 +76,200 @@ support::Result<json> FromYAML(const support::yaml::Node& n, int depth) {
     }
     default: return json();
   }
+}
+
+// Characters the TOML library's white-space test stops at an unreachable point for (it asks
+// for every character outside strings, and for some inside them). They are shown to the
+// library as characters of the private-use area it answers safely, and put back in the keys
+// and texts it returns; a text that holds those private-use characters itself is refused.
+bool UnsafeForTOMLLibrary(char32_t c) {
+  if (c <= 0xA0 || c >= 0xFEFF || c == 0x3000) return false;
+  const std::uint64_t child = (static_cast<std::uint64_t>(c) - 0xA0) / 0x3FA;
+  return child == 0 || child == 11 || child == 63;
+}
+constexpr char32_t kShieldBase = 0xE000;
+constexpr char32_t kShieldEnd = kShieldBase + 0x1000;
+char32_t Shield(char32_t c) {
+  if (c < 0x2C00) return kShieldBase + (c - 0xA0);            // 0xA1..0x499 → 0xE001..0xE3F9
+  if (c < 0xF000) return kShieldBase + 0x400 + (c - 0x2C00);  // 0x2C8E..0x3087 → 0xE48E..0xE887
+  return kShieldBase + 0xC00 + (c - 0xFB00);                  // 0xFB26..0xFEFE → 0xEC26..0xEFFE
+}
+char32_t Unshield(char32_t c) {
+  if (c < kShieldBase + 0x400) return c - kShieldBase + 0xA0;
+  if (c < kShieldBase + 0xC00) return c - kShieldBase - 0x400 + 0x2C00;
+  return c - kShieldBase - 0xC00 + 0xFB00;
+}
+
+// `text` (well-formed UTF-8) with every character `from` picks replaced by `to` of it.
+template <class Pick, class Map>
+std::string MapRunes(std::string_view text, Pick from, Map to) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const support::text::DecodedRune r = support::text::DecodeRune(text, i);
+    if (r.Valid && from(r.Rune)) {
+      support::text::AppendRune(out, to(r.Rune));
+    } else {
+      out.append(text.substr(i, r.Size == 0 ? 1 : r.Size));
+    }
+    i += r.Size == 0 ? 1 : r.Size;
+  }
+  return out;
+}
+
+std::string UnshieldText(std::string_view text) {
+  return MapRunes(text, [](char32_t c) { return c >= kShieldBase && c < kShieldEnd; }, Unshield);
+}
+
+// The keys and texts of a tree read from shielded TOML, as they were written.
+void UnshieldTree(json& j) {
+  if (j.is_string()) {
+    j = UnshieldText(j.get_ref<const std::string&>());
+  } else if (j.is_array()) {
+    for (json& v : j) UnshieldTree(v);
+  } else if (j.is_object()) {
+    json out = json::object();
+    for (auto& [k, v] : j.items()) {
+      UnshieldTree(v);
+      out[UnshieldText(k)] = std::move(v);
+    }
+    j = std::move(out);
+  }
+}
+
+// What the TOML library is not given, so that a clear error comes before it could stop at one
+// of its assertions: text that is not well-formed UTF-8, non-ASCII characters outside strings
+// and comments (no valid TOML has them), private-use characters that shielding stands for, a
+// table header whose name does not begin as a name can, and an array whose next value is a
+// "}". Lines and columns count from 1.
+support::Error CheckTOMLText(std::string_view text) {
+  enum class In { Code, Comment, Basic, Literal, MultiBasic, MultiLiteral };
+  In in = In::Code;
+  bool escaped = false;   // the last character was a backslash in a basic string
+  bool lineStart = true;  // nothing but blanks since the last line break, outside strings
+  int arrays = 0;         // the array values open here: a "[" inside one is no table header
+  // The last character outside comments but blanks and line breaks ('"' for a string): a quote
+  // opens a string only where a key or a value may begin, at the start of a line or after one
+  // of "=[,{."; elsewhere the library reads it as part of a bare value.
+  char last = '\n';
+  std::size_t line = 1, column = 1;
+  std::size_t i = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;  // a byte-order mark
+  auto at = [&](const std::string& what) {
+    return support::Errorf("%s at line %d, column %d", what, static_cast<long long>(line),
+                           static_cast<long long>(column));
+  };
+  // The end of a multi-line string: three quotes, of which up to two more before them belong
+  // to the text (five at most); 0 when `rest` does not start with three.
+  auto closing = [](std::string_view rest, char quote) -> std::size_t {
+    std::size_t run = 0;
+    while (run < rest.size() && run < 5 && rest[run] == quote) ++run;
+    return run >= 3 ? run : 0;
+  };
+  while (i < text.size()) {
+    const support::text::DecodedRune r = support::text::DecodeRune(text, i);
+    if (!r.Valid) return at("invalid UTF-8");
+    const char32_t c = r.Rune;
+    if (c >= kShieldBase && c < kShieldEnd) {
+      return at(support::Sprintf("unsupported private-use character U+%04X", static_cast<unsigned>(c)));
+    }
+    const bool ascii = c < 0x80;
+    const std::string_view rest = text.substr(i);
+    std::size_t take = r.Size;
+    switch (in) {
+      case In::Code: {
+        if (!ascii) {
+          return at(
+              support::Sprintf("unexpected character U+%04X outside a string or comment", static_cast<unsigned>(c)));
+        }
+        const bool header = lineStart && arrays == 0 && c == '[';
+        const bool opens = lineStart || last == '=' || last == '[' || last == ',' || last == '{' || last == '.';
+        if (c == '[' && !header && (arrays > 0 || !lineStart)) ++arrays;
+        if (c == ']' && arrays > 0) --arrays;
+        if (header) {
+          // The library takes any character after a table header's brackets for the start of a
+          // name (an assertion in its debug form): only those that can begin one may follow.
+          std::size_t j = i + 1;
+          if (j < text.size() && text[j] == '[') ++j;
+          while (j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
+          const char next = j < text.size() ? text[j] : ']';
+          if (!(std::isalnum(static_cast<unsigned char>(next)) || next == '_' || next == '-' || next == '"' ||
+                next == '\'' || next == ']')) {
+            return at("a table name must begin with a letter, a digit, '_', '-' or a quote");
+          }
+        }
+        lineStart = c == '\n' || (lineStart && (c == ' ' || c == '\t' || c == '\r'));
+        if (c == '}' && arrays > 0 && (last == '[' || last == ',')) {
+          // Where the library expects an array's next value it asserts that one begins.
+          return at("an array value is missing before '}'");
+        }
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '#') last = static_cast<char>(c);
+        if (c == '#') {
+          in = In::Comment;
+        } else if (!opens && (c == '"' || c == '\'')) {
+          // part of a bare value, as the library reads it
+        } else if (rest.starts_with(R"(""")")) {
+          in = In::MultiBasic;
+          take = 3;
+        } else if (rest.starts_with("'''")) {
+          in = In::MultiLiteral;
+          take = 3;
+        } else if (c == '"') {
+          in = In::Basic;
+        } else if (c == '\'') {
+          in = In::Literal;
+        }
+        break;
+      }
+      case In::Comment:
+        if (c == '\n') {
+          in = In::Code;
+          lineStart = true;
+        }
+        break;
+      case In::Literal:
+        if (c == '\'' || c == '\n') {
+          in = In::Code;
+          lineStart = c == '\n';
+          last = '"';
+        }
+        break;
+      case In::MultiLiteral:
+        if (std::size_t run = closing(rest, '\''); run > 0) {
+          in = In::Code;
+          take = run;
+          last = '"';
+        }
+        break;
+      case In::Basic:
+      case In::MultiBasic:
+        if (escaped) {
+          escaped = false;
+          break;
+        }
+        if (c == '\\') {
+          escaped = true;
+        } else if (in == In::Basic && (c == '"' || c == '\n')) {
+          in = In::Code;
+          lineStart = c == '\n';
+          last = '"';
+        } else if (std::size_t run = in == In::MultiBasic ? closing(rest, '"') : 0; run > 0) {
+          in = In::Code;
+          take = run;
+          last = '"';
+        }
+        break;
+    }
+    for (std::size_t k = 0; k < take; ++k) {
+      if (text[i + k] == '\n') {
+        ++line;
+        column = 1;
+      } else if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+        ++column;
+      }
+    }
+    i += take;
+  }
+  return {};
 }
 
 support::Result<json> FromTOML(const toml::node& n, int depth) {
@@ -256,9 +451,14 @@ support::Result<Config> ParseConfig(std::string_view content, std::string_view p
         }())
       return std::unexpected(support::Errorf("failed to parse config JSON: %w", depth));
   } else if (ext == ".toml") {
+    if (support::Error err = CheckTOMLText(content)) {
+      return std::unexpected(support::Errorf("failed to parse config TOML: %w", err));
+    }
     try {
-      toml::table t = toml::parse(content);
+      const std::string shielded = MapRunes(content, UnsafeForTOMLLibrary, Shield);
+      toml::table t = toml::parse(shielded);
       tree = FromTOML(t, 0);
+      if (tree) UnshieldTree(*tree);
     } catch (const toml::parse_error& e) {
       return std::unexpected(support::Errorf("failed to parse config TOML: %w", support::New(std::string(e.description()))));
     }

@@ -149,6 +149,52 @@ TEST(DeployConfig, ChecksAndTheirTexts) {
   EXPECT_TRUE(cfg(R"({"type":"function","location":"a","name":"n","slug":"s","runtime":"python:3.12"})"));
 }
 
+// TOML the library would stop at is refused before it sees it (characters it asks whether they
+// are white space, outside strings and comments or after a backslash, and headers and arrays
+// it asserts on); the same characters inside strings and comments are read as they are.
+TEST(DeployConfig, TOMLTextIsCheckedBeforeTheLibraryReadsIt) {
+  const std::string source = "[[sources]]\ntype = \"openapiv3\"\nlocation = \"a.yaml\"\nslug = \"api\"\n";
+  const std::string refused[] = {
+      "1\u00ae",                                 // a value, then the character
+      "schema_version = \"1.0.0\"\u00ae\n",      // after a string
+      "a = 1 \u3001\n",                          // U+3001 (beside the ideographic space)
+      "[t\u00ae]\n",                             // a table name
+      "\u00ae = 1\n",                            // a key
+      "a = \"\\\u00ae\"\n",                      // after a backslash
+      "a = \"\"\"x\"\"\"\"\"\u00ae\n",           // after the end of a multi-line text
+      "a = '''x''''' \ufb30\n",                  // the same for literal texts
+      "a = \"x\xae\"\n",                         // not UTF-8 at all
+      "a = \"\ue001\"\n",                         // a private-use character shielding stands for
+      "[#]\n",                                   // a table name that cannot begin one
+      "x = 1\n  [[ =]]\n",
+      "[\n",
+      "a = [1,\n}",                              // an array value where the library asserts one
+      "a = 1979-05-27\"\"\"\u3001\"\"\"\n",           // quotes inside a bare value open no string
+  };
+  for (const std::string& text : refused) {
+    auto cfg = deploy::ParseConfig(text, "/srv/mirl.deploy.toml");
+    ASSERT_FALSE(cfg) << text;
+    EXPECT_EQ(cfg.error().Message().rfind("failed to parse config TOML: ", 0), 0u) << cfg.error().Message();
+  }
+  EXPECT_NE(deploy::ParseConfig("1\u00ae", "c.toml").error().Message().find("U+00AE"), std::string::npos);
+
+  const std::string kept = "# Acme\u00ae \u00ae\nschema_version = \"1.0.0\"\ntype = \"deployment\"\n" + source +
+                           "name = \"Acme\u00ae \\u00ae \u3001\"\n";
+  auto cfg = deploy::ParseConfig(kept, "/srv/mirl.deploy.toml");
+  ASSERT_TRUE(cfg) << cfg.error().Message();
+  EXPECT_EQ(cfg->Sources.at(0).Name, "Acme\u00ae \u00ae \u3001");
+  // A "[" that opens an array value on a line of its own is no table header.
+  auto arrays = deploy::ParseConfig("schema_version = \"1.0.0\"\ntype = \"deployment\"\nx = [\n  [\n    1\n  ],\n  [#c\n  2]\n]\n" + source +
+                                        "name = \"n\"\n",
+                                    "/srv/mirl.deploy.toml");
+  ASSERT_TRUE(arrays) << arrays.error().Message();
+  auto multi = deploy::ParseConfig("schema_version = \"1.0.0\"\ntype = \"deployment\"\n" + source +
+                                       "name = \"\"\"Acme\u00ae \\\n  \u00aex\ufb30\u3001\"\"\"\n",
+                                   "/srv/mirl.deploy.toml");
+  ASSERT_TRUE(multi) << multi.error().Message();
+  EXPECT_EQ(multi->Sources.at(0).Name, "Acme\u00ae \u00aex\ufb30\u3001");
+}
+
 TEST(DeploySources, ContentTypes) {
   struct Case {
     const char* location;
