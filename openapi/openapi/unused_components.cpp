@@ -96,9 +96,9 @@ struct Component {
   int removedIn = 0;               // the pass that dropped it; 0 while it stays
 };
 
-class Walk {
+class UsageWalk {
  public:
-  Walk(const y::NodePtr& tree, const UnusedComponentsOptions& options) : options_(options) {
+  UsageWalk(const y::NodePtr& tree, const UnusedComponentsOptions& options) : options_(options) {
     const y::Node* root = Deref(tree.get());
     if (root && root->Kind == y::Kind::Document) root = root->Content.empty() ? nullptr : Deref(root->Content[0].get());
     root_ = root;
@@ -330,7 +330,7 @@ bool IsPrunableComponentKind(std::string_view kind) {
 }
 
 std::vector<UnusedComponent> FindUnusedComponents(const y::NodePtr& tree, const UnusedComponentsOptions& options) {
-  Walk walk(tree, options);
+  UsageWalk walk(tree, options);
   return walk.Run();
 }
 
