@@ -41,6 +41,10 @@ using LeveledList = std::vector<support::term::LeveledItem>;
 std::string TreeLabel(const FieldInfo& field);
 
 // The items of one record and everything below it; nothing for a null record.
+// The label above the entries of a map field, for the maps whose keys alone would not say
+// what they are ("Webhooks"); empty for the others.
+std::string MapLabel(const FieldInfo& field);
+
 void buildConsoleTreeNode(LeveledList& list, const ChangeRecord* record, int level, bool marker);
 // The text of one change's item ("[+] description (12:7)", "[🔀] summary (3:9)❌ ").
 std::string generateTreeState(const Change& change, bool marker);
