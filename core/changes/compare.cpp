@@ -612,11 +612,11 @@ struct PairHash {
   }
 };
 
-bool TruthyRequired(NodeP n) {
+// A flag's value: absent, and anything but `true`, is false.
+bool Truthy(NodeP n) {
   n = Deref(n);
   return IsScalar(n) && n->Value == "true";
 }
-bool Truthy(NodeP n) { return TruthyRequired(n); }
 bool IsBool(NodeP n) {
   n = Deref(n);
   return IsScalar(n) && (n->Value == "true" || n->Value == "false");
@@ -918,11 +918,11 @@ class Comparer {
                    NodeP parentOld, Direction dir) {
     std::string s(subject.empty() ? name : subject);
     NodeP resolved = right_.Resolve(value).Node;
-    if (s == "parameter" && (TruthyRequired(Get(resolved, "required")) || Text(Get(resolved, "in")) == "path")) {
+    if (s == "parameter" && (Truthy(Get(resolved, "required")) || Text(Get(resolved, "in")) == "path")) {
       s = "required parameter";
-    } else if (s == "requestBody" && TruthyRequired(Get(resolved, "required"))) {
+    } else if (s == "requestBody" && Truthy(Get(resolved, "required"))) {
       s = "required requestBody";
-    } else if (s == "header" && TruthyRequired(Get(resolved, "required"))) {
+    } else if (s == "header" && Truthy(Get(resolved, "required"))) {
       s = "required header";
     }
     Add(rec, ObjectAdded, name, "", name, Judge(rec.Kind, s, ChangeEvent::Added, dir), parentOld,
@@ -932,7 +932,7 @@ class Comparer {
                      NodeP parentNew, Direction dir) {
     std::string s(subject.empty() ? name : subject);
     NodeP resolved = left_.Resolve(value).Node;
-    if (s == "requestBody" && TruthyRequired(Get(resolved, "required"))) {
+    if (s == "requestBody" && Truthy(Get(resolved, "required"))) {
       s = "required requestBody";
     } else if (s == "response" && name.starts_with('2')) {
       s = "success response";
@@ -1177,8 +1177,8 @@ class Comparer {
       return;
     }
     if (!isExt && key == "required" && (kind == K::Parameter || kind == K::Header || kind == K::RequestBody)) {
-      const bool was = pa != nullptr && TruthyRequired(pa->Value);
-      const bool now = pb != nullptr && TruthyRequired(pb->Value);
+      const bool was = pa != nullptr && Truthy(pa->Value);
+      const bool now = pb != nullptr && Truthy(pb->Value);
       if (was == now) return;
       const int type = pa == nullptr ? PropertyAdded : pb == nullptr ? PropertyRemoved : Modified;
       Add(rec, type, name, was ? "true" : "false", now ? "true" : "false",

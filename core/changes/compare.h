@@ -1,17 +1,22 @@
 // The comparison of two versions of an OpenAPI document into a change record (model.h).
 //
 // Both documents are walked object by object as the OpenAPI objects their nodes stand for:
-// paths by their key, operations by method, parameters by name and location (then by name
-// alone, so a moved parameter reads as a changed location), responses by status code, media
-// types by name, schema properties by name, tags by name, servers by URL. `$ref`s are followed
-// (inside the document, into files below the document's folder, and to URLs when the
-// configuration allows remote references), so a changed component shows at every use as well
-// as under `components`. Each pair of referenced objects is compared once per direction (a memo
-// keyed by the pair), which keeps the work linear and ends reference cycles.
+// paths by their key (paths that differ only in the names of their template parameters are
+// one path, whose path parameters pair by position), operations by method, parameters by name
+// and location (then by name alone, so a moved parameter reads as a changed location),
+// responses by status code, media types by name, schema properties by name, tags by name,
+// servers by URL. `$ref`s are followed (inside the document, into files below the document's
+// folder, and to URLs when the configuration allows remote references), so a changed component
+// shows at every use; under `components` each schema is compared once, by its own entry, and
+// judged by the directions its uses take in either document. Each pair of referenced objects
+// is compared once per direction (a memo keyed by the pair), which keeps the work linear and
+// ends reference cycles.
 //
 // Every change carries the positions of the nodes it concerns in both documents, its type
-// (1 modified, 2 property added, 3 object added, 4 object removed, 5 property removed) and
-// whether it breaks API clients, decided by `kBreakingRules` below.
+// (1 modified, 2 property added, 3 object added, 4 object removed, 5 property removed), the
+// rule that judged it and its level (breaking, warning, info), by `kBreakingRules` below and
+// the direction its data travels: a change that narrows what a request may carry, or widens
+// what a response may return, breaks clients.
 //
 //   DocumentConfiguration cfg{.AllowFileReferences = true, .BasePath = "specs"};
 //   auto base = ParseDocument(ctx, baseBytes, cfg);

@@ -46,7 +46,9 @@ std::string TreeLabel(const FieldInfo& field);
 std::string MapLabel(const FieldInfo& field);
 
 void buildConsoleTreeNode(LeveledList& list, const ChangeRecord* record, int level, bool marker);
-// The text of one change's item ("[+] description (12:7)", "[🔀] summary (3:9)❌ ").
+// The text of one change's item ("[+] description (12:7)", "[-] get (3:9)❌ operation-removed",
+// "[🔀] operationId (4:5)⚠ operation-id-changed"): a breaking change and a warning are marked
+// and name the rule that judged them.
 std::string generateTreeState(const Change& change, bool marker);
 void BuildTreeMapNode(LeveledList& list, const RecordMap* map, int level, bool marker);
 void DigIntoObject(LeveledList& list, const ChangeRecord* record, int level, std::string_view label, bool marker);
