@@ -1869,7 +1869,7 @@ int main(int argc, char** argv) {
                   multi.inline_same == multi.documents && examples.hard == 0 &&
                   examples.cleaned == examples.loaded && examples.inlined + examples.inline_errors == examples.loaded &&
                   examples.transform_breaks == 0 && oas.fidelity.All() && sc.fidelity.All() && examples.fidelity.All() &&
-                  oas.changes_self == 0;
+                  oas.changes_self == 0 && oas.diff.verdict_ok == oas.diff.edits;
   std::printf("corpus: changes compared=%zu changes_self=%zu\n", oas.changes_compared, oas.changes_self);
   std::printf("diff: documents=%zu self_clean=%zu edits=%zu verdict_ok=%zu\n", oas.diff.documents, oas.diff.self_clean,
               oas.diff.edits, oas.diff.verdict_ok);
