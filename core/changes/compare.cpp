@@ -188,27 +188,73 @@ class Entries {
 // Structural equality: mappings regardless of key order, scalars by text and tag. A budget
 // bounds the work on documents whose aliases repeat large trees; past it the values count as
 // different.
-bool Equal(NodeP a, NodeP b, std::size_t& budget, int depth = 0) {
+// Accepts every `$ref`: plain structural equality.
+struct AnyRef {
+  bool operator()(std::string_view) const { return true; }
+};
+
+// Whether the keys of two mappings stand in the same order (then their values pair by
+// position, without an index); keys written twice leave it to the index.
+bool SameKeyOrder(NodeP a, NodeP b) {
+  if (a->Content.size() != b->Content.size()) return false;
+  for (std::size_t i = 0; i + 1 < a->Content.size(); i += 2) {
+    NodeP ka = Deref(a->Content[i].get()), kb = Deref(b->Content[i].get());
+    if (!IsScalar(ka) || !IsScalar(kb) || ka->Value != kb->Value) return false;
+  }
+  const std::size_t n = a->Content.size() / 2;
+  if (n <= 12) {
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t j = 0; j < i; ++j) {
+        if (Deref(a->Content[2 * i].get())->Value == Deref(a->Content[2 * j].get())->Value) return false;
+      }
+    }
+    return true;
+  }
+  std::unordered_set<std::string_view> seen;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!seen.insert(Deref(a->Content[2 * i].get())->Value).second) return false;
+  }
+  return true;
+}
+
+// Structural equality: mappings regardless of key order, scalars by text and tag; every
+// `$ref` met must be one `stable` accepts. A budget bounds the work on documents whose aliases
+// repeat large trees; past it the values count as different.
+template <class Stable>
+bool EqualWith(NodeP a, NodeP b, const Stable& stable, std::size_t& budget, int depth = 0) {
   a = Deref(a);
   b = Deref(b);
   if (a == b) return true;
   if (a == nullptr || b == nullptr || a->Kind != b->Kind || budget == 0 || depth > 256) return false;
   --budget;
+  auto entry = [&](std::string_view key, NodeP va, NodeP vb) {
+    if (key == "$ref") {
+      NodeP ra = Deref(va);
+      if (!IsScalar(ra) || !stable(std::string_view(ra->Value))) return false;
+    }
+    return EqualWith(va, vb, stable, budget, depth + 1);
+  };
   switch (a->Kind) {
     case yaml::Kind::Scalar: return a->Value == b->Value && a->Tag == b->Tag;
     case yaml::Kind::Sequence:
       if (a->Content.size() != b->Content.size()) return false;
       for (std::size_t i = 0; i < a->Content.size(); ++i) {
-        if (!Equal(a->Content[i].get(), b->Content[i].get(), budget, depth + 1)) return false;
+        if (!EqualWith(a->Content[i].get(), b->Content[i].get(), stable, budget, depth + 1)) return false;
       }
       return true;
     case yaml::Kind::Mapping: {
+      if (SameKeyOrder(a, b)) {
+        for (std::size_t i = 0; i + 1 < a->Content.size(); i += 2) {
+          if (!entry(Deref(a->Content[i].get())->Value, a->Content[i + 1].get(), b->Content[i + 1].get())) return false;
+        }
+        return true;
+      }
       Entries eb(b);
       Entries ea(a);
       if (ea.List().size() != eb.List().size()) return false;
       for (const auto& e : ea.List()) {
         const Entries::Entry* other = eb.Find(e.Key);
-        if (other == nullptr || !Equal(e.Value, other->Value, budget, depth + 1)) return false;
+        if (other == nullptr || !entry(e.Key, e.Value, other->Value)) return false;
       }
       return true;
     }
@@ -218,7 +264,7 @@ bool Equal(NodeP a, NodeP b, std::size_t& budget, int depth = 0) {
 
 bool Equal(NodeP a, NodeP b) {
   std::size_t budget = std::size_t{1} << 22;
-  return Equal(a, b, budget);
+  return EqualWith(a, b, AnyRef{}, budget);
 }
 
 // A compact, flow-style text of a value, cut past a few kilobytes.
@@ -843,8 +889,6 @@ class Comparer {
   Comparer(const ParsedDocument& a, const ParsedDocument& b) : left_(a), right_(b) {}
 
   RecordPtr Run() {
-    UseCollector(left_, usesA_).Run();
-    UseCollector(right_, usesB_).Run();
     Located a{left_.Entry(), left_.Entry()->Root.get(), false};
     Located b{right_.Entry(), right_.Entry()->Root.get(), false};
     return Object(K::Document, a, b, D::Neutral);
@@ -884,6 +928,13 @@ class Comparer {
       const std::string* ra = ComponentRef(a, left_);
       const std::string* rb = ComponentRef(b, right_);
       if (ra != nullptr && rb != nullptr && *ra == *rb) return nullptr;
+      // Alike, with no reference but to other component schemas (told by their own entries):
+      // nothing to tell.
+      std::size_t budget = std::size_t{1} << 20;
+      const auto componentRef = [](std::string_view ref) { return ref.starts_with("#/components/schemas/"); };
+      if (a.Src == left_.Entry() && b.Src == right_.Entry() && EqualWith(a.Node, b.Node, componentRef, budget)) {
+        return nullptr;
+      }
     }
     a = left_.Resolve(a);
     b = right_.Resolve(b);
@@ -1333,8 +1384,21 @@ class Comparer {
 
   // The direction of one entry of a map: a component schema is judged by the directions its
   // uses take (in either document).
-  Direction EntryDirection(const ChangeRecord& rec, const ChildSpec& s, NodeP va, NodeP vb, Direction dir) const {
-    if (rec.Kind != K::Components || s.Key != "schemas") return dir;
+  static bool ByUses(const ChangeRecord& rec, const ChildSpec& s) {
+    return rec.Kind == K::Components && s.Key == "schemas";
+  }
+
+  // The uses of the components are found once, when the first changed component needs them.
+  void EnsureUses() {
+    if (usesKnown_) return;
+    usesKnown_ = true;
+    UseCollector(left_, usesA_).Run();
+    UseCollector(right_, usesB_).Run();
+  }
+
+  Direction EntryDirection(const ChangeRecord& rec, const ChildSpec& s, NodeP va, NodeP vb, Direction dir) {
+    if (!ByUses(rec, s)) return dir;
+    EnsureUses();
     unsigned bits = 0;
     if (auto it = usesA_.find(Deref(va)); it != usesA_.end()) bits |= it->second;
     if (auto it = usesB_.find(Deref(vb)); it != usesB_.end()) bits |= it->second;
@@ -1372,10 +1436,9 @@ class Comparer {
           taken.insert(other);
         }
       }
-      const Direction entryDir = EntryDirection(rec, s, e.Value, other ? other->Value : nullptr, dir);
       if (other == nullptr) {
         RemovedObject(ownRecords ? holder(std::string(e.Key)) : rec, s.Subject, std::string(e.Key), e.KeyNode,
-                      {a.Src, e.Value, a.Followed}, b.Node, entryDir);
+                      {a.Src, e.Value, a.Followed}, b.Node, dir);
         continue;
       }
       const std::string savedA = templateA_, savedB = templateB_;
@@ -1383,7 +1446,14 @@ class Comparer {
         templateA_ = std::string(e.Key);
         templateB_ = std::string(other->Key);
       }
-      RecordPtr child = Child(childKind, {a.Src, e.Value, a.Followed}, {b.Src, other->Value, b.Followed}, entryDir);
+      const Located ca{a.Src, e.Value, a.Followed}, cb{b.Src, other->Value, b.Followed};
+      RecordPtr child = Child(childKind, ca, cb, dir);
+      // A changed component is compared again in the directions of its uses; an unchanged one
+      // needs none.
+      if (child && ByUses(rec, s)) {
+        const Direction used = EntryDirection(rec, s, e.Value, other->Value, dir);
+        if (used != dir) child = Child(childKind, ca, cb, used);
+      }
       templateA_ = savedA;
       templateB_ = savedB;
       if (paths && other->Key != e.Key) {
@@ -1403,9 +1473,8 @@ class Comparer {
         subject = Truthy(Get(right_.Resolve(value).Node, "readOnly")) ? "read-only required property"
                                                                       : "required property";
       }
-      const Direction entryDir = EntryDirection(rec, s, nullptr, e.Value, dir);
       AddedObject(ownRecords ? holder(std::string(e.Key)) : rec, subject, std::string(e.Key), e.KeyNode, value, a.Node,
-                  entryDir);
+                  dir);
     }
     if (!out.empty()) {
       RecordMap& map = rec.Map(s.Field);
@@ -1585,6 +1654,7 @@ class Comparer {
   Resolver left_;
   Resolver right_;
   std::unordered_map<NodeP, unsigned> usesA_, usesB_;
+  bool usesKnown_ = false;
   std::unordered_map<PairKey, RecordPtr, PairHash> memo_;
   std::string templateA_, templateB_;  // the path whose item is being compared, on each side
   bool shallow_ = false;
