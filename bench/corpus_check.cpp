@@ -166,6 +166,7 @@
 #include <vector>
 
 #include "bench/document_names.h"
+#include "bench/corpus_diff.h"
 #include "bench/document_naming.h"
 #include "bench/document_terraform.h"
 #include "bench/document_security.h"
@@ -354,6 +355,7 @@ struct Fidelity {
 struct CorpusCounts {
   Fidelity fidelity;
   std::size_t changes_compared = 0, changes_self = 0;  // documents compared with a second parse of themselves
+  bench::DiffCounts diff;                              // and with that parse edited (bench/corpus_diff.h)
   std::size_t documents = 0, read = 0, hard = 0, malformed = 0, other = 0;
   std::size_t unread_json = 0;  // of `malformed`: valid JSON all the same
   std::size_t walk_items = 0, walk_mismatches = 0, walk_empty_keys = 0;
@@ -1008,7 +1010,9 @@ void LoadWhole(const fs::path& path, const std::string& rel, const std::string& 
     const ::core::changes::ParsedDocument b{.Root = top(tree)};
     if (a.Root && b.Root) {
       ++c.changes_compared;
-      if (::core::changes::CompareDocuments(a, b).Changes && c.changes_self++ < 3) {
+      const std::size_t clean = c.diff.self_clean;
+      bench::DiffDocument(rel, a, b.Root, c.diff);
+      if (c.diff.self_clean == clean && c.changes_self++ < 3) {
         std::fprintf(stderr, "corpus: A DOCUMENT DIFFERS FROM ITSELF: %s\n", rel.c_str());
       }
     }
@@ -1880,7 +1884,9 @@ int main(int argc, char** argv) {
                   multi.inline_same == multi.documents && examples.hard == 0 &&
                   examples.cleaned == examples.loaded && examples.inlined + examples.inline_errors == examples.loaded &&
                   examples.transform_breaks == 0 && oas.fidelity.All() && sc.fidelity.All() && examples.fidelity.All() &&
-                  oas.changes_self == 0;
+                  oas.changes_self == 0 && oas.diff.verdict_ok == oas.diff.edits;
   std::printf("corpus: changes compared=%zu changes_self=%zu\n", oas.changes_compared, oas.changes_self);
+  std::printf("diff: documents=%zu self_clean=%zu edits=%zu verdict_ok=%zu\n", oas.diff.documents, oas.diff.self_clean,
+              oas.diff.edits, oas.diff.verdict_ok);
   return ok ? 0 : 1;
 }

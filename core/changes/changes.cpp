@@ -253,15 +253,17 @@ CommitsAndErrors BuildCommitChangelog(std::vector<ChangeCommit> entries, const C
       oldDoc = std::move(*parsedOld);
       SendUpdate(updates, "building models", fmt::format("Building original model for commit {}", e.Hash.substr(0, 6)),
                  false);
+      // A modified document that does not parse is a failure, not a document without
+      // changes: the comparison would otherwise report nothing and succeed.
       auto parsedNew = ParseDocument(ctx, e.Data, newer);
       if (!parsedNew) {
-        SendError(errors, "building models",
-                  fmt::format("unable to parse modified document: {}", parsedNew.error().Message()), false);
-        errs.push_back(parsedNew.error());
-      } else {
-        newDoc = std::move(*parsedNew);
+        support::Error err = support::Errorf("unable to parse modified document: %w", parsedNew.error());
+        SendError(errors, "building models", err.Message(), true);
+        errs.push_back(std::move(err));
+        return {{}, std::move(errs)};
       }
-      if (newDoc) {
+      newDoc = std::move(*parsedNew);
+      {
         Comparison cmp = CompareDocuments(*oldDoc, *newDoc);
         if (!cmp.Errors.empty()) {
           SendError(errors, "building models",
@@ -269,16 +271,14 @@ CommitsAndErrors BuildCommitChangelog(std::vector<ChangeCommit> entries, const C
           errs.push_back(cmp.Errors.front());
         }
         e.Changes = cmp.Changes;
-      } else {
-        SendError(errors, "building models", "No OpenAPI documents can be compared!", false);
-        errs.push_back(parsedNew.error());
       }
     } else if (oldBytes.empty() && !e.Data.empty()) {
       auto parsedNew = ParseDocument(ctx, e.Data, newer);
       if (!parsedNew) {
         SendError(errors, "building models",
                   fmt::format("unable to create OpenAPI modified document: {}", parsedNew.error().Message()), true);
-        errs.push_back(parsedNew.error());
+        // The oldest entry is the base of the comparison.
+        errs.push_back(support::Errorf("unable to parse original document: %w", parsedNew.error()));
         return {{}, std::move(errs)};
       }
       newDoc = std::move(*parsedNew);
@@ -322,11 +322,13 @@ CommitsAndErrors runLeftRightSummary(const support::Context& ctx, std::string_vi
 
   const std::string olderBase = stdfs::path(std::string(basePath)).parent_path().string();
   const std::string newerBase = stdfs::path(std::string(modifiedPath)).parent_path().string();
-  auto [kept, ignored] = BuildCommitChangelog(std::move(entries), updates, errors, olderBase, newerBase, allowRemote);
-  (void)ignored;
+  auto [kept, changelogErrors] =
+      BuildCommitChangelog(std::move(entries), updates, errors, olderBase, newerBase, allowRemote);
   if (kept.empty()) {
+    // What stopped the changelog (a document that does not parse, with its line) comes first.
     updates.Close();
-    return {{}, {support::New("cannot compare files, nothing was extracted")}};
+    changelogErrors.push_back(support::New("cannot compare files, nothing was extracted"));
+    return {{}, std::move(changelogErrors)};
   }
   SendUpdate(updates, "extraction", fmt::format("extracted {} commits from history", kept.size()), true);
 

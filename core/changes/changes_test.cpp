@@ -118,7 +118,7 @@ std::string RemovedOperationText(const std::string& base, std::string_view path,
   std::string label(path);
   if (label.starts_with('\'')) label = label.substr(1, label.size() - 2);
   return "\n\n```\n└─┬Paths\n  └─┬" + label + "\n    └──[-] delete (" + std::to_string(line) +
-         ":5)❌ \n```\n"
+         ":5)❌ operation-removed\n```\n"
          "| Document Element | Total Changes | Breaking Changes |\n"
          "|------------------|---------------|------------------|\n"
          "| paths            | 1             | 1                |\n\n";
@@ -407,17 +407,21 @@ TEST_F(ChangesTest, HistoryComparesEachEntryWithItsElder) {
 TEST_F(ChangesTest, UnparsableDocuments) {
   const std::string good = Write("good.yaml", std::string(kSmall));
   const std::string bad = Write("bad.yaml", "- just\n- a list\n");
+  // Either document that does not parse fails the comparison, with what the parser said
+  // first: a modified document read as "no changes" would pass a breaking-change gate.
   {
     auto [commits, errs] = ch::GetChanges({}, bad, good, {});
     EXPECT_TRUE(commits.empty());
-    ASSERT_EQ(errs.size(), 1u);
-    EXPECT_EQ(errs[0].Message(), "cannot compare files, nothing was extracted");
+    ASSERT_EQ(errs.size(), 2u);
+    EXPECT_TRUE(errs[0].Message().starts_with("unable to parse original document: ")) << errs[0].Message();
+    EXPECT_EQ(errs[1].Message(), "cannot compare files, nothing was extracted");
   }
   {
     auto [commits, errs] = ch::GetChanges({}, good, bad, {});
-    EXPECT_TRUE(errs.empty());
-    ASSERT_EQ(commits.size(), 1u);
-    EXPECT_EQ(commits[0].Changes, nullptr);
+    EXPECT_TRUE(commits.empty());
+    ASSERT_EQ(errs.size(), 2u);
+    EXPECT_TRUE(errs[0].Message().starts_with("unable to parse modified document: ")) << errs[0].Message();
+    EXPECT_EQ(errs[1].Message(), "cannot compare files, nothing was extracted");
   }
 }
 
@@ -490,7 +494,7 @@ TEST_F(ChangesTest, SummaryRendersAsMarkdown) {
   EXPECT_EQ(details->Text,
             "\n\n```\n"
             "└─┬Paths\n"
-            "  └──[-] /b (8:3)❌ \n"
+            "  └──[-] /b (8:3)❌ path-removed\n"
             "```\n"
             "| Document Element | Total Changes | Breaking Changes |\n"
             "|------------------|---------------|------------------|\n"

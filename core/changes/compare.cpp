@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <filesystem>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,13 +31,76 @@ namespace yaml = support::yaml;
 namespace stdfs = std::filesystem;
 using NodeP = const yaml::Node*;
 
-bool IsBreaking(std::string_view subject, ChangeEvent event, Direction where) {
-  for (const BreakingRule& r : kBreakingRules) {
-    if (r.Subject == subject && r.Event == event && (r.Where == Direction::Any || r.Where == where)) {
-      return r.Breaking;
-    }
+namespace {
+
+std::string_view KindPrefix(RecordKind kind) {
+  switch (kind) {
+    case RecordKind::Parameter: return "parameter";
+    case RecordKind::Header: return "header";
+    case RecordKind::RequestBody: return "requestBody";
+    case RecordKind::SecurityScheme: return "securityScheme";
+    case RecordKind::Discriminator: return "discriminator";
+    case RecordKind::OAuthFlow: return "oauthFlow";
+    case RecordKind::Operation: return "operation";
+    case RecordKind::PathItem: return "pathItem";
+    default: return {};
   }
-  return false;
+}
+
+const BreakingRule* FindRule(std::string_view subject, ChangeEvent event) {
+  for (const BreakingRule& r : kBreakingRules) {
+    if (r.Event == event && r.Subject == subject) return &r;
+  }
+  return nullptr;
+}
+
+std::string_view KeywordClass(std::string_view keyword) {
+  for (const SchemaKeyword& k : kSchemaKeywords) {
+    if (k.Keyword == keyword) return k.Class;
+  }
+  return {};
+}
+
+Verdict Apply(const BreakingRule* rule, std::string_view keyword, Direction where) {
+  if (rule == nullptr) return {};
+  Verdict v;
+  switch (where) {
+    case Direction::Request: v.Level = rule->Request; break;
+    case Direction::Response: v.Level = rule->Response; break;
+    default: v.Level = std::max(rule->Request, rule->Response); break;
+  }
+  v.Id = std::string(rule->Id);
+  if (const auto star = v.Id.find('*'); star != std::string::npos) {
+    std::string name(keyword);
+    std::replace(name.begin(), name.end(), ' ', '-');
+    v.Id.replace(star, 1, name);
+  }
+  return v;
+}
+
+// A rule of a class for a keyword that its value puts in another class (a boolean
+// `exclusiveMinimum` is a flag, a number a bound).
+Verdict JudgeAs(std::string_view cls, std::string_view keyword, ChangeEvent event, Direction where) {
+  return Apply(FindRule(cls, event), keyword, where);
+}
+
+}  // namespace
+
+Verdict Judge(RecordKind kind, std::string_view subject, ChangeEvent event, Direction where) {
+  if (const std::string_view prefix = KindPrefix(kind); !prefix.empty()) {
+    std::string particular;
+    particular.reserve(prefix.size() + 1 + subject.size());
+    particular.append(prefix).append(".").append(subject);
+    if (const BreakingRule* r = FindRule(particular, event)) return Apply(r, subject, where);
+  }
+  if (const std::string_view cls = KeywordClass(subject); !cls.empty()) {
+    if (const BreakingRule* r = FindRule(cls, event)) return Apply(r, subject, where);
+  }
+  return Apply(FindRule(subject, event), subject, where);
+}
+
+bool IsBreaking(std::string_view subject, ChangeEvent event, Direction where) {
+  return Judge(RecordKind::Document, subject, event, where).Level == Level::Breaking;
 }
 
 support::Result<ParsedDocument> ParseDocument(const support::Context& ctx, std::string_view bytes,
@@ -122,27 +188,73 @@ class Entries {
 // Structural equality: mappings regardless of key order, scalars by text and tag. A budget
 // bounds the work on documents whose aliases repeat large trees; past it the values count as
 // different.
-bool Equal(NodeP a, NodeP b, std::size_t& budget, int depth = 0) {
+// Accepts every `$ref`: plain structural equality.
+struct AnyRef {
+  bool operator()(std::string_view) const { return true; }
+};
+
+// Whether the keys of two mappings stand in the same order (then their values pair by
+// position, without an index); keys written twice leave it to the index.
+bool SameKeyOrder(NodeP a, NodeP b) {
+  if (a->Content.size() != b->Content.size()) return false;
+  for (std::size_t i = 0; i + 1 < a->Content.size(); i += 2) {
+    NodeP ka = Deref(a->Content[i].get()), kb = Deref(b->Content[i].get());
+    if (!IsScalar(ka) || !IsScalar(kb) || ka->Value != kb->Value) return false;
+  }
+  const std::size_t n = a->Content.size() / 2;
+  if (n <= 12) {
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t j = 0; j < i; ++j) {
+        if (Deref(a->Content[2 * i].get())->Value == Deref(a->Content[2 * j].get())->Value) return false;
+      }
+    }
+    return true;
+  }
+  std::unordered_set<std::string_view> seen;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!seen.insert(Deref(a->Content[2 * i].get())->Value).second) return false;
+  }
+  return true;
+}
+
+// Structural equality: mappings regardless of key order, scalars by text and tag; every
+// `$ref` met must be one `stable` accepts. A budget bounds the work on documents whose aliases
+// repeat large trees; past it the values count as different.
+template <class Stable>
+bool EqualWith(NodeP a, NodeP b, const Stable& stable, std::size_t& budget, int depth = 0) {
   a = Deref(a);
   b = Deref(b);
   if (a == b) return true;
   if (a == nullptr || b == nullptr || a->Kind != b->Kind || budget == 0 || depth > 256) return false;
   --budget;
+  auto entry = [&](std::string_view key, NodeP va, NodeP vb) {
+    if (key == "$ref") {
+      NodeP ra = Deref(va);
+      if (!IsScalar(ra) || !stable(std::string_view(ra->Value))) return false;
+    }
+    return EqualWith(va, vb, stable, budget, depth + 1);
+  };
   switch (a->Kind) {
     case yaml::Kind::Scalar: return a->Value == b->Value && a->Tag == b->Tag;
     case yaml::Kind::Sequence:
       if (a->Content.size() != b->Content.size()) return false;
       for (std::size_t i = 0; i < a->Content.size(); ++i) {
-        if (!Equal(a->Content[i].get(), b->Content[i].get(), budget, depth + 1)) return false;
+        if (!EqualWith(a->Content[i].get(), b->Content[i].get(), stable, budget, depth + 1)) return false;
       }
       return true;
     case yaml::Kind::Mapping: {
+      if (SameKeyOrder(a, b)) {
+        for (std::size_t i = 0; i + 1 < a->Content.size(); i += 2) {
+          if (!entry(Deref(a->Content[i].get())->Value, a->Content[i + 1].get(), b->Content[i + 1].get())) return false;
+        }
+        return true;
+      }
       Entries eb(b);
       Entries ea(a);
       if (ea.List().size() != eb.List().size()) return false;
       for (const auto& e : ea.List()) {
         const Entries::Entry* other = eb.Find(e.Key);
-        if (other == nullptr || !Equal(e.Value, other->Value, budget, depth + 1)) return false;
+        if (other == nullptr || !entry(e.Key, e.Value, other->Value)) return false;
       }
       return true;
     }
@@ -152,7 +264,7 @@ bool Equal(NodeP a, NodeP b, std::size_t& budget, int depth = 0) {
 
 bool Equal(NodeP a, NodeP b) {
   std::size_t budget = std::size_t{1} << 22;
-  return Equal(a, b, budget);
+  return EqualWith(a, b, AnyRef{}, budget);
 }
 
 // A compact, flow-style text of a value, cut past a few kilobytes.
@@ -394,7 +506,7 @@ constexpr ChildSpec kDocumentSpec[] = {
     {"paths", "PathsChanges", D::Any, ""},
     {"tags", "TagChanges", D::Any, "tag"},
     {"externalDocs", "ExternalDocChanges", D::Any, ""},
-    {"webhooks", "WebhookChanges", D::Any, "webhook"},
+    {"webhooks", "WebhookChanges", D::Inverted, "webhook"},
     {"servers", "ServerChanges", D::Any, "server"},
     {"security", "SecurityRequirementChanges", D::Any, "security"},
     {"components", "ComponentsChanges", D::Any, ""},
@@ -415,7 +527,7 @@ constexpr ChildSpec kOperationSpec[] = {
     {"security", "SecurityRequirementChanges", D::Any, "security"},
     {"requestBody", "RequestBodyChanges", D::Request, "requestBody"},
     {"servers", "ServerChanges", D::Any, "server"},
-    {"callbacks", "CallbackChanges", D::Any, "callback"},
+    {"callbacks", "CallbackChanges", D::Inverted, "callback"},
 };
 constexpr ChildSpec kParameterSpec[] = {
     {"schema", "SchemaChanges", D::Any, ""},
@@ -463,6 +575,7 @@ constexpr ChildSpec kSchemaSpec[] = {
     {"unevaluatedProperties", "UnevaluatedPropertiesChanges", D::Any, ""},
     {"dependentSchemas", "DependentSchemasChanges", D::Any, "dependentSchema"},
     {"patternProperties", "PatternPropertiesChanges", D::Any, "patternProperty"},
+    {"prefixItems", "PrefixItemsChanges", D::Any, ""},
 };
 constexpr ChildSpec kDiscriminatorSpec[] = {{"mapping", "MappingChanges", D::Any, "mapping"}};
 constexpr ChildSpec kComponentsSpec[] = {
@@ -471,10 +584,10 @@ constexpr ChildSpec kComponentsSpec[] = {
 };
 constexpr ChildSpec kSecuritySchemeSpec[] = {{"flows", "OAuthFlowChanges", D::Any, ""}};
 constexpr ChildSpec kOAuthFlowsSpec[] = {
-    {"implicit", "ImplicitChanges", D::Any, ""},
-    {"password", "PasswordChanges", D::Any, ""},
-    {"clientCredentials", "ClientCredentialsChanges", D::Any, ""},
-    {"authorizationCode", "AuthorizationCodeChanges", D::Any, ""},
+    {"implicit", "ImplicitChanges", D::Any, "oauthFlow"},
+    {"password", "PasswordChanges", D::Any, "oauthFlow"},
+    {"clientCredentials", "ClientCredentialsChanges", D::Any, "oauthFlow"},
+    {"authorizationCode", "AuthorizationCodeChanges", D::Any, "oauthFlow"},
 };
 constexpr ChildSpec kServerSpec[] = {{"variables", "ServerVariableChanges", D::Any, "variable"}};
 constexpr ChildSpec kTagSpec[] = {{"externalDocs", "ExternalDocs", D::Any, ""}};
@@ -533,20 +646,36 @@ struct PairKey {
   NodeP A;
   NodeP B;
   Direction Dir;
+  bool Shallow;
   friend bool operator==(const PairKey&, const PairKey&) = default;
 };
 struct PairHash {
   std::size_t operator()(const PairKey& k) const noexcept {
     std::size_t h = std::hash<const void*>{}(k.A);
     h ^= std::hash<const void*>{}(k.B) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-    h ^= static_cast<std::size_t>(k.Kind) * 31 + static_cast<std::size_t>(k.Dir);
+    h ^= static_cast<std::size_t>(k.Kind) * 31 + static_cast<std::size_t>(k.Dir) * 7 + (k.Shallow ? 1 : 0);
     return h;
   }
 };
 
-bool TruthyRequired(NodeP n) {
+// A flag's value: absent, and anything but `true`, is false.
+bool Truthy(NodeP n) {
   n = Deref(n);
   return IsScalar(n) && n->Value == "true";
+}
+bool IsBool(NodeP n) {
+  n = Deref(n);
+  return IsScalar(n) && (n->Value == "true" || n->Value == "false");
+}
+
+std::optional<double> Number(NodeP n) {
+  n = Deref(n);
+  if (!IsScalar(n) || n->Value.empty()) return std::nullopt;
+  const char* begin = n->Value.c_str();
+  char* end = nullptr;
+  const double v = std::strtod(begin, &end);
+  if (end != begin + n->Value.size()) return std::nullopt;
+  return v;
 }
 
 // The names of a list of texts (a schema's `required`, an operation's `tags`).
@@ -560,6 +689,199 @@ std::vector<std::pair<std::string, NodeP>> ListItems(NodeP seq) {
 
 bool Contains(const std::vector<std::pair<std::string, NodeP>>& items, std::string_view name) {
   return std::any_of(items.begin(), items.end(), [&](const auto& p) { return p.first == name; });
+}
+
+Direction Flip(Direction d) {
+  return d == Direction::Request ? Direction::Response : d == Direction::Response ? Direction::Request : d;
+}
+
+// The direction of a child whose table fixes one: inside a webhook or callback, request and
+// response trade places.
+Direction ChildDirection(Direction parent, Direction fixed) {
+  if (fixed == Direction::Any) return parent;
+  if (parent == Direction::Inverted && (fixed == Direction::Request || fixed == Direction::Response)) {
+    return Flip(fixed);
+  }
+  return fixed;
+}
+
+// A path with its template names left out: "/pets/{petId}" and "/pets/{id}" are one path.
+std::string PathShape(std::string_view path) {
+  std::string out;
+  out.reserve(path.size());
+  bool inName = false;
+  for (char c : path) {
+    if (inName) {
+      if (c == '}') {
+        inName = false;
+        out += '}';
+      }
+      continue;
+    }
+    out += c;
+    if (c == '{') inName = true;
+  }
+  return out;
+}
+
+// The position of `{name}` among the template names of `path`, or -1.
+int TemplatePosition(std::string_view path, std::string_view name) {
+  int pos = 0;
+  for (std::size_t open = path.find('{'); open != std::string_view::npos; open = path.find('{', open + 1)) {
+    const std::size_t close = path.find('}', open);
+    if (close == std::string_view::npos) break;
+    if (path.substr(open + 1, close - open - 1) == name) return pos;
+    ++pos;
+  }
+  return -1;
+}
+
+constexpr unsigned kUsedInRequest = 1;
+constexpr unsigned kUsedInResponse = 2;
+
+unsigned UseBit(Direction d) {
+  return d == Direction::Request ? kUsedInRequest : d == Direction::Response ? kUsedInResponse : 0;
+}
+
+Direction FromUses(unsigned bits) {
+  return bits == kUsedInRequest ? Direction::Request : bits == kUsedInResponse ? Direction::Response
+                                                                                : Direction::Neutral;
+}
+
+// The directions in which each schema of `components/schemas` is used by the paths and
+// webhooks of one document, through any chain of references.
+class UseCollector {
+ public:
+  UseCollector(Resolver& side, std::unordered_map<NodeP, unsigned>& uses) : side_(side), uses_(uses) {}
+
+  void Run() {
+    NodeP root = Deref(side_.Entry()->Root.get());
+    const Entries schemas(Deref(Get(Deref(Get(root, "components")), "schemas")));
+    for (const auto& e : schemas.List()) schemas_.insert(Deref(e.Value));
+    if (schemas_.empty()) return;
+    const Source* src = side_.Entry();
+    Walk({src, Get(root, "paths"), false}, Direction::Neutral, Mode::Object, 0);
+    Walk({src, Get(root, "webhooks"), false}, Direction::Inverted, Mode::Object, 0);
+  }
+
+ private:
+  enum class Mode { Object, Schema, SchemaMap };
+  struct Visit {
+    NodeP Node;
+    Direction Dir;
+    Mode How;
+    friend bool operator==(const Visit&, const Visit&) = default;
+  };
+  struct VisitHash {
+    std::size_t operator()(const Visit& v) const noexcept {
+      return std::hash<const void*>{}(v.Node) * 31 + static_cast<std::size_t>(v.Dir) * 3 + static_cast<std::size_t>(v.How);
+    }
+  };
+
+  void Walk(Located at, Direction dir, Mode mode, int depth) {
+    if (at.Node == nullptr || depth > 400) return;
+    const Located r = side_.Resolve(at);
+    NodeP n = r.Node;
+    if (n == nullptr) return;
+    if (mode == Mode::Schema && schemas_.contains(n)) uses_[n] |= UseBit(dir);
+    if (!visited_.insert({n, dir, mode}).second) return;
+    if (n->Kind == yaml::Kind::Sequence) {
+      for (const auto& item : n->Content) Walk({r.Src, item.get(), r.Followed}, dir, mode, depth + 1);
+      return;
+    }
+    if (!IsMapping(n)) return;
+    for (std::size_t i = 0; i + 1 < n->Content.size(); i += 2) {
+      NodeP k = Deref(n->Content[i].get());
+      if (!IsScalar(k)) continue;
+      const std::string_view key = k->Value;
+      const Located value{r.Src, n->Content[i + 1].get(), r.Followed};
+      if (mode == Mode::SchemaMap) {
+        Walk(value, dir, Mode::Schema, depth + 1);
+        continue;
+      }
+      if (key.starts_with("x-") || key == "example" || key == "examples") continue;
+      if (mode == Mode::Schema) {
+        if (key == "enum" || key == "const" || key == "default") continue;
+        const bool map = key == "properties" || key == "patternProperties" || key == "dependentSchemas" ||
+                         key == "$defs" || key == "definitions";
+        Walk(value, dir, map ? Mode::SchemaMap : Mode::Schema, depth + 1);
+        continue;
+      }
+      if (key == "parameters" || key == "requestBody") {
+        Walk(value, ChildDirection(dir, Direction::Request), Mode::Object, depth + 1);
+      } else if (key == "responses") {
+        Walk(value, ChildDirection(dir, Direction::Response), Mode::Object, depth + 1);
+      } else if (key == "callbacks") {
+        Walk(value, Direction::Inverted, Mode::Object, depth + 1);
+      } else if (key == "schema") {
+        Walk(value, dir, Mode::Schema, depth + 1);
+      } else {
+        Walk(value, dir, Mode::Object, depth + 1);
+      }
+    }
+  }
+
+  Resolver& side_;
+  std::unordered_map<NodeP, unsigned>& uses_;
+  std::unordered_set<NodeP> schemas_;
+  std::unordered_set<Visit, VisitHash> visited_;
+};
+
+// The types a schema admits, as a set ("number" admits integers too); empty: any type.
+std::vector<std::string> TypeSet(NodeP n) {
+  std::vector<std::string> out;
+  n = Deref(n);
+  if (IsScalar(n)) {
+    out.push_back(n->Value);
+  } else if (n != nullptr && n->Kind == yaml::Kind::Sequence) {
+    for (const auto& item : n->Content) {
+      NodeP t = Deref(item.get());
+      if (IsScalar(t)) out.push_back(t->Value);
+    }
+  }
+  return out;
+}
+
+bool Covers(const std::vector<std::string>& set, const std::string& type) {
+  if (std::find(set.begin(), set.end(), type) != set.end()) return true;
+  return type == "integer" && std::find(set.begin(), set.end(), "number") != set.end();
+}
+
+bool CoversAll(const std::vector<std::string>& set, const std::vector<std::string>& types) {
+  return std::all_of(types.begin(), types.end(), [&](const std::string& t) { return Covers(set, t); });
+}
+
+// How much a schema admits when one side is not a mapping: `false` nothing, `true` (and `{}`)
+// everything, any other mapping something between.
+int Admits(NodeP n) {
+  n = Deref(n);
+  if (IsScalar(n) && n->Value == "false") return 0;
+  if (IsScalar(n) && n->Value == "true") return 2;
+  if (IsMapping(n)) return n->Content.empty() ? 2 : 1;
+  return -1;
+}
+
+std::string EffectiveStyle(RecordKind kind, NodeP object) {
+  NodeP style = Deref(Get(object, "style"));
+  if (IsScalar(style)) return style->Value;
+  if (kind == RecordKind::Header) return "simple";
+  const std::string in = Text(Get(object, "in"));
+  return in == "query" || in == "cookie" ? "form" : "simple";
+}
+
+std::string Effective(RecordKind kind, std::string_view key, NodeP object) {
+  if (key == "style") return EffectiveStyle(kind, object);
+  NodeP v = Deref(Get(object, key));
+  if (key == "explode") {
+    if (IsBool(v)) return v->Value;
+    return EffectiveStyle(kind, object) == "form" ? "true" : "false";
+  }
+  return Truthy(v) ? "true" : "false";
+}
+
+bool IsEmptyMapping(NodeP n) {
+  n = Deref(n);
+  return IsMapping(n) && n->Content.empty();
 }
 
 class Comparer {
@@ -591,13 +913,35 @@ class Comparer {
     return rec;
   }
 
+  // The text of a reference to a schema of the entry document's components, or null.
+  const std::string* ComponentRef(Located at, const Resolver& side) const {
+    if (at.Src != side.Entry()) return nullptr;
+    NodeP ref = Deref(Get(Deref(at.Node), "$ref"));
+    if (!IsScalar(ref) || !ref->Value.starts_with("#/components/schemas/")) return nullptr;
+    return &ref->Value;
+  }
+
   RecordPtr ChildAt(RecordKind kind, Located a, Located b, Direction dir) {
+    // Under `components` each schema is told once, by its own entry: a reference to another
+    // component that both sides make alike is that component's business.
+    if (shallow_ && kind == K::Schema) {
+      const std::string* ra = ComponentRef(a, left_);
+      const std::string* rb = ComponentRef(b, right_);
+      if (ra != nullptr && rb != nullptr && *ra == *rb) return nullptr;
+      // Alike, with no reference but to other component schemas (told by their own entries):
+      // nothing to tell.
+      std::size_t budget = std::size_t{1} << 20;
+      const auto componentRef = [](std::string_view ref) { return ref.starts_with("#/components/schemas/"); };
+      if (a.Src == left_.Entry() && b.Src == right_.Entry() && EqualWith(a.Node, b.Node, componentRef, budget)) {
+        return nullptr;
+      }
+    }
     a = left_.Resolve(a);
     b = right_.Resolve(b);
     // Schemas are always kept: a component's own schema is met again through the references
     // of its properties.
     if (!a.Followed && !b.Followed && kind != K::Schema) return Object(kind, a, b, dir);
-    const PairKey key{kind, a.Node, b.Node, dir};
+    const PairKey key{kind, a.Node, b.Node, dir, shallow_};
     if (auto it = memo_.find(key); it != memo_.end()) return it->second;  // null while in progress
     memo_.emplace(key, nullptr);
     RecordPtr rec = Object(kind, a, b, dir);
@@ -606,7 +950,7 @@ class Comparer {
   }
 
   void Add(ChangeRecord& rec, int type, std::string property, std::string original, std::string modified,
-           bool breaking, NodeP origNode, NodeP newNode) {
+           Verdict verdict, NodeP origNode, NodeP newNode) {
     Change c;
     SetOriginal(c.Context, origNode);
     SetNew(c.Context, newNode);
@@ -614,7 +958,9 @@ class Comparer {
     c.Property = std::move(property);
     c.Original = std::move(original);
     c.New = std::move(modified);
-    c.Breaking = breaking;
+    c.Breaking = verdict.Level == Level::Breaking;
+    c.RuleId = std::move(verdict.Id);
+    c.Level = verdict.Level;
     rec.PropertyChanges.Changes.push_back(std::move(c));
   }
 
@@ -623,29 +969,53 @@ class Comparer {
                    NodeP parentOld, Direction dir) {
     std::string s(subject.empty() ? name : subject);
     NodeP resolved = right_.Resolve(value).Node;
-    if (s == "parameter" && (TruthyRequired(Get(resolved, "required")) || Text(Get(resolved, "in")) == "path")) {
+    if (s == "parameter" && (Truthy(Get(resolved, "required")) || Text(Get(resolved, "in")) == "path")) {
       s = "required parameter";
-    } else if (s == "requestBody" && TruthyRequired(Get(resolved, "required"))) {
+    } else if (s == "requestBody" && Truthy(Get(resolved, "required"))) {
       s = "required requestBody";
+    } else if (s == "header" && Truthy(Get(resolved, "required"))) {
+      s = "required header";
     }
-    Add(rec, ObjectAdded, name, "", name, IsBreaking(s, ChangeEvent::Added, dir), parentOld,
+    Add(rec, ObjectAdded, name, "", name, Judge(rec.Kind, s, ChangeEvent::Added, dir), parentOld,
         keyNode != nullptr ? keyNode : value.Node);
   }
-  void RemovedObject(ChangeRecord& rec, std::string_view subject, const std::string& name, NodeP keyNode, NodeP value,
+  void RemovedObject(ChangeRecord& rec, std::string_view subject, const std::string& name, NodeP keyNode, Located value,
                      NodeP parentNew, Direction dir) {
-    const std::string s(subject.empty() ? name : subject);
-    Add(rec, ObjectRemoved, name, name, "", IsBreaking(s, ChangeEvent::Removed, dir),
-        keyNode != nullptr ? keyNode : value, parentNew);
+    std::string s(subject.empty() ? name : subject);
+    NodeP resolved = left_.Resolve(value).Node;
+    if (s == "requestBody" && Truthy(Get(resolved, "required"))) {
+      s = "required requestBody";
+    } else if (s == "response" && name.starts_with('2')) {
+      s = "success response";
+    } else if (s == "property" && Truthy(Get(resolved, "writeOnly"))) {
+      s = "write-only property";
+    }
+    Add(rec, ObjectRemoved, name, name, "", Judge(rec.Kind, s, ChangeEvent::Removed, dir),
+        keyNode != nullptr ? keyNode : value.Node, parentNew);
   }
 
   RecordPtr Object(RecordKind kind, Located a, Located b, Direction dir) {
     RecordPtr rec = NewRecord(kind);
     if (!IsMapping(a.Node) || !IsMapping(b.Node)) {
       if (!Equal(a.Node, b.Node)) {
-        Add(*rec, Modified, "value", Text(a.Node), Text(b.Node), false, a.Node, b.Node);
+        Verdict verdict;
+        const int was = Admits(a.Node), now = Admits(b.Node);
+        if (kind == K::Schema && was >= 0 && now >= 0 && was != now) {
+          verdict = Judge(kind, "boolean schema", now < was ? ChangeEvent::Narrowed : ChangeEvent::Widened, dir);
+        }
+        Add(*rec, Modified, "value", Text(a.Node), Text(b.Node), std::move(verdict), a.Node, b.Node);
       }
       return rec->PropertyChanges.Changes.empty() ? nullptr : rec;
     }
+    // The components section is walked shallowly (see ChildAt) and only there.
+    const bool wasShallow = shallow_;
+    if (kind == K::Components) shallow_ = true;
+    struct Restore {
+      bool& flag;
+      bool value;
+      ~Restore() { flag = value; }
+    } restore{shallow_, wasShallow};
+
     const Entries ea(a.Node), eb(b.Node);
     const auto spec = SpecOf(kind);
     const ChildSpec* star = nullptr;
@@ -669,29 +1039,44 @@ class Comparer {
     // The children the kind's child table names, in the table's order (the record's order);
     // "*" entries form one map.
     for (const ChildSpec& s : spec) {
-      const Direction childDir = s.Dir == D::Any ? dir : s.Dir;
+      const Direction childDir = ChildDirection(dir, s.Dir);
       if (&s == star) {
         StarMap(*rec, s, ea, eb, a, b, childDir, [&](std::string_view key) { return childOf(key) == star; });
         continue;
       }
       const Entries::Entry* ka = ea.Find(s.Key);
       const Entries::Entry* kb = eb.Find(s.Key);
+      // An operation without security of its own has the document's.
+      Entries::Entry inheritedA{}, inheritedB{};
+      if (kind == K::Operation && s.Key == "security" && (ka == nullptr) != (kb == nullptr)) {
+        if (ka == nullptr) {
+          if (NodeP top = Get(Deref(left_.Entry()->Root.get()), "security")) {
+            inheritedA = {"security", nullptr, top};
+            ka = &inheritedA;
+          }
+        } else if (NodeP top = Get(Deref(right_.Entry()->Root.get()), "security")) {
+          inheritedB = {"security", nullptr, top};
+          kb = &inheritedB;
+        }
+      }
       if (ka == nullptr && kb == nullptr) continue;
       const FieldInfo* field = FieldNamed(kind, s.Field);
       if (field == nullptr) continue;
-      // A missing list or map is an empty one: its entries are told one by one.
+      // A missing list or map is an empty one: its entries are told one by one. A schema's
+      // list of subschemas that appears or goes is one change of the keyword.
       const bool collection = field->Shape == FieldShape::List || field->Shape == FieldShape::Map;
+      const bool wholeKeyword = kind == K::Schema && field->Shape == FieldShape::List;
       static const Entries::Entry kNone{"", nullptr, nullptr};
-      if (collection && ka == nullptr) ka = &kNone;
-      if (collection && kb == nullptr) kb = &kNone;
+      if (collection && !wholeKeyword && ka == nullptr) ka = &kNone;
+      if (collection && !wholeKeyword && kb == nullptr) kb = &kNone;
       if (ka == nullptr) {
         AddedObject(*rec, s.Subject.empty() ? s.Key : s.Subject, std::string(s.Key), kb->KeyNode,
                     {b.Src, kb->Value, b.Followed}, a.Node, childDir);
         continue;
       }
       if (kb == nullptr) {
-        RemovedObject(*rec, s.Subject.empty() ? s.Key : s.Subject, std::string(s.Key), ka->KeyNode, ka->Value, b.Node,
-                      childDir);
+        RemovedObject(*rec, s.Subject.empty() ? s.Key : s.Subject, std::string(s.Key), ka->KeyNode,
+                      {a.Src, ka->Value, a.Followed}, b.Node, childDir);
         continue;
       }
       Located ca{a.Src, ka->Value, a.Followed}, cb{b.Src, kb->Value, b.Followed};
@@ -708,7 +1093,7 @@ class Comparer {
           break;
         }
         case FieldShape::List: ListEntries(*rec, s, field->Kind, ca, cb, childDir); break;
-        case FieldShape::Plain: PlainMap(*rec, s, ka->Value, kb->Value); break;
+        case FieldShape::Plain: PlainMap(*rec, s, ka->Value, kb->Value, childDir); break;
       }
     }
 
@@ -717,7 +1102,7 @@ class Comparer {
       if (childOf(key) != nullptr) return;
       const bool isExt = key.starts_with("x-") && extField;
       ChangeRecord& target = isExt ? extRecord() : *rec;
-      Property(target, kind, key, pa, pb, a.Node, b.Node, dir, isExt);
+      Property(target, kind, key, pa, pb, a, b, dir, isExt);
     };
     for (const auto& e : ea.List()) property(e.Key, &e, eb.Find(e.Key));
     for (const auto& e : eb.List()) {
@@ -732,22 +1117,91 @@ class Comparer {
     return any ? rec : nullptr;
   }
 
+  // A change of a flag, a bound or a type: the event the rules judge, or nothing when the two
+  // values mean the same. Returns false for keys that are none of these.
+  bool KeywordEvent(RecordKind kind, std::string_view key, NodeP va, NodeP vb, Verdict& verdict, bool& same,
+                    Direction dir) {
+    static constexpr std::string_view kFlags[] = {"deprecated", "nullable", "readOnly", "writeOnly", "uniqueItems"};
+    const bool flag = std::find(std::begin(kFlags), std::end(kFlags), key) != std::end(kFlags);
+    const bool exclusive = key == "exclusiveMinimum" || key == "exclusiveMaximum";
+    if (flag || (exclusive && (IsBool(va) || IsBool(vb)) && kind == K::Schema)) {
+      const bool was = Truthy(va), now = Truthy(vb);
+      same = was == now;
+      if (!same) {
+        const ChangeEvent ev = now ? ChangeEvent::Enabled : ChangeEvent::Disabled;
+        verdict = exclusive ? JudgeAs("constraint flag", key, ev, dir) : Judge(kind, key, ev, dir);
+      }
+      return true;
+    }
+    if (kind != K::Schema) return false;
+    if (key == "type") {
+      const auto ta = TypeSet(va), tb = TypeSet(vb);
+      ChangeEvent ev;
+      if (ta.empty() && tb.empty()) {
+        same = true;
+        return true;
+      }
+      if (ta.empty()) {
+        ev = ChangeEvent::Added;
+      } else if (tb.empty()) {
+        ev = ChangeEvent::Removed;
+      } else {
+        const bool widened = CoversAll(tb, ta), narrowed = CoversAll(ta, tb);
+        if (widened && narrowed) {
+          same = true;
+          return true;
+        }
+        ev = widened ? ChangeEvent::Widened : narrowed ? ChangeEvent::Narrowed : ChangeEvent::Modified;
+      }
+      verdict = Judge(kind, key, ev, dir);
+      return true;
+    }
+    const std::string_view cls = KeywordClass(key);
+    const bool bound = cls == "upper bound" || cls == "lower bound";
+    if (!bound && key != "multipleOf") return false;
+    if (va == nullptr || vb == nullptr) return false;  // added or removed: the general rule
+    const auto na = Number(va), nb = Number(vb);
+    if (!na || !nb) return false;
+    if (*na == *nb) {
+      same = true;
+      return true;
+    }
+    ChangeEvent ev = *nb > *na ? ChangeEvent::Increased : ChangeEvent::Decreased;
+    if (key == "multipleOf") {
+      auto whole = [](double x) { return x > 0 && std::abs(x - std::round(x)) < 1e-9; };
+      ev = *na != 0 && whole(*nb / *na)   ? ChangeEvent::Narrowed
+           : *nb != 0 && whole(*na / *nb) ? ChangeEvent::Widened
+                                          : ChangeEvent::Modified;
+    }
+    verdict = Judge(kind, key, ev, dir);
+    return true;
+  }
+
   void Property(ChangeRecord& rec, RecordKind kind, std::string_view key, const Entries::Entry* pa,
-                const Entries::Entry* pb, NodeP parentA, NodeP parentB, Direction dir, bool isExt) {
+                const Entries::Entry* pb, Located a, Located b, Direction dir, bool isExt) {
+    const NodeP parentA = a.Node, parentB = b.Node;
     const std::string name(key);
     const bool multi = (kind == K::Schema && (key == "enum" || key == "required")) ||
-                       (kind == K::Operation && key == "tags") || (kind == K::ServerVariable && key == "enum");
+                       (kind == K::Operation && key == "tags") || (kind == K::ServerVariable && key == "enum") ||
+                       kind == K::SecurityRequirement;
     if (!isExt && multi) {
-      ValueList(rec, kind, name, pa ? pa->Value : nullptr, pb ? pb->Value : nullptr, parentA, parentB, dir);
+      ValueList(rec, kind, name, pa ? pa->Value : nullptr, pb ? pb->Value : nullptr, a, b, dir);
+      return;
+    }
+    if (!isExt && kind == K::Schema && key == "dependentRequired") {
+      DependentRequired(rec, pa ? pa->Value : nullptr, pb ? pb->Value : nullptr, parentA, parentB, dir);
       return;
     }
     if (!isExt && kind == K::OAuthFlow && key == "scopes") {
       const Entries sa(Deref(pa ? pa->Value : nullptr)), sb(Deref(pb ? pb->Value : nullptr));
       for (const auto& e : sa.List()) {
-        if (sb.Find(e.Key) == nullptr) Add(rec, PropertyRemoved, "scopes", std::string(e.Key), "", false, e.KeyNode, parentB);
+        if (sb.Find(e.Key) == nullptr) {
+          Add(rec, PropertyRemoved, "scopes", std::string(e.Key), "", Judge(kind, "scopes", ChangeEvent::Removed, dir),
+              e.KeyNode, parentB);
+        }
       }
       for (const auto& e : sb.List()) {
-        if (sa.Find(e.Key) == nullptr) Add(rec, PropertyAdded, "scopes", "", std::string(e.Key), false, parentA, e.KeyNode);
+        if (sa.Find(e.Key) == nullptr) Add(rec, PropertyAdded, "scopes", "", std::string(e.Key), {}, parentA, e.KeyNode);
       }
       return;
     }
@@ -760,67 +1214,163 @@ class Comparer {
         const Entries::Entry* other = sb.Find(e.Key);
         const std::string prop = name + "/" + std::string(e.Key);
         if (other == nullptr) {
-          Add(rec, ObjectRemoved, prop, std::string(e.Key), "", false, e.KeyNode, pb ? Deref(pb->Value) : parentB);
+          Add(rec, ObjectRemoved, prop, std::string(e.Key), "", {}, e.KeyNode, pb ? Deref(pb->Value) : parentB);
         } else if (!Equal(e.Value, other->Value)) {
-          Add(rec, Modified, prop, "", "", false, e.Value, other->Value);
+          Add(rec, Modified, prop, "", "", {}, e.Value, other->Value);
         }
       }
       for (const auto& e : sb.List()) {
         if (sa.Find(e.Key) == nullptr) {
-          Add(rec, ObjectAdded, name + "/" + std::string(e.Key), "", std::string(e.Key), false,
+          Add(rec, ObjectAdded, name + "/" + std::string(e.Key), "", std::string(e.Key), {},
               pa ? Deref(pa->Value) : parentA, e.KeyNode);
         }
       }
       return;
     }
     if (!isExt && key == "required" && (kind == K::Parameter || kind == K::Header || kind == K::RequestBody)) {
-      const bool was = pa != nullptr && TruthyRequired(pa->Value);
-      const bool now = pb != nullptr && TruthyRequired(pb->Value);
+      const bool was = pa != nullptr && Truthy(pa->Value);
+      const bool now = pb != nullptr && Truthy(pb->Value);
       if (was == now) return;
       const int type = pa == nullptr ? PropertyAdded : pb == nullptr ? PropertyRemoved : Modified;
       Add(rec, type, name, was ? "true" : "false", now ? "true" : "false",
-          IsBreaking("required", now ? ChangeEvent::MadeRequired : ChangeEvent::MadeOptional, dir),
+          Judge(kind, "required", now ? ChangeEvent::MadeRequired : ChangeEvent::MadeOptional, dir),
           pa ? pa->Value : parentA, pb ? pb->Value : parentB);
       return;
     }
-    const std::string_view subject = isExt ? std::string_view("extension") : key;
-    if (pa != nullptr && pb != nullptr) {
-      if (Equal(pa->Value, pb->Value)) return;
-      Add(rec, Modified, name, Text(pa->Value), Text(pb->Value), IsBreaking(subject, ChangeEvent::Modified, dir),
-          pa->Value, pb->Value);
-    } else if (pb != nullptr) {
-      Add(rec, PropertyAdded, name, "", Text(pb->Value), IsBreaking(subject, ChangeEvent::Added, dir), parentA,
-          pb->KeyNode);
-    } else if (pa != nullptr) {
-      Add(rec, PropertyRemoved, name, Text(pa->Value), "", IsBreaking(subject, ChangeEvent::Removed, dir),
-          pa->KeyNode, parentB);
+    // How a parameter or header is serialised, by its effective values (defaults filled in).
+    if (!isExt && (kind == K::Parameter || kind == K::Header) &&
+        (key == "style" || key == "explode" || key == "allowReserved" || key == "allowEmptyValue")) {
+      const std::string was = Effective(kind, key, parentA), now = Effective(kind, key, parentB);
+      if (pa != nullptr && pb != nullptr && Equal(pa->Value, pb->Value)) return;
+      const int type = pa == nullptr ? PropertyAdded : pb == nullptr ? PropertyRemoved : Modified;
+      Add(rec, type, name, pa ? Text(pa->Value) : "", pb ? Text(pb->Value) : "",
+          was == now ? Verdict{} : Judge(kind, key, ChangeEvent::Modified, dir), pa ? pa->Value : parentA,
+          pb ? pb->Value : parentB);
+      return;
     }
+    if (isExt) {
+      if (pa != nullptr && pb != nullptr) {
+        if (!Equal(pa->Value, pb->Value)) Add(rec, Modified, name, Text(pa->Value), Text(pb->Value), {}, pa->Value, pb->Value);
+      } else if (pb != nullptr) {
+        Add(rec, PropertyAdded, name, "", Text(pb->Value), {}, parentA, pb->KeyNode);
+      } else if (pa != nullptr) {
+        Add(rec, PropertyRemoved, name, Text(pa->Value), "", {}, pa->KeyNode, parentB);
+      }
+      return;
+    }
+    NodeP va = pa ? pa->Value : nullptr, vb = pb ? pb->Value : nullptr;
+    if (va != nullptr && vb != nullptr && Equal(va, vb)) return;
+    const int type = va == nullptr ? PropertyAdded : vb == nullptr ? PropertyRemoved : Modified;
+    NodeP origNode = va != nullptr ? (vb != nullptr ? va : pa->KeyNode) : parentA;
+    NodeP newNode = vb != nullptr ? (va != nullptr ? vb : pb->KeyNode) : parentB;
+    Verdict verdict;
+    bool same = false;
+    if (!KeywordEvent(kind, key, va, vb, verdict, same, dir)) {
+      const ChangeEvent ev = type == Modified ? ChangeEvent::Modified
+                             : type == PropertyAdded ? ChangeEvent::Added
+                                                     : ChangeEvent::Removed;
+      verdict = Judge(kind, key, ev, dir);
+    } else if (same) {
+      verdict = {};
+    }
+    Add(rec, type, name, va ? Text(va) : "", vb ? Text(vb) : "", std::move(verdict), origNode, newNode);
   }
 
-  // Values of a list compared as a set: enum values, required property names, tags.
-  void ValueList(ChangeRecord& rec, RecordKind kind, const std::string& name, NodeP la, NodeP lb, NodeP parentA,
-                 NodeP parentB, Direction dir) {
+  // Whether the property `name` of a schema is marked `flag` (readOnly, writeOnly).
+  bool PropertyFlag(Resolver& side, Located schema, std::string_view name, std::string_view flag) {
+    NodeP prop = Get(Deref(Get(schema.Node, "properties")), name);
+    if (prop == nullptr) return false;
+    return Truthy(Get(side.Resolve({schema.Src, prop, schema.Followed}).Node, flag));
+  }
+
+  // Values of a list compared as a set: enum values, required property names, tags, the
+  // scopes of a security requirement.
+  void ValueList(ChangeRecord& rec, RecordKind kind, const std::string& name, NodeP la, NodeP lb, Located a, Located b,
+                 Direction dir) {
+    const NodeP parentA = a.Node, parentB = b.Node;
+    const bool hadList = Deref(la) != nullptr && Deref(la)->Kind == yaml::Kind::Sequence;
+    const bool hasList = Deref(lb) != nullptr && Deref(lb)->Kind == yaml::Kind::Sequence;
+    // An enum that appears narrows the values to its own; one that goes lets every value in.
+    if (kind == K::Schema && name == "enum" && hadList != hasList) {
+      if (hasList) {
+        Add(rec, PropertyAdded, name, "", Text(lb), Judge(kind, "enum", ChangeEvent::Added, dir), parentA, Deref(lb));
+      } else {
+        Add(rec, PropertyRemoved, name, Text(la), "", Judge(kind, "enum", ChangeEvent::Removed, dir), Deref(la), parentB);
+      }
+      return;
+    }
     const auto va = ListItems(la), vb = ListItems(lb);
     std::unordered_set<std::string_view> inA, inB;
     for (const auto& item : va) inA.insert(item.first);
     for (const auto& item : vb) inB.insert(item.first);
     const bool requiredList = kind == K::Schema && name == "required";
+    std::string_view subject = name;
+    if (kind == K::Schema && name == "enum") subject = "enum value";
+    if (kind == K::SecurityRequirement) subject = "scope";
+    if (kind == K::ServerVariable) subject = "variable enum value";
+    const std::string property = kind == K::SecurityRequirement ? name + " scopes" : name;
     // A property added or removed together with its required mark is told once, as the
     // property's change.
     const Entries propsA(Deref(Get(parentA, "properties"))), propsB(Deref(Get(parentB, "properties")));
     for (const auto& [value, node] : va) {
       if (inB.contains(value)) continue;
       if (requiredList && propsA.Find(value) != nullptr && propsB.Find(value) == nullptr) continue;
-      const bool breaking = requiredList ? IsBreaking("required", ChangeEvent::MadeOptional, dir)
-                                         : IsBreaking(name, ChangeEvent::Removed, dir);
-      Add(rec, PropertyRemoved, name, value, "", breaking, node, lb != nullptr ? Deref(lb) : parentB);
+      Verdict verdict;
+      if (requiredList) {
+        // A property the client never receives may stop being required of responses.
+        const bool writeOnly = PropertyFlag(left_, a, value, "writeOnly");
+        verdict = Judge(kind, writeOnly ? "write-only required" : "required", ChangeEvent::MadeOptional, dir);
+      } else {
+        verdict = Judge(kind, subject, ChangeEvent::Removed, dir);
+      }
+      Add(rec, PropertyRemoved, property, value, "", std::move(verdict), node, lb != nullptr ? Deref(lb) : parentB);
     }
     for (const auto& [value, node] : vb) {
       if (inA.contains(value)) continue;
       if (requiredList && propsB.Find(value) != nullptr && propsA.Find(value) == nullptr) continue;
-      const bool breaking = requiredList ? IsBreaking("required", ChangeEvent::MadeRequired, dir)
-                                         : IsBreaking(name, ChangeEvent::Added, dir);
-      Add(rec, PropertyAdded, name, "", value, breaking, la != nullptr ? Deref(la) : parentA, node);
+      Verdict verdict;
+      if (requiredList) {
+        // A client never sends a read-only property, required or not.
+        const bool readOnly = PropertyFlag(right_, b, value, "readOnly");
+        verdict = Judge(kind, readOnly ? "read-only required" : "required", ChangeEvent::MadeRequired, dir);
+      } else {
+        verdict = Judge(kind, subject, ChangeEvent::Added, dir);
+      }
+      Add(rec, PropertyAdded, property, "", value, std::move(verdict), la != nullptr ? Deref(la) : parentA, node);
+    }
+  }
+
+  // `dependentRequired`: property name → names that become required with it.
+  void DependentRequired(ChangeRecord& rec, NodeP ma, NodeP mb, NodeP parentA, NodeP parentB, Direction dir) {
+    const Entries ea(Deref(ma)), eb(Deref(mb));
+    if (ea.List().empty() && eb.List().empty()) {
+      if (!Equal(ma, mb)) Add(rec, Modified, "dependentRequired", Text(ma), Text(mb), {}, ma, mb);
+      return;
+    }
+    auto judge = [&](ChangeEvent ev) { return Judge(K::Schema, "dependentRequired entry", ev, dir); };
+    for (const auto& e : ea.List()) {
+      const Entries::Entry* other = eb.Find(e.Key);
+      const auto names = ListItems(e.Value);
+      const auto now = other ? ListItems(other->Value) : decltype(names){};
+      for (const auto& [n, node] : names) {
+        if (!Contains(now, n)) {
+          Add(rec, PropertyRemoved, "dependentRequired/" + std::string(e.Key), n, "", judge(ChangeEvent::Removed), node,
+              other ? Deref(other->Value) : (mb ? Deref(mb) : parentB));
+        }
+      }
+      for (const auto& [n, node] : now) {
+        if (!Contains(names, n)) {
+          Add(rec, PropertyAdded, "dependentRequired/" + std::string(e.Key), "", n, judge(ChangeEvent::Added),
+              Deref(e.Value), node);
+        }
+      }
+    }
+    for (const auto& e : eb.List()) {
+      if (ea.Find(e.Key) != nullptr) continue;
+      for (const auto& [n, node] : ListItems(e.Value)) {
+        Add(rec, PropertyAdded, "dependentRequired/" + std::string(e.Key), "", n, judge(ChangeEvent::Added),
+            ma ? Deref(ma) : parentA, node);
+      }
     }
   }
 
@@ -832,26 +1382,99 @@ class Comparer {
     MapEntries(rec, s, field->Kind, ea, eb, a, b, dir, inMap, nullptr);
   }
 
+  // The direction of one entry of a map: a component schema is judged by the directions its
+  // uses take (in either document).
+  static bool ByUses(const ChangeRecord& rec, const ChildSpec& s) {
+    return rec.Kind == K::Components && s.Key == "schemas";
+  }
+
+  // The uses of the components are found once, when the first changed component needs them.
+  void EnsureUses() {
+    if (usesKnown_) return;
+    usesKnown_ = true;
+    UseCollector(left_, usesA_).Run();
+    UseCollector(right_, usesB_).Run();
+  }
+
+  Direction EntryDirection(const ChangeRecord& rec, const ChildSpec& s, NodeP va, NodeP vb, Direction dir) {
+    if (!ByUses(rec, s)) return dir;
+    EnsureUses();
+    unsigned bits = 0;
+    if (auto it = usesA_.find(Deref(va)); it != usesA_.end()) bits |= it->second;
+    if (auto it = usesB_.find(Deref(vb)); it != usesB_.end()) bits |= it->second;
+    return FromUses(bits);
+  }
+
   template <class Pred>
   void MapEntries(ChangeRecord& rec, const ChildSpec& s, RecordKind childKind, const Entries& ma, const Entries& mb,
                   Located a, Located b, Direction dir, Pred inMap, NodeP requiredB) {
     RecordMap out;
+    // Webhooks added or removed are told under their own name, so that they count as
+    // webhooks.
+    const bool ownRecords = rec.Kind == K::Document;
+    auto holder = [&](const std::string& key) -> ChangeRecord& {
+      out.emplace_back(key, NewRecord(childKind));
+      return *out.back().second;
+    };
+    // Paths that differ only in the names of their template parameters are one path.
+    const bool paths = rec.Kind == K::Paths && childKind == K::PathItem;
+    std::unordered_map<std::string, std::vector<const Entries::Entry*>> shapes;
+    std::unordered_set<const Entries::Entry*> taken;
+    if (paths) {
+      for (const auto& e : mb.List()) {
+        if (inMap(e.Key) && ma.Find(e.Key) == nullptr) shapes[PathShape(e.Key)].push_back(&e);
+      }
+      for (auto& [shape, list] : shapes) std::reverse(list.begin(), list.end());
+    }
     for (const auto& e : ma.List()) {
       if (!inMap(e.Key)) continue;
       const Entries::Entry* other = mb.Find(e.Key);
+      if (other == nullptr && paths) {
+        if (auto it = shapes.find(PathShape(e.Key)); it != shapes.end() && !it->second.empty()) {
+          other = it->second.back();
+          it->second.pop_back();
+          taken.insert(other);
+        }
+      }
       if (other == nullptr) {
-        RemovedObject(rec, s.Subject, std::string(e.Key), e.KeyNode, e.Value, b.Node, dir);
+        RemovedObject(ownRecords ? holder(std::string(e.Key)) : rec, s.Subject, std::string(e.Key), e.KeyNode,
+                      {a.Src, e.Value, a.Followed}, b.Node, dir);
         continue;
       }
-      RecordPtr child = Child(childKind, {a.Src, e.Value, a.Followed}, {b.Src, other->Value, b.Followed}, dir);
-      if (child) out.emplace_back(std::string(e.Key), std::move(child));
+      const std::string savedA = templateA_, savedB = templateB_;
+      if (paths) {
+        templateA_ = std::string(e.Key);
+        templateB_ = std::string(other->Key);
+      }
+      const Located ca{a.Src, e.Value, a.Followed}, cb{b.Src, other->Value, b.Followed};
+      RecordPtr child = Child(childKind, ca, cb, dir);
+      // A changed component is compared again in the directions of its uses; an unchanged one
+      // needs none.
+      if (child && ByUses(rec, s)) {
+        const Direction used = EntryDirection(rec, s, e.Value, other->Value, dir);
+        if (used != dir) child = Child(childKind, ca, cb, used);
+      }
+      templateA_ = savedA;
+      templateB_ = savedB;
+      if (paths && other->Key != e.Key) {
+        if (!child) child = NewRecord(childKind);
+        Add(*child, Modified, "path", std::string(e.Key), std::string(other->Key),
+            Judge(childKind, "path", ChangeEvent::Modified, dir), e.KeyNode, other->KeyNode);
+      }
+      if (child) out.emplace_back(std::string(paths ? other->Key : e.Key), std::move(child));
     }
     const auto required = ListItems(requiredB);
     for (const auto& e : mb.List()) {
-      if (!inMap(e.Key) || ma.Find(e.Key) != nullptr) continue;
+      if (!inMap(e.Key) || ma.Find(e.Key) != nullptr || taken.contains(&e)) continue;
       std::string_view subject = s.Subject;
-      if (subject == "property" && Contains(required, e.Key)) subject = "required property";
-      AddedObject(rec, subject, std::string(e.Key), e.KeyNode, {b.Src, e.Value, b.Followed}, a.Node, dir);
+      const Located value{b.Src, e.Value, b.Followed};
+      if (subject == "property" && Contains(required, e.Key)) {
+        // A read-only property is never sent, so requiring it asks nothing of a client.
+        subject = Truthy(Get(right_.Resolve(value).Node, "readOnly")) ? "read-only required property"
+                                                                      : "required property";
+      }
+      AddedObject(ownRecords ? holder(std::string(e.Key)) : rec, subject, std::string(e.Key), e.KeyNode, value, a.Node,
+                  dir);
     }
     if (!out.empty()) {
       RecordMap& map = rec.Map(s.Field);
@@ -859,7 +1482,8 @@ class Comparer {
     }
   }
 
-  // The identity an entry of a list is matched by; empty: by position.
+  // The identity an entry of a list is matched by; empty: by position. A path parameter is
+  // known by its place in the path's template, so renaming it keeps it.
   std::string Identity(RecordKind kind, Resolver& side, Located item, bool withLocation) {
     NodeP n = side.Resolve(item).Node;
     switch (kind) {
@@ -867,7 +1491,14 @@ class Comparer {
       case K::Server: return Text(Get(n, "url"));
       case K::Parameter: {
         std::string id = Text(Get(n, "name"));
-        if (withLocation) id += " in " + Text(Get(n, "in"));
+        if (withLocation) {
+          const std::string in = Text(Get(n, "in"));
+          if (in == "path") {
+            const int pos = TemplatePosition(&side == &left_ ? templateA_ : templateB_, id);
+            if (pos >= 0) return "#" + std::to_string(pos) + " in path";
+          }
+          id += " in " + in;
+        }
         return id;
       }
       case K::SecurityRequirement: {
@@ -895,7 +1526,7 @@ class Comparer {
     const bool seqA = sa->Kind == yaml::Kind::Sequence;
     const bool seqB = sb->Kind == yaml::Kind::Sequence;
     if (!seqA || !seqB) {
-      if (!Equal(sa, sb)) Add(rec, Modified, std::string(s.Key), Text(sa), Text(sb), false, sa, sb);
+      if (!Equal(sa, sb)) Add(rec, Modified, std::string(s.Key), Text(sa), Text(sb), {}, sa, sb);
       return;
     }
     const std::size_t na = sa->Content.size(), nb = sb->Content.size();
@@ -933,18 +1564,52 @@ class Comparer {
         pair(i, i);
       }
     }
-    const std::string_view subject = s.Subject.empty() ? s.Key : s.Subject;
+    std::string_view subject = s.Subject.empty() ? s.Key : s.Subject;
+    std::string member;
+    if (rec.Kind == K::Schema) {
+      member = std::string(s.Key) + " member";
+      subject = member;
+    }
+    // Security requirements are alternatives: which list they join or leave decides.
+    const bool security = childKind == K::SecurityRequirement;
+    auto anonymous = [](NodeP seq) {
+      return std::any_of(seq->Content.begin(), seq->Content.end(), [](const auto& n) { return IsEmptyMapping(n.get()); });
+    };
+    const bool anonymousAfter = security && anonymous(sb);
+    // Entries of the document's own lists that come or go are told in a record of their own,
+    // so that they count in their element's row (security, tags, servers).
+    std::vector<RecordPtr> own;
+    auto target = [&]() -> ChangeRecord& {
+      if (rec.Kind != K::Document) return rec;
+      own.push_back(NewRecord(childKind));
+      return *own.back();
+    };
     for (std::size_t i = 0; i < na; ++i) {
       if (usedA[i]) continue;
-      std::string id = Identity(childKind, left_, {la.Src, sa->Content[i].get(), la.Followed}, false);
-      RemovedObject(rec, subject, id.empty() ? std::string(s.Key) : id, nullptr, sa->Content[i].get(), sb, dir);
+      NodeP item = sa->Content[i].get();
+      std::string id = Identity(childKind, left_, {la.Src, item, la.Followed}, false);
+      std::string_view what = subject;
+      if (security) {
+        what = IsEmptyMapping(left_.Resolve({la.Src, item, la.Followed}).Node) ? "anonymous access"
+               : nb > 0 && !anonymousAfter                                      ? "security alternative"
+                                                                                : "security requirement";
+      }
+      RemovedObject(target(), what, id.empty() ? std::string(s.Key) : id, nullptr, {la.Src, item, la.Followed}, sb,
+                    dir);
     }
     for (std::size_t j = 0; j < nb; ++j) {
       if (usedB[j]) continue;
-      std::string id = Identity(childKind, right_, {lb.Src, sb->Content[j].get(), lb.Followed}, false);
-      AddedObject(rec, subject, id.empty() ? std::string(s.Key) : id, nullptr,
-                  {lb.Src, sb->Content[j].get(), lb.Followed}, sa, dir);
+      NodeP item = sb->Content[j].get();
+      std::string id = Identity(childKind, right_, {lb.Src, item, lb.Followed}, false);
+      std::string_view what = subject;
+      if (security) {
+        what = IsEmptyMapping(right_.Resolve({lb.Src, item, lb.Followed}).Node) ? "anonymous access"
+               : na == 0                                                         ? "security requirement"
+                                                                                 : "security alternative";
+      }
+      AddedObject(target(), what, id.empty() ? std::string(s.Key) : id, nullptr, {lb.Src, item, lb.Followed}, sa, dir);
     }
+    for (auto& r : own) out.push_back(std::move(r));
     if (!out.empty()) {
       auto& list = rec.List(s.Field);
       for (auto& r : out) list.push_back(std::move(r));
@@ -952,10 +1617,10 @@ class Comparer {
   }
 
   // A map of plain texts (a discriminator's mapping): its changes are the field's own.
-  void PlainMap(ChangeRecord& rec, const ChildSpec& s, NodeP ma, NodeP mb) {
+  void PlainMap(ChangeRecord& rec, const ChildSpec& s, NodeP ma, NodeP mb, Direction dir) {
     const Entries ea(Deref(ma)), eb(Deref(mb));
     std::vector<Change>& out = rec.Field(s.Field).Plain;
-    auto add = [&](int type, const std::string& prop, std::string o, std::string n, NodeP on, NodeP nn) {
+    auto add = [&](int type, ChangeEvent ev, const std::string& prop, std::string o, std::string n, NodeP on, NodeP nn) {
       Change c;
       SetOriginal(c.Context, on);
       SetNew(c.Context, nn);
@@ -963,25 +1628,36 @@ class Comparer {
       c.Property = prop;
       c.Original = std::move(o);
       c.New = std::move(n);
+      Verdict v = Judge(rec.Kind, s.Key, ev, dir);
+      c.Breaking = v.Level == Level::Breaking;
+      c.RuleId = std::move(v.Id);
+      c.Level = v.Level;
       out.push_back(std::move(c));
     };
     for (const auto& e : ea.List()) {
       const Entries::Entry* other = eb.Find(e.Key);
       if (other == nullptr) {
-        add(PropertyRemoved, std::string(e.Key), Text(e.Value), "", e.KeyNode, Deref(mb));
+        add(PropertyRemoved, ChangeEvent::Removed, std::string(e.Key), Text(e.Value), "", e.KeyNode, Deref(mb));
       } else if (!Equal(e.Value, other->Value)) {
-        add(Modified, std::string(e.Key), Text(e.Value), Text(other->Value), e.Value, other->Value);
+        add(Modified, ChangeEvent::Modified, std::string(e.Key), Text(e.Value), Text(other->Value), e.Value,
+            other->Value);
       }
     }
     for (const auto& e : eb.List()) {
-      if (ea.Find(e.Key) == nullptr) add(PropertyAdded, std::string(e.Key), "", Text(e.Value), Deref(ma), e.KeyNode);
+      if (ea.Find(e.Key) == nullptr) {
+        add(PropertyAdded, ChangeEvent::Added, std::string(e.Key), "", Text(e.Value), Deref(ma), e.KeyNode);
+      }
     }
   }
 
   static constexpr int kMaxDepth = 300;
   Resolver left_;
   Resolver right_;
+  std::unordered_map<NodeP, unsigned> usesA_, usesB_;
+  bool usesKnown_ = false;
   std::unordered_map<PairKey, RecordPtr, PairHash> memo_;
+  std::string templateA_, templateB_;  // the path whose item is being compared, on each side
+  bool shallow_ = false;
   int depth_ = 0;
   bool deepReported_ = false;
 };

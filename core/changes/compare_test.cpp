@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -60,43 +61,52 @@ std::vector<std::string> Changes(const std::string& a, const std::string& b) {
 }
 
 TEST(BreakingRulesTest, Table) {
+  using K = ch::RecordKind;
+  using L = ch::Level;
   struct Case {
+    K kind;
     std::string_view subject;
     ChangeEvent event;
     Direction where;
-    bool breaking;
+    std::string_view id;
+    L level;
   };
   const Case cases[] = {
-      {"path", ChangeEvent::Removed, Direction::Neutral, true},
-      {"path", ChangeEvent::Added, Direction::Neutral, false},
-      {"operation", ChangeEvent::Removed, Direction::Neutral, true},
-      {"parameter", ChangeEvent::Removed, Direction::Request, true},
-      {"parameter", ChangeEvent::Added, Direction::Request, false},
-      {"required parameter", ChangeEvent::Added, Direction::Request, true},
-      {"in", ChangeEvent::Modified, Direction::Request, true},
-      {"response", ChangeEvent::Removed, Direction::Response, true},
-      {"mediaType", ChangeEvent::Removed, Direction::Request, true},
-      {"enum", ChangeEvent::Removed, Direction::Response, true},
-      {"enum", ChangeEvent::Added, Direction::Request, false},
-      {"property", ChangeEvent::Removed, Direction::Response, true},
-      {"property", ChangeEvent::Removed, Direction::Neutral, true},
-      {"property", ChangeEvent::Removed, Direction::Request, false},
-      {"required property", ChangeEvent::Added, Direction::Request, true},
-      {"required property", ChangeEvent::Added, Direction::Neutral, true},
-      {"required property", ChangeEvent::Added, Direction::Response, false},
-      {"required", ChangeEvent::MadeRequired, Direction::Request, true},
-      {"required", ChangeEvent::MadeRequired, Direction::Response, false},
-      {"required", ChangeEvent::MadeOptional, Direction::Response, true},
-      {"required", ChangeEvent::MadeOptional, Direction::Request, false},
-      {"type", ChangeEvent::Modified, Direction::Response, true},
-      {"format", ChangeEvent::Modified, Direction::Request, true},
-      {"description", ChangeEvent::Modified, Direction::Neutral, false},
-      {"summary", ChangeEvent::Modified, Direction::Neutral, false},
-      {"maxLength", ChangeEvent::Modified, Direction::Request, false},
-      {"x-anything", ChangeEvent::Removed, Direction::Neutral, false},
+      {K::Paths, "path", ChangeEvent::Removed, Direction::Neutral, "path-removed", L::Breaking},
+      {K::Paths, "path", ChangeEvent::Added, Direction::Neutral, "path-added", L::Info},
+      {K::Operation, "parameter", ChangeEvent::Removed, Direction::Request, "parameter-removed", L::Breaking},
+      {K::Parameter, "in", ChangeEvent::Modified, Direction::Request, "parameter-location-changed", L::Breaking},
+      {K::Parameter, "required", ChangeEvent::MadeRequired, Direction::Request, "parameter-made-required", L::Breaking},
+      {K::Header, "required", ChangeEvent::MadeRequired, Direction::Response, "header-made-required", L::Info},
+      {K::Header, "required", ChangeEvent::MadeOptional, Direction::Response, "header-made-optional", L::Breaking},
+      // The same keyword, judged by which way its data travels; either way, the higher level.
+      {K::Schema, "enum value", ChangeEvent::Added, Direction::Request, "enum-value-added", L::Info},
+      {K::Schema, "enum value", ChangeEvent::Added, Direction::Response, "enum-value-added", L::Breaking},
+      {K::Schema, "enum value", ChangeEvent::Added, Direction::Neutral, "enum-value-added", L::Breaking},
+      {K::Schema, "enum", ChangeEvent::Added, Direction::Request, "enum-added", L::Breaking},
+      {K::Schema, "required", ChangeEvent::MadeOptional, Direction::Request, "property-made-optional", L::Info},
+      // Keywords judged by class carry the keyword in their id.
+      {K::Schema, "maxLength", ChangeEvent::Decreased, Direction::Request, "maxLength-decreased", L::Breaking},
+      {K::Schema, "maxLength", ChangeEvent::Decreased, Direction::Response, "maxLength-decreased", L::Info},
+      {K::Schema, "minItems", ChangeEvent::Decreased, Direction::Response, "minItems-decreased", L::Breaking},
+      {K::Schema, "oneOf member", ChangeEvent::Added, Direction::Response, "oneOf-member-added", L::Breaking},
+      {K::Responses, "response", ChangeEvent::Removed, Direction::Response, "response-removed", L::Warning},
+      {K::Responses, "success response", ChangeEvent::Removed, Direction::Response, "success-response-removed", L::Breaking},
+      {K::SecurityScheme, "type", ChangeEvent::Modified, Direction::Neutral, "security-scheme-type-changed", L::Breaking},
+      {K::Schema, "description", ChangeEvent::Modified, Direction::Neutral, "", L::Info},
+      {K::Schema, "x-anything", ChangeEvent::Removed, Direction::Neutral, "", L::Info},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ch::IsBreaking(c.subject, c.event, c.where), c.breaking) << c.subject;
+    const ch::Verdict v = ch::Judge(c.kind, c.subject, c.event, c.where);
+    EXPECT_EQ(v.Id, c.id) << c.subject;
+    EXPECT_EQ(v.Level, c.level) << c.subject;
+  }
+  EXPECT_TRUE(ch::IsBreaking("path", ChangeEvent::Removed, Direction::Neutral));
+  EXPECT_FALSE(ch::IsBreaking("enum value", ChangeEvent::Added, Direction::Request));
+  // Every rule id names one rule of one level pair, so that users can rely on it.
+  for (const ch::BreakingRule& r : ch::kBreakingRules) {
+    EXPECT_FALSE(r.Id.empty()) << r.Subject;
+    EXPECT_EQ(r.Id.find(' '), std::string_view::npos) << r.Id;
   }
 }
 
@@ -176,7 +186,9 @@ TEST(CompareTest, EditsOfASmallDocument) {
       // The component, the response (received) and the request body (sent) each see it, so the
       // cycle through `next` ends and the memo shares each pair's record.
       {"enum value removed", Edit(base, "enum: [red, blue]", "enum: [red]"),
-       {"5 enum breaking", "5 enum breaking", "5 enum breaking"}},
+       // Not breaking where the client receives the value, breaking where it sends it, and in
+       // the component used both ways.
+       {"5 enum", "5 enum breaking", "5 enum breaking"}},
       {"property type changed", Edit(base, "        id:\n          type: string", "        id:\n          type: integer"),
        {"1 type breaking", "1 type breaking", "1 type breaking"}},
       {"required property added",
@@ -213,6 +225,108 @@ TEST(CompareTest, EditsOfASmallDocument) {
   const std::string dup = Edit(base, "      operationId: list\n", "      operationId: list\n      operationId: other\n");
   EXPECT_EQ(Changes(dup, dup), std::vector<std::string>{});
   EXPECT_EQ(Changes(base, dup), std::vector<std::string>{});
+}
+
+// A component is judged by the directions its uses take, through other components too, and
+// tells each of its changes once under `components`.
+TEST(CompareTest, ComponentsAreJudgedByTheirUsesAndToldOnce) {
+  const std::string base = R"(openapi: 3.0.3
+info: {title: t, version: '1'}
+paths:
+  /a:
+    post:
+      requestBody:
+        content:
+          application/json:
+            schema: {$ref: '#/components/schemas/NewPet'}
+      responses:
+        '200':
+          description: ok
+          content:
+            application/json:
+              schema: {$ref: '#/components/schemas/Wrapper'}
+    put:
+      requestBody:
+        content:
+          application/json:
+            schema: {$ref: '#/components/schemas/Both'}
+      responses:
+        '200':
+          description: ok
+          content:
+            application/json:
+              schema: {$ref: '#/components/schemas/Both'}
+components:
+  schemas:
+    NewPet: {type: object, required: [name], properties: {name: {type: string}}}
+    Wrapper: {type: object, properties: {pet: {$ref: '#/components/schemas/Pet'}}}
+    Pet: {type: object, required: [name], properties: {name: {type: string}}}
+    Both: {type: object, required: [name], properties: {name: {type: string}}}
+    Unused: {type: object, required: [name], properties: {name: {type: string}}}
+)";
+  std::string next = base;
+  for (std::size_t at = next.find("required: [name], "); at != std::string::npos; at = next.find("required: [name], ")) {
+    next.erase(at, std::string_view("required: [name], ").size());
+  }
+  auto cmp = ch::CompareDocuments(Parse(base), Parse(next));
+  ASSERT_TRUE(cmp.Changes);
+  const auto components = cmp.Changes->One("ComponentsChanges");
+  ASSERT_TRUE(components);
+  std::vector<std::pair<std::string, std::vector<std::string>>> got;
+  for (const auto& [name, record] : components->Map("SchemaChanges")) {
+    std::vector<std::string> changes;
+    Flatten(record.get(), changes);
+    got.emplace_back(name, changes);
+  }
+  const std::vector<std::pair<std::string, std::vector<std::string>>> want = {
+      {"NewPet", {"5 required"}},            // only sent: optional now is fine
+      {"Pet", {"5 required breaking"}},      // only received, through Wrapper, which tells nothing
+      {"Both", {"5 required breaking"}},     // either way
+      {"Unused", {"5 required breaking"}},   // no use known: either way
+  };
+  EXPECT_EQ(got, want);
+  for (const auto& e : ch::OverallReport(*cmp.Changes)) {
+    if (e.Element == "components") {
+      EXPECT_EQ(e.Total, 4);
+      EXPECT_EQ(e.Breaking, 3);
+    }
+  }
+}
+
+// Webhooks added, removed or changed have their own row and their own label in the tree.
+TEST(CompareTest, WebhooksAreCountedAndLabelled) {
+  const std::string base = R"(openapi: 3.1.0
+info: {title: t, version: '1'}
+webhooks:
+  petAdded:
+    post:
+      requestBody:
+        content:
+          application/json:
+            schema: {type: string, enum: [cat]}
+      responses: {'200': {description: ok}}
+  petGone:
+    post:
+      responses: {'200': {description: ok}}
+)";
+  const std::string next = Edit(Edit(base, "enum: [cat]", "enum: [cat, dog]"),
+                                "  petGone:\n    post:\n      responses: {'200': {description: ok}}\n", "");
+  auto cmp = ch::CompareDocuments(Parse(base), Parse(next));
+  ASSERT_TRUE(cmp.Changes);
+  const auto report = ch::OverallReport(*cmp.Changes);
+  ASSERT_EQ(report.size(), 1u);
+  EXPECT_EQ(report[0].Element, "webhooks");
+  EXPECT_EQ(report[0].Total, 2);
+  // The API sends the webhook's request: a new value is one its receivers do not know.
+  EXPECT_EQ(report[0].Breaking, 2);
+  ch::LeveledList list;
+  ch::buildConsoleTreeNode(list, cmp.Changes.get(), 0, true);
+  ASSERT_FALSE(list.empty());
+  EXPECT_EQ(list[0].Level, 0);
+  EXPECT_EQ(list[0].Text, "Webhooks");
+  std::vector<std::string> texts;
+  for (const auto& item : list) texts.push_back(item.Text);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "[-] petGone (11:3)❌ webhook-removed"), texts.end());
 }
 
 TEST(CompareTest, PositionsFromBothDocuments) {
@@ -271,7 +385,7 @@ paths:
   Flatten(cmp.Changes.get(), got);
   // The reference that leads out of the folder is not followed: the resolved schema's type
   // went, an unresolved `$ref` came.
-  EXPECT_EQ(got, (std::vector<std::string>{"5 type", "2 $ref"}));
+  EXPECT_EQ(got, (std::vector<std::string>{"5 type breaking", "2 $ref"}));
   std::filesystem::remove_all(dir);
 }
 
@@ -296,7 +410,9 @@ TEST(CompareTest, DeepReferenceChainsAndCycles) {
   const std::string cyclic = Edit(doc(3, "string"), "    S3:\n      type: string\n",
                                   "    S3:\n      type: string\n      properties:\n        back:\n          $ref: '#/components/schemas/S0'\n");
   EXPECT_FALSE(ch::CompareDocuments(Parse(cyclic), Parse(cyclic)).Changes);
-  EXPECT_EQ(Changes(cyclic, Edit(cyclic, "type: string", "type: number")).size(), 4u);
+  // Under components each schema tells its own change once: the references to the changed
+  // one are alike on both sides.
+  EXPECT_EQ(Changes(cyclic, Edit(cyclic, "type: string", "type: number")).size(), 1u);
 }
 
 TEST(CompareTest, EveryExampleAgainstItselfHasNoChange) {

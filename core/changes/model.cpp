@@ -104,6 +104,7 @@ constexpr FieldInfo kSchema[] = {
     {"UnevaluatedPropertiesChanges", S::One, K::Schema},
     {"DependentSchemasChanges", S::Map, K::Schema},
     {"PatternPropertiesChanges", S::Map, K::Schema},
+    {"PrefixItemsChanges", S::List, K::Schema},
 };
 constexpr FieldInfo kDiscriminator[] = {{"MappingChanges", S::Plain, K::Discriminator}};
 constexpr FieldInfo kComponents[] = {
@@ -139,6 +140,15 @@ constexpr FieldInfo kLink[] = {
 };
 
 }  // namespace
+
+std::string_view LevelName(Level level) {
+  switch (level) {
+    case Level::Breaking: return "breaking";
+    case Level::Warning: return "warning";
+    case Level::Info: return "info";
+  }
+  return "info";
+}
 
 std::span<const FieldInfo> FieldsOf(RecordKind kind) {
   switch (kind) {

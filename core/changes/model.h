@@ -42,13 +42,24 @@ struct ChangeContext {
   std::optional<int> NewColumn{};
 };
 
+// How much a change matters to the clients of an API: it breaks them, it may break some of
+// them (a warning, not counted as breaking), or it is for their information.
+enum class Level { Info, Warning, Breaking };
+
+// "breaking", "warning" or "info".
+std::string_view LevelName(Level level);
+
 struct Change {
   ChangeContext Context{};
   int ChangeType = 0;
   std::string Property{};
   std::string Original{};
   std::string New{};
-  bool Breaking = false;
+  bool Breaking = false;  // Level == Breaking
+  // The rule that judged the change ("request-property-made-required"); empty when no rule
+  // names it (then its level is info).
+  std::string RuleId{};
+  core::changes::Level Level = Level::Info;
 };
 
 struct PropertyChanges {

@@ -58,6 +58,8 @@ std::string ListLabel(const FieldInfo& f) {
 
 }  // namespace
 
+std::string MapLabel(const FieldInfo& field) { return field.Name == "WebhookChanges" ? "Webhooks" : std::string(); }
+
 std::string TreeLabel(const FieldInfo& field) {
   switch (field.Shape) {
     case FieldShape::One: return OneLabel(field);
@@ -77,7 +79,9 @@ std::string Pad(std::string_view text, std::size_t width) {
 }  // namespace
 
 std::string generateTreeState(const Change& change, bool marker) {
-  const char* breaking = change.Breaking ? "❌ " : "";
+  // A breaking change is marked, a warning too; either says which rule judged it.
+  std::string breaking = change.Breaking ? "❌ " : change.Level == Level::Warning ? "⚠ " : "";
+  if (!breaking.empty()) breaking += change.RuleId;
   const ChangeContext& c = change.Context;
   switch (change.ChangeType) {
     case Modified:
@@ -138,10 +142,22 @@ void buildConsoleTreeNode(LeveledList& list, const ChangeRecord* record, int lev
         if (!label.empty() && v.List) BuildSliceTreeNode(list, &*v.List, level, label, marker);
         break;
       }
-      case FieldShape::Map:
-        if (v.Map && !v.Map->empty()) BuildTreeMapNode(list, &*v.Map, level, marker);
+      case FieldShape::Map: {
+        if (!v.Map || v.Map->empty()) break;
+        const std::string label = MapLabel(f);
+        if (label.empty()) {
+          BuildTreeMapNode(list, &*v.Map, level, marker);
+        } else {
+          list.push_back({level, label});
+          BuildTreeMapNode(list, &*v.Map, level + 1, marker);
+        }
         break;
-      case FieldShape::Plain: break;
+      }
+      // A discriminator's mapping: its changes are shown (and marked) with the
+      // discriminator's own, as a breaking one must be seen where it is counted.
+      case FieldShape::Plain:
+        for (const Change& c : v.Plain) list.push_back({level, generateTreeState(c, marker)});
+        break;
     }
   }
 }

@@ -41,8 +41,14 @@ using LeveledList = std::vector<support::term::LeveledItem>;
 std::string TreeLabel(const FieldInfo& field);
 
 // The items of one record and everything below it; nothing for a null record.
+// The label above the entries of a map field, for the maps whose keys alone would not say
+// what they are ("Webhooks"); empty for the others.
+std::string MapLabel(const FieldInfo& field);
+
 void buildConsoleTreeNode(LeveledList& list, const ChangeRecord* record, int level, bool marker);
-// The text of one change's item ("[+] description (12:7)", "[🔀] summary (3:9)❌ ").
+// The text of one change's item ("[+] description (12:7)", "[-] get (3:9)❌ operation-removed",
+// "[🔀] operationId (4:5)⚠ operation-id-changed"): a breaking change and a warning are marked
+// and name the rule that judged them.
 std::string generateTreeState(const Change& change, bool marker);
 void BuildTreeMapNode(LeveledList& list, const RecordMap* map, int level, bool marker);
 void DigIntoObject(LeveledList& list, const ChangeRecord* record, int level, std::string_view label, bool marker);

@@ -32,6 +32,16 @@ TEST_F(SummaryTest, TreeStates) {
   const std::vector<Case> cases = {
       {Mod("summary", 12, 7, true), true, "[🔀] summary (12:7)❌ "},
       {Mod("summary", 12, 7), false, "[M] summary (12:7)"},
+      // The rule that judged a breaking change or a warning follows its mark.
+      {{.Context = {.NewLine = 2, .NewColumn = 3}, .ChangeType = ch::ObjectRemoved, .Property = "get",
+        .Breaking = true, .RuleId = "operation-removed", .Level = ch::Level::Breaking},
+       true, "[-] get (2:3)❌ operation-removed"},
+      {{.Context = {.NewLine = 2, .NewColumn = 3}, .ChangeType = ch::Modified, .Property = "operationId",
+        .RuleId = "operation-id-changed", .Level = ch::Level::Warning},
+       true, "[🔀] operationId (2:3)⚠ operation-id-changed"},
+      {{.Context = {.NewLine = 2, .NewColumn = 3}, .ChangeType = ch::PropertyAdded, .Property = "q",
+        .RuleId = "parameter-added", .Level = ch::Level::Info},
+       true, "[+] q (2:3)"},
       {{.Context = {.NewLine = 3, .NewColumn = 4}, .ChangeType = ch::PropertyAdded, .Property = "x"}, true, "[+] x (3:4)"},
       {{.Context = {.NewLine = 3, .NewColumn = 4}, .ChangeType = ch::ObjectAdded, .Property = "y", .Breaking = true},
        true, "[+] y (3:4)❌ "},
@@ -162,8 +172,10 @@ TEST_F(SummaryTest, ModelCountsAndLabels) {
   ch::buildConsoleTreeNode(list, schema.get(), 0, false);
   std::vector<std::string> texts;
   for (const auto& item : list) texts.push_back(std::to_string(item.Level) + " " + item.Text);
-  // The discriminator's mapping changes are not shown; an absent map entry still shows its key.
-  EXPECT_EQ(texts, (std::vector<std::string>{"0 Discriminator", "0 ALLOF", "1 [M] type (1:1)❌ ", "0 name"}));
+  // The discriminator's mapping changes are shown with it, since they count; an absent map
+  // entry still shows its key.
+  EXPECT_EQ(texts, (std::vector<std::string>{"0 Discriminator", "1 [M] cat (2:2)", "0 ALLOF", "1 [M] type (1:1)❌ ",
+                                             "0 name"}));
 }
 
 }  // namespace

@@ -153,6 +153,24 @@ TEST_F(OpenapiDiff, RefusesTheConsoleWithoutATerminalBeforeReadingAndUnknownForm
   EXPECT_THAT(missing.Stderr, HasSubstr("missing-old.yaml"));
 }
 
+// A modified document that does not parse is a failure that names the document, the parse
+// error and its line, never an empty summary.
+TEST_F(OpenapiDiff, AModifiedDocumentThatDoesNotParseFails) {
+  pairs::WriteText(dir_ / "broken/old.yaml", petstore_);
+  pairs::WriteText(dir_ / "broken/new.yaml", "openapi: 3.0.3\ninfo:\n  title: t\n  version: '1'\npaths:\n  /a: [\n");
+  auto run = Diff("broken", {"--format", "summary"});
+  EXPECT_EQ(run.ExitCode, 1) << run.Stdout;
+  EXPECT_THAT(run.Stderr, HasSubstr("unable to parse modified document"));
+  EXPECT_THAT(run.Stderr, HasSubstr("yaml: line 7: "));  // the end of the unclosed list
+  EXPECT_THAT(run.Stdout, Not(HasSubstr("Document Element")));
+  // The base document is told apart.
+  pairs::WriteText(dir_ / "broken2/old.yaml", "openapi: 3.0.3\npaths: {\n");
+  pairs::WriteText(dir_ / "broken2/new.yaml", petstore_);
+  auto base = Diff("broken2", {"--format", "summary"});
+  EXPECT_EQ(base.ExitCode, 1);
+  EXPECT_THAT(base.Stderr, HasSubstr("unable to parse original document"));
+}
+
 class OpenapiDiffExplorer : public OpenapiDiff {
  protected:
   void SetUp() override {

@@ -83,10 +83,26 @@ class TreeBuilder {
           for (const RecordPtr& r : *v.List) Labelled(parent, label, r.get());
           break;
         }
-        case FieldShape::Map:
-          if (!v.Map) break;
-          for (const auto& [key, r] : *v.Map) Labelled(parent, key, r.get());
+        case FieldShape::Map: {
+          if (!v.Map || v.Map->empty()) break;
+          const std::string label = MapLabel(f);
+          if (label.empty()) {
+            for (const auto& [key, r] : *v.Map) Labelled(parent, key, r.get());
+            break;
+          }
+          TreeNode group;
+          group.TitleString = label;
+          group.Title = label;
+          group.Key = NextKey();
+          group.Selectable = true;
+          for (const auto& [key, r] : *v.Map) Labelled(group, key, r.get());
+          for (const TreeNode& child : group.Children) {
+            group.TotalChanges += child.TotalChanges;
+            group.BreakingChanges += child.BreakingChanges;
+          }
+          parent.Children.push_back(std::move(group));
           break;
+        }
         // A discriminator's mapping: its changes are shown with the discriminator's own.
         case FieldShape::Plain:
           for (const Change& c : v.Plain) Leaf(parent, c);
@@ -171,6 +187,8 @@ Json ChangeJSON(const Change& c) {
   j["original"] = c.Original;
   j["new"] = c.New;
   j["breaking"] = c.Breaking;
+  if (!c.RuleId.empty()) j["ruleId"] = c.RuleId;
+  j["level"] = std::string(LevelName(c.Level));
   return j;
 }
 

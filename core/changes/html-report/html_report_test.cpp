@@ -58,7 +58,9 @@ ch::RecordPtr RemovedOperation() {
                                            .ChangeType = ch::ObjectRemoved,
                                            .Property = "delete",
                                            .Original = "delete",
-                                           .Breaking = true});
+                                           .Breaking = true,
+                                           .RuleId = "operation-removed",
+                                           .Level = ch::Level::Breaking});
   auto get = ch::NewRecord(ch::RecordKind::Operation);
   get->PropertyChanges.Changes.push_back(
       {.Context = {.NewLine = 4, .NewColumn = 7}, .ChangeType = ch::Modified, .Property = "summary", .Original = "a", .New = "b"});
@@ -111,12 +113,18 @@ TEST(HTMLReportTest, TreeStatisticsAndGraph) {
   EXPECT_EQ(paths["breakingChanges"], 1);
   const auto& path = paths["children"][0];
   EXPECT_EQ(path["titleString"], "/pets/{id}");
-  EXPECT_EQ(path["children"][0]["titleString"], "[-] delete (12:5)❌ ");
+  EXPECT_EQ(path["children"][0]["titleString"], "[-] delete (12:5)❌ operation-removed");
   EXPECT_EQ(path["children"][0]["isLeaf"], true);
   EXPECT_EQ(path["children"][0]["change"]["breaking"], true);
+  // The rule that judged a change and its level travel with it; a change no rule names has
+  // its level only.
+  EXPECT_EQ(path["children"][0]["change"]["ruleId"], "operation-removed");
+  EXPECT_EQ(path["children"][0]["change"]["level"], "breaking");
   EXPECT_EQ(path["children"][0]["change"]["context"]["originalLine"], 12);
   EXPECT_EQ(path["children"][1]["titleString"], "GET");
   EXPECT_EQ(path["children"][1]["children"][0]["titleString"], "[🔀] summary (4:7)");
+  EXPECT_FALSE(path["children"][1]["children"][0]["change"].contains("ruleId"));
+  EXPECT_EQ(path["children"][1]["children"][0]["change"]["level"], "info");
   // One graph node per record, each but the root with an edge from its parent.
   ASSERT_EQ(item["graph"]["nodes"].size(), 4u);
   EXPECT_EQ(item["graph"]["edges"].size(), 3u);
@@ -159,7 +167,7 @@ TEST(HTMLReportTest, PageShape) {
     EXPECT_NE(page.find("\\u003c/script\\u003e\\u003cp id=\\\"escaped\\\"\\u003ex\\u003c/p\\u003e"), std::string::npos);
     EXPECT_NE(page.find("a \\u0026 b"), std::string::npos);
     EXPECT_NE(page.find("<span class=\"label\">/pets/{id}</span>"), std::string::npos);
-    EXPECT_NE(page.find("<span class=\"change breaking\">[-] delete (12:5)❌ </span>"), std::string::npos);
+    EXPECT_NE(page.find("<span class=\"change breaking\">[-] delete (12:5)❌ operation-removed</span>"), std::string::npos);
     const auto root = page.find("<div id=\"root\">");
     const auto script = page.find("<script>");
     EXPECT_LT(root, page.find("<table class=\"statistics\">"));
