@@ -236,7 +236,9 @@ TEST(RulePairs, EveryPairGetsItsVerdictAndRule) {
   stdfs::remove_all(dir);
   for (const std::string& f : failures) ADD_FAILURE() << f;
   EXPECT_TRUE(failures.empty()) << failures.size() << " of " << pairs.size() << " pairs";
-  if (binary) EXPECT_GE(throughBinary, 120u);
+  if (binary) {
+    EXPECT_GE(throughBinary, 120u);
+  }
 }
 
 }  // namespace rule_pairs_test

@@ -30,7 +30,9 @@ TEST(CIValidationVerdict, ErrorsThenSkippedOperations) {
     SCOPED_TRACE(c.name);
     support::Error err = validationVerdict(c.results, c.errors, c.failOnSkipped);
     EXPECT_EQ(static_cast<bool>(err), !c.want.empty());
-    if (err) EXPECT_EQ(err.Message(), c.want);
+    if (err) {
+      EXPECT_EQ(err.Message(), c.want);
+    }
   }
 }
 

@@ -140,14 +140,15 @@ TEST(CIRunBridgeReportURLs, FirstMatchingLinkOfEachKind) {
   auto lintWith = [](std::string url) {
     auto r = std::make_shared<::cli::run::SourceResult>();
     r->LintResult = std::make_shared<::cli::validation::ValidationResult>();
-    r->LintResult->Report = ::cli::reports::ReportResult{.URL = std::move(url)};
+    r->LintResult->Report = ::cli::reports::ReportResult{};
+    r->LintResult->Report->URL = std::move(url);
     return r;
   };
   w.SourceResults["a"] = nullptr;
   w.SourceResults["b"] = lintWith("https://elsewhere.example/linting-report/1");
   w.SourceResults["c"] = lintWith("https://app.host/linting-report/2");
-  w.SourceResults["c"]->ChangeReport = std::make_shared<::cli::reports::ReportResult>(
-      ::cli::reports::ReportResult{.URL = "https://app.host/changes-report/3"});
+  w.SourceResults["c"]->ChangeReport = std::make_shared<::cli::reports::ReportResult>();
+  w.SourceResults["c"]->ChangeReport->URL = "https://app.host/changes-report/3";
   w.SourceResults["d"] = lintWith("https://app.host/linting-report/4");
   auto urls = runbridge::extractReportURLs(w, "app.host");
   EXPECT_EQ(urls.Linting, "https://app.host/linting-report/2");
@@ -206,7 +207,9 @@ struct RunFixture {
       if (duringRun) duringRun();
       // The generator bumps the typescript target.
       WriteTarget(dir.path / "sdk", "typescript", "0.1.1", "features:\n  typescript:\n    core: 3.4.2\n");
-      runbridge::RunResults results{.LintingReportURL = "l", .TestResults = {{"ts", {.Success = true, .URL = "u"}}}};
+      runbridge::RunResults results;
+      results.LintingReportURL = "l";
+      results.TestResults = {{"ts", {.Success = true, .URL = "u"}}};
       return runbridge::Outcome{results, runErr};
     };
     ::testing::internal::CaptureStdout();
@@ -241,7 +244,9 @@ TEST(CIRunCore, RegeneratedTargetsGiveOutputsAndGenerationInfo) {
   EXPECT_TRUE(out.Result->TestResults.at("ts").Success);
   // The expected replacements of the typescript directory: old values to new ones.
   for (const auto& [dir, ignore] : f.dirs.asked) {
-    if (dir == "sdk") EXPECT_EQ(ignore.at("0.1.0"), "0.1.1");
+    if (dir == "sdk") {
+      EXPECT_EQ(ignore.at("0.1.0"), "0.1.1");
+    }
   }
   EXPECT_NE(f.stdoutText.find("Regenerating typescript SDK resulted in significant changes (fake)"), std::string::npos);
   EXPECT_NE(f.stdoutText.find("Regenerating python SDK did not result in any changes"), std::string::npos);
