@@ -21,18 +21,6 @@ namespace cli::transform {
 support::yaml::NodePtr treeOf(const ::openapi::openapi::OpenAPI& doc);
 
 // --- removing unused components ------------------------------------------------------------
-// The value of every `$ref` key with a scalar value under `node`, as written. Aliases are not
-// followed (their anchors are visited where they stand); keys are not descended into.
-std::unordered_set<std::string> collectAllRefs(const support::yaml::NodePtr& node);
-
-// The component a local reference names, as (kind, name), or empty texts when it names none:
-// "#/components/schemas/Pet/properties/id" names ("schemas", "Pet"). The name is read with
-// its pointer escapes (~1, ~0) undone; `decoded` also undoes percent escapes first.
-struct ComponentUse {
-  std::string kind;
-  std::string name;
-};
-ComponentUse componentOfReference(std::string_view ref, bool decoded);
 // `RemoveOrphans` for a document read from `location`: references that name the document by
 // that location count as local.
 support::Result<Document> removeOrphansAt(const support::Context& ctx, Document doc, std::string_view location);

@@ -9,7 +9,6 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "cli/internal/charm/styles/styles.h"
@@ -23,91 +22,6 @@
 namespace cli::transform {
 namespace oa = ::openapi::openapi;
 namespace y = support::yaml;
-
-namespace {
-
-void collectRefsRecursive(const y::Node* node, std::unordered_set<std::string>& refs) {
-  if (!node) return;
-  switch (node->Kind) {
-    case y::Kind::Document:
-    case y::Kind::Sequence:
-      for (const y::NodePtr& c : node->Content) collectRefsRecursive(c.get(), refs);
-      return;
-    case y::Kind::Mapping:
-      for (std::size_t i = 0; i + 1 < node->Content.size(); i += 2) {
-        const y::Node* key = node->Content[i].get();
-        const y::Node* value = node->Content[i + 1].get();
-        if (key && key->Kind == y::Kind::Scalar && key->Value == "$ref" && value && value->Kind == y::Kind::Scalar) {
-          refs.insert(value->Value);
-        }
-        collectRefsRecursive(value, refs);
-      }
-      return;
-    default:
-      return;
-  }
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string PercentDecode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      const int hi = HexValue(text[i + 1]);
-      const int lo = HexValue(text[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-        continue;
-      }
-    }
-    out += text[i];
-  }
-  return out;
-}
-
-std::string Unescape(std::string_view token) {
-  std::string out;
-  out.reserve(token.size());
-  for (std::size_t i = 0; i < token.size(); ++i) {
-    if (token[i] == '~' && i + 1 < token.size() && (token[i + 1] == '0' || token[i + 1] == '1')) {
-      out += token[i + 1] == '0' ? '~' : '/';
-      ++i;
-    } else {
-      out += token[i];
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
-std::unordered_set<std::string> collectAllRefs(const y::NodePtr& node) {
-  std::unordered_set<std::string> refs;
-  collectRefsRecursive(node.get(), refs);
-  return refs;
-}
-
-ComponentUse componentOfReference(std::string_view ref, bool decoded) {
-  constexpr std::string_view kPrefix = "#/components/";
-  if (!ref.starts_with("#")) return {};
-  std::string fragment = decoded ? PercentDecode(ref) : std::string(ref);
-  if (!std::string_view(fragment).starts_with(kPrefix)) return {};
-  std::string_view rest = std::string_view(fragment).substr(kPrefix.size());
-  const std::size_t slash = rest.find('/');
-  if (slash == std::string_view::npos) return {};
-  std::string_view kind = rest.substr(0, slash);
-  std::string_view name = rest.substr(slash + 1);
-  name = name.substr(0, name.find('/'));
-  return ComponentUse{.kind = Unescape(kind), .name = Unescape(name)};
-}
 
 y::NodePtr treeOf(const oa::OpenAPI& doc) {
   const auto* core = doc.GetCore();

@@ -237,39 +237,6 @@ TEST(RemoveOrphans, LongChainsAreRemovedWhole) {
   EXPECT_EQ(o.log.rfind("dropped #/components/schemas/S0\n\ndropped #/components/schemas/S1\n\n", 0), 0u);
 }
 
-TEST(CollectAllRefs, TakesScalarRefsOnlyAndSkipsAliases) {
-  auto tree = y::Parse("a: &x {$ref: one}\nb: *x\nc: [{$ref: two}, {$ref: [three]}]\n$ref: top\nd: {k: {$ref: four}}\n");
-  ASSERT_TRUE(tree);
-  const auto refs = tr::collectAllRefs(*tree);
-  EXPECT_EQ(refs, (std::unordered_set<std::string>{"one", "two", "top", "four"}));
-}
-
-TEST(ComponentOfReference, ReadsKindAndName) {
-  struct Case {
-    const char* ref;
-    bool decoded;
-    const char* kind;
-    const char* name;
-  };
-  const Case cases[] = {
-      {"#/components/schemas/Pet", false, "schemas", "Pet"},
-      {"#/components/schemas/Pet/properties/id", false, "schemas", "Pet"},
-      {"#/components/schemas/a~1b", false, "schemas", "a/b"},
-      {"#/components/schemas/a~0b", false, "schemas", "a~b"},
-      {"#/components/schemas/a%20b", false, "schemas", "a%20b"},
-      {"#/components/schemas/a%20b", true, "schemas", "a b"},
-      {"#/components/schemas/a%7E1b", true, "schemas", "a/b"},
-      {"file.yaml#/components/schemas/Pet", false, "", ""},
-      {"#/components/schemas", false, "", ""},
-      {"#/definitions/Pet", false, "", ""},
-  };
-  for (const Case& c : cases) {
-    const tr::ComponentUse u = tr::componentOfReference(c.ref, c.decoded);
-    EXPECT_EQ(u.kind, c.kind) << c.ref;
-    EXPECT_EQ(u.name, c.name) << c.ref;
-  }
-}
-
 // --- cleanup and format ---------------------------------------------------------------------
 
 TEST(Cleanup, DropsEmptyPathsAndTidiesMultiLineStrings) {

@@ -263,13 +263,16 @@ TEST(FormatGo, EqualsGofmtOnGeneratedAndDistributionSources) {
   const auto tmp = std::filesystem::temp_directory_path() / ("format-go-" + std::to_string(::getpid()));
   const std::vector<GoFile> files = GoCorpus(tmp, 120);
   EXPECT_GE(files.size(), 300u);
+  // Servers the pool kept from earlier tests of this process serve these threads too.
+  const std::size_t kept = LiveServers().size();
   auto problems = CompareWithGofmt(files);
   std::filesystem::remove_all(tmp);
   for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(problems[i], "") << files[i].path;
-  // The files went through the servers, one per formatting thread.
+  // The files went through the servers, one per formatting thread: four threads need no more
+  // than four, beside what the pool already held.
   if (HaveServer()) {
     EXPECT_GE(LiveServers().size(), 1u);
-    EXPECT_LE(LiveServers().size(), 4u);
+    EXPECT_LE(LiveServers().size(), std::max<std::size_t>(kept, 4u));
   } else {
     std::cerr << "vantorel-gofmt was not built (no go toolchain): every file went to gofmt\n";
   }
