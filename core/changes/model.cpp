@@ -223,34 +223,29 @@ RecordMap& ChangeRecord::Map(std::string_view name) {
   return *f.Map;
 }
 
-namespace {
-
-template <class Pred>
-std::int64_t Count(const ChangeRecord* r, Pred pred) {
+std::int64_t CountChanges(const ChangeRecord* r, const std::function<bool(const Change&)>& pred) {
   if (r == nullptr) return 0;
   std::int64_t n = 0;
   for (const Change& c : r->PropertyChanges.Changes) n += pred(c) ? 1 : 0;
   for (const FieldValue& f : r->Fields) {
-    n += Count(f.One.get(), pred);
+    n += CountChanges(f.One.get(), pred);
     if (f.List) {
-      for (const RecordPtr& child : *f.List) n += Count(child.get(), pred);
+      for (const RecordPtr& child : *f.List) n += CountChanges(child.get(), pred);
     }
     if (f.Map) {
-      for (const auto& [key, child] : *f.Map) n += Count(child.get(), pred);
+      for (const auto& [key, child] : *f.Map) n += CountChanges(child.get(), pred);
     }
     for (const Change& c : f.Plain) n += pred(c) ? 1 : 0;
   }
   return n;
 }
 
-}  // namespace
-
 std::int64_t TotalChanges(const ChangeRecord* record) {
-  return Count(record, [](const Change&) { return true; });
+  return CountChanges(record, [](const Change&) { return true; });
 }
 
 std::int64_t TotalBreakingChanges(const ChangeRecord* record) {
-  return Count(record, [](const Change& c) { return c.Breaking; });
+  return CountChanges(record, [](const Change& c) { return c.Breaking; });
 }
 
 std::vector<ElementCounts> OverallReport(const ChangeRecord& document) {

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -115,7 +116,8 @@ struct ChangeRecord {
 
 RecordPtr NewRecord(RecordKind kind);
 
-// Counts of a record and everything below it.
+// Counts of a record and everything below it: the changes `pred` accepts, all, the breaking ones.
+std::int64_t CountChanges(const ChangeRecord* record, const std::function<bool(const Change&)>& pred);
 std::int64_t TotalChanges(const ChangeRecord* record);
 std::int64_t TotalBreakingChanges(const ChangeRecord* record);
 

@@ -159,28 +159,7 @@ std::string SummaryFault(const Pair& p, const std::string& summary) {
 
 // Whether some change below the record was judged by the rule at the level.
 bool Judged(const ch::ChangeRecord* r, const std::string& rule, const std::string& level) {
-  if (r == nullptr) return false;
-  auto match = [&](const ch::Change& c) { return c.RuleId == rule && ch::LevelName(c.Level) == level; };
-  for (const auto& c : r->PropertyChanges.Changes) {
-    if (match(c)) return true;
-  }
-  for (const auto& f : r->Fields) {
-    if (Judged(f.One.get(), rule, level)) return true;
-    if (f.List) {
-      for (const auto& x : *f.List) {
-        if (Judged(x.get(), rule, level)) return true;
-      }
-    }
-    if (f.Map) {
-      for (const auto& [k, x] : *f.Map) {
-        if (Judged(x.get(), rule, level)) return true;
-      }
-    }
-    for (const auto& c : f.Plain) {
-      if (match(c)) return true;
-    }
-  }
-  return false;
+  return ch::CountChanges(r, [&](const ch::Change& c) { return c.RuleId == rule && ch::LevelName(c.Level) == level; }) > 0;
 }
 
 TEST(RulePairs, EveryPairGetsItsVerdictAndRule) {

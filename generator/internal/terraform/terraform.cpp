@@ -15,6 +15,7 @@
 #include "generator/internal/configuration/configuration.h"
 #include "generator/internal/sanitization/sanitization.h"
 #include "support/hcl/hcl.h"
+#include "support/json/depth.h"
 #include "support/text/utf8.h"
 
 namespace generator::terraform {
@@ -249,32 +250,6 @@ void AppendValueTokens(const nlohmann::json& v, hcl::Tokens& out) {
   }
 }
 
-// The deepest nesting of brackets outside strings; stops counting once past `limit`.
-int NestingDepth(std::string_view s, int limit) {
-  int depth = 0;
-  int deepest = 0;
-  bool inString = false;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i];
-    if (inString) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        inString = false;
-      }
-      continue;
-    }
-    if (c == '"') {
-      inString = true;
-    } else if (c == '{' || c == '[') {
-      if (++depth > deepest) deepest = depth;
-      if (deepest > limit) return deepest;
-    } else if (c == '}' || c == ']') {
-      --depth;
-    }
-  }
-  return deepest;
-}
 
 }  // namespace
 
@@ -293,7 +268,7 @@ support::Result<std::string> ConvertJSONToHCL(std::string_view json) {
     return std::unexpected(support::Errorf("JSON example of %d bytes is larger than the limit of %d bytes",
                                            json.size(), kMaxJSONBytes));
   }
-  if (NestingDepth(json, kMaxJSONDepth) > kMaxJSONDepth) {
+  if (support::json::NestingDepth(json, kMaxJSONDepth) > kMaxJSONDepth) {
     return std::unexpected(support::Errorf("JSON example nests deeper than %d levels", kMaxJSONDepth));
   }
   nlohmann::json value;

@@ -13,6 +13,7 @@
 #include <thread>
 #include <utility>
 
+#include "support/json/depth.h"
 #include "support/yaml/yaml.h"
 
 namespace generator::languageserver::server::jsonrpc {
@@ -76,33 +77,6 @@ bool EqualFold(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The deepest nesting of arrays and objects in a JSON text (strings skipped), counted only
-// up to one past `limit`: enough to refuse a message before a recursive reader or writer
-// meets it.
-int NestingDepth(std::string_view text, int limit) {
-  int depth = 0, deepest = 0;
-  bool inString = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        inString = false;
-      }
-      continue;
-    }
-    if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      deepest = std::max(deepest, ++depth);
-      if (deepest > limit) return deepest;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return deepest;
-}
 
 std::string ErrorBody(const json& id, int code, std::string_view message) {
   json out = {{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}};
@@ -298,7 +272,7 @@ Conn::MessagePtr Conn::ReadMessage(bool stopAtAnswer) {
       EndCalls(support::New("connection closed"));
       return nullptr;
     }
-    if (NestingDepth(*body, kMaxMessageDepth) > kMaxMessageDepth) {
+    if (support::json::NestingDepth(*body, kMaxMessageDepth) > kMaxMessageDepth) {
       (void)Send(ErrorBody(nullptr, kInvalidRequest,
                            "invalid request: the message nests deeper than " + std::to_string(kMaxMessageDepth) +
                                " levels"));
