@@ -1,0 +1,200 @@
+// The Go target's check of `make sdk-check TARGET=go`: generates the Go module of each document
+// of bench/sdk_check/go/documents.txt into build/release/sdk-check/go/<name>/, builds and vets it
+// offline, checks that gofmt leaves it alone, and runs the Go harness (bench/sdk_check/go/) over
+// the calls of its plan against the driver's fake server. Last line:
+//   sdk-check go: documents=N generated=G built=B vetted=V calls=K calls_ok=J
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "bench/sdk_check.h"
+#include "support/process/process.h"
+#include "support/testing/scripted_server.h"
+
+namespace {
+
+using namespace sdk_check;
+
+// The gen.yaml of a Go module of the check: every module is "openapi", which the Go harness's
+// go.mod replaces with the module's folder.
+constexpr const char* kGoGenYaml = R"(configVersion: 2.0.0
+generation:
+  auth:
+    oAuth2ClientCredentialsEnabled: true
+go:
+  version: 0.1.0
+  packageName: openapi
+)";
+
+struct GoOutcome {
+  std::string GenOut;    // what the generation printed
+  bool Refused = false;  // refused as the list expects
+  bool Generated = false;
+  bool Built = false;
+  bool Vetted = false;
+  int Calls = 0;
+  int CallsOK = 0;
+};
+
+// The environment of an offline go command with its caches below the check's folder.
+std::vector<std::string> GoEnv(const Paths& paths) {
+  return {"GOPROXY=off", "GOFLAGS=-mod=mod", "GOCACHE=" + (paths.Out / ".gocache").string(),
+          "GOPATH=" + (paths.Out / ".gopath").string(), "GOTOOLCHAIN=local", "GOWORK=off", "CGO_ENABLED=0"};
+}
+
+// Generates the Go module of one document, builds and vets it offline, checks that gofmt
+// leaves it alone, and runs the Go harness over the calls of its plan (bench/sdk_check/go/plans,
+// else the TypeScript check's plan of the same name).
+GoOutcome CheckGoDocument(const Document& doc, const Paths& paths, const support::testing::ScriptedServer& server) {
+  GoOutcome outcome;
+  const sfs::path out = paths.Out / doc.Name;
+  sfs::path prepared = paths.Out / (doc.Name + ".openapi.yaml");
+  sfs::path plan = paths.Check / "plans" / (doc.Name + ".json");
+  if (!sfs::exists(plan)) plan = paths.Check.parent_path() / "typescript" / "plans" / (doc.Name + ".json");
+  std::vector<Refusal> refusals;
+  if (sfs::exists(plan)) {
+    auto parsed = nlohmann::json::parse(ReadAll(plan), nullptr, false);
+    if (parsed.is_object() && parsed["calls"].is_array()) {
+      outcome.Calls = static_cast<int>(parsed["calls"].size());
+      refusals = PlanRefusals(parsed["calls"]);
+    }
+  }
+  std::error_code ec;
+  sfs::remove_all(out, ec);
+  sfs::create_directories(out / ".vantorel");
+  if (auto err = Prepare(doc, paths, prepared)) {
+    std::printf("%s: not generated: %s\n", doc.Name.c_str(), err.Message().c_str());
+    return outcome;
+  }
+  std::ofstream(out / ".vantorel" / "gen.yaml") << kGoGenYaml;
+  const auto started = std::chrono::steady_clock::now();
+  auto [genOK, genOut] = Run(sfs::read_symlink("/proc/self/exe").string(),
+                             {"--generate", prepared.string(), out.string(), "go"}, out, {}, std::chrono::minutes(10));
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+  outcome.GenOut = genOut;
+  if (!doc.Refused.empty()) {
+    outcome.Refused = RefusedAsListed(doc, genOK, genOut, ms);
+    return outcome;
+  }
+  if (!genOK || !sfs::exists(out / "go.mod")) {
+    std::printf("%s: not generated (%lld ms)\n%s", doc.Name.c_str(), static_cast<long long>(ms), Excerpt(genOut, 6).c_str());
+    return outcome;
+  }
+  outcome.Generated = true;
+  auto [built, buildOut] = Run("go", {"build", "./..."}, out, GoEnv(paths));
+  if (!built) {
+    std::printf("%s: generated (%lld ms), does not build:\n%s", doc.Name.c_str(), static_cast<long long>(ms),
+                Excerpt(buildOut).c_str());
+    return outcome;
+  }
+  outcome.Built = true;
+  auto [vetted, vetOut] = Run("go", {"vet", "./..."}, out, GoEnv(paths));
+  auto [formatted, fmtOut] = Run("gofmt", {"-l", "."}, out);
+  if (!vetted || !formatted || !fmtOut.empty()) {
+    std::printf("%s: builds, %s:\n%s", doc.Name.c_str(), vetted ? "gofmt would change files" : "go vet fails",
+                Excerpt(vetted ? fmtOut : vetOut).c_str());
+    return outcome;
+  }
+  outcome.Vetted = true;
+  if (outcome.Calls == 0) {
+    std::printf("%s: generated (%lld ms), builds and vets, no calls planned\n", doc.Name.c_str(), static_cast<long long>(ms));
+    return outcome;
+  }
+  // The harness: a module of its own that requires "openapi" and replaces it with this SDK.
+  const sfs::path harness = paths.Out / (doc.Name + ".harness");
+  sfs::remove_all(harness, ec);
+  sfs::create_directories(harness);
+  sfs::copy_file(paths.Check / "harness" / "main.go", harness / "main.go", sfs::copy_options::overwrite_existing, ec);
+  std::ofstream(harness / "go.mod") << "module harness\n\ngo 1.19\n\nrequire openapi v0.0.0\n\nreplace openapi => "
+                                    << sfs::absolute(out).string() << "\n";
+  std::vector<std::string> env = GoEnv(paths);
+  env.push_back("FAKE_URL=" + server.URL());
+  auto [ran, harnessOut] = Run("go", {"run", ".", plan.string()}, harness, env, std::chrono::minutes(5));
+  std::smatch m;
+  static const std::regex summary(R"(calls=(\d+) calls_ok=(\d+))");
+  if (std::regex_search(harnessOut, m, summary)) outcome.CallsOK = std::stoi(m[2].str());
+  // An expected refusal passes when the SDK has no method for the operation and the generation
+  // warned about it, at a line of that operation, with the builder's message.
+  std::vector<std::string> docLines;
+  {
+    std::istringstream in(ReadAll(prepared));
+    for (std::string l; std::getline(in, l);) docLines.push_back(l);
+  }
+  std::vector<std::string> refusalFailures;
+  for (const Refusal& r : refusals) {
+    if (harnessOut.find("call " + r.Name + ": absent\n") == std::string::npos) continue;  // the harness says why
+    const std::string why = CheckRefusal(r, genOut, docLines);
+    if (why.empty()) ++outcome.CallsOK;
+    else refusalFailures.push_back("call " + r.Name + ": FAIL " + why);
+  }
+  std::printf("%s: generated (%lld ms), builds and vets, calls %d of %d passed\n", doc.Name.c_str(),
+              static_cast<long long>(ms), outcome.CallsOK, outcome.Calls);
+  std::istringstream lines(harnessOut);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(": FAIL ") != std::string::npos) std::printf("    %s\n", line.c_str());
+  }
+  for (const auto& f : refusalFailures) std::printf("    %s\n", f.c_str());
+  if (!ran || !std::regex_search(harnessOut, m, summary)) std::printf("  harness failed:\n%s", Excerpt(harnessOut).c_str());
+  return outcome;
+}
+
+// `sdk_check <source tree> --target go [<name>...]`.
+int CheckGo(Paths paths, const std::set<std::string>& only) {
+  paths.Check = paths.Root / "bench" / "sdk_check" / "go";
+  paths.Out = paths.Root / "build" / "release" / "sdk-check" / "go";
+  for (const char* tool : {"go", "gofmt"}) {
+    if (!support::process::LookPath(tool)) {
+      std::fprintf(stderr, "sdk-check: %s is not installed\n", tool);
+      return 1;
+    }
+  }
+  std::string problem;
+  auto docs = ReadList(paths, problem);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "sdk-check: %s\n", problem.c_str());
+    return 1;
+  }
+  auto server = support::testing::ScriptedServer::Start();
+  if (!server) {
+    std::fprintf(stderr, "sdk-check: fake server: %s\n", server.error().Message().c_str());
+    return 1;
+  }
+  sfs::create_directories(paths.Out);
+  int documents = 0, generated = 0, built = 0, vetted = 0, calls = 0, callsOK = 0;
+  OperationTotals operations;
+  int refused = 0, refusalsExpected = 0;  // documents refused as the list expects, and marked so
+  for (const auto& doc : docs) {
+    if (!only.empty() && !only.contains(doc.Name)) continue;
+    ++documents;
+    refusalsExpected += !doc.Refused.empty();
+    GoOutcome o = CheckGoDocument(doc, paths, **server);
+    if (doc.Refused.empty()) operations.Add(paths, doc.Name, o.GenOut);
+    refused += o.Refused;
+    generated += o.Generated;
+    built += o.Built;
+    vetted += o.Vetted;
+    calls += o.Calls;
+    callsOK += o.CallsOK;
+    std::fflush(stdout);
+  }
+  (*server)->Stop();
+  const bool operationsExplained = operations.Print();
+  const std::string refusedField = refusalsExpected > 0 ? " refused=" + std::to_string(refused) : "";
+  const int toGenerate = documents - refusalsExpected;
+  std::printf("sdk-check go: documents=%d generated=%d built=%d vetted=%d calls=%d calls_ok=%d%s\n", documents, generated,
+              built, vetted, calls, callsOK, refusedField.c_str());
+  const bool ok = refused == refusalsExpected && generated == toGenerate && built == toGenerate &&
+                  vetted == toGenerate && callsOK == calls && operationsExplained;
+  return ok ? 0 : 1;
+}
+
+const bool registered = RegisterTarget("go", CheckGo);
+
+}  // namespace
