@@ -269,5 +269,21 @@ TEST_F(GenerateTracing, ACollectorThatNeverAnswersCostsTheGenerationOneTimeOut) 
       << std::chrono::duration_cast<std::chrono::milliseconds>(untraced).count() << " ms untraced";
 }
 
+TEST_F(GenerateTracing, AnHTTPSEndpointIsNeverSentToInTheClear) {
+  // A collector without TLS behind an "https://" endpoint: the handshake fails, so it never sees
+  // the call or its header.
+  FakeCollector collector;
+  ASSERT_NE(collector.Port(), 0);
+  auto out = Generate("sdk", {"OTEL_TRACES_EXPORTER=otlp",
+                              "OTEL_EXPORTER_OTLP_TRACES_ENDPOINT=https://127.0.0.1:" + std::to_string(collector.Port()),
+                              "OTEL_EXPORTER_OTLP_TRACES_HEADERS=authorization=Bearer%20t0ken"});
+  ASSERT_EQ(out.ExitCode, 0) << out.Stdout << out.Stderr;
+  EXPECT_TRUE(collector.Calls().empty());
+  EXPECT_EQ(Count(out.Stderr + out.Stdout, "tracing: "), 1u) << out.Stderr;
+  EXPECT_THAT(out.Stderr + out.Stdout, Not(HasSubstr("t0ken")));
+  EXPECT_THAT(out.Stderr, HasSubstr("Ssl handshake failed"));
+  EXPECT_THAT(out.Stderr, Not(HasSubstr(".cc:"))) << "the failure is told once, by the exporter, not by gRPC's log too";
+}
+
 }  // namespace
 }  // namespace generate_tracing_test

@@ -4,6 +4,7 @@
 #include <grpcpp/client_context.h>
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
+#include <grpc/support/log.h>
 
 #include <cctype>
 #include <cerrno>
@@ -124,6 +125,16 @@ std::uint64_t UnixNanos(std::chrono::system_clock::time_point t) {
   return ns < 0 ? 0 : static_cast<std::uint64_t>(ns);
 }
 
+// gRPC's own log lines would repeat, in its format, the one failure the exporter reports; they
+// are kept only when its standard variables ask for them.
+void QuietGRPCLog() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (!Env("GRPC_VERBOSITY").empty() || !Env("GRPC_TRACE").empty()) return;
+    gpr_set_log_function([](gpr_log_func_args*) {});
+  });
+}
+
 // Sampled (the only trace flag), and a parent that is never remote.
 constexpr std::uint32_t kSpanFlags = 0x01 | 0x100;
 
@@ -131,6 +142,7 @@ class OTLPExporter final : public SpanExporter {
  public:
   OTLPExporter(OTLPSettings settings, std::map<std::string, std::string> resource)
       : settings_(std::move(settings)), resource_(std::move(resource)) {
+    QuietGRPCLog();
     std::shared_ptr<grpc::ChannelCredentials> creds =
         settings_.Secure ? grpc::SslCredentials(grpc::SslCredentialsOptions()) : grpc::InsecureChannelCredentials();
     // The channel connects on the first call.

@@ -8,8 +8,8 @@
 //                                                                     percent-encoded, sent with each call
 //   OTEL_EXPORTER_OTLP_TRACES_TIMEOUT, OTEL_EXPORTER_OTLP_TIMEOUT     milliseconds per call (default 10000)
 // The connection has no transport security unless the endpoint says "https://": then it is TLS
-// with the system's roots, so that headers meant for such a collector (keys, tokens) never
-// travel in the clear.
+// (checked against gRPC's root certificates, or GRPC_DEFAULT_SSL_ROOTS_FILE_PATH), so that
+// headers meant for such a collector (keys, tokens) never travel in the clear.
 //
 // A collector that is down or does not answer costs one time-out: the first failed call is
 // reported once (the error `ExportSpans` returns) and every later batch is dropped unsent.
