@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <openssl/rand.h>
 
+#include "generator/internal/instrument/otlp.h"
 #include "support/fs/fs.h"
 #include "support/text/strings.h"
 
@@ -257,8 +259,21 @@ support::Result<Exporter> exporterFromURI(const support::Context&, const std::st
     };
     return Exporter{NewConsoleExporter(write, resource), close};
   }
-  if (uri == "grpc") return std::unexpected(support::Errorf("%s: exporter not available in this build", uri));
+  if (uri == "grpc") {
+    OTLPSettings settings = OTLPSettingsFromEnvironment(
+        [](const std::string& warning) { std::fprintf(stderr, "tracing: %s\n", warning.c_str()); });
+    return Exporter{NewOTLPExporter(std::move(settings), resource), {}};
+  }
   return std::unexpected(support::Errorf("%s: unsupported exporter id or uri", uri));
+}
+
+std::string ExporterFromEnvironment(const std::string& fallback) {
+  std::string name(support::text::TrimSpace(std::getenv("OTEL_TRACES_EXPORTER") ? std::getenv("OTEL_TRACES_EXPORTER") : ""));
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (name == "otlp") return "grpc";
+  if (name == "console") return "stdout";
+  if (name == "none") return "";
+  return fallback;
 }
 
 support::Result<std::function<void(const support::Context&)>> SetupOTelSDK(const support::Context& ctx,
