@@ -71,10 +71,20 @@ function tfModulePathValid(path: string): boolean {
   return true;
 }
 
-// Normalises the section in place before a run: names without surrounding blanks.
+// Normalises the section in place before a run: names without surrounding blanks, and, when
+// the provider's type name is not given, the one its module path names
+// (github.com/acme/terraform-provider-petstore gives petstore), so that the resources are
+// petstore_... rather than named after the whole path.
 function resolveConfig(cfg: Record<string, any>): void {
   for (const key of ["packageName", "providerTypeNameOverride", "environmentVariablePrefix"]) {
     if (typeof cfg[key] === "string") cfg[key] = cfg[key].trim();
+  }
+  const given = cfg.providerTypeNameOverride;
+  if ((given === undefined || given === null || given === "") && typeof cfg.packageName === "string" &&
+      tfModulePathValid(cfg.packageName)) {
+    const last = cfg.packageName.split("/").pop() ?? "";
+    const name = last.replace(/^terraform-provider-/, "").toLowerCase().replace(/[^a-z0-9]+/g, "");
+    if (/^[a-z][a-z0-9]*$/.test(name)) cfg.providerTypeNameOverride = name;
   }
 }
 

@@ -57,14 +57,35 @@ function tfRequiredAttrs(t: any, kind: string, root: boolean): TfAttr[] {
 function tfExampleObject(t: any, depth: number, _root: boolean): string {
   const attrs = depth > 8 ? [] : tfRequiredAttrs(t, "resource", false);
   if (attrs.length === 0) return "{}";
-  const pad = "  ".repeat(depth);
-  return "{\n" + attrs.map((a) => pad + a.name + " = " + tfExampleValue(a, depth)).join("\n") + "\n" + "  ".repeat(depth - 1) + "}";
+  return "{\n" + tfAligned(attrs.map((a) => [a.name, tfExampleValue(a, depth)]), depth).join("\n") + "\n" + "  ".repeat(depth - 1) + "}";
 }
 
 /** The body lines of a block with the required attributes of a schema. */
 function tfExampleBody(t: any, kind: string, depth: number): string[] {
+  return tfAligned(tfRequiredAttrs(t, kind, true).map((a) => [a.name, tfExampleValue(a, depth)]), depth);
+}
+
+/** Attribute lines in the canonical layout: the "=" of adjacent single-line ones in one column. */
+function tfAligned(entries: Array<[string, string]>, depth: number): string[] {
   const pad = "  ".repeat(depth);
-  return tfRequiredAttrs(t, kind, true).map((a) => pad + a.name + " = " + tfExampleValue(a, depth));
+  const out: string[] = [];
+  let i = 0;
+  while (i < entries.length) {
+    let j = i;
+    let width = 0;
+    while (j < entries.length && entries[j]![1].indexOf("\n") < 0) {
+      width = Math.max(width, entries[j]![0].length);
+      j++;
+    }
+    if (j === i) {
+      out.push(pad + entries[i]![0] + " = " + entries[i]![1]);
+      i++;
+      continue;
+    }
+    for (let k = i; k < j; k++) out.push(pad + entries[k]![0].padEnd(width) + " = " + entries[k]![1]);
+    i = j;
+  }
+  return out;
 }
 
 function tfLocalName(e: TfEntity): string {

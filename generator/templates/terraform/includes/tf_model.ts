@@ -41,7 +41,7 @@ function tfProvider(): any {
 function tfTypeName(): string {
   const p = tfProvider();
   const name = p ? String(p.TerraformTypeName ?? "") : "";
-  if (/^[a-z][a-z0-9_]*$/.test(name)) return name;
+  if (/^[a-z][a-z0-9_-]*$/.test(name)) return name;
   const last = tfModule().split("/").pop() ?? "";
   const made = last.replace(/^terraform-provider-/, "").toLowerCase().replace(/[^a-z0-9]+/g, "_").replace(/^[^a-z]+/, "");
   return made === "" ? "provider" : made;
@@ -216,8 +216,10 @@ function tfRole(a: TfAttr, resourceKind: string, parentComputed: boolean): TfRol
   if (parentComputed || readonly) {
     return { required: false, optional: false, computed: true, forceNew: false, keepState: resourceKind === "resource" };
   }
-  const computed = computedMark || (resourceKind !== "resource" && false);
-  const required = !optional && !computed;
+  // An attribute a request must send is required, even when the API returns it too; one it may
+  // leave out and the API returns is optional and computed.
+  const required = !optional;
+  const computed = computedMark && !required;
   return {
     required,
     optional: !required,
