@@ -31,6 +31,7 @@
 // the first run's files are formatted again on one thread, pass after pass); with
 // VANTOREL_BENCH_TRACE set, the runs' debug lines go to standard error, timed.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -195,9 +196,17 @@ class TimedTemplates final : public gen::TemplateEngine {
   }
   support::Error Render(const support::Context& ctx, const generator::types::Target& target,
                         const gen::TemplateConfig& config, const gen::GlobalContext& global) override {
+    // A target rendered by another (the Terraform provider's Go SDK) is part of the outer
+    // render: only the outermost one is timed, so that nothing counts twice.
+    if (depth_.fetch_add(1) > 0) {
+      auto err = inner_->Render(ctx, target, config, global);
+      depth_.fetch_sub(1);
+      return err;
+    }
     const auto start = Clock::now();
     const auto before = generator::format::GetFormatStats();
     auto err = inner_->Render(ctx, target, config, global);
+    depth_.fetch_sub(1);
     const auto after = generator::format::GetFormatStats();
     g_phases->render += Seconds(start);
     g_phases->format += static_cast<double>(after.nanoseconds - before.nanoseconds) * 1e-9;
@@ -207,6 +216,7 @@ class TimedTemplates final : public gen::TemplateEngine {
 
  private:
   std::shared_ptr<gen::TemplateEngine> inner_;
+  std::atomic<int> depth_{0};
 };
 
 gen::Services TimedServices() {

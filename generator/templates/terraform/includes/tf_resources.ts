@@ -46,23 +46,25 @@ function tfIdent(name: unknown, fallback: string): string {
 }
 
 /** The SDK's method of an API operation: the chain of struct fields from the root and its name. */
+var tfSDKCallsCache: Map<string, { path: string; method: string }> | null = null;
+
 function tfSDKCall(api: any): { path: string; method: string } | null {
   if (!api) return null;
-  const id = String(api.GetID ? api.GetID() : "");
-  let found: { path: string; method: string } | null = null;
-  const walk = (node: OpStruct | null, path: string) => {
-    if (node === null || found !== null) return;
-    for (const m of node.ops) {
-      const opID = String(m.op.GetID ? m.op.GetID() : "");
-      if (m.op === api || (id !== "" && opID === id)) {
-        found = { path, method: m.method };
-        return;
+  if (tfSDKCallsCache === null) {
+    const calls = new Map<string, { path: string; method: string }>();
+    const walk = (node: OpStruct | null, path: string) => {
+      if (node === null) return;
+      for (const m of node.ops) {
+        const opID = String(m.op.GetID ? m.op.GetID() : "");
+        if (opID !== "" && !calls.has(opID)) calls.set(opID, { path, method: m.method });
       }
-    }
-    for (const c of node.children) walk(c, path + "." + c.field);
-  };
-  walk(opStructs(), "");
-  return found;
+      for (const c of node.children) walk(c, path + "." + c.field);
+    };
+    walk(opStructs(), "");
+    tfSDKCallsCache = calls;
+  }
+  const id = String(api.GetID ? api.GetID() : "");
+  return tfSDKCallsCache.get(id) ?? null;
 }
 
 /** The Go type, seen from the provider package, of an SDK type. */
@@ -130,13 +132,15 @@ function tfRenderRequestMethod(c: TfCtx, m: any, methods: Map<string, any>): str
   const lines: string[] = [];
   lines.push(`// ${tfMethodName(m)} builds the SDK's ${goCommentText(String(t.Name)).replace(/\n/g, " ")} from the data model.`);
   lines.push(`func (m *${c.model}) ${tfMethodName(m)}(ctx ${ctxPkg}.Context) (*${goType}, error) {`);
-  lines.push(`\twire, err := modelWire(ctx, m, ${c.modelType}(), ${c.shapeVar})`, "\tif err != nil {", "\t\treturn nil, err", "\t}");
+  const head = lines.length;
+  let usesWire = false;
   lines.push("\tvalues := map[string]any{}");
   for (const f of goList(t.Fields as HostList<any>)) {
     if (!f) continue;
     const key = goString(gnJSONKey(f));
     const a = tfAttrFor(c, f);
     if (a !== null) {
+      usesWire = true;
       lines.push(`\tif v, ok := wire[${goString(a.wire)}]; ok {`, `\t\tvalues[${key}] = v`, "\t}");
       continue;
     }
@@ -146,6 +150,11 @@ function tfRenderRequestMethod(c: TfCtx, m: any, methods: Map<string, any>): str
       lines.push(`\tif v, err := m.${tfMethodName(inner)}(ctx); err != nil {`, "\t\treturn nil, err", "\t} else {");
       lines.push(array ? `\t\tvalues[${key}] = []any{v}` : `\t\tvalues[${key}] = v`, "\t}");
     }
+  }
+  if (usesWire) {
+    lines.splice(head, 0, `\twire, err := modelWire(ctx, m, ${c.modelType}(), ${c.shapeVar})`, "\tif err != nil {", "\t\treturn nil, err", "\t}");
+  } else {
+    lines.splice(head, 0, "\t_ = ctx");
   }
   lines.push(`\tvar out ${goType}`, "\tif err := decodeWire(values, &out); err != nil {", "\t\treturn nil, err", "\t}");
   lines.push("\treturn &out, nil", "}", "");
