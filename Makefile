@@ -53,7 +53,8 @@
 #                               parses every .go file and changes none, internal/sdk builds and vets,
 #                               every resource of the model has its file, registration and example,
 #                               every HCL file passes the project's HCL reader and formatter and the
-#                               reference hcl/v2 library (Debian's, GOPATH mode), and the provider
+#                               reference hcl/v2 library (Debian's, GOPATH mode) and terraform fmt
+#                               (offline, where installed), and the provider
 #                               imports only the standard library and the plugin framework; last line
 #                                 sdk-check terraform: documents=N generated=G parsed=P sdk_built=B resources=R examples=E examples_ok=X refused=F
 #   make corpus                 read outside corpora of API descriptions end to end (never part of

@@ -9,7 +9,8 @@
 //     its registration in provider.go and its example;
 //   - every HCL file parses with the project's HCL reader and is a fixed point of its formatter,
 //     and parses with the reference HCL library (hcl/v2 in GOPATH mode, hclpeer/) with its
-//     formatter leaving it alone;
+//     formatter leaving it alone, and `terraform fmt -check` (offline) where Terraform is
+//     installed;
 //   - the imports of the provider's files name only the standard library, the framework's
 //     modules and the provider's own module.
 // Not checked: compiling the provider against the framework, running Terraform. Last line:
@@ -267,6 +268,16 @@ Outcome CheckDocument(const Document& doc, const Paths& paths, const sfs::path& 
                                "GOCACHE=" + (paths.Out / ".gocache").string(), "GOTOOLCHAIN=local", "CGO_ENABLED=0"});
     const std::string want = "hcl files=" + std::to_string(hclFiles.size()) + " ok=" + std::to_string(hclFiles.size());
     if (!ran || peerOut.find(want) == std::string::npos) problems.push_back("reference HCL library:\n" + Excerpt(peerOut, 8));
+  }
+  // Terraform's own formatter, where it is installed: offline (no update check), with a CLI
+  // configuration that can install nothing but the provider's local build.
+  if (!hclFiles.empty() && support::process::LookPath("terraform")) {
+    const sfs::path rc = paths.Out / (doc.Name + ".terraformrc");
+    std::ofstream(rc) << "provider_installation {\n  dev_overrides {\n    \"registry.terraform.io/vantorel-check/"
+                      << TypeName(doc.Name) << "\" = \"" << out.string() << "\"\n  }\n}\n";
+    auto [formatted, fmtOut] = Run("terraform", {"fmt", "-check", "-recursive", "-diff", "examples"}, out,
+                                   {"CHECKPOINT_DISABLE=1", "TF_IN_AUTOMATION=1", "TF_CLI_CONFIG_FILE=" + rc.string()});
+    if (!formatted) problems.push_back("terraform fmt -check:\n" + Excerpt(fmtOut, 8));
   }
   // Imports of the provider's own sources.
   const std::string module = Module(doc.Name);

@@ -24,6 +24,7 @@ function getJobs(_: unknown): TargetJob[] {
   jobs.push(...auxiliaryJobs("planmodifier", "internal/planmodifier"));
   jobs.push(...auxiliaryJobs("tests", "internal/provider"));
   jobs.push(...auxiliaryJobs("examples", "examples"));
+  tfSymbolStructs().forEach((t, i) => jobs.push({ ID: "symbol", FileName: t.file, Context: { index: i } }));
   tfEntities().forEach((e, i) => {
     jobs.push({ ID: "entity", FileName: e.file, Context: { index: i } });
     jobs.push({ ID: "example", FileName: tfExamplePath(e), Context: { index: i } });
@@ -51,6 +52,7 @@ function runJobs(jobs: TargetJob[]): void {
         break;
       case "auxiliary": runAuxiliaryJob(job, {}); break;
       case "entity": renderText(job.FileName, tfRenderEntity(entity())); break;
+      case "symbol": renderText(job.FileName, tfRenderSymbol(tfSymbolStructs()[Number(job.Context.index)] as TfSymbolType)); break;
       case "example": renderText(job.FileName, tfExample(entity())); break;
       case "doc": writeFile(job.FileName, tfDocPage(entity())); break;
       case "import": writeFile(job.FileName, tfImportScript(entity()), 0o755); break;

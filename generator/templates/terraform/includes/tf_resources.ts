@@ -436,3 +436,69 @@ function tfRenderImport(c: TfCtx, kindPkg: string, ctxPkg: string): string {
   lines.push("}", "");
   return lines.join("\n");
 }
+
+// ---- nested types
+
+interface TfSymbolType {
+  name: string; // the Go type: the model's symbol
+  type: any;
+  file: string;
+}
+
+var tfSymbolTypesCache: TfSymbolType[] | null = null;
+
+/**
+ * The nested object types of every schema, one Go struct each, named by the symbol the model
+ * gave it (first occurrence, in the model's annotation order). A symbol that names a type of the
+ * provider's own gets the suffix "Type".
+ */
+function tfSymbolStructs(): TfSymbolType[] {
+  if (tfSymbolTypesCache !== null) return tfSymbolTypesCache;
+  const taken = new Set<string>(["New"]);
+  for (const e of tfEntities()) {
+    const c = tfContext(e);
+    taken.add(c.name);
+    taken.add(c.model);
+    taken.add("New" + c.name);
+  }
+  taken.add(tfProviderName());
+  taken.add(tfProviderName() + "Model");
+  const found = new Map<string, any>();
+  const order = ["action", "resource", "datasource", "ephemeral"];
+  for (const kind of order) {
+    for (const e of tfEntities().filter((x) => x.kind === kind)) tfSymbolTypes(e.record.SchemaTypeDef, found, 0);
+  }
+  const files = new Set<string>();
+  const out: TfSymbolType[] = [];
+  for (const [symbol, type] of found) {
+    let name = symbol;
+    while (taken.has(name)) name = name + "Type";
+    taken.add(name);
+    let file = "types_" + tfAttrBase(symbol);
+    for (let i = 2; files.has(file); i++) file = "types_" + tfAttrBase(symbol) + "_" + i;
+    files.add(file);
+    out.push({ name, type, file: "internal/provider/" + file + ".go" });
+  }
+  tfSymbolTypesCache = out;
+  return out;
+}
+
+function tfRenderSymbol(s: TfSymbolType): string {
+  const attrs = tfAttributes(s.type, false);
+  const body: string[] = [];
+  body.push(`// ${s.name} holds the attributes of a nested object of the schemas, as the framework reads`);
+  body.push("// them (tfsdk.ValueAs of the object's value).");
+  body.push(`type ${s.name} struct {`);
+  for (const a of attrs) body.push(`\t${a.goName} ${tfModelFieldType(a.type)} \`tfsdk:${goString(a.name)}\``);
+  body.push("}", "");
+  body.push(`// AttrTypes are the Terraform types of the attributes of ${s.name}.`);
+  body.push(`func (${s.name}) AttrTypes() map[string]attr.Type {`);
+  body.push(`\treturn map[string]attr.Type{${attrs.map((a) => `${goString(a.name)}: ${tfAttrType(a.type)}`).join(",\n")}}`);
+  body.push("}", "");
+  const text = body.join("\n");
+  const im = goImports();
+  im.use("github.com/hashicorp/terraform-plugin-framework/types", "types");
+  im.use("github.com/hashicorp/terraform-plugin-framework/attr", "attr");
+  const head = im.render(text);
+  return "package provider\n\n" + (head !== "" ? head + "\n" : "") + text;
+}
