@@ -20,15 +20,18 @@
 //
 // The same block follows for the built-in `python` target (its .py files formatted by the Python
 // plugin), ending in `ratio generate-python/load: X`, and for the `go` target (every .go file
-// formatted by gofmt's own steps), ending in `ratio generate-go/load: X` (each at most 30).
-// VANTOREL_BENCH_TARGETS (a comma-separated list, "typescript,python,go" by default) chooses the
-// targets.
+// formatted by gofmt's own steps), ending in `ratio generate-go/load: X`, and for the `terraform`
+// target over the document given entities as bench/terraform_model.cpp gives them (the provider
+// and its Go SDK, .go files through gofmt's steps, .tf files through the HCL formatter), ending in
+// `ratio generate-terraform/load: X` (each at most 30). VANTOREL_BENCH_TARGETS (a comma-separated
+// list, "typescript,python,go,terraform" by default) chooses the targets.
 //
 // With VANTOREL_BENCH_RUNS set, that many timed runs (5 by default); with VANTOREL_BENCH_ONLY
 // set to "generate", only generations run, one after the other, for a profiler (set to "format",
 // the first run's files are formatted again on one thread, pass after pass); with
 // VANTOREL_BENCH_TRACE set, the runs' debug lines go to standard error, timed.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +77,36 @@ const std::string& Text() {
   }();
   return text;
 }
+
+// The Terraform target's document: the referencing form of the shared document given entities
+// as bench/terraform_model.cpp gives them (each schema Pet<n> an entity, its path's POST the
+// create, GET the read and DELETE the delete operation), its paths' parameter renamed as above.
+const std::string& TerraformText() {
+  static const std::string text = [] {
+    bench::Tree doc = bench::ReferencingDocument(kPaths);
+    bench::Tree paths;
+    for (auto& [key, item] : doc["paths"].items()) {
+      std::string path = key;
+      if (const auto at = path.find("{id}"); at != std::string::npos) path.replace(at, 4, "{q0}");
+      paths[path] = item;
+    }
+    for (int i = 0; i < kPaths; ++i) {
+      const std::string n = std::to_string(i);
+      const std::string entity = "Pet" + n;
+      doc["components"]["schemas"][entity]["x-vantorel-entity"] = entity;
+      auto& item = paths["/pets/" + n + "/{q0}"];
+      item["post"]["x-vantorel-entity-operation"] = entity + "#create";
+      item["get"]["x-vantorel-entity-operation"] = entity + "#read";
+      item["delete"]["x-vantorel-entity-operation"] = entity + "#delete";
+    }
+    doc["paths"] = std::move(paths);
+    return doc.dump();
+  }();
+  return text;
+}
+
+// The document a target's generations read (and the baseline loads).
+const std::string& TextFor(const std::string& target) { return target == "terraform" ? TerraformText() : Text(); }
 
 double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -163,9 +196,17 @@ class TimedTemplates final : public gen::TemplateEngine {
   }
   support::Error Render(const support::Context& ctx, const generator::types::Target& target,
                         const gen::TemplateConfig& config, const gen::GlobalContext& global) override {
+    // A target rendered by another (the Terraform provider's Go SDK) is part of the outer
+    // render: only the outermost one is timed, so that nothing counts twice.
+    if (depth_.fetch_add(1) > 0) {
+      auto err = inner_->Render(ctx, target, config, global);
+      depth_.fetch_sub(1);
+      return err;
+    }
     const auto start = Clock::now();
     const auto before = generator::format::GetFormatStats();
     auto err = inner_->Render(ctx, target, config, global);
+    depth_.fetch_sub(1);
     const auto after = generator::format::GetFormatStats();
     g_phases->render += Seconds(start);
     g_phases->format += static_cast<double>(after.nanoseconds - before.nanoseconds) * 1e-9;
@@ -175,6 +216,7 @@ class TimedTemplates final : public gen::TemplateEngine {
 
  private:
   std::shared_ptr<gen::TemplateEngine> inner_;
+  std::atomic<int> depth_{0};
 };
 
 gen::Services TimedServices() {
@@ -206,13 +248,22 @@ go:
   packageName: example.com/bench-sdk
 )";
 
+constexpr const char* kTerraformGenYaml = R"(configVersion: 2.0.0
+terraform:
+  version: 0.1.0
+  packageName: example.com/bench/terraform-provider-bench
+)";
+
 // One generation of `target` into memory; its phases, or the first error.
 support::Result<Phases> Generate(const std::string& target = "typescript") {
   Phases phases;
   g_phases = &phases;
   std::unique_ptr<support::fs::FS> files = support::fs::NewMemFS();
   if (auto err = files->MkdirAll(std::string(kOutDir) + "/.vantorel")) return std::unexpected(err);
-  if (auto err = files->WriteFile(std::string(kOutDir) + "/.vantorel/gen.yaml", target == "python" ? kPythonGenYaml : target == "go" ? kGoGenYaml : kGenYaml)) {
+  if (auto err = files->WriteFile(std::string(kOutDir) + "/.vantorel/gen.yaml", target == "python"      ? kPythonGenYaml
+                                                                             : target == "go"        ? kGoGenYaml
+                                                                             : target == "terraform" ? kTerraformGenYaml
+                                                                                                     : kGenYaml)) {
     return std::unexpected(err);
   }
   const auto start = Clock::now();
@@ -231,7 +282,7 @@ support::Result<Phases> Generate(const std::string& target = "typescript") {
   auto g = gen::New({gen::WithServices(TimedServices()), gen::WithFileSystem(files.get()), gen::WithDontWrite(),
                      gen::WithLogger(logger), gen::WithWarningLoggerDisabled(), gen::WithDisableMockServer()});
   if (!g) return std::unexpected(g.error());
-  gen::Errors errs = (*g)->Generate(support::Context(), Text(), "bench.json", false, target, kOutDir, false);
+  gen::Errors errs = (*g)->Generate(support::Context(), TextFor(target), "bench.json", false, target, kOutDir, false);
   phases.total = Seconds(start);
   g_phases = nullptr;
   for (const auto& e : errs) {
@@ -246,9 +297,9 @@ support::Result<Phases> Generate(const std::string& target = "typescript") {
   return phases;
 }
 
-double Load() {
+double Load(const std::string& target) {
   const auto start = Clock::now();
-  auto loaded = openapi::openapi::UnmarshalBytes(support::Context(), Text());
+  auto loaded = openapi::openapi::UnmarshalBytes(support::Context(), TextFor(target));
   const double took = Seconds(start);
   if (!loaded) {
     std::fprintf(stderr, "load: %s\n", loaded.error().Message().c_str());
@@ -274,7 +325,7 @@ int main() {
   if (const char* env = std::getenv("VANTOREL_BENCH_RUNS"); env && std::atoi(env) > 0) runs = std::atoi(env);
   const char* only = std::getenv("VANTOREL_BENCH_ONLY");
   const bool generateOnly = only && std::string_view(only) == "generate";
-  std::string targets = "typescript,python,go";
+  std::string targets = "typescript,python,go,terraform";
   if (const char* env = std::getenv("VANTOREL_BENCH_TARGETS"); env && *env) targets = env;
   std::size_t at = 0;
   while (at <= targets.size()) {
@@ -318,7 +369,7 @@ int Measure(const std::string& target, int runs, const char* only, bool generate
       return 1;
     }
     timed.push_back(*p);
-    if (!generateOnly) loads.push_back(Load());
+    if (!generateOnly) loads.push_back(Load(target));
   }
   const auto transpilerAfter = transpiler.GetStats();
   const std::size_t compiles = transpilerAfter.compiles - transpilerBefore.compiles;
@@ -334,7 +385,7 @@ int Measure(const std::string& target, int runs, const char* only, bool generate
   const double format = median(&Phases::format);
   // The builder's time includes the naming pass it runs.
   std::printf("document: %d paths, %.2f MB; SDK: %zu files, %.2f MB (%zu formatted)\n", kPaths,
-              static_cast<double>(Text().size()) / 1e6, first->files, static_cast<double>(first->bytes) / 1e6,
+              static_cast<double>(TextFor(target).size()) / 1e6, first->files, static_cast<double>(first->bytes) / 1e6,
               first->formatted);
   std::printf("first generation: %.0f ms; median of %d runs:\n", firstRun * 1e3, runs);
   std::printf("  AST       %8.1f ms\n", (ast - naming) * 1e3);
