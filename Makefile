@@ -46,6 +46,14 @@
 #                               --strict and runs the call harness (bench/sdk_check/python/harness.py,
 #                               /usr/bin/python3) against a fake server (bench/sdk_check.cpp); last line
 #                                 sdk-check python: documents=N generated=G compiled=C typechecked=T calls=K calls_ok=J
+#   make sdk-check TARGET=mockserver
+#                               generates the Go SDK of each document of
+#                               bench/sdk_check/mockserver/documents.txt with its mock server into
+#                               build/release/sdk-check/mockserver/<name>/tests/mockserver, builds and
+#                               vets the server offline, checks gofmt, starts it as target testing does
+#                               (go run main.go on 18080) and runs the Go harness's calls against it;
+#                               then a hostile document and `vantorel test` on a local workflow; last line
+#                                 sdk-check mockserver: documents=N generated=G built=B vetted=V started=S calls=K calls_ok=J tested=T refused=R
 #   make corpus                 read outside corpora of API descriptions end to end (never part of
 #                               `make test`): installs the Swagger fixtures of Debian's go-openapi
 #                               packages and the npm packages of bench/corpus (npm ci, as locked),
@@ -167,7 +175,7 @@ corpus-terraform:
 	cmake --build build/release -j $(JOBS) --target corpus_check
 	build/release/bench/corpus_check bench/corpus --terraform 4
 
-ifneq ($(filter $(TARGET),typescript python go),)
+ifneq ($(filter $(TARGET),typescript python go mockserver),)
 sdk-check:
 	@scripts/install-deps
 	@if [ ! bench/corpus/node_modules/.package-lock.json -nt bench/corpus/package-lock.json ]; then \
@@ -175,7 +183,7 @@ sdk-check:
 	  (cd bench/corpus && npm ci --no-audit --no-fund --ignore-scripts) || exit 1; \
 	fi
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOREL_BENCH=ON
-	cmake --build build/release -j $(JOBS) --target sdk_check
+	cmake --build build/release -j $(JOBS) --target sdk_check $(if $(filter mockserver,$(TARGET)),vantorel)
 	build/release/bench/sdk_check . --target $(TARGET)
 else
 sdk-check: build/test/build.ninja

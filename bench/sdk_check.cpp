@@ -18,7 +18,10 @@
 //                                            modules built and vetted offline, the Go harness;
 //                                            its check is bench/sdk_check/go/check.cpp)
 //   sdk_check <source tree> --target python [<name>...]
+//   sdk_check <source tree> --target mockserver [<name>...]   (the Go SDK's mock server:
+//                                            bench/sdk_check/mockserver/check.cpp)
 //   sdk_check --generate <document> <out> [<target>]  (one generation; the driver runs each in a child)
+//   sdk_check --generate <document> <out> <target> mockserver  (the same with its mock server)
 //
 // A document of the list may instead be marked "refused: <message>": it passes when the
 // generation fails and every error it reports holds the message, and fails when it generates.
