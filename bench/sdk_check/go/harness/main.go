@@ -9,7 +9,9 @@
 // With MOCK_URL the calls go to the generated mock server of the same document instead: each
 // call the plan expects a success of is made with its arguments and passes when the SDK
 // decodes a 2xx answer into its response without an error; the other calls are skipped
-// ("call <name>: skipped") and not counted.
+// ("call <name>: skipped") and not counted. A request the SDK sends without credentials gets a
+// bearer token, so that operations whose security the plan leaves to the fake server still reach
+// the server's answer.
 //
 // The plans are the Go check's own (bench/sdk_check/go/plans), else those of the TypeScript
 // check: a call's method is found by name (case and separators ignored) in the SDK's tree of
@@ -189,6 +191,9 @@ func revive(v any) any {
 				case "$date", "$blob":
 					return inner
 				case "$url":
+					if mockURL != "" {
+						return mockURL + fmt.Sprint(inner)
+					}
 					return base + fmt.Sprint(inner)
 				}
 			}
@@ -808,7 +813,8 @@ func runMockCall(c call, basePath string) string {
 			return "skipped"
 		}
 	}
-	sdk := reflect.ValueOf(openapi.New(openapi.WithServerURL(mockURL+basePath), openapi.WithClient(&http.Client{Timeout: time.Minute})))
+	client := &http.Client{Timeout: time.Minute, Transport: withCredentials{http.DefaultTransport}}
+	sdk := reflect.ValueOf(openapi.New(openapi.WithServerURL(mockURL+basePath), openapi.WithClient(client)))
 	method, found := findMethod(sdk, operations(c.Operation))
 	if !found {
 		return "no method for operation " + string(c.Operation)
@@ -859,4 +865,15 @@ func min1(n int) int {
 		return 1
 	}
 	return 0
+}
+
+// withCredentials gives a request that carries no Authorization header a bearer token.
+type withCredentials struct{ next http.RoundTripper }
+
+func (t withCredentials) RoundTrip(r *http.Request) (*http.Response, error) {
+	if r.Header.Get("Authorization") == "" {
+		r = r.Clone(r.Context())
+		r.Header.Set("Authorization", "Bearer mock-token")
+	}
+	return t.next.RoundTrip(r)
 }

@@ -126,6 +126,8 @@ func (s *Server) ServeHTTP(w http.ResponseWriter, r *http.Request) {
 	switch {
 	case op != nil:
 		s.answer(rec, r, op, pathParams, body, truncated)
+	case isTokenRequest(r, body):
+		token(rec)
 	case len(allowed) > 0:
 		rec.Header().Set("Allow", strings.Join(allowed, ", "))
 		problem(rec, http.StatusMethodNotAllowed, "", fmt.Sprintf("method %s is not allowed on %s", r.Method, r.URL.Path))
@@ -514,6 +516,27 @@ func headerText(v any) string {
 		}
 		return strings.Trim(string(b), `"`)
 	}
+}
+
+// isTokenRequest says whether a request no operation answers asks for an OAuth2 token (a form
+// with a grant type posted to the token URL of a client-credentials or password flow).
+func isTokenRequest(r *http.Request, body []byte) bool {
+	if r.Method != http.MethodPost {
+		return false
+	}
+	media, _, _ := mime.ParseMediaType(r.Header.Get("Content-Type"))
+	if media != "application/x-www-form-urlencoded" {
+		return false
+	}
+	form, err := url.ParseQuery(string(body))
+	return err == nil && form.Get("grant_type") != ""
+}
+
+// token answers a token request with a bearer token that never expires during a test run.
+func token(w http.ResponseWriter) {
+	w.Header().Set("Content-Type", "application/json")
+	w.Header().Set("Cache-Control", "no-store")
+	_, _ = io.WriteString(w, `{"access_token":"mock-access-token","token_type":"Bearer","expires_in":3600}`)
 }
 
 // problem writes a JSON problem body.
