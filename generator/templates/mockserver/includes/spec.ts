@@ -11,7 +11,6 @@ require("go/naming.ts");
 interface MsHandler {
   name: string; // the Go function that describes the operation
   op: any;
-  spec: string; // the operation's description (JSON)
 }
 
 interface MsGroup {
@@ -23,8 +22,8 @@ interface MsGroup {
 var msGroupsCache: MsGroup[] | null = null;
 var msTypeKeys: Map<any, string> = new Map();
 var msTypeKeyTaken: Set<string> = new Set();
-var msTypeShapes: Map<string, any> = new Map();
 var msTypeOrder: string[] = [];
+var msTypeExtra: any[] = [];
 
 function msMainSDK(): any {
   const tree: any = context.Global.AST;
@@ -74,16 +73,32 @@ function msShape(t: any, depth: number = 0): any {
   return msShapeBody(t, depth);
 }
 
-/** The key of a named type in the table, its shape made when first asked. */
+/**
+ * The key of a named type in the table. Keys follow the run's registration order of the types
+ * (getAllTypes), so that every engine of the run gives a type the same key whatever it renders.
+ */
 function msRef(t: any): string {
+  msTypeIndex();
   let key = msTypeKeys.get(t);
   if (key !== undefined) return key;
-  key = goUnique(String(t.Name), msTypeKeyTaken);
+  // A type the registry does not list: a key no listed type can take.
+  key = goUnique(String(t.Name) + "~", msTypeKeyTaken);
   msTypeKeys.set(t, key);
-  msTypeShapes.set(key, { k: "any" });
-  msTypeOrder.push(key);
-  msTypeShapes.set(key, msShapeBody(t, 0));
+  msTypeExtra.push(t);
   return key;
+}
+
+/** The keys of the registered named types, made once per engine. */
+function msTypeIndex(): void {
+  if (msTypeOrder.length === 0) {
+    for (const x of goList(getAllTypes())) {
+      if (!msIsNamed(x) || msTypeKeys.has(x)) continue;
+      const key = goUnique(String(x.Name), msTypeKeyTaken);
+      msTypeKeys.set(x, key);
+      msTypeOrder.push(key);
+    }
+    if (msTypeOrder.length === 0) msTypeOrder.push("");
+  }
 }
 
 function msValidations(t: any, out: any): void {
@@ -450,7 +465,7 @@ function msGroups(): MsGroup[] {
       const file = goUnique(sanitizeFileName(goPascal(label, "Root")), files);
       const handlers = ops.map((op: any) => {
         const id = String(op.BaseOperation.ID || "operation");
-        return { name: goUnique(goCamel(id, "operation"), names), op, spec: msOperationSpec(op) };
+        return { name: goUnique(goCamel(id, "operation"), names), op };
       });
       groups.push({ file: "internal/handlers/" + file + ".go", label, handlers });
     }
@@ -488,11 +503,21 @@ function msBasePaths(): string[] {
   return Array.from(out).sort();
 }
 
-/** The shapes of every named type the operations refer to, as JSON. */
+/** The shapes of every named type of the run, as JSON, in registration order. */
 function msTypesJSON(): string {
-  msGroups();
+  msTypeIndex();
   const table: any = {};
-  for (const key of msTypeOrder) table[key] = msTypeShapes.get(key);
+  const byKey = new Map<string, any>();
+  msTypeKeys.forEach((key, t) => byKey.set(key, t));
+  for (const key of msTypeOrder) {
+    const t = byKey.get(key);
+    if (t !== undefined) table[key] = msShapeBody(t, 0);
+  }
+  // Types reached only through the ones above and not listed by the registry.
+  for (let i = 0; i < msTypeExtra.length; i++) {
+    const t = msTypeExtra[i];
+    table[msTypeKeys.get(t) as string] = msShapeBody(t, 0);
+  }
   return JSON.stringify(table);
 }
 
@@ -504,7 +529,7 @@ function msHandlerFile(group: MsGroup): string {
     const method = String(h.op.Method || "get").toUpperCase();
     const doc = goComment(`${h.name} describes ${method} ${String(h.op.Path || "/")} (operation ${String(h.op.BaseOperation.ID || "")}).`);
     lines.push(doc + `func ${h.name}() *server.Operation {`);
-    lines.push(`\treturn server.MustOperation(${goString(h.spec)})`);
+    lines.push(`\treturn server.MustOperation(${goString(msOperationSpec(h.op))})`);
     lines.push("}", "");
   }
   return lines.join("\n");
