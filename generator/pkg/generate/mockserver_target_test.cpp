@@ -337,7 +337,7 @@ TEST_F(MockServerTarget, SdkCheckTheGeneratedMockServerRunsWithGo) {
   EXPECT_NE(a.Body.find("(hidden, 12 characters)"), std::string::npos) << a.Body.substr(0, 600);
   const auto log = nlohmann::json::parse(a.Body, nullptr, false);
   ASSERT_TRUE(log.is_object() && log["requests"].is_array());
-  EXPECT_EQ(log["requests"].size(), 13u);
+  EXPECT_EQ(log["requests"].size(), 12u);
   Answer page = Ask("GET", url + "/_mockserver/");
   EXPECT_EQ(page.Status, 200);
   EXPECT_NE(page.Headers.find("Content-Security-Policy: default-src 'none'; script-src 'self'"), std::string::npos);

@@ -321,6 +321,40 @@ function msSecurity(field: any): { alternatives: any[][]; optional: boolean } {
   return { alternatives: out, optional: field.Optional === true || out.some((alt) => alt.length === 0) };
 }
 
+/**
+ * Whether an operation that has no security of its own may go without the SDK's. The SDK's
+ * security is the document's, or, when the document names none, the one its operations use
+ * most, hoisted: then the operations that use it carry hoisted fields and the others declared
+ * none. Without hoisting every operation without its own security has the document's.
+ */
+function msGlobalSecurityOptional(op: any): boolean {
+  const main = msMainSDK();
+  const reason = main && main.SecurityConfig ? String(main.SecurityConfig.OptionalityReason || "") : "";
+  if (reason !== "" && reason !== "not-optional") return true;
+  if (msHoistedFields(op)) return false;
+  return msAnyHoisted();
+}
+
+function msHoistedFields(op: any): boolean {
+  const hoisted: any = op.HoistedSecurityConfig;
+  return !!hoisted && goList(hoisted.Fields as HostList<any>).length > 0;
+}
+
+var msAnyHoistedCache: boolean | null = null;
+
+function msAnyHoisted(): boolean {
+  if (msAnyHoistedCache !== null) return msAnyHoistedCache;
+  let found = false;
+  const walk = (sdk: any, depth: number) => {
+    if (!sdk || depth > 32 || found) return;
+    for (const op of goList(sdk.Operations as HostList<any>)) if (!op.Security && msHoistedFields(op)) found = true;
+    for (const child of goList(sdk.SubSDKs as HostList<any>)) walk(child, depth + 1);
+  };
+  walk(msMainSDK(), 0);
+  msAnyHoistedCache = found;
+  return found;
+}
+
 /** Whether a response code is a success, and its number. */
 function msSuccessCode(code: string): number {
   const c = String(code).toUpperCase();
@@ -440,11 +474,12 @@ function msOperationSpec(op: any): string {
   if (params.length > 0) spec.params = params;
   const body = msBody(op);
   if (body !== null) spec.body = body;
-  const security: any = op.Security || op.GlobalSecurity;
+  const own: any = op.Security;
+  const security: any = own || op.GlobalSecurity;
   if (security) {
     const sec = msSecurity(security);
     if (sec.alternatives.length > 0) spec.security = sec.alternatives;
-    if (sec.optional) spec.securityOptional = true;
+    if (sec.optional || (!own && msGlobalSecurityOptional(op))) spec.securityOptional = true;
   }
   spec.response = msResponse(op);
   const pagination = msPagination(op);
