@@ -2,9 +2,10 @@
 // bench/sdk_check/mockserver/documents.txt it generates the Go SDK with its mock server into
 // build/release/sdk-check/mockserver/<name>/ (the server in tests/mockserver), builds and vets
 // the server offline, checks that gofmt leaves it alone, starts it as target testing does
-// (`go run main.go`, ready on "starting server", port 18080) and runs the Go harness's calls
-// against it (bench/sdk_check/go/harness in its MOCK_URL mode: a call the plan expects a
-// success of passes when the SDK decodes the 2xx answer), then stops it. A hostile document
+// (`go run main.go`, ready on "starting server", port 18080), runs against it the calls of the
+// plans of the Go, TypeScript and Python SDKs of the same document (each harness in its
+// MOCK_URL mode: a call the plan expects a success of passes when the SDK decodes the 2xx
+// answer into its declared type; calls are counted over the three), then stops it. A hostile document
 // (bench/sdk_check/mockserver/hostile.yaml) must give a server that builds and vets with
 // nothing of it outside string literals and comments, and whose request log shows a logged
 // "<script>" only as text. Last, `vantorel test` runs a local workflow whose Go SDK's test
@@ -162,6 +163,93 @@ void RunGoHarness(const std::string& name, const Paths& paths, const sfs::path& 
   }
 }
 
+// The SDKs of the other targets whose harnesses call the same server: their gen.yaml.
+constexpr const char* kOtherGenYaml = R"(configVersion: 2.0.0
+generation:
+  auth:
+    oAuth2ClientCredentialsEnabled: true
+@TARGET@:
+  version: 0.1.0
+  packageName: sdk-check-@NAME@
+  author: vantorel sdk-check
+)";
+
+// Debian's interpreter, which has httpx (PATH may put another first).
+constexpr const char* kPython = "/usr/bin/python3";
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) text.replace(at, from.size(), to);
+  return text;
+}
+
+// The SDK of `target` (typescript or python) for the document, prepared as that target's own
+// check prepares it, ready for its harness (TypeScript compiled into dist/); its folder, or
+// empty with the reason printed.
+sfs::path OtherSDK(const Document& doc, const Paths& paths, const std::string& target) {
+  Paths own = paths;
+  own.Check = paths.Check.parent_path() / target;
+  const sfs::path out = paths.Out / (doc.Name + "." + target);
+  const sfs::path prepared = paths.Out / (doc.Name + "." + target + ".openapi.yaml");
+  sfs::path input = prepared;
+  if (auto err = Prepare(doc, own, input)) {
+    std::printf("%s: no %s SDK: %s\n", doc.Name.c_str(), target.c_str(), err.Message().c_str());
+    return {};
+  }
+  std::error_code ec;
+  sfs::remove_all(out, ec);
+  sfs::create_directories(out / ".vantorel");
+  std::ofstream(out / ".vantorel" / "gen.yaml") << Replace(Replace(kOtherGenYaml, "@TARGET@", target), "@NAME@", doc.Name);
+  auto [ok, text] = Run(sfs::read_symlink("/proc/self/exe").string(), {"--generate", input.string(), out.string(), target},
+                        out, {}, std::chrono::minutes(10));
+  if (!ok) {
+    std::printf("%s: no %s SDK:\n%s", doc.Name.c_str(), target.c_str(), Excerpt(text, 6).c_str());
+    return {};
+  }
+  if (target == "typescript") {
+    auto [built, buildOut] = Run("node", {paths.Tsc.string(), "-p", ".", "--outDir", "dist"}, out);
+    if (!built) {
+      std::printf("%s: the TypeScript SDK does not compile:\n%s", doc.Name.c_str(), Excerpt(buildOut).c_str());
+      return {};
+    }
+  }
+  return out;
+}
+
+// The harness of `target` in its mock mode against the running server.
+void RunOtherHarness(const Document& doc, const Paths& paths, const std::string& target, const std::string& url,
+                     Outcome& outcome) {
+  const sfs::path plan = paths.Check.parent_path() / target / "plans" / (doc.Name + ".json");
+  if (!sfs::exists(plan)) return;
+  const sfs::path sdk = OtherSDK(doc, paths, target);
+  if (sdk.empty()) {
+    // Counted as one failed call: the plan's calls could not be made.
+    ++outcome.Calls;
+    return;
+  }
+  std::string text;
+  if (target == "typescript") {
+    text = Run("node", {(paths.Check.parent_path() / "typescript" / "harness.mjs").string(), sdk.string(), plan.string()},
+               sdk, {"MOCK_URL=" + url}, std::chrono::minutes(5)).second;
+  } else {
+    text = Run(kPython, {(paths.Check.parent_path() / "python" / "harness.py").string(), sdk.string(), plan.string()}, sdk,
+               {"PATH=/usr/bin:/bin", "PYTHONDONTWRITEBYTECODE=1", "HOME=" + sdk.string(), "MOCK_URL=" + url},
+               std::chrono::minutes(5)).second;
+  }
+  static const std::regex summary(R"(calls=(\d+) calls_ok=(\d+))");
+  std::smatch m;
+  if (!std::regex_search(text, m, summary)) {
+    ++outcome.Calls;
+    std::printf("%s: the %s harness failed:\n%s", doc.Name.c_str(), target.c_str(), Excerpt(text).c_str());
+    return;
+  }
+  outcome.Calls += std::stoi(m[1].str());
+  outcome.CallsOK += std::stoi(m[2].str());
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(": FAIL ") != std::string::npos) std::printf("    %s %s\n", target.c_str(), line.c_str());
+  }
+}
+
 // Starts the server of `dir`, runs `with` against its URL and stops it; whether it started.
 template <typename F>
 bool WithServer(const std::string& name, const sfs::path& dir, F with) {
@@ -210,6 +298,8 @@ Outcome CheckDocument(const Document& doc, const Paths& paths) {
       return false;
     }
     RunGoHarness(doc.Name, paths, out, url, outcome);
+    RunOtherHarness(doc, paths, "typescript", url, outcome);
+    RunOtherHarness(doc, paths, "python", url, outcome);
     return true;
   });
   std::printf("%s: generated (%lld ms), builds and vets, %s, calls %d of %d passed\n", doc.Name.c_str(), ms,
@@ -376,7 +466,7 @@ func TestTheMockServerAnswers(t *testing.T) {
 int CheckMockServer(Paths paths, const std::set<std::string>& only) {
   paths.Check = paths.Root / "bench" / "sdk_check" / "mockserver";
   paths.Out = paths.Root / "build" / "release" / "sdk-check" / "mockserver";
-  for (const char* tool : {"go", "gofmt", "curl"}) {
+  for (const char* tool : {"go", "gofmt", "curl", "node"}) {
     if (!support::process::LookPath(tool)) {
       std::fprintf(stderr, "sdk-check: %s is not installed\n", tool);
       return 1;
