@@ -72,15 +72,28 @@ void SetGoEnv(const Paths& paths) {
   }
 }
 
-// The generation of one document's SDK and mock server; whether it succeeded.
-bool Generate(const sfs::path& prepared, const sfs::path& out, Outcome& outcome, long long& ms) {
+// The SDK beside which the server is generated when the Go SDK of a document does not
+// generate (the server is the same whatever SDK it stands beside).
+constexpr const char* kTypeScriptGenYaml = R"(configVersion: 2.0.0
+generation:
+  mockServer:
+    disabled: false
+typescript:
+  version: 0.1.0
+  packageName: sdk-check-mock
+)";
+
+// The generation of one document's SDK (of `target`, go or typescript) and mock server;
+// whether it succeeded.
+bool Generate(const sfs::path& prepared, const sfs::path& out, Outcome& outcome, long long& ms,
+              const std::string& target = "go") {
   std::error_code ec;
   sfs::remove_all(out, ec);
   sfs::create_directories(out / ".vantorel");
-  std::ofstream(out / ".vantorel" / "gen.yaml") << kGenYaml;
+  std::ofstream(out / ".vantorel" / "gen.yaml") << (target == "go" ? kGenYaml : kTypeScriptGenYaml);
   const auto started = std::chrono::steady_clock::now();
   auto [ok, text] = Run(sfs::read_symlink("/proc/self/exe").string(),
-                        {"--generate", prepared.string(), out.string(), "go", "mockserver"}, out, {},
+                        {"--generate", prepared.string(), out.string(), target, "mockserver"}, out, {},
                         std::chrono::minutes(15));
   ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
   outcome.GenOut = text;
@@ -278,12 +291,19 @@ Outcome CheckDocument(const Document& doc, const Paths& paths) {
     return outcome;
   }
   long long ms = 0;
-  const bool genOK = Generate(prepared, out, outcome, ms);
+  bool genOK = Generate(prepared, out, outcome, ms);
   if (!doc.Refused.empty()) {
     outcome.Refused = RefusedAsListed(doc, genOK, outcome.GenOut, ms);
     return outcome;
   }
   const sfs::path server = out / "tests" / "mockserver";
+  bool goSDK = genOK;
+  if (!genOK) {
+    // The Go SDK's own fault: the server beside the TypeScript SDK instead.
+    std::printf("%s: the Go SDK does not generate (%lld ms), the server is generated beside the TypeScript SDK\n%s",
+                doc.Name.c_str(), ms, Excerpt(outcome.GenOut, 3).c_str());
+    genOK = Generate(prepared, out, outcome, ms, "typescript");
+  }
   if (!genOK || !sfs::exists(server / "main.go")) {
     std::printf("%s: not generated (%lld ms)\n%s", doc.Name.c_str(), ms, Excerpt(outcome.GenOut, 6).c_str());
     return outcome;
@@ -297,7 +317,7 @@ Outcome CheckDocument(const Document& doc, const Paths& paths) {
       std::printf("%s: the mock server does not answer: %d %s\n", doc.Name.c_str(), status, body.c_str());
       return false;
     }
-    RunGoHarness(doc.Name, paths, out, url, outcome);
+    if (goSDK) RunGoHarness(doc.Name, paths, out, url, outcome);
     RunOtherHarness(doc, paths, "typescript", url, outcome);
     RunOtherHarness(doc, paths, "python", url, outcome);
     return true;
