@@ -6,7 +6,7 @@
 // plans of the Go, TypeScript and Python SDKs of the same document (each harness in its
 // MOCK_URL mode: a call the plan expects a success of passes when the SDK decodes the 2xx
 // answer into its declared type; calls are counted over the three), then stops it. A hostile document
-// (bench/sdk_check/mockserver/hostile.yaml) must give a server that builds and vets with
+// (generator/pkg/generate/testdata/mockserver/hostile.yaml) must give a server that builds and vets with
 // nothing of it outside string literals and comments, and whose request log shows a logged
 // "<script>" only as text. Last, `vantorel test` runs a local workflow whose Go SDK's test
 // calls the server at TEST_SERVER_URL. Last line:
@@ -359,7 +359,7 @@ bool CheckHostile(const Paths& paths) {
   const sfs::path out = paths.Out / "hostile";
   Outcome outcome;
   long long ms = 0;
-  if (!Generate(paths.Check / "hostile.yaml", out, outcome, ms) || !sfs::exists(out / "tests/mockserver/main.go")) {
+  if (!Generate(paths.Root / "generator/pkg/generate/testdata/mockserver/hostile.yaml", out, outcome, ms) || !sfs::exists(out / "tests/mockserver/main.go")) {
     std::printf("hostile: not generated\n%s", Excerpt(outcome.GenOut, 8).c_str());
     return false;
   }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,49 @@ TEST_F(MockServerTarget, TwoGenerationsAreByteIdenticalAndAnUnchangedRunLeavesTh
   EXPECT_EQ(again["internal/handlers/root.go"], "// edited\n");
   again.erase("internal/handlers/root.go");
   for (const auto& [path, text] : again) EXPECT_EQ(text, a.at(path)) << path;
+}
+
+// The Go source of the files below `dir` with comments and string literals blanked.
+std::string CodeOnly(const stdfs::path& dir) {
+  std::string all;
+  for (const auto& entry : stdfs::recursive_directory_iterator(dir)) {
+    if (entry.path().extension() != ".go") continue;
+    const std::string text = ReadText(entry.path());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+        while (i < text.size() && text[i] != '\n') ++i;
+        all += '\n';
+      } else if (c == '"' || c == '`' || c == '\'') {
+        for (++i; i < text.size() && text[i] != c; ++i) {
+          if (text[i] == '\\' && c != '`') ++i;
+        }
+        all += "\"\"";
+      } else {
+        all += c;
+      }
+    }
+  }
+  return all;
+}
+
+// Quotes, backticks, "*/", "</script>" and path templates with ".." and "%2F" in every text of
+// the document: the server's code holds them only in literals and comments, and builds and vets.
+TEST_F(MockServerTarget, AHostileDocumentInjectsNothing) {
+  const std::string doc = ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/mockserver/hostile.yaml"));
+  ASSERT_FALSE(doc.empty());
+  ASSERT_EQ(Generate(doc, out_), "") << log_;
+  const stdfs::path dir = out_ / "tests" / "mockserver";
+  const std::string code = CodeOnly(dir / "internal" / "handlers");
+  ASSERT_FALSE(code.empty());
+  // Identifiers made of the document's names may hold the word; a call of the bare word may not.
+  EXPECT_FALSE(std::regex_search(code, std::regex(R"((^|[^A-Za-z0-9_])(INJECTED|panic)\s*\()"))) << code;
+  const auto files = ServerFiles(out_);
+  EXPECT_NE(files.at("internal/handlers/root.go").find(R"(\"path\":\"/files/../%2F/{id}.json\")"), std::string::npos);
+  if (const std::string missing = go_testing::MissingGo(); !missing.empty()) GTEST_SKIP() << missing;
+  EXPECT_EQ(go_testing::RunGo(dir, out_ / "scratch", {"build", "./..."}), "");
+  EXPECT_EQ(go_testing::RunGo(dir, out_ / "scratch", {"vet", "./..."}), "");
+  EXPECT_EQ(go_testing::GofmtList(dir), "");
 }
 
 // What the server answers, asked over HTTP with curl.
