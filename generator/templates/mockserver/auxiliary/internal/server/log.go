@@ -13,6 +13,9 @@ import (
 //go:embed viewer.html viewer.css viewer.js
 var viewerFiles embed.FS
 
+// The most of a request body one log entry keeps (the log holds the latest 1000 requests).
+const maxEntryBody = 64 << 10
+
 // LogEntry is one request the server answered.
 type LogEntry struct {
 	Seq       int                 `json:"seq"`
@@ -76,6 +79,13 @@ func (s *Server) entry(r *http.Request, opID string, status int, body []byte, tr
 		for k, vs := range r.Header {
 			e.Headers[k] = s.mask(k, vs)
 		}
+	}
+	if len(body) > maxEntryBody {
+		body = body[:maxEntryBody]
+		for len(body) > 0 && !utf8.Valid(body) && len(body) > maxEntryBody-4 {
+			body = body[:len(body)-1]
+		}
+		e.Truncated = true
 	}
 	if utf8.Valid(body) {
 		e.Body = string(body)

@@ -18,7 +18,7 @@ import (
 	"strings"
 )
 
-// The most of a request body the log keeps and the JSON check reads.
+// The most of a request body the JSON check reads; the rest is read and dropped.
 const maxLoggedBody = 1 << 20
 
 // Server answers the operations of the document.
