@@ -464,7 +464,9 @@ func TestTheMockServerAnswers(t *testing.T) {
   sfs::create_directories(project / "home");
   std::vector<std::string> env = GoEnv(paths);
   for (const std::string& kv : std::vector<std::string>{"VANTOREL_DEBUG=true", "VANTOREL_API_KEY=key", "VANTOREL_SERVER_URL=http://localhost:" + std::to_string(kPlatformPort),
-        "HOME=" + (project / "home").string(), "GITHUB_ACTIONS=", "CI=", "VANTOREL_ENVIRONMENT=", "NO_COLOR=1",
+        "HOME=" + (project / "home").string(), "GITHUB_ACTIONS=", "CI=",
+        // No look-up of a newer or pinned CLI version: the check stays off the network.
+        "VANTOREL_ENVIRONMENT=local", "NO_COLOR=1",
         "http_proxy=", "https_proxy=", "HTTPS_PROXY=", "all_proxy=", "ALL_PROXY=", "no_proxy=127.0.0.1,localhost"}) {
     env.push_back(kv);
   }
