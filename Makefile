@@ -57,6 +57,14 @@
 #                               (offline, where installed), and the provider
 #                               imports only the standard library and the plugin framework; last line
 #                                 sdk-check terraform: documents=N generated=G parsed=P sdk_built=B resources=R examples=E examples_ok=X refused=F
+#   make sdk-check TARGET=mockserver
+#                               generates the Go SDK of each document of
+#                               bench/sdk_check/mockserver/documents.txt with its mock server into
+#                               build/release/sdk-check/mockserver/<name>/tests/mockserver, builds and
+#                               vets the server offline, checks gofmt, starts it as target testing does
+#                               (go run main.go on 18080) and runs the Go harness's calls against it;
+#                               then a hostile document and `vantorel test` on a local workflow; last line
+#                                 sdk-check mockserver: documents=N generated=G built=B vetted=V started=S calls=K calls_ok=J tested=T refused=R
 #   make corpus                 read outside corpora of API descriptions end to end (never part of
 #                               `make test`): installs the Swagger fixtures of Debian's go-openapi
 #                               packages and the npm packages of bench/corpus (npm ci, as locked),
@@ -178,7 +186,7 @@ corpus-terraform:
 	cmake --build build/release -j $(JOBS) --target corpus_check
 	build/release/bench/corpus_check bench/corpus --terraform 4
 
-ifneq ($(filter $(TARGET),typescript python go terraform),)
+ifneq ($(filter $(TARGET),typescript python go terraform mockserver),)
 sdk-check:
 	@scripts/install-deps $(if $(filter terraform,$(TARGET)),golang-github-hashicorp-hcl-v2-dev)
 	@if [ ! bench/corpus/node_modules/.package-lock.json -nt bench/corpus/package-lock.json ]; then \
@@ -186,7 +194,7 @@ sdk-check:
 	  (cd bench/corpus && npm ci --no-audit --no-fund --ignore-scripts) || exit 1; \
 	fi
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOREL_BENCH=ON
-	cmake --build build/release -j $(JOBS) --target sdk_check
+	cmake --build build/release -j $(JOBS) --target sdk_check $(if $(filter mockserver,$(TARGET)),vantorel)
 	build/release/bench/sdk_check . --target $(TARGET)
 else
 sdk-check: build/test/build.ninja

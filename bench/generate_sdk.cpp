@@ -24,7 +24,11 @@
 // target over the document given entities as bench/terraform_model.cpp gives them (the provider
 // and its Go SDK, .go files through gofmt's steps, .tf files through the HCL formatter), ending in
 // `ratio generate-terraform/load: X` (each at most 30). VANTOREL_BENCH_TARGETS (a comma-separated
-// list, "typescript,python,go,terraform" by default) chooses the targets.
+// list, "typescript,python,go,terraform" by default) chooses the targets. "mockserver" generates
+// the `go` target with its mock server and times the mock server's own generation (its generator
+// cloned from the SDK's: the document loaded and validated again, its AST, its render), ending in
+// `ratio generate-mockserver/load: X` (at most 30), that time over the load; it runs when named in
+// VANTOREL_BENCH_TARGETS.
 //
 // With VANTOREL_BENCH_RUNS set, that many timed runs (5 by default); with VANTOREL_BENCH_ONLY
 // set to "generate", only generations run, one after the other, for a profiler (set to "format",
@@ -112,7 +116,7 @@ double Seconds(Clock::time_point start) { return std::chrono::duration<double>(C
 
 // The phases of one run, in seconds; filled by the timed seams below.
 struct Phases {
-  double ast = 0, naming = 0, examples = 0, render = 0, format = 0, total = 0;
+  double ast = 0, naming = 0, examples = 0, render = 0, format = 0, total = 0, mock = 0;
   std::size_t files = 0, bytes = 0, formatted = 0;
 };
 
@@ -124,7 +128,7 @@ std::vector<generator::merge::VirtualFile>* g_keep = nullptr;
 // VANTOREL_BENCH_ONLY=format: the first run's files formatted again on this thread, pass after
 // pass, each pass timed (the formatter's own speed, without the render around it).
 void FormatPasses(std::vector<generator::merge::VirtualFile> files, int passes, const std::string& target) {
-  const std::string ext = target == "python" ? ".py" : target == "go" ? ".go" : ".ts";
+  const std::string ext = target == "python" ? ".py" : target == "go" || target == "mockserver" ? ".go" : ".ts";
   // The largest files first, each with the time of formatting it alone.
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.Content.size() > b.Content.size(); });
   for (std::size_t i = 0; i < files.size() && i < 5; ++i) {
@@ -219,12 +223,28 @@ class TimedTemplates final : public gen::TemplateEngine {
   std::atomic<int> depth_{0};
 };
 
+class TimedMockServer final : public gen::MockServerGenerator {
+ public:
+  explicit TimedMockServer(std::shared_ptr<gen::MockServerGenerator> inner) : inner_(std::move(inner)) {}
+  bool ShouldGenerate(const support::Context& ctx, gen::Generator& g) override { return inner_->ShouldGenerate(ctx, g); }
+  Outcome Generate(const support::Context& ctx, gen::Generator& g, const generator::document::DocumentInfo& doc) override {
+    const auto start = Clock::now();
+    auto out = inner_->Generate(ctx, g, doc);
+    g_phases->mock += Seconds(start);
+    return out;
+  }
+
+ private:
+  std::shared_ptr<gen::MockServerGenerator> inner_;
+};
+
 gen::Services TimedServices() {
   gen::Services s = gen::DefaultServices();
   // The naming pass runs inside the AST builder: its time is taken out of the builder's below.
   s.AST = std::make_shared<TimedAST>(s.AST);
   s.Names = std::make_shared<TimedNames>(s.Names);
   s.Templates = std::make_shared<TimedTemplates>(s.Templates);
+  if (s.MockServer) s.MockServer = std::make_shared<TimedMockServer>(s.MockServer);
   return s;
 }
 
@@ -254,16 +274,26 @@ terraform:
   packageName: example.com/bench/terraform-provider-bench
 )";
 
+constexpr const char* kMockServerGenYaml = R"(configVersion: 2.0.0
+generation:
+  mockServer:
+    disabled: false
+go:
+  version: 0.1.0
+  packageName: example.com/bench-sdk
+)";
+
 // One generation of `target` into memory; its phases, or the first error.
 support::Result<Phases> Generate(const std::string& target = "typescript") {
   Phases phases;
   g_phases = &phases;
   std::unique_ptr<support::fs::FS> files = support::fs::NewMemFS();
   if (auto err = files->MkdirAll(std::string(kOutDir) + "/.vantorel")) return std::unexpected(err);
-  if (auto err = files->WriteFile(std::string(kOutDir) + "/.vantorel/gen.yaml", target == "python"      ? kPythonGenYaml
-                                                                             : target == "go"        ? kGoGenYaml
-                                                                             : target == "terraform" ? kTerraformGenYaml
-                                                                                                     : kGenYaml)) {
+  if (auto err = files->WriteFile(std::string(kOutDir) + "/.vantorel/gen.yaml", target == "python"       ? kPythonGenYaml
+                                                                             : target == "go"         ? kGoGenYaml
+                                                                             : target == "terraform"  ? kTerraformGenYaml
+                                                                             : target == "mockserver" ? kMockServerGenYaml
+                                                                                                      : kGenYaml)) {
     return std::unexpected(err);
   }
   const auto start = Clock::now();
@@ -279,10 +309,15 @@ support::Result<Phases> Generate(const std::string& target = "typescript") {
         },
         {});
   }
-  auto g = gen::New({gen::WithServices(TimedServices()), gen::WithFileSystem(files.get()), gen::WithDontWrite(),
-                     gen::WithLogger(logger), gen::WithWarningLoggerDisabled(), gen::WithDisableMockServer()});
+  const bool mock = target == "mockserver";
+  std::vector<gen::GeneratorOptions> options{gen::WithServices(TimedServices()), gen::WithFileSystem(files.get()),
+                                             gen::WithDontWrite(), gen::WithLogger(logger),
+                                             gen::WithWarningLoggerDisabled()};
+  if (!mock) options.push_back(gen::WithDisableMockServer());
+  auto g = gen::New(options);
   if (!g) return std::unexpected(g.error());
-  gen::Errors errs = (*g)->Generate(support::Context(), TextFor(target), "bench.json", false, target, kOutDir, false);
+  gen::Errors errs =
+      (*g)->Generate(support::Context(), TextFor(target), "bench.json", false, mock ? "go" : target, kOutDir, false);
   phases.total = Seconds(start);
   g_phases = nullptr;
   for (const auto& e : errs) {
@@ -399,6 +434,12 @@ int Measure(const std::string& target, int runs, const char* only, bool generate
   if (!generateOnly) std::printf("  load      %8.1f ms (load and validate, the baseline)\n", load * 1e3);
   std::printf("TypeScript compiler runtimes started: %zu\n", compilerRuntimes);
   std::printf("transpiler compiles: %zu\n", compiles);
+  if (target == "mockserver") {
+    const double mock = median(&Phases::mock);
+    std::printf("  mock server %6.1f ms (its generation within the run above)\n", mock * 1e3);
+    if (!generateOnly) std::printf("ratio generate-mockserver/load: %.1f (target at most 30)\n", mock / load);
+    return 0;
+  }
   if (!generateOnly) std::printf("ratio generate-%s/load: %.1f (target at most 30)\n", target.c_str(), total / load);
   return 0;
 }
