@@ -65,8 +65,9 @@
 // that threw); N below the loaded count or any I fails the run. Then lint_false_range=R
 // lint_unused_mismatch=U: R counts the findings of a missing success or 4xx response on
 // responses that hold a code of that class (a range such as "2XX" included), U the documents
-// whose unused-component findings are not as many as the components `openapi transform
-// remove-unused` removes (each listed on stderr); any R or U fails the run. On fresh loads every fix
+// whose unused-component findings of the six kinds remove-unused prunes (schemas, responses,
+// parameters, examples, request bodies, headers) are not as many as the components `openapi
+// transform remove-unused` removes (each listed on stderr); any R or U fails the run. On fresh loads every fix
 // of every finding is applied with canned answers and the result written, read back and
 // compared with its source (bench/fix_check.h): the line gains fixes_applied=F
 // fix_failures=X, and any X fails the run. Each loaded document is validated for generation with
@@ -202,6 +203,7 @@
 #include "openapi/system/system.h"
 #include "openapi/openapi/index.h"
 #include "openapi/openapi/index_check.h"
+#include "cli/internal/log/log.h"
 #include "cli/pkg/transform/transform.h"
 #include "openapi/openapi/linter/linter.h"
 #include "openapi/references/resolution.h"
@@ -374,11 +376,11 @@ struct CorpusCounts {
   // longer load or resolve although the source did.
   std::size_t cleaned = 0, inlined = 0, inline_errors = 0, transform_breaks = 0;
   std::size_t linted = 0, lint_internal = 0;  // lint calls that ended; results that are no finding
-  // Findings of a missing success or 4xx response on responses that hold a code of that class
-  // (a decimal code or a range such as "2XX"): each one is wrong.
+  // Findings of a missing success (2xx or 3xx) or 4xx response on responses that hold a code of
+  // that class (a decimal code or a range such as "2XX"): each one is wrong.
   std::size_t lint_false_range = 0;
-  // Documents whose unused-component findings are not as many as the components remove-unused
-  // removes.
+  // Documents whose unused-component findings (of the six kinds remove-unused prunes) are not as
+  // many as the components remove-unused removes.
   std::size_t lint_unused_mismatch = 0;
   std::size_t lint_rules = 0;                 // rules the linter runs
   // Generation validation: documents validated with both rulesets whose runs ended with
@@ -588,7 +590,9 @@ std::set<std::string> DeclaredComponents(const yaml::NodePtr& root) {
 // -1 when it fails.
 long RemovedByRemoveUnused(const fs::path& path, const yaml::NodePtr& tree) {
   std::ostringstream out;
-  if (cli::transform::RemoveUnused(support::Context(), path.string(), out, false)) return -1;
+  // What it drops is counted here, not logged.
+  const support::Context quiet = cli::log::WithLogger(support::Context(), cli::log::New().WithWriter([](std::string_view) {}));
+  if (cli::transform::RemoveUnused(quiet, path.string(), out, false)) return -1;
   auto after = yaml::Parse(out.str());
   if (!after) return -1;
   const auto before = DeclaredComponents(tree);
@@ -613,13 +617,23 @@ void LintWhole(const fs::path& path, const std::string& rel, const std::shared_p
   long unused = 0;
   for (const support::Error& e : *results) {
     if (const auto* f = support::As<openapi::validation::Error>(e)) {
-      const char digit = f->Rule == "style-operation-success-response" ? '2'
-                         : f->Rule == "style-operation-error-response" ? '4'
-                                                                       : 0;
-      if (digit && ResponsesHoldClass(f->Node, digit) && falseRange++ < 3)
+      // The success rule asks for a 2xx or a 3xx response, the error rule for a 4xx one.
+      const bool wrong = f->Rule == "style-operation-success-response"
+                             ? ResponsesHoldClass(f->Node, '2') || ResponsesHoldClass(f->Node, '3')
+                             : f->Rule == "style-operation-error-response" && ResponsesHoldClass(f->Node, '4');
+      if (wrong && falseRange++ < 3)
         std::fprintf(stderr, "corpus: LINT FALSE RANGE FINDING: %s: %d:%d %s\n", rel.c_str(), f->GetLineNumber(),
                      f->GetColumnNumber(), f->Rule.c_str());
-      unused += f->Rule == "semantic-unused-component";
+      // remove-unused prunes six kinds of component; security schemes, links, callbacks and
+      // path items it keeps, used or not.
+      if (f->Rule == "semantic-unused-component") {
+        const std::string m = f->Message();
+        for (const char* kind : {"schemas/", "responses/", "parameters/", "examples/", "requestBodies/", "headers/"})
+          if (m.find(std::string("#/components/") + kind) != std::string::npos) {
+            ++unused;
+            break;
+          }
+      }
       continue;
     }
     ++c.lint_internal;
