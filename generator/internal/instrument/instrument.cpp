@@ -176,6 +176,26 @@ std::unique_ptr<SpanExporter> NewConsoleExporter(std::function<void(std::string_
   return std::make_unique<ConsoleExporter>(std::move(write), std::move(resource));
 }
 
+std::vector<std::string> MaskedArguments(std::vector<std::string> args) {
+  const auto secret = [](std::string_view option) {
+    if (!option.starts_with("-")) return false;
+    std::string name(option.substr(0, option.find('=')));
+    for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (const char* word : {"token", "key", "secret", "password", "auth", "header"})
+      if (name.find(word) != std::string::npos) return true;
+    return false;
+  };
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (!secret(args[i])) continue;
+    if (const std::size_t eq = args[i].find('='); eq != std::string::npos) {
+      args[i] = args[i].substr(0, eq + 1) + "***";
+    } else if (i + 1 < args.size()) {
+      args[++i] = "***";
+    }
+  }
+  return args;
+}
+
 std::map<std::string, std::string> Resource() {
   std::map<std::string, std::string> out;
   out["service.name"] = "vantorel-generator";
@@ -190,14 +210,15 @@ std::map<std::string, std::string> Resource() {
     out["process.executable.name"] = path.substr(path.rfind('/') + 1);
   }
   std::string cmdline = ReadFileText("/proc/self/cmdline");
-  nlohmann::json args = nlohmann::json::array();
+  std::vector<std::string> words;
   for (std::size_t start = 0; start < cmdline.size();) {
     std::size_t end = cmdline.find('\0', start);
     if (end == std::string::npos) end = cmdline.size();
-    args.push_back(cmdline.substr(start, end - start));
+    words.push_back(cmdline.substr(start, end - start));
     start = end + 1;
   }
-  out["process.command_args"] = args.dump();
+  // Spans may leave the machine: no credential given on the command line goes with them.
+  out["process.command_args"] = nlohmann::json(MaskedArguments(std::move(words))).dump();
   if (const passwd* pw = ::getpwuid(::getuid())) out["process.owner"] = pw->pw_name;
   out["process.runtime.name"] = "c++";
   out["process.runtime.version"] = std::to_string(__cplusplus);

@@ -70,6 +70,11 @@ support::Result<Exporter> exporterFromURI(const support::Context& ctx, const std
 // variables, the process, the tracing library, the host and "service.name".
 std::map<std::string, std::string> Resource();
 
+// A command line as the resource shows it: the value of every option whose name speaks of a
+// credential ("token", "key", "secret", "password", "auth", "header"), given after it or after
+// "=", is "***".
+std::vector<std::string> MaskedArguments(std::vector<std::string> args);
+
 // The exporter a run traces to: `fallback`, unless the standard OTEL_TRACES_EXPORTER variable
 // names one ("otlp": "grpc", "console": "stdout", "none": nowhere).
 std::string ExporterFromEnvironment(const std::string& fallback);

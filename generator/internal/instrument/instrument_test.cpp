@@ -264,3 +264,26 @@ TEST(OTLPExporter, ACollectorThatIsDownOrSilentCostsOneTimeOutThenSpansAreDroppe
 
 }  // namespace
 }  // namespace generator::instrument
+
+namespace generator::instrument {
+namespace {
+
+// Spans go to a collector elsewhere: credentials on the command line do not go with them.
+TEST(InstrumentResource, CredentialsOnTheCommandLineAreMasked) {
+  using Args = std::vector<std::string>;
+  const struct {
+    Args in, out;
+  } cases[] = {
+      {{"vantorel", "lint", "openapi", "--token", "s3cr3t", "-s", "a.yaml"},
+       {"vantorel", "lint", "openapi", "--token", "***", "-s", "a.yaml"}},
+      {{"vantorel", "ci", "--github-access-token=ghp_x", "--api-key", "k", "--verbose"},
+       {"vantorel", "ci", "--github-access-token=***", "--api-key", "***", "--verbose"}},
+      {{"vantorel", "generate", "sdk", "--header", "Authorization: Bearer x", "--out", "o"},
+       {"vantorel", "generate", "sdk", "--header", "***", "--out", "o"}},
+      {{"vantorel", "run", "--target", "key-store", "--token"}, {"vantorel", "run", "--target", "key-store", "--token"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MaskedArguments(c.in), c.out);
+}
+
+}  // namespace
+}  // namespace generator::instrument
