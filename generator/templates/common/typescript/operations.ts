@@ -357,11 +357,9 @@ function opRenderClass(file: string, index: number): string {
     lines.push(`    super(options, ${serverList}, ${inputs});`);
     lines.push("  }");
   }
-  const members = new Set<string>(["constructor", "options"]);
   for (const child of node ? node.children : []) {
     const cls = imports.use(child.file, child.name);
     const field = "$" + child.property;
-    members.add(child.property);
     lines.push("");
     lines.push(`  private ${field}?: ${cls};`);
     const childDoc = tsDocComment((child.sdk as any).Comments, "  ");
@@ -370,11 +368,7 @@ function opRenderClass(file: string, index: number): string {
     lines.push(`    return (this.${field} ??= new ${cls}(this._options, this._servers, this._securityInputs, this._tokens));`);
     lines.push("  }");
   }
-  for (const op of node ? listOf((node.sdk as any).Operations as HostList<any>) : []) {
-    let method = tsCamel(opMethodName(op));
-    if (members.has(method) || method.startsWith("_")) method = method + "Op";
-    for (let i = 2; members.has(method); i++) method = tsCamel(opMethodName(op)) + i;
-    members.add(method);
+  for (const { op, method } of opClassMethods(node)) {
     lines.push("");
     lines.push(opRenderMethod(op, method, imports));
   }
@@ -386,6 +380,26 @@ function opRenderClass(file: string, index: number): string {
   const head = imports.render();
   const regions = "// #region imports\n// #endregion imports\n";
   return (head !== "" ? head + "\n" : "") + regions + "\n" + lines.join("\n") + "\n";
+}
+
+/**
+ * The operations of an SDK class with the names of their methods, in class order: the
+ * operation's name in camel case, kept clear of the class's own members and its groups'
+ * properties, and unique.
+ */
+function opClassMethods(node: OpClass | undefined): { op: any; method: string }[] {
+  const out: { op: any; method: string }[] = [];
+  if (!node) return out;
+  const members = new Set<string>(["constructor", "options"]);
+  for (const child of node.children) members.add(child.property);
+  for (const op of listOf((node.sdk as any).Operations as HostList<any>)) {
+    let method = tsCamel(opMethodName(op));
+    if (members.has(method) || method.startsWith("_")) method = method + "Op";
+    for (let i = 2; members.has(method); i++) method = tsCamel(opMethodName(op)) + i;
+    members.add(method);
+    out.push({ op, method });
+  }
+  return out;
 }
 
 function opMethodName(op: any): string {
