@@ -72,8 +72,12 @@ function alternatives(schema, root) {
 // A plan value in the SDK's property names as the schema's JSON: each key to the property
 // of the same squashed name.
 function toArguments(value, schema, root, depth = 0) {
-  if (depth > 16 || value === null || typeof value !== "object") return value;
   const alts = alternatives(schema, root);
+  // Bytes travel as base64 in JSON; the plan gives their text.
+  if (typeof value === "string" && alts.some((a) => a.contentEncoding === "base64" || a.format === "base64")) {
+    return Buffer.from(value, "utf8").toString("base64");
+  }
+  if (depth > 16 || value === null || typeof value !== "object") return value;
   if (Array.isArray(value)) {
     const arr = alts.find((a) => a.type === "array" || a.items) ?? {};
     return value.map((x) => toArguments(x, arr.items ?? {}, root, depth + 1));
@@ -155,21 +159,38 @@ function eligible(call) {
   return !JSON.stringify(call.args ?? []).includes('"$blob"');
 }
 
-const client = new Client({ name: "sdk-check", version: "1.0.0" });
-const transport = new StdioClientTransport({
-  command: process.execPath,
-  args: [launcher, "--server-url", base + (plan.basePath ?? "")],
-  cwd: serverDir,
-  env: { PATH: process.env.PATH ?? "/usr/bin:/bin" },
-  stderr: "pipe",
-});
+// A server started with `flags` beside the fake server's URL, and a client connected to it.
 let serverLog = "";
-transport.stderr?.on("data", (d) => {
-  serverLog += d.toString();
-});
+async function startServer(flags = []) {
+  const client = new Client({ name: "sdk-check", version: "1.0.0" });
+  const transport = new StdioClientTransport({
+    command: process.execPath,
+    args: [launcher, "--server-url", base + (plan.basePath ?? ""), ...flags],
+    cwd: serverDir,
+    env: { PATH: process.env.PATH ?? "/usr/bin:/bin" },
+    stderr: "pipe",
+  });
+  transport.stderr?.on("data", (d) => {
+    serverLog += d.toString();
+  });
+  await client.connect(transport);
+  return client;
+}
+
+// The credential flags of a plan's security argument: one per leaf value, named by its key in
+// kebab case ("apiKeyHeader" is --api-key-header).
+function credentialFlags(value, out = []) {
+  for (const [k, v] of Object.entries(value ?? {})) {
+    if (v && typeof v === "object") credentialFlags(v, out);
+    else out.push("--" + k.replace(/([a-z0-9])([A-Z])/g, "$1-$2").replace(/([A-Z]+)([A-Z][a-z])/g, "$1-$2").replace(/_/g, "-").toLowerCase(), String(v));
+  }
+  return out;
+}
+
+let client;
 let tools;
 try {
-  await client.connect(transport);
+  client = await startServer();
   tools = (await client.listTools()).tools;
 } catch (err) {
   console.log(`the server did not start or list its tools: ${err && err.message}\n${serverLog.slice(0, 2000)}`);
@@ -193,10 +214,20 @@ async function runCall(call, tool) {
   const schema = tool.inputSchema ?? {};
   const props = Object.keys(schema.properties ?? {});
   const value = revive((call.args ?? [])[0] ?? {});
-  const args = props.length === 1 && props[0] === "body" && !(value && typeof value === "object" && "body" in value)
+  // A tool without arguments whose call the plan gives a value: the operation's credentials,
+  // which the server takes as flags.
+  const credentials = props.length === 0 && value && typeof value === "object" && Object.keys(value).length > 0;
+  const args = credentials ? {}
+    : props.length === 1 && props[0] === "body" && !(value && typeof value === "object" && "body" in value)
     ? { body: toArguments(value, schema.properties.body, schema) }
     : toArguments(value, schema, schema);
-  const result = await client.callTool({ name: tool.name, arguments: args });
+  const caller = credentials ? await startServer(credentialFlags(value)) : client;
+  let result;
+  try {
+    result = await caller.callTool({ name: tool.name, arguments: args });
+  } finally {
+    if (caller !== client) await caller.close();
+  }
   const requests = await control("/__requests");
   const expect = call.expect ?? {};
   const text = (result.content ?? []).filter((c) => c.type === "text").map((c) => c.text).join("\n");

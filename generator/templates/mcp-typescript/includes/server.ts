@@ -35,35 +35,64 @@ function mcpSecurityType(): TypeDef | null {
   return sec && sec.Type ? (sec.Type as TypeDef) : null;
 }
 
+/** The security type an operation takes in place of the SDK's, or null. */
+function mcpOwnSecurityType(op: any): TypeDef | null {
+  const sec: any = op.Security;
+  if (!sec || !sec.Type) return null;
+  if (op.GlobalSecurity && sec.Type === op.GlobalSecurity.Type) return null;
+  return sec.Type as TypeDef;
+}
+
 /**
- * One flag per credential of the security type: a scheme's value, or each part of a scheme
- * made of parts (a user name and password, a client id and secret) or of an option.
+ * The shape of a security type as the runtime fills it from the credentials: each field by its
+ * JSON key, a scheme made of parts (or an option of schemes) as the shape of its fields, every
+ * other field as the name of the credential that gives its value.
  */
-function mcpSecurityFlags(): McpFlag[] {
-  const t = mcpSecurityType();
-  const out: McpFlag[] = [];
-  if (t === null || !t.Fields) return out;
-  const taken = new Set<string>(["scope", "server-url", "server-index", "timeout-ms", "log-level", "help", "version"]);
-  const add = (keys: string[], label: string, kind: string) => {
-    let flag = mcpKebab(label);
-    for (let i = 2; taken.has(flag); i++) flag = mcpKebab(label) + "-" + i;
-    taken.add(flag);
-    out.push({ flag, env: mcpEnvPrefix() + "_" + flag.toUpperCase().replace(/-/g, "_"), help: `The credential ${keys.join(".")}`,
-      secret: true, keys, kind });
-  };
+function mcpSecurityShape(t: TypeDef | null, depth = 0): Record<string, unknown> {
+  const out: Record<string, unknown> = {};
+  if (t === null || !t.Fields || depth > 4) return out;
   for (const x of tsFieldNames(t)) {
     const inner: any = x.field.Type;
-    if (inner && String(inner.Type) === "class" && inner.Fields) {
-      for (const y of tsFieldNames(inner)) {
-        const yt: any = y.field.Type;
-        if (yt && String(yt.Type) === "class") continue;
-        add([x.key, y.key], x.key + "-" + y.key, yt ? String(yt.Type) : "string");
-      }
-    } else {
-      add([x.key], x.key, inner ? String(inner.Type) : "string");
-    }
+    if (inner && (String(inner.Type) === "class") && inner.Fields) out[x.key] = mcpSecurityShape(inner, depth + 1);
+    else out[x.key] = x.key;
   }
   return out;
+}
+
+/** The credentials (leaf names of the shapes) of the SDK's and every tool's security, in order. */
+function mcpCredentialNames(): string[] {
+  const names: string[] = [];
+  const visit = (shape: Record<string, unknown>) => {
+    for (const v of Object.values(shape)) {
+      if (typeof v === "string") {
+        if (names.indexOf(v) < 0) names.push(v);
+      } else if (v && typeof v === "object") visit(v as Record<string, unknown>);
+    }
+  };
+  visit(mcpSecurityShape(mcpSecurityType()));
+  for (const tool of mcpAllTools()) visit(mcpSecurityShape(mcpOwnSecurityType(tool.op)));
+  return names;
+}
+
+/** One flag per credential, with its environment variable; never shown in results or logs. */
+function mcpSecurityFlags(): McpFlag[] {
+  const out: McpFlag[] = [];
+  const taken = new Set<string>(["scope", "server-url", "server-index", "timeout-ms", "log-level", "help", "version"]);
+  for (const name of mcpCredentialNames()) {
+    let flag = mcpKebab(name);
+    for (let i = 2; taken.has(flag); i++) flag = mcpKebab(name) + "-" + i;
+    taken.add(flag);
+    out.push({ flag, env: mcpEnvPrefix() + "_" + flag.toUpperCase().replace(/-/g, "_"), help: `The credential ${name}`,
+      secret: true, keys: [name], kind: "string" });
+  }
+  return out;
+}
+
+/** The expression of the credentials of security type t (decoded by the SDK), or undefined. */
+function mcpSecurityExpr(t: TypeDef, credentials: string, imports: TsImports): string {
+  const fill = imports.use(mcpRuntimeFile, "fillCredentials");
+  const shape = opLiteral(mcpSecurityShape(t));
+  return `${fill}(${shape}, ${credentials}, ($c) => ${fromJSONExpr(t, "$c", tsString("$"), imports)})`;
 }
 
 /** One flag per global parameter of the SDK options. */
@@ -120,9 +149,10 @@ function mcpRenderServer(file: string): string {
   body.push(`export const allTools: readonly ${definition}<${sdkType}>[] = [${lists.join(", ")}];`);
   body.push("");
   body.push("/** The protocol server with the tools that carry one of `scopes` (every tool without scopes). */");
-  body.push(`export function createServer(sdk: ${sdkType}, scopes: readonly string[] = []): McpServer {`);
+  const credentials = imports.use(mcpRuntimeFile, "Credentials", true);
+  body.push(`export function createServer(sdk: ${sdkType}, scopes: readonly string[] = [], credentials: ${credentials} = {}): McpServer {`);
   body.push(`  const server = new McpServer({ name: ${tsString(pkText("PackageName", "mcp-server"))}, version: ${tsString(pkVersion())} });`);
-  body.push(`  ${register}(server, sdk, ${inScope}(allTools, scopes));`);
+  body.push(`  ${register}(server, sdk, ${inScope}(allTools, scopes), credentials);`);
   body.push("  return server;");
   body.push("}");
   const head = imports.render();
@@ -219,39 +249,23 @@ function mcpRenderCLI(file: string): string {
     lines.push(`  const ${tsCamel("global " + g.flag)} = one(values, ${tsString(g.flag)});`);
     lines.push(`  if (${tsCamel("global " + g.flag)} !== undefined) (options as Record<string, unknown>)[${tsString(g.keys[0] ?? "")}] = ${mcpFlagValue(g.kind, tsCamel("global " + g.flag))};`);
   }
+  const credentials = rt("Credentials", true);
+  lines.push(`  const credentials: ${credentials} = {};`);
+  for (const f of security) {
+    lines.push(`  const ${tsCamel("credential " + f.flag)} = one(values, ${tsString(f.flag)});`);
+    lines.push(`  if (${tsCamel("credential " + f.flag)} !== undefined) credentials[${tsString(f.keys[0] ?? "")}] = ${tsCamel("credential " + f.flag)};`);
+  }
   const secType = mcpSecurityType();
-  if (secType !== null && security.length > 0) {
-    const setKey = (keys: string[]) => keys.map((k) => `[${tsString(k)}]`).join("");
-    lines.push("  // The credentials: what the flags and the environment give, decoded by the SDK.");
-    lines.push("  const credentials: Record<string, Record<string, unknown> | unknown> = {};");
-    lines.push("  let anyCredential = false;");
-    for (const f of security) {
-      lines.push("  {");
-      lines.push(`    const v = one(values, ${tsString(f.flag)});`);
-      lines.push("    if (v !== undefined) {");
-      lines.push("      anyCredential = true;");
-      if (f.keys.length === 2) {
-        lines.push(`      const outer = (credentials[${tsString(f.keys[0] ?? "")}] ??= {}) as Record<string, unknown>;`);
-        lines.push(`      outer[${tsString(f.keys[1] ?? "")}] = ${mcpFlagValue(f.kind, "v")};`);
-      } else {
-        lines.push(`      credentials${setKey(f.keys)} = ${mcpFlagValue(f.kind, "v")};`);
-      }
-      lines.push("    }");
-      lines.push("  }");
-    }
-    lines.push("  if (anyCredential) {");
-    lines.push("    try {");
-    lines.push(`      options.security = ${fromJSONExpr(secType, "credentials", tsString("$"), imports)};`);
-    lines.push("    } catch {");
-    lines.push(`      ${log}.warn("the credentials given are incomplete; calls go without them");`);
-    lines.push("    }");
-    lines.push("  }");
+  if (secType !== null) {
+    lines.push("  // The SDK's credentials: what the flags and the environment give, decoded by the SDK.");
+    lines.push(`  const security = ${mcpSecurityExpr(secType, "credentials", imports)};`);
+    lines.push("  if (security !== undefined) options.security = security;");
   }
   lines.push(`  const hooks = new ${hooks}();`);
   lines.push(`  ${initHooks}(hooks);`);
   lines.push("  options.fetch = hooks.wrap((request) => fetch(request));");
   lines.push(`  const sdk = new ${sdk}(options);`);
-  lines.push(`  const server = ${createServer}(sdk, values.get("scope") ?? []);`);
+  lines.push(`  const server = ${createServer}(sdk, values.get("scope") ?? [], credentials);`);
   lines.push("  await server.connect(new StdioServerTransport());");
   lines.push(`  ${log}.info("the server is running on standard input and output");`);
   lines.push("  return 0;");

@@ -70,6 +70,12 @@ function mcpTexts(list: unknown): string[] {
   return out;
 }
 
+/** The operation's id as the document gives it (the generator's id when it gives none). */
+function mcpOperationID(op: any): string {
+  const base: any = op.BaseOperation ? op.BaseOperation : op;
+  return String(base.OriginalID || base.ID || op.GetID());
+}
+
 /** A title from a summary: its first line, at most 80 characters. */
 function mcpTitle(summary: string): string {
   const line = (summary.split("\n")[0] ?? "").trim();
@@ -93,8 +99,8 @@ function mcpToolFiles(): McpToolFile[] {
       const key = String(op.Method || "").toUpperCase() + " " + String(op.Path || "");
       if (operations.has(key)) continue;
       operations.add(key);
-      const given = mcp ? String(mcp.Name ?? "") : "";
-      const stem = mcpSanitizeToolName(given !== "" ? given : opMethodName(op));
+      const own = mcp ? String(mcp.Name ?? "") : "";
+      const stem = mcpSanitizeToolName(own !== "" ? own : mcpOperationID(op));
       let name = stem;
       for (let i = 2; taken.has(name.toLowerCase()); i++) {
         const suffix = "_" + i;
@@ -105,8 +111,8 @@ function mcpToolFiles(): McpToolFile[] {
       const verb = String(op.Method || "get").toUpperCase();
       const title = mcpText(mcp ? mcp.Title : "") || mcpTitle(mcpText(comments.Summary)) || name;
       const parts: string[] = [];
-      const own = mcpText(mcp ? mcp.Description : "");
-      if (own !== "") parts.push(own);
+      const ownDescription = mcpText(mcp ? mcp.Description : "");
+      if (ownDescription !== "") parts.push(ownDescription);
       else {
         const summary = mcpText(comments.Summary);
         const about = mcpText(comments.Description);
@@ -118,11 +124,16 @@ function mcpToolFiles(): McpToolFile[] {
       const scopes = mcp ? mcpTexts(mcp.Scopes) : [];
       const readOnly = verb === "GET" || verb === "HEAD" || verb === "OPTIONS";
       if (scopes.length === 0) scopes.push(readOnly ? "read" : "write");
-      const hints = mcp
-        ? { readOnlyHint: mcp.ReadOnlyHint === true, destructiveHint: mcp.DestructiveHint === true,
-            idempotentHint: mcp.IdempotentHint === true, openWorldHint: mcp.OpenWorldHint === true }
-        : { readOnlyHint: readOnly, destructiveHint: verb === "DELETE",
-            idempotentHint: readOnly || verb === "PUT" || verb === "DELETE", openWorldHint: false };
+      // A hint the extension leaves out follows from the method.
+      const raw = opExtension(op, "x-vantorel-mcp");
+      const given = (key: string, fallback: boolean): boolean =>
+        raw && typeof raw === "object" && typeof raw[key] === "boolean" ? raw[key] === true : fallback;
+      const hints = {
+        readOnlyHint: given("readOnlyHint", readOnly),
+        destructiveHint: given("destructiveHint", verb === "DELETE"),
+        idempotentHint: given("idempotentHint", readOnly || verb === "PUT" || verb === "DELETE"),
+        openWorldHint: given("openWorldHint", false),
+      };
       tools.push({ op, cls, method, access, name, title, description: parts.join("\n\n"), scopes, hints });
     }
     if (tools.length > 0) {
@@ -179,9 +190,10 @@ function mcpZod(t: TypeDef | null | undefined, imports: TsImports, z: string): s
     case "string":
     case "date":
     case "date-time":
-    case "bytes":
     case "request-stream":
       return `${z}.string()`;
+    case "bytes":
+      return `${z}.string().base64()`;
     case "integer":
     case "int32":
       return `${z}.number().int()`;
@@ -329,12 +341,10 @@ function mcpRenderCall(tool: McpTool, imports: TsImports): string[] {
     }
     args.push("$request");
   }
-  const opSecurity: any = op.Security;
-  const ownSecurity = opSecurity && opSecurity.Type && !(op.GlobalSecurity && opSecurity.Type === op.GlobalSecurity.Type);
-  if (ownSecurity) args.push("undefined");
+  // An operation with credentials of its own gets them from the server's credentials.
+  const own = mcpOwnSecurityType(op);
+  if (own !== null) args.push(mcpSecurityExpr(own, "context.credentials", imports));
   args.push("{ signal: context.signal }");
-  const paged = opURLPaging(op) !== null;
-  void paged;
   lines.push(`      const $result = await sdk${tool.access}.${tool.method}(${args.join(", ")});`);
   lines.push(`      return ${imports.use(mcpRuntimeFile, "toolResult")}(${tsString(tool.name)}, ${mcpResultExpr(op, "$result", imports)});`);
   return lines;

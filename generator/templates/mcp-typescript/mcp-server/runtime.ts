@@ -15,11 +15,53 @@ export type ToolHints = {
   openWorldHint: boolean;
 };
 
+/** The credentials the server was given, by name (see the README's authentication table). */
+export type Credentials = Record<string, string>;
+
 /** What a tool call gets besides its arguments. */
 export type ToolContext = {
   /** Aborted when the client cancels the call. */
   signal: AbortSignal;
+  /** For operations with credentials of their own. */
+  credentials: Readonly<Credentials>;
 };
+
+/**
+ * A security value filled from the credentials: `shape` names, for each key, the credential
+ * that gives its value or the shape of a nested object. Objects the credentials leave empty are
+ * left out; the result is handed to `decode` (the SDK's decoder), and undefined when nothing
+ * was given or the credentials do not make a valid value.
+ */
+export function fillCredentials<T>(shape: Record<string, unknown>, credentials: Readonly<Credentials>, decode: (value: unknown) => T): T | undefined {
+  const fill = (s: Record<string, unknown>): Record<string, unknown> | undefined => {
+    const out: Record<string, unknown> = {};
+    let any = false;
+    for (const [key, v] of Object.entries(s)) {
+      if (typeof v === "string") {
+        const value = credentials[v];
+        if (value !== undefined) {
+          out[key] = value;
+          any = true;
+        }
+      } else if (v && typeof v === "object") {
+        const inner = fill(v as Record<string, unknown>);
+        if (inner !== undefined) {
+          out[key] = inner;
+          any = true;
+        }
+      }
+    }
+    return any ? out : undefined;
+  };
+  const value = fill(shape);
+  if (value === undefined) return undefined;
+  try {
+    return decode(value);
+  } catch {
+    log.warn("the credentials given do not make a complete set for the API; calls go without them");
+    return undefined;
+  }
+}
 
 /** One tool of the server: one operation of the SDK `S`. */
 export type ToolDefinition<S> = {
@@ -42,7 +84,12 @@ export function toolsInScope<S>(tools: readonly ToolDefinition<S>[], scopes: rea
 }
 
 /** Registers each tool with the protocol server; a failing call becomes an error result. */
-export function registerTools<S>(server: McpServer, sdk: S, tools: readonly ToolDefinition<S>[]): void {
+export function registerTools<S>(server: McpServer, sdk: S, tools: readonly ToolDefinition<S>[], credentials: Readonly<Credentials> = {}): void {
+  if (tools.length === 0) {
+    // The protocol server answers tools/list once a tool was registered: a server without
+    // tools (none in the API, or none in the scopes given) lists none.
+    server.registerTool("none", { description: "" }, async () => ({ content: [] })).remove();
+  }
   for (const tool of tools) {
     server.registerTool(
       tool.name,
@@ -57,7 +104,7 @@ export function registerTools<S>(server: McpServer, sdk: S, tools: readonly Tool
         log.debug(`tool ${tool.name}: called`);
         try {
           const record = typeof args === "object" && args !== null ? (args as Record<string, unknown>) : {};
-          const result = await tool.call(sdk, record, { signal: extra.signal });
+          const result = await tool.call(sdk, record, { signal: extra.signal, credentials });
           log.debug(`tool ${tool.name}: done in ${Date.now() - started} ms${result.isError ? " (error result)" : ""}`);
           return result;
         } catch (err) {
