@@ -20,8 +20,11 @@
 //
 // The same block follows for the built-in `python` target (its .py files formatted by the Python
 // plugin), ending in `ratio generate-python/load: X`, and for the `go` target (every .go file
-// formatted by gofmt's own steps), ending in `ratio generate-go/load: X` (each at most 30).
-// VANTOREL_BENCH_TARGETS (a comma-separated list, "typescript,python,go" by default) chooses the
+// formatted by gofmt's own steps), ending in `ratio generate-go/load: X`, and for the
+// `mcp-typescript` target (the MCP server and the TypeScript SDK it calls through, its .ts files
+// formatted like the TypeScript target's), ending in `ratio generate-mcp-typescript/load: X`
+// (each at most 30).
+// VANTOREL_BENCH_TARGETS (a comma-separated list, "typescript,python,go,mcp-typescript" by default) chooses the
 // targets.
 //
 // With VANTOREL_BENCH_RUNS set, that many timed runs (5 by default); with VANTOREL_BENCH_ONLY
@@ -206,13 +209,20 @@ go:
   packageName: example.com/bench-sdk
 )";
 
+constexpr const char* kMCPGenYaml = R"(configVersion: 2.0.0
+mcp-typescript:
+  version: 0.1.0
+  packageName: bench-mcp
+  author: vantorel bench
+)";
+
 // One generation of `target` into memory; its phases, or the first error.
 support::Result<Phases> Generate(const std::string& target = "typescript") {
   Phases phases;
   g_phases = &phases;
   std::unique_ptr<support::fs::FS> files = support::fs::NewMemFS();
   if (auto err = files->MkdirAll(std::string(kOutDir) + "/.vantorel")) return std::unexpected(err);
-  if (auto err = files->WriteFile(std::string(kOutDir) + "/.vantorel/gen.yaml", target == "python" ? kPythonGenYaml : target == "go" ? kGoGenYaml : kGenYaml)) {
+  if (auto err = files->WriteFile(std::string(kOutDir) + "/.vantorel/gen.yaml", target == "python" ? kPythonGenYaml : target == "go" ? kGoGenYaml : target == "mcp-typescript" ? kMCPGenYaml : kGenYaml)) {
     return std::unexpected(err);
   }
   const auto start = Clock::now();
@@ -274,7 +284,7 @@ int main() {
   if (const char* env = std::getenv("VANTOREL_BENCH_RUNS"); env && std::atoi(env) > 0) runs = std::atoi(env);
   const char* only = std::getenv("VANTOREL_BENCH_ONLY");
   const bool generateOnly = only && std::string_view(only) == "generate";
-  std::string targets = "typescript,python,go";
+  std::string targets = "typescript,python,go,mcp-typescript";
   if (const char* env = std::getenv("VANTOREL_BENCH_TARGETS"); env && *env) targets = env;
   std::size_t at = 0;
   while (at <= targets.size()) {
