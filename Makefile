@@ -46,6 +46,15 @@
 #                               --strict and runs the call harness (bench/sdk_check/python/harness.py,
 #                               /usr/bin/python3) against a fake server (bench/sdk_check.cpp); last line
 #                                 sdk-check python: documents=N generated=G compiled=C typechecked=T calls=K calls_ok=J
+#   make sdk-check TARGET=mcp-typescript
+#                               generates the MCP server of each document of
+#                               bench/sdk_check/mcp-typescript/documents.txt into
+#                               build/release/sdk-check/mcp-typescript/<name>/, type-checks and
+#                               compiles it with tsc against the packages of that folder's lock file
+#                               (the MCP SDK and zod, npm ci there), starts it over stdio with the
+#                               protocol's client (harness.mjs), lists its tools and calls two of
+#                               the plan against a fake server; last line
+#                                 sdk-check mcp-typescript: documents=N generated=G typechecked=T started=S tools=L calls=K calls_ok=J
 #   make corpus                 read outside corpora of API descriptions end to end (never part of
 #                               `make test`): installs the Swagger fixtures of Debian's go-openapi
 #                               packages and the npm packages of bench/corpus (npm ci, as locked),
@@ -167,7 +176,7 @@ corpus-terraform:
 	cmake --build build/release -j $(JOBS) --target corpus_check
 	build/release/bench/corpus_check bench/corpus --terraform 4
 
-ifneq ($(filter $(TARGET),typescript python go),)
+ifneq ($(filter $(TARGET),typescript python go mcp-typescript),)
 sdk-check:
 	@scripts/install-deps
 	@if [ ! bench/corpus/node_modules/.package-lock.json -nt bench/corpus/package-lock.json ]; then \
