@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -55,13 +56,15 @@ class MCPTypeScriptTarget : public ::testing::Test {
   }
 
   // Generates the hostile document into `dir`: the run's errors, empty when it succeeded.
-  std::string Generate(const stdfs::path& dir) {
+  // `prepare` may set the standalone renders on the generator first.
+  std::string Generate(const stdfs::path& dir, const std::function<void(Generator&)>& prepare = {}) {
     WriteText(dir / ".vantorel" / "gen.yaml", kGenYaml);
     const std::string text = ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/mcp-hostile.yaml"));
     EXPECT_FALSE(text.empty());
     auto g = New({WithLogger(logging::NewWriterLogger(logging::Level::Warn, [this](std::string_view l) { log_ += l; }, {})),
                   WithGenVersion("1.0.0"), WithCLIVersion("1.0.0-test")});
     if (!g) return "no generator: " + g.error().Message();
+    if (prepare) prepare(**g);
     std::string errors;
     for (const auto& e : (*g)->Generate(support::Context(), text, "openapi.yaml", false, "mcp-typescript", dir.string(), false)) {
       const std::string m = e.Message();
@@ -133,6 +136,29 @@ TEST_F(MCPTypeScriptTarget, AHostileDocumentGeneratesTheSameEscapedServerTwice) 
                          Literal("g*/h") + "])"),
             std::string::npos)
       << schemas;
+}
+
+TEST_F(MCPTypeScriptTarget, TheStandaloneRendersWriteTheReadmeOrOneCallPerTool) {
+  ASSERT_EQ(Generate(out_ / "readme", [](Generator& g) {
+              g.standaloneReadmeConfig = StandaloneReadmeConfig{.FileName = "README.md", .HeadersOnly = true};
+            }),
+            "")
+      << log_;
+  EXPECT_EQ(ReadText(out_ / "readme" / "README.md"),
+            "# hostile-server\n## Installation\n## Running the server\n## Flags\n## Authentication\n## Scopes\n## Tools\n");
+  EXPECT_FALSE(stdfs::exists(out_ / "readme" / "src")) << "main.ts ran";
+  ASSERT_EQ(Generate(out_ / "usage", [](Generator& g) { g.generateUsageSnippetArgs = UsageSnippetArgs{.Standalone = true, .All = true}; }),
+            "")
+      << log_;
+  std::vector<std::string> snippets;
+  for (const auto& e : stdfs::directory_iterator(out_ / "usage" / "usage")) snippets.push_back(ReadText(e.path()));
+  ASSERT_EQ(snippets.size(), 3u) << "one per tool; the disabled operation has none";
+  for (const std::string& s : snippets) {
+    ASSERT_EQ(s.rfind("// Usage snippet provided for ", 0), 0u) << s;
+    const auto call = nlohmann::json::parse(s.substr(s.find('\n') + 1), nullptr, false);
+    ASSERT_TRUE(call.is_object()) << s;
+    EXPECT_EQ(call.value("method", ""), "tools/call") << s;
+  }
 }
 
 TEST_F(MCPTypeScriptTarget, TheHostileServerCompilesAndListsItsToolsWithTheTextsIntact) {
