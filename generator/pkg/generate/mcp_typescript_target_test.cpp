@@ -180,12 +180,22 @@ TEST_F(MCPTypeScriptTarget, TheHostileServerCompilesAndListsItsToolsWithTheTexts
   // the call ends in an error result, not in a crash or an exit).
   WriteText(dir / "list.mjs", R"(import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
-const client = new Client({ name: "test", version: "1.0.0" });
-await client.connect(new StdioClientTransport({ command: process.execPath, args: ["bin/hostile-server.mjs"], stderr: "ignore" }));
-const { tools } = await client.listTools();
-const call = await client.callTool({ name: "list_items", arguments: { "q\"uote": "`${process.exit(11)}`" } });
-console.log(JSON.stringify({ tools, call }));
-await client.close();
+async function connect(args) {
+  const client = new Client({ name: "test", version: "1.0.0" });
+  const transport = new StdioClientTransport({ command: process.execPath, args: ["bin/hostile-server.mjs", ...args], stderr: "pipe" });
+  let log = "";
+  transport.stderr.on("data", (d) => { log += d.toString(); });
+  await client.connect(transport);
+  return { client, log: () => log };
+}
+const all = await connect(["--log-level", "debug", "--key", "s3cr3t-k3y"]);
+const { tools } = await all.client.listTools();
+const call = await all.client.callTool({ name: "list_items", arguments: { "q\"uote": "`${process.exit(11)}`" } });
+await all.client.close();
+const admin = await connect(["--scope", "admin"]);
+const scoped = (await admin.client.listTools()).tools.map((t) => t.name);
+await admin.client.close();
+console.log(JSON.stringify({ tools, call, scoped, log: all.log() }));
 )");
   support::process::Command node{.Program = "node", .Args = {"list.mjs"}, .Dir = dir.string()};
   node.Timeout = std::chrono::seconds(60);
@@ -208,7 +218,13 @@ await client.close();
   EXPECT_EQ(list.value("description", ""),
             "Lists \"items\" `${globalThis.process.exit(4)}` */\n\nLine one\nline two\n and a */ comment end and a ${'$'}{x} template");
   EXPECT_EQ(list["inputSchema"]["properties"]["q\"uote"].value("description", ""), "The `query` */ ${process.exit(5)}");
+  // The call reaches the API's closed port: an error result, not a crash or an exit, and the
+  // credential (sent in the query) shows neither in the result nor in the log.
   EXPECT_EQ(got["call"].value("isError", false), true) << listOut;
+  EXPECT_EQ(listOut.find("s3cr3t-k3y"), std::string::npos) << listOut;
+  EXPECT_NE(got.value("log", "").find("tool list_items"), std::string::npos) << listOut;
+  // --scope keeps the tools that carry the scope.
+  EXPECT_EQ(got["scoped"], nlohmann::json::array({"item_create"})) << listOut;
   EXPECT_FALSE(stdfs::exists(dir / "INJECTED"));
 }
 
