@@ -65,6 +65,15 @@
 #                               (go run main.go on 18080) and runs the Go harness's calls against it;
 #                               then a hostile document and `vantorel test` on a local workflow; last line
 #                                 sdk-check mockserver: documents=N generated=G built=B vetted=V started=S calls=K calls_ok=J tested=T refused=R
+#   make sdk-check TARGET=mcp-typescript
+#                               generates the MCP server of each document of
+#                               bench/sdk_check/mcp-typescript/documents.txt into
+#                               build/release/sdk-check/mcp-typescript/<name>/, type-checks and
+#                               compiles it with tsc against the packages of that folder's lock file
+#                               (the MCP SDK and zod, npm ci there), starts it over stdio with the
+#                               protocol's client (harness.mjs), lists its tools and calls two of
+#                               the plan against a fake server; last line
+#                                 sdk-check mcp-typescript: documents=N generated=G typechecked=T started=S tools=L calls=K calls_ok=J
 #   make corpus                 read outside corpora of API descriptions end to end (never part of
 #                               `make test`): installs the Swagger fixtures of Debian's go-openapi
 #                               packages and the npm packages of bench/corpus (npm ci, as locked),
@@ -186,7 +195,7 @@ corpus-terraform:
 	cmake --build build/release -j $(JOBS) --target corpus_check
 	build/release/bench/corpus_check bench/corpus --terraform 4
 
-ifneq ($(filter $(TARGET),typescript python go terraform mockserver),)
+ifneq ($(filter $(TARGET),typescript python go terraform mockserver mcp-typescript),)
 sdk-check:
 	@scripts/install-deps $(if $(filter terraform,$(TARGET)),golang-github-hashicorp-hcl-v2-dev)
 	@if [ ! bench/corpus/node_modules/.package-lock.json -nt bench/corpus/package-lock.json ]; then \

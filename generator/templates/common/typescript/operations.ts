@@ -8,7 +8,7 @@
 // Outside input reaches code only as string literals (`tsString`), identifiers made by the
 // sanitiser and casing (`tsCamel`, `tsPascal`) and comments with "*/" broken (`tsDocComment`).
 
-require("includes/naming.ts");
+require("typescript/naming.ts");
 require("common/security.ts");
 
 /** The SDK (or sub-SDK) classes to write, depth first from the root. */
@@ -21,6 +21,11 @@ interface OpClass {
 }
 
 var opClassesCache: OpClass | null = null;
+
+/** The package path of the SDK class file `stem` ("sdk", "shared", a group's name). */
+function opSDKFile(stem: string): string {
+  return tsSourceRoot() + "/sdk/" + stem + ".ts";
+}
 
 function opMainSDK(): SDK | null {
   const tree: any = context.Global.AST;
@@ -76,7 +81,7 @@ function opClasses(): OpClass | null {
   const main = opMainSDK();
   if (main === null) return null;
   const taken = new Set<string>([pkSDKClassName()]);
-  const files = new Set<string>(["src/sdk/sdk.ts", "src/sdk/shared.ts"]);
+  const files = new Set<string>([opSDKFile("sdk"), opSDKFile("shared")]);
   const visit = (sdk: SDK, name: string, file: string, property: string, depth: number): OpClass => {
     const node: OpClass = { sdk, name, file, property, children: [] };
     if (depth > 32) return node;
@@ -88,8 +93,8 @@ function opClasses(): OpClass | null {
       for (let i = 2; taken.has(childName); i++) childName = tsPascal(label) + i;
       taken.add(childName);
       let stem = childName.toLowerCase();
-      let childFile = "src/sdk/" + stem + ".ts";
-      for (let i = 2; files.has(childFile); i++) childFile = "src/sdk/" + stem + i + ".ts";
+      let childFile = opSDKFile(stem);
+      for (let i = 2; files.has(childFile); i++) childFile = opSDKFile(stem + i);
       files.add(childFile);
       let prop = tsCamel(label);
       for (let i = 2; properties.has(prop); i++) prop = tsCamel(label) + i;
@@ -98,7 +103,7 @@ function opClasses(): OpClass | null {
     }
     return node;
   };
-  opClassesCache = visit(main, pkSDKClassName(), "src/sdk/sdk.ts", "", 0);
+  opClassesCache = visit(main, pkSDKClassName(), opSDKFile("sdk"), "", 0);
   return opClassesCache;
 }
 
@@ -114,10 +119,10 @@ function opAllClasses(): OpClass[] {
 }
 
 function opJobs(): TargetJob[] {
-  const jobs: TargetJob[] = [{ ID: "sdk", FileName: "src/sdk/shared.ts", Context: { kind: "shared" } }];
+  const jobs: TargetJob[] = [{ ID: "sdk", FileName: opSDKFile("shared"), Context: { kind: "shared" } }];
   const classes = opAllClasses();
   if (classes.length === 0) {
-    jobs.push({ ID: "sdk", FileName: "src/sdk/sdk.ts", Context: { kind: "class", index: -1 } });
+    jobs.push({ ID: "sdk", FileName: opSDKFile("sdk"), Context: { kind: "class", index: -1 } });
   }
   classes.forEach((c, i) => jobs.push({ ID: "sdk", FileName: c.file, Context: { kind: "class", index: i } }));
   return jobs;
@@ -337,7 +342,7 @@ function opRenderClass(file: string, index: number): string {
   const name = node ? node.name : pkSDKClassName();
   imports.declare(name);
   const client = imports.lib("sdks", "ClientSDK");
-  const shared = "src/sdk/shared.ts";
+  const shared = opSDKFile("shared");
   const security = imports.use(shared, "Security", true);
   const lines: string[] = [];
   const isRoot = !node || node.property === "";
@@ -352,11 +357,9 @@ function opRenderClass(file: string, index: number): string {
     lines.push(`    super(options, ${serverList}, ${inputs});`);
     lines.push("  }");
   }
-  const members = new Set<string>(["constructor", "options"]);
   for (const child of node ? node.children : []) {
     const cls = imports.use(child.file, child.name);
     const field = "$" + child.property;
-    members.add(child.property);
     lines.push("");
     lines.push(`  private ${field}?: ${cls};`);
     const childDoc = tsDocComment((child.sdk as any).Comments, "  ");
@@ -365,11 +368,7 @@ function opRenderClass(file: string, index: number): string {
     lines.push(`    return (this.${field} ??= new ${cls}(this._options, this._servers, this._securityInputs, this._tokens));`);
     lines.push("  }");
   }
-  for (const op of node ? listOf((node.sdk as any).Operations as HostList<any>) : []) {
-    let method = tsCamel(opMethodName(op));
-    if (members.has(method) || method.startsWith("_")) method = method + "Op";
-    for (let i = 2; members.has(method); i++) method = tsCamel(opMethodName(op)) + i;
-    members.add(method);
+  for (const { op, method } of opClassMethods(node)) {
     lines.push("");
     lines.push(opRenderMethod(op, method, imports));
   }
@@ -381,6 +380,26 @@ function opRenderClass(file: string, index: number): string {
   const head = imports.render();
   const regions = "// #region imports\n// #endregion imports\n";
   return (head !== "" ? head + "\n" : "") + regions + "\n" + lines.join("\n") + "\n";
+}
+
+/**
+ * The operations of an SDK class with the names of their methods, in class order: the
+ * operation's name in camel case, kept clear of the class's own members and its groups'
+ * properties, and unique.
+ */
+function opClassMethods(node: OpClass | undefined): { op: any; method: string }[] {
+  const out: { op: any; method: string }[] = [];
+  if (!node) return out;
+  const members = new Set<string>(["constructor", "options"]);
+  for (const child of node.children) members.add(child.property);
+  for (const op of listOf((node.sdk as any).Operations as HostList<any>)) {
+    let method = tsCamel(opMethodName(op));
+    if (members.has(method) || method.startsWith("_")) method = method + "Op";
+    for (let i = 2; members.has(method); i++) method = tsCamel(opMethodName(op)) + i;
+    members.add(method);
+    out.push({ op, method });
+  }
+  return out;
 }
 
 function opMethodName(op: any): string {
@@ -474,7 +493,7 @@ function opRenderMethod(op: any, method: string, imports: TsImports): string {
         if (where === "") continue;
         const global = opGlobalOf(x.field, a);
         const value = global === null ? access + x.name
-          : `(${access}${x.name} ?? (this._options as ${imports.use("src/sdk/shared.ts", "Options", true)}).${global.prop})`;
+          : `(${access}${x.name} ?? (this._options as ${imports.use(opSDKFile("shared"), "Options", true)}).${global.prop})`;
         params.push({
           where,
           wire: String(a.Name || x.key),

@@ -12,7 +12,7 @@
 //
 // The file declares only functions, `var`s and types, so that it may be loaded more than once.
 
-require("includes/naming.ts");
+require("typescript/naming.ts");
 
 /** One model job: a file to write. */
 interface ModelJob {
@@ -66,10 +66,10 @@ function getModelJobs(): ModelJob[] {
   }
   folders.add("models/errors");
   for (const folder of Array.from(folders).sort()) {
-    jobs.push({ ID: "model", FileName: "src/" + folder + "/index.ts", Context: { kind: "index", folder } });
+    jobs.push({ ID: "model", FileName: tsSourceRoot() + "/" + folder + "/index.ts", Context: { kind: "index", folder } });
   }
   if (!folders.has("models")) {
-    jobs.push({ ID: "model", FileName: "src/models/index.ts", Context: { kind: "index", folder: "models" } });
+    jobs.push({ ID: "model", FileName: tsSourceRoot() + "/models/index.ts", Context: { kind: "index", folder: "models" } });
   }
   return jobs;
 }
@@ -85,7 +85,7 @@ function runModelJob(job: ModelJob): void {
     if (t === undefined) throw new Error("no model is written to " + file);
     code = mdRenderModel(t, file);
   }
-  templateFile("includes/modelfile.stmpl", file, { Code: code });
+  templateFile("typescript/modelfile.stmpl", file, { Code: code });
 }
 
 /** The names a model file exports (values and types alike). */
@@ -119,7 +119,7 @@ function mdRenderIndex(folder: string, file: string): string {
       const f = tsModelFolder(t);
       if (f === sub || f.startsWith(sub + "/")) names.push(...mdExports(t));
     }
-    sources.push({ module: tsRelativeModule(file, "src/" + sub + "/index.ts"), names });
+    sources.push({ module: tsRelativeModule(file, tsSourceRoot() + "/" + sub + "/index.ts"), names });
   }
   // A name exported by two sources would make both star exports ambiguous: the first source
   // exports it by name, which wins over the star export of the other.

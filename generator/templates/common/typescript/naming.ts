@@ -24,6 +24,16 @@
 //
 // The file declares only functions, `var`s and types, so that it may be loaded more than once.
 
+/**
+ * The folder the SDK's sources are written to: "src" unless the target that renders the SDK
+ * sets the global `tsSDKRoot` (a server that calls through the SDK keeps it below its own
+ * sources). Every package path of these scripts starts with it.
+ */
+function tsSourceRoot(): string {
+  const root = (globalThis as any).tsSDKRoot;
+  return typeof root === "string" && root !== "" ? root : "src";
+}
+
 /** The elements of a list the generator holds (or a script array), as a script array. */
 function nmArray<T>(list: HostList<T> | T[] | null | undefined): T[] {
   const out: T[] = [];
@@ -173,7 +183,7 @@ function tsModelFileStem(t: TypeDef): string {
 
 /** The path of a named type's model file, relative to the package root. */
 function tsModelFile(t: TypeDef): string {
-  return "src/" + tsModelFolder(t) + "/" + tsModelFileStem(t) + ".ts";
+  return tsSourceRoot() + "/" + tsModelFolder(t) + "/" + tsModelFileStem(t) + ".ts";
 }
 
 /** The module specifier of `to` imported from `from` (both package-relative .ts paths). */
@@ -268,10 +278,10 @@ function tsImports(file: string): TsImports {
       return local;
     },
     lib(module: string, name: string, asType = false): string {
-      return self.use("src/lib/" + module + ".ts", name, asType);
+      return self.use(tsSourceRoot() + "/lib/" + module + ".ts", name, asType);
     },
     schemas(): string {
-      return self.namespace("src/lib/schemas.ts", "$s");
+      return self.namespace(tsSourceRoot() + "/lib/schemas.ts", "$s");
     },
     render(): string {
       const lines: string[] = [];

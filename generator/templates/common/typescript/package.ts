@@ -101,7 +101,7 @@ function pkJobs(): TargetJob[] {
     { ID: "package", FileName: "package.json", Context: { kind: "package.json" } },
     { ID: "package", FileName: "tsconfig.json", Context: { kind: "tsconfig.json" } },
     { ID: "package", FileName: ".gitignore", Context: { kind: ".gitignore" } },
-    { ID: "package", FileName: "src/index.ts", Context: { kind: "index" } },
+    { ID: "package", FileName: tsSourceRoot() + "/index.ts", Context: { kind: "index" } },
   ];
 }
 
