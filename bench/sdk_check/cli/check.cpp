@@ -3,8 +3,10 @@
 // and vets it offline in GOPATH mode against the system's cobra (/usr/share/gocode), checks that
 // gofmt leaves it alone, builds the binary, and runs commands as a user types them (the README's
 // example of each chosen command) against the driver's fake server: one with parameter flags,
-// one with a JSON body, one answered with an error status, and `--help`. Last line:
+// one with a JSON body, one answered with an error status, `--help`, and where the document's
+// plan pages, the paged command with `--all` over the plan's pages. Last line:
 //   sdk-check cli: documents=N generated=G built=B vetted=V calls=K calls_ok=J refused=R
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -146,6 +148,42 @@ std::regex PathPattern(const std::string& path) {
   return std::regex(out + "$");
 }
 
+// A plan's argument name as the program's flag names it ("pageSize" and "page_size": "page-size").
+std::string Kebab(const std::string& name) {
+  std::string out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (std::isupper(c)) {
+      if (i > 0 && !out.empty() && out.back() != '-' && !std::isupper(static_cast<unsigned char>(name[i - 1]))) out += '-';
+      out += static_cast<char>(std::tolower(c));
+    } else if (std::isalnum(c)) {
+      out += static_cast<char>(c);
+    } else if (!out.empty() && out.back() != '-') {
+      out += '-';
+    }
+  }
+  while (!out.empty() && out.back() == '-') out.pop_back();
+  return out;
+}
+
+// The calls of the document's plan (the check's own, else the TypeScript check's) that follow pages.
+std::vector<nlohmann::json> PagedCalls(const Paths& paths, const std::string& name) {
+  sfs::path plan = paths.Check / "plans" / (name + ".json");
+  if (!sfs::exists(plan)) plan = paths.Check.parent_path() / "typescript" / "plans" / (name + ".json");
+  std::vector<nlohmann::json> out;
+  if (!sfs::exists(plan)) return out;
+  auto parsed = nlohmann::json::parse(ReadAll(plan), nullptr, false);
+  if (!parsed.is_object() || !parsed["calls"].is_array()) return out;
+  const std::string base = parsed.value("basePath", std::string());
+  for (auto call : parsed["calls"]) {
+    if (!call.is_object() || !call["expect"].is_object() || call["expect"].value("pages", 0) < 2) continue;
+    if (!call["expect"]["requests"].is_array() || call["expect"]["requests"].empty()) continue;
+    call["basePath"] = base;
+    out.push_back(call);
+  }
+  return out;
+}
+
 class Calls {
  public:
   Calls(const support::testing::ScriptedServer& server, sfs::path binary, sfs::path dir)
@@ -188,6 +226,48 @@ class Calls {
       if (!want.is_discarded() && !Within(want, got)) return "body " + r.value("body", "") + " lacks " + given;
     }
     if (wantExit == 1 && printed.find("status 400") == std::string::npos) return "the error status is not shown: " + Excerpt(printed, 4);
+    return "";
+  }
+
+  // Runs a paged command with --all over the scripted pages of a plan's call; "" when every page
+  // was fetched and the output holds them all.
+  std::string Paged(const Example& e, const nlohmann::json& call) {
+    Post("/__reset", "");
+    Post("/__script", call["replies"].dump());
+    std::vector<std::string> words = Words(e.Line);
+    std::vector<std::string> args;
+    for (size_t i = 1; i < words.size() && words[i].rfind("--", 0) != 0; ++i) args.push_back(words[i]);
+    const nlohmann::json given = call["args"].is_array() && !call["args"].empty() ? call["args"][0] : nlohmann::json::object();
+    for (const auto& [key, value] : given.items()) {
+      const std::string flag = "--" + Kebab(key);
+      for (const auto& v : value.is_array() ? value : nlohmann::json::array({value})) {
+        args.push_back(flag);
+        args.push_back(v.is_string() ? v.get<std::string>() : v.dump());
+      }
+    }
+    for (const char* extra : {"--all", "--server-url"}) args.push_back(extra);
+    args.push_back(server_.URL());
+    support::process::Command cmd{.Program = binary_.string(), .Args = args, .Dir = dir_.string()};
+    cmd.Timeout = std::chrono::seconds(60);
+    auto ran = support::process::Run(cmd);
+    if (!ran) {
+      const auto* o = support::As<support::process::Output>(ran.error());
+      return "--all: " + (o ? Excerpt(o->Stdout + o->Stderr, 4) : ran.error().Message());
+    }
+    const int pages = call["expect"].value("pages", 0);
+    const nlohmann::json requests = server_.Requests();
+    if (!requests.is_array() || static_cast<int>(requests.size()) != pages) {
+      return "--all made " + std::to_string(requests.is_array() ? requests.size() : 0) + " requests, want " + std::to_string(pages);
+    }
+    size_t items = 0;
+    bool lists = true;
+    for (const auto& r : call["replies"]) {
+      if (r["body"].is_array()) items += r["body"].size();
+      else lists = false;
+    }
+    const auto out = nlohmann::json::parse(ran->Stdout, nullptr, false);
+    const size_t want = lists ? items : static_cast<size_t>(pages);
+    if (!out.is_array() || out.size() != want) return "--all wrote " + Excerpt(ran->Stdout, 4) + " want " + std::to_string(want) + " results";
     return "";
   }
 
@@ -316,6 +396,18 @@ CliOutcome CheckCliDocument(const Document& doc, const Paths& paths, const suppo
     }
     if (body != nullptr) tally(body->Line, calls.Run(*body, ok, 0, true));
     if (examples.size() > 2 && flags != nullptr) tally(flags->Line + " (error status)", calls.Run(*flags, bad, 1, false));
+    for (const nlohmann::json& call : PagedCalls(paths, doc.Name)) {
+      const nlohmann::json& first = call["expect"]["requests"][0];
+      std::string path = first.value("path", std::string());
+      const std::string base = call.value("basePath", std::string());
+      if (!base.empty() && path.rfind(base, 0) == 0) path = path.substr(base.size());
+      const Example* paged = nullptr;
+      for (const Example& e : examples) {
+        if (e.Method == first.value("method", "") && std::regex_match(path, PathPattern(e.Path))) paged = &e;
+      }
+      if (paged == nullptr) tally(call.value("name", "paged call"), "no command of " + path);
+      else tally(paged->Line + " --all", calls.Paged(*paged, call));
+    }
   }
   std::printf("%s: generated (%lld ms), builds and vets, calls %d of %d passed\n", doc.Name.c_str(),
               static_cast<long long>(ms), outcome.CallsOK, outcome.Calls);

@@ -222,7 +222,7 @@ TEST_F(CliTarget, EveryFeatureVersionHasAChangelogEntry) {
     const std::string text = go_testing::ReadText(support::testing::SourcePath("generator/changelogs/tree/changelogs/cli/" + file));
     EXPECT_TRUE(text.starts_with("## " + (*it)[1].str() + ": " + (*it)[2].str() + " - ")) << file << ": " << text;
   }
-  EXPECT_EQ(found, 27);
+  EXPECT_EQ(found, 32);
 }
 
 // The program carries the Go SDK's runtime: the cli tree's copy is the Go target's, byte for byte

@@ -29,6 +29,12 @@ const cliFeatureVersions: Record<string, string> = {
   envVarSecurityUsage: "1.0.0",
   customCodeRegions: "1.0.0",
   mockServer: "1.0.0",
+  // What the embedded Go SDK does for every program, at no cost to the commands.
+  urlBasedPagination: "1.0.0",
+  constsAndDefaults: "1.0.0",
+  oauth2ClientCredentials: "1.0.0",
+  acceptHeaders: "1.0.0",
+  allowReserved: "1.0.0",
 };
 
 // Features a document may use that this target passes over, so that such a document still
