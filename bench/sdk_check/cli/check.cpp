@@ -4,8 +4,10 @@
 // gofmt leaves it alone, builds the binary, and runs commands as a user types them (the README's
 // example of each chosen command) against the driver's fake server: one with parameter flags,
 // one with a JSON body, one answered with an error status, `--help`, and where the document's
-// plan pages, the paged command with `--all` over the plan's pages. Last line:
+// plan pages, the paged command with `--all` over the plan's pages and its first page as a
+// table. Last line:
 //   sdk-check cli: documents=N generated=G built=B vetted=V calls=K calls_ok=J refused=R
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -268,6 +270,20 @@ class Calls {
     const auto out = nlohmann::json::parse(ran->Stdout, nullptr, false);
     const size_t want = lists ? items : static_cast<size_t>(pages);
     if (!out.is_array() || out.size() != want) return "--all wrote " + Excerpt(ran->Stdout, 4) + " want " + std::to_string(want) + " results";
+    // The first page again, as a table: a header (or key) line and a row per result.
+    Post("/__reset", "");
+    Post("/__script", nlohmann::json::array({call["replies"][0]}).dump());
+    args.erase(std::find(args.begin(), args.end(), "--all"));
+    args.push_back("--output");
+    args.push_back("table");
+    cmd.Args = args;
+    auto table = support::process::Run(cmd);
+    if (!table) return "--output table: " + table.error().Message();
+    const std::string& text = table->Stdout;
+    const size_t rows = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    const nlohmann::json& first = call["replies"][0]["body"];
+    const size_t wantRows = first.is_array() ? first.size() + 1 : first.is_object() ? first.size() : 1;
+    if (rows != wantRows) return "--output table wrote " + std::to_string(rows) + " lines, want " + std::to_string(wantRows) + ": " + Excerpt(text, 4);
     return "";
   }
 

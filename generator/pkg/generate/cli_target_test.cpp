@@ -141,6 +141,8 @@ TEST_F(CliTarget, AHostileDocumentInjectsNothing) {
     EXPECT_TRUE(ok) << step << ": " << out;
   }
   EXPECT_EQ(go_testing::GofmtList(program), "");
+  auto [tested, testOut] = Go(program, {"test", "./cmd/..."});
+  EXPECT_TRUE(tested) << testOut;
   const stdfs::path binary = out_ / "openapi";
   auto [built, buildOut] = Go(program, {"build", "-o", binary.string(), "./cmd/openapi"});
   ASSERT_TRUE(built) << buildOut;

@@ -81,10 +81,14 @@ function cliRunner(commands: any[]): any {
   };
 }
 
-// Compiling builds the program and its packages; linting vets them.
+// Compiling builds the program and its packages; linting vets them; the tests are the program's own.
 function getGeneratorConfig(initial: any): any {
   return {
     compile: { runner: cliRunner([{ command: "go", args: ["build", "./..."] }]) },
     lint: { runner: cliRunner([{ command: "go", args: ["vet", "./..."] }]) },
+    testing: {
+      compile: { runner: cliRunner([{ command: "go", args: ["test", "-run", "^$", "./..."] }]) },
+      runner: cliRunner([{ command: "go", args: ["test", "./..."] }]),
+    },
   };
 }

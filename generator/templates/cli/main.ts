@@ -7,7 +7,7 @@ require("common/jobs.ts");
 require("go/models.ts");
 require("go/operations.ts");
 require("includes/program.ts");
-require("includes/docs.ts");
+require("readme/program.ts");
 require("includes/release.ts");
 
 function getJobs(_: unknown): TargetJob[] {

@@ -5,7 +5,7 @@ require("common/standalone.ts");
 require("go/models.ts");
 require("go/operations.ts");
 require("includes/program.ts");
-require("includes/docs.ts");
+require("readme/program.ts");
 
 (function cliStandalone(): void {
   const config: any = context.Global.Config || {};

@@ -7,7 +7,8 @@
 //
 // Outside input reaches code only escaped: command and flag names through the sanitiser and
 // kebab casing (never one of the built-in flags), identifiers through the Go casing, help
-// texts as Go string literals (`goString`) and comments through `goComment`.
+// texts as Go string literals (`goString`) and comments through `goComment`. The example
+// command lines come from usage/command_line.ts, which the entry scripts load.
 
 require("go/names.ts");
 require("go/operations.ts");
@@ -391,45 +392,6 @@ function cliRequest(op: any): CliRequest {
   return out;
 }
 
-/** Single-quoted for a POSIX shell. */
-function cliShellQuote(s: string): string {
-  if (/^[A-Za-z0-9_.,:\/=@+-]+$/.test(s)) return s;
-  return "'" + s.replace(/'/g, "'\\''") + "'";
-}
-
-/** A flag's example value as the user types it. */
-function cliExampleText(v: unknown): string {
-  if (typeof v === "string") return v;
-  if (typeof v === "number" || typeof v === "boolean") return String(v);
-  return JSON.stringify(v);
-}
-
-/** The command line of one example of an operation: its required flags and those with examples. */
-function cliExample(op: any, path: string): string {
-  const req = cliRequest(op);
-  const examples = usageOperationExamples(op);
-  const parts: string[] = [cliBinaryName(), path];
-  for (const f of req.flags) {
-    let v = examples.params.get(String(f.field.field.Name));
-    if (v !== undefined && !goUsageFits(f.field.field.Type, v, 0)) v = undefined;
-    if (v === undefined && !f.required) continue;
-    if (v === undefined) v = usageSynthesize(f.field.field.Type, f.field.key);
-    if (v === undefined || v === null) continue;
-    const values = f.array && Array.isArray(v) ? v : [v];
-    for (const item of values) parts.push("--" + f.flag, cliShellQuote(cliExampleText(item)));
-  }
-  if (req.body !== null && req.body.raw === "" && (req.body.required || examples.body !== undefined)) {
-    let body = examples.body;
-    const t = req.body.field ? req.body.field.field.Type : req.shape ? req.shape.type : null;
-    if (body !== undefined && !goUsageFits(t, body, 0)) body = undefined;
-    if (body === undefined) body = usageSynthesize(t, "body");
-    if (body !== undefined) parts.push("--body", cliShellQuote(JSON.stringify(body)));
-  } else if (req.body !== null && req.body.raw !== "" && req.body.required) {
-    parts.push("--body", "@file");
-  }
-  return parts.join(" ");
-}
-
 // ---- rendering
 
 function cliGoSlice(values: string[]): string {
@@ -632,6 +594,7 @@ function cliProgramJobs(): TargetJob[] {
     { ID: "module", FileName: "go.mod", Context: { kind: "go.mod" } },
     { ID: "module", FileName: ".gitignore", Context: { kind: ".gitignore" } },
     { ID: "program", FileName: cliMainFolder() + "/main.go", Context: { kind: "main" } },
+    { ID: "program", FileName: cliMainFolder() + "/main_test.go", Context: { kind: "test" } },
   ];
   cliAllGroups().forEach((g, i) => jobs.push({ ID: "program", FileName: cliMainFolder() + "/" + g.file, Context: { kind: "group", index: i } }));
   return jobs;
@@ -658,6 +621,7 @@ function cliRunProgramJob(job: TargetJob): void {
       cliGoFile(job.FileName, cliRenderMain(imports), imports);
       break;
     }
+    case "test": templateFile("tests/main_test.go.stmpl", job.FileName, {}); break;
     case "group": {
       const g = cliAllGroups()[Number(job.Context.index)];
       if (g === undefined) return;

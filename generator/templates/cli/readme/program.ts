@@ -1,8 +1,8 @@
 // The program's README: how to build and install it, the global flags and environment
-// variables, the exit codes, and every command with one example, and the usage snippets of
-// the standalone render (one command line per operation).
+// variables, the exit codes, shell completion, and every command with one example.
 
 require("includes/program.ts");
+require("usage/command_line.ts");
 
 /** Markdown text from a document's text: one paragraph, no HTML. */
 function cliMarkdown(text: unknown): string {
@@ -69,12 +69,4 @@ function cliReadme(): string {
     }
   }
   return out.join("\n").replace(/\n{3,}/g, "\n\n").replace(/\s*$/, "\n");
-}
-
-/** The command line of a usage context's operation. */
-function cliUsageLine(u: UsageContext): string {
-  const op: any = u.Operation;
-  if (!op) return "";
-  const path = cliCommandPath(op);
-  return path === "" ? "" : cliExample(op, path);
 }
