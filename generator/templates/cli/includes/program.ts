@@ -112,11 +112,11 @@ function cliCredentialLeaves(t: any): CliCredential[] {
       for (const y of gnFields(inner)) {
         const k = y.field.Type ? String(y.field.Type.Type) : "string";
         if (k !== "string") continue;
-        out.push({ flag: "", path: prefix.concat([x.key, y.key]), help: kind + " " + y.key, scheme: x.key, part: y.key, kind });
+        out.push({ flag: "", path: prefix.concat([x.key, y.key]), help: cliCredentialHelp(kind, x.key, y.key), scheme: x.key, part: y.key, kind });
       }
       return;
     }
-    out.push({ flag: "", path: prefix.concat([x.key]), help: kind, scheme: x.key, part: "", kind });
+    out.push({ flag: "", path: prefix.concat([x.key]), help: cliCredentialHelp(kind, x.key, ""), scheme: x.key, part: "", kind });
   };
   for (const x of gnFields(t)) {
     const a = opSecurityAnnotation(x.field);
@@ -128,6 +128,18 @@ function cliCredentialLeaves(t: any): CliCredential[] {
     }
   }
   return out;
+}
+
+/** What a credential is, for its flag's help ("the API key of scheme api_key"). */
+function cliCredentialHelp(kind: string, scheme: string, part: string): string {
+  const what: Record<string, string> = {
+    "apiKey:header": "the API key", "apiKey:query": "the API key", "apiKey:cookie": "the API key",
+    "http:bearer": "the bearer token", "http:basic": "the HTTP basic credentials", oauth2: "the OAuth2 access token",
+    "oauth2:client_credentials": "the OAuth2 client credentials", openIdConnect: "the OpenID Connect access token",
+  };
+  const base = what[kind] ?? "the credential";
+  const piece = part !== "" ? base.replace(/credentials$/, "") .trim() + " " + part : base;
+  return piece + " of scheme " + scheme;
 }
 
 /** The name a credential's flag has when no other takes it. */
@@ -549,7 +561,7 @@ function cliRenderMain(imports: GoImports): string {
   }
   if (all.length > 0) {
     lines.push("\tapp.AddCredentials([]cli.Credential{");
-    for (const c of all) lines.push(`\t\t{Flag: ${goString(c.flag)}, Help: ${goString(("credential: " + c.help).trim())}},`);
+    for (const c of all) lines.push(`\t\t{Flag: ${goString(c.flag)}, Help: ${goString(c.help)}},`);
     lines.push("\t})");
   }
   const ids = opServerIDConsts();

@@ -41,7 +41,7 @@ function cliReadme(): string {
     for (const c of cliCredentials(t)) {
       if (creds.has(c.flag)) continue;
       creds.add(c.flag);
-      out.push(`| \`--${c.flag}\` | \`${env}_${c.flag.toUpperCase().replace(/-/g, "_")}\` | credential (${cliCell(c.help)}) |`);
+      out.push(`| \`--${c.flag}\` | \`${env}_${c.flag.toUpperCase().replace(/-/g, "_")}\` | ${cliCell(c.help)} |`);
     }
   }
   for (const g of opGlobals()) {
