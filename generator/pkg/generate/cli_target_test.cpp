@@ -175,6 +175,9 @@ TEST_F(CliTarget, AHostileDocumentInjectsNothing) {
   EXPECT_NE(badEnumOut.find("one of"), std::string::npos) << badEnumOut;
   auto [missing, missingOut] = Program(binary, {"type-wildcard-z", getCommand});
   EXPECT_EQ(missing, 2) << missingOut;
+  auto [badVariable, badVariableOut] = Program(binary, {"help-2", "--server-variable", "nosuch=1"});
+  EXPECT_EQ(badVariable, 2) << badVariableOut;
+  EXPECT_NE(badVariableOut.find("NAME one of region"), std::string::npos) << badVariableOut;
   auto [unknown, unknownOut] = Program(binary, {"no-such-command"});
   EXPECT_EQ(unknown, 2) << unknownOut;
   // Nothing listens there: the call fails (exit 1), it is no usage error.

@@ -16,7 +16,7 @@ require("usage/usage.ts");
 require("usage/language.ts");
 
 /** The flags every command has, which no parameter or credential may take. */
-var cliBuiltinFlags: string[] = ["help", "output", "server-url", "server-index", "server", "timeout", "body", "all", "out", "version"];
+var cliBuiltinFlags: string[] = ["help", "output", "server-url", "server-index", "server", "server-variable", "timeout", "body", "all", "out", "version"];
 
 /** The command names cobra keeps for itself. */
 var cliBuiltinCommands: string[] = ["help", "completion", "__complete", "__completeNoDesc"];
@@ -566,6 +566,8 @@ function cliRenderMain(imports: GoImports): string {
   }
   const ids = opServerIDConsts();
   if (ids.length > 0) lines.push(`\tapp.AddServerIDs(${cliGoSlice(ids.map((i) => i.id))})`);
+  const variables = opVariableOptions();
+  if (variables.length > 0) lines.push(`\tapp.AddServerVariables(${cliGoSlice(variables.map((v) => v.name))})`);
   for (const g of opGlobals()) {
     lines.push(`\tapp.AddGlobal(${goString(cliGlobalFlags().get(g.option) ?? "")}, ${goString("the " + opParamWhere(g.paramType) + " parameter " + g.name + " of every operation that takes it")})`);
   }
@@ -580,6 +582,9 @@ function cliRenderMain(imports: GoImports): string {
   lines.push("\tif i, ok := app.ServerIndex(); ok {", `\t\topts = append(opts, ${root}.WithServerIndex(i))`, "\t}");
   if (ids.length > 0) lines.push(`\tif id := app.Server(); id != "" {`, `\t\topts = append(opts, ${root}.WithServer(id))`, "\t}");
   lines.push("\tif t := app.Timeout(); t > 0 {", `\t\topts = append(opts, ${root}.WithTimeout(t))`, "\t}");
+  for (const v of opVariableOptions()) {
+    lines.push(`\tif v, ok := app.ServerVariable(${goString(v.name)}); ok {`, `\t\topts = append(opts, ${root}.${v.option}(v))`, "\t}");
+  }
   if (main && main.Security && main.Security.Type) {
     lines.push(`\tvar security ${gnTypeExpr(main.Security.Type, imports, cliMainFolder())}`);
     lines.push(`\tif ok, err := app.Security(${cliCredentialList(main.Security.Type, "\t")}, &security); err != nil {`);

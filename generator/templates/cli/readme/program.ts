@@ -35,6 +35,7 @@ function cliReadme(): string {
   out.push(`| \`--server-url\` | \`${env}_SERVER_URL\` | send requests to this server instead of the API's |`);
   out.push("| `--server-index` | | pick a server of the API's list by position |");
   if (opServerIDConsts().length > 0) out.push(`| \`--server\` | | pick a server by id (${cliCell(opServerIDConsts().map((c) => c.id).join(", "))}) |`);
+  if (opVariableOptions().length > 0) out.push(`| \`--server-variable NAME=VALUE\` | | set a variable of the server URL (${cliCell(opVariableOptions().map((v) => v.name).join(", "))}) |`);
   out.push("| `--timeout` | | bound every request (`30s`) |", "| `--output` | | `json` (the default) or `table` |");
   const creds = new Set<string>();
   for (const t of cliSecurityTypes()) {

@@ -115,9 +115,12 @@ type App struct {
 	timeout     time.Duration
 	credentials map[string]*string
 	globals     map[string]*string
-	stdin       io.Reader
-	stdout      io.Writer
-	stderr      io.Writer
+	variables   []string
+	// the names --server-variable accepts
+	variableNames []string
+	stdin         io.Reader
+	stdout        io.Writer
+	stderr        io.Writer
 }
 
 // New makes the root command with the global flags.
@@ -157,6 +160,39 @@ func (a *App) SetIO(in io.Reader, out, errOut io.Writer) {
 func (a *App) AddServerIDs(ids []string) {
 	a.Root.PersistentFlags().StringVar(&a.server, "server", "", "pick the server with this id: "+strings.Join(ids, ", "))
 	_ = a.Root.RegisterFlagCompletionFunc("server", fixedValues(ids))
+}
+
+// AddServerVariables adds --server-variable NAME=VALUE, which sets a variable of the server URL.
+func (a *App) AddServerVariables(names []string) {
+	a.Root.PersistentFlags().StringArrayVar(&a.variables, "server-variable", nil,
+		"set a variable of the server URL, NAME=VALUE (repeatable; names: "+strings.Join(names, ", ")+")")
+	a.variableNames = names
+}
+
+// ServerVariable is the value --server-variable gives the variable, when it does.
+func (a *App) ServerVariable(name string) (string, bool) {
+	found, value := false, ""
+	for _, v := range a.variables {
+		if k, val, ok := strings.Cut(v, "="); ok && k == name {
+			found, value = true, val
+		}
+	}
+	return value, found
+}
+
+// checkServerVariables refuses a --server-variable without "=" or naming no variable.
+func (a *App) checkServerVariables() error {
+	for _, v := range a.variables {
+		k, _, ok := strings.Cut(v, "=")
+		known := false
+		for _, n := range a.variableNames {
+			known = known || n == k
+		}
+		if !ok || !known {
+			return usagef("invalid value %q for --server-variable: NAME=VALUE with NAME one of %s", v, strings.Join(a.variableNames, ", "))
+		}
+	}
+	return nil
 }
 
 // AddCredentials adds a flag per credential (one per name), read also from <PREFIX>_<NAME>.
@@ -395,6 +431,9 @@ func (a *App) Command(op *Operation, call func(ctx context.Context, in *Input) (
 		}
 		if a.output != "json" && a.output != "table" {
 			return usagef("invalid value %q for --output: json or table", a.output)
+		}
+		if err := a.checkServerVariables(); err != nil {
+			return err
 		}
 		ctx := cmd.Context()
 		if ctx == nil {
