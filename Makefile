@@ -38,6 +38,13 @@
 #                               runs the Go call harness (bench/sdk_check/go/harness, a module that
 #                               replaces the generated one) against a fake server; last line
 #                                 sdk-check go: documents=N generated=G built=B vetted=V calls=K calls_ok=J
+#   make sdk-check TARGET=cli   generates the command-line program of each document of
+#                               bench/sdk_check/cli/documents.txt into build/release/sdk-check/cli/<name>/,
+#                               runs go build and go vet offline in GOPATH mode against Debian's cobra
+#                               (/usr/share/gocode), checks that gofmt -l lists nothing, and runs the
+#                               README's commands (parameter flags, a JSON body, an error status, --help)
+#                               against a fake server; last line
+#                                 sdk-check cli: documents=N generated=G built=B vetted=V calls=K calls_ok=J refused=R
 #   make sdk-check TARGET=python
 #                               generates the Python SDK of each document of
 #                               bench/sdk_check/python/documents.txt into
@@ -195,7 +202,7 @@ corpus-terraform:
 	cmake --build build/release -j $(JOBS) --target corpus_check
 	build/release/bench/corpus_check bench/corpus --terraform 4
 
-ifneq ($(filter $(TARGET),typescript python go terraform mockserver mcp-typescript),)
+ifneq ($(filter $(TARGET),typescript python go terraform mockserver mcp-typescript cli),)
 sdk-check:
 	@scripts/install-deps $(if $(filter terraform,$(TARGET)),golang-github-hashicorp-hcl-v2-dev)
 	@if [ ! bench/corpus/node_modules/.package-lock.json -nt bench/corpus/package-lock.json ]; then \

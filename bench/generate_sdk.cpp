@@ -23,7 +23,8 @@
 // formatted by gofmt's own steps), ending in `ratio generate-go/load: X`; for the `terraform`
 // target over the document given entities as bench/terraform_model.cpp gives them (the provider
 // and its Go SDK, .go files through gofmt's steps, .tf files through the HCL formatter), ending in
-// `ratio generate-terraform/load: X`; for the `mcp-typescript` target (the MCP server and the
+// `ratio generate-terraform/load: X`; for the `cli` target (the Go program around the Go SDK),
+// ending in `ratio generate-cli/load: X`; for the `mcp-typescript` target (the MCP server and the
 // TypeScript SDK it calls through, its .ts files formatted like the TypeScript target's), ending
 // in `ratio generate-mcp-typescript/load: X` (each at most 30). VANTOREL_BENCH_TARGETS (a
 // comma-separated list, kDefaultTargets by default) chooses the targets. "mockserver" generates
@@ -130,7 +131,7 @@ std::vector<generator::merge::VirtualFile>* g_keep = nullptr;
 // VANTOREL_BENCH_ONLY=format: the first run's files formatted again on this thread, pass after
 // pass, each pass timed (the formatter's own speed, without the render around it).
 void FormatPasses(std::vector<generator::merge::VirtualFile> files, int passes, const std::string& target) {
-  const std::string ext = target == "python" ? ".py" : target == "go" || target == "mockserver" ? ".go" : ".ts";
+  const std::string ext = target == "python" ? ".py" : target == "go" || target == "mockserver" || target == "cli" ? ".go" : ".ts";
   // The largest files first, each with the time of formatting it alone.
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.Content.size() > b.Content.size(); });
   for (std::size_t i = 0; i < files.size() && i < 5; ++i) {
@@ -270,6 +271,13 @@ go:
   packageName: example.com/bench-sdk
 )";
 
+constexpr const char* kCliGenYaml = R"(configVersion: 2.0.0
+cli:
+  version: 0.1.0
+  packageName: example.com/bench-cli
+)";
+
+
 constexpr const char* kTerraformGenYaml = R"(configVersion: 2.0.0
 terraform:
   version: 0.1.0
@@ -296,7 +304,7 @@ mcp-typescript:
 const char* GenYamlFor(std::string_view target) {
   static const std::pair<std::string_view, const char*> kGenYamls[] = {
       {"python", kPythonGenYaml},         {"go", kGoGenYaml},           {"terraform", kTerraformGenYaml},
-      {"mockserver", kMockServerGenYaml}, {"mcp-typescript", kMCPGenYaml},
+      {"mockserver", kMockServerGenYaml}, {"mcp-typescript", kMCPGenYaml}, {"cli", kCliGenYaml},
   };
   for (const auto& [name, yaml] : kGenYamls)
     if (name == target) return yaml;
@@ -304,7 +312,7 @@ const char* GenYamlFor(std::string_view target) {
 }
 
 // The targets measured when VANTOREL_BENCH_TARGETS names none.
-constexpr const char* kDefaultTargets = "typescript,python,go,terraform,mcp-typescript";
+constexpr const char* kDefaultTargets = "typescript,python,go,terraform,mcp-typescript,cli";
 
 // One generation of `target` into memory; its phases, or the first error.
 support::Result<Phases> Generate(const std::string& target = "typescript") {

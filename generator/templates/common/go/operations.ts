@@ -8,7 +8,7 @@
 // Outside input reaches code only as string literals (`goString`), identifiers made by the
 // sanitiser and the Go casing, and comments (`goComment`).
 
-require("includes/names.ts");
+require("go/names.ts");
 require("common/security.ts");
 
 interface OpStruct {

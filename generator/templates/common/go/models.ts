@@ -7,7 +7,7 @@
 // struct. Enums are typed constants whose UnmarshalJSON refuses unknown values unless the enum
 // is open. Unions are a struct with one pointer per member and a type tag.
 
-require("includes/names.ts");
+require("go/names.ts");
 
 interface ModelJob {
   ID: string;
