@@ -37,8 +37,19 @@ function isFeatureSupported(feature: string): boolean {
   return Object.prototype.hasOwnProperty.call(jvFeatureVersions, feature);
 }
 
+// Features a document may use that this target passes over, so that such a document still
+// generates: the requests an API sends back (callbacks, webhooks) get no code, and the others
+// generate as the plain form of what they refine.
+const jvIgnoredFeatures: string[] = [
+  "callbacks", "webhooks", "webhookHandlers", "flattening", "errorUnions", "sliceUnions", "multiLevelTagging",
+  "defaultArrays", "defaultObjects", "disallowCircularRefs", "oauth2Password", "globalSecurityFlattening",
+  "globalSecurityCallbacks", "multipartFileContentType", "enumUnions", "jsonlResponses", "operationPolling",
+  "customSecuritySchemes", "intellisenseMarkdownSupport", "envVarGlobals", "sdkHooks", "additionalDependencies",
+  "transformJq", "acceptHeaders", "allowReserved",
+];
+
 function isFeatureIgnored(feature: string): boolean {
-  return false;
+  return jvIgnoredFeatures.indexOf(feature) >= 0;
 }
 
 function getFeatureVersion(feature: string): string | undefined {
@@ -46,7 +57,7 @@ function getFeatureVersion(feature: string): string | undefined {
 }
 
 function allSupportedFeatures(): string[] {
-  return Object.keys(jvFeatureVersions);
+  return Object.keys(jvFeatureVersions).filter((f) => !isFeatureIgnored(f));
 }
 
 // Every SDK uses these, whatever its document holds.

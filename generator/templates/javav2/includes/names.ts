@@ -332,6 +332,7 @@ function jnCodec(t: TypeDef | null | undefined): string {
     case "bytes": return "Codecs.BYTES";
     case "map": return "Codecs.map(" + jnCodec(t.ItemType) + ")";
     case "array": case "set": return "Codecs.list(" + jnCodec(t.ItemType) + ")";
+    case "request-stream": case "response-stream": return "Codecs.STREAM";
     default: return "Codecs.ANY";
   }
 }

@@ -317,6 +317,8 @@ function opRenderBuilder(name: string, imports: JnImports): string {
   setter("Sends the requests through this client.", "client", "HTTPClient client", "config.client = Objects.requireNonNull(client, \"client\");");
   setter("Bounds every call.", "timeout", "Duration timeout", "config.timeout = timeout;");
   setter("Retries the calls whose operations have no policy of their own.", "retryConfig", "RetryConfig retryConfig", "config.retries = retryConfig;");
+  if (secType !== "") imports.add(sec.Type);
+  for (const g of opGlobals()) imports.add(g.type);
   if (secType !== "") setter("Sets the credentials of every call.", "security", `${secType} security`, "config.security = security;");
   for (const g of opGlobals()) {
     setter(jvCommentText(`Sets the parameter ${g.name} of every operation that takes it and is not given its own.`), g.method,
@@ -737,7 +739,20 @@ function opBodyLines(value: string, t: any, contentType: string, imports: JnImpo
       const xk = xt ? String(xt.Type) : "";
       const k = jvString(x.key);
       const file = opIsFileType(xt);
-      if (xk === "bytes" || xk === "request-stream") {
+      imports.add(xt);
+      const item: any = xt && (xk === "array" || xk === "set") ? xt.ItemType : null;
+      const itemFile = item ? opIsFileType(item) : null;
+      if (item && (itemFile !== null || ["bytes", "request-stream"].indexOf(String(item.Type)) >= 0)) {
+        out.push(`${ind}    List<${jnType(item)}> ${x.name}Files = ${v};`);
+        out.push(`${ind}    if (${x.name}Files != null) {`);
+        out.push(`${ind}        for (${jnType(item)} f : ${x.name}Files) {`);
+        if (itemFile !== null) {
+          out.push(`${ind}            if (f != null) mp.file(${k}, ${jnValueOrNull(itemFile.name, "f")}, ${jnValueOrNull(itemFile.content, "f")}, ${itemFile.type ? "Security.text(" + jnValueOrNull(itemFile.type, "f") + ")" : "null"});`);
+        } else {
+          out.push(`${ind}            mp.file(${k}, ${k}, f, null);`);
+        }
+        out.push(`${ind}        }`, `${ind}    }`);
+      } else if (xk === "bytes" || xk === "request-stream") {
         out.push(`${ind}    mp.file(${k}, ${k}, ${v}, null);`);
       } else if (file !== null) {
         imports.add(xt);
