@@ -140,7 +140,7 @@ TEST_F(JavaTarget, PetstoreGeneratesALibraryWithItsBuildFilesTwiceTheSame) {
   ASSERT_EQ(Generate(text, out_ / "a", kGenYaml), "") << log_;
   const stdfs::path a = out_ / "a";
   const std::string src = "src/main/java/com/acme/pets/";
-  for (const std::string f : {"build.gradle", "settings.gradle", "pom.xml", ".gitignore", "README.md", "USAGE.md", "gradlew",
+  for (const char* f : {"build.gradle", "settings.gradle", "pom.xml", ".gitignore", "README.md", "USAGE.md", "gradlew",
                               "gradlew.bat"}) {
     EXPECT_TRUE(stdfs::exists(a / f)) << f;
   }

@@ -220,6 +220,13 @@ function mdRenderClass(t: TypeDef, imports: JnImports, isError: boolean): string
     out.push("    }", "");
   }
   if (isError) {
+    out.push("    private transient int httpStatusCode;", "    private transient HttpHeaders httpHeaders;", "    private transient byte[] httpBody;", "");
+    out.push("    /** This error with the response that carried it (the SDK sets it before throwing). */");
+    out.push(`    public ${name} withResponse(int statusCode, HttpHeaders headers, byte[] body) {`);
+    out.push("        this.httpStatusCode = statusCode;", "        this.httpHeaders = headers;", "        this.httpBody = body == null ? null : body.clone();", "        return this;", "    }", "");
+    out.push("    /** The HTTP status of the response (0 for an error not read from one). */", "    public int httpStatusCode() {", "        return httpStatusCode;", "    }", "");
+    out.push("    /** The headers of the response. */", "    public HttpHeaders httpHeaders() {", "        return httpHeaders;", "    }", "");
+    out.push("    /** The body of the response as received. */", "    public byte[] httpBody() {", "        return httpBody == null ? null : httpBody.clone();", "    }", "");
     out.push("    @Override", "    public String getMessage() {", "        String m = super.getMessage();",
       "        return m != null ? m : Codecs.write(toJson());", "    }", "");
   }

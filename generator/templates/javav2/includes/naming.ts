@@ -49,7 +49,7 @@ var jvModelMembers: Set<string> = new Set([
   "builder", "toBuilder", "build", "toJson", "fromJson", "toString", "equals", "hashCode", "getClass", "notify",
   "notifyAll", "wait", "clone", "finalize", "getMessage", "getLocalizedMessage", "getCause", "initCause",
   "printStackTrace", "fillInStackTrace", "getStackTrace", "setStackTrace", "addSuppressed", "getSuppressed",
-  "value", "java", "javax", "com", "org", "net",
+  "value", "java", "javax", "com", "org", "net", "withResponse", "httpStatusCode", "httpHeaders", "httpBody",
 ]);
 
 function jvList<T>(list: HostList<T> | T[] | null | undefined): T[] {

@@ -576,7 +576,8 @@ function opRetries(op: any): { config: string; codes: string[]; fallback?: boole
   const strategy = String(r.Strategy ?? "");
   if (strategy === "" && r.DefaultApplied === true) {
     const codes = jvList(r.StatusCodes as HostList<string>).map(String);
-    return { config: "RetryConfig.builder().build()", codes, fallback: true };
+    // The built-in policy retries the listed statuses; a server that cannot be reached fails at once.
+    return { config: "RetryConfig.builder().retryConnectionErrors(false).build()", codes, fallback: true };
   }
   if (strategy !== "backoff" && strategy !== "attempt-count-backoff") return { config: "", codes: [] };
   let expr = "RetryConfig.builder()";
@@ -985,7 +986,7 @@ function opResponseLines(response: any, m: OpMethod, fields: OpContent[], conten
       out.push(`${ind}    ${jnName(t)} error = null;`);
       out.push(`${ind}    try {`, `${ind}        error = ${jnName(t)}.CODEC.decode(Codecs.parse(data), "");`);
       out.push(`${ind}    } catch (JsonMismatchException e) {`, `${ind}        // not the declared error: an SDKError below`, `${ind}    }`);
-      out.push(`${ind}    if (error != null) throw error;`, `${ind}}`);
+      out.push(`${ind}    if (error != null) throw error.withResponse(res.statusCode(), res.headers(), data);`, `${ind}}`);
     }
   }
   out.push(`${ind}throw new SDKError("API error occurred", res.statusCode(), res.headers(), data);`);
