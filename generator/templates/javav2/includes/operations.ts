@@ -20,6 +20,7 @@ interface OpMethod {
   op: any;
   method: string;
   response: string;
+  owner?: boolean; // whether this method's group writes the response class
 }
 
 var opClassesCache: OpClass | null = null;
@@ -62,13 +63,21 @@ function opClasses(): OpClass | null {
     return node;
   };
   const root = visit(main, rootName, "", 0);
+  // An operation of several groups (several tags) has one response class.
+  const responses = new Map<string, string>();
   const walk = (node: OpClass) => {
     const methods: Set<string> = (node as any).methods;
     for (const op of jvList((node.sdk as any).Operations as HostList<any>)) {
       const method = jvUnique(jvCamel(opMethodName(op), "call"), methods);
-      const base = jvPascal(opMethodName(op), "Call") + "Response";
-      const response = jnTakeName(node === root ? base : node.name + base);
-      node.ops.push({ op, method, response });
+      const id = String(op.BaseOperation ? op.BaseOperation.ID : opMethodName(op)) + "\u0000" + String(op.Method) + "\u0000" + String(op.Path);
+      let response = responses.get(id);
+      const owner = response === undefined;
+      if (response === undefined) {
+        const base = jvPascal(opMethodName(op), "Call") + "Response";
+        response = jnTakeName(node === root ? base : node.name + base);
+        responses.set(id, response);
+      }
+      node.ops.push({ op, method, response, owner } as OpMethod);
     }
     for (const child of node.children) walk(child);
   };
@@ -101,6 +110,7 @@ function opJobs(): TargetJob[] {
   classes.forEach((c, i) => {
     jobs.push({ ID: "sdk", FileName: root + "/" + c.name + ".java", Context: { kind: "class", index: i } });
     c.ops.forEach((m, j) => {
+      if (m.owner === false) return;
       jobs.push({ ID: "sdk", FileName: jnPackagePath(opResponsePackage()) + "/" + m.response + ".java", Context: { kind: "response", index: i, op: j } });
     });
   });
@@ -841,12 +851,13 @@ function opRenderMethod(m: OpMethod, imports: JnImports): string {
   const doc = jvDocComment(op.Comments, "    ");
   const deprecated = jvDeprecated(op.Comments) ? "    @Deprecated\n" : "";
   const throwsClause = " throws IOException, InterruptedException";
-  // Overloads: without options, and without an optional request.
-  lines.push(doc + deprecated + `    public ${m.response} ${m.method}(${sigParts.join(", ")})${throwsClause} {`);
+  // Overloads: without options, and without an optional request; the documentation is the full method's.
+  const see = `    /** {@code ${m.method}} with the default {@link RequestOptions}. */\n`;
+  lines.push(see + deprecated + `    public ${m.response} ${m.method}(${sigParts.join(", ")})${throwsClause} {`);
   lines.push(`        return ${m.method}(${passParts.concat(["RequestOptions.builder().build()"]).join(", ")});`, "    }", "");
   if (shape && shape.optional) {
     const rest = sigParts.slice(1);
-    lines.push(doc + deprecated + `    public ${m.response} ${m.method}(${rest.join(", ")})${throwsClause} {`);
+    lines.push(see + deprecated + `    public ${m.response} ${m.method}(${rest.join(", ")})${throwsClause} {`);
     lines.push(`        return ${m.method}(${["null"].concat(passParts.slice(1), ["RequestOptions.builder().build()"]).join(", ")});`, "    }", "");
   }
   lines.push(doc + deprecated + `    public ${m.response} ${m.method}(${sigParts.concat(["RequestOptions options"]).join(", ")})${throwsClause} {`);
