@@ -485,8 +485,8 @@ function mdRenderUnion(t: TypeDef, imports: JnImports): string {
     return { label, getter: jvCamel(label, "member") };
   });
   const out: string[] = [];
-  out.push(mdHead(t.Comments, "", `One of: ${members.map((m) => jvCommentText(mdMemberLabel(m.type))).join(", ")}.`));
-  out.push(`public final class ${name} {`);
+  out.push(mdHead(t.Comments, "", `One of: ${members.map((m) => jvCommentText(mdMemberLabel(m.type))).join(", ")}.`) +
+    `public final class ${name} {`);
   out.push(`    /** Reads and writes ${name} as JSON. */`);
   out.push(`    public static final Codec<${name}> CODEC = Codecs.of(${name}::toJson, ${name}::fromJson);`, "");
   out.push("    private final Object value;", "    private final int member;", "");
