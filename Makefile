@@ -81,6 +81,13 @@
 #                               protocol's client (harness.mjs), lists its tools and calls two of
 #                               the plan against a fake server; last line
 #                                 sdk-check mcp-typescript: documents=N generated=G typechecked=T started=S tools=L calls=K calls_ok=J
+#   make sdk-check TARGET=java  installs openjdk-17-jdk-headless and libjackson2-databind-java, generates
+#                               the Java library of each document of bench/sdk_check/java/documents.txt
+#                               into build/release/sdk-check/java/<name>/ with formatting on, compiles it
+#                               with javac --release 11 -Xlint:all against Debian's Jackson jars (no
+#                               warning but deprecation) and runs the Java call harness
+#                               (bench/sdk_check/java/harness) against a fake server; last line
+#                                 sdk-check java: documents=N generated=G compiled=C calls=K calls_ok=J refused=R
 #   make corpus                 read outside corpora of API descriptions end to end (never part of
 #                               `make test`): installs the Swagger fixtures of Debian's go-openapi
 #                               packages and the npm packages of bench/corpus (npm ci, as locked),
@@ -202,9 +209,13 @@ corpus-terraform:
 	cmake --build build/release -j $(JOBS) --target corpus_check
 	build/release/bench/corpus_check bench/corpus --terraform 4
 
-ifneq ($(filter $(TARGET),typescript python go terraform mockserver mcp-typescript cli),)
+# Debian packages a target's check needs beyond `make test`'s.
+SDK_CHECK_PACKAGES_java := openjdk-17-jdk-headless libjackson2-databind-java
+SDK_CHECK_PACKAGES_terraform := golang-github-hashicorp-hcl-v2-dev
+
+ifneq ($(filter $(TARGET),typescript python go terraform mockserver mcp-typescript cli java),)
 sdk-check:
-	@scripts/install-deps $(if $(filter terraform,$(TARGET)),golang-github-hashicorp-hcl-v2-dev)
+	@scripts/install-deps $(SDK_CHECK_PACKAGES_$(TARGET))
 	@if [ ! bench/corpus/node_modules/.package-lock.json -nt bench/corpus/package-lock.json ]; then \
 	  echo "sdk-check: npm ci in bench/corpus" >&2; \
 	  (cd bench/corpus && npm ci --no-audit --no-fund --ignore-scripts) || exit 1; \

@@ -23,7 +23,8 @@
 // formatted by gofmt's own steps), ending in `ratio generate-go/load: X`; for the `terraform`
 // target over the document given entities as bench/terraform_model.cpp gives them (the provider
 // and its Go SDK, .go files through gofmt's steps, .tf files through the HCL formatter), ending in
-// `ratio generate-terraform/load: X`; for the `cli` target (the Go program around the Go SDK),
+// `ratio generate-terraform/load: X`; for the `java` target (formatting on: every .java file
+// through the clang-format program), ending in `ratio generate-java/load: X`; for the `cli` target (the Go program around the Go SDK),
 // ending in `ratio generate-cli/load: X`; for the `mcp-typescript` target (the MCP server and the
 // TypeScript SDK it calls through, its .ts files formatted like the TypeScript target's), ending
 // in `ratio generate-mcp-typescript/load: X` (each at most 30). VANTOREL_BENCH_TARGETS (a
@@ -131,7 +132,10 @@ std::vector<generator::merge::VirtualFile>* g_keep = nullptr;
 // VANTOREL_BENCH_ONLY=format: the first run's files formatted again on this thread, pass after
 // pass, each pass timed (the formatter's own speed, without the render around it).
 void FormatPasses(std::vector<generator::merge::VirtualFile> files, int passes, const std::string& target) {
-  const std::string ext = target == "python" ? ".py" : target == "go" || target == "mockserver" || target == "cli" ? ".go" : ".ts";
+  const std::string ext = target == "python"                                               ? ".py"
+                          : target == "go" || target == "mockserver" || target == "cli" ? ".go"
+                          : target == "java"                                             ? ".java"
+                                                                                         : ".ts";
   // The largest files first, each with the time of formatting it alone.
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.Content.size() > b.Content.size(); });
   for (std::size_t i = 0; i < files.size() && i < 5; ++i) {
@@ -271,6 +275,14 @@ go:
   packageName: example.com/bench-sdk
 )";
 
+constexpr const char* kJavaGenYaml = R"(configVersion: 2.0.0
+java:
+  version: 0.1.0
+  packageName: org.openapis.bench
+  enableFormatting: true
+)";
+
+
 constexpr const char* kCliGenYaml = R"(configVersion: 2.0.0
 cli:
   version: 0.1.0
@@ -304,7 +316,7 @@ mcp-typescript:
 const char* GenYamlFor(std::string_view target) {
   static const std::pair<std::string_view, const char*> kGenYamls[] = {
       {"python", kPythonGenYaml},         {"go", kGoGenYaml},           {"terraform", kTerraformGenYaml},
-      {"mockserver", kMockServerGenYaml}, {"mcp-typescript", kMCPGenYaml}, {"cli", kCliGenYaml},
+      {"mockserver", kMockServerGenYaml}, {"mcp-typescript", kMCPGenYaml}, {"cli", kCliGenYaml}, {"java", kJavaGenYaml},
   };
   for (const auto& [name, yaml] : kGenYamls)
     if (name == target) return yaml;
@@ -312,7 +324,7 @@ const char* GenYamlFor(std::string_view target) {
 }
 
 // The targets measured when VANTOREL_BENCH_TARGETS names none.
-constexpr const char* kDefaultTargets = "typescript,python,go,terraform,mcp-typescript,cli";
+constexpr const char* kDefaultTargets = "typescript,python,go,terraform,mcp-typescript,cli,java";
 
 // One generation of `target` into memory; its phases, or the first error.
 support::Result<Phases> Generate(const std::string& target = "typescript") {
