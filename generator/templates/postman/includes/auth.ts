@@ -94,10 +94,13 @@ function pmAlternatives(t: any, oauth2: any): PmScheme[][] {
   return out;
 }
 
-/** The schemes an operation's request sends: the first alternative of its security. */
+/**
+ * The schemes an operation's request sends: the first alternative of its own security, else of
+ * the API's when the operation takes that; none for an operation without security.
+ */
 function pmOperationSchemes(op: any, main: any): PmScheme[] {
   const own: any = op.Security;
-  const sec: any = own && own.Type ? own : main ? main.Security : null;
+  const sec: any = own && own.Type ? own : op.GlobalSecurity && op.GlobalSecurity.Type ? op.GlobalSecurity : null;
   const oauth2: any = op.OAuth2Config || (main && main.SecurityConfig ? main.SecurityConfig.OAuth2Config : null);
   const alternatives = pmAlternatives(sec ? sec.Type : null, oauth2);
   return alternatives.length > 0 ? (alternatives[0] as PmScheme[]) : [];

@@ -136,7 +136,7 @@ function pmCredentialVars(ctx: PmContext, s: PmScheme): PmCredentialVars {
   const add = (role: string, hint: string, description: string) =>
     ctx.vars.add("credential:" + s.key + ":" + role, s.key + "_" + hint, "", true, description);
   switch (s.kind) {
-    case "apiKey": return { key: add("key", "", "The API key (" + s.where + " " + pmMarkdown(s.name) + ")") };
+    case "apiKey": return { key: ctx.vars.add("credential:" + s.key + ":key", s.key, "", true, "The API key (" + s.where + " " + pmMarkdown(s.name) + ")") };
     case "basic": return { username: add("username", "username", "The user name"), password: add("password", "password", "The password") };
     case "oauth2:client_credentials":
       return {
@@ -285,7 +285,9 @@ function pmItem(ctx: PmContext, op: any): any {
         const given = usageExampleValue(first.Examples);
         const field: any = first.Content;
         const value = given !== undefined ? given : field && !pmIsFileType(field.Type) ? usageSynthesize(field.Type, "value") : undefined;
-        if (value !== undefined) text = /json/i.test(ct) ? JSON.stringify(value, null, 2) : typeof value === "string" ? value : JSON.stringify(value);
+        if (value !== undefined) {
+          text = /json/i.test(ct) ? pmJSONText(JSON.stringify(value, null, 2)) : pmPlain(typeof value === "string" ? value : JSON.stringify(value));
+        }
       }
       responses.push({
         name: code + (pmReason(status) !== "" ? " " + pmReason(status) : ""),
