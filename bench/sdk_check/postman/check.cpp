@@ -130,6 +130,7 @@ PostmanOutcome CheckPostmanDocument(const Document& doc, const Paths& paths, con
   std::istringstream lines(harnessOut);
   int shown = 0;
   for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("harness failed")) std::printf("    %s\n", line.c_str());
     if (line.find(": FAIL ") == std::string::npos) continue;
     if (++shown <= 20) std::printf("    %s\n", line.c_str());
   }

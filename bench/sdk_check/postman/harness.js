@@ -23,8 +23,17 @@ const problems = [];
 const fail = (what, why) => problems.push(what + ': FAIL ' + why);
 
 async function http(method, route, body) {
-  const res = await fetch(fakeURL + route, { method, body: body === undefined ? undefined : JSON.stringify(body) });
-  return res.json();
+  // A fresh connection each time, tried again once when the server dropped an idle one.
+  for (let attempt = 0; ; attempt++) {
+    try {
+      const res = await fetch(fakeURL + route, {
+        method, headers: { Connection: 'close' }, body: body === undefined ? undefined : JSON.stringify(body),
+      });
+      return await res.json();
+    } catch (e) {
+      if (attempt >= 1) throw new Error(method + ' ' + route + ': ' + e.message + (e.cause ? ' (' + e.cause.message + ')' : ''));
+    }
+  }
 }
 
 // ---- the document
@@ -176,7 +185,13 @@ async function main() {
     let good = true;
     const bad = (why) => { good = false; fail(name, why); };
     if (ex.requestError) bad('not sent: ' + (ex.requestError.message || JSON.stringify(ex.requestError)));
-    for (const a of ex.assertions || []) if (a.error) bad('test "' + a.assertion + '" failed: ' + a.error.message);
+    // Only the target's own two tests ran: nothing of the document became a script.
+    const own = ['the status is one the document declares', 'a JSON body parses'];
+    for (const a of ex.assertions || []) {
+      if (own.indexOf(a.assertion) < 0) bad('a test the target does not write ran: ' + a.assertion);
+      if (a.error) bad('test "' + a.assertion + '" failed: ' + a.error.message);
+    }
+    if ((ex.assertions || []).length !== own.length) bad((ex.assertions || []).length + ' tests ran, not ' + own.length);
     const r = seen[i];
     if (!r) {
       bad('the fake server saw no request');

@@ -316,7 +316,7 @@ TEST_F(PostmanTarget, AHostileDocumentInjectsNothing) {
   const std::string raw = post["request"]["body"]["raw"];
   EXPECT_EQ(json::parse(raw), json({{"na\"me", "{{baseUrl}}\"); pm.sendRequest(\"x </script>"}, {"{{key}}", "{{{{x}}}}"}}));
   EXPECT_EQ(post["request"]["auth"]["type"], "noauth");
-  EXPECT_EQ(c["auth"]["apikey"][0]["value"], "X-Key\"); pm.test(");
+  EXPECT_EQ(c["auth"]["apikey"][0]["value"], "X-Key");
 }
 
 // Every feature the target lists, at its version, has its entry in the target's changelog, and

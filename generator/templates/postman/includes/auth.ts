@@ -122,21 +122,28 @@ function pmAuth(schemes: PmScheme[], vars: (s: PmScheme) => PmCredentialVars):
   if (schemes.length === 0) return out;
   // The scheme that needs the client's own support goes first; API keys travel as they are.
   const main = schemes.find((s) => s.kind !== "apiKey" && s.kind !== "") ??
-    schemes.find((s) => s.kind === "apiKey" && s.where !== "cookie") ?? null;
+    schemes.find((s) => s.kind === "apiKey" && s.where !== "cookie" && (s.where !== "header" || pmIsToken(s.name))) ?? null;
   const param = (key: string, value: string) => ({ key, value, type: "string" });
   for (const s of schemes) {
     const v = vars(s);
     if (s !== main) {
       if (s.kind !== "apiKey") continue;
       const ref = "{{" + v.key + "}}";
-      if (s.where === "header") out.headers.push({ key: pmPlain(s.name), value: ref });
+      if (s.where === "header") {
+        const h: any = { key: pmSent(s.name), value: ref };
+        if (!pmIsToken(s.name)) {
+          h.disabled = true;
+          h.description = "Not sent: the name is no HTTP header name.";
+        }
+        out.headers.push(h);
+      }
       else if (s.where === "query") out.query.push({ key: pmURLText(s.name), value: ref });
       else out.cookies.push(pmURLText(s.name) + "=" + ref);
       continue;
     }
     switch (s.kind) {
       case "apiKey":
-        out.auth = { type: "apikey", apikey: [param("key", pmPlain(s.name)), param("value", "{{" + v.key + "}}"), param("in", s.where)] };
+        out.auth = { type: "apikey", apikey: [param("key", pmSent(s.name)), param("value", "{{" + v.key + "}}"), param("in", s.where)] };
         break;
       case "basic":
         out.auth = { type: "basic", basic: [param("username", "{{" + v.username + "}}"), param("password", "{{" + v.password + "}}")] };
@@ -150,10 +157,10 @@ function pmAuth(schemes: PmScheme[], vars: (s: PmScheme) => PmCredentialVars):
           type: "oauth2",
           oauth2: [
             param("grant_type", "client_credentials"),
-            param("accessTokenUrl", pmPlain(s.tokenURL)),
+            param("accessTokenUrl", pmSent(s.tokenURL)),
             param("clientId", "{{" + v.clientId + "}}"),
             param("clientSecret", "{{" + v.clientSecret + "}}"),
-            param("scope", pmPlain(s.scopes.join(" "))),
+            param("scope", pmSent(s.scopes.join(" "))),
             param("client_authentication", "header"),
             param("accessToken", "{{" + v.token + "}}"),
             param("tokenType", "Bearer"),

@@ -257,17 +257,22 @@ function pmItem(ctx: PmContext, op: any): any {
     const wire = String(a.Name || p.Field.OriginalName || p.Field.Name);
     const global = ctx.globals.get("header:" + wire);
     const h: any = {
-      key: pmPlain(wire),
-      value: global !== undefined ? "{{" + global + "}}" : pmPlain(pmSimple(pmParamValue(p.Field, examples), a.Explode === true)),
+      key: pmSent(wire),
+      value: global !== undefined ? "{{" + global + "}}" : pmSent(pmSimple(pmParamValue(p.Field, examples), a.Explode === true)),
     };
     if (p.Field.Optional === true) h.disabled = true;
-    const d = pmDescription(p.Field.Comments);
+    let d = pmDescription(p.Field.Comments);
+    // No client can send a header whose name is no HTTP token: it stays in the request, off.
+    if (!pmIsToken(wire)) {
+      h.disabled = true;
+      d = (d !== "" ? d + "\n\n" : "") + "Not sent: the name is no HTTP header name.";
+    }
     if (d !== "") h.description = d;
     headers.push(h);
   }
   // The body and its content type; the response content types the request accepts.
   const body = pmBody(op, examples);
-  if (body !== null) headers.push({ key: "Content-Type", value: pmPlain(body.contentType) });
+  if (body !== null) headers.push({ key: "Content-Type", value: pmSent(body.contentType) });
   const codes: string[] = [];
   const accepts: string[] = [];
   const responses: any[] = [];
@@ -294,13 +299,13 @@ function pmItem(ctx: PmContext, op: any): any {
         originalRequest: null,
         status: pmReason(status),
         code: status,
-        header: ct !== "" ? [{ key: "Content-Type", value: pmPlain(ct) }] : [],
+        header: ct !== "" ? [{ key: "Content-Type", value: pmSent(ct) }] : [],
         body: text,
         _postman_previewlanguage: /json/i.test(ct) ? "json" : /xml/i.test(ct) ? "xml" : /html/i.test(ct) ? "html" : "text",
       });
     }
   }
-  if (accepts.length > 0) headers.unshift({ key: "Accept", value: pmPlain(accepts.join(", ")) });
+  if (accepts.length > 0) headers.unshift({ key: "Accept", value: pmSent(accepts.join(", ")) });
   // Authentication, when it is not the collection's.
   const schemes = pmOperationSchemes(op, ctx.main);
   const auth = pmAuth(schemes, (s) => pmCredentialVars(ctx, s));
@@ -357,7 +362,7 @@ function pmBuild(): { collection: any; environment: any } {
     const where = String(a.ParamType) === "queryParam" ? "query" : String(a.ParamType) === "pathParam" ? "path" : "header";
     const wire = String(a.Name || f.OriginalName || f.Name);
     const value = pmScalar(f.Default && f.Default.Value !== undefined ? f.Default.Value : usageSynthesize(f.Type, wire));
-    globals.set(where + ":" + wire, vars.add("global:" + where + ":" + wire, wire, pmPlain(value), false, pmDescription(f.Comments)));
+    globals.set(where + ":" + wire, vars.add("global:" + where + ":" + wire, wire, pmSent(value), false, pmDescription(f.Comments)));
   }
   const ctx: PmContext = { vars, main, collectionSchemes: "", globals };
   const collectionSchemes = main ? pmAlternatives(main.Security ? main.Security.Type : null, main.SecurityConfig ? main.SecurityConfig.OAuth2Config : null) : [];

@@ -4,8 +4,10 @@
 // only in a form that keeps it text:
 //  - where the client substitutes variables (URLs, headers, bodies, authentication fields) an
 //    opening "{{" of the document is written so that the client does not take it for one of
-//    its variables: percent-encoded in URLs, as a JSON escape inside JSON bodies, and broken by
-//    an invisible U+200B elsewhere;
+//    its variables: percent-encoded in URLs, as a JSON escape inside JSON bodies, and as "{ {"
+//    in headers, form fields and text bodies (which have no escape, and headers take ASCII);
+//  - names of folders and requests, which the client shows, have the "{{" broken by an
+//    invisible U+200B;
 //  - descriptions are Markdown, where "\{" shows a brace;
 //  - event scripts hold document text only as JSON-encoded JavaScript string literals, with the
 //    characters that could end a script element or a line escaped (`pmJSLiteral`).
@@ -15,6 +17,12 @@
 function pmPlain(text: unknown): string {
   const s = String(text ?? "");
   return s.indexOf("{{") < 0 ? s : s.split("{{").join("{\u200b{");
+}
+
+/** Text the client sends in a header, form field or text body: "{{" written "{ {". */
+function pmSent(text: unknown): string {
+  const s = String(text ?? "");
+  return s.indexOf("{{") < 0 ? s : s.split("{{").join("{ {");
 }
 
 /** A URL part (path segment, query key or value): "{" and "}" of a "{{" percent-encoded. */
@@ -51,6 +59,11 @@ function pmJSLiteral(value: unknown): string {
 function pmJSValue(value: unknown): string {
   return JSON.stringify(value === undefined ? null : value).replace(/[<>&\u2028\u2029]/g, (c) =>
     "\\u" + ("0000" + c.charCodeAt(0).toString(16)).slice(-4));
+}
+
+/** Whether a text is an HTTP token, the form of a header name. */
+function pmIsToken(text: unknown): boolean {
+  return /^[!#$%&'*+.^_`|~0-9A-Za-z-]+$/.test(String(text ?? ""));
 }
 
 // ---- name-based ids

@@ -114,9 +114,9 @@ function pmBody(op: any, examples: UsageExamples): { body: any; contentType: str
     const entries = value !== null && typeof value === "object" && !Array.isArray(value) ? Object.entries(value as Record<string, unknown>) : [];
     for (const [k, v] of entries) {
       if (Array.isArray(v)) {
-        for (const x of v) fields.push({ key: pmPlain(k), value: pmPlain(pmScalar(x)), type: "text" });
+        for (const x of v) fields.push({ key: pmSent(k), value: pmSent(pmScalar(x)), type: "text" });
       } else {
-        fields.push({ key: pmPlain(k), value: pmPlain(pmScalar(v)), type: "text" });
+        fields.push({ key: pmSent(k), value: pmSent(pmScalar(v)), type: "text" });
       }
     }
     return { body: { mode: "urlencoded", urlencoded: fields }, contentType };
@@ -133,11 +133,11 @@ function pmBody(op: any, examples: UsageExamples): { body: any; contentType: str
     for (const [k, v] of entries) {
       if (files.has(k)) {
         // A file part: the user picks the file; the example's text is sent until then.
-        parts.push({ key: pmPlain(k), value: pmPlain(pmScalar(v)), type: "text", description: "A file" });
+        parts.push({ key: pmSent(k), value: pmSent(pmScalar(v)), type: "text", description: "A file" });
         continue;
       }
       const text = v !== null && typeof v === "object" ? JSON.stringify(v) : pmScalar(v);
-      parts.push({ key: pmPlain(k), value: pmPlain(text), type: "text" });
+      parts.push({ key: pmSent(k), value: pmSent(text), type: "text" });
     }
     return { body: { mode: "formdata", formdata: parts }, contentType };
   }
@@ -149,5 +149,5 @@ function pmBody(op: any, examples: UsageExamples): { body: any; contentType: str
   }
   const text = typeof value === "string" ? value : value === null || value === undefined ? "" : JSON.stringify(value);
   const language = /xml/.test(ct) ? "xml" : /html/.test(ct) ? "html" : "text";
-  return { body: { mode: "raw", raw: pmPlain(text), options: { raw: { language } } }, contentType };
+  return { body: { mode: "raw", raw: pmSent(text), options: { raw: { language } } }, contentType };
 }
