@@ -46,6 +46,15 @@
 #                               --strict and runs the call harness (bench/sdk_check/python/harness.py,
 #                               /usr/bin/python3) against a fake server (bench/sdk_check.cpp); last line
 #                                 sdk-check python: documents=N generated=G compiled=C typechecked=T calls=K calls_ok=J
+#   make sdk-check TARGET=postman
+#                               generates the Postman collection and environment of each document of
+#                               bench/sdk_check/postman/documents.txt into
+#                               build/release/sdk-check/postman/<name>/, loads each collection with npm
+#                               postman-collection and runs it with npm newman (both locked in
+#                               bench/sdk_check/postman, npm ci) against a fake server with test
+#                               credentials, checking every request against the document
+#                               (bench/sdk_check/postman/harness.js); last line
+#                                 sdk-check postman: documents=N generated=G loaded=L calls=K calls_ok=J refused=R
 #   make corpus                 read outside corpora of API descriptions end to end (never part of
 #                               `make test`): installs the Swagger fixtures of Debian's go-openapi
 #                               packages and the npm packages of bench/corpus (npm ci, as locked),
@@ -167,12 +176,17 @@ corpus-terraform:
 	cmake --build build/release -j $(JOBS) --target corpus_check
 	build/release/bench/corpus_check bench/corpus --terraform 4
 
-ifneq ($(filter $(TARGET),typescript python go),)
+ifneq ($(filter $(TARGET),typescript python go postman),)
 sdk-check:
 	@scripts/install-deps
 	@if [ ! bench/corpus/node_modules/.package-lock.json -nt bench/corpus/package-lock.json ]; then \
 	  echo "sdk-check: npm ci in bench/corpus" >&2; \
 	  (cd bench/corpus && npm ci --no-audit --no-fund --ignore-scripts) || exit 1; \
+	fi
+	@if [ "$(TARGET)" = postman ] && \
+	    [ ! bench/sdk_check/postman/node_modules/.package-lock.json -nt bench/sdk_check/postman/package-lock.json ]; then \
+	  echo "sdk-check: npm ci in bench/sdk_check/postman" >&2; \
+	  (cd bench/sdk_check/postman && npm ci --no-audit --no-fund --ignore-scripts) || exit 1; \
 	fi
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOREL_BENCH=ON
 	cmake --build build/release -j $(JOBS) --target sdk_check
