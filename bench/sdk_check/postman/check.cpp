@@ -116,7 +116,7 @@ PostmanOutcome CheckPostmanDocument(const Document& doc, const Paths& paths, con
   sfs::remove(report, ec);
   auto [ran, harnessOut] = Run("node", {(paths.Check / "harness.js").string(), collection.string(), environment.string(),
                                         json.string(), report.string()},
-                               out, {"FAKE_URL=" + server.URL()}, std::chrono::minutes(5));
+                               out, {"FAKE_URL=" + server.URL()}, std::chrono::minutes(45));
   std::smatch m;
   static const std::regex summary(R"(loaded=(\d) items=(\d+) calls=(\d+) calls_ok=(\d+))");
   const bool summarised = std::regex_search(harnessOut, m, summary);

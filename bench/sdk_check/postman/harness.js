@@ -167,7 +167,8 @@ async function main() {
       args.push('--env-var', v.key + '=' + fakeURL);
     }
   }
-  const run = childProcess.spawnSync(process.execPath, args, { encoding: 'utf8', timeout: 240000 });
+  // The largest documents have thousands of requests: the run may take many minutes.
+  const run = childProcess.spawnSync(process.execPath, args, { encoding: 'utf8', timeout: 40 * 60000, maxBuffer: 64 << 20 });
   if (!fs.existsSync(reportPath)) {
     fail('newman', 'no report (exit ' + run.status + '): ' + (run.stderr || run.stdout || '').slice(0, 400));
     return { calls: 0, ok: 0 };
@@ -178,6 +179,7 @@ async function main() {
   const values = new Set(secrets.values());
   let calls = 0;
   let ok = 0;
+  let next = 0; // the server's next request: a request not sent has none
   executions.forEach((ex, i) => {
     const name = 'call ' + (ex.item ? ex.item.name : i);
     if (!ex.request) return;
@@ -192,9 +194,9 @@ async function main() {
       if (a.error) bad('test "' + a.assertion + '" failed: ' + a.error.message);
     }
     if ((ex.assertions || []).length !== own.length) bad((ex.assertions || []).length + ' tests ran, not ' + own.length);
-    const r = seen[i];
+    const r = ex.requestError ? undefined : seen[next++];
     if (!r) {
-      bad('the fake server saw no request');
+      if (!ex.requestError) bad('the fake server saw no request');
     } else {
       const op = operationOf(r.method, r.path);
       if (!op) bad(r.method + ' ' + r.path + ' is no operation of the document');

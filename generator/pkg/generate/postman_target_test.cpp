@@ -133,7 +133,7 @@ TEST_F(PostmanTarget, ExampleDocumentsGiveCollectionsThatHoldTogether) {
   if (root_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
   const char* docs[] = {"3.0/yaml/petstore-expanded.yaml", "3.0/yaml/parameters-style.yaml", "3.0/yaml/file-uploads.yaml",
                         "3.0/yaml/security-multiple.yaml", "3.0/yaml/server-variables.yaml",  "3.1/yaml/train-travel.yaml",
-                        "3.0/yaml/request-examples.yaml",  "3.0/yaml/form-data.yaml"};
+                        "3.0/yaml/request-examples.yaml",  "3.0/yaml/form-data.yaml",       "3.0/yaml/server-path-level.yaml"};
   for (const char* doc : docs) {
     const stdfs::path dir = out_ / stdfs::path(doc).stem();
     ASSERT_EQ(Generate(doc, dir), "") << doc << "\n" << log_;

@@ -208,7 +208,12 @@ function pmItem(ctx: PmContext, op: any): any {
   const method = String(op.Method || "get").toUpperCase();
   // The URL: the operation's own server, else {{baseUrl}}; path parameters as :name.
   const ownServers = pmServers(op.Servers);
-  const host = ownServers.length > 0 ? pmServerURL(ownServers[0] as PmServer, null) : "{{baseUrl}}";
+  // A server of the operation's own is a variable of its own, so that one setting points it elsewhere.
+  let host = "{{baseUrl}}";
+  if (ownServers.length > 0) {
+    const own = pmServerURL(ownServers[0] as PmServer, null);
+    host = "{{" + ctx.vars.add("server-url:" + own, "serverUrl", own, false, "The URL of the server of some operations") + "}}";
+  }
   const params: any = request ? request.Params : null;
   const pathParams = new Map<string, any>();
   for (const p of listOf(params ? (params.PathParams as HostList<any>) : null)) {
@@ -294,9 +299,10 @@ function pmItem(ctx: PmContext, op: any): any {
           text = /json/i.test(ct) ? pmJSONText(JSON.stringify(value, null, 2)) : pmPlain(typeof value === "string" ? value : JSON.stringify(value));
         }
       }
+      // The saved response leaves out the request it answers (the item's own): a copy per status
+      // would multiply the file's size.
       responses.push({
         name: code + (pmReason(status) !== "" ? " " + pmReason(status) : ""),
-        originalRequest: null,
         status: pmReason(status),
         code: status,
         header: ct !== "" ? [{ key: "Content-Type", value: pmSent(ct) }] : [],
@@ -321,7 +327,6 @@ function pmItem(ctx: PmContext, op: any): any {
   const description = pmDescription(op.Comments);
   if (description !== "") req.description = description;
   if (pmSchemesKey(schemes) !== ctx.collectionSchemes) req.auth = auth.auth;
-  for (const r of responses) r.originalRequest = { method, header: headers, url };
   return {
     name: pmRequestName(op),
     event: [{ listen: "test", script: { type: "text/javascript", exec: pmTestScript(codes) } }],

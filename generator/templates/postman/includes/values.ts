@@ -132,8 +132,8 @@ function pmBody(op: any, examples: UsageExamples): { body: any; contentType: str
     const entries = value !== null && typeof value === "object" && !Array.isArray(value) ? Object.entries(value as Record<string, unknown>) : [];
     for (const [k, v] of entries) {
       if (files.has(k)) {
-        // A file part: the user picks the file; the example's text is sent until then.
-        parts.push({ key: pmSent(k), value: pmSent(pmScalar(v)), type: "text", description: "A file" });
+        // A file part: the user picks the file (until then the part goes out empty).
+        parts.push({ key: pmSent(k), type: "file", src: [], description: "The file to upload" });
         continue;
       }
       const text = v !== null && typeof v === "object" ? JSON.stringify(v) : pmScalar(v);
