@@ -156,6 +156,9 @@ servers:
   - url: "https://{region}.shop.test/v1"
     variables: {region: {default: eu, enum: [eu, us]}}
 security: [{token: []}]
+x-vantorel-globals:
+  parameters:
+    - {name: tenant, in: header, schema: {type: string, default: acme, example: acme}}
 tags: [{name: Orders, description: All orders}]
 paths:
   /orders/{orderId}:
@@ -168,6 +171,7 @@ paths:
         - {name: orderId, in: path, required: true, schema: {type: integer}, example: 42}
         - {name: expand, in: query, schema: {type: string}, example: items}
         - {name: limit, in: query, required: true, schema: {type: integer}, example: 5}
+        - {name: tenant, in: header, schema: {type: string}}
       responses:
         "200": {description: OK, content: {application/json: {schema: {type: object}, example: {id: 42}}}}
         "404": {description: Missing}
@@ -199,6 +203,7 @@ components:
   for (const auto& v : c["variable"]) vars[v["key"]] = v["value"];
   EXPECT_EQ(vars["baseUrl"], "https://{{region}}.shop.test/v1");
   EXPECT_EQ(vars["region"], "eu");
+  EXPECT_EQ(vars["tenant"], "acme") << c["variable"].dump();
   ASSERT_EQ(c["item"].size(), 2u) << c["item"].dump(1);
   const json& health = c["item"][0];
   EXPECT_EQ(health["name"], "health");
@@ -213,6 +218,9 @@ components:
   EXPECT_FALSE(get["request"].contains("auth")) << "the collection's own authentication";
   const json& url = get["request"]["url"];
   EXPECT_EQ(url["raw"], "{{baseUrl}}/orders/:orderId?limit=5");
+  bool tenant = false;
+  for (const auto& h : get["request"]["header"]) tenant = tenant || (h["key"] == "tenant" && h["value"] == "{{tenant}}");
+  EXPECT_TRUE(tenant) << get["request"]["header"].dump();
   EXPECT_EQ(url["path"], json::array({"orders", ":orderId"}));
   EXPECT_EQ(url["variable"][0]["value"], "42");
   ASSERT_EQ(url["query"].size(), 2u);

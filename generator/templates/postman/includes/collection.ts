@@ -281,6 +281,7 @@ function pmItem(ctx: PmContext, op: any): any {
   const codes: string[] = [];
   const accepts: string[] = [];
   const responses: any[] = [];
+  let synthesized = false;
   for (const sub of listOf(base && base.Response ? (base.Response.Responses as HostList<any>) : null)) {
     const subCodes = listOf(sub.Code as HostList<string>).map(String);
     const contents = listOf(sub.Content as HostList<any>);
@@ -294,7 +295,11 @@ function pmItem(ctx: PmContext, op: any): any {
       if (first) {
         const given = usageExampleValue(first.Examples);
         const field: any = first.Content;
-        const value = given !== undefined ? given : field && !pmIsFileType(field.Type) ? usageSynthesize(field.Type, "value") : undefined;
+        // The document's example, else for the first success status a value of the type (other
+        // statuses of large documents would repeat the same error body many times over).
+        const synthesize = !synthesized && /^2/.test(code) && field && !pmIsFileType(field.Type);
+        const value = given !== undefined ? given : synthesize ? usageSynthesize(field.Type, "value") : undefined;
+        if (synthesize) synthesized = true;
         if (value !== undefined) {
           text = /json/i.test(ct) ? pmJSONText(JSON.stringify(value, null, 2)) : pmPlain(typeof value === "string" ? value : JSON.stringify(value));
         }
