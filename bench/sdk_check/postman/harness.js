@@ -198,8 +198,10 @@ async function main() {
     if (!r) {
       if (!ex.requestError) bad('the fake server saw no request');
     } else {
-      const op = operationOf(r.method, r.path);
-      if (!op) bad(r.method + ' ' + r.path + ' is no operation of the document');
+      // Matched on the path as sent: a parameter value may hold an encoded "/".
+      const sentPath = new URL(r.target, 'http://fake').pathname;
+      const op = operationOf(r.method, sentPath);
+      if (!op) bad(r.method + ' ' + sentPath + ' is no operation of the document');
       else checkRequest(op, r, values, bad);
     }
     if (good) ok++;
