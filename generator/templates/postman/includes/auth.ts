@@ -175,7 +175,7 @@ function pmAuth(schemes: PmScheme[], vars: (s: PmScheme) => PmCredentialVars):
   return out;
 }
 
-/** A text that says which schemes the same alternative asks for but no request can carry. */
+/** A key of a list of schemes: a request whose key differs from the collection's has its own authentication. */
 function pmSchemesKey(schemes: PmScheme[]): string {
   return schemes.map((s) => s.kind + ":" + s.key + ":" + s.where + ":" + s.name).join("|");
 }
