@@ -88,6 +88,15 @@
 #                               warning but deprecation) and runs the Java call harness
 #                               (bench/sdk_check/java/harness) against a fake server; last line
 #                                 sdk-check java: documents=N generated=G compiled=C calls=K calls_ok=J refused=R
+#   make sdk-check TARGET=postman
+#                               generates the Postman collection and environment of each document of
+#                               bench/sdk_check/postman/documents.txt into
+#                               build/release/sdk-check/postman/<name>/, loads each collection with npm
+#                               postman-collection and runs it with npm newman (both locked in
+#                               bench/sdk_check/postman, npm ci) against a fake server with test
+#                               credentials, checking every request against the document
+#                               (bench/sdk_check/postman/harness.js); last line
+#                                 sdk-check postman: documents=N generated=G loaded=L calls=K calls_ok=J refused=R
 #   make corpus                 read outside corpora of API descriptions end to end (never part of
 #                               `make test`): installs the Swagger fixtures of Debian's go-openapi
 #                               packages and the npm packages of bench/corpus (npm ci, as locked),
@@ -213,12 +222,17 @@ corpus-terraform:
 SDK_CHECK_PACKAGES_java := openjdk-17-jdk-headless libjackson2-databind-java
 SDK_CHECK_PACKAGES_terraform := golang-github-hashicorp-hcl-v2-dev
 
-ifneq ($(filter $(TARGET),typescript python go terraform mockserver mcp-typescript cli java),)
+ifneq ($(filter $(TARGET),typescript python go terraform mockserver mcp-typescript cli java postman),)
 sdk-check:
 	@scripts/install-deps $(SDK_CHECK_PACKAGES_$(TARGET))
 	@if [ ! bench/corpus/node_modules/.package-lock.json -nt bench/corpus/package-lock.json ]; then \
 	  echo "sdk-check: npm ci in bench/corpus" >&2; \
 	  (cd bench/corpus && npm ci --no-audit --no-fund --ignore-scripts) || exit 1; \
+	fi
+	@if [ "$(TARGET)" = postman ] && \
+	    [ ! bench/sdk_check/postman/node_modules/.package-lock.json -nt bench/sdk_check/postman/package-lock.json ]; then \
+	  echo "sdk-check: npm ci in bench/sdk_check/postman" >&2; \
+	  (cd bench/sdk_check/postman && npm ci --no-audit --no-fund --ignore-scripts) || exit 1; \
 	fi
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOREL_BENCH=ON
 	cmake --build build/release -j $(JOBS) --target sdk_check $(if $(filter mockserver,$(TARGET)),vantorel)
