@@ -162,42 +162,18 @@ int CheckPostman(Paths paths, const std::set<std::string>& only) {
       return 1;
     }
   }
-  std::string problem;
-  auto docs = ReadList(paths, problem);
-  if (!problem.empty()) {
-    std::fprintf(stderr, "sdk-check: %s\n", problem.c_str());
-    return 1;
-  }
-  auto server = support::testing::ScriptedServer::Start();
-  if (!server) {
-    std::fprintf(stderr, "sdk-check: fake server: %s\n", server.error().Message().c_str());
-    return 1;
-  }
-  sfs::create_directories(paths.Out);
-  int documents = 0, generated = 0, loaded = 0, calls = 0, callsOK = 0;
-  OperationTotals operations;
-  int refused = 0, refusalsExpected = 0;
-  for (const auto& doc : docs) {
-    if (!only.empty() && !only.contains(doc.Name)) continue;
-    ++documents;
-    refusalsExpected += !doc.Refused.empty();
-    PostmanOutcome o = CheckPostmanDocument(doc, paths, **server);
-    if (doc.Refused.empty()) operations.Add(paths, doc.Name, o.GenOut);
-    refused += o.Refused;
-    generated += o.Generated;
-    loaded += o.Loaded;
-    calls += o.Calls;
-    callsOK += o.CallsOK;
-    std::fflush(stdout);
-  }
-  (*server)->Stop();
-  const bool operationsExplained = operations.Print();
-  const int toGenerate = documents - refusalsExpected;
-  std::printf("sdk-check postman: documents=%d generated=%d loaded=%d calls=%d calls_ok=%d refused=%d\n", documents,
-              generated, loaded, calls, callsOK, refused);
-  const bool ok = refused == refusalsExpected && generated == toGenerate && loaded == toGenerate && callsOK == calls &&
-                  operationsExplained;
-  return ok ? 0 : 1;
+  const Summary summary{.Fields = {"generated", "loaded", "calls", "calls_ok"},
+                        .Stages = {"generated", "loaded"},
+                        .Balanced = {{"calls_ok", "calls"}}};
+  return CheckDocuments(paths, only, summary, [&](const Document& doc, const support::testing::ScriptedServer& server) {
+    const PostmanOutcome o = CheckPostmanDocument(doc, paths, server);
+    return DocumentResult{.GenOut = o.GenOut,
+                          .Refused = o.Refused,
+                          .Counts = {{"generated", o.Generated},
+                                     {"loaded", o.Loaded},
+                                     {"calls", o.Calls},
+                                     {"calls_ok", o.CallsOK}}};
+  });
 }
 
 const bool registered = RegisterTarget("postman", CheckPostman);
