@@ -144,10 +144,13 @@ function mdRenderClass(t: TypeDef): string {
     const attr = dup ? "" : mdPropertyAttribute(x);
     if (x.optional) {
       const init = x.initial !== null ? " = " + x.initial : "";
+      // A constant field is always written, so it needs no record of being set.
+      const flag = x.constant !== null ? "" : `        private bool _f${i}Set;\n`;
+      const mark = x.constant !== null ? "" : ` _f${i}Set = true;`;
       members.push(
-        `        private ${x.type} _f${i}${init};\n        private bool _f${i}Set;\n\n` +
+        `        private ${x.type} _f${i}${init};\n${flag}\n` +
         doc + attr +
-        `        public ${x.type} ${x.f.name}\n        {\n            get { return _f${i}; }\n            set { _f${i} = value; _f${i}Set = true; }\n        }\n\n` +
+        `        public ${x.type} ${x.f.name}\n        {\n            get { return _f${i}; }\n            set { _f${i} = value;${mark} }\n        }\n\n` +
         `        public bool ShouldSerialize${x.f.name}()\n        {\n            return ${x.constant !== null ? "true" : `_f${i}Set${x.nullable ? "" : ` && _f${i} != null`}`};\n        }\n`);
     } else {
       const init = x.initial !== null ? " = " + x.initial + ";" : "";

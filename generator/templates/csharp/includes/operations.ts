@@ -518,7 +518,7 @@ function opRenderClass(index: number): string {
       out.push(csSummary(`The id of the server ${opServerURL(s)}; SDKOptions.Server picks it.`, "        ") + `        public const string Server${csUnique(csPascal(s.id, "Server"), consts)} = ${csString(s.id)};`, "");
     }
   }
-  out.push(`        private readonly ${ctxType} context;`, "");
+  out.push(`        internal readonly ${ctxType} context;`, "");
   for (const child of node ? node.children : []) {
     out.push(csDoc((child.sdk as any).Comments, "        ") + `        public global::${csNamespace()}.${child.name} ${child.property} { get; private set; }`, "");
   }
@@ -700,7 +700,7 @@ function opRenderMethod(op: any, method: string, responseName: string): string {
   let retryExpr = retries.config !== "" ? retries.config : "context.Options.RetryConfig";
   if (retries.fallback === true) retryExpr = `context.Options.RetryConfig ?? ${retries.config}`;
   if (stream) retryExpr = "null";
-  lines.push(`            var retries = ${retryExpr};`);
+  lines.push(`            ${u}.RetryConfig retries = ${retryExpr};`);
   const codes = retries.codes.length > 0 ? retries.codes : ["429", "500", "502", "503", "504"];
   lines.push(`            using (var limit = ${u}.ClientHelper.Limit(timeout, cancellationToken))`, "            {");
   lines.push(`                global::System.Func<${JT}<global::System.Net.Http.HttpRequestMessage>> makeRequest = async () =>`, "                {");
@@ -756,9 +756,6 @@ function opResponseLines(op: any, response: any, resp: string, contents: OpConte
   const out: string[] = [];
   const I = "                ";
   const codeList = (codes: string[]) => codes.map(csString).join(", ");
-  out.push(`${I}var status = (int)response.StatusCode;`);
-  out.push(`${I}var contentType = ${u}.RequestHelper.ContentTypeOf(response);`);
-  out.push(`${I}var result = new ${resp} { StatusCode = status, ContentType = contentType, RawResponse = response };`);
   for (const c of contents) {
     out.push(`${I}if (${u}.RequestHelper.MatchStatus(status, ${codeList(c.codes)}) && ${u}.RequestHelper.MatchContentType(contentType, ${csString(c.contentType)}))`, `${I}{`);
     if (c.kind === "stream") {
@@ -798,7 +795,12 @@ function opResponseLines(op: any, response: any, resp: string, contents: OpConte
     }
   }
   out.push(`${I}throw new global::${ns}.Models.Errors.SDKException("API error occurred", response, body);`);
-  return out;
+  const uses = (name: string) => out.some((l) => new RegExp("\\b" + name + "\\b").test(l));
+  const head: string[] = [];
+  if (uses("status") || uses("result")) head.push(`${I}var status = (int)response.StatusCode;`);
+  if (uses("contentType") || uses("result")) head.push(`${I}var contentType = ${u}.RequestHelper.ContentTypeOf(response);`);
+  if (uses("result")) head.push(`${I}var result = new ${resp} { StatusCode = status, ContentType = contentType, RawResponse = response };`);
+  return head.concat(out);
 }
 
 /** The statements (with `text`, the page's body) that set the response's next page. */
