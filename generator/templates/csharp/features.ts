@@ -19,6 +19,7 @@ const csFeatureVersions: Record<string, string> = {
   defaultEnabledRetries: "1.0.0",
   operationTimeout: "1.0.0",
   pagination: "1.0.0",
+  urlBasedPagination: "1.0.0",
   errors: "1.0.0",
   unions: "1.0.0",
   nullables: "1.0.0",

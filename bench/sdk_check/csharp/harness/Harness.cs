@@ -115,10 +115,16 @@ public static class Harness
     }
 
     // The SDK object pointed at the server: the root class is the one with a constructor of SDKOptions.
-    static object MakeSDK(string serverURL)
+    static object MakeSDK(string serverURL, bool noRetries)
     {
         var optionsType = sdkAssembly.GetType(rootNamespace + ".SDKOptions", true);
         var options = Activator.CreateInstance(optionsType);
+        if (noRetries)
+        {
+            // The SDK's policy replaces the built-in default one, which retries connection failures.
+            var retryType = sdkAssembly.GetType(rootNamespace + ".Utils.RetryConfig", true);
+            optionsType.GetProperty("RetryConfig").SetValue(options, retryType.GetMethod("None").Invoke(null, null), null);
+        }
         optionsType.GetProperty("ServerURL").SetValue(options, serverURL, null);
         optionsType.GetProperty("Client").SetValue(options, new HttpClient { Timeout = TimeSpan.FromMinutes(1) }, null);
         foreach (var t in sdkAssembly.GetTypes())
@@ -206,6 +212,20 @@ public static class Harness
         var inner = Nullable.GetUnderlyingType(t) ?? t;
         if (typeof(Stream).IsAssignableFrom(inner)) return new MemoryStream(Encoding.UTF8.GetBytes(Plain(v)));
         if (inner == typeof(byte[]) && v.Type == JTokenType.String) return Encoding.UTF8.GetBytes((string)v);
+        if (IsModel(inner) && v.Type == JTokenType.Object)
+        {
+            // Keys are the wire names, or the SDK's own names in any case and spelling.
+            var o = Activator.CreateInstance(inner);
+            var props = inner.GetProperties().Where(p => p.CanWrite && p.GetSetMethod() != null).ToList();
+            foreach (var planned in ((JObject)v).Properties())
+            {
+                var prop = props.FirstOrDefault(p => KeyOf(p) == planned.Name) ?? props.FirstOrDefault(p => Squash(p.Name) == Squash(planned.Name));
+                // A key the type does not have is passed over, as JSON decoding would.
+                if (prop == null) continue;
+                prop.SetValue(o, Build(planned.Value, prop.PropertyType), null);
+            }
+            return o;
+        }
         if (HoldsRaw(inner, 0))
         {
             if (inner.IsGenericType && inner.GetGenericTypeDefinition() == typeof(List<>) && v.Type == JTokenType.Array)
@@ -229,6 +249,17 @@ public static class Harness
             }
         }
         return v.ToObject(t, serializer);
+    }
+
+    static bool IsModel(Type t)
+    {
+        return t.IsClass && t.Namespace != null && t.Namespace.StartsWith(rootNamespace) && t.GetCustomAttributes(typeof(JsonObjectAttribute), false).Length > 0;
+    }
+
+    static string KeyOf(PropertyInfo p)
+    {
+        var attr = p.GetCustomAttributes(typeof(JsonPropertyAttribute), true).OfType<JsonPropertyAttribute>().FirstOrDefault();
+        return attr != null ? attr.PropertyName : null;
     }
 
     static bool IsSubset(JToken want, JToken have)
@@ -458,7 +489,7 @@ public static class Harness
     {
         var expect = c["expect"] as JObject ?? new JObject();
         var dead = (string)c["server"] == "dead";
-        var sdk = MakeSDK(dead ? DeadURL : fake + basePath);
+        var sdk = MakeSDK(dead ? DeadURL : fake + basePath, dead);
         object owner;
         MethodInfo method;
         var found = FindMethod(sdk, Operations(c["operation"]), out owner, out method);

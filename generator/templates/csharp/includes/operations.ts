@@ -810,8 +810,8 @@ function opNextLines(p: OpPaging, method: string, passed: string[], I: string): 
   if (p.kind === "url") {
     out.push(`${I}var nextURL = ${u}.RequestHelper.ValueAt(text, ${csString(p.output)});`);
     out.push(`${I}if (nextURL != null && nextURL.Type == global::Newtonsoft.Json.Linq.JTokenType.String && (string)nextURL != "")`, `${I}{`);
-    out.push(`${I}    var pageURL = ${u}.RequestHelper.ResolveURL(url, (string)nextURL);`);
-    out.push(`${I}    result.next = () => ${method}Page(${[...passed, "pageURL", "cancellationToken"].join(", ")});`, `${I}}`);
+    out.push(`${I}    var nextPageURL = ${u}.RequestHelper.ResolveURL(url, (string)nextURL);`);
+    out.push(`${I}    result.next = () => ${method}Page(${[...passed, "nextPageURL", "cancellationToken"].join(", ")});`, `${I}}`);
     return out;
   }
   const field = p.field as CsField;
