@@ -81,15 +81,22 @@ function csNames(): CsNames {
   if (csNamesCache !== null) return csNamesCache;
   const types: TypeDef[] = [];
   const seen = new Set<TypeDef>();
-  const seenKey = new Set<string>();
+  const seenKey = new Map<string, TypeDef>();
+  // A second definition of one name in one namespace is the same model: it takes the names of
+  // the first.
+  const aliases: Array<[TypeDef, TypeDef]> = [];
   const visit = (t: TypeDef | null | undefined, depth: number): void => {
     if (t === null || t === undefined || depth > 64) return;
     if (csIsNamed(t)) {
       if (seen.has(t)) return;
       seen.add(t);
       const key = csHomeSegments(t).join(".") + "\u0000" + String(t.Type) + "\u0000" + String(t.Name);
-      if (seenKey.has(key)) return;
-      seenKey.add(key);
+      const first = seenKey.get(key);
+      if (first !== undefined) {
+        aliases.push([t, first]);
+        return;
+      }
+      seenKey.set(key, t);
       types.push(t);
       for (const f of csList(t.Fields)) visit(f.Type, 0);
     }
@@ -138,6 +145,12 @@ function csNames(): CsNames {
       for (const f of fields) creators.push(csUnique("Create" + f, memberTaken));
       names.derived.set(t, { fields, creators });
     }
+  }
+  for (const [alias, first] of aliases) {
+    names.segments.set(alias, names.segments.get(first) ?? csHomeSegments(first));
+    names.name.set(alias, names.name.get(first) ?? "Model");
+    const d = names.derived.get(first);
+    if (d !== undefined) names.derived.set(alias, d);
   }
   csNamesCache = names;
   return names;
