@@ -575,7 +575,11 @@ function opRenderOptions(): string {
   out.push(`            if (index < 0 || index >= serverTemplates.Length) throw new global::System.ArgumentException("no server has the index " + index);`);
   out.push("            switch (index)", "            {");
   servers.forEach((s, i) => out.push(`                case ${i}:`, `                    return ${u}.RequestHelper.ServerURL(serverTemplates[${i}], ${opDefaults(s)}, Options.ServerVariables);`));
-  out.push("            }", "            return serverTemplates[index];", "        }");
+  out.push("            }", "            return serverTemplates[index];", "        }", "");
+  out.push("        /// <summary>A call of an operation on the server the options pick (or the operation's own).</summary>");
+  out.push(`        internal ${u}.Call Call(string operationID, string method, string path, string ownServer)`, "        {");
+  out.push("            var baseURL = ownServer != null && string.IsNullOrEmpty(Options.ServerURL) ? ownServer : ServerURL();");
+  out.push(`            return new ${u}.Call(Client, Hooks, Tokens, operationID, method, baseURL, path, Options.Timeout, Options.RetryConfig);`, "        }");
   if (secType !== "") {
     out.push("", "        /// <summary>The alternatives of the SDK's credentials.</summary>");
     out.push(`        internal ${u}.SecurityInput[][] Security()`, "        {");
@@ -634,7 +638,7 @@ function opRenderMethod(op: any, method: string, responseName: string): string {
         const wire = String(a.Name || x.key);
         requestFields.set(wire, x);
         const global = opGlobalOf(x.field, a);
-        const value = global === null ? access : `((object)${access} ?? (object)context.Options.${global.property})`;
+        const value = global === null ? access : `(object)${access} ?? context.Options.${global.property}`;
         params.push({ where, wire, value, style: String(a.Style || ""), explode: a.Explode === true, reserved: a.AllowReserved === true });
       }
     }
@@ -650,85 +654,49 @@ function opRenderMethod(op: any, method: string, responseName: string): string {
   const doc = csDoc(op.Comments, "        ");
   const signature = [...args, `${CT} cancellationToken = default(${CT})`].join(", ");
   const urlPaging = paging !== null && paging.kind === "url";
+  const I = "            ";
   if (urlPaging) {
     lines.push(doc + `        public ${JT}<${resp}> ${method}(${signature})`, "        {");
-    lines.push(`            return ${method}Page(${[...passed, "null", "cancellationToken"].join(", ")});`, "        }", "");
+    lines.push(`${I}return ${method}Page(${[...passed, "null", "cancellationToken"].join(", ")});`, "        }", "");
     lines.push(`        private async ${JT}<${resp}> ${method}Page(${[...args.map((a) => a.replace(/ = null$/, "")), "string pageURL", `${CT} cancellationToken`].join(", ")})`, "        {");
   } else {
     lines.push(doc + `        public async ${JT}<${resp}> ${method}(${signature})`, "        {");
   }
+  if (shape && !shape.optional && !csIsValueType(shape.type)) lines.push(`${I}if (request == null) throw new global::System.ArgumentNullException("request");`);
+  if (shape && shape.optional && !shape.bodyOnly) lines.push(`${I}if (request == null) request = new ${csTypeExpr(shape.type)}();`);
   const ownServers = opServers(op.Servers);
-  if (ownServers.length > 0) {
-    lines.push(`            var baseURL = string.IsNullOrEmpty(context.Options.ServerURL) ? ${csString(opServerURL(ownServers[0] as OpServer))} : context.Options.ServerURL;`);
-  } else {
-    lines.push("            var baseURL = context.ServerURL();");
+  const server = ownServers.length > 0 ? csString(opServerURL(ownServers[0] as OpServer)) : "null";
+  lines.push(`${I}var call = context.Call(${csString(String(op.GetID ? op.GetID() : ""))}, ${csString(String(op.Method || "get").toUpperCase())}, ${csString(String(op.Path || "/"))}, ${server});`);
+  for (const p of params) {
+    switch (p.where) {
+      case "path": lines.push(`${I}call.Path(${csString(p.wire)}, ${p.value}, ${csString(p.style || "simple")}, ${p.explode});`); break;
+      case "query": lines.push(`${I}call.Query(${csString(p.wire)}, ${p.value}, ${csString(p.style || "form")}, ${p.explode}${p.reserved ? ", true" : ""});`); break;
+      case "header": lines.push(`${I}call.Header(${csString(p.wire)}, ${p.value}, ${p.explode});`); break;
+      case "cookie": lines.push(`${I}call.Cookie(${csString(p.wire)}, ${p.value}, ${p.explode});`); break;
+    }
   }
-  if (shape && !shape.optional && !csIsValueType(shape.type)) {
-    lines.push(`            if (request == null) throw new global::System.ArgumentNullException("request");`);
-  }
-  if (shape && shape.optional && !shape.bodyOnly) {
-    lines.push(`            if (request == null) request = new ${csTypeExpr(shape.type)}();`);
-  }
-  lines.push(`            var path = ${csString(String(op.Path || "/"))};`);
-  for (const p of params.filter((p) => p.where === "path")) {
-    lines.push(`            path = ${u}.RequestHelper.PathParam(path, ${csString(p.wire)}, ${p.value}, ${csString(p.style || "simple")}, ${p.explode});`);
-  }
-  lines.push(`            var query = new global::System.Collections.Generic.List<global::System.Collections.Generic.KeyValuePair<string, string>>();`);
-  for (const p of params.filter((p) => p.where === "query")) {
-    lines.push(`            ${u}.RequestHelper.AddQuery(query, ${csString(p.wire)}, ${p.value}, ${csString(p.style || "form")}, ${p.explode});`);
-  }
-  const reserved = params.filter((p) => p.where === "query" && p.reserved).map((p) => csString(p.wire));
-  lines.push(`            var url = ${u}.RequestHelper.BuildURL(baseURL, path, query${reserved.length > 0 ? ", " + reserved.join(", ") : ""});`);
-  if (urlPaging) lines.push("            if (pageURL != null) url = pageURL;");
-  // The body.
-  let stream = false;
-  let bodyLines: string[] = [];
+  const accepts = Array.from(new Set(contents.map((c) => c.contentType).filter((c) => c !== "")));
+  if (accepts.length > 0) lines.push(`${I}call.Accept(${csString(accepts.join(", "))});`);
   if (bodyExpr !== "" && bodyField) {
     const matched = csList(request.MatchedContentTypes as HostList<string>).map(String);
     const contentType = opBodyMediaType(bodyField, matched[0] || "application/json");
     const b = opBodyContent(bodyExpr, bodyType, contentType);
-    stream = b.stream;
-    bodyLines = [`                if (${bodyExpr} != null) req.Content = ${b.expr};`];
+    lines.push(`${I}if (${bodyExpr} != null) call.Body(() => ${b.expr}, ${b.stream});`);
   }
-  const accepts = Array.from(new Set(contents.map((c) => c.contentType).filter((c) => c !== "")));
   const main = opMainSDK();
   const globalSec: any = main ? (main as any).Security : null;
-  lines.push(`            var hookContext = new global::${ns}.Hooks.HookContext(${csString(String(op.GetID ? op.GetID() : ""))}, baseURL);`);
-  const timeout = opTimeout(op);
-  lines.push(`            var timeout = ${timeout > 0 ? `(global::System.TimeSpan?)global::System.TimeSpan.FromMilliseconds(${timeout})` : "context.Options.Timeout"};`);
+  if (ownSecurity) lines.push(`${I}call.Security(${opSecurityAlternatives(opSecurity.Type, "security")});`);
+  else if (globalSec && globalSec.Type) lines.push(`${I}call.Security(context.Security());`);
   const retries = opRetries(op);
-  let retryExpr = retries.config !== "" ? retries.config : "context.Options.RetryConfig";
-  if (retries.fallback === true) retryExpr = `context.Options.RetryConfig ?? ${retries.config}`;
-  if (stream) retryExpr = "null";
-  lines.push(`            ${u}.RetryConfig retries = ${retryExpr};`);
-  const codes = retries.codes.length > 0 ? retries.codes : ["429", "500", "502", "503", "504"];
-  lines.push(`            using (var limit = ${u}.ClientHelper.Limit(timeout, cancellationToken))`, "            {");
-  lines.push(`                global::System.Func<${JT}<global::System.Net.Http.HttpRequestMessage>> makeRequest = async () =>`, "                {");
-  const req: string[] = [];
-  req.push(`                var req = new global::System.Net.Http.HttpRequestMessage(new global::System.Net.Http.HttpMethod(${csString(String(op.Method || "get").toUpperCase())}), url);`);
-  req.push(...bodyLines);
-  if (accepts.length > 0) req.push(`                req.Headers.TryAddWithoutValidation("Accept", ${csString(accepts.join(", "))});`);
-  for (const p of params.filter((p) => p.where === "header")) {
-    req.push(`                var header${req.length} = ${u}.RequestHelper.HeaderValue(${p.value}, ${p.explode});`);
-    req.push(`                if (header${req.length - 1} != null) req.Headers.TryAddWithoutValidation(${csString(p.wire)}, header${req.length - 1});`);
-  }
-  for (const p of params.filter((p) => p.where === "cookie")) {
-    req.push(`                var cookie${req.length} = ${u}.RequestHelper.HeaderValue(${p.value}, ${p.explode});`);
-    req.push(`                if (cookie${req.length - 1} != null) ${u}.SecurityHelper.AddCookie(req, ${csString(p.wire)}, cookie${req.length - 1});`);
-  }
-  if (ownSecurity) {
-    req.push(`                await ${u}.SecurityHelper.Apply(req, ${opSecurityAlternatives(opSecurity.Type, "security")}, context.Tokens, context.Client, limit.Token).ConfigureAwait(false);`);
-  } else if (globalSec && globalSec.Type) {
-    req.push(`                await ${u}.SecurityHelper.Apply(req, context.Security(), context.Tokens, context.Client, limit.Token).ConfigureAwait(false);`);
-  } else {
-    req.push(`                await ${JT}.FromResult(0).ConfigureAwait(false);`);
-  }
-  req.push("                return req;");
-  lines.push(...req.map((l) => "    " + l));
-  lines.push("                };");
-  lines.push(`                var response = await ${u}.ClientHelper.SendAsync(context.Client, context.Hooks, hookContext, makeRequest, retries, new string[] { ${codes.map(csString).join(", ")} }, timeout, cancellationToken, limit.Token).ConfigureAwait(false);`);
-  lines.push(...opResponseLines(op, base.Response, resp, contents, paging, method, passed));
-  lines.push("            }", "        }", "");
+  const codes = retries.codes.map(csString);
+  if (retries.fallback === true) lines.push(`${I}call.DefaultRetries(${codes.join(", ")});`);
+  else if (retries.config !== "") lines.push(`${I}call.Retries(${[retries.config, ...codes].join(", ")});`);
+  const timeout = opTimeout(op);
+  if (timeout > 0) lines.push(`${I}call.TimeoutMs(${timeout});`);
+  if (urlPaging) lines.push(`${I}call.Page(pageURL);`);
+  lines.push(`${I}var response = await call.SendAsync(cancellationToken).ConfigureAwait(false);`);
+  lines.push(...opResponseLines(base.Response, resp, contents, paging, method, passed));
+  lines.push("        }", "");
   return lines.join("\n");
 }
 
@@ -750,35 +718,25 @@ function opBodyContent(value: string, t: any, contentType: string): { expr: stri
 }
 
 /** The statements that read the response into the response class or throw its error. */
-function opResponseLines(op: any, response: any, resp: string, contents: OpContent[], paging: OpPaging | null, method: string, passed: string[]): string[] {
-  const u = opUtils();
-  const ns = csNamespace();
+function opResponseLines(response: any, resp: string, contents: OpContent[], paging: OpPaging | null, method: string, passed: string[]): string[] {
   const out: string[] = [];
-  const I = "                ";
+  const I = "            ";
   const codeList = (codes: string[]) => codes.map(csString).join(", ");
+  const AW = ".ConfigureAwait(false)";
   for (const c of contents) {
-    out.push(`${I}if (${u}.RequestHelper.MatchStatus(status, ${codeList(c.codes)}) && ${u}.RequestHelper.MatchContentType(contentType, ${csString(c.contentType)}))`, `${I}{`);
-    if (c.kind === "stream") {
-      out.push(`${I}    result.${c.property} = await ${u}.ClientHelper.ReadStream(response).ConfigureAwait(false);`, `${I}    return result;`, `${I}}`);
-      continue;
-    }
-    out.push(`${I}    var text = await ${u}.ClientHelper.ReadText(response).ConfigureAwait(false);`);
-    if (c.kind === "json") {
-      out.push(`${I}    try`, `${I}    {`, `${I}        result.${c.property} = ${u}.JsonHelper.Deserialize<${c.type}>(text);`, `${I}    }`);
-      out.push(`${I}    catch (global::Newtonsoft.Json.JsonException e)`, `${I}    {`);
-      out.push(`${I}        throw new global::${ns}.Models.Errors.SDKException("the response body does not fit its type: " + e.Message, response, text, e);`, `${I}    }`);
+    out.push(`${I}if (response.Is(${csString(c.contentType)}, ${codeList(c.codes)}))`, `${I}{`);
+    if (c.kind === "stream") out.push(`${I}    result.${c.property} = await response.ReadStream()${AW};`);
+    else if (c.kind === "json") {
+      out.push(`${I}    result.${c.property} = await response.Json<${c.type}>()${AW};`);
       if (paging !== null) out.push(...opNextLines(paging, method, passed, I + "    "));
-    } else {
-      out.push(`${I}    result.${c.property} = text;`);
-    }
+    } else out.push(`${I}    result.${c.property} = await response.ReadText()${AW};`);
     out.push(`${I}    return result;`, `${I}}`);
   }
   for (const sub of csList(response ? (response.Responses as HostList<any>) : null)) {
     const codes = csList(sub.Code as HostList<string>).map(String);
     if (codes.length === 0 || opIsErrorResponse(sub, codes) || csList(sub.Content as HostList<any>).length > 0) continue;
-    out.push(`${I}if (${u}.RequestHelper.MatchStatus(status, ${codeList(codes)})) return result;`);
+    out.push(`${I}if (response.Is("", ${codeList(codes)})) return result;`);
   }
-  out.push(`${I}var body = await ${u}.ClientHelper.ReadText(response).ConfigureAwait(false);`);
   for (const sub of csList(response ? (response.Responses as HostList<any>) : null)) {
     const codes = csList(sub.Code as HostList<string>).map(String);
     if (codes.length === 0) continue;
@@ -787,30 +745,23 @@ function opResponseLines(op: any, response: any, resp: string, contents: OpConte
       const t: any = field ? field.Type : null;
       if (!t || String(t.Type) !== "error" || !csIsNamed(t)) continue;
       const exception = `global::${csTypeNamespace(t)}.${csDerived(t).exception ?? csName(t) + "Exception"}`;
-      out.push(`${I}if (${u}.RequestHelper.MatchStatus(status, ${codeList(codes)}) && ${u}.RequestHelper.MatchContentType(contentType, ${csString(String(content.ContentType || ""))}))`, `${I}{`);
-      out.push(`${I}    ${csFullName(t)} payload = null;`);
-      out.push(`${I}    try`, `${I}    {`, `${I}        payload = ${u}.JsonHelper.Deserialize<${csFullName(t)}>(body);`, `${I}    }`);
-      out.push(`${I}    catch (global::Newtonsoft.Json.JsonException)`, `${I}    {`, `${I}    }`);
-      out.push(`${I}    if (payload != null) throw new ${exception}(payload, response, body);`, `${I}}`);
+      out.push(`${I}await response.ThrowIf<${csFullName(t)}>(${csString(String(content.ContentType || ""))}, new string[] { ${codeList(codes)} }, (p, r, b) => new ${exception}(p, r, b))${AW};`);
     }
   }
-  out.push(`${I}throw new global::${ns}.Models.Errors.SDKException("API error occurred", response, body);`);
-  const uses = (name: string) => out.some((l) => new RegExp("\\b" + name + "\\b").test(l));
+  out.push(`${I}throw await response.Unexpected()${AW};`);
   const head: string[] = [];
-  if (uses("status") || uses("result")) head.push(`${I}var status = (int)response.StatusCode;`);
-  if (uses("contentType") || uses("result")) head.push(`${I}var contentType = ${u}.RequestHelper.ContentTypeOf(response);`);
-  if (uses("result")) head.push(`${I}var result = new ${resp} { StatusCode = status, ContentType = contentType, RawResponse = response };`);
+  if (out.some((l) => /\bresult\b/.test(l))) head.push(`${I}var result = response.Result<${resp}>();`);
   return head.concat(out);
 }
 
-/** The statements (with `text`, the page's body) that set the response's next page. */
+/** The statements (after the page's body was read) that set the response's next page. */
 function opNextLines(p: OpPaging, method: string, passed: string[], I: string): string[] {
   const u = opUtils();
   const out: string[] = [];
   if (p.kind === "url") {
-    out.push(`${I}var nextURL = ${u}.RequestHelper.ValueAt(text, ${csString(p.output)});`);
+    out.push(`${I}var nextURL = ${u}.RequestHelper.ValueAt(response.Text, ${csString(p.output)});`);
     out.push(`${I}if (nextURL != null && nextURL.Type == global::Newtonsoft.Json.Linq.JTokenType.String && (string)nextURL != "")`, `${I}{`);
-    out.push(`${I}    var nextPageURL = ${u}.RequestHelper.ResolveURL(url, (string)nextURL);`);
+    out.push(`${I}    var nextPageURL = ${u}.RequestHelper.ResolveURL(response.URL, (string)nextURL);`);
     out.push(`${I}    result.next = () => ${method}Page(${[...passed, "nextPageURL", "cancellationToken"].join(", ")});`, `${I}}`);
     return out;
   }
@@ -819,7 +770,7 @@ function opNextLines(p: OpPaging, method: string, passed: string[], I: string): 
   const call = (req: string) => `${method}(${[req, ...rest, "cancellationToken"].join(", ")})`;
   if (p.kind === "cursor") {
     const ty = csFieldType(field);
-    out.push(`${I}var nextCursor = ${u}.RequestHelper.ValueAt(text, ${csString(p.output)});`);
+    out.push(`${I}var nextCursor = ${u}.RequestHelper.ValueAt(response.Text, ${csString(p.output)});`);
     out.push(`${I}if (nextCursor != null && !(nextCursor.Type == global::Newtonsoft.Json.Linq.JTokenType.String && (string)nextCursor == ""))`, `${I}{`);
     out.push(`${I}    var nextRequest = ${u}.ClientHelper.Copy(request);`);
     out.push(`${I}    try`, `${I}    {`, `${I}        nextRequest.${field.name} = nextCursor.ToObject<${ty}>(${u}.JsonHelper.Serializer);`);
@@ -836,7 +787,7 @@ function opNextLines(p: OpPaging, method: string, passed: string[], I: string): 
     const limitNullable = p.limit.field.Optional === true || p.limit.field.Nullable === true;
     short = limitNullable ? `(request.${p.limit.name} != null && count < request.${p.limit.name})` : `count < request.${p.limit.name}`;
   }
-  out.push(`${I}var count = ${u}.RequestHelper.CountAt(text, ${csString(p.output)});`);
+  out.push(`${I}var count = ${u}.RequestHelper.CountAt(response.Text, ${csString(p.output)});`);
   out.push(`${I}if (count > 0 && !${short})`, `${I}{`);
   out.push(`${I}    var nextRequest = ${u}.ClientHelper.Copy(request);`);
   out.push(`${I}    nextRequest.${field.name} = (${baseType})(${current} + ${step});`);
@@ -858,10 +809,7 @@ function opRenderResponseClass(op: any, responseName: string): string {
   }
   const paging = opPaging(pg, shape, fields, contents);
   const out: string[] = [];
-  out.push(csSummary(`The response of ${opMethodName(op)}.`, "    ") + `    public class ${responseName}`, "    {");
-  out.push("        /// <summary>The HTTP status of the response.</summary>", "        public int StatusCode { get; set; }", "");
-  out.push("        /// <summary>The media type of the response's body.</summary>", "        public string ContentType { get; set; }", "");
-  out.push("        /// <summary>The response as received (its body read, unless it is a stream).</summary>", "        public global::System.Net.Http.HttpResponseMessage RawResponse { get; set; }", "");
+  out.push(csSummary(`The response of ${opMethodName(op)}.`, "    ") + `    public class ${responseName} : ${opUtils()}.OperationResponse`, "    {");
   const seen = new Set<string>();
   for (const c of contents) {
     if (seen.has(c.property)) continue;
