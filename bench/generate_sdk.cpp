@@ -20,9 +20,10 @@
 //
 // The same block follows for the built-in `python` target (its .py files formatted by the Python
 // plugin), ending in `ratio generate-python/load: X`, and for the `go` target (every .go file
-// formatted by gofmt's own steps), ending in `ratio generate-go/load: X` (each at most 30).
-// VANTOREL_BENCH_TARGETS (a comma-separated list, "typescript,python,go" by default) chooses the
-// targets.
+// formatted by gofmt's own steps), ending in `ratio generate-go/load: X`, and for the `csharp`
+// target (every .cs file formatted by clang-format), ending in `ratio generate-csharp/load: X`
+// (each at most 30). VANTOREL_BENCH_TARGETS (a comma-separated list,
+// "typescript,python,go,csharp" by default) chooses the targets.
 //
 // With VANTOREL_BENCH_RUNS set, that many timed runs (5 by default); with VANTOREL_BENCH_ONLY
 // set to "generate", only generations run, one after the other, for a profiler (set to "format",
@@ -91,7 +92,7 @@ std::vector<generator::merge::VirtualFile>* g_keep = nullptr;
 // VANTOREL_BENCH_ONLY=format: the first run's files formatted again on this thread, pass after
 // pass, each pass timed (the formatter's own speed, without the render around it).
 void FormatPasses(std::vector<generator::merge::VirtualFile> files, int passes, const std::string& target) {
-  const std::string ext = target == "python" ? ".py" : target == "go" ? ".go" : ".ts";
+  const std::string ext = target == "python" ? ".py" : target == "go" ? ".go" : target == "csharp" ? ".cs" : ".ts";
   // The largest files first, each with the time of formatting it alone.
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.Content.size() > b.Content.size(); });
   for (std::size_t i = 0; i < files.size() && i < 5; ++i) {
@@ -206,13 +207,23 @@ go:
   packageName: example.com/bench-sdk
 )";
 
+constexpr const char* kCSharpGenYaml = R"(configVersion: 2.0.0
+csharp:
+  version: 0.1.0
+  packageName: BenchSdk
+  enableFormatting: true
+)";
+
 // One generation of `target` into memory; its phases, or the first error.
 support::Result<Phases> Generate(const std::string& target = "typescript") {
   Phases phases;
   g_phases = &phases;
   std::unique_ptr<support::fs::FS> files = support::fs::NewMemFS();
   if (auto err = files->MkdirAll(std::string(kOutDir) + "/.vantorel")) return std::unexpected(err);
-  if (auto err = files->WriteFile(std::string(kOutDir) + "/.vantorel/gen.yaml", target == "python" ? kPythonGenYaml : target == "go" ? kGoGenYaml : kGenYaml)) {
+  if (auto err = files->WriteFile(std::string(kOutDir) + "/.vantorel/gen.yaml", target == "python"   ? kPythonGenYaml
+                                                                                : target == "go"     ? kGoGenYaml
+                                                                                : target == "csharp" ? kCSharpGenYaml
+                                                                                                     : kGenYaml)) {
     return std::unexpected(err);
   }
   const auto start = Clock::now();
@@ -274,7 +285,7 @@ int main() {
   if (const char* env = std::getenv("VANTOREL_BENCH_RUNS"); env && std::atoi(env) > 0) runs = std::atoi(env);
   const char* only = std::getenv("VANTOREL_BENCH_ONLY");
   const bool generateOnly = only && std::string_view(only) == "generate";
-  std::string targets = "typescript,python,go";
+  std::string targets = "typescript,python,go,csharp";
   if (const char* env = std::getenv("VANTOREL_BENCH_TARGETS"); env && *env) targets = env;
   std::size_t at = 0;
   while (at <= targets.size()) {

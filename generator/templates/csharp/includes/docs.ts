@@ -30,7 +30,7 @@ function docUsage(): string {
     const summary = usageProse(op.Comments ? op.Comments.Summary || op.Comments.Description : "");
     if (summary !== "") out.push(summary, "");
     if (op.Comments && op.Comments.Deprecated === true) out.push("This operation is deprecated.", "");
-    out.push(usageFence(csUsageLanguage.fence, usageSnippet(csUsageLanguage, u)), "");
+    out.push(usageFence(csUsageLanguage.fence, csUsageSnippet(csUsageLanguage, u)), "");
   }
   if (contexts.length === 0) out.push("The API has no operations.", "");
   return out.join("\n");

@@ -21,6 +21,15 @@ function csFilePrelude(): string {
   return "#pragma warning disable 612, 618\n\n";
 }
 
+/**
+ * Writes a generated C# file. The scripts write C# in the formatter's own layout (a test holds
+ * every generated file to it), so the file is marked to pass the formatter by: running the
+ * formatter over thousands of files that it would leave as they are costs most of a run.
+ */
+function csWriteSource(path: string, content: string): void {
+  renderText(path, "__VANTOREL_NO_FORMAT__\n" + content);
+}
+
 interface ModelJob {
   ID: string;
   FileName: string;
@@ -45,7 +54,7 @@ function runModelJob(job: ModelJob): void {
   const t = mdTypeOfFile(String(job.FileName));
   if (t === undefined) throw new Error("no model is written to " + job.FileName);
   const body = mdRenderModel(t);
-  renderText(job.FileName, csFilePrelude() + `namespace ${csTypeNamespace(t)}\n{\n${body}}\n`);
+  csWriteSource(job.FileName, csFilePrelude() + `namespace ${csTypeNamespace(t)}\n{\n${body}}\n`);
 }
 
 function mdRenderModel(t: TypeDef): string {
@@ -150,7 +159,7 @@ function mdRenderClass(t: TypeDef): string {
       members.push(
         `        private ${x.type} _f${i}${init};\n${flag}\n` +
         doc + attr +
-        `        public ${x.type} ${x.f.name}\n        {\n            get { return _f${i}; }\n            set { _f${i} = value;${mark} }\n        }\n\n` +
+        `        public ${x.type} ${x.f.name}\n        {\n            get {\n                return _f${i};\n            }\n            set {\n                _f${i} = value;\n${mark !== "" ? `                _f${i}Set = true;\n` : ""}            }\n        }\n\n` +
         `        public bool ShouldSerialize${x.f.name}()\n        {\n            return ${x.constant !== null ? "true" : `_f${i}Set${x.nullable ? "" : ` && _f${i} != null`}`};\n        }\n`);
     } else {
       const init = x.initial !== null ? " = " + x.initial + ";" : "";
@@ -171,7 +180,8 @@ function mdRenderClass(t: TypeDef): string {
     members.push(`        [global::System.Runtime.Serialization.OnDeserialized]\n` +
       `        internal void CheckConstants(global::System.Runtime.Serialization.StreamingContext context)\n        {\n${checks}        }\n`);
   }
-  out.push(members.join("\n"));
+  // The formatter's layout: no blank line before a closing brace.
+  if (members.length > 0) out.push(members.join("\n").replace(/\n+$/, ""));
   out.push("    }", "");
   return out.join("\n");
 }
@@ -241,7 +251,7 @@ function mdRenderPlainEnum(t: TypeDef): string {
     const doc = csDocLines("summary", mdEnumDescription(t, v), "        ");
     const member = members[i] ?? "Value" + i;
     if (numeric) out.push(doc + `        ${member} = ${v},`);
-    else out.push(doc + `        [global::System.Runtime.Serialization.EnumMember(Value = ${csString(v)})]\n        ${member},`);
+    else out.push(doc + `        [global::System.Runtime.Serialization.EnumMember(Value = ${csString(v)})] ${member},`);
   });
   out.push("    }", "");
   return out.join("\n");

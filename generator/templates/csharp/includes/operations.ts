@@ -118,7 +118,7 @@ function opJobs(): TargetJob[] {
 
 function opRunJob(job: TargetJob): void {
   const body = opRenderClass(Number(job.Context.index));
-  renderText(job.FileName, csFilePrelude() + `namespace ${csNamespace()}\n{\n${body}}\n`);
+  csWriteSource(job.FileName, csFilePrelude() + `namespace ${csNamespace()}\n{\n${body}}\n`);
 }
 
 // ---- values from the document
@@ -175,7 +175,7 @@ function opServerURL(s: { url: string; variables: Array<{ name: string; def: str
 /** A C# expression of a Dictionary<string, string> of a server's variable defaults. */
 function opDefaults(s: OpServer): string {
   const entries = s.variables.map((v) => `{ ${csString(v.name)}, ${csString(v.def)} }`);
-  return `new global::System.Collections.Generic.Dictionary<string, string> { ${entries.join(", ")} }`;
+  return `new global::System.Collections.Generic.Dictionary<string, string> {${entries.length > 0 ? " " + entries.join(", ") + " " : ""}}`;
 }
 
 // ---- globals
@@ -530,6 +530,9 @@ function opRenderClass(index: number): string {
   for (const child of node ? node.children : []) out.push(`            ${child.property} = new global::${csNamespace()}.${child.name}(context);`);
   out.push("        }", "");
   for (const m of node ? node.ops : []) out.push(opRenderMethod(m.op, m.method, m.response));
+  // The formatter's layout: no blank line before a closing brace.
+  while (out.length > 0 && /^\s*$/.test(out[out.length - 1] as string)) out.pop();
+  out[out.length - 1] = (out[out.length - 1] as string).replace(/\n+$/, "");
   out.push("    }", "");
   for (const m of node ? node.ops : []) out.push(opRenderResponseClass(m.op, m.response));
   return out.join("\n");
@@ -556,6 +559,7 @@ function opRenderOptions(): string {
     out.push(csSummary(`The ${opParamWhere(g.paramType)} parameter ${g.name} of every operation that takes it and is not given its own.`, "        "));
     out.push(`        public ${csNullableTypeExpr(g.type)} ${g.property} { get; set; }`, "");
   }
+  out.pop();
   out.push("    }", "");
   out.push("    /// <summary>What the classes of one SDK object share: options, client, hooks and tokens.</summary>");
   out.push("    internal sealed class SDKContext", "    {");
@@ -822,6 +826,7 @@ function opRenderResponseClass(op: any, responseName: string): string {
     out.push(`        public ${JT}<global::${csNamespace()}.${responseName}> Next()`, "        {");
     out.push(`            return next == null ? ${JT}.FromResult<global::${csNamespace()}.${responseName}>(null) : next();`, "        }", "");
   }
+  if (out[out.length - 1] === "") out.pop();
   out.push("    }", "");
   return out.join("\n");
 }

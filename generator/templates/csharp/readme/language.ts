@@ -6,7 +6,7 @@ require("readme/readme.ts");
 
 /** A snippet of a feature section: the SDK made with `extra` option lines, then `body`. */
 function csReadmeSnippet(extra: string[], body: string): string {
-  return usageSnippet({ fence: "csharp", parts: () => csUsageParts(csUsageSetup(extra), body) }, createUsageContext());
+  return csUsageSnippet({ fence: "csharp", parts: () => csUsageParts(csUsageSetup(extra), body) }, createUsageContext());
 }
 
 function csReadmeCall(usage: UsageContext | null): string {

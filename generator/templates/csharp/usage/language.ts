@@ -255,6 +255,17 @@ function csUsageParts(setup: string, body: string): UsageSnippetParts {
   };
 }
 
+/**
+ * The snippet of one usage context as code (no fence), laid out by the scripts themselves: the
+ * formatter's run per snippet would cost more than the rest of USAGE.md.
+ */
+function csUsageSnippet(lang: UsageLanguage, usage: UsageContext): string {
+  // The layout of common/usage/usage_snippet.stmpl, without a template run per snippet.
+  const parts = lang.parts(usage);
+  const text = parts.imports + "\n\n" + parts.setup + "\n\n" + parts.body + "\n";
+  return text.replace(/\n{3,}/g, "\n\n").replace(/^\n+/, "").replace(/\s*$/, "\n");
+}
+
 var csUsageLanguage: UsageLanguage = {
   fence: "csharp",
   parts(usage: UsageContext): UsageSnippetParts {
