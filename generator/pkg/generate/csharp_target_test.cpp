@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "generator/internal/format/format.h"
 #include "generator/pkg/generate/go_test_util.h"
 #include "support/testing/testdata.h"
 
@@ -141,6 +142,35 @@ TEST_F(CSharpTarget, ExampleDocumentsCompile) {
     EXPECT_EQ(CompileCSharpLibrary(dir), "") << doc;
   }
   if (!missing.empty()) GTEST_SKIP() << missing;
+}
+
+// The scripts write C# in clang-format's layout and let the files pass the formatter by: the
+// formatter leaves every generated source as it is, runtime and hostile names included.
+TEST_F(CSharpTarget, GeneratedSourcesAreInTheFormattersLayout) {
+  if (root_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
+  format::SetFormattingEnabled("csharp", true);
+  const std::string hostile = ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/csharp/hostile.yaml"));
+  ASSERT_EQ(GenerateText(hostile, out_ / "hostile"), "") << log_;
+  for (const char* doc : {"3.0/yaml/train-travel.yaml", "3.1/yaml/train-travel.yaml", "3.0/yaml/discriminators.yaml",
+                          "3.0/yaml/parameters-style.yaml", "3.0/yaml/schema-enums.yaml"}) {
+    if (!stdfs::exists(root_ / doc)) continue;
+    ASSERT_EQ(Generate(doc, out_ / stdfs::path(doc).stem()), "") << doc << "\n" << log_;
+  }
+  int checked = 0;
+  for (const auto& [path, text] : Files(out_)) {
+    if (!path.ends_with(".cs")) continue;
+    auto formatted = format::Format(support::Context(), "csharp", path, text);
+    ASSERT_TRUE(formatted) << path << ": " << formatted.error().Message();
+    ++checked;
+    if (*formatted == text) continue;
+    // The first line that differs, for the report.
+    std::istringstream a(text), b(*formatted);
+    std::string la, lb;
+    int line = 0;
+    while (std::getline(a, la) && std::getline(b, lb) && la == lb) ++line;
+    ADD_FAILURE() << path << ": line " << line + 1 << " is\n" << la << "\nand the formatter writes\n" << lb;
+  }
+  EXPECT_GT(checked, 40);
 }
 
 TEST_F(CSharpTarget, TwoGenerationsWriteTheSameBytes) {
