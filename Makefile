@@ -46,6 +46,14 @@
 #                               --strict and runs the call harness (bench/sdk_check/python/harness.py,
 #                               /usr/bin/python3) against a fake server (bench/sdk_check.cpp); last line
 #                                 sdk-check python: documents=N generated=G compiled=C typechecked=T calls=K calls_ok=J
+#   make sdk-check TARGET=csharp
+#                               installs mono-mcs, mono-runtime, libmono-system-net-http4.0-cil and
+#                               libnewtonsoft-json-cil-dev, generates the C# library of each document of
+#                               bench/sdk_check/csharp/documents.txt into build/release/sdk-check/csharp/<name>/,
+#                               compiles every source with mcs (C# 7.2, warnings as errors, against
+#                               System.Net.Http and Debian's Newtonsoft.Json) and runs the call harness
+#                               (bench/sdk_check/csharp/harness/Harness.cs on mono) against a fake server; last line
+#                                 sdk-check csharp: documents=N generated=G compiled=C calls=K calls_ok=J refused=R
 #   make corpus                 read outside corpora of API descriptions end to end (never part of
 #                               `make test`): installs the Swagger fixtures of Debian's go-openapi
 #                               packages and the npm packages of bench/corpus (npm ci, as locked),
@@ -167,9 +175,12 @@ corpus-terraform:
 	cmake --build build/release -j $(JOBS) --target corpus_check
 	build/release/bench/corpus_check bench/corpus --terraform 4
 
-ifneq ($(filter $(TARGET),typescript python go),)
+# Debian packages a target's check needs beyond those of scripts/install-deps.
+SDK_CHECK_DEPS_csharp := mono-mcs mono-runtime libmono-system-net-http4.0-cil libnewtonsoft-json-cil-dev
+
+ifneq ($(filter $(TARGET),typescript python go csharp),)
 sdk-check:
-	@scripts/install-deps
+	@scripts/install-deps $(SDK_CHECK_DEPS_$(TARGET))
 	@if [ ! bench/corpus/node_modules/.package-lock.json -nt bench/corpus/package-lock.json ]; then \
 	  echo "sdk-check: npm ci in bench/corpus" >&2; \
 	  (cd bench/corpus && npm ci --no-audit --no-fund --ignore-scripts) || exit 1; \
