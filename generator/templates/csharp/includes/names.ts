@@ -98,13 +98,10 @@ function csNames(): CsNames {
       }
       seenKey.set(key, t);
       types.push(t);
-      for (const f of csList(t.Fields)) visit(f.Type, 0);
     }
-    visit(t.ItemType, depth + 1);
-    for (const m of csList(t.AssociatedTypes as HostList<TypeDef> | null)) visit(m, depth + 1);
-    const disc: any = t.Discriminator;
-    if (disc) for (const m of csList(disc.Mapping as HostList<any>)) visit(m.Type, depth + 1);
   };
+  // Every named type is registered, so the register's list is the whole of them; the types
+  // it holds are not walked again (each host access costs, and every engine does this).
   for (const t of csList(getAllTypes())) visit(t, 0);
   const names: CsNames = { types, segments: new Map(), name: new Map(), derived: new Map() };
   const taken = new Map<string, Set<string>>();
