@@ -46,6 +46,25 @@
 #                               --strict and runs the call harness (bench/sdk_check/python/harness.py,
 #                               /usr/bin/python3) against a fake server (bench/sdk_check.cpp); last line
 #                                 sdk-check python: documents=N generated=G compiled=C typechecked=T calls=K calls_ok=J
+#   make sdk-check TARGET=terraform
+#                               generates the Terraform provider of each document of
+#                               bench/sdk_check/terraform/documents.txt (with its entity overlay) into
+#                               build/release/sdk-check/terraform/<name>/ and checks it offline: gofmt
+#                               parses every .go file and changes none, internal/sdk builds and vets,
+#                               every resource of the model has its file, registration and example,
+#                               every HCL file passes the project's HCL reader and formatter and the
+#                               reference hcl/v2 library (Debian's, GOPATH mode) and terraform fmt
+#                               (offline, where installed), and the provider
+#                               imports only the standard library and the plugin framework; last line
+#                                 sdk-check terraform: documents=N generated=G parsed=P sdk_built=B resources=R examples=E examples_ok=X refused=F
+#   make sdk-check TARGET=mockserver
+#                               generates the Go SDK of each document of
+#                               bench/sdk_check/mockserver/documents.txt with its mock server into
+#                               build/release/sdk-check/mockserver/<name>/tests/mockserver, builds and
+#                               vets the server offline, checks gofmt, starts it as target testing does
+#                               (go run main.go on 18080) and runs the Go harness's calls against it;
+#                               then a hostile document and `vantorel test` on a local workflow; last line
+#                                 sdk-check mockserver: documents=N generated=G built=B vetted=V started=S calls=K calls_ok=J tested=T refused=R
 #   make sdk-check TARGET=csharp
 #                               installs mono-mcs, mono-runtime, libmono-system-net-http4.0-cil and
 #                               libnewtonsoft-json-cil-dev, generates the C# library of each document of
@@ -176,9 +195,10 @@ corpus-terraform:
 	build/release/bench/corpus_check bench/corpus --terraform 4
 
 # Debian packages a target's check needs beyond those of scripts/install-deps.
+SDK_CHECK_DEPS_terraform := golang-github-hashicorp-hcl-v2-dev
 SDK_CHECK_DEPS_csharp := mono-mcs mono-runtime libmono-system-net-http4.0-cil libnewtonsoft-json-cil-dev
 
-ifneq ($(filter $(TARGET),typescript python go csharp),)
+ifneq ($(filter $(TARGET),typescript python go terraform mockserver csharp),)
 sdk-check:
 	@scripts/install-deps $(SDK_CHECK_DEPS_$(TARGET))
 	@if [ ! bench/corpus/node_modules/.package-lock.json -nt bench/corpus/package-lock.json ]; then \
@@ -186,7 +206,7 @@ sdk-check:
 	  (cd bench/corpus && npm ci --no-audit --no-fund --ignore-scripts) || exit 1; \
 	fi
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOREL_BENCH=ON
-	cmake --build build/release -j $(JOBS) --target sdk_check
+	cmake --build build/release -j $(JOBS) --target sdk_check $(if $(filter mockserver,$(TARGET)),vantorel)
 	build/release/bench/sdk_check . --target $(TARGET)
 else
 sdk-check: build/test/build.ninja

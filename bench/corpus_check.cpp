@@ -62,7 +62,12 @@
 // Then each loaded document is linted by the OpenAPI linter with `extends: [all]` (every rule
 // written so far) over an index built offline: the line ends with linted=N lint_internal=I, the
 // lint calls that ended and the results that are no finding (a rule's own failure, or a rule
-// that threw); N below the loaded count or any I fails the run. On fresh loads every fix
+// that threw); N below the loaded count or any I fails the run. Then lint_false_range=R
+// lint_unused_mismatch=U: R counts the findings of a missing success or 4xx response on
+// responses that hold a code of that class (a range such as "2XX" included), U the documents
+// whose unused-component findings of the six kinds remove-unused prunes (schemas, responses,
+// parameters, examples, request bodies, headers) are not as many as the components `openapi
+// transform remove-unused` removes (each listed on stderr); any R or U fails the run. On fresh loads every fix
 // of every finding is applied with canned answers and the result written, read back and
 // compared with its source (bench/fix_check.h): the line gains fixes_applied=F
 // fix_failures=X, and any X fails the run. Each loaded document is validated for generation with
@@ -126,9 +131,9 @@
 // Each loaded document is then upgraded to OpenAPI 3.0 (openapi/swagger/upgrade_conformance.h)
 // and the line goes on with
 //   converted=X converted_valid=Y valid_after_upgrade=V oas30_schema=S
-// X counts the documents whose upgrade is written as YAML and as JSON and read back without a
-// hard error, Y those of them whose JSON form the OpenAPI 3.0 JSON schema accepts, findings in
-// the source or not (Y must equal X); V and S count the clean ones whose reloaded result has no error finding, keeps
+// X counts the documents the Swagger 2.0 JSON schema accepts whose upgrade is written as YAML
+// and as JSON and read back without a hard error, Y those of them whose JSON form the OpenAPI
+// 3.0 JSON schema accepts, findings in the source or not (Y must equal X); V and S count the clean ones whose reloaded result has no error finding, keeps
 // the paths, operations and extensions, and (S) validates against the OpenAPI 3.0 JSON schema.
 // A clean document the 3.0 form cannot express is listed in EXCLUSIONS as
 // "upgrade:<path>  <reason>" and counts as passing both.
@@ -198,6 +203,8 @@
 #include "openapi/system/system.h"
 #include "openapi/openapi/index.h"
 #include "openapi/openapi/index_check.h"
+#include "cli/internal/log/log.h"
+#include "cli/pkg/transform/transform.h"
 #include "openapi/openapi/linter/linter.h"
 #include "openapi/references/resolution.h"
 #include "openapi/openapi/walk_pointer_check.h"
@@ -369,6 +376,12 @@ struct CorpusCounts {
   // longer load or resolve although the source did.
   std::size_t cleaned = 0, inlined = 0, inline_errors = 0, transform_breaks = 0;
   std::size_t linted = 0, lint_internal = 0;  // lint calls that ended; results that are no finding
+  // Findings of a missing success (2xx or 3xx) or 4xx response on responses that hold a code of
+  // that class (a decimal code or a range such as "2XX"): each one is wrong.
+  std::size_t lint_false_range = 0;
+  // Documents whose unused-component findings (of the six kinds remove-unused prunes) are not as
+  // many as the components remove-unused removes.
+  std::size_t lint_unused_mismatch = 0;
   std::size_t lint_rules = 0;                 // rules the linter runs
   // Generation validation: documents validated with both rulesets whose runs ended with
   // findings only and whose operations are all either valid or invalid; results that are not
@@ -540,8 +553,58 @@ support::Result<std::vector<support::Error>> LintResults(const fs::path& path, c
   return std::move(out->Results);
 }
 
+// Whether a `responses` mapping holds a key for some code of class `digit` (2 for 200-299):
+// a decimal code, or the class's range in either case.
+bool ResponsesHoldClass(const yaml::NodePtr& responses, char digit) {
+  if (!responses || responses->Kind != yaml::Kind::Mapping) return false;
+  for (std::size_t i = 0; i + 1 < responses->Content.size(); i += 2) {
+    const std::string& key = responses->Content[i]->Value;
+    if (key.size() != 3 || key[0] != digit) continue;
+    const bool decimal = std::isdigit(static_cast<unsigned char>(key[1])) && std::isdigit(static_cast<unsigned char>(key[2]));
+    const bool range = (key[1] == 'X' || key[1] == 'x') && (key[2] == 'X' || key[2] == 'x');
+    if (decimal || range) return true;
+  }
+  return false;
+}
+
+// The components a document declares, by "kind/name", from its parsed text.
+std::set<std::string> DeclaredComponents(const yaml::NodePtr& root) {
+  std::set<std::string> out;
+  yaml::NodePtr doc = root && root->Kind == yaml::Kind::Document && !root->Content.empty() ? root->Content[0] : root;
+  if (!doc || doc->Kind != yaml::Kind::Mapping) return out;
+  for (std::size_t i = 0; i + 1 < doc->Content.size(); i += 2) {
+    if (doc->Content[i]->Value != "components") continue;
+    const yaml::NodePtr& components = doc->Content[i + 1];
+    if (components->Kind != yaml::Kind::Mapping) break;
+    for (std::size_t k = 0; k + 1 < components->Content.size(); k += 2) {
+      const std::string& kind = components->Content[k]->Value;
+      const yaml::NodePtr& entries = components->Content[k + 1];
+      if (kind.starts_with("x-") || entries->Kind != yaml::Kind::Mapping) continue;
+      for (std::size_t e = 0; e + 1 < entries->Content.size(); e += 2) out.insert(kind + "/" + entries->Content[e]->Value);
+    }
+  }
+  return out;
+}
+
+// How many components `openapi transform remove-unused` removes from the document at `path`;
+// -1 when it fails.
+long RemovedByRemoveUnused(const fs::path& path, const yaml::NodePtr& tree) {
+  std::ostringstream out;
+  // What it drops is counted here, not logged.
+  const support::Context quiet = cli::log::WithLogger(support::Context(), cli::log::New().WithWriter([](std::string_view) {}));
+  if (cli::transform::RemoveUnused(quiet, path.string(), out, false)) return -1;
+  auto after = yaml::Parse(out.str());
+  if (!after) return -1;
+  const auto before = DeclaredComponents(tree);
+  const auto kept = DeclaredComponents(*after);
+  long removed = 0;
+  for (const std::string& name : before) removed += !kept.contains(name);
+  return removed;
+}
+
 // Lints a loaded document.
-void LintWhole(const fs::path& path, const std::string& rel, const std::shared_ptr<oa::OpenAPI>& doc, CorpusCounts& c) {
+void LintWhole(const fs::path& path, const std::string& rel, const std::shared_ptr<oa::OpenAPI>& doc,
+               const yaml::NodePtr& tree, CorpusCounts& c) {
   c.lint_rules = CorpusLinter().Base().EnabledRules().size();
   auto results = LintResults(path, doc);
   if (!results) {
@@ -550,11 +613,37 @@ void LintWhole(const fs::path& path, const std::string& rel, const std::shared_p
     return;
   }
   ++c.linted;
-  std::size_t shown = 0;
+  std::size_t shown = 0, falseRange = 0;
+  long unused = 0;
   for (const support::Error& e : *results) {
-    if (support::As<openapi::validation::Error>(e)) continue;
+    if (const auto* f = support::As<openapi::validation::Error>(e)) {
+      // The success rule asks for a 2xx or a 3xx response, the error rule for a 4xx one.
+      const bool wrong = f->Rule == "style-operation-success-response"
+                             ? ResponsesHoldClass(f->Node, '2') || ResponsesHoldClass(f->Node, '3')
+                             : f->Rule == "style-operation-error-response" && ResponsesHoldClass(f->Node, '4');
+      if (wrong && falseRange++ < 3)
+        std::fprintf(stderr, "corpus: LINT FALSE RANGE FINDING: %s: %d:%d %s\n", rel.c_str(), f->GetLineNumber(),
+                     f->GetColumnNumber(), f->Rule.c_str());
+      // remove-unused prunes six kinds of component; security schemes, links, callbacks and
+      // path items it keeps, used or not.
+      if (f->Rule == "semantic-unused-component") {
+        const std::string m = f->Message();
+        for (const char* kind : {"schemas/", "responses/", "parameters/", "examples/", "requestBodies/", "headers/"})
+          if (m.find(std::string("#/components/") + kind) != std::string::npos) {
+            ++unused;
+            break;
+          }
+      }
+      continue;
+    }
     ++c.lint_internal;
     if (shown++ < 3) std::fprintf(stderr, "corpus: LINT INTERNAL ERROR: %s: %s\n", rel.c_str(), e.Message().c_str());
+  }
+  c.lint_false_range += falseRange;
+  if (const long removed = RemovedByRemoveUnused(path, tree); removed != unused) {
+    ++c.lint_unused_mismatch;
+    std::fprintf(stderr, "corpus: LINT AND REMOVE-UNUSED DISAGREE: %s: %ld unused-component findings, %ld removed\n",
+                 rel.c_str(), unused, removed);
   }
 }
 
@@ -1089,7 +1178,7 @@ void LoadWhole(const fs::path& path, const std::string& rel, const std::string& 
   if (checked.built && checked.problems.empty()) ++c.indexed;
   for (std::size_t k = 0; k < checked.problems.size() && k < 3; ++k)
     std::fprintf(stderr, "corpus: INDEX CHECK FAILS: %s: %s\n", rel.c_str(), checked.problems[k].c_str());
-  LintWhole(path, rel, loaded->first, c);
+  LintWhole(path, rel, loaded->first, tree, c);
   GenerationValidate(path, rel, text, loaded->first, loaded->second, c);
   // A listed document may change outside the fixed nodes too (a reference a fix reaches drops
   // the keys beside its `$ref`): its listing is in use even when its unedited write keeps them.
@@ -1574,7 +1663,9 @@ SwaggerCounts ReadSwaggerCorpus(const std::vector<Source>& sources, const suppor
       // Last, as the upgrade changes the schemas it shares with the loaded document.
       const auto up = openapi::swagger::conformance::CheckUpgrade(support::Context(), *loaded->first, *tree,
                                                                    !any_error, oas30);
-      if (up.converted) {
+      // A source the Swagger 2.0 schema rejects may hold what no 3.0 document can: only the
+      // valid ones count.
+      if (up.converted && verdict && verdict->valid) {
         ++c.converted;
         auto instance = support::jsonschema::ParseJSON(up.json);
         support::Error invalid = instance ? oas30.Validate(*instance) : instance.error();
@@ -1818,14 +1909,15 @@ int main(int argc, char** argv) {
       "corpus: documents=%zu read=%zu hard_errors=%zu loaded=%zu same_value=%zu idempotent=%zu byte_identical=%zu "
       "max_load_ratio=%.2f walk_items=%zu walk_mismatches=%zu resolved=%zu with_errors=%zu indexed=%zu "
       "circular_valid=%lld circular_invalid=%lld cleaned=%zu inlined=%zu inline_errors=%zu transform_breaks=%zu "
-      "linted=%zu lint_internal=%zu fixes_applied=%zu fix_failures=%zu names=%zu merged=%zu merge_changed_source=%zu "
+      "linted=%zu lint_internal=%zu lint_false_range=%zu lint_unused_mismatch=%zu fixes_applied=%zu fix_failures=%zu names=%zu merged=%zu merge_changed_source=%zu "
       "converted=%zu conversion_errors=%zu security_built=%zu security_failures=%zu gen_validated=%zu gen_internal=%zu "
       "ast_built=%zu ast_rejected=%zu ast_failed=%zu ast_stable=%zu named=%zu naming_errors=%zu duplicate_names=%zu "
       "tf_providers=%zu tf_resources=%zu tf_failed=%zu\n",
       oas.documents, oas.read, oas.hard, oas.loaded, oas.same_value, oas.idempotent, oas.identical, oas.max_load_ratio,
       oas.walk_items, oas.walk_mismatches, oas.resolved, oas.resolve_with_errors, oas.indexed,
       static_cast<long long>(oas.circular_valid), static_cast<long long>(oas.circular_invalid), oas.cleaned, oas.inlined,
-      oas.inline_errors, oas.transform_breaks, oas.linted, oas.lint_internal, oas.fixes_applied,
+      oas.inline_errors, oas.transform_breaks, oas.linted, oas.lint_internal, oas.lint_false_range,
+      oas.lint_unused_mismatch, oas.fixes_applied,
       oas.fix_failures, oas.names, oas.merged, oas.merge_changed_source, oas.converted, oas.conversion_errors,
       oas.security_built, oas.security_failures, oas.gen_validated, oas.gen_internal, oas.ast_built, oas.ast_rejected,
       oas.ast_failed, oas.ast_stable, oas.naming.named, oas.naming.naming_errors, oas.naming.duplicate_names,
@@ -1869,7 +1961,8 @@ int main(int argc, char** argv) {
       sc.oas30_schema);
   sc.fidelity.Print("swagger-corpus");
   const bool ok = oas.hard == 0 && oas.bad_names == 0 && oas.unread_json == 0 && oas.walk_mismatches == 0 && oas.indexed == oas.loaded &&
-                  oas.linted == oas.loaded && oas.lint_internal == 0 && oas.fix_failures == 0 &&
+                  oas.linted == oas.loaded && oas.lint_internal == 0 && oas.lint_false_range == 0 &&
+                  oas.lint_unused_mismatch == 0 && oas.fix_failures == 0 &&
                   oas.gen_validated == oas.loaded && oas.gen_internal == 0 &&
                   oas.merge_changed_source == 0 && oas.merge_invalid == 0 && oas.security_unlocated == 0 &&
                   oas.security_built + oas.security_failures == oas.loaded && oas.ast_failed == 0 &&

@@ -20,16 +20,24 @@
 //
 // The same block follows for the built-in `python` target (its .py files formatted by the Python
 // plugin), ending in `ratio generate-python/load: X`, and for the `go` target (every .go file
-// formatted by gofmt's own steps), ending in `ratio generate-go/load: X`, and for the `csharp`
-// target (every .cs file formatted by clang-format), ending in `ratio generate-csharp/load: X`
-// (each at most 30). VANTOREL_BENCH_TARGETS (a comma-separated list,
-// "typescript,python,go,csharp" by default) chooses the targets.
+// formatted by gofmt's own steps), ending in `ratio generate-go/load: X`, and for the `terraform`
+// target over the document given entities as bench/terraform_model.cpp gives them (the provider
+// and its Go SDK, .go files through gofmt's steps, .tf files through the HCL formatter), ending in
+// `ratio generate-terraform/load: X`, and for the `csharp` target (its .cs files written in
+// clang-format's layout), ending in `ratio generate-csharp/load: X` (each at most 30).
+// VANTOREL_BENCH_TARGETS (a comma-separated list, "typescript,python,go,terraform,csharp" by
+// default) chooses the targets. "mockserver" generates
+// the `go` target with its mock server and times the mock server's own generation (its generator
+// cloned from the SDK's: the document loaded and validated again, its AST, its render), ending in
+// `ratio generate-mockserver/load: X` (at most 30), that time over the load; it runs when named in
+// VANTOREL_BENCH_TARGETS.
 //
 // With VANTOREL_BENCH_RUNS set, that many timed runs (5 by default); with VANTOREL_BENCH_ONLY
 // set to "generate", only generations run, one after the other, for a profiler (set to "format",
 // the first run's files are formatted again on one thread, pass after pass); with
 // VANTOREL_BENCH_TRACE set, the runs' debug lines go to standard error, timed.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -76,11 +84,41 @@ const std::string& Text() {
   return text;
 }
 
+// The Terraform target's document: the referencing form of the shared document given entities
+// as bench/terraform_model.cpp gives them (each schema Pet<n> an entity, its path's POST the
+// create, GET the read and DELETE the delete operation), its paths' parameter renamed as above.
+const std::string& TerraformText() {
+  static const std::string text = [] {
+    bench::Tree doc = bench::ReferencingDocument(kPaths);
+    bench::Tree paths;
+    for (auto& [key, item] : doc["paths"].items()) {
+      std::string path = key;
+      if (const auto at = path.find("{id}"); at != std::string::npos) path.replace(at, 4, "{q0}");
+      paths[path] = item;
+    }
+    for (int i = 0; i < kPaths; ++i) {
+      const std::string n = std::to_string(i);
+      const std::string entity = "Pet" + n;
+      doc["components"]["schemas"][entity]["x-vantorel-entity"] = entity;
+      auto& item = paths["/pets/" + n + "/{q0}"];
+      item["post"]["x-vantorel-entity-operation"] = entity + "#create";
+      item["get"]["x-vantorel-entity-operation"] = entity + "#read";
+      item["delete"]["x-vantorel-entity-operation"] = entity + "#delete";
+    }
+    doc["paths"] = std::move(paths);
+    return doc.dump();
+  }();
+  return text;
+}
+
+// The document a target's generations read (and the baseline loads).
+const std::string& TextFor(const std::string& target) { return target == "terraform" ? TerraformText() : Text(); }
+
 double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // The phases of one run, in seconds; filled by the timed seams below.
 struct Phases {
-  double ast = 0, naming = 0, examples = 0, render = 0, format = 0, total = 0;
+  double ast = 0, naming = 0, examples = 0, render = 0, format = 0, total = 0, mock = 0;
   std::size_t files = 0, bytes = 0, formatted = 0;
 };
 
@@ -92,7 +130,10 @@ std::vector<generator::merge::VirtualFile>* g_keep = nullptr;
 // VANTOREL_BENCH_ONLY=format: the first run's files formatted again on this thread, pass after
 // pass, each pass timed (the formatter's own speed, without the render around it).
 void FormatPasses(std::vector<generator::merge::VirtualFile> files, int passes, const std::string& target) {
-  const std::string ext = target == "python" ? ".py" : target == "go" ? ".go" : target == "csharp" ? ".cs" : ".ts";
+  const std::string ext = target == "python"                          ? ".py"
+                          : target == "go" || target == "mockserver" ? ".go"
+                          : target == "csharp"                       ? ".cs"
+                                                                     : ".ts";
   // The largest files first, each with the time of formatting it alone.
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.Content.size() > b.Content.size(); });
   for (std::size_t i = 0; i < files.size() && i < 5; ++i) {
@@ -164,9 +205,17 @@ class TimedTemplates final : public gen::TemplateEngine {
   }
   support::Error Render(const support::Context& ctx, const generator::types::Target& target,
                         const gen::TemplateConfig& config, const gen::GlobalContext& global) override {
+    // A target rendered by another (the Terraform provider's Go SDK) is part of the outer
+    // render: only the outermost one is timed, so that nothing counts twice.
+    if (depth_.fetch_add(1) > 0) {
+      auto err = inner_->Render(ctx, target, config, global);
+      depth_.fetch_sub(1);
+      return err;
+    }
     const auto start = Clock::now();
     const auto before = generator::format::GetFormatStats();
     auto err = inner_->Render(ctx, target, config, global);
+    depth_.fetch_sub(1);
     const auto after = generator::format::GetFormatStats();
     g_phases->render += Seconds(start);
     g_phases->format += static_cast<double>(after.nanoseconds - before.nanoseconds) * 1e-9;
@@ -176,6 +225,22 @@ class TimedTemplates final : public gen::TemplateEngine {
 
  private:
   std::shared_ptr<gen::TemplateEngine> inner_;
+  std::atomic<int> depth_{0};
+};
+
+class TimedMockServer final : public gen::MockServerGenerator {
+ public:
+  explicit TimedMockServer(std::shared_ptr<gen::MockServerGenerator> inner) : inner_(std::move(inner)) {}
+  bool ShouldGenerate(const support::Context& ctx, gen::Generator& g) override { return inner_->ShouldGenerate(ctx, g); }
+  Outcome Generate(const support::Context& ctx, gen::Generator& g, const generator::document::DocumentInfo& doc) override {
+    const auto start = Clock::now();
+    auto out = inner_->Generate(ctx, g, doc);
+    g_phases->mock += Seconds(start);
+    return out;
+  }
+
+ private:
+  std::shared_ptr<gen::MockServerGenerator> inner_;
 };
 
 gen::Services TimedServices() {
@@ -184,6 +249,7 @@ gen::Services TimedServices() {
   s.AST = std::make_shared<TimedAST>(s.AST);
   s.Names = std::make_shared<TimedNames>(s.Names);
   s.Templates = std::make_shared<TimedTemplates>(s.Templates);
+  if (s.MockServer) s.MockServer = std::make_shared<TimedMockServer>(s.MockServer);
   return s;
 }
 
@@ -207,6 +273,21 @@ go:
   packageName: example.com/bench-sdk
 )";
 
+constexpr const char* kTerraformGenYaml = R"(configVersion: 2.0.0
+terraform:
+  version: 0.1.0
+  packageName: example.com/bench/terraform-provider-bench
+)";
+
+constexpr const char* kMockServerGenYaml = R"(configVersion: 2.0.0
+generation:
+  mockServer:
+    disabled: false
+go:
+  version: 0.1.0
+  packageName: example.com/bench-sdk
+)";
+
 constexpr const char* kCSharpGenYaml = R"(configVersion: 2.0.0
 csharp:
   version: 0.1.0
@@ -220,10 +301,12 @@ support::Result<Phases> Generate(const std::string& target = "typescript") {
   g_phases = &phases;
   std::unique_ptr<support::fs::FS> files = support::fs::NewMemFS();
   if (auto err = files->MkdirAll(std::string(kOutDir) + "/.vantorel")) return std::unexpected(err);
-  if (auto err = files->WriteFile(std::string(kOutDir) + "/.vantorel/gen.yaml", target == "python"   ? kPythonGenYaml
-                                                                                : target == "go"     ? kGoGenYaml
-                                                                                : target == "csharp" ? kCSharpGenYaml
-                                                                                                     : kGenYaml)) {
+  if (auto err = files->WriteFile(std::string(kOutDir) + "/.vantorel/gen.yaml", target == "python"       ? kPythonGenYaml
+                                                                             : target == "go"         ? kGoGenYaml
+                                                                             : target == "terraform"  ? kTerraformGenYaml
+                                                                             : target == "mockserver" ? kMockServerGenYaml
+                                                                             : target == "csharp"     ? kCSharpGenYaml
+                                                                                                      : kGenYaml)) {
     return std::unexpected(err);
   }
   const auto start = Clock::now();
@@ -239,10 +322,15 @@ support::Result<Phases> Generate(const std::string& target = "typescript") {
         },
         {});
   }
-  auto g = gen::New({gen::WithServices(TimedServices()), gen::WithFileSystem(files.get()), gen::WithDontWrite(),
-                     gen::WithLogger(logger), gen::WithWarningLoggerDisabled(), gen::WithDisableMockServer()});
+  const bool mock = target == "mockserver";
+  std::vector<gen::GeneratorOptions> options{gen::WithServices(TimedServices()), gen::WithFileSystem(files.get()),
+                                             gen::WithDontWrite(), gen::WithLogger(logger),
+                                             gen::WithWarningLoggerDisabled()};
+  if (!mock) options.push_back(gen::WithDisableMockServer());
+  auto g = gen::New(options);
   if (!g) return std::unexpected(g.error());
-  gen::Errors errs = (*g)->Generate(support::Context(), Text(), "bench.json", false, target, kOutDir, false);
+  gen::Errors errs =
+      (*g)->Generate(support::Context(), TextFor(target), "bench.json", false, mock ? "go" : target, kOutDir, false);
   phases.total = Seconds(start);
   g_phases = nullptr;
   for (const auto& e : errs) {
@@ -257,9 +345,9 @@ support::Result<Phases> Generate(const std::string& target = "typescript") {
   return phases;
 }
 
-double Load() {
+double Load(const std::string& target) {
   const auto start = Clock::now();
-  auto loaded = openapi::openapi::UnmarshalBytes(support::Context(), Text());
+  auto loaded = openapi::openapi::UnmarshalBytes(support::Context(), TextFor(target));
   const double took = Seconds(start);
   if (!loaded) {
     std::fprintf(stderr, "load: %s\n", loaded.error().Message().c_str());
@@ -285,7 +373,7 @@ int main() {
   if (const char* env = std::getenv("VANTOREL_BENCH_RUNS"); env && std::atoi(env) > 0) runs = std::atoi(env);
   const char* only = std::getenv("VANTOREL_BENCH_ONLY");
   const bool generateOnly = only && std::string_view(only) == "generate";
-  std::string targets = "typescript,python,go,csharp";
+  std::string targets = "typescript,python,go,terraform,csharp";
   if (const char* env = std::getenv("VANTOREL_BENCH_TARGETS"); env && *env) targets = env;
   std::size_t at = 0;
   while (at <= targets.size()) {
@@ -329,7 +417,7 @@ int Measure(const std::string& target, int runs, const char* only, bool generate
       return 1;
     }
     timed.push_back(*p);
-    if (!generateOnly) loads.push_back(Load());
+    if (!generateOnly) loads.push_back(Load(target));
   }
   const auto transpilerAfter = transpiler.GetStats();
   const std::size_t compiles = transpilerAfter.compiles - transpilerBefore.compiles;
@@ -345,7 +433,7 @@ int Measure(const std::string& target, int runs, const char* only, bool generate
   const double format = median(&Phases::format);
   // The builder's time includes the naming pass it runs.
   std::printf("document: %d paths, %.2f MB; SDK: %zu files, %.2f MB (%zu formatted)\n", kPaths,
-              static_cast<double>(Text().size()) / 1e6, first->files, static_cast<double>(first->bytes) / 1e6,
+              static_cast<double>(TextFor(target).size()) / 1e6, first->files, static_cast<double>(first->bytes) / 1e6,
               first->formatted);
   std::printf("first generation: %.0f ms; median of %d runs:\n", firstRun * 1e3, runs);
   std::printf("  AST       %8.1f ms\n", (ast - naming) * 1e3);
@@ -359,6 +447,12 @@ int Measure(const std::string& target, int runs, const char* only, bool generate
   if (!generateOnly) std::printf("  load      %8.1f ms (load and validate, the baseline)\n", load * 1e3);
   std::printf("TypeScript compiler runtimes started: %zu\n", compilerRuntimes);
   std::printf("transpiler compiles: %zu\n", compiles);
+  if (target == "mockserver") {
+    const double mock = median(&Phases::mock);
+    std::printf("  mock server %6.1f ms (its generation within the run above)\n", mock * 1e3);
+    if (!generateOnly) std::printf("ratio generate-mockserver/load: %.1f (target at most 30)\n", mock / load);
+    return 0;
+  }
   if (!generateOnly) std::printf("ratio generate-%s/load: %.1f (target at most 30)\n", target.c_str(), total / load);
   return 0;
 }

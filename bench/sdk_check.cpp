@@ -18,7 +18,10 @@
 //                                            modules built and vetted offline, the Go harness;
 //                                            its check is bench/sdk_check/go/check.cpp)
 //   sdk_check <source tree> --target python [<name>...]
+//   sdk_check <source tree> --target mockserver [<name>...]   (the Go SDK's mock server:
+//                                            bench/sdk_check/mockserver/check.cpp)
 //   sdk_check --generate <document> <out> [<target>]  (one generation; the driver runs each in a child)
+//   sdk_check --generate <document> <out> <target> mockserver  (the same with its mock server)
 //
 // A document of the list may instead be marked "refused: <message>": it passes when the
 // generation fails and every error it reports holds the message, and fails when it generates.
@@ -260,10 +263,13 @@ std::vector<std::string> UnexplainedLeftOut(const Paths& paths, const std::strin
 
 
 // The --generate mode: generates the SDK of `target` for one prepared document into `out` and
-// prints the generator's errors; exits 1 when there were any.
-int GenerateOne(const std::string& prepared, const std::string& out, const std::string& target) {
+// prints the generator's errors; exits 1 when there were any. With `mockServer` the mock server
+// is generated too, as gen.yaml asks.
+int GenerateOne(const std::string& prepared, const std::string& out, const std::string& target, bool mockServer) {
   auto logger = generator::logging::NewWriterLogger(generator::logging::Level::Error, {}, {});
-  auto g = gen::New({gen::WithLogger(logger), gen::WithWarningLoggerDisabled(), gen::WithDisableMockServer()});
+  std::vector<gen::GeneratorOptions> options{gen::WithLogger(logger), gen::WithWarningLoggerDisabled()};
+  if (!mockServer) options.push_back(gen::WithDisableMockServer());
+  auto g = gen::New(options);
   if (!g) {
     std::printf("%s\n", g.error().Message().c_str());
     return 1;
@@ -662,6 +668,9 @@ int main(int argc, char** argv) {
   using namespace sdk_check;
   if (argc == 4 && std::string_view(argv[1]) == "--generate") return GenerateOne(argv[2], argv[3]);
   if (argc == 5 && std::string_view(argv[1]) == "--generate") return GenerateOne(argv[2], argv[3], argv[4]);
+  if (argc == 6 && std::string_view(argv[1]) == "--generate" && std::string_view(argv[5]) == "mockserver") {
+    return GenerateOne(argv[2], argv[3], argv[4], true);
+  }
   if (argc < 2) {
     std::fprintf(stderr, "usage: sdk_check <source tree> [<name>...]\n");
     return 2;

@@ -24,6 +24,7 @@
 #include "core/events/telemetry.h"
 #include "openapi/openapi/linter/customrules/customrules.h"
 #include "support/fs/interrupt.h"
+#include "support/js/js.h"
 
 #ifndef VANTOREL_VERSION
 #define VANTOREL_VERSION "0.0.0"
@@ -92,6 +93,8 @@ void RegisterDocumentChanges() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Scripts still running on other threads end before the process's static objects do.
+  support::js::ShutdownAtReturn endScripts;
   // Ctrl-C and kill end the process with 128 + the signal's number and take the temporary
   // file of an output being replaced with them.
   support::fs::InstallInterruptCleanup();

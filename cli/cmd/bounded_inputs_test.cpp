@@ -215,6 +215,10 @@ TEST_F(BoundedInputs, EveryDocumentCommandRefusesDevicesFIFOsAndHugeFiles) {
       {"merge", "-s", "good.yaml", "-s", D, "-o", "merged.yaml"},
       {"default-code-samples", "-s", D, "-l", "shell", "-o", "samples.yaml"},
       {"generate", "usage", "-s", D, "-l", "typescript", "-o", "usage.md"},
+      {"openapi", "diff", "--old", D, "--new", "good.yaml"},
+      {"openapi", "diff", "--old", "good.yaml", "--new", D},
+      {"diff", "files", "--old", D, "--new", "good.yaml"},
+      {"diff", "files", "--old", "good.yaml", "--new", D},
   };
   const struct {
     std::string path;

@@ -3,9 +3,15 @@
 // so it runs without npm on the PATH (the script then generates without compiling), and it
 // takes the local platform port in a network of its own where it can, else in turns with the
 // other tests that serve it.
+//
+// A pipeline whose reader stops early (`… | head`) ends its writer with SIGPIPE, which the
+// script's pipefail turns into a failed run after a successful show. Whether the writer meets the
+// closed pipe depends on timing, so the test makes it certain: on the script's PATH, `head`
+// reading a pipe closes it at once, and `awk` writes what it prints only after a pause.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "support/process/process.h"
@@ -32,6 +38,30 @@ std::string PathWithoutNpm(const stdfs::path& dir) {
   return dir.string();
 }
 
+// `head` and `awk` in `dir` that make a reader stopping early certain to be seen by the writer.
+void WriteEarlyStoppingPipes(const stdfs::path& dir) {
+  stdfs::create_directories(dir);
+  const std::pair<const char*, const char*> shims[] = {
+      // With a file to read it is the real head; reading standard input it stops at once.
+      {"head", "#!/bin/sh\n"
+               "for a in \"$@\"; do case \"$a\" in -*|[0-9]*) ;; *) [ -e \"$a\" ] && exec /usr/bin/head \"$@\" ;; esac; done\n"
+               "exec 0<&-\n"
+               "sleep 2\n"},
+      // Into a pipe, the real awk's output comes after a pause, when such a reader has gone.
+      {"awk", "#!/bin/bash\n"
+              "[ -p /dev/stdout ] || exec /usr/bin/awk \"$@\"\n"
+              "out=$(/usr/bin/awk \"$@\"; s=$?; echo .; exit $s); status=$?\n"
+              "sleep 0.5\n"
+              "printf '%s' \"${out%.}\" || exit 141\n"
+              "exit $status\n"},
+  };
+  for (const auto& [name, text] : shims) {
+    std::ofstream(dir / name) << text;
+    stdfs::permissions(dir / name, stdfs::perms::owner_all | stdfs::perms::group_read | stdfs::perms::group_exec |
+                                       stdfs::perms::others_read | stdfs::perms::others_exec);
+  }
+}
+
 TEST(Demo, EveryStepRunsAndTheScriptExitsZero) {
   const stdfs::path binary = support::testing::Binary();
   if (binary.empty()) GTEST_SKIP() << "VANTOREL_BINARY is not set";
@@ -39,6 +69,7 @@ TEST(Demo, EveryStepRunsAndTheScriptExitsZero) {
   stdfs::remove_all(work);
   stdfs::create_directories(work / "home");
   const std::string demo = support::testing::SourcePath("scripts/demo").string();
+  WriteEarlyStoppingPipes(work / "bin");
   support::testing::PortLock turn(35291);
   support::process::Command c{.Program = demo, .Args = {binary.string()}, .Dir = work.string()};
   // In a network of its own (where the system lets us make one) the platform's port is always

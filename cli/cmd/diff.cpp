@@ -22,6 +22,7 @@
 #include "generator/pkg/changes/changes.h"
 #include "generator/pkg/changes/render.h"
 #include "support/fs/fs.h"
+#include "support/fs/regular_file.h"
 
 namespace cli::cmd {
 namespace commands = model::commands;
@@ -73,7 +74,7 @@ support::Result<std::string> FormatAndCopyTo(const support::Context& ctx, const 
                                              const std::string& destination) {
   auto formatted = formatSpecToYAML(ctx, source);
   if (!formatted) return std::unexpected(formatted.error());
-  auto data = sfs::OS().ReadFile(*formatted);
+  auto data = sfs::ReadRegularFile(sfs::OS(), *formatted);
   if (!data) return std::unexpected(support::Errorf("failed to read formatted spec: %w", data.error()));
   if (support::Error err = sfs::OS().WriteFileAtomic(destination, *data, kDiffFileMode)) {
     return std::unexpected(support::Errorf("failed to write spec: %w", err));
@@ -161,7 +162,7 @@ void printDiffSeparator(const log::Logger& logger, std::string_view title) {
 }
 
 support::Error copyFile(const std::string& source, const std::string& destination) {
-  auto data = sfs::OS().ReadFile(source);
+  auto data = sfs::ReadRegularFile(sfs::OS(), source);
   if (!data) return support::Errorf("failed to read file: %w", data.error());
   if (support::Error err = sfs::OS().WriteFileAtomic(destination, *data, kDiffFileMode)) {
     return support::Errorf("failed to write file: %w", err);
@@ -305,6 +306,8 @@ support::Error runDiffFiles(const support::Context& ctx, const commands::FilesFl
                                std::pair{&flags.NewSpec, "new spec file not found: %s"}}) {
     auto info = sfs::OS().Stat(*path);
     if (!info && support::Is(info.error(), sfs::ErrNotExist)) return support::Errorf(missing, *path);
+    // A device, a FIFO or a file over the limit is refused before anything is announced.
+    if (support::Error err = sfs::CheckRegularFile(sfs::OS(), *path)) return err;
   }
   auto oldAbs = ::config::workspace::Abs(flags.OldSpec);
   if (!oldAbs) return support::Errorf("failed to resolve old spec path: %w", oldAbs.error());

@@ -20,6 +20,7 @@
 #include "core/changes/summary.h"
 #include "core/events/telemetry.h"
 #include "support/fs/fs.h"
+#include "support/fs/regular_file.h"
 #include "support/http/http.h"
 #include "support/slog/slog.h"
 #include "support/text/uuid.h"
@@ -298,7 +299,7 @@ CommitsAndErrors runLeftRightSummary(const support::Context& ctx, std::string_vi
                                      std::string_view modifiedPath, const Channel<JobProgress>& updates,
                                      const Channel<JobError>& errors, bool allowRemote) {
   auto read = [&](std::string_view path, const char* what) -> support::Result<std::string> {
-    auto data = support::fs::OS().ReadFile(path);
+    auto data = support::fs::ReadRegularFile(support::fs::OS(), path);
     if (data) return data;
     support::Error err = support::Errorf("cannot read %s spec: %w", what, data.error());
     SendError(errors, "extraction", err.Message(), true);

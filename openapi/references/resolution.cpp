@@ -190,6 +190,24 @@ Step Unmarshal(const support::Context& ctx, const ErasedTarget& target, const su
 // record made for every navigation.
 const jsonpointer::Options& KeyTags(const ResolveOptions& opts) { return PointerOptions(opts.Memo); }
 
+// A reference whose pointer reaches nothing, said in the document's terms: the deepest place of
+// the pointer that exists and the key it lacks (`found` tells whether a pointer reaches something).
+template <class Found>
+support::Error TargetNotFound(std::string_view fragment, const Found& found) {
+  std::string_view at = fragment;
+  while (!at.empty()) {
+    const std::size_t slash = at.rfind('/');
+    const std::string_view parent = at.substr(0, slash == std::string_view::npos ? 0 : slash);
+    if (parent.empty() || found(parent)) {
+      const std::string key = jsonpointer::detail::Unescape(at.substr(parent.size() + (at.size() > parent.size())));
+      return support::Errorf("reference target #%s not found: %s has no %q", std::string(fragment),
+                             parent.empty() ? std::string("the document's top level") : std::string(parent), key);
+    }
+    at = parent;
+  }
+  return support::Errorf("reference target #%s not found", std::string(fragment));
+}
+
 Step resolveAgainstDocument(const support::Context& ctx, const ErasedTarget& target, std::string_view fragment,
                             const ResolveOptions& opts) {
   if (fragment.empty()) {
@@ -200,9 +218,14 @@ Step resolveAgainstDocument(const support::Context& ctx, const ErasedTarget& tar
     return s;
   }
   rf::AnyRef source = DocumentRef(opts.TargetDocument);
-  auto found = jsonpointer::GetTarget(source.Valid() ? source : opts.TargetDocument.Ref(),
-                                      jsonpointer::JSONPointer(std::string(fragment)), KeyTags(opts));
-  if (!found) return Fail(found.error());
+  const rf::AnyRef from = source.Valid() ? source : opts.TargetDocument.Ref();
+  auto found = jsonpointer::GetTarget(from, jsonpointer::JSONPointer(std::string(fragment)), KeyTags(opts));
+  if (!found) {
+    return Fail(TargetNotFound(fragment, [&](std::string_view prefix) {
+      auto reached = jsonpointer::GetTarget(from, jsonpointer::JSONPointer(std::string(prefix)), KeyTags(opts));
+      return reached && !reached->IsNil();
+    }));
+  }
   if (const auto* node = found->As<support::yaml::NodePtr>()) return Unmarshal(ctx, target, *node, opts, false);
   auto object = target.Cast(*found);
   if (!object) return Fail(object.error());
@@ -217,8 +240,11 @@ Step BuildFromTree(const support::Context& ctx, const ErasedTarget& target, cons
   support::yaml::NodePtr node = tree;
   if (!fragment.empty()) {
     auto found = jsonpointer::GetTarget(rf::AnyRef::Of(tree), jsonpointer::JSONPointer(std::string(fragment)), KeyTags(opts));
-    if (!found) return Fail(found.error());
-    if (found->IsNil()) return Fail(support::New("target not found"));
+    const auto reaches = [&](std::string_view prefix) {
+      auto reached = jsonpointer::GetTarget(rf::AnyRef::Of(tree), jsonpointer::JSONPointer(std::string(prefix)), KeyTags(opts));
+      return reached && !reached->IsNil();
+    };
+    if (!found || found->IsNil()) return Fail(TargetNotFound(fragment, reaches));
     const auto* n = found->As<support::yaml::NodePtr>();
     if (!n) return Fail(support::Errorf("expected a YAML node, got %s", TypeNameOf(*found)));
     node = *n;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -76,6 +77,40 @@ TEST(EngineExit, RuntimesMadeWhileTheProcessExitsAreEndedOrRefused) {
           << "\n" << out.Stdout << out.Stderr;
     }
   }
+}
+
+constexpr const char* kShutdownChildVar = "VANTOREL_JS_SHUTDOWN_CHILD";
+
+// In the child: a script that never ends runs on another thread when the program ends the
+// engine itself, as main does before it returns; then the engine refuses new runtimes, and a
+// second shutdown and the exit find nothing left to do.
+[[noreturn]] void ShutdownWhileAScriptRuns() {
+  std::thread([] {
+    support::js::Runtime rt;
+    (void)rt.Run(support::Background(), "forever.js", "for (;;) {}");
+  }).detach();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  support::js::Shutdown();
+  support::js::Runtime late;
+  auto r = late.Run(support::Background(), "late.js", "1 + 1");
+  std::printf("late runtime: %s\n", r ? "ran" : r.error().Message().c_str());
+  support::js::Shutdown();
+  std::fflush(stdout);
+  std::exit(0);
+}
+
+TEST(EngineShutdown, StopsRunningScriptsAndRefusesLaterRuntimes) {
+  if (const char* v = std::getenv(kShutdownChildVar); v && *v) ShutdownWhileAScriptRuns();
+  process::Command c{.Program = "/proc/self/exe",
+                     .Args = {"--gtest_filter=EngineShutdown.StopsRunningScriptsAndRefusesLaterRuntimes"}};
+  c.Env = {"GTEST_FILTER=", "GTEST_OUTPUT=", "VANTOREL_TEST_SHARDS=", "VANTOREL_TEST_SHARD=",
+           std::string(kShutdownChildVar) + "=1", "ASAN_OPTIONS=detect_leaks=0"};
+  c.Timeout = std::chrono::seconds(60);
+  const process::Output out = support::testing::RunForOutput(c);
+  EXPECT_EQ(out.ExitCode, 0) << out.Stdout << out.Stderr;
+  EXPECT_EQ(out.Signal, 0);
+  EXPECT_NE(out.Stdout.find("late runtime: " + support::js::ErrRuntimeClosed.Message()), std::string::npos)
+      << out.Stdout << out.Stderr;
 }
 
 }  // namespace

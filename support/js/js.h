@@ -442,4 +442,18 @@ struct WasiResult {
 // Runs a command module's `_start` in a fresh instance in `rt`.
 Result<WasiResult> RunWasi(const Context& ctx, Runtime& rt, const WasmModule& module, const WasiCommand& command);
 
+// Stops the scripts of every runtime, ends their threads and shuts the engine down; the second
+// and later calls do nothing, and runtimes made afterwards fail as closed ones do. The process's
+// exit does this too, but only after the static objects made since the engine started have been
+// destroyed, the engine's own among them, which a script still running on another thread (a
+// compiler still loading, say) may use then. A program therefore ends the engine before it
+// returns from main, with a `ShutdownAtReturn` at the top of main.
+void Shutdown();
+struct ShutdownAtReturn {
+  ShutdownAtReturn() = default;
+  ShutdownAtReturn(const ShutdownAtReturn&) = delete;
+  ShutdownAtReturn& operator=(const ShutdownAtReturn&) = delete;
+  ~ShutdownAtReturn() { Shutdown(); }
+};
+
 }  // namespace support::js

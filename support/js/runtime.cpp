@@ -120,6 +120,16 @@ class Engine {
     return *compiler_;
   }
 
+  // Once, and only when the engine started: at exit, or earlier through Shutdown().
+  void StopOnce() {
+    {
+      std::lock_guard lock(mu_);
+      if (!started_ || stop_begun_) return;
+      stop_begun_ = true;
+    }
+    Stop();
+  }
+
  private:
   void Start(std::unique_lock<std::mutex>& lock) {
     started_ = true;
@@ -142,11 +152,12 @@ class Engine {
       JS_DestroyContext(cx);
     });
     cv_.wait(lock, [this] { return parent_ != nullptr; });
-    std::atexit([] { Get().Stop(); });
+    std::atexit([] { Get().StopOnce(); });
   }
 
   void Stop();
 
+  bool stop_begun_ = false;
   std::once_flag compiler_once_;
   friend struct RuntimeState;
   Runtime* compiler_ = nullptr;
@@ -761,6 +772,8 @@ void Engine::Stop() {
   if (thread_.joinable()) thread_.join();
   JS_ShutDown();
 }
+
+void Shutdown() { Engine::Get().StopOnce(); }
 
 Function::State::~State() {
   auto rt = runtime.lock();

@@ -39,6 +39,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/js/js.h"
 #include "support/testing/patience.h"
 #include "support/testing/testdata.h"
 
@@ -225,6 +226,8 @@ bool Shard(std::string_view executable) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Scripts still running on other threads end before the process's static objects do.
+  support::js::ShutdownAtReturn endScripts;
   if (const char* env = std::getenv("VANTOREL_TEST_ENVIRONMENT"); env == nullptr || std::string_view(env) != "clean") {
     for (const char* name : {"CI", "GITHUB_ACTIONS", "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY",
                              "all_proxy", "ALL_PROXY", "VANTOREL_API_KEY"}) {

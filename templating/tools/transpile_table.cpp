@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "support/context.h"
+#include "support/js/js.h"
 #include "support/js/transpiler.h"
 #include "templating/internal/templator/fixed_scripts.h"
 #include "templating/internal/templator/inline_blocks.h"
@@ -106,6 +107,8 @@ bool TreeScripts(const fsys::path& base, bool modules, std::vector<Script>& out)
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Scripts still running on other threads end before the process's static objects do.
+  support::js::ShutdownAtReturn endScripts;
   std::string out;
   bool engine = false, modules = false;
   std::vector<std::string> trees;

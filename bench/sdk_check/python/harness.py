@@ -19,6 +19,11 @@ the Python way:
               "typed"}), "pages", "refused".
 Prints one line per call, "call <name>: ok", "call <name>: FAIL <reason>" or "call <name>: absent",
 then "calls=C calls_ok=K"; exits 0 whether or not calls failed (the driver counts them).
+
+With MOCK_URL (instead of FAKE_URL) the calls go to the generated mock server of the same
+document: each call the plan expects a success of is made with its arguments and passes when the
+SDK returns (it decoded the 2xx answer into its declared type); the other calls are skipped ("call
+<name>: skipped") and not counted. A request sent without credentials gets a bearer token.
 """
 
 import datetime
@@ -418,32 +423,79 @@ def run_call(call, plan, pkg, base):
     return None
 
 
+def run_mock_call(call, plan, pkg, base):
+    """A call against the mock server: made when the plan expects it to succeed; passes when the
+    SDK returns (it decoded the 2xx answer into its declared type)."""
+    expect = call.get("expect") or {}
+    replies = call.get("replies") or []
+    if "refused" in expect or call.get("server") == "dead" or "error" in expect or expect.get("cancelled") or call.get("cancelAfterMs"):
+        return "skipped"
+    if replies and not 200 <= int(replies[0].get("status", 200)) <= 299:
+        return "skipped"
+    options = dict(plan.get("options") or {})
+    options.update(call.get("options") or {})
+    options["serverURL"] = base + plan.get("basePath", "")
+    sdk = pkg.sdk_class(**sdk_keywords(pkg, options, base))
+    method = find_method(sdk, call["operation"], pkg)
+    if method is None:
+        return f"no method for operation {call['operation']}"
+    try:
+        result = method(**keyword_args(method, call.get("args") or {}, base))
+        if hasattr(result, "iter_bytes") and hasattr(result, "read"):
+            result.read()
+    except Exception as err:  # the call failed against the server
+        return f"raised {type(err).__name__}: {err}"
+    return None
+
+
+def with_credentials():
+    """Requests sent without credentials get a bearer token (the mock mode)."""
+    import httpx  # the SDK's own HTTP client
+
+    send = httpx.Client.send
+
+    def send_with_credentials(self, request, *args, **kwargs):
+        if "authorization" not in request.headers:
+            request.headers["Authorization"] = "Bearer mock-token"
+        return send(self, request, *args, **kwargs)
+
+    httpx.Client.send = send_with_credentials
+
+
 def main():
-    if len(sys.argv) != 3 or not os.environ.get("FAKE_URL"):
-        print("usage: FAKE_URL=... python3 harness.py <sdk folder> <plan.json>", file=sys.stderr)
+    mock = os.environ.get("MOCK_URL")
+    if len(sys.argv) != 3 or not (os.environ.get("FAKE_URL") or mock):
+        print("usage: FAKE_URL=... python3 harness.py <sdk folder> <plan.json> (or MOCK_URL=...)", file=sys.stderr)
         return 2
-    base = os.environ["FAKE_URL"]
+    base = mock or os.environ["FAKE_URL"]
+    if mock:
+        with_credentials()
     with open(sys.argv[2], encoding="utf-8") as f:
         plan = json.load(f)
     pkg = Package(sys.argv[1])
     calls = plan.get("calls") or []
     ok = 0
+    counted = 0
     for call in calls:
         if pkg.sdk_class is None:
             problem = "the package exports no SDK class"
         else:
             try:
-                problem = run_call(call, plan, pkg, base)
+                problem = run_mock_call(call, plan, pkg, base) if mock else run_call(call, plan, pkg, base)
             except Exception as err:  # reported as the call's failure
                 problem = f"harness: {type(err).__name__}: {err}"
-        if problem == "absent":
+        if problem != "skipped":
+            counted += 1
+        if problem == "skipped":
+            print(f"call {call['name']}: skipped")
+        elif problem == "absent":
             print(f"call {call['name']}: absent")
         elif problem:
             print(f"call {call['name']}: FAIL {problem}")
         else:
             ok += 1
             print(f"call {call['name']}: ok")
-    print(f"calls={len(calls)} calls_ok={ok}")
+    print(f"calls={counted} calls_ok={ok}")
     return 0
 
 

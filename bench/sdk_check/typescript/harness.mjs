@@ -31,6 +31,13 @@
 // Prints one line per call, "call <name>: ok" or "call <name>: FAIL <reason>" ("call <name>:
 // absent" for a refused operation that the SDK indeed lacks), then "calls=C calls_ok=K", where K
 // counts the calls made that passed; exits 0 whether or not calls failed (the driver counts them).
+//
+// With MOCK_URL (instead of FAKE_URL) the calls go to the generated mock server of the same
+// document: each call the plan expects a success of is made with its arguments and passes when
+// the SDK resolves it (it decoded the 2xx answer into its declared type); the other calls are
+// skipped ("call <name>: skipped") and not counted. A request sent without credentials gets a
+// bearer token, so that operations whose security the plan leaves to the fake server still
+// reach the server's answer.
 import { readFileSync } from "node:fs";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
@@ -38,9 +45,10 @@ import { pathToFileURL } from "node:url";
 const [sdkDir, planFile] = process.argv.slice(2);
 // A port of the loopback address that nothing listens on: connections are refused at once.
 const DEAD_URL = "http://127.0.0.1:9";
-const base = process.env.FAKE_URL;
+const mockURL = process.env.MOCK_URL;
+const base = mockURL || process.env.FAKE_URL;
 if (!sdkDir || !planFile || !base) {
-  console.error("usage: FAKE_URL=... node harness.mjs <sdk folder> <plan.json>");
+  console.error("usage: FAKE_URL=... node harness.mjs <sdk folder> <plan.json> (or MOCK_URL=...)");
   process.exit(2);
 }
 const plan = JSON.parse(readFileSync(planFile, "utf8"));
@@ -178,7 +186,37 @@ function checkRequest(want, got, i) {
   return null;
 }
 
+// A call against the mock server: made when the plan expects it to succeed.
+async function runMockCall(call) {
+  const expect = call.expect ?? {};
+  const first = (call.replies ?? [])[0];
+  if (expect.refused !== undefined || call.server === "dead" || expect.error || expect.cancelled || call.cancelAfterMs) return "skipped";
+  if (first && (first.status < 200 || first.status > 299)) return "skipped";
+  const options = { serverURL: mockURL + (plan.basePath ?? ""), ...(plan.options ?? {}), ...(call.options ?? {}) };
+  options.serverURL = mockURL + (plan.basePath ?? "");
+  const sdk = new SDKClass(options);
+  const method = findMethod(sdk, call.operation);
+  if (!method) return `no method for operation ${call.operation}`;
+  try {
+    const result = await method(...revive(call.args ?? []));
+    if (result instanceof Response) await result.arrayBuffer();
+  } catch (err) {
+    return `threw ${err && err.name}: ${err && err.message}`;
+  }
+  return null;
+}
+
+if (mockURL) {
+  const plainFetch = globalThis.fetch;
+  globalThis.fetch = (input, init) => {
+    const request = new Request(input, init);
+    if (!request.headers.has("authorization")) request.headers.set("authorization", "Bearer mock-token");
+    return plainFetch(request);
+  };
+}
+
 async function runCall(call) {
+  if (mockURL) return runMockCall(call);
   if (call.expect?.refused !== undefined) {
     const sdk = new SDKClass({ serverURL: base });
     const found = findMethod(sdk, call.operation) ?? findMethod(sdk, [call.operation].flat().map((n) => n + "Pages"));
@@ -251,6 +289,7 @@ async function runCall(call) {
 }
 
 let ok = 0;
+let counted = 0;
 const calls = plan.calls ?? [];
 for (const call of calls) {
   let problem;
@@ -262,11 +301,13 @@ for (const call of calls) {
       problem = `harness: ${err && err.stack ? err.stack : err}`;
     }
   }
-  if (problem === "absent") console.log(`call ${call.name}: absent`);
+  if (problem !== "skipped") counted++;
+  if (problem === "skipped") console.log(`call ${call.name}: skipped`);
+  else if (problem === "absent") console.log(`call ${call.name}: absent`);
   else if (problem) console.log(`call ${call.name}: FAIL ${problem}`);
   else {
     ok++;
     console.log(`call ${call.name}: ok`);
   }
 }
-console.log(`calls=${calls.length} calls_ok=${ok}`);
+console.log(`calls=${counted} calls_ok=${ok}`);

@@ -146,6 +146,25 @@ TEST_F(LintRules, RangeResponseCodesSatisfyTheirClass) {
   EXPECT_EQ(client, std::vector<std::string>{"operation must define at least one 4xx error response"}) << r.Stderr;
 }
 
+// A reference to nothing names the missing key and the place that lacks it.
+TEST_F(LintRules, ABrokenReferenceNamesWhatIsMissing) {
+  Write("broken.yaml", std::string(kHead) +
+                           "paths:\n  /a:\n    get:\n      operationId: a\n      responses:\n"
+                           "        '200':\n          description: ok\n          content:\n"
+                           "            application/json:\n              schema:\n"
+                           "                $ref: '#/components/schemas/Missing'\n"
+                           "            text/plain:\n              schema:\n"
+                           "                $ref: '#/components/nothing/here'\n"
+                           "components:\n  schemas:\n    Present: {type: string}\n");
+  auto r = Lint("broken.yaml");
+  EXPECT_EQ(r.ExitCode, 1) << r.Stderr;
+  EXPECT_EQ(Messages(r.Stderr, "resolution-json-schema"),
+            (std::vector<std::string>{
+                "reference target #/components/schemas/Missing not found: /components/schemas has no \"Missing\"",
+                "reference target #/components/nothing/here not found: /components has no \"nothing\""}))
+      << r.Stderr;
+}
+
 // The names of the components a lint reports unused, as "kind/name".
 std::set<std::string> LintUnused(const std::string& out) {
   std::set<std::string> names;

@@ -215,6 +215,14 @@ void RegisterScriptMethods() {
        Method<TerraformEphemeralResource>("HasCloseOperations", [](TerraformEphemeralResource& e, C&) -> support::Result<HV> {
          return HV(e.HasCloseOperations());
        })});
+  // A conversion method's SDK type and whether it converts a whole array of entities: the
+  // templates write the method's signature and body from them.
+  js::RegisterHostMethods(
+      r::TypeOf<TerraformSDKMethod>(),
+      {Method<TerraformSDKMethod>("TargetTypeDef",
+                                  [](TerraformSDKMethod& m, C& c) -> support::Result<HV> { return Wrap(c, m.Target.TypeDef); }),
+       Method<TerraformSDKMethod>("TargetIsArrayWrapper",
+                                  [](TerraformSDKMethod& m, C&) -> support::Result<HV> { return HV(m.Target.IsArrayWrapper); })});
   js::RegisterHostMethods(r::TypeOf<TerraformAction>(),
                           {Method<TerraformAction>("SchemaDescription", [](TerraformAction& a, C&) -> support::Result<HV> {
                             return HV(a.SchemaDescription());

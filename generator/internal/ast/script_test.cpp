@@ -60,5 +60,29 @@ TEST(ScriptFunctions, TerraformRecordMethods) {
   EXPECT_EQ(got->ToString(), "Thing Resource|0|ThingResource|Thing DataSource|404");
 }
 
+// A conversion method hands templates the SDK type it converts and whether it converts a whole
+// array of entities; a method without a target gives null.
+TEST(ScriptFunctions, TerraformSDKMethodTargets) {
+  RegisterScriptMethods();
+  testing::Builder b;
+  TypeDef* thing = b.Class("Thing", {b.Field("id", b.Type("string"))});
+  auto methods = std::make_shared<std::vector<TerraformSDKMethod>>();
+  methods->push_back(TerraformSDKMethod{.MethodName = "RefreshFromArrayOfSharedThing",
+                                        .Target = TerraformSDKMethodTarget{.TypeDef = thing, .IsArrayWrapper = true}});
+  methods->push_back(TerraformSDKMethod{.MethodName = "ToSharedThing", .Target = TerraformSDKMethodTarget{.TypeDef = thing}});
+  methods->push_back(TerraformSDKMethod{.MethodName = "None"});
+  support::js::Runtime rt;
+  auto owner = std::shared_ptr<void>(b.arena, b.arena.get());
+  support::js::List list;
+  for (auto& m : *methods) list.emplace_back(support::js::HostObject::Shared(support::reflect::AnyRef::Of(m), methods));
+  ASSERT_FALSE(rt.SetGlobal("methods", support::js::HostValue(list)));
+  auto got = rt.Run(support::Context(), "m.js",
+                    "methods.map(m => m.MethodName + ':' + (m.TargetTypeDef() ? m.TargetTypeDef().Name : 'null') + ':' +"
+                    " m.TargetIsArrayWrapper()).join('|')");
+  ASSERT_TRUE(got) << got.error().Message();
+  EXPECT_EQ(got->ToString(), "RefreshFromArrayOfSharedThing:Thing:true|ToSharedThing:Thing:false|None:null:false");
+  (void)owner;
+}
+
 }  // namespace
 }  // namespace generator::ast

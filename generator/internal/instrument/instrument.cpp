@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <openssl/rand.h>
 
+#include "generator/internal/instrument/otlp.h"
 #include "support/fs/fs.h"
 #include "support/text/strings.h"
 
@@ -174,6 +176,26 @@ std::unique_ptr<SpanExporter> NewConsoleExporter(std::function<void(std::string_
   return std::make_unique<ConsoleExporter>(std::move(write), std::move(resource));
 }
 
+std::vector<std::string> MaskedArguments(std::vector<std::string> args) {
+  const auto secret = [](std::string_view option) {
+    if (!option.starts_with("-")) return false;
+    std::string name(option.substr(0, option.find('=')));
+    for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (const char* word : {"token", "key", "secret", "password", "auth", "header"})
+      if (name.find(word) != std::string::npos) return true;
+    return false;
+  };
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (!secret(args[i])) continue;
+    if (const std::size_t eq = args[i].find('='); eq != std::string::npos) {
+      args[i] = args[i].substr(0, eq + 1) + "***";
+    } else if (i + 1 < args.size()) {
+      args[++i] = "***";
+    }
+  }
+  return args;
+}
+
 std::map<std::string, std::string> Resource() {
   std::map<std::string, std::string> out;
   out["service.name"] = "vantorel-generator";
@@ -188,14 +210,15 @@ std::map<std::string, std::string> Resource() {
     out["process.executable.name"] = path.substr(path.rfind('/') + 1);
   }
   std::string cmdline = ReadFileText("/proc/self/cmdline");
-  nlohmann::json args = nlohmann::json::array();
+  std::vector<std::string> words;
   for (std::size_t start = 0; start < cmdline.size();) {
     std::size_t end = cmdline.find('\0', start);
     if (end == std::string::npos) end = cmdline.size();
-    args.push_back(cmdline.substr(start, end - start));
+    words.push_back(cmdline.substr(start, end - start));
     start = end + 1;
   }
-  out["process.command_args"] = args.dump();
+  // Spans may leave the machine: no credential given on the command line goes with them.
+  out["process.command_args"] = nlohmann::json(MaskedArguments(std::move(words))).dump();
   if (const passwd* pw = ::getpwuid(::getuid())) out["process.owner"] = pw->pw_name;
   out["process.runtime.name"] = "c++";
   out["process.runtime.version"] = std::to_string(__cplusplus);
@@ -257,8 +280,21 @@ support::Result<Exporter> exporterFromURI(const support::Context&, const std::st
     };
     return Exporter{NewConsoleExporter(write, resource), close};
   }
-  if (uri == "grpc") return std::unexpected(support::Errorf("%s: exporter not available in this build", uri));
+  if (uri == "grpc") {
+    OTLPSettings settings = OTLPSettingsFromEnvironment(
+        [](const std::string& warning) { std::fprintf(stderr, "tracing: %s\n", warning.c_str()); });
+    return Exporter{NewOTLPExporter(std::move(settings), resource), {}};
+  }
   return std::unexpected(support::Errorf("%s: unsupported exporter id or uri", uri));
+}
+
+std::string ExporterFromEnvironment(const std::string& fallback) {
+  std::string name(support::text::TrimSpace(std::getenv("OTEL_TRACES_EXPORTER") ? std::getenv("OTEL_TRACES_EXPORTER") : ""));
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (name == "otlp") return "grpc";
+  if (name == "console") return "stdout";
+  if (name == "none") return "";
+  return fallback;
 }
 
 support::Result<std::function<void(const support::Context&)>> SetupOTelSDK(const support::Context& ctx,

@@ -5,8 +5,8 @@
 // attributes) and go through a batching processor to an exporter. The exporters are the
 // console form, one JSON object per span and line, writing to standard output ("stdout"),
 // standard error ("stderr"), a file ("file://PATH", created or emptied, never through a
-// link at PATH) or nowhere (""). The OTLP exporter ("grpc") needs an OTLP library this build
-// does not have: asking for it is the error "grpc: exporter not available in this build".
+// link at PATH) or nowhere (""), and the OTLP exporter ("grpc", otlp.h), which sends them to a
+// trace collector over gRPC.
 //
 //   auto shutdown = instrument::SetupOTelSDK(ctx, "file:///tmp/trace.jsonl");
 //   {
@@ -69,6 +69,15 @@ support::Result<Exporter> exporterFromURI(const support::Context& ctx, const std
 // The attributes of the process's resource: the OTEL_RESOURCE_ATTRIBUTES and OTEL_SERVICE_NAME
 // variables, the process, the tracing library, the host and "service.name".
 std::map<std::string, std::string> Resource();
+
+// A command line as the resource shows it: the value of every option whose name speaks of a
+// credential ("token", "key", "secret", "password", "auth", "header"), given after it or after
+// "=", is "***".
+std::vector<std::string> MaskedArguments(std::vector<std::string> args);
+
+// The exporter a run traces to: `fallback`, unless the standard OTEL_TRACES_EXPORTER variable
+// names one ("otlp": "grpc", "console": "stdout", "none": nowhere).
+std::string ExporterFromEnvironment(const std::string& fallback);
 
 // Installs a tracer provider exporting to the exporter `uri` names as the process's default;
 // the returned operation flushes and shuts it down (and closes the exporter), reporting

@@ -14,6 +14,7 @@
 #include "generator/pkg/generate/generator.h"
 #include "generator/pkg/logging/logging.h"
 #include "support/fs/fs.h"
+#include "support/fs/regular_file.h"
 #include "support/task/panic.h"
 
 namespace generator::changes {
@@ -53,7 +54,7 @@ support::Result<ResolvedAST> resolveAST(const support::Context& parent, const Ch
     return std::unexpected(support::Errorf("schema file does not exist. schemaPath: %s. error: %w", config.SchemaPath,
                                            info.error()));
   }
-  auto bytes = files.ReadFile(config.SchemaPath);
+  auto bytes = support::fs::ReadRegularFile(files, config.SchemaPath);
   if (!bytes) {
     return std::unexpected(
         support::Errorf("failed to read schema path. schemaPath: %s. error: %w", config.SchemaPath, bytes.error()));

@@ -117,6 +117,8 @@ GeneratorOptions WithVerboseOutput(bool verbose) {
   return [verbose](Generator& g) {
     g.verboseOutput = verbose;
     g.log = logging::NewLogger(logging::Level::Debug);
+    // Spans go to the process's tracer provider, which a verbose `Generate` installs.
+    g.tracer = instrument::NewTracer("vantorel/generator");
   };
 }
 GeneratorOptions WithProgressUpdates(std::string targetID, ProgressCallback onUpdate, bool updateGenSteps,

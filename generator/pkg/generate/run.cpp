@@ -25,11 +25,12 @@ std::string Elapsed(std::chrono::steady_clock::time_point start) {
 
 Errors Generator::Generate(const support::Context& parent, std::string_view schema, std::string_view schemaPath,
                            bool isRemote, std::string_view targetName, std::string_view dir, bool compile) {
-  // Verbose runs with a tracer export their spans to standard output; a set-up failure only
-  // means no tracing.
+  // Verbose runs with a tracer export their spans to standard output (or to the exporter
+  // OTEL_TRACES_EXPORTER names); a set-up failure only means no tracing.
   std::function<void(const support::Context&)> shutdownTracing;
   if (tracer && verboseOutput) {
-    if (auto shutdown = instrument::SetupOTelSDK(parent, "stdout")) shutdownTracing = std::move(*shutdown);
+    auto shutdown = instrument::SetupOTelSDK(parent, instrument::ExporterFromEnvironment("stdout"));
+    if (shutdown) shutdownTracing = std::move(*shutdown);
   }
   AnalyticsData analytics;
   Errors errs;

@@ -39,7 +39,8 @@ support::Error Generator::RunTargetTesting(const support::Context& parent, std::
 
   std::function<void(const support::Context&)> shutdownTracing;
   if (tracer && verboseOutput) {
-    if (auto shutdown = instrument::SetupOTelSDK(ctx, "stdout")) shutdownTracing = std::move(*shutdown);
+    auto shutdown = instrument::SetupOTelSDK(ctx, instrument::ExporterFromEnvironment("stdout"));
+    if (shutdown) shutdownTracing = std::move(*shutdown);
   }
   struct Shutdown {
     std::function<void(const support::Context&)>& fn;

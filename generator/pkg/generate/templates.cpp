@@ -111,7 +111,9 @@ TemplateConfig Generator::getTemplateConfig(const support::Context&, const Targe
                                             ReadFileFunc read) {
   TemplateConfig c;
   c.TemplateDir = "templates/" + t.Template;
-  if (t.Target == "cli") c.AdditionalSearchLocations = {"templates/go"};
+  // The CLI and the Terraform provider are Go programs over the Go target's SDK: their scripts
+  // reuse the Go target's naming of SDK types and methods.
+  if (t.Target == "cli" || t.Target == "terraform") c.AdditionalSearchLocations = {"templates/go"};
   c.Subsystem = subsystem.get();
   c.Debug = debug;
   c.DebuggerPort = 0;

@@ -163,6 +163,18 @@ TEST_F(TypeScriptTarget, TwoGenerationsWriteTheSameBytes) {
   }
 }
 
+// A regeneration into the same folder finds the lock file complete: an operation with a JSON
+// and an XML request body keeps both usage examples from the first run on.
+TEST_F(TypeScriptTarget, TheFirstGenerationWritesTheWholeLockFile) {
+  if (root_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
+  ASSERT_EQ(Generate("3.1/yaml/petstore.yaml", out_), "") << log_;
+  const std::string first = ReadText(out_ / ".vantorel/gen.lock");
+  EXPECT_NE(first.find("vantorel-default-add-pet:"), std::string::npos) << first;
+  EXPECT_NE(first.find("vantorel-default-add-pet-raw:"), std::string::npos) << first;
+  ASSERT_EQ(Generate("3.1/yaml/petstore.yaml", out_), "") << log_;
+  EXPECT_EQ(ReadText(out_ / ".vantorel/gen.lock"), first);
+}
+
 // Names, descriptions, enum values, examples and server URLs of the document hold quotes,
 // backticks, comment ends, template-literal openers and line separators: the SDK still
 // type-checks, and none of the document's text became a statement.

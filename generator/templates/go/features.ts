@@ -31,6 +31,7 @@ const goFeatureVersions: Record<string, string> = {
   uploadStreams: "1.0.0",
   docs: "1.0.0",
   examples: "1.0.0",
+  mockServer: "1.0.0",
 };
 
 // Features a document may use that this target passes over, so that such a document still

@@ -13,6 +13,7 @@ const tsFeatureVersions: Record<string, string> = {
   nameOverrides: "1.0.0",
   docs: "1.0.0",
   examples: "1.0.0",
+  mockServer: "1.0.0",
   groups: "1.0.0",
   deprecations: "1.0.0",
   retries: "1.0.0",

@@ -4,6 +4,14 @@
 // checks what the server saw and what the SDK gave.
 //
 //	FAKE_URL=... go run . <plan.json>
+//	MOCK_URL=... go run . <plan.json>
+//
+// With MOCK_URL the calls go to the generated mock server of the same document instead: each
+// call the plan expects a success of is made with its arguments and passes when the SDK
+// decodes a 2xx answer into its response without an error; the other calls are skipped
+// ("call <name>: skipped") and not counted. A request the SDK sends without credentials gets a
+// bearer token, so that operations whose security the plan leaves to the fake server still reach
+// the server's answer.
 //
 // The plans are the Go check's own (bench/sdk_check/go/plans), else those of the TypeScript
 // check: a call's method is found by name (case and separators ignored) in the SDK's tree of
@@ -99,6 +107,9 @@ type seen struct {
 
 var base = os.Getenv("FAKE_URL")
 
+// mockURL is the generated mock server's address in the mock mode.
+var mockURL = os.Getenv("MOCK_URL")
+
 func control(path string, body any) ([]byte, error) {
 	var res *http.Response
 	var err error
@@ -180,6 +191,9 @@ func revive(v any) any {
 				case "$date", "$blob":
 					return inner
 				case "$url":
+					if mockURL != "" {
+						return mockURL + fmt.Sprint(inner)
+					}
 					return base + fmt.Sprint(inner)
 				}
 			}
@@ -554,6 +568,9 @@ func statusOf(err error) (int, bool, bool) {
 }
 
 func runCall(c call, basePath string) string {
+	if mockURL != "" {
+		return runMockCall(c, basePath)
+	}
 	serverURL := base + basePath
 	if c.Server == "dead" {
 		serverURL = deadURL
@@ -703,8 +720,8 @@ func runCall(c call, basePath string) string {
 }
 
 func main() {
-	if len(os.Args) != 2 || base == "" {
-		fmt.Fprintln(os.Stderr, "usage: FAKE_URL=... go run . <plan.json>")
+	if len(os.Args) != 2 || (base == "" && mockURL == "") {
+		fmt.Fprintln(os.Stderr, "usage: FAKE_URL=... go run . <plan.json> (or MOCK_URL=...)")
 		os.Exit(2)
 	}
 	data, err := os.ReadFile(os.Args[1])
@@ -717,7 +734,7 @@ func main() {
 		fmt.Fprintln(os.Stderr, err)
 		os.Exit(2)
 	}
-	ok := 0
+	ok, counted := 0, 0
 	for _, c := range p.Calls {
 		problem := func() (problem string) {
 			defer func() {
@@ -727,9 +744,14 @@ func main() {
 			}()
 			return runCall(c, p.BasePath)
 		}()
+		if problem != "skipped" {
+			counted++
+		}
 		switch problem {
 		case "absent":
 			fmt.Printf("call %s: absent\n", c.Name)
+		case "skipped":
+			fmt.Printf("call %s: skipped\n", c.Name)
 		case "":
 			ok++
 			fmt.Printf("call %s: ok\n", c.Name)
@@ -737,7 +759,7 @@ func main() {
 			fmt.Printf("call %s: FAIL %s\n", c.Name, problem)
 		}
 	}
-	fmt.Println("calls=" + strconv.Itoa(len(p.Calls)) + " calls_ok=" + strconv.Itoa(ok))
+	fmt.Println("calls=" + strconv.Itoa(counted) + " calls_ok=" + strconv.Itoa(ok))
 }
 
 // callDeadServer calls a method whose SDK points at a closed port: it passes when the call fails
@@ -776,4 +798,82 @@ func callDeadServer(c call, method reflect.Value) string {
 		return fmt.Sprintf("failed after %d ms, want within %d ms", elapsed.Milliseconds(), limit)
 	}
 	return ""
+}
+
+// runMockCall makes a call the plan expects a success of against the mock server: it passes
+// when the SDK gives no error and a response of a 2xx status (the SDK decoded the body into its
+// declared type, or it would have failed).
+func runMockCall(c call, basePath string) string {
+	if c.Expect.Refused != nil || c.Server == "dead" || c.CancelAfterMs > 0 || c.Expect.Cancelled || c.Expect.Error != nil {
+		return "skipped"
+	}
+	for _, raw := range c.Replies[:min1(len(c.Replies))] {
+		var r reply
+		if json.Unmarshal(raw, &r) == nil && (r.Status < 200 || r.Status > 299) {
+			return "skipped"
+		}
+	}
+	client := &http.Client{Timeout: time.Minute, Transport: withCredentials{http.DefaultTransport}}
+	sdk := reflect.ValueOf(openapi.New(openapi.WithServerURL(mockURL+basePath), openapi.WithClient(client)))
+	method, found := findMethod(sdk, operations(c.Operation))
+	if !found {
+		return "no method for operation " + string(c.Operation)
+	}
+	t := method.Type()
+	ctx, cancel := context.WithTimeout(context.Background(), time.Minute)
+	defer cancel()
+	args := []reflect.Value{reflect.ValueOf(ctx)}
+	fixed := t.NumIn()
+	if t.IsVariadic() {
+		fixed--
+	}
+	for i := 1; i < fixed; i++ {
+		if i-1 < len(c.Args) {
+			v, err := argument(c.Args[i-1], t.In(i))
+			if err != nil {
+				return err.Error()
+			}
+			args = append(args, v)
+		} else {
+			args = append(args, reflect.Zero(t.In(i)))
+		}
+	}
+	out := method.Call(args)
+	if e, ok := out[len(out)-1].Interface().(error); ok && e != nil {
+		return "error: " + e.Error()
+	}
+	res := out[0]
+	for res.Kind() == reflect.Ptr && !res.IsNil() {
+		res = res.Elem()
+	}
+	if res.Kind() == reflect.Struct {
+		if f := res.FieldByName("StatusCode"); f.IsValid() && f.Kind() == reflect.Int && (f.Int() < 200 || f.Int() > 299) {
+			return fmt.Sprintf("status %d, want a success", f.Int())
+		}
+		if f := res.FieldByName("RawResponse"); f.IsValid() && !f.IsNil() {
+			if raw, ok := f.Interface().(*http.Response); ok && raw.Body != nil {
+				_ = raw.Body.Close()
+			}
+		}
+	}
+	return ""
+}
+
+// min1 is 1 when n > 0, else 0: the first planned reply is the one a success is read from.
+func min1(n int) int {
+	if n > 0 {
+		return 1
+	}
+	return 0
+}
+
+// withCredentials gives a request that carries no Authorization header a bearer token.
+type withCredentials struct{ next http.RoundTripper }
+
+func (t withCredentials) RoundTrip(r *http.Request) (*http.Response, error) {
+	if r.Header.Get("Authorization") == "" {
+		r = r.Clone(r.Context())
+		r.Header.Set("Authorization", "Bearer mock-token")
+	}
+	return t.next.RoundTrip(r)
 }

@@ -326,7 +326,9 @@ function usagePrecalculateExamples(sdk: SDK | null, stored: any): unknown {
         else if (request.IsRequestBodyRequired === true) body.Set(contentType, node(usageSynthesize(bodyField.Type, "body")));
         if (body.Len() > 0) entry.RequestBody = body;
       }
-      const set: any = storedSet ?? h.NewOperationExamplesMap();
+      // An operation with several request content types is visited once per method, all under
+      // its one id: each adds its example to the set the earlier ones made.
+      const set: any = (out.Has(id) ? out.Get(id) : storedSet) ?? h.NewOperationExamplesMap();
       if (entry.Parameters !== undefined || entry.RequestBody !== undefined) set.Set(name, entry);
       else if (set.Has(name)) set.Delete(name);
       if (set.Len() > 0) out.Set(id, set);

@@ -75,8 +75,18 @@ std::shared_ptr<const Logger> DefaultLogger();
 inline constexpr std::chrono::nanoseconds kDefaultTimeout = std::chrono::seconds(30);
 // The longest time limit a configuration may set: a rule that needs more is stuck.
 inline constexpr std::chrono::nanoseconds kMaxTimeout = std::chrono::minutes(10);
-// The default heap cap of one rule file's runtime.
+// The default heap cap of the custom rules of one run: all their rule files together. Each file
+// has a runtime of its own, with its share of the cap (`HeapShare`).
 inline constexpr std::size_t kDefaultMaxHeapBytes = std::size_t{256} << 20;
+// The least share of the cap a rule file's runtime gets, however many files there are.
+inline constexpr std::size_t kMinHeapShareBytes = std::size_t{32} << 20;
+
+// The heap cap of each of `files` runtimes that share `total`: an equal part, at least
+// `kMinHeapShareBytes`.
+constexpr std::size_t HeapShare(std::size_t total, std::size_t files) {
+  const std::size_t share = files > 1 ? total / files : total;
+  return share < kMinHeapShareBytes ? kMinHeapShareBytes : share;
+}
 // The default amount of console output one script entry may write.
 inline constexpr std::size_t kDefaultMaxConsoleBytes = std::size_t{64} << 10;
 

@@ -473,6 +473,30 @@ TEST(CustomRulesRuntime, TheHeapCapHoldsForEveryKindOfAllocation) {
   }
 }
 
+// The cap is for all rule files of a run together: a file keeping 96 MiB loads alone, but three
+// such files would hold more than the 256 MiB they share, and the load fails.
+TEST(CustomRulesLoad, RuleFilesShareTheHeapCap) {
+  EXPECT_EQ(HeapShare(kDefaultMaxHeapBytes, 1), kDefaultMaxHeapBytes);
+  EXPECT_EQ(HeapShare(kDefaultMaxHeapBytes, 4), kDefaultMaxHeapBytes / 4);
+  EXPECT_EQ(HeapShare(kDefaultMaxHeapBytes, 100), kMinHeapShareBytes);
+  auto one = Load({Fixture("memory/keep.js")});
+  ASSERT_TRUE(one.rules) << Text(one.rules.error());
+  EXPECT_EQ(one.rules->size(), 1u);
+  const std::string dir = TempDir() + "/three-keepers";
+  std::filesystem::create_directories(dir);
+  std::vector<std::string> three;
+  for (const char* name : {"a.js", "b.js", "c.js"}) {
+    std::filesystem::copy_file(Fixture("memory/keep.js"), dir + "/" + name,
+                               std::filesystem::copy_options::overwrite_existing);
+    three.push_back(dir + "/" + name);
+  }
+  auto all = Load(three);
+  ASSERT_FALSE(all.rules);
+  EXPECT_THAT(Text(all.rules.error()), HasSubstr("a.js"));
+  EXPECT_THAT(Text(all.rules.error()),
+              ::testing::AnyOf(HasSubstr("script memory budget exceeded"), HasSubstr("out of memory")));
+}
+
 // A lint.yaml may not give custom rules a time limit that makes a stuck rule wait for ever.
 TEST(CustomRulesLoad, TimeLimitsOutOfRangeAreRefused) {
   for (auto timeout : {std::chrono::nanoseconds(std::chrono::hours(1000)), std::chrono::nanoseconds(-1)}) {

@@ -399,6 +399,8 @@ support::Result<Rules> Loader::LoadRules(const engine::CustomRulesConfig* settin
   auto files = ResolveRuleFiles(settings->Paths, logger_.get());
   if (!files) return std::unexpected(support::Errorf("resolving rule files: %w", files.error()));
   if (files->empty()) return Rules();
+  // Rule files run side by side, each in a runtime of its own: together they keep to the cap.
+  config->MaxHeapBytes = HeapShare(config->GetMaxHeapBytes(), files->size());
   auto transpiled = TranspileAll(*files);
   if (!transpiled) return std::unexpected(support::Errorf("transpiling rules: %w", transpiled.error()));
 
