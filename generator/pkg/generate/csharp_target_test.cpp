@@ -25,9 +25,6 @@ namespace generator::generate {
 namespace {
 
 namespace stdfs = std::filesystem;
-using go_testing::Files;
-using go_testing::ReadText;
-using go_testing::WriteText;
 
 constexpr const char* kCSharpNewtonsoft = "/usr/lib/cli/Newtonsoft.Json-5.0/Newtonsoft.Json.dll";
 
@@ -84,7 +81,7 @@ class CSharpTarget : public ::testing::Test {
     return out;
   }
   std::string Generate(const std::string& doc, const stdfs::path& dir) {
-    const std::string text = ReadText(root_ / doc);
+    const std::string text = go_testing::ReadText(root_ / doc);
     EXPECT_FALSE(text.empty()) << doc;
     return GenerateText(text, dir);
   }
@@ -123,7 +120,7 @@ TEST_F(CSharpTarget, ExampleDocumentsCompile) {
     const stdfs::path dir = out_ / stdfs::path(doc).stem();
     const std::string errors = Generate(doc, dir);
     EXPECT_EQ(errors, "") << doc << "\n" << log_;
-    const auto files = Files(dir);
+    const auto files = go_testing::Files(dir);
     if (!errors.empty() || !files.contains("src/Openapi/Openapi.csproj")) {
       ADD_FAILURE() << doc << ": no project";
       continue;
@@ -149,7 +146,7 @@ TEST_F(CSharpTarget, ExampleDocumentsCompile) {
 TEST_F(CSharpTarget, GeneratedSourcesAreInTheFormattersLayout) {
   if (root_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
   format::SetFormattingEnabled("csharp", true);
-  const std::string hostile = ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/csharp/hostile.yaml"));
+  const std::string hostile = go_testing::ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/csharp/hostile.yaml"));
   ASSERT_EQ(GenerateText(hostile, out_ / "hostile"), "") << log_;
   for (const char* doc : {"3.0/yaml/train-travel.yaml", "3.1/yaml/train-travel.yaml", "3.0/yaml/discriminators.yaml",
                           "3.0/yaml/parameters-style.yaml", "3.0/yaml/schema-enums.yaml"}) {
@@ -157,7 +154,7 @@ TEST_F(CSharpTarget, GeneratedSourcesAreInTheFormattersLayout) {
     ASSERT_EQ(Generate(doc, out_ / stdfs::path(doc).stem()), "") << doc << "\n" << log_;
   }
   int checked = 0;
-  for (const auto& [path, text] : Files(out_)) {
+  for (const auto& [path, text] : go_testing::Files(out_)) {
     if (!path.ends_with(".cs")) continue;
     auto formatted = format::Format(support::Context(), "csharp", path, text);
     ASSERT_TRUE(formatted) << path << ": " << formatted.error().Message();
@@ -177,8 +174,8 @@ TEST_F(CSharpTarget, TwoGenerationsWriteTheSameBytes) {
   if (root_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
   ASSERT_EQ(Generate("3.0/yaml/polymorphism.yaml", out_ / "a"), "") << log_;
   ASSERT_EQ(Generate("3.0/yaml/polymorphism.yaml", out_ / "b"), "") << log_;
-  const auto a = Files(out_ / "a");
-  const auto b = Files(out_ / "b");
+  const auto a = go_testing::Files(out_ / "a");
+  const auto b = go_testing::Files(out_ / "b");
   ASSERT_GT(a.size(), 10u);
   EXPECT_EQ(a.size(), b.size());
   for (const auto& [path, bytes] : a) {
@@ -193,7 +190,7 @@ TEST_F(CSharpTarget, TwoGenerationsWriteTheSameBytes) {
 TEST_F(CSharpTarget, TheNamespaceComesFromPackageNameAndIsChecked) {
   if (root_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
   ASSERT_EQ(Generate("3.0/yaml/petstore-expanded.yaml", out_), "") << log_;
-  const std::string yaml = ReadText(out_ / ".vantorel/gen.yaml");
+  const std::string yaml = go_testing::ReadText(out_ / ".vantorel/gen.yaml");
   const std::string setting = "packageName: Openapi";
   const auto at = yaml.find(setting);
   ASSERT_NE(at, std::string::npos) << yaml;
@@ -207,17 +204,17 @@ TEST_F(CSharpTarget, TheNamespaceComesFromPackageNameAndIsChecked) {
   for (const Case& c : cases) {
     std::string edited = yaml;
     edited.replace(at, setting.size(), std::string("packageName: ") + c.name);
-    WriteText(out_ / ".vantorel/gen.yaml", edited);
+    go_testing::WriteText(out_ / ".vantorel/gen.yaml", edited);
     const std::string errors = Generate("3.0/yaml/petstore-expanded.yaml", out_);
     if (!c.ok) {
       EXPECT_NE(errors.find("Package name must be a C# namespace"), std::string::npos) << c.name << ": " << errors;
       continue;
     }
     ASSERT_EQ(errors, "") << c.name << "\n" << log_;
-    const std::string csproj = ReadText(out_ / "src/Acme.Petstore/Acme.Petstore.csproj");
+    const std::string csproj = go_testing::ReadText(out_ / "src/Acme.Petstore/Acme.Petstore.csproj");
     EXPECT_NE(csproj.find("<PackageId>Acme.Petstore</PackageId>"), std::string::npos) << csproj;
-    EXPECT_NE(ReadText(out_ / "src/Acme.Petstore/SDK.cs").find("namespace Acme.Petstore\n"), std::string::npos);
-    EXPECT_NE(ReadText(out_ / "src/Acme.Petstore/Models/Components/Pet.cs").find("namespace Acme.Petstore.Models.Components\n"),
+    EXPECT_NE(go_testing::ReadText(out_ / "src/Acme.Petstore/SDK.cs").find("namespace Acme.Petstore\n"), std::string::npos);
+    EXPECT_NE(go_testing::ReadText(out_ / "src/Acme.Petstore/Models/Components/Pet.cs").find("namespace Acme.Petstore.Models.Components\n"),
               std::string::npos);
   }
 }
@@ -228,14 +225,14 @@ TEST_F(CSharpTarget, TheHookRegistrationIsWrittenOnceAndKept) {
   if (root_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
   ASSERT_EQ(Generate("3.0/yaml/petstore-expanded.yaml", out_), "") << log_;
   const stdfs::path file = out_ / "src/Openapi/Hooks/HookRegistration.cs";
-  const std::string first = ReadText(file);
+  const std::string first = go_testing::ReadText(file);
   ASSERT_NE(first.find("public static void InitHooks(SDKHooks hooks)"), std::string::npos) << first;
   const std::string mine = "namespace Openapi.Hooks\n{\n    public static class HookRegistration\n    {\n"
                            "        public static void InitHooks(SDKHooks hooks) { /* mine */ }\n    }\n}\n";
-  WriteText(file, mine);
+  go_testing::WriteText(file, mine);
   ASSERT_EQ(Generate("3.0/yaml/petstore-expanded.yaml", out_), "") << log_;
-  EXPECT_EQ(ReadText(file), mine);
-  EXPECT_EQ(ReadText(out_ / ".vantorel/gen.lock").find("HookRegistration.cs"), std::string::npos);
+  EXPECT_EQ(go_testing::ReadText(file), mine);
+  EXPECT_EQ(go_testing::ReadText(out_ / ".vantorel/gen.lock").find("HookRegistration.cs"), std::string::npos);
 }
 
 // Names, descriptions, enum values, defaults and server URLs of the document hold quotes,
@@ -243,10 +240,10 @@ TEST_F(CSharpTarget, TheHookRegistrationIsWrittenOnceAndKept) {
 // namespaces, names starting with digits and names that collide after casing: the library still
 // compiles, and none of the document's text became code.
 TEST_F(CSharpTarget, AHostileDocumentInjectsNothing) {
-  const std::string doc = ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/csharp/hostile.yaml"));
+  const std::string doc = go_testing::ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/csharp/hostile.yaml"));
   ASSERT_FALSE(doc.empty());
   ASSERT_EQ(GenerateText(doc, out_), "") << log_;
-  const auto files = Files(out_);
+  const auto files = go_testing::Files(out_);
   int sources = 0;
   for (const auto& [path, text] : files) {
     if (!path.ends_with(".cs")) continue;
@@ -283,7 +280,7 @@ TEST_F(CSharpTarget, AHostileDocumentInjectsNothing) {
 // Every feature the target lists, at its version, has its entry in the target's changelog, and
 // a generation records the features it used with those versions in gen.lock.
 TEST_F(CSharpTarget, EveryFeatureVersionHasAChangelogEntry) {
-  const std::string features = ReadText(support::testing::SourcePath("generator/templates/csharp/features.ts"));
+  const std::string features = go_testing::ReadText(support::testing::SourcePath("generator/templates/csharp/features.ts"));
   ASSERT_FALSE(features.empty());
   const std::regex entry(R"re(\n  ([A-Za-z0-9]+): "([0-9]+\.[0-9]+\.[0-9]+)",)re");
   int found = 0;
@@ -291,13 +288,13 @@ TEST_F(CSharpTarget, EveryFeatureVersionHasAChangelogEntry) {
     ++found;
     const std::string file = (*it)[1].str() + "-" + (*it)[2].str() + ".md";
     const std::string text =
-        ReadText(support::testing::SourcePath("generator/changelogs/tree/changelogs/csharp/" + file));
+        go_testing::ReadText(support::testing::SourcePath("generator/changelogs/tree/changelogs/csharp/" + file));
     EXPECT_TRUE(text.starts_with("## " + (*it)[1].str() + ": " + (*it)[2].str() + " - ")) << file << ": " << text;
   }
   EXPECT_GT(found, 25);
   if (root_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
   ASSERT_EQ(Generate("3.0/yaml/petstore-expanded.yaml", out_), "") << log_;
-  const std::string lock = ReadText(out_ / ".vantorel/gen.lock");
+  const std::string lock = go_testing::ReadText(out_ / ".vantorel/gen.lock");
   EXPECT_NE(lock.find("core: 1.0.0"), std::string::npos) << lock;
   EXPECT_NE(lock.find("sdkHooks: 1.0.0"), std::string::npos) << lock;
 }
