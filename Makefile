@@ -97,6 +97,14 @@
 #                               credentials, checking every request against the document
 #                               (bench/sdk_check/postman/harness.js); last line
 #                                 sdk-check postman: documents=N generated=G loaded=L calls=K calls_ok=J refused=R
+#   make sdk-check TARGET=csharp
+#                               installs mono-mcs, mono-runtime, libmono-system-net-http4.0-cil and
+#                               libnewtonsoft-json-cil-dev, generates the C# library of each document of
+#                               bench/sdk_check/csharp/documents.txt into build/release/sdk-check/csharp/<name>/,
+#                               compiles every source with mcs (C# 7.2, warnings as errors, against
+#                               System.Net.Http and Debian's Newtonsoft.Json) and runs the call harness
+#                               (bench/sdk_check/csharp/harness/Harness.cs on mono) against a fake server; last line
+#                                 sdk-check csharp: documents=N generated=G compiled=C calls=K calls_ok=J refused=R
 #   make corpus                 read outside corpora of API descriptions end to end (never part of
 #                               `make test`): installs the Swagger fixtures of Debian's go-openapi
 #                               packages and the npm packages of bench/corpus (npm ci, as locked),
@@ -221,8 +229,9 @@ corpus-terraform:
 # Debian packages a target's check needs beyond `make test`'s.
 SDK_CHECK_PACKAGES_java := openjdk-17-jdk-headless libjackson2-databind-java
 SDK_CHECK_PACKAGES_terraform := golang-github-hashicorp-hcl-v2-dev
+SDK_CHECK_PACKAGES_csharp := mono-mcs mono-runtime libmono-system-net-http4.0-cil libnewtonsoft-json-cil-dev
 
-ifneq ($(filter $(TARGET),typescript python go terraform mockserver mcp-typescript cli java postman),)
+ifneq ($(filter $(TARGET),typescript python go terraform mockserver mcp-typescript cli java postman csharp),)
 sdk-check:
 	@scripts/install-deps $(SDK_CHECK_PACKAGES_$(TARGET))
 	@if [ ! bench/corpus/node_modules/.package-lock.json -nt bench/corpus/package-lock.json ]; then \

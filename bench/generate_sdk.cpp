@@ -23,7 +23,8 @@
 // formatted by gofmt's own steps), ending in `ratio generate-go/load: X`; for the `terraform`
 // target over the document given entities as bench/terraform_model.cpp gives them (the provider
 // and its Go SDK, .go files through gofmt's steps, .tf files through the HCL formatter), ending in
-// `ratio generate-terraform/load: X`; for the `postman` target (JSON files, no formatter), ending in
+// `ratio generate-terraform/load: X`; for the `csharp` target (its .cs files written in clang-format's
+// layout), ending in `ratio generate-csharp/load: X`; for the `postman` target (JSON files, no formatter), ending in
 // `ratio generate-postman/load: X`; for the `java` target (formatting on: every .java file
 // through the clang-format program), ending in `ratio generate-java/load: X`; for the `cli` target (the Go program around the Go SDK),
 // ending in `ratio generate-cli/load: X`; for the `mcp-typescript` target (the MCP server and the
@@ -137,6 +138,7 @@ void FormatPasses(std::vector<generator::merge::VirtualFile> files, int passes, 
                           : target == "go" || target == "mockserver" || target == "cli" ? ".go"
                           : target == "java"                                             ? ".java"
                           : target == "postman"                                          ? ".json"
+                          : target == "csharp"                                           ? ".cs"
                                                                                          : ".ts";
   // The largest files first, each with the time of formatting it alone.
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.Content.size() > b.Content.size(); });
@@ -313,6 +315,14 @@ go:
   packageName: example.com/bench-sdk
 )";
 
+constexpr const char* kCSharpGenYaml = R"(configVersion: 2.0.0
+csharp:
+  version: 0.1.0
+  packageName: BenchSdk
+  enableFormatting: true
+)";
+
+
 constexpr const char* kMCPGenYaml = R"(configVersion: 2.0.0
 mcp-typescript:
   version: 0.1.0
@@ -325,7 +335,7 @@ const char* GenYamlFor(std::string_view target) {
   static const std::pair<std::string_view, const char*> kGenYamls[] = {
       {"python", kPythonGenYaml},         {"go", kGoGenYaml},           {"terraform", kTerraformGenYaml},
       {"mockserver", kMockServerGenYaml}, {"mcp-typescript", kMCPGenYaml}, {"cli", kCliGenYaml}, {"java", kJavaGenYaml},
-      {"postman", kPostmanGenYaml},
+      {"postman", kPostmanGenYaml},         {"csharp", kCSharpGenYaml},
   };
   for (const auto& [name, yaml] : kGenYamls)
     if (name == target) return yaml;
@@ -333,7 +343,7 @@ const char* GenYamlFor(std::string_view target) {
 }
 
 // The targets measured when VANTOREL_BENCH_TARGETS names none.
-constexpr const char* kDefaultTargets = "typescript,python,go,terraform,mcp-typescript,cli,java,postman";
+constexpr const char* kDefaultTargets = "typescript,python,go,terraform,mcp-typescript,cli,java,postman,csharp";
 
 // One generation of `target` into memory; its phases, or the first error.
 support::Result<Phases> Generate(const std::string& target = "typescript") {
