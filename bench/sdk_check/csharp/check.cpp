@@ -156,12 +156,6 @@ int CheckCSharp(Paths paths, const std::set<std::string>& only) {
     std::fprintf(stderr, "sdk-check: %s is missing (scripts/install-deps installs libnewtonsoft-json-cil-dev)\n", kNewtonsoft);
     return 1;
   }
-  std::string problem;
-  auto docs = ReadList(paths, problem);
-  if (!problem.empty()) {
-    std::fprintf(stderr, "sdk-check: %s\n", problem.c_str());
-    return 1;
-  }
   sfs::create_directories(paths.Out);
   // The harness, compiled once: it finds the SDK's types by reflection in the library it is given.
   const sfs::path harnessExe = paths.Out / "Harness.exe";
@@ -173,35 +167,18 @@ int CheckCSharp(Paths paths, const std::set<std::string>& only) {
     std::fprintf(stderr, "sdk-check: the C# harness does not compile:\n%s", Excerpt(harnessBuildOut, 20).c_str());
     return 1;
   }
-  auto server = support::testing::ScriptedServer::Start();
-  if (!server) {
-    std::fprintf(stderr, "sdk-check: fake server: %s\n", server.error().Message().c_str());
-    return 1;
-  }
-  int documents = 0, generated = 0, compiled = 0, calls = 0, callsOK = 0;
-  OperationTotals operations;
-  int refused = 0, refusalsExpected = 0;
-  for (const auto& doc : docs) {
-    if (!only.empty() && !only.contains(doc.Name)) continue;
-    ++documents;
-    refusalsExpected += !doc.Refused.empty();
-    CSharpOutcome o = CheckCSharpDocument(doc, paths, harnessExe, **server);
-    if (doc.Refused.empty()) operations.Add(paths, doc.Name, o.GenOut);
-    refused += o.Refused;
-    generated += o.Generated;
-    compiled += o.Compiled;
-    calls += o.Calls;
-    callsOK += o.CallsOK;
-    std::fflush(stdout);
-  }
-  (*server)->Stop();
-  const bool operationsExplained = operations.Print();
-  const int toGenerate = documents - refusalsExpected;
-  std::printf("sdk-check csharp: documents=%d generated=%d compiled=%d calls=%d calls_ok=%d refused=%d\n", documents,
-              generated, compiled, calls, callsOK, refused);
-  const bool ok = refused == refusalsExpected && generated == toGenerate && compiled == toGenerate && callsOK == calls &&
-                  operationsExplained;
-  return ok ? 0 : 1;
+  const Summary summary{.Fields = {"generated", "compiled", "calls", "calls_ok"},
+                        .Stages = {"generated", "compiled"},
+                        .Balanced = {{"calls_ok", "calls"}}};
+  return CheckDocuments(paths, only, summary, [&](const Document& doc, const support::testing::ScriptedServer& server) {
+    const CSharpOutcome o = CheckCSharpDocument(doc, paths, harnessExe, server);
+    return DocumentResult{.GenOut = o.GenOut,
+                          .Refused = o.Refused,
+                          .Counts = {{"generated", o.Generated},
+                                     {"compiled", o.Compiled},
+                                     {"calls", o.Calls},
+                                     {"calls_ok", o.CallsOK}}};
+  });
 }
 
 const bool registered = RegisterTarget("csharp", CheckCSharp);
