@@ -232,6 +232,9 @@ Workflow::SourceOutcome Workflow::runSourceInner(const support::Context& ctx, co
 
   // 10. The document.
   std::string document;
+  // The user's own file and the reformatted copy that stands for it: the lint reads the user's
+  // file, so that what it reports names that file and its lines, not the copy's.
+  std::pair<std::string, std::string> asWritten;
   bool skip = false;
   if (!SourceLocation.empty()) {
     if (step) step->NewSubstep("Using Source Location Override");
@@ -252,6 +255,7 @@ Workflow::SourceOutcome Workflow::runSourceInner(const support::Context& ctx, co
       if (input.IsVantorelRegistry()) outputPath = document;
       Reformatted r = maybeReformatDocument(ctx, TempDir(), document, step);
       if (!r.Err && r.Changed) {
+        asWritten = {document, r.Path};
         document = r.Path;
         outputPath = r.Path;
       }
@@ -301,9 +305,10 @@ Workflow::SourceOutcome Workflow::runSourceInner(const support::Context& ctx, co
   support::Error lintErr;
   if (!SkipLinting) {
     (void)OnSourceResult(*result, "Linting");
-    auto [lint, err] = validateDocument(ctx, step, sourceID, document, rulesetName, ProjectDir, targetLanguage);
+    const std::string linted = !asWritten.first.empty() && document == asWritten.second ? asWritten.first : document;
+    auto [lint, err] = validateDocument(ctx, step, sourceID, linted, rulesetName, ProjectDir, targetLanguage);
     result->LintResult = lint;
-    if (err) lintErr = NewLintingError(err, document);
+    if (err) lintErr = NewLintingError(err, linted);
   }
 
   // 18. Diagnosis of the document's operations (naming and tagging suggestions); a failure is
