@@ -22,6 +22,13 @@ constexpr const char* kOneLine =
     R"("paths":{"/pets":{"post":{"operationId":"addPet","requestBody":{"content":{"applicationjson":)"
     R"({"schema":{"type":"object"}}}},"responses":{"200":{"description":"ok"}}}}}})";
 
+// One line; a path parameter that is a union, which leaves its operation out of the SDK.
+constexpr const char* kOneLineUnionPath =
+    R"({"openapi":"3.0.3","info":{"title":"t","version":"1"},"servers":[{"url":"https://api.example.com"}],)"
+    R"("paths":{"/pets":{"get":{"operationId":"listPets","responses":{"200":{"description":"ok"}}}},)"
+    R"("/pets/{id}":{"get":{"operationId":"getPet","parameters":[{"name":"id","in":"path","required":true,)"
+    R"("schema":{"anyOf":[{"type":"integer"},{"type":"string"}]}}],"responses":{"200":{"description":"ok"}}}}}})";
+
 class RunLocations : public cli::testing::RunTargetFixture {
  protected:
   RunLocations() : RunTargetFixture("run-locations-*", kWorkflow) {}
@@ -46,6 +53,20 @@ TEST_F(RunLocations, ErrorsOfAOneLineDocumentNameTheUsersFile) {
             std::string::npos)
       << url << "\n" << all;
   EXPECT_EQ(all.find("[line 9:"), std::string::npos) << "a line of the reformatted copy\n" << all;
+}
+
+TEST_F(RunLocations, GenerationOfAOneLineDocumentReportsTheUsersLines) {
+  Write("api.json", kOneLineUnionPath);
+  auto out = RunVantorel({"--target", "ts", "--skip-compile"}, {});
+  const std::string all = out.Stdout + out.Stderr;
+  EXPECT_NE(all.find("path parameter \"id\" is a union of types"), std::string::npos) << all;
+  // The generation reads the user's file: its one line, not a line of the reformatted copy.
+  EXPECT_NE(all.find("operation left out: getPet: unsupported: path parameter \"id\" is a union of types"),
+            std::string::npos)
+      << all;
+  EXPECT_EQ(all.find("(line 31)"), std::string::npos) << all;
+  EXPECT_NE(all.find("(line 1)"), std::string::npos) << all;
+  EXPECT_EQ(all.find("[line 16:"), std::string::npos) << all;
 }
 
 }  // namespace run_locations_test
