@@ -310,6 +310,15 @@ std::string CheckRefusal(const Refusal& r, const std::string& genOut, const std:
   if (r.Operations.empty()) {
     // A refused document: the errors are the lines of the generation's output that are neither
     // warnings nor validation hints or warnings (the child prints errors first, one a line).
+    // A document refused for several causes lists them with " | " between: each error holds
+    // one of them.
+    std::vector<std::string> messages;
+    for (size_t from = 0;;) {
+      const size_t bar = r.Message.find(" | ", from);
+      messages.push_back(r.Message.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
+      if (bar == std::string::npos) break;
+      from = bar + 3;
+    }
     std::istringstream in(genOut);
     int errors = 0;
     std::string other;
@@ -319,7 +328,9 @@ std::string CheckRefusal(const Refusal& r, const std::string& genOut, const std:
         continue;
       }
       ++errors;
-      if (line.find(r.Message) == std::string::npos && other.empty()) other = line;
+      const bool listed = std::any_of(messages.begin(), messages.end(),
+                                      [&](const std::string& m) { return line.find(m) != std::string::npos; });
+      if (!listed && other.empty()) other = line;
     }
     if (errors == 0) return "the generation reported no error holding \"" + r.Message + "\"";
     if (!other.empty()) return "the generation failed with another error: " + other;

@@ -101,8 +101,19 @@ std::vector<support::Error> Server::Validate(const support::Context& ctx, std::s
     } else {
       auto [resolved, errs] = resolveServerVariables(URL, Variables.get());
       for (auto& err : errs) AddFinding(findings, v::RuleValidationInvalidSyntax, std::move(err), c, &core::Server::URL);
+      // The URL as written comes first: the one with its variables at their defaults is not
+      // text the user can find in the document.
       if (errs.empty())
-        if (auto parsed = support::url::Parse(resolved); !parsed) invalid_uri(parsed.error());
+        if (auto parsed = support::url::Parse(resolved); !parsed) {
+          std::string reason = parsed.error().Message();
+          if (const std::string prefix = support::Sprintf("parse %q: ", resolved); reason.starts_with(prefix))
+            reason.erase(0, prefix.size());
+          AddFinding(findings, v::RuleValidationInvalidFormat,
+                     support::Errorf("`server.url` is not a valid uri: `%s` (with its variables at their defaults: "
+                                     "`%s`): %s",
+                                     URL, resolved, reason),
+                     c, &core::Server::URL);
+        }
     }
   }
   detail::ValidateObjects(Variables.get(), ctx, opts, findings);

@@ -23,6 +23,9 @@ TEST(Server, ValidateFindings) {
        {"1:6 validation-invalid-format `server.url` is not a valid uri: parse \"https://x/%zz\": invalid URL escape "
         "\"%zz\""}},
       {"resolved template", "url: https://{host}/v1\nvariables:\n  host:\n    default: api.example.com\n", {}},
+      {"resolved template that is no URL", "url: '{agent}/v1'\nvariables:\n  agent:\n    default: 'https://{your-agent}'\n",
+       {"1:6 validation-invalid-format `server.url` is not a valid uri: `{agent}/v1` (with its variables at their "
+        "defaults: `https://{your-agent}/v1`): invalid character \"{\" in host name"}},
       {"no variables", "url: https://{host}/v1\n",
        {"1:6 validation-invalid-syntax serverURL contains variables but no variables are defined"}},
       {"empty variables", "url: https://{host}/v1\nvariables: {}\n",

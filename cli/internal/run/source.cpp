@@ -232,6 +232,10 @@ Workflow::SourceOutcome Workflow::runSourceInner(const support::Context& ctx, co
 
   // 10. The document.
   std::string document;
+  // The user's own file and the reformatted copy that stands for it: the lint and the targets
+  // read the user's file, so that what they report names that file and its lines, not the
+  // copy's (the copy stays the output location).
+  std::pair<std::string, std::string> asWritten;
   bool skip = false;
   if (!SourceLocation.empty()) {
     if (step) step->NewSubstep("Using Source Location Override");
@@ -252,6 +256,7 @@ Workflow::SourceOutcome Workflow::runSourceInner(const support::Context& ctx, co
       if (input.IsVantorelRegistry()) outputPath = document;
       Reformatted r = maybeReformatDocument(ctx, TempDir(), document, step);
       if (!r.Err && r.Changed) {
+        asWritten = {document, r.Path};
         document = r.Path;
         outputPath = r.Path;
       }
@@ -297,13 +302,15 @@ Workflow::SourceOutcome Workflow::runSourceInner(const support::Context& ctx, co
   }
   result->OutputPath = outputPath;
 
+  const std::string linted = !asWritten.first.empty() && document == asWritten.second ? asWritten.first : document;
+
   // 17. Lint; a failure is returned once diagnosis and snapshot have run.
   support::Error lintErr;
   if (!SkipLinting) {
     (void)OnSourceResult(*result, "Linting");
-    auto [lint, err] = validateDocument(ctx, step, sourceID, document, rulesetName, ProjectDir, targetLanguage);
+    auto [lint, err] = validateDocument(ctx, step, sourceID, linted, rulesetName, ProjectDir, targetLanguage);
     result->LintResult = lint;
-    if (err) lintErr = NewLintingError(err, document);
+    if (err) lintErr = NewLintingError(err, linted);
   }
 
   // 18. Diagnosis of the document's operations (naming and tagging suggestions); a failure is
@@ -350,7 +357,7 @@ Workflow::SourceOutcome Workflow::runSourceInner(const support::Context& ctx, co
 
   // 25.
   if (step) step->SucceedWorkflow();
-  return finish({document, result, {}});
+  return finish({linted, result, {}});
 }
 
 std::pair<validation::ValidationResultPtr, support::Error> Workflow::validateDocument(

@@ -155,6 +155,21 @@ support::Result<MergedMember> mergeOneOfSchemas(const support::Context& ctx, con
   SchemaPtr stripped = openapi::Copy(parent);
   stripped->OneOf = std::nullopt;
   stripped->AnyOf = std::nullopt;
+  // A member that names its own type keeps it: a parent type it does not name (`type: array`
+  // beside a oneOf whose member is an object) would otherwise turn the member into a union of
+  // both types, converted under the union's own name. Only `null` carries over.
+  if (const std::vector<oas3::SchemaType> own = member.GetType(); !own.empty()) {
+    std::vector<oas3::SchemaType> kept;
+    for (const oas3::SchemaType& t : stripped->GetType())
+      if (t.str() == "null" || std::find(own.begin(), own.end(), t) != own.end()) kept.push_back(t);
+    if (kept.empty()) {
+      stripped->Type = nullptr;
+    } else if (kept.size() != stripped->GetType().size()) {
+      auto type = std::make_shared<oas3::TypeValue>();
+      type->Left = std::make_shared<std::vector<oas3::SchemaType>>(std::move(kept));
+      stripped->Type = std::move(type);
+    }
+  }
   MergedMember out{.schema = openapi::Copy(member)};
   const openapi::ExtensionRules rules(reader);
   out.parentEmpty = openapi::IsEmpty(stripped.get(), true, rules);

@@ -72,6 +72,12 @@ components:
     Lists:
       oneOf: [{type: array, items: {type: string}}, {type: array, items: {type: integer}}]
     Anything: {description: whatever}
+    ArrayOrWrapped:
+      type: array
+      items: {type: string}
+      oneOf:
+        - {type: object, properties: {names: {type: array, items: {type: string}}}, required: [names]}
+        - {type: array, items: {type: string}}
     Yes: true
 )";
 
@@ -212,6 +218,20 @@ TEST_F(UnionTest, ArraysFoldUnlessTheTargetHasSliceUnions) {
   ASSERT_TRUE(unioned && unioned->Type);
   ASSERT_EQ(unioned->Type->Type, dt::Union);
   EXPECT_EQ(unioned->Type->Members().size(), 2u);
+}
+
+// A parent `type` beside a oneOf does not turn a member of another type into a union of both:
+// that union would be converted under the parent's own name and so contain itself.
+TEST_F(UnionTest, MembersKeepTheirOwnTypeAgainstTheParents) {
+  features->supported.insert("sliceUnions");
+  ast::FieldDef* f = Convert("ArrayOrWrapped");
+  ASSERT_TRUE(f && f->Type);
+  ASSERT_EQ(f->Type->Type, dt::Union);
+  const auto members = f->Type->Members();
+  ASSERT_EQ(members.size(), 2u);
+  EXPECT_EQ(members[0]->Type, dt::Class);
+  EXPECT_EQ(members[1]->Type, dt::Array);
+  for (const ast::TypeDef* m : members) EXPECT_NE(m->Name, f->Type->Name);
 }
 
 TEST_F(UnionTest, InlineMembersAreNumberedWithoutNulls) {
