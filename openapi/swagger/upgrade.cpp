@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "openapi/jsonschema/oas3/schema.h"
+#include "openapi/marshaller/load.h"
 #include "openapi/openapi/components.h"
 #include "openapi/openapi/header.h"
 #include "openapi/openapi/info.h"
@@ -319,6 +320,18 @@ void upgradeFileType(o3::Schema& s) {
 // "null" as `nullable`, one other type as the type, several as alternatives of one type each.
 // The other keywords stay where they are: each applies to values of its own type only.
 void upgradeTypeList(o3::Schema& s) {
+  // A schema of the "null" type alone: OpenAPI 3.0 has no such type, only `nullable`, so it is
+  // a schema whose one value is null.
+  if (s.Type && s.Type->Right && s.Type->Right->str() == "null") {
+    s.Type.reset();
+    s.Nullable = true;
+    auto null = std::make_shared<support::yaml::Node>();
+    null->Kind = support::yaml::Kind::Scalar;
+    null->Tag = "!!null";
+    null->Value = "null";
+    s.Enum = std::vector<support::yaml::NodePtr>{std::move(null)};
+    return;
+  }
   if (!s.Type || !s.Type->Left) return;
   std::vector<std::string> types;
   bool null = false;
@@ -350,6 +363,28 @@ void upgradeTypeList(o3::Schema& s) {
   both->AnyOf = std::move(alternatives);
   if (!s.AllOf) s.AllOf = o3::JSONSchemaList{};
   s.AllOf->push_back(o3::NewJSONSchemaFromSchema(std::move(both)));
+}
+
+// `items` as a list of schemas (the tuple form Swagger's own schema accepts), which the model
+// reads as no schema: OpenAPI 3.0 has no tuples, so every item is one of the listed schemas.
+// The new schemas are returned, for their references to be rewritten like the others'.
+o3::JSONSchemaList upgradePositionalItems(const support::Context& ctx, o3::Schema& s) {
+  const auto* core = s.GetCore();
+  const support::yaml::NodePtr node = core ? core->Items.GetValueNode() : nullptr;
+  if (!node || node->Kind != support::yaml::Kind::Sequence) return {};
+  o3::JSONSchemaList alternatives;
+  for (const auto& element : node->Content) {
+    auto one = std::make_shared<o3::JSONSchema<o3::Referenceable>>();
+    if (marshaller::UnmarshalNode(ctx, "items", element, support::reflect::AnyRef::Of(*one))) alternatives.push_back(one);
+  }
+  if (alternatives.size() == 1) {
+    s.Items = alternatives.front();
+    return alternatives;
+  }
+  auto any = std::make_shared<o3::Schema>();
+  if (!alternatives.empty()) any->AnyOf = alternatives;
+  s.Items = o3::NewJSONSchemaFromSchema(std::move(any));
+  return alternatives;
 }
 
 // A discriminator written as the property name (Swagger's form) as a discriminator object.
@@ -447,6 +482,13 @@ void rewriteRefTargets(const support::Context& ctx, oa::OpenAPI& doc, const upgr
         s->Ref = references::Reference(rewrittenRef(ref, names.schemas));
       else if (auto moved = relocatedRef(scope, ref))
         s->Ref = references::Reference(*moved);
+    }
+    for (const auto& item : upgradePositionalItems(ctx, *s)) {
+      o3::Schema* one = item ? item->GetSchema().get() : nullptr;
+      if (!one || !item->IsReference() || !rewritten.insert(one).second) continue;
+      const std::string ref = item->GetRef();
+      if (ref.starts_with(kDefinitions)) one->Ref = references::Reference(rewrittenRef(ref, names.schemas));
+      else if (auto moved = relocatedRef(scope, ref)) one->Ref = references::Reference(*moved);
     }
     upgradeFileType(*s);
     upgradeTypeList(*s);

@@ -708,6 +708,19 @@ TEST_F(OpenAPICommands, ConvertSwaggerKeepsTheMeaning) {
          EXPECT_EQ(schema["properties"]["tags"]["type"], "array");
          EXPECT_EQ(op["requestBody"]["required"], true);
        }},
+      {"items given as a list of schemas, and the null type alone",
+       head + "paths: {}\ndefinitions:\n"
+              "  Pair: {type: array, items: [{type: string}, {$ref: '#/definitions/Count'}]}\n"
+              "  Single: {type: array, items: [{type: integer}]}\n"
+              "  Count: {type: integer}\n"
+              "  Nothing: {type: object, properties: {gone: {type: 'null'}}}\n",
+       [](json doc) {
+         json& schemas = doc["components"]["schemas"];
+         EXPECT_EQ(schemas["Pair"]["items"],
+                   json::parse(R"({"anyOf":[{"type":"string"},{"$ref":"#/components/schemas/Count"}]})"));
+         EXPECT_EQ(schemas["Single"]["items"], json::parse(R"({"type":"integer"})"));
+         EXPECT_EQ(schemas["Nothing"]["properties"]["gone"], json::parse(R"({"enum":[null],"nullable":true})"));
+       }},
       {"a base path without a host",
        head + "basePath: /v2\nschemes: [https]\npaths: {}\n",
        [](json doc) { EXPECT_EQ(doc["servers"], json::parse(R"([{"url":"/v2"}])")); }},
