@@ -46,6 +46,12 @@
 #                               --strict and runs the call harness (bench/sdk_check/python/harness.py,
 #                               /usr/bin/python3) against a fake server (bench/sdk_check.cpp); last line
 #                                 sdk-check python: documents=N generated=G compiled=C typechecked=T calls=K calls_ok=J
+#   make sdk-check TARGET=php   generates the Composer package of each document of
+#                               bench/sdk_check/php/documents.txt into build/release/sdk-check/php/<name>/,
+#                               runs php -l over every file, loads every class through an autoloader
+#                               (Debian's Guzzle and PSR-7, no Composer run) and runs the PHP harness
+#                               against a fake server; last line
+#                                 sdk-check php: documents=N generated=G linted=L loaded=D calls=K calls_ok=J refused=R
 #   make sdk-check TARGET=terraform
 #                               generates the Terraform provider of each document of
 #                               bench/sdk_check/terraform/documents.txt (with its entity overlay) into
@@ -186,9 +192,9 @@ corpus-terraform:
 	cmake --build build/release -j $(JOBS) --target corpus_check
 	build/release/bench/corpus_check bench/corpus --terraform 4
 
-ifneq ($(filter $(TARGET),typescript python go terraform mockserver),)
+ifneq ($(filter $(TARGET),typescript python go php terraform mockserver),)
 sdk-check:
-	@scripts/install-deps $(if $(filter terraform,$(TARGET)),golang-github-hashicorp-hcl-v2-dev)
+	@scripts/install-deps $(if $(filter terraform,$(TARGET)),golang-github-hashicorp-hcl-v2-dev) $(if $(filter php,$(TARGET)),php-cli php-guzzlehttp-guzzle php-guzzlehttp-psr7)
 	@if [ ! bench/corpus/node_modules/.package-lock.json -nt bench/corpus/package-lock.json ]; then \
 	  echo "sdk-check: npm ci in bench/corpus" >&2; \
 	  (cd bench/corpus && npm ci --no-audit --no-fund --ignore-scripts) || exit 1; \
