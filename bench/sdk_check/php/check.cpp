@@ -79,7 +79,7 @@ PhpOutcome CheckPhpDocument(const Document& doc, const Paths& paths, const suppo
   const sfs::path out = paths.Out / doc.Name;
   sfs::path prepared = paths.Out / (doc.Name + ".openapi.yaml");
   sfs::path plan = paths.Check / "plans" / (doc.Name + ".json");
-  if (!sfs::exists(plan)) plan = paths.Check.parent_path() / "typescript" / "plans" / (doc.Name + ".json");
+  if (!sfs::exists(plan)) plan = paths.Check.parent_path() / "python" / "plans" / (doc.Name + ".json");
   std::vector<Refusal> refusals;
   if (sfs::exists(plan)) {
     auto parsed = nlohmann::json::parse(ReadAll(plan), nullptr, false);

@@ -509,7 +509,10 @@ function opSignature(op: any): string[] {
   const optional = args.filter((a) => a.optional).map((a) => `${phpTypeDecl(a.type, a.nullable, true)} $${a.name} = ${phpUtil("Absent")}::Value`);
   const sig = [...required, ...optional];
   const own = opOwnSecurity(op);
-  if (own) sig.push(`mixed $security = null`);
+  if (own) {
+    const t = phpBaseType(own.Type);
+    sig.push(t === "mixed" ? "mixed $security = null" : `${t}|string|null $security = null`);
+  }
   sig.push(`?${phpUtil("RequestOptions")} $options = null`);
   return sig;
 }
@@ -675,7 +678,17 @@ function opRenderMethod(op: any, method: string): string {
   const tags = opParamTags(op);
   const doc = phpDoc(op.Comments, "    ", [], tags);
   if (doc !== "") lines.push(doc.replace(/\n$/, ""));
-  lines.push(`    public function ${method}(${opSignature(op).join(", ")}): ${result.type}`);
+  const urlPaged = opURLPaging(op) !== null && !result.isVoid;
+  if (urlPaged) {
+    lines.push(`    public function ${method}(${opSignature(op).join(", ")}): ${result.type}`);
+    lines.push("    {");
+    lines.push(`        return $this->${method}At(null, ${opPassArgs(op, args).join(", ")});`);
+    lines.push("    }");
+    lines.push("");
+    lines.push(`    private function ${method}At(?string $_url, ${opSignature(op).join(", ")}): ${result.type}`);
+  } else {
+    lines.push(`    public function ${method}(${opSignature(op).join(", ")}): ${result.type}`);
+  }
   lines.push("    {");
   const id = String(op.GetID ? op.GetID() : base.ID);
   lines.push(`        $_req = new ${phpUtil("Request")}(${phpString(String(op.Method || "get").toUpperCase())}, ${phpString(String(op.Path || "/"))}, ${phpString(id)});`);
@@ -711,6 +724,7 @@ function opRenderMethod(op: any, method: string): string {
     lines.push(opBodyLine(bodyArg, contentType));
   }
   if (result.accept !== "") lines.push(`        $_req->accept = ${phpString(result.accept)};`);
+  if (urlPaged) lines.push("        $_req->url = $_url;");
   const sendArgs: string[] = ["$_req", "$options"];
   if (opServerCount(op.Servers) > 0) sendArgs.push(`servers: ${opServerList(op.Servers)}`);
   if (own) sendArgs.push(`security: $security === null ? null : ${opSecurityExpr(own.Type, "$security")}`);
@@ -771,9 +785,48 @@ function opSuccessType(response: any): TypeDef | null {
  * The page generator of a paginated operation: `<method>Pages` takes the method's parameters and
  * yields the pages, asking for the next page by offset, page number or cursor as the settings say.
  */
+/** The next-URL output of an operation paged by URL ("links.next"), or null. */
+function opURLPaging(op: any): string | null {
+  const pg: any = op.Extensions ? op.Extensions.Pagination : null;
+  if (!pg || String(pg.Type || "") !== "url") return null;
+  const next = String((pg.Outputs && pg.Outputs.NextURL) || "");
+  return next === "" ? null : opDotted(next);
+}
+
+/** The named arguments that hand a method's own parameters on to another call. */
+function opPassArgs(op: any, args: OpArg[]): string[] {
+  const call = args.map((a) => `${a.name}: $${a.name}`);
+  if (opOwnSecurity(op)) call.push("security: $security");
+  call.push("options: $options");
+  return call;
+}
+
 function opRenderPages(op: any, method: string, args: OpArg[], result: OpResult, response: any): string {
   const pg: any = op.Extensions ? op.Extensions.Pagination : null;
   if (!pg || result.isVoid) return "";
+  const dotted = opURLPaging(op);
+  if (dotted !== null) {
+    const okType = opSuccessType(response);
+    const json = `${phpUtil("Json")}::encode($_page, ${okType ? phpSpec(okType) : "'any'"})`;
+    const lines: string[] = [];
+    lines.push("    /**");
+    lines.push(`     * The pages of ${method}, each fetched from the link the page before names, as the loop asks for them.`);
+    lines.push("     *");
+    lines.push(`     * @return \\Generator<int, ${result.type}>`);
+    lines.push("     */");
+    lines.push(`    public function ${method}Pages(${opSignature(op).join(", ")}): \\Generator`);
+    lines.push("    {");
+    lines.push("        $_url = null;");
+    lines.push("        while (true) {");
+    lines.push(`            $_page = $this->${method}At($_url, ${opPassArgs(op, args).join(", ")});`);
+    lines.push("            yield $_page;");
+    lines.push(`            $_next = ${phpUtil("Paging")}::nextCursor(${json}, ${phpString(dotted)});`);
+    lines.push("            if (!\\is_string($_next)) {", "                return;", "            }");
+    lines.push("            $_url = $_next;");
+    lines.push("        }");
+    lines.push("    }");
+    return lines.join("\n");
+  }
   const kind = String(pg.Type || "");
   const inputs = listOf(pg.Inputs as HostList<any>).map((i: any) => ({
     name: String(i.Name || ""), where: String(i.In || ""), type: String(i.Type || ""),
