@@ -23,8 +23,10 @@
 // formatted by gofmt's own steps), ending in `ratio generate-go/load: X`, and for the `terraform`
 // target over the document given entities as bench/terraform_model.cpp gives them (the provider
 // and its Go SDK, .go files through gofmt's steps, .tf files through the HCL formatter), ending in
-// `ratio generate-terraform/load: X` (each at most 30). VANTOREL_BENCH_TARGETS (a comma-separated
-// list, "typescript,python,go,terraform" by default) chooses the targets. "mockserver" generates
+// `ratio generate-terraform/load: X` (each at most 30), and for the `php` target (every .php
+// file formatted by the PHP plugin), ending in `ratio generate-php/load: X`.
+// VANTOREL_BENCH_TARGETS (a comma-separated list, "typescript,python,go,terraform,php" by
+// default) chooses the targets. "mockserver" generates
 // the `go` target with its mock server and times the mock server's own generation (its generator
 // cloned from the SDK's: the document loaded and validated again, its AST, its render), ending in
 // `ratio generate-mockserver/load: X` (at most 30), that time over the load; it runs when named in
@@ -128,7 +130,7 @@ std::vector<generator::merge::VirtualFile>* g_keep = nullptr;
 // VANTOREL_BENCH_ONLY=format: the first run's files formatted again on this thread, pass after
 // pass, each pass timed (the formatter's own speed, without the render around it).
 void FormatPasses(std::vector<generator::merge::VirtualFile> files, int passes, const std::string& target) {
-  const std::string ext = target == "python" ? ".py" : target == "go" || target == "mockserver" ? ".go" : ".ts";
+  const std::string ext = target == "python" ? ".py" : target == "go" || target == "mockserver" ? ".go" : target == "php" ? ".php" : ".ts";
   // The largest files first, each with the time of formatting it alone.
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.Content.size() > b.Content.size(); });
   for (std::size_t i = 0; i < files.size() && i < 5; ++i) {
@@ -268,6 +270,13 @@ go:
   packageName: example.com/bench-sdk
 )";
 
+constexpr const char* kPhpGenYaml = R"(configVersion: 2.0.0
+php:
+  version: 0.1.0
+  packageName: bench/sdk
+  author: vantorel bench
+)";
+
 constexpr const char* kTerraformGenYaml = R"(configVersion: 2.0.0
 terraform:
   version: 0.1.0
@@ -292,6 +301,7 @@ support::Result<Phases> Generate(const std::string& target = "typescript") {
   if (auto err = files->WriteFile(std::string(kOutDir) + "/.vantorel/gen.yaml", target == "python"       ? kPythonGenYaml
                                                                              : target == "go"         ? kGoGenYaml
                                                                              : target == "terraform"  ? kTerraformGenYaml
+                                                                             : target == "php"        ? kPhpGenYaml
                                                                              : target == "mockserver" ? kMockServerGenYaml
                                                                                                       : kGenYaml)) {
     return std::unexpected(err);
@@ -360,7 +370,7 @@ int main() {
   if (const char* env = std::getenv("VANTOREL_BENCH_RUNS"); env && std::atoi(env) > 0) runs = std::atoi(env);
   const char* only = std::getenv("VANTOREL_BENCH_ONLY");
   const bool generateOnly = only && std::string_view(only) == "generate";
-  std::string targets = "typescript,python,go,terraform";
+  std::string targets = "typescript,python,go,terraform,php";
   if (const char* env = std::getenv("VANTOREL_BENCH_TARGETS"); env && *env) targets = env;
   std::size_t at = 0;
   while (at <= targets.size()) {

@@ -19,6 +19,7 @@ const phpFeatureVersions: Record<string, string> = {
   defaultEnabledRetries: "1.0.0",
   operationTimeout: "1.0.0",
   pagination: "1.0.0",
+  urlBasedPagination: "1.0.0",
   errors: "1.0.0",
   unions: "1.0.0",
   nullables: "1.0.0",
@@ -39,7 +40,7 @@ const phpIgnoredFeatures: string[] = [
   "defaultArrays", "defaultObjects", "disallowCircularRefs", "oauth2Password", "globalSecurityFlattening",
   "globalSecurityCallbacks", "multipartFileContentType", "enumUnions", "jsonlResponses", "operationPolling",
   "customSecuritySchemes", "intellisenseMarkdownSupport", "envVarGlobals", "additionalDependencies",
-  "transformJq", "acceptHeaders", "allowReserved", "urlBasedPagination",
+  "transformJq", "acceptHeaders", "allowReserved",
 ];
 
 function isFeatureSupported(feature: string): boolean {
