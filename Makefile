@@ -38,6 +38,13 @@
 #                               runs the Go call harness (bench/sdk_check/go/harness, a module that
 #                               replaces the generated one) against a fake server; last line
 #                                 sdk-check go: documents=N generated=G built=B vetted=V calls=K calls_ok=J
+#   make sdk-check TARGET=cli   generates the command-line program of each document of
+#                               bench/sdk_check/cli/documents.txt into build/release/sdk-check/cli/<name>/,
+#                               runs go build and go vet offline in GOPATH mode against Debian's cobra
+#                               (/usr/share/gocode), checks that gofmt -l lists nothing, and runs the
+#                               README's commands (parameter flags, a JSON body, an error status, --help)
+#                               against a fake server; last line
+#                                 sdk-check cli: documents=N generated=G built=B vetted=V calls=K calls_ok=J refused=R
 #   make sdk-check TARGET=python
 #                               generates the Python SDK of each document of
 #                               bench/sdk_check/python/documents.txt into
@@ -71,6 +78,39 @@
 #                               (go run main.go on 18080) and runs the Go harness's calls against it;
 #                               then a hostile document and `vantorel test` on a local workflow; last line
 #                                 sdk-check mockserver: documents=N generated=G built=B vetted=V started=S calls=K calls_ok=J tested=T refused=R
+#   make sdk-check TARGET=mcp-typescript
+#                               generates the MCP server of each document of
+#                               bench/sdk_check/mcp-typescript/documents.txt into
+#                               build/release/sdk-check/mcp-typescript/<name>/, type-checks and
+#                               compiles it with tsc against the packages of that folder's lock file
+#                               (the MCP SDK and zod, npm ci there), starts it over stdio with the
+#                               protocol's client (harness.mjs), lists its tools and calls two of
+#                               the plan against a fake server; last line
+#                                 sdk-check mcp-typescript: documents=N generated=G typechecked=T started=S tools=L calls=K calls_ok=J
+#   make sdk-check TARGET=java  installs openjdk-17-jdk-headless and libjackson2-databind-java, generates
+#                               the Java library of each document of bench/sdk_check/java/documents.txt
+#                               into build/release/sdk-check/java/<name>/ with formatting on, compiles it
+#                               with javac --release 11 -Xlint:all against Debian's Jackson jars (no
+#                               warning but deprecation) and runs the Java call harness
+#                               (bench/sdk_check/java/harness) against a fake server; last line
+#                                 sdk-check java: documents=N generated=G compiled=C calls=K calls_ok=J refused=R
+#   make sdk-check TARGET=postman
+#                               generates the Postman collection and environment of each document of
+#                               bench/sdk_check/postman/documents.txt into
+#                               build/release/sdk-check/postman/<name>/, loads each collection with npm
+#                               postman-collection and runs it with npm newman (both locked in
+#                               bench/sdk_check/postman, npm ci) against a fake server with test
+#                               credentials, checking every request against the document
+#                               (bench/sdk_check/postman/harness.js); last line
+#                                 sdk-check postman: documents=N generated=G loaded=L calls=K calls_ok=J refused=R
+#   make sdk-check TARGET=csharp
+#                               installs mono-mcs, mono-runtime, libmono-system-net-http4.0-cil and
+#                               libnewtonsoft-json-cil-dev, generates the C# library of each document of
+#                               bench/sdk_check/csharp/documents.txt into build/release/sdk-check/csharp/<name>/,
+#                               compiles every source with mcs (C# 7.2, warnings as errors, against
+#                               System.Net.Http and Debian's Newtonsoft.Json) and runs the call harness
+#                               (bench/sdk_check/csharp/harness/Harness.cs on mono) against a fake server; last line
+#                                 sdk-check csharp: documents=N generated=G compiled=C calls=K calls_ok=J refused=R
 #   make corpus                 read outside corpora of API descriptions end to end (never part of
 #                               `make test`): installs the Swagger fixtures of Debian's go-openapi
 #                               packages and the npm packages of bench/corpus (npm ci, as locked),
@@ -192,12 +232,23 @@ corpus-terraform:
 	cmake --build build/release -j $(JOBS) --target corpus_check
 	build/release/bench/corpus_check bench/corpus --terraform 4
 
-ifneq ($(filter $(TARGET),typescript python go php terraform mockserver),)
+# Debian packages a target's check needs beyond `make test`'s.
+SDK_CHECK_PACKAGES_java := openjdk-17-jdk-headless libjackson2-databind-java
+SDK_CHECK_PACKAGES_terraform := golang-github-hashicorp-hcl-v2-dev
+SDK_CHECK_PACKAGES_csharp := mono-mcs mono-runtime libmono-system-net-http4.0-cil libnewtonsoft-json-cil-dev
+SDK_CHECK_PACKAGES_php := php-cli php-guzzlehttp-guzzle php-guzzlehttp-psr7
+
+ifneq ($(filter $(TARGET),typescript python go terraform mockserver mcp-typescript cli java postman csharp php),)
 sdk-check:
-	@scripts/install-deps $(if $(filter terraform,$(TARGET)),golang-github-hashicorp-hcl-v2-dev) $(if $(filter php,$(TARGET)),php-cli php-guzzlehttp-guzzle php-guzzlehttp-psr7)
+	@scripts/install-deps $(SDK_CHECK_PACKAGES_$(TARGET))
 	@if [ ! bench/corpus/node_modules/.package-lock.json -nt bench/corpus/package-lock.json ]; then \
 	  echo "sdk-check: npm ci in bench/corpus" >&2; \
 	  (cd bench/corpus && npm ci --no-audit --no-fund --ignore-scripts) || exit 1; \
+	fi
+	@if [ "$(TARGET)" = postman ] && \
+	    [ ! bench/sdk_check/postman/node_modules/.package-lock.json -nt bench/sdk_check/postman/package-lock.json ]; then \
+	  echo "sdk-check: npm ci in bench/sdk_check/postman" >&2; \
+	  (cd bench/sdk_check/postman && npm ci --no-audit --no-fund --ignore-scripts) || exit 1; \
 	fi
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOREL_BENCH=ON
 	cmake --build build/release -j $(JOBS) --target sdk_check $(if $(filter mockserver,$(TARGET)),vantorel)

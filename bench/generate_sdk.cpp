@@ -20,13 +20,18 @@
 //
 // The same block follows for the built-in `python` target (its .py files formatted by the Python
 // plugin), ending in `ratio generate-python/load: X`, and for the `go` target (every .go file
-// formatted by gofmt's own steps), ending in `ratio generate-go/load: X`, and for the `terraform`
+// formatted by gofmt's own steps), ending in `ratio generate-go/load: X`; for the `terraform`
 // target over the document given entities as bench/terraform_model.cpp gives them (the provider
 // and its Go SDK, .go files through gofmt's steps, .tf files through the HCL formatter), ending in
-// `ratio generate-terraform/load: X` (each at most 30), and for the `php` target (every .php
-// file formatted by the PHP plugin), ending in `ratio generate-php/load: X`.
-// VANTOREL_BENCH_TARGETS (a comma-separated list, "typescript,python,go,terraform,php" by
-// default) chooses the targets. "mockserver" generates
+// `ratio generate-terraform/load: X`; for the `csharp` target (its .cs files written in clang-format's
+// layout), ending in `ratio generate-csharp/load: X`; for the `postman` target (JSON files, no formatter), ending in
+// `ratio generate-postman/load: X`; for the `java` target (formatting on: every .java file
+// through the clang-format program), ending in `ratio generate-java/load: X`; for the `cli` target (the Go program around the Go SDK),
+// ending in `ratio generate-cli/load: X`; for the `mcp-typescript` target (the MCP server and the
+// TypeScript SDK it calls through, its .ts files formatted like the TypeScript target's), ending
+// in `ratio generate-mcp-typescript/load: X`; for the `php` target (every .php file formatted by the
+// PHP plugin), ending in `ratio generate-php/load: X` (each at most 30). VANTOREL_BENCH_TARGETS (a
+// comma-separated list, kDefaultTargets by default) chooses the targets. "mockserver" generates
 // the `go` target with its mock server and times the mock server's own generation (its generator
 // cloned from the SDK's: the document loaded and validated again, its AST, its render), ending in
 // `ratio generate-mockserver/load: X` (at most 30), that time over the load; it runs when named in
@@ -130,7 +135,13 @@ std::vector<generator::merge::VirtualFile>* g_keep = nullptr;
 // VANTOREL_BENCH_ONLY=format: the first run's files formatted again on this thread, pass after
 // pass, each pass timed (the formatter's own speed, without the render around it).
 void FormatPasses(std::vector<generator::merge::VirtualFile> files, int passes, const std::string& target) {
-  const std::string ext = target == "python" ? ".py" : target == "go" || target == "mockserver" ? ".go" : target == "php" ? ".php" : ".ts";
+  const std::string ext = target == "python"                                               ? ".py"
+                          : target == "go" || target == "mockserver" || target == "cli" ? ".go"
+                          : target == "java"                                             ? ".java"
+                          : target == "postman"                                          ? ".json"
+                          : target == "csharp"                                           ? ".cs"
+                          : target == "php"                                              ? ".php"
+                                                                                         : ".ts";
   // The largest files first, each with the time of formatting it alone.
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.Content.size() > b.Content.size(); });
   for (std::size_t i = 0; i < files.size() && i < 5; ++i) {
@@ -270,6 +281,27 @@ go:
   packageName: example.com/bench-sdk
 )";
 
+constexpr const char* kPostmanGenYaml = R"(configVersion: 2.0.0
+postman:
+  version: 0.1.0
+  packageName: bench-sdk
+)";
+
+constexpr const char* kJavaGenYaml = R"(configVersion: 2.0.0
+java:
+  version: 0.1.0
+  packageName: org.openapis.bench
+  enableFormatting: true
+)";
+
+
+constexpr const char* kCliGenYaml = R"(configVersion: 2.0.0
+cli:
+  version: 0.1.0
+  packageName: example.com/bench-cli
+)";
+
+
 constexpr const char* kPhpGenYaml = R"(configVersion: 2.0.0
 php:
   version: 0.1.0
@@ -292,18 +324,44 @@ go:
   packageName: example.com/bench-sdk
 )";
 
+constexpr const char* kCSharpGenYaml = R"(configVersion: 2.0.0
+csharp:
+  version: 0.1.0
+  packageName: BenchSdk
+  enableFormatting: true
+)";
+
+
+constexpr const char* kMCPGenYaml = R"(configVersion: 2.0.0
+mcp-typescript:
+  version: 0.1.0
+  packageName: bench-mcp
+  author: vantorel bench
+)";
+
+// The gen.yaml of each target the benchmark generates ("typescript"'s for any other).
+const char* GenYamlFor(std::string_view target) {
+  static const std::pair<std::string_view, const char*> kGenYamls[] = {
+      {"python", kPythonGenYaml},         {"go", kGoGenYaml},           {"terraform", kTerraformGenYaml},
+      {"mockserver", kMockServerGenYaml}, {"mcp-typescript", kMCPGenYaml}, {"cli", kCliGenYaml}, {"java", kJavaGenYaml},
+      {"postman", kPostmanGenYaml},         {"csharp", kCSharpGenYaml},
+      {"php", kPhpGenYaml},
+  };
+  for (const auto& [name, yaml] : kGenYamls)
+    if (name == target) return yaml;
+  return kGenYaml;
+}
+
+// The targets measured when VANTOREL_BENCH_TARGETS names none.
+constexpr const char* kDefaultTargets = "typescript,python,go,terraform,mcp-typescript,cli,java,postman,csharp,php";
+
 // One generation of `target` into memory; its phases, or the first error.
 support::Result<Phases> Generate(const std::string& target = "typescript") {
   Phases phases;
   g_phases = &phases;
   std::unique_ptr<support::fs::FS> files = support::fs::NewMemFS();
   if (auto err = files->MkdirAll(std::string(kOutDir) + "/.vantorel")) return std::unexpected(err);
-  if (auto err = files->WriteFile(std::string(kOutDir) + "/.vantorel/gen.yaml", target == "python"       ? kPythonGenYaml
-                                                                             : target == "go"         ? kGoGenYaml
-                                                                             : target == "terraform"  ? kTerraformGenYaml
-                                                                             : target == "php"        ? kPhpGenYaml
-                                                                             : target == "mockserver" ? kMockServerGenYaml
-                                                                                                      : kGenYaml)) {
+  if (auto err = files->WriteFile(std::string(kOutDir) + "/.vantorel/gen.yaml", GenYamlFor(target))) {
     return std::unexpected(err);
   }
   const auto start = Clock::now();
@@ -370,7 +428,7 @@ int main() {
   if (const char* env = std::getenv("VANTOREL_BENCH_RUNS"); env && std::atoi(env) > 0) runs = std::atoi(env);
   const char* only = std::getenv("VANTOREL_BENCH_ONLY");
   const bool generateOnly = only && std::string_view(only) == "generate";
-  std::string targets = "typescript,python,go,terraform,php";
+  std::string targets = kDefaultTargets;
   if (const char* env = std::getenv("VANTOREL_BENCH_TARGETS"); env && *env) targets = env;
   std::size_t at = 0;
   while (at <= targets.size()) {

@@ -383,6 +383,48 @@ std::vector<Refusal> PlanRefusals(const nlohmann::json& calls) {
   return out;
 }
 
+int CheckDocuments(const Paths& paths, const std::set<std::string>& only, const Summary& summary,
+                   const std::function<DocumentResult(const Document&, const support::testing::ScriptedServer&)>& check) {
+  std::string problem;
+  auto docs = ReadList(paths, problem);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "sdk-check: %s\n", problem.c_str());
+    return 1;
+  }
+  auto server = support::testing::ScriptedServer::Start();
+  if (!server) {
+    std::fprintf(stderr, "sdk-check: fake server: %s\n", server.error().Message().c_str());
+    return 1;
+  }
+  sfs::create_directories(paths.Out);
+  Counts totals;
+  OperationTotals operations;
+  int documents = 0, refused = 0, refusalsExpected = 0;  // documents refused as the list expects, and marked so
+  for (const auto& doc : docs) {
+    if (!only.empty() && !only.contains(doc.Name)) continue;
+    ++documents;
+    refusalsExpected += !doc.Refused.empty();
+    const DocumentResult r = check(doc, **server);
+    if (summary.Operations && doc.Refused.empty()) operations.Add(paths, doc.Name, r.GenOut);
+    refused += r.Refused;
+    for (const auto& [name, n] : r.Counts) totals[name] += n;
+    std::fflush(stdout);
+  }
+  (*server)->Stop();
+  if (summary.After) summary.After(totals);
+  const bool operationsExplained = !summary.Operations || operations.Print();
+  std::string line = "sdk-check " + paths.Target + ": documents=" + std::to_string(documents);
+  for (const std::string& field : summary.Fields) line += " " + field + "=" + std::to_string(totals[field]);
+  if (refusalsExpected > 0) line += " refused=" + std::to_string(refused);
+  std::printf("%s\n", line.c_str());
+  const int toGenerate = documents - refusalsExpected;
+  bool ok = refused == refusalsExpected && operationsExplained;
+  for (const std::string& stage : summary.Stages) ok = ok && totals[stage] == toGenerate;
+  for (const auto& [done, of] : summary.Balanced) ok = ok && totals[done] == totals[of];
+  if (summary.Holds) ok = ok && summary.Holds(totals);
+  return ok ? 0 : 1;
+}
+
 // The registered checks by target name.
 std::map<std::string, TargetCheck>& Targets() {
   static std::map<std::string, TargetCheck> targets;
@@ -589,7 +631,6 @@ Outcome CheckDocument(const Document& doc, const Paths& paths, const support::te
 
 // `sdk_check <source tree> [--target typescript|python] [<name>...]`.
 int CheckTypeScriptOrPython(Paths paths, const std::set<std::string>& only) {
-
   if (paths.Target == "python") {
     if (!sfs::exists(kPython)) {
       std::fprintf(stderr, "sdk-check: %s is not installed\n", kPython);
@@ -609,54 +650,24 @@ int CheckTypeScriptOrPython(Paths paths, const std::set<std::string>& only) {
                  paths.Tsc.c_str());
     return 1;
   }
-  std::string problem;
-  auto docs = ReadList(paths, problem);
-  if (!problem.empty()) {
-    std::fprintf(stderr, "sdk-check: %s\n", problem.c_str());
-    return 1;
+  const bool python = paths.Target == "python";
+  Summary summary{.Fields = {"generated", "typechecked", "calls", "calls_ok"},
+                  .Stages = {"generated", "typechecked"},
+                  .Balanced = {{"calls_ok", "calls"}}};
+  if (python) {
+    summary.Fields.insert(summary.Fields.begin() + 1, "compiled");
+    summary.Stages.push_back("compiled");
   }
-  auto server = support::testing::ScriptedServer::Start();
-  if (!server) {
-    std::fprintf(stderr, "sdk-check: fake server: %s\n", server.error().Message().c_str());
-    return 1;
-  }
-  sfs::create_directories(paths.Out);
-  int documents = 0, generated = 0, compiled = 0, typechecked = 0, calls = 0, callsOK = 0;
-  OperationTotals operations;
-  int refused = 0, refusalsExpected = 0;  // documents refused as the list expects, and marked so
-  for (const auto& doc : docs) {
-    if (!only.empty() && !only.contains(doc.Name)) continue;
-    ++documents;
-    refusalsExpected += !doc.Refused.empty();
-    Outcome o = CheckDocument(doc, paths, **server);
-    if (doc.Refused.empty()) operations.Add(paths, doc.Name, o.GenOut);
-    refused += o.Refused;
-    generated += o.Generated;
-    compiled += o.Compiled;
-    typechecked += o.Typechecked;
-    calls += o.Calls;
-    callsOK += o.CallsOK;
-    std::fflush(stdout);
-  }
-  (*server)->Stop();
-  // A document the list expects refused counts once it was refused with its message; the summary
-  // then ends with how many were.
-  const bool operationsExplained = operations.Print();
-  const std::string refusedField = refusalsExpected > 0 ? " refused=" + std::to_string(refused) : "";
-  const int toGenerate = documents - refusalsExpected;
-  if (paths.Target == "python") {
-    std::printf("sdk-check python: documents=%d generated=%d compiled=%d typechecked=%d calls=%d calls_ok=%d%s\n",
-                documents, generated, compiled, typechecked, calls, callsOK, refusedField.c_str());
-    const bool ok = refused == refusalsExpected && generated == toGenerate && compiled == toGenerate &&
-                    typechecked == toGenerate && callsOK == calls && operationsExplained;
-    return ok ? 0 : 1;
-  }
-  std::printf("sdk-check typescript: documents=%d generated=%d typechecked=%d calls=%d calls_ok=%d%s\n", documents,
-              generated, typechecked, calls, callsOK, refusedField.c_str());
-  const bool ok =
-      refused == refusalsExpected && generated == toGenerate && typechecked == toGenerate && callsOK == calls &&
-      operationsExplained;
-  return ok ? 0 : 1;
+  return CheckDocuments(paths, only, summary, [&](const Document& doc, const support::testing::ScriptedServer& server) {
+    const Outcome o = CheckDocument(doc, paths, server);
+    return DocumentResult{.GenOut = o.GenOut,
+                          .Refused = o.Refused,
+                          .Counts = {{"generated", o.Generated},
+                                     {"compiled", o.Compiled},
+                                     {"typechecked", o.Typechecked},
+                                     {"calls", o.Calls},
+                                     {"calls_ok", o.CallsOK}}};
+  });
 }
 
 const bool registered = RegisterTarget("typescript", CheckTypeScriptOrPython) &&

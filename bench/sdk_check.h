@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -14,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/errors.h"
+#include "support/testing/scripted_server.h"
 
 namespace sdk_check {
 
@@ -118,6 +121,33 @@ std::string CheckRefusal(const Refusal& r, const std::string& genOut, const std:
 // For a document the list expects the generator to refuse: whether the generation failed with
 // the listed message; prints the document's line either way.
 bool RefusedAsListed(const Document& doc, bool genOK, const std::string& genOut, long long ms);
+
+// One document's part in a target's check: what its generation printed (the operations line reads
+// it), whether it was refused as the list expects, and the target's counts by name.
+using Counts = std::map<std::string, int>;
+struct DocumentResult {
+  std::string GenOut;
+  bool Refused = false;
+  sdk_check::Counts Counts;
+};
+
+// How a target's counts make its summary line and its verdict.
+struct Summary {
+  std::vector<std::string> Fields{};  // printed after documents=N, in this order
+  std::vector<std::string> Stages{};  // each must equal the number of documents to generate
+  std::vector<std::pair<std::string, std::string>> Balanced{};  // {done, of}: each pair equal ("calls_ok", "calls")
+  bool Operations = true;  // print and check the operations line over the generations' output
+  std::function<void(Counts&)> After{};          // runs after the documents; may add counts
+  std::function<bool(const Counts&)> Holds{};    // further conditions on the totals
+};
+
+// Checks the documents of paths.Check/documents.txt (only those named in `only`, when any) one
+// after the other with `check`, against one fake server on 127.0.0.1; then prints the operations
+// line and "sdk-check <target>: documents=N <field>=<total>... refused=R" (refused when the list
+// marks documents so) and gives 0 when every document to generate reached every stage, every
+// balanced pair and every further condition holds, and the documents marked refused were.
+int CheckDocuments(const Paths& paths, const std::set<std::string>& only, const Summary& summary,
+                   const std::function<DocumentResult(const Document&, const support::testing::ScriptedServer&)>& check);
 
 // A target's whole check over the documents of its list (`only`: just these names); its exit code.
 using TargetCheck = int (*)(Paths paths, const std::set<std::string>& only);

@@ -155,44 +155,19 @@ int CheckGo(Paths paths, const std::set<std::string>& only) {
       return 1;
     }
   }
-  std::string problem;
-  auto docs = ReadList(paths, problem);
-  if (!problem.empty()) {
-    std::fprintf(stderr, "sdk-check: %s\n", problem.c_str());
-    return 1;
-  }
-  auto server = support::testing::ScriptedServer::Start();
-  if (!server) {
-    std::fprintf(stderr, "sdk-check: fake server: %s\n", server.error().Message().c_str());
-    return 1;
-  }
-  sfs::create_directories(paths.Out);
-  int documents = 0, generated = 0, built = 0, vetted = 0, calls = 0, callsOK = 0;
-  OperationTotals operations;
-  int refused = 0, refusalsExpected = 0;  // documents refused as the list expects, and marked so
-  for (const auto& doc : docs) {
-    if (!only.empty() && !only.contains(doc.Name)) continue;
-    ++documents;
-    refusalsExpected += !doc.Refused.empty();
-    GoOutcome o = CheckGoDocument(doc, paths, **server);
-    if (doc.Refused.empty()) operations.Add(paths, doc.Name, o.GenOut);
-    refused += o.Refused;
-    generated += o.Generated;
-    built += o.Built;
-    vetted += o.Vetted;
-    calls += o.Calls;
-    callsOK += o.CallsOK;
-    std::fflush(stdout);
-  }
-  (*server)->Stop();
-  const bool operationsExplained = operations.Print();
-  const std::string refusedField = refusalsExpected > 0 ? " refused=" + std::to_string(refused) : "";
-  const int toGenerate = documents - refusalsExpected;
-  std::printf("sdk-check go: documents=%d generated=%d built=%d vetted=%d calls=%d calls_ok=%d%s\n", documents, generated,
-              built, vetted, calls, callsOK, refusedField.c_str());
-  const bool ok = refused == refusalsExpected && generated == toGenerate && built == toGenerate &&
-                  vetted == toGenerate && callsOK == calls && operationsExplained;
-  return ok ? 0 : 1;
+  const Summary summary{.Fields = {"generated", "built", "vetted", "calls", "calls_ok"},
+                        .Stages = {"generated", "built", "vetted"},
+                        .Balanced = {{"calls_ok", "calls"}}};
+  return CheckDocuments(paths, only, summary, [&](const Document& doc, const support::testing::ScriptedServer& server) {
+    const GoOutcome o = CheckGoDocument(doc, paths, server);
+    return DocumentResult{.GenOut = o.GenOut,
+                          .Refused = o.Refused,
+                          .Counts = {{"generated", o.Generated},
+                                     {"built", o.Built},
+                                     {"vetted", o.Vetted},
+                                     {"calls", o.Calls},
+                                     {"calls_ok", o.CallsOK}}};
+  });
 }
 
 const bool registered = RegisterTarget("go", CheckGo);

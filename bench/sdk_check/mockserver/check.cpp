@@ -494,40 +494,30 @@ int CheckMockServer(Paths paths, const std::set<std::string>& only) {
       return 1;
     }
   }
-  std::string problem;
-  auto docs = ReadList(paths, problem);
-  if (!problem.empty()) {
-    std::fprintf(stderr, "sdk-check: %s\n", problem.c_str());
-    return 1;
-  }
-  sfs::create_directories(paths.Out);
   SetGoEnv(paths);
-  int documents = 0, generated = 0, built = 0, vetted = 0, started = 0, calls = 0, callsOK = 0;
-  int refused = 0, refusalsExpected = 0;
-  for (const auto& doc : docs) {
-    if (!only.empty() && !only.contains(doc.Name)) continue;
-    ++documents;
-    refusalsExpected += !doc.Refused.empty();
-    Outcome o = CheckDocument(doc, paths);
-    refused += o.Refused;
-    generated += o.Generated;
-    built += o.Built;
-    vetted += o.Vetted;
-    started += o.Started;
-    calls += o.Calls;
-    callsOK += o.CallsOK;
-    std::fflush(stdout);
-  }
-  const bool hostile = CheckHostile(paths);
-  std::fflush(stdout);
-  const int tested = CheckVantorelTest(paths) ? 1 : 0;
-  const int toGenerate = documents - refusalsExpected;
-  std::printf("sdk-check mockserver: documents=%d generated=%d built=%d vetted=%d started=%d calls=%d calls_ok=%d "
-              "tested=%d refused=%d\n",
-              documents, generated, built, vetted, started, calls, callsOK, tested, refused);
-  const bool ok = refused == refusalsExpected && generated == toGenerate && built == toGenerate &&
-                  vetted == toGenerate && started == toGenerate && callsOK == calls && hostile && tested == 1;
-  return ok ? 0 : 1;
+  // After the documents: the hostile document's server, and `vantorel test` starting one.
+  const Summary summary{.Fields = {"generated", "built", "vetted", "started", "calls", "calls_ok", "tested"},
+                        .Stages = {"generated", "built", "vetted", "started"},
+                        .Balanced = {{"calls_ok", "calls"}},
+                        .Operations = false,
+                        .After =
+                            [&](Counts& c) {
+                              c["hostile"] = CheckHostile(paths) ? 1 : 0;
+                              std::fflush(stdout);
+                              c["tested"] = CheckVantorelTest(paths) ? 1 : 0;
+                            },
+                        .Holds = [](const Counts& c) { return c.at("hostile") == 1 && c.at("tested") == 1; }};
+  return CheckDocuments(paths, only, summary, [&](const Document& doc, const support::testing::ScriptedServer&) {
+    const Outcome o = CheckDocument(doc, paths);
+    return DocumentResult{.GenOut = {},
+                          .Refused = o.Refused,
+                          .Counts = {{"generated", o.Generated},
+                                     {"built", o.Built},
+                                     {"vetted", o.Vetted},
+                                     {"started", o.Started},
+                                     {"calls", o.Calls},
+                                     {"calls_ok", o.CallsOK}}};
+  });
 }
 
 const bool registered = RegisterTarget("mockserver", CheckMockServer);

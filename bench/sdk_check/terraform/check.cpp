@@ -312,37 +312,26 @@ int CheckTerraform(Paths paths, const std::set<std::string>& only) {
     std::fprintf(stderr, "sdk-check: golang-github-hashicorp-hcl-v2-dev is not installed\n");
     return 1;
   }
-  std::string problem;
-  auto docs = ReadList(paths, problem);
-  if (!problem.empty()) {
-    std::fprintf(stderr, "sdk-check: %s\n", problem.c_str());
-    return 1;
-  }
-  sfs::create_directories(paths.Out);
-  int documents = 0, generated = 0, parsed = 0, sdkBuilt = 0, resources = 0, examples = 0, examplesOK = 0;
-  int refused = 0, refusalsExpected = 0, unclean = 0;
-  for (const auto& doc : docs) {
-    if (!only.empty() && !only.contains(doc.Name)) continue;
-    ++documents;
-    refusalsExpected += !doc.Refused.empty();
-    Outcome o = CheckDocument(doc, paths, paths.Check / "hclpeer");
-    refused += o.Refused;
-    generated += o.Generated;
-    parsed += o.Parsed;
-    sdkBuilt += o.SDKBuilt;
-    resources += o.Resources;
-    examples += o.Examples;
-    examplesOK += o.ExamplesOK;
-    unclean += doc.Refused.empty() && !o.Clean;
-    std::fflush(stdout);
-  }
-  const int toGenerate = documents - refusalsExpected;
-  std::printf("sdk-check terraform: documents=%d generated=%d parsed=%d sdk_built=%d resources=%d examples=%d "
-              "examples_ok=%d refused=%d\n",
-              documents, generated, parsed, sdkBuilt, resources, examples, examplesOK, refused);
-  const bool ok = refused == refusalsExpected && generated == toGenerate && parsed == toGenerate &&
-                  sdkBuilt == toGenerate && examplesOK == examples && examples == resources && unclean == 0;
-  return ok ? 0 : 1;
+  // Every example must parse and every resource must have one; every generated file must be
+  // as gofmt and the HCL formatter leave it ("unclean" counts the documents where one is not).
+  const Summary summary{.Fields = {"generated", "parsed", "sdk_built", "resources", "examples", "examples_ok"},
+                        .Stages = {"generated", "parsed", "sdk_built"},
+                        .Balanced = {{"examples_ok", "examples"}, {"examples", "resources"}},
+                        .Operations = false,
+                        .After = {},
+                        .Holds = [](const Counts& c) { return !c.contains("unclean") || c.at("unclean") == 0; }};
+  return CheckDocuments(paths, only, summary, [&](const Document& doc, const support::testing::ScriptedServer&) {
+    const Outcome o = CheckDocument(doc, paths, paths.Check / "hclpeer");
+    return DocumentResult{.GenOut = {},
+                          .Refused = o.Refused,
+                          .Counts = {{"generated", o.Generated},
+                                     {"parsed", o.Parsed},
+                                     {"sdk_built", o.SDKBuilt},
+                                     {"resources", o.Resources},
+                                     {"examples", o.Examples},
+                                     {"examples_ok", o.ExamplesOK},
+                                     {"unclean", doc.Refused.empty() && !o.Clean}}};
+  });
 }
 
 const bool registered = RegisterTarget("terraform", CheckTerraform);

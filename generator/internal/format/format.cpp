@@ -119,14 +119,13 @@ support::Result<std::string> WithInstance(PluginPool DPrint::*which, std::string
 // Once per process and language: a debug line saying that its files stay as they are, since no
 // formatter module is embedded for it.
 void noteMissingFormatter(const support::Context& ctx, Formatter which) {
-  static std::once_flag python, php, java, ruby;
+  static std::once_flag python, php, ruby;
   std::once_flag* once = nullptr;
   std::string_view language;
   DPrint& d = Instances();
   switch (which) {
     case Formatter::Python: once = d.python.available ? nullptr : &python, language = "Python"; break;
     case Formatter::PHP: once = d.php.available ? nullptr : &php, language = "PHP"; break;
-    case Formatter::Java: once = d.java.available ? nullptr : &java, language = "Java"; break;
     case Formatter::Ruby: once = &ruby, language = "Ruby"; break;
     default: return;
   }
@@ -238,12 +237,6 @@ support::Result<std::string> formatTypeScript(std::string_view path, std::string
 support::Result<std::string> formatPython(std::string_view path, std::string_view content) {
   return WithInstance(&DPrint::python, content,
                       [&](const support::Context& ctx, dprintFormatter& p) { return p.Format(ctx, path, content); });
-}
-
-support::Result<std::string> formatJava(std::string_view path, std::string_view content) {
-  return WithInstance(&DPrint::java, content, [&](const support::Context& ctx, dprintFormatter& p) {
-    return formatJavaWith(p, path, content, ctx);
-  });
 }
 
 support::Result<std::string> formatPHP(std::string_view path, std::string_view content) {

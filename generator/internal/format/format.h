@@ -23,9 +23,10 @@
 //     (embedded; dprint.h, bindgen.h), pooled and budgeted as the TypeScript plugin. A Python file
 //     that does not parse yields "format: " and the formatter's message; a PHP file the formatter
 //     rejects, or any failure of its module, comes back unchanged with no error.
-//   - Java: no plugin is embedded (the Java plugin is not published), so `formatJava` returns
-//     the content unchanged, as for a formatter that is switched off. The Java text passes
-//     around the plugin are here (`formatJavaWith`) and take the instance to call.
+//   - Java: no Java plugin is embedded (none is published), so `formatJava` runs the C#
+//     formatter's clang-format program with a Java style and the file's ".java" name, between
+//     the Java text passes (`javaBeforePlugin`, `javaAfterPlugin`); a failed run keeps the
+//     content. `formatJavaWith` is the same passes around a dprint plugin instance.
 //   - C#: clang-format's command-line program (npm `@wasm-fmt/clang-format`, an Emscripten
 //     build; csharp.cpp), one fresh instance per file, so C# files format in parallel. A run
 //     that fails is logged as the warning "clangfmt formatting failed" and the content is kept.

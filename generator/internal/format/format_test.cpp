@@ -634,8 +634,29 @@ TEST(FormatPHP, MissingFinalLineFeedStaysMissing) {
 TEST(FormatPlugins, EntryPointsWithoutEnginesKeepTheContent) {
   EXPECT_FALSE(format::ensureDPrint());
   const std::string text = "const  a=1\n";
-  EXPECT_EQ(format::formatJava("A.java", text).value(), text);
   EXPECT_EQ(format::formatRuby(support::Context(), "a.rb", text).value(), text);
+}
+
+// Java goes through the clang-format program by its ".java" name, between the Java passes,
+// only while the "java" switch is on.
+TEST(FormatJava, TheClangFormatProgramLaysOutJavaFilesWhileTheSwitchIsOn) {
+  const std::string in =
+      "package a;\nimport java.util.List;\npublic final class A {\n@Override // why\npublic String toString() { "
+      "return \"a\"; }\n  List<String> f(){return List.of();}\n}\n";
+  const std::string want =
+      "package a;\nimport java.util.List;\npublic final class A {\n    @Override /* why */\n    public String toString() {\n"
+      "        return \"a\";\n    }\n    List<String> f() {\n        return List.of();\n    }\n}\n";
+  format::SetFormattingEnabled("java", false);
+  EXPECT_EQ(format::Format(support::Context(), "java", "src/main/java/a/A.java", in).value(), in);
+  format::SetFormattingEnabled("java", true);
+  auto out = format::Format(support::Context(), "java", "src/main/java/a/A.java", in);
+  ASSERT_TRUE(out) << out.error().Message();
+  EXPECT_EQ(*out, want);
+  EXPECT_EQ(format::Format(support::Context(), "java", "src/main/java/a/A.java", *out).value(), *out)
+      << "formatting twice changed the text";
+  // Other files of the target stay as they are.
+  EXPECT_EQ(format::Format(support::Context(), "java", "build.gradle", in).value(), in);
+  format::SetFormattingEnabled("java", false);
 }
 
 TEST(FormatTerraform, CleanUpsOfOlderSyntax) {

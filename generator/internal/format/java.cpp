@@ -3,8 +3,10 @@
 // space) running across line breaks in the multi-line ones, which the passes rely on.
 #include <re2/re2.h>
 
+#include <chrono>
 #include <string>
 
+#include "generator/internal/format/csharp.h"
 #include "generator/internal/format/format.h"
 
 namespace generator::format {
@@ -58,6 +60,26 @@ support::Result<std::string> formatJavaWith(dprintFormatter& plugin, std::string
   auto formatted = plugin.Format(ctx, path, javaBeforePlugin(content));
   if (!formatted) return std::string(content);
   return javaAfterPlugin(*formatted);
+}
+
+// Java files go through the embedded clang-format program (the C# formatter's module), which
+// takes the language from the file name, with a Java layout: four-space indents, eight for
+// continued lines, 120 columns. The text passes around it are the ones of the Java plugin.
+constexpr std::string_view kJavaStyle =
+    "{BasedOnStyle: Google, IndentWidth: 4, ContinuationIndentWidth: 8, ColumnLimit: 120, "
+    "AllowShortIfStatementsOnASingleLine: WithoutElse, AllowShortFunctionsOnASingleLine: Empty}";
+constexpr auto kJavaFileBudget = std::chrono::seconds(60);
+
+support::Result<std::string> formatJava(std::string_view path, std::string_view content) {
+  std::string name(path);
+  if (!name.ends_with(".java")) name += ".java";
+  auto [ctx, cancel] = support::WithTimeout(support::Background(), kJavaFileBudget);
+  clangfmtRun r = runClangfmt(ctx, {"clang-format-wasi", "--style=" + std::string(kJavaStyle), "--assume-filename=" + name},
+                              javaBeforePlugin(content));
+  cancel();
+  // A failed run (or no output) leaves the file as it was generated.
+  if (r.error || r.exit_code != 0 || r.out.empty()) return std::string(content);
+  return javaAfterPlugin(r.out);
 }
 
 std::string phpKeepMissingLineFeed(std::string_view input, std::string formatted) {

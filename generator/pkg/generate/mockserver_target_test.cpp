@@ -23,8 +23,6 @@ namespace generator::generate {
 namespace {
 
 namespace stdfs = std::filesystem;
-using go_testing::ReadText;
-using go_testing::WriteText;
 
 constexpr const char* kGenYaml =
     "configVersion: 2.0.0\ngeneration:\n  mockServer:\n    disabled: false\ngo:\n  version: 0.1.0\n  packageName: openapi\n";
@@ -156,7 +154,7 @@ class MockServerTarget : public ::testing::Test {
   }
   // Generates the Go SDK of the document with its mock server into `dir`; the run's errors.
   std::string Generate(const std::string& doc, const stdfs::path& dir) {
-    if (!stdfs::exists(dir / ".vantorel" / "gen.yaml")) WriteText(dir / ".vantorel" / "gen.yaml", kGenYaml);
+    if (!stdfs::exists(dir / ".vantorel" / "gen.yaml")) go_testing::WriteText(dir / ".vantorel" / "gen.yaml", kGenYaml);
     return go_testing::GenerateGo(doc, dir, [this](std::string_view l) { log_ += l; });
   }
   static std::map<std::string, std::string> ServerFiles(const stdfs::path& dir) {
@@ -201,7 +199,7 @@ TEST_F(MockServerTarget, TheServerIsAGoProgramWithItsRuntimeHandlersAndHeaders) 
   const std::string& root = files.at("internal/handlers/root.go");
   EXPECT_NE(root.find(R"(\"method\":\"DELETE\",\"path\":\"/items/{id}\")"), std::string::npos) << root;
   // The SDK records that it has a mock server; the lock file keeps the server's feature versions.
-  const std::string lock = ReadText(out_ / ".vantorel" / "gen.lock");
+  const std::string lock = go_testing::ReadText(out_ / ".vantorel" / "gen.lock");
   EXPECT_NE(lock.find("mockServer: 1.0.0"), std::string::npos) << lock;
   EXPECT_NE(lock.find("mockserver:"), std::string::npos) << lock;
   EXPECT_NE(lock.find("tests/mockserver/main.go"), std::string::npos) << lock;
@@ -216,7 +214,7 @@ TEST_F(MockServerTarget, TwoGenerationsAreByteIdenticalAndAnUnchangedRunLeavesTh
   EXPECT_EQ(a, b);
 
   // The same features again: the server is not rendered, an edit of it stays, nothing is removed.
-  WriteText(out_ / "a" / "tests/mockserver/internal/handlers/root.go", "// edited\n");
+  go_testing::WriteText(out_ / "a" / "tests/mockserver/internal/handlers/root.go", "// edited\n");
   ASSERT_EQ(Generate(kShop, out_ / "a"), "") << log_;
   auto again = ServerFiles(out_ / "a");
   EXPECT_EQ(again.size(), a.size());
@@ -230,7 +228,7 @@ std::string CodeOnly(const stdfs::path& dir) {
   std::string all;
   for (const auto& entry : stdfs::recursive_directory_iterator(dir)) {
     if (entry.path().extension() != ".go") continue;
-    const std::string text = ReadText(entry.path());
+    const std::string text = go_testing::ReadText(entry.path());
     for (std::size_t i = 0; i < text.size(); ++i) {
       const char c = text[i];
       if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
@@ -252,7 +250,7 @@ std::string CodeOnly(const stdfs::path& dir) {
 // Quotes, backticks, "*/", "</script>" and path templates with ".." and "%2F" in every text of
 // the document: the server's code holds them only in literals and comments, and builds and vets.
 TEST_F(MockServerTarget, AHostileDocumentInjectsNothing) {
-  const std::string doc = ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/mockserver/hostile.yaml"));
+  const std::string doc = go_testing::ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/mockserver/hostile.yaml"));
   ASSERT_FALSE(doc.empty());
   ASSERT_EQ(Generate(doc, out_), "") << log_;
   const stdfs::path dir = out_ / "tests" / "mockserver";

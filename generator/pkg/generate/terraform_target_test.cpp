@@ -24,7 +24,6 @@
 namespace generator::generate::terraform_target_tests {
 
 namespace stdfs = std::filesystem;
-using go_testing::ReadText;
 
 std::string WithOverlay(const std::string& doc, const stdfs::path& overlay) {
   auto root = support::yaml::Parse(doc);
@@ -69,7 +68,7 @@ class TerraformTarget : public ::testing::Test {
   }
   // An example document with the Terraform fixtures' entity overlay of the same name.
   std::string Fixture(const std::string& name) {
-    return WithOverlay(ReadText(root_ / "3.0/yaml" / (name + ".yaml")),
+    return WithOverlay(go_testing::ReadText(root_ / "3.0/yaml" / (name + ".yaml")),
                        support::testing::SourcePath("generator/pkg/generate/testdata/terraform/" + name + ".overlay.yaml"));
   }
   std::string Generate(const std::string& text, const stdfs::path& dir,
@@ -132,13 +131,13 @@ TEST_F(TerraformTarget, FixtureProvidersPassTheOfflineChecks) {
     ExpectSoundProvider(dir, name);
   }
   // The provider of the pet store: its order resource, its SDK a module of its own that builds.
-  const std::string order = ReadText(out_ / "petstore/internal/provider/petstore_order_resource.go");
+  const std::string order = go_testing::ReadText(out_ / "petstore/internal/provider/petstore_order_resource.go");
   EXPECT_NE(order.find("func (r *OrderResource) ImportState("), std::string::npos);
   EXPECT_NE(order.find("func (m *OrderResourceModel) ToSharedOrder(ctx context.Context) (*components.Order, error)"),
             std::string::npos);
-  EXPECT_TRUE(ReadText(out_ / "petstore/internal/sdk/go.mod")
+  EXPECT_TRUE(go_testing::ReadText(out_ / "petstore/internal/sdk/go.mod")
                   .starts_with("module github.com/acme/terraform-provider-petstore/internal/sdk\n\ngo 1.19\n"));
-  EXPECT_NE(ReadText(out_ / "petstore/go.mod").find("replace github.com/acme/terraform-provider-petstore/internal/sdk => ./internal/sdk"),
+  EXPECT_NE(go_testing::ReadText(out_ / "petstore/go.mod").find("replace github.com/acme/terraform-provider-petstore/internal/sdk => ./internal/sdk"),
             std::string::npos);
   if (const std::string missing = go_testing::MissingGo(); !missing.empty()) GTEST_SKIP() << missing;
   EXPECT_EQ(go_testing::RunGo(out_ / "petstore/internal/sdk", out_ / "scratch", {"build", "./..."}), "");
@@ -167,15 +166,15 @@ TEST_F(TerraformTarget, TheModulePathComesFromPackageNameAndIsChecked) {
   const std::string text = Fixture("petstore");
   ASSERT_EQ(Generate(text, out_ / "ok", "example.com/infra/terraform-provider-shop", "  enableCustomCodeRegions: true\n"), "")
       << log_;
-  EXPECT_TRUE(ReadText(out_ / "ok/go.mod").starts_with("module example.com/infra/terraform-provider-shop\n"));
-  EXPECT_NE(ReadText(out_ / "ok/internal/provider/provider.go").find("resp.TypeName = \"shop\""), std::string::npos);
+  EXPECT_TRUE(go_testing::ReadText(out_ / "ok/go.mod").starts_with("module example.com/infra/terraform-provider-shop\n"));
+  EXPECT_NE(go_testing::ReadText(out_ / "ok/internal/provider/provider.go").find("resp.TypeName = \"shop\""), std::string::npos);
   // With custom code regions on, code between the markers of a provider file survives the next run.
   const stdfs::path order = out_ / "ok/internal/provider/shop_order_resource.go";
   const std::string region = "// #region custom\nfunc keepMe() {}\n// #endregion custom\n";
-  go_testing::WriteText(order, ReadText(order) + region);
+  go_testing::WriteText(order, go_testing::ReadText(order) + region);
   ASSERT_EQ(Generate(text, out_ / "ok", "example.com/infra/terraform-provider-shop", "  enableCustomCodeRegions: true\n"), "")
       << log_;
-  EXPECT_NE(ReadText(order).find("// #region custom\nfunc keepMe() {}\n"), std::string::npos) << ReadText(order);
+  EXPECT_NE(go_testing::ReadText(order).find("// #region custom\nfunc keepMe() {}\n"), std::string::npos) << go_testing::ReadText(order);
   for (const char* bad : {"\"github.com/acme/bad path\"", "\"github.com//x\"", "\"../escape\""}) {
     const std::string errors = Generate(text, out_ / "bad", bad);
     EXPECT_NE(errors.find("Package name must be a Go module path"), std::string::npos) << bad << ": " << errors;
@@ -186,7 +185,7 @@ TEST_F(TerraformTarget, TheModulePathComesFromPackageNameAndIsChecked) {
 // template openers and names that collide after snake casing: the provider passes the offline
 // checks, every HCL string keeps "${" and "%{" doubled, and no text of the document became code.
 TEST_F(TerraformTarget, AHostileDocumentInjectsNothing) {
-  const std::string doc = ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/terraform/hostile.yaml"));
+  const std::string doc = go_testing::ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/terraform/hostile.yaml"));
   ASSERT_FALSE(doc.empty());
   ASSERT_EQ(Generate(doc, out_), "") << log_;
   ExpectSoundProvider(out_, "hostile");
@@ -215,12 +214,12 @@ TEST_F(TerraformTarget, AHostileDocumentInjectsNothing) {
   }
   // "count" is a name Terraform keeps for itself: it becomes count_value, and the document's own
   // count_value, which now collides with it, count_value_2.
-  const std::string thing = ReadText(out_ / "internal/provider/petstore_thing_resource.go");
+  const std::string thing = go_testing::ReadText(out_ / "internal/provider/petstore_thing_resource.go");
   EXPECT_NE(thing.find("\"count_value\": schema.Int64Attribute"), std::string::npos) << thing;
   EXPECT_NE(thing.find("\"count_value_2\": schema.StringAttribute"), std::string::npos);
   EXPECT_NE(thing.find("&shape{Wire: \"count\", Kind: \"int\"}"), std::string::npos);
   EXPECT_NE(thing.find("&shape{Wire: \"count_value\", Kind: \"string\"}"), std::string::npos);
-  const std::string example = ReadText(out_ / "examples/resources/petstore_thing/resource.tf");
+  const std::string example = go_testing::ReadText(out_ / "examples/resources/petstore_thing/resource.tf");
   EXPECT_NE(example.find("$${file(\\\"/etc/passwd\\\")}"), std::string::npos) << example;
   if (!go_testing::MissingGo().empty()) return;
   EXPECT_EQ(go_testing::RunGo(out_ / "internal/sdk", out_ / "scratch", {"vet", "./..."}), "");
@@ -228,7 +227,7 @@ TEST_F(TerraformTarget, AHostileDocumentInjectsNothing) {
 
 // Two properties whose names collide once snake-cased are refused before anything is written.
 TEST_F(TerraformTarget, PropertiesCollidingAfterSnakeCasingAreRefused) {
-  std::string doc = ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/terraform/hostile.yaml"));
+  std::string doc = go_testing::ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/terraform/hostile.yaml"));
   const std::string at = "        count_value:\n";
   const auto pos = doc.find(at);
   ASSERT_NE(pos, std::string::npos);
@@ -240,7 +239,7 @@ TEST_F(TerraformTarget, PropertiesCollidingAfterSnakeCasingAreRefused) {
 
 // Every feature the target lists, at its version, has its entry in the target's changelog.
 TEST_F(TerraformTarget, EveryFeatureVersionHasAChangelogEntry) {
-  const std::string features = ReadText(support::testing::SourcePath("generator/templates/terraform/features.ts"));
+  const std::string features = go_testing::ReadText(support::testing::SourcePath("generator/templates/terraform/features.ts"));
   ASSERT_FALSE(features.empty());
   const std::regex entry(R"re(\n  ([A-Za-z0-9]+): "([0-9]+\.[0-9]+\.[0-9]+)",)re");
   int found = 0;
@@ -248,7 +247,7 @@ TEST_F(TerraformTarget, EveryFeatureVersionHasAChangelogEntry) {
     ++found;
     const std::string file = (*it)[1].str() + "-" + (*it)[2].str() + ".md";
     const std::string text =
-        ReadText(support::testing::SourcePath("generator/changelogs/tree/changelogs/terraform/" + file));
+        go_testing::ReadText(support::testing::SourcePath("generator/changelogs/tree/changelogs/terraform/" + file));
     EXPECT_TRUE(text.starts_with("## " + (*it)[1].str() + ": " + (*it)[2].str() + " - ")) << file << ": " << text;
   }
   EXPECT_EQ(found, 20);

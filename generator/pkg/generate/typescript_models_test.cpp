@@ -193,7 +193,7 @@ Checked CompileAndRun(const Tools& tools, const std::map<std::string, std::strin
   },
   "include": ["src"]
 })");
-  const stdfs::path lib = support::testing::SourcePath("generator/templates/typescriptv2/auxiliary/src/lib");
+  const stdfs::path lib = support::testing::SourcePath("generator/templates/common/typescript/runtime");
   stdfs::create_directories(root / "src" / "lib");
   for (const auto& e : stdfs::directory_iterator(lib)) {
     if (e.is_regular_file()) stdfs::copy_file(e.path(), root / "src" / "lib" / e.path().filename(),

@@ -1,4 +1,4 @@
-// The runtime library of generated TypeScript SDKs (templates/typescriptv2/auxiliary/src/lib):
+// The runtime library of generated TypeScript SDKs (templates/common/typescript/runtime):
 // copied into a package with the generated SDKs' compiler settings, compiled with the pinned
 // TypeScript compiler (strict, noUncheckedIndexedAccess, ES2020, platform libraries only) and
 // driven by a node script against a scripted fake server on 127.0.0.1.
@@ -57,7 +57,7 @@ class TypeScriptRuntime : public ::testing::Test {
     dir_ = sfs::temp_directory_path() / ("vantorel-ts-runtime-" + std::to_string(::getpid()));
     sfs::remove_all(dir_);
     sfs::create_directories(dir_ / "src");
-    sfs::copy(support::testing::SourcePath("generator/templates/typescriptv2/auxiliary/src/lib"), dir_ / "src" / "lib",
+    sfs::copy(support::testing::SourcePath("generator/templates/common/typescript/runtime"), dir_ / "src" / "lib",
               sfs::copy_options::recursive);
     std::ofstream(dir_ / "tsconfig.json") << kTsconfig;
     std::ofstream(dir_ / "package.json") << R"({"name": "runtime-test", "private": true, "type": "module"})" << "\n";

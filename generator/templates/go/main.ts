@@ -4,8 +4,8 @@
 require("common/templating.ts");
 require("common/jobs.ts");
 require("includes/package.ts");
-require("includes/models.ts");
-require("includes/operations.ts");
+require("go/models.ts");
+require("go/operations.ts");
 require("includes/docs.ts");
 
 function getJobs(_: unknown): TargetJob[] {

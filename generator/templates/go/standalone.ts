@@ -3,8 +3,8 @@
 
 require("common/standalone.ts");
 require("includes/package.ts");
-require("includes/models.ts");
-require("includes/operations.ts");
+require("go/models.ts");
+require("go/operations.ts");
 require("includes/docs.ts");
 
 standaloneRender({ usage: goUsageLanguage, readme: goReadmeLanguage, comment: "//", extension: ".go", mainSDK: () => opMainSDK() });

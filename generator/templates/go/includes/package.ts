@@ -1,6 +1,6 @@
 // The module files of the SDK: go.mod and .gitignore.
 
-require("includes/names.ts");
+require("go/names.ts");
 
 /** The version of the generated module (a leading "v" dropped). */
 function pkVersion(): string {

@@ -14,9 +14,9 @@
 // the casing, as Go string literals (goString) and as comments (goComment).
 
 require("go/naming.ts");
-require("includes/names.ts");
-require("includes/models.ts");
-require("includes/operations.ts");
+require("go/names.ts");
+require("go/models.ts");
+require("go/operations.ts");
 
 /** The provider's module path; a path the go command would refuse is replaced by a fixed one. */
 function tfModule(): string {

@@ -6,7 +6,7 @@
 // boolean text checked here, or constructors over such literals; a value that does not fit its
 // type is replaced by a placeholder of the type, so that every snippet type-checks.
 
-require("includes/naming.ts");
+require("typescript/naming.ts");
 require("usage/usage.ts");
 
 /** How deep example values are written before the rest is left out (cycles end here). */

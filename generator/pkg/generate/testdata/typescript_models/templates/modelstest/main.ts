@@ -1,5 +1,5 @@
 // A target of the model scripts alone: the jobs are the model files.
-require("includes/models.ts");
+require("typescript/models.ts");
 
 function getJobs(_: unknown): ModelJob[] {
   return getModelJobs();

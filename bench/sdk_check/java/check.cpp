@@ -1,0 +1,212 @@
+// The Java target's check of `make sdk-check TARGET=java`: generates the Java library of each
+// document of bench/sdk_check/java/documents.txt into build/release/sdk-check/java/<name>/ with
+// formatting on, compiles it with `javac --release 11 -Xlint:all` against Debian's Jackson jars
+// (no warning but deprecation), and runs the Java harness (bench/sdk_check/java/Harness.java)
+// over the calls of its plan against the driver's fake server. Last line:
+//   sdk-check java: documents=N generated=G compiled=C calls=K calls_ok=J refused=R
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "bench/sdk_check.h"
+#include "support/process/process.h"
+#include "support/testing/scripted_server.h"
+
+namespace {
+
+using namespace sdk_check;
+
+// The gen.yaml of a library of the check: every library is org.openapis.openapi, formatted.
+constexpr const char* kJavaGenYaml = R"(configVersion: 2.0.0
+generation:
+  auth:
+    oAuth2ClientCredentialsEnabled: true
+java:
+  version: 0.1.0
+  packageName: org.openapis.openapi
+  enableFormatting: true
+)";
+
+// Debian's Jackson jars (libjackson2-databind-java and what it depends on).
+const std::vector<std::string> kJacksonJars = {"/usr/share/java/jackson-databind.jar", "/usr/share/java/jackson-core.jar",
+                                               "/usr/share/java/jackson-annotations.jar"};
+
+std::string ClassPath(const std::vector<std::string>& extra = {}) {
+  std::string cp;
+  for (const auto& j : extra) cp += (cp.empty() ? "" : ":") + j;
+  for (const auto& j : kJacksonJars) cp += (cp.empty() ? "" : ":") + j;
+  return cp;
+}
+
+struct JavaOutcome {
+  std::string GenOut;
+  bool Refused = false;
+  bool Generated = false;
+  bool Compiled = false;
+  int Calls = 0;
+  int CallsOK = 0;
+};
+
+// The warnings of a javac run other than deprecation (and the summary lines that count them).
+std::string OtherWarnings(const std::string& out) {
+  std::string found;
+  std::istringstream lines(out);
+  static const std::regex warning(R"(warning: \[([a-z-]+)\])");
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, warning) && m[1].str() != "deprecation" && m[1].str() != "removal") found += line + "\n";
+    else if (line.find("warning:") != std::string::npos && line.find("deprecat") == std::string::npos) found += line + "\n";
+  }
+  return found;
+}
+
+// Compiles every Java source below `src` into `classes`: whether it compiled with no warning but
+// deprecation, and javac's report.
+std::pair<bool, std::string> Compile(const sfs::path& src, const sfs::path& classes, const std::vector<std::string>& cp) {
+  std::error_code ec;
+  sfs::remove_all(classes, ec);
+  sfs::create_directories(classes);
+  const sfs::path list = classes.parent_path() / (classes.filename().string() + ".sources");
+  {
+    std::ofstream out(list);
+    std::vector<std::string> files;
+    for (const auto& e : sfs::recursive_directory_iterator(src)) {
+      if (e.is_regular_file() && e.path().extension() == ".java") files.push_back(e.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& f : files) out << "\"" << f << "\"\n";
+  }
+  auto [ok, out] = Run("javac", {"-J-Xmx1600m", "--release", "11", "-Xlint:all", "-Xmaxwarns", "100000", "-encoding", "UTF-8",
+                                 "-cp", ClassPath(cp), "-d", classes.string(), "@" + list.string()},
+                       src, {}, std::chrono::minutes(20));
+  if (!ok) return {false, out};
+  const std::string other = OtherWarnings(out);
+  if (!other.empty()) return {false, "warnings:\n" + other};
+  return {true, out};
+}
+
+JavaOutcome CheckJavaDocument(const Document& doc, const Paths& paths, const support::testing::ScriptedServer& server) {
+  JavaOutcome outcome;
+  const sfs::path out = paths.Out / doc.Name;
+  sfs::path prepared = paths.Out / (doc.Name + ".openapi.yaml");
+  sfs::path plan = paths.Check / "plans" / (doc.Name + ".json");
+  if (!sfs::exists(plan)) plan = paths.Check.parent_path() / "typescript" / "plans" / (doc.Name + ".json");
+  std::vector<Refusal> refusals;
+  if (sfs::exists(plan)) {
+    auto parsed = nlohmann::json::parse(ReadAll(plan), nullptr, false);
+    if (parsed.is_object() && parsed["calls"].is_array()) {
+      outcome.Calls = static_cast<int>(parsed["calls"].size());
+      refusals = PlanRefusals(parsed["calls"]);
+    }
+  }
+  std::error_code ec;
+  sfs::remove_all(out, ec);
+  sfs::create_directories(out / ".vantorel");
+  if (auto err = Prepare(doc, paths, prepared)) {
+    std::printf("%s: not generated: %s\n", doc.Name.c_str(), err.Message().c_str());
+    return outcome;
+  }
+  std::ofstream(out / ".vantorel" / "gen.yaml") << kJavaGenYaml;
+  const auto started = std::chrono::steady_clock::now();
+  auto [genOK, genOut] = Run(sfs::read_symlink("/proc/self/exe").string(),
+                             {"--generate", prepared.string(), out.string(), "java"}, out, {}, std::chrono::minutes(10));
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+  outcome.GenOut = genOut;
+  if (!doc.Refused.empty()) {
+    outcome.Refused = RefusedAsListed(doc, genOK, genOut, ms);
+    return outcome;
+  }
+  if (!genOK || !sfs::exists(out / "build.gradle")) {
+    std::printf("%s: not generated (%lld ms)\n%s", doc.Name.c_str(), static_cast<long long>(ms), Excerpt(genOut, 6).c_str());
+    return outcome;
+  }
+  outcome.Generated = true;
+  const sfs::path classes = paths.Out / (doc.Name + ".classes");
+  auto [compiled, javacOut] = Compile(out / "src" / "main" / "java", classes, {});
+  if (!compiled) {
+    std::printf("%s: generated (%lld ms), does not compile:\n%s", doc.Name.c_str(), static_cast<long long>(ms),
+                Excerpt(javacOut, 20).c_str());
+    return outcome;
+  }
+  outcome.Compiled = true;
+  if (outcome.Calls == 0) {
+    std::printf("%s: generated (%lld ms), compiles, no calls planned\n", doc.Name.c_str(), static_cast<long long>(ms));
+    return outcome;
+  }
+  // The harness: compiled against the library's classes, run over the plan.
+  const sfs::path harnessClasses = paths.Out / (doc.Name + ".harness");
+  auto [hBuilt, hOut] = Compile(paths.Check / "harness", harnessClasses, {classes.string()});
+  if (!hBuilt) {
+    std::printf("%s: compiles, the harness does not:\n%s", doc.Name.c_str(), Excerpt(hOut).c_str());
+    return outcome;
+  }
+  auto [ran, harnessOut] = Run("java", {"-Xmx512m", "-cp", ClassPath({harnessClasses.string(), classes.string()}), "Harness",
+                                        plan.string(), server.URL()},
+                               out, {}, std::chrono::minutes(5));
+  std::smatch m;
+  static const std::regex summary(R"(calls=(\d+) calls_ok=(\d+))");
+  if (std::regex_search(harnessOut, m, summary)) outcome.CallsOK = std::stoi(m[2].str());
+  std::vector<std::string> docLines;
+  {
+    std::istringstream in(ReadAll(prepared));
+    for (std::string l; std::getline(in, l);) docLines.push_back(l);
+  }
+  std::vector<std::string> refusalFailures;
+  for (const Refusal& r : refusals) {
+    if (harnessOut.find("call " + r.Name + ": absent\n") == std::string::npos) continue;
+    const std::string why = CheckRefusal(r, genOut, docLines);
+    if (why.empty()) ++outcome.CallsOK;
+    else refusalFailures.push_back("call " + r.Name + ": FAIL " + why);
+  }
+  std::printf("%s: generated (%lld ms), compiles, calls %d of %d passed\n", doc.Name.c_str(), static_cast<long long>(ms),
+              outcome.CallsOK, outcome.Calls);
+  std::istringstream lines(harnessOut);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(": FAIL ") != std::string::npos) std::printf("    %s\n", line.c_str());
+  }
+  for (const auto& f : refusalFailures) std::printf("    %s\n", f.c_str());
+  if (!ran || !std::regex_search(harnessOut, m, summary)) std::printf("  harness failed:\n%s", Excerpt(harnessOut).c_str());
+  return outcome;
+}
+
+// `sdk_check <source tree> --target java [<name>...]`.
+int CheckJava(Paths paths, const std::set<std::string>& only) {
+  paths.Check = paths.Root / "bench" / "sdk_check" / "java";
+  paths.Out = paths.Root / "build" / "release" / "sdk-check" / "java";
+  for (const char* tool : {"javac", "java"}) {
+    if (!support::process::LookPath(tool)) {
+      std::fprintf(stderr, "sdk-check: %s is not installed (openjdk-17-jdk-headless)\n", tool);
+      return 1;
+    }
+  }
+  for (const auto& jar : kJacksonJars) {
+    if (!sfs::exists(jar)) {
+      std::fprintf(stderr, "sdk-check: %s is missing (libjackson2-databind-java)\n", jar.c_str());
+      return 1;
+    }
+  }
+  const Summary summary{.Fields = {"generated", "compiled", "calls", "calls_ok"},
+                        .Stages = {"generated", "compiled"},
+                        .Balanced = {{"calls_ok", "calls"}}};
+  return CheckDocuments(paths, only, summary, [&](const Document& doc, const support::testing::ScriptedServer& server) {
+    const JavaOutcome o = CheckJavaDocument(doc, paths, server);
+    return DocumentResult{.GenOut = o.GenOut,
+                          .Refused = o.Refused,
+                          .Counts = {{"generated", o.Generated},
+                                     {"compiled", o.Compiled},
+                                     {"calls", o.Calls},
+                                     {"calls_ok", o.CallsOK}}};
+  });
+}
+
+const bool registered = RegisterTarget("java", CheckJava);
+
+}  // namespace

@@ -1,0 +1,248 @@
+// The Java target of the built-in template tree, generated through the whole pipeline (the real
+// AST builder and template engine): the library's files and build metadata, deterministic
+// output, the formatter switch, and a hostile document that injects nothing. Where a JDK and
+// Debian's Jackson jars are installed the generated sources are also compiled with
+// `javac --release 11 -Xlint:all`; `make sdk-check TARGET=java` compiles every listed document.
+//
+// VANTOREL_KEEP_JAVA_OUTPUT=1 keeps the generated folders and prints the run's log.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "generator/pkg/generate/python_test_util.h"
+#include "generator/pkg/logging/logging.h"
+#include "support/process/process.h"
+#include "support/testing/testdata.h"
+
+namespace generator::generate {
+namespace {
+
+namespace stdfs = std::filesystem;
+namespace pyt = python_testing;
+
+const std::vector<std::string> kJacksonJars = {"/usr/share/java/jackson-databind.jar", "/usr/share/java/jackson-core.jar",
+                                               "/usr/share/java/jackson-annotations.jar"};
+
+// Why the sources cannot be compiled here; empty when they can.
+std::string MissingJavaTools() {
+  if (!support::process::LookPath("javac")) return "javac is not installed (openjdk-17-jdk-headless)";
+  for (const auto& jar : kJacksonJars) {
+    if (!stdfs::exists(jar)) return jar + " is missing (libjackson2-databind-java)";
+  }
+  return {};
+}
+
+// Compiles every source below dir/src/main/java: javac's errors and warnings other than
+// deprecation, empty when there are none.
+std::string CompileJava(const stdfs::path& dir) {
+  std::vector<std::string> args{"--release", "11", "-Xlint:all", "-encoding", "UTF-8", "-d", (dir / "classes").string()};
+  std::string cp;
+  for (const auto& j : kJacksonJars) cp += (cp.empty() ? "" : ":") + j;
+  args.insert(args.end(), {"-cp", cp});
+  for (const auto& e : stdfs::recursive_directory_iterator(dir / "src")) {
+    if (e.is_regular_file() && e.path().extension() == ".java") args.push_back(e.path().string());
+  }
+  support::process::Command c{.Program = "javac", .Args = std::move(args), .Dir = dir.string()};
+  c.Timeout = std::chrono::seconds(300);
+  auto [ok, out] = pyt::RunCommand(std::move(c));
+  std::string problems = ok ? "" : out;
+  static const std::regex warning(R"(warning: \[([a-z-]+)\])");
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, warning) && m[1].str() != "deprecation") problems += line + "\n";
+  }
+  return problems;
+}
+
+// Java source without its comments and string and character literals (each replaced by a space).
+std::string CodeOnly(const std::string& src) {
+  std::string out;
+  for (std::size_t i = 0; i < src.size();) {
+    if (src.compare(i, 2, "//") == 0) {
+      i = src.find('\n', i);
+      if (i == std::string::npos) break;
+    } else if (src.compare(i, 2, "/*") == 0) {
+      std::size_t end = src.find("*/", i + 2);
+      i = end == std::string::npos ? src.size() : end + 2;
+      out += ' ';
+    } else if (src[i] == '"' || src[i] == '\'') {
+      const char q = src[i++];
+      while (i < src.size() && src[i] != q && src[i] != '\n') i += src[i] == '\\' ? 2 : 1;
+      ++i;
+      out += ' ';
+    } else {
+      out += src[i++];
+    }
+  }
+  return out;
+}
+
+class JavaTarget : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = support::testing::SharedSuite("oas-examples");
+    out_ = stdfs::path(::testing::TempDir()) / ("java_target_" + std::to_string(::getpid()) + "_" +
+                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    stdfs::remove_all(out_);
+    stdfs::create_directories(out_);
+  }
+  void TearDown() override {
+    if (std::getenv("VANTOREL_KEEP_JAVA_OUTPUT") == nullptr) stdfs::remove_all(out_);
+    else std::fprintf(stderr, "%s\n%s\n", out_.c_str(), log_.c_str());
+  }
+
+  // Generates the `java` target of a document text into `dir` with `genYaml` as its gen.yaml;
+  // the run's errors, one per line.
+  std::string Generate(const std::string& text, const stdfs::path& dir, const std::string& genYaml = "") {
+    if (!genYaml.empty()) pyt::WriteText(dir / ".vantorel" / "gen.yaml", genYaml);
+    auto g = New({WithLogger(logging::NewWriterLogger(logging::Level::Info, [this](std::string_view l) { log_ += l; }, {})),
+                  WithGenVersion("1.0.0"), WithCLIVersion("1.0.0-test")});
+    if (!g) return "no generator: " + g.error().Message();
+    std::string out;
+    for (const auto& e : (*g)->Generate(support::Context(), text, "openapi.yaml", false, "java", dir.string(), false)) {
+      const std::string m = e.Message();
+      if (m.starts_with("validation hint:") || m.starts_with("validation warn:")) continue;
+      out += m + "\n";
+    }
+    return out;
+  }
+  std::map<std::string, std::string> JavaFiles(const stdfs::path& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& [rel, text] : pyt::Files(dir)) {
+      if (rel.ends_with(".java")) out[rel] = text;
+    }
+    return out;
+  }
+
+  stdfs::path root_;
+  stdfs::path out_;
+  std::string log_;
+};
+
+constexpr const char* kGenYaml =
+    "configVersion: 2.0.0\njava:\n  version: 1.2.3\n  packageName: com.acme.pets\n  groupID: com.acme\n"
+    "  artifactID: pets-sdk\n  author: \"Ann <ann@example.com> & Co\"\n";
+
+TEST_F(JavaTarget, PetstoreGeneratesALibraryWithItsBuildFilesTwiceTheSame) {
+  if (root_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
+  const std::string text = pyt::ReadText(root_ / "3.0/yaml/petstore-expanded.yaml");
+  ASSERT_EQ(Generate(text, out_ / "a", kGenYaml), "") << log_;
+  const stdfs::path a = out_ / "a";
+  const std::string src = "src/main/java/com/acme/pets/";
+  for (const char* f : {"build.gradle", "settings.gradle", "pom.xml", ".gitignore", "README.md", "USAGE.md", "gradlew",
+                              "gradlew.bat"}) {
+    EXPECT_TRUE(stdfs::exists(a / f)) << f;
+  }
+  for (const std::string f : {"SDK.java", "SDKConfiguration.java", "models/components/Pet.java", "models/errors/SDKError.java",
+                              "models/operations/FindPetsResponse.java", "utils/Codecs.java",
+                              "utils/pagination/OffsetTracker.java"}) {
+    EXPECT_TRUE(stdfs::exists(a / (src + f))) << f;
+  }
+  // The launcher scripts are copied executable; rendered files are not.
+  struct stat st {};
+  ASSERT_EQ(::stat((a / "gradlew").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  ASSERT_EQ(::stat((a / (src + "utils/pagination/CursorTracker.java")).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  // Coordinates, version and author from gen.yaml, escaped for each file.
+  const std::string pom = pyt::ReadText(a / "pom.xml");
+  EXPECT_NE(pom.find("<groupId>com.acme</groupId>\n  <artifactId>pets-sdk</artifactId>\n  <version>1.2.3</version>"),
+            std::string::npos)
+      << pom;
+  EXPECT_NE(pom.find("<name>Ann &lt;ann@example.com&gt; &amp; Co</name>"), std::string::npos) << pom;
+  const std::string gradle = pyt::ReadText(a / "build.gradle");
+  EXPECT_NE(gradle.find("group = 'com.acme'\nversion = '1.2.3'"), std::string::npos) << gradle;
+  EXPECT_NE(gradle.find("jackson-databind:2.14"), std::string::npos) << gradle;
+  EXPECT_EQ(pyt::ReadText(a / "settings.gradle"), "rootProject.name = 'pets-sdk'\n");
+  const std::string sdk = pyt::ReadText(a / (src + "SDK.java"));
+  EXPECT_EQ(sdk.rfind("/*\n * Code generated by Vantorel. DO NOT EDIT.\n */\n\npackage com.acme.pets;\n", 0), 0u) << sdk.substr(0, 200);
+  EXPECT_NE(sdk.find("public FindPetsResponse findPets(FindPetsRequest request, RequestOptions options)"), std::string::npos);
+  // A second generation into another folder writes the same bytes.
+  ASSERT_EQ(Generate(text, out_ / "b", kGenYaml), "") << log_;
+  auto first = pyt::Files(a), second = pyt::Files(out_ / "b");
+  EXPECT_EQ(first.size(), second.size());
+  for (const auto& [rel, bytes] : first) EXPECT_EQ(second[rel], bytes) << rel;
+  if (const std::string missing = MissingJavaTools(); !missing.empty()) GTEST_SKIP() << missing;
+  EXPECT_EQ(CompileJava(a), "");
+}
+
+// Names the language reserves or the runtime uses, names that collide after casing, and texts
+// that would end a comment, a string or (as a \u escape, which javac reads before anything else)
+// a line: everything reaches the code escaped or renamed, and the library compiles.
+TEST_F(JavaTarget, AHostileDocumentInjectsNothingAndCompiles) {
+  const std::string text = pyt::ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/java/hostile.yaml"));
+  ASSERT_FALSE(text.empty());
+  ASSERT_EQ(Generate(text, out_), "") << log_;
+  const auto files = JavaFiles(out_);
+  ASSERT_GT(files.size(), 10u);
+  // A \u escape that javac would read (after an even number of backslashes) may only spell a
+  // character outside ASCII, never a line end, a quote, a backslash or a comment's star or slash.
+  static const std::regex escape(R"((\\+)u+([0-9a-fA-F]{4}))");
+  for (const auto& [rel, body] : files) {
+    for (auto it = std::sregex_iterator(body.begin(), body.end(), escape); it != std::sregex_iterator(); ++it) {
+      if ((*it)[1].length() % 2 == 0) continue;
+      const long cp = std::stol((*it)[2].str(), nullptr, 16);
+      EXPECT_TRUE(cp >= 0x80 || (cp >= 0x20 && cp != '"' && cp != '\\' && cp != '*' && cp != '/') || cp == '\t' || cp == 0x0b ||
+                  cp == 0x0c || (cp < 0x20 && cp != '\n' && cp != '\r'))
+          << rel << ": " << (*it)[0];
+    }
+    // Outside comments and literals no text of the document survives as code.
+    const std::string code = CodeOnly(body);
+    for (const char* injected : {"class Pwned", "class Injected", "pwned()", "main()", "static {"}) {
+      EXPECT_EQ(code.find(injected), std::string::npos) << rel << ": " << injected;
+    }
+  }
+  // Reserved and colliding names became distinct identifiers.
+  const std::string thing = files.at("src/main/java/org/openapis/openapi/models/components/Thing.java");
+  for (const char* want : {"public Optional<String> classValue()", "public Long field()", "public Optional<String> fooBar()",
+                           "public Optional<String> javaValue()", "public Optional<String> builderValue()",
+                           "public Optional<String> toJsonValue()"}) {
+    EXPECT_NE(thing.find(want), std::string::npos) << want << "\n" << thing;
+  }
+  for (const char* f : {"models/components/String2.java", "models/components/Optional2.java", "models/components/Record2.java",
+                        "models/components/FooBar.java"}) {
+    EXPECT_TRUE(files.contains(std::string("src/main/java/org/openapis/openapi/") + f)) << f;
+  }
+  if (const std::string missing = MissingJavaTools(); !missing.empty()) GTEST_SKIP() << missing;
+  EXPECT_EQ(CompileJava(out_), "");
+}
+
+// Formatting is off unless gen.yaml switches it on; on, every Java file is laid out by the
+// embedded formatter, and the library still compiles.
+TEST_F(JavaTarget, EnableFormattingLaysOutTheSources) {
+  if (root_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
+  const std::string text = pyt::ReadText(root_ / "3.0/yaml/petstore-expanded.yaml");
+  ASSERT_EQ(Generate(text, out_ / "off", "configVersion: 2.0.0\njava:\n  enableFormatting: false\n"), "") << log_;
+  ASSERT_EQ(Generate(text, out_ / "on", "configVersion: 2.0.0\njava:\n  enableFormatting: true\n"), "") << log_;
+  const std::string rel = "src/main/java/org/openapis/openapi/SDK.java";
+  const std::string off = pyt::ReadText(out_ / "off" / rel), on = pyt::ReadText(out_ / "on" / rel);
+  EXPECT_NE(off, on);
+  // Generated lines run long (documentation, signatures); formatted ones keep to 120 columns.
+  auto longest = [](const std::string& text) {
+    std::size_t most = 0, start = 0;
+    for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1) most = std::max(most, nl - start);
+    return most;
+  };
+  EXPECT_GT(longest(off), 120u);
+  EXPECT_LE(longest(on), 120u);
+  for (const auto& [f, body] : JavaFiles(out_ / "on")) {
+    EXPECT_EQ(body.find('\t'), std::string::npos) << f;
+    EXPECT_EQ(body.find("  \n"), std::string::npos) << f;
+  }
+  if (const std::string missing = MissingJavaTools(); !missing.empty()) GTEST_SKIP() << missing;
+  EXPECT_EQ(CompileJava(out_ / "on"), "");
+}
+
+}  // namespace
+}  // namespace generator::generate

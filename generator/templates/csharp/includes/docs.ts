@@ -1,0 +1,37 @@
+// The README and the usage examples (USAGE.md: one example per operation). The README's sections
+// and the snippets' layout are shared by every target (common/readme, common/usage); the C#
+// side is in readme/language.ts and usage/language.ts. Nothing is random, so every generation
+// writes the same text.
+
+require("readme/language.ts");
+
+function docJobs(): TargetJob[] {
+  return [
+    { ID: "readme", FileName: "README.md", Context: { kind: "readme" } },
+    { ID: "usage", FileName: "USAGE.md", Context: { kind: "usage" } },
+  ];
+}
+
+function docRunJob(job: TargetJob): void {
+  switch (job.Context.kind) {
+    case "readme": writeFile(job.FileName, readmeRender(csReadmeLanguage, opMainSDK(), job.FileName)); return;
+    default: writeFile(job.FileName, docUsage()); return;
+  }
+}
+
+/** USAGE.md: every operation's example, in SDK order. */
+function docUsage(): string {
+  const out: string[] = ["# Usage examples", ""];
+  const contexts = usageAllExamples(opMainSDK());
+  for (const u of contexts) {
+    const op: any = u.Operation;
+    if (!op) continue;
+    out.push(`## ${csUsageMethodPath(op)}`, "");
+    const summary = usageProse(op.Comments ? op.Comments.Summary || op.Comments.Description : "");
+    if (summary !== "") out.push(summary, "");
+    if (op.Comments && op.Comments.Deprecated === true) out.push("This operation is deprecated.", "");
+    out.push(usageFence(csUsageLanguage.fence, csUsageSnippet(csUsageLanguage, u)), "");
+  }
+  if (contexts.length === 0) out.push("The API has no operations.", "");
+  return out.join("\n");
+}

@@ -1,0 +1,41 @@
+// The C# SDK: the solution and project files, the runtime (auxiliary: Utils, Hooks and the
+// SDKException, rendered into the project's namespace), the models, the SDK classes with one
+// method per operation, the README and usage examples, and the user's hook registration.
+
+require("common/templating.ts");
+require("common/jobs.ts");
+require("includes/package.ts");
+require("includes/models.ts");
+require("includes/operations.ts");
+require("includes/docs.ts");
+require("hooks/hooks.ts");
+
+function getJobs(_: unknown): TargetJob[] {
+  const jobs: TargetJob[] = [];
+  jobs.push(...pkJobs());
+  // The runtime goes into the project's own folder, whatever the namespace is called.
+  for (const job of auxiliaryJobs("auxiliary", "")) {
+    job.FileName = String(job.FileName).replace(/^src\/_package\//, csProjectFolder() + "/");
+    jobs.push(job);
+  }
+  jobs.push(...(getModelJobs() as TargetJob[]));
+  jobs.push(...opJobs());
+  jobs.push(...docJobs());
+  jobs.push(...hkJobs());
+  return jobs;
+}
+
+function runJobs(jobs: TargetJob[]): void {
+  for (const job of jobs) {
+    switch (job.ID) {
+      case "package": pkRunJob(job); break;
+      case "auxiliary": runAuxiliaryJob(job, { ns: csNamespace() }); break;
+      case "model": runModelJob(job as any); break;
+      case "sdk": opRunJob(job); break;
+      case "hooks": hkRunJob(job); break;
+      case "readme":
+      case "usage": docRunJob(job); break;
+      default: throw new Error("unknown job " + job.ID + " for " + job.FileName);
+    }
+  }
+}

@@ -1,0 +1,155 @@
+// The build files of the library: build.gradle and settings.gradle (Gradle), pom.xml (Maven),
+// and .gitignore. The coordinates, the version and the author come from gen.yaml; texts reach
+// the files only as escaped literals.
+
+require("includes/names.ts");
+
+function pkVersion(): string {
+  const v = jnText("SDKVersion", "0.0.1").replace(/^v/, "");
+  return /^[0-9]+\.[0-9]+\.[0-9]+(-[0-9A-Za-z.-]+)?(\+[0-9A-Za-z.-]+)?$/.test(v) ? v : "0.0.1";
+}
+
+function pkCoordinate(key: string, fallback: string): string {
+  const v = jnText(key, fallback);
+  return /^[A-Za-z0-9_.-]+$/.test(v) ? v : fallback;
+}
+
+function pkGroupID(): string {
+  return pkCoordinate("GroupID", "org.openapis");
+}
+
+function pkArtifactID(): string {
+  return pkCoordinate("ArtifactID", "openapi");
+}
+
+/** A text as a Groovy single-quoted string. */
+function pkGroovy(text: string): string {
+  let out = "'";
+  for (const ch of String(text)) {
+    const c = ch.codePointAt(0) ?? 0;
+    if (ch === "'") out += "\\'";
+    else if (ch === "\\") out += "\\\\";
+    else if (ch === "$") out += "\\$";
+    else if (c < 0x20 || c >= 0x7f) out += c > 0xffff ? ch : "\\u" + c.toString(16).padStart(4, "0");
+    else out += ch;
+  }
+  return out + "'";
+}
+
+/** A text for XML element content. */
+function pkXML(text: string): string {
+  return String(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;")
+    .replace(/[\u0000-\u0008\u000b\u000c\u000e-\u001f\ufffe\uffff]/g, "").replace(/--/g, "-&#45;");
+}
+
+/** The Jackson version the library declares (Debian 12's, the oldest it is built with). */
+var pkJacksonVersion: string = "2.14.1";
+
+function pkBuildGradle(): string {
+  const description = jnText("Description", "");
+  const author = jnText("Author", "");
+  return [
+    "plugins {",
+    "    id 'java-library'",
+    "    id 'maven-publish'",
+    "}",
+    "",
+    `group = ${pkGroovy(pkGroupID())}`,
+    `version = ${pkGroovy(pkVersion())}`,
+    description !== "" ? `description = ${pkGroovy(description)}` : "",
+    "",
+    "java {",
+    "    sourceCompatibility = JavaVersion.VERSION_11",
+    "    targetCompatibility = JavaVersion.VERSION_11",
+    "    withSourcesJar()",
+    "    withJavadocJar()",
+    "}",
+    "",
+    "repositories {",
+    "    mavenCentral()",
+    "}",
+    "",
+    "dependencies {",
+    `    api 'com.fasterxml.jackson.core:jackson-databind:${pkJacksonVersion}'`,
+    "}",
+    "",
+    "tasks.withType(JavaCompile).configureEach {",
+    "    options.encoding = 'UTF-8'",
+    "    options.compilerArgs += ['-Xlint:all', '-Xlint:-deprecation']",
+    "}",
+    "",
+    "publishing {",
+    "    publications {",
+    "        maven(MavenPublication) {",
+    `            artifactId = ${pkGroovy(pkArtifactID())}`,
+    "            from components.java",
+    "            pom {",
+    `                name = ${pkGroovy(pkArtifactID())}`,
+    description !== "" ? `                description = ${pkGroovy(description)}` : "",
+    author !== "" ? `                developers {\n                    developer {\n                        name = ${pkGroovy(author)}\n                    }\n                }` : "",
+    "            }",
+    "        }",
+    "    }",
+    "}",
+    "",
+  ].filter((l, i, all) => l !== "" || all[i - 1] !== "").join("\n");
+}
+
+function pkSettingsGradle(): string {
+  return `rootProject.name = ${pkGroovy(pkArtifactID())}\n`;
+}
+
+function pkPom(): string {
+  const description = jnText("Description", "");
+  const author = jnText("Author", "");
+  const lines = [
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+    "<project xmlns=\"http://maven.apache.org/POM/4.0.0\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"",
+    "         xsi:schemaLocation=\"http://maven.apache.org/POM/4.0.0 https://maven.apache.org/xsd/maven-4.0.0.xsd\">",
+    "  <modelVersion>4.0.0</modelVersion>",
+    `  <groupId>${pkXML(pkGroupID())}</groupId>`,
+    `  <artifactId>${pkXML(pkArtifactID())}</artifactId>`,
+    `  <version>${pkXML(pkVersion())}</version>`,
+    "  <packaging>jar</packaging>",
+  ];
+  if (description !== "") lines.push(`  <description>${pkXML(description)}</description>`);
+  if (author !== "") lines.push("  <developers>", "    <developer>", `      <name>${pkXML(author)}</name>`, "    </developer>", "  </developers>");
+  lines.push(
+    "  <properties>",
+    "    <maven.compiler.release>11</maven.compiler.release>",
+    "    <project.build.sourceEncoding>UTF-8</project.build.sourceEncoding>",
+    "  </properties>",
+    "  <dependencies>",
+    "    <dependency>",
+    "      <groupId>com.fasterxml.jackson.core</groupId>",
+    "      <artifactId>jackson-databind</artifactId>",
+    `      <version>${pkJacksonVersion}</version>`,
+    "    </dependency>",
+    "  </dependencies>",
+    "</project>",
+    "",
+  );
+  return lines.join("\n");
+}
+
+function pkGitIgnore(): string {
+  return ["# Build output", "/build/", "/target/", ".gradle/", "*.class", ".DS_Store", ""].join("\n");
+}
+
+function pkJobs(): TargetJob[] {
+  return [
+    { ID: "package", FileName: "build.gradle", Context: { kind: "build.gradle" } },
+    { ID: "package", FileName: "settings.gradle", Context: { kind: "settings.gradle" } },
+    { ID: "package", FileName: "pom.xml", Context: { kind: "pom.xml" } },
+    { ID: "package", FileName: ".gitignore", Context: { kind: ".gitignore" } },
+  ];
+}
+
+function pkRunJob(job: TargetJob): void {
+  switch (job.Context.kind) {
+    case "build.gradle": writeFile(job.FileName, pkBuildGradle()); break;
+    case "settings.gradle": writeFile(job.FileName, pkSettingsGradle()); break;
+    case "pom.xml": writeFile(job.FileName, pkPom()); break;
+    case ".gitignore": writeFile(job.FileName, pkGitIgnore()); break;
+  }
+}

@@ -1,0 +1,38 @@
+// The Java SDK: the build files, the runtime (auxiliary: utils and the SDK's error, rendered
+// into the library's package; the Gradle launcher scripts, copied), the models, the SDK classes
+// with one method per operation and their response classes, the README and USAGE.md.
+
+require("common/templating.ts");
+require("common/jobs.ts");
+require("includes/package.ts");
+require("includes/models.ts");
+require("includes/operations.ts");
+require("includes/docs.ts");
+
+function getJobs(_: unknown): TargetJob[] {
+  const jobs: TargetJob[] = [];
+  jobs.push(...pkJobs());
+  // The runtime's sources go into the library's own package, whatever it is called.
+  for (const job of auxiliaryJobs("auxiliary", "")) {
+    job.FileName = String(job.FileName).replace(/^src\/main\/java\//, jnPackagePath(jnPackage()) + "/");
+    jobs.push(job);
+  }
+  jobs.push(...(getModelJobs() as TargetJob[]));
+  jobs.push(...opJobs());
+  jobs.push(...docJobs());
+  return jobs;
+}
+
+function runJobs(jobs: TargetJob[]): void {
+  for (const job of jobs) {
+    switch (job.ID) {
+      case "package": pkRunJob(job); break;
+      case "auxiliary": runAuxiliaryJob(job, { pkg: jnPackage() }); break;
+      case "model": runModelJob(job as any); break;
+      case "sdk": opRunJob(job); break;
+      case "readme":
+      case "usage": docRunJob(job); break;
+      default: throw new Error("unknown job " + job.ID + " for " + job.FileName);
+    }
+  }
+}

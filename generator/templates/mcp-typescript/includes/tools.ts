@@ -1,0 +1,427 @@
+// The tools of the MCP server: one per operation of the SDK that `x-vantorel-mcp` does not
+// disable, written per SDK class to src/mcp-server/tools/<class>.ts, with the zod schemas of
+// the named types their arguments use in src/mcp-server/schemas.ts.
+//
+// A tool's arguments are the operation's request as JSON (the wire names of its parameters and
+// body fields); the SDK's own decoder turns them into the request of the SDK method, which the
+// tool then calls. A request that is the body alone and no object is the argument "body".
+//
+// Outside input reaches code only as string literals (`tsString`), identifiers made by the
+// sanitiser and casing, and tool names reduced to the protocol's characters.
+
+
+var mcpServerFolder = "src/mcp-server";
+var mcpSchemasFile = "src/mcp-server/schemas.ts";
+var mcpRuntimeFile = "src/mcp-server/runtime.ts";
+
+/** One tool: the operation, its SDK class and method, and what the protocol lists. */
+interface McpTool {
+  op: any;
+  cls: OpClass;
+  method: string;
+  /** The property path from the root SDK to the method's class ("" for the root). */
+  access: string;
+  name: string;
+  title: string;
+  description: string;
+  scopes: string[];
+  hints: { readOnlyHint: boolean; destructiveHint: boolean; idempotentHint: boolean; openWorldHint: boolean };
+}
+
+/** The tools of one SDK class and the file they are written to. */
+interface McpToolFile {
+  file: string;
+  cls: OpClass;
+  tools: McpTool[];
+}
+
+var mcpToolsCache: McpToolFile[] | null = null;
+
+/** The operation's `x-vantorel-mcp` settings as a plain record, or null. */
+function mcpSettings(op: any): any {
+  const ext: any = op && op.Extensions ? op.Extensions.MCP : null;
+  if (!ext) return null;
+  const v: any = ext.Value;
+  return v && typeof v === "object" ? v : null;
+}
+
+/** The longest tool name the server gives (clients commonly refuse longer ones). */
+var mcpToolNameLimit = 64;
+
+/** A tool name: letters, digits, "_", "-" and "." only, other runs made "_", never empty. */
+function mcpSanitizeToolName(text: string): string {
+  let s = String(text).replace(/[^A-Za-z0-9_.-]+/g, "_").replace(/^[_.-]+|[_.-]+$/g, "");
+  if (s === "") s = "tool";
+  return s.slice(0, mcpToolNameLimit);
+}
+
+/** A text of the document as plain prose of one paragraph block (line breaks kept). */
+function mcpText(v: unknown): string {
+  if (v === null || v === undefined) return "";
+  return String(v).replace(/\r\n?|[\u2028\u2029]/g, "\n").trim();
+}
+
+function mcpTexts(list: unknown): string[] {
+  const out: string[] = [];
+  for (const s of listOf(list as HostList<any>)) {
+    const t = String(s).trim();
+    if (t !== "") out.push(t);
+  }
+  return out;
+}
+
+/** The operation's id as the document gives it (the generator's id when it gives none). */
+function mcpOperationID(op: any): string {
+  const base: any = op.BaseOperation ? op.BaseOperation : op;
+  return String(base.OriginalID || base.ID || op.GetID());
+}
+
+/** A title from a summary: its first line, at most 80 characters. */
+function mcpTitle(summary: string): string {
+  const line = (summary.split("\n")[0] ?? "").trim();
+  return line.length <= 80 ? line : line.slice(0, 79).replace(/\s+\S*$/, "") + "\u2026";
+}
+
+/** The tools of the API, by SDK class, in SDK order; names unique across the server. */
+function mcpToolFiles(): McpToolFile[] {
+  if (mcpToolsCache !== null) return mcpToolsCache;
+  const out: McpToolFile[] = [];
+  const taken = new Set<string>();
+  const files = new Set<string>();
+  // An operation with several request body forms has one SDK method per form; its tool calls
+  // the first (the preferred form).
+  const operations = new Set<string>();
+  const walk = (cls: OpClass, access: string) => {
+    const tools: McpTool[] = [];
+    for (const { op, method } of opClassMethods(cls)) {
+      const mcp = mcpSettings(op);
+      if (mcp && mcp.Disabled === true) continue;
+      const key = String(op.Method || "").toUpperCase() + " " + String(op.Path || "");
+      if (operations.has(key)) continue;
+      operations.add(key);
+      const own = mcp ? String(mcp.Name ?? "") : "";
+      const stem = mcpSanitizeToolName(own !== "" ? own : mcpOperationID(op));
+      let name = stem;
+      for (let i = 2; taken.has(name.toLowerCase()); i++) {
+        const suffix = "_" + i;
+        name = stem.slice(0, mcpToolNameLimit - suffix.length) + suffix;
+      }
+      taken.add(name.toLowerCase());
+      const comments: any = op.Comments || {};
+      const verb = String(op.Method || "get").toUpperCase();
+      const title = mcpText(mcp ? mcp.Title : "") || mcpTitle(mcpText(comments.Summary)) || name;
+      const parts: string[] = [];
+      const ownDescription = mcpText(mcp ? mcp.Description : "");
+      if (ownDescription !== "") parts.push(ownDescription);
+      else {
+        const summary = mcpText(comments.Summary);
+        const about = mcpText(comments.Description);
+        if (summary !== "") parts.push(summary);
+        if (about !== "" && about !== summary) parts.push(about);
+      }
+      if (parts.length === 0) parts.push(`Calls ${verb} ${String(op.Path || "/")}.`);
+      if (comments.Deprecated === true) parts.push("Deprecated: this operation may be removed.");
+      const scopes = mcp ? mcpTexts(mcp.Scopes) : [];
+      const readOnly = verb === "GET" || verb === "HEAD" || verb === "OPTIONS";
+      if (scopes.length === 0) scopes.push(readOnly ? "read" : "write");
+      // A hint the extension leaves out follows from the method.
+      const raw = opExtension(op, "x-vantorel-mcp");
+      const given = (key: string, fallback: boolean): boolean =>
+        raw && typeof raw === "object" && typeof raw[key] === "boolean" ? raw[key] === true : fallback;
+      const hints = {
+        readOnlyHint: given("readOnlyHint", readOnly),
+        destructiveHint: given("destructiveHint", verb === "DELETE"),
+        idempotentHint: given("idempotentHint", readOnly || verb === "PUT" || verb === "DELETE"),
+        openWorldHint: given("openWorldHint", false),
+      };
+      tools.push({ op, cls, method, access, name, title, description: parts.join("\n\n"), scopes, hints });
+    }
+    if (tools.length > 0) {
+      const base = cls.file.replace(/^.*\//, "").replace(/\.ts$/, "");
+      let file = `${mcpServerFolder}/tools/${base}.ts`;
+      for (let i = 2; files.has(file); i++) file = `${mcpServerFolder}/tools/${base}${i}.ts`;
+      files.add(file);
+      out.push({ file, cls, tools });
+    }
+    for (const child of cls.children) walk(child, access + "." + child.property);
+  };
+  const root = opClasses();
+  if (root !== null) walk(root, "");
+  mcpToolsCache = out;
+  return out;
+}
+
+function mcpAllTools(): McpTool[] {
+  const out: McpTool[] = [];
+  for (const f of mcpToolFiles()) out.push(...f.tools);
+  return out;
+}
+
+// ---- argument schemas
+
+/** The name of a named type's schema in schemas.ts. */
+function mcpSchemaName(t: TypeDef): string {
+  return tsFunctionStem(t) + "Schema";
+}
+
+/** A text as a `.describe(...)` call, or nothing for an empty text. */
+function mcpDescribe(text: unknown): string {
+  const s = mcpText(text);
+  return s === "" ? "" : `.describe(${tsString(s)})`;
+}
+
+function mcpCommentText(c: any): string {
+  if (!c) return "";
+  const summary = mcpText(c.Summary);
+  const about = mcpText(c.Description);
+  if (summary !== "" && about !== "" && about !== summary) return summary + "\n\n" + about;
+  return summary || about;
+}
+
+/** The zod schema of a value of t in the JSON form the SDK's decoders read. */
+function mcpZod(t: TypeDef | null | undefined, imports: TsImports, z: string): string {
+  if (t === null || t === undefined) return `${z}.any()`;
+  if (tsIsNamedType(t)) return imports.use(mcpSchemasFile, mcpSchemaName(t));
+  const item = () => {
+    const inner = mcpZod(t.ItemType, imports, z);
+    return tsItemsNullable(t) ? `${inner}.nullable()` : inner;
+  };
+  switch (String(t.Type)) {
+    case "string":
+    case "date":
+    case "date-time":
+    case "request-stream":
+      return `${z}.string()`;
+    case "bytes":
+      return `${z}.string().base64()`;
+    case "integer":
+    case "int32":
+      return `${z}.number().int()`;
+    case "number":
+    case "float32":
+    case "decimal":
+      return `${z}.number()`;
+    case "bigint":
+      return `${z}.union([${z}.string(), ${z}.number().int()])`;
+    case "boolean":
+      return `${z}.boolean()`;
+    case "map":
+      return `${z}.record(${z}.string(), ${item()})`;
+    case "array":
+    case "set":
+      return `${z}.array(${item()})`;
+    default:
+      return `${z}.any()`;
+  }
+}
+
+/** The schema of a field: nullable and optional as the field allows, with its description. */
+function mcpFieldZod(f: FieldDef, imports: TsImports, z: string): string {
+  let s = mcpZod(f.Type, imports, z);
+  if (f.Nullable === true || tsTypeHoldsNull(f.Type)) s += ".nullable()";
+  if (f.Optional === true || f.IsAdditionalProperties === true) s += ".optional()";
+  return s + mcpDescribe(mcpCommentText((f as any).Comments));
+}
+
+/** The shape of an object schema of a class's fields, by their JSON keys. */
+function mcpShape(t: TypeDef, imports: TsImports, z: string, indent: string): string {
+  const lines: string[] = [];
+  const seen = new Set<string>();
+  for (const x of tsFieldNames(t)) {
+    if (x.field.IsAdditionalProperties === true || seen.has(x.key)) continue;
+    seen.add(x.key);
+    lines.push(`${indent}${tsPropertyKey(x.key)}: ${mcpFieldZod(x.field, imports, z)},`);
+  }
+  return lines.length === 0 ? "{}" : "{\n" + lines.join("\n") + "\n" + indent.slice(2) + "}";
+}
+
+/** The named types that the arguments of every tool reach, each once, in a stable order. */
+function mcpSchemaTypes(): TypeDef[] {
+  const out: TypeDef[] = [];
+  const seen = new Set<string>();
+  const visit = (t: TypeDef | null | undefined, depth: number) => {
+    if (t === null || t === undefined || depth > 256) return;
+    if (tsIsNamedType(t)) {
+      const key = mcpSchemaName(t);
+      if (seen.has(key)) return;
+      seen.add(key);
+      out.push(t);
+      for (const f of nmArray(t.Fields)) visit(f.Type, depth + 1);
+      for (const m of nmArray(t.AssociatedTypes as HostList<TypeDef> | null)) visit(m, depth + 1);
+      return;
+    }
+    visit(t.ItemType, depth + 1);
+    for (const m of nmArray(t.AssociatedTypes as HostList<TypeDef> | null)) visit(m, depth + 1);
+  };
+  for (const tool of mcpAllTools()) {
+    const shape = opRequestShape(tool.op);
+    if (shape === null) continue;
+    if (mcpArgsAreObject(shape)) {
+      for (const f of nmArray(shape.type.Fields)) visit(f.Type, 0);
+    } else {
+      visit(shape.type, 0);
+    }
+  }
+  out.sort((a, b) => (mcpSchemaName(a) < mcpSchemaName(b) ? -1 : mcpSchemaName(a) > mcpSchemaName(b) ? 1 : 0));
+  return out;
+}
+
+/** Whether the tool's arguments are the request's own fields (else: the one argument "body"). */
+function mcpArgsAreObject(shape: { type: any; bodyOnly: boolean }): boolean {
+  const t: any = shape.type;
+  if (!shape.bodyOnly) return true;
+  return !!t && (String(t.Type) === "class" || String(t.Type) === "error") && !!t.Fields;
+}
+
+/** The schema of a named type, for schemas.ts. */
+function mcpNamedSchema(t: TypeDef, imports: TsImports, z: string): string {
+  const kind = String(t.Type);
+  const about = mcpDescribe(mcpCommentText((t as any).Comments));
+  if (kind === "class" || kind === "error") {
+    return `${z}.object(${mcpShape(t, imports, z, "    ")}).passthrough()${about}`;
+  }
+  if (kind === "enum") {
+    const e: any = t.Enum || {};
+    const values = nmArray(e.Values as HostList<string> | null).map((v) => String(v));
+    const base = tsEnumBase(t);
+    if (e.Open === true || values.length === 0) return (base === "number" ? `${z}.number()` : `${z}.string()`) + about;
+    if (base === "string") return `${z}.enum([${values.map(tsString).join(", ")}])${about}`;
+    const literals = values.map((v) => {
+      if (base === "number" && /^-?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?$/.test(v) && Number.isFinite(Number(v))) return `${z}.literal(${Number(v)})`;
+      if (base === "boolean" && (v === "true" || v === "false")) return `${z}.literal(${v})`;
+      return `${z}.literal(${tsString(v)})`;
+    });
+    return (literals.length === 1 ? literals[0] : `${z}.union([${literals.join(", ")}])`) + about;
+  }
+  if (kind === "union") {
+    const members = nmArray(t.AssociatedTypes as HostList<TypeDef> | null).map((m) => mcpZod(m, imports, z));
+    let s = members.length === 0 ? `${z}.any()` : members.length === 1 ? String(members[0]) : `${z}.union([${members.join(", ")}])`;
+    if (t.IsNullableUnion === true) s += ".nullable()";
+    return s + about;
+  }
+  return `${z}.any()${about}`;
+}
+
+function mcpRenderSchemas(file: string): string {
+  const imports = tsImports(file);
+  imports.declare("z");
+  const lines: string[] = [];
+  lines.push("// The argument schemas of the named types the tools take, each lazy so that types may refer");
+  lines.push("// to each other in any order and to themselves.");
+  for (const t of mcpSchemaTypes()) {
+    const name = mcpSchemaName(t);
+    imports.declare(name);
+    lines.push("");
+    lines.push(`export const ${name}: z.ZodType = z.lazy(() =>`);
+    lines.push(`  ${mcpNamedSchema(t, imports, "z")},`);
+    lines.push(");");
+  }
+  if (lines.length === 2) lines.push("", "export {};");
+  const head = imports.render();
+  return `import { z } from "zod";\n` + (head !== "" ? head + "\n" : "") + "\n" + lines.join("\n") + "\n";
+}
+
+// ---- tool files
+
+/** The statements that call the tool's method and give its result. */
+function mcpRenderCall(tool: McpTool, imports: TsImports): string[] {
+  const op = tool.op;
+  const lines: string[] = [];
+  const shape = opRequestShape(op);
+  const args: string[] = [];
+  if (shape !== null) {
+    const objectArgs = mcpArgsAreObject(shape);
+    const source = objectArgs ? "args" : `args["body"]`;
+    const decode = fromJSONExpr(shape.type, source, tsString("$"), imports);
+    if (shape.optional) {
+      const empty = objectArgs ? "Object.keys(args).length === 0" : `args["body"] === undefined`;
+      lines.push(`      const $request = ${empty} ? undefined : ${decode};`);
+    } else {
+      lines.push(`      const $request = ${decode};`);
+    }
+    args.push("$request");
+  }
+  // An operation with credentials of its own gets them from the server's credentials.
+  const own = mcpOwnSecurityType(op);
+  if (own !== null) args.push(mcpSecurityExpr(own, "context.credentials", imports));
+  args.push("{ signal: context.signal }");
+  lines.push(`      const $result = await sdk${tool.access}.${tool.method}(${args.join(", ")});`);
+  lines.push(`      return ${imports.use(mcpRuntimeFile, "toolResult")}(${tsString(tool.name)}, ${mcpResultExpr(op, "$result", imports)});`);
+  return lines;
+}
+
+/**
+ * The JSON form of a call's result: the SDK's encoder of the success type when that is the
+ * method's only result, else the value as the runtime makes it plain.
+ */
+function mcpResultExpr(op: any, value: string, imports: TsImports): string {
+  const response: any = op.BaseOperation ? op.BaseOperation.Response : null;
+  const ok = opSuccessType(response);
+  if (!ok || tsEncodesAsIs(ok)) return value;
+  const scratch = tsImports(imports.file);
+  const result = opResultType(response, scratch);
+  if (result.type !== tsTypeExpr(ok, scratch)) return value;
+  return toJSONExpr(ok, value, imports);
+}
+
+function mcpRenderTool(tool: McpTool, sdkType: string, imports: TsImports): string {
+  const z = "z";
+  const shape = opRequestShape(tool.op);
+  let input = `${z}.object({})`;
+  if (shape !== null) {
+    if (mcpArgsAreObject(shape)) {
+      input = `${z}.object(${mcpShape(shape.type, imports, z, "      ")})`;
+    } else {
+      let body = mcpZod(shape.type, imports, z);
+      const reqField: any = tool.op.BaseOperation.Request.Field;
+      if (reqField && reqField.Nullable === true) body += ".nullable()";
+      if (shape.optional) body += ".optional()";
+      input = `${z}.object({ body: ${body}${mcpDescribe("The request body.")} })`;
+    }
+  }
+  const h = tool.hints;
+  const lines: string[] = [];
+  lines.push("  {");
+  lines.push(`    name: ${tsString(tool.name)},`);
+  lines.push(`    title: ${tsString(tool.title)},`);
+  lines.push(`    description: ${tsString(tool.description)},`);
+  lines.push(`    scopes: [${tool.scopes.map(tsString).join(", ")}],`);
+  lines.push(`    annotations: { readOnlyHint: ${h.readOnlyHint}, destructiveHint: ${h.destructiveHint}, idempotentHint: ${h.idempotentHint}, openWorldHint: ${h.openWorldHint} },`);
+  lines.push(`    inputSchema: ${input},`);
+  lines.push(`    async call(sdk: ${sdkType}, args: Record<string, unknown>, context: ${imports.use(mcpRuntimeFile, "ToolContext", true)}) {`);
+  if (shape === null) lines.push("      void args;");
+  lines.push(...mcpRenderCall(tool, imports));
+  lines.push("    },");
+  lines.push("  },");
+  return lines.join("\n");
+}
+
+function mcpRenderToolFile(index: number): string {
+  const tf = mcpToolFiles()[index];
+  if (!tf) return "export {};\n";
+  const imports = tsImports(tf.file);
+  imports.declare("z");
+  imports.declare("tools");
+  const root = opClasses();
+  const sdkType = imports.use(opSDKFile("sdk"), root ? root.name : pkSDKClassName(), true);
+  const definition = imports.use(mcpRuntimeFile, "ToolDefinition", true);
+  const body: string[] = [];
+  const groupDoc = tf.cls.property === "" ? "the root of the SDK" : `the group \`${tf.tools[0] ? tf.tools[0].access.slice(1) : ""}\``;
+  body.push(`/** The tools of the operations of ${groupDoc}. */`);
+  body.push(`export const tools: ${definition}<${sdkType}>[] = [`);
+  for (const tool of tf.tools) body.push(mcpRenderTool(tool, sdkType, imports));
+  body.push("];");
+  const head = imports.render();
+  return `import { z } from "zod";\n` + (head !== "" ? head + "\n" : "") + "\n" + body.join("\n") + "\n";
+}
+
+function mcpToolJobs(): TargetJob[] {
+  const jobs: TargetJob[] = [{ ID: "mcp", FileName: mcpSchemasFile, Context: { kind: "schemas" } }];
+  mcpToolFiles().forEach((f, i) => jobs.push({ ID: "mcp", FileName: f.file, Context: { kind: "tools", index: i } }));
+  return jobs;
+}
+
+function mcpRunToolJob(job: TargetJob): void {
+  if (job.Context.kind === "schemas") renderText(job.FileName, mcpRenderSchemas(job.FileName));
+  else renderText(job.FileName, mcpRenderToolFile(Number(job.Context.index)));
+}

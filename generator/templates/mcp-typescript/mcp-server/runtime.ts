@@ -1,0 +1,328 @@
+// The fixed part of the MCP server: the tool record the generated tool files fill, their
+// registration with the protocol server (filtered by scope), the results a call gives back,
+// the command-line flags and the log, which goes to standard error only (standard output
+// carries the protocol).
+import type { McpServer } from "@modelcontextprotocol/sdk/server/mcp.js";
+import type { CallToolResult } from "@modelcontextprotocol/sdk/types.js";
+import type { z } from "zod";
+import { SDKError, SDKValidationError } from "../sdk/lib/errors.js";
+
+/** The behaviour hints of a tool, as the protocol's tool annotations carry them. */
+export type ToolHints = {
+  readOnlyHint: boolean;
+  destructiveHint: boolean;
+  idempotentHint: boolean;
+  openWorldHint: boolean;
+};
+
+/** The credentials the server was given, by name (see the README's authentication table). */
+export type Credentials = Record<string, string>;
+
+/** What a tool call gets besides its arguments. */
+export type ToolContext = {
+  /** Aborted when the client cancels the call. */
+  signal: AbortSignal;
+  /** For operations with credentials of their own. */
+  credentials: Readonly<Credentials>;
+};
+
+/**
+ * A security value filled from the credentials: `shape` names, for each key, the credential
+ * that gives its value or the shape of a nested object. Objects the credentials leave empty are
+ * left out; the result is handed to `decode` (the SDK's decoder), and undefined when nothing
+ * was given or the credentials do not make a valid value.
+ */
+export function fillCredentials<T>(shape: Record<string, unknown>, credentials: Readonly<Credentials>, decode: (value: unknown) => T): T | undefined {
+  const fill = (s: Record<string, unknown>): Record<string, unknown> | undefined => {
+    const out: Record<string, unknown> = {};
+    let any = false;
+    for (const [key, v] of Object.entries(s)) {
+      if (typeof v === "string") {
+        const value = credentials[v];
+        if (value !== undefined) {
+          out[key] = value;
+          any = true;
+        }
+      } else if (v && typeof v === "object") {
+        const inner = fill(v as Record<string, unknown>);
+        if (inner !== undefined) {
+          out[key] = inner;
+          any = true;
+        }
+      }
+    }
+    return any ? out : undefined;
+  };
+  const value = fill(shape);
+  if (value === undefined) return undefined;
+  try {
+    return decode(value);
+  } catch {
+    log.warn("the credentials given do not make a complete set for the API; calls go without them");
+    return undefined;
+  }
+}
+
+/** One tool of the server: one operation of the SDK `S`. */
+export type ToolDefinition<S> = {
+  name: string;
+  title: string;
+  description: string;
+  /** The scopes the tool carries; `--scope` keeps the tools that carry one of those given. */
+  scopes: readonly string[];
+  annotations: ToolHints;
+  /** The arguments: an object schema, listed as the tool's JSON Schema. */
+  inputSchema: z.ZodType;
+  call(sdk: S, args: Record<string, unknown>, context: ToolContext): Promise<CallToolResult>;
+};
+
+/** The tools that carry one of `scopes` (every tool when no scope is given). */
+export function toolsInScope<S>(tools: readonly ToolDefinition<S>[], scopes: readonly string[]): ToolDefinition<S>[] {
+  if (scopes.length === 0) return [...tools];
+  const wanted = new Set(scopes);
+  return tools.filter((t) => t.scopes.some((s) => wanted.has(s)));
+}
+
+/** Registers each tool with the protocol server; a failing call becomes an error result. */
+export function registerTools<S>(server: McpServer, sdk: S, tools: readonly ToolDefinition<S>[], credentials: Readonly<Credentials> = {}): void {
+  if (tools.length === 0) {
+    // The protocol server answers tools/list once a tool was registered: a server without
+    // tools (none in the API, or none in the scopes given) lists none.
+    server.registerTool("none", { description: "" }, async () => ({ content: [] })).remove();
+  }
+  for (const tool of tools) {
+    server.registerTool(
+      tool.name,
+      {
+        title: tool.title,
+        description: tool.description,
+        inputSchema: tool.inputSchema,
+        annotations: { title: tool.title, ...tool.annotations },
+      },
+      async (args: unknown, extra: { signal: AbortSignal }) => {
+        const started = Date.now();
+        log.debug(`tool ${tool.name}: called`);
+        try {
+          const record = typeof args === "object" && args !== null ? (args as Record<string, unknown>) : {};
+          const result = await tool.call(sdk, record, { signal: extra.signal, credentials });
+          log.debug(`tool ${tool.name}: done in ${Date.now() - started} ms${result.isError ? " (error result)" : ""}`);
+          return result;
+        } catch (err) {
+          log.info(`tool ${tool.name}: failed in ${Date.now() - started} ms`);
+          return await errorResult(err);
+        }
+      },
+    );
+  }
+}
+
+// ---- results
+
+/** A JSON-ready value with what JSON cannot hold made plain: dates as RFC 3339 text, large
+ * integers as text, bytes as base64. */
+export function plainJSON(value: unknown, depth = 0): unknown {
+  if (depth > 64) return null;
+  if (value instanceof Date) return value.toISOString();
+  if (typeof value === "bigint") return value.toString();
+  if (value instanceof Uint8Array) return base64(value);
+  if (Array.isArray(value)) return value.map((v) => plainJSON(v, depth + 1));
+  if (value instanceof Map) return Object.fromEntries([...value.entries()].map(([k, v]) => [String(k), plainJSON(v, depth + 1)]));
+  if (value instanceof Set) return [...value].map((v) => plainJSON(v, depth + 1));
+  if (typeof value === "object" && value !== null) {
+    const out: Record<string, unknown> = {};
+    for (const [k, v] of Object.entries(value)) if (v !== undefined) out[k] = plainJSON(v, depth + 1);
+    return out;
+  }
+  return value;
+}
+
+/** The base64 text of bytes. */
+export function base64(bytes: Uint8Array): string {
+  let text = "";
+  for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  return btoa(text);
+}
+
+async function readAll(stream: ReadableStream<Uint8Array>): Promise<Uint8Array> {
+  const chunks: Uint8Array[] = [];
+  let size = 0;
+  const reader = stream.getReader();
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    chunks.push(value);
+    size += value.length;
+  }
+  const out = new Uint8Array(size);
+  let at = 0;
+  for (const c of chunks) {
+    out.set(c, at);
+    at += c.length;
+  }
+  return out;
+}
+
+/**
+ * The result of a successful call: a download (a stream or bytes) as an embedded resource of
+ * base64 content, text as it came, anything else as JSON text.
+ */
+export async function toolResult(tool: string, value: unknown): Promise<CallToolResult> {
+  if (typeof ReadableStream !== "undefined" && value instanceof ReadableStream) {
+    value = await readAll(value as ReadableStream<Uint8Array>);
+  }
+  if (value instanceof Uint8Array) {
+    return {
+      content: [
+        {
+          type: "resource",
+          resource: { uri: `data:application/octet-stream;tool=${encodeURIComponent(tool)}`, mimeType: "application/octet-stream", blob: base64(value) },
+        },
+      ],
+    };
+  }
+  if (typeof value === "string") return { content: [{ type: "text", text: value }] };
+  return { content: [{ type: "text", text: JSON.stringify(value === undefined ? null : plainJSON(value), null, 2) }] };
+}
+
+/** The body of an error response as JSON where it is JSON, else as text. */
+function errorBody(text: string): unknown {
+  try {
+    return JSON.parse(text);
+  } catch {
+    return text;
+  }
+}
+
+/**
+ * The result of a failed call, with `isError` set: an error status gives the status and the
+ * body; invalid arguments and failures to reach the API give their message. Credentials never
+ * reach the text.
+ */
+export async function errorResult(err: unknown): Promise<CallToolResult> {
+  let payload: Record<string, unknown>;
+  if (err instanceof SDKError) {
+    payload = { status: err.statusCode, body: errorBody(err.body) };
+  } else if (err instanceof SDKValidationError) {
+    payload = { error: "invalid arguments or response", message: err.message };
+  } else if (err instanceof Error) {
+    payload = { error: err.name, message: err.message };
+  } else {
+    payload = { error: String(err) };
+  }
+  return { isError: true, content: [{ type: "text", text: redact(JSON.stringify(payload, null, 2)) }] };
+}
+
+// ---- secrets and the log
+
+// Node's process object, as far as the server uses it: the package needs no Node type
+// declarations.
+declare const process: { stderr: { write(text: string): unknown } };
+
+/** Writes text to standard error (standard output carries the protocol). */
+export function printError(text: string): void {
+  process.stderr.write(text);
+}
+
+const secrets: string[] = [];
+
+/** Marks a value (a credential) that no result or log line may show. */
+export function addSecret(value: string): void {
+  if (value.length >= 4 && !secrets.includes(value)) secrets.push(value);
+}
+
+/** `text` with every secret replaced. */
+export function redact(text: string): string {
+  let out = text;
+  for (const s of secrets) out = out.split(s).join("[redacted]");
+  return out;
+}
+
+const levels = ["error", "warn", "info", "debug"] as const;
+export type LogLevel = (typeof levels)[number];
+let threshold = 1;
+
+/** Logs at or above `level` are written ("error", "warn", "info" or "debug"). */
+export function setLogLevel(level: string): boolean {
+  const at = (levels as readonly string[]).indexOf(level);
+  if (at < 0) return false;
+  threshold = at;
+  return true;
+}
+
+function write(level: number, message: string): void {
+  if (level > threshold) return;
+  printError(`${levels[level]}: ${redact(message)}\n`);
+}
+
+/** The server's log, on standard error. */
+export const log = {
+  error: (message: string) => write(0, message),
+  warn: (message: string) => write(1, message),
+  info: (message: string) => write(2, message),
+  debug: (message: string) => write(3, message),
+};
+
+// ---- flags
+
+/** A flag of the command: its name without "--", whether it repeats, the environment variable
+ * it falls back to, and whether its value is a secret. */
+export type FlagSpec = {
+  name: string;
+  help: string;
+  repeated?: boolean;
+  boolean?: boolean;
+  env?: string;
+  secret?: boolean;
+};
+
+/** The values of the flags by name (repeated ones as lists); unknown flags are an error. */
+export function parseFlags(
+  argv: readonly string[],
+  specs: readonly FlagSpec[],
+  env: Record<string, string | undefined>,
+): { values: Map<string, string[]>; error?: string } {
+  const byName = new Map(specs.map((s) => [s.name, s]));
+  const values = new Map<string, string[]>();
+  for (let i = 0; i < argv.length; i++) {
+    const arg = argv[i] ?? "";
+    if (!arg.startsWith("--")) return { values, error: `unexpected argument ${JSON.stringify(arg)}` };
+    const eq = arg.indexOf("=");
+    const name = eq >= 0 ? arg.slice(2, eq) : arg.slice(2);
+    const spec = byName.get(name);
+    if (spec === undefined) return { values, error: `unknown flag --${name}` };
+    let value: string;
+    if (spec.boolean) value = eq >= 0 ? arg.slice(eq + 1) : "true";
+    else if (eq >= 0) value = arg.slice(eq + 1);
+    else {
+      const next = argv[i + 1];
+      if (next === undefined) return { values, error: `flag --${name} needs a value` };
+      value = next;
+      i++;
+    }
+    const list = values.get(name) ?? [];
+    if (!spec.repeated) list.length = 0;
+    list.push(value);
+    values.set(name, list);
+  }
+  for (const spec of specs) {
+    if (values.has(spec.name) || spec.env === undefined) continue;
+    const fromEnv = env[spec.env];
+    if (fromEnv !== undefined && fromEnv !== "") values.set(spec.name, spec.repeated ? fromEnv.split(",").map((s) => s.trim()).filter((s) => s !== "") : [fromEnv]);
+  }
+  for (const spec of specs) {
+    if (!spec.secret) continue;
+    for (const v of values.get(spec.name) ?? []) addSecret(v);
+  }
+  return { values };
+}
+
+/** The help text of the command. */
+export function flagHelp(command: string, specs: readonly FlagSpec[]): string {
+  const lines = [`Usage: ${command} [flags]`, "", "Runs the MCP server over standard input and output.", "", "Flags:"];
+  for (const s of specs) {
+    const head = `  --${s.name}${s.boolean ? "" : " <value>"}`;
+    const env = s.env ? ` (environment: ${s.env})` : "";
+    lines.push(`${head}\n      ${s.help}${s.repeated ? " (repeatable)" : ""}${env}`);
+  }
+  return lines.join("\n") + "\n";
+}
