@@ -53,6 +53,12 @@
 #                               --strict and runs the call harness (bench/sdk_check/python/harness.py,
 #                               /usr/bin/python3) against a fake server (bench/sdk_check.cpp); last line
 #                                 sdk-check python: documents=N generated=G compiled=C typechecked=T calls=K calls_ok=J
+#   make sdk-check TARGET=php   generates the Composer package of each document of
+#                               bench/sdk_check/php/documents.txt into build/release/sdk-check/php/<name>/,
+#                               runs php -l over every file, loads every class through an autoloader
+#                               (Debian's Guzzle and PSR-7, no Composer run) and runs the PHP harness
+#                               against a fake server; last line
+#                                 sdk-check php: documents=N generated=G linted=L loaded=D calls=K calls_ok=J refused=R
 #   make sdk-check TARGET=terraform
 #                               generates the Terraform provider of each document of
 #                               bench/sdk_check/terraform/documents.txt (with its entity overlay) into
@@ -230,8 +236,9 @@ corpus-terraform:
 SDK_CHECK_PACKAGES_java := openjdk-17-jdk-headless libjackson2-databind-java
 SDK_CHECK_PACKAGES_terraform := golang-github-hashicorp-hcl-v2-dev
 SDK_CHECK_PACKAGES_csharp := mono-mcs mono-runtime libmono-system-net-http4.0-cil libnewtonsoft-json-cil-dev
+SDK_CHECK_PACKAGES_php := php-cli php-guzzlehttp-guzzle php-guzzlehttp-psr7
 
-ifneq ($(filter $(TARGET),typescript python go terraform mockserver mcp-typescript cli java postman csharp),)
+ifneq ($(filter $(TARGET),typescript python go terraform mockserver mcp-typescript cli java postman csharp php),)
 sdk-check:
 	@scripts/install-deps $(SDK_CHECK_PACKAGES_$(TARGET))
 	@if [ ! bench/corpus/node_modules/.package-lock.json -nt bench/corpus/package-lock.json ]; then \

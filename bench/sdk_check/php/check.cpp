@@ -1,0 +1,216 @@
+// The PHP target's check of `make sdk-check TARGET=php`: generates the Composer package of each
+// document of bench/sdk_check/php/documents.txt into build/release/sdk-check/php/<name>/, runs
+// `php -l` over every file, loads every declared class, interface and enum through an
+// autoloader (bench/sdk_check/php/load.php: a PSR-4 loader of src/ and Debian's autoload.php files
+// of Guzzle and PSR-7, no Composer run), and runs the PHP harness (bench/sdk_check/php/harness.php)
+// over the calls of its plan against the driver's fake server. No type checker runs: neither
+// Debian nor npm has one for PHP. Last line:
+//   sdk-check php: documents=N generated=G linted=L loaded=D calls=K calls_ok=J refused=R
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "bench/sdk_check.h"
+#include "support/process/process.h"
+#include "support/testing/scripted_server.h"
+
+namespace {
+
+using namespace sdk_check;
+
+// The gen.yaml of a package of the check.
+constexpr const char* kPhpGenYaml = R"(configVersion: 2.0.0
+generation:
+  auth:
+    oAuth2ClientCredentialsEnabled: true
+php:
+  version: 0.1.0
+  packageName: vantorel/sdk
+)";
+
+struct PhpOutcome {
+  std::string GenOut;
+  bool Refused = false;
+  bool Generated = false;
+  bool Linted = false;
+  bool Loaded = false;
+  int Calls = 0;
+  int CallsOK = 0;
+};
+
+// The .php files below a folder, sorted.
+std::vector<std::string> PhpFiles(const sfs::path& dir) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (auto it = sfs::recursive_directory_iterator(dir, ec); !ec && it != sfs::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_regular_file() && it->path().extension() == ".php") out.push_back(it->path().string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Runs `php -l` over every file of the package (four at a time); the failures' output, "" when none.
+std::string LintAll(const sfs::path& out, const Paths& paths, size_t& files) {
+  const std::vector<std::string> all = PhpFiles(out / "src");
+  files = all.size();
+  const sfs::path list = paths.Out / (out.filename().string() + ".files");
+  {
+    std::ofstream f(list, std::ios::binary);
+    for (const auto& p : all) f << p << '\0';
+  }
+  auto [ok, text] = Run("sh", {"-c", "xargs -0 -n1 -P4 php -n -l < \"$1\" 2>&1 | grep -v '^No syntax errors detected in ' || true", "lint",
+                               list.string()}, out, {}, std::chrono::minutes(20));
+  std::error_code ec;
+  sfs::remove(list, ec);
+  if (!ok) return "the lint run failed\n" + text;
+  return text;
+}
+
+PhpOutcome CheckPhpDocument(const Document& doc, const Paths& paths, const support::testing::ScriptedServer& server) {
+  PhpOutcome outcome;
+  const sfs::path out = paths.Out / doc.Name;
+  sfs::path prepared = paths.Out / (doc.Name + ".openapi.yaml");
+  sfs::path plan = paths.Check / "plans" / (doc.Name + ".json");
+  if (!sfs::exists(plan)) plan = paths.Check.parent_path() / "python" / "plans" / (doc.Name + ".json");
+  std::vector<Refusal> refusals;
+  if (sfs::exists(plan)) {
+    auto parsed = nlohmann::json::parse(ReadAll(plan), nullptr, false);
+    if (parsed.is_object() && parsed["calls"].is_array()) {
+      outcome.Calls = static_cast<int>(parsed["calls"].size());
+      refusals = PlanRefusals(parsed["calls"]);
+    }
+  }
+  std::error_code ec;
+  sfs::remove_all(out, ec);
+  sfs::create_directories(out / ".vantorel");
+  if (auto err = Prepare(doc, paths, prepared)) {
+    std::printf("%s: not generated: %s\n", doc.Name.c_str(), err.Message().c_str());
+    return outcome;
+  }
+  std::ofstream(out / ".vantorel" / "gen.yaml") << kPhpGenYaml;
+  const auto started = std::chrono::steady_clock::now();
+  auto [genOK, genOut] = Run(sfs::read_symlink("/proc/self/exe").string(),
+                             {"--generate", prepared.string(), out.string(), "php"}, out, {}, std::chrono::minutes(10));
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+  outcome.GenOut = genOut;
+  if (!doc.Refused.empty()) {
+    outcome.Refused = RefusedAsListed(doc, genOK, genOut, ms);
+    return outcome;
+  }
+  if (!genOK || !sfs::exists(out / "composer.json")) {
+    std::printf("%s: not generated (%lld ms)\n%s", doc.Name.c_str(), static_cast<long long>(ms), Excerpt(genOut, 6).c_str());
+    return outcome;
+  }
+  outcome.Generated = true;
+  size_t files = 0;
+  const std::string lint = LintAll(out, paths, files);
+  if (!lint.empty()) {
+    std::printf("%s: generated (%lld ms), php -l fails:\n%s", doc.Name.c_str(), static_cast<long long>(ms), Excerpt(lint).c_str());
+    return outcome;
+  }
+  outcome.Linted = true;
+  auto [loadedOK, loadOut] = Run("php", {"-d", "memory_limit=1536M", (paths.Check / "load.php").string(), out.string()}, out, {},
+                                 std::chrono::minutes(10));
+  std::smatch m;
+  static const std::regex loadedLine(R"(loaded=(\d+) of (\d+))");
+  if (!loadedOK || !std::regex_search(loadOut, m, loadedLine) || m[1].str() != m[2].str()) {
+    std::printf("%s: generated (%lld ms), %zu files lint, not every class loads:\n%s", doc.Name.c_str(), static_cast<long long>(ms),
+                files, Excerpt(loadOut).c_str());
+    return outcome;
+  }
+  outcome.Loaded = true;
+  const sfs::path harness = paths.Check / "harness.php";
+  if (outcome.Calls == 0 || !sfs::exists(harness)) {
+    std::printf("%s: generated (%lld ms), %zu files lint and load, %s\n", doc.Name.c_str(), static_cast<long long>(ms), files,
+                outcome.Calls == 0 ? "no calls planned" : "no harness");
+    return outcome;
+  }
+  auto [ran, harnessOut] = Run("php", {"-d", "memory_limit=1536M", harness.string(), out.string(), plan.string()}, out,
+                               {"FAKE_URL=" + server.URL()}, std::chrono::minutes(5));
+  static const std::regex summary(R"(calls=(\d+) calls_ok=(\d+))");
+  if (std::regex_search(harnessOut, m, summary)) outcome.CallsOK = std::stoi(m[2].str());
+  std::vector<std::string> docLines;
+  {
+    std::istringstream in(ReadAll(prepared));
+    for (std::string l; std::getline(in, l);) docLines.push_back(l);
+  }
+  std::vector<std::string> refusalFailures;
+  for (const Refusal& r : refusals) {
+    if (harnessOut.find("call " + r.Name + ": absent\n") == std::string::npos) continue;
+    const std::string why = CheckRefusal(r, genOut, docLines);
+    if (why.empty()) ++outcome.CallsOK;
+    else refusalFailures.push_back("call " + r.Name + ": FAIL " + why);
+  }
+  std::printf("%s: generated (%lld ms), %zu files lint and load, calls %d of %d passed\n", doc.Name.c_str(),
+              static_cast<long long>(ms), files, outcome.CallsOK, outcome.Calls);
+  std::istringstream lines(harnessOut);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(": FAIL ") != std::string::npos) std::printf("    %s\n", line.c_str());
+  }
+  for (const auto& f : refusalFailures) std::printf("    %s\n", f.c_str());
+  if (!ran || !std::regex_search(harnessOut, m, summary)) std::printf("  harness failed:\n%s", Excerpt(harnessOut).c_str());
+  return outcome;
+}
+
+// `sdk_check <source tree> --target php [<name>...]`.
+int CheckPhp(Paths paths, const std::set<std::string>& only) {
+  paths.Check = paths.Root / "bench" / "sdk_check" / "php";
+  paths.Out = paths.Root / "build" / "release" / "sdk-check" / "php";
+  if (!support::process::LookPath("php")) {
+    std::fprintf(stderr, "sdk-check: php is not installed (php-cli, php-guzzlehttp-guzzle, php-guzzlehttp-psr7)\n");
+    return 1;
+  }
+  if (!sfs::exists("/usr/share/php/GuzzleHttp/autoload.php")) {
+    std::fprintf(stderr, "sdk-check: Guzzle is not installed (php-guzzlehttp-guzzle, php-guzzlehttp-psr7)\n");
+    return 1;
+  }
+  std::string problem;
+  auto docs = ReadList(paths, problem);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "sdk-check: %s\n", problem.c_str());
+    return 1;
+  }
+  auto server = support::testing::ScriptedServer::Start();
+  if (!server) {
+    std::fprintf(stderr, "sdk-check: fake server: %s\n", server.error().Message().c_str());
+    return 1;
+  }
+  sfs::create_directories(paths.Out);
+  int documents = 0, generated = 0, linted = 0, loaded = 0, calls = 0, callsOK = 0;
+  OperationTotals operations;
+  int refused = 0, refusalsExpected = 0;
+  for (const auto& doc : docs) {
+    if (!only.empty() && !only.contains(doc.Name)) continue;
+    ++documents;
+    refusalsExpected += !doc.Refused.empty();
+    PhpOutcome o = CheckPhpDocument(doc, paths, **server);
+    if (doc.Refused.empty()) operations.Add(paths, doc.Name, o.GenOut);
+    refused += o.Refused;
+    generated += o.Generated;
+    linted += o.Linted;
+    loaded += o.Loaded;
+    calls += o.Calls;
+    callsOK += o.CallsOK;
+    std::fflush(stdout);
+  }
+  (*server)->Stop();
+  const bool operationsExplained = operations.Print();
+  const int toGenerate = documents - refusalsExpected;
+  std::printf("sdk-check php: documents=%d generated=%d linted=%d loaded=%d calls=%d calls_ok=%d refused=%d\n", documents,
+              generated, linted, loaded, calls, callsOK, refused);
+  const bool ok = refused == refusalsExpected && generated == toGenerate && linted == toGenerate && loaded == toGenerate &&
+                  callsOK == calls && operationsExplained;
+  return ok ? 0 : 1;
+}
+
+const bool registered = RegisterTarget("php", CheckPhp);
+
+}  // namespace

@@ -1,0 +1,217 @@
+// The PHP target of the built-in template tree, generated through the whole pipeline (the real
+// AST builder and template engine): the package's files, every file passing `php -l` and every
+// class loading through an autoloader (bench/sdk_check/php/load.php), deterministic output, the
+// user's hook registration kept, and a hostile document that injects nothing.
+//
+// VANTOREL_KEEP_PHP_OUTPUT=1 keeps the generated folders.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "generator/pkg/generate/python_test_util.h"
+#include "generator/pkg/logging/logging.h"
+#include "support/testing/testdata.h"
+
+namespace generator::generate {
+namespace {
+
+namespace stdfs = std::filesystem;
+namespace pyt = python_testing;
+
+constexpr const char* kPhp = "/usr/bin/php";
+
+class PhpTarget : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = support::testing::SharedSuite("oas-examples");
+    out_ = stdfs::path(::testing::TempDir()) /
+           ("php_target_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    stdfs::remove_all(out_);
+    stdfs::create_directories(out_);
+  }
+  void TearDown() override {
+    if (std::getenv("VANTOREL_KEEP_PHP_OUTPUT") == nullptr) stdfs::remove_all(out_);
+    else std::fprintf(stderr, "%s\n%s\n", out_.c_str(), log_.c_str());
+  }
+
+  // Generates the `php` target of a document text into `dir`: the run's errors, empty on success.
+  std::string GenerateText(const std::string& text, const stdfs::path& dir) {
+    auto g = New({WithLogger(logging::NewWriterLogger(logging::Level::Info, [this](std::string_view l) { log_ += l; }, {})),
+                  WithGenVersion("1.0.0"), WithCLIVersion("1.0.0-test")});
+    if (!g) return "no generator: " + g.error().Message();
+    std::string out;
+    for (const auto& e : (*g)->Generate(support::Context(), text, "openapi.yaml", false, "php", dir.string(), false)) {
+      const std::string m = e.Message();
+      if (m.starts_with("validation hint:") || m.starts_with("validation warn:")) continue;
+      out += m + "\n";
+    }
+    return out;
+  }
+  std::string Generate(const std::string& doc, const stdfs::path& dir) {
+    const std::string text = pyt::ReadText(root_ / doc);
+    EXPECT_FALSE(text.empty()) << doc;
+    return GenerateText(text, dir);
+  }
+
+  // Runs php with `args` in `dir`: whether it passed, and its output.
+  static std::pair<bool, std::string> Php(const stdfs::path& dir, std::vector<std::string> args) {
+    support::process::Command c{.Program = kPhp, .Args = std::move(args), .Dir = dir.string()};
+    c.Env = {"PATH=/usr/bin:/bin"};
+    c.Timeout = std::chrono::seconds(120);
+    return pyt::RunCommand(std::move(c));
+  }
+
+  // Every PHP file of the package passes `php -l`, and every class loads.
+  void ExpectLintsAndLoads(const stdfs::path& dir) {
+    int files = 0;
+    for (const auto& [rel, text] : pyt::Files(dir)) {
+      if (!rel.ends_with(".php")) continue;
+      ++files;
+      auto [ok, out] = Php(dir, {"-l", rel});
+      EXPECT_TRUE(ok) << rel << ": " << out;
+    }
+    EXPECT_GT(files, 10);
+    if (!stdfs::exists("/usr/share/php/GuzzleHttp/autoload.php")) return;  // loading needs Guzzle and PSR-7
+    auto [ok, out] = Php(dir, {support::testing::SourcePath("bench/sdk_check/php/load.php").string(), dir.string()});
+    EXPECT_TRUE(ok) << out;
+    EXPECT_EQ(out.find("FAIL"), std::string::npos) << out;
+    EXPECT_EQ(out.find("not declared"), std::string::npos) << out;
+  }
+
+  stdfs::path root_;
+  stdfs::path out_;
+  std::string log_;
+};
+
+TEST_F(PhpTarget, PetstoreGeneratesAComposerPackageThatLintsAndLoads) {
+  if (root_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
+  pyt::WriteText(out_ / ".vantorel/gen.yaml",
+                 "configVersion: 2.0.0\nphp:\n  version: 1.2.3\n  packageName: acme/pet-store\n  author: Acme\n");
+  ASSERT_EQ(Generate("3.0/yaml/petstore-expanded.yaml", out_), "") << log_;
+  for (const char* f : {"composer.json", ".gitignore", "README.md", "USAGE.md", "src/SDK.php", "src/SDKBuilder.php",
+                        "src/Utils/Json.php", "src/Models/Components/Pet.php", "src/Hooks/HookRegistration.php"}) {
+    EXPECT_TRUE(stdfs::exists(out_ / f)) << f;
+  }
+  const std::string composer = pyt::ReadText(out_ / "composer.json");
+  EXPECT_NE(composer.find("\"name\": \"acme/pet-store\""), std::string::npos) << composer;
+  EXPECT_NE(composer.find("\"version\": \"1.2.3\""), std::string::npos) << composer;
+  EXPECT_NE(composer.find("\"Acme\\\\PetStore\\\\\": \"src/\""), std::string::npos) << composer;
+  EXPECT_NE(composer.find("\"guzzlehttp/guzzle\": \"^7.4\""), std::string::npos) << composer;
+  // Every source opens with the tag, the generated-file header and strict types.
+  for (const auto& [rel, text] : pyt::Files(out_)) {
+    if (!rel.ends_with(".php")) continue;
+    EXPECT_NE(text.find("declare(strict_types=1);"), std::string::npos) << rel;
+    if (rel == "src/Hooks/HookRegistration.php") {
+      EXPECT_EQ(text.find("Code generated"), std::string::npos) << "the user's file carries no header";
+      continue;
+    }
+    EXPECT_EQ(text.rfind("<?php\n\n/**\n * Code generated by Vantorel. DO NOT EDIT.\n", 0), 0u) << rel << "\n"
+                                                                                              << text.substr(0, 120);
+  }
+  const std::string sdk = pyt::ReadText(out_ / "src/SDK.php");
+  EXPECT_NE(sdk.find("public function findPets("), std::string::npos) << sdk;
+  EXPECT_NE(sdk.find("public static function builder(): SDKBuilder"), std::string::npos) << sdk;
+  if (!stdfs::exists(kPhp)) GTEST_SKIP() << "php-cli is not installed";
+  ExpectLintsAndLoads(out_);
+}
+
+TEST_F(PhpTarget, TwoGenerationsWriteTheSameBytes) {
+  if (root_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
+  ASSERT_EQ(Generate("3.0/yaml/security-multiple.yaml", out_ / "a"), "") << log_;
+  ASSERT_EQ(Generate("3.0/yaml/security-multiple.yaml", out_ / "b"), "") << log_;
+  const auto a = pyt::Files(out_ / "a");
+  const auto b = pyt::Files(out_ / "b");
+  ASSERT_GT(a.size(), 10u);
+  EXPECT_EQ(a.size(), b.size());
+  for (const auto& [path, bytes] : a) {
+    auto other = b.find(path);
+    ASSERT_NE(other, b.end()) << path;
+    EXPECT_EQ(bytes, other->second) << path;
+  }
+}
+
+// The hook registration is the user's: written once, then kept as the user left it.
+TEST_F(PhpTarget, TheUsersHookRegistrationIsKept) {
+  if (root_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
+  ASSERT_EQ(Generate("3.0/yaml/petstore-expanded.yaml", out_), "") << log_;
+  const stdfs::path file = out_ / "src/Hooks/HookRegistration.php";
+  std::string mine = pyt::ReadText(file);
+  ASSERT_NE(mine.find("public static function initHooks("), std::string::npos) << mine;
+  mine += "\n// the user's own line\n";
+  pyt::WriteText(file, mine);
+  ASSERT_EQ(Generate("3.0/yaml/petstore-expanded.yaml", out_), "") << log_;
+  EXPECT_EQ(pyt::ReadText(file), mine);
+}
+
+// Names, descriptions, enum values, defaults and server URLs hold quotes, backslashes, "$x",
+// "{$x}", "?>", "*/", PHP keywords, class names PHP keeps, leading digits and names that
+// coincide after casing: every file lints and loads, no file holds a string that interpolates,
+// a closing tag, inline text or a call of the document's, and the texts arrive intact.
+TEST_F(PhpTarget, AHostileDocumentInjectsNothing) {
+  const std::string doc = pyt::ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/php/hostile.yaml"));
+  ASSERT_FALSE(doc.empty());
+  ASSERT_EQ(GenerateText(doc, out_), "") << log_;
+  if (!stdfs::exists(kPhp)) GTEST_SKIP() << "php-cli is not installed";
+  ExpectLintsAndLoads(out_);
+  if (!stdfs::exists("/usr/share/php/GuzzleHttp/autoload.php")) GTEST_SKIP() << "php-guzzlehttp-guzzle is not installed";
+  pyt::WriteText(out_ / "check_hostile.php", R"PHP(<?php
+declare(strict_types=1);
+$load = $argv[1];
+$argv[1] = getcwd();
+ob_start();
+require $load;  // load.php: the autoloader, and every class loaded
+ob_end_clean();
+function pwned(): void { fwrite(STDERR, "pwned ran\n"); exit(3); }
+$it = new RecursiveIteratorIterator(new RecursiveDirectoryIterator('src', FilesystemIterator::SKIP_DOTS));
+foreach ($it as $f) {
+    $tokens = token_get_all((string) file_get_contents($f->getPathname()), TOKEN_PARSE);
+    $runtime = str_starts_with($f->getPathname(), 'src/Utils/');  // fixed text, no document input
+    $opens = 0;
+    foreach ($tokens as $t) {
+        if (!is_array($t)) { if (!$runtime && ($t === '"' || $t === '`')) { throw new Exception($f . ': a string that interpolates'); } continue; }
+        [$id, $text] = $t;
+        if ($id === T_OPEN_TAG) { $opens++; }
+        if (in_array($id, [T_INLINE_HTML, T_CLOSE_TAG, T_EVAL], true) || (!$runtime && in_array($id, [T_START_HEREDOC, T_CURLY_OPEN, T_DOLLAR_OPEN_CURLY_BRACES, T_ENCAPSED_AND_WHITESPACE], true))) {
+            throw new Exception($f . ': ' . token_name($id) . ' ' . $text);
+        }
+        if (!$runtime && $id === T_CONSTANT_ENCAPSED_STRING && $text[0] === '"') { throw new Exception($f . ': a double-quoted string ' . $text); }
+        if ($id === T_STRING && strtolower($text) === 'pwned') { throw new Exception($f . ': pwned'); }
+        if (!$runtime && $id === T_VARIABLE && $text === '$x') { throw new Exception($f . ': $x'); }
+    }
+    if ($opens !== 1) { throw new Exception($f . ': ' . $opens . ' opening tags'); }
+}
+$ns = json_decode((string) file_get_contents('composer.json'), true)['autoload']['psr-4'];
+$root = rtrim((string) array_key_first($ns), '\\');
+$thing = $root . '\\Models\\Components\\Thing';
+$t = $thing::fromJson(json_decode('{"class": 1, "list": null, "1st": "a", "this": "t", "value": "v", "object": {"readonly": true}, "iterable": "two"}'));
+if ($t->naMeDollarX !== "{\$x}'\\") { throw new Exception('the default: ' . var_export($t->naMeDollarX, true)); }
+if ($t->classValue !== 1 || $t->list !== null || $t->onest !== 'a' || $t->thisValue !== 't' || $t->object->readonly !== true) { throw new Exception(var_export($t, true)); }
+if ($t->value !== 'v' || $t->iterable->value !== 'two') { throw new Exception(var_export($t, true)); }
+$absent = $root . '\\Utils\\Absent';
+if ($t->first !== $absent::Value) { throw new Exception('an absent field is not Absent'); }
+$json = json_encode($t->toJson());
+if ($json !== '{"na\'me$x":"{$x}\'\\\\","class":1,"list":null,"object":{"readonly":true},"iterable":"two","1st":"a","this":"t","value":"v"}') { throw new Exception($json); }
+$list = $root . '\\Models\\Operations\\ListModel';
+$values = array_map(static fn ($c) => $c->value, $list::cases());
+if ($values !== ["a'b", '{$x}', '?>', '*/', 'class', '1st', 'x\\']) { throw new Exception(var_export($values, true)); }
+try {
+    $thing::fromJson(json_decode('{"class": "one"}'));
+    throw new Exception('a string passed as an integer');
+} catch (\Throwable $e) {
+    if (!str_contains($e->getMessage(), '$.class: expected an integer')) { throw $e; }
+}
+echo "ok\n";
+)PHP");
+  auto [ok, out] = Php(out_, {"check_hostile.php", support::testing::SourcePath("bench/sdk_check/php/load.php").string()});
+  EXPECT_TRUE(ok) << out;
+  EXPECT_NE(out.find("ok\n"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace generator::generate

@@ -1,0 +1,121 @@
+// The README and the usage examples (USAGE.md: one example per operation). Examples use
+// placeholder values of each parameter's type; nothing is random, so every generation writes
+// the same text.
+
+require("includes/operations.ts");
+
+function docJobs(): TargetJob[] {
+  return [
+    { ID: "readme", FileName: "README.md", Context: { kind: "readme" } },
+    { ID: "usage", FileName: "USAGE.md", Context: { kind: "usage" } },
+  ];
+}
+
+function docRunJob(job: TargetJob): void {
+  writeFile(job.FileName, job.Context.kind === "readme" ? docReadme() : docUsage());
+}
+
+/** A text of the document as one line of Markdown prose. */
+function docProse(text: unknown): string {
+  return String(text ?? "").replace(/[\r\n\u2028\u2029]+/g, " ").replace(/[<>`]/g, "").trim();
+}
+
+/** The method paths of the SDK's operations, in SDK order: [path from $sdk, operation]. */
+function docMethods(): Array<{ path: string; op: any; args: OpArg[] }> {
+  const out: Array<{ path: string; op: any; args: OpArg[] }> = [];
+  const walk = (c: OpClass, prefix: string, depth: number) => {
+    if (depth > 32) return;
+    const ops = listOf((c.sdk as any).Operations as HostList<any>);
+    const names = opMethodNames(c);
+    ops.forEach((op, i) => out.push({ path: prefix + String(names[i]), op, args: opArgs(op) }));
+    for (const child of c.children) walk(child, prefix + child.property + "->", depth + 1);
+  };
+  const root = opClasses();
+  if (root !== null) walk(root, "", 0);
+  return out;
+}
+
+/** A placeholder value of a type, as PHP. */
+function docPlaceholder(t: TypeDef | null | undefined, depth: number): string {
+  if (t === null || t === undefined || depth > 4) return "null";
+  const kind = String(t.Type);
+  if (kind === "enum" && phpIsNamedType(t)) {
+    const m = phpEnumMembers(t)[0];
+    if (phpEnumBacked(t)) return m ? `${phpFQCN(t)}::${m.key}` : "null";
+    return `new ${phpFQCN(t)}(${m ? m.literal : phpEnumBase(t) === "int" ? "0" : "''"})`;
+  }
+  if (kind === "union" && phpIsNamedType(t)) {
+    const first = nmArray(t.AssociatedTypes as HostList<TypeDef> | null)[0];
+    return `new ${phpFQCN(t)}(${docPlaceholder(first, depth + 1)})`;
+  }
+  if ((kind === "class" || kind === "error") && phpIsNamedType(t)) {
+    const args = phpFields(t).filter((f) => f.field.Optional !== true && f.field.IsAdditionalProperties !== true)
+      .map((f) => `${f.name}: ${docPlaceholder(f.field.Type, depth + 1)}`);
+    return `new ${phpFQCN(t)}(${args.join(", ")})`;
+  }
+  switch (kind) {
+    case "string": case "bytes": return "'example'";
+    case "date": return "new \\DateTimeImmutable('2024-01-01')";
+    case "date-time": return "new \\DateTimeImmutable('2024-01-01T00:00:00Z')";
+    case "integer": case "int32": case "bigint": return "1";
+    case "number": case "float32": case "decimal": return "1.5";
+    case "boolean": return "true";
+    case "array": case "set": case "map": return "[]";
+    case "request-stream": return "fopen('file.bin', 'rb')";
+    default: return "null";
+  }
+}
+
+function docCall(m: { path: string; op: any; args: OpArg[] }): string {
+  const args = m.args.filter((a) => !a.optional).map((a) => `    ${a.name}: ${docPlaceholder(a.type, 0)},`);
+  return args.length === 0 ? `$result = $sdk->${m.path}();` : `$result = $sdk->${m.path}(\n${args.join("\n")}\n);`;
+}
+
+function docSetup(): string {
+  const main: any = opMainSDK();
+  const sec: any = main ? main.Security : null;
+  const lines = ["<?php", "", "declare(strict_types=1);", "", "require 'vendor/autoload.php';", "",
+    `$sdk = \\${phpNamespace()}\\${phpSDKClassName()}::builder()`];
+  if (sec && sec.Type) lines.push(`    ->setSecurity(${docPlaceholder(sec.Type, 0)})`);
+  lines.push("    ->build();");
+  return lines.join("\n");
+}
+
+function docFence(code: string): string {
+  return "```php\n" + code.replace(/```/g, "'''") + "\n```";
+}
+
+function docReadme(): string {
+  const main: any = opMainSDK();
+  const comments: any = main ? main.Comments : null;
+  const out: string[] = ["# " + docProse(phpPackageName()), ""];
+  out.push(`The PHP SDK \`${docProse(phpText("SDKName", phpSDKClassName()))}\`: a Composer package for PHP 8.1 or later on Guzzle.`);
+  const about = comments ? docProse(comments.Description || comments.Summary || "") : "";
+  if (about !== "") out.push("", about);
+  out.push("", "## Installation", "", "```bash", `composer require ${phpPackageName()}`, "```", "");
+  const methods = docMethods();
+  out.push("## Usage", "");
+  out.push(docFence(docSetup() + (methods.length > 0 ? "\n\n" + docCall(methods[0]) : "")), "");
+  out.push("## Errors", "", `Error responses throw \\${phpNamespace()}\\Utils\\SDKException (status, headers and body), or the typed exception of the error the operation declares.`, "");
+  out.push("## Retries", "", "A retry policy is set on the builder (`setRetryConfig`) or per call (`new RequestOptions(retryConfig: ...)`).", "");
+  out.push("## Hooks", "", "Register hooks in `src/Hooks/HookRegistration.php`; the file is written once and kept.", "");
+  out.push("## Operations", "");
+  for (const m of methods) out.push(`- \`$sdk->${m.path}()\`${docProse(m.op.Comments ? m.op.Comments.Summary : "") !== "" ? " - " + docProse(m.op.Comments.Summary) : ""}`);
+  if (methods.length === 0) out.push("The API has no operations.");
+  out.push("");
+  return out.join("\n");
+}
+
+function docUsage(): string {
+  const out: string[] = ["# Usage examples", ""];
+  const methods = docMethods();
+  for (const m of methods) {
+    out.push(`## ${m.path}`, "");
+    const summary = docProse(m.op.Comments ? m.op.Comments.Summary || m.op.Comments.Description : "");
+    if (summary !== "") out.push(summary, "");
+    if (m.op.Comments && m.op.Comments.Deprecated === true) out.push("This operation is deprecated.", "");
+    out.push(docFence(docSetup() + "\n\n" + docCall(m)), "");
+  }
+  if (methods.length === 0) out.push("The API has no operations.", "");
+  return out.join("\n");
+}
