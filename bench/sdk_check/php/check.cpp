@@ -172,43 +172,19 @@ int CheckPhp(Paths paths, const std::set<std::string>& only) {
     std::fprintf(stderr, "sdk-check: Guzzle is not installed (php-guzzlehttp-guzzle, php-guzzlehttp-psr7)\n");
     return 1;
   }
-  std::string problem;
-  auto docs = ReadList(paths, problem);
-  if (!problem.empty()) {
-    std::fprintf(stderr, "sdk-check: %s\n", problem.c_str());
-    return 1;
-  }
-  auto server = support::testing::ScriptedServer::Start();
-  if (!server) {
-    std::fprintf(stderr, "sdk-check: fake server: %s\n", server.error().Message().c_str());
-    return 1;
-  }
-  sfs::create_directories(paths.Out);
-  int documents = 0, generated = 0, linted = 0, loaded = 0, calls = 0, callsOK = 0;
-  OperationTotals operations;
-  int refused = 0, refusalsExpected = 0;
-  for (const auto& doc : docs) {
-    if (!only.empty() && !only.contains(doc.Name)) continue;
-    ++documents;
-    refusalsExpected += !doc.Refused.empty();
-    PhpOutcome o = CheckPhpDocument(doc, paths, **server);
-    if (doc.Refused.empty()) operations.Add(paths, doc.Name, o.GenOut);
-    refused += o.Refused;
-    generated += o.Generated;
-    linted += o.Linted;
-    loaded += o.Loaded;
-    calls += o.Calls;
-    callsOK += o.CallsOK;
-    std::fflush(stdout);
-  }
-  (*server)->Stop();
-  const bool operationsExplained = operations.Print();
-  const int toGenerate = documents - refusalsExpected;
-  std::printf("sdk-check php: documents=%d generated=%d linted=%d loaded=%d calls=%d calls_ok=%d refused=%d\n", documents,
-              generated, linted, loaded, calls, callsOK, refused);
-  const bool ok = refused == refusalsExpected && generated == toGenerate && linted == toGenerate && loaded == toGenerate &&
-                  callsOK == calls && operationsExplained;
-  return ok ? 0 : 1;
+  const Summary summary{.Fields = {"generated", "linted", "loaded", "calls", "calls_ok"},
+                        .Stages = {"generated", "linted", "loaded"},
+                        .Balanced = {{"calls_ok", "calls"}}};
+  return CheckDocuments(paths, only, summary, [&](const Document& doc, const support::testing::ScriptedServer& server) {
+    const PhpOutcome o = CheckPhpDocument(doc, paths, server);
+    return DocumentResult{.GenOut = o.GenOut,
+                          .Refused = o.Refused,
+                          .Counts = {{"generated", o.Generated},
+                                     {"linted", o.Linted},
+                                     {"loaded", o.Loaded},
+                                     {"calls", o.Calls},
+                                     {"calls_ok", o.CallsOK}}};
+  });
 }
 
 const bool registered = RegisterTarget("php", CheckPhp);
