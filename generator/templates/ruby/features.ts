@@ -36,8 +36,19 @@ function isFeatureSupported(feature: string): boolean {
   return Object.prototype.hasOwnProperty.call(rbFeatureVersions, feature);
 }
 
-function isFeatureIgnored(_feature: string): boolean {
-  return false;
+// Features a document may use that this target passes over, so that such a document still
+// generates: the requests an API sends back (callbacks, webhooks) get no code, and the others
+// generate as the plain form of what they refine.
+const rbIgnoredFeatures: string[] = [
+  "callbacks", "webhooks", "webhookHandlers", "flattening", "errorUnions", "sliceUnions", "multiLevelTagging",
+  "defaultArrays", "defaultObjects", "disallowCircularRefs", "oauth2Password", "globalSecurityFlattening",
+  "globalSecurityCallbacks", "multipartFileContentType", "enumUnions", "jsonlResponses", "operationPolling",
+  "customSecuritySchemes", "intellisenseMarkdownSupport", "envVarGlobals", "additionalDependencies",
+  "transformJq", "urlBasedPagination", "acceptHeaders", "allowReserved",
+];
+
+function isFeatureIgnored(feature: string): boolean {
+  return rbIgnoredFeatures.indexOf(feature) >= 0;
 }
 
 function getFeatureVersion(feature: string): string | undefined {

@@ -226,7 +226,7 @@ function opRenderClass(index: number): string {
     lines.push("  def initialize(context)");
     lines.push("    super(context)");
   }
-  for (const child of node ? node.children : []) lines.push(`    @${child.property} = ${child.name}.new(@context)`);
+  for (const child of node ? node.children : []) lines.push(`    @${child.property} = ::${rbModule()}::Groups::${child.name}.new(@context)`);
   lines.push("  end");
   for (const child of node ? node.children : []) lines.push("", `  attr_reader :${child.property}`);
   const ops = node ? rbArray((node.sdk as any).Operations as HostList<any>) : [];
