@@ -65,6 +65,10 @@
 #                               (go run main.go on 18080) and runs the Go harness's calls against it;
 #                               then a hostile document and `vantorel test` on a local workflow; last line
 #                                 sdk-check mockserver: documents=N generated=G built=B vetted=V started=S calls=K calls_ok=J tested=T refused=R
+#   make sdk-check TARGET=ruby  generates the gem of each document of bench/sdk_check/ruby/documents.txt
+#                               with formatting on into build/release/sdk-check/ruby/<name>/, checks
+#                               every .rb and .rbi file with ruby -wc (no warning) and loads the gem; last line
+#                                 sdk-check ruby: documents=N generated=G compiled=C loaded=D calls=K calls_ok=J refused=R
 #   make corpus                 read outside corpora of API descriptions end to end (never part of
 #                               `make test`): installs the Swagger fixtures of Debian's go-openapi
 #                               packages and the npm packages of bench/corpus (npm ci, as locked),
@@ -186,7 +190,7 @@ corpus-terraform:
 	cmake --build build/release -j $(JOBS) --target corpus_check
 	build/release/bench/corpus_check bench/corpus --terraform 4
 
-ifneq ($(filter $(TARGET),typescript python go terraform mockserver),)
+ifneq ($(filter $(TARGET),typescript python go terraform mockserver ruby),)
 sdk-check:
 	@scripts/install-deps $(if $(filter terraform,$(TARGET)),golang-github-hashicorp-hcl-v2-dev)
 	@if [ ! bench/corpus/node_modules/.package-lock.json -nt bench/corpus/package-lock.json ]; then \

@@ -1,0 +1,143 @@
+// The Ruby target's check of `make sdk-check TARGET=ruby`: generates the gem of each document of
+// bench/sdk_check/ruby/documents.txt with formatting on into build/release/sdk-check/ruby/<name>/,
+// checks that every .rb and .rbi file passes `ruby -wc` with no warning, and that the gem loads
+// (its entry file and every file of lib/). Last line:
+//   sdk-check ruby: documents=N generated=G compiled=C loaded=D calls=K calls_ok=J refused=R
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bench/sdk_check.h"
+#include "support/process/process.h"
+
+namespace {
+
+using namespace sdk_check;
+
+constexpr const char* kRubyGenYaml = R"(configVersion: 2.0.0
+generation:
+  auth:
+    oAuth2ClientCredentialsEnabled: true
+ruby:
+  version: 0.1.0
+  packageName: openapi
+  enableFormatting: true
+)";
+
+// Checks every Ruby file of the gem with `ruby -wc`; prints the files that fail or warn.
+constexpr const char* kCompileProgram = R"(bad = 0
+(Dir['lib/**/*.rb'] + Dir['rbi/**/*.rbi']).sort.each do |f|
+  out = IO.popen(['ruby', '-wc', f, err: [:child, :out]], &:read)
+  next if $?.success? && out.strip == 'Syntax OK'
+  bad += 1
+  puts "#{f}: #{out.lines.reject { |l| l.strip == 'Syntax OK' }.first(3).join}" if bad <= 5
+end
+puts "bad=#{bad}"
+exit(bad.zero? ? 0 : 1)
+)";
+
+// Loads the entry file, then every file of lib/ (the user's hook file included).
+constexpr const char* kLoadProgram = R"($LOAD_PATH.unshift(File.expand_path('lib'))
+require 'openapi'
+Dir['lib/**/*.rb'].sort.each { |f| require File.expand_path(f) }
+Openapi::SDK.new
+puts 'loaded'
+)";
+
+struct RubyOutcome {
+  std::string GenOut;
+  bool Refused = false;
+  bool Generated = false;
+  bool Compiled = false;
+  bool Loaded = false;
+};
+
+RubyOutcome CheckRubyDocument(const Document& doc, const Paths& paths) {
+  RubyOutcome outcome;
+  const sfs::path out = paths.Out / doc.Name;
+  sfs::path prepared = paths.Out / (doc.Name + ".openapi.yaml");
+  std::error_code ec;
+  sfs::remove_all(out, ec);
+  sfs::create_directories(out / ".vantorel");
+  if (auto err = Prepare(doc, paths, prepared)) {
+    std::printf("%s: not generated: %s\n", doc.Name.c_str(), err.Message().c_str());
+    return outcome;
+  }
+  std::ofstream(out / ".vantorel" / "gen.yaml") << kRubyGenYaml;
+  const auto started = std::chrono::steady_clock::now();
+  auto [genOK, genOut] = Run(sfs::read_symlink("/proc/self/exe").string(),
+                             {"--generate", prepared.string(), out.string(), "ruby"}, out, {}, std::chrono::minutes(10));
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+  outcome.GenOut = genOut;
+  if (!doc.Refused.empty()) {
+    outcome.Refused = RefusedAsListed(doc, genOK, genOut, ms);
+    return outcome;
+  }
+  if (!genOK || !sfs::exists(out / "lib" / "openapi.rb")) {
+    std::printf("%s: not generated (%lld ms)\n%s", doc.Name.c_str(), static_cast<long long>(ms), Excerpt(genOut, 6).c_str());
+    return outcome;
+  }
+  outcome.Generated = true;
+  auto [compiled, compileOut] = Run("ruby", {"-e", kCompileProgram}, out, {}, std::chrono::minutes(10));
+  if (!compiled) {
+    std::printf("%s: generated (%lld ms), ruby -wc fails or warns:\n%s", doc.Name.c_str(), static_cast<long long>(ms),
+                Excerpt(compileOut).c_str());
+    return outcome;
+  }
+  outcome.Compiled = true;
+  auto [loaded, loadOut] = Run("ruby", {"-W0", "-e", kLoadProgram}, out);
+  if (!loaded) {
+    std::printf("%s: compiles, does not load:\n%s", doc.Name.c_str(), Excerpt(loadOut).c_str());
+    return outcome;
+  }
+  outcome.Loaded = true;
+  std::printf("%s: generated (%lld ms), compiles and loads\n", doc.Name.c_str(), static_cast<long long>(ms));
+  return outcome;
+}
+
+// `sdk_check <source tree> --target ruby [<name>...]`.
+int CheckRuby(Paths paths, const std::set<std::string>& only) {
+  paths.Check = paths.Root / "bench" / "sdk_check" / "ruby";
+  paths.Out = paths.Root / "build" / "release" / "sdk-check" / "ruby";
+  if (!support::process::LookPath("ruby")) {
+    std::fprintf(stderr, "sdk-check: ruby is not installed\n");
+    return 1;
+  }
+  std::string problem;
+  auto docs = ReadList(paths, problem);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "sdk-check: %s\n", problem.c_str());
+    return 1;
+  }
+  sfs::create_directories(paths.Out);
+  int documents = 0, generated = 0, compiled = 0, loaded = 0, calls = 0, callsOK = 0;
+  OperationTotals operations;
+  int refused = 0, refusalsExpected = 0;
+  for (const auto& doc : docs) {
+    if (!only.empty() && !only.contains(doc.Name)) continue;
+    ++documents;
+    refusalsExpected += !doc.Refused.empty();
+    RubyOutcome o = CheckRubyDocument(doc, paths);
+    if (doc.Refused.empty()) operations.Add(paths, doc.Name, o.GenOut);
+    refused += o.Refused;
+    generated += o.Generated;
+    compiled += o.Compiled;
+    loaded += o.Loaded;
+    std::fflush(stdout);
+  }
+  const bool operationsExplained = operations.Print();
+  const int toGenerate = documents - refusalsExpected;
+  std::printf("sdk-check ruby: documents=%d generated=%d compiled=%d loaded=%d calls=%d calls_ok=%d refused=%d\n", documents,
+              generated, compiled, loaded, calls, callsOK, refused);
+  const bool ok = refused == refusalsExpected && generated == toGenerate && compiled == toGenerate &&
+                  loaded == toGenerate && callsOK == calls && operationsExplained;
+  return ok ? 0 : 1;
+}
+
+const bool registered = RegisterTarget("ruby", CheckRuby);
+
+}  // namespace
