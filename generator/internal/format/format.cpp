@@ -12,6 +12,7 @@
 
 #include "generator/internal/format/dprint.h"
 #include "generator/pkg/logging/logging.h"
+#include "support/process/process.h"
 
 namespace generator::format {
 namespace {
@@ -119,7 +120,7 @@ support::Result<std::string> WithInstance(PluginPool DPrint::*which, std::string
 // Once per process and language: a debug line saying that its files stay as they are, since no
 // formatter module is embedded for it.
 void noteMissingFormatter(const support::Context& ctx, Formatter which) {
-  static std::once_flag python, php, java, ruby;
+  static std::once_flag python, php, java;
   std::once_flag* once = nullptr;
   std::string_view language;
   DPrint& d = Instances();
@@ -127,7 +128,7 @@ void noteMissingFormatter(const support::Context& ctx, Formatter which) {
     case Formatter::Python: once = d.python.available ? nullptr : &python, language = "Python"; break;
     case Formatter::PHP: once = d.php.available ? nullptr : &php, language = "PHP"; break;
     case Formatter::Java: once = d.java.available ? nullptr : &java, language = "Java"; break;
-    case Formatter::Ruby: once = &ruby, language = "Ruby"; break;
+    case Formatter::Ruby: return;  // formatRuby says itself whether rubocop is there
     default: return;
   }
   if (once == nullptr) return;
@@ -255,9 +256,17 @@ support::Result<std::string> formatPHP(std::string_view path, std::string_view c
   return out;
 }
 
-// No Ruby formatter module is published; Ruby files stay as they are.
-support::Result<std::string> formatRuby(const support::Context& /*ctx*/, std::string_view /*path*/,
+// No Ruby formatter module is published; Ruby's layout corrections come from rubocop where it is
+// installed. Without it, one warning per process and the files pass through as generated.
+support::Result<std::string> formatRuby(const support::Context& ctx, std::string_view /*path*/,
                                         std::string_view content) {
+  static const bool installed = support::process::LookPath("rubocop").has_value();
+  if (!installed) {
+    static std::once_flag once;
+    std::call_once(once, [&] {
+      logging::From(ctx)->Warn("Ruby files are written unformatted: rubocop is not installed");
+    });
+  }
   return std::string(content);
 }
 
