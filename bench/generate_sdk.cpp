@@ -24,7 +24,8 @@
 // target over the document given entities as bench/terraform_model.cpp gives them (the provider
 // and its Go SDK, .go files through gofmt's steps, .tf files through the HCL formatter), ending in
 // `ratio generate-terraform/load: X` (each at most 30). VANTOREL_BENCH_TARGETS (a comma-separated
-// list, "typescript,python,go,terraform" by default) chooses the targets. "mockserver" generates
+// list, "typescript,python,go,terraform,ruby" by default; `ruby` with formatting on, ending in
+// `ratio generate-ruby/load: X`) chooses the targets. "mockserver" generates
 // the `go` target with its mock server and times the mock server's own generation (its generator
 // cloned from the SDK's: the document loaded and validated again, its AST, its render), ending in
 // `ratio generate-mockserver/load: X` (at most 30), that time over the load; it runs when named in
@@ -128,7 +129,10 @@ std::vector<generator::merge::VirtualFile>* g_keep = nullptr;
 // VANTOREL_BENCH_ONLY=format: the first run's files formatted again on this thread, pass after
 // pass, each pass timed (the formatter's own speed, without the render around it).
 void FormatPasses(std::vector<generator::merge::VirtualFile> files, int passes, const std::string& target) {
-  const std::string ext = target == "python" ? ".py" : target == "go" || target == "mockserver" ? ".go" : ".ts";
+  const std::string ext = target == "python"                         ? ".py"
+                          : target == "go" || target == "mockserver" ? ".go"
+                          : target == "ruby"                         ? ".rb"
+                                                                     : ".ts";
   // The largest files first, each with the time of formatting it alone.
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.Content.size() > b.Content.size(); });
   for (std::size_t i = 0; i < files.size() && i < 5; ++i) {
@@ -268,6 +272,13 @@ go:
   packageName: example.com/bench-sdk
 )";
 
+constexpr const char* kRubyGenYaml = R"(configVersion: 2.0.0
+ruby:
+  version: 0.1.0
+  packageName: bench-sdk
+  enableFormatting: true
+)";
+
 constexpr const char* kTerraformGenYaml = R"(configVersion: 2.0.0
 terraform:
   version: 0.1.0
@@ -291,6 +302,7 @@ support::Result<Phases> Generate(const std::string& target = "typescript") {
   if (auto err = files->MkdirAll(std::string(kOutDir) + "/.vantorel")) return std::unexpected(err);
   if (auto err = files->WriteFile(std::string(kOutDir) + "/.vantorel/gen.yaml", target == "python"       ? kPythonGenYaml
                                                                              : target == "go"         ? kGoGenYaml
+                                                                             : target == "ruby"       ? kRubyGenYaml
                                                                              : target == "terraform"  ? kTerraformGenYaml
                                                                              : target == "mockserver" ? kMockServerGenYaml
                                                                                                       : kGenYaml)) {
@@ -360,7 +372,7 @@ int main() {
   if (const char* env = std::getenv("VANTOREL_BENCH_RUNS"); env && std::atoi(env) > 0) runs = std::atoi(env);
   const char* only = std::getenv("VANTOREL_BENCH_ONLY");
   const bool generateOnly = only && std::string_view(only) == "generate";
-  std::string targets = "typescript,python,go,terraform";
+  std::string targets = "typescript,python,go,terraform,ruby";
   if (const char* env = std::getenv("VANTOREL_BENCH_TARGETS"); env && *env) targets = env;
   std::size_t at = 0;
   while (at <= targets.size()) {
