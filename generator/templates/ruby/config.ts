@@ -51,9 +51,13 @@ function rbRunner(commands: any[]): any {
   };
 }
 
-// Checking the syntax of every file of the gem, warnings included, without running it.
+// Checking the syntax of every file of the gem without running it: a file that fails or that
+// ruby warns about (`-w`) fails the step, with ruby's report.
 var rbCheckProgram =
-  "ok = true; (Dir['lib/**/*.rb'] + Dir['rbi/**/*.rbi']).sort.each { |f| ok &= system('ruby', '-wc', f, out: File::NULL) }; exit(ok)";
+  "bad = (Dir['lib/**/*.rb'] + Dir['rbi/**/*.rbi']).sort.reject { |f| " +
+  "out = IO.popen(['ruby', '-wc', f, err: [:child, :out]], &:read); " +
+  "ok = $?.success? && out.strip == 'Syntax OK'; $stderr.puts(out) unless ok; ok }; " +
+  "exit(bad.empty?)";
 
 // Compiling installs the gem's dependencies from what is installed (`bundle install --local`
 // through the Bundler that ships with Ruby: the gem needs only Ruby's standard library) and

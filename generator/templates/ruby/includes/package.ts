@@ -5,7 +5,8 @@ require("includes/naming.ts");
 
 function pkGemspec(): string {
   const summary = rbText("Description", "") !== "" ? rbText("Description", "") : "The " + rbSDKClassName() + " SDK";
-  const author = rbText("Author", "");
+  // RubyGems refuses a gem without authors: without one in gen.yaml the SDK's name stands in.
+  const author = rbText("Author", rbText("SDKName", rbSDKClassName()));
   const lines = [
     "# frozen_string_literal: true",
     "",
@@ -14,7 +15,7 @@ function pkGemspec(): string {
     "Gem::Specification.new do |spec|",
     `  spec.name = ${rbString(rbGemName())}`,
     `  spec.version = ::${rbModule()}::VERSION`,
-    `  spec.authors = [${author !== "" ? rbString(author) : ""}]`,
+    `  spec.authors = [${rbString(author.replace(/[\r\n\u2028\u2029]+/g, " "))}]`,
     `  spec.summary = ${rbString(summary.replace(/[\r\n\u2028\u2029]+/g, " "))}`,
     "  spec.required_ruby_version = '>= 3.0'",
     "  spec.files = Dir['lib/**/*.rb', 'rbi/**/*.rbi', 'README.md', 'USAGE.md']",
