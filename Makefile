@@ -192,7 +192,7 @@ corpus-terraform:
 
 ifneq ($(filter $(TARGET),typescript python go terraform mockserver ruby),)
 sdk-check:
-	@scripts/install-deps $(if $(filter terraform,$(TARGET)),golang-github-hashicorp-hcl-v2-dev)
+	@scripts/install-deps $(if $(filter terraform,$(TARGET)),golang-github-hashicorp-hcl-v2-dev) $(if $(filter ruby,$(TARGET)),ruby rubocop)
 	@if [ ! bench/corpus/node_modules/.package-lock.json -nt bench/corpus/package-lock.json ]; then \
 	  echo "sdk-check: npm ci in bench/corpus" >&2; \
 	  (cd bench/corpus && npm ci --no-audit --no-fund --ignore-scripts) || exit 1; \

@@ -63,4 +63,21 @@ TEST_F(RunRuby, AWarningOfRubyFailsTheRunAndTheUsersHookFileIsKept) {
   EXPECT_EQ(cli::testing::ReadWholeFile(Project("sdk/lib/openapi/hooks/registration.rb")), hooks);
 }
 
+// Without rubocop on PATH the gem is written unformatted, with one warning that says so.
+TEST_F(RunRuby, WithoutRubocopTheFilesAreWrittenUnformattedWithOneWarning) {
+  const std::string bin = Project("../bin");
+  stdfs::create_directories(bin);
+  stdfs::create_symlink(*support::process::LookPath("ruby"), bin + "/ruby");
+  Write("sdk/.vantorel/gen.yaml", "configVersion: 2.0.0\nruby:\n  packageName: openapi\n  enableFormatting: true\n");
+  auto out = RunVantorel({"--target", "rubysdk"}, {"HOME=" + Project(""), "PATH=" + bin});
+  const std::string all = out.Stdout + out.Stderr;
+  ASSERT_EQ(out.ExitCode, 0) << all;
+  const std::string warning = "Ruby files are written unformatted: rubocop is not installed";
+  const auto first = all.find(warning);
+  EXPECT_NE(first, std::string::npos) << all;
+  EXPECT_EQ(all.find(warning, first + 1), std::string::npos) << all;
+  const std::string sdk = cli::testing::ReadWholeFile(Project("sdk/lib/openapi/sdk.rb"));
+  EXPECT_NE(sdk.find("{tags: tags, limit: limit}"), std::string::npos) << sdk;
+}
+
 }  // namespace run_ruby_test

@@ -12,7 +12,6 @@
 
 #include "generator/internal/format/dprint.h"
 #include "generator/pkg/logging/logging.h"
-#include "support/process/process.h"
 
 namespace generator::format {
 namespace {
@@ -254,20 +253,6 @@ support::Result<std::string> formatPHP(std::string_view path, std::string_view c
   // A PHP formatter that cannot even be had leaves the file as it is, as a failed run does.
   if (!out) return std::string(content);
   return out;
-}
-
-// No Ruby formatter module is published; Ruby's layout corrections come from rubocop where it is
-// installed. Without it, one warning per process and the files pass through as generated.
-support::Result<std::string> formatRuby(const support::Context& ctx, std::string_view /*path*/,
-                                        std::string_view content) {
-  static const bool installed = support::process::LookPath("rubocop").has_value();
-  if (!installed) {
-    static std::once_flag once;
-    std::call_once(once, [&] {
-      logging::From(ctx)->Warn("Ruby files are written unformatted: rubocop is not installed");
-    });
-  }
-  return std::string(content);
 }
 
 }  // namespace generator::format

@@ -635,7 +635,6 @@ TEST(FormatPlugins, EntryPointsWithoutEnginesKeepTheContent) {
   EXPECT_FALSE(format::ensureDPrint());
   const std::string text = "const  a=1\n";
   EXPECT_EQ(format::formatJava("A.java", text).value(), text);
-  EXPECT_EQ(format::formatRuby(support::Context(), "a.rb", text).value(), text);
 }
 
 TEST(FormatTerraform, CleanUpsOfOlderSyntax) {
