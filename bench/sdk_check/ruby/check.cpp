@@ -1,18 +1,25 @@
 // The Ruby target's check of `make sdk-check TARGET=ruby`: generates the gem of each document of
 // bench/sdk_check/ruby/documents.txt with formatting on into build/release/sdk-check/ruby/<name>/,
 // checks that every .rb and .rbi file passes `ruby -wc` with no warning, and that the gem loads
-// (its entry file and every file of lib/). Last line:
+// (its entry file and every file of lib/), then runs the Ruby harness (harness.rb) over the calls
+// of its plan (the Python check's plan, else the TypeScript check's) against the driver's fake
+// server. Last line:
 //   sdk-check ruby: documents=N generated=G compiled=C loaded=D calls=K calls_ok=J refused=R
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench/sdk_check.h"
 #include "support/process/process.h"
+#include "support/testing/scripted_server.h"
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -28,13 +35,24 @@ ruby:
   enableFormatting: true
 )";
 
-// Checks every Ruby file of the gem with `ruby -wc`; prints the files that fail or warn.
-constexpr const char* kCompileProgram = R"(bad = 0
+// Checks every Ruby file of the gem as `ruby -wc` does, in one process (each file compiled with
+// warnings on); prints the files that fail or warn.
+constexpr const char* kCompileProgram = R"($VERBOSE = true
+$found = []
+def Warning.warn(message, *)
+  $found << message
+end
+bad = 0
 (Dir['lib/**/*.rb'] + Dir['rbi/**/*.rbi']).sort.each do |f|
-  out = IO.popen(['ruby', '-wc', f, err: [:child, :out]], &:read)
-  next if $?.success? && out.strip == 'Syntax OK'
+  $found.clear
+  begin
+    RubyVM::InstructionSequence.compile(File.read(f), f, f)
+  rescue SyntaxError => e
+    $found << e.message
+  end
+  next if $found.empty?
   bad += 1
-  puts "#{f}: #{out.lines.reject { |l| l.strip == 'Syntax OK' }.first(3).join}" if bad <= 5
+  puts "#{f}: #{$found.join.lines.first(3).join}" if bad <= 5
 end
 puts "bad=#{bad}"
 exit(bad.zero? ? 0 : 1)
@@ -54,12 +72,24 @@ struct RubyOutcome {
   bool Generated = false;
   bool Compiled = false;
   bool Loaded = false;
+  int Calls = 0;
+  int CallsOK = 0;
 };
 
-RubyOutcome CheckRubyDocument(const Document& doc, const Paths& paths) {
+RubyOutcome CheckRubyDocument(const Document& doc, const Paths& paths, const support::testing::ScriptedServer& server) {
   RubyOutcome outcome;
   const sfs::path out = paths.Out / doc.Name;
   sfs::path prepared = paths.Out / (doc.Name + ".openapi.yaml");
+  sfs::path plan = paths.Check.parent_path() / "python" / "plans" / (doc.Name + ".json");
+  if (!sfs::exists(plan)) plan = paths.Check.parent_path() / "typescript" / "plans" / (doc.Name + ".json");
+  std::vector<Refusal> refusals;
+  if (sfs::exists(plan)) {
+    auto parsed = nlohmann::json::parse(ReadAll(plan), nullptr, false);
+    if (parsed.is_object() && parsed["calls"].is_array()) {
+      outcome.Calls = static_cast<int>(parsed["calls"].size());
+      refusals = PlanRefusals(parsed["calls"]);
+    }
+  }
   std::error_code ec;
   sfs::remove_all(out, ec);
   sfs::create_directories(out / ".vantorel");
@@ -95,7 +125,38 @@ RubyOutcome CheckRubyDocument(const Document& doc, const Paths& paths) {
     return outcome;
   }
   outcome.Loaded = true;
-  std::printf("%s: generated (%lld ms), compiles and loads\n", doc.Name.c_str(), static_cast<long long>(ms));
+  if (!doc.Refused.empty() || outcome.Calls == 0) {
+    std::printf("%s: generated (%lld ms), compiles and loads, no calls planned\n", doc.Name.c_str(),
+                static_cast<long long>(ms));
+    return outcome;
+  }
+  auto [ran, harnessOut] = Run("ruby", {"-W0", (paths.Check / "harness.rb").string(), out.string(), plan.string()}, out,
+                               {"FAKE_URL=" + server.URL()}, std::chrono::minutes(5));
+  std::smatch m;
+  static const std::regex summary(R"(calls=(\d+) calls_ok=(\d+))");
+  if (std::regex_search(harnessOut, m, summary)) outcome.CallsOK = std::stoi(m[2].str());
+  // An expected refusal passes when the gem has no method for the operation and the generation
+  // warned about it, at a line of that operation, with the builder's message.
+  std::vector<std::string> docLines;
+  {
+    std::istringstream in(ReadAll(prepared));
+    for (std::string l; std::getline(in, l);) docLines.push_back(l);
+  }
+  std::vector<std::string> refusalFailures;
+  for (const Refusal& r : refusals) {
+    if (harnessOut.find("call " + r.Name + ": absent\n") == std::string::npos) continue;
+    const std::string why = CheckRefusal(r, genOut, docLines);
+    if (why.empty()) ++outcome.CallsOK;
+    else refusalFailures.push_back("call " + r.Name + ": FAIL " + why);
+  }
+  std::printf("%s: generated (%lld ms), compiles and loads, calls %d of %d passed\n", doc.Name.c_str(),
+              static_cast<long long>(ms), outcome.CallsOK, outcome.Calls);
+  std::istringstream lines(harnessOut);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(": FAIL ") != std::string::npos) std::printf("    %s\n", line.c_str());
+  }
+  for (const auto& f : refusalFailures) std::printf("    %s\n", f.c_str());
+  if (!ran || !std::regex_search(harnessOut, m, summary)) std::printf("  harness failed:\n%s", Excerpt(harnessOut).c_str());
   return outcome;
 }
 
@@ -113,6 +174,11 @@ int CheckRuby(Paths paths, const std::set<std::string>& only) {
     std::fprintf(stderr, "sdk-check: %s\n", problem.c_str());
     return 1;
   }
+  auto server = support::testing::ScriptedServer::Start();
+  if (!server) {
+    std::fprintf(stderr, "sdk-check: fake server: %s\n", server.error().Message().c_str());
+    return 1;
+  }
   sfs::create_directories(paths.Out);
   int documents = 0, generated = 0, compiled = 0, loaded = 0, calls = 0, callsOK = 0;
   OperationTotals operations;
@@ -121,14 +187,17 @@ int CheckRuby(Paths paths, const std::set<std::string>& only) {
     if (!only.empty() && !only.contains(doc.Name)) continue;
     ++documents;
     refusalsExpected += !doc.Refused.empty();
-    RubyOutcome o = CheckRubyDocument(doc, paths);
+    RubyOutcome o = CheckRubyDocument(doc, paths, **server);
     if (doc.Refused.empty()) operations.Add(paths, doc.Name, o.GenOut);
     refused += o.Refused;
     generated += o.Generated;
     compiled += o.Compiled;
     loaded += o.Loaded;
+    calls += o.Calls;
+    callsOK += o.CallsOK;
     std::fflush(stdout);
   }
+  (*server)->Stop();
   const bool operationsExplained = operations.Print();
   const int toGenerate = documents - refusalsExpected;
   std::printf("sdk-check ruby: documents=%d generated=%d compiled=%d loaded=%d calls=%d calls_ok=%d refused=%d\n", documents,

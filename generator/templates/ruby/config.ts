@@ -51,13 +51,13 @@ function rbRunner(commands: any[]): any {
   };
 }
 
-// Checking the syntax of every file of the gem without running it: a file that fails or that
-// ruby warns about (`-w`) fails the step, with ruby's report.
+// Checking every file of the gem as `ruby -wc` does, in one process: each file compiled with
+// warnings on; a file that fails or that ruby warns about fails the step, with ruby's report.
 var rbCheckProgram =
-  "bad = (Dir['lib/**/*.rb'] + Dir['rbi/**/*.rbi']).sort.reject { |f| " +
-  "out = IO.popen(['ruby', '-wc', f, err: [:child, :out]], &:read); " +
-  "ok = $?.success? && out.strip == 'Syntax OK'; $stderr.puts(out) unless ok; ok }; " +
-  "exit(bad.empty?)";
+  "$VERBOSE = true; $found = []; def Warning.warn(message, *); $found << message; end; " +
+  "bad = (Dir['lib/**/*.rb'] + Dir['rbi/**/*.rbi']).sort.reject { |f| $found.clear; " +
+  "begin; RubyVM::InstructionSequence.compile(File.read(f), f, f); rescue SyntaxError => e; $found << e.message; end; " +
+  "$stderr.puts($found.join) unless $found.empty?; $found.empty? }; exit(bad.empty?)";
 
 // Compiling installs the gem's dependencies from what is installed (`bundle install --local`
 // through the Bundler that ships with Ruby: the gem needs only Ruby's standard library) and

@@ -26,7 +26,7 @@ function getJobs(_: unknown): TargetJob[] {
   jobs.push(...hkJobs());
   jobs.push(...models);
   // The runtime first (the models derive from it), then the models, the hooks and the SDK classes.
-  const files: string[] = [];
+  const files: string[] = ["lib/" + rbGemFolder() + "/version.rb"];
   files.push(...runtime.sort());
   files.push(...models.map((j) => j.FileName).filter((f) => f.endsWith(".rb")).sort());
   files.push(hkRegistrationFile());
