@@ -39,6 +39,7 @@ end
 
 gem_dir, plan_path = ARGV
 base = ENV.fetch('FAKE_URL', nil)
+BASE = base.to_s
 if gem_dir.nil? || plan_path.nil? || base.nil?
   warn 'usage: FAKE_URL=... ruby harness.rb <gem folder> <plan.json>'
   exit 2
@@ -146,7 +147,7 @@ def keyword_args(method, args, base)
   given = args.is_a?(Array) ? (args.first || {}) : (args || {})
   op = description_of(method)
   takes = method.parameters.map { |_, n| n } - %i[security options]
-  if takes == [:request] && !given.key?('request') && op[:body]
+  if takes == [:request] && !(given.is_a?(Hash) && given.key?('request')) && op[:body]
     return { request: convert(op[:body][:type], given, base) }
   end
 
@@ -154,6 +155,10 @@ def keyword_args(method, args, base)
   types[op[:body][:arg]] = op[:body][:type] if op[:body]
   out = {}
   given.each do |key, value|
+    if squash(key) == 'security' && method.parameters.any? { |_, n| n == :security }
+      out[:security] = security_value(value, op[:security])
+      next
+    end
     name = takes.find { |n| squash(n) == squash(key) } || takes.find { |n| squash(n) == "#{squash(key)}param" }
     raise ArgumentError, "the method takes no argument #{key} (it takes #{takes.join(', ')})" unless name
 
@@ -163,13 +168,14 @@ def keyword_args(method, args, base)
 end
 
 # Security given by wire names, keyed by the names the SDK's schemes read.
-def security_value(value)
+def security_value(value, schemes = SDK_CLASS::SECURITY)
+  return BASE + value['$url'] if value.is_a?(Hash) && value.size == 1 && value.key?('$url')
   return value unless value.is_a?(Hash)
 
-  names = SDK_CLASS::SECURITY.flatten.flat_map { |s| s[:at] + [s[:username], s[:password], s[:client_id], s[:client_secret], s[:token_url]] }.compact.uniq
+  names = schemes.flatten.flat_map { |s| s[:at] + [s[:username], s[:password], s[:client_id], s[:client_secret], s[:token_url]] }.compact.uniq
   value.to_h do |k, v|
     name = names.find { |n| squash(n) == squash(k) } || k.to_sym
-    [name, security_value(v)]
+    [name, security_value(v, schemes)]
   end
 end
 

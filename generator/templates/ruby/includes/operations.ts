@@ -186,16 +186,42 @@ function opScheme(f: FieldDef, path: string[]): string {
 function opSecurityAlternatives(t: TypeDef | null): string {
   if (!t || !t.Fields) return "[]";
   const alternatives: string[] = [];
+  const loose: RbField[] = [];
   for (const x of rbFieldNames(t)) {
     const a = opSecurityAnnotation(x.field);
     const inner: any = x.field.Type;
     if (a && a.Option === true && inner && inner.Fields) {
-      alternatives.push(`[${rbFieldNames(inner).map((y) => opScheme(y.field, [x.name, y.name])).join(", ")}]`);
+      alternatives.push(`[${opSchemeInputs(rbFieldNames(inner), [x.name]).join(", ")}]`);
     } else {
-      alternatives.push(`[${opScheme(x.field, [x.name])}]`);
+      loose.push(x);
     }
   }
+  for (const input of opSchemeInputs(loose, [])) alternatives.push(`[${input}]`);
   return `[${alternatives.join(", ")}]`;
+}
+
+/** The schemes of fields below `prefix`, one per scheme: the parts of a split HTTP basic or
+ * client-credentials scheme (fields of their own) are read from the object that holds them. */
+function opSchemeInputs(fields: RbField[], prefix: string[]): string[] {
+  const out: string[] = [];
+  const parts = new Map<string, SchemeParts>();
+  for (const y of fields) {
+    const hit = schemeFieldPart(opSecurityAnnotation(y.field), y.field.Type, String(y.key), parts, out);
+    if (hit === null) {
+      out.push(opScheme(y.field, [...prefix, y.name]));
+      continue;
+    }
+    hit.entry.values[hit.part] = ":" + y.name;
+  }
+  const at = `[${prefix.map((p) => ":" + p).join(", ")}]`;
+  return out.map((item) => {
+    if (!item.startsWith("$scheme:")) return item;
+    const entry = parts.get(item.slice("$scheme:".length));
+    if (entry === undefined) return "";
+    const v = (k: string) => entry.values[k] ?? "nil";
+    if (entry.kind === "basic") return `{ type: 'basic', at: ${at}, username: ${v("username")}, password: ${v("password")} }`;
+    return `{ type: 'client_credentials', at: ${at}, client_id: ${v("clientID")}, client_secret: ${v("clientSecret")}, token_url: ${v("tokenURL")}, token_url_default: '' }`;
+  }).filter((x) => x !== "");
 }
 
 // ---- classes
