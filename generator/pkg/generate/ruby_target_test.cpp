@@ -138,7 +138,7 @@ TEST_F(RubyTarget, EveryFeatureVersionHasAChangelogEntry) {
     const std::string text = go_testing::ReadText(support::testing::SourcePath("generator/changelogs/tree/changelogs/ruby/" + file));
     EXPECT_TRUE(text.starts_with("## " + (*it)[1].str() + ": " + (*it)[2].str() + " - ")) << file << ": " << text;
   }
-  EXPECT_EQ(found, 28);
+  EXPECT_EQ(found, 29);
 }
 
 }  // namespace

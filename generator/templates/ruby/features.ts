@@ -19,6 +19,7 @@ const rbFeatureVersions: Record<string, string> = {
   defaultEnabledRetries: "1.0.0",
   operationTimeout: "1.0.0",
   pagination: "1.0.0",
+  urlBasedPagination: "1.0.0",
   errors: "1.0.0",
   unions: "1.0.0",
   nullables: "1.0.0",
@@ -44,7 +45,7 @@ const rbIgnoredFeatures: string[] = [
   "defaultArrays", "defaultObjects", "disallowCircularRefs", "oauth2Password", "globalSecurityFlattening",
   "globalSecurityCallbacks", "multipartFileContentType", "enumUnions", "jsonlResponses", "operationPolling",
   "customSecuritySchemes", "intellisenseMarkdownSupport", "envVarGlobals", "additionalDependencies",
-  "transformJq", "urlBasedPagination", "acceptHeaders", "allowReserved",
+  "transformJq", "acceptHeaders", "allowReserved",
 ];
 
 function isFeatureIgnored(feature: string): boolean {
