@@ -35,7 +35,7 @@ TEST_F(RunRuby, TheWorkflowWritesAGemAndChecksIt) {
   ASSERT_EQ(out.ExitCode, 0) << all;
   for (const char* f : {"openapi.gemspec", "Gemfile", "README.md", "USAGE.md", "lib/openapi.rb", "lib/openapi/sdk.rb",
                         "lib/openapi/runtime.rb", "lib/openapi/models/components/pet.rb",
-                        "rbi/openapi/models/components/pet.rbi", "lib/openapi/hooks/registration.rb",
+                        "rbi/openapi/models/components.rbi", "lib/openapi/hooks/registration.rb",
                         ".vantorel/gen.lock"}) {
     EXPECT_TRUE(stdfs::exists(Project(std::string("sdk/") + f))) << f << "\n" << all;
   }

@@ -1,5 +1,6 @@
 // The model files of the gem: one file per named type (class, error, enum, union) in the module
-// its bucket gives it (lib/<gem>/models/components/pet.rb), and its signatures in rbi/.
+// its bucket gives it (lib/<gem>/models/components/pet.rb), and the signatures of each module's
+// types in one file of rbi/ (rbi/<gem>/models/components.rbi).
 //
 // A class declares its attributes with `field` (the runtime's Model): the Ruby name, the wire
 // name, the type descriptor and whether it is required and nullable; decoding checks types and
@@ -40,32 +41,36 @@ function mdNamedTypes(): TypeDef[] {
 function mdTypeOfFile(file: string): TypeDef | undefined {
   if (mdByFileCache === null) {
     mdByFileCache = new Map();
-    for (const t of mdNamedTypes()) {
-      mdByFileCache.set(rbModelFile(t), t);
-      mdByFileCache.set(mdRBIFile(t), t);
-    }
+    for (const t of mdNamedTypes()) mdByFileCache.set(rbModelFile(t), t);
   }
   return mdByFileCache.get(file);
 }
 
+/** The signature file of a model module: one per module, for all its types. */
 function mdRBIFile(t: TypeDef): string {
-  return "rbi/" + rbModelFile(t).slice("lib/".length).replace(/\.rb$/, ".rbi");
+  return "rbi/" + rbGemFolder() + "/" + rbModelModules(t).map(rbFileStem).join("/") + ".rbi";
 }
 
 function getModelJobs(): TargetJob[] {
   const jobs: TargetJob[] = [];
+  const rbi = new Set<string>();
   for (const t of mdNamedTypes()) {
     jobs.push({ ID: "model", FileName: rbModelFile(t), Context: { kind: "model" } });
-    jobs.push({ ID: "model", FileName: mdRBIFile(t), Context: { kind: "rbi" } });
+    rbi.add(mdRBIFile(t));
   }
+  for (const file of Array.from(rbi).sort()) jobs.push({ ID: "model", FileName: file, Context: { kind: "rbi" } });
   return jobs;
 }
 
 function runModelJob(job: TargetJob): void {
   const file = String(job.FileName);
+  if (job.Context.kind === "rbi") {
+    renderText(file, mdRenderRBI(mdNamedTypes().filter((t) => mdRBIFile(t) === file)));
+    return;
+  }
   const t = mdTypeOfFile(file);
   if (t === undefined) throw new Error("no model is written to " + file);
-  renderText(file, job.Context.kind === "rbi" ? mdRenderRBI(t) : mdRenderModel(t));
+  renderText(file, mdRenderModel(t));
 }
 
 function mdHeld(v: unknown): unknown {
@@ -175,14 +180,26 @@ function mdRenderError(t: TypeDef): string {
   return out.join("\n") + "\n";
 }
 
-/** The signatures of a model file. */
-function mdRenderRBI(t: TypeDef): string {
-  const kind = String(t.Type);
+/** The signatures of the types of one model module, in one file. */
+function mdRenderRBI(types: TypeDef[]): string {
   const out: string[] = ["# typed: strong", ""];
-  const mods = rbModelModules(t);
+  if (types.length === 0) return out.join("\n") + "\n";
+  const mods = rbModelModules(types[0]);
   const open = [rbModule(), ...mods].map((m, i) => "  ".repeat(i) + "module " + m);
   const close = [rbModule(), ...mods].map((_, i) => "  ".repeat(i) + "end").reverse();
   const pad = "  ".repeat(mods.length + 1);
+  const body: string[] = [];
+  const sorted = types.slice().sort((a, b) => (rbTypeName(a) < rbTypeName(b) ? -1 : rbTypeName(a) > rbTypeName(b) ? 1 : 0));
+  for (const t of sorted) {
+    if (body.length > 0) body.push("");
+    body.push(...mdRBIBody(t));
+  }
+  out.push(...open, ...body.map((l) => (l === "" ? "" : pad + l)), ...close, "");
+  return out.join("\n");
+}
+
+function mdRBIBody(t: TypeDef): string[] {
+  const kind = String(t.Type);
   const body: string[] = [];
   const cls = (name: string, base: string) => {
     body.push(`class ${name} < ${base}`);
@@ -207,6 +224,5 @@ function mdRenderRBI(t: TypeDef): string {
   } else {
     body.push(`class ${rbTypeName(t)} < ::${rbModule()}::Runtime::Union`, "end");
   }
-  out.push(...open, ...body.map((l) => (l === "" ? "" : pad + l)), ...close, "");
-  return out.join("\n");
+  return body;
 }
