@@ -111,6 +111,10 @@
 #                               System.Net.Http and Debian's Newtonsoft.Json) and runs the call harness
 #                               (bench/sdk_check/csharp/harness/Harness.cs on mono) against a fake server; last line
 #                                 sdk-check csharp: documents=N generated=G compiled=C calls=K calls_ok=J refused=R
+#   make sdk-check TARGET=ruby  generates the gem of each document of bench/sdk_check/ruby/documents.txt
+#                               with formatting on into build/release/sdk-check/ruby/<name>/, checks
+#                               every .rb and .rbi file with ruby -wc (no warning) and loads the gem; last line
+#                                 sdk-check ruby: documents=N generated=G compiled=C loaded=D calls=K calls_ok=J refused=R
 #   make corpus                 read outside corpora of API descriptions end to end (never part of
 #                               `make test`): installs the Swagger fixtures of Debian's go-openapi
 #                               packages and the npm packages of bench/corpus (npm ci, as locked),
@@ -237,8 +241,9 @@ SDK_CHECK_PACKAGES_java := openjdk-17-jdk-headless libjackson2-databind-java
 SDK_CHECK_PACKAGES_terraform := golang-github-hashicorp-hcl-v2-dev
 SDK_CHECK_PACKAGES_csharp := mono-mcs mono-runtime libmono-system-net-http4.0-cil libnewtonsoft-json-cil-dev
 SDK_CHECK_PACKAGES_php := php-cli php-guzzlehttp-guzzle php-guzzlehttp-psr7
+SDK_CHECK_PACKAGES_ruby := ruby rubocop
 
-ifneq ($(filter $(TARGET),typescript python go terraform mockserver mcp-typescript cli java postman csharp php),)
+ifneq ($(filter $(TARGET),typescript python go terraform mockserver mcp-typescript cli java postman csharp php ruby),)
 sdk-check:
 	@scripts/install-deps $(SDK_CHECK_PACKAGES_$(TARGET))
 	@if [ ! bench/corpus/node_modules/.package-lock.json -nt bench/corpus/package-lock.json ]; then \

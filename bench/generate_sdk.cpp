@@ -30,7 +30,8 @@
 // ending in `ratio generate-cli/load: X`; for the `mcp-typescript` target (the MCP server and the
 // TypeScript SDK it calls through, its .ts files formatted like the TypeScript target's), ending
 // in `ratio generate-mcp-typescript/load: X`; for the `php` target (every .php file formatted by the
-// PHP plugin), ending in `ratio generate-php/load: X` (each at most 30). VANTOREL_BENCH_TARGETS (a
+// PHP plugin), ending in `ratio generate-php/load: X`; for the `ruby` target (formatting on),
+// ending in `ratio generate-ruby/load: X` (each at most 30). VANTOREL_BENCH_TARGETS (a
 // comma-separated list, kDefaultTargets by default) chooses the targets. "mockserver" generates
 // the `go` target with its mock server and times the mock server's own generation (its generator
 // cloned from the SDK's: the document loaded and validated again, its AST, its render), ending in
@@ -141,6 +142,7 @@ void FormatPasses(std::vector<generator::merge::VirtualFile> files, int passes, 
                           : target == "postman"                                          ? ".json"
                           : target == "csharp"                                           ? ".cs"
                           : target == "php"                                              ? ".php"
+                          : target == "ruby"                                             ? ".rb"
                                                                                          : ".ts";
   // The largest files first, each with the time of formatting it alone.
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.Content.size() > b.Content.size(); });
@@ -309,6 +311,13 @@ php:
   author: vantorel bench
 )";
 
+constexpr const char* kRubyGenYaml = R"(configVersion: 2.0.0
+ruby:
+  version: 0.1.0
+  packageName: bench-sdk
+  enableFormatting: true
+)";
+
 constexpr const char* kTerraformGenYaml = R"(configVersion: 2.0.0
 terraform:
   version: 0.1.0
@@ -345,7 +354,7 @@ const char* GenYamlFor(std::string_view target) {
       {"python", kPythonGenYaml},         {"go", kGoGenYaml},           {"terraform", kTerraformGenYaml},
       {"mockserver", kMockServerGenYaml}, {"mcp-typescript", kMCPGenYaml}, {"cli", kCliGenYaml}, {"java", kJavaGenYaml},
       {"postman", kPostmanGenYaml},         {"csharp", kCSharpGenYaml},
-      {"php", kPhpGenYaml},
+      {"php", kPhpGenYaml}, {"ruby", kRubyGenYaml},
   };
   for (const auto& [name, yaml] : kGenYamls)
     if (name == target) return yaml;
@@ -353,7 +362,7 @@ const char* GenYamlFor(std::string_view target) {
 }
 
 // The targets measured when VANTOREL_BENCH_TARGETS names none.
-constexpr const char* kDefaultTargets = "typescript,python,go,terraform,mcp-typescript,cli,java,postman,csharp,php";
+constexpr const char* kDefaultTargets = "typescript,python,go,terraform,mcp-typescript,cli,java,postman,csharp,php,ruby";
 
 // One generation of `target` into memory; its phases, or the first error.
 support::Result<Phases> Generate(const std::string& target = "typescript") {

@@ -119,14 +119,14 @@ support::Result<std::string> WithInstance(PluginPool DPrint::*which, std::string
 // Once per process and language: a debug line saying that its files stay as they are, since no
 // formatter module is embedded for it.
 void noteMissingFormatter(const support::Context& ctx, Formatter which) {
-  static std::once_flag python, php, ruby;
+  static std::once_flag python, php;
   std::once_flag* once = nullptr;
   std::string_view language;
   DPrint& d = Instances();
   switch (which) {
     case Formatter::Python: once = d.python.available ? nullptr : &python, language = "Python"; break;
     case Formatter::PHP: once = d.php.available ? nullptr : &php, language = "PHP"; break;
-    case Formatter::Ruby: once = &ruby, language = "Ruby"; break;
+    case Formatter::Ruby: return;  // formatRuby says itself whether rubocop is there
     default: return;
   }
   if (once == nullptr) return;
@@ -246,12 +246,6 @@ support::Result<std::string> formatPHP(std::string_view path, std::string_view c
   // A PHP formatter that cannot even be had leaves the file as it is, as a failed run does.
   if (!out) return std::string(content);
   return out;
-}
-
-// No Ruby formatter module is published; Ruby files stay as they are.
-support::Result<std::string> formatRuby(const support::Context& /*ctx*/, std::string_view /*path*/,
-                                        std::string_view content) {
-  return std::string(content);
 }
 
 }  // namespace generator::format

@@ -30,8 +30,9 @@
 //   - C#: clang-format's command-line program (npm `@wasm-fmt/clang-format`, an Emscripten
 //     build; csharp.cpp), one fresh instance per file, so C# files format in parallel. A run
 //     that fails is logged as the warning "clangfmt formatting failed" and the content is kept.
-//   - Ruby: no formatter module is published for it; `formatRuby` returns the content
-//     unchanged (a debug line says so once).
+//   - Ruby: rubocop's layout corrections when Debian's rubocop is installed, from long-lived
+//     `ruby` children that load it once (ruby.cpp). A file it rejects is kept with the warning
+//     "rubyfmt formatting failed"; without rubocop one warning and the files pass through.
 //   A module that traps, exceeds its memory bound or runs past the per-file budget (60 s) is a
 //   formatter failure, as above; its instance is dropped, never reused.
 //

@@ -633,8 +633,6 @@ TEST(FormatPHP, MissingFinalLineFeedStaysMissing) {
 
 TEST(FormatPlugins, EntryPointsWithoutEnginesKeepTheContent) {
   EXPECT_FALSE(format::ensureDPrint());
-  const std::string text = "const  a=1\n";
-  EXPECT_EQ(format::formatRuby(support::Context(), "a.rb", text).value(), text);
 }
 
 // Java goes through the clang-format program by its ".java" name, between the Java passes,

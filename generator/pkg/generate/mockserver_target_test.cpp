@@ -20,7 +20,7 @@
 #include "support/testing/testdata.h"
 
 namespace generator::generate {
-namespace {
+namespace mockserver_target_test {
 
 namespace stdfs = std::filesystem;
 
@@ -393,5 +393,5 @@ TEST_F(MockServerTarget, SdkCheckTheGeneratedMockServerRunsWithGo) {
   EXPECT_EQ(Ask("GET", url + "/_mockserver/health").Status, 0) << "the server still answers";
 }
 
-}  // namespace
+}  // namespace mockserver_target_test
 }  // namespace generator::generate

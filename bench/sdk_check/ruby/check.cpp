@@ -1,0 +1,188 @@
+// The Ruby target's check of `make sdk-check TARGET=ruby`: generates the gem of each document of
+// bench/sdk_check/ruby/documents.txt with formatting on into build/release/sdk-check/ruby/<name>/,
+// checks that every .rb and .rbi file passes `ruby -wc` with no warning, and that the gem loads
+// (its entry file and every file of lib/), then runs the Ruby harness (harness.rb) over the calls
+// of its plan (the Python check's plan, else the TypeScript check's) against the driver's fake
+// server. Last line:
+//   sdk-check ruby: documents=N generated=G compiled=C loaded=D calls=K calls_ok=J refused=R
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/sdk_check.h"
+#include "support/process/process.h"
+#include "support/testing/scripted_server.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using namespace sdk_check;
+
+constexpr const char* kRubyGenYaml = R"(configVersion: 2.0.0
+generation:
+  auth:
+    oAuth2ClientCredentialsEnabled: true
+ruby:
+  version: 0.1.0
+  packageName: openapi
+  enableFormatting: true
+)";
+
+// Checks every Ruby file of the gem as `ruby -wc` does, in one process (each file compiled with
+// warnings on); prints the files that fail or warn.
+constexpr const char* kCompileProgram = R"($VERBOSE = true
+$found = []
+def Warning.warn(message, *)
+  $found << message
+end
+bad = 0
+(Dir['lib/**/*.rb'] + Dir['rbi/**/*.rbi']).sort.each do |f|
+  $found.clear
+  begin
+    RubyVM::InstructionSequence.compile(File.read(f), f, f)
+  rescue SyntaxError => e
+    $found << e.message
+  end
+  next if $found.empty?
+  bad += 1
+  puts "#{f}: #{$found.join.lines.first(3).join}" if bad <= 5
+end
+puts "bad=#{bad}"
+exit(bad.zero? ? 0 : 1)
+)";
+
+// Loads the entry file, then every file of lib/ (the user's hook file included).
+constexpr const char* kLoadProgram = R"($LOAD_PATH.unshift(File.expand_path('lib'))
+require 'openapi'
+Dir['lib/**/*.rb'].sort.each { |f| require File.expand_path(f) }
+Openapi::SDK.new
+puts 'loaded'
+)";
+
+struct RubyOutcome {
+  std::string GenOut;
+  bool Refused = false;
+  bool Generated = false;
+  bool Compiled = false;
+  bool Loaded = false;
+  int Calls = 0;
+  int CallsOK = 0;
+};
+
+RubyOutcome CheckRubyDocument(const Document& doc, const Paths& paths, const support::testing::ScriptedServer& server) {
+  RubyOutcome outcome;
+  const sfs::path out = paths.Out / doc.Name;
+  sfs::path prepared = paths.Out / (doc.Name + ".openapi.yaml");
+  sfs::path plan = paths.Check.parent_path() / "python" / "plans" / (doc.Name + ".json");
+  if (!sfs::exists(plan)) plan = paths.Check.parent_path() / "typescript" / "plans" / (doc.Name + ".json");
+  std::vector<Refusal> refusals;
+  if (sfs::exists(plan)) {
+    auto parsed = nlohmann::json::parse(ReadAll(plan), nullptr, false);
+    if (parsed.is_object() && parsed["calls"].is_array()) {
+      outcome.Calls = static_cast<int>(parsed["calls"].size());
+      refusals = PlanRefusals(parsed["calls"]);
+    }
+  }
+  std::error_code ec;
+  sfs::remove_all(out, ec);
+  sfs::create_directories(out / ".vantorel");
+  if (auto err = Prepare(doc, paths, prepared)) {
+    std::printf("%s: not generated: %s\n", doc.Name.c_str(), err.Message().c_str());
+    return outcome;
+  }
+  std::ofstream(out / ".vantorel" / "gen.yaml") << kRubyGenYaml;
+  const auto started = std::chrono::steady_clock::now();
+  auto [genOK, genOut] = Run(sfs::read_symlink("/proc/self/exe").string(),
+                             {"--generate", prepared.string(), out.string(), "ruby"}, out, {}, std::chrono::minutes(10));
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+  outcome.GenOut = genOut;
+  if (!doc.Refused.empty()) {
+    outcome.Refused = RefusedAsListed(doc, genOK, genOut, ms);
+    return outcome;
+  }
+  if (!genOK || !sfs::exists(out / "lib" / "openapi.rb")) {
+    std::printf("%s: not generated (%lld ms)\n%s", doc.Name.c_str(), static_cast<long long>(ms), Excerpt(genOut, 6).c_str());
+    return outcome;
+  }
+  outcome.Generated = true;
+  auto [compiled, compileOut] = Run("ruby", {"-e", kCompileProgram}, out, {}, std::chrono::minutes(10));
+  if (!compiled) {
+    std::printf("%s: generated (%lld ms), ruby -wc fails or warns:\n%s", doc.Name.c_str(), static_cast<long long>(ms),
+                Excerpt(compileOut).c_str());
+    return outcome;
+  }
+  outcome.Compiled = true;
+  auto [loaded, loadOut] = Run("ruby", {"-W0", "-e", kLoadProgram}, out);
+  if (!loaded) {
+    std::printf("%s: compiles, does not load:\n%s", doc.Name.c_str(), Excerpt(loadOut).c_str());
+    return outcome;
+  }
+  outcome.Loaded = true;
+  if (!doc.Refused.empty() || outcome.Calls == 0) {
+    std::printf("%s: generated (%lld ms), compiles and loads, no calls planned\n", doc.Name.c_str(),
+                static_cast<long long>(ms));
+    return outcome;
+  }
+  auto [ran, harnessOut] = Run("ruby", {"-W0", (paths.Check / "harness.rb").string(), out.string(), plan.string()}, out,
+                               {"FAKE_URL=" + server.URL()}, std::chrono::minutes(5));
+  std::smatch m;
+  static const std::regex summary(R"(calls=(\d+) calls_ok=(\d+))");
+  if (std::regex_search(harnessOut, m, summary)) outcome.CallsOK = std::stoi(m[2].str());
+  // An expected refusal passes when the gem has no method for the operation and the generation
+  // warned about it, at a line of that operation, with the builder's message.
+  std::vector<std::string> docLines;
+  {
+    std::istringstream in(ReadAll(prepared));
+    for (std::string l; std::getline(in, l);) docLines.push_back(l);
+  }
+  std::vector<std::string> refusalFailures;
+  for (const Refusal& r : refusals) {
+    if (harnessOut.find("call " + r.Name + ": absent\n") == std::string::npos) continue;
+    const std::string why = CheckRefusal(r, genOut, docLines);
+    if (why.empty()) ++outcome.CallsOK;
+    else refusalFailures.push_back("call " + r.Name + ": FAIL " + why);
+  }
+  std::printf("%s: generated (%lld ms), compiles and loads, calls %d of %d passed\n", doc.Name.c_str(),
+              static_cast<long long>(ms), outcome.CallsOK, outcome.Calls);
+  std::istringstream lines(harnessOut);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(": FAIL ") != std::string::npos) std::printf("    %s\n", line.c_str());
+  }
+  for (const auto& f : refusalFailures) std::printf("    %s\n", f.c_str());
+  if (!ran || !std::regex_search(harnessOut, m, summary)) std::printf("  harness failed:\n%s", Excerpt(harnessOut).c_str());
+  return outcome;
+}
+
+// `sdk_check <source tree> --target ruby [<name>...]`.
+int CheckRuby(Paths paths, const std::set<std::string>& only) {
+  paths.Check = paths.Root / "bench" / "sdk_check" / "ruby";
+  paths.Out = paths.Root / "build" / "release" / "sdk-check" / "ruby";
+  if (!support::process::LookPath("ruby")) {
+    std::fprintf(stderr, "sdk-check: ruby is not installed\n");
+    return 1;
+  }
+  const Summary summary{.Fields = {"generated", "compiled", "loaded", "calls", "calls_ok"},
+                        .Stages = {"generated", "compiled", "loaded"},
+                        .Balanced = {{"calls_ok", "calls"}}};
+  return CheckDocuments(paths, only, summary, [&](const Document& doc, const support::testing::ScriptedServer& server) {
+    const RubyOutcome o = CheckRubyDocument(doc, paths, server);
+    return DocumentResult{.GenOut = o.GenOut,
+                          .Refused = o.Refused,
+                          .Counts = {{"generated", o.Generated},
+                                     {"compiled", o.Compiled},
+                                     {"loaded", o.Loaded},
+                                     {"calls", o.Calls},
+                                     {"calls_ok", o.CallsOK}}};
+  });
+}
+
+const bool registered = RegisterTarget("ruby", CheckRuby);
+
+}  // namespace

@@ -1,0 +1,145 @@
+// The ruby target through the whole pipeline: a hostile document, byte-identical generations and
+// the feature changelog. With ruby installed, the generated files are checked as `ruby -wc` does
+// and the gem is loaded.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "generator/pkg/generate/go_test_util.h"
+#include "support/process/process.h"
+#include "support/testing/testdata.h"
+
+namespace generator::generate {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+class RubyTarget : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = support::testing::SharedSuite("oas-examples");
+    out_ = stdfs::path(::testing::TempDir()) /
+           ("ruby_target_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    stdfs::remove_all(out_);
+    stdfs::create_directories(out_);
+  }
+  void TearDown() override { stdfs::remove_all(out_); }
+
+  // Generates the ruby target of the document text into `dir`; the run's errors, one per line.
+  std::string GenerateText(const std::string& text, const stdfs::path& dir) {
+    auto g = New({WithLogger(logging::NewWriterLogger(logging::Level::Info, [this](std::string_view l) { log_ += l; }, {})),
+                  WithGenVersion("1.0.0"), WithCLIVersion("1.0.0-test")});
+    if (!g) return "no generator: " + g.error().Message();
+    std::string out;
+    for (const auto& e : (*g)->Generate(support::Context(), text, "openapi.yaml", false, "ruby", dir.string(), false)) {
+      const std::string m = e.Message();
+      if (m.starts_with("validation hint:") || m.starts_with("validation warn:")) continue;
+      out += m + "\n";
+    }
+    return out;
+  }
+
+  // Runs a ruby program in `dir`; its output, and whether it succeeded.
+  std::pair<bool, std::string> Ruby(const stdfs::path& dir, const std::string& program) {
+    support::process::Command cmd{.Program = "ruby", .Args = {"-W0", "-e", program}, .Dir = dir.string()};
+    cmd.Timeout = std::chrono::minutes(2);
+    auto out = support::process::Run(cmd);
+    if (!out) return {false, out.error().Message()};
+    return {out->ExitCode == 0, out->Stdout + out->Stderr};
+  }
+
+  stdfs::path root_;
+  stdfs::path out_;
+  std::string log_;
+};
+
+// Quotes, interpolation, line breaks, =begin/=end, __END__, keywords and leading digits in
+// names, texts and values: every line outside a comment holds them only inside literals, no
+// comment line is anything but a comment, the files pass ruby's check with no warning, and the
+// gem loads with the hostile texts as its values (inspect writes "#{" as "\#{"; an injected `exit`
+// would end the load early).
+TEST_F(RubyTarget, AHostileDocumentInjectsNothing) {
+  const std::string doc = go_testing::ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/ruby/hostile.yaml"));
+  ASSERT_FALSE(doc.empty());
+  ASSERT_EQ(GenerateText(doc, out_), "") << log_;
+  int sources = 0;
+  for (const auto& [path, text] : go_testing::Files(out_)) {
+    if (!path.ends_with(".rb") && !path.ends_with(".rbi") && !path.ends_with(".gemspec")) continue;
+    ++sources;
+    // The runtime's own files are fixed text; the rest are written from the document.
+    const bool runtime = path == "lib/openapi/call.rb" || path == "lib/openapi/encoding.rb" ||
+                         path == "lib/openapi/runtime.rb" || path == "lib/openapi/sdk_runtime.rb";
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_FALSE(line.starts_with("=begin") || line.starts_with("=end") || line.starts_with("__END__")) << path << ": " << line;
+      const auto first = line.find_first_not_of(" \t");
+      const std::string trimmed = first == std::string::npos ? std::string() : line.substr(first);
+      if (trimmed.starts_with("#") || runtime) continue;
+      // Outside comments, `#{` and `exit` stand only after the opening quote of a literal.
+      for (const char* injected : {"#{exit", "exit 4", "exit 7"}) {
+        const auto at = trimmed.find(injected);
+        if (at == std::string::npos) continue;
+        EXPECT_TRUE(trimmed.find('\'') < at) << path << ": " << line;
+      }
+      EXPECT_EQ(trimmed.find('"' + std::string("#{")), std::string::npos) << path << ": " << line;
+    }
+  }
+  EXPECT_GT(sources, 8);
+  if (!support::process::LookPath("ruby")) GTEST_SKIP() << "ruby is not installed";
+  auto [checked, report] = Ruby(out_,
+                                "$VERBOSE = true; $found = []; def Warning.warn(m, *); $found << m; end; "
+                                "(Dir['lib/**/*.rb'] + Dir['rbi/**/*.rbi']).sort.each { |f| "
+                                "RubyVM::InstructionSequence.compile(File.read(f), f, f) }; puts $found; exit($found.empty?)");
+  EXPECT_TRUE(checked) << report;
+  auto [loaded, values] = Ruby(out_,
+                               "$LOAD_PATH.unshift('lib'); require 'openapi'; "
+                               "puts Openapi::Models::Components::End::VALUES.inspect; "
+                               "puts Openapi::SDK::SERVERS.first[:variables].inspect; "
+                               "d = Openapi::Models::Components::Def.from_json({'self' => 'a'}); puts d.nil_.inspect; "
+                               "puts Openapi::SDK.instance_method(:end_).parameters.inspect; puts 'loaded'");
+  ASSERT_TRUE(loaded) << values;
+  EXPECT_NE(values.find(R"(["'", "\#{exit 9}", "=begin", "end", "9"])"), std::string::npos) << values;
+  EXPECT_NE(values.find(R"({"v'ar"=>{:default=>"x'\#{exit 5}", :enum=>[]}})"), std::string::npos) << values;
+  EXPECT_NE(values.find(R"("\#{exit 8}'\\")"), std::string::npos) << values;
+  EXPECT_NE(values.find("[[:keyreq, :class_]"), std::string::npos) << values;
+  EXPECT_NE(values.find("loaded"), std::string::npos) << values;
+}
+
+TEST_F(RubyTarget, TwoGenerationsWriteTheSameBytes) {
+  if (root_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
+  const std::string doc = go_testing::ReadText(root_ / "3.0/yaml/discriminators.yaml");
+  ASSERT_EQ(GenerateText(doc, out_ / "a"), "") << log_;
+  ASSERT_EQ(GenerateText(doc, out_ / "b"), "") << log_;
+  const auto a = go_testing::Files(out_ / "a");
+  const auto b = go_testing::Files(out_ / "b");
+  ASSERT_GT(a.size(), 8u);
+  EXPECT_EQ(a.size(), b.size());
+  for (const auto& [path, bytes] : a) {
+    auto other = b.find(path);
+    ASSERT_NE(other, b.end()) << path;
+    EXPECT_EQ(bytes, other->second) << path;
+  }
+}
+
+// Every feature the target lists, at its version, has its entry in the target's changelog.
+TEST_F(RubyTarget, EveryFeatureVersionHasAChangelogEntry) {
+  const std::string features = go_testing::ReadText(support::testing::SourcePath("generator/templates/ruby/features.ts"));
+  ASSERT_FALSE(features.empty());
+  const std::regex entry(R"re(\n  ([A-Za-z0-9]+): "([0-9]+\.[0-9]+\.[0-9]+)",)re");
+  int found = 0;
+  for (auto it = std::sregex_iterator(features.begin(), features.end(), entry); it != std::sregex_iterator(); ++it) {
+    ++found;
+    const std::string file = (*it)[1].str() + "-" + (*it)[2].str() + ".md";
+    const std::string text = go_testing::ReadText(support::testing::SourcePath("generator/changelogs/tree/changelogs/ruby/" + file));
+    EXPECT_TRUE(text.starts_with("## " + (*it)[1].str() + ": " + (*it)[2].str() + " - ")) << file << ": " << text;
+  }
+  EXPECT_EQ(found, 29);
+}
+
+}  // namespace
+}  // namespace generator::generate
