@@ -1,7 +1,7 @@
 // The C# side of the README (common/readme/readme.ts holds the sections): the package's names,
 // its install command and the code of the feature sections.
 
-require("usage/language.ts");
+require("csharp/usage.ts");
 require("readme/readme.ts");
 
 /** A snippet of a feature section: the SDK made with `extra` option lines, then `body`. */
