@@ -160,9 +160,9 @@ TEST_F(UnityTarget, APackageWithStableMetaFiles) {
   EXPECT_EQ(manifest.value("name", ""), "com.openapi.sdk");
   EXPECT_EQ(manifest.value("unity", ""), "2021.3");
   EXPECT_TRUE(manifest["dependencies"].contains("com.unity.nuget.newtonsoft-json")) << manifest.dump();
-  const auto asmdef = nlohmann::json::parse(a.at("Runtime/Openapi.SDK.asmdef"), nullptr, false);
+  const auto asmdef = nlohmann::json::parse(a.at("Runtime/Openapi.asmdef"), nullptr, false);
   ASSERT_TRUE(asmdef.is_object());
-  EXPECT_EQ(asmdef.value("name", ""), "Openapi.SDK");
+  EXPECT_EQ(asmdef.value("name", ""), "Openapi");
   int sources = 0;
   for (const auto& [path, text] : a) {
     if (!path.ends_with(".cs")) continue;
@@ -209,6 +209,7 @@ TEST_F(UnityTarget, ThePackageNameAndNamespaceAreChecked) {
     const char* namespace_;  // the namespace it generates
   } cases[] = {
       {"packageName: com.acme.petstore", "", "Acme.Petstore"},
+      {"packageName: com.acme.petstore.sdk", "", "Acme.Petstore"},
       {"packageName: com.acme.petstore\n  namespace: Acme.Store", "", "Acme.Store"},
       {"packageName: Com.Acme", "Package name must be a Unity package name", ""},
       {"packageName: \"com.acme.\\\"x\"", "Package name must be a Unity package name", ""},

@@ -7,14 +7,16 @@ function csLayoutProjectFolder(_ns: string): string {
 }
 
 /**
- * The root namespace: gen.yaml's `namespace`, else one made from the package name
- * ("com.acme.petstore" gives "Acme.Petstore": the reverse domain's first part dropped).
+ * The root namespace: gen.yaml's `namespace`, else one made from the package name: the reverse
+ * domain's first part and a last part "sdk" dropped ("com.acme.petstore" and
+ * "com.acme.petstore.sdk" give "Acme.Petstore", "com.openapi.sdk" gives "Openapi").
  */
 function csLayoutNamespaceText(): string {
   const given = csText("Namespace", "");
   if (given !== "") return given;
   const parts = csText("PackageName", "com.openapi.sdk").split(".").filter((p) => p !== "");
-  const kept = parts.length >= 3 ? parts.slice(1) : parts;
+  let kept = parts.length >= 3 ? parts.slice(1) : parts;
+  if (kept.length > 1 && kept[kept.length - 1].toLowerCase() === "sdk") kept = kept.slice(0, -1);
   const ns = kept.map((p) => csPascal(p, "Sdk")).join(".");
   return ns === "" ? "Openapi" : ns;
 }

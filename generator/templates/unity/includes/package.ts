@@ -45,8 +45,8 @@ function pkPackageJson(): string {
   const manifest: Record<string, any> = {
     name: pkName(),
     version: pkVersion(),
-    displayName: csText("SDKName", ns) + " SDK",
-    description: csText("Description", csText("SDKName", ns) + " SDK"),
+    displayName: ns + " SDK",
+    description: csText("Description", ns + " SDK"),
     unity: "2021.3",
     dependencies: { "com.unity.nuget.newtonsoft-json": "3.2.1" },
   };
