@@ -1,8 +1,9 @@
 // A stand-in for the few UnityEngine types the generated Unity SDKs use, for the check only (never
 // shipped): the names and signatures are Unity's, and the requests really go out, through
-// HttpClient, so that calls reach the check's fake server. As in Unity, an operation's `completed`
-// event is raised on the synchronization context SendWebRequest was called on (the main thread
-// the harness pumps), or on the sending thread when there is none.
+// HttpClient, so that calls reach the check's fake server. As in Unity, a web request may only be
+// made and sent on the main thread (here: the thread that made the first one), and an operation's
+// `completed` event is raised on the synchronization context SendWebRequest was called on (the
+// main thread the harness pumps), or on the sending thread when there is none.
 namespace UnityEngine
 {
     using System;
@@ -132,7 +133,21 @@ namespace UnityEngine.Networking
         private Dictionary<string, string> responseHeaders;
         private bool sent;
 
-        public UnityWebRequest(string url, string method) { this.url = url; this.method = method; }
+        private static int mainThread;
+
+        public UnityWebRequest(string url, string method)
+        {
+            OnMainThread("UnityWebRequest");
+            this.url = url;
+            this.method = method;
+        }
+
+        private static void OnMainThread(string what)
+        {
+            Interlocked.CompareExchange(ref mainThread, Thread.CurrentThread.ManagedThreadId, 0);
+            if (mainThread != Thread.CurrentThread.ManagedThreadId)
+                throw new InvalidOperationException(what + " can only be called from the main thread.");
+        }
 
         public string url { get; set; }
         public string method { get; set; }
@@ -164,6 +179,7 @@ namespace UnityEngine.Networking
 
         public UnityWebRequestAsyncOperation SendWebRequest()
         {
+            OnMainThread("SendWebRequest");
             if (sent) throw new InvalidOperationException("UnityWebRequest has already been sent");
             sent = true;
             var operation = new UnityWebRequestAsyncOperation { webRequest = this };
