@@ -115,6 +115,14 @@
 #                               with formatting on into build/release/sdk-check/ruby/<name>/, checks
 #                               every .rb and .rbi file with ruby -wc (no warning) and loads the gem; last line
 #                                 sdk-check ruby: documents=N generated=G compiled=C loaded=D calls=K calls_ok=J refused=R
+#   make sdk-check TARGET=unity
+#                               installs the C# check's packages, generates the Unity package of each document
+#                               of bench/sdk_check/unity/documents.txt into build/release/sdk-check/unity/<name>/,
+#                               checks every file and folder has its .meta and no GUID repeats, compiles every
+#                               Runtime/ source with mcs (C# 7.2, warnings as errors) against the UnityEngine
+#                               stand-in of bench/sdk_check/unity/stub and Debian's Newtonsoft.Json, and runs the
+#                               C# call harness with a pumped main thread against a fake server; last line
+#                                 sdk-check unity: documents=N generated=G compiled=C calls=K calls_ok=J refused=R
 #   make corpus                 read outside corpora of API descriptions end to end (never part of
 #                               `make test`): installs the Swagger fixtures of Debian's go-openapi
 #                               packages and the npm packages of bench/corpus (npm ci, as locked),
@@ -242,8 +250,9 @@ SDK_CHECK_PACKAGES_terraform := golang-github-hashicorp-hcl-v2-dev
 SDK_CHECK_PACKAGES_csharp := mono-mcs mono-runtime libmono-system-net-http4.0-cil libnewtonsoft-json-cil-dev
 SDK_CHECK_PACKAGES_php := php-cli php-guzzlehttp-guzzle php-guzzlehttp-psr7
 SDK_CHECK_PACKAGES_ruby := ruby rubocop
+SDK_CHECK_PACKAGES_unity := $(SDK_CHECK_PACKAGES_csharp)
 
-ifneq ($(filter $(TARGET),typescript python go terraform mockserver mcp-typescript cli java postman csharp php ruby),)
+ifneq ($(filter $(TARGET),typescript python go terraform mockserver mcp-typescript cli java postman csharp php ruby unity),)
 sdk-check:
 	@scripts/install-deps $(SDK_CHECK_PACKAGES_$(TARGET))
 	@if [ ! bench/corpus/node_modules/.package-lock.json -nt bench/corpus/package-lock.json ]; then \

@@ -24,7 +24,8 @@
 // target over the document given entities as bench/terraform_model.cpp gives them (the provider
 // and its Go SDK, .go files through gofmt's steps, .tf files through the HCL formatter), ending in
 // `ratio generate-terraform/load: X`; for the `csharp` target (its .cs files written in clang-format's
-// layout), ending in `ratio generate-csharp/load: X`; for the `postman` target (JSON files, no formatter), ending in
+// layout), ending in `ratio generate-csharp/load: X`; for the `unity` target (the same C# in a Unity
+// package with its .meta files, formatting on), ending in `ratio generate-unity/load: X`; for the `postman` target (JSON files, no formatter), ending in
 // `ratio generate-postman/load: X`; for the `java` target (formatting on: every .java file
 // through the clang-format program), ending in `ratio generate-java/load: X`; for the `cli` target (the Go program around the Go SDK),
 // ending in `ratio generate-cli/load: X`; for the `mcp-typescript` target (the MCP server and the
@@ -140,7 +141,7 @@ void FormatPasses(std::vector<generator::merge::VirtualFile> files, int passes, 
                           : target == "go" || target == "mockserver" || target == "cli" ? ".go"
                           : target == "java"                                             ? ".java"
                           : target == "postman"                                          ? ".json"
-                          : target == "csharp"                                           ? ".cs"
+                          : target == "csharp" || target == "unity"                      ? ".cs"
                           : target == "php"                                              ? ".php"
                           : target == "ruby"                                             ? ".rb"
                                                                                          : ".ts";
@@ -340,6 +341,13 @@ csharp:
   enableFormatting: true
 )";
 
+constexpr const char* kUnityGenYaml = R"(configVersion: 2.0.0
+unity:
+  version: 0.1.0
+  packageName: com.bench.sdk
+  enableFormatting: true
+)";
+
 
 constexpr const char* kMCPGenYaml = R"(configVersion: 2.0.0
 mcp-typescript:
@@ -355,14 +363,14 @@ const char* GenYamlFor(std::string_view target) {
       {"mockserver", kMockServerGenYaml}, {"mcp-typescript", kMCPGenYaml}, {"cli", kCliGenYaml}, {"java", kJavaGenYaml},
       {"postman", kPostmanGenYaml},         {"csharp", kCSharpGenYaml},
       {"php", kPhpGenYaml}, {"ruby", kRubyGenYaml},
-  };
+ {"unity", kUnityGenYaml},  };
   for (const auto& [name, yaml] : kGenYamls)
     if (name == target) return yaml;
   return kGenYaml;
 }
 
 // The targets measured when VANTOREL_BENCH_TARGETS names none.
-constexpr const char* kDefaultTargets = "typescript,python,go,terraform,mcp-typescript,cli,java,postman,csharp,php,ruby";
+constexpr const char* kDefaultTargets = "typescript,python,go,terraform,mcp-typescript,cli,java,postman,csharp,php,ruby,unity";
 
 // One generation of `target` into memory; its phases, or the first error.
 support::Result<Phases> Generate(const std::string& target = "typescript") {

@@ -5,9 +5,9 @@
 require("common/templating.ts");
 require("common/jobs.ts");
 require("includes/package.ts");
-require("includes/models.ts");
-require("includes/operations.ts");
-require("includes/docs.ts");
+require("csharp/models.ts");
+require("csharp/operations.ts");
+require("csharp/docs.ts");
 require("hooks/hooks.ts");
 
 function getJobs(_: unknown): TargetJob[] {
@@ -29,7 +29,7 @@ function runJobs(jobs: TargetJob[]): void {
   for (const job of jobs) {
     switch (job.ID) {
       case "package": pkRunJob(job); break;
-      case "auxiliary": runAuxiliaryJob(job, { ns: csNamespace() }); break;
+      case "auxiliary": runAuxiliaryJob(job, { ns: csNamespace(), client: "HttpClient" }); break;
       case "model": runModelJob(job as any); break;
       case "sdk": opRunJob(job); break;
       case "hooks": hkRunJob(job); break;

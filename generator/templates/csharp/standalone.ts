@@ -3,8 +3,8 @@
 
 require("common/standalone.ts");
 require("includes/package.ts");
-require("includes/models.ts");
-require("includes/operations.ts");
-require("includes/docs.ts");
+require("csharp/models.ts");
+require("csharp/operations.ts");
+require("csharp/docs.ts");
 
 standaloneRender({ usage: csUsageLanguage, readme: csReadmeLanguage, comment: "//", extension: ".cs", mainSDK: () => opMainSDK() });

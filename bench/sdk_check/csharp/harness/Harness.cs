@@ -10,7 +10,8 @@
 // plan's "args" with the SDK's own JSON settings (a Stream gets a stream over the planned text,
 // a byte[] its UTF-8 bytes). Prints one line per call, "call <name>: ok", "call <name>: FAIL
 // <reason>" or "call <name>: absent", then "calls=C calls_ok=K"; exits 0 whether or not calls
-// failed (the driver counts them).
+// failed (the driver counts them). The Unity check compiles it with its own part
+// (bench/sdk_check/unity/harness/MainThread.cs), which runs the calls on a pumped main thread.
 using System;
 using System.Collections;
 using System.Collections.Generic;
@@ -28,8 +29,12 @@ using Newtonsoft.Json;
 using Newtonsoft.Json.Linq;
 using Newtonsoft.Json.Serialization;
 
-public static class Harness
+public static partial class Harness
 {
+    // Implemented by the Unity check only: the main thread's queue and its pump.
+    static partial void SetUp();
+    static partial void Pump(Task task);
+
     const string DeadURL = "http://127.0.0.1:9";
     static string fake;
     static Assembly sdkAssembly;
@@ -39,6 +44,7 @@ public static class Harness
 
     public static int Main(string[] args)
     {
+        SetUp();
         fake = Environment.GetEnvironmentVariable("FAKE_URL");
         if (args.Length != 2 || string.IsNullOrEmpty(fake))
         {
@@ -126,7 +132,8 @@ public static class Harness
             optionsType.GetProperty("RetryConfig").SetValue(options, retryType.GetMethod("None").Invoke(null, null), null);
         }
         optionsType.GetProperty("ServerURL").SetValue(options, serverURL, null);
-        optionsType.GetProperty("Client").SetValue(options, new HttpClient { Timeout = TimeSpan.FromMinutes(1) }, null);
+        var client = optionsType.GetProperty("Client");
+        if (client.PropertyType == typeof(HttpClient)) client.SetValue(options, new HttpClient { Timeout = TimeSpan.FromMinutes(1) }, null);
         foreach (var t in sdkAssembly.GetTypes())
         {
             if (t.Namespace != rootNamespace || !t.IsPublic) continue;
@@ -467,6 +474,7 @@ public static class Harness
     static object Await(object task)
     {
         var t = (Task)task;
+        Pump(t);
         t.GetAwaiter().GetResult();
         return t.GetType().GetProperty("Result").GetValue(t, null);
     }

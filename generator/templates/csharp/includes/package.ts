@@ -1,7 +1,7 @@
 // The project files of the SDK: the solution, the library's project (netstandard2.0, C# 7.2,
 // Newtonsoft.Json) with the package metadata of gen.yaml, and .gitignore.
 
-require("includes/names.ts");
+require("csharp/names.ts");
 
 /** The version of the generated package (a leading "v" dropped). */
 function pkVersion(): string {

@@ -9,7 +9,7 @@
 // class with a tag and one property per member, and a converter that reads a value by its
 // discriminator or, without one, by its shape.
 
-require("includes/names.ts");
+require("csharp/names.ts");
 
 var JP = "global::Newtonsoft.Json.JsonProperty";
 var JN = "global::Newtonsoft.Json";

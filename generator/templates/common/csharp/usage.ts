@@ -5,8 +5,8 @@
 // checked here, or the SDK's own members over such literals; a value that does not fit its
 // type is replaced by a placeholder of the type, so that every snippet compiles.
 
-require("includes/models.ts");
-require("includes/operations.ts");
+require("csharp/models.ts");
+require("csharp/operations.ts");
 require("usage/usage.ts");
 
 /** How deep example values are written before the rest is left out (cycles end here). */

@@ -11,7 +11,8 @@
 //
 // The file declares only functions and `var`s, so that it may be loaded more than once.
 
-require("includes/naming.ts");
+require("csharp/naming.ts");
+require("includes/layout.ts");
 
 /** The run's configuration (gen.yaml's section and the generator's values). */
 function csConfig(): any {
@@ -34,13 +35,13 @@ function csNamespaceValid(ns: string): boolean {
 
 /** The root namespace; one C# would refuse becomes "Openapi" (config.ts refuses it first). */
 function csNamespace(): string {
-  const ns = csText("PackageName", "Openapi");
+  const ns = csLayoutNamespaceText();
   return csNamespaceValid(ns) ? ns : "Openapi";
 }
 
-/** The folder of the project below the output folder ("src/<Namespace>"). */
+/** The folder of the project below the output folder (the target's layout). */
 function csProjectFolder(): string {
-  return "src/" + csNamespace();
+  return csLayoutProjectFolder(csNamespace());
 }
 
 /** Kinds that get a file of their own and are referred to by name. */

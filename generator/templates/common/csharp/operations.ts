@@ -9,8 +9,8 @@
 // Outside input reaches code only as string literals (`csString`), identifiers made by the
 // sanitiser and the casing, and escaped XML comments (`csDoc`).
 
-require("includes/names.ts");
-require("includes/models.ts");
+require("csharp/names.ts");
+require("csharp/models.ts");
 require("common/security.ts");
 
 interface OpClass {
@@ -551,7 +551,7 @@ function opRenderOptions(): string {
   out.push("        /// <summary>The index of the server in ServerList (0: the first).</summary>", "        public int ServerIndex { get; set; }", "");
   out.push("        /// <summary>The id of the server to use (one of the Server constants); before ServerIndex.</summary>", `        public string Server { get; set; } = ${csString(opDefaultServerID(main ? (main as any).Servers : null))};`, "");
   out.push("        /// <summary>Values of the server URL's variables; the others keep their defaults.</summary>", "        public global::System.Collections.Generic.Dictionary<string, string> ServerVariables { get; set; } = new global::System.Collections.Generic.Dictionary<string, string>();", "");
-  out.push("        /// <summary>The client that sends the requests (a new one when not set).</summary>", "        public global::System.Net.Http.HttpClient Client { get; set; }", "");
+  out.push("        /// <summary>The client that sends the requests (a new one when not set).</summary>", `        public ${csLayoutClientType()} Client { get; set; }`, "");
   out.push("        /// <summary>The time limit of every call that has none of its own.</summary>", "        public global::System.TimeSpan? Timeout { get; set; }", "");
   out.push("        /// <summary>The retry policy of the calls whose operations have none of their own.</summary>", `        public ${u}.RetryConfig RetryConfig { get; set; }`, "");
   if (secType !== "") out.push("        /// <summary>The credentials of every call.</summary>", `        public ${secType} Security { get; set; }`, "");
@@ -563,12 +563,12 @@ function opRenderOptions(): string {
   out.push("    }", "");
   out.push("    /// <summary>What the classes of one SDK object share: options, client, hooks and tokens.</summary>");
   out.push("    internal sealed class SDKContext", "    {");
-  out.push("        private static readonly global::System.Net.Http.HttpClient sharedClient = new global::System.Net.Http.HttpClient();", "");
+  if (csLayoutSharedClient()) out.push(`        private static readonly ${csLayoutClientType()} sharedClient = new ${csLayoutClientType()}();`, "");
   out.push(`        internal readonly global::${csNamespace()}.SDKOptions Options;`);
-  out.push("        internal readonly global::System.Net.Http.HttpClient Client;");
+  out.push(`        internal readonly ${csLayoutClientType()} Client;`);
   out.push(`        internal readonly global::${csNamespace()}.Hooks.SDKHooks Hooks = new global::${csNamespace()}.Hooks.SDKHooks();`);
   out.push(`        internal readonly ${u}.TokenCache Tokens = new ${u}.TokenCache();`, "");
-  out.push(`        internal SDKContext(global::${csNamespace()}.SDKOptions options)`, "        {", "            Options = options;", "            Client = options.Client ?? sharedClient;", "        }", "");
+  out.push(`        internal SDKContext(global::${csNamespace()}.SDKOptions options)`, "        {", "            Options = options;", `            Client = options.Client ?? ${csLayoutSharedClient() ? "sharedClient" : "new " + csLayoutClientType() + "()"};`, "        }", "");
   out.push("        private static readonly string[] serverTemplates = new string[] { " + servers.map((s) => csString(s.url)).join(", ") + " };");
   out.push("        private static readonly string[] serverIDs = new string[] { " + servers.map((s) => csString(s.id)).join(", ") + " };", "");
   out.push("        /// <summary>The URL of the server the options pick, its variables filled in.</summary>", "        internal string ServerURL()", "        {");

@@ -1,0 +1,37 @@
+// The Unity SDK: a Unity package with its manifest and runtime assembly definition, the runtime
+// (auxiliary: Utils, Hooks and the SDKException, rendered into the package's namespace, requests
+// sent with UnityWebRequest), the models, the SDK classes with one method per operation, the
+// README and usage examples, and a .meta file beside every file and folder Unity imports.
+
+require("common/templating.ts");
+require("common/jobs.ts");
+require("includes/package.ts");
+require("csharp/models.ts");
+require("csharp/operations.ts");
+require("csharp/docs.ts");
+
+function getJobs(_: unknown): TargetJob[] {
+  const jobs: TargetJob[] = [];
+  jobs.push(...pkJobs());
+  jobs.push(...auxiliaryJobs("auxiliary", ""));
+  jobs.push(...(getModelJobs() as TargetJob[]));
+  jobs.push(...opJobs());
+  jobs.push(...docJobs());
+  jobs.push(...pkMetaJobs(jobs));
+  return jobs;
+}
+
+function runJobs(jobs: TargetJob[]): void {
+  for (const job of jobs) {
+    switch (job.ID) {
+      case "package": pkRunJob(job); break;
+      case "auxiliary": runAuxiliaryJob(job, { ns: csNamespace(), client: "WebRequestClient" }); break;
+      case "model": runModelJob(job as any); break;
+      case "sdk": opRunJob(job); break;
+      case "meta": pkRunMetaJob(job); break;
+      case "readme":
+      case "usage": docRunJob(job); break;
+      default: throw new Error("unknown job " + job.ID + " for " + job.FileName);
+    }
+  }
+}
