@@ -285,7 +285,9 @@ TEST(LoginServer, HostileClientsAreRefusedWithoutHoldingWhatTheySend) {
       EXPECT_EQ(r.Answer.substr(0, 12), "HTTP/1.1 " + c.Status) << r.Answer;
     }
     EXPECT_LT(r.Elapsed, 10s);
-    EXPECT_LT(support::testing::PeakResidentBytes() - before, std::size_t{50} << 20);
+    // The peak is read after a reset, so it can be below what the process held before.
+    const std::size_t peak = support::testing::PeakResidentBytes();
+    EXPECT_LT(peak > before ? peak - before : 0, std::size_t{50} << 20);
   }
   const std::string path = url.substr(url.find("/callback"));
   const auto ok = support::testing::SendHostile(

@@ -39,7 +39,7 @@ class Driver : public cli::run::testing::Project {
           "  one:\n    inputs:\n      - location: petstore.yaml\n    output: one.yaml\n"
           "  two:\n    inputs:\n      - location: uspto.yaml\n    output: two.json\n"
           "targets:\n"
-          "  a:\n    target: ruby\n    source: one\n"
+          "  a:\n    target: cobol\n    source: one\n"
           "  b:\n    target: python\n    source: two\n");
   }
   std::unique_ptr<run::Workflow> Runner(std::vector<run::Opt> options) {
@@ -93,12 +93,12 @@ TEST_F(Driver, AllSourcesInNameOrderThenTheLockFile) {
   EXPECT_TRUE(idle->SourceResults.empty());
   EXPECT_TRUE(stdfs::exists(dir_ + "/.vantorel/workflow.lock"));
 
-  // A target whose language has no templates in this build fails at its generation.
+  // A target whose language has no templates fails at its generation.
   auto target = Runner({run::WithTarget("a")});
   ASSERT_TRUE(target);
   support::Error err = target->RunInner(Ctx());
   ASSERT_TRUE(err);
-  EXPECT_EQ(err.Message(), "language not supported: ruby");
+  EXPECT_EQ(err.Message(), "language not supported: cobol");
 }
 
 TEST_F(Driver, SuccessBlocksFollowTheOrderRunsEnded) {

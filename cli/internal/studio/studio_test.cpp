@@ -375,7 +375,9 @@ TEST_F(StudioServerTest, HostileClientsAreRefusedWithoutHoldingWhatTheySend) {
       EXPECT_EQ(r.Answer.substr(0, 12), "HTTP/1.1 " + c.Status) << r.Answer;
     }
     EXPECT_LT(r.Elapsed, std::chrono::seconds(15));
-    EXPECT_LT(support::testing::PeakResidentBytes() - before, std::size_t{50} << 20);
+    // The peak is read after a reset, so it can be below what the process held before.
+    const std::size_t peak = support::testing::PeakResidentBytes();
+    EXPECT_LT(peak > before ? peak - before : 0, std::size_t{50} << 20);
   }
   // Routes that read no body take a small one only.
   Conn health(port_);
