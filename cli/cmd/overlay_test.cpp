@@ -279,7 +279,10 @@ TEST_F(OverlayCommand, InterruptedWriteLeavesNoTemporaryFile) {
     ASSERT_NE(out, nullptr);
     if (out->ExitCode == 0) continue;  // the write was done before the signal came: try again
     EXPECT_EQ(out->ExitCode, 130) << "signal " << out->Signal;
-    EXPECT_EQ(Read("out.json"), "old\n");
+    // The old document, or the whole new one when the signal came after the file was replaced:
+    // never a part of it.
+    const std::string written = Read("out.json");
+    if (written != "old\n") EXPECT_TRUE(nlohmann::json::accept(written)) << written.substr(0, 200);
     for (const std::string& name : Names()) EXPECT_THAT(name, ::testing::Not(HasSubstr(".tmp"))) << "no temporary file is left";
     ++interrupted;
   }
