@@ -359,7 +359,13 @@ void Parallel(std::vector<std::function<void()>>& jobs) {
   for (auto& w : workers) w.join();
 }
 
-TEST_F(OpenAPICommands, TransformsOverTheExampleDocuments) {
+// The commands run over every example document in three groups, each a suite of its own, so
+// that the parts of a test run can take them side by side: the document-wide transforms,
+// normalize, and the ones that pick operations.
+enum class TransformGroup { DocumentWide, Normalize, Operations };
+class TransformsOverExamples : public OpenAPICommands, public ::testing::WithParamInterface<TransformGroup> {};
+
+TEST_P(TransformsOverExamples, KeepTheDocumentsMeaning) {
   const auto examples = support::testing::SharedSuite("oas-examples");
   const auto meta = support::testing::SharedSuite("oas-meta-schemas");
   if (examples.empty() || meta.empty()) GTEST_SKIP() << "oas-examples or oas-meta-schemas not found beside the tree";
@@ -400,12 +406,14 @@ TEST_F(OpenAPICommands, TransformsOverTheExampleDocuments) {
   // YAML inputs write to a ".yml" file (YAML), JSON inputs to standard output (JSON).
   std::vector<std::function<void()>> jobs;
   for (Doc& d : docs) {
-    std::vector<std::vector<std::string>> commands = {
-        {"openapi", "transform", "remove-unused"}, {"openapi", "transform", "cleanup"},
-        {"openapi", "transform", "format"},        {"openapi", "transform", "normalize"},
-        {"openapi", "transform", "normalize", "--prefixItems"},
-    };
-    if (!d.ids.empty()) {
+    std::vector<std::vector<std::string>> commands;
+    if (GetParam() == TransformGroup::DocumentWide) {
+      commands = {{"openapi", "transform", "remove-unused"},
+                  {"openapi", "transform", "cleanup"},
+                  {"openapi", "transform", "format"}};
+    } else if (GetParam() == TransformGroup::Normalize) {
+      commands = {{"openapi", "transform", "normalize"}, {"openapi", "transform", "normalize", "--prefixItems"}};
+    } else if (!d.ids.empty()) {
       std::string list = d.ids[0];
       for (std::size_t i = 1; i < d.ids.size(); ++i) list += "," + d.ids[i];
       commands.push_back({"openapi", "transform", "filter-operations", "--operations", list});
@@ -506,6 +514,10 @@ TEST_F(OpenAPICommands, TransformsOverTheExampleDocuments) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(DocumentWide, TransformsOverExamples, ::testing::Values(TransformGroup::DocumentWide));
+INSTANTIATE_TEST_SUITE_P(Normalize, TransformsOverExamples, ::testing::Values(TransformGroup::Normalize));
+INSTANTIATE_TEST_SUITE_P(Operations, TransformsOverExamples, ::testing::Values(TransformGroup::Operations));
 
 TEST_F(OpenAPICommands, FormatIsStableAndOutMayNameTheInput) {
   const auto examples = support::testing::SharedSuite("oas-examples");
