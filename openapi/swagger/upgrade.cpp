@@ -571,7 +571,7 @@ void takeNames(const std::shared_ptr<M>& map, const RenameTable& names, std::uno
 support::Result<std::shared_ptr<oa::OpenAPI>> Upgrade(const support::Context& ctx, const Swagger* source,
                                                       const UpgradeOptions& opts) {
   if (!source) return std::shared_ptr<oa::OpenAPI>();
-  upgradeScope scope{*source, renameComponents(*source)};
+  upgradeScope scope{.doc = *source, .names = renameComponents(*source)};
   scope.options = &opts;
   takeNames(source->Parameters, scope.names.parameters, scope.takenParameters);
   takeNames(source->Responses, scope.names.responses, scope.takenResponses);

@@ -49,7 +49,7 @@ struct upgradeScope {
   // canonical form (canonicalPointer): "/paths/~1pets/get/responses/200/schema" →
   // "/paths/~1pets/get/responses/200/content/application~1json/schema". The final pass
   // rewrites the local references into Swagger locations by it (`relocatedRef`).
-  mutable std::unordered_map<std::string, std::string> relocated;
+  mutable std::unordered_map<std::string, std::string> relocated{};
   void relocate(std::string from, std::string to) const { relocated.emplace(std::move(from), std::move(to)); }
 
   const UpgradeOptions* options = nullptr;
@@ -60,9 +60,9 @@ struct upgradeScope {
     std::shared_ptr<Response> response;
     std::string name;
   };
-  mutable std::map<std::string, Imported> imported;
-  mutable std::map<std::string, support::yaml::NodePtr> files;  // parsed other files, by path
-  mutable std::unordered_set<std::string> takenParameters, takenResponses;  // component names in use
+  mutable std::map<std::string, Imported> imported{};
+  mutable std::map<std::string, support::yaml::NodePtr> files{};  // parsed other files, by path
+  mutable std::unordered_set<std::string> takenParameters{}, takenResponses{};  // component names in use
 };
 
 // The parameter (or response) a reference into another file leads to, read, with the component
