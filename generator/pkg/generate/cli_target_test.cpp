@@ -200,9 +200,13 @@ TEST_F(CliTarget, TwoGenerationsWriteTheSameBytes) {
     EXPECT_TRUE(a.contains(f)) << f;
   }
   // The install script refuses an archive whose checksum is not the listed one.
-  if (a.contains("release/install.sh")) EXPECT_NE(a.at("release/install.sh").find("checksum mismatch"), std::string::npos);
+  if (a.contains("release/install.sh")) {
+    EXPECT_NE(a.at("release/install.sh").find("checksum mismatch"), std::string::npos);
+  }
   // One example per command in the README.
-  if (a.contains("README.md")) EXPECT_NE(a.at("README.md").find("openapi bookings create-booking --body '"), std::string::npos);
+  if (a.contains("README.md")) {
+    EXPECT_NE(a.at("README.md").find("openapi bookings create-booking --body '"), std::string::npos);
+  }
 }
 
 // The cli target's configuration fields are its own (no common fields), and its section is checked.

@@ -194,7 +194,9 @@ TEST_F(TerraformTarget, AHostileDocumentInjectsNothing) {
     if (path.ends_with(".tf") || path.ends_with(".md")) {
       // A template opener in HCL is only ever an escaped one.
       const std::regex opener(R"((^|[^$%])[$%]\{)");
-      if (path.ends_with(".tf")) EXPECT_FALSE(std::regex_search(text, opener)) << path << "\n" << text;
+      if (path.ends_with(".tf")) {
+        EXPECT_FALSE(std::regex_search(text, opener)) << path << "\n" << text;
+      }
     }
     if (!path.ends_with(".go") || path.starts_with("internal/sdk/")) continue;
     std::istringstream lines(text);

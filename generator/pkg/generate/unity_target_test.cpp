@@ -131,7 +131,9 @@ std::map<std::string, std::string> UnityMetaGuids(const stdfs::path& dir) {
       continue;
     }
     EXPECT_TRUE(seen.insert(m[2].str()).second) << "the GUID of " << rel << " is used twice";
-    if (it->is_directory() || stdfs::is_directory(dir / asset)) EXPECT_NE(text.find("\nfolderAsset: yes\n"), std::string::npos) << rel;
+    if (it->is_directory() || stdfs::is_directory(dir / asset)) {
+      EXPECT_NE(text.find("\nfolderAsset: yes\n"), std::string::npos) << rel;
+    }
     guids[asset] = m[2].str();
   }
   return guids;
