@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <random>
 
 #include "support/fs/fs.h"
@@ -197,13 +198,20 @@ class OSFS final : public FS {
     }
     std::string tmp;
     Fd fd;
+    // An interruption removes the partial file (interrupt.h). The name is registered before the
+    // file is made, so that no moment is left in which the file exists and an interruption
+    // would leave it behind; a name another writer has taken is let go before the next try.
+    std::optional<InterruptCleanup> removeOnInterrupt;
     for (int attempt = 0; fd.get() < 0; ++attempt) {
       tmp = dir + "/" + TempName(base);
+      removeOnInterrupt.emplace(tmp);
       fd.Reset(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, keepMode ? 0600 : static_cast<mode_t>(mode)));
-      if (fd.get() < 0 && (errno != EEXIST || attempt > 100)) return MakePathError("open", p, errno);
+      if (fd.get() < 0) {
+        const int code = errno;
+        removeOnInterrupt.reset();
+        if (code != EEXIST || attempt > 100) return MakePathError("open", p, code);
+      }
     }
-    // An interruption from here on removes the partial file (interrupt.h).
-    const InterruptCleanup removeOnInterrupt(tmp);
     auto fail = [&](const char* op, int code) {
       fd.Reset();
       ::unlink(tmp.c_str());

@@ -12,6 +12,7 @@
 #include "generator/internal/ast/servers.h"
 #include "generator/internal/ast/test_helpers.h"
 #include "generator/internal/configuration/configuration.h"
+#include "generator/internal/format/format.h"
 #include "generator/internal/readme/usage_examples.h"
 #include "generator/internal/subsystem/subsystem.h"
 #include "generator/pkg/jstemplate/engine.h"
@@ -270,9 +271,12 @@ TEST_F(UsageFuncs, FormatUsageSnippetOutputGolden) {
       {"go", "package main\nfunc main( {", "package main\nfunc main( {", true},
       {"typescript", "const a={b:1}", "const a = { b: 1 };\n"},
       {"typescript", "const = ;", "const = ;", true},
-      {"unity", "class A{}", "class A{}"},        // C# formatting is off by default
+      {"unity", "class A{}", "class A{}"},        // C# formatting is off (set below)
       {"postman", "{ \"a\":1 }", "{ \"a\":1 }"},  // no formatter for the target
   };
+  // A generation earlier in the process may have switched C# formatting on (it follows the
+  // SDK's configuration, process-wide).
+  format::SetFormattingEnabled("unity", false);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target + ": " + c.snippet);
     written.clear();
