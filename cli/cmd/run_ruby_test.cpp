@@ -63,8 +63,9 @@ TEST_F(RunRuby, AWarningOfRubyFailsTheRunAndTheUsersHookFileIsKept) {
   EXPECT_EQ(cli::testing::ReadWholeFile(Project("sdk/lib/openapi/hooks/registration.rb")), hooks);
 }
 
-// Without rubocop on PATH the gem is written unformatted, with one warning that says so.
-TEST_F(RunRuby, WithoutRubocopTheFilesAreWrittenUnformattedWithOneWarning) {
+// The Ruby layout needs no tool besides ruby itself: with only ruby on PATH and formatting on,
+// the gem is laid out with no warning (no trailing blanks, no runs of blank lines).
+TEST_F(RunRuby, TheFilesAreLaidOutWithOnlyRubyOnThePath) {
   const std::string bin = Project("../bin");
   stdfs::create_directories(bin);
   stdfs::create_symlink(*support::process::LookPath("ruby"), bin + "/ruby");
@@ -72,12 +73,15 @@ TEST_F(RunRuby, WithoutRubocopTheFilesAreWrittenUnformattedWithOneWarning) {
   auto out = RunVantorel({"--target", "rubysdk"}, {"HOME=" + Project(""), "PATH=" + bin});
   const std::string all = out.Stdout + out.Stderr;
   ASSERT_EQ(out.ExitCode, 0) << all;
-  const std::string warning = "Ruby files are written unformatted: rubocop is not installed";
-  const auto first = all.find(warning);
-  EXPECT_NE(first, std::string::npos) << all;
-  EXPECT_EQ(all.find(warning, first + 1), std::string::npos) << all;
-  const std::string sdk = cli::testing::ReadWholeFile(Project("sdk/lib/openapi/sdk.rb"));
-  EXPECT_NE(sdk.find("{tags: tags, limit: limit}"), std::string::npos) << sdk;
+  EXPECT_EQ(all.find("rubyfmt"), std::string::npos) << all;
+  EXPECT_EQ(all.find("unformatted"), std::string::npos) << all;
+  for (const char* f : {"lib/openapi/sdk.rb", "lib/openapi/models/components/pet.rb", "rbi/openapi/models/components.rbi"}) {
+    const std::string text = cli::testing::ReadWholeFile(Project(std::string("sdk/") + f));
+    EXPECT_NE(text.find("\n  "), std::string::npos) << f;
+    EXPECT_EQ(text.find(" \n"), std::string::npos) << f;
+    EXPECT_EQ(text.find("\n\n\n"), std::string::npos) << f;
+    EXPECT_TRUE(text.ends_with("end\n")) << f;
+  }
 }
 
 }  // namespace run_ruby_test
