@@ -6,10 +6,11 @@
 //     `until` at the start of a statement, `case`, `begin`, `for`, `do`) and per bracket left
 //     open at the end of a line; `else`, `elsif`, `when`, `in`, `rescue` and `ensure` one step
 //     out, a line that starts with `end` or a closing bracket at the level of the line that
-//     opened it. Lines inside a bracket with content after it on its own line, and lines that
-//     continue a statement (the line before ends with an operator, a comma outside brackets or
-//     a backslash; the line starts with `.`, `&.`, `&&` or `||`), keep their offset from the
-//     line they continue, at least one step;
+//     opened it. A line inside a bracket with content after it on its own line keeps its offset
+//     from that line, or else lines up under that content; a line that continues a statement
+//     (the line before ends with an operator, a comma outside brackets or a backslash; the line
+//     starts with `.`, `&.`, `&&` or `||`) keeps its offset from the statement's first line, at
+//     least one step;
 //   - blank lines: none at the start or end of the file, after a line that opens a block or
 //     before one that closes it or goes on with `else` and the like; runs become one;
 //   - trailing blanks and carriage returns are dropped, and the file ends in one line feed.
@@ -65,6 +66,8 @@ struct Entry {
   int openerOld = 0;     // indentation of that line as given
   int openerNew = 0;     // and as written
   bool hasContent = false;  // a token follows the opener on its line
+  int contentCol = 0;       // the written column of that token
+  bool block = false;       // a { after a value: a block, whose lines indent, never line up
   std::optional<Str> saved;  // Interp: the string it interrupts
 };
 
@@ -233,8 +236,9 @@ class Formatter {
       const std::size_t depth = stack_.size();
       if (anchors_.size() <= depth) anchors_.resize(depth + 1);
       if (relative) {
+        // Its offset from the opener's line as given, else under the first token after the bracket.
         const int offset = oldIndent - top->openerOld;
-        indent = offset > 0 ? top->openerNew + offset : inner;
+        indent = offset > 0 ? top->openerNew + offset : top->block ? inner : top->contentCol;
       } else if (continuation && anchors_[depth].set) {
         const int offset = oldIndent - anchors_[depth].oldIndent;
         indent = anchors_[depth].newIndent + (offset > kStep ? offset : kStep);
@@ -338,7 +342,9 @@ class Formatter {
 
   // Notes that a token follows the opener of the entry on top, when it opened on this line.
   void Content() {
-    if (!stack_.empty() && stack_.back().line == lineNo_) stack_.back().hasContent = true;
+    if (stack_.empty() || stack_.back().line != lineNo_ || stack_.back().hasContent) return;
+    stack_.back().hasContent = true;
+    stack_.back().contentCol = lineNew_ + static_cast<int>(tokPos_ - lineLead_);
   }
 
   // Opens a block or bracket; `at`, for a keyword after other code on its line (`x = if`), the
@@ -347,7 +353,7 @@ class Formatter {
     Content();
     int opener = lineNew_;
     if (at != std::string_view::npos && at > lineLead_) opener = lineNew_ + static_cast<int>(at - lineLead_);
-    stack_.push_back(Entry{k, lineNo_, lineOld_, opener, false, std::nullopt});
+    stack_.push_back(Entry{k, lineNo_, lineOld_, opener, false, 0, false, std::nullopt});
     const std::size_t depth = stack_.size();
     if (anchors_.size() > depth) anchors_[depth] = Anchor{};
   }
@@ -375,7 +381,7 @@ class Formatter {
         continue;
       }
       if (st.interpolates && c == '#' && i + 1 < s.size() && s[i + 1] == '{') {
-        Entry e{Kind::Interp, lineNo_, lineOld_, lineNew_, false, st};
+        Entry e{Kind::Interp, lineNo_, lineOld_, lineNew_, false, 0, false, st};
         stack_.push_back(e);
         str_.reset();
         Punct();
@@ -427,6 +433,7 @@ class Formatter {
         continue;
       }
       const char c = s[i];
+      tokPos_ = i;
       const bool spaceBefore = i == 0 || IsBlank(s[i - 1]);
       const char next = i + 1 < s.size() ? s[i + 1] : '\0';
       if (IsBlank(c)) {
@@ -591,12 +598,15 @@ class Formatter {
           ++i;
           Punct();
           continue;
-        case '{':
+        case '{': {
+          const bool block = prevValue_;
           Push(Kind::Brace);
+          stack_.back().block = block;
           blockParams_ = 1;
           ++i;
           Punct();
           continue;
+        }
         case ')':
           if (!Pop(Kind::Paren, ")")) return false;
           Content();
@@ -812,6 +822,7 @@ class Formatter {
   int blockParams_ = 0;  // 1: a block just opened, 2: inside its |params|
   std::size_t lineStart_ = 0;
   std::size_t lineLead_ = 0;  // where the current line's code starts
+  std::size_t tokPos_ = 0;    // where the token being read starts
   int lineOld_ = 0;
   int lineNew_ = 0;
 };

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -64,9 +63,9 @@ TEST(FormatRuby, LaysOutIndentationBlankLinesAndLineEnds) {
       {"keywords as names, keys and symbols",
        "class K\ndef end\nself.class\nend\ndef self.if = 1\ndef value=(v)\n@v = v\nend\nend\nx = { if: 1, end: 2, class: :def }\ny = obj.end\nz = [:begin, :module]\n",
        "class K\n  def end\n    self.class\n  end\n  def self.if = 1\n  def value=(v)\n    @v = v\n  end\nend\nx = { if: 1, end: 2, class: :def }\ny = obj.end\nz = [:begin, :module]\n"},
-      {"aligned arguments keep their offset, one step at least",
-       "def f\n    call(a,\n         b)\n    call(\n  c\n    )\n  x = long_name(1,\n  2)\nend\n",
-       "def f\n  call(a,\n       b)\n  call(\n    c\n  )\n  x = long_name(1,\n    2)\nend\n"},
+      {"aligned arguments keep their offset, else line up under the first",
+       "def f\n    call(a,\n         b)\n    call(\n  c\n    )\n  x = long_name(1,\n  2)\n  y = [:a,\n:b]\n  z = { a: 1,\nb: 2 }\nend\n",
+       "def f\n  call(a,\n       b)\n  call(\n    c\n  )\n  x = long_name(1,\n                2)\n  y = [:a,\n       :b]\n  z = { a: 1,\n        b: 2 }\nend\n"},
       {"continued statements",
        "def f\n      a = b +\n c\n  d = e\n  .map(&:to_s)\n  raise Error,\n 'x'\n  ok = x &&\n        y\nend\n",
        "def f\n  a = b +\n    c\n  d = e\n    .map(&:to_s)\n  raise Error,\n    'x'\n  ok = x &&\n        y\nend\n"},
