@@ -84,4 +84,28 @@ TEST_F(RunRuby, TheFilesAreLaidOutWithOnlyRubyOnThePath) {
   }
 }
 
+// The target's standalone render: the usage snippet of every operation on standard output, each
+// under its heading line, and Ruby reads them all with no warning.
+TEST_F(RunRuby, TheUsageSnippetsOfEveryOperationCompile) {
+  auto run = RunVantorel({"--target", "rubysdk"}, {"HOME=" + Project("")});
+  ASSERT_EQ(run.ExitCode, 0) << run.Stdout << run.Stderr;
+  auto usage = support::testing::RunBinary({"generate", "usage", "-l", "ruby", "-s", "api.yaml", "--all", "-c", "sdk"},
+                                           cli::testing::LocalPlatformEnv(dir_ + "/home", {"HOME=" + Project("")}),
+                                           Project(""), std::chrono::seconds(120));
+  ASSERT_EQ(usage.ExitCode, 0) << usage.Stdout << usage.Stderr;
+  for (const char* id : {"findPets (get /pets)", "addPet (post /pets)", "find pet by id (get /pets/{id})", "deletePet (delete /pets/{id})"}) {
+    EXPECT_NE(usage.Stdout.find(std::string("# Usage snippet provided for ") + id + "\nrequire 'openapi'\n"), std::string::npos)
+        << id << "\n" << usage.Stdout;
+  }
+  Write("snippets.rb", usage.Stdout);
+  support::process::Command cmd{.Program = "ruby",
+                                .Args = {"-e", "$VERBOSE = true; found = []; Warning.singleton_class.define_method(:warn) { |m, *| found << m }; "
+                                               "RubyVM::InstructionSequence.compile(File.read('snippets.rb'), 'snippets.rb'); puts found.join"},
+                                .Dir = Project("")};
+  auto out = support::process::Run(cmd);
+  ASSERT_TRUE(out) << out.error().Message();
+  EXPECT_EQ(out->ExitCode, 0) << out->Stderr;
+  EXPECT_EQ(out->Stdout, "\n") << out->Stdout;
+}
+
 }  // namespace run_ruby_test
