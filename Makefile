@@ -249,7 +249,7 @@ SDK_CHECK_PACKAGES_java := openjdk-17-jdk-headless libjackson2-databind-java
 SDK_CHECK_PACKAGES_terraform := golang-github-hashicorp-hcl-v2-dev
 SDK_CHECK_PACKAGES_csharp := mono-mcs mono-runtime libmono-system-net-http4.0-cil libnewtonsoft-json-cil-dev
 SDK_CHECK_PACKAGES_php := php-cli php-guzzlehttp-guzzle php-guzzlehttp-psr7
-SDK_CHECK_PACKAGES_ruby := ruby rubocop
+SDK_CHECK_PACKAGES_ruby := ruby
 SDK_CHECK_PACKAGES_unity := $(SDK_CHECK_PACKAGES_csharp)
 
 ifneq ($(filter $(TARGET),typescript python go terraform mockserver mcp-typescript cli java postman csharp php ruby unity),)

@@ -63,8 +63,9 @@ TEST_F(RunRuby, AWarningOfRubyFailsTheRunAndTheUsersHookFileIsKept) {
   EXPECT_EQ(cli::testing::ReadWholeFile(Project("sdk/lib/openapi/hooks/registration.rb")), hooks);
 }
 
-// Without rubocop on PATH the gem is written unformatted, with one warning that says so.
-TEST_F(RunRuby, WithoutRubocopTheFilesAreWrittenUnformattedWithOneWarning) {
+// The Ruby layout needs no tool besides ruby itself: with only ruby on PATH and formatting on,
+// the gem is laid out with no warning (no trailing blanks, no runs of blank lines).
+TEST_F(RunRuby, TheFilesAreLaidOutWithOnlyRubyOnThePath) {
   const std::string bin = Project("../bin");
   stdfs::create_directories(bin);
   stdfs::create_symlink(*support::process::LookPath("ruby"), bin + "/ruby");
@@ -72,12 +73,39 @@ TEST_F(RunRuby, WithoutRubocopTheFilesAreWrittenUnformattedWithOneWarning) {
   auto out = RunVantorel({"--target", "rubysdk"}, {"HOME=" + Project(""), "PATH=" + bin});
   const std::string all = out.Stdout + out.Stderr;
   ASSERT_EQ(out.ExitCode, 0) << all;
-  const std::string warning = "Ruby files are written unformatted: rubocop is not installed";
-  const auto first = all.find(warning);
-  EXPECT_NE(first, std::string::npos) << all;
-  EXPECT_EQ(all.find(warning, first + 1), std::string::npos) << all;
-  const std::string sdk = cli::testing::ReadWholeFile(Project("sdk/lib/openapi/sdk.rb"));
-  EXPECT_NE(sdk.find("{tags: tags, limit: limit}"), std::string::npos) << sdk;
+  EXPECT_EQ(all.find("rubyfmt"), std::string::npos) << all;
+  EXPECT_EQ(all.find("unformatted"), std::string::npos) << all;
+  for (const char* f : {"lib/openapi/sdk.rb", "lib/openapi/models/components/pet.rb", "rbi/openapi/models/components.rbi"}) {
+    const std::string text = cli::testing::ReadWholeFile(Project(std::string("sdk/") + f));
+    EXPECT_NE(text.find("\n  "), std::string::npos) << f;
+    EXPECT_EQ(text.find(" \n"), std::string::npos) << f;
+    EXPECT_EQ(text.find("\n\n\n"), std::string::npos) << f;
+    EXPECT_TRUE(text.ends_with("end\n")) << f;
+  }
+}
+
+// The target's standalone render: the usage snippet of every operation on standard output, each
+// under its heading line, and Ruby reads them all with no warning.
+TEST_F(RunRuby, TheUsageSnippetsOfEveryOperationCompile) {
+  auto run = RunVantorel({"--target", "rubysdk"}, {"HOME=" + Project("")});
+  ASSERT_EQ(run.ExitCode, 0) << run.Stdout << run.Stderr;
+  auto usage = support::testing::RunBinary({"generate", "usage", "-l", "ruby", "-s", "api.yaml", "--all", "-c", "sdk"},
+                                           cli::testing::LocalPlatformEnv(dir_ + "/home", {"HOME=" + Project("")}),
+                                           Project(""), std::chrono::seconds(120));
+  ASSERT_EQ(usage.ExitCode, 0) << usage.Stdout << usage.Stderr;
+  for (const char* id : {"findPets (get /pets)", "addPet (post /pets)", "find pet by id (get /pets/{id})", "deletePet (delete /pets/{id})"}) {
+    EXPECT_NE(usage.Stdout.find(std::string("# Usage snippet provided for ") + id + "\nrequire 'openapi'\n"), std::string::npos)
+        << id << "\n" << usage.Stdout;
+  }
+  Write("snippets.rb", usage.Stdout);
+  support::process::Command cmd{.Program = "ruby",
+                                .Args = {"-e", "$VERBOSE = true; found = []; Warning.singleton_class.define_method(:warn) { |m, *| found << m }; "
+                                               "RubyVM::InstructionSequence.compile(File.read('snippets.rb'), 'snippets.rb'); puts found.join"},
+                                .Dir = Project("")};
+  auto out = support::process::Run(cmd);
+  ASSERT_TRUE(out) << out.error().Message();
+  EXPECT_EQ(out->ExitCode, 0) << out->Stderr;
+  EXPECT_EQ(out->Stdout, "\n") << out->Stdout;
 }
 
 }  // namespace run_ruby_test

@@ -1,6 +1,7 @@
 // The Ruby target's check of `make sdk-check TARGET=ruby`: generates the gem of each document of
 // bench/sdk_check/ruby/documents.txt with formatting on into build/release/sdk-check/ruby/<name>/,
-// checks that every .rb and .rbi file passes `ruby -wc` with no warning, and that the gem loads
+// checks that every .rb and .rbi file, and every Ruby example of README.md and USAGE.md, passes
+// `ruby -wc` with no warning, and that the gem loads
 // (its entry file and every file of lib/), then runs the Ruby harness (harness.rb) over the calls
 // of its plan (the Python check's plan, else the TypeScript check's) against the driver's fake
 // server. Last line:
@@ -35,24 +36,30 @@ ruby:
   enableFormatting: true
 )";
 
-// Checks every Ruby file of the gem as `ruby -wc` does, in one process (each file compiled with
-// warnings on); prints the files that fail or warn.
+// Checks every Ruby file of the gem and every example of its README and USAGE.md as `ruby -wc`
+// does, in one process (each compiled with warnings on); prints those that fail or warn.
 constexpr const char* kCompileProgram = R"($VERBOSE = true
 $found = []
 def Warning.warn(message, *)
   $found << message
 end
 bad = 0
-(Dir['lib/**/*.rb'] + Dir['rbi/**/*.rbi']).sort.each do |f|
+check = lambda do |name, code|
   $found.clear
   begin
-    RubyVM::InstructionSequence.compile(File.read(f), f, f)
+    RubyVM::InstructionSequence.compile(code, name, name)
   rescue SyntaxError => e
     $found << e.message
   end
   next if $found.empty?
   bad += 1
-  puts "#{f}: #{$found.join.lines.first(3).join}" if bad <= 5
+  puts "#{name}: #{$found.join.lines.first(3).join}" if bad <= 5
+end
+(Dir['lib/**/*.rb'] + Dir['rbi/**/*.rbi']).sort.each { |f| check.call(f, File.read(f)) }
+# The examples of the README and USAGE.md, each code block on its own.
+%w[README.md USAGE.md].each do |md|
+  next unless File.exist?(md)
+  File.read(md).scan(/^```ruby\n(.*?)^```$/m).each_with_index { |(code), i| check.call("#{md} example #{i + 1}", code) }
 end
 puts "bad=#{bad}"
 exit(bad.zero? ? 0 : 1)

@@ -17,6 +17,11 @@
 #   "expect"   "requests", "result", "dates", "error" ({"status", "typed"}), "pages", "refused".
 # Prints "call <name>: ok", "call <name>: FAIL <reason>" or "call <name>: absent" per call, then
 # "calls=C calls_ok=K"; exits 0 whether or not calls failed (the driver counts them).
+#
+# With MOCK_URL (instead of FAKE_URL) the calls go to the generated mock server of the same
+# document: each call the plan expects a success of is made with its arguments and passes when the
+# SDK returns (it decoded the 2xx answer into its declared type); the other calls are skipped ("call
+# <name>: skipped") and not counted. A request sent without credentials gets a bearer token.
 
 require 'json'
 require 'net/http'
@@ -38,10 +43,11 @@ def control(base, path, body = nil)
 end
 
 gem_dir, plan_path = ARGV
-base = ENV.fetch('FAKE_URL', nil)
+MOCK = ENV.fetch('MOCK_URL', nil)
+base = MOCK || ENV.fetch('FAKE_URL', nil)
 BASE = base.to_s
 if gem_dir.nil? || plan_path.nil? || base.nil?
-  warn 'usage: FAKE_URL=... ruby harness.rb <gem folder> <plan.json>'
+  warn 'usage: FAKE_URL=... ruby harness.rb <gem folder> <plan.json> (or MOCK_URL=...)'
   exit 2
 end
 $LOAD_PATH.unshift(File.join(gem_dir, 'lib'))
@@ -366,16 +372,56 @@ def run_call(call, plan, base)
   nil
 end
 
+# A call against the mock server: made when the plan expects it to succeed; passes when the SDK
+# returns (it decoded the 2xx answer into its declared type).
+def run_mock_call(call, plan, base)
+  expect = call['expect'] || {}
+  replies = call['replies'] || []
+  return 'skipped' if expect.key?('refused') || expect.key?('error') || call['server'] == 'dead' ||
+                      expect['cancelled'] || call['cancelAfterMs']
+  return 'skipped' if !replies.empty? && !(200..299).cover?(replies[0].fetch('status', 200).to_i)
+
+  options = (plan['options'] || {}).merge(call['options'] || {}).merge('serverURL' => base + plan.fetch('basePath', ''))
+  sdk = SDK_CLASS.new(**sdk_keywords(options))
+  method = find_method(sdk, call['operation'])
+  return "no method for operation #{call['operation']}" unless method
+
+  begin
+    result = method.call(**keyword_args(method, call['args'] || {}, base))
+    result.read if result.respond_to?(:read)
+  rescue StandardError => e
+    return "raised #{e.class}: #{e.message}"
+  end
+  nil
+end
+
+# Requests sent without credentials get a bearer token (the mock mode).
+module MockCredentials
+  def request(req, *args, &block)
+    req['Authorization'] = 'Bearer mock-token' unless req['Authorization']
+    super
+  end
+end
+Net::HTTP.prepend(MockCredentials) if MOCK
+
 plan = JSON.parse(File.read(plan_path))
 ok = 0
+counted = 0
 calls = plan['calls'] || []
 calls.each do |call|
   problem = begin
-    SDK_CLASS ? run_call(call, plan, base) : 'the gem has no SDK class'
+    if SDK_CLASS.nil?
+      'the gem has no SDK class'
+    else
+      MOCK ? run_mock_call(call, plan, base) : run_call(call, plan, base)
+    end
   rescue StandardError, ScriptError => e
     "harness: #{e.class}: #{e.message} #{e.backtrace&.first(2)&.join(' ')}"
   end
-  if problem == 'absent'
+  counted += 1 unless problem == 'skipped'
+  if problem == 'skipped'
+    puts "call #{call['name']}: skipped"
+  elsif problem == 'absent'
     puts "call #{call['name']}: absent"
   elsif problem
     puts "call #{call['name']}: FAIL #{problem}"
@@ -384,4 +430,4 @@ calls.each do |call|
     puts "call #{call['name']}: ok"
   end
 end
-puts "calls=#{calls.size} calls_ok=#{ok}"
+puts "calls=#{counted} calls_ok=#{ok}"

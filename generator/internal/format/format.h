@@ -30,9 +30,9 @@
 //   - C#: clang-format's command-line program (npm `@wasm-fmt/clang-format`, an Emscripten
 //     build; csharp.cpp), one fresh instance per file, so C# files format in parallel. A run
 //     that fails is logged as the warning "clangfmt formatting failed" and the content is kept.
-//   - Ruby: rubocop's layout corrections when Debian's rubocop is installed, from long-lived
-//     `ruby` children that load it once (ruby.cpp). A file it rejects is kept with the warning
-//     "rubyfmt formatting failed"; without rubocop one warning and the files pass through.
+//   - Ruby: the project's own layout formatter, in process (ruby.cpp): indentation, blank
+//     lines, trailing blanks and the final line feed, the text of literals kept byte for byte.
+//     A file it cannot follow is kept with the warning "rubyfmt formatting failed".
 //   A module that traps, exceeds its memory bound or runs past the per-file budget (60 s) is a
 //   formatter failure, as above; its instance is dropped, never reused.
 //

@@ -110,6 +110,52 @@ TEST_F(RubyTarget, AHostileDocumentInjectsNothing) {
   EXPECT_NE(values.find("loaded"), std::string::npos) << values;
 }
 
+// The signatures: the runtime's (rbi/<gem>/runtime.rbi) and the SDK classes' (rbi/<gem>/sdk.rbi),
+// whose every method takes the parameters the gem's method takes, in its order; with ruby
+// installed, checked against the loaded gem.
+TEST_F(RubyTarget, TheSignaturesDescribeTheSDKClasses) {
+  if (root_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
+  ASSERT_EQ(GenerateText(go_testing::ReadText(root_ / "3.1/yaml/train-travel.yaml"), out_), "") << log_;
+  const auto files = go_testing::Files(out_);
+  ASSERT_TRUE(files.contains("rbi/openapi/runtime.rbi"));
+  EXPECT_NE(files.at("rbi/openapi/runtime.rbi").find("class SDKError < StandardError"), std::string::npos);
+  ASSERT_TRUE(files.contains("rbi/openapi/sdk.rbi"));
+  const std::string& sdk = files.at("rbi/openapi/sdk.rbi");
+  for (const char* want : {"  class SDK < ::Openapi::Runtime::BaseSDK\n",
+                           "    sig { returns(::Openapi::Groups::Stations) }\n    def stations; end\n",
+                           "def get_booking(booking_id:, options: nil); end\n"}) {
+    EXPECT_NE(sdk.find(want), std::string::npos) << want << "\n" << sdk;
+  }
+  if (!support::process::LookPath("ruby")) GTEST_SKIP() << "ruby is not installed";
+  auto [same, report] = Ruby(out_, R"($LOAD_PATH.unshift('lib'); require 'openapi'
+scope = [Openapi]
+indents = [-1]
+n = 0
+File.foreach('rbi/openapi/sdk.rbi') do |l|
+  indent = l[/\A */].size
+  if l =~ /^\s*(?:module|class) (\w+)/
+    scope.push(scope.last.const_get(Regexp.last_match(1)))
+    indents.push(indent)
+  end
+  if l =~ /^\s*end$/ && indent == indents.last
+    scope.pop
+    indents.pop
+  end
+  next unless l =~ /^\s*def (\w+[?!]?)(?:\((.*)\))?; end$/
+
+  name = Regexp.last_match(1)
+  got = Regexp.last_match(2).to_s.split(', ').map { |p| p[/\A\w+/] }
+  want = scope.last.instance_method(name).parameters.map { |_, v| v.to_s }
+  puts "#{scope.last}##{name}: #{got} != #{want}" if got != want
+  n += 1
+end
+puts "methods=#{n}")");
+  ASSERT_TRUE(same) << report;
+  EXPECT_EQ(report.find("!="), std::string::npos) << report;
+  EXPECT_NE(report.find("methods="), std::string::npos) << report;
+  EXPECT_EQ(report.find("methods=0"), std::string::npos) << report;
+}
+
 TEST_F(RubyTarget, TwoGenerationsWriteTheSameBytes) {
   if (root_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
   const std::string doc = go_testing::ReadText(root_ / "3.0/yaml/discriminators.yaml");

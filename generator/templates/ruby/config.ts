@@ -19,7 +19,7 @@ function getConfigFields(common: Record<string, any>, newSDK: boolean): Record<s
   fields.enableFormatting = {
     name: "enableFormatting",
     defaultValue: newSDK,
-    description: "Format the generated Ruby files (with rubocop's layout corrections when it is installed)",
+    description: "Lay out the generated Ruby files (indentation, blank lines, line ends)",
   };
   return fields;
 }

@@ -1,6 +1,7 @@
 // The Ruby SDK: the gem's files, the runtime (auxiliary/lib/_gem/runtime, copied into the gem's
-// folder), the models with their signatures, the SDK classes with one method per operation, the
-// README and usage examples, and the user's hook registration file.
+// folder), the models with their signatures, the SDK classes with one method per operation and
+// their signatures (with the runtime's, from crystalline/), the README and usage examples, and
+// the user's hook registration file.
 
 require("common/templating.ts");
 require("common/jobs.ts");
@@ -8,6 +9,7 @@ require("includes/package.ts");
 require("includes/models.ts");
 require("includes/operations.ts");
 require("includes/docs.ts");
+require("includes/signatures.ts");
 require("hooks/hooks.ts");
 
 function getJobs(_: unknown): TargetJob[] {
@@ -25,6 +27,7 @@ function getJobs(_: unknown): TargetJob[] {
   jobs.push(...docJobs());
   jobs.push(...hkJobs());
   jobs.push(...models);
+  jobs.push(...sgJobs());
   // The runtime first (the models derive from it), then the models, the hooks and the SDK classes.
   const files: string[] = ["lib/" + rbGemFolder() + "/version.rb"];
   files.push(...runtime.sort());
@@ -40,6 +43,7 @@ function runJobs(jobs: TargetJob[]): void {
     switch (job.ID) {
       case "package": pkRunJob(job); break;
       case "auxiliary": runAuxiliaryJob(job, { Module: rbModule() }); break;
+      case "signatures": sgRunJob(job); break;
       case "hooks": hkRunJob(job); break;
       case "sdk": opRunJob(job); break;
       case "readme":
