@@ -19,6 +19,16 @@ function docRunJob(job: TargetJob): void {
   else writeFile(job.FileName, docUsage());
 }
 
+/**
+ * A snippet of USAGE.md: the shared layout, written in the formatter's own style already, so
+ * the hundreds of examples of a large API do not go through the formatter one by one (the
+ * README's few do).
+ */
+function docUsageSnippet(u: UsageContext): string {
+  const text = String(templateString("usage/usage_snippet.stmpl", jvUsageLanguage.parts(u)));
+  return text.replace(/\n{3,}/g, "\n\n").replace(/^\n+/, "").replace(/\s*$/, "\n");
+}
+
 /** USAGE.md: every operation's example, in SDK order. */
 function docUsage(): string {
   const out: string[] = ["# Usage examples", ""];
@@ -30,7 +40,7 @@ function docUsage(): string {
     const summary = usageProse(op.Comments ? op.Comments.Summary || op.Comments.Description : "");
     if (summary !== "") out.push(summary, "");
     if (op.Comments && op.Comments.Deprecated === true) out.push("This operation is deprecated.", "");
-    out.push(usageFence(jvUsageLanguage.fence, usageSnippet(jvUsageLanguage, u)), "");
+    out.push(usageFence(jvUsageLanguage.fence, docUsageSnippet(u)), "");
   }
   if (contexts.length === 0) out.push("The API has no operations.", "");
   return out.join("\n");
