@@ -1,12 +1,14 @@
 // The C# formatter: clang-format's command-line program (npm `@wasm-fmt/clang-format` 23.1.0,
 // `clang-format-cli.wasm`), embedded compressed and compiled once per process, one fresh instance
-// per file.
+// per file. `clangfmtServer` keeps one instance running over many files instead (the Java
+// formatter's way): the program is given a list of names, and opening each of them is where
+// the host hands over the next file; that is the only file the host lets it open.
 //
 // The module is an Emscripten build, not a WASI command (none is published): its imports are
 // the Emscripten runtime's system interface under the one-letter names of this build. The host
 // below gives it standard input from the content, captures standard output and error, an empty
 // environment, clocks, memory growth up to the formatter bound, and refuses every file-system
-// call (no file is opened, read or written; the formatter needs none). The program takes its
+// call but a server's own names (no file is opened, read or written; the formatter needs none). The program takes its
 // style and the file name as the usual flags ("--style=...", "--assume-filename=..."), so the
 // argument list is the program name, those two flags and nothing else.
 //
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -25,6 +28,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "generator/internal/format/csharp.h"
@@ -65,7 +69,15 @@ struct Run {
   std::string_view input;
   std::size_t input_pos = 0;
   std::string out, err;
+  // A server's run (see `clangfmtServer`): the file the program has open as `kFileFd`.
+  ServerState* server = nullptr;
+  std::string file;
+  std::size_t file_pos = 0;
 };
+
+// The descriptor a server's program reads the file it opened from (the only one it opens).
+constexpr std::uint32_t kFileFd = 3;
+bool IsServerFile(const Run& run, std::uint32_t fd) { return run.server != nullptr && fd == kFileFd; }
 
 std::uint32_t A(Args a, std::size_t i) { return static_cast<std::uint32_t>(a[i]); }
 Out Code(std::int64_t c) { return std::vector<std::int64_t>{c}; }
@@ -108,14 +120,16 @@ Out FdWrite(Run& run, js::WasmCaller& c, Args a) {
 }
 
 Out FdRead(Run& run, js::WasmCaller& c, Args a) {
-  if (A(a, 0) != 0) return Code(kBadF);
+  if (A(a, 0) != 0 && !IsServerFile(run, A(a, 0))) return Code(kBadF);
+  std::string_view input = A(a, 0) == 0 ? run.input : std::string_view(run.file);
+  std::size_t& pos = A(a, 0) == 0 ? run.input_pos : run.file_pos;
   auto iovs = c.Read(A(a, 1), 8ull * A(a, 2));
   if (!iovs) return std::unexpected(iovs.error());
   std::uint32_t total = 0;
   for (std::uint32_t i = 0; i < A(a, 2); ++i) {
-    std::size_t n = std::min<std::size_t>(ReadU32(*iovs, 8 * i + 4), run.input.size() - run.input_pos);
-    if (Error e = c.Write(ReadU32(*iovs, 8 * i), run.input.substr(run.input_pos, n))) return std::unexpected(e);
-    run.input_pos += n;
+    std::size_t n = std::min<std::size_t>(ReadU32(*iovs, 8 * i + 4), input.size() - pos);
+    if (Error e = c.Write(ReadU32(*iovs, 8 * i), input.substr(pos, n))) return std::unexpected(e);
+    pos += n;
     total += static_cast<std::uint32_t>(n);
   }
   if (Error e = c.Write(A(a, 3), U32(total))) return std::unexpected(e);
@@ -148,6 +162,73 @@ Out PutTime(js::WasmCaller& c, std::int64_t seconds, std::uint32_t at) {
   return Nothing();
 }
 
+}  // namespace
+
+// The hand-over between a server's program (on its runtime's thread, inside `openat`) and the
+// callers giving it files. Phases: Idle (no file), Given (a caller left a file), Working (the
+// program has it open), Done (its output is complete: the program opened the next name or ended).
+struct ServerState {
+  enum class Phase { Idle, Given, Working, Done };
+  std::mutex mu;
+  std::condition_variable cv;
+  Phase phase = Phase::Idle;
+  std::string input;     // the file given, until the program opens it
+  clangfmtRun result;    // of the file that is Done
+  bool ended = false;    // the program has ended; no file is taken any more
+  bool closing = false;  // the owner wants it to end
+  std::string extension;
+  int next = 0;                  // the name the program opens next: "/<next><extension>"
+  std::uint64_t memory = 0;      // the instance's memory after the last file
+  js::Runtime* runtime = nullptr;  // while the program runs, for stopping it from another thread
+};
+
+namespace {
+
+// How long a server's program waits for a next file before it ends, so that none outlives the
+// work: an idle one ends itself, and the process's end never waits on it for longer.
+constexpr auto kServerIdle = std::chrono::milliseconds(100);
+
+// `openat` in a server's run: the program opens its next name; the file before it is complete,
+// and the call waits for the next caller's file.
+Out ServerOpen(Run& run, js::WasmCaller& c, Args a) {
+  ServerState& s = *run.server;
+  const std::string want = "/" + std::to_string(s.next) + s.extension;
+  std::uint64_t at = A(a, 1), size = c.MemorySize();
+  if (at >= size) return Code(-kNoEnt);
+  auto path = c.Read(at, std::min<std::uint64_t>(want.size() + 1, size - at));
+  if (!path) return std::unexpected(path.error());
+  if (*path != want + '\0') return Code(-kNoEnt);
+  std::unique_lock lock(s.mu);
+  if (s.phase == ServerState::Phase::Working) {
+    s.result = clangfmtRun{{}, 0, std::move(run.out), std::move(run.err)};
+    run.out.clear();
+    run.err.clear();
+    s.memory = size;
+    s.phase = ServerState::Phase::Done;
+    s.cv.notify_all();
+  }
+  if (!s.cv.wait_for(lock, kServerIdle, [&s] { return s.phase == ServerState::Phase::Given || s.closing; }) ||
+      s.closing) {
+    return std::unexpected(support::New("clangfmt server closed"));
+  }
+  run.file = std::move(s.input);
+  run.file_pos = 0;
+  ++s.next;
+  s.phase = ServerState::Phase::Working;
+  return Code(kFileFd);
+}
+
+// `fstat64` of the server's file: a pipe, so the program reads it to its end as it reads
+// standard input.
+Out ServerStat(Run& run, js::WasmCaller& c, Args a) {
+  if (!IsServerFile(run, A(a, 0))) return Code(-kBadF);
+  std::string stat(96, '\0');
+  std::uint32_t mode = 0010600;  // S_IFIFO | 0600
+  std::memcpy(stat.data() + 4, &mode, 4);
+  if (Error e = c.Write(A(a, 1), stat)) return std::unexpected(e);
+  return Code(0);
+}
+
 struct Import {
   std::string_view params, results;
   std::function<Out(Run&, js::WasmCaller&, Args)> fn;
@@ -163,13 +244,13 @@ const std::map<std::string, Import, std::less<>>& Imports() {
   };
   static const auto* table = new std::map<std::string, Import, std::less<>>{
       {"a", {"i", "", exit}},                                  // exit
-      {"b", {"i", "i", [](Run&, js::WasmCaller&, Args a) { return Code(A(a, 0) <= 2 ? 0 : kBadF); }}},  // fd_close
+      {"b", {"i", "i", [](Run& r, js::WasmCaller&, Args a) { return Code(A(a, 0) <= 2 || IsServerFile(r, A(a, 0)) ? 0 : kBadF); }}},  // fd_close
       {"c", {"iiii", "i", FdWrite}},                           // fd_write
       {"d", {"iii", "i", code(0)}},                            // EM_ASM: "is the platform Windows?" no
       {"e", {"iii", "i", code(-1)}},                           // unlinkat
       {"f", {"iiii", "i", FdRead}},                            // fd_read
-      {"g", {"iiii", "i", code(-kNoEnt)}},                     // openat
-      {"h", {"iii", "i", [](Run&, js::WasmCaller&, Args a) { return Code(A(a, 0) <= 2 ? 0 : -kBadF); }}},  // fcntl64
+      {"g", {"iiii", "i", [](Run& r, js::WasmCaller& c, Args a) { return r.server ? ServerOpen(r, c, a) : Code(-kNoEnt); }}},  // openat
+      {"h", {"iii", "i", [](Run& r, js::WasmCaller&, Args a) { return Code(A(a, 0) <= 2 || IsServerFile(r, A(a, 0)) ? 0 : -kBadF); }}},  // fcntl64
       {"i", {"iii", "", [](Run&, js::WasmCaller&, Args) -> Out {  // __cxa_throw: nothing catches it
          return std::unexpected(support::New("uncaught C++ exception"));
        }}},
@@ -227,7 +308,7 @@ const std::map<std::string, Import, std::less<>>& Imports() {
       {"K", {"ii", "i", code(-kNoEnt)}},                       // lstat64
       {"L", {"iiii", "i", code(-kNoEnt)}},                     // newfstatat
       {"M", {"ii", "i", code(-kNoEnt)}},                       // stat64
-      {"N", {"ii", "i", code(-kBadF)}},                        // fstat64
+      {"N", {"ii", "i", ServerStat}},                          // fstat64
       {"O", {"", "F", [](Run&, js::WasmCaller&, Args) {        // emscripten_date_now, in milliseconds
          auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::system_clock::now().time_since_epoch());
@@ -339,6 +420,50 @@ clangfmtRun RunOnce(const support::Context& ctx, const js::WasmModule& module, c
   return result;
 }
 
+// The names one server's program is given (its argument list, on its stack, holds them all).
+constexpr int kServerNames = 256;
+// A server whose instance grew beyond this is retired after its file (memory never shrinks).
+constexpr std::uint64_t kServerMemoryRetire = std::uint64_t{256} << 20;
+
+// A server's thread: the program's run, from its start to its end.
+void ServeFiles(const std::shared_ptr<ServerState>& s, const js::WasmModule& module, std::vector<std::string> args) {
+  auto run = std::make_shared<Run>();
+  run->server = s.get();
+  std::vector<js::WasmImport> imports;
+  for (const auto& [name, imp] : Imports()) {
+    imports.push_back({"a", name, [run, fn = imp.fn](js::WasmCaller& c, Args a) { return fn(*run, c, a); }});
+  }
+  for (int i = 0; i < kServerNames; ++i) args.push_back("/" + std::to_string(i) + s->extension);
+  clangfmtRun outcome;
+  {
+    js::Runtime rt;
+    {
+      std::lock_guard lock(s->mu);
+      s->runtime = &rt;
+    }
+    auto inst = rt.Instantiate(module, std::move(imports));
+    if (!inst) {
+      outcome.error = inst.error();
+    } else {
+      std::optional<int> exit_code;
+      outcome.error = Start(support::Background(), *inst, args, exit_code);
+      outcome.exit_code = exit_code.value_or(0);
+    }
+    std::lock_guard lock(s->mu);
+    s->runtime = nullptr;
+  }
+  std::lock_guard lock(s->mu);
+  if (s->phase == ServerState::Phase::Working) {
+    // The last file ends with the program, and its exit code counts for it.
+    outcome.out = std::move(run->out);
+    outcome.err = std::move(run->err);
+    s->result = std::move(outcome);
+    s->phase = ServerState::Phase::Done;
+  }
+  s->ended = true;
+  s->cv.notify_all();
+}
+
 }  // namespace
 
 support::Error ensureClangfmt() {
@@ -352,6 +477,72 @@ std::uint64_t clangfmtInstancesStarted() { return Tool().started.load(); }
 clangfmtRun runClangfmt(const support::Context& ctx, const std::vector<std::string>& args, std::string_view input) {
   if (Error e = ensureClangfmt()) return clangfmtRun{Errorf("clangfmt init: %w", e), 0, {}, {}};
   return RunOnce(ctx, *Tool().module, args, input);
+}
+
+clangfmtServer::clangfmtServer(std::vector<std::string> args, std::string extension)
+    : state_(std::make_shared<ServerState>()) {
+  state_->extension = std::move(extension);
+  if (Error e = ensureClangfmt()) {
+    state_->ended = true;
+    failed_ = Errorf("clangfmt init: %w", e);
+    return;
+  }
+  ++Tool().started;
+  thread_ = std::thread([s = state_, args = std::move(args)]() mutable { ServeFiles(s, *Tool().module, std::move(args)); });
+}
+
+clangfmtServer::~clangfmtServer() {
+  {
+    std::lock_guard lock(state_->mu);
+    state_->closing = true;
+    state_->cv.notify_all();
+  }
+  if (thread_.joinable()) thread_.join();
+}
+
+bool clangfmtServer::Healthy() const {
+  std::lock_guard lock(state_->mu);
+  return !state_->ended && !state_->closing && state_->phase == ServerState::Phase::Idle &&
+         state_->memory <= kServerMemoryRetire;
+}
+
+clangfmtRun clangfmtServer::Format(const support::Context& ctx, std::string_view input) {
+  if (failed_) return clangfmtRun{failed_, 0, {}, {}};
+  ServerState& s = *state_;
+  std::unique_lock lock(s.mu);
+  if (s.ended || s.closing || s.phase != ServerState::Phase::Idle) {
+    return clangfmtRun{support::New("clangfmt server is not running"), 0, {}, {}};
+  }
+  s.input.assign(input);
+  s.phase = ServerState::Phase::Given;
+  s.cv.notify_all();
+  auto finished = [&s] { return s.phase == ServerState::Phase::Done || s.ended; };
+  // Woken by the program; a context that can end is looked at between short waits.
+  const auto deadline = ctx.Deadline();
+  while (!finished()) {
+    if (Error e = ctx.Err()) {
+      // Over its budget or cancelled: the program is stopped, and the server is not used again.
+      s.closing = true;
+      if (s.runtime != nullptr) s.runtime->Interrupt("formatting stopped: " + e.Message());
+      s.cv.notify_all();
+      return clangfmtRun{e, 0, {}, {}};
+    }
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+    if (deadline && *deadline < until) until = *deadline;
+    if (ctx.CanBeDone()) {
+      s.cv.wait_until(lock, until, finished);
+    } else {
+      s.cv.wait(lock, finished);
+    }
+  }
+  if (s.phase != ServerState::Phase::Done) {
+    // The program ended before it took the file, or while it formatted it without a result.
+    return clangfmtRun{support::New("clangfmt server ended"), 0, {}, {}};
+  }
+  clangfmtRun r = std::move(s.result);
+  s.result = {};
+  s.phase = ServerState::Phase::Idle;
+  return r;
 }
 
 support::Result<std::string> formatCSharp(const support::Context& ctx, std::string_view path,

@@ -147,5 +147,101 @@ TEST(FormatCSharp, LargeFilesGrowTheHeapAndParallelRunsAgree) {
   for (int t = 0; t < 4; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
 }
 
+// The Java layout, as java.cpp gives it to the program.
+constexpr const char* kJavaStyleArg =
+    "--style={BasedOnStyle: Google, IndentWidth: 4, ContinuationIndentWidth: 8, ColumnLimit: 120, "
+    "AllowShortIfStatementsOnASingleLine: WithoutElse, AllowShortFunctionsOnASingleLine: Empty}";
+
+// A running program formats each file exactly as a fresh program given it on standard input,
+// whatever came before it: empty files, files that do not parse, long lines, imports to sort.
+TEST(ClangfmtServer, FormatsFileAfterFileAsAFreshProgramDoes) {
+  ASSERT_FALSE(ensureClangfmt());
+  std::string longCall = "class L { void f() { call(";
+  for (int i = 0; i < 40; ++i) longCall += (i ? ", " : "") + std::string("argument") + std::to_string(i);
+  longCall += "); } }\n";
+  const std::vector<std::string> files = {
+      "package a.b;\nimport java.util.Map;\nimport java.util.List;\npublic class A{int x;void f(){if(x>1){x=2;}}}\n",
+      "",
+      "class Broken { void f( { \n",
+      longCall,
+      "/** \u00e9t\u00e9 \u2014 caf\u00e9 */\nenum E { A, B; }\n",
+      "class A{}",  // no final line feed
+      "package a.b;\nimport java.util.Map;\nimport java.util.List;\npublic class A{int x;void f(){if(x>1){x=2;}}}\n",
+  };
+  const std::uint64_t before = clangfmtInstancesStarted();
+  clangfmtServer server({"clang-format-wasi", kJavaStyleArg}, ".java");
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    clangfmtRun got = server.Format(support::Context(), files[i]);
+    clangfmtRun want =
+        runClangfmt(support::Context(), {"clang-format-wasi", kJavaStyleArg, "--assume-filename=src/A.java"}, files[i]);
+    ASSERT_FALSE(got.error) << i << ": " << got.error.Message();
+    EXPECT_EQ(got.exit_code, 0) << i;
+    EXPECT_EQ(got.err, want.err) << i;
+    EXPECT_EQ(got.out, want.out) << i;
+    EXPECT_TRUE(server.Healthy()) << i;
+  }
+  // One instance started for all of them (the fresh runs are not counted).
+  EXPECT_EQ(clangfmtInstancesStarted(), before + 1);
+}
+
+// Past its names the program ends and the server says so; an ended context stops the program
+// at once, even in the middle of a large file, and the server is not used again.
+TEST(ClangfmtServer, EndsAfterItsNamesAndStopsWhenTheContextEnds) {
+  ASSERT_FALSE(ensureClangfmt());
+  {
+    clangfmtServer server({"clang-format-wasi", kJavaStyleArg}, ".java");
+    int formatted = 0;
+    while (server.Healthy() && formatted < 1000) {
+      clangfmtRun r = server.Format(support::Context(), "class A{}\n");
+      ASSERT_FALSE(r.error) << formatted << ": " << r.error.Message();
+      ASSERT_EQ(r.out, "class A {}\n") << formatted;
+      ++formatted;
+    }
+    EXPECT_EQ(formatted, 256);
+    EXPECT_TRUE(server.Format(support::Context(), "class A{}\n").error);
+  }
+  std::string big;
+  for (int i = 0; i < 20000; ++i) big += "class C" + std::to_string(i) + "{void f(){int x=1;if(x>0){x=2;}}}\n";
+  clangfmtServer server({"clang-format-wasi", kJavaStyleArg}, ".java");
+  auto [ctx, cancel] = support::WithTimeout(support::Context(), 50ms);
+  const auto start = std::chrono::steady_clock::now();
+  clangfmtRun r = server.Format(ctx, big);
+  cancel();
+  EXPECT_TRUE(support::Is(r.error, support::ErrDeadlineExceeded)) << r.error.Message();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_FALSE(server.Healthy());
+  // Another server takes the next file.
+  clangfmtServer next({"clang-format-wasi", kJavaStyleArg}, ".java");
+  EXPECT_EQ(next.Format(support::Context(), "class A{}\n").out, "class A {}\n");
+}
+
+// Java files through `Format`: the text passes around the program, one server per formatting
+// thread, the same bytes from every thread.
+TEST(FormatJava, ThreadsShareServersAndGetTheFreshProgramsLayout) {
+  ASSERT_FALSE(ensureClangfmt());
+  SetFormattingEnabled("java", true);
+  const std::string in = "@Override // why\nclass A{void f(){g(); //\n}}\n";
+  clangfmtRun fresh = runClangfmt(support::Context(), {"clang-format-wasi", kJavaStyleArg, "--assume-filename=A.java"},
+                                  javaBeforePlugin(in));
+  ASSERT_FALSE(fresh.error);
+  const std::string want = javaAfterPlugin(fresh.out);
+  EXPECT_NE(want.find("@Override /* why */"), std::string::npos) << want;
+  EXPECT_EQ(Format(support::Context(), "java", "src/A.java", in).value(), want);
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 20; ++i) {
+        auto out = Format(support::Context(), "java", "src/A.java", in);
+        if (!out || *out != want) ++wrong[t];
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int t = 0; t < 4; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
+  SetFormattingEnabled("java", false);
+  EXPECT_EQ(Format(support::Context(), "java", "src/A.java", in).value(), in);
+}
+
 }  // namespace
 }  // namespace generator::format

@@ -25,8 +25,10 @@
 //     rejects, or any failure of its module, comes back unchanged with no error.
 //   - Java: no Java plugin is embedded (none is published), so `formatJava` runs the C#
 //     formatter's clang-format program with a Java style and the file's ".java" name, between
-//     the Java text passes (`javaBeforePlugin`, `javaAfterPlugin`); a failed run keeps the
-//     content. `formatJavaWith` is the same passes around a dprint plugin instance.
+//     the Java text passes (`javaBeforePlugin`, `javaAfterPlugin`): a running program per
+//     formatting thread takes file after file (`clangfmtServer`, csharp.h); a file it does not
+//     format cleanly goes through a fresh program, and a failed run keeps the content.
+//     `formatJavaWith` is the same passes around a dprint plugin instance.
 //   - C#: clang-format's command-line program (npm `@wasm-fmt/clang-format`, an Emscripten
 //     build; csharp.cpp), one fresh instance per file, so C# files format in parallel. A run
 //     that fails is logged as the warning "clangfmt formatting failed" and the content is kept.

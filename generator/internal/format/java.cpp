@@ -4,7 +4,10 @@
 #include <re2/re2.h>
 
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "generator/internal/format/csharp.h"
 #include "generator/internal/format/format.h"
@@ -70,12 +73,48 @@ constexpr std::string_view kJavaStyle =
     "AllowShortIfStatementsOnASingleLine: WithoutElse, AllowShortFunctionsOnASingleLine: Empty}";
 constexpr auto kJavaFileBudget = std::chrono::seconds(60);
 
+namespace {
+
+// The Java servers not in use: one is taken per file and given back after it, so there are as
+// many as threads formatting Java at once, each formatting file after file.
+struct JavaServers {
+  std::mutex mu;
+  std::vector<std::unique_ptr<clangfmtServer>> free;
+};
+JavaServers& JavaServerPool() {
+  static JavaServers* s = new JavaServers();  // lives until the process ends
+  return *s;
+}
+
+std::vector<std::string> JavaArgs() { return {"clang-format-wasi", "--style=" + std::string(kJavaStyle)}; }
+
+}  // namespace
+
 support::Result<std::string> formatJava(std::string_view path, std::string_view content) {
   std::string name(path);
   if (!name.ends_with(".java")) name += ".java";
+  const std::string input = javaBeforePlugin(content);
   auto [ctx, cancel] = support::WithTimeout(support::Background(), kJavaFileBudget);
-  clangfmtRun r = runClangfmt(ctx, {"clang-format-wasi", "--style=" + std::string(kJavaStyle), "--assume-filename=" + name},
-                              javaBeforePlugin(content));
+  std::unique_ptr<clangfmtServer> server;
+  {
+    std::lock_guard guard(JavaServerPool().mu);
+    if (!JavaServerPool().free.empty()) {
+      server = std::move(JavaServerPool().free.back());
+      JavaServerPool().free.pop_back();
+    }
+  }
+  if (server == nullptr) server = std::make_unique<clangfmtServer>(JavaArgs(), ".java");
+  clangfmtRun r = server->Format(ctx, input);
+  if (server->Healthy()) {
+    std::lock_guard guard(JavaServerPool().mu);
+    JavaServerPool().free.push_back(std::move(server));
+  }
+  server.reset();
+  // A file the server did not format cleanly (or a server that failed) goes through a fresh
+  // program with the file on standard input, which gives the result of record for it.
+  if (r.error || r.exit_code != 0 || !r.err.empty()) {
+    r = runClangfmt(ctx, {"clang-format-wasi", "--style=" + std::string(kJavaStyle), "--assume-filename=" + name}, input);
+  }
   cancel();
   // A failed run (or no output) leaves the file as it was generated.
   if (r.error || r.exit_code != 0 || r.out.empty()) return std::string(content);

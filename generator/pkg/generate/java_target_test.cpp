@@ -244,5 +244,101 @@ TEST_F(JavaTarget, EnableFormattingLaysOutTheSources) {
   EXPECT_EQ(CompileJava(out_ / "on"), "");
 }
 
+// The fenced blocks of one language in a Markdown text.
+std::vector<std::string> JavaCodeBlocks(const std::string& md) {
+  std::vector<std::string> out;
+  static const std::regex block("```java\n([\\s\\S]*?)\n```");
+  for (auto it = std::sregex_iterator(md.begin(), md.end(), block); it != std::sregex_iterator(); ++it) out.push_back((*it)[1]);
+  return out;
+}
+
+std::string DocsFixture(const std::string& name) {
+  return pyt::ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/typescript/" + name));
+}
+
+// The README is made of the shared sections and USAGE.md holds an example per operation; every
+// snippet of both compiles against the generated library (each written as a class of its own
+// beside the library's sources).
+TEST_F(JavaTarget, ReadmeAndUsageSnippetsCompileAgainstTheLibrary) {
+  struct Case {
+    const char* name;
+    std::string doc;
+    int operations;
+    std::vector<const char*> sections;
+  };
+  std::vector<Case> cases = {
+      {"docs", DocsFixture("docs.yaml"), 5,
+       {"[summary]", "[toc]", "[installation]", "[usage]", "[operations]", "[security]", "[pagination]", "[retries]",
+        "[errors]", "[server]", "[http-client]"}},
+      {"features", DocsFixture("features.yaml"), 4, {"[pagination]", "[security]", "[server]"}},
+      // Reserved and colliding names, texts with quotes, comment ends and \u escapes.
+      {"hostile", pyt::ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/java/hostile.yaml")), 2,
+       {"[usage]", "[operations]"}},
+  };
+  if (!root_.empty()) {
+    cases.push_back({"petstore-expanded", pyt::ReadText(root_ / "3.0/yaml/petstore-expanded.yaml"), 4,
+                     {"[installation]", "[usage]", "[operations]", "[errors]", "[server]"}});
+    cases.push_back({"file-uploads", pyt::ReadText(root_ / "3.0/yaml/file-uploads.yaml"), 3, {"[file-upload]", "[usage]"}});
+  }
+  const std::string missing = MissingJavaTools();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const stdfs::path dir = out_ / c.name;
+    ASSERT_EQ(Generate(c.doc, dir), "") << log_;
+    const std::string usage = pyt::ReadText(dir / "USAGE.md");
+    const std::string readme = pyt::ReadText(dir / "README.md");
+    EXPECT_EQ(static_cast<int>(JavaCodeBlocks(usage).size()), c.operations) << usage;
+    for (const char* id : c.sections) {
+      EXPECT_NE(readme.find(std::string(" ") + id + " -->"), std::string::npos) << id << "\n" << readme;
+    }
+    int n = 0;
+    for (std::string code : JavaCodeBlocks(readme + "\n" + usage)) {
+      const std::string cls = "Snippet" + std::to_string(n++);
+      const auto at = code.find("public class Application {");
+      ASSERT_NE(at, std::string::npos) << code;
+      code.replace(at, std::string("public class Application").size(), "class " + cls);
+      pyt::WriteText(dir / "src" / "snippets" / (cls + ".java"), code);
+    }
+    EXPECT_GT(n, c.operations);
+    if (!missing.empty()) continue;
+    EXPECT_EQ(CompileJava(dir), "") << readme << usage;
+  }
+  if (!missing.empty()) GTEST_SKIP() << missing;
+}
+
+// The document's examples reach the snippets as escaped Java literals; a value that does not fit
+// its type becomes a placeholder, and credentials are placeholders.
+TEST_F(JavaTarget, ExamplesOfTheDocumentReachTheSnippets) {
+  ASSERT_EQ(Generate(DocsFixture("docs.yaml"), out_), "") << log_;
+  const std::string usage = pyt::ReadText(out_ / "USAGE.md");
+  const std::string readme = pyt::ReadText(out_ / "README.md");
+  for (const char* want : {
+           R"(.title("Dune \"quoted\" `tick` ${pwned()} */ end"))",
+           ".pages(412L)",
+           ".limit(25L)",
+           ".genre(Genre.POETRY)",
+           ".genre(Genre.NOVEL)",
+           R"(.tags(List.of("desert", "spice")))",
+           R"(OffsetDateTime.parse("1965-08-01T00:00:00Z"))",
+           R"(.bearer("<YOUR_BEARER>"))",
+           ".id(7L)",
+           ".id(1L)",  // "not a number" does not fit an integer
+       }) {
+    EXPECT_NE(usage.find(want), std::string::npos) << want << "\n" << usage;
+  }
+  // Texts javac would read as a line end or a quote stay escaped.
+  EXPECT_EQ(usage.find("\xe2\x80\xa8"), std::string::npos);
+  EXPECT_NE(usage.find(R"(trace\u2028line)"), std::string::npos) << usage;
+  // The main example is the operation the document prefers; paging goes through `pages()`.
+  const auto main = readme.find("[usage] -->");
+  ASSERT_NE(main, std::string::npos);
+  EXPECT_NE(readme.find("sdk.books().addBook(", main), std::string::npos) << readme;
+  EXPECT_NE(readme.find(".pages()) {"), std::string::npos) << readme;
+  // Two generations write the same documents.
+  ASSERT_EQ(Generate(DocsFixture("docs.yaml"), out_ / "again"), "") << log_;
+  EXPECT_EQ(pyt::ReadText(out_ / "again" / "USAGE.md"), usage);
+  EXPECT_EQ(pyt::ReadText(out_ / "again" / "README.md"), readme);
+}
+
 }  // namespace
 }  // namespace generator::generate
