@@ -213,5 +213,76 @@ echo "ok\n";
   EXPECT_NE(out.find("ok\n"), std::string::npos) << out;
 }
 
+// Query parameters reach the wire in their style: deepObject keys keep their brackets (Guzzle's
+// URL class would encode them), names and values are encoded, lists and objects are written as
+// explode says. The request is taken from a Guzzle mock handler, as the client would send it.
+TEST_F(PhpTarget, QueryParametersAreSentInTheirStyle) {
+  const std::string doc = pyt::ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/php/query.yaml"));
+  ASSERT_FALSE(doc.empty());
+  ASSERT_EQ(GenerateText(doc, out_), "") << log_;
+  const std::string group = pyt::ReadText(out_ / "src/SDK.php");
+  EXPECT_NE(group.find("'deepObject',"), std::string::npos) << group;
+  if (!stdfs::exists(kPhp)) GTEST_SKIP() << "php-cli is not installed";
+  ExpectLintsAndLoads(out_);
+  if (!stdfs::exists("/usr/share/php/GuzzleHttp/autoload.php")) GTEST_SKIP() << "php-guzzlehttp-guzzle is not installed";
+  pyt::WriteText(out_ / "check_query.php", R"PHP(<?php
+declare(strict_types=1);
+$load = $argv[1];
+$argv[1] = getcwd();
+ob_start();
+require $load;
+ob_end_clean();
+use GuzzleHttp\Handler\MockHandler;
+use GuzzleHttp\HandlerStack;
+use GuzzleHttp\Middleware;
+use GuzzleHttp\Psr7\Response;
+$ns = rtrim((string) array_key_first(json_decode((string) file_get_contents('composer.json'), true)['autoload']['psr-4']), '\\');
+$cases = [
+    'every style' => [[
+        'filter' => ['name' => 'a b&[c]', 'tags' => ['x', 'y/z'], 'size' => 3],
+        'ids' => [1, 2],
+        'point' => ['x' => 4, 'y' => 5],
+        'pipes' => ['p q', 'r'],
+        'q' => 'x+y=z#',
+    ], '/search?filter[name]=a%20b%26%5Bc%5D&filter[tags]=x&filter[tags]=y%2Fz&filter[size]=3&ids=1,2&x=4&y=5&pipes=p%20q%7Cr&q=x%2By%3Dz%23'],
+    'a member left out' => [['filter' => ['tags' => []], 'q' => ''], '/search?q='],
+    'nothing given' => [[], '/search'],
+];
+$method = new ReflectionMethod($ns . '\\SDK', 'search');
+$failed = 0;
+foreach ($cases as $name => [$given, $want]) {
+    $history = [];
+    $stack = HandlerStack::create(new MockHandler([new Response(204)]));
+    $stack->push(Middleware::history($history));
+    $sdk = ($ns . '\\SDK')::builder()->setClient(new GuzzleHttp\Client(['handler' => $stack]))->build();
+    $args = [];
+    foreach ($method->getParameters() as $p) {
+        if (!array_key_exists($p->getName(), $given)) {
+            continue;
+        }
+        $v = $given[$p->getName()];
+        $type = $p->getType();
+        foreach ($type instanceof ReflectionUnionType ? $type->getTypes() : [$type] as $t) {
+            if (is_array($v) && !array_is_list($v) && method_exists($t->getName(), 'fromJson')) {
+                $v = $t->getName()::fromJson(json_decode((string) json_encode($v)));
+            }
+        }
+        $args[$p->getName()] = $v;
+    }
+    $sdk->search(...$args);
+    $request = $history[0]['request'];
+    $got = $request->getRequestTarget();
+    if ($got !== $want || (string) $request->getUri() !== 'http://localhost:9' . $want) {
+        echo "FAIL $name: $got (" . $request->getUri() . ")\n";
+        $failed++;
+    }
+}
+echo $failed === 0 ? "ok\n" : "failed\n";
+)PHP");
+  auto [ok, out] = Php(out_, {"check_query.php", support::testing::SourcePath("bench/sdk_check/php/load.php").string()});
+  EXPECT_TRUE(ok) << out;
+  EXPECT_EQ(out, "ok\n");
+}
+
 }  // namespace
 }  // namespace generator::generate
