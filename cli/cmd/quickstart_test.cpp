@@ -158,6 +158,7 @@ TEST_F(Quickstart, EveryTargetGeneratesFromFlags) {
            {"python", {"pyproject.toml", "README.md", "USAGE.md", ".devcontainer/devcontainer.json"}, true},
            {"go", {"go.mod", "README.md", "USAGE.md"}, false},
            {"ruby", {"Gemfile", "README.md", "USAGE.md"}, false},
+           {"php", {"composer.json", "README.md", "USAGE.md", "src/Utils/Request.php"}, false},
        }) {
     SCOPED_TRACE(c.target);
     auto out = QuickstartTarget(c.target, {"--skip-compile"});

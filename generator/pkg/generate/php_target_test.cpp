@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "generator/pkg/generate/python_test_util.h"
 #include "generator/pkg/logging/logging.h"
+#include "support/testing/binary.h"
 #include "support/testing/testdata.h"
 
 namespace generator::generate {
@@ -41,10 +43,12 @@ class PhpTarget : public ::testing::Test {
   }
 
   // Generates the `php` target of a document text into `dir`: the run's errors, empty on success.
-  std::string GenerateText(const std::string& text, const stdfs::path& dir) {
+  std::string GenerateText(const std::string& text, const stdfs::path& dir,
+                           std::optional<StandaloneReadmeConfig> readme = std::nullopt) {
     auto g = New({WithLogger(logging::NewWriterLogger(logging::Level::Info, [this](std::string_view l) { log_ += l; }, {})),
                   WithGenVersion("1.0.0"), WithCLIVersion("1.0.0-test")});
     if (!g) return "no generator: " + g.error().Message();
+    (*g)->standaloneReadmeConfig = std::move(readme);
     std::string out;
     for (const auto& e : (*g)->Generate(support::Context(), text, "openapi.yaml", false, "php", dir.string(), false)) {
       const std::string m = e.Message();
@@ -211,6 +215,122 @@ echo "ok\n";
   auto [ok, out] = Php(out_, {"check_hostile.php", support::testing::SourcePath("bench/sdk_check/php/load.php").string()});
   EXPECT_TRUE(ok) << out;
   EXPECT_NE(out.find("ok\n"), std::string::npos) << out;
+}
+
+// Query parameters reach the wire in their style: deepObject keys keep their brackets (Guzzle's
+// URL class would encode them), names and values are encoded, lists and objects are written as
+// explode says. The request is taken from a Guzzle mock handler, as the client would send it.
+TEST_F(PhpTarget, QueryParametersAreSentInTheirStyle) {
+  const std::string doc = pyt::ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/php/query.yaml"));
+  ASSERT_FALSE(doc.empty());
+  ASSERT_EQ(GenerateText(doc, out_), "") << log_;
+  const std::string group = pyt::ReadText(out_ / "src/SDK.php");
+  EXPECT_NE(group.find("'deepObject',"), std::string::npos) << group;
+  if (!stdfs::exists(kPhp)) GTEST_SKIP() << "php-cli is not installed";
+  ExpectLintsAndLoads(out_);
+  if (!stdfs::exists("/usr/share/php/GuzzleHttp/autoload.php")) GTEST_SKIP() << "php-guzzlehttp-guzzle is not installed";
+  pyt::WriteText(out_ / "check_query.php", R"PHP(<?php
+declare(strict_types=1);
+$load = $argv[1];
+$argv[1] = getcwd();
+ob_start();
+require $load;
+ob_end_clean();
+use GuzzleHttp\Handler\MockHandler;
+use GuzzleHttp\HandlerStack;
+use GuzzleHttp\Middleware;
+use GuzzleHttp\Psr7\Response;
+$ns = rtrim((string) array_key_first(json_decode((string) file_get_contents('composer.json'), true)['autoload']['psr-4']), '\\');
+$cases = [
+    'every style' => [[
+        'filter' => ['name' => 'a b&[c]', 'tags' => ['x', 'y/z'], 'size' => 3],
+        'ids' => [1, 2],
+        'point' => ['x' => 4, 'y' => 5],
+        'pipes' => ['p q', 'r'],
+        'q' => 'x+y=z#',
+    ], '/search?filter[name]=a%20b%26%5Bc%5D&filter[tags]=x&filter[tags]=y%2Fz&filter[size]=3&ids=1,2&x=4&y=5&pipes=p%20q%7Cr&q=x%2By%3Dz%23'],
+    'a member left out' => [['filter' => ['tags' => []], 'q' => ''], '/search?q='],
+    'nothing given' => [[], '/search'],
+];
+$method = new ReflectionMethod($ns . '\\SDK', 'search');
+$failed = 0;
+foreach ($cases as $name => [$given, $want]) {
+    $history = [];
+    $stack = HandlerStack::create(new MockHandler([new Response(204)]));
+    $stack->push(Middleware::history($history));
+    $sdk = ($ns . '\\SDK')::builder()->setClient(new GuzzleHttp\Client(['handler' => $stack]))->build();
+    $args = [];
+    foreach ($method->getParameters() as $p) {
+        if (!array_key_exists($p->getName(), $given)) {
+            continue;
+        }
+        $v = $given[$p->getName()];
+        $type = $p->getType();
+        foreach ($type instanceof ReflectionUnionType ? $type->getTypes() : [$type] as $t) {
+            if (is_array($v) && !array_is_list($v) && method_exists($t->getName(), 'fromJson')) {
+                $v = $t->getName()::fromJson(json_decode((string) json_encode($v)));
+            }
+        }
+        $args[$p->getName()] = $v;
+    }
+    $sdk->search(...$args);
+    $request = $history[0]['request'];
+    $got = $request->getRequestTarget();
+    if ($got !== $want || (string) $request->getUri() !== 'http://localhost:9' . $want) {
+        echo "FAIL $name: $got (" . $request->getUri() . ")\n";
+        $failed++;
+    }
+}
+echo $failed === 0 ? "ok\n" : "failed\n";
+)PHP");
+  auto [ok, out] = Php(out_, {"check_query.php", support::testing::SourcePath("bench/sdk_check/php/load.php").string()});
+  EXPECT_TRUE(ok) << out;
+  EXPECT_EQ(out, "ok\n");
+}
+
+// `generate usage` renders the target's standalone snippets through the executable: one per
+// operation, each under its heading line, each a PHP file that lints, calling the operation's
+// method with the document's example values.
+TEST_F(PhpTarget, UsageSnippetsOfEveryOperationLint) {
+  if (root_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
+  pyt::WriteText(out_ / "api.yaml", pyt::ReadText(root_ / "3.0/yaml/petstore-expanded.yaml"));
+  auto usage = support::testing::RunBinary({"generate", "usage", "-l", "php", "-s", "api.yaml", "--all"},
+                                           {"HOME=" + out_.string(), "VANTOREL_API_KEY="}, out_.string(), std::chrono::seconds(120));
+  ASSERT_EQ(usage.ExitCode, 0) << usage.Stderr;
+  const std::string heading = "// Usage snippet provided for ";
+  std::vector<std::string> snippets;
+  for (std::size_t at = usage.Stdout.find(heading); at != std::string::npos;) {
+    const std::size_t next = usage.Stdout.find(heading, at + 1);
+    snippets.push_back(usage.Stdout.substr(at, next == std::string::npos ? std::string::npos : next - at));
+    at = next;
+  }
+  ASSERT_EQ(snippets.size(), 4u) << usage.Stdout;
+  EXPECT_EQ(snippets[0].rfind("// Usage snippet provided for findPets (get /pets)\n<?php\n", 0), 0u) << snippets[0];
+  EXPECT_NE(usage.Stdout.find("$result = $sdk->findPetById(id: "), std::string::npos) << usage.Stdout;
+  EXPECT_NE(usage.Stdout.find("NewPet::fromJson("), std::string::npos) << usage.Stdout;
+  if (!stdfs::exists(kPhp)) GTEST_SKIP() << "php-cli is not installed";
+  for (std::size_t i = 0; i < snippets.size(); ++i) {
+    const std::string file = "snippet" + std::to_string(i) + ".php";
+    pyt::WriteText(out_ / file, snippets[i].substr(snippets[i].find('\n') + 1));
+    auto [ok, out] = Php(out_, {"-l", file});
+    EXPECT_TRUE(ok) << snippets[i] << out;
+  }
+}
+
+// A standalone README is the SDK's README alone, whole or its heading lines only.
+TEST_F(PhpTarget, AStandaloneReadmeIsTheSDKsReadme) {
+  if (root_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
+  const std::string doc = pyt::ReadText(root_ / "3.0/yaml/petstore-expanded.yaml");
+  ASSERT_EQ(GenerateText(doc, out_ / "whole", StandaloneReadmeConfig{.FileName = "DOCS.md"}), "") << log_;
+  const std::string whole = pyt::ReadText(out_ / "whole/DOCS.md");
+  EXPECT_NE(whole.find("## Installation"), std::string::npos) << whole;
+  EXPECT_NE(whole.find("$sdk->findPets()"), std::string::npos) << whole;
+  EXPECT_FALSE(stdfs::exists(out_ / "whole/src")) << "only the README renders";
+  ASSERT_EQ(GenerateText(doc, out_ / "headings", StandaloneReadmeConfig{.FileName = "README.md", .HeadersOnly = true}), "")
+      << log_;
+  std::string headings = pyt::ReadText(out_ / "headings/README.md");
+  headings = headings.substr(headings.find("# "));  // after the generated-file header
+  EXPECT_EQ(headings, "# openapi/openapi\n## Installation\n## Usage\n## Errors\n## Retries\n## Hooks\n## Operations\n");
 }
 
 }  // namespace

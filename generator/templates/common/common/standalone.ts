@@ -13,7 +13,9 @@ require("common/templating.ts");
 /** How a target's standalone render writes its files. */
 interface StandaloneLanguage {
   usage: UsageLanguage;
-  readme: ReadmeLanguage;
+  /** The shared README's language; a target that writes its own README gives `readmeText` instead. */
+  readme?: ReadmeLanguage;
+  readmeText?(fileName: string): string;
   /** The line comment that opens a snippet's heading ("//", "#"). */
   comment: string;
   /** The file extension of a snippet file (".ts", ".py", ".go"). */
@@ -51,7 +53,7 @@ function standaloneUsageSnippets(lang: StandaloneLanguage, contexts: UsageContex
 
 function standaloneReadme(lang: StandaloneLanguage, request: any): void {
   const fileName = String(request.FileName || "") || "README.md";
-  let text = readmeRender(lang.readme, lang.mainSDK(), fileName);
+  let text = lang.readmeText ? lang.readmeText(fileName) : readmeRender(lang.readme as ReadmeLanguage, lang.mainSDK(), fileName);
   if (request.HeadersOnly === true) {
     // Headings only: the lines that open a section, outside code blocks.
     const out: string[] = [];

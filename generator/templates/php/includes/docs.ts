@@ -3,6 +3,7 @@
 // the same text.
 
 require("includes/operations.ts");
+require("usage/usage.ts");
 
 function docJobs(): TargetJob[] {
   return [
@@ -119,3 +120,76 @@ function docUsage(): string {
   if (methods.length === 0) out.push("The API has no operations.", "");
   return out.join("\n");
 }
+
+// ---- usage snippets of the shared snippet code (the standalone render)
+
+/** A value of the document's examples as PHP of the type; null when it does not fit the type. */
+function docExample(t: TypeDef | null | undefined, v: unknown): string | null {
+  if (t === null || t === undefined || v === undefined) return null;
+  const kind = String(t.Type);
+  if (phpIsNamedType(t) && ["class", "error", "enum", "union"].indexOf(kind) >= 0) {
+    return `${phpFQCN(t)}::fromJson(${phpUtil("Json")}::parse(${phpString(JSON.stringify(v))}))`;
+  }
+  switch (kind) {
+    case "string": return typeof v === "string" ? phpString(v) : null;
+    case "date": case "date-time": return typeof v === "string" ? `new \\DateTimeImmutable(${phpString(v)})` : null;
+    case "integer": case "int32": case "bigint": return typeof v === "number" && Number.isInteger(v) ? phpLiteral(v) : null;
+    case "number": case "float32": case "decimal": return typeof v === "number" ? phpLiteral(v) : null;
+    case "boolean": return typeof v === "boolean" ? phpLiteral(v) : null;
+    case "array": case "set": {
+      if (!Array.isArray(v)) return null;
+      const items = v.map((x) => docExample(t.ItemType, x));
+      return items.every((x) => x !== null) ? "[" + items.join(", ") + "]" : null;
+    }
+    case "map": {
+      if (v === null || typeof v !== "object" || Array.isArray(v)) return null;
+      const parts: string[] = [];
+      for (const k of Object.keys(v as Record<string, unknown>)) {
+        const x = docExample(t.ItemType, (v as Record<string, unknown>)[k]);
+        if (x === null) return null;
+        parts.push(phpString(k) + " => " + x);
+      }
+      return "[" + parts.join(", ") + "]";
+    }
+    default: return null;
+  }
+}
+
+/** The call of an operation with the document's example values, else placeholders of the required ones. */
+function docExampleCall(m: { path: string; op: any; args: OpArg[] }): string {
+  const examples = usageOperationExamples(m.op);
+  const args: string[] = [];
+  for (const a of m.args) {
+    const given = a.isBody ? examples.body : examples.params.get(String(a.field ? a.field.Name : ""));
+    const value = docExample(a.type, given);
+    if (value !== null) args.push(`    ${a.name}: ${value},`);
+    else if (!a.optional) args.push(`    ${a.name}: ${docPlaceholder(a.type, 0)},`);
+  }
+  return args.length === 0 ? `$result = $sdk->${m.path}();` : `$result = $sdk->${m.path}(\n${args.join("\n")}\n);`;
+}
+
+var docMethodsByID: Map<string, { path: string; op: any; args: OpArg[] }> | null = null;
+
+/** The SDK method of a usage context's operation. */
+function docMethodOf(op: any): { path: string; op: any; args: OpArg[] } | null {
+  if (docMethodsByID === null) {
+    docMethodsByID = new Map();
+    for (const m of docMethods()) docMethodsByID.set(String(m.op.GetID()), m);
+  }
+  return op ? docMethodsByID.get(String(op.GetID())) ?? null : null;
+}
+
+/** The PHP usage language of the shared snippet code. */
+var phpUsageLanguage: UsageLanguage = {
+  fence: "php",
+  parts(usage: UsageContext): UsageSnippetParts {
+    const setup = docSetup().split("\n");
+    const at = setup.findIndex((l) => l.startsWith("$sdk = "));
+    const m = docMethodOf(usage.Operation);
+    return {
+      imports: setup.slice(0, at).join("\n").replace(/\s*$/, ""),
+      setup: setup.slice(at).join("\n"),
+      body: m === null ? "var_dump($sdk);" : docExampleCall(m) + "\n\nvar_dump($result);",
+    };
+  },
+};

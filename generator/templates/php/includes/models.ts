@@ -22,27 +22,24 @@ interface ModelJob {
 
 var mdNamedTypesCache: TypeDef[] | null = null;
 
-/** Every named type of the run, one per class, in registration order. */
+/**
+ * Every named type of the run, one per class, in registration order. The register holds every
+ * type of the AST, the types of fields and union members included, so its list is read as it is:
+ * each render engine makes this list, and walking every field of every type in each of them costs
+ * a large document (tens of thousands of types) hundreds of megabytes.
+ */
 function mdNamedTypes(): TypeDef[] {
   if (mdNamedTypesCache !== null) return mdNamedTypesCache;
   const out: TypeDef[] = [];
-  mdNamedTypesCache = out;
   const seen = new Set<string>();
-  const visit = (t: TypeDef | null | undefined, depth: number): void => {
-    if (t === null || t === undefined || depth > 64) return;
-    if (phpIsNamedType(t)) {
-      const key = nmTypeKey(t);
-      if (seen.has(key)) return;
-      seen.add(key);
-      out.push(t);
-      for (const f of nmArray(t.Fields)) visit(f.Type, 0);
-    }
-    visit(t.ItemType, depth + 1);
-    for (const m of nmArray(t.AssociatedTypes as HostList<TypeDef> | null)) visit(m, depth + 1);
-    const disc = (t.Discriminator ?? null) as Record<string, unknown> | null;
-    for (const m of nmArray((disc?.Mapping ?? null) as HostList<DiscriminatorMapping> | null)) visit(m.Type, depth + 1);
-  };
-  for (const t of nmArray(getAllTypes())) visit(t, 0);
+  for (const t of nmArray(getAllTypes())) {
+    if (!phpIsNamedType(t)) continue;
+    const key = nmTypeKey(t);
+    if (seen.has(key)) continue;
+    seen.add(key);
+    out.push(t);
+  }
+  mdNamedTypesCache = out;
   return out;
 }
 

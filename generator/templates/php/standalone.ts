@@ -1,0 +1,10 @@
+// The PHP target's standalone render (common/standalone.ts): usage snippets, one file per
+// operation, or the README alone (the target's own README).
+
+require("common/standalone.ts");
+require("includes/package.ts");
+require("includes/models.ts");
+require("includes/operations.ts");
+require("includes/docs.ts");
+
+standaloneRender({ usage: phpUsageLanguage, readmeText: (_: string) => docReadme(), comment: "//", extension: ".php", mainSDK: () => opMainSDK() });
