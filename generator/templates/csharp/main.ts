@@ -8,6 +8,7 @@ require("includes/package.ts");
 require("csharp/models.ts");
 require("csharp/operations.ts");
 require("csharp/docs.ts");
+require("csharp/tests.ts");
 require("hooks/hooks.ts");
 
 function getJobs(_: unknown): TargetJob[] {
@@ -21,6 +22,7 @@ function getJobs(_: unknown): TargetJob[] {
   jobs.push(...(getModelJobs() as TargetJob[]));
   jobs.push(...opJobs());
   jobs.push(...docJobs());
+  jobs.push(...tstJobs());
   jobs.push(...hkJobs());
   return jobs;
 }
@@ -32,6 +34,7 @@ function runJobs(jobs: TargetJob[]): void {
       case "auxiliary": runAuxiliaryJob(job, { ns: csNamespace(), client: "HttpClient" }); break;
       case "model": runModelJob(job as any); break;
       case "sdk": opRunJob(job); break;
+      case "tests": tstRunJob(job); break;
       case "hooks": hkRunJob(job); break;
       case "readme":
       case "usage": docRunJob(job); break;

@@ -9,6 +9,7 @@ require("includes/package.ts");
 require("csharp/models.ts");
 require("csharp/operations.ts");
 require("csharp/docs.ts");
+require("csharp/tests.ts");
 
 function getJobs(_: unknown): TargetJob[] {
   const jobs: TargetJob[] = [];
@@ -17,6 +18,7 @@ function getJobs(_: unknown): TargetJob[] {
   jobs.push(...(getModelJobs() as TargetJob[]));
   jobs.push(...opJobs());
   jobs.push(...docJobs());
+  jobs.push(...tstJobs());
   jobs.push(...pkMetaJobs(jobs));
   return jobs;
 }
@@ -28,6 +30,7 @@ function runJobs(jobs: TargetJob[]): void {
       case "auxiliary": runAuxiliaryJob(job, { ns: csNamespace(), client: "WebRequestClient" }); break;
       case "model": runModelJob(job as any); break;
       case "sdk": opRunJob(job); break;
+      case "tests": tstRunJob(job); break;
       case "meta": pkRunMetaJob(job); break;
       case "readme":
       case "usage": docRunJob(job); break;
