@@ -285,6 +285,49 @@ TEST_F(CSharpTarget, TestsCallEveryOperationOnTheMockServer) {
   EXPECT_EQ(CompileCSharpLibrary(out_ / "hostile", {"-recurse:tests/*.cs", stub}), "");
 }
 
+// A usage-snippet request that is not standalone renders the chosen operations' examples into
+// a test project (testprojects/csharp/<output folder's name>, below the working directory), and
+// a test group every operation's example into its test usage (testusages/csharp/<group>): each
+// refers to the SDK's project by its path from there, and its examples compile against the
+// library. The run works in the SDK's folder here: the generator writes nothing outside the
+// output folder.
+TEST_F(CSharpTarget, UsageExamplesCompileInTheProjectsOfTheirFolders) {
+  if (root_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
+  const std::string doc = go_testing::ReadText(root_ / "3.0/yaml/petstore-expanded.yaml");
+  const stdfs::path sdk = out_ / "sdk";
+  stdfs::create_directories(sdk);
+  const stdfs::path cwd = stdfs::current_path();
+  stdfs::current_path(sdk);
+  struct Restore {
+    stdfs::path dir;
+    ~Restore() { stdfs::current_path(dir); }
+  } restore{cwd};
+  const GeneratorOptions request = [](Generator& g) {
+    g.generateUsageSnippetArgs = UsageSnippetArgs{.OperationIDs = {"addPet"}};
+    g.testGroup = "smoke";
+  };
+  ASSERT_EQ(GenerateText(doc, sdk, {request}), "") << log_;
+
+  const std::string reference = R"(<ProjectReference Include="../../../src/Openapi/Openapi.csproj" />)";
+  const stdfs::path project = sdk / "testprojects/csharp/sdk";
+  EXPECT_NE(go_testing::ReadText(project / "TestProject.csproj").find(reference), std::string::npos)
+      << go_testing::ReadText(project / "TestProject.csproj");
+  const std::string chosen = go_testing::ReadText(project / "Examples.cs");
+  EXPECT_NE(chosen.find("await sdk.AddPetAsync("), std::string::npos) << chosen;
+  EXPECT_EQ(chosen.find("await sdk.FindPetsAsync("), std::string::npos) << chosen;
+
+  const stdfs::path usage = sdk / "testusages/csharp/smoke";
+  EXPECT_NE(go_testing::ReadText(usage / "TestUsage.csproj").find(reference), std::string::npos);
+  const std::string every = go_testing::ReadText(usage / "Examples.cs");
+  for (const char* method : {"AddPetAsync", "FindPetsAsync", "FindPetByIdAsync", "DeletePetAsync"}) {
+    EXPECT_NE(every.find(std::string("await sdk.") + method + "("), std::string::npos) << method << "\n" << every;
+  }
+  EXPECT_NE(every.find("public static async global::System.Threading.Tasks.Task Main()"), std::string::npos) << every;
+  if (const std::string missing = MissingCSharpCompiler(); !missing.empty()) GTEST_SKIP() << missing;
+  EXPECT_EQ(CompileCSharpLibrary(sdk, {(usage / "Examples.cs").string()}), "");
+  EXPECT_EQ(CompileCSharpLibrary(sdk, {(project / "Examples.cs").string()}), "");
+}
+
 // Names, descriptions, enum values, defaults and server URLs of the document hold quotes,
 // backslashes, comment ends, "</summary>", line separators, C# keywords, names of framework
 // namespaces, names starting with digits and names that collide after casing: the library still

@@ -245,6 +245,39 @@ TEST_F(UnityTarget, TestsCallEveryOperationOnTheMockServer) {
             "");
 }
 
+// A test group's usage is a Unity project (testusages/unity/<group>, below the working
+// directory) whose manifest adds the package by its path from there, with every operation's
+// example among its assets and a component that runs them; the examples compile against the
+// package. The run works in the package's folder here: the generator writes nothing outside the
+// output folder.
+TEST_F(UnityTarget, UsageExamplesCompileInTheirUnityProject) {
+  if (root_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
+  const std::string doc = go_testing::ReadText(root_ / "3.0/yaml/petstore-expanded.yaml");
+  const stdfs::path sdk = out_ / "sdk";
+  stdfs::create_directories(sdk);
+  const stdfs::path cwd = stdfs::current_path();
+  stdfs::current_path(sdk);
+  struct Restore {
+    stdfs::path dir;
+    ~Restore() { stdfs::current_path(dir); }
+  } restore{cwd};
+  ASSERT_EQ(GenerateText(doc, sdk, {[](Generator& g) { g.testGroup = "smoke"; }}), "") << log_;
+
+  const stdfs::path usage = sdk / "testusages/unity/smoke";
+  const auto manifest = nlohmann::json::parse(go_testing::ReadText(usage / "Packages/manifest.json"), nullptr, false);
+  ASSERT_TRUE(manifest.is_object()) << go_testing::ReadText(usage / "Packages/manifest.json");
+  EXPECT_EQ(manifest["dependencies"].value("com.openapi.sdk", ""), "file:../../../..") << manifest.dump();
+  EXPECT_EQ(manifest["testables"][0], "com.openapi.sdk") << manifest.dump();
+  EXPECT_TRUE(stdfs::exists(usage / "ProjectSettings/ProjectVersion.txt"));
+  const std::string every = go_testing::ReadText(usage / "Assets/Examples.cs");
+  for (const char* method : {"AddPetAsync", "FindPetsAsync", "FindPetByIdAsync", "DeletePetAsync"}) {
+    EXPECT_NE(every.find(std::string("await sdk.") + method + "("), std::string::npos) << method << "\n" << every;
+  }
+  EXPECT_EQ(every.find(" Main()"), std::string::npos) << "a Unity project has no console program";
+  if (const std::string missing = MissingUnityCompiler(); !missing.empty()) GTEST_SKIP() << missing;
+  EXPECT_EQ(CompileUnityPackage(sdk, {(usage / "Assets/Examples.cs").string(), (usage / "Assets/ExampleRunner.cs").string()}), "");
+}
+
 // The package name must be one Unity takes; the namespace comes from it unless gen.yaml gives
 // one, which must be a C# namespace.
 TEST_F(UnityTarget, ThePackageNameAndNamespaceAreChecked) {

@@ -1,6 +1,8 @@
 // The C# SDK: the solution and project files, the runtime (auxiliary: Utils, Hooks and the
 // SDKException, rendered into the project's namespace), the models, the SDK classes with one
-// method per operation, the README and usage examples, and the user's hook registration.
+// method per operation, the README and usage examples, the user's hook registration, the tests
+// against the mock server when the run asks for them, and the projects beside the SDK in which
+// usage examples compile and run (a usage-snippet request's test project, a test group's usage).
 
 require("common/templating.ts");
 require("common/jobs.ts");
@@ -9,6 +11,7 @@ require("csharp/models.ts");
 require("csharp/operations.ts");
 require("csharp/docs.ts");
 require("csharp/tests.ts");
+require("csharp/testusage.ts");
 require("hooks/hooks.ts");
 
 function getJobs(_: unknown): TargetJob[] {
@@ -24,6 +27,7 @@ function getJobs(_: unknown): TargetJob[] {
   jobs.push(...docJobs());
   jobs.push(...tstJobs());
   jobs.push(...hkJobs());
+  jobs.push(...tuJobs());
   return jobs;
 }
 
@@ -35,6 +39,7 @@ function runJobs(jobs: TargetJob[]): void {
       case "model": runModelJob(job as any); break;
       case "sdk": opRunJob(job); break;
       case "tests": tstRunJob(job); break;
+      case "testusage": tuRunJob(job); break;
       case "hooks": hkRunJob(job); break;
       case "readme":
       case "usage": docRunJob(job); break;

@@ -36,3 +36,13 @@ function csLayoutTestMethod(name: string, call: string): string {
     "        }",
   ].join("\n");
 }
+
+/** The examples file of a usage folder, at its top, with a console program that runs them. */
+function csLayoutUsageExamples(): { file: string; program: boolean } {
+  return { file: "Examples.cs", program: true };
+}
+
+/** The name the SDK is published under (its package id). */
+function csLayoutUsagePackageName(): string {
+  return csNamespace();
+}

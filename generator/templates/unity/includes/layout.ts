@@ -51,3 +51,13 @@ function csLayoutTestMethod(name: string, call: string): string {
     "        }",
   ].join("\n");
 }
+
+/** The examples file of a usage project, among its assets; a scene's ExampleRunner runs them. */
+function csLayoutUsageExamples(): { file: string; program: boolean } {
+  return { file: "Assets/Examples.cs", program: false };
+}
+
+/** The name the package is published under (its manifest's name). */
+function csLayoutUsagePackageName(): string {
+  return pkName();
+}
