@@ -69,8 +69,10 @@ function tstIndent(text: string): string {
  * the response's status: what both targets' test methods await.
  */
 function tstCallMethod(m: OpMethod): string {
-  const args = csUsageArguments(m.op, "            ");
-  const setup = tstIndent(csUsageSetup(["ServerURL = TestServer.URL,"]));
+  // Token requests go to the mock server too, which answers any of them.
+  const token = (text: string) => text.split(csString("<YOUR_TOKEN_URL>")).join('TestServer.URL + "/oauth2/token"');
+  const args = csUsageArguments(m.op, "            ").map(token);
+  const setup = token(tstIndent(csUsageSetup(["ServerURL = TestServer.URL,"])));
   return [
     `        private static async global::System.Threading.Tasks.Task<int> ${m.method}Call()`,
     "        {",
