@@ -109,7 +109,9 @@
 #                               bench/sdk_check/csharp/documents.txt into build/release/sdk-check/csharp/<name>/,
 #                               compiles every source with mcs (C# 7.2, warnings as errors, against
 #                               System.Net.Http and Debian's Newtonsoft.Json) and runs the call harness
-#                               (bench/sdk_check/csharp/harness/Harness.cs on mono) against a fake server; last line
+#                               (bench/sdk_check/csharp/harness/Harness.cs on mono) against a fake server;
+#                               with go, documents with planned calls also run their generated tests
+#                               against their generated mock server (a tally line); last line
 #                                 sdk-check csharp: documents=N generated=G compiled=C calls=K calls_ok=J refused=R
 #   make sdk-check TARGET=ruby  generates the gem of each document of bench/sdk_check/ruby/documents.txt
 #                               with formatting on into build/release/sdk-check/ruby/<name>/, checks

@@ -265,10 +265,11 @@ std::vector<std::string> UnexplainedLeftOut(const Paths& paths, const std::strin
 // The --generate mode: generates the SDK of `target` for one prepared document into `out` and
 // prints the generator's errors; exits 1 when there were any. With `mockServer` the mock server
 // is generated too, as gen.yaml asks.
-int GenerateOne(const std::string& prepared, const std::string& out, const std::string& target, bool mockServer) {
+int GenerateOne(const std::string& prepared, const std::string& out, const std::string& target, bool mockServer, bool tests) {
   auto logger = generator::logging::NewWriterLogger(generator::logging::Level::Error, {}, {});
   std::vector<gen::GeneratorOptions> options{gen::WithLogger(logger), gen::WithWarningLoggerDisabled()};
   if (!mockServer) options.push_back(gen::WithDisableMockServer());
+  if (tests) options.push_back(gen::WithOutputTests());
   auto g = gen::New(options);
   if (!g) {
     std::printf("%s\n", g.error().Message().c_str());
@@ -692,6 +693,10 @@ int main(int argc, char** argv) {
   if (argc == 5 && std::string_view(argv[1]) == "--generate") return GenerateOne(argv[2], argv[3], argv[4]);
   if (argc == 6 && std::string_view(argv[1]) == "--generate" && std::string_view(argv[5]) == "mockserver") {
     return GenerateOne(argv[2], argv[3], argv[4], true);
+  }
+  if (argc == 7 && std::string_view(argv[1]) == "--generate" && std::string_view(argv[5]) == "mockserver" &&
+      std::string_view(argv[6]) == "tests") {
+    return GenerateOne(argv[2], argv[3], argv[4], true, true);
   }
   if (argc < 2) {
     std::fprintf(stderr, "usage: sdk_check <source tree> [<name>...]\n");

@@ -98,9 +98,10 @@ struct OperationTotals {
 
 // The --generate mode: generates the SDK of `target` for one prepared document into `out` and
 // prints the generator's errors; exits 1 when there were any. With `mockServer` (the mode
-// `--generate <document> <out> <target> mockserver`) the mock server is generated too.
+// `--generate <document> <out> <target> mockserver`) the mock server is generated too, and with
+// `tests` as well (`... mockserver tests`) the SDK's tests against it.
 int GenerateOne(const std::string& prepared, const std::string& out, const std::string& target = "typescript",
-                bool mockServer = false);
+                bool mockServer = false, bool tests = false);
 
 // A planned call that the builder is expected to refuse: the operation is left out of the SDK
 // with a generation warning holding `Message`. Without operations the refusal is of the whole

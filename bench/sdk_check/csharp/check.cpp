@@ -3,7 +3,12 @@
 // (formatting on), compiles every source into a library with Debian's mcs (C# 7.2, warnings as
 // errors, against System.Net.Http and Debian's Newtonsoft.Json), and runs the C# harness
 // (bench/sdk_check/csharp/harness/Harness.cs, compiled with mcs and run on mono) over the calls
-// of its plan against the driver's fake server. Last line:
+// of its plan against the driver's fake server. For a document with planned calls it also
+// generates the library with its tests and mock server (build/release/sdk-check/csharp/
+// <name>-tests/), builds the mock server (go, offline), starts it on a free port and runs every
+// test against it, compiled
+// with the NUnit stand-in of bench/sdk_check/csharp/tests/NUnit.cs, which also runs them (their
+// tally is printed before the operations line, and does not gate the check). Last line:
 //   sdk-check csharp: documents=N generated=G compiled=C calls=K calls_ok=J refused=R
 #include <chrono>
 #include <cstdio>
@@ -13,9 +18,14 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "bench/sdk_check.h"
 #include "support/process/process.h"
@@ -39,6 +49,19 @@ csharp:
 // Debian's Newtonsoft.Json (libnewtonsoft-json-cil-dev), the assembly the check compiles against.
 constexpr const char* kNewtonsoft = "/usr/lib/cli/Newtonsoft.Json-5.0/Newtonsoft.Json.dll";
 
+// The same, with the mock server the generated tests call.
+constexpr const char* kCSharpTestsGenYaml = R"(configVersion: 2.0.0
+generation:
+  auth:
+    oAuth2ClientCredentialsEnabled: true
+  mockServer:
+    disabled: false
+csharp:
+  version: 0.1.0
+  packageName: Openapi
+  enableFormatting: true
+)";
+
 struct CSharpOutcome {
   std::string GenOut;
   bool Refused = false;
@@ -46,7 +69,112 @@ struct CSharpOutcome {
   bool Compiled = false;
   int Calls = 0;
   int CallsOK = 0;
+  int Tests = 0;
+  int TestsOK = 0;
 };
+
+// A port of 127.0.0.1 that nothing listens on now (the machine is shared: not the mock
+// server's default).
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return 0;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  int port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+    port = ntohs(addr.sin_port);
+  }
+  ::close(fd);
+  return port;
+}
+
+// Whether something takes connections on 127.0.0.1:`port` within `limit`.
+bool WaitForPort(int port, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    if (up) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+// The generated tests of a document against its generated mock server: generates the library
+// with both, compiles the library, its tests and the NUnit stand-in into one program, starts the
+// server and runs the program against it; adds the counts to `outcome` and prints what failed.
+void RunGeneratedTests(const Document& doc, const Paths& paths, const sfs::path& prepared, CSharpOutcome& outcome) {
+  const sfs::path out = paths.Out / (doc.Name + "-tests");
+  std::error_code ec;
+  sfs::remove_all(out, ec);
+  sfs::create_directories(out / ".vantorel");
+  std::ofstream(out / ".vantorel" / "gen.yaml") << kCSharpTestsGenYaml;
+  auto [genOK, genOut] = Run(sfs::read_symlink("/proc/self/exe").string(),
+                             {"--generate", prepared.string(), out.string(), "csharp", "mockserver", "tests"}, out, {},
+                             std::chrono::minutes(10));
+  // Every test counts as failed until it has passed.
+  outcome.Tests = 1;
+  const sfs::path server = out / "tests" / "mockserver";
+  if (!genOK || !sfs::exists(server / "main.go") || !sfs::exists(out / "tests" / "Openapi.Tests" / "TestServer.cs")) {
+    std::printf("    tests: the library with its tests and mock server was not generated\n%s", Excerpt(genOut, 6).c_str());
+    return;
+  }
+  const sfs::path program = out / "bin" / "Tests.exe";
+  sfs::create_directories(program.parent_path());
+  auto [compiled, compileOut] =
+      Run("mcs", {"-langversion:7.2", "-warnaserror", "-nologo", "-target:exe", "-r:System.Net.Http", "-r:System.Numerics",
+                  "-r:System.Runtime.Serialization", std::string("-r:") + kNewtonsoft, "-out:" + program.string(),
+                  "-recurse:src/*.cs", "-recurse:tests/*.cs", (paths.Check / "tests" / "NUnit.cs").string()},
+          out);
+  if (!compiled) {
+    std::printf("    tests: do not compile:\n%s", Excerpt(compileOut).c_str());
+    return;
+  }
+  // The mock server, built offline and started on a free port; ready once it takes connections.
+  const sfs::path binary = out / "bin" / "mockserver";
+  auto [built, buildOut] = Run("go", {"build", "-o", binary.string(), "."}, server, {}, std::chrono::minutes(5));
+  if (!built) {
+    std::printf("    tests: the mock server does not build:\n%s", Excerpt(buildOut).c_str());
+    return;
+  }
+  const int port = FreePort();
+  support::process::Command serve{.Program = binary.string(), .Args = {"-port", std::to_string(port)}, .Dir = server.string()};
+  serve.OnStdout = [](std::string_view) {};  // its request log
+  serve.OnStderr = [](std::string_view) {};
+  auto started = support::process::Start(std::move(serve));
+  if (!started || !WaitForPort(port, std::chrono::seconds(30))) {
+    std::printf("    tests: the mock server does not start%s\n",
+                started ? "" : (": " + started.error().Message()).c_str());
+    return;
+  }
+  const std::string url = "http://127.0.0.1:" + std::to_string(port);
+  auto [ran, text] = Run("mono", {program.string()}, out, {"TEST_SERVER_URL=" + url, "MONO_ENV_OPTIONS=--gc-params=max-heap-size=1g"},
+                         std::chrono::minutes(10));
+  (*started)->Kill();
+  (void)(*started)->Wait();
+  std::smatch m;
+  static const std::regex counts(R"(tests=(\d+) tests_ok=(\d+))");
+  if (!ran || !std::regex_search(text, m, counts)) {
+    std::printf("    tests: the test program failed:\n%s", Excerpt(text).c_str());
+    return;
+  }
+  outcome.Tests = std::stoi(m[1].str());
+  outcome.TestsOK = std::stoi(m[2].str());
+  std::printf("    tests against the mock server: %d of %d passed\n", outcome.TestsOK, outcome.Tests);
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(": FAIL ") != std::string::npos) std::printf("      %s\n", line.c_str());
+  }
+}
 
 // The arguments of mcs that compile every .cs file below `src` into the library `out`.
 std::vector<std::string> LibraryArgs(const sfs::path& out) {
@@ -139,6 +267,8 @@ CSharpOutcome CheckCSharpDocument(const Document& doc, const Paths& paths, const
   }
   for (const auto& f : refusalFailures) std::printf("    %s\n", f.c_str());
   if (!ran || !std::regex_search(harnessOut, m, summary)) std::printf("  harness failed:\n%s", Excerpt(harnessOut).c_str());
+  if (support::process::LookPath("go")) RunGeneratedTests(doc, paths, prepared, outcome);
+  else std::printf("    tests: go is not installed, the generated tests are not run\n");
   return outcome;
 }
 
@@ -169,7 +299,19 @@ int CheckCSharp(Paths paths, const std::set<std::string>& only) {
   }
   const Summary summary{.Fields = {"generated", "compiled", "calls", "calls_ok"},
                         .Stages = {"generated", "compiled"},
-                        .Balanced = {{"calls_ok", "calls"}}};
+                        .Balanced = {{"calls_ok", "calls"}},
+                        // The generated tests' tally; they do not gate the check: what fails
+                        // there is listed under each document.
+                        .After = [](Counts& totals) {
+                          std::printf("sdk-check csharp tests against the mock server: tests=%d tests_ok=%d\n", totals["tests"],
+                                      totals["tests_ok"]);
+                        }};
+  // The mock servers' go runs: offline, with their caches below the check's folder.
+  for (const std::string kv : {"GOPROXY=off", "GOFLAGS=-mod=mod", "GOTOOLCHAIN=local", "GOWORK=off", "CGO_ENABLED=0"}) {
+    ::setenv(kv.substr(0, kv.find('=')).c_str(), kv.substr(kv.find('=') + 1).c_str(), 1);
+  }
+  ::setenv("GOCACHE", (paths.Out / ".gocache").c_str(), 1);
+  ::setenv("GOPATH", (paths.Out / ".gopath").c_str(), 1);
   return CheckDocuments(paths, only, summary, [&](const Document& doc, const support::testing::ScriptedServer& server) {
     const CSharpOutcome o = CheckCSharpDocument(doc, paths, harnessExe, server);
     return DocumentResult{.GenOut = o.GenOut,
@@ -177,7 +319,9 @@ int CheckCSharp(Paths paths, const std::set<std::string>& only) {
                           .Counts = {{"generated", o.Generated},
                                      {"compiled", o.Compiled},
                                      {"calls", o.Calls},
-                                     {"calls_ok", o.CallsOK}}};
+                                     {"calls_ok", o.CallsOK},
+                                     {"tests", o.Tests},
+                                     {"tests_ok", o.TestsOK}}};
   });
 }
 

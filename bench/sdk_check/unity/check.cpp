@@ -4,7 +4,8 @@
 // GUID repeats, compiles every Runtime/ source into a library with Debian's mcs (C# 7.2, warnings
 // as errors) against the UnityEngine stand-in of bench/sdk_check/unity/stub and Debian's
 // Newtonsoft.Json, and runs the C# harness with its Unity part (bench/sdk_check/unity/harness:
-// the calls' web requests run on a pumped main thread) over the calls of its plan against the
+// the calls' web requests run on a pumped main thread) over the calls of its plan (its own in
+// bench/sdk_check/unity/plans, else the C# check's, else the TypeScript check's) against the
 // driver's fake server. Last line:
 //   sdk-check unity: documents=N generated=G compiled=C calls=K calls_ok=J refused=R
 #include <chrono>
@@ -61,9 +62,12 @@ std::vector<std::string> LibraryArgs(const sfs::path& out, const sfs::path& unit
           "-recurse:Runtime/*.cs"};
 }
 
-// The plan of a document: the C# check's, else the TypeScript check's.
+// The plan of a document: the Unity check's own, else the C# check's, else the TypeScript check's.
+// A plan of its own calls only what the Unity target declares (it has no next-link paging, so
+// its train-travel plan reads one page where the C# plan follows the next link).
 sfs::path PlanOf(const Paths& paths, const std::string& name) {
-  sfs::path plan = paths.Check.parent_path() / "csharp" / "plans" / (name + ".json");
+  sfs::path plan = paths.Check / "plans" / (name + ".json");
+  if (!sfs::exists(plan)) plan = paths.Check.parent_path() / "csharp" / "plans" / (name + ".json");
   if (!sfs::exists(plan)) plan = paths.Check.parent_path() / "typescript" / "plans" / (name + ".json");
   return plan;
 }

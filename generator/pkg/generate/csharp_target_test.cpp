@@ -36,14 +36,16 @@ std::string MissingCSharpCompiler() {
   return {};
 }
 
-// Compiles every source below `dir`/src into a library: mcs's output, empty on success.
-std::string CompileCSharpLibrary(const stdfs::path& dir) {
+// Compiles every source below `dir`/src (and the further sources of `more`) into a library:
+// mcs's output, empty on success.
+std::string CompileCSharpLibrary(const stdfs::path& dir, const std::vector<std::string>& more = {}) {
   support::process::Command c{.Program = "mcs",
                               .Args = {"-langversion:7.2", "-warnaserror", "-nologo", "-target:library",
                                        "-r:System.Net.Http", "-r:System.Numerics", "-r:System.Runtime.Serialization",
                                        std::string("-r:") + kCSharpNewtonsoft, "-out:" + (dir / "library.dll").string(),
                                        "-recurse:src/*.cs"},
                               .Dir = dir.string()};
+  c.Args.insert(c.Args.end(), more.begin(), more.end());
   c.Timeout = std::chrono::seconds(240);
   auto ran = support::process::Run(c);
   if (ran) return {};
@@ -68,9 +70,12 @@ class CSharpTarget : public ::testing::Test {
 
   // Generates the `csharp` target of the document text into `dir`: the run's errors, one per
   // line (validation hints and warnings left out), empty when it succeeded.
-  std::string GenerateText(const std::string& text, const stdfs::path& dir) {
-    auto g = New({WithLogger(logging::NewWriterLogger(logging::Level::Info, [this](std::string_view l) { log_ += l; }, {})),
-                  WithGenVersion("1.0.0"), WithCLIVersion("1.0.0-test")});
+  std::string GenerateText(const std::string& text, const stdfs::path& dir, std::vector<GeneratorOptions> extra = {}) {
+    std::vector<GeneratorOptions> options = {
+        WithLogger(logging::NewWriterLogger(logging::Level::Info, [this](std::string_view l) { log_ += l; }, {})),
+        WithGenVersion("1.0.0"), WithCLIVersion("1.0.0-test")};
+    options.insert(options.end(), extra.begin(), extra.end());
+    auto g = New(options);
     if (!g) return "no generator: " + g.error().Message();
     std::string out;
     for (const auto& e : (*g)->Generate(support::Context(), text, "openapi.yaml", false, "csharp", dir.string(), false)) {
@@ -80,10 +85,10 @@ class CSharpTarget : public ::testing::Test {
     }
     return out;
   }
-  std::string Generate(const std::string& doc, const stdfs::path& dir) {
+  std::string Generate(const std::string& doc, const stdfs::path& dir, std::vector<GeneratorOptions> extra = {}) {
     const std::string text = go_testing::ReadText(root_ / doc);
     EXPECT_FALSE(text.empty()) << doc;
-    return GenerateText(text, dir);
+    return GenerateText(text, dir, std::move(extra));
   }
 
   stdfs::path root_;
@@ -233,6 +238,94 @@ TEST_F(CSharpTarget, TheHookRegistrationIsWrittenOnceAndKept) {
   ASSERT_EQ(Generate("3.0/yaml/petstore-expanded.yaml", out_), "") << log_;
   EXPECT_EQ(go_testing::ReadText(file), mine);
   EXPECT_EQ(go_testing::ReadText(out_ / ".vantorel/gen.lock").find("HookRegistration.cs"), std::string::npos);
+}
+
+// Asked for tests (the internal --output-tests), the SDK gets a test project beside the mock
+// server's folder, in the solution: one NUnit test per operation that makes an SDK object on the
+// mock server's address and calls the operation with its usage example's values; the tests
+// compile against the library (an NUnit stand-in here). Without the option no test is written.
+TEST_F(CSharpTarget, TestsCallEveryOperationOnTheMockServer) {
+  if (root_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
+  ASSERT_EQ(Generate("3.0/yaml/petstore-expanded.yaml", out_ / "plain"), "") << log_;
+  for (const auto& [path, text] : go_testing::Files(out_ / "plain")) EXPECT_FALSE(path.starts_with("tests/")) << path;
+  EXPECT_EQ(go_testing::ReadText(out_ / "plain/Openapi.sln").find("Tests"), std::string::npos);
+
+  const stdfs::path dir = out_ / "tests";
+  ASSERT_EQ(Generate("3.0/yaml/petstore-expanded.yaml", dir, {WithOutputTests()}), "") << log_;
+  const auto files = go_testing::Files(dir);
+  const std::string project = "tests/Openapi.Tests/Openapi.Tests.csproj";
+  ASSERT_TRUE(files.contains(project));
+  EXPECT_NE(files.at(project).find(R"(<ProjectReference Include="../../src/Openapi/Openapi.csproj" />)"), std::string::npos)
+      << files.at(project);
+  EXPECT_NE(files.at("Openapi.sln").find(R"("Openapi.Tests", "tests\Openapi.Tests\Openapi.Tests.csproj")"), std::string::npos)
+      << files.at("Openapi.sln");
+  ASSERT_TRUE(files.contains("tests/Openapi.Tests/TestServer.cs"));
+  EXPECT_NE(files.at("tests/Openapi.Tests/TestServer.cs").find(R"(GetEnvironmentVariable("TEST_SERVER_URL"))"), std::string::npos);
+  std::string tests;
+  int marked = 0;
+  for (const auto& [path, text] : files) {
+    if (!path.starts_with("tests/Openapi.Tests/") || !path.ends_with("Tests.cs")) continue;
+    EXPECT_TRUE(text.starts_with("// <auto-generated>\n")) << path;
+    tests += text;
+    for (auto at = text.find("[global::NUnit.Framework.Test]"); at != std::string::npos; at = text.find("[global::NUnit.Framework.Test]", at + 1)) ++marked;
+  }
+  EXPECT_EQ(marked, 4) << tests;
+  for (const char* method : {"FindPetsAsync", "AddPetAsync", "FindPetByIdAsync", "DeletePetAsync"}) {
+    EXPECT_NE(tests.find(std::string("public async global::System.Threading.Tasks.Task ") + method + "()"), std::string::npos)
+        << method << "\n" << tests;
+  }
+  EXPECT_NE(tests.find("ServerURL = TestServer.URL,"), std::string::npos) << tests;
+  if (const std::string missing = MissingCSharpCompiler(); !missing.empty()) GTEST_SKIP() << missing;
+  const std::string stub = support::testing::SourcePath("generator/pkg/generate/testdata/csharp/test_framework_stub.cs").string();
+  EXPECT_EQ(CompileCSharpLibrary(dir, {"-recurse:tests/*.cs", stub}), "");
+  // The tests of the hostile document (groups named like framework types, keywords, ...) compile too.
+  const std::string hostile = go_testing::ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/csharp/hostile.yaml"));
+  ASSERT_EQ(GenerateText(hostile, out_ / "hostile", {WithOutputTests()}), "") << log_;
+  EXPECT_TRUE(stdfs::exists(out_ / "hostile/tests/Openapi.Tests/TestServer.cs"));
+  EXPECT_EQ(CompileCSharpLibrary(out_ / "hostile", {"-recurse:tests/*.cs", stub}), "");
+}
+
+// A usage-snippet request that is not standalone renders the chosen operations' examples into
+// a test project (testprojects/csharp/<output folder's name>, below the working directory), and
+// a test group every operation's example into its test usage (testusages/csharp/<group>): each
+// refers to the SDK's project by its path from there, and its examples compile against the
+// library. The run works in the SDK's folder here: the generator writes nothing outside the
+// output folder.
+TEST_F(CSharpTarget, UsageExamplesCompileInTheProjectsOfTheirFolders) {
+  if (root_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
+  const std::string doc = go_testing::ReadText(root_ / "3.0/yaml/petstore-expanded.yaml");
+  const stdfs::path sdk = out_ / "sdk";
+  stdfs::create_directories(sdk);
+  const stdfs::path cwd = stdfs::current_path();
+  stdfs::current_path(sdk);
+  struct Restore {
+    stdfs::path dir;
+    ~Restore() { stdfs::current_path(dir); }
+  } restore{cwd};
+  const GeneratorOptions request = [](Generator& g) {
+    g.generateUsageSnippetArgs = UsageSnippetArgs{.OperationIDs = {"addPet"}};
+    g.testGroup = "smoke";
+  };
+  ASSERT_EQ(GenerateText(doc, sdk, {request}), "") << log_;
+
+  const std::string reference = R"(<ProjectReference Include="../../../src/Openapi/Openapi.csproj" />)";
+  const stdfs::path project = sdk / "testprojects/csharp/sdk";
+  EXPECT_NE(go_testing::ReadText(project / "TestProject.csproj").find(reference), std::string::npos)
+      << go_testing::ReadText(project / "TestProject.csproj");
+  const std::string chosen = go_testing::ReadText(project / "Examples.cs");
+  EXPECT_NE(chosen.find("await sdk.AddPetAsync("), std::string::npos) << chosen;
+  EXPECT_EQ(chosen.find("await sdk.FindPetsAsync("), std::string::npos) << chosen;
+
+  const stdfs::path usage = sdk / "testusages/csharp/smoke";
+  EXPECT_NE(go_testing::ReadText(usage / "TestUsage.csproj").find(reference), std::string::npos);
+  const std::string every = go_testing::ReadText(usage / "Examples.cs");
+  for (const char* method : {"AddPetAsync", "FindPetsAsync", "FindPetByIdAsync", "DeletePetAsync"}) {
+    EXPECT_NE(every.find(std::string("await sdk.") + method + "("), std::string::npos) << method << "\n" << every;
+  }
+  EXPECT_NE(every.find("public static async global::System.Threading.Tasks.Task Main()"), std::string::npos) << every;
+  if (const std::string missing = MissingCSharpCompiler(); !missing.empty()) GTEST_SKIP() << missing;
+  EXPECT_EQ(CompileCSharpLibrary(sdk, {(usage / "Examples.cs").string()}), "");
+  EXPECT_EQ(CompileCSharpLibrary(sdk, {(project / "Examples.cs").string()}), "");
 }
 
 // Names, descriptions, enum values, defaults and server URLs of the document hold quotes,

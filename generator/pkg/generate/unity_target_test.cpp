@@ -48,9 +48,9 @@ std::string RunMcs(std::vector<std::string> args, const stdfs::path& dir) {
   return ran.error().Message();
 }
 
-// Compiles the UnityEngine stand-in, then every source below `dir`/Runtime against it: mcs's
-// output, empty on success.
-std::string CompileUnityPackage(const stdfs::path& dir) {
+// Compiles the UnityEngine stand-in, then every source below `dir`/Runtime (and the further
+// sources of `more`) against it: mcs's output, empty on success.
+std::string CompileUnityPackage(const stdfs::path& dir, const std::vector<std::string>& more = {}) {
   const stdfs::path engine = dir / "UnityEngine.dll~";
   if (std::string out = RunMcs({"-langversion:7.2", "-nologo", "-target:library", "-r:System.Net.Http",
                                 "-out:" + engine.string(),
@@ -58,10 +58,11 @@ std::string CompileUnityPackage(const stdfs::path& dir) {
                                dir);
       !out.empty())
     return "the stand-in: " + out;
-  return RunMcs({"-langversion:7.2", "-warnaserror", "-nologo", "-target:library", "-r:System.Net.Http",
-                 "-r:System.Numerics", "-r:System.Runtime.Serialization", std::string("-r:") + kUnityNewtonsoft,
-                 "-r:" + engine.string(), "-out:" + (dir / "library.dll~").string(), "-recurse:Runtime/*.cs"},
-                dir);
+  std::vector<std::string> args = {"-langversion:7.2", "-warnaserror", "-nologo", "-target:library", "-r:System.Net.Http",
+                                    "-r:System.Numerics", "-r:System.Runtime.Serialization", std::string("-r:") + kUnityNewtonsoft,
+                                    "-r:" + engine.string(), "-out:" + (dir / "library.dll~").string(), "-recurse:Runtime/*.cs"};
+  args.insert(args.end(), more.begin(), more.end());
+  return RunMcs(std::move(args), dir);
 }
 
 class UnityTarget : public ::testing::Test {
@@ -81,9 +82,12 @@ class UnityTarget : public ::testing::Test {
 
   // Generates the `unity` target of the document text into `dir`: the run's errors, one per
   // line (validation hints and warnings left out), empty when it succeeded.
-  std::string GenerateText(const std::string& text, const stdfs::path& dir) {
-    auto g = New({WithLogger(logging::NewWriterLogger(logging::Level::Info, [this](std::string_view l) { log_ += l; }, {})),
-                  WithGenVersion("1.0.0"), WithCLIVersion("1.0.0-test")});
+  std::string GenerateText(const std::string& text, const stdfs::path& dir, std::vector<GeneratorOptions> extra = {}) {
+    std::vector<GeneratorOptions> options = {
+        WithLogger(logging::NewWriterLogger(logging::Level::Info, [this](std::string_view l) { log_ += l; }, {})),
+        WithGenVersion("1.0.0"), WithCLIVersion("1.0.0-test")};
+    options.insert(options.end(), extra.begin(), extra.end());
+    auto g = New(options);
     if (!g) return "no generator: " + g.error().Message();
     std::string out;
     for (const auto& e : (*g)->Generate(support::Context(), text, "openapi.yaml", false, "unity", dir.string(), false)) {
@@ -93,10 +97,10 @@ class UnityTarget : public ::testing::Test {
     }
     return out;
   }
-  std::string Generate(const std::string& doc, const stdfs::path& dir) {
+  std::string Generate(const std::string& doc, const stdfs::path& dir, std::vector<GeneratorOptions> extra = {}) {
     const std::string text = go_testing::ReadText(root_ / doc);
     EXPECT_FALSE(text.empty()) << doc;
-    return GenerateText(text, dir);
+    return GenerateText(text, dir, std::move(extra));
   }
 
   stdfs::path root_;
@@ -194,6 +198,86 @@ TEST_F(UnityTarget, APackageWithStableMetaFiles) {
   EXPECT_TRUE(stdfs::exists(out_ / "c/Runtime/Acme.Pets.asmdef"));
   if (const std::string missing = MissingUnityCompiler(); !missing.empty()) GTEST_SKIP() << missing;
   EXPECT_EQ(CompileUnityPackage(out_ / "a"), "");
+}
+
+// Asked for tests (the internal --output-tests), the package gets a test assembly under
+// Tests/Runtime for Unity's test runner: one coroutine test per operation that makes an SDK
+// object on the mock server's address, calls the operation with its usage example's values and
+// steps until the call has ended; every file and folder of it has its .meta, and the tests
+// compile against the package (stand-ins of UnityEngine and the test framework here). Without
+// the option no test is written.
+TEST_F(UnityTarget, TestsCallEveryOperationOnTheMockServer) {
+  if (root_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
+  ASSERT_EQ(Generate("3.0/yaml/petstore-expanded.yaml", out_ / "plain"), "") << log_;
+  for (const auto& [path, text] : go_testing::Files(out_ / "plain")) EXPECT_FALSE(path.starts_with("Tests")) << path;
+
+  const stdfs::path dir = out_ / "tests";
+  ASSERT_EQ(Generate("3.0/yaml/petstore-expanded.yaml", dir, {WithOutputTests()}), "") << log_;
+  const auto files = go_testing::Files(dir);
+  ASSERT_TRUE(files.contains("Tests/Runtime/Openapi.Tests.asmdef"));
+  const auto asmdef = nlohmann::json::parse(files.at("Tests/Runtime/Openapi.Tests.asmdef"), nullptr, false);
+  ASSERT_TRUE(asmdef.is_object()) << files.at("Tests/Runtime/Openapi.Tests.asmdef");
+  EXPECT_EQ(asmdef.value("name", ""), "Openapi.Tests");
+  EXPECT_EQ(asmdef["references"][0], "Openapi") << asmdef.dump();
+  EXPECT_EQ(asmdef["defineConstraints"][0], "UNITY_INCLUDE_TESTS") << asmdef.dump();
+  const auto guids = UnityMetaGuids(dir);
+  for (const char* asset : {"Tests", "Tests/Runtime", "Tests/Runtime/Openapi.Tests.asmdef", "Tests/Runtime/TestServer.cs"}) {
+    EXPECT_TRUE(guids.contains(asset)) << asset;
+  }
+  std::string tests;
+  int marked = 0;
+  for (const auto& [path, text] : files) {
+    if (!path.starts_with("Tests/Runtime/") || !path.ends_with("Tests.cs")) continue;
+    EXPECT_TRUE(text.starts_with("// <auto-generated>\n")) << path;
+    tests += text;
+    for (auto at = text.find("[global::UnityEngine.TestTools.UnityTest]"); at != std::string::npos;
+         at = text.find("[global::UnityEngine.TestTools.UnityTest]", at + 1)) {
+      ++marked;
+    }
+  }
+  EXPECT_EQ(marked, 4) << tests;
+  for (const char* method : {"FindPetsAsync", "AddPetAsync", "FindPetByIdAsync", "DeletePetAsync"}) {
+    EXPECT_NE(tests.find(std::string("public global::System.Collections.IEnumerator ") + method + "()"), std::string::npos)
+        << method << "\n" << tests;
+  }
+  EXPECT_NE(tests.find("while (!call.IsCompleted)\n                yield return null;"), std::string::npos) << tests;
+  if (const std::string missing = MissingUnityCompiler(); !missing.empty()) GTEST_SKIP() << missing;
+  EXPECT_EQ(CompileUnityPackage(dir, {"-recurse:Tests/*.cs",
+                                      support::testing::SourcePath("generator/pkg/generate/testdata/csharp/test_framework_stub.cs").string()}),
+            "");
+}
+
+// A test group's usage is a Unity project (testusages/unity/<group>, below the working
+// directory) whose manifest adds the package by its path from there, with every operation's
+// example among its assets and a component that runs them; the examples compile against the
+// package. The run works in the package's folder here: the generator writes nothing outside the
+// output folder.
+TEST_F(UnityTarget, UsageExamplesCompileInTheirUnityProject) {
+  if (root_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
+  const std::string doc = go_testing::ReadText(root_ / "3.0/yaml/petstore-expanded.yaml");
+  const stdfs::path sdk = out_ / "sdk";
+  stdfs::create_directories(sdk);
+  const stdfs::path cwd = stdfs::current_path();
+  stdfs::current_path(sdk);
+  struct Restore {
+    stdfs::path dir;
+    ~Restore() { stdfs::current_path(dir); }
+  } restore{cwd};
+  ASSERT_EQ(GenerateText(doc, sdk, {[](Generator& g) { g.testGroup = "smoke"; }}), "") << log_;
+
+  const stdfs::path usage = sdk / "testusages/unity/smoke";
+  const auto manifest = nlohmann::json::parse(go_testing::ReadText(usage / "Packages/manifest.json"), nullptr, false);
+  ASSERT_TRUE(manifest.is_object()) << go_testing::ReadText(usage / "Packages/manifest.json");
+  EXPECT_EQ(manifest["dependencies"].value("com.openapi.sdk", ""), "file:../../../..") << manifest.dump();
+  EXPECT_EQ(manifest["testables"][0], "com.openapi.sdk") << manifest.dump();
+  EXPECT_TRUE(stdfs::exists(usage / "ProjectSettings/ProjectVersion.txt"));
+  const std::string every = go_testing::ReadText(usage / "Assets/Examples.cs");
+  for (const char* method : {"AddPetAsync", "FindPetsAsync", "FindPetByIdAsync", "DeletePetAsync"}) {
+    EXPECT_NE(every.find(std::string("await sdk.") + method + "("), std::string::npos) << method << "\n" << every;
+  }
+  EXPECT_EQ(every.find(" Main()"), std::string::npos) << "a Unity project has no console program";
+  if (const std::string missing = MissingUnityCompiler(); !missing.empty()) GTEST_SKIP() << missing;
+  EXPECT_EQ(CompileUnityPackage(sdk, {(usage / "Assets/Examples.cs").string(), (usage / "Assets/ExampleRunner.cs").string()}), "");
 }
 
 // The package name must be one Unity takes; the namespace comes from it unless gen.yaml gives

@@ -78,9 +78,14 @@ function csRunner(commands: any[]): any {
   };
 }
 
-// Compiling builds the solution.
+// Compiling builds the solution; testing builds and runs its test project (written with
+// --output-tests) against the mock server.
 function getGeneratorConfig(initial: any): any {
   return {
     compile: { runner: csRunner([{ command: "dotnet", args: ["build"] }]) },
+    testing: {
+      compile: { runner: csRunner([{ command: "dotnet", args: ["build"] }]) },
+      runner: csRunner([{ command: "dotnet", args: ["test"] }]),
+    },
   };
 }

@@ -1,6 +1,8 @@
 // The C# SDK: the solution and project files, the runtime (auxiliary: Utils, Hooks and the
 // SDKException, rendered into the project's namespace), the models, the SDK classes with one
-// method per operation, the README and usage examples, and the user's hook registration.
+// method per operation, the README and usage examples, the user's hook registration, the tests
+// against the mock server when the run asks for them, and the projects beside the SDK in which
+// usage examples compile and run (a usage-snippet request's test project, a test group's usage).
 
 require("common/templating.ts");
 require("common/jobs.ts");
@@ -8,6 +10,8 @@ require("includes/package.ts");
 require("csharp/models.ts");
 require("csharp/operations.ts");
 require("csharp/docs.ts");
+require("csharp/tests.ts");
+require("csharp/testusage.ts");
 require("hooks/hooks.ts");
 
 function getJobs(_: unknown): TargetJob[] {
@@ -21,7 +25,9 @@ function getJobs(_: unknown): TargetJob[] {
   jobs.push(...(getModelJobs() as TargetJob[]));
   jobs.push(...opJobs());
   jobs.push(...docJobs());
+  jobs.push(...tstJobs());
   jobs.push(...hkJobs());
+  jobs.push(...tuJobs());
   return jobs;
 }
 
@@ -32,6 +38,8 @@ function runJobs(jobs: TargetJob[]): void {
       case "auxiliary": runAuxiliaryJob(job, { ns: csNamespace(), client: "HttpClient" }); break;
       case "model": runModelJob(job as any); break;
       case "sdk": opRunJob(job); break;
+      case "tests": tstRunJob(job); break;
+      case "testusage": tuRunJob(job); break;
       case "hooks": hkRunJob(job); break;
       case "readme":
       case "usage": docRunJob(job); break;

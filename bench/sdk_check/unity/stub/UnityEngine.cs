@@ -53,6 +53,23 @@ namespace UnityEngine
         }
     }
 
+    // The component classes, for the usage project's ExampleRunner (a MonoBehaviour).
+    public class Object
+    {
+    }
+
+    public class Component : Object
+    {
+    }
+
+    public class Behaviour : Component
+    {
+    }
+
+    public class MonoBehaviour : Behaviour
+    {
+    }
+
     public static class Debug
     {
         public static void Log(object message) { Console.WriteLine(message); }

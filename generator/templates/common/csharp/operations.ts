@@ -37,8 +37,8 @@ function opMainSDK(): SDK | null {
   return tree && tree.MainSDK ? (tree.MainSDK as SDK) : null;
 }
 
-/** The names of the root namespace the SDK declares itself or must leave free. */
-var opRootNames: string[] = ["SDKOptions", "SDKContext", "System", "Newtonsoft", "Microsoft", "Models", "Utils", "Hooks"];
+/** The names of the root namespace the SDK declares itself or must leave free ("Tests": its tests). */
+var opRootNames: string[] = ["SDKOptions", "SDKContext", "System", "Newtonsoft", "Microsoft", "Models", "Utils", "Hooks", "Tests"];
 
 function opTaken(): Set<string> {
   if (opRootTaken === null) opRootTaken = csTaken([...opRootNames, ...csNamespace().split(".")]);

@@ -20,3 +20,29 @@ function csLayoutClientType(): string {
 function csLayoutSharedClient(): boolean {
   return true;
 }
+
+/** The folder of the test project, beside the mock server's ("tests/<Namespace>.Tests"). */
+function csLayoutTestsFolder(): string {
+  return "tests/" + csNamespace() + ".Tests";
+}
+
+/** A test of an operation: an async NUnit test that awaits the call of `call`. */
+function csLayoutTestMethod(name: string, call: string): string {
+  return [
+    "        [global::NUnit.Framework.Test]",
+    `        public async global::System.Threading.Tasks.Task ${name}()`,
+    "        {",
+    `            TestServer.ExpectSuccess(await ${call}());`,
+    "        }",
+  ].join("\n");
+}
+
+/** The examples file of a usage folder, at its top, with a console program that runs them. */
+function csLayoutUsageExamples(): { file: string; program: boolean } {
+  return { file: "Examples.cs", program: true };
+}
+
+/** The name the SDK is published under (its package id). */
+function csLayoutUsagePackageName(): string {
+  return csNamespace();
+}

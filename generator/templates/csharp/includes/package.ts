@@ -1,7 +1,9 @@
-// The project files of the SDK: the solution, the library's project (netstandard2.0, C# 7.2,
-// Newtonsoft.Json) with the package metadata of gen.yaml, and .gitignore.
+// The project files of the SDK: the solution (with the test project when the run writes tests),
+// the library's project (netstandard2.0, C# 7.2, Newtonsoft.Json) with the package metadata of
+// gen.yaml, and .gitignore.
 
 require("csharp/names.ts");
+require("csharp/tests.ts");
 
 /** The version of the generated package (a leading "v" dropped). */
 function pkVersion(): string {
@@ -70,32 +72,38 @@ function pkCsproj(): string {
   return lines.join("\n");
 }
 
+/** The solution: the library's project, and the test project when the run writes tests. */
 function pkSolution(): string {
   const ns = csNamespace();
-  const project = pkGuid("project:" + ns);
   const kind = "FAE04EC0-301F-11D3-BF4B-00C04F79EFBC";
-  return [
+  const projects = [{ name: ns, path: "src\\" + ns + "\\" + ns + ".csproj", id: pkGuid("project:" + ns) }];
+  if (tstEnabled()) {
+    const tests = tstNamespace();
+    projects.push({ name: tests, path: csLayoutTestsFolder().replace(/\//g, "\\") + "\\" + ns + ".Tests.csproj", id: pkGuid("tests:" + ns) });
+  }
+  const lines = [
     "",
     "Microsoft Visual Studio Solution File, Format Version 12.00",
     "# Visual Studio Version 17",
     "VisualStudioVersion = 17.0.31903.59",
     "MinimumVisualStudioVersion = 10.0.40219.1",
-    `Project("{${kind}}") = "${ns}", "src\\${ns}\\${ns}.csproj", "{${project}}"`,
-    "EndProject",
+  ];
+  for (const p of projects) lines.push(`Project("{${kind}}") = "${p.name}", "${p.path}", "{${p.id}}"`, "EndProject");
+  lines.push(
     "Global",
     "\tGlobalSection(SolutionConfigurationPlatforms) = preSolution",
     "\t\tDebug|Any CPU = Debug|Any CPU",
     "\t\tRelease|Any CPU = Release|Any CPU",
     "\tEndGlobalSection",
     "\tGlobalSection(ProjectConfigurationPlatforms) = postSolution",
-    `\t\t{${project}}.Debug|Any CPU.ActiveCfg = Debug|Any CPU`,
-    `\t\t{${project}}.Debug|Any CPU.Build.0 = Debug|Any CPU`,
-    `\t\t{${project}}.Release|Any CPU.ActiveCfg = Release|Any CPU`,
-    `\t\t{${project}}.Release|Any CPU.Build.0 = Release|Any CPU`,
-    "\tEndGlobalSection",
-    "EndGlobal",
-    "",
-  ].join("\r\n");
+  );
+  for (const p of projects) {
+    for (const c of ["Debug", "Release"]) {
+      lines.push(`\t\t{${p.id}}.${c}|Any CPU.ActiveCfg = ${c}|Any CPU`, `\t\t{${p.id}}.${c}|Any CPU.Build.0 = ${c}|Any CPU`);
+    }
+  }
+  lines.push("\tEndGlobalSection", "EndGlobal", "");
+  return lines.join("\r\n");
 }
 
 function pkGitIgnore(): string {

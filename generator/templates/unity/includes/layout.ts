@@ -29,3 +29,35 @@ function csLayoutClientType(): string {
 function csLayoutSharedClient(): boolean {
   return false;
 }
+
+/** The package's tests, in their own assembly ("Tests/Runtime"), run by Unity's test runner. */
+function csLayoutTestsFolder(): string {
+  return "Tests/Runtime";
+}
+
+/**
+ * A test of an operation: a coroutine the test runner steps once a frame on the main thread,
+ * where the SDK's requests complete, until the call of `call` has ended.
+ */
+function csLayoutTestMethod(name: string, call: string): string {
+  return [
+    "        [global::UnityEngine.TestTools.UnityTest]",
+    `        public global::System.Collections.IEnumerator ${name}()`,
+    "        {",
+    `            var call = ${call}();`,
+    "            while (!call.IsCompleted)",
+    "                yield return null;",
+    "            TestServer.ExpectSuccess(call.GetAwaiter().GetResult());",
+    "        }",
+  ].join("\n");
+}
+
+/** The examples file of a usage project, among its assets; a scene's ExampleRunner runs them. */
+function csLayoutUsageExamples(): { file: string; program: boolean } {
+  return { file: "Assets/Examples.cs", program: false };
+}
+
+/** The name the package is published under (its manifest's name). */
+function csLayoutUsagePackageName(): string {
+  return pkName();
+}
