@@ -70,7 +70,17 @@ function gnIsNamed(t: TypeDef | null | undefined): boolean {
   const kind = String(t.Type);
   if (kind !== "class" && kind !== "error" && kind !== "enum" && kind !== "union") return false;
   if (String(t.Scope ?? "") === "sdk") return false;
-  return String(t.Name) !== "";
+  if (String(t.Name) === "") return false;
+  return kind !== "class" || goList(t.Fields).length > 0;
+}
+
+/** Whether t is a free-form object of the document: an object schema without properties, which
+ *  holds any keys with any values. Go holds it as a map[string]any (an empty struct would drop
+ *  every key on decode), so it has no model file of its own. */
+function gnIsFreeForm(t: TypeDef | null | undefined): boolean {
+  if (t === null || t === undefined || String(t.Type) !== "class") return false;
+  if (String(t.Scope ?? "") === "sdk" || String(t.Name) === "") return false;
+  return goList(t.Fields).length === 0;
 }
 
 var gnFolderCache: Map<string, string> = new Map();
@@ -300,6 +310,7 @@ function gnUnionMembers(t: TypeDef): Array<{ type: TypeDef; tag: string }> {
 /** A member's field name in a union struct. */
 function gnMemberLabel(t: TypeDef, names: GnNames): string {
   if (gnIsNamed(t)) return names.name.get(t) ?? goPascal(String(t.Name), "Member");
+  if (gnIsFreeForm(t)) return goPascal(String(t.Name), "Member");
   switch (String(t.Type)) {
     case "string": return "Str";
     case "date": return "Date";
@@ -377,6 +388,7 @@ function gnTypeExpr(t: TypeDef | null | undefined, imports: GoImports, folder: s
     case "array": case "set": return "[]" + item();
     case "request-stream": return imports.use("io") + ".Reader";
     case "response-stream": return imports.use("io") + ".ReadCloser";
+    case "class": return gnIsFreeForm(t) ? "map[string]any" : "any";
     default: return "any";
   }
 }

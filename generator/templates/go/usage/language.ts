@@ -187,6 +187,7 @@ function goUsageLiteral(t: TypeDef | null | undefined, v: unknown, hint: string,
       return `${typeOf()}{\n${lines.join("\n")}\n${indent}}`;
     }
     case "class": case "error":
+      if (gnIsFreeForm(t)) return goUsageAny(goUsageIsObject(v) ? v : {}, indent, depth);
       return goUsageObject(t, goUsageIsObject(v) ? v : undefined, indent, depth, null, imports);
     case "union": {
       const members = gnUnionMembers(t);
