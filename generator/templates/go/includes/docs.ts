@@ -108,7 +108,7 @@ function docStruct(c: OpStruct): string {
     if (summary !== "") out.push(summary, "");
     if (op.Comments && op.Comments.Deprecated === true) out.push("This operation is deprecated.", "");
     const u = examples.get(goUsageOpKey(op));
-    if (u) out.push(usageFence("go", usageSnippet(goUsageLanguage, u)), "");
+    if (u) out.push(usageFence("go", goUsageSnippet(u)), "");
   }
   return out.join("\n") + "\n";
 }
@@ -136,7 +136,7 @@ function docUsage(): string {
     const summary = usageProse(op.Comments ? op.Comments.Summary || op.Comments.Description : "");
     if (summary !== "") out.push(summary, "");
     if (op.Comments && op.Comments.Deprecated === true) out.push("This operation is deprecated.", "");
-    out.push(usageFence(goUsageLanguage.fence, usageSnippet(goUsageLanguage, u)), "");
+    out.push(usageFence(goUsageLanguage.fence, goUsageSnippet(u)), "");
   }
   if (contexts.length === 0) out.push("The API has no operations.", "");
   return out.join("\n");
