@@ -24,6 +24,7 @@ import (
 	"go/token"
 	"io"
 	"os"
+	"runtime"
 	"strings"
 )
 
@@ -42,6 +43,9 @@ const (
 )
 
 func main() {
+	// One file at a time: further processors would only run the collector's workers beside the
+	// callers' threads, which keep one server each. The output does not depend on it.
+	runtime.GOMAXPROCS(1)
 	in := bufio.NewReaderSize(os.Stdin, 64<<10)
 	out := bufio.NewWriterSize(os.Stdout, 64<<10)
 	if _, err := out.WriteString(greeting); err != nil || out.Flush() != nil {
