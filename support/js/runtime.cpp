@@ -625,6 +625,9 @@ struct RuntimeState : std::enable_shared_from_this<RuntimeState> {
   bool ToHostInto(JS::HandleValue v, HostValue& out, int depth, std::vector<JSObject*>& seen, Error& err);
   Function MakeFunction(JS::HandleObject fn);
   JSObject* WrapHostObject(const HostObject& obj, Error& err);
+  // The live script object of the record at `ref` when one exists, else null: the wrapper a
+  // WrapHostObject of it would return, found without copying the owner that a new one needs.
+  JSObject* KnownHostObject(const reflect::AnyRef& ref);
   JSObject* PrototypeFor(const reflect::TypeInfo& type);
   JSFunction* MakeHostFunction(const char* name, HostFunction fn, unsigned nargs);
   JSObject* HostErrorValue(const Error& err);
@@ -1304,6 +1307,12 @@ bool RefToJS(RuntimeState* rt, const HostObject& parent, reflect::AnyRef ref, JS
       return true;
     }
     case K::Record: {
+      // Most records a script reads it has read before: their wrapper is taken as it is, and
+      // the parent's owner (shared by every thread reading the same tree) is not copied.
+      if (JSObject* known = rt->KnownHostObject(ref)) {
+        out.setObject(*known);
+        return true;
+      }
       HostObject child = parent;
       child.ref = ref;
       JSObject* o = rt->WrapHostObject(child, err);
@@ -1490,6 +1499,15 @@ JSObject* RuntimeState::PrototypeFor(const reflect::TypeInfo& type) {
   }
   prototypes.emplace(&type, std::make_unique<JS::PersistentRootedObject>(cx, proto));
   return proto;
+}
+
+JSObject* RuntimeState::KnownHostObject(const reflect::AnyRef& ref) {
+  if (!ref.Valid()) return nullptr;
+  auto it = identity.find(IdentityKey{ref.Address(), &ref.Type()});
+  if (it == identity.end() || !it->second) return nullptr;
+  JSObject* existing = it->second;
+  auto* data = JS::GetMaybePtrFromReservedSlot<HostObjectData>(existing, 0);
+  return data->object.Alive() ? existing : nullptr;
 }
 
 JSObject* RuntimeState::WrapHostObject(const HostObject& obj, Error& err) {

@@ -18,6 +18,7 @@
 
 #include "generator/pkg/generate/go_test_util.h"
 #include "generator/pkg/templates/catalogue.h"
+#include "support/testing/scripted_server.h"
 #include "support/testing/testdata.h"
 
 namespace generator::generate {
@@ -183,6 +184,44 @@ TEST_F(CliTarget, AHostileDocumentInjectsNothing) {
   // Nothing listens there: the call fails (exit 1), it is no usage error.
   auto [down, downOut] = Program(binary, {"help-2", "--server-url", "http://127.0.0.1:9", "--timeout", "2s"});
   EXPECT_EQ(down, 1) << downOut;
+}
+
+// An object schema without properties holds any keys: the program's SDK has a map[string]any
+// for it, so a body given with --body reaches the API whole, keys of the free-form object
+// included, as it does for a body that is itself such an object.
+TEST_F(CliTarget, FreeFormObjectsReachTheAPIWhole) {
+  const std::string doc = go_testing::ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/go/freeform.yaml"));
+  ASSERT_FALSE(doc.empty());
+  const stdfs::path program = out_ / "program";
+  ASSERT_EQ(Generate(doc, program), "") << log_;
+  const auto files = go_testing::Files(program);
+  ASSERT_TRUE(files.contains("models/components/tokenrequest.go"));
+  EXPECT_TRUE(std::regex_search(files.at("models/components/tokenrequest.go"),
+                                std::regex(R"(\n\tCapability +map\[string\]any +`json:"capability"`\n)")))
+      << files.at("models/components/tokenrequest.go");
+  EXPECT_FALSE(files.contains("models/components/tokenrequestcapability.go"));
+  if (const std::string missing = MissingToolchain(); !missing.empty()) GTEST_SKIP() << missing;
+  const stdfs::path binary = out_ / "openapi";
+  auto [built, buildOut] = Go(program, {"build", "-o", binary.string(), "./cmd/openapi"});
+  ASSERT_TRUE(built) << buildOut;
+  auto server = support::testing::ScriptedServer::Start();
+  ASSERT_TRUE(server) << server.error().Message();
+  const struct {
+    std::vector<std::string> args;
+    nlohmann::json body;
+  } cases[] = {
+      {{"request-token", "--body", R"({"capability":{"channel1":["publish","subscribe"]},"keyName":"k"})"},
+       nlohmann::json::parse(R"({"capability":{"channel1":["publish","subscribe"]},"keyName":"k"})")},
+      {{"put-settings", "--body", R"({"theme":"dark","sizes":[1,2]})"}, nlohmann::json::parse(R"({"theme":"dark","sizes":[1,2]})")},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--server-url", (*server)->URL()});
+    (void)Program(binary, args);  // the fake server has no reply scripted: the call itself fails
+    const nlohmann::json seen = (*server)->Requests();
+    ASSERT_FALSE(seen.empty()) << c.args[0];
+    EXPECT_EQ(nlohmann::json::parse(seen.back()["body"].get<std::string>()), c.body) << c.args[0];
+  }
 }
 
 TEST_F(CliTarget, TwoGenerationsWriteTheSameBytes) {

@@ -185,6 +185,37 @@ TEST_F(GoTarget, AHostileDocumentInjectsNothing) {
   ExpectBuildsAndVets(out_, "hostile");
 }
 
+// An object schema without properties (a component, a property, an inline request body) holds
+// any keys: the SDK has a map[string]any for it wherever it is used, never an empty struct that
+// would drop the keys on decode, and no model file of its own.
+TEST_F(GoTarget, FreeFormObjectsAreMaps) {
+  const std::string doc = go_testing::ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/go/freeform.yaml"));
+  ASSERT_FALSE(doc.empty());
+  ASSERT_EQ(GenerateText(doc, out_), "") << log_;
+  const auto files = go_testing::Files(out_);
+  const std::vector<std::pair<std::string, std::regex>> want = {
+      {"models/components/tokenrequest.go", std::regex(R"(\n\tCapability +map\[string\]any +`json:"capability"`\n)")},
+      {"models/components/tokenrequest.go", std::regex(R"(\n\tLimits +map\[string\]any +`json:"limits,omitempty"`\n)")},
+      {"models/operations/requesttokenresponse.go", std::regex(R"(\n\tCapability +map\[string\]any +`json:)")},
+      {"sdk.go", std::regex(R"(PutSettings\(ctx context\.Context, request map\[string\]any,)")},
+      {"USAGE.md", std::regex(R"(Capability: map\[string\]any\{\n\t+"channel1": \[\]any\{"publish", "subscribe"\},)")},
+  };
+  for (const auto& [path, pattern] : want) {
+    const auto it = files.find(path);
+    ASSERT_NE(it, files.end()) << path;
+    EXPECT_TRUE(std::regex_search(it->second, pattern)) << path << ":\n" << it->second;
+  }
+  for (const char* gone : {"models/components/capability.go", "models/components/tokenrequestcapability.go",
+                           "models/operations/putsettingsrequest.go", "docs/models/components/capability.md"}) {
+    EXPECT_EQ(files.count(gone), 0u) << gone;
+  }
+  for (const auto& [path, text] : files) {
+    if (path.ends_with(".go")) EXPECT_EQ(text.find("struct {\n}"), std::string::npos) << path;
+  }
+  if (const std::string missing = go_testing::MissingGo(); !missing.empty()) GTEST_SKIP() << missing;
+  ExpectBuildsAndVets(out_, "freeform");
+}
+
 // Every feature the target lists, at its version, has its entry in the target's changelog, and
 // a generation records the features it used with those versions in gen.lock.
 TEST_F(GoTarget, EveryFeatureVersionHasAChangelogEntry) {

@@ -24,6 +24,8 @@ import (
 	"go/token"
 	"io"
 	"os"
+	"runtime"
+	"runtime/debug"
 	"strings"
 )
 
@@ -42,6 +44,13 @@ const (
 )
 
 func main() {
+	// One file at a time: further processors would only run the collector's workers beside the
+	// callers' threads, which keep one server each. A file's syntax tree is garbage as soon as
+	// it is printed, so the collector may let the heap grow well past it before it runs, up to
+	// a bound that keeps a server of large files small. The output depends on neither.
+	runtime.GOMAXPROCS(1)
+	debug.SetGCPercent(800)
+	debug.SetMemoryLimit(256 << 20)
 	in := bufio.NewReaderSize(os.Stdin, 64<<10)
 	out := bufio.NewWriterSize(os.Stdout, 64<<10)
 	if _, err := out.WriteString(greeting); err != nil || out.Flush() != nil {

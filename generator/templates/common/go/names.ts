@@ -64,13 +64,73 @@ function gnUseFolder(imports: GoImports, folder: string): string {
   return imports.own(gnImportPath(folder), last === "errors" ? "apierrors" : last);
 }
 
+/** What the naming pass and the renderers read of a type, read from the AST once per type (each
+ *  read of the AST crosses into the host, and the pass asks about every type many times). */
+interface GnTypeInfo {
+  kind: string;
+  named: boolean;
+  freeForm: boolean;
+  fields: FieldDef[]; // of the kinds that get a model file; empty for the others
+  home: string | null; // the folder of its output location, once asked
+}
+
+var gnInfoCache: Map<TypeDef, GnTypeInfo> = new Map();
+
+function gnInfo(t: TypeDef): GnTypeInfo {
+  let info = gnInfoCache.get(t);
+  if (info !== undefined) return info;
+  const kind = String(t.Type);
+  let named = kind === "class" || kind === "error" || kind === "enum" || kind === "union";
+  let freeForm = false;
+  let fields: FieldDef[] = [];
+  if (named && (String(t.Scope ?? "") === "sdk" || String(t.Name) === "")) named = false;
+  if (named) {
+    fields = goList(t.Fields);
+    if (kind === "class" && fields.length === 0) {
+      named = false;
+      freeForm = true;
+    }
+  }
+  info = { kind, named, freeForm, fields, home: null };
+  gnInfoCache.set(t, info);
+  return info;
+}
+
 /** Kinds that get a model file of their own and are referred to by name. */
 function gnIsNamed(t: TypeDef | null | undefined): boolean {
   if (t === null || t === undefined) return false;
-  const kind = String(t.Type);
-  if (kind !== "class" && kind !== "error" && kind !== "enum" && kind !== "union") return false;
-  if (String(t.Scope ?? "") === "sdk") return false;
-  return String(t.Name) !== "";
+  return gnInfo(t).named;
+}
+
+/** Whether t is a free-form object of the document: an object schema without properties, which
+ *  holds any keys with any values. Go holds it as a map[string]any (an empty struct would drop
+ *  every key on decode), so it has no model file of its own. */
+function gnIsFreeForm(t: TypeDef | null | undefined): boolean {
+  if (t === null || t === undefined) return false;
+  return gnInfo(t).freeForm;
+}
+
+/** The kinds whose values hold no other type. */
+var gnScalarKinds: Set<string> = new Set([
+  "string", "date", "date-time", "integer", "int32", "number", "float32", "decimal", "bigint", "boolean", "bytes",
+]);
+
+/** The types a type holds besides its fields: item type, members, discriminator mapping. */
+var gnChildrenCache: Map<TypeDef, TypeDef[]> = new Map();
+
+function gnChildren(t: TypeDef): TypeDef[] {
+  let out = gnChildrenCache.get(t);
+  if (out !== undefined) return out;
+  out = [];
+  if (!gnScalarKinds.has(gnInfo(t).kind)) {
+    const item = t.ItemType;
+    if (item !== null && item !== undefined) out.push(item);
+    for (const m of goList(t.AssociatedTypes as HostList<TypeDef> | null)) out.push(m);
+    const disc: any = t.Discriminator;
+    if (disc) for (const m of goList(disc.Mapping as HostList<any>)) if (m.Type !== null && m.Type !== undefined) out.push(m.Type);
+  }
+  gnChildrenCache.set(t, out);
+  return out;
 }
 
 var gnFolderCache: Map<string, string> = new Map();
@@ -83,9 +143,14 @@ function gnFolder(t: TypeDef): string {
 
 /** The folder of a named type's output location, each element a valid package name. */
 function gnHomeFolder(t: TypeDef): string {
-  const key = String(t.Type) + "\u0000" + String(t.OutputLocation ?? "");
+  const info = gnInfo(t);
+  if (info.home !== null) return info.home;
+  const key = info.kind + "\u0000" + String(t.OutputLocation ?? "");
   let folder = gnFolderCache.get(key);
-  if (folder !== undefined) return folder;
+  if (folder !== undefined) {
+    info.home = folder;
+    return folder;
+  }
   const parts = String(t.OutputLocation ?? "").replace(/\\/g, "/").split("/")
     .filter((p) => p !== "" && p !== "." && p !== "..")
     .map((p) => gnPackageName(p, "models"));
@@ -96,6 +161,7 @@ function gnHomeFolder(t: TypeDef): string {
   // The runtime's folders are not models.
   folder = parts.join("/");
   gnFolderCache.set(key, folder);
+  info.home = folder;
   return folder;
 }
 
@@ -121,19 +187,17 @@ function gnNames(): GnNames {
   const seenKey = new Set<string>();
   const visit = (t: TypeDef | null | undefined, depth: number): void => {
     if (t === null || t === undefined || depth > 64) return;
-    if (gnIsNamed(t)) {
+    const info = gnInfo(t);
+    if (info.named) {
       if (seen.has(t)) return;
       seen.add(t);
-      const key = gnHomeFolder(t) + "\u0000" + String(t.Type) + "\u0000" + String(t.Name);
+      const key = gnHomeFolder(t) + "\u0000" + info.kind + "\u0000" + String(t.Name);
       if (seenKey.has(key)) return;
       seenKey.add(key);
       types.push(t);
-      for (const f of goList(t.Fields)) visit(f.Type, 0);
+      for (const f of info.fields) visit(f.Type, 0);
     }
-    visit(t.ItemType, depth + 1);
-    for (const m of goList(t.AssociatedTypes as HostList<TypeDef> | null)) visit(m, depth + 1);
-    const disc: any = t.Discriminator;
-    if (disc) for (const m of goList(disc.Mapping as HostList<any>)) visit(m.Type, depth + 1);
+    for (const c of gnChildren(t)) visit(c, depth + 1);
   };
   for (const t of goList(getAllTypes())) visit(t, 0);
   const names: GnNames = { types, folder: gnSettleFolders(types), name: new Map(), file: new Map(), taken: new Map(), derived: new Map() };
@@ -200,11 +264,12 @@ function gnReferences(t: TypeDef, out: Set<TypeDef>, depth: number): void {
       out.add(x);
       return;
     }
-    walk(x.ItemType, d + 1);
+    if (!gnScalarKinds.has(gnInfo(x).kind)) walk(x.ItemType, d + 1);
   };
-  const kind = String(t.Type);
+  const info = gnInfo(t);
+  const kind = info.kind;
   if (kind === "class" || kind === "error") {
-    for (const f of goList(t.Fields)) {
+    for (const f of info.fields) {
       const ft = f.Type;
       // Additional properties are a map of their item type.
       walk(ft, 0);
@@ -300,6 +365,7 @@ function gnUnionMembers(t: TypeDef): Array<{ type: TypeDef; tag: string }> {
 /** A member's field name in a union struct. */
 function gnMemberLabel(t: TypeDef, names: GnNames): string {
   if (gnIsNamed(t)) return names.name.get(t) ?? goPascal(String(t.Name), "Member");
+  if (gnIsFreeForm(t)) return goPascal(String(t.Name), "Member");
   switch (String(t.Type)) {
     case "string": return "Str";
     case "date": return "Date";
@@ -377,6 +443,7 @@ function gnTypeExpr(t: TypeDef | null | undefined, imports: GoImports, folder: s
     case "array": case "set": return "[]" + item();
     case "request-stream": return imports.use("io") + ".Reader";
     case "response-stream": return imports.use("io") + ".ReadCloser";
+    case "class": return gnIsFreeForm(t) ? "map[string]any" : "any";
     default: return "any";
   }
 }
@@ -395,8 +462,20 @@ function gnJSONKey(f: FieldDef): string {
   return original !== "" ? original : String(f.Name);
 }
 
-/** The fields of a class or error type with unique Go names, in field order. */
+var gnFieldsCache: Map<TypeDef, GnField[]> = new Map();
+
+/** The fields of a class or error type with unique Go names, in field order (one list per
+ *  type, which callers only read). */
 function gnFields(t: TypeDef): GnField[] {
+  let known = gnFieldsCache.get(t);
+  if (known === undefined) {
+    known = gnFieldsOf(t);
+    gnFieldsCache.set(t, known);
+  }
+  return known;
+}
+
+function gnFieldsOf(t: TypeDef): GnField[] {
   const taken = new Set<string>(["MarshalJSON", "UnmarshalJSON"]);
   if (String(t.Type) === "error") {
     taken.add("Error");

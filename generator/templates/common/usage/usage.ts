@@ -160,6 +160,8 @@ var usageHTMLTags: Set<string> = new Set(["span", "img", "hr", "sup", "sub", "sm
  * decoded, and a "<" or ">" left over is written as an entity so that no HTML remains.
  */
 function usageHTMLToMarkdown(text: string): string {
+  // Every rewrite below starts at a "<" or "&", and only those and ">" are escaped.
+  if (!/[<>&]/.test(text)) return text;
   const tag = (name: string) => new RegExp("<" + name + "\\b[^>]*>([\\s\\S]*?)</" + name + "\\s*>", "gi");
   let out = text;
   out = out.replace(/<a\b[^>]*?\bhref\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>]+))[^>]*>([\s\S]*?)<\/a\s*>/gi,

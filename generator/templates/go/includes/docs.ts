@@ -101,17 +101,28 @@ function docStruct(c: OpStruct): string {
   }
   const ops = goList((c.sdk as any).Operations as HostList<any>);
   if (ops.length > 0) out.push("## Operations", "");
-  const examples = new Map<string, UsageContext>();
-  for (const u of usageAllExamples(opMainSDK())) if (u.Operation) examples.set(goUsageOpKey(u.Operation), u);
+  const examples = docExamplesByOperation();
   for (const op of ops) {
     out.push(`### ${goUsageMethodPath(op)}`, "");
     const summary = usageProse(op.Comments ? op.Comments.Summary || op.Comments.Description : "");
     if (summary !== "") out.push(summary, "");
     if (op.Comments && op.Comments.Deprecated === true) out.push("This operation is deprecated.", "");
     const u = examples.get(goUsageOpKey(op));
-    if (u) out.push(usageFence("go", usageSnippet(goUsageLanguage, u)), "");
+    if (u) out.push(usageFence("go", goUsageSnippet(u)), "");
   }
   return out.join("\n") + "\n";
+}
+
+var docExamplesCache: Map<string, UsageContext> | null = null;
+
+/** The example of every operation of the SDK, by operation (the SDK struct pages each show
+ *  their own operations'). */
+function docExamplesByOperation(): Map<string, UsageContext> {
+  if (docExamplesCache === null) {
+    docExamplesCache = new Map();
+    for (const u of usageAllExamples(opMainSDK())) if (u.Operation) docExamplesCache.set(goUsageOpKey(u.Operation), u);
+  }
+  return docExamplesCache;
 }
 
 /** USAGE.md: every operation's example, in SDK order. */
@@ -125,7 +136,7 @@ function docUsage(): string {
     const summary = usageProse(op.Comments ? op.Comments.Summary || op.Comments.Description : "");
     if (summary !== "") out.push(summary, "");
     if (op.Comments && op.Comments.Deprecated === true) out.push("This operation is deprecated.", "");
-    out.push(usageFence(goUsageLanguage.fence, usageSnippet(goUsageLanguage, u)), "");
+    out.push(usageFence(goUsageLanguage.fence, goUsageSnippet(u)), "");
   }
   if (contexts.length === 0) out.push("The API has no operations.", "");
   return out.join("\n");

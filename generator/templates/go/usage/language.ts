@@ -187,6 +187,7 @@ function goUsageLiteral(t: TypeDef | null | undefined, v: unknown, hint: string,
       return `${typeOf()}{\n${lines.join("\n")}\n${indent}}`;
     }
     case "class": case "error":
+      if (gnIsFreeForm(t)) return goUsageAny(goUsageIsObject(v) ? v : {}, indent, depth);
       return goUsageObject(t, goUsageIsObject(v) ? v : undefined, indent, depth, null, imports);
     case "union": {
       const members = gnUnionMembers(t);
@@ -339,6 +340,18 @@ function goUsageCall(op: any, imports: GoImports, extraArgs: string[] = []): str
 function goUsageParts(imports: GoImports, setup: string, body: string): UsageSnippetParts {
   const head = imports.render(setup + "\n" + body);
   return { imports: "package main\n\n" + head.replace(/\n$/, ""), setup, body: body + "\n}" };
+}
+
+/**
+ * The snippet of one usage context as formatted code (no fence): the shared snippet's layout
+ * (common/usage/usage_snippet.stmpl) written here, without a template run per snippet, then
+ * gofmt's layout as for every snippet.
+ */
+function goUsageSnippet(usage: UsageContext): string {
+  const parts = goUsageLanguage.parts(usage);
+  const text = parts.imports + "\n\n" + parts.setup + "\n\n" + parts.body + "\n";
+  const code = text.replace(/\n{3,}/g, "\n\n").replace(/^\n+/, "").replace(/\s*$/, "\n");
+  return String(formatUsageSnippetOutput(code)).replace(/\s*$/, "\n");
 }
 
 /** The Go usage language of the shared snippet code. */

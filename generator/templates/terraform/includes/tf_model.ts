@@ -56,10 +56,17 @@ function tfRegistryNamespace(): string {
 }
 
 /** A model mark of a type: the raw extension value, undefined when absent. */
+var tfRawCache: Map<any, any> = new Map();
+
 function tfRaw(t: any, key: string): any {
   if (!t) return undefined;
   try {
-    const all = t.Extensions ? t.Extensions.All : null;
+    // The marks of a type or field, read from the AST once (the read copies them all).
+    let all = tfRawCache.get(t);
+    if (all === undefined) {
+      all = t.Extensions ? t.Extensions.All : null;
+      tfRawCache.set(t, all);
+    }
     if (!all) return undefined;
     const v = all[key];
     return v === undefined || v === null ? undefined : opPlain(v);
@@ -84,7 +91,19 @@ var tfReservedRoot: Set<string> = new Set([
 ]);
 
 /** A Terraform attribute name (lower snake case) from a field name of the document. */
+var tfAttrBaseCache: Map<string, string> = new Map();
+
 function tfAttrBase(name: string): string {
+  const key = String(name);
+  let known = tfAttrBaseCache.get(key);
+  if (known === undefined) {
+    known = tfAttrBaseOf(key);
+    tfAttrBaseCache.set(key, known);
+  }
+  return known;
+}
+
+function tfAttrBaseOf(name: string): string {
   let s = caser().ToSnake(sanitizeName(String(name))).toLowerCase().replace(/[^a-z0-9_]+/g, "_").replace(/__+/g, "_")
     .replace(/^_+|_+$/g, "");
   if (s === "") s = "attribute";
