@@ -210,7 +210,9 @@ TEST_F(GoTarget, FreeFormObjectsAreMaps) {
     EXPECT_EQ(files.count(gone), 0u) << gone;
   }
   for (const auto& [path, text] : files) {
-    if (path.ends_with(".go")) EXPECT_EQ(text.find("struct {\n}"), std::string::npos) << path;
+    if (path.ends_with(".go")) {
+      EXPECT_EQ(text.find("struct {\n}"), std::string::npos) << path;
+    }
   }
   if (const std::string missing = go_testing::MissingGo(); !missing.empty()) GTEST_SKIP() << missing;
   ExpectBuildsAndVets(out_, "freeform");
