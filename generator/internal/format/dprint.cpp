@@ -119,10 +119,13 @@ class Plugin {
   // Runs `steps` on the runtime's own thread, so that the calls and copies it makes run there
   // inline: one hand-over between threads for a whole file rather than one for each of its
   // twenty-odd calls. `ctx` bounds the run as it bounds each call.
+  // The instance's memory size is read there too, after the steps, for `Healthy`: the owner asks
+  // after every file, and a second hand-over just for that would cost as much as the steps'.
   Result<std::string> OnThread(const support::Context& ctx, const std::function<Result<std::string>()>& steps) {
     Result<std::string> out = std::unexpected(support::New("plugin run did not start"));
     auto ran = rt_->WithTimeout(ctx, [&]() -> Result<js::HostValue> {
       out = steps();
+      memory_ = inst_.MemorySize();
       return js::HostValue();
     });
     if (!ran) {
@@ -137,8 +140,8 @@ class Plugin {
 
   bool Healthy() {
     if (broken_) return false;
-    auto size = inst_.MemorySize();
-    return size && *size <= kMaxPluginMemory;
+    if (!memory_) memory_ = inst_.MemorySize();
+    return *memory_ && **memory_ <= kMaxPluginMemory;
   }
   void Close() {
     inst_ = js::WasmInstance();
@@ -150,6 +153,8 @@ class Plugin {
   js::WasmInstance inst_;
   std::map<std::string, std::vector<char>, std::less<>> results_;
   bool broken_ = false;
+  // The memory size read at the end of the last run on the instance's thread (none before one).
+  std::optional<Result<std::uint64_t>> memory_;
 };
 
 constexpr std::uint64_t kMax32 = std::numeric_limits<std::uint32_t>::max();
