@@ -9,6 +9,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -118,10 +119,13 @@ class Plugin {
   // Runs `steps` on the runtime's own thread, so that the calls and copies it makes run there
   // inline: one hand-over between threads for a whole file rather than one for each of its
   // twenty-odd calls. `ctx` bounds the run as it bounds each call.
+  // The instance's memory size is read there too, after the steps, for `Healthy`: the owner asks
+  // after every file, and a second hand-over just for that would cost as much as the steps'.
   Result<std::string> OnThread(const support::Context& ctx, const std::function<Result<std::string>()>& steps) {
     Result<std::string> out = std::unexpected(support::New("plugin run did not start"));
     auto ran = rt_->WithTimeout(ctx, [&]() -> Result<js::HostValue> {
       out = steps();
+      memory_ = inst_.MemorySize();
       return js::HostValue();
     });
     if (!ran) {
@@ -136,8 +140,8 @@ class Plugin {
 
   bool Healthy() {
     if (broken_) return false;
-    auto size = inst_.MemorySize();
-    return size && *size <= kMaxPluginMemory;
+    if (!memory_) memory_ = inst_.MemorySize();
+    return *memory_ && **memory_ <= kMaxPluginMemory;
   }
   void Close() {
     inst_ = js::WasmInstance();
@@ -149,6 +153,8 @@ class Plugin {
   js::WasmInstance inst_;
   std::map<std::string, std::vector<char>, std::less<>> results_;
   bool broken_ = false;
+  // The memory size read at the end of the last run on the instance's thread (none before one).
+  std::optional<Result<std::uint64_t>> memory_;
 };
 
 constexpr std::uint64_t kMax32 = std::numeric_limits<std::uint32_t>::max();
@@ -164,14 +170,19 @@ class dprint final : public wasmDprintFormatter {
 
   Result<std::string> FormatSteps(const support::Context& ctx, std::string_view path, std::string_view content) {
     ctx_ = &ctx;
-    if (auto r = p_.Call(ctx, "reset_config"); !r) return std::unexpected(Errorf("reset config: %w", r.error()));
-    if (Error e = putString(formatConfig_)) return std::unexpected(Errorf("write global config: %w", e));
-    if (auto r = p_.Call(ctx, "set_global_config"); !r) {
-      return std::unexpected(Errorf("set global config: %w", r.error()));
-    }
-    if (Error e = putString("{}")) return std::unexpected(Errorf("write plugin config: %w", e));
-    if (auto r = p_.Call(ctx, "set_plugin_config"); !r) {
-      return std::unexpected(Errorf("set plugin config: %w", r.error()));
+    // The configuration never changes: it is sent once, before the instance's first file, and
+    // the plugin keeps it (resolved on that file) for every later one.
+    if (!configured_) {
+      if (auto r = p_.Call(ctx, "reset_config"); !r) return std::unexpected(Errorf("reset config: %w", r.error()));
+      if (Error e = putString(formatConfig_)) return std::unexpected(Errorf("write global config: %w", e));
+      if (auto r = p_.Call(ctx, "set_global_config"); !r) {
+        return std::unexpected(Errorf("set global config: %w", r.error()));
+      }
+      if (Error e = putString("{}")) return std::unexpected(Errorf("write plugin config: %w", e));
+      if (auto r = p_.Call(ctx, "set_plugin_config"); !r) {
+        return std::unexpected(Errorf("set plugin config: %w", r.error()));
+      }
+      configured_ = true;
     }
     if (Error e = putString(path)) return std::unexpected(Errorf("write file path: %w", e));
     if (auto r = p_.Call(ctx, "set_file_path"); !r) return std::unexpected(Errorf("set file path: %w", r.error()));
@@ -217,7 +228,7 @@ class dprint final : public wasmDprintFormatter {
       std::uint64_t chunk = std::min<std::uint64_t>(*size, text.size() - at);
       auto offset = getBuffer();
       if (!offset) return Errorf("get wasm buffer: %w", offset.error());
-      if (Error e = p_.Write(*offset, text.substr(at, chunk))) return Errorf("get wasm buffer: %w", e);
+      if (Error e = p_.Write(*offset, text.substr(at, chunk))) return Errorf("write wasm buffer: %w", e);
       if (auto r = p_.Call(*ctx_, "add_to_shared_bytes_from_buffer", {static_cast<std::int64_t>(chunk)}); !r) {
         return Errorf("add to shared bytes from buffer: %w", r.error());
       }
@@ -248,20 +259,26 @@ class dprint final : public wasmDprintFormatter {
     return out;
   }
 
-  // The offset of the plugin's transfer buffer (asked for again for every chunk).
+  // The offset of the plugin's transfer buffer: a fixed array of the module, so it is asked for
+  // once per instance (linear memory grows at its end, leaving the offset where it is).
   Result<std::uint64_t> getBuffer() {
+    if (bufferOffset_) return *bufferOffset_;
     auto r = p_.Call(*ctx_, "get_wasm_memory_buffer");
     if (!r) return std::unexpected(r.error());
     if (r->size() != 1) return std::unexpected(Errorf("invalid result length: %d", r->size()));
     if ((*r)[0] > kMax32) return std::unexpected(Errorf("invalid offset: %v: %w", (*r)[0], ErrOutOfBounds));
+    bufferOffset_ = (*r)[0];
     return (*r)[0];
   }
 
+  // The size of that buffer, a constant of the module: asked for once per instance too.
   Result<std::uint64_t> getBufferSize() {
+    if (bufferSize_) return *bufferSize_;
     auto r = p_.Call(*ctx_, "get_wasm_memory_buffer_size");
     if (!r) return std::unexpected(r.error());
     if (r->size() != 1) return std::unexpected(Errorf("invalid length: %d", r->size()));
     if ((*r)[0] > kMax32) return std::unexpected(Errorf("invalid size: %v: %w", (*r)[0], ErrOutOfBounds));
+    bufferSize_ = (*r)[0];
     return (*r)[0];
   }
 
@@ -277,6 +294,8 @@ class dprint final : public wasmDprintFormatter {
   Plugin p_;
   std::string formatConfig_;
   const support::Context* ctx_ = nullptr;
+  bool configured_ = false;
+  std::optional<std::uint64_t> bufferOffset_, bufferSize_;
 };
 
 // A schema-4 plugin: text is copied once into a shared buffer that the plugin sizes; the

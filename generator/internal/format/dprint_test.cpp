@@ -68,8 +68,9 @@ TEST(DprintHost, BothSchemasFollowTheResultCodes) {
       }
     }
     EXPECT_TRUE((*plugin)->Healthy());
-    // The configuration the plugin holds: sent before every file (schema 3), registered once
-    // with the plugin's own part empty (schema 4).
+    // The configuration the plugin still holds after those files, an error among them: sent
+    // once, before the instance's first file (schema 3), registered once with the plugin's own
+    // part empty (schema 4).
     auto config = (*plugin)->Format(support::Context(), "config", "");
     ASSERT_TRUE(config) << Text(config.error());
     std::string want = schema == 3 ? std::string(dprintConfig("typescript"))

@@ -46,7 +46,7 @@ function runJobs(jobs: TargetJob[]): void {
       case "mcp":
         if (!mcpRunServerJob(job)) mcpRunToolJob(job);
         break;
-      case "docs": mcpRunDocJob(job); break;
+      case "readme": mcpRunDocJob(job); break;
       default: throw new Error("unknown job " + job.ID + " for " + job.FileName);
     }
   }

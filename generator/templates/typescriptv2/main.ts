@@ -27,8 +27,7 @@ function runJobs(jobs: TargetJob[]): void {
       case "auxiliary": runAuxiliaryJob(job, {}); break;
       case "runtime": tsRunRuntimeJob(job); break;
       case "sdk": opRunJob(job); break;
-      case "readme":
-      case "usage": docRunJob(job); break;
+      case "readme": docRunJob(job); break;
       case "model": runModelJob(job as any); break;
       default: throw new Error("unknown job " + job.ID + " for " + job.FileName);
     }

@@ -24,11 +24,34 @@ interface ModelJob {
 var mdNamedTypesCache: TypeDef[] | null = null;
 var mdByFileCache: Map<string, TypeDef> | null = null;
 
+/** A named type with its model file and folder, worked out once per engine. */
+interface MdEntry {
+  t: TypeDef;
+  file: string;
+  folder: string;
+  exports?: string[];
+}
+var mdEntriesCache: MdEntry[] | null = null;
+
+/** Every named type of `mdNamedTypes` with its file and folder, in the same order. */
+function mdEntries(): MdEntry[] {
+  if (mdEntriesCache === null) {
+    mdEntriesCache = mdNamedTypes().map((t) => ({ t, file: tsModelFile(t), folder: tsModelFolder(t) }));
+  }
+  return mdEntriesCache;
+}
+
+/** The names an entry's model file exports (`mdExports`, kept with the entry). */
+function mdEntryExports(e: MdEntry): string[] {
+  if (e.exports === undefined) e.exports = mdExports(e.t);
+  return e.exports;
+}
+
 /** The named type written to a model file. */
 function mdTypeOfFile(file: string): TypeDef | undefined {
   if (mdByFileCache === null) {
     mdByFileCache = new Map();
-    for (const t of mdNamedTypes()) mdByFileCache.set(tsModelFile(t), t);
+    for (const e of mdEntries()) mdByFileCache.set(e.file, e.t);
   }
   return mdByFileCache.get(file);
 }
@@ -100,14 +123,15 @@ function mdExports(t: TypeDef): string[] {
 /** An index: the folder's own files, its sub-folders (the models root leaves out the errors). */
 function mdRenderIndex(folder: string, file: string): string {
   const lines: string[] = [];
-  const own = mdNamedTypes().filter((t) => tsModelFolder(t) === folder);
-  own.sort((a, b) => (tsModelFile(a) < tsModelFile(b) ? -1 : tsModelFile(a) > tsModelFile(b) ? 1 : 0));
+  const entries = mdEntries();
+  const own = entries.filter((e) => e.folder === folder);
+  own.sort((a, b) => (a.file < b.file ? -1 : a.file > b.file ? 1 : 0));
   const firstOwner = new Map<string, string>();
   const sources: Array<{ module: string; names: string[] }> = [];
-  for (const t of own) sources.push({ module: tsRelativeModule(file, tsModelFile(t)), names: mdExports(t) });
+  for (const e of own) sources.push({ module: tsRelativeModule(file, e.file), names: mdEntryExports(e) });
   const subfolders = new Set<string>();
-  for (const t of mdNamedTypes()) {
-    const f = tsModelFolder(t);
+  for (const e of entries) {
+    const f = e.folder;
     if (!f.startsWith(folder + "/")) continue;
     const sub = folder + "/" + (f.slice(folder.length + 1).split("/")[0] ?? "");
     if (sub === "models/errors") continue;
@@ -115,9 +139,9 @@ function mdRenderIndex(folder: string, file: string): string {
   }
   for (const sub of Array.from(subfolders).sort()) {
     const names: string[] = [];
-    for (const t of mdNamedTypes()) {
-      const f = tsModelFolder(t);
-      if (f === sub || f.startsWith(sub + "/")) names.push(...mdExports(t));
+    for (const e of entries) {
+      const f = e.folder;
+      if (f === sub || f.startsWith(sub + "/")) names.push(...mdEntryExports(e));
     }
     sources.push({ module: tsRelativeModule(file, tsSourceRoot() + "/" + sub + "/index.ts"), names });
   }

@@ -3,10 +3,12 @@
 require("readme/language.ts");
 require("usage/language.ts");
 
+// "readme" jobs, which the renderer starts before all others (the usage examples of every tool
+// are among the longest jobs of a large server).
 function mcpDocJobs(): TargetJob[] {
   return [
-    { ID: "docs", FileName: "README.md", Context: { kind: "readme" } },
-    { ID: "docs", FileName: "USAGE.md", Context: { kind: "usage" } },
+    { ID: "readme", FileName: "README.md", Context: { kind: "readme" } },
+    { ID: "readme", FileName: "USAGE.md", Context: { kind: "usage" } },
   ];
 }
 

@@ -6,10 +6,13 @@
 
 require("readme/language.ts");
 
+// Both documents are "readme" jobs, which the renderer starts before all others: USAGE.md formats
+// one snippet per operation and is the longest job of a large SDK, so started last it would
+// keep the whole run waiting.
 function docJobs(): TargetJob[] {
   return [
     { ID: "readme", FileName: "README.md", Context: { kind: "readme" } },
-    { ID: "usage", FileName: "USAGE.md", Context: { kind: "usage" } },
+    { ID: "readme", FileName: "USAGE.md", Context: { kind: "usage" } },
   ];
 }
 
