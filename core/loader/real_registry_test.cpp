@@ -30,6 +30,7 @@
 #include "support/http/http.h"
 #include "support/oci/content.h"
 #include "support/process/process.h"
+#include "support/testing/free_port.h"
 #include "support/zip/zip.h"
 
 namespace {
@@ -43,22 +44,6 @@ namespace http = support::http;
 constexpr const char* kKey = "real-key";
 constexpr const char* kToken = "real-token";
 
-int FreePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  socklen_t len = sizeof addr;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-    port = ntohs(addr.sin_port);
-  }
-  ::close(fd);
-  return port;
-}
-
 class RealRegistry : public testing::Test {
  protected:
   void SetUp() override {
@@ -70,7 +55,7 @@ class RealRegistry : public testing::Test {
     char tmpl[] = "/tmp/vantorel-registry-XXXXXX";
     ASSERT_NE(::mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
-    port_ = FreePort();
+    port_ = support::testing::FreePort();
     std::ofstream(dir_ + "/config.yml") << "version: 0.1\nlog:\n  level: error\nstorage:\n  filesystem:\n"
                                            "    rootdirectory: " << dir_ << "/data\nhttp:\n  addr: 127.0.0.1:" << port_
                                         << "\n  relativeurls: true\n";

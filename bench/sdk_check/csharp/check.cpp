@@ -29,6 +29,7 @@
 
 #include "bench/sdk_check.h"
 #include "support/process/process.h"
+#include "support/testing/free_port.h"
 #include "support/testing/scripted_server.h"
 
 namespace {
@@ -72,24 +73,6 @@ struct CSharpOutcome {
   int Tests = 0;
   int TestsOK = 0;
 };
-
-// A port of 127.0.0.1 that nothing listens on now (the machine is shared: not the mock
-// server's default).
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return 0;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-    port = ntohs(addr.sin_port);
-  }
-  ::close(fd);
-  return port;
-}
 
 // Whether something takes connections on 127.0.0.1:`port` within `limit`.
 bool WaitForPort(int port, std::chrono::milliseconds limit) {
@@ -146,7 +129,7 @@ void RunGeneratedTests(const Document& doc, const Paths& paths, const sfs::path&
     std::printf("    tests: the mock server does not build:\n%s", Excerpt(buildOut).c_str());
     return;
   }
-  const int port = FreePort();
+  const int port = support::testing::FreePort();
   support::process::Command serve{.Program = binary.string(), .Args = {"-port", std::to_string(port)}, .Dir = server.string()};
   serve.OnStdout = [](std::string_view) {};  // its request log
   serve.OnStderr = [](std::string_view) {};

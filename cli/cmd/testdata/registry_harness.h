@@ -33,6 +33,7 @@
 #include "support/fs/fs.h"
 #include "support/http/http.h"
 #include "support/process/process.h"
+#include "support/testing/free_port.h"
 #include "support/testing/testdata.h"
 #include "support/yaml/yaml.h"
 
@@ -53,21 +54,6 @@ inline std::string ReadFile(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-inline int FreePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-    port = ntohs(addr.sin_port);
-  }
-  ::close(fd);
-  return port;
 }
 
 inline stdfs::path MainBinary() {
@@ -113,7 +99,7 @@ class RegistryHarness : public ::testing::Test {
     for (const char* d : {"/home/.vantorel", "/a/.vantorel", "/b/.vantorel", "/registry"}) {
       ASSERT_FALSE(fs::OS().MkdirAll(dir_ + d));
     }
-    registryPort_ = FreePort();
+    registryPort_ = support::testing::FreePort();
     ASSERT_GT(registryPort_, 0);
     std::ofstream(dir_ + "/registry/config.yml")
         << "version: 0.1\nlog:\n  level: error\nstorage:\n  filesystem:\n    rootdirectory: " << dir_

@@ -17,26 +17,13 @@
 #include "generator/pkg/generate/generate_test_util.h"
 #include "generator/pkg/generate/mockserver_process.h"
 #include "support/testing/env.h"
+#include "support/testing/free_port.h"
 
 namespace generator::generate {
 namespace {
 
 using testutil::GenerateTest;
 namespace fs = support::fs;
-
-// A free port on 127.0.0.1 (free when asked; the fake server binds it right after).
-int FreePort() {
-  int sock = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  ::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  ::getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(sock);
-  return ntohs(addr.sin_port);
-}
 
 // Whether any process of the group is still alive (zombies waiting for their parent do not count).
 bool GroupAlive(int pgid) {
@@ -86,7 +73,7 @@ class TargetTesting_ : public GenerateTest {
     tools_ = out_ + "_tools";
     (void)fs::OS().RemoveAll(tools_);
     for (const char* d : {"/runner", "/go", "/docker", "/state"}) ASSERT_FALSE(fs::OS().MkdirAll(tools_ + d));
-    port_ = FreePort();
+    port_ = support::testing::FreePort();
     Tool("runner/toy-test",
          "#!/bin/sh\n"
          "if [ \"$1\" = \"--version\" ]; then echo \"toy 1.4.0\"; exit 0; fi\n"
