@@ -126,7 +126,7 @@ void noteMissingFormatter(const support::Context& ctx, Formatter which) {
   switch (which) {
     case Formatter::Python: once = d.python.available ? nullptr : &python, language = "Python"; break;
     case Formatter::PHP: once = d.php.available ? nullptr : &php, language = "PHP"; break;
-    case Formatter::Ruby: return;  // formatRuby says itself whether rubocop is there
+    case Formatter::Ruby: return;  // the Ruby formatter is built in
     default: return;
   }
   if (once == nullptr) return;
