@@ -101,9 +101,14 @@ inline std::string ByteCompile(const std::filesystem::path& dir) {
 }
 
 // Type-checks the package below `dir`/src with mypy --strict: its report, empty on success.
+// The runs share mypy's cache in the temporary folder (each part of a test run has its own):
+// what it keeps of the standard library's stubs makes a later run take about a second instead
+// of ten, and it checks each file's hash, so a package at another path, or changed, is checked
+// anew.
 inline std::string TypeCheck(const std::filesystem::path& dir) {
+  const std::string cache = (std::filesystem::temp_directory_path() / "vantorel-mypy-cache").string();
   support::process::Command c{.Program = kPython,
-                              .Args = {"-m", "mypy", "--strict", "--no-incremental", "--cache-dir=/dev/null", "src"},
+                              .Args = {"-m", "mypy", "--strict", "--cache-dir=" + cache, "src"},
                               .Dir = dir.string()};
   c.Env = {"PATH=/usr/bin:/bin", "HOME=" + dir.string()};
   c.Timeout = std::chrono::seconds(300);
