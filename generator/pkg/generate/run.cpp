@@ -328,6 +328,8 @@ support::Result<generateResults> Generator::generate(const support::Context& ctx
   ReturnFreedMemory();
   MemoryMark("render");
   if (support::Error err = templateSDK(ctx, *tree)) return std::unexpected(err);
+  // The engines are gone: what they freed goes back before the files are tracked and merged.
+  ReturnFreedMemory();
   MemoryMark("rendered");
   return results;
 }
