@@ -492,17 +492,18 @@ Outcome CheckPython(const Document& doc, const Paths& paths, const support::test
                     const sfs::path& out, const sfs::path& plan, long long ms, Outcome outcome,
                     const std::vector<Refusal>& refusals, const std::string& genOut, const sfs::path& prepared) {
   const std::vector<std::string> env = {"PATH=/usr/bin:/bin", "PYTHONDONTWRITEBYTECODE=1", "HOME=" + out.string()};
-  // The files are found by the interpreter: a large API's package has more of them than one
-  // command line holds.
+  // The files are found by the interpreter (a large API's package has more of them than one
+  // command line holds) and compiled in memory: no bytecode file is written, whose name, longer
+  // than the module's, a file system may refuse.
   const std::vector<std::string> compile{
       "-c",
-      "import pathlib, py_compile, sys\n"
+      "import pathlib, sys\n"
       "bad = 0\n"
       "for f in sorted(pathlib.Path('src').rglob('*.py')):\n"
       "    try:\n"
-      "        py_compile.compile(str(f), doraise=True)\n"
-      "    except py_compile.PyCompileError as e:\n"
-      "        print(e.msg, file=sys.stderr)\n"
+      "        compile(f.read_bytes(), str(f), 'exec')\n"
+      "    except (SyntaxError, ValueError) as e:\n"
+      "        print(f'{f}: {e}', file=sys.stderr)\n"
       "        bad = 1\n"
       "sys.exit(bad)\n"};
   auto [compiled, compileOut] = Run(kPython, compile, out, env);
