@@ -493,11 +493,20 @@ Outcome CheckPython(const Document& doc, const Paths& paths, const support::test
                     const sfs::path& out, const sfs::path& plan, long long ms, Outcome outcome,
                     const std::vector<Refusal>& refusals, const std::string& genOut, const sfs::path& prepared) {
   const std::vector<std::string> env = {"PATH=/usr/bin:/bin", "PYTHONDONTWRITEBYTECODE=1", "HOME=" + out.string()};
-  std::vector<std::string> compile{"-m", "py_compile"};
-  for (const auto& e : sfs::recursive_directory_iterator(out / "src")) {
-    if (e.is_regular_file() && e.path().extension() == ".py") compile.push_back(sfs::relative(e.path(), out).string());
-  }
-  std::sort(compile.begin() + 2, compile.end());
+  // The files are found by the interpreter (a large API's package has more of them than one
+  // command line holds) and compiled in memory: no bytecode file is written, whose name, longer
+  // than the module's, a file system may refuse.
+  const std::vector<std::string> compile{
+      "-c",
+      "import pathlib, sys\n"
+      "bad = 0\n"
+      "for f in sorted(pathlib.Path('src').rglob('*.py')):\n"
+      "    try:\n"
+      "        compile(f.read_bytes(), str(f), 'exec')\n"
+      "    except (SyntaxError, ValueError) as e:\n"
+      "        print(f'{f}: {e}', file=sys.stderr)\n"
+      "        bad = 1\n"
+      "sys.exit(bad)\n"};
   auto [compiled, compileOut] = Run(kPython, compile, out, env);
   if (!compiled) {
     std::printf("%s: generated (%lld ms), does not byte-compile:\n%s", doc.Name.c_str(), ms, Excerpt(compileOut).c_str());

@@ -275,6 +275,10 @@ struct RunOptions {
 // check off. The default is 4 GiB.
 void SetResidentLimit(std::size_t bytes);
 std::size_t ResidentLimit();
+// The process's resident size now, in bytes (0 when it cannot be read).
+std::size_t ResidentBytes();
+// The error the watchdog stops scripts with: `ErrMemoryBudget`, with both sizes in MB.
+Error ResidentLimitError(std::size_t resident, std::size_t limit);
 
 class WasmModule;
 class WasmInstance;

@@ -641,14 +641,6 @@ struct RuntimeState : std::enable_shared_from_this<RuntimeState> {
   void EndCall();
 };
 
-namespace {
-
-std::mutex g_wait_mu;
-thread_local RuntimeState* t_current = nullptr;
-
-// ---------------------------------------------------------------------------------------------
-// The watchdog: one thread for every runtime, stopping scripts past their budgets.
-
 std::size_t ResidentBytes() {
   FILE* f = std::fopen("/proc/self/statm", "r");
   if (!f) return 0;
@@ -657,6 +649,22 @@ std::size_t ResidentBytes() {
   std::fclose(f);
   return n == 2 ? resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) : 0;
 }
+
+Error ResidentLimitError(std::size_t resident, std::size_t limit) {
+  return Errorf("%w: the process held %d MB while scripts ran, above the limit of %d MB", ErrMemoryBudget,
+                resident >> 20, limit >> 20);
+}
+
+namespace {
+
+std::mutex g_wait_mu;
+thread_local RuntimeState* t_current = nullptr;
+
+// The resident size the watchdog found above the limit last, for the error it stops with.
+std::atomic<std::size_t> g_resident_seen{0};
+
+// ---------------------------------------------------------------------------------------------
+// The watchdog: one thread for every runtime, stopping scripts past their budgets.
 
 class Watchdog {
  public:
@@ -696,7 +704,11 @@ class Watchdog {
       }
       bool over = false;
       std::size_t limit = g_resident_limit;
-      if (limit != 0) over = ResidentBytes() > limit;
+      if (limit != 0) {
+        const std::size_t resident = ResidentBytes();
+        over = resident > limit;
+        if (over) g_resident_seen = resident;
+      }
       for (RuntimeState* rt : active_) Check(rt, over);
       // Deadlines, cancellations and interrupts stop a script at once by themselves; the rounds
       // catch what has no event of its own (the resident size).
@@ -719,7 +731,7 @@ class Watchdog {
       }
     }
     if (over && !rt->frames.empty() && rt->stop_depth != 0) {
-      rt->stop_error = ErrMemoryBudget;
+      rt->stop_error = ResidentLimitError(g_resident_seen.load(), g_resident_limit.load());
       rt->stop_depth = 0;
     }
     // A running script's memory is measured on its own thread, in the interrupt callback.
@@ -850,7 +862,8 @@ bool InterruptCallback(JSContext* cx) {
   if (OverHeapCap(rt)) {
     std::lock_guard lock(rt->budget_mu);
     if (!rt->frames.empty()) {
-      rt->stop_error = ErrMemoryBudget;
+      rt->stop_error = Errorf("%w: the scripts held %d MB, above the runtime's cap of %d MB", ErrMemoryBudget,
+                              rt->HeapBytes() >> 20, rt->options.max_memory_bytes >> 20);
       rt->stop_depth = 0;
       return false;
     }

@@ -455,6 +455,9 @@ TEST(RuntimeTest, MemoryAndRecursionFailuresLeaveTheRuntimeUsable) {
   SetResidentLimit(old);
   ASSERT_FALSE(typed);
   EXPECT_TRUE(Is(typed.error(), ErrMemoryBudget)) << Text(typed.error());
+  // The error names the limit it met, and the size the process had reached.
+  EXPECT_NE(Text(typed.error()).find("above the limit of 768 MB"), std::string::npos) << Text(typed.error());
+  EXPECT_NE(Text(typed.error()).find("the process held "), std::string::npos) << Text(typed.error());
   EXPECT_LT(Clock::now() - start, support::testing::Scaled(10s));
   ASSERT_TRUE(Eval(rt, "arrays = null; 0"));
   EXPECT_EQ(*Eval(rt, "'still ' + 'here'"), HostValue("still here"));

@@ -1,5 +1,6 @@
 #include "generator/internal/env/env.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -64,6 +65,14 @@ int DebugConcurrency() {
   std::string_view v = Get(kDebugConcurrency);
   if (v.empty()) return 0;
   return ParseInt(kDebugConcurrency, v);
+}
+
+bool DebugMemory() { return Lenient(kDebugMemory); }
+
+int ScriptMemoryLimitMB() {
+  std::string_view v = Get(kScriptMemoryLimit);
+  if (v.empty()) return 0;
+  return std::max(ParseInt(kScriptMemoryLimit, v), 0);
 }
 
 int DebugScriptPort() {

@@ -30,6 +30,8 @@ inline constexpr const char* kDebugDisableMockServer = "VANTOREL_DEBUG_DISABLE_M
 inline constexpr const char* kDebugInferDiscriminators = "VANTOREL_DEBUG_INFER_DISCRIMINATORS";
 inline constexpr const char* kDebugPreApplyUnionDiscriminators = "VANTOREL_DEBUG_PRE_APPLY_UNION_DISCRIMINATORS";
 inline constexpr const char* kDebugScript = "VANTOREL_DEBUG_SCRIPT";
+inline constexpr const char* kDebugMemory = "VANTOREL_DEBUG_MEMORY";
+inline constexpr const char* kScriptMemoryLimit = "VANTOREL_SCRIPT_MEMORY_LIMIT";
 
 // The port `DebugScriptPort` gives for the value "true".
 inline constexpr int kDefaultDebugScriptPort = 4711;
@@ -44,6 +46,11 @@ bool DebugWriteFiles();
 bool DebugDisableMockServer();
 bool DebugInferDiscriminators();
 bool DebugPreApplyUnionDiscriminators();
+// Lenient: each stage of a generation prints the process's memory to standard error.
+bool DebugMemory();
+// The script memory limit in MB; 0 when unset, empty or not above zero (a value that is not a
+// number prints "Error parsing VANTOREL_SCRIPT_MEMORY_LIMIT: <why>" and gives 0).
+int ScriptMemoryLimitMB();
 // 0 when unset, empty or "false"; 4711 for "true"; otherwise the decimal port (a value that is
 // not a number prints "Error parsing VANTOREL_DEBUG_SCRIPT: <why>" and gives 0).
 int DebugScriptPort();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "support/testing/env.h"
@@ -28,6 +29,7 @@ TEST(Env, ExactAndLenientParsing) {
     ScopedEnv mock(kDebugDisableMockServer, c.value);
     ScopedEnv infer(kDebugInferDiscriminators, c.value);
     ScopedEnv pre(kDebugPreApplyUnionDiscriminators, c.value);
+    ScopedEnv memory(kDebugMemory, c.value);
     SCOPED_TRACE(c.value ? c.value : "<unset>");
     EXPECT_EQ(IsDebug(), c.exact);
     EXPECT_EQ(DebugCycles(), c.lenient);
@@ -35,6 +37,7 @@ TEST(Env, ExactAndLenientParsing) {
     EXPECT_EQ(DebugDisableMockServer(), c.lenient);
     EXPECT_EQ(DebugInferDiscriminators(), c.lenient);
     EXPECT_EQ(DebugPreApplyUnionDiscriminators(), c.lenient);
+    EXPECT_EQ(DebugMemory(), c.lenient);
   }
 }
 
@@ -54,6 +57,16 @@ TEST(Env, NumbersAndPorts) {
     SCOPED_TRACE(c.value ? c.value : "<unset>");
     ScopedEnv conc(kDebugConcurrency, c.value);
     ScopedEnv script(kDebugScript, c.value);
+    ScopedEnv limit(kScriptMemoryLimit, c.value);
+    testing::internal::CaptureStdout();
+    // The memory limit is a count of MB: what is not above zero is no limit.
+    EXPECT_EQ(ScriptMemoryLimitMB(), std::max(c.concurrency, 0));
+    std::string limitPrinted = testing::internal::GetCapturedStdout();
+    if (c.printsError) {
+      EXPECT_EQ(limitPrinted.rfind("Error parsing VANTOREL_SCRIPT_MEMORY_LIMIT: ", 0), 0u) << limitPrinted;
+    } else {
+      EXPECT_EQ(limitPrinted, "");
+    }
     testing::internal::CaptureStdout();
     EXPECT_EQ(DebugConcurrency(), c.concurrency);
     std::string printed = testing::internal::GetCapturedStdout();

@@ -152,14 +152,17 @@ support::Result<std::shared_ptr<ast::AST>> Builder::GenerateAST(const support::C
   params.FlattenRequest = *flatten;
   params.DocInfo = &doc;
   // 16.
+  MemoryMark("ast: document");
   auto groups = handlePaths(ctx, params);
   if (!groups) return fail(groups.error());
+  MemoryMark("ast: paths");
   // 17.
   auto webhooks = handleWebhooks(ctx, doc, params);
   if (!webhooks) return fail(webhooks.error());
   tree->Webhooks = *webhooks;
   // 18.
   if (support::Error err = handleComponents(ctx, doc, *tree)) return fail(err);
+  MemoryMark("ast: components");
   // 19.
   if (support::Error err = groupOperations(ctx, doc, **groups)) return fail(err);
   // 20.
@@ -190,11 +193,13 @@ support::Result<std::shared_ptr<ast::AST>> Builder::GenerateAST(const support::C
   g.log->Debug(support::Sprintf("generateAST completed in '%s'", abd::Elapsed(start)));
   // 23, 24 and the test of step 26: one walk of the finished AST (naming and bucketing change
   // neither the types reached nor their transformations).
+  MemoryMark("ast: post-processed");
   bool usesJq = checkFinishedAST(ctx);
   // 25.
   if (!g.validationOnly) {
     AST wrapper{.Model = support::reflect::AnyValue(tree)};
     if (support::Error err = g.resolveNames(ctx, wrapper)) return fail(err);
+    MemoryMark("ast: named");
     buckettypes::Bucketer bucketer({.Config = sub().Config.get(),
                                     .Sanitizer = sub().Sanitizer.get(),
                                     .Target = g.target.Target,

@@ -118,6 +118,7 @@ support::Result<validationResult> Generator::LoadAndValidateDoc(const support::C
   auto loaded = loadOpenAPIDoc(ctx, doc);
   if (!loaded) return std::unexpected(loaded.error());
   doc.Doc = loaded->Doc;
+  MemoryMark("loaded");
   if (doc.Doc) ReportOperationReferences(*doc.Doc, loaded->Findings);
   if (validationOnlyFlag) validationOnly = true;
   auto validated = validateDoc(ctx, doc, workingDir, loaded->Findings);

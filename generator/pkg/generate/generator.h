@@ -467,6 +467,8 @@ class Generator {
   std::unique_ptr<subsystem::Subsystem> subsystem;
   std::vector<std::string> reservedModelFileNames;  // handed to the bucketer
   std::string outDir;
+  // The size of the document of the run (bounds the render's workers and sizes its script memory).
+  std::size_t documentBytes = 0;
   std::string outSubDir;
   ValidationResultPtr result;
   logging::WarningLoggerPtr warningLogger;

@@ -122,6 +122,7 @@ support::Result<std::shared_ptr<Generator>> Generator::createMockServerGenerator
   clone->ignore = ignore;
   clone->lockFile = lockFile;
   clone->outDir = outDir;
+  clone->documentBytes = documentBytes;
   clone->runLocation = runLocation;
   clone->validationOnly = validationOnly;
   clone->verboseOutput = verboseOutput;

@@ -1,6 +1,13 @@
-#include <array>
-#include <filesystem>
+#include <malloc.h>
 
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "generator/internal/env/env.h"
 #include "generator/pkg/filetracking/safe_path.h"
 #include "generator/pkg/generate/generator.h"
 
@@ -45,6 +52,30 @@ std::string AbsoluteText(std::string_view path) {
 }
 
 }  // namespace
+
+void MemoryMark(std::string_view stage) {
+  if (!env::DebugMemory()) return;
+  static std::once_flag sampling;
+  std::call_once(sampling, [] {
+    std::thread([] {
+      for (;;) {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        MemoryMark("sample");
+      }
+    }).detach();
+  });
+  long rss = 0, peak = 0;
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("VmRSS:")) rss = std::strtol(line.c_str() + 6, nullptr, 10);
+    if (line.starts_with("VmHWM:")) peak = std::strtol(line.c_str() + 6, nullptr, 10);
+  }
+  const struct mallinfo2 m = mallinfo2();
+  std::fprintf(stderr, "memory %.*s: rss=%ld peak=%ld heap=%zu\n", static_cast<int>(stage.size()), stage.data(),
+               rss / 1024, peak / 1024, (m.uordblks + m.hblkhd) >> 20);
+}
+
+void ReturnFreedMemory() { malloc_trim(0); }
 
 std::optional<std::string_view> StepText(std::string_view id) {
   for (const auto& [k, text] : kSteps) {

@@ -45,6 +45,16 @@ inline constexpr std::string_view StepLintMockServer = "lintMockServer";
 inline constexpr std::string_view StepDone = "done";
 inline constexpr std::string_view StepCancel = "cancel";
 
+// With VANTOREL_DEBUG_MEMORY set, prints one line to standard error: the stage, the process's
+// resident and peak resident size and the bytes the C++ heap holds (in MB), as
+//   memory <stage>: rss=R peak=P heap=H
+// The rest of the resident size is mostly the script engines' heaps and the program itself.
+void MemoryMark(std::string_view stage);
+
+// Hands the memory the C++ heap holds free back to the system (between the stages of a run,
+// whose peaks come one after the other).
+void ReturnFreedMemory();
+
 // The display text of a step id; none for an id not in the table.
 std::optional<std::string_view> StepText(std::string_view id);
 

@@ -55,11 +55,16 @@ Errors Generator::generateRun(const support::Context& parent, std::string_view s
       !warningLoggerDisabled);
   support::Context ctx = logging::WithWarningLogger(logging::WithLogger(parent, log), warningLogger);
 
+  MemoryMark("start");
+  documentBytes = schema.size();
   if (support::Error err = Init(ctx, targetName, dir)) return {err};
 
   ValidateStep loaded = loadAndValidateDocument(ctx, schema, schemaPath, isRemote, analytics);
   if (!loaded.Errs.empty()) return loaded.Errs;
   if (!loaded.RunGenerator) return {};
+  // The lint run's threads leave their freed memory in arenas of their own.
+  ReturnFreedMemory();
+  MemoryMark("validated");
 
   generateResults results;
   std::string configChecksum;
@@ -231,14 +236,17 @@ support::Result<ASTPtr> Generator::resolveAST(const support::Context& ctx, const
   auto built = services.AST->GenerateAST(ctx, *this, doc, analytics);
   if (!built) return std::unexpected(built.error());
   ASTPtr tree = *built;
+  MemoryMark("ast");
   enrichTelemetryEventPostAST(ctx, tree);
   if (!validationOnly) {
     if (support::Error err = services.AST->PreCalculateExamples(ctx, *this, *tree)) return std::unexpected(err);
+    MemoryMark("examples");
     // A target whose features do not include "tests" has none.
     if (services.Tests && subsystem->Features && subsystem->Features->IsFeatureSupported(ctx, "tests")) {
       if (support::Error err = services.Tests->ResolveTests(ctx, *this, *tree, doc)) return std::unexpected(err);
     }
   }
+  MemoryMark("tests");
   ast = tree;
   return tree;
 }
@@ -316,7 +324,13 @@ support::Result<generateResults> Generator::generate(const support::Context& ctx
   cfg.Languages[target.Target].Version = newVersion.Version;
   results.sdkVersion = newVersion.Version;
 
+  // What the AST build freed goes back to the system before the render's engines grow.
+  ReturnFreedMemory();
+  MemoryMark("render");
   if (support::Error err = templateSDK(ctx, *tree)) return std::unexpected(err);
+  // The engines are gone: what they freed goes back before the files are tracked and merged.
+  ReturnFreedMemory();
+  MemoryMark("rendered");
   return results;
 }
 

@@ -88,6 +88,8 @@ struct TemplateConfig {
   std::string OutDir;
   ImportSettings ImportConfig;
   std::string WatchTemplatesLocation;
+  // The size of the document the AST was built from (bounds the render's workers).
+  std::size_t DocumentBytes = 0;
 };
 
 // What each engine of a render is initialised with.

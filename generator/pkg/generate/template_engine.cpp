@@ -1,5 +1,6 @@
 #include "generator/pkg/generate/template_engine.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -174,6 +175,7 @@ jst::Config EngineConfig(const TemplateConfig& config, RunServices& run) {
   out.Bucketer = run.Bucketer.get();
   out.Targeter = run.Links.get();
   out.Interopter = run.Links.get();
+  out.DocumentBytes = config.DocumentBytes;
   return out;
 }
 
@@ -250,5 +252,25 @@ js::HostValue GlobalContextValue(const GlobalContext& global) {
 }
 
 std::shared_ptr<TemplateEngine> NewTemplateEngine() { return std::make_shared<BridgeTemplateEngine>(); }
+
+std::size_t ScriptMemoryLimit(std::size_t documentBytes, std::size_t physicalBytes, std::size_t overrideMB) {
+  if (overrideMB != 0) return overrideMB << 20;
+  constexpr std::size_t kFloor = std::size_t{4} << 30;
+  std::size_t limit = std::max(kFloor, documentBytes * 160);
+  if (physicalBytes != 0) limit = std::min(limit, std::max(kFloor, physicalBytes / 4 * 3));
+  return limit;
+}
+
+support::Error ExplainScriptMemory(support::Error err) {
+  // A script's error may reach here as text only (a template's error report).
+  if (!err || (!support::Is(err, js::ErrMemoryBudget) &&
+               err.Message().find(js::ErrMemoryBudget.Message()) == std::string::npos)) {
+    return err;
+  }
+  return support::Errorf(
+      "%w; the limit is sized from the document (VANTOREL_SCRIPT_MEMORY_LIMIT sets it in MB, for example %d), and "
+      "VANTOREL_DEBUG_CONCURRENCY=1 renders with one script worker, which needs the least memory",
+      err, (std::max<std::size_t>(js::ResidentLimit(), std::size_t{1} << 30) >> 20) * 2);
+}
 
 }  // namespace generator::generate

@@ -37,4 +37,14 @@ support::js::HostValue ASTHostValue(const ASTPtr& tree);
 // The global context an engine is initialised with.
 support::js::HostValue GlobalContextValue(const GlobalContext& global);
 
+// The resident size a render's scripts may reach before they are stopped ("script memory
+// budget exceeded"): `overrideMB` MB when it is not zero (VANTOREL_SCRIPT_MEMORY_LIMIT);
+// otherwise 160 bytes per document byte, at least 4 GiB, and at most three quarters of
+// `physicalBytes` (when known) but never below 4 GiB, so that the guard keeps the machine usable.
+std::size_t ScriptMemoryLimit(std::size_t documentBytes, std::size_t physicalBytes, std::size_t overrideMB);
+
+// A render's error as its user meets it: past the script memory limit, it says what the limit
+// was and how to raise it or render with fewer workers; any other error is returned as it is.
+support::Error ExplainScriptMemory(support::Error err);
+
 }  // namespace generator::generate

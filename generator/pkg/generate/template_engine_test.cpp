@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +94,42 @@ TEST_F(TemplateEngine_, AFailingJobFailsTheRenderWithItsMessageAndSkipsPostJobs)
   EXPECT_NE(err.Message().find("job never.txt cannot be rendered"), std::string::npos) << err.Message();
   EXPECT_FALSE(Exists("index.txt"));
   EXPECT_FALSE(Exists("never.txt"));
+}
+
+// A render past the script memory limit stops, and its error says what the limit was and how
+// to raise it or render with one worker.
+TEST_F(TemplateEngine_, ARenderPastTheScriptMemoryLimitSaysHowToRaiseIt) {
+  auto g = Init();
+  ASSERT_TRUE(g);
+  auto globals = Globals(*g, {});
+  globals["Spin"] = AnyValue(true);
+  const std::size_t before = support::js::ResidentLimit();
+  setenv("VANTOREL_SCRIPT_MEMORY_LIMIT", "1", 1);
+  support::Error err = Render(*g, globals, Tree(0));
+  unsetenv("VANTOREL_SCRIPT_MEMORY_LIMIT");
+  EXPECT_EQ(support::js::ResidentLimit(), std::size_t{1} << 20) << "the render set the limit it was given";
+  support::js::SetResidentLimit(before);
+  ASSERT_TRUE(err);
+  const std::string m = err.Message();
+  for (const char* part : {"script memory budget exceeded", "above the limit of 1 MB", "VANTOREL_SCRIPT_MEMORY_LIMIT",
+                           "VANTOREL_DEBUG_CONCURRENCY=1"}) {
+    EXPECT_NE(m.find(part), std::string::npos) << part << " in " << m;
+  }
+  EXPECT_FALSE(Exists("spin.txt"));
+}
+
+// The limit a render runs under: sized from the document, never below 4 GiB, bounded by the
+// machine, or as the environment sets it.
+TEST(ScriptMemoryLimit, SizedFromTheDocumentWithinTheMachine) {
+  constexpr std::size_t MB = std::size_t{1} << 20;
+  constexpr std::size_t GB = std::size_t{1} << 30;
+  EXPECT_EQ(ScriptMemoryLimit(1 * MB, 24 * GB, 0), 4 * GB);
+  EXPECT_EQ(ScriptMemoryLimit(20 * MB, 24 * GB, 0), 4 * GB);
+  EXPECT_EQ(ScriptMemoryLimit(47 * MB, 24 * GB, 0), 47 * MB * 160);
+  EXPECT_EQ(ScriptMemoryLimit(200 * MB, 24 * GB, 0), 18 * GB) << "three quarters of the machine";
+  EXPECT_EQ(ScriptMemoryLimit(200 * MB, 2 * GB, 0), 4 * GB) << "never below the floor";
+  EXPECT_EQ(ScriptMemoryLimit(47 * MB, 0, 0), 47 * MB * 160) << "machine size unknown";
+  EXPECT_EQ(ScriptMemoryLimit(47 * MB, 24 * GB, 3000), 3000 * MB) << "the environment's value";
 }
 
 TEST_F(TemplateEngine_, AnInterTargetCallRunsTheOtherTargetsStandaloneScriptOverTheRunsAST) {

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <array>
 #include <cctype>
 #include <chrono>
@@ -5,6 +7,7 @@
 #include "generator/internal/env/env.h"
 #include "generator/pkg/generate/format_template_error.h"
 #include "generator/pkg/generate/generator.h"
+#include "generator/pkg/generate/template_engine.h"
 
 namespace generator::generate {
 
@@ -176,8 +179,13 @@ support::Error Generator::templateTarget(const support::Context& ctx, const Targ
   if (!services.Templates) return support::New("the template engine is not available");
   TemplateConfig config = getTemplateConfig(ctx, t, std::move(write), std::move(read));
   config.DebuggerPort = env::DebugScriptPort();
+  config.DocumentBytes = documentBytes;
+  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+  const std::size_t physical = pages > 0 && page > 0 ? static_cast<std::size_t>(pages) * static_cast<std::size_t>(page) : 0;
+  support::js::SetResidentLimit(
+      ScriptMemoryLimit(documentBytes, physical, static_cast<std::size_t>(env::ScriptMemoryLimitMB())));
   GlobalContext global{.Config = globals, .AST = tree, .EnabledTemplateFeatures = features};
-  return services.Templates->Render(ctx, t, config, global);
+  return ExplainScriptMemory(services.Templates->Render(ctx, t, config, global));
 }
 
 }  // namespace generator::generate

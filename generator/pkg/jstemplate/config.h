@@ -63,6 +63,9 @@ struct Config {
   // outside a generator run, where the script functions that need them fail.
   jstemplate::Targeter* Targeter = nullptr;
   jstemplate::Interopter* Interopter = nullptr;
+  // The size of the document the AST was built from, in bytes: with the process's resident
+  // size and the script memory limit it bounds the number of render workers (zero: no bound).
+  std::size_t DocumentBytes = 0;
 };
 
 }  // namespace generator::jstemplate

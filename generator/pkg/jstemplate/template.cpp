@@ -112,12 +112,24 @@ void Template::Give(std::unique_ptr<Engine> engine) {
   pool_.push_back(std::move(engine));
 }
 
+int RenderWorkers(int workers, std::size_t documentBytes, std::size_t residentBytes, std::size_t limitBytes) {
+  workers = std::max(workers, 1);
+  if (documentBytes == 0 || limitBytes == 0) return workers;
+  const std::size_t plan = limitBytes / 2;
+  const std::size_t first = documentBytes * 48;
+  const std::size_t other = documentBytes * 12;
+  if (residentBytes + first >= plan) return 1;
+  const std::size_t fit = 1 + (plan - residentBytes - first) / other;
+  return static_cast<int>(std::min<std::size_t>(fit, static_cast<std::size_t>(workers)));
+}
+
 int Template::Workers() const {
   int workers = DebugConcurrency();
   if (cfg_.Engine.DebugGojaPort > 0) {
     workers = 1;
   } else if (workers == 0) {
     workers = static_cast<int>(std::thread::hardware_concurrency()) * 3 / 4;
+    workers = RenderWorkers(workers, cfg_.Engine.DocumentBytes, js::ResidentBytes(), js::ResidentLimit());
   }
   return std::max(workers, 1);
 }

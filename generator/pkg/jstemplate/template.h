@@ -10,7 +10,11 @@
 //   if (auto err = t.Execute(ctx)) ...;
 //
 // Workers: VANTOREL_DEBUG_CONCURRENCY when it is a positive integer, one with a script
-// debugger, otherwise three quarters of the processors (at least one). Shares hold
+// debugger, otherwise three quarters of the processors (at least one), fewer when the document
+// is large: each engine of a render holds memory in proportion to the document, and the workers
+// are as many as fit, beside what the process already holds, in half of the script memory
+// limit (`RenderWorkers`), so that the limit is a guard that a valid document does not reach.
+// Shares hold
 // jobs / workers jobs each (all of them when there are fewer jobs than workers), the last one
 // the remainder; every share gets its own task and engine. A task calls `runJobs` with a few
 // of its share's jobs at a time, and once all of them are begun it helps the share with most
@@ -37,6 +41,13 @@
 namespace generator::jstemplate {
 
 inline constexpr support::ConstantError ErrFailedToGenerateOutput{"failed to generate output"};
+
+// The workers a render of a document of `documentBytes` may run at once, at most `workers`
+// and at least one: the first engine is planned at 48 bytes per document byte (it shares the
+// files the render writes), every other one at 12, and all of them beside `residentBytes`
+// (what the process holds now) within half of `limitBytes`. No document size or no limit: no
+// bound.
+int RenderWorkers(int workers, std::size_t documentBytes, std::size_t residentBytes, std::size_t limitBytes);
 
 // The run configuration of one target.
 struct RunConfig {

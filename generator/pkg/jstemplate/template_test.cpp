@@ -97,6 +97,33 @@ TEST(TemplateJobs, ShareQueuesHandOutEveryJobOnceAcrossThreads) {
   for (const auto& [name, n] : seen) EXPECT_EQ(n, 1) << name;
 }
 
+// A large document's render runs as many engines as fit in half of the script memory limit
+// beside what the process holds; a small document's, or one with nothing to size by, all of them.
+TEST(TemplateJobs, RenderWorkersFitTheDocumentInHalfTheLimit) {
+  constexpr std::size_t MB = std::size_t{1} << 20;
+  constexpr std::size_t GB = std::size_t{1} << 30;
+  const struct {
+    const char* name;
+    int workers;
+    std::size_t document, resident, limit;
+    int want;
+  } cases[] = {
+      {"small document", 11, 1 * MB, 100 * MB, 4 * GB, 11},
+      {"no document size", 11, 0, 3 * GB, 4 * GB, 11},
+      {"no limit", 11, 20 * MB, 1500 * MB, 0, 11},
+      {"20 MB document after its AST", 11, 20 * MB, 1500 * MB, 4 * GB, 1},
+      {"the process already past half the limit", 8, 1 * MB, 3 * GB, 4 * GB, 1},
+      // 2 GB planned: 200 MB held, 480 for the first engine, 120 for each other one.
+      {"10 MB document", 16, 10 * MB, 200 * MB, 4 * GB, 12},
+      {"never more than asked", 2, 10 * MB, 200 * MB, 4 * GB, 2},
+      {"never fewer than one", 0, 1 * MB, 100 * MB, 4 * GB, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(jst::RenderWorkers(c.workers, c.document, c.resident, c.limit), c.want);
+  }
+}
+
 TEST(TemplateJobs, ParseScriptError) {
   auto validation = jst::parseScriptError(
       support::New("Error: Uncaught ValidationError: sdkClassName must be set\n\tat resolve (main.ts:3:9)\n"));
