@@ -602,7 +602,7 @@ Outcome CheckDocument(const Document& doc, const Paths& paths, const support::te
   outcome.Generated = true;
   if (python) return CheckPython(doc, paths, server, out, plan, ms, outcome, refusals, genOut, prepared);
 
-  auto [typed, tscOut] = Run("node", {paths.Tsc.string(), "--noEmit", "-p", "."}, out);
+  auto [typed, tscOut] = Run("node", {kNodeHeap, paths.Tsc.string(), "--noEmit", "-p", "."}, out);
   if (!typed) {
     std::printf("%s: generated (%lld ms), does not type-check:\n%s", doc.Name.c_str(), static_cast<long long>(ms),
                 Excerpt(tscOut).c_str());
@@ -614,7 +614,7 @@ Outcome CheckDocument(const Document& doc, const Paths& paths, const support::te
     return outcome;
   }
   // The harness runs the compiled SDK: emit it into dist/.
-  auto [built, buildOut] = Run("node", {paths.Tsc.string(), "-p", ".", "--outDir", "dist"}, out);
+  auto [built, buildOut] = Run("node", {kNodeHeap, paths.Tsc.string(), "-p", ".", "--outDir", "dist"}, out);
   if (!built) {
     std::printf("%s: type-checks but does not build:\n%s", doc.Name.c_str(), Excerpt(buildOut).c_str());
     return outcome;

@@ -22,6 +22,11 @@ namespace sdk_check {
 
 namespace sfs = std::filesystem;
 
+// The first argument of every `node` run of the TypeScript compiler: its default heap (about
+// 4 GB) is too small for the SDK of the largest documents (microsoft graph's ran out in it). It
+// is a ceiling, not what the compiler takes.
+inline constexpr const char* kNodeHeap = "--max-old-space-size=16384";
+
 struct Document {
   std::string Name;
   sfs::path Source;

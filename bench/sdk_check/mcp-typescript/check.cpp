@@ -87,7 +87,7 @@ MCPOutcome CheckMCPDocument(const Document& doc, const Paths& paths, const suppo
   // The packages the server imports: the lock folder's, linked in as the package's own.
   sfs::create_directory_symlink(paths.Check / "node_modules", out / "node_modules", ec);
   // One compiler run type-checks every source and emits dist/ for the harness.
-  auto [typed, tscOut] = Run("node", {(paths.Check / "node_modules" / "typescript" / "bin" / "tsc").string(), "-p", "."}, out,
+  auto [typed, tscOut] = Run("node", {kNodeHeap, (paths.Check / "node_modules" / "typescript" / "bin" / "tsc").string(), "-p", "."}, out,
                              NodeEnv(), std::chrono::minutes(15));
   if (!typed || !sfs::exists(out / "dist" / "mcp-server" / "cli.js")) {
     std::printf("%s: generated (%lld ms), does not type-check:\n%s", doc.Name.c_str(), static_cast<long long>(ms),

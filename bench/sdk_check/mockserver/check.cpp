@@ -219,7 +219,7 @@ sfs::path OtherSDK(const Document& doc, const Paths& paths, const std::string& t
     return {};
   }
   if (target == "typescript") {
-    auto [built, buildOut] = Run("node", {paths.Tsc.string(), "-p", ".", "--outDir", "dist"}, out);
+    auto [built, buildOut] = Run("node", {kNodeHeap, paths.Tsc.string(), "-p", ".", "--outDir", "dist"}, out);
     if (!built) {
       std::printf("%s: the TypeScript SDK does not compile:\n%s", doc.Name.c_str(), Excerpt(buildOut).c_str());
       return {};
