@@ -379,6 +379,68 @@ bool RefusedAsListed(const Document& doc, bool genOK, const std::string& genOut,
 }
 
 // The calls of a plan that expect the builder to refuse their operation.
+PlanCalls ReadPlan(const sfs::path& plan) {
+  PlanCalls out;
+  if (!sfs::exists(plan)) return out;
+  auto parsed = nlohmann::json::parse(ReadAll(plan), nullptr, false);
+  if (parsed.is_object() && parsed["calls"].is_array()) {
+    out.Calls = static_cast<int>(parsed["calls"].size());
+    out.Refusals = PlanRefusals(parsed["calls"]);
+  }
+  return out;
+}
+
+Generation GenerateDocument(const Document& doc, const Paths& paths, const std::string& genYaml,
+                            const std::vector<std::string>& generateArgs, const std::vector<sfs::path>& expected) {
+  Generation g;
+  g.Out = paths.Out / doc.Name;
+  sfs::path prepared = paths.Out / (doc.Name + ".openapi.yaml");
+  std::error_code ec;
+  sfs::remove_all(g.Out, ec);
+  sfs::create_directories(g.Out / ".vantorel");
+  if (auto err = Prepare(doc, paths, prepared)) {
+    std::printf("%s: not generated: %s\n", doc.Name.c_str(), err.Message().c_str());
+    return g;
+  }
+  g.Prepared = prepared;
+  std::ofstream(g.Out / ".vantorel" / "gen.yaml") << genYaml;
+  std::vector<std::string> args{"--generate", prepared.string(), g.Out.string()};
+  args.insert(args.end(), generateArgs.begin(), generateArgs.end());
+  const auto started = std::chrono::steady_clock::now();
+  auto [ok, output] = Run(sfs::read_symlink("/proc/self/exe").string(), args, g.Out, {}, std::chrono::minutes(10));
+  g.Ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+  g.Output = std::move(output);
+  if (!doc.Refused.empty()) {
+    g.Refused = RefusedAsListed(doc, ok, g.Output, g.Ms);
+    return g;
+  }
+  const auto missing = std::find_if(expected.begin(), expected.end(), [&](const sfs::path& f) { return !sfs::exists(g.Out / f); });
+  if (!ok || missing != expected.end()) {
+    std::printf("%s: not generated (%lld ms)\n%s", doc.Name.c_str(), g.Ms, Excerpt(g.Output, 6).c_str());
+    if (ok) std::printf("    no %s was written\n", missing->string().c_str());
+    return g;
+  }
+  g.Generated = true;
+  return g;
+}
+
+int CheckAbsentRefusals(const std::vector<Refusal>& refusals, const std::string& harnessOut, const Generation& gen,
+                        std::vector<std::string>& failures) {
+  std::vector<std::string> docLines;
+  {
+    std::istringstream in(ReadAll(gen.Prepared));
+    for (std::string l; std::getline(in, l);) docLines.push_back(l);
+  }
+  int held = 0;
+  for (const Refusal& r : refusals) {
+    if (harnessOut.find("call " + r.Name + ": absent\n") == std::string::npos) continue;  // the harness says why
+    const std::string why = CheckRefusal(r, gen.Output, docLines);
+    if (why.empty()) ++held;
+    else failures.push_back("call " + r.Name + ": FAIL " + why);
+  }
+  return held;
+}
+
 std::vector<Refusal> PlanRefusals(const nlohmann::json& calls) {
   std::vector<Refusal> out;
   for (const auto& call : calls) {

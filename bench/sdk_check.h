@@ -128,6 +128,38 @@ std::string CheckRefusal(const Refusal& r, const std::string& genOut, const std:
 // the listed message; prints the document's line either way.
 bool RefusedAsListed(const Document& doc, bool genOK, const std::string& genOut, long long ms);
 
+// A plan's calls (its "calls" array): how many there are, and those that expect the builder to
+// refuse their operation. An absent or unreadable plan has none.
+struct PlanCalls {
+  int Calls = 0;
+  std::vector<Refusal> Refusals;
+};
+PlanCalls ReadPlan(const sfs::path& plan);
+
+// One document's generation for a target's check, as every target starts it: the output folder
+// (paths.Out/<name>) made empty, the document prepared, `genYaml` written as its gen.yaml, and
+// this program's --generate mode run in a child of its own with `generateArgs` (the target, then
+// "mockserver" or "tests" if wanted), so that a crash or a hang costs that document only. A
+// document the list expects refused is judged by RefusedAsListed; otherwise the generation
+// counts when it succeeded and wrote every file of `expected` (relative to the output folder),
+// and the document's line is printed when it did not.
+struct Generation {
+  sfs::path Out;
+  sfs::path Prepared;    // the document as generated
+  std::string Output;    // what the generation printed
+  long long Ms = 0;
+  bool Refused = false;  // listed as refused, and refused as listed
+  bool Generated = false;
+};
+Generation GenerateDocument(const Document& doc, const Paths& paths, const std::string& genYaml,
+                            const std::vector<std::string>& generateArgs, const std::vector<sfs::path>& expected);
+
+// The planned refusals the harness reported absent ("call <name>: absent"), each checked against
+// the generation's warnings and the prepared document's lines (CheckRefusal): how many hold; a
+// line for each that does not goes to `failures`.
+int CheckAbsentRefusals(const std::vector<Refusal>& refusals, const std::string& harnessOut, const Generation& gen,
+                        std::vector<std::string>& failures);
+
 // One document's part in a target's check: what its generation printed (the operations line reads
 // it), whether it was refused as the list expects, and the target's counts by name.
 using Counts = std::map<std::string, int>;

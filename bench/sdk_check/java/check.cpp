@@ -95,39 +95,16 @@ std::pair<bool, std::string> Compile(const sfs::path& src, const sfs::path& clas
 
 JavaOutcome CheckJavaDocument(const Document& doc, const Paths& paths, const support::testing::ScriptedServer& server) {
   JavaOutcome outcome;
-  const sfs::path out = paths.Out / doc.Name;
-  sfs::path prepared = paths.Out / (doc.Name + ".openapi.yaml");
   sfs::path plan = paths.Check / "plans" / (doc.Name + ".json");
   if (!sfs::exists(plan)) plan = paths.Check.parent_path() / "typescript" / "plans" / (doc.Name + ".json");
-  std::vector<Refusal> refusals;
-  if (sfs::exists(plan)) {
-    auto parsed = nlohmann::json::parse(ReadAll(plan), nullptr, false);
-    if (parsed.is_object() && parsed["calls"].is_array()) {
-      outcome.Calls = static_cast<int>(parsed["calls"].size());
-      refusals = PlanRefusals(parsed["calls"]);
-    }
-  }
-  std::error_code ec;
-  sfs::remove_all(out, ec);
-  sfs::create_directories(out / ".vantorel");
-  if (auto err = Prepare(doc, paths, prepared)) {
-    std::printf("%s: not generated: %s\n", doc.Name.c_str(), err.Message().c_str());
-    return outcome;
-  }
-  std::ofstream(out / ".vantorel" / "gen.yaml") << kJavaGenYaml;
-  const auto started = std::chrono::steady_clock::now();
-  auto [genOK, genOut] = Run(sfs::read_symlink("/proc/self/exe").string(),
-                             {"--generate", prepared.string(), out.string(), "java"}, out, {}, std::chrono::minutes(10));
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
-  outcome.GenOut = genOut;
-  if (!doc.Refused.empty()) {
-    outcome.Refused = RefusedAsListed(doc, genOK, genOut, ms);
-    return outcome;
-  }
-  if (!genOK || !sfs::exists(out / "build.gradle")) {
-    std::printf("%s: not generated (%lld ms)\n%s", doc.Name.c_str(), static_cast<long long>(ms), Excerpt(genOut, 6).c_str());
-    return outcome;
-  }
+  const PlanCalls planned = ReadPlan(plan);
+  outcome.Calls = planned.Calls;
+  const Generation gen = GenerateDocument(doc, paths, kJavaGenYaml, {"java"}, {"build.gradle"});
+  outcome.GenOut = gen.Output;
+  outcome.Refused = gen.Refused;
+  if (!gen.Generated) return outcome;
+  const sfs::path& out = gen.Out;
+  const long long ms = gen.Ms;
   outcome.Generated = true;
   const sfs::path classes = paths.Out / (doc.Name + ".classes");
   auto [compiled, javacOut] = Compile(out / "src" / "main" / "java", classes, {});
@@ -154,18 +131,8 @@ JavaOutcome CheckJavaDocument(const Document& doc, const Paths& paths, const sup
   std::smatch m;
   static const std::regex summary(R"(calls=(\d+) calls_ok=(\d+))");
   if (std::regex_search(harnessOut, m, summary)) outcome.CallsOK = std::stoi(m[2].str());
-  std::vector<std::string> docLines;
-  {
-    std::istringstream in(ReadAll(prepared));
-    for (std::string l; std::getline(in, l);) docLines.push_back(l);
-  }
   std::vector<std::string> refusalFailures;
-  for (const Refusal& r : refusals) {
-    if (harnessOut.find("call " + r.Name + ": absent\n") == std::string::npos) continue;
-    const std::string why = CheckRefusal(r, genOut, docLines);
-    if (why.empty()) ++outcome.CallsOK;
-    else refusalFailures.push_back("call " + r.Name + ": FAIL " + why);
-  }
+  outcome.CallsOK += CheckAbsentRefusals(planned.Refusals, harnessOut, gen, refusalFailures);
   std::printf("%s: generated (%lld ms), compiles, calls %d of %d passed\n", doc.Name.c_str(), static_cast<long long>(ms),
               outcome.CallsOK, outcome.Calls);
   std::istringstream lines(harnessOut);

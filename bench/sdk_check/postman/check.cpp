@@ -77,33 +77,17 @@ struct PostmanOutcome {
 
 PostmanOutcome CheckPostmanDocument(const Document& doc, const Paths& paths, const support::testing::ScriptedServer& server) {
   PostmanOutcome outcome;
-  const sfs::path out = paths.Out / doc.Name;
-  sfs::path prepared = paths.Out / (doc.Name + ".openapi.yaml");
-  std::error_code ec;
-  sfs::remove_all(out, ec);
-  sfs::create_directories(out / ".vantorel");
-  if (auto err = Prepare(doc, paths, prepared)) {
-    std::printf("%s: not generated: %s\n", doc.Name.c_str(), err.Message().c_str());
-    return outcome;
-  }
   std::string genYaml = kPostmanGenYaml;
   genYaml.replace(genYaml.find("@NAME@"), 6, doc.Name);
-  std::ofstream(out / ".vantorel" / "gen.yaml") << genYaml;
-  const auto started = std::chrono::steady_clock::now();
-  auto [genOK, genOut] = Run(sfs::read_symlink("/proc/self/exe").string(),
-                             {"--generate", prepared.string(), out.string(), "postman"}, out, {}, std::chrono::minutes(10));
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
-  outcome.GenOut = genOut;
-  if (!doc.Refused.empty()) {
-    outcome.Refused = RefusedAsListed(doc, genOK, genOut, ms);
-    return outcome;
-  }
-  const sfs::path collection = out / (doc.Name + ".postman_collection.json");
-  const sfs::path environment = out / (doc.Name + ".postman_environment.json");
-  if (!genOK || !sfs::exists(collection) || !sfs::exists(environment)) {
-    std::printf("%s: not generated (%lld ms)\n%s", doc.Name.c_str(), static_cast<long long>(ms), Excerpt(genOut, 6).c_str());
-    return outcome;
-  }
+  const sfs::path collection = doc.Name + ".postman_collection.json";
+  const sfs::path environment = doc.Name + ".postman_environment.json";
+  const Generation gen = GenerateDocument(doc, paths, genYaml, {"postman"}, {collection, environment});
+  outcome.GenOut = gen.Output;
+  outcome.Refused = gen.Refused;
+  if (!gen.Generated) return outcome;
+  const sfs::path& out = gen.Out;
+  const sfs::path& prepared = gen.Prepared;
+  const long long ms = gen.Ms;
   outcome.Generated = true;
   // The harness reads the document as JSON: every YAML or JSON file of its folder (a document
   // split over files keeps its references), by its path relative to that folder.
@@ -113,8 +97,9 @@ PostmanOutcome CheckPostmanDocument(const Document& doc, const Paths& paths, con
     return outcome;
   }
   const sfs::path report = paths.Out / (doc.Name + ".report.json");
+  std::error_code ec;
   sfs::remove(report, ec);
-  auto [ran, harnessOut] = Run("node", {(paths.Check / "harness.js").string(), collection.string(), environment.string(),
+  auto [ran, harnessOut] = Run("node", {(paths.Check / "harness.js").string(), (out / collection).string(), (out / environment).string(),
                                         json.string(), report.string()},
                                out, {"FAKE_URL=" + server.URL()}, std::chrono::minutes(45));
   std::smatch m;
