@@ -37,6 +37,13 @@ using support::Result;
 
 const Error ErrOutOfBounds = support::New("out of bounds");
 
+// A format call the module ended by trapping (its allocation failure among them, when a file
+// needs more than the module's bounded memory): the error says so, with the file's size.
+Error stopped(std::string_view content, const Error& trap) {
+  return Errorf("format: the formatter stopped on a file of %d bytes (its memory is bounded at %d MB): %w",
+                content.size(), kMaxPluginMemory >> 20, trap);
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> inflateEmbedded(const char* begin, const char* end) {
@@ -188,7 +195,7 @@ class dprint final : public wasmDprintFormatter {
     if (auto r = p_.Call(ctx, "set_file_path"); !r) return std::unexpected(Errorf("set file path: %w", r.error()));
     if (Error e = putString(content)) return std::unexpected(Errorf("write file content: %w", e));
     auto code = p_.Call(ctx, "format");
-    if (!code) return std::unexpected(Errorf("format: %w", code.error()));
+    if (!code) return std::unexpected(stopped(content, code.error()));
     if (code->empty()) return std::unexpected(support::New("missing format result"));
     switch ((*code)[0]) {
       case 0: return std::string(content);
@@ -327,7 +334,7 @@ class dprintV4 final : public wasmDprintFormatter {
     if (auto r = p_.Call(ctx, "set_file_path"); !r) return std::unexpected(Errorf("set file path: %w", r.error()));
     if (Error e = putString(content)) return std::unexpected(Errorf("write file content: %w", e));
     auto code = p_.Call(ctx, "format", {static_cast<std::int64_t>(configID_)});
-    if (!code) return std::unexpected(Errorf("format: %w", code.error()));
+    if (!code) return std::unexpected(stopped(content, code.error()));
     if (code->empty()) return std::unexpected(support::New("missing format result"));
     switch ((*code)[0]) {
       case 0: return std::string(content);

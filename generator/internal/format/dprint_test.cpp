@@ -88,7 +88,7 @@ TEST(DprintHost, TrapsAndDeadlinesAreErrorsThatRetireTheInstance) {
     ASSERT_TRUE(plugin) << Text(plugin.error());
     auto trapped = (*plugin)->Format(support::Context(), "a.ts", "trap");
     ASSERT_FALSE(trapped);
-    EXPECT_TRUE(Text(trapped.error()).starts_with("format: ")) << Text(trapped.error());
+    EXPECT_TRUE(Text(trapped.error()).starts_with("format: the formatter stopped on a file of 4 bytes")) << Text(trapped.error());
     EXPECT_FALSE((*plugin)->Healthy());
 
     auto fresh = newDprintWithModule(*module, "{}");
