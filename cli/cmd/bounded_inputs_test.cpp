@@ -27,6 +27,7 @@
 #include "support/fs/regular_file.h"
 #include "support/http/http.h"
 #include "support/testing/testdata.h"
+#include "support/testing/patience.h"
 
 extern char** environ;
 
@@ -37,6 +38,10 @@ namespace stdfs = std::filesystem;
 namespace pfake = core::auth::testfakes;
 
 constexpr auto kWithin = std::chrono::seconds(5);
+// A pipe is read up to the limit before it is refused: half a gigabyte through a sanitizer build
+// on a busy two-core machine takes several seconds. A reader that never stops is killed at the
+// child's limit (30 s) and fails on its exit code; this bound only says it stopped well before.
+constexpr auto kPipeWithin = std::chrono::seconds(20);
 // What a command may add to the resident set of the executable as it starts: a sanitizer build
 // maps and relocates several hundred megabytes before main, a release build two.
 constexpr long kMaxGrowthKiB = 100 * 1024;
@@ -239,7 +244,7 @@ TEST_F(BoundedInputs, EveryDocumentCommandRefusesDevicesFIFOsAndHugeFiles) {
       SCOPED_TRACE("vantorel" + shown);
       const Ran ran = RunChild(args, dir_, Env());
       EXPECT_EQ(ran.ExitCode, 1) << ran.Output;
-      EXPECT_LT(ran.Took, kWithin);
+      EXPECT_LT(ran.Took, support::testing::Scaled(kWithin));
       EXPECT_LT(GrowthKiB(ran), kMaxGrowthKiB);
       const std::vector<std::string> lines = Lines(ran.Output);
       EXPECT_EQ(lines.size(), 1u) << ran.Output.substr(0, 2000);
@@ -263,7 +268,7 @@ TEST_F(BoundedInputs, StandardInputIsReadUpToTheDocumentLimit) {
     SCOPED_TRACE(args[1] + " " + args[args.size() - 1]);
     const Ran ran = RunChild(args, dir_, Env(), dir_ + "/sparse.yaml");
     EXPECT_EQ(ran.ExitCode, 1) << ran.Output;
-    EXPECT_LT(ran.Took, kWithin);
+    EXPECT_LT(ran.Took, support::testing::Scaled(kWithin));
     EXPECT_LT(GrowthKiB(ran), kMaxGrowthKiB);
     const std::vector<std::string> lines = Lines(ran.Output);
     ASSERT_EQ(lines.size(), 1u) << ran.Output;
@@ -287,7 +292,7 @@ TEST_F(BoundedInputs, StandardInputIsReadUpToTheDocumentLimit) {
   if (const int fd = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK); fd >= 0) ::close(fd);
   writer.join();
   EXPECT_EQ(ran.ExitCode, 1) << ran.Output;
-  EXPECT_LT(ran.Took, kWithin);
+  EXPECT_LT(ran.Took, support::testing::Scaled(kPipeWithin));
   EXPECT_LT(GrowthKiB(ran) * 1024, 2 * support::fs::kMaxDocumentBytes) << "grew by " << GrowthKiB(ran) << " KiB";
   EXPECT_NE(ran.Output.find(want), std::string::npos) << ran.Output;
   std::cout << "a never-ending pipe on standard input: " << ran.Took.count() << " ms, " << GrowthKiB(ran) / 1024
@@ -347,7 +352,7 @@ TEST_F(BoundedInputs, WorkflowInputsAndOverlaysAreBoundedAndPublic) {
     SCOPED_TRACE("vantorel run --source " + c.source);
     const Ran ran = RunChild({"run", "--pinned", "--source", c.source, "--output", "console"}, dir_ + "/project", env);
     EXPECT_EQ(ran.ExitCode, 1) << ran.Output;
-    EXPECT_LT(ran.Took, kWithin);
+    EXPECT_LT(ran.Took, support::testing::Scaled(kWithin));
     EXPECT_LT(GrowthKiB(ran), kMaxGrowthKiB);
     EXPECT_NE(ran.Output.find(c.why), std::string::npos) << ran.Output;
   }

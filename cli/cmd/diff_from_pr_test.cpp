@@ -22,6 +22,7 @@
 #include "core/auth/session.h"
 #include "support/cli/command.h"
 #include "support/fs/fs.h"
+#include "support/testing/patience.h"
 
 namespace diff_from_pr_test {
 namespace {
@@ -360,7 +361,7 @@ TEST_F(DiffFromPR, CancellingStopsGHAndTheSearches) {
     auto took = std::chrono::steady_clock::now() - started;
     stopper.join();
     EXPECT_TRUE(err);
-    EXPECT_LT(took, 2500ms) << err.Message();
+    EXPECT_LT(took, support::testing::Scaled(2500ms)) << err.Message();
     EXPECT_FALSE(recorded);
     return err;
   };

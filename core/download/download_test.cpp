@@ -1,4 +1,5 @@
 #include "core/download/download.h"
+#include "support/testing/patience.h"
 
 #include <gtest/gtest.h>
 
@@ -123,7 +124,7 @@ TEST(Download, RetryWaitsFollowTheSchedule) {
   auto took = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(res);
   EXPECT_GE(took, std::chrono::milliseconds(600));
-  EXPECT_LT(took, std::chrono::milliseconds(2000));
+  EXPECT_LT(took, support::testing::Scaled(std::chrono::milliseconds(2000)));
 
   // A cancelled context ends the wait at once.
   auto [ctx, cancel] = support::WithCancel(support::Context());

@@ -8,6 +8,7 @@
 #include "cli/internal/ci/telemetry/telemetry_test_util.h"
 #include "platform-client/vantorel.h"
 #include "support/text/uuid.h"
+#include "support/testing/patience.h"
 
 namespace cli::ci::telemetry::telemetry_test {
 
@@ -202,7 +203,7 @@ TEST_F(CITelemetryTrack, SlowOrFailingTokenEndpointNeverHoldsTheStepLongerThanTh
                                [](const support::Context&, CliEvent&) { return support::Error(); }, o);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_FALSE(err);
-    EXPECT_LT(took, std::chrono::milliseconds(1400)) << c.status;
+    EXPECT_LT(took, support::testing::Scaled(std::chrono::milliseconds(1400))) << c.status;
     EXPECT_NE(out.Text().find(c.printed), std::string::npos) << out.Text();
     EXPECT_NE(out.Text().find("Failed to get OIDC token"), std::string::npos);
     EXPECT_EQ(out.Text().find(kRequestToken), std::string::npos);
