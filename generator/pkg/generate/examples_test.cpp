@@ -13,6 +13,7 @@ namespace generator::generate {
 namespace {
 
 using testutil::GenerateTest;
+class GenerateExamples : public GenerateTest {};
 namespace fs = support::fs;
 
 struct Outcome {
@@ -57,7 +58,7 @@ Outcome RegenerateTwice(const std::string& bytes, const std::string& out,
 
 // Every OpenAPI 3.x document of the shared examples, generated twice: the second run changes
 // no file (only the main README is announced) and writes the same gen.lock.
-TEST_F(GenerateTest, EveryExampleDocumentRegeneratesIdempotently) {
+TEST_F(GenerateExamples, EveryExampleDocumentRegeneratesIdempotently) {
   auto root = support::testing::SharedSuite("oas-examples");
   if (root.empty()) GTEST_SKIP() << "oas-examples not found";
   support::testing::ScopedEnv workers("VANTOREL_DEBUG_CONCURRENCY", "2");

@@ -8,6 +8,7 @@ namespace generator::generate {
 namespace {
 
 using testutil::GenerateTest;
+class GenerateLock : public GenerateTest {};
 namespace lf = config::lockfile;
 
 std::shared_ptr<lf::LockFile> LoadLock(const std::string& out) {
@@ -26,7 +27,7 @@ std::vector<std::string> TrackedPaths(const lf::LockFile& lock) {
   return out;
 }
 
-TEST_F(GenerateTest, RunsEveryStepAndWritesTheLockFile) {
+TEST_F(GenerateLock, RunsEveryStepAndWritesTheLockFile) {
   auto g = Make();
   Errors errs = Run(*g, testutil::Doc(testutil::kThreeOps), true);
   ASSERT_TRUE(errs.empty()) << Messages(errs) << LogText();
@@ -68,7 +69,7 @@ TEST_F(GenerateTest, RunsEveryStepAndWritesTheLockFile) {
   EXPECT_EQ(lock->Management.ConfigChecksum, *support::hash::Md5Hex(genYaml));
 }
 
-TEST_F(GenerateTest, ASecondRunRemovesItsOrphanAndAThirdChangesNothing) {
+TEST_F(GenerateLock, ASecondRunRemovesItsOrphanAndAThirdChangesNothing) {
   {
     auto g = Make();
     Errors errs = Run(*g, testutil::Doc(testutil::kThreeOps));

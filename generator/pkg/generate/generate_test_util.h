@@ -87,6 +87,9 @@ inline std::string Doc(const std::vector<std::string>& ops) {
 inline const std::vector<std::string> kThreeOps{"get /pets listPets pets", "post /pets createPet pets",
                                                 "get /stores listStores stores"};
 
+// The run fixture. It lives in an unnamed namespace, so each test unit has a class of its own:
+// the test files of one unit may share it as a suite, files that may land in different units
+// each derive a suite of their own (`class Run_ : public GenerateTest {};`).
 class GenerateTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {

@@ -10,6 +10,7 @@ namespace generator::generate {
 namespace {
 
 using testutil::GenerateTest;
+class GenerateParts : public GenerateTest {};
 using configuration::AnyValue;
 namespace lf = config::lockfile;
 namespace fs = support::fs;
@@ -222,7 +223,7 @@ TEST(TemplateErrors, ScriptErrorsBecomeGeneratorErrors) {
   EXPECT_EQ(other.Message(), "failed to generate output -- TypeError: x is undefined");
 }
 
-TEST_F(GenerateTest, TrackedFilesKeepTheirRecordsAndComeSorted) {
+TEST_F(GenerateParts, TrackedFilesKeepTheirRecordsAndComeSorted) {
   auto g = Make();
   ASSERT_FALSE(g->Init(ctx_, "toy", out_));
   auto old = std::make_shared<lf::TrackedFiles>();
@@ -255,7 +256,7 @@ TEST_F(GenerateTest, TrackedFilesKeepTheirRecordsAndComeSorted) {
 
 // Two runs on one output directory that both read gen.lock before either saves: the second
 // save keeps what the first wrote, and each run goes on with the file as written.
-TEST_F(GenerateTest, RunsSavingAtOnceKeepEachOthersEntries) {
+TEST_F(GenerateParts, RunsSavingAtOnceKeepEachOthersEntries) {
   auto first = Make();
   auto second = Make();
   ASSERT_FALSE(first->Init(ctx_, "toy", out_));
@@ -275,7 +276,7 @@ TEST_F(GenerateTest, RunsSavingAtOnceKeepEachOthersEntries) {
   EXPECT_TRUE(second->lockFile->TrackedFiles->Has("a.md"));
 }
 
-TEST_F(GenerateTest, OrphansFromEveryRecord) {
+TEST_F(GenerateParts, OrphansFromEveryRecord) {
   // Files an earlier run left: in trackedFiles (one moved by the user), in the old
   // generatedFiles list, and in the temporary lock file of a run that died.
   for (const char* f : {"a.md", "lib/moved.md", "legacy.md", "crashed.md", "ignored.md", "src/hooks/h.md"}) {
@@ -315,7 +316,7 @@ TEST_F(GenerateTest, OrphansFromEveryRecord) {
   EXPECT_NE(LogText().find("Skipping removal of ignored or untracked file: ignored.md"), std::string::npos) << LogText();
 }
 
-TEST_F(GenerateTest, ADryRunRemovesAndWritesNothing) {
+TEST_F(GenerateParts, ADryRunRemovesAndWritesNothing) {
   ASSERT_FALSE(fs::OS().WriteFile(out_ + "/old.md", "x"));
   auto lock = lf::New();
   lock->TrackedFiles->Set("old.md", lf::TrackedFile{});
@@ -333,7 +334,7 @@ TEST_F(GenerateTest, ADryRunRemovesAndWritesNothing) {
   EXPECT_EQ(Read(".vantorel/gen.lock"), before);
 }
 
-TEST_F(GenerateTest, ManualVersioningLeavesTheChecksumsEmpty) {
+TEST_F(GenerateParts, ManualVersioningLeavesTheChecksumsEmpty) {
   ASSERT_FALSE(fs::OS().MkdirAll(out_ + "/.vantorel"));
   ASSERT_FALSE(fs::OS().WriteFile(out_ + "/.vantorel/gen.yaml",
                                   "configVersion: 2.0.0\ngeneration:\n  versioningStrategy: manual\ntoy:\n  version: 3.0.0\n"));
