@@ -52,9 +52,27 @@ std::string TypeName(const std::string& doc) {
 
 std::string Module(const std::string& doc) { return "github.com/vantorel-check/terraform-provider-" + TypeName(doc); }
 
-std::string GenYaml(const std::string& doc) {
-  return "configVersion: 2.0.0\ngeneration: {}\nterraform:\n  version: 0.1.0\n  packageName: " + Module(doc) +
-         "\n  providerTypeNameOverride: " + TypeName(doc) + "\n";
+// Settings of the terraform section that a document's provider is generated with besides the
+// module and the type name: settings/<name>.yaml beside this file, "key: value" a line.
+std::vector<std::pair<std::string, std::string>> ExtraSettings(const sfs::path& check, const std::string& doc) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::ifstream in(check / "settings" / (doc + ".yaml"));
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const auto colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string value = line.substr(colon + 1);
+    value.erase(0, value.find_first_not_of(' '));
+    out.emplace_back(line.substr(0, colon), value);
+  }
+  return out;
+}
+
+std::string GenYaml(const sfs::path& check, const std::string& doc) {
+  std::string out = "configVersion: 2.0.0\ngeneration: {}\nterraform:\n  version: 0.1.0\n  packageName: " + Module(doc) +
+                    "\n  providerTypeNameOverride: " + TypeName(doc) + "\n";
+  for (const auto& [key, value] : ExtraSettings(check, doc)) out += "  " + key + ": " + value + "\n";
+  return out;
 }
 
 std::vector<std::string> GoEnv(const Paths& paths) {
@@ -75,7 +93,8 @@ struct ModelResource {
   std::string Kind;  // resource, datasource, ephemeral, action
 };
 
-std::vector<ModelResource> ModelOf(const std::string& text, const std::string& docName, std::string& problem) {
+std::vector<ModelResource> ModelOf(const std::string& text, const std::string& docName, const sfs::path& check,
+                                   std::string& problem) {
   std::vector<ModelResource> out;
   auto loaded = ::openapi::openapi::UnmarshalBytes(support::Context(), text);
   if (!loaded || !loaded->first) {
@@ -89,6 +108,10 @@ std::vector<ModelResource> ModelOf(const std::string& text, const std::string& d
   config::LanguageConfig tf;
   tf.Cfg["packageName"] = support::reflect::AnyValue(Module(docName));
   tf.Cfg["providerTypeNameOverride"] = support::reflect::AnyValue(TypeName(docName));
+  for (const auto& [key, value] : ExtraSettings(check, docName)) {
+    if (value == "true" || value == "false") tf.Cfg[key] = support::reflect::AnyValue(value == "true");
+    else tf.Cfg[key] = support::reflect::AnyValue(value);
+  }
   file.Languages["terraform"] = tf;
   auto built = generator::generate::testing::BuildValidationOnly(
       generator::document::WithEmbedded(support::Context()), info, "terraform", file);
@@ -194,7 +217,7 @@ Outcome CheckDocument(const Document& doc, const Paths& paths, const sfs::path& 
     text = applied.str();
   }
   std::ofstream(prepared) << text;
-  std::ofstream(out / ".vantorel" / "gen.yaml") << GenYaml(doc.Name);
+  std::ofstream(out / ".vantorel" / "gen.yaml") << GenYaml(paths.Check, doc.Name);
   const auto started = std::chrono::steady_clock::now();
   auto [genOK, genOut] = Run(sfs::read_symlink("/proc/self/exe").string(),
                              {"--generate", prepared.string(), out.string(), "terraform"}, out, {}, std::chrono::minutes(10));
@@ -229,7 +252,7 @@ Outcome CheckDocument(const Document& doc, const Paths& paths, const sfs::path& 
   }
   // The model's resources: file, registration, example.
   std::string modelProblem;
-  const std::vector<ModelResource> model = ModelOf(text, doc.Name, modelProblem);
+  const std::vector<ModelResource> model = ModelOf(text, doc.Name, paths.Check, modelProblem);
   if (!modelProblem.empty()) problems.push_back("model: " + modelProblem);
   o.Resources = static_cast<int>(model.size());
   std::string providerGo = ReadAll(out / "internal/provider/provider.go");
