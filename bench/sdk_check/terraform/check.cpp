@@ -12,7 +12,9 @@
 //     formatter leaving it alone, and `terraform fmt -check` (offline) where Terraform is
 //     installed;
 //   - the imports of the provider's files name only the standard library, the framework's
-//     modules and the provider's own module.
+//     modules and the provider's own module;
+//   - the provider's conversion helpers (convert.go) pass their tests (helpers/convert_test.go)
+//     against stand-ins of the plugin packages (helpers/src/).
 // Not checked: compiling the provider against the framework, running Terraform. Last line:
 //   sdk-check terraform: documents=N generated=G parsed=P sdk_built=B resources=R examples=E examples_ok=X refused=F
 #include <chrono>
@@ -249,6 +251,21 @@ Outcome CheckDocument(const Document& doc, const Paths& paths, const sfs::path& 
     o.SDKBuilt = built && vetted;
     if (!built) problems.push_back("internal/sdk does not build:\n" + Excerpt(buildOut, 8));
     else if (!vetted) problems.push_back("internal/sdk does not vet:\n" + Excerpt(vetOut, 8));
+  }
+  // The provider's conversion helpers, tested against stand-ins of the plugin packages.
+  if (const sfs::path convert = out / "internal/provider/convert.go"; sfs::exists(convert)) {
+    const sfs::path pkg = paths.Out / (doc.Name + ".helpers") / "src" / "provider";
+    sfs::remove_all(pkg.parent_path().parent_path(), ec);
+    sfs::create_directories(pkg);
+    sfs::copy_file(convert, pkg / "convert.go", ec);
+    sfs::copy_file(paths.Check / "helpers" / "convert_test.go", pkg / "convert_test.go", ec);
+    auto [tested, testOut] =
+        Run("go", {"test", "."}, pkg,
+            {"GO111MODULE=off", "GOPATH=" + (paths.Check / "helpers").string() + ":" + pkg.parent_path().parent_path().string(),
+             "GOFLAGS=", "GOPROXY=off", "GOCACHE=" + (paths.Out / ".gocache").string(), "GOTOOLCHAIN=local", "CGO_ENABLED=0"});
+    if (!tested) problems.push_back("the conversion helpers' tests:\n" + Excerpt(testOut, 12));
+  } else {
+    problems.push_back("no internal/provider/convert.go");
   }
   // The model's resources: file, registration, example.
   std::string modelProblem;
