@@ -359,6 +359,7 @@ TEST_F(TerraformTarget, WriteOnlyAttributesAreSentAndNeverKept) {
   EXPECT_FALSE(source.empty());
   EXPECT_EQ(source.find("WriteOnly"), std::string::npos) << source;
   EXPECT_NE(go_testing::ReadText(out_ / "docs/resources/key.md").find("- `secret` (string, Required, Write-only)"), std::string::npos);
+  EXPECT_NE(go_testing::ReadText(out_ / "README.md").find("Some attributes of `vault_key` are write-only"), std::string::npos);
 }
 
 // A data source over a list read page by page reads every page (the SDK's Next) and refreshes
