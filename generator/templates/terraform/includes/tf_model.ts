@@ -122,7 +122,6 @@ interface TfAttr {
   wire: string; // the key in the API's JSON
   field: any;
   type: any;
-  root?: boolean; // an attribute of the block itself, not of a nested object
 }
 
 /** The attributes of an object type, in field order, with unique Terraform and Go names. */
@@ -139,7 +138,7 @@ function tfAttributes(t: any, root: boolean): TfAttr[] {
     for (let i = 2; names.has(name); i++) name = base + "_" + i;
     names.add(name);
     const goName = goUnique(goPascal(name, "Attribute"), goNames);
-    out.push({ name, goName, wire: gnJSONKey(f), field: f, type: f.Type, root });
+    out.push({ name, goName, wire: gnJSONKey(f), field: f, type: f.Type });
   }
   return out;
 }
@@ -200,7 +199,7 @@ function tfModelFieldType(t: any): string {
 
 /**
  * The shape literal of values of t (convert.go) under the wire key. `resource`: the shape of a
- * managed resource, whose write-only attributes (tfWriteOnly) are flagged; `writeOnly`: t is
+ * managed resource, whose write-only attributes (tfWriteOnlyOf) are flagged; `writeOnly`: t is
  * below one; `inSet`: t is inside the element of a set.
  */
 function tfShape(t: any, wire: string, depth: number = 0, resource: boolean = false, writeOnly: boolean = false,
@@ -261,19 +260,6 @@ function tfWriteOnlyOf(t: any, kind: string, parentWriteOnly: boolean, inSet: bo
   return { writeOnly: possible, sensitive: !possible };
 }
 
-/** The provider's global parameters by the sanitised form of their names (tfSame). */
-var tfGlobalNamesCache: Set<string> | null = null;
-
-function tfGlobalNames(): Set<string> {
-  if (tfGlobalNamesCache === null) tfGlobalNamesCache = new Set(opGlobals().map((g) => tfSame(g.name)));
-  return tfGlobalNamesCache;
-}
-
-/** An attribute that stands for a global parameter, which the provider block may give instead. */
-function tfIsGlobalAttr(a: TfAttr): boolean {
-  return a.root === true && tfGlobalNames().has(tfSame(String(a.field.Name))) && opParamAnnotation(a.field) !== null;
-}
-
 /** The role of an attribute in its block. */
 interface TfRole {
   required: boolean;
@@ -294,8 +280,7 @@ function tfRole(a: TfAttr, resourceKind: string, parentComputed: boolean, parent
   const readonly = tfRawTrue(t, "x-vantorel-param-readonly");
   const computedMark = tfRawTrue(t, "x-vantorel-param-computed");
   const optionalMark = tfRawTrue(t, "x-vantorel-param-optional");
-  // A global parameter may be left to the provider block's setting of it.
-  const optional = a.field.Optional === true || a.field.Nullable === true || optionalMark || tfIsGlobalAttr(a);
+  const optional = a.field.Optional === true || a.field.Nullable === true || optionalMark;
   if (resourceKind === "action") {
     return { required: !optional, optional, computed: false, forceNew: false, keepState: false, writeOnly: false };
   }
