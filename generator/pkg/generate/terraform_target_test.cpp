@@ -181,13 +181,14 @@ TEST_F(TerraformTarget, TheModulePathComesFromPackageNameAndIsChecked) {
   }
 }
 
-// Names, descriptions, enum values and server URLs hold quotes, backticks, comment ends, HCL
-// template openers and names that collide after snake casing: the provider passes the offline
-// checks, every HCL string keeps "${" and "%{" doubled, and no text of the document became code.
+// Names, descriptions, enum values, global parameters and server URLs (the API's and an
+// operation's own) hold quotes, backticks, comment ends, HCL template openers and names that
+// collide after snake casing: the provider passes the offline checks, every HCL string keeps
+// "${" and "%{" doubled, and no text of the document became code.
 TEST_F(TerraformTarget, AHostileDocumentInjectsNothing) {
   const std::string doc = go_testing::ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/terraform/hostile.yaml"));
   ASSERT_FALSE(doc.empty());
-  ASSERT_EQ(Generate(doc, out_), "") << log_;
+  ASSERT_EQ(Generate(doc, out_, "github.com/acme/terraform-provider-petstore", "  enableOperationServers: true\n"), "") << log_;
   ExpectSoundProvider(out_, "hostile");
   const auto files = go_testing::Files(out_);
   for (const auto& [path, text] : files) {
@@ -221,6 +222,12 @@ TEST_F(TerraformTarget, AHostileDocumentInjectsNothing) {
   EXPECT_NE(thing.find("\"count_value_2\": schema.StringAttribute"), std::string::npos);
   EXPECT_NE(thing.find("&shape{Wire: \"count\", Kind: \"int\"}"), std::string::npos);
   EXPECT_NE(thing.find("&shape{Wire: \"count_value\", Kind: \"string\"}"), std::string::npos);
+  // The read's own server and the global parameter reach the code only as Go strings.
+  EXPECT_NE(thing.find("sdk.WithOperationServerURL(serverURLOr(data.ServerURL, \"https://read.example.com/\\\"`*/\"))"),
+            std::string::npos)
+      << thing;
+  EXPECT_NE(go_testing::ReadText(out_ / "internal/provider/provider.go").find("Description: \"The query parameter tenant\\\"`*/ of every"),
+            std::string::npos);
   const std::string example = go_testing::ReadText(out_ / "examples/resources/petstore_thing/resource.tf");
   EXPECT_NE(example.find("$${file(\\\"/etc/passwd\\\")}"), std::string::npos) << example;
   if (!go_testing::MissingGo().empty()) return;
