@@ -12,7 +12,9 @@
 //     formatter leaving it alone, and `terraform fmt -check` (offline) where Terraform is
 //     installed;
 //   - the imports of the provider's files name only the standard library, the framework's
-//     modules and the provider's own module.
+//     modules and the provider's own module;
+//   - the provider's conversion helpers (convert.go) pass their tests (helpers/convert_test.go)
+//     against stand-ins of the plugin packages (helpers/src/).
 // Not checked: compiling the provider against the framework, running Terraform. Last line:
 //   sdk-check terraform: documents=N generated=G parsed=P sdk_built=B resources=R examples=E examples_ok=X refused=F
 #include <chrono>
@@ -52,9 +54,27 @@ std::string TypeName(const std::string& doc) {
 
 std::string Module(const std::string& doc) { return "github.com/vantorel-check/terraform-provider-" + TypeName(doc); }
 
-std::string GenYaml(const std::string& doc) {
-  return "configVersion: 2.0.0\ngeneration: {}\nterraform:\n  version: 0.1.0\n  packageName: " + Module(doc) +
-         "\n  providerTypeNameOverride: " + TypeName(doc) + "\n";
+// Settings of the terraform section that a document's provider is generated with besides the
+// module and the type name: settings/<name>.yaml beside this file, "key: value" a line.
+std::vector<std::pair<std::string, std::string>> ExtraSettings(const sfs::path& check, const std::string& doc) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::ifstream in(check / "settings" / (doc + ".yaml"));
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const auto colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string value = line.substr(colon + 1);
+    value.erase(0, value.find_first_not_of(' '));
+    out.emplace_back(line.substr(0, colon), value);
+  }
+  return out;
+}
+
+std::string GenYaml(const sfs::path& check, const std::string& doc) {
+  std::string out = "configVersion: 2.0.0\ngeneration: {}\nterraform:\n  version: 0.1.0\n  packageName: " + Module(doc) +
+                    "\n  providerTypeNameOverride: " + TypeName(doc) + "\n";
+  for (const auto& [key, value] : ExtraSettings(check, doc)) out += "  " + key + ": " + value + "\n";
+  return out;
 }
 
 std::vector<std::string> GoEnv(const Paths& paths) {
@@ -75,7 +95,8 @@ struct ModelResource {
   std::string Kind;  // resource, datasource, ephemeral, action
 };
 
-std::vector<ModelResource> ModelOf(const std::string& text, const std::string& docName, std::string& problem) {
+std::vector<ModelResource> ModelOf(const std::string& text, const std::string& docName, const sfs::path& check,
+                                   std::string& problem) {
   std::vector<ModelResource> out;
   auto loaded = ::openapi::openapi::UnmarshalBytes(support::Context(), text);
   if (!loaded || !loaded->first) {
@@ -89,6 +110,10 @@ std::vector<ModelResource> ModelOf(const std::string& text, const std::string& d
   config::LanguageConfig tf;
   tf.Cfg["packageName"] = support::reflect::AnyValue(Module(docName));
   tf.Cfg["providerTypeNameOverride"] = support::reflect::AnyValue(TypeName(docName));
+  for (const auto& [key, value] : ExtraSettings(check, docName)) {
+    if (value == "true" || value == "false") tf.Cfg[key] = support::reflect::AnyValue(value == "true");
+    else tf.Cfg[key] = support::reflect::AnyValue(value);
+  }
   file.Languages["terraform"] = tf;
   auto built = generator::generate::testing::BuildValidationOnly(
       generator::document::WithEmbedded(support::Context()), info, "terraform", file);
@@ -194,7 +219,7 @@ Outcome CheckDocument(const Document& doc, const Paths& paths, const sfs::path& 
     text = applied.str();
   }
   std::ofstream(prepared) << text;
-  std::ofstream(out / ".vantorel" / "gen.yaml") << GenYaml(doc.Name);
+  std::ofstream(out / ".vantorel" / "gen.yaml") << GenYaml(paths.Check, doc.Name);
   const auto started = std::chrono::steady_clock::now();
   auto [genOK, genOut] = Run(sfs::read_symlink("/proc/self/exe").string(),
                              {"--generate", prepared.string(), out.string(), "terraform"}, out, {}, std::chrono::minutes(10));
@@ -227,9 +252,24 @@ Outcome CheckDocument(const Document& doc, const Paths& paths, const sfs::path& 
     if (!built) problems.push_back("internal/sdk does not build:\n" + Excerpt(buildOut, 8));
     else if (!vetted) problems.push_back("internal/sdk does not vet:\n" + Excerpt(vetOut, 8));
   }
+  // The provider's conversion helpers, tested against stand-ins of the plugin packages.
+  if (const sfs::path convert = out / "internal/provider/convert.go"; sfs::exists(convert)) {
+    const sfs::path pkg = paths.Out / (doc.Name + ".helpers") / "src" / "provider";
+    sfs::remove_all(pkg.parent_path().parent_path(), ec);
+    sfs::create_directories(pkg);
+    sfs::copy_file(convert, pkg / "convert.go", ec);
+    sfs::copy_file(paths.Check / "helpers" / "convert_test.go", pkg / "convert_test.go", ec);
+    auto [tested, testOut] =
+        Run("go", {"test", "."}, pkg,
+            {"GO111MODULE=off", "GOPATH=" + (paths.Check / "helpers").string() + ":" + pkg.parent_path().parent_path().string(),
+             "GOFLAGS=", "GOPROXY=off", "GOCACHE=" + (paths.Out / ".gocache").string(), "GOTOOLCHAIN=local", "CGO_ENABLED=0"});
+    if (!tested) problems.push_back("the conversion helpers' tests:\n" + Excerpt(testOut, 12));
+  } else {
+    problems.push_back("no internal/provider/convert.go");
+  }
   // The model's resources: file, registration, example.
   std::string modelProblem;
-  const std::vector<ModelResource> model = ModelOf(text, doc.Name, modelProblem);
+  const std::vector<ModelResource> model = ModelOf(text, doc.Name, paths.Check, modelProblem);
   if (!modelProblem.empty()) problems.push_back("model: " + modelProblem);
   o.Resources = static_cast<int>(model.size());
   std::string providerGo = ReadAll(out / "internal/provider/provider.go");

@@ -181,13 +181,14 @@ TEST_F(TerraformTarget, TheModulePathComesFromPackageNameAndIsChecked) {
   }
 }
 
-// Names, descriptions, enum values and server URLs hold quotes, backticks, comment ends, HCL
-// template openers and names that collide after snake casing: the provider passes the offline
-// checks, every HCL string keeps "${" and "%{" doubled, and no text of the document became code.
+// Names, descriptions, enum values, global parameters and server URLs (the API's and an
+// operation's own) hold quotes, backticks, comment ends, HCL template openers and names that
+// collide after snake casing: the provider passes the offline checks, every HCL string keeps
+// "${" and "%{" doubled, and no text of the document became code.
 TEST_F(TerraformTarget, AHostileDocumentInjectsNothing) {
   const std::string doc = go_testing::ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/terraform/hostile.yaml"));
   ASSERT_FALSE(doc.empty());
-  ASSERT_EQ(Generate(doc, out_), "") << log_;
+  ASSERT_EQ(Generate(doc, out_, "github.com/acme/terraform-provider-petstore", "  enableOperationServers: true\n"), "") << log_;
   ExpectSoundProvider(out_, "hostile");
   const auto files = go_testing::Files(out_);
   for (const auto& [path, text] : files) {
@@ -221,6 +222,12 @@ TEST_F(TerraformTarget, AHostileDocumentInjectsNothing) {
   EXPECT_NE(thing.find("\"count_value_2\": schema.StringAttribute"), std::string::npos);
   EXPECT_NE(thing.find("&shape{Wire: \"count\", Kind: \"int\"}"), std::string::npos);
   EXPECT_NE(thing.find("&shape{Wire: \"count_value\", Kind: \"string\"}"), std::string::npos);
+  // The read's own server and the global parameter reach the code only as Go strings.
+  EXPECT_NE(thing.find("sdk.WithOperationServerURL(serverURLOr(data.ServerURL, \"https://read.example.com/\\\"`*/\"))"),
+            std::string::npos)
+      << thing;
+  EXPECT_NE(go_testing::ReadText(out_ / "internal/provider/provider.go").find("Description: \"The query parameter tenant\\\"`*/ of every"),
+            std::string::npos);
   const std::string example = go_testing::ReadText(out_ / "examples/resources/petstore_thing/resource.tf");
   EXPECT_NE(example.find("$${file(\\\"/etc/passwd\\\")}"), std::string::npos) << example;
   if (!go_testing::MissingGo().empty()) return;
@@ -237,6 +244,150 @@ TEST_F(TerraformTarget, PropertiesCollidingAfterSnakeCasingAreRefused) {
   const std::string errors = Generate(doc, out_);
   EXPECT_NE(errors.find("generator-duplicate-properties"), std::string::npos) << errors;
   EXPECT_FALSE(stdfs::exists(out_ / "internal/provider/provider.go"));
+}
+
+// The text of a Go function of a generated file, from its signature to the closing brace at
+// the start of a line; empty when the file has no such function.
+std::string GoFunction(const std::string& file, const std::string& signature) {
+  const auto start = file.find(signature);
+  if (start == std::string::npos) return {};
+  const auto end = file.find("\n}\n", start);
+  return file.substr(start, end == std::string::npos ? std::string::npos : end + 3 - start);
+}
+
+std::string FeaturesDocument() {
+  return go_testing::ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/terraform/features.yaml"));
+}
+
+// An operation with servers of its own (the audit log's) goes, with enableOperationServers, to
+// the resource's server_url attribute, else to its own first server, never to the provider's;
+// operations without servers of their own take no such option. A property of the API that is
+// named server_url keeps its name and the setting takes the next free one.
+TEST_F(TerraformTarget, OperationsOnServersOfTheirOwnTakeTheResourcesServerURL) {
+  const std::string doc = FeaturesDocument();
+  ASSERT_FALSE(doc.empty());
+  const std::string module = "github.com/acme/terraform-provider-vault";
+  ASSERT_EQ(Generate(doc, out_ / "on", module, "  enableOperationServers: true\n"), "") << log_;
+  ExpectSoundProvider(out_ / "on", "features");
+  const std::string audit = go_testing::ReadText(out_ / "on/internal/provider/vault_audit_resource.go");
+  EXPECT_NE(audit.find("\"server_url\": schema.StringAttribute{Optional: true, Description: \"The audit log's own server. The URL "
+                       "of the server of this resource's own operations (default: https://audit.example.com/v2)\"}"),
+            std::string::npos)
+      << audit;
+  EXPECT_NE(audit.find("ServerURL types.String `tfsdk:\"server_url\"`"), std::string::npos);
+  // Create, read and delete each pass it; no request body carries it.
+  const std::string option = "sdk.WithOperationServerURL(serverURLOr(data.ServerURL, \"https://audit.example.com/v2\")))";
+  for (const char* call : {"r.client.CreateAudit(ctx, *request, ", "r.client.GetAudit(ctx, *request, ",
+                           "r.client.DeleteAudit(ctx, *request, "}) {
+    EXPECT_NE(audit.find(call + option), std::string::npos) << call << "\n" << audit;
+  }
+  EXPECT_NE(audit.find("\"server_url\": &shape{Wire: \"\\x00server_url\", Kind: \"string\"}"), std::string::npos);
+  const std::string key = go_testing::ReadText(out_ / "on/internal/provider/vault_key_resource.go");
+  EXPECT_EQ(key.find("server_url"), std::string::npos);
+  EXPECT_EQ(key.find("WithOperationServerURL"), std::string::npos);
+  EXPECT_NE(go_testing::ReadText(out_ / "on/docs/resources/audit.md").find("- `server_url` (string, Optional)"), std::string::npos);
+  // Without the setting the SDK's own choice stands and the resource has no such attribute.
+  ASSERT_EQ(Generate(doc, out_ / "off", module), "") << log_;
+  const std::string plain = go_testing::ReadText(out_ / "off/internal/provider/vault_audit_resource.go");
+  EXPECT_EQ(plain.find("server_url"), std::string::npos);
+  EXPECT_EQ(plain.find("WithOperationServerURL"), std::string::npos);
+  // The API's own server_url attribute.
+  std::string clash = doc;
+  const std::string at = "        message:\n          type: string\n";
+  const auto pos = clash.rfind(at);
+  ASSERT_NE(pos, std::string::npos);
+  clash.insert(pos + at.size(), "        server_url:\n          type: string\n");
+  ASSERT_EQ(Generate(clash, out_ / "clash", module, "  enableOperationServers: true\n"), "") << log_;
+  const std::string both = go_testing::ReadText(out_ / "clash/internal/provider/vault_audit_resource.go");
+  EXPECT_TRUE(std::regex_search(both, std::regex(R"re("server_url": +&shape\{Wire: "server_url", Kind: "string"\})re"))) << both;
+  EXPECT_NE(both.find("\"server_url_2\": schema.StringAttribute{Optional: true"), std::string::npos) << both;
+  EXPECT_NE(both.find("serverURLOr(data.ServerURL2, "), std::string::npos) << both;
+}
+
+// A global parameter of the API (x-vantorel-globals) is a setting of the provider block, from
+// the configuration or its environment variable, given to the SDK as its option; a resource's
+// attribute for it may be left out, even where the operation requires the parameter.
+TEST_F(TerraformTarget, GlobalParametersAreSettingsOfTheProvider) {
+  std::string doc = FeaturesDocument();
+  const std::string param = "      parameters:\n        - name: X-Tenant\n          in: header\n";
+  const auto pos = doc.find(param);
+  ASSERT_NE(pos, std::string::npos);
+  doc.insert(pos + param.size(), "          required: true\n");
+  ASSERT_EQ(Generate(doc, out_, "github.com/acme/terraform-provider-vault"), "") << log_;
+  const std::string provider = go_testing::ReadText(out_ / "internal/provider/provider.go");
+  EXPECT_NE(provider.find("XTenant   types.String `tfsdk:\"x_tenant\"`"), std::string::npos) << provider;
+  EXPECT_NE(provider.find("\"x_tenant\":   schema.StringAttribute{Optional: true, Description: \"The header parameter X-Tenant "
+                          "of every operation that takes it (environment variable VAULT_X_TENANT)\"}"),
+            std::string::npos)
+      << provider;
+  const std::string configure = GoFunction(provider, "Configure(ctx context.Context, req provider.ConfigureRequest");
+  const std::string given = "\tif v := setting(data.XTenant, \"VAULT_X_TENANT\"); v != \"\" {\n"
+                            "\t\tg, err := globalValue[string](v, \"string\")\n";
+  EXPECT_NE(configure.find(given), std::string::npos) << configure;
+  EXPECT_NE(configure.find("\t\topts = append(opts, sdk.WithXTenant(g))"), std::string::npos) << configure;
+  EXPECT_LT(configure.find("sdk.WithXTenant(g)"), configure.find("sdk.New(opts...)"));
+  const std::string key = go_testing::ReadText(out_ / "internal/provider/vault_key_resource.go");
+  EXPECT_NE(key.find("\"x_tenant\": schema.StringAttribute{Optional: true"), std::string::npos) << key;
+  EXPECT_EQ(go_testing::ReadText(out_ / "examples/resources/vault_key/resource.tf").find("x_tenant"), std::string::npos);
+  EXPECT_NE(go_testing::ReadText(out_ / "examples/provider/provider.tf").find("# x_tenant = var.x_tenant"), std::string::npos);
+  if (!go_testing::MissingGo().empty()) return;
+  // The option the provider calls is the SDK's.
+  EXPECT_EQ(go_testing::RunGo(out_ / "internal/sdk", out_ / "scratch", {"vet", "./..."}), "");
+  EXPECT_NE(go_testing::ReadText(out_ / "internal/sdk/sdk.go").find("func WithXTenant(value string) SDKOption"), std::string::npos);
+}
+
+// An attribute marked x-vantorel-terraform-write-only is a write-only attribute of the managed
+// resource: never computed nor replaced, sent from the configuration on create and update, null
+// in the state and never refreshed. A property the API takes and never returns (writeOnly) is
+// kept as configured: not computed, not refreshed, and inside an object the refresh keeps it.
+TEST_F(TerraformTarget, WriteOnlyAttributesAreSentAndNeverKept) {
+  ASSERT_EQ(Generate(FeaturesDocument(), out_, "github.com/acme/terraform-provider-vault"), "") << log_;
+  const std::string key = go_testing::ReadText(out_ / "internal/provider/vault_key_resource.go");
+  EXPECT_NE(key.find("\"secret\":     schema.StringAttribute{Required: true, WriteOnly: true},"), std::string::npos) << key;
+  EXPECT_NE(key.find("\"secret\":     &shape{Wire: \"secret\", Kind: \"string\", WriteOnly: true},"), std::string::npos);
+  EXPECT_NE(key.find("\"passphrase\": schema.StringAttribute{Optional: true, PlanModifiers"), std::string::npos);
+  const std::string fromConfig = "\tif err := withWriteOnly(ctx, &data, keyResourceModelType(), keyResourceShape, req.Config.Raw); err != nil {";
+  const std::string cleared = "if raw, err = clearWriteOnly(raw, keyResourceShape); err == nil {";
+  for (const char* method : {"Create(ctx context.Context, req resource.CreateRequest", "Update(ctx context.Context, req resource.UpdateRequest"}) {
+    const std::string body = GoFunction(key, method);
+    ASSERT_FALSE(body.empty()) << method;
+    EXPECT_NE(body.find(fromConfig), std::string::npos) << body;
+    EXPECT_NE(body.find(cleared), std::string::npos) << body;
+  }
+  const std::string read = GoFunction(key, "Read(ctx context.Context, req resource.ReadRequest");
+  EXPECT_EQ(read.find("withWriteOnly"), std::string::npos) << read;
+  EXPECT_NE(read.find(cleared), std::string::npos) << read;
+  // The refresh names neither the write-only secret nor the passphrase the API never returns;
+  // it keeps the settings' pin, which the API takes and never returns.
+  const std::regex refresh(R"re(return refreshModelKeeping\(ctx, m, keyResourceModelType\(\), keyResourceShape, value, \[\]string\{"id", "name", "settings"\}, \[\]string\{"settings"\}\))re");
+  EXPECT_TRUE(std::regex_search(key, refresh)) << key;
+  // A data source of the same entity has no write-only attributes: Terraform has none there.
+  const std::string source = go_testing::ReadText(out_ / "internal/provider/vault_key_data_source.go");
+  EXPECT_FALSE(source.empty());
+  EXPECT_EQ(source.find("WriteOnly"), std::string::npos) << source;
+  EXPECT_NE(go_testing::ReadText(out_ / "docs/resources/key.md").find("- `secret` (string, Required, Write-only)"), std::string::npos);
+  EXPECT_NE(go_testing::ReadText(out_ / "README.md").find("Some attributes of `vault_key` are write-only"), std::string::npos);
+}
+
+// A data source over a list read page by page reads every page (the SDK's Next) and refreshes
+// from the results of all of them; a data source over one entity reads one response.
+TEST_F(TerraformTarget, ADataSourceOverAPaginatedListReadsEveryPage) {
+  ASSERT_EQ(Generate(FeaturesDocument(), out_, "github.com/acme/terraform-provider-vault"), "") << log_;
+  const std::string list = go_testing::ReadText(out_ / "internal/provider/vault_key_list_data_source.go");
+  const std::string read = GoFunction(list, "Read(ctx context.Context, req datasource.ReadRequest");
+  const std::string pages = "\t\tbody, err := allPages(res, \"data\")\n\t\tif err != nil {\n";
+  EXPECT_NE(read.find(pages), std::string::npos) << read;
+  EXPECT_NE(read.find("if err := data.RefreshFromSharedKeyList(ctx, body); err != nil {"), std::string::npos) << read;
+  const std::string single = GoFunction(go_testing::ReadText(out_ / "internal/provider/vault_key_data_source.go"),
+                                        "Read(ctx context.Context, req datasource.ReadRequest");
+  ASSERT_FALSE(single.empty());
+  EXPECT_EQ(single.find("allPages"), std::string::npos) << single;
+  EXPECT_NE(single.find("(ctx, responseBody(res)); err != nil {"), std::string::npos) << single;
+  if (!go_testing::MissingGo().empty()) return;
+  // The SDK's list call has the pages the provider follows.
+  EXPECT_EQ(go_testing::RunGo(out_ / "internal/sdk", out_ / "scratch", {"build", "./..."}), "");
+  EXPECT_NE(go_testing::ReadText(out_ / "internal/sdk/sdk.go").find("func (r *ListKeysResponse) Next() (*ListKeysResponse, error)"),
+            std::string::npos);
 }
 
 // Every feature the target lists, at its version, has its entry in the target's changelog.

@@ -183,7 +183,8 @@ function tfDocAttrs(t: any, kind: string, indent: string, depth: number): string
     const r = role.required ? "Required" : role.optional ? "Optional" : "Read-Only";
     const k = tfKind(a.type);
     const d = tfMarkdownText(tfDescription(a));
-    out.push(`${indent}- \`${a.name}\` (${k}, ${r})${d !== "" ? " " + d : ""}${role.forceNew ? " Changing it replaces the resource." : ""}`);
+    const wo = role.writeOnly ? ", Write-only" : "";
+    out.push(`${indent}- \`${a.name}\` (${k}, ${r}${wo})${d !== "" ? " " + d : ""}${role.forceNew ? " Changing it replaces the resource." : ""}`);
     const nested = k === "object" ? a.type : (k === "list" || k === "set" || k === "map") && tfKind(a.type.ItemType) === "object" ? a.type.ItemType : null;
     if (nested && depth < 6) out.push(...tfDocAttrs(nested, kind, indent + "  ", depth + 1));
   }
@@ -204,7 +205,10 @@ function tfDocPage(e: TfEntity): string {
   const d = tfMarkdownText(e.record.SchemaDescription ? e.record.SchemaDescription() : "");
   if (d !== "") lines.push(d, "");
   lines.push("## Example Usage", "", "```terraform", tfExample(e).trimEnd(), "```", "", "## Schema", "");
-  lines.push(...tfDocAttrs(e.record.SchemaTypeDef, e.kind, "", 0), "");
+  lines.push(...tfDocAttrs(e.record.SchemaTypeDef, e.kind, "", 0));
+  const server = tfContext(e).server;
+  if (server !== null) lines.push(`- \`${server.name}\` (string, Optional) ${tfMarkdownText(server.description)}`);
+  lines.push("");
   if (e.kind === "resource") lines.push("## Import", "", "```shell", tfImportScript(e).split("\n").slice(2).join("\n").trimEnd(), "```", "");
   return lines.join("\n");
 }

@@ -197,20 +197,67 @@ function tfModelFieldType(t: any): string {
   }
 }
 
-/** The shape literal of values of t (convert.go) under the wire key. */
-function tfShape(t: any, wire: string, depth: number = 0): string {
+/**
+ * The shape literal of values of t (convert.go) under the wire key. `resource`: the shape of a
+ * managed resource, whose write-only attributes (tfWriteOnlyOf) are flagged; `writeOnly`: t is
+ * below one; `inSet`: t is inside the element of a set.
+ */
+function tfShape(t: any, wire: string, depth: number = 0, resource: boolean = false, writeOnly: boolean = false,
+                 inSet: boolean = false): string {
   const k = tfKind(t, depth);
-  const head = `Wire: ${goString(wire)}, Kind: ${goString(k)}`;
+  const head = `Wire: ${goString(wire)}, Kind: ${goString(k)}` + (writeOnly ? ", WriteOnly: true" : "");
   switch (k) {
     case "object": {
-      const attrs = tfAttributes(t, false).map((a) => `${goString(a.name)}: ${tfShape(a.type, a.wire, depth + 1)}`);
+      const attrs = tfAttributes(t, false).map((a) =>
+        `${goString(a.name)}: ${tfShape(a.type, a.wire, depth + 1, resource, tfWriteOnlyOf(a.type, resource ? "resource" : "", writeOnly, inSet).writeOnly, inSet)}`);
       return `&shape{${head}, Attrs: map[string]*shape{${attrs.join(", ")}}}`;
     }
     case "list": case "set": case "map":
-      return `&shape{${head}, Elem: ${tfShape(t.ItemType, "", depth + 1)}}`;
+      return `&shape{${head}, Elem: ${tfShape(t.ItemType, "", depth + 1, resource, writeOnly, inSet || k === "set")}}`;
     default:
       return `&shape{${head}}`;
   }
+}
+
+/** Whether the document marks a type write-only for Terraform (x-vantorel-terraform-write-only). */
+var tfWriteOnlyCache: Map<any, boolean> = new Map();
+
+function tfWriteOnlyMark(t: any): boolean {
+  if (!t) return false;
+  let known = tfWriteOnlyCache.get(t);
+  if (known === undefined) {
+    try {
+      known = !!t.Extensions && t.Extensions.TerraformWriteOnly === true;
+    } catch (_) {
+      known = false;
+    }
+    tfWriteOnlyCache.set(t, known);
+  }
+  return known;
+}
+
+/** Whether a type holds a set, itself or below. */
+function tfHasSet(t: any, depth: number = 0): boolean {
+  if (!t || depth > 12) return false;
+  const k = tfKind(t, depth);
+  if (k === "set") return true;
+  if (k === "object") return tfAttributes(t, false).some((a) => tfHasSet(a.type, depth + 1));
+  return (k === "list" || k === "map") && tfHasSet(t.ItemType, depth + 1);
+}
+
+/**
+ * How a managed resource keeps an attribute the document marks write-only, or that is below
+ * one: `writeOnly`, Terraform sends its configured value to create and update calls and keeps
+ * it in neither the plan nor the state (everything below it is write-only too); `sensitive`,
+ * where that cannot be, in and around sets (Terraform tells set elements apart by value), it
+ * is kept but never shown.
+ */
+function tfWriteOnlyOf(t: any, kind: string, parentWriteOnly: boolean, inSet: boolean): { writeOnly: boolean; sensitive: boolean } {
+  if (kind !== "resource") return { writeOnly: false, sensitive: false };
+  if (parentWriteOnly) return { writeOnly: true, sensitive: false };
+  if (!tfWriteOnlyMark(t)) return { writeOnly: false, sensitive: false };
+  const possible = !inSet && !tfHasSet(t);
+  return { writeOnly: possible, sensitive: !possible };
 }
 
 /** The role of an attribute in its block. */
@@ -220,20 +267,29 @@ interface TfRole {
   computed: boolean;
   forceNew: boolean;
   keepState: boolean; // computed by the API: the plan keeps the state's value
+  writeOnly: boolean; // only in the configuration, never in the plan or the state
 }
 
-/** The role of an attribute from the model's marks; `parentComputed`: inside a read-only block. */
-function tfRole(a: TfAttr, resourceKind: string, parentComputed: boolean): TfRole {
+/**
+ * The role of an attribute from the model's marks; `parentComputed`: inside a read-only block;
+ * `parentWriteOnly`: inside a write-only one; `inSet`: inside the element of a set.
+ */
+function tfRole(a: TfAttr, resourceKind: string, parentComputed: boolean, parentWriteOnly: boolean = false,
+                inSet: boolean = false): TfRole {
   const t = a.type;
   const readonly = tfRawTrue(t, "x-vantorel-param-readonly");
   const computedMark = tfRawTrue(t, "x-vantorel-param-computed");
   const optionalMark = tfRawTrue(t, "x-vantorel-param-optional");
   const optional = a.field.Optional === true || a.field.Nullable === true || optionalMark;
   if (resourceKind === "action") {
-    return { required: !optional, optional, computed: false, forceNew: false, keepState: false };
+    return { required: !optional, optional, computed: false, forceNew: false, keepState: false, writeOnly: false };
+  }
+  if (tfWriteOnlyOf(t, resourceKind, parentWriteOnly, inSet).writeOnly) {
+    // Never computed: Terraform has no value of it to plan with.
+    return { required: !optional, optional, computed: false, forceNew: false, keepState: false, writeOnly: true };
   }
   if (parentComputed || readonly) {
-    return { required: false, optional: false, computed: true, forceNew: false, keepState: resourceKind === "resource" };
+    return { required: false, optional: false, computed: true, forceNew: false, keepState: resourceKind === "resource", writeOnly: false };
   }
   // An attribute a request must send is required, even when the API returns it too; one it may
   // leave out and the API returns is optional and computed.
@@ -245,6 +301,7 @@ function tfRole(a: TfAttr, resourceKind: string, parentComputed: boolean): TfRol
     computed,
     forceNew: resourceKind === "resource" && tfRawTrue(t, "x-vantorel-param-force-new"),
     keepState: resourceKind === "resource" && computed,
+    writeOnly: false,
   };
 }
 
@@ -273,13 +330,16 @@ function tfEnumValues(t: any): string[] {
  * The Go expression of one attribute in the schema package `pkg` (schema) of a resource kind
  * ("resource", "datasource", "ephemeral", "action"); nested attributes follow their parent.
  */
-function tfSchemaAttr(a: TfAttr, kind: string, parentComputed: boolean, depth: number): string {
-  const role = tfRole(a, kind, parentComputed);
+function tfSchemaAttr(a: TfAttr, kind: string, parentComputed: boolean, depth: number, parentWriteOnly: boolean = false,
+                      inSet: boolean = false): string {
+  const role = tfRole(a, kind, parentComputed, parentWriteOnly, inSet);
   const k = tfKind(a.type, depth);
   const props: string[] = [];
   if (role.required) props.push("Required: true");
   if (role.optional) props.push("Optional: true");
   if (role.computed) props.push("Computed: true");
+  if (role.writeOnly) props.push("WriteOnly: true");
+  else if (tfWriteOnlyOf(a.type, kind, parentWriteOnly, inSet).sensitive) props.push("Sensitive: true");
   const description = tfDescription(a);
   if (description !== "") props.push(`Description: ${goString(description)}`);
   if (a.field.Deprecated === true || (a.field.Comments && a.field.Comments.Deprecated === true)) {
@@ -297,9 +357,10 @@ function tfSchemaAttr(a: TfAttr, kind: string, parentComputed: boolean, depth: n
     props.push(`Validators: []validator.${family}{oneOf{values: []string{${values.map(goString).join(", ")}}}}`);
   }
   const childComputed = role.computed && !role.optional && !role.required;
+  const childInSet = inSet || k === "set";
   const nested = (t: any) =>
     "map[string]schema.Attribute{" +
-    tfAttributes(t, false).map((c) => `${goString(c.name)}: ${tfSchemaAttr(c, kind, childComputed, depth + 1)}`).join(",\n") +
+    tfAttributes(t, false).map((c) => `${goString(c.name)}: ${tfSchemaAttr(c, kind, childComputed, depth + 1, role.writeOnly, childInSet)}`).join(",\n") +
     "}";
   const itemKind = (k === "list" || k === "set" || k === "map") ? tfKind(a.type.ItemType, depth + 1) : "";
   switch (k) {

@@ -60,7 +60,8 @@ interface TfSetting {
   env: string;
   sensitive: boolean;
   description: string;
-  wire: string[]; // the key path in the SDK's credentials; empty for the server URL
+  wire: string[]; // the key path in the SDK's credentials; empty for the server URL and globals
+  global?: OpGlobal; // a global parameter of the API, given to the SDK as its option
 }
 
 function tfEnvPrefix(): string {
@@ -92,6 +93,18 @@ function tfSettings(): TfSetting[] {
     names.add(n);
     out.push({ name: n, goName: goUnique(goPascal(n, "Setting"), goNames), env: prefix + "_" + n.toUpperCase(), sensitive: true, description, wire });
   };
+  // The API's global parameters: every call that takes one sends the provider's value unless
+  // the resource gives its own.
+  for (const g of opGlobals()) {
+    let n = tfAttrBase(g.name);
+    for (let i = 2; names.has(n); i++) n = tfAttrBase(g.name) + "_" + i;
+    names.add(n);
+    const where = opParamWhere(g.paramType);
+    out.push({
+      name: n, goName: goUnique(goPascal(n, "Setting"), goNames), env: prefix + "_" + n.toUpperCase(), sensitive: false,
+      description: "The " + where + " parameter " + g.name + " of every operation that takes it", wire: [], global: g,
+    });
+  }
   const sec = tfSecurityType();
   for (const a of sec ? tfAttributes(sec, false) : []) {
     if (tfKind(a.type) === "object") {
@@ -160,8 +173,17 @@ function tfProviderGo(): string {
   out.push(`\topts := []${sdkPkg}.SDKOption{}`);
   out.push(`\tif serverURL := setting(data.ServerURL, ${goString(settings[0]!.env)}); serverURL != "" {`);
   out.push(`\t\topts = append(opts, ${sdkPkg}.WithServerURL(serverURL))`, "\t}");
+  for (const s of settings.slice(1)) {
+    if (!s.global) continue;
+    const g = s.global;
+    out.push(`\tif v := setting(data.${s.goName}, ${goString(s.env)}); v != "" {`);
+    out.push(`\t\tg, err := globalValue[${tfSDKType(g.type, im)}](v, ${goString(tfKind(g.type))})`);
+    out.push("\t\tif err != nil {", `\t\t\tresp.Diagnostics.AddError(${goString("Invalid " + s.name)}, err.Error())`, "\t\t\treturn", "\t\t}");
+    out.push(`\t\topts = append(opts, ${sdkPkg}.${g.option}(g))`, "\t}");
+  }
   out.push("\tvalues := map[string]any{}");
   for (const s of settings.slice(1)) {
+    if (s.global) continue;
     out.push(`\tif v := setting(data.${s.goName}, ${goString(s.env)}); v != "" {`);
     if (s.wire.length === 1) out.push(`\t\tvalues[${goString(s.wire[0]!)}] = v`);
     else {

@@ -72,6 +72,13 @@ function tfSDKType(t: any, imports: GoImports): string {
   return gnTypeExpr(t, imports, "\u0000provider");
 }
 
+/** The resource's own setting of the server URL of its operations that have servers of their own. */
+interface TfServerAttr {
+  name: string; // Terraform name
+  goName: string;
+  description: string;
+}
+
 interface TfCtx {
   entity: TfEntity;
   r: any;
@@ -81,6 +88,8 @@ interface TfCtx {
   imports: GoImports;
   modelType: string; // function giving the data model's attr.Type
   shapeVar: string;
+  server: TfServerAttr | null;
+  writeOnly: boolean; // some attribute is write-only (tfWriteOnlyOf)
 }
 
 function tfContext(e: TfEntity): TfCtx {
@@ -89,10 +98,53 @@ function tfContext(e: TfEntity): TfCtx {
   const name = tfIdent(r.GoTypeName, goPascal(String(r.Name), "Entity") + suffix);
   const model = tfIdent(r.GoDataModelTypeName, name + "Model");
   const lower = name.charAt(0).toLowerCase() + name.slice(1);
+  const attrs = tfAttributes(r.SchemaTypeDef, true);
   return {
-    entity: e, r, name, model, attrs: tfAttributes(r.SchemaTypeDef, true), imports: goImports(),
-    modelType: lower + "ModelType", shapeVar: lower + "Shape",
+    entity: e, r, name, model, attrs, imports: goImports(),
+    modelType: lower + "ModelType", shapeVar: lower + "Shape", server: tfServerAttr(r, attrs),
+    writeOnly: e.kind === "resource" && tfAnyWriteOnly(r.SchemaTypeDef, 0),
   };
+}
+
+/** Whether a type or one below it is marked write-only. */
+function tfAnyWriteOnly(t: any, depth: number): boolean {
+  if (!t || depth > 12) return false;
+  if (tfWriteOnlyMark(t)) return true;
+  if (goList(t.Fields as HostList<any>).some((f: any) => f && tfAnyWriteOnly(f.Type, depth + 1))) return true;
+  return tfAnyWriteOnly(t.ItemType, depth + 1);
+}
+
+/**
+ * The server URL attribute of a resource whose operations have servers of their own (the
+ * model's Server): named as the model says, unless an attribute of the API has that name.
+ */
+function tfServerAttr(r: any, attrs: TfAttr[]): TfServerAttr | null {
+  const server: any = r.Server;
+  if (!server || !server.AttributeName) return null;
+  const base = tfAttrBase(String(server.AttributeName));
+  let name = base;
+  for (let i = 2; attrs.some((a) => a.name === name); i++) name = base + "_" + i;
+  const goName = goUnique(goPascal(name, "ServerURL"), new Set(attrs.map((a) => a.goName)));
+  const given = String(server.Description ?? "").trim();
+  const url = String(server.URL ?? "");
+  const description = (given !== "" ? given + ". " : "") + "The URL of the server of this resource's own operations" +
+    (url !== "" ? " (default: " + url + ")" : "");
+  return { name, goName, description };
+}
+
+/** The fields of the data model: the schema's attributes, then the resource's own settings. */
+function tfModelFields(c: TfCtx): Array<{ name: string; goName: string; type: string; attrType: string; shape: string }> {
+  const out = c.attrs.map((a) => ({
+    name: a.name, goName: a.goName, type: tfModelFieldType(a.type), attrType: tfAttrType(a.type),
+    shape: tfShape(a.type, a.wire, 0, c.entity.kind === "resource", tfWriteOnlyOf(a.type, c.entity.kind, false, false).writeOnly),
+  }));
+  if (c.server !== null) {
+    // Under a key no API value has, so that no request sends it; an ephemeral resource's close
+    // still finds it in the data kept from open.
+    out.push({ name: c.server.name, goName: c.server.goName, type: "types.String", attrType: "types.StringType",
+      shape: `&shape{Wire: ${goString("\u0000" + c.server.name)}, Kind: "string"}` });
+  }
+  return out;
 }
 
 /** The root attribute the model treats as the same as a field of an SDK type. */
@@ -168,18 +220,40 @@ function tfRenderResponseMethod(c: TfCtx, m: any): string {
   const array = m.TargetIsArrayWrapper() === true;
   const fieldsOf = array && t.ItemType ? t.ItemType : t;
   const names: string[] = [];
+  const keep: string[] = [];
   for (const f of goList(fieldsOf ? (fieldsOf.Fields as HostList<any>) : null)) {
     const a = f ? tfAttrFor(c, f) : null;
-    if (a !== null && names.indexOf(a.name) < 0) names.push(a.name);
+    if (a === null || names.indexOf(a.name) >= 0) continue;
+    // The API never returns a write-only value; nested values the API takes but never returns
+    // keep what the configuration gave.
+    if (tfWriteOnlyOf(a.type, c.entity.kind, false, false).writeOnly) continue;
+    names.push(a.name);
+    if (tfHasNestedWriteOnly(a.type, f.Type)) keep.push(a.name);
   }
   const value = array ? "firstElement(value)" : "value";
+  const call = keep.length > 0
+    ? `refreshModelKeeping(ctx, m, ${c.modelType}(), ${c.shapeVar}, ${value}, []string{${names.map(goString).join(", ")}}, []string{${keep.map(goString).join(", ")}})`
+    : `refreshModel(ctx, m, ${c.modelType}(), ${c.shapeVar}, ${value}, []string{${names.map(goString).join(", ")}})`;
   return [
     `// ${tfMethodName(m)} sets the data model from the SDK's ${goCommentText(String(t.Name)).replace(/\n/g, " ")}.`,
     `func (m *${c.model}) ${tfMethodName(m)}(ctx ${ctxPkg}.Context, value any) error {`,
-    `\treturn refreshModel(ctx, m, ${c.modelType}(), ${c.shapeVar}, ${value}, []string{${names.map(goString).join(", ")}})`,
+    `\treturn ${call}`,
     "}",
     "",
   ].join("\n");
+}
+
+/**
+ * Whether a container attribute of the schema holds nested fields that the SDK's type of the
+ * response lacks (fields the API takes but never returns).
+ */
+function tfHasNestedWriteOnly(schema: any, sdk: any): boolean {
+  if (!schema || !sdk || ["object", "list", "set", "map"].indexOf(tfKind(schema)) < 0) return false;
+  try {
+    return schema.TerraformHasNestedWriteOnlyFields(sdk) === true;
+  } catch (_) {
+    return false;
+  }
 }
 
 /** The statements that call one operation; `missing`: codes that mean the entity is gone. */
@@ -206,8 +280,17 @@ function tfRenderCall(c: TfCtx, op: any, onMissing: string, missing: number[]): 
   if (sec && sec.Type && !(api.GlobalSecurity && sec.Type === api.GlobalSecurity.Type)) {
     args += `, operationSecurity[${tfSDKType(sec.Type, c.imports)}](r.security)`;
   }
+  // An operation with servers of its own goes to the resource's server URL, else to its first
+  // server (not to the provider's server, which is the API's other operations').
+  const ownServers = api ? opServers(api.Servers) : [];
+  if (c.server !== null && String(op.ServerAttributeName ?? "") !== "" && ownServers.length > 0) {
+    const sdkPkg = tfSDKStruct(c.imports).split(".")[0];
+    args += `, ${sdkPkg}.WithOperationServerURL(serverURLOr(data.${c.server.goName}, ${goString(opServerURL(ownServers[0]!))}))`;
+  }
   const refreshes = !!op.ResponseBodyFieldDef;
   const method = refreshes ? tfResponseBodyMethod(c, op) : null;
+  // A list read page by page: every page's results, in the body of the last page.
+  const pages = method !== null && op.SupportsPagination === true ? tfResultsPath(api) : null;
   // A response the model wraps into one attribute of the schema fills that attribute whole.
   const wrappedName = tfRaw(c.r.SchemaTypeDef, "x-vantorel-wrapped-" + String(op.EntityOperation ?? ""));
   const wrapped = refreshes && typeof wrappedName === "string" ? c.attrs.find((a) => String(a.field.Name) === wrappedName) ?? null : null;
@@ -219,7 +302,12 @@ function tfRenderCall(c: TfCtx, op: any, onMissing: string, missing: number[]): 
     lines.push(`\t\t\tif isStatus(err, ${missing.join(", ")}) {`, onMissing.split("\n").map((l) => "\t\t\t\t" + l).join("\n"), "\t\t\t\treturn", "\t\t\t}");
   }
   lines.push(`\t\t\tresp.Diagnostics.AddError("Failure to invoke API", err.Error())`, "\t\t\treturn", "\t\t}");
-  if (method !== null) {
+  if (method !== null && pages !== null) {
+    lines.push(`\t\tbody, err := allPages(res, ${goString(pages)})`, "\t\tif err != nil {",
+      `\t\t\tresp.Diagnostics.AddError("Failure to invoke API", err.Error())`, "\t\t\treturn", "\t\t}");
+    lines.push(`\t\tif err := data.${tfMethodName(method)}(ctx, body); err != nil {`,
+      `\t\t\tresp.Diagnostics.AddError("Unexpected response", err.Error())`, "\t\t\treturn", "\t\t}");
+  } else if (method !== null) {
     lines.push(`\t\tif err := data.${tfMethodName(method)}(ctx, responseBody(res)); err != nil {`,
       `\t\t\tresp.Diagnostics.AddError("Unexpected response", err.Error())`, "\t\t\treturn", "\t\t}");
   }
@@ -229,6 +317,18 @@ function tfRenderCall(c: TfCtx, op: any, onMissing: string, missing: number[]): 
   }
   lines.push("\t}");
   return lines.join("\n") + "\n";
+}
+
+/**
+ * The dotted path of the results in the body of a paginated operation's response ("" when the
+ * body is the list itself), or null when it has none that the pages can be joined by.
+ */
+function tfResultsPath(api: any): string | null {
+  const pg: any = api && api.Extensions ? api.Extensions.Pagination : null;
+  const given = pg && pg.Outputs ? String(pg.Outputs.Results ?? "") : "";
+  if (!/^\$(\.[A-Za-z_][A-Za-z0-9_-]*)*$/.test(given)) return null;
+  const path = opDotted(given);
+  return path === "" ? null : path;
 }
 
 /** The response method that refreshes the data model from an operation's response body. */
@@ -260,6 +360,22 @@ function tfCalls(c: TfCtx, ops: any, onMissing: string, missing: number[]): stri
 
 /** The final step of every lifecycle method: unknown values settled, the model stored. */
 function tfSettle(c: TfCtx, target: string): string {
+  if (c.writeOnly) {
+    // Write-only values go to the API only: the state keeps them null.
+    return [
+      "\tif raw, err := modelValue(ctx, &data, " + c.modelType + "()); err == nil {",
+      "\t\tif raw, err = clearWriteOnly(raw, " + c.shapeVar + "); err == nil {",
+      "\t\t\terr = setModel(ctx, &data, " + c.modelType + "(), raw)",
+      "\t\t}",
+      "\t\tif err != nil {",
+      `\t\t\tresp.Diagnostics.AddError("Unexpected response", err.Error())`,
+      "\t\t\treturn",
+      "\t\t}",
+      "\t}",
+      `\tresp.Diagnostics.Append(${target}.Set(ctx, &data)...)`,
+      "",
+    ].join("\n");
+  }
   return [
     "\tif raw, err := modelValue(ctx, &data, " + c.modelType + "()); err == nil {",
     "\t\tif err := setModel(ctx, &data, " + c.modelType + "(), raw); err != nil {",
@@ -334,20 +450,23 @@ function tfRenderEntity(e: TfEntity): string {
   out.push(`type ${c.name} struct {`, `\tclient *${client}`, "\tsecurity *providerSecurity", "}", "");
   out.push(`// ${c.model} is the data of ${goCommentText(typeName)}.`);
   out.push(`type ${c.model} struct {`);
-  for (const a of c.attrs) out.push(`\t${a.goName} ${tfModelFieldType(a.type)} \`tfsdk:${goString(a.name)}\``);
+  const fields = tfModelFields(c);
+  for (const f of fields) out.push(`\t${f.goName} ${f.type} \`tfsdk:${goString(f.name)}\``);
   out.push("}", "");
   out.push(`// ${c.modelType} is the Terraform type of the data model.`);
   out.push(`func ${c.modelType}() attr.Type {`);
-  out.push(`\treturn types.ObjectType{AttrTypes: map[string]attr.Type{${c.attrs.map((a) => `${goString(a.name)}: ${tfAttrType(a.type)}`).join(",\n")}}}`);
+  out.push(`\treturn types.ObjectType{AttrTypes: map[string]attr.Type{${fields.map((f) => `${goString(f.name)}: ${f.attrType}`).join(",\n")}}}`);
   out.push("}", "");
-  out.push(`var ${c.shapeVar} = &shape{Kind: "object", Attrs: map[string]*shape{${c.attrs.map((a) => `${goString(a.name)}: ${tfShape(a.type, a.wire)}`).join(",\n")}}}`, "");
+  out.push(`var ${c.shapeVar} = &shape{Kind: "object", Attrs: map[string]*shape{${fields.map((f) => `${goString(f.name)}: ${f.shape}`).join(",\n")}}}`, "");
   out.push(`func (r *${c.name}) Metadata(_ ${ctxPkg}.Context, _ ${kindPkg}.MetadataRequest, resp *${kindPkg}.MetadataResponse) {`);
   out.push(`\tresp.TypeName = ${goString(typeName)}`, "}", "");
   out.push(`func (r *${c.name}) Schema(_ ${ctxPkg}.Context, _ ${kindPkg}.SchemaRequest, resp *${kindPkg}.SchemaResponse) {`);
   const schemaProps: string[] = [];
   if (description !== "") schemaProps.push(`MarkdownDescription: ${goString(description)}`);
   if (e.kind === "resource") schemaProps.push(`Version: ${Number(r.SchemaVersion ? r.SchemaVersion() : 0) || 0}`);
-  schemaProps.push(`Attributes: map[string]schema.Attribute{${c.attrs.map((a) => `${goString(a.name)}: ${tfSchemaAttr(a, e.kind, false, 0)}`).join(",\n")}}`);
+  const schemaAttrs = c.attrs.map((a) => `${goString(a.name)}: ${tfSchemaAttr(a, e.kind, false, 0)}`);
+  if (c.server !== null) schemaAttrs.push(`${goString(c.server.name)}: schema.StringAttribute{Optional: true, Description: ${goString(c.server.description)}}`);
+  schemaProps.push(`Attributes: map[string]schema.Attribute{${schemaAttrs.join(",\n")}}`);
   out.push(`\tresp.Schema = schema.Schema{${schemaProps.join(",\n")}}`, "}", "");
   out.push(`func (r *${c.name}) Configure(_ ${ctxPkg}.Context, req ${kindPkg}.ConfigureRequest, resp *${kindPkg}.ConfigureResponse) {`);
   out.push("\tif req.ProviderData == nil {", "\t\treturn", "\t}");
@@ -361,6 +480,11 @@ function tfRenderEntity(e: TfEntity): string {
     out.push(`func (r *${c.name}) ${method}(ctx ${ctxPkg}.Context, req ${kindPkg}.${req}, resp *${kindPkg}.${respType}) {`);
     out.push(`\tvar data ${c.model}`, `\tresp.Diagnostics.Append(req.${source}.Get(ctx, &data)...)`, "\tif resp.Diagnostics.HasError() {", "\t\treturn", "\t}");
     out.push(`\ttflog.Debug(ctx, ${goString(method + " " + typeName)})`);
+    if (c.writeOnly && (method === "Create" || method === "Update")) {
+      // The plan holds no write-only value: the configuration gives them to the request.
+      out.push(`\tif err := withWriteOnly(ctx, &data, ${c.modelType}(), ${c.shapeVar}, req.Config.Raw); err != nil {`,
+        `\t\tresp.Diagnostics.AddError("Invalid configuration", err.Error())`, "\t\treturn", "\t}");
+    }
   };
   switch (e.kind) {
     case "resource": {
@@ -401,7 +525,7 @@ function tfRenderEntity(e: TfEntity): string {
         out.push("\tif resp.Diagnostics.HasError() || saved == nil {", "\t\treturn", "\t}");
         out.push(`\tvar wire map[string]any`, `\tif err := ${im.use("encoding/json")}.Unmarshal(saved, &wire); err != nil {`,
           `\t\tresp.Diagnostics.AddError("Invalid private data", err.Error())`, "\t\treturn", "\t}");
-        out.push(`\tif err := refreshModel(ctx, &data, ${c.modelType}(), ${c.shapeVar}, wire, []string{${c.attrs.map((a) => goString(a.name)).join(", ")}}); err != nil {`,
+        out.push(`\tif err := refreshModel(ctx, &data, ${c.modelType}(), ${c.shapeVar}, wire, []string{${tfModelFields(c).map((f) => goString(f.name)).join(", ")}}); err != nil {`,
           `\t\tresp.Diagnostics.AddError("Invalid private data", err.Error())`, "\t\treturn", "\t}");
         out.push(tfCalls(c, ops.Close, "", missing), "}", "");
       }

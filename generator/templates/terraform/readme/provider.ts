@@ -23,6 +23,10 @@ function tfReadme(): string {
   ];
   for (const e of tfEntities()) lines.push(`- \`${e.record.TerraformTypeName}\` (${e.kind === "datasource" ? "data source" : e.kind === "ephemeral" ? "ephemeral resource" : e.kind})`);
   if (tfEntities().length === 0) lines.push("The API document names no entity operations yet, so the provider has no resources.");
+  const writeOnly = tfEntities().filter((e) => e.kind === "resource" && tfContext(e).writeOnly).map((e) => "`" + e.record.TerraformTypeName + "`");
+  if (writeOnly.length > 0) {
+    lines.push("", `Some attributes of ${writeOnly.join(", ")} are write-only: they are sent to the API and kept in neither the plan nor the state, which needs Terraform 1.11 or later.`);
+  }
   lines.push(
     "",
     "## Building",
