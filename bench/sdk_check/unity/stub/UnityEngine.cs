@@ -130,7 +130,8 @@ namespace UnityEngine.Networking
     {
     }
 
-    // As in Unity: the body goes to the file whatever the status, and the raw data cannot be read.
+    // As in Unity: the file is made when the request is sent, the body goes to it whatever the
+    // status, and the raw data cannot be read.
     public sealed class DownloadHandlerFile : DownloadHandler
     {
         public DownloadHandlerFile(string path) { Path = path; }
@@ -221,9 +222,25 @@ namespace UnityEngine.Networking
                 foreach (var h in contentHeaders) request.Content.Headers.TryAddWithoutValidation(h.Key, h.Value);
             }
             if (timeout > 0) abort.CancelAfter(TimeSpan.FromSeconds(timeout));
+            // As in Unity, a file download starts by creating (or emptying) its file.
+            var file = downloadHandler as DownloadHandlerFile;
+            if (file != null)
+            {
+                try
+                {
+                    System.IO.File.WriteAllBytes(file.Path, new byte[0]);
+                }
+                catch (Exception e)
+                {
+                    result = Result.DataProcessingError;
+                    error = e.Message;
+                    isDone = true;
+                    operation.Complete(context);
+                    return operation;
+                }
+            }
             client.SendAsync(request, abort.Token).ContinueWith(t =>
             {
-                var file = downloadHandler as DownloadHandlerFile;
                 if (t.IsFaulted || t.IsCanceled)
                 {
                     result = Result.ConnectionError;
