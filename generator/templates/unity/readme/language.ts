@@ -3,9 +3,14 @@
 
 require("csharp/readme.ts");
 
+var unityReadmeDownloads: boolean | null = null;
+
 /** Whether an operation of the SDK has a streamed response, which it may download to a file. */
 function unityReadmeHasDownloads(): boolean {
-  return opAllClasses().some((c) => c.ops.some((m) => opContents(m.op.BaseOperation.Response).some((x) => x.kind === "stream")));
+  if (unityReadmeDownloads === null) {
+    unityReadmeDownloads = opAllClasses().some((c) => c.ops.some((m) => opContents(m.op.BaseOperation.Response).some((x) => x.kind === "stream")));
+  }
+  return unityReadmeDownloads;
 }
 
 var csReadmeLanguage: ReadmeLanguage = Object.assign({}, csReadmeBase, {
