@@ -2,11 +2,12 @@
 // document of bench/sdk_check/unity/documents.txt into build/release/sdk-check/unity/<name>/
 // (formatting on), checks that every file and folder Unity imports has its .meta file and that no
 // GUID repeats, compiles every Runtime/ source into a library with Debian's mcs (C# 7.2, warnings
-// as errors) against the UnityEngine stand-in of bench/sdk_check/unity/stub and Debian's
-// Newtonsoft.Json, and runs the C# harness with its Unity part (bench/sdk_check/unity/harness:
-// the calls' web requests run on a pumped main thread) over the calls of its plan (its own in
-// bench/sdk_check/unity/plans, else the C# check's, else the TypeScript check's) against the
-// driver's fake server. Last line:
+// as errors; a package with downloads to files once more for WebGL) against the UnityEngine
+// stand-in of bench/sdk_check/unity/stub and Debian's Newtonsoft.Json, and runs the C# harness
+// with its Unity part (bench/sdk_check/unity/harness: the calls' web requests run on a pumped
+// main thread, and the files downloads write are checked byte for byte) over the calls of its
+// plan (its own in bench/sdk_check/unity/plans, else the C# check's, else the TypeScript
+// check's) against the driver's fake server. Last line:
 //   sdk-check unity: documents=N generated=G compiled=C calls=K calls_ok=J refused=R
 #include <chrono>
 #include <cstdio>
@@ -60,6 +61,16 @@ std::vector<std::string> LibraryArgs(const sfs::path& out, const sfs::path& unit
           "-r:System.Runtime.Serialization",           std::string("-r:") + kNewtonsoft,
           "-r:" + unityEngine.string(),                "-out:" + out.string(),
           "-recurse:Runtime/*.cs"};
+}
+
+// Whether a package has an operation that downloads to files (an SDK class of Runtime/ calls
+// Download): its WebGL build, where downloads stay in memory, is compiled as well.
+bool HasDownloads(const sfs::path& out) {
+  std::error_code ec;
+  for (const auto& entry : sfs::directory_iterator(out / "Runtime", ec)) {
+    if (entry.path().extension() == ".cs" && ReadAll(entry.path()).find("call.Download(") != std::string::npos) return true;
+  }
+  return false;
 }
 
 // The plan of a document: the Unity check's own, else the C# check's, else the TypeScript check's.
@@ -128,6 +139,16 @@ UnityOutcome CheckUnityDocument(const Document& doc, const Paths& paths, const s
                 Excerpt(compileOut).c_str());
     return outcome;
   }
+  if (HasDownloads(out)) {
+    std::vector<std::string> webgl = LibraryArgs(out / "bin" / "Openapi.webgl.dll~", unityEngine);
+    webgl.insert(webgl.begin(), "-define:UNITY_WEBGL");
+    auto [webglCompiled, webglOut] = Run("mcs", webgl, out);
+    if (!webglCompiled) {
+      std::printf("%s: generated (%lld ms), its WebGL build does not compile:\n%s", doc.Name.c_str(), static_cast<long long>(ms),
+                  Excerpt(webglOut).c_str());
+      return outcome;
+    }
+  }
   outcome.Compiled = true;
   if (outcome.Calls == 0) {
     std::printf("%s: generated (%lld ms), compiles, no calls planned\n", doc.Name.c_str(), static_cast<long long>(ms));
@@ -183,7 +204,7 @@ int CheckUnity(Paths paths, const std::set<std::string>& only) {
   auto [harnessBuilt, harnessBuildOut] =
       Run("mcs", {"-langversion:7.2", "-nologo", "-r:System.Net.Http", std::string("-r:") + kNewtonsoft,
                   "-out:" + harnessExe.string(), (paths.Check.parent_path() / "csharp" / "harness" / "Harness.cs").string(),
-                  (paths.Check / "harness" / "MainThread.cs").string()},
+                  (paths.Check / "harness" / "MainThread.cs").string(), (paths.Check / "harness" / "Downloads.cs").string()},
           paths.Out);
   if (!harnessBuilt) {
     std::fprintf(stderr, "sdk-check: the Unity harness does not compile:\n%s", Excerpt(harnessBuildOut, 20).c_str());

@@ -82,7 +82,8 @@ class UnityTarget : public ::testing::Test {
 
   // Generates the `unity` target of the document text into `dir`: the run's errors, one per
   // line (validation hints and warnings left out), empty when it succeeded.
-  std::string GenerateText(const std::string& text, const stdfs::path& dir, std::vector<GeneratorOptions> extra = {}) {
+  std::string GenerateText(const std::string& text, const stdfs::path& dir, std::vector<GeneratorOptions> extra = {},
+                           const std::string& target = "unity") {
     std::vector<GeneratorOptions> options = {
         WithLogger(logging::NewWriterLogger(logging::Level::Info, [this](std::string_view l) { log_ += l; }, {})),
         WithGenVersion("1.0.0"), WithCLIVersion("1.0.0-test")};
@@ -90,7 +91,7 @@ class UnityTarget : public ::testing::Test {
     auto g = New(options);
     if (!g) return "no generator: " + g.error().Message();
     std::string out;
-    for (const auto& e : (*g)->Generate(support::Context(), text, "openapi.yaml", false, "unity", dir.string(), false)) {
+    for (const auto& e : (*g)->Generate(support::Context(), text, "openapi.yaml", false, target, dir.string(), false)) {
       const std::string m = e.Message();
       if (m.starts_with("validation hint:") || m.starts_with("validation warn:")) continue;
       out += m + "\n";
@@ -358,6 +359,64 @@ TEST_F(UnityTarget, AHostileDocumentInjectsNothing) {
   UnityMetaGuids(out_);
   if (const std::string missing = MissingUnityCompiler(); !missing.empty()) GTEST_SKIP() << missing;
   EXPECT_EQ(CompileUnityPackage(out_), "");
+}
+
+// An operation whose response is a stream takes an optional file to download it to (before the
+// CancellationToken, so calls without it read as before) and tells its call which content type
+// and statuses are the download; its response names the file. Operations without a stream, and
+// the C# target on the same shared scripts, stay as they were. The runtime downloads through
+// DownloadHandlerFile, and the package compiles for WebGL too, where downloads stay in memory.
+// (The sdk-check's downloads plan runs these calls against a fake server and checks the files.)
+TEST_F(UnityTarget, StreamedResponsesDownloadToAFile) {
+  const std::string doc = go_testing::ReadText(support::testing::SourcePath("bench/sdk_check/documents/downloads/openapi.yaml"));
+  ASSERT_FALSE(doc.empty());
+  ASSERT_EQ(GenerateText(doc, out_ / "unity"), "") << log_;
+  const auto files = go_testing::Files(out_ / "unity");
+  ASSERT_TRUE(files.contains("Runtime/SDK.cs"));
+  const std::string sdk = files.at("Runtime/SDK.cs");
+  const std::string tail = ", string downloadPath = null, global::System.Threading.CancellationToken cancellationToken = ";
+  struct Case {
+    const char* method;
+    const char* response;
+    const char* download;  // the call.Download line
+    const char* absent;    // a content type of the operation that is not downloaded ("" for none)
+  } cases[] = {
+      {"DownloadFileAsync(global::Openapi.Models.Operations.DownloadFileRequest request", "DownloadFileResponse",
+       R"(call.Download(downloadPath, "application/octet-stream", "200");)", ""},
+      {"GetReportAsync(global::Openapi.Models.Operations.GetReportRequest request", "GetReportResponse",
+       R"(call.Download(downloadPath, "application/pdf", "200");)", "application/json"},
+  };
+  for (const Case& c : cases) {
+    const auto at = sdk.find(std::string(c.method) + tail);
+    ASSERT_NE(at, std::string::npos) << c.method << "\n" << sdk;
+    const std::string body = sdk.substr(at, sdk.find("\n        }\n", at) - at);
+    EXPECT_NE(body.find(c.download), std::string::npos) << c.method << "\n" << body;
+    if (c.absent[0] != '\0') EXPECT_EQ(body.find(std::string("call.Download(downloadPath, \"") + c.absent), std::string::npos) << body;
+    EXPECT_NE(body.find("if (response.DownloadPath != null) result.DownloadPath = response.DownloadPath;"), std::string::npos) << body;
+    const auto cls = sdk.find(std::string("public class ") + c.response + " : global::Openapi.Utils.OperationResponse");
+    ASSERT_NE(cls, std::string::npos) << c.response;
+    EXPECT_NE(sdk.substr(cls, sdk.find("\n    }\n", cls) - cls).find("public string DownloadPath { get; set; }"), std::string::npos)
+        << c.response;
+  }
+  EXPECT_NE(sdk.find("ListFilesAsync(global::System.Threading.CancellationToken cancellationToken"), std::string::npos) << sdk;
+  const auto listClass = sdk.find("public class ListFilesResponse");
+  ASSERT_NE(listClass, std::string::npos);
+  EXPECT_EQ(sdk.substr(listClass, sdk.find("\n    }\n", listClass) - listClass).find("DownloadPath"), std::string::npos);
+
+  EXPECT_NE(files.at("Runtime/Utils/WebRequestClient.cs").find("new DownloadHandlerFile("), std::string::npos);
+  EXPECT_NE(files.at("Runtime/Utils/Client.cs")
+                .find("streamedResponse ? HttpCompletionOption.ResponseHeadersRead : HttpCompletionOption.ResponseContentRead"),
+            std::string::npos);
+  EXPECT_TRUE(UnityMetaGuids(out_ / "unity").contains("Runtime/Utils/DownloadedContent.cs"));
+
+  ASSERT_EQ(GenerateText(doc, out_ / "csharp", {}, "csharp"), "") << log_;
+  for (const auto& [path, text] : go_testing::Files(out_ / "csharp")) {
+    if (path.ends_with(".cs")) EXPECT_EQ(text.find("ownloadPath"), std::string::npos) << path;
+  }
+
+  if (const std::string missing = MissingUnityCompiler(); !missing.empty()) GTEST_SKIP() << missing;
+  EXPECT_EQ(CompileUnityPackage(out_ / "unity"), "");
+  EXPECT_EQ(CompileUnityPackage(out_ / "unity", {"-define:UNITY_WEBGL"}), "") << "the WebGL build";
 }
 
 // Every feature the target lists, at its version, has its entry in the target's changelog, and

@@ -31,9 +31,12 @@ using Newtonsoft.Json.Serialization;
 
 public static partial class Harness
 {
-    // Implemented by the Unity check only: the main thread's queue and its pump.
+    // Implemented by the Unity check only: the main thread's queue and its pump, and the files a
+    // call's downloads write (laid out before the call, checked after it).
     static partial void SetUp();
     static partial void Pump(Task task);
+    static partial void BeforeCall(JObject c);
+    static partial void CheckAfterCall(JObject c, object result, ref string problem);
 
     const string DeadURL = "http://127.0.0.1:9";
     static string fake;
@@ -509,6 +512,7 @@ public static partial class Harness
         if (dead) return CallDeadServer(c, expect, owner, method);
         Control("/__reset", new JObject());
         Control("/__script", c["replies"] ?? new JArray());
+        BeforeCall(c);
         var cancelAfter = c["cancelAfterMs"] != null ? (int)c["cancelAfterMs"] : 0;
         var source = new CancellationTokenSource();
         if (cancelAfter > 0) source.CancelAfter(cancelAfter);
@@ -599,7 +603,9 @@ public static partial class Harness
         {
             foreach (var key in dates) if (!HasDate(result, (string)key, 0)) return "result " + (string)key + " is not a date-time";
         }
-        return "";
+        var more = "";
+        CheckAfterCall(c, result, ref more);
+        return more;
     }
 
     // A call whose SDK points at a closed port passes when it fails without a response, soon enough.

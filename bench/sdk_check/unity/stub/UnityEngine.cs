@@ -118,9 +118,11 @@ namespace UnityEngine.Networking
 
     public abstract class DownloadHandler : IDisposable
     {
-        public byte[] data { get; internal set; }
-        public string text { get { return data == null ? "" : System.Text.Encoding.UTF8.GetString(data); } }
+        internal byte[] received;
+        public byte[] data { get { return GetData(); } }
+        public string text { get { var d = GetData(); return d == null ? "" : System.Text.Encoding.UTF8.GetString(d); } }
         public bool isDone { get; internal set; }
+        protected virtual byte[] GetData() { return received; }
         public void Dispose() { }
     }
 
@@ -128,11 +130,14 @@ namespace UnityEngine.Networking
     {
     }
 
+    // As in Unity: the file is made when the request is sent, the body goes to it whatever the
+    // status, and the raw data cannot be read.
     public sealed class DownloadHandlerFile : DownloadHandler
     {
         public DownloadHandlerFile(string path) { Path = path; }
         internal string Path { get; private set; }
         public bool removeFileOnAbort { get; set; }
+        protected override byte[] GetData() { throw new NotSupportedException("Raw data access is not supported"); }
     }
 
     public sealed class UnityWebRequestAsyncOperation : AsyncOperation
@@ -217,12 +222,30 @@ namespace UnityEngine.Networking
                 foreach (var h in contentHeaders) request.Content.Headers.TryAddWithoutValidation(h.Key, h.Value);
             }
             if (timeout > 0) abort.CancelAfter(TimeSpan.FromSeconds(timeout));
+            // As in Unity, a file download starts by creating (or emptying) its file.
+            var file = downloadHandler as DownloadHandlerFile;
+            if (file != null)
+            {
+                try
+                {
+                    System.IO.File.WriteAllBytes(file.Path, new byte[0]);
+                }
+                catch (Exception e)
+                {
+                    result = Result.DataProcessingError;
+                    error = e.Message;
+                    isDone = true;
+                    operation.Complete(context);
+                    return operation;
+                }
+            }
             client.SendAsync(request, abort.Token).ContinueWith(t =>
             {
                 if (t.IsFaulted || t.IsCanceled)
                 {
                     result = Result.ConnectionError;
                     error = t.IsCanceled ? "Request aborted" : t.Exception.GetBaseException().Message;
+                    if (file != null && file.removeFileOnAbort && System.IO.File.Exists(file.Path)) System.IO.File.Delete(file.Path);
                 }
                 else
                 {
@@ -233,13 +256,19 @@ namespace UnityEngine.Networking
                     foreach (var h in response.Content.Headers) all[h.Key] = string.Join(", ", h.Value);
                     responseHeaders = all;
                     var body = response.Content.ReadAsByteArrayAsync().Result;
-                    if (downloadHandler is DownloadHandlerFile)
-                        System.IO.File.WriteAllBytes(((DownloadHandlerFile)downloadHandler).Path, body);
-                    else if (downloadHandler != null)
-                        downloadHandler.data = body;
-                    if (downloadHandler != null) downloadHandler.isDone = true;
                     result = responseCode >= 400 ? Result.ProtocolError : Result.Success;
                     if (result == Result.ProtocolError) error = "HTTP/1.1 " + responseCode;
+                    try
+                    {
+                        if (file != null) System.IO.File.WriteAllBytes(file.Path, body);
+                        else if (downloadHandler != null) downloadHandler.received = body;
+                    }
+                    catch (Exception e)
+                    {
+                        result = Result.DataProcessingError;
+                        error = e.Message;
+                    }
+                    if (downloadHandler != null) downloadHandler.isDone = true;
                 }
                 isDone = true;
                 operation.Complete(context);

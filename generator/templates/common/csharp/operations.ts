@@ -455,7 +455,7 @@ function opIsErrorResponse(sub: any, codes: string[]): boolean {
 function opContents(response: any): OpContent[] {
   const out: OpContent[] = [];
   const names = new Map<string, string>();
-  const taken = csTaken(["StatusCode", "ContentType", "RawResponse", "Next", ...csObjectMembers]);
+  const taken = csTaken(["StatusCode", "ContentType", "RawResponse", "Next", ...(opDownloadsToFile() ? ["DownloadPath"] : []), ...csObjectMembers]);
   for (const sub of csList(response ? (response.Responses as HostList<any>) : null)) {
     const codes = csList(sub.Code as HostList<string>).map(String);
     if (codes.length === 0 || opIsErrorResponse(sub, codes)) continue;
@@ -594,6 +594,19 @@ function opRenderOptions(): string {
   return out.join("\n");
 }
 
+/**
+ * Whether a streamed response may be downloaded to a file the caller names: the target's layout
+ * says so with `csLayoutDownloadsToFile` (a target without it keeps streams in memory).
+ */
+function opDownloadsToFile(): boolean {
+  return typeof csLayoutDownloadsToFile === "function" && csLayoutDownloadsToFile() === true;
+}
+
+/** The documentation of a streamed operation's download parameter. */
+var opDownloadParamDoc =
+  "The file to write a streamed response's body to (its folder made when missing), in place of memory; the response's DownloadPath names it then. " +
+  "The file is replaced only by the download itself, never by an error response. Without it, or where there is no file system (WebGL), the body is in the response's Stream.";
+
 interface OpParam {
   where: string;
   wire: string;
@@ -652,10 +665,20 @@ function opRenderMethod(op: any, method: string, responseName: string): string {
     passed.push("security");
   }
   const contents = opContents(base.Response);
+  const download = opDownloadsToFile() && contents.some((c) => c.kind === "stream");
+  if (download) {
+    args.push("string downloadPath = null");
+    passed.push("downloadPath");
+  }
   const pg: any = op.Extensions ? op.Extensions.Pagination : null;
   const paging = opPaging(pg, shape, requestFields, contents);
   const lines: string[] = [];
-  const doc = csDoc(op.Comments, "        ");
+  let doc = csDoc(op.Comments, "        ");
+  if (download) {
+    const param = csDocLines("param", opDownloadParamDoc, "        ", ' name="downloadPath"');
+    const attribute = doc.indexOf("        [global::System.Obsolete(");
+    doc = attribute < 0 ? doc + param : doc.slice(0, attribute) + param + doc.slice(attribute);
+  }
   const signature = [...args, `${CT} cancellationToken = default(${CT})`].join(", ");
   const urlPaging = paging !== null && paging.kind === "url";
   const I = "            ";
@@ -681,6 +704,11 @@ function opRenderMethod(op: any, method: string, responseName: string): string {
   }
   const accepts = Array.from(new Set(contents.map((c) => c.contentType).filter((c) => c !== "")));
   if (accepts.length > 0) lines.push(`${I}call.Accept(${csString(accepts.join(", "))});`);
+  if (download) {
+    for (const c of contents) {
+      if (c.kind === "stream") lines.push(`${I}call.Download(downloadPath, ${[csString(c.contentType), ...c.codes.map(csString)].join(", ")});`);
+    }
+  }
   if (bodyExpr !== "" && bodyField) {
     const matched = csList(request.MatchedContentTypes as HostList<string>).map(String);
     const contentType = opBodyMediaType(bodyField, matched[0] || "application/json");
@@ -699,7 +727,7 @@ function opRenderMethod(op: any, method: string, responseName: string): string {
   if (timeout > 0) lines.push(`${I}call.TimeoutMs(${timeout});`);
   if (urlPaging) lines.push(`${I}call.Page(pageURL);`);
   lines.push(`${I}var response = await call.SendAsync(cancellationToken).ConfigureAwait(false);`);
-  lines.push(...opResponseLines(base.Response, resp, contents, paging, method, passed));
+  lines.push(...opResponseLines(base.Response, resp, contents, paging, method, passed, download));
   lines.push("        }", "");
   return lines.join("\n");
 }
@@ -722,14 +750,17 @@ function opBodyContent(value: string, t: any, contentType: string): { expr: stri
 }
 
 /** The statements that read the response into the response class or throw its error. */
-function opResponseLines(response: any, resp: string, contents: OpContent[], paging: OpPaging | null, method: string, passed: string[]): string[] {
+function opResponseLines(response: any, resp: string, contents: OpContent[], paging: OpPaging | null, method: string, passed: string[], download: boolean = false): string[] {
   const out: string[] = [];
   const I = "            ";
   const codeList = (codes: string[]) => codes.map(csString).join(", ");
   const AW = ".ConfigureAwait(false)";
   for (const c of contents) {
     out.push(`${I}if (response.Is(${csString(c.contentType)}, ${codeList(c.codes)}))`, `${I}{`);
-    if (c.kind === "stream") out.push(`${I}    result.${c.property} = await response.ReadStream()${AW};`);
+    if (c.kind === "stream" && download) {
+      out.push(`${I}    if (response.DownloadPath != null) result.DownloadPath = response.DownloadPath;`);
+      out.push(`${I}    else result.${c.property} = await response.ReadStream()${AW};`);
+    } else if (c.kind === "stream") out.push(`${I}    result.${c.property} = await response.ReadStream()${AW};`);
     else if (c.kind === "json") {
       out.push(`${I}    result.${c.property} = await response.Json<${c.type}>()${AW};`);
       if (paging !== null) out.push(...opNextLines(paging, method, passed, I + "    "));
@@ -819,6 +850,10 @@ function opRenderResponseClass(op: any, responseName: string): string {
     if (seen.has(c.property)) continue;
     seen.add(c.property);
     out.push(`        public ${c.type} ${c.property} { get; set; }`, "");
+  }
+  if (opDownloadsToFile() && contents.some((c) => c.kind === "stream")) {
+    out.push("        /// <summary>The file the body was downloaded to, when the call named one; null when the body is in Stream.</summary>");
+    out.push("        public string DownloadPath { get; set; }", "");
   }
   if (paging !== null) {
     out.push(`        internal global::System.Func<${JT}<global::${csNamespace()}.${responseName}>> next;`, "");

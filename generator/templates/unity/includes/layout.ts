@@ -61,3 +61,11 @@ function csLayoutUsageExamples(): { file: string; program: boolean } {
 function csLayoutUsagePackageName(): string {
   return pkName();
 }
+
+/**
+ * A streamed response may be downloaded to a file the caller names, through DownloadHandlerFile
+ * (kept in memory on WebGL, which has no file system).
+ */
+function csLayoutDownloadsToFile(): boolean {
+  return true;
+}

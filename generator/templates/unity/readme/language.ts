@@ -3,6 +3,16 @@
 
 require("csharp/readme.ts");
 
+var unityReadmeDownloads: boolean | null = null;
+
+/** Whether an operation of the SDK has a streamed response, which it may download to a file. */
+function unityReadmeHasDownloads(): boolean {
+  if (unityReadmeDownloads === null) {
+    unityReadmeDownloads = opAllClasses().some((c) => c.ops.some((m) => opContents(m.op.BaseOperation.Response).some((x) => x.kind === "stream")));
+  }
+  return unityReadmeDownloads;
+}
+
 var csReadmeLanguage: ReadmeLanguage = Object.assign({}, csReadmeBase, {
   summary(): string {
     const sdkName = usageProse(csText("SDKName", opSDKName()));
@@ -31,7 +41,13 @@ var csReadmeLanguage: ReadmeLanguage = Object.assign({}, csReadmeBase, {
   },
   text(key: string): string {
     switch (key) {
-      case "http-client": return "Requests go through `UnityWebRequest`; make the SDK on Unity's main thread, where its requests are started and finished. Give the SDK a subclass of `WebRequestClient` in `SDKOptions.Client` to add logging or test doubles:";
+      case "http-client": {
+        const downloads = unityReadmeHasDownloads()
+          ? " An operation whose response is a file takes a `downloadPath`: the body is then written to that file through `DownloadHandlerFile` instead of memory, and the response's `DownloadPath` names it (an error response leaves the file as it was); on WebGL, which has no file system, the body stays in memory, in the response's `Stream`."
+          : "";
+        return "Requests go through `UnityWebRequest`; make the SDK on Unity's main thread, where its requests are started and finished." + downloads +
+          " Give the SDK a subclass of `WebRequestClient` in `SDKOptions.Client` to add logging or test doubles:";
+      }
       case "file-upload": return "A file goes in the request as a `Stream` or as bytes; `UnityWebRequest` sends the whole body from memory.";
       default: return csReadmeBase.text(key);
     }
