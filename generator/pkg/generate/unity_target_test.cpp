@@ -391,7 +391,9 @@ TEST_F(UnityTarget, StreamedResponsesDownloadToAFile) {
     ASSERT_NE(at, std::string::npos) << c.method << "\n" << sdk;
     const std::string body = sdk.substr(at, sdk.find("\n        }\n", at) - at);
     EXPECT_NE(body.find(c.download), std::string::npos) << c.method << "\n" << body;
-    if (c.absent[0] != '\0') EXPECT_EQ(body.find(std::string("call.Download(downloadPath, \"") + c.absent), std::string::npos) << body;
+    if (c.absent[0] != '\0') {
+      EXPECT_EQ(body.find(std::string("call.Download(downloadPath, \"") + c.absent), std::string::npos) << body;
+    }
     EXPECT_NE(body.find("if (response.DownloadPath != null) result.DownloadPath = response.DownloadPath;"), std::string::npos) << body;
     const auto cls = sdk.find(std::string("public class ") + c.response + " : global::Openapi.Utils.OperationResponse");
     ASSERT_NE(cls, std::string::npos) << c.response;
@@ -411,7 +413,9 @@ TEST_F(UnityTarget, StreamedResponsesDownloadToAFile) {
 
   ASSERT_EQ(GenerateText(doc, out_ / "csharp", {}, "csharp"), "") << log_;
   for (const auto& [path, text] : go_testing::Files(out_ / "csharp")) {
-    if (path.ends_with(".cs")) EXPECT_EQ(text.find("ownloadPath"), std::string::npos) << path;
+    if (path.ends_with(".cs")) {
+      EXPECT_EQ(text.find("ownloadPath"), std::string::npos) << path;
+    }
   }
 
   if (const std::string missing = MissingUnityCompiler(); !missing.empty()) GTEST_SKIP() << missing;
