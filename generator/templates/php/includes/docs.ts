@@ -180,21 +180,24 @@ function docExample(t: TypeDef | null | undefined, v: unknown): string | null {
 }
 
 /** The arguments of an operation's example: the document's example values, else placeholders of the required ones. */
-function docExampleArgs(m: { path: string; op: any; args: OpArg[] }): string[] {
+function docExampleArgs(m: { path: string; op: any; args: OpArg[] }, everyBody: boolean = false): string[] {
   const examples = usageOperationExamples(m.op);
   const args: string[] = [];
   for (const a of m.args) {
     const given = a.isBody ? examples.body : examples.params.get(String(a.field ? a.field.Name : ""));
     const value = docExample(a.type, given);
     if (value !== null) args.push(`${a.name}: ${value}`);
-    else if (!a.optional) args.push(`${a.name}: ${docPlaceholder(a.type, 0)}`);
+    else if (!a.optional || (everyBody && a.isBody)) args.push(`${a.name}: ${docPlaceholder(a.type, 0)}`);
   }
   return args;
 }
 
-/** The call of an operation with its example's arguments (and `extra` ones after them). */
-function docExampleCall(m: { path: string; op: any; args: OpArg[] }, extra: string[] = []): string {
-  const args = [...docExampleArgs(m), ...extra].map((a) => `    ${a},`);
+/**
+ * The call of an operation with its example's arguments (and `extra` ones after them); with
+ * `everyBody` an optional body without an example gets a placeholder too.
+ */
+function docExampleCall(m: { path: string; op: any; args: OpArg[] }, extra: string[] = [], everyBody: boolean = false): string {
+  const args = [...docExampleArgs(m, everyBody), ...extra].map((a) => `    ${a},`);
   return args.length === 0 ? `$result = $sdk->${m.path}();` : `$result = $sdk->${m.path}(\n${args.join("\n")}\n);`;
 }
 

@@ -548,13 +548,22 @@ function opResultType(response: any): OpResult {
   const accepts: string[] = [];
   let stream = false;
   let voidResult = false;
-  for (const sub of listOf(response ? (response.Responses as HostList<any>) : null)) {
+  const responses = listOf(response ? (response.Responses as HostList<any>) : null);
+  const declaresSuccess = responses.some((sub: any) => listOf(sub.Code as HostList<string>).map(String).some((c) => /^[123]/.test(c)));
+  for (const sub of responses) {
     const codes = listOf(sub.Code as HostList<string>).map(String);
     if (codes.length === 0) continue;
     const codeList = "[" + codes.map(phpString).join(", ") + "]";
     const contents = listOf(sub.Content as HostList<any>);
     const isError = sub.Error === true || codes.every((c) => /^[45]/.test(c) || c === "default");
     if (contents.length === 0) {
+      // A `default` response without content of an operation that declares no success status
+      // describes its successes too: a 2XX answer of it returns.
+      if (isError && !declaresSuccess && codes.indexOf("default") >= 0) {
+        voidResult = true;
+        lines.push(`        if (${http}::matches($_res, ['2XX'])) {`, "            return null;", "        }");
+        continue;
+      }
       if (isError) continue;
       voidResult = true;
       lines.push(`        if (${http}::matches($_res, ${codeList})) {`, "            return null;", "        }");

@@ -114,7 +114,10 @@ function tstClassSource(node: OpClass, name: string): string {
     const own = opOwnSecurity(op);
     if (own) extra.push(`security: ${docCredentials(own.Type, 0, tstTokenURL)}`);
     extra.push(`options: new ${phpUtil("RequestOptions")}(serverURL: TestServer::url())`);
-    const call = docExampleCall({ path: prefix + method, op, args: opArgs(op) }, extra);
+    // A body is always sent: a server may want one that the document leaves optional.
+    // An upload sends bytes of memory in place of the example's file.
+    const call = docExampleCall({ path: prefix + method, op, args: opArgs(op) }, extra, true)
+      .split("fopen('file.bin', 'rb')").join("\\GuzzleHttp\\Psr7\\Utils::streamFor('example')");
     methods.push([
       `    /** Calls ${phpDocText(id).replace(/[\r\n]+/g, " ")} on the mock server: it answers with a success the SDK decodes. */`,
       `    public function test${method.charAt(0).toUpperCase()}${method.slice(1)}(): void`,
