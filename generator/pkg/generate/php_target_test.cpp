@@ -441,6 +441,42 @@ echo $failed === 0 ? "ok\n" : "failed\n";
   EXPECT_EQ(out, "ok\n");
 }
 
+// An operation whose only response is `default` without content (as logoutUser of the Swagger
+// 2.0 petstore) returns on a success status and throws SDKException on an error status.
+TEST_F(PhpTarget, ADefaultOnlyResponseReturnsOnSuccess) {
+  const std::string doc = pyt::ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/php/default_only.yaml"));
+  ASSERT_FALSE(doc.empty());
+  ASSERT_EQ(GenerateText(doc, out_), "") << log_;
+  if (!stdfs::exists(kPhp)) GTEST_SKIP() << "php-cli is not installed";
+  if (!stdfs::exists("/usr/share/php/GuzzleHttp/autoload.php")) GTEST_SKIP() << "php-guzzlehttp-guzzle is not installed";
+  pyt::WriteText(out_ / "check_default.php", R"PHP(<?php
+declare(strict_types=1);
+$load = $argv[1];
+$argv[1] = getcwd();
+ob_start();
+require $load;
+ob_end_clean();
+use GuzzleHttp\Handler\MockHandler;
+use GuzzleHttp\HandlerStack;
+use GuzzleHttp\Psr7\Response;
+$ns = rtrim((string) array_key_first(json_decode((string) file_get_contents('composer.json'), true)['autoload']['psr-4']), '\\');
+foreach ([200 => 'returned', 204 => 'returned', 400 => 'threw', 404 => 'threw'] as $status => $want) {
+    $client = new GuzzleHttp\Client(['handler' => HandlerStack::create(new MockHandler([new Response($status)]))]);
+    $sdk = ($ns . '\\SDK')::builder()->setClient($client)->build();
+    try {
+        $sdk->logoutUser();
+        $got = 'returned';
+    } catch (\Throwable $e) {
+        $got = $e instanceof ($ns . '\\Utils\\SDKException') ? 'threw' : get_class($e) . ': ' . $e->getMessage();
+    }
+    echo $status, ' ', $got === $want ? 'ok' : 'FAIL ' . $got, "\n";
+}
+)PHP");
+  auto [ok, out] = Php(out_, {"check_default.php", support::testing::SourcePath("bench/sdk_check/php/load.php").string()});
+  EXPECT_TRUE(ok) << out;
+  EXPECT_EQ(out, "200 ok\n204 ok\n400 ok\n404 ok\n");
+}
+
 // `generate usage` renders the target's standalone snippets through the executable: one per
 // operation, each under its heading line, each a PHP file that lints, calling the operation's
 // method with the document's example values.
