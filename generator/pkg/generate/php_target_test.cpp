@@ -234,6 +234,27 @@ TEST_F(PhpTarget, TestsCallEveryOperationOnTheMockServer) {
     EXPECT_TRUE(ok) << rel << ": " << lint;
   }
   EXPECT_GE(linted, 2);
+  // Nothing of the document reaches them but single-quoted literals, names and docblocks.
+  pyt::WriteText(out_ / "hostile/scan.php", R"PHP(<?php
+foreach (glob('tests/*.php') as $f) {
+    foreach (token_get_all((string) file_get_contents($f), TOKEN_PARSE) as $t) {
+        if (!is_array($t)) {
+            if ($t === '"' || $t === '`') { echo "$f: a string that interpolates\n"; }
+            continue;
+        }
+        [$id, $text] = $t;
+        if (in_array($id, [T_INLINE_HTML, T_CLOSE_TAG, T_EVAL, T_START_HEREDOC, T_CURLY_OPEN, T_ENCAPSED_AND_WHITESPACE], true)
+            || ($id === T_CONSTANT_ENCAPSED_STRING && $text[0] === '"') || ($id === T_STRING && strtolower($text) === 'pwned')
+            || ($id === T_VARIABLE && $text === '$x')) {
+            echo "$f: ", token_name($id), ' ', $text, "\n";
+        }
+    }
+}
+echo "scanned\n";
+)PHP");
+  auto [scanned, found] = Php(out_ / "hostile", {"scan.php"});
+  EXPECT_TRUE(scanned) << found;
+  EXPECT_EQ(found, "scanned\n");
 }
 
 // A usage-snippet request that is not standalone renders the chosen operations' examples into a
