@@ -498,6 +498,56 @@ foreach ([200 => 'returned', 204 => 'returned', 400 => 'threw', 404 => 'threw'] 
   EXPECT_EQ(out, "200 ok\n204 ok\n400 ok\n404 ok\n");
 }
 
+// OAuth2 client credentials of the only scheme: the SDK asks the token URL for a token once,
+// with the identifier and secret, then sends it as a bearer token; a relative token URL is below
+// the server URL set on the builder. Before, the token URL became a bearer alternative of its
+// own and the login had none.
+TEST_F(PhpTarget, ClientCredentialsFetchATokenFromTheTokenURL) {
+  const std::string doc = pyt::ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/php/client_credentials.yaml"));
+  ASSERT_FALSE(doc.empty());
+  pyt::WriteText(out_ / ".vantorel/gen.yaml",
+                 "configVersion: 2.0.0\ngeneration:\n  auth:\n    oAuth2ClientCredentialsEnabled: true\nphp:\n  packageName: acme/sdk\n");
+  ASSERT_EQ(GenerateText(doc, out_), "") << log_;
+  if (!stdfs::exists(kPhp)) GTEST_SKIP() << "php-cli is not installed";
+  if (!stdfs::exists("/usr/share/php/GuzzleHttp/autoload.php")) GTEST_SKIP() << "php-guzzlehttp-guzzle is not installed";
+  pyt::WriteText(out_ / "check_token.php", R"PHP(<?php
+declare(strict_types=1);
+$load = $argv[1];
+$argv[1] = getcwd();
+ob_start();
+require $load;
+ob_end_clean();
+use GuzzleHttp\Handler\MockHandler;
+use GuzzleHttp\HandlerStack;
+use GuzzleHttp\Middleware;
+use GuzzleHttp\Psr7\Response;
+$history = [];
+$stack = HandlerStack::create(new MockHandler([
+    new Response(200, ['Content-Type' => 'application/json'], '{"access_token": "t0k", "expires_in": 3600}'),
+    new Response(204),
+    new Response(204),
+]));
+$stack->push(Middleware::history($history));
+$sdk = \Acme\SDK\SDK::builder()
+    ->setClient(new GuzzleHttp\Client(['handler' => $stack]))
+    ->setServerURL('http://override.test/base')
+    ->setSecurity(new \Acme\SDK\Models\Components\Security(clientID: 'id', clientSecret: 's3', tokenURL: '/oauth/token'))
+    ->build();
+$sdk->listThings();
+$sdk->listThings();
+foreach ($history as $h) {
+    $r = $h['request'];
+    echo $r->getMethod(), ' ', $r->getUri(), ' ', $r->getHeaderLine('Authorization'), ' ', (string) $r->getBody(), "\n";
+}
+)PHP");
+  auto [ok, out] = Php(out_, {"check_token.php", support::testing::SourcePath("bench/sdk_check/php/load.php").string()});
+  EXPECT_TRUE(ok) << out;
+  EXPECT_EQ(out,
+            "POST http://override.test/base/oauth/token  grant_type=client_credentials&client_id=id&client_secret=s3\n"
+            "GET http://override.test/base/things Bearer t0k \n"
+            "GET http://override.test/base/things Bearer t0k \n");
+}
+
 // `generate usage` renders the target's standalone snippets through the executable: one per
 // operation, each under its heading line, each a PHP file that lints, calling the operation's
 // method with the document's example values.

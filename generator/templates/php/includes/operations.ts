@@ -261,8 +261,18 @@ function opSecurityAlternatives(t: TypeDef | null, value: string): string {
 function opSchemeInputs(fields: PhpField[], value: string): string[] {
   const out: string[] = [];
   const parts = new Map<string, SchemeParts>();
+  // The token URL and scopes of a client-credentials login beside its identifier and secret
+  // carry no security annotation of their own: they belong to that login, not alternatives.
+  const loose: Record<string, string> = {};
   for (const y of fields) {
     const access = opGet(value, y.name);
+    const key = String(y.key).toLowerCase();
+    if (opSecurityAnnotation(y.field) === null && (key === "tokenurl" || key === "scopes")) {
+      const fallback = key === "tokenurl" && y.field.Default ? String(opPlain(y.field.Default) ?? "") : "";
+      loose[key === "tokenurl" ? "tokenURL" : "scopes"] = fallback === "" ? access
+        : `(${access} instanceof ${phpUtil("Absent")} || ${access} === null || ${access} === '' ? ${phpString(fallback)} : ${access})`;
+      continue;
+    }
     const hit = schemeFieldPart(opSecurityAnnotation(y.field), y.field.Type, String(y.key), parts, out);
     if (hit === null) {
       out.push(opSecurityInput(y.field, access));
@@ -276,7 +286,9 @@ function opSchemeInputs(fields: PhpField[], value: string): string[] {
     if (entry === undefined) return "";
     const v = (k: string) => entry.values[k] ?? "null";
     if (entry.kind === "basic") return `['basic', ${v("username")}, ${v("password")}]`;
-    return `['clientCredentials', ${v("clientID")}, ${v("clientSecret")}, ${v("tokenURL")}, []]`;
+    const url = entry.values.tokenURL ?? loose.tokenURL ?? "null";
+    const scopes = entry.values.scopes ?? loose.scopes ?? "[]";
+    return `['clientCredentials', ${v("clientID")}, ${v("clientSecret")}, ${url}, ${scopes}]`;
   }).filter((x) => x !== "");
 }
 
