@@ -57,7 +57,9 @@
 #                               bench/sdk_check/php/documents.txt into build/release/sdk-check/php/<name>/,
 #                               runs php -l over every file, loads every class through an autoloader
 #                               (Debian's Guzzle and PSR-7, no Composer run) and runs the PHP harness
-#                               against a fake server; last line
+#                               against a fake server; for a document with planned calls, also its
+#                               generated tests against the Go target's mock server with a PHPUnit
+#                               stand-in (their tally printed, not gating); last line
 #                                 sdk-check php: documents=N generated=G linted=L loaded=D calls=K calls_ok=J refused=R
 #   make sdk-check TARGET=terraform
 #                               generates the Terraform provider of each document of

@@ -4,22 +4,35 @@
 // autoloader (bench/sdk_check/php/load.php: a PSR-4 loader of src/ and Debian's autoload.php files
 // of Guzzle and PSR-7, no Composer run), and runs the PHP harness (bench/sdk_check/php/harness.php)
 // over the calls of its plan against the driver's fake server. No type checker runs: neither
-// Debian nor npm has one for PHP. Last line:
+// Debian nor npm has one for PHP. For a document with planned calls it also generates the
+// package with its tests (build/release/sdk-check/php/<name>-tests/) and, since the PHP target
+// writes no mock server of its own, the document's mock server through the Go target
+// (<name>-mockserver/), builds the server (go, offline), starts it on a free port and runs every
+// generated test against it with the PHPUnit stand-in of bench/sdk_check/php/tests/phpunit.php,
+// after `php -l` over the tests (their tally is printed before the operations line, and does not
+// gate the check). Last line:
 //   sdk-check php: documents=N generated=G linted=L loaded=D calls=K calls_ok=J refused=R
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "bench/sdk_check.h"
 #include "support/process/process.h"
+#include "support/testing/free_port.h"
 #include "support/testing/scripted_server.h"
 
 namespace {
@@ -36,6 +49,18 @@ php:
   packageName: vantorel/sdk
 )";
 
+// The gen.yaml of the Go SDK whose mock server the generated tests call.
+constexpr const char* kMockServerGenYaml = R"(configVersion: 2.0.0
+generation:
+  mockServer:
+    disabled: false
+  auth:
+    oAuth2ClientCredentialsEnabled: true
+go:
+  version: 0.1.0
+  packageName: openapi
+)";
+
 struct PhpOutcome {
   std::string GenOut;
   bool Refused = false;
@@ -44,6 +69,8 @@ struct PhpOutcome {
   bool Loaded = false;
   int Calls = 0;
   int CallsOK = 0;
+  int Tests = 0;
+  int TestsOK = 0;
 };
 
 // The .php files below a folder, sorted.
@@ -57,9 +84,10 @@ std::vector<std::string> PhpFiles(const sfs::path& dir) {
   return out;
 }
 
-// Runs `php -l` over every file of the package (four at a time); the failures' output, "" when none.
-std::string LintAll(const sfs::path& out, const Paths& paths, size_t& files) {
-  const std::vector<std::string> all = PhpFiles(out / "src");
+// Runs `php -l` over every file of the package's folder `folder` (four at a time); the failures'
+// output, "" when none.
+std::string LintAll(const sfs::path& out, const Paths& paths, size_t& files, const char* folder = "src") {
+  const std::vector<std::string> all = PhpFiles(out / folder);
   files = all.size();
   const sfs::path list = paths.Out / (out.filename().string() + ".files");
   {
@@ -72,6 +100,102 @@ std::string LintAll(const sfs::path& out, const Paths& paths, size_t& files) {
   sfs::remove(list, ec);
   if (!ok) return "the lint run failed\n" + text;
   return text;
+}
+
+// Whether something takes connections on 127.0.0.1:`port` within `limit`.
+bool WaitForPort(int port, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    if (up) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+// Generates one prepared document into `out` (made empty, with `genYaml` as its gen.yaml) by this
+// program's --generate mode with `args` after the document and folder: whether it succeeded, and
+// what it printed.
+std::pair<bool, std::string> GenerateInto(const sfs::path& prepared, const sfs::path& out, const char* genYaml,
+                                          const std::vector<std::string>& args) {
+  std::error_code ec;
+  sfs::remove_all(out, ec);
+  sfs::create_directories(out / ".vantorel");
+  std::ofstream(out / ".vantorel" / "gen.yaml") << genYaml;
+  std::vector<std::string> all = {"--generate", prepared.string(), out.string()};
+  all.insert(all.end(), args.begin(), args.end());
+  return Run(sfs::read_symlink("/proc/self/exe").string(), all, out, {}, std::chrono::minutes(10));
+}
+
+// The generated tests of a document against its mock server: generates the package with its
+// tests and the Go SDK with the mock server, lints the tests, builds and starts the server and
+// runs the tests against it; adds the counts to `outcome` and prints what failed.
+void RunGeneratedTests(const Document& doc, const Paths& paths, const sfs::path& prepared, PhpOutcome& outcome) {
+  // Every test counts as failed until it has passed.
+  outcome.Tests = 1;
+  const sfs::path out = paths.Out / (doc.Name + "-tests");
+  auto [genOK, genOut] = GenerateInto(prepared, out, kPhpGenYaml, {"php", "mockserver", "tests"});
+  if (!genOK || !sfs::exists(out / "tests" / "TestServer.php")) {
+    std::printf("    tests: the package with its tests was not generated\n%s", Excerpt(genOut, 6).c_str());
+    return;
+  }
+  size_t files = 0;
+  if (const std::string lint = LintAll(out, paths, files, "tests"); !lint.empty()) {
+    std::printf("    tests: php -l fails:\n%s", Excerpt(lint).c_str());
+    return;
+  }
+  const sfs::path mock = paths.Out / (doc.Name + "-mockserver");
+  auto [mockOK, mockOut] = GenerateInto(prepared, mock, kMockServerGenYaml, {"go", "mockserver"});
+  const sfs::path server = mock / "tests" / "mockserver";
+  if (!mockOK || !sfs::exists(server / "main.go")) {
+    std::printf("    tests: the mock server was not generated\n%s", Excerpt(mockOut, 6).c_str());
+    return;
+  }
+  // The mock server, built offline and started on a free port; ready once it takes connections.
+  const sfs::path binary = mock / "bin" / "mockserver";
+  auto [built, buildOut] = Run("go", {"build", "-o", binary.string(), "."}, server, {}, std::chrono::minutes(5));
+  if (!built) {
+    std::printf("    tests: the mock server does not build:\n%s", Excerpt(buildOut).c_str());
+    return;
+  }
+  const int port = support::testing::FreePort();
+  support::process::Command serve{.Program = binary.string(), .Args = {"-port", std::to_string(port)}, .Dir = server.string()};
+  serve.OnStdout = [](std::string_view) {};  // its request log
+  serve.OnStderr = [](std::string_view) {};
+  auto started = support::process::Start(std::move(serve));
+  if (!started || !WaitForPort(port, std::chrono::seconds(30))) {
+    std::printf("    tests: the mock server does not start%s\n", started ? "" : (": " + started.error().Message()).c_str());
+    if (started) {
+      (*started)->Kill();
+      (void)(*started)->Wait();
+    }
+    return;
+  }
+  const std::string url = "http://127.0.0.1:" + std::to_string(port);
+  auto [ran, text] = Run("php", {"-d", "memory_limit=1536M", (paths.Check / "tests" / "phpunit.php").string(), out.string()}, out,
+                         {"TEST_SERVER_URL=" + url}, std::chrono::minutes(10));
+  (*started)->Kill();
+  (void)(*started)->Wait();
+  std::smatch m;
+  static const std::regex counts(R"(tests=(\d+) tests_ok=(\d+))");
+  if (!ran || !std::regex_search(text, m, counts)) {
+    std::printf("    tests: the test run failed:\n%s", Excerpt(text).c_str());
+    return;
+  }
+  outcome.Tests = std::stoi(m[1].str());
+  outcome.TestsOK = std::stoi(m[2].str());
+  std::printf("    tests against the mock server: %d of %d passed\n", outcome.TestsOK, outcome.Tests);
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(": FAIL ") != std::string::npos) std::printf("      %s\n", line.c_str());
+  }
 }
 
 PhpOutcome CheckPhpDocument(const Document& doc, const Paths& paths, const support::testing::ScriptedServer& server) {
@@ -124,6 +248,8 @@ PhpOutcome CheckPhpDocument(const Document& doc, const Paths& paths, const suppo
   }
   for (const auto& f : refusalFailures) std::printf("    %s\n", f.c_str());
   if (!ran || !std::regex_search(harnessOut, m, summary)) std::printf("  harness failed:\n%s", Excerpt(harnessOut).c_str());
+  if (support::process::LookPath("go")) RunGeneratedTests(doc, paths, gen.Prepared, outcome);
+  else std::printf("    tests: go is not installed, the generated tests are not run\n");
   return outcome;
 }
 
@@ -141,7 +267,19 @@ int CheckPhp(Paths paths, const std::set<std::string>& only) {
   }
   const Summary summary{.Fields = {"generated", "linted", "loaded", "calls", "calls_ok"},
                         .Stages = {"generated", "linted", "loaded"},
-                        .Balanced = {{"calls_ok", "calls"}}};
+                        .Balanced = {{"calls_ok", "calls"}},
+                        // The generated tests' tally; they do not gate the check: what fails
+                        // there is listed under each document.
+                        .After = [](Counts& totals) {
+                          std::printf("sdk-check php tests against the mock server: tests=%d tests_ok=%d\n", totals["tests"],
+                                      totals["tests_ok"]);
+                        }};
+  // The mock servers' go runs: offline, with their caches below the check's folder.
+  for (const std::string kv : {"GOPROXY=off", "GOFLAGS=-mod=mod", "GOTOOLCHAIN=local", "GOWORK=off", "CGO_ENABLED=0"}) {
+    ::setenv(kv.substr(0, kv.find('=')).c_str(), kv.substr(kv.find('=') + 1).c_str(), 1);
+  }
+  ::setenv("GOCACHE", (paths.Out / ".gocache").c_str(), 1);
+  ::setenv("GOPATH", (paths.Out / ".gopath").c_str(), 1);
   return CheckDocuments(paths, only, summary, [&](const Document& doc, const support::testing::ScriptedServer& server) {
     const PhpOutcome o = CheckPhpDocument(doc, paths, server);
     return DocumentResult{.GenOut = o.GenOut,
@@ -150,7 +288,9 @@ int CheckPhp(Paths paths, const std::set<std::string>& only) {
                                      {"linted", o.Linted},
                                      {"loaded", o.Loaded},
                                      {"calls", o.Calls},
-                                     {"calls_ok", o.CallsOK}}};
+                                     {"calls_ok", o.CallsOK},
+                                     {"tests", o.Tests},
+                                     {"tests_ok", o.TestsOK}}};
   });
 }
 

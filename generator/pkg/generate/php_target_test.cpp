@@ -1,7 +1,8 @@
 // The PHP target of the built-in template tree, generated through the whole pipeline (the real
 // AST builder and template engine): the package's files, every file passing `php -l` and every
 // class loading through an autoloader (bench/sdk_check/php/load.php), deterministic output, the
-// user's hook registration kept, and a hostile document that injects nothing.
+// user's hook registration kept, a hostile document that injects nothing, the tests against the
+// mock server and the Composer projects of the usage examples.
 //
 // VANTOREL_KEEP_PHP_OUTPUT=1 keeps the generated folders.
 #include <gtest/gtest.h>
@@ -14,9 +15,12 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "generator/pkg/generate/python_test_util.h"
 #include "generator/pkg/logging/logging.h"
 #include "support/testing/binary.h"
+#include "support/testing/scripted_server.h"
 #include "support/testing/testdata.h"
 
 namespace generator::generate {
@@ -44,9 +48,12 @@ class PhpTarget : public ::testing::Test {
 
   // Generates the `php` target of a document text into `dir`: the run's errors, empty on success.
   std::string GenerateText(const std::string& text, const stdfs::path& dir,
-                           std::optional<StandaloneReadmeConfig> readme = std::nullopt) {
-    auto g = New({WithLogger(logging::NewWriterLogger(logging::Level::Info, [this](std::string_view l) { log_ += l; }, {})),
-                  WithGenVersion("1.0.0"), WithCLIVersion("1.0.0-test")});
+                           std::optional<StandaloneReadmeConfig> readme = std::nullopt, std::vector<GeneratorOptions> extra = {}) {
+    std::vector<GeneratorOptions> options = {
+        WithLogger(logging::NewWriterLogger(logging::Level::Info, [this](std::string_view l) { log_ += l; }, {})),
+        WithGenVersion("1.0.0"), WithCLIVersion("1.0.0-test")};
+    options.insert(options.end(), extra.begin(), extra.end());
+    auto g = New(options);
     if (!g) return "no generator: " + g.error().Message();
     (*g)->standaloneReadmeConfig = std::move(readme);
     std::string out;
@@ -57,16 +64,17 @@ class PhpTarget : public ::testing::Test {
     }
     return out;
   }
-  std::string Generate(const std::string& doc, const stdfs::path& dir) {
+  std::string Generate(const std::string& doc, const stdfs::path& dir, std::vector<GeneratorOptions> extra = {}) {
     const std::string text = pyt::ReadText(root_ / doc);
     EXPECT_FALSE(text.empty()) << doc;
-    return GenerateText(text, dir);
+    return GenerateText(text, dir, std::nullopt, std::move(extra));
   }
 
   // Runs php with `args` in `dir`: whether it passed, and its output.
-  static std::pair<bool, std::string> Php(const stdfs::path& dir, std::vector<std::string> args) {
+  static std::pair<bool, std::string> Php(const stdfs::path& dir, std::vector<std::string> args, std::vector<std::string> env = {}) {
     support::process::Command c{.Program = kPhp, .Args = std::move(args), .Dir = dir.string()};
     c.Env = {"PATH=/usr/bin:/bin"};
+    c.Env.insert(c.Env.end(), env.begin(), env.end());
     c.Timeout = std::chrono::seconds(120);
     return pyt::RunCommand(std::move(c));
   }
@@ -151,6 +159,172 @@ TEST_F(PhpTarget, TheUsersHookRegistrationIsKept) {
   pyt::WriteText(file, mine);
   ASSERT_EQ(Generate("3.0/yaml/petstore-expanded.yaml", out_), "") << log_;
   EXPECT_EQ(pyt::ReadText(file), mine);
+}
+
+// Asked for tests (the internal --output-tests), the package gets PHPUnit tests in tests/: one
+// test per operation that builds an SDK on the mock server's address (TEST_SERVER_URL) and calls
+// the operation with its usage example's values, with phpunit.xml.dist and the tests' autoload in
+// composer.json. Every test file lints; run with the check's PHPUnit stand-in against a scripted
+// server, each test sends its request there and passes on the scripted success, and fails on an
+// error status. The hostile document's tests lint too. Without the option no test is written.
+TEST_F(PhpTarget, TestsCallEveryOperationOnTheMockServer) {
+  if (root_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
+  ASSERT_EQ(Generate("3.0/yaml/petstore-expanded.yaml", out_ / "plain"), "") << log_;
+  for (const auto& [path, text] : pyt::Files(out_ / "plain")) EXPECT_FALSE(path.starts_with("tests/")) << path;
+  EXPECT_FALSE(stdfs::exists(out_ / "plain/phpunit.xml.dist"));
+  EXPECT_EQ(pyt::ReadText(out_ / "plain/composer.json").find("autoload-dev"), std::string::npos);
+
+  const stdfs::path dir = out_ / "tests";
+  ASSERT_EQ(Generate("3.0/yaml/petstore-expanded.yaml", dir, {WithOutputTests()}), "") << log_;
+  const auto files = pyt::Files(dir);
+  ASSERT_TRUE(files.contains("tests/SDKTest.php"));
+  ASSERT_TRUE(files.contains("tests/TestServer.php"));
+  ASSERT_TRUE(files.contains("phpunit.xml.dist"));
+  EXPECT_NE(files.at("tests/TestServer.php").find("getenv('TEST_SERVER_URL')"), std::string::npos);
+  EXPECT_NE(files.at("phpunit.xml.dist").find("<directory>tests</directory>"), std::string::npos) << files.at("phpunit.xml.dist");
+  const auto composer = nlohmann::json::parse(files.at("composer.json"), nullptr, false);
+  EXPECT_EQ(composer["autoload-dev"]["psr-4"].value("Openapi\\Openapi\\Tests\\", ""), "tests/") << composer.dump();
+  EXPECT_TRUE(composer["require-dev"].contains("phpunit/phpunit")) << composer.dump();
+  const std::string tests = files.at("tests/SDKTest.php");
+  EXPECT_TRUE(tests.starts_with("<?php\n\n/**\n * Code generated by Vantorel. DO NOT EDIT.\n")) << tests.substr(0, 120);
+  EXPECT_NE(tests.find("final class SDKTest extends \\PHPUnit\\Framework\\TestCase"), std::string::npos) << tests;
+  for (const char* method : {"testFindPets", "testAddPet", "testFindPetById", "testDeletePet"}) {
+    EXPECT_NE(tests.find(std::string("public function ") + method + "(): void"), std::string::npos) << method << "\n" << tests;
+  }
+  if (!stdfs::exists(kPhp)) GTEST_SKIP() << "php-cli is not installed";
+  for (const char* f : {"tests/SDKTest.php", "tests/TestServer.php"}) {
+    auto [ok, out] = Php(dir, {"-l", f});
+    EXPECT_TRUE(ok) << f << ": " << out;
+  }
+  if (!stdfs::exists("/usr/share/php/GuzzleHttp/autoload.php")) GTEST_SKIP() << "php-guzzlehttp-guzzle is not installed";
+  auto server = support::testing::ScriptedServer::Start();
+  ASSERT_TRUE(server) << server.error().Message();
+  const std::string url = (*server)->URL();
+  // The stand-in runs the tests by name: addPet, deletePet, findPetById, findPets; then the
+  // same again, where a 500 fails the first.
+  const std::string pet = R"({\"status\": 200, \"body\": \"{\\\"id\\\": 7, \\\"name\\\": \\\"a\\\"}\"})";
+  const std::string script = "[" + pet + R"(, {\"status\": 204, \"body\": \"\"}, )" + pet +
+                             R"(, {\"status\": 200, \"body\": \"[]\"}, {\"status\": 500, \"body\": \"{}\"}])";
+  pyt::WriteText(dir / "script.php", "<?php\n$ctx = stream_context_create(['http' => ['method' => 'POST', 'header' => "
+                                     "'Content-Type: application/json', 'content' => \"" + script + "\"]]);\n"
+                                     "echo file_get_contents(getenv('TEST_SERVER_URL') . '/__script', false, $ctx), \"\\n\";\n");
+  const std::string runner = support::testing::SourcePath("bench/sdk_check/php/tests/phpunit.php").string();
+  ASSERT_TRUE(Php(dir, {"script.php"}, {"TEST_SERVER_URL=" + url}).first);
+  auto [ran, out] = Php(dir, {runner, dir.string()}, {"TEST_SERVER_URL=" + url});
+  EXPECT_TRUE(ran) << out;
+  EXPECT_NE(out.find("tests=4 tests_ok=4\n"), std::string::npos) << out;
+  auto [again, failed] = Php(dir, {runner, dir.string()}, {"TEST_SERVER_URL=" + url});
+  EXPECT_NE(failed.find("test SDKTest.testAddPet: FAIL "), std::string::npos) << failed;
+  EXPECT_NE(failed.find("tests=4 tests_ok=0\n"), std::string::npos) << failed;  // nothing more scripted: 404s
+  const auto requests = (*server)->Requests();
+  ASSERT_GE(requests.size(), 4u) << requests.dump();
+  std::vector<std::string> seen;
+  for (std::size_t i = 0; i < 4; ++i) seen.push_back(requests[i].value("method", "") + " " + requests[i].value("target", ""));
+  EXPECT_EQ(seen, (std::vector<std::string>{"POST /pets", "DELETE /pets/1", "GET /pets/1", "GET /pets"})) << requests.dump();
+  EXPECT_NE(requests[0].value("body", "").find("\"name\""), std::string::npos) << requests[0].dump();
+
+  // The tests of the hostile document (keywords, quotes, "$x" and names colliding after casing) lint.
+  const std::string hostile = pyt::ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/php/hostile.yaml"));
+  ASSERT_EQ(GenerateText(hostile, out_ / "hostile", std::nullopt, {WithOutputTests()}), "") << log_;
+  int linted = 0;
+  for (const auto& [rel, text] : pyt::Files(out_ / "hostile")) {
+    if (!rel.starts_with("tests/")) continue;
+    ++linted;
+    auto [ok, lint] = Php(out_ / "hostile", {"-l", rel});
+    EXPECT_TRUE(ok) << rel << ": " << lint;
+  }
+  EXPECT_GE(linted, 2);
+  // Nothing of the document reaches them but single-quoted literals, names and docblocks.
+  pyt::WriteText(out_ / "hostile/scan.php", R"PHP(<?php
+foreach (glob('tests/*.php') as $f) {
+    foreach (token_get_all((string) file_get_contents($f), TOKEN_PARSE) as $t) {
+        if (!is_array($t)) {
+            if ($t === '"' || $t === '`') { echo "$f: a string that interpolates\n"; }
+            continue;
+        }
+        [$id, $text] = $t;
+        if (in_array($id, [T_INLINE_HTML, T_CLOSE_TAG, T_EVAL, T_START_HEREDOC, T_CURLY_OPEN, T_ENCAPSED_AND_WHITESPACE], true)
+            || ($id === T_CONSTANT_ENCAPSED_STRING && $text[0] === '"') || ($id === T_STRING && strtolower($text) === 'pwned')
+            || ($id === T_VARIABLE && $text === '$x')) {
+            echo "$f: ", token_name($id), ' ', $text, "\n";
+        }
+    }
+}
+echo "scanned\n";
+)PHP");
+  auto [scanned, found] = Php(out_ / "hostile", {"scan.php"});
+  EXPECT_TRUE(scanned) << found;
+  EXPECT_EQ(found, "scanned\n");
+}
+
+// A usage-snippet request that is not standalone renders the chosen operations' examples into a
+// test project (testprojects/php/<output folder's name>, below the working directory), and a
+// test group every operation's example into its test usage (testusages/php/<group>): each is a
+// Composer project that requires the SDK through a path repository naming its folder from there,
+// and its examples lint and load against the SDK. The run works in the SDK's folder here: the
+// generator writes nothing outside the output folder.
+TEST_F(PhpTarget, UsageExamplesLoadInTheProjectsOfTheirFolders) {
+  if (root_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
+  const std::string doc = pyt::ReadText(root_ / "3.0/yaml/petstore-expanded.yaml");
+  const stdfs::path sdk = out_ / "sdk";
+  stdfs::create_directories(sdk);
+  const stdfs::path cwd = stdfs::current_path();
+  stdfs::current_path(sdk);
+  struct Restore {
+    stdfs::path dir;
+    ~Restore() { stdfs::current_path(dir); }
+  } restore{cwd};
+  const GeneratorOptions request = [](Generator& g) {
+    g.generateUsageSnippetArgs = UsageSnippetArgs{.OperationIDs = {"addPet"}};
+    g.testGroup = "smoke";
+  };
+  ASSERT_EQ(GenerateText(doc, sdk, std::nullopt, {request}), "") << log_;
+
+  const stdfs::path project = sdk / "testprojects/php/sdk";
+  const stdfs::path usage = sdk / "testusages/php/smoke";
+  for (const stdfs::path& dir : {project, usage}) {
+    const auto composer = nlohmann::json::parse(pyt::ReadText(dir / "composer.json"), nullptr, false);
+    ASSERT_TRUE(composer.is_object()) << dir;
+    EXPECT_EQ(composer["require"].value("openapi/openapi", ""), "*") << composer.dump();
+    EXPECT_EQ(composer["repositories"][0].value("type", ""), "path") << composer.dump();
+    EXPECT_EQ(composer["repositories"][0].value("url", ""), "../../..") << composer.dump();
+    EXPECT_TRUE(stdfs::exists(dir / "run.php")) << dir;
+  }
+  const std::string chosen = pyt::ReadText(project / "Examples.php");
+  EXPECT_NE(chosen.find("$result = $sdk->addPet("), std::string::npos) << chosen;
+  EXPECT_EQ(chosen.find("$sdk->findPets("), std::string::npos) << chosen;
+  const std::string every = pyt::ReadText(usage / "Examples.php");
+  for (const char* method : {"addPet", "findPets", "findPetById", "deletePet"}) {
+    EXPECT_NE(every.find(std::string("$result = $sdk->") + method + "("), std::string::npos) << method << "\n" << every;
+  }
+  if (!stdfs::exists(kPhp)) GTEST_SKIP() << "php-cli is not installed";
+  for (const stdfs::path& dir : {project, usage}) {
+    for (const char* f : {"Examples.php", "run.php"}) {
+      auto [ok, out] = Php(dir, {"-l", f});
+      EXPECT_TRUE(ok) << (dir / f) << ": " << out;
+    }
+  }
+  if (!stdfs::exists("/usr/share/php/GuzzleHttp/autoload.php")) GTEST_SKIP() << "php-guzzlehttp-guzzle is not installed";
+  // Loaded beside the SDK's classes, every example is a method of Examples that runAll calls.
+  pyt::WriteText(sdk / "check_examples.php", R"PHP(<?php
+declare(strict_types=1);
+$load = $argv[1];
+$argv[1] = getcwd();
+ob_start();
+require $load;
+ob_end_clean();
+$file = $argv[2];
+require $file;
+$methods = array_map(static fn ($m) => $m->getName(), (new ReflectionClass('Examples'))->getMethods());
+echo basename(dirname($file)), ': ', implode(' ', $methods), "\n";
+)PHP");
+  const std::string load = support::testing::SourcePath("bench/sdk_check/php/load.php").string();
+  auto [ok1, out1] = Php(sdk, {"check_examples.php", load, (usage / "Examples.php").string()});
+  EXPECT_TRUE(ok1) << out1;
+  EXPECT_EQ(out1, "smoke: runAll example0 example1 example2 example3\n");
+  auto [ok2, out2] = Php(sdk, {"check_examples.php", load, (project / "Examples.php").string()});
+  EXPECT_TRUE(ok2) << out2;
+  EXPECT_EQ(out2, "sdk: runAll example0\n");
 }
 
 // Names, descriptions, enum values, defaults and server URLs hold quotes, backslashes, "$x",
@@ -286,6 +460,92 @@ echo $failed === 0 ? "ok\n" : "failed\n";
   auto [ok, out] = Php(out_, {"check_query.php", support::testing::SourcePath("bench/sdk_check/php/load.php").string()});
   EXPECT_TRUE(ok) << out;
   EXPECT_EQ(out, "ok\n");
+}
+
+// An operation whose only response is `default` without content (as logoutUser of the Swagger
+// 2.0 petstore) returns on a success status and throws SDKException on an error status.
+TEST_F(PhpTarget, ADefaultOnlyResponseReturnsOnSuccess) {
+  const std::string doc = pyt::ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/php/default_only.yaml"));
+  ASSERT_FALSE(doc.empty());
+  ASSERT_EQ(GenerateText(doc, out_), "") << log_;
+  if (!stdfs::exists(kPhp)) GTEST_SKIP() << "php-cli is not installed";
+  if (!stdfs::exists("/usr/share/php/GuzzleHttp/autoload.php")) GTEST_SKIP() << "php-guzzlehttp-guzzle is not installed";
+  pyt::WriteText(out_ / "check_default.php", R"PHP(<?php
+declare(strict_types=1);
+$load = $argv[1];
+$argv[1] = getcwd();
+ob_start();
+require $load;
+ob_end_clean();
+use GuzzleHttp\Handler\MockHandler;
+use GuzzleHttp\HandlerStack;
+use GuzzleHttp\Psr7\Response;
+$ns = rtrim((string) array_key_first(json_decode((string) file_get_contents('composer.json'), true)['autoload']['psr-4']), '\\');
+foreach ([200 => 'returned', 204 => 'returned', 400 => 'threw', 404 => 'threw'] as $status => $want) {
+    $client = new GuzzleHttp\Client(['handler' => HandlerStack::create(new MockHandler([new Response($status)]))]);
+    $sdk = ($ns . '\\SDK')::builder()->setClient($client)->build();
+    try {
+        $sdk->logoutUser();
+        $got = 'returned';
+    } catch (\Throwable $e) {
+        $got = $e instanceof ($ns . '\\Utils\\SDKException') ? 'threw' : get_class($e) . ': ' . $e->getMessage();
+    }
+    echo $status, ' ', $got === $want ? 'ok' : 'FAIL ' . $got, "\n";
+}
+)PHP");
+  auto [ok, out] = Php(out_, {"check_default.php", support::testing::SourcePath("bench/sdk_check/php/load.php").string()});
+  EXPECT_TRUE(ok) << out;
+  EXPECT_EQ(out, "200 ok\n204 ok\n400 ok\n404 ok\n");
+}
+
+// OAuth2 client credentials of the only scheme: the SDK asks the token URL for a token once,
+// with the identifier and secret, then sends it as a bearer token; a relative token URL is below
+// the server URL set on the builder. Before, the token URL became a bearer alternative of its
+// own and the login had none.
+TEST_F(PhpTarget, ClientCredentialsFetchATokenFromTheTokenURL) {
+  const std::string doc = pyt::ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/php/client_credentials.yaml"));
+  ASSERT_FALSE(doc.empty());
+  pyt::WriteText(out_ / ".vantorel/gen.yaml",
+                 "configVersion: 2.0.0\ngeneration:\n  auth:\n    oAuth2ClientCredentialsEnabled: true\nphp:\n  packageName: acme/sdk\n");
+  ASSERT_EQ(GenerateText(doc, out_), "") << log_;
+  if (!stdfs::exists(kPhp)) GTEST_SKIP() << "php-cli is not installed";
+  if (!stdfs::exists("/usr/share/php/GuzzleHttp/autoload.php")) GTEST_SKIP() << "php-guzzlehttp-guzzle is not installed";
+  pyt::WriteText(out_ / "check_token.php", R"PHP(<?php
+declare(strict_types=1);
+$load = $argv[1];
+$argv[1] = getcwd();
+ob_start();
+require $load;
+ob_end_clean();
+use GuzzleHttp\Handler\MockHandler;
+use GuzzleHttp\HandlerStack;
+use GuzzleHttp\Middleware;
+use GuzzleHttp\Psr7\Response;
+$history = [];
+$stack = HandlerStack::create(new MockHandler([
+    new Response(200, ['Content-Type' => 'application/json'], '{"access_token": "t0k", "expires_in": 3600}'),
+    new Response(204),
+    new Response(204),
+]));
+$stack->push(Middleware::history($history));
+$sdk = \Acme\SDK\SDK::builder()
+    ->setClient(new GuzzleHttp\Client(['handler' => $stack]))
+    ->setServerURL('http://override.test/base')
+    ->setSecurity(new \Acme\SDK\Models\Components\Security(clientID: 'id', clientSecret: 's3', tokenURL: '/oauth/token'))
+    ->build();
+$sdk->listThings();
+$sdk->listThings();
+foreach ($history as $h) {
+    $r = $h['request'];
+    echo $r->getMethod(), ' ', $r->getUri(), ' ', $r->getHeaderLine('Authorization'), ' ', (string) $r->getBody(), "\n";
+}
+)PHP");
+  auto [ok, out] = Php(out_, {"check_token.php", support::testing::SourcePath("bench/sdk_check/php/load.php").string()});
+  EXPECT_TRUE(ok) << out;
+  EXPECT_EQ(out,
+            "POST http://override.test/base/oauth/token  grant_type=client_credentials&client_id=id&client_secret=s3\n"
+            "GET http://override.test/base/things Bearer t0k \n"
+            "GET http://override.test/base/things Bearer t0k \n");
 }
 
 // `generate usage` renders the target's standalone snippets through the executable: one per

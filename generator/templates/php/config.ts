@@ -59,9 +59,16 @@ var phpLintProgram =
   "$bad = 0; foreach ($files as $f) { exec(escapeshellarg(PHP_BINARY) . ' -l ' . escapeshellarg($f) . ' 2>&1', $out, $rc); if ($rc !== 0) { $bad++; } } " +
   "if ($bad > 0) { fwrite(STDERR, implode(PHP_EOL, $out) . PHP_EOL); exit(1); }";
 
+// Testing installs the package with its development requirements and runs its PHPUnit tests
+// (written with --output-tests) against the mock server.
 function getGeneratorConfig(initial: any): any {
+  const install = { command: "composer", args: ["install", "--no-interaction", "--no-progress"] };
   return {
-    compile: { runner: phpRunner([{ command: "composer", args: ["install", "--no-interaction", "--no-progress"] }], true) },
+    compile: { runner: phpRunner([install], true) },
     lint: { runner: phpRunner([{ command: "php", args: ["-r", phpLintProgram] }], false) },
+    testing: {
+      compile: { runner: phpRunner([install], true) },
+      runner: phpRunner([{ command: "php", args: ["vendor/bin/phpunit"] }], false),
+    },
   };
 }

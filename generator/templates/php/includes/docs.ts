@@ -72,12 +72,36 @@ function docCall(m: { path: string; op: any; args: OpArg[] }): string {
   return args.length === 0 ? `$result = $sdk->${m.path}();` : `$result = $sdk->${m.path}(\n${args.join("\n")}\n);`;
 }
 
+/**
+ * A credentials value of a security type: its required fields, or its first field when every one
+ * is optional (one alternative of several), each with placeholders. With `tokenURL` every token
+ * URL of a client-credentials login is that expression.
+ */
+function docCredentials(t: TypeDef | null | undefined, depth: number, tokenURL: string | null = null): string {
+  if (!t || depth > 4) return "null";
+  const kind = String(t.Type);
+  if ((kind !== "class" && kind !== "error") || !phpIsNamedType(t)) return docPlaceholder(t, depth);
+  const fields = phpFields(t).filter((f) => f.field.IsAdditionalProperties !== true);
+  const required = fields.filter((f) => f.field.Optional !== true);
+  const chosen = new Set((required.length > 0 ? required : fields.slice(0, 1)).map((f) => f.name));
+  const args: string[] = [];
+  for (const f of fields) {
+    const ft: any = f.field.Type;
+    if (tokenURL !== null && String(f.key).toLowerCase() === "tokenurl" && ft && String(ft.Type) === "string") {
+      args.push(`${f.name}: ${tokenURL}`);
+    } else if (chosen.has(f.name)) {
+      args.push(`${f.name}: ${docCredentials(ft, depth + 1, tokenURL)}`);
+    }
+  }
+  return `new ${phpFQCN(t)}(${args.join(", ")})`;
+}
+
 function docSetup(): string {
   const main: any = opMainSDK();
   const sec: any = main ? main.Security : null;
   const lines = ["<?php", "", "declare(strict_types=1);", "", "require 'vendor/autoload.php';", "",
     `$sdk = \\${phpNamespace()}\\${phpSDKClassName()}::builder()`];
-  if (sec && sec.Type) lines.push(`    ->setSecurity(${docPlaceholder(sec.Type, 0)})`);
+  if (sec && sec.Type) lines.push(`    ->setSecurity(${docCredentials(sec.Type, 0)})`);
   lines.push("    ->build();");
   return lines.join("\n");
 }
@@ -155,16 +179,25 @@ function docExample(t: TypeDef | null | undefined, v: unknown): string | null {
   }
 }
 
-/** The call of an operation with the document's example values, else placeholders of the required ones. */
-function docExampleCall(m: { path: string; op: any; args: OpArg[] }): string {
+/** The arguments of an operation's example: the document's example values, else placeholders of the required ones. */
+function docExampleArgs(m: { path: string; op: any; args: OpArg[] }, everyBody: boolean = false): string[] {
   const examples = usageOperationExamples(m.op);
   const args: string[] = [];
   for (const a of m.args) {
     const given = a.isBody ? examples.body : examples.params.get(String(a.field ? a.field.Name : ""));
     const value = docExample(a.type, given);
-    if (value !== null) args.push(`    ${a.name}: ${value},`);
-    else if (!a.optional) args.push(`    ${a.name}: ${docPlaceholder(a.type, 0)},`);
+    if (value !== null) args.push(`${a.name}: ${value}`);
+    else if (!a.optional || (everyBody && a.isBody)) args.push(`${a.name}: ${docPlaceholder(a.type, 0)}`);
   }
+  return args;
+}
+
+/**
+ * The call of an operation with its example's arguments (and `extra` ones after them); with
+ * `everyBody` an optional body without an example gets a placeholder too.
+ */
+function docExampleCall(m: { path: string; op: any; args: OpArg[] }, extra: string[] = [], everyBody: boolean = false): string {
+  const args = [...docExampleArgs(m, everyBody), ...extra].map((a) => `    ${a},`);
   return args.length === 0 ? `$result = $sdk->${m.path}();` : `$result = $sdk->${m.path}(\n${args.join("\n")}\n);`;
 }
 

@@ -261,8 +261,18 @@ function opSecurityAlternatives(t: TypeDef | null, value: string): string {
 function opSchemeInputs(fields: PhpField[], value: string): string[] {
   const out: string[] = [];
   const parts = new Map<string, SchemeParts>();
+  // The token URL and scopes of a client-credentials login beside its identifier and secret
+  // carry no security annotation of their own: they belong to that login, not alternatives.
+  const loose: Record<string, string> = {};
   for (const y of fields) {
     const access = opGet(value, y.name);
+    const key = String(y.key).toLowerCase();
+    if (opSecurityAnnotation(y.field) === null && (key === "tokenurl" || key === "scopes")) {
+      const fallback = key === "tokenurl" && y.field.Default ? String(opPlain(y.field.Default) ?? "") : "";
+      loose[key === "tokenurl" ? "tokenURL" : "scopes"] = fallback === "" ? access
+        : `(${access} instanceof ${phpUtil("Absent")} || ${access} === null || ${access} === '' ? ${phpString(fallback)} : ${access})`;
+      continue;
+    }
     const hit = schemeFieldPart(opSecurityAnnotation(y.field), y.field.Type, String(y.key), parts, out);
     if (hit === null) {
       out.push(opSecurityInput(y.field, access));
@@ -276,7 +286,9 @@ function opSchemeInputs(fields: PhpField[], value: string): string[] {
     if (entry === undefined) return "";
     const v = (k: string) => entry.values[k] ?? "null";
     if (entry.kind === "basic") return `['basic', ${v("username")}, ${v("password")}]`;
-    return `['clientCredentials', ${v("clientID")}, ${v("clientSecret")}, ${v("tokenURL")}, []]`;
+    const url = entry.values.tokenURL ?? loose.tokenURL ?? "null";
+    const scopes = entry.values.scopes ?? loose.scopes ?? "[]";
+    return `['clientCredentials', ${v("clientID")}, ${v("clientSecret")}, ${url}, ${scopes}]`;
   }).filter((x) => x !== "");
 }
 
@@ -548,13 +560,22 @@ function opResultType(response: any): OpResult {
   const accepts: string[] = [];
   let stream = false;
   let voidResult = false;
-  for (const sub of listOf(response ? (response.Responses as HostList<any>) : null)) {
+  const responses = listOf(response ? (response.Responses as HostList<any>) : null);
+  const declaresSuccess = responses.some((sub: any) => listOf(sub.Code as HostList<string>).map(String).some((c) => /^[123]/.test(c)));
+  for (const sub of responses) {
     const codes = listOf(sub.Code as HostList<string>).map(String);
     if (codes.length === 0) continue;
     const codeList = "[" + codes.map(phpString).join(", ") + "]";
     const contents = listOf(sub.Content as HostList<any>);
     const isError = sub.Error === true || codes.every((c) => /^[45]/.test(c) || c === "default");
     if (contents.length === 0) {
+      // A `default` response without content of an operation that declares no success status
+      // describes its successes too: a 2XX answer of it returns.
+      if (isError && !declaresSuccess && codes.indexOf("default") >= 0) {
+        voidResult = true;
+        lines.push(`        if (${http}::matches($_res, ['2XX'])) {`, "            return null;", "        }");
+        continue;
+      }
       if (isError) continue;
       voidResult = true;
       lines.push(`        if (${http}::matches($_res, ${codeList})) {`, "            return null;", "        }");

@@ -27,6 +27,12 @@ function pkComposer(): any {
   };
   const ns = phpNamespace() + "\\";
   out.autoload = { "psr-4": { [ns]: "src/" } };
+  // With tests, their namespace and PHPUnit, for development only.
+  const main: any = context.Global.AST ? context.Global.AST.MainSDK : null;
+  if (main && main.OutputTests === true) {
+    out["require-dev"] = { "phpunit/phpunit": "^9.6 || ^10.5 || ^11.0" };
+    out["autoload-dev"] = { "psr-4": { [ns + "Tests\\"]: "tests/" } };
+  }
   out.config = { "sort-packages": true };
   return out;
 }
