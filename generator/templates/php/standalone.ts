@@ -5,6 +5,6 @@ require("common/standalone.ts");
 require("includes/package.ts");
 require("includes/models.ts");
 require("includes/operations.ts");
-require("includes/docs.ts");
+require("readme/language.ts");
 
-standaloneRender({ usage: phpUsageLanguage, readmeText: (_: string) => docReadme(), comment: "//", extension: ".php", mainSDK: () => opMainSDK() });
+standaloneRender({ usage: phpUsageLanguage, readmeText: (_: string) => phpReadmeText(), comment: "//", extension: ".php", mainSDK: () => opMainSDK() });

@@ -14,7 +14,7 @@
 // examples' placeholders, with every OAuth2 token URL the mock server's, which answers any
 // token request.
 
-require("includes/docs.ts");
+require("usage/language.ts");
 
 /** The folder of the tests below the output folder. */
 function tstFolder(): string {
@@ -94,7 +94,7 @@ function tstSetup(): string {
   const main: any = opMainSDK();
   const sec: any = main ? main.Security : null;
   const lines = [`$sdk = \\${phpNamespace()}\\${phpSDKClassName()}::builder()`, "    ->setServerURL(TestServer::url())"];
-  if (sec && sec.Type) lines.push(`    ->setSecurity(${docCredentials(sec.Type, 0, tstTokenURL)})`);
+  if (sec && sec.Type) lines.push(`    ->setSecurity(${phpUsageCredentials(sec.Type, 0, tstTokenURL)})`);
   lines.push("    ->build();");
   return lines.join("\n");
 }
@@ -112,11 +112,11 @@ function tstClassSource(node: OpClass, name: string): string {
     // operation with security of its own gets credentials of its own.
     const extra: string[] = [];
     const own = opOwnSecurity(op);
-    if (own) extra.push(`security: ${docCredentials(own.Type, 0, tstTokenURL)}`);
+    if (own) extra.push(`security: ${phpUsageCredentials(own.Type, 0, tstTokenURL)}`);
     extra.push(`options: new ${phpUtil("RequestOptions")}(serverURL: TestServer::url())`);
     // A body is always sent: a server may want one that the document leaves optional.
     // An upload sends bytes of memory in place of the example's file.
-    const call = docExampleCall({ path: prefix + method, op, args: opArgs(op) }, extra, true)
+    const call = phpUsageExampleCall({ path: prefix + method, op, args: opArgs(op) }, extra, true)
       .split("fopen('file.bin', 'rb')").join("\\GuzzleHttp\\Psr7\\Utils::streamFor('example')");
     methods.push([
       `    /** Calls ${phpDocText(id).replace(/[\r\n]+/g, " ")} on the mock server: it answers with a success the SDK decodes. */`,

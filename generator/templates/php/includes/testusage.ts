@@ -11,7 +11,7 @@
 // `testusage` folders; Examples.php, one static method per example and `runAll` calling them in
 // turn, is written here.
 
-require("includes/docs.ts");
+require("usage/language.ts");
 
 /** A configuration map of a usage folder, when the run renders one. */
 function tuFolder(key: string): any | null {
@@ -70,12 +70,12 @@ function tuIndent(text: string, indent: string): string {
 
 /** The examples file: one method per usage context with an operation, and `runAll`. */
 function tuExamplesSource(contexts: UsageContext[]): string {
-  const setup = docSetup().split("\n");
+  const setup = phpUsageSetup().split("\n");
   const build = setup.slice(setup.findIndex((l) => l.startsWith("$sdk = "))).join("\n");
   const methods: string[] = [];
   const calls: string[] = [];
   for (const u of contexts) {
-    const m = docMethodOf(u.Operation);
+    const m = phpUsageMethodOf(u.Operation);
     if (m === null) continue;
     const name = "example" + String(calls.length);
     const op: any = m.op;
@@ -87,7 +87,7 @@ function tuExamplesSource(contexts: UsageContext[]): string {
       `    public static function ${name}(): void`,
       "    {",
       tuIndent(build, "        "),
-      tuIndent(docExampleCall(m), "        "),
+      tuIndent(phpUsageExampleCall(m), "        "),
       "        var_dump($result);",
       "    }",
     ].join("\n"));
