@@ -282,7 +282,9 @@ TEST_F(OverlayCommand, InterruptedWriteLeavesNoTemporaryFile) {
     // The old document, or the whole new one when the signal came after the file was replaced:
     // never a part of it.
     const std::string written = Read("out.json");
-    if (written != "old\n") EXPECT_TRUE(nlohmann::json::accept(written)) << written.substr(0, 200);
+    if (written != "old\n") {
+      EXPECT_TRUE(nlohmann::json::accept(written)) << written.substr(0, 200);
+    }
     for (const std::string& name : Names()) EXPECT_THAT(name, ::testing::Not(HasSubstr(".tmp"))) << "no temporary file is left";
     ++interrupted;
   }
