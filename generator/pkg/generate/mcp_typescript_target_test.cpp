@@ -130,12 +130,27 @@ TEST_F(MCPTypeScriptTarget, AHostileDocumentGeneratesTheSameEscapedServerTwice) 
        }) {
     EXPECT_NE(tools.find(Literal(text)), std::string::npos) << Literal(text) << "\n" << tools;
   }
-  const std::string schemas = a.at("src/mcp-server/schemas.ts");
+  // Each named type's schema is a module of its own, imported by the tools and the schemas that
+  // use it; no module holds every schema.
+  EXPECT_FALSE(a.contains("src/mcp-server/schemas.ts"));
+  std::vector<std::string> schemaModules;
+  for (const auto& [path, text] : a) {
+    if (path.starts_with("src/mcp-server/schemas/")) schemaModules.push_back(path);
+  }
+  EXPECT_EQ(schemaModules, (std::vector<std::string>{"src/mcp-server/schemas/components/item.ts",
+                                                     "src/mcp-server/schemas/components/kind.ts"}));
+  ASSERT_TRUE(a.contains("src/mcp-server/schemas/components/item.ts"));
+  EXPECT_NE(tools.find("import { itemSchema } from \"../schemas/components/item.js\";"), std::string::npos) << tools;
+  const std::string schemas = a.at("src/mcp-server/schemas/components/item.ts");
+  EXPECT_NE(schemas.find("export const itemSchema: z.ZodType = z.lazy("), std::string::npos) << schemas;
+  EXPECT_NE(schemas.find("import { kindSchema } from \"./kind.js\";"), std::string::npos) << schemas;
+  EXPECT_NE(schemas.find("parent: itemSchema.optional()"), std::string::npos) << schemas;
   EXPECT_NE(schemas.find(Literal("The name */ ${process.exit(9)}")), std::string::npos) << schemas;
-  EXPECT_NE(schemas.find("z.enum([" + Literal("a\"b") + ", " + Literal("c`d") + ", " + Literal("e${f}") + ", " +
+  const std::string kinds = a.at("src/mcp-server/schemas/components/kind.ts");
+  EXPECT_NE(kinds.find("z.enum([" + Literal("a\"b") + ", " + Literal("c`d") + ", " + Literal("e${f}") + ", " +
                          Literal("g*/h") + "])"),
             std::string::npos)
-      << schemas;
+      << kinds;
 }
 
 TEST_F(MCPTypeScriptTarget, TheStandaloneRendersWriteTheReadmeOrOneCallPerTool) {

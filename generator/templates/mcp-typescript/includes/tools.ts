@@ -1,6 +1,8 @@
 // The tools of the MCP server: one per operation of the SDK that `x-vantorel-mcp` does not
-// disable, written per SDK class to src/mcp-server/tools/<class>.ts, with the zod schemas of
-// the named types their arguments use in src/mcp-server/schemas.ts.
+// disable, written per SDK class to src/mcp-server/tools/<class>.ts. The zod schema of each
+// named type their arguments use is a module of its own below src/mcp-server/schemas/, laid out
+// as the SDK's models are (schemas/components/<type>.ts), and imported by the tools and schemas
+// that use it: no module grows with the size of the API.
 //
 // A tool's arguments are the operation's request as JSON (the wire names of its parameters and
 // body fields); the SDK's own decoder turns them into the request of the SDK method, which the
@@ -11,7 +13,7 @@
 
 
 var mcpServerFolder = "src/mcp-server";
-var mcpSchemasFile = "src/mcp-server/schemas.ts";
+var mcpSchemasFolder = "src/mcp-server/schemas";
 var mcpRuntimeFile = "src/mcp-server/runtime.ts";
 
 /** One tool: the operation, its SDK class and method, and what the protocol lists. */
@@ -159,9 +161,15 @@ function mcpAllTools(): McpTool[] {
 
 // ---- argument schemas
 
-/** The name of a named type's schema in schemas.ts. */
+/** The name a named type's schema is exported as. */
 function mcpSchemaName(t: TypeDef): string {
   return tsFunctionStem(t) + "Schema";
+}
+
+/** The module of a named type's schema: its model's folder and file below the schemas folder. */
+function mcpSchemaFile(t: TypeDef): string {
+  const folder = tsModelFolder(t).replace(/^models(\/|$)/, "");
+  return mcpSchemasFolder + "/" + (folder === "" ? "" : folder + "/") + tsModelFileStem(t) + ".ts";
 }
 
 /** A text as a `.describe(...)` call, or nothing for an empty text. */
@@ -181,7 +189,7 @@ function mcpCommentText(c: any): string {
 /** The zod schema of a value of t in the JSON form the SDK's decoders read. */
 function mcpZod(t: TypeDef | null | undefined, imports: TsImports, z: string): string {
   if (t === null || t === undefined) return `${z}.any()`;
-  if (tsIsNamedType(t)) return imports.use(mcpSchemasFile, mcpSchemaName(t));
+  if (tsIsNamedType(t)) return imports.use(mcpSchemaFile(t), mcpSchemaName(t));
   const item = () => {
     const inner = mcpZod(t.ItemType, imports, z);
     return tsItemsNullable(t) ? `${inner}.nullable()` : inner;
@@ -235,17 +243,21 @@ function mcpShape(t: TypeDef, imports: TsImports, z: string, indent: string): st
   return lines.length === 0 ? "{}" : "{\n" + lines.join("\n") + "\n" + indent.slice(2) + "}";
 }
 
-/** The named types that the arguments of every tool reach, each once, in a stable order. */
-function mcpSchemaTypes(): TypeDef[] {
-  const out: TypeDef[] = [];
-  const seen = new Set<string>();
+var mcpSchemaTypesCache: Map<string, TypeDef> | null = null;
+
+/**
+ * The named types that the arguments of every tool reach, each once, by the module of its
+ * schema, in the order of those modules.
+ */
+function mcpSchemaTypes(): Map<string, TypeDef> {
+  if (mcpSchemaTypesCache !== null) return mcpSchemaTypesCache;
+  const found = new Map<string, TypeDef>();
   const visit = (t: TypeDef | null | undefined, depth: number) => {
     if (t === null || t === undefined || depth > 256) return;
     if (tsIsNamedType(t)) {
-      const key = mcpSchemaName(t);
-      if (seen.has(key)) return;
-      seen.add(key);
-      out.push(t);
+      const file = mcpSchemaFile(t);
+      if (found.has(file)) return;
+      found.set(file, t);
       for (const f of nmArray(t.Fields)) visit(f.Type, depth + 1);
       for (const m of nmArray(t.AssociatedTypes as HostList<TypeDef> | null)) visit(m, depth + 1);
       return;
@@ -262,7 +274,9 @@ function mcpSchemaTypes(): TypeDef[] {
       visit(shape.type, 0);
     }
   }
-  out.sort((a, b) => (mcpSchemaName(a) < mcpSchemaName(b) ? -1 : mcpSchemaName(a) > mcpSchemaName(b) ? 1 : 0));
+  const out = new Map<string, TypeDef>();
+  for (const file of Array.from(found.keys()).sort()) out.set(file, found.get(file) as TypeDef);
+  mcpSchemaTypesCache = out;
   return out;
 }
 
@@ -273,7 +287,7 @@ function mcpArgsAreObject(shape: { type: any; bodyOnly: boolean }): boolean {
   return !!t && (String(t.Type) === "class" || String(t.Type) === "error") && !!t.Fields;
 }
 
-/** The schema of a named type, for schemas.ts. */
+/** The schema of a named type, for its module. */
 function mcpNamedSchema(t: TypeDef, imports: TsImports, z: string): string {
   const kind = String(t.Type);
   const about = mcpDescribe(mcpCommentText((t as any).Comments));
@@ -302,21 +316,19 @@ function mcpNamedSchema(t: TypeDef, imports: TsImports, z: string): string {
   return `${z}.any()${about}`;
 }
 
-function mcpRenderSchemas(file: string): string {
+function mcpRenderSchema(file: string): string {
+  const t = mcpSchemaTypes().get(file);
+  if (t === undefined) throw new Error("no schema is written to " + file);
   const imports = tsImports(file);
   imports.declare("z");
+  const name = mcpSchemaName(t);
+  imports.declare(name);
+  const schema = mcpNamedSchema(t, imports, "z");
   const lines: string[] = [];
-  lines.push("// The argument schemas of the named types the tools take, each lazy so that types may refer");
-  lines.push("// to each other in any order and to themselves.");
-  for (const t of mcpSchemaTypes()) {
-    const name = mcpSchemaName(t);
-    imports.declare(name);
-    lines.push("");
-    lines.push(`export const ${name}: z.ZodType = z.lazy(() =>`);
-    lines.push(`  ${mcpNamedSchema(t, imports, "z")},`);
-    lines.push(");");
-  }
-  if (lines.length === 2) lines.push("", "export {};");
+  lines.push(`/** The argument schema of \`${tsTypeName(t)}\`, lazy so that schemas may refer to each other and to themselves. */`);
+  lines.push(`export const ${name}: z.ZodType = z.lazy(() =>`);
+  lines.push(`  ${schema},`);
+  lines.push(");");
   const head = imports.render();
   return `import { z } from "zod";\n` + (head !== "" ? head + "\n" : "") + "\n" + lines.join("\n") + "\n";
 }
@@ -416,12 +428,13 @@ function mcpRenderToolFile(index: number): string {
 }
 
 function mcpToolJobs(): TargetJob[] {
-  const jobs: TargetJob[] = [{ ID: "mcp", FileName: mcpSchemasFile, Context: { kind: "schemas" } }];
+  const jobs: TargetJob[] = [];
+  for (const file of mcpSchemaTypes().keys()) jobs.push({ ID: "mcp", FileName: file, Context: { kind: "schema" } });
   mcpToolFiles().forEach((f, i) => jobs.push({ ID: "mcp", FileName: f.file, Context: { kind: "tools", index: i } }));
   return jobs;
 }
 
 function mcpRunToolJob(job: TargetJob): void {
-  if (job.Context.kind === "schemas") renderText(job.FileName, mcpRenderSchemas(job.FileName));
+  if (job.Context.kind === "schema") renderText(job.FileName, mcpRenderSchema(job.FileName));
   else renderText(job.FileName, mcpRenderToolFile(Number(job.Context.index)));
 }
