@@ -292,7 +292,7 @@ function mcpNamedSchema(t: TypeDef, imports: TsImports, z: string): string {
   const kind = String(t.Type);
   const about = mcpDescribe(mcpCommentText((t as any).Comments));
   if (kind === "class" || kind === "error") {
-    return `${z}.object(${mcpShape(t, imports, z, "    ")}).passthrough()${about}`;
+    return `${imports.use(mcpRuntimeFile, "objectSchema")}(${mcpShape(t, imports, z, "    ")}).passthrough()${about}`;
   }
   if (kind === "enum") {
     const e: any = t.Enum || {};
@@ -379,16 +379,17 @@ function mcpResultExpr(op: any, value: string, imports: TsImports): string {
 function mcpRenderTool(tool: McpTool, sdkType: string, imports: TsImports): string {
   const z = "z";
   const shape = opRequestShape(tool.op);
-  let input = `${z}.object({})`;
+  const object = imports.use(mcpRuntimeFile, "objectSchema");
+  let input = `${object}({})`;
   if (shape !== null) {
     if (mcpArgsAreObject(shape)) {
-      input = `${z}.object(${mcpShape(shape.type, imports, z, "      ")})`;
+      input = `${object}(${mcpShape(shape.type, imports, z, "      ")})`;
     } else {
       let body = mcpZod(shape.type, imports, z);
       const reqField: any = tool.op.BaseOperation.Request.Field;
       if (reqField && reqField.Nullable === true) body += ".nullable()";
       if (shape.optional) body += ".optional()";
-      input = `${z}.object({ body: ${body}${mcpDescribe("The request body.")} })`;
+      input = `${object}({ body: ${body}${mcpDescribe("The request body.")} })`;
     }
   }
   const h = tool.hints;
