@@ -186,12 +186,23 @@ function mcpCommentText(c: any): string {
   return summary || about;
 }
 
-/** The zod schema of a value of t in the JSON form the SDK's decoders read. */
-function mcpZod(t: TypeDef | null | undefined, imports: TsImports, z: string): string {
+/**
+ * The zod schema of a value of t in the JSON form the SDK's decoders read. `nested` is set
+ * inside a named type's schema: there a named type that reaches too many others stands for any
+ * object (or value) of its kind, so that what a tool lists stays a readable size however large
+ * the API's graph of types is (the SDK's decoder still checks the whole value).
+ */
+function mcpZod(t: TypeDef | null | undefined, imports: TsImports, z: string, nested: boolean): string {
   if (t === null || t === undefined) return `${z}.any()`;
-  if (tsIsNamedType(t)) return imports.use(mcpSchemaFile(t), mcpSchemaName(t));
+  if (tsIsNamedType(t)) {
+    if (nested && !mcpSchemaWhole(t)) {
+      const kind = String(t.Type);
+      return kind === "class" || kind === "error" ? `${imports.use(mcpRuntimeFile, "objectSchema")}({}).passthrough()` : `${z}.any()`;
+    }
+    return imports.use(mcpSchemaFile(t), mcpSchemaName(t));
+  }
   const item = () => {
-    const inner = mcpZod(t.ItemType, imports, z);
+    const inner = mcpZod(t.ItemType, imports, z, nested);
     return tsItemsNullable(t) ? `${inner}.nullable()` : inner;
   };
   switch (String(t.Type)) {
@@ -224,26 +235,52 @@ function mcpZod(t: TypeDef | null | undefined, imports: TsImports, z: string): s
 }
 
 /** The schema of a field: nullable and optional as the field allows, with its description. */
-function mcpFieldZod(f: FieldDef, imports: TsImports, z: string): string {
-  let s = mcpZod(f.Type, imports, z);
+function mcpFieldZod(f: FieldDef, imports: TsImports, z: string, nested: boolean): string {
+  let s = mcpZod(f.Type, imports, z, nested);
   if (f.Nullable === true || tsTypeHoldsNull(f.Type)) s += ".nullable()";
   if (f.Optional === true || f.IsAdditionalProperties === true) s += ".optional()";
   return s + mcpDescribe(mcpCommentText((f as any).Comments));
 }
 
 /** The shape of an object schema of a class's fields, by their JSON keys. */
-function mcpShape(t: TypeDef, imports: TsImports, z: string, indent: string): string {
+function mcpShape(t: TypeDef, imports: TsImports, z: string, indent: string, nested: boolean): string {
   const lines: string[] = [];
   const seen = new Set<string>();
   for (const x of tsFieldNames(t)) {
     if (x.field.IsAdditionalProperties === true || seen.has(x.key)) continue;
     seen.add(x.key);
-    lines.push(`${indent}${tsPropertyKey(x.key)}: ${mcpFieldZod(x.field, imports, z)},`);
+    lines.push(`${indent}${tsPropertyKey(x.key)}: ${mcpFieldZod(x.field, imports, z, nested)},`);
   }
   return lines.length === 0 ? "{}" : "{\n" + lines.join("\n") + "\n" + indent.slice(2) + "}";
 }
 
 var mcpSchemaTypesCache: Map<string, TypeDef> | null = null;
+/** For each schema module, the modules of the named types its own schema refers to. */
+var mcpSchemaEdges: Map<string, string[]> = new Map();
+var mcpSchemaWholeCache: Map<string, boolean> = new Map();
+
+/** How many named types a schema may reach, itself included, and still be listed whole inside another. */
+var mcpSchemaReachLimit = 64;
+
+/** Whether the schema of t is listed whole where another named type's schema refers to it. */
+function mcpSchemaWhole(t: TypeDef): boolean {
+  const start = mcpSchemaFile(t);
+  const known = mcpSchemaWholeCache.get(start);
+  if (known !== undefined) return known;
+  mcpSchemaTypes();
+  const seen = new Set<string>([start]);
+  const queue = [start];
+  for (let i = 0; i < queue.length && seen.size <= mcpSchemaReachLimit; i++) {
+    for (const next of mcpSchemaEdges.get(queue[i] as string) ?? []) {
+      if (seen.has(next)) continue;
+      seen.add(next);
+      queue.push(next);
+    }
+  }
+  const whole = seen.size <= mcpSchemaReachLimit;
+  mcpSchemaWholeCache.set(start, whole);
+  return whole;
+}
 
 /**
  * The named types that the arguments of every tool reach, each once, by the module of its
@@ -252,26 +289,32 @@ var mcpSchemaTypesCache: Map<string, TypeDef> | null = null;
 function mcpSchemaTypes(): Map<string, TypeDef> {
   if (mcpSchemaTypesCache !== null) return mcpSchemaTypesCache;
   const found = new Map<string, TypeDef>();
-  const visit = (t: TypeDef | null | undefined, depth: number) => {
+  // `from`: the module of the named type whose schema the value is part of ("" for a tool's).
+  const visit = (t: TypeDef | null | undefined, depth: number, from: string) => {
     if (t === null || t === undefined || depth > 256) return;
     if (tsIsNamedType(t)) {
       const file = mcpSchemaFile(t);
+      if (from !== "") {
+        const edges = mcpSchemaEdges.get(from);
+        if (edges !== undefined && edges.indexOf(file) < 0) edges.push(file);
+      }
       if (found.has(file)) return;
       found.set(file, t);
-      for (const f of nmArray(t.Fields)) visit(f.Type, depth + 1);
-      for (const m of nmArray(t.AssociatedTypes as HostList<TypeDef> | null)) visit(m, depth + 1);
+      mcpSchemaEdges.set(file, []);
+      for (const f of nmArray(t.Fields)) visit(f.Type, depth + 1, file);
+      for (const m of nmArray(t.AssociatedTypes as HostList<TypeDef> | null)) visit(m, depth + 1, file);
       return;
     }
-    visit(t.ItemType, depth + 1);
-    for (const m of nmArray(t.AssociatedTypes as HostList<TypeDef> | null)) visit(m, depth + 1);
+    visit(t.ItemType, depth + 1, from);
+    for (const m of nmArray(t.AssociatedTypes as HostList<TypeDef> | null)) visit(m, depth + 1, from);
   };
   for (const tool of mcpAllTools()) {
     const shape = opRequestShape(tool.op);
     if (shape === null) continue;
     if (mcpArgsAreObject(shape)) {
-      for (const f of nmArray(shape.type.Fields)) visit(f.Type, 0);
+      for (const f of nmArray(shape.type.Fields)) visit(f.Type, 0, "");
     } else {
-      visit(shape.type, 0);
+      visit(shape.type, 0, "");
     }
   }
   const out = new Map<string, TypeDef>();
@@ -292,7 +335,7 @@ function mcpNamedSchema(t: TypeDef, imports: TsImports, z: string): string {
   const kind = String(t.Type);
   const about = mcpDescribe(mcpCommentText((t as any).Comments));
   if (kind === "class" || kind === "error") {
-    return `${imports.use(mcpRuntimeFile, "objectSchema")}(${mcpShape(t, imports, z, "    ")}).passthrough()${about}`;
+    return `${imports.use(mcpRuntimeFile, "objectSchema")}(${mcpShape(t, imports, z, "    ", true)}).passthrough()${about}`;
   }
   if (kind === "enum") {
     const e: any = t.Enum || {};
@@ -308,7 +351,7 @@ function mcpNamedSchema(t: TypeDef, imports: TsImports, z: string): string {
     return (literals.length === 1 ? literals[0] : `${z}.union([${literals.join(", ")}])`) + about;
   }
   if (kind === "union") {
-    const members = nmArray(t.AssociatedTypes as HostList<TypeDef> | null).map((m) => mcpZod(m, imports, z));
+    const members = nmArray(t.AssociatedTypes as HostList<TypeDef> | null).map((m) => mcpZod(m, imports, z, true));
     let s = members.length === 0 ? `${z}.any()` : members.length === 1 ? String(members[0]) : `${z}.union([${members.join(", ")}])`;
     if (t.IsNullableUnion === true) s += ".nullable()";
     return s + about;
@@ -383,9 +426,9 @@ function mcpRenderTool(tool: McpTool, sdkType: string, imports: TsImports): stri
   let input = `${object}({})`;
   if (shape !== null) {
     if (mcpArgsAreObject(shape)) {
-      input = `${object}(${mcpShape(shape.type, imports, z, "      ")})`;
+      input = `${object}(${mcpShape(shape.type, imports, z, "      ", false)})`;
     } else {
-      let body = mcpZod(shape.type, imports, z);
+      let body = mcpZod(shape.type, imports, z, false);
       const reqField: any = tool.op.BaseOperation.Request.Field;
       if (reqField && reqField.Nullable === true) body += ".nullable()";
       if (shape.optional) body += ".optional()";
