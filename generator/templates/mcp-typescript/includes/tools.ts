@@ -2,7 +2,8 @@
 // disable, written per SDK class to src/mcp-server/tools/<class>.ts. The zod schema of each
 // named type their arguments use is a module of its own below src/mcp-server/schemas/, laid out
 // as the SDK's models are (schemas/components/<type>.ts), and imported by the tools and schemas
-// that use it: no module grows with the size of the API.
+// that use it, so that no schema module grows with the size of the API; inside one, a named type
+// that reaches very many others stands for any object (`mcpSchemaWhole`).
 //
 // A tool's arguments are the operation's request as JSON (the wire names of its parameters and
 // body fields); the SDK's own decoder turns them into the request of the SDK method, which the
