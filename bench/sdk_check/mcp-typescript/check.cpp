@@ -89,8 +89,10 @@ MCPOutcome CheckMCPDocument(const Document& doc, const Paths& paths, const suppo
   outcome.Generated = true;
   // The packages the server imports: the lock folder's, linked in as the package's own.
   sfs::create_directory_symlink(paths.Check / "node_modules", out / "node_modules", ec);
-  // One compiler run type-checks every source and emits dist/ for the harness.
-  auto [typed, tscOut] = Run("node", {kTscHeap, (paths.Check / "node_modules" / "typescript" / "bin" / "tsc").string(), "-p", "."}, out,
+  // One compiler run type-checks every source and emits dist/ for the harness (its JavaScript
+  // only: declarations and source maps of the largest servers cost gigabytes and are not run).
+  auto [typed, tscOut] = Run("node", {kTscHeap, (paths.Check / "node_modules" / "typescript" / "bin" / "tsc").string(), "-p", ".",
+                                      "--declaration", "false", "--sourceMap", "false"}, out,
                              NodeEnv(), std::chrono::minutes(15));
   if (!typed || !sfs::exists(out / "dist" / "mcp-server" / "cli.js")) {
     std::printf("%s: generated (%lld ms), does not type-check:\n%s", doc.Name.c_str(), static_cast<long long>(ms),
