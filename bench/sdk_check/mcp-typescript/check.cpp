@@ -34,8 +34,11 @@ mcp-typescript:
   author: vantorel sdk-check
 )";
 
-// No compiler or server of the check may hold more than about 2 GB.
+// No server of the check may hold more than about 2 GB.
 const std::string kNodeMemory = "NODE_OPTIONS=--max-old-space-size=1800";
+// The compiler of the largest documents' servers needs more than node's default heap, and may
+// take up to 7 GB (run those under the machine's lock for big processes).
+constexpr const char* kTscHeap = "--max-old-space-size=7168";
 
 struct MCPOutcome {
   std::string GenOut;    // what the generation printed
@@ -86,8 +89,10 @@ MCPOutcome CheckMCPDocument(const Document& doc, const Paths& paths, const suppo
   outcome.Generated = true;
   // The packages the server imports: the lock folder's, linked in as the package's own.
   sfs::create_directory_symlink(paths.Check / "node_modules", out / "node_modules", ec);
-  // One compiler run type-checks every source and emits dist/ for the harness.
-  auto [typed, tscOut] = Run("node", {kNodeHeap, (paths.Check / "node_modules" / "typescript" / "bin" / "tsc").string(), "-p", "."}, out,
+  // One compiler run type-checks every source and emits dist/ for the harness (its JavaScript
+  // only: declarations and source maps of the largest servers cost gigabytes and are not run).
+  auto [typed, tscOut] = Run("node", {kTscHeap, (paths.Check / "node_modules" / "typescript" / "bin" / "tsc").string(), "-p", ".",
+                                      "--declaration", "false", "--sourceMap", "false"}, out,
                              NodeEnv(), std::chrono::minutes(15));
   if (!typed || !sfs::exists(out / "dist" / "mcp-server" / "cli.js")) {
     std::printf("%s: generated (%lld ms), does not type-check:\n%s", doc.Name.c_str(), static_cast<long long>(ms),

@@ -57,9 +57,12 @@ class MCPTypeScriptTarget : public ::testing::Test {
 
   // Generates the hostile document into `dir`: the run's errors, empty when it succeeded.
   // `prepare` may set the standalone renders on the generator first.
-  std::string Generate(const stdfs::path& dir, const std::function<void(Generator&)>& prepare = {}) {
+  // `document` replaces the hostile one when given.
+  std::string Generate(const stdfs::path& dir, const std::function<void(Generator&)>& prepare = {},
+                       const std::string& document = "") {
     WriteText(dir / ".vantorel" / "gen.yaml", kGenYaml);
-    const std::string text = ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/mcp-hostile.yaml"));
+    const std::string text =
+        document.empty() ? ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/mcp-hostile.yaml")) : document;
     EXPECT_FALSE(text.empty());
     auto g = New({WithLogger(logging::NewWriterLogger(logging::Level::Warn, [this](std::string_view l) { log_ += l; }, {})),
                   WithGenVersion("1.0.0"), WithCLIVersion("1.0.0-test")});
@@ -130,12 +133,61 @@ TEST_F(MCPTypeScriptTarget, AHostileDocumentGeneratesTheSameEscapedServerTwice) 
        }) {
     EXPECT_NE(tools.find(Literal(text)), std::string::npos) << Literal(text) << "\n" << tools;
   }
-  const std::string schemas = a.at("src/mcp-server/schemas.ts");
+  // Each named type's schema is a module of its own, imported by the tools and the schemas that
+  // use it; no module holds every schema.
+  EXPECT_FALSE(a.contains("src/mcp-server/schemas.ts"));
+  std::vector<std::string> schemaModules;
+  for (const auto& [path, text] : a) {
+    if (path.starts_with("src/mcp-server/schemas/")) schemaModules.push_back(path);
+  }
+  EXPECT_EQ(schemaModules, (std::vector<std::string>{"src/mcp-server/schemas/components/item.ts",
+                                                     "src/mcp-server/schemas/components/kind.ts"}));
+  ASSERT_TRUE(a.contains("src/mcp-server/schemas/components/item.ts"));
+  EXPECT_NE(tools.find("import { itemSchema } from \"../schemas/components/item.js\";"), std::string::npos) << tools;
+  const std::string schemas = a.at("src/mcp-server/schemas/components/item.ts");
+  EXPECT_NE(schemas.find("export const itemSchema: z.ZodType = z.lazy("), std::string::npos) << schemas;
+  EXPECT_NE(schemas.find("import { kindSchema } from \"./kind.js\";"), std::string::npos) << schemas;
+  EXPECT_NE(schemas.find("parent: itemSchema.optional()"), std::string::npos) << schemas;
   EXPECT_NE(schemas.find(Literal("The name */ ${process.exit(9)}")), std::string::npos) << schemas;
-  EXPECT_NE(schemas.find("z.enum([" + Literal("a\"b") + ", " + Literal("c`d") + ", " + Literal("e${f}") + ", " +
+  const std::string kinds = a.at("src/mcp-server/schemas/components/kind.ts");
+  EXPECT_NE(kinds.find("z.enum([" + Literal("a\"b") + ", " + Literal("c`d") + ", " + Literal("e${f}") + ", " +
                          Literal("g*/h") + "])"),
             std::string::npos)
-      << schemas;
+      << kinds;
+}
+
+// A chain of 70 object types (Link0 -> Link1 -> ... -> Link69) and a pair (Pair0 -> Pair1), each
+// the body of a tool: a tool's own argument types are listed whole, and so is every named type
+// inside them that reaches at most 64 named types; one that reaches more stands for any object.
+TEST_F(MCPTypeScriptTarget, ArgumentSchemasStayBoundedOnALargeGraphOfTypes) {
+  std::string doc =
+      "openapi: 3.0.3\ninfo: {title: chain, version: 1.0.0}\nservers: [{url: 'http://127.0.0.1:9'}]\npaths:\n";
+  for (const char* name : {"Link0", "Pair0"}) {
+    doc += std::string("  /") + name + ":\n    post:\n      operationId: send" + name +
+           "\n      requestBody:\n        required: true\n        content:\n          application/json:\n"
+           "            schema: {$ref: '#/components/schemas/" + name + "'}\n      responses:\n        '204': {description: ok}\n";
+  }
+  doc += "components:\n  schemas:\n";
+  for (int i = 0; i < 70; ++i) {
+    doc += "    Link" + std::to_string(i) + ":\n      type: object\n      properties:\n        id: {type: string}\n";
+    if (i < 69) doc += "        next: {$ref: '#/components/schemas/Link" + std::to_string(i + 1) + "'}\n";
+  }
+  doc += "    Pair0:\n      type: object\n      properties:\n        next: {$ref: '#/components/schemas/Pair1'}\n";
+  doc += "    Pair1:\n      type: object\n      properties:\n        id: {type: string}\n";
+  ASSERT_EQ(Generate(out_ / "chain", {}, doc), "") << log_;
+  const auto files = Files(out_ / "chain");
+  const auto schema = [&](const std::string& stem) {
+    auto it = files.find("src/mcp-server/schemas/components/" + stem + ".ts");
+    return it == files.end() ? std::string("(no schema module " + stem + ")") : it->second;
+  };
+  // Link5 reaches 65 types (itself and Link6..Link69): inside Link4 it stands for any object;
+  // Link6 reaches 64 and is listed whole inside Link5.
+  EXPECT_NE(schema("link4").find("next: objectSchema({}).passthrough().optional()"), std::string::npos) << schema("link4");
+  EXPECT_NE(schema("link5").find("next: link6Schema.optional()"), std::string::npos) << schema("link5");
+  // A tool's arguments (the body's fields) take their types' schemas, whatever those reach.
+  const std::string tools = files.at("src/mcp-server/tools/sdk.ts");
+  EXPECT_NE(tools.find("next: link1Schema.optional()"), std::string::npos) << tools;
+  EXPECT_NE(tools.find("next: pair1Schema.optional()"), std::string::npos) << tools;
 }
 
 TEST_F(MCPTypeScriptTarget, TheStandaloneRendersWriteTheReadmeOrOneCallPerTool) {

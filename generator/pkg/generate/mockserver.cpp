@@ -278,17 +278,32 @@ std::pair<bool, Errors> Generator::generateMockServer(const support::Context& ct
   instrument::ScopedSpan span(tracer.get(), "Generator.generateMockServer");
   support::Error caught = support::task::RunProtected([&]() -> support::Error {
     document::DocumentInfo info = doc;
-    auto validated = LoadAndValidateDoc(ctx, info, &analytics, outDir, false);
-    if (!validated) {
-      out.second = {validated.error()};
-      return {};
+    validationResult validated;
+    if (info.Doc) {
+      // The run's document, loaded from these same bytes, is validated for this target as it
+      // stands: loading it again would hold a second model of it, as large as the first (a
+      // gigabyte for the largest descriptions), while the SDK's is still held.
+      auto checked = validateDoc(ctx, info, outDir, {});
+      if (!checked) {
+        out.second = {checked.error()};
+        return {};
+      }
+      openAPIVersion = info.Doc->GetOpenAPI();
+      validated = validationResult{.RunGenerator = checked->second, .Result = checked->first};
+    } else {
+      auto loaded = LoadAndValidateDoc(ctx, info, &analytics, outDir, false);
+      if (!loaded) {
+        out.second = {loaded.error()};
+        return {};
+      }
+      validated = *loaded;
     }
-    result = validated->Result;
+    result = validated.Result;
     if (result && result->HasFatalErrors()) {
       out.second = result->GetValidationErrors();
       return {};
     }
-    if (!validated->RunGenerator) return {};
+    if (!validated.RunGenerator) return {};
     if (support::Error err = setupExclusions(ctx)) {
       out.second = {err};
       return {};

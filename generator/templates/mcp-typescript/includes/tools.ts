@@ -1,6 +1,9 @@
 // The tools of the MCP server: one per operation of the SDK that `x-vantorel-mcp` does not
-// disable, written per SDK class to src/mcp-server/tools/<class>.ts, with the zod schemas of
-// the named types their arguments use in src/mcp-server/schemas.ts.
+// disable, written per SDK class to src/mcp-server/tools/<class>.ts. The zod schema of each
+// named type their arguments use is a module of its own below src/mcp-server/schemas/, laid out
+// as the SDK's models are (schemas/components/<type>.ts), and imported by the tools and schemas
+// that use it, so that no schema module grows with the size of the API; inside one, a named type
+// that reaches very many others stands for any object (`mcpSchemaWhole`).
 //
 // A tool's arguments are the operation's request as JSON (the wire names of its parameters and
 // body fields); the SDK's own decoder turns them into the request of the SDK method, which the
@@ -11,7 +14,7 @@
 
 
 var mcpServerFolder = "src/mcp-server";
-var mcpSchemasFile = "src/mcp-server/schemas.ts";
+var mcpSchemasFolder = "src/mcp-server/schemas";
 var mcpRuntimeFile = "src/mcp-server/runtime.ts";
 
 /** One tool: the operation, its SDK class and method, and what the protocol lists. */
@@ -159,9 +162,15 @@ function mcpAllTools(): McpTool[] {
 
 // ---- argument schemas
 
-/** The name of a named type's schema in schemas.ts. */
+/** The name a named type's schema is exported as. */
 function mcpSchemaName(t: TypeDef): string {
   return tsFunctionStem(t) + "Schema";
+}
+
+/** The module of a named type's schema: its model's folder and file below the schemas folder. */
+function mcpSchemaFile(t: TypeDef): string {
+  const folder = tsModelFolder(t).replace(/^models(\/|$)/, "");
+  return mcpSchemasFolder + "/" + (folder === "" ? "" : folder + "/") + tsModelFileStem(t) + ".ts";
 }
 
 /** A text as a `.describe(...)` call, or nothing for an empty text. */
@@ -178,12 +187,23 @@ function mcpCommentText(c: any): string {
   return summary || about;
 }
 
-/** The zod schema of a value of t in the JSON form the SDK's decoders read. */
-function mcpZod(t: TypeDef | null | undefined, imports: TsImports, z: string): string {
+/**
+ * The zod schema of a value of t in the JSON form the SDK's decoders read. `nested` is set
+ * inside a named type's schema: there a named type that reaches too many others stands for any
+ * object (or value) of its kind, so that what a tool lists stays a readable size however large
+ * the API's graph of types is (the SDK's decoder still checks the whole value).
+ */
+function mcpZod(t: TypeDef | null | undefined, imports: TsImports, z: string, nested: boolean): string {
   if (t === null || t === undefined) return `${z}.any()`;
-  if (tsIsNamedType(t)) return imports.use(mcpSchemasFile, mcpSchemaName(t));
+  if (tsIsNamedType(t)) {
+    if (nested && !mcpSchemaWhole(t)) {
+      const kind = String(t.Type);
+      return kind === "class" || kind === "error" ? `${imports.use(mcpRuntimeFile, "objectSchema")}({}).passthrough()` : `${z}.any()`;
+    }
+    return imports.use(mcpSchemaFile(t), mcpSchemaName(t));
+  }
   const item = () => {
-    const inner = mcpZod(t.ItemType, imports, z);
+    const inner = mcpZod(t.ItemType, imports, z, nested);
     return tsItemsNullable(t) ? `${inner}.nullable()` : inner;
   };
   switch (String(t.Type)) {
@@ -216,53 +236,91 @@ function mcpZod(t: TypeDef | null | undefined, imports: TsImports, z: string): s
 }
 
 /** The schema of a field: nullable and optional as the field allows, with its description. */
-function mcpFieldZod(f: FieldDef, imports: TsImports, z: string): string {
-  let s = mcpZod(f.Type, imports, z);
+function mcpFieldZod(f: FieldDef, imports: TsImports, z: string, nested: boolean): string {
+  let s = mcpZod(f.Type, imports, z, nested);
   if (f.Nullable === true || tsTypeHoldsNull(f.Type)) s += ".nullable()";
   if (f.Optional === true || f.IsAdditionalProperties === true) s += ".optional()";
   return s + mcpDescribe(mcpCommentText((f as any).Comments));
 }
 
 /** The shape of an object schema of a class's fields, by their JSON keys. */
-function mcpShape(t: TypeDef, imports: TsImports, z: string, indent: string): string {
+function mcpShape(t: TypeDef, imports: TsImports, z: string, indent: string, nested: boolean): string {
   const lines: string[] = [];
   const seen = new Set<string>();
   for (const x of tsFieldNames(t)) {
     if (x.field.IsAdditionalProperties === true || seen.has(x.key)) continue;
     seen.add(x.key);
-    lines.push(`${indent}${tsPropertyKey(x.key)}: ${mcpFieldZod(x.field, imports, z)},`);
+    lines.push(`${indent}${tsPropertyKey(x.key)}: ${mcpFieldZod(x.field, imports, z, nested)},`);
   }
   return lines.length === 0 ? "{}" : "{\n" + lines.join("\n") + "\n" + indent.slice(2) + "}";
 }
 
-/** The named types that the arguments of every tool reach, each once, in a stable order. */
-function mcpSchemaTypes(): TypeDef[] {
-  const out: TypeDef[] = [];
-  const seen = new Set<string>();
-  const visit = (t: TypeDef | null | undefined, depth: number) => {
+var mcpSchemaTypesCache: Map<string, TypeDef> | null = null;
+/** For each schema module, the modules of the named types its own schema refers to. */
+var mcpSchemaEdges: Map<string, string[]> = new Map();
+var mcpSchemaWholeCache: Map<string, boolean> = new Map();
+
+/** How many named types a schema may reach, itself included, and still be listed whole inside another. */
+var mcpSchemaReachLimit = 64;
+
+/** Whether the schema of t is listed whole where another named type's schema refers to it. */
+function mcpSchemaWhole(t: TypeDef): boolean {
+  const start = mcpSchemaFile(t);
+  const known = mcpSchemaWholeCache.get(start);
+  if (known !== undefined) return known;
+  mcpSchemaTypes();
+  const seen = new Set<string>([start]);
+  const queue = [start];
+  for (let i = 0; i < queue.length && seen.size <= mcpSchemaReachLimit; i++) {
+    for (const next of mcpSchemaEdges.get(queue[i] as string) ?? []) {
+      if (seen.has(next)) continue;
+      seen.add(next);
+      queue.push(next);
+    }
+  }
+  const whole = seen.size <= mcpSchemaReachLimit;
+  mcpSchemaWholeCache.set(start, whole);
+  return whole;
+}
+
+/**
+ * The named types that the arguments of every tool reach, each once, by the module of its
+ * schema, in the order of those modules.
+ */
+function mcpSchemaTypes(): Map<string, TypeDef> {
+  if (mcpSchemaTypesCache !== null) return mcpSchemaTypesCache;
+  const found = new Map<string, TypeDef>();
+  // `from`: the module of the named type whose schema the value is part of ("" for a tool's).
+  const visit = (t: TypeDef | null | undefined, depth: number, from: string) => {
     if (t === null || t === undefined || depth > 256) return;
     if (tsIsNamedType(t)) {
-      const key = mcpSchemaName(t);
-      if (seen.has(key)) return;
-      seen.add(key);
-      out.push(t);
-      for (const f of nmArray(t.Fields)) visit(f.Type, depth + 1);
-      for (const m of nmArray(t.AssociatedTypes as HostList<TypeDef> | null)) visit(m, depth + 1);
+      const file = mcpSchemaFile(t);
+      if (from !== "") {
+        const edges = mcpSchemaEdges.get(from);
+        if (edges !== undefined && edges.indexOf(file) < 0) edges.push(file);
+      }
+      if (found.has(file)) return;
+      found.set(file, t);
+      mcpSchemaEdges.set(file, []);
+      for (const f of nmArray(t.Fields)) visit(f.Type, depth + 1, file);
+      for (const m of nmArray(t.AssociatedTypes as HostList<TypeDef> | null)) visit(m, depth + 1, file);
       return;
     }
-    visit(t.ItemType, depth + 1);
-    for (const m of nmArray(t.AssociatedTypes as HostList<TypeDef> | null)) visit(m, depth + 1);
+    visit(t.ItemType, depth + 1, from);
+    for (const m of nmArray(t.AssociatedTypes as HostList<TypeDef> | null)) visit(m, depth + 1, from);
   };
   for (const tool of mcpAllTools()) {
     const shape = opRequestShape(tool.op);
     if (shape === null) continue;
     if (mcpArgsAreObject(shape)) {
-      for (const f of nmArray(shape.type.Fields)) visit(f.Type, 0);
+      for (const f of nmArray(shape.type.Fields)) visit(f.Type, 0, "");
     } else {
-      visit(shape.type, 0);
+      visit(shape.type, 0, "");
     }
   }
-  out.sort((a, b) => (mcpSchemaName(a) < mcpSchemaName(b) ? -1 : mcpSchemaName(a) > mcpSchemaName(b) ? 1 : 0));
+  const out = new Map<string, TypeDef>();
+  for (const file of Array.from(found.keys()).sort()) out.set(file, found.get(file) as TypeDef);
+  mcpSchemaTypesCache = out;
   return out;
 }
 
@@ -273,12 +331,12 @@ function mcpArgsAreObject(shape: { type: any; bodyOnly: boolean }): boolean {
   return !!t && (String(t.Type) === "class" || String(t.Type) === "error") && !!t.Fields;
 }
 
-/** The schema of a named type, for schemas.ts. */
+/** The schema of a named type, for its module. */
 function mcpNamedSchema(t: TypeDef, imports: TsImports, z: string): string {
   const kind = String(t.Type);
   const about = mcpDescribe(mcpCommentText((t as any).Comments));
   if (kind === "class" || kind === "error") {
-    return `${z}.object(${mcpShape(t, imports, z, "    ")}).passthrough()${about}`;
+    return `${imports.use(mcpRuntimeFile, "objectSchema")}(${mcpShape(t, imports, z, "    ", true)}).passthrough()${about}`;
   }
   if (kind === "enum") {
     const e: any = t.Enum || {};
@@ -294,7 +352,7 @@ function mcpNamedSchema(t: TypeDef, imports: TsImports, z: string): string {
     return (literals.length === 1 ? literals[0] : `${z}.union([${literals.join(", ")}])`) + about;
   }
   if (kind === "union") {
-    const members = nmArray(t.AssociatedTypes as HostList<TypeDef> | null).map((m) => mcpZod(m, imports, z));
+    const members = nmArray(t.AssociatedTypes as HostList<TypeDef> | null).map((m) => mcpZod(m, imports, z, true));
     let s = members.length === 0 ? `${z}.any()` : members.length === 1 ? String(members[0]) : `${z}.union([${members.join(", ")}])`;
     if (t.IsNullableUnion === true) s += ".nullable()";
     return s + about;
@@ -302,21 +360,19 @@ function mcpNamedSchema(t: TypeDef, imports: TsImports, z: string): string {
   return `${z}.any()${about}`;
 }
 
-function mcpRenderSchemas(file: string): string {
+function mcpRenderSchema(file: string): string {
+  const t = mcpSchemaTypes().get(file);
+  if (t === undefined) throw new Error("no schema is written to " + file);
   const imports = tsImports(file);
   imports.declare("z");
+  const name = mcpSchemaName(t);
+  imports.declare(name);
+  const schema = mcpNamedSchema(t, imports, "z");
   const lines: string[] = [];
-  lines.push("// The argument schemas of the named types the tools take, each lazy so that types may refer");
-  lines.push("// to each other in any order and to themselves.");
-  for (const t of mcpSchemaTypes()) {
-    const name = mcpSchemaName(t);
-    imports.declare(name);
-    lines.push("");
-    lines.push(`export const ${name}: z.ZodType = z.lazy(() =>`);
-    lines.push(`  ${mcpNamedSchema(t, imports, "z")},`);
-    lines.push(");");
-  }
-  if (lines.length === 2) lines.push("", "export {};");
+  lines.push(`/** The argument schema of \`${tsTypeName(t)}\`, lazy so that schemas may refer to each other and to themselves. */`);
+  lines.push(`export const ${name}: z.ZodType = z.lazy(() =>`);
+  lines.push(`  ${schema},`);
+  lines.push(");");
   const head = imports.render();
   return `import { z } from "zod";\n` + (head !== "" ? head + "\n" : "") + "\n" + lines.join("\n") + "\n";
 }
@@ -367,16 +423,17 @@ function mcpResultExpr(op: any, value: string, imports: TsImports): string {
 function mcpRenderTool(tool: McpTool, sdkType: string, imports: TsImports): string {
   const z = "z";
   const shape = opRequestShape(tool.op);
-  let input = `${z}.object({})`;
+  const object = imports.use(mcpRuntimeFile, "objectSchema");
+  let input = `${object}({})`;
   if (shape !== null) {
     if (mcpArgsAreObject(shape)) {
-      input = `${z}.object(${mcpShape(shape.type, imports, z, "      ")})`;
+      input = `${object}(${mcpShape(shape.type, imports, z, "      ", false)})`;
     } else {
-      let body = mcpZod(shape.type, imports, z);
+      let body = mcpZod(shape.type, imports, z, false);
       const reqField: any = tool.op.BaseOperation.Request.Field;
       if (reqField && reqField.Nullable === true) body += ".nullable()";
       if (shape.optional) body += ".optional()";
-      input = `${z}.object({ body: ${body}${mcpDescribe("The request body.")} })`;
+      input = `${object}({ body: ${body}${mcpDescribe("The request body.")} })`;
     }
   }
   const h = tool.hints;
@@ -416,12 +473,13 @@ function mcpRenderToolFile(index: number): string {
 }
 
 function mcpToolJobs(): TargetJob[] {
-  const jobs: TargetJob[] = [{ ID: "mcp", FileName: mcpSchemasFile, Context: { kind: "schemas" } }];
+  const jobs: TargetJob[] = [];
+  for (const file of mcpSchemaTypes().keys()) jobs.push({ ID: "mcp", FileName: file, Context: { kind: "schema" } });
   mcpToolFiles().forEach((f, i) => jobs.push({ ID: "mcp", FileName: f.file, Context: { kind: "tools", index: i } }));
   return jobs;
 }
 
 function mcpRunToolJob(job: TargetJob): void {
-  if (job.Context.kind === "schemas") renderText(job.FileName, mcpRenderSchemas(job.FileName));
+  if (job.Context.kind === "schema") renderText(job.FileName, mcpRenderSchema(job.FileName));
   else renderText(job.FileName, mcpRenderToolFile(Number(job.Context.index)));
 }

@@ -4,7 +4,7 @@
 // carries the protocol).
 import type { McpServer } from "@modelcontextprotocol/sdk/server/mcp.js";
 import type { CallToolResult } from "@modelcontextprotocol/sdk/types.js";
-import type { z } from "zod";
+import { z } from "zod";
 import { SDKError, SDKValidationError } from "../sdk/lib/errors.js";
 
 /** The behaviour hints of a tool, as the protocol's tool annotations carry them. */
@@ -61,6 +61,14 @@ export function fillCredentials<T>(shape: Record<string, unknown>, credentials: 
     log.warn("the credentials given do not make a complete set for the API; calls go without them");
     return undefined;
   }
+}
+
+/**
+ * An object schema of `shape`. Its static type is one for every shape, so that the compiler
+ * keeps no type of its own for each of the many argument schemas of a large API.
+ */
+export function objectSchema(shape: z.ZodRawShape): z.ZodObject<z.ZodRawShape> {
+  return z.object(shape);
 }
 
 /** One tool of the server: one operation of the SDK `S`. */
