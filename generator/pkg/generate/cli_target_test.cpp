@@ -224,6 +224,39 @@ TEST_F(CliTarget, FreeFormObjectsReachTheAPIWhole) {
   }
 }
 
+// In an SDK split by its top-level groups (thousands of operations), each group's commands are a
+// package of their own beside the group's SDK package: the program builds and vets, and a
+// group's command reaches the API with its path and query flags.
+TEST_F(CliTarget, TheCommandsOfASplitSDKArePackagesOfTheirGroups) {
+  const stdfs::path program = out_ / "program";
+  ASSERT_EQ(Generate(go_testing::ManyOperationsDocument(1520), program), "") << log_;
+  const auto files = go_testing::Files(program);
+  ASSERT_TRUE(files.contains("groups/stores/stores.go"));
+  ASSERT_TRUE(files.contains("internal/commands/stores/stores.go"));
+  EXPECT_TRUE(files.at("internal/commands/stores/stores.go").find("\npackage stores\n") != std::string::npos);
+  ASSERT_TRUE(files.contains("cmd/openapi/commands.go"));
+  EXPECT_NE(files.at("cmd/openapi/commands.go").find("storescommands.AddStoresCommands(app, parent, newSDK)"), std::string::npos)
+      << files.at("cmd/openapi/commands.go");
+  if (const std::string missing = MissingToolchain(); !missing.empty()) GTEST_SKIP() << missing;
+  for (const char* step : {"build", "vet"}) {
+    auto [ok, out] = Go(program, {step, "./..."});
+    EXPECT_TRUE(ok) << step << ": " << out;
+  }
+  EXPECT_EQ(go_testing::GofmtList(program), "");
+  const stdfs::path binary = out_ / "openapi";
+  auto [built, buildOut] = Go(program, {"build", "-o", binary.string(), "./cmd/openapi"});
+  ASSERT_TRUE(built) << buildOut;
+  auto [helpCode, help] = Program(binary, {"stores", "get1", "--help"});
+  EXPECT_EQ(helpCode, 0) << help;
+  EXPECT_NE(help.find("--order"), std::string::npos) << help;
+  auto server = support::testing::ScriptedServer::Start();
+  ASSERT_TRUE(server) << server.error().Message();
+  (void)Program(binary, {"stores", "get1", "--id", "a1", "--order", "desc", "--server-url", (*server)->URL()});
+  const nlohmann::json seen = (*server)->Requests();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back()["target"], "/r1/a1?order=desc") << seen.back().dump();
+}
+
 TEST_F(CliTarget, TwoGenerationsWriteTheSameBytes) {
   if (root_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
   const std::string text = go_testing::ReadText(root_ / "3.1/yaml/train-travel.yaml");
