@@ -316,8 +316,10 @@ class Calls {
   support::http::Client client_;
 };
 
+// The environment of an offline go command in GOPATH mode; at most four packages compile at once
+// (the program of the largest documents has hundreds of packages of up to 2.7 GB each).
 std::vector<std::string> GoEnv(const Paths& paths, const sfs::path& gopath) {
-  return {"GO111MODULE=off", "GOFLAGS=", "GOPATH=" + gopath.string() + ":" + kSystemGoPath,
+  return {"GO111MODULE=off", "GOFLAGS=-p=4", "GOPATH=" + gopath.string() + ":" + kSystemGoPath,
           "GOCACHE=" + (paths.Out / ".gocache").string(), "GOTOOLCHAIN=local", "GOWORK=off", "CGO_ENABLED=0",
           "GOPROXY=off"};
 }

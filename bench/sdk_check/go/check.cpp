@@ -43,9 +43,11 @@ struct GoOutcome {
   int CallsOK = 0;
 };
 
-// The environment of an offline go command with its caches below the check's folder.
+// The environment of an offline go command with its caches below the check's folder. At most
+// four packages compile at once: the SDK of the largest documents has hundreds of packages of up
+// to 2.7 GB each, which the go command would otherwise compile one per processor.
 std::vector<std::string> GoEnv(const Paths& paths) {
-  return {"GOPROXY=off", "GOFLAGS=-mod=mod", "GOCACHE=" + (paths.Out / ".gocache").string(),
+  return {"GOPROXY=off", "GOFLAGS=-mod=mod -p=4", "GOCACHE=" + (paths.Out / ".gocache").string(),
           "GOPATH=" + (paths.Out / ".gopath").string(), "GOTOOLCHAIN=local", "GOWORK=off", "CGO_ENABLED=0"};
 }
 

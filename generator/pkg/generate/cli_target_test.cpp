@@ -18,6 +18,7 @@
 
 #include "generator/pkg/generate/go_test_util.h"
 #include "generator/pkg/templates/catalogue.h"
+#include "support/http/http.h"
 #include "support/testing/scripted_server.h"
 #include "support/testing/testdata.h"
 
@@ -222,6 +223,98 @@ TEST_F(CliTarget, FreeFormObjectsReachTheAPIWhole) {
     ASSERT_FALSE(seen.empty()) << c.args[0];
     EXPECT_EQ(nlohmann::json::parse(seen.back()["body"].get<std::string>()), c.body) << c.args[0];
   }
+}
+
+// In an SDK split by its top-level groups (thousands of operations), each group's commands are a
+// package of their own beside the group's SDK package: the program builds and vets, and a
+// group's command reaches the API with its path and query flags.
+TEST_F(CliTarget, TheCommandsOfASplitSDKArePackagesOfTheirGroups) {
+  const stdfs::path program = out_ / "program";
+  ASSERT_EQ(Generate(go_testing::ManyOperationsDocument(1520), program), "") << log_;
+  const auto files = go_testing::Files(program);
+  ASSERT_TRUE(files.contains("groups/stores/stores.go"));
+  ASSERT_TRUE(files.contains("internal/commands/stores/stores.go"));
+  EXPECT_TRUE(files.at("internal/commands/stores/stores.go").find("\npackage stores\n") != std::string::npos);
+  ASSERT_TRUE(files.contains("cmd/openapi/commands.go"));
+  EXPECT_NE(files.at("cmd/openapi/commands.go").find("storescommands.AddStoresCommands(app, parent, newSDK)"), std::string::npos)
+      << files.at("cmd/openapi/commands.go");
+  if (const std::string missing = MissingToolchain(); !missing.empty()) GTEST_SKIP() << missing;
+  for (const char* step : {"build", "vet"}) {
+    auto [ok, out] = Go(program, {step, "./..."});
+    EXPECT_TRUE(ok) << step << ": " << out;
+  }
+  EXPECT_EQ(go_testing::GofmtList(program), "");
+  const stdfs::path binary = out_ / "openapi";
+  auto [built, buildOut] = Go(program, {"build", "-o", binary.string(), "./cmd/openapi"});
+  ASSERT_TRUE(built) << buildOut;
+  auto [helpCode, help] = Program(binary, {"stores", "get1", "--help"});
+  EXPECT_EQ(helpCode, 0) << help;
+  EXPECT_NE(help.find("--order"), std::string::npos) << help;
+  auto server = support::testing::ScriptedServer::Start();
+  ASSERT_TRUE(server) << server.error().Message();
+  (void)Program(binary, {"stores", "get1", "--id", "a1", "--order", "desc", "--server-url", (*server)->URL()});
+  const nlohmann::json seen = (*server)->Requests();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back()["target"], "/r1/a1?order=desc") << seen.back().dump();
+}
+
+// A test group's usage folder (testusages/cli/<group>, below the working directory) holds a
+// script that builds the program from its folder and one that runs every operation's example
+// command line against the server of OPENAPI_SERVER_URL, saying which passed: run here against
+// the fake server, every example reaches it and passes. The run works in the program's folder:
+// the generator writes nothing outside the output folder.
+TEST_F(CliTarget, UsageExamplesRunInTheFolderOfTheirTestGroup) {
+  if (root_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
+  const std::string doc = go_testing::ReadText(root_ / "3.0/yaml/petstore-expanded.yaml");
+  const stdfs::path program = out_ / "program";
+  stdfs::create_directories(program);
+  const stdfs::path cwd = stdfs::current_path();
+  stdfs::current_path(program);
+  struct Restore {
+    stdfs::path dir;
+    ~Restore() { stdfs::current_path(dir); }
+  } restore{cwd};
+  auto g = New({WithLogger(logging::NewWriterLogger(logging::Level::Info, [this](std::string_view l) { log_ += l; }, {})),
+                WithGenVersion("1.0.0"), WithCLIVersion("1.0.0-test"), [](Generator& gen) { gen.testGroup = "smoke"; }});
+  ASSERT_TRUE(g) << g.error().Message();
+  for (const auto& e : (*g)->Generate(support::Context(), doc, "openapi.yaml", false, "cli", program.string(), false)) {
+    const std::string m = e.Message();
+    EXPECT_TRUE(m.starts_with("validation hint:") || m.starts_with("validation warn:")) << m << "\n" << log_;
+  }
+  const stdfs::path usage = program / "testusages/cli/smoke";
+  const std::string build = go_testing::ReadText(usage / "build.sh");
+  EXPECT_NE(build.find("\ncd ../../..\ngo build -o \"$here/openapi\" ./cmd/openapi\n"), std::string::npos) << build;
+  const std::string examples = go_testing::ReadText(usage / "examples.sh");
+  for (const char* line : {"# findPets: GET /pets\nexample0() {\n  \"$cli\" find-pets",
+                           "\"$cli\" add-pet --body '{", "\"$cli\" find-pet-by-id --id ", "\"$cli\" delete-pet --id "}) {
+    EXPECT_NE(examples.find(line), std::string::npos) << line << "\n" << examples;
+  }
+  if (const std::string missing = MissingToolchain(); !missing.empty()) GTEST_SKIP() << missing;
+  auto [built, buildOut] = Go(program, {"build", "-o", (usage / "openapi").string(), "./cmd/openapi"});
+  ASSERT_TRUE(built) << buildOut;
+  auto server = support::testing::ScriptedServer::Start();
+  ASSERT_TRUE(server) << server.error().Message();
+  const nlohmann::json pet = {{"id", 1}, {"name", "Rex"}};
+  support::http::Request script;
+  script.Method = "POST";
+  script.URL = (*server)->URL() + "/__script";
+  script.Body = nlohmann::json::array({{{"status", 200}, {"body", nlohmann::json::array({pet})}}, {{"status", 200}, {"body", pet}},
+                                       {{"status", 200}, {"body", pet}}, {{"status", 204}}})
+                    .dump();
+  ASSERT_TRUE(support::http::Client().Do(script));
+  support::process::Command c{.Program = "sh", .Args = {(usage / "examples.sh").string()}, .Dir = out_.string()};
+  c.Env = {"OPENAPI_SERVER_URL=" + (*server)->URL(), "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")};
+  c.Timeout = std::chrono::seconds(60);
+  auto [ran, ranOut] = Output(c);
+  EXPECT_TRUE(ran) << ranOut;
+  for (const char* ok : {"ok example0", "ok example1", "ok example2", "ok example3"}) {
+    EXPECT_NE(ranOut.find(ok), std::string::npos) << ok << "\n" << ranOut;
+  }
+  const nlohmann::json seen = (*server)->Requests();
+  ASSERT_EQ(seen.size(), 4u) << seen.dump();
+  EXPECT_EQ(seen[0]["method"], "GET");
+  EXPECT_EQ(seen[1]["method"], "POST");
+  EXPECT_EQ(seen[3]["method"], "DELETE");
 }
 
 TEST_F(CliTarget, TwoGenerationsWriteTheSameBytes) {

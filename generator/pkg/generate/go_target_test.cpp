@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -91,11 +92,57 @@ TEST_F(GoTarget, ExampleDocumentsBuildAndVetOffline) {
     EXPECT_TRUE(files.at("go.mod").starts_with("module openapi\n\ngo 1.19\n")) << files.at("go.mod");
     EXPECT_TRUE(files.contains("sdk.go")) << doc;
     EXPECT_TRUE(files.contains("internal/utils/request.go")) << doc;
+    // A document of this size keeps the SDK in one package per kind.
+    EXPECT_FALSE(files.contains("internal/sdkconfig/config.go")) << doc;
+    EXPECT_EQ(std::count_if(files.begin(), files.end(), [](const auto& f) { return f.first.starts_with("groups/"); }), 0) << doc;
     ExpectHeaders(files, doc);
     if (!missing.empty()) continue;
     ExpectBuildsAndVets(dir, doc);
   }
   if (!missing.empty()) GTEST_SKIP() << missing;
+}
+
+// An SDK of thousands of operations, which the go command could not compile as one package per
+// kind, is split by its top-level groups: a package of structs and methods per group, a package
+// of the models only its operations use, and the root's own operations with what is shared
+// where they always are. No group's package refers to another group's, the usage examples
+// import the packages they name, and the module builds and vets.
+TEST_F(GoTarget, AnSDKOfThousandsOfOperationsIsSplitByGroup) {
+  const stdfs::path dir = out_ / "many";
+  ASSERT_EQ(GenerateText(go_testing::ManyOperationsDocument(1520), dir), "") << log_;
+  const auto files = go_testing::Files(dir);
+  for (const char* group : {"pets", "stores", "users"}) {
+    const std::string g = group;
+    ASSERT_TRUE(files.contains("groups/" + g + "/doc.go")) << g;
+    EXPECT_NE(files.at("groups/" + g + "/doc.go").find("package " + g + "\n"), std::string::npos);
+    // get1 is a stores operation, get2 a users one, get3 a pets one.
+    const std::string op = g == "pets" ? "Get3" : g == "stores" ? "Get1" : "Get2";
+    const std::string lower = "get" + op.substr(3);
+    ASSERT_TRUE(files.contains("models/operations/" + g + "/" + lower + "order.go")) << g;
+    EXPECT_TRUE(files.at("models/operations/" + g + "/" + lower + "order.go").find("\npackage " + g + "\n") != std::string::npos);
+    EXPECT_FALSE(files.contains("models/operations/" + lower + "order.go")) << g;
+    for (const auto& [path, text] : files) {
+      if (!path.starts_with("groups/" + g + "/") && !path.starts_with("models/operations/" + g + "/")) continue;
+      for (const char* other : {"pets", "stores", "users"}) {
+        if (g == other) continue;
+        EXPECT_EQ(text.find(std::string("\"openapi/groups/") + other + "\""), std::string::npos) << path;
+        EXPECT_EQ(text.find(std::string("\"openapi/models/operations/") + other + "\""), std::string::npos) << path;
+      }
+    }
+    EXPECT_NE(files.at("sdk.go").find("\t" + g + "group \"openapi/groups/" + g + "\"\n"), std::string::npos) << g;
+    EXPECT_NE(files.at("USAGE.md").find("s." + std::string(1, static_cast<char>(g[0] - 32)) + g.substr(1) + "." + op +
+                                        "(context.Background(), " + g + "ops." + op + "Request{"),
+              std::string::npos) << g;
+  }
+  // The root's own operations (get0, get100, ...) and the shared configuration.
+  EXPECT_TRUE(files.contains("models/operations/get0order.go"));
+  EXPECT_TRUE(files.contains("models/components/thing.go"));
+  ASSERT_TRUE(files.contains("internal/sdkconfig/config.go"));
+  EXPECT_NE(files.at("sdk.go").find("type Option = sdkconfig.Option\n"), std::string::npos);
+  EXPECT_NE(files.at("sdk.go").find("func (s *SDK) Get0("), std::string::npos);
+  ExpectHeaders(files, "many");
+  if (const std::string missing = go_testing::MissingGo(); !missing.empty()) GTEST_SKIP() << missing;
+  ExpectBuildsAndVets(dir, "many");
 }
 
 TEST_F(GoTarget, TwoGenerationsWriteTheSameBytes) {

@@ -101,4 +101,27 @@ inline std::map<std::string, std::string> Files(const std::filesystem::path& dir
   return out;
 }
 
+// A document of `n` small operations, more than the Go SDK keeps in one package per kind: each
+// has a path parameter and a query enum of its own and answers with a shared component; all but
+// every hundredth (which stays at the root) are tagged pets, stores or users in turn.
+inline std::string ManyOperationsDocument(int n) {
+  static const char* const kTags[] = {"pets", "stores", "users"};
+  std::string out =
+      "openapi: 3.0.3\ninfo:\n  title: Many\n  version: 1.0.0\nservers:\n  - url: http://localhost:8080\npaths:\n";
+  for (int i = 0; i < n; ++i) {
+    const std::string id = std::to_string(i);
+    out += "  /r" + id + "/{id}:\n    get:\n      operationId: get" + id + "\n";
+    if (i % 100 != 0) out += std::string("      tags: [") + kTags[i % 3] + "]\n";
+    out += "      parameters:\n"
+           "        - {name: id, in: path, required: true, schema: {type: string}}\n"
+           "        - {name: order, in: query, schema: {type: string, enum: [asc, desc]}}\n"
+           "      responses:\n"
+           "        '200':\n"
+           "          description: ok\n"
+           "          content: {application/json: {schema: {$ref: '#/components/schemas/Thing'}}}\n";
+  }
+  out += "components:\n  schemas:\n    Thing:\n      type: object\n      properties:\n        id: {type: string}\n";
+  return out;
+}
+
 }  // namespace generator::generate::go_testing

@@ -1,6 +1,7 @@
 // The command-line client: a Go module with the Go SDK (common/go: models, the SDK struct and
 // its runtime, copied from auxiliary), the program in cmd/<name>/ (one command per operation),
-// its runtime (auxiliary/internal/cli), the README and the release files.
+// its runtime (auxiliary/internal/cli), the README, the release files and, for a test group,
+// the folder in which its usage examples run (testusage).
 
 require("common/templating.ts");
 require("common/jobs.ts");
@@ -9,6 +10,7 @@ require("go/operations.ts");
 require("includes/program.ts");
 require("readme/program.ts");
 require("includes/release.ts");
+require("includes/testusage.ts");
 
 function getJobs(_: unknown): TargetJob[] {
   const jobs: TargetJob[] = [];
@@ -18,6 +20,7 @@ function getJobs(_: unknown): TargetJob[] {
   jobs.push(...opJobs());
   jobs.push({ ID: "readme", FileName: "README.md" });
   jobs.push(...cliReleaseJobs());
+  jobs.push(...cliTestUsageJobs());
   return jobs;
 }
 
@@ -31,6 +34,7 @@ function runJobs(jobs: TargetJob[]): void {
       case "sdk": opRunJob(job); break;
       case "readme": writeFile(job.FileName, cliReadme()); break;
       case "release": cliRunReleaseJob(job); break;
+      case "testusage": cliRunTestUsageJob(job); break;
       default: throw new Error("unknown job " + job.ID + " for " + job.FileName);
     }
   }

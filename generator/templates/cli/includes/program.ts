@@ -237,7 +237,8 @@ interface CliCommand {
 interface CliGroup {
   node: OpStruct;
   name: string;   // the command's name ("" for the root)
-  file: string;   // the file in the main package
+  file: string;   // the file in the main package, or in its folder
+  folder: string; // the folder of its package: "" for the main package, else a top-level group's
   func: string;   // the function that adds it
   access: string; // the struct's path from the SDK ("Pets.Dogs")
   commands: CliCommand[];
@@ -252,22 +253,27 @@ function cliGroups(): CliGroup | null {
   if (root === null) return null;
   const funcs = new Set<string>(["main", "run", "newSDK", "init"]);
   const files = new Set<string>(["main", "commands"]);
-  const visit = (node: OpStruct, name: string, access: string, file: string): CliGroup => {
+  const visit = (node: OpStruct, name: string, access: string, file: string, folder: string): CliGroup => {
     const label = access === "" ? "" : access.replace(/\./g, "");
-    const g: CliGroup = { node, name, file, func: goUnique("add" + label + "Commands", funcs), access, commands: [], children: [] };
+    // The commands of a split SDK's top-level group are a package of their own, added by an
+    // exported function.
+    const own = folder !== "" && access.indexOf(".") < 0;
+    const func = goUnique((own ? "Add" : "add") + label + "Commands", funcs);
+    const g: CliGroup = { node, name, file, folder, func, access, commands: [], children: [] };
     const names = new Set<string>(cliBuiltinCommands);
-    for (const child of node.children) {
+    node.children.forEach((child, i) => {
       const childName = cliUniqueName(cliKebab(child.field, "group"), names);
       const childFile = goUnique(sanitizeFileName(child.name), files) + ".go";
-      g.children.push(visit(child, childName, access === "" ? child.field : access + "." + child.field, childFile));
-    }
+      const childFolder = access === "" && gnSplit() ? "internal/commands/" + (gnGroups()[i] as GnGroup).pkg : folder;
+      g.children.push(visit(child, childName, access === "" ? child.field : access + "." + child.field, childFile, childFolder));
+    });
     for (const m of node.ops) {
       const cmd = cliUniqueName(cliKebab(m.method, "call"), names);
       g.commands.push({ op: m.op, method: m.method, name: cmd, func: goUnique("new" + label + m.method + "Command", funcs) });
     }
     return g;
   };
-  cliGroupsCache = visit(root, "", "", "commands.go");
+  cliGroupsCache = visit(root, "", "", "commands.go", "");
   return cliGroupsCache;
 }
 
@@ -449,7 +455,7 @@ function cliRenderCommand(g: CliGroup, c: CliCommand, imports: GoImports): strin
   const paged = opPaging(pg, req.shape, new Map(req.flags.map((f) => [f.wire, f.field] as [string, GnField])), opContents(op.BaseOperation.Response, goImports())) !== null;
   if (paged) fields.push("\t\tPaged: true,");
   const context = imports.use("context");
-  lines.push(`func ${c.func}(app *cli.App) *cobra.Command {`);
+  lines.push(`func ${c.func}(app *cli.App${cliSDKParam(imports)}) *cobra.Command {`);
   lines.push("\treturn app.Command(&cli.Operation{");
   lines.push(...fields);
   lines.push(`\t}, func(ctx ${context}.Context, in *cli.Input) (any, error) {`);
@@ -497,6 +503,19 @@ function cliRenderCommand(g: CliGroup, c: CliCommand, imports: GoImports): strin
   return lines.join("\n");
 }
 
+/** The parameter through which the commands of a split SDK get the SDK made from the global
+ *  flags (newSDK of the main package, which their packages cannot import); none otherwise. */
+function cliSDKParam(imports: GoImports): string {
+  if (!gnSplit()) return "";
+  const root = imports.own(gnModule(), gnRootPackage());
+  return `, newSDK func(*cli.App) (*${root}.${opStructs() ? (opStructs() as OpStruct).name : opSDKName()}, error)`;
+}
+
+/** The local name of a top-level group's command package ("<name>commands"). */
+function cliUseCommands(imports: GoImports, folder: string): string {
+  return imports.own(gnImportPath(folder), (folder.split("/").pop() as string) + "commands");
+}
+
 /** The command names from the root to a group ("pets dogs"). */
 function cliGroupPath(g: CliGroup): string[] {
   const find = (at: CliGroup, prefix: string[]): string[] | null => {
@@ -518,7 +537,8 @@ function cliRenderGroup(g: CliGroup, imports: GoImports): string {
   const lines: string[] = [];
   const isRoot = g.name === "";
   lines.push(`// ${g.func} adds the ${isRoot ? "top-level commands" : "command " + goCommentText(g.name).replace(/\n/g, " ")} and ${isRoot ? "the groups" : "its commands"}.`);
-  lines.push(`func ${g.func}(app *cli.App, parent *cobra.Command) {`);
+  const sdkParam = cliSDKParam(imports);
+  lines.push(`func ${g.func}(app *cli.App, parent *cobra.Command${sdkParam}) {`);
   let target = "parent";
   if (!isRoot) {
     const comments: any = (g.node.sdk as any).Comments || {};
@@ -527,8 +547,12 @@ function cliRenderGroup(g: CliGroup, imports: GoImports): string {
     lines.push(`\tgroup := app.Group(${goString(g.name)}, ${goString(short)}, ${goString(long)})`);
     target = "group";
   }
-  for (const c of g.commands) lines.push(`\t${target}.AddCommand(${c.func}(app))`);
-  for (const child of g.children) lines.push(`\t${child.func}(app, ${target})`);
+  const sdkArg = sdkParam === "" ? "" : ", newSDK";
+  for (const c of g.commands) lines.push(`\t${target}.AddCommand(${c.func}(app${sdkArg}))`);
+  for (const child of g.children) {
+    const func = child.folder === g.folder ? child.func : cliUseCommands(imports, child.folder) + "." + child.func;
+    lines.push(`\t${func}(app, ${target}${sdkArg})`);
+  }
   if (!isRoot) lines.push("\tparent.AddCommand(group)");
   lines.push("}", "");
   for (const c of g.commands) lines.push(cliRenderCommand(g, c, imports));
@@ -572,7 +596,7 @@ function cliRenderMain(imports: GoImports): string {
     lines.push(`\tapp.AddGlobal(${goString(cliGlobalFlags().get(g.option) ?? "")}, ${goString("the " + opParamWhere(g.paramType) + " parameter " + g.name + " of every operation that takes it")})`);
   }
   const rootGroup = cliGroups();
-  if (rootGroup !== null) lines.push(`\t${rootGroup.func}(app, app.Root)`);
+  if (rootGroup !== null) lines.push(`\t${rootGroup.func}(app, app.Root${gnSplit() ? ", newSDK" : ""})`);
   lines.push("\t// #region commands", "\t// #endregion commands");
   lines.push("\treturn app.Execute(args)", "}", "");
   lines.push("// newSDK makes the SDK with the global flags' settings.");
@@ -601,9 +625,9 @@ function cliRenderMain(imports: GoImports): string {
 }
 
 /** A Go file of the main package with its imports (only those its code uses). */
-function cliGoFile(path: string, body: string, imports: GoImports): void {
+function cliGoFile(path: string, body: string, imports: GoImports, pkg: string = "main"): void {
   const head = imports.render(body);
-  renderText(path, "package main\n\n" + (head !== "" ? head + "\n" : "") + "// #region imports\n// #endregion imports\n\n" + body);
+  renderText(path, `package ${pkg}\n\n` + (head !== "" ? head + "\n" : "") + "// #region imports\n// #endregion imports\n\n" + body);
 }
 
 function cliProgramJobs(): TargetJob[] {
@@ -613,7 +637,7 @@ function cliProgramJobs(): TargetJob[] {
     { ID: "program", FileName: cliMainFolder() + "/main.go", Context: { kind: "main" } },
     { ID: "program", FileName: cliMainFolder() + "/main_test.go", Context: { kind: "test" } },
   ];
-  cliAllGroups().forEach((g, i) => jobs.push({ ID: "program", FileName: cliMainFolder() + "/" + g.file, Context: { kind: "group", index: i } }));
+  cliAllGroups().forEach((g, i) => jobs.push({ ID: "program", FileName: (g.folder !== "" ? g.folder : cliMainFolder()) + "/" + g.file, Context: { kind: "group", index: i } }));
   return jobs;
 }
 
@@ -643,7 +667,7 @@ function cliRunProgramJob(job: TargetJob): void {
       const g = cliAllGroups()[Number(job.Context.index)];
       if (g === undefined) return;
       const imports = goImports();
-      cliGoFile(job.FileName, cliRenderGroup(g, imports), imports);
+      cliGoFile(job.FileName, cliRenderGroup(g, imports), imports, g.folder !== "" ? (g.folder.split("/").pop() as string) : "main");
       break;
     }
   }

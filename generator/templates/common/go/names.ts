@@ -58,10 +58,158 @@ function gnImportPath(folder: string): string {
   return folder === "" ? gnModule() : gnModule() + "/" + folder;
 }
 
-/** The local name a package of the module is imported under (errors: "apierrors"). */
+/** The local name a package of the module is imported under (errors: "apierrors"; a group's
+ *  package and its models, in a split SDK, "<name>group" and "<name>ops", which no local name of
+ *  the generated code ends with). */
 function gnUseFolder(imports: GoImports, folder: string): string {
   const last = folder.split("/").pop() ?? "";
+  if (folder.startsWith("groups/")) return imports.own(gnImportPath(folder), last + "group");
+  if (folder.startsWith("models/operations/")) return imports.own(gnImportPath(folder), last + "ops");
   return imports.own(gnImportPath(folder), last === "errors" ? "apierrors" : last);
+}
+
+// ---- the split layout of large SDKs
+//
+// The go command compiles a package in one process whose memory grows with the package's
+// source (about 200 bytes per byte of Go), so an SDK of thousands of operations, held in three
+// packages, cannot be compiled on an ordinary machine. Above gnSplitOperations operations the
+// SDK is split by its top-level groups: each group's structs, methods and response structs live
+// in a package of their own (groups/<name>), and the request and other types that only that
+// group's operations use in models/operations/<name>; what the root's own operations or several
+// groups use stays in models/operations, and the configuration that the group packages share
+// with the root moves to internal/sdkconfig. Smaller SDKs keep the three packages.
+
+/** The number of operations above which the SDK is split by group. */
+var gnSplitOperations: number = 1500;
+
+var gnSplitCache: boolean | null = null;
+
+/** The operations of an SDK and of its groups, at any depth. */
+function gnCountOperations(sdk: any, depth: number): number {
+  if (!sdk || depth > 32) return 0;
+  let n = goList(sdk.Operations as HostList<any>).length;
+  for (const child of goList(sdk.SubSDKs as HostList<any>)) n += gnCountOperations(child, depth + 1);
+  return n;
+}
+
+/** Whether the SDK is split by group (see above). */
+function gnSplit(): boolean {
+  if (gnSplitCache !== null) return gnSplitCache;
+  const tree: any = context.Global.AST;
+  const main: any = tree && tree.MainSDK ? tree.MainSDK : null;
+  gnSplitCache = main !== null && gnCountOperations(main, 0) > gnSplitOperations;
+  return gnSplitCache;
+}
+
+/** A top-level group of a split SDK: the package of its structs and of its own models. */
+interface GnGroup {
+  sdk: any;
+  pkg: string;
+}
+
+var gnGroupsCache: GnGroup[] | null = null;
+
+/** The top-level groups of a split SDK in the order of the tree, each with a package name of its
+ *  own; none when the SDK is not split. */
+function gnGroups(): GnGroup[] {
+  if (gnGroupsCache !== null) return gnGroupsCache;
+  const out: GnGroup[] = [];
+  const tree: any = context.Global.AST;
+  const main: any = tree && tree.MainSDK ? tree.MainSDK : null;
+  if (main !== null && gnSplit()) {
+    const taken = new Set<string>();
+    for (const child of goList(main.SubSDKs as HostList<any>)) {
+      const label = String(child.FieldName || (child.Type ? child.Type.Name : "") || "group");
+      out.push({ sdk: child, pkg: goUnique(gnPackageName(goPascal(label, "Group"), "group"), taken) });
+    }
+  }
+  gnGroupsCache = out;
+  return out;
+}
+
+/** The folder of a top-level group's structs in a split SDK. */
+function gnGroupFolder(index: number): string {
+  const g = gnGroups()[index];
+  return g ? "groups/" + g.pkg : "";
+}
+
+/** The types an operation's request, responses and security are made of. */
+function gnOperationTypes(op: any, out: TypeDef[]): void {
+  const push = (t: any) => {
+    if (t === null || t === undefined) return;
+    out.push(t as TypeDef);
+    // A request that is not a model of its own is read field by field.
+    if (!gnIsNamed(t) && t.Fields) for (const f of goList(t.Fields as HostList<FieldDef>)) if (f.Type) out.push(f.Type);
+  };
+  const base: any = op ? op.BaseOperation : null;
+  const request: any = base ? base.Request : null;
+  if (request) {
+    if (request.Field) push(request.Field.Type);
+    if (request.RequestBody) push(request.RequestBody.Type);
+  }
+  const response: any = base ? base.Response : null;
+  if (response) push(response.Type);
+  for (const sub of goList(response ? (response.Responses as HostList<any>) : null)) {
+    for (const content of goList(sub.Content as HostList<any>)) if (content.Content) push(content.Content.Type);
+  }
+  if (op && op.Security) push(op.Security.Type);
+}
+
+/** The operations of an SDK and of its groups, at any depth. */
+function gnSubtreeOperations(sdk: any, depth: number, out: any[]): void {
+  if (!sdk || depth > 32) return;
+  for (const op of goList(sdk.Operations as HostList<any>)) out.push(op);
+  for (const child of goList(sdk.SubSDKs as HostList<any>)) gnSubtreeOperations(child, depth + 1, out);
+}
+
+/** In a split SDK, the folder of each operation model that only one group's operations use
+ *  (models/operations/<group>). A model that the root's operations, other models or two groups
+ *  reach stays in models/operations, and so does everything it reaches: a group's package then
+ *  refers only to shared packages, never to another group's. */
+function gnGroupFolders(types: TypeDef[]): Map<TypeDef, string> {
+  const out = new Map<TypeDef, string>();
+  const groups = gnGroups();
+  if (groups.length === 0) return out;
+  const operations = "models/operations";
+  const owner = new Map<TypeDef, number>(); // the group's index, -1 for shared
+  const walk = (roots: TypeDef[], group: number, throughOthers: boolean): void => {
+    const seen = new Set<TypeDef>();
+    const stack = roots.slice();
+    while (stack.length > 0) {
+      const t = stack.pop();
+      if (t === null || t === undefined || seen.has(t)) continue;
+      seen.add(t);
+      if (gnIsNamed(t)) {
+        if (gnHomeFolder(t) === operations) {
+          const o = owner.get(t);
+          owner.set(t, o === undefined || o === group ? group : -1);
+        } else if (!throughOthers) {
+          continue;
+        }
+        for (const f of gnInfo(t).fields) if (f.Type) stack.push(f.Type);
+      }
+      for (const c of gnChildren(t)) stack.push(c);
+    }
+  };
+  // Each group's operations first; a walk stops at models outside models/operations, whose
+  // own walk below marks what they reach as shared.
+  groups.forEach((g, i) => {
+    const ops: any[] = [];
+    gnSubtreeOperations(g.sdk, 0, ops);
+    const roots: TypeDef[] = [];
+    for (const op of ops) gnOperationTypes(op, roots);
+    walk(roots, i, false);
+  });
+  const tree: any = context.Global.AST;
+  const shared: TypeDef[] = [];
+  for (const op of goList(tree && tree.MainSDK ? (tree.MainSDK.Operations as HostList<any>) : null)) gnOperationTypes(op, shared);
+  for (const t of types) if (gnHomeFolder(t) !== operations || !owner.has(t)) shared.push(t);
+  walk(shared, -1, true);
+  for (const t of types) {
+    const o = owner.get(t);
+    if (o !== undefined && o >= 0) out.set(t, operations + "/" + (groups[o] as GnGroup).pkg);
+  }
+  return out;
 }
 
 /** What the naming pass and the renderers read of a type, read from the AST once per type (each
@@ -285,7 +433,8 @@ function gnReferences(t: TypeDef, out: Set<TypeDef>, depth: number): void {
  *  that cycle go to one of them, models/components when it is one. */
 function gnSettleFolders(types: TypeDef[]): Map<TypeDef, string> {
   const folder = new Map<TypeDef, string>();
-  for (const t of types) folder.set(t, gnHomeFolder(t));
+  const grouped = gnGroupFolders(types);
+  for (const t of types) folder.set(t, grouped.get(t) ?? gnHomeFolder(t));
   const edges = new Map<string, Set<string>>();
   for (const t of types) {
     const from = folder.get(t) as string;

@@ -16,6 +16,8 @@ interface OpStruct {
   name: string;
   file: string;
   field: string; // the field of the parent struct ("" for the root)
+  folder: string; // the folder of its package ("" for the root package)
+  ctor: string; // the function that makes it from the configuration
   children: OpStruct[];
   ops: OpMethod[];
 }
@@ -61,20 +63,24 @@ function opStructs(): OpStruct | null {
   const taken = opTaken();
   const rootName = goUnique(opSDKName(), taken);
   const files = new Set<string>(["sdk", "doc"]);
-  const visit = (sdk: SDK, name: string, file: string, field: string, depth: number): OpStruct => {
-    const node: OpStruct = { sdk, name, file, field, children: [], ops: [] };
+  const visit = (sdk: SDK, name: string, file: string, field: string, folder: string, ctor: string, depth: number): OpStruct => {
+    const node: OpStruct = { sdk, name, file, field, folder, ctor, children: [], ops: [] };
     if (depth > 32) return node;
     const fields = new Set<string>();
-    for (const child of goList((sdk as any).SubSDKs as HostList<SDK>)) {
+    goList((sdk as any).SubSDKs as HostList<SDK>).forEach((child, i) => {
       const label = String((child as any).FieldName || (child.Type ? child.Type.Name : "") || "group");
       const childName = goUnique(goPascal(label, "Group"), taken);
-      const childFile = goUnique(sanitizeFileName(childName), files) + ".go";
+      // A top-level group of a split SDK is a package of its own, made by an exported function.
+      const own = depth === 0 && gnSplit();
+      const childFolder = own ? gnGroupFolder(i) : folder;
+      const childCtor = own ? goUnique("New" + childName, taken) : "new" + childName;
+      const childFile = (childFolder !== "" ? childFolder + "/" : "") + goUnique(sanitizeFileName(childName), files) + ".go";
       const childField = goUnique(goPascal(label, "Group"), fields);
-      node.children.push(visit(child, childName, childFile, childField, depth + 1));
-    }
+      node.children.push(visit(child, childName, childFile, childField, childFolder, childCtor, depth + 1));
+    });
     return node;
   };
-  const root = visit(main, rootName, "sdk.go", "", 0);
+  const root = visit(main, rootName, "sdk.go", "", "", "new" + rootName, 0);
   // Methods and response names, in struct order, once every struct has its name.
   const walk = (node: OpStruct) => {
     const methods = new Set<string>(["sdkConfiguration"]);
@@ -107,21 +113,69 @@ function opJobs(): TargetJob[] {
   const structs = opAllStructs();
   if (structs.length === 0) jobs.push({ ID: "sdk", FileName: "sdk.go", Context: { kind: "struct", index: -1 } });
   structs.forEach((c, i) => jobs.push({ ID: "sdk", FileName: c.file, Context: { kind: "struct", index: i } }));
+  if (gnSplit()) {
+    jobs.push({ ID: "sdk", FileName: opConfigFolder + "/config.go", Context: { kind: "config" } });
+    gnGroups().forEach((g, i) => jobs.push({ ID: "sdk", FileName: gnGroupFolder(i) + "/doc.go", Context: { kind: "doc", group: i } }));
+  }
   return jobs;
 }
 
+/** The package of a split SDK's configuration, which the root and the group packages share. */
+var opConfigFolder: string = "internal/sdkconfig";
+
+/** The folder of the package whose file is being rendered ("" for the root). */
+var opFolder: string = "";
+
 function opRunJob(job: TargetJob): void {
-  const pkg = gnRootPackage();
+  let pkg = gnRootPackage();
   if (job.Context.kind === "doc") {
     const title = goCommentText(gnText("SDKName", "SDK")).replace(/\n/g, " ");
+    if (job.Context.group !== undefined) {
+      const g = gnGroups()[Number(job.Context.group)] as GnGroup;
+      const name = opAllStructs().find((c) => c.folder === gnGroupFolder(Number(job.Context.group)))?.name ?? g.pkg;
+      renderText(job.FileName, `// Package ${g.pkg} holds the ${name} operations of the Go SDK of ${title}.\npackage ${g.pkg}\n`);
+      return;
+    }
     renderText(job.FileName, `// Package ${pkg} is the Go SDK of ${title}.\npackage ${pkg}\n`);
     return;
   }
   const imports = goImports();
-  const body = opRenderStruct(Number(job.Context.index), imports);
+  if (job.Context.kind === "config") {
+    opFolder = opConfigFolder;
+    const body = opRenderConfig(imports);
+    const head = imports.render(body);
+    renderText(job.FileName, "// Package sdkconfig holds what the SDK's packages share: its configuration and the options of a call.\n" +
+      "package sdkconfig\n\n" + (head !== "" ? head + "\n" : "") + body);
+    return;
+  }
+  const index = Number(job.Context.index);
+  const node = index >= 0 ? opAllStructs()[index] : undefined;
+  opFolder = node ? node.folder : "";
+  if (opFolder !== "") pkg = opFolder.split("/").pop() as string;
+  const body = opRenderStruct(index, imports);
   const head = imports.render(body);
   renderText(job.FileName, `package ${pkg}\n\n` + (head !== "" ? head + "\n" : "") +
     "// #region imports\n// #endregion imports\n\n" + body);
+}
+
+/** The name of a member of the configuration: exported when the group packages share it. */
+function opMember(name: string): string {
+  if (!gnSplit()) return name;
+  switch (name) {
+    case "serverURL": return "BaseURL";
+    case "applySecurity": return "ApplySecurity";
+    case "tokens": return "Tokens";
+    default: return name.charAt(0).toUpperCase() + name.slice(1);
+  }
+}
+
+/** The names of the call options' types and of the next-page option as seen from the package
+ *  being rendered. */
+function opCallNames(imports: GoImports): { option: string; callOptions: string; withURL: string; config: string } {
+  if (!gnSplit()) return { option: "Option", callOptions: "CallOptions", withURL: "withURL", config: "sdkConfiguration" };
+  const cfg = gnUseFolder(imports, opConfigFolder);
+  if (opFolder === "") return { option: "Option", callOptions: "CallOptions", withURL: cfg + ".WithURL", config: "sdkConfiguration" };
+  return { option: cfg + ".Option", callOptions: cfg + ".CallOptions", withURL: cfg + ".WithURL", config: cfg + ".Configuration" };
 }
 
 // ---- values from the document
@@ -214,7 +268,7 @@ function opGlobals(): OpGlobal[] {
       if (a === null || opParamWhere(String(a.ParamType)) === "") continue;
       out.push({
         name: String(x.field.Name), paramType: String(a.ParamType), option: goUnique("With" + x.name, opTaken()),
-        field: goUnique("global" + x.name, fields), type: x.field.Type,
+        field: goUnique(opMember("global") + x.name, fields), type: x.field.Type,
       });
     }
   }
@@ -266,14 +320,18 @@ function opRenderStruct(index: number, imports: GoImports): string {
   if (isRoot) lines.push(opRenderRootRuntime(name, imports));
   const doc = node ? goDocComment((node.sdk as any).Comments, "", name) : "";
   lines.push((doc !== "" ? doc : `// ${name} holds the operations${isRoot ? " of the API" : ""}.\n`) + `type ${name} struct {`);
+  const folder = node ? node.folder : "";
+  const qualify = (child: OpStruct, n: string) => (child.folder === folder ? n : gnUseFolder(imports, child.folder) + "." + n);
   for (const child of node ? node.children : []) {
     const cdoc = goDocComment((child.sdk as any).Comments, "\t");
-    lines.push(cdoc + `\t${child.field} *${child.name}`);
+    lines.push(cdoc + `\t${child.field} *${qualify(child, child.name)}`);
   }
-  lines.push("", "\tsdkConfiguration *sdkConfiguration", "}", "");
-  lines.push(`func new${name}(config *sdkConfiguration) *${name} {`);
+  const config = opCallNames(imports).config;
+  lines.push("", `\tsdkConfiguration *${config}`, "}", "");
+  if (node && node.ctor.startsWith("New")) lines.push(`// ${node.ctor} makes the ${name} operations of the SDK's configuration.`);
+  lines.push(`func ${node ? node.ctor : "new" + name}(config *${config}) *${name} {`);
   lines.push(`\treturn &${name}{`);
-  for (const child of node ? node.children : []) lines.push(`\t\t${child.field}: new${child.name}(config),`);
+  for (const child of node ? node.children : []) lines.push(`\t\t${child.field}: ${qualify(child, child.ctor)}(config),`);
   lines.push("\t\tsdkConfiguration: config,");
   lines.push("\t}", "}", "");
   if (isRoot) lines.push(opRenderNew(name, imports));
@@ -312,41 +370,13 @@ function opRenderRootRuntime(name: string, imports: GoImports): string {
     for (const c of ids) out.push(`\t// ${c.name} is ${goCommentText(c.url).replace(/\n/g, " ")}`, `\t${c.name} = ${goString(c.id)}`);
     out.push(")", "");
   }
-  out.push(`var serverTemplates = []${utils}.Server{`);
-  for (const s of servers) {
-    const vars = s.variables.map((v) => `{Name: ${goString(v.name)}, Default: ${goString(v.def)}` +
-      (v.values.length > 0 ? `, Enum: []string{${v.values.map(goString).join(", ")}}` : "") + "}");
-    out.push(`\t{ID: ${goString(s.id)}, URL: ${goString(s.url)}` + (vars.length > 0 ? `, Variables: []${utils}.ServerVariable{${vars.join(", ")}}` : "") + "},");
-  }
-  out.push("}", "");
-  out.push("// HTTPClient sends the SDK's requests; *http.Client is one.");
-  out.push(`type HTTPClient = ${utils}.HTTPClient`, "");
-  out.push("type sdkConfiguration struct {");
-  out.push("\tClient      HTTPClient");
-  out.push("\tServerURL   string");
-  out.push("\tServerIndex int");
-  out.push("\tServer      string");
-  out.push("\tServerVariables map[string]string");
-  out.push(`\tTimeout     ${time}.Duration`);
-  out.push(`\tRetries     *${retry}.Config`);
-  if (secType !== "") out.push(`\tSecurity    *${secType}`);
-  out.push(`\ttokens      *${utils}.TokenCache`);
-  for (const g of opGlobals()) {
-    const base = gnTypeExpr(g.type, imports, "");
-    out.push(`\t${g.field} ${gnHasNil(g.type) ? base : "*" + base}`);
-  }
-  out.push("}", "");
-  out.push("// serverURL is the URL of the server the options pick, its variables filled in.");
-  out.push("func (c *sdkConfiguration) serverURL() (string, error) {");
-  out.push(`\tif c.ServerURL != "" {`, "\t\treturn c.ServerURL, nil", "\t}");
-  out.push(`\tserver, err := ${utils}.PickServer(serverTemplates, c.Server, c.ServerIndex)`);
-  out.push("\tif err != nil {", `\t\treturn "", err`, "\t}");
-  out.push(`\treturn ${utils}.ServerURL(server, c.ServerVariables)`, "}", "");
-  if (secType !== "") {
-    out.push(`func (c *sdkConfiguration) applySecurity(ctx ${ctxPkg}.Context, req *${http}.Request) error {`);
-    out.push("\tif c.Security == nil {", "\t\treturn nil", "\t}");
-    out.push(`\treturn ${utils}.ApplySecurity(ctx, req, ${opSecurityAlternatives(sec.Type, "c.Security", imports)}, c.tokens, c.Client)`);
-    out.push("}", "");
+  if (gnSplit()) {
+    const cfg = gnUseFolder(imports, opConfigFolder);
+    out.push("// HTTPClient sends the SDK's requests; *http.Client is one.");
+    out.push(`type HTTPClient = ${utils}.HTTPClient`, "");
+    out.push(`type sdkConfiguration = ${cfg}.Configuration`, "");
+  } else {
+    out.push(...opConfigLines("sdkConfiguration", imports));
   }
   out.push(`// SDKOption sets an option of the SDK in New.`);
   out.push(`type SDKOption func(*sdkConfiguration)`, "");
@@ -374,18 +404,15 @@ function opRenderRootRuntime(name: string, imports: GoImports): string {
     const doc = goComment(`${g.option} sets the ${where} parameter ${g.name} of every operation that takes it and is not given its own.`);
     option(doc.replace(/\n$/, ""), g.option, `value ${base}`, `c.${g.field} = ${gnHasNil(g.type) ? "value" : "&value"}`);
   }
-  out.push("// Option sets an option of one call.");
-  out.push("type Option func(*CallOptions)", "");
-  out.push("// CallOptions are the options of one call.");
-  out.push("type CallOptions struct {");
-  out.push("\tServerURL string");
-  out.push(`\tTimeout   *${time}.Duration`);
-  out.push(`\tRetries   *${retry}.Config`);
-  out.push("\t// AcceptHeader asks for one of the content types an operation may answer with.");
-  out.push("\tAcceptHeader string");
-  out.push("\t// URL is the whole URL of a next page.");
-  out.push("\tURL string");
-  out.push("}", "");
+  if (gnSplit()) {
+    const cfg = gnUseFolder(imports, opConfigFolder);
+    out.push("// Option sets an option of one call.");
+    out.push(`type Option = ${cfg}.Option`, "");
+    out.push("// CallOptions are the options of one call.");
+    out.push(`type CallOptions = ${cfg}.CallOptions`, "");
+  } else {
+    out.push(...opCallOptionLines(imports));
+  }
   const callOption = (doc: string, fn: string, arg: string, set: string) => {
     out.push(doc, `func ${fn}(${arg}) Option {`, "\treturn func(o *CallOptions) {", `\t\t${set}`, "\t}", "}", "");
   };
@@ -393,7 +420,7 @@ function opRenderRootRuntime(name: string, imports: GoImports): string {
   callOption("// WithOperationTimeout bounds this call.", "WithOperationTimeout", `timeout ${time}.Duration`, "o.Timeout = &timeout");
   callOption("// WithOperationRetries sets the retry policy of this call.", "WithOperationRetries", `config ${retry}.Config`, "o.Retries = &config");
   callOption("// WithAcceptHeader asks for the response in this content type, one of those the operation\n// may answer with (its response struct has a field for each).", "WithAcceptHeader", "contentType string", "o.AcceptHeader = contentType");
-  callOption("", "withURL", "u string", "o.URL = u");
+  if (!gnSplit()) callOption("", "withURL", "u string", "o.URL = u");
   out.push("// Pointer returns a pointer to the value, for optional fields.");
   out.push("func Pointer[T any](v T) *T {", "\treturn &v", "}", "");
   out.push("// String returns a pointer to the text, for optional fields.");
@@ -407,13 +434,99 @@ function opRenderRootRuntime(name: string, imports: GoImports): string {
   return out.join("\n");
 }
 
+/** The configuration's struct (named `name`), the server templates it picks from and its
+ *  methods: in the root file, or in the shared configuration package of a split SDK. */
+function opConfigLines(name: string, imports: GoImports): string[] {
+  const utils = gnUseFolder(imports, "internal/utils");
+  const retry = gnUseFolder(imports, "retry");
+  const time = imports.use("time");
+  const ctxPkg = imports.use("context");
+  const http = imports.use("net/http");
+  const main = opMainSDK();
+  const servers = main ? opServers((main as any).Servers) : [];
+  const sec: any = main ? (main as any).Security : null;
+  const secType = sec && sec.Type ? gnTypeExpr(sec.Type, imports, opFolder) : "";
+  const out: string[] = [];
+  out.push(`var serverTemplates = []${utils}.Server{`);
+  for (const s of servers) {
+    const vars = s.variables.map((v) => `{Name: ${goString(v.name)}, Default: ${goString(v.def)}` +
+      (v.values.length > 0 ? `, Enum: []string{${v.values.map(goString).join(", ")}}` : "") + "}");
+    out.push(`\t{ID: ${goString(s.id)}, URL: ${goString(s.url)}` + (vars.length > 0 ? `, Variables: []${utils}.ServerVariable{${vars.join(", ")}}` : "") + "},");
+  }
+  out.push("}", "");
+  if (!gnSplit()) {
+    out.push("// HTTPClient sends the SDK's requests; *http.Client is one.");
+    out.push(`type HTTPClient = ${utils}.HTTPClient`, "");
+  } else {
+    out.push("// Configuration is the SDK's configuration, which New makes from its options.");
+  }
+  out.push(`type ${name} struct {`);
+  out.push(`\tClient      ${gnSplit() ? utils + ".HTTPClient" : "HTTPClient"}`);
+  out.push("\tServerURL   string");
+  out.push("\tServerIndex int");
+  out.push("\tServer      string");
+  out.push("\tServerVariables map[string]string");
+  out.push(`\tTimeout     ${time}.Duration`);
+  out.push(`\tRetries     *${retry}.Config`);
+  if (secType !== "") out.push(`\tSecurity    *${secType}`);
+  out.push(`\t${opMember("tokens")}      *${utils}.TokenCache`);
+  for (const g of opGlobals()) {
+    const base = gnTypeExpr(g.type, imports, "");
+    out.push(`\t${g.field} ${gnHasNil(g.type) ? base : "*" + base}`);
+  }
+  out.push("}", "");
+  out.push(`// ${opMember("serverURL")} is the URL of the server the options pick, its variables filled in.`);
+  out.push(`func (c *${name}) ${opMember("serverURL")}() (string, error) {`);
+  out.push(`\tif c.ServerURL != "" {`, "\t\treturn c.ServerURL, nil", "\t}");
+  out.push(`\tserver, err := ${utils}.PickServer(serverTemplates, c.Server, c.ServerIndex)`);
+  out.push("\tif err != nil {", `\t\treturn "", err`, "\t}");
+  out.push(`\treturn ${utils}.ServerURL(server, c.ServerVariables)`, "}", "");
+  if (secType !== "") {
+    if (gnSplit()) out.push(`// ApplySecurity sets the SDK's credentials on a request.`);
+    out.push(`func (c *${name}) ${opMember("applySecurity")}(ctx ${ctxPkg}.Context, req *${http}.Request) error {`);
+    out.push("\tif c.Security == nil {", "\t\treturn nil", "\t}");
+    out.push(`\treturn ${utils}.ApplySecurity(ctx, req, ${opSecurityAlternatives(sec.Type, "c.Security", imports)}, c.${opMember("tokens")}, c.Client)`);
+    out.push("}", "");
+  }
+  return out;
+}
+
+/** The types of a call's options (and the option of a next page's URL). */
+function opCallOptionLines(imports: GoImports): string[] {
+  const retry = gnUseFolder(imports, "retry");
+  const time = imports.use("time");
+  const out: string[] = [];
+  out.push("// Option sets an option of one call.");
+  out.push("type Option func(*CallOptions)", "");
+  out.push("// CallOptions are the options of one call.");
+  out.push("type CallOptions struct {");
+  out.push("\tServerURL string");
+  out.push(`\tTimeout   *${time}.Duration`);
+  out.push(`\tRetries   *${retry}.Config`);
+  out.push("\t// AcceptHeader asks for one of the content types an operation may answer with.");
+  out.push("\tAcceptHeader string");
+  out.push("\t// URL is the whole URL of a next page.");
+  out.push("\tURL string");
+  out.push("}", "");
+  return out;
+}
+
+/** The shared configuration package of a split SDK. */
+function opRenderConfig(imports: GoImports): string {
+  const out = opConfigLines("Configuration", imports);
+  out.push(...opCallOptionLines(imports));
+  out.push("// WithURL sends a call to the whole URL of a next page.");
+  out.push("func WithURL(u string) Option {", "\treturn func(o *CallOptions) {", "\t\to.URL = u", "\t}", "}", "");
+  return out.join("\n");
+}
+
 function opRenderNew(name: string, imports: GoImports): string {
   const http = imports.use("net/http");
   const main = opMainSDK();
   return [
     `// New makes the SDK with the options.`,
     `func New(opts ...SDKOption) *${name} {`,
-    `\tconfig := &sdkConfiguration{Client: ${http}.DefaultClient, Server: ${goString(opDefaultServerID(main ? (main as any).Servers : null))}, ServerVariables: map[string]string{}, tokens: ${gnUseFolder(imports, "internal/utils")}.NewTokenCache()}`,
+    `\tconfig := &sdkConfiguration{Client: ${http}.DefaultClient, Server: ${goString(opDefaultServerID(main ? (main as any).Servers : null))}, ServerVariables: map[string]string{}, ${opMember("tokens")}: ${gnUseFolder(imports, "internal/utils")}.NewTokenCache()}`,
     "\tfor _, opt := range opts {",
     "\t\topt(config)",
     "\t}",
@@ -663,7 +776,7 @@ function opRenderMethod(op: any, owner: string, method: string, responseName: st
   let requestPassed = "";
   const shape = opRequestShape(op);
   if (shape) {
-    let type = gnTypeExpr(shape.type, imports, "");
+    let type = gnTypeExpr(shape.type, imports, opFolder);
     const nil = gnHasNil(shape.type);
     if (shape.optional && !nil) type = "*" + type;
     requestArg = `, request ${type}`;
@@ -697,7 +810,7 @@ function opRenderMethod(op: any, owner: string, method: string, responseName: st
   let securityArg = "";
   let securityPassed = "";
   if (ownSecurity) {
-    securityArg = `, security ${gnTypeExpr(opSecurity.Type, imports, "")}`;
+    securityArg = `, security ${gnTypeExpr(opSecurity.Type, imports, opFolder)}`;
     securityPassed = ", security";
   }
   const contents = opContents(base.Response, imports);
@@ -727,8 +840,9 @@ function opRenderMethod(op: any, owner: string, method: string, responseName: st
   }
 
   const doc = goDocComment(op.Comments, "", method);
-  lines.push(doc + `func (s *${owner}) ${method}(ctx ${ctxPkg}.Context${requestArg}${securityArg}, opts ...Option) (*${responseName}, error) {`);
-  lines.push("\to := CallOptions{}");
+  const call = opCallNames(imports);
+  lines.push(doc + `func (s *${owner}) ${method}(ctx ${ctxPkg}.Context${requestArg}${securityArg}, opts ...${call.option}) (*${responseName}, error) {`);
+  lines.push(`\to := ${call.callOptions}{}`);
   lines.push("\tfor _, opt := range opts {", "\t\topt(&o)", "\t}");
   const ownServers = opServers(op.Servers);
   if (ownServers.length > 0) {
@@ -736,7 +850,7 @@ function opRenderMethod(op: any, owner: string, method: string, responseName: st
     lines.push(`\tif s.sdkConfiguration.ServerURL != "" {`, "\t\tbaseURL = s.sdkConfiguration.ServerURL", "\t}");
     lines.push(`\tif o.ServerURL != "" {`, "\t\tbaseURL = o.ServerURL", "\t}");
   } else {
-    lines.push("\tbaseURL, err := s.sdkConfiguration.serverURL()");
+    lines.push(`\tbaseURL, err := s.sdkConfiguration.${opMember("serverURL")}()`);
     lines.push(`\tif o.ServerURL != "" {`, "\t\tbaseURL, err = o.ServerURL, nil", "\t}");
     lines.push("\tif err != nil {", "\t\treturn nil, err", "\t}");
   }
@@ -749,7 +863,7 @@ function opRenderMethod(op: any, owner: string, method: string, responseName: st
   lines.push("\tdefer func() {", "\t\tif !keep {", "\t\t\tcancel()", "\t\t}", "\t}()");
   if (shape && shape.optional && !gnHasNil(shape.type) && !shape.bodyOnly) {
     lines.push("\tif request == nil {");
-    lines.push(`\t\trequest = new(${gnTypeExpr(shape.type, imports, "")})`);
+    lines.push(`\t\trequest = new(${gnTypeExpr(shape.type, imports, opFolder)})`);
     lines.push("\t}");
   }
   const path = String(op.Path || "/");
@@ -805,10 +919,10 @@ function opRenderMethod(op: any, owner: string, method: string, responseName: st
     lines.push("\t\t}");
   }
   if (ownSecurity) {
-    lines.push(`\t\tif err := ${utils}.ApplySecurity(reqCtx, req, ${opSecurityAlternatives(opSecurity.Type, "(&security)", imports)}, s.sdkConfiguration.tokens, s.sdkConfiguration.Client); err != nil {`);
+    lines.push(`\t\tif err := ${utils}.ApplySecurity(reqCtx, req, ${opSecurityAlternatives(opSecurity.Type, "(&security)", imports)}, s.sdkConfiguration.${opMember("tokens")}, s.sdkConfiguration.Client); err != nil {`);
     lines.push("\t\t\treturn nil, err", "\t\t}");
   } else if (globalSec && globalSec.Type) {
-    lines.push("\t\tif err := s.sdkConfiguration.applySecurity(reqCtx, req); err != nil {", "\t\t\treturn nil, err", "\t\t}");
+    lines.push(`\t\tif err := s.sdkConfiguration.${opMember("applySecurity")}(reqCtx, req); err != nil {`, "\t\t\treturn nil, err", "\t\t}");
   }
   lines.push("\t\treturn req, nil", "\t}");
   const retries = opRetries(op, imports);
@@ -881,7 +995,8 @@ function opNextLines(p: OpPaging, responseName: string, method: string, requestP
   if (p.kind === "url") {
     out.push(`\t\tif nextURL, ok := ${utils}.NextURL(data, ${goString(p.output)}, u); ok {`);
     out.push(`\t\t\tresult.next = func() (*${responseName}, error) {`);
-    out.push(`\t\t\t\treturn s.${method}(ctx${requestPassed}${securityPassed}, append(append([]Option{}, opts...), withURL(nextURL))...)`);
+    const call = opCallNames(imports);
+    out.push(`\t\t\t\treturn s.${method}(ctx${requestPassed}${securityPassed}, append(append([]${call.option}{}, opts...), ${call.withURL}(nextURL))...)`);
     out.push("\t\t\t}");
     out.push("\t\t}");
     return out.join("\n");
@@ -963,7 +1078,7 @@ function opContents(response: any, imports: GoImports): OpContent[] {
         label = "Stream";
       } else if (/json/i.test(ct) || method === "json") {
         kind = "json";
-        const base = gnTypeExpr(t, imports, "");
+        const base = gnTypeExpr(t, imports, opFolder);
         type = gnHasNil(t) ? base : "*" + base;
         label = t ? gnMemberLabel(t, gnNames()) : "Any";
         if (label === "Any") label = "Object";
@@ -1039,7 +1154,7 @@ function opResponseLines(response: any, responseName: string, contents: OpConten
       if (!t || String(t.Type) !== "error" || !gnIsNamed(t)) continue;
       const ct = String(content.ContentType || "");
       out.push(`\tif ${utils}.MatchStatus(res.StatusCode, ${codeList(codes)}) && ${utils}.MatchContentType(contentType, ${goString(ct)}) {`);
-      out.push(`\t\tout := new(${gnTypeExpr(t, imports, "")})`);
+      out.push(`\t\tout := new(${gnTypeExpr(t, imports, opFolder)})`);
       out.push(`\t\tif err := ${json}.Unmarshal(data, out); err == nil {`);
       out.push("\t\t\tout.RawResponse = res");
       out.push("\t\t\treturn nil, out");
