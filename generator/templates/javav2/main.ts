@@ -1,6 +1,7 @@
 // The Java SDK: the build files, the runtime (auxiliary: utils and the SDK's error, rendered
 // into the library's package; the Gradle launcher scripts, copied), the models, the SDK classes
-// with one method per operation and their response classes, the README and USAGE.md.
+// with one method per operation and their response classes, the README and USAGE.md, and the
+// tests against the mock server when the run asks for them.
 
 require("common/templating.ts");
 require("common/jobs.ts");
@@ -8,6 +9,7 @@ require("includes/package.ts");
 require("includes/models.ts");
 require("includes/operations.ts");
 require("includes/docs.ts");
+require("includes/tests.ts");
 
 function getJobs(_: unknown): TargetJob[] {
   const jobs: TargetJob[] = [];
@@ -20,6 +22,7 @@ function getJobs(_: unknown): TargetJob[] {
   jobs.push(...(getModelJobs() as TargetJob[]));
   jobs.push(...opJobs());
   jobs.push(...docJobs());
+  jobs.push(...tsJobs());
   return jobs;
 }
 
@@ -32,6 +35,7 @@ function runJobs(jobs: TargetJob[]): void {
       case "sdk": opRunJob(job); break;
       case "readme":
       case "usage": docRunJob(job); break;
+      case "tests": tsRunJob(job); break;
       default: throw new Error("unknown job " + job.ID + " for " + job.FileName);
     }
   }
