@@ -318,6 +318,62 @@ TEST_F(JavaTarget, TestsCallEveryOperationOnTheMockServer) {
   EXPECT_EQ(CompileJava(out_ / "hostile"), "");
 }
 
+// A usage-snippet request that is not standalone renders the chosen operations' examples into a
+// project (testprojects/javav2/<output folder's name>, below the working directory), and a test
+// group every operation's example into its test usage (testusages/javav2/<group>): each builds the
+// SDK from its path there as an included build, has the launcher scripts, and its examples
+// compile against the library. The run works in the SDK's folder: the generator writes nothing
+// outside the output folder.
+TEST_F(JavaTarget, UsageExamplesCompileInTheProjectsOfTheirFolders) {
+  if (root_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
+  const std::string doc = pyt::ReadText(root_ / "3.0/yaml/petstore-expanded.yaml");
+  const stdfs::path sdk = out_ / "sdk";
+  stdfs::create_directories(sdk);
+  const stdfs::path cwd = stdfs::current_path();
+  stdfs::current_path(sdk);
+  struct Restore {
+    stdfs::path dir;
+    ~Restore() { stdfs::current_path(dir); }
+  } restore{cwd};
+  const GeneratorOptions request = [](Generator& g) {
+    g.generateUsageSnippetArgs = UsageSnippetArgs{.OperationIDs = {"addPet"}};
+    g.testGroup = "smoke";
+  };
+  ASSERT_EQ(Generate(doc, sdk, kGenYaml, {request}), "") << log_;
+
+  const stdfs::path project = sdk / "testprojects/javav2/sdk";
+  const stdfs::path usage = sdk / "testusages/javav2/smoke";
+  for (const stdfs::path& dir : {project, usage}) {
+    SCOPED_TRACE(dir.string());
+    const std::string settings = pyt::ReadText(dir / "settings.gradle");
+    EXPECT_NE(settings.find("includeBuild('../../..')"), std::string::npos) << settings;
+    EXPECT_NE(pyt::ReadText(dir / "build.gradle").find("implementation 'com.acme:pets-sdk'"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "gradlew").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+  }
+  const std::string chosen = pyt::ReadText(project / "src/main/java/Examples.java");
+  EXPECT_NE(chosen.find("sdk.addPet("), std::string::npos) << chosen;
+  EXPECT_EQ(chosen.find("sdk.findPets("), std::string::npos) << chosen;
+  const std::string every = pyt::ReadText(usage / "src/main/java/Examples.java");
+  for (const char* method : {"addPet", "findPets", "findPetById", "deletePet"}) {
+    EXPECT_NE(every.find(std::string("sdk.") + method + "("), std::string::npos) << method << "\n" << every;
+  }
+  EXPECT_NE(every.find("public static void main(String[] args) throws Exception {\n        example0();"), std::string::npos) << every;
+  if (const std::string missing = MissingJavaTools(); !missing.empty()) GTEST_SKIP() << missing;
+  ASSERT_EQ(CompileJava(sdk), "");
+  for (const stdfs::path& dir : {project, usage}) {
+    std::string cp = (sdk / "classes").string();
+    for (const auto& j : kJacksonJars) cp += ":" + j;
+    support::process::Command c{.Program = "javac",
+                                .Args = {"--release", "11", "-Xlint:all", "-encoding", "UTF-8", "-cp", cp, "-d",
+                                         (dir / "classes").string(), (dir / "src/main/java/Examples.java").string()}};
+    c.Timeout = std::chrono::seconds(120);
+    auto [ok, out] = pyt::RunCommand(std::move(c));
+    EXPECT_TRUE(ok && out.find("warning") == std::string::npos) << dir << "\n" << out;
+  }
+}
+
 // The fenced blocks of one language in a Markdown text.
 std::vector<std::string> JavaCodeBlocks(const std::string& md) {
   std::vector<std::string> out;

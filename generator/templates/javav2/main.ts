@@ -1,7 +1,8 @@
 // The Java SDK: the build files, the runtime (auxiliary: utils and the SDK's error, rendered
 // into the library's package; the Gradle launcher scripts, copied), the models, the SDK classes
 // with one method per operation and their response classes, the README and USAGE.md, and the
-// tests against the mock server when the run asks for them.
+// tests against the mock server and the projects in which usage examples compile when the run
+// asks for them.
 
 require("common/templating.ts");
 require("common/jobs.ts");
@@ -10,6 +11,7 @@ require("includes/models.ts");
 require("includes/operations.ts");
 require("includes/docs.ts");
 require("includes/tests.ts");
+require("includes/testusage.ts");
 
 function getJobs(_: unknown): TargetJob[] {
   const jobs: TargetJob[] = [];
@@ -23,6 +25,7 @@ function getJobs(_: unknown): TargetJob[] {
   jobs.push(...opJobs());
   jobs.push(...docJobs());
   jobs.push(...tsJobs());
+  jobs.push(...tuJobs());
   return jobs;
 }
 
@@ -36,6 +39,7 @@ function runJobs(jobs: TargetJob[]): void {
       case "readme":
       case "usage": docRunJob(job); break;
       case "tests": tsRunJob(job); break;
+      case "testusage": tuRunJob(job); break;
       default: throw new Error("unknown job " + job.ID + " for " + job.FileName);
     }
   }
