@@ -374,6 +374,79 @@ TEST_F(JavaTarget, UsageExamplesCompileInTheProjectsOfTheirFolders) {
   }
 }
 
+// gen.yaml's builderStyle: null-friendly gives builders with one setter per field that takes
+// null (required: not set, which build() refuses by name; optional: absent; nullable: sent as
+// null; additional properties: emptied) and getters that give null where the standard style
+// gives an Optional; the SDK's builder takes null for its defaults. A program using the library
+// so compiles and behaves so; the standard style keeps its Optional overloads, and any other
+// style is refused.
+TEST_F(JavaTarget, NullFriendlyBuildersTakeNull) {
+  const std::string doc = pyt::ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/java/null-friendly.yaml"));
+  ASSERT_FALSE(doc.empty());
+  const std::string base = "configVersion: 2.0.0\njava:\n  packageName: com.kennel\n";
+  ASSERT_EQ(Generate(doc, out_ / "standard", base), "") << log_;
+  const std::string pets = "src/main/java/com/kennel/models/components/Pet.java";
+  const std::string standard = pyt::ReadText(out_ / "standard" / pets);
+  for (const char* want : {"public Optional<String> tag()", "public Builder tag(Optional<String> value)",
+                           "public Builder note(JsonNullable<String> value)"}) {
+    EXPECT_NE(standard.find(want), std::string::npos) << want << "\n" << standard;
+  }
+  EXPECT_NE(Generate(doc, out_ / "refused", base + "  builderStyle: loose\n").find("Builder style must be standard or null-friendly"),
+            std::string::npos);
+
+  const stdfs::path dir = out_ / "nulls";
+  ASSERT_EQ(Generate(doc, dir, base + "  builderStyle: null-friendly\n"), "") << log_;
+  const std::string pet = pyt::ReadText(dir / pets);
+  for (const char* want : {"public String tag()", "public String owner()", "public JsonNullable<String> note()", "public Toy toy()"}) {
+    EXPECT_NE(pet.find(want), std::string::npos) << want << "\n" << pet;
+  }
+  for (const char* unwanted : {"Optional<", "requireNonNull"}) EXPECT_EQ(pet.find(unwanted), std::string::npos) << unwanted << "\n" << pet;
+  if (const std::string missing = MissingJavaTools(); !missing.empty()) GTEST_SKIP() << missing;
+  pyt::WriteText(dir / "src/use/Use.java", R"(import com.kennel.SDK;
+import com.kennel.models.components.Ball;
+import com.kennel.models.components.Pet;
+import com.kennel.models.components.Toy;
+
+public class Use {
+    public static void main(String[] args) {
+        Pet pet = Pet.builder().name("Rex").owner(null).tag(null).note(null).toy(null).additionalProperties(null).build();
+        System.out.println(pet.toJson());
+        System.out.println(pet.tag() == null && pet.toy() == null && pet.note().isNull() && pet.note().orNull() == null);
+        Pet absent = Pet.builder().name("Kit").owner("Ann").tag("t").putAdditionalProperties("x", "y").build();
+        System.out.println(absent.toJson() + " " + absent.note().isPresent());
+        Toy toy = Toy.ofBall(Ball.builder().size(3L).build());
+        System.out.println(toy.ball().size() + " " + (toy.rope() == null));
+        try {
+            Pet.builder().name(null).owner("Ann").build();
+            System.out.println("built without a name");
+        } catch (IllegalStateException e) {
+            System.out.println(e.getMessage());
+        }
+        SDK sdk = SDK.builder().serverURL(null).server(null).client(null).serverVariable("region", null).build();
+        System.out.println(sdk != null);
+    }
+}
+)");
+  ASSERT_EQ(CompileJava(dir), "");
+  std::string cp = (dir / "classes").string();
+  for (const auto& j : kJacksonJars) cp += ":" + j;
+  support::process::Command c{.Program = "java", .Args = {"-cp", cp, "Use"}, .Dir = dir.string()};
+  c.Timeout = std::chrono::seconds(60);
+  auto [ran, out] = pyt::RunCommand(std::move(c));
+  ASSERT_TRUE(ran) << out;
+  EXPECT_EQ(out, R"({"name":"Rex","owner":null,"note":null}
+true
+{"name":"Kit","owner":"Ann","tag":"t","x":"y"} false
+3 true
+Pet: the required field name is not set
+true
+)");
+  // The hostile document's names and texts in the null-friendly setters' code and comments.
+  const std::string hostile = pyt::ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/java/hostile.yaml"));
+  ASSERT_EQ(Generate(hostile, out_ / "hostile", "configVersion: 2.0.0\njava:\n  builderStyle: null-friendly\n"), "") << log_;
+  EXPECT_EQ(CompileJava(out_ / "hostile"), "");
+}
+
 // The fenced blocks of one language in a Markdown text.
 std::vector<std::string> JavaCodeBlocks(const std::string& md) {
   std::vector<std::string> out;

@@ -19,6 +19,21 @@ function jnConfig(): any {
   return context.Global.Config || {};
 }
 
+/**
+ * Whether the library is built in the null-friendly builder style (gen.yaml's `builderStyle`):
+ * every builder setter takes the plain type and accepts null (for a required field: not set,
+ * which build() refuses; for an optional one: absent; for an optional field the API also allows
+ * to be null: JSON null), with no Optional or JsonNullable overloads, and getters of optional or
+ * nullable fields return the value or null instead of an Optional. Fields that are both still
+ * read as a JsonNullable, which tells null from absent.
+ */
+var jnNullFriendlyCache: boolean | null = null;
+
+function jnNullFriendly(): boolean {
+  if (jnNullFriendlyCache === null) jnNullFriendlyCache = jnText("BuilderStyle", "standard") === "null-friendly";
+  return jnNullFriendlyCache;
+}
+
 /** A configuration text, or `fallback` when unset or blank. */
 function jnText(key: string, fallback: string): string {
   const cfg = jnConfig();
@@ -391,7 +406,7 @@ function jnGetterType(f: JnField): string {
   const base = jnType(f.field.Type);
   if (f.additional) return jnStoredType(f);
   if (f.optional && f.nullable) return "JsonNullable<" + base + ">";
-  if (f.optional || f.nullable) return "Optional<" + base + ">";
+  if ((f.optional || f.nullable) && !jnNullFriendly()) return "Optional<" + base + ">";
   return base;
 }
 
@@ -406,6 +421,6 @@ function jnValueOrNull(f: JnField, owner: string): string {
   const get = owner + "." + f.name + "()";
   if (f.additional) return get;
   if (f.optional && f.nullable) return get + ".toOptional().orElse(null)";
-  if (f.optional || f.nullable) return get + ".orElse(null)";
+  if ((f.optional || f.nullable) && !jnNullFriendly()) return get + ".orElse(null)";
   return get;
 }
