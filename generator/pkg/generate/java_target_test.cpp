@@ -477,6 +477,8 @@ TEST_F(JavaTarget, ReadmeAndUsageSnippetsCompileAgainstTheLibrary) {
       // Reserved and colliding names, texts with quotes, comment ends and \u escapes.
       {"hostile", pyt::ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/java/hostile.yaml")), 2,
        {"[usage]", "[operations]"}},
+      // An example nested deeper than snippets write: the optional field too deep is left out.
+      {"deep", pyt::ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/java/deep.yaml")), 1, {"[usage]"}},
   };
   if (!root_.empty()) {
     cases.push_back({"petstore-expanded", pyt::ReadText(root_ / "3.0/yaml/petstore-expanded.yaml"), 4,

@@ -98,6 +98,7 @@ interface JnNames {
   name: Map<TypeDef, string>;
   pkg: Map<TypeDef, string>;
   taken: Set<string>;
+  lower: Set<string>; // the taken names in lower case
   derived: Map<TypeDef, Record<string, any>>;
 }
 
@@ -134,9 +135,9 @@ function jnNames(): JnNames {
     }
   }
   for (const t of all) visit(t, 0);
-  const names: JnNames = { types, name: new Map(), pkg: new Map(), taken: new Set<string>(jvReservedTypes), derived: new Map() };
   // Names differing only in letter case would be one file on case-insensitive file systems.
   const lower = new Set<string>(Array.from(jvReservedTypes).map((n) => n.toLowerCase()));
+  const names: JnNames = { types, name: new Map(), pkg: new Map(), taken: new Set<string>(jvReservedTypes), lower, derived: new Map() };
   for (const t of types) {
     const base = jvPascal(String(t.Name), "Model");
     let name = base;
@@ -169,10 +170,10 @@ function jnResponseEnvelopes(): Set<TypeDef> {
 /** A new simple name for a generated type that is not a model (responses, SDK classes). */
 function jnTakeName(base: string): string {
   const names = jnNames();
-  const lower = new Set<string>(Array.from(names.taken).map((n) => n.toLowerCase()));
   let name = base;
-  for (let i = 2; names.taken.has(name) || lower.has(name.toLowerCase()); i++) name = base + i;
+  for (let i = 2; names.taken.has(name) || names.lower.has(name.toLowerCase()); i++) name = base + i;
   names.taken.add(name);
+  names.lower.add(name.toLowerCase());
   return name;
 }
 
