@@ -95,6 +95,13 @@ std::string OtherWarnings(const std::string& out) {
   return found;
 }
 
+// The heap javac gets for `files` sources: 1.6 GB, which every library of the list but the
+// largest needs far less than; the tens of thousands of classes of the largest API's library
+// need more (those runs go through the machine's lock for large runs, and stay within its 8 GB).
+std::string CompilerHeap(std::size_t files) {
+  return files > 8000 ? "-J-Xmx6g" : "-J-Xmx1600m";
+}
+
 // Compiles every Java source below `src` into `classes`: whether it compiled with no warning but
 // deprecation, and javac's report.
 std::pair<bool, std::string> Compile(const sfs::path& src, const sfs::path& classes, const std::vector<std::string>& cp) {
@@ -102,6 +109,7 @@ std::pair<bool, std::string> Compile(const sfs::path& src, const sfs::path& clas
   sfs::remove_all(classes, ec);
   sfs::create_directories(classes);
   const sfs::path list = classes.parent_path() / (classes.filename().string() + ".sources");
+  std::size_t count = 0;
   {
     std::ofstream out(list);
     std::vector<std::string> files;
@@ -110,8 +118,9 @@ std::pair<bool, std::string> Compile(const sfs::path& src, const sfs::path& clas
     }
     std::sort(files.begin(), files.end());
     for (const auto& f : files) out << "\"" << f << "\"\n";
+    count = files.size();
   }
-  auto [ok, out] = Run("javac", {"-J-Xmx1600m", "--release", "11", "-Xlint:all", "-Xmaxwarns", "100000", "-encoding", "UTF-8",
+  auto [ok, out] = Run("javac", {CompilerHeap(count), "--release", "11", "-Xlint:all", "-Xmaxwarns", "100000", "-encoding", "UTF-8",
                                  "-cp", ClassPath(cp), "-d", classes.string(), "@" + list.string()},
                        src, {}, std::chrono::minutes(20));
   if (!ok) return {false, out};
