@@ -94,7 +94,10 @@
 #                               into build/release/sdk-check/java/<name>/ with formatting on, compiles it
 #                               with javac --release 11 -Xlint:all against Debian's Jackson jars (no
 #                               warning but deprecation) and runs the Java call harness
-#                               (bench/sdk_check/java/harness) against a fake server; last line
+#                               (bench/sdk_check/java/harness) against a fake server; for a document
+#                               with calls it also compiles the library's generated tests and runs
+#                               them against its generated mock server (go, offline); last lines
+#                                 sdk-check java tests against the mock server: tests=T tests_ok=P
 #                                 sdk-check java: documents=N generated=G compiled=C calls=K calls_ok=J refused=R
 #   make sdk-check TARGET=postman
 #                               generates the Postman collection and environment of each document of

@@ -2,7 +2,13 @@
 // document of bench/sdk_check/java/documents.txt into build/release/sdk-check/java/<name>/ with
 // formatting on, compiles it with `javac --release 11 -Xlint:all` against Debian's Jackson jars
 // (no warning but deprecation), and runs the Java harness (bench/sdk_check/java/Harness.java)
-// over the calls of its plan against the driver's fake server. Last line:
+// over the calls of its plan against the driver's fake server. For a document with planned calls
+// it also generates the library with its tests and mock server (build/release/sdk-check/java/
+// <name>-tests/), compiles the library and its tests with the same javac, builds the mock server
+// (go, offline), starts it on a free port and runs the tests' runner against it; their tally is
+// printed, not counted as a failure (what fails there is the mock server's or the document's
+// doing as often as the SDK's, and is listed under the document). Last lines:
+//   sdk-check java tests against the mock server: tests=T tests_ok=P
 //   sdk-check java: documents=N generated=G compiled=C calls=K calls_ok=J refused=R
 #include <chrono>
 #include <cstdio>
@@ -12,12 +18,18 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "bench/sdk_check.h"
 #include "support/process/process.h"
+#include "support/testing/free_port.h"
 #include "support/testing/scripted_server.h"
 
 namespace {
@@ -29,6 +41,19 @@ constexpr const char* kJavaGenYaml = R"(configVersion: 2.0.0
 generation:
   auth:
     oAuth2ClientCredentialsEnabled: true
+java:
+  version: 0.1.0
+  packageName: org.openapis.openapi
+  enableFormatting: true
+)";
+
+// The same, with the mock server the generated tests call.
+constexpr const char* kJavaTestsGenYaml = R"(configVersion: 2.0.0
+generation:
+  auth:
+    oAuth2ClientCredentialsEnabled: true
+  mockServer:
+    disabled: false
 java:
   version: 0.1.0
   packageName: org.openapis.openapi
@@ -53,6 +78,8 @@ struct JavaOutcome {
   bool Compiled = false;
   int Calls = 0;
   int CallsOK = 0;
+  int Tests = 0;
+  int TestsOK = 0;
 };
 
 // The warnings of a javac run other than deprecation (and the summary lines that count them).
@@ -68,6 +95,13 @@ std::string OtherWarnings(const std::string& out) {
   return found;
 }
 
+// The heap javac gets for `files` sources: 1.6 GB, which every library of the list but the
+// largest needs far less than; the tens of thousands of classes of the largest API's library
+// need more (those runs go through the machine's lock for large runs, and stay within its 8 GB).
+std::string CompilerHeap(std::size_t files) {
+  return files > 8000 ? "-J-Xmx6g" : "-J-Xmx1600m";
+}
+
 // Compiles every Java source below `src` into `classes`: whether it compiled with no warning but
 // deprecation, and javac's report.
 std::pair<bool, std::string> Compile(const sfs::path& src, const sfs::path& classes, const std::vector<std::string>& cp) {
@@ -75,6 +109,7 @@ std::pair<bool, std::string> Compile(const sfs::path& src, const sfs::path& clas
   sfs::remove_all(classes, ec);
   sfs::create_directories(classes);
   const sfs::path list = classes.parent_path() / (classes.filename().string() + ".sources");
+  std::size_t count = 0;
   {
     std::ofstream out(list);
     std::vector<std::string> files;
@@ -83,14 +118,95 @@ std::pair<bool, std::string> Compile(const sfs::path& src, const sfs::path& clas
     }
     std::sort(files.begin(), files.end());
     for (const auto& f : files) out << "\"" << f << "\"\n";
+    count = files.size();
   }
-  auto [ok, out] = Run("javac", {"-J-Xmx1600m", "--release", "11", "-Xlint:all", "-Xmaxwarns", "100000", "-encoding", "UTF-8",
+  auto [ok, out] = Run("javac", {CompilerHeap(count), "--release", "11", "-Xlint:all", "-Xmaxwarns", "100000", "-encoding", "UTF-8",
                                  "-cp", ClassPath(cp), "-d", classes.string(), "@" + list.string()},
                        src, {}, std::chrono::minutes(20));
   if (!ok) return {false, out};
   const std::string other = OtherWarnings(out);
   if (!other.empty()) return {false, "warnings:\n" + other};
   return {true, out};
+}
+
+// Whether something takes connections on 127.0.0.1:`port` within `limit`.
+bool PortTakesConnections(int port, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    if (up) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+// The generated tests of a document against its generated mock server: generates the library
+// with both, compiles the library and its tests, builds and starts the server and runs the tests'
+// runner against it; adds the counts to `outcome` and prints what failed.
+void RunGeneratedTests(const Document& doc, const Paths& paths, const sfs::path& prepared, JavaOutcome& outcome) {
+  const sfs::path out = paths.Out / (doc.Name + "-tests");
+  std::error_code ec;
+  sfs::remove_all(out, ec);
+  sfs::create_directories(out / ".vantorel");
+  std::ofstream(out / ".vantorel" / "gen.yaml") << kJavaTestsGenYaml;
+  auto [genOK, genOut] = Run(sfs::read_symlink("/proc/self/exe").string(),
+                             {"--generate", prepared.string(), out.string(), "java", "mockserver", "tests"}, out, {},
+                             std::chrono::minutes(10));
+  // Every test counts as failed until it has passed.
+  outcome.Tests = 1;
+  const sfs::path server = out / "src" / "test" / "mockserver";
+  const sfs::path runner = out / "src" / "test" / "java" / "org" / "openapis" / "openapi" / "tests" / "TestRunner.java";
+  if (!genOK || !sfs::exists(server / "main.go") || !sfs::exists(runner)) {
+    std::printf("    tests: the library with its tests and mock server was not generated\n%s", Excerpt(genOut, 6).c_str());
+    return;
+  }
+  const sfs::path classes = paths.Out / (doc.Name + "-tests.classes");
+  auto [compiled, compileOut] = Compile(out / "src", classes, {});
+  if (!compiled) {
+    std::printf("    tests: do not compile:\n%s", Excerpt(compileOut, 20).c_str());
+    return;
+  }
+  // The mock server, built offline and started on a free port; ready once it takes connections.
+  const sfs::path binary = paths.Out / (doc.Name + "-tests.mockserver");
+  auto [built, buildOut] = Run("go", {"build", "-o", binary.string(), "."}, server, {}, std::chrono::minutes(5));
+  if (!built) {
+    std::printf("    tests: the mock server does not build:\n%s", Excerpt(buildOut).c_str());
+    return;
+  }
+  const int port = support::testing::FreePort();
+  support::process::Command serve{.Program = binary.string(), .Args = {"-port", std::to_string(port)}, .Dir = server.string()};
+  serve.OnStdout = [](std::string_view) {};  // its request log
+  serve.OnStderr = [](std::string_view) {};
+  auto started = support::process::Start(std::move(serve));
+  if (!started || !PortTakesConnections(port, std::chrono::seconds(30))) {
+    std::printf("    tests: the mock server does not start%s\n", started ? "" : (": " + started.error().Message()).c_str());
+    return;
+  }
+  auto [ran, text] = Run("java", {"-Xmx512m", "-cp", ClassPath({classes.string()}), "org.openapis.openapi.tests.TestRunner"}, out,
+                         {"TEST_SERVER_URL=http://127.0.0.1:" + std::to_string(port)}, std::chrono::minutes(10));
+  (*started)->Kill();
+  (void)(*started)->Wait();
+  std::smatch m;
+  static const std::regex counts(R"(tests=(\d+) passed=(\d+) failed=(\d+))");
+  if (!std::regex_search(text, m, counts)) {
+    std::printf("    tests: the test runner failed:\n%s", Excerpt(text).c_str());
+    return;
+  }
+  (void)ran;  // the runner exits 1 when a test failed; its tally says which
+  outcome.Tests = std::stoi(m[1].str());
+  outcome.TestsOK = std::stoi(m[2].str());
+  std::printf("    tests against the mock server: %d of %d passed\n", outcome.TestsOK, outcome.Tests);
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("FAIL ")) std::printf("      %s\n", line.substr(0, 300).c_str());
+  }
 }
 
 JavaOutcome CheckJavaDocument(const Document& doc, const Paths& paths, const support::testing::ScriptedServer& server) {
@@ -141,6 +257,8 @@ JavaOutcome CheckJavaDocument(const Document& doc, const Paths& paths, const sup
   }
   for (const auto& f : refusalFailures) std::printf("    %s\n", f.c_str());
   if (!ran || !std::regex_search(harnessOut, m, summary)) std::printf("  harness failed:\n%s", Excerpt(harnessOut).c_str());
+  if (support::process::LookPath("go")) RunGeneratedTests(doc, paths, gen.Prepared, outcome);
+  else std::printf("    tests: go is not installed, the generated tests are not run\n");
   return outcome;
 }
 
@@ -162,7 +280,19 @@ int CheckJava(Paths paths, const std::set<std::string>& only) {
   }
   const Summary summary{.Fields = {"generated", "compiled", "calls", "calls_ok"},
                         .Stages = {"generated", "compiled"},
-                        .Balanced = {{"calls_ok", "calls"}}};
+                        .Balanced = {{"calls_ok", "calls"}},
+                        // The generated tests' tally; they do not gate the check: what fails
+                        // there is listed under each document.
+                        .After = [](Counts& totals) {
+                          std::printf("sdk-check java tests against the mock server: tests=%d tests_ok=%d\n", totals["tests"],
+                                      totals["tests_ok"]);
+                        }};
+  // The mock servers' go runs: offline, with their caches below the check's folder.
+  for (const std::string kv : {"GOPROXY=off", "GOFLAGS=-mod=mod", "GOTOOLCHAIN=local", "GOWORK=off", "CGO_ENABLED=0"}) {
+    ::setenv(kv.substr(0, kv.find('=')).c_str(), kv.substr(kv.find('=') + 1).c_str(), 1);
+  }
+  ::setenv("GOCACHE", (paths.Out / ".gocache").c_str(), 1);
+  ::setenv("GOPATH", (paths.Out / ".gopath").c_str(), 1);
   return CheckDocuments(paths, only, summary, [&](const Document& doc, const support::testing::ScriptedServer& server) {
     const JavaOutcome o = CheckJavaDocument(doc, paths, server);
     return DocumentResult{.GenOut = o.GenOut,
@@ -170,7 +300,9 @@ int CheckJava(Paths paths, const std::set<std::string>& only) {
                           .Counts = {{"generated", o.Generated},
                                      {"compiled", o.Compiled},
                                      {"calls", o.Calls},
-                                     {"calls_ok", o.CallsOK}}};
+                                     {"calls_ok", o.CallsOK},
+                                     {"tests", o.Tests},
+                                     {"tests_ok", o.TestsOK}}};
   });
 }
 

@@ -50,6 +50,13 @@ function getConfigFields(common: Record<string, any>, newSDK: boolean): Record<s
     defaultValue: "",
     description: "The description in the build files",
   };
+  fields.builderStyle = {
+    name: "builderStyle",
+    defaultValue: "standard",
+    description: "How the builders take values: standard (Optional overloads; null refused for required fields) or null-friendly (plain setters that take null; getters return null for absent values)",
+    validationRegex: "^(standard|null-friendly)$",
+    validationMessage: "Builder style must be standard or null-friendly",
+  };
   fields.enableFormatting = {
     name: "enableFormatting",
     defaultValue: false,
@@ -79,6 +86,10 @@ function validateConfig(cfg: Record<string, any>): string {
         name.split(".").some((p: string) => jvConfigKeywords.indexOf(p) >= 0)) {
       return jvPackageMessage;
     }
+  }
+  const style = cfg.builderStyle;
+  if (style !== undefined && style !== null && style !== "" && style !== "standard" && style !== "null-friendly") {
+    return "Builder style must be standard or null-friendly";
   }
   for (const [key, label] of [["groupID", "Group ID"], ["artifactID", "Artifact ID"]]) {
     const v = cfg[key as string];

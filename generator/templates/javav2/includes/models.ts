@@ -10,6 +10,9 @@
 // - Unions hold one member, made with `of<Member>` and read with `<member>()`; they are read by
 //   their discriminator property, else by shape (every required key present and no unknown key
 //   first, then every required key present).
+// - In the null-friendly builder style (`jnNullFriendly`) builders have one setter per field
+//   that takes null, and getters give the value or null where the standard style gives an
+//   `Optional`.
 
 require("includes/names.ts");
 
@@ -136,7 +139,9 @@ function mdRenderClass(t: TypeDef, imports: JnImports, isError: boolean): string
   // Getters.
   for (const f of fields) {
     out.push(mdHead(f.field.Comments, "    ", "") + `    public ${jnGetterType(f)} ${f.name}() {`);
-    if (!f.additional && !(f.optional && f.nullable) && (f.optional || f.nullable)) out.push(`        return Optional.ofNullable(this.${f.name});`);
+    if (!f.additional && !(f.optional && f.nullable) && (f.optional || f.nullable) && !jnNullFriendly()) {
+      out.push(`        return Optional.ofNullable(this.${f.name});`);
+    }
     else out.push(`        return this.${f.name};`);
     out.push("    }", "");
   }
@@ -268,7 +273,10 @@ function mdRenderBuilder(name: string, fields: JnField[], consts: Map<JnField, s
   }
   if (fields.length > 0) out.push("");
   out.push("        private Builder() {}", "");
-  for (const f of fields) {
+  if (jnNullFriendly()) {
+    out.push(...mdNullFriendlySetters(fields));
+  }
+  for (const f of jnNullFriendly() ? [] : fields) {
     const type = jnType(f.field.Type);
     if (f.additional) {
       const item = jnType(jnMapItem(f));
@@ -299,6 +307,38 @@ function mdRenderBuilder(name: string, fields: JnField[], consts: Map<JnField, s
   }
   out.push(`            return new ${name}(this);`, "        }", "    }");
   return out.join("\n");
+}
+
+/**
+ * The setters of the null-friendly builder style: one per field, of the plain type, each taking
+ * null (a required field is then not set and build() names it; an optional one is absent; one
+ * the API also allows to be null is sent as null; the additional properties are emptied).
+ */
+function mdNullFriendlySetters(fields: JnField[]): string[] {
+  const out: string[] = [];
+  for (const f of fields) {
+    const type = jnType(f.field.Type);
+    if (f.additional) {
+      const item = jnType(jnMapItem(f));
+      out.push(`        /** Sets every additional property; null clears them. */`);
+      out.push(`        public Builder ${f.name}(Map<String, ${item}> value) {`);
+      out.push(`            this.${f.name} = value == null ? new LinkedHashMap<>() : new LinkedHashMap<>(value);`);
+      out.push("            return this;", "        }", "");
+      out.push(`        public Builder put${f.name.charAt(0).toUpperCase() + f.name.slice(1)}(String key, ${item} value) {`);
+      out.push(`            this.${f.name}.put(key, value);`);
+      out.push("            return this;", "        }", "");
+      continue;
+    }
+    if (f.optional && f.nullable) {
+      out.push(`        /** Sets ${jvCommentText(f.key)}; null is sent as null, and a field never set is left out. */`);
+      out.push(`        public Builder ${f.name}(${type} value) {`, `            this.${f.name} = JsonNullable.of(value);`, "            return this;", "        }", "");
+      continue;
+    }
+    const doc = f.optional ? "null leaves it out" : f.nullable ? "null is sent as null" : "null leaves it unset, which build() refuses";
+    out.push(`        /** Sets ${jvCommentText(f.key)}; ${doc}. */`);
+    out.push(`        public Builder ${f.name}(${type} value) {`, `            this.${f.name} = value;`, "            return this;", "        }", "");
+  }
+  return out;
 }
 
 // ---- enums
@@ -498,8 +538,13 @@ function mdRenderUnion(t: TypeDef, imports: JnImports): string {
     out.push(`        return new ${name}(Objects.requireNonNull(value, "value"), ${i});`, "    }", "");
     const generic = jnIsGeneric(m.type);
     if (generic) out.push("    @SuppressWarnings(\"unchecked\")");
-    out.push(`    public Optional<${type}> ${labels[i]?.getter}() {`);
-    out.push(`        return member == ${i} ? Optional.of((${type}) value) : Optional.empty();`, "    }", "");
+    if (jnNullFriendly()) {
+      out.push(`    public ${type} ${labels[i]?.getter}() {`);
+      out.push(`        return member == ${i} ? (${type}) value : null;`, "    }", "");
+    } else {
+      out.push(`    public Optional<${type}> ${labels[i]?.getter}() {`);
+      out.push(`        return member == ${i} ? Optional.of((${type}) value) : Optional.empty();`, "    }", "");
+    }
   });
   if (open) {
     out.push("    /** Whether the value is of a member the API added after this SDK was generated. */");

@@ -19,6 +19,21 @@ function jnConfig(): any {
   return context.Global.Config || {};
 }
 
+/**
+ * Whether the library is built in the null-friendly builder style (gen.yaml's `builderStyle`):
+ * every builder setter takes the plain type and accepts null (for a required field: not set,
+ * which build() refuses; for an optional one: absent; for an optional field the API also allows
+ * to be null: JSON null), with no Optional or JsonNullable overloads, and getters of optional or
+ * nullable fields return the value or null instead of an Optional. Fields that are both still
+ * read as a JsonNullable, which tells null from absent.
+ */
+var jnNullFriendlyCache: boolean | null = null;
+
+function jnNullFriendly(): boolean {
+  if (jnNullFriendlyCache === null) jnNullFriendlyCache = jnText("BuilderStyle", "standard") === "null-friendly";
+  return jnNullFriendlyCache;
+}
+
 /** A configuration text, or `fallback` when unset or blank. */
 function jnText(key: string, fallback: string): string {
   const cfg = jnConfig();
@@ -83,6 +98,7 @@ interface JnNames {
   name: Map<TypeDef, string>;
   pkg: Map<TypeDef, string>;
   taken: Set<string>;
+  lower: Set<string>; // the taken names in lower case
   derived: Map<TypeDef, Record<string, any>>;
 }
 
@@ -119,9 +135,9 @@ function jnNames(): JnNames {
     }
   }
   for (const t of all) visit(t, 0);
-  const names: JnNames = { types, name: new Map(), pkg: new Map(), taken: new Set<string>(jvReservedTypes), derived: new Map() };
   // Names differing only in letter case would be one file on case-insensitive file systems.
   const lower = new Set<string>(Array.from(jvReservedTypes).map((n) => n.toLowerCase()));
+  const names: JnNames = { types, name: new Map(), pkg: new Map(), taken: new Set<string>(jvReservedTypes), lower, derived: new Map() };
   for (const t of types) {
     const base = jvPascal(String(t.Name), "Model");
     let name = base;
@@ -154,10 +170,10 @@ function jnResponseEnvelopes(): Set<TypeDef> {
 /** A new simple name for a generated type that is not a model (responses, SDK classes). */
 function jnTakeName(base: string): string {
   const names = jnNames();
-  const lower = new Set<string>(Array.from(names.taken).map((n) => n.toLowerCase()));
   let name = base;
-  for (let i = 2; names.taken.has(name) || lower.has(name.toLowerCase()); i++) name = base + i;
+  for (let i = 2; names.taken.has(name) || names.lower.has(name.toLowerCase()); i++) name = base + i;
   names.taken.add(name);
+  names.lower.add(name.toLowerCase());
   return name;
 }
 
@@ -391,7 +407,7 @@ function jnGetterType(f: JnField): string {
   const base = jnType(f.field.Type);
   if (f.additional) return jnStoredType(f);
   if (f.optional && f.nullable) return "JsonNullable<" + base + ">";
-  if (f.optional || f.nullable) return "Optional<" + base + ">";
+  if ((f.optional || f.nullable) && !jnNullFriendly()) return "Optional<" + base + ">";
   return base;
 }
 
@@ -406,6 +422,6 @@ function jnValueOrNull(f: JnField, owner: string): string {
   const get = owner + "." + f.name + "()";
   if (f.additional) return get;
   if (f.optional && f.nullable) return get + ".toOptional().orElse(null)";
-  if (f.optional || f.nullable) return get + ".orElse(null)";
+  if ((f.optional || f.nullable) && !jnNullFriendly()) return get + ".orElse(null)";
   return get;
 }

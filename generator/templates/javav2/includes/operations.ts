@@ -315,16 +315,32 @@ function opRenderBuilder(name: string, imports: JnImports): string {
   const setter = (doc: string, method: string, arg: string, body: string) => {
     out.push(`        /** ${doc} */`, `        public Builder ${method}(${arg}) {`, `            ${body}`, "            return this;", "        }", "");
   };
-  setter("Sends every request to this server instead of the API's own.", "serverURL", "String serverURL", "config.serverURL = Objects.requireNonNull(serverURL, \"serverURL\");");
+  // The null-friendly style takes null for "the default" where the standard one refuses it.
+  const nullFriendly = jnNullFriendly();
+  if (nullFriendly) {
+    setter("Sends every request to this server instead of the API's own; null: the API's own.", "serverURL", "String serverURL", "config.serverURL = serverURL;");
+  } else {
+    setter("Sends every request to this server instead of the API's own.", "serverURL", "String serverURL", "config.serverURL = Objects.requireNonNull(serverURL, \"serverURL\");");
+  }
   setter("Picks a server of the API's list by its position.", "serverIndex", "int serverIndex", "config.serverIndex = serverIndex;\n            config.server = \"\";");
-  setter("Picks a server of the API's list by its id.", "server", "String id", "config.server = Objects.requireNonNull(id, \"id\");");
-  setter("Sets a variable of the server URL.", "serverVariable", "String name, String value", "config.serverVariables.put(name, value);");
+  if (nullFriendly) {
+    setter("Picks a server of the API's list by its id; null: the default one.", "server", "String id",
+      `config.server = id != null ? id : ${jvString(opDefaultServerID(main ? main.Servers : null))};\n            config.serverIndex = 0;`);
+    setter("Sets a variable of the server URL; null: its default.", "serverVariable", "String name, String value",
+      "if (value == null) config.serverVariables.remove(name);\n            else config.serverVariables.put(name, value);");
+  } else {
+    setter("Picks a server of the API's list by its id.", "server", "String id", "config.server = Objects.requireNonNull(id, \"id\");");
+    setter("Sets a variable of the server URL.", "serverVariable", "String name, String value", "config.serverVariables.put(name, value);");
+  }
   for (const v of opVariables()) {
     const values = v.values.length > 0 ? "one of " + v.values.join(", ") + "; " : "";
-    setter(jvCommentText(`Sets the server variable ${v.name} (${values}by default ${v.def === "" ? "empty" : v.def}).`), v.method, "String value",
-      `config.serverVariables.put(${jvString(v.name)}, Objects.requireNonNull(value, "value"));`);
+    setter(jvCommentText(`Sets the server variable ${v.name} (${values}by default ${v.def === "" ? "empty" : v.def}${nullFriendly ? ", which null restores" : ""}).`),
+      v.method, "String value",
+      nullFriendly ? `if (value == null) config.serverVariables.remove(${jvString(v.name)});\n            else config.serverVariables.put(${jvString(v.name)}, value);`
+        : `config.serverVariables.put(${jvString(v.name)}, Objects.requireNonNull(value, "value"));`);
   }
-  setter("Sends the requests through this client.", "client", "HTTPClient client", "config.client = Objects.requireNonNull(client, \"client\");");
+  if (nullFriendly) setter("Sends the requests through this client; null: the JDK's.", "client", "HTTPClient client", "config.client = client != null ? client : HTTPClient.standard();");
+  else setter("Sends the requests through this client.", "client", "HTTPClient client", "config.client = Objects.requireNonNull(client, \"client\");");
   setter("Bounds every call.", "timeout", "Duration timeout", "config.timeout = timeout;");
   setter("Retries the calls whose operations have no policy of their own.", "retryConfig", "RetryConfig retryConfig", "config.retries = retryConfig;");
   if (secType !== "") imports.add(sec.Type);
@@ -478,7 +494,8 @@ function opRenderResponse(c: OpClass, m: OpMethod, imports: JnImports): string {
   out.push("    /** The media type of the response's body. */", "    public String contentType() {", "        return contentType;", "    }", "");
   out.push("    /** The response as received (its body read, unless it is a stream). */", "    public HttpResponse<InputStream> rawResponse() {", "        return rawResponse;", "    }", "");
   for (const f of fields) {
-    out.push(`    public Optional<${f.type}> ${f.field}() {`, `        return Optional.ofNullable(${f.field});`, "    }", "");
+    if (jnNullFriendly()) out.push(`    /** The body read as ${f.type}, or null when the response holds another. */`, `    public ${f.type} ${f.field}() {`, `        return ${f.field};`, "    }", "");
+    else out.push(`    public Optional<${f.type}> ${f.field}() {`, `        return Optional.ofNullable(${f.field});`, "    }", "");
   }
   out.push("    /** The next page of a paged operation; empty after the last. */");
   out.push(`    public Optional<${name}> next() throws IOException, InterruptedException {`);

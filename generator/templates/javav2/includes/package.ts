@@ -78,6 +78,7 @@ function pkBuildGradle(): string {
     "    options.compilerArgs += ['-Xlint:all', '-Xlint:-deprecation']",
     "}",
     "",
+    pkTestTask(),
     "publishing {",
     "    publications {",
     "        maven(MavenPublication) {",
@@ -93,6 +94,24 @@ function pkBuildGradle(): string {
     "}",
     "",
   ].filter((l, i, all) => l !== "" || all[i - 1] !== "").join("\n");
+}
+
+/** With the tests against the mock server: the task that runs them, which `test` runs too. */
+function pkTestTask(): string {
+  const main: any = context.Global.AST ? context.Global.AST.MainSDK : null;
+  if (!main || main.OutputTests !== true) return "";
+  return [
+    "tasks.register('mockServerTests', JavaExec) {",
+    "    description = 'Calls every operation on the mock server (TEST_SERVER_URL, else http://localhost:18080).'",
+    "    classpath = sourceSets.test.runtimeClasspath",
+    `    mainClass = ${pkGroovy(jnPackage() + ".tests.TestRunner")}`,
+    "}",
+    "",
+    "tasks.named('test') {",
+    "    dependsOn 'mockServerTests'",
+    "}",
+    "",
+  ].join("\n");
 }
 
 function pkSettingsGradle(): string {

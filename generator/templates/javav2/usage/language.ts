@@ -147,7 +147,10 @@ function jvUsageLiteral(t: TypeDef | null | undefined, v: unknown, name: string,
         if (f.optional || f.nullable) {
           if (value === undefined || value === null) continue;
         }
-        expr += `\n${inner}.${f.name}(${jvUsageLiteral(f.field.Type, value === null ? undefined : value, f.key, inner, depth + 1, imports)})`;
+        const literal = jvUsageLiteral(f.field.Type, value === null ? undefined : value, f.key, inner, depth + 1, imports);
+        // An optional field too deep to write is left out: null would be ambiguous between its setters.
+        if (literal === "null" && (f.optional || f.nullable)) continue;
+        expr += `\n${inner}.${f.name}(${literal})`;
       }
       return expr + `\n${inner}.build()`;
     }
