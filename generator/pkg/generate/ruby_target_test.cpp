@@ -293,6 +293,46 @@ TEST_F(RubyTarget, UsageExamplesLoadInTheFoldersOfTheirRequests) {
   }
 }
 
+// An operation whose only response is `default` with no content declares no success: a 2xx
+// status is its success, with nothing returned, and any other status still raises SDKError.
+// The calls go to a one-answer-per-connection server the Ruby program runs itself.
+TEST_F(RubyTarget, AnOperationWithoutADeclaredSuccessSucceedsOnA2xxStatus) {
+  if (!support::process::LookPath("ruby")) GTEST_SKIP() << "ruby is not installed";
+  const std::string doc = R"(openapi: 3.0.3
+info: {title: t, version: 1.0.0}
+servers: [{url: 'http://localhost'}]
+paths:
+  /users:
+    post:
+      operationId: createUser
+      responses:
+        default: {description: successful operation}
+)";
+  ASSERT_EQ(GenerateText(doc, out_), "") << log_;
+  auto [ran, out] = Ruby(out_, R"($LOAD_PATH.unshift('lib'); require 'openapi'; require 'socket'
+server = TCPServer.new('127.0.0.1', 0)
+statuses = ['204 No Content', '200 OK', '500 Internal Server Error', '404 Not Found']
+Thread.new do
+  statuses.each do |status|
+    c = server.accept
+    while (line = c.gets) && line != "\r\n"; end
+    c.write("HTTP/1.1 #{status}\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+    c.close
+  end
+end
+sdk = Openapi::SDK.new(server_url: "http://127.0.0.1:#{server.addr[1]}")
+statuses.each do |status|
+  got = begin
+    sdk.create_user(options: { retries: { strategy: 'none' } }).inspect
+  rescue Openapi::Runtime::SDKError => e
+    "SDKError #{e.status_code}"
+  end
+  puts "#{status[0, 3]}: #{got}"
+end)");
+  ASSERT_TRUE(ran) << out;
+  EXPECT_EQ(out, "204: nil\n200: nil\n500: SDKError 500\n404: SDKError 404\n");
+}
+
 TEST_F(RubyTarget, TwoGenerationsWriteTheSameBytes) {
   if (root_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
   const std::string doc = go_testing::ReadText(root_ / "3.0/yaml/discriminators.yaml");
