@@ -120,7 +120,10 @@
 #                                 sdk-check csharp: documents=N generated=G compiled=C calls=K calls_ok=J refused=R
 #   make sdk-check TARGET=ruby  generates the gem of each document of bench/sdk_check/ruby/documents.txt
 #                               with formatting on into build/release/sdk-check/ruby/<name>/, checks
-#                               every .rb and .rbi file with ruby -wc (no warning) and loads the gem; last line
+#                               every .rb and .rbi file with ruby -wc (no warning), loads the gem and runs
+#                               the call harness (bench/sdk_check/ruby/harness.rb) against a fake server;
+#                               with go, documents with planned calls also run their generated minitest
+#                               tests against their generated mock server (a tally line); last line
 #                                 sdk-check ruby: documents=N generated=G compiled=C loaded=D calls=K calls_ok=J refused=R
 #   make sdk-check TARGET=unity
 #                               installs the C# check's packages, generates the Unity package of each document

@@ -4,7 +4,11 @@
 // `ruby -wc` with no warning, and that the gem loads
 // (its entry file and every file of lib/), then runs the Ruby harness (harness.rb) over the calls
 // of its plan (the Python check's plan, else the TypeScript check's) against the driver's fake
-// server. Last line:
+// server. For a document with planned calls it also generates the gem with its tests and mock
+// server (build/release/sdk-check/ruby/<name>-tests/), checks the tests as `ruby -wc` does,
+// builds the mock server (go, offline), starts it on a free port and runs every generated
+// minitest test against it (their tally is printed before the last line, and does not gate the
+// check). Last line:
 //   sdk-check ruby: documents=N generated=G compiled=C loaded=D calls=K calls_ok=J refused=R
 #include <chrono>
 #include <cstdio>
@@ -14,10 +18,16 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "bench/sdk_check.h"
 #include "support/process/process.h"
+#include "support/testing/free_port.h"
 #include "support/testing/scripted_server.h"
 
 #include <nlohmann/json.hpp>
@@ -73,6 +83,45 @@ Openapi::SDK.new
 puts 'loaded'
 )";
 
+// The same, with the mock server the generated tests call.
+constexpr const char* kRubyTestsGenYaml = R"(configVersion: 2.0.0
+generation:
+  auth:
+    oAuth2ClientCredentialsEnabled: true
+  mockServer:
+    disabled: false
+ruby:
+  version: 0.1.0
+  packageName: openapi
+  enableFormatting: true
+)";
+
+// Checks the generated tests as `ruby -wc` does; prints those that fail or warn.
+constexpr const char* kTestsCompileProgram = R"($VERBOSE = true
+$found = []
+def Warning.warn(message, *)
+  $found << message
+end
+bad = 0
+files = Dir['tests/**/*.rb'].sort
+files.each do |f|
+  $found.clear
+  begin
+    RubyVM::InstructionSequence.compile(File.read(f), f, f)
+  rescue SyntaxError => e
+    $found << e.message
+  end
+  next if $found.empty?
+  bad += 1
+  puts "#{f}: #{$found.join.lines.first(3).join}" if bad <= 5
+end
+puts "files=#{files.size} bad=#{bad}"
+exit(bad.zero? && files.size > 1 ? 0 : 1)
+)";
+
+// Runs every generated test (minitest prints its tally and what failed).
+constexpr const char* kTestsRunProgram = "Dir['tests/**/*_test.rb'].sort.each { |f| require File.expand_path(f) }";
+
 struct RubyOutcome {
   std::string GenOut;
   bool Refused = false;
@@ -81,7 +130,96 @@ struct RubyOutcome {
   bool Loaded = false;
   int Calls = 0;
   int CallsOK = 0;
+  int Tests = 0;
+  int TestsOK = 0;
 };
+
+// Whether something takes connections on 127.0.0.1:`port` within `limit`.
+bool WaitForPort(int port, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    if (up) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+// The generated tests of a document against its generated mock server: generates the gem with
+// both, checks the tests, starts the server and runs them against it; adds the counts to
+// `outcome` and prints what failed.
+void RunGeneratedTests(const Document& doc, const Paths& paths, const sfs::path& prepared, RubyOutcome& outcome) {
+  const sfs::path out = paths.Out / (doc.Name + "-tests");
+  std::error_code ec;
+  sfs::remove_all(out, ec);
+  sfs::create_directories(out / ".vantorel");
+  std::ofstream(out / ".vantorel" / "gen.yaml") << kRubyTestsGenYaml;
+  auto [genOK, genOut] = Run(sfs::read_symlink("/proc/self/exe").string(),
+                             {"--generate", prepared.string(), out.string(), "ruby", "mockserver", "tests"}, out, {},
+                             std::chrono::minutes(10));
+  // Every test counts as failed until it has passed.
+  outcome.Tests = 1;
+  const sfs::path server = out / "tests" / "mockserver";
+  if (!genOK || !sfs::exists(server / "main.go") || !sfs::exists(out / "tests" / "test_helper.rb")) {
+    std::printf("    tests: the gem with its tests and mock server was not generated\n%s", Excerpt(genOut, 6).c_str());
+    return;
+  }
+  auto [compiled, compileOut] = Run("ruby", {"-e", kTestsCompileProgram}, out);
+  if (!compiled) {
+    std::printf("    tests: ruby -wc fails or warns:\n%s", Excerpt(compileOut).c_str());
+    return;
+  }
+  // The mock server, built offline and started on a free port; ready once it takes connections.
+  const sfs::path binary = out / "bin" / "mockserver";
+  sfs::create_directories(binary.parent_path());
+  auto [built, buildOut] = Run("go", {"build", "-o", binary.string(), "."}, server, {}, std::chrono::minutes(5));
+  if (!built) {
+    std::printf("    tests: the mock server does not build:\n%s", Excerpt(buildOut).c_str());
+    return;
+  }
+  const int port = support::testing::FreePort();
+  support::process::Command serve{.Program = binary.string(), .Args = {"-port", std::to_string(port)}, .Dir = server.string()};
+  serve.OnStdout = [](std::string_view) {};  // its request log
+  serve.OnStderr = [](std::string_view) {};
+  auto started = support::process::Start(std::move(serve));
+  if (!started || !WaitForPort(port, std::chrono::seconds(30))) {
+    std::printf("    tests: the mock server does not start%s\n", started ? "" : (": " + started.error().Message()).c_str());
+    return;
+  }
+  const std::string url = "http://127.0.0.1:" + std::to_string(port);
+  auto [ran, text] = Run("ruby", {"-W0", "-e", kTestsRunProgram}, out, {"TEST_SERVER_URL=" + url}, std::chrono::minutes(10));
+  (*started)->Kill();
+  (void)(*started)->Wait();
+  std::smatch m;
+  static const std::regex tally(R"((\d+) runs, \d+ assertions, (\d+) failures, (\d+) errors, (\d+) skips)");
+  if (!std::regex_search(text, m, tally)) {
+    std::printf("    tests: the tests did not run:\n%s", Excerpt(text).c_str());
+    return;
+  }
+  outcome.Tests = std::stoi(m[1].str());
+  outcome.TestsOK = outcome.Tests - std::stoi(m[2].str()) - std::stoi(m[3].str()) - std::stoi(m[4].str());
+  std::printf("    tests against the mock server: %d of %d passed\n", outcome.TestsOK, outcome.Tests);
+  // minitest names each failed test on the line after its "  1) Error:" or "  1) Failure:",
+  // and gives the error's first line after that.
+  std::istringstream lines(text);
+  int shown = 0;
+  for (std::string line, previous; std::getline(lines, line); previous = line) {
+    static const std::regex failed(R"(^\s+\d+\) (Error|Failure):$)");
+    if (!std::regex_match(previous, failed) || ++shown > 10) continue;
+    std::string detail;
+    std::getline(lines, detail);
+    std::printf("      %s %s\n", line.c_str(), detail.substr(0, 200).c_str());
+    line = detail;
+  }
+  if (!ran && outcome.TestsOK == outcome.Tests) std::printf("    tests: the test run failed:\n%s", Excerpt(text).c_str());
+}
 
 RubyOutcome CheckRubyDocument(const Document& doc, const Paths& paths, const support::testing::ScriptedServer& server) {
   RubyOutcome outcome;
@@ -131,6 +269,8 @@ RubyOutcome CheckRubyDocument(const Document& doc, const Paths& paths, const sup
   }
   for (const auto& f : refusalFailures) std::printf("    %s\n", f.c_str());
   if (!ran || !std::regex_search(harnessOut, m, summary)) std::printf("  harness failed:\n%s", Excerpt(harnessOut).c_str());
+  if (support::process::LookPath("go")) RunGeneratedTests(doc, paths, gen.Prepared, outcome);
+  else std::printf("    tests: go is not installed, the generated tests are not run\n");
   return outcome;
 }
 
@@ -144,7 +284,19 @@ int CheckRuby(Paths paths, const std::set<std::string>& only) {
   }
   const Summary summary{.Fields = {"generated", "compiled", "loaded", "calls", "calls_ok"},
                         .Stages = {"generated", "compiled", "loaded"},
-                        .Balanced = {{"calls_ok", "calls"}}};
+                        .Balanced = {{"calls_ok", "calls"}},
+                        // The generated tests' tally; they do not gate the check: what fails
+                        // there is listed under each document.
+                        .After = [](Counts& totals) {
+                          std::printf("sdk-check ruby tests against the mock server: tests=%d tests_ok=%d\n", totals["tests"],
+                                      totals["tests_ok"]);
+                        }};
+  // The mock servers' go runs: offline, with their caches below the check's folder.
+  for (const std::string kv : {"GOPROXY=off", "GOFLAGS=-mod=mod", "GOTOOLCHAIN=local", "GOWORK=off", "CGO_ENABLED=0"}) {
+    ::setenv(kv.substr(0, kv.find('=')).c_str(), kv.substr(kv.find('=') + 1).c_str(), 1);
+  }
+  ::setenv("GOCACHE", (paths.Out / ".gocache").c_str(), 1);
+  ::setenv("GOPATH", (paths.Out / ".gopath").c_str(), 1);
   return CheckDocuments(paths, only, summary, [&](const Document& doc, const support::testing::ScriptedServer& server) {
     const RubyOutcome o = CheckRubyDocument(doc, paths, server);
     return DocumentResult{.GenOut = o.GenOut,
@@ -153,7 +305,9 @@ int CheckRuby(Paths paths, const std::set<std::string>& only) {
                                      {"compiled", o.Compiled},
                                      {"loaded", o.Loaded},
                                      {"calls", o.Calls},
-                                     {"calls_ok", o.CallsOK}}};
+                                     {"calls_ok", o.CallsOK},
+                                     {"tests", o.Tests},
+                                     {"tests_ok", o.TestsOK}}};
   });
 }
 

@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "generator/pkg/generate/go_test_util.h"
 #include "support/process/process.h"
@@ -31,9 +32,12 @@ class RubyTarget : public ::testing::Test {
   void TearDown() override { stdfs::remove_all(out_); }
 
   // Generates the ruby target of the document text into `dir`; the run's errors, one per line.
-  std::string GenerateText(const std::string& text, const stdfs::path& dir) {
-    auto g = New({WithLogger(logging::NewWriterLogger(logging::Level::Info, [this](std::string_view l) { log_ += l; }, {})),
-                  WithGenVersion("1.0.0"), WithCLIVersion("1.0.0-test")});
+  std::string GenerateText(const std::string& text, const stdfs::path& dir, std::vector<GeneratorOptions> extra = {}) {
+    std::vector<GeneratorOptions> options = {
+        WithLogger(logging::NewWriterLogger(logging::Level::Info, [this](std::string_view l) { log_ += l; }, {})),
+        WithGenVersion("1.0.0"), WithCLIVersion("1.0.0-test")};
+    options.insert(options.end(), extra.begin(), extra.end());
+    auto g = New(options);
     if (!g) return "no generator: " + g.error().Message();
     std::string out;
     for (const auto& e : (*g)->Generate(support::Context(), text, "openapi.yaml", false, "ruby", dir.string(), false)) {
@@ -57,6 +61,26 @@ class RubyTarget : public ::testing::Test {
   stdfs::path out_;
   std::string log_;
 };
+
+// Every Ruby file below `dir` (.rb and .rbi) compiled as `ruby -wc` does, in one process: the
+// files that fail or warn, with ruby's report, and a count of the files checked.
+constexpr const char* kCheckEveryFile = R"($VERBOSE = true
+$found = []
+def Warning.warn(m, *)
+  $found << m
+end
+n = 0
+Dir['**/*.{rb,rbi}'].sort.each do |f|
+  n += 1
+  $found.clear
+  begin
+    RubyVM::InstructionSequence.compile(File.read(f), f, f)
+  rescue SyntaxError => e
+    $found << e.message
+  end
+  puts "#{f}: #{$found.join}" unless $found.empty?
+end
+puts "checked=#{n}")";
 
 // Quotes, interpolation, line breaks, =begin/=end, __END__, keywords and leading digits in
 // names, texts and values: every line outside a comment holds them only inside literals, no
@@ -154,6 +178,159 @@ puts "methods=#{n}")");
   EXPECT_EQ(report.find("!="), std::string::npos) << report;
   EXPECT_NE(report.find("methods="), std::string::npos) << report;
   EXPECT_EQ(report.find("methods=0"), std::string::npos) << report;
+}
+
+// Asked for tests (the internal --output-tests), the gem gets minitest files below tests/, laid
+// out as lib/<gem>/ (tests/sdk_test.rb, tests/groups/<group>_test.rb): one test per operation
+// that makes an SDK object on the mock server's address and calls the operation with its usage
+// example's values, and tests/test_helper.rb, which loads the gem by its path. Without the option
+// no test is written. Every file passes ruby's check with no warning, the hostile document's
+// tests included, and the tests load (minitest told to run none of them).
+TEST_F(RubyTarget, TestsCallEveryOperationOnTheMockServer) {
+  if (root_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
+  const std::string pets = go_testing::ReadText(root_ / "3.0/yaml/petstore-expanded.yaml");
+  ASSERT_EQ(GenerateText(pets, out_ / "plain"), "") << log_;
+  for (const auto& [path, text] : go_testing::Files(out_ / "plain")) EXPECT_FALSE(path.starts_with("tests/")) << path;
+
+  const stdfs::path dir = out_ / "tests";
+  ASSERT_EQ(GenerateText(pets, dir, {WithOutputTests()}), "") << log_;
+  const auto files = go_testing::Files(dir);
+  ASSERT_TRUE(files.contains("tests/test_helper.rb"));
+  const std::string& helper = files.at("tests/test_helper.rb");
+  for (const char* want : {"$LOAD_PATH.unshift(File.expand_path('../lib', __dir__))\n", "require 'minitest/autorun'\n",
+                           "require 'openapi'\n", "SERVER_URL = ENV.fetch('TEST_SERVER_URL', 'http://localhost:18080')\n"}) {
+    EXPECT_NE(helper.find(want), std::string::npos) << want << "\n" << helper;
+  }
+  ASSERT_TRUE(files.contains("tests/sdk_test.rb"));
+  const std::string& tests = files.at("tests/sdk_test.rb");
+  EXPECT_NE(tests.find("require_relative 'test_helper'\n"), std::string::npos) << tests;
+  EXPECT_NE(tests.find("class SDKTest < Minitest::Test\n"), std::string::npos) << tests;
+  int defined = 0;
+  for (auto at = tests.find("def test_"); at != std::string::npos; at = tests.find("def test_", at + 1)) ++defined;
+  EXPECT_EQ(defined, 4) << tests;
+  for (const char* call : {"sdk.find_pets\n", "sdk.add_pet(", "sdk.find_pet_by_id(id: 1)", "sdk.delete_pet(id: 1)"}) {
+    EXPECT_NE(tests.find(call), std::string::npos) << call << "\n" << tests;
+  }
+  EXPECT_NE(tests.find("server_url: SERVER_URL"), std::string::npos) << tests;
+
+  // A document with groups and OAuth2 client credentials: a test file per group below
+  // tests/groups/, whose token requests go to the mock server.
+  ASSERT_EQ(GenerateText(go_testing::ReadText(root_ / "3.1/yaml/train-travel.yaml"), out_ / "groups", {WithOutputTests()}), "")
+      << log_;
+  const auto grouped = go_testing::Files(out_ / "groups");
+  ASSERT_TRUE(grouped.contains("tests/groups/stations_test.rb"));
+  EXPECT_NE(grouped.at("tests/groups/stations_test.rb").find("require_relative '../test_helper'\n"), std::string::npos);
+  EXPECT_NE(grouped.at("tests/groups/stations_test.rb").find("sdk.stations."), std::string::npos);
+  EXPECT_FALSE(grouped.contains("tests/sdk_test.rb"));
+
+  const std::string hostile = go_testing::ReadText(support::testing::SourcePath("generator/pkg/generate/testdata/ruby/hostile.yaml"));
+  ASSERT_EQ(GenerateText(hostile, out_ / "hostile", {WithOutputTests()}), "") << log_;
+  EXPECT_TRUE(stdfs::exists(out_ / "hostile/tests/sdk_test.rb"));
+  if (!support::process::LookPath("ruby")) GTEST_SKIP() << "ruby is not installed";
+  for (const char* which : {"tests", "groups", "hostile"}) {
+    auto [checked, report] = Ruby(out_ / which, kCheckEveryFile);
+    EXPECT_TRUE(checked) << report;
+    EXPECT_TRUE(report.starts_with("checked=")) << which << "\n" << report;
+    auto [loaded, run] = Ruby(out_ / which, "Dir['tests/**/*_test.rb'].sort.each { |f| require File.expand_path(f) }; "
+                                            "ARGV.replace(['--name', '/\\Anothing\\z/'])");
+    EXPECT_TRUE(loaded) << which << "\n" << run;
+    EXPECT_NE(run.find("0 runs, 0 assertions, 0 failures, 0 errors"), std::string::npos) << which << "\n" << run;
+  }
+}
+
+// A usage-snippet request that is not standalone renders the chosen operations' examples into a
+// test project (testprojects/ruby/<output folder's name>, below the working directory), and a
+// test group every operation's example into its test usage (testusages/ruby/<group>): each has a
+// Gemfile naming the gem by its path from there and an examples.rb that loads the gem by that
+// path, passes ruby's check and defines one method per example. The run works in the SDK's
+// folder here: the generator writes nothing outside the output folder.
+TEST_F(RubyTarget, UsageExamplesLoadInTheFoldersOfTheirRequests) {
+  if (root_.empty()) GTEST_SKIP() << "the shared OpenAPI examples are not present";
+  const std::string doc = go_testing::ReadText(root_ / "3.0/yaml/petstore-expanded.yaml");
+  const stdfs::path sdk = out_ / "sdk";
+  stdfs::create_directories(sdk);
+  const stdfs::path cwd = stdfs::current_path();
+  stdfs::current_path(sdk);
+  struct Restore {
+    stdfs::path dir;
+    ~Restore() { stdfs::current_path(dir); }
+  } restore{cwd};
+  const GeneratorOptions request = [](Generator& g) {
+    g.generateUsageSnippetArgs = UsageSnippetArgs{.OperationIDs = {"addPet"}};
+    g.testGroup = "smoke";
+  };
+  ASSERT_EQ(GenerateText(doc, sdk, {request}), "") << log_;
+
+  const stdfs::path project = sdk / "testprojects/ruby/sdk";
+  const stdfs::path usage = sdk / "testusages/ruby/smoke";
+  for (const stdfs::path& folder : {project, usage}) {
+    const std::string gemfile = go_testing::ReadText(folder / "Gemfile");
+    EXPECT_NE(gemfile.find("gem 'openapi', path: '../../..'\n"), std::string::npos) << folder << "\n" << gemfile;
+    const std::string examples = go_testing::ReadText(folder / "examples.rb");
+    EXPECT_NE(examples.find("$LOAD_PATH.unshift(File.expand_path('../../../lib', __dir__))\nrequire 'openapi'\n"),
+              std::string::npos)
+        << examples;
+    EXPECT_NE(examples.find("Examples.run_all if $PROGRAM_NAME == __FILE__\n"), std::string::npos) << examples;
+  }
+  const std::string chosen = go_testing::ReadText(project / "examples.rb");
+  EXPECT_NE(chosen.find("result = sdk.add_pet("), std::string::npos) << chosen;
+  EXPECT_EQ(chosen.find("sdk.find_pets"), std::string::npos) << chosen;
+  const std::string every = go_testing::ReadText(usage / "examples.rb");
+  for (const char* method : {"add_pet", "find_pets", "find_pet_by_id", "delete_pet"}) {
+    EXPECT_NE(every.find(std::string("result = sdk.") + method), std::string::npos) << method << "\n" << every;
+  }
+  if (!support::process::LookPath("ruby")) GTEST_SKIP() << "ruby is not installed";
+  for (const stdfs::path& folder : {project, usage}) {
+    auto [checked, report] = Ruby(folder, kCheckEveryFile);
+    EXPECT_EQ(report, "checked=1\n") << folder;
+    // Loaded, not run: the examples would call the API's servers.
+    auto [loaded, methods] = Ruby(folder, "require_relative 'examples'; p Examples.singleton_methods.sort; p Openapi::SDK");
+    EXPECT_TRUE(loaded) << methods;
+    EXPECT_NE(methods.find("Openapi::SDK"), std::string::npos) << methods;
+    EXPECT_NE(methods.find(folder == project ? "[:example_0, :run_all]" : "[:example_0, :example_1, :example_2, :example_3, :run_all]"),
+              std::string::npos)
+        << methods;
+  }
+}
+
+// An operation whose only response is `default` with no content declares no success: a 2xx
+// status is its success, with nothing returned, and any other status still raises SDKError.
+// The calls go to a one-answer-per-connection server the Ruby program runs itself.
+TEST_F(RubyTarget, AnOperationWithoutADeclaredSuccessSucceedsOnA2xxStatus) {
+  if (!support::process::LookPath("ruby")) GTEST_SKIP() << "ruby is not installed";
+  const std::string doc = R"(openapi: 3.0.3
+info: {title: t, version: 1.0.0}
+servers: [{url: 'http://localhost'}]
+paths:
+  /users:
+    post:
+      operationId: createUser
+      responses:
+        default: {description: successful operation}
+)";
+  ASSERT_EQ(GenerateText(doc, out_), "") << log_;
+  auto [ran, out] = Ruby(out_, R"($LOAD_PATH.unshift('lib'); require 'openapi'; require 'socket'
+server = TCPServer.new('127.0.0.1', 0)
+statuses = ['204 No Content', '200 OK', '500 Internal Server Error', '404 Not Found']
+Thread.new do
+  statuses.each do |status|
+    c = server.accept
+    while (line = c.gets) && line != "\r\n"; end
+    c.write("HTTP/1.1 #{status}\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+    c.close
+  end
+end
+sdk = Openapi::SDK.new(server_url: "http://127.0.0.1:#{server.addr[1]}")
+statuses.each do |status|
+  got = begin
+    sdk.create_user(options: { retries: { strategy: 'none' } }).inspect
+  rescue Openapi::Runtime::SDKError => e
+    "SDKError #{e.status_code}"
+  end
+  puts "#{status[0, 3]}: #{got}"
+end)");
+  ASSERT_TRUE(ran) << out;
+  EXPECT_EQ(out, "204: nil\n200: nil\n500: SDKError 500\n404: SDKError 404\n");
 }
 
 TEST_F(RubyTarget, TwoGenerationsWriteTheSameBytes) {

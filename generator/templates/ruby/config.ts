@@ -1,5 +1,5 @@
 // Configuration of the Ruby target: its gen.yaml fields, their checks, and the commands that
-// install the gem's dependencies and check its syntax.
+// install the gem's dependencies, check its syntax and check and run its tests.
 
 const rbGemNamePattern = "^[a-z0-9][a-z0-9_-]*$";
 const rbGemNameMessage = "Package name must be lower-case letters, digits, \"_\" and \"-\", starting with a letter or digit";
@@ -51,13 +51,26 @@ function rbRunner(commands: any[]): any {
   };
 }
 
-// Checking every file of the gem as `ruby -wc` does, in one process: each file compiled with
-// warnings on; a file that fails or that ruby warns about fails the step, with ruby's report.
-var rbCheckProgram =
-  "$VERBOSE = true; $found = []; def Warning.warn(message, *); $found << message; end; " +
-  "bad = (Dir['lib/**/*.rb'] + Dir['rbi/**/*.rbi']).sort.reject { |f| $found.clear; " +
-  "begin; RubyVM::InstructionSequence.compile(File.read(f), f, f); rescue SyntaxError => e; $found << e.message; end; " +
-  "$stderr.puts($found.join) unless $found.empty?; $found.empty? }; exit(bad.empty?)";
+// Checking the files `files` (a Ruby list expression) as `ruby -wc` does, in one process: each
+// file compiled with warnings on; a file that fails or that ruby warns about fails the step, with
+// ruby's report.
+function rbCheckFiles(files: string): string {
+  return (
+    "$VERBOSE = true; $found = []; def Warning.warn(message, *); $found << message; end; " +
+    `bad = (${files}).sort.reject { |f| $found.clear; ` +
+    "begin; RubyVM::InstructionSequence.compile(File.read(f), f, f); rescue SyntaxError => e; $found << e.message; end; " +
+    "$stderr.puts($found.join) unless $found.empty?; $found.empty? }; exit(bad.empty?)"
+  );
+}
+
+// The gem's files and the Ruby files at the top of the folder (the examples of a folder beside
+// the gem, where the same step runs).
+var rbCheckProgram = rbCheckFiles("Dir['lib/**/*.rb'] + Dir['rbi/**/*.rbi'] + Dir['*.rb']");
+
+// The tests (written with --output-tests), checked alike and run with minitest, against the
+// mock server (TEST_SERVER_URL, else its default address).
+var rbTestsCheckProgram = rbCheckFiles("Dir['tests/**/*.rb']");
+var rbTestsProgram = "Dir['tests/**/*_test.rb'].sort.each { |f| require File.expand_path(f) }";
 
 // Compiling installs the gem's dependencies from what is installed (`bundle install --local`
 // through the Bundler that ships with Ruby: the gem needs only Ruby's standard library) and
@@ -69,5 +82,11 @@ function getGeneratorConfig(initial: any): any {
     { command: "ruby", args: ["-e", rbBundleInstall] },
     { command: "ruby", args: ["-e", rbCheckProgram] },
   ]);
-  return { compile: { runner: runner } };
+  return {
+    compile: { runner: runner },
+    testing: {
+      compile: { runner: rbRunner([{ command: "ruby", args: ["-e", rbTestsCheckProgram] }]) },
+      runner: rbRunner([{ command: "ruby", args: ["-e", rbTestsProgram] }]),
+    },
+  };
 }

@@ -1,7 +1,9 @@
 // The Ruby SDK: the gem's files, the runtime (auxiliary/lib/_gem/runtime, copied into the gem's
 // folder), the models with their signatures, the SDK classes with one method per operation and
-// their signatures (with the runtime's, from crystalline/), the README and usage examples, and
-// the user's hook registration file.
+// their signatures (with the runtime's, from crystalline/), the README and usage examples, the
+// user's hook registration file, the tests against the mock server when the run asks for them,
+// and the folders beside the gem in which usage examples run (a usage-snippet request's test
+// project, a test group's usage).
 
 require("common/templating.ts");
 require("common/jobs.ts");
@@ -10,6 +12,8 @@ require("includes/models.ts");
 require("includes/operations.ts");
 require("includes/docs.ts");
 require("includes/signatures.ts");
+require("includes/tests.ts");
+require("includes/testusage.ts");
 require("hooks/hooks.ts");
 
 function getJobs(_: unknown): TargetJob[] {
@@ -35,6 +39,8 @@ function getJobs(_: unknown): TargetJob[] {
   files.push(hkRegistrationFile());
   files.push(...sdk.map((j) => j.FileName).filter((f) => f !== opRootFile()).sort(), opRootFile());
   jobs.push(pkEntryJob(files));
+  jobs.push(...tstJobs());
+  jobs.push(...tuJobs());
   return jobs;
 }
 
@@ -49,6 +55,8 @@ function runJobs(jobs: TargetJob[]): void {
       case "readme":
       case "usage": docRunJob(job); break;
       case "model": runModelJob(job); break;
+      case "tests": tstRunJob(job); break;
+      case "testusage": tuRunJob(job); break;
       default: throw new Error("unknown job " + job.ID + " for " + job.FileName);
     }
   }

@@ -194,7 +194,11 @@ function mdRenderRBI(types: TypeDef[]): string {
     if (body.length > 0) body.push("");
     body.push(...mdRBIBody(t));
   }
-  out.push(...open, ...body.map((l) => (l === "" ? "" : pad + l)), ...close, "");
+  // Loops, not spreads: a bucket of a large API has more lines than a call takes arguments.
+  for (const l of open) out.push(l);
+  for (const l of body) out.push(l === "" ? "" : pad + l);
+  for (const l of close) out.push(l);
+  out.push("");
   return out.join("\n");
 }
 

@@ -82,6 +82,9 @@ function sgRender(): string {
     });
     body.push("end");
   }
-  const out = ["# typed: strong", "", `module ${rbModule()}`, ...body.map((l) => (l === "" ? "" : "  " + l)), "end", ""];
+  // A loop, not a spread: the SDK classes of a large API have more lines than a call takes arguments.
+  const out = ["# typed: strong", "", `module ${rbModule()}`];
+  for (const l of body) out.push(l === "" ? "" : "  " + l);
+  out.push("end", "");
   return out.join("\n");
 }

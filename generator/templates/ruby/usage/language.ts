@@ -91,22 +91,35 @@ function rbUsageCredential(key: string): string {
   return rbString("<YOUR_" + String(caser().ToSNAKE(sanitizeName(key))).replace(/[^A-Z0-9_]/g, "") + ">");
 }
 
-/** A security value: its required fields, or, when all are optional (alternatives), the first one. */
-function rbUsageSecurity(t: TypeDef | null, depth: number = 0): string {
+/**
+ * A security value: its required fields, or, when all are optional (alternatives), the first one.
+ * `fills` gives Ruby expressions for fields by their wire key (a token URL of the tests), which
+ * are set wherever the chosen value has such a field, required or not.
+ */
+function rbUsageSecurity(t: TypeDef | null, depth: number = 0, fills: Map<string, string> | null = null): string {
   if (!t || !rbIsNamedType(t) || depth > rbUsageMaxDepth) return rbUsageCredential("token");
   const fields = rbFieldNames(t).filter((x) => x.field.IsAdditionalProperties !== true);
   const required = fields.filter((x) => x.field.Optional !== true);
   const chosen = required.length > 0 ? required : fields.slice(0, 1);
+  if (fills !== null) {
+    for (const x of fields) if (fills.has(String(x.key)) && !chosen.includes(x)) chosen.push(x);
+  }
   const args = chosen.map((x) => {
     const inner: any = x.field.Type;
-    const value = inner && inner.Fields && rbIsNamedType(inner) ? rbUsageSecurity(inner, depth + 1) : rbUsageCredential(String(x.key));
+    const fill = fills !== null ? fills.get(String(x.key)) : undefined;
+    const value =
+      inner && inner.Fields && rbIsNamedType(inner)
+        ? rbUsageSecurity(inner, depth + 1, fills)
+        : fill !== undefined
+          ? fill
+          : rbUsageCredential(String(x.key));
     return `${x.name}: ${value}`;
   });
   return `${rbUsageClass(t)}.new(${args.join(", ")})`;
 }
 
 /** The keyword arguments of an operation's call: its required arguments and its own security. */
-function rbUsageArguments(op: any): string[] {
+function rbUsageArguments(op: any, fills: Map<string, string> | null = null): string[] {
   const examples = usageOperationExamples(op);
   const out: string[] = [];
   for (const a of opArgs(op)) {
@@ -115,21 +128,21 @@ function rbUsageArguments(op: any): string[] {
     out.push(`${a.name}: ${rbUsageValue(a.type, v, 0)}`);
   }
   const own = opOwnSecurity(op);
-  if (own) out.push(`security: ${rbUsageSecurity(own.Type)}`);
+  if (own) out.push(`security: ${rbUsageSecurity(own.Type, 0, fills)}`);
   return out;
 }
 
 /** The require line of the gem. */
 function rbUsageRequire(): string {
-  return `require '${rbGemName()}'`;
+  return `require '${rbGemFolder()}'`;
 }
 
 /** The construction of the SDK object (`sdk`), with further keyword arguments. */
-function rbUsageSetup(extra: string[] = []): string {
+function rbUsageSetup(extra: string[] = [], fills: Map<string, string> | null = null): string {
   const main: any = opMainSDK();
   const sec: any = main ? main.Security : null;
   const args: string[] = [];
-  if (sec && sec.Type) args.push(`security: ${rbUsageSecurity(sec.Type)}`);
+  if (sec && sec.Type) args.push(`security: ${rbUsageSecurity(sec.Type, 0, fills)}`);
   args.push(...extra);
   const cls = `::${rbModule()}::${rbSDKClassName()}`;
   if (args.length === 0) return `sdk = ${cls}.new`;
