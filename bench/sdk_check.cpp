@@ -48,6 +48,11 @@
 //
 // The shared part (bench/sdk_check.h) serves every target; a target other than TypeScript and
 // Python has its own check in bench/sdk_check/<target>/check.cpp, registered by name.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -61,6 +66,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -73,6 +79,7 @@
 #include "support/context.h"
 #include "support/errors.h"
 #include "support/process/process.h"
+#include "support/testing/free_port.h"
 #include "support/testing/scripted_server.h"
 
 #include "bench/sdk_check.h"
@@ -508,6 +515,61 @@ std::map<std::string, TargetCheck>& Targets() {
 bool RegisterTarget(const std::string& name, TargetCheck check) {
   Targets()[name] = check;
   return true;
+}
+
+namespace {
+
+// Whether something takes connections on 127.0.0.1:`port` within `limit`.
+bool PortTakesConnections(int port, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    if (up) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+}  // namespace
+
+MockServer::~MockServer() {
+  if (!Process) return;
+  Process->Kill();
+  (void)Process->Wait();
+}
+
+MockServer StartMockServer(const sfs::path& server, const sfs::path& binary) {
+  MockServer mock;
+  std::error_code ec;
+  sfs::create_directories(binary.parent_path(), ec);
+  auto [built, buildOut] = Run("go", {"build", "-o", binary.string(), "."}, server, {}, std::chrono::minutes(5));
+  if (!built) {
+    mock.Problem = "does not build:\n" + Excerpt(buildOut);
+    return mock;
+  }
+  const int port = support::testing::FreePort();
+  support::process::Command serve{.Program = binary.string(), .Args = {"-port", std::to_string(port)}, .Dir = server.string()};
+  serve.OnStdout = [](std::string_view) {};  // its request log
+  serve.OnStderr = [](std::string_view) {};
+  auto started = support::process::Start(std::move(serve));
+  if (!started) {
+    mock.Problem = "does not start: " + started.error().Message() + "\n";
+    return mock;
+  }
+  mock.Process = std::move(*started);
+  if (!PortTakesConnections(port, std::chrono::seconds(30))) {
+    mock.Problem = "does not start: nothing takes connections on port " + std::to_string(port) + " within 30 s\n";
+    return mock;
+  }
+  mock.URL = "http://127.0.0.1:" + std::to_string(port);
+  return mock;
 }
 
 }  // namespace sdk_check

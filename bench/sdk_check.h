@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/errors.h"
+#include "support/process/process.h"
 #include "support/testing/scripted_server.h"
 
 namespace sdk_check {
@@ -186,6 +188,20 @@ struct Summary {
 // balanced pair and every further condition holds, and the documents marked refused were.
 int CheckDocuments(const Paths& paths, const std::set<std::string>& only, const Summary& summary,
                    const std::function<DocumentResult(const Document&, const support::testing::ScriptedServer&)>& check);
+
+// A generated mock server (the Go program in `server`), built offline into `binary` and started
+// on a free port of 127.0.0.1, ready once it takes connections; stopped when this goes. `URL` is
+// empty and `Problem` says why ("does not build: …", "does not start…") when it is not running.
+struct MockServer {
+  std::string URL;
+  std::string Problem;
+  std::unique_ptr<support::process::Process> Process;
+  MockServer() = default;
+  MockServer(MockServer&&) = default;
+  MockServer& operator=(MockServer&&) = default;
+  ~MockServer();
+};
+MockServer StartMockServer(const sfs::path& server, const sfs::path& binary);
 
 // A target's whole check over the documents of its list (`only`: just these names); its exit code.
 using TargetCheck = int (*)(Paths paths, const std::set<std::string>& only);

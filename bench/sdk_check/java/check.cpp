@@ -23,8 +23,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include "bench/sdk_check.h"
@@ -129,24 +127,6 @@ std::pair<bool, std::string> Compile(const sfs::path& src, const sfs::path& clas
   return {true, out};
 }
 
-// Whether something takes connections on 127.0.0.1:`port` within `limit`.
-bool PortTakesConnections(int port, std::chrono::milliseconds limit) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < until) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return false;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<std::uint16_t>(port));
-    const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    if (up) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
-}
-
 // The generated tests of a document against its generated mock server: generates the library
 // with both, compiles the library and its tests, builds and starts the server and runs the tests'
 // runner against it; adds the counts to `outcome` and prints what failed.
@@ -173,26 +153,14 @@ void RunGeneratedTests(const Document& doc, const Paths& paths, const sfs::path&
     std::printf("    tests: do not compile:\n%s", Excerpt(compileOut, 20).c_str());
     return;
   }
-  // The mock server, built offline and started on a free port; ready once it takes connections.
-  const sfs::path binary = paths.Out / (doc.Name + "-tests.mockserver");
-  auto [built, buildOut] = Run("go", {"build", "-o", binary.string(), "."}, server, {}, std::chrono::minutes(5));
-  if (!built) {
-    std::printf("    tests: the mock server does not build:\n%s", Excerpt(buildOut).c_str());
-    return;
-  }
-  const int port = support::testing::FreePort();
-  support::process::Command serve{.Program = binary.string(), .Args = {"-port", std::to_string(port)}, .Dir = server.string()};
-  serve.OnStdout = [](std::string_view) {};  // its request log
-  serve.OnStderr = [](std::string_view) {};
-  auto started = support::process::Start(std::move(serve));
-  if (!started || !PortTakesConnections(port, std::chrono::seconds(30))) {
-    std::printf("    tests: the mock server does not start%s\n", started ? "" : (": " + started.error().Message()).c_str());
+  // The mock server, built offline and started on a free port (stopped at the end of this scope).
+  const MockServer mock = StartMockServer(server, paths.Out / (doc.Name + "-tests.mockserver"));
+  if (mock.URL.empty()) {
+    std::printf("    tests: the mock server %s", mock.Problem.c_str());
     return;
   }
   auto [ran, text] = Run("java", {"-Xmx512m", "-cp", ClassPath({classes.string()}), "org.openapis.openapi.tests.TestRunner"}, out,
-                         {"TEST_SERVER_URL=http://127.0.0.1:" + std::to_string(port)}, std::chrono::minutes(10));
-  (*started)->Kill();
-  (void)(*started)->Wait();
+                         {"TEST_SERVER_URL=" + mock.URL}, std::chrono::minutes(10));
   std::smatch m;
   static const std::regex counts(R"(tests=(\d+) passed=(\d+) failed=(\d+))");
   if (!std::regex_search(text, m, counts)) {

@@ -26,8 +26,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include "bench/sdk_check.h"
@@ -102,24 +100,6 @@ std::string LintAll(const sfs::path& out, const Paths& paths, size_t& files, con
   return text;
 }
 
-// Whether something takes connections on 127.0.0.1:`port` within `limit`.
-bool WaitForPort(int port, std::chrono::milliseconds limit) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < until) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return false;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<std::uint16_t>(port));
-    const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    if (up) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
-}
-
 // Generates one prepared document into `out` (made empty, with `genYaml` as its gen.yaml) by this
 // program's --generate mode with `args` after the document and folder: whether it succeeded, and
 // what it printed.
@@ -158,31 +138,14 @@ void RunGeneratedTests(const Document& doc, const Paths& paths, const sfs::path&
     std::printf("    tests: the mock server was not generated\n%s", Excerpt(mockOut, 6).c_str());
     return;
   }
-  // The mock server, built offline and started on a free port; ready once it takes connections.
-  const sfs::path binary = mock / "bin" / "mockserver";
-  auto [built, buildOut] = Run("go", {"build", "-o", binary.string(), "."}, server, {}, std::chrono::minutes(5));
-  if (!built) {
-    std::printf("    tests: the mock server does not build:\n%s", Excerpt(buildOut).c_str());
+  // The mock server, built offline and started on a free port (stopped at the end of this scope).
+  const MockServer running = StartMockServer(server, mock / "bin" / "mockserver");
+  if (running.URL.empty()) {
+    std::printf("    tests: the mock server %s", running.Problem.c_str());
     return;
   }
-  const int port = support::testing::FreePort();
-  support::process::Command serve{.Program = binary.string(), .Args = {"-port", std::to_string(port)}, .Dir = server.string()};
-  serve.OnStdout = [](std::string_view) {};  // its request log
-  serve.OnStderr = [](std::string_view) {};
-  auto started = support::process::Start(std::move(serve));
-  if (!started || !WaitForPort(port, std::chrono::seconds(30))) {
-    std::printf("    tests: the mock server does not start%s\n", started ? "" : (": " + started.error().Message()).c_str());
-    if (started) {
-      (*started)->Kill();
-      (void)(*started)->Wait();
-    }
-    return;
-  }
-  const std::string url = "http://127.0.0.1:" + std::to_string(port);
   auto [ran, text] = Run("php", {"-d", "memory_limit=1536M", (paths.Check / "tests" / "phpunit.php").string(), out.string()}, out,
-                         {"TEST_SERVER_URL=" + url}, std::chrono::minutes(10));
-  (*started)->Kill();
-  (void)(*started)->Wait();
+                         {"TEST_SERVER_URL=" + running.URL}, std::chrono::minutes(10));
   std::smatch m;
   static const std::regex counts(R"(tests=(\d+) tests_ok=(\d+))");
   if (!ran || !std::regex_search(text, m, counts)) {

@@ -21,8 +21,6 @@
 #include <thread>
 #include <vector>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include "bench/sdk_check.h"
@@ -134,24 +132,6 @@ struct RubyOutcome {
   int TestsOK = 0;
 };
 
-// Whether something takes connections on 127.0.0.1:`port` within `limit`.
-bool WaitForPort(int port, std::chrono::milliseconds limit) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < until) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return false;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<std::uint16_t>(port));
-    const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    if (up) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
-}
-
 // The generated tests of a document against its generated mock server: generates the gem with
 // both, checks the tests, starts the server and runs them against it; adds the counts to
 // `outcome` and prints what failed.
@@ -176,27 +156,13 @@ void RunGeneratedTests(const Document& doc, const Paths& paths, const sfs::path&
     std::printf("    tests: ruby -wc fails or warns:\n%s", Excerpt(compileOut).c_str());
     return;
   }
-  // The mock server, built offline and started on a free port; ready once it takes connections.
-  const sfs::path binary = out / "bin" / "mockserver";
-  sfs::create_directories(binary.parent_path());
-  auto [built, buildOut] = Run("go", {"build", "-o", binary.string(), "."}, server, {}, std::chrono::minutes(5));
-  if (!built) {
-    std::printf("    tests: the mock server does not build:\n%s", Excerpt(buildOut).c_str());
+  // The mock server, built offline and started on a free port (stopped at the end of this scope).
+  const MockServer mock = StartMockServer(server, out / "bin" / "mockserver");
+  if (mock.URL.empty()) {
+    std::printf("    tests: the mock server %s", mock.Problem.c_str());
     return;
   }
-  const int port = support::testing::FreePort();
-  support::process::Command serve{.Program = binary.string(), .Args = {"-port", std::to_string(port)}, .Dir = server.string()};
-  serve.OnStdout = [](std::string_view) {};  // its request log
-  serve.OnStderr = [](std::string_view) {};
-  auto started = support::process::Start(std::move(serve));
-  if (!started || !WaitForPort(port, std::chrono::seconds(30))) {
-    std::printf("    tests: the mock server does not start%s\n", started ? "" : (": " + started.error().Message()).c_str());
-    return;
-  }
-  const std::string url = "http://127.0.0.1:" + std::to_string(port);
-  auto [ran, text] = Run("ruby", {"-W0", "-e", kTestsRunProgram}, out, {"TEST_SERVER_URL=" + url}, std::chrono::minutes(10));
-  (*started)->Kill();
-  (void)(*started)->Wait();
+  auto [ran, text] = Run("ruby", {"-W0", "-e", kTestsRunProgram}, out, {"TEST_SERVER_URL=" + mock.URL}, std::chrono::minutes(10));
   std::smatch m;
   static const std::regex tally(R"((\d+) runs, \d+ assertions, (\d+) failures, (\d+) errors, (\d+) skips)");
   if (!std::regex_search(text, m, tally)) {
