@@ -11,24 +11,17 @@
 // method per example and `RunAll` calling them in turn, is the same for every target written in
 // C# (`csLayoutUsageExamples` says where it goes and whether a console program runs it).
 
+require("usage/testusage.ts");
 require("csharp/usage.ts");
 
 /** A configuration map of a usage folder, when the run renders one. */
 function tuFolder(key: string): any | null {
-  const v: any = csConfig()[key];
-  if (v === null || v === undefined || v.Standalone === true) return null;
-  const out = String(v.OutputDir ?? "");
-  return out === "" ? null : v;
+  return usageFolderConfig(csConfig(), key);
 }
 
 /** A path of the generator's as text for an XML attribute or element. */
 function tuXml(text: string): string {
   return String(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;");
-}
-
-/** A folder path joined with a relative path, in "/" form. */
-function tuJoin(dir: string, rel: string): string {
-  return String(dir).replace(/\\/g, "/").replace(/\/+$/, "") + "/" + rel;
 }
 
 function tuJobs(): TargetJob[] {
@@ -42,7 +35,7 @@ function tuJobs(): TargetJob[] {
       job.Context.key = key;
       jobs.push(job);
     }
-    jobs.push({ ID: "testusage", FileName: tuJoin(out, csLayoutUsageExamples().file), Context: { key, examples: true } });
+    jobs.push({ ID: "testusage", FileName: usageFolderJoin(out, csLayoutUsageExamples().file), Context: { key, examples: true } });
   };
   add("TestProject", "testproject");
   add("Usage", "testusage");
@@ -58,13 +51,13 @@ function tuRunJob(job: TargetJob): void {
     renderText(job.FileName, tuExamplesSource(contexts));
     return;
   }
-  const project = tuJoin(source, csProjectFolder() + "/" + csNamespace() + ".csproj");
+  const project = usageFolderJoin(source, csProjectFolder() + "/" + csNamespace() + ".csproj");
   runAuxiliaryJob(job, {
     ns: csNamespace(),
     // The SDK's project from the folder, for a project file; the package's folder from the
     // folder's Packages, for a Unity manifest (a JSON string).
     sdkProject: tuXml(project),
-    packagePath: JSON.stringify("file:" + tuJoin("..", source)),
+    packagePath: JSON.stringify("file:" + usageFolderJoin("..", source)),
     packageName: JSON.stringify(csLayoutUsagePackageName()),
   });
 }

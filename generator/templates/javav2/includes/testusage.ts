@@ -6,19 +6,12 @@
 // target's testusage folder; Examples.java holds one method per example and a main calling
 // them in turn.
 
+require("usage/testusage.ts");
 require("usage/language.ts");
 
 /** A configuration map of a usage folder, when the run renders one. */
 function tuFolder(key: string): any | null {
-  const v: any = jnConfig()[key];
-  if (v === null || v === undefined || v.Standalone === true) return null;
-  const out = String(v.OutputDir ?? "");
-  return out === "" ? null : v;
-}
-
-/** A folder path joined with a relative path, in "/" form. */
-function tuJoin(dir: string, rel: string): string {
-  return String(dir).replace(/\\/g, "/").replace(/\/+$/, "") + "/" + rel;
+  return usageFolderConfig(jnConfig(), key);
 }
 
 function tuJobs(): TargetJob[] {
@@ -32,7 +25,7 @@ function tuJobs(): TargetJob[] {
       job.Context.key = key;
       jobs.push(job);
     }
-    jobs.push({ ID: "testusage", FileName: tuJoin(out, "src/main/java/Examples.java"), Context: { key, examples: true } });
+    jobs.push({ ID: "testusage", FileName: usageFolderJoin(out, "src/main/java/Examples.java"), Context: { key, examples: true } });
   }
   return jobs;
 }

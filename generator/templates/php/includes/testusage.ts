@@ -11,19 +11,12 @@
 // `testusage` folders; Examples.php, one static method per example and `runAll` calling them in
 // turn, is written here.
 
+require("usage/testusage.ts");
 require("usage/language.ts");
 
 /** A configuration map of a usage folder, when the run renders one. */
 function tuFolder(key: string): any | null {
-  const v: any = phpConfig()[key];
-  if (v === null || v === undefined || v.Standalone === true) return null;
-  const out = String(v.OutputDir ?? "");
-  return out === "" ? null : v;
-}
-
-/** A folder path joined with a relative path, in "/" form. */
-function tuJoin(dir: string, rel: string): string {
-  return String(dir).replace(/\\/g, "/").replace(/\/+$/, "") + "/" + rel;
+  return usageFolderConfig(phpConfig(), key);
 }
 
 function tuJobs(): TargetJob[] {
@@ -38,7 +31,7 @@ function tuJobs(): TargetJob[] {
       job.Context.folder = folder;
       jobs.push(job);
     }
-    jobs.push({ ID: "testusage", FileName: tuJoin(out, "Examples.php"), Context: { key, examples: true } });
+    jobs.push({ ID: "testusage", FileName: usageFolderJoin(out, "Examples.php"), Context: { key, examples: true } });
   };
   add("TestProject", "testproject");
   add("Usage", "testusage");

@@ -10,21 +10,14 @@
 // the target's `testproject` or `testusage` folder names it for Bundler, and examples.rb puts
 // its lib/ on the load path itself, so `ruby examples.rb` runs every example in turn.
 
+require("usage/testusage.ts");
 require("includes/naming.ts");
 require("usage/language.ts");
 require("includes/tests.ts");
 
 /** A configuration map of a usage folder, when the run renders one. */
 function tuFolder(key: string): any | null {
-  const v: any = rbConfig()[key];
-  if (v === null || v === undefined || v.Standalone === true) return null;
-  const out = String(v.OutputDir ?? "");
-  return out === "" ? null : v;
-}
-
-/** A folder path joined with a relative path, in "/" form. */
-function tuJoin(dir: string, rel: string): string {
-  return String(dir).replace(/\\/g, "/").replace(/\/+$/, "") + "/" + rel;
+  return usageFolderConfig(rbConfig(), key);
 }
 
 /** The gem's folder as seen from a usage folder. */
@@ -44,7 +37,7 @@ function tuJobs(): TargetJob[] {
       job.Context.key = key;
       jobs.push(job);
     }
-    jobs.push({ ID: "testusage", FileName: tuJoin(out, "examples.rb"), Context: { key, examples: true } });
+    jobs.push({ ID: "testusage", FileName: usageFolderJoin(out, "examples.rb"), Context: { key, examples: true } });
   };
   add("TestProject", "testproject");
   add("Usage", "testusage");
