@@ -539,17 +539,27 @@ bool PortTakesConnections(int port, std::chrono::milliseconds limit) {
 
 }  // namespace
 
+std::function<void(Counts&)> GeneratedTestsTally(std::string target) {
+  return [target = std::move(target)](Counts& totals) {
+    std::printf("sdk-check %s tests against the mock server: tests=%d tests_ok=%d\n", target.c_str(), totals["tests"],
+                totals["tests_ok"]);
+  };
+}
+
 MockServer::~MockServer() {
   if (!Process) return;
   Process->Kill();
   (void)Process->Wait();
 }
 
-MockServer StartMockServer(const sfs::path& server, const sfs::path& binary) {
+MockServer StartMockServer(const sfs::path& server, const sfs::path& binary, const sfs::path& caches) {
   MockServer mock;
   std::error_code ec;
   sfs::create_directories(binary.parent_path(), ec);
-  auto [built, buildOut] = Run("go", {"build", "-o", binary.string(), "."}, server, {}, std::chrono::minutes(5));
+  const std::vector<std::string> offline = {"GOPROXY=off",        "GOFLAGS=-mod=mod", "GOTOOLCHAIN=local",
+                                            "GOWORK=off",         "CGO_ENABLED=0",    "GOCACHE=" + (caches / ".gocache").string(),
+                                            "GOPATH=" + (caches / ".gopath").string()};
+  auto [built, buildOut] = Run("go", {"build", "-o", binary.string(), "."}, server, offline, std::chrono::minutes(5));
   if (!built) {
     mock.Problem = "does not build:\n" + Excerpt(buildOut);
     return mock;

@@ -189,8 +189,9 @@ struct Summary {
 int CheckDocuments(const Paths& paths, const std::set<std::string>& only, const Summary& summary,
                    const std::function<DocumentResult(const Document&, const support::testing::ScriptedServer&)>& check);
 
-// A generated mock server (the Go program in `server`), built offline into `binary` and started
-// on a free port of 127.0.0.1, ready once it takes connections; stopped when this goes. `URL` is
+// A generated mock server (the Go program in `server`), built offline into `binary` (the go
+// command's caches below `caches`) and started on a free port of 127.0.0.1, ready once it takes
+// connections; stopped when this goes. `URL` is
 // empty and `Problem` says why ("does not build: …", "does not start…") when it is not running.
 struct MockServer {
   std::string URL;
@@ -201,7 +202,12 @@ struct MockServer {
   MockServer& operator=(MockServer&&) = default;
   ~MockServer();
 };
-MockServer StartMockServer(const sfs::path& server, const sfs::path& binary);
+MockServer StartMockServer(const sfs::path& server, const sfs::path& binary, const sfs::path& caches);
+
+// The `After` of a check whose documents' generated tests run against their mock server: prints
+// "sdk-check <target> tests against the mock server: tests=N tests_ok=M" from the counts "tests"
+// and "tests_ok", which do not gate the check (what fails is listed under each document).
+std::function<void(Counts&)> GeneratedTestsTally(std::string target);
 
 // A target's whole check over the documents of its list (`only`: just these names); its exit code.
 using TargetCheck = int (*)(Paths paths, const std::set<std::string>& only);

@@ -139,7 +139,7 @@ void RunGeneratedTests(const Document& doc, const Paths& paths, const sfs::path&
     return;
   }
   // The mock server, built offline and started on a free port (stopped at the end of this scope).
-  const MockServer running = StartMockServer(server, mock / "bin" / "mockserver");
+  const MockServer running = StartMockServer(server, mock / "bin" / "mockserver", paths.Out);
   if (running.URL.empty()) {
     std::printf("    tests: the mock server %s", running.Problem.c_str());
     return;
@@ -231,18 +231,7 @@ int CheckPhp(Paths paths, const std::set<std::string>& only) {
   const Summary summary{.Fields = {"generated", "linted", "loaded", "calls", "calls_ok"},
                         .Stages = {"generated", "linted", "loaded"},
                         .Balanced = {{"calls_ok", "calls"}},
-                        // The generated tests' tally; they do not gate the check: what fails
-                        // there is listed under each document.
-                        .After = [](Counts& totals) {
-                          std::printf("sdk-check php tests against the mock server: tests=%d tests_ok=%d\n", totals["tests"],
-                                      totals["tests_ok"]);
-                        }};
-  // The mock servers' go runs: offline, with their caches below the check's folder.
-  for (const std::string kv : {"GOPROXY=off", "GOFLAGS=-mod=mod", "GOTOOLCHAIN=local", "GOWORK=off", "CGO_ENABLED=0"}) {
-    ::setenv(kv.substr(0, kv.find('=')).c_str(), kv.substr(kv.find('=') + 1).c_str(), 1);
-  }
-  ::setenv("GOCACHE", (paths.Out / ".gocache").c_str(), 1);
-  ::setenv("GOPATH", (paths.Out / ".gopath").c_str(), 1);
+                        .After = GeneratedTestsTally("php")};
   return CheckDocuments(paths, only, summary, [&](const Document& doc, const support::testing::ScriptedServer& server) {
     const PhpOutcome o = CheckPhpDocument(doc, paths, server);
     return DocumentResult{.GenOut = o.GenOut,
