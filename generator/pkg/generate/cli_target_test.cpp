@@ -21,6 +21,7 @@
 #include "support/http/http.h"
 #include "support/testing/scripted_server.h"
 #include "support/testing/testdata.h"
+#include "support/testing/working_dir.h"
 
 namespace generator::generate {
 namespace {
@@ -268,12 +269,7 @@ TEST_F(CliTarget, UsageExamplesRunInTheFolderOfTheirTestGroup) {
   const std::string doc = go_testing::ReadText(root_ / "3.0/yaml/petstore-expanded.yaml");
   const stdfs::path program = out_ / "program";
   stdfs::create_directories(program);
-  const stdfs::path cwd = stdfs::current_path();
-  stdfs::current_path(program);
-  struct Restore {
-    stdfs::path dir;
-    ~Restore() { stdfs::current_path(dir); }
-  } restore{cwd};
+  const support::testing::WorkingDirectory inFolder(program);
   auto g = New({WithLogger(logging::NewWriterLogger(logging::Level::Info, [this](std::string_view l) { log_ += l; }, {})),
                 WithGenVersion("1.0.0"), WithCLIVersion("1.0.0-test"), [](Generator& gen) { gen.testGroup = "smoke"; }});
   ASSERT_TRUE(g) << g.error().Message();

@@ -22,6 +22,7 @@
 #include "support/testing/binary.h"
 #include "support/testing/scripted_server.h"
 #include "support/testing/testdata.h"
+#include "support/testing/working_dir.h"
 
 namespace generator::generate {
 namespace {
@@ -268,12 +269,7 @@ TEST_F(PhpTarget, UsageExamplesLoadInTheProjectsOfTheirFolders) {
   const std::string doc = pyt::ReadText(root_ / "3.0/yaml/petstore-expanded.yaml");
   const stdfs::path sdk = out_ / "sdk";
   stdfs::create_directories(sdk);
-  const stdfs::path cwd = stdfs::current_path();
-  stdfs::current_path(sdk);
-  struct Restore {
-    stdfs::path dir;
-    ~Restore() { stdfs::current_path(dir); }
-  } restore{cwd};
+  const support::testing::WorkingDirectory inFolder(sdk);
   const GeneratorOptions request = [](Generator& g) {
     g.generateUsageSnippetArgs = UsageSnippetArgs{.OperationIDs = {"addPet"}};
     g.testGroup = "smoke";

@@ -13,6 +13,7 @@
 #include "generator/pkg/generate/go_test_util.h"
 #include "support/process/process.h"
 #include "support/testing/testdata.h"
+#include "support/testing/working_dir.h"
 
 namespace generator::generate {
 namespace {
@@ -249,12 +250,7 @@ TEST_F(RubyTarget, UsageExamplesLoadInTheFoldersOfTheirRequests) {
   const std::string doc = go_testing::ReadText(root_ / "3.0/yaml/petstore-expanded.yaml");
   const stdfs::path sdk = out_ / "sdk";
   stdfs::create_directories(sdk);
-  const stdfs::path cwd = stdfs::current_path();
-  stdfs::current_path(sdk);
-  struct Restore {
-    stdfs::path dir;
-    ~Restore() { stdfs::current_path(dir); }
-  } restore{cwd};
+  const support::testing::WorkingDirectory inFolder(sdk);
   const GeneratorOptions request = [](Generator& g) {
     g.generateUsageSnippetArgs = UsageSnippetArgs{.OperationIDs = {"addPet"}};
     g.testGroup = "smoke";
