@@ -227,17 +227,24 @@ TEST_F(CliTarget, FreeFormObjectsReachTheAPIWhole) {
 }
 
 // In an SDK split by its top-level groups (thousands of operations), each group's commands are a
-// package of their own beside the group's SDK package: the program builds and vets, and a
-// group's command reaches the API with its path and query flags.
+// package of their own beside the group's SDK package, given only that group's struct (a package
+// naming the SDK's type would carry every type of the SDK in its compiled form): the program
+// builds and vets, and a group's command reaches the API with its path and query flags.
 TEST_F(CliTarget, TheCommandsOfASplitSDKArePackagesOfTheirGroups) {
   const stdfs::path program = out_ / "program";
   ASSERT_EQ(Generate(go_testing::ManyOperationsDocument(1520), program), "") << log_;
   const auto files = go_testing::Files(program);
   ASSERT_TRUE(files.contains("groups/stores/stores.go"));
   ASSERT_TRUE(files.contains("internal/commands/stores/stores.go"));
-  EXPECT_TRUE(files.at("internal/commands/stores/stores.go").find("\npackage stores\n") != std::string::npos);
+  const std::string& commands = files.at("internal/commands/stores/stores.go");
+  EXPECT_TRUE(commands.find("\npackage stores\n") != std::string::npos);
+  EXPECT_NE(commands.find("newSDK func(*cli.App) (*storesgroup.Stores, error)"), std::string::npos) << commands;
+  EXPECT_EQ(commands.find("\t\"openapi\"\n"), std::string::npos) << commands;
+  EXPECT_EQ(commands.find("openapi.SDK"), std::string::npos) << commands;
   ASSERT_TRUE(files.contains("cmd/openapi/commands.go"));
-  EXPECT_NE(files.at("cmd/openapi/commands.go").find("storescommands.AddStoresCommands(app, parent, newSDK)"), std::string::npos)
+  EXPECT_NE(files.at("cmd/openapi/commands.go")
+                .find("storescommands.AddStoresCommands(app, parent, groupSDK(newSDK, func(s *openapi.SDK) *storesgroup.Stores { return s.Stores }))"),
+            std::string::npos)
       << files.at("cmd/openapi/commands.go");
   if (const std::string missing = MissingToolchain(); !missing.empty()) GTEST_SKIP() << missing;
   for (const char* step : {"build", "vet"}) {

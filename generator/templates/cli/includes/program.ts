@@ -241,6 +241,7 @@ interface CliGroup {
   folder: string; // the folder of its package: "" for the main package, else a top-level group's
   func: string;   // the function that adds it
   access: string; // the struct's path from the SDK ("Pets.Dogs")
+  top: OpStruct | null; // in a split SDK, the top-level group it belongs to (its package's SDK struct)
   commands: CliCommand[];
   children: CliGroup[];
 }
@@ -251,21 +252,22 @@ function cliGroups(): CliGroup | null {
   if (cliGroupsCache !== null) return cliGroupsCache;
   const root = opStructs();
   if (root === null) return null;
-  const funcs = new Set<string>(["main", "run", "newSDK", "init"]);
+  const funcs = new Set<string>(["main", "run", "newSDK", "groupSDK", "init"]);
   const files = new Set<string>(["main", "commands"]);
-  const visit = (node: OpStruct, name: string, access: string, file: string, folder: string): CliGroup => {
+  const visit = (node: OpStruct, name: string, access: string, file: string, folder: string, top: OpStruct | null): CliGroup => {
     const label = access === "" ? "" : access.replace(/\./g, "");
     // The commands of a split SDK's top-level group are a package of their own, added by an
     // exported function.
     const own = folder !== "" && access.indexOf(".") < 0;
     const func = goUnique((own ? "Add" : "add") + label + "Commands", funcs);
-    const g: CliGroup = { node, name, file, folder, func, access, commands: [], children: [] };
+    const g: CliGroup = { node, name, file, folder, func, access, top, commands: [], children: [] };
     const names = new Set<string>(cliBuiltinCommands);
     node.children.forEach((child, i) => {
       const childName = cliUniqueName(cliKebab(child.field, "group"), names);
       const childFile = goUnique(sanitizeFileName(child.name), files) + ".go";
       const childFolder = access === "" && gnSplit() ? "internal/commands/" + (gnGroups()[i] as GnGroup).pkg : folder;
-      g.children.push(visit(child, childName, access === "" ? child.field : access + "." + child.field, childFile, childFolder));
+      const childTop = access === "" && gnSplit() ? child : top;
+      g.children.push(visit(child, childName, access === "" ? child.field : access + "." + child.field, childFile, childFolder, childTop));
     });
     for (const m of node.ops) {
       const cmd = cliUniqueName(cliKebab(m.method, "call"), names);
@@ -273,7 +275,7 @@ function cliGroups(): CliGroup | null {
     }
     return g;
   };
-  cliGroupsCache = visit(root, "", "", "commands.go", "");
+  cliGroupsCache = visit(root, "", "", "commands.go", "", null);
   return cliGroupsCache;
 }
 
@@ -455,7 +457,7 @@ function cliRenderCommand(g: CliGroup, c: CliCommand, imports: GoImports): strin
   const paged = opPaging(pg, req.shape, new Map(req.flags.map((f) => [f.wire, f.field] as [string, GnField])), opContents(op.BaseOperation.Response, goImports())) !== null;
   if (paged) fields.push("\t\tPaged: true,");
   const context = imports.use("context");
-  lines.push(`func ${c.func}(app *cli.App${cliSDKParam(imports)}) *cobra.Command {`);
+  lines.push(`func ${c.func}(app *cli.App${cliSDKParam(g, imports)}) *cobra.Command {`);
   lines.push("\treturn app.Command(&cli.Operation{");
   lines.push(...fields);
   lines.push(`\t}, func(ctx ${context}.Context, in *cli.Input) (any, error) {`);
@@ -495,7 +497,7 @@ function cliRenderCommand(g: CliGroup, c: CliCommand, imports: GoImports): strin
     lines.push("\t\t\treturn nil, err", "\t\t}");
     args.push("cliSec");
   }
-  const access = g.access === "" ? "cliSDK" : "cliSDK." + g.access;
+  const access = cliSDKAccess(g);
   lines.push(`\t\tcliRes, err := ${access}.${c.method}(${args.join(", ")})`);
   lines.push("\t\tif err != nil {", "\t\t\treturn nil, cli.Failed(err)", "\t\t}");
   lines.push("\t\treturn cliRes, nil");
@@ -503,12 +505,33 @@ function cliRenderCommand(g: CliGroup, c: CliCommand, imports: GoImports): strin
   return lines.join("\n");
 }
 
-/** The parameter through which the commands of a split SDK get the SDK made from the global
- *  flags (newSDK of the main package, which their packages cannot import); none otherwise. */
-function cliSDKParam(imports: GoImports): string {
+/** The parameter through which the commands of a split SDK get what they call, made from the
+ *  global flags by newSDK of the main package, which their packages cannot import: in the main
+ *  package the SDK, in a top-level group's package that group's struct; none otherwise.
+ *  A group's package never names the SDK's own type: the go command writes into a package's
+ *  compiled form every type its exported functions reach, and the SDK reaches all of them
+ *  (hundreds of megabytes and minutes of compiling for each group's package of a large API). */
+function cliSDKParam(g: CliGroup, imports: GoImports): string {
   if (!gnSplit()) return "";
-  const root = imports.own(gnModule(), gnRootPackage());
-  return `, newSDK func(*cli.App) (*${root}.${opStructs() ? (opStructs() as OpStruct).name : opSDKName()}, error)`;
+  return `, newSDK func(*cli.App) (*${cliSDKType(g, imports)}, error)`;
+}
+
+/** The type of what a group's commands call: the SDK, or in a top-level group's package of a
+ *  split SDK, that group's struct. */
+function cliSDKType(g: CliGroup, imports: GoImports): string {
+  if (g.top !== null && g.folder !== "") return gnUseFolder(imports, g.top.folder) + "." + g.top.name;
+  return imports.own(gnModule(), gnRootPackage()) + "." + (opStructs() ? (opStructs() as OpStruct).name : opSDKName());
+}
+
+/** How a command reaches its group's struct from what newSDK gave its package ("cliSDK.Pets.Dogs",
+ *  or in the package of the top-level group "Pets", "cliSDK.Dogs"). */
+function cliSDKAccess(g: CliGroup): string {
+  let path = g.access;
+  if (g.top !== null && g.folder !== "") {
+    const top = g.top.field;
+    path = path === top ? "" : path.slice(top.length + 1);
+  }
+  return path === "" ? "cliSDK" : "cliSDK." + path;
 }
 
 /** The local name of a top-level group's command package ("<name>commands"). */
@@ -537,7 +560,7 @@ function cliRenderGroup(g: CliGroup, imports: GoImports): string {
   const lines: string[] = [];
   const isRoot = g.name === "";
   lines.push(`// ${g.func} adds the ${isRoot ? "top-level commands" : "command " + goCommentText(g.name).replace(/\n/g, " ")} and ${isRoot ? "the groups" : "its commands"}.`);
-  const sdkParam = cliSDKParam(imports);
+  const sdkParam = cliSDKParam(g, imports);
   lines.push(`func ${g.func}(app *cli.App, parent *cobra.Command${sdkParam}) {`);
   let target = "parent";
   if (!isRoot) {
@@ -551,7 +574,13 @@ function cliRenderGroup(g: CliGroup, imports: GoImports): string {
   for (const c of g.commands) lines.push(`\t${target}.AddCommand(${c.func}(app${sdkArg}))`);
   for (const child of g.children) {
     const func = child.folder === g.folder ? child.func : cliUseCommands(imports, child.folder) + "." + child.func;
-    lines.push(`\t${func}(app, ${target}${sdkArg})`);
+    let arg = sdkArg;
+    if (child.folder !== g.folder && child.top !== null) {
+      // A top-level group's package is given its struct of the SDK that newSDK makes.
+      const root = cliSDKType(g, imports);
+      arg = `, groupSDK(newSDK, func(s *${root}) *${cliSDKType(child, imports)} { return s.${child.top.field} })`;
+    }
+    lines.push(`\t${func}(app, ${target}${arg})`);
   }
   if (!isRoot) lines.push("\tparent.AddCommand(group)");
   lines.push("}", "");
@@ -621,6 +650,13 @@ function cliRenderMain(imports: GoImports): string {
     lines.push("\t\treturn nil, err", "\t} else if ok {", `\t\topts = append(opts, ${root}.${g.option}(${v}))`, "\t}");
   });
   lines.push(`\treturn ${root}.New(opts...), nil`, "}", "");
+  if (gnSplit()) {
+    const sdk = `*${root}.${opStructs() ? (opStructs() as OpStruct).name : opSDKName()}`;
+    lines.push("// groupSDK gives a top-level group's commands that group's struct of the SDK made by newSDK.");
+    lines.push(`func groupSDK[T any](newSDK func(*cli.App) (${sdk}, error), pick func(${sdk}) T) func(*cli.App) (T, error) {`);
+    lines.push("	return func(app *cli.App) (T, error) {", "		s, err := newSDK(app)", "		if err != nil {", "			var none T", "			return none, err", "		}");
+    lines.push("		return pick(s), nil", "	}", "}", "");
+  }
   return lines.join("\n");
 }
 
