@@ -32,8 +32,9 @@ class Bucketer;
 
 namespace generator::jstemplate {
 
-class Targeter;    // interop.h
-class Interopter;  // interop.h
+class Targeter;     // interop.h
+class Interopter;   // interop.h
+class OutputQueue;  // output_queue.h
 
 // Writes one output file (context, path relative to the output folder, content, mode, and
 // whether the engine's write hook wrote it rather than a verbatim copy).
@@ -66,6 +67,9 @@ struct Config {
   // The size of the document the AST was built from, in bytes: with the process's resident
   // size and the script memory limit it bounds the number of render workers (zero: no bound).
   std::size_t DocumentBytes = 0;
+  // When set, the write hook queues each file here and returns; the queue formats and writes
+  // it (a render sets it for its jobs, see Template::Execute).
+  std::shared_ptr<OutputQueue> Outputs;
 };
 
 }  // namespace generator::jstemplate

@@ -16,6 +16,7 @@
 #include "generator/internal/subsystem/subsystem.h"
 #include "generator/pkg/filetracking/safe_path.h"
 #include "generator/internal/types/target.h"
+#include "generator/pkg/jstemplate/output_queue.h"
 #include "generator/pkg/jstemplate/regions.h"
 #include "generator/pkg/jstemplate/script_catalogue.h"
 #include "generator/pkg/jstemplate/tmpl_funcs.h"
@@ -161,6 +162,35 @@ std::vector<std::string> SearchLocations(const Config& cfg) {
   return locations;
 }
 
+namespace {
+
+// One output file: the custom code regions of the file already there carried over, formatted
+// for the target, then written; when merging or formatting fails, the content as it came.
+support::Error writeOutput(const support::Context& ctx, const Config& cfg, const std::string& target,
+                           const std::string& path, std::string_view content) {
+  auto write = [&](std::string_view bytes) -> support::Error {
+    if (!cfg.WriteFileFunc) return support::New("no write function configured");
+    return cfg.WriteFileFunc(ctx, path, bytes, 0644, true);
+  };
+  auto merged = copyCustomContent(ctx, path, content, cfg);
+  if (!merged) {
+    logging::From(ctx)->Warn("failed to copy custom content, writing unformatted content",
+                             {logging::String("file", path), logging::Err(merged.error())});
+    (void)write(content);
+    return support::Errorf("failed to copy custom content: %w", merged.error());
+  }
+  auto formatted = format::Format(ctx, target, path, *merged);
+  if (!formatted) {
+    logging::From(ctx)->Warn("failed to format file, writing unformatted content",
+                             {logging::String("file", path), logging::Err(formatted.error())});
+    (void)write(*merged);
+    return support::Errorf("failed to format file: %w", formatted.error());
+  }
+  return write(*formatted);
+}
+
+}  // namespace
+
 templating::templator::WriteFunc getWriteFileFunc(const support::Context& ctx, std::shared_ptr<const Config> cfg,
                                                   std::string target) {
   return [ctx, cfg, target](const std::string& given, std::string_view content) -> support::Error {
@@ -168,26 +198,12 @@ templating::templator::WriteFunc getWriteFileFunc(const support::Context& ctx, s
     // outside it.
     auto clean = filetracking::CleanOutputRelative(given);
     if (!clean) return clean.error();
-    const std::string& path = *clean;
-    auto write = [&](std::string_view bytes) -> support::Error {
-      if (!cfg->WriteFileFunc) return support::New("no write function configured");
-      return cfg->WriteFileFunc(ctx, path, bytes, 0644, true);
-    };
-    auto merged = copyCustomContent(ctx, path, content, *cfg);
-    if (!merged) {
-      logging::From(ctx)->Warn("failed to copy custom content, writing unformatted content",
-                               {logging::String("file", path), logging::Err(merged.error())});
-      (void)write(content);
-      return support::Errorf("failed to copy custom content: %w", merged.error());
+    if (cfg->Outputs) {
+      return cfg->Outputs->Submit(ctx, *clean, [cfg, target, path = *clean, text = std::string(content)](const support::Context& c) {
+        return writeOutput(c, *cfg, target, path, text);
+      });
     }
-    auto formatted = format::Format(ctx, target, path, *merged);
-    if (!formatted) {
-      logging::From(ctx)->Warn("failed to format file, writing unformatted content",
-                               {logging::String("file", path), logging::Err(formatted.error())});
-      (void)write(*merged);
-      return support::Errorf("failed to format file: %w", formatted.error());
-    }
-    return write(*formatted);
+    return writeOutput(ctx, *cfg, target, *clean, content);
   };
 }
 

@@ -18,7 +18,9 @@
 // over from the existing output file, the content is formatted for the target, and the result
 // goes to `WriteFileFunc` with mode 0644, under its cleaned path (a path that leaves the output
 // folder is refused, see filetracking/safe_path.h). When merging or formatting fails, the unprocessed
-// content is still written and the error is returned to the template.
+// content is still written and the error is returned to the template — or, when the
+// configuration has an output queue (`Config::Outputs`), the hook only queues the file and the
+// error is the queue's.
 //
 // `Math.random` comes from a generator seeded with 0 in every engine, so each engine starts
 // the same sequence. Every engine defines the globals `faker` (fake data from an English data

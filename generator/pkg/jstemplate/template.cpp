@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "generator/pkg/errors/errors.h"
+#include "generator/pkg/jstemplate/output_queue.h"
 #include "generator/pkg/logging/logging.h"
 #include "support/format.h"
 #include "support/task/task_group.h"
@@ -217,6 +218,22 @@ support::Error Template::Execute(const support::Context& ctx) {
 
   const auto start = Clock::now();
   support::Error failed;
+  // The jobs' files are formatted and written on threads of their own (output_queue.h), so a
+  // render held to few workers by memory does not also wait for the formatter. Engines made
+  // after the jobs (postJobs) write as they go. A script debugger session keeps one thread.
+  std::shared_ptr<OutputQueue> outputs;
+  const ReadFileFunc reader = cfg_.Engine.ReadFileFunc;
+  if (cfg_.Engine.DebugGojaPort <= 0) {
+    outputs = std::make_shared<OutputQueue>(ctx, OutputThreads());
+    cfg_.Engine.Outputs = outputs;
+    // A script reading an output file sees what was queued for it.
+    if (reader) {
+      cfg_.Engine.ReadFileFunc = [outputs, reader](const std::string& path) {
+        outputs->WaitFor(path);
+        return reader(path);
+      };
+    }
+  }
   {
     ShareQueues queues(shares);
     support::task::TaskGroup group(ctx);
@@ -229,6 +246,12 @@ support::Error Template::Execute(const support::Context& ctx) {
       });
     }
     failed = group.Wait();
+  }
+  if (outputs) {
+    support::Error written = outputs->Close();
+    if (!failed) failed = written;
+    cfg_.Engine.Outputs = nullptr;
+    cfg_.Engine.ReadFileFunc = reader;
   }
   log->Debug(support::Sprintf("Run all jobs completed in '%s' total jobs %d total workers %d", Since(start),
                                 ordered.size(), shares.size()));
