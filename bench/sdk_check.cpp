@@ -172,7 +172,10 @@ std::pair<bool, std::string> Run(std::string program, std::vector<std::string> a
   cmd.Timeout = timeout;
   auto ran = support::process::Run(cmd);
   if (ran) return {true, ran->Stdout + ran->Stderr};
-  if (const auto* o = support::As<support::process::Output>(ran.error())) return {false, o->Stdout + o->Stderr};
+  // What the program printed, then why it failed (its exit status, or the time limit it ran into).
+  if (const auto* o = support::As<support::process::Output>(ran.error())) {
+    return {false, o->Stdout + o->Stderr + ran.error().Message() + "\n"};
+  }
   return {false, ran.error().Message()};
 }
 

@@ -41,6 +41,10 @@ cli:
 )";
 
 constexpr const char* kSystemGoPath = "/usr/share/gocode";
+// How long the go command may take to build or vet a program: the one of the largest document
+// (11,422 operations, some 400 command packages beside the SDK's) compiles for over ten minutes on
+// four processors.
+constexpr auto kBuildLimit = std::chrono::minutes(40);
 
 struct CliOutcome {
   std::string GenOut;
@@ -359,14 +363,14 @@ CliOutcome CheckCliDocument(const Document& doc, const Paths& paths, const suppo
   const sfs::path linked = gopath / "src" / "openapi";
   std::vector<std::string> env = GoEnv(paths, gopath);
   env.push_back("PWD=" + linked.string());
-  auto [built, buildOut] = sdk_check::Run("go", {"build", "./..."}, linked, env);
+  auto [built, buildOut] = sdk_check::Run("go", {"build", "./..."}, linked, env, kBuildLimit);
   if (!built) {
     std::printf("%s: generated (%lld ms), does not build:\n%s", doc.Name.c_str(), static_cast<long long>(ms),
                 Excerpt(buildOut).c_str());
     return outcome;
   }
   outcome.Built = true;
-  auto [vetted, vetOut] = sdk_check::Run("go", {"vet", "./..."}, linked, env);
+  auto [vetted, vetOut] = sdk_check::Run("go", {"vet", "./..."}, linked, env, kBuildLimit);
   auto [formatted, fmtOut] = sdk_check::Run("gofmt", {"-l", "."}, out);
   if (!vetted || !formatted || !fmtOut.empty()) {
     std::printf("%s: builds, %s:\n%s", doc.Name.c_str(), vetted ? "gofmt would change files" : "go vet fails",
@@ -380,7 +384,7 @@ CliOutcome CheckCliDocument(const Document& doc, const Paths& paths, const suppo
     return outcome;
   }
   const sfs::path binary = paths.Out / (doc.Name + ".bin");
-  auto [linkedOK, linkOut] = sdk_check::Run("go", {"build", "-o", binary.string(), "./cmd/openapi"}, linked, env);
+  auto [linkedOK, linkOut] = sdk_check::Run("go", {"build", "-o", binary.string(), "./cmd/openapi"}, linked, env, kBuildLimit);
   // The commands: one with parameter flags (a GET when there is one), one with a JSON body, and
   // where there are more operations, the first answered with an error status.
   const Example* flags = nullptr;
