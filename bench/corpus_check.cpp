@@ -361,10 +361,15 @@ struct Fidelity {
 // ---- OpenAPI 3.x
 
 // The registered types of one built document beside its component schemas.
+// `sources` counts the places in the document that types were converted from (a type's
+// location: the line and column of its schema; a copy of a component made for one use has its
+// component's place), `most_from_one` the most types made from one place, `most_of` which.
 struct DocumentTypes {
   std::string rel;
   std::size_t bytes = 0, schemas = 0, types = 0;
   double seconds = 0;
+  std::size_t sources = 0, most_from_one = 0;
+  std::string most_of;
 };
 
 struct CorpusCounts {
@@ -1115,7 +1120,39 @@ void CountTypes(const fs::path& path, const std::string& rel, const std::string&
                    out.Build.Err ? out.Build.Err.Message().c_str() : "no register");
     return;
   }
-  documents.push_back({rel, text.size(), schemas, out.Types, Since(start)});
+  DocumentTypes counted{rel, text.size(), schemas, out.Types, Since(start)};
+  {
+    std::map<std::pair<int, int>, std::pair<std::size_t, std::string>> places;
+    std::map<std::pair<int, int>, std::vector<std::string>> names;  // with `origins`, a few per place
+    std::size_t unplaced = 0;
+    out.Build.Gen->subsystem->Register->Types.All()([&](const std::string& id, generator::ast::TypeDef* t) {
+      const support::yaml::NodePtr node = t && t->Location ? t->Location->Node : nullptr;
+      if (!node) {
+        ++unplaced;
+        return true;
+      }
+      auto& place = places[{node->Line, node->Column}];
+      if (place.first++ == 0) place.second = t->Name;
+      if (origins && names[{node->Line, node->Column}].size() < 8)
+        names[{node->Line, node->Column}].push_back(id + " => " + t->Name);
+      return true;
+    });
+    counted.sources = places.size() + unplaced;
+    counted.most_from_one = unplaced > 0 ? 1 : 0;
+    std::pair<int, int> most_at{};
+    for (const auto& [at, place] : places) {
+      if (place.first <= counted.most_from_one) continue;
+      counted.most_from_one = place.first;
+      counted.most_of = place.second + " (line " + std::to_string(at.first) + ", column " + std::to_string(at.second) + ")";
+      most_at = at;
+    }
+    if (origins && counted.most_from_one > 1) {
+      std::fprintf(stderr, "types: %s: %zu types from line %d, column %d, among them:\n", rel.c_str(),
+                   counted.most_from_one, most_at.first, most_at.second);
+      for (const std::string& n : names[most_at]) std::fprintf(stderr, "           %.240s\n", n.c_str());
+    }
+  }
+  documents.push_back(std::move(counted));
   if (!origins) return;
   struct Origin {
     std::size_t types = 0;
@@ -1163,12 +1200,27 @@ void PrintTypes(const std::vector<DocumentTypes>& documents) {
     std::stable_sort(list.begin(), list.end(), first);
     if (list.size() > 10) list.resize(10);
     for (const DocumentTypes& d : list)
-      std::fprintf(stderr, "types: %s: %s: bytes=%zu schemas=%zu types=%zu ratio=%.2f seconds=%.1f\n", what,
-                   d.rel.c_str(), d.bytes, d.schemas, d.types, ratio(d), d.seconds);
+      std::fprintf(stderr, "types: %s: %s: bytes=%zu schemas=%zu types=%zu ratio=%.2f places=%zu from_one=%zu seconds=%.1f\n",
+                   what, d.rel.c_str(), d.bytes, d.schemas, d.types, ratio(d), d.sources, d.most_from_one, d.seconds);
   };
   show("largest", documents, [](const auto& a, const auto& b) { return a.bytes > b.bytes; });
   show("highest ratio", documents, [&](const auto& a, const auto& b) { return ratio(a) > ratio(b); });
   show("most types", documents, [](const auto& a, const auto& b) { return a.types > b.types; });
+  // Per place a type is converted from: a component copied per use shows here even where
+  // inline schemas make the ratio above large.
+  std::size_t sources = 0, most = 0;
+  std::string most_at;
+  for (const DocumentTypes& d : documents) {
+    sources += d.sources;
+    if (d.most_from_one > most) {
+      most = d.most_from_one;
+      most_at = d.rel + ": " + d.most_of;
+    }
+  }
+  show("most types from one place", documents,
+       [](const auto& a, const auto& b) { return a.most_from_one > b.most_from_one; });
+  if (!most_at.empty()) std::fprintf(stderr, "types: most types from one place: %zu, %s\n", most, most_at.c_str());
+  std::printf("types: places=%zu max_types_per_place=%zu\n", sources, most);
   std::printf("types: documents=%zu schemas=%zu types=%zu max_ratio=%.2f\n", documents.size(), schemas, types,
               max_ratio);
   std::fflush(stdout);

@@ -114,6 +114,48 @@ support::Result<std::shared_ptr<oas3::Schema>> mergeAllOfSchemas(const support::
   return result;
 }
 
+namespace {
+
+// The one member reference of an inline composition whose other members and own keywords (less
+// the extensions hoisted from its members) only annotate it; none otherwise.
+support::Result<std::optional<oas3::JSONSchemaRef>> sharedReferenceOf(const support::Context& ctx,
+                                                                      const extensions::Extensions& reader,
+                                                                      const oas3::Schema& composition,
+                                                                      const oas3::JSONSchemaList& members,
+                                                                      const ext::Extensions* hoisted,
+                                                                      const Params& params) {
+  std::optional<oas3::JSONSchemaRef> reference;
+  const oas3::Schema* target = nullptr;
+  for (const oas3::JSONSchemaRef& member : members) {
+    if (!member || !member->IsReference()) continue;
+    if (reference) return std::optional<oas3::JSONSchemaRef>();  // two references: a composition
+    auto resolved = resolution::Resolve(ctx, member.get(), params.DocInfo);
+    if (!resolved) return std::unexpected(resolved.error());
+    if (!openapi::IsObjectSchema(*resolved)) return std::optional<oas3::JSONSchemaRef>();
+    reference = member;
+    target = (*resolved)->GetSchema().get();
+  }
+  if (!reference) return std::optional<oas3::JSONSchemaRef>();
+  // The other members and the composition's own keywords only annotate the reference.
+  for (const oas3::JSONSchemaRef& member : members) {
+    if (!member || member == *reference) continue;
+    const oas3::Schema* other = member->IsBool() ? nullptr : member->GetSchema().get();
+    if (other == nullptr || !oas3::GetAllOf(other).empty() || !internal::OnlyAnnotates(*other, *target, reader))
+      return std::optional<oas3::JSONSchemaRef>();
+  }
+  std::shared_ptr<oas3::Schema> own = openapi::Copy(composition);
+  if (hoisted && own->Extensions) {
+    hoisted->Keys()([&](const std::string& key) {
+      own->Extensions->Delete(key);
+      return true;
+    });
+  }
+  if (!internal::OnlyAnnotates(*own, *target, reader)) return std::optional<oas3::JSONSchemaRef>();
+  return reference;
+}
+
+}  // namespace
+
 FieldResult Schemas::handleAllOf(const support::Context& ctx, bool nullable, Params params) const {
   JSONSchemaValue* written = params.Schema;
   auto resolvedOr = written->MustGetResolvedSchema();
@@ -140,6 +182,22 @@ FieldResult Schemas::handleAllOf(const support::Context& ctx, bool nullable, Par
   oas3::JSONSchemaRef toConvert;
   oas3::JSONSchemaRef target;
   bool merge = !openapi::IsEmpty(WithoutAllOfAndDescription(*composition).get(), false, rules);
+
+  // An inline composition of one reference whose other members and own keywords say nothing
+  // but annotations (nullable, read-only, an example, an XML name, ...) is the referenced type
+  // itself: one type wherever it is used, the annotations staying with the field. The
+  // extensions hoisted from the members are theirs, not the composition's.
+  if (!written->IsReference() && !members.empty()) {
+    auto shared = sharedReferenceOf(ctx, reader, *composition, members, hoisted.get(), params);
+    if (!shared) return std::unexpected(shared.error());
+    if (*shared) {
+      params.Schema = (*shared)->get();
+      params.Nullable = nullable;
+      auto referenced = handleReferencedType(ctx, params, params.Schema, nullptr);
+      if (!referenced) return std::unexpected(referenced.error());
+      return HandleSchema(ctx, std::move(params));
+    }
+  }
 
   if (!merge && members.size() == 1 && members[0]) {
     toConvert = members[0];
