@@ -112,6 +112,19 @@
 // failed (the generator's located findings included) or whose names hold an unnamed type or a
 // model without a valid file name, D the output locations and normalized names held by two or
 // more types; each is listed on stderr ("corpus: naming:"), and any D fails the run.
+// Then the same AST is built, post-processed and named once more as a new SDK's (every fix flag
+// on) and its registered model types counted against the document's component schemas; after
+// the corpus line come
+//   types: places=P max_types_per_place=M
+//   types: documents=N schemas=S types=T max_ratio=R
+// R is the largest ratio of types to component schemas of a document (a document without
+// component schemas has none); P counts the places of the documents that types were converted
+// from (a type's schema location) and M the most types made from one place, which shows a
+// component copied per use even where inline schemas make R large. The largest documents, those
+// with the highest ratios, the most types and the most types from one place are named on stderr
+// ("types: ..."). `corpus_check CORPUS_DIR --types [--origins] [PATH_PART | FILE]...` runs only
+// this part, over the corpus documents whose path holds one of the parts and the files given;
+// with --origins it lists, per document, the component schemas that the most types come from.
 // Then each document is given a generated overlay of Terraform entities (every component schema
 // that is the JSON response of a POST and of a GET by id; bench/document_terraform.h), built for
 // target terraform and its provider checked for the model's invariants: the line ends with
@@ -1126,7 +1139,10 @@ void CountTypes(const fs::path& path, const std::string& rel, const std::string&
     std::map<std::pair<int, int>, std::vector<std::string>> names;  // with `origins`, a few per place
     std::size_t unplaced = 0;
     out.Build.Gen->subsystem->Register->Types.All()([&](const std::string& id, generator::ast::TypeDef* t) {
-      const support::yaml::NodePtr node = t && t->Location ? t->Location->Node : nullptr;
+      // An enum keeps its schema's place on its base type.
+      const generator::ast::OpenAPILocation* at =
+          t && t->Location ? t->Location.get() : t && t->Enum && t->Enum->Type ? t->Enum->Type->Location.get() : nullptr;
+      const support::yaml::NodePtr node = at ? at->Node : nullptr;
       if (!node) {
         ++unplaced;
         return true;

@@ -64,9 +64,16 @@ int ComponentLine(const std::string& text, const std::string& name) {
   return 0;
 }
 
-// Where a type was converted from: the line of its schema; a type that keeps no location (an
-// enum) by its name.
+// Where a type was converted from: the line of its schema (an enum keeps it on its base type);
+// a type that keeps no location (the SDK, an operation's request) by its name.
 using Place = std::string;
+
+Place PlaceOf(const ast::TypeDef& t) {
+  const ast::OpenAPILocation* at = t.Location ? t.Location.get()
+                                   : t.Enum && t.Enum->Type ? t.Enum->Type->Location.get()
+                                                            : nullptr;
+  return at && at->Node ? "line " + std::to_string(at->Node->Line) : "name " + t.Name;
+}
 
 struct Built {
   generate::testing::NamingOutcome outcome;
@@ -88,9 +95,7 @@ Built Build(const std::string& text, const std::string& target, bool current, co
   if (out.outcome.Build.Err || !out.outcome.Build.Gen) return out;
   out.outcome.Build.Gen->subsystem->Register->Types.All()([&](const std::string&, ast::TypeDef* t) {
     if (t == nullptr) return true;
-    const Place place = t->Location && t->Location->Node ? "line " + std::to_string(t->Location->Node->Line)
-                                                         : "name " + t->Name;
-    out.byPlace[place].push_back(t->Name);
+    out.byPlace[PlaceOf(*t)].push_back(t->Name);
     return true;
   });
   return out;
@@ -120,12 +125,11 @@ TEST(SharedReferences, OneTypePerReferencedSchemaWhateverWrapsIt) {
       const Built b = Build(text, target, current, scratch);
       ASSERT_FALSE(b.outcome.Build.Err) << b.outcome.Build.Err.Message();
       for (const std::string& line : b.outcome.Problems) ADD_FAILURE() << line;
-      // A located component by its line; the enum Status by its name.
       std::set<Place> components;
       for (const auto& [name, count] : expected) {
         const int line = ComponentLine(text, name);
         ASSERT_GT(line, 0) << name;
-        const Place place = name == "Status" ? "name Status" : "line " + std::to_string(line);
+        const Place place = "line " + std::to_string(line);
         components.insert(place);
         auto it = b.byPlace.find(place);
         const std::size_t made = it == b.byPlace.end() ? 0 : it->second.size();
@@ -144,14 +148,39 @@ TEST(SharedReferences, OneTypePerReferencedSchemaWhateverWrapsIt) {
         ++unions;
         for (ast::TypeDef* member : *t->AssociatedTypes) {
           if (member == nullptr || member->Type == ast::datatypes::String) continue;
-          const int line = member->Location && member->Location->Node ? member->Location->Node->Line : 0;
-          EXPECT_TRUE(line == ComponentLine(text, "Account") || line == ComponentLine(text, "Customer") ||
-                      line == ComponentLine(text, "Charge"))
-              << t->Name << " has a member " << member->Name << " from line " << line;
+          const Place place = PlaceOf(*member);
+          EXPECT_TRUE(components.contains(place)) << t->Name << " has a member " << member->Name << " from " << place;
         }
         return true;
       });
       EXPECT_EQ(unions, 4u) << Describe(b);
+
+      // A default beside the wrapped enum stays with the field that uses the shared enum.
+      std::size_t customers = 0;
+      b.outcome.Build.Gen->subsystem->Register->Types.All()([&](const std::string&, ast::TypeDef* t) {
+        if (t == nullptr || PlaceOf(*t) != "line " + std::to_string(ComponentLine(text, "Customer"))) return true;
+        ++customers;
+        const ast::FieldDef* status = nullptr;
+        const ast::FieldDef* initial = nullptr;
+        for (const ast::FieldDef* f : t->FieldList()) {
+          if (f->Name == "status") status = f;
+          if (f->Name == "initialStatus") initial = f;
+        }
+        if (!status || !initial) {
+          ADD_FAILURE() << t->Name << " lacks status or initialStatus";
+          return true;
+        }
+        EXPECT_EQ(status->Type, initial->Type) << "one Status enum";
+        EXPECT_FALSE(status->Default);
+        if (!initial->Default) {
+          ADD_FAILURE() << t->Name << ": initialStatus has no default";
+          return true;
+        }
+        const std::string* value = initial->Default->Value.As<std::string>();
+        EXPECT_TRUE(value && *value == "closed");
+        return true;
+      });
+      EXPECT_EQ(customers, 2u);
     }
   }
   std::error_code ec;
