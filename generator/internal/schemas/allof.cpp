@@ -114,6 +114,66 @@ support::Result<std::shared_ptr<oas3::Schema>> mergeAllOfSchemas(const support::
   return result;
 }
 
+namespace {
+
+// The one member reference of an inline composition whose other members and own keywords (less
+// the extensions hoisted from its members) only annotate it, with the composition's `default`
+// when the reference is to an enum or a scalar (the default is then the field's); none
+// otherwise.
+struct SharedReference {
+  oas3::JSONSchemaRef reference;
+  support::yaml::NodePtr defaultValue;
+};
+
+support::Result<std::optional<SharedReference>> sharedReferenceOf(const support::Context& ctx,
+                                                                  const extensions::Extensions& reader,
+                                                                  const oas3::Schema& composition,
+                                                                  const oas3::JSONSchemaList& members,
+                                                                  const ext::Extensions* hoisted,
+                                                                  const Params& params) {
+  const std::optional<SharedReference> none;
+  std::optional<SharedReference> out;
+  const oas3::Schema* target = nullptr;
+  JSONSchemaValue* targetValue = nullptr;
+  for (const oas3::JSONSchemaRef& member : members) {
+    if (!member || !member->IsReference()) continue;
+    if (out) return none;  // two references: a composition
+    auto resolved = resolution::Resolve(ctx, member.get(), params.DocInfo);
+    if (!resolved) return std::unexpected(resolved.error());
+    if (!openapi::IsObjectSchema(*resolved)) return none;
+    out = SharedReference{.reference = member, .defaultValue = nullptr};
+    targetValue = *resolved;
+    target = targetValue->GetSchema().get();
+  }
+  if (!out) return none;
+  // The other members and the composition's own keywords only annotate the reference.
+  for (const oas3::JSONSchemaRef& member : members) {
+    if (!member || member == out->reference) continue;
+    const oas3::Schema* other = member->IsBool() ? nullptr : member->GetSchema().get();
+    if (other == nullptr || !oas3::GetAllOf(other).empty() || !internal::OnlyAnnotates(*other, *target, reader))
+      return none;
+  }
+  std::shared_ptr<oas3::Schema> own = openapi::Copy(composition);
+  if (hoisted && own->Extensions) {
+    hoisted->Keys()([&](const std::string& key) {
+      own->Extensions->Delete(key);
+      return true;
+    });
+  }
+  if (own->Default) {
+    const std::string kind = openapi::GetResolvedType(*targetValue).Type;
+    const bool simple = !oas3::GetEnum(target).empty() || kind == "string" || kind == "integer" ||
+                        kind == "number" || kind == "boolean";
+    if (!simple) return none;
+    out->defaultValue = own->Default;
+    own->Default = nullptr;
+  }
+  if (!internal::OnlyAnnotates(*own, *target, reader)) return none;
+  return out;
+}
+
+}  // namespace
+
 FieldResult Schemas::handleAllOf(const support::Context& ctx, bool nullable, Params params) const {
   JSONSchemaValue* written = params.Schema;
   auto resolvedOr = written->MustGetResolvedSchema();
@@ -140,6 +200,32 @@ FieldResult Schemas::handleAllOf(const support::Context& ctx, bool nullable, Par
   oas3::JSONSchemaRef toConvert;
   oas3::JSONSchemaRef target;
   bool merge = !openapi::IsEmpty(WithoutAllOfAndDescription(*composition).get(), false, rules);
+
+  // An inline composition of one reference whose other members and own keywords say nothing
+  // but annotations (nullable, read-only, an example, an XML name, ...) is the referenced type
+  // itself: one type wherever it is used, the annotations staying with the field. The
+  // extensions hoisted from the members are theirs, not the composition's.
+  if (!written->IsReference() && !members.empty()) {
+    auto shared = sharedReferenceOf(ctx, reader, *composition, members, hoisted.get(), params);
+    if (!shared) return std::unexpected(shared.error());
+    if (*shared) {
+      params.Schema = (*shared)->reference.get();
+      params.Nullable = nullable;
+      auto referenced = handleReferencedType(ctx, params, params.Schema, nullptr);
+      if (!referenced) return std::unexpected(referenced.error());
+      auto field = HandleSchema(ctx, std::move(params));
+      // The composition's default is the field's, checked against the shared type as the
+      // type's own would be.
+      if (field && *field && (*shared)->defaultValue) {
+        ast::FieldDef* f = *field;
+        f->Default = sanitizeDefaultConstValue(ctx, (*shared)->defaultValue);
+        checkDefaultConformsToType(ctx, f, composition);
+        if (f->Type && f->Type->Enum) checkDefaultConformsToEnum(ctx, f, composition);
+        f->Optional = f->Optional || f->Default != nullptr;
+      }
+      return field;
+    }
+  }
 
   if (!merge && members.size() == 1 && members[0]) {
     toConvert = members[0];

@@ -19,6 +19,15 @@ class Extensions;
 
 namespace generator::schemas::internal {
 
+// Whether the keywords of `wrapper` besides its composition (`allOf`, `anyOf`, `oneOf` and the
+// union's discriminator) say nothing of the type that `member`, a referenced schema, defines:
+// only what belongs to the place that uses the type (description, title, nullable, read-only,
+// write-only, examples, deprecation, external docs, an XML name), extensions that identify no
+// type, and a `type` the member declares too. A wrapper of that kind uses the member's own
+// type, shared by every use of the reference, instead of a copy of it merged with the wrapper.
+bool OnlyAnnotates(const ::openapi::jsonschema::oas3::Schema& wrapper, const ::openapi::jsonschema::oas3::Schema& member,
+                   const extensions::Extensions& reader);
+
 // The schema object at the end of the value's resolved reference chain (the value's own when it
 // is no reference); null for a boolean schema, an absent value or an unresolved reference.
 const ::openapi::jsonschema::oas3::Schema* ResolvedObject(JSONSchemaValue* schema);

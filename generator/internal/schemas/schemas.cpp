@@ -48,6 +48,32 @@ const oas3::Schema* ResolvedObject(JSONSchemaValue* schema) {
   return openapi::IsObjectSchema(target) ? target->GetSchema().get() : nullptr;
 }
 
+bool OnlyAnnotates(const oas3::Schema& wrapper, const oas3::Schema& member, const extensions::Extensions& reader) {
+  std::shared_ptr<oas3::Schema> rest = openapi::Copy(wrapper);
+  rest->AllOf = std::nullopt;
+  rest->AnyOf = std::nullopt;
+  rest->OneOf = std::nullopt;
+  rest->Discriminator = nullptr;
+  rest->Description = std::nullopt;
+  rest->Title = std::nullopt;
+  rest->Nullable = std::nullopt;
+  rest->ReadOnly = std::nullopt;
+  rest->WriteOnly = std::nullopt;
+  rest->Example = nullptr;
+  rest->Examples = std::nullopt;
+  rest->Deprecated = std::nullopt;
+  rest->ExternalDocs = nullptr;
+  rest->XML = nullptr;
+  if (rest->Type) {
+    const std::vector<oas3::SchemaType> own = member.GetType();
+    for (const oas3::SchemaType& t : rest->GetType()) {
+      if (t.str() != "null" && std::find(own.begin(), own.end(), t) == own.end()) return false;
+    }
+    rest->Type = nullptr;
+  }
+  return openapi::IsEmpty(rest.get(), false, openapi::ExtensionRules(reader));
+}
+
 bool Supports(const Schemas& s, const support::Context& ctx, std::string_view feature) {
   return s.Subsystem && s.Subsystem->Features && s.Subsystem->Features->IsFeatureSupported(ctx, feature);
 }

@@ -325,7 +325,11 @@ FieldResult Schemas::handleAnyOfOneOf(const support::Context& ctx, bool nullable
     auto resolvedFirst = resolution::Resolve(ctx, first.get(), params.DocInfo);
     if (!resolvedFirst) return std::unexpected(resolvedFirst.error());
     JSONSchemaValue* toConvert = first.get();
-    if (openapi::IsObjectSchema(*resolvedFirst)) {
+    // A reference wrapped with nothing but annotations is the referenced type itself, made
+    // nullable here: one type wherever it is used.
+    const bool sharedReference = first->IsReference() && openapi::IsObjectSchema(*resolvedFirst) &&
+                                 internal::OnlyAnnotates(*J, *(*resolvedFirst)->GetSchema(), reader);
+    if (openapi::IsObjectSchema(*resolvedFirst) && !sharedReference) {
       const oas3::Schema& M = *(*resolvedFirst)->GetSchema();
       auto merged = ui::mergeOneOfSchemas(ctx, *J, M, params.DocInfo, reader);
       if (!merged) return std::unexpected(merged.error());
@@ -456,6 +460,20 @@ FieldResult Schemas::handleAnyOfOneOf(const support::Context& ctx, bool nullable
     return result;
   }
 
+  // A single member, written as a reference, of a union that is no component and says nothing
+  // but annotations besides: the referenced type itself, not a union of one member per use.
+  if (k == 1 && !asWrittenIsRef && members.front().schema->IsReference()) {
+    const oas3::JSONSchemaRef& first = members.front().schema;
+    auto resolvedFirst = resolution::Resolve(ctx, first.get(), params.DocInfo);
+    if (!resolvedFirst) return std::unexpected(resolvedFirst.error());
+    if (openapi::IsObjectSchema(*resolvedFirst) && !J->Discriminator &&
+        internal::OnlyAnnotates(*J, *(*resolvedFirst)->GetSchema(), reader)) {
+      params.Schema = first.get();
+      params.Nullable = nullable;
+      return HandleSchema(ctx, params);
+    }
+  }
+
   // 3. A union, or the untyped fallback.
   auto fieldName = getFieldName(ctx, params.Schema, "oneOf", named->ComponentRef, params);
   if (!fieldName) return std::unexpected(fieldName.error());
@@ -529,7 +547,13 @@ FieldResult Schemas::handleAnyOfOneOf(const support::Context& ctx, bool nullable
     if (!P.ContextStack) P.ContextStack = std::make_shared<ast::ContextStack>();
 
     oas3::JSONSchemaRef memberSchema = s.schema;
-    if (openapi::IsObjectSchema(*resolvedMember)) {
+    // A member reference under a union that only annotates it is the referenced type, shared
+    // with every other use of the reference; the union carries the annotations.
+    const bool sharedReference = !ref.empty() && openapi::IsObjectSchema(*resolvedMember) &&
+                                 internal::OnlyAnnotates(*J, *(*resolvedMember)->GetSchema(), reader);
+    if (sharedReference) {
+      // converted as written
+    } else if (openapi::IsObjectSchema(*resolvedMember)) {
       const oas3::Schema& M = *(*resolvedMember)->GetSchema();
       auto merged = ui::mergeOneOfSchemas(ctx, *J, M, params.DocInfo, reader);
       if (!merged) return std::unexpected(merged.error());

@@ -33,6 +33,12 @@ components:
     ReadOnlyPet:
       readOnly: true
       anyOf: [{$ref: '#/components/schemas/Pet'}, {type: 'null'}]
+    Owner:
+      type: object
+      properties: {name: {type: string}}
+    ExtendedOwner:
+      properties: {age: {type: integer}}
+      anyOf: [{$ref: '#/components/schemas/Owner'}, {type: 'null'}]
     Lengths:
       oneOf: [{type: string, maxLength: 5, minLength: 1}, {type: string, maxLength: 10, minLength: 2}]
     OpenLength:
@@ -107,7 +113,9 @@ struct UnionTest : convert_testing::ConverterTest {
 };
 
 TEST_F(UnionTest, NullableWrapperKeepsTheComponent) {
-  for (const std::string name : {"NullablePet", "DescribedPet"}) {
+  // Annotations of the wrapper (a description, read-only) belong to the field: the type is the
+  // component's own.
+  for (const std::string name : {"NullablePet", "DescribedPet", "ReadOnlyPet"}) {
     ast::FieldDef* f = Convert(name);
     ASSERT_TRUE(f && f->Type) << name;
     EXPECT_EQ(f->Type->Type, dt::EnumT) << name;
@@ -120,15 +128,17 @@ TEST_F(UnionTest, NullableWrapperKeepsTheComponent) {
 
 TEST_F(UnionTest, NullableWrapperMergedWithTheParentIsNamedAfterTheReference) {
   Fixes().NameResolutionDec2023 = true;
-  ast::FieldDef* f = Convert("ReadOnlyPet");
+  // The wrapper adds a property: a type of its own, named after the reference.
+  ast::FieldDef* f = Convert("ExtendedOwner");
   ASSERT_TRUE(f && f->Type);
-  EXPECT_EQ(f->Type->Type, dt::EnumT);
+  EXPECT_EQ(f->Type->Type, dt::Class);
   EXPECT_TRUE(f->Nullable);
-  EXPECT_EQ(f->Type->Name, "Pet") << "named after the reference";
-  EXPECT_TRUE(HasFrame(f->Type, "refName:ReadOnlyPet")) << "converted inline under the union, not as the component";
-  ast::FieldDef* pet = Convert("Pet");
-  ASSERT_TRUE(pet);
-  EXPECT_NE(pet->Type, f->Type);
+  EXPECT_EQ(f->Type->Name, "Owner") << "named after the reference";
+  EXPECT_TRUE(HasFrame(f->Type, "refName:ExtendedOwner")) << "converted inline under the union, not as the component";
+  EXPECT_EQ(f->Type->FieldList().size(), 2u);
+  ast::FieldDef* owner = Convert("Owner");
+  ASSERT_TRUE(owner);
+  EXPECT_NE(owner->Type, f->Type);
 }
 
 TEST_F(UnionTest, FoldedPrimitivesTakeTheLoosestBounds) {
