@@ -29,6 +29,10 @@
 #                               operations of all documents (each one left out must be explained
 #                               in bench/sdk_check/<target>/left_out.txt; the same for go and python)
 #                                 sdk-check operations: documents=N declared=D generated=G
+#                               then, for every target, the largest document that generated, its
+#                               generation and its build steps (tsc, go build, py_compile and mypy,
+#                               javac, mcs, ...) timed with their peak memory
+#                                 sdk-check scale: document=<name> files=F generate_s=X generate_rss_mb=Y build_s=B build_rss_mb=Z
 #                               and the last line is
 #                                 sdk-check typescript: documents=N generated=G typechecked=T calls=C calls_ok=K
 #   make sdk-check TARGET=go    generates the Go module of each document of

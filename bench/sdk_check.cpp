@@ -67,6 +67,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -164,9 +165,24 @@ std::vector<Document> ReadList(const Paths& paths, std::string& problem) {
   return docs;
 }
 
-// Runs a child and hands back whether it exited with 0 and what it printed.
-std::pair<bool, std::string> Run(std::string program, std::vector<std::string> args, const sfs::path& dir,
-                                 std::vector<std::string> env, std::chrono::milliseconds timeout) {
+namespace {
+
+// The figures of one document for the scale line.
+struct ScaleFigures {
+  std::uintmax_t Size = 0;  // of its source
+  bool Generating = false;  // its first generation has started
+  bool Generated = false;   // and succeeded
+  std::size_t Files = 0;
+  double GenerateS = 0, GenerateRssMb = 0;
+  int Builds = 0;
+  double BuildS = 0, BuildRssMb = 0;
+};
+std::map<std::string, ScaleFigures> g_scale;
+std::string g_scaleDocument;  // the document CheckDocuments is checking
+bool g_countAsBuild = false;
+
+std::pair<bool, std::string> RunPlain(std::string program, std::vector<std::string> args, const sfs::path& dir,
+                                      std::vector<std::string> env, std::chrono::milliseconds timeout) {
   support::process::Command cmd{.Program = std::move(program), .Args = std::move(args), .Dir = dir.string()};
   cmd.Env = std::move(env);
   cmd.Timeout = timeout;
@@ -178,6 +194,75 @@ std::pair<bool, std::string> Run(std::string program, std::vector<std::string> a
   }
   return {false, ran.error().Message()};
 }
+
+// A child's run with its wall time and peak resident memory: GNU time, when installed, reports
+// the largest process of the child's tree.
+struct Measured {
+  bool Ok = false;
+  std::string Output;
+  double Seconds = 0, RssMb = 0;
+};
+Measured RunMeasured(std::string program, std::vector<std::string> args, const sfs::path& dir,
+                     std::vector<std::string> env, std::chrono::milliseconds timeout) {
+  static const bool hasTime = ::access("/usr/bin/time", X_OK) == 0;
+  static int counter = 0;
+  Measured m;
+  const sfs::path report =
+      sfs::temp_directory_path() / ("sdk-check-rss-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  if (hasTime) {
+    args.insert(args.begin(), {"-f", "%M", "-o", report.string(), std::move(program)});
+    program = "/usr/bin/time";
+  }
+  const auto started = std::chrono::steady_clock::now();
+  std::tie(m.Ok, m.Output) = RunPlain(std::move(program), std::move(args), dir, std::move(env), timeout);
+  m.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  if (hasTime) {
+    // Its last line is the figure (in kilobytes); a line before it may say how the child ended.
+    std::istringstream in(ReadAll(report));
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) m.RssMb = std::stod(line) / 1024;
+    std::error_code ec;
+    sfs::remove(report, ec);
+  }
+  return m;
+}
+
+}  // namespace
+
+// Runs a child and hands back whether it exited with 0 and what it printed. The first generation
+// of the document being checked, and a build step, are measured for the scale line.
+std::pair<bool, std::string> Run(std::string program, std::vector<std::string> args, const sfs::path& dir,
+                                 std::vector<std::string> env, std::chrono::milliseconds timeout) {
+  if (g_scaleDocument.empty()) return RunPlain(std::move(program), std::move(args), dir, std::move(env), timeout);
+  ScaleFigures& figures = g_scale[g_scaleDocument];
+  if (g_countAsBuild) {
+    const Measured m = RunMeasured(std::move(program), std::move(args), dir, std::move(env), timeout);
+    ++figures.Builds;
+    figures.BuildS += m.Seconds;
+    figures.BuildRssMb = std::max(figures.BuildRssMb, m.RssMb);
+    return {m.Ok, m.Output};
+  }
+  const bool generation = args.size() >= 3 && args[0] == "--generate" && !figures.Generating &&
+                          program == sfs::read_symlink("/proc/self/exe").string();
+  if (!generation) return RunPlain(std::move(program), std::move(args), dir, std::move(env), timeout);
+  figures.Generating = true;
+  const sfs::path out = args[2];
+  const Measured m = RunMeasured(std::move(program), std::move(args), dir, std::move(env), timeout);
+  figures.Generated = m.Ok;
+  figures.GenerateS = m.Seconds;
+  figures.GenerateRssMb = m.RssMb;
+  std::error_code ec;
+  for (auto it = sfs::recursive_directory_iterator(out, ec); !ec && it != sfs::recursive_directory_iterator(); ++it)
+    figures.Files += it->is_regular_file(ec);
+  return {m.Ok, m.Output};
+}
+
+std::pair<bool, std::string> RunBuild(std::string program, std::vector<std::string> args, const sfs::path& dir,
+                                      std::vector<std::string> env, std::chrono::milliseconds timeout) {
+  return AsBuild([&] { return Run(std::move(program), std::move(args), dir, std::move(env), timeout); });
+}
+
+void CountRunsAsBuild(bool on) { g_countAsBuild = on; }
 
 // The first lines of a text, indented, for a report.
 std::string Excerpt(const std::string& text, int lines) {
@@ -467,6 +552,30 @@ std::vector<Refusal> PlanRefusals(const nlohmann::json& calls) {
   return out;
 }
 
+namespace {
+
+// The scale line over the documents of the run that generated.
+void PrintScale(const std::vector<Document>& docs, const std::set<std::string>& only) {
+  const Document* largest = nullptr;
+  for (const Document& doc : docs) {
+    if (!only.empty() && !only.contains(doc.Name)) continue;
+    const auto at = g_scale.find(doc.Name);
+    if (at == g_scale.end() || !at->second.Generated || !doc.Refused.empty()) continue;
+    if (largest == nullptr || at->second.Size > g_scale[largest->Name].Size) largest = &doc;
+  }
+  if (largest == nullptr) {
+    std::printf("sdk-check scale: no document generated\n");
+    return;
+  }
+  const ScaleFigures& f = g_scale[largest->Name];
+  char build[96] = "build_s=- build_rss_mb=-";
+  if (f.Builds > 0) std::snprintf(build, sizeof build, "build_s=%.1f build_rss_mb=%.0f", f.BuildS, f.BuildRssMb);
+  std::printf("sdk-check scale: document=%s files=%zu generate_s=%.1f generate_rss_mb=%.0f %s\n", largest->Name.c_str(),
+              f.Files, f.GenerateS, f.GenerateRssMb, build);
+}
+
+}  // namespace
+
 int CheckDocuments(const Paths& paths, const std::set<std::string>& only, const Summary& summary,
                    const std::function<DocumentResult(const Document&, const support::testing::ScriptedServer&)>& check) {
   std::string problem;
@@ -488,7 +597,11 @@ int CheckDocuments(const Paths& paths, const std::set<std::string>& only, const 
     if (!only.empty() && !only.contains(doc.Name)) continue;
     ++documents;
     refusalsExpected += !doc.Refused.empty();
+    std::error_code sizeError;
+    g_scale[doc.Name].Size = sfs::is_regular_file(doc.Source, sizeError) ? sfs::file_size(doc.Source, sizeError) : 0;
+    g_scaleDocument = doc.Name;
     const DocumentResult r = check(doc, **server);
+    g_scaleDocument.clear();
     if (summary.Operations && doc.Refused.empty()) operations.Add(paths, doc.Name, r.GenOut);
     refused += r.Refused;
     for (const auto& [name, n] : r.Counts) totals[name] += n;
@@ -497,6 +610,7 @@ int CheckDocuments(const Paths& paths, const std::set<std::string>& only, const 
   (*server)->Stop();
   if (summary.After) summary.After(totals);
   const bool operationsExplained = !summary.Operations || operations.Print();
+  PrintScale(docs, only);
   std::string line = "sdk-check " + paths.Target + ": documents=" + std::to_string(documents);
   for (const std::string& field : summary.Fields) line += " " + field + "=" + std::to_string(totals[field]);
   if (refusalsExpected > 0) line += " refused=" + std::to_string(refused);
@@ -644,14 +758,14 @@ Outcome CheckPython(const Document& doc, const Paths& paths, const support::test
       "        print(f'{f}: {e}', file=sys.stderr)\n"
       "        bad = 1\n"
       "sys.exit(bad)\n"};
-  auto [compiled, compileOut] = Run(kPython, compile, out, env);
+  auto [compiled, compileOut] = RunBuild(kPython, compile, out, env);
   if (!compiled) {
     std::printf("%s: generated (%lld ms), does not byte-compile:\n%s", doc.Name.c_str(), ms, Excerpt(compileOut).c_str());
     return outcome;
   }
   outcome.Compiled = true;
   auto [typed, mypyOut] =
-      Run(kPython, {"-m", "mypy", "--strict", "--cache-dir=/dev/null", "src"}, out, env, std::chrono::minutes(10));
+      RunBuild(kPython, {"-m", "mypy", "--strict", "--cache-dir=/dev/null", "src"}, out, env, std::chrono::minutes(10));
   if (!typed) {
     std::printf("%s: generated (%lld ms), compiles, does not type-check:\n%s", doc.Name.c_str(), ms, Excerpt(mypyOut).c_str());
     return outcome;
@@ -739,7 +853,7 @@ Outcome CheckDocument(const Document& doc, const Paths& paths, const support::te
   outcome.Generated = true;
   if (python) return CheckPython(doc, paths, server, out, plan, ms, outcome, refusals, genOut, prepared);
 
-  auto [typed, tscOut] = Run("node", {kNodeHeap, paths.Tsc.string(), "--noEmit", "-p", "."}, out);
+  auto [typed, tscOut] = RunBuild("node", {kNodeHeap, paths.Tsc.string(), "--noEmit", "-p", "."}, out);
   if (!typed) {
     std::printf("%s: generated (%lld ms), does not type-check:\n%s", doc.Name.c_str(), static_cast<long long>(ms),
                 Excerpt(tscOut).c_str());

@@ -57,6 +57,30 @@ std::pair<bool, std::string> Run(std::string program, std::vector<std::string> a
                                  std::vector<std::string> env = {},
                                  std::chrono::milliseconds timeout = std::chrono::minutes(10));
 
+// The scale line of a run, printed by CheckDocuments before its summary:
+//   sdk-check scale: document=<name> files=F generate_s=X generate_rss_mb=Y build_s=B build_rss_mb=Z
+// for the largest document of the run (by the size of its source) that generated: its first
+// generation (the --generate child that Run starts while CheckDocuments checks the document),
+// the files that generation wrote, and the document's build steps (RunBuild, or Run inside
+// AsBuild): their times summed, their peak the largest ("-" when no build step ran). A peak is GNU
+// time's figure, the largest process of the child's tree (0 without /usr/bin/time).
+//
+// Run, with its wall time and peak memory counted as a build step of the document being checked.
+std::pair<bool, std::string> RunBuild(std::string program, std::vector<std::string> args, const sfs::path& dir,
+                                      std::vector<std::string> env = {},
+                                      std::chrono::milliseconds timeout = std::chrono::minutes(10));
+
+// Whether the children that Run starts count as build steps (AsBuild sets it while `step` runs).
+void CountRunsAsBuild(bool on);
+template <class F>
+auto AsBuild(F&& step) {
+  CountRunsAsBuild(true);
+  struct Off {
+    ~Off() { CountRunsAsBuild(false); }
+  } off;
+  return step();
+}
+
 // The first lines of a text, indented, for a report.
 std::string Excerpt(const std::string& text, int lines = 12);
 

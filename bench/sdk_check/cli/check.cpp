@@ -363,7 +363,7 @@ CliOutcome CheckCliDocument(const Document& doc, const Paths& paths, const suppo
   const sfs::path linked = gopath / "src" / "openapi";
   std::vector<std::string> env = GoEnv(paths, gopath);
   env.push_back("PWD=" + linked.string());
-  auto [built, buildOut] = sdk_check::Run("go", {"build", "./..."}, linked, env, kBuildLimit);
+  auto [built, buildOut] = sdk_check::RunBuild("go", {"build", "./..."}, linked, env, kBuildLimit);
   if (!built) {
     std::printf("%s: generated (%lld ms), does not build:\n%s", doc.Name.c_str(), static_cast<long long>(ms),
                 Excerpt(buildOut).c_str());
@@ -384,7 +384,7 @@ CliOutcome CheckCliDocument(const Document& doc, const Paths& paths, const suppo
     return outcome;
   }
   const sfs::path binary = paths.Out / (doc.Name + ".bin");
-  auto [linkedOK, linkOut] = sdk_check::Run("go", {"build", "-o", binary.string(), "./cmd/openapi"}, linked, env, kBuildLimit);
+  auto [linkedOK, linkOut] = sdk_check::RunBuild("go", {"build", "-o", binary.string(), "./cmd/openapi"}, linked, env, kBuildLimit);
   // The commands: one with parameter flags (a GET when there is one), one with a JSON body, and
   // where there are more operations, the first answered with an error status.
   const Example* flags = nullptr;

@@ -155,7 +155,7 @@ CSharpOutcome CheckCSharpDocument(const Document& doc, const Paths& paths, const
   outcome.Generated = true;
   const sfs::path library = out / "bin" / "Openapi.dll";
   sfs::create_directories(library.parent_path());
-  auto [compiled, compileOut] = Run("mcs", LibraryArgs(library), out);
+  auto [compiled, compileOut] = RunBuild("mcs", LibraryArgs(library), out);
   if (!compiled) {
     std::printf("%s: generated (%lld ms), does not compile:\n%s", doc.Name.c_str(), static_cast<long long>(ms),
                 Excerpt(compileOut).c_str());

@@ -67,7 +67,7 @@ GoOutcome CheckGoDocument(const Document& doc, const Paths& paths, const support
   const sfs::path& out = gen.Out;
   const long long ms = gen.Ms;
   outcome.Generated = true;
-  auto [built, buildOut] = Run("go", {"build", "./..."}, out, GoEnv(paths));
+  auto [built, buildOut] = RunBuild("go", {"build", "./..."}, out, GoEnv(paths));
   if (!built) {
     std::printf("%s: generated (%lld ms), does not build:\n%s", doc.Name.c_str(), static_cast<long long>(ms),
                 Excerpt(buildOut).c_str());

@@ -191,7 +191,7 @@ JavaOutcome CheckJavaDocument(const Document& doc, const Paths& paths, const sup
   const long long ms = gen.Ms;
   outcome.Generated = true;
   const sfs::path classes = paths.Out / (doc.Name + ".classes");
-  auto [compiled, javacOut] = Compile(out / "src" / "main" / "java", classes, {});
+  auto [compiled, javacOut] = AsBuild([&] { return Compile(out / "src" / "main" / "java", classes, {}); });
   if (!compiled) {
     std::printf("%s: generated (%lld ms), does not compile:\n%s", doc.Name.c_str(), static_cast<long long>(ms),
                 Excerpt(javacOut, 20).c_str());

@@ -91,7 +91,7 @@ MCPOutcome CheckMCPDocument(const Document& doc, const Paths& paths, const suppo
   sfs::create_directory_symlink(paths.Check / "node_modules", out / "node_modules", ec);
   // One compiler run type-checks every source and emits dist/ for the harness (its JavaScript
   // only: declarations and source maps of the largest servers cost gigabytes and are not run).
-  auto [typed, tscOut] = Run("node", {kTscHeap, (paths.Check / "node_modules" / "typescript" / "bin" / "tsc").string(), "-p", ".",
+  auto [typed, tscOut] = RunBuild("node", {kTscHeap, (paths.Check / "node_modules" / "typescript" / "bin" / "tsc").string(), "-p", ".",
                                       "--declaration", "false", "--sourceMap", "false"}, out,
                              NodeEnv(), std::chrono::minutes(15));
   if (!typed || !sfs::exists(out / "dist" / "mcp-server" / "cli.js")) {

@@ -102,7 +102,7 @@ bool Generate(const sfs::path& prepared, const sfs::path& out, Outcome& outcome,
 
 // Builds, vets and gofmt-checks the server; prints why not.
 void BuildAndVet(const std::string& name, const Paths& paths, const sfs::path& server, Outcome& outcome) {
-  auto [built, buildOut] = Run("go", {"build", "./..."}, server, GoEnv(paths));
+  auto [built, buildOut] = RunBuild("go", {"build", "./..."}, server, GoEnv(paths));
   if (!built) {
     std::printf("%s: the mock server does not build:\n%s", name.c_str(), Excerpt(buildOut).c_str());
     return;

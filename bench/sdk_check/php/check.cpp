@@ -175,13 +175,13 @@ PhpOutcome CheckPhpDocument(const Document& doc, const Paths& paths, const suppo
   const long long ms = gen.Ms;
   outcome.Generated = true;
   size_t files = 0;
-  const std::string lint = LintAll(out, paths, files);
+  const std::string lint = AsBuild([&] { return LintAll(out, paths, files); });
   if (!lint.empty()) {
     std::printf("%s: generated (%lld ms), php -l fails:\n%s", doc.Name.c_str(), static_cast<long long>(ms), Excerpt(lint).c_str());
     return outcome;
   }
   outcome.Linted = true;
-  auto [loadedOK, loadOut] = Run("php", {"-d", "memory_limit=1536M", (paths.Check / "load.php").string(), out.string()}, out, {},
+  auto [loadedOK, loadOut] = RunBuild("php", {"-d", "memory_limit=1536M", (paths.Check / "load.php").string(), out.string()}, out, {},
                                  std::chrono::minutes(10));
   std::smatch m;
   static const std::regex loadedLine(R"(loaded=(\d+) of (\d+))");

@@ -200,7 +200,7 @@ RubyOutcome CheckRubyDocument(const Document& doc, const Paths& paths, const sup
   const sfs::path& out = gen.Out;
   const long long ms = gen.Ms;
   outcome.Generated = true;
-  auto [compiled, compileOut] = Run("ruby", {"-e", kCompileProgram}, out, {}, std::chrono::minutes(10));
+  auto [compiled, compileOut] = RunBuild("ruby", {"-e", kCompileProgram}, out, {}, std::chrono::minutes(10));
   if (!compiled) {
     std::printf("%s: generated (%lld ms), ruby -wc fails or warns:\n%s", doc.Name.c_str(), static_cast<long long>(ms),
                 Excerpt(compileOut).c_str());

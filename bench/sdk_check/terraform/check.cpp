@@ -246,7 +246,7 @@ Outcome CheckDocument(const Document& doc, const Paths& paths, const sfs::path& 
   if (ec || !sfs::exists(scratch / "go.mod")) {
     problems.push_back("internal/sdk has no go.mod");
   } else {
-    auto [built, buildOut] = Run("go", {"build", "./..."}, scratch, GoEnv(paths));
+    auto [built, buildOut] = RunBuild("go", {"build", "./..."}, scratch, GoEnv(paths));
     auto [vetted, vetOut] = built ? Run("go", {"vet", "./..."}, scratch, GoEnv(paths)) : std::pair{false, std::string()};
     o.SDKBuilt = built && vetted;
     if (!built) problems.push_back("internal/sdk does not build:\n" + Excerpt(buildOut, 8));

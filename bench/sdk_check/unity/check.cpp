@@ -133,7 +133,7 @@ UnityOutcome CheckUnityDocument(const Document& doc, const Paths& paths, const s
   // The harness loads the library by path; its UnityEngine reference is found beside it.
   std::error_code ec;
   sfs::copy_file(unityEngine, library.parent_path() / "UnityEngine.dll", sfs::copy_options::overwrite_existing, ec);
-  auto [compiled, compileOut] = Run("mcs", LibraryArgs(library, unityEngine), out);
+  auto [compiled, compileOut] = RunBuild("mcs", LibraryArgs(library, unityEngine), out);
   if (!compiled) {
     std::printf("%s: generated (%lld ms), does not compile:\n%s", doc.Name.c_str(), static_cast<long long>(ms),
                 Excerpt(compileOut).c_str());

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "generator/pkg/generate/go_test_util.h"
 #include "support/testing/testdata.h"
 
@@ -143,6 +145,59 @@ TEST_F(GoTarget, AnSDKOfThousandsOfOperationsIsSplitByGroup) {
   ExpectHeaders(files, "many");
   if (const std::string missing = go_testing::MissingGo(); !missing.empty()) GTEST_SKIP() << missing;
   ExpectBuildsAndVets(dir, "many");
+}
+
+// An SDK of many models (1,000 schemas of 30 fields, over the split threshold) has its
+// components in more than one package: models/components first, models/components2 referring
+// to it and never the other way, types that refer to each other in one package, the SDK naming
+// the package of each type it uses, and the module builds and vets.
+TEST_F(GoTarget, AnSDKOfManyModelsSplitsItsComponents) {
+  nlohmann::json schemas = nlohmann::json::object(), catalog = nlohmann::json::object();
+  for (int i = 0; i < 1000; ++i) {
+    nlohmann::json props = nlohmann::json::object();
+    for (int j = 0; j < 30; ++j) props["field" + std::to_string(j)] = {{"type", "string"}};
+    if (i > 0) props["parent"] = {{"$ref", "#/components/schemas/Item" + std::to_string((i - 1) / 2)}};
+    // Item1 and Item2, Item51 and Item52, ... refer to each other.
+    if (i % 50 == 1) props["sibling"] = {{"$ref", "#/components/schemas/Item" + std::to_string(i + 1)}};
+    if (i % 50 == 2) props["sibling"] = {{"$ref", "#/components/schemas/Item" + std::to_string(i - 1)}};
+    schemas["Item" + std::to_string(i)] = {{"type", "object"}, {"properties", props}};
+    if (i >= 500) catalog["item" + std::to_string(i)] = {{"$ref", "#/components/schemas/Item" + std::to_string(i)}};
+  }
+  schemas["Catalog"] = {{"type", "object"}, {"properties", catalog}};
+  const nlohmann::json content = {{"application/json", {{"schema", {{"$ref", "#/components/schemas/Catalog"}}}}}};
+  const nlohmann::json doc = {
+      {"openapi", "3.0.3"},
+      {"info", {{"title", "Many"}, {"version", "1.0.0"}}},
+      {"paths", {{"/catalog", {{"get", {{"operationId", "getCatalog"}, {"responses", {{"200", {{"description", "OK"}, {"content", content}}}}}}}}}}},
+      {"components", {{"schemas", schemas}}}};
+  const stdfs::path dir = out_ / "models";
+  ASSERT_EQ(GenerateText(doc.dump(), dir), "") << log_;
+  const auto files = go_testing::Files(dir);
+  ASSERT_TRUE(files.contains("models/components/doc.go"));
+  ASSERT_TRUE(files.contains("models/components2/doc.go"));
+  EXPECT_NE(files.at("models/components2/doc.go").find("package components2\n"), std::string::npos);
+  EXPECT_FALSE(files.contains("models/components3/doc.go"));
+  int first = 0, second = 0;
+  for (const auto& [path, text] : files) {
+    if (path.starts_with("models/components/")) {
+      ++first;
+      EXPECT_EQ(text.find("/models/components2\""), std::string::npos) << path;
+    }
+    if (path.starts_with("models/components2/")) ++second;
+  }
+  EXPECT_GT(first, 500);
+  EXPECT_GT(second, 10);
+  for (const char* pair : {"item1", "item51", "item951"}) {
+    const std::string one = pair, other = "item" + std::to_string(std::stoi(one.substr(4)) + 1);
+    const bool inFirst = files.contains("models/components/" + one + ".go");
+    EXPECT_EQ(inFirst, files.contains("models/components/" + other + ".go")) << one;
+    EXPECT_EQ(!inFirst, files.contains("models/components2/" + other + ".go")) << one;
+  }
+  // The catalog refers to the most: it comes last.
+  EXPECT_TRUE(files.contains("models/components2/catalog.go"));
+  EXPECT_NE(files.at("sdk.go").find("components2.Catalog"), std::string::npos);
+  if (const std::string missing = go_testing::MissingGo(); !missing.empty()) GTEST_SKIP() << missing;
+  ExpectBuildsAndVets(dir, "models");
 }
 
 TEST_F(GoTarget, TwoGenerationsWriteTheSameBytes) {

@@ -241,6 +241,69 @@ TEST_F(PythonTarget, DevContainerOnlyWhenAskedFor) {
   EXPECT_NE(pyt::ReadText(asked / ".vantorel/gen.lock").find("devContainers"), std::string::npos);
 }
 
+// A document of many models (520 component schemas, over the lazy threshold): importing the
+// package imports no model and no group; a group's module and its models come on its first use,
+// once; the models' packages give every name on first use, by attribute, by `from ... import`
+// and in dir(); an unknown name is an AttributeError; mypy --strict reads the names through the
+// TYPE_CHECKING imports. A small document keeps the eager __init__.py (the other tests).
+TEST_F(PythonTarget, ALargeAPIsModelsAndGroupsAreImportedOnFirstUse) {
+  nlohmann::json schemas = nlohmann::json::object(), catalog = nlohmann::json::object();
+  for (int i = 0; i < 520; ++i) {
+    const std::string name = "Item" + std::to_string(i);
+    schemas[name] = {{"type", "object"}, {"properties", {{"id", {{"type", "string"}}}, {"count", {{"type", "integer"}}}}}};
+    catalog["item" + std::to_string(i)] = {{"$ref", "#/components/schemas/" + name}};
+  }
+  schemas["Catalog"] = {{"type", "object"}, {"properties", catalog}};
+  auto get = [](const char* id, const char* tag, const std::string& ref) {
+    return nlohmann::json{{"get",
+                           {{"operationId", id},
+                            {"tags", {tag}},
+                            {"responses",
+                             {{"200", {{"description", "OK"}, {"content", {{"application/json", {{"schema", {{"$ref", ref}}}}}}}}}}}}}};
+  };
+  const nlohmann::json doc = {{"openapi", "3.0.3"},
+                              {"info", {{"title", "Many"}, {"version", "1.0.0"}}},
+                              {"servers", {{{"url", "http://localhost"}}}},
+                              {"paths",
+                               {{"/catalog", get("getCatalog", "catalog", "#/components/schemas/Catalog")},
+                                {"/first", get("getFirst", "items", "#/components/schemas/Item0")}}},
+                              {"components", {{"schemas", schemas}}}};
+  ASSERT_EQ(GenerateText(doc.dump(), out_), "") << log_;
+  EXPECT_NE(pyt::ReadText(out_ / "src/openapi/models/components/__init__.py").find("\ndef __getattr__(name: str)"),
+            std::string::npos);
+  const std::string missing = pyt::MissingPythonTools();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  auto [ok, out] = pyt::RunScript(out_, R"PY(
+import sys
+import openapi
+def models():
+    return sorted(m for m in sys.modules if m.startswith("openapi.models.components."))
+assert models() == [], models()
+assert not any(m.startswith("openapi.groups.") for m in sys.modules), sorted(sys.modules)
+sdk = openapi.SDK(server_url="http://localhost")
+items = sdk.items
+assert type(items).__name__ == "Items" and sdk.items is items
+assert "openapi.groups.items" in sys.modules and "openapi.groups.catalog" not in sys.modules
+assert models() == ["openapi.models.components.item0"], models()
+from openapi.models import components
+assert "Item7" in dir(components) and "item7_from_json" in dir(components) and "item7" in dir(components)
+assert components.item7_from_json({"id": "a", "count": 2}, "$").count == 2
+from openapi.models import Item9, item9_to_json
+assert item9_to_json(Item9(id="b")) == {"id": "b"}, item9_to_json(Item9(id="b"))
+assert components.item10.Item10.__name__ == "Item10"
+try:
+    components.NoSuchModel
+    raise SystemExit("no AttributeError")
+except AttributeError as e:
+    assert "NoSuchModel" in str(e), e
+sdk.catalog
+assert len(models()) == 521, len(models())
+print("ok")
+)PY");
+  EXPECT_TRUE(ok) << out;
+  EXPECT_EQ(pyt::TypeCheck(out_), "");
+}
+
 // The methods generated from testdata/python/operations.yaml, called against a scripted server
 // on 127.0.0.1 (testdata/python/operations_check.py): path, query and header styles, the API key,
 // JSON, form and multipart bodies, decoded models, a 503 retried, the typed error of a declared

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "generator/pkg/generate/generator.h"
 #include "generator/pkg/generate/typescript_test_util.h"
 #include "generator/pkg/logging/logging.h"
@@ -206,6 +208,68 @@ TEST_F(TypeScriptTarget, AHostileDocumentInjectsNothing) {
   EXPECT_GT(sources, 5);
   if (PinnedTSC().empty()) GTEST_SKIP() << "support/js/npm has no typescript: run npm ci there to type-check";
   EXPECT_EQ(TypeCheck(out_), "");
+}
+
+// A document of many models (520 component schemas, over the threshold): the package's index
+// names the models for type checkers only and package.json exports them per module, so that
+// importing the package opens no model; a class's model modules load on its first call. Shown
+// with one model module removed from the build: the package imports, a call of the group that
+// does not use it runs (to a closed port), the group that uses it fails on its call, and the
+// module's neighbours and the models' index (which needs it) import by the package's own name.
+TEST_F(TypeScriptTarget, ALargeAPIsModelsLoadOnFirstCall) {
+  nlohmann::json schemas = nlohmann::json::object(), catalog = nlohmann::json::object();
+  for (int i = 0; i < 520; ++i) {
+    const std::string name = "Item" + std::to_string(i);
+    schemas[name] = {{"type", "object"}, {"properties", {{"id", {{"type", "string"}}}, {"count", {{"type", "integer"}}}}}};
+    catalog["item" + std::to_string(i)] = {{"$ref", "#/components/schemas/" + name}};
+  }
+  schemas["Catalog"] = {{"type", "object"}, {"properties", catalog}};
+  auto get = [](const char* id, const char* tag, const std::string& ref) {
+    return nlohmann::json{{"get",
+                           {{"operationId", id},
+                            {"tags", {tag}},
+                            {"responses",
+                             {{"200", {{"description", "OK"}, {"content", {{"application/json", {{"schema", {{"$ref", ref}}}}}}}}}}}}}};
+  };
+  const nlohmann::json doc = {{"openapi", "3.0.3"},
+                              {"info", {{"title", "Many"}, {"version", "1.0.0"}}},
+                              {"servers", {{{"url", "http://127.0.0.1:1"}}}},
+                              {"paths",
+                               {{"/catalog", get("getCatalog", "catalog", "#/components/schemas/Catalog")},
+                                {"/first", get("getFirst", "items", "#/components/schemas/Item0")}}},
+                              {"components", {{"schemas", schemas}}}};
+  ASSERT_EQ(GenerateText(doc.dump(), out_), "") << log_;
+  EXPECT_NE(ReadText(out_ / "src/index.ts").find("export type * as models from \"./models/index.js\";"), std::string::npos);
+  const auto pkg = nlohmann::json::parse(ReadText(out_ / "package.json"), nullptr, false);
+  ASSERT_TRUE(pkg.is_object());
+  EXPECT_EQ(pkg["exports"]["./models/*"]["import"], "./dist/models/*.js") << pkg.dump(2);
+  const std::string missing = typescript_testing::MissingNodeOrCompiler();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  support::process::Command build{.Program = "node", .Args = {PinnedTSC().string(), "-p", "."}, .Dir = out_.string()};
+  build.Timeout = std::chrono::minutes(3);
+  auto [built, buildOut] = typescript_testing::RunCommand(std::move(build));
+  ASSERT_TRUE(built) << buildOut;
+  typescript_testing::WriteText(out_ / "check.mjs", R"JS(
+import { rmSync } from "node:fs";
+rmSync(new URL("./dist/models/components/item5.js", import.meta.url));
+const { SDK } = await import("openapi");
+const sdk = new SDK();
+const code = (e) => e?.code ?? e?.cause?.code ?? e?.name;
+const first = await sdk.items.getFirst().then(() => "resolved", code);
+if (first === "ERR_MODULE_NOT_FOUND" || first === "resolved") throw new Error("getFirst: " + first);
+const all = await sdk.catalog.getCatalog().then(() => "resolved", code);
+if (all !== "ERR_MODULE_NOT_FOUND") throw new Error("getCatalog: " + all);
+const one = await import("openapi/models/components/item1");
+if (one.item1FromJSON({ id: "a" }, "$").id !== "a") throw new Error("item1FromJSON");
+const index = await import("openapi/models").then(() => "resolved", code);
+if (index !== "ERR_MODULE_NOT_FOUND") throw new Error("models index: " + index);
+console.log("ok");
+)JS");
+  support::process::Command run{.Program = "node", .Args = {"check.mjs"}, .Dir = out_.string()};
+  run.Timeout = std::chrono::minutes(1);
+  auto [ran, runOut] = typescript_testing::RunCommand(std::move(run));
+  EXPECT_TRUE(ran) << runOut;
+  EXPECT_NE(runOut.find("ok"), std::string::npos) << runOut;
 }
 
 }  // namespace

@@ -427,11 +427,122 @@ function gnReferences(t: TypeDef, out: Set<TypeDef>, depth: number): void {
   }
 }
 
+// ---- the split components of large SDKs
+//
+// The components package of a large API is, in the same way, more than one go process can
+// compile on an ordinary machine. Above gnSplitComponentsAbove units (a type, each of its fields,
+// enum values and union members) its types are split into packages of at most that many units:
+// the types in the order of their strongly connected parts, each part after every part it refers
+// to (types that refer to each other stay in one package), so that a package refers only to
+// those before it — models/components first, then models/components2, models/components3, ...
+// Smaller SDKs keep one components package.
+
+/** The units (see above) above which the components package is split. */
+var gnSplitComponentsAbove: number = 30000;
+
+/** The units of a named type: itself, its fields, its enum values and its union members. */
+function gnUnits(t: TypeDef): number {
+  const info = gnInfo(t);
+  let n = 1 + info.fields.length;
+  if (info.kind === "enum") {
+    const e: any = t.Enum;
+    n += goList(e ? (e.Values as HostList<string>) : null).length;
+  }
+  if (info.kind === "union") n += gnUnionMembers(t).length;
+  return n;
+}
+
+/** Splits the types of models/components in `folder` as described above, when they are many. */
+function gnSplitComponents(types: TypeDef[], folder: Map<TypeDef, string>): Map<TypeDef, string> {
+  const home = "models/components";
+  const members = types.filter((t) => folder.get(t) === home);
+  let total = 0;
+  for (const t of members) total += gnUnits(t);
+  if (total <= gnSplitComponentsAbove) return folder;
+  const inPackage = new Set<TypeDef>(members);
+  // What each type refers to in the package: its fields' and members' named types, and the
+  // named types below its item type, members and discriminator mapping.
+  const refsOf = (t: TypeDef): TypeDef[] => {
+    const refs = new Set<TypeDef>();
+    gnReferences(t, refs, 0);
+    const stack = gnChildren(t).slice();
+    for (let guard = 0; stack.length > 0 && guard < 100000; guard++) {
+      const c = stack.pop() as TypeDef;
+      if (gnIsNamed(c)) refs.add(c);
+      else stack.push(...gnChildren(c));
+    }
+    return Array.from(refs).filter((r) => r !== t && inPackage.has(r));
+  };
+  // Tarjan's algorithm, iteratively: a part is complete only after every part it reaches, so
+  // the parts come out dependencies first.
+  const index = new Map<TypeDef, number>();
+  const low = new Map<TypeDef, number>();
+  const onStack = new Set<TypeDef>();
+  const stack: TypeDef[] = [];
+  const parts: TypeDef[][] = [];
+  let next = 0;
+  for (const root of members) {
+    if (index.has(root)) continue;
+    const work: Array<{ t: TypeDef; refs: TypeDef[]; at: number }> = [];
+    const enter = (t: TypeDef): void => {
+      index.set(t, next);
+      low.set(t, next);
+      next++;
+      stack.push(t);
+      onStack.add(t);
+      work.push({ t, refs: refsOf(t), at: 0 });
+    };
+    enter(root);
+    while (work.length > 0) {
+      const top = work[work.length - 1] as { t: TypeDef; refs: TypeDef[]; at: number };
+      if (top.at < top.refs.length) {
+        const w = top.refs[top.at++] as TypeDef;
+        if (!index.has(w)) enter(w);
+        else if (onStack.has(w)) low.set(top.t, Math.min(low.get(top.t) as number, index.get(w) as number));
+        continue;
+      }
+      work.pop();
+      if (work.length > 0) {
+        const parent = (work[work.length - 1] as { t: TypeDef }).t;
+        low.set(parent, Math.min(low.get(parent) as number, low.get(top.t) as number));
+      }
+      if (low.get(top.t) === index.get(top.t)) {
+        const part: TypeDef[] = [];
+        for (;;) {
+          const w = stack.pop() as TypeDef;
+          onStack.delete(w);
+          part.push(w);
+          if (w === top.t) break;
+        }
+        parts.push(part);
+      }
+    }
+  }
+  let chunk = 1;
+  let units = 0;
+  for (const part of parts) {
+    let n = 0;
+    for (const t of part) n += gnUnits(t);
+    if (units > 0 && units + n > gnSplitComponentsAbove) {
+      chunk++;
+      units = 0;
+    }
+    units += n;
+    if (chunk > 1) for (const t of part) folder.set(t, home + chunk);
+  }
+  return folder;
+}
+
 /** The folder of every named type. A model package must not import one that imports it back (go
  *  refuses import cycles): where the output locations would make packages refer to each other (a
  *  component holding an error type that holds a component), the types of all the packages of
  *  that cycle go to one of them, models/components when it is one. */
 function gnSettleFolders(types: TypeDef[]): Map<TypeDef, string> {
+  return gnSplitComponents(types, gnSettleModelFolders(types));
+}
+
+/** The folders of gnSettleFolders before the components are split. */
+function gnSettleModelFolders(types: TypeDef[]): Map<TypeDef, string> {
   const folder = new Map<TypeDef, string>();
   const grouped = gnGroupFolders(types);
   for (const t of types) folder.set(t, grouped.get(t) ?? gnHomeFolder(t));

@@ -78,6 +78,20 @@ function mdNamedTypes(): TypeDef[] {
   return out;
 }
 
+/**
+ * Above this many model files the package's index (src/index.ts) names the models for type
+ * checkers only (`export type * as models`): importing the package then opens the files its SDK
+ * classes use, not every model of a large API. The models' runtime functions are imported per
+ * module, or through the models' index on demand (package.json exports "./models" and
+ * "./models/*").
+ */
+var mdManyModelsAbove = 500;
+
+/** Whether the SDK has more model files than `mdManyModelsAbove`. */
+function mdManyModels(): boolean {
+  return mdNamedTypes().length > mdManyModelsAbove;
+}
+
 /** The model files and indexes to write. */
 function getModelJobs(): ModelJob[] {
   const jobs: ModelJob[] = [];

@@ -223,13 +223,28 @@ interface TsImports {
   schemas(): string;
   /** The import declarations, one line per module, in module order. */
   render(): string;
+  /**
+   * Makes the values of the model modules (src/models/, the errors aside) load on first use:
+   * `render` then declares each as a variable that `tsLoadModels` (a function it writes, whose
+   * promise each caller awaits) fills from a dynamic import. A module one of whose values the
+   * file also uses as a type stays imported statically.
+   */
+  deferModels?(): void;
 }
+
+/** The function of a file with deferred model imports that loads them (see `deferModels`). */
+var tsLoadModels = "$loadModels";
 
 /** The imports of the generated file `file` (a package-relative .ts path). */
 function tsImports(file: string): TsImports {
   const byModule = new Map<string, Map<string, string>>();
   const typeOnly = new Map<string, Set<string>>();
   const taken = new Set<string>();
+  // What `deferModels` needs: whether it is on, the modules by their target file, and the names
+  // used as types.
+  let defer = false;
+  const targets = new Map<string, string>();
+  const asTypes = new Map<string, Set<string>>();
   const namesOf = (module: string): Map<string, string> => {
     let names = byModule.get(module);
     if (names === undefined) {
@@ -258,6 +273,12 @@ function tsImports(file: string): TsImports {
       if (name === "*") return self.namespace(target, "$ns");
       const module = tsRelativeModule(file, target);
       const names = namesOf(module);
+      targets.set(module, target);
+      if (asType) {
+        let used = asTypes.get(module);
+        if (used === undefined) asTypes.set(module, (used = new Set()));
+        used.add(name);
+      }
       const known = names.get(name);
       if (known !== undefined) {
         if (!asType) typeOnly.get(module)?.delete(name);
@@ -283,11 +304,34 @@ function tsImports(file: string): TsImports {
     schemas(): string {
       return self.namespace(tsSourceRoot() + "/lib/schemas.ts", "$s");
     },
+    deferModels(): void {
+      defer = true;
+      taken.add(tsLoadModels);
+      taken.add("$models");
+    },
     render(): string {
       const lines: string[] = [];
+      // The deferred modules: their values become variables filled by the loader.
+      const deferred: Array<{ module: string; values: Array<[string, string]> }> = [];
+      const models = tsSourceRoot() + "/models/";
       for (const module of Array.from(byModule.keys()).sort()) {
         const names = byModule.get(module);
         if (names === undefined) continue;
+        const target = targets.get(module) ?? "";
+        if (defer && !names.has("*") && target.startsWith(models) && !target.startsWith(models + "errors/")) {
+          const only = typeOnly.get(module) ?? new Set<string>();
+          const types = asTypes.get(module) ?? new Set<string>();
+          const values = Array.from(names.keys()).filter((n) => !only.has(n)).sort();
+          if (values.length > 0 && values.every((n) => !types.has(n))) {
+            const typeParts = Array.from(only).sort().map((n) => {
+              const local = names.get(n) ?? n;
+              return local === n ? n : `${n} as ${local}`;
+            });
+            if (typeParts.length > 0) lines.push(`import type { ${typeParts.join(", ")} } from ${tsString(module)};`);
+            deferred.push({ module, values: values.map((n) => [n, names.get(n) ?? n]) });
+            continue;
+          }
+        }
         const star = names.get("*");
         if (star !== undefined) lines.push(`import * as ${star} from ${tsString(module)};`);
         const only = typeOnly.get(module) ?? new Set<string>();
@@ -300,6 +344,28 @@ function tsImports(file: string): TsImports {
         }
         if (parts.length > 0) lines.push(`import { ${parts.join(", ")} } from ${tsString(module)};`);
       }
+      if (!defer) return lines.join("\n");
+      if (lines.length > 0) lines.push("");
+      for (const d of deferred) {
+        for (const [name, local] of d.values) lines.push(`let ${local}: typeof import(${tsString(d.module)}).${name};`);
+      }
+      lines.push("let $models: Promise<void> | undefined;");
+      lines.push("");
+      lines.push("/** Imports the model modules this file's methods use, once, on the first call. */");
+      if (deferred.length === 0) {
+        lines.push(`async function ${tsLoadModels}(): Promise<void> {}`);
+        return lines.join("\n");
+      }
+      lines.push(`function ${tsLoadModels}(): Promise<void> {`);
+      lines.push(`  return ($models ??= Promise.all([`);
+      for (const d of deferred) lines.push(`    import(${tsString(d.module)}),`);
+      lines.push(`  ]).then((m) => {`);
+      deferred.forEach((d, i) => {
+        const parts = d.values.map(([name, local]) => (local === name ? name : `${name}: ${local}`));
+        lines.push(`    ({ ${parts.join(", ")} } = m[${i}]);`);
+      });
+      lines.push("  }));");
+      lines.push("}");
       return lines.join("\n");
     },
   };

@@ -341,6 +341,9 @@ function opRenderClass(file: string, index: number): string {
   const imports = tsImports(file);
   const name = node ? node.name : pkSDKClassName();
   imports.declare(name);
+  // In an SDK of many models a class's model modules load on its first call, so that importing
+  // the package opens only the SDK classes and the runtime.
+  if (typeof (globalThis as any).mdManyModels === "function" && mdManyModels() && imports.deferModels) imports.deferModels();
   const client = imports.lib("sdks", "ClientSDK");
   const shared = opSDKFile("shared");
   const security = imports.use(shared, "Security", true);
@@ -530,6 +533,7 @@ function opRenderMethod(op: any, method: string, imports: TsImports): string {
   } else {
     lines.push(`  async ${method}(${args.join(", ")}): Promise<${result.type}> {`);
   }
+  if (typeof (globalThis as any).mdManyModels === "function" && mdManyModels()) lines.push(`    await ${tsLoadModels}();`);
 
   // Parameters.
   const enc = (p: OpParam) => toJSONExpr(p.type, p.value, imports);

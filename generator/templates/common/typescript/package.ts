@@ -26,6 +26,24 @@ function pkVersion(): string {
   return pkText("SDKVersion", "0.0.1").replace(/^v/, "");
 }
 
+/**
+ * The package's entry points: its index, and in an SDK of many models (`mdManyModels`) the
+ * models' index and each model module, which the package's index names for type checkers only.
+ */
+function pkExports(): Record<string, unknown> {
+  const out: Record<string, unknown> = { ".": { types: "./dist/index.d.ts", import: "./dist/index.js" } };
+  if (pkManyModels()) {
+    out["./models"] = { types: "./dist/models/index.d.ts", import: "./dist/models/index.js" };
+    out["./models/*"] = { types: "./dist/models/*.d.ts", import: "./dist/models/*.js" };
+  }
+  return out;
+}
+
+/** Whether the models are many (the model scripts' `mdManyModels`). */
+function pkManyModels(): boolean {
+  return pkHasModels() && typeof (globalThis as any).mdManyModels === "function" && mdManyModels();
+}
+
 function pkPackageJSON(): string {
   const pkg: Record<string, unknown> = {
     name: pkText("PackageName", "openapi"),
@@ -39,7 +57,7 @@ function pkPackageJSON(): string {
     type: "module",
     main: "./dist/index.js",
     types: "./dist/index.d.ts",
-    exports: { ".": { types: "./dist/index.d.ts", import: "./dist/index.js" } },
+    exports: pkExports(),
     files: ["dist", "src", "README.md", "USAGE.md"],
     sideEffects: false,
     engines: { node: ">=18" },
@@ -89,7 +107,7 @@ function pkIndex(): string {
     `export type { RequestOptions } from "./lib/sdks.js";`,
   ];
   if (pkHasModels()) {
-    lines.push(`export * as models from "./models/index.js";`);
+    lines.push(pkManyModels() ? `export type * as models from "./models/index.js";` : `export * as models from "./models/index.js";`);
     lines.push(`export * as errors from "./models/errors/index.js";`);
   }
   return lines.join("\n") + "\n";

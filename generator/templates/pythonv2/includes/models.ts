@@ -93,17 +93,44 @@ function mdExports(t: TypeDef): string[] {
   return [pyTypeName(t), pyFromJSONName(t), pyToJSONName(t)];
 }
 
+/**
+ * Above this many model modules a package's __init__.py imports nothing when it is imported: a
+ * name is imported from its module when first used (a module-level `__getattr__` over a table of
+ * names), and type checkers read the same names from imports under TYPE_CHECKING. Importing the
+ * SDK then loads only the modules its code reaches, not every model of a large API.
+ */
+var mdLazyIndexAbove = 500;
+
+/** Whether the packages' __init__.py import their names lazily (`mdLazyIndexAbove`). */
+function mdLazyIndex(): boolean {
+  return mdNamedTypes().length > mdLazyIndexAbove;
+}
+
 /** A package's __init__.py: its own modules' names, and its sub-packages (models leaves out the errors). */
 function mdRenderIndex(folder: string): string {
+  if (mdLazyIndex()) return mdRenderLazyIndex(folder);
   const lines: string[] = [];
+  for (const s of mdIndexSources(folder)) {
+    if (s.names.length > 0) lines.push(`from ${s.module} import ${s.names.map((n) => `${n} as ${n}`).join(", ")}`);
+    else lines.push(`from . import ${s.module.slice(1)} as ${s.module.slice(1)}`);
+  }
+  if (lines.length === 0) return "\"\"\"No models here.\"\"\"\n";
+  return lines.join("\n") + "\n";
+}
+
+/**
+ * What a package's __init__.py imports, in order: its own modules' names (".pet"), then each
+ * sub-package's names (".components"; no names: the sub-package itself is imported).
+ */
+function mdIndexSources(folder: string): Array<{ module: string; names: string[] }> {
+  const sources: Array<{ module: string; names: string[] }> = [];
   const own = mdNamedTypes().filter((t) => pyModelFolder(t) === folder);
   own.sort((a, b) => (pyModelStem(a) < pyModelStem(b) ? -1 : pyModelStem(a) > pyModelStem(b) ? 1 : 0));
   const exported = new Set<string>();
   for (const t of own) {
     const names = mdExports(t).filter((n) => !exported.has(n));
     for (const n of names) exported.add(n);
-    if (names.length === 0) continue;
-    lines.push(`from .${pyModelStem(t)} import ${names.map((n) => `${n} as ${n}`).join(", ")}`);
+    if (names.length > 0) sources.push({ module: "." + pyModelStem(t), names });
   }
   const subs = mdFolders().filter((f) => f.startsWith(folder + "/") && f.slice(folder.length + 1).indexOf("/") < 0);
   for (const sub of subs) {
@@ -111,16 +138,59 @@ function mdRenderIndex(folder: string): string {
     const name = sub.slice(folder.length + 1);
     const names: string[] = [];
     for (const t of mdNamedTypes()) {
-      const f = pyModelFolder(t);
-      if (f !== sub) continue;
+      if (pyModelFolder(t) !== sub) continue;
       for (const n of mdExports(t)) if (!exported.has(n)) names.push(n);
     }
     for (const n of names) exported.add(n);
-    if (names.length > 0) lines.push(`from .${name} import ${names.map((n) => `${n} as ${n}`).join(", ")}`);
-    else lines.push(`from . import ${name} as ${name}`);
+    sources.push({ module: "." + name, names });
   }
-  if (lines.length === 0) return "\"\"\"No models here.\"\"\"\n";
-  return lines.join("\n") + "\n";
+  return sources;
+}
+
+/**
+ * The lazy form of a package's __init__.py: the same names, each imported from its module on
+ * first use (and kept in the package's namespace), and its modules and sub-packages importable
+ * as attributes as after an eager import; imports under TYPE_CHECKING give type checkers the
+ * names.
+ */
+function mdRenderLazyIndex(folder: string): string {
+  const all = mdIndexSources(folder);
+  const sources = all.filter((s) => s.names.length > 0);
+  const packages = all.filter((s) => s.names.length === 0).map((s) => s.module.slice(1));
+  if (all.length === 0) return "\"\"\"No models here.\"\"\"\n";
+  const out: string[] = [
+    "\"\"\"Models of this package, each imported from its module when first used.\"\"\"",
+    "",
+    "import importlib as _importlib",
+    "import typing as _typing",
+    "",
+    "if _typing.TYPE_CHECKING:",
+  ];
+  for (const s of sources) out.push(`    from ${s.module} import ${s.names.map((n) => `${n} as ${n}`).join(", ")}`);
+  for (const p of packages) out.push(`    from . import ${p} as ${p}`);
+  out.push("");
+  out.push("_NAMES: _typing.Dict[str, str] = {");
+  for (const s of sources) for (const n of s.names) out.push(`    ${pyString(n)}: ${pyString(s.module)},`);
+  out.push("}");
+  const more = packages.map((p) => pyString("." + p)).join(", ");
+  out.push(packages.length > 0 ? `_MODULES = frozenset(list(_NAMES.values()) + [${more}])` : "_MODULES = frozenset(_NAMES.values())");
+  out.push("");
+  out.push("");
+  out.push("def __getattr__(name: str) -> _typing.Any:");
+  out.push("    module = _NAMES.get(name)");
+  out.push("    if module is not None:");
+  out.push("        value = getattr(_importlib.import_module(module, __name__), name)");
+  out.push("    elif \".\" + name in _MODULES:");
+  out.push("        value = _importlib.import_module(\".\" + name, __name__)");
+  out.push("    else:");
+  out.push("        raise AttributeError(f\"module {__name__!r} has no attribute {name!r}\")");
+  out.push("    globals()[name] = value");
+  out.push("    return value");
+  out.push("");
+  out.push("");
+  out.push("def __dir__() -> _typing.List[str]:");
+  out.push("    return sorted(set(globals()) | set(_NAMES) | {m[1:] for m in _MODULES})");
+  return out.join("\n") + "\n";
 }
 
 function mdRenderModel(t: TypeDef, file: string): string {

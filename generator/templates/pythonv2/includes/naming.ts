@@ -242,6 +242,7 @@ function pyDropSelf(code: string): string {
 
 var pyStdAliases: Record<string, string> = {
   typing: "_t", datetime: "_dt", decimal: "_dec", enum: "_enum", dataclasses: "_dc", httpx: "_httpx",
+  functools: "_functools", importlib: "_importlib",
 };
 var pyLibAliases: Record<string, string> = {
   schemas: "_s", encodings: "_enc", sdks: "_sdks", pagination: "_pg", errors: "_err", retries: "_ret",

@@ -330,9 +330,27 @@ function opRenderClass(file: string, index: number): string {
   const doc = node ? pyDocstring((node.sdk as any).Comments, "    ") : "";
   if (doc !== "") lines.push(doc.replace(/\n$/, ""), "");
   const childAttrs: string[] = [];
+  // In an SDK of many models (the lazy model index) a group's module, and the models it uses, is
+  // imported when the group is first used: a cached property, the module named for type
+  // checkers only.
+  const lazyGroups = typeof (globalThis as any).mdLazyIndex === "function" && mdLazyIndex();
+  const groupProperties: string[] = [];
+  const groupTypeImports: string[] = [];
   for (const child of node ? node.children : []) {
-    const alias = imports.module(child.file);
-    childAttrs.push(`        self.${child.property}: ${alias}.${child.name} = ${alias}.${child.name}(self._context)`);
+    if (!lazyGroups) {
+      const alias = imports.module(child.file);
+      childAttrs.push(`        self.${child.property}: ${alias}.${child.name} = ${alias}.${child.name}(self._context)`);
+      continue;
+    }
+    const alias = "_group_" + pyModuleOf(child.file);
+    const rel = pythonRelativeImport(pyPackageOf(file), pyPackageOf(child.file));
+    const module = rel + (rel.endsWith(".") ? "" : ".") + pyModuleOf(child.file);
+    groupTypeImports.push(`    from ${rel} import ${pyModuleOf(child.file)} as ${alias}`);
+    groupProperties.push("");
+    groupProperties.push(`    @${imports.std("functools")}.cached_property`);
+    groupProperties.push(`    def ${child.property}(self) -> ${alias}.${child.name}:`);
+    groupProperties.push(`        group: ${alias}.${child.name} = ${imports.std("importlib")}.import_module(${pyString(module)}, __package__).${child.name}(self._context)`);
+    groupProperties.push("        return group");
   }
   if (isRoot) {
     const shared = imports.module(opSharedFile(), "_shared");
@@ -366,6 +384,7 @@ function opRenderClass(file: string, index: number): string {
     lines.push("        super().__init__(context)");
   }
   lines.push(...childAttrs);
+  lines.push(...groupProperties);
   const ops = node ? listOf((node.sdk as any).Operations as HostList<any>) : [];
   const names = node ? opMethodNames(node) : [];
   ops.forEach((op, i) => {
@@ -376,7 +395,8 @@ function opRenderClass(file: string, index: number): string {
   lines.push("");
   lines.push("    # region sdk-class-body");
   lines.push("    # endregion sdk-class-body");
-  const head = imports.render();
+  let head = imports.render();
+  if (groupTypeImports.length > 0) head += `\n\nif ${typing}.TYPE_CHECKING:\n` + groupTypeImports.join("\n");
   return head + "\n\n# region imports\n# endregion imports\n\n\n" + lines.join("\n") + "\n";
 }
 
