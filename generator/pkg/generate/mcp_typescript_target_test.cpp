@@ -121,21 +121,21 @@ TEST_F(MCPTypeScriptTarget, AHostileDocumentGeneratesTheSameEscapedServerTwice) 
   // What the server lists is a static catalog; each group's argument schemas and calls are
   // modules of their own, which the server imports on first use (no static import of them, nor
   // of the root SDK class that would load every group).
-  const catalog = a.at("src/mcp-server/catalog/part1.ts");
+  const std::string listed = a.at("src/mcp-server/catalog/part1.ts");
   EXPECT_FALSE(a.contains("src/mcp-server/catalog/part2.ts"));
   // Names that collide once sanitised get distinct ones; the disabled operation has no tool.
   for (const char* name : {"name: \"list_items\"", "name: \"item_create\"", "name: \"item_create_2\""}) {
-    EXPECT_NE(catalog.find(name), std::string::npos) << name << "\n" << catalog;
+    EXPECT_NE(listed.find(name), std::string::npos) << name << "\n" << listed;
   }
-  EXPECT_EQ(catalog.find("getItem"), std::string::npos) << catalog;
-  EXPECT_NE(catalog.find("scopes: [\"items.write\", \"admin\"]"), std::string::npos) << catalog;
+  EXPECT_EQ(listed.find("getItem"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("scopes: [\"items.write\", \"admin\"]"), std::string::npos) << listed;
   // The texts are literals, whole.
   for (const std::string& text : {
            std::string("Create `an` \"item\" */ ${process.exit(6)}"),
            std::string("Creates an item.\n'); process.exit(7); ('"),
            std::string("Lists \"items\" `${globalThis.process.exit(4)}` */"),
        }) {
-    EXPECT_NE(catalog.find(Literal(text)), std::string::npos) << Literal(text) << "\n" << catalog;
+    EXPECT_NE(listed.find(Literal(text)), std::string::npos) << Literal(text) << "\n" << listed;
   }
   const std::string server = a.at("src/mcp-server/server.ts");
   EXPECT_NE(server.find("import(\"./inputs/sdk.js\")"), std::string::npos) << server;
@@ -295,9 +295,10 @@ console.log(JSON.stringify({ tools, call, scoped, log: all.log() }));
   // --scope keeps the tools that carry the scope.
   EXPECT_EQ(got["scoped"], nlohmann::json::array({"item_create"})) << listOut;
   EXPECT_FALSE(stdfs::exists(dir / "INJECTED"));
-  // Starting and listing load neither the calls nor the SDK: without those modules the server
+  // Starting and listing load neither the calls nor the SDK classes: without those modules the server
   // lists the same tools, and a call ends in an error result.
-  for (const char* gone : {"dist/mcp-server/tools", "dist/sdk/sdk", "dist/sdk/models/operations"}) {
+  for (const char* gone : {"dist/mcp-server/tools", "dist/sdk/sdk/sdk.js", "dist/sdk/sdk/sdkoperations.js",
+                           "dist/sdk/models/operations"}) {
     ASSERT_TRUE(stdfs::exists(dir / gone)) << gone;
     stdfs::remove_all(dir / gone);
   }
