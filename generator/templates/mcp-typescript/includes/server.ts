@@ -1,6 +1,7 @@
 // The generated part of the server's sources: src/mcp-server/server.ts (the catalog of every
-// tool, the groups of tools it imports on first use, the protocol server) and src/mcp-server/cli.ts (the command: flags and environment variables for
-// the server, its credentials and global parameters, then the server over stdio).
+// tool, the groups of tools it imports on first use, the protocol server) and
+// src/mcp-server/cli.ts (the command: flags and environment variables for the server, its
+// credentials and global parameters, then the server over stdio).
 
 
 var mcpServerFile = "src/mcp-server/server.ts";

@@ -143,6 +143,12 @@ export function toolsInScope(tools: readonly ToolEntry[], scopes: readonly strin
   return tools.filter((t) => t.scopes.some((s) => wanted.has(s)));
 }
 
+/**
+ * The most JSON text one page of the tool list holds: the protocol's clients commonly refuse a
+ * message of more than 10 MB, and making a page's schemas takes time in proportion to its size.
+ */
+const listPageBytes = 2_000_000;
+
 /** A module's list, imported once (again after a failed import). */
 function once<T>(load: () => Promise<T>): () => Promise<T> {
   let loaded: Promise<T> | undefined;
@@ -156,9 +162,9 @@ function once<T>(load: () => Promise<T>): () => Promise<T> {
 }
 
 /**
- * Answers the protocol server's tool requests for `tools`: the list (each input schema as JSON
- * Schema, made from the group's argument schemas, which are imported one group after the other
- * on the first listing) and the calls (the arguments checked against the tool's schema, then its
+ * Answers the protocol server's tool requests for `tools`: the list (in pages; each input schema
+ * as JSON Schema, made from its group's argument schemas, imported when the group is first
+ * listed) and the calls (the arguments checked against the tool's schema, then its
  * group's calls imported on the group's first call); a failing call becomes an error result.
  */
 export function serveTools<S>(server: McpServer, ctx: SDKContext<S>, tools: readonly ToolEntry[], groups: readonly ToolGroup<S>[], credentials: Readonly<Credentials> = {}): void {
@@ -171,25 +177,45 @@ export function serveTools<S>(server: McpServer, ctx: SDKContext<S>, tools: read
     if (schema === undefined) throw new Error(`tool ${tool.name}: no argument schema`);
     return schema;
   };
-  let listing: Tool[] | undefined;
+  // What each tool lists, with the size of its JSON text, once made.
+  const listed: { tool: Tool; size: number }[] = [];
+  const listedAt = async (at: number): Promise<{ tool: Tool; size: number }> => {
+    const known = listed[at];
+    if (known !== undefined) return known;
+    const tool = tools[at] as ToolEntry;
+    const inputSchema = toJsonSchemaCompat(await schemaOf(tool), { strictUnions: true, pipeStrategy: "input" }) as Tool["inputSchema"];
+    const entry: Tool = {
+      name: tool.name,
+      title: tool.title,
+      description: tool.description,
+      inputSchema,
+      annotations: { title: tool.title, ...tool.annotations },
+      execution: { taskSupport: "forbidden" },
+    };
+    const made = { tool: entry, size: JSON.stringify(entry).length };
+    listed[at] = made;
+    return made;
+  };
   server.server.registerCapabilities({ tools: { listChanged: true } });
-  server.server.setRequestHandler(ListToolsRequestSchema, async () => {
-    if (listing === undefined) {
-      const out: Tool[] = [];
-      for (const tool of tools) {
-        const inputSchema = toJsonSchemaCompat(await schemaOf(tool), { strictUnions: true, pipeStrategy: "input" }) as Tool["inputSchema"];
-        out.push({
-          name: tool.name,
-          title: tool.title,
-          description: tool.description,
-          inputSchema,
-          annotations: { title: tool.title, ...tool.annotations },
-          execution: { taskSupport: "forbidden" },
-        });
-      }
-      listing = out;
+  // The list comes in pages of at most `listPageBytes` of JSON (and at least one tool), the
+  // cursor of the next page being the place of its first tool: a page's schemas are made from
+  // the groups of its tools only, and no message grows past what clients read.
+  server.server.setRequestHandler(ListToolsRequestSchema, async (request) => {
+    const cursor = request.params?.cursor;
+    let at = 0;
+    if (cursor !== undefined) {
+      at = /^(0|[1-9][0-9]*)$/.test(cursor) ? Number(cursor) : -1;
+      if (at < 0 || at >= tools.length) throw new McpError(ErrorCode.InvalidParams, `Invalid cursor ${JSON.stringify(cursor)}`);
     }
-    return { tools: listing };
+    const page: Tool[] = [];
+    let size = 0;
+    for (; at < tools.length; at++) {
+      const next = await listedAt(at);
+      if (page.length > 0 && size + next.size > listPageBytes) break;
+      page.push(next.tool);
+      size += next.size;
+    }
+    return at < tools.length ? { tools: page, nextCursor: String(at) } : { tools: page };
   });
   server.server.setRequestHandler(CallToolRequestSchema, async (request, extra): Promise<CallToolResult> => {
     const name = request.params.name;
