@@ -260,11 +260,13 @@ async function connect(args) {
 const all = await connect(["--log-level", "debug", "--key", "s3cr3t-k3y"]);
 const { tools } = await all.client.listTools();
 const call = await all.client.callTool({ name: "list_items", arguments: { "q\"uote": "`${process.exit(11)}`" } });
+const badCursor = await all.client.listTools({ cursor: "x" }).then(() => "listed", (e) => String(e.message));
+const unknown = await all.client.callTool({ name: "no_such_tool", arguments: {} });
 await all.client.close();
 const admin = await connect(["--scope", "admin"]);
 const scoped = (await admin.client.listTools()).tools.map((t) => t.name);
 await admin.client.close();
-console.log(JSON.stringify({ tools, call, scoped, log: all.log() }));
+console.log(JSON.stringify({ tools, call, badCursor, unknown, scoped, log: all.log() }));
 )");
   support::process::Command node{.Program = "node", .Args = {"list.mjs"}, .Dir = dir.string()};
   node.Timeout = std::chrono::seconds(60);
@@ -292,6 +294,11 @@ console.log(JSON.stringify({ tools, call, scoped, log: all.log() }));
   EXPECT_EQ(got["call"].value("isError", false), true) << listOut;
   EXPECT_EQ(listOut.find("s3cr3t-k3y"), std::string::npos) << listOut;
   EXPECT_NE(got.value("log", "").find("tool list_items"), std::string::npos) << listOut;
+  // The list fits one page here; a cursor the server did not give is refused, and so is a tool it
+  // does not have (as an error result).
+  EXPECT_NE(got.value("badCursor", "").find("Invalid cursor"), std::string::npos) << listOut;
+  EXPECT_EQ(got["unknown"].value("isError", false), true) << listOut;
+  EXPECT_NE(got["unknown"].dump().find("Tool no_such_tool not found"), std::string::npos) << listOut;
   // --scope keeps the tools that carry the scope.
   EXPECT_EQ(got["scoped"], nlohmann::json::array({"item_create"})) << listOut;
   EXPECT_FALSE(stdfs::exists(dir / "INJECTED"));
