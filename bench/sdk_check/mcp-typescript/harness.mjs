@@ -1,7 +1,8 @@
 // Harness of `make sdk-check TARGET=mcp-typescript`: starts one generated, compiled MCP server
 // (<server>/dist, through its launcher in bin/) over stdio with the protocol SDK's own Client
 // and StdioClientTransport, lists its tools, and calls up to two tools of the plan's calls
-// against the scripted fake server at FAKE_URL (support/testing/scripted_server.h).
+// against the scripted fake server at FAKE_URL (support/testing/scripted_server.h). The list is
+// read page by page.
 //
 //   node harness.mjs <server folder> [<plan.json>]
 //
@@ -191,7 +192,17 @@ let client;
 let tools;
 try {
   client = await startServer();
-  tools = (await client.listTools()).tools;
+  // The list may come in pages (a server of thousands of tools pages it).
+  tools = [];
+  let pages = 0;
+  for (let cursor; ; ) {
+    const page = await client.listTools(cursor === undefined ? {} : { cursor });
+    tools.push(...page.tools);
+    pages++;
+    if (!page.nextCursor) break;
+    cursor = page.nextCursor;
+  }
+  if (pages > 1) console.log(`listed in ${pages} pages`);
 } catch (err) {
   console.log(`the server did not start or list its tools: ${err && err.message}\n${serverLog.slice(0, 2000)}`);
   process.exit(1);

@@ -118,21 +118,38 @@ TEST_F(MCPTypeScriptTarget, AHostileDocumentGeneratesTheSameEscapedServerTwice) 
       EXPECT_EQ(text.find(kPS), std::string::npos) << path << " holds a raw paragraph separator";
     }
   }
-  const std::string tools = a.at("src/mcp-server/tools/sdk.ts");
+  // What the server lists is a static catalog; each group's argument schemas and calls are
+  // modules of their own, which the server imports on first use (no static import of them, nor
+  // of the root SDK class that would load every group).
+  const std::string listed = a.at("src/mcp-server/catalog/part1.ts");
+  EXPECT_FALSE(a.contains("src/mcp-server/catalog/part2.ts"));
   // Names that collide once sanitised get distinct ones; the disabled operation has no tool.
   for (const char* name : {"name: \"list_items\"", "name: \"item_create\"", "name: \"item_create_2\""}) {
-    EXPECT_NE(tools.find(name), std::string::npos) << name << "\n" << tools;
+    EXPECT_NE(listed.find(name), std::string::npos) << name << "\n" << listed;
   }
-  EXPECT_EQ(tools.find("getItem"), std::string::npos) << tools;
-  EXPECT_NE(tools.find("scopes: [\"items.write\", \"admin\"]"), std::string::npos) << tools;
+  EXPECT_EQ(listed.find("getItem"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("scopes: [\"items.write\", \"admin\"]"), std::string::npos) << listed;
   // The texts are literals, whole.
   for (const std::string& text : {
            std::string("Create `an` \"item\" */ ${process.exit(6)}"),
            std::string("Creates an item.\n'); process.exit(7); ('"),
            std::string("Lists \"items\" `${globalThis.process.exit(4)}` */"),
        }) {
-    EXPECT_NE(tools.find(Literal(text)), std::string::npos) << Literal(text) << "\n" << tools;
+    EXPECT_NE(listed.find(Literal(text)), std::string::npos) << Literal(text) << "\n" << listed;
   }
+  const std::string server = a.at("src/mcp-server/server.ts");
+  EXPECT_NE(server.find("import(\"./inputs/sdk.js\")"), std::string::npos) << server;
+  EXPECT_NE(server.find("import(\"./tools/sdk.js\")"), std::string::npos) << server;
+  EXPECT_EQ(server.find("from \"./tools/"), std::string::npos) << server;
+  EXPECT_EQ(server.find("from \"./inputs/"), std::string::npos) << server;
+  EXPECT_EQ(server.find("sdk/sdk/sdk.js"), std::string::npos) << server;
+  EXPECT_EQ(a.at("src/mcp-server/cli.ts").find("sdk/sdk/sdk.js"), std::string::npos);
+  const std::string calls = a.at("src/mcp-server/tools/sdk.ts");
+  EXPECT_NE(calls.find("import { SDKOperations } from \"../../sdk/sdk/sdkoperations.js\";"), std::string::npos) << calls;
+  EXPECT_EQ(calls.find("sdk/sdk/sdk.js"), std::string::npos) << calls;
+  // The root class keeps its operations through the class it extends.
+  EXPECT_NE(a.at("src/sdk/sdk/sdk.ts").find("extends SDKOperations"), std::string::npos);
+  const std::string tools = a.at("src/mcp-server/inputs/sdk.ts");
   // Each named type's schema is a module of its own, imported by the tools and the schemas that
   // use it; no module holds every schema.
   EXPECT_FALSE(a.contains("src/mcp-server/schemas.ts"));
@@ -185,7 +202,7 @@ TEST_F(MCPTypeScriptTarget, ArgumentSchemasStayBoundedOnALargeGraphOfTypes) {
   EXPECT_NE(schema("link4").find("next: objectSchema({}).passthrough().optional()"), std::string::npos) << schema("link4");
   EXPECT_NE(schema("link5").find("next: link6Schema.optional()"), std::string::npos) << schema("link5");
   // A tool's arguments (the body's fields) take their types' schemas, whatever those reach.
-  const std::string tools = files.at("src/mcp-server/tools/sdk.ts");
+  const std::string tools = files.at("src/mcp-server/inputs/sdk.ts");
   EXPECT_NE(tools.find("next: link1Schema.optional()"), std::string::npos) << tools;
   EXPECT_NE(tools.find("next: pair1Schema.optional()"), std::string::npos) << tools;
 }
@@ -243,11 +260,13 @@ async function connect(args) {
 const all = await connect(["--log-level", "debug", "--key", "s3cr3t-k3y"]);
 const { tools } = await all.client.listTools();
 const call = await all.client.callTool({ name: "list_items", arguments: { "q\"uote": "`${process.exit(11)}`" } });
+const badCursor = await all.client.listTools({ cursor: "x" }).then(() => "listed", (e) => String(e.message));
+const unknown = await all.client.callTool({ name: "no_such_tool", arguments: {} });
 await all.client.close();
 const admin = await connect(["--scope", "admin"]);
 const scoped = (await admin.client.listTools()).tools.map((t) => t.name);
 await admin.client.close();
-console.log(JSON.stringify({ tools, call, scoped, log: all.log() }));
+console.log(JSON.stringify({ tools, call, badCursor, unknown, scoped, log: all.log() }));
 )");
   support::process::Command node{.Program = "node", .Args = {"list.mjs"}, .Dir = dir.string()};
   node.Timeout = std::chrono::seconds(60);
@@ -275,9 +294,38 @@ console.log(JSON.stringify({ tools, call, scoped, log: all.log() }));
   EXPECT_EQ(got["call"].value("isError", false), true) << listOut;
   EXPECT_EQ(listOut.find("s3cr3t-k3y"), std::string::npos) << listOut;
   EXPECT_NE(got.value("log", "").find("tool list_items"), std::string::npos) << listOut;
+  // The list fits one page here; a cursor the server did not give is refused, and so is a tool it
+  // does not have (as an error result).
+  EXPECT_NE(got.value("badCursor", "").find("Invalid cursor"), std::string::npos) << listOut;
+  EXPECT_EQ(got["unknown"].value("isError", false), true) << listOut;
+  EXPECT_NE(got["unknown"].dump().find("Tool no_such_tool not found"), std::string::npos) << listOut;
   // --scope keeps the tools that carry the scope.
   EXPECT_EQ(got["scoped"], nlohmann::json::array({"item_create"})) << listOut;
   EXPECT_FALSE(stdfs::exists(dir / "INJECTED"));
+  // Starting and listing load neither the calls nor the SDK classes: without those modules the server
+  // lists the same tools, and a call ends in an error result.
+  for (const char* gone : {"dist/mcp-server/tools", "dist/sdk/sdk/sdk.js", "dist/sdk/sdk/sdkoperations.js",
+                           "dist/sdk/models/operations"}) {
+    ASSERT_TRUE(stdfs::exists(dir / gone)) << gone;
+    stdfs::remove_all(dir / gone);
+  }
+  WriteText(dir / "again.mjs", R"(import { Client } from "@modelcontextprotocol/sdk/client/index.js";
+import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
+const client = new Client({ name: "test", version: "1.0.0" });
+await client.connect(new StdioClientTransport({ command: process.execPath, args: ["bin/hostile-server.mjs"], stderr: "pipe" }));
+const { tools } = await client.listTools();
+const call = await client.callTool({ name: "list_items", arguments: {} });
+await client.close();
+console.log(JSON.stringify({ tools, call }));
+)");
+  support::process::Command again{.Program = "node", .Args = {"again.mjs"}, .Dir = dir.string()};
+  again.Timeout = std::chrono::seconds(60);
+  auto [relisted, relistOut] = RunCommand(again);
+  ASSERT_TRUE(relisted) << relistOut;
+  const auto second = nlohmann::json::parse(relistOut, nullptr, false);
+  ASSERT_TRUE(second.is_object()) << relistOut;
+  EXPECT_EQ(second["tools"], got["tools"]);
+  EXPECT_EQ(second["call"].value("isError", false), true) << relistOut;
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 
 // The SDK's sources go below the server's own.
 (globalThis as any).tsSDKRoot = "src/sdk";
+// The root class's own operations are a class of their own, which a tool loads without the
+// root class and every group it reaches.
+(globalThis as any).tsRootOperations = true;
 
 require("common/templating.ts");
 require("common/jobs.ts");

@@ -2,6 +2,9 @@
 // operation that has a tool) or the README alone.
 
 (globalThis as any).tsSDKRoot = "src/sdk";
+// The root class's own operations are a class of their own, which a tool loads without the
+// root class and every group it reaches.
+(globalThis as any).tsRootOperations = true;
 
 require("common/standalone.ts");
 require("common/jobs.ts");

@@ -22,6 +22,16 @@ interface OpClass {
 
 var opClassesCache: OpClass | null = null;
 
+/**
+ * With the global `tsRootOperations` set (a server that loads SDK classes one by one), the root
+ * class's own operations are a class of their own that the root class extends, so that they can
+ * be used without loading every group the root class reaches; null otherwise.
+ */
+function opRootOperations(): { name: string; file: string } | null {
+  if ((globalThis as any).tsRootOperations !== true) return null;
+  return { name: pkSDKClassName() + "Operations", file: opSDKFile("sdkoperations") };
+}
+
 /** The package path of the SDK class file `stem` ("sdk", "shared", a group's name). */
 function opSDKFile(stem: string): string {
   return tsSourceRoot() + "/sdk/" + stem + ".ts";
@@ -82,6 +92,11 @@ function opClasses(): OpClass | null {
   if (main === null) return null;
   const taken = new Set<string>([pkSDKClassName()]);
   const files = new Set<string>([opSDKFile("sdk"), opSDKFile("shared")]);
+  const rootOps = opRootOperations();
+  if (rootOps !== null) {
+    taken.add(rootOps.name);
+    files.add(rootOps.file);
+  }
   const visit = (sdk: SDK, name: string, file: string, property: string, depth: number): OpClass => {
     const node: OpClass = { sdk, name, file, property, children: [] };
     if (depth > 32) return node;
@@ -125,11 +140,14 @@ function opJobs(): TargetJob[] {
     jobs.push({ ID: "sdk", FileName: opSDKFile("sdk"), Context: { kind: "class", index: -1 } });
   }
   classes.forEach((c, i) => jobs.push({ ID: "sdk", FileName: c.file, Context: { kind: "class", index: i } }));
+  const rootOps = opRootOperations();
+  if (rootOps !== null && classes.length > 0) jobs.push({ ID: "sdk", FileName: rootOps.file, Context: { kind: "root operations" } });
   return jobs;
 }
 
 function opRunJob(job: TargetJob): void {
   if (job.Context.kind === "shared") renderText(job.FileName, opRenderShared(job.FileName));
+  else if (job.Context.kind === "root operations") renderText(job.FileName, opRenderRootOperations(job.FileName));
   else renderText(job.FileName, opRenderClass(job.FileName, Number(job.Context.index)));
 }
 
@@ -344,14 +362,14 @@ function opRenderClass(file: string, index: number): string {
   // In an SDK of many models a class's model modules load on its first call, so that importing
   // the package opens only the SDK classes and the runtime.
   if (typeof (globalThis as any).mdManyModels === "function" && mdManyModels() && imports.deferModels) imports.deferModels();
-  const client = imports.lib("sdks", "ClientSDK");
   const shared = opSDKFile("shared");
-  const security = imports.use(shared, "Security", true);
   const lines: string[] = [];
   const isRoot = !node || node.property === "";
   const doc = node ? tsDocComment((node.sdk as any).Comments) : "";
   if (doc !== "") lines.push(doc.replace(/\n$/, ""));
-  lines.push(`export class ${name} extends ${client}<${security}> {`);
+  const rootOps = isRoot && node ? opRootOperations() : null;
+  if (rootOps !== null) lines.push(`export class ${name} extends ${imports.use(rootOps.file, rootOps.name)} {`);
+  else lines.push(`export class ${name} extends ${imports.lib("sdks", "ClientSDK")}<${imports.use(shared, "Security", true)}> {`);
   if (isRoot) {
     const options = imports.use(shared, "Options", true);
     const serverList = imports.use(shared, "ServerList");
@@ -371,7 +389,7 @@ function opRenderClass(file: string, index: number): string {
     lines.push(`    return (this.${field} ??= new ${cls}(this._options, this._servers, this._securityInputs, this._tokens));`);
     lines.push("  }");
   }
-  for (const { op, method } of opClassMethods(node)) {
+  for (const { op, method } of rootOps !== null ? [] : opClassMethods(node)) {
     lines.push("");
     lines.push(opRenderMethod(op, method, imports));
   }
@@ -383,6 +401,29 @@ function opRenderClass(file: string, index: number): string {
   const head = imports.render();
   const regions = "// #region imports\n// #endregion imports\n";
   return (head !== "" ? head + "\n" : "") + regions + "\n" + lines.join("\n") + "\n";
+}
+
+/** The class of the root's own operations (see `opRootOperations`), which the root class extends. */
+function opRenderRootOperations(file: string): string {
+  const rootOps = opRootOperations();
+  const root = opClasses();
+  const imports = tsImports(file);
+  const name = rootOps ? rootOps.name : pkSDKClassName() + "Operations";
+  imports.declare(name);
+  if (typeof (globalThis as any).mdManyModels === "function" && mdManyModels() && imports.deferModels) imports.deferModels();
+  const client = imports.lib("sdks", "ClientSDK");
+  const security = imports.use(opSDKFile("shared"), "Security", true);
+  const lines: string[] = [];
+  lines.push("/** The operations of the root of the SDK, without its groups. */");
+  lines.push(`export class ${name} extends ${client}<${security}> {`);
+  const methods = root ? opClassMethods(root) : [];
+  methods.forEach(({ op, method }, i) => {
+    if (i > 0) lines.push("");
+    lines.push(opRenderMethod(op, method, imports));
+  });
+  lines.push("}");
+  const head = imports.render();
+  return (head !== "" ? head + "\n\n" : "") + lines.join("\n") + "\n";
 }
 
 /**

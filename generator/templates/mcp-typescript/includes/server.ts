@@ -1,6 +1,7 @@
-// The generated part of the server's sources: src/mcp-server/server.ts (every tool, the
-// protocol server) and src/mcp-server/cli.ts (the command: flags and environment variables for
-// the server, its credentials and global parameters, then the server over stdio).
+// The generated part of the server's sources: src/mcp-server/server.ts (the catalog of every
+// tool, the groups of tools it imports on first use, the protocol server) and
+// src/mcp-server/cli.ts (the command: flags and environment variables for the server, its
+// credentials and global parameters, then the server over stdio).
 
 
 var mcpServerFile = "src/mcp-server/server.ts";
@@ -137,22 +138,44 @@ function mcpCommandName(): string {
 
 function mcpRenderServer(file: string): string {
   const imports = tsImports(file);
-  const root = opClasses();
-  const sdkType = imports.use(opSDKFile("sdk"), root ? root.name : pkSDKClassName(), true);
-  const definition = imports.use(mcpRuntimeFile, "ToolDefinition", true);
-  const register = imports.use(mcpRuntimeFile, "registerTools");
+  const shared = opSDKFile("shared");
+  const security = imports.use(shared, "Security", true);
+  const options = imports.use(shared, "Options", true);
+  const entry = imports.use(mcpRuntimeFile, "ToolEntry", true);
+  const group = imports.use(mcpRuntimeFile, "ToolGroup", true);
+  const serve = imports.use(mcpRuntimeFile, "serveTools");
   const inScope = imports.use(mcpRuntimeFile, "toolsInScope");
+  const sdkContext = imports.use(mcpRuntimeFile, "SDKContext");
   const lists: string[] = [];
-  for (const f of mcpToolFiles()) lists.push("..." + imports.use(f.file, "tools"));
+  for (const p of mcpCatalogParts()) lists.push("..." + imports.use(p.file, "tools"));
   const body: string[] = [];
   body.push("/** Every tool of the server, in the order the API declares its operations. */");
-  body.push(`export const allTools: readonly ${definition}<${sdkType}>[] = [${lists.join(", ")}];`);
+  body.push(`export const allTools: readonly ${entry}[] = [${lists.join(", ")}];`);
   body.push("");
-  body.push("/** The protocol server with the tools that carry one of `scopes` (every tool without scopes). */");
+  body.push("/**");
+  body.push(" * The groups of tools (one per SDK class), each imported when a tool of it is first listed or");
+  body.push(" * called: its argument schemas, and its calls with the SDK class they use.");
+  body.push(" */");
+  body.push(`const groups: readonly ${group}<${security}>[] = [`);
+  for (const tf of mcpToolFiles()) {
+    const inputs = tsRelativeModule(file, tf.inputs);
+    const calls = tsRelativeModule(file, tf.file);
+    body.push("  {");
+    body.push(`    inputs: async () => (await import(${tsString(inputs)})).inputs,`);
+    body.push(`    calls: async () => (await import(${tsString(calls)})).calls,`);
+    body.push("  },");
+  }
+  body.push("];");
+  body.push("");
+  body.push("/**");
+  body.push(" * The protocol server with the tools that carry one of `scopes` (every tool without scopes),");
+  body.push(" * calling the API with the SDK `options`.");
+  body.push(" */");
   const credentials = imports.use(mcpRuntimeFile, "Credentials", true);
-  body.push(`export function createServer(sdk: ${sdkType}, scopes: readonly string[] = [], credentials: ${credentials} = {}): McpServer {`);
+  body.push(`export function createServer(options: ${options} = {}, scopes: readonly string[] = [], credentials: ${credentials} = {}): McpServer {`);
   body.push(`  const server = new McpServer({ name: ${tsString(pkText("PackageName", "mcp-server"))}, version: ${tsString(pkVersion())} });`);
-  body.push(`  ${register}(server, sdk, ${inScope}(allTools, scopes), credentials);`);
+  body.push(`  const context = new ${sdkContext}<${security}>(options, ${imports.use(shared, "ServerList")}, ${imports.use(shared, "securityInputs")});`);
+  body.push(`  ${serve}(server, context, ${inScope}(allTools, scopes), groups, credentials);`);
   body.push("  return server;");
   body.push("}");
   const head = imports.render();
@@ -161,8 +184,6 @@ function mcpRenderServer(file: string): string {
 
 function mcpRenderCLI(file: string): string {
   const imports = tsImports(file);
-  const root = opClasses();
-  const sdk = imports.use(opSDKFile("sdk"), root ? root.name : pkSDKClassName());
   const options = imports.use(opSDKFile("shared"), "Options", true);
   const createServer = imports.use(mcpServerFile, "createServer");
   const rt = (name: string, asType = false) => imports.use(mcpRuntimeFile, name, asType);
@@ -264,8 +285,7 @@ function mcpRenderCLI(file: string): string {
   lines.push(`  const hooks = new ${hooks}();`);
   lines.push(`  ${initHooks}(hooks);`);
   lines.push("  options.fetch = hooks.wrap((request) => fetch(request));");
-  lines.push(`  const sdk = new ${sdk}(options);`);
-  lines.push(`  const server = ${createServer}(sdk, values.get("scope") ?? [], credentials);`);
+  lines.push(`  const server = ${createServer}(options, values.get("scope") ?? [], credentials);`);
   lines.push("  await server.connect(new StdioServerTransport());");
   lines.push(`  ${log}.info("the server is running on standard input and output");`);
   lines.push("  return 0;");

@@ -1,5 +1,10 @@
 // The tools of the MCP server: one per operation of the SDK that `x-vantorel-mcp` does not
-// disable, written per SDK class to src/mcp-server/tools/<class>.ts. The zod schema of each
+// disable. What the protocol lists of them (name, title, description, hints) and their scopes
+// are a static catalog (src/mcp-server/catalog/part<N>.ts, in parts of `mcpCatalogPart` tools);
+// per SDK class, their argument schemas are src/mcp-server/inputs/<class>.ts and their calls
+// src/mcp-server/tools/<class>.ts, which the server imports only when it lists the tools or calls
+// one of the class, so that a server of thousands of operations starts without loading them all
+// (a call loads its SDK class, not the root SDK with every group). The zod schema of each
 // named type their arguments use is a module of its own below src/mcp-server/schemas/, laid out
 // as the SDK's models are (schemas/components/<type>.ts), and imported by the tools and schemas
 // that use it, so that no schema module grows with the size of the API; inside one, a named type
@@ -33,7 +38,10 @@ interface McpTool {
 
 /** The tools of one SDK class and the file they are written to. */
 interface McpToolFile {
+  /** The module of the calls (tools/<class>.ts). */
   file: string;
+  /** The module of the argument schemas (inputs/<class>.ts). */
+  inputs: string;
   cls: OpClass;
   tools: McpTool[];
 }
@@ -144,7 +152,7 @@ function mcpToolFiles(): McpToolFile[] {
       let file = `${mcpServerFolder}/tools/${base}.ts`;
       for (let i = 2; files.has(file); i++) file = `${mcpServerFolder}/tools/${base}${i}.ts`;
       files.add(file);
-      out.push({ file, cls, tools });
+      out.push({ file, inputs: file.replace(/\/tools\/([^/]*)$/, "/inputs/$1"), cls, tools });
     }
     for (const child of cls.children) walk(child, access + "." + child.property);
   };
@@ -379,8 +387,17 @@ function mcpRenderSchema(file: string): string {
 
 // ---- tool files
 
+/** The SDK class a tool file calls: the class itself, or for the root the class of its own operations. */
+function mcpToolClass(tf: McpToolFile): { name: string; file: string } {
+  if (tf.cls.property === "") {
+    const rootOps = opRootOperations();
+    if (rootOps !== null) return rootOps;
+  }
+  return { name: tf.cls.name, file: tf.cls.file };
+}
+
 /** The statements that call the tool's method and give its result. */
-function mcpRenderCall(tool: McpTool, imports: TsImports): string[] {
+function mcpRenderCall(tool: McpTool, client: string, imports: TsImports): string[] {
   const op = tool.op;
   const lines: string[] = [];
   const shape = opRequestShape(op);
@@ -391,9 +408,9 @@ function mcpRenderCall(tool: McpTool, imports: TsImports): string[] {
     const decode = fromJSONExpr(shape.type, source, tsString("$"), imports);
     if (shape.optional) {
       const empty = objectArgs ? "Object.keys(args).length === 0" : `args["body"] === undefined`;
-      lines.push(`      const $request = ${empty} ? undefined : ${decode};`);
+      lines.push(`    const $request = ${empty} ? undefined : ${decode};`);
     } else {
-      lines.push(`      const $request = ${decode};`);
+      lines.push(`    const $request = ${decode};`);
     }
     args.push("$request");
   }
@@ -401,8 +418,8 @@ function mcpRenderCall(tool: McpTool, imports: TsImports): string[] {
   const own = mcpOwnSecurityType(op);
   if (own !== null) args.push(mcpSecurityExpr(own, "context.credentials", imports));
   args.push("{ signal: context.signal }");
-  lines.push(`      const $result = await sdk${tool.access}.${tool.method}(${args.join(", ")});`);
-  lines.push(`      return ${imports.use(mcpRuntimeFile, "toolResult")}(${tsString(tool.name)}, ${mcpResultExpr(op, "$result", imports)});`);
+  lines.push(`    const $result = await ${client}.${tool.method}(${args.join(", ")});`);
+  lines.push(`    return ${imports.use(mcpRuntimeFile, "toolResult")}(${tsString(tool.name)}, ${mcpResultExpr(op, "$result", imports)});`);
   return lines;
 }
 
@@ -420,66 +437,136 @@ function mcpResultExpr(op: any, value: string, imports: TsImports): string {
   return toJSONExpr(ok, value, imports);
 }
 
-function mcpRenderTool(tool: McpTool, sdkType: string, imports: TsImports): string {
+/** The input schema of a tool: an object schema of its arguments. */
+function mcpInputSchema(tool: McpTool, imports: TsImports): string {
   const z = "z";
   const shape = opRequestShape(tool.op);
   const object = imports.use(mcpRuntimeFile, "objectSchema");
-  let input = `${object}({})`;
-  if (shape !== null) {
-    if (mcpArgsAreObject(shape)) {
-      input = `${object}(${mcpShape(shape.type, imports, z, "      ", false)})`;
-    } else {
-      let body = mcpZod(shape.type, imports, z, false);
-      const reqField: any = tool.op.BaseOperation.Request.Field;
-      if (reqField && reqField.Nullable === true) body += ".nullable()";
-      if (shape.optional) body += ".optional()";
-      input = `${object}({ body: ${body}${mcpDescribe("The request body.")} })`;
-    }
+  if (shape === null) return `${object}({})`;
+  if (mcpArgsAreObject(shape)) return `${object}(${mcpShape(shape.type, imports, z, "    ", false)})`;
+  let body = mcpZod(shape.type, imports, z, false);
+  const reqField: any = tool.op.BaseOperation.Request.Field;
+  if (reqField && reqField.Nullable === true) body += ".nullable()";
+  if (shape.optional) body += ".optional()";
+  return `${object}({ body: ${body}${mcpDescribe("The request body.")} })`;
+}
+
+/** The group a tool file holds the tools of, as its comments name it. */
+function mcpGroupDoc(tf: McpToolFile): string {
+  return tf.cls.property === "" ? "the root of the SDK" : `the group \`${tf.tools[0] ? tf.tools[0].access.slice(1) : ""}\``;
+}
+
+function mcpRenderInputsFile(index: number): string {
+  const tf = mcpToolFiles()[index];
+  if (!tf) return "export {};\n";
+  const imports = tsImports(tf.inputs);
+  imports.declare("z");
+  imports.declare("inputs");
+  const body: string[] = [];
+  body.push(`/** The argument schemas of the tools of ${mcpGroupDoc(tf)}, in the order of the catalog. */`);
+  body.push("export const inputs: readonly z.ZodType[] = [");
+  for (const tool of tf.tools) {
+    body.push(`  // ${tool.name}`);
+    body.push(`  ${mcpInputSchema(tool, imports)},`);
   }
-  const h = tool.hints;
-  const lines: string[] = [];
-  lines.push("  {");
-  lines.push(`    name: ${tsString(tool.name)},`);
-  lines.push(`    title: ${tsString(tool.title)},`);
-  lines.push(`    description: ${tsString(tool.description)},`);
-  lines.push(`    scopes: [${tool.scopes.map(tsString).join(", ")}],`);
-  lines.push(`    annotations: { readOnlyHint: ${h.readOnlyHint}, destructiveHint: ${h.destructiveHint}, idempotentHint: ${h.idempotentHint}, openWorldHint: ${h.openWorldHint} },`);
-  lines.push(`    inputSchema: ${input},`);
-  lines.push(`    async call(sdk: ${sdkType}, args: Record<string, unknown>, context: ${imports.use(mcpRuntimeFile, "ToolContext", true)}) {`);
-  if (shape === null) lines.push("      void args;");
-  lines.push(...mcpRenderCall(tool, imports));
-  lines.push("    },");
-  lines.push("  },");
-  return lines.join("\n");
+  body.push("];");
+  const head = imports.render();
+  return `import { z } from "zod";\n` + (head !== "" ? head + "\n" : "") + "\n" + body.join("\n") + "\n";
 }
 
 function mcpRenderToolFile(index: number): string {
   const tf = mcpToolFiles()[index];
   if (!tf) return "export {};\n";
   const imports = tsImports(tf.file);
-  imports.declare("z");
-  imports.declare("tools");
-  const root = opClasses();
-  const sdkType = imports.use(opSDKFile("sdk"), root ? root.name : pkSDKClassName(), true);
-  const definition = imports.use(mcpRuntimeFile, "ToolDefinition", true);
+  imports.declare("calls");
+  imports.declare("client");
+  const cls = mcpToolClass(tf);
+  const clsName = imports.use(cls.file, cls.name);
+  const security = imports.use(opSDKFile("shared"), "Security", true);
+  const context = imports.use(mcpRuntimeFile, "SDKContext", true);
+  const call = imports.use(mcpRuntimeFile, "ToolCall", true);
   const body: string[] = [];
-  const groupDoc = tf.cls.property === "" ? "the root of the SDK" : `the group \`${tf.tools[0] ? tf.tools[0].access.slice(1) : ""}\``;
-  body.push(`/** The tools of the operations of ${groupDoc}. */`);
-  body.push(`export const tools: ${definition}<${sdkType}>[] = [`);
-  for (const tool of tf.tools) body.push(mcpRenderTool(tool, sdkType, imports));
+  body.push(`/** The SDK class of the operations, one for each SDK context. */`);
+  body.push(`function client(ctx: ${context}<${security}>): ${clsName} {`);
+  body.push(`  return ctx.client(${clsName});`);
+  body.push("}");
+  body.push("");
+  body.push(`/** The calls of the tools of ${mcpGroupDoc(tf)}, in the order of the catalog. */`);
+  body.push(`export const calls: readonly ${call}<${security}>[] = [`);
+  for (const tool of tf.tools) {
+    body.push(`  // ${tool.name}`);
+    body.push("  async (ctx, args, context) => {");
+    if (opRequestShape(tool.op) === null) body.push("    void args;");
+    body.push(...mcpRenderCall(tool, "client(ctx)", imports));
+    body.push("  },");
+  }
   body.push("];");
   const head = imports.render();
-  return `import { z } from "zod";\n` + (head !== "" ? head + "\n" : "") + "\n" + body.join("\n") + "\n";
+  return (head !== "" ? head + "\n" : "") + "\n" + body.join("\n") + "\n";
+}
+
+// ---- the catalog
+
+/** How many tools one module of the catalog lists. */
+var mcpCatalogPart = 500;
+
+/** The catalog's modules, each with the tools it lists (in server order, with their group and place). */
+function mcpCatalogParts(): { file: string; tools: { tool: McpTool; group: number; index: number }[] }[] {
+  const parts: { file: string; tools: { tool: McpTool; group: number; index: number }[] }[] = [];
+  mcpToolFiles().forEach((tf, group) => {
+    tf.tools.forEach((tool, index) => {
+      let part = parts[parts.length - 1];
+      if (part === undefined || part.tools.length >= mcpCatalogPart) {
+        part = { file: `${mcpServerFolder}/catalog/part${parts.length + 1}.ts`, tools: [] };
+        parts.push(part);
+      }
+      part.tools.push({ tool, group, index });
+    });
+  });
+  return parts;
+}
+
+function mcpRenderCatalogPart(index: number): string {
+  const part = mcpCatalogParts()[index];
+  if (!part) return "export {};\n";
+  const imports = tsImports(part.file);
+  imports.declare("tools");
+  const entry = imports.use(mcpRuntimeFile, "ToolEntry", true);
+  const lines: string[] = [];
+  lines.push("/** What the server lists of its tools, their scopes, and the group (and place in it) of each. */");
+  lines.push(`export const tools: readonly ${entry}[] = [`);
+  for (const { tool, group, index: at } of part.tools) {
+    const h = tool.hints;
+    lines.push("  {");
+    lines.push(`    name: ${tsString(tool.name)},`);
+    lines.push(`    title: ${tsString(tool.title)},`);
+    lines.push(`    description: ${tsString(tool.description)},`);
+    lines.push(`    scopes: [${tool.scopes.map(tsString).join(", ")}],`);
+    lines.push(`    annotations: { readOnlyHint: ${h.readOnlyHint}, destructiveHint: ${h.destructiveHint}, idempotentHint: ${h.idempotentHint}, openWorldHint: ${h.openWorldHint} },`);
+    lines.push(`    group: ${group},`);
+    lines.push(`    index: ${at},`);
+    lines.push("  },");
+  }
+  lines.push("];");
+  const head = imports.render();
+  return (head !== "" ? head + "\n" : "") + "\n" + lines.join("\n") + "\n";
 }
 
 function mcpToolJobs(): TargetJob[] {
   const jobs: TargetJob[] = [];
   for (const file of mcpSchemaTypes().keys()) jobs.push({ ID: "mcp", FileName: file, Context: { kind: "schema" } });
-  mcpToolFiles().forEach((f, i) => jobs.push({ ID: "mcp", FileName: f.file, Context: { kind: "tools", index: i } }));
+  mcpToolFiles().forEach((f, i) => {
+    jobs.push({ ID: "mcp", FileName: f.inputs, Context: { kind: "inputs", index: i } });
+    jobs.push({ ID: "mcp", FileName: f.file, Context: { kind: "tools", index: i } });
+  });
+  mcpCatalogParts().forEach((p, i) => jobs.push({ ID: "mcp", FileName: p.file, Context: { kind: "catalog", index: i } }));
   return jobs;
 }
 
 function mcpRunToolJob(job: TargetJob): void {
-  if (job.Context.kind === "schema") renderText(job.FileName, mcpRenderSchema(job.FileName));
+  const kind = job.Context.kind;
+  if (kind === "schema") renderText(job.FileName, mcpRenderSchema(job.FileName));
+  else if (kind === "inputs") renderText(job.FileName, mcpRenderInputsFile(Number(job.Context.index)));
+  else if (kind === "catalog") renderText(job.FileName, mcpRenderCatalogPart(Number(job.Context.index)));
   else renderText(job.FileName, mcpRenderToolFile(Number(job.Context.index)));
 }

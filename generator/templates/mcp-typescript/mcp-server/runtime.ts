@@ -1,11 +1,22 @@
-// The fixed part of the MCP server: the tool record the generated tool files fill, their
-// registration with the protocol server (filtered by scope), the results a call gives back,
-// the command-line flags and the log, which goes to standard error only (standard output
-// carries the protocol).
+// The fixed part of the MCP server: the records of the generated catalog and tool groups, the
+// protocol server's tool requests (filtered by scope; a group's modules imported when one of
+// its tools is first listed or called), the results a call gives back, the command-line flags
+// and the log, which goes to standard error only (standard output carries the protocol).
 import type { McpServer } from "@modelcontextprotocol/sdk/server/mcp.js";
-import type { CallToolResult } from "@modelcontextprotocol/sdk/types.js";
+import { getParseErrorMessage, safeParseAsync } from "@modelcontextprotocol/sdk/server/zod-compat.js";
+import { toJsonSchemaCompat } from "@modelcontextprotocol/sdk/server/zod-json-schema-compat.js";
+import {
+  type CallToolResult,
+  CallToolRequestSchema,
+  ErrorCode,
+  ListToolsRequestSchema,
+  McpError,
+  type Tool,
+} from "@modelcontextprotocol/sdk/types.js";
 import { z } from "zod";
+import type { SDKOptions, ServerDefinition } from "../sdk/lib/config.js";
 import { SDKError, SDKValidationError } from "../sdk/lib/errors.js";
+import { type SecurityInput, TokenCache } from "../sdk/lib/security.js";
 
 /** The behaviour hints of a tool, as the protocol's tool annotations carry them. */
 export type ToolHints = {
@@ -71,57 +82,168 @@ export function objectSchema(shape: z.ZodRawShape): z.ZodObject<z.ZodRawShape> {
   return z.object(shape);
 }
 
-/** One tool of the server: one operation of the SDK `S`. */
-export type ToolDefinition<S> = {
+/** What the server lists of one tool, its scopes, and where its schema and call are. */
+export type ToolEntry = {
   name: string;
   title: string;
   description: string;
   /** The scopes the tool carries; `--scope` keeps the tools that carry one of those given. */
   scopes: readonly string[];
   annotations: ToolHints;
-  /** The arguments: an object schema, listed as the tool's JSON Schema. */
-  inputSchema: z.ZodType;
-  call(sdk: S, args: Record<string, unknown>, context: ToolContext): Promise<CallToolResult>;
+  /** The tool's group (an index of the server's groups) and its place in the group's lists. */
+  group: number;
+  index: number;
+};
+
+/**
+ * The SDK classes' shared state (options, servers, credentials' mapping, token cache), and the
+ * one instance of each SDK class that the tools have used.
+ */
+export class SDKContext<S> {
+  readonly tokens = new TokenCache();
+  private readonly clients = new Map<unknown, unknown>();
+
+  constructor(
+    readonly options: SDKOptions<S>,
+    readonly servers: readonly ServerDefinition[],
+    readonly securityInputs: (security: S) => readonly (readonly SecurityInput[])[],
+  ) {}
+
+  /** The instance of an SDK class, made on first use. */
+  client<C>(
+    cls: new (
+      options: SDKOptions<S>,
+      servers: readonly ServerDefinition[],
+      securityInputs: (security: S) => readonly (readonly SecurityInput[])[],
+      tokens: TokenCache,
+    ) => C,
+  ): C {
+    let c = this.clients.get(cls) as C | undefined;
+    if (c === undefined) {
+      c = new cls(this.options, this.servers, this.securityInputs, this.tokens);
+      this.clients.set(cls, c);
+    }
+    return c;
+  }
+}
+
+/** The call of one tool: the arguments (checked against its schema) to a result. */
+export type ToolCall<S> = (ctx: SDKContext<S>, args: Record<string, unknown>, context: ToolContext) => Promise<CallToolResult>;
+
+/** A group of tools: its argument schemas and its calls, each list in the order of its entries. */
+export type ToolGroup<S> = {
+  inputs: () => Promise<readonly z.ZodType[]>;
+  calls: () => Promise<readonly ToolCall<S>[]>;
 };
 
 /** The tools that carry one of `scopes` (every tool when no scope is given). */
-export function toolsInScope<S>(tools: readonly ToolDefinition<S>[], scopes: readonly string[]): ToolDefinition<S>[] {
+export function toolsInScope(tools: readonly ToolEntry[], scopes: readonly string[]): ToolEntry[] {
   if (scopes.length === 0) return [...tools];
   const wanted = new Set(scopes);
   return tools.filter((t) => t.scopes.some((s) => wanted.has(s)));
 }
 
-/** Registers each tool with the protocol server; a failing call becomes an error result. */
-export function registerTools<S>(server: McpServer, sdk: S, tools: readonly ToolDefinition<S>[], credentials: Readonly<Credentials> = {}): void {
-  if (tools.length === 0) {
-    // The protocol server answers tools/list once a tool was registered: a server without
-    // tools (none in the API, or none in the scopes given) lists none.
-    server.registerTool("none", { description: "" }, async () => ({ content: [] })).remove();
-  }
-  for (const tool of tools) {
-    server.registerTool(
-      tool.name,
-      {
-        title: tool.title,
-        description: tool.description,
-        inputSchema: tool.inputSchema,
-        annotations: { title: tool.title, ...tool.annotations },
-      },
-      async (args: unknown, extra: { signal: AbortSignal }) => {
-        const started = Date.now();
-        log.debug(`tool ${tool.name}: called`);
-        try {
-          const record = typeof args === "object" && args !== null ? (args as Record<string, unknown>) : {};
-          const result = await tool.call(sdk, record, { signal: extra.signal, credentials });
-          log.debug(`tool ${tool.name}: done in ${Date.now() - started} ms${result.isError ? " (error result)" : ""}`);
-          return result;
-        } catch (err) {
-          log.info(`tool ${tool.name}: failed in ${Date.now() - started} ms`);
-          return await errorResult(err);
-        }
-      },
-    );
-  }
+/**
+ * The most JSON text one page of the tool list holds: the protocol's clients commonly refuse a
+ * message of more than 10 MB, and making a page's schemas takes time in proportion to its size.
+ */
+const listPageBytes = 2_000_000;
+
+/** A module's list, imported once (again after a failed import). */
+function once<T>(load: () => Promise<T>): () => Promise<T> {
+  let loaded: Promise<T> | undefined;
+  return () => {
+    loaded ??= load().catch((err: unknown) => {
+      loaded = undefined;
+      throw err;
+    });
+    return loaded;
+  };
+}
+
+/**
+ * Answers the protocol server's tool requests for `tools`: the list (in pages; each input schema
+ * as JSON Schema, made from its group's argument schemas, imported when the group is first
+ * listed) and the calls (the arguments checked against the tool's schema, then its
+ * group's calls imported on the group's first call); a failing call becomes an error result.
+ */
+export function serveTools<S>(server: McpServer, ctx: SDKContext<S>, tools: readonly ToolEntry[], groups: readonly ToolGroup<S>[], credentials: Readonly<Credentials> = {}): void {
+  const byName = new Map(tools.map((t) => [t.name, t]));
+  const inputs = groups.map((g) => once(g.inputs));
+  const calls = groups.map((g) => once(g.calls));
+  const schemaOf = async (tool: ToolEntry): Promise<z.ZodType> => {
+    const list = await (inputs[tool.group] ?? (async () => []))();
+    const schema = list[tool.index];
+    if (schema === undefined) throw new Error(`tool ${tool.name}: no argument schema`);
+    return schema;
+  };
+  // What each tool lists, with the size of its JSON text, once made.
+  const listed: { tool: Tool; size: number }[] = [];
+  const listedAt = async (at: number): Promise<{ tool: Tool; size: number }> => {
+    const known = listed[at];
+    if (known !== undefined) return known;
+    const tool = tools[at] as ToolEntry;
+    const inputSchema = toJsonSchemaCompat(await schemaOf(tool), { strictUnions: true, pipeStrategy: "input" }) as Tool["inputSchema"];
+    const entry: Tool = {
+      name: tool.name,
+      title: tool.title,
+      description: tool.description,
+      inputSchema,
+      annotations: { title: tool.title, ...tool.annotations },
+      execution: { taskSupport: "forbidden" },
+    };
+    const made = { tool: entry, size: JSON.stringify(entry).length };
+    listed[at] = made;
+    return made;
+  };
+  server.server.registerCapabilities({ tools: { listChanged: true } });
+  // The list comes in pages of at most `listPageBytes` of JSON (and at least one tool), the
+  // cursor of the next page being the place of its first tool: a page's schemas are made from
+  // the groups of its tools only, and no message grows past what clients read.
+  server.server.setRequestHandler(ListToolsRequestSchema, async (request) => {
+    const cursor = request.params?.cursor;
+    let at = 0;
+    if (cursor !== undefined) {
+      at = /^(0|[1-9][0-9]*)$/.test(cursor) ? Number(cursor) : -1;
+      if (at < 0 || at >= tools.length) throw new McpError(ErrorCode.InvalidParams, `Invalid cursor ${JSON.stringify(cursor)}`);
+    }
+    const page: Tool[] = [];
+    let size = 0;
+    for (; at < tools.length; at++) {
+      const next = await listedAt(at);
+      if (page.length > 0 && size + next.size > listPageBytes) break;
+      page.push(next.tool);
+      size += next.size;
+    }
+    return at < tools.length ? { tools: page, nextCursor: String(at) } : { tools: page };
+  });
+  server.server.setRequestHandler(CallToolRequestSchema, async (request, extra): Promise<CallToolResult> => {
+    const name = request.params.name;
+    const tool = byName.get(name);
+    try {
+      if (tool === undefined) throw new McpError(ErrorCode.InvalidParams, `Tool ${name} not found`);
+      const parsed = await safeParseAsync(await schemaOf(tool), request.params.arguments ?? {});
+      if (!parsed.success) {
+        throw new McpError(ErrorCode.InvalidParams, `Input validation error: Invalid arguments for tool ${name}: ${getParseErrorMessage(parsed.error)}`);
+      }
+      const args = parsed.data;
+      const call = (await (calls[tool.group] ?? (async () => []))())[tool.index];
+      if (call === undefined) throw new Error(`tool ${name}: no call`);
+      const started = Date.now();
+      log.debug(`tool ${name}: called`);
+      try {
+        const record = typeof args === "object" && args !== null ? (args as Record<string, unknown>) : {};
+        const result = await call(ctx, record, { signal: extra.signal, credentials });
+        log.debug(`tool ${name}: done in ${Date.now() - started} ms${result.isError ? " (error result)" : ""}`);
+        return result;
+      } catch (err) {
+        log.info(`tool ${name}: failed in ${Date.now() - started} ms`);
+        return await errorResult(err);
+      }
+    } catch (error) {
+      return { content: [{ type: "text", text: redact(error instanceof Error ? error.message : String(error)) }], isError: true };
+    }
+  });
 }
 
 // ---- results

@@ -16,7 +16,13 @@ test("the server lists its tools", async () => {
   const client = new Client({ name: "server-test", version: "1.0.0" });
   await client.connect(new StdioClientTransport({ command: process.execPath, args: [launcher], stderr: "inherit" }));
   try {
-    const { tools } = await client.listTools();
+    const tools = [];
+    for (let cursor; ; ) {
+      const page = await client.listTools(cursor === undefined ? {} : { cursor });
+      tools.push(...page.tools);
+      if (!page.nextCursor) break;
+      cursor = page.nextCursor;
+    }
     for (const tool of tools) {
       assert.match(tool.name, /^[A-Za-z0-9_.-]{1,64}$/);
       assert.equal(tool.inputSchema.type, "object");
