@@ -33,19 +33,7 @@ namespace shared_references_test {
 
 namespace stdfs = std::filesystem;
 
-config::Configuration FileWithFixes(bool current) {
-  config::Configuration file;
-  config::Fixes fixes;
-  if (current) {
-    fixes.NameResolutionDec2023 = fixes.NameResolutionFeb2025 = true;
-    fixes.ParameterOrderingFeb2024 = fixes.RequestResponseComponentNamesFeb2024 = true;
-    fixes.SecurityFeb2025 = fixes.SharedErrorComponentsApr2025 = true;
-    fixes.SharedNestedComponentsJan2026 = fixes.NameOverrideFeb2026 = true;
-  }
-  file.Generation.Fixes = fixes;
-  file.Generation.SDKClassName = "SDK";
-  return file;
-}
+using generate::testing::FileWithFixes;
 
 std::string Fixture() {
   std::ifstream in(support::testing::SourcePath("generator/internal/schemas/testdata/shared_references.yaml"),

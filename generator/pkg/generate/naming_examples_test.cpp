@@ -37,19 +37,7 @@ using testing::Documents;
 using testing::HasErrorFindings;
 using testing::ReadText;
 
-config::Configuration FileWithFixes(bool current) {
-  config::Configuration file;
-  config::Fixes fixes;
-  if (current) {
-    fixes.NameResolutionDec2023 = fixes.NameResolutionFeb2025 = true;
-    fixes.ParameterOrderingFeb2024 = fixes.RequestResponseComponentNamesFeb2024 = true;
-    fixes.SecurityFeb2025 = fixes.SharedErrorComponentsApr2025 = true;
-    fixes.SharedNestedComponentsJan2026 = fixes.NameOverrideFeb2026 = true;
-  }
-  file.Generation.Fixes = fixes;
-  file.Generation.SDKClassName = "SDK";
-  return file;
-}
+using testing::FileWithFixes;
 
 testing::NamingOutcome NameDocument(const std::string& text, const std::string& path, const std::string& target, bool current,
                            const std::string& outDir) {

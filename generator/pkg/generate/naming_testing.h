@@ -200,4 +200,20 @@ inline NamingOutcome BuildAndName(const support::Context& parent, const document
   return out;
 }
 
+// A configuration whose naming fixes are all on (`current`, what a new SDK gets) or all off
+// (an SDK generated before them), with the SDK class "SDK".
+inline config::Configuration FileWithFixes(bool current) {
+  config::Configuration file;
+  config::Fixes fixes;
+  if (current) {
+    fixes.NameResolutionDec2023 = fixes.NameResolutionFeb2025 = true;
+    fixes.ParameterOrderingFeb2024 = fixes.RequestResponseComponentNamesFeb2024 = true;
+    fixes.SecurityFeb2025 = fixes.SharedErrorComponentsApr2025 = true;
+    fixes.SharedNestedComponentsJan2026 = fixes.NameOverrideFeb2026 = true;
+  }
+  file.Generation.Fixes = fixes;
+  file.Generation.SDKClassName = "SDK";
+  return file;
+}
+
 }  // namespace generator::generate::testing

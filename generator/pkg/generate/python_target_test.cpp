@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "generator/pkg/generate/python_test_util.h"
+#include "generator/pkg/generate/many_models_test_util.h"
 #include "generator/pkg/logging/logging.h"
 #include "support/testing/scripted_server.h"
 #include "support/testing/testdata.h"
@@ -247,27 +248,7 @@ TEST_F(PythonTarget, DevContainerOnlyWhenAskedFor) {
 // and in dir(); an unknown name is an AttributeError; mypy --strict reads the names through the
 // TYPE_CHECKING imports. A small document keeps the eager __init__.py (the other tests).
 TEST_F(PythonTarget, ALargeAPIsModelsAndGroupsAreImportedOnFirstUse) {
-  nlohmann::json schemas = nlohmann::json::object(), catalog = nlohmann::json::object();
-  for (int i = 0; i < 520; ++i) {
-    const std::string name = "Item" + std::to_string(i);
-    schemas[name] = {{"type", "object"}, {"properties", {{"id", {{"type", "string"}}}, {"count", {{"type", "integer"}}}}}};
-    catalog["item" + std::to_string(i)] = {{"$ref", "#/components/schemas/" + name}};
-  }
-  schemas["Catalog"] = {{"type", "object"}, {"properties", catalog}};
-  auto get = [](const char* id, const char* tag, const std::string& ref) {
-    return nlohmann::json{{"get",
-                           {{"operationId", id},
-                            {"tags", {tag}},
-                            {"responses",
-                             {{"200", {{"description", "OK"}, {"content", {{"application/json", {{"schema", {{"$ref", ref}}}}}}}}}}}}}};
-  };
-  const nlohmann::json doc = {{"openapi", "3.0.3"},
-                              {"info", {{"title", "Many"}, {"version", "1.0.0"}}},
-                              {"servers", {{{"url", "http://localhost"}}}},
-                              {"paths",
-                               {{"/catalog", get("getCatalog", "catalog", "#/components/schemas/Catalog")},
-                                {"/first", get("getFirst", "items", "#/components/schemas/Item0")}}},
-                              {"components", {{"schemas", schemas}}}};
+  const nlohmann::json doc = testing::ManyModelsDocument(520, "http://localhost");
   ASSERT_EQ(GenerateText(doc.dump(), out_), "") << log_;
   EXPECT_NE(pyt::ReadText(out_ / "src/openapi/models/components/__init__.py").find("\ndef __getattr__(name: str)"),
             std::string::npos);

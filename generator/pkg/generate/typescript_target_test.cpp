@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "generator/pkg/generate/generator.h"
+#include "generator/pkg/generate/many_models_test_util.h"
 #include "generator/pkg/generate/typescript_test_util.h"
 #include "generator/pkg/logging/logging.h"
 #include "support/fs/fs.h"
@@ -217,27 +218,7 @@ TEST_F(TypeScriptTarget, AHostileDocumentInjectsNothing) {
 // does not use it runs (to a closed port), the group that uses it fails on its call, and the
 // module's neighbours and the models' index (which needs it) import by the package's own name.
 TEST_F(TypeScriptTarget, ALargeAPIsModelsLoadOnFirstCall) {
-  nlohmann::json schemas = nlohmann::json::object(), catalog = nlohmann::json::object();
-  for (int i = 0; i < 520; ++i) {
-    const std::string name = "Item" + std::to_string(i);
-    schemas[name] = {{"type", "object"}, {"properties", {{"id", {{"type", "string"}}}, {"count", {{"type", "integer"}}}}}};
-    catalog["item" + std::to_string(i)] = {{"$ref", "#/components/schemas/" + name}};
-  }
-  schemas["Catalog"] = {{"type", "object"}, {"properties", catalog}};
-  auto get = [](const char* id, const char* tag, const std::string& ref) {
-    return nlohmann::json{{"get",
-                           {{"operationId", id},
-                            {"tags", {tag}},
-                            {"responses",
-                             {{"200", {{"description", "OK"}, {"content", {{"application/json", {{"schema", {{"$ref", ref}}}}}}}}}}}}}};
-  };
-  const nlohmann::json doc = {{"openapi", "3.0.3"},
-                              {"info", {{"title", "Many"}, {"version", "1.0.0"}}},
-                              {"servers", {{{"url", "http://127.0.0.1:1"}}}},
-                              {"paths",
-                               {{"/catalog", get("getCatalog", "catalog", "#/components/schemas/Catalog")},
-                                {"/first", get("getFirst", "items", "#/components/schemas/Item0")}}},
-                              {"components", {{"schemas", schemas}}}};
+  const nlohmann::json doc = testing::ManyModelsDocument(520, "http://127.0.0.1:1");
   ASSERT_EQ(GenerateText(doc.dump(), out_), "") << log_;
   EXPECT_NE(ReadText(out_ / "src/index.ts").find("export type * as models from \"./models/index.js\";"), std::string::npos);
   const auto pkg = nlohmann::json::parse(ReadText(out_ / "package.json"), nullptr, false);
