@@ -188,9 +188,13 @@ std::pair<bool, std::string> RunPlain(std::string program, std::vector<std::stri
   cmd.Timeout = timeout;
   auto ran = support::process::Run(cmd);
   if (ran) return {true, ran->Stdout + ran->Stderr};
-  // What the program printed, then why it failed (its exit status, or the time limit it ran into).
+  // What the program printed; when it ran into its time limit or printed nothing, why it failed
+  // too (a program stopped at the limit prints nothing of it). Only then: the refusal checks read
+  // every line of a failed generation's output as one of its errors.
   if (const auto* o = support::As<support::process::Output>(ran.error())) {
-    return {false, o->Stdout + o->Stderr + ran.error().Message() + "\n"};
+    std::string out = o->Stdout + o->Stderr;
+    if (out.empty() || support::Is(ran.error(), support::process::ErrTimeout)) out += ran.error().Message() + "\n";
+    return {false, out};
   }
   return {false, ran.error().Message()};
 }
