@@ -61,32 +61,82 @@ function pkPackageJSON(): string {
     files: ["dist", "src", "README.md", "USAGE.md"],
     sideEffects: false,
     engines: { node: ">=18" },
-    scripts: { build: "tsc", prepublishOnly: "npm run build" },
+    scripts: { build: pkSplitProjects() ? "tsc -b" : "tsc", prepublishOnly: "npm run build" },
     devDependencies: { typescript: "5.9.3" },
   });
   return JSON.stringify(pkg, null, 2) + "\n";
 }
 
+function pkCompilerOptions(): Record<string, unknown> {
+  return {
+    target: "ES2020",
+    module: "NodeNext",
+    moduleResolution: "NodeNext",
+    lib: ["ES2020", "DOM", "DOM.Iterable"],
+    types: [] as string[],
+    strict: true,
+    noUncheckedIndexedAccess: true,
+    declaration: true,
+    sourceMap: true,
+    rootDir: "src",
+    outDir: "dist",
+    skipLibCheck: true,
+    forceConsistentCasingInFileNames: true,
+  };
+}
+
 function pkTSConfig(): string {
+  if (pkSplitProjects()) {
+    const refs = pkProjects().map((p) => ({ path: "./tsconfig." + p.name + ".json" }));
+    return JSON.stringify({ files: [], references: refs }, null, 2) + "\n";
+  }
   const cfg = {
-    compilerOptions: {
-      target: "ES2020",
-      module: "NodeNext",
-      moduleResolution: "NodeNext",
-      lib: ["ES2020", "DOM", "DOM.Iterable"],
-      types: [] as string[],
-      strict: true,
-      noUncheckedIndexedAccess: true,
-      declaration: true,
-      sourceMap: true,
-      rootDir: "src",
-      outDir: "dist",
-      skipLibCheck: true,
-      forceConsistentCasingInFileNames: true,
-    },
+    compilerOptions: pkCompilerOptions(),
     include: ["src"],
   };
   return JSON.stringify(cfg, null, 2) + "\n";
+}
+
+/** Whether the package builds as several projects (the model scripts' `mdSplitProjects`). */
+function pkSplitProjects(): boolean {
+  return pkHasModels() && typeof (globalThis as any).mdSplitProjects === "function" && mdSplitProjects();
+}
+
+interface PkProject {
+  name: string;
+  config: Record<string, unknown>;
+}
+var pkProjectsCache: PkProject[] | null = null;
+
+/**
+ * The projects of a package built in parts (tsconfig.<name>.json, built in this order by the
+ * solution tsconfig.json): "models" (the runtime and every model folder but the operations'),
+ * "operations1"… (`mdOperationParts`, each referring to "models" only), and "sdk" (the rest).
+ */
+function pkProjects(): PkProject[] {
+  if (pkProjectsCache !== null) return pkProjectsCache;
+  const options = Object.assign(pkCompilerOptions(), { composite: true });
+  const root = tsSourceRoot();
+  const ops = root + "/models/operations";
+  const models = { path: "./tsconfig.models.json" };
+  const projects: PkProject[] = [
+    { name: "models", config: { compilerOptions: options, include: [root + "/lib", root + "/models"], exclude: [ops, root + "/models/index.ts"] } },
+  ];
+  mdOperationParts().forEach((files, i) => {
+    projects.push({ name: "operations" + (i + 1), config: { compilerOptions: options, files, references: [models] } });
+  });
+  projects.push({
+    name: "sdk",
+    config: {
+      compilerOptions: options,
+      files: [root + "/models/index.ts", ops + "/index.ts"],
+      include: [root],
+      exclude: [root + "/lib", root + "/models"],
+      references: projects.map((p) => ({ path: "./tsconfig." + p.name + ".json" })),
+    },
+  });
+  pkProjectsCache = projects;
+  return projects;
 }
 
 function pkGitIgnore(): string {
@@ -115,12 +165,16 @@ function pkIndex(): string {
 
 /** The jobs of the package files. */
 function pkJobs(): TargetJob[] {
-  return [
+  const jobs: TargetJob[] = [
     { ID: "package", FileName: "package.json", Context: { kind: "package.json" } },
     { ID: "package", FileName: "tsconfig.json", Context: { kind: "tsconfig.json" } },
     { ID: "package", FileName: ".gitignore", Context: { kind: ".gitignore" } },
     { ID: "package", FileName: tsSourceRoot() + "/index.ts", Context: { kind: "index" } },
   ];
+  if (pkSplitProjects()) {
+    for (const p of pkProjects()) jobs.push({ ID: "package", FileName: "tsconfig." + p.name + ".json", Context: { kind: "project", name: p.name } });
+  }
+  return jobs;
 }
 
 function pkRunJob(job: TargetJob): void {
@@ -129,5 +183,10 @@ function pkRunJob(job: TargetJob): void {
     case "tsconfig.json": renderText(job.FileName, pkTSConfig()); break;
     case ".gitignore": writeFile(job.FileName, pkGitIgnore()); break;
     case "index": renderText(job.FileName, pkIndex()); break;
+    case "project": {
+      const p = pkProjects().find((q) => q.name === String(job.Context.name));
+      if (p) renderText(job.FileName, JSON.stringify(p.config, null, 2) + "\n");
+      break;
+    }
   }
 }

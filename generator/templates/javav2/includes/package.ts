@@ -102,7 +102,6 @@ function pkCompileInParts(sources: number): string {
     "    dependsOn lastPart",
     "    exclude '**'",
     "}",
-    "",
   ].join("\n");
 }
 
