@@ -110,33 +110,84 @@ var pkProjectsCache: PkProject[] | null = null;
 
 /**
  * The projects of a package built in parts (tsconfig.<name>.json, built in this order by the
- * solution tsconfig.json): "models" (the runtime and every model folder but the operations'),
- * "operations1"… (`mdOperationParts`, each referring to "models" only), and "sdk" (the rest).
+ * solution tsconfig.json): "models" (the runtime, every model folder but the operations' and the
+ * SDK classes' shared file), "operations1"… (`mdOperationParts`, each referring to "models"
+ * only), "classes1"… (the SDK's groups, each top-level group with the groups below it, placed
+ * largest first into the part with the fewest operations), and "sdk" (the root class, the
+ * indexes and the rest of src). Only the last reads every other part's declarations; each of the
+ * others reads those of what it imports.
  */
 function pkProjects(): PkProject[] {
   if (pkProjectsCache !== null) return pkProjectsCache;
   const options = Object.assign(pkCompilerOptions(), { composite: true });
   const root = tsSourceRoot();
   const ops = root + "/models/operations";
-  const models = { path: "./tsconfig.models.json" };
+  const ref = (p: PkProject) => ({ path: "./tsconfig." + p.name + ".json" });
   const projects: PkProject[] = [
-    { name: "models", config: { compilerOptions: options, include: [root + "/lib", root + "/models"], exclude: [ops, root + "/models/index.ts"] } },
+    {
+      name: "models",
+      config: {
+        compilerOptions: options,
+        files: [opSDKFile("shared")],
+        include: [root + "/lib", root + "/models"],
+        exclude: [ops, root + "/models/index.ts"],
+      },
+    },
   ];
+  const models = ref(projects[0]);
   mdOperationParts().forEach((files, i) => {
     projects.push({ name: "operations" + (i + 1), config: { compilerOptions: options, files, references: [models] } });
   });
+  const below = projects.map(ref);
+  pkClassParts().forEach((files, i) => {
+    projects.push({ name: "classes" + (i + 1), config: { compilerOptions: options, files, references: below } });
+  });
+  const last = [opSDKFile("sdk"), root + "/models/index.ts", ops + "/index.ts"];
+  const rootOps = opRootOperations();
+  if (rootOps !== null) last.push(rootOps.file);
   projects.push({
     name: "sdk",
     config: {
       compilerOptions: options,
-      files: [root + "/models/index.ts", ops + "/index.ts"],
-      include: [root],
-      exclude: [root + "/lib", root + "/models"],
-      references: projects.map((p) => ({ path: "./tsconfig." + p.name + ".json" })),
+      files: last,
+      include: ["src"],
+      exclude: [root + "/lib", root + "/models", root + "/sdk"],
+      references: projects.map(ref),
     },
   });
   pkProjectsCache = projects;
   return projects;
+}
+
+/** Operations per part of the SDK's group classes. */
+var pkClassPartOperations = 2000;
+
+/** The files of the SDK's group classes in parts: each top-level group with its groups below. */
+function pkClassParts(): string[][] {
+  const main = opClasses();
+  if (main === null) return [];
+  const groups: { files: string[]; weight: number }[] = [];
+  for (const top of main.children) {
+    const g = { files: [] as string[], weight: 0 };
+    const walk = (c: OpClass) => {
+      g.files.push(c.file);
+      g.weight += 1 + opClassMethods(c).length;
+      for (const k of c.children) walk(k);
+    };
+    walk(top);
+    groups.push(g);
+  }
+  const total = groups.reduce((n, g) => n + g.weight, 0);
+  const count = Math.max(1, Math.ceil(total / pkClassPartOperations));
+  const parts = Array.from({ length: count }, () => ({ files: [] as string[], weight: 0 }));
+  groups.sort((a, b) => b.weight - a.weight || (a.files[0] < b.files[0] ? -1 : 1));
+  for (const g of groups) {
+    let smallest = 0;
+    for (let i = 1; i < count; i++) if (parts[i].weight < parts[smallest].weight) smallest = i;
+    parts[smallest].files.push(...g.files);
+    parts[smallest].weight += g.weight;
+  }
+  return parts.map((p) => p.files.sort()).filter((f) => f.length > 0);
 }
 
 function pkGitIgnore(): string {
