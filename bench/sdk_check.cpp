@@ -857,7 +857,12 @@ Outcome CheckDocument(const Document& doc, const Paths& paths, const support::te
   outcome.Generated = true;
   if (python) return CheckPython(doc, paths, server, out, plan, ms, outcome, refusals, genOut, prepared);
 
-  auto [typed, tscOut] = RunBuild("node", {kNodeHeap, paths.Tsc.string(), "--noEmit", "-p", "."}, out);
+  // A package of many models builds as several projects (its tsconfig.json only refers to them):
+  // `tsc -b` type-checks and emits them one after the other, within a heap that makes the
+  // compiler let go of each project's program before the next.
+  const bool projects = ReadAll(out / "tsconfig.json").find("\"references\"") != std::string::npos;
+  auto [typed, tscOut] = projects ? RunBuild("node", {kProjectsNodeHeap, paths.Tsc.string(), "-b"}, out, {}, std::chrono::minutes(20))
+                                  : RunBuild("node", {kNodeHeap, paths.Tsc.string(), "--noEmit", "-p", "."}, out);
   if (!typed) {
     std::printf("%s: generated (%lld ms), does not type-check:\n%s", doc.Name.c_str(), static_cast<long long>(ms),
                 Excerpt(tscOut).c_str());
@@ -869,7 +874,8 @@ Outcome CheckDocument(const Document& doc, const Paths& paths, const support::te
     return outcome;
   }
   // The harness runs the compiled SDK: emit it into dist/.
-  auto [built, buildOut] = Run("node", {kNodeHeap, paths.Tsc.string(), "-p", ".", "--outDir", "dist"}, out);
+  auto [built, buildOut] = projects ? std::pair<bool, std::string>{true, ""}
+                                    : Run("node", {kNodeHeap, paths.Tsc.string(), "-p", ".", "--outDir", "dist"}, out);
   if (!built) {
     std::printf("%s: type-checks but does not build:\n%s", doc.Name.c_str(), Excerpt(buildOut).c_str());
     return outcome;

@@ -28,6 +28,9 @@ namespace sfs = std::filesystem;
 // 4 GB) is too small for the SDK of the largest documents (microsoft graph's ran out in it). It
 // is a ceiling, not what the compiler takes.
 inline constexpr const char* kNodeHeap = "--max-old-space-size=16384";
+// The heap of `tsc -b` over a package built as several projects: small enough that the compiler
+// collects each project's program before the next grows, so that it stays within 2 GB.
+inline constexpr const char* kProjectsNodeHeap = "--max-old-space-size=1792";
 
 struct Document {
   std::string Name;

@@ -10,6 +10,7 @@
 // doing as often as the SDK's, and is listed under the document). Last lines:
 //   sdk-check java tests against the mock server: tests=T tests_ok=P
 //   sdk-check java: documents=N generated=G compiled=C calls=K calls_ok=J refused=R
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -93,38 +94,82 @@ std::string OtherWarnings(const std::string& out) {
   return found;
 }
 
-// The heap javac gets for `files` sources: 1.6 GB, which every library of the list but the
-// largest needs far less than; the tens of thousands of classes of the largest API's library
-// need more (those runs go through the machine's lock for large runs, and stay within its 8 GB).
-std::string CompilerHeap(std::size_t files) {
-  return files > 8000 ? "-J-Xmx6g" : "-J-Xmx1600m";
+// The heap of every javac run. The JVM's default (a quarter of the machine's memory) lets the
+// compiler of the largest libraries grow far past what it needs; this bound keeps each javac
+// process within 2 GB (the heap, plus about 200 MB of the JVM's own), what a laptop can spare.
+constexpr const char* kCompilerHeap = "-J-Xmx1400m";
+
+// A library of more than this much source is compiled in parts of at most this much: utils and
+// the component models first, then the operations' models, then the rest, each part against the
+// classes of those before it. A part that names a class of a later part compiles that class from
+// its source too (javac's -sourcepath), so the order only saves work, it is not needed for
+// correctness. (A part of 5,000 of the largest library's model files, 36 MB, peaks at 0.9 GB; its
+// 51 MB of SDK classes in one part at 1.7 GB.)
+constexpr std::uintmax_t kPartBytes = 32ull << 20;
+
+// The rank of a source in the order of the parts.
+int PartRank(const std::string& file) {
+  if (file.find("/utils/") != std::string::npos) return 0;
+  if (file.find("/models/components/") != std::string::npos || file.find("/models/errors/") != std::string::npos) return 1;
+  if (file.find("/models/") != std::string::npos) return 2;
+  return 3;
 }
 
 // Compiles every Java source below `src` into `classes`: whether it compiled with no warning but
-// deprecation, and javac's report.
+// deprecation, and javac's report (of every part).
 std::pair<bool, std::string> Compile(const sfs::path& src, const sfs::path& classes, const std::vector<std::string>& cp) {
   std::error_code ec;
   sfs::remove_all(classes, ec);
   sfs::create_directories(classes);
-  const sfs::path list = classes.parent_path() / (classes.filename().string() + ".sources");
-  std::size_t count = 0;
-  {
-    std::ofstream out(list);
-    std::vector<std::string> files;
-    for (const auto& e : sfs::recursive_directory_iterator(src)) {
-      if (e.is_regular_file() && e.path().extension() == ".java") files.push_back(e.path().string());
-    }
-    std::sort(files.begin(), files.end());
-    for (const auto& f : files) out << "\"" << f << "\"\n";
-    count = files.size();
+  std::vector<std::string> files;
+  for (const auto& e : sfs::recursive_directory_iterator(src)) {
+    if (e.is_regular_file() && e.path().extension() == ".java") files.push_back(e.path().string());
   }
-  auto [ok, out] = Run("javac", {CompilerHeap(count), "--release", "11", "-Xlint:all", "-Xmaxwarns", "100000", "-encoding", "UTF-8",
-                                 "-cp", ClassPath(cp), "-d", classes.string(), "@" + list.string()},
-                       src, {}, std::chrono::minutes(20));
-  if (!ok) return {false, out};
-  const std::string other = OtherWarnings(out);
+  std::sort(files.begin(), files.end());
+  std::uintmax_t total = 0;
+  for (const auto& f : files) total += sfs::file_size(f, ec);
+  std::vector<std::vector<std::string>> parts(1);
+  if (total <= kPartBytes) {
+    parts[0] = files;
+  } else {
+    std::stable_sort(files.begin(), files.end(),
+                     [](const std::string& a, const std::string& b) { return PartRank(a) < PartRank(b); });
+    std::uintmax_t size = 0;
+    for (const auto& f : files) {
+      const std::uintmax_t bytes = sfs::file_size(f, ec);
+      if (size + bytes > kPartBytes && !parts.back().empty()) {
+        parts.emplace_back();
+        size = 0;
+      }
+      parts.back().push_back(f);
+      size += bytes;
+    }
+  }
+  std::vector<std::string> classPath = cp;
+  std::vector<std::string> partArgs;
+  if (parts.size() > 1) {
+    classPath.insert(classPath.begin(), classes.string());
+    partArgs = {"-sourcepath", src.string(), "-implicit:class"};
+  }
+  std::string report;
+  for (std::size_t n = 0; n < parts.size(); ++n) {
+    const sfs::path list = classes.parent_path() /
+                           (classes.filename().string() + (parts.size() > 1 ? "." + std::to_string(n + 1) : "") + ".sources");
+    {
+      std::ofstream out(list);
+      for (const auto& f : parts[n]) out << "\"" << f << "\"\n";
+    }
+    std::vector<std::string> args = {kCompilerHeap, "--release", "11", "-Xlint:all", "-Xmaxwarns", "100000", "-encoding", "UTF-8",
+                                     "-cp", ClassPath(classPath), "-d", classes.string()};
+    args.insert(args.end(), partArgs.begin(), partArgs.end());
+    args.push_back("@" + list.string());
+    auto [ok, out] = Run("javac", args, src, {}, std::chrono::minutes(20));
+    report += out;
+    if (!ok) return {false, report};
+  }
+  const std::string other = OtherWarnings(report);
   if (!other.empty()) return {false, "warnings:\n" + other};
-  return {true, out};
+  return {true, report};
 }
 
 // The generated tests of a document against its generated mock server: generates the library

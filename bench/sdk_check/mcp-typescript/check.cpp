@@ -91,9 +91,14 @@ MCPOutcome CheckMCPDocument(const Document& doc, const Paths& paths, const suppo
   sfs::create_directory_symlink(paths.Check / "node_modules", out / "node_modules", ec);
   // One compiler run type-checks every source and emits dist/ for the harness (its JavaScript
   // only: declarations and source maps of the largest servers cost gigabytes and are not run).
-  auto [typed, tscOut] = RunBuild("node", {kTscHeap, (paths.Check / "node_modules" / "typescript" / "bin" / "tsc").string(), "-p", ".",
-                                      "--declaration", "false", "--sourceMap", "false"}, out,
-                             NodeEnv(), std::chrono::minutes(15));
+  // A server of many models builds as several projects (its tsconfig.json only refers to them),
+  // with `tsc -b` in a heap small enough that each project's program is let go before the next.
+  const std::string tsc = (paths.Check / "node_modules" / "typescript" / "bin" / "tsc").string();
+  const bool projects = ReadAll(out / "tsconfig.json").find("\"references\"") != std::string::npos;
+  auto [typed, tscOut] =
+      projects ? RunBuild("node", {kProjectsNodeHeap, tsc, "-b"}, out, NodeEnv(), std::chrono::minutes(20))
+               : RunBuild("node", {kTscHeap, tsc, "-p", ".", "--declaration", "false", "--sourceMap", "false"}, out, NodeEnv(),
+                          std::chrono::minutes(15));
   if (!typed || !sfs::exists(out / "dist" / "mcp-server" / "cli.js")) {
     std::printf("%s: generated (%lld ms), does not type-check:\n%s", doc.Name.c_str(), static_cast<long long>(ms),
                 Excerpt(tscOut).c_str());

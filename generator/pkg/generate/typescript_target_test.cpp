@@ -253,5 +253,50 @@ console.log("ok");
   EXPECT_NE(runOut.find("ok"), std::string::npos) << runOut;
 }
 
+// Above 5,000 model files the package builds as several projects, so that no compiler program
+// holds every source: the solution tsconfig.json names them in build order, every source is in
+// exactly one of them, and `tsc -b` builds the whole package.
+TEST_F(TypeScriptTarget, AnSDKOfManyModelsBuildsAsSeveralProjects) {
+  nlohmann::json doc = testing::ManyModelsDocument(5001, "http://127.0.0.1:1");
+  // The catalog names the first item only, and each item the two after it in a tree: a model
+  // file of five thousand fields is more than the formatter takes.
+  auto& schemas = doc["components"]["schemas"];
+  auto& catalog = schemas["Catalog"]["properties"];
+  for (int i = 1; i < 5001; ++i) catalog.erase("item" + std::to_string(i));
+  for (int i = 0; i < 5001; ++i) {
+    for (int k : {2 * i + 1, 2 * i + 2}) {
+      if (k < 5001) schemas["Item" + std::to_string(i)]["properties"]["child" + std::to_string(k)] = {{"$ref", "#/components/schemas/Item" + std::to_string(k)}};
+    }
+  }
+  ASSERT_EQ(GenerateText(doc.dump(), out_), "") << log_;
+  ASSERT_TRUE(stdfs::exists(out_ / "src/models/components/item5000.ts"));
+  const auto solution = nlohmann::json::parse(ReadText(out_ / "tsconfig.json"), nullptr, false);
+  ASSERT_TRUE(solution.is_object());
+  EXPECT_EQ(solution["files"], nlohmann::json::array());
+  std::vector<std::string> names;
+  for (const auto& r : solution["references"]) names.push_back(r["path"].get<std::string>());
+  EXPECT_EQ(names, (std::vector<std::string>{"./tsconfig.models.json", "./tsconfig.operations1.json", "./tsconfig.classes1.json",
+                                             "./tsconfig.sdk.json"}));
+  const auto pkg = nlohmann::json::parse(ReadText(out_ / "package.json"), nullptr, false);
+  EXPECT_EQ(pkg["scripts"]["build"], "tsc -b") << pkg.dump(2);
+  const auto operations = nlohmann::json::parse(ReadText(out_ / "tsconfig.operations1.json"), nullptr, false);
+  ASSERT_TRUE(operations.is_object());
+  EXPECT_EQ(operations["references"], nlohmann::json::parse(R"([{"path": "./tsconfig.models.json"}])"));
+  EXPECT_EQ(operations["compilerOptions"]["composite"], true);
+  for (const auto& f : operations["files"]) EXPECT_EQ(f.get<std::string>().rfind("src/models/operations/", 0), 0u) << f;
+  const auto classes = nlohmann::json::parse(ReadText(out_ / "tsconfig.classes1.json"), nullptr, false);
+  EXPECT_EQ(classes["files"], nlohmann::json::parse(R"(["src/sdk/catalog.ts", "src/sdk/items.ts"])"));
+  const std::string missing = typescript_testing::MissingNodeOrCompiler();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  support::process::Command build{.Program = "node", .Args = {PinnedTSC().string(), "-b"}, .Dir = out_.string()};
+  build.Timeout = std::chrono::minutes(5);
+  auto [built, buildOut] = typescript_testing::RunCommand(std::move(build));
+  ASSERT_TRUE(built) << buildOut;
+  for (const char* f : {"dist/index.d.ts", "dist/sdk/sdk.js", "dist/sdk/items.js", "dist/models/components/item5000.js",
+                        "dist/models/operations/index.js"}) {
+    EXPECT_TRUE(stdfs::exists(out_ / f)) << f;
+  }
+}
+
 }  // namespace
 }  // namespace generator::generate

@@ -31,6 +31,9 @@ function getJobs(_: unknown): TargetJob[] {
   jobs.push(...docJobs());
   jobs.push(...tsJobs());
   jobs.push(...tuJobs());
+  // The build files compile a large library in parts: they are told how many sources it has.
+  const sources = jobs.filter((j) => /^src\/main\/java\/.*\.java$/.test(String(j.FileName))).length;
+  for (const job of jobs) if (job.ID === "package") job.Context.sources = sources;
   return jobs;
 }
 

@@ -92,6 +92,84 @@ function mdManyModels(): boolean {
   return mdNamedTypes().length > mdManyModelsAbove;
 }
 
+/**
+ * Above this many model files the package builds as several TypeScript projects (`tsc -b`), so
+ * that no one compiler program holds every source: one for the runtime and every model folder
+ * but the operations', parts of the operations' models (`mdProjectFiles` model files at most
+ * each), and the SDK with the indexes. A program of one part reads the others' declarations
+ * only, a fraction of their sources' cost.
+ */
+var mdProjectsAbove = 5000;
+var mdProjectFiles = 5000;
+
+/** Whether the package builds as several projects. */
+function mdSplitProjects(): boolean {
+  return mdNamedTypes().length > mdProjectsAbove;
+}
+
+/**
+ * The parts of the operations' model files (package-relative paths): a file and the operations'
+ * model files it refers to are in one part, so that the parts refer only to the first project,
+ * never to each other; groups are placed largest first into the smallest part.
+ */
+function mdOperationParts(): string[][] {
+  const folder = "models/operations";
+  const files: string[] = [];
+  const index = new Map<string, number>();
+  for (const e of mdEntries()) {
+    if (e.folder !== folder || index.has(e.file)) continue;
+    index.set(e.file, files.length);
+    files.push(e.file);
+  }
+  const parent = files.map((_, i) => i);
+  const find = (i: number): number => {
+    while (parent[i] !== i) {
+      parent[i] = parent[parent[i]];
+      i = parent[i];
+    }
+    return i;
+  };
+  const seenTypes = new Set<TypeDef>();
+  for (const e of mdEntries()) {
+    const at = index.get(e.file);
+    if (at === undefined) continue;
+    // The named types a model file refers to: through its fields, items, members and mappings.
+    seenTypes.clear();
+    const visit = (t: TypeDef | null | undefined, depth: number): void => {
+      if (t === null || t === undefined || depth > 64 || seenTypes.has(t)) return;
+      seenTypes.add(t);
+      if (depth > 0 && tsIsNamedType(t)) {
+        const other = index.get(tsModelFile(t));
+        if (other !== undefined) parent[find(other)] = find(at);
+        return;
+      }
+      for (const f of nmArray(t.Fields)) visit(f.Type, depth + 1);
+      visit(t.ItemType, depth + 1);
+      for (const m of nmArray(t.AssociatedTypes as HostList<TypeDef> | null)) visit(m, depth + 1);
+      const disc: any = t.Discriminator;
+      if (disc) for (const m of nmArray(disc.Mapping as HostList<any>)) visit(m.Type, depth + 1);
+    };
+    visit(e.t, 0);
+  }
+  const groups = new Map<number, string[]>();
+  files.forEach((f, i) => {
+    const root = find(i);
+    const g = groups.get(root);
+    if (g) g.push(f);
+    else groups.set(root, [f]);
+  });
+  const count = Math.max(1, Math.ceil(files.length / mdProjectFiles));
+  const parts: string[][] = Array.from({ length: count }, () => []);
+  const sorted = Array.from(groups.values()).sort((a, b) => b.length - a.length || (a[0] < b[0] ? -1 : 1));
+  for (const g of sorted) {
+    let smallest = 0;
+    for (let i = 1; i < count; i++) if (parts[i].length < parts[smallest].length) smallest = i;
+    parts[smallest].push(...g);
+  }
+  for (const p of parts) p.sort();
+  return parts.filter((p) => p.length > 0);
+}
+
 /** The model files and indexes to write. */
 function getModelJobs(): ModelJob[] {
   const jobs: ModelJob[] = [];

@@ -61,32 +61,133 @@ function pkPackageJSON(): string {
     files: ["dist", "src", "README.md", "USAGE.md"],
     sideEffects: false,
     engines: { node: ">=18" },
-    scripts: { build: "tsc", prepublishOnly: "npm run build" },
+    scripts: { build: pkSplitProjects() ? "tsc -b" : "tsc", prepublishOnly: "npm run build" },
     devDependencies: { typescript: "5.9.3" },
   });
   return JSON.stringify(pkg, null, 2) + "\n";
 }
 
+function pkCompilerOptions(): Record<string, unknown> {
+  return {
+    target: "ES2020",
+    module: "NodeNext",
+    moduleResolution: "NodeNext",
+    lib: ["ES2020", "DOM", "DOM.Iterable"],
+    types: [] as string[],
+    strict: true,
+    noUncheckedIndexedAccess: true,
+    declaration: true,
+    sourceMap: true,
+    rootDir: "src",
+    outDir: "dist",
+    skipLibCheck: true,
+    forceConsistentCasingInFileNames: true,
+  };
+}
+
 function pkTSConfig(): string {
+  if (pkSplitProjects()) {
+    const refs = pkProjects().map((p) => ({ path: "./tsconfig." + p.name + ".json" }));
+    return JSON.stringify({ files: [], references: refs }, null, 2) + "\n";
+  }
   const cfg = {
-    compilerOptions: {
-      target: "ES2020",
-      module: "NodeNext",
-      moduleResolution: "NodeNext",
-      lib: ["ES2020", "DOM", "DOM.Iterable"],
-      types: [] as string[],
-      strict: true,
-      noUncheckedIndexedAccess: true,
-      declaration: true,
-      sourceMap: true,
-      rootDir: "src",
-      outDir: "dist",
-      skipLibCheck: true,
-      forceConsistentCasingInFileNames: true,
-    },
+    compilerOptions: pkCompilerOptions(),
     include: ["src"],
   };
   return JSON.stringify(cfg, null, 2) + "\n";
+}
+
+/** Whether the package builds as several projects (the model scripts' `mdSplitProjects`). */
+function pkSplitProjects(): boolean {
+  return pkHasModels() && typeof (globalThis as any).mdSplitProjects === "function" && mdSplitProjects();
+}
+
+interface PkProject {
+  name: string;
+  config: Record<string, unknown>;
+}
+var pkProjectsCache: PkProject[] | null = null;
+
+/**
+ * The projects of a package built in parts (tsconfig.<name>.json, built in this order by the
+ * solution tsconfig.json): "models" (the runtime, every model folder but the operations' and the
+ * SDK classes' shared file), "operations1"… (`mdOperationParts`, each referring to "models"
+ * only), "classes1"… (the SDK's groups, each top-level group with the groups below it, placed
+ * largest first into the part with the fewest operations), and "sdk" (the root class, the
+ * indexes and the rest of src). Only the last reads every other part's declarations; each of the
+ * others reads those of what it imports.
+ */
+function pkProjects(): PkProject[] {
+  if (pkProjectsCache !== null) return pkProjectsCache;
+  const options = Object.assign(pkCompilerOptions(), { composite: true });
+  const root = tsSourceRoot();
+  const ops = root + "/models/operations";
+  const ref = (p: PkProject) => ({ path: "./tsconfig." + p.name + ".json" });
+  const projects: PkProject[] = [
+    {
+      name: "models",
+      config: {
+        compilerOptions: options,
+        files: [opSDKFile("shared")],
+        include: [root + "/lib", root + "/models"],
+        exclude: [ops, root + "/models/index.ts"],
+      },
+    },
+  ];
+  const models = ref(projects[0]);
+  mdOperationParts().forEach((files, i) => {
+    projects.push({ name: "operations" + (i + 1), config: { compilerOptions: options, files, references: [models] } });
+  });
+  const below = projects.map(ref);
+  pkClassParts().forEach((files, i) => {
+    projects.push({ name: "classes" + (i + 1), config: { compilerOptions: options, files, references: below } });
+  });
+  const last = [opSDKFile("sdk"), root + "/models/index.ts", ops + "/index.ts"];
+  const rootOps = opRootOperations();
+  if (rootOps !== null) last.push(rootOps.file);
+  projects.push({
+    name: "sdk",
+    config: {
+      compilerOptions: options,
+      files: last,
+      include: ["src"],
+      exclude: [root + "/lib", root + "/models", root + "/sdk"],
+      references: projects.map(ref),
+    },
+  });
+  pkProjectsCache = projects;
+  return projects;
+}
+
+/** Operations per part of the SDK's group classes. */
+var pkClassPartOperations = 2000;
+
+/** The files of the SDK's group classes in parts: each top-level group with its groups below. */
+function pkClassParts(): string[][] {
+  const main = opClasses();
+  if (main === null) return [];
+  const groups: { files: string[]; weight: number }[] = [];
+  for (const top of main.children) {
+    const g = { files: [] as string[], weight: 0 };
+    const walk = (c: OpClass) => {
+      g.files.push(c.file);
+      g.weight += 1 + opClassMethods(c).length;
+      for (const k of c.children) walk(k);
+    };
+    walk(top);
+    groups.push(g);
+  }
+  const total = groups.reduce((n, g) => n + g.weight, 0);
+  const count = Math.max(1, Math.ceil(total / pkClassPartOperations));
+  const parts = Array.from({ length: count }, () => ({ files: [] as string[], weight: 0 }));
+  groups.sort((a, b) => b.weight - a.weight || (a.files[0] < b.files[0] ? -1 : 1));
+  for (const g of groups) {
+    let smallest = 0;
+    for (let i = 1; i < count; i++) if (parts[i].weight < parts[smallest].weight) smallest = i;
+    parts[smallest].files.push(...g.files);
+    parts[smallest].weight += g.weight;
+  }
+  return parts.map((p) => p.files.sort()).filter((f) => f.length > 0);
 }
 
 function pkGitIgnore(): string {
@@ -115,12 +216,16 @@ function pkIndex(): string {
 
 /** The jobs of the package files. */
 function pkJobs(): TargetJob[] {
-  return [
+  const jobs: TargetJob[] = [
     { ID: "package", FileName: "package.json", Context: { kind: "package.json" } },
     { ID: "package", FileName: "tsconfig.json", Context: { kind: "tsconfig.json" } },
     { ID: "package", FileName: ".gitignore", Context: { kind: ".gitignore" } },
     { ID: "package", FileName: tsSourceRoot() + "/index.ts", Context: { kind: "index" } },
   ];
+  if (pkSplitProjects()) {
+    for (const p of pkProjects()) jobs.push({ ID: "package", FileName: "tsconfig." + p.name + ".json", Context: { kind: "project", name: p.name } });
+  }
+  return jobs;
 }
 
 function pkRunJob(job: TargetJob): void {
@@ -129,5 +234,10 @@ function pkRunJob(job: TargetJob): void {
     case "tsconfig.json": renderText(job.FileName, pkTSConfig()); break;
     case ".gitignore": writeFile(job.FileName, pkGitIgnore()); break;
     case "index": renderText(job.FileName, pkIndex()); break;
+    case "project": {
+      const p = pkProjects().find((q) => q.name === String(job.Context.name));
+      if (p) renderText(job.FileName, JSON.stringify(p.config, null, 2) + "\n");
+      break;
+    }
   }
 }

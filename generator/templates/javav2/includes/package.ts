@@ -45,7 +45,67 @@ function pkXML(text: string): string {
 /** The Jackson version the library declares (Debian 12's, the oldest it is built with). */
 var pkJacksonVersion: string = "2.14.1";
 
-function pkBuildGradle(): string {
+/**
+ * The heap of the compiler in the library's build. A forked javac otherwise takes the JVM's
+ * default, a quarter of the machine's memory, and grows into it on a large library; with this
+ * bound each javac process stays within about 2 GB.
+ */
+var pkCompilerHeap: string = "1400m";
+
+/** Above this many sources the library compiles in parts of at most `pkPartBytes` of source. */
+var pkPartSources: number = 5000;
+var pkPartBytes: number = 32 * 1024 * 1024;
+
+/**
+ * For a library of more than `pkPartSources` sources, the Gradle tasks that compile it in parts:
+ * one javac process for all of them would need several times the bounded heap (a part of 32 MB
+ * of source needs about 1 GB). The runtime and the component models come first, then the
+ * operations' models, then the rest, each part against the classes of those before it; a class
+ * of a later part that a part names is compiled from its source (javac's -sourcepath), so every
+ * order compiles.
+ */
+function pkCompileInParts(sources: number): string {
+  if (!(sources > pkPartSources)) return "";
+  return [
+    "// The library compiles in parts, each within the compiler's bounded heap.",
+    "def partRank = { File f ->",
+    "    def p = f.path.replace('\\\\', '/')",
+    "    p.contains('/utils/') ? 0 : (p.contains('/models/components/') || p.contains('/models/errors/')) ? 1 : p.contains('/models/') ? 2 : 3",
+    "}",
+    "def partSources = [[]]",
+    "def partBytes = 0L",
+    "fileTree('src/main/java') { include '**/*.java' }.files",
+    "    .sort { a, b -> partRank(a) <=> partRank(b) ?: a.path <=> b.path }",
+    "    .each { f ->",
+    `        if (partBytes + f.length() > ${pkPartBytes}L && !partSources.last().isEmpty()) {`,
+    "            partSources << []",
+    "            partBytes = 0L",
+    "        }",
+    "        partSources.last() << f",
+    "        partBytes += f.length()",
+    "    }",
+    "def partClasses = layout.buildDirectory.dir('classes/java/parts')",
+    "def lastPart = null",
+    "partSources.eachWithIndex { part, n ->",
+    "    def previous = lastPart",
+    "    lastPart = tasks.register(\"compileJavaPart${n + 1}\", JavaCompile) {",
+    "        source = project.files(part)",
+    "        classpath = sourceSets.main.compileClasspath + project.files(partClasses)",
+    "        destinationDirectory = partClasses",
+    "        options.sourcepath = project.files('src/main/java')",
+    "        options.compilerArgs += ['-implicit:class']",
+    "        if (previous != null) dependsOn previous",
+    "    }",
+    "}",
+    "sourceSets.main.output.dir(partClasses, builtBy: lastPart)",
+    "tasks.named('compileJava') {",
+    "    dependsOn lastPart",
+    "    exclude '**'",
+    "}",
+  ].join("\n");
+}
+
+function pkBuildGradle(sources: number): string {
   const description = jnText("Description", "");
   const author = jnText("Author", "");
   return [
@@ -76,8 +136,11 @@ function pkBuildGradle(): string {
     "tasks.withType(JavaCompile).configureEach {",
     "    options.encoding = 'UTF-8'",
     "    options.compilerArgs += ['-Xlint:all', '-Xlint:-deprecation']",
+    "    options.fork = true",
+    `    options.forkOptions.memoryMaximumSize = '${pkCompilerHeap}'`,
     "}",
     "",
+    pkCompileInParts(sources),
     pkTestTask(),
     "publishing {",
     "    publications {",
@@ -145,6 +208,19 @@ function pkPom(): string {
     `      <version>${pkJacksonVersion}</version>`,
     "    </dependency>",
     "  </dependencies>",
+    "  <build>",
+    "    <plugins>",
+    "      <plugin>",
+    "        <groupId>org.apache.maven.plugins</groupId>",
+    "        <artifactId>maven-compiler-plugin</artifactId>",
+    "        <version>3.13.0</version>",
+    "        <configuration>",
+    "          <fork>true</fork>",
+    `          <maxmem>${pkCompilerHeap}</maxmem>`,
+    "        </configuration>",
+    "      </plugin>",
+    "    </plugins>",
+    "  </build>",
     "</project>",
     "",
   );
@@ -166,7 +242,7 @@ function pkJobs(): TargetJob[] {
 
 function pkRunJob(job: TargetJob): void {
   switch (job.Context.kind) {
-    case "build.gradle": writeFile(job.FileName, pkBuildGradle()); break;
+    case "build.gradle": writeFile(job.FileName, pkBuildGradle(Number(job.Context.sources) || 0)); break;
     case "settings.gradle": writeFile(job.FileName, pkSettingsGradle()); break;
     case "pom.xml": writeFile(job.FileName, pkPom()); break;
     case ".gitignore": writeFile(job.FileName, pkGitIgnore()); break;

@@ -28,7 +28,7 @@ function mcpPackageJSON(): string {
     types: "./dist/mcp-server/server.d.ts",
     files: ["bin", "dist", "src", "README.md", "USAGE.md"],
     engines: { node: ">=18" },
-    scripts: { build: "tsc", prepublishOnly: "npm run build", start: "node " + mcpLauncherFile() },
+    scripts: { build: pkSplitProjects() ? "tsc -b" : "tsc", prepublishOnly: "npm run build", start: "node " + mcpLauncherFile() },
     dependencies: mcpDependencies,
     devDependencies: { typescript: "5.9.3" },
   });
@@ -36,6 +36,8 @@ function mcpPackageJSON(): string {
 }
 
 function mcpTSConfig(): string {
+  // A server of many models builds as several projects, as the SDK does.
+  if (pkSplitProjects()) return pkTSConfig();
   const cfg = {
     compilerOptions: {
       target: "ES2020",
@@ -71,13 +73,17 @@ function mcpLauncher(): string {
 }
 
 function mcpProjectJobs(): TargetJob[] {
-  return [
+  const jobs: TargetJob[] = [
     { ID: "project", FileName: "package.json", Context: { kind: "package.json" } },
     { ID: "project", FileName: "tsconfig.json", Context: { kind: "tsconfig.json" } },
     { ID: "project", FileName: ".gitignore", Context: { kind: ".gitignore" } },
     { ID: "project", FileName: mcpLauncherFile(), Context: { kind: "launcher" } },
     { ID: "project", FileName: tsSourceRoot() + "/index.ts", Context: { kind: "index" } },
   ];
+  if (pkSplitProjects()) {
+    for (const p of pkProjects()) jobs.push({ ID: "project", FileName: "tsconfig." + p.name + ".json", Context: { kind: "project", name: p.name } });
+  }
+  return jobs;
 }
 
 function mcpRunProjectJob(job: TargetJob): void {
@@ -87,5 +93,6 @@ function mcpRunProjectJob(job: TargetJob): void {
     case ".gitignore": writeFile(job.FileName, ["node_modules/", "dist/", "*.tsbuildinfo", ".DS_Store", ""].join("\n")); break;
     case "launcher": writeFile(job.FileName, mcpLauncher(), 0o755); break;
     case "index": renderText(job.FileName, pkIndex()); break;
+    case "project": pkRunJob(job); break;
   }
 }
