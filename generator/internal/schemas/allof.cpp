@@ -3,6 +3,7 @@
 // which goes back through `HandleSchema`.
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -172,6 +173,37 @@ support::Result<std::optional<SharedReference>> sharedReferenceOf(const support:
   return out;
 }
 
+// The properties of the merged schema that are inline schemas of a member written as a
+// reference, taken over as they stand (no other member or keyword of the composition gave the
+// property too), each with its member; none when there are none.
+support::Result<std::shared_ptr<const std::map<const JSONSchemaValue*, oas3::JSONSchemaRef>>> inheritedProperties(
+    const support::Context& ctx, const oas3::JSONSchemaList& members, const oas3::Schema& merged,
+    const document::DocumentInfo* info) {
+  std::shared_ptr<const std::map<const JSONSchemaValue*, oas3::JSONSchemaRef>> none;
+  if (!merged.Properties || merged.Properties->Len() == 0) return none;
+  std::map<const JSONSchemaValue*, oas3::JSONSchemaRef> ofMembers;
+  for (const oas3::JSONSchemaRef& member : members) {
+    if (!member || !member->IsReference()) continue;
+    auto resolved = resolution::Resolve(ctx, member.get(), info);
+    if (!resolved) return std::unexpected(resolved.error());
+    if (!openapi::IsObjectSchema(*resolved)) continue;
+    const oas3::Schema& of = *(*resolved)->GetSchema();
+    if (!of.Properties) continue;
+    of.Properties->All()([&](const std::string&, const oas3::JSONSchemaRef& property) {
+      if (property && !property->IsReference()) ofMembers.emplace(property.get(), member);
+      return true;
+    });
+  }
+  if (ofMembers.empty()) return none;
+  auto out = std::make_shared<std::map<const JSONSchemaValue*, oas3::JSONSchemaRef>>();
+  merged.Properties->All()([&](const std::string&, const oas3::JSONSchemaRef& property) {
+    if (auto it = ofMembers.find(property.get()); it != ofMembers.end()) out->emplace(it->first, it->second);
+    return true;
+  });
+  if (out->empty()) return none;
+  return out;
+}
+
 }  // namespace
 
 FieldResult Schemas::handleAllOf(const support::Context& ctx, bool nullable, Params params) const {
@@ -296,6 +328,9 @@ FieldResult Schemas::handleAllOf(const support::Context& ctx, bool nullable, Par
         return true;
       });
     }
+    auto inherited = inheritedProperties(ctx, members, **merged, params.DocInfo);
+    if (!inherited) return std::unexpected(inherited.error());
+    params.Inherited = std::move(*inherited);
     openapi::TrackRefForCircularReferences(**merged, key);
     target = oas3::NewJSONSchemaFromSchema(std::move(*merged));
     toConvert = written->IsReference()
