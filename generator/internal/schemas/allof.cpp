@@ -13,6 +13,7 @@
 
 #include "config/configuration.h"
 #include "generator/internal/extensions/extensions.h"
+#include "generator/internal/namer/namer.h"
 #include "generator/internal/openapi/merge.h"
 #include "generator/internal/openapi/schema.h"
 #include "generator/internal/resolution/resolve.h"
@@ -173,35 +174,43 @@ support::Result<std::optional<SharedReference>> sharedReferenceOf(const support:
   return out;
 }
 
-// The properties of the merged schema that are inline schemas of a member written as a
-// reference, taken over as they stand (no other member or keyword of the composition gave the
-// property too), each with its member; none when there are none.
-support::Result<std::shared_ptr<const std::map<const JSONSchemaValue*, oas3::JSONSchemaRef>>> inheritedProperties(
-    const support::Context& ctx, const oas3::JSONSchemaList& members, const oas3::Schema& merged,
-    const document::DocumentInfo* info) {
-  std::shared_ptr<const std::map<const JSONSchemaValue*, oas3::JSONSchemaRef>> none;
-  if (!merged.Properties || merged.Properties->Len() == 0) return none;
-  std::map<const JSONSchemaValue*, oas3::JSONSchemaRef> ofMembers;
+// The inline property schemas of the members written as references to named schemas, each with
+// its member: the member's own properties and those of the inline allOf members it is composed
+// of (which a merge takes over as they stand), with those the composition inherited already
+// (`outer`, from the merge that made it). A property the merge takes over unchanged is the very schema of its
+// member; one that another member or the composition also gives is a new schema, and not found.
+using InheritedMap = std::map<const JSONSchemaValue*, oas3::JSONSchemaRef>;
+
+support::Result<std::shared_ptr<const InheritedMap>> inheritedProperties(
+    const support::Context& ctx, const oas3::JSONSchemaList& members, const document::DocumentInfo* info,
+    const std::shared_ptr<const InheritedMap>& outer) {
+  auto out = std::make_shared<InheritedMap>();
+  std::function<void(const oas3::Schema&, const oas3::JSONSchemaRef&, int)> collect =
+      [&](const oas3::Schema& of, const oas3::JSONSchemaRef& member, int depth) {
+        if (of.Properties) {
+          of.Properties->All()([&](const std::string&, const oas3::JSONSchemaRef& property) {
+            if (property && !property->IsReference()) out->emplace(property.get(), member);
+            return true;
+          });
+        }
+        if (depth >= 8) return;
+        for (const oas3::JSONSchemaRef& part : oas3::GetAllOf(&of))
+          if (part && !part->IsReference() && openapi::IsObjectSchema(part.get()))
+            collect(*part->GetSchema(), member, depth + 1);
+      };
   for (const oas3::JSONSchemaRef& member : members) {
     if (!member || !member->IsReference()) continue;
+    // Only a named schema's properties: a reference into a path or into another schema's
+    // properties names its types after the pointer.
+    const std::string kind = namer::GetRefName(member->GetRef()).second;
+    if (kind != "Schemas" && kind != "Definitions") continue;
     auto resolved = resolution::Resolve(ctx, member.get(), info);
     if (!resolved) return std::unexpected(resolved.error());
-    if (!openapi::IsObjectSchema(*resolved)) continue;
-    const oas3::Schema& of = *(*resolved)->GetSchema();
-    if (!of.Properties) continue;
-    of.Properties->All()([&](const std::string&, const oas3::JSONSchemaRef& property) {
-      if (property && !property->IsReference()) ofMembers.emplace(property.get(), member);
-      return true;
-    });
+    if (openapi::IsObjectSchema(*resolved)) collect(*(*resolved)->GetSchema(), member, 0);
   }
-  if (ofMembers.empty()) return none;
-  auto out = std::make_shared<std::map<const JSONSchemaValue*, oas3::JSONSchemaRef>>();
-  merged.Properties->All()([&](const std::string&, const oas3::JSONSchemaRef& property) {
-    if (auto it = ofMembers.find(property.get()); it != ofMembers.end()) out->emplace(it->first, it->second);
-    return true;
-  });
-  if (out->empty()) return none;
-  return out;
+  if (outer) out->insert(outer->begin(), outer->end());
+  if (out->empty()) return std::shared_ptr<const InheritedMap>();
+  return std::shared_ptr<const InheritedMap>(std::move(out));
 }
 
 }  // namespace
@@ -328,7 +337,7 @@ FieldResult Schemas::handleAllOf(const support::Context& ctx, bool nullable, Par
         return true;
       });
     }
-    auto inherited = inheritedProperties(ctx, members, **merged, params.DocInfo);
+    auto inherited = inheritedProperties(ctx, members, params.DocInfo, params.Inherited);
     if (!inherited) return std::unexpected(inherited.error());
     params.Inherited = std::move(*inherited);
     openapi::TrackRefForCircularReferences(**merged, key);

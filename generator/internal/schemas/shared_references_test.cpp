@@ -178,7 +178,8 @@ TEST(SharedReferences, OneTypePerReferencedSchemaWhateverWrapsIt) {
 // The forms large documents write where a copy per use used to be made, each in a small
 // document: "X or null" written as `anyOf` of the reference and an object that may be null, in
 // OpenAPI 3.0 and 3.1; an object member that says more than that (a union that stays); inline
-// properties that allOf compositions inherit from a referenced schema, one of them overridden.
+// properties that allOf compositions inherit from a referenced schema, one of them overridden,
+// some through a composition that is itself composed.
 // Each component gives the types the case names, every other place one type at most, and the
 // named fields have the type of the named component (or a union when it is empty).
 struct FieldCheck {
@@ -274,7 +275,7 @@ const std::vector<FormCase>& FormCases() {
        {{"Group", "owner", "", true}},
        1},
       {"inline properties inherited through allOf",
-       Document("3.0.3", {"FlatFee", "PerUnit", "Discount"}, R"(    PriceChange:
+       Document("3.0.3", {"FlatFee", "PerUnit", "Discount", "DbSummary", "DbDetail"}, R"(    PriceChange:
       type: object
       properties:
         option:
@@ -309,8 +310,28 @@ const std::vector<FormCase>& FormCases() {
             option:
               type: string
               enum: [None]
+    Assignable:
+      allOf:
+        - {$ref: '#/components/schemas/PriceChange'}
+        - type: object
+          properties:
+            assignment:
+              type: string
+              enum: [Derived, Direct]
+    DbSummary:
+      allOf:
+        - {$ref: '#/components/schemas/Assignable'}
+        - type: object
+          properties:
+            size: {type: integer}
+    DbDetail:
+      allOf:
+        - {$ref: '#/components/schemas/DbSummary'}
+        - type: object
+          properties:
+            local: {type: boolean}
 )"),
-       {{"FlatFee", 1}, {"PerUnit", 1}, {"Discount", 1}},
+       {{"FlatFee", 1}, {"PerUnit", 1}, {"Discount", 1}, {"DbSummary", 1}, {"DbDetail", 1}},
        {},
        0},
   };
