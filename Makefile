@@ -157,8 +157,10 @@
 #                                 swagger-corpus: documents=N loaded=L clean=C agree=A converted=X converted_valid=Y
 #                                   valid_after_upgrade=V oas30_schema=S
 #                                 types: documents=N schemas=S types=T max_ratio=R
-#                                   (registered model types per component schema of a new SDK's AST; the
-#                                   largest documents and the highest ratios on stderr)
+#                                   (registered model types of a new SDK's AST per schema that can give
+#                                   one: the component schemas and the inline objects, enums and unions
+#                                   converted, each once; the largest documents and the highest ratios
+#                                   on stderr)
 #   make corpus-terraform       only the Terraform part of `make corpus` over the APIs.guru corpus,
 #                               in four processes at once (a few minutes); last line
 #                                 corpus: terraform: documents=N with_entities=E shards_lost=0

@@ -113,14 +113,17 @@
 // model without a valid file name, D the output locations and normalized names held by two or
 // more types; each is listed on stderr ("corpus: naming:"), and any D fails the run.
 // Then the same AST is built, post-processed and named once more as a new SDK's (every fix flag
-// on) and its registered model types counted against the document's component schemas; after
-// the corpus line come
+// on) and its registered model types counted against the document's schemas; after the corpus
+// line come
 //   types: places=P max_types_per_place=M
 //   types: documents=N schemas=S types=T max_ratio=R
-// R is the largest ratio of types to component schemas of a document (a document without
-// component schemas has none); P counts the places of the documents that types were converted
-// from (a type's schema location) and M the most types made from one place, which shows a
-// component copied per use even where inline schemas make R large. The largest documents, those
+// S counts the schemas of each document that can give a model type, once per schema object: its
+// component schemas and every other place the converter registered a type from (an inline
+// object, enum or union); a type of no schema (an operation's request, the SDK's own classes)
+// counts as a source of its own. R is the largest ratio of types to such schemas of a document,
+// so a schema copied per use raises it and an inline schema does not. P counts the places of
+// the documents that types were converted from (a type's schema location) and M the most types
+// made from one place. The largest documents, those
 // with the highest ratios, the most types and the most types from one place are named on stderr
 // ("types: ..."). `corpus_check CORPUS_DIR --types [--origins] [--except PATH_PART]...
 // [PATH_PART | FILE]...` runs only this part, over the corpus documents whose path holds one of
@@ -374,7 +377,9 @@ struct Fidelity {
 
 // ---- OpenAPI 3.x
 
-// The registered types of one built document beside its component schemas.
+// The registered types of one built document beside its schemas: `schemas` counts the component
+// schemas and the other places types were converted from, each once (a union counts at its
+// schema's place), and the types of no schema as sources of their own.
 // `sources` counts the places in the document that types were converted from (a type's
 // location: the line and column of its schema; a copy of a component made for one use has its
 // component's place), `most_from_one` the most types made from one place, `most_of` which.
@@ -382,6 +387,7 @@ struct DocumentTypes {
   std::string rel;
   std::size_t bytes = 0, schemas = 0, types = 0;
   double seconds = 0;
+  std::size_t components = 0;  // of `schemas`: the component schemas
   std::size_t sources = 0, most_from_one = 0;
   std::string most_of;
   std::size_t naming_problems = 0;  // of the new SDK's names (as the naming check counts them)
@@ -1095,7 +1101,7 @@ void ASTWhole(const fs::path& path, const std::string& rel, const std::string& t
   std::fprintf(stderr, "corpus: AST BUILD FAILED: %s: %.400s\n", rel.c_str(), built.Err.Message().c_str());
 }
 
-// ---- Registered types per component schema
+// ---- Registered types per schema
 
 // The configuration of a new SDK: every fix flag on, as a new project's gen.yaml has them.
 config::Configuration NewSDKFile() {
@@ -1122,9 +1128,29 @@ void CountTypes(const fs::path& path, const std::string& rel, const std::string&
   for (const support::Error& f : loaded->second) {
     if (const auto* v = support::As<openapi::validation::Error>(f); !v || v->Severity.String() == "error") return;
   }
-  const std::size_t schemas = loaded->first->Components && loaded->first->Components->Schemas
-                                  ? loaded->first->Components->Schemas->Len()
-                                  : 0;
+  // The places of the component schemas, taken before the build (which may change the document
+  // in place). A union is located at its `anyOf`/`oneOf` keyword, so a component union's keyword
+  // counts as its component's place.
+  using Place = std::pair<int, int>;
+  std::set<Place> schema_places;
+  std::map<Place, Place> union_keyword_of;
+  std::size_t unplaced_components = 0;
+  if (loaded->first->Components && loaded->first->Components->Schemas) {
+    loaded->first->Components->Schemas->All()([&](const std::string&, const auto& w) {
+      const auto* schema = w && w->GetSchema() ? w->GetSchema().get() : nullptr;
+      const support::yaml::NodePtr root = schema ? schema->GetRootNode() : w ? w->GetRootNode() : nullptr;
+      if (!root) {
+        ++unplaced_components;
+        return true;
+      }
+      const Place at{root->Line, root->Column};
+      schema_places.insert(at);
+      for (const char* keyword : {"AnyOf", "OneOf"})
+        if (const support::yaml::NodePtr k = schema ? schema->GetPropertyNode(keyword) : nullptr)
+          union_keyword_of[{k->Line, k->Column}] = at;
+      return true;
+    });
+  }
   const generator::document::DocumentInfo info{.Doc = loaded->first, .Schema = text, .SchemaPath = path.string(),
                                                 .IsRemote = false, .Validator = nullptr};
   const auto start = Clock::now();
@@ -1136,7 +1162,8 @@ void CountTypes(const fs::path& path, const std::string& rel, const std::string&
                    out.Build.Err ? out.Build.Err.Message().c_str() : "no register");
     return;
   }
-  DocumentTypes counted{rel, text.size(), schemas, out.Types, Since(start)};
+  DocumentTypes counted{rel, text.size(), 0, out.Types, Since(start)};
+  counted.components = schema_places.size() + unplaced_components;
   counted.naming_problems = out.Problems.size();
   for (std::size_t k = 0; k < out.Problems.size() && k < 3; ++k)
     std::fprintf(stderr, "types: naming: %s: %.300s\n", rel.c_str(), out.Problems[k].c_str());
@@ -1153,13 +1180,20 @@ void CountTypes(const fs::path& path, const std::string& rel, const std::string&
         ++unplaced;
         return true;
       }
-      auto& place = places[{node->Line, node->Column}];
+      Place where{node->Line, node->Column};
+      if (auto u = union_keyword_of.find(where); u != union_keyword_of.end()) where = u->second;
+      auto& place = places[where];
       if (place.first++ == 0) place.second = t->Name;
-      if (origins && names[{node->Line, node->Column}].size() < 8)
-        names[{node->Line, node->Column}].push_back(id + " => " + t->Name);
+      if (origins && names[where].size() < 8) names[where].push_back(id + " => " + t->Name);
       return true;
     });
     counted.sources = places.size() + unplaced;
+    // The schemas that can give a model type: every component and every other place a type was
+    // converted from, each once; a type of no schema (an operation's request, the SDK's own
+    // classes) is a source of its own.
+    std::set<Place> all = schema_places;
+    for (const auto& [at, place] : places) all.insert(at);
+    counted.schemas = all.size() + unplaced_components + unplaced;
     counted.most_from_one = unplaced > 0 ? 1 : 0;
     std::pair<int, int> most_at{};
     for (const auto& [at, place] : places) {
@@ -1204,9 +1238,9 @@ void CountTypes(const fs::path& path, const std::string& rel, const std::string&
   }
 }
 
-// The types line over the built documents: registered model types per component schema, and
-// the largest ratio; the largest documents and those with the highest ratios on stderr. A
-// document without component schemas has no ratio (its types are all inline ones).
+// The types line over the built documents: registered model types per schema that can give one
+// (see `DocumentTypes`), and the largest ratio; the largest documents and those with the highest
+// ratios on stderr.
 void PrintTypes(const std::vector<DocumentTypes>& documents) {
   std::size_t schemas = 0, types = 0;
   double max_ratio = 0;
@@ -1222,8 +1256,11 @@ void PrintTypes(const std::vector<DocumentTypes>& documents) {
     std::stable_sort(list.begin(), list.end(), first);
     if (list.size() > 10) list.resize(10);
     for (const DocumentTypes& d : list)
-      std::fprintf(stderr, "types: %s: %s: bytes=%zu schemas=%zu types=%zu ratio=%.2f places=%zu from_one=%zu seconds=%.1f\n",
-                   what, d.rel.c_str(), d.bytes, d.schemas, d.types, ratio(d), d.sources, d.most_from_one, d.seconds);
+      std::fprintf(stderr,
+                   "types: %s: %s: bytes=%zu schemas=%zu components=%zu types=%zu ratio=%.2f places=%zu from_one=%zu "
+                   "seconds=%.1f\n",
+                   what, d.rel.c_str(), d.bytes, d.schemas, d.components, d.types, ratio(d), d.sources,
+                   d.most_from_one, d.seconds);
   };
   show("largest", documents, [](const auto& a, const auto& b) { return a.bytes > b.bytes; });
   show("highest ratio", documents, [&](const auto& a, const auto& b) { return ratio(a) > ratio(b); });

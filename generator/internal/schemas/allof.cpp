@@ -3,6 +3,7 @@
 // which goes back through `HandleSchema`.
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "config/configuration.h"
 #include "generator/internal/extensions/extensions.h"
+#include "generator/internal/namer/namer.h"
 #include "generator/internal/openapi/merge.h"
 #include "generator/internal/openapi/schema.h"
 #include "generator/internal/resolution/resolve.h"
@@ -172,6 +174,45 @@ support::Result<std::optional<SharedReference>> sharedReferenceOf(const support:
   return out;
 }
 
+// The inline property schemas of the members written as references to named schemas, each with
+// its member: the member's own properties and those of the inline allOf members it is composed
+// of (which a merge takes over as they stand), with those the composition inherited already
+// (`outer`, from the merge that made it). A property the merge takes over unchanged is the very schema of its
+// member; one that another member or the composition also gives is a new schema, and not found.
+using InheritedMap = std::map<const JSONSchemaValue*, oas3::JSONSchemaRef>;
+
+support::Result<std::shared_ptr<const InheritedMap>> inheritedProperties(
+    const support::Context& ctx, const oas3::JSONSchemaList& members, const document::DocumentInfo* info,
+    const std::shared_ptr<const InheritedMap>& outer) {
+  auto out = std::make_shared<InheritedMap>();
+  std::function<void(const oas3::Schema&, const oas3::JSONSchemaRef&, int)> collect =
+      [&](const oas3::Schema& of, const oas3::JSONSchemaRef& member, int depth) {
+        if (of.Properties) {
+          of.Properties->All()([&](const std::string&, const oas3::JSONSchemaRef& property) {
+            if (property && !property->IsReference()) out->emplace(property.get(), member);
+            return true;
+          });
+        }
+        if (depth >= 8) return;
+        for (const oas3::JSONSchemaRef& part : oas3::GetAllOf(&of))
+          if (part && !part->IsReference() && openapi::IsObjectSchema(part.get()))
+            collect(*part->GetSchema(), member, depth + 1);
+      };
+  for (const oas3::JSONSchemaRef& member : members) {
+    if (!member || !member->IsReference()) continue;
+    // Only a named schema's properties: a reference into a path or into another schema's
+    // properties names its types after the pointer.
+    const std::string kind = namer::GetRefName(member->GetRef()).second;
+    if (kind != "Schemas" && kind != "Definitions") continue;
+    auto resolved = resolution::Resolve(ctx, member.get(), info);
+    if (!resolved) return std::unexpected(resolved.error());
+    if (openapi::IsObjectSchema(*resolved)) collect(*(*resolved)->GetSchema(), member, 0);
+  }
+  if (outer) out->insert(outer->begin(), outer->end());
+  if (out->empty()) return std::shared_ptr<const InheritedMap>();
+  return std::shared_ptr<const InheritedMap>(std::move(out));
+}
+
 }  // namespace
 
 FieldResult Schemas::handleAllOf(const support::Context& ctx, bool nullable, Params params) const {
@@ -296,6 +337,9 @@ FieldResult Schemas::handleAllOf(const support::Context& ctx, bool nullable, Par
         return true;
       });
     }
+    auto inherited = inheritedProperties(ctx, members, params.DocInfo, params.Inherited);
+    if (!inherited) return std::unexpected(inherited.error());
+    params.Inherited = std::move(*inherited);
     openapi::TrackRefForCircularReferences(**merged, key);
     target = oas3::NewJSONSchemaFromSchema(std::move(*merged));
     toConvert = written->IsReference()

@@ -329,9 +329,22 @@ support::Error ObjectConverter::Property(ObjectState& st, const std::string& key
     return {};
   }
 
-  // 5. and 6. The property's own parameters and serialization.
+  // 5. and 6. The property's own parameters and serialization. An inline property a merged
+  // allOf took over from a referenced member is converted in that member's context, as the
+  // member's own conversion converts it: one type for every schema that inherits it.
   Params child = params_;
-  child.ContextStack = ast::Clone(params_.ContextStack);
+  child.Inherited = nullptr;
+  std::shared_ptr<ast::ContextStack> owner = params_.ContextStack;
+  if (params_.Inherited && property && !property->IsReference()) {
+    if (auto it = params_.Inherited->find(property); it != params_.Inherited->end()) {
+      Params member = params_;
+      auto referenced = s_.handleReferencedType(ctx_, member, it->second.get(), nullptr);
+      if (!referenced) return referenced.error();
+      owner = member.ContextStack;
+      child.Scope = member.Scope;
+    }
+  }
+  child.ContextStack = ast::Clone(owner);
   if (!child.ContextStack) child.ContextStack = std::make_shared<ast::ContextStack>();
   ast::Append(*child.ContextStack, ast::contexttypes::Property, *name);
   child.Schema = property;

@@ -115,6 +115,10 @@ struct Params {
   bool UsedInUnion = false;
   const document::DocumentInfo* DocInfo = nullptr;
   bool SkipNestedRefTracking = false;
+  // Of a merged allOf: its properties that are inline schemas of a referenced member, taken over
+  // unchanged, with that member. Such a property is converted where its member's own conversion
+  // converts it, so every schema that inherits it shares its types.
+  std::shared_ptr<const std::map<const JSONSchemaValue*, std::shared_ptr<JSONSchemaValue>>> Inherited;
   // Calls of `HandleSchema` on the path from the top schema to this one, counted by
   // `HandleSchema` itself whatever the handlers do with `Depth`; it bounds the recursion (see
   // `kMaxNesting`).

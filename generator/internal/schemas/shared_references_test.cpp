@@ -175,6 +175,226 @@ TEST(SharedReferences, OneTypePerReferencedSchemaWhateverWrapsIt) {
   stdfs::remove_all(scratch, ec);
 }
 
+// The forms large documents write where a copy per use used to be made, each in a small
+// document: "X or null" written as `anyOf` of the reference and an object that may be null, in
+// OpenAPI 3.0 and 3.1; an object member that says more than that (a union that stays); inline
+// properties that allOf compositions inherit from a referenced schema, one of them overridden,
+// some through a composition that is itself composed.
+// Each component gives the types the case names, every other place one type at most, and the
+// named fields have the type of the named component (or a union when it is empty).
+struct FieldCheck {
+  std::string owner, field;
+  std::string typeOf;  // the component whose type the field has; empty: a union
+  bool nullable = false;
+};
+
+struct FormCase {
+  const char* name;
+  std::string yaml;
+  std::map<std::string, std::size_t> components;  // component -> its types
+  std::vector<FieldCheck> fields;
+  std::size_t unions = 0;
+};
+
+std::string Document(const std::string& version, const std::vector<std::string>& operations,
+                     const std::string& schemas) {
+  std::string out = "openapi: " + version + "\ninfo: {title: Forms, version: '1'}\npaths:\n";
+  for (const std::string& name : operations) {
+    out += "  /" + name + ":\n    get:\n      operationId: get" + name + "\n      responses:\n        '200':\n"
+           "          description: OK\n          content:\n            application/json:\n"
+           "              schema: {$ref: '#/components/schemas/" + name + "'}\n";
+  }
+  return out + "components:\n  schemas:\n" + schemas;
+}
+
+const std::vector<FormCase>& FormCases() {
+  static const std::vector<FormCase> cases{
+      {"a reference or an object that may be null (3.0)",
+       Document("3.0.3", {"Group", "Team"}, R"(    User:
+      type: object
+      properties:
+        id: {type: string}
+    Group:
+      type: object
+      properties:
+        owner:
+          anyOf:
+            - {$ref: '#/components/schemas/User'}
+            - {type: object, nullable: true}
+        manager:
+          description: The manager.
+          x-navigation: true
+          anyOf:
+            - {$ref: '#/components/schemas/User'}
+            - {type: object, nullable: true, description: Nothing, or a user.}
+    Team:
+      type: object
+      properties:
+        lead:
+          readOnly: true
+          anyOf:
+            - {$ref: '#/components/schemas/User'}
+            - {type: object, nullable: true}
+)"),
+       {{"User", 1}, {"Group", 1}, {"Team", 1}},
+       {{"Group", "owner", "User", true}, {"Group", "manager", "User", true}, {"Team", "lead", "User", true}},
+       0},
+      {"a reference or an object that may be null (3.1)",
+       Document("3.1.0", {"Group"}, R"(    User:
+      type: object
+      properties:
+        id: {type: string}
+    Group:
+      type: object
+      properties:
+        owner:
+          anyOf:
+            - {$ref: '#/components/schemas/User'}
+            - {type: [object, 'null']}
+)"),
+       {{"User", 1}, {"Group", 1}},
+       {{"Group", "owner", "User", true}},
+       0},
+      {"an object member that says more stays a member",
+       Document("3.0.3", {"Group"}, R"(    User:
+      type: object
+      properties:
+        id: {type: string}
+    Group:
+      type: object
+      properties:
+        owner:
+          anyOf:
+            - {$ref: '#/components/schemas/User'}
+            - type: object
+              nullable: true
+              properties:
+                name: {type: string}
+)"),
+       {{"User", 1}, {"Group", 1}},
+       {{"Group", "owner", "", true}},
+       1},
+      {"inline properties inherited through allOf",
+       Document("3.0.3", {"FlatFee", "PerUnit", "Discount", "DbSummary", "DbDetail"}, R"(    PriceChange:
+      type: object
+      properties:
+        option:
+          type: string
+          enum: [NoChange, Percentage]
+        window:
+          type: object
+          properties:
+            from: {type: string}
+            kind:
+              type: string
+              enum: [fixed, rolling]
+    FlatFee:
+      allOf:
+        - {$ref: '#/components/schemas/PriceChange'}
+        - type: object
+          properties:
+            price: {type: number}
+    PerUnit:
+      description: Per unit.
+      allOf:
+        - {$ref: '#/components/schemas/PriceChange'}
+        - type: object
+          properties:
+            quantity: {type: number}
+          required: [option]
+    Discount:
+      allOf:
+        - {$ref: '#/components/schemas/PriceChange'}
+        - type: object
+          properties:
+            option:
+              type: string
+              enum: [None]
+    Assignable:
+      allOf:
+        - {$ref: '#/components/schemas/PriceChange'}
+        - type: object
+          properties:
+            assignment:
+              type: string
+              enum: [Derived, Direct]
+    DbSummary:
+      allOf:
+        - {$ref: '#/components/schemas/Assignable'}
+        - type: object
+          properties:
+            size: {type: integer}
+    DbDetail:
+      allOf:
+        - {$ref: '#/components/schemas/DbSummary'}
+        - type: object
+          properties:
+            local: {type: boolean}
+)"),
+       {{"FlatFee", 1}, {"PerUnit", 1}, {"Discount", 1}, {"DbSummary", 1}, {"DbDetail", 1}},
+       {},
+       0},
+  };
+  return cases;
+}
+
+TEST(SharedReferences, WrittenFormsThatMadeACopyPerUse) {
+  const std::string scratch =
+      (stdfs::path(::testing::TempDir()) / ("shared-reference-forms-" + std::to_string(::getpid()))).string();
+  for (const FormCase& c : FormCases()) {
+    for (const char* target : {"typescript", "python", "go"}) {
+      for (bool current : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + ", " + target + (current ? " (new SDK fixes)" : " (no fixes)"));
+        const Built b = Build(c.yaml, target, current, scratch);
+        ASSERT_FALSE(b.outcome.Build.Err) << b.outcome.Build.Err.Message();
+        for (const std::string& line : b.outcome.Problems) ADD_FAILURE() << line;
+        std::map<std::string, Place> places;
+        std::set<Place> components;
+        for (const auto& [name, count] : c.components) {
+          const int line = ComponentLine(c.yaml, name);
+          ASSERT_GT(line, 0) << name;
+          places[name] = "line " + std::to_string(line);
+          components.insert(places[name]);
+          auto it = b.byPlace.find(places[name]);
+          EXPECT_EQ(it == b.byPlace.end() ? 0 : it->second.size(), count)
+              << name << "; the types by place:\n" << Describe(b);
+        }
+        for (const auto& [place, names] : b.byPlace) {
+          if (!components.contains(place)) EXPECT_EQ(names.size(), 1u) << place << "; the types by place:\n" << Describe(b);
+        }
+        std::size_t unions = 0;
+        std::map<std::pair<std::string, std::string>, const ast::FieldDef*> fields;
+        b.outcome.Build.Gen->subsystem->Register->Types.All()([&](const std::string&, ast::TypeDef* t) {
+          if (t == nullptr) return true;
+          if (t->Type == ast::datatypes::Union) ++unions;
+          for (const auto& [name, place] : places)
+            if (PlaceOf(*t) == place && t->Type == ast::datatypes::Class)
+              for (const ast::FieldDef* f : t->FieldList()) fields[{name, f->Name}] = f;
+          return true;
+        });
+        EXPECT_EQ(unions, c.unions) << Describe(b);
+        for (const FieldCheck& want : c.fields) {
+          const ast::FieldDef* f = fields[{want.owner, want.field}];
+          if (f == nullptr || f->Type == nullptr) {
+            ADD_FAILURE() << want.owner << "." << want.field << " is missing";
+            continue;
+          }
+          EXPECT_EQ(f->Nullable, want.nullable) << want.owner << "." << want.field;
+          if (want.typeOf.empty()) {
+            EXPECT_EQ(f->Type->Type, ast::datatypes::Union) << want.owner << "." << want.field;
+          } else {
+            EXPECT_EQ(PlaceOf(*f->Type), places[want.typeOf])
+                << want.owner << "." << want.field << " has " << f->Type->Name << "; the types by place:\n"
+                << Describe(b);
+          }
+        }
+      }
+    }
+  }
+  std::error_code ec;
+  stdfs::remove_all(scratch, ec);
+}
+
 }  // namespace shared_references_test
 }  // namespace
 }  // namespace generator::schemas

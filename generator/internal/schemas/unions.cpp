@@ -114,6 +114,27 @@ bool IsNullMember(const JSONSchemaValue* resolved) {
   return values.size() == 1 && values.front() == nullptr;
 }
 
+// An inline member that says only "an object, or null" (`{type: object, nullable: true}`, or
+// `type: [object, 'null']`) with nothing but annotations: beside other members it is how a
+// document writes "the other member, or null", and it counts as a null member there.
+bool IsEmptyNullableObject(const JSONSchemaValue* written, const JSONSchemaValue* resolved,
+                           const extensions::Extensions& reader) {
+  if (written == nullptr || written->IsReference() || !openapi::IsObjectSchema(resolved)) return false;
+  const oas3::Schema* s = resolved->GetSchema().get();
+  const std::vector<oas3::SchemaType> types = s->GetType();
+  bool object = false;
+  bool null = s->Nullable && *s->Nullable;
+  for (const oas3::SchemaType& t : types) {
+    if (t.str() == "object") object = true;
+    else if (t.str() == "null") null = true;
+    else return false;
+  }
+  if (!object || !null) return false;
+  oas3::Schema objectOnly;
+  objectOnly.Type = SingleType("object");
+  return internal::OnlyAnnotates(*s, objectOnly, reader);
+}
+
 // One non-null member, with the node that locates it.
 struct subSchema {
   oas3::JSONSchemaRef schema;
@@ -257,6 +278,7 @@ FieldResult Schemas::handleAnyOfOneOf(const support::Context& ctx, bool nullable
 
   // The scan: null members, the first real one, and whether all real ones fold into one.
   std::vector<ui::subSchema> members;
+  std::vector<ui::subSchema> emptyNullables;  // "an object, or null" members (see IsEmptyNullableObject)
   bool sawNull = false;
   bool allSame = true;
   std::string prevType;
@@ -276,6 +298,10 @@ FieldResult Schemas::handleAnyOfOneOf(const support::Context& ctx, bool nullable
     else if (memberList && memberList->Kind == yaml::Kind::Sequence && i < memberList->Content.size())
       node = memberList->Content[i];
     else node = R->GetRootNode();
+    if (types.empty() && ui::IsEmptyNullableObject(member.get(), *resolvedMember, reader)) {
+      emptyNullables.push_back(ui::subSchema{.schema = member, .node = std::move(node)});
+      continue;
+    }
     members.push_back(ui::subSchema{.schema = member, .node = std::move(node)});
 
     const JSONSchemaValue* m = *resolvedMember;
@@ -291,6 +317,16 @@ FieldResult Schemas::handleAnyOfOneOf(const support::Context& ctx, bool nullable
       prevType = kind.Type;
     } else {
       allSame = false;
+    }
+  }
+  // "X, or an object or null" is a nullable X. Without another member the object members are
+  // what the union says and stay members.
+  if (!emptyNullables.empty()) {
+    if (members.empty()) {
+      members = std::move(emptyNullables);
+      allSame = false;
+    } else {
+      sawNull = true;
     }
   }
   const std::size_t k = members.size();
