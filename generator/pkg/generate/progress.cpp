@@ -1,6 +1,7 @@
 #include <malloc.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -71,8 +72,11 @@ void MemoryMark(std::string_view stage) {
     if (line.starts_with("VmHWM:")) peak = std::strtol(line.c_str() + 6, nullptr, 10);
   }
   const struct mallinfo2 m = mallinfo2();
-  std::fprintf(stderr, "memory %.*s: rss=%ld peak=%ld heap=%zu\n", static_cast<int>(stage.size()), stage.data(),
-               rss / 1024, peak / 1024, (m.uordblks + m.hblkhd) >> 20);
+  // Seconds since the first mark, so that the marks also time the phases.
+  static const auto first = std::chrono::steady_clock::now();
+  const double at = std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
+  std::fprintf(stderr, "memory %.*s: rss=%ld peak=%ld heap=%zu t=%.1f\n", static_cast<int>(stage.size()), stage.data(),
+               rss / 1024, peak / 1024, (m.uordblks + m.hblkhd) >> 20, at);
 }
 
 void ReturnFreedMemory() { malloc_trim(0); }
