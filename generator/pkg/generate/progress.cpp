@@ -75,8 +75,9 @@ void MemoryMark(std::string_view stage) {
   // Seconds since the first mark, so that the marks also time the phases.
   static const auto first = std::chrono::steady_clock::now();
   const double at = std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
-  std::fprintf(stderr, "memory %.*s: rss=%ld peak=%ld heap=%zu t=%.1f\n", static_cast<int>(stage.size()), stage.data(),
-               rss / 1024, peak / 1024, (m.uordblks + m.hblkhd) >> 20, at);
+  // `free`: what the allocator holds unused (freed, not yet given back to the system).
+  std::fprintf(stderr, "memory %.*s: rss=%ld peak=%ld heap=%zu free=%zu t=%.1f\n", static_cast<int>(stage.size()),
+               stage.data(), rss / 1024, peak / 1024, (m.uordblks + m.hblkhd) >> 20, m.fordblks >> 20, at);
 }
 
 void ReturnFreedMemory() { malloc_trim(0); }
