@@ -3,9 +3,11 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "generator/internal/env/env.h"
@@ -81,6 +83,16 @@ void MemoryMark(std::string_view stage) {
 }
 
 void ReturnFreedMemory() { malloc_trim(0); }
+
+void KeepLargeAllocationsMapped() {
+  // A bound the user set for the allocator is theirs.
+  const char* tunables = std::getenv("GLIBC_TUNABLES");
+  if (std::getenv("MALLOC_MMAP_THRESHOLD_") != nullptr ||
+      (tunables != nullptr && std::string_view(tunables).find("mmap_threshold") != std::string_view::npos)) {
+    return;
+  }
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+}
 
 std::optional<std::string_view> StepText(std::string_view id) {
   for (const auto& [k, text] : kSteps) {

@@ -60,6 +60,7 @@ Errors Generator::generateRun(const support::Context& parent, std::string_view s
       !warningLoggerDisabled);
   support::Context ctx = logging::WithWarningLogger(logging::WithLogger(parent, log), warningLogger);
 
+  KeepLargeAllocationsMapped();
   MemoryMark("start");
   documentBytes = schema.size();
   if (support::Error err = Init(ctx, targetName, dir)) return {err};
