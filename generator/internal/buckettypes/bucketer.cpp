@@ -345,7 +345,13 @@ support::Result<BucketedTypes> Bucketer::modelTypes(const std::string& modelName
     const ast::TypeDef* owner = t->IsComponent ? t : above;
     if (IsRegistered(t)) {
       const std::string& id = idOf.Of(t);
-      if (pruning != nullptr && !pruning->Admit(t, id, model, above)) return kPruningUnsound;
+      if (pruning != nullptr && !pruning->Admit(t, id, model, above)) {
+        if (env::DebugMemory()) {
+          std::fprintf(stderr, "bucketing: every operation walked in full: type %s (%s) under model %s\n",
+                       t->Name.c_str(), id.c_str(), model.c_str());
+        }
+        return kPruningUnsound;
+      }
       auto it = visited.find(id);
       if (t->Truncated || it != visited.end()) {
         if (it != visited.end() && it->second != t)
