@@ -161,7 +161,52 @@ struct Partial {
   }
 };
 
+// A run that finds pruning unsound says so with this error, and is redone in full.
+const support::Error kPruningUnsound = support::New("bucketing: components must be walked per operation");
+
 }  // namespace
+
+// Every operation's walk reaches, through the components it refers to, most of a large
+// document's types, yet what it adds to a component's model is the same each time: a model's
+// list ends up as the reverse of the order in which the last walk to reach each of its types
+// reached it (a part's lists go in front, and merging keeps the first of each type), and a
+// component's own types are reached only from inside it, always in one order. So a component
+// that an earlier walk has walked adds nothing, and later walks do not enter it again; the
+// models also come in the same order, since every model a component's walk reaches is reached
+// the first time it is walked. That holds when
+// - a type that is not a component is reached from one component only, or only from the walks'
+//   roots under one model name,
+// - no two components share a name, and no root's model has a component's name,
+// - no two types share a registration ID;
+// each is checked on the way, and a run that finds otherwise is redone walking everything.
+struct Bucketer::Pruning {
+  struct Place {
+    std::string model;
+    const ast::TypeDef* owner;  // the component whose walk reached the type, none from a root
+  };
+  std::unordered_set<const ast::TypeDef*> walked;  // components walked once
+  std::unordered_map<std::string, const ast::TypeDef*> componentNames;
+  std::unordered_set<std::string> rootModels;
+  std::unordered_map<const ast::TypeDef*, Place> places;
+  std::unordered_map<std::string_view, const ast::TypeDef*> byID;  // views of the run's IDs
+
+  // False when the type breaks one of the conditions above.
+  bool Admit(const ast::TypeDef* t, std::string_view id, const std::string& model, const ast::TypeDef* owner) {
+    if (auto [it, fresh] = byID.try_emplace(id, t); !fresh && it->second != t) return false;
+    if (t->Truncated) return true;  // placed nowhere
+    if (t->IsComponent) {
+      if (auto [it, fresh] = componentNames.try_emplace(t->Name, t); !fresh && it->second != t) return false;
+      return !rootModels.contains(t->Name);
+    }
+    auto [it, fresh] = places.try_emplace(t, Place{model, owner});
+    if (!fresh && (it->second.model != model || it->second.owner != owner)) return false;
+    if (owner == nullptr) {
+      rootModels.insert(model);
+      if (componentNames.contains(model)) return false;
+    }
+    return true;
+  }
+};
 
 BucketedTypes NewBucketedTypes() {
   auto m = std::make_shared<ast::BucketedTypesMap>();
@@ -265,6 +310,12 @@ bool Bucketer::isReservedFileName(const std::string& name) const {
 support::Result<BucketedTypes> Bucketer::getModelTypes(const std::string& modelName, ast::TypeDef* root,
                                                        std::map<std::string, ast::TypeDef*>& visited,
                                                        RegistrationIDs* ids) const {
+  return modelTypes(modelName, root, visited, ids, nullptr);
+}
+
+support::Result<BucketedTypes> Bucketer::modelTypes(const std::string& modelName, ast::TypeDef* root,
+                                                    std::map<std::string, ast::TypeDef*>& visited,
+                                                    RegistrationIDs* ids, Pruning* pruning) const {
   RegistrationIDs local;
   RegistrationIDs& idOf = ids != nullptr ? *ids : local;
   if (root == nullptr) {
@@ -275,6 +326,7 @@ support::Result<BucketedTypes> Bucketer::getModelTypes(const std::string& modelN
   struct Task {
     ast::TypeDef* type;
     std::string model;
+    const ast::TypeDef* owner;  // the nearest component above, for the pruning's checks
   };
   struct Frame {
     ast::TypeDef* type = nullptr;
@@ -288,15 +340,27 @@ support::Result<BucketedTypes> Bucketer::getModelTypes(const std::string& modelN
   std::unordered_set<const ast::TypeDef*> onPath;
   std::vector<Frame> stack;
 
-  auto enter = [&](ast::TypeDef* t, const std::string& given) -> support::Error {
+  auto enter = [&](ast::TypeDef* t, const std::string& given, const ast::TypeDef* above) -> support::Error {
     const std::string model = t->IsComponent ? t->Name : given;
+    const ast::TypeDef* owner = t->IsComponent ? t : above;
     if (IsRegistered(t)) {
       const std::string& id = idOf.Of(t);
+      if (pruning != nullptr && !pruning->Admit(t, id, model, above)) {
+        if (env::DebugMemory()) {
+          std::fprintf(stderr, "bucketing: every operation walked in full: type %s (%s) under model %s\n",
+                       t->Name.c_str(), id.c_str(), model.c_str());
+        }
+        return kPruningUnsound;
+      }
       auto it = visited.find(id);
       if (t->Truncated || it != visited.end()) {
         if (it != visited.end() && it->second != t)
           return support::Errorf("Multiple types for the same registration ID %q", id);
         stack.push_back(Frame{t});  // an empty walk
+        return {};
+      }
+      if (pruning != nullptr && t->IsComponent && !pruning->walked.insert(t).second) {
+        stack.push_back(Frame{t});  // walked by an earlier walk: it adds nothing
         return {};
       }
       visited.emplace(id, t);
@@ -307,7 +371,7 @@ support::Result<BucketedTypes> Bucketer::getModelTypes(const std::string& modelN
     Frame f{t};
     f.ownsPathEntry = !IsRegistered(t);
     if (IsContainer(t)) {
-      if (t->ItemType != nullptr) f.tasks.push_back({t->ItemType, model});
+      if (t->ItemType != nullptr) f.tasks.push_back({t->ItemType, model, owner});
     } else if (t->Type == dt::EnumT || t->Type == dt::Union) {
       f.result.Place(t, model);
     } else if (t->Type == dt::Class || t->Type == dt::Error) {
@@ -325,7 +389,7 @@ support::Result<BucketedTypes> Bucketer::getModelTypes(const std::string& modelN
                     field->Name, t->Name, model, t->Type.str());
           continue;
         }
-        f.tasks.push_back({field->Type, model});
+        f.tasks.push_back({field->Type, model, owner});
       }
     }
     const ast::TypeDefs& members = t->Members();
@@ -335,19 +399,19 @@ support::Result<BucketedTypes> Bucketer::getModelTypes(const std::string& modelN
                   model, t->Type.str());
         continue;
       }
-      f.tasks.push_back({members[i], model});
+      f.tasks.push_back({members[i], model, owner});
     }
     stack.push_back(std::move(f));
     return {};
   };
 
-  if (support::Error err = enter(root, modelName)) return std::unexpected(err);
+  if (support::Error err = enter(root, modelName, nullptr)) return std::unexpected(err);
   Partial done;
   while (!stack.empty()) {
     Frame& top = stack.back();
     if (top.next < top.tasks.size()) {
       Task task = top.tasks[top.next++];
-      if (support::Error err = enter(task.type, task.model)) return std::unexpected(err);
+      if (support::Error err = enter(task.type, task.model, task.owner)) return std::unexpected(err);
       continue;
     }
     Partial result = std::move(top.result);
@@ -373,13 +437,13 @@ support::Result<BucketedTypes> Bucketer::GetOperationModels(const ast::Operation
 
 support::Result<BucketedTypes> Bucketer::operationModels(const ast::Operation& op, bool ignoreResponseSubTypes,
                                                          bool ignoreResponseTypes, bool considerFlattening,
-                                                         RegistrationIDs& ids) {
+                                                         RegistrationIDs& ids, Pruning* pruning) {
   auto modelName = GetDeduplicatedOperationModelName(op);
   if (!modelName) return std::unexpected(modelName.error());
   BucketedTypes out = NewBucketedTypes();
   std::map<std::string, ast::TypeDef*> visited;
   auto walk = [&](ast::TypeDef* t) -> support::Error {
-    auto part = getModelTypes(*modelName, t, visited, &ids);
+    auto part = modelTypes(*modelName, t, visited, &ids, pruning);
     if (!part) return part.error();
     mergeTypes(out, *part, &ids);
     return {};
@@ -556,19 +620,30 @@ BucketedTypes Bucketer::SplitLargeModels(const BucketedTypes& bucketed, ast::Ope
 support::Result<std::pair<BucketedTypes, OperationServers>> Bucketer::BucketTypes(const support::Context& ctx,
                                                                                   ast::AST& tree) {
   const auto start = std::chrono::steady_clock::now();
+  Pruning pruning;
+  auto out = bucketTypes(ctx, tree, &pruning);
+  // What a pruned run set (the types' models) the full run sets again.
+  if (!out && support::Is(out.error(), kPruningUnsound)) out = bucketTypes(ctx, tree, nullptr);
+  const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+  logging::From(ctx)->Debug(support::Sprintf("BucketTypes completed in '%s'", support::text::FormatDuration(took)));
+  return out;
+}
+
+support::Result<std::pair<BucketedTypes, OperationServers>> Bucketer::bucketTypes(const support::Context& ctx,
+                                                                                  ast::AST& tree, Pruning* pruning) {
   BucketedTypes out = NewBucketedTypes();
   auto servers = std::make_shared<ast::OperationServersMap>();
   servers->Init();
   RegistrationIDs ids;  // names and frames stay as they are while bucketing
   auto walkInto = [&](const std::string& model, ast::TypeDef* t) -> support::Error {
     std::map<std::string, ast::TypeDef*> visited;
-    auto part = getModelTypes(model, t, visited, &ids);
+    auto part = modelTypes(model, t, visited, &ids, pruning);
     if (!part) return part.error();
     mergeTypes(out, *part, &ids);
     return {};
   };
   auto collectOperationModels = [&](const ast::Operation& op) -> support::Error {
-    auto models = operationModels(op, false, false, false, ids);
+    auto models = operationModels(op, false, false, false, ids, pruning);
     if (!models) return models.error();
     mergeTypes(out, *models, &ids);
     auto name = GetDeduplicatedOperationModelName(op);
@@ -655,8 +730,6 @@ support::Result<std::pair<BucketedTypes, OperationServers>> Bucketer::BucketType
   const std::string& target = options_.Target;
   if (target != "java" && target != "csharp" && target != "php" && target != "unity") out = DeduplicateTypes(out, &ids);
   out = SplitLargeModels(out, *servers);
-  const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
-  logging::From(ctx)->Debug(support::Sprintf("BucketTypes completed in '%s'", support::text::FormatDuration(took)));
   return std::pair{out, servers};
 }
 

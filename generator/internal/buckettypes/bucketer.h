@@ -17,7 +17,9 @@
 //   tree->OperationServers = result->second;
 //
 // The walks keep their own stacks (a chain of nested types can be very deep) and their costs
-// grow as n log n in the number of placed types. Iteration orders are those of the AST and of
+// grow as n log n in the number of placed types. A component reached by many operations is
+// walked once, by the first walk that reaches it, when that is known to give the same result
+// (see `Bucketer::Pruning` in bucketer.cpp); otherwise every operation walks all it reaches. Iteration orders are those of the AST and of
 // the ordered maps; nothing depends on hash or pointer order.
 //
 // Skipped entries (a missing type, field, field type, member, request field or security type)
@@ -126,10 +128,19 @@ class Bucketer {
                                                std::map<std::string, ast::TypeDef*>& visited,
                                                RegistrationIDs* ids = nullptr) const;
 
+  // What the walks of one `BucketTypes` run share when a component is walked only the first
+  // time any walk reaches it (bucketer.cpp explains when that gives the same result).
+  struct Pruning;
+
  private:
+  support::Result<BucketedTypes> modelTypes(const std::string& modelName, ast::TypeDef* type,
+                                            std::map<std::string, ast::TypeDef*>& visited, RegistrationIDs* ids,
+                                            Pruning* pruning) const;
   support::Result<BucketedTypes> operationModels(const ast::Operation& op, bool ignoreResponseSubTypes,
                                                  bool ignoreResponseTypes, bool considerFlattening,
-                                                 RegistrationIDs& ids);
+                                                 RegistrationIDs& ids, Pruning* pruning = nullptr);
+  support::Result<std::pair<BucketedTypes, OperationServers>> bucketTypes(const support::Context& ctx, ast::AST& tree,
+                                                                          Pruning* pruning);
   support::Result<configuration::ImportConfig> imports() const;
   std::string fileName(const std::string& name) const;
 

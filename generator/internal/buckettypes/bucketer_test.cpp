@@ -134,6 +134,65 @@ TEST_F(BucketerTest, ModelsOfOperations) {
   EXPECT_EQ(result->second->Get("getC").first, same.Servers);
 }
 
+// Components reached by many operations are walked once; the models come out as when every
+// operation walks all it reaches (the operations' own models merged in turn, then deduplicated
+// and split). One graph where each inline type belongs to one component, one where an inline
+// type is shared by two components (which the operations reach in different orders), one where
+// an operation's own type is also a component's field.
+TEST_F(BucketerTest, ComponentsWalkedOnceGiveTheModelsOfFullWalks) {
+  for (int shape = 0; shape < 3; ++shape) {
+    SCOPED_TRACE(shape);
+    tree = ast::NewAST(b.arena);
+    tree->MainSDK = std::make_shared<ast::SDK>();
+    ast::TypeDef* shared = Class("Shared", {}, "models/shared");
+    ast::TypeDef* tag = Component("Tag");
+    ast::TypeDef* inlineP = Class("PDetail", {b.Field("tag", tag)}, "models/shared");
+    ast::TypeDef* p = Component("P");
+    ast::TypeDef* q = Component("Q");
+    ast::TypeDef* r = Component("R");
+    ast::TypeDef* own = Class("Own");
+    p->Fields->push_back(b.Field("detail", inlineP));
+    p->Fields->push_back(b.Field("q", q));
+    p->Fields->push_back(b.Field("kind", EnumT("PKind", "models/shared")));
+    q->Fields->push_back(b.Field("r", r));
+    q->Fields->push_back(b.Field("qDetail", Class("QDetail", {b.Field("p", p)}, "models/shared")));
+    r->Fields->push_back(b.Field("tag", tag));
+    if (shape == 1) {
+      p->Fields->push_back(b.Field("shared", shared));
+      r->Fields->push_back(b.Field("shared", shared));
+    }
+    if (shape == 2) r->Fields->push_back(b.Field("own", own));
+    auto& ops = tree->MainSDK->Operations;
+    ops.push_back(Op("getP", p));
+    ops.push_back(Op("getR", r, Class("GetRRequest", {b.Field("q", q)})));
+    ops.push_back(Op("getOwn", Class("OwnResponse", {b.Field("own", own), b.Field("p", p)})));
+    ops.push_back(Op("getTag", tag, Class("GetTagRequest", {b.Field("r", r), b.Field("p", p)})));
+
+    Bucketer bucketer = Make();
+    auto result = bucketer.BucketTypes(support::Background(), *tree);
+    ASSERT_TRUE(result.has_value()) << result.error().Message();
+    std::vector<std::string> resolved;  // each type's model, before the full walks set them again
+    for (ast::TypeDef* t : {shared, tag, inlineP, p, q, r, own}) resolved.push_back(t->ResolvedModel);
+
+    Bucketer full = Make();
+    BucketedTypes merged = NewBucketedTypes();
+    ast::OperationServersMap servers;
+    servers.Init();
+    for (const ast::Operation& op : ops) {
+      auto one = full.GetOperationModels(op, false, false, false);
+      ASSERT_TRUE(one.has_value()) << one.error().Message();
+      mergeTypes(merged, *one);
+    }
+    BucketedTypes expected = full.SplitLargeModels(DeduplicateTypes(merged), servers);
+    for (const char* location : {"models/operations", "models/shared"}) {
+      EXPECT_EQ(In(result->first, location), In(expected, location)) << location;
+    }
+    std::vector<std::string> again;
+    for (ast::TypeDef* t : {shared, tag, inlineP, p, q, r, own}) again.push_back(t->ResolvedModel);
+    EXPECT_EQ(resolved, again);
+  }
+}
+
 TEST_F(BucketerTest, SameRegistrationIDTwiceFails) {
   ast::TypeDef* first = Class("Dup");
   ast::TypeDef* second = Class("Dup");

@@ -56,6 +56,9 @@ class Subsystem {
   static std::string ComputeFileID(std::string_view path);
   // (no-op, error): true when the snapshot equals the previous one and nothing changed.
   support::Result<bool> PerformMerge(const support::Context& ctx, const merge::VirtualFileMap& virtualFiles);
+  // Whether `PerformMerge` reads the files it is given: not when edits are "never" or the run
+  // has no repository, file system or lock file (the caller need not copy them then).
+  bool ReadsMergeFiles() const { return !IsNever() && git_ && fileSystem_ && lockFile_; }
 
   std::optional<std::string> Enabled;
   ProgressCallback OnProgress;

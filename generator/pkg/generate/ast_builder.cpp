@@ -208,6 +208,7 @@ support::Result<std::shared_ptr<ast::AST>> Builder::GenerateAST(const support::C
     bucketer.SetSplitThresholds(g.splitModelThreshold, g.splitModelChunkSize);
     auto bucketed = bucketer.BucketTypes(ctx, *tree);
     if (!bucketed) return fail(bucketed.error());
+    MemoryMark("ast: bucketed");
     tree->BucketedTypes = bucketed->first;
     tree->OperationServers = bucketed->second;
     tree->PublicExports = BuildPublicExports(ctx, *tree);

@@ -130,7 +130,10 @@ Errors Generator::compilePristine(const support::Context& ctx, Generator* mockSe
 support::Result<bool> Generator::handlePatches(const support::Context& ctx) {
   support::Result<bool> out = false;
   support::Error err = logging::WithStepCtx(ctx, "Custom Code", [&](const support::Context& c) -> support::Error {
-    out = subsystem->Patches->PerformMerge(c, virtualFileSnapshot());
+    // The generated files are copied for the merge only when it reads them: for a large SDK
+    // that copy is as large as the SDK.
+    patches::Subsystem& merger = *subsystem->Patches;
+    out = merger.PerformMerge(c, merger.ReadsMergeFiles() ? virtualFileSnapshot() : merge::VirtualFileMap{});
     return out ? support::Error() : out.error();
   });
   if (err) return std::unexpected(err);

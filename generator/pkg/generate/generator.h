@@ -471,6 +471,10 @@ class Generator {
   std::size_t documentBytes = 0;
   std::string outSubDir;
   ValidationResultPtr result;
+  // The run's loaded document, while the run may still release it: once the AST, its examples
+  // and tests are built and no mock server is to be generated from it, nothing reads the
+  // document model again, and a large document's model is as large as the AST.
+  document::DocumentInfo* releasableDocument = nullptr;
   logging::WarningLoggerPtr warningLogger;
   bool warningLoggerDisabled = false;
   support::fs::FS* fs = nullptr;

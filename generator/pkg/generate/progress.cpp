@@ -1,10 +1,13 @@
 #include <malloc.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "generator/internal/env/env.h"
@@ -71,11 +74,25 @@ void MemoryMark(std::string_view stage) {
     if (line.starts_with("VmHWM:")) peak = std::strtol(line.c_str() + 6, nullptr, 10);
   }
   const struct mallinfo2 m = mallinfo2();
-  std::fprintf(stderr, "memory %.*s: rss=%ld peak=%ld heap=%zu\n", static_cast<int>(stage.size()), stage.data(),
-               rss / 1024, peak / 1024, (m.uordblks + m.hblkhd) >> 20);
+  // Seconds since the first mark, so that the marks also time the phases.
+  static const auto first = std::chrono::steady_clock::now();
+  const double at = std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
+  // `free`: what the allocator holds unused (freed, not yet given back to the system).
+  std::fprintf(stderr, "memory %.*s: rss=%ld peak=%ld heap=%zu free=%zu t=%.1f\n", static_cast<int>(stage.size()),
+               stage.data(), rss / 1024, peak / 1024, (m.uordblks + m.hblkhd) >> 20, m.fordblks >> 20, at);
 }
 
 void ReturnFreedMemory() { malloc_trim(0); }
+
+void KeepLargeAllocationsMapped() {
+  // A bound the user set for the allocator is theirs.
+  const char* tunables = std::getenv("GLIBC_TUNABLES");
+  if (std::getenv("MALLOC_MMAP_THRESHOLD_") != nullptr ||
+      (tunables != nullptr && std::string_view(tunables).find("mmap_threshold") != std::string_view::npos)) {
+    return;
+  }
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+}
 
 std::optional<std::string_view> StepText(std::string_view id) {
   for (const auto& [k, text] : kSteps) {

@@ -46,14 +46,22 @@ inline constexpr std::string_view StepDone = "done";
 inline constexpr std::string_view StepCancel = "cancel";
 
 // With VANTOREL_DEBUG_MEMORY set, prints one line to standard error: the stage, the process's
-// resident and peak resident size and the bytes the C++ heap holds (in MB), as
-//   memory <stage>: rss=R peak=P heap=H
+// resident and peak resident size, the bytes the C++ heap holds in use and unused (in MB) and
+// the seconds since the first mark, as
+//   memory <stage>: rss=R peak=P heap=H free=F t=S
 // The rest of the resident size is mostly the script engines' heaps and the program itself.
 void MemoryMark(std::string_view stage);
 
 // Hands the memory the C++ heap holds free back to the system (between the stages of a run,
 // whose peaks come one after the other).
 void ReturnFreedMemory();
+// Keeps every allocation of 128 KiB or more mapped on its own, given back to the system when
+// freed. By default the allocator raises that bound to the largest block freed so far; after
+// that, a render's many large short-lived texts (file bodies, script buffers) come from its heaps
+// and leave them fragmented around what lives on (the generated files' texts): a one-worker
+// render of a large API then held a third more at its peak. Process-wide; a bound the user set
+// (MALLOC_MMAP_THRESHOLD_, GLIBC_TUNABLES) is kept.
+void KeepLargeAllocationsMapped();
 
 // The display text of a step id; none for an id not in the table.
 std::optional<std::string_view> StepText(std::string_view id);

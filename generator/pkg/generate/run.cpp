@@ -1,6 +1,7 @@
 #include <chrono>
 
 #include "generator/internal/env/env.h"
+#include "generator/internal/ast/ast.h"
 #include "generator/internal/format/format.h"
 #include "generator/internal/instrument/instrument.h"
 #include "generator/pkg/errors/errors.h"
@@ -15,6 +16,10 @@ namespace generator::generate {
 namespace lf = config::lockfile;
 
 namespace {
+
+// The targets whose scripts read the document model itself (`AST.OpenAPIDocument`): the
+// collection target walks the document's own paths.
+bool ScriptsReadDocument(std::string_view target) { return target == "postman"; }
 
 std::string Elapsed(std::chrono::steady_clock::time_point start) {
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
@@ -55,6 +60,7 @@ Errors Generator::generateRun(const support::Context& parent, std::string_view s
       !warningLoggerDisabled);
   support::Context ctx = logging::WithWarningLogger(logging::WithLogger(parent, log), warningLogger);
 
+  KeepLargeAllocationsMapped();
   MemoryMark("start");
   documentBytes = schema.size();
   if (support::Error err = Init(ctx, targetName, dir)) return {err};
@@ -68,14 +74,17 @@ Errors Generator::generateRun(const support::Context& parent, std::string_view s
 
   generateResults results;
   std::string configChecksum;
+  releasableDocument = &loaded.Doc;
   if (support::Error err = withStep(ctx, StepGenSDK, [&](const support::Context& c) -> support::Error {
         auto out = genSDK(c, loaded.Doc, analytics, configChecksum);
         if (!out) return out.error();
         results = std::move(*out);
         return {};
       })) {
+    releasableDocument = nullptr;
     return {err};
   }
+  releasableDocument = nullptr;
 
   std::shared_ptr<Generator> mockServer;
   if (results.generateMockServer) {
@@ -266,6 +275,19 @@ support::Result<generateResults> Generator::generate(const support::Context& ctx
   results.generateMockServer = services.MockServer && !disableMockServer && !env::DebugDisableMockServer() &&
                                services.MockServer->ShouldGenerate(ctx, *this);
   if (results.generateMockServer && features) features->RecordFeatureUsage(ctx, "mockServer");
+  // Nothing after this point reads the document model unless the mock server is made from it
+  // or the target's scripts read it from the AST: released before the render's engines grow.
+  if (!results.generateMockServer && releasableDocument != nullptr && releasableDocument == &doc &&
+      !ScriptsReadDocument(target.Target)) {
+    if (const auto* built = (*tree)->Model.As<std::shared_ptr<ast::AST>>(); built && *built) {
+      (*built)->OpenAPIDocument = support::reflect::AnyValue();
+    }
+    releasableDocument->Doc.reset();
+    releasableDocument->Validator.reset();
+    releasableDocument = nullptr;
+    ReturnFreedMemory();
+    MemoryMark("document released");
+  }
 
   if (auto v = cfg.GetLanguageConfigValue("enableFormatting")) {
     if (auto b = configuration::BoolOf(*v)) format::SetFormattingEnabled(target.Target, *b);

@@ -173,7 +173,14 @@ support::Result<std::vector<Job>> Template::getJobs(const support::Context& ctx)
   if (!engine) return std::unexpected(engine.error());
   std::vector<js::HostValue> args{js::HostValue(js::Null{})};
   auto result = (*engine)->RunFunction(ctx, "getJobs", args);
-  Give(std::move(*engine));
+  if (cfg_.Engine.DebugGojaPort > 0) {
+    Give(std::move(*engine));  // a debugger session keeps its one engine
+  } else if (result) {
+    // Only a script that has `postJobs` needs an engine after the workers: one made then.
+    js::Runtime* rt = (*engine)->Runtime();
+    auto post = rt != nullptr ? rt->GetGlobal("postJobs") : support::Result<js::HostValue>(js::HostValue());
+    hasPostJobs_ = post && post->AsFunction() != nullptr;
+  }
   if (!result) return std::unexpected(result.error());
   auto jobs = ToJobs(*result);
   if (!jobs) return std::unexpected(jobs.error());
@@ -196,6 +203,7 @@ support::Error Template::runJobs(const support::Context& ctx, const std::vector<
 
 support::Error Template::postJobs(const support::Context& ctx) {
   const auto start = Clock::now();
+  if (!hasPostJobs_) return support::New("failed to find function: postJobs");
   auto engine = Take(ctx);
   if (!engine) return engine.error();
   std::vector<js::HostValue> args{js::HostValue(js::Null{})};

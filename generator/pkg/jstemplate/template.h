@@ -117,6 +117,9 @@ class Template {
   types::Target target_;
   std::mutex poolMu_;
   std::vector<std::unique_ptr<Engine>> pool_;
+  // Whether the scripts define `postJobs`, as `getJobs` found (the engine that ran `getJobs` is
+  // not kept through the render: a large document's job list leaves much in its heap).
+  bool hasPostJobs_ = true;
 };
 
 // The error to report for a failure of running `main.ts`: a script's ValidationError as the
