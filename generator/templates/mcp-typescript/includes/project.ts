@@ -38,24 +38,7 @@ function mcpPackageJSON(): string {
 function mcpTSConfig(): string {
   // A server of many models builds as several projects, as the SDK does.
   if (pkSplitProjects()) return pkTSConfig();
-  const cfg = {
-    compilerOptions: {
-      target: "ES2020",
-      module: "NodeNext",
-      moduleResolution: "NodeNext",
-      lib: ["ES2020", "DOM", "DOM.Iterable"],
-      types: [] as string[],
-      strict: true,
-      noUncheckedIndexedAccess: true,
-      declaration: true,
-      sourceMap: true,
-      rootDir: "src",
-      outDir: "dist",
-      skipLibCheck: true,
-      forceConsistentCasingInFileNames: true,
-    },
-    include: ["src"],
-  };
+  const cfg = { compilerOptions: pkCompilerOptions(), include: ["src"] };
   return JSON.stringify(cfg, null, 2) + "\n";
 }
 
