@@ -173,14 +173,14 @@ support::Result<std::vector<Job>> Template::getJobs(const support::Context& ctx)
   if (!engine) return std::unexpected(engine.error());
   std::vector<js::HostValue> args{js::HostValue(js::Null{})};
   auto result = (*engine)->RunFunction(ctx, "getJobs", args);
-  if (cfg_.Engine.DebugGojaPort > 0) {
-    Give(std::move(*engine));  // a debugger session keeps its one engine
-  } else if (result) {
-    // Only a script that has `postJobs` needs an engine after the workers: one made then.
+  // Only a script that has `postJobs` needs an engine after the workers: one made then (a
+  // debugger session keeps its one engine throughout).
+  if (result) {
     js::Runtime* rt = (*engine)->Runtime();
     auto post = rt != nullptr ? rt->GetGlobal("postJobs") : support::Result<js::HostValue>(js::HostValue());
     hasPostJobs_ = post && post->AsFunction() != nullptr;
   }
+  if (cfg_.Engine.DebugGojaPort > 0) Give(std::move(*engine));
   if (!result) return std::unexpected(result.error());
   auto jobs = ToJobs(*result);
   if (!jobs) return std::unexpected(jobs.error());
@@ -203,7 +203,6 @@ support::Error Template::runJobs(const support::Context& ctx, const std::vector<
 
 support::Error Template::postJobs(const support::Context& ctx) {
   const auto start = Clock::now();
-  if (!hasPostJobs_) return support::New("failed to find function: postJobs");
   auto engine = Take(ctx);
   if (!engine) return engine.error();
   std::vector<js::HostValue> args{js::HostValue(js::Null{})};
@@ -265,14 +264,11 @@ support::Error Template::Execute(const support::Context& ctx) {
                                 ordered.size(), shares.size()));
   if (failed) return failed;
 
-  if (auto err = postJobs(ctx)) {
-    if (err.Message().find("failed to find function") != std::string::npos) {
-      log->Debug("postJobs function not found in current context, skipping");
-      return {};
-    }
-    return err;
+  if (!hasPostJobs_) {
+    log->Debug("postJobs function not found in current context, skipping");
+    return {};
   }
-  return {};
+  return postJobs(ctx);
 }
 
 ShareQueues::ShareQueues(const std::vector<std::vector<Job>>& shares) : shares_(shares) {
